@@ -1,0 +1,31 @@
+// The headless display's test API: how modal message boxes are answered when no person
+// is at the screen, and what they showed.
+#pragma once
+#include <string>
+#include <vector>
+#include "win32/types.h"
+
+namespace vrplat::headless {
+
+// True unless an X11 presenter shows the windows (the default, and whenever
+// VANDREL_HEADLESS is set).
+bool IsHeadless();
+
+struct MessageBoxRecord {
+  HWND owner;
+  std::string caption;  // as shown: the default caption "Error" when none was given
+  std::string text;
+  UINT type;            // MB_* flags as passed
+  int answer;           // IDOK, IDYES, ...
+};
+
+// When a message box opens whose text contains textPart and whose caption contains
+// captionPart (an empty part matches anything), it is answered with `answer`. The newest
+// matching rule wins. Without a matching rule the box is answered with its default button.
+void AddMessageBoxRule(const std::string& textPart, const std::string& captionPart, int answer);
+void ClearMessageBoxRules();
+
+// Every message box shown since the last call, oldest first; the log is emptied.
+std::vector<MessageBoxRecord> TakeMessageBoxLog();
+
+}  // namespace vrplat::headless
