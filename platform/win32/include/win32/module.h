@@ -3,6 +3,11 @@
 #pragma once
 #include "win32/types.h"
 
+// A file that is not a loadable library of this machine.
+#ifndef ERROR_BAD_EXE_FORMAT
+#define ERROR_BAD_EXE_FORMAT 193L
+#endif
+
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2

@@ -1,0 +1,129 @@
+// Registration of the service library's own window classes and the check of the
+// file-selection template, as library start-up needs them. The painting and input of
+// these controls come with the controls themselves; until then their window procedures
+// answer every message with the default procedure.
+#include "coresvc/ctlsvc.h"
+#include "coresvc/startup.h"
+
+namespace {
+
+const char kButtonClass[] = "RunBtnII32";
+const char kButtonAtomHigh[] = "CKalBtnCtlHF";
+const char kButtonAtomLow[] = "CKalBtnCtlLF";
+const char kDriveTreeClass[] = "CORESVCDrvTreeClass32";
+const char kSplashClass[] = "CORESVCSplashClass32";
+const char kThermoClass[] = "CORESVCThermoClass32";
+const WORD kSelectFileTemplate = 24700;
+
+HINSTANCE buttonFallbackModule = nullptr;
+HRSRC selectFileTemplate = nullptr;
+coresvc::ControlImage imageCache[4] = {};
+
+// Not built yet: the drive tree, splash and thermometer behaviour.
+LRESULT CALLBACK DrvTreeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+LRESULT CALLBACK ThermoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+ATOM RegisterButtonClassFor(HINSTANCE module) {
+  WNDCLASSA wc = {};
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = BtnWndProc;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(ULONG_PTR)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kButtonClass;
+  return RegisterClassA(&wc);
+}
+
+}  // namespace
+
+// Not built yet: the bitmap button's painting and mouse handling.
+SRVAPI LRESULT CALLBACK BtnWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, (WORD)message, wParam, lParam);
+}
+
+SRVAPI ATOM WINAPI BtnRegisterControlClass(HINSTANCE module, HINSTANCE fallbackModule) {
+  WNDCLASSA existing = {};
+  bool haveExisting = GetClassInfoA(nullptr, kButtonClass, &existing) != 0;
+  if (haveExisting && existing.hInstance == module) return 1;
+
+  WNDCLASSA templ = {};
+  if (!GetClassInfoA(nullptr, "BUTTON", &templ)) {
+    if (!haveExisting) return 0;
+    templ = existing;
+  }
+  if (fallbackModule) buttonFallbackModule = fallbackModule;
+
+  if (!GlobalFindAtomA(kButtonAtomHigh) || !GlobalFindAtomA(kButtonAtomLow)) {
+    ATOM high = GlobalAddAtomA(kButtonAtomHigh);
+    ATOM low = GlobalAddAtomA(kButtonAtomLow);
+    if (!high || !low) {
+      if (high) GlobalDeleteAtom(high);
+      if (low) GlobalDeleteAtom(low);
+      return 0;
+    }
+  }
+
+  ATOM atom = RegisterButtonClassFor(module);
+  if (fallbackModule && fallbackModule != module) {
+    if (!RegisterButtonClassFor(fallbackModule)) {
+      UnregisterClassA(kButtonClass, fallbackModule);
+      RegisterButtonClassFor(fallbackModule);
+    }
+  }
+  return atom;
+}
+
+SRVAPI BOOL FSfindSelectFileTemplate(HINSTANCE module) {
+  // The templates live in the resource library, whatever module is passed.
+  selectFileTemplate = FindResourceA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kSelectFileTemplate),
+                                     (LPCSTR)RT_DIALOG);
+  return selectFileTemplate != nullptr;
+}
+
+SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module) {
+  WNDCLASSA wc = {};
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = DrvTreeWndProc;
+  wc.cbWndExtra = 4;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(ULONG_PTR)(COLOR_WINDOW + 1);
+  wc.lpszClassName = kDriveTreeClass;
+  return RegisterClassA(&wc) != 0;
+}
+
+SRVAPI ATOM RegisterSplashClasses(HINSTANCE module) {
+  WNDCLASSA wc = {};
+  wc.style = CS_GLOBALCLASS;
+  wc.cbWndExtra = 4;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpfnWndProc = SplashWndProc;
+  wc.lpszClassName = kSplashClass;
+  if (!RegisterClassA(&wc)) return 0;
+  wc.lpfnWndProc = ThermoWndProc;
+  wc.lpszClassName = kThermoClass;
+  return RegisterClassA(&wc);
+}
+
+namespace coresvc {
+
+ControlImage* ControlImageCache() { return imageCache; }
+
+void DeleteControlImages() {
+  for (int i : {0, 1, 3}) {
+    if (imageCache[i].bitmap) DeleteObject(imageCache[i].bitmap);
+    imageCache[i].bitmap = nullptr;
+  }
+}
+
+HRSRC SelectFileTemplate() { return selectFileTemplate; }
+
+}  // namespace coresvc

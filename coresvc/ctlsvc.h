@@ -1,0 +1,28 @@
+// The window classes and dialog templates of the service library's own controls that
+// library start-up registers and checks: the bitmap push-button, the drive-and-alias
+// tree, the splash window and the progress thermometer, and the file-selection template.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+
+SRVAPI ATOM WINAPI BtnRegisterControlClass(HINSTANCE module, HINSTANCE fallbackModule);
+SRVAPI LRESULT CALLBACK BtnWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+SRVAPI BOOL FSfindSelectFileTemplate(HINSTANCE module);
+SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module);
+SRVAPI ATOM RegisterSplashClasses(HINSTANCE module);
+
+namespace coresvc {
+
+// The control-drawing code's image cache: a bitmap with its cell size per entry.
+struct ControlImage {
+  HBITMAP bitmap;
+  int cellWidth;
+  int cellHeight;
+};
+ControlImage* ControlImageCache();  // four entries
+// Deletes the bitmaps of entries 0, 1 and 3 and clears their handles.
+void DeleteControlImages();
+// The file-selection template found at start-up (null until then).
+HRSRC SelectFileTemplate();
+
+}  // namespace coresvc

@@ -1,0 +1,4 @@
+// The debug print: output is discarded.
+#include "coresvc/debugprint.h"
+
+SRVAPI void dfprintf(const char* format, ...) {}

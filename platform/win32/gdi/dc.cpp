@@ -1,0 +1,248 @@
+// Device contexts of the headless display: display and information contexts, memory
+// contexts, the contexts that GetDC hands out, the objects selected into them, and the
+// display's capabilities.
+#include <cctype>
+#include <cstring>
+#include "platform/win32/gdi/gdiobj.h"
+
+namespace vrplat::gdi {
+
+// The headless screen is 1280 by 1024 pixels of 32 bits at 96 pixels per inch.
+const DisplayFormat& Display() {
+  static const DisplayFormat format{1280, 1024, 32, 96, 96};
+  return format;
+}
+
+}  // namespace vrplat::gdi
+
+namespace vrgdi {
+namespace {
+
+bool SameNoCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+  }
+  return *a == 0 && *b == 0;
+}
+
+// The display is named by the driver "DISPLAY", or by the device "DISPLAY" or
+// "\\.\DISPLAY1" with no driver.
+bool NamesDisplay(LPCSTR driver, LPCSTR device) {
+  if (driver != nullptr && *driver != 0) return SameNoCase(driver, "DISPLAY");
+  if (device == nullptr) return false;
+  return SameNoCase(device, "DISPLAY") || SameNoCase(device, "\\\\.\\DISPLAY1");
+}
+
+void Select(HGDIOBJ handle) {
+  if (GdiObject* object = FindObject(handle)) ++object->selections;
+}
+
+void Deselect(HGDIOBJ handle) {
+  if (GdiObject* object = FindObject(handle)) {
+    if (object->selections > 0) --object->selections;
+  }
+}
+
+HDC NewDc(DcKind kind, HWND window) {
+  auto dc = std::make_unique<DcObject>(kind);
+  dc->window = window;
+  dc->pen = GetStockObject(BLACK_PEN);
+  dc->brush = GetStockObject(WHITE_BRUSH);
+  dc->font = GetStockObject(SYSTEM_FONT);
+  dc->palette = GetStockObject(DEFAULT_PALETTE);
+  dc->bitmap = DefaultBitmap();
+  HGDIOBJ defaults[] = {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap};
+  HDC handle = static_cast<HDC>(AddObject(std::move(dc)));
+  if (handle != nullptr) {
+    for (HGDIOBJ object : defaults) Select(object);
+  }
+  return handle;
+}
+
+void FreeDc(HDC handle, DcObject* dc) {
+  for (HGDIOBJ object : {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap}) Deselect(object);
+  RemoveObject(handle);
+}
+
+}  // namespace
+}  // namespace vrgdi
+
+using namespace vrgdi;
+
+// Printer contexts come with the printing layer; only the display is known here.
+WINBASEAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (!NamesDisplay(driver, device)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return NewDc(DcKind::Display, nullptr);
+}
+
+WINBASEAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (!NamesDisplay(driver, device)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return NewDc(DcKind::Information, nullptr);
+}
+
+// Every context is one of the display's, so a memory context is always compatible with
+// the display; a null dc asks for exactly that.
+WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (dc != nullptr && FindDc(dc) == nullptr) return nullptr;
+  return NewDc(DcKind::Memory, nullptr);
+}
+
+// Contexts from GetDC are given back with ReleaseDC, not deleted.
+WINBASEAPI BOOL WINAPI DeleteDC(HDC dc) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  DcObject* context = FindDc(dc);
+  if (context == nullptr) return FALSE;
+  if (context->kind == DcKind::Window) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  FreeDc(dc, context);
+  return TRUE;
+}
+
+// Pens, brushes, fonts and (into memory contexts only) bitmaps; palettes are selected with
+// SelectPalette. A bitmap can be selected into one context at a time.
+WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  DcObject* context = FindDc(dc);
+  if (context == nullptr) return nullptr;
+  GdiObject* found = FindObject(object);
+  if (found == nullptr) return nullptr;
+  HGDIOBJ* slot = nullptr;
+  switch (found->type) {
+    case OBJ_PEN:
+      slot = &context->pen;
+      break;
+    case OBJ_BRUSH:
+      slot = &context->brush;
+      break;
+    case OBJ_FONT:
+      slot = &context->font;
+      break;
+    case OBJ_BITMAP:
+      if (context->kind != DcKind::Memory) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      if (found->selections > 0 && !found->stock && context->bitmap != object) {
+        SetLastError(ERROR_BUSY);
+        return nullptr;
+      }
+      slot = &context->bitmap;
+      break;
+    default:
+      // Regions select a clipping region; that comes with the clipping code.
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  HGDIOBJ previous = *slot;
+  if (previous != object) {
+    Select(object);
+    Deselect(previous);
+    *slot = object;
+  }
+  return previous;
+}
+
+WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  DcObject* context = FindDc(dc);
+  if (context == nullptr) return nullptr;
+  switch (type) {
+    case OBJ_PEN:
+      return context->pen;
+    case OBJ_BRUSH:
+      return context->brush;
+    case OBJ_FONT:
+      return context->font;
+    case OBJ_PAL:
+      return context->palette;
+    case OBJ_BITMAP:
+      return context->bitmap;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+}
+
+// Every context belongs to the headless display and reports its capabilities: a
+// true-colour raster display without a palette. The physical size follows from the
+// resolution (1280 pixels at 96 per inch are 339 mm).
+WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (FindDc(dc) == nullptr) return 0;
+  const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
+  auto millimetres = [](int pixels, int dpi) { return (pixels * 254 + dpi * 5) / (dpi * 10); };
+  switch (index) {
+    case DRIVERVERSION:
+      return 0x4000;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZSIZE:
+      return millimetres(display.width, display.dpiX);
+    case VERTSIZE:
+      return millimetres(display.height, display.dpiY);
+    case HORZRES:
+    case DESKTOPHORZRES:
+      return display.width;
+    case VERTRES:
+    case DESKTOPVERTRES:
+      return display.height;
+    case BITSPIXEL:
+      return display.bitsPerPixel;
+    case PLANES:
+      return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS:
+      return -1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+             RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT;
+    case ASPECTX:
+    case ASPECTY:
+      return 36;
+    case ASPECTXY:
+      return 51;
+    case LOGPIXELSX:
+      return display.dpiX;
+    case LOGPIXELSY:
+      return display.dpiY;
+    case SIZEPALETTE:
+    case NUMRESERVED:
+      return 0;
+    case VREFRESH:
+      return 60;
+    default:
+      // Capabilities of drawing, text and clipping are answered by the code that draws.
+      return 0;
+  }
+}
+
+namespace vrplat::gdi {
+
+HDC CreateWindowDC(HWND window) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  return NewDc(DcKind::Window, window);
+}
+
+bool ReleaseWindowDC(HWND window, HDC dc) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  GdiObject* found = FindObject(dc);
+  if (found == nullptr || found->type != OBJ_DC) return false;
+  auto* context = static_cast<DcObject*>(found);
+  if (context->kind != DcKind::Window || context->window != window) return false;
+  FreeDc(dc, context);
+  return true;
+}
+
+}  // namespace vrplat::gdi

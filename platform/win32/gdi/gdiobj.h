@@ -1,0 +1,109 @@
+// The drawing layer's own view of its objects: the handle table and the records behind
+// each kind of handle. Shared by the files of the drawing layer only.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <vector>
+#include "win32/errors.h"
+#include "win32/gdi.h"
+
+namespace vrgdi {
+
+// Pixels of a device-dependent bitmap: `height` rows of `widthBytes` bytes, top row first,
+// each row padded to a 16-bit boundary.
+struct BitmapImage {
+  LONG width = 0;
+  LONG height = 0;
+  LONG widthBytes = 0;
+  WORD bitsPixel = 1;
+  std::vector<BYTE> bits;
+};
+
+struct GdiObject {
+  explicit GdiObject(DWORD objectType) : type(objectType) {}
+  virtual ~GdiObject() = default;
+  DWORD type;          // OBJ_*
+  bool stock = false;  // stock and system objects outlive every DeleteObject
+  int selections = 0;  // device contexts that have it selected
+};
+
+struct BitmapObject : GdiObject {
+  BitmapObject() : GdiObject(OBJ_BITMAP) {}
+  BitmapImage image;
+};
+
+struct BrushObject : GdiObject {
+  BrushObject() : GdiObject(OBJ_BRUSH) {}
+  LOGBRUSH log{};
+  BitmapImage pattern;  // a pattern brush's own copy of its bitmap
+};
+
+struct PenObject : GdiObject {
+  PenObject() : GdiObject(OBJ_PEN) {}
+  LOGPEN log{};
+};
+
+struct FontObject : GdiObject {
+  FontObject() : GdiObject(OBJ_FONT) {}
+  LOGFONTA log{};
+};
+
+struct PaletteObject : GdiObject {
+  PaletteObject() : GdiObject(OBJ_PAL) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
+struct RegionObject : GdiObject {
+  RegionObject() : GdiObject(OBJ_REGION) {}
+  std::vector<RECT> rects;  // disjoint bands, top to bottom
+};
+
+enum class DcKind {
+  Display,      // CreateDCA("DISPLAY")
+  Information,  // CreateICA("DISPLAY"): asks, never draws
+  Memory,       // CreateCompatibleDC
+  Window,       // GetDC of a window or of the screen
+};
+
+struct DcObject : GdiObject {
+  explicit DcObject(DcKind dcKind) : GdiObject(dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+  DcKind kind;
+  HWND window = nullptr;  // the window of a Window context (null: the screen)
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ font = nullptr;
+  HGDIOBJ bitmap = nullptr;
+  HGDIOBJ palette = nullptr;
+};
+
+// Every call of the drawing layer holds this lock while it works on the table.
+std::recursive_mutex& TableLock();
+
+// Enters an object into the table and returns its new handle; null (with
+// ERROR_NOT_ENOUGH_MEMORY) when the table is full.
+HGDIOBJ AddObject(std::unique_ptr<GdiObject> object);
+// The object of a live handle, or null with ERROR_INVALID_HANDLE.
+GdiObject* FindObject(HGDIOBJ handle);
+// Removes an object from the table and frees it.
+void RemoveObject(HGDIOBJ handle);
+
+template <class T>
+T* FindAs(HGDIOBJ handle, DWORD type) {
+  GdiObject* object = FindObject(handle);
+  if (object == nullptr) return nullptr;
+  if (object->type != type) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return static_cast<T*>(object);
+}
+DcObject* FindDc(HDC dc);
+
+// The 1 by 1 monochrome bitmap that a new memory context holds.
+HBITMAP DefaultBitmap();
+
+// Fills an image of the given size and depth from rows padded to 16 bits (null: zeros).
+// False with the last error set when the size or depth is not acceptable.
+bool MakeImage(BitmapImage& image, int width, int height, UINT bitsPerPixel, const void* bits);
+
+}  // namespace vrgdi

@@ -1,0 +1,277 @@
+// Directory searches (FindFirstFileA and friends) and file attributes. A search lists
+// its folder when it starts, matches long and 8.3 names with Windows' wildcard rules and
+// hands out the entries in the order of their upper-case names ("." and ".." first in
+// sub folders, as Windows file systems give them; drive roots have neither).
+//
+// Attributes come from the host: a folder is FILE_ATTRIBUTE_DIRECTORY, a plain file
+// FILE_ATTRIBUTE_ARCHIVE, anything else (devices, pipes) FILE_ATTRIBUTE_SYSTEM; a file
+// without any write permission bit is FILE_ATTRIBUTE_READONLY, and a host name starting
+// with '.' is FILE_ATTRIBUTE_HIDDEN. SetFileAttributesA changes only the read-only
+// state (it clears all write bits, or gives the owner write permission back); the
+// other attributes cannot be stored on the host and are ignored.
+#define _FILE_OFFSET_BITS 64
+#define _TIME_BITS 64
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "fsinternal.h"
+#include "handles.h"
+#include "win32/errors.h"
+#include "win32/file.h"
+
+namespace vrplat {
+
+namespace fs {
+
+bool WildcardMatches(const std::string& pattern, const std::string& name) {
+  enum : int { kStar = 256, kQuestion, kDosDot, kDosStar };
+  std::vector<int> pat;
+  if (pattern == "*.*") {
+    pat.push_back(kStar);
+  } else {
+    for (size_t i = 0; i < pattern.size(); i++) {
+      char c = pattern[i];
+      char next = i + 1 < pattern.size() ? pattern[i + 1] : 0;
+      if (c == '?')
+        pat.push_back(kQuestion);
+      else if (c == '*')
+        pat.push_back(next == '.' ? kDosStar : kStar);
+      else if (c == '.' && (next == '?' || next == '*' || next == 0))
+        pat.push_back(kDosDot);
+      else
+        pat.push_back(FoldChar((unsigned char)c));
+    }
+  }
+  const size_t P = pat.size(), N = name.size();
+  const size_t lastDot = name.rfind('.');
+  std::vector<signed char> memo((P + 1) * (N + 1), -1);
+  // match(pi, ni): does pattern from pi match the name from ni?
+  auto match = [&](auto& self, size_t pi, size_t ni) -> bool {
+    signed char& m = memo[pi * (N + 1) + ni];
+    if (m >= 0) return m;
+    bool r = false;
+    if (pi == P) {
+      r = ni == N;
+    } else {
+      int e = pat[pi];
+      if (e == kStar) {
+        for (size_t k = ni; k <= N && !r; k++) r = self(self, pi + 1, k);
+      } else if (e == kDosStar) {
+        // Any characters up to, but not including, the name's last dot.
+        size_t limit = (lastDot != std::string::npos && lastDot >= ni) ? lastDot : N;
+        for (size_t k = ni; k <= limit && !r; k++) r = self(self, pi + 1, k);
+      } else if (e == kQuestion) {
+        r = (ni == N || name[ni] == '.') ? self(self, pi + 1, ni) : self(self, pi + 1, ni + 1);
+      } else if (e == kDosDot) {
+        r = ni == N ? self(self, pi + 1, ni) : name[ni] == '.' && self(self, pi + 1, ni + 1);
+      } else {
+        r = ni < N && FoldChar((unsigned char)name[ni]) == e && self(self, pi + 1, ni + 1);
+      }
+    }
+    m = r ? 1 : 0;
+    return r;
+  };
+  return match(match, 0, 0);
+}
+
+}  // namespace fs
+
+namespace {
+
+class FindSearch : public KernelObject {
+ public:
+  FindSearch() : KernelObject(KernelObjectKind::FindSearch) {}
+  std::vector<WIN32_FIND_DATAA> entries;
+  size_t next = 0;
+  std::mutex lock;
+};
+
+void CopyName(char* out, size_t size, const std::string& text) {
+  size_t n = std::min(text.size(), size - 1);
+  memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+void FillFindData(const fs::HostInfo& info, const std::string& hostName, const std::string& ansi,
+                  const std::string& shortName, WIN32_FIND_DATAA& d) {
+  memset(&d, 0, sizeof(d));
+  d.dwFileAttributes = fs::AttributesOf(info, hostName);
+  fs::ToFILETIME(info.creation, &d.ftCreationTime);
+  fs::ToFILETIME(info.lastAccess, &d.ftLastAccessTime);
+  fs::ToFILETIME(info.lastWrite, &d.ftLastWriteTime);
+  d.nFileSizeHigh = (DWORD)(info.size >> 32);
+  d.nFileSizeLow = (DWORD)info.size;
+  CopyName(d.cFileName, sizeof(d.cFileName), fs::ApiOut(ansi));
+  CopyName(d.cAlternateFileName, sizeof(d.cAlternateFileName), fs::ApiOut(shortName));
+}
+
+std::string HostChild(const std::string& dir, const std::string& name) {
+  return (dir == "/" ? std::string() : dir) + "/" + name;
+}
+
+}  // namespace
+
+}  // namespace vrplat
+
+using namespace vrplat;
+
+WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string path = fs::ApiIn(pattern);
+  size_t sep = path.find_last_of("\\/");
+  std::string folder, name;
+  if (sep != std::string::npos) {
+    folder = path.substr(0, sep + 1);
+    name = path.substr(sep + 1);
+  } else if (path.size() >= 2 && path[1] == ':') {
+    folder = path.substr(0, 2);
+    name = path.substr(2);
+  } else {
+    folder.assign(1, '.');  // the current directory
+    name = path;
+  }
+  if (name.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  for (unsigned char c : name)
+    if (c != '*' && c != '?' && fs::IsBadNameChar(c)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return INVALID_HANDLE_VALUE;
+    }
+  fs::Resolved dir;
+  if (!fs::Resolve(folder, dir)) return INVALID_HANDLE_VALUE;
+  fs::HostInfo dirInfo;
+  if (!fs::HostInfoOf(dir.host, dirInfo) || !dirInfo.isDirectory) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<fs::DirEntry> listing;
+  if (!fs::ListDirectory(dir.host, listing)) {
+    fs::SetErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::stable_sort(listing.begin(), listing.end(), [](const fs::DirEntry& a, const fs::DirEntry& b) {
+    return fs::Fold(a.ansi) < fs::Fold(b.ansi);
+  });
+  auto search = std::make_shared<FindSearch>();
+  if (!dir.isRoot) {
+    for (const char* dot : {".", ".."}) {
+      fs::HostInfo info;
+      if (fs::WildcardMatches(name, dot) && fs::HostInfoOf(dir.host + "/" + dot, info)) {
+        WIN32_FIND_DATAA d;
+        FillFindData(info, dot, dot, std::string(), d);
+        search->entries.push_back(d);
+      }
+    }
+  }
+  for (const fs::DirEntry& e : listing) {
+    if (!fs::WildcardMatches(name, e.ansi) && (e.shortName.empty() || !fs::WildcardMatches(name, e.shortName)))
+      continue;
+    fs::HostInfo info;
+    if (!fs::HostInfoOf(HostChild(dir.host, e.host), info)) continue;  // gone meanwhile
+    WIN32_FIND_DATAA d;
+    FillFindData(info, e.host, e.ansi, e.shortName, d);
+    search->entries.push_back(d);
+  }
+  if (search->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = search->entries[0];
+  search->next = 1;
+  HANDLE h = AllocKernelHandle(search);
+  if (!h) return INVALID_HANDLE_VALUE;
+  SetLastError(NO_ERROR);
+  return h;
+}
+
+WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
+  auto search = LookupKernelObject<FindSearch>(find, KernelObjectKind::FindSearch);
+  if (!search) return FALSE;
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(search->lock);
+  if (search->next >= search->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = search->entries[search->next++];
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI FindClose(HANDLE find) {
+  if (!LookupKernelHandle(find, KernelObjectKind::FindSearch)) return FALSE;
+  return CloseKernelHandle(find) ? TRUE : FALSE;
+}
+
+namespace {
+
+bool AttributeFacts(LPCSTR fileName, fs::Resolved& r, fs::HostInfo& info) {
+  if (!fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!fs::Resolve(fs::ApiIn(fileName), r)) return false;
+  if (!fs::HostInfoOf(r.host, info)) {
+    fs::SetErrorFromErrno(errno, &r);
+    return false;
+  }
+  return true;
+}
+
+std::string HostNameOf(const fs::Resolved& r) {
+  return r.isRoot ? std::string() : r.host.substr(r.host.rfind('/') + 1);
+}
+
+}  // namespace
+
+WINBASEAPI DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
+  fs::Resolved r;
+  fs::HostInfo info;
+  if (!AttributeFacts(fileName, r, info)) return INVALID_FILE_ATTRIBUTES;
+  return fs::AttributesOf(info, HostNameOf(r));
+}
+
+WINBASEAPI BOOL WINAPI GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID out) {
+  if (level != GetFileExInfoStandard || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  fs::Resolved r;
+  fs::HostInfo info;
+  if (!AttributeFacts(fileName, r, info)) return FALSE;
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  d.dwFileAttributes = fs::AttributesOf(info, HostNameOf(r));
+  fs::ToFILETIME(info.creation, &d.ftCreationTime);
+  fs::ToFILETIME(info.lastAccess, &d.ftLastAccessTime);
+  fs::ToFILETIME(info.lastWrite, &d.ftLastWriteTime);
+  d.nFileSizeHigh = (DWORD)(info.size >> 32);
+  d.nFileSizeLow = (DWORD)info.size;
+  memcpy(out, &d, sizeof(d));
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
+  fs::Resolved r;
+  fs::HostInfo info;
+  if (!AttributeFacts(fileName, r, info)) return FALSE;
+  mode_t mode = info.mode & 07777;
+  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~(mode_t)0222)
+                                                          : (info.readOnly ? (mode | S_IWUSR) : mode);
+  if (wanted != mode && chmod(r.host.c_str(), wanted) != 0) {
+    fs::SetErrorFromErrno(errno, &r);
+    return FALSE;
+  }
+  return TRUE;
+}

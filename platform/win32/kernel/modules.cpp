@@ -1,0 +1,424 @@
+// Modules over the host's dynamic loader. A module handle is the load address of its
+// shared object; libraries carry the system's file names (VRRES09.DLL ...) and are found
+// the way Windows finds them. The system's own library names (KERNEL32.DLL ...) stand for
+// the platform areas that replace them.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "win32/errors.h"
+#include "win32/hostpath.h"
+#include "win32/module.h"
+#include "win32/textconv.h"
+
+namespace {
+
+// Windows libraries and the platform areas that stand for them.
+struct SystemLibrary {
+  const char* windowsName;
+  const char* hostFile;
+};
+constexpr SystemLibrary kSystemLibraries[] = {
+    {"KERNEL32.DLL", "libwinkernel.so"},  {"USER32.DLL", "libwinuser.so"},   {"GDI32.DLL", "libwingdi.so"},
+    {"ADVAPI32.DLL", "libwinregistry.so"}, {"OLEAUT32.DLL", "libwinole.so"},
+};
+
+const char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM32";
+
+struct LoadedModule {
+  void* handle;  // from dlopen, closed when the count drops to 0
+  int references;
+};
+
+// The loader's bookkeeping. Never destroyed: libraries run their detach from unload-time
+// destructors, after this library's static objects are gone.
+struct LoaderState {
+  std::recursive_mutex lock;  // held around loads, unloads and library entries, as a loader lock
+  std::map<HMODULE, LoadedModule> loaded;
+  std::set<HMODULE> attached;  // modules whose entry succeeded at attach
+};
+
+LoaderState& Loader() {
+  static LoaderState* state = new LoaderState;
+  return *state;
+}
+
+// Set by LoadLibraryA around dlopen, so that a library's failing entry fails that load
+// rather than the program. Loads nest when an entry loads another library.
+struct LoadContext {
+  bool failed;
+};
+thread_local LoadContext* currentLoad = nullptr;
+// Set by FreeLibrary around dlclose: the detach is a library unload, not the process's end.
+thread_local bool freeingLibrary = false;
+
+int UpperAscii(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* SystemLibraryFile(const std::string& fileName) {
+  for (const SystemLibrary& lib : kSystemLibraries)
+    if (SameNameNoCase(fileName, lib.windowsName)) return lib.hostFile;
+  return nullptr;
+}
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool IsRegularFile(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The load address of a loaded object: the start of its lowest loadable segment.
+HMODULE BaseOf(const dl_phdr_info* info) {
+  ElfW(Addr) lowest = ~static_cast<ElfW(Addr)>(0);
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest) lowest = info->dlpi_phdr[i].p_vaddr;
+  if (lowest == ~static_cast<ElfW(Addr)>(0)) return nullptr;
+  ElfW(Addr) page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+  return reinterpret_cast<HMODULE>(info->dlpi_addr + (lowest & ~(page - 1)));
+}
+
+HMODULE ProgramModule() {
+  static HMODULE program = [] {
+    HMODULE base = nullptr;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          *static_cast<HMODULE*>(data) = BaseOf(info);
+          return 1;  // the first object is the program
+        },
+        &base);
+    return base;
+  }();
+  return program;
+}
+
+// The module's host file, or false when the handle is no module.
+bool ModuleFile(HMODULE module, std::string& hostPath) {
+  if (module == ProgramModule()) {
+    hostPath = ExecutablePath();
+    return true;
+  }
+  Dl_info info;
+  if (!module || !dladdr(module, &info) || info.dli_fbase != module || !info.dli_fname) return false;
+  hostPath = info.dli_fname;
+  return true;
+}
+
+// A dlopen handle for a loaded module (closed by the caller), or null.
+void* HandleOf(HMODULE module) {
+  if (module == ProgramModule()) return dlopen(nullptr, RTLD_LAZY);
+  std::string path;
+  if (!ModuleFile(module, path)) return nullptr;
+  return dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
+
+// A symbol defined by the module itself (not by a library it depends on).
+void* OwnSymbol(HMODULE module, void* handle, const char* name) {
+  void* p = dlsym(handle, name);
+  return p && vrplat::ModuleOfAddress(p) == module ? p : nullptr;
+}
+
+// The file that a LoadLibraryA name stands for, as a host path.
+bool FindModuleFile(const char* name, std::string& hostPath) {
+  std::string dosName = name;
+  size_t separator = dosName.find_last_of("\\/:");
+  std::string file = separator == std::string::npos ? dosName : dosName.substr(separator + 1);
+  if (file.empty()) return false;
+  if (file.back() == '.') {
+    // A trailing dot says the name has no extension: nothing is appended.
+    file.pop_back();
+    dosName.pop_back();
+    if (file.empty()) return false;
+  } else if (file.find('.') == std::string::npos) {
+    file += ".DLL";
+    dosName += ".DLL";
+  }
+
+  const char* systemFile = SystemLibraryFile(file);
+  std::string programFolder = vrplat::DosPathOf(vrplat::ProgramFolder());
+  if (separator != std::string::npos) {
+    if (vrplat::HostPathOf(dosName.c_str(), hostPath) && IsRegularFile(hostPath)) return true;
+    // C:\WINDOWS\SYSTEM32\KERNEL32.DLL and the like: our area stands in for it.
+    return systemFile && vrplat::HostPathOf((programFolder + "\\" + systemFile).c_str(), hostPath) &&
+           IsRegularFile(hostPath);
+  }
+  if (systemFile) {
+    return vrplat::HostPathOf((programFolder + "\\" + systemFile).c_str(), hostPath) && IsRegularFile(hostPath);
+  }
+  const std::string candidates[] = {programFolder + "\\" + file, file, std::string(kSystemFolder) + "\\" + file};
+  for (const std::string& candidate : candidates)
+    if (vrplat::HostPathOf(candidate.c_str(), hostPath) && IsRegularFile(hostPath)) return true;
+  return false;
+}
+
+DWORD LoadErrorCode(const char* message) {
+  if (!message) return ERROR_MOD_NOT_FOUND;
+  if (std::strstr(message, "undefined symbol")) return ERROR_PROC_NOT_FOUND;
+  if (std::strstr(message, "cannot open shared object")) return ERROR_MOD_NOT_FOUND;
+  return ERROR_BAD_EXE_FORMAT;
+}
+
+void CloseLibrary(void* handle) {
+  bool outer = freeingLibrary;
+  freeingLibrary = true;
+  dlclose(handle);
+  freeingLibrary = outer;
+}
+
+}  // namespace
+
+WINBASEAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
+  // A data-file load maps the library like any other: our libraries' entries are cheap
+  // and a library is loaded at most once.
+  (void)flags;
+  if (!fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string hostPath;
+  if (!FindModuleFile(fileName, hostPath)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+
+  LoaderState& loader = Loader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  LoadContext context{false};
+  LoadContext* outer = currentLoad;
+  currentLoad = &context;
+  dlerror();
+  void* handle = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  currentLoad = outer;
+  if (!handle) {
+    SetLastError(LoadErrorCode(dlerror()));
+    return nullptr;
+  }
+  if (context.failed) {
+    // The entry of the library (or of one it depends on) refused: unload it again. Its
+    // detach is not run, as its attach did not succeed.
+    CloseLibrary(handle);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  link_map* map = nullptr;
+  HMODULE module = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map) module = vrplat::ModuleOfAddress(map->l_ld);
+  if (!module) {
+    CloseLibrary(handle);
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  auto it = loader.loaded.find(module);
+  if (it != loader.loaded.end()) {
+    ++it->second.references;
+    dlclose(handle);  // the module keeps the handle of its first load
+  } else {
+    loader.loaded[module] = LoadedModule{handle, 1};
+  }
+  return module;
+}
+
+WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName) { return LoadLibraryExA(fileName, nullptr, 0); }
+
+WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
+  LoaderState& loader = Loader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  auto it = loader.loaded.find(module);
+  if (it == loader.loaded.end()) {
+    // A module the program was linked with stays for the life of the process.
+    if (module && vrplat::ModuleOfAddress(module) == module) return TRUE;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (--it->second.references > 0) return TRUE;
+  void* handle = it->second.handle;
+  loader.loaded.erase(it);
+  CloseLibrary(handle);
+  return TRUE;
+}
+
+WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
+  HMODULE target = module ? module : ProgramModule();
+  void* handle = HandleOf(target);
+  if (!handle) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* proc = nullptr;
+  if (IS_INTRESOURCE(procName)) {
+    WORD ordinal = LOWORD(procName);
+    auto* table = static_cast<const VrOrdinalEntry*>(OwnSymbol(target, handle, "VrOrdinals"));
+    for (; ordinal != 0 && table && table->ordinal != 0; ++table) {
+      if (table->ordinal == ordinal) {
+        proc = reinterpret_cast<void*>(table->proc);
+        break;
+      }
+    }
+  } else {
+    proc = OwnSymbol(target, handle, procName);
+  }
+  dlclose(handle);
+  if (!proc) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(proc);
+}
+
+WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  std::string hostPath;
+  if (!ModuleFile(module ? module : ProgramModule(), hostPath)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  if (!fileName && size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string dosPath = vrplat::DosPathOf(hostPath);
+  if (size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (dosPath.size() < size) {
+    std::memcpy(fileName, dosPath.c_str(), dosPath.size() + 1);
+    return static_cast<DWORD>(dosPath.size());
+  }
+  // Too long: as much as fits, terminated, and the buffer's size as the result.
+  std::memcpy(fileName, dosPath.data(), size - 1);
+  fileName[size - 1] = '\0';
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+  if (!moduleName) return ProgramModule();
+  std::string name = moduleName;
+  size_t separator = name.find_last_of("\\/:");
+  if (separator != std::string::npos) name = name.substr(separator + 1);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (name.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+
+  struct Search {
+    std::string names[3];
+    std::string programFile;
+    HMODULE found = nullptr;
+    bool first = true;
+  } search;
+  search.names[0] = vrplat::AnsiToUtf8(name.c_str());
+  if (name.find('.') == std::string::npos) search.names[1] = search.names[0] + ".DLL";
+  for (const std::string& candidate : {search.names[0], search.names[1]}) {
+    if (const char* systemFile = candidate.empty() ? nullptr : SystemLibraryFile(candidate)) search.names[2] = systemFile;
+  }
+  search.programFile = BaseName(ExecutablePath());
+
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        bool isProgram = s->first;
+        s->first = false;
+        std::string file = isProgram ? s->programFile : BaseName(info->dlpi_name ? info->dlpi_name : "");
+        if (file.empty()) return 0;
+        for (const std::string& candidate : s->names) {
+          if (!candidate.empty() && SameNameNoCase(file, candidate)) {
+            s->found = BaseOf(info);
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  if (!search.found) SetLastError(ERROR_MOD_NOT_FOUND);
+  return search.found;
+}
+
+namespace vrplat {
+
+void RunDllAttach(const void* addressInLibrary, VrDllEntryProc entry) {
+  HMODULE module = ModuleOfAddress(addressInLibrary);
+  LoaderState& loader = Loader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  // As on Windows, the reserved argument tells a load at run time (null) from one at start.
+  LPVOID reserved = currentLoad ? nullptr : reinterpret_cast<LPVOID>(1);
+  if (!entry || entry(module, DLL_PROCESS_ATTACH, reserved)) {
+    loader.attached.insert(module);
+    return;
+  }
+  if (currentLoad) {
+    currentLoad->failed = true;
+    return;
+  }
+  std::string path;
+  std::string file = ModuleFile(module, path) ? BaseName(path) : std::string("library");
+  std::fprintf(stderr, "%s: the library failed to initialise\n", file.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+void RunDllDetach(const void* addressInLibrary, VrDllEntryProc entry) {
+  HMODULE module = ModuleOfAddress(addressInLibrary);
+  LoaderState& loader = Loader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  if (!loader.attached.erase(module)) return;
+  // Null when FreeLibrary unloads the library, non-null when the process ends.
+  LPVOID reserved = freeingLibrary ? nullptr : reinterpret_cast<LPVOID>(1);
+  if (entry) entry(module, DLL_PROCESS_DETACH, reserved);
+}
+
+HMODULE ModuleOfAddress(const void* address) {
+  Dl_info info;
+  if (!address || !dladdr(address, &info)) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
+}
+
+bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size) {
+  HMODULE target = module ? module : ProgramModule();
+  void* handle = HandleOf(target);
+  if (!handle) return false;
+  auto* block = static_cast<const BYTE*>(OwnSymbol(target, handle, "VrResourceData"));
+  auto* blockSize = static_cast<const DWORD*>(OwnSymbol(target, handle, "VrResourceSize"));
+  dlclose(handle);
+  if (!block || !blockSize) return false;
+  if (data) *data = block;
+  if (size) *size = *blockSize;
+  return true;
+}
+
+const char* ProgramFolder() {
+  static const std::string* folder = [] {
+    std::string path = ExecutablePath();
+    size_t slash = path.find_last_of('/');
+    return new std::string(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash));
+  }();
+  return folder->c_str();
+}
+
+}  // namespace vrplat

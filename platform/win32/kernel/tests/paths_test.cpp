@@ -1,0 +1,270 @@
+// DOS paths over the host: drive mapping, matching without case, canonical forms, the
+// current directory, 8.3 names and the search path.
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "fsfixture.h"
+
+using vrtest::FsTest;
+
+namespace {
+
+class PathTest : public FsTest {
+ protected:
+  void SetUp() override {
+    FsTest::SetUp();
+    Write("a.txt", "a");
+    MakeDir("Sub");
+    Write("Sub/Inner.DAT", "inner");
+    MakeDir("Mixed Case Folder");
+    Write("Mixed Case Folder/x.txt", "x");
+    Write("\xC3\xA4rger.txt", "umlaut");  // "ärger.txt" in UTF-8
+    Write("\xC5\x93uvre", "oe");          // "œuvre"
+  }
+};
+
+std::string HostOf(const std::string& dos) {
+  std::string host;
+  EXPECT_TRUE(vrplat::HostPathOf(dos.c_str(), host)) << dos << " error " << GetLastError();
+  return host;
+}
+
+}  // namespace
+
+TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
+  std::string c = vrplat::SystemDriveRoot();
+  ASSERT_TRUE(SetCurrentDirectoryA(dos_.c_str()));
+  std::string base = dos_.substr(dos_.rfind('\\') + 1);
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {Dos("A.TXT"), Host("a.txt")},
+      {dos_ + "/sub/INNER.dat", Host("Sub/Inner.DAT")},
+      {Dos("SUB\\missing\\new.txt"), Host("Sub/missing/new.txt")},  // missing parts kept as given
+      {Dos("sub\\..\\A.TXT"), Host("a.txt")},
+      {Dos(".\\sub\\.\\inner.dat"), Host("Sub/Inner.DAT")},
+      {Dos("mixed case folder\\X.TXT"), Host("Mixed Case Folder/x.txt")},
+      {Dos("A.TXT."), Host("a.txt")},  // trailing dots are not part of a name
+      {Dos("\xC4RGER.TXT"), Host("\xC3\xA4rger.txt")},  // Windows-1252 folding of a-umlaut
+      {Dos("\x8CUVRE"), Host("\xC5\x93uvre")},          // and of oe
+      {Dos("caf\xE9.txt"), Host("caf\xC3\xA9.txt")},    // new names go to the host as UTF-8
+      {"Z:\\", "/"},
+      {"z:/TMP", "/tmp"},
+      {"Z:\\..\\..\\tmp", "/tmp"},
+      {"C:\\", c},
+      {"c:\\windows\\temp", c + "/WINDOWS/TEMP"},
+      {"C:\\Windows\\System32\\NEW.DLL", c + "/WINDOWS/SYSTEM32/NEW.DLL"},
+      {"a.txt", Host("a.txt")},                      // relative to the current directory
+      {"SUB\\inner.dat", Host("Sub/Inner.DAT")},
+      {"..\\" + base + "\\A.txt", Host("a.txt")},
+      {"\\tmp", "/tmp"},                             // root of the current drive
+      {"Z:a.txt", Host("a.txt")},                    // drive-relative on the current drive
+      {"C:new.txt", c + "/new.txt"},                 // another drive: its root
+  };
+  for (const Case& k : cases) EXPECT_EQ(HostOf(k.dos), k.host) << k.dos;
+}
+
+TEST_F(PathTest, ReachesTmpFileGivenInUpperCase) {
+  struct stat st;
+  if (stat("/tmp/a.txt", &st) == 0 || stat("/tmp/A.TXT", &st) == 0) GTEST_SKIP() << "/tmp/a.txt is in use";
+  std::ofstream("/tmp/a.txt") << "x";
+  std::string host;
+  EXPECT_TRUE(vrplat::HostPathOf("Z:\\tmp\\A.TXT", host));
+  EXPECT_EQ(host, "/tmp/a.txt");
+  unlink("/tmp/a.txt");
+}
+
+TEST_F(PathTest, RefusesPathsItCannotMap) {
+  struct Case {
+    const char* dos;
+    DWORD error;
+  } cases[] = {
+      {"Q:\\data\\x.db", ERROR_PATH_NOT_FOUND},
+      {"\\\\server\\share\\x.db", ERROR_BAD_NETPATH},
+      {"Z:\\tmp\\a*b.txt", ERROR_INVALID_NAME},
+      {"Z:\\tmp\\a?b.txt", ERROR_INVALID_NAME},
+      {"Z:\\tmp\\a|b", ERROR_INVALID_NAME},
+      {"1:\\x", ERROR_INVALID_NAME},
+      {"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& k : cases) {
+    std::string host = "unchanged";
+    SetLastError(0);
+    EXPECT_FALSE(vrplat::HostPathOf(k.dos, host)) << k.dos;
+    EXPECT_EQ(GetLastError(), k.error) << k.dos;
+  }
+  EXPECT_EQ(CreateFileA("Q:\\x.db", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(PathTest, DosFormOfHostPaths) {
+  std::string c = vrplat::SystemDriveRoot();
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  std::string cwdDos = vrplat::DosPathOf(cwd);
+  EXPECT_EQ(vrplat::DosPathOf("/"), "Z:\\");
+  EXPECT_EQ(vrplat::DosPathOf("/tmp//x/./y/../z"), "Z:\\tmp\\x\\z");
+  EXPECT_EQ(vrplat::DosPathOf(c), "C:\\");
+  EXPECT_EQ(vrplat::DosPathOf(c + "/WINDOWS/TEMP"), "C:\\WINDOWS\\TEMP");
+  EXPECT_EQ(vrplat::DosPathOf(c + "x").substr(0, 2), "Z:");  // a sibling folder is no C: path
+  EXPECT_EQ(vrplat::DosPathOf("/tmp/caf\xC3\xA9"), "Z:\\tmp\\caf\xE9");
+  EXPECT_EQ(vrplat::DosPathOf("rel/file"), (cwdDos == "Z:\\" ? std::string("Z:") : cwdDos) + "\\rel\\file");
+  // The system drive's folders exist.
+  EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\SYSTEM32") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\TEMP") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(PathTest, FullPathNames) {
+  ASSERT_TRUE(SetCurrentDirectoryA("c:\\windows"));
+  struct Case {
+    const char* in;
+    const char* full;      // GetFullPathNameA
+    const char* canonical; // FullDosPath
+  } cases[] = {
+      {"foo.txt", "c:\\windows\\foo.txt", "c:\\windows\\foo.txt"},
+      {"..\\foo", "C:\\foo", "C:\\foo"},
+      {"\\x\\y\\", "C:\\x\\y\\", "C:\\x\\y"},
+      {"z:", "Z:\\", "Z:\\"},
+      {"c:system32", "c:\\windows\\system32", "c:\\windows\\system32"},
+      {"C:\\a\\.\\b\\..\\c", "C:\\a\\c", "C:\\a\\c"},
+      {"C:\\a\\\\\\b", "C:\\a\\b", "C:\\a\\b"},
+      {"c:/a/b", "C:\\a\\b", "C:\\a\\b"},
+      {"C:\\a.\\b", "C:\\a\\b", "C:\\a\\b"},
+      {"C:\\a\\b. . ", "C:\\a\\b", "C:\\a\\b"},
+      {"C:\\a\\...", "C:\\a\\...", "C:\\a\\..."},
+      {"C:\\..\\..", "C:\\", "C:\\"},
+      {"\\\\server\\share\\x\\..\\y", "\\\\server\\share\\y", "\\\\server\\share\\y"},
+  };
+  for (const Case& k : cases) {
+    char buf[MAX_PATH];
+    LPSTR part = nullptr;
+    DWORD n = GetFullPathNameA(k.in, sizeof(buf), buf, &part);
+    // The current directory keeps the case it was set with ("c:\windows").
+    std::string expect = k.full;
+    std::string canonicalExpect = k.canonical;
+    if (expect.rfind("c:\\windows", 0) == 0) expect.replace(0, 1, "C");
+    if (canonicalExpect.rfind("c:\\windows", 0) == 0) canonicalExpect.replace(0, 1, "C");
+    EXPECT_EQ(std::string(buf), expect) << k.in;
+    EXPECT_EQ(n, expect.size()) << k.in;
+    if (expect.back() == '\\') {
+      EXPECT_EQ(part, nullptr) << k.in;
+    } else {
+      EXPECT_STREQ(part, expect.substr(expect.rfind('\\') + 1).c_str()) << k.in;
+    }
+    std::string canonical;
+    EXPECT_TRUE(vrplat::FullDosPath(k.in, canonical));
+    EXPECT_EQ(canonical, canonicalExpect) << k.in;
+  }
+  // Too small a buffer: the size needed, with the terminating zero; the buffer untouched.
+  char small[4] = "abc";
+  EXPECT_EQ(GetFullPathNameA("C:\\abcdef", sizeof(small), small, nullptr), 10u);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_EQ(GetFullPathNameA("", sizeof(small), small, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+}
+
+TEST_F(PathTest, CurrentDirectory) {
+  char buf[MAX_PATH];
+  ASSERT_TRUE(SetCurrentDirectoryA(Dos("SUB\\").c_str()));
+  DWORD n = GetCurrentDirectoryA(sizeof(buf), buf);
+  EXPECT_EQ(std::string(buf), Dos("SUB"));
+  EXPECT_EQ(n, strlen(buf));
+  EXPECT_EQ(GetCurrentDirectoryA(3, buf), n + 1);  // too small: the size needed
+  // Relative names now start there.
+  HANDLE h = CreateFileA("inner.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof(buf), buf), 3u);
+  EXPECT_STREQ(buf, "C:\\");
+
+  struct Case {
+    std::string path;
+    DWORD error;
+  } bad[] = {
+      {Dos("nothing"), ERROR_FILE_NOT_FOUND},
+      {Dos("nothing\\deeper"), ERROR_PATH_NOT_FOUND},
+      {Dos("a.txt"), ERROR_DIRECTORY},
+      {"Q:\\", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& k : bad) {
+    EXPECT_FALSE(SetCurrentDirectoryA(k.path.c_str())) << k.path;
+    EXPECT_EQ(GetLastError(), k.error) << k.path;
+  }
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof(buf), buf), 3u);  // unchanged by the failures
+}
+
+TEST_F(PathTest, ShortAndLongNames) {
+  MakeDir("names");
+  Write("names/Long File Name.text", "1");
+  Write("names/LongFileNumber2.text", "2");
+  Write("names/SHORT.TXT", "3");
+  Write("names/lower.txt", "4");
+  MakeDir("taken");
+  Write("taken/LONGFI~1.TEX", "real 8.3 name");
+  Write("taken/Long File Name.text", "long");
+  auto shortOf = [](const std::string& path) {
+    char buf[MAX_PATH] = "";
+    DWORD n = GetShortPathNameA(path.c_str(), buf, sizeof(buf));
+    EXPECT_EQ(n, strlen(buf)) << path;
+    return std::string(buf);
+  };
+  auto tail = [](const std::string& p) { return p.substr(p.rfind('\\') + 1); };
+  std::string s1 = shortOf(Dos("names\\Long File Name.text"));
+  EXPECT_EQ(tail(s1), "LONGFI~1.TEX");
+  EXPECT_EQ(tail(shortOf(Dos("names\\longfilenumber2.TEXT"))), "LONGFI~2.TEX");
+  EXPECT_EQ(tail(shortOf(Dos("names\\SHORT.TXT"))), "SHORT.TXT");  // 8.3 names stay as given
+  EXPECT_EQ(tail(shortOf(Dos("names\\lower.txt"))), "lower.txt");
+  EXPECT_EQ(tail(shortOf(Dos("taken\\Long File Name.text"))), "LONGFI~2.TEX");  // ~1 is taken
+  // A newer file with the same start gets the next number, even though its name sorts
+  // first: the short names of the older files stay.
+  Write("names/Long Fig.text", "5");
+  EXPECT_EQ(tail(shortOf(Dos("names\\Long Fig.text"))), "LONGFI~3.TEX");
+  EXPECT_EQ(tail(shortOf(Dos("names\\Long File Name.text"))), "LONGFI~1.TEX");
+
+  // The short form reaches the file, and the long form comes back with the folder's case.
+  std::string host;
+  ASSERT_TRUE(vrplat::HostPathOf(s1.c_str(), host));
+  EXPECT_EQ(host, Host("names/Long File Name.text"));
+  char longBuf[MAX_PATH];
+  DWORD n = GetLongPathNameA(s1.c_str(), longBuf, sizeof(longBuf));
+  EXPECT_EQ(std::string(longBuf), Dos("names\\Long File Name.text"));
+  EXPECT_EQ(n, strlen(longBuf));
+  GetLongPathNameA(Dos("NAMES\\LOWER.TXT").c_str(), longBuf, sizeof(longBuf));
+  EXPECT_EQ(tail(longBuf), "lower.txt");
+  EXPECT_NE(std::string(longBuf).find("\\names\\"), std::string::npos);
+
+  // Relative input stays relative.
+  ASSERT_TRUE(SetCurrentDirectoryA(dos_.c_str()));
+  EXPECT_EQ(shortOf("names\\Long File Name.text"), "names\\LONGFI~1.TEX");
+  // In place, and with too small a buffer.
+  char inPlace[MAX_PATH] = "names\\Long File Name.text";
+  EXPECT_GT(GetShortPathNameA(inPlace, inPlace, sizeof(inPlace)), 0u);
+  EXPECT_STREQ(inPlace, "names\\LONGFI~1.TEX");
+  char small[5];
+  EXPECT_EQ(GetShortPathNameA("names\\Long File Name.text", small, sizeof(small)), 19u);
+  // Missing files.
+  EXPECT_EQ(GetShortPathNameA(Dos("names\\none.txt").c_str(), longBuf, sizeof(longBuf)), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetLongPathNameA(Dos("none\\none.txt").c_str(), longBuf, sizeof(longBuf)), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(PathTest, SearchPath) {
+  char buf[MAX_PATH];
+  LPSTR part = nullptr;
+  // A list of folders, with the extension added to a name that has none.
+  std::string list = Dos("nothing") + ";" + Dos("sub");
+  DWORD n = SearchPathA(list.c_str(), "INNER", ".dat", sizeof(buf), buf, &part);
+  EXPECT_EQ(std::string(buf), Dos("sub\\INNER.dat"));
+  EXPECT_EQ(n, strlen(buf));
+  EXPECT_STREQ(part, "INNER.dat");
+  // Without a list the current directory is searched.
+  ASSERT_TRUE(SetCurrentDirectoryA(dos_.c_str()));
+  EXPECT_GT(SearchPathA(nullptr, "A.TXT", ".dll", sizeof(buf), buf, nullptr), 0u);  // has an extension
+  EXPECT_EQ(std::string(buf), Dos("A.TXT"));
+  EXPECT_EQ(SearchPathA(nullptr, "no-such-file.dll", nullptr, sizeof(buf), buf, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SearchPathA(dos_.c_str(), "a.txt", nullptr, 4, buf, nullptr), Dos("a.txt").size() + 1);
+}

@@ -1,0 +1,123 @@
+// The window manager's own view of its tables: atom tables, window classes and window
+// objects. Shared by the files of the window manager only.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "win32/errors.h"
+#include "win32/module.h"
+#include "win32/user.h"
+
+namespace vruser {
+
+// Names are compared without case in the ANSI code page (Windows-1252).
+std::string FoldName(const std::string& name);
+
+// An atom table: integer atoms 1..0xBFFF stand for themselves ("#123" names 123); string
+// atoms from 0xC000 up are reference counted. Thread safe.
+class AtomTable {
+ public:
+  ATOM Add(LPCSTR name);
+  ATOM Find(LPCSTR name);
+  ATOM Delete(ATOM atom);  // 0 on success, else the atom
+  UINT GetName(ATOM atom, LPSTR buffer, int size);
+  // The name of a live atom ("#123" for integer atoms); false when there is none.
+  bool NameOf(ATOM atom, std::string& name);
+
+ private:
+  struct Entry {
+    std::string name;  // as first added
+    std::string key;   // folded
+    DWORD references = 0;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // index = atom - 0xC000; unused entries have no references
+  std::vector<WORD> free_;
+  std::unordered_map<std::string, WORD> byKey_;
+};
+
+AtomTable& GlobalAtomTable();
+AtomTable& LocalAtomTable();
+AtomTable& ClassAtomTable();
+
+// How a name argument reads: an integer atom (MAKEINTATOM or "#123"), a string, or
+// nothing acceptable (the last error is then set).
+enum class NameKind { Integer, String, Invalid };
+NameKind ParseAtomName(LPCSTR name, ATOM& integerAtom);
+
+// One registered window class.
+struct WindowClass {
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int classExtraBytes = 0;
+  int windowExtraBytes = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  // The menu name: a resource number (menuIsNumber) or a string kept here, so that the
+  // pointer handed out by GetClassInfoA stays valid while the class exists. Earlier names
+  // are kept too, for pointers that SetClassLongA returned.
+  bool menuIsNumber = true;
+  ULONG_PTR menuNumber = 0;
+  std::vector<std::unique_ptr<std::string>> menuNames;
+  std::vector<BYTE> extra;
+  bool global = false;
+  bool system = false;
+  int windows = 0;  // windows of this class that exist
+
+  LPCSTR MenuName() const {
+    if (menuIsNumber) return reinterpret_cast<LPCSTR>(menuNumber);
+    return menuNames.back()->c_str();
+  }
+};
+
+// The lock of the class and window tables. It is never held while a window procedure
+// runs.
+std::recursive_mutex& UserLock();
+
+// The class that a window of `instance` named `name` (string or atom) gets: the
+// instance's own classes first, then global classes, then the system's. Null with
+// `error` set when there is none. Call with the user lock held.
+std::shared_ptr<WindowClass> FindClass(HINSTANCE instance, LPCSTR name, DWORD error);
+
+// Registers the system's classes (at load).
+void RegisterSystemClasses();
+
+struct Property {
+  ATOM atom;
+  bool ownsAtom;  // a string name: the window holds a global atom reference
+  HANDLE data;
+};
+
+enum class WindowState { Creating, Alive, Destroying };
+
+// One window.
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  UINT_PTR idOrMenu = 0;   // a child's id, a top-level window's menu
+  HWND parent = nullptr;   // the desktop for top-level windows
+  HWND owner = nullptr;    // top-level windows only
+  std::vector<HWND> children;  // top of the z-order first
+  RECT rect{};             // in the parent's client coordinates
+  std::string text;
+  std::vector<BYTE> extra;
+  LONG userData = 0;
+  std::vector<Property> properties;
+  WindowState state = WindowState::Creating;
+};
+
+// The window of a handle, or null with ERROR_INVALID_WINDOW_HANDLE. The shared pointer
+// keeps the record alive across window procedure calls that may destroy the window.
+std::shared_ptr<Window> FindWindowRecord(HWND handle);
+
+}  // namespace vruser

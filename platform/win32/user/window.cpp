@@ -1,0 +1,624 @@
+// Window objects: creation and destruction with their messages, the window words and
+// extra bytes, text, properties, direct message sending and the default procedure.
+//
+// A handle is index | reuse count << 16, so a handle of a destroyed window is recognised
+// and refused. Records are shared pointers: a window procedure may destroy its own window
+// while a call on it is still running.
+#include <cstring>
+#include "platform/win32/user/userinternal.h"
+#include "win32/gdi.h"
+
+namespace vruser {
+namespace {
+
+constexpr size_t kMaxWindows = 0xFFFE;
+
+struct Slot {
+  std::shared_ptr<Window> window;
+  WORD reuse = 0;
+};
+
+struct WindowTable {
+  std::vector<Slot> slots;
+  std::vector<size_t> free;
+  HWND desktop = nullptr;
+  int cascade = 0;  // the next default position of a top-level window
+};
+
+HWND AddRecord(WindowTable& table, std::shared_ptr<Window> window) {
+  size_t index;
+  if (!table.free.empty()) {
+    index = table.free.back();
+    table.free.pop_back();
+  } else {
+    if (table.slots.empty()) table.slots.emplace_back();  // index 0 is never a handle
+    if (table.slots.size() > kMaxWindows) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    index = table.slots.size();
+    table.slots.emplace_back();
+  }
+  Slot& slot = table.slots[index];
+  slot.reuse = static_cast<WORD>(slot.reuse >= 0xFFFE ? 1 : slot.reuse + 1);
+  DWORD value = static_cast<DWORD>(index) | (DWORD(slot.reuse) << 16);
+  window->handle = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
+  slot.window = std::move(window);
+  return slot.window->handle;
+}
+
+WindowTable* MakeTable() {
+  auto* table = new WindowTable;  // lives as long as the process
+  RegisterSystemClasses();
+  auto desktop = std::make_shared<Window>();
+  desktop->cls = FindClass(nullptr, "#32769", ERROR_CANNOT_FIND_WND_CLASS);
+  desktop->proc = desktop->cls ? desktop->cls->proc : nullptr;
+  desktop->style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
+  desktop->rect = RECT{0, 0, display.width, display.height};
+  desktop->state = WindowState::Alive;
+  if (desktop->cls) ++desktop->cls->windows;
+  table->desktop = AddRecord(*table, std::move(desktop));
+  return table;
+}
+
+WindowTable& Windows() {
+  static WindowTable* table = MakeTable();
+  return *table;
+}
+
+// The top-level window at the root of a window's parent chain.
+HWND RootOf(HWND handle) {
+  HWND desktop = Windows().desktop;
+  std::shared_ptr<Window> window = FindWindowRecord(handle);
+  while (window && window->parent != nullptr && window->parent != desktop) window = FindWindowRecord(window->parent);
+  return window ? window->handle : nullptr;
+}
+
+bool Exists(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+  size_t index = value & 0xFFFF;
+  const auto& slots = Windows().slots;
+  return handle != nullptr && index < slots.size() && slots[index].window && slots[index].window->handle == handle;
+}
+
+std::vector<HWND> ChildrenOf(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> window = FindWindowRecord(handle);
+  return window ? window->children : std::vector<HWND>();
+}
+
+std::vector<HWND> OwnedBy(HWND owner) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::vector<HWND> owned;
+  for (HWND top : ChildrenOf(Windows().desktop)) {
+    std::shared_ptr<Window> window = FindWindowRecord(top);
+    if (window && window->owner == owner) owned.push_back(top);
+  }
+  return owned;
+}
+
+// WM_DESTROY goes to the window first, then to its children, top of the z-order first.
+void SendDestroy(HWND handle) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> window = FindWindowRecord(handle);
+    if (!window || window->state == WindowState::Destroying) return;
+    window->state = WindowState::Destroying;
+  }
+  SendMessageA(handle, WM_DESTROY, 0, 0);
+  for (HWND child : ChildrenOf(handle)) SendDestroy(child);
+}
+
+// WM_NCDESTROY goes to the children first, then to the window, which is then freed.
+void FreeTree(HWND handle) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> window = FindWindowRecord(handle);
+    if (!window) return;
+    window->state = WindowState::Destroying;
+  }
+  for (HWND child : ChildrenOf(handle)) FreeTree(child);
+  SendMessageA(handle, WM_NCDESTROY, 0, 0);
+
+  std::vector<Property> properties;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> window = FindWindowRecord(handle);
+    if (!window) return;
+    WindowTable& table = Windows();
+    if (std::shared_ptr<Window> parent = FindWindowRecord(window->parent)) {
+      auto& siblings = parent->children;
+      for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+        if (*it == handle) {
+          siblings.erase(it);
+          break;
+        }
+      }
+    }
+    // Windows it owned lose their owner rather than keep a stale handle.
+    for (HWND top : ChildrenOf(table.desktop)) {
+      if (std::shared_ptr<Window> other = FindWindowRecord(top)) {
+        if (other->owner == handle) other->owner = nullptr;
+      }
+    }
+    properties.swap(window->properties);
+    if (window->cls) --window->cls->windows;
+    size_t index = reinterpret_cast<ULONG_PTR>(handle) & 0xFFFF;
+    table.slots[index].window.reset();
+    table.free.push_back(index);
+  }
+  for (const Property& property : properties) {
+    if (property.ownsAtom) GlobalDeleteAtom(property.atom);
+  }
+}
+
+// Default positions of top-level windows step down and right from the corner; the default
+// size is three quarters of the screen.
+void DefaultPlacement(bool overlapped, bool isChild, int& x, int& y, int& width, int& height) {
+  if (x == CW_USEDEFAULT) {
+    if (overlapped && !isChild) {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      int step = Windows().cascade++ % 8;
+      x = y = step * 26;
+    } else {
+      x = y = 0;
+    }
+  }
+  if (width == CW_USEDEFAULT) {
+    if (overlapped && !isChild) {
+      const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
+      width = display.width * 3 / 4;
+      height = display.height * 3 / 4;
+    } else {
+      width = height = 0;
+    }
+  }
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+}
+
+bool ExtraInBounds(int offset, int bytes, size_t size) {
+  if (offset < 0 || static_cast<size_t>(offset) + bytes > size) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return false;
+  }
+  return true;
+}
+
+// A property name as an atom: the atom itself, or the global atom of a string (added
+// when `add`). 0 when the name has none.
+ATOM PropertyAtom(LPCSTR name, bool add) {
+  if (IS_INTRESOURCE(name)) return LOWORD(reinterpret_cast<ULONG_PTR>(name));
+  if (add) return GlobalAddAtomA(name);
+  DWORD saved = GetLastError();
+  ATOM atom = GlobalFindAtomA(name);
+  SetLastError(saved);
+  return atom;
+}
+
+}  // namespace
+
+std::shared_ptr<Window> FindWindowRecord(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+  size_t index = value & 0xFFFF;
+  const auto& slots = Windows().slots;
+  if (handle == nullptr || index >= slots.size() || !slots[index].window || slots[index].window->handle != handle) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return slots[index].window;
+}
+
+}  // namespace vruser
+
+using namespace vruser;
+
+WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return Windows().desktop; }
+
+WINBASEAPI BOOL WINAPI IsWindow(HWND window) { return Exists(window) ? TRUE : FALSE; }
+
+// A child window's parent, a pop-up window's owner, null for other top-level windows.
+WINBASEAPI HWND WINAPI GetParent(HWND window) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return nullptr;
+  if (record->style & WS_CHILD) return record->parent;
+  if (record->style & WS_POPUP) return record->owner;
+  return nullptr;
+}
+
+// The window gets WM_NCCREATE and WM_CREATE with the creation parameters; it is destroyed
+// again, and null returned, when WM_NCCREATE answers FALSE or WM_CREATE answers -1. For a
+// window that is not a child, `parent` names its owner; the owner is always the top-level
+// window of that window.
+WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                                       int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                       LPVOID param) {
+  bool isChild = (style & WS_CHILD) != 0;
+  bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0;
+  DefaultPlacement(overlapped, isChild, x, y, width, height);
+  HWND handle;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<WindowClass> cls = FindClass(instance, className, ERROR_CANNOT_FIND_WND_CLASS);
+    if (!cls) return nullptr;
+    HWND desktop = Windows().desktop;
+    std::shared_ptr<Window> parentRecord;
+    HWND owner = nullptr;
+    if (isChild) {
+      if (parent == nullptr) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+      }
+      parentRecord = FindWindowRecord(parent);
+    } else {
+      if (parent != nullptr && parent != desktop) {
+        owner = RootOf(parent);
+        if (owner == nullptr) return nullptr;
+      }
+      parentRecord = FindWindowRecord(desktop);
+    }
+    if (!parentRecord) return nullptr;
+    if (parentRecord->state == WindowState::Destroying) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    auto window = std::make_shared<Window>();
+    window->cls = cls;
+    window->proc = cls->proc;
+    window->instance = instance;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
+    window->parent = parentRecord->handle;
+    window->owner = owner;
+    window->rect = RECT{x, y, x + width, y + height};
+    window->extra.assign(static_cast<size_t>(cls->windowExtraBytes), 0);
+    handle = AddRecord(Windows(), window);
+    if (handle == nullptr) return nullptr;
+    ++cls->windows;
+    // Children are added below their older siblings, so creation order is z-order;
+    // top-level windows come to the top.
+    if (isChild) {
+      parentRecord->children.push_back(handle);
+    } else {
+      parentRecord->children.insert(parentRecord->children.begin(), handle);
+    }
+  }
+
+  CREATESTRUCTA create{};
+  create.lpCreateParams = param;
+  create.hInstance = instance;
+  create.hMenu = menu;
+  create.hwndParent = parent;
+  create.cy = height;
+  create.cx = width;
+  create.y = y;
+  create.x = x;
+  create.style = static_cast<LONG>(style);
+  create.lpszName = windowName;
+  create.lpszClass = className;
+  create.dwExStyle = exStyle;
+
+  LRESULT accepted = SendMessageA(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
+  if (!Exists(handle)) return nullptr;
+  if (!accepted) {
+    FreeTree(handle);
+    return nullptr;
+  }
+  LRESULT created = SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
+  if (!Exists(handle)) return nullptr;
+  if (created == -1) {
+    DestroyWindow(handle);
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
+    if (record->state == WindowState::Creating) record->state = WindowState::Alive;
+  }
+  return handle;
+}
+
+// The windows it owns are destroyed first; then the window and its children get
+// WM_DESTROY (parent first) and WM_NCDESTROY (children first).
+WINBASEAPI BOOL WINAPI DestroyWindow(HWND window) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> record = FindWindowRecord(window);
+    if (!record) return FALSE;
+    if (window == Windows().desktop) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (record->state == WindowState::Destroying) return TRUE;  // already on its way
+  }
+  for (HWND owned : OwnedBy(window)) DestroyWindow(owned);
+  SendDestroy(window);
+  FreeTree(window);
+  return TRUE;
+}
+
+WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (proc == nullptr) return 0;
+  return proc(window, message, wParam, lParam);
+}
+
+WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<Window> record;
+  WNDPROC proc;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    record = FindWindowRecord(window);
+    if (!record) return 0;
+    proc = record->proc;
+  }
+  return CallWindowProcA(proc, window, message, wParam, lParam);
+}
+
+// The least default behaviour: the window text, and WM_CLOSE destroying the window.
+// Every other message is answered 0.
+WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE: {
+      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      std::shared_ptr<Window> record = FindWindowRecord(window);
+      if (!record) return FALSE;
+      if (create != nullptr && create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName)) {
+        record->text = create->lpszName;
+      }
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      std::shared_ptr<Window> record = FindWindowRecord(window);
+      if (!record) return FALSE;
+      const char* text = reinterpret_cast<const char*>(lParam);
+      record->text = text != nullptr ? text : "";
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      std::shared_ptr<Window> record = FindWindowRecord(window);
+      char* buffer = reinterpret_cast<char*>(lParam);
+      if (!record || buffer == nullptr || wParam == 0) return 0;
+      size_t count = record->text.size() < wParam - 1 ? record->text.size() : wParam - 1;
+      std::memcpy(buffer, record->text.data(), count);
+      buffer[count] = 0;
+      return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      std::shared_ptr<Window> record = FindWindowRecord(window);
+      return record ? static_cast<LRESULT>(record->text.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+WINBASEAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+  if (!FindWindowRecord(window)) return FALSE;
+  return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size) {
+  if (!FindWindowRecord(window)) return 0;
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = 0;
+  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window) {
+  if (!FindWindowRecord(window)) return 0;
+  return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+}
+
+// GWL_HWNDPARENT reads a child's parent and a top-level window's owner.
+WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return 0;
+  if (index >= 0) {
+    if (!ExtraInBounds(index, 4, record->extra.size())) return 0;
+    LONG value;
+    std::memcpy(&value, record->extra.data() + index, 4);
+    return value;
+  }
+  switch (index) {
+    case GWL_WNDPROC:
+      return reinterpret_cast<LONG>(record->proc);
+    case GWL_HINSTANCE:
+      return reinterpret_cast<LONG>(record->instance);
+    case GWL_HWNDPARENT:
+      return reinterpret_cast<LONG>((record->style & WS_CHILD) ? record->parent : record->owner);
+    case GWL_ID:
+      return static_cast<LONG>(record->idOrMenu);
+    case GWL_STYLE:
+      return static_cast<LONG>(record->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(record->exStyle);
+    case GWL_USERDATA:
+      return record->userData;
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+// GWL_HWNDPARENT changes a top-level window's owner (a child changes parent with
+// SetParent); an owner that would own itself through the chain is refused.
+WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return 0;
+  LONG previous = 0;
+  if (index >= 0) {
+    if (!ExtraInBounds(index, 4, record->extra.size())) return 0;
+    std::memcpy(&previous, record->extra.data() + index, 4);
+    std::memcpy(record->extra.data() + index, &value, 4);
+    return previous;
+  }
+  switch (index) {
+    case GWL_WNDPROC:
+      if (value == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      previous = reinterpret_cast<LONG>(record->proc);
+      record->proc = reinterpret_cast<WNDPROC>(value);
+      return previous;
+    case GWL_HINSTANCE:
+      previous = reinterpret_cast<LONG>(record->instance);
+      record->instance = reinterpret_cast<HINSTANCE>(value);
+      return previous;
+    case GWL_HWNDPARENT: {
+      if (record->style & WS_CHILD || window == Windows().desktop) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      HWND owner = nullptr;
+      HWND given = reinterpret_cast<HWND>(value);
+      if (given != nullptr && given != Windows().desktop) {
+        owner = RootOf(given);
+        if (owner == nullptr) return 0;
+        for (HWND link = owner; link != nullptr;) {
+          if (link == window) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+          }
+          std::shared_ptr<Window> next = FindWindowRecord(link);
+          link = next ? next->owner : nullptr;
+        }
+      }
+      previous = reinterpret_cast<LONG>(record->owner);
+      record->owner = owner;
+      return previous;
+    }
+    case GWL_ID:
+      previous = static_cast<LONG>(record->idOrMenu);
+      record->idOrMenu = static_cast<UINT_PTR>(value);
+      return previous;
+    case GWL_STYLE:
+      previous = static_cast<LONG>(record->style);
+      record->style = static_cast<DWORD>(value);
+      return previous;
+    case GWL_EXSTYLE:
+      previous = static_cast<LONG>(record->exStyle);
+      record->exStyle = static_cast<DWORD>(value);
+      return previous;
+    case GWL_USERDATA:
+      previous = record->userData;
+      record->userData = value;
+      return previous;
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+// Words at offsets into the extra bytes; GWW_ID, GWW_HINSTANCE and GWW_HWNDPARENT read
+// the low word of the matching window long.
+WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return 0;
+  if (index == GWW_ID || index == GWW_HINSTANCE || index == GWW_HWNDPARENT) {
+    return LOWORD(GetWindowLongA(window, index));
+  }
+  if (!ExtraInBounds(index, 2, record->extra.size())) return 0;
+  WORD value;
+  std::memcpy(&value, record->extra.data() + index, 2);
+  return value;
+}
+
+WINBASEAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return 0;
+  if (!ExtraInBounds(index, 2, record->extra.size())) return 0;
+  WORD previous;
+  std::memcpy(&previous, record->extra.data() + index, 2);
+  std::memcpy(record->extra.data() + index, &value, 2);
+  return previous;
+}
+
+WINBASEAPI BOOL WINAPI SetPropA(HWND window, LPCSTR name, HANDLE data) {
+  if (!FindWindowRecord(window)) return FALSE;
+  if (name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool isString = !IS_INTRESOURCE(name);
+  ATOM atom = PropertyAtom(name, true);
+  if (atom == 0) return FALSE;
+  bool releaseAtom = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> record = FindWindowRecord(window);
+    if (!record) {
+      releaseAtom = isString;
+    } else {
+      Property* existing = nullptr;
+      for (Property& property : record->properties) {
+        if (property.atom == atom) existing = &property;
+      }
+      if (existing == nullptr) {
+        record->properties.push_back(Property{atom, isString, data});
+      } else {
+        existing->data = data;
+        if (isString && existing->ownsAtom) releaseAtom = true;  // one reference is enough
+        if (isString && !existing->ownsAtom) existing->ownsAtom = true;
+      }
+    }
+  }
+  if (releaseAtom) GlobalDeleteAtom(atom);
+  return TRUE;
+}
+
+WINBASEAPI HANDLE WINAPI GetPropA(HWND window, LPCSTR name) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record || name == nullptr) return nullptr;
+  ATOM atom = PropertyAtom(name, false);
+  for (const Property& property : record->properties) {
+    if (atom != 0 && property.atom == atom) return property.data;
+  }
+  return nullptr;
+}
+
+WINBASEAPI HANDLE WINAPI RemovePropA(HWND window, LPCSTR name) {
+  Property removed{0, false, nullptr};
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    std::shared_ptr<Window> record = FindWindowRecord(window);
+    if (!record || name == nullptr) return nullptr;
+    ATOM atom = PropertyAtom(name, false);
+    auto& properties = record->properties;
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+      if (atom != 0 && it->atom == atom) {
+        removed = *it;
+        properties.erase(it);
+        break;
+      }
+    }
+  }
+  if (removed.ownsAtom) GlobalDeleteAtom(removed.atom);
+  return removed.data;
+}
+
+// A window's context is, for now, a context of the whole display like the screen's.
+WINBASEAPI HDC WINAPI GetDC(HWND window) {
+  if (window != nullptr && !FindWindowRecord(window)) return nullptr;
+  return vrplat::gdi::CreateWindowDC(window);
+}
+
+WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
+  return vrplat::gdi::ReleaseWindowDC(window, dc) ? 1 : 0;
+}
