@@ -1,0 +1,135 @@
+// Start-up of the runtime service library in fresh processes: which resource library it
+// loads for the user's language setting, and that it refuses to load without the
+// resource library or without the file-selection template.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "win32/hostpath.h"
+
+namespace {
+
+const char kInitKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
+
+void WriteLanguage(const char* language) {
+  if (std::string(language) == "none") return;
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kInitKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  DWORD value = strtoul(language, nullptr, 0);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "LANGUAGE", 0, REG_DWORD, (const BYTE*)&value, sizeof(value)));
+  RegCloseKey(key);
+}
+
+// The child: set the language, load the library from the program folder with the
+// fixtures' folder as current directory, and tell what happened.
+int RunChild(const char* language) {
+  WriteLanguage(language);
+  if (!SetCurrentDirectoryA(vrplat::DosPathOf(VR_FIXTURE_DIR).c_str())) {
+    printf("no fixture folder\n");
+    return 2;
+  }
+  HMODULE library = LoadLibraryA("libcoresvc.so");
+  if (!library) {
+    printf("failed %lu\n", GetLastError());
+    return 0;
+  }
+  for (const char* name : {"VRRES09.DLL", "VRRES0C.DLL", "VRRES0D.DLL"})
+    if (GetModuleHandleA(name)) printf("loaded %s\n", name);
+  return 0;
+}
+
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+// Runs a program with a fresh VANDREL_HOME and collects what it prints.
+Outcome RunProgram(const std::string& program, const std::string& arg1, const std::string& arg2,
+            const std::string& home) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {-1, ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    setenv("VANDREL_HOME", home.c_str(), 1);
+    execl(program.c_str(), program.c_str(), arg1.c_str(), arg2.empty() ? nullptr : arg2.c_str(), nullptr);
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0) output.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string FreshHome() {
+  char pattern[] = "/tmp/vr-attach-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "";
+}
+
+std::string Self() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  return std::string(path, n > 0 ? n : 0);
+}
+
+Outcome Attach(const char* language) { return RunProgram(Self(), "--child", language, FreshHome()); }
+
+TEST(LibraryAttach, WithoutLanguageLoadsTheEnglishResourceLibrary) {
+  Outcome outcome = Attach("none");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("loaded VRRES09.DLL\n", outcome.output);
+}
+
+TEST(LibraryAttach, LanguageTwelveAsksForVRRES0C) {
+  Outcome outcome = Attach("12");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("loaded VRRES0C.DLL\n", outcome.output);
+}
+
+TEST(LibraryAttach, FailsWithoutTheResourceLibrary) {
+  Outcome outcome = Attach("0x7f");  // no VRRES7F.DLL anywhere
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("failed " + std::to_string(ERROR_DLL_INIT_FAILED) + "\n", outcome.output);
+}
+
+TEST(LibraryAttach, FailsWithoutTheSelectFileTemplate) {
+  Outcome outcome = Attach("13");  // VRRES0D.DLL has strings only
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("failed " + std::to_string(ERROR_DLL_INIT_FAILED) + "\n", outcome.output);
+}
+
+TEST(LibraryAttach, AProgramThatImportsTheLibraryDoesNotStartWhenAttachFails) {
+  std::string home = FreshHome();
+  ASSERT_EQ(0, RunProgram(Self(), "--write-language", "0x7f", home).status);
+  std::string program = Self();
+  program = program.substr(0, program.rfind('/')) + "/coresvc_tests";
+  Outcome outcome = RunProgram(program, "--gtest_list_tests", "", home);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_NE(std::string::npos, outcome.output.find("failed to initialise")) << outcome.output;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--child") return RunChild(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--write-language") {
+    WriteLanguage(argv[2]);
+    return 0;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
