@@ -119,7 +119,7 @@ TEST_F(ResourcesTest, SelectFileTemplateHoldsTheControlsOfTheFileDialogInOrder) 
       {4003, 0x82, u"", u"&Directories:"},
       {4009, 0x82, u"", u""},
       {4021, 0x82, u"", u""},
-      {4013, 0, u"VandrelDriveTree", u""},
+      {4013, 0, u"CORESVCDrvTreeClass32", u""},
       {4000, 0x82, u"", u"File &type:"},
       {4001, 0x85, u"", u""},
       {0xFFFF, 0x82, u"", u"D&rive (or Alias):"},
