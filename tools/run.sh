@@ -6,7 +6,7 @@ cd "$here"
 bash tools/install-deps.sh
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DVR_SANITIZE=OFF >/dev/null
+cmake -S . -B build -G Ninja -DVR_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
 if [ -x build/bin/deskrun ]; then

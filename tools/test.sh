@@ -13,7 +13,7 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
 
 start=$(date +%s)
-cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
 

@@ -168,3 +168,49 @@ WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   pen->log.lopnColor = color;
   return static_cast<HPEN>(AddObject(std::move(pen)));
 }
+
+WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int style, COLORREF color) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (style < HS_HORIZONTAL || style > HS_DIAGCROSS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto brush = std::make_unique<BrushObject>();
+  brush->log.lbStyle = BS_HATCHED;
+  brush->log.lbColor = color;
+  brush->log.lbHatch = static_cast<ULONG_PTR>(style);
+  return static_cast<HBRUSH>(AddObject(std::move(brush)));
+}
+
+WINBASEAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
+  if (log == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  switch (log->lbStyle) {
+    case BS_SOLID:
+      return CreateSolidBrush(log->lbColor);
+    case BS_HATCHED:
+      return CreateHatchBrush(int(log->lbHatch), log->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(reinterpret_cast<HBITMAP>(log->lbHatch));
+    case BS_NULL: {
+      std::lock_guard<std::recursive_mutex> guard(TableLock());
+      auto brush = std::make_unique<BrushObject>();
+      brush->log.lbStyle = BS_NULL;
+      return static_cast<HBRUSH>(AddObject(std::move(brush)));
+    }
+    default:
+      // Brushes from packed device-independent patterns are not built yet.
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+}
+
+WINBASEAPI HPEN WINAPI CreatePenIndirect(const LOGPEN* log) {
+  if (log == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return CreatePen(int(log->lopnStyle), log->lopnWidth.x, log->lopnColor);
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include "platform/win32/gdi/gdiobj.h"
+#include "win32/gdisurface.h"
 
 namespace vrplat::gdi {
 
@@ -43,6 +44,8 @@ void Deselect(HGDIOBJ handle) {
   }
 }
 
+}  // namespace
+
 HDC NewDc(DcKind kind, HWND window) {
   auto dc = std::make_unique<DcObject>(kind);
   dc->window = window;
@@ -58,6 +61,8 @@ HDC NewDc(DcKind kind, HWND window) {
   }
   return handle;
 }
+
+namespace {
 
 void FreeDc(HDC handle, DcObject* dc) {
   for (HGDIOBJ object : {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap}) Deselect(object);
@@ -233,6 +238,28 @@ namespace vrplat::gdi {
 HDC CreateWindowDC(HWND window) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   return NewDc(DcKind::Window, window);
+}
+
+HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
+                    int originY, int width, int height) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (pixels == nullptr || surfaceWidth <= 0 || surfaceHeight <= 0 || stride < surfaceWidth || width < 0 ||
+      height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HDC dc = NewDc(DcKind::Window, window);
+  if (DcObject* context = FindDc(dc)) {
+    context->surface = pixels;
+    context->surfaceWidth = surfaceWidth;
+    context->surfaceHeight = surfaceHeight;
+    context->surfaceStride = stride;
+    context->originX = originX;
+    context->originY = originY;
+    context->width = width;
+    context->height = height;
+  }
+  return dc;
 }
 
 bool ReleaseWindowDC(HWND window, HDC dc) {

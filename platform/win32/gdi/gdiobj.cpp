@@ -243,6 +243,24 @@ WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
       record.bmPlanes = 1;
       record.bmBitsPixel = image.bitsPixel;
       record.bmBits = nullptr;  // device-dependent bitmaps do not show their pixels
+      if (image.dib) {
+        // A section shows its pixels, and its whole description when there is room.
+        record.bmBits = const_cast<BYTE*>(image.bits.data());
+        if (buffer != nullptr && size >= int(sizeof(DIBSECTION))) {
+          DIBSECTION section{};
+          section.dsBm = record;
+          section.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+          section.dsBmih.biWidth = image.width;
+          section.dsBmih.biHeight = image.topDown ? -image.height : image.height;
+          section.dsBmih.biPlanes = 1;
+          section.dsBmih.biBitCount = image.bitsPixel;
+          section.dsBmih.biCompression = BI_RGB;
+          section.dsBmih.biSizeImage = DWORD(image.bits.size());
+          section.dsBmih.biClrUsed = DWORD(image.colours.size());
+          std::memcpy(buffer, &section, sizeof section);
+          return sizeof section;
+        }
+      }
       return CopyRecord(&record, sizeof record, size, buffer);
     }
     case OBJ_BRUSH: {

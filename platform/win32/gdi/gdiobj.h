@@ -1,6 +1,7 @@
 // The drawing layer's own view of its objects: the handle table and the records behind
 // each kind of handle. Shared by the files of the drawing layer only.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,11 @@ struct BitmapImage {
   LONG widthBytes = 0;
   WORD bitsPixel = 1;
   std::vector<BYTE> bits;
+  // A device-independent section: rows padded to 32 bits, bottom row first unless
+  // topDown, and its own colour table for depths up to 8.
+  bool dib = false;
+  bool topDown = false;
+  std::vector<RGBQUAD> colours;
 };
 
 struct GdiObject {
@@ -74,6 +80,24 @@ struct DcObject : GdiObject {
   HGDIOBJ font = nullptr;
   HGDIOBJ bitmap = nullptr;
   HGDIOBJ palette = nullptr;
+  // Drawing state.
+  COLORREF bkColor = RGB(255, 255, 255);
+  COLORREF textColor = RGB(0, 0, 0);
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
+  int stretchMode = BLACKONWHITE;
+  POINT brushOrg{0, 0};
+  POINT position{0, 0};
+  // The window surface part that a surface context draws into (null pixels: none).
+  uint32_t* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  int surfaceStride = 0;
+  int originX = 0;
+  int originY = 0;
+  int width = 0;
+  int height = 0;
 };
 
 // Every call of the drawing layer holds this lock while it works on the table.
@@ -105,5 +129,8 @@ HBITMAP DefaultBitmap();
 // Fills an image of the given size and depth from rows padded to 16 bits (null: zeros).
 // False with the last error set when the size or depth is not acceptable.
 bool MakeImage(BitmapImage& image, int width, int height, UINT bitsPerPixel, const void* bits);
+
+// A context's new default objects and their release (dc.cpp).
+HDC NewDc(DcKind kind, HWND window);
 
 }  // namespace vrgdi

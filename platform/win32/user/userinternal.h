@@ -109,6 +109,13 @@ struct Window {
   HWND owner = nullptr;    // top-level windows only
   std::vector<HWND> children;  // top of the z-order first
   RECT rect{};             // in the parent's client coordinates
+  RECT client{};           // the client area, in the parent's client coordinates too
+  RECT normal{};           // the restored rectangle while minimised or maximised
+  POINT minPosition{-1, -1};
+  POINT maxPosition{-1, -1};
+  bool restoreToMaximized = false;
+  DWORD thread = 0;        // the thread that created the window and owns its queue
+  bool pendingVisible = false;  // created with WS_VISIBLE: shown when creation ends
   std::string text;
   std::vector<BYTE> extra;
   LONG userData = 0;
@@ -119,5 +126,25 @@ struct Window {
 // The window of a handle, or null with ERROR_INVALID_WINDOW_HANDLE. The shared pointer
 // keeps the record alive across window procedure calls that may destroy the window.
 std::shared_ptr<Window> FindWindowRecord(HWND handle);
+
+// The children of a window (top of the z-order first); the desktop's are the top-level
+// windows.
+std::vector<HWND> ChildList(HWND handle);
+// SendMessageA to one window: a direct call of its procedure.
+LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Creation steps between WM_NCCREATE and WM_CREATE and after it (window positions).
+void SendGetMinMaxInfo(HWND handle, MINMAXINFO& info);
+void CalcClientAtCreation(HWND handle);
+// WM_SIZE and WM_MOVE, the initial minimised or maximised state, WM_PARENTNOTIFY and the
+// showing of a WS_VISIBLE window.
+void FinishCreation(HWND handle);
+// DestroyWindow, before the messages: hide the window, pass on activation and focus.
+void BeforeDestroy(HWND handle);
+// A window that is being freed: its timers, posted messages, focus, activation, capture.
+void ForgetWindowQueue(HWND handle);
+void ForgetWindowFocus(HWND handle);
+// The default handling of the position and activation messages; false for others.
+bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 }  // namespace vruser

@@ -7,6 +7,7 @@
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
 #include "win32/gdi.h"
+#include "win32/sysinfo.h"
 
 namespace vruser {
 namespace {
@@ -121,6 +122,8 @@ void FreeTree(HWND handle) {
   }
   for (HWND child : ChildrenOf(handle)) FreeTree(child);
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
+  ForgetWindowQueue(handle);
+  ForgetWindowFocus(handle);
 
   std::vector<Property> properties;
   {
@@ -200,6 +203,8 @@ ATOM PropertyAtom(LPCSTR name, bool add) {
 
 }  // namespace
 
+std::vector<HWND> ChildList(HWND handle) { return ChildrenOf(handle); }
+
 std::shared_ptr<Window> FindWindowRecord(HWND handle) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
@@ -266,16 +271,26 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
+    // Overlapped windows always have a caption and clip their siblings.
+    if (overlapped) {
+      style |= WS_CAPTION | WS_CLIPSIBLINGS;
+      exStyle |= WS_EX_WINDOWEDGE;
+    }
     auto window = std::make_shared<Window>();
+    window->thread = GetCurrentThreadId();
     window->cls = cls;
     window->proc = cls->proc;
     window->instance = instance;
-    window->style = style;
+    // A WS_VISIBLE window is shown once its creation is complete.
+    window->style = style & ~DWORD(WS_VISIBLE);
+    window->pendingVisible = (style & WS_VISIBLE) != 0;
     window->exStyle = exStyle;
     window->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
     window->parent = parentRecord->handle;
     window->owner = owner;
     window->rect = RECT{x, y, x + width, y + height};
+    window->client = window->rect;
+    window->normal = window->rect;
     window->extra.assign(static_cast<size_t>(cls->windowExtraBytes), 0);
     handle = AddRecord(Windows(), window);
     if (handle == nullptr) return nullptr;
@@ -303,23 +318,49 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
   create.lpszClass = className;
   create.dwExStyle = exStyle;
 
+  // Overlapped and sizable windows are told their limits first; the size is held to them.
+  if (overlapped || (style & WS_THICKFRAME)) {
+    MINMAXINFO info{};
+    SendGetMinMaxInfo(handle, info);
+    if (!Exists(handle)) return nullptr;
+    int cx = width, cy = height;
+    if (cx > info.ptMaxTrackSize.x) cx = info.ptMaxTrackSize.x;
+    if (cy > info.ptMaxTrackSize.y) cy = info.ptMaxTrackSize.y;
+    if (cx < info.ptMinTrackSize.x) cx = info.ptMinTrackSize.x;
+    if (cy < info.ptMinTrackSize.y) cy = info.ptMinTrackSize.y;
+    if (cx != width || cy != height) {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
+        record->rect.right = record->rect.left + cx;
+        record->rect.bottom = record->rect.top + cy;
+        record->client = record->normal = record->rect;
+      }
+      create.cx = cx;
+      create.cy = cy;
+    }
+  }
   LRESULT accepted = SendMessageA(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
   if (!Exists(handle)) return nullptr;
   if (!accepted) {
     FreeTree(handle);
     return nullptr;
   }
+  CalcClientAtCreation(handle);
+  if (!Exists(handle)) return nullptr;
   LRESULT created = SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
   if (!Exists(handle)) return nullptr;
   if (created == -1) {
     DestroyWindow(handle);
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
-  if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
-    if (record->state == WindowState::Creating) record->state = WindowState::Alive;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
+      if (record->state == WindowState::Creating) record->state = WindowState::Alive;
+    }
   }
-  return handle;
+  FinishCreation(handle);
+  return Exists(handle) ? handle : nullptr;
 }
 
 // The windows it owns are destroyed first; then the window and its children get
@@ -335,6 +376,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND window) {
     }
     if (record->state == WindowState::Destroying) return TRUE;  // already on its way
   }
+  BeforeDestroy(window);
   for (HWND owned : OwnedBy(window)) DestroyWindow(owned);
   SendDestroy(window);
   FreeTree(window);
@@ -346,21 +388,20 @@ WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT messag
   return proc(window, message, wParam, lParam);
 }
 
+// HWND_BROADCAST sends to every top-level window in z-order and answers 0.
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<Window> record;
-  WNDPROC proc;
-  {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
-    record = FindWindowRecord(window);
-    if (!record) return 0;
-    proc = record->proc;
+  if (window == HWND_BROADCAST) {
+    for (HWND top : ChildrenOf(Windows().desktop)) SendDirect(top, message, wParam, lParam);
+    return 0;
   }
-  return CallWindowProcA(proc, window, message, wParam, lParam);
+  return SendDirect(window, message, wParam, lParam);
 }
 
 // The least default behaviour: the window text, and WM_CLOSE destroying the window.
 // Every other message is answered 0.
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT positionResult = 0;
+  if (DefaultPositionMessage(window, message, wParam, lParam, positionResult)) return positionResult;
   switch (message) {
     case WM_NCCREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);

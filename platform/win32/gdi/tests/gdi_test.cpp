@@ -336,3 +336,457 @@ TEST(ObjectTable, StaleAndWrongHandles) {
 }
 
 }  // namespace
+
+// ---- Drawing on pixels -------------------------------------------------------------
+
+#include <cstdio>
+#include <functional>
+#include "win32/gdisurface.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// A memory context over a 32-bit top-down section of w by h pixels, all white.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* pixels = nullptr;
+  int w, h;
+  Canvas(int width, int height, int bits = 32) : w(width), h(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bits);
+    void* bitsOut = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bitsOut, nullptr, 0);
+    pixels = static_cast<uint32_t*>(bitsOut);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+  // The pixels that are not white, as a picture of '#' and '.'.
+  std::string Picture() const {
+    std::string out;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) out += At(x, y) == kWhite ? '.' : '#';
+      out += '\n';
+    }
+    return out;
+  }
+  int Count(COLORREF colour) const {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n += At(x, y) == colour;
+    return n;
+  }
+};
+
+TEST(Lines, LastPixelIsLeftOut) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {{1, 1, 8, 1}, {8, 2, 1, 2}, {2, 1, 2, 7}, {3, 7, 3, 1}, {1, 1, 7, 7}, {7, 1, 1, 7}, {0, 0, 9, 3}};
+  for (const Case& c : cases) {
+    Canvas canvas(10, 10);
+    MoveToEx(canvas.dc, c.x0, c.y0, nullptr);
+    ASSERT_TRUE(LineTo(canvas.dc, c.x1, c.y1));
+    int length = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
+    EXPECT_EQ(canvas.Count(kBlack), length) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+    EXPECT_EQ(canvas.At(c.x0, c.y0), kBlack);
+    EXPECT_EQ(canvas.At(c.x1, c.y1), kWhite);
+    POINT position{};
+    GetCurrentPositionEx(canvas.dc, &position);
+    EXPECT_EQ(position.x, c.x1);
+    EXPECT_EQ(position.y, c.y1);
+  }
+}
+
+TEST(Lines, DottedPenAndOpaqueGaps) {
+  Canvas canvas(12, 2);
+  HPEN dot = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(canvas.dc, dot);
+  SetBkColor(canvas.dc, RGB(0, 0, 255));
+  MoveToEx(canvas.dc, 0, 0, nullptr);
+  LineTo(canvas.dc, 12, 0);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  MoveToEx(canvas.dc, 0, 1, nullptr);
+  LineTo(canvas.dc, 12, 1);
+  for (int x = 0; x < 12; ++x) {
+    bool on = (x / 3) % 2 == 0;
+    EXPECT_EQ(canvas.At(x, 0), on ? RGB(255, 0, 0) : RGB(0, 0, 255)) << x;
+    EXPECT_EQ(canvas.At(x, 1), on ? RGB(255, 0, 0) : kWhite) << x;
+  }
+  SelectObject(canvas.dc, old);
+  DeleteObject(dot);
+}
+
+TEST(Shapes, RectangleExtents) {
+  const COLORREF red = RGB(255, 0, 0);
+  HBRUSH brush = CreateSolidBrush(red);
+  struct Case {
+    int style, width;
+    const char* picture;
+  } cases[] = {
+      {PS_SOLID, 1,
+       "........\n"
+       ".#####..\n"
+       ".#rrr#..\n"
+       ".#rrr#..\n"
+       ".#####..\n"
+       "........\n"},
+      {PS_NULL, 1,
+       "........\n"
+       ".rrrr...\n"
+       ".rrrr...\n"
+       ".rrrr...\n"
+       "........\n"
+       "........\n"},
+      {PS_SOLID, 3,
+       "#######.\n"
+       "#######.\n"
+       "#######.\n"
+       "#######.\n"
+       "#######.\n"
+       "#######.\n"},
+      {PS_INSIDEFRAME, 2,
+       "........\n"
+       ".#####..\n"
+       ".##r##..\n"
+       ".##r##..\n"
+       ".#####..\n"
+       "........\n"},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(8, 6);
+    HPEN pen = CreatePen(c.style, c.width, kBlack);
+    HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+    HGDIOBJ oldBrush = SelectObject(canvas.dc, brush);
+    ASSERT_TRUE(Rectangle(canvas.dc, 1, 1, 7, 5));
+    std::string picture;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        COLORREF p = canvas.At(x, y);
+        picture += p == kWhite ? '.' : p == red ? 'r' : p == kBlack ? '#' : '?';
+      }
+      picture += '\n';
+    }
+    EXPECT_EQ(picture, c.picture) << "style " << c.style << " width " << c.width;
+    SelectObject(canvas.dc, oldBrush);
+    SelectObject(canvas.dc, oldPen);
+    DeleteObject(pen);
+  }
+  DeleteObject(brush);
+}
+
+TEST(Shapes, FillFrameAndInvertRect) {
+  Canvas canvas(6, 5);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT r{1, 1, 4, 3};
+  ASSERT_TRUE(FillRect(canvas.dc, &r, black));
+  EXPECT_EQ(canvas.Picture(), "......\n.###..\n.###..\n......\n......\n");
+  RECT all{0, 0, 6, 5};
+  ASSERT_TRUE(InvertRect(canvas.dc, &all));
+  EXPECT_EQ(canvas.Picture(), "######\n#...##\n#...##\n######\n######\n");
+  InvertRect(canvas.dc, &all);
+  RECT frame{0, 0, 5, 4};
+  FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ASSERT_TRUE(FrameRect(canvas.dc, &frame, black));
+  EXPECT_EQ(canvas.Picture(), "#####.\n#...#.\n#...#.\n#####.\n......\n");
+  EXPECT_FALSE(FillRect(canvas.dc, nullptr, black));
+}
+
+TEST(Shapes, EllipseStaysInItsBox) {
+  Canvas canvas(14, 12);
+  SelectObject(canvas.dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Ellipse(canvas.dc, 2, 1, 12, 11));
+  int left = 99, right = -1, top = 99, bottom = -1;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 14; ++x)
+      if (canvas.At(x, y) != kWhite) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(right, 11);
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(bottom, 10);
+  EXPECT_EQ(canvas.At(2, 1), kWhite);  // corners stay out
+  EXPECT_EQ(canvas.At(11, 10), kWhite);
+  EXPECT_EQ(canvas.At(7, 6), kBlack);
+}
+
+TEST(Shapes, StarFillModes) {
+  // A five-pointed star drawn in one stroke: its middle is enclosed twice.
+  const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas canvas(21, 21);
+    SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+    SelectObject(canvas.dc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(canvas.dc, mode);
+    ASSERT_TRUE(Polygon(canvas.dc, star, 5));
+    EXPECT_EQ(canvas.At(10, 11), mode == WINDING ? kBlack : kWhite) << mode;  // the centre
+    EXPECT_EQ(canvas.At(10, 3), kBlack);                                       // the top point
+    EXPECT_EQ(canvas.At(2, 8), kBlack);                                        // the left point
+    EXPECT_EQ(canvas.At(10, 20), kWhite);
+  }
+}
+
+TEST(RasterOps, BinaryOperationsOnKnownPixels) {
+  const uint32_t P = 0x00F0CCAA, D = 0x00CCAAF0;  // native 0x00RRGGBB
+  const uint32_t M = 0x00FFFFFF;
+  std::function<uint32_t(uint32_t, uint32_t)> ops[16] = {
+      [](uint32_t, uint32_t) { return 0u; },           [](uint32_t p, uint32_t d) { return ~(p | d); },
+      [](uint32_t p, uint32_t d) { return ~p & d; },   [](uint32_t p, uint32_t) { return ~p; },
+      [](uint32_t p, uint32_t d) { return p & ~d; },   [](uint32_t, uint32_t d) { return ~d; },
+      [](uint32_t p, uint32_t d) { return p ^ d; },    [](uint32_t p, uint32_t d) { return ~(p & d); },
+      [](uint32_t p, uint32_t d) { return p & d; },    [](uint32_t p, uint32_t d) { return ~(p ^ d); },
+      [](uint32_t, uint32_t d) { return d; },          [](uint32_t p, uint32_t d) { return ~p | d; },
+      [](uint32_t p, uint32_t) { return p; },          [](uint32_t p, uint32_t d) { return p | ~d; },
+      [](uint32_t p, uint32_t d) { return p | d; },    [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }};
+  for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
+    Canvas canvas(2, 1);
+    canvas.pixels[0] = D;
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(P >> 16, P >> 8, P));
+    HGDIOBJ old = SelectObject(canvas.dc, pen);
+    EXPECT_EQ(SetROP2(canvas.dc, rop), R2_COPYPEN);
+    MoveToEx(canvas.dc, 0, 0, nullptr);
+    LineTo(canvas.dc, 1, 0);
+    EXPECT_EQ(canvas.pixels[0] & M, ops[rop - 1](P, D) & M) << "R2 " << rop;
+    EXPECT_EQ(canvas.pixels[1] & M, 0x00FFFFFFu);  // the end pixel
+    SelectObject(canvas.dc, old);
+    DeleteObject(pen);
+  }
+}
+
+TEST(RasterOps, TernaryOperationsPerPixel) {
+  const uint32_t P = 0x00F0F00F, S = 0x00CCCC33, D = 0x00AA55AA, M = 0x00FFFFFF;
+  struct Case {
+    DWORD rop;
+    std::function<uint32_t(uint32_t, uint32_t, uint32_t)> f;
+  } cases[] = {
+      {SRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return s; }},
+      {SRCINVERT, [](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }},
+      {PATINVERT, [](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }},
+      {DSTINVERT, [](uint32_t, uint32_t, uint32_t d) { return ~d; }},
+      {MERGECOPY, [](uint32_t p, uint32_t s, uint32_t) { return p & s; }},
+      {SRCAND, [](uint32_t, uint32_t s, uint32_t d) { return s & d; }},
+      {SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
+      {0x00B8074A, [](uint32_t p, uint32_t s, uint32_t d) { return (s & d) | (~s & p); }},
+  };
+  Canvas source(3, 2);
+  for (int i = 0; i < 6; ++i) source.pixels[i] = S;
+  HBRUSH brush = CreateSolidBrush(RGB(P >> 16, P >> 8, P));
+  for (const Case& c : cases) {
+    Canvas canvas(3, 2);
+    for (int i = 0; i < 6; ++i) canvas.pixels[i] = D;
+    HGDIOBJ old = SelectObject(canvas.dc, brush);
+    ASSERT_TRUE(BitBlt(canvas.dc, 1, 0, 2, 2, source.dc, 0, 0, c.rop)) << std::hex << c.rop;
+    EXPECT_EQ(canvas.pixels[0] & M, D);
+    for (int i : {1, 2, 4, 5}) EXPECT_EQ(canvas.pixels[i] & M, c.f(P, S, D) & M) << std::hex << c.rop;
+    SelectObject(canvas.dc, old);
+  }
+  DeleteObject(brush);
+}
+
+TEST(RasterOps, PatInvertTwiceRestores) {
+  Canvas canvas(8, 8);
+  for (int i = 0; i < 64; ++i) canvas.pixels[i] = uint32_t(i * 0x030507);
+  std::vector<uint32_t> before(canvas.pixels, canvas.pixels + 64);
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(10, 200, 30));
+  SelectObject(canvas.dc, hatch);
+  ASSERT_TRUE(PatBlt(canvas.dc, 0, 0, 8, 8, PATINVERT));
+  EXPECT_NE(std::vector<uint32_t>(canvas.pixels, canvas.pixels + 64), before);
+  ASSERT_TRUE(PatBlt(canvas.dc, 8, 8, -8, -8, PATINVERT));
+  EXPECT_EQ(std::vector<uint32_t>(canvas.pixels, canvas.pixels + 64), before);
+  EXPECT_FALSE(PatBlt(canvas.dc, 0, 0, 8, 8, SRCCOPY));  // needs a source
+  SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(hatch);
+}
+
+TEST(Brushes, MonochromePatternTakesTextAndBackgroundColours) {
+  const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  DeleteObject(pattern);  // the brush keeps its own copy
+  Canvas canvas(8, 8);
+  const COLORREF text = RGB(200, 0, 0), back = RGB(0, 0, 200);
+  SetTextColor(canvas.dc, text);
+  SetBkColor(canvas.dc, back);
+  RECT all{0, 0, 8, 8};
+  ASSERT_TRUE(FillRect(canvas.dc, &all, brush));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool one = ((rows[y] >> (7 - x)) & 1) != 0;
+      EXPECT_EQ(canvas.At(x, y), one ? back : text) << x << "," << y;
+    }
+  // The brush origin shifts the pattern.
+  SetBrushOrgEx(canvas.dc, 1, 0, nullptr);
+  FillRect(canvas.dc, &all, brush);
+  EXPECT_EQ(canvas.At(0, 0), back);
+  DeleteObject(brush);
+}
+
+TEST(Brushes, HatchGapsFollowTheBackgroundMode) {
+  HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, kBlack);
+  Canvas canvas(8, 8);
+  SelectObject(canvas.dc, hatch);
+  SetBkColor(canvas.dc, RGB(0, 255, 0));
+  SetBkMode(canvas.dc, TRANSPARENT);
+  PatBlt(canvas.dc, 0, 0, 8, 8, PATCOPY);
+  EXPECT_EQ(canvas.Count(kBlack), 8);
+  EXPECT_EQ(canvas.Count(kWhite), 56);
+  SetBkMode(canvas.dc, OPAQUE);
+  PatBlt(canvas.dc, 0, 0, 8, 8, PATCOPY);
+  EXPECT_EQ(canvas.Count(RGB(0, 255, 0)), 56);
+  SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(hatch);
+}
+
+TEST(Bitmaps, MonochromeAndColourConversions) {
+  // Monochrome device bitmaps take the destination's text (0) and background (1) colours.
+  const WORD rows[1] = {0x4000};  // 0 1 0 0
+  HBITMAP mono = CreateBitmap(4, 1, 1, 1, rows);
+  HDC monoDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldMono = SelectObject(monoDc, mono);
+  Canvas canvas(4, 1);
+  SetTextColor(canvas.dc, RGB(1, 2, 3));
+  SetBkColor(canvas.dc, RGB(9, 8, 7));
+  ASSERT_TRUE(BitBlt(canvas.dc, 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY));
+  EXPECT_EQ(canvas.At(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(canvas.At(1, 0), RGB(9, 8, 7));
+  // Colour to monochrome: the source's background colour becomes 1, all else 0.
+  canvas.pixels[2] = 0x00102030;
+  SetBkColor(canvas.dc, RGB(0x10, 0x20, 0x30));
+  ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, canvas.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(monoDc, 2, 0), kWhite);
+  EXPECT_EQ(GetPixel(monoDc, 0, 0), kBlack);
+  SelectObject(monoDc, oldMono);
+  DeleteDC(monoDc);
+  DeleteObject(mono);
+}
+
+TEST(Bitmaps, OneBitDibUsesItsColourTable) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = 8;
+  info.header.biHeight = 2;  // bottom-up
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 1;
+  info.colours[0] = RGBQUAD{0, 0, 255, 0};   // red
+  info.colours[1] = RGBQUAD{255, 0, 0, 0};   // blue
+  const BYTE bits[8] = {0xF0, 0, 0, 0, 0x0F, 0, 0, 0};  // bottom row first
+  Canvas canvas(8, 2);
+  SetTextColor(canvas.dc, RGB(0, 255, 0));  // not used for device-independent pixels
+  ASSERT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                              DIB_RGB_COLORS),
+            2);
+  EXPECT_EQ(canvas.At(0, 1), RGB(0, 0, 255));  // bottom row, bit set
+  EXPECT_EQ(canvas.At(7, 1), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.At(0, 0), RGB(255, 0, 0));  // top row
+  EXPECT_EQ(canvas.At(7, 0), RGB(0, 0, 255));
+  // Stretched twice as wide, mirrored top to bottom.
+  Canvas wide(16, 2);
+  ASSERT_EQ(StretchDIBits(wide.dc, 0, 2, 16, -2, 0, 0, 8, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                          DIB_RGB_COLORS, SRCCOPY),
+            2);
+  EXPECT_EQ(wide.At(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(wide.At(1, 0), RGB(0, 0, 255));
+  EXPECT_EQ(wide.At(15, 1), RGB(0, 0, 255));
+  // Refused: compressed pictures and palette indexes.
+  info.header.biCompression = BI_RLE8;
+  EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                              DIB_RGB_COLORS),
+            0);
+}
+
+TEST(Bitmaps, GetDIBitsAndSectionRecords) {
+  Canvas canvas(3, 2);
+  SetPixel(canvas.dc, 0, 0, RGB(255, 0, 0));
+  SetPixel(canvas.dc, 2, 1, RGB(0, 0, 255));
+  DIBSECTION section{};
+  ASSERT_EQ(GetObjectA(canvas.bitmap, sizeof section, &section), int(sizeof section));
+  EXPECT_EQ(section.dsBm.bmWidth, 3);
+  EXPECT_EQ(section.dsBm.bmWidthBytes, 12);
+  EXPECT_EQ(section.dsBm.bmBits, canvas.pixels);
+  EXPECT_EQ(section.dsBmih.biHeight, -2);
+  SelectObject(canvas.dc, canvas.old);  // GetDIBits wants the bitmap out of the context
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biBitCount = 24;
+  info.header.biHeight = 2;
+  BYTE out[24] = {};
+  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, out, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+            2);
+  EXPECT_EQ(info.header.biSizeImage, 24u);  // rows of 9 bytes padded to 12
+  EXPECT_EQ(info.header.biWidth, 3);
+  // Bottom-up: the first row is the bottom one, blue at x = 2; pixels are B, G, R.
+  const BYTE expected[24] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0,
+                             0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(out, expected, 24), 0);
+  // To one bit per pixel: the standard black and white table, nearest colours.
+  info.header.biBitCount = 1;
+  BYTE mono[8] = {};
+  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, mono, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+            2);
+  EXPECT_EQ(info.colours[1].rgbRed, 255);
+  EXPECT_EQ(mono[0], 0xC0);  // bottom row: white, white, blue (black)
+  EXPECT_EQ(mono[4], 0x60);  // top row: red (black), white, white
+  canvas.old = SelectObject(canvas.dc, canvas.bitmap);
+}
+
+TEST(Surfaces, WindowContextDrawsIntoItsPart) {
+  std::vector<uint32_t> surface(10 * 6, 0x00FFFFFF);
+  HWND window = reinterpret_cast<HWND>(0x1234);
+  HDC dc = vrplat::gdi::CreateSurfaceDC(window, surface.data(), 10, 6, 10, 3, 2, 4, 3);
+  ASSERT_NE(dc, nullptr);
+  RECT all{-5, -5, 50, 50};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  int black = 0;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      bool inside = x >= 3 && x < 7 && y >= 2 && y < 5;
+      EXPECT_EQ(surface[size_t(y * 10 + x)], inside ? 0u : 0x00FFFFFFu) << x << "," << y;
+      black += inside;
+    }
+  EXPECT_EQ(black, 12);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kBlack);
+  EXPECT_EQ(GetPixel(dc, 4, 0), CLR_INVALID);  // outside its part
+  EXPECT_EQ(vrplat::gdi::CreateSurfaceDC(window, nullptr, 10, 6, 10, 0, 0, 1, 1), nullptr);
+  EXPECT_TRUE(vrplat::gdi::ReleaseWindowDC(window, dc));
+}
+
+TEST(Surfaces, SavedAsPng) {
+  Canvas canvas(16, 16);
+  SelectObject(canvas.dc, GetStockObject(GRAY_BRUSH));
+  Ellipse(canvas.dc, 2, 2, 14, 14);
+  const char* home = std::getenv("VANDREL_HOME");
+  std::string path = std::string(home ? home : "/tmp") + "/picture.png";
+  ASSERT_TRUE(vrplat::SaveSurfacePng(canvas.dc, path.c_str()));
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  unsigned char signature[8] = {};
+  EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
+  std::fclose(file);
+  EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+  EXPECT_FALSE(vrplat::SaveSurfacePng(canvas.dc, "/nonexistent-folder/x.png"));
+  EXPECT_FALSE(vrplat::SaveBitmapPng(nullptr, path.c_str()));
+}
+
+}  // namespace

@@ -232,6 +232,117 @@ static_assert(sizeof(PALETTEENTRY) == 4 && offsetof(LOGPALETTE, palPalEntry) == 
 struct _devicemodeA;
 typedef struct _devicemodeA DEVMODEA, *LPDEVMODEA;
 
+// Hatch styles.
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+
+// Background modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Binary raster operations (SetROP2).
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Ternary raster operations: the operation index is bits 16..23.
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define SRCERASE 0x00440328
+#define NOTSRCCOPY 0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY 0x00C000CA
+#define MERGEPAINT 0x00BB0226
+#define PATCOPY 0x00F00021
+#define PATPAINT 0x00FB0A09
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+// Polygon fill modes and stretch modes.
+#define ALTERNATE 1
+#define WINDING 2
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
+#define CLR_INVALID 0xFFFFFFFF
+
+// Device-independent bitmaps.
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+
+typedef struct tagRGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+} RGBQUAD, *LPRGBQUAD;
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD layout");
+
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && offsetof(BITMAPINFOHEADER, biBitCount) == 14 &&
+                  offsetof(BITMAPINFOHEADER, biSizeImage) == 20 && offsetof(BITMAPINFOHEADER, biClrUsed) == 32,
+              "BITMAPINFOHEADER layout");
+
+typedef struct tagBITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
+static_assert(offsetof(BITMAPINFO, bmiColors) == 40, "BITMAPINFO layout");
+
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *PDIBSECTION, *LPDIBSECTION;
+static_assert(sizeof(DIBSECTION) == 84 && offsetof(DIBSECTION, dsBmih) == 24 &&
+                  offsetof(DIBSECTION, dshSection) == 76,
+              "DIBSECTION layout");
+
 WINBASEAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
 WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ object);
 WINBASEAPI HGDIOBJ WINAPI GetStockObject(int index);
@@ -258,6 +369,65 @@ WINBASEAPI LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bit
 WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
 WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+
+WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int style, COLORREF color);
+WINBASEAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+WINBASEAPI HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
+
+// Context state.
+WINBASEAPI COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+WINBASEAPI COLORREF WINAPI GetBkColor(HDC dc);
+WINBASEAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+WINBASEAPI COLORREF WINAPI GetTextColor(HDC dc);
+WINBASEAPI int WINAPI SetBkMode(HDC dc, int mode);
+WINBASEAPI int WINAPI GetBkMode(HDC dc);
+WINBASEAPI int WINAPI SetROP2(HDC dc, int rop);
+WINBASEAPI int WINAPI GetROP2(HDC dc);
+WINBASEAPI int WINAPI SetPolyFillMode(HDC dc, int mode);
+WINBASEAPI int WINAPI GetPolyFillMode(HDC dc);
+WINBASEAPI int WINAPI SetStretchBltMode(HDC dc, int mode);
+WINBASEAPI int WINAPI GetStretchBltMode(HDC dc);
+WINBASEAPI BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI GetBrushOrgEx(HDC dc, LPPOINT origin);
+
+// Pixels, lines and shapes. Coordinates are device pixels.
+WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+WINBASEAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT position);
+WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y);
+WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+WINBASEAPI BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);
+WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+WINBASEAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+WINBASEAPI BOOL WINAPI InvertRect(HDC dc, const RECT* rect);
+
+// Block transfers.
+WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+WINBASEAPI BOOL WINAPI BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                              DWORD rop);
+WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX,
+                                  int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+
+// Device-independent bitmaps.
+WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                           HANDLE section, DWORD offset);
+WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                         const BITMAPINFO* info, UINT usage);
+WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                                UINT usage);
+WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+                                const BITMAPINFO* info, UINT usage);
+WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                                        UINT usage);
+WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                                    int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                                    UINT usage, DWORD rop);
+#define CBM_INIT 0x04
 
 namespace vrplat::gdi {
 

@@ -12,6 +12,9 @@
 #ifndef ERROR_INVALID_INDEX
 #define ERROR_INVALID_INDEX 1413L
 #endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
 #ifndef ERROR_INVALID_MSGBOX_STYLE
 #define ERROR_INVALID_MSGBOX_STYLE 1438L
 #endif
@@ -327,6 +330,264 @@ WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window);
 WINBASEAPI BOOL WINAPI SetPropA(HWND window, LPCSTR name, HANDLE data);
 WINBASEAPI HANDLE WINAPI GetPropA(HWND window, LPCSTR name);
 WINBASEAPI HANDLE WINAPI RemovePropA(HWND window, LPCSTR name);
+
+// ---------------------------------------------------------------------------------------
+// Message queues. Each thread has its own queue of posted messages; sent messages are
+// direct calls. WM_TIMER is made when the queue is empty and a timer is due on the
+// process clock (win32/time.h), WM_QUIT when the thread asked to quit and nothing else
+// is posted.
+
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG, *PMSG, *LPMSG;
+static_assert(sizeof(MSG) == 28 && offsetof(MSG, time) == 16 && offsetof(MSG, pt) == 20, "MSG layout");
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+#define WM_NCMOUSEMOVE 0x00A0
+#define WM_KEYFIRST 0x0100
+#define WM_DEADCHAR 0x0103
+#define WM_SYSDEADCHAR 0x0107
+#define WM_KEYLAST 0x0109
+#define WM_MOUSEFIRST 0x0200
+#define WM_MOUSELAST 0x020A
+#define WM_CANCELMODE 0x001F
+#define WM_CHILDACTIVATE 0x0022
+#define WM_QUERYOPEN 0x0013
+#define WM_CAPTURECHANGED 0x0215
+
+typedef VOID(CALLBACK* TIMERPROC)(HWND window, UINT message, UINT_PTR id, DWORD time);
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+WINBASEAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
+// 0 for WM_QUIT, -1 for an invalid window, else nonzero.
+WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
+WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg);
+WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg);
+WINBASEAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name);
+WINBASEAPI VOID WINAPI PostQuitMessage(int exitCode);
+// TRUE while a window procedure runs for a message sent from another thread.
+WINBASEAPI BOOL WINAPI InSendMessage(void);
+// Waits until the thread's queue has a message (a due timer counts).
+WINBASEAPI BOOL WINAPI WaitMessage(void);
+WINBASEAPI DWORD WINAPI GetMessageTime(void);
+WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
+WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+
+// Virtual keys and the keyboard state that TranslateMessage reads (US layout). The
+// state is the thread's own: 0x80 key down, 0x01 toggled.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+WINBASEAPI SHORT WINAPI GetKeyState(int key);
+WINBASEAPI BOOL WINAPI GetKeyboardState(PBYTE state);
+WINBASEAPI BOOL WINAPI SetKeyboardState(PBYTE state);
+
+// ---------------------------------------------------------------------------------------
+// Window position, size, state and z-order.
+
+typedef struct tagWINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+} WINDOWPOS, *LPWINDOWPOS, *PWINDOWPOS;
+static_assert(sizeof(WINDOWPOS) == 28 && offsetof(WINDOWPOS, flags) == 24, "WINDOWPOS layout");
+
+typedef struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+} MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
+static_assert(sizeof(MINMAXINFO) == 40 && offsetof(MINMAXINFO, ptMaxTrackSize) == 32, "MINMAXINFO layout");
+
+typedef struct tagNCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  PWINDOWPOS lppos;
+} NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
+static_assert(sizeof(NCCALCSIZE_PARAMS) == 52, "NCCALCSIZE_PARAMS layout");
+
+typedef struct tagWINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+} WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+static_assert(sizeof(WINDOWPLACEMENT) == 44 && offsetof(WINDOWPLACEMENT, rcNormalPosition) == 28,
+              "WINDOWPLACEMENT layout");
+
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define SWP_NOCOPYBITS 0x0100
+#define SWP_NOOWNERZORDER 0x0200
+#define SWP_NOSENDCHANGING 0x0400
+#define SWP_DRAWFRAME SWP_FRAMECHANGED
+#define SWP_NOREPOSITION SWP_NOOWNERZORDER
+#define SWP_DEFERERASE 0x2000
+#define SWP_ASYNCWINDOWPOS 0x4000
+// Set by the window manager in WM_WINDOWPOSCHANGED when the client area did not move or
+// change size.
+#define SWP_NOCLIENTSIZE 0x0800
+#define SWP_NOCLIENTMOVE 0x1000
+#define SWP_STATECHANGED 0x8000
+
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+#define SW_FORCEMINIMIZE 11
+
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+
+// WM_SIZE wParam.
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+#define SIZE_MAXSHOW 3
+#define SIZE_MAXHIDE 4
+
+// WM_ACTIVATE wParam.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GW_ENABLEDPOPUP 6
+
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND window, LPARAM lParam);
+
+WINBASEAPI BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                                    UINT flags);
+WINBASEAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Returns whether the window was visible before.
+WINBASEAPI BOOL WINAPI ShowWindow(HWND window, int command);
+WINBASEAPI BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+WINBASEAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
+WINBASEAPI BOOL WINAPI IsIconic(HWND window);
+WINBASEAPI BOOL WINAPI IsZoomed(HWND window);
+// The window rectangle in screen coordinates; the client rectangle from (0, 0).
+WINBASEAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
+WINBASEAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+WINBASEAPI BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+WINBASEAPI BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+WINBASEAPI BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
+WINBASEAPI BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
+// Returns the x offset in the low word and the y offset in the high word.
+WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+WINBASEAPI HWND WINAPI WindowFromPoint(POINT point);
+WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point);
+WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
+WINBASEAPI BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lParam);
+WINBASEAPI HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
+WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName);
+WINBASEAPI HWND WINAPI GetWindow(HWND window, UINT command);
+WINBASEAPI HWND WINAPI GetTopWindow(HWND window);
+WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind);
+WINBASEAPI BOOL WINAPI IsWindowVisible(HWND window);
+WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND window);
+WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND window);
+// Returns whether the window was disabled before.
+WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable);
+WINBASEAPI HWND WINAPI SetParent(HWND window, HWND parent);
+WINBASEAPI BOOL WINAPI BringWindowToTop(HWND window);
+WINBASEAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process);
+
+// ---------------------------------------------------------------------------------------
+// Focus, activation and capture.
+
+WINBASEAPI HWND WINAPI SetFocus(HWND window);
+WINBASEAPI HWND WINAPI GetFocus(void);
+WINBASEAPI HWND WINAPI SetActiveWindow(HWND window);
+WINBASEAPI HWND WINAPI GetActiveWindow(void);
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND window);
+WINBASEAPI HWND WINAPI GetForegroundWindow(void);
+WINBASEAPI HWND WINAPI SetCapture(HWND window);
+WINBASEAPI BOOL WINAPI ReleaseCapture(void);
+WINBASEAPI HWND WINAPI GetCapture(void);
 
 // ---------------------------------------------------------------------------------------
 // System colours and metrics.

@@ -1,0 +1,43 @@
+// Class ids and state flags of script values, shared by the value layer, the vocabulary,
+// the compiler and the interpreter.
+#pragma once
+#include <cstdint>
+
+enum kelClassIds : std::uint8_t {
+    kelClassObject = 0, kelClassAnyType = 1, kelClassPoint = 2, kelClassBinary = 3, kelClassOle = 4,
+    kelClassOleAuto = 5, kelClassGraphic = 6, kelClassMemo = 7, kelClassString = 8, kelClassDateTime = 9,
+    kelClassTime = 10, kelClassDate = 11, kelClassCurrency = 12, kelClassNumber = 14, kelClassLongInt = 16,
+    kelClassSmallInt = 17, kelClassLogical = 18, kelClassValueProp = 19, kelClassUIObject = 20,
+    kelClassArray = 21, kelClassDynArray = 22, kelClassRecord = 23, kelClassTextStream = 24, kelClassDDE = 25,
+    kelClassForm = 26, kelClassTableView = 27, kelClassReport = 28, kelClassMenu = 29, kelClassPopUpMenu = 30,
+    kelClassTCursor = 31, kelClassDatabase = 32, kelClassRecordReference = 33, kelClassQuery = 34,
+    kelClassTable = 36, kelClassSession = 38, kelClassCWORD = 39, kelClassCLONG = 40, kelClassCDOUBLE = 41,
+    kelClassCPTR = 42, kelClassEvent = 43, kelClassMouseEvent = 44, kelClassKeyEvent = 45,
+    kelClassActionEvent = 46, kelClassMenuEvent = 47, kelClassValueEvent = 48, kelClassStatusEvent = 49,
+    kelClassMoveEvent = 50, kelClassErrorEvent = 51, kelClassTimerEvent = 52, kelClassFileSystem = 61,
+    kelClassApplication = 62, kelClassMSWindow = 64, kelClassSystem = 65, kelClassDynIterator = 66,
+    kelClassLibrary = 68, kelClassCLONGDOUBLE = 69, kelClassCHANDLE = 70, kelClassSQL = 73,
+    kelClassScript = 75, kelClassToolbar = 76, kelClassMail = 77, kelClassDataTransfer = 78,
+    kelClassAddInForm = 79, kelClassTwain = 80, kelClassStringList = 81,
+};
+
+// State flags byte of every value.
+enum : std::uint8_t {
+    kelFlagFixedClass = 0x01,
+    kelFlagAssigned = 0x02,
+    kelFlagBlank = 0x04,
+    kelFlagError = 0x08,
+    kelFlagOwnsStorage = 0x10,
+};
+
+// Number of operation slots that every value class shares.
+constexpr int kelSlotCount = 360;
+// Ids below this one are the value classes an AnyType can become.
+constexpr int kelFirstObjectClass = 20;
+
+extern "C" {
+// Image size in bytes of a value of the class, 0 for ids without values.
+int kelDatumSize(unsigned classId);
+// Built-in class name of a class id ("" for ids without a vocabulary name).
+const char* kelGetClassNameOf(unsigned classId);
+}

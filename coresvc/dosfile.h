@@ -1,0 +1,40 @@
+// DOS-style file and disk functions: attribute-filtered searches, DOS file dates, disk
+// space, existence tests, the current directory and drive, directories and copies.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+
+// The caller's search record.
+struct DosFindRecord {
+  HANDLE handle;  // null when no search is open
+  WIN32_FIND_DATAA findData;
+  DWORD attributeFilter;  // of which hidden, system and directory count
+  DWORD attributes;
+  FILETIME lastWrite;
+  DWORD size;  // low 32 bits
+  char name[MAX_PATH];
+};
+static_assert(offsetof(DosFindRecord, findData) == 4 && offsetof(DosFindRecord, attributeFilter) == 324 &&
+                  offsetof(DosFindRecord, attributes) == 328 && offsetof(DosFindRecord, lastWrite) == 332 &&
+                  offsetof(DosFindRecord, size) == 340 && offsetof(DosFindRecord, name) == 344 &&
+                  sizeof(DosFindRecord) == 604,
+              "DosFindRecord layout");
+
+SRVAPI int DosFindFirst(LPCSTR pattern, WORD attributeFilter, DosFindRecord* record);
+SRVAPI int DosFindNext(DosFindRecord* record);
+SRVAPI DosFindRecord* DosFindClose(DosFindRecord* record);
+// dateTime: the DOS date, then the DOS time.
+SRVAPI int DosSetFDate(LPCSTR path, const WORD* dateTime);
+// Disk space of drive number (0 = A); -1 when the drive cannot be queried.
+SRVAPI LONG DiskFreeK(int drive);
+SRVAPI LONG DiskMaxK(int drive);
+SRVAPI LONGLONG DiskFree(int drive);
+SRVAPI LONGLONG DiskMax(int drive);
+SRVAPI int FileExists(LPCSTR path);
+SRVAPI int DirExists(LPCSTR path);
+SRVAPI int DirExistsOEM(LPCSTR path);
+SRVAPI int GetCurrDir(int ignored, LPSTR buffer);
+// The drive number (0 = A) of the current directory.
+SRVAPI int GetCurrDrive(void);
+SRVAPI int MakeDir(LPCSTR path);
+SRVAPI int srvCopyFile(LPCSTR destination, LPCSTR source);

@@ -1,0 +1,396 @@
+// Block transfers with the ternary raster operations, and device-independent bitmaps.
+#include <algorithm>
+#include <cstring>
+#include "platform/win32/gdi/raster.h"
+
+using namespace vrgdi;
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Larger sections are refused as out of memory instead of being attempted.
+constexpr unsigned long long kMaxDibBytes = 256ull << 20;
+
+bool UsesSource(BYTE code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+
+// A source pixel as a destination value. Between monochrome and colour bitmaps the
+// contexts' colours decide: monochrome 0 is the destination's text colour and 1 its
+// background colour; a colour pixel becomes 1 when it is the source's background colour.
+// Device-independent pixels go through their colour tables.
+uint32_t Convert(const Raster& s, uint32_t v, COLORREF sourceBk, const Raster& d, const DcObject* dst) {
+  if (s.bpp == 1 && !s.dib && d.bpp != 1) return d.FromColour(v ? dst->bkColor : dst->textColor);
+  if (d.bpp == 1 && !d.dib && s.bpp != 1) return v == s.FromColour(sourceBk) ? 1u : 0u;
+  if (s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours)) return v;
+  return d.FromColour(s.ToColour(v));
+}
+
+struct SourceSide {
+  const Raster* raster = nullptr;
+  COLORREF bk = RGB(255, 255, 255);
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The destination rectangle (x, y, w, h) from the source rectangle; negative extents
+// mirror. Shrinking combines the source pixels of a destination pixel by the stretch
+// mode: AND (BLACKONWHITE), OR (WHITEONBLACK), or the first one.
+bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide src, DWORD rop) {
+  BYTE code = BYTE(rop >> 16);
+  bool flipX = false, flipY = false;
+  if (w < 0) { x += w; w = -w; flipX = !flipX; }
+  if (h < 0) { y += h; h = -h; flipY = !flipY; }
+  bool source = UsesSource(code) && src.raster != nullptr;
+  if (UsesSource(code) && src.raster == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (source) {
+    if (src.w < 0) { src.x += src.w; src.w = -src.w; flipX = !flipX; }
+    if (src.h < 0) { src.y += src.h; src.h = -src.h; flipY = !flipY; }
+    if (src.w == 0 || src.h == 0) return true;
+  }
+  if (w == 0 || h == 0) return true;
+  BrushFill fill;
+  if (UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
+
+  // Source values first, so that a transfer within one surface reads the old pixels.
+  std::vector<uint32_t> values;
+  std::vector<BYTE> valid;
+  if (source) {
+    const Raster& s = *src.raster;
+    values.assign(size_t(w) * size_t(h), 0);
+    valid.assign(size_t(w) * size_t(h), 0);
+    auto range = [](int k, int n, int sn, int& from, int& to) {
+      from = int((long long)k * sn / n);
+      to = std::max(from + 1, int((long long)(k + 1) * sn / n));
+    };
+    for (int j = 0; j < h; ++j) {
+      int fy, ty;
+      range(flipY ? h - 1 - j : j, h, src.h, fy, ty);
+      for (int i = 0; i < w; ++i) {
+        int fx, tx;
+        range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
+        bool any = false;
+        uint32_t v = 0;
+        for (int sy = src.y + fy; sy < src.y + ty; ++sy) {
+          for (int sx = src.x + fx; sx < src.x + tx; ++sx) {
+            if (!s.Inside(sx, sy)) continue;
+            uint32_t p = s.Get(sx, sy);
+            if (!any) v = p;
+            else if (dst->stretchMode == BLACKONWHITE) v &= p;
+            else if (dst->stretchMode == WHITEONBLACK) v |= p;
+            any = true;
+            if (dst->stretchMode != BLACKONWHITE && dst->stretchMode != WHITEONBLACK) break;
+          }
+          if (any && dst->stretchMode != BLACKONWHITE && dst->stretchMode != WHITEONBLACK) break;
+        }
+        if (!any) continue;
+        values[size_t(j) * size_t(w) + size_t(i)] = Convert(s, v, src.bk, d, dst);
+        valid[size_t(j) * size_t(w) + size_t(i)] = 1;
+      }
+    }
+  }
+  for (int j = 0; j < h; ++j) {
+    int py = y + j;
+    if (py < d.clip.top || py >= d.clip.bottom) continue;
+    for (int i = 0; i < w; ++i) {
+      int px = x + i;
+      if (px < d.clip.left || px >= d.clip.right) continue;
+      size_t at = size_t(j) * size_t(w) + size_t(i);
+      if (source && !valid[at]) continue;
+      uint32_t p = 0;
+      if (!fill.none && !fill.At(px, py, p)) continue;  // a transparent hatch gap
+      uint32_t s = source ? values[at] : 0;
+      d.Put(px, py, Rop3(code, p, s, d.Get(px, py)));
+    }
+  }
+  return true;
+}
+
+bool ValidDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+long long DibRowBytes(long long width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+// Checks a device-independent header; false with ERROR_INVALID_PARAMETER otherwise. Only
+// uncompressed pixels with colour-table entries are taken (BI_RGB, DIB_RGB_COLORS).
+bool ValidHeader(const BITMAPINFOHEADER& header, UINT usage) {
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == LONG(0x80000000) || header.biPlanes != 1 || !ValidDepth(header.biBitCount) ||
+      header.biCompression != BI_RGB || usage != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  long long height = header.biHeight < 0 ? -(long long)header.biHeight : header.biHeight;
+  if (DibRowBytes(header.biWidth, header.biBitCount) * height > (long long)kMaxDibBytes) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+// The colour table that follows the header, filled up to the full 2^bits with black.
+std::vector<RGBQUAD> TableOf(const BITMAPINFO* info) {
+  std::vector<RGBQUAD> table;
+  int bits = info->bmiHeader.biBitCount;
+  if (bits > 8) return table;
+  size_t full = size_t(1) << bits;
+  size_t used = info->bmiHeader.biClrUsed != 0 ? std::min<size_t>(info->bmiHeader.biClrUsed, full) : full;
+  const BYTE* at = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
+  table.assign(full, RGBQUAD{0, 0, 0, 0});
+  std::memcpy(table.data(), at, used * sizeof(RGBQUAD));
+  return table;
+}
+
+// A raster over the caller's packed pixels (read only unless the caller writes them).
+Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::vector<RGBQUAD>& table) {
+  Raster r;
+  r.bits = static_cast<BYTE*>(const_cast<void*>(bits));
+  r.width = header.biWidth;
+  r.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  r.stride = int(DibRowBytes(header.biWidth, header.biBitCount));
+  r.bpp = header.biBitCount;
+  r.topDown = header.biHeight < 0;
+  r.dib = true;
+  r.colours = table.empty() ? nullptr : table.data();
+  r.colourCount = int(table.size());
+  r.clip = RECT{0, 0, r.width, r.height};
+  return r;
+}
+
+}  // namespace
+
+WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  Guard guard(TableLock());
+  DcObject* context = FindDc(dc);
+  Raster raster;
+  if (context == nullptr || !RasterOf(context, raster)) return FALSE;
+  if (UsesSource(BYTE(rop >> 16))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Transfer(context, raster, x, y, width, height, SourceSide{}, rop);
+}
+
+WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX,
+                                  int sourceY, int sourceWidth, int sourceHeight, DWORD rop) {
+  Guard guard(TableLock());
+  DcObject* context = FindDc(dc);
+  Raster raster;
+  if (context == nullptr || !RasterOf(context, raster)) return FALSE;
+  SourceSide side;
+  Raster sourceRaster;
+  if (UsesSource(BYTE(rop >> 16))) {
+    DcObject* from = FindDc(source);
+    if (from == nullptr || !RasterOf(from, sourceRaster)) return FALSE;
+    side.raster = &sourceRaster;
+    side.bk = from->bkColor;
+    side.x = sourceX;
+    side.y = sourceY;
+    side.w = sourceWidth;
+    side.h = sourceHeight;
+  }
+  return Transfer(context, raster, x, y, width, height, side, rop);
+}
+
+WINBASEAPI BOOL WINAPI BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                              DWORD rop) {
+  if (width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return StretchBlt(dc, x, y, width, height, source, sourceX, sourceY, width, height, rop);
+}
+
+WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                           DWORD offset) {
+  Guard guard(TableLock());
+  if (bits != nullptr) *bits = nullptr;
+  if (info == nullptr || !ValidHeader(info->bmiHeader, usage)) {
+    if (info == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (section != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // sections over file mappings are not built yet
+    return nullptr;
+  }
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  auto bitmap = std::make_unique<BitmapObject>();
+  BitmapImage& image = bitmap->image;
+  image.width = header.biWidth;
+  image.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  image.widthBytes = LONG(DibRowBytes(header.biWidth, header.biBitCount));
+  image.bitsPixel = header.biBitCount;
+  image.dib = true;
+  image.topDown = header.biHeight < 0;
+  image.colours = TableOf(info);
+  image.bits.assign(size_t(image.widthBytes) * size_t(image.height), 0);
+  BYTE* pixels = image.bits.data();
+  HBITMAP handle = static_cast<HBITMAP>(AddObject(std::move(bitmap)));
+  if (handle != nullptr && bits != nullptr) *bits = pixels;
+  return handle;
+}
+
+// Scan lines of a bitmap to the caller in the format its header asks for. A header with a
+// zero depth is filled with the bitmap's own format; null bits fill the header only.
+WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                                UINT usage) {
+  Guard guard(TableLock());
+  if (FindDc(dc) == nullptr) return 0;
+  auto* found = FindAs<BitmapObject>(bitmap, OBJ_BITMAP);
+  if (found == nullptr) return 0;
+  if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  BitmapImage& image = found->image;
+  BITMAPINFOHEADER& header = info->bmiHeader;
+  if (header.biBitCount == 0) {
+    header.biWidth = image.width;
+    header.biHeight = image.height;
+    header.biPlanes = 1;
+    header.biBitCount = image.bitsPixel;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(DibRowBytes(image.width, image.bitsPixel) * image.height);
+    header.biClrUsed = 0;
+    return image.height;
+  }
+  bool topDown = header.biHeight < 0;
+  header.biWidth = image.width;
+  header.biHeight = topDown ? -image.height : image.height;
+  header.biPlanes = 1;
+  if (!ValidHeader(header, usage)) return 0;
+  header.biSizeImage = DWORD(DibRowBytes(image.width, header.biBitCount) * image.height);
+  Raster from = RasterOf(image);
+  // The table of the output: the bitmap's own at its own depth, else the standard one.
+  std::vector<RGBQUAD> table;
+  if (header.biBitCount <= 8) {
+    if (header.biBitCount == from.bpp) {
+      table.assign(from.colours, from.colours + from.colourCount);
+    } else {
+      int count;
+      const RGBQUAD* standard = DefaultColours(header.biBitCount, count);
+      table.assign(standard, standard + count);
+    }
+    std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
+    header.biClrUsed = 0;
+  }
+  if (bits == nullptr) return image.height;
+  if (start >= UINT(image.height)) return 0;
+  UINT count = std::min<UINT>(lines, UINT(image.height) - start);
+  Raster to = DibRaster(header, bits, table);
+  for (UINT r = 0; r < count; ++r) {
+    // Scan lines count from the bottom of a bottom-up picture, from the top otherwise.
+    int y = topDown ? int(start + r) : image.height - 1 - int(start + r);
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t v = from.Get(x, y);
+      uint32_t out = (from.bpp == to.bpp && from.bpp > 8) ? v : to.FromColour(from.ToColour(v));
+      if (from.bpp == to.bpp && from.bpp <= 8) out = v;
+      to.Put(x, y, out);
+    }
+  }
+  return int(count);
+}
+
+WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+                                const BITMAPINFO* info, UINT usage) {
+  Guard guard(TableLock());
+  auto* found = FindAs<BitmapObject>(bitmap, OBJ_BITMAP);
+  if (found == nullptr) return 0;
+  if (info == nullptr || bits == nullptr || !ValidHeader(info->bmiHeader, usage)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (found->stock) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  std::vector<RGBQUAD> table = TableOf(info);
+  Raster from = DibRaster(info->bmiHeader, bits, table);
+  Raster to = RasterOf(found->image);
+  if (start >= UINT(from.height)) return 0;
+  UINT count = std::min<UINT>(lines, UINT(from.height) - start);
+  for (UINT r = 0; r < count; ++r) {
+    int y = from.topDown ? int(start + r) : from.height - 1 - int(start + r);
+    if (y >= to.height) continue;
+    for (int x = 0; x < std::min(from.width, to.width); ++x) {
+      uint32_t v = from.Get(x, y);
+      to.Put(x, y, from.bpp == to.bpp && from.bpp > 8 ? v : to.FromColour(from.ToColour(v)));
+    }
+  }
+  return int(count);
+}
+
+WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                         const BITMAPINFO* info, UINT usage) {
+  if (header == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  HBITMAP bitmap = dc != nullptr ? CreateCompatibleBitmap(dc, header->biWidth, height)
+                                 : CreateBitmap(header->biWidth, height, 1, 1, nullptr);
+  if (bitmap == nullptr) return nullptr;
+  if ((init & CBM_INIT) != 0 && SetDIBits(dc, bitmap, 0, UINT(height), bits, info, usage) == 0) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+// The caller's picture through its colour table onto the context. sourceY counts from the
+// bottom of a bottom-up picture.
+WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                                    int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                                    UINT usage, DWORD rop) {
+  Guard guard(TableLock());
+  DcObject* context = FindDc(dc);
+  Raster raster;
+  if (context == nullptr || !RasterOf(context, raster)) return 0;
+  if (info == nullptr || bits == nullptr || !ValidHeader(info->bmiHeader, usage)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::vector<RGBQUAD> table = TableOf(info);
+  Raster from = DibRaster(info->bmiHeader, bits, table);
+  SourceSide side;
+  side.raster = &from;
+  side.bk = context->bkColor;
+  side.x = sourceX;
+  side.w = sourceWidth;
+  side.h = sourceHeight;
+  side.y = from.topDown ? sourceY : from.height - sourceY - sourceHeight;
+  if (!Transfer(context, raster, x, y, width, height, side, rop)) return 0;
+  return from.height;
+}
+
+WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                                        UINT usage) {
+  Guard guard(TableLock());
+  if (info == nullptr || bits == nullptr || !ValidHeader(info->bmiHeader, usage)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The caller's bits hold scan lines start .. start+lines-1 of the whole picture.
+  BITMAPINFOHEADER band = info->bmiHeader;
+  int full = band.biHeight < 0 ? -band.biHeight : band.biHeight;
+  if (start >= UINT(full)) return 0;
+  UINT count = std::min<UINT>(lines, UINT(full) - start);
+  band.biHeight = band.biHeight < 0 ? -LONG(count) : LONG(count);
+  DcObject* context = FindDc(dc);
+  Raster raster;
+  if (context == nullptr || !RasterOf(context, raster)) return 0;
+  std::vector<RGBQUAD> table = TableOf(info);
+  Raster from = DibRaster(band, bits, table);
+  SourceSide side;
+  side.raster = &from;
+  side.bk = context->bkColor;
+  side.x = sourceX;
+  side.w = int(width);
+  side.h = int(height);
+  // Band coordinates: bottom-up bands start at scan line `start` from the bottom.
+  side.y = from.topDown ? sourceY - int(start) : int(count) - (sourceY - int(start)) - int(height);
+  if (!Transfer(context, raster, x, y, int(width), int(height), side, SRCCOPY)) return 0;
+  return int(count);
+}

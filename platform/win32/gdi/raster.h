@@ -1,0 +1,72 @@
+// Pixel access for the drawing code: a view over a bitmap's or a window surface's pixels
+// in native values (colour-table indexes up to 8 bits, 5-5-5 at 16 bits, 0x00RRGGBB above),
+// with the conversions between native values and colours. Drawing layer only.
+#pragma once
+#include <cstdint>
+#include "platform/win32/gdi/gdiobj.h"
+
+namespace vrgdi {
+
+struct Raster {
+  BYTE* bits = nullptr;          // bitmap rows (null for a surface)
+  uint32_t* surface = nullptr;   // surface pixel (0,0) of the whole surface
+  int width = 0;                 // pixels of the bitmap or of the whole surface
+  int height = 0;
+  int stride = 0;                // bytes per row (bitmap) or pixels per row (surface)
+  int bpp = 32;
+  bool topDown = true;
+  bool dib = false;              // colours of 1-bit pixels come from the table, not the context
+  const RGBQUAD* colours = nullptr;
+  int colourCount = 0;
+  int originX = 0;               // context point (0,0) within the pixels
+  int originY = 0;
+  RECT clip{0, 0, 0, 0};         // drawable part in context coordinates
+
+  bool Inside(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
+  // Native value of a pixel given in context coordinates that lie inside the clip.
+  uint32_t Get(int x, int y) const;
+  void Put(int x, int y, uint32_t value);
+  uint32_t Mask() const { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1u; }
+  uint32_t FromColour(COLORREF colour) const;
+  COLORREF ToColour(uint32_t value) const;
+};
+
+// A raster over a bitmap's pixels.
+Raster RasterOf(BitmapImage& image);
+// The raster a context draws into; false (with the last error set) when it has none.
+bool RasterOf(DcObject* dc, Raster& raster);
+// The standard colour table of a device-dependent bitmap of 1, 4 or 8 bits.
+const RGBQUAD* DefaultColours(int bpp, int& count);
+
+// The ternary raster operation `code` (bits 16..23 of a ROP3) on pattern, source and
+// destination bits; the binary one (R2_*) on pen and destination bits.
+inline uint32_t Rop3(BYTE code, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t result = 0;
+  for (int i = 0; i < 8; ++i) {
+    if ((code >> i) & 1) result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return result;
+}
+inline uint32_t Rop2(int code, uint32_t p, uint32_t d) {
+  int index = (code - 1) & 15;
+  uint32_t result = 0;
+  for (int i = 0; i < 4; ++i) {
+    if ((index >> i) & 1) result |= ((i & 2) ? p : ~p) & ((i & 1) ? d : ~d);
+  }
+  return result;
+}
+
+// The brush of a context as native values of its raster, with the brush origin applied.
+struct BrushFill {
+  bool none = true;
+  int w = 1;
+  int h = 1;
+  std::vector<uint32_t> values;  // w*h native values
+  std::vector<BYTE> skip;        // 1: leave the pixel alone (transparent hatch gaps)
+  int orgX = 0;
+  int orgY = 0;
+  bool At(int x, int y, uint32_t& value) const;
+};
+bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill& fill);
+
+}  // namespace vrgdi

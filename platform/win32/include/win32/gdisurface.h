@@ -1,0 +1,28 @@
+// The drawing layer's side of window painting, and saving pictures for tests and people.
+// The window manager owns 32-bit pixel surfaces (one 0x00RRGGBB value per pixel, rows top
+// down) and asks for device contexts that draw into a part of one.
+#pragma once
+#include <cstdint>
+#include "win32/gdi.h"
+
+namespace vrplat::gdi {
+
+// A context that draws into `pixels` (surfaceWidth by surfaceHeight pixels, `stride`
+// pixels per row). Its point (0,0) is the surface's point (originX, originY) and it
+// draws only within width by height pixels from there (and within the surface). The
+// surface must outlive the context; ReleaseWindowDC(window, dc) frees it. Null when the
+// arguments do not describe a surface.
+HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
+                    int originY, int width, int height);
+
+}  // namespace vrplat::gdi
+
+namespace vrplat {
+
+// Saves what the context shows (its selected bitmap, its surface part, or the screen) as
+// a PNG file; false when the context is unknown or the file cannot be written.
+bool SaveSurfacePng(HDC dc, const char* path);
+// Saves a bitmap as a PNG file (monochrome and paletted ones through their colours).
+bool SaveBitmapPng(HBITMAP bitmap, const char* path);
+
+}  // namespace vrplat

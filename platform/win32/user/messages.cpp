@@ -1,0 +1,463 @@
+// Message queues: posted and thread messages, the quit request, timers on the process
+// clock, translation of key messages to characters and dispatching.
+//
+// Each thread has a queue, made when first used. A posted message goes to the queue of
+// the thread that created its window. Retrieval order: posted messages (oldest first),
+// then WM_QUIT, then WM_TIMER of a due timer.
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include "platform/win32/user/userinternal.h"
+#include "win32/sysinfo.h"
+#include "win32/time.h"
+
+namespace vruser {
+namespace {
+
+struct Timer {
+  HWND window;
+  UINT_PTR id;
+  UINT elapse;
+  TIMERPROC proc;
+  DWORD due;
+  DWORD thread;
+};
+
+struct Queue {
+  std::deque<MSG> posted;
+  bool quit = false;
+  int quitCode = 0;
+  DWORD lastTime = 0;
+};
+
+struct Queues {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<DWORD, Queue> byThread;
+  std::vector<Timer> timers;
+  UINT_PTR nextThreadTimer = 1;
+};
+
+Queues& State() {
+  static Queues* state = new Queues;  // lives as long as the process
+  return *state;
+}
+
+thread_local int crossThreadSends = 0;
+
+DWORD WindowThread(HWND window) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  return record ? record->thread : 0;
+}
+
+bool Due(DWORD now, DWORD due) { return static_cast<LONG>(now - due) >= 0; }
+
+bool InRange(UINT message, UINT first, UINT last) {
+  if (first == 0 && last == 0) return true;
+  if (first <= last) return message >= first && message <= last;
+  return message >= first || message <= last;  // a reversed range is the outside of it
+}
+
+// Whether a message for `target` passes the window filter: null takes all, -1 only
+// thread messages, a window takes its own and its descendants' messages.
+bool WindowMatches(HWND target, HWND filter) {
+  if (filter == nullptr) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return target == nullptr;
+  if (target == filter) return true;
+  return target != nullptr && IsChild(filter, target);
+}
+
+BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  MSG msg{};
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = GetTickCount();
+  state.byThread[thread].posted.push_back(msg);
+  state.changed.notify_all();
+  return TRUE;
+}
+
+// One pass over the queue of the calling thread.
+bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  DWORD thread = GetCurrentThreadId();
+  // The filter checks call into the window tables; take a copy of the candidates first so
+  // that the queue lock is never held under the user lock.
+  std::vector<MSG> posted;
+  std::vector<Timer> timers;
+  bool quit;
+  int quitCode;
+  {
+    Queues& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    Queue& queue = state.byThread[thread];
+    posted.assign(queue.posted.begin(), queue.posted.end());
+    quit = queue.quit;
+    quitCode = queue.quitCode;
+    for (const Timer& timer : state.timers) {
+      if (timer.thread == thread) timers.push_back(timer);
+    }
+  }
+  for (size_t i = 0; i < posted.size(); ++i) {
+    const MSG& msg = posted[i];
+    if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
+    *out = msg;
+    Queues& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    Queue& queue = state.byThread[thread];
+    queue.lastTime = msg.time;
+    if (remove) {
+      // The queue may only have grown at its end since the copy.
+      queue.posted.erase(queue.posted.begin() + static_cast<long>(i));
+    }
+    return true;
+  }
+  if (quit && InRange(WM_QUIT, first, last)) {
+    *out = MSG{};
+    out->message = WM_QUIT;
+    out->wParam = static_cast<WPARAM>(quitCode);
+    out->time = GetTickCount();
+    if (remove) {
+      Queues& state = State();
+      std::lock_guard<std::mutex> guard(state.mutex);
+      state.byThread[thread].quit = false;
+    }
+    return true;
+  }
+  DWORD now = GetTickCount();
+  for (const Timer& timer : timers) {
+    if (!Due(now, timer.due) || !InRange(WM_TIMER, first, last) || !WindowMatches(timer.window, filter)) continue;
+    *out = MSG{};
+    out->hwnd = timer.window;
+    out->message = WM_TIMER;
+    out->wParam = timer.id;
+    out->lParam = reinterpret_cast<LPARAM>(timer.proc);
+    out->time = now;
+    Queues& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.byThread[thread].lastTime = now;
+    if (remove) {
+      for (Timer& live : state.timers) {
+        if (live.window == timer.window && live.id == timer.id && live.thread == thread) live.due = now + live.elapse;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// Waits for a change of any queue, or a short while so that timers on a clock that is
+// advanced by another thread are seen.
+void WaitForChange() {
+  Queues& state = State();
+  std::unique_lock<std::mutex> lock(state.mutex);
+  state.changed.wait_for(lock, std::chrono::milliseconds(10));
+}
+
+// The character of a key on the US layout: unshifted and shifted; 0 for none.
+struct KeyChars {
+  BYTE key;
+  char plain;
+  char shifted;
+};
+constexpr KeyChars kKeyChars[] = {
+    {'0', '0', ')'},         {'1', '1', '!'},         {'2', '2', '@'},          {'3', '3', '#'},
+    {'4', '4', '$'},         {'5', '5', '%'},         {'6', '6', '^'},          {'7', '7', '&'},
+    {'8', '8', '*'},         {'9', '9', '('},         {VK_SPACE, ' ', ' '},     {VK_OEM_1, ';', ':'},
+    {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'},
+    {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},    {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},
+    {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},   {VK_MULTIPLY, '*', '*'},  {VK_ADD, '+', '+'},
+    {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},    {VK_TAB, '\t', '\t'},
+    {VK_ESCAPE, 27, 27},     {VK_BACK, 8, 8},         {VK_RETURN, '\r', '\r'},
+};
+
+thread_local BYTE keyboard[256];
+
+// The character a key makes with the keyboard state, or -1 for none.
+int CharOfKey(UINT key) {
+  bool shift = (keyboard[VK_SHIFT] & 0x80) != 0;
+  bool control = (keyboard[VK_CONTROL] & 0x80) != 0;
+  bool alt = (keyboard[VK_MENU] & 0x80) != 0;
+  bool caps = (keyboard[VK_CAPITAL] & 0x01) != 0;
+  if (control && alt) return -1;  // the US layout has no AltGr characters
+  if (key >= 'A' && key <= 'Z') {
+    if (control) return static_cast<int>(key - 'A' + 1);
+    return (shift != caps) ? static_cast<int>(key) : static_cast<int>(key - 'A' + 'a');
+  }
+  if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return control ? -1 : static_cast<int>('0' + key - VK_NUMPAD0);
+  if (control) {
+    switch (key) {
+      case VK_OEM_4: return 27;
+      case VK_OEM_5: return 28;
+      case VK_OEM_6: return 29;
+      case VK_RETURN: return 10;
+      case VK_BACK: return 127;
+      case VK_SPACE: return ' ';
+      case VK_ESCAPE: return 27;
+      default: return -1;
+    }
+  }
+  for (const KeyChars& entry : kKeyChars) {
+    if (entry.key == key) return static_cast<BYTE>(shift ? entry.shifted : entry.plain);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ForgetWindowQueue(HWND handle) {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  for (auto& entry : state.byThread) {
+    auto& posted = entry.second.posted;
+    for (auto it = posted.begin(); it != posted.end();) {
+      it = it->hwnd == handle ? posted.erase(it) : it + 1;
+    }
+  }
+  auto& timers = state.timers;
+  for (auto it = timers.begin(); it != timers.end();) {
+    it = it->window == handle ? timers.erase(it) : it + 1;
+  }
+}
+
+}  // namespace vruser
+
+using namespace vruser;
+
+// HWND_BROADCAST posts to every top-level window.
+WINBASEAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == HWND_BROADCAST) {
+    for (HWND top : ChildList(GetDesktopWindow())) Post(WindowThread(top), top, message, wParam, lParam);
+    return TRUE;
+  }
+  if (window == nullptr) return Post(GetCurrentThreadId(), nullptr, message, wParam, lParam);
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record) return FALSE;
+  return Post(record->thread, window, message, wParam, lParam);
+}
+
+WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (thread == 0) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return Post(thread, nullptr, message, wParam, lParam);
+}
+
+WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  if (msg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (window != nullptr && window != reinterpret_cast<HWND>(-1) && !FindWindowRecord(window)) return FALSE;
+  return Peek(msg, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
+  if (msg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  for (;;) {
+    if (window != nullptr && window != reinterpret_cast<HWND>(-1) && !FindWindowRecord(window)) return -1;
+    if (Peek(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    WaitForChange();
+  }
+}
+
+WINBASEAPI BOOL WINAPI WaitMessage(void) {
+  MSG msg;
+  while (!Peek(&msg, nullptr, 0, 0, false)) WaitForChange();
+  return TRUE;
+}
+
+WINBASEAPI DWORD WINAPI GetMessageTime(void) {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  return state.byThread[GetCurrentThreadId()].lastTime;
+}
+
+WINBASEAPI VOID WINAPI PostQuitMessage(int exitCode) {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  Queue& queue = state.byThread[GetCurrentThreadId()];
+  queue.quit = true;
+  queue.quitCode = exitCode;
+  state.changed.notify_all();
+}
+
+// WM_CHAR (WM_SYSCHAR for WM_SYSKEYDOWN) is posted with the key message's lParam.
+WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
+  if (msg == nullptr) return FALSE;
+  switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      int ch = CharOfKey(static_cast<UINT>(msg->wParam & 0xFF));
+      if (ch >= 0) {
+        UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        if (msg->hwnd != nullptr) {
+          PostMessageA(msg->hwnd, charMessage, static_cast<WPARAM>(ch), msg->lParam);
+        } else {
+          Post(GetCurrentThreadId(), nullptr, charMessage, static_cast<WPARAM>(ch), msg->lParam);
+        }
+      }
+      return TRUE;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// A WM_TIMER with a timer procedure calls it (only for a live timer of that procedure);
+// everything else goes to the window's procedure.
+WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  if (msg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    TIMERPROC proc = nullptr;
+    {
+      Queues& state = State();
+      std::lock_guard<std::mutex> guard(state.mutex);
+      for (const Timer& timer : state.timers) {
+        if (timer.window == msg->hwnd && timer.id == msg->wParam &&
+            reinterpret_cast<LPARAM>(timer.proc) == msg->lParam)
+          proc = timer.proc;
+      }
+    }
+    if (proc == nullptr) return 0;
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (msg->hwnd == nullptr) return 0;
+  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+// Message names share the window manager's atom table with class names, so the numbers
+// are 0xC000 to 0xFFFF and the same name always gets the same number.
+WINBASEAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
+  if (name == nullptr || IS_INTRESOURCE(name) || name[0] == 0 || name[0] == '#') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return ClassAtomTable().Add(name);
+}
+
+WINBASEAPI BOOL WINAPI InSendMessage(void) { return crossThreadSends > 0 ? TRUE : FALSE; }
+
+namespace vruser {
+// Direct sending; the window procedure runs on the calling thread.
+LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<Window> record;
+  WNDPROC proc;
+  DWORD thread;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    record = FindWindowRecord(window);
+    if (!record) return 0;
+    proc = record->proc;
+    thread = record->thread;
+  }
+  bool cross = thread != 0 && thread != GetCurrentThreadId();
+  if (cross) ++crossThreadSends;
+  LRESULT result = CallWindowProcA(proc, window, message, wParam, lParam);
+  if (cross) --crossThreadSends;
+  return result;
+}
+}  // namespace vruser
+
+// A window's timer of the same id is replaced; a thread timer (no window) gets a new id
+// unless `id` names an existing thread timer of this thread.
+WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (window != nullptr) {
+    std::shared_ptr<Window> record = FindWindowRecord(window);
+    if (!record) return 0;
+    if (record->thread != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+  }
+  if (elapse < USER_TIMER_MINIMUM) elapse = USER_TIMER_MINIMUM;
+  if (elapse > USER_TIMER_MAXIMUM) elapse = USER_TIMER_MAXIMUM;
+  DWORD thread = GetCurrentThreadId();
+  DWORD now = GetTickCount();
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  for (Timer& timer : state.timers) {
+    if (timer.window == window && timer.thread == thread && timer.id == id && (window != nullptr || id != 0)) {
+      timer.elapse = elapse;
+      timer.proc = proc;
+      timer.due = now + elapse;
+      return window != nullptr && id == 0 ? 1 : id;
+    }
+  }
+  if (window == nullptr) {
+    // A fresh id that no timer of this thread uses.
+    for (;;) {
+      id = state.nextThreadTimer++;
+      if (state.nextThreadTimer > 0x7FFF) state.nextThreadTimer = 1;
+      bool used = false;
+      for (const Timer& timer : state.timers) used = used || (timer.window == nullptr && timer.id == id);
+      if (!used) break;
+    }
+  }
+  state.timers.push_back(Timer{window, id, elapse, proc, now + elapse, thread});
+  state.changed.notify_all();
+  return window != nullptr && id == 0 ? 1 : id;
+}
+
+// The timer's WM_TIMER messages already in the queue are removed too.
+WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+  DWORD thread = GetCurrentThreadId();
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  auto& timers = state.timers;
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if (it->window == window && it->id == id && (window != nullptr || it->thread == thread)) {
+      timers.erase(it);
+      for (auto& entry : state.byThread) {
+        auto& posted = entry.second.posted;
+        for (auto m = posted.begin(); m != posted.end();) {
+          m = (m->message == WM_TIMER && m->hwnd == window && m->wParam == id) ? posted.erase(m) : m + 1;
+        }
+      }
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+WINBASEAPI SHORT WINAPI GetKeyState(int key) {
+  if (key < 0 || key > 255) return 0;
+  BYTE state = keyboard[key];
+  return static_cast<SHORT>(((state & 0x80) ? 0xFF80 : 0) | (state & 0x01));
+}
+
+WINBASEAPI BOOL WINAPI GetKeyboardState(PBYTE state) {
+  if (state == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::memcpy(state, keyboard, sizeof keyboard);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI SetKeyboardState(PBYTE state) {
+  if (state == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::memcpy(keyboard, state, sizeof keyboard);
+  return TRUE;
+}

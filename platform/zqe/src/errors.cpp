@@ -1,0 +1,101 @@
+// Error information: the code and context of the last operation, and the text of a code.
+#include <cstdio>
+#include <cstring>
+
+#include "zqe/zqe.h"
+#include "zqeinternal.h"
+
+using namespace zqe;
+
+namespace {
+
+const char* TextOf(WORD code) {
+  switch (code) {
+    case ZQE_OK: return "Operation succeeded.";
+    case ZQE_BOF: return "At beginning of table.";
+    case ZQE_EOF: return "At end of table.";
+    case ZQE_NOCURRREC: return "No current record.";
+    case ZQE_NOTFOUND: return "Record not found.";
+    case ZQE_INDEXNOTFOUND: return "Index not found.";
+    case ZQE_NOMEMORY: return "Insufficient memory for this operation.";
+    case ZQE_OPENFAILED: return "Cannot open file.";
+    case ZQE_NOTATABLE: return "The file is not a table or it is damaged.";
+    case ZQE_FILEEXISTS: return "Table already exists.";
+    case ZQE_NOSUCHTABLE: return "Table does not exist.";
+    case ZQE_WRITEFAILED: return "Cannot write to the table file.";
+    case ZQE_INVALIDHNDL: return "Invalid handle.";
+    case ZQE_INVALIDPARAM: return "Invalid parameter.";
+    case ZQE_INVALIDFIELDNO: return "Invalid field number.";
+    case ZQE_NOTINITIALIZED: return "The engine has not been started.";
+    case ZQE_ALREADYINIT: return "The engine has already been started.";
+    case ZQE_OPENDBFIRST: return "Open a database first.";
+    case ZQE_LOCKED: return "Record locked by another user.";
+    case ZQE_LOCKEDSESSION: return "Record locked in this session.";
+    case ZQE_CHANGED: return "Record changed by another user.";
+    case ZQE_DELETED: return "Record deleted by another user.";
+    case ZQE_KEYVIOL: return "Key violation.";
+    case ZQE_REQUIRED: return "Field value required.";
+    case ZQE_BADFIELDTYPE: return "Invalid field type.";
+    case ZQE_READONLYFIELD: return "Table is read only.";
+    case ZQE_INDEXNOTMAINT: return "Index is not maintained.";
+    case ZQE_NOTBUILT: return "Operation not built yet.";
+    default:
+      if (code >= ZQE_RECMOVED && code <= ZQE_RECMOVED_LAST) return "Record moved.";
+      return nullptr;
+  }
+}
+
+void CopyText(char* dest, const char* text, size_t size) {
+  std::strncpy(dest, text, size - 1);
+  dest[size - 1] = 0;
+}
+
+}  // namespace
+
+ZQEAPI ZqeGetErrorString(WORD code, char* message) {
+  if (!message) return ZQE_INVALIDPARAM;
+  const char* t = TextOf(code);
+  if (t) {
+    CopyText(message, t, 128);
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Engine error %u.", unsigned(code));
+    CopyText(message, buf, 128);
+  }
+  return ZQE_OK;
+}
+
+// Context kinds: 1 the table or object name of the last failing operation.
+ZQEAPI ZqeGetErrorContext(WORD kind, char* context) {
+  if (!context) return ZQE_INVALIDPARAM;
+  context[0] = 0;
+  if (kind == 1 && LastErrorCode() != 0) CopyText(context, LastErrorContext().c_str(), 128);
+  return ZQE_OK;
+}
+
+// Entry 1 is the last failing operation's; there is one entry.
+ZQEAPI ZqeGetErrorEntry(WORD entry, WORD* code, char* message) {
+  if (!code) return ZQE_INVALIDPARAM;
+  if (entry != 1 || LastErrorCode() == 0) {
+    *code = 0;
+    if (message) message[0] = 0;
+    return ZQE_OK;
+  }
+  *code = LastErrorCode();
+  if (message) ZqeGetErrorString(*code, message);
+  return ZQE_OK;
+}
+
+ZQEAPI ZqeGetErrorInfo(WORD, ZqeErrInfo* info) {
+  if (!info) return ZQE_INVALIDPARAM;
+  std::memset(info, 0, sizeof *info);
+  WORD code = LastErrorCode();
+  info->code = code;
+  if (code) {
+    char msg[128];
+    ZqeGetErrorString(code, msg);
+    std::memcpy(info->message, msg, sizeof msg);
+    CopyText(info->context[0], LastErrorContext().c_str(), 128);
+  }
+  return ZQE_OK;
+}
