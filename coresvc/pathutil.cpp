@@ -218,10 +218,10 @@ int MergePathInfo(PathInfo* base, const PathInfo& name, int mask, HWND owner, ch
     bool wild = HasWildcardChars(name.name) || HasWildcardChars(name.extension);
     if (hasPart && !wild &&
         strlen(work.directory) + strlen(name.name) + strlen(name.extension) + 4 <= MAX_PATH) {
-      char candidate[MAX_PATH + 2];
+      char candidate[3 * MAX_PATH + 2];
       snprintf(candidate, sizeof candidate, "%s%s%s\\", work.directory, name.name, name.extension);
       Normalise(candidate);
-      char probe[MAX_PATH + 6];
+      char probe[3 * MAX_PATH + 6];
       snprintf(probe, sizeof probe, "%s%s", unc ? "" : work.drive, candidate);
       probe[strlen(probe) - 1] = 0;
       if (strlen(candidate) < MAX_PATH && DirExists(probe)) {
@@ -371,11 +371,13 @@ SRVAPI int GetDrive(LPCSTR path) {
 }
 
 SRVAPI LPSTR GetPathX(LPCSTR path) {
+  if (!path) return g_emptyText;
   const char* colon = strchr(path, ':');
   return const_cast<LPSTR>(colon ? colon + 1 : path);
 }
 
 SRVAPI LPSTR GetFileName(LPCSTR path) {
+  if (!path) return g_emptyText;
   const char* slash = strrchr(path, '\\');
   if (slash) return const_cast<LPSTR>(slash + 1);
   const char* colon = strrchr(path, ':');
@@ -383,6 +385,7 @@ SRVAPI LPSTR GetFileName(LPCSTR path) {
 }
 
 SRVAPI LPSTR GetExtension(LPCSTR path) {
+  if (!path) return g_emptyText;
   size_t length = strlen(path);
   const char* end = path + length;
   const char* dot = strrchr(LastComponent(path), '.');
@@ -391,18 +394,21 @@ SRVAPI LPSTR GetExtension(LPCSTR path) {
 }
 
 SRVAPI LPSTR GetExtensionDot(LPCSTR path) {
+  if (!path) return g_emptyText;
   const char* dot = strrchr(LastComponent(path), '.');
   if (dot && IsKnownExtension(dot + 1)) return const_cast<LPSTR>(dot);
   return const_cast<LPSTR>(path + strlen(path));
 }
 
 SRVAPI LPSTR RemoveExtension(LPSTR path) {
+  if (!path) return nullptr;
   LPSTR dot = GetExtensionDot(path);
   *dot = 0;
   return dot;
 }
 
 SRVAPI LPSTR GetSQLExtensionDot(LPCSTR path) {
+  if (!path) return g_emptyText;
   const char* dot = strrchr(LastComponent(path), '.');
   return const_cast<LPSTR>(dot ? dot : path + strlen(path));
 }
@@ -510,7 +516,9 @@ SRVAPI int ValidateDirectory(HWND owner, LPCSTR directory, LPSTR output) {
   int valid = MergePathInfo(&base, parsed, PI_DRIVEDIR, owner, joined);
   if (valid && output) {
     bool unc = base.directory[0] == '\\' && base.directory[1] == '\\';
-    snprintf(output, MAX_PATH, "%s%s", unc ? "" : base.drive, base.directory);
+    char path[2 * MAX_PATH];
+    snprintf(path, sizeof path, "%s%s", unc ? "" : base.drive, base.directory);
+    strncpyz(output, path, MAX_PATH);
   }
   return valid;
 }

@@ -9,6 +9,7 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/drives.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/startup.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ TEST(PathParts, DriveNameAndClasses) {
   EXPECT_STREQ(GetFileName("C:\\A\\B.DB"), "B.DB");
   EXPECT_STREQ(GetFileName("C:B.DB"), "B.DB");
   EXPECT_STREQ(GetFileName("B.DB"), "B.DB");
+  EXPECT_STREQ(GetFileName(nullptr), "");  // no text is no crash
+  EXPECT_STREQ(GetExtension(nullptr), "");
   EXPECT_TRUE(IsFileNameChar('~') && IsFileNameChar('*') && IsFileNameChar(0xE9));
   EXPECT_FALSE(IsFileNameChar(' ') || IsFileNameChar('\\') || IsFileNameChar('|') || IsFileNameChar('.'));
   EXPECT_TRUE(IsPathChar('\\') && IsPathChar(':') && IsPathChar('.'));
@@ -191,7 +194,8 @@ TEST(Wildcards, LongRules) {
       {"abc", "abc.*", 1},               // a dot at the end of the name with a final "*"
       {"abc", "abc.", 1},
       {"abc", "abc.d", 0},
-      {"abab.x", "*ab.x", 1},            // backtracking past the first "ab"
+      {"aXbab", "*ab", 1},               // backtracking past the first "a"
+      {"abab.x", "*ab.x", 0},            // a pattern dot against another character fails outright
       {"abc", "ab", 0},
       {"ab", "abc", 0},
       {"ABC.DB", "abc.db", 1},
@@ -256,6 +260,26 @@ TEST_F(PathFolder, FileLayer) {
   EXPECT_EQ(FileDelete((root_ + "MOVED.BIN").c_str()), 0);
   EXPECT_EQ(FileExists((root_ + "MOVED.BIN").c_str()), 0);
   EXPECT_EQ(FileDelete((root_ + "MOVED.BIN").c_str()), SRVERR_NOT_FOUND);
+}
+
+TEST(PathTexts, MessagesAndErrorTextsAreInTheResourceLibrary) {
+  struct Case {
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {25200, "Drive %s does not exist."},
+      {25201, "Path %s%s does not exist."},
+      {25204, "Filename %s is too long."},
+      {25205, "Filename %s is not valid."},
+      {SRVERR_INTERNAL, "Internal error."},
+      {SRVERR_READ, "Disk error occurred while reading file."},
+      {SRVERR_WRITE, "Error occurred while writing to file. Check disk space."},
+      {SRVERR_NOT_FOUND, "Could not find requested file."},
+      {SRVERR_RENAME, "Could not rename the specified file."},
+      {SRVERR_DELETE, "Could not delete the specified file."},
+      {SRVERR_ACCESS, "Error occurred while accessing file from disk."},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(GetRCString(nullptr, c.id), c.text) << c.id;
 }
 
 }  // namespace

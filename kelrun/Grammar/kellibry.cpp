@@ -72,6 +72,12 @@ const kelLibraryDescriptor* builtinLibrary() { return kelBuiltinVocabulary().lib
 
 bool badLibrary(int library) { return library < 0 || library >= builtinLibrary()->cLibraries; }
 
+// A class position outside the library is refused like a bad library rather than read past
+// the class array.
+bool badClass(int library, int position) {
+  return badLibrary(library) || position < 0 || position >= builtinLibrary()->libraries[library].cClasses;
+}
+
 const kelLibraryEntry& libraryAt(int library) { return builtinLibrary()->libraries[library]; }
 
 kelExternalClassDefinition* classAt(int library, int position) {
@@ -386,7 +392,7 @@ int kelGetClassDefinitions(int library, kelCompilerClassDefinition* array, int c
     return -1;
   }
   const kelLibraryEntry& lib = libraryAt(library);
-  const int n = count < lib.cClasses ? count : lib.cClasses;
+  const int n = !array ? 0 : count < lib.cClasses ? count : lib.cClasses;
   for (int i = 0; i < n; ++i) {
     array[i].className = lib.libraryClasses[i].className;
     array[i].classId = lib.libraryClasses[i].classId;
@@ -397,7 +403,7 @@ int kelGetClassDefinitions(int library, kelCompilerClassDefinition* array, int c
 }
 
 kelExternalClassDefinition* kelGetClass(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(97);
     return nullptr;
   }
@@ -405,7 +411,7 @@ kelExternalClassDefinition* kelGetClass(int library, int position) {
 }
 
 const char* kelGetClassName(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(108);
     return nullptr;
   }
@@ -413,7 +419,7 @@ const char* kelGetClassName(int library, int position) {
 }
 
 int kelGetClassId(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(122);
     return 0;
   }
@@ -421,7 +427,7 @@ int kelGetClassId(int library, int position) {
 }
 
 kelMethodEntry* kelGetMethods(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(135);
     return nullptr;
   }
@@ -437,7 +443,7 @@ kelConstantHeader* kelGetConstants(int library) {
 }
 
 const kelDocumentEntry* kelGetDocs(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(160);
     return nullptr;
   }
@@ -445,7 +451,7 @@ const kelDocumentEntry* kelGetDocs(int library, int position) {
 }
 
 int kelGetMethodsCount(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(173);
     return 0;
   }
@@ -453,7 +459,7 @@ int kelGetMethodsCount(int library, int position) {
 }
 
 int kelGetDocsCount(int library, int position) {
-  if (badLibrary(library)) {
+  if (badClass(library, position)) {
     raiseInternalError(186);
     return 0;
   }
@@ -502,7 +508,7 @@ int kelHasClassName(uint8_t classId) {
   return classId < kelClassIdSlots && kelBuiltinVocabulary().classInfo[classId] != nullptr;
 }
 
-char* kelGetClassNameOf(unsigned classId) {
+char* kelVocabGetClassNameOf(unsigned classId) {
   static char buffer[80];
   const kelExternalClassDefinition* c =
       classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
@@ -523,7 +529,7 @@ uint32_t kelGetClassAttributes(unsigned classId) {
 
 kelExternalClassDefinition* const* GetRtlClassInfo() { return kelBuiltinVocabulary().classInfo; }
 
-int kelDatumSize(int classId) {
+int kelVocabDatumSize(int classId) {
   // Callers pass ids with a record; any other id answers 0 rather than reading past the table.
   const kelExternalClassDefinition* c =
       classId >= 0 && classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;

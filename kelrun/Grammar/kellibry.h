@@ -250,7 +250,11 @@ KELAPI int kelLookupMethod(const kelSearchMethod* request, kelSearchMethodReturn
 KELAPI int kelLookupParmPass(const kelSearchMethod* request, kelSearchMethodReturn* out);
 KELAPI int kelFindClassIdOf(const char* name);
 KELAPI int kelHasClassName(uint8_t classId);
-KELAPI char* kelGetClassNameOf(unsigned classId);
 KELAPI uint32_t kelGetClassAttributes(unsigned classId);
 KELAPI kelExternalClassDefinition* const* GetRtlClassInfo();
-KELAPI int kelDatumSize(int classId);
+
+// The class-id functions kelGetClassNameOf and kelDatumSize over the class records. The value
+// library still exports its own forms of these two names, so the record-based ones go by these
+// names until that is settled.
+char* kelVocabGetClassNameOf(unsigned classId);
+int kelVocabDatumSize(int classId);

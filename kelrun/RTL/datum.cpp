@@ -2,7 +2,7 @@
 // the default slots of the value base.
 #include <cstring>
 #include "kelrun/RTL/slots.h"
-#include "win32/windows.h"
+#include "windows.h"
 
 namespace {
 using VoidSlot = void (*)(kelDatum*);

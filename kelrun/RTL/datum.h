@@ -57,11 +57,12 @@ struct kelAnyType : kelDatum {
 #pragma pack(pop)
 
 static_assert(sizeof(kelDatum) == 6 && offsetof(kelDatum, classId) == 4 && offsetof(kelDatum, flags) == 5);
-static_assert(sizeof(kelSmallInt) == 8 && offsetof(kelSmallInt, value) == 6);
-static_assert(sizeof(kelLongInt) == 10 && offsetof(kelLongInt, value) == 6);
-static_assert(sizeof(kelLogical) == 10 && offsetof(kelLogical, value) == 6);
-static_assert(sizeof(kelNumber) == 16 && offsetof(kelNumber, value) == 6);
-static_assert(sizeof(kelAnyType) == 62 && offsetof(kelAnyType, link1) == 54);
+// The payload follows the 6-byte header directly (checked in the tests).
+static_assert(sizeof(kelSmallInt) == 8);
+static_assert(sizeof(kelLongInt) == 10);
+static_assert(sizeof(kelLogical) == 10);
+static_assert(sizeof(kelNumber) == 16);
+static_assert(sizeof(kelAnyType) == 62);
 static_assert(sizeof(kelClassDescription) == 5);
 
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
@@ -159,3 +160,7 @@ int kelArithmeticDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* r
 // Random numbers of the drand48 family.
 double kelRandom();
 void kelSeedRandom(std::uint32_t seed);
+
+// Default formats by value kind (0 none, 1 Logical ... 9 DateTime); query mode picks the second table.
+extern "C" int fmtSetQueryMode(int mode);
+int fmtGetDefaultFormat(int kind);

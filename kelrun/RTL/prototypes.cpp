@@ -1,5 +1,6 @@
 // Prototype images of the value classes 0 to 20 and the untyped class AnyType.
 #include <cstring>
+#include <initializer_list>
 #include "kelrun/RTL/slots.h"
 
 namespace {

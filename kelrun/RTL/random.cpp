@@ -1,6 +1,6 @@
 // 48-bit linear congruential generator of the drand48 family behind script random numbers.
 #include "kelrun/RTL/datum.h"
-#include "win32/windows.h"
+#include "windows.h"
 
 namespace {
 std::uint16_t gX[3];  // X, low word first

@@ -1,8 +1,10 @@
 // Value state rules, re-typing, operand rules, promotion dispatch and the random generator.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/object.h"
 
 namespace {
 
@@ -12,14 +14,6 @@ struct Slot {
     kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
 };
 
-int raisedId(void (*f)(void*), void* arg) {
-    try {
-        f(arg);
-    } catch (const kelScriptError& e) {
-        return e.messageId;
-    }
-    return 0;
-}
 #define EXPECT_RAISES(id, ...)                                      \
     do {                                                            \
         int got = 0;                                                \
@@ -69,6 +63,16 @@ TEST_F(Values, ClassIdsAndImageSizes) {
     EXPECT_EQ(init[13].value, init[0].value);
     EXPECT_EQ(init[15].value->classId, kelClassAnyType);
     EXPECT_EQ(init[kelClassSmallInt].size, 8u);
+
+    // Payloads start right after the 6-byte header, unaligned.
+    kelNumber n{};
+    n.value = 1.5;
+    double d = 1.5;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const unsigned char*>(&n) + 6, &d, sizeof d), 0);
+    kelSmallInt s{};
+    s.value = -2;
+    std::int16_t w = -2;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const unsigned char*>(&s) + 6, &w, sizeof w), 0);
 }
 
 TEST_F(Values, NewSmallIntStateAndAssign) {
@@ -372,4 +376,61 @@ TEST(Random, FollowsTheDrand48Definition) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(kelRandom(), drand48());
 }
 
+}  // namespace
+
+namespace {
+TEST(ValueObject, StateDumpAndFailure) {
+    struct Slot64 {
+        alignas(8) unsigned char bytes[64];
+    } a{}, b{};
+    kelDatum* v = reinterpret_cast<kelDatum*>(a.bytes);
+    char text[64];
+    kelInitSmallInt(v);
+    kelFormatStateDump(v, "SmallInt", text, sizeof text);
+    EXPECT_STREQ(text, "[U  F,SmallInt] ");
+    kelSetToBlankValue(v);
+    kelFormatStateDump(v, "SmallInt", text, sizeof text);
+    EXPECT_STREQ(text, "[ B F,SmallInt] ");
+    v->flags = 0;
+    kelFormatStateDump(v, "SmallInt", text, sizeof text);
+    EXPECT_STREQ(text, "[none]\r\n");
+
+    kelInitLongInt(v);
+    kelAssignLong(v, 12);
+    int got = 0;
+    try {
+        kelFailWith(v, 34837);
+    } catch (const kelScriptError& e) {
+        got = e.messageId;
+    }
+    EXPECT_EQ(got, 34837);
+    EXPECT_TRUE(kelIsError(v));
+    EXPECT_FALSE(kelIsAssigned(v));
+    EXPECT_TRUE(kelIsFixedClass(v));
+
+    kelDatum* w = reinterpret_cast<kelDatum*>(b.bytes);
+    kelInitAnyType(w);
+    EXPECT_EQ(kelAssignFalse(w), 1);
+    EXPECT_EQ(w->classId, kelClassLogical);
+    EXPECT_EQ(kelAssignBool(w, 7), 1);
+    std::uint32_t truth = static_cast<kelLogical*>(w)->value;
+    EXPECT_EQ(truth, 1u);  // any non-zero byte is true
+    kelCopyHeader(v, w);
+    EXPECT_EQ(w->classId, kelClassLongInt);
+    EXPECT_EQ(w->flags, v->flags);
+}
+}  // namespace
+
+namespace {
+TEST(DefaultFormats, QueryModeSwitchesTables) {
+    int before = fmtSetQueryMode(1);
+    EXPECT_EQ(fmtSetQueryMode(1), 1);
+    int currencyQuery = fmtGetDefaultFormat(2);
+    fmtSetQueryMode(0);
+    EXPECT_NE(currencyQuery, 0);
+    EXPECT_EQ(fmtGetDefaultFormat(2), 0);  // Currency has no default outside query mode
+    EXPECT_EQ(fmtGetDefaultFormat(10), 0);
+    EXPECT_EQ(fmtGetDefaultFormat(-1), 0);
+    fmtSetQueryMode(before);
+}
 }  // namespace

@@ -25,7 +25,7 @@ kelMethodEntry method(const char* name, int number, int8_t flags, uint8_t result
   return e;
 }
 
-struct Fixture : ::testing::Test {
+struct VocabLookup : ::testing::Test {
   kelMethodEntry anyMethods[10] = {
       method("kel$dup", 2, kelMethodVirtual, 0, {AnyType, Logical}),
       method("View", 0, 0, 0, {AnyType}),
@@ -80,7 +80,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, LinkingFollowsClassOrder) {
+TEST_F(VocabLookup, LinkingFollowsClassOrder) {
   const kelMethodEntry* e = methodBuckets[kelNameHash("KEL$DUP") % kelHashBuckets];
   ASSERT_EQ(e, &anyMethods[0]);
   EXPECT_EQ(e->nextMethod, &uiMethods[0]);
@@ -88,7 +88,7 @@ TEST_F(Fixture, LinkingFollowsClassOrder) {
   EXPECT_EQ(uiMethods[0].nameHash, kelNameHash("kel$dup"));
 }
 
-TEST_F(Fixture, ChosenEntries) {
+TEST_F(VocabLookup, ChosenEntries) {
   struct Case {
     const char* name;
     std::initializer_list<uint8_t> args;
@@ -127,7 +127,7 @@ TEST_F(Fixture, ChosenEntries) {
   }
 }
 
-TEST_F(Fixture, RefusedCalls) {
+TEST_F(VocabLookup, RefusedCalls) {
   struct Case {
     const char* name;
     std::initializer_list<uint8_t> args;
@@ -151,7 +151,7 @@ TEST_F(Fixture, RefusedCalls) {
   }
 }
 
-TEST_F(Fixture, VarParameterNotMetLeavesResult) {
+TEST_F(VocabLookup, VarParameterNotMetLeavesResult) {
   for (auto args : {std::initializer_list<uint8_t>{String, String}, {String, String | Var}}) {
     kelSearchMethodReturn out;
     std::memset(&out, 0x5A, sizeof out);
@@ -165,7 +165,7 @@ TEST_F(Fixture, VarParameterNotMetLeavesResult) {
   EXPECT_EQ(out.resultClass, 0x5A);
 }
 
-TEST_F(Fixture, ResultClassMode) {
+TEST_F(VocabLookup, ResultClassMode) {
   kelSearchMethodReturn out{};
   ASSERT_EQ(lookup("KEL$CONVERTFROM", {SmallInt}, &out, 1, CDOUBLE), 0);
   EXPECT_EQ(+out.dispatchId, AnyType * 256 + 2);
@@ -176,7 +176,7 @@ TEST_F(Fixture, ResultClassMode) {
   EXPECT_EQ(lookup("KEL$CONVERTFROM", {SmallInt}, &out, 1, 69), kelErrParameterMismatch);
 }
 
-TEST_F(Fixture, ParmPassDemandsExactClasses) {
+TEST_F(VocabLookup, ParmPassDemandsExactClasses) {
   kelSearchMethod r{};
   r.searchName = "KEL$DUP";
   r.cSearchArgs = 2;
@@ -197,7 +197,7 @@ TEST_F(Fixture, ParmPassDemandsExactClasses) {
   EXPECT_EQ(kelVocabLookupParmPass(v, &r, &out), -1);
 }
 
-TEST_F(Fixture, Operators) {
+TEST_F(VocabLookup, Operators) {
   kelSearchOperatorReturn out{};
   kelSearchOperator r{17, AnyType, AnyType};
   ASSERT_EQ(kelVocabLookupOperator(v, &r, &out), 0);
@@ -224,7 +224,7 @@ TEST_F(Fixture, Operators) {
   }
 }
 
-TEST_F(Fixture, ClassIdByName) {
+TEST_F(VocabLookup, ClassIdByName) {
   EXPECT_EQ(kelVocabFindClassIdOf(v, "uiobject"), UIObject);
   EXPECT_EQ(kelVocabFindClassIdOf(v, "TCursor"), -1);
 }

@@ -53,7 +53,7 @@ TEST(VocabClasses, RecordsOfAllClasses) {
     ASSERT_GE(c->classId, 0);
     ASSERT_LT(c->classId, kelClassIdSlots);
     EXPECT_EQ(info[c->classId], c);
-    EXPECT_EQ(kelDatumSize(c->classId), c->classSize);
+    EXPECT_EQ(kelVocabDatumSize(c->classId), c->classSize);
     EXPECT_EQ(kelFindClassIdOf(upper(c->className).c_str()), c->classId);
 
     // The full tables obey the numbering invariants; a table present must be complete.
@@ -123,10 +123,10 @@ TEST(VocabClasses, NameFunctions) {
   EXPECT_EQ(kelFindClassIdOf("NoSuchClass"), -1);
   EXPECT_EQ(kelFindClassIdOf(nullptr), -1);
 
-  char* first = kelGetClassNameOf(1);
+  char* first = kelVocabGetClassNameOf(1);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first, "AnyType");
-  char* second = kelGetClassNameOf(31);
+  char* second = kelVocabGetClassNameOf(31);
   EXPECT_EQ(first, second);
   EXPECT_STREQ(first, "TCursor");
   first[0] = 't';  // callers may change the copy; the record keeps its name
@@ -134,10 +134,10 @@ TEST(VocabClasses, NameFunctions) {
 
   kelResetLibraryError();
   int line = 0;
-  EXPECT_EQ(kelGetClassNameOf(13), nullptr);
+  EXPECT_EQ(kelVocabGetClassNameOf(13), nullptr);
   EXPECT_EQ(kelLastLibraryError(&line), kelErrInternal);
   EXPECT_EQ(line, 691);
-  EXPECT_EQ(kelGetClassNameOf(500), nullptr);
+  EXPECT_EQ(kelVocabGetClassNameOf(500), nullptr);
 }
 
 TEST(VocabClasses, BadLibraryIndex) {
@@ -165,6 +165,15 @@ TEST(VocabClasses, BadLibraryIndex) {
       EXPECT_EQ(kelLastLibraryError(&line), kelErrInternal);
       EXPECT_EQ(line, c.line);
     }
+  }
+  // A class position outside the library is refused the same way.
+  for (int position : {-1, 62, 1000}) {
+    kelResetLibraryError();
+    int line = 0;
+    EXPECT_EQ(kelGetClass(0, position), nullptr);
+    EXPECT_EQ(kelGetMethodsCount(0, position), 0);
+    EXPECT_EQ(kelLastLibraryError(&line), kelErrInternal);
+    EXPECT_EQ(line, 173);
   }
   kelResetLibraryError();
   EXPECT_EQ(kelGetClassId(0, 6), 1);

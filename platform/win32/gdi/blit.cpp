@@ -12,6 +12,9 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // Larger sections are refused as out of memory instead of being attempted.
 constexpr unsigned long long kMaxDibBytes = 256ull << 20;
 
+// Coordinates are kept to 27 bits, so that no sum of them overflows.
+bool InRange(long long v) { return v >= -(1 << 27) && v <= (1 << 27); }
+
 bool UsesSource(BYTE code) { return ((code >> 2) & 0x33) != (code & 0x33); }
 bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 
@@ -37,6 +40,11 @@ struct SourceSide {
 // mode: AND (BLACKONWHITE), OR (WHITEONBLACK), or the first one.
 bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide src, DWORD rop) {
   BYTE code = BYTE(rop >> 16);
+  if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||
+      !InRange(src.w) || !InRange(src.h)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   bool flipX = false, flipY = false;
   if (w < 0) { x += w; w = -w; flipX = !flipX; }
   if (h < 0) { y += h; h = -h; flipY = !flipY; }
@@ -54,55 +62,59 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   BrushFill fill;
   if (UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
 
+  // Only the part within the clip is worked on.
+  long long i0 = std::max<long long>(0, (long long)d.clip.left - x);
+  long long i1 = std::min<long long>(w, (long long)d.clip.right - x);
+  long long j0 = std::max<long long>(0, (long long)d.clip.top - y);
+  long long j1 = std::min<long long>(h, (long long)d.clip.bottom - y);
+  if (i0 >= i1 || j0 >= j1) return true;
+  size_t cw = size_t(i1 - i0);
   // Source values first, so that a transfer within one surface reads the old pixels.
   std::vector<uint32_t> values;
   std::vector<BYTE> valid;
+  bool combine = dst->stretchMode == BLACKONWHITE || dst->stretchMode == WHITEONBLACK;
   if (source) {
     const Raster& s = *src.raster;
-    values.assign(size_t(w) * size_t(h), 0);
-    valid.assign(size_t(w) * size_t(h), 0);
-    auto range = [](int k, int n, int sn, int& from, int& to) {
-      from = int((long long)k * sn / n);
-      to = std::max(from + 1, int((long long)(k + 1) * sn / n));
+    values.assign(cw * size_t(j1 - j0), 0);
+    valid.assign(cw * size_t(j1 - j0), 0);
+    auto range = [](long long k, long long n, long long sn, long long& from, long long& to) {
+      from = k * sn / n;
+      to = std::max(from + 1, (k + 1) * sn / n);
     };
-    for (int j = 0; j < h; ++j) {
-      int fy, ty;
+    for (long long j = j0; j < j1; ++j) {
+      long long fy, ty;
       range(flipY ? h - 1 - j : j, h, src.h, fy, ty);
-      for (int i = 0; i < w; ++i) {
-        int fx, tx;
+      long long syFrom = std::max<long long>(src.y + fy, s.clip.top), syTo = std::min<long long>(src.y + ty, s.clip.bottom);
+      for (long long i = i0; i < i1; ++i) {
+        long long fx, tx;
         range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
-        bool any = false;
-        uint32_t v = 0;
-        for (int sy = src.y + fy; sy < src.y + ty; ++sy) {
-          for (int sx = src.x + fx; sx < src.x + tx; ++sx) {
-            if (!s.Inside(sx, sy)) continue;
-            uint32_t p = s.Get(sx, sy);
-            if (!any) v = p;
-            else if (dst->stretchMode == BLACKONWHITE) v &= p;
-            else if (dst->stretchMode == WHITEONBLACK) v |= p;
-            any = true;
-            if (dst->stretchMode != BLACKONWHITE && dst->stretchMode != WHITEONBLACK) break;
+        long long sxFrom = std::max<long long>(src.x + fx, s.clip.left), sxTo = std::min<long long>(src.x + tx, s.clip.right);
+        if (syFrom >= syTo || sxFrom >= sxTo) continue;
+        uint32_t v = s.Get(int(sxFrom), int(syFrom));
+        if (combine) {
+          for (long long sy = syFrom; sy < syTo; ++sy) {
+            for (long long sx = sxFrom; sx < sxTo; ++sx) {
+              uint32_t p = s.Get(int(sx), int(sy));
+              v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
+            }
           }
-          if (any && dst->stretchMode != BLACKONWHITE && dst->stretchMode != WHITEONBLACK) break;
         }
-        if (!any) continue;
-        values[size_t(j) * size_t(w) + size_t(i)] = Convert(s, v, src.bk, d, dst);
-        valid[size_t(j) * size_t(w) + size_t(i)] = 1;
+        size_t at = size_t(j - j0) * cw + size_t(i - i0);
+        values[at] = Convert(s, v, src.bk, d, dst);
+        valid[at] = 1;
       }
     }
   }
-  for (int j = 0; j < h; ++j) {
-    int py = y + j;
-    if (py < d.clip.top || py >= d.clip.bottom) continue;
-    for (int i = 0; i < w; ++i) {
-      int px = x + i;
-      if (px < d.clip.left || px >= d.clip.right) continue;
-      size_t at = size_t(j) * size_t(w) + size_t(i);
+  for (long long j = j0; j < j1; ++j) {
+    int py = int(y + j);
+    for (long long i = i0; i < i1; ++i) {
+      int px = int(x + i);
+      size_t at = size_t(j - j0) * cw + size_t(i - i0);
       if (source && !valid[at]) continue;
       uint32_t p = 0;
       if (!fill.none && !fill.At(px, py, p)) continue;  // a transparent hatch gap
-      uint32_t s = source ? values[at] : 0;
-      d.Put(px, py, Rop3(code, p, s, d.Get(px, py)));
+      uint32_t sv = source ? values[at] : 0;
+      d.Put(px, py, Rop3(code, p, sv, d.Get(px, py)));
     }
   }
   return true;

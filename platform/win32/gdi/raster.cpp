@@ -269,6 +269,15 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// Coordinates are kept to 27 bits, so that no sum of them overflows; shapes beyond are
+// refused.
+bool InRange(long long v) { return v >= -(1 << 27) && v <= (1 << 27); }
+bool BoxInRange(int left, int top, int right, int bottom) {
+  if (InRange(left) && InRange(top) && InRange(right) && InRange(bottom)) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
 // A pen as the drawing code uses it.
 struct PenDraw {
   bool none = true;
@@ -340,6 +349,7 @@ void PenPixel(Raster& raster, int rop2, const PenDraw& pen, int x, int y, int& s
 // Bresenham from (x0,y0) towards (x1,y1), leaving out the last pixel.
 void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, int y1, int& step) {
   if (pen.none) return;
+  if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) return;
   int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int x = x0, y = y0;
@@ -451,7 +461,7 @@ void RoundShape(Shape& s, int left, int top, int right, int bottom, int cornerW,
   if (!s.pen.none) OuterBox(s.pen, l, t, r, b);
   double cw = ellipse ? r - l + 1 : cornerW, ch = ellipse ? b - t + 1 : cornerH;
   int w = s.pen.none ? 0 : s.pen.width;
-  for (int y = t; y <= b; ++y) {
+  for (int y = std::max<int>(t, s.raster.clip.top); y <= std::min<int>(b, s.raster.clip.bottom - 1); ++y) {
     int from, to;
     if (!RoundSpan(l, t, r, b, cw, ch, y, from, to)) continue;
     int innerFrom = 0, innerTo = -1;
@@ -473,6 +483,8 @@ void RoundShape(Shape& s, int left, int top, int right, int bottom, int cornerW,
       inner = RoundSpan(l + w, t + w, r - w, b - w, ellipse ? cw - 2 * w : cornerW - 2 * w,
                         ellipse ? ch - 2 * w : cornerH - 2 * w, y, innerFrom, innerTo);
     }
+    from = std::max<int>(from, s.raster.clip.left);
+    to = std::min<int>(to, s.raster.clip.right - 1);
     for (int x = from; x <= to; ++x) {
       if (inner && x >= innerFrom && x <= innerTo) BrushPixel(s.raster, rop2, s.fill, x, y);
       else if (w > 0) Plot(s.raster, rop2, x, y, s.pen.value);
@@ -511,7 +523,8 @@ void FillPolygon(Shape& s, const POINT* points, int count) {
       winding += crossings[i].direction;
       bool inside = s.dc->polyFillMode == WINDING ? winding != 0 : (i % 2) == 0;
       if (!inside) continue;
-      int from = int(std::ceil(crossings[i].x)), to = int(std::ceil(crossings[i + 1].x)) - 1;
+      int from = std::max<int>(int(std::ceil(crossings[i].x)), s.raster.clip.left);
+      int to = std::min<int>(int(std::ceil(crossings[i + 1].x)) - 1, s.raster.clip.right - 1);
       for (int x = from; x <= to; ++x) BrushPixel(s.raster, s.dc->rop2, s.fill, x, y);
     }
   }
@@ -665,6 +678,12 @@ WINBASEAPI BOOL WINAPI Polygon(HDC dc, const POINT* points, int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  for (int i = 0; i < count; ++i) {
+    if (!InRange(points[i].x) || !InRange(points[i].y)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
   Shape s;
   if (!Begin(dc, s)) return FALSE;
   FillPolygon(s, points, count);
@@ -682,7 +701,7 @@ WINBASEAPI BOOL WINAPI Polygon(HDC dc, const POINT* points, int count) {
 WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
   Shape s;
-  if (!Begin(dc, s)) return FALSE;
+  if (!Begin(dc, s) || !BoxInRange(left, top, right, bottom)) return FALSE;
   Normalise(left, top, right, bottom);
   int rop2 = s.dc->rop2;
   if (s.pen.none) {
@@ -711,7 +730,7 @@ WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int botto
 WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
   Shape s;
-  if (!Begin(dc, s)) return FALSE;
+  if (!Begin(dc, s) || !BoxInRange(left, top, right, bottom)) return FALSE;
   RoundShape(s, left, top, right, bottom, 0, 0, true);
   return TRUE;
 }
@@ -719,7 +738,7 @@ WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom)
 WINBASEAPI BOOL WINAPI RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
   Guard guard(TableLock());
   Shape s;
-  if (!Begin(dc, s)) return FALSE;
+  if (!Begin(dc, s) || !BoxInRange(left, top, right, bottom) || !InRange(width) || !InRange(height)) return FALSE;
   RoundShape(s, left, top, right, bottom, std::abs(width), std::abs(height), false);
   return TRUE;
 }
@@ -737,6 +756,7 @@ bool RectWith(HDC dc, const RECT* rect, HBRUSH brush, int mode) {
   Raster raster;
   if (context == nullptr || !RasterOf(context, raster)) return false;
   RECT r = *rect;
+  if (!BoxInRange(r.left, r.top, r.right, r.bottom)) return false;
   if (mode == 2) {  // invert
     for (int y = std::max<int>(r.top, raster.clip.top); y < std::min<int>(r.bottom, raster.clip.bottom); ++y) {
       for (int x = std::max<int>(r.left, raster.clip.left); x < std::min<int>(r.right, raster.clip.right); ++x) {

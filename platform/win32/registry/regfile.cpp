@@ -18,6 +18,8 @@
 // have the canonical form of its type is written as hex(type) with its bytes. The end line
 // gives the number of key and value lines and the CRC-32 of every byte before it, so a file
 // that was cut short or damaged is recognised.
+#include "win32/string.h"
+#include "win32/textconv.h"
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -35,23 +37,18 @@ namespace {
 const char kHeader[] = "VandrelRegistry";
 const int kVersion = 1;
 
-// Windows-1252 bytes 0x80..0x9F as Unicode; 0 where the code page leaves the byte undefined.
-const char16_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
+// Code points of Windows-1252 bytes and back come from the platform's code-page tables.
+// The C1 code points, which stand for the bytes that 1252 leaves undefined, are written
+// escaped.
 unsigned CodePointOf(unsigned char b) {
-  if (b >= 0x80 && b < 0xA0) return kHigh1252[b - 0x80];
-  return b;
+  unsigned cp = vrplat::AnsiCharToUnicode(b);
+  return (cp >= 0x80 && cp < 0xA0) ? 0 : cp;
 }
 
 // The 1252 byte of a code point, or -1 when the code page has none.
 int ByteOfCodePoint(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return (int)cp;
-  for (int i = 0; i < 32; ++i)
-    if (kHigh1252[i] != 0 && kHigh1252[i] == cp) return 0x80 + i;
-  return -1;
+  if (cp > 0xFFFF || (cp >= 0x80 && cp < 0xA0)) return -1;
+  return vrplat::UnicodeToAnsiChar((char16_t)cp);
 }
 
 uint32_t Crc32(const char* data, size_t size) {
@@ -410,14 +407,7 @@ bool ReadValueData(LineReader& r, Value& v) {
 
 std::string FoldName(const std::string& name) {
   std::string f = name;
-  for (char& ch : f) {
-    unsigned char c = (unsigned char)ch;
-    if (c >= 'a' && c <= 'z') c -= 0x20;
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
-    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 0x10;  // š œ ž
-    else if (c == 0xFF) c = 0x9F;                             // ÿ
-    ch = (char)c;
-  }
+  if (!f.empty()) CharUpperBuffA(f.data(), (DWORD)f.size());
   return f;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
+#include "win32/string.h"
 
 namespace vruser {
 namespace {
@@ -12,27 +13,12 @@ constexpr ATOM kFirstStringAtom = 0xC000;
 constexpr size_t kMaxStringAtoms = 0x10000 - kFirstStringAtom;
 constexpr size_t kMaxAtomName = 255;
 
-unsigned char FoldChar(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A:  // s caron
-    case 0x9C:  // oe
-    case 0x9E:  // z caron
-      return static_cast<unsigned char>(c - 0x10);
-    case 0xFF:  // y diaeresis
-      return 0x9F;
-    default:
-      break;
-  }
-  if (c >= 0xE0 && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  return c;
-}
 
 }  // namespace
 
 std::string FoldName(const std::string& name) {
   std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
+  if (!folded.empty()) CharUpperBuffA(folded.data(), static_cast<DWORD>(folded.size()));
   return folded;
 }
 

@@ -57,6 +57,7 @@ WindowTable* MakeTable() {
   desktop->style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
   desktop->rect = RECT{0, 0, display.width, display.height};
+  desktop->client = desktop->rect;
   desktop->state = WindowState::Alive;
   if (desktop->cls) ++desktop->cls->windows;
   table->desktop = AddRecord(*table, std::move(desktop));

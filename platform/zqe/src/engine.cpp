@@ -37,7 +37,9 @@ struct Table {
   std::vector<Field> fields;
   std::vector<int> key;  // 0-based field indexes of the primary key
   WORD recSize = 0, recBufSize = 0;
+  std::map<std::string, sqlite3_stmt*> statements;  // prepared once per table
   ~Table() {
+    for (auto& s : statements) sqlite3_finalize(s.second);
     if (db) sqlite3_close_v2(db);
   }
 };
@@ -132,6 +134,28 @@ struct Stmt {
   bool ok() const { return rc == SQLITE_OK && s; }
 };
 
+// A statement kept prepared by its table; it is reset when the holder goes.
+struct CStmt {
+  sqlite3_stmt* s = nullptr;
+  int rc = SQLITE_OK;
+  CStmt(Table& t, const std::string& sql) {
+    auto it = t.statements.find(sql);
+    if (it != t.statements.end()) {
+      s = it->second;
+      return;
+    }
+    rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &s, nullptr);
+    if (rc == SQLITE_OK && s) t.statements[sql] = s;
+  }
+  ~CStmt() {
+    if (s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
+  bool ok() const { return rc == SQLITE_OK && s; }
+};
+
 ZqeResult MapSqlite(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return ZQE_OK;
@@ -175,8 +199,15 @@ bool FileExists(const std::string& p) {
 
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::unique_ptr<Table>& out) {
   auto t = std::make_unique<Table>();
-  int rc = sqlite3_open_v2(path.c_str(), &t->db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                           nullptr);
+  // Read-only cursors are enforced by the engine; the file is opened for writing when it
+  // can be, so that its write-ahead log can be used.
+  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK && readOnly) {
+    sqlite3_close_v2(t->db);
+    t->db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY, nullptr);
+  }
+  bool writable = rc == SQLITE_OK && !sqlite3_db_readonly(t->db, "main");
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
   sqlite3_busy_timeout(t->db, 2000);
   {
@@ -215,6 +246,11 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::unique_ptr<Tabl
     for (auto& k : keyPos) t->key.push_back(k.second);
   }
   if (!Layout(*t)) return ZQE_NOTATABLE;
+  // Commits without waiting for the disk; a crash of the program loses no committed record.
+  if (writable) {
+    Exec(t->db, "PRAGMA journal_mode = WAL");
+    Exec(t->db, "PRAGMA synchronous = NORMAL");
+  }
   {
     Stmt q(t->db, "SELECT * FROM records LIMIT 0");
     if (!q.ok() || sqlite3_column_count(q.s) != int(t->fields.size())) return ZQE_NOTATABLE;
@@ -325,46 +361,66 @@ void TakePosition(Cursor& c, sqlite3_stmt* s) {
   c.rowid = sqlite3_column_int64(s, 0);
 }
 
-// Moves one record forward or back from the current position.
-ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
+// Runs one positioning query: the first row in the walk's direction whose leading order
+// values equal the position's up to 'level' and whose value at 'level' passes 'test'
+// ("" none: the whole table). Answers SQLITE_ROW with the row loaded, or SQLITE_DONE.
+int Seek(Cursor& c, bool forward, size_t level, const char* test, BYTE* rec) {
   Table& t = *c.table;
-  if (forward && c.pos == Pos::Eof) return ZQE_EOF;
-  if (!forward && c.pos == Pos::Bof) return ZQE_BOF;
   auto cols = OrderColumns(t);
   std::string sql = "SELECT " + SelectList(t) + " FROM records";
-  bool fromEnd = c.pos == Pos::Bof || c.pos == Pos::Eof;
-  if (!fromEnd) {
-    std::string cond;
-    for (size_t i = 0; i < cols.size(); i++) {
-      std::string term;
-      for (size_t j = 0; j < i; j++) term += cols[j] + " IS ?" + std::to_string(j + 1) + " AND ";
-      std::string p = "?" + std::to_string(i + 1);
-      if (forward)
-        term += "((" + p + " IS NULL AND " + cols[i] + " IS NOT NULL) OR " + cols[i] + " > " + p + ")";
-      else
-        term += "(" + p + " IS NOT NULL AND (" + cols[i] + " IS NULL OR " + cols[i] + " < " + p + "))";
-      cond += (cond.empty() ? "(" : " OR (") + term + ")";
-    }
-    sql += " WHERE " + cond;
+  if (*test) {
+    sql += " WHERE ";
+    for (size_t j = 0; j < level; j++) sql += cols[j] + " IS ?" + std::to_string(j + 1) + " AND ";
+    std::string p = "?" + std::to_string(level + 1);
+    if (!std::strcmp(test, ">")) sql += cols[level] + " > " + p;
+    else if (!std::strcmp(test, "<")) sql += cols[level] + " < " + p;
+    else if (!std::strcmp(test, "notnull")) sql += cols[level] + " IS NOT NULL";
+    else sql += cols[level] + " IS NULL";
   }
   sql += " ORDER BY ";
   for (size_t i = 0; i < cols.size(); i++) sql += (i ? ", " : "") + cols[i] + (forward ? " ASC" : " DESC");
   sql += " LIMIT 1";
-  Stmt q(t.db, sql);
-  if (!q.ok()) return MapSqlite(q.rc);
-  if (!fromEnd)
-    for (size_t i = 0; i < c.at.size(); i++) sqlite3_bind_value(q.s, int(i) + 1, c.at[i]);
+  CStmt q(t, sql);
+  if (!q.ok()) return q.rc;
+  if (*test) {
+    for (size_t j = 0; j < level; j++) sqlite3_bind_value(q.s, int(j) + 1, c.at[j]);
+    if (test[0] == '>' || test[0] == '<') sqlite3_bind_value(q.s, int(level) + 1, c.at[level]);
+  }
   int rc = sqlite3_step(q.s);
+  if (rc == SQLITE_ROW) {
+    TakePosition(c, q.s);
+    c.pos = Pos::On;
+    if (rec) RowToBuffer(t, q.s, rec);
+  }
+  return rc;
+}
+
+// Moves one record forward or back from the current position, in the order of the key
+// fields (blank first) and then the row id. The nearest neighbour shares the longest
+// prefix of order values with the position, so the levels are tried deepest first.
+ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
+  if (forward && c.pos == Pos::Eof) return ZQE_EOF;
+  if (!forward && c.pos == Pos::Bof) return ZQE_BOF;
+  int rc = SQLITE_DONE;
+  if (c.pos == Pos::Bof || c.pos == Pos::Eof) {
+    rc = Seek(c, forward, 0, "", rec);
+  } else {
+    for (size_t level = c.at.size(); level-- > 0 && rc == SQLITE_DONE;) {
+      bool blank = sqlite3_value_type(c.at[level]) == SQLITE_NULL;
+      if (forward) {
+        rc = Seek(c, true, level, blank ? "notnull" : ">", rec);
+      } else if (!blank) {
+        rc = Seek(c, false, level, "<", rec);
+        if (rc == SQLITE_DONE) rc = Seek(c, false, level, "null", rec);
+      }
+    }
+  }
   if (rc == SQLITE_DONE) {
     c.clearAt();
     c.pos = forward ? Pos::Eof : Pos::Bof;
     return forward ? ZQE_EOF : ZQE_BOF;
   }
-  if (rc != SQLITE_ROW) return MapSqlite(rc);
-  TakePosition(c, q.s);
-  c.pos = Pos::On;
-  if (rec) RowToBuffer(t, q.s, rec);
-  return ZQE_OK;
+  return rc == SQLITE_ROW ? ZqeResult(ZQE_OK) : MapSqlite(rc);
 }
 
 // Whether another row (not rowid 'self') has the record's primary key.
@@ -373,21 +429,21 @@ ZqeResult CheckKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
   std::string sql = "SELECT 1 FROM records WHERE rowid IS NOT ?1";
   for (size_t i = 0; i < t.key.size(); i++)
     sql += " AND " + Quote(t.fields[t.key[i]].nameUtf8) + " IS ?" + std::to_string(i + 2);
-  Stmt q(t.db, sql);
+  CStmt q(t, sql);
   if (!q.ok()) return MapSqlite(q.rc);
   if (self) sqlite3_bind_int64(q.s, 1, self); else sqlite3_bind_null(q.s, 1);
   for (size_t i = 0; i < t.key.size(); i++) BindField(t, q.s, int(i) + 2, size_t(t.key[i]), rec);
   int rc = sqlite3_step(q.s);
   if (rc == SQLITE_ROW) return ZQE_KEYVIOL;
-  return rc == SQLITE_DONE ? ZQE_OK : MapSqlite(rc);
+  return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc);
 }
 
 // Fills blank auto-increment fields with the next number.
 ZqeResult FillAutoInc(Table& t, BYTE* rec) {
   for (auto& f : t.fields) {
     if (f.desc.type != ZQE_FLD_LONG || f.desc.subType != ZQE_SUB_AUTOINC) continue;
-    Stmt q(t.db, "SELECT coalesce(max(" + Quote(f.nameUtf8) + "), 0) + 1 FROM records");
-    if (!q.ok() || sqlite3_step(q.s) != SQLITE_ROW) return MapSqlite(q.rc ? q.rc : SQLITE_ERROR);
+    CStmt q(t, "SELECT coalesce(max(" + Quote(f.nameUtf8) + "), 0) + 1 FROM records");
+    if (!q.ok() || sqlite3_step(q.s) != SQLITE_ROW) return MapSqlite(q.rc ? q.rc : int(SQLITE_ERROR));
     LONG v = LONG(sqlite3_column_int64(q.s, 0));
     std::memcpy(rec + f.desc.offset, &v, 4);
     rec[f.desc.nullOffset] = 0;
@@ -397,11 +453,11 @@ ZqeResult FillAutoInc(Table& t, BYTE* rec) {
 
 // Positions the cursor on the row with a row id (after an insert or a write back).
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid) {
-  Stmt q(c.table->db, "SELECT " + SelectList(*c.table) + " FROM records WHERE rowid = ?1");
+  CStmt q(*c.table, "SELECT " + SelectList(*c.table) + " FROM records WHERE rowid = ?1");
   if (!q.ok()) return MapSqlite(q.rc);
   sqlite3_bind_int64(q.s, 1, rowid);
   int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ZQE_DELETED : MapSqlite(rc);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
   TakePosition(c, q.s);
   c.pos = Pos::On;
   return ZQE_OK;
@@ -569,9 +625,14 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   }
   if (FileExists(path)) {
     if (!overwrite) return Report(ZQE_FILEEXISTS, nameBuf);
-    for (auto& c : S().cursors)
-      (void)c;  // an open cursor on the table keeps its own connection
+    {  // only a table is replaced; any other file keeps its data
+      std::unique_ptr<Table> old;
+      ZqeResult r = LoadTable(path, false, old);
+      if (r) return Report(r, nameBuf);
+    }
     if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, nameBuf);
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
   }
   // Build beside the final name, then rename, so a failed create leaves nothing behind.
   std::string tmp = path + ".new";
@@ -645,6 +706,8 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
     if (r) return Report(r, tableName);  // never delete a file that is not a table
   }
   if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, tableName);
+  unlink((path + "-wal").c_str());
+  unlink((path + "-shm").c_str());
   return Report(ZQE_OK, "");
 }
 
@@ -854,7 +917,7 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD, BYTE* rec) {
     vals += (i ? ", ?" : "?") + std::to_string(i + 1);
   }
   sql += ") VALUES (" + vals + ")";
-  Stmt q(t.db, sql);
+  CStmt q(t, sql);
   if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
   for (size_t i = 0; i < t.fields.size(); i++) BindField(t, q.s, int(i) + 1, i, work.data());
   int rc = sqlite3_step(q.s);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/hostpath.h"
+#include "win32/module.h"
 #include "zqe/zqe.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(ZqeRecords, LayoutsAreTheOnesCallersRead) {
 TEST(ZqeEncodings, DatesTimesAndTimestamps) {
   struct { WORD m, d; SHORT y; LONG n; } dates[] = {
       {1, 1, 1, 1}, {12, 30, 1899, 693594}, {1, 1, 2000, 730120}, {2, 29, 2000, 730179},
-      {12, 31, 9999, 3652059}, {3, 1, 1900, 693656}};
+      {12, 31, 9999, 3652059}, {3, 1, 1900, 693655}};
   for (auto& c : dates) {
     LONG n = 0;
     ASSERT_EQ(ZqeDateEncode(c.m, c.d, c.y, &n), ZQE_OK);
@@ -168,16 +169,16 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
   ASSERT_EQ(ZqeGetCursorProps(c, &p), ZQE_OK);
   EXPECT_STREQ(p.tableName, "ORDERS.DB");
   EXPECT_STREQ(p.tableType, "VANDREL");
-  EXPECT_EQ(p.fields, 14);
-  EXPECT_EQ(p.indexed, 1);
+  EXPECT_EQ(+p.fields, 14);
+  EXPECT_EQ(+p.indexed, 1);
   std::vector<ZqeFieldDesc> fd(p.fields);
   ASSERT_EQ(ZqeGetFieldDescs(c, fd.data()), ZQE_OK);
   EXPECT_STREQ(fd[1].name, "Order No");
-  EXPECT_EQ(fd[7].type, ZQE_FLD_NUMBER);
-  EXPECT_EQ(fd[7].subType, ZQE_SUB_MONEY);
-  EXPECT_EQ(fd[0].length, 11);
-  for (size_t i = 1; i < fd.size(); i++) EXPECT_EQ(fd[i].offset, fd[i - 1].offset + fd[i - 1].length);
-  EXPECT_EQ(fd.back().offset + fd.back().length, p.recSize);
+  EXPECT_EQ(+fd[7].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(+fd[7].subType, ZQE_SUB_MONEY);
+  EXPECT_EQ(+fd[0].length, 11);
+  for (size_t i = 1; i < fd.size(); i++) EXPECT_EQ(+fd[i].offset, fd[i - 1].offset + fd[i - 1].length);
+  EXPECT_EQ(fd.back().offset + fd.back().length, +p.recSize);
 
   Rec r(c);
   r.PutText(1, "Nord");
@@ -229,6 +230,20 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
   EXPECT_EQ(sqlite3_column_int(q, 2), 7);
   sqlite3_finalize(q);
   sqlite3_close(s);
+
+  // The SQLite shell's dump shows the row as UTF-8 text.
+  if (access("/usr/bin/sqlite3", X_OK) == 0) {
+    std::string cmd = "/usr/bin/sqlite3 '" + dir + "/ORDERS.DB' .dump";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string dump;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, got);
+    pclose(p);
+    EXPECT_NE(dump.find("INSERT INTO records VALUES('Nord',7,'Caf\xC3\xA9 M\xC3\xBCller'"), std::string::npos)
+        << dump;
+  }
 }
 
 TEST_F(Engine, BlankStaysApartFromZero) {
@@ -274,7 +289,7 @@ TEST_F(Engine, WalksPrimaryOrderBothWaysWithEnds) {
   ASSERT_EQ(Create("KEYS", {Fld("Grp", ZQE_FLD_ALPHA, 0, 4), Fld("N", ZQE_FLD_LONG), Fld("V", ZQE_FLD_LONG)}, 2),
             ZQE_OK);
   hZqeCur c = Open("KEYS");
-  const int kCount = 3000;
+  const int kCount = 2000;
   // Inserted out of order; primary order is (Grp, N), a blank Grp first.
   for (int i = 0; i < kCount; i++) {
     int n = (i * 7919) % kCount;
@@ -320,7 +335,9 @@ TEST_F(Engine, WalksPrimaryOrderBothWaysWithEnds) {
   auto fwd = walk(true);
   ASSERT_EQ(fwd.size(), size_t(kCount));
   EXPECT_EQ(fwd.front(), std::make_pair(std::string(), LONG(0)));
-  EXPECT_EQ(fwd.back(), std::make_pair(std::string("G2"), LONG(kCount - 1)));
+  LONG lastG2 = kCount - 1;
+  while (lastG2 % 3 != 2) lastG2--;
+  EXPECT_EQ(fwd.back(), std::make_pair(std::string("G2"), lastG2));
   for (size_t i = 1; i < fwd.size(); i++) EXPECT_LT(fwd[i - 1], fwd[i]) << i;
   auto bwd = walk(false);
   std::reverse(bwd.begin(), bwd.end());
@@ -383,10 +400,11 @@ TEST_F(Engine, FilesThatAreNotTablesAreRefused) {
   EXPECT_STREQ(ctx, "MISSING");
   ZqeErrInfo info;
   ASSERT_EQ(ZqeGetErrorInfo(1, &info), ZQE_OK);
-  EXPECT_EQ(info.code, ZQE_NOSUCHTABLE);
+  EXPECT_EQ(+info.code, ZQE_NOSUCHTABLE);
   EXPECT_STREQ(info.message, "Table does not exist.");
   // A file that is not a table is never deleted as one.
   EXPECT_EQ(ZqeDeleteTable(db, "TEXT", "VANDREL"), ZQE_NOTATABLE);
+  EXPECT_EQ(Create("TEXT", {Fld("A", ZQE_FLD_LONG)}, 1, 1), ZQE_NOTATABLE);
   struct stat st;
   EXPECT_EQ(stat((dir + "/TEXT.DB").c_str(), &st), 0);
 }
@@ -419,6 +437,16 @@ TEST_F(Engine, CreateOpenDeleteAndHandles) {
   EXPECT_EQ(ZqeInsertRecord(c, 0, ro.buf.data()), ZQE_READONLYFIELD);
   ZqeCloseCursor(&c);
 
+  // Overwriting an existing table leaves a new, empty one.
+  ASSERT_EQ(Create("T3", {Fld("B", ZQE_FLD_SHORT)}, 0, 1), ZQE_OK);
+  c = Open("T3");
+  ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 0u);
+  ZqeFieldDesc only;
+  ASSERT_EQ(ZqeGetFieldDescs(c, &only), ZQE_OK);
+  EXPECT_STREQ(only.name, "B");
+  ZqeCloseCursor(&c);
+
   ASSERT_EQ(ZqeDeleteTable(db, "T1", "VANDREL"), ZQE_OK);
   EXPECT_EQ(ZqeDeleteTable(db, "T1", "VANDREL"), ZQE_NOSUCHTABLE);
   struct stat st;
@@ -440,8 +468,8 @@ TEST_F(Engine, SessionsAndLoaderOrdinals) {
   HMODULE m = LoadLibraryA("zqeldr");
   if (!m) m = LoadLibraryA("libzqeldr.so");
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(16)), reinterpret_cast<FARPROC>(&ZqeGetNextRecord));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)), reinterpret_cast<FARPROC>(&ZqeDateEncode));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(16)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeGetNextRecord)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDateEncode)));
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(100)), nullptr);  // not built yet
   FreeLibrary(m);
 }

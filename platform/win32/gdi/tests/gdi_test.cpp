@@ -340,6 +340,7 @@ TEST(ObjectTable, StaleAndWrongHandles) {
 // ---- Drawing on pixels -------------------------------------------------------------
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include "win32/gdisurface.h"
 
@@ -438,43 +439,19 @@ TEST(Shapes, RectangleExtents) {
     int style, width;
     const char* picture;
   } cases[] = {
-      {PS_SOLID, 1,
-       "........\n"
-       ".#####..\n"
-       ".#rrr#..\n"
-       ".#rrr#..\n"
-       ".#####..\n"
-       "........\n"},
-      {PS_NULL, 1,
-       "........\n"
-       ".rrrr...\n"
-       ".rrrr...\n"
-       ".rrrr...\n"
-       "........\n"
-       "........\n"},
-      {PS_SOLID, 3,
-       "#######.\n"
-       "#######.\n"
-       "#######.\n"
-       "#######.\n"
-       "#######.\n"
-       "#######.\n"},
-      {PS_INSIDEFRAME, 2,
-       "........\n"
-       ".#####..\n"
-       ".##r##..\n"
-       ".##r##..\n"
-       ".#####..\n"
-       "........\n"},
+      {PS_SOLID, 1, "........\n.#####..\n.#rrr#..\n.#rrr#..\n.#rrr#..\n.#####..\n........\n"},
+      {PS_NULL, 1, "........\n.rrrr...\n.rrrr...\n.rrrr...\n.rrrr...\n........\n........\n"},
+      {PS_SOLID, 3, "#######.\n#######.\n#######.\n###r###.\n#######.\n#######.\n#######.\n"},
+      {PS_INSIDEFRAME, 2, "........\n.#####..\n.#####..\n.##r##..\n.#####..\n.#####..\n........\n"},
   };
   for (const Case& c : cases) {
-    Canvas canvas(8, 6);
+    Canvas canvas(8, 7);
     HPEN pen = CreatePen(c.style, c.width, kBlack);
     HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
     HGDIOBJ oldBrush = SelectObject(canvas.dc, brush);
-    ASSERT_TRUE(Rectangle(canvas.dc, 1, 1, 7, 5));
+    ASSERT_TRUE(Rectangle(canvas.dc, 1, 1, 6, 6));
     std::string picture;
-    for (int y = 0; y < 6; ++y) {
+    for (int y = 0; y < 7; ++y) {
       for (int x = 0; x < 8; ++x) {
         COLORREF p = canvas.At(x, y);
         picture += p == kWhite ? '.' : p == red ? 'r' : p == kBlack ? '#' : '?';
@@ -655,7 +632,7 @@ TEST(Brushes, HatchGapsFollowTheBackgroundMode) {
 
 TEST(Bitmaps, MonochromeAndColourConversions) {
   // Monochrome device bitmaps take the destination's text (0) and background (1) colours.
-  const WORD rows[1] = {0x4000};  // 0 1 0 0
+  const BYTE rows[2] = {0x40, 0};  // 0 1 0 0
   HBITMAP mono = CreateBitmap(4, 1, 1, 1, rows);
   HDC monoDc = CreateCompatibleDC(nullptr);
   HGDIOBJ oldMono = SelectObject(monoDc, mono);
@@ -777,7 +754,9 @@ TEST(Surfaces, SavedAsPng) {
   SelectObject(canvas.dc, GetStockObject(GRAY_BRUSH));
   Ellipse(canvas.dc, 2, 2, 14, 14);
   const char* home = std::getenv("VANDREL_HOME");
-  std::string path = std::string(home ? home : "/tmp") + "/picture.png";
+  std::string folder = home ? home : "/tmp";
+  std::filesystem::create_directories(folder);
+  std::string path = folder + "/picture.png";
   ASSERT_TRUE(vrplat::SaveSurfacePng(canvas.dc, path.c_str()));
   FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
@@ -787,6 +766,90 @@ TEST(Surfaces, SavedAsPng) {
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
   EXPECT_FALSE(vrplat::SaveSurfacePng(canvas.dc, "/nonexistent-folder/x.png"));
   EXPECT_FALSE(vrplat::SaveBitmapPng(nullptr, path.c_str()));
+}
+
+
+TEST(Bitmaps, FourBitSectionBlitsThroughItsTable) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[16];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = 16;
+  info.header.biHeight = -1;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 4;
+  for (int i = 0; i < 16; ++i) info.colours[i] = RGBQUAD{BYTE(i * 16), BYTE(255 - i), BYTE(i * 3), 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  for (int i = 0; i < 8; ++i) static_cast<BYTE*>(bits)[i] = BYTE((2 * i) << 4 | (2 * i + 1));
+  HGDIOBJ old = SelectObject(dc, section);
+  Canvas canvas(16, 1);
+  ASSERT_TRUE(BitBlt(canvas.dc, 0, 0, 16, 1, dc, 0, 0, SRCCOPY));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(canvas.At(i, 0), RGB(i * 3, 255 - i, i * 16)) << i;
+  // Drawing into the section picks the nearest entry of its table.
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(44, 241, 236)), RGB(45, 240, 240));
+  EXPECT_EQ(static_cast<BYTE*>(bits)[0] >> 4, 15);
+  SelectObject(dc, old);
+  DeleteObject(section);
+  DeleteDC(dc);
+}
+
+TEST(Bitmaps, StretchModesWhenShrinking) {
+  // One black pixel in four: AND keeps it, OR and colour-on-colour lose it here.
+  Canvas source(4, 1);
+  SetPixel(source.dc, 1, 0, kBlack);
+  struct Case {
+    int mode;
+    COLORREF expected;
+  } cases[] = {{BLACKONWHITE, kBlack}, {WHITEONBLACK, kWhite}, {COLORONCOLOR, kWhite}};
+  for (const Case& c : cases) {
+    Canvas canvas(1, 1);
+    SetStretchBltMode(canvas.dc, c.mode);
+    ASSERT_TRUE(StretchBlt(canvas.dc, 0, 0, 1, 1, source.dc, 0, 0, 4, 1, SRCCOPY));
+    EXPECT_EQ(canvas.At(0, 0), c.expected) << c.mode;
+  }
+  // Enlarged and mirrored.
+  Canvas wide(8, 1);
+  ASSERT_TRUE(StretchBlt(wide.dc, 8, 0, -8, 1, source.dc, 0, 0, 4, 1, SRCCOPY));
+  EXPECT_EQ(wide.Picture(), "....##..\n");
+}
+
+TEST(Shapes, RoundRectAndRefusals) {
+  Canvas canvas(12, 10);
+  SelectObject(canvas.dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(RoundRect(canvas.dc, 1, 1, 11, 9, 6, 6));
+  EXPECT_EQ(canvas.At(1, 1), kWhite);  // rounded corner
+  EXPECT_EQ(canvas.At(1, 5), kBlack);  // straight side
+  EXPECT_EQ(canvas.At(6, 1), kBlack);
+  EXPECT_EQ(canvas.At(11, 5), kWhite);
+  // An information context never draws; a stale handle is refused.
+  HDC info = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Rectangle(info, 0, 0, 4, 4));
+  EXPECT_EQ(GetPixel(info, 0, 0), CLR_INVALID);
+  DeleteDC(info);
+  EXPECT_FALSE(LineTo(info, 3, 3));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(SetROP2(canvas.dc, 0), 0);
+  // Far-off shapes are refused or clipped without walking their whole extent.
+  EXPECT_FALSE(Ellipse(canvas.dc, -2147483647, 0, 2147483647, 5));
+  EXPECT_TRUE(Ellipse(canvas.dc, -100000000, -100000000, 100000000, 100000000));
+  EXPECT_TRUE(PatBlt(canvas.dc, -60000000, -60000000, 120000000, 120000000, BLACKNESS));
+  EXPECT_EQ(canvas.Count(kBlack), 120);
+  const POINT far[] = {{-2147483647, 0}, {5, 5}, {0, 9}};
+  EXPECT_FALSE(Polygon(canvas.dc, far, 3));
+  EXPECT_EQ(CreateHatchBrush(9, kBlack), nullptr);
+  BITMAPINFO bad{};
+  bad.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bad.bmiHeader.biWidth = 4;
+  bad.bmiHeader.biHeight = 4;
+  bad.bmiHeader.biPlanes = 1;
+  bad.bmiHeader.biBitCount = 7;
+  void* bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(canvas.dc, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
 }
 
 }  // namespace

@@ -83,7 +83,6 @@ struct ZqeStartRecord {
   char iniFile[261];
   char langDriver[32];
   char clientName[32];
-  BYTE reserved[1];
 };
 static_assert(sizeof(ZqeStartRecord) == 588);
 
