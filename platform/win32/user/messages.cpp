@@ -25,8 +25,13 @@ struct Timer {
   DWORD thread;
 };
 
+struct Posted {
+  MSG msg;
+  unsigned long long serial;  // tells a message apart from an equal later one
+};
+
 struct Queue {
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   bool quit = false;
   int quitCode = 0;
   DWORD lastTime = 0;
@@ -38,6 +43,7 @@ struct Queues {
   std::map<DWORD, Queue> byThread;
   std::vector<Timer> timers;
   UINT_PTR nextThreadTimer = 1;
+  unsigned long long nextSerial = 1;
 };
 
 Queues& State() {
@@ -79,7 +85,7 @@ BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.time = GetTickCount();
-  state.byThread[thread].posted.push_back(msg);
+  state.byThread[thread].posted.push_back(Posted{msg, state.nextSerial++});
   state.changed.notify_all();
   return TRUE;
 }
@@ -89,7 +95,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   DWORD thread = GetCurrentThreadId();
   // The filter checks call into the window tables; take a copy of the candidates first so
   // that the queue lock is never held under the user lock.
-  std::vector<MSG> posted;
+  std::vector<Posted> posted;
   std::vector<Timer> timers;
   bool quit;
   int quitCode;
@@ -104,18 +110,20 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (timer.thread == thread) timers.push_back(timer);
     }
   }
-  for (size_t i = 0; i < posted.size(); ++i) {
-    const MSG& msg = posted[i];
+  for (const Posted& entry : posted) {
+    const MSG& msg = entry.msg;
     if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
-    *out = msg;
     Queues& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     Queue& queue = state.byThread[thread];
+    // Another thread may have removed it since the copy (its window destroyed, its timer
+    // killed): then it is not delivered.
+    auto it = queue.posted.begin();
+    while (it != queue.posted.end() && it->serial != entry.serial) ++it;
+    if (it == queue.posted.end()) continue;
+    *out = msg;
     queue.lastTime = msg.time;
-    if (remove) {
-      // The queue may only have grown at its end since the copy.
-      queue.posted.erase(queue.posted.begin() + static_cast<long>(i));
-    }
+    if (remove) queue.posted.erase(it);
     return true;
   }
   if (quit && InRange(WM_QUIT, first, last)) {
@@ -217,7 +225,7 @@ void ForgetWindowQueue(HWND handle) {
   for (auto& entry : state.byThread) {
     auto& posted = entry.second.posted;
     for (auto it = posted.begin(); it != posted.end();) {
-      it = it->hwnd == handle ? posted.erase(it) : it + 1;
+      it = it->msg.hwnd == handle ? posted.erase(it) : it + 1;
     }
   }
   auto& timers = state.timers;
@@ -428,7 +436,7 @@ WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
       for (auto& entry : state.byThread) {
         auto& posted = entry.second.posted;
         for (auto m = posted.begin(); m != posted.end();) {
-          m = (m->message == WM_TIMER && m->hwnd == window && m->wParam == id) ? posted.erase(m) : m + 1;
+          m = (m->msg.message == WM_TIMER && m->msg.hwnd == window && m->msg.wParam == id) ? posted.erase(m) : m + 1;
         }
       }
       return TRUE;

@@ -398,8 +398,9 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam,
   return SendDirect(window, message, wParam, lParam);
 }
 
-// The least default behaviour: the window text, and WM_CLOSE destroying the window.
-// Every other message is answered 0.
+// The default behaviour: non-client size, limits, WM_MOVE and WM_SIZE after a position
+// change, focus on activation (winpos.cpp); the window text, and WM_CLOSE destroying the
+// window. Every other message is answered 0.
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT positionResult = 0;
   if (DefaultPositionMessage(window, message, wParam, lParam, positionResult)) return positionResult;

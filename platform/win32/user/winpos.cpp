@@ -419,13 +419,10 @@ void FinishCreation(HWND handle) {
   if ((style & WS_CHILD) && !(window->exStyle & WS_EX_NOPARENTNOTIFY)) {
     HWND parent = window->parent;
     WPARAM what = MAKEWPARAM(WM_CREATE, window->idOrMenu);
-    HWND current = handle;
     while (parent != nullptr && parent != GetDesktopWindow()) {
       SendMessageA(parent, WM_PARENTNOTIFY, what, reinterpret_cast<LPARAM>(handle));
       Record p = Rec(parent);
-      Record c = Rec(current);
       if (!p || !(p->style & WS_CHILD) || (p->exStyle & WS_EX_NOPARENTNOTIFY)) break;
-      current = parent;
       parent = p->parent;
     }
     if (!IsWindow(handle)) return;
