@@ -427,6 +427,16 @@ std::string FilePathFromHome(const std::string& home) {
   return path + "/registry.txt";
 }
 
+// The existing key that a path names below an open key; the caller holds the lock.
+LONG FindSubKey(Registry& reg, HKEY key, const std::vector<std::string>& parts, std::shared_ptr<Key>& node) {
+  LONG r = reg.Refresh();
+  if (r != ERROR_SUCCESS) return r;
+  std::shared_ptr<Key> from;
+  if ((r = reg.Resolve(key, from)) != ERROR_SUCCESS) return r;
+  node = Walk(from, parts);
+  return node ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace vrreg
 
 WINBASEAPI LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
@@ -437,11 +447,8 @@ WINBASEAPI LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REG
   if (r != ERROR_SUCCESS) return r;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  if ((r = reg.Refresh()) != ERROR_SUCCESS) return r;
-  std::shared_ptr<Key> from;
-  if ((r = reg.Resolve(key, from)) != ERROR_SUCCESS) return r;
-  std::shared_ptr<Key> found = Walk(from, parts);
-  if (!found) return ERROR_FILE_NOT_FOUND;
+  std::shared_ptr<Key> found;
+  if ((r = FindSubKey(reg, key, parts, found)) != ERROR_SUCCESS) return r;
   *result = reg.NewHandle(found, access);
   return ERROR_SUCCESS;
 }
@@ -564,11 +571,8 @@ WINBASEAPI LONG WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG
   if (r != ERROR_SUCCESS) return r;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  if ((r = reg.Refresh()) != ERROR_SUCCESS) return r;
-  std::shared_ptr<Key> from;
-  if ((r = reg.Resolve(key, from)) != ERROR_SUCCESS) return r;
-  std::shared_ptr<Key> node = Walk(from, parts);
-  if (!node) return ERROR_FILE_NOT_FOUND;
+  std::shared_ptr<Key> node;
+  if ((r = FindSubKey(reg, key, parts, node)) != ERROR_SUCCESS) return r;
   // A key without a default value answers an empty text.
   const Value* v = node->FindValue("");
   if (v && v->type != REG_SZ && v->type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
