@@ -7,6 +7,7 @@
 #include <vector>
 #include "win32/errors.h"
 #include "win32/gdi.h"
+#include "platform/win32/gdi/textstate.h"
 
 namespace vrgdi {
 
@@ -52,6 +53,7 @@ struct PenObject : GdiObject {
 struct FontObject : GdiObject {
   FontObject() : GdiObject(OBJ_FONT) {}
   LOGFONTA log{};
+  FontState state;
 };
 
 struct PaletteObject : GdiObject {
@@ -89,6 +91,7 @@ struct DcObject : GdiObject {
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{0, 0};
   POINT position{0, 0};
+  TextState text;
   // The window surface part that a surface context draws into (null pixels: none).
   uint32_t* surface = nullptr;
   int surfaceWidth = 0;

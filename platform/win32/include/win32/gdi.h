@@ -451,3 +451,7 @@ bool ReleaseWindowDC(HWND window, HDC dc);
 HBRUSH CreateSystemBrush(COLORREF color);
 
 }  // namespace vrplat::gdi
+
+#if __has_include("win32/gditext.h")
+#include "win32/gditext.h"
+#endif

@@ -1,0 +1,20 @@
+// Text state that a device context and a logical font carry for the text code of the
+// drawing layer. Kept apart so that the text code can grow it on its own.
+#pragma once
+#include <memory>
+
+namespace vrgdi {
+
+// Per context: alignment, extra spacing and the like (saved and restored with the context).
+struct TextState {
+  unsigned align = 0;   // TA_* flags
+  int charExtra = 0;    // SetTextCharacterExtra
+};
+
+// Per logical font: what the text code derives from it once (the face it maps to, metrics).
+struct FontRealization;
+struct FontState {
+  std::shared_ptr<FontRealization> realized;
+};
+
+}  // namespace vrgdi
