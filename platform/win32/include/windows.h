@@ -33,6 +33,15 @@
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif
+#if __has_include("win32/dialogs.h")
+#include "win32/dialogs.h"
+#endif
+#if __has_include("win32/controls.h")
+#include "win32/controls.h"
+#endif
+#if __has_include("win32/commctrl.h")
+#include "win32/commctrl.h"
+#endif
 #if __has_include("win32/gdi.h")
 #include "win32/gdi.h"
 #endif
