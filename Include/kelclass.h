@@ -28,6 +28,7 @@ enum : std::uint8_t {
     kelFlagBlank = 0x04,
     kelFlagError = 0x08,
     kelFlagOwnsStorage = 0x10,
+    kelFlagReadOnly = 0x20,
 };
 
 // Number of operation slots that every value class shares.
@@ -35,9 +36,11 @@ constexpr int kelSlotCount = 360;
 // Ids below this one are the value classes an AnyType can become.
 constexpr int kelFirstObjectClass = 20;
 
+// Class-id functions of the vocabulary, over its class records.
 extern "C" {
-// Image size in bytes of a value of the class, 0 for ids without values.
-int kelDatumSize(unsigned classId);
-// Built-in class name of a class id ("" for ids without a vocabulary name).
-const char* kelGetClassNameOf(unsigned classId);
+// Image size in bytes of a value of the class (the record's classSize), 0 for ids without a record.
+__attribute__((visibility("default"))) int kelDatumSize(unsigned classId);
+// Class name of a class id in a static buffer that every call overwrites; null (and the internal
+// error) for ids without a record.
+__attribute__((visibility("default"))) char* kelGetClassNameOf(unsigned classId);
 }

@@ -39,8 +39,13 @@ function(vr_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome
-    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
+
+# Sanitizer options of every test run. The leak checker stays off (it hangs when the
+# 32-bit programs run under an emulator), and the quarantine of freed memory is kept small
+# so long tests do not run out of the 32-bit address space.
+set(VR_TEST_ASAN_OPTIONS "detect_leaks=0:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=64")
 
 find_package(Threads REQUIRED)

@@ -86,6 +86,9 @@ kelExternalClassDefinition* classAt(int library, int position) {
 
 }  // namespace
 
+static void procedureNotBound() { std::fprintf(stderr, "kelrun: this built-in procedure is not bound yet\n"); }
+const kelEntryPoint kelNotBuiltProcedure = procedureNotBound;
+
 const kelEntryPoint kelNotBuiltConstructors[4] = {constructorNotBuilt, constructorNotBuilt, constructorNotBuilt,
                                                   constructorNotBuilt};
 
@@ -508,7 +511,7 @@ int kelHasClassName(uint8_t classId) {
   return classId < kelClassIdSlots && kelBuiltinVocabulary().classInfo[classId] != nullptr;
 }
 
-char* kelVocabGetClassNameOf(unsigned classId) {
+char* kelGetClassNameOf(unsigned classId) {
   static char buffer[80];
   const kelExternalClassDefinition* c =
       classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
@@ -529,9 +532,8 @@ uint32_t kelGetClassAttributes(unsigned classId) {
 
 kelExternalClassDefinition* const* GetRtlClassInfo() { return kelBuiltinVocabulary().classInfo; }
 
-int kelVocabDatumSize(int classId) {
+int kelDatumSize(unsigned classId) {
   // Callers pass ids with a record; any other id answers 0 rather than reading past the table.
-  const kelExternalClassDefinition* c =
-      classId >= 0 && classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
+  const kelExternalClassDefinition* c = classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
   return c ? c->classSize : 0;
 }

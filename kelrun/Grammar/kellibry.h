@@ -253,8 +253,8 @@ KELAPI int kelHasClassName(uint8_t classId);
 KELAPI uint32_t kelGetClassAttributes(unsigned classId);
 KELAPI kelExternalClassDefinition* const* GetRtlClassInfo();
 
-// The class-id functions kelGetClassNameOf and kelDatumSize over the class records. The value
-// library still exports its own forms of these two names, so the record-based ones go by these
-// names until that is settled.
-char* kelVocabGetClassNameOf(unsigned classId);
-int kelVocabDatumSize(int classId);
+// The class name of a class id in one static 80-byte buffer (overwritten by every call); null
+// and the internal error when the id has no record.
+KELAPI char* kelGetClassNameOf(unsigned classId);
+// classSize of the id's record; 0 for an id without one.
+KELAPI int kelDatumSize(unsigned classId);

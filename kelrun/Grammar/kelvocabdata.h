@@ -19,3 +19,14 @@ extern const int kelBuiltinClassTotalsCount;
 
 // Constructors of classes whose values are not built yet: they report so and make nothing.
 extern const kelEntryPoint kelNotBuiltConstructors[4];
+// Constructor pairs of the value classes by class id (0 to 20): build the default value in
+// given storage (answer the storage), and build one from an initial value in the class's
+// constant form (answer the image size).
+extern const kelEntryPoint kelValueClassConstructors[21][2];
+// The procedure cell of every built-in procedure whose implementation is not bound yet: it
+// reports so and does nothing.
+extern const kelEntryPoint kelNotBuiltProcedure;
+
+// The class in which an operator computes a pair of operand classes, indexed [left][right];
+// 0 when the pair does not combine.
+extern const uint8_t kelPromotionTable[32][32];

@@ -1,27 +1,58 @@
 // Behaviour shared by every script value: state rules, re-typing, assignment, conversion and
-// the default slots of the value base.
+// the default slots of the value base, most of which refuse with the message the script sees.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/slots.h"
 #include "windows.h"
 
 namespace {
-using VoidSlot = void (*)(kelDatum*);
-using IntSlot = int (*)(kelDatum*);
+using D = kelDatum;
 
-const kelClassDescription* dClassDescription(kelDatum*) { return nullptr; }
-void dClear(kelDatum* v) { kelSetUnassigned(v); }
-int dObjectSize(kelDatum* v) { return kelDatumSize(v->classId); }
-kelDatum* dCopyImageTo(kelDatum* v, void* storage) {
-    std::memcpy(storage, v, std::size_t(kelObjectSize(v)));
-    return static_cast<kelDatum*>(storage);
+// Offsets in the 32-byte property-value record.
+constexpr int kRecType = 0, kRecFlags = 8, kRecFormat = 16, kRecData = 22;
+constexpr std::int32_t kRecBlank = 0x1, kRecError = 0x2;
+
+std::int32_t recWord(const std::uint8_t* r, int at) {
+    std::int32_t w;
+    std::memcpy(&w, r + at, 4);
+    return w;
 }
-int dGetClassId(kelDatum* v) { return v->classId; }
-void dMarkAssigned(kelDatum* v) { v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~kelFlagError); }
-void dReservedHook(kelDatum*) {}
-kelDatum* dResolve(kelDatum* v, void*) { return v; }
+void setRecWord(std::uint8_t* r, int at, std::int32_t w) { std::memcpy(r + at, &w, 4); }
 
-void dSetToBlankValue(kelDatum* v) {
-    kelDatum* z = kelResolve(v);
+[[noreturn]] void raise(int id, const char* text, unsigned a, unsigned b, int number = 0, int category = 136) {
+    kelScriptError e{category, id};
+    e.text = text;
+    e.classA = a;
+    e.classB = b;
+    e.number = number;
+    kelRaise(e);
+}
+
+// The class that a binary refusal names for the right operand.
+unsigned otherClass(D* r) { return r ? kelMessageClassOf(r) : 0; }
+
+// 0 -----------------------------------------------------------------------------------------
+const kelClassDescription* dClassDescription(D*) { return nullptr; }
+void dDestructor(D* v, int flags) {
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+void dClear(D* v) { kelSetUnassigned(v); }
+int dObjectSize(D*) { return 0; }
+D* dCopyImageTo(D* v, void* storage) {
+    std::memcpy(storage, static_cast<void*>(v), std::size_t(kelObjectSize(v)));
+    return static_cast<D*>(storage);
+}
+int dGetClassId(D* v) { return v->classId; }
+void dMarkAssigned(D* v) { v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~kelFlagError); }
+void dReservedHook(D*, void*) {}
+void dDump(D*) {}
+D* dResolve(D* v, void*) { return v; }
+
+void dSetToBlankValue(D* v) {
+    D* z = kelResolve(v);
     if (z == v) {
         OutputDebugStringA("Object does not support setToBlankValue");
     } else {
@@ -31,8 +62,8 @@ void dSetToBlankValue(kelDatum* v) {
     }
     v->flags |= kelFlagBlank;
 }
-void dSetToNullValue(kelDatum* v) {
-    kelDatum* z = kelResolve(v);
+void dSetToNullValue(D* v) {
+    D* z = kelResolve(v);
     if (z == v) {
         OutputDebugStringA("Object does not support setToNullValue");
     } else {
@@ -42,21 +73,25 @@ void dSetToNullValue(kelDatum* v) {
     kelMarkAssigned(v);
 }
 
-// Stores a numeric source into the target through the target's own store slots. Least form of
-// the conversion through a ValueProp record, which is not built yet: only the numeric classes
-// convert; any other pair is a conversion error.
-int storeNumeric(kelDatum* target, kelDatum* source, int flags) {
+// Least form of the conversions that run through a property-value record: the record
+// conversion of the data services is not built yet, so the numeric classes convert among each
+// other and the text classes among each other; every other pair is a conversion error.
+bool isText(unsigned c) { return c == kelClassString || c == kelClassMemo; }
+int storeDirect(D* t, D* s, int flags) {
     double d;
-    if (!kelNumericPayload(source, &d) || !kelNumericPayload(target, &d)) {
-        kelConversionErrorClasses(nullptr, source->classId, target->classId, flags);
-        return 0;
+    if (kelNumericPayload(s, &d) && (kelNumericPayload(t, &d) || t->classId == kelClassCurrency)) {
+        kelNumericPayload(s, &d);
+        if (s->classId == kelClassNumber) return kelAssignDouble(t, d);
+        return kelAssignLong(t, std::int32_t(d));  // an integer or Logical payload: in range
     }
-    kelNumericPayload(source, &d);
-    if (source->classId == kelClassNumber) return kelAssignDouble(target, d);
-    return kelAssignLong(target, std::int32_t(d));
+    if (s->classId == kelClassCurrency && kelNumericPayload(t, &d))
+        return kelAssignDouble(t, static_cast<const kelMoney*>(s)->value / 1000000.0);
+    if (isText(s->classId) && isText(t->classId)) return kelAssignString(t, kelTextOf(s));
+    kelConversionErrorClasses(nullptr, s->classId, t->classId, flags);
+    return 0;
 }
 
-int dAssign(kelDatum* t, kelDatum* s, int flags) {
+int dAssign(D* t, D* s, int flags) {
     s = kelResolveOperand(s);
     if (!kelCheckAssigned(s)) return 0;
     if (!kelIsFixedClass(t)) kelRetype(t, s->classId);
@@ -66,34 +101,83 @@ int dAssign(kelDatum* t, kelDatum* s, int flags) {
     }
     if (t->classId == s->classId) {
         switch (s->classId) {
+        case kelClassString: return kelAssignString(t, kelTextOf(s));
+        case kelClassCurrency: return kelAssignDouble(t, static_cast<kelMoney*>(s)->value / 1000000.0);
         case kelClassNumber: return kelAssignDouble(t, static_cast<kelNumber*>(s)->value);
         case kelClassLongInt: return kelAssignLong(t, static_cast<kelLongInt*>(s)->value);
         case kelClassSmallInt: return kelAssignLong(t, static_cast<kelSmallInt*>(s)->value);
-        case kelClassLogical: return kelAssignLong(t, std::int32_t(static_cast<kelLogical*>(s)->value));
+        case kelClassLogical: return kelAssignLong(t, std::int32_t(static_cast<kelLogical*>(s)->value != 0));
         default: break;
         }
     }
-    return storeNumeric(t, s, flags);
+    return storeDirect(t, s, flags);
 }
 
-// Typed stores of the base re-type the value to the wanted class and store there. A fixed value
-// of a class without its own store cannot take the value (the record path is not built yet).
-int dAssignDouble(kelDatum* v, double d) {
+int callAssignValueProp(D* t, std::uint8_t* record, int flags) {
+    return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(t, kelSlotAssignValueProp)(t, record, flags);
+}
+
+// Storing a property-value record: a fixed value of a class without its own store cannot take it.
+int dAssignValueProp(D* t, std::uint8_t* p, int flags) {
+    if (kelIsFixedClass(t)) {
+        kelSetErrorState(t);
+        kelTFError1(34818, __FILE__, __LINE__);
+    }
+    kelRetype(t, kelClassValueProp);
+    if (t->table->slot[kelSlotAssignValueProp] == kelDatumTable()->slot[kelSlotAssignValueProp])
+        kelTFError1(34818, __FILE__, __LINE__);
+    std::uint8_t work[32];
+    std::memcpy(work, p, 32);
+    if (recWord(p, kRecType) == 0) {
+        std::memset(work, 0, sizeof work);
+        setRecWord(work, kRecFlags, recWord(p, kRecFlags) | kRecBlank | kRecError);
+    }
+    return callAssignValueProp(t, work, flags | 1);
+}
+
+// Typed stores of the base: re-type to the wanted class and store there; a fixed value of
+// another class reaches its own record store with a record of the datum.
+template <int Slot>
+bool ownSlot(D* v) {
+    return v->table->slot[Slot] != kelDatumTable()->slot[Slot];
+}
+int dAssignString(D* v, const char* text) {
+    kelRetype(v, kelClassString);
+    if (ownSlot<kelSlotAssignString>(v)) return kelAssignString(v, text);
+    std::uint8_t r[32] = {};
+    setRecWord(r, kRecType, 8);
+    std::memcpy(r + kRecData, &text, sizeof text);
+    return callAssignValueProp(v, r, 0);
+}
+int dAssignDouble(D* v, double d) {
     kelRetype(v, kelClassNumber);
-    if (v->table->slot[kelSlotAssignDouble] != kelDatumTable()->slot[kelSlotAssignDouble])
-        return kelAssignDouble(v, d);
-    kelSetErrorState(v);
-    kelTFError1(34818, __FILE__, __LINE__);
+    if (ownSlot<kelSlotAssignDouble>(v)) return kelAssignDouble(v, d);
+    std::uint8_t r[32] = {};
+    setRecWord(r, kRecType, 5);
+    std::uint16_t format = std::uint16_t(fmtGetDefaultFormat(3));
+    std::memcpy(r + kRecFormat, &format, 2);
+    std::memcpy(r + kRecData, &d, 8);
+    return callAssignValueProp(v, r, 0);
 }
-int dAssignLong(kelDatum* v, std::int32_t n) {
+int dAssignLong(D* v, std::int32_t n) {
     kelRetype(v, kelClassLongInt);
-    if (v->table->slot[kelSlotAssignLong] != kelDatumTable()->slot[kelSlotAssignLong])
-        return kelAssignLong(v, n);
-    kelSetErrorState(v);
-    kelTFError1(34818, __FILE__, __LINE__);
+    if (ownSlot<kelSlotAssignLong>(v)) return kelAssignLong(v, n);
+    std::uint8_t r[32] = {};
+    setRecWord(r, kRecType, 3);
+    std::uint16_t format = std::uint16_t(fmtGetDefaultFormat(4));
+    std::memcpy(r + kRecFormat, &format, 2);
+    std::memcpy(r + kRecData, &n, 4);
+    return callAssignValueProp(v, r, 0);
 }
 
-void dConvertInto(kelDatum* s, kelDatum* t) {
+int dZeroPair(D*, D*) { return 0; }
+int dZero(D*) { return 0; }
+int dZeroLongPair(D*, std::int32_t, std::int32_t) { return 0; }
+int dZeroShortPair(D*, std::int16_t, std::int16_t) { return 0; }
+int dZeroDoublePair(D*, double, double) { return 0; }
+int dZeroAttach(D*, void*, void*) { return 0; }
+
+void dConvertInto(D* s, D* t) {
     if (!kelCheckSelf(s, t)) return;
     if (t->classId == kelClassUIObject) {
         kelAssign(t, s, 0);
@@ -103,28 +187,136 @@ void dConvertInto(kelDatum* s, kelDatum* t) {
         kelSetToBlankValue(t);
         return;
     }
-    double d;
-    if (!kelNumericPayload(s, &d)) kelConversionErrorClasses(nullptr, s->classId, t->classId, 0);
-    if (t->classId < kelFirstObjectClass) kelRetype(t, s->classId);
-    storeNumeric(t, s, 0);
+    if (!kelIsFixedClass(t) && t->classId < kelFirstObjectClass) kelRetype(t, s->classId);
+    storeDirect(t, s, 0);
 }
 
+void dToValueProp(D* v, std::uint8_t* record) {
+    std::memset(record, 0, 32);
+    setRecWord(record, kRecFlags, kelIsError(v) ? kRecError : kRecBlank);
+}
 
-int dOpAdd(kelDatum* l, kelDatum* r, kelDatum* z) { return kelArithmeticDispatch(6, l, r, z); }
-int dOpSubtract(kelDatum* l, kelDatum* r, kelDatum* z) { return kelArithmeticDispatch(7, l, r, z); }
-int dOpMultiply(kelDatum* l, kelDatum* r, kelDatum* z) { return kelArithmeticDispatch(8, l, r, z); }
-int dOpDivide(kelDatum* l, kelDatum* r, kelDatum* z) { return kelArithmeticDispatch(9, l, r, z); }
-int dOpAddSame(kelDatum* l, kelDatum* r, kelDatum*) { kelOperatorError(6, l->classId, r->classId); }
-int dOpSubtractSame(kelDatum* l, kelDatum* r, kelDatum*) { kelOperatorError(7, l->classId, r->classId); }
-int dOpMultiplySame(kelDatum* l, kelDatum* r, kelDatum*) { kelOperatorError(8, l->classId, r->classId); }
-int dOpDivideSame(kelDatum* l, kelDatum* r, kelDatum*) { kelOperatorError(9, l->classId, r->classId); }
+int dStoreIntoUIObject(D* s, D* t) {
+    if (s->classId > kelClassUIObject) raise(34835, nullptr, s->classId, t->classId);
+    if (!kelCheckSelf(s, t)) return 0;
+    std::uint8_t r[32];
+    kelSlotOf<void (*)(D*, std::uint8_t*)>(s, kelSlotToValueProp)(s, r);
+    return callAssignValueProp(t, r, 0);
+}
+int dStoreIntoRefused(D* s, D* t) {
+    kelClear(t);
+    raise(34835, nullptr, s->classId, t->classId);
+}
+int dStoreStructured(D* s, D*) { raise(34838, kelOperatorName(kelOpAssignment), s->classId, s->classId); }
 
-int dHasLinkWords(kelDatum*) { return 0; }
-void dGetLinkWords(kelDatum*, std::uint32_t* a, std::uint32_t* b) {
+// Increment and decrement.
+kelSmallInt gOne;
+D* one() {
+    if (gOne.classId != kelClassSmallInt) {
+        kelInitSmallInt(&gOne);
+        kelAssignLong(&gOne, 1);
+    }
+    return &gOne;
+}
+int dIncrementByOne(D* v) { return kelArithmeticDispatch(kelOpAdd, v, one(), v); }
+int dDecrementByOne(D* v) { return kelArithmeticDispatch(kelOpSubtract, v, one(), v); }
+int dIncrementBy(D* v, D* step) { return kelArithmeticDispatch(kelOpAdd, v, step, v); }
+int dDecrementBy(D* v, D* step) { return kelArithmeticDispatch(kelOpSubtract, v, step, v); }
+int dIncrementForward(D* v, D* step) { return kelCallStep(kelSlotIncrementBy, v, step); }
+int dDecrementForward(D* v, D* step) { return kelCallStep(kelSlotDecrementBy, v, step); }
+int dIncrementRefused(D* v, D* step) { raise(34838, kelOperatorName(kelOpIncrement), v->classId, otherClass(step)); }
+int dDecrementRefused(D* v, D* step) { raise(34838, kelOperatorName(kelOpDecrement), v->classId, otherClass(step)); }
+
+// Generic operator slots: the dispatchers.
+template <int Kind>
+int dArithmetic(D* l, D* r, D* z) {
+    return kelArithmeticDispatch(Kind, l, r, z);
+}
+template <int Kind>
+int dComparison(D* l, D* r, D* z) {
+    return kelComparisonDispatch(Kind, l, r, z);
+}
+int dNegate(D* x, D* z) { return kelNegationDispatch(x, z); }
+int dNot(D* x, D* z) { return kelNotDispatch(x, z); }
+
+// Refusals: the operator's name, the receiver's class and the other class.
+template <int Kind>
+int dRefuseBinary(D* l, D* r, D*) {
+    raise(34838, kelOperatorName(Kind), l->classId, otherClass(r));
+}
+template <int Kind>
+int dRefuseUnary(D* x, D*) {
+    raise(34838, kelOperatorName(Kind), x->classId, x->classId);
+}
+int dInternalBinary(D*, D*, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+
+// Properties and binding.
+int dPutPropertyAny(D*, std::int32_t, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+int dPropertyRefused(D* v, std::int32_t id, D*) { raise(34887, nullptr, v->classId, 0, id); }
+int dPutPropertyObject(D* v, std::int32_t id, D* value) {
+    return kelCallProperty(kelSlotPutPropertyAny, v, id, value);
+}
+int dGetPropertyObject(D* v, std::int32_t id, D* result) {
+    return kelCallProperty(kelSlotGetPropertyAny, v, id, result);
+}
+int dBindRefused(D* v, D*) { raise(34841, nullptr, v->classId, 0); }
+int dBindInternal(D*, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+
+// Formatting and viewing.
+int dFormatValue(D* v, const char*, char* buffer, int size) {
+    kelScriptError e{136, 35057};
+    e.classA = v->classId;
+    kelLogWarning(e);
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+}
+int viewRefused(D* v) {
+    const kelClassDescription* d = kelClassDescriptionOf(v);
+    const char* name = d && d->name ? d->name : "";
+    char text[160];
+    std::snprintf(text, sizeof text, "The Kelscript type '%s' cannot be viewed.", name);
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONWARNING);
+    return 0;
+}
+int dView(D* v) { return viewRefused(v); }
+int dViewWithTitle(D* v, const char*) { return viewRefused(v); }
+int dViewWithTitleValue(D* v, D*) { return viewRefused(v); }
+
+int dHasLinkWords(D*) { return 0; }
+void dGetLinkWords(D*, std::uint32_t* a, std::uint32_t* b) {
     if (a) *a = 0;
     if (b) *b = 0;
 }
-void dSetLinkWords(kelDatum*, std::uint32_t, std::uint32_t) {}
+void dSetLinkWords(D*, std::uint32_t, std::uint32_t) {}
+
+// OLE conversions. The VARIANT's type word comes first in its 16 bytes.
+constexpr std::uint16_t kVtEmpty = 0, kVtNull = 1;
+std::uint16_t variantType(const void* variant) {
+    std::uint16_t vt;
+    std::memcpy(&vt, variant, 2);
+    return vt;
+}
+int dToVariant(D* v, void*) { raise(38924, nullptr, v->classId, 0, 0, 152); }
+int dVariantNothing(D*, void*) { return 0; }
+int dReleaseVariant(D*, void* variant) {
+    if (variant) std::memset(variant, 0, 16);
+    return 0;
+}
+// The typed classes bring their own VARIANT conversions; the base only knows the empty types.
+int dFromVariant(D* v, void* variant) {
+    std::uint16_t vt = std::uint16_t(variantType(variant) & 0x0FFF);
+    if (vt == kVtEmpty || vt == kVtNull) {
+        if (!kelIsFixedClass(v)) kelRetype(v, kelClassAnyType);
+        kelSetToBlankValue(v);
+        return 0;
+    }
+    raise(38925, nullptr, 0, 0, vt, 152);
+}
+
+template <class F>
+void fill(kelSlotTable& t, int first, int last, F f) {
+    for (int s = first; s <= last; ++s) t.slot[s] = kelAsSlot(f);
+}
 
 const kelSlotTable& datumTable() {
     static const kelSlotTable table = [] {
@@ -136,10 +328,9 @@ const kelSlotTable& datumTable() {
 }
 }  // namespace
 
-// The defaults that the value base supplies so far; the remaining slots (property access,
-// binding, formats, view, OLE, the typed operator variants) come with the classes that need them.
 void kelFillDatumDefaults(kelSlotTable& t) {
     t.slot[kelSlotClassDescription] = kelAsSlot(&dClassDescription);
+    t.slot[kelSlotDestructor] = kelAsSlot(&dDestructor);
     t.slot[kelSlotClear] = kelAsSlot(&dClear);
     t.slot[kelSlotObjectSize] = kelAsSlot(&dObjectSize);
     t.slot[kelSlotCopyImageTo] = kelAsSlot(&dCopyImageTo);
@@ -147,63 +338,144 @@ void kelFillDatumDefaults(kelSlotTable& t) {
     t.slot[kelSlotValueClassId] = kelAsSlot(&dGetClassId);
     t.slot[kelSlotMarkAssigned] = kelAsSlot(&dMarkAssigned);
     t.slot[kelSlotReservedHook] = kelAsSlot(&dReservedHook);
+    t.slot[kelSlotDump] = kelAsSlot(&dDump);
     t.slot[kelSlotSetToBlankValue] = kelAsSlot(&dSetToBlankValue);
     t.slot[kelSlotSetToNullValue] = kelAsSlot(&dSetToNullValue);
     t.slot[kelSlotAssign] = kelAsSlot(&dAssign);
+    t.slot[kelSlotAssignValueProp] = kelAsSlot(&dAssignValueProp);
+    t.slot[kelSlotAssignString] = kelAsSlot(&dAssignString);
     t.slot[kelSlotAssignDouble] = kelAsSlot(&dAssignDouble);
     t.slot[kelSlotAssignLong] = kelAsSlot(&dAssignLong);
+    fill(t, 17, 18, &dZeroPair);
+    fill(t, 19, 22, &dZero);
+    t.slot[23] = kelAsSlot(&dZeroLongPair);
+    t.slot[24] = kelAsSlot(&dZeroShortPair);
+    t.slot[25] = kelAsSlot(&dZeroDoublePair);
+    t.slot[kelSlotAttach] = kelAsSlot(&dZeroAttach);
     t.slot[kelSlotResolve] = kelAsSlot(&dResolve);
     t.slot[kelSlotResolveOperand] = kelAsSlot(&dResolve);
     t.slot[kelSlotConvertInto] = kelAsSlot(&dConvertInto);
-    t.slot[kelSlotOpAdd] = kelAsSlot(&dOpAdd);
-    t.slot[kelSlotOpSubtract] = kelAsSlot(&dOpSubtract);
-    t.slot[kelSlotOpMultiply] = kelAsSlot(&dOpMultiply);
-    t.slot[kelSlotOpDivide] = kelAsSlot(&dOpDivide);
-    t.slot[kelSlotOpAddSame] = kelAsSlot(&dOpAddSame);
-    t.slot[kelSlotOpSubtractSame] = kelAsSlot(&dOpSubtractSame);
-    t.slot[kelSlotOpSubtractReversed] = kelAsSlot(&dOpSubtractSame);
-    t.slot[kelSlotOpMultiplySame] = kelAsSlot(&dOpMultiplySame);
-    t.slot[kelSlotOpDivideSame] = kelAsSlot(&dOpDivideSame);
-    t.slot[kelSlotOpDivideReversed] = kelAsSlot(&dOpDivideSame);
+    t.slot[kelSlotToValueProp] = kelAsSlot(&dToValueProp);
+    t.slot[kelSlotStoreIntoUIObject] = kelAsSlot(&dStoreIntoUIObject);
+    fill(t, 32, 44, &dStoreIntoRefused);
+    fill(t, 45, 49, &dStoreStructured);
+    t.slot[kelSlotIncrementByOne] = kelAsSlot(&dIncrementByOne);
+    t.slot[kelSlotIncrementBy] = kelAsSlot(&dIncrementBy);
+    fill(t, 52, 60, &dIncrementForward);
+    t.slot[54] = kelAsSlot(&dIncrementRefused);
+    t.slot[kelSlotDecrementByOne] = kelAsSlot(&dDecrementByOne);
+    t.slot[kelSlotDecrementBy] = kelAsSlot(&dDecrementBy);
+    fill(t, 63, 71, &dDecrementForward);
+    t.slot[65] = kelAsSlot(&dDecrementRefused);
+    fill(t, 73, 101, &dRefuseBinary<kelOpAdd>);
+    fill(t, 103, 131, &dRefuseBinary<kelOpSubtract>);
+    t.slot[kelSlotOpSubtractSpare] = kelAsSlot(&dInternalBinary);
+    t.slot[kelSlotOpSubtractReversed] = kelAsSlot(&dRefuseBinary<kelOpSubtract>);
+    fill(t, 135, 163, &dRefuseBinary<kelOpMultiply>);
+    fill(t, 165, 193, &dRefuseBinary<kelOpDivide>);
+    t.slot[kelSlotOpDivideSpare] = kelAsSlot(&dInternalBinary);
+    t.slot[kelSlotOpDivideReversed] = kelAsSlot(&dRefuseBinary<kelOpDivide>);
+    fill(t, 197, 198, &dRefuseBinary<kelOpAnd>);
+    fill(t, 200, 201, &dRefuseBinary<kelOpOr>);
+    fill(t, 203, 219, &dRefuseBinary<kelOpGreater>);
+    fill(t, 221, 237, &dRefuseBinary<kelOpLess>);
+    fill(t, 239, 255, &dRefuseBinary<kelOpGreaterEqual>);
+    fill(t, 257, 273, &dRefuseBinary<kelOpLessEqual>);
+    fill(t, 275, 293, &dRefuseBinary<kelOpEqual>);
+    fill(t, 295, 313, &dRefuseBinary<kelOpNotEqual>);
+    t.slot[kelSlotOpAdd] = kelAsSlot(&dArithmetic<kelOpAdd>);
+    t.slot[kelSlotOpSubtract] = kelAsSlot(&dArithmetic<kelOpSubtract>);
+    t.slot[kelSlotOpMultiply] = kelAsSlot(&dArithmetic<kelOpMultiply>);
+    t.slot[kelSlotOpDivide] = kelAsSlot(&dArithmetic<kelOpDivide>);
+    t.slot[kelSlotOpAnd] = kelAsSlot(&dComparison<kelOpAnd>);
+    t.slot[kelSlotOpOr] = kelAsSlot(&dComparison<kelOpOr>);
+    t.slot[kelSlotOpGreater] = kelAsSlot(&dComparison<kelOpGreater>);
+    t.slot[kelSlotOpLess] = kelAsSlot(&dComparison<kelOpLess>);
+    t.slot[kelSlotOpGreaterEqual] = kelAsSlot(&dComparison<kelOpGreaterEqual>);
+    t.slot[kelSlotOpLessEqual] = kelAsSlot(&dComparison<kelOpLessEqual>);
+    t.slot[kelSlotOpEqual] = kelAsSlot(&dComparison<kelOpEqual>);
+    t.slot[kelSlotOpNotEqual] = kelAsSlot(&dComparison<kelOpNotEqual>);
+    t.slot[kelSlotOpNot] = kelAsSlot(&dNot);
+    fill(t, 315, 316, &dRefuseUnary<kelOpNot>);
+    t.slot[kelSlotOpNegate] = kelAsSlot(&dNegate);
+    fill(t, 318, 331, &dRefuseUnary<kelOpNegate>);
+    fill(t, 332, 333, &dRefuseUnary<kelOpAbs>);
+    t.slot[334] = kelAsSlot(&dPutPropertyAny);
+    t.slot[335] = kelAsSlot(&dPropertyRefused);
+    t.slot[336] = kelAsSlot(&dPutPropertyObject);
+    t.slot[337] = kelAsSlot(&dPropertyRefused);
+    t.slot[338] = kelAsSlot(&dPropertyRefused);
+    t.slot[339] = kelAsSlot(&dGetPropertyObject);
+    fill(t, 340, 344, &dBindRefused);
+    fill(t, 345, 346, &dBindInternal);
+    t.slot[kelSlotFormatValue] = kelAsSlot(&dFormatValue);
+    t.slot[kelSlotView] = kelAsSlot(&dView);
+    t.slot[kelSlotViewWithTitle] = kelAsSlot(&dViewWithTitle);
+    t.slot[kelSlotViewWithTitleValue] = kelAsSlot(&dViewWithTitleValue);
     t.slot[kelSlotHasLinkWords] = kelAsSlot(&dHasLinkWords);
     t.slot[kelSlotGetLinkWords] = kelAsSlot(&dGetLinkWords);
     t.slot[kelSlotSetLinkWords] = kelAsSlot(&dSetLinkWords);
+    fill(t, 354, 355, &dToVariant);
+    fill(t, 356, 357, &dVariantNothing);
+    t.slot[kelSlotReleaseVariant] = kelAsSlot(&dReleaseVariant);
+    t.slot[kelSlotFromVariant] = kelAsSlot(&dFromVariant);
 }
 
 const kelSlotTable* kelDatumTable() { return &datumTable(); }
 
+void kelInitHeader(kelDatum* v, const kelSlotTable* t, std::uint8_t id, std::uint8_t flags, std::size_t size) {
+    std::memset(static_cast<void*>(v), 0, size);
+    v->table = t;
+    v->classId = id;
+    v->flags = flags;
+}
+
+void kelDestroy(kelDatum* v) { kelSlotOf<void (*)(D*, int)>(v, kelSlotDestructor)(v, 0); }
+
 // Slot calls.
-void kelClear(kelDatum* v) { kelSlotOf<VoidSlot>(v, kelSlotClear)(v); }
-int kelObjectSize(kelDatum* v) { return kelSlotOf<IntSlot>(v, kelSlotObjectSize)(v); }
-int kelGetClassId(kelDatum* v) { return kelSlotOf<IntSlot>(v, kelSlotGetClassId)(v); }
-int kelValueClassId(kelDatum* v) { return kelSlotOf<IntSlot>(v, kelSlotValueClassId)(v); }
-void kelMarkAssigned(kelDatum* v) { kelSlotOf<VoidSlot>(v, kelSlotMarkAssigned)(v); }
-void kelSetToBlankValue(kelDatum* v) { kelSlotOf<VoidSlot>(v, kelSlotSetToBlankValue)(v); }
-void kelSetToNullValue(kelDatum* v) { kelSlotOf<VoidSlot>(v, kelSlotSetToNullValue)(v); }
+void kelClear(kelDatum* v) { kelSlotOf<kelVoidSlot>(v, kelSlotClear)(v); }
+int kelObjectSize(kelDatum* v) { return kelSlotOf<kelIntSlot>(v, kelSlotObjectSize)(v); }
+int kelGetClassId(kelDatum* v) { return kelSlotOf<kelIntSlot>(v, kelSlotGetClassId)(v); }
+int kelValueClassId(kelDatum* v) { return kelSlotOf<kelIntSlot>(v, kelSlotValueClassId)(v); }
+void kelMarkAssigned(kelDatum* v) { kelSlotOf<kelVoidSlot>(v, kelSlotMarkAssigned)(v); }
+void kelSetToBlankValue(kelDatum* v) { kelSlotOf<kelVoidSlot>(v, kelSlotSetToBlankValue)(v); }
+void kelSetToNullValue(kelDatum* v) { kelSlotOf<kelVoidSlot>(v, kelSlotSetToNullValue)(v); }
 int kelAssign(kelDatum* t, kelDatum* s, int flags) {
-    return kelSlotOf<int (*)(kelDatum*, kelDatum*, int)>(t, kelSlotAssign)(t, s, flags);
+    return kelSlotOf<int (*)(D*, D*, int)>(t, kelSlotAssign)(t, s, flags);
 }
-int kelAssignDouble(kelDatum* v, double d) {
-    return kelSlotOf<int (*)(kelDatum*, double)>(v, kelSlotAssignDouble)(v, d);
+int kelAssignString(kelDatum* v, const char* text) {
+    return kelSlotOf<int (*)(D*, const char*)>(v, kelSlotAssignString)(v, text);
 }
+int kelAssignDouble(kelDatum* v, double d) { return kelSlotOf<int (*)(D*, double)>(v, kelSlotAssignDouble)(v, d); }
 int kelAssignLong(kelDatum* v, std::int32_t n) {
-    return kelSlotOf<int (*)(kelDatum*, std::int32_t)>(v, kelSlotAssignLong)(v, n);
+    return kelSlotOf<int (*)(D*, std::int32_t)>(v, kelSlotAssignLong)(v, n);
 }
-kelDatum* kelResolve(kelDatum* v) {
-    return kelSlotOf<kelDatum* (*)(kelDatum*, void*)>(v, kelSlotResolve)(v, nullptr);
-}
+kelDatum* kelResolve(kelDatum* v) { return kelSlotOf<D* (*)(D*, void*)>(v, kelSlotResolve)(v, nullptr); }
 kelDatum* kelResolveOperand(kelDatum* v) {
-    return kelSlotOf<kelDatum* (*)(kelDatum*, void*)>(v, kelSlotResolveOperand)(v, nullptr);
+    return kelSlotOf<D* (*)(D*, void*)>(v, kelSlotResolveOperand)(v, nullptr);
 }
-void kelConvertInto(kelDatum* s, kelDatum* t) {
-    kelSlotOf<void (*)(kelDatum*, kelDatum*)>(s, kelSlotConvertInto)(s, t);
+void kelConvertInto(kelDatum* s, kelDatum* t) { kelSlotOf<void (*)(D*, D*)>(s, kelSlotConvertInto)(s, t); }
+int kelHasLinkWords(kelDatum* v) { return kelSlotOf<kelIntSlot>(v, kelSlotHasLinkWords)(v); }
+void kelGetLinkWords(kelDatum* v, std::uint32_t* a, std::uint32_t* b) {
+    kelSlotOf<void (*)(D*, std::uint32_t*, std::uint32_t*)>(v, kelSlotGetLinkWords)(v, a, b);
 }
-int kelHasLinkWords(kelDatum* v) { return kelSlotOf<IntSlot>(v, kelSlotHasLinkWords)(v); }
-int kelCallBinary(int slot, kelDatum* l, kelDatum* r, kelDatum* z) {
-    return kelSlotOf<kelBinarySlot>(l, slot)(l, r, z);
+void kelSetLinkWords(kelDatum* v, std::uint32_t a, std::uint32_t b) {
+    kelSlotOf<void (*)(D*, std::uint32_t, std::uint32_t)>(v, kelSlotSetLinkWords)(v, a, b);
 }
+int kelCallBinary(int slot, kelDatum* l, kelDatum* r, kelDatum* z) { return kelSlotOf<kelBinarySlot>(l, slot)(l, r, z); }
+int kelCallUnary(int slot, kelDatum* x, kelDatum* z) { return kelSlotOf<kelUnarySlot>(x, slot)(x, z); }
+int kelCallStep(int slot, kelDatum* v, kelDatum* step) { return kelSlotOf<kelStepSlot>(v, slot)(v, step); }
+int kelCallByOne(int slot, kelDatum* v) { return kelSlotOf<kelIntSlot>(v, slot)(v); }
+int kelCallStore(int slot, kelDatum* s, kelDatum* t) { return kelSlotOf<kelStoreSlot>(s, slot)(s, t); }
+int kelCallProperty(int slot, kelDatum* v, std::int32_t id, kelDatum* other) {
+    return kelSlotOf<kelPropertySlot>(v, slot)(v, id, other);
+}
+int kelFormatValue(kelDatum* v, const char* spec, char* buffer, int size) {
+    return kelSlotOf<int (*)(D*, const char*, char*, int)>(v, kelSlotFormatValue)(v, spec, buffer, size);
+}
+int kelView(kelDatum* v) { return kelSlotOf<kelIntSlot>(v, kelSlotView)(v); }
 const kelClassDescription* kelClassDescriptionOf(kelDatum* v) {
-    return kelSlotOf<const kelClassDescription* (*)(kelDatum*)>(v, kelSlotClassDescription)(v);
+    return kelSlotOf<const kelClassDescription* (*)(D*)>(v, kelSlotClassDescription)(v);
 }
 
 bool kelNumericPayload(const kelDatum* v, double* out) {
@@ -211,9 +483,34 @@ bool kelNumericPayload(const kelDatum* v, double* out) {
     case kelClassSmallInt: *out = static_cast<const kelSmallInt*>(v)->value; return true;
     case kelClassLongInt: *out = static_cast<const kelLongInt*>(v)->value; return true;
     case kelClassNumber: *out = static_cast<const kelNumber*>(v)->value; return true;
-    case kelClassLogical: *out = static_cast<const kelLogical*>(v)->value; return true;
+    case kelClassLogical: *out = static_cast<const kelLogical*>(v)->value != 0; return true;
     default: return false;
     }
+}
+
+unsigned kelValuePropClassIdOfType(std::int32_t type, std::int32_t subtype) {
+    switch (type) {
+    case 1: return kelClassLogical;
+    case 2: case 13: return kelClassSmallInt;
+    case 3: return kelClassLongInt;
+    case 4: case 5: return subtype == 21 ? kelClassCurrency : kelClassNumber;
+    case 6: return kelClassDate;
+    case 7: return kelClassTime;
+    case 8: case 16: return kelClassString;
+    case 9: return kelClassMemo;
+    case 10: return kelClassGraphic;
+    case 11: return kelClassOle;
+    case 12: return kelClassPoint;
+    case 15: return kelClassDateTime;
+    case 20: return kelClassBinary;
+    default: return 0;
+    }
+}
+
+unsigned kelMessageClassOf(kelDatum* v) {
+    if (v->classId != kelClassValueProp) return v->classId;
+    const std::uint8_t* r = static_cast<kelValueProp*>(v)->record;
+    return kelValuePropClassIdOfType(recWord(r, kRecType), 0);
 }
 
 void kelSetErrorState(kelDatum* v) {
@@ -239,6 +536,8 @@ int kelCheckAssigned(kelDatum* v) {
 
 int kelResolveOperandStates(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
     kelDatum* zr = kelResolve(z);
+    // A failed operand has assigned clear too; it is the error rule, not the unassigned one, that
+    // applies to it (no second message).
     auto unassigned = [](const kelDatum* v) { return !kelIsAssigned(v) && !kelIsError(v); };
     if (unassigned(l) || unassigned(r)) {
         kelClear(zr);
@@ -256,7 +555,7 @@ int kelResolveOperandStates(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
             kelSetToNullValue(z);
         return 1;
     }
-    z->flags = std::uint8_t((z->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
+    kelSetPlainAssigned(z);
     return 1;
 }
 
@@ -264,7 +563,7 @@ int kelResolveOperandState(kelDatum* s, kelDatum* t, int kind) { return kelResol
 
 int kelCheckOperands(kelDatum* l, kelDatum* r, kelDatum* z) {
     if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r)) {
-        z->flags = std::uint8_t((z->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
+        kelSetPlainAssigned(z);
         return 1;
     }
     return kelResolveOperandStates(l, r, z, kelCheckArithmetic);
@@ -272,7 +571,7 @@ int kelCheckOperands(kelDatum* l, kelDatum* r, kelDatum* z) {
 
 int kelCheckSelf(kelDatum* s, kelDatum* t) {
     if (kelIsPlainAssigned(s)) {
-        t->flags = std::uint8_t((t->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError)) | kelFlagAssigned);
+        kelSetPlainAssigned(t);
         return 1;
     }
     return kelResolveOperandState(s, t, kelCheckArithmetic);

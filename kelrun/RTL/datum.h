@@ -14,14 +14,38 @@ struct kelSlotTable {
 
 // Slot numbers used by the value layer itself.
 enum kelSlotNumbers {
-    kelSlotClassDescription = 0, kelSlotClear = 2, kelSlotObjectSize = 3, kelSlotCopyImageTo = 4,
-    kelSlotGetClassId = 5, kelSlotValueClassId = 6, kelSlotMarkAssigned = 7, kelSlotReservedHook = 8,
-    kelSlotSetToBlankValue = 10, kelSlotSetToNullValue = 11, kelSlotAssign = 12, kelSlotAssignDouble = 15,
-    kelSlotAssignLong = 16, kelSlotResolve = 27, kelSlotResolveOperand = 28, kelSlotConvertInto = 29,
+    kelSlotClassDescription = 0, kelSlotDestructor = 1, kelSlotClear = 2, kelSlotObjectSize = 3,
+    kelSlotCopyImageTo = 4, kelSlotGetClassId = 5, kelSlotValueClassId = 6, kelSlotMarkAssigned = 7,
+    kelSlotReservedHook = 8, kelSlotDump = 9, kelSlotSetToBlankValue = 10, kelSlotSetToNullValue = 11,
+    kelSlotAssign = 12, kelSlotAssignValueProp = 13, kelSlotAssignString = 14, kelSlotAssignDouble = 15,
+    kelSlotAssignLong = 16, kelSlotSetDatePart = 17, kelSlotSetTimePart = 18, kelSlotAssignLongPair = 23,
+    kelSlotAttach = 26, kelSlotResolve = 27, kelSlotResolveOperand = 28, kelSlotConvertInto = 29,
+    kelSlotToValueProp = 30, kelSlotStoreIntoUIObject = 31, kelSlotStoreIntoBinary = 32,
+    kelSlotStoreIntoLogical = 44, kelSlotStoreIntoPoint = 45, kelSlotStoreIntoArrayCopy = 49,
+    kelSlotIncrementByOne = 50, kelSlotIncrementBy = 51, kelSlotDecrementByOne = 61, kelSlotDecrementBy = 62,
     kelSlotOpAdd = 72, kelSlotOpAddSame = 73, kelSlotOpSubtract = 102, kelSlotOpSubtractSame = 103,
-    kelSlotOpSubtractReversed = 133, kelSlotOpMultiply = 134, kelSlotOpMultiplySame = 135,
-    kelSlotOpDivide = 164, kelSlotOpDivideSame = 165, kelSlotOpDivideReversed = 195,
-    kelSlotHasLinkWords = 351, kelSlotGetLinkWords = 352, kelSlotSetLinkWords = 353,
+    kelSlotOpSubtractSpare = 132, kelSlotOpSubtractReversed = 133, kelSlotOpMultiply = 134,
+    kelSlotOpMultiplySame = 135, kelSlotOpDivide = 164, kelSlotOpDivideSame = 165, kelSlotOpDivideSpare = 194,
+    kelSlotOpDivideReversed = 195, kelSlotOpAnd = 196, kelSlotOpAndSame = 197, kelSlotOpOr = 199,
+    kelSlotOpOrSame = 200, kelSlotOpGreater = 202, kelSlotOpGreaterSame = 203, kelSlotOpLess = 220,
+    kelSlotOpLessSame = 221, kelSlotOpGreaterEqual = 238, kelSlotOpGreaterEqualSame = 239,
+    kelSlotOpLessEqual = 256, kelSlotOpLessEqualSame = 257, kelSlotOpEqual = 274, kelSlotOpEqualSame = 275,
+    kelSlotOpNotEqual = 294, kelSlotOpNotEqualSame = 295, kelSlotOpNot = 314, kelSlotOpNotSame = 315,
+    kelSlotOpNegate = 317, kelSlotOpNegateSame = 318, kelSlotOpAbs = 332, kelSlotPutPropertyAny = 334,
+    kelSlotPutPropertyObject = 336, kelSlotGetPropertyAny = 337, kelSlotGetPropertyObject = 339,
+    kelSlotBindAny = 340, kelSlotFormatValue = 347, kelSlotView = 348, kelSlotViewWithTitle = 349,
+    kelSlotViewWithTitleValue = 350, kelSlotHasLinkWords = 351, kelSlotGetLinkWords = 352,
+    kelSlotSetLinkWords = 353, kelSlotToVariant = 354, kelSlotToVariantRef = 355,
+    kelSlotUpdateVariantRef = 356, kelSlotStoreFromVariant = 357, kelSlotReleaseVariant = 358,
+    kelSlotFromVariant = 359,
+};
+
+// Operator kinds (the operator-name table).
+enum kelOperatorKind {
+    kelOpAssignment = 5, kelOpAdd = 6, kelOpSubtract = 7, kelOpMultiply = 8, kelOpDivide = 9, kelOpAnd = 11,
+    kelOpOr = 12, kelOpLess = 13, kelOpGreater = 14, kelOpLessEqual = 15, kelOpGreaterEqual = 16,
+    kelOpEqual = 17, kelOpNotEqual = 18, kelOpNegate = 19, kelOpNot = 20, kelOpIncrement = 21,
+    kelOpDecrement = 22, kelOpAbs = 29,
 };
 
 #pragma pack(push, 1)
@@ -54,21 +78,94 @@ struct kelAnyType : kelDatum {
     std::uint32_t link1;
     std::uint32_t link2;
 };
+struct kelPoint : kelDatum {
+    std::int32_t x;
+    std::int32_t y;
+};
+struct kelDate : kelDatum {
+    std::int32_t value;  // day number
+};
+struct kelTime : kelDatum {
+    std::int32_t value;  // milliseconds since midnight
+};
+struct kelDateTime : kelDatum {
+    double value;  // timestamp
+};
+struct kelMoney : kelDatum {
+    double value;  // amount times 1 000 000, integral
+    std::uint8_t spare[2];
+};
+// String: length, capacity and the text buffer (capacity + 1 bytes), then the link words.
+struct kelAnnn : kelDatum {
+    std::int32_t length;
+    std::int32_t capacity;
+    char* text;
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+// Memo, Binary and Graphic: one reference to their contents, then the link words.
+struct kelMemo : kelDatum {
+    char* text;
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+struct kelBinary : kelDatum {
+    void* blob;
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+struct kelGraphic : kelDatum {
+    void* bitmap;
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+// Ole and OleAuto: their own 20-byte state, then the link words.
+struct kelOle : kelDatum {
+    std::uint8_t state[20];
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+struct kelOleAuto : kelDatum {
+    std::uint8_t state[20];
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+// The property-value holder: property entry, property id, the 32-byte record, the link words.
+struct kelValueProp : kelDatum {
+    const void* propEntry;
+    std::uint32_t propId;
+    std::uint8_t record[32];  // type at 0, subtype at 4, flags at 8
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
+struct kelUIObject : kelDatum {
+    std::uint8_t state[84];
+    std::uint32_t link1;
+    std::uint32_t link2;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(kelDatum) == 6 && offsetof(kelDatum, classId) == 4 && offsetof(kelDatum, flags) == 5);
-// The payload follows the 6-byte header directly (checked in the tests).
-static_assert(sizeof(kelSmallInt) == 8);
-static_assert(sizeof(kelLongInt) == 10);
-static_assert(sizeof(kelLogical) == 10);
-static_assert(sizeof(kelNumber) == 16);
-static_assert(sizeof(kelAnyType) == 62);
+// The payload follows the 6-byte header directly; the images derive from the header, so their
+// field offsets are checked by the tests rather than here.
+static_assert(sizeof(kelSmallInt) == 8 && sizeof(kelLongInt) == 10 && sizeof(kelLogical) == 10);
+static_assert(sizeof(kelNumber) == 16 && sizeof(kelAnyType) == 62 && sizeof(kelPoint) == 14);
+static_assert(sizeof(kelDate) == 10 && sizeof(kelTime) == 10 && sizeof(kelDateTime) == 14);
+static_assert(sizeof(kelMoney) == 16 && sizeof(kelAnnn) == 26 && sizeof(kelMemo) == 18);
+static_assert(sizeof(kelBinary) == 18 && sizeof(kelGraphic) == 18 && sizeof(kelOle) == 34);
+static_assert(sizeof(kelOleAuto) == 34 && sizeof(kelValueProp) == 54 && sizeof(kelUIObject) == 98);
 static_assert(sizeof(kelClassDescription) == 5);
 
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
+// The placeholders the message takes: a text (operator, method or property name), up to two
+// class ids and a number (property id, format code, reason id).
 struct kelScriptError {
     int category;
     int messageId;
+    const char* text = nullptr;
+    unsigned classA = 0;
+    unsigned classB = 0;
+    int number = 0;
 };
 
 // Operand-check kinds of the operand rules.
@@ -80,6 +177,21 @@ void kelInitLongInt(kelDatum* storage);
 void kelInitNumber(kelDatum* storage);
 void kelInitLogical(kelDatum* storage);
 void kelInitAnyType(kelDatum* storage);
+void kelInitPoint(kelDatum* storage);
+void kelInitBinary(kelDatum* storage);
+void kelInitOle(kelDatum* storage);
+void kelInitOleAuto(kelDatum* storage);
+void kelInitGraphic(kelDatum* storage);
+void kelInitMemo(kelDatum* storage);
+void kelInitString(kelDatum* storage);
+void kelInitDateTime(kelDatum* storage);
+void kelInitTime(kelDatum* storage);
+void kelInitDate(kelDatum* storage);
+void kelInitCurrency(kelDatum* storage);
+void kelInitValueProp(kelDatum* storage);
+void kelInitUIObject(kelDatum* storage);
+// Destroys a value in place: its clear work, then the value base's table is put back.
+void kelDestroy(kelDatum* v);
 
 // Slot tables of the classes built here.
 const kelSlotTable* kelDatumTable();
@@ -94,13 +206,23 @@ void kelMarkAssigned(kelDatum* v);
 void kelSetToBlankValue(kelDatum* v);
 void kelSetToNullValue(kelDatum* v);
 int kelAssign(kelDatum* target, kelDatum* source, int flags);
+int kelAssignString(kelDatum* v, const char* text);
 int kelAssignDouble(kelDatum* v, double d);
 int kelAssignLong(kelDatum* v, std::int32_t n);
 kelDatum* kelResolve(kelDatum* v);
 kelDatum* kelResolveOperand(kelDatum* v);
 void kelConvertInto(kelDatum* source, kelDatum* target);
 int kelHasLinkWords(kelDatum* v);
+void kelGetLinkWords(kelDatum* v, std::uint32_t* first, std::uint32_t* second);
+void kelSetLinkWords(kelDatum* v, std::uint32_t first, std::uint32_t second);
 int kelCallBinary(int slot, kelDatum* left, kelDatum* right, kelDatum* result);
+int kelCallUnary(int slot, kelDatum* operand, kelDatum* result);
+int kelCallStep(int slot, kelDatum* value, kelDatum* step);  // slots 51-60, 62-71
+int kelCallByOne(int slot, kelDatum* value);  // slots 50, 61
+int kelCallStore(int slot, kelDatum* source, kelDatum* target);  // slots 31-49
+int kelCallProperty(int slot, kelDatum* value, std::int32_t propertyId, kelDatum* other);  // 334-339
+int kelFormatValue(kelDatum* v, const char* spec, char* buffer, int size);
+int kelView(kelDatum* v);
 const kelClassDescription* kelClassDescriptionOf(kelDatum* v);
 
 // State accessors.
@@ -108,6 +230,11 @@ inline bool kelIsAssigned(const kelDatum* v) { return (v->flags & kelFlagAssigne
 inline bool kelIsBlank(const kelDatum* v) { return (v->flags & kelFlagBlank) != 0; }
 inline bool kelIsError(const kelDatum* v) { return (v->flags & kelFlagError) != 0; }
 inline bool kelIsFixedClass(const kelDatum* v) { return (v->flags & kelFlagFixedClass) != 0; }
+inline bool kelIsString(const kelDatum* v) { return v->classId == kelClassString; }
+inline bool kelIsValueProp(const kelDatum* v) { return v->classId == kelClassValueProp; }
+inline void kelSetBlank(kelDatum* v) { v->flags |= kelFlagBlank; }
+inline void kelSetFixedClass(kelDatum* v) { v->flags |= kelFlagFixedClass; }
+inline void kelClearAssigned(kelDatum* v) { v->flags = std::uint8_t(v->flags & ~kelFlagAssigned); }
 inline void kelSetUnassigned(kelDatum* v) {
     v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
 }
@@ -119,8 +246,18 @@ inline void kelSetStateFlags(kelDatum* v, std::uint8_t f) {
 inline bool kelIsPlainAssigned(const kelDatum* v) {
     return (v->flags & (kelFlagAssigned | kelFlagBlank | kelFlagError)) == kelFlagAssigned;
 }
+// Assigned, blank and error cleared.
+inline void kelSetPlainAssigned(kelDatum* v) {
+    v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
+}
 // Puts the value into the error state: cleared, assigned off, error on.
 void kelSetErrorState(kelDatum* v);
+
+// Payload accessors.
+inline std::int16_t kelSmallIntValue(const kelDatum* v) { return static_cast<const kelSmallInt*>(v)->value; }
+inline std::int32_t kelLongIntValue(const kelDatum* v) { return static_cast<const kelLongInt*>(v)->value; }
+// The text of a String or Memo ("" when it holds none).
+const char* kelTextOf(const kelDatum* v);
 
 // Base behaviour of every value.
 int kelRetype(kelDatum* v, unsigned classId);
@@ -130,13 +267,36 @@ int kelResolveOperandStates(kelDatum* left, kelDatum* right, kelDatum* result, i
 int kelResolveOperandState(kelDatum* source, kelDatum* target, int kind);
 int kelCheckSelf(kelDatum* source, kelDatum* target);
 int kelSmallIntAssign(kelDatum* v, std::int32_t n);
+// The class a property-value type stands for (0 for none).
+unsigned kelValuePropClassIdOfType(std::int32_t type, std::int32_t subtype);
+// The class a value counts as in messages: a ValueProp counts as the class of its record's type.
+unsigned kelMessageClassOf(kelDatum* v);
 
-// Error reporting of the value layer (category 136); flag 4 logs instead of raising.
+// Error reporting of the value layer (category 136 unless given); flag 4 logs instead of raising.
+[[noreturn]] void kelRaise(const kelScriptError& e);
+void kelLogWarning(const kelScriptError& e);
+void kelRaiseOrLog(const kelScriptError& e, int flags);
 [[noreturn]] void kelTFError(int category, int messageId);
 [[noreturn]] void kelTFError1(int messageId, const char* file, int line);
 void kelTFWarning(int category, int messageId);
 void kelReport(int messageId, int flags);
+void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags);
 void kelConversionErrorClasses(kelDatum* v, unsigned classA, unsigned classB, int flags);
+void kelReportClassMismatch(kelDatum* v, kelDatum* x, kelDatum* y, int flags);
+int kelResultConversionError(kelDatum* result, kelDatum* other, unsigned classId, int flags);
+void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter,
+                       int reasonId, int flags);
+void kelReasonError(int reasonId, int flags);
+void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags);
+void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
+void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
+[[noreturn]] void kelNotInVarevurError();
+// Frees the entries of the running script's error stack, when it has any.
+void kelClearErrorStack();
+// Least form of the error stack of the running script: logged warnings, oldest first.
+int kelWarningCount();
+const kelScriptError& kelWarningAt(int index);
+extern "C" __attribute__((visibility("default"))) int kelLoadStringConst(int id, char* buffer, int size);
 // Blank-as-zero setting of the application record.
 void kelSetBlankAsZero(bool on);
 bool kelIsBlankZero();
@@ -149,18 +309,28 @@ struct kelInitEntry {
 };
 #pragma pack(pop)
 static_assert(sizeof(kelInitEntry) == 8);
-extern "C" kelInitEntry* kelGetInitializationArray();
-extern "C" int AnyTypeImageOf(kelDatum* v, unsigned classId);
-// The slot table of a class id below 20, or none when that class is not built.
-const kelSlotTable* kelPrototypeTableOf(unsigned classId);
+extern "C" __attribute__((visibility("default"))) kelInitEntry* kelGetInitializationArray();
+extern "C" __attribute__((visibility("default"))) int AnyTypeImageOf(kelDatum* v, unsigned classId);
 unsigned kelPromotion(unsigned left, unsigned right);
 const char* kelOperatorName(int kind);
+[[noreturn]] void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass);
+[[noreturn]] void kelOperatorClassError(int kind, unsigned classId);
+[[noreturn]] void kelResultClassError(kelDatum* result, unsigned classId);
+int kelDispatchBinary(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
+int kelDispatchReversed(int kind, kelDatum* right, kelDatum* promotedLeft, kelDatum* result);
+int kelDispatchNegate(int kind, kelDatum* operand, kelDatum* result);
+int kelDispatchNot(int kind, kelDatum* operand, kelDatum* result);
 int kelArithmeticDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
+int kelComparisonDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
+int kelNegationDispatch(kelDatum* operand, kelDatum* result);
+int kelNotDispatch(kelDatum* operand, kelDatum* result);
+// Which dispatcher temporaries the operation in progress uses (0 between operations).
+std::uint16_t kelTemporariesInUse();
 
 // Random numbers of the drand48 family.
 double kelRandom();
 void kelSeedRandom(std::uint32_t seed);
 
 // Default formats by value kind (0 none, 1 Logical ... 9 DateTime); query mode picks the second table.
-extern "C" int fmtSetQueryMode(int mode);
+extern "C" __attribute__((visibility("default"))) int fmtSetQueryMode(int mode);
 int fmtGetDefaultFormat(int kind);

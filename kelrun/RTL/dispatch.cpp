@@ -1,98 +1,42 @@
 // Operator dispatch with promotion: the generic operator slots compute in the class that the
-// promotion table gives for the two operand classes.
+// promotion table gives for the two operand classes, through static temporaries built once.
 #include <cstring>
+#include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
-struct Promotion {
-    unsigned char left, right, result;
-};
-// Generated from the promotion table; do not edit by hand.
-const Promotion kPromotions[] = {
-    {1, 1, 20},
-    {2, 2, 2},
-    {3, 3, 3},
-    {4, 4, 4},
-    {5, 5, 5},
-    {6, 6, 6},
-    {7, 7, 7},
-    {7, 8, 7},
-    {8, 7, 7},
-    {8, 8, 8},
-    {9, 9, 9},
-    {9, 10, 9},
-    {9, 11, 9},
-    {9, 14, 9},
-    {9, 16, 9},
-    {9, 17, 9},
-    {10, 9, 9},
-    {10, 10, 10},
-    {10, 14, 10},
-    {10, 16, 10},
-    {10, 17, 10},
-    {11, 9, 9},
-    {11, 11, 11},
-    {11, 14, 11},
-    {11, 16, 11},
-    {11, 17, 11},
-    {12, 12, 12},
-    {12, 14, 12},
-    {12, 16, 12},
-    {12, 17, 12},
-    {13, 12, 12},
-    {13, 14, 12},
-    {13, 16, 12},
-    {13, 17, 12},
-    {14, 9, 9},
-    {14, 10, 10},
-    {14, 11, 11},
-    {14, 12, 12},
-    {14, 14, 14},
-    {14, 16, 14},
-    {14, 17, 14},
-    {15, 12, 12},
-    {15, 14, 12},
-    {15, 16, 12},
-    {15, 17, 12},
-    {16, 9, 9},
-    {16, 10, 10},
-    {16, 11, 11},
-    {16, 12, 12},
-    {16, 14, 14},
-    {16, 16, 16},
-    {16, 17, 16},
-    {17, 9, 9},
-    {17, 10, 10},
-    {17, 11, 11},
-    {17, 12, 12},
-    {17, 14, 14},
-    {17, 16, 16},
-    {17, 17, 17},
-    {18, 18, 18},
-    {19, 19, 20},
-};
+using D = kelDatum;
 
 const char* const kOperatorNames[30] = {"New", "NewConst", "NewArray", "Delete", "Cast", "= (assignment)", "+",
     "-", "*", "/", "%", "AND", "OR", "<", ">", "<=", ">=", "= (equality)", "<>", "-", "NOT", "Increment",
     "Decrement", "[]", "[]<", "Put Property", "Put Property", "Get Property", "Reference bind", "Abs"};
 
-// Dispatcher temporaries: T0 to T4, built once, cleared after each operation that used them.
+// T0 to T4 (AnyType) and S0 to S2 (String), built once, cleared after each operation that used them.
 kelAnyType gTemp[5];
+kelAnnn gText[3];
 std::uint16_t gUsed = 0;
 bool gTempsBuilt = false;
 
-kelDatum* temp(int i) {
+D* temp(int i) {
     gUsed = std::uint16_t(gUsed | (1u << i));
     return &gTemp[i];
+}
+D* text(int i) {
+    gUsed = std::uint16_t(gUsed | (0x20u << i));
+    return &gText[i];
 }
 void clearTemporaries() {
     if (!gUsed) return;
     for (int i = 0; i < 5; ++i)
         if (gUsed & (1u << i)) kelClear(&gTemp[i]);
+    for (int i = 0; i < 3; ++i)
+        if (gUsed & (0x20u << i)) kelClear(&gText[i]);
     gUsed = 0;
 }
 
-void promote(kelDatum* x, kelDatum* t, unsigned f) {
+// Converting into a temporary of class f: the temporary is made fixed for the conversion, so
+// that it is converted into rather than re-typed by it.
+void promote(D* x, D* t, unsigned f) {
     std::uint8_t fixed = t->flags & kelFlagFixedClass;
     kelRetype(t, f);
     t->flags |= kelFlagFixedClass;
@@ -100,35 +44,30 @@ void promote(kelDatum* x, kelDatum* t, unsigned f) {
     t->flags = std::uint8_t((t->flags & ~kelFlagFixedClass) | fixed);
 }
 
-int sameSlot(int kind) {
-    switch (kind) {
-    case 6: return kelSlotOpAddSame;
-    case 7: return kelSlotOpSubtractSame;
-    case 8: return kelSlotOpMultiplySame;
-    case 9: return kelSlotOpDivideSame;
-    default: kelTFError(136, 34819);
-    }
-}
-int reversedSlot(int kind) {
-    switch (kind) {
-    case 6: return kelSlotOpAddSame;
-    case 7: return kelSlotOpSubtractReversed;
-    case 8: return kelSlotOpMultiplySame;
-    case 9: return kelSlotOpDivideReversed;
-    default: kelTFError(136, 34819);
-    }
+// The result computed in T2 goes into the real result, re-typed and held fixed meanwhile.
+void storeFromT2(D* z, unsigned f) {
+    std::uint8_t fixed = z->flags & kelFlagFixedClass;
+    kelRetype(z, f);
+    z->flags |= kelFlagFixedClass;
+    kelConvertInto(&gTemp[2], z);
+    z->flags = std::uint8_t((z->flags & ~kelFlagFixedClass) | fixed);
 }
 
-std::uint8_t firstPayloadByte(const kelDatum* v) {
+std::uint8_t firstPayloadByte(const D* v) {
     std::uint8_t b;
     std::memcpy(&b, reinterpret_cast<const unsigned char*>(v) + sizeof(kelDatum), 1);
     return b;
 }
+void takeState(D* z, const D* d) {
+    kelSetStateFlags(z, d->flags);
+    std::uint8_t b = firstPayloadByte(d);
+    std::memcpy(reinterpret_cast<unsigned char*>(z) + sizeof(kelDatum), &b, 1);
+}
 
 // The result takes the state of the dominant operand.
-void passErrorState(kelDatum* z, kelDatum* l, kelDatum* r) {
+void passErrorState(D* z, D* l, D* r) {
     kelRetype(z, kelClassSmallInt);
-    kelDatum* d;
+    D* d;
     if (kelIsError(l) && kelIsError(r))
         d = firstPayloadByte(r) > firstPayloadByte(l) ? r : l;
     else if (kelIsError(l) || kelIsError(r))
@@ -139,47 +78,133 @@ void passErrorState(kelDatum* z, kelDatum* l, kelDatum* r) {
         d = kelIsBlank(l) ? l : r;
     else
         d = r;
-    kelSetStateFlags(z, d->flags);
-    std::uint8_t b = firstPayloadByte(d);
-    std::memcpy(reinterpret_cast<unsigned char*>(z) + sizeof(kelDatum), &b, 1);
+    takeState(z, d);
 }
+
+// The common start: resolve the result and the operands; an unassigned operand fails the result.
+bool unassigned(const D* v) { return !kelIsAssigned(v) && !kelIsError(v); }
+void checkOperand(D* x, D* z) {
+    if (unassigned(x)) {
+        kelSetErrorState(z);
+        kelTFError(136, 34832);
+    }
+}
+// A property-value operand is made concrete by the property catalogue, which is not built yet.
+void concrete(D* x) {
+    if (x->classId == kelClassValueProp) kelTFError1(34818, __FILE__, __LINE__);
+}
+
+// A promoted class that is no value class (the untyped pairs) does not combine either.
+unsigned promotedClass(int kind, unsigned b, unsigned c) {
+    unsigned f = kelPromotion(b, c);
+    if (f == 0 || f >= unsigned(kelFirstObjectClass)) kelOperatorError(kind, b, c);
+    return f;
+}
+
+struct Start {
+    Start() {
+        kelGetInitializationArray();
+        clearTemporaries();
+    }
+};
 }  // namespace
 
 void kelInitTemporaries() {
     if (gTempsBuilt) return;
     gTempsBuilt = true;
     for (kelAnyType& t : gTemp) kelInitAnyType(&t);
-    // The String work values S0 to S2 of Memo operations come with the String class.
+    for (kelAnnn& s : gText) kelInitString(&s);
 }
 
+std::uint16_t kelTemporariesInUse() { return gUsed; }
+
 unsigned kelPromotion(unsigned left, unsigned right) {
-    for (const Promotion& p : kPromotions)
-        if (p.left == left && p.right == right) return p.result;
-    return 0;
+    return left < 32 && right < 32 ? kelPromotionTable[left][right] : 0;
 }
 
 const char* kelOperatorName(int kind) { return kind >= 0 && kind < 30 ? kOperatorNames[kind] : ""; }
 
-void kelOperatorError(int, unsigned, unsigned) { kelTFError(136, 34838); }
-void kelResultClassError(kelDatum*, unsigned) { kelTFError(136, 34837); }
+void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass) {
+    kelScriptError e{136, 34838};
+    e.text = kelOperatorName(kind);
+    e.classA = leftClass;
+    e.classB = rightClass;
+    kelRaise(e);
+}
+
+void kelOperatorClassError(int kind, unsigned classId) {
+    kelScriptError e{136, 34836};
+    e.text = kelOperatorName(kind);
+    e.classA = classId;
+    kelRaise(e);
+}
+
+void kelResultClassError(kelDatum* result, unsigned classId) {
+    kelScriptError e{136, 34837};
+    e.classA = result->classId;
+    e.classB = classId;
+    kelRaise(e);
+}
+
+int kelSameSlotOf(int kind) {
+    switch (kind) {
+    case kelOpAdd: return kelSlotOpAddSame;
+    case kelOpSubtract: return kelSlotOpSubtractSame;
+    case kelOpMultiply: return kelSlotOpMultiplySame;
+    case kelOpDivide: return kelSlotOpDivideSame;
+    case kelOpAnd: return kelSlotOpAndSame;
+    case kelOpOr: return kelSlotOpOrSame;
+    case kelOpLess: return kelSlotOpLessSame;
+    case kelOpGreater: return kelSlotOpGreaterSame;
+    case kelOpLessEqual: return kelSlotOpLessEqualSame;
+    case kelOpGreaterEqual: return kelSlotOpGreaterEqualSame;
+    case kelOpEqual: return kelSlotOpEqualSame;
+    case kelOpNotEqual: return kelSlotOpNotEqualSame;
+    default: return -1;
+    }
+}
+
+int kelDispatchBinary(int kind, kelDatum* l, kelDatum* r, kelDatum* z) {
+    int slot = kelSameSlotOf(kind);
+    if (slot < 0) kelTFError(136, 34819);
+    return kelCallBinary(slot, l, r, z);
+}
+
+int kelDispatchReversed(int kind, kelDatum* r, kelDatum* promotedLeft, kelDatum* z) {
+    int slot;
+    switch (kind) {
+    case kelOpAdd: slot = kelSlotOpAddSame; break;
+    case kelOpSubtract: slot = kelSlotOpSubtractReversed; break;
+    case kelOpMultiply: slot = kelSlotOpMultiplySame; break;
+    case kelOpDivide: slot = kelSlotOpDivideReversed; break;
+    default: kelTFError(136, 34819);
+    }
+    return kelCallBinary(slot, r, promotedLeft, z);
+}
+
+int kelDispatchNegate(int kind, kelDatum* x, kelDatum* z) {
+    if (kind != kelOpNegate) kelTFError(136, 34819);
+    return kelCallUnary(kelSlotOpNegateSame, x, z);
+}
+
+int kelDispatchNot(int kind, kelDatum* x, kelDatum* z) {
+    if (kind != kelOpNot) kelTFError(136, 34819);
+    return kelCallUnary(kelSlotOpNotSame, x, z);
+}
 
 int kelArithmeticDispatch(int kind, kelDatum* l, kelDatum* r, kelDatum* result) {
-    kelGetInitializationArray();
-    clearTemporaries();
-    kelDatum* z = kelResolve(result);
+    Start start;
+    D* z = kelResolve(result);
     l = kelResolveOperand(l);
     r = kelResolveOperand(r);
-    auto unassigned = [](const kelDatum* v) { return !kelIsAssigned(v) && !kelIsError(v); };
-    if (unassigned(l) || unassigned(r)) {
-        kelSetErrorState(z);
-        kelTFError(136, 34832);
-    }
+    checkOperand(l, z);
+    checkOperand(r, z);
+    concrete(l);
+    concrete(r);
     unsigned b = l->classId, c = r->classId;
-    unsigned f = kelPromotion(b, c);
-    if (f == 0 || f >= unsigned(kelFirstObjectClass)) kelOperatorError(kind, b, c);
+    unsigned f = promotedClass(kind, b, c);
 
-    kelDatum* a;
-    kelDatum* t2 = &gTemp[2];
+    D* a;
     if (z == l || z == r) {
         a = temp(2);
         kelRetype(a, f);
@@ -200,32 +225,154 @@ int kelArithmeticDispatch(int kind, kelDatum* l, kelDatum* r, kelDatum* result) 
     if (kelIsError(l) || kelIsError(r)) {
         passErrorState(z, l, r);
     } else {
-        // f is Memo (7) only for String and Memo operands, whose classes are not built yet.
-        bool pl = f < b, pr = f < c;
-        if (pl && pr) {
-            kelDatum* t3 = temp(3);
-            kelDatum* t4 = temp(4);
-            promote(l, t3, f);
-            promote(r, t4, f);
-            kelCallBinary(sameSlot(kind), t3, t4, a);
-        } else if (pl) {
-            kelDatum* t3 = temp(3);
-            promote(l, t3, f);
-            kelCallBinary(reversedSlot(kind), r, t3, a);
-        } else if (pr) {
-            kelDatum* t4 = temp(4);
-            promote(r, t4, f);
-            kelCallBinary(sameSlot(kind), l, t4, a);
+        if (f == kelClassMemo) {
+            D* s0 = text(0);
+            D* s1 = text(1);
+            D* s2 = text(2);
+            kelAssign(s0, l, 0);
+            kelAssign(s1, r, 0);
+            kelDispatchBinary(kind, s0, s1, s2);
+            // The result is held to its class (Memo) while it takes the text.
+            std::uint8_t fixed = a->flags & kelFlagFixedClass;
+            a->flags |= kelFlagFixedClass;
+            kelAssign(a, s2, 0);
+            a->flags = std::uint8_t((a->flags & ~kelFlagFixedClass) | fixed);
         } else {
-            kelCallBinary(sameSlot(kind), l, r, a);
+            bool pl = f < b, pr = f < c;
+            if (pl && pr) {
+                D* t3 = temp(3);
+                D* t4 = temp(4);
+                promote(l, t3, f);
+                promote(r, t4, f);
+                kelDispatchBinary(kind, t3, t4, a);
+            } else if (pl) {
+                D* t3 = temp(3);
+                promote(l, t3, f);
+                kelDispatchReversed(kind, r, t3, a);
+            } else if (pr) {
+                D* t4 = temp(4);
+                promote(r, t4, f);
+                kelDispatchBinary(kind, l, t4, a);
+            } else {
+                kelDispatchBinary(kind, l, r, a);
+            }
         }
-        if (a == t2) {
-            std::uint8_t fixed = z->flags & kelFlagFixedClass;
-            kelRetype(z, f);
-            z->flags |= kelFlagFixedClass;
-            kelConvertInto(t2, z);
-            z->flags = std::uint8_t((z->flags & ~kelFlagFixedClass) | fixed);
+        if (a == &gTemp[2]) storeFromT2(z, f);
+    }
+    kelMarkAssigned(result);
+    clearTemporaries();
+    return 1;
+}
+
+int kelComparisonDispatch(int kind, kelDatum* l, kelDatum* r, kelDatum* result) {
+    Start start;
+    D* z = kelResolve(result);
+    l = kelResolveOperand(l);
+    r = kelResolveOperand(r);
+    checkOperand(l, z);
+    checkOperand(r, z);
+    concrete(l);
+    concrete(r);
+    unsigned e = promotedClass(kind, l->classId, r->classId);
+    // A result that is also an operand takes the outcome through T2, so that re-typing it does
+    // not clear the operand before it is read.
+    D* a = z;
+    if (z == l || z == r) {
+        a = temp(2);
+        kelRetype(a, kelClassLogical);
+    } else if (!kelIsFixedClass(z)) {
+        kelRetype(z, kelClassLogical);
+    } else if (z->classId != kelClassLogical) {
+        kelResultClassError(z, e);
+    }
+
+    if (kelIsError(l) || kelIsError(r)) {
+        passErrorState(z, l, r);
+    } else {
+        if (e == kelClassMemo) {
+            D* s0 = text(0);
+            D* s1 = text(1);
+            kelAssign(s0, l, 0);
+            kelAssign(s1, r, 0);
+            kelDispatchBinary(kind, s0, s1, a);
+        } else if (e < l->classId) {
+            D* t3 = temp(3);
+            promote(l, t3, e);
+            kelDispatchBinary(kind, t3, r, a);
+        } else if (e < r->classId) {
+            D* t4 = temp(4);
+            promote(r, t4, e);
+            kelDispatchBinary(kind, l, t4, a);
+        } else {
+            kelDispatchBinary(kind, l, r, a);
         }
+        if (a != z) storeFromT2(z, kelClassLogical);
+    }
+    kelMarkAssigned(result);
+    clearTemporaries();
+    return 1;
+}
+
+int kelNegationDispatch(kelDatum* operand, kelDatum* result) {
+    Start start;
+    D* z = kelResolve(result);
+    D* x = kelResolveOperand(operand);
+    checkOperand(x, z);
+    concrete(x);
+    unsigned e = x->classId;
+    D* a;
+    if (z == x) {
+        a = temp(2);
+        kelRetype(a, e);
+    } else if (kelIsFixedClass(z)) {
+        a = z;
+        unsigned f = z->classId;
+        if (f != e) {
+            e = kelPromotion(f, e);
+            if (e == 0 || e >= unsigned(kelFirstObjectClass)) kelOperatorError(kelOpNegate, f, x->classId);
+            if (e > f) {
+                a = temp(2);
+                kelRetype(a, e);
+            } else if (e < f) {
+                kelResultClassError(z, e);
+            }
+        }
+    } else {
+        kelRetype(z, e);
+        a = z;
+    }
+    if (kelIsError(x)) {
+        takeState(z, x);
+    } else {
+        if (e < x->classId) {
+            promote(x, a, e);
+            kelDispatchNegate(kelOpNegate, a, a);
+        } else {
+            kelDispatchNegate(kelOpNegate, x, a);
+        }
+        if (a == &gTemp[2]) storeFromT2(z, e);
+    }
+    kelMarkAssigned(result);
+    clearTemporaries();
+    return 1;
+}
+
+int kelNotDispatch(kelDatum* operand, kelDatum* result) {
+    Start start;
+    D* z = kelResolve(result);
+    D* x = kelResolveOperand(operand);
+    checkOperand(x, z);
+    concrete(x);
+    if (x->classId != kelClassLogical) kelOperatorClassError(kelOpNot, x->classId);
+    // NOT x into x itself keeps its class (Logical), so it is not re-typed (which would clear it).
+    if (z != x && !kelIsFixedClass(z))
+        kelRetype(z, kelClassLogical);
+    else if (z->classId != kelClassLogical)
+        kelResultClassError(z, kelClassLogical);
+    if (kelIsError(x)) {
+        takeState(z, x);
+    } else {
+        kelDispatchNot(kelOpNot, x, z);
     }
     kelMarkAssigned(result);
     clearTemporaries();

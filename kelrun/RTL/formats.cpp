@@ -1,6 +1,6 @@
 // Default formats by value kind and the query mode that switches between the two tables.
 #include <cstdint>
-#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
 
 namespace {
 // Numbers of the built-in default formats by kind: none, Logical, Currency, Number, LongInt,
@@ -21,3 +21,7 @@ int fmtGetDefaultFormat(int kind) {
     if (kind < 0 || kind >= 10) return 0;
     return gQueryMode ? gQuery[kind] : gNormal[kind];
 }
+
+// The format catalogue that gives the handles of the built-in formats is not built yet, so the
+// tables keep the built-in numbers, which is what the catalogue will resolve.
+void kelResolveDefaultFormats() {}

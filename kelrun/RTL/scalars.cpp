@@ -1,7 +1,9 @@
 // The numeric scalar classes SmallInt, LongInt, Number and Logical: storage, state slots and the
 // same-class arithmetic that the promotion dispatcher calls.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include "kelrun/RTL/slots.h"
 
@@ -45,7 +47,7 @@ void siBlank(kelDatum* v) { setZero<kelSmallInt>(v, true); }
 void siNull(kelDatum* v) { setZero<kelSmallInt>(v, false); }
 int siAssignLong(kelDatum* v, std::int32_t n) { return kelSmallIntAssign(v, n); }
 int siAssignDouble(kelDatum* v, double d) {
-    if (!(d > -32769.0 && d < 32768.0)) kelTFError(136, kOverflow);
+    if (!(d >= -32768.0 && d <= 32767.0)) kelTFError(136, kOverflow);  // NaN fails too
     return kelSmallIntAssign(v, std::int32_t(d));
 }
 // 16-bit result stored wrapped first, then checked.
@@ -79,7 +81,7 @@ int liAssignLong(kelDatum* v, std::int32_t n) {
     return 1;
 }
 int liAssignDouble(kelDatum* v, double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) kelTFError(136, kOverflow);
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) kelTFError(136, kOverflow);  // NaN fails too
     return liAssignLong(v, std::int32_t(d));
 }
 std::int64_t li(kelDatum* v) { return static_cast<kelLongInt*>(v)->value; }
@@ -148,13 +150,104 @@ int loAssignLong(kelDatum* v, std::int32_t n) {
 }
 int loAssignDouble(kelDatum* v, double d) { return loAssignLong(v, d != 0.0 ? 1 : 0); }
 
+// Comparisons: operand rule of kind 4 (a blank operand compares as its zero, the result is
+// never blank), then the Logical outcome.
+bool startComparison(kelDatum* l, kelDatum* r, kelDatum* z) {
+    if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r)) {
+        kelSetPlainAssigned(z);
+        return true;
+    }
+    return kelResolveOperandStates(l, r, z, kelCheckComparison) != 0;
+}
+int storeTruth(kelDatum* z, bool b) {
+    if (z->classId == kelClassLogical) {
+        static_cast<kelLogical*>(z)->value = b ? 1 : 0;
+        kelSetPlainAssigned(z);
+        return 1;
+    }
+    return kelAssignLong(z, b ? 1 : 0);
+}
+double numeric(kelDatum* v) {
+    double d = 0;
+    kelNumericPayload(v, &d);
+    return d;
+}
+template <int Kind>
+bool compare(double a, double b) {
+    switch (Kind) {
+    case kelOpLess: return a < b;
+    case kelOpGreater: return a > b;
+    case kelOpLessEqual: return a <= b;
+    case kelOpGreaterEqual: return a >= b;
+    case kelOpEqual: return a == b;
+    default: return a != b;
+    }
+}
+// Integer and floating payloads compare exactly as doubles (every 32-bit integer is exact).
+template <int Kind>
+int compareSame(kelDatum* l, kelDatum* r, kelDatum* z) {
+    if (!startComparison(l, r, z)) return 1;
+    return storeTruth(z, compare<Kind>(numeric(l), numeric(r)));
+}
+
+// Logical AND, OR and NOT.
+bool truth(kelDatum* v) { return static_cast<kelLogical*>(v)->value != 0; }
+int logicalAnd(kelDatum* l, kelDatum* r, kelDatum* z) {
+    if (!startComparison(l, r, z)) return 1;
+    return storeTruth(z, truth(l) && truth(r));
+}
+int logicalOr(kelDatum* l, kelDatum* r, kelDatum* z) {
+    if (!startComparison(l, r, z)) return 1;
+    return storeTruth(z, truth(l) || truth(r));
+}
+// Unary rule of kind 0: a blank operand gives a blank result.
+bool startUnary(kelDatum* x, kelDatum* z) {
+    if (kelIsPlainAssigned(x)) {
+        kelSetPlainAssigned(z);
+        return true;
+    }
+    return kelResolveOperandState(x, z, kelCheckUnary) != 0 && !kelIsBlank(z);
+}
+int logicalNot(kelDatum* x, kelDatum* z) {
+    if (!startUnary(x, z)) return 1;
+    return storeTruth(z, !truth(x));
+}
+
+// Negation in the operand's own class; the negation of the smallest integer wraps and reports.
+int siNegate(kelDatum* x, kelDatum* z) { return startUnary(x, z) ? siStore(z, -si(x)) : 1; }
+int liNegate(kelDatum* x, kelDatum* z) { return startUnary(x, z) ? liStore(z, -li(x)) : 1; }
+int nuNegate(kelDatum* x, kelDatum* z) { return startUnary(x, z) ? nuStore(z, -nu(x)) : 1; }
+
+void destructor(kelDatum* v, int flags) {
+    kelClear(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+
 struct Ops {
-    kelSlot desc, size, blank, null, assignLong, assignDouble, add, sub, subRev, mul, div, divRev;
+    kelSlot desc, size, blank, null, assignLong, assignDouble, add, sub, subRev, mul, div, divRev, negate;
+    int sameVariant;  // the typed slot of the pair (class, class) in the "+" run, 0 when none
 };
+// The comparison runs: the same-class slot and the typed variants at the given offsets into
+// each run. The numeric comparison reads each payload by its own class, so it serves the mixed
+// numeric pairs as well.
+void setComparisons(kelSlotTable& t, std::initializer_list<int> variantOffsets) {
+    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
+                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
+    const kelSlot fns[6] = {kelAsSlot(&compareSame<kelOpGreater>), kelAsSlot(&compareSame<kelOpLess>),
+                            kelAsSlot(&compareSame<kelOpGreaterEqual>), kelAsSlot(&compareSame<kelOpLessEqual>),
+                            kelAsSlot(&compareSame<kelOpEqual>), kelAsSlot(&compareSame<kelOpNotEqual>)};
+    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
+    for (int i = 0; i < 6; ++i) {
+        t.slot[same[i]] = fns[i];
+        for (int offset : variantOffsets) t.slot[firstOfRun[i] + offset] = fns[i];
+    }
+}
 kelSlotTable makeTable(const Ops& o) {
     kelSlotTable t{};
     kelFillDatumDefaults(t);
     t.slot[kelSlotClassDescription] = o.desc;
+    t.slot[kelSlotDestructor] = kelAsSlot(&destructor);
     t.slot[kelSlotObjectSize] = o.size;
     t.slot[kelSlotSetToBlankValue] = o.blank;
     t.slot[kelSlotSetToNullValue] = o.null;
@@ -167,26 +260,58 @@ kelSlotTable makeTable(const Ops& o) {
         t.slot[kelSlotOpMultiplySame] = o.mul;
         t.slot[kelSlotOpDivideSame] = o.div;
         t.slot[kelSlotOpDivideReversed] = o.divRev;
+        t.slot[kelSlotOpNegateSame] = o.negate;
+        // Typed variants of the pair (class, class): "+" at sameVariant, "-" 30 higher, "*" and
+        // "/" at their own places.
+        t.slot[o.sameVariant] = o.add;
+        t.slot[o.sameVariant + 30] = o.sub;
     }
     return t;
 }
 #define KS(f) kelAsSlot(&f)
-const kelSlotTable kSmallIntTable = makeTable({KS(siDesc), KS(siSize), KS(siBlank), KS(siNull), KS(siAssignLong),
-    KS(siAssignDouble), KS(siAdd), KS(siSub), KS(siSubRev), KS(siMul), KS(siDiv), KS(siDivRev)});
-const kelSlotTable kLongIntTable = makeTable({KS(liDesc), KS(liSize), KS(liBlank), KS(liNull), KS(liAssignLong),
-    KS(liAssignDouble), KS(liAdd), KS(liSub), KS(liSubRev), KS(liMul), KS(liDiv), KS(liDivRev)});
-const kelSlotTable kNumberTable = makeTable({KS(nuDesc), KS(nuSize), KS(nuBlank), KS(nuNull), KS(nuAssignLong),
-    KS(nuAssignDouble), KS(nuAdd), KS(nuSub), KS(nuSubRev), KS(nuMul), KS(nuDiv), KS(nuDivRev)});
-const kelSlotTable kLogicalTable = makeTable({KS(loDesc), KS(loSize), KS(loBlank), KS(loNull), KS(loAssignLong),
-    KS(loAssignDouble), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+const kelSlotTable kSmallIntTable = [] {
+    kelSlotTable t = makeTable({KS(siDesc), KS(siSize), KS(siBlank), KS(siNull), KS(siAssignLong), KS(siAssignDouble),
+                                KS(siAdd), KS(siSub), KS(siSubRev), KS(siMul), KS(siDiv), KS(siDivRev), KS(siNegate),
+                                92});
+    t.slot[154] = KS(siMul);  // SmallInt * SmallInt
+    t.slot[184] = KS(siDiv);
+    t.slot[324] = KS(siNegate);
+    setComparisons(t, {5, 7, 8});  // against LongInt, Number, SmallInt
+    return t;
+}();
+const kelSlotTable kLongIntTable = [] {
+    kelSlotTable t = makeTable({KS(liDesc), KS(liSize), KS(liBlank), KS(liNull), KS(liAssignLong), KS(liAssignDouble),
+                                KS(liAdd), KS(liSub), KS(liSubRev), KS(liMul), KS(liDiv), KS(liDivRev), KS(liNegate),
+                                77});
+    t.slot[139] = KS(liMul);  // LongInt * LongInt
+    t.slot[169] = KS(liDiv);
+    t.slot[321] = KS(liNegate);
+    setComparisons(t, {5, 7, 8});  // against LongInt, Number, SmallInt
+    return t;
+}();
+const kelSlotTable kNumberTable = [] {
+    kelSlotTable t = makeTable({KS(nuDesc), KS(nuSize), KS(nuBlank), KS(nuNull), KS(nuAssignLong), KS(nuAssignDouble),
+                                KS(nuAdd), KS(nuSub), KS(nuSubRev), KS(nuMul), KS(nuDiv), KS(nuDivRev), KS(nuNegate),
+                                85});
+    t.slot[147] = KS(nuMul);  // Number * Number
+    t.slot[177] = KS(nuDiv);
+    t.slot[323] = KS(nuNegate);
+    setComparisons(t, {5, 7, 8});
+    return t;
+}();
+const kelSlotTable kLogicalTable = [] {
+    kelSlotTable t = makeTable({KS(loDesc), KS(loSize), KS(loBlank), KS(loNull), KS(loAssignLong), KS(loAssignDouble),
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0});
+    setComparisons(t, {4});  // Logical against Logical
+    t.slot[kelSlotOpAndSame] = KS(logicalAnd);
+    t.slot[198] = KS(logicalAnd);
+    t.slot[kelSlotOpOrSame] = KS(logicalOr);
+    t.slot[201] = KS(logicalOr);
+    t.slot[kelSlotOpNotSame] = KS(logicalNot);
+    t.slot[316] = KS(logicalNot);
+    return t;
+}();
 #undef KS
-
-void initHeader(kelDatum* v, const kelSlotTable* t, std::uint8_t id, std::size_t size) {
-    std::memset(static_cast<void*>(v), 0, size);
-    v->table = t;
-    v->classId = id;
-    v->flags = kelFlagFixedClass;
-}
 }  // namespace
 
 int kelSmallIntAssign(kelDatum* v, std::int32_t n) {
@@ -196,7 +321,7 @@ int kelSmallIntAssign(kelDatum* v, std::int32_t n) {
     return 1;
 }
 
-void kelInitSmallInt(kelDatum* v) { initHeader(v, &kSmallIntTable, kelClassSmallInt, sizeof(kelSmallInt)); }
-void kelInitLongInt(kelDatum* v) { initHeader(v, &kLongIntTable, kelClassLongInt, sizeof(kelLongInt)); }
-void kelInitNumber(kelDatum* v) { initHeader(v, &kNumberTable, kelClassNumber, sizeof(kelNumber)); }
-void kelInitLogical(kelDatum* v) { initHeader(v, &kLogicalTable, kelClassLogical, sizeof(kelLogical)); }
+void kelInitSmallInt(kelDatum* v) { kelInitHeader(v, &kSmallIntTable, kelClassSmallInt, 0x01, sizeof(kelSmallInt)); }
+void kelInitLongInt(kelDatum* v) { kelInitHeader(v, &kLongIntTable, kelClassLongInt, 0x01, sizeof(kelLongInt)); }
+void kelInitNumber(kelDatum* v) { kelInitHeader(v, &kNumberTable, kelClassNumber, 0x01, sizeof(kelNumber)); }
+void kelInitLogical(kelDatum* v) { kelInitHeader(v, &kLogicalTable, kelClassLogical, 0x01, sizeof(kelLogical)); }

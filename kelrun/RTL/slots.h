@@ -7,7 +7,7 @@ inline kelSlot kelAsSlot(F f) {
     return reinterpret_cast<kelSlot>(f);
 }
 
-// A slot that no class built so far supplies raises the internal error.
+// Every table is filled from the value base's defaults, so a null slot is a fault of the table.
 template <class F>
 inline F kelSlotOf(kelDatum* v, int n) {
     kelSlot s = v->table->slot[n];
@@ -15,12 +15,29 @@ inline F kelSlotOf(kelDatum* v, int n) {
     return reinterpret_cast<F>(s);
 }
 
+using kelVoidSlot = void (*)(kelDatum*);
+using kelIntSlot = int (*)(kelDatum*);
 using kelBinarySlot = int (*)(kelDatum*, kelDatum*, kelDatum*);
+using kelUnarySlot = int (*)(kelDatum*, kelDatum*);
+using kelStepSlot = int (*)(kelDatum*, kelDatum*);
+using kelStoreSlot = int (*)(kelDatum*, kelDatum*);
+using kelPropertySlot = int (*)(kelDatum*, std::int32_t, kelDatum*);
 
 // Fills a table with the value base's defaults.
 void kelFillDatumDefaults(kelSlotTable& t);
 // Numeric payload of SmallInt, LongInt, Number and Logical values.
 bool kelNumericPayload(const kelDatum* v, double* out);
-[[noreturn]] void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass);
-[[noreturn]] void kelResultClassError(kelDatum* result, unsigned classId);
+// Builds the dispatcher temporaries once.
 void kelInitTemporaries();
+// Slot table of a class id below 21 whose prototype exists; null otherwise.
+const kelSlotTable* kelPrototypeTableOf(unsigned classId);
+// Same-class slot of an operator kind (-1 for kinds without one).
+int kelSameSlotOf(int kind);
+
+// Zeroes an image and installs the header: table, class id and constructor flags.
+void kelInitHeader(kelDatum* v, const kelSlotTable* t, std::uint8_t classId, std::uint8_t flags, std::size_t size);
+
+// Common slot bodies of the scalar classes.
+void kelClearTextOf(kelDatum* v);
+// Turns the built-in format numbers of the default-format tables into handles, once.
+void kelResolveDefaultFormats();

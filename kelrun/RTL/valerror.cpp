@@ -1,29 +1,122 @@
-// Run-time error reporting of the value layer.
-#include "kelrun/RTL/datum.h"
+// Run-time error reporting of the value layer: raising unwinds the running method as a C++
+// exception, logging puts the message on the running script's error stack and goes on.
+#include <cstring>
+#include <vector>
+#include "kelrun/RTL/slots.h"
 
 namespace {
 bool gBlankAsZero = false;
-int gLastWarning = 0;
+// Least form of the running script's error stack (the interpreter's is not built yet).
+std::vector<kelScriptError> gWarnings;
+constexpr std::size_t kMaxWarnings = 256;
+
+kelScriptError message(int id, unsigned a = 0, unsigned b = 0) {
+    kelScriptError e{136, id};
+    e.classA = a;
+    e.classB = b;
+    return e;
+}
 }  // namespace
 
-// Least form: the interpreter's error stack and message formatting are not built yet; a raised
-// error unwinds as kelScriptError and a logged warning only keeps its code.
-void kelTFError(int category, int messageId) { throw kelScriptError{category, messageId}; }
+void kelRaise(const kelScriptError& e) { throw e; }
 
-void kelTFError1(int messageId, const char*, int) { throw kelScriptError{136, messageId}; }
-
-void kelTFWarning(int, int messageId) { gLastWarning = messageId; }
-
-void kelReport(int messageId, int flags) {
-    if (flags & 4)
-        kelTFWarning(136, messageId);
-    else
-        kelTFError(136, messageId);
+void kelLogWarning(const kelScriptError& e) {
+    if (gWarnings.size() >= kMaxWarnings) gWarnings.erase(gWarnings.begin());
+    gWarnings.push_back(e);
 }
 
-void kelConversionErrorClasses(kelDatum* v, unsigned, unsigned, int flags) {
+void kelRaiseOrLog(const kelScriptError& e, int flags) {
+    if (flags & 4)
+        kelLogWarning(e);
+    else
+        kelRaise(e);
+}
+
+void kelTFError(int category, int messageId) { kelRaise(kelScriptError{category, messageId}); }
+
+// The internal error carries the value layer's source position.
+void kelTFError1(int messageId, const char* file, int line) {
+    kelScriptError e{136, messageId};
+    e.text = file;
+    e.number = line;
+    kelRaise(e);
+}
+
+void kelTFWarning(int category, int messageId) { kelLogWarning(kelScriptError{category, messageId}); }
+
+void kelReport(int messageId, int flags) { kelRaiseOrLog(message(messageId), flags); }
+
+void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags) {
     if (v) kelClear(v);
-    kelReport(34835, flags);
+    unsigned a = kelValuePropClassIdOfType(typeA, 0), b = kelValuePropClassIdOfType(typeB, 0);
+    kelRaiseOrLog(message(34835, a ? a : unsigned(kelClassAnyType), b ? b : unsigned(kelClassAnyType)), flags);
+}
+
+void kelConversionErrorClasses(kelDatum* v, unsigned classA, unsigned classB, int flags) {
+    if (v) kelClear(v);
+    kelRaiseOrLog(message(34835, classA, classB), flags);
+}
+
+void kelReportClassMismatch(kelDatum* v, kelDatum* x, kelDatum* y, int flags) {
+    if (v) kelClear(v);
+    kelRaiseOrLog(message(34835, unsigned(kelGetClassId(x)), unsigned(kelGetClassId(y))), flags);
+}
+
+int kelResultConversionError(kelDatum* result, kelDatum* other, unsigned classId, int flags) {
+    kelSetErrorState(result);
+    kelRaiseOrLog(message(34837, other->classId, classId), flags);
+    return 0;
+}
+
+void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter,
+                       int reasonId, int flags) {
+    (void)className;
+    (void)kind;
+    (void)parameter;
+    kelScriptError e = message(34840);
+    e.text = method;
+    e.number = reasonId;
+    kelRaiseOrLog(e, flags);
+}
+
+void kelReasonError(int reasonId, int flags) {
+    kelScriptError e = message(34825);
+    e.number = reasonId;
+    kelRaiseOrLog(e, flags);
+}
+
+// The message texts of format error codes come from the format catalogue, which is not built
+// yet; without a text nothing is reported.
+void kelFormatSpecError(const char*, const char*, int, int) {}
+
+void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
+    kelScriptError e = message(34883, object ? object->classId : 0);
+    e.text = propertyName;
+    e.number = propertyId;
+    kelRaise(e);
+}
+
+void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
+    kelScriptError e = message(34884, object ? object->classId : 0);
+    e.text = propertyName;
+    e.number = propertyId;
+    kelRaise(e);
+}
+
+void kelNotInVarevurError() { kelRaise(message(35062)); }
+
+void kelClearErrorStack() {
+    if (!gWarnings.empty()) gWarnings.clear();
+}
+
+int kelWarningCount() { return int(gWarnings.size()); }
+const kelScriptError& kelWarningAt(int index) { return gWarnings.at(std::size_t(index)); }
+
+// No script environment with a compiled module exists before the interpreter is built, so the
+// lookup always ends in the internal error.
+extern "C" int kelLoadStringConst(int, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    kelTFError1(34818, __FILE__, __LINE__);
 }
 
 // Least form: the application record that carries this setting is not built yet.

@@ -1,6 +1,7 @@
 // Value state rules, re-typing, operand rules, promotion dispatch and the random generator.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include "kelrun/RTL/datum.h"
@@ -91,7 +92,11 @@ TEST_F(Values, NewSmallIntStateAndAssign) {
     EXPECT_EQ(si(s.v()), -32768);
     EXPECT_RAISES(34834, kelAssignDouble(s.v(), 40000.0));
     EXPECT_RAISES(34834, kelAssignDouble(s.v(), std::nan("")));
+    EXPECT_RAISES(34834, kelAssignDouble(s.v(), 32767.5));  // above 32767, though it truncates into range
     EXPECT_EQ(si(s.v()), -32768);
+    EXPECT_EQ(kelAssignDouble(s.v(), -32768.0), 1);
+    EXPECT_EQ(kelAssignDouble(s.v(), -7.9), 1);
+    EXPECT_EQ(si(s.v()), -7);  // truncated toward zero
 
     // Replacing the state bits never drops the fixed-class bit.
     kelSetStateFlags(s.v(), 0x06);
@@ -104,6 +109,8 @@ TEST_F(Values, LongIntStoreOfOutOfRangeDoubleFails) {
     kelInitLongInt(s.v());
     EXPECT_RAISES(34834, kelAssignDouble(s.v(), 3e9));
     EXPECT_RAISES(34834, kelAssignDouble(s.v(), -2147483649.0));
+    EXPECT_RAISES(34834, kelAssignDouble(s.v(), 2147483647.5));
+    EXPECT_RAISES(34834, kelAssignDouble(s.v(), -std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(kelIsAssigned(s.v()));
     EXPECT_EQ(kelAssignDouble(s.v(), -2147483648.0), 1);
     EXPECT_EQ(li(s.v()), INT32_MIN);

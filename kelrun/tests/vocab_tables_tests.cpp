@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -53,7 +54,7 @@ TEST(VocabClasses, RecordsOfAllClasses) {
     ASSERT_GE(c->classId, 0);
     ASSERT_LT(c->classId, kelClassIdSlots);
     EXPECT_EQ(info[c->classId], c);
-    EXPECT_EQ(kelVocabDatumSize(c->classId), c->classSize);
+    EXPECT_EQ(kelDatumSize(c->classId), c->classSize);
     EXPECT_EQ(kelFindClassIdOf(upper(c->className).c_str()), c->classId);
 
     // The full tables obey the numbering invariants; a table present must be complete.
@@ -74,16 +75,20 @@ TEST(VocabClasses, RecordsOfAllClasses) {
     std::set<int> procNumbers, slotNumbers;
     for (int m = 0; m < c->cMethods; ++m) {
       const kelMethodEntry& e = c->classMethods[m];
+      const int number = e.methodNumber;  // packed: read by value
       EXPECT_NE((e.methodFlags & 3), 3);
+      const kelExternalClassDefinition* owner = e.methodClass;
+      EXPECT_EQ(owner, c);
+      EXPECT_EQ(+e.nameHash, kelNameHash(e.methodName));
       if (e.methodFlags & kelMethodVirtual) {
         ++virtuals;
-        EXPECT_GE(e.methodNumber, c->cOperators);
-        EXPECT_LT(e.methodNumber, c->cMethodVector);
-        EXPECT_TRUE(slotNumbers.insert(e.methodNumber).second);
+        EXPECT_GE(number, c->cOperators);
+        EXPECT_LT(number, c->cMethodVector);
+        EXPECT_TRUE(slotNumbers.insert(number).second);
       } else {
-        EXPECT_GE(e.methodNumber, 0);
-        EXPECT_LT(e.methodNumber, c->cProcVector);
-        EXPECT_TRUE(procNumbers.insert(e.methodNumber).second);
+        EXPECT_GE(number, 0);
+        EXPECT_LT(number, c->cProcVector);
+        EXPECT_TRUE(procNumbers.insert(number).second);
       }
     }
     EXPECT_EQ(c->cMethodVector, c->cOperators + virtuals);
@@ -123,10 +128,10 @@ TEST(VocabClasses, NameFunctions) {
   EXPECT_EQ(kelFindClassIdOf("NoSuchClass"), -1);
   EXPECT_EQ(kelFindClassIdOf(nullptr), -1);
 
-  char* first = kelVocabGetClassNameOf(1);
+  char* first = kelGetClassNameOf(1);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first, "AnyType");
-  char* second = kelVocabGetClassNameOf(31);
+  char* second = kelGetClassNameOf(31);
   EXPECT_EQ(first, second);
   EXPECT_STREQ(first, "TCursor");
   first[0] = 't';  // callers may change the copy; the record keeps its name
@@ -134,10 +139,10 @@ TEST(VocabClasses, NameFunctions) {
 
   kelResetLibraryError();
   int line = 0;
-  EXPECT_EQ(kelVocabGetClassNameOf(13), nullptr);
+  EXPECT_EQ(kelGetClassNameOf(13), nullptr);
   EXPECT_EQ(kelLastLibraryError(&line), kelErrInternal);
   EXPECT_EQ(line, 691);
-  EXPECT_EQ(kelVocabGetClassNameOf(500), nullptr);
+  EXPECT_EQ(kelGetClassNameOf(500), nullptr);
 }
 
 TEST(VocabClasses, BadLibraryIndex) {
@@ -244,13 +249,34 @@ const kelConstantHeader* groupNamed(const char* name) {
 }
 
 TEST(VocabConstants, GroupContents) {
-  // Every group of the header order but the keyboard codes is present, in that order.
-  ASSERT_EQ(kelGetConstantsCount(0), 89);
+  // Every group of the header order is present, in that order.
+  ASSERT_EQ(kelGetConstantsCount(0), 90);
   EXPECT_STREQ(kelGetConstants(0)[0].groupName, "GfxConvGrp");
-  EXPECT_STREQ(kelGetConstants(0)[88].groupName, "MailReadOptions");
+  EXPECT_STREQ(kelGetConstants(0)[89].groupName, "MailReadOptions");
   long total = 0;
-  for (int g = 0; g < 89; ++g) total += kelGetConstants(0)[g].cConstants;
-  EXPECT_EQ(total, 2375 - 66);
+  for (int g = 0; g < 90; ++g) total += kelGetConstants(0)[g].cConstants;
+  EXPECT_EQ(total, 2375);
+
+  // The keyboard group carries the virtual-key codes under their names.
+  const kelConstantHeader* keys = groupNamed("Keyboard");
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->groupId, 11);
+  ASSERT_EQ(keys->cConstants, 66);
+  EXPECT_STREQ(keys->groupConstants[0].constantName, "VK_RWIN");
+  EXPECT_STREQ(keys->groupConstants[65].constantName, "VK_LBUTTON");
+  struct Key {
+    const char* name;
+    int16_t code;
+  } codes[] = {{"VK_LBUTTON", 1}, {"VK_RETURN", 13}, {"VK_ESCAPE", 27}, {"VK_F1", 0x70}, {"VK_F16", 0x7F},
+               {"VK_NUMPAD0", 0x60}, {"VK_NUMLOCK", 0x90}, {"VK_RWIN", 0x5C}, {"VK_DIVIDE", 0x6F}};
+  for (const Key& k : codes) {
+    kelSearchConstantReturn r{};
+    ASSERT_EQ(kelLookupConstant(k.name, &r), 0) << k.name;
+    EXPECT_EQ(r.constantClass, 17);
+    int16_t code;
+    std::memcpy(&code, r.constantValue, 2);
+    EXPECT_EQ(code, k.code) << k.name;
+  }
 
   const kelConstantHeader* errors = groupNamed("Errors");
   ASSERT_NE(errors, nullptr);
@@ -370,6 +396,62 @@ TEST(VocabConstants, ValueToName) {
     else EXPECT_EQ(got, nullptr);
   }
   EXPECT_EQ(kelLookupConstantName(15, 16, nullptr), nullptr);
+}
+
+// Shape of the constant hash chains: only even buckets, the longest chains, the mean length.
+TEST(VocabConstants, ChainStatistics) {
+  const kelVocabulary& v = kelBuiltinVocabulary();
+  std::map<int, int> lengths;  // chain length -> number of chains
+  int used = 0;
+  long entries = 0;
+  for (int b = 0; b < kelHashBuckets; ++b) {
+    int n = 0;
+    for (const kelConstantEntry* e = v.constantBuckets[b]; e; e = e->nextConstant) ++n;
+    if (n) {
+      ++used;
+      ++lengths[n];
+      entries += n;
+    }
+  }
+  EXPECT_EQ(entries, 2375);
+  EXPECT_EQ(lengths.rbegin()->first, 12);
+  EXPECT_EQ(lengths[12], 2);
+  EXPECT_EQ(lengths[11], 1);
+  EXPECT_NEAR(double(entries) / used, 2.96, 0.005);
+  EXPECT_LE(used, 1024);
+}
+
+// The twenty value classes (positions 6 to 25) carry their whole tables.
+TEST(VocabClasses, ValueClassTablesComplete) {
+  int largestProcedure = -1;
+  for (int i = 6; i <= 25; ++i) {
+    const kelExternalClassDefinition* c = kelGetClass(0, i);
+    SCOPED_TRACE(c->className);
+    const kelClassTotals& t = kelBuiltinClassTotals[i];
+    EXPECT_EQ(c->cOperators, t.cOperators);
+    EXPECT_EQ(c->cMethods, t.cMethods);
+    EXPECT_EQ(c->cProcVector, t.cProcVector);
+    EXPECT_EQ(c->cMethodVector, t.cMethodVector);
+    EXPECT_EQ(c->cDocs, t.cDocs);
+    EXPECT_EQ(c->classProcVector == nullptr, c->cProcVector == 0);
+    for (int k = 0; k < c->cOperators; ++k) {
+      const kelOperatorEntry& o = c->classOperators[k];
+      const int kind = o.operatorKind;
+      EXPECT_TRUE((kind >= 5 && kind <= 9) || (kind >= 11 && kind <= 24)) << kind;
+      int32_t offset = c->classMethodVector[k];
+      EXPECT_EQ(offset % 4, 0);
+      EXPECT_GE(offset, 0);
+    }
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      const int number = e.methodNumber;
+      if (!(e.methodFlags & kelMethodVirtual) && number > largestProcedure) largestProcedure = number;
+    }
+  }
+  EXPECT_EQ(largestProcedure, 100);  // in Number
+  EXPECT_STREQ(kelGetClass(0, 22)->className, "Kel$DynIterator");
+  EXPECT_EQ(kelGetClass(0, 22)->classMethodVector, nullptr);
+  EXPECT_EQ(kelGetClass(0, 22)->classDocs, nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,19 @@ classes.txt:   position name id size attributes userlevel constructors operators
                procvector methodvector docs   (one class a line, in library order)
 constants.txt: "group <name> <id> <level>" opens a group; each further line is
                "<name> <class> <value> <level>" with class SmallInt, LongInt, Number or Logical.
-Constant hashes and chains are computed here, in header order and entry order within a group.
+promotion.txt: "<left> <right> <result>": the class in which an operator computes a pair of
+               operand classes (ids below 32); pairs not listed do not combine.
+tables/<class>.txt (optional, one file per class whose tables are filled): tab-separated lines
+               operator <kind> <left> <right> <result> <slot>          (in position order)
+               method <name> <flags> <number> <result> <slot|-> <arg>... (in position order;
+                      "-" for no result, "&" before an argument class marks a var parameter;
+                      virtual entries give their slot, the others "-")
+               doc <method|procedure> <name> <signature> <return> <level>
+               A class's tables are complete or absent: their counts must equal its totals.
+Constant hashes and chains are computed here, in header order and entry order within a group;
+the method chains are linked when the library loads.
 """
+import os
 import argparse
 import sys
 
@@ -81,11 +92,137 @@ def read_constants(path):
     return groups
 
 
+def class_ids(classes):
+    ids = {c['name']: c['id'] for c in classes}
+    ids.update({'AnyType': 1, 'ValueProp': 19})
+    return ids
+
+
+def read_tables(directory, classes):
+    ids = class_ids(classes)
+
+    def cls(path, number, name):
+        var = name.startswith('&')
+        name = name.lstrip('&')
+        if name not in ids:
+            fail(path, number, 'unknown class ' + name)
+        return ids[name] | (0x80 if var else 0)
+
+    for c in classes:
+        c['tables'] = None
+        path = os.path.join(directory, c['name'] + '.txt') if directory else None
+        if not path or not os.path.exists(path):
+            continue
+        t = dict(operators=[], methods=[], docs=[])
+        with open(path, encoding='utf-8') as f:
+            for number, line in enumerate(f, 1):
+                line = line.rstrip('\n')
+                if not line.strip() or line.startswith('#'):
+                    continue
+                fld = line.split('\t')
+                if fld[0] == 'operator' and len(fld) == 6:
+                    kind = int(fld[1])
+                    left, right, result = (0 if x == 'none' else cls(path, number, x) for x in fld[2:5])
+                    t['operators'].append((kind, left, right, result, int(fld[5])))
+                elif fld[0] == 'method' and len(fld) >= 6:
+                    name, flags, num = fld[1], int(fld[2]), int(fld[3])
+                    result = 0 if fld[4] == '-' else cls(path, number, fld[4])
+                    slot = None if fld[5] == '-' else int(fld[5])
+                    args = [cls(path, number, a) for a in fld[6:]]
+                    if flags not in (0, 1, 2) or (flags == 1) != (slot is not None) or len(args) > 15:
+                        fail(path, number, 'bad method entry')
+                    t['methods'].append(dict(name=name, flags=flags, number=num, result=result, slot=slot,
+                                             args=args))
+                elif fld[0] == 'doc' and len(fld) == 6:
+                    if fld[1] not in ('method', 'procedure'):
+                        fail(path, number, 'doc kind must be method or procedure')
+                    t['docs'].append((1 if fld[1] == 'method' else 0, fld[2], fld[3], fld[4], int(fld[5])))
+                else:
+                    fail(path, number, 'unknown or malformed line')
+        ops, methods, pvec, mvec, docs = c['totals']
+        virtual = [m for m in t['methods'] if m['flags'] == 1]
+        static = [m for m in t['methods'] if m['flags'] != 1]
+        if (len(t['operators']), len(t['methods']), len(static), len(t['operators']) + len(virtual),
+                len(t['docs'])) != (ops, methods, pvec, mvec, docs):
+            sys.exit('%s: the tables do not give the class totals %s' % (path, c['totals']))
+        if sorted(m['number'] for m in static) != list(range(pvec)):
+            sys.exit('%s: procedure numbers are not 0 to %d' % (path, pvec - 1))
+        if sorted(m['number'] for m in virtual) != list(range(ops, mvec)):
+            sys.exit('%s: virtual method numbers are not %d to %d' % (path, ops, mvec - 1))
+        c['tables'] = t
+
+
+def generate_tables(c, index):
+    t = c['tables']
+    out = []
+    if t['operators']:
+        out.append('static const kelOperatorEntry operators%d[] = {' % index)
+        out.extend('  {%d, %d, %d, %d},' % o[:4] for o in t['operators'])
+        out.append('};')
+    out.append('static kelMethodEntry methods%d[] = {' % index)
+    for m in t['methods']:
+        args = ', '.join(str(a) for a in m['args']) or '0'
+        out.append('  {nullptr, nullptr, 0, %d, %d, %d, %s, %d, {%s}},' % (
+            m['number'], len(m['args']), m['flags'], c_string(m['name']), m['result'], args))
+    out.append('};')
+    mvec = [0] * c['totals'][3]
+    for i, o in enumerate(t['operators']):
+        mvec[i] = 4 * o[4]
+    for m in t['methods']:
+        if m['flags'] == 1:
+            mvec[m['number']] = 4 * m['slot']
+    if mvec:
+        out.append('static const int32_t methodVector%d[] = {%s};' % (index, ', '.join(str(x) for x in mvec)))
+    if c['totals'][2]:
+        out.append('static const kelEntryPoint* const procVector%d[] = {%s};' % (
+            index, ', '.join(['&kelNotBuiltProcedure'] * c['totals'][2])))
+    if t['docs']:
+        out.append('static const kelDocumentEntry docs%d[] = {' % index)
+        for d in t['docs']:
+            out.append('  {%d, %s, %s, %s, %d},' % (d[0], c_string(d[1]), c_string(d[2]), c_string(d[3]), d[4]))
+        out.append('};')
+    return out
+
+
+def record_tables(c, index):
+    t = c['tables']
+    if not t:
+        return '0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr'
+    ops, methods, pvec, mvec, docs = c['totals']
+    return '%d, %s, %d, methods%d, %d, %s, %d, %s, %d, %s' % (
+        ops, 'operators%d' % index if ops else 'nullptr', methods, index,
+        pvec, 'procVector%d' % index if pvec else 'nullptr',
+        mvec, 'methodVector%d' % index if mvec else 'nullptr',
+        docs, 'docs%d' % index if docs else 'nullptr')
+
+
+def read_promotion(path):
+    table = [[0] * 32 for _ in range(32)]
+    for number, f in records(path):
+        if len(f) != 3:
+            fail(path, number, 'expected: <left> <right> <result>')
+        left, right, result = (int(x) for x in f)
+        if not (0 <= left < 32 and 0 <= right < 32 and 0 < result < 256):
+            fail(path, number, 'class id out of range')
+        if table[left][right]:
+            fail(path, number, 'pair listed twice')
+        table[left][right] = result
+    return table
+
+
 def c_string(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
 
-def generate(classes, groups):
+def generate_promotion(table):
+    out = ['const uint8_t kelPromotionTable[32][32] = {']
+    for row in table:
+        out.append('  {' + ', '.join(str(x) for x in row) + '},')
+    out.append('};')
+    return out
+
+
+def generate(classes, groups, promotion):
     out = ['// Generated from kelrun/Grammar/data by tools/vocabgen; do not edit.',
            '#include "kelrun/Grammar/kelvocabdata.h"', '']
     # Value cells, one array per class width.
@@ -135,12 +272,20 @@ def generate(classes, groups):
         out.append('  {%s, %d, %d, &constants[%d], %d},' % (c_string(g['name']), g['id'],
                                                             len(g['entries']), g['first'], g['level']))
     out.append('};')
-    # Class records: the tables present so far are empty.
+    # Class records, with the tables of the classes whose tables are filled.
+    for i, c in enumerate(classes):
+        if c['tables']:
+            out.extend(generate_tables(c, i))
     out.append('static kelExternalClassDefinition classes[%d] = {' % len(classes))
-    for c in classes:
-        ctors = 'kelNotBuiltConstructors' if c['ctors'] else 'nullptr'
-        out.append('  {%s, %d, %d, 0, 0x%Xu, %d, %d, %s, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},'
-                   % (c_string(c['name']), c['id'], c['size'], c['attrs'], c['level'], c['ctors'], ctors))
+    for i, c in enumerate(classes):
+        # The value classes below id 21 have their constructor pairs in the value layer.
+        if c['ctors'] == 2 and c['id'] <= 20:
+            ctors = 'kelValueClassConstructors[%d]' % c['id']
+        else:
+            ctors = 'kelNotBuiltConstructors' if c['ctors'] else 'nullptr'
+        out.append('  {%s, %d, %d, 0, 0x%Xu, %d, %d, %s, %s},'
+                   % (c_string(c['name']), c['id'], c['size'], c['attrs'], c['level'], c['ctors'], ctors,
+                      record_tables(c, i)))
     out.append('};')
     out.append('const kelClassTotals kelBuiltinClassTotals[] = {')
     for c in classes:
@@ -163,6 +308,7 @@ def generate(classes, groups):
     out.append('};')
     out.append('kelLibraryDescriptor kelBuiltinLibrary = {1, {{%d, classes, %d, groups}}};'
                % (len(classes), len(groups)))
+    out.extend(generate_promotion(promotion))
     return '\n'.join(out) + '\n'
 
 
@@ -170,9 +316,13 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument('--classes', required=True)
     p.add_argument('--constants', required=True)
+    p.add_argument('--promotion', required=True)
+    p.add_argument('--tables', help='folder of the per-class table files')
     p.add_argument('--output', required=True)
     a = p.parse_args()
-    text = generate(read_classes(a.classes), read_constants(a.constants))
+    classes = read_classes(a.classes)
+    read_tables(a.tables, classes)
+    text = generate(classes, read_constants(a.constants), read_promotion(a.promotion))
     try:
         with open(a.output, encoding='utf-8') as f:
             if f.read() == text:

@@ -33,6 +33,9 @@
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif
+#if __has_include("win32/menus.h")
+#include "win32/menus.h"
+#endif
 #if __has_include("win32/dialogs.h")
 #include "win32/dialogs.h"
 #endif

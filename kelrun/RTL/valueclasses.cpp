@@ -1,0 +1,322 @@
+// The value classes whose prototypes the initialization array holds besides the numeric
+// scalars and AnyType: their images, constructors and the slots every one of them answers for
+// itself (description, size, clear, blank and null values, link words). Their conversions,
+// operators and methods come with each class.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fenv.h>
+#include "kelrun/RTL/slots.h"
+
+namespace {
+using D = kelDatum;
+
+const kelClassDescription kPointDesc{kelClassPoint, "Point"};
+const kelClassDescription kBinaryDesc{kelClassBinary, "Binary"};
+const kelClassDescription kOleDesc{kelClassOle, "OleBlob"};
+const kelClassDescription kOleAutoDesc{kelClassOleAuto, "OleAuto"};
+const kelClassDescription kGraphicDesc{kelClassGraphic, "Graphic"};
+const kelClassDescription kMemoDesc{kelClassMemo, "Memo"};
+const kelClassDescription kStringDesc{kelClassString, "String"};
+const kelClassDescription kDateTimeDesc{kelClassDateTime, "DateTime"};
+const kelClassDescription kTimeDesc{kelClassTime, "Time"};
+const kelClassDescription kDateDesc{kelClassDate, "Date"};
+const kelClassDescription kCurrencyDesc{kelClassCurrency, "Currency"};
+const kelClassDescription kValuePropDesc{kelClassValueProp, "ValueProp"};
+const kelClassDescription kUIObjectDesc{kelClassUIObject, "UIObject"};
+
+template <const kelClassDescription* Desc>
+const kelClassDescription* desc(D*) {
+    return Desc;
+}
+template <class T>
+int size(D*) {
+    return int(sizeof(T));
+}
+// The destructor of every class: its own clear work, then the value base's.
+void destructor(D* v, int flags) {
+    kelClear(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+template <class T>
+int hasLinks(D*) {
+    return 1;
+}
+template <class T>
+void getLinks(D* v, std::uint32_t* a, std::uint32_t* b) {
+    auto* t = static_cast<T*>(v);
+    if (a) *a = t->link1;
+    if (b) *b = t->link2;
+}
+template <class T>
+void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
+    auto* t = static_cast<T*>(v);
+    t->link1 = a;
+    t->link2 = b;
+}
+
+// Scalars: the blank and null values hold the class's zero.
+template <class T>
+void zeroBlank(D* v) {
+    std::memset(reinterpret_cast<unsigned char*>(v) + sizeof(kelDatum), 0, sizeof(T::value));
+    kelSetPlainAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+template <class T>
+void zeroNull(D* v) {
+    std::memset(reinterpret_cast<unsigned char*>(v) + sizeof(kelDatum), 0, sizeof(T::value));
+    kelSetPlainAssigned(v);
+}
+void pointBlank(D* v) {
+    auto* p = static_cast<kelPoint*>(v);
+    p->x = 0;
+    p->y = 0;
+    kelSetPlainAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+void pointNull(D* v) {
+    pointBlank(v);
+    v->flags = std::uint8_t(v->flags & ~kelFlagBlank);
+}
+
+// Currency: the amount in millionths, rounded half upward; an overflow raises 34834.
+int currencyAssignDouble(D* v, double d) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    double scaled = std::floor(d * 1000000.0 + 0.5);
+    if (std::fetestexcept(FE_OVERFLOW) || !std::isfinite(scaled)) kelTFError(136, 34834);
+    static_cast<kelMoney*>(v)->value = scaled;
+    kelSetPlainAssigned(v);
+    return 1;
+}
+int currencyAssignLong(D* v, std::int32_t n) { return currencyAssignDouble(v, double(n)); }
+
+// Texts: String keeps length, capacity and a buffer; Memo keeps one text.
+void stringClear(D* v) {
+    auto* s = static_cast<kelAnnn*>(v);
+    std::free(s->text);
+    s->text = nullptr;
+    s->length = 0;
+    s->capacity = 0;
+    kelSetUnassigned(v);
+}
+bool stringStore(D* v, const char* text, std::size_t n) {
+    auto* s = static_cast<kelAnnn*>(v);
+    if (n > 0x7FFFFFF0u) kelTFError(136, 34822);
+    if (!s->text || std::size_t(s->capacity) < n) {
+        char* buffer = static_cast<char*>(std::realloc(s->text, n + 1));
+        if (!buffer) kelTFError(136, 34822);
+        s->text = buffer;
+        s->capacity = std::int32_t(n);
+    }
+    if (n) std::memmove(s->text, text, n);
+    s->text[n] = '\0';
+    s->length = std::int32_t(n);
+    return true;
+}
+// An empty text makes the String blank and assigned.
+int stringAssignString(D* v, const char* text) {
+    if (!text) text = "";
+    stringStore(v, text, std::strlen(text));
+    kelSetPlainAssigned(v);
+    if (!*text) v->flags |= kelFlagBlank;
+    return 1;
+}
+void stringBlank(D* v) {
+    stringStore(v, "", 0);
+    kelSetPlainAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+void stringNull(D* v) {
+    stringStore(v, "", 0);
+    kelSetPlainAssigned(v);
+}
+// String + String: the two texts joined.
+int stringAdd(D* l, D* r, D* z) {
+    if (!kelCheckOperands(l, r, z) || kelIsBlank(z)) return 1;
+    auto* a = static_cast<kelAnnn*>(l);
+    auto* b = static_cast<kelAnnn*>(r);
+    std::size_t n = std::size_t(a->length) + std::size_t(b->length);
+    char* joined = static_cast<char*>(std::malloc(n + 1));
+    if (!joined) kelTFError(136, 34822);
+    std::memcpy(joined, kelTextOf(l), std::size_t(a->length));
+    std::memcpy(joined + a->length, kelTextOf(r), std::size_t(b->length));
+    joined[n] = '\0';
+    if (z->classId == kelClassString)
+        stringStore(z, joined, n);
+    else
+        kelAssignString(z, joined);
+    std::free(joined);
+    kelSetPlainAssigned(z);
+    return 1;
+}
+
+void memoClear(D* v) {
+    auto* m = static_cast<kelMemo*>(v);
+    std::free(m->text);
+    m->text = nullptr;
+    kelSetUnassigned(v);
+}
+void memoStore(D* v, const char* text) {
+    auto* m = static_cast<kelMemo*>(v);
+    std::size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) kelTFError(136, 34822);
+    std::memcpy(copy, text, n + 1);
+    std::free(m->text);
+    m->text = copy;
+}
+int memoAssignString(D* v, const char* text) {
+    memoStore(v, text ? text : "");
+    kelSetPlainAssigned(v);
+    if (!text || !*text) v->flags |= kelFlagBlank;
+    return 1;
+}
+void memoBlank(D* v) {
+    memoStore(v, "");
+    kelSetPlainAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+void memoNull(D* v) {
+    memoStore(v, "");
+    kelSetPlainAssigned(v);
+}
+
+// The property-value holder: the record's data is handed in and out as it stands; its own
+// conversions come with the property catalogue.
+std::int32_t recordWord(const kelValueProp* p, int at) {
+    std::int32_t w;
+    std::memcpy(&w, p->record + at, 4);
+    return w;
+}
+int valuePropClassId(D* v) {
+    auto* p = static_cast<kelValueProp*>(v);
+    return int(kelValuePropClassIdOfType(recordWord(p, 0), recordWord(p, 4)));
+}
+void valuePropClear(D* v) {
+    auto* p = static_cast<kelValueProp*>(v);
+    std::memset(p->record, 0, sizeof p->record);
+    std::int32_t blank = 1;
+    std::memcpy(p->record + 8, &blank, 4);
+    kelSetUnassigned(v);
+}
+int valuePropAssignRecord(D* v, std::uint8_t* record, int) {
+    auto* p = static_cast<kelValueProp*>(v);
+    std::memcpy(p->record, record, sizeof p->record);
+    if (!p->propId) p->propId = 88;
+    kelSetPlainAssigned(v);
+    return 1;
+}
+void valuePropToRecord(D* v, std::uint8_t* record) { std::memcpy(record, static_cast<kelValueProp*>(v)->record, 32); }
+void valuePropBlank(D* v) {
+    valuePropClear(v);
+    static_cast<kelValueProp*>(v)->propId = 0;
+    kelSetPlainAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+
+int uiObjectClassId(D*) { return kelClassUIObject; }
+
+struct Common {
+    const kelClassDescription* (*description)(D*);
+    int (*objectSize)(D*);
+    void (*clear)(D*);
+    void (*blank)(D*);
+    void (*null)(D*);
+    bool links;
+};
+template <class T>
+kelSlotTable makeTable(const Common& c) {
+    kelSlotTable t{};
+    kelFillDatumDefaults(t);
+    t.slot[kelSlotClassDescription] = kelAsSlot(c.description);
+    t.slot[kelSlotDestructor] = kelAsSlot(&destructor);
+    t.slot[kelSlotObjectSize] = kelAsSlot(c.objectSize);
+    if (c.clear) t.slot[kelSlotClear] = kelAsSlot(c.clear);
+    if (c.blank) t.slot[kelSlotSetToBlankValue] = kelAsSlot(c.blank);
+    if (c.null) t.slot[kelSlotSetToNullValue] = kelAsSlot(c.null);
+    if constexpr (requires(T v) { v.link1; }) {
+        if (c.links) {
+            t.slot[kelSlotHasLinkWords] = kelAsSlot(&hasLinks<T>);
+            t.slot[kelSlotGetLinkWords] = kelAsSlot(&getLinks<T>);
+            t.slot[kelSlotSetLinkWords] = kelAsSlot(&setLinks<T>);
+        }
+    }
+    return t;
+}
+
+const kelSlotTable kPointTable =
+    makeTable<kelPoint>({&desc<&kPointDesc>, &size<kelPoint>, nullptr, &pointBlank, &pointNull, false});
+const kelSlotTable kBinaryTable =
+    makeTable<kelBinary>({&desc<&kBinaryDesc>, &size<kelBinary>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kOleTable = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kOleAutoTable =
+    makeTable<kelOleAuto>({&desc<&kOleAutoDesc>, &size<kelOleAuto>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kGraphicTable =
+    makeTable<kelGraphic>({&desc<&kGraphicDesc>, &size<kelGraphic>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kMemoTable = [] {
+    kelSlotTable t = makeTable<kelMemo>({&desc<&kMemoDesc>, &size<kelMemo>, &memoClear, &memoBlank, &memoNull, true});
+    t.slot[kelSlotAssignString] = kelAsSlot(&memoAssignString);
+    return t;
+}();
+const kelSlotTable kStringTable = [] {
+    kelSlotTable t =
+        makeTable<kelAnnn>({&desc<&kStringDesc>, &size<kelAnnn>, &stringClear, &stringBlank, &stringNull, true});
+    t.slot[kelSlotAssignString] = kelAsSlot(&stringAssignString);
+    t.slot[kelSlotOpAddSame] = kelAsSlot(&stringAdd);
+    t.slot[74] = kelAsSlot(&stringAdd);  // String + String
+    return t;
+}();
+const kelSlotTable kDateTimeTable = makeTable<kelDateTime>(
+    {&desc<&kDateTimeDesc>, &size<kelDateTime>, nullptr, &zeroBlank<kelDateTime>, &zeroNull<kelDateTime>, false});
+const kelSlotTable kTimeTable =
+    makeTable<kelTime>({&desc<&kTimeDesc>, &size<kelTime>, nullptr, &zeroBlank<kelTime>, &zeroNull<kelTime>, false});
+const kelSlotTable kDateTable =
+    makeTable<kelDate>({&desc<&kDateDesc>, &size<kelDate>, nullptr, &zeroBlank<kelDate>, &zeroNull<kelDate>, false});
+const kelSlotTable kCurrencyTable = [] {
+    kelSlotTable t = makeTable<kelMoney>(
+        {&desc<&kCurrencyDesc>, &size<kelMoney>, nullptr, &zeroBlank<kelMoney>, &zeroNull<kelMoney>, false});
+    t.slot[kelSlotAssignDouble] = kelAsSlot(&currencyAssignDouble);
+    t.slot[kelSlotAssignLong] = kelAsSlot(&currencyAssignLong);
+    return t;
+}();
+const kelSlotTable kValuePropTable = [] {
+    kelSlotTable t = makeTable<kelValueProp>(
+        {&desc<&kValuePropDesc>, &size<kelValueProp>, &valuePropClear, &valuePropBlank, nullptr, true});
+    t.slot[kelSlotValueClassId] = kelAsSlot(&valuePropClassId);
+    t.slot[kelSlotAssignValueProp] = kelAsSlot(&valuePropAssignRecord);
+    t.slot[kelSlotToValueProp] = kelAsSlot(&valuePropToRecord);
+    return t;
+}();
+const kelSlotTable kUIObjectTable = [] {
+    kelSlotTable t =
+        makeTable<kelUIObject>({&desc<&kUIObjectDesc>, &size<kelUIObject>, nullptr, nullptr, nullptr, true});
+    t.slot[kelSlotGetClassId] = kelAsSlot(&uiObjectClassId);
+    return t;
+}();
+}  // namespace
+
+const char* kelTextOf(const kelDatum* v) {
+    const char* t = nullptr;
+    if (v->classId == kelClassString) t = static_cast<const kelAnnn*>(v)->text;
+    if (v->classId == kelClassMemo) t = static_cast<const kelMemo*>(v)->text;
+    return t ? t : "";
+}
+
+void kelInitPoint(kelDatum* v) { kelInitHeader(v, &kPointTable, kelClassPoint, 0x01, sizeof(kelPoint)); }
+void kelInitBinary(kelDatum* v) { kelInitHeader(v, &kBinaryTable, kelClassBinary, 0x11, sizeof(kelBinary)); }
+void kelInitOle(kelDatum* v) { kelInitHeader(v, &kOleTable, kelClassOle, 0x11, sizeof(kelOle)); }
+void kelInitOleAuto(kelDatum* v) { kelInitHeader(v, &kOleAutoTable, kelClassOleAuto, 0x11, sizeof(kelOleAuto)); }
+void kelInitGraphic(kelDatum* v) { kelInitHeader(v, &kGraphicTable, kelClassGraphic, 0x11, sizeof(kelGraphic)); }
+void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
+void kelInitString(kelDatum* v) { kelInitHeader(v, &kStringTable, kelClassString, 0x11, sizeof(kelAnnn)); }
+void kelInitDateTime(kelDatum* v) { kelInitHeader(v, &kDateTimeTable, kelClassDateTime, 0x01, sizeof(kelDateTime)); }
+void kelInitTime(kelDatum* v) { kelInitHeader(v, &kTimeTable, kelClassTime, 0x01, sizeof(kelTime)); }
+void kelInitDate(kelDatum* v) { kelInitHeader(v, &kDateTable, kelClassDate, 0x01, sizeof(kelDate)); }
+void kelInitCurrency(kelDatum* v) { kelInitHeader(v, &kCurrencyTable, kelClassCurrency, 0x01, sizeof(kelMoney)); }
+void kelInitValueProp(kelDatum* v) {
+    kelInitHeader(v, &kValuePropTable, kelClassValueProp, 0x10, sizeof(kelValueProp));
+    std::int32_t blank = 1;
+    std::memcpy(static_cast<kelValueProp*>(v)->record + 8, &blank, 4);
+}
+void kelInitUIObject(kelDatum* v) { kelInitHeader(v, &kUIObjectTable, kelClassUIObject, 0x13, sizeof(kelUIObject)); }
