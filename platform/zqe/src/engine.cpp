@@ -1,78 +1,30 @@
-// The engine's core: start and stop, sessions, databases (directories), native tables as
-// SQLite files and cursors over them in primary-index order.
+// The engine's core: start and stop, the shared state, native tables as SQLite files
+// (their description, record layout and the conversion of records), and the table
+// operations: create, delete, rename, copy, empty, temporary tables, indexes.
+#define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "config.h"
+#include "core.h"
+#include "langdrv.h"
 #include "win32/hostpath.h"
 #include "win32/textconv.h"
-#include "zqe/zqe.h"
-#include "zqeinternal.h"
 
 namespace zqe {
-
-namespace {
-
-struct Database {
-  std::string dir;  // host folder
-};
-
-struct Field {
-  ZqeFieldDesc desc{};
-  std::string nameUtf8;
-};
-
-struct Table {
-  sqlite3* db = nullptr;
-  std::string name;  // as opened
-  std::vector<Field> fields;
-  std::vector<int> key;  // 0-based field indexes of the primary key
-  WORD recSize = 0, recBufSize = 0;
-  std::map<std::string, sqlite3_stmt*> statements;  // prepared once per table
-  ~Table() {
-    for (auto& s : statements) sqlite3_finalize(s.second);
-    if (db) sqlite3_close_v2(db);
-  }
-};
-
-enum class Pos { Bof, Eof, On, Crack };
-
-struct Cursor {
-  std::unique_ptr<Table> table;
-  Pos pos = Pos::Bof;
-  sqlite3_int64 rowid = 0;
-  std::vector<sqlite3_value*> at;  // order values of the position (key fields, rowid)
-  WORD openMode = 0, shareMode = 0;
-  void clearAt() {
-    for (auto* v : at) sqlite3_value_free(v);
-    at.clear();
-  }
-  ~Cursor() { clearAt(); }
-};
-
-struct State {
-  std::recursive_mutex lock;
-  bool started = false;
-  DWORD nextHandle = 0x100;
-  std::map<DWORD, std::string> sessions;
-  DWORD currentSession = 0;
-  std::map<DWORD, std::unique_ptr<Database>> dbs;
-  std::map<DWORD, std::unique_ptr<Cursor>> cursors;
-};
 
 State& S() {
   static State* s = new State;
   return *s;
 }
+
+DWORD NewHandle() { return S().nextHandle++; }
 
 std::string Quote(const std::string& id) {
   std::string q = "\"";
@@ -83,78 +35,76 @@ std::string Quote(const std::string& id) {
   return q + "\"";
 }
 
-bool IsBlobType(WORD type) { return type == ZQE_FLD_BLOB; }
-
-// The record-buffer length of a field, 0 for a type the engine does not store.
-WORD BufferLength(WORD type, WORD subType, SHORT size) {
-  switch (type) {
-    case ZQE_FLD_ALPHA: return size >= 1 && size <= 255 ? WORD(size + 1) : 0;
-    case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: return 4;
-    case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: return 2;
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return 8;
-    case ZQE_FLD_BYTES: return size >= 1 && size <= 255 ? WORD(size) : 0;
-    case ZQE_FLD_BLOB:
-      return (subType >= ZQE_SUB_MEMO && subType <= ZQE_SUB_GRAPHIC) || subType == 27 || subType == 28 ? 8 : 0;
-    default: return 0;
+sqlite3_stmt* StmtCache::Get(sqlite3* db, const std::string& sql, int* rc) {
+  auto it = map.find(sql);
+  if (it != map.end()) {
+    *rc = SQLITE_OK;
+    return it->second;
   }
-}
-
-const char* Affinity(WORD type) {
-  switch (type) {
-    case ZQE_FLD_ALPHA: return "TEXT";
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return "REAL";
-    case ZQE_FLD_BYTES: case ZQE_FLD_BLOB: return "BLOB";
-    default: return "INTEGER";
-  }
-}
-
-// Lays out the record buffer: the fields one after another, then one blank byte per field.
-bool Layout(Table& t) {
-  DWORD off = 0;
-  for (auto& f : t.fields) {
-    WORD len = BufferLength(f.desc.type, f.desc.subType, f.desc.units1);
-    if (len == 0) return false;
-    f.desc.offset = WORD(off);
-    f.desc.length = len;
-    off += len;
-  }
-  DWORD rec = off;
-  for (auto& f : t.fields) f.desc.nullOffset = WORD(off++);
-  if (off > 0xFFFF) return false;
-  t.recSize = WORD(rec);
-  t.recBufSize = WORD(off);
-  return true;
-}
-
-struct Stmt {
   sqlite3_stmt* s = nullptr;
-  int rc = SQLITE_OK;
-  Stmt(sqlite3* db, const std::string& sql) { rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
-  ~Stmt() { sqlite3_finalize(s); }
-  bool ok() const { return rc == SQLITE_OK && s; }
-};
+  *rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  if (*rc != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return nullptr;
+  }
+  map[sql] = s;
+  return s;
+}
 
-// A statement kept prepared by its table; it is reset when the holder goes.
-struct CStmt {
-  sqlite3_stmt* s = nullptr;
-  int rc = SQLITE_OK;
-  CStmt(Table& t, const std::string& sql) {
-    auto it = t.statements.find(sql);
-    if (it != t.statements.end()) {
-      s = it->second;
-      return;
-    }
-    rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &s, nullptr);
-    if (rc == SQLITE_OK && s) t.statements[sql] = s;
+void StmtCache::Clear() {
+  for (auto& s : map) sqlite3_finalize(s.second);
+  map.clear();
+}
+
+Table::~Table() {
+  if (db && batchDepth > 0) {
+    SaveAutoInc(*this);
+    Exec(db, "COMMIT");
   }
-  ~CStmt() {
-    if (s) {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
+  stmts.Clear();
+  if (db) {
+    sqlite3_close_v2(db);
   }
-  bool ok() const { return rc == SQLITE_OK && s; }
-};
+  if (temporary) {
+    unlink(path.c_str());
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
+  }
+}
+
+void Range::Clear() {
+  for (auto* v : low) sqlite3_value_free(v);
+  for (auto* v : high) sqlite3_value_free(v);
+  low.clear();
+  high.clear();
+  active = false;
+  lowPartial = highPartial = 0;
+  lowIncl = highIncl = true;
+}
+
+void Cursor::ClearAt() {
+  for (auto* v : at) sqlite3_value_free(v);
+  at.clear();
+  atInStream = false;
+}
+
+void Cursor::EndStream() {
+  if (stream) sqlite3_reset(stream);
+  stream = nullptr;
+  streamLevel = -2;
+  for (auto* v : origin) sqlite3_value_free(v);
+  origin.clear();
+}
+
+Cursor::~Cursor() {
+  EndStream();
+  ClearAt();
+  stmts.Clear();
+  if (table) {
+    auto& v = table->cursors;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
 
 ZqeResult MapSqlite(int rc) {
   switch (rc & 0xFF) {
@@ -165,31 +115,15 @@ ZqeResult MapSqlite(int rc) {
     case SQLITE_READONLY: return ZQE_READONLYFIELD;
     case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_FORMAT: return ZQE_NOTATABLE;
     case SQLITE_CANTOPEN: return ZQE_OPENFAILED;
+    case SQLITE_TOOBIG: return ZQE_NOMEMORY;
     default: return ZQE_WRITEFAILED;
   }
 }
 
-bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr) {
+bool Exec(sqlite3* db, const std::string& sql, int* rcOut) {
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   if (rcOut) *rcOut = rc;
   return rc == SQLITE_OK;
-}
-
-// The host path of a table file: a name with a drive or a leading separator stands for
-// itself, others are in the database's folder; ".DB" is added to a name without extension.
-bool TablePath(const Database& db, const char* name, std::string& path) {
-  if (!name || !*name) return false;
-  std::string n = name;
-  size_t slash = n.find_last_of("\\/:");
-  std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
-  if (base.empty()) return false;
-  if (base.find('.') == std::string::npos) n += ".DB";
-  bool absolute = n.find(':') != std::string::npos || n[0] == '\\' || n[0] == '/';
-  if (absolute) return vrplat::HostPathOf(n.c_str(), path);
-  for (char& c : n)
-    if (c == '\\') c = '/';
-  path = db.dir + "/" + n;
-  return true;
 }
 
 bool FileExists(const std::string& p) {
@@ -197,83 +131,158 @@ bool FileExists(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-ZqeResult LoadTable(const std::string& path, bool readOnly, std::unique_ptr<Table>& out) {
-  auto t = std::make_unique<Table>();
-  // Read-only cursors are enforced by the engine; the file is opened for writing when it
-  // can be, so that its write-ahead log can be used.
-  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK && readOnly) {
-    sqlite3_close_v2(t->db);
-    t->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY, nullptr);
-  }
-  bool writable = rc == SQLITE_OK && !sqlite3_db_readonly(t->db, "main");
-  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
-  sqlite3_busy_timeout(t->db, 2000);
-  {
-    Stmt q(t->db, "SELECT value FROM zqe_table WHERE key = 'format'");
-    if (!q.ok()) return ZQE_NOTATABLE;
-    if (sqlite3_step(q.s) != SQLITE_ROW) return ZQE_NOTATABLE;
-    const char* v = (const char*)sqlite3_column_text(q.s, 0);
-    if (!v || std::strcmp(v, kFormat) != 0) return ZQE_NOTATABLE;
-  }
-  {
-    Stmt q(t->db, "SELECT num, name, type, subtype, size, units2, keypos FROM zqe_fields ORDER BY num");
-    if (!q.ok()) return ZQE_NOTATABLE;
-    std::vector<std::pair<int, int>> keyPos;
-    int rcs;
-    while ((rcs = sqlite3_step(q.s)) == SQLITE_ROW) {
-      Field f;
-      int num = sqlite3_column_int(q.s, 0);
-      if (num != int(t->fields.size()) + 1) return ZQE_NOTATABLE;
-      const char* nm = (const char*)sqlite3_column_text(q.s, 1);
-      if (!nm || !*nm) return ZQE_NOTATABLE;
-      f.nameUtf8 = nm;
-      std::string ansi = vrplat::Utf8ToAnsi(nm);
-      if (ansi.size() > 31) return ZQE_NOTATABLE;
-      f.desc.fieldNum = WORD(num);
-      std::memcpy(f.desc.name, ansi.c_str(), ansi.size() + 1);
-      f.desc.type = WORD(sqlite3_column_int(q.s, 2));
-      f.desc.subType = WORD(sqlite3_column_int(q.s, 3));
-      f.desc.units1 = SHORT(sqlite3_column_int(q.s, 4));
-      f.desc.units2 = SHORT(sqlite3_column_int(q.s, 5));
-      int kp = sqlite3_column_int(q.s, 6);
-      if (kp > 0) keyPos.push_back({kp, num - 1});
-      t->fields.push_back(f);
-    }
-    if (rcs != SQLITE_DONE || t->fields.empty() || t->fields.size() > 1024) return ZQE_NOTATABLE;
-    std::sort(keyPos.begin(), keyPos.end());
-    for (auto& k : keyPos) t->key.push_back(k.second);
-  }
-  if (!Layout(*t)) return ZQE_NOTATABLE;
-  // Commits without waiting for the disk; a crash of the program loses no committed record.
-  if (writable) {
-    Exec(t->db, "PRAGMA journal_mode = WAL");
-    Exec(t->db, "PRAGMA synchronous = NORMAL");
-  }
-  {
-    Stmt q(t->db, "SELECT * FROM records LIMIT 0");
-    if (!q.ok() || sqlite3_column_count(q.s) != int(t->fields.size())) return ZQE_NOTATABLE;
-  }
-  out = std::move(t);
-  return ZQE_OK;
+Cursor* GetCursor(hZqeCur h) {
+  State& s = S();
+  if (h && h == s.lastHandle) return s.lastCursor;
+  auto it = s.cursors.find(h);
+  if (it == s.cursors.end()) return nullptr;
+  s.lastHandle = h;
+  s.lastCursor = it->second.get();
+  return s.lastCursor;
 }
 
-Cursor* GetCursor(hZqeCur h) {
-  auto it = S().cursors.find(h);
-  return it == S().cursors.end() ? nullptr : it->second.get();
-}
 Database* GetDb(hZqeDb h) {
   auto it = S().dbs.find(h);
   return it == S().dbs.end() ? nullptr : it->second.get();
 }
 
-// The ORDER BY columns of the primary order: the key fields, then the row id.
-std::vector<std::string> OrderColumns(const Table& t) {
-  std::vector<std::string> cols;
-  for (int k : t.key) cols.push_back(Quote(t.fields[k].nameUtf8));
-  cols.push_back("rowid");
-  return cols;
+Session* CurrentSessionRec() {
+  auto it = S().sessions.find(S().currentSession);
+  return it == S().sessions.end() ? nullptr : it->second.get();
+}
+
+// ---- Text ------------------------------------------------------------------------------
+
+static bool IsAscii(const char* s, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+std::string ToUtf8(const Table& t, const char* text, size_t len) {
+  if (IsAscii(text, len)) return std::string(text, len);
+  return DriverToUtf8(t.ld, text, len);
+}
+
+void FromUtf8(const Table& t, const char* utf8, size_t len, char* dest, size_t destSize) {
+  if (destSize == 0) return;
+  if (IsAscii(utf8, len)) {
+    size_t n = std::min(len, destSize - 1);
+    std::memcpy(dest, utf8, n);
+    dest[n] = 0;
+    return;
+  }
+  std::string a = Utf8ToDriver(t.ld, utf8, len);
+  size_t n = std::min(a.size(), destSize - 1);
+  std::memcpy(dest, a.data(), n);
+  dest[n] = 0;
+}
+
+void SetupConnection(sqlite3* db) {
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_extended_result_codes(db, 0);
+  RegisterDriverCollations(db);
+}
+
+// ---- BCD -------------------------------------------------------------------------------
+
+// The decimal text of a BCD field record ("-123.45"); false for a malformed record.
+static bool BcdToText(const BYTE* b, std::string& out) {
+  int prec = b[0], places = b[1] & 0x3F;
+  bool neg = (b[1] & 0x80) != 0;
+  if (prec < 1 || prec > 64 || places > prec || (b[1] & 0x40)) return false;
+  std::string digits;
+  for (int i = 0; i < prec; i++) {
+    int d = (i % 2 == 0) ? b[2 + i / 2] >> 4 : b[2 + i / 2] & 0x0F;
+    if (d > 9) return false;
+    digits += char('0' + d);
+  }
+  std::string ip = digits.substr(0, size_t(prec - places)), fp = digits.substr(size_t(prec - places));
+  size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? "0" : ip.substr(nz);
+  while (!fp.empty() && fp.back() == '0') fp.pop_back();
+  out = (neg && (ip != "0" || !fp.empty()) ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+  return true;
+}
+
+// Fills a BCD record of the field's precision and places from decimal text.
+static bool TextToBcd(const char* text, int prec, int places, BYTE* b) {
+  std::memset(b, 0, kZqeBcdSize);
+  if (prec < 1 || prec > 64) prec = 32;
+  if (places > prec) places = prec;
+  std::string s = text ? text : "";
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg || (!s.empty() && s[0] == '+')) s = s.substr(1);
+  size_t dot = s.find('.');
+  std::string ip = s.substr(0, dot), fp = dot == std::string::npos ? "" : s.substr(dot + 1);
+  for (char ch : ip + fp)
+    if (ch < '0' || ch > '9') return false;
+  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
+  if (ip == "0") ip.clear();
+  if (int(ip.size()) > prec - places) return false;
+  fp.resize(size_t(places), '0');
+  std::string digits = std::string(size_t(prec - places) - ip.size(), '0') + ip + fp;
+  b[0] = BYTE(prec);
+  b[1] = BYTE(places | (neg ? 0x80 : 0));
+  for (int i = 0; i < prec; i++) {
+    int d = digits[size_t(i)] - '0';
+    b[2 + i / 2] |= BYTE(i % 2 == 0 ? d << 4 : d);
+  }
+  return true;
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
+bool IsBlobType(WORD type) { return type == ZQE_FLD_BLOB; }
+bool IsMemo(const ZqeFieldDesc& d) {
+  return d.type == ZQE_FLD_BLOB && (d.subType == ZQE_SUB_MEMO || d.subType == ZQE_SUB_FMTMEMO);
+}
+
+// The record-buffer length of a field, 0 for a type the engine does not store.
+static WORD BufferLength(WORD type, WORD subType, SHORT size) {
+  switch (type) {
+    case ZQE_FLD_ALPHA: return size >= 1 && size <= 255 ? WORD(size + 1) : 0;
+    case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: return 4;
+    case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: return 2;
+    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return 8;
+    case ZQE_FLD_BCD: return kZqeBcdSize;
+    case ZQE_FLD_BYTES: return size >= 1 && size <= 255 ? WORD(size) : 0;
+    case ZQE_FLD_VARBYTES: return size >= 1 && size <= 4096 ? WORD(size + 2) : 0;
+    case ZQE_FLD_BLOB:
+      return (subType >= ZQE_SUB_MEMO && subType <= ZQE_SUB_GRAPHIC) || subType == 27 || subType == 28 ? 8 : 0;
+    default: return 0;
+  }
+}
+
+static const char* Affinity(const ZqeFieldDesc& d) {
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: case ZQE_FLD_BCD: return "TEXT";
+    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return "REAL";
+    case ZQE_FLD_BYTES: case ZQE_FLD_VARBYTES: return "BLOB";
+    case ZQE_FLD_BLOB: return IsMemo(d) ? "TEXT" : "BLOB";
+    default: return "INTEGER";
+  }
+}
+
+// Lays out the record buffer: the fields one after another, one blank byte per field,
+// then the row id of the record the buffer holds.
+static bool Layout(Table& t) {
+  DWORD off = 0;
+  for (auto& f : t.fields) {
+    WORD len = BufferLength(f.desc.type, f.desc.subType, f.desc.units1);
+    if (len == 0) return false;
+    f.desc.offset = WORD(off);
+    f.desc.length = len;
+    off += len;
+  }
+  DWORD rec = off;
+  for (auto& f : t.fields) f.desc.nullOffset = WORD(off++);
+  t.rowIdOffset = WORD(off);
+  off += 8;
+  if (off > 0xFFFF) return false;
+  t.recSize = WORD(rec);
+  t.recBufSize = WORD(off);
+  return true;
 }
 
 std::string SelectList(const Table& t) {
@@ -282,50 +291,77 @@ std::string SelectList(const Table& t) {
   return s;
 }
 
-// Reads the row of a statement (rowid, fields...) into a record buffer.
+// Reads the row of a statement (rowid, fields...) into a record buffer; BLOB fields keep
+// only their blank byte (their contents come through the BLOB operations).
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec) {
   std::memset(rec, 0, t.recBufSize);
+  sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
+  std::memcpy(rec + t.rowIdOffset, &rowid, 8);
+  // One call per column where the value itself tells blank apart; the type is asked only
+  // for a value that could be blank.
   for (size_t i = 0; i < t.fields.size(); i++) {
     const ZqeFieldDesc& d = t.fields[i].desc;
     int col = int(i) + 1;
     BYTE* p = rec + d.offset;
-    if (sqlite3_column_type(s, col) == SQLITE_NULL || IsBlobType(d.type)) {
-      rec[d.nullOffset] = sqlite3_column_type(s, col) == SQLITE_NULL ? 1 : 0;
-      continue;
-    }
     switch (d.type) {
       case ZQE_FLD_ALPHA: {
-        std::string a = vrplat::Utf8ToAnsi((const char*)sqlite3_column_text(s, col));
-        size_t n = std::min<size_t>(a.size(), d.length - 1);
-        std::memcpy(p, a.data(), n);
+        const char* u = (const char*)sqlite3_column_text(s, col);
+        if (!u) rec[d.nullOffset] = 1;
+        else FromUtf8(t, u, std::strlen(u), (char*)p, d.length);
         break;
       }
       case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: {
-        WORD v = WORD(sqlite3_column_int(s, col));
-        std::memcpy(p, &v, 2);
+        sqlite3_int64 v = sqlite3_column_int64(s, col);
+        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        WORD w = WORD(v);
+        std::memcpy(p, &w, 2);
         break;
       }
       case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: {
-        DWORD v = DWORD(sqlite3_column_int64(s, col));
-        std::memcpy(p, &v, 4);
+        sqlite3_int64 v = sqlite3_column_int64(s, col);
+        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        DWORD w = DWORD(v);
+        std::memcpy(p, &w, 4);
         break;
       }
       case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
         double v = sqlite3_column_double(s, col);
+        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
         std::memcpy(p, &v, 8);
         break;
       }
-      case ZQE_FLD_BYTES: {
-        int n = std::min<int>(sqlite3_column_bytes(s, col), d.length);
-        const void* b = sqlite3_column_blob(s, col);
-        if (b && n > 0) std::memcpy(p, b, size_t(n));
+      case ZQE_FLD_BCD: {
+        const char* txt = (const char*)sqlite3_column_text(s, col);
+        if (!txt || !TextToBcd(txt, d.units1, d.units2, p)) rec[d.nullOffset] = 1;
         break;
       }
+      case ZQE_FLD_BYTES: {
+        const void* b = sqlite3_column_blob(s, col);
+        int n = std::min<int>(sqlite3_column_bytes(s, col), d.length);
+        if (!b && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        else if (b && n > 0) std::memcpy(p, b, size_t(n));
+        break;
+      }
+      case ZQE_FLD_VARBYTES: {
+        const void* b = sqlite3_column_blob(s, col);
+        int n = std::min<int>(sqlite3_column_bytes(s, col), d.length - 2);
+        if (!b && sqlite3_column_type(s, col) == SQLITE_NULL) {
+          rec[d.nullOffset] = 1;
+          break;
+        }
+        WORD len = WORD(b ? n : 0);
+        std::memcpy(p, &len, 2);
+        if (len) std::memcpy(p + 2, b, len);
+        break;
+      }
+      default:  // BLOB kinds: only whether there is one
+        if (sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        break;
     }
   }
 }
 
-// Binds field i of a record buffer to parameter n.
+// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
   const ZqeFieldDesc& d = t.fields[i].desc;
   const BYTE* p = rec + d.offset;
@@ -336,7 +372,12 @@ void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec
   switch (d.type) {
     case ZQE_FLD_ALPHA: {
       size_t len = strnlen((const char*)p, d.length - 1);
-      sqlite3_bind_text(s, n, vrplat::AnsiToUtf8((const char*)p, int(len)).c_str(), -1, SQLITE_TRANSIENT);
+      if (IsAscii((const char*)p, len)) {
+        sqlite3_bind_text(s, n, (const char*)p, int(len), SQLITE_TRANSIENT);
+      } else {
+        std::string u = ToUtf8(t, (const char*)p, len);
+        sqlite3_bind_text(s, n, u.data(), int(u.size()), SQLITE_TRANSIENT);
+      }
       break;
     }
     case ZQE_FLD_SHORT: { SHORT v; std::memcpy(&v, p, 2); sqlite3_bind_int(s, n, v); break; }
@@ -344,158 +385,474 @@ void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec
     case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: { LONG v; std::memcpy(&v, p, 4); sqlite3_bind_int(s, n, v); break; }
     case ZQE_FLD_ULONG: { DWORD v; std::memcpy(&v, p, 4); sqlite3_bind_int64(s, n, v); break; }
     case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
-      double v; std::memcpy(&v, p, 8);
+      double v;
+      std::memcpy(&v, p, 8);
       if (std::isnan(v)) sqlite3_bind_null(s, n); else sqlite3_bind_double(s, n, v);
       break;
     }
+    case ZQE_FLD_BCD: {
+      std::string txt;
+      if (BcdToText(p, txt)) sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
+      else sqlite3_bind_null(s, n);
+      break;
+    }
     case ZQE_FLD_BYTES: sqlite3_bind_blob(s, n, p, d.length, SQLITE_TRANSIENT); break;
+    case ZQE_FLD_VARBYTES: {
+      WORD len;
+      std::memcpy(&len, p, 2);
+      if (len > d.length - 2) len = WORD(d.length - 2);
+      sqlite3_bind_blob(s, n, p + 2, len, SQLITE_TRANSIENT);
+      break;
+    }
+    default: sqlite3_bind_null(s, n); break;
   }
 }
 
-// Reads the position values (key fields and row id) of the row a statement stands on;
-// the statement's columns are rowid, then the fields.
-void TakePosition(Cursor& c, sqlite3_stmt* s) {
-  c.clearAt();
-  for (int k : c.table->key) c.at.push_back(sqlite3_value_dup(sqlite3_column_value(s, k + 1)));
-  c.at.push_back(sqlite3_value_dup(sqlite3_column_value(s, 0)));
-  c.rowid = sqlite3_column_int64(s, 0);
+std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
+  if (!ix || k >= ix->fields.size()) return "rowid";
+  const Field& f = t.fields[size_t(ix->fields[k])];
+  std::string e = Quote(f.nameUtf8);
+  if (f.desc.type == ZQE_FLD_ALPHA) e += " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
+  return e;
 }
 
-// Runs one positioning query: the first row in the walk's direction whose leading order
-// values equal the position's up to 'level' and whose value at 'level' passes 'test'
-// ("" none: the whole table). Answers SQLITE_ROW with the row loaded, or SQLITE_DONE.
-int Seek(Cursor& c, bool forward, size_t level, const char* test, BYTE* rec) {
-  Table& t = *c.table;
-  auto cols = OrderColumns(t);
-  std::string sql = "SELECT " + SelectList(t) + " FROM records";
-  if (*test) {
-    sql += " WHERE ";
-    for (size_t j = 0; j < level; j++) sql += cols[j] + " IS ?" + std::to_string(j + 1) + " AND ";
-    std::string p = "?" + std::to_string(level + 1);
-    if (!std::strcmp(test, ">")) sql += cols[level] + " > " + p;
-    else if (!std::strcmp(test, "<")) sql += cols[level] + " < " + p;
-    else if (!std::strcmp(test, "notnull")) sql += cols[level] + " IS NOT NULL";
-    else sql += cols[level] + " IS NULL";
-  }
-  sql += " ORDER BY ";
-  for (size_t i = 0; i < cols.size(); i++) sql += (i ? ", " : "") + cols[i] + (forward ? " ASC" : " DESC");
-  sql += " LIMIT 1";
-  CStmt q(t, sql);
-  if (!q.ok()) return q.rc;
-  if (*test) {
-    for (size_t j = 0; j < level; j++) sqlite3_bind_value(q.s, int(j) + 1, c.at[j]);
-    if (test[0] == '>' || test[0] == '<') sqlite3_bind_value(q.s, int(level) + 1, c.at[level]);
-  }
-  int rc = sqlite3_step(q.s);
-  if (rc == SQLITE_ROW) {
-    TakePosition(c, q.s);
-    c.pos = Pos::On;
-    if (rec) RowToBuffer(t, q.s, rec);
-  }
-  return rc;
+bool OrderDescending(const Index* ix, size_t k) { return ix && k < ix->desc.size() && ix->desc[k]; }
+
+// ---- Tables ----------------------------------------------------------------------------
+
+// The host path of a table file: a name with a drive or a leading separator stands for
+// itself, others are in the database's folder; ".DB" is added to a name without extension.
+bool TablePath(const Database& db, const char* name, std::string& path) {
+  if (!name || !*name) return false;
+  std::string n = name;
+  size_t slash = n.find_last_of("\\/:");
+  std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return false;
+  if (base.find('.') == std::string::npos) n += ".DB";
+  bool absolute = n.find(':') != std::string::npos || n[0] == '\\' || n[0] == '/';
+  if (absolute) return vrplat::HostPathOf(n.c_str(), path);
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  path = db.dir + "/" + n;
+  return true;
 }
 
-// Moves one record forward or back from the current position, in the order of the key
-// fields (blank first) and then the row id. The nearest neighbour shares the longest
-// prefix of order values with the position, so the levels are tried deepest first.
-ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
-  if (forward && c.pos == Pos::Eof) return ZQE_EOF;
-  if (!forward && c.pos == Pos::Bof) return ZQE_BOF;
-  int rc = SQLITE_DONE;
-  if (c.pos == Pos::Bof || c.pos == Pos::Eof) {
-    rc = Seek(c, forward, 0, "", rec);
-  } else {
-    for (size_t level = c.at.size(); level-- > 0 && rc == SQLITE_DONE;) {
-      bool blank = sqlite3_value_type(c.at[level]) == SQLITE_NULL;
-      if (forward) {
-        rc = Seek(c, true, level, blank ? "notnull" : ">", rec);
-      } else if (!blank) {
-        rc = Seek(c, false, level, "<", rec);
-        if (rc == SQLITE_DONE) rc = Seek(c, false, level, "null", rec);
+static std::string IndexSqlName(WORD id) { return "zqe_index_" + std::to_string(id); }
+
+static std::string IndexDdl(const Table& t, const Index& ix) {
+  std::string sql = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + Quote(ix.sqlName) + " ON records(";
+  for (size_t k = 0; k < ix.fields.size(); k++)
+    sql += (k ? ", " : "") + OrderExpr(t, &ix, k) + (ix.desc[k] ? " DESC" : "");
+  return sql + ")";
+}
+
+ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  auto t = std::make_shared<Table>();
+  t->path = path;
+  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK && readOnly) {
+    sqlite3_close_v2(t->db);
+    t->db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY, nullptr);
+  }
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
+  SetupConnection(t->db);
+  t->writable = !sqlite3_db_readonly(t->db, "main");
+  auto meta = [&](const char* key, std::string& v) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(t->db, "SELECT value FROM zqe_table WHERE key = ?1", -1, &q, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(q);
+      return false;
+    }
+    sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+    bool ok = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0);
+    if (ok) v = (const char*)sqlite3_column_text(q, 0);
+    sqlite3_finalize(q);
+    return ok;
+  };
+  std::string format;
+  if (!meta("format", format) || format != kFormat) return ZQE_NOTATABLE;
+  meta("type", t->tableType);
+  if (!meta("langdriver", t->langDriver)) t->langDriver = kAnsiDriver;
+  t->ld = FindDriver(t->langDriver.c_str());
+  if (!t->ld) return ZQE_NOTATABLE;
+  {
+    sqlite3_stmt* q = nullptr;
+    rc = sqlite3_prepare_v2(t->db, "SELECT num, name, type, subtype, size, units2 FROM zqe_fields ORDER BY num", -1, &q,
+                            nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+    if (rc != SQLITE_OK) return ZQE_NOTATABLE;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      Field f;
+      int num = sqlite3_column_int(q, 0);
+      if (num != int(t->fields.size()) + 1) return ZQE_NOTATABLE;
+      const char* nm = (const char*)sqlite3_column_text(q, 1);
+      if (!nm || !*nm) return ZQE_NOTATABLE;
+      f.nameUtf8 = nm;
+      std::string ansi = vrplat::Utf8ToAnsi(nm);
+      if (ansi.size() > 31) return ZQE_NOTATABLE;
+      f.desc.fieldNum = WORD(num);
+      std::memcpy(f.desc.name, ansi.c_str(), ansi.size() + 1);
+      f.desc.type = WORD(sqlite3_column_int(q, 2));
+      f.desc.subType = WORD(sqlite3_column_int(q, 3));
+      f.desc.units1 = SHORT(sqlite3_column_int(q, 4));
+      f.desc.units2 = SHORT(sqlite3_column_int(q, 5));
+      t->fields.push_back(f);
+    }
+    if (rc != SQLITE_DONE || t->fields.empty() || t->fields.size() > 1024) return ZQE_NOTATABLE;
+  }
+  if (!Layout(*t)) return ZQE_NOTATABLE;
+  {
+    sqlite3_stmt* q = nullptr;
+    rc = sqlite3_prepare_v2(t->db,
+                            "SELECT id, name, tag, isprimary, isunique, descending, maintained, caseins, fields, "
+                            "descfields FROM zqe_indexes ORDER BY isprimary DESC, id",
+                            -1, &q, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+    if (rc != SQLITE_OK) return ZQE_NOTATABLE;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      Index ix;
+      ix.id = WORD(sqlite3_column_int(q, 0));
+      const char* nm = (const char*)sqlite3_column_text(q, 1);
+      const char* tg = (const char*)sqlite3_column_text(q, 2);
+      ix.name = nm ? vrplat::Utf8ToAnsi(nm) : "";
+      ix.tag = tg ? vrplat::Utf8ToAnsi(tg) : "";
+      ix.primary = sqlite3_column_int(q, 3) != 0;
+      ix.unique = sqlite3_column_int(q, 4) != 0;
+      ix.descending = sqlite3_column_int(q, 5) != 0;
+      ix.maintained = sqlite3_column_int(q, 6) != 0;
+      ix.caseInsensitive = sqlite3_column_int(q, 7) != 0;
+      const char* fl = (const char*)sqlite3_column_text(q, 8);
+      const char* df = (const char*)sqlite3_column_text(q, 9);
+      for (const char* p = fl ? fl : ""; *p;) {
+        char* e;
+        long v = std::strtol(p, &e, 10);
+        if (e == p || v < 1 || v > long(t->fields.size())) return ZQE_NOTATABLE;
+        if (IsBlobType(t->fields[size_t(v - 1)].desc.type)) return ZQE_NOTATABLE;
+        ix.fields.push_back(int(v - 1));
+        p = *e == ',' ? e + 1 : e;
       }
+      for (size_t k = 0; k < ix.fields.size(); k++) ix.desc.push_back(df && std::strlen(df) > k && df[k] == '1');
+      if (ix.fields.empty() || ix.fields.size() > 16) return ZQE_NOTATABLE;
+      ix.sqlName = IndexSqlName(ix.id);
+      if (ix.primary) {
+        if (t->hasPrimary) return ZQE_NOTATABLE;
+        t->hasPrimary = true;
+      }
+      t->indexes.push_back(ix);
+    }
+    if (rc != SQLITE_DONE) return ZQE_NOTATABLE;
+  }
+  // Commits without waiting for the disk; a crash of the program loses no committed record.
+  if (t->writable) {
+    Exec(t->db, "PRAGMA journal_mode = WAL");
+    Exec(t->db, "PRAGMA synchronous = NORMAL");
+  }
+  {
+    sqlite3_stmt* q = nullptr;
+    rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
+    bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
+    sqlite3_finalize(q);
+    if (!ok) return ZQE_NOTATABLE;
+  }
+  {
+    std::string cols, vals;
+    for (size_t i = 0; i < t->fields.size(); i++) {
+      cols += (i ? ", " : "") + Quote(t->fields[i].nameUtf8);
+      vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+      if (t->fields[i].desc.subType == ZQE_SUB_AUTOINC) t->hasAutoInc = true;
+    }
+    t->insertSql = "INSERT INTO records(" + cols + ") VALUES (" + vals + ")";
+    t->rowSql = "SELECT " + SelectList(*t) + " FROM records WHERE rowid = ?1";
+  }
+  out = std::move(t);
+  return ZQE_OK;
+}
+
+// One connection per table file, shared by every cursor on it, so that each cursor sees
+// what the others wrote.
+ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  char real[4096];
+  std::string key = realpath(path.c_str(), real) ? std::string(real) : path;
+  auto it = S().tables.find(key);
+  if (it != S().tables.end()) {
+    if (auto t = it->second.lock()) {
+      out = t;
+      return ZQE_OK;
     }
   }
-  if (rc == SQLITE_DONE) {
-    c.clearAt();
-    c.pos = forward ? Pos::Eof : Pos::Bof;
-    return forward ? ZQE_EOF : ZQE_BOF;
-  }
-  return rc == SQLITE_ROW ? ZqeResult(ZQE_OK) : MapSqlite(rc);
+  ZqeResult r = LoadTable(path, readOnly, out);
+  if (r == ZQE_OK) S().tables[key] = out;
+  return r;
 }
 
-// Whether another row (not rowid 'self') has the record's primary key.
-ZqeResult CheckKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
-  if (t.key.empty()) return ZQE_OK;
-  std::string sql = "SELECT 1 FROM records WHERE rowid IS NOT ?1";
-  for (size_t i = 0; i < t.key.size(); i++)
-    sql += " AND " + Quote(t.fields[t.key[i]].nameUtf8) + " IS ?" + std::to_string(i + 2);
-  CStmt q(t, sql);
-  if (!q.ok()) return MapSqlite(q.rc);
-  if (self) sqlite3_bind_int64(q.s, 1, self); else sqlite3_bind_null(q.s, 1);
-  for (size_t i = 0; i < t.key.size(); i++) BindField(t, q.s, int(i) + 2, size_t(t.key[i]), rec);
-  int rc = sqlite3_step(q.s);
-  if (rc == SQLITE_ROW) return ZQE_KEYVIOL;
+bool TableInUse(const std::string& path) {
+  char real[4096];
+  std::string key = realpath(path.c_str(), real) ? std::string(real) : path;
+  auto it = S().tables.find(key);
+  return it != S().tables.end() && !it->second.expired();
+}
+
+void BeforeWrite(Table& t, Cursor* writer) {
+  for (Cursor* c : t.cursors) ParkForWrite(*c, c == writer);
+}
+
+// Each write is one transaction; in batch mode the writes share the batch's transaction
+// and each keeps its own savepoint, so a failed write undoes only itself.
+ZqeResult BeginWrite(Table& t) {
+  int rc;
+  sqlite3_stmt* s = t.stmts.Get(t.db, "SAVEPOINT zqe_write", &rc);
+  if (!s) return MapSqlite(rc);
+  rc = sqlite3_step(s);
+  sqlite3_reset(s);
   return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc);
 }
 
-// Fills blank auto-increment fields with the next number.
-ZqeResult FillAutoInc(Table& t, BYTE* rec) {
-  for (auto& f : t.fields) {
-    if (f.desc.type != ZQE_FLD_LONG || f.desc.subType != ZQE_SUB_AUTOINC) continue;
-    CStmt q(t, "SELECT coalesce(max(" + Quote(f.nameUtf8) + "), 0) + 1 FROM records");
-    if (!q.ok() || sqlite3_step(q.s) != SQLITE_ROW) return MapSqlite(q.rc ? q.rc : int(SQLITE_ERROR));
-    LONG v = LONG(sqlite3_column_int64(q.s, 0));
-    std::memcpy(rec + f.desc.offset, &v, 4);
-    rec[f.desc.nullOffset] = 0;
+ZqeResult EndWrite(Table& t, ZqeResult r) {
+  int rc;
+  if (r != ZQE_OK) {
+    sqlite3_stmt* s = t.stmts.Get(t.db, "ROLLBACK TO zqe_write", &rc);
+    if (s) {
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
   }
+  sqlite3_stmt* s = t.stmts.Get(t.db, "RELEASE zqe_write", &rc);
+  if (!s) return r ? r : MapSqlite(rc);
+  rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (r == ZQE_OK && rc != SQLITE_DONE) {
+    Exec(t.db, "ROLLBACK");
+    return MapSqlite(rc);
+  }
+  return r;
+}
+
+ZqeResult SaveAutoInc(Table& t) {
+  if (!t.autoDirty) return ZQE_OK;
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, "INSERT OR REPLACE INTO zqe_table(key, value) VALUES (?1, ?2)", &rc);
+  if (!q) return MapSqlite(rc);
+  for (auto& a : t.autoNext) {
+    std::string key = "autoinc:" + std::to_string(a.first);
+    sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 2, a.second);
+    rc = sqlite3_step(q);
+    sqlite3_reset(q);
+    if (rc != SQLITE_DONE) return MapSqlite(rc);
+  }
+  t.autoDirty = false;
   return ZQE_OK;
 }
 
-// Positions the cursor on the row with a row id (after an insert or a write back).
-ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid) {
-  CStmt q(*c.table, "SELECT " + SelectList(*c.table) + " FROM records WHERE rowid = ?1");
-  if (!q.ok()) return MapSqlite(q.rc);
-  sqlite3_bind_int64(q.s, 1, rowid);
-  int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
-  TakePosition(c, q.s);
-  c.pos = Pos::On;
+// Tells the other cursors of the table, through their change callbacks, that it changed.
+void NotifyChanged(Table& t, Cursor* writer) {
+  for (Cursor* c : t.cursors) {
+    if (c == writer) continue;
+    auto it = S().cursorCallbacks.find({c->handle, DWORD(ZQE_CB_TABLECHANGED)});
+    if (it != S().cursorCallbacks.end() && it->second.fn)
+      it->second.fn(ZQE_CB_TABLECHANGED, it->second.client, it->second.buf);
+  }
+}
+
+// Builds a table file from a create block beside the final name, then renames it, so a
+// failed create leaves nothing behind. 'path' is the host path.
+static ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
+                                 const std::string& nameForErrors) {
+  WORD nFields = block->fieldCount;
+  DWORD fieldsPtr = block->fields, indexPtr = block->indexes;
+  WORD nIndexes = block->indexCount;
+  if (nFields == 0 || !fieldsPtr || nFields > 1024) return ZQE_INVALIDPARAM;
+  if (nIndexes && !indexPtr) return ZQE_INVALIDPARAM;
+  Table t;
+  std::string driver = NativeLangDriverName();
+  t.ld = FindDriver(driver.c_str());
+  if (!t.ld) {
+    driver = kAnsiDriver;
+    t.ld = FindDriver(kAnsiDriver);
+  }
+  std::vector<ZqeFieldDesc> descs(nFields);
+  std::memcpy(descs.data(), reinterpret_cast<const void*>(uintptr_t(fieldsPtr)), nFields * sizeof(ZqeFieldDesc));
+  for (WORD i = 0; i < nFields; i++) {
+    Field f;
+    f.desc = descs[i];
+    f.desc.fieldNum = WORD(i + 1);
+    f.desc.name[31] = 0;
+    if (!f.desc.name[0]) return ZQE_INVALIDPARAM;
+    std::memset(f.desc.reserved, 0, sizeof f.desc.reserved);
+    if (f.desc.type == ZQE_FLD_BCD) {
+      if (f.desc.units1 < 1 || f.desc.units1 > 32) f.desc.units1 = 32;
+      if (f.desc.units2 < 0 || f.desc.units2 > f.desc.units1) f.desc.units2 = 0;
+    }
+    if (BufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_BADFIELDTYPE;
+    f.nameUtf8 = vrplat::AnsiToUtf8(f.desc.name);
+    for (auto& o : t.fields)
+      if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_INVALIDPARAM;
+    t.fields.push_back(f);
+  }
+  if (!Layout(t)) return ZQE_BADFIELDTYPE;
+  WORD nextId = 1;
+  for (WORD x = 0; x < nIndexes; x++) {
+    ZqeIndexDesc d;
+    std::memcpy(&d, reinterpret_cast<const void*>(uintptr_t(indexPtr) + x * sizeof(ZqeIndexDesc)), sizeof d);
+    d.name[260] = 0;
+    d.tagName[31] = 0;
+    Index ix;
+    ix.primary = d.primary != 0;
+    ix.unique = ix.primary || d.unique != 0;
+    ix.maintained = ix.primary || d.maintained != 0;
+    ix.caseInsensitive = !ix.primary && d.caseInsensitive != 0;
+    ix.name = ix.primary ? "" : d.name;
+    ix.tag = d.tagName;
+    if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
+    bool anyDesc = false;
+    for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
+    for (WORD k = 0; k < d.keyFieldCount; k++) {
+      WORD fn = d.keyFields[k];
+      if (fn < 1 || fn > nFields || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
+      if (ix.primary && fn != k + 1) return ZQE_INVALIDPARAM;  // the leading fields, in order
+      ix.fields.push_back(fn - 1);
+      ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
+    }
+    ix.descending = !ix.primary && d.descending != 0;
+    if (ix.primary) {
+      if (t.hasPrimary) return ZQE_INVALIDPARAM;
+      t.hasPrimary = true;
+      ix.id = 0;
+    } else {
+      if (ix.name.empty()) return ZQE_INVALIDPARAM;
+      for (auto& o : t.indexes)
+        if (sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return ZQE_INDEXEXISTS;
+      ix.id = nextId++;
+    }
+    ix.sqlName = IndexSqlName(ix.id);
+    t.indexes.push_back(ix);
+  }
+  if (FileExists(path)) {
+    if (!overwrite) return ZQE_FILEEXISTS;
+    if (TableInUse(path)) return ZQE_TABLEINUSE;
+    {  // only a table is replaced; any other file keeps its data
+      std::shared_ptr<Table> old;
+      ZqeResult r = LoadTable(path, false, old);
+      if (r) return r;
+    }
+    if (unlink(path.c_str()) != 0) return ZQE_WRITEFAILED;
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
+  }
+  (void)nameForErrors;
+  std::string tmp = path + ".new";
+  unlink(tmp.c_str());
+  sqlite3* sdb = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](ZqeResult code) {
+    if (sdb) sqlite3_close_v2(sdb);
+    unlink(tmp.c_str());
+    return code;
+  };
+  if (rc != SQLITE_OK) return fail(ZQE_OPENFAILED);
+  SetupConnection(sdb);
+  std::string sql =
+      "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
+      "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
+      "subtype INTEGER, size INTEGER, units2 INTEGER);"
+      "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
+      "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
+  sql += "CREATE TABLE records(";
+  for (size_t i = 0; i < t.fields.size(); i++)
+    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc);
+  sql += ");";
+  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
+  if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
+  auto step = [&](sqlite3_stmt* q) {
+    int r = sqlite3_step(q);
+    sqlite3_reset(q);
+    return r == SQLITE_DONE;
+  };
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_table(key, value) VALUES (?1, ?2)", -1, &q, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+    if (!q) return fail(ZQE_WRITEFAILED);
+    const char* pairs[][2] = {{"format", kFormat}, {"type", "VANDREL"}, {"langdriver", driver.c_str()}};
+    for (auto& p : pairs) {
+      sqlite3_bind_text(q, 1, p[0], -1, SQLITE_STATIC);
+      sqlite3_bind_text(q, 2, p[1], -1, SQLITE_STATIC);
+      if (!step(q)) return fail(ZQE_WRITEFAILED);
+    }
+    for (auto& f : t.fields)
+      if (f.desc.subType == ZQE_SUB_AUTOINC) {
+        std::string k = "autoinc:" + std::to_string(f.desc.fieldNum);
+        sqlite3_bind_text(q, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(q, 2, 1);
+        if (!step(q)) return fail(ZQE_WRITEFAILED);
+      }
+  }
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &q, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+    if (!q) return fail(ZQE_WRITEFAILED);
+    for (auto& f : t.fields) {
+      const auto& d = f.desc;
+      sqlite3_bind_int(q, 1, d.fieldNum);
+      sqlite3_bind_text(q, 2, f.nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(q, 3, d.type);
+      sqlite3_bind_int(q, 4, d.subType);
+      sqlite3_bind_int(q, 5, d.units1);
+      sqlite3_bind_int(q, 6, d.units2);
+      if (!step(q)) return fail(ZQE_WRITEFAILED);
+    }
+  }
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+    if (!q) return fail(ZQE_WRITEFAILED);
+    for (auto& ix : t.indexes) {
+      std::string fl, df;
+      for (size_t k = 0; k < ix.fields.size(); k++) {
+        fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+        df += ix.desc[k] ? '1' : '0';
+      }
+      sqlite3_bind_int(q, 1, ix.id);
+      sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(q, 4, ix.primary);
+      sqlite3_bind_int(q, 5, ix.unique);
+      sqlite3_bind_int(q, 6, ix.descending);
+      sqlite3_bind_int(q, 7, ix.maintained);
+      sqlite3_bind_int(q, 8, ix.caseInsensitive);
+      sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+      if (!step(q)) return fail(ZQE_WRITEFAILED);
+    }
+  }
+  if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
+  sqlite3_close_v2(sdb);
+  sdb = nullptr;
+  if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);
   return ZQE_OK;
 }
-
-}  // namespace
-
-// ---- Error state --------------------------------------------------------------------------
-namespace {
-struct ErrorState {
-  WORD code = 0;
-  std::string context;
-};
-thread_local ErrorState g_error;
-}  // namespace
-
-ZqeResult Report(ZqeResult code, const std::string& context) {
-  g_error.code = code;
-  g_error.context = code ? context : std::string();
-  return code;
-}
-WORD LastErrorCode() { return g_error.code; }
-const std::string& LastErrorContext() { return g_error.context; }
 
 }  // namespace zqe
 
 using namespace zqe;
 
-#define LOCKED_STATE std::lock_guard<std::recursive_mutex> guard_(S().lock)
-#define NEED_STARTED \
-  if (!S().started) return Report(ZQE_NOTINITIALIZED, "")
+// ---- Start and stop ----------------------------------------------------------------------
 
-ZQEAPI ZqeInit(const ZqeStartRecord*) {
+ZQEAPI ZqeInit(const ZqeStartRecord* start) {
   LOCKED_STATE;
   if (S().started) return Report(ZQE_ALREADYINIT, "");
   S().started = true;
-  DWORD h = S().nextHandle++;
-  S().sessions[h] = "Default";
+  // A configuration file that cannot be read leaves the built-in defaults in use; the
+  // engine starts all the same.
+  char ini[262] = {};
+  if (start) std::memcpy(ini, start->iniFile, sizeof start->iniFile);
+  StartConfiguration(ini[0] ? ini : nullptr);
+  DWORD h = NewHandle();
+  S().sessions[h] = std::make_unique<Session>();
+  S().sessions[h]->name = "Default";
   S().currentSession = h;
   return Report(ZQE_OK, "");
 }
@@ -503,77 +860,27 @@ ZQEAPI ZqeInit(const ZqeStartRecord*) {
 ZQEAPI ZqeExit() {
   LOCKED_STATE;
   NEED_STARTED;
+  S().lastHandle = 0;
   S().cursors.clear();
+  S().cursorCallbacks.clear();
   S().dbs.clear();
   S().sessions.clear();
+  S().tables.clear();
   S().currentSession = 0;
+  StopConfiguration();
   S().started = false;
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeNewSession(const char* name, hZqeSes* ses) {
+// The engine does its deferred work while the system is idle; writes are committed as
+// they happen, so there is nothing to do.
+ZQEAPI ZqeIdle() {
   LOCKED_STATE;
   NEED_STARTED;
-  if (!ses) return Report(ZQE_INVALIDPARAM, "");
-  DWORD h = S().nextHandle++;
-  S().sessions[h] = name ? name : "";
-  S().currentSession = h;
-  *ses = h;
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeSelectSession(hZqeSes ses) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!S().sessions.count(ses)) return Report(ZQE_INVALIDHNDL, "");
-  S().currentSession = ses;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeGetCurrentSession(hZqeSes* ses) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!ses) return Report(ZQE_INVALIDPARAM, "");
-  *ses = S().currentSession;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeCloseSession(hZqeSes ses) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!S().sessions.erase(ses)) return Report(ZQE_INVALIDHNDL, "");
-  if (S().currentSession == ses) S().currentSession = S().sessions.empty() ? 0 : S().sessions.begin()->first;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeOpenDatabase(const char* name, const char*, WORD, WORD, hZqeDb* db) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!db) return Report(ZQE_INVALIDPARAM, "");
-  *db = 0;
-  auto d = std::make_unique<Database>();
-  if (!name || !*name) {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return Report(ZQE_OPENFAILED, "");
-    d->dir = cwd;
-  } else if (!vrplat::HostPathOf(name, d->dir)) {
-    return Report(ZQE_OPENFAILED, name);
-  }
-  struct stat st;
-  if (stat(d->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Report(ZQE_OPENFAILED, name ? name : "");
-  DWORD h = S().nextHandle++;
-  S().dbs[h] = std::move(d);
-  *db = h;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeCloseDatabase(hZqeDb* db) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!db || !S().dbs.erase(*db)) return Report(ZQE_INVALIDHNDL, "");
-  *db = 0;
-  return Report(ZQE_OK, "");
-}
+// ---- Tables ----------------------------------------------------------------------------
 
 ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   LOCKED_STATE;
@@ -584,112 +891,55 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   char nameBuf[262];
   std::memcpy(nameBuf, block->tableName, 261);
   nameBuf[261] = 0;
-  WORD nFields = block->fieldCount;
-  DWORD fieldsPtr = block->fields, indexPtr = block->indexes;
-  WORD nIndexes = block->indexCount;
-  if (nFields == 0 || !fieldsPtr || nFields > 1024) return Report(ZQE_INVALIDPARAM, nameBuf);
   std::string path;
   if (!TablePath(*db, nameBuf, path)) return Report(ZQE_INVALIDPARAM, nameBuf);
+  return Report(CreateTableFile(path, overwrite, block, nameBuf), nameBuf);
+}
 
-  Table t;
-  std::vector<ZqeFieldDesc> descs(nFields);
-  std::memcpy(descs.data(), reinterpret_cast<const void*>(uintptr_t(fieldsPtr)), nFields * sizeof(ZqeFieldDesc));
-  for (WORD i = 0; i < nFields; i++) {
-    Field f;
-    f.desc = descs[i];
-    f.desc.fieldNum = WORD(i + 1);
-    f.desc.name[31] = 0;
-    if (!f.desc.name[0]) return Report(ZQE_INVALIDPARAM, nameBuf);
-    if (f.desc.type == ZQE_FLD_BCD || f.desc.type == ZQE_FLD_VARBYTES) return Report(ZQE_NOTBUILT, f.desc.name);
-    std::memset(f.desc.reserved, 0, sizeof f.desc.reserved);
-    f.nameUtf8 = vrplat::AnsiToUtf8(f.desc.name);
-    for (auto& o : t.fields)
-      if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return Report(ZQE_INVALIDPARAM, f.desc.name);
-    t.fields.push_back(f);
+ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!cur || !block) return Report(ZQE_INVALIDPARAM, "");
+  *cur = 0;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  Session* ses = CurrentSessionRec();
+  std::string dir = ses && !ses->privateDir.empty() ? ses->privateDir : db->dir;
+  static unsigned counter = 0;
+  std::string path;
+  do {
+    char name[64];
+    std::snprintf(name, sizeof name, "/_zqe%u_%u.DB", unsigned(getpid()), ++counter);
+    path = dir + name;
+  } while (FileExists(path));
+  ZqeResult r = CreateTableFile(path, 0, block, block->tableName);
+  if (r) return Report(r, block->tableName);
+  std::string dos = vrplat::DosPathOf(path);
+  r = ZqeOpenTable(dbh, dos.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, cur);
+  if (r) {
+    unlink(path.c_str());
+    return Report(r, block->tableName);
   }
-  if (!Layout(t)) return Report(ZQE_BADFIELDTYPE, nameBuf);
-  // The primary index: the first index marked primary; its key fields must lead.
-  std::vector<int> keyPos(nFields, 0);
-  for (WORD x = 0; x < nIndexes && indexPtr; x++) {
-    ZqeIndexDesc ix;
-    std::memcpy(&ix, reinterpret_cast<const void*>(uintptr_t(indexPtr) + x * sizeof(ZqeIndexDesc)), sizeof ix);
-    if (!ix.primary) continue;  // secondary indexes are not built yet
-    if (ix.keyFieldCount == 0 || ix.keyFieldCount > 16) return Report(ZQE_INVALIDPARAM, nameBuf);
-    for (WORD k = 0; k < ix.keyFieldCount; k++) {
-      WORD fn = ix.keyFields[k];
-      if (fn != k + 1) return Report(ZQE_INVALIDPARAM, nameBuf);  // leading fields, in order
-      if (IsBlobType(t.fields[k].desc.type)) return Report(ZQE_INVALIDPARAM, nameBuf);
-      keyPos[k] = k + 1;
-    }
-    break;
-  }
-  if (FileExists(path)) {
-    if (!overwrite) return Report(ZQE_FILEEXISTS, nameBuf);
-    {  // only a table is replaced; any other file keeps its data
-      std::unique_ptr<Table> old;
-      ZqeResult r = LoadTable(path, false, old);
-      if (r) return Report(r, nameBuf);
-    }
-    if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, nameBuf);
-    unlink((path + "-wal").c_str());
-    unlink((path + "-shm").c_str());
-  }
-  // Build beside the final name, then rename, so a failed create leaves nothing behind.
-  std::string tmp = path + ".new";
-  unlink(tmp.c_str());
-  sqlite3* sdb = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto fail = [&](ZqeResult code) {
-    if (sdb) sqlite3_close_v2(sdb);
-    unlink(tmp.c_str());
-    return Report(code, nameBuf);
-  };
-  if (rc != SQLITE_OK) return fail(ZQE_OPENFAILED);
-  std::string sql = "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
-                    "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
-                    "subtype INTEGER, size INTEGER, units2 INTEGER, keypos INTEGER);";
-  sql += "CREATE TABLE records(";
-  for (size_t i = 0; i < t.fields.size(); i++)
-    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc.type);
-  sql += ");";
-  bool hasKey = false;
-  std::string keyCols;
-  for (WORD i = 0; i < nFields; i++)
-    if (keyPos[i]) {
-      keyCols += (hasKey ? ", " : "") + Quote(t.fields[i].nameUtf8);
-      hasKey = true;
-    }
-  if (hasKey) sql += "CREATE INDEX primary_order ON records(" + keyCols + ");";
-  if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
-  {
-    Stmt q(sdb, "INSERT INTO zqe_table(key, value) VALUES ('format', ?1), ('type', ?2), ('langdriver', ?3)");
-    if (!q.ok()) return fail(MapSqlite(q.rc));
-    sqlite3_bind_text(q.s, 1, kFormat, -1, SQLITE_STATIC);
-    sqlite3_bind_text(q.s, 2, "VANDREL", -1, SQLITE_STATIC);
-    sqlite3_bind_text(q.s, 3, kAnsiDriver, -1, SQLITE_STATIC);
-    if (sqlite3_step(q.s) != SQLITE_DONE) return fail(ZQE_WRITEFAILED);
-  }
-  {
-    Stmt q(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    if (!q.ok()) return fail(MapSqlite(q.rc));
-    for (WORD i = 0; i < nFields; i++) {
-      const auto& d = t.fields[i].desc;
-      sqlite3_reset(q.s);
-      sqlite3_bind_int(q.s, 1, d.fieldNum);
-      sqlite3_bind_text(q.s, 2, t.fields[i].nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(q.s, 3, d.type);
-      sqlite3_bind_int(q.s, 4, d.subType);
-      sqlite3_bind_int(q.s, 5, d.units1);
-      sqlite3_bind_int(q.s, 6, d.units2);
-      sqlite3_bind_int(q.s, 7, keyPos[i]);
-      if (sqlite3_step(q.s) != SQLITE_DONE) return fail(ZQE_WRITEFAILED);
-    }
-  }
-  if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
-  sqlite3_close_v2(sdb);
-  sdb = nullptr;
-  if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);
+  Cursor* c = GetCursor(*cur);
+  c->table->temporary = true;
+  c->name = block->tableName;
   return Report(ZQE_OK, "");
+}
+
+// Opens the table a table operation names (through its cursor when one is given).
+static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std::shared_ptr<Table>& t,
+                          std::string& path) {
+  if (curh) {
+    Cursor* c = GetCursor(curh);
+    if (!c || c->isList) return ZQE_INVALIDHNDL;
+    t = c->table;
+    path = t->path;
+    return ZQE_OK;
+  }
+  if (!db) return ZQE_OPENDBFIRST;
+  if (!TablePath(*db, tableName, path)) return ZQE_INVALIDPARAM;
+  if (!FileExists(path)) return ZQE_NOSUCHTABLE;
+  return ShareTable(path, false, t);
 }
 
 ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
@@ -698,271 +948,243 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   Database* db = GetDb(dbh);
   if (!db) return Report(ZQE_OPENDBFIRST, "");
   std::string path;
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, tableName);
+  const char* ctx = tableName ? tableName : "";
+  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
   {
-    std::unique_ptr<Table> t;
+    std::shared_ptr<Table> t;
     ZqeResult r = LoadTable(path, true, t);
-    if (r) return Report(r, tableName);  // never delete a file that is not a table
+    if (r) return Report(r, ctx);  // never delete a file that is not a table
   }
-  if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, tableName);
+  if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
   unlink((path + "-wal").c_str());
   unlink((path + "-shm").c_str());
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* indexName, WORD openMode,
-                    WORD shareMode, hZqeCur* cur) {
+ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* newName) {
   LOCKED_STATE;
   NEED_STARTED;
-  if (!cur) return Report(ZQE_INVALIDPARAM, "");
-  *cur = 0;
   Database* db = GetDb(dbh);
   if (!db) return Report(ZQE_OPENDBFIRST, "");
-  std::string path;
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, tableName);
-  if (indexName && *indexName) return Report(ZQE_INDEXNOTFOUND, indexName);  // only the primary order so far
-  auto c = std::make_unique<Cursor>();
-  ZqeResult r = LoadTable(path, openMode == 1, c->table);
-  if (r) return Report(r, tableName);
-  c->table->name = tableName;
-  c->openMode = openMode;
-  c->shareMode = shareMode;
-  DWORD h = S().nextHandle++;
-  S().cursors[h] = std::move(c);
-  *cur = h;
+  const char* ctx = oldName ? oldName : "";
+  std::string from, to;
+  if (!TablePath(*db, oldName, from) || !TablePath(*db, newName, to)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
+  if (FileExists(to)) return Report(ZQE_FILEEXISTS, newName);
+  if (TableInUse(from)) return Report(ZQE_TABLEINUSE, ctx);
+  {
+    std::shared_ptr<Table> t;
+    ZqeResult r = LoadTable(from, false, t);
+    if (r) return Report(r, ctx);
+    // Fold the write-ahead log into the file so that it moves in one piece.
+    if (t->writable) sqlite3_wal_checkpoint_v2(t->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
+  unlink((from + "-wal").c_str());
+  unlink((from + "-shm").c_str());
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeCloseCursor(hZqeCur* cur) {
+ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*, const char* destName) {
   LOCKED_STATE;
   NEED_STARTED;
-  if (!cur || !S().cursors.erase(*cur)) return Report(ZQE_INVALIDHNDL, "");
-  *cur = 0;
-  return Report(ZQE_OK, "");
-}
-
-#define CURSOR_OR_FAIL(h)                              \
-  LOCKED_STATE;                                        \
-  NEED_STARTED;                                        \
-  Cursor* c = GetCursor(h);                            \
-  if (!c) return Report(ZQE_INVALIDHNDL, "");          \
-  Table& t = *c->table;                                \
-  (void)t
-
-ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
-  CURSOR_OR_FAIL(cur);
-  if (!props) return Report(ZQE_INVALIDPARAM, "");
-  ZqeCursorProps p;
-  std::memset(&p, 0, sizeof p);
-  std::string base = t.name;
-  size_t slash = base.find_last_of("\\/:");
-  if (slash != std::string::npos) base = base.substr(slash + 1);
-  if (base.find('.') == std::string::npos) base += ".DB";
-  std::strncpy(p.tableName, base.c_str(), sizeof p.tableName - 1);
-  p.fileNameSize = 260;
-  std::strcpy(p.tableType, "VANDREL");
-  p.fields = WORD(t.fields.size());
-  p.recSize = t.recSize;
-  p.recBufSize = t.recBufSize;
-  WORD keySize = 0;
-  for (int k : t.key) keySize = WORD(keySize + t.fields[k].desc.length);
-  p.keySize = keySize;
-  p.indexes = t.key.empty() ? 0 : 1;
-  p.bookMarkSize = 0;  // bookmarks are not built yet
-  p.openMode = c->openMode;
-  p.shareMode = c->shareMode;
-  p.indexed = t.key.empty() ? 0 : 1;
-  p.seqNums = -1;
-  p.rights = 0x1F;
-  p.tableLevel = 7;
-  std::strcpy(p.langDriver, kAnsiDriver);
-  p.blockSize = 4;
-  for (auto& f : t.fields)
-    if (IsBlobType(f.desc.type)) p.blobFields++;
-  std::memcpy(props, &p, sizeof p);
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
-  CURSOR_OR_FAIL(cur);
-  if (!descs) return Report(ZQE_INVALIDPARAM, "");
-  for (size_t i = 0; i < t.fields.size(); i++) std::memcpy(&descs[i], &t.fields[i].desc, sizeof(ZqeFieldDesc));
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeSetToBegin(hZqeCur cur) {
-  CURSOR_OR_FAIL(cur);
-  c->clearAt();
-  c->pos = Pos::Bof;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeSetToEnd(hZqeCur cur) {
-  CURSOR_OR_FAIL(cur);
-  c->clearAt();
-  c->pos = Pos::Eof;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
-  CURSOR_OR_FAIL(cur);
-  return Report(Step(*c, true, rec), t.name);
-}
-
-ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
-  CURSOR_OR_FAIL(cur);
-  return Report(Step(*c, false, rec), t.name);
-}
-
-ZQEAPI ZqeGetRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
-  CURSOR_OR_FAIL(cur);
-  if (c->pos == Pos::Bof) return Report(ZQE_BOF, t.name);
-  if (c->pos == Pos::Eof) return Report(ZQE_EOF, t.name);
-  if (c->pos == Pos::Crack) return Report(ZQE_NOCURRREC, t.name);
-  Stmt q(t.db, "SELECT " + SelectList(t) + " FROM records WHERE rowid = ?1");
-  if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
-  sqlite3_bind_int64(q.s, 1, c->rowid);
-  int rc = sqlite3_step(q.s);
-  if (rc == SQLITE_DONE) {
-    c->pos = Pos::Crack;
-    return Report(ZQE_DELETED, t.name);
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  const char* ctx = srcName ? srcName : "";
+  std::string from, to;
+  if (!TablePath(*db, srcName, from) || !TablePath(*db, destName, to)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
+  if (FileExists(to)) {
+    if (!overwrite) return Report(ZQE_FILEEXISTS, destName);
+    if (TableInUse(to)) return Report(ZQE_TABLEINUSE, destName);
+    std::shared_ptr<Table> old;
+    ZqeResult r = LoadTable(to, false, old);
+    if (r) return Report(r, destName);  // only a table is replaced
   }
-  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), t.name);
-  if (rec) RowToBuffer(t, q.s, rec);
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD, BYTE* rec, void*) {
-  CURSOR_OR_FAIL(cur);
-  if (offset == 0) return ZqeGetRecord(cur, 0, rec, nullptr);
-  bool forward = offset > 0;
-  DWORD n = forward ? DWORD(offset) : DWORD(-(int64_t)offset);
-  ZqeResult r = ZQE_OK;
-  for (DWORD i = 0; i < n && r == ZQE_OK; i++) r = Step(*c, forward, i + 1 == n ? rec : nullptr);
-  return Report(r, t.name);
-}
-
-ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
-  CURSOR_OR_FAIL(cur);
-  if (!count) return Report(ZQE_INVALIDPARAM, "");
-  Stmt q(t.db, "SELECT count(*) FROM records");
-  if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
-  int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), t.name);
-  *count = DWORD(sqlite3_column_int64(q.s, 0));
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
-  CURSOR_OR_FAIL(cur);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
-  std::memset(rec, 0, t.recBufSize);
-  for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
-  return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* blank) {
-  CURSOR_OR_FAIL(cur);
-  if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, t.name);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
-  const ZqeFieldDesc& d = t.fields[field - 1].desc;
-  if (IsBlobType(d.type)) return Report(ZQE_NOTBUILT, d.name);  // through the BLOB operations
-  bool isBlank = rec[d.nullOffset] != 0;
-  if (blank) *blank = isBlank ? 1 : 0;
-  if (dest) {
-    if (isBlank) std::memset(dest, 0, d.length);
-    else std::memcpy(dest, rec + d.offset, d.length);
-    if (d.type == ZQE_FLD_ALPHA) static_cast<char*>(dest)[d.length - 1] = 0;
+  std::shared_ptr<Table> t;
+  ZqeResult r = ShareTable(from, true, t);
+  if (r) return Report(r, ctx);
+  std::string tmp = to + ".new";
+  unlink(tmp.c_str());
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(t->db, "VACUUM INTO ?1", -1, &q, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(q);
+  }
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) {
+    unlink(tmp.c_str());
+    return Report(MapSqlite(rc ? rc : SQLITE_ERROR), ctx);
+  }
+  unlink(to.c_str());
+  unlink((to + "-wal").c_str());
+  unlink((to + "-shm").c_str());
+  if (rename(tmp.c_str(), to.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return Report(ZQE_WRITEFAILED, destName);
   }
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqePutField(hZqeCur cur, WORD field, BYTE* rec, const void* src) {
-  CURSOR_OR_FAIL(cur);
-  if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, t.name);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
-  const ZqeFieldDesc& d = t.fields[field - 1].desc;
-  if (IsBlobType(d.type)) return Report(ZQE_NOTBUILT, d.name);
-  if (!src) {
-    std::memset(rec + d.offset, 0, d.length);
-    rec[d.nullOffset] = 1;
-    return Report(ZQE_OK, "");
+ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  const char* ctx = tableName ? tableName : "";
+  std::shared_ptr<Table> t;
+  std::string path;
+  ZqeResult r = TableFor(GetDb(dbh), curh, tableName, t, path);
+  if (r) return Report(r, ctx);
+  for (Cursor* c : t->cursors)
+    if (c->openMode == 1 && c->handle == curh) return Report(ZQE_READONLYFIELD, ctx);
+  BeforeWrite(*t, nullptr);
+  if ((r = BeginWrite(*t))) return Report(r, ctx);
+  int rc;
+  r = Exec(t->db, "DELETE FROM records", &rc) ? ZqeResult(ZQE_OK) : MapSqlite(rc);
+  r = EndWrite(*t, r);
+  if (r) return Report(r, ctx);
+  for (Cursor* c : t->cursors) {
+    c->ClearAt();
+    c->pos = Pos::Bof;
+    c->blobs.clear();
   }
-  if (d.type == ZQE_FLD_ALPHA) {
-    const char* s = static_cast<const char*>(src);
-    size_t n = strnlen(s, d.length - 1);
-    std::memset(rec + d.offset, 0, d.length);
-    std::memcpy(rec + d.offset, s, n);
+  NotifyChanged(*t, nullptr);
+  return Report(ZQE_OK, "");
+}
+
+// ---- Indexes: add and drop ----------------------------------------------------------------
+
+ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const ZqeIndexDesc* desc,
+                   const char*) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  const char* ctx = tableName ? tableName : "";
+  if (!desc) return Report(ZQE_INVALIDPARAM, ctx);
+  std::shared_ptr<Table> tp;
+  std::string path;
+  ZqeResult r = TableFor(GetDb(dbh), curh, tableName, tp, path);
+  if (r) return Report(r, ctx);
+  Table& t = *tp;
+  ZqeIndexDesc d;
+  std::memcpy(&d, desc, sizeof d);
+  d.name[260] = 0;
+  d.tagName[31] = 0;
+  Index ix;
+  ix.primary = d.primary != 0;
+  ix.unique = ix.primary || d.unique;
+  ix.maintained = ix.primary || d.maintained;
+  ix.caseInsensitive = !ix.primary && d.caseInsensitive;
+  ix.descending = !ix.primary && d.descending;
+  ix.name = ix.primary ? "" : d.name;
+  ix.tag = d.tagName;
+  if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return Report(ZQE_INVALIDPARAM, ctx);
+  bool anyDesc = false;
+  for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
+  for (WORD k = 0; k < d.keyFieldCount; k++) {
+    WORD fn = d.keyFields[k];
+    if (fn < 1 || fn > t.fields.size() || IsBlobType(t.fields[fn - 1].desc.type)) return Report(ZQE_INVALIDPARAM, ctx);
+    if (ix.primary && fn != k + 1) return Report(ZQE_INVALIDPARAM, ctx);
+    ix.fields.push_back(fn - 1);
+    ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
+  }
+  if (ix.primary && t.hasPrimary) return Report(ZQE_INDEXEXISTS, ctx);
+  if (!ix.primary && ix.name.empty()) return Report(ZQE_INVALIDPARAM, ctx);
+  WORD id = ix.primary ? 0 : 1;
+  for (auto& o : t.indexes) {
+    if (!ix.primary && sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return Report(ZQE_INDEXEXISTS, ix.name);
+    if (!ix.primary) id = std::max<WORD>(id, WORD(o.id + 1));
+  }
+  ix.id = id;
+  ix.sqlName = IndexSqlName(id);
+  BeforeWrite(t, nullptr);
+  if ((r = BeginWrite(t))) return Report(r, ctx);
+  int rc;
+  if (!Exec(t.db, IndexDdl(t, ix), &rc)) r = MapSqlite(rc);  // a unique index over duplicates: key violation
+  if (!r) {
+    std::string fl, df;
+    for (size_t k = 0; k < ix.fields.size(); k++) {
+      fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+      df += ix.desc[k] ? '1' : '0';
+    }
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(t.db, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q, nullptr);
+    sqlite3_bind_int(q, 1, ix.id);
+    sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(q, 4, ix.primary);
+    sqlite3_bind_int(q, 5, ix.unique);
+    sqlite3_bind_int(q, 6, ix.descending);
+    sqlite3_bind_int(q, 7, ix.maintained);
+    sqlite3_bind_int(q, 8, ix.caseInsensitive);
+    sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) r = MapSqlite(rc);
+  }
+  r = EndWrite(t, r);
+  if (r) return Report(r, ctx);
+  if (ix.primary) {
+    t.indexes.insert(t.indexes.begin(), ix);
+    t.hasPrimary = true;
+    for (Cursor* c : t.cursors)
+      if (c->index >= 0) c->index++;
   } else {
-    std::memcpy(rec + d.offset, src, d.length);
+    t.indexes.push_back(ix);
   }
-  rec[d.nullOffset] = 0;
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD, BYTE* rec) {
-  CURSOR_OR_FAIL(cur);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
-  if (c->openMode == 1) return Report(ZQE_READONLYFIELD, t.name);
-  std::vector<BYTE> work(rec, rec + t.recBufSize);
-  ZqeResult r = FillAutoInc(t, work.data());
-  if (r) return Report(r, t.name);
-  if ((r = CheckKey(t, work.data(), 0))) return Report(r, t.name);
-  std::string sql = "INSERT INTO records(";
-  std::string vals;
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8);
-    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+// The index a name, tag and id select: a name first, else a non-zero id, else the primary.
+int zqe::FindIndex(const Table& t, const char* name, const char* tag, WORD id) {
+  (void)tag;
+  if (name && *name) {
+    std::string n = name;
+    size_t slash = n.find_last_of("\\/:");
+    if (slash != std::string::npos) n = n.substr(slash + 1);
+    for (size_t i = 0; i < t.indexes.size(); i++)
+      if (!t.indexes[i].primary && sqlite3_stricmp(t.indexes[i].name.c_str(), n.c_str()) == 0) return int(i);
+    return -2;
   }
-  sql += ") VALUES (" + vals + ")";
-  CStmt q(t, sql);
-  if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
-  for (size_t i = 0; i < t.fields.size(); i++) BindField(t, q.s, int(i) + 1, i, work.data());
-  int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_DONE) return Report(MapSqlite(rc), t.name);
-  std::memcpy(rec, work.data(), t.recBufSize);
-  return Report(StandOn(*c, sqlite3_last_insert_rowid(t.db)), t.name);
+  if (id == 0xFFFF) return -1;
+  if (id == 0) return t.hasPrimary ? 0 : -1;
+  for (size_t i = 0; i < t.indexes.size(); i++)
+    if (t.indexes[i].id == id) return int(i);
+  return -2;
 }
 
-ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD) {
-  CURSOR_OR_FAIL(cur);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
-  if (c->openMode == 1) return Report(ZQE_READONLYFIELD, t.name);
-  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, t.name);
-  ZqeResult r = CheckKey(t, rec, c->rowid);
-  if (r) return Report(r, t.name);
-  std::string sql = "UPDATE records SET ";
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    if (IsBlobType(t.fields[i].desc.type)) continue;  // BLOBs change through their own operations
-    sql += (sql.back() == ' ' ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
+ZQEAPI ZqeDeleteIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const char* indexName,
+                      const char* tagName, WORD indexId) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  const char* ctx = tableName ? tableName : "";
+  std::shared_ptr<Table> tp;
+  std::string path;
+  ZqeResult r = TableFor(GetDb(dbh), curh, tableName, tp, path);
+  if (r) return Report(r, ctx);
+  Table& t = *tp;
+  int x = FindIndex(t, indexName, tagName, indexId);
+  if (x < 0) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : ctx);
+  for (Cursor* c : t.cursors)
+    if (c->index == x) return Report(ZQE_TABLEINUSE, indexName ? indexName : ctx);  // the active index of a cursor
+  BeforeWrite(t, nullptr);
+  if ((r = BeginWrite(t))) return Report(r, ctx);
+  int rc;
+  if (!Exec(t.db, "DROP INDEX " + Quote(t.indexes[size_t(x)].sqlName), &rc)) r = MapSqlite(rc);
+  if (!r && !Exec(t.db, "DELETE FROM zqe_indexes WHERE id = " + std::to_string(t.indexes[size_t(x)].id), &rc))
+    r = MapSqlite(rc);
+  r = EndWrite(t, r);
+  if (r) return Report(r, ctx);
+  t.stmts.Clear();
+  t.insertStmt = nullptr;
+  for (Cursor* c : t.cursors) {
+    c->EndStream();
+    c->stmts.Clear();
+    if (c->index > x) c->index--;
   }
-  sql += " WHERE rowid = ?" + std::to_string(t.fields.size() + 1);
-  Stmt q(t.db, sql);
-  if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
-  for (size_t i = 0; i < t.fields.size(); i++)
-    if (!IsBlobType(t.fields[i].desc.type)) BindField(t, q.s, int(i) + 1, i, rec);
-  sqlite3_bind_int64(q.s, int(t.fields.size()) + 1, c->rowid);
-  int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_DONE) return Report(MapSqlite(rc), t.name);
-  if (sqlite3_changes(t.db) == 0) {
-    c->pos = Pos::Crack;
-    return Report(ZQE_DELETED, t.name);
-  }
-  return Report(StandOn(*c, c->rowid), t.name);
-}
-
-ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
-  CURSOR_OR_FAIL(cur);
-  if (c->openMode == 1) return Report(ZQE_READONLYFIELD, t.name);
-  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, t.name);
-  Stmt q(t.db, "DELETE FROM records WHERE rowid = ?1");
-  if (!q.ok()) return Report(MapSqlite(q.rc), t.name);
-  sqlite3_bind_int64(q.s, 1, c->rowid);
-  int rc = sqlite3_step(q.s);
-  if (rc != SQLITE_DONE) return Report(MapSqlite(rc), t.name);
-  bool gone = sqlite3_changes(t.db) > 0;
-  c->pos = Pos::Crack;  // between the neighbours of the deleted record
-  return Report(gone ? ZQE_OK : ZQE_DELETED, t.name);
+  if (t.indexes[size_t(x)].primary) t.hasPrimary = false;
+  t.indexes.erase(t.indexes.begin() + x);
+  return Report(ZQE_OK, "");
 }

@@ -1,8 +1,10 @@
 // Error information: the code and context of the last operation, and the text of a code.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "zqe/zqe.h"
+#include "config.h"
 #include "zqeinternal.h"
 
 using namespace zqe;
@@ -39,9 +41,15 @@ const char* TextOf(WORD code) {
     case ZQE_READONLYFIELD: return "Table is read only.";
     case ZQE_INDEXNOTMAINT: return "Index is not maintained.";
     case ZQE_NOTBUILT: return "Operation not built yet.";
+    case ZQE_BLOBNOTOPEN: return "BLOB not opened.";
+    case ZQE_BLOBOPENED: return "BLOB already opened.";
+    case ZQE_BLOBREADONLY: return "BLOB opened in read-only mode.";
+    case ZQE_TABLEINUSE: return "Table is in use.";
+    case ZQE_INDEXEXISTS: return "Index already exists.";
+    case ZQE_DIFFBOOKMARK: return "Bookmark of another table or order.";
     default:
       if (code >= ZQE_RECMOVED && code <= ZQE_RECMOVED_LAST) return "Record moved.";
-      return nullptr;
+      return ConfigErrorText(code);
   }
 }
 
@@ -99,3 +107,30 @@ ZQEAPI ZqeGetErrorInfo(WORD, ZqeErrInfo* info) {
   }
   return ZQE_OK;
 }
+
+// ---- The error state of the last operation (per thread) ------------------------------------
+namespace zqe {
+namespace {
+// Plain words are cheap to reach; the context text is touched only when there is one.
+__attribute__((tls_model("initial-exec"))) thread_local WORD g_code = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool g_hasContext = false;
+std::string& ContextText() {
+  thread_local std::string text;
+  return text;
+}
+}  // namespace
+
+ZqeResult Report(ZqeResult code, const std::string& context) {
+  g_code = code;
+  if (code) {
+    ContextText() = context;
+    g_hasContext = true;
+  } else if (g_hasContext) {
+    ContextText().clear();
+    g_hasContext = false;
+  }
+  return code;
+}
+WORD LastErrorCode() { return g_code; }
+const std::string& LastErrorContext() { return ContextText(); }
+}  // namespace zqe

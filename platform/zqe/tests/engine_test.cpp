@@ -37,7 +37,7 @@ class Engine : public ::testing::Test {
     dir = tmpl;
     dosDir = vrplat::DosPathOf(dir);
     ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
-    ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, &db), ZQE_OK);
+    ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   }
   void TearDown() override {
     ZqeExit();
@@ -77,7 +77,7 @@ class Engine : public ::testing::Test {
 
   hZqeCur Open(const char* name) {
     hZqeCur c = 0;
-    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, 0, 0, &c), ZQE_OK);
+    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
     return c;
   }
 };
@@ -115,7 +115,8 @@ TEST(ZqeRecords, LayoutsAreTheOnesCallersRead) {
   static_assert(sizeof(ZqeFieldDesc) == 62 && sizeof(ZqeCreateBlock) == 682 && sizeof(ZqeIndexDesc) == 893);
   static_assert(sizeof(ZqeStartRecord) == 588);
   EXPECT_EQ(ZqeOperationStatus(6), ZQE_OK);
-  EXPECT_EQ(ZqeOperationStatus(100), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeOperationStatus(100), ZQE_OK);
+  EXPECT_EQ(ZqeOperationStatus(240), ZQE_NOTBUILT);
 }
 
 TEST(ZqeEncodings, DatesTimesAndTimestamps) {
@@ -196,7 +197,7 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
   r.Put<LONG>(12, 3600000);
   r.Put<double>(13, double(day) * 86400000.0 + 1.0);
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.buf.data()), ZQE_OK);
-  EXPECT_EQ(ZqePutField(c, 9, r.buf.data(), "memo"), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqePutField(c, 9, r.buf.data(), "memo"), ZQE_INVALIDPARAM);  // through the BLOB operations
 
   Rec back(c);
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
@@ -390,11 +391,11 @@ TEST_F(Engine, FilesThatAreNotTablesAreRefused) {
   }
   for (const char* name : {"TEXT", "EMPTY", "OTHER", "CUT"}) {
     hZqeCur c = 77;
-    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, 0, 0, &c), ZQE_NOTATABLE) << name;
+    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_NOTATABLE) << name;
     EXPECT_EQ(c, 0u);
   }
   hZqeCur c = 0;
-  EXPECT_EQ(ZqeOpenTable(db, "MISSING", "VANDREL", nullptr, 0, 0, &c), ZQE_NOSUCHTABLE);
+  EXPECT_EQ(ZqeOpenTable(db, "MISSING", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_NOSUCHTABLE);
   char ctx[128];
   ASSERT_EQ(ZqeGetErrorContext(1, ctx), ZQE_OK);
   EXPECT_STREQ(ctx, "MISSING");
@@ -428,10 +429,10 @@ TEST_F(Engine, CreateOpenDeleteAndHandles) {
   ASSERT_EQ(ZqeCloseCursor(&c), ZQE_OK);
   hZqeCur stale = 12345;
   EXPECT_EQ(ZqeGetNextRecord(stale, 0, nullptr, nullptr), ZQE_INVALIDHNDL);
-  EXPECT_EQ(ZqeOpenTable(0, "T1", "VANDREL", nullptr, 0, 0, &c), ZQE_OPENDBFIRST);
+  EXPECT_EQ(ZqeOpenTable(0, "T1", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OPENDBFIRST);
 
   // A read-only cursor refuses writes.
-  ASSERT_EQ(ZqeOpenTable(db, "T1", "VANDREL", nullptr, 1, 0, &c), ZQE_OK);
+  ASSERT_EQ(ZqeOpenTable(db, "T1", "VANDREL", nullptr, nullptr, 0, 1, 0, 0, 0, nullptr, &c), ZQE_OK);
   Rec ro(c);
   ro.Put<LONG>(1, 1);
   EXPECT_EQ(ZqeInsertRecord(c, 0, ro.buf.data()), ZQE_READONLYFIELD);
@@ -470,7 +471,8 @@ TEST_F(Engine, SessionsAndLoaderOrdinals) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(16)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeGetNextRecord)));
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDateEncode)));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(100)), nullptr);  // not built yet
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(100)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenBlob)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(240)), nullptr);  // not built yet
   FreeLibrary(m);
 }
 

@@ -17,20 +17,20 @@ enum : WORD {
   ZQE_EOF = 8706,              // after the last record
   ZQE_RECMOVED = 8707,         // 8707-8710: the record has moved
   ZQE_RECMOVED_LAST = 8710,
-  ZQE_NOCURRREC = 8711,        // no current record
-  ZQE_NOTFOUND = 8712,
+  ZQE_NOCURRREC = 8709,        // no current record
+  ZQE_NOTFOUND = 8710,
   ZQE_INDEXNOTFOUND = 9997,
   ZQE_NOMEMORY = 9473,
   ZQE_OPENFAILED = 9988,       // the file could not be opened or created
-  ZQE_NOTATABLE = 9993,        // the file is not a table, or it is damaged
-  ZQE_FILEEXISTS = 9985,       // the table exists and overwriting was not asked for
+  ZQE_NOTATABLE = 8962,        // the file is not a table, or it is damaged
+  ZQE_FILEEXISTS = 13057,       // the table exists and overwriting was not asked for
   ZQE_NOSUCHTABLE = 10024,     // no such table
-  ZQE_WRITEFAILED = 9987,     // the table file could not be written
-  ZQE_INVALIDHNDL = 9998,     // a handle that is not open
-  ZQE_INVALIDPARAM = 9999,
-  ZQE_INVALIDFIELDNO = 11265,
-  ZQE_NOTINITIALIZED = 11268, // the engine was not started
-  ZQE_ALREADYINIT = 11269,
+  ZQE_WRITEFAILED = 9218,     // the table file could not be written
+  ZQE_INVALIDHNDL = 9990,     // a handle that is not open
+  ZQE_INVALIDPARAM = 9986,
+  ZQE_INVALIDFIELDNO = 9999,
+  ZQE_NOTINITIALIZED = 10758, // the engine was not started
+  ZQE_ALREADYINIT = 10759,
   ZQE_OPENDBFIRST = 10044,     // open a database first
   ZQE_LOCKED = 10241,          // locked by another user
   ZQE_LOCKEDSESSION = 10247,   // locked in this session
@@ -38,10 +38,17 @@ enum : WORD {
   ZQE_DELETED = 10260,         // deleted by another user since read
   ZQE_KEYVIOL = 9729,          // a record with this key exists
   ZQE_REQUIRED = 9732,         // a key field is blank
-  ZQE_BADFIELDTYPE = 12545,   // a field type the engine does not know
+  ZQE_BADFIELDTYPE = 10000,   // a field type the engine does not know
   ZQE_READONLYFIELD = 10763,   // read-only table or field
   ZQE_INDEXNOTMAINT = 12034,
-  ZQE_NOTBUILT = 15871,        // the operation is not built yet
+  ZQE_NOTBUILT = 12290,        // the operation is not built yet
+  ZQE_BLOBNOTOPEN = 10755,     // the BLOB is not open
+  ZQE_BLOBOPENED = 10754,      // the BLOB is open already
+  ZQE_BLOBREADONLY = 10033,    // the BLOB was opened for reading
+  ZQE_TABLEINUSE = 10243,      // the table is open
+  ZQE_KEYOUTOFRANGE = 8710,    // the key lies outside the cursor's range
+  ZQE_DIFFBOOKMARK = 10021,     // a bookmark of another table or order
+  ZQE_INDEXEXISTS = 10027,     // an index of that name exists
 };
 
 // ---- Field types (logical) and subtypes ----------------------------------------------
@@ -72,6 +79,11 @@ enum : WORD {
   ZQE_SUB_GRAPHIC = 26,
   ZQE_SUB_AUTOINC = 29,
 };
+
+// BCD field record: precision, then sign (0x80) and decimal places (low 6 bits), then
+// two digits per byte, high nibble first, the digits right-aligned to the places.
+inline constexpr WORD kZqeBcdSize = 34;
+// A varbytes field in the record buffer: a 16-bit length, then the bytes.
 
 // ---- Records -------------------------------------------------------------------------
 #pragma pack(push, 1)
@@ -222,7 +234,69 @@ struct ZqeErrInfo {
 };
 static_assert(sizeof(ZqeErrInfo) == 2 + 5 * 128);
 
+// A record of the table list (operation 33).
+struct ZqeTableListRec {
+  char name[261];          // file name without folder
+  char ext[32];            // 261
+  char type[32];           // 293
+  LONG date;               // 325 day number of the last change
+  LONG time;               // 329 milliseconds
+  DWORD size;              // 333 bytes
+  WORD view;               // 337
+  WORD synonym;            // 339
+};
+static_assert(sizeof(ZqeTableListRec) == 341 && offsetof(ZqeTableListRec, date) == 325);
+
+// A record of the field-type list of a driver (operation 86).
+struct ZqeFieldTypeRec {
+  WORD id;                 // 0
+  char name[32];           // 2
+  char text[32];           // 34
+  WORD type;               // 66
+  WORD subType;            // 68
+  WORD maxUnits1;          // 70
+  WORD maxUnits2;          // 72
+  WORD size;               // 74 record-buffer bytes (0 when it depends on units1)
+  WORD required;           // 76
+  WORD defaults;           // 78
+  WORD minMax;             // 80
+  WORD refInt;             // 82
+  WORD check;              // 84
+  WORD keyable;            // 86
+  WORD bookmarks;          // 88
+};
+static_assert(sizeof(ZqeFieldTypeRec) == 90 && offsetof(ZqeFieldTypeRec, type) == 66);
+
+// A record of the configured databases (operation 82).
+struct ZqeDbDesc {
+  char name[32];
+  char text[32];           // 32
+  char phyName[261];       // 64
+  char dbType[32];         // 325
+};
+static_assert(sizeof(ZqeDbDesc) == 357 && offsetof(ZqeDbDesc, dbType) == 325);
+
+// A driver's description (operation 81); the login flag at 110.
+struct ZqeDriverDesc {
+  char type[32];
+  char text[32];           // 32
+  char dbType[32];         // 64
+  WORD category;           // 96 0 files, 1 server
+  BYTE reserved[12];       // 98
+  WORD login;              // 110
+  BYTE reserved2[16];
+};
+static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 110);
+
 #pragma pack(pop)
+
+// Callbacks (operation 206): called with the kind, the client value and the registered
+// buffer; the answer is the kind's.
+typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, DWORD client, void* data);
+enum : WORD {
+  ZQE_CB_RESTRUCTURE = 8,
+  ZQE_CB_TABLECHANGED = 18,   // a record of the cursor's table was written by another cursor
+};
 
 // ---- Operations (ordinal in the comment) -----------------------------------------------
 #define ZQEAPI extern "C" __attribute__((visibility("default"))) ZqeResult WINAPI
@@ -230,10 +304,14 @@ static_assert(sizeof(ZqeErrInfo) == 2 + 5 * 128);
 ZQEAPI ZqeInit(const ZqeStartRecord* start);                                   // 2
 ZQEAPI ZqeExit();                                                              // 3
 ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode,     // 4
-                       WORD shareMode, hZqeDb* db);
+                       WORD shareMode, const char* password, WORD paramCount,
+                       const ZqeFieldDesc* paramDescs, const void* paramValues, hZqeDb* db);
 ZQEAPI ZqeCloseDatabase(hZqeDb* db);                                           // 5
+// indexId is used when indexName is empty (0xFFFF: the order of the records).
 ZQEAPI ZqeOpenTable(hZqeDb db, const char* tableName, const char* driverType,  // 6
-                    const char* indexName, WORD openMode, WORD shareMode, hZqeCur* cur);
+                    const char* indexName, const char* tagName, WORD indexId, WORD openMode,
+                    WORD shareMode, WORD translateMode, WORD uniDirectional, const void* params,
+                    hZqeCur* cur);
 ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props);                  // 7
 ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs);                     // 9
 ZQEAPI ZqeCloseCursor(hZqeCur* cur);                                           // 12
@@ -269,6 +347,260 @@ ZQEAPI ZqeGetErrorInfo(WORD full, ZqeErrInfo* info);                           /
 ZQEAPI ZqeGetErrorString(WORD code, char* message);                            // 298 (128 bytes)
 ZQEAPI ZqeGetErrorContext(WORD kind, char* context);                           // 299 (128 bytes)
 ZQEAPI ZqeGetErrorEntry(WORD entry, WORD* code, char* message);                // 300
+
+ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src);                               // 15
+// Range on the leading fields of the active index; null keys leave that end open.
+ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen,    // 28
+                   const BYTE* low, WORD lowIncl, WORD highFields, WORD highLen,
+                   const BYTE* high, WORD highIncl);
+ZQEAPI ZqeGetDirectory(hZqeDb db, WORD defaultDir, char* dir);                  // 31 (261 bytes)
+ZQEAPI ZqeSetDirectory(hZqeDb db, const char* dir);                             // 32
+ZQEAPI ZqeOpenTableList(hZqeDb db, WORD extended, WORD system, const char* wild,  // 33
+                        hZqeCur* list);
+ZQEAPI ZqeOpenIndexList(hZqeDb db, const char* tableName, const char* driverType,  // 35
+                        hZqeCur* list);
+ZQEAPI ZqeForceReread(hZqeCur cur);                                              // 66
+ZQEAPI ZqeSetPrivateDir(const char* dir);                                        // 78
+ZQEAPI ZqeSetRetryPeriod(WORD seconds);                                          // 79
+ZQEAPI ZqeOpenDriverList(hZqeCur* list);                                         // 80
+ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc);            // 81
+ZQEAPI ZqeOpenDatabaseList(hZqeCur* list);                                       // 82
+ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char* tableType,      // 86
+                             hZqeCur* list);
+ZQEAPI ZqeOpenCfgInfoList(const char* driverType, const char* tableType, hZqeCur* list);  // 90
+ZQEAPI ZqeOpenDbCfgList(hZqeDb db, const char* dbName, hZqeCur* list);           // 91
+ZQEAPI ZqeLoadDriver(const char* driverType);                                    // 92
+// mode 0 read, 1 read and write.
+ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode);               // 100
+ZQEAPI ZqeGetBlobSize(hZqeCur cur, BYTE* rec, WORD field, DWORD* size);          // 101
+ZQEAPI ZqeGetBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len,   // 102
+                  void* dest, DWORD* read);
+ZQEAPI ZqePutBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len,   // 103
+                  const void* src);
+ZQEAPI ZqeTruncateBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD len);           // 104
+// field 0 frees every BLOB of the record buffer.
+ZQEAPI ZqeFreeBlob(hZqeCur cur, BYTE* rec, WORD field);                          // 105
+ZQEAPI ZqeGetNetUserName(char* name);                                            // 126 (32 bytes)
+// A null callback clears the registration of that cursor (0: the session) and kind.
+ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, DWORD client, WORD bufLen,    // 206
+                           void* buf, ZqeCallbackFn fn);
+ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId);           // 212
+ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,  // 214
+                        WORD indexId, WORD stayOnRecord);
+// number 0 is the active index.
+ZQEAPI ZqeGetIndexDesc(hZqeCur cur, WORD number, ZqeIndexDesc* desc);            // 215
+// The key of the active index from a record buffer (or the current record when null):
+// the key fields' record-buffer bytes, then one blank byte per key field.
+ZQEAPI ZqeExtractKey(hZqeCur cur, const BYTE* rec, BYTE* key);                   // 216
+ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark);                              // 217
+ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark);                      // 218
+// *result: 0 the same record, 1 the first after the second, -1 before.
+ZQEAPI ZqeCompareBookMarks(hZqeCur cur, const BYTE* first, const BYTE* second,   // 219
+                           SHORT* result);
+ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD uniDirectional,           // 220
+                      hZqeCur* clone);
+ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo);                                  // 222
+// *blank answers 1 for a blank value; the value is in the record's form.
+ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank);  // 224
+ZQEAPI ZqeCopyTable(hZqeDb db, WORD overwrite, const char* srcName,              // 232
+                    const char* srcType, const char* destName);
+ZQEAPI ZqeRenameTable(hZqeDb db, const char* oldName, const char* driverType,    // 233
+                      const char* newName);
+ZQEAPI ZqeAddIndex(hZqeDb db, hZqeCur cur, const char* tableName,                // 235
+                   const char* driverType, const ZqeIndexDesc* desc, const char* keyViolName);
+ZQEAPI ZqeDeleteIndex(hZqeDb db, hZqeCur cur, const char* tableName,             // 236
+                      const char* driverType, const char* indexName, const char* tagName,
+                      WORD indexId);
+ZQEAPI ZqeGetIndexSeqNo(hZqeCur cur, const char* indexName, const char* tagName,  // 238
+                        WORD indexId, WORD* seqNo);
+ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo);                               // 239
+ZQEAPI ZqeEmptyTable(hZqeDb db, hZqeCur cur, const char* tableName,              // 247
+                     const char* driverType);
+// *result: 0 equal, 1 first greater, -1 first less, on fields (0 all) and the length
+// of the last text field (0 all of it).
+ZQEAPI ZqeCompareKeys(hZqeCur cur, const BYTE* key1, const BYTE* key2,           // 253
+                      WORD fields, WORD len, SHORT* result);
+// directKey 1: key is a key buffer (216), 0: a record buffer; rec receives the record.
+ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len,    // 254
+                          const BYTE* key, BYTE* rec);
+ZQEAPI ZqeIdle();                                                                // 294
+// A table in the session's private directory, deleted when its cursor closes.
+ZQEAPI ZqeCreateTempTable(hZqeDb db, const ZqeCreateBlock* block, hZqeCur* cur); // 295
+ZQEAPI ZqeBeginBatch(hZqeCur cur);                                               // 850
+ZQEAPI ZqeEndBatch(hZqeCur cur);                                                 // 851
+ZQEAPI ZqeGetLdName(hZqeDb db, const char* alias, char* name);                   // 871 (32 bytes)
+
+// --- configuration, settings, language drivers, BCD ---
+enum : WORD {
+  ZQE_OBJNOTFOUND = 8712,      // no such configuration node, value or object
+  ZQE_LDNOTFOUND = 8715,       // no language driver of that name or number
+  ZQE_NOCONFIGFILE = 8452,     // the configuration file cannot be read
+  ZQE_CFGCANNOTWRITE = 8453,   // the configuration file cannot be written
+  ZQE_CFGMULTIFILE = 8454,     // another configuration file is already in use
+  ZQE_OUTOFRANGE = 9985,       // a number does not fit (BCD precision)
+  ZQE_NAMENOTUNIQUE = 10009,   // a configuration node of that name exists
+  ZQE_INVALIDLANGDRV = 10043,  // not a language-driver handle
+  ZQE_INVALIDCFGPARAM = 12550, // a configuration value or path that is not valid
+  ZQE_NOTSUPPORTED = 12289,    // a property the object does not have
+  ZQE_BUFTOOSMALL = 11888,     // the buffer is too small; the length tells the size
+};
+
+typedef DWORD hZqeLd;   // a language driver: the address of its description record
+typedef DWORD hZqeCfg;  // 0: the active configuration; else an opened configuration file
+typedef DWORD hZqeObj;  // an engine object (system, session, database, cursor, statement)
+
+enum : WORD { ZQE_LD_OEM = 1, ZQE_LD_ANSI = 2 };          // language-driver kinds
+enum : WORD { ZQE_ORDER_CODE = 0, ZQE_ORDER_INTL = 1 };   // sort orders
+enum : WORD { ZQE_OBJ_SYSTEM = 2, ZQE_OBJ_SESSION = 7 };  // object kinds (operation 1073)
+enum : WORD { ZQE_CFGMODE_PERSISTENT = 2, ZQE_CFGMODE_SESSION = 4, ZQE_CFGMODE_ALL = 6 };
+enum : DWORD {
+  ZQE_PROP_NETDIR = 0x00020002,      // text: network control directory
+  ZQE_PROP_CFGMODE = 0x0002000C,     // 16-bit: the aliases configuration operations act on
+  ZQE_PROP_SESSIONWORD = 0xFF070002, // 32-bit session setting kept for the caller
+};
+enum : WORD { ZQE_CFG_READ = 0, ZQE_CFG_WRITE = 1 };      // configuration file modes (1064)
+
+#pragma pack(push, 1)
+
+// A language driver's description (operations 798, 815), 112 bytes.
+struct ZqeLangDriverDesc {
+  WORD number;            // 0
+  char name[32];          // 2
+  char description[52];   // 34
+  WORD kind;              // 86 ZQE_LD_OEM, ZQE_LD_ANSI
+  WORD codePage;          // 88
+  WORD partnerCodePage;   // 90 the code page of the other kind that belongs with it
+  WORD collation;         // 92 ZQE_ORDER_CODE, ZQE_ORDER_INTL
+  WORD caseSensitive;     // 94 the order tells case apart
+  WORD dosTables;         // 96 usable for DOS (dBASE) tables
+  DWORD locale;           // 98
+  BYTE reserved[10];
+};
+static_assert(sizeof(ZqeLangDriverDesc) == 112);
+static_assert(offsetof(ZqeLangDriverDesc, name) == 2 && offsetof(ZqeLangDriverDesc, kind) == 86);
+static_assert(offsetof(ZqeLangDriverDesc, codePage) == 88 && offsetof(ZqeLangDriverDesc, partnerCodePage) == 90);
+static_assert(offsetof(ZqeLangDriverDesc, collation) == 92 && offsetof(ZqeLangDriverDesc, locale) == 98);
+
+// The system configuration (operation 121), 346 bytes; texts in the OEM code page.
+struct ZqeSysConfig {
+  WORD localShare;        // 0 "LOCAL SHARE" is TRUE
+  WORD netShare;          // 2 network locking in use
+  WORD minBufSize;        // 4 kilobytes
+  WORD maxBufSize;        // 6 kilobytes
+  WORD langDriverCount;   // 8
+  char userName[31];      // 10
+  char netType[12];       // 41
+  char configFile[261];   // 53 the configuration file in use
+  char langDriver[32];    // 314 the system language driver
+};
+static_assert(sizeof(ZqeSysConfig) == 346);
+static_assert(offsetof(ZqeSysConfig, configFile) == 53 && offsetof(ZqeSysConfig, langDriver) == 314);
+
+// A packed decimal number: precision (digits), sign bit 0x80 and places in the low six
+// bits, then the digits two to a byte, high nibble first; the last 'places' digits are
+// the fraction.
+struct ZqeBcd {
+  BYTE precision;         // 1 to 64
+  BYTE signPlaces;        // 0x80 negative, 0x40 special (blank), 0x3F places
+  BYTE fraction[32];      // 64 nibbles
+};
+static_assert(sizeof(ZqeBcd) == 34 && offsetof(ZqeBcd, fraction) == 2);
+
+// Format settings of a session (operations 500-505).
+struct ZqeDateFormat {
+  char separator[4];      // 0 up to three characters, OEM
+  BYTE order;             // 4 0 month-day-year, 1 day-month-year, 2 year-month-day
+  BYTE fourDigitYear;     // 5
+  BYTE yearBiased;        // 6 two-digit years are in the 1900s
+  BYTE monthLeadingZero;  // 7
+  BYTE dayLeadingZero;    // 8
+};
+static_assert(sizeof(ZqeDateFormat) == 9 && offsetof(ZqeDateFormat, order) == 4);
+struct ZqeTimeFormat {
+  char separator;         // 0 OEM
+  BYTE twelveHour;        // 1
+  char amText[6];         // 2 up to five characters
+  char pmText[6];         // 8
+  BYTE seconds;           // 14 show seconds
+  BYTE milliSeconds;      // 15 show milliseconds
+};
+static_assert(sizeof(ZqeTimeFormat) == 16 && offsetof(ZqeTimeFormat, pmText) == 8);
+struct ZqeNumberFormat {
+  char decimalSeparator;  // 0 OEM
+  char thousandSeparator; // 1 OEM, 0 for none
+  BYTE decimals;          // 2
+  BYTE leadingZero;       // 3
+};
+static_assert(sizeof(ZqeNumberFormat) == 4);
+
+#pragma pack(pop)
+
+#define ZQEAPI_T(type) extern "C" __attribute__((visibility("default"))) type WINAPI
+
+// System configuration and properties.
+ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config);                                    // 121
+ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length); // 1071
+ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, DWORD value);                         // 1072 (texts by address)
+ZQEAPI ZqeGetObjFromKind(hZqeObj from, WORD kind, hZqeObj* obj);                 // 1073
+
+// Configuration: paths are names joined by '\' ("DRIVERS\VANDREL\INIT"). A node holds
+// child nodes and at most 40 values of at most 127 characters; values are read and
+// written as 62-byte descriptors (name at 2, offset 42, length 44) and a value block.
+ZQEAPI ZqeSaveConfigFile(hZqeCfg cfg, const char* fileName, WORD overwrite);     // 400
+ZQEAPI ZqeCfgBuildPath(hZqeCfg cfg, const char* name1, const char* name2,        // 401 (261 bytes)
+                       const char* name3, char* path);
+ZQEAPI ZqeCfgPosition(hZqeCfg cfg, const char* path);                            // 402
+ZQEAPI ZqeCfgNextChild(hZqeCfg cfg, char* name);                                 // 403 (32 bytes)
+ZQEAPI ZqeCfgGetValues(hZqeCfg cfg, const char* path, WORD* count,               // 404
+                       ZqeFieldDesc* descs, BYTE* values);
+ZQEAPI ZqeCfgAddNode(hZqeCfg cfg, const char* path, WORD count,                  // 405
+                     const ZqeFieldDesc* descs, const BYTE* values);
+ZQEAPI ZqeCfgModifyNode(hZqeCfg cfg, const char* path, WORD count,               // 406
+                        const ZqeFieldDesc* descs, const BYTE* values);
+ZQEAPI ZqeCfgDropNode(hZqeCfg cfg, const char* path);                            // 407
+ZQEAPI ZqeOpenConfigFile(const char* fileName, WORD mode, hZqeCfg* cfg);         // 1064
+ZQEAPI ZqeCloseConfigFile(hZqeCfg* cfg, WORD save);                              // 1065
+
+// Format settings of the current session.
+ZQEAPI ZqeGetDateFormat(ZqeDateFormat* format);                                  // 500
+ZQEAPI ZqeSetDateFormat(const ZqeDateFormat* format);                            // 501
+ZQEAPI ZqeGetTimeFormat(ZqeTimeFormat* format);                                  // 502
+ZQEAPI ZqeSetTimeFormat(const ZqeTimeFormat* format);                            // 503
+ZQEAPI ZqeGetNumberFormat(ZqeNumberFormat* format);                              // 504
+ZQEAPI ZqeSetNumberFormat(const ZqeNumberFormat* format);                        // 505
+
+// Language drivers. Comparisons answer negative, 0 or positive; texts are in the
+// driver's code page and end at their zero byte.
+ZQEAPI ZqeGetDefaultLangDriver(hZqeLd* ld);                                      // 785
+ZQEAPI ZqeOpenLangDriver(const char* name, hZqeLd* ld);                          // 789 name or description
+ZQEAPI_T(SHORT) ZqeLdStrnCmp(hZqeLd ld, const char* a, const char* b, WORD n);   // 790
+ZQEAPI_T(SHORT) ZqeLdStrCmp(hZqeLd ld, const char* a, const char* b);            // 791
+ZQEAPI ZqeLdStrLwr(hZqeLd ld, char* text);                                       // 792
+ZQEAPI ZqeLdStrnLwr(hZqeLd ld, char* text, WORD n);                              // 793
+ZQEAPI_T(SHORT) ZqeLdStrCmpi(hZqeLd ld, const char* a, const char* b);           // 794
+ZQEAPI_T(SHORT) ZqeLdStrnCmpi(hZqeLd ld, const char* a, const char* b, WORD n);  // 795
+ZQEAPI ZqeLdStrUpr(hZqeLd ld, char* text);                                       // 796
+ZQEAPI ZqeLdStrnUpr(hZqeLd ld, char* text, WORD n);                              // 797
+ZQEAPI ZqeGetLangDriverDesc(hZqeLd ld, ZqeLangDriverDesc* desc);                 // 798
+// dest may be src; *lost (may be null) is 1 when characters had no equivalent.
+ZQEAPI ZqeAnsiToNative(hZqeLd ld, char* dest, const char* src, DWORD length, WORD* lost);  // 802
+ZQEAPI ZqeNativeToAnsi(hZqeLd ld, char* dest, const char* src, DWORD length, WORD* lost);  // 803
+ZQEAPI ZqeCloseLangDriver(hZqeLd* ld);                                           // 808
+ZQEAPI_T(WORD) ZqeLdIsAlpha(hZqeLd ld, BYTE c);                                  // 809
+ZQEAPI_T(WORD) ZqeLdIsDigit(hZqeLd ld, BYTE c);                                  // 810
+ZQEAPI_T(BYTE) ZqeLdCharUpper(hZqeLd ld, BYTE c);                                // 811
+ZQEAPI_T(BYTE) ZqeLdCharLower(hZqeLd ld, BYTE c);                                // 812
+ZQEAPI ZqeOpenLangDriverList(DWORD* list);                                       // 814
+ZQEAPI ZqeNextLangDriver(DWORD list, ZqeLangDriverDesc* desc);                   // 815 8706 at the end
+ZQEAPI ZqeCloseLangDriverList(DWORD* list);                                      // 818
+ZQEAPI ZqeOpenLangDriverByNumber(WORD number, hZqeLd* ld);                       // 991
+ZQEAPI_T(SHORT) ZqeLdSortCmp(hZqeLd ld, const char* a, const char* b, WORD n);   // 994
+ZQEAPI_T(SHORT) ZqeLdSortCmpi(hZqeLd ld, const char* a, const char* b, WORD n);  // 999
+
+// BCD.
+ZQEAPI ZqeBcdToFloat(const ZqeBcd* bcd, double* value);                          // 1077
+ZQEAPI ZqeFloatToBcd(const double* value, WORD precision, WORD places, ZqeBcd* bcd);  // 1078
+// --- end ---
 
 // ---- The table of all operations ---------------------------------------------------------
 struct ZqeOperation {

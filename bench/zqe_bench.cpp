@@ -1,0 +1,168 @@
+// Scans and inserts 1 000 000 records through the engine's cursor and through raw SQLite
+// statements on the same table file, and prints the two ratios (cursor / raw).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32/hostpath.h"
+#include "zqe/zqe.h"
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+ZqeFieldDesc Fld(const char* name, WORD type, SHORT size = 0) {
+  ZqeFieldDesc d;
+  std::memset(&d, 0, sizeof d);
+  std::strncpy(d.name, name, 31);
+  d.type = type;
+  d.units1 = size;
+  return d;
+}
+
+bool Check(ZqeResult r, const char* what) {
+  if (r != ZQE_OK) std::fprintf(stderr, "%s: engine code %u\n", what, unsigned(r));
+  return r == ZQE_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+  char tmpl[] = "/tmp/zqebenchXXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  hZqeDb db = 0;
+  if (!Check(ZqeInit(nullptr), "start")) return 1;
+  if (!Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
+             "open database"))
+    return 1;
+  std::vector<ZqeFieldDesc> fields = {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20),
+                                      Fld("Amount", ZQE_FLD_NUMBER), Fld("Day", ZQE_FLD_DATE)};
+  ZqeIndexDesc ix;
+  std::memset(&ix, 0, sizeof ix);
+  ix.primary = ix.unique = ix.maintained = 1;
+  ix.keyFieldCount = 1;
+  ix.keyFields[0] = 1;
+  for (const char* name : {"CURSOR", "RAW"}) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    b.fieldCount = WORD(fields.size());
+    b.fields = DWORD(uintptr_t(fields.data()));
+    b.indexCount = 1;
+    b.indexes = DWORD(uintptr_t(&ix));
+    if (!Check(ZqeCreateTable(db, 1, &b), "create")) return 1;
+  }
+
+  // Inserts through the cursor, in one batch.
+  hZqeCur c = 0;
+  if (!Check(ZqeOpenTable(db, "CURSOR", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), "open")) return 1;
+  ZqeCursorProps props;
+  ZqeGetCursorProps(c, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  char name[24];
+  double t0 = Now();
+  ZqeBeginBatch(c);
+  for (long i = 0; i < n; i++) {
+    ZqeInitRecord(c, rec.data());
+    LONG id = LONG(i), day = LONG(730000 + i % 3650);
+    double amount = double(i) * 0.25;
+    std::snprintf(name, sizeof name, "Name %ld", i % 9973);
+    ZqePutField(c, 1, rec.data(), &id);
+    ZqePutField(c, 2, rec.data(), name);
+    ZqePutField(c, 3, rec.data(), &amount);
+    ZqePutField(c, 4, rec.data(), &day);
+    if (!Check(ZqeInsertRecord(c, 0, rec.data()), "insert")) return 1;
+  }
+  ZqeEndBatch(c);
+  double cursorInsert = Now() - t0;
+
+  // The same rows into the other file through one prepared statement, in one transaction.
+  sqlite3* s = nullptr;
+  sqlite3_open_v2((dir + "/RAW.DB").c_str(), &s, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(s, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  t0 = Now();
+  sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(s, "INSERT INTO records(\"Id\", \"Name\", \"Amount\", \"Day\") VALUES (?1, ?2, ?3, ?4)", -1, &ins,
+                     nullptr);
+  for (long i = 0; i < n; i++) {
+    std::snprintf(name, sizeof name, "Name %ld", i % 9973);
+    sqlite3_bind_int(ins, 1, int(i));
+    sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 3, double(i) * 0.25);
+    sqlite3_bind_int(ins, 4, int(730000 + i % 3650));
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      std::fprintf(stderr, "raw insert: %s\n", sqlite3_errmsg(s));
+      return 1;
+    }
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr);
+  double rawInsert = Now() - t0;
+
+  // Scans of the cursor's file in primary order, both ways, after both files are closed
+  // (so neither reads through a write-ahead log); the better of two runs counts.
+  ZqeCloseCursor(&c);
+  sqlite3_close(s);
+  s = nullptr;
+  double cursorScan = 1e9, rawScan = 1e9, sum = 0, rawSum = 0;
+  for (int run = 0; run < 2; run++) {
+    sqlite3_open_v2((dir + "/CURSOR.DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(s, "SELECT rowid, \"Id\", \"Name\", \"Amount\", \"Day\" FROM records ORDER BY \"Id\"", -1, &q,
+                       nullptr);
+    long seen = 0;
+    rawSum = 0;
+    t0 = Now();
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      char buf[21];
+      const unsigned char* t = sqlite3_column_text(q, 2);
+      std::strncpy(buf, t ? (const char*)t : "", sizeof buf - 1);
+      buf[20] = 0;
+      volatile int id = sqlite3_column_int(q, 1), day = sqlite3_column_int(q, 4);
+      (void)id;
+      (void)day;
+      rawSum += sqlite3_column_double(q, 3);
+      seen++;
+    }
+    rawScan = std::min(rawScan, Now() - t0);
+    sqlite3_finalize(q);
+    sqlite3_close(s);
+    if (seen != n) std::fprintf(stderr, "raw scan saw %ld records\n", seen);
+
+    if (!Check(ZqeOpenTable(db, "CURSOR", nullptr, nullptr, nullptr, 0, 1, 0, 0, 0, nullptr, &c), "open")) return 1;
+    seen = 0;
+    sum = 0;
+    t0 = Now();
+    ZqeSetToBegin(c);
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      double amount;
+      std::memcpy(&amount, rec.data() + 25, 8);
+      sum += amount;
+      seen++;
+    }
+    cursorScan = std::min(cursorScan, Now() - t0);
+    ZqeCloseCursor(&c);
+    if (seen != n) std::fprintf(stderr, "cursor scan saw %ld records\n", seen);
+  }
+  if (sum != rawSum) std::fprintf(stderr, "the scans disagree\n");
+
+  std::printf("records            %ld\n", n);
+  std::printf("insert  cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorInsert, rawInsert, cursorInsert / rawInsert);
+  std::printf("scan    cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorScan, rawScan, cursorScan / rawScan);
+  ZqeExit();
+  std::string cmd = "rm -rf '" + dir + "'";
+  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}

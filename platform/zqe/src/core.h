@@ -1,0 +1,221 @@
+// The engine's inner records: tables (one SQLite connection per table file, shared by the
+// cursors on it), their fields and indexes, cursors and their walks, sessions and databases.
+#pragma once
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zqe/zqe.h"
+#include "zqeinternal.h"
+
+namespace zqe {
+
+struct Cursor;
+struct LangDriver;
+
+struct Field {
+  ZqeFieldDesc desc{};
+  std::string nameUtf8;
+};
+
+// An index: its key fields (0-based), per-field descending flags, and the SQLite index
+// that keeps it ("" for the order of the row ids).
+struct Index {
+  WORD id = 0;
+  std::string name;      // the engine's name (ANSI); the primary index of a native table has ""
+  std::string tag;
+  bool primary = false, unique = false, descending = false, maintained = true, caseInsensitive = false;
+  std::vector<int> fields;
+  std::vector<bool> desc;
+  std::string sqlName;   // the SQLite index
+};
+
+// Owned prepared statements of one connection, by text.
+struct StmtCache {
+  std::map<std::string, sqlite3_stmt*> map;
+  sqlite3_stmt* Get(sqlite3* db, const std::string& sql, int* rc);
+  void Clear();
+  ~StmtCache() { Clear(); }
+};
+
+struct Table {
+  sqlite3* db = nullptr;
+  std::string path;           // host path of the file
+  std::string tableType = "VANDREL";
+  std::string langDriver;
+  const LangDriver* ld = nullptr;  // the table's language driver: record text and index order
+  std::vector<Field> fields;
+  std::vector<Index> indexes;  // indexes[0] is the primary index when the table has one
+  bool hasPrimary = false;
+  WORD recSize = 0, recBufSize = 0;
+  WORD rowIdOffset = 0;        // 8-byte row id of the record a buffer holds (0: new)
+  bool writable = true;
+  bool temporary = false;
+  int batchDepth = 0;          // writes share one transaction while above 0
+  StmtCache stmts;
+  std::string insertSql, rowSql;   // the insert and the read of one record by row id
+  sqlite3_stmt* insertStmt = nullptr;  // prepared on first use, owned by stmts
+  bool hasAutoInc = false;
+  std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
+  bool autoDirty = false;                  // autoNext is ahead of the file
+  std::vector<Cursor*> cursors;
+  ~Table();
+};
+
+enum class Pos { Bof, Eof, On, Crack };
+
+// The state of one BLOB field of a record buffer between open (100) and free (105).
+struct BlobState {
+  WORD field = 0;
+  WORD mode = 0;               // 0 read, 1 read and write
+  sqlite3_int64 rowid = 0;     // the stored record the BLOB comes from (0 for a new record)
+  bool dirty = false;          // data replaces the stored BLOB at the next write
+  std::vector<BYTE> data;      // the new contents, or a memo's text in the driver's code page
+  bool loaded = false;
+};
+
+// The range of a cursor on the leading fields of its index.
+struct Range {
+  bool active = false;
+  std::vector<sqlite3_value*> low, high;  // empty: open end
+  size_t lowPartial = 0, highPartial = 0; // characters of the last text field (0 all)
+  bool lowIncl = true, highIncl = true;
+  void Clear();
+  ~Range() { Clear(); }
+};
+
+struct Cursor {
+  DWORD handle = 0;
+  DWORD session = 0;
+  std::shared_ptr<Table> table;
+  std::string name;             // as opened
+  WORD openMode = 0, shareMode = 0, translateMode = 0;
+  int index = -1;               // into table->indexes, -1 the order of the row ids
+  Pos pos = Pos::Bof;
+  sqlite3_int64 rowid = 0;
+  std::vector<sqlite3_value*> at;  // order values of the position: index fields, then row id
+  bool atInStream = false;         // the position's values are those of the stream's row
+  bool atByRowid = false;          // the position's values are to be read by row id
+  bool crackBefore = false;        // a crack just before the position's row (after go to key)
+  // The walk: the statement that delivers the next records in one direction.
+  sqlite3_stmt* stream = nullptr;
+  bool streamForward = true;
+  int streamLevel = -2;            // the prefix level of the running query; -1 all; -2 none
+  int streamPhase = 0;
+  std::vector<sqlite3_value*> origin;  // the position the walk started from
+  StmtCache stmts;                 // this cursor's walk statements
+  Range range;
+  std::map<DWORD, BlobState> blobs;  // by BLOB handle
+  DWORD nextBlob = 1;
+  bool batch = false;
+  // A list cursor holds fixed records instead of a table.
+  bool isList = false;
+  std::vector<std::vector<BYTE>> list;
+  WORD listRecSize = 0;
+  long listPos = -1;               // -1 before first, size() after last
+  ~Cursor();
+  void ClearAt();
+  void EndStream();
+};
+
+struct Callback {
+  DWORD client = 0;
+  WORD bufLen = 0;
+  void* buf = nullptr;
+  ZqeCallbackFn fn = nullptr;
+};
+
+struct Session {
+  std::string name;
+  std::string privateDir;  // host folder
+  WORD retry = 5;
+  std::map<DWORD, Callback> callbacks;  // by kind
+};
+
+struct Database {
+  DWORD session = 0;
+  std::string dir;         // host folder
+  std::string type = "STANDARD";
+  WORD openMode = 0, shareMode = 0;
+};
+
+struct State {
+  std::recursive_mutex lock;
+  bool started = false;
+  DWORD nextHandle = 0x100;
+  std::map<DWORD, std::unique_ptr<Session>> sessions;
+  DWORD currentSession = 0;
+  std::map<DWORD, std::unique_ptr<Database>> dbs;
+  std::map<DWORD, std::unique_ptr<Cursor>> cursors;
+  DWORD lastHandle = 0;            // the cursor asked for last, so a walk finds it at once
+  Cursor* lastCursor = nullptr;
+  std::map<std::string, std::weak_ptr<Table>> tables;  // by host path
+  std::map<std::pair<DWORD, DWORD>, Callback> cursorCallbacks;  // by (cursor, kind)
+};
+
+State& S();
+std::string Quote(const std::string& id);
+ZqeResult MapSqlite(int rc);
+bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
+bool FileExists(const std::string& p);
+Cursor* GetCursor(hZqeCur h);
+Database* GetDb(hZqeDb h);
+Session* CurrentSessionRec();
+
+// Text between the record buffer's code page and the file's UTF-8.
+std::string ToUtf8(const Table& t, const char* text, size_t len);
+void FromUtf8(const Table& t, const char* utf8, size_t len, char* dest, size_t destSize);
+void SetupConnection(sqlite3* db);
+
+// Tables.
+ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
+ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
+bool TableInUse(const std::string& path);
+bool TablePath(const Database& db, const char* name, std::string& path);
+std::string SelectList(const Table& t);
+void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec);
+void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
+std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column
+bool OrderDescending(const Index* ix, size_t k);
+// Every cursor of the table gives up its walk before the table is written.
+void BeforeWrite(Table& t, Cursor* writer);
+ZqeResult BeginWrite(Table& t);
+ZqeResult EndWrite(Table& t, ZqeResult r);
+// Writes the auto-increment counters into the table's description.
+ZqeResult SaveAutoInc(Table& t);
+void NotifyChanged(Table& t, Cursor* writer);
+
+int FindIndex(const Table& t, const char* name, const char* tag, WORD id);  // -1 row order, -2 none
+
+// Cursors.
+// Keeps the position's values and ends the walk (before the table is written).
+void Park(Cursor& c);
+// The same before a write; the writer keeps a position it has not needed to read yet.
+void ParkForWrite(Cursor& c, bool writer);
+ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec);
+// Stands on a record just written; its order values are read when first needed.
+void StandOnWritten(Cursor& c, sqlite3_int64 rowid);
+ZqeResult Step(Cursor& c, bool forward, BYTE* rec);
+DWORD NewHandle();
+ZqeResult MakeListCursor(WORD recSize, std::vector<std::vector<BYTE>> recs, hZqeCur* cur);
+ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid);
+void DropBlobs(Cursor& c, const BYTE* rec);
+bool IsBlobType(WORD type);
+bool IsMemo(const ZqeFieldDesc& d);
+
+}  // namespace zqe
+
+#define LOCKED_STATE std::lock_guard<std::recursive_mutex> guard_(::zqe::S().lock)
+#define NEED_STARTED \
+  if (!::zqe::S().started) return ::zqe::Report(ZQE_NOTINITIALIZED, "")
+#define CURSOR_OR_FAIL(h)                                          \
+  LOCKED_STATE;                                                    \
+  NEED_STARTED;                                                    \
+  ::zqe::Cursor* c = ::zqe::GetCursor(h);                          \
+  if (!c || c->isList) return ::zqe::Report(ZQE_INVALIDHNDL, "");  \
+  ::zqe::Table& t = *c->table;                                     \
+  (void)t

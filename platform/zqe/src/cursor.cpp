@@ -1,0 +1,1328 @@
+// Cursors: opening tables, properties, moves in the order of the active index, ranges,
+// keys, bookmarks, sequence numbers, clones, and the records they read and write.
+//
+// A cursor's position is the order values of its record (the index fields, then the row
+// id). A walk is one SQL statement that delivers the records after (or before) the
+// position in order; it runs as long as the cursor keeps moving the same way. The
+// records after a position P are those that share P's first L values and follow it on
+// value L+1, for L from the deepest level up, so each level is one index-driven query.
+#define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core.h"
+#include "langdrv.h"
+#include "win32/textconv.h"
+
+namespace zqe {
+
+namespace {
+
+const Index* ActiveIndex(const Cursor& c) {
+  return c.index >= 0 ? &c.table->indexes[size_t(c.index)] : nullptr;
+}
+size_t OrderCount(const Cursor& c) {
+  const Index* ix = ActiveIndex(c);
+  return (ix ? ix->fields.size() : 0) + 1;
+}
+
+struct Binder {
+  std::vector<sqlite3_value*> values;  // not owned
+  std::string sql;
+};
+
+// A prepared statement of the cursor's own, reset and bound.
+sqlite3_stmt* Prepare(Cursor& c, StmtCache& cache, const Binder& b, int* rc) {
+  sqlite3_stmt* s = cache.Get(c.table->db, b.sql, rc);
+  if (!s) return nullptr;
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  for (size_t i = 0; i < b.values.size(); i++) sqlite3_bind_value(s, int(i) + 1, b.values[i]);
+  return s;
+}
+
+std::string OrderBy(const Cursor& c, bool forward) {
+  const Index* ix = ActiveIndex(c);
+  std::string s = " ORDER BY ";
+  for (size_t k = 0; k < OrderCount(c); k++) {
+    bool asc = OrderDescending(ix, k) ? !forward : forward;
+    s += (k ? ", " : "") + OrderExpr(*c.table, ix, k) + (asc ? " ASC" : " DESC");
+  }
+  return s;
+}
+
+bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+// "record follows value v on column k" in the index's own order (strict).
+std::string After(Binder& b, const std::string& e, sqlite3_value* v, bool desc) {
+  if (!desc) {
+    if (IsNull(v)) return e + " IS NOT NULL";
+    b.values.push_back(v);
+    return e + " > ?";
+  }
+  if (IsNull(v)) return "";
+  b.values.push_back(v);
+  return "(" + e + " < ? OR " + e + " IS NULL)";
+}
+std::string Before(Binder& b, const std::string& e, sqlite3_value* v, bool desc) {
+  return After(b, e, v, !desc);
+}
+std::string Equal(Binder& b, const std::string& e, sqlite3_value* v) {
+  if (IsNull(v)) return e + " IS NULL";
+  b.values.push_back(v);
+  return e + " IS ?";
+}
+
+// The order expression of key field k, or its first 'partial' characters.
+std::string KeyExpr(const Cursor& c, size_t k, size_t partial) {
+  const Index* ix = ActiveIndex(c);
+  if (!partial) return OrderExpr(*c.table, ix, k);
+  const Field& f = c.table->fields[size_t(ix->fields[k])];
+  if (f.desc.type != ZQE_FLD_ALPHA) return OrderExpr(*c.table, ix, k);
+  std::string e = OrderExpr(*c.table, ix, k);
+  size_t sp = e.find(' ');
+  std::string col = sp == std::string::npos ? e : e.substr(0, sp);
+  std::string coll = sp == std::string::npos ? "" : e.substr(sp);
+  return "substr(" + col + ", 1, " + std::to_string(partial) + ")" + coll;
+}
+
+// The records whose first n key values lie after (greater) or before the values, in
+// the index's order, or equal to them when inclusive.
+std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& vals, size_t partial, bool greater,
+                     bool inclusive) {
+  const Index* ix = ActiveIndex(c);
+  std::vector<std::string> terms;
+  size_t n = vals.size();
+  for (size_t i = 0; i <= n; i++) {
+    if (i == n && !inclusive) break;
+    Binder tb;
+    std::string t;
+    for (size_t j = 0; j < i; j++) t += (j ? " AND " : "") + Equal(tb, KeyExpr(c, j, j + 1 == n ? partial : 0), vals[j]);
+    if (i < n) {
+      std::string e = KeyExpr(c, i, i + 1 == n ? partial : 0);
+      std::string s = greater ? After(tb, e, vals[i], OrderDescending(ix, i)) : Before(tb, e, vals[i], OrderDescending(ix, i));
+      if (s.empty()) continue;  // no record can satisfy this term
+      t += (i ? " AND " : "") + s;
+    }
+    terms.push_back(t.empty() ? "1" : t);
+    b.values.insert(b.values.end(), tb.values.begin(), tb.values.end());
+  }
+  if (terms.empty()) return "0";
+  std::string r = "(";
+  for (size_t i = 0; i < terms.size(); i++) r += (i ? " OR (" : "(") + terms[i] + ")";
+  return r + ")";
+}
+
+// The range's conditions, with a plain bound on the first field for the index to use.
+std::string RangeWhere(Cursor& c, Binder& b) {
+  if (!c.range.active) return "";
+  const Index* ix = ActiveIndex(c);
+  std::string w;
+  if (!c.range.low.empty()) {
+    if (!OrderDescending(ix, 0) && !IsNull(c.range.low[0])) {
+      b.values.push_back(c.range.low[0]);
+      w += " AND " + OrderExpr(*c.table, ix, 0) + " >= ?";
+    }
+    w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl);
+  }
+  if (!c.range.high.empty()) {
+    bool partialFirst = c.range.high.size() == 1 && c.range.highPartial;
+    if (!OrderDescending(ix, 0) && !IsNull(c.range.high[0]) && !partialFirst) {
+      b.values.push_back(c.range.high[0]);
+      w += " AND " + OrderExpr(*c.table, ix, 0) + " <= ?";
+    }
+    w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl);
+  }
+  return w;
+}
+
+// The values of the position from the row a statement stands on (rowid, fields...).
+void TakeValues(const Cursor& c, sqlite3_stmt* s, std::vector<sqlite3_value*>& out) {
+  const Index* ix = ActiveIndex(c);
+  if (ix)
+    for (int f : ix->fields) out.push_back(sqlite3_value_dup(sqlite3_column_value(s, f + 1)));
+  out.push_back(sqlite3_value_dup(sqlite3_column_value(s, 0)));
+}
+
+void Materialize(Cursor& c) {
+  if (c.atByRowid) {
+    c.atByRowid = false;
+    Table& t = *c.table;
+    int rc;
+    sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+    if (!q) return;
+    sqlite3_bind_int64(q, 1, c.rowid);
+    if (sqlite3_step(q) == SQLITE_ROW) {
+      c.ClearAt();
+      TakeValues(c, q, c.at);
+    } else {
+      c.ClearAt();
+      c.pos = Pos::Bof;  // the record is gone and its place unknown
+    }
+    sqlite3_reset(q);
+    return;
+  }
+  if (!c.atInStream || !c.stream) return;
+  std::vector<sqlite3_value*> v;
+  TakeValues(c, c.stream, v);
+  c.ClearAt();
+  c.at = v;
+}
+
+void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
+  c.ClearAt();
+  c.atByRowid = false;
+  c.rowid = sqlite3_column_int64(s, 0);
+  c.pos = Pos::On;
+  c.crackBefore = false;
+  if (fromStream) c.atInStream = true;
+  else TakeValues(c, s, c.at);
+  if (rec) RowToBuffer(*c.table, s, rec);
+}
+
+// Prepares the walk's query for its level and phase; false when that level holds no
+// record.
+bool StartLevel(Cursor& c, int* rc) {
+  Binder b;
+  b.sql = "SELECT " + SelectList(*c.table) + " FROM records WHERE 1";
+  b.sql += RangeWhere(c, b);
+  if (c.streamLevel >= 0) {
+    const Index* ix = ActiveIndex(c);
+    size_t L = size_t(c.streamLevel);
+    for (size_t j = 0; j < L; j++) b.sql += " AND " + Equal(b, OrderExpr(*c.table, ix, j), c.origin[j]);
+    std::string e = OrderExpr(*c.table, ix, L);
+    sqlite3_value* v = c.origin[L];
+    bool ascInWalk = OrderDescending(ix, L) ? !c.streamForward : c.streamForward;
+    if (ascInWalk) {
+      if (c.streamPhase > 0) return false;
+      if (IsNull(v)) {
+        b.sql += " AND " + e + " IS NOT NULL";
+      } else {
+        bool incl = c.crackBefore && c.streamForward && L + 1 == c.origin.size();
+        b.values.push_back(v);
+        b.sql += " AND " + e + (incl ? " >= ?" : " > ?");
+      }
+    } else {
+      if (IsNull(v) || c.streamPhase > 1) return false;
+      if (c.streamPhase == 0) {
+        b.values.push_back(v);
+        b.sql += " AND " + e + " < ?";
+      } else {
+        b.sql += " AND " + e + " IS NULL";
+      }
+    }
+  }
+  b.sql += OrderBy(c, c.streamForward);
+  c.stream = Prepare(c, c.stmts, b, rc);
+  return c.stream != nullptr;
+}
+
+}  // namespace
+
+void Park(Cursor& c) {
+  Materialize(c);
+  c.atInStream = false;
+  c.EndStream();
+}
+
+void ParkForWrite(Cursor& c, bool writer) {
+  if (writer && c.atByRowid) {
+    c.EndStream();
+    return;
+  }
+  Park(c);
+}
+
+ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
+  if (forward && c.pos == Pos::Eof) return ZQE_EOF;
+  if (!forward && c.pos == Pos::Bof) return ZQE_BOF;
+  if (!c.stream || c.streamForward != forward) {
+    Park(c);
+    c.streamForward = forward;
+    c.streamPhase = 0;
+    if (c.pos == Pos::Bof || c.pos == Pos::Eof) {
+      c.streamLevel = -1;
+    } else {
+      for (auto* v : c.at) c.origin.push_back(sqlite3_value_dup(v));
+      c.streamLevel = int(c.origin.size()) - 1;
+    }
+  }
+  for (;;) {
+    int rc = SQLITE_OK;
+    if (!c.stream) {
+      if (!StartLevel(c, &rc)) {
+        if (rc != SQLITE_OK) {
+          c.EndStream();
+          return MapSqlite(rc);
+        }
+        // this level holds nothing in this direction: the next one
+      }
+    }
+    if (c.stream) {
+      rc = sqlite3_step(c.stream);
+      if (rc == SQLITE_ROW) {
+        TakeRow(c, c.stream, rec, true);
+        return ZQE_OK;
+      }
+      if (rc != SQLITE_DONE) {
+        ZqeResult r = MapSqlite(rc);
+        c.EndStream();
+        return r;
+      }
+      sqlite3_reset(c.stream);
+      c.stream = nullptr;
+    }
+    // The next phase of the level, else the level above.
+    if (c.streamLevel >= 0 && c.streamPhase == 0) {
+      c.streamPhase = 1;
+      continue;
+    }
+    c.streamPhase = 0;
+    if (--c.streamLevel < 0) break;
+  }
+  c.EndStream();
+  c.ClearAt();
+  c.crackBefore = false;
+  c.pos = forward ? Pos::Eof : Pos::Bof;
+  return forward ? ZQE_EOF : ZQE_BOF;
+}
+
+void StandOnWritten(Cursor& c, sqlite3_int64 rowid) {
+  c.EndStream();
+  c.ClearAt();
+  c.rowid = rowid;
+  c.pos = Pos::On;
+  c.crackBefore = false;
+  c.atByRowid = true;
+}
+
+ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec) {
+  Park(c);
+  int rc;
+  sqlite3_stmt* q = c.table->stmts.Get(c.table->db, c.table->rowSql, &rc);
+  if (!q) return MapSqlite(rc);
+  sqlite3_bind_int64(q, 1, rowid);
+  rc = sqlite3_step(q);
+  ZqeResult r = ZQE_OK;
+  if (rc == SQLITE_ROW) TakeRow(c, q, rec, false);
+  else r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
+  sqlite3_reset(q);
+  return r;
+}
+
+ZqeResult MakeListCursor(WORD recSize, std::vector<std::vector<BYTE>> recs, hZqeCur* cur) {
+  auto c = std::make_unique<Cursor>();
+  c->isList = true;
+  c->listRecSize = recSize;
+  c->list = std::move(recs);
+  c->session = S().currentSession;
+  DWORD h = NewHandle();
+  c->handle = h;
+  S().cursors[h] = std::move(c);
+  *cur = h;
+  return ZQE_OK;
+}
+
+// The value of field i of a record buffer as SQLite holds it (owned by the caller).
+static sqlite3_value* FieldValue(Table& t, size_t i, const BYTE* rec) {
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT ?1", &rc);
+  if (!q) return nullptr;
+  BindField(t, q, 1, i, rec);
+  sqlite3_value* v = nullptr;
+  if (sqlite3_step(q) == SQLITE_ROW) v = sqlite3_value_dup(sqlite3_column_value(q, 0));
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return v;
+}
+
+// Compares two values in the order of order column k: -1, 0 or 1.
+static int CompareValues(Cursor& c, size_t k, sqlite3_value* a, sqlite3_value* b) {
+  const Index* ix = ActiveIndex(c);
+  std::string e = OrderExpr(*c.table, ix, k);
+  size_t sp = e.find(' ');
+  std::string coll = sp == std::string::npos ? "" : e.substr(sp);
+  int rc;
+  sqlite3_stmt* q = c.table->stmts.Get(
+      c.table->db,
+      "SELECT CASE WHEN ?1" + coll + " IS ?2 THEN 0 WHEN ?1 IS NULL THEN -1 WHEN ?2 IS NULL THEN 1 WHEN ?1" + coll +
+          " < ?2 THEN -1 ELSE 1 END",
+      &rc);
+  if (!q) return 0;
+  sqlite3_bind_value(q, 1, a);
+  sqlite3_bind_value(q, 2, b);
+  int r = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+  sqlite3_reset(q);
+  if (OrderDescending(ix, k)) r = -r;
+  return r;
+}
+
+}  // namespace zqe
+
+using namespace zqe;
+
+#define ANY_CURSOR(h)                                  \
+  LOCKED_STATE;                                        \
+  NEED_STARTED;                                        \
+  Cursor* c = GetCursor(h);                            \
+  if (!c) return Report(ZQE_INVALIDHNDL, "")
+
+namespace {
+
+void FreeValues(std::vector<sqlite3_value*>& v) {
+  for (auto* x : v) sqlite3_value_free(x);
+  v.clear();
+}
+
+// A key buffer of the active index spread into a record buffer.
+void KeyToRecord(const Table& t, const Index& ix, const BYTE* key, std::vector<BYTE>& rec) {
+  rec.assign(t.recBufSize, 0);
+  size_t off = 0;
+  for (int f : ix.fields) {
+    const ZqeFieldDesc& d = t.fields[size_t(f)].desc;
+    std::memcpy(rec.data() + d.offset, key + off, d.length);
+    off += d.length;
+  }
+  for (size_t k = 0; k < ix.fields.size(); k++) rec[t.fields[size_t(ix.fields[k])].desc.nullOffset] = key[off + k];
+}
+
+WORD KeySize(const Table& t, const Index* ix) {
+  if (!ix) return 0;
+  WORD n = 0;
+  for (int f : ix->fields) n = WORD(n + t.fields[size_t(f)].desc.length + 1);
+  return n;
+}
+
+// The first 'fields' key values (0: all) of a key or record buffer.
+bool KeyValues(Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vector<sqlite3_value*>& out) {
+  const Index* ix = ActiveIndex(c);
+  if (!ix || !key) return false;
+  size_t n = fields == 0 || fields > ix->fields.size() ? ix->fields.size() : fields;
+  std::vector<BYTE> rec;
+  const BYTE* r = key;
+  if (directKey) {
+    KeyToRecord(*c.table, *ix, key, rec);
+    r = rec.data();
+  }
+  for (size_t k = 0; k < n; k++) {
+    sqlite3_value* v = FieldValue(*c.table, size_t(ix->fields[k]), r);
+    if (!v) {
+      FreeValues(out);
+      return false;
+    }
+    out.push_back(v);
+  }
+  return true;
+}
+
+ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
+  if (c.pos == Pos::Bof) return ZQE_BOF;
+  if (c.pos == Pos::Eof) return ZQE_EOF;
+  if (c.pos == Pos::Crack) return ZQE_NOCURRREC;
+  Table& t = *c.table;
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  if (!q) return MapSqlite(rc);
+  sqlite3_bind_int64(q, 1, c.rowid);
+  rc = sqlite3_step(q);
+  ZqeResult r = ZQE_OK;
+  if (rc == SQLITE_ROW) {
+    if (rec) RowToBuffer(t, q, rec);
+  } else if (rc == SQLITE_DONE) {
+    Materialize(c);
+    c.pos = Pos::Crack;
+    r = ZQE_DELETED;
+  } else {
+    r = MapSqlite(rc);
+  }
+  sqlite3_reset(q);
+  return r;
+}
+
+// The order values of a stored record (for bookmark comparisons).
+ZqeResult ValuesOfRow(Cursor& c, sqlite3_int64 rowid, std::vector<sqlite3_value*>& out) {
+  Table& t = *c.table;
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  if (!q) return MapSqlite(rc);
+  sqlite3_bind_int64(q, 1, rowid);
+  rc = sqlite3_step(q);
+  ZqeResult r = ZQE_OK;
+  if (rc == SQLITE_ROW) TakeValues(c, q, out);
+  else r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
+  sqlite3_reset(q);
+  return r;
+}
+
+constexpr DWORD kBookmarkMagic = 0x4D42515A;  // "ZQBM"
+constexpr WORD kBookmarkSize = 16;
+
+DWORD PathTag(const std::string& p) {
+  DWORD h = 2166136261u;
+  for (unsigned char ch : p) h = (h ^ ch) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+// ---- Opening and closing -----------------------------------------------------------------
+
+ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* indexName, const char* tagName,
+                    WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD, const void*,
+                    hZqeCur* cur) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!cur) return Report(ZQE_INVALIDPARAM, "");
+  *cur = 0;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  const char* ctx = tableName ? tableName : "";
+  std::string path;
+  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  auto c = std::make_unique<Cursor>();
+  ZqeResult r = ShareTable(path, openMode == 1, c->table);
+  if (r) return Report(r, ctx);
+  int x = FindIndex(*c->table, indexName, tagName, indexId);
+  if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
+  c->index = x;
+  c->name = ctx;
+  c->openMode = c->table->writable ? openMode : 1;
+  c->shareMode = shareMode;
+  c->translateMode = translateMode;
+  c->session = S().currentSession;
+  DWORD h = NewHandle();
+  c->handle = h;
+  c->table->cursors.push_back(c.get());
+  S().cursors[h] = std::move(c);
+  *cur = h;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeCloseCursor(hZqeCur* cur) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!cur) return Report(ZQE_INVALIDHNDL, "");
+  Cursor* c = GetCursor(*cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->batch && c->table && c->table->batchDepth > 0 && --c->table->batchDepth == 0) {
+    SaveAutoInc(*c->table);
+    Exec(c->table->db, "COMMIT");
+  }
+  for (auto it = S().cursorCallbacks.begin(); it != S().cursorCallbacks.end();)
+    it = it->first.first == *cur ? S().cursorCallbacks.erase(it) : std::next(it);
+  S().lastHandle = 0;
+  S().cursors.erase(*cur);
+  *cur = 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
+  CURSOR_OR_FAIL(cur);
+  if (!clone) return Report(ZQE_INVALIDPARAM, "");
+  Materialize(*c);
+  auto n = std::make_unique<Cursor>();
+  n->table = c->table;
+  n->name = c->name;
+  n->openMode = readOnly ? 1 : c->openMode;
+  n->shareMode = c->shareMode;
+  n->translateMode = c->translateMode;
+  n->index = c->index;
+  n->pos = c->pos;
+  n->rowid = c->rowid;
+  n->crackBefore = c->crackBefore;
+  n->session = c->session;
+  for (auto* v : c->at) n->at.push_back(sqlite3_value_dup(v));
+  if (c->range.active) {
+    n->range.active = true;
+    for (auto* v : c->range.low) n->range.low.push_back(sqlite3_value_dup(v));
+    for (auto* v : c->range.high) n->range.high.push_back(sqlite3_value_dup(v));
+    n->range.lowPartial = c->range.lowPartial;
+    n->range.highPartial = c->range.highPartial;
+    n->range.lowIncl = c->range.lowIncl;
+    n->range.highIncl = c->range.highIncl;
+  }
+  DWORD h = NewHandle();
+  n->handle = h;
+  t.cursors.push_back(n.get());
+  S().cursors[h] = std::move(n);
+  *clone = h;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src) {
+  CURSOR_OR_FAIL(dest);
+  Cursor* s = GetCursor(src);
+  if (!s || s->isList) return Report(ZQE_INVALIDHNDL, "");
+  if (s->table != c->table) return Report(ZQE_DIFFBOOKMARK, c->name);
+  if (s->pos == Pos::On) return Report(StandOn(*c, s->rowid, nullptr), c->name);
+  Park(*c);
+  c->ClearAt();
+  c->pos = s->pos == Pos::Crack ? Pos::Bof : s->pos;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeForceReread(hZqeCur cur) {
+  CURSOR_OR_FAIL(cur);
+  Park(*c);  // the next move sees what others wrote
+  return Report(ZQE_OK, "");
+}
+
+// ---- Properties ----------------------------------------------------------------------------
+
+ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
+  ANY_CURSOR(cur);
+  if (!props) return Report(ZQE_INVALIDPARAM, "");
+  ZqeCursorProps p;
+  std::memset(&p, 0, sizeof p);
+  if (c->isList) {
+    p.recSize = p.recBufSize = c->listRecSize;
+    std::memcpy(props, &p, sizeof p);
+    return Report(ZQE_OK, "");
+  }
+  Table& t = *c->table;
+  std::string base = c->name;
+  size_t slash = base.find_last_of("\\/:");
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  if (base.find('.') == std::string::npos) base += ".DB";
+  std::strncpy(p.tableName, base.c_str(), sizeof p.tableName - 1);
+  p.fileNameSize = 260;
+  std::strncpy(p.tableType, t.tableType.c_str(), sizeof p.tableType - 1);
+  p.fields = WORD(t.fields.size());
+  p.recSize = t.recSize;
+  p.recBufSize = t.recBufSize;
+  p.keySize = KeySize(t, ActiveIndex(*c));
+  p.indexes = WORD(t.indexes.size());
+  p.bookMarkSize = kBookmarkSize;
+  p.bookMarkStable = 1;
+  p.openMode = c->openMode;
+  p.shareMode = c->shareMode;
+  p.indexed = c->index >= 0 ? 1 : 0;
+  p.seqNums = 1;
+  p.translateMode = c->translateMode;
+  p.rights = c->openMode == 1 ? 0x01 : 0x1F;
+  p.tableLevel = 7;
+  std::strncpy(p.langDriver, t.langDriver.c_str(), sizeof p.langDriver - 1);
+  p.blockSize = 4;
+  p.tempTable = t.temporary ? 1 : 0;
+  for (auto& f : t.fields)
+    if (IsBlobType(f.desc.type)) p.blobFields++;
+  std::memcpy(props, &p, sizeof p);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
+  CURSOR_OR_FAIL(cur);
+  if (!descs) return Report(ZQE_INVALIDPARAM, "");
+  for (size_t i = 0; i < t.fields.size(); i++) std::memcpy(&descs[i], &t.fields[i].desc, sizeof(ZqeFieldDesc));
+  return Report(ZQE_OK, "");
+}
+
+// ---- Moves ---------------------------------------------------------------------------------
+
+ZQEAPI ZqeSetToBegin(hZqeCur cur) {
+  ANY_CURSOR(cur);
+  if (c->isList) {
+    c->listPos = -1;
+    return Report(ZQE_OK, "");
+  }
+  Park(*c);
+  c->ClearAt();
+  c->pos = Pos::Bof;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSetToEnd(hZqeCur cur) {
+  ANY_CURSOR(cur);
+  if (c->isList) {
+    c->listPos = long(c->list.size());
+    return Report(ZQE_OK, "");
+  }
+  Park(*c);
+  c->ClearAt();
+  c->pos = Pos::Eof;
+  return Report(ZQE_OK, "");
+}
+
+static ZqeResult ListMove(Cursor& c, long delta, BYTE* rec) {
+  long n = long(c.list.size());
+  long p = c.listPos + delta;
+  if (p < 0) {
+    c.listPos = -1;
+    return ZQE_BOF;
+  }
+  if (p >= n) {
+    c.listPos = n;
+    return ZQE_EOF;
+  }
+  c.listPos = p;
+  if (rec) std::memcpy(rec, c.list[size_t(p)].data(), c.listRecSize);
+  return ZQE_OK;
+}
+
+ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+  ANY_CURSOR(cur);
+  if (c->isList) return Report(ListMove(*c, 1, rec), "");
+  return Report(Step(*c, true, rec), c->name);
+}
+
+ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+  ANY_CURSOR(cur);
+  if (c->isList) return Report(ListMove(*c, -1, rec), "");
+  return Report(Step(*c, false, rec), c->name);
+}
+
+ZQEAPI ZqeGetRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+  ANY_CURSOR(cur);
+  if (c->isList) return Report(ListMove(*c, 0, rec), "");
+  return Report(ReadCurrent(*c, rec), c->name);
+}
+
+ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD, BYTE* rec, void*) {
+  ANY_CURSOR(cur);
+  if (c->isList) return Report(ListMove(*c, offset, rec), "");
+  if (offset == 0) return Report(ReadCurrent(*c, rec), c->name);
+  bool forward = offset > 0;
+  int64_t n = forward ? int64_t(offset) : -int64_t(offset);
+  ZqeResult r = ZQE_OK;
+  for (int64_t i = 0; i < n && r == ZQE_OK; i++) r = Step(*c, forward, i + 1 == n ? rec : nullptr);
+  return Report(r, c->name);
+}
+
+ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
+  ANY_CURSOR(cur);
+  if (!count) return Report(ZQE_INVALIDPARAM, "");
+  if (c->isList) {
+    *count = DWORD(c->list.size());
+    return Report(ZQE_OK, "");
+  }
+  Binder b;
+  b.sql = "SELECT count(*) FROM records WHERE 1";
+  b.sql += RangeWhere(*c, b);
+  int rc;
+  sqlite3_stmt* q = Prepare(*c, c->table->stmts, b, &rc);
+  if (!q) return Report(MapSqlite(rc), c->name);
+  rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW) *count = DWORD(sqlite3_column_int64(q, 0));
+  sqlite3_reset(q);
+  return Report(rc == SQLITE_ROW ? ZqeResult(ZQE_OK) : MapSqlite(rc), c->name);
+}
+
+// Sequence number n: the n-th record in the cursor's order and range.
+ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo) {
+  CURSOR_OR_FAIL(cur);
+  if (seqNo == 0) return Report(ZQE_BOF, c->name);
+  Binder b;
+  b.sql = "SELECT rowid FROM records WHERE 1";
+  b.sql += RangeWhere(*c, b);
+  b.sql += OrderBy(*c, true) + " LIMIT 1 OFFSET " + std::to_string(seqNo - 1);
+  int rc;
+  sqlite3_stmt* q = Prepare(*c, c->table->stmts, b, &rc);
+  if (!q) return Report(MapSqlite(rc), c->name);
+  rc = sqlite3_step(q);
+  sqlite3_int64 rowid = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 0;
+  sqlite3_reset(q);
+  if (rc == SQLITE_DONE) {
+    Park(*c);
+    c->ClearAt();
+    c->pos = Pos::Eof;
+    return Report(ZQE_EOF, c->name);
+  }
+  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
+  return Report(StandOn(*c, rowid, nullptr), c->name);
+}
+
+// Record number n: the n-th record in the order the records were stored.
+ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo) {
+  CURSOR_OR_FAIL(cur);
+  if (recNo == 0) return Report(ZQE_BOF, c->name);
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT rowid FROM records ORDER BY rowid LIMIT 1 OFFSET ?1", &rc);
+  if (!q) return Report(MapSqlite(rc), c->name);
+  sqlite3_bind_int64(q, 1, sqlite3_int64(recNo) - 1);
+  rc = sqlite3_step(q);
+  sqlite3_int64 rowid = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 0;
+  sqlite3_reset(q);
+  if (rc == SQLITE_DONE) return Report(ZQE_EOF, c->name);
+  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
+  return Report(StandOn(*c, rowid, nullptr), c->name);
+}
+
+// ---- Bookmarks -----------------------------------------------------------------------------
+
+ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark) {
+  CURSOR_OR_FAIL(cur);
+  if (!bookmark) return Report(ZQE_INVALIDPARAM, "");
+  if (c->pos != Pos::On) return Report(c->pos == Pos::Bof ? ZQE_BOF : c->pos == Pos::Eof ? ZQE_EOF : ZQE_NOCURRREC, c->name);
+  DWORD tag = PathTag(t.path);
+  sqlite3_int64 rowid = c->rowid;
+  std::memset(bookmark, 0, kBookmarkSize);
+  std::memcpy(bookmark, &kBookmarkMagic, 4);
+  std::memcpy(bookmark + 4, &tag, 4);
+  std::memcpy(bookmark + 8, &rowid, 8);
+  return Report(ZQE_OK, "");
+}
+
+static bool BookmarkRow(const Table& t, const BYTE* bm, sqlite3_int64* rowid) {
+  if (!bm) return false;
+  DWORD magic, tag;
+  std::memcpy(&magic, bm, 4);
+  std::memcpy(&tag, bm + 4, 4);
+  std::memcpy(rowid, bm + 8, 8);
+  return magic == kBookmarkMagic && tag == PathTag(t.path) && *rowid > 0;
+}
+
+ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark) {
+  CURSOR_OR_FAIL(cur);
+  sqlite3_int64 rowid;
+  if (!BookmarkRow(t, bookmark, &rowid)) return Report(ZQE_DIFFBOOKMARK, c->name);
+  return Report(StandOn(*c, rowid, nullptr), c->name);
+}
+
+ZQEAPI ZqeCompareBookMarks(hZqeCur cur, const BYTE* first, const BYTE* second, SHORT* result) {
+  CURSOR_OR_FAIL(cur);
+  if (!result) return Report(ZQE_INVALIDPARAM, "");
+  sqlite3_int64 a, b;
+  if (!BookmarkRow(t, first, &a) || !BookmarkRow(t, second, &b)) return Report(ZQE_DIFFBOOKMARK, c->name);
+  if (a == b) {
+    *result = 0;
+    return Report(ZQE_OK, "");
+  }
+  std::vector<sqlite3_value*> va, vb;
+  ZqeResult r = ValuesOfRow(*c, a, va);
+  if (!r) r = ValuesOfRow(*c, b, vb);
+  int cmp = 0;
+  for (size_t k = 0; !r && k < va.size() && cmp == 0; k++) cmp = CompareValues(*c, k, va[k], vb[k]);
+  FreeValues(va);
+  FreeValues(vb);
+  if (r) return Report(r, c->name);
+  *result = SHORT(cmp > 0 ? 1 : -1);
+  return Report(ZQE_OK, "");
+}
+
+// ---- Indexes -------------------------------------------------------------------------------
+
+static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
+  std::memset(&d, 0, sizeof d);
+  std::strncpy(d.name, ix.name.c_str(), sizeof d.name - 1);
+  std::strncpy(d.tagName, ix.tag.c_str(), sizeof d.tagName - 1);
+  d.indexId = ix.id;
+  d.primary = ix.primary;
+  d.unique = ix.unique;
+  d.descending = ix.descending;
+  d.maintained = ix.maintained;
+  d.caseInsensitive = ix.caseInsensitive;
+  d.keyFieldCount = WORD(ix.fields.size());
+  d.keyLen = KeySize(t, &ix);
+  for (size_t k = 0; k < ix.fields.size() && k < 16; k++) {
+    d.keyFields[k] = WORD(ix.fields[k] + 1);
+    d.descFields[k] = ix.desc[k] ? 1 : 0;
+  }
+}
+
+ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId) {
+  CURSOR_OR_FAIL(cur);
+  if (FindIndex(t, indexName, nullptr, indexId) == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
+  return Report(ZQE_OK, "");  // every index of a native table is kept open
+}
+
+ZQEAPI ZqeGetIndexSeqNo(hZqeCur cur, const char* indexName, const char* tagName, WORD indexId, WORD* seqNo) {
+  CURSOR_OR_FAIL(cur);
+  if (!seqNo) return Report(ZQE_INVALIDPARAM, "");
+  int x = FindIndex(t, indexName, tagName, indexId);
+  if (x < 0) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
+  *seqNo = WORD(x + 1);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetIndexDesc(hZqeCur cur, WORD number, ZqeIndexDesc* desc) {
+  CURSOR_OR_FAIL(cur);
+  if (!desc) return Report(ZQE_INVALIDPARAM, "");
+  int x = number == 0 ? c->index : int(number) - 1;
+  if (x < 0 || x >= int(t.indexes.size())) return Report(ZQE_INDEXNOTFOUND, c->name);
+  ZqeIndexDesc d;
+  FillIndexDesc(t, t.indexes[size_t(x)], d);
+  std::memcpy(desc, &d, sizeof d);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName, WORD indexId, WORD stayOnRecord) {
+  CURSOR_OR_FAIL(cur);
+  int x = FindIndex(t, indexName, tagName, indexId);
+  if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
+  bool stay = stayOnRecord && c->pos == Pos::On;
+  sqlite3_int64 rowid = c->rowid;
+  Park(*c);
+  c->stmts.Clear();
+  c->range.Clear();
+  c->index = x;
+  c->ClearAt();
+  c->pos = Pos::Bof;
+  if (stay) return Report(StandOn(*c, rowid, nullptr), c->name);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeOpenIndexList(hZqeDb dbh, const char* tableName, const char*, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  *list = 0;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  const char* ctx = tableName ? tableName : "";
+  std::string path;
+  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  std::shared_ptr<Table> t;
+  ZqeResult r = ShareTable(path, true, t);
+  if (r) return Report(r, ctx);
+  std::vector<std::vector<BYTE>> recs;
+  for (auto& ix : t->indexes) {
+    ZqeIndexDesc d;
+    FillIndexDesc(*t, ix, d);
+    recs.emplace_back(sizeof d);
+    std::memcpy(recs.back().data(), &d, sizeof d);
+  }
+  return Report(MakeListCursor(sizeof(ZqeIndexDesc), std::move(recs), list), ctx);
+}
+
+// ---- Ranges and keys ----------------------------------------------------------------------
+
+ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
+                   WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
+  CURSOR_OR_FAIL(cur);
+  Park(*c);
+  c->range.Clear();
+  c->ClearAt();
+  c->pos = Pos::Bof;
+  if (!low && !high) return Report(ZQE_OK, "");
+  if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  if (low && !KeyValues(*c, keyItself, lowFields, low, c->range.low)) return Report(ZQE_INVALIDPARAM, c->name);
+  if (high && !KeyValues(*c, keyItself, highFields, high, c->range.high)) {
+    c->range.Clear();
+    return Report(ZQE_INVALIDPARAM, c->name);
+  }
+  c->range.lowPartial = lowLen;
+  c->range.highPartial = highLen;
+  c->range.lowIncl = lowIncl != 0;
+  c->range.highIncl = highIncl != 0;
+  c->range.active = true;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeExtractKey(hZqeCur cur, const BYTE* rec, BYTE* key) {
+  CURSOR_OR_FAIL(cur);
+  const Index* ix = ActiveIndex(*c);
+  if (!ix) return Report(ZQE_INDEXNOTFOUND, c->name);
+  if (!key) return Report(ZQE_INVALIDPARAM, "");
+  std::vector<BYTE> buf;
+  if (!rec) {
+    buf.resize(t.recBufSize);
+    ZqeResult r = ReadCurrent(*c, buf.data());
+    if (r) return Report(r, c->name);
+    rec = buf.data();
+  }
+  size_t off = 0;
+  for (int f : ix->fields) {
+    const ZqeFieldDesc& d = t.fields[size_t(f)].desc;
+    std::memcpy(key + off, rec + d.offset, d.length);
+    off += d.length;
+  }
+  for (int f : ix->fields) key[off++] = rec[t.fields[size_t(f)].desc.nullOffset] ? 1 : 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeCompareKeys(hZqeCur cur, const BYTE* key1, const BYTE* key2, WORD fields, WORD len, SHORT* result) {
+  CURSOR_OR_FAIL(cur);
+  if (!result || !key1 || !key2) return Report(ZQE_INVALIDPARAM, "");
+  const Index* ix = ActiveIndex(*c);
+  if (!ix) return Report(ZQE_INDEXNOTFOUND, c->name);
+  std::vector<sqlite3_value*> a, b;
+  if (!KeyValues(*c, 1, fields, key1, a) || !KeyValues(*c, 1, fields, key2, b)) {
+    FreeValues(a);
+    FreeValues(b);
+    return Report(ZQE_INVALIDPARAM, c->name);
+  }
+  int cmp = 0;
+  for (size_t k = 0; k < a.size() && cmp == 0; k++) {
+    const ZqeFieldDesc& d = t.fields[size_t(ix->fields[k])].desc;
+    if (len && k + 1 == a.size() && d.type == ZQE_FLD_ALPHA && !IsNull(a[k]) && !IsNull(b[k])) {
+      // the first 'len' characters of the last field
+      std::vector<BYTE> r1(t.recBufSize), r2(t.recBufSize);
+      std::vector<BYTE> k1, k2;
+      KeyToRecord(t, *ix, key1, r1);
+      KeyToRecord(t, *ix, key2, r2);
+      r1[d.offset + std::min<size_t>(len, d.length - 1)] = 0;
+      r2[d.offset + std::min<size_t>(len, d.length - 1)] = 0;
+      sqlite3_value* p1 = FieldValue(t, size_t(ix->fields[k]), r1.data());
+      sqlite3_value* p2 = FieldValue(t, size_t(ix->fields[k]), r2.data());
+      cmp = CompareValues(*c, k, p1, p2);
+      sqlite3_value_free(p1);
+      sqlite3_value_free(p2);
+    } else {
+      cmp = CompareValues(*c, k, a[k], b[k]);
+    }
+  }
+  FreeValues(a);
+  FreeValues(b);
+  *result = SHORT(cmp);
+  return Report(ZQE_OK, "");
+}
+
+// Stands on the first record whose key is at least the one given, in the cursor's range;
+// ZQE_OK when its first 'fields' values equal the key's, else ZQE_NOTFOUND with the
+// cursor just before that record (or at the end).
+ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, const BYTE* key, BYTE* rec) {
+  CURSOR_OR_FAIL(cur);
+  if (!key) return Report(ZQE_INVALIDPARAM, "");
+  if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);
+  std::vector<sqlite3_value*> vals;
+  if (!KeyValues(*c, directKey, fields, key, vals)) return Report(ZQE_INVALIDPARAM, c->name);
+  Park(*c);
+  Binder b;
+  b.sql = "SELECT " + SelectList(t) + ", (";
+  for (size_t j = 0; j < vals.size(); j++)
+    b.sql += (j ? " AND " : "") + Equal(b, KeyExpr(*c, j, j + 1 == vals.size() ? len : 0), vals[j]);
+  b.sql += ") FROM records WHERE 1";
+  b.sql += RangeWhere(*c, b);
+  b.sql += " AND " + KeyBound(*c, b, vals, len, true, true);
+  b.sql += OrderBy(*c, true) + " LIMIT 1";
+  int rc;
+  sqlite3_stmt* q = Prepare(*c, c->stmts, b, &rc);
+  if (!q) {
+    FreeValues(vals);
+    return Report(MapSqlite(rc), c->name);
+  }
+  rc = sqlite3_step(q);
+  ZqeResult r = ZQE_OK;
+  if (rc == SQLITE_ROW) {
+    bool equal = sqlite3_column_int(q, int(t.fields.size()) + 1) != 0;
+    TakeRow(*c, q, equal ? rec : nullptr, false);
+    if (!equal) {
+      c->pos = Pos::Crack;
+      c->crackBefore = true;
+      r = ZQE_NOTFOUND;
+    }
+  } else if (rc == SQLITE_DONE) {
+    c->ClearAt();
+    c->pos = Pos::Eof;
+    r = ZQE_NOTFOUND;
+  } else {
+    r = MapSqlite(rc);
+  }
+  sqlite3_reset(q);
+  FreeValues(vals);
+  return Report(r, c->name);
+}
+
+// ---- Records -------------------------------------------------------------------------------
+
+ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
+  CURSOR_OR_FAIL(cur);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  std::memset(rec, 0, t.recBufSize);
+  for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* blank) {
+  CURSOR_OR_FAIL(cur);
+  if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, c->name);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  bool isBlank = rec[d.nullOffset] != 0;
+  if (blank) *blank = isBlank ? 1 : 0;
+  if (dest) {
+    if (isBlank) std::memset(dest, 0, d.length);
+    else std::memcpy(dest, rec + d.offset, d.length);
+    if (d.type == ZQE_FLD_ALPHA) static_cast<char*>(dest)[d.length - 1] = 0;
+  }
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqePutField(hZqeCur cur, WORD field, BYTE* rec, const void* src) {
+  CURSOR_OR_FAIL(cur);
+  if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, c->name);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  if (!src) {
+    if (IsBlobType(d.type)) DropBlobs(*c, rec);
+    std::memset(rec + d.offset, 0, d.length);
+    rec[d.nullOffset] = 1;
+    return Report(ZQE_OK, "");
+  }
+  if (IsBlobType(d.type)) return Report(ZQE_INVALIDPARAM, d.name);  // through the BLOB operations
+  if (d.type == ZQE_FLD_ALPHA) {
+    const char* s = static_cast<const char*>(src);
+    size_t n = strnlen(s, d.length - 1);
+    std::memset(rec + d.offset, 0, d.length);
+    std::memcpy(rec + d.offset, s, n);
+  } else if (d.type == ZQE_FLD_VARBYTES) {
+    WORD len;
+    std::memcpy(&len, src, 2);
+    if (len > d.length - 2) return Report(ZQE_INVALIDPARAM, d.name);
+    std::memset(rec + d.offset, 0, d.length);
+    std::memcpy(rec + d.offset, src, size_t(len) + 2);
+  } else {
+    std::memcpy(rec + d.offset, src, d.length);
+  }
+  rec[d.nullOffset] = 0;
+  return Report(ZQE_OK, "");
+}
+
+// Whether a value (in the record's form) is one the field can hold.
+ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank) {
+  CURSOR_OR_FAIL(cur);
+  if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, c->name);
+  const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  if (blank) *blank = value ? 0 : 1;
+  if (!value) return Report(ZQE_OK, "");
+  const BYTE* p = static_cast<const BYTE*>(value);
+  bool ok = true;
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: ok = strnlen((const char*)p, d.length) < d.length; break;
+    case ZQE_FLD_DATE: { LONG v; std::memcpy(&v, p, 4); ok = v >= 1 && v <= 3652059; break; }
+    case ZQE_FLD_TIME: { LONG v; std::memcpy(&v, p, 4); ok = v >= 0 && v < 86400000; break; }
+    case ZQE_FLD_LOGICAL: { WORD v; std::memcpy(&v, p, 2); ok = v <= 1; break; }
+    case ZQE_FLD_BCD: {
+      int prec = p[0], places = p[1] & 0x3F;
+      ok = prec >= 1 && prec <= 64 && places <= prec;
+      for (int i = 0; ok && i < prec; i++) ok = ((i % 2 == 0) ? p[2 + i / 2] >> 4 : p[2 + i / 2] & 0x0F) <= 9;
+      break;
+    }
+    case ZQE_FLD_VARBYTES: { WORD v; std::memcpy(&v, p, 2); ok = v <= d.length - 2; break; }
+    default: break;
+  }
+  return Report(ok ? ZQE_OK : ZQE_INVALIDPARAM, d.name);
+}
+
+namespace {
+
+// Whether another row (not rowid 'self') has the record's primary key; the unique SQLite
+// index catches the others, but it lets blank key values repeat.
+ZqeResult CheckBlankKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
+  if (!t.hasPrimary) return ZQE_OK;
+  const Index& ix = t.indexes[0];
+  bool anyBlank = false;
+  for (int f : ix.fields) anyBlank = anyBlank || rec[t.fields[size_t(f)].desc.nullOffset];
+  if (!anyBlank) return ZQE_OK;
+  std::string sql = "SELECT 1 FROM records WHERE rowid IS NOT ?1";
+  for (size_t i = 0; i < ix.fields.size(); i++)
+    sql += " AND " + OrderExpr(t, &ix, i) + " IS ?" + std::to_string(i + 2);
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+  if (!q) return MapSqlite(rc);
+  if (self) sqlite3_bind_int64(q, 1, self);
+  else sqlite3_bind_null(q, 1);
+  for (size_t i = 0; i < ix.fields.size(); i++) BindField(t, q, int(i) + 2, size_t(ix.fields[i]), rec);
+  rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  if (rc == SQLITE_ROW) return ZQE_KEYVIOL;
+  return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc);
+}
+
+// Fills blank auto-increment fields with the table's next number and moves it on. The
+// counter lives in memory and is written with the write (or at the end of a batch); it
+// starts above both the stored counter and the largest number in the table, so a counter
+// that was not written before a crash gives no number twice.
+ZqeResult FillAutoInc(Table& t, BYTE* rec) {
+  for (auto& f : t.fields) {
+    if (f.desc.type != ZQE_FLD_LONG || f.desc.subType != ZQE_SUB_AUTOINC) continue;
+    auto it = t.autoNext.find(f.desc.fieldNum);
+    if (it == t.autoNext.end()) {
+      std::string key = "autoinc:" + std::to_string(f.desc.fieldNum);
+      sqlite3_stmt* q = nullptr;
+      std::string sql = "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
+                        "coalesce((SELECT max(" + Quote(f.nameUtf8) + ") FROM records), 0) + 1)";
+      int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(q);
+        return MapSqlite(rc);
+      }
+      sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(q);
+      sqlite3_int64 next = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 1;
+      sqlite3_finalize(q);
+      if (rc != SQLITE_ROW) return MapSqlite(rc);
+      it = t.autoNext.emplace(f.desc.fieldNum, next).first;
+    }
+    LONG v;
+    if (rec[f.desc.nullOffset]) {
+      v = LONG(it->second);
+      std::memcpy(rec + f.desc.offset, &v, 4);
+      rec[f.desc.nullOffset] = 0;
+    } else {
+      std::memcpy(&v, rec + f.desc.offset, 4);
+    }
+    if (v >= it->second) {
+      it->second = sqlite3_int64(v) + 1;
+      t.autoDirty = true;
+    }
+  }
+  return t.batchDepth > 0 ? ZqeResult(ZQE_OK) : SaveAutoInc(t);
+}
+
+bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writable; }
+
+}  // namespace
+
+// Whether a write of the record takes more than one statement (and so a savepoint).
+static bool NeedsSavepoint(Cursor& c, const BYTE* rec, bool insert) {
+  Table& t = *c.table;
+  if (insert && t.hasAutoInc && t.batchDepth == 0) return true;
+  for (auto& f : t.fields)
+    if (IsBlobType(f.desc.type) && !rec[f.desc.nullOffset]) return true;
+  return !insert;
+}
+
+ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD, BYTE* rec) {
+  CURSOR_OR_FAIL(cur);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
+  BeforeWrite(t, c);
+  // A single statement is atomic by itself; more statements share a savepoint.
+  bool savepoint = NeedsSavepoint(*c, rec, true);
+  ZqeResult r = savepoint ? BeginWrite(t) : ZqeResult(ZQE_OK);
+  if (r) return Report(r, c->name);
+  std::vector<BYTE> before;
+  if (t.hasAutoInc) {
+    before.assign(rec, rec + t.recBufSize);  // a failed insert leaves the caller's record as it was
+    r = FillAutoInc(t, rec);
+  }
+  if (!r) r = CheckBlankKey(t, rec, 0);
+  sqlite3_int64 rowid = 0;
+  if (!r) {
+    int rc = SQLITE_OK;
+    if (!t.insertStmt) t.insertStmt = t.stmts.Get(t.db, t.insertSql, &rc);
+    sqlite3_stmt* q = t.insertStmt;
+    if (!q) {
+      r = MapSqlite(rc);
+    } else {
+      for (size_t i = 0; i < t.fields.size(); i++) BindField(t, q, int(i) + 1, i, rec);
+      rc = sqlite3_step(q);
+      sqlite3_reset(q);
+      if (rc != SQLITE_DONE) r = MapSqlite(rc);
+      else rowid = sqlite3_last_insert_rowid(t.db);
+    }
+  }
+  if (!r) r = WriteBlobs(*c, rec, rowid);
+  if (savepoint) r = EndWrite(t, r);
+  if (r) {
+    if (!before.empty()) std::memcpy(rec, before.data(), t.recBufSize);
+    return Report(r, c->name);
+  }
+  std::memcpy(rec + t.rowIdOffset, &rowid, 8);
+  NotifyChanged(t, c);
+  StandOnWritten(*c, rowid);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD) {
+  CURSOR_OR_FAIL(cur);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
+  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  sqlite3_int64 rowid = c->rowid;
+  BeforeWrite(t, c);
+  ZqeResult r = BeginWrite(t);
+  if (r) return Report(r, c->name);
+  r = CheckBlankKey(t, rec, rowid);
+  if (!r) {
+    std::string sql = "UPDATE records SET ";
+    bool first = true;
+    for (size_t i = 0; i < t.fields.size(); i++) {
+      // A BLOB changes through its own operations, or becomes blank here.
+      if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset]) continue;
+      sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
+      first = false;
+    }
+    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1);
+    int rc;
+    sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+    if (!q) {
+      r = MapSqlite(rc);
+    } else {
+      for (size_t i = 0; i < t.fields.size(); i++)
+        if (!IsBlobType(t.fields[i].desc.type) || rec[t.fields[i].desc.nullOffset]) BindField(t, q, int(i) + 1, i, rec);
+      sqlite3_bind_int64(q, int(t.fields.size()) + 1, rowid);
+      rc = sqlite3_step(q);
+      sqlite3_reset(q);
+      sqlite3_clear_bindings(q);
+      if (rc != SQLITE_DONE) r = MapSqlite(rc);
+      else if (sqlite3_changes(t.db) == 0) r = ZQE_DELETED;
+    }
+  }
+  if (!r) r = WriteBlobs(*c, rec, rowid);
+  r = EndWrite(t, r);
+  if (r == ZQE_DELETED) {
+    c->pos = Pos::Crack;
+    return Report(r, c->name);
+  }
+  if (r) return Report(r, c->name);
+  NotifyChanged(t, c);
+  StandOnWritten(*c, rowid);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
+  CURSOR_OR_FAIL(cur);
+  if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
+  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  Materialize(*c);  // the place between the neighbours stays known
+  BeforeWrite(t, c);
+  ZqeResult r = BeginWrite(t);
+  if (r) return Report(r, c->name);
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, "DELETE FROM records WHERE rowid = ?1", &rc);
+  if (!q) {
+    r = MapSqlite(rc);
+  } else {
+    sqlite3_bind_int64(q, 1, c->rowid);
+    rc = sqlite3_step(q);
+    sqlite3_reset(q);
+    if (rc != SQLITE_DONE) r = MapSqlite(rc);
+    else if (sqlite3_changes(t.db) == 0) r = ZQE_DELETED;
+  }
+  r = EndWrite(t, r);
+  if (r && r != ZQE_DELETED) return Report(r, c->name);
+  c->pos = Pos::Crack;  // between the neighbours of the deleted record
+  c->crackBefore = false;
+  if (!r) NotifyChanged(t, c);
+  return Report(r, c->name);
+}
+
+// ---- Batch mode ----------------------------------------------------------------------------
+
+// While batch mode is on, the table's writes share one transaction, committed when the
+// last batch ends (or its cursor closes).
+ZQEAPI ZqeBeginBatch(hZqeCur cur) {
+  CURSOR_OR_FAIL(cur);
+  if (c->batch) return Report(ZQE_OK, "");
+  if (t.batchDepth == 0) {
+    BeforeWrite(t, c);
+    int rc;
+    if (!Exec(t.db, "BEGIN IMMEDIATE", &rc)) return Report(MapSqlite(rc), c->name);
+  }
+  t.batchDepth++;
+  c->batch = true;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeEndBatch(hZqeCur cur) {
+  CURSOR_OR_FAIL(cur);
+  if (!c->batch) return Report(ZQE_OK, "");
+  c->batch = false;
+  if (--t.batchDepth == 0) {
+    BeforeWrite(t, c);
+    ZqeResult r = SaveAutoInc(t);
+    if (r) {
+      Exec(t.db, "ROLLBACK");
+      return Report(r, c->name);
+    }
+    int rc;
+    if (!Exec(t.db, "COMMIT", &rc)) return Report(MapSqlite(rc), c->name);
+  }
+  return Report(ZQE_OK, "");
+}

@@ -1,0 +1,508 @@
+// Language drivers: code pages 1252 (ANSI) and 437 (OEM), each with a code-value order
+// and an international order, case tables and conversions. The characters of the pages
+// come from the kernel's code pages; the tables here are derived from them at start.
+//
+// International order: letters weigh by their base letter first (primary), then by their
+// accent (secondary), then by case (tertiary, lower case first); æ, œ and ß weigh as two
+// letters. Other characters weigh below digits, digits below letters, by code point.
+#include "langdrv.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "win32/textconv.h"
+
+namespace zqe {
+
+namespace {
+
+// Accent marks of the secondary level.
+enum Accent : BYTE {
+  kNone = 0, kGrave = 1, kAcute = 2, kCircumflex = 3, kTilde = 4, kDiaeresis = 5, kRing = 6,
+  kCedilla = 7, kStroke = 8, kCaron = 9, kHook = 10, kOrdinal = 12, kLigature = 13, kEth = 14,
+  kSuperscript = 15,
+};
+
+struct Elem {
+  uint32_t p = 0;
+  BYTE s = 0, t = 0;
+};
+
+// What a code point is made of in the international order.
+struct Shape {
+  enum Kind { Control, Symbol, Digit, Letter, Greek } kind = Symbol;
+  char base = 0, base2 = 0;  // 'a'..'z', or '~' for thorn (after z); base2 for ligatures
+  BYTE accent = kNone;
+  bool upper = false;
+};
+
+char32_t UpperOf(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c == 0x161 || c == 0x17E || c == 0x153) return c - 1;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+  return c;
+}
+char32_t LowerOf(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x160 || c == 0x17D || c == 0x152) return c + 1;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  return c;
+}
+
+Shape ShapeOf(char32_t c) {
+  Shape s;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    s.kind = Shape::Control;
+    return s;
+  }
+  if (c >= '0' && c <= '9') {
+    s.kind = Shape::Digit;
+    s.base = char(c);
+    return s;
+  }
+  if (c == 0xB9 || c == 0xB2 || c == 0xB3) {
+    s.kind = Shape::Digit;
+    s.base = c == 0xB9 ? '1' : c == 0xB2 ? '2' : '3';
+    s.accent = kSuperscript;
+    return s;
+  }
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+    s.kind = Shape::Letter;
+    s.upper = c <= 'Z';
+    s.base = char(LowerOf(c));
+    return s;
+  }
+  if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) {
+    // The Latin-1 letters in code order: base letter and mark of each of the 32 positions.
+    static const char bases[] = "aaaaaaaceeeeiiiidnooooo-ouuuuy~s";
+    static const BYTE marks[32] = {kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kLigature,
+                                   kCedilla, kGrave, kAcute, kCircumflex, kDiaeresis, kGrave, kAcute,
+                                   kCircumflex, kDiaeresis, kEth, kTilde, kGrave, kAcute, kCircumflex,
+                                   kTilde, kDiaeresis, kNone, kStroke, kGrave, kAcute, kCircumflex,
+                                   kDiaeresis, kAcute, kNone, kLigature};
+    int i = int(c & 0x1F);
+    s.kind = Shape::Letter;
+    s.upper = c < 0xE0 && c != 0xDF;
+    if (c == 0xFF) {
+      s.base = 'y';
+      s.accent = kDiaeresis;
+      return s;
+    }
+    s.base = bases[i];
+    s.accent = marks[i];
+    if (i == 6) s.base2 = 'e';      // æ
+    if (i == 31) s.base2 = 's';     // ß
+    return s;
+  }
+  switch (c) {
+    case 0x160: case 0x161: s = {Shape::Letter, 's', 0, kCaron, c == 0x160}; return s;
+    case 0x17D: case 0x17E: s = {Shape::Letter, 'z', 0, kCaron, c == 0x17D}; return s;
+    case 0x178: s = {Shape::Letter, 'y', 0, kDiaeresis, true}; return s;
+    case 0x152: case 0x153: s = {Shape::Letter, 'o', 'e', kLigature, c == 0x152}; return s;
+    case 0x192: s = {Shape::Letter, 'f', 0, kHook, false}; return s;
+    case 0xAA: s = {Shape::Letter, 'a', 0, kOrdinal, false}; return s;
+    case 0xBA: s = {Shape::Letter, 'o', 0, kOrdinal, false}; return s;
+    default: break;
+  }
+  if (c >= 0x391 && c <= 0x3C9) {
+    s.kind = Shape::Greek;
+    s.upper = c <= 0x3A9;
+    return s;
+  }
+  s.kind = Shape::Symbol;
+  return s;
+}
+
+uint32_t LetterWeight(char base) { return base == '~' ? 0x3100 + 26 * 4 : 0x3100 + uint32_t(base - 'a') * 4; }
+
+// The international elements of a code point (one, or two for a ligature).
+int ElementsOf(char32_t c, Elem out[2]) {
+  Shape s = ShapeOf(c);
+  out[0] = Elem{};
+  switch (s.kind) {
+    case Shape::Control: out[0].p = 0x10 + c; return 1;
+    case Shape::Symbol: out[0].p = 0x200 + c; return 1;
+    case Shape::Digit: out[0].p = 0x3000 + uint32_t(s.base - '0'); out[0].s = s.accent; return 1;
+    case Shape::Greek: out[0].p = 0x4000 + LowerOf(c); out[0].t = s.upper; return 1;
+    case Shape::Letter: break;
+  }
+  out[0].p = LetterWeight(s.base);
+  out[0].s = s.accent;
+  out[0].t = s.upper;
+  if (!s.base2) return 1;
+  out[1] = out[0];
+  out[1].p = LetterWeight(s.base2);
+  return 2;
+}
+
+}  // namespace
+
+struct LangDriver {
+  ZqeLangDriverDesc desc;  // first: a handle is the address of the driver and of this record
+  bool oem = false;
+  bool intl = false;
+  char16_t uni[256];
+  std::vector<std::pair<char32_t, BYTE>> fromUni;  // sorted, for the code points above 0xFF
+  short fromLow[256];                              // code points below 0x100, -1 when absent
+  BYTE upper[256], lower[256];
+  bool letter[256], digit[256];
+  Elem elems[256][2];
+  BYTE elemCount[256];
+
+  int ByteOf(char32_t c) const {
+    if (c < 0x100) return fromLow[c];
+    auto it = std::lower_bound(fromUni.begin(), fromUni.end(), std::make_pair(c, BYTE(0)));
+    return it != fromUni.end() && it->first == c ? it->second : -1;
+  }
+};
+
+namespace {
+
+struct DriverSpec {
+  WORD number;
+  const char* name;
+  const char* description;
+  bool oem, intl;
+};
+const DriverSpec kSpecs[] = {
+    {1, "ascii", "OEM code page 437, code order", true, false},
+    {2, "intl", "OEM code page 437, international order", true, true},
+    {3, "ANSI1252", "ANSI code page 1252, code order", false, false},
+    {4, "ANSIINTL", "ANSI code page 1252, international order", false, true},
+    {5, "KLLT1US0", "ANSI code page 1252, international order, US", false, true},
+};
+constexpr size_t kDriverCount = sizeof kSpecs / sizeof kSpecs[0];
+
+void Build(LangDriver& d, const DriverSpec& spec) {
+  std::memset(&d.desc, 0, sizeof d.desc);
+  d.desc.number = spec.number;
+  std::strncpy(d.desc.name, spec.name, sizeof d.desc.name - 1);
+  std::strncpy(d.desc.description, spec.description, sizeof d.desc.description - 1);
+  d.desc.kind = spec.oem ? ZQE_LD_OEM : ZQE_LD_ANSI;
+  d.desc.codePage = spec.oem ? 437 : 1252;
+  d.desc.partnerCodePage = spec.oem ? 1252 : 437;
+  d.desc.collation = spec.intl ? ZQE_ORDER_INTL : ZQE_ORDER_CODE;
+  d.desc.caseSensitive = 1;
+  d.desc.dosTables = spec.oem ? 1 : 0;
+  d.desc.locale = 0x0409;
+  d.oem = spec.oem;
+  d.intl = spec.intl;
+  for (int i = 0; i < 256; i++) d.fromLow[i] = -1;
+  for (int b = 255; b >= 0; b--) {  // the lowest byte wins where two bytes share a character
+    char16_t u = spec.oem ? vrplat::OemCharToUnicode(BYTE(b)) : vrplat::AnsiCharToUnicode(BYTE(b));
+    d.uni[b] = u;
+    if (u < 0x100) d.fromLow[u] = short(b);
+  }
+  for (int b = 0; b < 256; b++)
+    if (d.uni[b] >= 0x100) d.fromUni.push_back({d.uni[b], BYTE(b)});
+  std::sort(d.fromUni.begin(), d.fromUni.end());
+  d.fromUni.erase(std::unique(d.fromUni.begin(), d.fromUni.end(),
+                              [](auto& x, auto& y) { return x.first == y.first; }),
+                  d.fromUni.end());
+  for (int b = 0; b < 256; b++) {
+    char32_t c = d.uni[b];
+    int up = d.ByteOf(UpperOf(c)), lo = d.ByteOf(LowerOf(c));
+    d.upper[b] = up >= 0 ? BYTE(up) : BYTE(b);
+    d.lower[b] = lo >= 0 ? BYTE(lo) : BYTE(b);
+    Shape s = ShapeOf(c);
+    d.letter[b] = s.kind == Shape::Letter || s.kind == Shape::Greek;
+    d.digit[b] = c >= '0' && c <= '9';
+    d.elemCount[b] = BYTE(ElementsOf(c, d.elems[b]));
+  }
+}
+
+const LangDriver* Drivers() {
+  static const LangDriver* table = [] {
+    auto* t = new LangDriver[kDriverCount];
+    for (size_t i = 0; i < kDriverCount; i++) Build(t[i], kSpecs[i]);
+    return t;
+  }();
+  return table;
+}
+
+bool SameNoCase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x -= 0x20;
+    if (y >= 'a' && y <= 'z') y -= 0x20;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// Reads the characters of one side of a comparison as keys: a byte of the driver's code
+// page (0-255), or 0x100 + the code point of a character the page lacks.
+class KeyReader {
+ public:
+  KeyReader(const LangDriver* d, const BYTE* p, size_t n, bool utf8) : d_(d), p_(p), end_(p + n), utf8_(utf8) {}
+  bool Next(uint32_t& key) {
+    if (p_ >= end_) return false;
+    if (!utf8_) {
+      if (*p_ == 0) return false;
+      key = *p_++;
+      return true;
+    }
+    char32_t c = Decode();
+    int b = d_->ByteOf(c);
+    key = b >= 0 ? uint32_t(b) : 0x100 + c;
+    return true;
+  }
+
+ private:
+  char32_t Decode() {
+    BYTE b = *p_++;
+    if (b < 0x80) return b;
+    int more = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (more < 0 || end_ - p_ < more) return 0xDC00 + b;  // not UTF-8: kept apart by its byte
+    char32_t c = b & (0x3F >> more);
+    for (int i = 0; i < more; i++) {
+      if ((p_[i] & 0xC0) != 0x80) return 0xDC00 + b;
+      c = (c << 6) | (p_[i] & 0x3F);
+    }
+    p_ += more;
+    return c;
+  }
+  const LangDriver* d_;
+  const BYTE* p_;
+  const BYTE* end_;
+  bool utf8_;
+};
+
+// The international elements of one side, one at a time.
+class ElemReader {
+ public:
+  ElemReader(const LangDriver* d, const BYTE* p, size_t n, bool utf8) : d_(d), keys_(d, p, n, utf8) {}
+  bool Next(Elem& e) {
+    if (pending_ < count_) {
+      e = buf_[pending_++];
+      return true;
+    }
+    uint32_t k;
+    if (!keys_.Next(k)) return false;
+    if (k < 256) {
+      count_ = d_->elemCount[k];
+      buf_[0] = d_->elems[k][0];
+      buf_[1] = d_->elems[k][1];
+    } else {
+      count_ = 1;
+      buf_[0] = Elem{0x10000 + (k - 0x100), 0, 0};
+    }
+    pending_ = 1;
+    e = buf_[0];
+    return true;
+  }
+
+ private:
+  const LangDriver* d_;
+  KeyReader keys_;
+  Elem buf_[2];
+  int count_ = 0, pending_ = 0;
+};
+
+int CompareKeys(const LangDriver* d, const BYTE* a, size_t na, const BYTE* b, size_t nb, bool utf8, bool caseBlind) {
+  KeyReader ra(d, a, na, utf8), rb(d, b, nb, utf8);
+  for (;;) {
+    uint32_t x, y;
+    bool hx = ra.Next(x), hy = rb.Next(y);
+    if (!hx || !hy) return hx ? 1 : hy ? -1 : 0;
+    if (caseBlind) {
+      if (x < 256) x = d->upper[x];
+      if (y < 256) y = d->upper[y];
+    }
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// Compares the international weights in one pass: the first primary difference decides;
+// when the primaries are all equal the sequences have the same length, so the first
+// secondary and then the first tertiary difference found on the way decide.
+int CompareWeights(const LangDriver* d, const BYTE* a, size_t na, const BYTE* b, size_t nb, bool utf8, bool caseBlind) {
+  ElemReader ra(d, a, na, utf8), rb(d, b, nb, utf8);
+  int secondary = 0, tertiary = 0;
+  for (;;) {
+    Elem x, y;
+    bool hx = ra.Next(x), hy = rb.Next(y);
+    if (!hx || !hy) {
+      if (hx || hy) return hx ? 1 : -1;
+      return secondary ? secondary : caseBlind ? 0 : tertiary;
+    }
+    if (x.p != y.p) return x.p < y.p ? -1 : 1;
+    if (!secondary && x.s != y.s) secondary = x.s < y.s ? -1 : 1;
+    if (!tertiary && x.t != y.t) tertiary = x.t < y.t ? -1 : 1;
+  }
+}
+
+int CompareBytes(const BYTE* a, size_t na, const BYTE* b, size_t nb) {
+  int r = std::memcmp(a, b, std::min(na, nb));
+  return r ? (r < 0 ? -1 : 1) : na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+int Compare(const LangDriver* d, const BYTE* a, size_t na, const BYTE* b, size_t nb, bool utf8, bool caseBlind) {
+  int r = 0;
+  if (!d->intl) {
+    r = CompareKeys(d, a, na, b, nb, utf8, caseBlind);
+  } else {
+    r = CompareWeights(d, a, na, b, nb, utf8, caseBlind);
+    // Texts that weigh the same at every level (a character the page lacks against
+    // another) are still kept apart.
+    if (!r && !caseBlind) r = CompareKeys(d, a, na, b, nb, utf8, false);
+  }
+  // The case-sensitive order is total on the bytes, so that a unique index never takes
+  // two different texts (odd UTF-8 included) as one.
+  if (!r && !caseBlind && utf8) r = CompareBytes(a, na, b, nb);
+  return r;
+}
+
+int CollateCase(void* arg, int n1, const void* s1, int n2, const void* s2) {
+  return Compare(static_cast<const LangDriver*>(arg), static_cast<const BYTE*>(s1), size_t(n1),
+                 static_cast<const BYTE*>(s2), size_t(n2), true, false);
+}
+int CollateNoCase(void* arg, int n1, const void* s1, int n2, const void* s2) {
+  return Compare(static_cast<const LangDriver*>(arg), static_cast<const BYTE*>(s1), size_t(n1),
+                 static_cast<const BYTE*>(s2), size_t(n2), true, true);
+}
+
+char16_t ToUnicode(const LangDriver* d, BYTE b) { return d->uni[b]; }
+
+}  // namespace
+
+const LangDriver* DriverAt(size_t index) { return index < kDriverCount ? &Drivers()[index] : nullptr; }
+
+const LangDriver* FindDriver(const char* name) {
+  if (!name || !*name) return nullptr;
+  for (size_t i = 0; i < kDriverCount; i++)
+    if (SameNoCase(Drivers()[i].desc.name, name)) return &Drivers()[i];
+  for (size_t i = 0; i < kDriverCount; i++)
+    if (SameNoCase(Drivers()[i].desc.description, name)) return &Drivers()[i];
+  return nullptr;
+}
+
+const LangDriver* FindDriverByNumber(WORD number) {
+  for (size_t i = 0; i < kDriverCount; i++)
+    if (Drivers()[i].desc.number == number) return &Drivers()[i];
+  return nullptr;
+}
+
+const LangDriver* DriverOfHandle(hZqeLd handle) {
+  for (size_t i = 0; i < kDriverCount; i++)
+    if (HandleOf(&Drivers()[i]) == handle) return &Drivers()[i];
+  return nullptr;
+}
+
+hZqeLd HandleOf(const LangDriver* driver) {
+  return driver ? hZqeLd(reinterpret_cast<uintptr_t>(&driver->desc)) : 0;
+}
+
+const ZqeLangDriverDesc& DescriptionOf(const LangDriver* driver) { return driver->desc; }
+
+BYTE DriverUpper(const LangDriver* d, BYTE c) { return d->upper[c]; }
+BYTE DriverLower(const LangDriver* d, BYTE c) { return d->lower[c]; }
+bool DriverIsLetter(const LangDriver* d, BYTE c) { return d->letter[c]; }
+bool DriverIsDigit(const LangDriver* d, BYTE c) { return d->digit[c]; }
+
+int DriverCompare(const LangDriver* d, const char* a, const char* b, size_t n, bool caseBlind) {
+  size_t na = strnlen(a, n), nb = strnlen(b, n);
+  return Compare(d, reinterpret_cast<const BYTE*>(a), na, reinterpret_cast<const BYTE*>(b), nb, false, caseBlind);
+}
+
+std::u16string DriverToUtf16(const LangDriver* d, const char* text, size_t length) {
+  std::u16string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; i++) out += ToUnicode(d, BYTE(text[i]));
+  return out;
+}
+
+std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t length, bool* lost) {
+  std::string out;
+  out.reserve(length);
+  bool loss = false;
+  for (size_t i = 0; i < length; i++) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      i++;
+    }
+    int b = d->ByteOf(c);
+    if (b < 0) {
+      loss = true;
+      if (c < 0x10000) b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
+      if (b < 0) b = '?';
+    }
+    out += char(b);
+  }
+  if (lost) *lost = loss;
+  return out;
+}
+
+std::string DriverToUtf8(const LangDriver* d, const char* text, size_t length) {
+  std::u16string u = DriverToUtf16(d, text, length);
+  return vrplat::Utf16ToUtf8(u.data(), int(u.size()));
+}
+
+std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
+  std::u16string u = vrplat::Utf8ToUtf16(text, int(length));
+  return Utf16ToDriver(d, u.data(), u.size(), lost);
+}
+
+std::string DriverToAnsi(const LangDriver* d, const char* text, size_t length, bool* lost) {
+  if (!d->oem) {
+    if (lost) *lost = false;
+    return std::string(text, length);
+  }
+  std::u16string u = DriverToUtf16(d, text, length);
+  return Utf16ToDriver(FindDriver("ANSI1252"), u.data(), u.size(), lost);
+}
+
+std::string AnsiToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
+  if (!d->oem) {
+    if (lost) *lost = false;
+    return std::string(text, length);
+  }
+  std::u16string u = DriverToUtf16(FindDriver("ANSI1252"), text, length);
+  return Utf16ToDriver(d, u.data(), u.size(), lost);
+}
+
+std::string DriverToOem(const LangDriver* d, const char* text, size_t length, bool* lost) {
+  if (d->oem) {
+    if (lost) *lost = false;
+    return std::string(text, length);
+  }
+  std::u16string u = DriverToUtf16(d, text, length);
+  return Utf16ToDriver(FindDriver("ascii"), u.data(), u.size(), lost);
+}
+
+std::string OemToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
+  if (d->oem) {
+    if (lost) *lost = false;
+    return std::string(text, length);
+  }
+  std::u16string u = DriverToUtf16(FindDriver("ascii"), text, length);
+  return Utf16ToDriver(d, u.data(), u.size(), lost);
+}
+
+std::string CollationName(const LangDriver* d, bool caseBlind) {
+  return std::string(d->desc.name) + (caseBlind ? "_NOCASE" : "");
+}
+
+bool RegisterDriverCollations(sqlite3* db) {
+  if (!db) return false;
+  for (size_t i = 0; i < kDriverCount; i++) {
+    const LangDriver* d = &Drivers()[i];
+    void* arg = const_cast<LangDriver*>(d);
+    if (sqlite3_create_collation_v2(db, CollationName(d, false).c_str(), SQLITE_UTF8, arg, CollateCase, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_create_collation_v2(db, CollationName(d, true).c_str(), SQLITE_UTF8, arg, CollateNoCase, nullptr) !=
+            SQLITE_OK)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace zqe

@@ -1,0 +1,52 @@
+// Language drivers inside the engine: each driver is a code page (1252 or 437), a sort
+// order and case tables. A driver handle is the address of its description record.
+#pragma once
+#include <string>
+#include "zqe/zqe.h"
+
+struct sqlite3;
+
+namespace zqe {
+
+struct LangDriver;
+
+// The drivers the engine knows, in list order; null past the end.
+const LangDriver* DriverAt(size_t index);
+// By name, compared without case; then by description. Null when unknown.
+const LangDriver* FindDriver(const char* nameOrDescription);
+const LangDriver* FindDriverByNumber(WORD number);
+// The driver a handle stands for, null when the handle is not a driver.
+const LangDriver* DriverOfHandle(hZqeLd handle);
+hZqeLd HandleOf(const LangDriver* driver);
+const ZqeLangDriverDesc& DescriptionOf(const LangDriver* driver);
+
+// Characters of the driver's code page.
+BYTE DriverUpper(const LangDriver* d, BYTE c);
+BYTE DriverLower(const LangDriver* d, BYTE c);
+bool DriverIsLetter(const LangDriver* d, BYTE c);
+bool DriverIsDigit(const LangDriver* d, BYTE c);
+
+// Compares two texts of the driver's code page (n bytes at most, each side ending at its
+// zero byte) in the driver's order: negative, 0 or positive.
+int DriverCompare(const LangDriver* d, const char* a, const char* b, size_t n, bool caseBlind);
+
+// Conversions between the driver's code page and ANSI, Unicode and UTF-8. Characters the
+// target lacks take their closest form or '?', and *lost is set when that happens.
+std::string DriverToAnsi(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+std::string AnsiToDriver(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+std::string DriverToOem(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+std::string OemToDriver(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+std::string DriverToUtf8(const LangDriver* d, const char* text, size_t length);
+std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+std::u16string DriverToUtf16(const LangDriver* d, const char* text, size_t length);
+std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t length, bool* lost = nullptr);
+
+// The name of the SQLite collation of a driver (its name, or its case-blind variant).
+std::string CollationName(const LangDriver* d, bool caseBlind);
+
+// Registers every driver's collation and its case-blind variant with a connection, so
+// that an index declared with COLLATE "<driver name>" keeps the driver's order. The
+// collation compares the UTF-8 text SQLite holds by the driver's weights.
+bool RegisterDriverCollations(sqlite3* db);
+
+}  // namespace zqe

@@ -1,0 +1,384 @@
+// Sessions (private directory, retry period, user name), standard databases (a folder
+// and its table files), the lists of drivers, databases and field types, and callbacks.
+#define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "config.h"
+#include "core.h"
+#include "win32/hostpath.h"
+#include "win32/textconv.h"
+
+using namespace zqe;
+
+namespace {
+
+void CopyText(char* dest, const std::string& text, size_t size) {
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(dest, text.data(), n);
+  dest[n] = 0;
+}
+
+bool IsDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+ZQEAPI ZqeNewSession(const char* name, hZqeSes* ses) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!ses) return Report(ZQE_INVALIDPARAM, "");
+  DWORD h = NewHandle();
+  S().sessions[h] = std::make_unique<Session>();
+  S().sessions[h]->name = name ? name : "";
+  S().currentSession = h;
+  *ses = h;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSelectSession(hZqeSes ses) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!S().sessions.count(ses)) return Report(ZQE_INVALIDHNDL, "");
+  S().currentSession = ses;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetCurrentSession(hZqeSes* ses) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!ses) return Report(ZQE_INVALIDPARAM, "");
+  *ses = S().currentSession;
+  return Report(ZQE_OK, "");
+}
+
+// Closing a session closes its cursors and databases.
+ZQEAPI ZqeCloseSession(hZqeSes ses) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!S().sessions.count(ses)) return Report(ZQE_INVALIDHNDL, "");
+  for (auto it = S().cursors.begin(); it != S().cursors.end();) {
+    if (it->second->session == ses) {
+      hZqeCur h = it->first;
+      ++it;
+      ZqeCloseCursor(&h);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = S().dbs.begin(); it != S().dbs.end();)
+    it = it->second->session == ses ? S().dbs.erase(it) : std::next(it);
+  S().sessions.erase(ses);
+  DropSessionState(ses);
+  if (S().currentSession == ses) S().currentSession = S().sessions.empty() ? 0 : S().sessions.begin()->first;
+  return Report(ZQE_OK, "");
+}
+
+// The session's private directory: temporary tables and answers go there.
+ZQEAPI ZqeSetPrivateDir(const char* dir) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Session* s = CurrentSessionRec();
+  if (!s) return Report(ZQE_INVALIDHNDL, "");
+  if (!dir || !*dir) {
+    s->privateDir.clear();
+    return Report(ZQE_OK, "");
+  }
+  std::string host;
+  if (!vrplat::HostPathOf(dir, host) || !IsDir(host)) return Report(ZQE_OPENFAILED, dir);
+  s->privateDir = host;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSetRetryPeriod(WORD seconds) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Session* s = CurrentSessionRec();
+  if (!s) return Report(ZQE_INVALIDHNDL, "");
+  s->retry = seconds;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetNetUserName(char* name) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!name) return Report(ZQE_INVALIDPARAM, "");
+  const char* u = std::getenv("USER");
+  CopyText(name, vrplat::Utf8ToAnsi(u && *u ? u : "user"), 32);
+  return Report(ZQE_OK, "");
+}
+
+// ---- Databases -------------------------------------------------------------------------------
+
+// A standard database is a folder: the name given, or the current folder when none is.
+ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode, WORD shareMode, const char*, WORD,
+                       const ZqeFieldDesc*, const void*, hZqeDb* db) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!db) return Report(ZQE_INVALIDPARAM, "");
+  *db = 0;
+  if (type && *type && strcasecmp(type, "STANDARD") != 0) return Report(ZQE_NOTBUILT, type);  // server drivers
+  auto d = std::make_unique<Database>();
+  std::string aliasType, aliasPath;
+  if (name && *name && ResolveAlias(name, aliasType, aliasPath)) {
+    // An alias of the configuration: its folder, for a standard one.
+    if (!aliasType.empty() && strcasecmp(aliasType.c_str(), "STANDARD") != 0) return Report(ZQE_NOTBUILT, name);
+    if (!vrplat::HostPathOf(aliasPath.c_str(), d->dir)) return Report(ZQE_OPENFAILED, name);
+  } else if (!name || !*name) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return Report(ZQE_OPENFAILED, "");
+    d->dir = cwd;
+  } else if (!vrplat::HostPathOf(name, d->dir)) {
+    return Report(ZQE_OPENFAILED, name);
+  }
+  if (!IsDir(d->dir)) return Report(ZQE_OPENFAILED, name ? name : "");
+  d->session = S().currentSession;
+  d->openMode = openMode;
+  d->shareMode = shareMode;
+  DWORD h = NewHandle();
+  S().dbs[h] = std::move(d);
+  *db = h;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeCloseDatabase(hZqeDb* db) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!db || !S().dbs.erase(*db)) return Report(ZQE_INVALIDHNDL, "");
+  *db = 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetDirectory(hZqeDb dbh, WORD, char* dir) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_INVALIDHNDL, "");
+  if (!dir) return Report(ZQE_INVALIDPARAM, "");
+  CopyText(dir, vrplat::DosPathOf(db->dir), 261);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSetDirectory(hZqeDb dbh, const char* dir) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_INVALIDHNDL, "");
+  std::string host;
+  if (!dir || !vrplat::HostPathOf(dir, host) || !IsDir(host)) return Report(ZQE_OPENFAILED, dir ? dir : "");
+  db->dir = host;
+  return Report(ZQE_OK, "");
+}
+
+// The table files of the database's folder, matching a wildcard ("*.DB" when none).
+ZQEAPI ZqeOpenTableList(hZqeDb dbh, WORD, WORD, const char* wild, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  *list = 0;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  std::string pattern = wild && *wild ? wild : "*.DB";
+  DIR* d = opendir(db->dir.c_str());
+  if (!d) return Report(ZQE_OPENFAILED, "");
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  std::vector<std::vector<BYTE>> recs;
+  for (auto& n : names) {
+    std::string ansi = vrplat::Utf8ToAnsi(n.c_str());
+    if (ansi.size() > 260 || ansi.find('?') != std::string::npos) continue;
+    // the pattern: '*' any run, '?' one character, compared without case
+    auto match = [](const char* p, const char* s, auto&& self) -> bool {
+      if (!*p) return !*s;
+      if (*p == '*') return self(p + 1, s, self) || (*s && self(p, s + 1, self));
+      if (!*s) return false;
+      if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*s)) return false;
+      return self(p + 1, s + 1, self);
+    };
+    if (!match(pattern.c_str(), ansi.c_str(), match)) continue;
+    std::string full = db->dir + "/" + n;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::shared_ptr<Table> t;
+    if (LoadTable(full, true, t) != ZQE_OK) continue;  // only tables are listed
+    ZqeTableListRec r;
+    std::memset(&r, 0, sizeof r);
+    size_t dot = ansi.find_last_of('.');
+    CopyText(r.name, ansi, sizeof r.name);
+    CopyText(r.ext, dot == std::string::npos ? "" : ansi.substr(dot), sizeof r.ext);
+    CopyText(r.type, t->tableType, sizeof r.type);
+    time_t mt = st.st_mtime;
+    struct tm tmv;
+    localtime_r(&mt, &tmv);
+    LONG date = 0, tm = 0;
+    ZqeDateEncode(WORD(tmv.tm_mon + 1), WORD(tmv.tm_mday), SHORT(tmv.tm_year + 1900), &date);
+    ZqeTimeEncode(WORD(tmv.tm_hour), WORD(tmv.tm_min), WORD(tmv.tm_sec * 1000), &tm);
+    r.date = date;
+    r.time = tm;
+    r.size = DWORD(st.st_size);
+    recs.emplace_back(sizeof r);
+    std::memcpy(recs.back().data(), &r, sizeof r);
+  }
+  return Report(MakeListCursor(sizeof(ZqeTableListRec), std::move(recs), list), "");
+}
+
+ZQEAPI ZqeGetLdName(hZqeDb, const char*, char* name) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!name) return Report(ZQE_INVALIDPARAM, "");
+  CopyText(name, kAnsiDriver, 32);  // standard databases keep the tables' own drivers
+  return Report(ZQE_OK, "");
+}
+
+// ---- Drivers -------------------------------------------------------------------------------
+
+ZQEAPI ZqeOpenDriverList(hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  std::vector<std::vector<BYTE>> recs(1, std::vector<BYTE>(32, 0));
+  std::memcpy(recs[0].data(), "STANDARD", 9);
+  return Report(MakeListCursor(32, std::move(recs), list), "");
+}
+
+ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!desc || !driverType) return Report(ZQE_INVALIDPARAM, "");
+  if (strcasecmp(driverType, "STANDARD") != 0 && strcasecmp(driverType, "VANDREL") != 0)
+    return Report(ZQE_NOTBUILT, driverType);
+  ZqeDriverDesc d;
+  std::memset(&d, 0, sizeof d);
+  CopyText(d.type, "STANDARD", sizeof d.type);
+  CopyText(d.text, "Native tables", sizeof d.text);
+  CopyText(d.dbType, "STANDARD", sizeof d.dbType);
+  std::memcpy(desc, &d, sizeof d);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeLoadDriver(const char* driverType) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!driverType || (strcasecmp(driverType, "STANDARD") != 0 && strcasecmp(driverType, "VANDREL") != 0))
+    return Report(ZQE_NOTBUILT, driverType ? driverType : "");
+  return Report(ZQE_OK, "");
+}
+
+// The configured databases: the aliases of the configuration (texts in the OEM code page,
+// as the configuration keeps them).
+ZQEAPI ZqeOpenDatabaseList(hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  std::vector<std::vector<BYTE>> recs;
+  for (const std::string& name : AliasNames()) {
+    std::string type, path;
+    if (!ResolveAlias(name.c_str(), type, path)) continue;
+    ZqeDbDesc d;
+    std::memset(&d, 0, sizeof d);
+    CopyText(d.name, name, sizeof d.name);
+    CopyText(d.phyName, vrplat::AnsiToOem(path.c_str()), sizeof d.phyName);
+    CopyText(d.dbType, type.empty() ? "STANDARD" : type, sizeof d.dbType);
+    recs.emplace_back(sizeof d);
+    std::memcpy(recs.back().data(), &d, sizeof d);
+  }
+  return Report(MakeListCursor(sizeof(ZqeDbDesc), std::move(recs), list), "");
+}
+
+ZQEAPI ZqeOpenCfgInfoList(const char*, const char*, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  return Report(MakeListCursor(sizeof(ZqeFieldDesc), {}, list), "");  // native tables take no parameters
+}
+
+ZQEAPI ZqeOpenDbCfgList(hZqeDb, const char*, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  return Report(MakeListCursor(sizeof(ZqeFieldDesc), {}, list), "");
+}
+
+// The field types of native tables.
+ZQEAPI ZqeOpenFieldTypesList(const char*, const char*, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  struct Row {
+    const char* name;
+    const char* text;
+    WORD type, sub, max1, max2, size, keyable;
+  };
+  static const Row rows[] = {
+      {"ALPHA", "Alpha", ZQE_FLD_ALPHA, 0, 255, 0, 0, 1},
+      {"NUMBER", "Number", ZQE_FLD_NUMBER, 0, 0, 0, 8, 1},
+      {"MONEY", "Money", ZQE_FLD_NUMBER, ZQE_SUB_MONEY, 0, 0, 8, 1},
+      {"DATE", "Date", ZQE_FLD_DATE, 0, 0, 0, 4, 1},
+      {"SHORT", "Short", ZQE_FLD_SHORT, 0, 0, 0, 2, 1},
+      {"MEMO", "Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 240, 0, 8, 0},
+      {"BINARY", "Binary", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 240, 0, 8, 0},
+      {"FMTMEMO", "Formatted memo", ZQE_FLD_BLOB, ZQE_SUB_FMTMEMO, 240, 0, 8, 0},
+      {"OLE", "OLE", ZQE_FLD_BLOB, ZQE_SUB_OLE, 240, 0, 8, 0},
+      {"GRAPHIC", "Graphic", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC, 240, 0, 8, 0},
+      {"LONG", "Long integer", ZQE_FLD_LONG, 0, 0, 0, 4, 1},
+      {"TIME", "Time", ZQE_FLD_TIME, 0, 0, 0, 4, 1},
+      {"TIMESTAMP", "Timestamp", ZQE_FLD_TIMESTAMP, 0, 0, 0, 8, 1},
+      {"LOGICAL", "Logical", ZQE_FLD_LOGICAL, 0, 0, 0, 2, 1},
+      {"AUTOINC", "Autoincrement", ZQE_FLD_LONG, ZQE_SUB_AUTOINC, 0, 0, 4, 1},
+      {"BCD", "BCD", ZQE_FLD_BCD, 0, 32, 32, kZqeBcdSize, 1},
+      {"BYTES", "Bytes", ZQE_FLD_BYTES, 0, 255, 0, 0, 1},
+      {"VARBYTES", "Varbytes", ZQE_FLD_VARBYTES, 0, 4096, 0, 0, 0},
+  };
+  std::vector<std::vector<BYTE>> recs;
+  WORD id = 1;
+  for (const Row& row : rows) {
+    ZqeFieldTypeRec r;
+    std::memset(&r, 0, sizeof r);
+    r.id = id++;
+    CopyText(r.name, row.name, sizeof r.name);
+    CopyText(r.text, row.text, sizeof r.text);
+    r.type = row.type;
+    r.subType = row.sub;
+    r.maxUnits1 = row.max1;
+    r.maxUnits2 = row.max2;
+    r.size = row.size;
+    r.keyable = row.keyable;
+    r.bookmarks = 1;
+    recs.emplace_back(sizeof r);
+    std::memcpy(recs.back().data(), &r, sizeof r);
+  }
+  return Report(MakeListCursor(sizeof(ZqeFieldTypeRec), std::move(recs), list), "");
+}
+
+// ---- Callbacks -------------------------------------------------------------------------------
+
+// Registers, replaces or (with no function) clears the callback of a kind, for a cursor
+// or, with no cursor, for the current session.
+ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, DWORD client, WORD bufLen, void* buf, ZqeCallbackFn fn) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Callback cb{client, bufLen, buf, fn};
+  if (cur) {
+    if (!GetCursor(cur)) return Report(ZQE_INVALIDHNDL, "");
+    if (fn) S().cursorCallbacks[{cur, kind}] = cb;
+    else S().cursorCallbacks.erase({cur, kind});
+    return Report(ZQE_OK, "");
+  }
+  Session* s = CurrentSessionRec();
+  if (!s) return Report(ZQE_INVALIDHNDL, "");
+  if (fn) s->callbacks[kind] = cb;
+  else s->callbacks.erase(kind);
+  return Report(ZQE_OK, "");
+}

@@ -1,0 +1,301 @@
+// Table operations: rename, copy, empty, temporary tables, the table list, batches and
+// failed writes, damaged data, sessions, databases and change callbacks.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+class TableOps : public ZqeDir {
+ protected:
+  void MakeTable(const char* name, LONG rows) {
+    ASSERT_EQ(Create(name, {Fld("Id", ZQE_FLD_LONG), Fld("Text", ZQE_FLD_ALPHA, 0, 40)}, {Idx(nullptr, {1})}), ZQE_OK);
+    hZqeCur c = Open(name);
+    Rec r(c);
+    for (LONG i = 1; i <= rows; i++) {
+      r.Clear();
+      r.Put<LONG>(1, i);
+      r.PutText(2, "row text that fills the pages a little");
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  DWORD Count(const char* name) {
+    hZqeCur c = Open(name);
+    DWORD n = 0;
+    EXPECT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+  bool Exists(const char* file) {
+    struct stat st;
+    return stat((dir + "/" + file).c_str(), &st) == 0;
+  }
+};
+
+TEST_F(TableOps, RenameCopyEmptyAndInUse) {
+  MakeTable("A", 50);
+  hZqeCur c = Open("A");
+  EXPECT_EQ(ZqeRenameTable(db, "A", nullptr, "B"), ZQE_TABLEINUSE);
+  EXPECT_EQ(ZqeDeleteTable(db, "A", nullptr), ZQE_TABLEINUSE);
+  ASSERT_EQ(ZqeCopyTable(db, 0, "A", nullptr, "COPY"), ZQE_OK);  // an open table can be copied
+  EXPECT_EQ(ZqeCopyTable(db, 0, "A", nullptr, "COPY"), ZQE_FILEEXISTS);
+  ASSERT_EQ(ZqeCopyTable(db, 1, "A", nullptr, "COPY"), ZQE_OK);
+  ASSERT_EQ(ZqeEmptyTable(db, c, nullptr, nullptr), ZQE_OK);
+  Rec r(c);
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Count("COPY"), 50u);
+  EXPECT_EQ(Count("A"), 0u);
+  ASSERT_EQ(ZqeRenameTable(db, "COPY", nullptr, "B"), ZQE_OK);
+  EXPECT_FALSE(Exists("COPY.DB"));
+  EXPECT_EQ(Count("B"), 50u);
+  EXPECT_EQ(ZqeRenameTable(db, "B", nullptr, "A"), ZQE_FILEEXISTS);
+  EXPECT_EQ(ZqeRenameTable(db, "NONE", nullptr, "C"), ZQE_NOSUCHTABLE);
+  ASSERT_EQ(ZqeEmptyTable(db, 0, "B", nullptr), ZQE_OK);
+  EXPECT_EQ(Count("B"), 0u);
+  ASSERT_EQ(ZqeDeleteTable(db, "B", nullptr), ZQE_OK);
+  EXPECT_FALSE(Exists("B.DB"));
+  // A file that is not a table is neither copied over nor renamed.
+  FILE* f = std::fopen((dir + "/NOTES.DB").c_str(), "wb");
+  std::fputs("private notes", f);
+  std::fclose(f);
+  EXPECT_EQ(ZqeCopyTable(db, 1, "A", nullptr, "NOTES"), ZQE_NOTATABLE);
+  EXPECT_EQ(ZqeRenameTable(db, "NOTES", nullptr, "X"), ZQE_NOTATABLE);
+  EXPECT_TRUE(Exists("NOTES.DB"));
+
+  // The table list holds the tables only.
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenTableList(db, 0, 0, nullptr, &list), ZQE_OK);
+  ZqeTableListRec rec;
+  std::vector<std::string> names;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&rec), nullptr) == ZQE_OK) {
+    names.push_back(rec.name);
+    EXPECT_STREQ(rec.type, "VANDREL");
+    EXPECT_GT(LONG(rec.date), 700000);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DB"}));
+  ZqeCloseCursor(&list);
+}
+
+TEST_F(TableOps, TemporaryTablesLiveInThePrivateDirectory) {
+  std::string priv = dir + "/private";
+  ASSERT_EQ(mkdir(priv.c_str(), 0700), 0);
+  ASSERT_EQ(ZqeSetPrivateDir(vrplat::DosPathOf(priv).c_str()), ZQE_OK);
+  EXPECT_EQ(ZqeSetPrivateDir("Z:\\no\\such\\folder"), ZQE_OPENFAILED);
+  std::vector<ZqeFieldDesc> fields = {Fld("N", ZQE_FLD_LONG)};
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "ANSWER");
+  b.fieldCount = 1;
+  b.fields = DWORD(uintptr_t(fields.data()));
+  hZqeCur t = 0;
+  ASSERT_EQ(ZqeCreateTempTable(db, &b, &t), ZQE_OK);
+  Rec r(t);
+  r.Put<LONG>(1, 5);
+  ASSERT_EQ(ZqeInsertRecord(t, 0, r.data()), ZQE_OK);
+  ZqeCursorProps p;
+  ASSERT_EQ(ZqeGetCursorProps(t, &p), ZQE_OK);
+  EXPECT_EQ(+p.tempTable, 1);
+  EXPECT_EQ(+p.indexed, 0);
+  std::string cmd = "ls '" + priv + "' | grep -c DB > '" + dir + "/count'";
+  (void)system(cmd.c_str());
+  FILE* f = std::fopen((dir + "/count").c_str(), "r");
+  int files = 0;
+  ASSERT_EQ(std::fscanf(f, "%d", &files), 1);
+  std::fclose(f);
+  EXPECT_GE(files, 1);
+  ASSERT_EQ(ZqeCloseCursor(&t), ZQE_OK);
+  (void)system(cmd.c_str());
+  f = std::fopen((dir + "/count").c_str(), "r");
+  ASSERT_EQ(std::fscanf(f, "%d", &files), 1);
+  std::fclose(f);
+  EXPECT_EQ(files, 0) << "the temporary table goes with its cursor";
+}
+
+TEST_F(TableOps, FailedWritesLoseNoCommittedRecord) {
+  MakeTable("KEEP", 10);
+  hZqeCur c = Open("KEEP");
+  Rec r(c);
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+  for (LONG id : {11, 5, 12}) {  // 5 is taken
+    r.Clear();
+    r.Put<LONG>(1, id);
+    ZqeResult res = ZqeInsertRecord(c, 0, r.data());
+    EXPECT_EQ(res, id == 5 ? ZQE_KEYVIOL : ZQE_OK) << id;
+  }
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Count("KEEP"), 12u);
+
+  // A cursor closed inside a batch commits it.
+  c = Open("KEEP");
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+  r.cur = c;
+  r.Clear();
+  r.Put<LONG>(1, 13);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Count("KEEP"), 13u);
+
+  // A write the file refuses answers a code and keeps what was there.
+  ASSERT_EQ(chmod((dir + "/KEEP.DB").c_str(), 0444), 0);
+  if (access((dir + "/KEEP.DB").c_str(), W_OK) != 0) {  // not when the tests run as root
+    c = Open("KEEP");
+    Rec w(c);
+    w.Put<LONG>(1, 14);
+    EXPECT_EQ(ZqeInsertRecord(c, 0, w.data()), ZQE_READONLYFIELD);
+    ZqeCloseCursor(&c);
+    EXPECT_EQ(Count("KEEP"), 13u);
+  }
+  chmod((dir + "/KEEP.DB").c_str(), 0644);
+}
+
+TEST_F(TableOps, DamagedDataGivesCodesNotCrashes) {
+  MakeTable("HURT", 3000);
+  // Overwrite the file after its first pages (the description stays readable).
+  std::string path = dir + "/HURT.DB";
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 40000);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  std::string junk(size_t(st.st_size) - 16384, '\x5A');
+  std::fseek(f, 16384, SEEK_SET);
+  std::fwrite(junk.data(), 1, junk.size(), f);
+  std::fclose(f);
+  hZqeCur c = 0;
+  ZqeResult r = ZqeOpenTable(db, "HURT", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c);
+  if (r == ZQE_OK) {
+    Rec rec(c);
+    ZqeResult last = ZQE_OK;
+    for (int i = 0; i < 5000 && last == ZQE_OK; i++) last = ZqeGetNextRecord(c, 0, rec.data(), nullptr);
+    EXPECT_EQ(last, ZQE_NOTATABLE);
+    DWORD n;
+    EXPECT_NE(ZqeGetRecordCount(c, &n), ZQE_OK);
+    ZqeCloseCursor(&c);
+  } else {
+    EXPECT_EQ(r, ZQE_NOTATABLE);
+  }
+}
+
+TEST_F(TableOps, AliasesOpenTheirFolderAndAreListed) {
+  MakeTable("SHOP", 3);
+  // An alias in the configuration: DATABASES\<name>\DB INFO with TYPE and PATH.
+  std::vector<ZqeFieldDesc> descs(2);
+  std::vector<BYTE> block(256, 0);
+  const char* names[] = {"TYPE", "PATH"};
+  std::string values[] = {"STANDARD", dosDir};
+  for (int i = 0; i < 2; i++) {
+    std::memset(&descs[size_t(i)], 0, sizeof(ZqeFieldDesc));
+    descs[size_t(i)].fieldNum = WORD(i + 1);
+    std::strcpy(descs[size_t(i)].name, names[i]);
+    descs[size_t(i)].type = ZQE_FLD_ALPHA;
+    descs[size_t(i)].units1 = 127;
+    descs[size_t(i)].offset = WORD(i * 128);
+    descs[size_t(i)].length = 128;
+    std::memcpy(block.data() + i * 128, values[i].data(), values[i].size());
+  }
+  ASSERT_EQ(ZqeCfgAddNode(0, "DATABASES\\SHOPDATA\\DB INFO", 2, descs.data(), block.data()), ZQE_OK);
+  hZqeDb adb = 0;
+  ASSERT_EQ(ZqeOpenDatabase("SHOPDATA", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &adb), ZQE_OK);
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(adb, "SHOP", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 3u);
+  ZqeCloseCursor(&c);
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenDatabaseList(&list), ZQE_OK);
+  ZqeDbDesc d;
+  bool found = false;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK)
+    if (std::strcmp(d.name, "SHOPDATA") == 0) {
+      found = true;
+      EXPECT_STREQ(d.dbType, "STANDARD");
+      EXPECT_EQ(std::string(d.phyName), dosDir);
+    }
+  EXPECT_TRUE(found);
+  ZqeCloseCursor(&list);
+  ZqeCloseDatabase(&adb);
+}
+
+DWORD WINAPI CountCall(DWORD kind, DWORD client, void* data) {
+  reinterpret_cast<int*>(uintptr_t(client))[0]++;
+  (void)kind;
+  (void)data;
+  return 0;
+}
+
+TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
+  MakeTable("LIVE", 2);
+  hZqeCur a = Open("LIVE"), b = Open("LIVE");
+  int calls = 0;
+  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_TABLECHANGED, DWORD(uintptr_t(&calls)), 0, nullptr, CountCall), ZQE_OK);
+  Rec r(a);
+  r.Put<LONG>(1, 3);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(ZqeDeleteRecord(a, r.data()), ZQE_OK);
+  EXPECT_EQ(calls, 2);
+  r.Put<LONG>(1, 4);
+  ASSERT_EQ(ZqeInsertRecord(b, 0, r.data()), ZQE_OK);  // its own writes do not call it
+  EXPECT_EQ(calls, 2);
+  // b sees what a wrote at once: one connection per file.
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(b, &n), ZQE_OK);
+  EXPECT_EQ(n, 3u);
+  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_TABLECHANGED, 0, 0, nullptr, nullptr), ZQE_OK);  // cleared
+  r.Put<LONG>(1, 5);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ZqeRegisterCallback(0x7777, 18, 0, 0, nullptr, CountCall), ZQE_INVALIDHNDL);
+
+  // A session's cursors and databases close with it.
+  hZqeSes first = 0, second = 0;
+  ASSERT_EQ(ZqeGetCurrentSession(&first), ZQE_OK);
+  ASSERT_EQ(ZqeNewSession("Other", &second), ZQE_OK);
+  hZqeDb db2 = 0;
+  ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db2), ZQE_OK);
+  hZqeCur c2 = 0;
+  ASSERT_EQ(ZqeOpenTable(db2, "LIVE", nullptr, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c2), ZQE_OK);
+  ZqeCursorProps p;
+  ASSERT_EQ(ZqeGetCursorProps(c2, &p), ZQE_OK);
+  EXPECT_EQ(+p.translateMode, 2);  // the word at byte 331
+  EXPECT_EQ(DWORD(p.openMode), 1u);
+  char dirName[261];
+  ASSERT_EQ(ZqeGetDirectory(db2, 0, dirName), ZQE_OK);
+  EXPECT_EQ(std::string(dirName), dosDir);
+  EXPECT_EQ(ZqeSetDirectory(db2, "Z:\\no\\such\\folder"), ZQE_OPENFAILED);
+  ASSERT_EQ(ZqeCloseSession(second), ZQE_OK);
+  EXPECT_EQ(ZqeGetCursorProps(c2, &p), ZQE_INVALIDHNDL);
+  EXPECT_EQ(ZqeGetDirectory(db2, 0, dirName), ZQE_INVALIDHNDL);
+  ASSERT_EQ(ZqeSelectSession(first), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecordCount(a, &n), ZQE_OK);  // the first session's cursor is still open
+  EXPECT_EQ(n, 4u);
+  hZqeDb none = 0;
+  EXPECT_EQ(ZqeOpenDatabase("Z:\\no\\such\\folder", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &none),
+            ZQE_OPENFAILED);
+  EXPECT_EQ(ZqeOpenDatabase(nullptr, "SERVERX", 0, 0, nullptr, 0, nullptr, nullptr, &none), ZQE_NOTBUILT);
+  char user[32];
+  ASSERT_EQ(ZqeGetNetUserName(user), ZQE_OK);
+  EXPECT_GT(std::strlen(user), 0u);
+  hZqeCur types = 0;
+  ASSERT_EQ(ZqeOpenFieldTypesList("STANDARD", nullptr, &types), ZQE_OK);
+  ZqeFieldTypeRec ft;
+  bool sawBcd = false;
+  while (ZqeGetNextRecord(types, 0, reinterpret_cast<BYTE*>(&ft), nullptr) == ZQE_OK)
+    sawBcd = sawBcd || ft.type == ZQE_FLD_BCD;
+  EXPECT_TRUE(sawBcd);
+  ZqeCloseCursor(&types);
+  EXPECT_EQ(ZqeIdle(), ZQE_OK);
+  ZqeCloseCursor(&a);
+  ZqeCloseCursor(&b);
+}
+
+}  // namespace
