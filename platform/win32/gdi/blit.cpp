@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/xform.h"
 
 using namespace vrgdi;
 
@@ -111,6 +112,7 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       int px = int(x + i);
       size_t at = size_t(j - j0) * cw + size_t(i - i0);
       if (source && !valid[at]) continue;
+      if (d.region && !d.Inside(px, py)) continue;
       uint32_t p = 0;
       if (!fill.none && !fill.At(px, py, p)) continue;  // a transparent hatch gap
       uint32_t sv = source ? values[at] : 0;
@@ -170,6 +172,18 @@ Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::ve
   return r;
 }
 
+// A logical rectangle given by corner and extent as device corner and (signed) extent.
+void MapBox(const DcObject* dc, int& x, int& y, int& w, int& h) {
+  if (IsIdentity(dc)) return;
+  long long x1 = (long long)x + w, y1 = (long long)y + h;
+  if (!InRange(x1) || !InRange(y1)) return;  // refused by the caller's range check
+  int ex = int(x1), ey = int(y1);
+  LogicalToDevice(dc, x, y);
+  LogicalToDevice(dc, ex, ey);
+  w = ex - x;
+  h = ey - y;
+}
+
 }  // namespace
 
 WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
@@ -181,6 +195,7 @@ WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  MapBox(context, x, y, width, height);
   return Transfer(context, raster, x, y, width, height, SourceSide{}, rop);
 }
 
@@ -194,7 +209,8 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, H
   Raster sourceRaster;
   if (UsesSource(BYTE(rop >> 16))) {
     DcObject* from = FindDc(source);
-    if (from == nullptr || !RasterOf(from, sourceRaster)) return FALSE;
+    if (from == nullptr || !RasterOf(from, sourceRaster, false)) return FALSE;
+    MapBox(from, sourceX, sourceY, sourceWidth, sourceHeight);
     side.raster = &sourceRaster;
     side.bk = from->bkColor;
     side.x = sourceX;
@@ -202,6 +218,7 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, H
     side.w = sourceWidth;
     side.h = sourceHeight;
   }
+  MapBox(context, x, y, width, height);
   return Transfer(context, raster, x, y, width, height, side, rop);
 }
 
@@ -372,6 +389,7 @@ WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height,
   side.w = sourceWidth;
   side.h = sourceHeight;
   side.y = from.topDown ? sourceY : from.height - sourceY - sourceHeight;
+  MapBox(context, x, y, width, height);
   if (!Transfer(context, raster, x, y, width, height, side, rop)) return 0;
   return from.height;
 }
@@ -403,6 +421,7 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD
   side.h = int(height);
   // Band coordinates: bottom-up bands start at scan line `start` from the bottom.
   side.y = from.topDown ? sourceY - int(start) : int(count) - (sourceY - int(start)) - int(height);
+  LogicalToDevice(context, x, y);  // the extent is in the picture's pixels
   if (!Transfer(context, raster, x, y, int(width), int(height), side, SRCCOPY)) return 0;
   return int(count);
 }

@@ -66,6 +66,9 @@ namespace {
 
 void FreeDc(HDC handle, DcObject* dc) {
   for (HGDIOBJ object : {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap}) Deselect(object);
+  for (const auto& state : dc->saved) {
+    for (HGDIOBJ object : {state->pen, state->brush, state->font, state->palette, state->bitmap}) Deselect(object);
+  }
   RemoveObject(handle);
 }
 
@@ -74,21 +77,28 @@ void FreeDc(HDC handle, DcObject* dc) {
 
 using namespace vrgdi;
 
-// Printer contexts come with the printing layer; only the display is known here.
+// The display, or a printer named by its device (with a driver other than the display's).
 WINBASEAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   if (!NamesDisplay(driver, device)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    if (driver == nullptr || *driver == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return NewPrinterDc(device, false);
   }
   return NewDc(DcKind::Display, nullptr);
 }
 
+// A printer's information context answers as the printer and never prints.
 WINBASEAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   if (!NamesDisplay(driver, device)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    if (driver == nullptr || *driver == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return NewPrinterDc(device, true);
   }
   return NewDc(DcKind::Information, nullptr);
 }
@@ -144,8 +154,12 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
       }
       slot = &context->bitmap;
       break;
+    case OBJ_REGION: {
+      // Selecting a region sets a copy of it as the clip region; the answer is its kind.
+      int kind = SelectClipRgn(dc, static_cast<HRGN>(object));
+      return kind == ERROR ? nullptr : reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(kind));
+    }
     default:
-      // Regions select a clipping region; that comes with the clipping code.
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
   }
@@ -184,7 +198,10 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
 // resolution (1280 pixels at 96 per inch are 339 mm).
 WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
-  if (FindDc(dc) == nullptr) return 0;
+  DcObject* context = FindDc(dc);
+  if (context == nullptr) return 0;
+  int value = 0;
+  if (context->kind == DcKind::Printer && PrinterCaps(index, value)) return value;
   const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
   auto millimetres = [](int pixels, int dpi) { return (pixels * 254 + dpi * 5) / (dpi * 10); };
   switch (index) {
@@ -227,8 +244,17 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
       return 0;
     case VREFRESH:
       return 60;
+    case CLIPCAPS:
+      return CP_RECTANGLE;
+    case CURVECAPS:
+      return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
+             CC_ROUNDRECT;
+    case LINECAPS:
+      return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+    case POLYGONALCAPS:
+      return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
+             PC_INTERIORS;
     default:
-      // Capabilities of drawing, text and clipping are answered by the code that draws.
       return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 #include "win32/errors.h"
 #include "win32/gdi.h"
@@ -61,9 +62,11 @@ struct PaletteObject : GdiObject {
   std::vector<PALETTEENTRY> entries;
 };
 
+// A region: y-bands of x-spans, top to bottom and left to right within a band; bands
+// with the same spans that touch are merged, so two equal areas have equal lists.
 struct RegionObject : GdiObject {
   RegionObject() : GdiObject(OBJ_REGION) {}
-  std::vector<RECT> rects;  // disjoint bands, top to bottom
+  std::vector<RECT> rects;
 };
 
 enum class DcKind {
@@ -71,6 +74,21 @@ enum class DcKind {
   Information,  // CreateICA("DISPLAY"): asks, never draws
   Memory,       // CreateCompatibleDC
   Window,       // GetDC of a window or of the screen
+  Printer,      // CreateDCA of a printer: records pages
+};
+
+// The logical-to-device mapping of a context (MM_TEXT: the identity plus origins).
+struct Mapping {
+  int mode = 1;  // MM_TEXT
+  int dpiX = 96;  // the device's pixels per inch, for the fixed modes
+  int dpiY = 96;
+  // A printer's page picture is kept at a lower resolution than the device reports:
+  // device pixels are divided by this to reach the picture's pixels (1: the same).
+  int pictureDivisor = 1;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
 };
 
 struct DcObject : GdiObject {
@@ -91,7 +109,19 @@ struct DcObject : GdiObject {
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{0, 0};
   POINT position{0, 0};
+  int arcDirection = 1;  // AD_COUNTERCLOCKWISE
   TextState text;
+  Mapping mapping;
+  // The clip region in device pixels (none: the whole drawable part).
+  bool hasClip = false;
+  std::vector<RECT> clip;
+  // The visible region the window manager gives a surface context, in device pixels.
+  bool hasVisible = false;
+  std::vector<RECT> visible;
+  // A printer context's document: the page being drawn and the pages done.
+  std::shared_ptr<struct PrintJob> print;
+  // SaveDC: the states saved, oldest first.
+  std::vector<std::shared_ptr<DcObject>> saved;
   // The window surface part that a surface context draws into (null pixels: none).
   uint32_t* surface = nullptr;
   int surfaceWidth = 0;
@@ -101,6 +131,18 @@ struct DcObject : GdiObject {
   int originY = 0;
   int width = 0;
   int height = 0;
+};
+
+// A printer context's pages: pictures of the printable area at the page picture's
+// resolution, 32 bits per pixel, top row first.
+struct PrintJob {
+  bool information = false;  // CreateICA of a printer: asks, never prints
+  bool inDocument = false;
+  bool inPage = false;
+  int jobId = 0;
+  std::string document;
+  BitmapImage page;
+  std::vector<BitmapImage> pages;
 };
 
 // Every call of the drawing layer holds this lock while it works on the table.
@@ -135,5 +177,8 @@ bool MakeImage(BitmapImage& image, int width, int height, UINT bitsPerPixel, con
 
 // A context's new default objects and their release (dc.cpp).
 HDC NewDc(DcKind kind, HWND window);
+// A printer context for the named device, and the capabilities it answers (printer.cpp).
+HDC NewPrinterDc(LPCSTR device, bool information);
+bool PrinterCaps(int index, int& value);
 
 }  // namespace vrgdi

@@ -50,7 +50,7 @@ bool SaveSurfacePng(HDC dc, const char* path) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   DcObject* context = FindDc(dc);
   Raster raster;
-  if (context == nullptr || !RasterOf(context, raster)) return false;
+  if (context == nullptr || !RasterOf(context, raster, false)) return false;
   return WritePng(raster, path);
 }
 

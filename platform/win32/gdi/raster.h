@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/win32/gdi/gdiobj.h"
+#include "platform/win32/gdi/region.h"
 
 namespace vrgdi {
 
@@ -20,9 +21,16 @@ struct Raster {
   int colourCount = 0;
   int originX = 0;               // context point (0,0) within the pixels
   int originY = 0;
-  RECT clip{0, 0, 0, 0};         // drawable part in context coordinates
+  RECT clip{0, 0, 0, 0};         // drawable part in context coordinates (its box)
+  // The drawable part when it is not one rectangle: the clip and visible regions of the
+  // context within `clip` (null: all of `clip`).
+  std::shared_ptr<const Rects> region;
 
-  bool Inside(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
+  // The per-pixel clip test (device coordinates of the context).
+  bool Inside(int x, int y) const {
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
+           (!region || RegionContains(*region, x, y));
+  }
   // Native value of a pixel given in context coordinates that lie inside the clip.
   uint32_t Get(int x, int y) const;
   void Put(int x, int y, uint32_t value);
@@ -33,8 +41,12 @@ struct Raster {
 
 // A raster over a bitmap's pixels.
 Raster RasterOf(BitmapImage& image);
-// The raster a context draws into; false (with the last error set) when it has none.
-bool RasterOf(DcObject* dc, Raster& raster);
+// The raster a context draws into, clipped by its clip and visible regions unless
+// `clipped` is false; false (with the last error set) when it has none.
+bool RasterOf(DcObject* dc, Raster& raster, bool clipped = true);
+// A colour as red, green and blue: PALETTEINDEX colours through the context's palette,
+// PALETTERGB ones as their colour.
+COLORREF ResolveColour(const DcObject* dc, COLORREF colour);
 // The standard colour table of a device-dependent bitmap of 1, 4 or 8 bits.
 const RGBQUAD* DefaultColours(int bpp, int& count);
 

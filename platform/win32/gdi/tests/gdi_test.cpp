@@ -22,7 +22,8 @@ TEST(DeviceCaps, HeadlessDisplay) {
       {HORZRES, 1280},     {VERTRES, 1024},     {BITSPIXEL, 32},    {PLANES, 1},
       {LOGPIXELSX, 96},    {LOGPIXELSY, 96},    {NUMCOLORS, -1},    {SIZEPALETTE, 0},
       {HORZSIZE, 339},     {VERTSIZE, 271},     {TECHNOLOGY, DT_RASDISPLAY},
-      {ASPECTX, 36},       {ASPECTXY, 51},
+      {ASPECTX, 36},       {ASPECTXY, 51},      {CLIPCAPS, CP_RECTANGLE}, {CURVECAPS, 511},
+      {LINECAPS, 254},     {POLYGONALCAPS, 255},
   };
   // A memory context reports its display's capabilities, whatever bitmap it holds.
   for (HDC context : {ic, dc, memory}) {
@@ -38,12 +39,17 @@ TEST(DeviceCaps, HeadlessDisplay) {
   EXPECT_TRUE(DeleteDC(memory));
 }
 
-TEST(DeviceContexts, OnlyTheDisplayIsKnown) {
+TEST(DeviceContexts, DisplayAndPrinterNames) {
   EXPECT_NE(CreateDCA(nullptr, "DISPLAY", nullptr, nullptr), nullptr);
   EXPECT_NE(CreateDCA(nullptr, "\\\\.\\DISPLAY1", nullptr, nullptr), nullptr);
+  HDC printer = CreateDCA("WINSPOOL", "Some Printer", nullptr, nullptr);
+  EXPECT_NE(printer, nullptr);
+  EXPECT_EQ(GetDeviceCaps(printer, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_TRUE(DeleteDC(printer));
   SetLastError(0);
-  EXPECT_EQ(CreateDCA("WINSPOOL", "Some Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateDCA("WINSPOOL", "", nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CreateDCA(nullptr, "Some Printer", nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateICA(nullptr, nullptr, nullptr, nullptr), nullptr);
   SetLastError(0);
   EXPECT_EQ(CreateCompatibleDC(reinterpret_cast<HDC>(0x0A0B0C0D)), nullptr);

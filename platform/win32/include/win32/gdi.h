@@ -1,6 +1,8 @@
 // The drawing layer of the Windows substitute: the table of drawing objects (bitmaps,
 // brushes, pens, fonts, regions, palettes and device contexts), stock objects, device
-// capabilities of the headless display, and device-dependent bitmaps.
+// capabilities of the headless display and of printers, bitmaps and DIBs, raster
+// operations, lines and shapes, regions and clipping, mapping modes, saved context states,
+// palettes, printed pages, and the three-dimensional edges and frames of controls.
 #pragma once
 #include "win32/types.h"
 
@@ -115,6 +117,32 @@
 #define CP_NONE 0
 #define CP_RECTANGLE 1
 #define CP_REGION 2
+
+// CURVECAPS, LINECAPS and POLYGONALCAPS: what the drawing code draws itself.
+#define CC_CIRCLES 0x0001
+#define CC_PIE 0x0002
+#define CC_CHORD 0x0004
+#define CC_ELLIPSES 0x0008
+#define CC_WIDE 0x0010
+#define CC_STYLED 0x0020
+#define CC_WIDESTYLED 0x0040
+#define CC_INTERIORS 0x0080
+#define CC_ROUNDRECT 0x0100
+#define LC_POLYLINE 0x0002
+#define LC_MARKER 0x0004
+#define LC_POLYMARKER 0x0008
+#define LC_WIDE 0x0010
+#define LC_STYLED 0x0020
+#define LC_WIDESTYLED 0x0040
+#define LC_INTERIORS 0x0080
+#define PC_POLYGON 0x0001
+#define PC_RECTANGLE 0x0002
+#define PC_WINDPOLYGON 0x0004
+#define PC_SCANLINE 0x0008
+#define PC_WIDE 0x0010
+#define PC_STYLED 0x0020
+#define PC_WIDESTYLED 0x0040
+#define PC_INTERIORS 0x0080
 
 // Brush and pen styles.
 #define BS_SOLID 0
@@ -390,7 +418,7 @@ WINBASEAPI int WINAPI GetStretchBltMode(HDC dc);
 WINBASEAPI BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous);
 WINBASEAPI BOOL WINAPI GetBrushOrgEx(HDC dc, LPPOINT origin);
 
-// Pixels, lines and shapes. Coordinates are device pixels.
+// Pixels, lines and shapes. Coordinates are logical units of the context's mapping.
 WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 WINBASEAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
@@ -429,6 +457,254 @@ WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height,
                                     UINT usage, DWORD rop);
 #define CBM_INIT 0x04
 
+// Mapping modes.
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+
+WINBASEAPI int WINAPI SetMapMode(HDC dc, int mode);
+WINBASEAPI int WINAPI GetMapMode(HDC dc);
+WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin);
+WINBASEAPI BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, LPSIZE previous);
+WINBASEAPI BOOL WINAPI GetWindowExtEx(HDC dc, LPSIZE extent);
+WINBASEAPI BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT origin);
+WINBASEAPI BOOL WINAPI SetViewportExtEx(HDC dc, int x, int y, LPSIZE previous);
+WINBASEAPI BOOL WINAPI GetViewportExtEx(HDC dc, LPSIZE extent);
+WINBASEAPI BOOL WINAPI OffsetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI OffsetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous);
+WINBASEAPI BOOL WINAPI ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE previous);
+WINBASEAPI BOOL WINAPI ScaleWindowExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE previous);
+WINBASEAPI BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
+WINBASEAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
+
+// Saved context states.
+WINBASEAPI int WINAPI SaveDC(HDC dc);
+WINBASEAPI BOOL WINAPI RestoreDC(HDC dc, int saved);
+
+// Regions.
+#ifndef ERROR
+#define ERROR 0
+#endif
+#ifndef NULLREGION
+#define NULLREGION 1
+#endif
+#ifndef SIMPLEREGION
+#define SIMPLEREGION 2
+#endif
+#ifndef COMPLEXREGION
+#define COMPLEXREGION 3
+#endif
+#define RGN_ERROR ERROR
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+#define RDH_RECTANGLES 1
+
+typedef struct _RGNDATAHEADER {
+  DWORD dwSize;
+  DWORD iType;
+  DWORD nCount;
+  DWORD nRgnSize;
+  RECT rcBound;
+} RGNDATAHEADER, *PRGNDATAHEADER;
+static_assert(sizeof(RGNDATAHEADER) == 32 && offsetof(RGNDATAHEADER, nCount) == 8 &&
+                  offsetof(RGNDATAHEADER, rcBound) == 16,
+              "RGNDATAHEADER layout");
+
+typedef struct _RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+} RGNDATA, *PRGNDATA, *LPRGNDATA;
+static_assert(offsetof(RGNDATA, Buffer) == 32, "RGNDATA layout");
+
+typedef struct tagXFORM {
+  float eM11;
+  float eM12;
+  float eM21;
+  float eM22;
+  float eDx;
+  float eDy;
+} XFORM, *PXFORM, *LPXFORM;
+static_assert(sizeof(XFORM) == 24, "XFORM layout");
+
+WINBASEAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+WINBASEAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
+WINBASEAPI HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+WINBASEAPI HRGN WINAPI CreateEllipticRgn(int left, int top, int right, int bottom);
+WINBASEAPI HRGN WINAPI CreateEllipticRgnIndirect(const RECT* rect);
+WINBASEAPI HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode);
+WINBASEAPI HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int mode);
+WINBASEAPI HRGN WINAPI ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data);
+WINBASEAPI int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
+WINBASEAPI BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+WINBASEAPI int WINAPI OffsetRgn(HRGN region, int x, int y);
+WINBASEAPI int WINAPI GetRgnBox(HRGN region, LPRECT box);
+WINBASEAPI BOOL WINAPI PtInRegion(HRGN region, int x, int y);
+WINBASEAPI BOOL WINAPI RectInRegion(HRGN region, const RECT* rect);
+WINBASEAPI BOOL WINAPI EqualRgn(HRGN region1, HRGN region2);
+WINBASEAPI DWORD WINAPI GetRegionData(HRGN region, DWORD size, LPRGNDATA data);
+WINBASEAPI BOOL WINAPI FillRgn(HDC dc, HRGN region, HBRUSH brush);
+WINBASEAPI BOOL WINAPI FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+WINBASEAPI BOOL WINAPI InvertRgn(HDC dc, HRGN region);
+WINBASEAPI BOOL WINAPI PaintRgn(HDC dc, HRGN region);
+
+// Clipping. Clip regions are kept in device pixels.
+WINBASEAPI int WINAPI SelectClipRgn(HDC dc, HRGN region);
+WINBASEAPI int WINAPI ExtSelectClipRgn(HDC dc, HRGN region, int mode);
+WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+WINBASEAPI int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+WINBASEAPI int WINAPI OffsetClipRgn(HDC dc, int x, int y);
+WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT box);
+WINBASEAPI int WINAPI GetClipRgn(HDC dc, HRGN region);
+WINBASEAPI BOOL WINAPI PtVisible(HDC dc, int x, int y);
+WINBASEAPI BOOL WINAPI RectVisible(HDC dc, const RECT* rect);
+
+// Arcs, pies, chords and more shapes.
+#define AD_COUNTERCLOCKWISE 1
+#define AD_CLOCKWISE 2
+#define FLOODFILLBORDER 0
+#define FLOODFILLSURFACE 1
+
+WINBASEAPI int WINAPI SetArcDirection(HDC dc, int direction);
+WINBASEAPI int WINAPI GetArcDirection(HDC dc);
+WINBASEAPI BOOL WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                           int yEnd);
+WINBASEAPI BOOL WINAPI ArcTo(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                             int yEnd);
+WINBASEAPI BOOL WINAPI Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                             int yEnd);
+WINBASEAPI BOOL WINAPI Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                           int yEnd);
+WINBASEAPI BOOL WINAPI PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
+WINBASEAPI BOOL WINAPI PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
+WINBASEAPI BOOL WINAPI PolyBezier(HDC dc, const POINT* points, DWORD count);
+WINBASEAPI BOOL WINAPI FloodFill(HDC dc, int x, int y, COLORREF color);
+WINBASEAPI BOOL WINAPI ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
+WINBASEAPI BOOL WINAPI ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                                LPRECT updateRect);
+
+// Palettes, as on a true-colour screen.
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+#define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
+#define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
+#define GDI_ERROR 0xFFFFFFFFL
+
+WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+WINBASEAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+WINBASEAPI UINT WINAPI RealizePalette(HDC dc);
+WINBASEAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+WINBASEAPI UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+WINBASEAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+WINBASEAPI COLORREF WINAPI GetNearestColor(HDC dc, COLORREF color);
+WINBASEAPI UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENTRY entries);
+
+// Three-dimensional edges, focus rectangles and the frames of standard controls, drawn in
+// the system colours.
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define BDR_OUTER (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
+#define BDR_INNER (BDR_RAISEDINNER | BDR_SUNKENINNER)
+#define BDR_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define BDR_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_TOPRIGHT (BF_TOP | BF_RIGHT)
+#define BF_BOTTOMLEFT (BF_BOTTOM | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_DIAGONAL 0x0010
+#define BF_DIAGONAL_ENDTOPRIGHT (BF_DIAGONAL | BF_TOP | BF_RIGHT)
+#define BF_DIAGONAL_ENDTOPLEFT (BF_DIAGONAL | BF_TOP | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMLEFT (BF_DIAGONAL | BF_BOTTOM | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMRIGHT (BF_DIAGONAL | BF_BOTTOM | BF_RIGHT)
+#define BF_MIDDLE 0x0800
+#define BF_SOFT 0x1000
+#define BF_ADJUST 0x2000
+#define BF_FLAT 0x4000
+#define BF_MONO 0x8000
+
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFC_POPUPMENU 5
+#define DFCS_CAPTIONCLOSE 0x0000
+#define DFCS_CAPTIONMIN 0x0001
+#define DFCS_CAPTIONMAX 0x0002
+#define DFCS_CAPTIONRESTORE 0x0003
+#define DFCS_CAPTIONHELP 0x0004
+#define DFCS_MENUARROW 0x0000
+#define DFCS_MENUCHECK 0x0001
+#define DFCS_MENUBULLET 0x0002
+#define DFCS_MENUARROWRIGHT 0x0004
+#define DFCS_SCROLLUP 0x0000
+#define DFCS_SCROLLDOWN 0x0001
+#define DFCS_SCROLLLEFT 0x0002
+#define DFCS_SCROLLRIGHT 0x0003
+#define DFCS_SCROLLCOMBOBOX 0x0005
+#define DFCS_SCROLLSIZEGRIP 0x0008
+#define DFCS_SCROLLSIZEGRIPRIGHT 0x0010
+#define DFCS_BUTTONCHECK 0x0000
+#define DFCS_BUTTONRADIOIMAGE 0x0001
+#define DFCS_BUTTONRADIOMASK 0x0002
+#define DFCS_BUTTONRADIO 0x0004
+#define DFCS_BUTTON3STATE 0x0008
+#define DFCS_BUTTONPUSH 0x0010
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+#define DFCS_CHECKED 0x0400
+#define DFCS_TRANSPARENT 0x0800
+#define DFCS_HOT 0x1000
+#define DFCS_ADJUSTRECT 0x2000
+#define DFCS_FLAT 0x4000
+#define DFCS_MONO 0x8000
+
+WINBASEAPI BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+WINBASEAPI BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
+WINBASEAPI BOOL WINAPI DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
+
+// Printing: a printer context records each page of a document.
+#define SP_ERROR (-1)
+#define SP_APPABORT (-2)
+#define SP_USERABORT (-3)
+#define SP_OUTOFDISK (-4)
+#define SP_OUTOFMEMORY (-5)
+
+typedef struct _DOCINFOA {
+  int cbSize;
+  LPCSTR lpszDocName;
+  LPCSTR lpszOutput;
+  LPCSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOA, *LPDOCINFOA;
+static_assert(sizeof(DOCINFOA) == 20 && offsetof(DOCINFOA, fwType) == 16, "DOCINFOA layout");
+
+WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info);
+WINBASEAPI int WINAPI EndDoc(HDC dc);
+WINBASEAPI int WINAPI AbortDoc(HDC dc);
+WINBASEAPI int WINAPI StartPage(HDC dc);
+WINBASEAPI int WINAPI EndPage(HDC dc);
+
 namespace vrplat::gdi {
 
 // The headless screen: its size in pixels, colour depth and resolution.
@@ -449,6 +725,13 @@ bool ReleaseWindowDC(HWND window, HDC dc);
 
 // A solid brush that belongs to the system: DeleteObject leaves it alone.
 HBRUSH CreateSystemBrush(COLORREF color);
+
+// The system colours (COLOR_* indexes) belong to the window manager, which registers the
+// function that answers them when it starts; brushes given as COLOR_* + 1 and the edges
+// and frames of controls are drawn in them.
+typedef DWORD(WINAPI* SystemColourSource)(int index);
+void SetSystemColourSource(SystemColourSource source);
+COLORREF SystemColour(int index);
 
 }  // namespace vrplat::gdi
 

@@ -15,6 +15,24 @@ namespace vrplat::gdi {
 HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
                     int originY, int width, int height);
 
+// The part of a surface context that the window manager lets it draw into (the window's
+// visible region, in the context's device pixels), on top of its own clip region; the
+// region is copied. Null: all of its part of the surface.
+void SetSurfaceDCVisibleRegion(HDC dc, HRGN region);
+
+// The pages a printer context has finished (EndPage) in its document, for the spooler
+// and the PDF writer: each a picture of the printable area, 32-bit 0x00RRGGBB pixels with
+// rows top down, at `PrinterPictureDpi` pixels per inch (the context itself reports the
+// printer's resolution). AbortDoc drops them; DeleteDC frees them.
+struct PrintedPage {
+  int width = 0;
+  int height = 0;
+  const uint32_t* pixels = nullptr;  // valid until the context's next document or deletion
+};
+int PrinterPictureDpi();
+int PrintedPageCount(HDC printer);
+bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
+
 }  // namespace vrplat::gdi
 
 namespace vrplat {

@@ -1,0 +1,92 @@
+// Printer contexts: the page they report, the document and page calls in order, and the
+// page pictures they keep.
+#include <gtest/gtest.h>
+#include "win32/gdisurface.h"
+
+namespace {
+
+TEST(Printer, LetterPageAtSixHundredDpi) {
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct Cap {
+    int index, value;
+  } caps[] = {{TECHNOLOGY, DT_RASPRINTER}, {LOGPIXELSX, 600},      {LOGPIXELSY, 600},       {PHYSICALWIDTH, 5100},
+              {PHYSICALHEIGHT, 6600},     {PHYSICALOFFSETX, 150}, {PHYSICALOFFSETY, 150}, {HORZRES, 4800},
+              {VERTRES, 6300},            {HORZSIZE, 203},        {VERTSIZE, 267}};
+  for (const Cap& c : caps) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;
+  EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
+  // The fixed mapping modes follow the printer's resolution.
+  SetMapMode(dc, MM_TWIPS);
+  POINT inch{1440, -1440};
+  LPtoDP(dc, &inch, 1);
+  EXPECT_EQ(inch.x, 600);
+  EXPECT_EQ(inch.y, 600);
+  DeleteDC(dc);
+  // The printer's information context answers the same and cannot print.
+  HDC ic = CreateICA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 4800);
+  DOCINFOA info{sizeof(DOCINFOA), "x", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocA(ic, &info), SP_ERROR);
+  EXPECT_FALSE(PatBlt(ic, 0, 0, 1, 1, BLACKNESS));
+  DeleteDC(ic);
+}
+
+TEST(Printer, DocumentsRecordTheirPages) {
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  // Pages need a document; drawing needs a page.
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 10, 10, BLACKNESS));
+  DOCINFOA info{sizeof(DOCINFOA), "Invoices", nullptr, nullptr, 0};
+  int job = StartDocA(dc, &info);
+  EXPECT_GT(job, 0);
+  EXPECT_EQ(StartDocA(dc, &info), SP_ERROR);
+  EXPECT_EQ(EndPage(dc), SP_ERROR);
+  ASSERT_GT(StartPage(dc), 0);
+  // One inch square at one inch from the printable area's corner, in MM_LOENGLISH.
+  SetMapMode(dc, MM_LOENGLISH);
+  RECT square{100, -100, 200, -200};
+  EXPECT_TRUE(FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SetMapMode(dc, MM_TEXT);
+  IntersectClipRect(dc, 0, 0, 300, 300);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 4800, 6300, BLACKNESS));
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(GetClipRgn(dc, clip), 1);
+  RECT box;
+  GetRgnBox(clip, &box);
+  EXPECT_EQ(box.right, 300);  // in the printer's pixels
+  DeleteObject(clip);
+  EXPECT_GT(EndDoc(dc), 0);
+  ASSERT_EQ(vrplat::gdi::PrintedPageCount(dc), 2);
+  EXPECT_EQ(vrplat::gdi::PrinterPictureDpi(), 150);
+  vrplat::gdi::PrintedPage page;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, page));
+  EXPECT_EQ(page.width, 1200);
+  EXPECT_EQ(page.height, 1575);
+  auto at = [&](int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] & 0x00FFFFFF; };
+  EXPECT_EQ(at(150, 150), 0u);
+  EXPECT_EQ(at(299, 299), 0u);
+  EXPECT_EQ(at(300, 300), 0x00FFFFFFu);
+  EXPECT_EQ(at(149, 200), 0x00FFFFFFu);
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 1, page));
+  EXPECT_EQ(at(74, 74), 0u);  // 300 printer pixels are 75 picture pixels
+  EXPECT_EQ(at(75, 10), 0x00FFFFFFu);
+  EXPECT_FALSE(vrplat::gdi::GetPrintedPage(dc, 2, page));
+  // A new document starts with no pages; an aborted one keeps none.
+  ASSERT_GT(StartDocA(dc, &info), job);
+  EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), 0);
+  StartPage(dc);
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), 0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  // The display is not a printer.
+  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(StartDocA(screen, &info), SP_ERROR);
+  DeleteDC(screen);
+  DeleteDC(dc);
+}
+
+}  // namespace
