@@ -16,6 +16,8 @@ namespace zqe {
 
 struct Cursor;
 struct LangDriver;
+struct Filter;
+struct Transaction;
 
 struct Field {
   ZqeFieldDesc desc{};
@@ -112,11 +114,22 @@ struct Cursor {
   std::map<DWORD, BlobState> blobs;  // by BLOB handle
   DWORD nextBlob = 1;
   bool batch = false;
+  // The records last read into a caller's buffer (row id and a hash of the stored values,
+  // newest last), for the check that nobody changed a record before this cursor writes it.
+  std::vector<std::pair<sqlite3_int64, uint64_t>> images;
   // A list cursor holds fixed records instead of a table.
   bool isList = false;
   std::vector<std::vector<BYTE>> list;
   WORD listRecSize = 0;
   long listPos = -1;               // -1 before first, size() after last
+  // Filters in the order added (a clone shares them); the active ones restrict walks,
+  // counts, seeks and bookmarks.
+  struct FilterUse {
+    DWORD handle = 0;
+    std::shared_ptr<Filter> filter;
+    bool active = false;
+  };
+  std::vector<FilterUse> filters;
   ~Cursor();
   void ClearAt();
   void EndStream();
@@ -141,6 +154,7 @@ struct Database {
   std::string dir;         // host folder
   std::string type = "STANDARD";
   WORD openMode = 0, shareMode = 0;
+  std::shared_ptr<Transaction> xact;  // the running transaction; rolled back when dropped
 };
 
 struct State {
@@ -206,6 +220,17 @@ ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid);
 void DropBlobs(Cursor& c, const BYTE* rec);
 bool IsBlobType(WORD type);
 bool IsMemo(const ZqeFieldDesc& d);
+
+// Filters: the active filters' condition (" AND (...)" or "") with its values appended
+// (owned by the filters); whether the row of a statement (rowid, fields...) passes the
+// active filter functions; whether the stored record passes every active filter.
+std::string FilterWhere(const Cursor& c, std::vector<sqlite3_value*>& values);
+bool HasFilterFunctions(const Cursor& c);
+bool PassesFilterFunctions(Cursor& c, sqlite3_stmt* row);
+ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
+
+// Transactions: a table opened in a database with a running transaction joins it.
+void JoinTransaction(Database& db, const std::shared_ptr<Table>& t);
 
 }  // namespace zqe
 

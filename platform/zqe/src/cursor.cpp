@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config.h"
 #include "core.h"
 #include "langdrv.h"
+#include "lock.h"
+#include "win32/hostpath.h"
 #include "win32/textconv.h"
 
 namespace zqe {
@@ -117,7 +120,7 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
 
 // The range's conditions, with a plain bound on the first field for the index to use.
 std::string RangeWhere(Cursor& c, Binder& b) {
-  if (!c.range.active) return "";
+  if (!c.range.active) return FilterWhere(c, b.values);
   const Index* ix = ActiveIndex(c);
   std::string w;
   if (!c.range.low.empty()) {
@@ -135,7 +138,7 @@ std::string RangeWhere(Cursor& c, Binder& b) {
     }
     w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl);
   }
-  return w;
+  return w + FilterWhere(c, b.values);
 }
 
 // The values of the position from the row a statement stands on (rowid, fields...).
@@ -179,7 +182,10 @@ void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
   c.crackBefore = false;
   if (fromStream) c.atInStream = true;
   else TakeValues(c, s, c.at);
-  if (rec) RowToBuffer(*c.table, s, rec);
+  if (rec) {
+    NoteImage(c, s);  // what the caller now holds of the record
+    RowToBuffer(*c.table, s, rec);
+  }
 }
 
 // Prepares the walk's query for its level and phase; false when that level holds no
@@ -262,6 +268,7 @@ ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
     }
     if (c.stream) {
       rc = sqlite3_step(c.stream);
+      if (rc == SQLITE_ROW && !PassesFilterFunctions(c, c.stream)) continue;  // filtered out
       if (rc == SQLITE_ROW) {
         TakeRow(c, c.stream, rec, true);
         return ZQE_OK;
@@ -429,7 +436,10 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   rc = sqlite3_step(q);
   ZqeResult r = ZQE_OK;
   if (rc == SQLITE_ROW) {
-    if (rec) RowToBuffer(t, q, rec);
+    if (rec) {
+      NoteImage(c, q);  // what the caller now holds of the record
+      RowToBuffer(t, q, rec);
+    }
   } else if (rc == SQLITE_DONE) {
     Materialize(c);
     c.pos = Pos::Crack;
@@ -493,9 +503,12 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   c->shareMode = shareMode;
   c->translateMode = translateMode;
   c->session = S().currentSession;
+  r = LockOnOpen(*c);
+  if (r) return Report(r, ctx);
   DWORD h = NewHandle();
   c->handle = h;
   c->table->cursors.push_back(c.get());
+  JoinTransaction(*db, c->table);
   S().cursors[h] = std::move(c);
   *cur = h;
   return Report(ZQE_OK, "");
@@ -534,6 +547,8 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
   n->session = c->session;
+  if (ZqeResult lr = LockOnOpen(*n)) return Report(lr, c->name);
+  n->filters = c->filters;  // the clone shares the filters and their handles
   for (auto* v : c->at) n->at.push_back(sqlite3_value_dup(v));
   if (c->range.active) {
     n->range.active = true;
@@ -607,6 +622,7 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
   std::strncpy(p.langDriver, t.langDriver.c_str(), sizeof p.langDriver - 1);
   p.blockSize = 4;
   p.tempTable = t.temporary ? 1 : 0;
+  p.filters = WORD(c->filters.size());
   for (auto& f : t.fields)
     if (IsBlobType(f.desc.type)) p.blobFields++;
   std::memcpy(props, &p, sizeof p);
@@ -662,33 +678,68 @@ static ZqeResult ListMove(Cursor& c, long delta, BYTE* rec) {
   return ZQE_OK;
 }
 
-ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+// Fills the record properties (when asked for) after a move that answered r.
+static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
+  if (!props) return r;
+  ZqeRecProps p;
+  std::memset(&p, 0, sizeof p);
+  if (r == ZQE_OK && c.pos == Pos::On) {
+    Materialize(c);
+    Binder b;
+    b.sql = "SELECT count(*) FROM records WHERE 1";
+    b.sql += RangeWhere(c, b);
+    if (!c.at.empty()) b.sql += " AND NOT coalesce(" + KeyBound(c, b, c.at, 0, true, true) + ", 0)";  // before it
+    int rc;
+    sqlite3_stmt* q = Prepare(c, c.table->stmts, b, &rc);
+    if (q && sqlite3_step(q) == SQLITE_ROW) p.seqNum = DWORD(sqlite3_column_int64(q, 0) + 1);
+    if (q) sqlite3_reset(q);
+    q = c.table->stmts.Get(c.table->db, "SELECT count(*) FROM records WHERE rowid <= ?1", &rc);
+    if (q) {
+      sqlite3_bind_int64(q, 1, c.rowid);
+      if (sqlite3_step(q) == SQLITE_ROW) p.phyRecNum = DWORD(sqlite3_column_int64(q, 0));
+      sqlite3_reset(q);
+    }
+  }
+  std::memcpy(props, &p, sizeof p);
+  return r;
+}
+
+ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, 1, rec), "");
-  return Report(Step(*c, true, rec), c->name);
+  return Report(WithProps(*c, Step(*c, true, rec), props), c->name);
 }
 
-ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, -1, rec), "");
-  return Report(Step(*c, false, rec), c->name);
+  return Report(WithProps(*c, Step(*c, false, rec), props), c->name);
 }
 
-ZQEAPI ZqeGetRecord(hZqeCur cur, WORD, BYTE* rec, void*) {
+ZQEAPI ZqeGetRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, 0, rec), "");
-  return Report(ReadCurrent(*c, rec), c->name);
+  if (lock != ZQE_RLOCK_NONE && c->pos == Pos::On) {
+    // The lock first, then the read, so the record read is the one locked.
+    ZqeResult lr = LockRecord(*c, c->rowid);
+    if (lr) return Report(lr, c->name);
+    for (Cursor* o : c->table->cursors) Park(*o);  // no walk keeps an older snapshot of the file
+    ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
+    if (r) UnlockRecord(*c, c->rowid);
+    return Report(r, c->name);
+  }
+  return Report(WithProps(*c, ReadCurrent(*c, rec), props), c->name);
 }
 
-ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD, BYTE* rec, void*) {
+ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, offset, rec), "");
-  if (offset == 0) return Report(ReadCurrent(*c, rec), c->name);
+  if (offset == 0) return Report(WithProps(*c, ReadCurrent(*c, rec), props), c->name);
   bool forward = offset > 0;
   int64_t n = forward ? int64_t(offset) : -int64_t(offset);
   ZqeResult r = ZQE_OK;
   for (int64_t i = 0; i < n && r == ZQE_OK; i++) r = Step(*c, forward, i + 1 == n ? rec : nullptr);
-  return Report(r, c->name);
+  return Report(WithProps(*c, r, props), c->name);
 }
 
 ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
@@ -699,11 +750,21 @@ ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
     return Report(ZQE_OK, "");
   }
   Binder b;
-  b.sql = "SELECT count(*) FROM records WHERE 1";
+  bool functions = HasFilterFunctions(*c);
+  b.sql = functions ? "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" : "SELECT count(*) FROM records WHERE 1";
   b.sql += RangeWhere(*c, b);
   int rc;
-  sqlite3_stmt* q = Prepare(*c, c->table->stmts, b, &rc);
+  if (functions) Park(*c);  // the count's walk is the cursor's own
+  sqlite3_stmt* q = Prepare(*c, functions ? c->stmts : c->table->stmts, b, &rc);
   if (!q) return Report(MapSqlite(rc), c->name);
+  if (functions) {  // the filter functions see every candidate record
+    DWORD n = 0;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+      if (PassesFilterFunctions(*c, q)) n++;
+    sqlite3_reset(q);
+    if (rc == SQLITE_DONE) *count = n;
+    return Report(rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc), c->name);
+  }
   rc = sqlite3_step(q);
   if (rc == SQLITE_ROW) *count = DWORD(sqlite3_column_int64(q, 0));
   sqlite3_reset(q);
@@ -747,6 +808,10 @@ ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo) {
   sqlite3_reset(q);
   if (rc == SQLITE_DONE) return Report(ZQE_EOF, c->name);
   if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
+  bool passes;
+  ZqeResult r = RowPassesFilters(*c, rowid, &passes);
+  if (r) return Report(r, c->name);
+  if (!passes) return Report(ZQE_NOTFOUND, c->name);
   return Report(StandOn(*c, rowid, nullptr), c->name);
 }
 
@@ -778,6 +843,10 @@ ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark) {
   CURSOR_OR_FAIL(cur);
   sqlite3_int64 rowid;
   if (!BookmarkRow(t, bookmark, &rowid)) return Report(ZQE_DIFFBOOKMARK, c->name);
+  bool passes;
+  ZqeResult r = RowPassesFilters(*c, rowid, &passes);
+  if (r) return Report(r, c->name);
+  if (!passes) return Report(ZQE_NOTFOUND, c->name);  // the record is not one of the filtered cursor's
   return Report(StandOn(*c, rowid, nullptr), c->name);
 }
 
@@ -1177,10 +1246,11 @@ static bool NeedsSavepoint(Cursor& c, const BYTE* rec, bool insert) {
   return !insert;
 }
 
-ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD, BYTE* rec) {
+ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
+  if (ZqeResult lr = CheckWrite(*c, 0)) return Report(lr, c->name);
   BeforeWrite(t, c);
   // A single statement is atomic by itself; more statements share a savepoint.
   bool savepoint = NeedsSavepoint(*c, rec, true);
@@ -1216,19 +1286,22 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD, BYTE* rec) {
   std::memcpy(rec + t.rowIdOffset, &rowid, 8);
   NotifyChanged(t, c);
   StandOnWritten(*c, rowid);
+  if (lock != ZQE_RLOCK_NONE) LockRecord(*c, rowid);  // a new record is nobody else's yet
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD) {
+ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
   sqlite3_int64 rowid = c->rowid;
+  if (ZqeResult lr = CheckWrite(*c, rowid)) return Report(lr, c->name);
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
   if (r) return Report(r, c->name);
   r = CheckBlankKey(t, rec, rowid);
+  if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
   if (!r) {
     std::string sql = "UPDATE records SET ";
     bool first = true;
@@ -1263,6 +1336,7 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD) {
   if (r) return Report(r, c->name);
   NotifyChanged(t, c);
   StandOnWritten(*c, rowid);
+  AfterModify(*c, rowid, freeLock != 0);
   return Report(ZQE_OK, "");
 }
 
@@ -1270,6 +1344,8 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   CURSOR_OR_FAIL(cur);
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return Report(lr, c->name);
+  sqlite3_int64 deleted = c->rowid;
   Materialize(*c);  // the place between the neighbours stays known
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
@@ -1290,6 +1366,7 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   c->pos = Pos::Crack;  // between the neighbours of the deleted record
   c->crackBefore = false;
   if (!r) NotifyChanged(t, c);
+  AfterDelete(*c, deleted);
   return Report(r, c->name);
 }
 
@@ -1326,3 +1403,63 @@ ZQEAPI ZqeEndBatch(hZqeCur cur) {
   }
   return Report(ZQE_OK, "");
 }
+
+// ---- Properties of cursors and databases (operations 1071, 1072) ---------------------------
+
+namespace {
+
+ZqeResult AnswerProp(const void* data, WORD needed, void* buffer, WORD size, WORD* length) {
+  if (length) *length = needed;
+  if (!buffer) return ZQE_INVALIDPARAM;
+  if (size < needed) return ZQE_BUFTOOSMALL;
+  std::memcpy(buffer, data, needed);
+  return ZQE_OK;
+}
+
+ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set, DWORD value) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (Database* db = GetDb(obj)) {
+    if (prop != ZQE_PROP_DBTYPE) return Report(ZQE_NOTSUPPORTED, "property");
+    if (set) return Report(ZQE_READONLYFIELD, "property");
+    char text[32] = {};
+    std::strncpy(text, db->type.c_str(), sizeof text - 1);
+    return Report(AnswerProp(text, WORD(std::strlen(text) + 1), buffer, size, length), "");
+  }
+  Cursor* c = GetCursor(obj);
+  if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
+  switch (prop) {
+    case ZQE_PROP_CURTABLENAME: {
+      if (set) return Report(ZQE_READONLYFIELD, "property");
+      std::string dos = vrplat::DosPathOf(c->table->path);
+      if (dos.size() > 260) dos.resize(260);
+      return Report(AnswerProp(dos.c_str(), WORD(dos.size() + 1), buffer, size, length), "");
+    }
+    case ZQE_PROP_CURXLTMODE: {
+      if (!set) return Report(AnswerProp(&c->translateMode, 2, buffer, size, length), "");
+      if (value > 2) return Report(ZQE_INVALIDPARAM, "property");
+      c->translateMode = WORD(value);
+      return Report(ZQE_OK, "");
+    }
+    case ZQE_PROP_CURSOFTDEL: {
+      WORD none = 0;
+      if (!set) return Report(AnswerProp(&none, 2, buffer, size, length), "");
+      return Report(value ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_OK), "property");  // deleted records are not kept
+    }
+    case ZQE_PROP_CURUSERWORD: {
+      static std::map<DWORD, DWORD>* words = new std::map<DWORD, DWORD>;
+      if (set) {
+        (*words)[obj] = value;
+        return Report(ZQE_OK, "");
+      }
+      auto it = words->find(obj);
+      DWORD v = it == words->end() ? 0 : it->second;
+      return Report(AnswerProp(&v, 4, buffer, size, length), "");
+    }
+    default: return Report(ZQE_NOTSUPPORTED, "property");
+  }
+}
+
+const bool kPropertiesHooked = (SetObjectPropertyHook(&ObjectProperty), true);
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "config.h"
 #include "core.h"
 #include "langdrv.h"
+#include "lock.h"
 #include "win32/hostpath.h"
 #include "win32/textconv.h"
 
@@ -97,6 +98,7 @@ void Cursor::EndStream() {
 }
 
 Cursor::~Cursor() {
+  ReleaseCursorLocks(*this);
   EndStream();
   ClearAt();
   stmts.Clear();
@@ -649,9 +651,9 @@ ZqeResult SaveAutoInc(Table& t) {
 void NotifyChanged(Table& t, Cursor* writer) {
   for (Cursor* c : t.cursors) {
     if (c == writer) continue;
-    auto it = S().cursorCallbacks.find({c->handle, DWORD(ZQE_CB_TABLECHANGED)});
+    auto it = S().cursorCallbacks.find({c->handle, DWORD(ZQE_CB_RECORDSCHANGED)});
     if (it != S().cursorCallbacks.end() && it->second.fn)
-      it->second.fn(ZQE_CB_TABLECHANGED, it->second.client, it->second.buf);
+      it->second.fn(ZQE_CB_RECORDSCHANGED, it->second.client, it->second.buf);
   }
 }
 
@@ -670,6 +672,24 @@ static ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const 
   if (!t.ld) {
     driver = kAnsiDriver;
     t.ld = FindDriver(kAnsiDriver);
+  }
+  // The optional parameter "LANGDRIVER" chooses the table's driver.
+  if (block->optParamCount && block->optParamDescs && block->optParamValues && block->optParamCount <= 64) {
+    for (WORD i = 0; i < block->optParamCount; i++) {
+      ZqeFieldDesc p;
+      std::memcpy(&p, reinterpret_cast<const void*>(uintptr_t(block->optParamDescs) + i * sizeof p), sizeof p);
+      p.name[31] = 0;
+      if (sqlite3_stricmp(p.name, "LANGDRIVER") != 0) continue;
+      char name[32] = {};
+      const char* v = reinterpret_cast<const char*>(uintptr_t(block->optParamValues) + p.offset);
+      std::memcpy(name, v, strnlen(v, std::min<size_t>(p.length ? p.length : 31, 31)));
+      if (!name[0]) break;  // empty: the default driver
+      const LangDriver* ld = FindDriver(name);
+      if (!ld) return ZQE_LDNOTFOUND;
+      t.ld = ld;
+      driver = name;
+      break;
+    }
   }
   std::vector<ZqeFieldDesc> descs(nFields);
   std::memcpy(descs.data(), reinterpret_cast<const void*>(uintptr_t(fieldsPtr)), nFields * sizeof(ZqeFieldDesc));
@@ -862,6 +882,7 @@ ZQEAPI ZqeExit() {
   NEED_STARTED;
   S().lastHandle = 0;
   S().cursors.clear();
+  DropAllLocks();
   S().cursorCallbacks.clear();
   S().dbs.clear();
   S().sessions.clear();

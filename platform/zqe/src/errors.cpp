@@ -35,6 +35,8 @@ const char* TextOf(WORD code) {
     case ZQE_LOCKEDSESSION: return "Record locked in this session.";
     case ZQE_CHANGED: return "Record changed by another user.";
     case ZQE_DELETED: return "Record deleted by another user.";
+    case ZQE_UNLOCKFAILED: return "Unlock failed.";
+    case ZQE_NOTLOCKED: return "The table or record is not locked.";
     case ZQE_KEYVIOL: return "Key violation.";
     case ZQE_REQUIRED: return "Field value required.";
     case ZQE_BADFIELDTYPE: return "Invalid field type.";
@@ -47,6 +49,10 @@ const char* TextOf(WORD code) {
     case ZQE_TABLEINUSE: return "Table is in use.";
     case ZQE_INDEXEXISTS: return "Index already exists.";
     case ZQE_DIFFBOOKMARK: return "Bookmark of another table or order.";
+    case ZQE_NOSUCHFILTER: return "Filter handle is invalid.";
+    case ZQE_INVALIDFILTER: return "Invalid filter expression.";
+    case ZQE_ACTIVETRAN: return "A transaction is already active.";
+    case ZQE_NOTRANSACTION: return "No transaction is active.";
     default:
       if (code >= ZQE_RECMOVED && code <= ZQE_RECMOVED_LAST) return "Record moved.";
       return ConfigErrorText(code);

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "core.h"
+#include "lock.h"
 #include "win32/hostpath.h"
 #include "win32/textconv.h"
 
@@ -78,6 +79,7 @@ ZQEAPI ZqeCloseSession(hZqeSes ses) {
     it = it->second->session == ses ? S().dbs.erase(it) : std::next(it);
   S().sessions.erase(ses);
   DropSessionState(ses);
+  DropSessionLocks(ses);
   if (S().currentSession == ses) S().currentSession = S().sessions.empty() ? 0 : S().sessions.begin()->first;
   return Report(ZQE_OK, "");
 }

@@ -236,7 +236,7 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   MakeTable("LIVE", 2);
   hZqeCur a = Open("LIVE"), b = Open("LIVE");
   int calls = 0;
-  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_TABLECHANGED, DWORD(uintptr_t(&calls)), 0, nullptr, CountCall), ZQE_OK);
+  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_RECORDSCHANGED, DWORD(uintptr_t(&calls)), 0, nullptr, CountCall), ZQE_OK);
   Rec r(a);
   r.Put<LONG>(1, 3);
   ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK);
@@ -250,7 +250,7 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   DWORD n = 0;
   ASSERT_EQ(ZqeGetRecordCount(b, &n), ZQE_OK);
   EXPECT_EQ(n, 3u);
-  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_TABLECHANGED, 0, 0, nullptr, nullptr), ZQE_OK);  // cleared
+  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_RECORDSCHANGED, 0, 0, nullptr, nullptr), ZQE_OK);  // cleared
   r.Put<LONG>(1, 5);
   ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK);
   EXPECT_EQ(calls, 2);

@@ -295,7 +295,8 @@ static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 
 typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, DWORD client, void* data);
 enum : WORD {
   ZQE_CB_RESTRUCTURE = 8,
-  ZQE_CB_TABLECHANGED = 18,   // a record of the cursor's table was written by another cursor
+  ZQE_CB_RECORDSCHANGED = 5,  // records of the cursor's table were written by another cursor or user
+  ZQE_CB_STRUCTCHANGED = 18,  // the structure of the cursor's table changed
 };
 
 // ---- Operations (ordinal in the comment) -----------------------------------------------
@@ -600,6 +601,127 @@ ZQEAPI_T(SHORT) ZqeLdSortCmpi(hZqeLd ld, const char* a, const char* b, WORD n); 
 // BCD.
 ZQEAPI ZqeBcdToFloat(const ZqeBcd* bcd, double* value);                          // 1077
 ZQEAPI ZqeFloatToBcd(const double* value, WORD precision, WORD places, ZqeBcd* bcd);  // 1078
+// --- end ---
+
+// --- filters and transactions ---
+enum : WORD {
+  ZQE_NOSUCHFILTER = 10050,      // no filter of that handle on the cursor
+  ZQE_INVALIDFILTER = 10051,     // a filter expression block that is not valid
+  ZQE_ACTIVETRAN = 10256,        // a transaction is running already
+  ZQE_NOTRANSACTION = 10257,     // no transaction of that handle
+};
+typedef DWORD hZqeFilter;
+typedef DWORD hZqeXact;
+// A filter function: called with the client value and the record buffer of a candidate
+// record; nonzero lets the record pass.
+typedef WORD(WINAPI* ZqeFilterFn)(DWORD client, BYTE* rec);
+enum : WORD { ZQE_XIL_DIRTYREAD = 0, ZQE_XIL_READCOMMITTED = 1, ZQE_XIL_REPEATABLEREAD = 2 };
+enum : WORD { ZQE_XEND_COMMIT = 0, ZQE_XEND_ROLLBACK = 2 };
+enum : DWORD { ZQE_XSTATE_INACTIVE = 0, ZQE_XSTATE_ACTIVE = 1 };
+// Properties of cursors and databases (operations 1071, 1072).
+enum : DWORD {
+  ZQE_PROP_CURTABLENAME = 0x00050004,  // text, 261: the table's full name (a DOS path)
+  ZQE_PROP_CURXLTMODE = 0x00050005,    // 16-bit: translation mode (byte 331 of the properties)
+  ZQE_PROP_CURSOFTDEL = 0x00050009,    // 16-bit: deleted records shown (native tables keep none)
+  ZQE_PROP_CURUSERWORD = 0x04050002,   // 32-bit: a value kept for the caller
+  ZQE_PROP_DBTYPE = 0x00040002,        // text, 32: the database's driver type
+};
+
+#pragma pack(push, 1)
+// Transaction information (operation 862): four 32-bit words.
+struct ZqeXactInfo {
+  DWORD state;            // 0 ZQE_XSTATE_...
+  DWORD isolation;        // 4 the level it was begun with
+  DWORD tables;           // 8 table files taking part
+  DWORD reserved;         // 12
+};
+static_assert(sizeof(ZqeXactInfo) == 16 && offsetof(ZqeXactInfo, tables) == 8);
+// Record properties filled by the moves (16-19) when asked for: the record's sequence
+// number (the n of operation 222 in the cursor's order, range and filters) and its
+// physical number (the n of operation 239), then its status; all 0 without a record.
+struct ZqeRecProps {
+  DWORD seqNum;           // 0
+  DWORD phyRecNum;        // 4
+  WORD recStatus;         // 8 0 unchanged since it was stored
+  WORD deleted;           // 10 1 a deleted record shown by the cursor
+  DWORD reserved;         // 12
+};
+static_assert(sizeof(ZqeRecProps) == 16 && offsetof(ZqeRecProps, phyRecNum) == 4);
+static_assert(offsetof(ZqeRecProps, recStatus) == 8 && offsetof(ZqeRecProps, deleted) == 10);
+#pragma pack(pop)
+
+// A filter: an expression block (the first word the version, the second its total size;
+// null when only the function decides) and/or a function; priority orders the functions.
+ZQEAPI ZqeAddFilter(hZqeCur cur, DWORD client, WORD priority, WORD canAbort,     // 840
+                    const BYTE* expr, ZqeFilterFn fn, hZqeFilter* filter);
+ZQEAPI ZqeDropFilter(hZqeCur cur, hZqeFilter filter);                            // 841 0: all
+ZQEAPI ZqeActivateFilter(hZqeCur cur, hZqeFilter filter);                        // 842 0: all
+ZQEAPI ZqeDeactivateFilter(hZqeCur cur, hZqeFilter filter);                      // 0: all
+ZQEAPI ZqeBeginTran(hZqeDb db, WORD isolation, hZqeXact* xact);                  // 860
+ZQEAPI ZqeEndTran(hZqeDb db, hZqeXact xact, WORD mode);                          // 861
+ZQEAPI ZqeGetTranInfo(hZqeDb db, hZqeXact xact, ZqeXactInfo* info);              // 862
+// --- end ---
+
+// --- locks, users, refresh ---
+enum : WORD {
+  ZQE_UNLOCKFAILED = 10242,    // the lock to release is not held
+  ZQE_NOTLOCKED = 10248,       // the table or record is not locked
+};
+// Table-lock kinds (60, 61, 56); record-lock modes of the record reads (18).
+enum : WORD { ZQE_TLOCK_WRITE = 1, ZQE_TLOCK_READ = 2, ZQE_TLOCK_EXCLUSIVE = 3 };
+enum : WORD { ZQE_RLOCK_NONE = 0, ZQE_RLOCK_WRITE = 1, ZQE_RLOCK_PROBE = 2 };
+// Lock types of the lock list (77).
+enum : WORD {
+  ZQE_LT_RECORD = 0,
+  ZQE_LT_OPEN = 4,
+  ZQE_LT_READ = 5,
+  ZQE_LT_WRITE = 6,
+  ZQE_LT_EXCLUSIVE = 7,
+};
+
+#pragma pack(push, 1)
+// A record of the network-user list (operation 76); texts in the OEM code page.
+struct ZqeUserRec {
+  char userName[15];       // 0
+  WORD netSession;         // 15
+  WORD productClass;       // 17
+  char serial[23];         // 19
+};
+static_assert(sizeof(ZqeUserRec) == 42 && offsetof(ZqeUserRec, netSession) == 15);
+static_assert(offsetof(ZqeUserRec, productClass) == 17 && offsetof(ZqeUserRec, serial) == 19);
+// A record of the lock list (operation 77).
+struct ZqeLockRec {
+  WORD lockType;           // 0 ZQE_LT_...
+  char userName[15];       // 2
+  WORD netSession;         // 17
+  WORD session;            // 19
+  DWORD recNum;            // 21 the record's row number for a record lock
+};
+static_assert(sizeof(ZqeLockRec) == 25 && offsetof(ZqeLockRec, netSession) == 17);
+static_assert(offsetof(ZqeLockRec, session) == 19 && offsetof(ZqeLockRec, recNum) == 21);
+#pragma pack(pop)
+
+// kind 0 counts the cursor's record locks; 1-3 the session's table locks of that kind,
+// and one more when another user holds one.
+ZQEAPI ZqeGetLockCount(hZqeCur cur, WORD kind, WORD* count);                     // 56
+ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind);                              // 60
+// all nonzero releases every table lock the cursor holds, else one of the kind.
+ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind);                    // 61
+// all nonzero releases every record lock of the cursor, else the current record's.
+ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all);                              // 62
+// An exclusive lock on a table by name, held by the session (the table need not be open).
+ZQEAPI ZqeAcquireNameLock(hZqeDb db, const char* tableName, const char* driverType);  // 63
+ZQEAPI ZqeReleaseNameLock(hZqeDb db, const char* tableName, const char* driverType);  // 64
+ZQEAPI ZqeOpenUserList(hZqeCur* list);                                           // 76 ZqeUserRec
+// allUsers 0 lists the cursor's session's locks only.
+ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD allKinds, hZqeCur* list);  // 77 ZqeLockRec
+ZQEAPI ZqeSetRefreshRange(hZqeCur cur, WORD before, WORD after);                 // 330
+// Saves the cursor's position for a read batch; 332 returns to it.
+ZQEAPI ZqeBeginReadBatch(hZqeCur cur, WORD mode, BYTE* rec);                     // 331
+ZQEAPI ZqeEndReadBatch(hZqeCur cur);                                             // 332
+// The current session's cursors let go of what they read, so their next moves see what
+// other users wrote; cursors whose table changed get their records-changed callback.
+ZQEAPI ZqeRefreshCursors();                                                      // 336
 // --- end ---
 
 // ---- The table of all operations ---------------------------------------------------------

@@ -1,0 +1,609 @@
+// Locks. Each table has a lock file beside it (ORDERS.DB: ORDERS.LCK). Every session opens
+// the lock file once per table and holds open-file-description byte-range locks on it, so
+// locks hold between sessions of one process as between processes, and the kernel lets go
+// of them when a process dies. The bytes:
+//   0            shared by every session with the table open; exclusive for an exclusive
+//                table lock or a name lock
+//   1            exclusive while a session holds a write lock (nobody else writes)
+//   2            shared while a session holds a read lock (nobody writes)
+//   kRecBase + n exclusive while a session holds the record lock of row n
+// Tests for other users' locks use F_OFD_GETLK, which never reports the asker's own
+// locks. The engine's own records (which cursor holds what) answer "locked in this
+// session" and the lock lists.
+#define _FILE_OFFSET_BITS 64
+#include "lock.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "win32/textconv.h"
+
+static_assert(sizeof(off_t) == 8, "lock offsets need 64-bit file offsets");
+
+namespace zqe {
+
+namespace {
+
+constexpr off_t kOpenByte = 0, kWriteByte = 1, kReadByte = 2;
+constexpr off_t kRecBase = 1024;
+constexpr sqlite3_int64 kMaxRow = (sqlite3_int64(1) << 62);
+
+// One session's hold on one table's lock file.
+struct FileLocks {
+  int fd = -1;
+  int opens = 0;                                // cursors of the session on the table
+  int kinds[4] = {};                            // table locks by kind
+  int nameLocks = 0;                            // exclusive locks by name (63)
+  std::map<sqlite3_int64, Cursor*> records;     // record locks by row id
+  short held[3] = {F_UNLCK, F_UNLCK, F_UNLCK};  // what bytes 0-2 hold now
+};
+
+using Key = std::pair<DWORD, std::string>;  // session, lock file
+std::map<Key, FileLocks>& Files() {
+  static auto* m = new std::map<Key, FileLocks>;
+  return *m;
+}
+
+// The table locks each cursor holds, so its close gives them up.
+std::map<Cursor*, std::vector<WORD>>& CursorKinds() {
+  static auto* m = new std::map<Cursor*, std::vector<WORD>>;
+  return *m;
+}
+
+// The cursors whose open is counted, and those opened exclusively.
+std::set<Cursor*>& Opened() {
+  static auto* s = new std::set<Cursor*>;
+  return *s;
+}
+std::set<Cursor*>& ExclusiveOpens() {
+  static auto* s = new std::set<Cursor*>;
+  return *s;
+}
+
+std::string LockPath(const std::string& tablePath) {
+  size_t slash = tablePath.rfind('/');
+  size_t dot = tablePath.rfind('.');
+  std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                         ? tablePath.substr(0, dot)
+                         : tablePath;
+  return stem + ".LCK";
+}
+
+FileLocks& Get(DWORD session, const std::string& tablePath) {
+  std::string lp = LockPath(tablePath);
+  FileLocks& f = Files()[{session, lp}];
+  if (f.fd < 0) f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
+  return f;
+}
+
+bool Idle(const FileLocks& f) {
+  return f.opens == 0 && f.nameLocks == 0 && f.records.empty() && !f.kinds[1] && !f.kinds[2] && !f.kinds[3];
+}
+
+void Forget(DWORD session, const std::string& tablePath) {
+  auto it = Files().find({session, LockPath(tablePath)});
+  if (it == Files().end() || !Idle(it->second)) return;
+  if (it->second.fd >= 0) close(it->second.fd);  // gives every lock of the description up
+  Files().erase(it);
+}
+
+bool SetLock(int fd, short type, off_t start, off_t len) {
+  if (fd < 0) return true;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Whether another open file description holds a lock that conflicts with 'type' on the
+// range; *found receives the first such lock.
+bool OtherHolds(int fd, short type, off_t start, off_t len, struct flock* found = nullptr) {
+  if (fd < 0) return false;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  if (found) *found = fl;
+  return fl.l_type != F_UNLCK;
+}
+
+// Brings bytes 0-2 to what the counts ask for; false when another user's lock is in the way.
+bool SyncTableBytes(FileLocks& f) {
+  short want[3];
+  want[0] = f.kinds[3] || f.nameLocks ? F_WRLCK : f.opens || f.kinds[1] || f.kinds[2] || !f.records.empty() ? F_RDLCK : F_UNLCK;
+  want[1] = f.kinds[1] ? F_WRLCK : F_UNLCK;
+  want[2] = f.kinds[2] ? F_RDLCK : F_UNLCK;
+  for (int b = 0; b < 3; b++) {
+    if (want[b] == f.held[b]) continue;
+    if (!SetLock(f.fd, want[b], b, 1)) return false;
+    f.held[b] = want[b];
+  }
+  return true;
+}
+
+WORD RetrySeconds(DWORD session) {
+  auto it = S().sessions.find(session);
+  return it == S().sessions.end() ? 0 : it->second->retry;
+}
+
+// Runs an attempt until it stops answering ZQE_LOCKED or the session's retry period is over.
+template <class F>
+ZqeResult WithRetry(DWORD session, F attempt) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(RetrySeconds(session));
+  for (;;) {
+    ZqeResult r = attempt();
+    if (r != ZQE_LOCKED || std::chrono::steady_clock::now() >= end) return r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// What stands in the way of a write (or a record lock) by this session.
+bool OthersBlockWrites(const FileLocks& f) {
+  return OtherHolds(f.fd, F_RDLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1);
+}
+
+uint64_t HashColumns(sqlite3_stmt* s) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  int n = sqlite3_column_count(s);
+  for (int i = 1; i < n; i++) {
+    int type = sqlite3_column_type(s, i);
+    mix(&type, sizeof type);
+    switch (type) {
+      case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(s, i);
+        mix(&v, sizeof v);
+        break;
+      }
+      case SQLITE_FLOAT: {
+        double v = sqlite3_column_double(s, i);
+        mix(&v, sizeof v);
+        break;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(s, i);
+        int len = sqlite3_column_bytes(s, i);
+        mix(&len, sizeof len);
+        if (p) mix(p, size_t(len));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return h;
+}
+
+// Reads the stored row; false when it is gone (or cannot be read: *r says which).
+bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  if (!q) {
+    *r = MapSqlite(rc);
+    return false;
+  }
+  sqlite3_bind_int64(q, 1, rowid);
+  rc = sqlite3_step(q);
+  bool ok = rc == SQLITE_ROW;
+  if (ok) *hash = HashColumns(q);
+  *r = ok ? ZqeResult(ZQE_OK) : rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
+  sqlite3_reset(q);
+  return ok;
+}
+
+}  // namespace
+
+// ---- Hooks of the cursor code ------------------------------------------------------------
+
+ZqeResult LockOnOpen(Cursor& c) {
+  if (!c.table) return ZQE_OK;
+  FileLocks& f = Get(c.session, c.table->path);
+  bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
+  f.opens++;
+  if (exclusive) f.kinds[ZQE_TLOCK_EXCLUSIVE]++;
+  ZqeResult r = WithRetry(c.session, [&] { return SyncTableBytes(f) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_LOCKED); });
+  if (r) {
+    f.opens--;
+    if (exclusive) f.kinds[ZQE_TLOCK_EXCLUSIVE]--;
+    SyncTableBytes(f);
+    Forget(c.session, c.table->path);
+  } else {
+    Opened().insert(&c);
+    if (exclusive) ExclusiveOpens().insert(&c);
+  }
+  return r;
+}
+
+void ReleaseCursorLocks(Cursor& c) {
+  if (c.isList || !c.table) return;
+  auto key = Key{c.session, LockPath(c.table->path)};
+  auto it = Files().find(key);
+  if (it == Files().end()) return;
+  FileLocks& f = it->second;
+  for (auto r = f.records.begin(); r != f.records.end();) {
+    if (r->second == &c) {
+      SetLock(f.fd, F_UNLCK, kRecBase + r->first, 1);
+      r = f.records.erase(r);
+    } else {
+      ++r;
+    }
+  }
+  auto k = CursorKinds().find(&c);
+  if (k != CursorKinds().end()) {
+    for (WORD kind : k->second) f.kinds[kind]--;
+    CursorKinds().erase(k);
+  }
+  if (Opened().erase(&c) && f.opens > 0) f.opens--;
+  if (ExclusiveOpens().erase(&c) && f.kinds[ZQE_TLOCK_EXCLUSIVE] > 0) f.kinds[ZQE_TLOCK_EXCLUSIVE]--;
+  SyncTableBytes(f);  // giving locks up cannot fail
+  Forget(c.session, c.table->path);
+}
+
+void DropSessionLocks(DWORD session) {
+  for (auto it = Files().begin(); it != Files().end();) {
+    if (it->first.first == session) {
+      if (it->second.fd >= 0) close(it->second.fd);
+      it = Files().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DropAllLocks() {
+  for (auto& f : Files())
+    if (f.second.fd >= 0) close(f.second.fd);
+  Files().clear();
+  CursorKinds().clear();
+  Opened().clear();
+  ExclusiveOpens().clear();
+}
+
+ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
+  if (rowid <= 0 || rowid >= kMaxRow) return ZQE_INVALIDPARAM;
+  FileLocks& f = Get(c.session, c.table->path);
+  if (f.records.count(rowid)) return ZQE_LOCKEDSESSION;
+  ZqeResult r = WithRetry(c.session, [&]() -> ZqeResult {
+    if (OthersBlockWrites(f)) return ZQE_LOCKED;
+    if (!SetLock(f.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+    return ZQE_OK;
+  });
+  if (!r) {
+    f.records[rowid] = &c;
+    SyncTableBytes(f);
+  }
+  return r;
+}
+
+void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
+  auto it = Files().find({c.session, LockPath(c.table->path)});
+  if (it == Files().end()) return;
+  auto r = it->second.records.find(rowid);
+  if (r == it->second.records.end() || r->second != &c) return;
+  SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
+  it->second.records.erase(r);
+}
+
+ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
+  FileLocks& f = Get(c.session, c.table->path);
+  if (rowid > 0) {
+    auto r = f.records.find(rowid);
+    if (r != f.records.end() && r->second != &c) return ZQE_LOCKEDSESSION;
+  }
+  return WithRetry(c.session, [&]() -> ZqeResult {
+    if (OthersBlockWrites(f)) return ZQE_LOCKED;
+    if (rowid > 0 && rowid < kMaxRow && OtherHolds(f.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+    return ZQE_OK;
+  });
+}
+
+namespace {
+
+constexpr size_t kImages = 16;  // records a cursor remembers having read
+
+void KeepImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash) {
+  auto& v = c.images;
+  for (size_t i = 0; i < v.size(); i++)
+    if (v[i].first == rowid) {
+      v.erase(v.begin() + long(i));
+      break;
+    }
+  if (v.size() >= kImages) v.erase(v.begin());
+  v.emplace_back(rowid, hash);
+}
+
+void DropImage(Cursor& c, sqlite3_int64 rowid) {
+  auto& v = c.images;
+  for (size_t i = 0; i < v.size(); i++)
+    if (v[i].first == rowid) {
+      v.erase(v.begin() + long(i));
+      return;
+    }
+}
+
+}  // namespace
+
+void NoteImage(Cursor& c, sqlite3_stmt* s) { KeepImage(c, sqlite3_column_int64(s, 0), HashColumns(s)); }
+
+ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
+  uint64_t h = 0;
+  ZqeResult r;
+  if (!StoredHash(*c.table, rowid, &h, &r)) return r;
+  for (auto& im : c.images)
+    if (im.first == rowid && im.second != h) return ZQE_CHANGED;
+  return ZQE_OK;
+}
+
+void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock) {
+  uint64_t h = 0;
+  ZqeResult r;
+  if (StoredHash(*c.table, rowid, &h, &r)) KeepImage(c, rowid, h);
+  else DropImage(c, rowid);
+  if (freeLock) UnlockRecord(c, rowid);
+}
+
+void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
+  auto it = Files().find({c.session, LockPath(c.table->path)});
+  if (it != Files().end()) {
+    auto r = it->second.records.find(rowid);
+    if (r != it->second.records.end()) {
+      SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
+      it->second.records.erase(r);
+    }
+  }
+  DropImage(c, rowid);
+}
+
+}  // namespace zqe
+
+using namespace zqe;
+
+namespace {
+
+Cursor* TableCursor(hZqeCur h) {
+  Cursor* c = GetCursor(h);
+  return c && !c->isList && c->table ? c : nullptr;
+}
+
+void CopyName(char* dest, size_t size, const std::string& text) {
+  std::memset(dest, 0, size);
+  std::memcpy(dest, text.data(), std::min(text.size(), size - 1));
+}
+
+std::string UserName() {
+  char name[32] = {};
+  const char* u = std::getenv("USER");
+  std::string a = vrplat::Utf8ToAnsi(u && *u ? u : "user");
+  CopyName(name, sizeof name, a);
+  return name;
+}
+
+}  // namespace
+
+// ---- Operations -----------------------------------------------------------------------------
+
+ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (kind == 0) return Report(ZQE_OK, "");
+  if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
+  FileLocks& f = Get(c->session, c->table->path);
+  ZqeResult r = WithRetry(c->session, [&]() -> ZqeResult {
+    // Other users' record locks stand in the way of every table lock.
+    if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return ZQE_LOCKED;
+    if (kind == ZQE_TLOCK_WRITE && (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1)))
+      return ZQE_LOCKED;
+    if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) return ZQE_LOCKED;
+    f.kinds[kind]++;
+    if (!SyncTableBytes(f)) {
+      f.kinds[kind]--;
+      SyncTableBytes(f);
+      return ZQE_LOCKED;
+    }
+    return ZQE_OK;
+  });
+  if (!r) CursorKinds()[c].push_back(kind);
+  return Report(r, c->name);
+}
+
+ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  auto k = CursorKinds().find(c);
+  FileLocks& f = Get(c->session, c->table->path);
+  if (all) {
+    if (k != CursorKinds().end()) {
+      for (WORD kd : k->second) f.kinds[kd]--;
+      CursorKinds().erase(k);
+    }
+    SyncTableBytes(f);
+    return Report(ZQE_OK, "");
+  }
+  if (kind == 0) return Report(ZQE_OK, "");
+  if (k == CursorKinds().end()) return Report(ZQE_NOTLOCKED, c->name);
+  auto pos = std::find(k->second.begin(), k->second.end(), kind);
+  if (pos == k->second.end()) return Report(ZQE_NOTLOCKED, c->name);
+  k->second.erase(pos);
+  f.kinds[kind]--;
+  if (k->second.empty()) CursorKinds().erase(k);
+  SyncTableBytes(f);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  auto it = Files().find({c->session, LockPath(c->table->path)});
+  if (all) {
+    if (it != Files().end())
+      for (auto r = it->second.records.begin(); r != it->second.records.end();) {
+        if (r->second == c) {
+          SetLock(it->second.fd, F_UNLCK, kRecBase + r->first, 1);
+          r = it->second.records.erase(r);
+        } else {
+          ++r;
+        }
+      }
+    return Report(ZQE_OK, "");
+  }
+  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  if (it == Files().end()) return Report(ZQE_NOTLOCKED, c->name);
+  auto r = it->second.records.find(c->rowid);
+  if (r == it->second.records.end() || r->second != c) return Report(ZQE_NOTLOCKED, c->name);
+  UnlockRecord(*c, c->rowid);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeGetLockCount(hZqeCur cur, WORD kind, WORD* count) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (!count) return Report(ZQE_INVALIDPARAM, "");
+  if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
+  FileLocks& f = Get(c->session, c->table->path);
+  int n = 0;
+  if (kind == 0) {
+    for (auto& r : f.records) n += r.second == c;
+  } else {
+    n = f.kinds[kind] + (kind == ZQE_TLOCK_EXCLUSIVE ? f.nameLocks : 0);
+    bool other = kind == ZQE_TLOCK_WRITE     ? OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)
+                 : kind == ZQE_TLOCK_READ    ? OtherHolds(f.fd, F_WRLCK, kReadByte, 1)
+                                             : OtherHolds(f.fd, F_RDLCK, kOpenByte, 1);
+    n += other;
+  }
+  *count = WORD(n);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeAcquireNameLock(hZqeDb dbh, const char* tableName, const char*) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_INVALIDHNDL, "");
+  std::string path;
+  if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
+  FileLocks& f = Get(db->session, path);
+  ZqeResult r = WithRetry(db->session, [&]() -> ZqeResult {
+    f.nameLocks++;
+    if (SyncTableBytes(f)) return ZQE_OK;
+    f.nameLocks--;
+    SyncTableBytes(f);
+    return ZQE_LOCKED;
+  });
+  if (r) Forget(db->session, path);
+  return Report(r, tableName);
+}
+
+ZQEAPI ZqeReleaseNameLock(hZqeDb dbh, const char* tableName, const char*) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_INVALIDHNDL, "");
+  std::string path;
+  if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
+  auto it = Files().find({db->session, LockPath(path)});
+  if (it == Files().end() || it->second.nameLocks == 0) return Report(ZQE_NOTLOCKED, tableName);
+  it->second.nameLocks--;
+  SyncTableBytes(it->second);
+  Forget(db->session, path);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeOpenUserList(hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  ZqeUserRec u;
+  std::memset(&u, 0, sizeof u);
+  CopyName(u.userName, sizeof u.userName, UserName());
+  u.netSession = WORD(getpid());
+  std::vector<std::vector<BYTE>> recs(1, std::vector<BYTE>(sizeof u));
+  std::memcpy(recs[0].data(), &u, sizeof u);
+  return Report(MakeListCursor(sizeof u, std::move(recs), list), "");
+}
+
+ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  std::string lp = LockPath(c->table->path);
+  std::string me = UserName();
+  std::vector<std::vector<BYTE>> recs;
+  auto add = [&recs](WORD type, const std::string& user, WORD netSes, WORD ses, DWORD recNum) {
+    ZqeLockRec l;
+    std::memset(&l, 0, sizeof l);
+    l.lockType = type;
+    CopyName(l.userName, sizeof l.userName, user);
+    l.netSession = netSes;
+    l.session = ses;
+    l.recNum = recNum;
+    recs.emplace_back(sizeof l);
+    std::memcpy(recs.back().data(), &l, sizeof l);
+  };
+  bool known[3] = {};  // this process holds an exclusive, write, read lock
+  std::map<sqlite3_int64, bool> knownRecs;
+  WORD pid = WORD(getpid());
+  for (auto& e : Files()) {
+    if (e.first.second != lp) continue;
+    bool mine = e.first.first == c->session;
+    const FileLocks& f = e.second;
+    known[0] |= f.kinds[3] || f.nameLocks;
+    known[1] |= f.kinds[1] > 0;
+    known[2] |= f.kinds[2] > 0;
+    for (auto& r : f.records) knownRecs[r.first] = true;
+    if (!mine && !allUsers) continue;
+    WORD ses = WORD(e.first.first);
+    if (f.opens) add(ZQE_LT_OPEN, me, pid, ses, 0);
+    for (int i = 0; i < f.kinds[ZQE_TLOCK_READ]; i++) add(ZQE_LT_READ, me, pid, ses, 0);
+    for (int i = 0; i < f.kinds[ZQE_TLOCK_WRITE]; i++) add(ZQE_LT_WRITE, me, pid, ses, 0);
+    for (int i = 0; i < f.kinds[ZQE_TLOCK_EXCLUSIVE] + f.nameLocks; i++) add(ZQE_LT_EXCLUSIVE, me, pid, ses, 0);
+    for (auto& r : f.records) add(ZQE_LT_RECORD, me, pid, ses, DWORD(r.first));
+  }
+  if (allUsers) {
+    // Other processes' locks, seen through a description of our own that holds nothing;
+    // their user is not known here.
+    int fd = open(lp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      if (!known[0] && OtherHolds(fd, F_RDLCK, kOpenByte, 1)) add(ZQE_LT_EXCLUSIVE, "", 0, 0, 0);
+      if (!known[1] && OtherHolds(fd, F_RDLCK, kWriteByte, 1)) add(ZQE_LT_WRITE, "", 0, 0, 0);
+      if (!known[2] && OtherHolds(fd, F_WRLCK, kReadByte, 1)) add(ZQE_LT_READ, "", 0, 0, 0);
+      off_t start = kRecBase;
+      struct flock fl;
+      while (recs.size() < 65536 && OtherHolds(fd, F_WRLCK, start, 0, &fl)) {
+        for (off_t o = fl.l_start; o < fl.l_start + (fl.l_len ? fl.l_len : 1); o++)
+          if (!knownRecs.count(o - kRecBase)) add(ZQE_LT_RECORD, "", 0, 0, DWORD(o - kRecBase));
+        if (fl.l_len == 0) break;
+        start = fl.l_start + fl.l_len;
+      }
+      close(fd);
+    }
+  }
+  return Report(MakeListCursor(sizeof(ZqeLockRec), std::move(recs), list), "");
+}

@@ -1,0 +1,34 @@
+// Table, record and name locks, shared between sessions and processes through byte-range
+// locks on a lock file beside each table, and the change check of record writes. The
+// cursor and session code calls these at the points where a lock is taken or tested.
+#pragma once
+#include <sqlite3.h>
+
+#include "core.h"
+
+namespace zqe {
+
+// A cursor opens on its table (a shared "open" lock) and gives all its locks up when it
+// goes away.
+ZqeResult LockOnOpen(Cursor& c);
+void ReleaseCursorLocks(Cursor& c);
+void DropSessionLocks(DWORD session);
+void DropAllLocks();
+
+// The record lock of a row for the cursor (ZQE_LOCKEDSESSION when the session holds it).
+ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid);
+void UnlockRecord(Cursor& c, sqlite3_int64 rowid);
+// Whether the cursor may write the row (0: a new record): no other user's record or
+// table lock stands in the way. Retries for the session's period.
+ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid);
+
+// The image of the record a cursor read, and the check inside a write that nobody
+// changed or deleted it since.
+void NoteImage(Cursor& c, sqlite3_stmt* s);
+ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
+// After a write by the cursor: its image is the record as written; freeLock gives the
+// record lock up. A deleted record's locks go with it.
+void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock);
+void AfterDelete(Cursor& c, sqlite3_int64 rowid);
+
+}  // namespace zqe

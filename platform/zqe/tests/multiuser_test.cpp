@@ -1,0 +1,192 @@
+// Two processes on one table. The second process is this test program run again with a
+// filter for one of the Child tests and the folder and role in the environment; the
+// Child tests skip themselves in an ordinary run.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "lock_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+constexpr const char* kDirVar = "ZQE_MULTIUSER_DIR";
+
+// ---- The second process -----------------------------------------------------------------
+
+class Child : public ::testing::Test {
+ protected:
+  std::string dir;
+  hZqeDb db = 0;
+  hZqeCur cur = 0;
+  void SetUp() override {
+    const char* d = std::getenv(kDirVar);
+    if (!d) GTEST_SKIP() << "runs only as the second process of a multi-user test";
+    dir = d;
+    ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+    ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
+    std::string dos = vrplat::DosPathOf(dir);
+    ASSERT_EQ(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+    ASSERT_EQ(ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cur), ZQE_OK);
+  }
+  void TearDown() override {
+    if (std::getenv(kDirVar)) ZqeExit();
+  }
+  void Signal(const char* name) { std::ofstream(dir + "/" + name) << "1"; }
+};
+
+// Locks the record with ID 1, says so, and waits to be killed.
+TEST_F(Child, HoldLock) {
+  ASSERT_EQ(GoTo(cur, 1), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecord(cur, ZQE_RLOCK_WRITE, nullptr, nullptr), ZQE_OK);
+  Signal("locked");
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Renames the record with ID 1 and deletes the one with ID 2.
+TEST_F(Child, Write) {
+  Rec r(cur);
+  ASSERT_EQ(GoTo(cur, 1, r.data()), ZQE_OK);
+  r.PutText(2, "child");
+  ASSERT_EQ(ZqeModifyRecord(cur, r.data(), 0), ZQE_OK);
+  ASSERT_EQ(GoTo(cur, 2, r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(cur, r.data()), ZQE_OK);
+  Signal("written");
+}
+
+// ---- The first process ------------------------------------------------------------------
+
+class MultiUser : public LockDir {
+ protected:
+  void SetUp() override {
+    LockDir::SetUp();
+    MakeTable(5);
+    ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
+  }
+  pid_t Start(const char* childTest) {
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(n, 0);
+    std::string filter = std::string("--gtest_filter=Child.") + childTest;
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv(kDirVar, dir.c_str(), 1);
+      execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  bool WaitFor(const char* name, int seconds = 60) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (access((dir + "/" + name).c_str(), F_OK) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static int ExitCode(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt) {
+  hZqeCur c = Open("ORDERS.DB");
+  pid_t child = Start("HoldLock");
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitFor("locked"));
+  ASSERT_EQ(GoTo(c, 1), ZQE_OK);
+
+  ASSERT_EQ(ZqeSetRetryPeriod(1), ZQE_OK);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, nullptr, nullptr), ZQE_LOCKED);
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(950));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
+  Rec r(c);
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.PutText(2, "parent");
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_LOCKED);
+  EXPECT_EQ(ZqeAcquireTableLock(c, ZQE_TLOCK_WRITE), ZQE_LOCKED);
+  // The other process's lock shows in the list of every user's locks.
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenLockList(c, 1, 1, &list), ZQE_OK);
+  ZqeLockRec l;
+  bool seen = false;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&l), nullptr) == ZQE_OK)
+    seen |= l.lockType == ZQE_LT_RECORD && l.recNum == 1;
+  EXPECT_TRUE(seen);
+  ZqeCloseCursor(&list);
+
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  // The kernel gave the dead process's lock up: no retry is needed.
+  EXPECT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+  r.PutText(2, "parent");
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+}
+
+DWORD WINAPI CountRefresh(DWORD, DWORD client, void*) {
+  ++*reinterpret_cast<int*>(uintptr_t(client));
+  return 0;
+}
+
+TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
+  hZqeCur c = Open("ORDERS.DB");
+  int refreshed = 0;
+  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, DWORD(uintptr_t(&refreshed)), 0, nullptr,
+                                &CountRefresh),
+            ZQE_OK);
+  ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
+  EXPECT_EQ(refreshed, 0);  // nothing changed yet
+  // Read records 1 and 2 and leave the walk open on record 2.
+  Rec r1(c), r2(c);
+  ASSERT_EQ(GoTo(c, 1, r1.data()), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r2.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(r2.Get<LONG>(1), 2);
+
+  pid_t child = Start("Write");
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(ExitCode(child), 0);
+  ASSERT_TRUE(WaitFor("written", 1));
+
+  ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
+  EXPECT_EQ(refreshed, 1);
+  ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
+  EXPECT_EQ(refreshed, 1);  // once per change
+  // The cursor still stands on record 2, which the other process deleted.
+  r2.PutText(2, "late");
+  EXPECT_EQ(ZqeModifyRecord(c, r2.data(), 0), ZQE_DELETED);
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 4u);
+
+  // A write over what the other process changed or deleted is refused; its value stays.
+  ASSERT_EQ(GoTo(c, 1), ZQE_OK);
+  r1.PutText(2, "parent");
+  EXPECT_EQ(ZqeModifyRecord(c, r1.data(), 0), ZQE_CHANGED);
+  Rec now(c);
+  ASSERT_EQ(GoTo(c, 1, now.data()), ZQE_OK);
+  EXPECT_EQ(now.Text(2), "child");
+  // After reading it again the write goes through.
+  now.PutText(2, "parent");
+  EXPECT_EQ(ZqeModifyRecord(c, now.data(), 0), ZQE_OK);
+
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  Rec walk(c);
+  std::vector<LONG> ids;
+  while (ZqeGetNextRecord(c, 0, walk.data(), nullptr) == ZQE_OK) ids.push_back(walk.Get<LONG>(1));
+  EXPECT_EQ(ids, (std::vector<LONG>{1, 3, 4, 5}));
+}
+
+}  // namespace
