@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <windows.h>
+#include "platform/win32/gdi/fast.h"
 
 namespace {
 
@@ -61,7 +62,13 @@ void Time(const char* name, int count, F work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  // "--per-pixel" times the drawing layer with its row paths switched off.
+  int arg = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--per-pixel") == 0) {
+    vrgdi::gFastPaths = false;
+    ++arg;
+  }
+  int scale = argc > arg ? std::max(1, std::atoi(argv[arg])) : 1;
   Surface target = MakeSurface(kWidth, kHeight);
   Surface source = MakeSurface(kWidth, kHeight);
   Surface half = MakeSurface(kWidth / 2, kHeight / 2);
@@ -75,7 +82,7 @@ int main(int argc, char** argv) {
   RECT all{0, 0, kWidth, kHeight};
   HBRUSH solid = CreateSolidBrush(RGB(10, 120, 200));
   HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
-  std::printf("drawing on a %dx%d 32-bit surface\n", kWidth, kHeight);
+  std::printf("drawing on a %dx%d 32-bit surface%s\n", kWidth, kHeight, vrgdi::gFastPaths ? "" : ", per pixel");
   Time("FillRect solid, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, solid); });
   Time("FillRect hatched, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, hatch); });
   SelectObject(target.dc, solid);

@@ -6,6 +6,7 @@
 #include "coresvc/fastmem.h"
 #include "win32/file.h"
 #include "win32/memory.h"
+#include "win32/module.h"
 
 namespace {
 
@@ -23,6 +24,66 @@ LONG sourceKind(const BIOSTRUCT* s) { return s->flags & (BIO_SRC_MODULE | BIO_SR
 HANDLE fileOf(const BIOSTRUCT* s) { return reinterpret_cast<HANDLE>(s->source); }
 HGLOBAL memoryOf(const BIOSTRUCT* s) { return reinterpret_cast<HGLOBAL>(s->source); }
 PDllModule* moduleOf(const BIOSTRUCT* s) { return reinterpret_cast<PDllModule*>(s->source); }
+
+// A BLOB source keeps its 10-byte record (cursor, field, record buffer) packed from the
+// source handle on.
+BIOBLOBSOURCE blobOf(const BIOSTRUCT* s) {
+  BIOBLOBSOURCE b;
+  std::memcpy(&b, reinterpret_cast<const BYTE*>(s) + offsetof(BIOSTRUCT, source), sizeof b);
+  return b;
+}
+// The engine's BLOB operations, reached through its loader by ordinal.
+typedef WORD(WINAPI* BlobOpenFn)(DWORD cursor, BYTE* record, WORD field, WORD mode);
+typedef WORD(WINAPI* BlobSizeFn)(DWORD cursor, BYTE* record, WORD field, DWORD* size);
+typedef WORD(WINAPI* BlobReadFn)(DWORD cursor, BYTE* record, WORD field, DWORD offset, DWORD length, void* to,
+                                 DWORD* read);
+typedef WORD(WINAPI* BlobWriteFn)(DWORD cursor, BYTE* record, WORD field, DWORD offset, DWORD length,
+                                  const void* from);
+typedef WORD(WINAPI* BlobTruncateFn)(DWORD cursor, BYTE* record, WORD field, DWORD length);
+typedef WORD(WINAPI* BlobFreeFn)(DWORD cursor, BYTE* record, WORD field);
+struct EngineBlobCalls {
+  BlobOpenFn open;
+  BlobSizeFn size;
+  BlobReadFn read;
+  BlobWriteFn write;
+  BlobTruncateFn truncate;
+  BlobFreeFn free;
+};
+constexpr WORD kEngineNotLoaded = 10758;  // the engine's "not started"
+constexpr WORD kEngineBlobAlreadyOpen = 10754;
+constexpr WORD kEngineBlobEnd = 8711;
+// The engine's own open modes: read only, and read and write.
+constexpr WORD kEngineBlobRead = 0;
+constexpr WORD kEngineBlobWrite = 1;
+
+// Null when the engine's loader is not there.
+const EngineBlobCalls* Engine() {
+  static EngineBlobCalls calls;
+  static bool resolved = false, present = false;
+  if (!resolved) {
+    resolved = true;
+    HMODULE loader = LoadLibraryA("zqeldr");
+    if (!loader) loader = LoadLibraryA("libzqeldr.so");
+    if (loader) {
+      auto at = [&](WORD ordinal) { return GetProcAddress(loader, MAKEINTRESOURCEA(ordinal)); };
+      calls.open = reinterpret_cast<BlobOpenFn>(reinterpret_cast<void*>(at(100)));
+      calls.size = reinterpret_cast<BlobSizeFn>(reinterpret_cast<void*>(at(101)));
+      calls.read = reinterpret_cast<BlobReadFn>(reinterpret_cast<void*>(at(102)));
+      calls.write = reinterpret_cast<BlobWriteFn>(reinterpret_cast<void*>(at(103)));
+      calls.truncate = reinterpret_cast<BlobTruncateFn>(reinterpret_cast<void*>(at(104)));
+      calls.free = reinterpret_cast<BlobFreeFn>(reinterpret_cast<void*>(at(105)));
+      present = calls.open && calls.size && calls.read && calls.write && calls.truncate && calls.free;
+    }
+  }
+  return present ? &calls : nullptr;
+}
+
+int blobWrite(const BIOSTRUCT* s, LONG offset, const BYTE* data, LONG count) {
+  const EngineBlobCalls* engine = Engine();
+  if (!engine) return kEngineNotLoaded;
+  BIOBLOBSOURCE b = blobOf(s);
+  return engine->write(b.cursor, b.record, b.field, static_cast<DWORD>(offset), static_cast<DWORD>(count), data);
+}
 
 // Bytes of the buffer holding written data (write) and the offset of the current pointer.
 LONG bytesInBuffer(BIOSTRUCT* s) { return s->bufferSize - s->room; }
@@ -87,8 +148,21 @@ int readSource(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* got) {
     case BIO_SRC_MODULE:
       *got = moduleTake(s, destination, count);
       break;
-    case BIO_SRC_BLOB:
-      return BIOERR_READ;
+    case BIO_SRC_BLOB: {
+      if (s->sourceOffset > s->sourceSize) return BIOERR_BAD;
+      LONG left = s->sourceSize - s->sourceOffset;
+      LONG part = left < count ? left : count;
+      if (part <= 0) return 0;
+      const EngineBlobCalls* engine = Engine();
+      if (!engine) return kEngineNotLoaded;
+      BIOBLOBSOURCE b = blobOf(s);
+      DWORD read = 0;
+      WORD rc = engine->read(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceOffset),
+                             static_cast<DWORD>(part), destination, &read);
+      if (rc && rc != kEngineBlobEnd) return rc;
+      *got = static_cast<LONG>(read > static_cast<DWORD>(part) ? part : read);
+      break;
+    }
     default: {
       DWORD read = 0;
       if (!ReadFile(fileOf(s), destination, static_cast<DWORD>(count), &read, nullptr)) return BIOERR_READ;
@@ -150,8 +224,10 @@ int flushSource(BIOSTRUCT* s, const BYTE* data, LONG count) {
       break;
     }
     case BIO_SRC_MODULE:
-    case BIO_SRC_BLOB:
       return BIOERR_WRITE;
+    case BIO_SRC_BLOB:
+      if (int rc = blobWrite(s, s->sourceOffset, data, count)) return rc;
+      break;
     default:
       if (!(s->flags & BIO_SIZE_ONLY)) {
         DWORD written = 0;
@@ -267,8 +343,21 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
     s->source = reinterpret_cast<LONG>(record->module);
     s->detail[1] = record->firstBlock;
   } else if (kind == BIO_SRC_BLOB) {
-    // The engine's BLOB calls are not built yet: a BLOB source cannot be opened.
-    rc = read ? BIOERR_READ : BIOERR_WRITE;
+    std::memcpy(reinterpret_cast<BYTE*>(s) + offsetof(BIOSTRUCT, source), source, sizeof(BIOBLOBSOURCE));
+    BIOBLOBSOURCE b = blobOf(s);
+    WORD mode = read || (flags & BIO_BLOB_MODE1) ? kEngineBlobRead : kEngineBlobWrite;
+    const EngineBlobCalls* engine = Engine();
+    rc = engine ? engine->open(b.cursor, b.record, b.field, mode) : kEngineNotLoaded;
+    if (rc == kEngineBlobAlreadyOpen) {
+      rc = 0;
+      s->flags |= BIO_BLOB_WAS_OPEN;
+    }
+    if (!rc && read) {
+      DWORD size = 0;
+      rc = engine->size(b.cursor, b.record, b.field, &size);
+      if (!rc) s->sourceSize = size > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<LONG>(size);
+      if (rc && !(s->flags & BIO_BLOB_WAS_OPEN)) engine->free(b.cursor, b.record, b.field);
+    }
   } else {
     const char* name = static_cast<const char*>(source);
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -312,8 +401,17 @@ int bioClose(BIOSTRUCT* s, HGLOBAL* memory) {
     case BIO_SRC_MODULE:
       dropModuleBlock(s);
       break;
-    case BIO_SRC_BLOB:
+    case BIO_SRC_BLOB: {
+      BIOBLOBSOURCE b = blobOf(s);
+      const EngineBlobCalls* engine = Engine();  // present: the stream could not open without it
+      if (isWrite(s)) {
+        if (!rc && engine->truncate(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceSize)))
+          rc = BIOERR_WRITE;
+      } else if (!(s->flags & BIO_BLOB_WAS_OPEN)) {
+        engine->free(b.cursor, b.record, b.field);
+      }
       break;
+    }
     default:
       if (s->source && !CloseHandle(fileOf(s))) rc = BIOERR_WRITE;
       break;
@@ -415,6 +513,8 @@ int bioWritePatch(BIOSTRUCT* s, LONG position, const void* data, LONG count) {
       BOOL ok = WriteFile(fileOf(s), from, static_cast<DWORD>(part), &written, nullptr);
       if (SetFilePointer(fileOf(s), s->sourceOffset, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
       if (!ok || written != static_cast<DWORD>(part)) return BIOERR_WRITE;
+    } else if (sourceKind(s) == BIO_SRC_BLOB) {
+      if (int rc = blobWrite(s, position, from, part)) return rc;
     } else if (sourceKind(s) != 0) {
       return BIOERR_WRITE;
     }
@@ -594,8 +694,11 @@ LONG bioGetRestSize(BIOSTRUCT* s) { return s ? s->sourceSize - bioGetPosition(s)
 
 LONG bioGetSize(BIOSTRUCT* s) { return s ? s->sourceSize : 0; }
 
-// The engine's BLOB calls are not built yet: no BLOB is ever open to free.
-void bioCloseOpenBlobs(void* cursor, void* recordBuffer) {}
+void bioCloseOpenBlobs(void* cursor, void* recordBuffer) {
+  const EngineBlobCalls* engine = Engine();
+  if (engine && cursor && recordBuffer)
+    engine->free(reinterpret_cast<DWORD>(cursor), static_cast<BYTE*>(recordBuffer), 0);
+}
 
 void* LoadPDllFormBlock(void* module, int index) {
   return module ? static_cast<PDllModule*>(module)->LoadBlock(index) : nullptr;

@@ -70,6 +70,16 @@ struct BIOMEMSOURCE {
   HGLOBAL memory;
 };
 
+// Source record of a BLOB stream: an engine cursor, the field number and the record buffer.
+#pragma pack(push, 1)
+struct BIOBLOBSOURCE {
+  DWORD cursor;
+  WORD field;
+  BYTE* record;
+};
+#pragma pack(pop)
+static_assert(sizeof(BIOBLOBSOURCE) == 10 && offsetof(BIOBLOBSOURCE, record) == 6, "BLOB source layout");
+
 // Source record of a module-block stream.
 struct BIOMODULESOURCE {
   void* module;  // a PDllModule

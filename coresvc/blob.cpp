@@ -7,6 +7,7 @@
 #include "coresvc/fastmem.h"
 #include "win32/file.h"
 #include "win32/memory.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -105,10 +106,44 @@ int Blob_clone(Blob* destination, const Blob* source, int mode) {
   return 1;
 }
 
-// The clipboard is not built yet: it offers no format and takes no data.
-int Blob_canPaste(HWND window, UINT format) { return 0; }
-int Blob_paste(Blob* blob, HWND window, UINT format) { return 0; }
-int Blob_copy(Blob* blob, HWND window, UINT format, BOOL empty) { return 0; }
+int Blob_canPaste(HWND window, UINT format) {
+  if (!OpenClipboard(window)) return 0;
+  int offered = IsClipboardFormatAvailable(format) ? 1 : 0;
+  CloseClipboard();
+  return offered;
+}
+
+int Blob_paste(Blob* blob, HWND window, UINT format) {
+  if (!blob || !OpenClipboard(window)) return 0;
+  int done = 0;
+  HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));
+  if (data) {
+    // The clipboard keeps its block: the Blob takes a copy of it.
+    HGLOBAL copy = copyBlock(data, static_cast<DWORD>(GlobalSize(data)));
+    if (copy) {
+      bind(blob, copy, static_cast<DWORD>(GlobalSize(copy)));
+      done = 1;
+    }
+  }
+  CloseClipboard();
+  return done;
+}
+
+int Blob_copy(Blob* blob, HWND window, UINT format, BOOL empty) {
+  if (Blob_blank(blob)) return 0;
+  HGLOBAL copy = copyBlock(blob->memory, blob->dataSize);
+  if (!copy) return 0;
+  if (!OpenClipboard(window)) {
+    GlobalFree(copy);
+    return 0;
+  }
+  if (empty) EmptyClipboard();
+  // The clipboard owns the block once it has taken it.
+  int done = SetClipboardData(format, copy) ? 1 : 0;
+  if (!done) GlobalFree(copy);
+  CloseClipboard();
+  return done;
+}
 
 int WINAPI Blob_writeBlobFile(Blob* blob, const char* path) {
   if (!blob || !path) return 0;

@@ -175,3 +175,14 @@ SRVAPI int srvCopyFile(LPCSTR destination, LPCSTR source) {
   UseAnsiFileApis();
   return destination && source && CopyFileA(source, destination, FALSE) ? 1 : 0;
 }
+
+SRVAPI BOOL DrawBmp(HDC dc, HBITMAP bitmap, const DrawBmpRect* rect) {
+  if (!dc || !bitmap || !rect) return FALSE;
+  HDC memory = CreateCompatibleDC(dc);
+  if (!memory) return FALSE;
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BOOL ok = old != nullptr && BitBlt(dc, rect->left, rect->top, rect->width, rect->height, memory, 0, 0, SRCCOPY);
+  if (old) SelectObject(memory, old);
+  DeleteDC(memory);
+  return ok;
+}

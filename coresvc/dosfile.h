@@ -38,3 +38,9 @@ SRVAPI int GetCurrDir(int ignored, LPSTR buffer);
 SRVAPI int GetCurrDrive(void);
 SRVAPI int MakeDir(LPCSTR path);
 SRVAPI int srvCopyFile(LPCSTR destination, LPCSTR source);
+
+// Copies the bitmap's top-left width x height pixels to the device context at (left, top).
+struct DrawBmpRect {
+  LONG left, top, width, height;
+};
+SRVAPI BOOL DrawBmp(HDC dc, HBITMAP bitmap, const DrawBmpRect* rect);

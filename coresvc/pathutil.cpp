@@ -20,7 +20,7 @@ void UseAnsiFileApis() {
   if (!AreFileApisANSI()) SetFileApisToANSI();
 }
 
-// The error stack is not built yet: the file layer only answers its codes.
+// The file layer answers its codes; callers report them through the error stack.
 int Fail(int code) { return code; }
 
 const char* const kBuiltInExtensions[] = {

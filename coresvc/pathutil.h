@@ -84,3 +84,15 @@ SRVAPI int WildcardMatchLong(LPCSTR fileName, LPCSTR pattern);
 SRVAPI LPSTR UniquePath(LPCSTR directory);
 SRVAPI void FreeUniquePath(void);
 SRVAPI LPSTR UniqueFilename(LPCSTR prefix, LPCSTR extension, BOOL nameOnly);
+
+// File-system change notification: libraries tell each other that files have changed
+// (code 1 with the kind and name after creating or saving a file, 0 after other changes).
+typedef void(WINAPI* FileSystemNotifyProc)(HWND window, WORD code, WORD fileObject, LPCSTR name, LONG user);
+struct FileSystemNotifyRegistration {
+  FileSystemNotifyProc callback;
+  LONG user;
+};
+static_assert(sizeof(FileSystemNotifyRegistration) == 8, "registration layout");
+SRVAPI int FileSystemNotifyRegister(HWND ignored, FileSystemNotifyProc callback, LONG user);
+SRVAPI int FileSystemNotifyUnRegister(HWND ignored, FileSystemNotifyProc callback, LONG user);
+SRVAPI void FileSystemNotifyChange(HWND window, WORD code, WORD fileObject, LPCSTR name);

@@ -31,3 +31,19 @@
 #define IDC_FS_DESIGN 4020
 #define IDC_FS_TREELABEL 4021
 #define IDC_FS_DIRECTORY 4022
+
+// The error-report dialog and its controls.
+#define IDD_ERRORREPORT 24900
+#define IDC_ER_TEXT 24901
+#define IDC_ER_OWNBUTTON 24902
+#define IDC_ER_NEXT 24903
+#define IDC_ER_PREVIOUS 24904
+#define IDC_ER_DESIGN 24905
+#define IDC_ER_FIRSTEXTRA 24906
+#define IDC_ER_SECONDEXTRA 24907
+#define IDC_ER_ABORT 24908
+#define IDC_ER_PICTURE 24806
+
+// The record-delete confirmation.
+#define IDD_CONFIRMDELETE 24952
+#define IDC_CD_TEXT 7101

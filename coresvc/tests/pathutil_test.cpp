@@ -271,14 +271,15 @@ TEST(PathTexts, MessagesAndErrorTextsAreInTheResourceLibrary) {
       {25201, "Path %s%s does not exist."},
       {25204, "Filename %s is too long."},
       {25205, "Filename %s is not valid."},
-      {SRVERR_INTERNAL, "Internal error."},
-      {SRVERR_READ, "Disk error occurred while reading file."},
-      {SRVERR_WRITE, "Error occurred while writing to file. Check disk space."},
-      {SRVERR_NOT_FOUND, "Could not find requested file."},
-      {SRVERR_RENAME, "Could not rename the specified file."},
-      {SRVERR_DELETE, "Could not delete the specified file."},
-      {SRVERR_ACCESS, "Error occurred while accessing file from disk."},
+      {SRVERR_INTERNAL - 7521, "Internal error."},
+      {SRVERR_READ - 7521, "Disk error occurred while reading file."},
+      {SRVERR_WRITE - 7521, "Error occurred while writing to file. Check disk space."},
+      {SRVERR_NOT_FOUND - 7521, "Could not find requested file."},
+      {SRVERR_RENAME - 7521, "Could not rename the specified file."},
+      {SRVERR_DELETE - 7521, "Could not delete the specified file."},
+      {SRVERR_ACCESS - 7521, "Error occurred while accessing file from disk."},
   };
+  // Category 129 texts stand under the string id code - 7521.
   for (const Case& c : cases) EXPECT_STREQ(GetRCString(nullptr, c.id), c.text) << c.id;
 }
 

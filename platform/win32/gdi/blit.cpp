@@ -1,6 +1,7 @@
 // Block transfers with the ternary raster operations, and device-independent bitmaps.
 #include <algorithm>
 #include <cstring>
+#include "platform/win32/gdi/fast.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/xform.h"
 
@@ -62,6 +63,11 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   if (w == 0 || h == 0) return true;
   BrushFill fill;
   if (UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
+  // One to one between rasters of one format: whole rows at a time.
+  if (gFastPaths && (!source || (!flipX && !flipY && src.w == w && src.h == h && SameFormat(*src.raster, d)))) {
+    FastTransfer(d, x, y, w, h, source ? src.raster : nullptr, src.x, src.y, code, fill);
+    return true;
+  }
 
   // Only the part within the clip is worked on.
   long long i0 = std::max<long long>(0, (long long)d.clip.left - x);
@@ -74,6 +80,47 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   std::vector<uint32_t> values;
   std::vector<BYTE> valid;
   bool combine = dst->stretchMode == BLACKONWHITE || dst->stretchMode == WHITEONBLACK;
+  if (source && gFastPaths) {
+    // The source columns of the destination columns, worked out once.
+    const Raster& s = *src.raster;
+    values.assign(cw * size_t(j1 - j0), 0);
+    valid.assign(cw * size_t(j1 - j0), 0);
+    auto range = [](long long k, long long n, long long sn, long long& from, long long& to) {
+      from = k * sn / n;
+      to = std::max(from + 1, (k + 1) * sn / n);
+    };
+    std::vector<int> colFrom(cw), colTo(cw);
+    for (long long i = i0; i < i1; ++i) {
+      long long fx, tx;
+      range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
+      colFrom[size_t(i - i0)] = int(std::max<long long>(src.x + fx, s.clip.left));
+      colTo[size_t(i - i0)] = int(std::min<long long>(src.x + tx, s.clip.right));
+    }
+    for (long long j = j0; j < j1; ++j) {
+      long long fy, ty;
+      range(flipY ? h - 1 - j : j, h, src.h, fy, ty);
+      long long syFrom = std::max<long long>(src.y + fy, s.clip.top), syTo = std::min<long long>(src.y + ty, s.clip.bottom);
+      if (syFrom >= syTo) continue;
+      size_t row = size_t(j - j0) * cw;
+      for (size_t c = 0; c < cw; ++c) {
+        int sxFrom = colFrom[c], sxTo = colTo[c];
+        if (sxFrom >= sxTo) continue;
+        uint32_t v = s.Get(sxFrom, int(syFrom));
+        if (combine && (sxTo - sxFrom > 1 || syTo - syFrom > 1)) {
+          for (long long sy = syFrom; sy < syTo; ++sy) {
+            for (int sx = sxFrom; sx < sxTo; ++sx) {
+              uint32_t p = s.Get(sx, int(sy));
+              v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
+            }
+          }
+        }
+        values[row + c] = Convert(s, v, src.bk, d, dst);
+        valid[row + c] = 1;
+      }
+    }
+    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill);
+    return true;
+  }
   if (source) {
     const Raster& s = *src.raster;
     values.assign(cw * size_t(j1 - j0), 0);
@@ -421,7 +468,15 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD
   side.h = int(height);
   // Band coordinates: bottom-up bands start at scan line `start` from the bottom.
   side.y = from.topDown ? sourceY - int(start) : int(count) - (sourceY - int(start)) - int(height);
-  LogicalToDevice(context, x, y);  // the extent is in the picture's pixels
-  if (!Transfer(context, raster, x, y, int(width), int(height), side, SRCCOPY)) return 0;
+  // The extent is in the device's pixels, one to a picture pixel: a printer's page
+  // picture takes them at its own, smaller scale.
+  if (!InRange(x) || !InRange(y) || width > DWORD(1 << 27) || height > DWORD(1 << 27)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  LogicalToReported(context, x, y);
+  int left = ReportedToPicture(context, x), top = ReportedToPicture(context, y);
+  int right = ReportedToPicture(context, (long long)x + width), bottom = ReportedToPicture(context, (long long)y + height);
+  if (!Transfer(context, raster, left, top, right - left, bottom - top, side, SRCCOPY)) return 0;
   return int(count);
 }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include "platform/win32/gdi/draw.h"
 
 namespace {
@@ -110,6 +111,81 @@ void Edge(Canvas& c, RECT& r, UINT edge, UINT flags) {
     Inset(r, flags);
   }
   if (flags & BF_MIDDLE) c.Box(r.left, r.top, r.right, r.bottom, (flags & BF_MONO) ? kWindow : kFace);
+}
+
+// A diagonal edge from one corner of `r` to the opposite one. The flags name the end
+// corner: BF_DIAGONAL_ENDTOPRIGHT runs from the bottom-left corner up to the top-right one.
+// The lit side is the one a clockwise walk round the shape keeps on its right, so a line
+// that runs upwards takes the top-left colour of its ring and one that runs downwards the
+// bottom-right colour. The inner ring is the line one pixel further into that side; both
+// end pixels are drawn, and BF_MIDDLE fills the triangle beyond the inner ring in the face
+// colour first.
+void DiagonalEdge(Canvas& c, const RECT& r, UINT edge, UINT flags) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+  bool endTop = (flags & BF_TOP) != 0, endRight = (flags & BF_RIGHT) != 0;
+  // Origin and end pixels, and the side of the shape (towards ix, iy).
+  POINT from{endRight ? l : rr, endTop ? b : t}, to{endRight ? rr : l, endTop ? t : b};
+  int dirX = endRight ? 1 : -1, dirY = endTop ? -1 : 1;
+  int ix = -dirY, iy = dirX;  // the walk's right-hand side (y runs down)
+  UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
+  RingColours outerColours{}, innerColours{};
+  if (flags & BF_MONO) {
+    outerColours = {kWindowFrame, kWindowFrame};
+    innerColours = {kWindow, kWindow};
+  } else if (flags & BF_FLAT) {
+    outerColours = {kShadow, kShadow};
+    innerColours = {kFace, kFace};
+  } else {
+    bool soft = (flags & BF_SOFT) != 0;
+    if (outer & BDR_RAISEDOUTER) outerColours = {soft ? kHighlight : kLight, kDarkShadow};
+    else outerColours = {soft ? kDarkShadow : kShadow, kHighlight};
+    if (inner & BDR_RAISEDINNER) innerColours = {soft ? kLight : kHighlight, kShadow};
+    else innerColours = {soft ? kShadow : kDarkShadow, kLight};
+  }
+  // An end moves into the shape along the side of the rectangle on which it points inwards.
+  auto inward = [&](POINT p) {
+    int inX = p.x == l ? 1 : -1, inY = p.y == t ? 1 : -1;
+    if (inX == ix) p.x += inX;
+    else if (inY == iy) p.y += inY;
+    return p;
+  };
+  auto line = [&](POINT a, POINT z, int colourIndex) {
+    int n = std::max(std::abs(z.x - a.x), std::abs(z.y - a.y));
+    for (int i = 0; i <= n; ++i) {
+      // Rounded to the nearest pixel, halves away from the origin.
+      long long px = n == 0 ? a.x : a.x + ((2LL * i * (z.x - a.x) + (z.x > a.x ? n : -n)) / (2LL * n));
+      long long py = n == 0 ? a.y : a.y + ((2LL * i * (z.y - a.y) + (z.y > a.y ? n : -n)) / (2LL * n));
+      if (px >= l && px <= rr && py >= t && py <= b) c.Pixel(int(px), int(py), colourIndex);
+    }
+  };
+  std::vector<std::pair<POINT, POINT>> rings;
+  POINT a = from, z = to;
+  if (outer) {
+    rings.push_back({a, z});
+    a = inward(a);
+    z = inward(z);
+  }
+  if (inner) {
+    rings.push_back({a, z});
+    a = inward(a);
+    z = inward(z);
+  }
+  if (flags & BF_MIDDLE) {
+    // Pixels of the shape's side of the last line, the line itself included.
+    long long ex = z.x - a.x, ey = z.y - a.y;
+    long long sign = (ex * iy - ey * ix) > 0 ? 1 : -1;
+    for (int y = t; y <= b; ++y) {
+      for (int x = l; x <= rr; ++x) {
+        if (sign * (ex * (y - a.y) - ey * (x - a.x)) >= 0) c.Pixel(x, y, (flags & BF_MONO) ? kWindow : kFace);
+      }
+    }
+  }
+  bool up = dirY < 0;
+  for (size_t k = 0; k < rings.size(); ++k) {
+    const RingColours& colours = (outer && k == 0) ? outerColours : innerColours;
+    line(rings[k].first, rings[k].second, up ? colours.topLeft : colours.bottomRight);
+  }
 }
 
 // Device rectangle of a logical one, and back for the caller's adjusted rectangle.
@@ -349,14 +425,14 @@ WINBASEAPI BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (flags & BF_DIAGONAL) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
-  }
   Canvas c;
   if (!Open(dc, c)) return FALSE;
   if (!BoxInRange(rect->left, rect->top, rect->right, rect->bottom)) return FALSE;
   RECT r = DeviceRect(c.dc, *rect);
+  if (flags & BF_DIAGONAL) {
+    DiagonalEdge(c, r, edge, flags);  // the rectangle stays as it is
+    return TRUE;
+  }
   Edge(c, r, edge, flags);
   if (flags & BF_ADJUST) *rect = LogicalRect(c.dc, r);
   return TRUE;

@@ -1,6 +1,7 @@
 // Mapping modes: the window (logical) origin and extent onto the viewport (device) origin
 // and extent. The metric and English modes scale by the display's pixels per inch, so 1440
 // twips are exactly 96 pixels at 96 dpi, and their y axis points up.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include "platform/win32/gdi/xform.h"
@@ -53,6 +54,15 @@ void LogicalToDevice(const DcObject* dc, int& x, int& y) {
     x = FloorDiv(x, m.pictureDivisor);
     y = FloorDiv(y, m.pictureDivisor);
   }
+}
+
+void LogicalToReported(const DcObject* dc, int& x, int& y) { MapToDevice(dc->mapping, x, y); }
+
+int PictureDivisor(const DcObject* dc) { return std::max(1, dc->mapping.pictureDivisor); }
+
+int ReportedToPicture(const DcObject* dc, long long v) {
+  long long d = PictureDivisor(dc);
+  return int(v >= 0 ? v / d : -((-v + d - 1) / d));
 }
 
 void DeviceToLogical(const DcObject* dc, int& x, int& y) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include "platform/win32/gdi/draw.h"
+#include "platform/win32/gdi/fast.h"
 
 namespace vrgdi {
 
@@ -163,6 +164,10 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
 }
 
 void FillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value) {
+  if (gFastPaths) {
+    FastFillBox(raster, rop2, left, top, right, bottom, value);
+    return;
+  }
   for (int y = std::max<int>(top, raster.clip.top); y < std::min<int>(bottom, raster.clip.bottom); ++y) {
     for (int x = std::max<int>(left, raster.clip.left); x < std::min<int>(right, raster.clip.right); ++x) {
       if (raster.region && !raster.Inside(x, y)) continue;
@@ -178,6 +183,10 @@ void BrushPixel(Raster& raster, int rop2, const BrushFill& fill, int x, int y) {
 
 void BrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom) {
   if (fill.none) return;
+  if (gFastPaths) {
+    FastBrushBox(raster, rop2, fill, left, top, right, bottom);
+    return;
+  }
   for (int y = std::max<int>(top, raster.clip.top); y < std::min<int>(bottom, raster.clip.bottom); ++y) {
     for (int x = std::max<int>(left, raster.clip.left); x < std::min<int>(right, raster.clip.right); ++x) {
       BrushPixel(raster, rop2, fill, x, y);
@@ -357,6 +366,36 @@ POINT PointAt(const ArcGeometry& g, double angle) {
   return POINT{LONG(x), LONG(y)};
 }
 
+// The end pixel of an arc on the ray at `angle`: the pixel of the one-pixel outline of the
+// ellipse whose centre is nearest to where the ray cuts the ellipse through the outline's
+// pixel centres, so that arcs end, and radial and chord lines meet them, on the outline.
+POINT EndPixel(const Shape& s, const ArcGeometry& g, int left, int top, int right, int bottom, double angle) {
+  double px = g.cx + std::max(g.rx - 0.5, 0.0) * std::cos(angle);
+  double py = g.cy - std::max(g.ry - 0.5, 0.0) * std::sin(angle);
+  int ix = int(std::floor(px)), iy = int(std::floor(py));
+  Shape probe;
+  probe.pen = s.pen;
+  probe.pen.none = false;
+  probe.pen.inside = false;
+  probe.pen.width = 1;
+  probe.raster.clip = RECT{ix - 3, iy - 3, ix + 4, iy + 4};
+  RoundParts near = RoundPartsOf(probe, left, top, right, bottom, 0, 0, true);
+  POINT best = PointAt(g, angle);
+  double bestDistance = -1;
+  for (const RECT& r : near.outline) {
+    for (int y = std::max<int>(r.top, iy - 2); y < std::min<int>(r.bottom, iy + 3); ++y) {
+      for (int x = std::max<int>(r.left, ix - 2); x < std::min<int>(r.right, ix + 3); ++x) {
+        double dx = x + 0.5 - px, dy = y + 0.5 - py, distance = dx * dx + dy * dy;
+        if (bestDistance < 0 || distance < bestDistance - 1e-9) {
+          bestDistance = distance;
+          best = POINT{x, y};
+        }
+      }
+    }
+  }
+  return best;
+}
+
 BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, ArcKind kind,
              bool moveTo) {
   Guard guard(TableLock());
@@ -379,8 +418,12 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, i
   g.start = a0;
   g.sweep = a1 - a0;
   if (g.sweep <= 0) g.sweep += 2 * M_PI;
-  g.startPoint = PointAt(g, clockwise ? a1 : a0);
-  g.endPoint = PointAt(g, clockwise ? a0 : a1);
+  g.startPoint = EndPixel(s, g, left, top, right, bottom, clockwise ? a1 : a0);
+  g.endPoint = EndPixel(s, g, left, top, right, bottom, clockwise ? a0 : a1);
+  // A one-pixel outline always reaches its end pixels.
+  auto isEnd = [&](int x, int y) {
+    return s.pen.width <= 1 && ((x == g.startPoint.x && y == g.startPoint.y) || (x == g.endPoint.x && y == g.endPoint.y));
+  };
 
   // The ellipse with a one-pixel outline, cut to the sweep.
   Shape thin = s;
@@ -416,7 +459,7 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, i
     for (const RECT& r : parts.outline) {
       for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-          if (InSweep(g, AngleOf(g, x + 0.5, y + 0.5))) Plot(s.raster, s.dc->rop2, x, y, s.pen.value);
+          if (InSweep(g, AngleOf(g, x + 0.5, y + 0.5)) || isEnd(x, y)) Plot(s.raster, s.dc->rop2, x, y, s.pen.value);
         }
       }
     }
@@ -457,6 +500,10 @@ bool RectWith(HDC dc, const RECT* rect, HBRUSH brush, int mode) {
   if (l >= rr || t >= b) return true;
   r = RECT{l, t, rr, b};
   if (mode == 2) {  // invert
+    if (gFastPaths) {
+      FastFillBox(raster, R2_NOT, r.left, r.top, r.right, r.bottom, 0);
+      return true;
+    }
     for (int y = std::max<int>(r.top, raster.clip.top); y < std::min<int>(r.bottom, raster.clip.bottom); ++y) {
       for (int x = std::max<int>(r.left, raster.clip.left); x < std::min<int>(r.right, raster.clip.right); ++x) {
         if (raster.Inside(x, y)) raster.Put(x, y, ~raster.Get(x, y));

@@ -3,6 +3,7 @@
 // tabbed text.
 #include <algorithm>
 #include <cstdlib>
+#include "platform/win32/gdi/fast.h"
 #include "platform/win32/gdi/textrun.h"
 #include "platform/win32/gdi/xform.h"
 
@@ -115,6 +116,10 @@ void FillDevice(Raster& raster, const RECT& box, const RECT* clip, uint32_t valu
   top = std::max<int>(top, raster.clip.top);
   right = std::min<int>(right, raster.clip.right);
   bottom = std::min<int>(bottom, raster.clip.bottom);
+  if (gFastPaths) {
+    FastFillBox(raster, R2_COPYPEN, left, top, right, bottom, value);
+    return;
+  }
   bool exact = !raster.region;  // the box is the whole drawable part: no test per pixel
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
@@ -155,6 +160,16 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
       int fromX = std::max(0, int(box.left) - gx), toX = std::min(glyph.width, int(box.right) - gx);
       for (int y = fromY; y < toY; ++y) {
         const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
+        if (gFastPaths && !exact) {  // runs of ink as spans through the clip's rectangles
+          for (int x = fromX; x < toX;) {
+            if (!row[x]) { ++x; continue; }
+            int end = x + 1;
+            while (end < toX && row[end]) ++end;
+            FastSpan(raster, gy + y, gx + x, gx + end, ink);
+            x = end;
+          }
+          continue;
+        }
         for (int x = fromX; x < toX; ++x) {
           if (row[x] && (exact || raster.Inside(gx + x, gy + y))) raster.Put(gx + x, gy + y, ink);
         }

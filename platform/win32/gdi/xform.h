@@ -27,6 +27,13 @@ int UnscaleY(const DcObject* dc, int length);
 void DeviceRegionToPicture(const DcObject* dc, std::vector<RECT>& rects);
 void PictureRegionToDevice(const DcObject* dc, std::vector<RECT>& rects);
 
+// A logical point in the pixels the device reports (a printer's, not its page picture's),
+// and the number of those pixels to a picture pixel along each axis (1 but for printers).
+void LogicalToReported(const DcObject* dc, int& x, int& y);
+int PictureDivisor(const DcObject* dc);
+// Reported device pixels to the pixels the context draws into (floored).
+int ReportedToPicture(const DcObject* dc, long long v);
+
 // True when the mapping is the identity (MM_TEXT without origins), so callers may skip it.
 bool IsIdentity(const DcObject* dc);
 

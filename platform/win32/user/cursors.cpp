@@ -1,9 +1,25 @@
-// System cursors and icons. Each system id has one fixed handle for the life of the
-// process, so comparing handles works as on Windows.
+// Cursors, icons and images: the system cursors and icons (fixed handles, so comparing
+// handles works as on Windows), icons and cursors of a module's resources and of .ico
+// and .cur files, icons made from bitmaps, drawing them, and bitmaps from resources and
+// .bmp files.
+//
+// An icon or cursor is an AND mask (monochrome) and an image that is XORed over what
+// the mask leaves (colour, or monochrome for monochrome cursors).
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/win32/user/userinternal.h"
 #include "win32/errors.h"
+#include "win32/file.h"
+#include "win32/gdi.h"
 #include "win32/module.h"
+#include "win32/resource.h"
 #include "win32/user.h"
 
 namespace {
@@ -17,24 +33,654 @@ const WORD kSystemCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                32644, 32645, 32646, 32648, 32649, 32650, 32651};
 const WORD kSystemIcons[] = {32512, 32513, 32514, 32515, 32516, 32517};
 
+bool IsSystemHandle(HICON icon) {
+  ULONG_PTR v = reinterpret_cast<ULONG_PTR>(icon);
+  return (v > kSystemCursorBase && v <= kSystemCursorBase + 0xFFFF) ||
+         (v > kSystemIconBase && v <= kSystemIconBase + 0xFFFF);
+}
+
+struct IconObject {
+  bool icon = true;
+  int width = 0;
+  int height = 0;
+  POINT hotspot{0, 0};
+  HBITMAP mask = nullptr;   // width x height, monochrome
+  HBITMAP image = nullptr;  // width x height
+  bool shared = false;      // loaded with LR_SHARED or by LoadIcon/LoadCursor: never freed
+};
+
+std::mutex iconMutex;
+std::map<HICON, std::unique_ptr<IconObject>>& Icons() {
+  static auto* table = new std::map<HICON, std::unique_ptr<IconObject>>;  // lives as long as the process
+  return *table;
+}
+// Shared icons by module, type and name, loaded once.
+std::map<std::string, HICON>& SharedIcons() {
+  static auto* table = new std::map<std::string, HICON>;
+  return *table;
+}
+
+HICON AddIcon(std::unique_ptr<IconObject> object) {
+  std::lock_guard<std::mutex> guard(iconMutex);
+  static ULONG_PTR next = 0x00040000;
+  HICON handle = reinterpret_cast<HICON>(next);
+  next += 4;
+  Icons()[handle] = std::move(object);
+  return handle;
+}
+
+IconObject* FindIcon(HICON handle) {
+  std::lock_guard<std::mutex> guard(iconMutex);
+  auto it = Icons().find(handle);
+  return it == Icons().end() ? nullptr : it->second.get();
+}
+
+HBITMAP CopyBitmapPart(HBITMAP source, int x, int y, int width, int height, bool mono) {
+  if (source == nullptr || width <= 0 || height <= 0) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP copy = mono ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(screen, width, height);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  HGDIOBJ oldFrom = SelectObject(from, source);
+  HGDIOBJ oldTo = SelectObject(to, copy);
+  BitBlt(to, 0, 0, width, height, from, x, y, SRCCOPY);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return copy;
+}
+
+bool SizeOf(HBITMAP bitmap, BITMAP& info) {
+  return bitmap && GetObjectA(bitmap, sizeof info, &info) == static_cast<int>(sizeof info);
+}
+
+// An icon or cursor image of a resource or file: a DIB of doubled height holding the XOR
+// image and, below it in the data, the AND mask. Cursors start with their hot spot.
+HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) {
+  POINT hotspot{0, 0};
+  if (!icon) {
+    if (size < 4) return nullptr;
+    WORD hx, hy;
+    std::memcpy(&hx, bits, 2);
+    std::memcpy(&hy, bits + 2, 2);
+    hotspot = POINT{hx, hy};
+    bits += 4;
+    size -= 4;
+  }
+  BITMAPINFOHEADER header;
+  if (size < sizeof header) return nullptr;
+  std::memcpy(&header, bits, sizeof header);
+  if (header.biSize < sizeof header || header.biSize > size || header.biWidth <= 0 || header.biWidth > 1024 ||
+      header.biHeight <= 0 || header.biHeight > 2048 || header.biCompression != BI_RGB) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  int width = header.biWidth, height = header.biHeight / 2;
+  WORD depth = header.biBitCount;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  size_t colours = depth <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << depth)) : 0;
+  if (colours > 256) return nullptr;
+  size_t xorStride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
+  size_t andStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+  size_t offset = header.biSize + colours * 4;
+  if (size < offset + xorStride * height + andStride * height) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  // The XOR image as a DIB of its own height.
+  std::vector<BYTE> info(header.biSize + colours * 4);
+  std::memcpy(info.data(), bits, info.size());
+  BITMAPINFOHEADER imageHeader = header;
+  imageHeader.biHeight = height;
+  imageHeader.biSizeImage = 0;
+  std::memcpy(info.data(), &imageHeader, sizeof imageHeader);
+  HDC screen = GetDC(nullptr);
+  HBITMAP image;
+  bool monoImage = depth == 1 && !icon;
+  if (monoImage) {
+    image = CreateBitmap(width, height, 1, 1, nullptr);
+  } else {
+    image = CreateCompatibleBitmap(screen, width, height);
+  }
+  SetDIBits(screen, image, 0, static_cast<UINT>(height), bits + offset, reinterpret_cast<BITMAPINFO*>(info.data()),
+            DIB_RGB_COLORS);
+  // The AND mask: a monochrome DIB with black and white colours.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[2];
+  } maskInfo{};
+  maskInfo.h = imageHeader;
+  maskInfo.h.biBitCount = 1;
+  maskInfo.h.biClrUsed = 2;
+  maskInfo.h.biSize = sizeof(BITMAPINFOHEADER);
+  maskInfo.colours[1] = RGBQUAD{255, 255, 255, 0};
+  HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+  SetDIBits(screen, mask, 0, static_cast<UINT>(height), bits + offset + xorStride * height,
+            reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  auto object = std::make_unique<IconObject>();
+  object->icon = icon;
+  object->width = width;
+  object->height = height;
+  object->hotspot = hotspot;
+  object->mask = mask;
+  object->image = image;
+  (void)cx;
+  (void)cy;
+  return AddIcon(std::move(object));
+}
+
+// The best image of a group directory for a size: the nearest size, then the most colours.
+int BestEntry(const BYTE* dir, DWORD size, bool icon, int cx, int cy, WORD& id) {
+  if (size < 6) return -1;
+  WORD type, count;
+  std::memcpy(&type, dir + 2, 2);
+  std::memcpy(&count, dir + 4, 2);
+  if (type != (icon ? 1 : 2) || size < 6u + 14u * count) return -1;
+  int best = -1;
+  long bestScore = 0;
+  for (int i = 0; i < count; ++i) {
+    const BYTE* e = dir + 6 + 14 * i;
+    int w, h;
+    WORD bitCount, entryId;
+    if (icon) {
+      w = e[0] ? e[0] : 256;
+      h = e[1] ? e[1] : 256;
+    } else {
+      WORD ww, hh;
+      std::memcpy(&ww, e, 2);
+      std::memcpy(&hh, e + 2, 2);
+      w = ww;
+      h = hh / 2;
+    }
+    std::memcpy(&bitCount, e + 6, 2);
+    std::memcpy(&entryId, e + 12, 2);
+    long score = std::labs(w - cx) * 1000 + std::labs(h - cy) * 1000 - bitCount;
+    if (best < 0 || score < bestScore) {
+      best = i;
+      bestScore = score;
+      id = entryId;
+    }
+  }
+  return best;
+}
+
+HICON LoadFromResources(HINSTANCE instance, LPCSTR name, bool icon, int cx, int cy) {
+  HRSRC groupInfo = FindResourceA(instance, name, icon ? RT_GROUP_ICON : RT_GROUP_CURSOR);
+  if (groupInfo == nullptr) return nullptr;
+  const BYTE* dir = static_cast<const BYTE*>(LockResource(LoadResource(instance, groupInfo)));
+  DWORD dirSize = SizeofResource(instance, groupInfo);
+  WORD id = 0;
+  if (dir == nullptr || BestEntry(dir, dirSize, icon, cx, cy, id) < 0) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  HRSRC imageInfo = FindResourceA(instance, MAKEINTRESOURCEA(id), icon ? RT_ICON : RT_CURSOR);
+  if (imageInfo == nullptr) return nullptr;
+  const BYTE* bits = static_cast<const BYTE*>(LockResource(LoadResource(instance, imageInfo)));
+  if (bits == nullptr) return nullptr;
+  return FromResourceBits(bits, SizeofResource(instance, imageInfo), icon, cx, cy);
+}
+
+bool ReadFileBytes(LPCSTR path, std::vector<BYTE>& out) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD size = GetFileSize(file, nullptr);
+  if (size == INVALID_FILE_SIZE || size > 64u * 1024 * 1024) {
+    CloseHandle(file);
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  out.resize(size);
+  DWORD read = 0;
+  bool ok = size == 0 || ReadFile(file, out.data(), size, &read, nullptr);
+  CloseHandle(file);
+  return ok && read == size;
+}
+
+// An .ico or .cur file: a directory of 16-byte entries pointing at the images.
+HICON LoadIconFile(LPCSTR path, bool icon, int cx, int cy) {
+  std::vector<BYTE> file;
+  if (!ReadFileBytes(path, file)) return nullptr;
+  if (file.size() < 6) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  WORD type, count;
+  std::memcpy(&type, file.data() + 2, 2);
+  std::memcpy(&count, file.data() + 4, 2);
+  if ((type != 1 && type != 2) || file.size() < 6u + 16u * count || count == 0) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  int best = -1;
+  long bestScore = 0;
+  for (int i = 0; i < count; ++i) {
+    const BYTE* e = file.data() + 6 + 16 * i;
+    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
+    long score = std::labs(w - cx) * 1000 + std::labs(h - cy) * 1000;
+    if (best < 0 || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  const BYTE* e = file.data() + 6 + 16 * best;
+  DWORD bytes, offset;
+  std::memcpy(&bytes, e + 8, 4);
+  std::memcpy(&offset, e + 12, 4);
+  if (offset > file.size() || bytes > file.size() - offset) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  if (type == 1) return FromResourceBits(file.data() + offset, bytes, icon, cx, cy);
+  // A cursor file keeps the hot spot in its directory; the resource form has it first.
+  std::vector<BYTE> withHotspot(4 + bytes);
+  std::memcpy(withHotspot.data(), e + 4, 4);
+  std::memcpy(withHotspot.data() + 4, file.data() + offset, bytes);
+  return FromResourceBits(withHotspot.data(), static_cast<DWORD>(withHotspot.size()), false, cx, cy);
+}
+
+// The grey shades of 3-D pictures become the system's 3-D colours, the first pixel's
+// colour the window colour (LR_LOADMAP3DCOLORS, LR_LOADTRANSPARENT), in a colour table.
+void MapColours(std::vector<BYTE>& dib, UINT flags) {
+  if (!(flags & (LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT)) || dib.size() < sizeof(BITMAPINFOHEADER)) return;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biBitCount > 8 || h.biSize > dib.size()) return;
+  size_t colours = h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
+  if (h.biSize + colours * 4 > dib.size()) return;
+  BYTE* table = dib.data() + h.biSize;
+  auto set = [&](size_t i, COLORREF c) {
+    table[i * 4] = GetBValue(c);
+    table[i * 4 + 1] = GetGValue(c);
+    table[i * 4 + 2] = GetRValue(c);
+  };
+  if (flags & LR_LOADMAP3DCOLORS) {
+    for (size_t i = 0; i < colours; ++i) {
+      COLORREF c = RGB(table[i * 4 + 2], table[i * 4 + 1], table[i * 4]);
+      if (c == RGB(128, 128, 128)) set(i, GetSysColor(COLOR_3DSHADOW));
+      else if (c == RGB(192, 192, 192)) set(i, GetSysColor(COLOR_3DFACE));
+      else if (c == RGB(223, 223, 223)) set(i, GetSysColor(COLOR_3DLIGHT));
+    }
+  }
+  if (flags & LR_LOADTRANSPARENT) {
+    size_t stride = ((static_cast<size_t>(std::abs(h.biWidth)) * h.biBitCount + 31) / 32) * 4;
+    size_t offset = h.biSize + colours * 4;
+    // The first pixel of the top row.
+    size_t row = h.biHeight > 0 ? static_cast<size_t>(h.biHeight - 1) : 0;
+    if (offset + (row + 1) * stride <= dib.size() && h.biWidth != 0) {
+      BYTE first = dib[offset + row * stride];
+      size_t index = h.biBitCount == 8 ? first : h.biBitCount == 4 ? (first >> 4) : (first >> 7);
+      if (index < colours) set(index, GetSysColor(COLOR_WINDOW));
+    }
+  }
+}
+
+HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags) {
+  if (dib.size() < sizeof(BITMAPINFOHEADER)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biSize < sizeof h || h.biSize > dib.size() || h.biBitCount == 0 || h.biBitCount > 32) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  MapColours(dib, flags);
+  size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : h.biClrUsed;
+  if (h.biCompression == BI_BITFIELDS) colours = 3;
+  size_t offset = h.biSize + colours * 4;
+  size_t stride = ((static_cast<size_t>(std::abs(h.biWidth)) * h.biBitCount + 31) / 32) * 4;
+  if (offset > dib.size() || dib.size() - offset < stride * static_cast<size_t>(std::abs(h.biHeight))) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap;
+  if (flags & LR_CREATEDIBSECTION) {
+    void* pixels = nullptr;
+    bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap && pixels) std::memcpy(pixels, dib.data() + offset, stride * std::abs(h.biHeight));
+  } else if (flags & LR_MONOCHROME) {
+    bitmap = CreateBitmap(h.biWidth, std::abs(h.biHeight), 1, 1, nullptr);
+    SetDIBits(screen, bitmap, 0, static_cast<UINT>(std::abs(h.biHeight)), dib.data() + offset,
+              reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+  } else {
+    bitmap = CreateDIBitmap(screen, &h, CBM_INIT, dib.data() + offset, reinterpret_cast<BITMAPINFO*>(dib.data()),
+                            DIB_RGB_COLORS);
+  }
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+HBITMAP LoadBitmapResource(HINSTANCE instance, LPCSTR name, UINT flags) {
+  HRSRC info = FindResourceA(instance, name, RT_BITMAP);
+  if (info == nullptr) return nullptr;
+  const BYTE* bits = static_cast<const BYTE*>(LockResource(LoadResource(instance, info)));
+  if (bits == nullptr) return nullptr;
+  std::vector<BYTE> dib(bits, bits + SizeofResource(instance, info));
+  return BitmapOfPackedDib(dib, flags);
+}
+
+HBITMAP LoadBitmapFile(LPCSTR path, UINT flags) {
+  std::vector<BYTE> file;
+  if (!ReadFileBytes(path, file)) return nullptr;
+  if (file.size() < 14 || file[0] != 'B' || file[1] != 'M') {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  std::vector<BYTE> dib(file.begin() + 14, file.end());
+  return BitmapOfPackedDib(dib, flags);
+}
+
+std::string SharedKey(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy) {
+  std::string key = std::to_string(reinterpret_cast<ULONG_PTR>(instance)) + "/" + std::to_string(type) + "/" +
+                    std::to_string(cx) + "x" + std::to_string(cy) + "/";
+  if (IS_INTRESOURCE(name)) return key + "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+  return key + vruser::FoldName(name);
+}
+
+HICON LoadShared(HINSTANCE instance, LPCSTR name, bool icon, int cx, int cy) {
+  std::string key = SharedKey(instance, name, icon ? IMAGE_ICON : IMAGE_CURSOR, cx, cy);
+  {
+    std::lock_guard<std::mutex> guard(iconMutex);
+    auto it = SharedIcons().find(key);
+    if (it != SharedIcons().end()) return it->second;
+  }
+  HICON loaded = LoadFromResources(instance, name, icon, cx, cy);
+  if (loaded == nullptr) return nullptr;
+  std::lock_guard<std::mutex> guard(iconMutex);
+  Icons()[loaded]->shared = true;
+  SharedIcons()[key] = loaded;
+  return loaded;
+}
+
 template <size_t N>
-ULONG_PTR SystemHandle(const WORD (&ids)[N], ULONG_PTR base, HINSTANCE instance, LPCSTR name) {
-  if (instance == nullptr && IS_INTRESOURCE(name)) {
+ULONG_PTR SystemHandle(const WORD (&ids)[N], ULONG_PTR base, LPCSTR name) {
+  if (IS_INTRESOURCE(name)) {
     const WORD id = (WORD)(ULONG_PTR)name;
     for (WORD known : ids)
       if (known == id) return base + id;
   }
-  // Cursors and icons of a module's resources are not built yet.
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return 0;
 }
 
 }  // namespace
 
+// With a null instance: the system cursor or icon of that id, or null with
+// ERROR_RESOURCE_NAME_NOT_FOUND for an unknown id. Otherwise the module's resource, loaded
+// once and shared.
 WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  return (HCURSOR)SystemHandle(kSystemCursors, kSystemCursorBase, instance, name);
+  if (instance == nullptr) return (HCURSOR)SystemHandle(kSystemCursors, kSystemCursorBase, name);
+  return LoadShared(instance, name, false, GetSystemMetrics(SM_CXCURSOR), GetSystemMetrics(SM_CYCURSOR));
 }
 
 WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-  return (HICON)SystemHandle(kSystemIcons, kSystemIconBase, instance, name);
+  if (instance == nullptr) return (HICON)SystemHandle(kSystemIcons, kSystemIconBase, name);
+  return LoadShared(instance, name, true, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
 }
+
+WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  if (instance == nullptr) {
+    // The OBM_* system bitmaps are not drawn yet.
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadBitmapResource(instance, name, 0);
+}
+
+WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  bool fromFile = (flags & LR_LOADFROMFILE) != 0;
+  if (type == IMAGE_BITMAP) {
+    if (fromFile) return LoadBitmapFile(name, flags);
+    if (instance == nullptr) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    return LoadBitmapResource(instance, name, flags);
+  }
+  if (type != IMAGE_ICON && type != IMAGE_CURSOR) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  bool icon = type == IMAGE_ICON;
+  if ((flags & LR_DEFAULTSIZE) || fromFile) {
+    if (cx == 0) cx = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
+    if (cy == 0) cy = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
+  }
+  if (cx == 0) cx = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
+  if (cy == 0) cy = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
+  if (fromFile) return LoadIconFile(name, icon, cx, cy);
+  if (instance == nullptr) {
+    return icon ? (HANDLE)SystemHandle(kSystemIcons, kSystemIconBase, name)
+                : (HANDLE)SystemHandle(kSystemCursors, kSystemCursorBase, name);
+  }
+  if (flags & LR_SHARED) return LoadShared(instance, name, icon, cx, cy);
+  return LoadFromResources(instance, name, icon, cx, cy);
+}
+
+WINBASEAPI HICON WINAPI CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int cx, int cy,
+                                                 UINT flags) {
+  if (bits == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return FromResourceBits(bits, size, icon != FALSE, cx, cy);
+}
+
+WINBASEAPI HICON WINAPI CreateIconFromResource(PBYTE bits, DWORD size, BOOL icon, DWORD version) {
+  return CreateIconFromResourceEx(bits, size, icon, version, 0, 0, LR_DEFAULTCOLOR);
+}
+
+// The image id of the best entry of an RT_GROUP_ICON / RT_GROUP_CURSOR directory; 0 when none.
+WINBASEAPI int WINAPI LookupIconIdFromDirectoryEx(PBYTE dir, BOOL icon, int cx, int cy, UINT flags) {
+  if (dir == nullptr) return 0;
+  WORD count;
+  std::memcpy(&count, dir + 4, 2);
+  WORD id = 0;
+  if (cx == 0) cx = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
+  if (cy == 0) cy = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
+  return BestEntry(dir, 6u + 14u * count, icon != FALSE, cx, cy, id) < 0 ? 0 : id;
+}
+
+// The bitmaps are copied: the caller keeps its own. A colour image of null makes a
+// monochrome icon whose mask holds the AND mask above the XOR image.
+WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info) {
+  if (info == nullptr || info->hbmMask == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  BITMAP mask;
+  if (!SizeOf(info->hbmMask, mask)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto object = std::make_unique<IconObject>();
+  object->icon = info->fIcon != FALSE;
+  object->hotspot = info->fIcon ? POINT{mask.bmWidth / 2, mask.bmHeight / 2}
+                                : POINT{static_cast<LONG>(info->xHotspot), static_cast<LONG>(info->yHotspot)};
+  object->width = mask.bmWidth;
+  if (info->hbmColor != nullptr) {
+    BITMAP colour;
+    if (!SizeOf(info->hbmColor, colour)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    object->height = mask.bmHeight;
+    object->mask = CopyBitmapPart(info->hbmMask, 0, 0, mask.bmWidth, mask.bmHeight, true);
+    object->image = CopyBitmapPart(info->hbmColor, 0, 0, colour.bmWidth, colour.bmHeight, colour.bmBitsPixel == 1);
+  } else {
+    object->height = mask.bmHeight / 2;
+    object->mask = CopyBitmapPart(info->hbmMask, 0, 0, mask.bmWidth, object->height, true);
+    object->image = CopyBitmapPart(info->hbmMask, 0, object->height, mask.bmWidth, object->height, true);
+  }
+  return AddIcon(std::move(object));
+}
+
+// Monochrome planes: AND then XOR, rows padded to 16 bits.
+WINBASEAPI HCURSOR WINAPI CreateCursor(HINSTANCE instance, int xHotspot, int yHotspot, int width, int height,
+                                       const void* andPlane, const void* xorPlane) {
+  if (andPlane == nullptr || xorPlane == nullptr || width <= 0 || height <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_unique<IconObject>();
+  object->icon = false;
+  object->width = width;
+  object->height = height;
+  object->hotspot = POINT{xHotspot, yHotspot};
+  object->mask = CreateBitmap(width, height, 1, 1, andPlane);
+  object->image = CreateBitmap(width, height, 1, 1, xorPlane);
+  return AddIcon(std::move(object));
+}
+
+WINBASEAPI HICON WINAPI CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel,
+                                   const BYTE* andBits, const BYTE* xorBits) {
+  if (andBits == nullptr || xorBits == nullptr || width <= 0 || height <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_unique<IconObject>();
+  object->width = width;
+  object->height = height;
+  object->hotspot = POINT{width / 2, height / 2};
+  object->mask = CreateBitmap(width, height, 1, 1, andBits);
+  object->image = CreateBitmap(width, height, planes, bitsPerPixel, xorBits);
+  return AddIcon(std::move(object));
+}
+
+WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  IconObject* object = FindIcon(icon);
+  if (object == nullptr) {
+    // The system cursors and icons have no pictures yet.
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+  }
+  ICONINFO out{};
+  out.fIcon = object->icon ? TRUE : FALSE;
+  out.xHotspot = static_cast<DWORD>(object->hotspot.x);
+  out.yHotspot = static_cast<DWORD>(object->hotspot.y);
+  BITMAP image;
+  bool monoImage = SizeOf(object->image, image) && image.bmBitsPixel == 1;
+  if (monoImage) {
+    // One bitmap of double height: the AND mask above the XOR image.
+    HBITMAP both = CreateBitmap(object->width, object->height * 2, 1, 1, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC to = CreateCompatibleDC(screen), from = CreateCompatibleDC(screen);
+    HGDIOBJ oldTo = SelectObject(to, both);
+    HGDIOBJ oldFrom = SelectObject(from, object->mask);
+    BitBlt(to, 0, 0, object->width, object->height, from, 0, 0, SRCCOPY);
+    SelectObject(from, object->image);
+    BitBlt(to, 0, object->height, object->width, object->height, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(to);
+    DeleteDC(from);
+    ReleaseDC(nullptr, screen);
+    out.hbmMask = both;
+  } else {
+    out.hbmMask = CopyBitmapPart(object->mask, 0, 0, object->width, object->height, true);
+    out.hbmColor = CopyBitmapPart(object->image, 0, 0, object->width, object->height, false);
+  }
+  std::memcpy(info, &out, sizeof out);
+  return TRUE;
+}
+
+WINBASEAPI HICON WINAPI CopyIcon(HICON icon) {
+  IconObject* object = FindIcon(icon);
+  if (object == nullptr) {
+    if (IsSystemHandle(icon)) return icon;
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return nullptr;
+  }
+  auto copy = std::make_unique<IconObject>(*object);
+  BITMAP image;
+  bool mono = SizeOf(object->image, image) && image.bmBitsPixel == 1;
+  copy->shared = false;
+  copy->mask = CopyBitmapPart(object->mask, 0, 0, object->width, object->height, true);
+  copy->image = CopyBitmapPart(object->image, 0, 0, object->width, object->height, mono);
+  return AddIcon(std::move(copy));
+}
+
+// Shared icons (and the system's) stay; the answer is TRUE for them as on Windows.
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
+  std::unique_ptr<IconObject> gone;
+  {
+    std::lock_guard<std::mutex> guard(iconMutex);
+    auto it = Icons().find(icon);
+    if (it == Icons().end()) {
+      if (IsSystemHandle(icon)) return TRUE;
+      SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+      return FALSE;
+    }
+    if (it->second->shared) return TRUE;
+    gone = std::move(it->second);
+    Icons().erase(it);
+  }
+  DeleteObject(gone->mask);
+  DeleteObject(gone->image);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+// The mask is ANDed onto the context, then the image XORed; cx, cy of 0 give the icon's
+// own size (the system's with DI_DEFAULTSIZE). A brush fills the place first.
+WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
+                                  UINT flags) {
+  IconObject* found = FindIcon(icon);
+  if (found == nullptr) {
+    if (IsSystemHandle(icon)) return TRUE;  // the system pictures are not drawn yet
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+  }
+  IconObject object = *found;
+  if (cx == 0) cx = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(object.icon ? SM_CXICON : SM_CXCURSOR) : object.width;
+  if (cy == 0) cy = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(object.icon ? SM_CYICON : SM_CYCURSOR) : object.height;
+  if ((flags & DI_NORMAL) == 0) flags |= DI_NORMAL;
+  if (brush != nullptr) {
+    RECT r{x, y, x + cx, y + cy};
+    FillRect(dc, &r, brush);
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory == nullptr) return FALSE;
+  COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+  COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(memory, object.mask);
+  bool both = (flags & DI_NORMAL) == DI_NORMAL;
+  if (flags & DI_MASK) StretchBlt(dc, x, y, cx, cy, memory, 0, 0, object.width, object.height, both ? SRCAND : SRCCOPY);
+  if (flags & DI_IMAGE) {
+    SelectObject(memory, object.image);
+    StretchBlt(dc, x, y, cx, cy, memory, 0, 0, object.width, object.height, both ? SRCINVERT : SRCCOPY);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  SetTextColor(dc, oldText);
+  SetBkColor(dc, oldBack);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
+  return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}
+
+namespace vruser {
+void DrawIconInto(HDC dc, const RECT& place, HICON icon) {
+  DrawIconEx(dc, place.left, place.top, icon, place.right - place.left, place.bottom - place.top, 0, nullptr, DI_NORMAL);
+}
+}  // namespace vruser

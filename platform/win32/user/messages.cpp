@@ -3,7 +3,8 @@
 //
 // Each thread has a queue, made when first used. A posted message goes to the queue of
 // the thread that created its window. Retrieval order: posted messages (oldest first),
-// then WM_QUIT, then WM_TIMER of a due timer.
+// then WM_QUIT, then WM_PAINT of a window with something to paint, then WM_TIMER of a due
+// timer.
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +29,7 @@ struct Timer {
 struct Posted {
   MSG msg;
   unsigned long long serial;  // tells a message apart from an equal later one
+  bool input = false;         // mouse and keyboard input: after the other posted messages
 };
 
 struct Queue {
@@ -35,6 +37,7 @@ struct Queue {
   bool quit = false;
   int quitCode = 0;
   DWORD lastTime = 0;
+  POINT lastPoint{0, 0};
 };
 
 struct Queues {
@@ -76,16 +79,61 @@ bool WindowMatches(HWND target, HWND filter) {
   return target != nullptr && IsChild(filter, target);
 }
 
-BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+POINT& LastInputPoint() {
+  static POINT point{0, 0};
+  return point;
+}
+
+}  // namespace
+void NoteKeyOfThreadImpl(UINT key, bool down);
+namespace {
+
+void NoteInputOfThread(const MSG& msg) {
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), true);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), false);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      NoteKeyOfThreadImpl(VK_LBUTTON, true);
+      break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+      NoteKeyOfThreadImpl(VK_LBUTTON, false);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+      NoteKeyOfThreadImpl(VK_RBUTTON, true);
+      break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      NoteKeyOfThreadImpl(VK_RBUTTON, false);
+      break;
+    default:
+      break;
+  }
+}
+
+BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input = false) {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
   MSG msg{};
+  msg.pt = LastInputPoint();
   msg.hwnd = window;
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.time = GetTickCount();
-  state.byThread[thread].posted.push_back(Posted{msg, state.nextSerial++});
+  state.byThread[thread].posted.push_back(Posted{msg, state.nextSerial++, input});
   state.changed.notify_all();
   return TRUE;
 }
@@ -110,8 +158,10 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (timer.thread == thread) timers.push_back(timer);
     }
   }
+  for (int pass = 0; pass < 2; ++pass)
   for (const Posted& entry : posted) {
     const MSG& msg = entry.msg;
+    if (entry.input != (pass == 1)) continue;
     if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
     Queues& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
@@ -123,7 +173,12 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (it == queue.posted.end()) continue;
     *out = msg;
     queue.lastTime = msg.time;
-    if (remove) queue.posted.erase(it);
+    queue.lastPoint = msg.pt;
+    if (remove) {
+      queue.posted.erase(it);
+      // The thread's key state follows the input it takes.
+      if (entry.input) NoteInputOfThread(msg);
+    }
     return true;
   }
   if (quit && InRange(WM_QUIT, first, last)) {
@@ -137,6 +192,16 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       state.byThread[thread].quit = false;
     }
     return true;
+  }
+  if (InRange(WM_PAINT, first, last)) {
+    if (HWND paint = FindPaintWindow(thread, filter)) {
+      *out = MSG{};
+      out->hwnd = paint;
+      out->message = WM_PAINT;
+      out->time = GetTickCount();
+      if (remove) PaintRetrieved(paint);
+      return true;
+    }
   }
   DWORD now = GetTickCount();
   for (const Timer& timer : timers) {
@@ -187,12 +252,14 @@ constexpr KeyChars kKeyChars[] = {
 
 thread_local BYTE keyboard[256];
 
-// The character a key makes with the keyboard state, or -1 for none.
-int CharOfKey(UINT key) {
-  bool shift = (keyboard[VK_SHIFT] & 0x80) != 0;
-  bool control = (keyboard[VK_CONTROL] & 0x80) != 0;
-  bool alt = (keyboard[VK_MENU] & 0x80) != 0;
-  bool caps = (keyboard[VK_CAPITAL] & 0x01) != 0;
+}  // namespace
+
+// The character a key makes with a keyboard state, or -1 for none.
+int CharOfKeyWith(UINT key, const BYTE* state) {
+  bool shift = (state[VK_SHIFT] & 0x80) != 0;
+  bool control = (state[VK_CONTROL] & 0x80) != 0;
+  bool alt = (state[VK_MENU] & 0x80) != 0;
+  bool caps = (state[VK_CAPITAL] & 0x01) != 0;
   if (control && alt) return -1;  // the US layout has no AltGr characters
   if (key >= 'A' && key <= 'Z') {
     if (control) return static_cast<int>(key - 'A' + 1);
@@ -217,15 +284,66 @@ int CharOfKey(UINT key) {
   return -1;
 }
 
+void NoteKeyOfThread(UINT key, bool down) { NoteKeyOfThreadImpl(key, down); }
+
+void NoteKeyOfThreadImpl(UINT key, bool down) {
+  if (key > 255) return;
+  if (down) {
+    if (!(keyboard[key] & 0x80)) keyboard[key] ^= 0x01;  // toggled on each press
+    keyboard[key] |= 0x80;
+  } else {
+    keyboard[key] &= static_cast<BYTE>(~0x80);
+  }
+  // The generic modifier keys follow their left and right keys and the other way round.
+  auto generic = [](UINT l, UINT r, UINT g) {
+    keyboard[g] = static_cast<BYTE>((keyboard[g] & 0x01) | ((keyboard[l] | keyboard[r]) & 0x80));
+  };
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) {
+    UINT left = key == VK_SHIFT ? 0xA0 : key == VK_CONTROL ? 0xA2 : 0xA4;
+    keyboard[left] = keyboard[key];
+  }
+  if (key >= 0xA0 && key <= 0xA5) {
+    generic(0xA0, 0xA1, VK_SHIFT);
+    generic(0xA2, 0xA3, VK_CONTROL);
+    generic(0xA4, 0xA5, VK_MENU);
+  }
+}
+
+namespace {
+int CharOfKey(UINT key) { return CharOfKeyWith(key, keyboard); }
+
 }  // namespace
+
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {
+  {
+    Queues& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    LastInputPoint() = point;
+  }
+  DWORD thread = window ? WindowThread(window) : GetCurrentThreadId();
+  Post(thread ? thread : GetCurrentThreadId(), window, message, wParam, lParam, true);
+}
+
+void WakeQueues() {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  state.changed.notify_all();
+}
 
 void ForgetWindowQueue(HWND handle) {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
+  DWORD self = GetCurrentThreadId();
   for (auto& entry : state.byThread) {
     auto& posted = entry.second.posted;
     for (auto it = posted.begin(); it != posted.end();) {
-      it = it->msg.hwnd == handle ? posted.erase(it) : it + 1;
+      if (it->msg.hwnd != handle) {
+        ++it;
+        continue;
+      }
+      // Keys that went down or up for the window still count in the thread's key state.
+      if (it->input && entry.first == self) NoteInputOfThread(it->msg);
+      it = posted.erase(it);
     }
   }
   auto& timers = state.timers;
@@ -289,6 +407,13 @@ WINBASEAPI DWORD WINAPI GetMessageTime(void) {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
   return state.byThread[GetCurrentThreadId()].lastTime;
+}
+
+WINBASEAPI DWORD WINAPI GetMessagePos(void) {
+  Queues& state = State();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  POINT p = state.byThread[GetCurrentThreadId()].lastPoint;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
 WINBASEAPI VOID WINAPI PostQuitMessage(int exitCode) {
@@ -468,4 +593,76 @@ WINBASEAPI BOOL WINAPI SetKeyboardState(PBYTE state) {
   }
   std::memcpy(keyboard, state, sizeof keyboard);
   return TRUE;
+}
+
+namespace vruser {
+namespace {
+
+DWORD KindOf(UINT message) {
+  if (message >= WM_KEYFIRST && message <= WM_KEYLAST) return QS_KEY;
+  if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE) return QS_MOUSEMOVE;
+  if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK)) {
+    return QS_MOUSEBUTTON;
+  }
+  return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+}
+
+// What the calling thread's queue holds now, as QS_* bits.
+DWORD QueueKinds() {
+  DWORD thread = GetCurrentThreadId();
+  DWORD kinds = 0;
+  {
+    Queues& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    Queue& queue = state.byThread[thread];
+    for (const Posted& p : queue.posted) kinds |= KindOf(p.msg.message);
+    if (queue.quit) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    DWORD now = GetTickCount();
+    for (const Timer& t : state.timers) {
+      if (t.thread == thread && Due(now, t.due)) kinds |= QS_TIMER;
+    }
+  }
+  if (FindPaintWindow(thread, nullptr) != nullptr) kinds |= QS_PAINT;
+  return kinds;
+}
+
+thread_local DWORD seenKinds = 0;  // the kinds there were at the last GetQueueStatus
+
+}  // namespace
+}  // namespace vruser
+
+// High word: the kinds of message in the queue; low word: the kinds that came since the
+// last call (of those asked for).
+WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags) {
+  DWORD kinds = QueueKinds() & flags;
+  DWORD fresh = kinds & ~seenKinds;
+  seenKinds = (seenKinds & ~flags) | kinds;
+  return (kinds << 16) | fresh;
+}
+
+WINBASEAPI BOOL WINAPI GetInputState(void) {
+  return (QueueKinds() & (QS_KEY | QS_MOUSEBUTTON)) != 0 ? TRUE : FALSE;
+}
+
+// There are no wait objects to wait for yet: only the queue (count 0) and the time-out,
+// which runs on the process clock. Returns as soon as the queue holds a message of the
+// kinds in `wakeMask`, whether it was seen before or not.
+WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD ms, DWORD wakeMask,
+                                                    DWORD flags) {
+  if (count != 0) {
+    // Kernel wait objects are not built yet.
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (QueueKinds() & wakeMask) return WAIT_OBJECT_0 + count;
+    if (ms != INFINITE && GetTickCount() - start >= ms) return WAIT_TIMEOUT;
+    WaitForChange();
+  }
+}
+
+WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                                  DWORD wakeMask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, ms, wakeMask, waitAll ? MWMO_WAITALL : 0);
 }

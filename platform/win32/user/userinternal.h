@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 #include "win32/errors.h"
@@ -96,6 +97,35 @@ struct Property {
 
 enum class WindowState { Creating, Alive, Destroying };
 
+// A set of pixels as disjoint rectangles: the update regions of windows and the visible
+// parts of device contexts.
+class RectList {
+ public:
+  RectList() = default;
+  explicit RectList(const RECT& rect) { Add(rect); }
+  void Add(const RECT& rect);
+  void Add(const RectList& other);
+  void Subtract(const RECT& rect);
+  void Intersect(const RECT& rect);
+  void Offset(LONG dx, LONG dy);
+  void Clear() { rects_.clear(); }
+  bool Empty() const { return rects_.empty(); }
+  RECT Bounds() const;  // empty rectangle when empty
+  const std::vector<RECT>& Rects() const { return rects_; }
+
+ private:
+  std::vector<RECT> rects_;
+};
+
+// The pixels of a top-level window (or of the screen): one 0x00RRGGBB value per pixel,
+// rows top down. Device contexts share the buffer, so a context that outlives a resize or
+// the window still draws into memory that exists.
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::shared_ptr<std::vector<uint32_t>> pixels;
+};
+
 // One window.
 struct Window {
   HWND handle = nullptr;
@@ -121,6 +151,14 @@ struct Window {
   LONG userData = 0;
   std::vector<Property> properties;
   WindowState state = WindowState::Creating;
+  // Painting: the surface of a top-level window, the update region in window
+  // coordinates and what the next BeginPaint still has to do.
+  Surface surface;
+  RectList update;
+  bool eraseNeeded = false;
+  bool frameNeeded = false;
+  bool internalPaint = false;
+  bool captionActive = false;  // the caption is drawn active (WM_NCACTIVATE)
 };
 
 // The window of a handle, or null with ERROR_INVALID_WINDOW_HANDLE. The shared pointer
@@ -130,6 +168,8 @@ std::shared_ptr<Window> FindWindowRecord(HWND handle);
 // The children of a window (top of the z-order first); the desktop's are the top-level
 // windows.
 std::vector<HWND> ChildList(HWND handle);
+// The parent of message-only windows (what HWND_MESSAGE stands for).
+HWND MessageRoot();
 // SendMessageA to one window: a direct call of its procedure.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -144,6 +184,63 @@ void BeforeDestroy(HWND handle);
 // A window that is being freed: its timers, posted messages, focus, activation, capture.
 void ForgetWindowQueue(HWND handle);
 void ForgetWindowFocus(HWND handle);
+// Painting (paint.cpp). After SetWindowPos changed a window: resizes its surface and
+// invalidates what it uncovered or what must be drawn again.
+void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags);
+// The window of the calling thread's that should get WM_PAINT now (parents before their
+// children), within the filter as PeekMessageA reads it; null when none.
+HWND FindPaintWindow(DWORD thread, HWND filter);
+// A WM_PAINT was taken from the queue: a request by RDW_INTERNALPAINT alone is done.
+void PaintRetrieved(HWND handle);
+// Default painting messages: WM_PAINT, WM_ERASEBKGND, WM_NCPAINT; false for others.
+bool DefaultPaintMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// Where the parts of a window's non-client area are, in window coordinates.
+struct NonClientLayout {
+  enum Kind { None, Thin, Dialog, Thick };
+  RECT window;
+  RECT client;
+  RECT inside;  // within the frame, below the caption
+  Kind frameKind;
+  int frameWidth;
+  bool hasCaption;
+  RECT caption;  // without the line below it
+  RECT sysMenu, close, maximize, minimize, help;  // empty when absent
+  RECT menu;                                     // the menu bar, empty when absent
+  RECT vscroll, hscroll;                         // the window scroll bars, empty when absent
+  bool minimizeEnabled, maximizeEnabled, maximized, minimized;
+  bool active, clientEdge, staticEdge, windowEdge;
+};
+NonClientLayout LayoutNonClient(HWND handle);
+// The defaults of hit testing, the cursor, mouse activation, non-client clicks and the
+// system commands; false for other messages (nonclient.cpp).
+bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// WM_NCACTIVATE's default: the caption drawn active or inactive at once; TRUE.
+LRESULT NonClientActivate(HWND handle, bool active);
+// Draws a window's non-client area: frame, caption and its buttons (nonclient.cpp).
+void PaintNonClient(HWND handle);
+// Draws a window scroll bar (bar: SB_HORZ 0, SB_VERT 1) into the non-client area; set by
+// the scroll bar code. Without one the place is filled with the scroll bar colour.
+using ScrollBarPainter = void (*)(HWND window, HDC dc, int bar, const RECT& place);
+void SetScrollBarPainter(ScrollBarPainter painter);
+// Draws an icon scaled into a rectangle (cursors.cpp).
+void DrawIconInto(HDC dc, const RECT& place, HICON icon);
+// The caret is hidden while a window paints and shown again after (caret.cpp).
+void HideCaretForPaint(HWND handle);
+void ShowCaretAfterPaint(HWND handle);
+// A window that is being freed takes its caret with it.
+void ForgetCaretOf(HWND handle);
+// The keyboard of the calling thread (messages.cpp): the character a key makes with a
+// state (-1 for none), and a key going down or up in the thread's state.
+int CharOfKeyWith(UINT key, const BYTE* state);
+void NoteKeyOfThread(UINT key, bool down);
+// Posts an input message with its screen point to the window's thread (null: the
+// calling thread's).
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point);
+// Activation by a mouse click (WA_CLICKACTIVE) (winpos.cpp).
+void ActivateByClick(HWND handle);
+// Wakes the threads that wait for messages (messages.cpp).
+void WakeQueues();
+
 // The default handling of the position and activation messages; false for others.
 bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 

@@ -23,6 +23,7 @@ struct WindowTable {
   std::vector<Slot> slots;
   std::vector<size_t> free;
   HWND desktop = nullptr;
+  HWND messageRoot = nullptr;  // the parent of message-only windows (HWND_MESSAGE)
   int cascade = 0;  // the next default position of a top-level window
 };
 
@@ -61,6 +62,14 @@ WindowTable* MakeTable() {
   desktop->state = WindowState::Alive;
   if (desktop->cls) ++desktop->cls->windows;
   table->desktop = AddRecord(*table, std::move(desktop));
+  // Message-only windows live under a window of their own, never shown or enumerated.
+  auto messageRoot = std::make_shared<Window>();
+  messageRoot->cls = FindClass(nullptr, "#32769", ERROR_CANNOT_FIND_WND_CLASS);
+  messageRoot->proc = messageRoot->cls ? messageRoot->cls->proc : nullptr;
+  messageRoot->style = WS_POPUP | WS_CLIPCHILDREN;
+  messageRoot->state = WindowState::Alive;
+  if (messageRoot->cls) ++messageRoot->cls->windows;
+  table->messageRoot = AddRecord(*table, std::move(messageRoot));
   return table;
 }
 
@@ -72,8 +81,11 @@ WindowTable& Windows() {
 // The top-level window at the root of a window's parent chain.
 HWND RootOf(HWND handle) {
   HWND desktop = Windows().desktop;
+  HWND messageRoot = Windows().messageRoot;
   std::shared_ptr<Window> window = FindWindowRecord(handle);
-  while (window && window->parent != nullptr && window->parent != desktop) window = FindWindowRecord(window->parent);
+  while (window && window->parent != nullptr && window->parent != desktop && window->parent != messageRoot) {
+    window = FindWindowRecord(window->parent);
+  }
   return window ? window->handle : nullptr;
 }
 
@@ -123,6 +135,7 @@ void FreeTree(HWND handle) {
   }
   for (HWND child : ChildrenOf(handle)) FreeTree(child);
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
+  ForgetCaretOf(handle);
   ForgetWindowQueue(handle);
   ForgetWindowFocus(handle);
 
@@ -206,6 +219,8 @@ ATOM PropertyAtom(LPCSTR name, bool add) {
 
 std::vector<HWND> ChildList(HWND handle) { return ChildrenOf(handle); }
 
+HWND MessageRoot() { return Windows().messageRoot; }
+
 std::shared_ptr<Window> FindWindowRecord(HWND handle) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
@@ -259,7 +274,9 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         SetLastError(ERROR_TLW_WITH_WSCHILD);
         return nullptr;
       }
-      parentRecord = FindWindowRecord(parent);
+      parentRecord = FindWindowRecord(parent == HWND_MESSAGE ? Windows().messageRoot : parent);
+    } else if (parent == HWND_MESSAGE) {
+      parentRecord = FindWindowRecord(Windows().messageRoot);
     } else {
       if (parent != nullptr && parent != desktop) {
         owner = RootOf(parent);
@@ -371,7 +388,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND window) {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> record = FindWindowRecord(window);
     if (!record) return FALSE;
-    if (window == Windows().desktop) {
+    if (window == Windows().desktop || window == Windows().messageRoot) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
@@ -404,6 +421,8 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam,
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT positionResult = 0;
   if (DefaultPositionMessage(window, message, wParam, lParam, positionResult)) return positionResult;
+  if (DefaultPaintMessage(window, message, wParam, lParam, positionResult)) return positionResult;
+  if (DefaultNonClientMessage(window, message, wParam, lParam, positionResult)) return positionResult;
   switch (message) {
     case WM_NCCREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -654,14 +673,4 @@ WINBASEAPI HANDLE WINAPI RemovePropA(HWND window, LPCSTR name) {
   }
   if (removed.ownsAtom) GlobalDeleteAtom(removed.atom);
   return removed.data;
-}
-
-// A window's context is, for now, a context of the whole display like the screen's.
-WINBASEAPI HDC WINAPI GetDC(HWND window) {
-  if (window != nullptr && !FindWindowRecord(window)) return nullptr;
-  return vrplat::gdi::CreateWindowDC(window);
-}
-
-WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
-  return vrplat::gdi::ReleaseWindowDC(window, dc) ? 1 : 0;
 }

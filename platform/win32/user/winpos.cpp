@@ -5,7 +5,9 @@
 // Window and client rectangles are kept in the parent's client coordinates; the
 // desktop's client area is the screen. Focus, activation and capture are kept for the
 // process as a whole.
+#include <algorithm>
 #include <cstring>
+#include "platform/win32/user/menubar.h"
 #include "platform/win32/user/userinternal.h"
 #include "win32/sysinfo.h"
 
@@ -128,7 +130,7 @@ void Reorder(HWND handle, HWND after) {
   list.insert(list.begin() + static_cast<long>(position), handle);
 }
 
-void Activate(HWND handle, bool bringToTop);
+void Activate(HWND handle, bool bringToTop, WORD how = WA_ACTIVE);
 
 WORD SizeKind(DWORD style) {
   if (style & WS_MINIMIZE) return SIZE_MINIMIZED;
@@ -204,6 +206,7 @@ BOOL Position(HWND handle, HWND after, int x, int y, int cx, int cy, UINT flags)
     if (pos.flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
     if (pos.flags & SWP_HIDEWINDOW) window->style &= ~DWORD(WS_VISIBLE);
   }
+  WindowPositionChanged(handle, oldRect, oldClient, (style & WS_VISIBLE) != 0, pos.flags);
   if (!(pos.flags & SWP_NOZORDER)) Reorder(handle, pos.hwndInsertAfter);
   if (!(pos.flags & SWP_NOACTIVATE) && !(pos.flags & SWP_HIDEWINDOW) && IsWindowVisible(handle)) {
     Activate(handle, false);
@@ -361,7 +364,7 @@ void SendActivateApp(BOOL active) {
 
 // Makes a top-level window (or none) the active one, with WM_NCACTIVATE and WM_ACTIVATE to
 // the window losing it and the window gaining it.
-void Activate(HWND handle, bool bringToTop) {
+void Activate(HWND handle, bool bringToTop, WORD how) {
   HWND old = Input().active;
   if (old == handle) return;
   if (handle != nullptr && bringToTop) {
@@ -378,12 +381,14 @@ void Activate(HWND handle, bool bringToTop) {
   if ((old == nullptr) != (handle == nullptr)) SendActivateApp(handle != nullptr);
   if (handle != nullptr && IsWindow(handle) && Input().active == handle) {
     SendMessageA(handle, WM_NCACTIVATE, TRUE, 0);
-    SendMessageA(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(handle) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+    SendMessageA(handle, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(handle) ? 1 : 0), reinterpret_cast<LPARAM>(old));
   }
   if (handle == nullptr && Input().focus != nullptr) SetFocus(nullptr);
 }
 
 }  // namespace
+
+void ActivateByClick(HWND handle) { Activate(handle, true, WA_CLICKACTIVE); }
 
 void SendGetMinMaxInfo(HWND handle, MINMAXINFO& info) {
   info = MINMAXINFO{};
@@ -488,6 +493,9 @@ bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
         r.top += b.top;
         r.right -= b.right;
         r.bottom -= b.bottom;
+        // The menu bar's height depends on its items and the width they wrap at.
+        RECT frame = Borders(window->style & ~DWORD(WS_VSCROLL | WS_HSCROLL), window->exStyle & ~DWORD(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
+        r.top += MenuBarHeight(handle, (r.right + b.right - frame.right) - (r.left - b.left + frame.left));
         if (r.right < r.left) r.right = r.left;
         if (r.bottom < r.top) r.bottom = r.top;
       }
@@ -508,7 +516,7 @@ bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
       return true;
     }
     case WM_NCACTIVATE:
-      result = TRUE;
+      result = NonClientActivate(handle, wParam != FALSE);
       return true;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(handle);
@@ -764,6 +772,7 @@ WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM 
 // The class is a name or an atom; names compare without case; null matches any.
 WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName) {
   if (parent == nullptr) parent = GetDesktopWindow();
+  if (parent == HWND_MESSAGE) parent = MessageRoot();
   if (!Rec(parent)) return nullptr;
   ATOM atom = 0;
   if (className != nullptr) {
@@ -841,7 +850,7 @@ WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
       return record->parent;
     case GA_ROOT:
     case GA_ROOTOWNER: {
-      while (record->parent != desktop) {
+      while (record->parent != desktop && record->parent != MessageRoot()) {
         Record up = Rec(record->parent);
         if (!up) break;
         record = up;
@@ -925,6 +934,7 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
 WINBASEAPI HWND WINAPI SetParent(HWND window, HWND parent) {
   HWND desktop = GetDesktopWindow();
   if (parent == nullptr) parent = desktop;
+  if (parent == HWND_MESSAGE) parent = MessageRoot();
   Record record = Rec(window);
   Record newParent = Rec(parent);
   if (!record || !newParent) return nullptr;
@@ -1039,3 +1049,98 @@ WINBASEAPI BOOL WINAPI ReleaseCapture(void) {
 }
 
 WINBASEAPI HWND WINAPI GetCapture(void) { return Input().capture; }
+
+// ---------------------------------------------------------------------------------------
+// Deferred positions: collected, then applied in the order given.
+
+namespace {
+struct DeferredPositions {
+  std::vector<WINDOWPOS> positions;
+};
+std::mutex deferMutex;
+std::vector<std::unique_ptr<DeferredPositions>>& DeferTable() {
+  static auto* table = new std::vector<std::unique_ptr<DeferredPositions>>;  // lives as long as the process
+  return *table;
+}
+// The list of a handle, or null with ERROR_INVALID_HANDLE. Call with deferMutex held.
+DeferredPositions* FindDeferred(HDWP handle) {
+  for (auto& entry : DeferTable()) {
+    if (reinterpret_cast<HDWP>(entry.get()) == handle) return entry.get();
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+void FreeDeferred(HDWP handle) {
+  auto& table = DeferTable();
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    if (reinterpret_cast<HDWP>(it->get()) == handle) {
+      table.erase(it);
+      return;
+    }
+  }
+}
+}  // namespace
+
+WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count) {
+  if (count < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(deferMutex);
+  auto list = std::make_unique<DeferredPositions>();
+  list->positions.reserve(static_cast<size_t>(std::min(count, 64)));
+  HDWP handle = reinterpret_cast<HDWP>(list.get());
+  DeferTable().push_back(std::move(list));
+  return handle;
+}
+
+// A second position for the same window replaces the parts the new flags give. On a bad
+// window the whole list is given up (freed) and null returned, as Windows does.
+WINBASEAPI HDWP WINAPI DeferWindowPos(HDWP handle, HWND window, HWND insertAfter, int x, int y, int cx, int cy,
+                                      UINT flags) {
+  std::lock_guard<std::mutex> guard(deferMutex);
+  DeferredPositions* list = FindDeferred(handle);
+  if (list == nullptr) return nullptr;
+  if (!Rec(window) || window == GetDesktopWindow()) {
+    FreeDeferred(handle);
+    return nullptr;
+  }
+  for (WINDOWPOS& pos : list->positions) {
+    if (pos.hwnd != window) continue;
+    if (!(flags & SWP_NOMOVE)) {
+      pos.x = x;
+      pos.y = y;
+      pos.flags &= ~UINT(SWP_NOMOVE);
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      pos.cx = cx;
+      pos.cy = cy;
+      pos.flags &= ~UINT(SWP_NOSIZE);
+    }
+    if (!(flags & SWP_NOZORDER)) {
+      pos.hwndInsertAfter = insertAfter;
+      pos.flags &= ~UINT(SWP_NOZORDER);
+    }
+    pos.flags |= flags & ~UINT(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    return handle;
+  }
+  list->positions.push_back(WINDOWPOS{window, insertAfter, x, y, cx, cy, flags});
+  return handle;
+}
+
+WINBASEAPI BOOL WINAPI EndDeferWindowPos(HDWP handle) {
+  std::vector<WINDOWPOS> positions;
+  {
+    std::lock_guard<std::mutex> guard(deferMutex);
+    DeferredPositions* list = FindDeferred(handle);
+    if (list == nullptr) return FALSE;
+    positions.swap(list->positions);
+    FreeDeferred(handle);
+  }
+  BOOL all = TRUE;
+  for (const WINDOWPOS& pos : positions) {
+    if (!IsWindow(pos.hwnd)) continue;  // destroyed meanwhile
+    if (!Position(pos.hwnd, pos.hwndInsertAfter, pos.x, pos.y, pos.cx, pos.cy, pos.flags)) all = FALSE;
+  }
+  return all;
+}

@@ -1,5 +1,7 @@
 // Edges, focus rectangles and control frames in the system colours.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include "platform/win32/gdi/tests/canvas.h"
 
 using namespace gditest;
@@ -71,7 +73,74 @@ TEST_F(Edges, RaisedSunkenAndTheirFlags) {
   ASSERT_TRUE(DrawEdge(canvas.dc, &r, EDGE_SUNKEN, BF_RECT | BF_MONO));
   EXPECT_EQ(canvas.At(7, 5), kBlack);
   EXPECT_FALSE(DrawEdge(canvas.dc, nullptr, EDGE_SUNKEN, BF_RECT));
-  EXPECT_FALSE(DrawEdge(canvas.dc, &r, EDGE_SUNKEN, BF_DIAGONAL_ENDTOPRIGHT));
+}
+
+// Every ring colour told apart: highlight H, light L, face F, shadow S, dark shadow D,
+// frame K, window W; '.' is the untouched background.
+DWORD WINAPI Distinct(int index) {
+  switch (index) {
+    case 20: return RGB(255, 255, 255);
+    case 22: return RGB(230, 230, 230);
+    case 16: return RGB(128, 128, 128);
+    case 21: return RGB(64, 64, 64);
+    case 6: return RGB(0, 0, 0);
+    case 5: return RGB(250, 250, 200);
+    default: return RGB(212, 208, 200);
+  }
+}
+
+std::string Letters(const Canvas& canvas) {
+  std::string out;
+  for (int y = 0; y < canvas.h; ++y) {
+    for (int x = 0; x < canvas.w; ++x) {
+      switch (canvas.At(x, y)) {
+        case RGB(255, 255, 255): out += 'H'; break;
+        case RGB(230, 230, 230): out += 'L'; break;
+        case RGB(212, 208, 200): out += 'F'; break;
+        case RGB(128, 128, 128): out += 'S'; break;
+        case RGB(64, 64, 64): out += 'D'; break;
+        case RGB(0, 0, 0): out += 'K'; break;
+        case RGB(250, 250, 200): out += 'W'; break;
+        default: out += '.'; break;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+TEST_F(Edges, DiagonalEdgesRunFromCornerToCorner) {
+  vrplat::gdi::SetSystemColourSource(&Distinct);
+  struct Case {
+    UINT edge, flags;
+    std::string picture;
+  } cases[] = {
+      // Upwards: the top-left colours, rings towards the lower right.
+      {EDGE_RAISED, BF_DIAGONAL_ENDTOPRIGHT | BF_MIDDLE,
+       Rows({".....L", "....LH", "...LHF", "..LHFF", ".LHFFF", "LHFFFF"})},
+      {EDGE_SUNKEN, BF_DIAGONAL_ENDTOPLEFT,
+       Rows({"SD....", ".SD...", "..SD..", "...SD.", "....SD", ".....S"})},
+      // Downwards: the bottom-right colours, rings towards the upper left.
+      {EDGE_RAISED, BF_DIAGONAL_ENDBOTTOMLEFT | BF_MIDDLE,
+       Rows({"FFFFSD", "FFFSD.", "FFSD..", "FSD...", "SD....", "D....."})},
+      {EDGE_SUNKEN, BF_DIAGONAL_ENDBOTTOMRIGHT | BF_SOFT,
+       Rows({"H.....", "LH....", ".LH...", "..LH..", "...LH.", "....LH"})},
+      {EDGE_ETCHED, BF_DIAGONAL_ENDTOPRIGHT | BF_MONO,
+       Rows({".....K", "....KW", "...KW.", "..KW..", ".KW...", "KW...."})},
+      // One border only, on a rectangle wider than high: a stepped line between the corners.
+      {BDR_RAISEDOUTER, BF_DIAGONAL_ENDBOTTOMRIGHT, Rows({"DD......", "..DD....", "....DD..", "......DD"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edge << " flags " << std::hex << c.flags);
+    int rows = int(std::count(c.picture.begin(), c.picture.end(), '\n'));
+    int cols = int(c.picture.find('\n'));
+    Canvas canvas(cols, rows);
+    for (int i = 0; i < cols * rows; ++i) canvas.pixels[i] = 0x000000FF;  // blue: untouched
+    RECT r{0, 0, cols, rows};
+    ASSERT_TRUE(DrawEdge(canvas.dc, &r, c.edge, c.flags | BF_ADJUST));
+    EXPECT_EQ(Letters(canvas), c.picture);
+    EXPECT_EQ(r.right, cols);  // a diagonal leaves the rectangle as it is
+  }
 }
 
 TEST_F(Edges, FocusRectTwiceRestores) {

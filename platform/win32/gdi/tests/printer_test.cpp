@@ -1,6 +1,7 @@
 // Printer contexts: the page they report, the document and page calls in order, and the
 // page pictures they keep.
 #include <gtest/gtest.h>
+#include <vector>
 #include "win32/gdisurface.h"
 
 namespace {
@@ -86,6 +87,48 @@ TEST(Printer, DocumentsRecordTheirPages) {
   HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   EXPECT_EQ(StartDocA(screen, &info), SP_ERROR);
   DeleteDC(screen);
+  DeleteDC(dc);
+}
+
+// Device-independent pictures land on the page at the printer's scale: SetDIBitsToDevice
+// one picture pixel to a printer pixel, StretchDIBits to its logical rectangle.
+TEST(Printer, PicturesTakeThePrintersScale) {
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Pictures", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  // 40 by 20, top-down: red on the left half, blue on the right.
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  header.bmiHeader.biWidth = 40;
+  header.bmiHeader.biHeight = -20;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  std::vector<uint32_t> bits(40 * 20);
+  for (int i = 0; i < 40 * 20; ++i) bits[size_t(i)] = (i % 40) < 20 ? 0x00FF0000u : 0x000000FFu;
+  EXPECT_EQ(SetDIBitsToDevice(dc, 600, 600, 40, 20, 0, 0, 0, 20, bits.data(), &header, DIB_RGB_COLORS), 20);
+  // Half an inch square at two inches across, from 4 by 4 source pixels (the left half red).
+  SetMapMode(dc, MM_LOENGLISH);
+  header.bmiHeader.biWidth = 4;
+  header.bmiHeader.biHeight = -4;
+  std::vector<uint32_t> small(16);
+  for (int i = 0; i < 16; ++i) small[size_t(i)] = (i % 4) < 2 ? 0x00FF0000u : 0x000000FFu;
+  EXPECT_EQ(StretchDIBits(dc, 200, 0, 50, -50, 0, 0, 4, 4, small.data(), &header, DIB_RGB_COLORS, SRCCOPY), 4);
+  ASSERT_GT(EndDoc(dc), 0);
+  vrplat::gdi::PrintedPage page;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, page));
+  auto at = [&](int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] & 0x00FFFFFF; };
+  // 600 printer pixels are 150 picture pixels; 40 by 20 of them are 10 by 5.
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  } probes[] = {{150, 150, 0xFF0000}, {154, 154, 0xFF0000}, {155, 150, 0x0000FF}, {159, 154, 0x0000FF},
+                {160, 150, 0xFFFFFF}, {150, 155, 0xFFFFFF}, {149, 150, 0xFFFFFF},
+                // Two inches are 300 picture pixels, half an inch 75 of them.
+                {300, 0, 0xFF0000}, {337, 74, 0xFF0000}, {338, 0, 0x0000FF}, {374, 74, 0x0000FF},
+                {375, 0, 0xFFFFFF}, {300, 75, 0xFFFFFF}, {299, 0, 0xFFFFFF}};
+  for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
   DeleteDC(dc);
 }
 

@@ -1,6 +1,7 @@
 // Shapes: wide and inside-frame pens, exact ellipses, arcs, chords and pies, several
 // polygons at once, flood fills and scrolling with the area it leaves to repaint.
 #include <gtest/gtest.h>
+#include <vector>
 #include <array>
 #include "platform/win32/gdi/tests/canvas.h"
 
@@ -165,6 +166,39 @@ TEST(Shapes, ArcsChordsAndPies) {
   GetCurrentPositionEx(canvas.dc, &at);
   EXPECT_EQ(at.x, 10);
   EXPECT_EQ(at.y, 0);
+}
+
+// The ends of arcs, chords and pies: where the rays from the box's centre through the
+// given points cut the ellipse, with the radial and chord lines drawn to those pixels.
+TEST(Shapes, ArcEndPointsAndRadialLines) {
+  Canvas canvas(21, 21);
+  SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+  struct Case {
+    int kind;  // 0 Arc, 1 Chord, 2 Pie
+    int xs, ys, xe, ye;
+    std::vector<POINT> black, white;
+  } cases[] = {
+      // The ray to the right and the ray up: the end pixels at the right and at the top.
+      {0, 21, 10, 10, 0, {{20, 10}, {10, 0}, {17, 3}}, {{10, 20}, {0, 10}, {10, 10}, {15, 5}}},
+      {1, 21, 10, 10, 0, {{20, 10}, {10, 0}, {15, 5}, {13, 3}}, {{10, 10}, {12, 8}, {10, 20}}},
+      {2, 21, 10, 10, 0, {{20, 10}, {10, 0}, {10, 10}, {15, 10}, {10, 5}}, {{5, 10}, {10, 15}, {15, 5}, {12, 8}}},
+      // The ray through (21, 0) (from pixel centre to pixel centre) cuts the circle through
+      // the outline's pixel centres at (17.90, 3.77): outline pixel (17, 3) is the nearest,
+      // and the radial line runs from the centre pixel to it.
+      {2, 21, 0, 10, 0, {{17, 3}, {14, 6}, {12, 8}, {10, 10}, {10, 5}}, {{18, 3}, {14, 7}, {15, 10}, {19, 10}}},
+      // The points need not lie on the ellipse: far out along the same rays.
+      {2, 1000, 10, 10, -500, {{20, 10}, {10, 0}, {10, 10}}, {{5, 10}, {10, 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " from " << c.xs << "," << c.ys);
+    canvas.Clear();
+    BOOL ok = c.kind == 0   ? Arc(canvas.dc, 0, 0, 21, 21, c.xs, c.ys, c.xe, c.ye)
+              : c.kind == 1 ? Chord(canvas.dc, 0, 0, 21, 21, c.xs, c.ys, c.xe, c.ye)
+                            : Pie(canvas.dc, 0, 0, 21, 21, c.xs, c.ys, c.xe, c.ye);
+    ASSERT_TRUE(ok);
+    for (const POINT& p : c.black) EXPECT_EQ(canvas.At(p.x, p.y), kBlack) << p.x << "," << p.y << "\n" << canvas.Picture();
+    for (const POINT& p : c.white) EXPECT_EQ(canvas.At(p.x, p.y), kWhite) << p.x << "," << p.y << "\n" << canvas.Picture();
+  }
 }
 
 TEST(Shapes, PolyPolygonsPolyPolylinesAndBeziers) {

@@ -381,6 +381,42 @@ WINBASEAPI BOOL WINAPI InSendMessage(void);
 // Waits until the thread's queue has a message (a due timer counts).
 WINBASEAPI BOOL WINAPI WaitMessage(void);
 WINBASEAPI DWORD WINAPI GetMessageTime(void);
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY | QS_SENDMESSAGE)
+#define MWMO_WAITALL 0x0001
+#define MWMO_ALERTABLE 0x0002
+#define MWMO_INPUTAVAILABLE 0x0004
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000L
+#endif
+#ifndef WAIT_TIMEOUT
+#define WAIT_TIMEOUT 258L
+#endif
+#ifndef WAIT_FAILED
+#define WAIT_FAILED 0xFFFFFFFFUL
+#endif
+#ifndef INFINITE
+#define INFINITE 0xFFFFFFFFUL
+#endif
+// High word: the QS_* kinds of message in the queue; low word: those new since the last call.
+WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags);
+// Whether mouse button or key input waits in the queue.
+WINBASEAPI BOOL WINAPI GetInputState(void);
+WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                                  DWORD wakeMask);
+WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD ms, DWORD wakeMask,
+                                                    DWORD flags);
 WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
 
@@ -422,6 +458,313 @@ WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
 WINBASEAPI SHORT WINAPI GetKeyState(int key);
 WINBASEAPI BOOL WINAPI GetKeyboardState(PBYTE state);
 WINBASEAPI BOOL WINAPI SetKeyboardState(PBYTE state);
+
+// ---------------------------------------------------------------------------------------
+// The caret. It is hidden when made: ShowCaret shows it; hiding and showing count. A
+// bitmap of (HBITMAP)1 makes a grey caret, null a solid one.
+
+WINBASEAPI BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+WINBASEAPI BOOL WINAPI DestroyCaret(void);
+WINBASEAPI BOOL WINAPI HideCaret(HWND window);
+WINBASEAPI BOOL WINAPI ShowCaret(HWND window);
+WINBASEAPI BOOL WINAPI SetCaretPos(int x, int y);
+WINBASEAPI BOOL WINAPI GetCaretPos(LPPOINT point);
+WINBASEAPI UINT WINAPI GetCaretBlinkTime(void);
+WINBASEAPI BOOL WINAPI SetCaretBlinkTime(UINT ms);
+
+// ---------------------------------------------------------------------------------------
+// The clipboard, shared by the processes of the system. Data are global memory handles
+// (drawing objects for CF_BITMAP and CF_PALETTE) that the clipboard owns once set.
+
+#ifndef ERROR_NOT_FOUND
+#define ERROR_NOT_FOUND 1168L
+#endif
+#ifndef ERROR_CLIPBOARD_NOT_OPEN
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#endif
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_SYLK 4
+#define CF_DIF 5
+#define CF_TIFF 6
+#define CF_OEMTEXT 7
+#define CF_DIB 8
+#define CF_PALETTE 9
+#define CF_PENDATA 10
+#define CF_RIFF 11
+#define CF_WAVE 12
+#define CF_UNICODETEXT 13
+#define CF_ENHMETAFILE 14
+#define CF_HDROP 15
+#define CF_LOCALE 16
+#define CF_DIBV5 17
+#define CF_OWNERDISPLAY 0x0080
+#define CF_DSPTEXT 0x0081
+#define CF_DSPBITMAP 0x0082
+#define CF_PRIVATEFIRST 0x0200
+#define CF_PRIVATELAST 0x02FF
+#define CF_GDIOBJFIRST 0x0300
+#define CF_GDIOBJLAST 0x03FF
+#define WM_RENDERFORMAT 0x0305
+#define WM_RENDERALLFORMATS 0x0306
+#define WM_DESTROYCLIPBOARD 0x0307
+#define WM_DRAWCLIPBOARD 0x0308
+#define WM_CHANGECBCHAIN 0x030D
+
+WINBASEAPI BOOL WINAPI OpenClipboard(HWND window);
+WINBASEAPI BOOL WINAPI CloseClipboard(void);
+WINBASEAPI BOOL WINAPI EmptyClipboard(void);
+WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data);
+WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format);
+WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+WINBASEAPI int WINAPI CountClipboardFormats(void);
+WINBASEAPI UINT WINAPI EnumClipboardFormats(UINT format);
+WINBASEAPI UINT WINAPI RegisterClipboardFormatA(LPCSTR name);
+WINBASEAPI int WINAPI GetClipboardFormatNameA(UINT format, LPSTR buffer, int size);
+WINBASEAPI HWND WINAPI GetClipboardOwner(void);
+WINBASEAPI HWND WINAPI GetOpenClipboardWindow(void);
+WINBASEAPI DWORD WINAPI GetClipboardSequenceNumber(void);
+WINBASEAPI HWND WINAPI SetClipboardViewer(HWND window);
+WINBASEAPI HWND WINAPI GetClipboardViewer(void);
+WINBASEAPI BOOL WINAPI ChangeClipboardChain(HWND remove, HWND next);
+
+// ---------------------------------------------------------------------------------------
+// Rectangles.
+
+WINBASEAPI BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI SetRectEmpty(LPRECT rect);
+WINBASEAPI BOOL WINAPI CopyRect(LPRECT to, const RECT* from);
+WINBASEAPI BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy);
+WINBASEAPI BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
+WINBASEAPI BOOL WINAPI IsRectEmpty(const RECT* rect);
+WINBASEAPI BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
+WINBASEAPI BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+WINBASEAPI BOOL WINAPI IntersectRect(LPRECT out, const RECT* a, const RECT* b);
+WINBASEAPI BOOL WINAPI UnionRect(LPRECT out, const RECT* a, const RECT* b);
+WINBASEAPI BOOL WINAPI SubtractRect(LPRECT out, const RECT* a, const RECT* b);
+
+// ---------------------------------------------------------------------------------------
+// Input: mouse and keyboard messages, hit testing, key maps of the US layout.
+
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_NCRBUTTONDBLCLK 0x00A6
+#define WM_NCMBUTTONDOWN 0x00A7
+#define WM_NCMBUTTONUP 0x00A8
+#define WM_NCMBUTTONDBLCLK 0x00A9
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#define WM_MOUSEWHEEL 0x020A
+#define WM_ENTERSIZEMOVE 0x0231
+#define WM_EXITSIZEMOVE 0x0232
+#define WM_SIZING 0x0214
+#define WM_MOVING 0x0216
+
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+// WM_NCHITTEST answers.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTREDUCE HTMINBUTTON
+#define HTZOOM HTMAXBUTTON
+#define HTCLOSE 20
+#define HTHELP 21
+
+// WM_MOUSEACTIVATE answers.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+// WM_SYSCOMMAND commands (the low four bits are the system's own).
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_NEXTWINDOW 0xF040
+#define SC_PREVWINDOW 0xF050
+#define SC_CLOSE 0xF060
+#define SC_VSCROLL 0xF070
+#define SC_HSCROLL 0xF080
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+#define SC_TASKLIST 0xF130
+#define SC_CONTEXTHELP 0xF180
+#define SC_ICON SC_MINIMIZE
+#define SC_ZOOM SC_MAXIMIZE
+
+// WM_SIZING edges.
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_CLEAR 0x0C
+#define VK_PAUSE 0x13
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_SELECT 0x29
+#define VK_PRINT 0x2A
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_HELP 0x2F
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_SEPARATOR 0x6C
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+
+// Bits of the high word of a key message's lParam.
+#define KF_EXTENDED 0x0100
+#define KF_DLGMODE 0x0800
+#define KF_MENUMODE 0x1000
+#define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
+
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
+
+#define KEYEVENTF_EXTENDEDKEY 0x0001
+#define KEYEVENTF_KEYUP 0x0002
+#define KEYEVENTF_UNICODE 0x0004
+#define KEYEVENTF_SCANCODE 0x0008
+#define MOUSEEVENTF_MOVE 0x0001
+#define MOUSEEVENTF_LEFTDOWN 0x0002
+#define MOUSEEVENTF_LEFTUP 0x0004
+#define MOUSEEVENTF_RIGHTDOWN 0x0008
+#define MOUSEEVENTF_RIGHTUP 0x0010
+#define MOUSEEVENTF_MIDDLEDOWN 0x0020
+#define MOUSEEVENTF_MIDDLEUP 0x0040
+#define MOUSEEVENTF_WHEEL 0x0800
+#define MOUSEEVENTF_ABSOLUTE 0x8000
+#define INPUT_MOUSE 0
+#define INPUT_KEYBOARD 1
+#define INPUT_HARDWARE 2
+
+typedef struct tagMOUSEINPUT {
+  LONG dx;
+  LONG dy;
+  DWORD mouseData;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+} MOUSEINPUT;
+typedef struct tagKEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+} KEYBDINPUT;
+typedef struct tagHARDWAREINPUT {
+  DWORD uMsg;
+  WORD wParamL;
+  WORD wParamH;
+} HARDWAREINPUT;
+typedef struct tagINPUT {
+  DWORD type;
+  union {
+    MOUSEINPUT mi;
+    KEYBDINPUT ki;
+    HARDWAREINPUT hi;
+  };
+} INPUT, *PINPUT, *LPINPUT;
+static_assert(sizeof(MOUSEINPUT) == 24 && sizeof(KEYBDINPUT) == 16 && sizeof(INPUT) == 28 &&
+                  offsetof(INPUT, ki) == 4,
+              "INPUT layout");
+
+WINBASEAPI SHORT WINAPI GetAsyncKeyState(int key);
+WINBASEAPI UINT WINAPI MapVirtualKeyA(UINT code, UINT type);
+WINBASEAPI int WINAPI GetKeyNameTextA(LONG lParam, LPSTR buffer, int size);
+// Low byte: the virtual key; high byte: 1 shift, 2 control, 4 alt. -1 for none.
+WINBASEAPI SHORT WINAPI VkKeyScanA(CHAR ch);
+WINBASEAPI int WINAPI ToAscii(UINT key, UINT scanCode, const BYTE* keyState, LPWORD chars, UINT flags);
+WINBASEAPI VOID WINAPI keybd_event(BYTE key, BYTE scan, DWORD flags, ULONG_PTR extra);
+WINBASEAPI VOID WINAPI mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR extra);
+WINBASEAPI UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
+WINBASEAPI BOOL WINAPI GetCursorPos(LPPOINT point);
+WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y);
+// A null rectangle frees the cursor.
+WINBASEAPI BOOL WINAPI ClipCursor(const RECT* rect);
+WINBASEAPI BOOL WINAPI GetClipCursor(LPRECT rect);
+WINBASEAPI UINT WINAPI GetDoubleClickTime(void);
+WINBASEAPI BOOL WINAPI SetDoubleClickTime(UINT ms);
+// The screen position of the last message retrieved (x low word, y high word).
+WINBASEAPI DWORD WINAPI GetMessagePos(void);
+WINBASEAPI HCURSOR WINAPI SetCursor(HCURSOR cursor);
+WINBASEAPI HCURSOR WINAPI GetCursor(void);
+// The display counter: the cursor shows while it is >= 0.
+WINBASEAPI int WINAPI ShowCursor(BOOL show);
+WINBASEAPI BOOL WINAPI DragDetect(HWND window, POINT point);
 
 // ---------------------------------------------------------------------------------------
 // Window position, size, state and z-order.
@@ -541,6 +884,12 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND window, LPARAM lParam);
 WINBASEAPI BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
                                     UINT flags);
 WINBASEAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Positions collected and applied together by EndDeferWindowPos.
+typedef HANDLE HDWP;
+WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count);
+WINBASEAPI HDWP WINAPI DeferWindowPos(HDWP positions, HWND window, HWND insertAfter, int x, int y, int cx, int cy,
+                                      UINT flags);
+WINBASEAPI BOOL WINAPI EndDeferWindowPos(HDWP positions);
 // Returns whether the window was visible before.
 WINBASEAPI BOOL WINAPI ShowWindow(HWND window, int command);
 WINBASEAPI BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
@@ -772,10 +1121,93 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type);
 
 // ---------------------------------------------------------------------------------------
-// Display contexts of windows: GetDC(NULL) is the whole screen.
+// Painting. Every top-level window (and the screen) has a 32-bit surface of its size;
+// child windows draw into their top-level window's surface, clipped to themselves. Each
+// window has an update region; WM_PAINT comes from the queue when nothing else is there.
 
+#define WM_SYNCPAINT 0x0088
+#define WM_PRINT 0x0317
+#define WM_PRINTCLIENT 0x0318
+
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;  // the background still needs erasing (WM_ERASEBKGND answered 0)
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
+static_assert(sizeof(PAINTSTRUCT) == 64 && offsetof(PAINTSTRUCT, rcPaint) == 8 &&
+                  offsetof(PAINTSTRUCT, fRestore) == 24,
+              "PAINTSTRUCT layout");
+
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+
+#define DCX_WINDOW 0x00000001L
+#define DCX_CACHE 0x00000002L
+#define DCX_NORESETATTRS 0x00000004L
+#define DCX_CLIPCHILDREN 0x00000008L
+#define DCX_CLIPSIBLINGS 0x00000010L
+#define DCX_PARENTCLIP 0x00000020L
+#define DCX_EXCLUDERGN 0x00000040L
+#define DCX_INTERSECTRGN 0x00000080L
+#define DCX_EXCLUDEUPDATE 0x00000100L
+#define DCX_INTERSECTUPDATE 0x00000200L
+#define DCX_LOCKWINDOWUPDATE 0x00000400L
+#define DCX_VALIDATE 0x00200000L
+
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+#define SW_SMOOTHSCROLL 0x0010
+
+// Region kinds that ScrollWindowEx answers (the drawing layer's region calls use them too).
+#ifndef ERROR
+#define ERROR 0
+#endif
+#ifndef NULLREGION
+#define NULLREGION 1
+#endif
+#ifndef SIMPLEREGION
+#define SIMPLEREGION 2
+#endif
+#ifndef COMPLEXREGION
+#define COMPLEXREGION 3
+#endif
+
+// GetDC(NULL) is the whole screen. A window's context draws into its client area, minus
+// its children with WS_CLIPCHILDREN and minus the siblings above it with WS_CLIPSIBLINGS.
 WINBASEAPI HDC WINAPI GetDC(HWND window);
+WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags);
+WINBASEAPI HDC WINAPI GetWindowDC(HWND window);
 WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc);
+WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
+WINBASEAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+// Rectangles are in client coordinates; null stands for the whole client area.
+WINBASEAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+WINBASEAPI BOOL WINAPI ValidateRect(HWND window, const RECT* rect);
+WINBASEAPI BOOL WINAPI InvalidateRgn(HWND window, HRGN region, BOOL erase);
+WINBASEAPI BOOL WINAPI ValidateRgn(HWND window, HRGN region);
+// Whether the update region is not empty; with `erase` a pending erase is done first.
+WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+WINBASEAPI int WINAPI GetUpdateRgn(HWND window, HRGN region, BOOL erase);
+WINBASEAPI BOOL WINAPI UpdateWindow(HWND window);
+WINBASEAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
+WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip,
+                                     HRGN update, LPRECT updateRect, UINT flags);
+WINBASEAPI BOOL WINAPI ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
+WINBASEAPI HWND WINAPI WindowFromDC(HDC dc);
 
 
 // ---------------------------------------------------------------------------------------
@@ -807,6 +1239,64 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc);
 // ERROR_RESOURCE_NAME_NOT_FOUND for an unknown id.
 WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
+
+#ifndef ERROR_INVALID_CURSOR_HANDLE
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#endif
+#ifndef ERROR_INVALID_DATA
+#define ERROR_INVALID_DATA 13L
+#endif
+
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+static_assert(sizeof(ICONINFO) == 20 && offsetof(ICONINFO, hbmMask) == 12, "ICONINFO layout");
+
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_COLOR 0x00000002
+#define LR_LOADFROMFILE 0x00000010
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_VGACOLOR 0x00000080
+#define LR_LOADMAP3DCOLORS 0x00001000
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+
+// Icons and cursors of a module are its RT_GROUP_ICON / RT_GROUP_CURSOR resources (the
+// image nearest the system size); those loaded by LoadIconA, LoadCursorA and LR_SHARED are
+// shared and never freed. Files are .ico, .cur and .bmp (LR_LOADFROMFILE, DOS paths).
+WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name);
+WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+WINBASEAPI HICON WINAPI CreateIconFromResource(PBYTE bits, DWORD size, BOOL icon, DWORD version);
+WINBASEAPI HICON WINAPI CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int cx, int cy,
+                                                 UINT flags);
+WINBASEAPI int WINAPI LookupIconIdFromDirectoryEx(PBYTE dir, BOOL icon, int cx, int cy, UINT flags);
+WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info);
+WINBASEAPI HICON WINAPI CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel,
+                                   const BYTE* andBits, const BYTE* xorBits);
+WINBASEAPI HCURSOR WINAPI CreateCursor(HINSTANCE instance, int xHotspot, int yHotspot, int width, int height,
+                                       const void* andPlane, const void* xorPlane);
+// The bitmaps returned are the caller's to delete.
+WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
+WINBASEAPI HICON WINAPI CopyIcon(HICON icon);
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon);
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
+WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
+                                  UINT flags);
 
 namespace vrplat::headless {
 

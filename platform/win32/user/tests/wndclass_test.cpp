@@ -110,7 +110,11 @@ TEST(WindowClasses, SystemClassesWithAnyInstance) {
     for (HINSTANCE instance : {HINSTANCE(nullptr), kAppInstance, kLibInstance}) {
       WNDCLASSA wc{};
       EXPECT_NE(GetClassInfoA(instance, entry.name, &wc), 0) << entry.name;
-      EXPECT_EQ(wc.lpfnWndProc, DefWindowProcA) << entry.name;
+      // The same system procedure whatever the instance.
+      WNDCLASSA plain{};
+      GetClassInfoA(nullptr, entry.name, &plain);
+      EXPECT_NE(wc.lpfnWndProc, nullptr) << entry.name;
+      EXPECT_EQ(wc.lpfnWndProc, plain.lpfnWndProc) << entry.name;
       EXPECT_EQ(wc.cbWndExtra, entry.extra) << entry.name;
     }
   }
@@ -162,6 +166,8 @@ TEST(WindowClasses, SuperclassingTheSystemButton) {
 }
 
 TEST(WindowClasses, LocalClassOverridesSystemClassForItsInstance) {
+  WNDCLASSA system{};
+  ASSERT_NE(GetClassInfoA(nullptr, "Edit", &system), 0);
   WNDCLASSA own = MakeClass("Edit", kAppInstance);
   own.cbWndExtra = 20;
   ASSERT_NE(RegisterClassA(&own), 0);
@@ -169,7 +175,7 @@ TEST(WindowClasses, LocalClassOverridesSystemClassForItsInstance) {
   GetClassInfoA(kAppInstance, "Edit", &seen);
   EXPECT_EQ(seen.lpfnWndProc, PlainProc);
   GetClassInfoA(kLibInstance, "Edit", &seen);
-  EXPECT_EQ(seen.lpfnWndProc, DefWindowProcA);
+  EXPECT_EQ(seen.lpfnWndProc, system.lpfnWndProc);
   EXPECT_TRUE(UnregisterClassA("Edit", kAppInstance));
 }
 

@@ -1,0 +1,190 @@
+// The application record APInfo: the one per-process record through which the libraries
+// share the desktop's state, and the services that ask the desktop window for what only
+// it knows (MDI client, default session, directories) each time they need it.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+#include "coresvc/errstack.h"
+
+class AppAuto;
+class apnArray;
+struct VNMSession;
+
+// The desktop's window class and its private messages.
+#define DESKTOP_CLASS_NAME "VNDLRUNDESKTOP"
+#define WM_DODEFAULT 30004
+#define WM_SETSTATUS 30005
+#define WM_CHANGEMENU 30011
+#define WM_GETDESKINFO 30016
+#define WM_GETDESKINFOLEN 30017
+#define WM_SETDESKINFO 30018
+#define WM_SETTOOLBAR 30020
+#define WM_HELPKEY 30022
+#define WM_SETPROP 30023
+#define WM_GETPROP 30024
+#define WM_GETPROPLEN 30025
+#define WM_ENUMPROJCAT 30026
+#define WM_DOHELP 30027
+#define WM_ADDPROJITEM 30029
+#define WM_SETPROJVAL 30036
+#define WM_GETPROJVAL 30037
+#define WM_ENUMPROJVAL 30041
+#define WM_STATUSWARNING 30043
+#define WM_GETCHILDLIST 30045
+#define WM_SETPRIVDIR 30048
+#define WM_GETMDICLIENT 30088
+#define WM_FORMATCHANGE 27003
+
+// Desktop-information items.
+#define DESKINFO_MDICLIENT 1
+#define DESKINFO_SESSION 2
+#define DESKINFO_PRIVDIR 4
+#define DESKINFO_STARTUPDIR 5
+// Desktop property of the working directory.
+#define DESKPROP_WORKDIR 14
+
+// APInfo flags.
+#define APF_ALTKEYPAD 0x01
+#define APF_MODAL 0x02
+#define APF_CLOSING 0x04
+#define APF_CLOSE_PENDING 0x08
+
+// A desktop setting, by section and key (WM_GETPROJVAL, WM_SETPROJVAL).
+struct ProjVal {
+  LPCSTR section;
+  LPCSTR key;
+  LPSTR value;
+  LONG stringFlag;
+};
+static_assert(sizeof(ProjVal) == 16, "ProjVal layout");
+
+// WM_SETDESKINFO's argument.
+struct DeskInfoText {
+  LONG length;  // including the terminating zero
+  LPCSTR text;
+};
+
+// The project-catalogue item of WM_ENUMPROJCAT and WM_ADDPROJITEM.
+struct ProjCatItem {
+  char name[260];      // the name or file text
+  char path[260];      // the full path, filled in by the desktop
+  LONG kept;           // the three words the desktop keeps (the first and the third are 1
+  LONG mark;           // for the files of the private directory)
+  LONG isPrivate;
+  LONG positionFlag;   // nonzero: the item carries a position
+  LONG fileObject;     // the FILEOBJ kind; 0: worked out from the name
+  LONG x, y;           // the position, -1 for none
+};
+static_assert(sizeof(ProjCatItem) == 548 && offsetof(ProjCatItem, path) == 260 &&
+                  offsetof(ProjCatItem, mark) == 524 && offsetof(ProjCatItem, isPrivate) == 528 &&
+                  offsetof(ProjCatItem, positionFlag) == 532 && offsetof(ProjCatItem, fileObject) == 536 &&
+                  offsetof(ProjCatItem, x) == 540,
+              "catalogue item layout");
+
+class AppPropertyMap;
+
+// The add-in and property services record.
+struct AppExtInfo {
+  void* addinNames;
+  void* addins;
+  void* addinExtensions;
+  void* addinSettings;
+  AppPropertyMap* properties;
+};
+static_assert(sizeof(AppExtInfo) == 20, "AppExtInfo layout");
+
+typedef LONG(WINAPI* OleServerStatusProc)(LONG state, LONG first, LONG second);
+
+#define AP_NOTIFY_KINDS 15
+#define AP_FILEOBJ_KINDS 53
+#define AP_RUN_SETTINGS_WORDS 6
+
+struct APInfo {
+  HWND hwndDesktop;
+  VNMSession* session;
+  void* scriptDatabase[3];
+  LONG projectAliasSet;
+  void* scriptVarevurHook;
+  LONG formCount;
+  HWND* forms;
+  apnArray* notifyRegistries[AP_NOTIFY_KINDS];
+  DWORD runFlags;
+  DWORD traceOptions;
+  DWORD runSettings[AP_RUN_SETTINGS_WORDS];
+  ErrorStackRecord errorStack;
+  DWORD designFrameChain;
+  LONG metricMeasure;
+  LONG measureUnit;
+  void* editorSettings;
+  LONG caretHideCount;
+  LONG styleSheetCount;
+  LONG styleSheetSlots[5];
+  void* styleSheets;
+  LONG desktopCount;
+  LONG reportTableEnds;
+  LONG statusSlotCount;
+  char (*statusSlots)[140];
+  void* oleApplication;
+  ErrorStackRecord prevErrorStack;
+  LONG projectViewerPresent;
+  HWND hwndProjectViewer;
+  void* projectViewerProc;
+  LONG desktopState;
+  LONG oleServerState;
+  HWND hwndOleServerParent;
+  OleServerStatusProc oleServerStatusProc;
+  void* designContext;
+  LONG fsNotifyCount;
+  void* fsNotify;
+  DWORD flags;
+  void* oleBridge;
+  void* oleClassManager;
+  LONG tableViewDepth;
+  AppAuto* autoObjects[AP_FILEOBJ_KINDS];
+  LONG modalDepth;
+  DWORD modelessSheets[2];
+  DWORD desktopOptions;
+  DWORD desktopValue;
+  HWND hwndNoActivate;
+  AppExtInfo* extInfo;
+  HWND hwndFloatingPalette;
+  void* scriptDebugHook;
+  LONG tableViewFlag;
+};
+static_assert(offsetof(APInfo, notifyRegistries) == 36 && offsetof(APInfo, errorStack) == 128 &&
+                  offsetof(APInfo, flags) == 284 && offsetof(APInfo, autoObjects) == 300,
+              "APInfo layout");
+
+// The operation table of the OLE application object: entry 24 is told when a modal
+// dialog begins (1) and ends (0).
+typedef LONG(WINAPI* OleModalStateProc)(void* self, LONG begins);
+struct OleApplicationObject {
+  void** operations;
+};
+
+SRVAPI void APinit(HWND desktop);
+SRVAPI void APfini(HWND desktop);
+SRVAPI APInfo* AppGetInfo(void);
+SRVAPI HWND AppGetDesktop(void);
+SRVAPI HWND AppGetDesktopClient(void);
+SRVAPI AppExtInfo* AppGetCPPInfo(void);
+SRVAPI VNMSession* AppGetDefaultSession(void);
+SRVAPI LONG AppSetProp(LONG key, LONG value);
+SRVAPI LONG AppGetProp(LONG key);
+SRVAPI LONG AppRemoveProp(LONG key);
+SRVAPI LONG AppGetPrivDirLen(void);
+SRVAPI void AppGetPrivDir(LPSTR buffer, int size);
+SRVAPI LRESULT AppSetPrivDir(LPCSTR directory);
+SRVAPI LONG AppGetWorkingDirLen(void);
+SRVAPI void AppGetWorkingDir(LPSTR buffer, int size);
+SRVAPI LRESULT AppSetWorkingDir(LPCSTR directory);
+SRVAPI LONG AppGetStartUpDirLen(void);
+SRVAPI void AppGetStartUpDir(LPSTR buffer, int size);
+SRVAPI HWND APgetDesktop(HWND window);
+
+namespace coresvc {
+// Reads a desktop setting: a fastmalloc copy of the value, or null when it is missing.
+LPSTR ReadDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key);
+// Writes one desktop setting (a null value removes it); the desktop's answer.
+LRESULT WriteDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key, LPCSTR value);
+}  // namespace coresvc

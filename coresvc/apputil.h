@@ -1,0 +1,126 @@
+// Application utilities: desktop look-ups from any window, the libraries' window-class
+// table, the error-text formatter, help requests, menu-to-help mapping, idle functions,
+// the stack-depth check, registry and text aids.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+
+SRVAPI LONG IsDesktop(HWND window);
+SRVAPI HWND GetDesktop(HWND window);
+SRVAPI HWND GetMDIClient(HWND window);
+SRVAPI HWND GetTopMDIChild(HWND window);
+SRVAPI int GetAppName(HWND window, LPSTR buffer);
+SRVAPI void CenterWindow(HWND window);
+
+// The window-class table: 39 classes named "vnw%dr32", registered on first use.
+#define CLASS_TABLE_SIZE 39
+SRVAPI void* StoreClassInfo2(int index, WNDPROC procedure, int windowExtra, int classExtra, HINSTANCE instance,
+                             WORD iconId, WORD cursorId, int brushCode, WORD menuId);
+SRVAPI void* StoreClassInfo(int index, WNDPROC procedure, int windowExtra, HINSTANCE instance, WORD iconId,
+                            WORD cursorId, int brushCode, WORD menuId);
+SRVAPI LPCSTR QueryClassName(int index);
+SRVAPI int QueryClass(HWND window);
+
+SRVAPI int ErrorPrintf(LPSTR output, LPCSTR format, ...);
+
+// The graphics I/O channel of the picture readers and writers and of BLOB files: a file
+// handle (mode 0) or a tagged-record stream (mode 1), with the count of bytes moved.
+struct BIOSTRUCT;
+struct GioChannel {
+  LONG mode;
+  void* handle;  // the file handle (HFILE) or the stream
+  DWORD moved;
+};
+static_assert(sizeof(GioChannel) == 12, "GioChannel layout");
+#define GIO_FILE 0
+#define GIO_STREAM 1
+SRVAPI int gioWrite(GioChannel* channel, const void* buffer, WORD length);
+SRVAPI int gioRead(GioChannel* channel, void* buffer, WORD length);
+SRVAPI int gioSeek(GioChannel* channel, LONG offset, int origin);
+SRVAPI int gioWriteBlock(GioChannel* channel, const void* buffer, DWORD length);
+SRVAPI int gioReadBlock(GioChannel* channel, void* buffer, DWORD length);
+
+// Help. The context names the four help files; requests go to the help procedure.
+struct HelpContext {
+  HWND owner;
+  LPSTR files[4];
+  void* procedure;
+};
+static_assert(sizeof(HelpContext) == 24, "HelpContext layout");
+
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_CONTEXTPOPUP 0x0008
+#define HELP_FINDER 0x000B
+#define HELP_KEY 0x0101
+
+SRVAPI HelpContext* InitHelp(HWND owner, HINSTANCE ignored, UINT firstString);
+SRVAPI LONG DoHelp(HelpContext* context, DWORD id);
+SRVAPI LONG DoHelpEx(HelpContext* context, LPCSTR keyword);
+SRVAPI LONG DoCallHelp(HWND owner, LPCSTR path, UINT command, ULONG_PTR data);
+SRVAPI void ShutdownHelp(HelpContext* context);
+SRVAPI DWORD MenuIdToHelpId(DWORD menuId);
+
+// Idle functions: 0 nothing more to do, 1 call again soon, 2 remove me.
+typedef WORD (*IdleProc)(LONG user);
+SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG user);
+SRVAPI DWORD DeregisterIdleFct(HWND window, IdleProc callback, LONG user);
+SRVAPI void UseIdleTime(HWND desktop);
+
+// Stack check.
+#define SRVERR_STACK_LOW 34820
+SRVAPI DWORD stk_MIN;
+SRVAPI DWORD SetThreadStackCheckVar(void);
+SRVAPI DWORD CheckStack(void);
+
+SRVAPI LONG ProfEnable(LPCSTR key);
+SRVAPI BOOL RemoveVerbMenu(HMENU menu);
+SRVAPI HMENU FindTopSubMenu(HMENU menu, LPCSTR caption, int* position);
+SRVAPI BOOL EnableControl(HWND dialog, int id, BOOL enable);
+SRVAPI LONG AreWeHavingFunYet(HWND desktop);
+SRVAPI LONG TightLoopFix(void);
+
+struct DateRecord {
+  LONG year;
+  BYTE day;
+  BYTE month;
+};
+struct TimeRecord {
+  BYTE minute;
+  BYTE hour;
+  BYTE hundredths;
+  BYTE second;
+};
+// Record deletion after the user's confirmation (the desktop setting "Properties",
+// "ConfirmRecordDelete"); cursor is an engine cursor.
+#define SRVERR_USER_CANCEL 33091
+SRVAPI LONG ConfirmDelMsg(LONG ignored, HWND desktop, DWORD cursor);
+SRVAPI DWORD ConfirmDeleteRecord(HWND desktop, DWORD cursor, BYTE* record);
+// Fills a desktop catalogue item (allocated when null) for a file name.
+struct ProjCatItem;
+SRVAPI ProjCatItem* InitCatItem(HWND window, ProjCatItem* item, LPCSTR name);
+
+SRVAPI void GetToday(DateRecord* date);
+SRVAPI void GetNow(TimeRecord* time);
+SRVAPI LONG RegDeepDeleteKey(HKEY root, LPCSTR subKey, int mode, int depth);
+SRVAPI LPSTR FixMissingCRLF(LPCSTR text);
+
+SRVAPI void DumpRect(...);
+SRVAPI void DumpBitmap(...);
+SRVAPI void DoDebugBreak(...);
+SRVAPI void vnAssert(...);
+SRVAPI void vnNewAssert(...);
+
+namespace coresvc {
+// A help request as the help procedure received it. No help program is installed on
+// this system: every request is kept here and answered as failed.
+struct HelpRequest {
+  HWND owner;
+  char path[MAX_PATH];
+  UINT command;
+  ULONG_PTR data;
+};
+int HelpRequestCount();
+HelpRequest HelpRequestAt(int i);
+void ClearHelpRequests();
+}  // namespace coresvc

@@ -1,0 +1,63 @@
+// The form registry and window activation: the form windows that the forms engine
+// registers, the choice of the next active window, closing the desktop's documents, and
+// the message pump of callers that must let the user interface breathe.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+
+struct APInfo;
+
+// The fields of the forms engine's document record that these services read. A
+// registered form window carries the record in window word 4.
+#define FORM_STATE_NOT_MDI 0x200
+#define FORM_STATE_CLOSING 0x2000
+#define FORM_DESKTOP_ACTIVE_DOC 0x2000
+#define FORM_MODAL_SHOWN 0x2
+#define FORM_COMMAND_REFUSES_CLOSE 0x20
+#define FORM_COMMAND_BUILDS_MENU 0x200
+#define FORM_OPERATION_REPAINT 52
+
+typedef LONG(WINAPI* FormOperation)(void* record);
+struct FormMgrView {
+  FormOperation* operations;  // the record's operation table
+  HWND formWindow;
+  HWND frameWindow;
+  DWORD stateFlags;
+  DWORD desktopFlags;
+  DWORD modalFlag;
+  DWORD commandFlags;
+};
+
+// Form commands and desktop commands used here.
+#define FORM_CMD_REFUSES_CLOSE 7102
+#define FORM_CMD_SETUP_MENU 7464
+#define DESKTOP_CMD_EXIT 30622
+#define SCRIPT_EXIT_REQUEST 7372
+
+typedef LONG (*APEnumProc)(HWND window, LONG user);
+
+SRVAPI void APformRegister(HWND ignored, HWND form);
+SRVAPI void APformUnregister(HWND ignored, HWND form);
+SRVAPI void APformOnTop(HWND ignored, HWND form);
+SRVAPI LONG APenumForms(HWND ignored, APEnumProc callback, LONG user);
+SRVAPI LONG APenumChildWindows(HWND desktop, APEnumProc callback, LONG user);
+SRVAPI LONG APcloseChildWindows(HWND desktop, UINT queryMessage);
+SRVAPI LONG APupdateWindow(HWND window);
+SRVAPI FormMgrView* APgetForm(HWND window);
+SRVAPI LONG APvalidForm(HWND window, FormMgrView* record);
+SRVAPI HWND APgetMDIwindow(HWND window);
+SRVAPI HWND APfindBestWindow(HWND desktop, HWND leaving);
+SRVAPI LONG_PTR APactivateNextWindow(HWND leaving);
+SRVAPI void APactivateWindow(HWND window);
+SRVAPI void APactivateWindowOrNext(HWND window);
+SRVAPI HWND APgetActiveChild(HWND desktop);
+SRVAPI HWND APgetDesktopForm(HWND window, LONG focusFlag);
+SRVAPI LONG APcanCloseNonMDIs(void);
+SRVAPI UINT APhasExitMsg(HWND window, MSG* message, LONG repost);
+SRVAPI LONG APhasStatusMsg(APInfo* app, LONG slot, LPCSTR text);
+SRVAPI void APyield(HWND ignored, LONG n);
+SRVAPI LONG APhasFocus(HWND window);
+SRVAPI LONG APfocusInside(HWND window);
+SRVAPI LONG APisChildWindow(HWND ancestor, HWND window);
+SRVAPI LONG APSetPeeks(LONG value);
+SRVAPI LONG APAllowPeeks(void);

@@ -1,0 +1,32 @@
+// File-name legality, document window titles and the names typed into file fields.
+#pragma once
+#include <windows.h>
+#include "coresvc/coresvcapi.h"
+
+#define SRVERR_NO_FILE_NAME 33074
+#define SRVERR_ILLEGAL_NAME_CHARS 33076
+#define SRVERR_ILLEGAL_PATH_CHARS 33077
+#define SRVERR_TABLE_LANGUAGE 37386
+
+#define TITLE_SHORTEN 1
+#define TITLE_UPPER 2
+
+SRVAPI DWORD InvalidCharInFileName(LPCSTR name);
+SRVAPI DWORD InvalidCharInPathName(LPCSTR path);
+SRVAPI LONG FileIsValidLength(LPCSTR path);
+SRVAPI DWORD LegalizeFileName(LPSTR name);
+struct VNMSession;
+SRVAPI DWORD ExpandAndLegalizeFileName(VNMSession* session, LPSTR name);
+// 0 when the engine refuses the directory as its working directory, else 1.
+SRVAPI LONG IsGoodWorkDir(LPCSTR directory);
+SRVAPI void Get8dot3Name(LPCSTR path, LPSTR output);
+SRVAPI void GetLongFileName(LPCSTR path, LPSTR output);
+SRVAPI int FormatWindowTitle(HWND window, DWORD flags, LPCSTR kind, LPSTR name, LPSTR output, int maximum);
+SRVAPI int CountFileNames(LPCSTR text);
+SRVAPI void TrimBlanks(LPSTR text);
+SRVAPI void StripFileNameQuotes(LPSTR text);
+
+namespace coresvc {
+// Abbreviates a path for a title into at most n - 1 characters (see FormatWindowTitle).
+void AbbreviateName(LPCSTR name, int n, LPSTR output);
+}  // namespace coresvc

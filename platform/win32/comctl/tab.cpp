@@ -1,0 +1,347 @@
+// Tab control: a row of tabs above a display area. Selecting a tab (mouse, arrow keys)
+// asks the parent first with TCN_SELCHANGING and tells it with TCN_SELCHANGE.
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "comctl_internal.h"
+
+namespace vrcomctl {
+namespace {
+
+constexpr int kPadX = 6;       // room left and right of a tab's label
+constexpr int kRowTop = 2;     // the row's distance from the top
+constexpr int kSelectedRise = 2;
+
+struct TabItem {
+  std::string text;
+  int image = -1;
+  LPARAM param = 0;
+  DWORD state = 0;
+};
+
+struct Tab {
+  std::vector<TabItem> items;
+  int selected = -1;
+  int focus = -1;
+  HIMAGELIST images = nullptr;
+  HFONT font = nullptr;
+  int fixedWidth = 0;
+  int fixedHeight = 0;
+  bool focused = false;
+};
+
+DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+
+int ItemHeight(const Tab& t) {
+  if (t.fixedHeight > 0) return t.fixedHeight;
+  int height = FontHeight(t.font) + 5;
+  int cx = 0, cy = 0;
+  if (t.images && ImageList_GetIconSize(t.images, &cx, &cy)) height = std::max(height, cy + 5);
+  return height;
+}
+
+int ItemWidth(const Tab& t, const TabItem& item) {
+  int width = TextWidth(t.font, item.text.c_str()) + 2 * kPadX;
+  int cx = 0, cy = 0;
+  if (t.images && item.image >= 0 && ImageList_GetIconSize(t.images, &cx, &cy)) width += cx + 3;
+  return width;
+}
+
+// Item rectangles of the single row, not raised for the selected one.
+bool ItemRect(HWND window, const Tab& t, int index, RECT& rect) {
+  if (index < 0 || index >= static_cast<int>(t.items.size())) return false;
+  bool fixed = (Style(window) & TCS_FIXEDWIDTH) != 0;
+  int x = 2;
+  for (int n = 0; n < index; ++n) x += fixed && t.fixedWidth ? t.fixedWidth : ItemWidth(t, t.items[n]);
+  int width = fixed && t.fixedWidth ? t.fixedWidth : ItemWidth(t, t.items[index]);
+  int height = ItemHeight(t);
+  if (Style(window) & TCS_BOTTOM) {
+    RECT client;
+    GetClientRect(window, &client);
+    rect = {x, client.bottom - kRowTop - height, x + width, client.bottom - kRowTop};
+  } else {
+    rect = {x, kRowTop, x + width, kRowTop + height};
+  }
+  return true;
+}
+
+// Window rectangle to display rectangle (or back when `larger`).
+void AdjustRect(HWND window, const Tab& t, bool larger, RECT& rect) {
+  int row = t.items.empty() ? 0 : ItemHeight(t);
+  bool bottom = (Style(window) & TCS_BOTTOM) != 0;
+  int d = larger ? -1 : 1;
+  rect.left += 4 * d;
+  rect.right -= 4 * d;
+  if (bottom) {
+    rect.top += 4 * d;
+    rect.bottom -= (kRowTop + row + 4) * d;
+  } else {
+    rect.top += (kRowTop + row + 4) * d;
+    rect.bottom -= 4 * d;
+  }
+}
+
+// Moves the selection with the parent's consent; true when it moved.
+bool Select(HWND window, Tab& t, int index) {
+  if (index < 0 || index >= static_cast<int>(t.items.size()) || index == t.selected) return false;
+  if (SendNotify(window, TCN_SELCHANGING)) return false;
+  t.selected = index;
+  t.focus = index;
+  InvalidateRect(window, nullptr, TRUE);
+  SendNotify(window, TCN_SELCHANGE);
+  return true;
+}
+
+void DrawTab(HDC dc, HWND window, const Tab& t, int index) {
+  RECT r;
+  ItemRect(window, t, index, r);
+  bool selected = index == t.selected;
+  if (selected) {
+    r.left -= 2;
+    r.right += 2;
+    r.top -= kSelectedRise;
+    r.bottom += 1;
+  }
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
+  RECT face = {r.left + 1, r.top + 1, r.right - 1, r.bottom};
+  FillRect(dc, &face, GetSysColorBrush(COLOR_3DFACE));
+  HGDIOBJ old = SelectObject(dc, light);
+  // Left side and top with clipped corners, as Windows draws them.
+  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  LineTo(dc, r.left, r.top + 2);
+  LineTo(dc, r.left + 2, r.top);
+  LineTo(dc, r.right - 2, r.top);
+  SelectObject(dc, dark);
+  MoveToEx(dc, r.right - 2, r.top + 1, nullptr);
+  LineTo(dc, r.right - 1, r.top + 2);
+  LineTo(dc, r.right - 1, r.bottom);
+  SelectObject(dc, shadow);
+  MoveToEx(dc, r.right - 2, r.top + 2, nullptr);
+  LineTo(dc, r.right - 2, r.bottom);
+  SelectObject(dc, old);
+  DeleteObject(light);
+  DeleteObject(shadow);
+  DeleteObject(dark);
+  const TabItem& item = t.items[index];
+  RECT label = r;
+  if (!selected) label.top += 1;
+  int cx = 0, cy = 0;
+  if (t.images && item.image >= 0 && ImageList_GetIconSize(t.images, &cx, &cy)) {
+    ImageList_Draw(t.images, item.image, dc, label.left + kPadX, label.top + (label.bottom - label.top - cy) / 2,
+                   ILD_TRANSPARENT);
+    label.left += cx + 3;
+    label.left += kPadX;
+    DrawTextA(dc, item.text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  } else {
+    DrawTextA(dc, item.text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  }
+  if (selected && t.focused && !(Style(window) & TCS_FOCUSNEVER)) {
+    RECT focus = r;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(dc, &focus);
+  }
+}
+
+void Paint(HWND window, Tab& t, HDC dc) {
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+  // The display area's raised frame, then the tabs over its top edge.
+  RECT frame = client;
+  if (!t.items.empty()) frame.top = kRowTop + ItemHeight(t);
+  DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  for (int n = 0; n < static_cast<int>(t.items.size()); ++n)
+    if (n != t.selected) DrawTab(dc, window, t, n);
+  if (t.selected >= 0) DrawTab(dc, window, t, t.selected);
+  SelectObject(dc, oldFont);
+}
+
+void Store(TabItem& item, const TCITEMA& from) {
+  if (from.mask & TCIF_TEXT) item.text = from.pszText && from.pszText != LPSTR(-1) ? from.pszText : "";
+  if (from.mask & TCIF_IMAGE) item.image = from.iImage;
+  if (from.mask & TCIF_PARAM) item.param = from.lParam;
+  if (from.mask & TCIF_STATE) item.state = (item.state & ~from.dwStateMask) | (from.dwState & from.dwStateMask);
+}
+
+}  // namespace
+
+LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Tab* t = StateOf<Tab>(window);
+  if (!t && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_NCCREATE:
+      SetState(window, new Tab);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCDESTROY:
+      SetState<Tab>(window, nullptr);
+      delete t;
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
+      Paint(window, *t, dc);
+      if (!wParam) EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_SETFONT:
+      t->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(t->font);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      t->focused = message == WM_SETFOCUS;
+      InvalidateRect(window, nullptr, FALSE);
+      SendNotify(window, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+      return 0;
+    case TCM_GETITEMCOUNT:
+      return static_cast<LRESULT>(t->items.size());
+    case TCM_INSERTITEMA: {
+      auto* from = reinterpret_cast<const TCITEMA*>(lParam);
+      if (!from || static_cast<int>(wParam) < 0) return -1;
+      int at = std::min(static_cast<int>(wParam), static_cast<int>(t->items.size()));
+      TabItem item;
+      Store(item, *from);
+      t->items.insert(t->items.begin() + at, item);
+      if (t->items.size() == 1) t->selected = t->focus = 0;  // the first tab becomes the selected one
+      else if (at <= t->selected) ++t->selected;
+      InvalidateRect(window, nullptr, TRUE);
+      return at;
+    }
+    case TCM_SETITEMA:
+    case TCM_GETITEMA: {
+      int index = static_cast<int>(wParam);
+      auto* item = reinterpret_cast<TCITEMA*>(lParam);
+      if (!item || index < 0 || index >= static_cast<int>(t->items.size())) return FALSE;
+      TabItem& own = t->items[index];
+      if (message == TCM_SETITEMA) {
+        Store(own, *item);
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+      }
+      if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0)
+        lstrcpynA(item->pszText, own.text.c_str(), item->cchTextMax);
+      if (item->mask & TCIF_IMAGE) item->iImage = own.image;
+      if (item->mask & TCIF_PARAM) item->lParam = own.param;
+      if (item->mask & TCIF_STATE) item->dwState = own.state & item->dwStateMask;
+      return TRUE;
+    }
+    case TCM_DELETEITEM: {
+      int index = static_cast<int>(wParam);
+      if (index < 0 || index >= static_cast<int>(t->items.size())) return FALSE;
+      t->items.erase(t->items.begin() + index);
+      if (index == t->selected) t->selected = -1;
+      else if (index < t->selected) --t->selected;
+      if (index == t->focus) t->focus = t->selected;
+      else if (index < t->focus) --t->focus;
+      InvalidateRect(window, nullptr, TRUE);
+      return TRUE;
+    }
+    case TCM_DELETEALLITEMS:
+      t->items.clear();
+      t->selected = t->focus = -1;
+      InvalidateRect(window, nullptr, TRUE);
+      return TRUE;
+    case TCM_GETCURSEL:
+      return t->selected;
+    case TCM_SETCURSEL: {
+      int index = static_cast<int>(wParam);
+      if (index < 0 || index >= static_cast<int>(t->items.size())) return -1;
+      int old = t->selected;
+      t->selected = t->focus = index;
+      if (old != index) InvalidateRect(window, nullptr, TRUE);
+      return old;
+    }
+    case TCM_GETCURFOCUS:
+      return t->focus;
+    case TCM_SETCURFOCUS:
+      if (static_cast<int>(wParam) >= 0 && static_cast<int>(wParam) < static_cast<int>(t->items.size()))
+        Select(window, *t, static_cast<int>(wParam));
+      return 0;
+    case TCM_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect) return FALSE;
+      return ItemRect(window, *t, static_cast<int>(wParam), *rect);
+    }
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
+      if (!info) return -1;
+      for (int n = 0; n < static_cast<int>(t->items.size()); ++n) {
+        RECT r;
+        ItemRect(window, *t, n, r);
+        if (PtInRect(&r, info->pt)) {
+          info->flags = TCHT_ONITEMLABEL;
+          return n;
+        }
+      }
+      info->flags = TCHT_NOWHERE;
+      return -1;
+    }
+    case TCM_ADJUSTRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (rect) AdjustRect(window, *t, wParam != 0, *rect);
+      return 0;
+    }
+    case TCM_SETITEMSIZE: {
+      LRESULT old = MAKELONG(t->fixedWidth, t->fixedHeight);
+      t->fixedWidth = static_cast<SHORT>(LOWORD(lParam));
+      t->fixedHeight = static_cast<SHORT>(HIWORD(lParam));
+      InvalidateRect(window, nullptr, TRUE);
+      return old;
+    }
+    case TCM_GETROWCOUNT:
+      return t->items.empty() ? 0 : 1;
+    case TCM_SETIMAGELIST: {
+      HIMAGELIST old = t->images;
+      t->images = reinterpret_cast<HIMAGELIST>(lParam);
+      InvalidateRect(window, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TCM_GETIMAGELIST:
+      return reinterpret_cast<LRESULT>(t->images);
+    case WM_LBUTTONDOWN: {
+      TCHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0};
+      int index = static_cast<int>(TabProc(window, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      if (index >= 0) {
+        if (!(Style(window) & TCS_FOCUSNEVER)) SetFocus(window);
+        Select(window, *t, index);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      SendNotify(window, NM_CLICK);
+      return 0;
+    case WM_RBUTTONUP:
+      SendNotify(window, NM_RCLICK);
+      return 0;
+    case WM_KEYDOWN: {
+      int count = static_cast<int>(t->items.size());
+      if (count == 0) break;
+      int from = t->selected < 0 ? 0 : t->selected;
+      int to = -1;
+      switch (wParam) {
+        case VK_LEFT: case VK_UP: to = from - 1; break;
+        case VK_RIGHT: case VK_DOWN: to = from + 1; break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = count - 1; break;
+        default: break;
+      }
+      if (to < 0 && wParam != VK_LEFT && wParam != VK_UP) break;
+      if (to >= 0 && to < count) Select(window, *t, to);
+      return 0;
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace vrcomctl

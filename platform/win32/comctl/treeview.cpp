@@ -1,0 +1,681 @@
+// Tree view: a hierarchy of items with text, images, state and a parameter, expanded and
+// collapsed, one of them selected. Selection and expansion ask the parent first
+// (TVN_SELCHANGING, TVN_ITEMEXPANDING) and tell it afterwards.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+#include "comctl_internal.h"
+
+struct _TREEITEM {
+  _TREEITEM* parent = nullptr;
+  std::vector<_TREEITEM*> children;
+  std::string text;
+  bool textCallback = false;
+  int image = 0;
+  int selectedImage = 0;
+  int cChildren = -2;  // -2: from the children; else as set (I_CHILDRENCALLBACK, 0, 1)
+  UINT state = 0;
+  LPARAM lParam = 0;
+};
+
+namespace vrcomctl {
+namespace {
+
+using Item = _TREEITEM;
+
+struct Tree {
+  Item root;  // holds the top-level items
+  std::set<Item*> live;
+  Item* selected = nullptr;
+  Item* dropHilite = nullptr;
+  Item* firstVisible = nullptr;
+  HIMAGELIST images = nullptr;
+  HIMAGELIST stateImages = nullptr;
+  int indent = 19;
+  int itemHeight = 0;  // 0: from the font
+  HFONT font = nullptr;
+  bool focused = false;
+};
+
+DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+
+bool Valid(const Tree& t, HTREEITEM item) { return item && t.live.count(item) != 0; }
+
+bool HasChildren(HWND window, const Item* item) {
+  if (item->cChildren >= 0) return item->cChildren > 0;
+  if (item->cChildren == I_CHILDRENCALLBACK) return true;
+  return !item->children.empty();
+}
+
+bool Expanded(const Item* item) { return (item->state & TVIS_EXPANDED) != 0; }
+
+int IndexIn(const Item* item) {
+  const auto& siblings = item->parent->children;
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin());
+}
+
+Item* Sibling(Item* item, int delta) {
+  const auto& siblings = item->parent->children;
+  int at = IndexIn(item) + delta;
+  return at >= 0 && at < static_cast<int>(siblings.size()) ? siblings[at] : nullptr;
+}
+
+// Items in display order: the top-level ones and the children of expanded items.
+void Visible(Tree& t, std::vector<Item*>& out) {
+  std::function<void(Item*)> walk = [&](Item* parent) {
+    for (Item* child : parent->children) {
+      out.push_back(child);
+      if (Expanded(child)) walk(child);
+    }
+  };
+  walk(&t.root);
+}
+
+int Level(const Item* item) {
+  int level = 0;
+  for (const Item* p = item->parent; p && p->parent; p = p->parent) ++level;
+  return level;
+}
+
+bool IsVisible(const Item* item) {
+  for (const Item* p = item->parent; p && p->parent; p = p->parent)
+    if (!Expanded(p)) return false;
+  return true;
+}
+
+int RowHeight(const Tree& t) {
+  if (t.itemHeight > 0) return t.itemHeight;
+  int height = FontHeight(t.font) + 3;
+  int cx = 0, cy = 0;
+  if (t.images && ImageList_GetIconSize(t.images, &cx, &cy)) height = std::max(height, cy);
+  return std::max(height, 16);
+}
+
+void Describe(HWND window, Tree& t, Item* item, TVITEMA& out) {
+  std::memset(&out, 0, sizeof out);
+  if (!item) return;
+  out.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  out.hItem = item;
+  out.state = item->state;
+  out.stateMask = 0xFFFF;
+  out.lParam = item->lParam;
+}
+
+LRESULT NotifyTree(HWND window, Tree& t, UINT code, UINT action, Item* oldItem, Item* newItem) {
+  NMTREEVIEWA note{};
+  note.action = action;
+  Describe(window, t, oldItem, note.itemOld);
+  Describe(window, t, newItem, note.itemNew);
+  return SendNotify(window, code, &note.hdr);
+}
+
+bool Select(HWND window, Tree& t, Item* item, UINT cause);
+
+bool Expand(HWND window, Tree& t, Item* item, UINT code, bool byUser) {
+  UINT action = code & 3;
+  if (action == TVE_TOGGLE) action = Expanded(item) ? TVE_COLLAPSE : TVE_EXPAND;
+  if (action == TVE_EXPAND && (Expanded(item) || !HasChildren(window, item))) return Expanded(item);
+  if (action == TVE_COLLAPSE && !Expanded(item)) return FALSE;
+  // An item that was expanded before is only notified about when the user acts.
+  bool notify = byUser || !(item->state & TVIS_EXPANDEDONCE);
+  if (notify && NotifyTree(window, t, TVN_ITEMEXPANDINGA, action, nullptr, item)) return FALSE;
+  if (!Valid(t, item)) return FALSE;
+  if (action == TVE_EXPAND) {
+    item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+  } else {
+    item->state &= ~TVIS_EXPANDED;
+    if (code & TVE_COLLAPSERESET) item->state &= ~TVIS_EXPANDEDONCE;
+  }
+  if (notify) NotifyTree(window, t, TVN_ITEMEXPANDEDA, action, nullptr, item);
+  if (action == TVE_COLLAPSE && t.selected && t.selected != item) {
+    // The selection cannot stay hidden inside a collapsed item.
+    for (Item* p = t.selected->parent; p; p = p->parent)
+      if (p == item) {
+        Select(window, t, item, TVC_UNKNOWN);
+        break;
+      }
+  }
+  InvalidateRect(window, nullptr, TRUE);
+  return TRUE;
+}
+
+void EnsureVisible(HWND window, Tree& t, Item* item) {
+  std::vector<Item*> chain;
+  for (Item* p = item->parent; p && p->parent; p = p->parent) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (!Expanded(*it)) Expand(window, t, *it, TVE_EXPAND, false);
+}
+
+bool Select(HWND window, Tree& t, Item* item, UINT cause) {
+  if (item == t.selected) return TRUE;
+  Item* old = t.selected;
+  if (NotifyTree(window, t, TVN_SELCHANGINGA, cause, old, item)) return FALSE;
+  if (item && !Valid(t, item)) return FALSE;
+  if (old && Valid(t, old)) old->state &= ~TVIS_SELECTED;
+  t.selected = item;
+  if (item) {
+    item->state |= TVIS_SELECTED;
+    EnsureVisible(window, t, item);
+  }
+  InvalidateRect(window, nullptr, TRUE);
+  NotifyTree(window, t, TVN_SELCHANGEDA, cause, old && Valid(t, old) ? old : nullptr, item);
+  return TRUE;
+}
+
+std::string TextOf(HWND window, Tree& t, Item* item) {
+  if (!item->textCallback) return item->text;
+  NMTVDISPINFOA info{};
+  char buffer[260] = {};
+  info.item.mask = TVIF_TEXT;
+  info.item.hItem = item;
+  info.item.state = item->state;
+  info.item.lParam = item->lParam;
+  info.item.pszText = buffer;
+  info.item.cchTextMax = sizeof buffer;
+  SendNotify(window, TVN_GETDISPINFOA, &info.hdr);
+  buffer[sizeof buffer - 1] = '\0';
+  return info.item.pszText && info.item.pszText != LPSTR_TEXTCALLBACKA ? info.item.pszText : "";
+}
+
+void Store(Item* item, const TVITEMA& from) {
+  if (from.mask & TVIF_TEXT) {
+    item->textCallback = from.pszText == LPSTR_TEXTCALLBACKA;
+    item->text = item->textCallback || !from.pszText ? "" : from.pszText;
+  }
+  if (from.mask & TVIF_IMAGE) item->image = from.iImage;
+  if (from.mask & TVIF_SELECTEDIMAGE) item->selectedImage = from.iSelectedImage;
+  if (from.mask & TVIF_CHILDREN) item->cChildren = from.cChildren;
+  if (from.mask & TVIF_PARAM) item->lParam = from.lParam;
+  if (from.mask & TVIF_STATE) {
+    // The selection and expansion bits are the control's own to change.
+    UINT mask = from.stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+    item->state = (item->state & ~mask) | (from.state & mask);
+  }
+}
+
+void Remove(HWND window, Tree& t, Item* item) {
+  // Children go first; each item is announced before it is freed.
+  while (!item->children.empty()) Remove(window, t, item->children.back());
+  NotifyTree(window, t, TVN_DELETEITEMA, 0, item, nullptr);
+  auto& siblings = item->parent->children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), item));
+  if (t.selected == item) t.selected = nullptr;
+  if (t.dropHilite == item) t.dropHilite = nullptr;
+  if (t.firstVisible == item) t.firstVisible = nullptr;
+  t.live.erase(item);
+  delete item;
+}
+
+void Delete(HWND window, Tree& t, Item* item) {
+  // A deleted selection passes to the next sibling, else the previous one, else the parent.
+  if (t.selected) {
+    bool inside = false;
+    for (Item* p = t.selected; p; p = p->parent)
+      if (p == item) inside = true;
+    if (inside && item != &t.root) {
+      Item* next = Sibling(item, 1);
+      if (!next) next = Sibling(item, -1);
+      if (!next && item->parent != &t.root) next = item->parent;
+      Select(window, t, next, TVC_UNKNOWN);
+    }
+  }
+  if (item == &t.root) {
+    while (!t.root.children.empty()) Remove(window, t, t.root.children.back());
+    t.selected = nullptr;
+  } else {
+    Remove(window, t, item);
+  }
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+void SortChildren(HWND window, Tree& t, Item* parent, bool recurse, PFNTVCOMPARE compare, LPARAM data) {
+  std::vector<std::pair<std::string, Item*>> keyed;
+  for (Item* child : parent->children) keyed.push_back({compare ? "" : TextOf(window, t, child), child});
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (compare) return compare(a.second->lParam, b.second->lParam, data) < 0;
+    return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
+  });
+  for (size_t n = 0; n < keyed.size(); ++n) parent->children[n] = keyed[n].second;
+  if (recurse)
+    for (Item* child : parent->children) SortChildren(window, t, child, true, compare, data);
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+int ImageWidth(const Tree& t) {
+  int cx = 0, cy = 0;
+  return t.images && ImageList_GetIconSize(t.images, &cx, &cy) ? cx + 3 : 0;
+}
+
+// The row's parts: where the button, the image and the label lie.
+struct Row {
+  int top;
+  int buttonLeft;
+  int imageLeft;
+  RECT label;
+};
+
+bool RowOf(HWND window, Tree& t, Item* item, Row& row) {
+  std::vector<Item*> visible;
+  Visible(t, visible);
+  auto at = std::find(visible.begin(), visible.end(), item);
+  if (at == visible.end()) return false;
+  int height = RowHeight(t);
+  int levels = Level(item) + ((Style(window) & TVS_LINESATROOT) ? 1 : 0);
+  row.top = static_cast<int>(at - visible.begin()) * height;
+  row.buttonLeft = levels > 0 ? (levels - 1) * t.indent : -t.indent;
+  row.imageLeft = levels * t.indent + 2;
+  int left = row.imageLeft + ImageWidth(t);
+  int width = TextWidth(t.font, TextOf(window, t, item).c_str()) + 4;
+  row.label = {left, row.top, left + width, row.top + height};
+  return true;
+}
+
+HTREEITEM HitTest(HWND window, Tree& t, TVHITTESTINFO& hit) {
+  RECT client;
+  GetClientRect(window, &client);
+  hit.hItem = nullptr;
+  if (hit.pt.y < 0) return hit.flags = TVHT_ABOVE, nullptr;
+  if (hit.pt.y >= client.bottom) return hit.flags = TVHT_BELOW, nullptr;
+  if (hit.pt.x < 0) return hit.flags = TVHT_TOLEFT, nullptr;
+  if (hit.pt.x >= client.right) return hit.flags = TVHT_TORIGHT, nullptr;
+  std::vector<Item*> visible;
+  Visible(t, visible);
+  int index = hit.pt.y / RowHeight(t);
+  if (index >= static_cast<int>(visible.size())) return hit.flags = TVHT_NOWHERE, nullptr;
+  Item* item = visible[index];
+  Row row;
+  RowOf(window, t, item, row);
+  hit.hItem = item;
+  if (hit.pt.x >= row.label.right) hit.flags = TVHT_ONITEMRIGHT;
+  else if (hit.pt.x >= row.label.left) hit.flags = TVHT_ONITEMLABEL;
+  else if (hit.pt.x >= row.imageLeft && ImageWidth(t)) hit.flags = TVHT_ONITEMICON;
+  else if (hit.pt.x >= row.buttonLeft && hit.pt.x < row.buttonLeft + t.indent && HasChildren(window, item) &&
+           (Style(window) & TVS_HASBUTTONS))
+    hit.flags = TVHT_ONITEMBUTTON;
+  else hit.flags = TVHT_ONITEMINDENT;
+  return item;
+}
+
+void DottedLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
+  for (int x = x1, y = y1; x <= x2 && y <= y2; x += (x1 == x2 ? 0 : 1), y += (y1 == y2 ? 0 : 1)) {
+    if (((x + y) & 1) == 0) SetPixel(dc, x, y, colour);
+    if (x1 == x2 && y1 == y2) break;
+  }
+}
+
+void Paint(HWND window, Tree& t, HDC dc) {
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
+  SetBkMode(dc, TRANSPARENT);
+  DWORD style = Style(window);
+  std::vector<Item*> visible;
+  Visible(t, visible);
+  int height = RowHeight(t);
+  COLORREF lines = GetSysColor(COLOR_GRAYTEXT);
+  for (Item* item : visible) {
+    Row row;
+    RowOf(window, t, item, row);
+    if (row.top > client.bottom) break;
+    int middle = row.top + height / 2;
+    int centre = row.buttonLeft + t.indent / 2;
+    if ((style & TVS_HASLINES) && (Level(item) > 0 || (style & TVS_LINESATROOT))) {
+      DottedLine(dc, centre, middle, row.imageLeft - 2, middle, lines);
+      int top = Sibling(item, -1) || item->parent != &t.root ? row.top : middle;
+      int bottom = Sibling(item, 1) ? row.top + height : middle;
+      DottedLine(dc, centre, top, centre, bottom, lines);
+      // Lines of the ancestors that have later siblings pass this row.
+      int x = centre;
+      for (Item* p = item->parent; p && p->parent; p = p->parent) {
+        x -= t.indent;
+        if (Sibling(p, 1)) DottedLine(dc, x, row.top, x, row.top + height, lines);
+      }
+    }
+    if ((style & TVS_HASBUTTONS) && HasChildren(window, item) && row.buttonLeft >= 0) {
+      RECT box = {centre - 4, middle - 4, centre + 5, middle + 5};
+      FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+      HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+      FrameRect(dc, &box, frame);
+      DeleteObject(frame);
+      HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      MoveToEx(dc, centre - 2, middle, nullptr);
+      LineTo(dc, centre + 3, middle);
+      if (!Expanded(item)) {
+        MoveToEx(dc, centre, middle - 2, nullptr);
+        LineTo(dc, centre, middle + 3);
+      }
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+    }
+    if (t.images) {
+      int cx = 0, cy = 0;
+      ImageList_GetIconSize(t.images, &cx, &cy);
+      int index = item == t.selected ? item->selectedImage : item->image;
+      ImageList_Draw(t.images, index, dc, row.imageLeft, row.top + (height - cy) / 2,
+                     ILD_TRANSPARENT | (item->state & TVIS_OVERLAYMASK));
+    }
+    bool selected = item == t.selected || item == t.dropHilite;
+    bool strong = item == t.dropHilite || (selected && t.focused);
+    if (selected && (strong || (style & TVS_SHOWSELALWAYS))) {
+      FillRect(dc, &row.label, GetSysColorBrush(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+      SetTextColor(dc, GetSysColor(strong ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    } else {
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    }
+    RECT text = row.label;
+    text.left += 2;
+    std::string label = TextOf(window, t, item);
+    DrawTextA(dc, label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item == t.selected && t.focused) DrawFocusRect(dc, &row.label);
+  }
+  SelectObject(dc, oldFont);
+}
+
+Item* Next(Tree& t, Item* item, UINT code) {
+  std::vector<Item*> visible;
+  switch (code) {
+    case TVGN_ROOT: return t.root.children.empty() ? nullptr : t.root.children.front();
+    case TVGN_CARET: return t.selected;
+    case TVGN_DROPHILITE: return t.dropHilite;
+    case TVGN_FIRSTVISIBLE:
+      Visible(t, visible);
+      return visible.empty() ? nullptr : visible.front();
+    case TVGN_LASTVISIBLE:
+      Visible(t, visible);
+      return visible.empty() ? nullptr : visible.back();
+  }
+  if (code == TVGN_CHILD && !item) item = &t.root;
+  if (!item) return nullptr;
+  switch (code) {
+    case TVGN_NEXT: return item == &t.root ? nullptr : Sibling(item, 1);
+    case TVGN_PREVIOUS: return item == &t.root ? nullptr : Sibling(item, -1);
+    case TVGN_PARENT: return item->parent == &t.root ? nullptr : item->parent;
+    case TVGN_CHILD: return item->children.empty() ? nullptr : item->children.front();
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+      if (!IsVisible(item)) return nullptr;
+      Visible(t, visible);
+      auto at = std::find(visible.begin(), visible.end(), item);
+      if (at == visible.end()) return nullptr;
+      if (code == TVGN_NEXTVISIBLE) return at + 1 == visible.end() ? nullptr : *(at + 1);
+      return at == visible.begin() ? nullptr : *(at - 1);
+    }
+  }
+  return nullptr;
+}
+
+void Key(HWND window, Tree& t, WPARAM key) {
+  Item* sel = t.selected;
+  Item* target = nullptr;
+  switch (key) {
+    case VK_UP: target = sel ? Next(t, sel, TVGN_PREVIOUSVISIBLE) : Next(t, nullptr, TVGN_ROOT); break;
+    case VK_DOWN: target = sel ? Next(t, sel, TVGN_NEXTVISIBLE) : Next(t, nullptr, TVGN_ROOT); break;
+    case VK_HOME: target = Next(t, nullptr, TVGN_ROOT); break;
+    case VK_END: target = Next(t, nullptr, TVGN_LASTVISIBLE); break;
+    case VK_LEFT:
+      if (!sel) return;
+      if (Expanded(sel)) {
+        Expand(window, t, sel, TVE_COLLAPSE, true);
+        return;
+      }
+      target = Next(t, sel, TVGN_PARENT);
+      break;
+    case VK_RIGHT:
+      if (!sel || !HasChildren(window, sel)) return;
+      if (!Expanded(sel)) {
+        Expand(window, t, sel, TVE_EXPAND, true);
+        return;
+      }
+      target = Next(t, sel, TVGN_CHILD);
+      break;
+    case VK_ADD:
+      if (sel) Expand(window, t, sel, TVE_EXPAND, true);
+      return;
+    case VK_SUBTRACT:
+      if (sel) Expand(window, t, sel, TVE_COLLAPSE, true);
+      return;
+    default: return;
+  }
+  if (target) Select(window, t, target, TVC_BYKEYBOARD);
+}
+
+Item* Resolve(Tree& t, HTREEITEM handle) {
+  if (!handle || handle == TVI_ROOT) return &t.root;
+  return Valid(t, handle) ? handle : nullptr;
+}
+
+}  // namespace
+
+LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Tree* t = StateOf<Tree>(window);
+  if (!t && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_NCCREATE:
+      SetState(window, new Tree);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DESTROY:
+      Delete(window, *t, &t->root);
+      return 0;
+    case WM_NCDESTROY:
+      SetState<Tree>(window, nullptr);
+      for (Item* item : t->live) delete item;
+      delete t;
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
+      Paint(window, *t, dc);
+      if (!wParam) EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_SETFONT:
+      t->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(t->font);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      t->focused = message == WM_SETFOCUS;
+      InvalidateRect(window, nullptr, TRUE);
+      SendNotify(window, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+      return 0;
+    case TVM_INSERTITEMA: {
+      auto* insert = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
+      if (!insert) return 0;
+      Item* parent = Resolve(*t, insert->hParent);
+      if (!parent) return 0;
+      auto* item = new Item;
+      item->parent = parent;
+      Store(item, insert->item);
+      auto& siblings = parent->children;
+      HTREEITEM after = insert->hInsertAfter;
+      size_t at = siblings.size();
+      if (after == TVI_FIRST) {
+        at = 0;
+      } else if (after == TVI_SORT) {
+        std::string key = TextOf(window, *t, item);
+        at = 0;
+        while (at < siblings.size() && lstrcmpiA(TextOf(window, *t, siblings[at]).c_str(), key.c_str()) <= 0) ++at;
+      } else if (after != TVI_LAST && Valid(*t, after) && after->parent == parent) {
+        at = static_cast<size_t>(IndexIn(after)) + 1;
+      }
+      siblings.insert(siblings.begin() + static_cast<long>(at), item);
+      t->live.insert(item);
+      InvalidateRect(window, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(item);
+    }
+    case TVM_DELETEITEM: {
+      Item* item = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
+      if (!item) return FALSE;
+      Delete(window, *t, item);
+      return TRUE;
+    }
+    case TVM_EXPAND: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (!Valid(*t, handle)) return FALSE;
+      return Expand(window, *t, handle, static_cast<UINT>(wParam), false);
+    }
+    case TVM_GETCOUNT:
+      return static_cast<LRESULT>(t->live.size());
+    case TVM_GETINDENT:
+      return t->indent;
+    case TVM_SETINDENT:
+      t->indent = std::max(static_cast<int>(wParam), 8);
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case TVM_GETITEMHEIGHT:
+      return RowHeight(*t);
+    case TVM_SETITEMHEIGHT: {
+      int old = RowHeight(*t);
+      t->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
+      InvalidateRect(window, nullptr, TRUE);
+      return old;
+    }
+    case TVM_SETIMAGELIST:
+    case TVM_GETIMAGELIST: {
+      HIMAGELIST& slot = wParam == TVSIL_STATE ? t->stateImages : t->images;
+      HIMAGELIST old = slot;
+      if (message == TVM_SETIMAGELIST) {
+        slot = reinterpret_cast<HIMAGELIST>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
+      }
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETNEXTITEM: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
+      return reinterpret_cast<LRESULT>(Next(*t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
+    }
+    case TVM_SELECTITEM: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (handle && !Valid(*t, handle)) return FALSE;
+      switch (wParam) {
+        case TVGN_CARET: return Select(window, *t, handle, TVC_UNKNOWN);
+        case TVGN_DROPHILITE:
+          if (t->dropHilite) t->dropHilite->state &= ~TVIS_DROPHILITED;
+          t->dropHilite = handle;
+          if (handle) handle->state |= TVIS_DROPHILITED;
+          InvalidateRect(window, nullptr, TRUE);
+          return TRUE;
+        case TVGN_FIRSTVISIBLE:
+          if (handle) EnsureVisible(window, *t, handle);
+          t->firstVisible = handle;
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case TVM_GETITEMA:
+    case TVM_SETITEMA: {
+      auto* item = reinterpret_cast<TVITEMA*>(lParam);
+      if (!item || !Valid(*t, item->hItem)) return FALSE;
+      Item* own = item->hItem;
+      if (message == TVM_SETITEMA) {
+        Store(own, *item);
+        InvalidateRect(window, nullptr, TRUE);
+        return TRUE;
+      }
+      if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0)
+        lstrcpynA(item->pszText, TextOf(window, *t, own).c_str(), item->cchTextMax);
+      if (item->mask & TVIF_IMAGE) item->iImage = own->image;
+      if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = own->selectedImage;
+      if (item->mask & TVIF_PARAM) item->lParam = own->lParam;
+      if (item->mask & TVIF_STATE) item->state = own->state & item->stateMask;
+      if (item->mask & TVIF_CHILDREN) item->cChildren = own->cChildren == -2 ? (own->children.empty() ? 0 : 1)
+                                                                             : own->cChildren;
+      return TRUE;
+    }
+    case TVM_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect) return FALSE;
+      HTREEITEM handle;
+      std::memcpy(&handle, rect, sizeof handle);
+      Row row;
+      if (!Valid(*t, handle) || !RowOf(window, *t, handle, row)) return FALSE;
+      if (wParam) {
+        *rect = row.label;
+      } else {
+        RECT client;
+        GetClientRect(window, &client);
+        *rect = {0, row.top, client.right, row.top + RowHeight(*t)};
+      }
+      return TRUE;
+    }
+    case TVM_GETVISIBLECOUNT: {
+      RECT client;
+      GetClientRect(window, &client);
+      return client.bottom / RowHeight(*t);
+    }
+    case TVM_HITTEST: {
+      auto* hit = reinterpret_cast<TVHITTESTINFO*>(lParam);
+      if (!hit) return 0;
+      return reinterpret_cast<LRESULT>(HitTest(window, *t, *hit));
+    }
+    case TVM_ENSUREVISIBLE: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (!Valid(*t, handle)) return FALSE;
+      EnsureVisible(window, *t, handle);
+      return TRUE;
+    }
+    case TVM_SORTCHILDREN: {
+      Item* parent = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
+      if (!parent) return FALSE;
+      SortChildren(window, *t, parent, wParam != 0, nullptr, 0);
+      return TRUE;
+    }
+    case TVM_SORTCHILDRENCB: {
+      auto* sort = reinterpret_cast<const TVSORTCB*>(lParam);
+      if (!sort || !sort->lpfnCompare) return FALSE;
+      Item* parent = Resolve(*t, sort->hParent);
+      if (!parent) return FALSE;
+      SortChildren(window, *t, parent, wParam != 0, sort->lpfnCompare, sort->lParam);
+      return TRUE;
+    }
+    case TVM_EDITLABELA:
+    case TVM_GETEDITCONTROL:
+      return 0;  // in-place label editing is not built yet
+    case WM_KEYDOWN: {
+      alignas(4) unsigned char note[sizeof(NMTVKEYDOWN)] = {};
+      WORD vkey = static_cast<WORD>(wParam);
+      UINT flags = static_cast<UINT>(lParam);
+      std::memcpy(note + offsetof(NMTVKEYDOWN, wVKey), &vkey, sizeof vkey);
+      std::memcpy(note + offsetof(NMTVKEYDOWN, flags), &flags, sizeof flags);
+      SendNotify(window, TVN_KEYDOWN, reinterpret_cast<NMHDR*>(note));
+      if (Tree* still = StateOf<Tree>(window)) Key(window, *still, wParam);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(window);
+      TVHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0, nullptr};
+      Item* item = HitTest(window, *t, hit);
+      if (!item) return 0;
+      if (message == WM_LBUTTONDBLCLK) {
+        if (SendNotify(window, NM_DBLCLK)) return 0;
+        if (Valid(*t, item)) Expand(window, *t, item, TVE_TOGGLE, true);
+        return 0;
+      }
+      if (hit.flags & TVHT_ONITEMBUTTON) Expand(window, *t, item, TVE_TOGGLE, true);
+      else if (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT)) Select(window, *t, item, TVC_BYMOUSE);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      SendNotify(window, NM_CLICK);
+      return 0;
+    case WM_RBUTTONUP:
+      SendNotify(window, NM_RCLICK);
+      return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace vrcomctl

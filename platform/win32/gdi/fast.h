@@ -1,0 +1,37 @@
+// Fast paths of the fills and block transfers: the clip worked out once per operation as
+// rectangles, then whole rows at a time (word-wise on 32-bit rasters). They give the same
+// pixels as the per-pixel paths; `gFastPaths` switches them off so that tests can compare
+// the two. Drawing layer only.
+#pragma once
+#include "platform/win32/gdi/raster.h"
+
+namespace vrgdi {
+
+// True (the default): the fills, pattern brushes, transfers and glyph spans take the row
+// paths where they apply. False: everything goes pixel by pixel.
+extern bool gFastPaths;
+
+// The parts of [left, right) x [top, bottom) that the raster may draw, in banded order.
+Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom);
+
+// The binary raster operation `rop2` with `value` over the box, through the raster's clip.
+void FastFillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value);
+// The same with a brush (solid, hatched or pattern); nothing for a null brush.
+void FastBrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom);
+// One row [x0, x1) at y in `value` (R2_COPYPEN), through the clip: glyph spans.
+void FastSpan(Raster& raster, int y, int x0, int x1, uint32_t value);
+
+// A transfer without stretching, mirroring or conversion of formats: destination box
+// (x, y, w, h) with w, h > 0, source pixel (sx, sy) at its corner (null source: pattern and
+// destination only). Source pixels outside `source->clip` leave the destination alone.
+// The source may be the destination's own pixels.
+void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* source, int sx, int sy, BYTE code,
+                  const BrushFill& fill);
+// Source values worked out beforehand (a stretch): values[j * w + i] for destination pixel
+// (x + i, y + j), taken only where valid[j * w + i] is set, through the clip.
+void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* values, const BYTE* valid, BYTE code,
+                     const BrushFill& fill);
+// Whether a source raster's values are the destination's without conversion.
+bool SameFormat(const Raster& s, const Raster& d);
+
+}  // namespace vrgdi

@@ -1,0 +1,34 @@
+// The headless display's test API for windows: pictures and pixels of window surfaces,
+// and input through the real message path (mouse and keyboard as a person would give it).
+#pragma once
+#include "win32/types.h"
+
+namespace vrplat::ui {
+
+// Paints what is pending in the window and its children, then saves the window (its
+// non-client area and its children too) as a PNG file. The screen (the desktop window)
+// is saved with the top-level windows on it. False for an unknown window or an unwritable
+// file.
+bool CaptureWindowPng(HWND window, const char* path);
+
+// The colour of one pixel of a window after its pending painting, in client coordinates
+// (window coordinates when `windowCoordinates`); CLR_INVALID (0xFFFFFFFF) outside its
+// surface or for an unknown window.
+COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates = false);
+
+// Mouse input at a screen point, as the mouse would give it: the window under the point
+// (or the capture) is hit tested with WM_NCHITTEST and gets WM_SETCURSOR, an inactive
+// window is activated on a click (WM_MOUSEACTIVATE), and the mouse message is posted to
+// its queue (client or non-client, double clicks by CS_DBLCLKS and the double-click time
+// and size). `button`: one of the values below.
+enum MouseButtonId { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2 };
+void MouseMove(int x, int y);
+void MouseButton(int x, int y, int button, bool down);
+// A key going down or up: WM_KEYDOWN/WM_KEYUP to the focus window, WM_SYSKEYDOWN/UP with
+// Alt (or without a focus window, to the active window). The key state follows.
+void Key(UINT vk, bool down);
+// Types text on the US layout: each character as its key presses (with Shift as needed
+// and Caps Lock in mind); characters without a key come as WM_CHAR alone.
+void Type(const char* text);
+
+}  // namespace vrplat::ui

@@ -1,0 +1,627 @@
+// The clipboard, shared by the processes of the system.
+//
+// Within a process the clipboard holds handles (global memory, or drawing objects for
+// CF_BITMAP and CF_PALETTE). Between processes it is a file under $VANDREL_HOME
+// ("clipboard.dat"), written anew (a new file, then renamed over the old one) when a
+// process closes the clipboard after changing it, and read again when a process finds a
+// newer one. A lock on "clipboard.lock" is held while a process has the clipboard open,
+// so only one process has it open at a time.
+//
+// File layout, little-endian: "VRCLIP01", u32 sequence, u32 format count, then per
+// format: u32 format, u32 name length and name (registered formats, whose numbers
+// differ between processes), u32 flags (1: rendered on request only, no data), u32 data
+// size and the data.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+#include "platform/win32/user/userinternal.h"
+#include "win32/file.h"
+#include "win32/gdi.h"
+#include "win32/hostpath.h"
+#include "win32/memory.h"
+#include "win32/string.h"
+#include "win32/sysinfo.h"
+
+namespace vruser {
+namespace {
+
+struct Format {
+  UINT id;
+  HANDLE data;      // null while rendering is delayed
+  bool synthesized;  // made from another format when asked for
+};
+
+struct Clipboard {
+  std::recursive_mutex mutex;
+  bool open = false;
+  HWND openWindow = nullptr;
+  DWORD openThread = 0;
+  HWND owner = nullptr;
+  bool changed = false;
+  std::vector<Format> formats;  // in the order they were set
+  DWORD sequence = 0;           // of the contents held
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  HWND viewer = nullptr;
+  int rendering = 0;  // inside WM_RENDERFORMAT: SetClipboardData is allowed unopened
+};
+
+Clipboard& Board() {
+  static Clipboard* board = new Clipboard;  // lives as long as the process
+  return *board;
+}
+
+bool IsGdiFormat(UINT id) {
+  return id == CF_BITMAP || id == CF_PALETTE || id == CF_DSPBITMAP || id == CF_ENHMETAFILE ||
+         (id >= CF_GDIOBJFIRST && id <= CF_GDIOBJLAST);
+}
+bool IsPrivateFormat(UINT id) { return id >= CF_PRIVATEFIRST && id <= CF_PRIVATELAST; }
+
+void FreeData(UINT id, HANDLE data) {
+  if (data == nullptr || IsPrivateFormat(id)) return;
+  if (IsGdiFormat(id)) {
+    DeleteObject(reinterpret_cast<HGDIOBJ>(data));
+  } else {
+    GlobalFree(data);
+  }
+}
+
+void FreeAll(Clipboard& c) {
+  for (const Format& f : c.formats) FreeData(f.id, f.data);
+  c.formats.clear();
+}
+
+Format* Find(Clipboard& c, UINT id) {
+  for (Format& f : c.formats) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+HGLOBAL GlobalOf(const void* bytes, size_t size) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  if (h == nullptr) return nullptr;
+  if (void* p = GlobalLock(h)) {
+    if (size) std::memcpy(p, bytes, size);
+    GlobalUnlock(h);
+  }
+  return h;
+}
+
+std::vector<BYTE> BytesOf(HANDLE h) {
+  std::vector<BYTE> out;
+  if (h == nullptr) return out;
+  SIZE_T size = GlobalSize(h);
+  const void* p = size ? GlobalLock(h) : nullptr;
+  if (p == nullptr) return out;
+  out.assign(static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + size);
+  GlobalUnlock(h);
+  return out;
+}
+
+// ---- synthesized formats ----
+
+bool IsText(UINT id) { return id == CF_TEXT || id == CF_OEMTEXT || id == CF_UNICODETEXT; }
+
+// The formats a format can be made from, best first.
+std::vector<UINT> SourcesOf(UINT id) {
+  switch (id) {
+    case CF_TEXT:
+      return {CF_UNICODETEXT, CF_OEMTEXT};
+    case CF_OEMTEXT:
+      return {CF_UNICODETEXT, CF_TEXT};
+    case CF_UNICODETEXT:
+      return {CF_TEXT, CF_OEMTEXT};
+    case CF_DIB:
+      return {CF_BITMAP};
+    case CF_BITMAP:
+      return {CF_DIB};
+    default:
+      return {};
+  }
+}
+
+HANDLE ConvertText(UINT to, UINT from, HANDLE data) {
+  std::vector<BYTE> bytes = BytesOf(data);
+  std::u16string wide;
+  if (from == CF_UNICODETEXT) {
+    size_t count = bytes.size() / 2;
+    wide.resize(count);
+    std::memcpy(wide.data(), bytes.data(), count * 2);
+    wide.resize(std::find(wide.begin(), wide.end(), u'\0') - wide.begin());
+  } else {
+    size_t length = std::find(bytes.begin(), bytes.end(), 0) - bytes.begin();
+    UINT cp = from == CF_OEMTEXT ? CP_OEMCP : CP_ACP;
+    int n = MultiByteToWideChar(cp, 0, reinterpret_cast<LPCSTR>(bytes.data()), static_cast<int>(length), nullptr, 0);
+    wide.resize(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0) {
+      MultiByteToWideChar(cp, 0, reinterpret_cast<LPCSTR>(bytes.data()), static_cast<int>(length),
+                          reinterpret_cast<LPWSTR>(wide.data()), n);
+    }
+  }
+  if (to == CF_UNICODETEXT) {
+    wide.push_back(u'\0');
+    return GlobalOf(wide.data(), wide.size() * 2);
+  }
+  UINT cp = to == CF_OEMTEXT ? CP_OEMCP : CP_ACP;
+  int n = WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), nullptr,
+                              0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(std::max(n, 0)), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), narrow.data(),
+                        n, nullptr, nullptr);
+  }
+  return GlobalOf(narrow.c_str(), narrow.size() + 1);
+}
+
+// A packed DIB (header, colours, bits) of a bitmap: 32 bits per pixel, or the bitmap's
+// own depth with its colour table up to 8 bits.
+HANDLE DibOfBitmap(HBITMAP bitmap) {
+  BITMAP info;
+  if (GetObjectA(bitmap, sizeof info, &info) != static_cast<int>(sizeof info)) return nullptr;
+  WORD bits = info.bmBitsPixel <= 8 ? info.bmBitsPixel : 32;
+  int colours = bits <= 8 ? (1 << bits) : 0;
+  size_t stride = ((static_cast<size_t>(info.bmWidth) * bits + 31) / 32) * 4;
+  size_t headerSize = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+  std::vector<BYTE> packed(headerSize + stride * info.bmHeight);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = info.bmWidth;
+  header.biHeight = info.bmHeight;
+  header.biPlanes = 1;
+  header.biBitCount = bits;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * info.bmHeight);
+  std::memcpy(packed.data(), &header, sizeof header);
+  HDC screen = GetDC(nullptr);
+  int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), packed.data() + headerSize,
+                        reinterpret_cast<BITMAPINFO*>(packed.data()), DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (lines == 0 && info.bmHeight != 0) return nullptr;
+  return GlobalOf(packed.data(), packed.size());
+}
+
+HANDLE BitmapOfDib(HANDLE dib) {
+  std::vector<BYTE> packed = BytesOf(dib);
+  if (packed.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, packed.data(), sizeof header);
+  if (header.biSize < sizeof header || header.biSize > packed.size()) return nullptr;
+  size_t colours = header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? (1u << header.biBitCount) : 0);
+  if (header.biCompression == BI_BITFIELDS) colours = 3;
+  size_t offset = header.biSize + colours * sizeof(RGBQUAD);
+  if (offset > packed.size() || colours > 256) return nullptr;
+  size_t stride = ((static_cast<size_t>(std::abs(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
+  if (packed.size() - offset < stride * static_cast<size_t>(std::abs(header.biHeight))) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateDIBitmap(screen, &header, CBM_INIT, packed.data() + offset,
+                                  reinterpret_cast<const BITMAPINFO*>(packed.data()), DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+HANDLE Synthesize(UINT to, UINT from, HANDLE data) {
+  if (IsText(to)) return ConvertText(to, from, data);
+  if (to == CF_DIB) return DibOfBitmap(reinterpret_cast<HBITMAP>(data));
+  if (to == CF_BITMAP) return BitmapOfDib(data);
+  return nullptr;
+}
+
+// The formats the clipboard offers: those set, then those it can make from them.
+std::vector<UINT> Offered(Clipboard& c) {
+  std::vector<UINT> ids;
+  for (const Format& f : c.formats) {
+    if (!f.synthesized) ids.push_back(f.id);
+  }
+  for (UINT id : {UINT(CF_TEXT), UINT(CF_OEMTEXT), UINT(CF_UNICODETEXT), UINT(CF_DIB), UINT(CF_BITMAP)}) {
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    for (UINT source : SourcesOf(id)) {
+      Format* s = Find(c, source);
+      if (s && !s->synthesized) {
+        ids.push_back(id);
+        break;
+      }
+    }
+  }
+  return ids;
+}
+
+// ---- the shared file ----
+
+std::string BoardPath() { return vrplat::VandrelHome() + "/clipboard.dat"; }
+std::string LockPath() { return vrplat::VandrelHome() + "/clipboard.lock"; }
+
+void Put32(std::string& out, DWORD v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+bool Get32(const std::string& in, size_t& at, DWORD& v) {
+  if (in.size() - at < 4 || at > in.size()) return false;
+  v = 0;
+  for (int i = 0; i < 4; ++i) v |= DWORD(static_cast<BYTE>(in[at + i])) << (8 * i);
+  at += 4;
+  return true;
+}
+
+bool ReadWhole(const std::string& hostPath, std::string& out) {
+  std::string dos = vrplat::DosPathOf(hostPath);
+  HANDLE file = CreateFileA(dos.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD size = GetFileSize(file, nullptr);
+  out.assign(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+  DWORD read = 0;
+  bool ok = size != INVALID_FILE_SIZE && (size == 0 || ReadFile(file, out.data(), size, &read, nullptr));
+  CloseHandle(file);
+  return ok && read == size;
+}
+
+// The sequence number of the file (0 when there is none or it cannot be read).
+DWORD FileSequence(std::string* contents) {
+  std::string data;
+  if (!ReadWhole(BoardPath(), data) || data.compare(0, 8, "VRCLIP01") != 0) return 0;
+  size_t at = 8;
+  DWORD sequence = 0;
+  if (!Get32(data, at, sequence)) return 0;
+  if (contents) contents->swap(data);
+  return sequence;
+}
+
+// Takes in what another process put on the clipboard, when the file is newer than what
+// this process holds. A damaged file is left alone and changes nothing.
+void Refresh(Clipboard& c) {
+  std::string data;
+  DWORD sequence = FileSequence(&data);
+  if (sequence == 0 || sequence == c.sequence) return;
+  size_t at = 12;
+  DWORD count;
+  if (!Get32(data, at, count) || count > 4096) return;
+  std::vector<Format> loaded;
+  bool damaged = false;
+  for (DWORD i = 0; i < count && !damaged; ++i) {
+    DWORD id, nameLength, flags, size;
+    if (!Get32(data, at, id) || !Get32(data, at, nameLength) || nameLength > 255 || data.size() - at < nameLength) {
+      damaged = true;
+      break;
+    }
+    std::string name = data.substr(at, nameLength);
+    at += nameLength;
+    if (!Get32(data, at, flags) || !Get32(data, at, size) || data.size() - at < size) {
+      damaged = true;
+      break;
+    }
+    if (!name.empty()) id = RegisterClipboardFormatA(name.c_str());
+    HANDLE handle = (flags & 1) ? nullptr : GlobalOf(data.data() + at, size);
+    at += size;
+    if (id != 0) loaded.push_back(Format{id, handle, false});
+  }
+  if (damaged) {
+    for (const Format& f : loaded) FreeData(f.id, f.data);
+    return;
+  }
+  HWND oldOwner = c.owner;
+  FreeAll(c);
+  c.formats = std::move(loaded);
+  c.owner = nullptr;  // a window of another process
+  c.sequence = sequence;
+  if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+}
+
+// Writes the clipboard for the other processes; the bitmap goes as a DIB.
+void Publish(Clipboard& c) {
+  DWORD sequence = std::max(FileSequence(nullptr), c.sequence) + 1;
+  std::string out("VRCLIP01");
+  Put32(out, sequence);
+  std::string body;
+  DWORD count = 0;
+  bool hasDib = Find(c, CF_DIB) && Find(c, CF_DIB)->data && !Find(c, CF_DIB)->synthesized;
+  for (const Format& f : c.formats) {
+    if (f.synthesized) continue;
+    UINT id = f.id;
+    std::vector<BYTE> bytes;
+    bool delayed = f.data == nullptr;
+    if (id == CF_BITMAP) {
+      if (hasDib) continue;
+      id = CF_DIB;
+      if (!delayed) {
+        HANDLE dib = DibOfBitmap(reinterpret_cast<HBITMAP>(f.data));
+        bytes = BytesOf(dib);
+        if (dib) GlobalFree(dib);
+      }
+    } else if (IsGdiFormat(id) || IsPrivateFormat(id)) {
+      continue;  // handles mean nothing in another process
+    } else if (!delayed) {
+      bytes = BytesOf(f.data);
+    }
+    std::string name;
+    if (id >= 0xC000) {
+      char buffer[256];
+      int n = GetClipboardFormatNameA(id, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      name.assign(buffer, static_cast<size_t>(n));
+    }
+    Put32(body, id);
+    Put32(body, static_cast<DWORD>(name.size()));
+    body += name;
+    Put32(body, delayed ? 1 : 0);
+    Put32(body, static_cast<DWORD>(bytes.size()));
+    body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ++count;
+  }
+  Put32(out, count);
+  out += body;
+  std::string temp = BoardPath() + ".new" + std::to_string(GetCurrentProcessId());
+  std::string dosTemp = vrplat::DosPathOf(temp);
+  HANDLE file = CreateFileA(dosTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  bool ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
+  CloseHandle(file);
+  if (!ok || !MoveFileExA(dosTemp.c_str(), vrplat::DosPathOf(BoardPath()).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(dosTemp.c_str());
+    return;
+  }
+  c.sequence = sequence;
+}
+
+bool OpenedByCaller(Clipboard& c) { return c.open && c.openThread == GetCurrentThreadId(); }
+
+}  // namespace
+}  // namespace vruser
+
+using namespace vruser;
+
+// Only one window (of one process) has the clipboard open at a time.
+WINBASEAPI BOOL WINAPI OpenClipboard(HWND window) {
+  if (window != nullptr && !FindWindowRecord(window)) return FALSE;
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (c.open) {
+    if (c.openWindow == window && c.openThread == GetCurrentThreadId()) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::string dos = vrplat::DosPathOf(LockPath());
+  HANDLE lock = CreateFileA(dos.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) return FALSE;
+  if (!LockFile(lock, 0, 0, 1, 0)) {
+    CloseHandle(lock);
+    SetLastError(ERROR_ACCESS_DENIED);  // open in another process
+    return FALSE;
+  }
+  c.lock = lock;
+  c.open = true;
+  c.openWindow = window;
+  c.openThread = GetCurrentThreadId();
+  c.changed = false;
+  Refresh(c);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI CloseClipboard(void) {
+  Clipboard& c = Board();
+  HWND viewer = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    if (c.changed) {
+      Publish(c);
+      viewer = c.viewer;
+    }
+    c.open = false;
+    c.openWindow = nullptr;
+    c.openThread = 0;
+    UnlockFile(c.lock, 0, 0, 1, 0);
+    CloseHandle(c.lock);
+    c.lock = INVALID_HANDLE_VALUE;
+  }
+  if (viewer && IsWindow(viewer)) SendMessageA(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  return TRUE;
+}
+
+// The old owner hears of it by WM_DESTROYCLIPBOARD; the window that opened the clipboard
+// owns it now.
+WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
+  Clipboard& c = Board();
+  HWND oldOwner;
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    oldOwner = c.owner;
+  }
+  if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  FreeAll(c);
+  c.owner = c.openWindow;
+  c.changed = true;
+  return TRUE;
+}
+
+// The clipboard takes over the handle. A null handle promises the format: the owner
+// renders it on WM_RENDERFORMAT when it is asked for.
+WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!OpenedByCaller(c) && c.rendering == 0) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  if (format == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (data == nullptr && c.owner == nullptr) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);  // nobody to render it
+    return nullptr;
+  }
+  if (Format* existing = Find(c, format)) {
+    if (existing->data != data) FreeData(existing->id, existing->data);
+    existing->data = data;
+    existing->synthesized = false;
+  } else {
+    c.formats.push_back(Format{format, data, false});
+  }
+  // Formats made from the old data are made again when asked for.
+  for (auto it = c.formats.begin(); it != c.formats.end();) {
+    if (it->synthesized) {
+      FreeData(it->id, it->data);
+      it = c.formats.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  c.changed = true;
+  return data;
+}
+
+WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  Format* f = Find(c, format);
+  if (f && f->data == nullptr && !f->synthesized && c.owner && IsWindow(c.owner)) {
+    ++c.rendering;
+    SendMessageA(c.owner, WM_RENDERFORMAT, format, 0);
+    --c.rendering;
+    f = Find(c, format);
+  }
+  if (f) return f->data;
+  for (UINT source : SourcesOf(format)) {
+    Format* s = Find(c, source);
+    if (s == nullptr || s->synthesized) continue;
+    if (s->data == nullptr && c.owner && IsWindow(c.owner)) {
+      ++c.rendering;
+      SendMessageA(c.owner, WM_RENDERFORMAT, source, 0);
+      --c.rendering;
+      s = Find(c, source);
+    }
+    if (s == nullptr || s->data == nullptr) continue;
+    HANDLE made = Synthesize(format, source, s->data);
+    if (made == nullptr) continue;
+    c.formats.push_back(Format{format, made, true});
+    return made;
+  }
+  SetLastError(ERROR_NOT_FOUND);
+  return nullptr;
+}
+
+WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!c.open) Refresh(c);
+  std::vector<UINT> ids = Offered(c);
+  return std::find(ids.begin(), ids.end(), format) != ids.end() ? TRUE : FALSE;
+}
+
+WINBASEAPI int WINAPI CountClipboardFormats(void) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!c.open) Refresh(c);
+  return static_cast<int>(Offered(c).size());
+}
+
+// 0 after the last one (with the last error 0) and when the clipboard is not open.
+WINBASEAPI UINT WINAPI EnumClipboardFormats(UINT format) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  std::vector<UINT> ids = Offered(c);
+  SetLastError(ERROR_SUCCESS);
+  if (format == 0) return ids.empty() ? 0 : ids.front();
+  auto it = std::find(ids.begin(), ids.end(), format);
+  if (it == ids.end() || ++it == ids.end()) return 0;
+  return *it;
+}
+
+// Registered formats share the window manager's table of names with registered window
+// messages: 0xC000 and up, the same name giving the same number.
+WINBASEAPI UINT WINAPI RegisterClipboardFormatA(LPCSTR name) {
+  if (name == nullptr || IS_INTRESOURCE(name) || name[0] == 0 || name[0] == '#') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return ClassAtomTable().Add(name);
+}
+
+// The name of a registered format; 0 for the predefined ones.
+WINBASEAPI int WINAPI GetClipboardFormatNameA(UINT format, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (format < 0xC000 || format > 0xFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return static_cast<int>(ClassAtomTable().GetName(static_cast<ATOM>(format), buffer, size));
+}
+
+WINBASEAPI HWND WINAPI GetClipboardOwner(void) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!c.open) Refresh(c);
+  return c.owner && IsWindow(c.owner) ? c.owner : nullptr;
+}
+
+WINBASEAPI HWND WINAPI GetOpenClipboardWindow(void) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  return c.open ? c.openWindow : nullptr;
+}
+
+WINBASEAPI DWORD WINAPI GetClipboardSequenceNumber(void) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!c.open) Refresh(c);
+  return c.sequence;
+}
+
+// The viewer chain of this process: each viewer passes WM_DRAWCLIPBOARD on to the next.
+WINBASEAPI HWND WINAPI SetClipboardViewer(HWND window) {
+  if (!FindWindowRecord(window)) return nullptr;
+  Clipboard& c = Board();
+  HWND next;
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    next = c.viewer;
+    c.viewer = window;
+  }
+  SendMessageA(window, WM_DRAWCLIPBOARD, 0, 0);
+  return next;
+}
+
+WINBASEAPI HWND WINAPI GetClipboardViewer(void) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  return c.viewer;
+}
+
+WINBASEAPI BOOL WINAPI ChangeClipboardChain(HWND remove, HWND next) {
+  Clipboard& c = Board();
+  HWND head;
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    head = c.viewer;
+    if (head == remove) {
+      c.viewer = next;
+      return TRUE;
+    }
+  }
+  if (head && IsWindow(head)) {
+    SendMessageA(head, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(remove), reinterpret_cast<LPARAM>(next));
+  }
+  return TRUE;
+}

@@ -1,0 +1,53 @@
+// The list box's state, shared with its painting and with the combo box that owns a list.
+#pragma once
+#include <string>
+#include <vector>
+#include "win32/controls.h"
+#include "win32/gdi.h"
+
+namespace vrctl {
+
+struct ListItem {
+  std::string text;
+  ULONG_PTR data = 0;
+  bool selected = false;
+  int height = 0;  // LBS_OWNERDRAWVARIABLE only
+};
+
+struct ListState {
+  DWORD style = 0;
+  std::vector<ListItem> items;
+  int selected = -1;  // single selection
+  int caret = -1;     // the focus item
+  int anchor = -1;    // where an extended selection range starts
+  int top = 0;
+  int itemHeight = 13;
+  std::vector<int> tabStops;
+  HFONT font = nullptr;
+  bool focused = false;
+  bool tracking = false;  // the left button is down on it
+  HWND combo = nullptr;   // the combo box whose list this is
+  std::string typed;      // type-ahead
+  DWORD typedTime = 0;
+  int horizontalExtent = 0;
+  LCID locale = 0;
+
+  bool HasStrings() const {
+    return !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+  }
+  bool MultiSel() const { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+  bool OwnerDraw() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+  bool Variable() const { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
+  int Count() const { return static_cast<int>(items.size()); }
+};
+
+ListState* ListOf(HWND window);
+// The item rectangle in client coordinates; false for an index out of range.
+bool ItemRect(HWND window, const ListState& list, int index, RECT& rect);
+int HeightOf(const ListState& list, int index);
+
+// LB_DIR: adds the names the pattern and the DDL_* attributes choose; the index of the
+// last name added, LB_ERR when none was (or the folder does not exist), LB_ERRSPACE.
+LRESULT ListDirectory(HWND list, UINT attributes, const char* pattern);
+
+}  // namespace vrctl

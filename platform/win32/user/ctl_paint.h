@@ -1,0 +1,23 @@
+// Painting of the standard controls in the look of Windows 2000: 3-D edges, the system
+// colours and the control's font.
+#pragma once
+#include <string>
+#include "win32/controls.h"
+#include "win32/gdi.h"
+
+namespace vrctl {
+
+// WM_PAINT's context of a control, and its release.
+HDC BeginControlPaint(HWND window, PAINTSTRUCT* paint);
+void EndControlPaint(HWND window, const PAINTSTRUCT* paint);
+
+// `image` and `imageType` (IMAGE_ICON, IMAGE_BITMAP) are BM_SETIMAGE's picture.
+void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image,
+                 UINT imageType);
+void PaintStatic(HWND window, HDC dc, HFONT font, HANDLE image);
+void PaintEdit(HWND window, HDC dc);
+void PaintListBox(HWND window, HDC dc);
+void PaintComboBox(HWND window, HDC dc);
+void PaintScrollBar(HWND window, HDC dc);
+
+}  // namespace vrctl

@@ -1,0 +1,972 @@
+// Window surfaces and painting: the surface of each top-level window, display contexts
+// onto it, update regions, WM_PAINT, erasing, the frame, scrolling and pictures.
+//
+// A top-level window's surface is its window rectangle; a child draws into its top-level
+// window's surface at its offset. Update regions are kept per window in window
+// coordinates (0,0 is the window's top left corner). Invalidation and validation only
+// record what is to be drawn; the drawing is done by WM_PAINT from the queue, or at once
+// by UpdateWindow and RedrawWindow(RDW_UPDATENOW / RDW_ERASENOW).
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include "platform/win32/user/userinternal.h"
+#include "win32/gdisurface.h"
+#include "win32/uiinput.h"
+
+namespace vruser {
+
+// ---------------------------------------------------------------------------------------
+// Rectangle lists.
+
+namespace {
+bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT Meet(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (EmptyRect(r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+void Shift(RECT& r, LONG dx, LONG dy) {
+  r.left += dx;
+  r.right += dx;
+  r.top += dy;
+  r.bottom += dy;
+}
+}  // namespace
+
+void RectList::Add(const RECT& rect) {
+  if (EmptyRect(rect)) return;
+  Subtract(rect);
+  rects_.push_back(rect);
+}
+
+void RectList::Add(const RectList& other) {
+  for (const RECT& r : other.rects_) Add(r);
+}
+
+void RectList::Subtract(const RECT& cut) {
+  if (EmptyRect(cut)) return;
+  std::vector<RECT> kept;
+  kept.reserve(rects_.size() + 4);
+  for (const RECT& a : rects_) {
+    RECT m = Meet(a, cut);
+    if (EmptyRect(m)) {
+      kept.push_back(a);
+      continue;
+    }
+    if (a.top < m.top) kept.push_back(RECT{a.left, a.top, a.right, m.top});
+    if (m.bottom < a.bottom) kept.push_back(RECT{a.left, m.bottom, a.right, a.bottom});
+    if (a.left < m.left) kept.push_back(RECT{a.left, m.top, m.left, m.bottom});
+    if (m.right < a.right) kept.push_back(RECT{m.right, m.top, a.right, m.bottom});
+  }
+  rects_.swap(kept);
+}
+
+void RectList::Intersect(const RECT& rect) {
+  std::vector<RECT> kept;
+  for (const RECT& a : rects_) {
+    RECT m = Meet(a, rect);
+    if (!EmptyRect(m)) kept.push_back(m);
+  }
+  rects_.swap(kept);
+}
+
+void RectList::Offset(LONG dx, LONG dy) {
+  for (RECT& r : rects_) Shift(r, dx, dy);
+}
+
+RECT RectList::Bounds() const {
+  if (rects_.empty()) return RECT{0, 0, 0, 0};
+  RECT b = rects_.front();
+  for (const RECT& r : rects_) {
+    b.left = std::min(b.left, r.left);
+    b.top = std::min(b.top, r.top);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+
+namespace {
+
+using Record = std::shared_ptr<Window>;
+
+Record Rec(HWND handle) {
+  DWORD saved = GetLastError();
+  Record record = FindWindowRecord(handle);
+  SetLastError(saved);
+  return record;
+}
+
+RectList IntersectLists(const RectList& a, const RectList& b) {
+  RectList result;
+  for (const RECT& r : b.Rects()) {
+    RectList part = a;
+    part.Intersect(r);
+    result.Add(part);
+  }
+  return result;
+}
+
+// A region of the drawing layer made from a list, and the other way round.
+HRGN RegionOf(const RectList& list) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region == nullptr) return nullptr;
+  HRGN part = CreateRectRgn(0, 0, 0, 0);
+  for (const RECT& r : list.Rects()) {
+    SetRectRgn(part, r.left, r.top, r.right, r.bottom);
+    CombineRgn(region, region, part, RGN_OR);
+  }
+  DeleteObject(part);
+  return region;
+}
+bool ListOf(HRGN region, RectList& out) {
+  DWORD size = GetRegionData(region, 0, nullptr);
+  if (size < sizeof(RGNDATAHEADER)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  std::vector<char> buffer(size);
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  if (GetRegionData(region, size, data) == 0) return false;
+  DWORD count = data->rdh.nCount;
+  out.Clear();
+  for (DWORD i = 0; i < count && sizeof(RGNDATAHEADER) + (i + 1) * sizeof(RECT) <= size; ++i) {
+    RECT r;
+    std::memcpy(&r, buffer.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof r);
+    out.Add(r);
+  }
+  return true;
+}
+
+// A window's rectangles: the window from (0,0) and its client area, in window coordinates.
+struct Local {
+  RECT window;
+  RECT client;
+};
+bool LocalRects(HWND handle, Local& out) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  Record w = Rec(handle);
+  if (!w) return false;
+  out.window = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  out.client = w->client;
+  Shift(out.client, -w->rect.left, -w->rect.top);
+  return true;
+}
+
+HWND RootWindow(HWND handle) {
+  if (handle == GetDesktopWindow()) return handle;
+  return GetAncestor(handle, GA_ROOT);
+}
+
+// A window's rectangles in its top-level window's surface coordinates.
+struct Placement {
+  HWND root = nullptr;
+  RECT window{};
+  RECT client{};
+};
+bool PlacementOf(HWND handle, Placement& out) {
+  HWND root = RootWindow(handle);
+  if (root == nullptr) return false;
+  RECT rootRect, windowRect, clientRect;
+  if (!GetWindowRect(root, &rootRect) || !GetWindowRect(handle, &windowRect) || !GetClientRect(handle, &clientRect)) {
+    return false;
+  }
+  POINT origin{0, 0};
+  ClientToScreen(handle, &origin);
+  out.root = root;
+  out.window = windowRect;
+  Shift(out.window, -rootRect.left, -rootRect.top);
+  out.client = clientRect;
+  Shift(out.client, origin.x - rootRect.left, origin.y - rootRect.top);
+  return true;
+}
+
+// The largest surface: larger windows draw into their top left part.
+constexpr int kMaxSurfaceSide = 8192;
+constexpr long kMaxSurfacePixels = 16L * 1024 * 1024;
+
+// The surface of a top-level window at its current size, made or resized (keeping the
+// pixels that stay inside) when needed. Call with the user lock held.
+Surface& EnsureSurface(Window& root) {
+  int width = std::clamp<int>(root.rect.right - root.rect.left, 1, kMaxSurfaceSide);
+  int height = std::clamp<int>(root.rect.bottom - root.rect.top, 1, kMaxSurfaceSide);
+  if (static_cast<long>(width) * height > kMaxSurfacePixels) height = static_cast<int>(kMaxSurfacePixels / width);
+  Surface& s = root.surface;
+  if (s.pixels && s.width == width && s.height == height) return s;
+  auto pixels = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height, 0u);
+  if (s.pixels) {
+    int w = std::min(width, s.width), h = std::min(height, s.height);
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(pixels->data() + static_cast<size_t>(y) * width, s.pixels->data() + static_cast<size_t>(y) * s.width,
+                  static_cast<size_t>(w) * 4);
+    }
+  }
+  s.width = width;
+  s.height = height;
+  s.pixels = std::move(pixels);
+  return s;
+}
+
+// The parts of a window's area (its window or client rectangle) that it may draw on, in
+// surface coordinates: inside its ancestors' client areas, minus the children and the
+// siblings above it when asked (and the siblings above ancestors that clip them).
+RectList VisibleArea(HWND handle, bool windowArea, bool clipChildren, bool clipSiblings) {
+  RectList visible;
+  if (!IsWindowVisible(handle)) return visible;
+  Placement p;
+  if (!PlacementOf(handle, p)) return visible;
+  visible.Add(windowArea ? p.window : p.client);
+  HWND current = handle;
+  bool clipThese = clipSiblings;
+  while (current != p.root) {
+    HWND parent = GetAncestor(current, GA_PARENT);
+    Placement pp;
+    if (parent == nullptr || !PlacementOf(parent, pp)) break;
+    visible.Intersect(pp.client);
+    if (clipThese) {
+      for (HWND sibling : ChildList(parent)) {
+        if (sibling == current) break;
+        Placement sp;
+        if (IsWindowVisible(sibling) && PlacementOf(sibling, sp)) visible.Subtract(sp.window);
+      }
+    }
+    current = parent;
+    Record c = Rec(current);
+    clipThese = c && (c->style & WS_CLIPSIBLINGS);
+  }
+  if (clipChildren) {
+    for (HWND child : ChildList(handle)) {
+      Placement cp;
+      if (IsWindowVisible(child) && PlacementOf(child, cp)) visible.Subtract(cp.window);
+    }
+  }
+  return visible;
+}
+
+// The contexts handed out onto surfaces, with the buffer each draws into.
+struct DcEntry {
+  HWND window;  // as asked for: null for the screen
+  std::shared_ptr<std::vector<uint32_t>> pixels;
+};
+std::mutex dcMutex;
+std::map<HDC, DcEntry>& DcTable() {
+  static auto* table = new std::map<HDC, DcEntry>;  // lives as long as the process
+  return *table;
+}
+
+// A context on a window's surface. `limit` (surface coordinates) narrows what it draws on.
+HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool clipSiblings, const RectList* limit) {
+  Placement p;
+  if (!PlacementOf(handle, p)) return nullptr;
+  RectList visible = VisibleArea(handle, windowArea, clipChildren, clipSiblings);
+  if (limit != nullptr) visible = IntersectLists(visible, *limit);
+  std::shared_ptr<std::vector<uint32_t>> pixels;
+  int surfaceWidth, surfaceHeight;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record root = Rec(p.root);
+    if (!root) return nullptr;
+    Surface& s = EnsureSurface(*root);
+    pixels = s.pixels;
+    surfaceWidth = s.width;
+    surfaceHeight = s.height;
+  }
+  RECT area = windowArea ? p.window : p.client;
+  HDC dc = vrplat::gdi::CreateSurfaceDC(asked, pixels->data(), surfaceWidth, surfaceHeight, surfaceWidth, area.left,
+                                        area.top, area.right - area.left, area.bottom - area.top);
+  if (dc == nullptr) return nullptr;
+  // The visible region, in the context's own pixels.
+  visible.Offset(-area.left, -area.top);
+  if (HRGN region = RegionOf(visible)) {
+    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
+    DeleteObject(region);
+  }
+  std::lock_guard<std::mutex> guard(dcMutex);
+  DcTable()[dc] = DcEntry{asked, pixels};
+  return dc;
+}
+
+bool ClipsChildren(HWND handle) {
+  Record w = Rec(handle);
+  return w && (w->style & WS_CLIPCHILDREN);
+}
+bool ClipsSiblings(HWND handle) {
+  Record w = Rec(handle);
+  return w && (w->style & WS_CLIPSIBLINGS) && (w->style & WS_CHILD);
+}
+
+// Whether invalidation and validation of a window pass on to its children.
+bool ReachesChildren(HWND handle, UINT flags) {
+  if (flags & RDW_ALLCHILDREN) return true;
+  if (flags & RDW_NOCHILDREN) return false;
+  return !ClipsChildren(handle);
+}
+
+// Invalidates or validates `area` (window coordinates; null: the client area, or the
+// whole window with RDW_FRAME) of a window and, as the flags say, its children.
+void Mark(HWND handle, const RectList* area, UINT flags) {
+  if (!IsWindowVisible(handle)) return;
+  Local local;
+  if (!LocalRects(handle, local)) return;
+  RectList a = area ? *area : RectList((flags & RDW_FRAME) ? local.window : local.client);
+  a.Intersect(local.window);
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(handle);
+    if (!w) return;
+    if (flags & RDW_INVALIDATE) {
+      RectList part = a;
+      if (!(flags & RDW_FRAME)) part.Intersect(local.client);
+      if (!part.Empty()) {
+        w->update.Add(part);
+        if (flags & RDW_ERASE) w->eraseNeeded = true;
+        if (flags & RDW_FRAME) {
+          RectList outside = part;
+          outside.Subtract(local.client);
+          if (!outside.Empty()) w->frameNeeded = true;
+        }
+      }
+      if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+    } else if (flags & RDW_VALIDATE) {
+      for (const RECT& r : a.Rects()) w->update.Subtract(r);
+      if (flags & RDW_NOERASE) w->eraseNeeded = false;
+      if (flags & RDW_NOFRAME) w->frameNeeded = false;
+      if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+      if (w->update.Empty()) w->eraseNeeded = w->frameNeeded = false;
+    } else {
+      if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+      if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+    }
+  }
+  if (!(flags & (RDW_INVALIDATE | RDW_VALIDATE)) || !ReachesChildren(handle, flags)) return;
+  RectList inside = a;
+  inside.Intersect(local.client);
+  for (HWND child : ChildList(handle)) {
+    Record c = Rec(child);
+    if (!c) continue;
+    RectList part = inside;
+    part.Offset(-(local.client.left + c->rect.left), -(local.client.top + c->rect.top));
+    if (!part.Empty()) Mark(child, &part, flags | RDW_FRAME);
+  }
+}
+
+// Sends WM_NCPAINT when the frame waits for it.
+void PaintFrameIfNeeded(HWND handle) {
+  bool frame;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(handle);
+    if (!w) return;
+    frame = w->frameNeeded;
+    w->frameNeeded = false;
+  }
+  if (frame) SendMessageA(handle, WM_NCPAINT, 1, 0);
+}
+
+// The update region's client part, in surface coordinates.
+RectList UpdateInSurface(HWND handle, const RectList& update) {
+  Placement p;
+  RectList result;
+  if (!PlacementOf(handle, p)) return result;
+  result = update;
+  result.Offset(p.window.left, p.window.top);
+  return result;
+}
+
+// Erases a window's pending background now (WM_ERASEBKGND on a context limited to the
+// update region). Whether the background was erased.
+bool EraseNow(HWND handle) {
+  RectList update;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(handle);
+    if (!w || !w->eraseNeeded) return false;
+    w->eraseNeeded = false;
+    update = w->update;
+  }
+  RectList limit = UpdateInSurface(handle, update);
+  HDC dc = MakeDC(handle, handle, false, ClipsChildren(handle), ClipsSiblings(handle), &limit);
+  if (dc == nullptr) return false;
+  LRESULT erased = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(handle, dc);
+  return erased != 0;
+}
+
+bool PaintPending(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  Record w = Rec(handle);
+  return w && (!w->update.Empty() || w->internalPaint);
+}
+
+// Paints a window now, then its children as the flags say.
+void PaintNow(HWND handle, UINT flags) {
+  if (!IsWindowVisible(handle)) return;
+  // WM_PAINT's BeginPaint draws the frame and erases; without a paint to do, they are
+  // done here.
+  if ((flags & RDW_UPDATENOW) && PaintPending(handle)) {
+    SendMessageA(handle, WM_PAINT, 0, 0);
+  } else {
+    PaintFrameIfNeeded(handle);
+    if (IsWindow(handle)) EraseNow(handle);
+  }
+  if (!IsWindow(handle) || (flags & RDW_NOCHILDREN)) return;
+  if (!(flags & RDW_ALLCHILDREN) && ClipsChildren(handle)) return;
+  for (HWND child : ChildList(handle)) PaintNow(child, flags);
+}
+
+void Redraw(HWND handle, const RectList* area, UINT flags) {
+  Mark(handle, area, flags);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) PaintNow(handle, flags);
+  WakeQueues();
+}
+
+// A client-coordinates rectangle as a window-coordinates list (null: none given).
+bool ClientAreaList(HWND handle, const RECT* rect, RectList& out) {
+  Local local;
+  if (!LocalRects(handle, local)) return false;
+  if (rect != nullptr) {
+    RECT r = *rect;
+    Shift(r, local.client.left, local.client.top);
+    out = RectList(r);
+  }
+  return true;
+}
+
+HWND FindPaintIn(HWND handle, DWORD thread) {
+  Record w = Rec(handle);
+  if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+  if (w->thread == thread && (!w->update.Empty() || w->internalPaint)) return handle;
+  for (HWND child : ChildList(handle)) {
+    if (HWND found = FindPaintIn(child, thread)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND FindPaintWindow(DWORD thread, HWND filter) {
+  if (filter == reinterpret_cast<HWND>(-1)) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (filter != nullptr) return IsWindowVisible(filter) ? FindPaintIn(filter, thread) : nullptr;
+  for (HWND top : ChildList(GetDesktopWindow())) {
+    if (HWND found = FindPaintIn(top, thread)) return found;
+  }
+  return nullptr;
+}
+
+void PaintRetrieved(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  Record w = Rec(handle);
+  if (w && w->update.Empty()) w->internalPaint = false;
+}
+
+void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags) {
+  Record w = Rec(handle);
+  if (!w) return;
+  HWND desktop = GetDesktopWindow();
+  bool topLevel = w->parent == desktop;
+  bool visible = (w->style & WS_VISIBLE) != 0;
+  RECT newRect = w->rect, newClient = w->client;
+  bool sized = (newRect.right - newRect.left) != (oldRect.right - oldRect.left) ||
+               (newRect.bottom - newRect.top) != (oldRect.bottom - oldRect.top);
+  bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
+  if (topLevel && sized) {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (w->surface.pixels) EnsureSurface(*w);
+  }
+  if (flags & SWP_NOREDRAW) return;
+  HWND parent = w->parent;
+  // What the window no longer covers of its parent is drawn again; other top-level
+  // windows have surfaces of their own, so only the screen is.
+  if (wasVisible && (!visible || moved || sized)) {
+    RectList uncovered(oldRect);
+    if (visible) uncovered.Subtract(newRect);
+    Local parentLocal;
+    if (!uncovered.Empty() && LocalRects(parent, parentLocal)) {
+      uncovered.Offset(parentLocal.client.left, parentLocal.client.top);
+      Mark(parent, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+  }
+  if (!visible) {
+    WakeQueues();
+    return;
+  }
+  if (!wasVisible || (!topLevel && moved)) {
+    Mark(handle, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  } else if (sized || (flags & SWP_FRAMECHANGED)) {
+    Local local;
+    if (LocalRects(handle, local)) {
+      // The frame is drawn again; of the client area, what is new, or all of it when the
+      // class asks for that or the client area moved within the window.
+      RectList frame(local.window);
+      frame.Subtract(local.client);
+      Mark(handle, &frame, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+      bool widthChanged = (newClient.right - newClient.left) != (oldClient.right - oldClient.left);
+      bool heightChanged = (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
+      UINT classStyle = w->cls ? w->cls->style : 0;
+      bool clientShifted = (newClient.left - newRect.left) != (oldClient.left - oldRect.left) ||
+                           (newClient.top - newRect.top) != (oldClient.top - oldRect.top);
+      if (clientShifted || (widthChanged && (classStyle & CS_HREDRAW)) ||
+          (heightChanged && (classStyle & CS_VREDRAW))) {
+        Mark(handle, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      } else {
+        RectList fresh(local.client);
+        RECT old = local.client;
+        old.right = old.left + (oldClient.right - oldClient.left);
+        old.bottom = old.top + (oldClient.bottom - oldClient.top);
+        fresh.Subtract(old);
+        if (!fresh.Empty()) Mark(handle, &fresh, RDW_INVALIDATE | RDW_ERASE);
+      }
+    }
+  }
+  WakeQueues();
+}
+
+bool DefaultPaintMessage(HWND handle, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(handle, &ps)) EndPaint(handle, &ps);
+      return true;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = nullptr;
+      {
+        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        Record w = Rec(handle);
+        if (w && w->cls) brush = w->cls->background;
+      }
+      if (brush == nullptr || wParam == 0) return true;
+      // COLOR_* + 1 stands for that system colour.
+      ULONG_PTR value = reinterpret_cast<ULONG_PTR>(brush);
+      if (value <= COLOR_MENUBAR + 1) brush = GetSysColorBrush(static_cast<int>(value) - 1);
+      RECT client;
+      GetClientRect(handle, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      result = 1;
+      return true;
+    }
+    case WM_NCPAINT:
+      PaintNonClient(handle);
+      return true;
+    case WM_SYNCPAINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vruser
+
+using namespace vruser;
+
+WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
+  HWND handle = window ? window : GetDesktopWindow();
+  if (!FindWindowRecord(handle)) return nullptr;
+  bool windowArea = (flags & DCX_WINDOW) != 0;
+  bool clipChildren = (flags & DCX_CLIPCHILDREN) != 0;
+  bool clipSiblings = (flags & DCX_CLIPSIBLINGS) != 0;
+  RectList limit;
+  bool limited = false;
+  if (flags & (DCX_EXCLUDEUPDATE | DCX_INTERSECTUPDATE)) {
+    RectList update;
+    {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      if (Record w = Rec(handle)) update = w->update;
+    }
+    update = UpdateInSurface(handle, update);
+    if (flags & DCX_INTERSECTUPDATE) {
+      limit = update;
+    } else {
+      Placement p;
+      if (PlacementOf(handle, p)) limit = RectList(p.window);
+      for (const RECT& r : update.Rects()) limit.Subtract(r);
+    }
+    limited = true;
+  }
+  if ((flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)) && clip != nullptr) {
+    // The region is in the window's (or client area's) coordinates.
+    RectList given;
+    Placement p;
+    if (ListOf(clip, given) && PlacementOf(handle, p)) {
+      RECT area = windowArea ? p.window : p.client;
+      given.Offset(area.left, area.top);
+      if (!limited) {
+        limit = RectList(p.window);
+        limited = true;
+      }
+      if (flags & DCX_INTERSECTRGN) {
+        limit = IntersectLists(limit, given);
+      } else {
+        for (const RECT& r : given.Rects()) limit.Subtract(r);
+      }
+    }
+  }
+  HDC dc = MakeDC(window, handle, windowArea, clipChildren, clipSiblings, limited ? &limit : nullptr);
+  if (dc != nullptr && (flags & DCX_VALIDATE) && (flags & DCX_INTERSECTUPDATE)) ValidateRect(handle, nullptr);
+  return dc;
+}
+
+WINBASEAPI HDC WINAPI GetDC(HWND window) {
+  if (window == nullptr) return GetDCEx(nullptr, nullptr, DCX_WINDOW);
+  if (!FindWindowRecord(window)) return nullptr;
+  DWORD flags = DCX_CACHE;
+  if (ClipsChildren(window)) flags |= DCX_CLIPCHILDREN;
+  if (ClipsSiblings(window)) flags |= DCX_CLIPSIBLINGS;
+  return GetDCEx(window, nullptr, flags);
+}
+
+WINBASEAPI HDC WINAPI GetWindowDC(HWND window) {
+  if (window != nullptr && !FindWindowRecord(window)) return nullptr;
+  DWORD flags = DCX_WINDOW | DCX_CACHE;
+  if (window != nullptr && ClipsSiblings(window)) flags |= DCX_CLIPSIBLINGS;
+  return GetDCEx(window, nullptr, flags);
+}
+
+// 1 when the context was the window's and is released; 0 otherwise (it stays as it is).
+WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    auto& table = DcTable();
+    auto it = table.find(dc);
+    if (it != table.end()) {
+      if (it->second.window != window && !(window == nullptr && it->second.window == GetDesktopWindow())) return 0;
+      if (!vrplat::gdi::ReleaseWindowDC(it->second.window, dc)) return 0;
+      table.erase(it);
+      return 1;
+    }
+  }
+  return vrplat::gdi::ReleaseWindowDC(window, dc) ? 1 : 0;
+}
+
+WINBASEAPI HWND WINAPI WindowFromDC(HDC dc) {
+  std::lock_guard<std::mutex> guard(dcMutex);
+  auto& table = DcTable();
+  auto it = table.find(dc);
+  return it == table.end() ? nullptr : it->second.window;
+}
+
+// The frame is drawn first when it waits; then the update region is taken (validated),
+// the context limited to it, and the background erased when that was asked.
+WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+  if (paint == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!FindWindowRecord(window)) return nullptr;
+  HideCaretForPaint(window);
+  PaintFrameIfNeeded(window);
+  Local local;
+  if (!LocalRects(window, local)) return nullptr;
+  RectList update;
+  bool erase;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(window);
+    if (!w) return nullptr;
+    update = w->update;
+    w->update.Clear();
+    w->internalPaint = false;
+    w->frameNeeded = false;
+    erase = w->eraseNeeded;
+    w->eraseNeeded = false;
+  }
+  update.Intersect(local.client);
+  RectList limit = UpdateInSurface(window, update);
+  HDC dc = MakeDC(window, window, false, ClipsChildren(window), ClipsSiblings(window), &limit);
+  std::memset(paint, 0, sizeof *paint);
+  paint->hdc = dc;
+  if (dc == nullptr) return nullptr;
+  RECT bounds = update.Bounds();
+  if (!update.Empty()) Shift(bounds, -local.client.left, -local.client.top);
+  paint->rcPaint = bounds;
+  if (erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+WINBASEAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
+  if (paint == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (paint->hdc != nullptr) ReleaseDC(window, paint->hdc);
+  ShowCaretAfterPaint(window);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags) {
+  HWND handle = window ? window : GetDesktopWindow();
+  if (!FindWindowRecord(handle)) return FALSE;
+  RectList area;
+  if (!ClientAreaList(handle, rect, area)) return FALSE;
+  bool given = rect != nullptr;
+  if (region != nullptr) {
+    // A region is in client coordinates too (and wins over the rectangle).
+    if (!ListOf(region, area)) return FALSE;
+    Local local;
+    LocalRects(handle, local);
+    area.Offset(local.client.left, local.client.top);
+    given = true;
+  }
+  Redraw(handle, given ? &area : nullptr, flags);
+  return TRUE;
+}
+
+// A null window stands for every window.
+WINBASEAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0);
+  if (window == nullptr) {
+    Redraw(GetDesktopWindow(), nullptr, flags | RDW_FRAME | RDW_ALLCHILDREN);
+    for (HWND top : ChildList(GetDesktopWindow())) Redraw(top, nullptr, flags | RDW_FRAME | RDW_ALLCHILDREN);
+    return TRUE;
+  }
+  return RedrawWindow(window, rect, nullptr, flags);
+}
+
+WINBASEAPI BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
+  if (window == nullptr) {
+    for (HWND top : ChildList(GetDesktopWindow())) Redraw(top, nullptr, RDW_VALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+    return TRUE;
+  }
+  return RedrawWindow(window, rect, nullptr, RDW_VALIDATE);
+}
+
+WINBASEAPI BOOL WINAPI InvalidateRgn(HWND window, HRGN region, BOOL erase) {
+  return RedrawWindow(window, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+WINBASEAPI BOOL WINAPI ValidateRgn(HWND window, HRGN region) {
+  return RedrawWindow(window, nullptr, region, RDW_VALIDATE);
+}
+
+WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
+  Local local;
+  if (!LocalRects(window, local)) return FALSE;
+  RectList update;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(window);
+    if (!w) return FALSE;
+    update = w->update;
+  }
+  update.Intersect(local.client);
+  if (erase && !update.Empty()) {
+    PaintFrameIfNeeded(window);
+    EraseNow(window);
+  }
+  RECT bounds = update.Bounds();
+  if (!update.Empty()) Shift(bounds, -local.client.left, -local.client.top);
+  if (rect != nullptr) *rect = bounds;
+  return update.Empty() ? FALSE : TRUE;
+}
+
+WINBASEAPI int WINAPI GetUpdateRgn(HWND window, HRGN region, BOOL erase) {
+  Local local;
+  if (!LocalRects(window, local)) return ERROR;
+  RectList update;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(window);
+    if (!w) return ERROR;
+    update = w->update;
+  }
+  update.Intersect(local.client);
+  if (erase && !update.Empty()) {
+    PaintFrameIfNeeded(window);
+    EraseNow(window);
+  }
+  update.Offset(-local.client.left, -local.client.top);
+  HRGN made = RegionOf(update);
+  if (made == nullptr) return ERROR;
+  int kind = CombineRgn(region, made, nullptr, RGN_COPY);
+  DeleteObject(made);
+  return kind;
+}
+
+WINBASEAPI BOOL WINAPI UpdateWindow(HWND window) {
+  if (!FindWindowRecord(window)) return FALSE;
+  PaintNow(window, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
+
+// The pixels of the scrolled part move within the surface; the update region there moves
+// with them; what is uncovered is invalidated with SW_INVALIDATE.
+WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                                     LPRECT updateRect, UINT flags) {
+  Local local;
+  if (!LocalRects(window, local)) return ERROR;
+  RECT client{0, 0, local.client.right - local.client.left, local.client.bottom - local.client.top};
+  RECT area = scroll ? Meet(*scroll, client) : client;
+  if (clip) area = Meet(area, *clip);
+  RECT target = area;
+  Shift(target, dx, dy);
+  target = Meet(target, area);
+  RectList uncovered(area);
+  uncovered.Subtract(target);
+
+  // Move the pixels.
+  Placement p;
+  if (IsWindowVisible(window) && PlacementOf(window, p) && !EmptyRect(target)) {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record root = Rec(p.root);
+    if (root) {
+      Surface& s = EnsureSurface(*root);
+      RECT dest = target;
+      Shift(dest, p.client.left, p.client.top);
+      RECT bounded = Meet(dest, RECT{0, 0, s.width, s.height});
+      RECT source = bounded;
+      Shift(source, -dx, -dy);
+      source = Meet(source, RECT{0, 0, s.width, s.height});
+      RECT done = source;
+      Shift(done, dx, dy);
+      done = Meet(done, bounded);
+      int w = done.right - done.left, h = done.bottom - done.top;
+      if (w > 0 && h > 0) {
+        std::vector<uint32_t> copy(static_cast<size_t>(w) * h);
+        uint32_t* px = s.pixels->data();
+        for (int y = 0; y < h; ++y) {
+          std::memcpy(copy.data() + static_cast<size_t>(y) * w,
+                      px + static_cast<size_t>(done.top - dy + y) * s.width + (done.left - dx), static_cast<size_t>(w) * 4);
+        }
+        for (int y = 0; y < h; ++y) {
+          std::memcpy(px + static_cast<size_t>(done.top + y) * s.width + done.left,
+                      copy.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+        }
+      }
+    }
+  }
+  // Move the pending update region of the scrolled part along.
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (Record w = Rec(window)) {
+      RECT areaLocal = area;
+      Shift(areaLocal, local.client.left, local.client.top);
+      RectList inside = w->update;
+      inside.Intersect(areaLocal);
+      if (!inside.Empty()) {
+        w->update.Subtract(areaLocal);
+        RectList outside = w->update;
+        inside.Offset(dx, dy);
+        inside.Intersect(areaLocal);
+        w->update = outside;
+        w->update.Add(inside);
+      }
+    }
+  }
+  if (flags & SW_SCROLLCHILDREN) {
+    for (HWND child : ChildList(window)) {
+      Record c = Rec(child);
+      if (!c) continue;
+      RECT r = c->rect;
+      if (scroll != nullptr && EmptyRect(Meet(r, *scroll))) continue;
+      SetWindowPos(child, nullptr, r.left + dx, r.top + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+  if ((flags & SW_INVALIDATE) && !uncovered.Empty()) {
+    RectList marked = uncovered;
+    marked.Offset(local.client.left, local.client.top);
+    Redraw(window, &marked, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0));
+  }
+  if (updateRect != nullptr) *updateRect = uncovered.Bounds();
+  if (update != nullptr) {
+    if (HRGN made = RegionOf(uncovered)) {
+      CombineRgn(update, made, nullptr, RGN_COPY);
+      DeleteObject(made);
+    }
+  }
+  if (uncovered.Empty()) return NULLREGION;
+  return uncovered.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+WINBASEAPI BOOL WINAPI ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  UINT flags = SW_INVALIDATE | SW_ERASE | (scroll == nullptr ? SW_SCROLLCHILDREN : 0);
+  return ScrollWindowEx(window, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR ? TRUE : FALSE;
+}
+
+namespace vrplat::ui {
+
+namespace {
+// The screen as a person sees it: the desktop's surface with the visible top-level
+// windows on it, bottom of the z-order first.
+std::vector<uint32_t> ComposeScreen(int& width, int& height) {
+  HWND desktop = GetDesktopWindow();
+  std::vector<HWND> tops = ChildList(desktop);
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  Record d = Rec(desktop);
+  Surface& screen = EnsureSurface(*d);
+  width = screen.width;
+  height = screen.height;
+  std::vector<uint32_t> out(*screen.pixels);
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    Record t = Rec(*it);
+    if (!t || !(t->style & WS_VISIBLE)) continue;
+    Surface& s = EnsureSurface(*t);
+    for (int y = 0; y < s.height; ++y) {
+      int sy = t->rect.top + y;
+      if (sy < 0 || sy >= height) continue;
+      for (int x = 0; x < s.width; ++x) {
+        int sx = t->rect.left + x;
+        if (sx >= 0 && sx < width) out[static_cast<size_t>(sy) * width + sx] = (*s.pixels)[static_cast<size_t>(y) * s.width + x];
+      }
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool CaptureWindowPng(HWND window, const char* path) {
+  if (path == nullptr || !FindWindowRecord(window)) return false;
+  HWND desktop = GetDesktopWindow();
+  if (window == desktop) {
+    for (HWND top : ChildList(desktop)) PaintNow(top, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PaintNow(desktop, RDW_UPDATENOW);
+    int width, height;
+    std::vector<uint32_t> screen = ComposeScreen(width, height);
+    HDC dc = vrplat::gdi::CreateSurfaceDC(nullptr, screen.data(), width, height, width, 0, 0, width, height);
+    if (dc == nullptr) return false;
+    bool saved = vrplat::SaveSurfacePng(dc, path);
+    vrplat::gdi::ReleaseWindowDC(nullptr, dc);
+    return saved;
+  }
+  PaintNow(window, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Placement p;
+  if (!PlacementOf(window, p)) return false;
+  std::shared_ptr<std::vector<uint32_t>> pixels;
+  int sw, sh;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record root = Rec(p.root);
+    if (!root) return false;
+    Surface& s = EnsureSurface(*root);
+    pixels = s.pixels;
+    sw = s.width;
+    sh = s.height;
+  }
+  HDC dc = vrplat::gdi::CreateSurfaceDC(window, pixels->data(), sw, sh, sw, p.window.left, p.window.top,
+                                        p.window.right - p.window.left, p.window.bottom - p.window.top);
+  if (dc == nullptr) return false;
+  bool saved = vrplat::SaveSurfacePng(dc, path);
+  vrplat::gdi::ReleaseWindowDC(window, dc);
+  return saved;
+}
+
+COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates) {
+  if (!FindWindowRecord(window)) return CLR_INVALID;
+  PaintNow(window, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Placement p;
+  if (!PlacementOf(window, p)) return CLR_INVALID;
+  RECT area = windowCoordinates ? p.window : p.client;
+  if (x < 0 || y < 0 || x >= area.right - area.left || y >= area.bottom - area.top) return CLR_INVALID;
+  int sx = area.left + x, sy = area.top + y;
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  Record root = Rec(p.root);
+  if (!root) return CLR_INVALID;
+  Surface& s = EnsureSurface(*root);
+  if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) return CLR_INVALID;
+  uint32_t v = (*s.pixels)[static_cast<size_t>(sy) * s.width + sx];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+}  // namespace vrplat::ui

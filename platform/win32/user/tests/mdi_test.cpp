@@ -1,0 +1,313 @@
+// The multiple-document interface: children of the MDI client, their activation order and
+// messages, WM_MDINEXT, maximising and restoring, destroying the active child, the window
+// menu, the system keys and the arrangement of children.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+#include "win32/uiinput.h"
+
+namespace {
+
+const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const char* const kFrameClass = "VrMdiTestFrame";
+const char* const kChildClass = "VrMdiTestChild";
+constexpr UINT kFirstChild = 500;
+
+struct Seen {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Seen& o) const {
+    return window == o.window && message == o.message && wParam == o.wParam && lParam == o.lParam;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << "{" << s.window << ", 0x" << std::hex << s.message << ", " << s.wParam << ", " << s.lParam << std::dec
+             << "}";
+}
+std::vector<Seen> seen;
+HWND client = nullptr;
+
+bool Recorded(UINT m) {
+  return m == WM_MDIACTIVATE || m == WM_NCACTIVATE || m == WM_CHILDACTIVATE || m == WM_SETFOCUS ||
+         m == WM_KILLFOCUS || m == WM_DESTROY;
+}
+
+LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefFrameProcA(frame, client, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Recorded(message)) seen.push_back({child, message, wParam, lParam});
+  return DefMDIChildProcA(child, message, wParam, lParam);
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  return TRUE;
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+class Mdi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<HWND> tops;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
+    for (HWND top : tops) DestroyWindow(top);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.hInstance = kInstance;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = ChildProc;
+    wc.lpszClassName = kChildClass;
+    RegisterClassA(&wc);
+    bar_ = CreateMenu();
+    windowMenu_ = CreatePopupMenu();
+    AppendMenuA(windowMenu_, MF_STRING, 40, "&Cascade");
+    AppendMenuA(bar_, MF_STRING, 30, "&File");
+    AppendMenuA(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(windowMenu_), "&Window");
+    frame_ = CreateWindowExA(0, kFrameClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                             bar_, kInstance, nullptr);
+    CLIENTCREATESTRUCT ccs{windowMenu_, kFirstChild};
+    client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                             600, 400, frame_, reinterpret_cast<HMENU>(1), kInstance, &ccs);
+    ASSERT_NE(client, nullptr);
+    SetFocus(frame_);
+    Pump();
+    seen.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(frame_);
+    client = nullptr;
+    UnregisterClassA(kFrameClass, kInstance);
+    UnregisterClassA(kChildClass, kInstance);
+  }
+  HWND Child(const char* title) {
+    MDICREATESTRUCTA mcs{kChildClass, title, kInstance, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 0, 0};
+    HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    Pump();
+    return child;
+  }
+  HWND Active(BOOL* maximized = nullptr) {
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+  }
+  std::vector<std::string> WindowList() {
+    std::vector<std::string> out;
+    int n = GetMenuItemCount(windowMenu_);
+    for (int i = 0; i < n; ++i) {
+      char text[64] = {};
+      GetMenuStringA(windowMenu_, i, text, sizeof text, MF_BYPOSITION);
+      UINT state = GetMenuState(windowMenu_, i, MF_BYPOSITION);
+      if (state & MF_SEPARATOR) {
+        out.push_back("-");
+      } else {
+        out.push_back(std::string(text) + ((state & MF_CHECKED) ? " *" : ""));
+      }
+    }
+    return out;
+  }
+  HWND frame_ = nullptr;
+  HMENU bar_ = nullptr;
+  HMENU windowMenu_ = nullptr;
+};
+
+WPARAM W(HWND h) { return reinterpret_cast<WPARAM>(h); }
+LPARAM L(HWND h) { return reinterpret_cast<LPARAM>(h); }
+
+TEST_F(Mdi, ThreeChildrenActivateInOrder) {
+  HWND a = Child("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(GetWindowLongA(a, GWL_ID), LONG(kFirstChild));
+  EXPECT_TRUE(GetWindowLongA(a, GWL_EXSTYLE) & WS_EX_MDICHILD);
+  HWND b = Child("B");
+  seen.clear();
+  HWND c = Child("C");
+  EXPECT_EQ(Active(), c);
+  EXPECT_EQ(GetWindowLongA(c, GWL_ID), LONG(kFirstChild + 2));
+  // The new child is told first, then the old one gives up, then the new one takes over.
+  const std::vector<Seen> expected = {
+      {c, WM_CHILDACTIVATE, 0, 0},   {b, WM_NCACTIVATE, FALSE, 0}, {b, WM_MDIACTIVATE, W(b), L(c)},
+      {c, WM_NCACTIVATE, TRUE, 0},   {c, WM_MDIACTIVATE, W(b), L(c)},
+      {b, WM_KILLFOCUS, W(c), 0},    {c, WM_SETFOCUS, W(b), 0},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(GetFocus(), c);
+  const std::vector<std::string> list = {"&Cascade", "-", "&1 A", "&2 B", "&3 C *"};
+  EXPECT_EQ(WindowList(), list);
+  // Top of the z-order first: C, B, A.
+  EXPECT_EQ(GetWindow(client, GW_CHILD), c);
+  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
+
+  // WM_MDIACTIVATE of the client, and the window menu's command through DefFrameProcA.
+  SendMessageA(client, WM_MDIACTIVATE, W(a), 0);
+  EXPECT_EQ(Active(), a);
+  SendMessageA(frame_, WM_COMMAND, kFirstChild + 1, 0);
+  EXPECT_EQ(Active(), b);
+  EXPECT_EQ(WindowList().back(), "&3 C");
+  EXPECT_EQ(WindowList()[3], "&2 B *");
+}
+
+TEST_F(Mdi, NextAndPreviousWalkTheZOrder) {
+  HWND a = Child("A"), b = Child("B"), c = Child("C");
+  // Next: the window below comes up and the current one goes to the bottom.
+  SendMessageA(client, WM_MDINEXT, 0, 0);
+  EXPECT_EQ(Active(), b);
+  SendMessageA(client, WM_MDINEXT, 0, 0);
+  EXPECT_EQ(Active(), a);
+  SendMessageA(client, WM_MDINEXT, 0, 0);
+  EXPECT_EQ(Active(), c);
+  // Previous: the bottom window comes up.
+  SendMessageA(client, WM_MDINEXT, 0, 1);
+  EXPECT_EQ(Active(), a);
+  SendMessageA(client, WM_MDINEXT, 0, 1);
+  EXPECT_EQ(Active(), b);
+  // The keys: Ctrl+F6 is next, Ctrl+F4 closes the active child.
+  vrplat::ui::Key(VK_CONTROL, true);
+  Pump();
+  MSG msg{b, WM_KEYDOWN, VK_F6, 0, 0, {0, 0}};
+  EXPECT_TRUE(TranslateMDISysAccel(client, &msg));
+  HWND afterNext = Active();
+  EXPECT_NE(afterNext, b);
+  msg.wParam = VK_F4;
+  EXPECT_TRUE(TranslateMDISysAccel(client, &msg));
+  Pump();
+  EXPECT_FALSE(IsWindow(afterNext));
+  msg.wParam = 'A';
+  EXPECT_FALSE(TranslateMDISysAccel(client, &msg));
+  vrplat::ui::Key(VK_CONTROL, false);
+  Pump();
+  msg.wParam = VK_F6;
+  EXPECT_FALSE(TranslateMDISysAccel(client, &msg)) << "without Ctrl";
+}
+
+TEST_F(Mdi, MaximiseAndRestore) {
+  HWND a = Child("A");
+  HWND b = Child("B");
+  int items = GetMenuItemCount(bar_);
+  SendMessageA(client, WM_MDIMAXIMIZE, W(b), 0);
+  BOOL maximized = FALSE;
+  EXPECT_EQ(Active(&maximized), b);
+  EXPECT_TRUE(maximized);
+  EXPECT_TRUE(IsZoomed(b));
+  // The child fills the client area with its frame just outside.
+  RECT area, inClient;
+  GetClientRect(client, &area);
+  GetClientRect(b, &inClient);
+  EXPECT_EQ(inClient.right, area.right);
+  EXPECT_EQ(inClient.bottom, area.bottom);
+  // Its system menu and buttons are on the frame's bar.
+  ASSERT_EQ(GetMenuItemCount(bar_), items + 4);
+  EXPECT_EQ(GetSubMenu(bar_, 0), GetSystemMenu(b, FALSE));
+  EXPECT_EQ(GetMenuItemID(bar_, items + 3), UINT(SC_CLOSE));
+  EXPECT_TRUE(GetMenuState(bar_, items + 1, MF_BYPOSITION) & MF_RIGHTJUSTIFY);
+  // Activating another child passes the maximised state on.
+  SendMessageA(client, WM_MDIACTIVATE, W(a), 0);
+  EXPECT_TRUE(IsZoomed(a));
+  EXPECT_FALSE(IsZoomed(b));
+  EXPECT_EQ(GetSubMenu(bar_, 0), GetSystemMenu(a, FALSE));
+  EXPECT_EQ(GetMenuItemCount(bar_), items + 4);
+  // The restore button's command reaches the child through DefFrameProcA.
+  SendMessageA(frame_, WM_COMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsZoomed(a));
+  EXPECT_EQ(GetMenuItemCount(bar_), items);
+  EXPECT_EQ(GetMenuItemID(bar_, 0), 30u);
+  SendMessageA(client, WM_MDIMAXIMIZE, W(a), 0);
+  SendMessageA(client, WM_MDIRESTORE, W(a), 0);
+  Active(&maximized);
+  EXPECT_FALSE(maximized);
+  EXPECT_EQ(GetMenuItemCount(bar_), items);
+}
+
+TEST_F(Mdi, DestroyingTheActiveChildActivatesTheNext) {
+  HWND a = Child("A"), b = Child("B"), c = Child("C");
+  seen.clear();
+  SendMessageA(client, WM_MDIDESTROY, W(c), 0);
+  EXPECT_FALSE(IsWindow(c));
+  EXPECT_EQ(Active(), b);
+  const std::vector<Seen> expected = {
+      {b, WM_CHILDACTIVATE, 0, 0},  {c, WM_NCACTIVATE, FALSE, 0}, {c, WM_MDIACTIVATE, W(c), L(b)},
+      {b, WM_NCACTIVATE, TRUE, 0},  {b, WM_MDIACTIVATE, W(c), L(b)}, {c, WM_KILLFOCUS, W(b), 0},
+      {b, WM_SETFOCUS, W(c), 0},    {c, WM_DESTROY, 0, 0},
+  };
+  EXPECT_EQ(seen, expected);
+  // A middle child goes: the last one takes its id and its place in the list.
+  HWND d = Child("D");
+  EXPECT_EQ(GetWindowLongA(d, GWL_ID), LONG(kFirstChild + 2));
+  SendMessageA(client, WM_MDIDESTROY, W(a), 0);
+  EXPECT_EQ(GetWindowLongA(d, GWL_ID), LONG(kFirstChild));
+  const std::vector<std::string> list = {"&Cascade", "-", "&1 D *", "&2 B"};
+  EXPECT_EQ(WindowList(), list);
+  // WM_CLOSE on a child goes through WM_MDIDESTROY; the last one leaves none active.
+  SendMessageA(d, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Active(), b);
+  seen.clear();
+  SendMessageA(b, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Active(), nullptr);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[1], (Seen{b, WM_MDIACTIVATE, W(b), 0}));
+  const std::vector<std::string> empty = {"&Cascade"};
+  EXPECT_EQ(WindowList(), empty);
+  EXPECT_EQ(SendMessageA(client, WM_MDIDESTROY, W(b), 0), 0) << "a dead child is ignored";
+}
+
+TEST_F(Mdi, SetMenuMovesTheWindowList) {
+  Child("A");
+  HMENU other = CreateMenu();
+  HMENU otherWindow = CreatePopupMenu();
+  AppendMenuA(other, MF_POPUP, reinterpret_cast<UINT_PTR>(otherWindow), "&Windows");
+  HMENU old = reinterpret_cast<HMENU>(
+      SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(other), reinterpret_cast<LPARAM>(otherWindow)));
+  EXPECT_EQ(old, bar_);
+  EXPECT_EQ(GetMenu(frame_), other);
+  EXPECT_EQ(GetMenuItemCount(windowMenu_), 1) << "the list left the old window menu";
+  ASSERT_EQ(GetMenuItemCount(otherWindow), 2);
+  EXPECT_EQ(GetMenuItemID(otherWindow, 1), kFirstChild);
+  EXPECT_EQ(reinterpret_cast<HMENU>(SendMessageA(client, WM_MDIREFRESHMENU, 0, 0)), other);
+  SetMenu(frame_, bar_);
+  DestroyMenu(other);
+}
+
+TEST_F(Mdi, TileAndCascade) {
+  HWND a = Child("A"), b = Child("B");
+  RECT area;
+  GetClientRect(client, &area);
+  EXPECT_EQ(SendMessageA(client, WM_MDITILE, MDITILE_VERTICAL, 0), 2);
+  RECT ra, rb;
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  EXPECT_EQ(ra.top, rb.top) << "side by side";
+  EXPECT_EQ((ra.right - ra.left) + (rb.right - rb.left), area.right);
+  EXPECT_EQ(ra.bottom - ra.top, area.bottom);
+  EXPECT_EQ(SendMessageA(client, WM_MDITILE, MDITILE_HORIZONTAL, 0), 2);
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  EXPECT_EQ(ra.left, rb.left) << "one above the other";
+  EXPECT_EQ(ra.right - ra.left, area.right);
+  EXPECT_EQ(SendMessageA(client, WM_MDICASCADE, 0, 0), 2);
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  EXPECT_EQ(std::abs(rb.left - ra.left), step);
+  EXPECT_EQ(std::abs(rb.top - ra.top), step);
+  EXPECT_EQ(Active(), b) << "arranging keeps the active child";
+  EXPECT_EQ(GetWindow(client, GW_CHILD), b) << "the active child ends on top";
+  EXPECT_EQ(TileWindows(client, 0, nullptr, 0, nullptr), 2);
+  ShowWindow(a, SW_MINIMIZE);
+  EXPECT_GT(ArrangeIconicWindows(client), 0u);
+  RECT icon;
+  GetWindowRect(a, &icon);
+  POINT bottom{0, area.bottom};
+  ClientToScreen(client, &bottom);
+  EXPECT_EQ(icon.bottom, bottom.y) << "icons line the bottom of the client";
+}
+
+}  // namespace
