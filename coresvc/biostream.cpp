@@ -52,9 +52,9 @@ struct EngineBlobCalls {
 constexpr WORD kEngineNotLoaded = 10758;  // the engine's "not started"
 constexpr WORD kEngineBlobAlreadyOpen = 10754;
 constexpr WORD kEngineBlobEnd = 8711;
-// The engine's own open modes: read only, and read and write.
-constexpr WORD kEngineBlobRead = 0;
-constexpr WORD kEngineBlobWrite = 1;
+// The engine's open modes: read and write, and read only.
+constexpr WORD kEngineBlobRead = 1;
+constexpr WORD kEngineBlobWrite = 0;
 
 // Null when the engine's loader is not there.
 const EngineBlobCalls* Engine() {

@@ -17,6 +17,6 @@ cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DCMAKE_BUILD_TYPE=D
 cmake --build build -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=64}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build --output-on-failure -j "$jobs"

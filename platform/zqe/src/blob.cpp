@@ -167,10 +167,11 @@ ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode) {
   const ZqeFieldDesc& d = t.fields[field - 1].desc;
   BlobState* open = nullptr;
   if (Find(*c, rec, field, &open) == ZQE_OK) return Report(ZQE_BLOBOPENED, d.name);
-  if (mode != 0 && !(c->openMode != 1 && t.writable)) return Report(ZQE_READONLYFIELD, c->name);
+  const bool writing = mode == ZQE_BLOB_READWRITE;
+  if (writing && !(c->openMode != 1 && t.writable)) return Report(ZQE_READONLYFIELD, c->name);
   BlobState b;
   b.field = field;
-  b.mode = mode ? 1 : 0;
+  b.mode = writing ? 1 : 0;  // 1: the BLOB may be written
   b.rowid = rec[d.nullOffset] ? 0 : RowOf(t, rec);  // a blank BLOB starts empty
   DWORD h = c->nextBlob++;
   c->blobs[h] = std::move(b);

@@ -65,6 +65,7 @@ struct Table {
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
   bool autoDirty = false;                  // autoNext is ahead of the file
   std::vector<Cursor*> cursors;
+  std::shared_ptr<struct Rules> rules;  // validity checks and referential integrity, read on first use
   ~Table();
 };
 
@@ -146,6 +147,7 @@ struct Session {
   std::string name;
   std::string privateDir;  // host folder
   WORD retry = 5;
+  std::vector<std::string> passwords;  // given with operation 74, for protected tables
   std::map<DWORD, Callback> callbacks;  // by kind
 };
 
@@ -228,6 +230,10 @@ std::string FilterWhere(const Cursor& c, std::vector<sqlite3_value*>& values);
 bool HasFilterFunctions(const Cursor& c);
 bool PassesFilterFunctions(Cursor& c, sqlite3_stmt* row);
 ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
+
+// Builds a table file from a create block (written beside the path, then renamed).
+ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
+                          const std::string& nameForErrors);
 
 // Transactions: a table opened in a database with a running transaction joins it.
 void JoinTransaction(Database& db, const std::shared_ptr<Table>& t);

@@ -16,6 +16,7 @@
 #include "core.h"
 #include "langdrv.h"
 #include "lock.h"
+#include "valid.h"
 #include "win32/hostpath.h"
 #include "win32/textconv.h"
 
@@ -495,6 +496,9 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   auto c = std::make_unique<Cursor>();
   ZqeResult r = ShareTable(path, openMode == 1, c->table);
   if (r) return Report(r, ctx);
+  DWORD rights = 0x1F;
+  if ((r = OpenRights(*c->table, &rights)) != ZQE_OK) return Report(r, ctx);  // a password is needed
+  if (openMode != 1 && !(rights & 0x2)) return Report(ZQE_READONLYFIELD, ctx);  // the password reads only
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
   c->index = x;
@@ -610,6 +614,8 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
   p.recBufSize = t.recBufSize;
   p.keySize = KeySize(t, ActiveIndex(*c));
   p.indexes = WORD(t.indexes.size());
+  p.valChecks = ValCheckCount(t);
+  p.refIntChecks = RefIntCount(t);
   p.bookMarkSize = kBookmarkSize;
   p.bookMarkStable = 1;
   p.openMode = c->openMode;
@@ -1093,6 +1099,7 @@ ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   std::memset(rec, 0, t.recBufSize);
   for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
+  ApplyDefaults(t, rec);
   return Report(ZQE_OK, "");
 }
 
@@ -1262,6 +1269,7 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
     r = FillAutoInc(t, rec);
   }
   if (!r) r = CheckBlankKey(t, rec, 0);
+  if (!r) r = CheckInsertRules(*c, rec);
   sqlite3_int64 rowid = 0;
   if (!r) {
     int rc = SQLITE_OK;
@@ -1302,6 +1310,7 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (r) return Report(r, c->name);
   r = CheckBlankKey(t, rec, rowid);
   if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
+  if (!r) r = CheckModifyRules(*c, rec, rowid);
   if (!r) {
     std::string sql = "UPDATE records SET ";
     bool first = true;
@@ -1350,9 +1359,11 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
   if (r) return Report(r, c->name);
-  int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, "DELETE FROM records WHERE rowid = ?1", &rc);
-  if (!q) {
+  r = CheckDeleteRules(*c, c->rowid);
+  int rc = SQLITE_OK;
+  sqlite3_stmt* q = r ? nullptr : t.stmts.Get(t.db, "DELETE FROM records WHERE rowid = ?1", &rc);
+  if (r) {
+  } else if (!q) {
     r = MapSqlite(rc);
   } else {
     sqlite3_bind_int64(q, 1, c->rowid);

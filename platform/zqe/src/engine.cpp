@@ -14,6 +14,7 @@
 #include "config.h"
 #include "core.h"
 #include "langdrv.h"
+#include "valid.h"
 #include "lock.h"
 #include "win32/hostpath.h"
 #include "win32/textconv.h"
@@ -659,8 +660,8 @@ void NotifyChanged(Table& t, Cursor* writer) {
 
 // Builds a table file from a create block beside the final name, then renames it, so a
 // failed create leaves nothing behind. 'path' is the host path.
-static ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
-                                 const std::string& nameForErrors) {
+ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
+                          const std::string& nameForErrors) {
   WORD nFields = block->fieldCount;
   DWORD fieldsPtr = block->fields, indexPtr = block->indexes;
   WORD nIndexes = block->indexCount;
@@ -914,7 +915,13 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   nameBuf[261] = 0;
   std::string path;
   if (!TablePath(*db, nameBuf, path)) return Report(ZQE_INVALIDPARAM, nameBuf);
-  return Report(CreateTableFile(path, overwrite, block, nameBuf), nameBuf);
+  ZqeResult r = CreateTableFile(path, overwrite, block, nameBuf);
+  if (!r && (r = StoreCreateRules(*db, path, block)) != ZQE_OK && !TableInUse(path)) {
+    unlink(path.c_str());  // a table without its checks or passwords is not kept
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
+  }
+  return Report(r, nameBuf);
 }
 
 ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur) {

@@ -39,6 +39,16 @@ const char* TextOf(WORD code) {
     case ZQE_NOTLOCKED: return "The table or record is not locked.";
     case ZQE_KEYVIOL: return "Key violation.";
     case ZQE_REQUIRED: return "Field value required.";
+    case ZQE_MINVALERR: return "Field value out of lower bound.";
+    case ZQE_MAXVALERR: return "Field value out of upper bound.";
+    case ZQE_FOREIGNKEYERR: return "Master record missing.";
+    case ZQE_DETAILRECORDSEXIST: return "Master has detail records. Cannot delete or modify.";
+    case ZQE_NOTINLOOKUP: return "Field value not in lookup table.";
+    case ZQE_NOFIELDRIGHTS: return "Insufficient field rights for operation.";
+    case ZQE_NOTABLERIGHTS: return "Insufficient table rights for operation. Password required.";
+    case ZQE_NOFAMILYRIGHTS: return "Insufficient family rights for operation.";
+    case ZQE_TABLEENCRYPTED: return "Table is encrypted.";
+    case ZQE_INVALIDPASSWORD: return "Invalid password given.";
     case ZQE_BADFIELDTYPE: return "Invalid field type.";
     case ZQE_READONLYFIELD: return "Table is read only.";
     case ZQE_INDEXNOTMAINT: return "Index is not maintained.";

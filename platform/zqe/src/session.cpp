@@ -299,18 +299,83 @@ ZQEAPI ZqeOpenDatabaseList(hZqeCur* list) {
   return Report(MakeListCursor(sizeof(ZqeDbDesc), std::move(recs), list), "");
 }
 
-ZQEAPI ZqeOpenCfgInfoList(const char*, const char*, hZqeCur* list) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!list) return Report(ZQE_INVALIDPARAM, "");
-  return Report(MakeListCursor(sizeof(ZqeFieldDesc), {}, list), "");  // native tables take no parameters
+namespace {
+
+constexpr size_t kMaxParams = 40;
+constexpr size_t kParamSlot = 128;   // bytes of the value block per parameter
+constexpr size_t kParamMaxText = 127;
+
+// A driver type or alias name usable as one node name of the configuration.
+bool ValidNodeName(const char* name) {
+  return name && *name && strnlen(name, 32) <= 31 && !std::strchr(name, '\\');
 }
 
-ZQEAPI ZqeOpenDbCfgList(hZqeDb, const char*, hZqeCur* list) {
+// The configuration node of a driver type: the native driver answers to "STANDARD" too.
+// Empty when the configuration names no such driver.
+std::string DriverNode(const char* type) {
+  std::string node = strcasecmp(type, "STANDARD") == 0 ? std::string("VANDREL") : std::string(type);
+  std::vector<std::pair<std::string, std::string>> values;
+  if (!NodeValues(("DRIVERS\\" + node).c_str(), values)) return "";
+  return "DRIVERS\\" + node;
+}
+
+// Writes the values of the node's DB OPEN child (none when it has no such child) as
+// parameter descriptors and 128-byte value slots.
+ZqeResult GiveOptParams(const std::string& node, WORD* count, ZqeFieldDesc* descs, BYTE* values) {
+  std::vector<std::pair<std::string, std::string>> params;
+  if (!NodeValues((node + "\\DB OPEN").c_str(), params)) params.clear();
+  size_t n = std::min(params.size(), kMaxParams);
+  for (size_t i = 0; i < n && descs; i++) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.fieldNum = WORD(i + 1);
+    CopyText(d.name, params[i].first, sizeof d.name);
+    d.type = ZQE_FLD_ALPHA;
+    d.units1 = SHORT(kParamMaxText);
+    d.offset = WORD(i * kParamSlot);
+    d.length = WORD(kParamSlot);
+    std::memcpy(&descs[i], &d, sizeof d);
+    BYTE* slot = values + i * kParamSlot;
+    std::memset(slot, 0, kParamSlot);
+    std::memcpy(slot, params[i].second.data(), std::min(params[i].second.size(), kParamMaxText));
+  }
+  *count = WORD(n);
+  return Report(ZQE_OK, "");
+}
+
+// The checks both operations share; ZQE_OK when the arguments can be used.
+ZqeResult CheckOptParamArgs(WORD kind, const char* name, WORD* count, ZqeFieldDesc* descs, BYTE* values) {
+  if (!count) return ZQE_INVALIDPARAM;
+  *count = 0;
+  if ((!descs) != (!values)) return ZQE_INVALIDPARAM;
+  if (!ValidNodeName(name)) return ZQE_INVALIDPARAM;
+  if (kind != ZQE_OPTPARAM_DBOPEN) return ZQE_NOTSUPPORTED;
+  return ZQE_OK;
+}
+
+}  // namespace
+
+ZQEAPI ZqeGetDriverOptParams(WORD kind, const char* driverType, WORD* count, ZqeFieldDesc* descs, BYTE* values) {
   LOCKED_STATE;
   NEED_STARTED;
-  if (!list) return Report(ZQE_INVALIDPARAM, "");
-  return Report(MakeListCursor(sizeof(ZqeFieldDesc), {}, list), "");
+  ZqeResult rc = CheckOptParamArgs(kind, driverType, count, descs, values);
+  if (rc != ZQE_OK) return Report(rc, driverType ? driverType : "");
+  std::string node = DriverNode(driverType);
+  if (node.empty()) return Report(ZQE_OBJNOTFOUND, driverType);
+  return GiveOptParams(node, count, descs, values);
+}
+
+ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count, ZqeFieldDesc* descs, BYTE* values) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  ZqeResult rc = CheckOptParamArgs(kind, dbName, count, descs, values);
+  if (rc != ZQE_OK) return Report(rc, dbName ? dbName : "");
+  std::string type, path;
+  if (ResolveAlias(dbName, type, path)) return GiveOptParams(std::string("DATABASES\\") + dbName, count, descs, values);
+  // Callers that create tables ask with a driver type for its parameters.
+  std::string node = DriverNode(dbName);
+  if (node.empty()) return Report(ZQE_OBJNOTFOUND, dbName);
+  return GiveOptParams(node, count, descs, values);
 }
 
 // The field types of native tables.

@@ -29,8 +29,8 @@ TEST_F(Blobs, TenMegabytesGoInAndComeBackInPieces) {
   for (DWORD i = 0; i < size; i++) data[i] = BYTE((i * 2654435761u) >> 24);
   Rec r(c);
   r.Put<LONG>(1, 1);
-  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, 1), ZQE_OK);
-  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 3, 1), ZQE_BLOBOPENED);
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
+  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_BLOBOPENED);
   const DWORD chunk = 1000003;  // pieces that do not divide the size
   for (DWORD off = 0; off < size; off += chunk)
     ASSERT_EQ(ZqePutBlob(c, r.data(), 3, off, std::min(chunk, size - off), data.data() + off), ZQE_OK);
@@ -43,7 +43,7 @@ TEST_F(Blobs, TenMegabytesGoInAndComeBackInPieces) {
   EXPECT_FALSE(b.IsBlank(3));
   EXPECT_TRUE(b.IsBlank(2));
   EXPECT_EQ(ZqeGetBlob(c, b.data(), 3, 0, 10, data.data(), nullptr), ZQE_BLOBNOTOPEN);
-  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, 0), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, ZQE_BLOB_READONLY), ZQE_OK);
   DWORD got = 0;
   ASSERT_EQ(ZqeGetBlobSize(c, b.data(), 3, &got), ZQE_OK);
   EXPECT_EQ(got, size);
@@ -63,12 +63,12 @@ TEST_F(Blobs, TenMegabytesGoInAndComeBackInPieces) {
   EXPECT_EQ(ZqeFreeBlob(c, b.data(), 3), ZQE_BLOBNOTOPEN);
 
   // Truncating and writing back keeps the head.
-  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, 1), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
   ASSERT_EQ(ZqeTruncateBlob(c, b.data(), 3, 100), ZQE_OK);
   ASSERT_EQ(ZqeModifyRecord(c, b.data(), 0), ZQE_OK);
   ASSERT_EQ(ZqeFreeBlob(c, b.data(), 0), ZQE_OK);
   ASSERT_EQ(ZqeGetRecord(c, 0, b.data(), nullptr), ZQE_OK);
-  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, 0), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 3, ZQE_BLOB_READONLY), ZQE_OK);
   ASSERT_EQ(ZqeGetBlobSize(c, b.data(), 3, &got), ZQE_OK);
   EXPECT_EQ(got, 100u);
   ASSERT_EQ(ZqeGetBlob(c, b.data(), 3, 0, 100, back.data(), &read), ZQE_OK);
@@ -79,14 +79,14 @@ TEST_F(Blobs, MemosAreTextAndUnwrittenChangesAreDropped) {
   Rec r(c);
   r.Put<LONG>(1, 1);
   const char memo[] = "Gr\xFC\xDF" "e aus K\xF6ln";  // Windows-1252
-  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, 1), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
   ASSERT_EQ(ZqePutBlob(c, r.data(), 2, 0, DWORD(std::strlen(memo)), memo), ZQE_OK);
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   ASSERT_EQ(ZqeFreeBlob(c, r.data(), 2), ZQE_OK);
 
   Rec b(c);
   ASSERT_EQ(ZqeGetRecord(c, 0, b.data(), nullptr), ZQE_OK);
-  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 2, 1), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, b.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
   DWORD size = 0, read = 0;
   ASSERT_EQ(ZqeGetBlobSize(c, b.data(), 2, &size), ZQE_OK);
   EXPECT_EQ(size, std::strlen(memo));
@@ -112,18 +112,18 @@ TEST_F(Blobs, MemosAreTextAndUnwrittenChangesAreDropped) {
 
 TEST_F(Blobs, BadCallsAnswerCodes) {
   Rec r(c);
-  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 1, 0), ZQE_INVALIDFIELDNO);  // not a BLOB field
-  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 9, 0), ZQE_INVALIDFIELDNO);
+  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 1, ZQE_BLOB_READONLY), ZQE_INVALIDFIELDNO);  // not a BLOB field
+  EXPECT_EQ(ZqeOpenBlob(c, r.data(), 9, ZQE_BLOB_READONLY), ZQE_INVALIDFIELDNO);
   EXPECT_EQ(ZqeGetBlobSize(c, r.data(), 3, nullptr), ZQE_INVALIDPARAM);
   DWORD size = 5;
   EXPECT_EQ(ZqeGetBlobSize(c, r.data(), 3, &size), ZQE_BLOBNOTOPEN);
-  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, 1), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
   EXPECT_EQ(ZqePutBlob(c, r.data(), 3, 0x7FFFFFF0u, 100, "x"), ZQE_INVALIDPARAM);
   ASSERT_EQ(ZqeGetBlobSize(c, r.data(), 3, &size), ZQE_OK);
   EXPECT_EQ(size, 0u);  // a new record's BLOB starts empty
   hZqeCur ro = Open("MEDIA", nullptr, 1);
   Rec x(ro);
-  EXPECT_EQ(ZqeOpenBlob(ro, x.data(), 3, 1), ZQE_READONLYFIELD);
+  EXPECT_EQ(ZqeOpenBlob(ro, x.data(), 3, ZQE_BLOB_READWRITE), ZQE_READONLYFIELD);
   ZqeCloseCursor(&ro);
 }
 

@@ -368,10 +368,20 @@ ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc);           
 ZQEAPI ZqeOpenDatabaseList(hZqeCur* list);                                       // 82
 ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char* tableType,      // 86
                              hZqeCur* list);
-ZQEAPI ZqeOpenCfgInfoList(const char* driverType, const char* tableType, hZqeCur* list);  // 90
-ZQEAPI ZqeOpenDbCfgList(hZqeDb db, const char* dbName, hZqeCur* list);           // 91
+// Optional parameters of a driver type (90: its defaults, DRIVERS\<type>\DB OPEN) or of a
+// configured database (91: DATABASES\<alias>\DB OPEN; a name that is no alias but a driver
+// type gives that driver's). Names are OEM text. At most 40 parameters, written as 62-byte
+// descriptors (number, name, type ZQE_FLD_ALPHA, size 127 at 38, offset at 42, length 128
+// at 44) and a block of 128 bytes per parameter; with both buffers null only the count is
+// given. Only kind ZQE_OPTPARAM_DBOPEN is known.
+enum : WORD { ZQE_OPTPARAM_DBOPEN = 4 };
+ZQEAPI ZqeGetDriverOptParams(WORD kind, const char* driverType, WORD* count,     // 90
+                             ZqeFieldDesc* descs, BYTE* values);
+ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count,      // 91
+                               ZqeFieldDesc* descs, BYTE* values);
 ZQEAPI ZqeLoadDriver(const char* driverType);                                    // 92
 // mode 0 read, 1 read and write.
+enum : WORD { ZQE_BLOB_READWRITE = 0, ZQE_BLOB_READONLY = 1 };  // BLOB open modes (100)
 ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode);               // 100
 ZQEAPI ZqeGetBlobSize(hZqeCur cur, BYTE* rec, WORD field, DWORD* size);          // 101
 ZQEAPI ZqeGetBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len,   // 102
@@ -722,6 +732,133 @@ ZQEAPI ZqeEndReadBatch(hZqeCur cur);                                            
 // The current session's cursors let go of what they read, so their next moves see what
 // other users wrote; cursors whose table changed get their records-changed callback.
 ZQEAPI ZqeRefreshCursors();                                                      // 336
+// --- end ---
+
+// --- table maintenance ---
+enum : WORD {
+  ZQE_INVALIDRESTRUCTOP = 10012,   // a restructure operation code that is not valid
+  ZQE_INCOMPATIBLERECS = 10045,    // source and destination records do not correspond
+  ZQE_OBJMODIFIED = 12803,         // done, but values that did not convert were made blank
+  ZQE_FIELDMULTILINKED = 9750,     // the field takes part in a referential-integrity rule
+};
+// Operation codes of the create block's arrays in a restructure.
+enum : DWORD {
+  ZQE_CR_NOOP = 0, ZQE_CR_ADD = 1, ZQE_CR_COPY = 2, ZQE_CR_MODIFY = 3, ZQE_CR_DROP = 4, ZQE_CR_REDO = 5,
+};
+// Batch-move modes (845).
+enum : WORD {
+  ZQE_BAT_APPEND = 0, ZQE_BAT_UPDATE = 1, ZQE_BAT_APPENDUPDATE = 2, ZQE_BAT_SUBTRACT = 3, ZQE_BAT_COPY = 4,
+};
+#pragma pack(push, 1)
+// A table named for a batch move: its database (0: the operation's), name and type.
+struct ZqeBatTblDesc {
+  DWORD db;                // 0
+  char tableName[261];     // 4
+  char tableType[32];      // 265
+  char alias[32];          // 297
+  char password[32];       // 329
+};
+static_assert(sizeof(ZqeBatTblDesc) == 361 && offsetof(ZqeBatTblDesc, tableType) == 265);
+#pragma pack(pop)
+
+// Rebuilds a table to the create block (one block; fields by their old numbers, 0 for new
+// ones) keeping its records: into saveAs when given, else over the table itself.
+ZQEAPI ZqeDoRestructure(hZqeDb db, WORD count, const ZqeCreateBlock* block,      // 240
+                        const char* saveAs, const char* keyViolName, const char* problemsName,
+                        WORD analyzeOnly);
+ZQEAPI ZqePackTable(hZqeDb db, hZqeCur cur, const char* tableName,               // 246
+                    const char* driverType, WORD regenIndexes);
+ZQEAPI ZqeRegenIndex(hZqeDb db, hZqeCur cur, const char* tableName,              // 248
+                     const char* driverType, const char* indexName, const char* tagName, WORD indexId);
+ZQEAPI ZqeRegenIndexes(hZqeCur cur);                                              // 249
+// Records of the source (the cursor's visible records from its position when given, else
+// the named table) into the destination in the mode; the counters may be null.
+ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur,                    // 845
+                    const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode, WORD fieldCount,
+                    const WORD* srcFieldMap, const char* indexName, const char* tagName,
+                    WORD indexId, const char* keyViolName, const char* problemsName,
+                    const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
+                    DWORD* changedCount, WORD abortOnFirstProblem, WORD abortOnLostProblem,
+                    DWORD* recsToMove, WORD transliterate);
+// Sorts a table (or a cursor's visible records) on fields into sortedName, or in place
+// when none is given; *recsSorted (may be null) receives the count.
+ZQEAPI ZqeSortTable(hZqeDb db, const char* tableName, const char* driverType,    // 865
+                    hZqeCur srcCur, const char* sortedName, WORD sortFields,
+                    const WORD* fieldNums, const WORD* descending, const WORD* caseInsensitive,
+                    WORD removeDups, DWORD* recsSorted);
+// --- end ---
+
+// --- validity checks, referential integrity, security ---
+enum : WORD {
+  ZQE_MINVALERR = 9730,          // the value is below the field's minimum
+  ZQE_MAXVALERR = 9731,          // the value is above the field's maximum
+  ZQE_FOREIGNKEYERR = 9733,      // no master record for the detail record
+  ZQE_DETAILRECORDSEXIST = 9734, // the master record has detail records
+  ZQE_NOTINLOOKUP = 9736,        // the value is not in the lookup table
+  ZQE_NOFIELDRIGHTS = 10497,
+  ZQE_NOTABLERIGHTS = 10498,     // a password is needed
+  ZQE_NOFAMILYRIGHTS = 10499,
+  ZQE_TABLEENCRYPTED = 10503,
+  ZQE_INVALIDPASSWORD = 10015,
+};
+// Kinds of a check's minimum, maximum and default.
+enum : WORD { ZQE_VCHK_NONE = 0, ZQE_VCHK_VALUE = 1, ZQE_VCHK_TODAY = 2, ZQE_VCHK_NOW = 3, ZQE_VCHK_TIMESTAMP = 4 };
+
+#pragma pack(push, 1)
+// A validity check of one field (1219 bytes); values in the record's form of the field.
+struct ZqeValCheckDesc {
+  WORD fieldNum;          // 0 1-based
+  WORD required;          // 2
+  WORD hasMin;            // 4 ZQE_VCHK_...
+  WORD hasMax;            // 6
+  WORD hasDefault;        // 8
+  BYTE minValue[256];     // 10
+  BYTE maxValue[256];     // 266
+  BYTE defaultValue[256]; // 522
+  char picture[176];      // 778
+  DWORD lookupType;       // 954 0 none
+  char lookupTable[261];  // 958
+};
+static_assert(sizeof(ZqeValCheckDesc) == 1219);
+static_assert(offsetof(ZqeValCheckDesc, minValue) == 10 && offsetof(ZqeValCheckDesc, picture) == 778);
+static_assert(offsetof(ZqeValCheckDesc, lookupType) == 954 && offsetof(ZqeValCheckDesc, lookupTable) == 958);
+// A referential-integrity rule (373 bytes).
+struct ZqeRefIntDesc {
+  WORD number;            // 0
+  char name[32];          // 2
+  DWORD kind;             // 34 1: this table is the detail, 0: the master
+  char otherTable[261];   // 38
+  DWORD modifyRule;       // 299 0 restrict, 1 cascade
+  DWORD deleteRule;       // 303 0 restrict, 1 cascade
+  WORD fieldCount;        // 307
+  WORD thisFields[16];    // 309 1-based
+  WORD otherFields[16];   // 341
+};
+static_assert(sizeof(ZqeRefIntDesc) == 373);
+static_assert(offsetof(ZqeRefIntDesc, kind) == 34 && offsetof(ZqeRefIntDesc, modifyRule) == 299);
+static_assert(offsetof(ZqeRefIntDesc, fieldCount) == 307 && offsetof(ZqeRefIntDesc, otherFields) == 341);
+// An auxiliary password and its rights (1064 bytes).
+struct ZqeSecDesc {
+  WORD number;            // 0
+  DWORD tableRights;      // 2 1 read, 3 modify, 7 insert, 15 insert and delete, 31 all
+  WORD familyRights;      // 6 1 forms, 2 reports, 4 validity checks, 8 settings
+  char password[32];      // 8
+  DWORD fieldRights[256]; // 40 entry n-1 for field n
+};
+static_assert(sizeof(ZqeSecDesc) == 1064 && offsetof(ZqeSecDesc, password) == 8);
+static_assert(offsetof(ZqeSecDesc, fieldRights) == 40);
+#pragma pack(pop)
+
+// Lists of a table's checks, rules and passwords (ZqeValCheckDesc, ZqeRefIntDesc, ZqeSecDesc
+// records; the list of passwords shows no password).
+ZQEAPI ZqeOpenVchkList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);   // 38
+ZQEAPI ZqeOpenRintList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);   // 39
+ZQEAPI ZqeOpenSecurityList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);  // 46
+// The passwords of the current session open protected tables.
+ZQEAPI ZqeAddPassword(const char* password);                                    // 74
+ZQEAPI ZqeDropPassword(const char* password);                                   // 75 null: all
+// The number-th (1-based) validity check of the cursor's table.
+ZQEAPI ZqeGetVchkDesc(hZqeCur cur, WORD number, ZqeValCheckDesc* desc);         // 1097
 // --- end ---
 
 // ---- The table of all operations ---------------------------------------------------------

@@ -1,0 +1,41 @@
+// Table maintenance inside the engine: the value conversions between field types that
+// restructures and batch moves use, run as an SQL function over stored values.
+#pragma once
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "core.h"
+
+namespace zqe {
+
+// Counts the values a conversion could not carry (made blank) or had to shorten.
+struct ConvCounter {
+  sqlite3_int64 lost = 0;
+};
+
+// Registers zqe_conv(value, fromType, fromSub, toType, toSub, size, places) on a connection;
+// the counter lives as long as the connection uses the function.
+bool RegisterConversion(sqlite3* db, ConvCounter* counter);
+// The SQL expression that yields the stored value of 'to' from the column expression 'col'
+// of a field described by 'from' (the column itself when nothing changes).
+std::string ConvExpr(const std::string& col, const ZqeFieldDesc& from, const ZqeFieldDesc& to);
+
+// A new table file at 'tmp' from the create block, filled in one transaction from the
+// table at srcPath (attached as zqe_src, rows "s") with one expression per new field;
+// (only: those rows; order: the ORDER BY; keepRowids: the old row ids stay);
+// *lost counts the values made blank or shortened. Nothing is left at tmp on failure.
+ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
+                    const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
+                    const std::string& order, bool keepRowids, sqlite3_int64* lost);
+// Fills temp.zqe_keep(id) of the connection with the row ids.
+ZqeResult KeepRows(sqlite3* db, const std::vector<sqlite3_int64>& rows);
+// Folds the table's write-ahead log into its file.
+void Checkpoint(Table& t);
+// Renames the finished file over dest.
+ZqeResult MoveOver(const std::string& tmp, const std::string& dest);
+// ZQE_OK when dest is absent or a table nobody has open.
+ZqeResult MayReplace(const std::string& path);
+
+}  // namespace zqe

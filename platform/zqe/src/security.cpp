@@ -1,0 +1,303 @@
+// Passwords of protected tables: the master password and auxiliary passwords with their
+// rights are kept as salted PBKDF2-HMAC-SHA-256 hashes; the session's passwords (74, 75)
+// open the tables they match.
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "valid.h"
+
+namespace zqe {
+
+namespace {
+
+constexpr unsigned kIterations = 4096;
+constexpr size_t kSaltSize = 16, kHashSize = 32;
+
+const uint32_t K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+struct Sha {
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  BYTE buf[64];
+  size_t used = 0;
+  uint64_t total = 0;
+  void Block(const BYTE* p) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; i++)
+      w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
+    for (int i = 16; i < 64; i++) {
+      uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < 64; i++) {
+      uint32_t t1 = hh + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+      uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+    }
+    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+  }
+  void Add(const BYTE* p, size_t n) {
+    total += n;
+    while (n) {
+      size_t k = std::min(n, 64 - used);
+      std::memcpy(buf + used, p, k);
+      used += k; p += k; n -= k;
+      if (used == 64) { Block(buf); used = 0; }
+    }
+  }
+  void End(BYTE out[32]) {
+    uint64_t bits = total * 8;
+    BYTE pad = 0x80;
+    Add(&pad, 1);
+    BYTE zero = 0;
+    while (used != 56) Add(&zero, 1);
+    BYTE len[8];
+    for (int i = 0; i < 8; i++) len[i] = BYTE(bits >> (56 - 8 * i));
+    Add(len, 8);
+    for (int i = 0; i < 8; i++)
+      for (int j = 0; j < 4; j++) out[4 * i + j] = BYTE(h[i] >> (24 - 8 * j));
+  }
+};
+
+// HMAC with the key's inner and outer states prepared once.
+struct Hmac {
+  Sha inner, outer;
+  Hmac(const BYTE* key, size_t len) {
+    BYTE k[64] = {};
+    if (len > 64) Sha256(key, len, k);
+    else std::memcpy(k, key, len);
+    BYTE ip[64], op[64];
+    for (int i = 0; i < 64; i++) { ip[i] = k[i] ^ 0x36; op[i] = k[i] ^ 0x5c; }
+    inner.Add(ip, 64);
+    outer.Add(op, 64);
+  }
+  void Mac(const BYTE* a, size_t an, const BYTE* b, size_t bn, BYTE out[32]) const {
+    Sha s = inner;
+    s.Add(a, an);
+    if (bn) s.Add(b, bn);
+    BYTE mid[32];
+    s.End(mid);
+    Sha o = outer;
+    o.Add(mid, 32);
+    o.End(out);
+  }
+};
+
+struct SecRow {
+  int num;
+  std::vector<BYTE> salt, hash;
+  unsigned iterations;
+  DWORD rights;
+};
+
+std::vector<BYTE> Derive(const std::string& pw, const std::vector<BYTE>& salt, unsigned iterations) {
+  // Deriving is slow on purpose; a session's repeated opens reuse what it derived.
+  static std::map<std::string, std::vector<BYTE>> cache;
+  std::string key(salt.begin(), salt.end());
+  key += '\0' + std::to_string(iterations) + '\0' + pw;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<BYTE> out(kHashSize);
+  Pbkdf2Sha256(reinterpret_cast<const BYTE*>(pw.data()), pw.size(), salt.data(), salt.size(), iterations,
+               out.data(), out.size());
+  if (cache.size() > 256) cache.clear();
+  cache[key] = out;
+  return out;
+}
+
+ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
+                 const BYTE* fieldRights, size_t frLen) {
+  std::vector<BYTE> salt(kSaltSize);
+  if (getrandom(salt.data(), salt.size(), 0) != ssize_t(salt.size())) return ZQE_WRITEFAILED;
+  std::vector<BYTE> hash(kHashSize);
+  Pbkdf2Sha256(reinterpret_cast<const BYTE*>(pw.data()), pw.size(), salt.data(), salt.size(), kIterations,
+               hash.data(), hash.size());
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
+                         "fieldrights) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                         -1, &q, nullptr) != SQLITE_OK)
+    return ZQE_WRITEFAILED;
+  sqlite3_bind_int(q, 1, num);
+  sqlite3_bind_blob(q, 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(q, 3, hash.data(), int(hash.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(q, 4, int(kIterations));
+  sqlite3_bind_int64(q, 5, tableRights);
+  sqlite3_bind_int(q, 6, famRights);
+  if (fieldRights) sqlite3_bind_blob(q, 7, fieldRights, int(frLen), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+std::string Text(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
+
+}  // namespace
+
+void Sha256(const BYTE* data, size_t len, BYTE out[32]) {
+  Sha s;
+  s.Add(data, len);
+  s.End(out);
+}
+
+void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen, unsigned iterations,
+                  BYTE* out, size_t outLen) {
+  Hmac mac(pw, pwLen);
+  for (uint32_t block = 1; outLen; block++) {
+    BYTE be[4] = {BYTE(block >> 24), BYTE(block >> 16), BYTE(block >> 8), BYTE(block)};
+    BYTE u[32], t[32];
+    mac.Mac(salt, saltLen, be, 4, u);
+    std::memcpy(t, u, 32);
+    for (unsigned i = 1; i < iterations; i++) {
+      mac.Mac(u, 32, nullptr, 0, u);
+      for (int j = 0; j < 32; j++) t[j] ^= u[j];
+    }
+    size_t k = std::min<size_t>(outLen, 32);
+    std::memcpy(out, t, k);
+    out += k;
+    outLen -= k;
+  }
+}
+
+ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
+  std::string master = Text(block->password, sizeof block->password);
+  if (master.empty() && !block->protect) return ZQE_OK;
+  if (master.empty()) return ZQE_INVALIDPASSWORD;  // protection needs a master password
+  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
+                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
+    return ZQE_WRITEFAILED;
+  if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr, 0)) return r;
+  const BYTE* secs = reinterpret_cast<const BYTE*>(uintptr_t(block->secs));
+  if (block->secCount && !secs) return ZQE_INVALIDPARAM;
+  for (WORD i = 0; i < block->secCount; i++) {
+    ZqeSecDesc d;
+    std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
+    std::string pw = Text(d.password, sizeof d.password);
+    if (pw.empty() || pw == master) return ZQE_INVALIDPASSWORD;
+    if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights,
+                             secs + size_t(i) * sizeof d + offsetof(ZqeSecDesc, fieldRights),
+                             sizeof d.fieldRights))
+      return r;
+  }
+  return ZQE_OK;
+}
+
+static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std::vector<BYTE>>* extra) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
+                             "FROM zqe_security ORDER BY num", -1, &q, nullptr) != SQLITE_OK)
+    return false;  // no passwords: the table is not protected
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    SecRow r;
+    r.num = sqlite3_column_int(q, 0);
+    auto blob = [&](int col) {
+      const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(q, col));
+      return std::vector<BYTE>(p, p + sqlite3_column_bytes(q, col));
+    };
+    r.salt = blob(1);
+    r.hash = blob(2);
+    r.iterations = unsigned(sqlite3_column_int(q, 3));
+    r.rights = DWORD(sqlite3_column_int64(q, 4));
+    if (extra) {
+      std::vector<BYTE> e(sizeof(ZqeSecDesc), 0);
+      ZqeSecDesc d;
+      std::memset(&d, 0, sizeof d);
+      d.number = WORD(r.num);
+      d.tableRights = r.rights;
+      d.familyRights = WORD(sqlite3_column_int(q, 5));
+      std::vector<BYTE> fr = blob(6);
+      if (!fr.empty()) std::memcpy(d.fieldRights, fr.data(), std::min(fr.size(), sizeof d.fieldRights));
+      std::memcpy(e.data(), &d, sizeof d);
+      extra->push_back(e);
+    }
+    rows.push_back(std::move(r));
+  }
+  sqlite3_finalize(q);
+  return true;
+}
+
+ZqeResult OpenRights(Table& t, DWORD* rights) {
+  *rights = 0x1F;
+  std::vector<SecRow> rows;
+  if (!ReadSecRows(t.db, rows, nullptr) || rows.empty()) return ZQE_OK;
+  Session* s = CurrentSessionRec();
+  DWORD best = 0;
+  bool any = false;
+  if (s)
+    for (auto& row : rows)
+      for (auto& pw : s->passwords)
+        if (Derive(pw, row.salt, row.iterations) == row.hash) {
+          any = true;
+          best |= row.rights;
+        }
+  if (!any) return ZQE_NOTABLERIGHTS;
+  *rights = best;
+  return ZQE_OK;
+}
+
+}  // namespace zqe
+
+using namespace zqe;
+
+ZQEAPI ZqeAddPassword(const char* password) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!password || !*password || strnlen(password, 32) > 31) return Report(ZQE_INVALIDPASSWORD, "");
+  Session* s = CurrentSessionRec();
+  if (!s) return Report(ZQE_INVALIDHNDL, "");
+  if (std::find(s->passwords.begin(), s->passwords.end(), password) == s->passwords.end())
+    s->passwords.push_back(password);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeDropPassword(const char* password) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Session* s = CurrentSessionRec();
+  if (!s) return Report(ZQE_INVALIDHNDL, "");
+  if (!password) {
+    s->passwords.clear();
+    return Report(ZQE_OK, "");
+  }
+  auto it = std::find(s->passwords.begin(), s->passwords.end(), password);
+  if (it == s->passwords.end()) return Report(ZQE_INVALIDPASSWORD, "");
+  s->passwords.erase(it);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeOpenSecurityList(hZqeDb dbh, const char* tableName, const char*, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  *list = 0;
+  Database* db = GetDb(dbh);
+  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  std::string path;
+  const char* ctx = tableName ? tableName : "";
+  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  DWORD rights;
+  if (ZqeResult r = OpenRights(*t, &rights)) return Report(r, ctx);
+  std::vector<SecRow> rows;
+  std::vector<std::vector<BYTE>> recs;
+  ReadSecRows(t->db, rows, &recs);
+  // The master password is not an auxiliary one; no password leaves the engine.
+  if (!recs.empty() && rows[0].num == 0) recs.erase(recs.begin());
+  return Report(MakeListCursor(WORD(sizeof(ZqeSecDesc)), std::move(recs), list), "");
+}
