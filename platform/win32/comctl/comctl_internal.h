@@ -15,6 +15,24 @@ void SetState(HWND window, T* state) {
   SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
 }
 
+// WM_PAINT: paints into the context that wParam gives, else between BeginPaint and EndPaint.
+template <typename PaintFn>
+LRESULT PaintMessage(HWND window, WPARAM wParam, PaintFn paint) {
+  PAINTSTRUCT ps;
+  HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
+  paint(dc);
+  if (!wParam) EndPaint(window, &ps);
+  return 0;
+}
+
+// WM_SETFONT (redrawing when lParam asks) and WM_GETFONT of a control that keeps its font.
+inline LRESULT FontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font) {
+  if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(font);
+  font = reinterpret_cast<HFONT>(wParam);
+  if (lParam) InvalidateRect(window, nullptr, TRUE);
+  return 0;
+}
+
 // Sends WM_NOTIFY with the header filled in from `from` to its parent; the parent's answer.
 LRESULT SendNotify(HWND from, UINT code, NMHDR* header);
 LRESULT SendNotify(HWND from, UINT code);  // a bare NMHDR

@@ -357,19 +357,11 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
-      Paint(window, *l, dc);
-      if (!wParam) EndPaint(window, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *l, dc); });
     case WM_SETFONT:
-      l->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(window, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(l->font);
+      return FontMessage(window, message, wParam, lParam, l->font);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:

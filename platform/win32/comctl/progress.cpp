@@ -85,13 +85,8 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
-      Paint(window, *p, dc);
-      if (!wParam) EndPaint(window, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *p, dc); });
     case PBM_SETRANGE:
     case PBM_SETRANGE32: {
       LRESULT old = MAKELONG(p->low, p->high);

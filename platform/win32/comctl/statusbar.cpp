@@ -158,13 +158,8 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
-      Paint(window, *s, dc);
-      if (!wParam) EndPaint(window, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *s, dc); });
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wParam);
       Fit(window, *s);

@@ -313,13 +313,8 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
       return HTTRANSPARENT;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(tip, &ps);
-      Paint(tip, *t, dc);
-      if (!wParam) EndPaint(tip, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(tip, wParam, [&](HDC dc) { Paint(tip, *t, dc); });
     case WM_TIMER:
       if (wParam == kShowTimer) {
         KillTimer(tip, kShowTimer);

@@ -468,19 +468,11 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
-      Paint(window, *t, dc);
-      if (!wParam) EndPaint(window, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
     case WM_SETFONT:
-      t->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(window, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t->font);
+      return FontMessage(window, message, wParam, lParam, t->font);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:

@@ -228,13 +228,8 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
-      Paint(window, *u, dc);
-      if (!wParam) EndPaint(window, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *u, dc); });
     case UDM_SETRANGE:
       u->upper = static_cast<SHORT>(LOWORD(lParam));
       u->lower = static_cast<SHORT>(HIWORD(lParam));
