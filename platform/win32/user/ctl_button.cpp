@@ -257,18 +257,12 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintButton(window, dc, state->check, state->pushed, state->focused, state->font,
-                    state->image, state->imageType);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintButton(window, reinterpret_cast<HDC>(wParam), state->check, state->pushed, state->focused, state->font,
-                    state->image, state->imageType);
-      return 0;
+      return PaintControlMessage(window, message, wParam, [&](HDC dc) {
+        PaintButton(window, dc, state->check, state->pushed, state->focused, state->font, state->image,
+                    state->imageType);
+      });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

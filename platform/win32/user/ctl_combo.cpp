@@ -497,16 +497,9 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintComboBox(window, dc);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintComboBox(window, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintComboBox(window, dc); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

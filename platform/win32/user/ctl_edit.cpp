@@ -859,16 +859,9 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintEdit(window, dc);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintEdit(window, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintEdit(window, dc); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -764,16 +764,9 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintListBox(window, dc);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintListBox(window, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintListBox(window, dc); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -11,6 +11,21 @@ namespace vrctl {
 HDC BeginControlPaint(HWND window, PAINTSTRUCT* paint);
 void EndControlPaint(HWND window, const PAINTSTRUCT* paint);
 
+// WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT (into wParam's context) of a
+// control that paints all of itself with `paint(dc)`.
+template <typename PaintFn>
+LRESULT PaintControlMessage(HWND window, UINT message, WPARAM wParam, PaintFn paint) {
+  if (message == WM_PRINTCLIENT) {
+    paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginControlPaint(window, &ps);
+  if (dc != nullptr) paint(dc);
+  EndControlPaint(window, &ps);
+  return 0;
+}
+
 // `image` and `imageType` (IMAGE_ICON, IMAGE_BITMAP) are BM_SETIMAGE's picture.
 void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image,
                  UINT imageType);

@@ -230,16 +230,9 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintScrollBar(window, dc);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintScrollBar(window, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintScrollBar(window, dc); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

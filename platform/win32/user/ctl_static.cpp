@@ -82,16 +82,10 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_ERASEBKGND:
       return 1;  // painted with the text
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginControlPaint(window, &paint);
-      if (dc != nullptr) PaintStatic(window, dc, state->font, state->image);
-      EndControlPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      PaintStatic(window, reinterpret_cast<HDC>(wParam), state->font, state->image);
-      return 0;
+      return PaintControlMessage(window, message, wParam,
+                                 [&](HDC dc) { PaintStatic(window, dc, state->font, state->image); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
