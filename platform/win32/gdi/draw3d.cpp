@@ -85,10 +85,8 @@ void Inset(RECT& r, UINT flags) {
   if (flags & BF_BOTTOM) --r.bottom;
 }
 
-// An edge on a device rectangle; `r` comes back as the part inside it.
-void Edge(Canvas& c, RECT& r, UINT edge, UINT flags) {
-  UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
-  RingColours outerColours{}, innerColours{};
+// The colours of an edge's outer and inner rings for its kind and flags.
+void EdgeColours(UINT outer, UINT inner, UINT flags, RingColours& outerColours, RingColours& innerColours) {
   if (flags & BF_MONO) {
     outerColours = {kWindowFrame, kWindowFrame};
     innerColours = {kWindow, kWindow};
@@ -102,6 +100,13 @@ void Edge(Canvas& c, RECT& r, UINT edge, UINT flags) {
     if (inner & BDR_RAISEDINNER) innerColours = {soft ? kLight : kHighlight, kShadow};
     else innerColours = {soft ? kShadow : kDarkShadow, kLight};
   }
+}
+
+// An edge on a device rectangle; `r` comes back as the part inside it.
+void Edge(Canvas& c, RECT& r, UINT edge, UINT flags) {
+  UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
+  RingColours outerColours{}, innerColours{};
+  EdgeColours(outer, inner, flags, outerColours, innerColours);
   if (outer) {
     Ring(c, r, flags, outerColours);
     Inset(r, flags);
@@ -130,19 +135,7 @@ void DiagonalEdge(Canvas& c, const RECT& r, UINT edge, UINT flags) {
   int ix = -dirY, iy = dirX;  // the walk's right-hand side (y runs down)
   UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
   RingColours outerColours{}, innerColours{};
-  if (flags & BF_MONO) {
-    outerColours = {kWindowFrame, kWindowFrame};
-    innerColours = {kWindow, kWindow};
-  } else if (flags & BF_FLAT) {
-    outerColours = {kShadow, kShadow};
-    innerColours = {kFace, kFace};
-  } else {
-    bool soft = (flags & BF_SOFT) != 0;
-    if (outer & BDR_RAISEDOUTER) outerColours = {soft ? kHighlight : kLight, kDarkShadow};
-    else outerColours = {soft ? kDarkShadow : kShadow, kHighlight};
-    if (inner & BDR_RAISEDINNER) innerColours = {soft ? kLight : kHighlight, kShadow};
-    else innerColours = {soft ? kShadow : kDarkShadow, kLight};
-  }
+  EdgeColours(outer, inner, flags, outerColours, innerColours);
   // An end moves into the shape along the side of the rectangle on which it points inwards.
   auto inward = [&](POINT p) {
     int inX = p.x == l ? 1 : -1, inY = p.y == t ? 1 : -1;
