@@ -14,10 +14,10 @@ need_root() {
 
 # Native tools and the 32-bit development packages.
 HOST_PKGS=(g++-multilib gcc-multilib cmake ninja-build ccache pkg-config file
-           clang lld llvm libclang-rt-14-dev fonts-liberation2 fonts-dejavu-core qemu-user)
+           clang lld llvm libclang-rt-14-dev fonts-liberation2 fonts-dejavu-core qemu-user xvfb)
 I386_PKGS=(libsqlite3-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
            libfreetype-dev:i386 libfontconfig-dev:i386 libpng-dev:i386 zlib1g-dev:i386
-           libstdc++-12-dev:i386 libgcc-12-dev:i386)
+           libstdc++-12-dev:i386 libgcc-12-dev:i386 libx11-dev:i386)
 
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then missing+=(arch); fi
