@@ -322,3 +322,169 @@ WINBASEAPI BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEI
   info->rcImage = {index * list->cx, 0, (index + 1) * list->cx, list->cy};
   return TRUE;
 }
+
+// ---- Loading from a bitmap ----
+
+WINBASEAPI HIMAGELIST WINAPI ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF mask,
+                                                  UINT type, UINT flags) {
+  if (type != IMAGE_BITMAP || cx <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto bitmap = static_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, flags));
+  if (!bitmap) return nullptr;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  HIMAGELIST list = nullptr;
+  if (ReadBitmap(bitmap, width, height, pixels)) {
+    COLORREF key = mask;
+    if (mask == CLR_DEFAULT) key = RGB((pixels[0] >> 16) & 0xFF, (pixels[0] >> 8) & 0xFF, pixels[0] & 0xFF);
+    int count = std::max(1, width / cx);
+    list = ImageList_Create(cx, height, (mask == CLR_NONE ? 0 : ILC_MASK) | ILC_COLOR32, count, grow);
+    if (list && AddImages(list, bitmap, nullptr, mask == CLR_NONE ? CLR_NONE : key, -1) < 0) {
+      ImageList_Destroy(list);
+      list = nullptr;
+    }
+  }
+  if (!(flags & LR_SHARED)) DeleteObject(bitmap);
+  return list;
+}
+
+// ---- Dragging an image ----
+// The image is drawn straight onto the locked window's surface; what lay under it is kept
+// and put back when the image moves or hides.
+
+namespace {
+
+struct DragImage {
+  HIMAGELIST image = nullptr;  // a copy of the dragged image
+  POINT hotspot{};
+  HWND lock = nullptr;
+  bool entered = false;
+  bool shown = false;
+  POINT at{};  // the image's top-left corner in the lock window
+  HBITMAP saved = nullptr;
+  POINT savedAt{};
+};
+
+DragImage& Drag() {
+  static DragImage drag;
+  return drag;
+}
+
+HDC LockDC(HWND lock) { return lock ? GetWindowDC(lock) : nullptr; }
+
+void HideDragImage() {
+  DragImage& d = Drag();
+  if (!d.shown) return;
+  d.shown = false;
+  if (!d.saved) return;
+  if (IsWindow(d.lock)) {
+    HDC dc = LockDC(d.lock);
+    if (dc) {
+      HDC memory = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(memory, d.saved);
+      BitBlt(dc, d.savedAt.x, d.savedAt.y, d.image->cx, d.image->cy, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+      ReleaseDC(d.lock, dc);
+    }
+  }
+  DeleteObject(d.saved);
+  d.saved = nullptr;
+}
+
+void ShowDragImage() {
+  DragImage& d = Drag();
+  if (d.shown || !d.image || !IsWindow(d.lock)) return;
+  HDC dc = LockDC(d.lock);
+  if (!dc) return;
+  d.saved = CreateCompatibleBitmap(dc, d.image->cx, d.image->cy);
+  if (d.saved) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, d.saved);
+    BitBlt(memory, 0, 0, d.image->cx, d.image->cy, dc, d.at.x, d.at.y, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    d.savedAt = d.at;
+    ImageList_Draw(d.image, 0, dc, d.at.x, d.at.y, ILD_TRANSPARENT);
+    d.shown = true;
+  }
+  ReleaseDC(d.lock, dc);
+}
+
+}  // namespace
+
+WINBASEAPI BOOL WINAPI ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot) {
+  if (!ValidIndex(track, index)) return FALSE;
+  if (Drag().image) ImageList_EndDrag();
+  HIMAGELIST copy = ImageList_Create(track->cx, track->cy, track->flags, 1, 1);
+  if (!copy) return FALSE;
+  copy->pixels.push_back(track->pixels[index]);
+  copy->transparent.push_back(track->transparent[index]);
+  copy->background = track->background;
+  DragImage& d = Drag();
+  d = DragImage{};
+  d.image = copy;
+  d.hotspot = {dxHotspot, dyHotspot};
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ImageList_DragEnter(HWND lock, int x, int y) {
+  DragImage& d = Drag();
+  if (!d.image) return FALSE;
+  if (!lock) lock = GetDesktopWindow();
+  if (!IsWindow(lock)) return FALSE;
+  HideDragImage();
+  d.lock = lock;
+  d.entered = true;
+  d.at = {x - d.hotspot.x, y - d.hotspot.y};
+  ShowDragImage();
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ImageList_DragMove(int x, int y) {
+  DragImage& d = Drag();
+  if (!d.image) return FALSE;
+  POINT at{x - d.hotspot.x, y - d.hotspot.y};
+  if (at.x == d.at.x && at.y == d.at.y) return TRUE;
+  bool shown = d.shown;
+  HideDragImage();
+  d.at = at;
+  if (shown) ShowDragImage();
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ImageList_DragShowNolock(BOOL show) {
+  DragImage& d = Drag();
+  if (!d.image || !d.entered) return FALSE;
+  if (show) ShowDragImage();
+  else HideDragImage();
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ImageList_DragLeave(HWND lock) {
+  DragImage& d = Drag();
+  if (!d.image) return FALSE;
+  (void)lock;  // the window entered is the one left
+  HideDragImage();
+  d.entered = false;
+  d.lock = nullptr;
+  return TRUE;
+}
+
+WINBASEAPI VOID WINAPI ImageList_EndDrag(void) {
+  DragImage& d = Drag();
+  // An image still on the screen is taken away, so that no stale picture stays behind.
+  HideDragImage();
+  if (d.image) ImageList_Destroy(d.image);
+  d = DragImage{};
+}
+
+WINBASEAPI HIMAGELIST WINAPI ImageList_GetDragImage(POINT* position, POINT* hotspot) {
+  DragImage& d = Drag();
+  if (!d.image) return nullptr;
+  if (position) *position = {d.at.x + d.hotspot.x, d.at.y + d.hotspot.y};
+  if (hotspot) *hotspot = d.hotspot;
+  return d.image;
+}

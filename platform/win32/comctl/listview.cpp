@@ -1,7 +1,9 @@
 // List view: items with sub-item texts, an image, state bits and a parameter, shown as
 // icons, small icons, a list or a report with a column header row. State changes ask the
-// parent first (LVN_ITEMCHANGING) and tell it afterwards (LVN_ITEMCHANGED).
+// parent first (LVN_ITEMCHANGING) and tell it afterwards (LVN_ITEMCHANGED). Labels are
+// edited in place, items are dragged out (LVN_BEGINDRAG), and the report and list views scroll.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "comctl_internal.h"
@@ -35,10 +37,26 @@ struct List {
   HIMAGELIST normal = nullptr, small = nullptr, stateImages = nullptr;
   DWORD exStyle = 0;
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
-  int top = 0;  // first row shown in the report and list views
+  int top = 0;      // first item shown in the report and list views
+  int xOffset = 0;  // pixels scrolled to the left in the report view
+  bool updatingBars = false;
   HFONT font = nullptr;
   bool focused = false;
+  // Label editing.
+  HWND edit = nullptr;
+  int editItem = -1;
+  bool ending = false;
+  int clickEdit = -1;  // an edit to start when the double-click time passes
+  // A button held down on an item, until it goes up or a drag begins.
+  int pressItem = -1;
+  POINT pressAt{};
+  bool pressRight = false;
+  bool dragged = false;  // a drag began since the button went down: its release is no click
 };
+
+constexpr UINT_PTR kEditTimer = 0x7646;
+constexpr int kEditId = 1;
+constexpr int kHorizontalLine = 8;
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 DWORD View(HWND window) { return Style(window) & LVS_TYPEMASK; }
@@ -76,11 +94,12 @@ RECT ItemBounds(HWND window, const List& l, int index, int part = LVIR_BOUNDS) {
       int width = 0;
       for (const Column& c : l.columns) width += c.cx;
       int y = HeaderHeight(window, l) + (index - l.top) * height;
-      r = {0, y, std::max(width, 1), y + height};
+      int x = -l.xOffset;
+      r = {x, y, x + std::max(width, 1), y + height};
       if (part == LVIR_ICON) r.right = r.left + SmallIconWidth(l);
       if (part == LVIR_LABEL) {
-        r.left = SmallIconWidth(l);
-        r.right = l.columns.empty() ? r.right : l.columns[0].cx;
+        r.left = x + SmallIconWidth(l);
+        r.right = l.columns.empty() ? r.right : x + l.columns[0].cx;
       }
       return r;
     }
@@ -177,6 +196,9 @@ bool ChangeState(HWND window, List& l, int index, UINT state, UINT mask) {
   return true;
 }
 
+void Changed(HWND window, List& l);
+bool EndEdit(HWND window, List& l, bool cancel);
+
 void SelectOnly(HWND window, List& l, int index) {
   for (int n = 0; n < Count(l); ++n)
     if (n != index && (l.items[n].state & LVIS_SELECTED)) ChangeState(window, l, n, 0, LVIS_SELECTED);
@@ -209,7 +231,11 @@ int HitTest(HWND window, List& l, LVHITTESTINFO& hit) {
   hit.iSubItem = 0;
   RECT client;
   GetClientRect(window, &client);
-  if (hit.pt.y < HeaderHeight(window, l)) return hit.flags = hit.pt.y < 0 ? LVHT_ABOVE : LVHT_NOWHERE, -1;
+  // Outside the client area the flags tell on which sides.
+  UINT outside = (hit.pt.y < 0 ? LVHT_ABOVE : 0) | (hit.pt.y >= client.bottom ? LVHT_BELOW : 0) |
+                 (hit.pt.x < 0 ? LVHT_TOLEFT : 0) | (hit.pt.x >= client.right ? LVHT_TORIGHT : 0);
+  if (outside) return hit.flags = outside, -1;
+  if (hit.pt.y < HeaderHeight(window, l)) return hit.flags = LVHT_NOWHERE, -1;
   for (int n = View(window) == LVS_REPORT || View(window) == LVS_LIST ? l.top : 0; n < Count(l); ++n) {
     RECT bounds = ItemBounds(window, l, n);
     if (!PtInRect(&bounds, hit.pt)) continue;
@@ -217,7 +243,7 @@ int HitTest(HWND window, List& l, LVHITTESTINFO& hit) {
     hit.flags = PtInRect(&icon, hit.pt) && icon.right > icon.left ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
     hit.iItem = n;
     if (View(window) == LVS_REPORT) {
-      int x = 0;
+      int x = -l.xOffset;
       for (const Column& c : l.columns) {
         if (hit.pt.x >= x && hit.pt.x < x + c.cx) hit.iSubItem = c.subItem;
         x += c.cx;
@@ -225,7 +251,7 @@ int HitTest(HWND window, List& l, LVHITTESTINFO& hit) {
     }
     return n;
   }
-  hit.flags = hit.pt.y >= client.bottom ? LVHT_BELOW : LVHT_NOWHERE;
+  hit.flags = LVHT_NOWHERE;
   return -1;
 }
 
@@ -234,7 +260,7 @@ void PaintHeader(HWND window, List& l, HDC dc) {
   if (!height) return;
   RECT client;
   GetClientRect(window, &client);
-  int x = 0;
+  int x = -l.xOffset;
   for (const Column& c : l.columns) {
     RECT cell = {x, 0, x + c.cx, height};
     DrawFrameControl(dc, &cell, DFC_BUTTON, DFCS_BUTTONPUSH);
@@ -289,7 +315,7 @@ void Paint(HWND window, List& l, HDC dc) {
     if (selected) FillRect(dc, &highlight, GetSysColorBrush(l.focused ? COLOR_HIGHLIGHT : COLOR_3DFACE));
     UINT lineFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     if (report) {
-      int x = 0;
+      int x = -l.xOffset;
       for (size_t c = 0; c < l.columns.size(); ++c) {
         const Column& column = l.columns[c];
         RECT cell = {x + (c == 0 ? SmallIconWidth(l) : 0) + 2, bounds.top, x + column.cx - 2, bounds.bottom};
@@ -305,7 +331,7 @@ void Paint(HWND window, List& l, HDC dc) {
         HBRUSH grid = GetSysColorBrush(COLOR_3DFACE);
         RECT line = {0, bounds.bottom - 1, client.right, bounds.bottom};
         FillRect(dc, &line, grid);
-        int gx = 0;
+        int gx = -l.xOffset;
         for (const Column& column : l.columns) {
           gx += column.cx;
           RECT v = {gx - 1, bounds.top, gx, bounds.bottom};
@@ -333,6 +359,290 @@ int NextItem(HWND window, List& l, int start, UINT flags) {
   return -1;
 }
 
+// ---- Scrolling: the report view by rows (and pixels across), the list view by columns ----
+
+int PerPage(HWND window, const List& l) {
+  RECT client;
+  GetClientRect(window, &client);
+  int height = RowHeight(l);
+  switch (View(window)) {
+    case LVS_REPORT: return std::max(0, static_cast<int>((client.bottom - HeaderHeight(window, l)) / height));
+    case LVS_LIST: {
+      int perColumn = std::max(1, static_cast<int>(client.bottom / height));
+      return perColumn * std::max(1, static_cast<int>(client.right / kListColumnWidth));
+    }
+    default: return Count(l);  // the icon views show every item
+  }
+}
+
+int PerColumn(HWND window, const List& l) {
+  RECT client;
+  GetClientRect(window, &client);
+  return std::max(1, static_cast<int>(client.bottom / RowHeight(l)));
+}
+
+int ColumnsWidth(const List& l) {
+  int width = 0;
+  for (const Column& c : l.columns) width += c.cx;
+  return width;
+}
+
+void UpdateBars(HWND window, List& l) {
+  if (l.updatingBars || !IsWindow(window) || (Style(window) & LVS_NOSCROLL)) return;
+  DWORD view = View(window);
+  if (view != LVS_REPORT && view != LVS_LIST) return;
+  l.updatingBars = true;
+  for (int pass = 0; pass < 2; ++pass) {  // a bar that comes or goes changes the client area
+    RECT client;
+    GetClientRect(window, &client);
+    SCROLLINFO v{}, h{};
+    v.cbSize = h.cbSize = sizeof(SCROLLINFO);
+    v.fMask = h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (view == LVS_REPORT) {
+      int page = PerPage(window, l);
+      l.top = std::max(0, std::min(l.top, Count(l) - std::max(page, 1)));
+      v.nMax = std::max(Count(l) - 1, 0);
+      v.nPage = static_cast<UINT>(page);
+      v.nPos = l.top;
+      int width = ColumnsWidth(l);
+      l.xOffset = std::max(0, std::min(l.xOffset, width - static_cast<int>(client.right)));
+      h.nMax = std::max(width - 1, 0);
+      h.nPage = static_cast<UINT>(std::max(0, static_cast<int>(client.right)));
+      h.nPos = l.xOffset;
+    } else {
+      int perColumn = PerColumn(window, l);
+      int columns = (Count(l) + perColumn - 1) / perColumn;
+      int shown = std::max(1, static_cast<int>(client.right / kListColumnWidth));
+      int first = std::max(0, std::min(l.top / perColumn, columns - shown));
+      l.top = first * perColumn;
+      h.nMax = std::max(columns - 1, 0);
+      h.nPage = static_cast<UINT>(shown);
+      h.nPos = first;
+    }
+    SetScrollInfo(window, SB_VERT, &v, TRUE);
+    SetScrollInfo(window, SB_HORZ, &h, TRUE);
+  }
+  l.updatingBars = false;
+}
+
+void Changed(HWND window, List& l) {
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateBars(window, l);
+}
+
+// Moves the first item shown (report: a row, list: a column's first item) and the
+// report's horizontal offset; an edit in progress is committed first.
+void ScrollView(HWND window, List& l, int top, int xOffset) {
+  if (View(window) == LVS_LIST) top = (std::max(top, 0) / PerColumn(window, l)) * PerColumn(window, l);
+  top = std::max(0, std::min(top, Count(l) - 1));
+  xOffset = std::max(0, xOffset);
+  if (top == l.top && xOffset == l.xOffset) return;
+  if (l.edit) EndEdit(window, l, false);
+  l.top = top;
+  l.xOffset = xOffset;
+  Changed(window, l);  // clamps both
+}
+
+bool EnsureVisible(HWND window, List& l, int index, bool partialOk) {
+  if (!ValidIndex(l, index)) return false;
+  DWORD view = View(window);
+  if (view == LVS_REPORT) {
+    int page = std::max(1, PerPage(window, l));
+    if (index < l.top) ScrollView(window, l, index, l.xOffset);
+    else if (index >= l.top + page) ScrollView(window, l, index - page + 1, l.xOffset);
+  } else if (view == LVS_LIST) {
+    int perColumn = PerColumn(window, l);
+    RECT client;
+    GetClientRect(window, &client);
+    int shown = std::max(1, static_cast<int>(client.right / kListColumnWidth));
+    int column = index / perColumn, first = l.top / perColumn;
+    if (column < first) ScrollView(window, l, column * perColumn, 0);
+    else if (column >= first + shown) ScrollView(window, l, (column - shown + 1) * perColumn, 0);
+  }
+  (void)partialOk;
+  return true;
+}
+
+// ---- Label editing ----
+
+WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
+
+void FillDispInfo(List& l, int index, NMLVDISPINFOA& info, char* text, int size) {
+  info.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE | LVIF_IMAGE;
+  info.item.iItem = index;
+  info.item.iSubItem = 0;
+  info.item.state = l.items[index].state;
+  info.item.stateMask = 0xFFFF;
+  info.item.lParam = l.items[index].lParam;
+  info.item.iImage = l.items[index].image;
+  info.item.pszText = text;
+  info.item.cchTextMax = size;
+}
+
+// Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
+LRESULT CALLBACK EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+        HWND window = GetParent(edit);
+        List* l = window ? StateOf<List>(window) : nullptr;
+        if (l && l->edit == edit) EndEdit(window, *l, wParam == VK_ESCAPE);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == 0x1B) return 0;
+      break;
+  }
+  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
+}
+
+// Ends the edit: the parent decides with LVN_ENDLABELEDIT (TRUE keeps the new text; a
+// cancelled edit offers no text). True when an edit was ended.
+bool EndEdit(HWND window, List& l, bool cancel) {
+  if (!l.edit || l.ending) return false;
+  l.ending = true;
+  HWND edit = l.edit;
+  KillTimer(window, kEditTimer);
+  int length = std::max(GetWindowTextLengthA(edit), 0);
+  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowTextA(edit, text.data(), length + 1);
+  if (GetFocus() == edit) SetFocus(window);
+  if (StateOf<List>(window) != &l) return true;
+  ShowWindow(edit, SW_HIDE);
+  int index = l.editItem;
+  bool accepted = false;
+  if (ValidIndex(l, index)) {
+    NMLVDISPINFOA info{};
+    FillDispInfo(l, index, info, cancel ? nullptr : text.data(), cancel ? 0 : length + 1);
+    accepted = SendNotify(window, LVN_ENDLABELEDITA, &info.hdr) != 0;
+    if (StateOf<List>(window) != &l) return true;  // the parent destroyed the list
+    index = l.editItem;  // the parent may have moved it
+  }
+  // A label given by callback is the parent's to store.
+  if (accepted && !cancel && ValidIndex(l, index) && !l.items[index].cells[0].callback)
+    l.items[index].cells[0].text = text.data();
+  l.edit = nullptr;
+  l.editItem = -1;
+  l.ending = false;
+  if (IsWindow(edit)) DestroyWindow(edit);
+  Changed(window, l);
+  return true;
+}
+
+HWND EditLabel(HWND window, List& l, int index) {
+  if (l.edit) EndEdit(window, l, false);
+  if (StateOf<List>(window) != &l || !ValidIndex(l, index) || l.edit) return nullptr;
+  if (!(Style(window) & LVS_EDITLABELS)) return nullptr;
+  KillTimer(window, kEditTimer);
+  l.clickEdit = -1;
+  if (GetFocus() != window) SetFocus(window);
+  if (StateOf<List>(window) != &l || !ValidIndex(l, index)) return nullptr;
+  EnsureVisible(window, l, index, false);
+  RECT label = ItemBounds(window, l, index, LVIR_LABEL);
+  std::string text = CellText(window, l, index, 0);
+  if (!ValidIndex(l, index)) return nullptr;
+  RECT client;
+  GetClientRect(window, &client);
+  int width = std::max<int>(TextWidth(l.font, text.c_str()) + 16, std::max<int>(label.right - label.left, 48));
+  width = std::max(20, std::min<int>(width, client.right - label.left));
+  int height = std::min<int>(label.bottom - label.top, RowHeight(l) + 2);
+  HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, label.left,
+                              label.top, width, height, window,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
+  if (!edit) return nullptr;
+  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(l.font)), FALSE);
+  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(edit, GWL_WNDPROC));
+  if (!editBase) editBase = base;
+  SetWindowLongA(edit, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
+  l.edit = edit;
+  l.editItem = index;
+  std::vector<char> copy(text.begin(), text.end());
+  copy.push_back('\0');
+  NMLVDISPINFOA info{};
+  FillDispInfo(l, index, info, copy.data(), static_cast<int>(copy.size()));
+  bool refused = SendNotify(window, LVN_BEGINLABELEDITA, &info.hdr) != 0;
+  if (StateOf<List>(window) != &l) return nullptr;
+  if (refused || l.edit != edit || !ValidIndex(l, l.editItem)) {
+    if (l.edit == edit) {
+      l.edit = nullptr;
+      l.editItem = -1;
+      DestroyWindow(edit);
+    }
+    return nullptr;
+  }
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  ShowWindow(edit, SW_SHOW);
+  SetFocus(edit);
+  return edit;
+}
+
+// Keeps the indexes the list remembers right when an item comes or goes at `index`.
+void ItemsMoved(HWND window, List& l, int index, int delta) {
+  auto follow = [&](int& remembered) {
+    if (remembered < 0 || remembered < index) return;
+    if (delta < 0 && remembered == index) remembered = -1;
+    else remembered += delta;
+  };
+  follow(l.editItem);
+  follow(l.clickEdit);
+  follow(l.pressItem);
+}
+
+// ---- Dragging ----
+
+void CancelPress(HWND window, List& l) {
+  l.pressItem = -1;
+  if (GetCapture() == window) ReleaseCapture();
+}
+
+// The item's small image and label on the window colour, which is the mask; `origin`
+// receives the image's upper-left corner in client coordinates.
+HIMAGELIST DragImageOf(HWND window, List& l, int index, POINT* origin) {
+  std::string text = CellText(window, l, index, 0);
+  if (!ValidIndex(l, index)) return nullptr;
+  HIMAGELIST images = View(window) == LVS_ICON ? l.normal : l.small;
+  int cx = 0, cy = 0;
+  if (images) ImageList_GetIconSize(images, &cx, &cy);
+  int imageWidth = images ? cx + 2 : 0;
+  int width = imageWidth + TextWidth(l.font, text.c_str()) + 4;
+  int height = std::max(RowHeight(l), cy);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  if (!dc || !bitmap) {
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all = {0, 0, width, height};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  if (images) ImageList_Draw(images, l.items[index].image, dc, 0, (height - cy) / 2, ILD_TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(l.font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  RECT label = {imageWidth + 2, 0, width, height};
+  DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  HIMAGELIST list = ImageList_Create(width, height, ILC_MASK | ILC_COLOR32, 1, 1);
+  if (list && ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW)) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
+  }
+  DeleteObject(bitmap);
+  if (list && origin) {
+    RECT bounds = ItemBounds(window, l, index, LVIR_BOUNDS);
+    *origin = {bounds.left, bounds.top};
+  }
+  return list;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -343,6 +653,15 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetState(window, new List);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
+      KillTimer(window, kEditTimer);
+      if (l->edit) {
+        // Going away with the list: no answer is asked for.
+        HWND edit = l->edit;
+        l->edit = nullptr;
+        l->editItem = -1;
+        DestroyWindow(edit);
+      }
+      CancelPress(window, *l);
       ListViewProc(window, LVM_DELETEALLITEMS, 0, 0);
       if (!(Style(window) & LVS_SHAREIMAGELISTS)) {
         // Unless shared, the control owns its image lists.
@@ -359,9 +678,27 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 1;
     case WM_PAINT:
       return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *l, dc); });
-    case WM_SETFONT:
+    case WM_SETFONT: {
+      LRESULT result = FontMessage(window, message, wParam, lParam, l->font);
+      UpdateBars(window, *l);
+      return result;
+    }
     case WM_GETFONT:
       return FontMessage(window, message, wParam, lParam, l->font);
+    case WM_STYLECHANGED:
+      if (wParam == static_cast<WPARAM>(GWL_STYLE)) {
+        // Another view: the report's bars do not fit it.
+        if (l->edit) EndEdit(window, *l, false);
+        if (StateOf<List>(window) != l) return 0;
+        DWORD view = View(window);
+        if (view != LVS_REPORT && view != LVS_LIST) {
+          ShowScrollBar(window, SB_BOTH, FALSE);
+          l->top = 0;
+        }
+        l->xOffset = 0;
+        Changed(window, *l);
+      }
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -388,20 +725,30 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (Style(window) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
         at = SortedPosition(window, *l, item.cells[0].callback ? "" : item.cells[0].text);
       l->items.insert(l->items.begin() + at, item);
+      ItemsMoved(window, *l, at, 1);
       NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return at;
     }
     case LVM_DELETEITEM: {
       int index = static_cast<int>(wParam);
       if (!ValidIndex(*l, index)) return FALSE;
+      // An edit of the item that goes is cancelled first.
+      if (l->edit && l->editItem == index) EndEdit(window, *l, true);
+      if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
       NotifyList(window, LVN_DELETEITEM, index, 0, 0, 0, 0, l->items[index].lParam);
-      if (ValidIndex(*l, index)) l->items.erase(l->items.begin() + index);
-      InvalidateRect(window, nullptr, TRUE);
+      if (ValidIndex(*l, index)) {
+        l->items.erase(l->items.begin() + index);
+        ItemsMoved(window, *l, index, -1);
+      }
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_DELETEALLITEMS: {
       if (l->items.empty()) return TRUE;
+      if (l->edit) EndEdit(window, *l, true);
+      if (StateOf<List>(window) != l) return FALSE;
+      l->clickEdit = l->pressItem = -1;
       // A parent that answers TRUE does not want one LVN_DELETEITEM per item.
       bool quiet = NotifyList(window, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0, 0) != 0;
       while (!l->items.empty()) {
@@ -409,7 +756,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (!l->items.empty()) l->items.erase(l->items.begin());
       }
       l->top = 0;
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_GETITEMA: {
@@ -430,7 +777,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if ((item->mask & LVIF_STATE) && !ChangeState(window, *l, item->iItem, item->state, item->stateMask))
           return FALSE;
       }
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_GETITEMTEXTA: {
@@ -444,7 +791,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       auto* item = reinterpret_cast<const LVITEMA*>(lParam);
       if (!item || !ValidIndex(*l, static_cast<int>(wParam))) return FALSE;
       SetCell(l->items[wParam], item->iSubItem, item->pszText);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_SETITEMSTATE: {
@@ -494,10 +841,12 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case LVM_SORTITEMS: {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
       if (!compare) return FALSE;
+      if (l->edit) EndEdit(window, *l, true);
+      l->clickEdit = l->pressItem = -1;
       std::stable_sort(l->items.begin(), l->items.end(), [&](const LvItem& a, const LvItem& b) {
         return compare(a.lParam, b.lParam, static_cast<LPARAM>(wParam)) < 0;
       });
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_INSERTCOLUMNA: {
@@ -512,13 +861,13 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       // The first column's text is always left-aligned, as on Windows.
       if (at == 0) column.fmt &= ~LVCFMT_JUSTIFYMASK;
       l->columns.insert(l->columns.begin() + at, column);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return at;
     }
     case LVM_DELETECOLUMN:
       if (wParam >= l->columns.size()) return FALSE;
       l->columns.erase(l->columns.begin() + wParam);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     case LVM_GETCOLUMNA:
     case LVM_SETCOLUMNA: {
@@ -535,7 +884,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (c->mask & LVCF_WIDTH) own.cx = c->cx;
         if (c->mask & LVCF_SUBITEM) own.subItem = c->iSubItem;
         if ((c->mask & LVCF_TEXT) && c->pszText) own.text = c->pszText;
-        InvalidateRect(window, nullptr, TRUE);
+        Changed(window, *l);
       }
       return TRUE;
     }
@@ -554,7 +903,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         width = widest;
       }
       c.cx = std::max(width, 0);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     }
     case LVM_GETHEADER:
@@ -565,7 +914,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       HIMAGELIST old = *slot;
       if (message == LVM_SETIMAGELIST) {
         *slot = reinterpret_cast<HIMAGELIST>(lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Changed(window, *l);
       }
       return reinterpret_cast<LRESULT>(old);
     }
@@ -573,7 +922,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       DWORD old = l->exStyle;
       DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
       l->exStyle = (l->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return static_cast<LRESULT>(old);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
@@ -583,7 +932,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case LVM_SETTEXTBKCOLOR:
       (message == LVM_SETBKCOLOR ? l->back : message == LVM_SETTEXTCOLOR ? l->text : l->textBack) =
           static_cast<COLORREF>(lParam);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     case LVM_GETBKCOLOR:
       return static_cast<LRESULT>(l->back == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : l->back);
@@ -601,35 +950,126 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
       return hit ? HitTest(window, *l, *hit) : -1;
     }
-    case LVM_GETCOUNTPERPAGE: {
-      RECT client;
-      GetClientRect(window, &client);
-      return std::max(0, static_cast<int>((client.bottom - HeaderHeight(window, *l)) / RowHeight(*l)));
-    }
+    case LVM_GETCOUNTPERPAGE:
+      return PerPage(window, *l);
     case LVM_GETTOPINDEX:
       return View(window) == LVS_REPORT || View(window) == LVS_LIST ? l->top : 0;
-    case LVM_ENSUREVISIBLE: {
-      int index = static_cast<int>(wParam);
-      if (!ValidIndex(*l, index)) return FALSE;
-      if (View(window) == LVS_REPORT) {
-        int page = std::max(1, static_cast<int>(ListViewProc(window, LVM_GETCOUNTPERPAGE, 0, 0)));
-        if (index < l->top) l->top = index;
-        else if (index >= l->top + page) l->top = index - page + 1;
-        InvalidateRect(window, nullptr, TRUE);
+    case LVM_ENSUREVISIBLE:
+      return EnsureVisible(window, *l, static_cast<int>(wParam), lParam != 0);
+    case LVM_SCROLL: {
+      // The report view scrolls whole rows (dy rounded to rows), the list view whole columns.
+      int dx = static_cast<int>(wParam), dy = static_cast<int>(lParam);
+      DWORD view = View(window);
+      if (view == LVS_REPORT) {
+        int height = RowHeight(*l);
+        int rows = dy >= 0 ? (dy + height / 2) / height : -((-dy + height / 2) / height);
+        ScrollView(window, *l, l->top + rows, l->xOffset + dx);
+      } else if (view == LVS_LIST) {
+        int columns = dx >= 0 ? (dx + kListColumnWidth / 2) / kListColumnWidth
+                              : -((-dx + kListColumnWidth / 2) / kListColumnWidth);
+        ScrollView(window, *l, l->top + columns * PerColumn(window, *l), 0);
       }
       return TRUE;
     }
+    case WM_SIZE:
+      Changed(window, *l);
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL: {
+      DWORD view = View(window);
+      if (view != LVS_REPORT && view != LVS_LIST) return 0;
+      bool columns = view == LVS_LIST;  // the list view scrolls its columns on either bar
+      if (message == WM_MOUSEWHEEL) {
+        int delta = static_cast<SHORT>(HIWORD(wParam));
+        int steps = -delta * 3 / 120;  // three rows a notch
+        if (columns) steps = -delta / 120;
+        ScrollView(window, *l, l->top + steps * (columns ? PerColumn(window, *l) : 1), l->xOffset);
+        return 0;
+      }
+      if (message == WM_HSCROLL && !columns) {
+        RECT client;
+        GetClientRect(window, &client);
+        int x = l->xOffset;
+        switch (LOWORD(wParam)) {
+          case SB_LINELEFT: x -= kHorizontalLine; break;
+          case SB_LINERIGHT: x += kHorizontalLine; break;
+          case SB_PAGELEFT: x -= std::max<int>(client.right, 1); break;
+          case SB_PAGERIGHT: x += std::max<int>(client.right, 1); break;
+          case SB_THUMBTRACK:
+          case SB_THUMBPOSITION: x = HIWORD(wParam); break;
+          case SB_LEFT: x = 0; break;
+          case SB_RIGHT: x = 0x7FFF; break;
+          default: return 0;
+        }
+        ScrollView(window, *l, l->top, x);
+        return 0;
+      }
+      if (message == WM_VSCROLL && columns) return 0;
+      int unit = columns ? PerColumn(window, *l) : 1;
+      int page = columns ? std::max(unit, PerPage(window, *l)) : std::max(1, PerPage(window, *l));
+      int top = l->top;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: top -= unit; break;
+        case SB_LINEDOWN: top += unit; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = HIWORD(wParam) * unit; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = Count(*l); break;
+        default: return 0;
+      }
+      ScrollView(window, *l, top, l->xOffset);
+      return 0;
+    }
+    case LVM_EDITLABELA:
+      if (static_cast<int>(wParam) == -1) {
+        EndEdit(window, *l, true);
+        return 0;
+      }
+      return reinterpret_cast<LRESULT>(EditLabel(window, *l, static_cast<int>(wParam)));
+    case LVM_GETEDITCONTROL:
+      return reinterpret_cast<LRESULT>(l->edit);
+    case LVM_CANCELEDITLABEL:
+      EndEdit(window, *l, true);
+      return 0;
+    case LVM_CREATEDRAGIMAGE: {
+      int index = static_cast<int>(wParam);
+      if (!ValidIndex(*l, index)) return 0;
+      return reinterpret_cast<LRESULT>(DragImageOf(window, *l, index, reinterpret_cast<POINT*>(lParam)));
+    }
+    case WM_COMMAND:
+      // The editor losing the focus commits the edit.
+      if (HIWORD(wParam) == EN_KILLFOCUS && l->edit && reinterpret_cast<HWND>(lParam) == l->edit)
+        EndEdit(window, *l, false);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kEditTimer) break;
+      KillTimer(window, kEditTimer);
+      if (ValidIndex(*l, l->clickEdit) && (l->items[l->clickEdit].state & LVIS_FOCUSED)) {
+        int index = l->clickEdit;
+        l->clickEdit = -1;
+        EditLabel(window, *l, index);
+      }
+      l->clickEdit = -1;
+      return 0;
     case LVM_REDRAWITEMS:
     case LVM_UPDATE:
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *l);
       return TRUE;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
-      SetFocus(window);
+      bool hadFocus = l->focused;
+      l->dragged = false;
+      KillTimer(window, kEditTimer);
+      l->clickEdit = -1;
+      SetFocus(window);  // an edit in progress loses the focus and commits
+      if (StateOf<List>(window) != l) return 0;
       POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       if (pt.y < HeaderHeight(window, *l)) {
         if (message == WM_LBUTTONDOWN && !(Style(window) & LVS_NOSORTHEADER)) {
-          int x = 0;
+          int x = -l->xOffset;
           for (const Column& c : l->columns) {
             if (pt.x >= x && pt.x < x + c.cx) {
               NotifyList(window, LVN_COLUMNCLICK, -1, static_cast<int>(&c - l->columns.data()), 0, 0, 0, 0);
@@ -647,21 +1087,74 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
           for (int n = 0; n < Count(*l); ++n) ChangeState(window, *l, n, 0, LVIS_SELECTED);
         return 0;
       }
+      UINT before = l->items[index].state;
+      bool wasCurrent = hadFocus && (before & LVIS_SELECTED) && (before & LVIS_FOCUSED) &&
+                        ListViewProc(window, LVM_GETSELECTEDCOUNT, 0, 0) == 1;
       if ((wParam & MK_CONTROL) && !(Style(window) & LVS_SINGLESEL)) {
         UINT now = l->items[index].state & LVIS_SELECTED;
         ChangeState(window, *l, index, (now ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      } else {
+      } else if (!(message == WM_RBUTTONDOWN && (before & LVIS_SELECTED))) {
         SelectOnly(window, *l, index);
+      }
+      if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return 0;
+      // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
+      l->pressItem = index;
+      l->pressAt = pt;
+      l->pressRight = message == WM_RBUTTONDOWN;
+      if (!l->pressRight && wasCurrent && !(wParam & (MK_CONTROL | MK_SHIFT)) && (hit.flags & LVHT_ONITEMLABEL) &&
+          (Style(window) & LVS_EDITLABELS))
+        l->clickEdit = index;
+      SetCapture(window);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (l->pressItem < 0) break;
+      UINT button = l->pressRight ? MK_RBUTTON : MK_LBUTTON;
+      if (!(wParam & button)) {
+        CancelPress(window, *l);
+        break;
+      }
+      POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      if (std::abs(at.x - l->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
+          std::abs(at.y - l->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
+        break;
+      int index = l->pressItem;
+      bool right = l->pressRight;
+      POINT start = l->pressAt;
+      l->clickEdit = -1;
+      CancelPress(window, *l);
+      if (!ValidIndex(*l, index)) return 0;
+      l->dragged = true;
+      NMLISTVIEW note{};
+      note.iItem = index;
+      note.ptAction = start;
+      note.lParam = l->items[index].lParam;
+      SendNotify(window, right ? LVN_BEGINRDRAG : LVN_BEGINDRAG, &note.hdr);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) l->pressItem = -1;
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      int edit = message == WM_LBUTTONUP && l->pressItem >= 0 && !l->pressRight ? l->clickEdit : -1;
+      CancelPress(window, *l);
+      l->clickEdit = -1;
+      if (l->dragged) {
+        l->dragged = false;
+        return 0;
+      }
+      SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
+      // A click on the current item's label edits it, unless a double click follows.
+      if (StateOf<List>(window) == l && ValidIndex(*l, edit)) {
+        l->clickEdit = edit;
+        SetTimer(window, kEditTimer, GetDoubleClickTime(), nullptr);
       }
       return 0;
     }
-    case WM_LBUTTONUP:
-      SendNotify(window, NM_CLICK);
-      return 0;
-    case WM_RBUTTONUP:
-      SendNotify(window, NM_RCLICK);
-      return 0;
     case WM_LBUTTONDBLCLK:
+      KillTimer(window, kEditTimer);
+      l->clickEdit = -1;
       SendNotify(window, NM_DBLCLK);
       return 0;
     case WM_KEYDOWN: {

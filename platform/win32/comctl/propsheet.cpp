@@ -1,7 +1,9 @@
 // Property sheets: a dialog with a tab control, one child dialog per page built from the
 // page's template, and OK / Cancel / Apply / Help buttons. The pages hear of activation,
 // validation, applying and cancelling through WM_NOTIFY with the PSN_* codes and answer
-// through DWL_MSGRESULT.
+// through DWL_MSGRESULT. A wizard (PSH_WIZARD) hides the tabs and walks the pages with
+// Back / Next / Finish; each page's answer to PSN_WIZBACK / PSN_WIZNEXT / PSN_SETACTIVE may
+// keep it (-1) or choose the page by its template's resource id.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -143,14 +145,21 @@ struct Sheet {
   HWND dialog = nullptr;
   HWND tab = nullptr;
   HWND ok = nullptr, cancel = nullptr, apply = nullptr, help = nullptr;
+  HWND back = nullptr, next = nullptr, finish = nullptr;
   RECT pageArea{};
   bool modeless = false;
+  bool wizard = false;
+  bool finishAlways = false;  // PSH_WIZARDHASFINISH: Finish stands beside Next
   bool applied = false;
   bool finished = false;
   bool* started = nullptr;  // set once the sheet's dialog owns this state
 };
 
 Sheet* SheetOf(HWND dialog) { return static_cast<Sheet*>(GetPropA(dialog, kSheetProp)); }
+
+// A window is shown by its own style: the sheet itself may not be visible yet.
+bool Shown(HWND window) { return window && (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE); }
+bool Usable(HWND window) { return Shown(window) && IsWindowEnabled(window); }
 
 INT_PTR Reply(HWND dialog, LRESULT value) {
   SetWindowLongA(dialog, DWL_MSGRESULT, value);
@@ -210,23 +219,123 @@ bool Leave(Sheet& s) {
   return true;
 }
 
-void Enter(Sheet& s, int index) {
-  if (index < 0 || index >= static_cast<int>(s.pages.size()) || !CreatePageWindow(s, index)) return;
-  NotifyPage(s, index, PSN_SETACTIVE);
-  if (s.current >= 0 && s.current != index && s.pages[s.current].window)
-    ShowWindow(s.pages[s.current].window, SW_HIDE);
-  s.current = index;
-  SendMessageA(s.tab, TCM_SETCURSEL, index, 0);
-  ShowWindow(s.pages[index].window, SW_SHOW);
-  if (s.help) EnableWindow(s.help, (s.pages[index].handle->page.dwFlags & PSP_HASHELP) != 0);
+// The page whose template has this resource id; -1 when none has.
+int IndexOfId(const Sheet& s, LRESULT id) {
+  for (size_t n = 0; n < s.pages.size(); ++n) {
+    const PROPSHEETPAGEA& page = s.pages[n].handle->page;
+    if (!(page.dwFlags & PSP_DLGINDIRECT) && IS_INTRESOURCE(page.pszTemplate) &&
+        reinterpret_cast<UINT_PTR>(page.pszTemplate) == static_cast<UINT_PTR>(id))
+      return static_cast<int>(n);
+  }
+  return -1;
 }
 
-bool SelectPage(Sheet& s, int index) {
+// Keeps the focus out of a page that is being hidden: it goes to the new page's first tab
+// stop, else to the tab control (a wizard: the default button). A focus elsewhere stays.
+void MoveFocus(Sheet& s, HWND oldPage, HWND newPage) {
+  HWND focus = GetFocus();
+  if (!oldPage || !focus || (focus != oldPage && !IsChild(oldPage, focus))) return;
+  HWND target = newPage ? GetNextDlgTabItem(newPage, nullptr, FALSE) : nullptr;
+  if (target && !IsChild(newPage, target)) target = nullptr;
+  if (!target) {
+    if (s.wizard) {
+      LRESULT def = SendMessageA(s.dialog, DM_GETDEFID, 0, 0);
+      if (HIWORD(def) == DC_HASDEFID) target = GetDlgItem(s.dialog, LOWORD(def));
+    } else {
+      target = s.tab;
+    }
+  }
+  if (target && Usable(target))
+    SendMessageA(s.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+}
+
+// Makes a page current. A wizard's page may refuse PSN_SETACTIVE with -1 (the walk goes on
+// in `direction`, forwards when 0) or name another page by its resource id; false when no
+// page took the activation.
+bool Enter(Sheet& s, int index, int direction = 0) {
+  int count = static_cast<int>(s.pages.size());
+  for (int tries = 0; tries <= count; ++tries) {
+    if (index < 0 || index >= count || !CreatePageWindow(s, index)) return false;
+    LRESULT answer = NotifyPage(s, index, PSN_SETACTIVE);
+    if (s.wizard && answer != 0) {
+      int to = answer == -1 ? index + (direction < 0 ? -1 : 1) : IndexOfId(s, answer);
+      if (to >= 0 && to != index) {
+        if (answer != -1) direction = to < index ? -1 : 1;
+        index = to;
+        continue;
+      }
+      if (answer == -1) return false;
+    }
+    HWND old = s.current >= 0 && s.current != index ? s.pages[s.current].window : nullptr;
+    if (old) ShowWindow(old, SW_HIDE);
+    s.current = index;
+    s.finished = false;
+    SendMessageA(s.tab, TCM_SETCURSEL, index, 0);
+    ShowWindow(s.pages[index].window, SW_SHOW);
+    if (s.help) EnableWindow(s.help, (s.pages[index].handle->page.dwFlags & PSP_HASHELP) != 0);
+    MoveFocus(s, old, s.pages[index].window);
+    return true;
+  }
+  return false;
+}
+
+bool SelectPage(Sheet& s, int index, int direction = 0) {
   if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
-  if (index == s.current) return true;
+  if (index == s.current) {
+    s.finished = false;  // a modeless sheet that was closed takes its page back
+    return true;
+  }
   if (!Leave(s)) return false;
-  Enter(s, index);
-  return s.current == index;
+  return Enter(s, index, direction) && s.current >= 0;
+}
+
+// Ctrl+Tab and Ctrl+PgDn: the next page, round to the first; with Shift or PgUp the previous.
+void CyclePage(Sheet& s, bool back) {
+  int count = static_cast<int>(s.pages.size());
+  if (s.wizard || count < 2 || s.current < 0) return;
+  SelectPage(s, (s.current + (back ? count - 1 : 1)) % count);
+}
+
+// ---- Wizards ----
+
+void SetWizardButtons(Sheet& s, DWORD flags) {
+  if (!s.wizard) return;
+  EnableWindow(s.back, (flags & PSWIZB_BACK) != 0);
+  bool finishShown = s.finishAlways || (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH));
+  if (s.finishAlways) {
+    EnableWindow(s.next, (flags & PSWIZB_NEXT) != 0);
+    EnableWindow(s.finish, !(flags & PSWIZB_DISABLEDFINISH));
+  } else if (finishShown) {
+    ShowWindow(s.next, SW_HIDE);
+    ShowWindow(s.finish, SW_SHOWNA);
+    EnableWindow(s.finish, (flags & PSWIZB_FINISH) != 0);
+  } else {
+    ShowWindow(s.finish, SW_HIDE);
+    ShowWindow(s.next, SW_SHOWNA);
+    EnableWindow(s.next, (flags & PSWIZB_NEXT) != 0);
+  }
+  // Enter presses Next while it can, else Finish.
+  HWND def = Usable(s.next) || !Shown(s.finish) ? s.next : s.finish;
+  SendMessageA(s.dialog, DM_SETDEFID, GetDlgCtrlID(def), 0);
+  HWND focus = GetFocus();
+  if (focus && (focus == s.back || focus == s.next || focus == s.finish) && !Usable(focus) && IsWindowEnabled(def))
+    SendMessageA(s.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(def), TRUE);
+}
+
+// Back and Next: the page answers -1 to stay, 0 for its neighbour, or the resource id of
+// the page to go to; the page being left may still refuse with PSN_KILLACTIVE.
+void WizardStep(Sheet& s, bool forward) {
+  if (s.current < 0) return;
+  LRESULT answer = NotifyPage(s, s.current, forward ? PSN_WIZNEXT : PSN_WIZBACK);
+  if (answer == -1) return;
+  int target = answer == 0 ? s.current + (forward ? 1 : -1) : IndexOfId(s, answer);
+  if (target < 0 || target >= static_cast<int>(s.pages.size()) || target == s.current) return;
+  int from = s.current;
+  if (!Leave(s)) return;
+  if (!Enter(s, target, forward ? 1 : -1)) {
+    // No page took it: the page that was left stays.
+    if (s.current == from) NotifyPage(s, from, PSN_SETACTIVE);
+  }
 }
 
 int IndexOf(const Sheet& s, WPARAM index, LPARAM handle) {
@@ -270,22 +379,17 @@ bool Apply(Sheet& s, bool closing) {
 void Finish(Sheet& s, INT_PTR result) {
   s.finished = true;
   if (s.modeless) {
-    // The owner sees PSM_GETCURRENTPAGEHWND answer null and destroys the sheet.
-    for (PageSlot& p : s.pages)
-      if (p.window) {
-        DestroyWindow(p.window);
-        p.window = nullptr;
-      }
-    s.current = -1;
-    ShowWindow(s.dialog, SW_HIDE);
+    // The owner sees PSM_GETCURRENTPAGEHWND answer null and destroys the sheet; until then
+    // the pages stay as they are, and PSM_SETCURSEL makes the sheet current again.
   } else {
     EndDialog(s.dialog, result);
   }
 }
 
-void Cancel(Sheet& s) {
+// `closeBox`: the sheet's close box rather than its Cancel button.
+void Cancel(Sheet& s, bool closeBox) {
   if (NotifyPage(s, s.current, PSN_QUERYCANCEL)) return;
-  for (int n = 0; n < static_cast<int>(s.pages.size()); ++n) NotifyPage(s, n, PSN_RESET, FALSE);
+  for (int n = 0; n < static_cast<int>(s.pages.size()); ++n) NotifyPage(s, n, PSN_RESET, closeBox ? TRUE : FALSE);
   Finish(s, s.applied ? 1 : 0);
 }
 
@@ -293,6 +397,20 @@ void SetTitle(Sheet& s, DWORD flags, LPCSTR text) {
   std::string title = LoadText(s.header.hInstance, text);
   if (flags & PSH_PROPTITLE) title = "Properties for " + title;
   SetWindowTextA(s.dialog, title.c_str());
+}
+
+// Which button PSM_PRESSBUTTON means; 0 for none.
+int ButtonId(WPARAM button) {
+  switch (button) {
+    case PSBTN_BACK: return ID_WIZBACK;
+    case PSBTN_NEXT: return ID_WIZNEXT;
+    case PSBTN_FINISH: return ID_WIZFINISH;
+    case PSBTN_OK: return IDOK;
+    case PSBTN_CANCEL: return IDCANCEL;
+    case PSBTN_APPLYNOW: return ID_APPLY_NOW;
+    case PSBTN_HELP: return IDHELP;
+  }
+  return 0;
 }
 
 void AddTab(Sheet& s, int index) {
@@ -310,9 +428,10 @@ HWND Button(Sheet& s, const char* text, int id, DWORD style, int x, int y, int c
   return button;
 }
 
-// Sizes the sheet to its largest page and lays out the tab control and the buttons.
+// Sizes the sheet to its largest page and lays out the tab control and the buttons. A
+// wizard's tab control stays hidden; its pages sit on the face above an etched line.
 void Build(Sheet& s) {
-  int cx = 212, cy = 188;  // Windows' minimum page size in dialog units
+  int cx = s.wizard ? 0 : 212, cy = s.wizard ? 0 : 188;  // Windows' minimum page size in dialog units
   for (PageSlot& p : s.pages) {
     size_t limit = 0;
     const uint8_t* tmpl = PageTemplate(p.handle->page, limit);
@@ -327,36 +446,83 @@ void Build(Sheet& s) {
   RECT page = {0, 0, cx, cy};
   MapDialogRect(s.dialog, &page);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(s.dialog, WM_GETFONT, 0, 0));
-  s.tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 100, 100,
-                          s.dialog, reinterpret_cast<HMENU>(0x3020), nullptr, nullptr);
+  DWORD tabStyle = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE | (s.wizard ? 0 : WS_VISIBLE);
+  s.tab = CreateWindowExA(0, WC_TABCONTROLA, "", tabStyle, 0, 0, 100, 100, s.dialog,
+                          reinterpret_cast<HMENU>(0x3020), nullptr, nullptr);
   SendMessageA(s.tab, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (int n = 0; n < static_cast<int>(s.pages.size()); ++n) AddTab(s, n);
   RECT tabRect = page;
-  SendMessageA(s.tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tabRect));
-  int dx = units.left - tabRect.left, dy = units.top - tabRect.top;
-  OffsetRect(&tabRect, dx, dy);
-  s.pageArea = page;
-  OffsetRect(&s.pageArea, dx, dy);
-  MoveWindow(s.tab, tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top, FALSE);
-
-  int buttonY = tabRect.bottom + units.top;
   int bw = units.right, bh = units.bottom, gap = units.left * 4 / 7;
-  int right = tabRect.right;
-  std::vector<std::pair<const char*, int>> buttons{{"OK", IDOK}, {"Cancel", IDCANCEL}};
-  if (!(s.header.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({"&Apply", ID_APPLY_NOW});
-  if (s.header.dwFlags & PSH_HASHELP) buttons.push_back({"Help", IDHELP});
-  int x = right - static_cast<int>(buttons.size()) * bw - (static_cast<int>(buttons.size()) - 1) * gap;
-  for (auto& [text, id] : buttons) {
-    HWND b = Button(s, text, id, id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, x, buttonY, bw, bh);
-    if (id == IDOK) s.ok = b;
-    if (id == IDCANCEL) s.cancel = b;
-    if (id == ID_APPLY_NOW) {
-      s.apply = b;
-      EnableWindow(b, FALSE);
-    }
-    if (id == IDHELP) s.help = b;
-    x += bw + gap;
+  int buttonY, right;
+  if (s.wizard) {
+    OffsetRect(&page, units.left, units.top);
+    s.pageArea = page;
+    MoveWindow(s.tab, page.left, page.top, page.right - page.left, page.bottom - page.top, FALSE);
+    tabRect = page;
+    int lineY = page.bottom + units.top;
+    CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, units.left, lineY, page.right - units.left,
+                    2, s.dialog, reinterpret_cast<HMENU>(0x3026), nullptr, nullptr);
+    buttonY = lineY + 2 + units.top;
+    right = page.right;
+  } else {
+    SendMessageA(s.tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tabRect));
+    int dx = units.left - tabRect.left, dy = units.top - tabRect.top;
+    OffsetRect(&tabRect, dx, dy);
+    s.pageArea = page;
+    OffsetRect(&s.pageArea, dx, dy);
+    MoveWindow(s.tab, tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top, FALSE);
+    buttonY = tabRect.bottom + units.top;
+    right = tabRect.right;
   }
+
+  // Buttons from the right edge leftwards; a zero gap joins Back to Next.
+  struct Spec {
+    const char* text;
+    int id;
+    int gapBefore;
+  };
+  std::vector<Spec> buttons;
+  if (s.wizard) {
+    buttons = {{"< &Back", ID_WIZBACK, gap}, {"&Next >", ID_WIZNEXT, 0}};
+    if (s.finishAlways) buttons.push_back({"Finish", ID_WIZFINISH, gap});
+    buttons.push_back({"Cancel", IDCANCEL, gap});
+  } else {
+    buttons = {{"OK", IDOK, 0}, {"Cancel", IDCANCEL, gap}};
+    if (!(s.header.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({"&Apply", ID_APPLY_NOW, gap});
+  }
+  if (s.header.dwFlags & PSH_HASHELP) buttons.push_back({"Help", IDHELP, gap});
+  int total = 0;
+  for (size_t n = 0; n < buttons.size(); ++n) total += bw + (n ? buttons[n].gapBefore : 0);
+  int x = right - total;
+  int nextX = 0;
+  for (size_t n = 0; n < buttons.size(); ++n) {
+    const Spec& spec = buttons[n];
+    if (n) x += spec.gapBefore;
+    bool isDefault = spec.id == IDOK || spec.id == ID_WIZNEXT;
+    HWND b = Button(s, spec.text, spec.id, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, x, buttonY, bw, bh);
+    switch (spec.id) {
+      case IDOK: s.ok = b; break;
+      case IDCANCEL: s.cancel = b; break;
+      case ID_APPLY_NOW:
+        s.apply = b;
+        EnableWindow(b, FALSE);
+        break;
+      case IDHELP: s.help = b; break;
+      case ID_WIZBACK: s.back = b; break;
+      case ID_WIZNEXT:
+        s.next = b;
+        nextX = x;
+        break;
+      case ID_WIZFINISH: s.finish = b; break;
+    }
+    x += bw;
+  }
+  if (s.wizard && !s.finishAlways) {
+    // Finish takes Next's place when a page asks for it.
+    s.finish = Button(s, "Finish", ID_WIZFINISH, BS_PUSHBUTTON, nextX, buttonY, bw, bh);
+    ShowWindow(s.finish, SW_HIDE);
+  }
+  if (s.wizard) SendMessageA(s.dialog, DM_SETDEFID, ID_WIZNEXT, 0);
   RECT outer = {0, 0, tabRect.right + units.left, buttonY + bh + units.top};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(s.dialog, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongA(s.dialog, GWL_EXSTYLE)));
@@ -388,6 +554,7 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           if (PageTitle(s->pages[n].handle->page) == wanted) start = static_cast<int>(n);
       }
       if (start < 0 || start >= static_cast<int>(s->pages.size())) start = 0;
+      if (s->wizard) SetWizardButtons(*s, PSWIZB_BACK | PSWIZB_NEXT);
       Enter(*s, start);
       if ((s->header.dwFlags & PSH_USECALLBACK) && s->header.pfnCallback)
         s->header.pfnCallback(dialog, PSCB_INITIALIZED, 0);
@@ -412,7 +579,17 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           if (!s->finished && Apply(*s, true)) Finish(*s, 1);
           return TRUE;
         case IDCANCEL:
-          if (!s->finished) Cancel(*s);
+          if (!s->finished) Cancel(*s, false);
+          return TRUE;
+        case ID_WIZBACK:
+        case ID_WIZNEXT:
+          if (s->wizard && !s->finished && Usable(GetDlgItem(dialog, LOWORD(wParam))))
+            WizardStep(*s, LOWORD(wParam) == ID_WIZNEXT);
+          return TRUE;
+        case ID_WIZFINISH:
+          // A page answering PSN_WIZFINISH with non-zero keeps the wizard open.
+          if (s->wizard && !s->finished && Usable(s->finish) && !NotifyPage(*s, s->current, PSN_WIZFINISH))
+            Finish(*s, 1);
           return TRUE;
         case ID_APPLY_NOW:
           if (!s->finished) Apply(*s, false);
@@ -465,17 +642,10 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case PSM_SETTITLEA:
       SetTitle(*s, static_cast<DWORD>(wParam), reinterpret_cast<LPCSTR>(lParam));
       return Reply(dialog, 0);
-    case PSM_PRESSBUTTON: {
-      int id = 0;
-      switch (wParam) {
-        case PSBTN_OK: id = IDOK; break;
-        case PSBTN_CANCEL: id = IDCANCEL; break;
-        case PSBTN_APPLYNOW: id = ID_APPLY_NOW; break;
-        case PSBTN_HELP: id = IDHELP; break;
-      }
-      if (id) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    case PSM_PRESSBUTTON:
+      if (int id = ButtonId(wParam))
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
       return Reply(dialog, 0);
-    }
     case PSM_CANCELTOCLOSE:
       if (s->ok) SetWindowTextA(s->ok, "Close");
       if (s->cancel) EnableWindow(s->cancel, FALSE);
@@ -483,18 +653,57 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case PSM_GETTABCONTROL:
       return Reply(dialog, reinterpret_cast<LRESULT>(s->tab));
     case PSM_GETCURRENTPAGEHWND:
-      return Reply(dialog, s->current >= 0 ? reinterpret_cast<LRESULT>(s->pages[s->current].window) : 0);
-    case PSM_ISDIALOGMESSAGE:
-      return Reply(dialog, IsDialogMessageA(dialog, reinterpret_cast<LPMSG>(lParam)));
+      return Reply(dialog,
+                   s->current >= 0 && !s->finished ? reinterpret_cast<LRESULT>(s->pages[s->current].window) : 0);
+    case PSM_ISDIALOGMESSAGE: {
+      auto* msg = reinterpret_cast<LPMSG>(lParam);
+      if (!msg) return Reply(dialog, FALSE);
+      if (msg->message == WM_KEYDOWN && !s->wizard && (GetKeyState(VK_CONTROL) & 0x8000) &&
+          (msg->hwnd == dialog || IsChild(dialog, msg->hwnd)) &&
+          (msg->wParam == VK_TAB || msg->wParam == VK_NEXT || msg->wParam == VK_PRIOR)) {
+        bool back = msg->wParam == VK_PRIOR || (msg->wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+        CyclePage(*s, back);
+        return Reply(dialog, TRUE);
+      }
+      return Reply(dialog, IsDialogMessageA(dialog, msg));
+    }
+    case WM_NEXTDLGCTL:
+      // Tab with Ctrl held, from the modal loop's dialog keys: the next or previous page.
+      if (!LOWORD(lParam) && !s->wizard && (GetKeyState(VK_CONTROL) & 0x8000) && (GetKeyState(VK_TAB) & 0x8000)) {
+        CyclePage(*s, wParam != 0);
+        return Reply(dialog, 0);
+      }
+      return FALSE;
+    case WM_CLOSE:
+      if (s->cancel && IsWindowEnabled(s->cancel) && !s->finished) Cancel(*s, true);
+      return TRUE;
+    case PSM_SETWIZBUTTONS:
+      SetWizardButtons(*s, static_cast<DWORD>(lParam));
+      return Reply(dialog, 0);
+    case PSM_SETFINISHTEXTA:
+      if (s->wizard) {
+        SetWindowTextA(s->finish, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+        ShowWindow(s->back, SW_HIDE);
+        ShowWindow(s->next, SW_HIDE);
+        ShowWindow(s->finish, SW_SHOWNA);
+        EnableWindow(s->finish, TRUE);
+        SendMessageA(dialog, DM_SETDEFID, ID_WIZFINISH, 0);
+      }
+      return Reply(dialog, 0);
+    case PSM_SETCURSELID: {
+      int index = IndexOfId(*s, lParam);
+      return Reply(dialog, index >= 0 && SelectPage(*s, index));
+    }
   }
   return FALSE;
 }
 
 // The sheet's own template: an empty dialog in the dialog font, sized later.
-std::vector<uint8_t> SheetTemplate(DWORD style) {
+std::vector<uint8_t> SheetTemplate(DWORD style, DWORD exStyle) {
   std::vector<uint8_t> bytes(sizeof(DLGTEMPLATE), 0);
   DLGTEMPLATE head{};
   head.style = style;
+  head.dwExtendedStyle = exStyle;
   head.cx = 100;
   head.cy = 100;
   std::memcpy(bytes.data(), &head, sizeof head);
@@ -547,6 +756,8 @@ WINBASEAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
   auto* s = new Sheet;
   std::memcpy(&s->header, header, std::min<size_t>(header->dwSize, sizeof(PROPSHEETHEADERA)));
   s->modeless = (header->dwFlags & PSH_MODELESS) != 0;
+  s->wizard = (header->dwFlags & PSH_WIZARD) != 0;
+  s->finishAlways = s->wizard && (header->dwFlags & PSH_WIZARDHASFINISH);
   for (UINT n = 0; n < header->nPages; ++n) {
     HPROPSHEETPAGE page;
     if (header->dwFlags & PSH_PROPSHEETPAGE) {
@@ -566,7 +777,9 @@ WINBASEAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
   }
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | DS_SETFONT | WS_CLIPCHILDREN;
   if (s->modeless) style |= WS_VISIBLE;
-  std::vector<uint8_t> tmpl = SheetTemplate(style);
+  // Property sheets carry the caption's help button; wizards only when they ask for it.
+  bool contextHelp = !s->wizard || (header->dwFlags & PSH_WIZARDCONTEXTHELP);
+  std::vector<uint8_t> tmpl = SheetTemplate(style, contextHelp ? WS_EX_CONTEXTHELP : 0);
   if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback)
     header->pfnCallback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(tmpl.data()));
   auto* dlg = reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data());

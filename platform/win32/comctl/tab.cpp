@@ -11,6 +11,8 @@ namespace {
 constexpr int kPadX = 6;       // room left and right of a tab's label
 constexpr int kRowTop = 2;     // the row's distance from the top
 constexpr int kSelectedRise = 2;
+constexpr int kRowLeft = 2;    // the first tab's distance from the left
+constexpr int kFrame = 4;      // the display area's inset from the control's sides
 
 struct TabItem {
   std::string text;
@@ -47,37 +49,89 @@ int ItemWidth(const Tab& t, const TabItem& item) {
   return width;
 }
 
-// Item rectangles of the single row, not raised for the selected one.
+// Where the tabs lie for a control `width` pixels wide: one rectangle per item (the selected
+// one not raised) and the number of rows. Multi-line tabs wrap into rows; the row holding
+// the selection is moved next to the display area, the others keep their cyclic order
+// above it, and rows are stretched to the full width when there are several.
+struct Layout {
+  std::vector<RECT> rects;
+  int rows = 0;
+};
+
+Layout Arrange(HWND window, const Tab& t, int width, int bottom) {
+  Layout layout;
+  int count = static_cast<int>(t.items.size());
+  if (count == 0) return layout;
+  DWORD style = Style(window);
+  bool fixed = (style & TCS_FIXEDWIDTH) && t.fixedWidth > 0;
+  bool multi = (style & TCS_MULTILINE) != 0;
+  int height = ItemHeight(t);
+  int room = std::max(1, width - 2 * kRowLeft);
+  std::vector<int> widths(count), rowOf(count);
+  std::vector<int> rowFirst{0};
+  int x = 0;
+  for (int n = 0; n < count; ++n) {
+    widths[n] = fixed ? t.fixedWidth : ItemWidth(t, t.items[n]);
+    if (multi && x > 0 && x + widths[n] > room) {
+      rowFirst.push_back(n);
+      x = 0;
+    }
+    rowOf[n] = static_cast<int>(rowFirst.size()) - 1;
+    x += widths[n];
+  }
+  int rows = static_cast<int>(rowFirst.size());
+  rowFirst.push_back(count);
+  if (rows > 1 && !(style & TCS_RAGGEDRIGHT)) {
+    for (int r = 0; r < rows; ++r) {
+      int used = 0, first = rowFirst[r], end = rowFirst[r + 1];
+      for (int n = first; n < end; ++n) used += widths[n];
+      int spare = std::max(0, room - used), share = spare / (end - first);
+      for (int n = first; n < end; ++n) widths[n] += share + (n == end - 1 ? spare - share * (end - first) : 0);
+    }
+  }
+  int selectedRow = t.selected >= 0 && t.selected < count ? rowOf[t.selected] : 0;
+  layout.rows = rows;
+  layout.rects.resize(count);
+  x = kRowLeft;
+  for (int n = 0; n < count; ++n) {
+    if (n > 0 && rowOf[n] != rowOf[n - 1]) x = kRowLeft;
+    int fromBody = (rowOf[n] - selectedRow + rows) % rows;  // 0: the row next to the display area
+    int top = (style & TCS_BOTTOM) ? bottom - kRowTop - (rows - fromBody) * height
+                                   : kRowTop + (rows - 1 - fromBody) * height;
+    layout.rects[n] = {x, top, x + widths[n], top + height};
+    x += widths[n];
+  }
+  return layout;
+}
+
+Layout ArrangeNow(HWND window, const Tab& t) {
+  RECT client;
+  GetClientRect(window, &client);
+  return Arrange(window, t, client.right, client.bottom);
+}
+
 bool ItemRect(HWND window, const Tab& t, int index, RECT& rect) {
   if (index < 0 || index >= static_cast<int>(t.items.size())) return false;
-  bool fixed = (Style(window) & TCS_FIXEDWIDTH) != 0;
-  int x = 2;
-  for (int n = 0; n < index; ++n) x += fixed && t.fixedWidth ? t.fixedWidth : ItemWidth(t, t.items[n]);
-  int width = fixed && t.fixedWidth ? t.fixedWidth : ItemWidth(t, t.items[index]);
-  int height = ItemHeight(t);
-  if (Style(window) & TCS_BOTTOM) {
-    RECT client;
-    GetClientRect(window, &client);
-    rect = {x, client.bottom - kRowTop - height, x + width, client.bottom - kRowTop};
-  } else {
-    rect = {x, kRowTop, x + width, kRowTop + height};
-  }
+  rect = ArrangeNow(window, t).rects[index];
   return true;
 }
 
-// Window rectangle to display rectangle (or back when `larger`).
+// Window rectangle to display rectangle (or back when `larger`); the rows are those of a
+// control as wide as the window rectangle.
 void AdjustRect(HWND window, const Tab& t, bool larger, RECT& rect) {
-  int row = t.items.empty() ? 0 : ItemHeight(t);
+  int outerWidth = (rect.right - rect.left) + (larger ? 2 * kFrame : 0);
+  Layout layout = Arrange(window, t, outerWidth, 0);
+  int row = layout.rows * ItemHeight(t);
   bool bottom = (Style(window) & TCS_BOTTOM) != 0;
   int d = larger ? -1 : 1;
-  rect.left += 4 * d;
-  rect.right -= 4 * d;
+  rect.left += kFrame * d;
+  rect.right -= kFrame * d;
   if (bottom) {
-    rect.top += 4 * d;
-    rect.bottom -= (kRowTop + row + 4) * d;
+    rect.top += kFrame * d;
+    rect.bottom -= (kRowTop + row + kFrame) * d;
   } else {
-    rect.top += (kRowTop + row + 4) * d;
-    rect.bottom -= 4 * d;
+    rect.top += (kRowTop + row + kFrame) * d;
+    rect.bottom -= kFrame * d;
   }
 }
 
@@ -92,9 +146,7 @@ bool Select(HWND window, Tab& t, int index) {
   return true;
 }
 
-void DrawTab(HDC dc, HWND window, const Tab& t, int index) {
-  RECT r;
-  ItemRect(window, t, index, r);
+void DrawTab(HDC dc, HWND window, const Tab& t, int index, RECT r) {
   bool selected = index == t.selected;
   if (selected) {
     r.left -= 2;
@@ -149,15 +201,20 @@ void Paint(HWND window, Tab& t, HDC dc) {
   GetClientRect(window, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
   // The display area's raised frame, then the tabs over its top edge.
+  Layout layout = Arrange(window, t, client.right, client.bottom);
   RECT frame = client;
-  if (!t.items.empty()) frame.top = kRowTop + ItemHeight(t);
+  int rows = layout.rows * ItemHeight(t);
+  if (rows) {
+    if (Style(window) & TCS_BOTTOM) frame.bottom -= kRowTop + rows;
+    else frame.top = kRowTop + rows;
+  }
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   for (int n = 0; n < static_cast<int>(t.items.size()); ++n)
-    if (n != t.selected) DrawTab(dc, window, t, n);
-  if (t.selected >= 0) DrawTab(dc, window, t, t.selected);
+    if (n != t.selected) DrawTab(dc, window, t, n, layout.rects[n]);
+  if (t.selected >= 0) DrawTab(dc, window, t, t.selected, layout.rects[t.selected]);
   SelectObject(dc, oldFont);
 }
 
@@ -183,13 +240,22 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
+    case WM_STYLECHANGED:
+    case WM_SIZE:
+      // Rows and their order follow the width and the style.
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
     case WM_PAINT:
       return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
     case WM_SETFONT:
     case WM_GETFONT:
       return FontMessage(window, message, wParam, lParam, t->font);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // Ctrl+Tab belongs to the tabs, not to the dialog's Tab order.
+      auto* msg = reinterpret_cast<const MSG*>(lParam);
+      bool ctrlTab = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000);
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (ctrlTab ? DLGC_WANTTAB : 0);
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       t->focused = message == WM_SETFOCUS;
@@ -268,10 +334,9 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case TCM_HITTEST: {
       auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
       if (!info) return -1;
+      Layout layout = ArrangeNow(window, *t);
       for (int n = 0; n < static_cast<int>(t->items.size()); ++n) {
-        RECT r;
-        ItemRect(window, *t, n, r);
-        if (PtInRect(&r, info->pt)) {
+        if (PtInRect(&layout.rects[n], info->pt)) {
           info->flags = TCHT_ONITEMLABEL;
           return n;
         }
@@ -292,7 +357,7 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return old;
     }
     case TCM_GETROWCOUNT:
-      return t->items.empty() ? 0 : 1;
+      return ArrangeNow(window, *t).rows;
     case TCM_SETIMAGELIST: {
       HIMAGELIST old = t->images;
       t->images = reinterpret_cast<HIMAGELIST>(lParam);
@@ -319,8 +384,21 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN: {
       int count = static_cast<int>(t->items.size());
       if (count == 0) break;
+      NMTCKEYDOWN note{};
+      note.wVKey = static_cast<WORD>(wParam);
+      note.flags = static_cast<UINT>(HIWORD(lParam));
+      SendNotify(window, TCN_KEYDOWN, &note.hdr);
       int from = t->selected < 0 ? 0 : t->selected;
       int to = -1;
+      if (GetKeyState(VK_CONTROL) & 0x8000) {
+        // Ctrl+Tab and Ctrl+PgDn go to the next tab, with Shift or PgUp to the previous one,
+        // round from the last to the first.
+        bool back = wParam == VK_PRIOR || (wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+        if (wParam == VK_TAB || wParam == VK_NEXT || wParam == VK_PRIOR) {
+          Select(window, *t, (from + (back ? count - 1 : 1)) % count);
+          return 0;
+        }
+      }
       switch (wParam) {
         case VK_LEFT: case VK_UP: to = from - 1; break;
         case VK_RIGHT: case VK_DOWN: to = from + 1; break;

@@ -1,7 +1,9 @@
 // Tree view: a hierarchy of items with text, images, state and a parameter, expanded and
 // collapsed, one of them selected. Selection and expansion ask the parent first
-// (TVN_SELCHANGING, TVN_ITEMEXPANDING) and tell it afterwards.
+// (TVN_SELCHANGING, TVN_ITEMEXPANDING) and tell it afterwards. Labels are edited in place
+// in an edit control, items are dragged out (TVN_BEGINDRAG), and the rows scroll.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -19,6 +21,7 @@ struct _TREEITEM {
   int cChildren = -2;  // -2: from the children; else as set (I_CHILDRENCALLBACK, 0, 1)
   UINT state = 0;
   LPARAM lParam = 0;
+  int labelWidth = -1;  // the label's width when last measured (-1: not yet)
 };
 
 namespace vrcomctl {
@@ -31,14 +34,31 @@ struct Tree {
   std::set<Item*> live;
   Item* selected = nullptr;
   Item* dropHilite = nullptr;
-  Item* firstVisible = nullptr;
+  Item* topItem = nullptr;  // the first row shown (null: the first one)
+  int xOffset = 0;          // pixels scrolled to the left
+  bool updatingBars = false;
   HIMAGELIST images = nullptr;
   HIMAGELIST stateImages = nullptr;
   int indent = 19;
   int itemHeight = 0;  // 0: from the font
   HFONT font = nullptr;
   bool focused = false;
+  // Label editing.
+  HWND edit = nullptr;
+  Item* editItem = nullptr;
+  WNDPROC editProc = nullptr;
+  bool ending = false;
+  Item* clickEdit = nullptr;  // an edit to start when the double-click time passes
+  // A button held down on an item, until it goes up or a drag begins.
+  Item* pressItem = nullptr;
+  POINT pressAt{};
+  bool pressRight = false;
+  bool dragged = false;  // a drag began since the button went down: its release is no click
 };
+
+constexpr UINT_PTR kEditTimer = 0x7645;
+constexpr int kEditId = 1;
+constexpr int kHorizontalLine = 8;
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
@@ -94,6 +114,36 @@ int RowHeight(const Tree& t) {
   return std::max(height, 16);
 }
 
+// Rows wholly inside the client area.
+int PageRows(HWND window, const Tree& t) {
+  RECT client;
+  GetClientRect(window, &client);
+  return std::max(0, static_cast<int>(client.bottom) / RowHeight(t));
+}
+
+int IndexOf(const std::vector<Item*>& visible, const Item* item) {
+  auto at = std::find(visible.begin(), visible.end(), item);
+  return at == visible.end() ? -1 : static_cast<int>(at - visible.begin());
+}
+
+// The first row shown: the top item, or its nearest shown ancestor when it was collapsed
+// away, never so far down that empty rows stand below the last item.
+int TopIndex(HWND window, Tree& t, const std::vector<Item*>& visible) {
+  int top = 0;
+  for (Item* p = t.topItem; p && p != &t.root; p = p->parent) {
+    int at = IndexOf(visible, p);
+    if (at >= 0) {
+      top = at;
+      break;
+    }
+  }
+  int maxTop = std::max(0, static_cast<int>(visible.size()) - std::max(1, PageRows(window, t)));
+  return std::min(top, maxTop);
+}
+
+void Changed(HWND window, Tree& t);
+bool EndEdit(HWND window, Tree& t, bool cancel);
+
 void Describe(HWND window, Tree& t, Item* item, TVITEMA& out) {
   std::memset(&out, 0, sizeof out);
   if (!item) return;
@@ -119,6 +169,11 @@ bool Expand(HWND window, Tree& t, Item* item, UINT code, bool byUser) {
   if (action == TVE_TOGGLE) action = Expanded(item) ? TVE_COLLAPSE : TVE_EXPAND;
   if (action == TVE_EXPAND && (Expanded(item) || !HasChildren(window, item))) return Expanded(item);
   if (action == TVE_COLLAPSE && !Expanded(item)) return FALSE;
+  // Rows move: an edit in progress is committed first.
+  if (t.edit) {
+    EndEdit(window, t, false);
+    if (!Valid(t, item)) return FALSE;
+  }
   // An item that was expanded before is only notified about when the user acts.
   bool notify = byUser || !(item->state & TVIS_EXPANDEDONCE);
   if (notify && NotifyTree(window, t, TVN_ITEMEXPANDINGA, action, nullptr, item)) return FALSE;
@@ -138,15 +193,54 @@ bool Expand(HWND window, Tree& t, Item* item, UINT code, bool byUser) {
         break;
       }
   }
-  InvalidateRect(window, nullptr, TRUE);
+  Changed(window, t);
   return TRUE;
 }
 
+// Makes row `top` the first one shown (kept within the rows).
+void ScrollTo(HWND window, Tree& t, int top) {
+  std::vector<Item*> visible;
+  Visible(t, visible);
+  int maxTop = std::max(0, static_cast<int>(visible.size()) - std::max(1, PageRows(window, t)));
+  top = std::max(0, std::min(top, maxTop));
+  if (top == TopIndex(window, t, visible)) {
+    t.topItem = visible.empty() ? nullptr : visible[top];
+    return;
+  }
+  // An edit in progress is committed before its row moves.
+  if (t.edit) {
+    EndEdit(window, t, false);
+    visible.clear();
+    Visible(t, visible);
+    if (visible.empty()) return;
+    top = std::min(top, static_cast<int>(visible.size()) - 1);
+  }
+  t.topItem = visible.empty() ? nullptr : visible[top];
+  Changed(window, t);
+}
+
+void ScrollHorizontally(HWND window, Tree& t, int offset) {
+  int old = t.xOffset;
+  t.xOffset = std::max(0, offset);
+  Changed(window, t);  // clamps to the content's width
+  if (t.xOffset == old) return;
+}
+
+// Expands the item's ancestors and scrolls the item into view.
 void EnsureVisible(HWND window, Tree& t, Item* item) {
   std::vector<Item*> chain;
   for (Item* p = item->parent; p && p->parent; p = p->parent) chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (!Expanded(*it)) Expand(window, t, *it, TVE_EXPAND, false);
+  if (!Valid(t, item)) return;
+  std::vector<Item*> visible;
+  Visible(t, visible);
+  int at = IndexOf(visible, item);
+  if (at < 0) return;
+  int top = TopIndex(window, t, visible);
+  int page = std::max(1, PageRows(window, t));
+  if (at < top) ScrollTo(window, t, at);
+  else if (at >= top + page) ScrollTo(window, t, at - page + 1);
 }
 
 bool Select(HWND window, Tree& t, Item* item, UINT cause) {
@@ -160,7 +254,7 @@ bool Select(HWND window, Tree& t, Item* item, UINT cause) {
     item->state |= TVIS_SELECTED;
     EnsureVisible(window, t, item);
   }
-  InvalidateRect(window, nullptr, TRUE);
+  Changed(window, t);
   NotifyTree(window, t, TVN_SELCHANGEDA, cause, old && Valid(t, old) ? old : nullptr, item);
   return TRUE;
 }
@@ -184,6 +278,7 @@ void Store(Item* item, const TVITEMA& from) {
   if (from.mask & TVIF_TEXT) {
     item->textCallback = from.pszText == LPSTR_TEXTCALLBACKA;
     item->text = item->textCallback || !from.pszText ? "" : from.pszText;
+    item->labelWidth = -1;
   }
   if (from.mask & TVIF_IMAGE) item->image = from.iImage;
   if (from.mask & TVIF_SELECTEDIMAGE) item->selectedImage = from.iSelectedImage;
@@ -204,12 +299,29 @@ void Remove(HWND window, Tree& t, Item* item) {
   siblings.erase(std::find(siblings.begin(), siblings.end(), item));
   if (t.selected == item) t.selected = nullptr;
   if (t.dropHilite == item) t.dropHilite = nullptr;
-  if (t.firstVisible == item) t.firstVisible = nullptr;
+  if (t.topItem == item) {
+    // The row after it takes its place at the top, else the row before it.
+    Item* next = Sibling(item, 1);
+    if (!next) next = Sibling(item, -1);
+    if (!next && item->parent != &t.root) next = item->parent;
+    t.topItem = next;
+  }
+  if (t.pressItem == item) t.pressItem = nullptr;
+  if (t.clickEdit == item) t.clickEdit = nullptr;
   t.live.erase(item);
   delete item;
 }
 
 void Delete(HWND window, Tree& t, Item* item) {
+  // An edit of an item that goes is cancelled first.
+  if (t.edit && t.editItem) {
+    for (Item* p = t.editItem; p; p = p->parent)
+      if (p == item) {
+        EndEdit(window, t, true);
+        break;
+      }
+    if (item != &t.root && !Valid(t, item)) return;
+  }
   // A deleted selection passes to the next sibling, else the previous one, else the parent.
   if (t.selected) {
     bool inside = false;
@@ -228,7 +340,7 @@ void Delete(HWND window, Tree& t, Item* item) {
   } else {
     Remove(window, t, item);
   }
-  InvalidateRect(window, nullptr, TRUE);
+  Changed(window, t);
 }
 
 void SortChildren(HWND window, Tree& t, Item* parent, bool recurse, PFNTVCOMPARE compare, LPARAM data) {
@@ -241,7 +353,7 @@ void SortChildren(HWND window, Tree& t, Item* parent, bool recurse, PFNTVCOMPARE
   for (size_t n = 0; n < keyed.size(); ++n) parent->children[n] = keyed[n].second;
   if (recurse)
     for (Item* child : parent->children) SortChildren(window, t, child, true, compare, data);
-  InvalidateRect(window, nullptr, TRUE);
+  Changed(window, t);
 }
 
 int ImageWidth(const Tree& t) {
@@ -257,33 +369,76 @@ struct Row {
   RECT label;
 };
 
+int ImageLeft(HWND window, const Tree& t, const Item* item) {
+  int levels = Level(item) + ((Style(window) & TVS_LINESATROOT) ? 1 : 0);
+  return levels * t.indent + 2;
+}
+
 bool RowOf(HWND window, Tree& t, Item* item, Row& row) {
   std::vector<Item*> visible;
   Visible(t, visible);
-  auto at = std::find(visible.begin(), visible.end(), item);
-  if (at == visible.end()) return false;
+  int at = IndexOf(visible, item);
+  if (at < 0) return false;
   int height = RowHeight(t);
   int levels = Level(item) + ((Style(window) & TVS_LINESATROOT) ? 1 : 0);
-  row.top = static_cast<int>(at - visible.begin()) * height;
-  row.buttonLeft = levels > 0 ? (levels - 1) * t.indent : -t.indent;
-  row.imageLeft = levels * t.indent + 2;
+  row.top = (at - TopIndex(window, t, visible)) * height;
+  row.buttonLeft = (levels > 0 ? (levels - 1) * t.indent : -t.indent) - t.xOffset;
+  row.imageLeft = ImageLeft(window, t, item) - t.xOffset;
   int left = row.imageLeft + ImageWidth(t);
   int width = TextWidth(t.font, TextOf(window, t, item).c_str()) + 4;
+  item->labelWidth = width;
   row.label = {left, row.top, left + width, row.top + height};
   return true;
+}
+
+// The scroll bars follow the rows and the widest label; a label given by callback counts
+// with the width it had when last drawn.
+void UpdateBars(HWND window, Tree& t) {
+  if (t.updatingBars || !IsWindow(window) || (Style(window) & TVS_NOSCROLL)) return;
+  t.updatingBars = true;
+  for (int pass = 0; pass < 2; ++pass) {  // a bar that comes or goes changes the client area
+    std::vector<Item*> visible;
+    Visible(t, visible);
+    RECT client;
+    GetClientRect(window, &client);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(static_cast<int>(visible.size()) - 1, 0);
+    info.nPage = static_cast<UINT>(PageRows(window, t));
+    info.nPos = TopIndex(window, t, visible);
+    SetScrollInfo(window, SB_VERT, &info, TRUE);
+    int width = 0;
+    for (Item* item : visible) {
+      if (item->labelWidth < 0 && !item->textCallback) item->labelWidth = TextWidth(t.font, item->text.c_str()) + 4;
+      width = std::max(width, ImageLeft(window, t, item) + ImageWidth(t) + std::max(item->labelWidth, 0));
+    }
+    t.xOffset = std::max(0, std::min(t.xOffset, width - static_cast<int>(client.right)));
+    info.nMax = std::max(width - 1, 0);
+    info.nPage = static_cast<UINT>(std::max(0, static_cast<int>(client.right)));
+    info.nPos = t.xOffset;
+    SetScrollInfo(window, SB_HORZ, &info, TRUE);
+  }
+  t.updatingBars = false;
+}
+
+void Changed(HWND window, Tree& t) {
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateBars(window, t);
 }
 
 HTREEITEM HitTest(HWND window, Tree& t, TVHITTESTINFO& hit) {
   RECT client;
   GetClientRect(window, &client);
   hit.hItem = nullptr;
-  if (hit.pt.y < 0) return hit.flags = TVHT_ABOVE, nullptr;
-  if (hit.pt.y >= client.bottom) return hit.flags = TVHT_BELOW, nullptr;
-  if (hit.pt.x < 0) return hit.flags = TVHT_TOLEFT, nullptr;
-  if (hit.pt.x >= client.right) return hit.flags = TVHT_TORIGHT, nullptr;
+  // Outside the client area the flags tell on which sides.
+  UINT outside = (hit.pt.y < 0 ? TVHT_ABOVE : 0) | (hit.pt.y >= client.bottom ? TVHT_BELOW : 0) |
+                 (hit.pt.x < 0 ? TVHT_TOLEFT : 0) | (hit.pt.x >= client.right ? TVHT_TORIGHT : 0);
+  if (outside) return hit.flags = outside, nullptr;
   std::vector<Item*> visible;
   Visible(t, visible);
-  int index = hit.pt.y / RowHeight(t);
+  int index = TopIndex(window, t, visible) + hit.pt.y / RowHeight(t);
   if (index >= static_cast<int>(visible.size())) return hit.flags = TVHT_NOWHERE, nullptr;
   Item* item = visible[index];
   Row row;
@@ -317,7 +472,9 @@ void Paint(HWND window, Tree& t, HDC dc) {
   Visible(t, visible);
   int height = RowHeight(t);
   COLORREF lines = GetSysColor(COLOR_GRAYTEXT);
-  for (Item* item : visible) {
+  int first = TopIndex(window, t, visible);
+  for (size_t n = static_cast<size_t>(first); n < visible.size(); ++n) {
+    Item* item = visible[n];
     Row row;
     RowOf(window, t, item, row);
     if (row.top > client.bottom) break;
@@ -376,7 +533,7 @@ void Paint(HWND window, Tree& t, HDC dc) {
   SelectObject(dc, oldFont);
 }
 
-Item* Next(Tree& t, Item* item, UINT code) {
+Item* Next(HWND window, Tree& t, Item* item, UINT code) {
   std::vector<Item*> visible;
   switch (code) {
     case TVGN_ROOT: return t.root.children.empty() ? nullptr : t.root.children.front();
@@ -384,7 +541,7 @@ Item* Next(Tree& t, Item* item, UINT code) {
     case TVGN_DROPHILITE: return t.dropHilite;
     case TVGN_FIRSTVISIBLE:
       Visible(t, visible);
-      return visible.empty() ? nullptr : visible.front();
+      return visible.empty() ? nullptr : visible[TopIndex(window, t, visible)];
     case TVGN_LASTVISIBLE:
       Visible(t, visible);
       return visible.empty() ? nullptr : visible.back();
@@ -413,17 +570,28 @@ void Key(HWND window, Tree& t, WPARAM key) {
   Item* sel = t.selected;
   Item* target = nullptr;
   switch (key) {
-    case VK_UP: target = sel ? Next(t, sel, TVGN_PREVIOUSVISIBLE) : Next(t, nullptr, TVGN_ROOT); break;
-    case VK_DOWN: target = sel ? Next(t, sel, TVGN_NEXTVISIBLE) : Next(t, nullptr, TVGN_ROOT); break;
-    case VK_HOME: target = Next(t, nullptr, TVGN_ROOT); break;
-    case VK_END: target = Next(t, nullptr, TVGN_LASTVISIBLE); break;
+    case VK_UP: target = sel ? Next(window, t, sel, TVGN_PREVIOUSVISIBLE) : Next(window, t, nullptr, TVGN_ROOT); break;
+    case VK_DOWN: target = sel ? Next(window, t, sel, TVGN_NEXTVISIBLE) : Next(window, t, nullptr, TVGN_ROOT); break;
+    case VK_HOME: target = Next(window, t, nullptr, TVGN_ROOT); break;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      std::vector<Item*> visible;
+      Visible(t, visible);
+      if (visible.empty()) return;
+      int at = sel ? std::max(IndexOf(visible, sel), 0) : 0;
+      int step = std::max(1, PageRows(window, t) - 1);
+      at = key == VK_NEXT ? std::min(at + step, static_cast<int>(visible.size()) - 1) : std::max(at - step, 0);
+      target = visible[at];
+      break;
+    }
+    case VK_END: target = Next(window, t, nullptr, TVGN_LASTVISIBLE); break;
     case VK_LEFT:
       if (!sel) return;
       if (Expanded(sel)) {
         Expand(window, t, sel, TVE_COLLAPSE, true);
         return;
       }
-      target = Next(t, sel, TVGN_PARENT);
+      target = Next(window, t, sel, TVGN_PARENT);
       break;
     case VK_RIGHT:
       if (!sel || !HasChildren(window, sel)) return;
@@ -431,7 +599,7 @@ void Key(HWND window, Tree& t, WPARAM key) {
         Expand(window, t, sel, TVE_EXPAND, true);
         return;
       }
-      target = Next(t, sel, TVGN_CHILD);
+      target = Next(window, t, sel, TVGN_CHILD);
       break;
     case VK_ADD:
       if (sel) Expand(window, t, sel, TVE_EXPAND, true);
@@ -442,6 +610,179 @@ void Key(HWND window, Tree& t, WPARAM key) {
     default: return;
   }
   if (target) Select(window, t, target, TVC_BYKEYBOARD);
+}
+
+// ---- Label editing ----
+
+WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
+
+void FillDispInfo(Tree& t, Item* item, NMTVDISPINFOA& info, char* text, int size) {
+  info.item.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  info.item.hItem = item;
+  info.item.state = item->state;
+  info.item.stateMask = 0xFFFF;
+  info.item.lParam = item->lParam;
+  info.item.iImage = item->image;
+  info.item.iSelectedImage = item->selectedImage;
+  info.item.pszText = text;
+  info.item.cchTextMax = size;
+  (void)t;
+}
+
+// Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
+LRESULT CALLBACK EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+        HWND window = GetParent(edit);
+        Tree* t = window ? StateOf<Tree>(window) : nullptr;
+        if (t && t->edit == edit) EndEdit(window, *t, wParam == VK_ESCAPE);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == 0x1B) return 0;
+      break;
+  }
+  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
+}
+
+// Ends the edit: the parent decides with TVN_ENDLABELEDIT (TRUE keeps the new text; a
+// cancelled edit offers no text). True when an edit was ended.
+bool EndEdit(HWND window, Tree& t, bool cancel) {
+  if (!t.edit || t.ending) return false;
+  t.ending = true;
+  HWND edit = t.edit;
+  Item* item = t.editItem;
+  KillTimer(window, kEditTimer);
+  int length = std::max(GetWindowTextLengthA(edit), 0);
+  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowTextA(edit, text.data(), length + 1);
+  if (GetFocus() == edit) SetFocus(window);
+  if (StateOf<Tree>(window) != &t) return true;
+  ShowWindow(edit, SW_HIDE);
+  bool accepted = false;
+  if (Valid(t, item)) {
+    NMTVDISPINFOA info{};
+    FillDispInfo(t, item, info, cancel ? nullptr : text.data(), cancel ? 0 : length + 1);
+    accepted = SendNotify(window, TVN_ENDLABELEDITA, &info.hdr) != 0;
+    if (StateOf<Tree>(window) != &t) return true;  // the parent destroyed the tree
+  }
+  if (accepted && !cancel && Valid(t, item)) {
+    if (item->textCallback) {
+      NMTVDISPINFOA info{};
+      FillDispInfo(t, item, info, text.data(), length + 1);
+      info.item.mask = TVIF_HANDLE | TVIF_TEXT;
+      SendNotify(window, TVN_SETDISPINFOA, &info.hdr);
+      if (StateOf<Tree>(window) != &t) return true;
+    } else {
+      item->text = text.data();
+    }
+    item->labelWidth = -1;
+  }
+  t.edit = nullptr;
+  t.editItem = nullptr;
+  t.ending = false;
+  if (IsWindow(edit)) DestroyWindow(edit);
+  Changed(window, t);
+  return true;
+}
+
+// Starts editing an item's label: the item is selected and shown, the edit control made,
+// and the parent may refuse with TVN_BEGINLABELEDIT (it can reach the edit control then).
+HWND EditLabel(HWND window, Tree& t, Item* item) {
+  if (t.edit) EndEdit(window, t, false);
+  if (StateOf<Tree>(window) != &t || !Valid(t, item) || t.edit) return nullptr;
+  KillTimer(window, kEditTimer);
+  t.clickEdit = nullptr;
+  if (GetFocus() != window) SetFocus(window);
+  if (StateOf<Tree>(window) != &t || !Valid(t, item)) return nullptr;
+  if (t.selected != item) Select(window, t, item, TVC_UNKNOWN);
+  if (StateOf<Tree>(window) != &t || !Valid(t, item)) return nullptr;
+  EnsureVisible(window, t, item);
+  Row row;
+  if (!Valid(t, item) || !RowOf(window, t, item, row)) return nullptr;
+  std::string text = TextOf(window, t, item);
+  RECT client;
+  GetClientRect(window, &client);
+  int width = std::max<int>(row.label.right - row.label.left + 16, 48);
+  width = std::max(20, std::min<int>(width, client.right - row.label.left));
+  HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT,
+                              row.label.left, row.top, width, row.label.bottom - row.label.top, window,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
+  if (!edit) return nullptr;
+  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(t.font)), FALSE);
+  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(edit, GWL_WNDPROC));
+  if (!editBase) editBase = base;
+  SetWindowLongA(edit, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
+  t.edit = edit;
+  t.editItem = item;
+  std::vector<char> copy(text.begin(), text.end());
+  copy.push_back('\0');
+  NMTVDISPINFOA info{};
+  FillDispInfo(t, item, info, copy.data(), static_cast<int>(copy.size()));
+  bool refused = SendNotify(window, TVN_BEGINLABELEDITA, &info.hdr) != 0;
+  if (StateOf<Tree>(window) != &t) return nullptr;
+  if (refused || t.edit != edit || !Valid(t, item)) {
+    if (t.edit == edit) {
+      t.edit = nullptr;
+      t.editItem = nullptr;
+      DestroyWindow(edit);
+    }
+    return nullptr;
+  }
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  ShowWindow(edit, SW_SHOW);
+  SetFocus(edit);
+  return edit;
+}
+
+// ---- Dragging ----
+
+void CancelPress(HWND window, Tree& t) {
+  t.pressItem = nullptr;
+  if (GetCapture() == window) ReleaseCapture();
+}
+
+// The item's image and label on the window colour, which is the mask.
+HIMAGELIST DragImageOf(HWND window, Tree& t, Item* item) {
+  std::string text = TextOf(window, t, item);
+  int cx = 0, cy = 0;
+  if (t.images) ImageList_GetIconSize(t.images, &cx, &cy);
+  int imageWidth = ImageWidth(t);
+  int width = imageWidth + TextWidth(t.font, text.c_str()) + 4;
+  int height = RowHeight(t);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  if (!dc || !bitmap) {
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all = {0, 0, width, height};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  if (t.images) ImageList_Draw(t.images, item == t.selected ? item->selectedImage : item->image, dc, 0,
+                               (height - cy) / 2, ILD_TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  RECT label = {imageWidth + 2, 0, width, height};
+  DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  HIMAGELIST list = ImageList_Create(width, height, ILC_MASK | ILC_COLOR32, 1, 1);
+  if (list && ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW)) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
+  }
+  DeleteObject(bitmap);
+  return list;
 }
 
 Item* Resolve(Tree& t, HTREEITEM handle) {
@@ -459,6 +800,15 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetState(window, new Tree);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
+      KillTimer(window, kEditTimer);
+      if (t->edit) {
+        // Going away with the tree: no answer is asked for.
+        HWND edit = t->edit;
+        t->edit = nullptr;
+        t->editItem = nullptr;
+        DestroyWindow(edit);
+      }
+      CancelPress(window, *t);
       Delete(window, *t, &t->root);
       return 0;
     case WM_NCDESTROY:
@@ -470,7 +820,12 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 1;
     case WM_PAINT:
       return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
-    case WM_SETFONT:
+    case WM_SETFONT: {
+      for (Item* item : t->live) item->labelWidth = -1;  // measured again in the new font
+      LRESULT result = FontMessage(window, message, wParam, lParam, t->font);
+      UpdateBars(window, *t);
+      return result;
+    }
     case WM_GETFONT:
       return FontMessage(window, message, wParam, lParam, t->font);
     case WM_GETDLGCODE:
@@ -503,7 +858,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       }
       siblings.insert(siblings.begin() + static_cast<long>(at), item);
       t->live.insert(item);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *t);
       return reinterpret_cast<LRESULT>(item);
     }
     case TVM_DELETEITEM: {
@@ -523,14 +878,14 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return t->indent;
     case TVM_SETINDENT:
       t->indent = std::max(static_cast<int>(wParam), 8);
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *t);
       return 0;
     case TVM_GETITEMHEIGHT:
       return RowHeight(*t);
     case TVM_SETITEMHEIGHT: {
       int old = RowHeight(*t);
       t->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
-      InvalidateRect(window, nullptr, TRUE);
+      Changed(window, *t);
       return old;
     }
     case TVM_SETIMAGELIST:
@@ -539,14 +894,14 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       HIMAGELIST old = slot;
       if (message == TVM_SETIMAGELIST) {
         slot = reinterpret_cast<HIMAGELIST>(lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Changed(window, *t);
       }
       return reinterpret_cast<LRESULT>(old);
     }
     case TVM_GETNEXTITEM: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
       if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
-      return reinterpret_cast<LRESULT>(Next(*t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
+      return reinterpret_cast<LRESULT>(Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
     }
     case TVM_SELECTITEM: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
@@ -557,12 +912,19 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
           if (t->dropHilite) t->dropHilite->state &= ~TVIS_DROPHILITED;
           t->dropHilite = handle;
           if (handle) handle->state |= TVIS_DROPHILITED;
-          InvalidateRect(window, nullptr, TRUE);
+          Changed(window, *t);
           return TRUE;
-        case TVGN_FIRSTVISIBLE:
-          if (handle) EnsureVisible(window, *t, handle);
-          t->firstVisible = handle;
+        case TVGN_FIRSTVISIBLE: {
+          // The item becomes the top row, as far as the rows allow.
+          if (!handle) return FALSE;
+          EnsureVisible(window, *t, handle);
+          if (!Valid(*t, handle)) return FALSE;
+          std::vector<Item*> visible;
+          Visible(*t, visible);
+          int at = IndexOf(visible, handle);
+          if (at >= 0) ScrollTo(window, *t, at);
           return TRUE;
+        }
       }
       return FALSE;
     }
@@ -573,7 +935,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Item* own = item->hItem;
       if (message == TVM_SETITEMA) {
         Store(own, *item);
-        InvalidateRect(window, nullptr, TRUE);
+        Changed(window, *t);
         return TRUE;
       }
       if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0)
@@ -632,9 +994,83 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SortChildren(window, *t, parent, wParam != 0, sort->lpfnCompare, sort->lParam);
       return TRUE;
     }
-    case TVM_EDITLABELA:
+    case TVM_EDITLABELA: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (!Valid(*t, handle)) return 0;
+      return reinterpret_cast<LRESULT>(EditLabel(window, *t, handle));
+    }
     case TVM_GETEDITCONTROL:
-      return 0;  // in-place label editing is not built yet
+      return reinterpret_cast<LRESULT>(t->edit);
+    case TVM_ENDEDITLABELNOW:
+      return EndEdit(window, *t, wParam != 0) ? TRUE : FALSE;
+    case TVM_CREATEDRAGIMAGE: {
+      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      if (!Valid(*t, handle)) return 0;
+      return reinterpret_cast<LRESULT>(DragImageOf(window, *t, handle));
+    }
+    case WM_COMMAND:
+      // The editor losing the focus commits the edit.
+      if (HIWORD(wParam) == EN_KILLFOCUS && t->edit && reinterpret_cast<HWND>(lParam) == t->edit)
+        EndEdit(window, *t, false);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kEditTimer) break;
+      KillTimer(window, kEditTimer);
+      if (t->clickEdit && Valid(*t, t->clickEdit) && t->clickEdit == t->selected) {
+        Item* item = t->clickEdit;
+        t->clickEdit = nullptr;
+        EditLabel(window, *t, item);
+      }
+      t->clickEdit = nullptr;
+      return 0;
+    case WM_SIZE:
+      Changed(window, *t);
+      return 0;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: {
+      std::vector<Item*> visible;
+      Visible(*t, visible);
+      int top = TopIndex(window, *t, visible);
+      int page = std::max(1, PageRows(window, *t));
+      if (message == WM_MOUSEWHEEL) {
+        // Three rows a notch (120).
+        int delta = static_cast<SHORT>(HIWORD(wParam));
+        ScrollTo(window, *t, top - delta * 3 / 120);
+        return 0;
+      }
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: top -= 1; break;
+        case SB_LINEDOWN: top += 1; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = static_cast<int>(visible.size()); break;
+        default: return 0;
+      }
+      ScrollTo(window, *t, top);
+      return 0;
+    }
+    case WM_HSCROLL: {
+      RECT client;
+      GetClientRect(window, &client);
+      int x = t->xOffset;
+      switch (LOWORD(wParam)) {
+        case SB_LINELEFT: x -= kHorizontalLine; break;
+        case SB_LINERIGHT: x += kHorizontalLine; break;
+        case SB_PAGELEFT: x -= std::max<int>(client.right, 1); break;
+        case SB_PAGERIGHT: x += std::max<int>(client.right, 1); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: x = HIWORD(wParam); break;
+        case SB_LEFT: x = 0; break;
+        case SB_RIGHT: x = 0x7FFF; break;
+        default: return 0;
+      }
+      if (t->edit) EndEdit(window, *t, false);
+      ScrollHorizontally(window, *t, x);
+      return 0;
+    }
     case WM_KEYDOWN: {
       alignas(4) unsigned char note[sizeof(NMTVKEYDOWN)] = {};
       WORD vkey = static_cast<WORD>(wParam);
@@ -646,8 +1082,14 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(window);
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
+      bool hadFocus = t->focused;
+      t->dragged = false;
+      KillTimer(window, kEditTimer);
+      t->clickEdit = nullptr;
+      SetFocus(window);  // an edit in progress loses the focus and commits
+      if (StateOf<Tree>(window) != t) return 0;
       TVHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0, nullptr};
       Item* item = HitTest(window, *t, hit);
       if (!item) return 0;
@@ -656,16 +1098,70 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (Valid(*t, item)) Expand(window, *t, item, TVE_TOGGLE, true);
         return 0;
       }
-      if (hit.flags & TVHT_ONITEMBUTTON) Expand(window, *t, item, TVE_TOGGLE, true);
-      else if (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT)) Select(window, *t, item, TVC_BYMOUSE);
+      bool right = message == WM_RBUTTONDOWN;
+      if (!right && (hit.flags & TVHT_ONITEMBUTTON)) {
+        Expand(window, *t, item, TVE_TOGGLE, true);
+        return 0;
+      }
+      bool wasSelected = hadFocus && item == t->selected;
+      if (!right && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) Select(window, *t, item, TVC_BYMOUSE);
+      if (StateOf<Tree>(window) != t || !Valid(*t, item)) return 0;
+      if (hit.flags & TVHT_ONITEM) {
+        // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
+        t->pressItem = item;
+        t->pressAt = hit.pt;
+        t->pressRight = right;
+        if (!right && wasSelected && (hit.flags & TVHT_ONITEMLABEL) && (Style(window) & TVS_EDITLABELS))
+          t->clickEdit = item;
+        SetCapture(window);
+      }
       return 0;
     }
+    case WM_MOUSEMOVE: {
+      if (!t->pressItem) break;
+      UINT button = t->pressRight ? MK_RBUTTON : MK_LBUTTON;
+      if (!(wParam & button)) {
+        CancelPress(window, *t);
+        break;
+      }
+      POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      if (std::abs(at.x - t->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
+          std::abs(at.y - t->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
+        break;
+      Item* item = t->pressItem;
+      bool right = t->pressRight;
+      POINT start = t->pressAt;
+      t->clickEdit = nullptr;
+      CancelPress(window, *t);
+      if ((Style(window) & TVS_DISABLEDRAGDROP) || !Valid(*t, item)) return 0;
+      t->dragged = true;
+      NMTREEVIEWA note{};
+      Describe(window, *t, item, note.itemNew);
+      note.ptDrag = start;
+      SendNotify(window, right ? TVN_BEGINRDRAGA : TVN_BEGINDRAGA, &note.hdr);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) t->pressItem = nullptr;
+      break;
     case WM_LBUTTONUP:
-      SendNotify(window, NM_CLICK);
+    case WM_RBUTTONUP: {
+      Item* edit = message == WM_LBUTTONUP && t->pressItem && !t->pressRight ? t->clickEdit : nullptr;
+      CancelPress(window, *t);
+      t->clickEdit = nullptr;
+      if (t->dragged) {
+        t->dragged = false;
+        return 0;
+      }
+      SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
+      Tree* still = StateOf<Tree>(window);
+      // A click on the selected item's label edits it, unless a double click follows.
+      if (still == t && edit && Valid(*t, edit) && edit == t->selected) {
+        t->clickEdit = edit;
+        SetTimer(window, kEditTimer, GetDoubleClickTime(), nullptr);
+      }
       return 0;
-    case WM_RBUTTONUP:
-      SendNotify(window, NM_RCLICK);
-      return 0;
+    }
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

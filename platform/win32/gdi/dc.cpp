@@ -288,6 +288,29 @@ HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surface
   return dc;
 }
 
+bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
+                       int originX, int originY, int width, int height) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  GdiObject* found = FindObject(dc);
+  if (found == nullptr || found->type != OBJ_DC) return false;
+  auto* context = static_cast<DcObject*>(found);
+  if (context->kind != DcKind::Window || context->surface == nullptr || pixels == nullptr || surfaceWidth <= 0 ||
+      surfaceHeight <= 0 || stride < surfaceWidth || width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  context->window = window;
+  context->surface = pixels;
+  context->surfaceWidth = surfaceWidth;
+  context->surfaceHeight = surfaceHeight;
+  context->surfaceStride = stride;
+  context->originX = originX;
+  context->originY = originY;
+  context->width = width;
+  context->height = height;
+  return true;
+}
+
 bool ReleaseWindowDC(HWND window, HDC dc) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   GdiObject* found = FindObject(dc);

@@ -1,7 +1,6 @@
 // Three-dimensional edges, focus rectangles and the frames and glyphs of the standard
 // controls (buttons, check boxes, radio buttons, scroll arrows, caption buttons, menu
 // marks) in the classic look, drawn in the system colours.
-#include <dlfcn.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -17,15 +16,18 @@ namespace vrplat::gdi {
 
 void SetSystemColourSource(SystemColourSource source) { g_source.store(source); }
 
-// The window manager's answer; until it registers, the function it exports is looked up
-// in the process (it is there whenever the window manager is loaded). Without it the
-// colours are those of a plain grey face with black text.
+bool RecolourSystemBrush(HBRUSH brush, COLORREF color) {
+  vrgdi::Guard guard(vrgdi::TableLock());
+  auto* found = vrgdi::FindAs<vrgdi::BrushObject>(brush, OBJ_BRUSH);
+  if (found == nullptr || !found->stock || found->log.lbStyle != BS_SOLID) return false;
+  found->log.lbColor = color & 0x00FFFFFF;
+  return true;
+}
+
+// The window manager registers its answer when it is loaded. Without it (gdi used on its
+// own) the colours are those of a plain grey face with black text.
 COLORREF SystemColour(int index) {
   SystemColourSource source = g_source.load();
-  if (source == nullptr) {
-    source = reinterpret_cast<SystemColourSource>(dlsym(RTLD_DEFAULT, "GetSysColor"));
-    if (source != nullptr) g_source.store(source);
-  }
   if (source != nullptr) return COLORREF(source(index)) & 0x00FFFFFF;
   switch (index) {
     case 5: case 14: case 20: return RGB(255, 255, 255);  // window, highlight text, highlight
@@ -244,7 +246,15 @@ void CheckBox(Canvas& c, const RECT& r, UINT state) {
   RECT inner = box;
   Edge(c, inner, EDGE_SUNKEN, BF_RECT | (flat ? BF_MONO : 0));
   bool grey = (state & (DFCS_INACTIVE | DFCS_PUSHED)) != 0;
-  c.Box(inner.left, inner.top, inner.right, inner.bottom, grey ? kFace : kWindow);
+  bool indeterminate = (state & 0xFF) == DFCS_BUTTON3STATE && (state & DFCS_CHECKED);
+  if (indeterminate) {
+    // The third state: a grey check on a dither of the face and highlight colours.
+    for (int y = inner.top; y < inner.bottom; ++y) {
+      for (int x = inner.left; x < inner.right; ++x) c.Pixel(x, y, ((x + y) & 1) ? kHighlight : kFace);
+    }
+  } else {
+    c.Box(inner.left, inner.top, inner.right, inner.bottom, grey ? kFace : kWindow);
+  }
   if (state & DFCS_CHECKED) {
     int colour = (state & DFCS_INACTIVE) || (state & 0xFF) == DFCS_BUTTON3STATE ? kGrayText : kWindowText;
     int w = inner.right - inner.left;
@@ -310,9 +320,11 @@ void ScrollButton(Canvas& c, RECT r, UINT state) {
       for (int i = 0; i < size - off; ++i) {
         int x = r.right - 1 - i, y = r.bottom - size + off + i - 1;
         if (kind == DFCS_SCROLLSIZEGRIPRIGHT) x = r.left + i;
-        c.Pixel(x, y + 1, kHighlight);
-        c.Pixel(x, y + 2, kShadow);
-        c.Pixel(x, y + 3, kShadow);
+        // The lines end at the edge of the grip's rectangle.
+        auto inside = [&](int py) { return py >= r.top && py < r.bottom && x >= r.left && x < r.right; };
+        if (inside(y + 1)) c.Pixel(x, y + 1, kHighlight);
+        if (inside(y + 2)) c.Pixel(x, y + 2, kShadow);
+        if (inside(y + 3)) c.Pixel(x, y + 3, kShadow);
       }
     }
     return;

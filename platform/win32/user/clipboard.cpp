@@ -7,12 +7,29 @@
 // newer one. A lock on "clipboard.lock" is held while a process has the clipboard open,
 // so only one process has it open at a time.
 //
-// File layout, little-endian: "VRCLIP01", u32 sequence, u32 format count, then per
-// format: u32 format, u32 name length and name (registered formats, whose numbers
-// differ between processes), u32 flags (1: rendered on request only, no data), u32 data
-// size and the data.
+// File layout, little-endian: "VRCLIP02", u32 sequence, u32 process id of the owner (0:
+// none), u32 format count, then per format: u32 format, u32 name length and name
+// (registered formats, whose numbers differ between processes), u32 flags (1: rendered
+// on request only, no data), u32 data size and the data.
+//
+// Delayed formats of another process are rendered by their owner on request: the owner
+// listens on a Unix socket "clip-<pid>.sock" under $VANDREL_HOME, served from its message
+// loop when its queue is idle. A request is "VRRQ", u32 kind (1: render, 2: the
+// clipboard was emptied by another process), u32 sequence of the contents it concerns,
+// u32 format, u32 name length and name; the answer to a render request is u32 status
+// (1: rendered), u32 size and the data. A reader waits a limited time, then goes without.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +62,13 @@ struct Clipboard {
   HANDLE lock = INVALID_HANDLE_VALUE;
   HWND viewer = nullptr;
   int rendering = 0;  // inside WM_RENDERFORMAT: SetClipboardData is allowed unopened
+  DWORD ownerProcess = 0;  // the process whose window owns what is held (0: none)
+  int listener = -1;       // this process's socket for render requests
 };
+
+// How long a reader waits for another process to render a format.
+constexpr int kRenderTimeoutMs = 5000;
+std::atomic<bool> g_listening{false};
 
 Clipboard& Board() {
   static Clipboard* board = new Clipboard;  // lives as long as the process
@@ -229,6 +252,8 @@ std::vector<UINT> Offered(Clipboard& c) {
 
 // ---- the shared file ----
 
+void Listen(Clipboard& c);
+
 std::string BoardPath() { return vrplat::VandrelHome() + "/clipboard.dat"; }
 std::string LockPath() { return vrplat::VandrelHome() + "/clipboard.lock"; }
 
@@ -259,7 +284,7 @@ bool ReadWhole(const std::string& hostPath, std::string& out) {
 // The sequence number of the file (0 when there is none or it cannot be read).
 DWORD FileSequence(std::string* contents) {
   std::string data;
-  if (!ReadWhole(BoardPath(), data) || data.compare(0, 8, "VRCLIP01") != 0) return 0;
+  if (!ReadWhole(BoardPath(), data) || data.compare(0, 8, "VRCLIP02") != 0) return 0;
   size_t at = 8;
   DWORD sequence = 0;
   if (!Get32(data, at, sequence)) return 0;
@@ -274,8 +299,8 @@ void Refresh(Clipboard& c) {
   DWORD sequence = FileSequence(&data);
   if (sequence == 0 || sequence == c.sequence) return;
   size_t at = 12;
-  DWORD count;
-  if (!Get32(data, at, count) || count > 4096) return;
+  DWORD count, ownerProcess;
+  if (!Get32(data, at, ownerProcess) || !Get32(data, at, count) || count > 4096) return;
   std::vector<Format> loaded;
   bool damaged = false;
   for (DWORD i = 0; i < count && !damaged; ++i) {
@@ -303,6 +328,7 @@ void Refresh(Clipboard& c) {
   FreeAll(c);
   c.formats = std::move(loaded);
   c.owner = nullptr;  // a window of another process
+  c.ownerProcess = ownerProcess == GetCurrentProcessId() ? 0 : ownerProcess;
   c.sequence = sequence;
   if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
 }
@@ -310,8 +336,10 @@ void Refresh(Clipboard& c) {
 // Writes the clipboard for the other processes; the bitmap goes as a DIB.
 void Publish(Clipboard& c) {
   DWORD sequence = std::max(FileSequence(nullptr), c.sequence) + 1;
-  std::string out("VRCLIP01");
+  std::string out("VRCLIP02");
   Put32(out, sequence);
+  bool owned = c.owner != nullptr && IsWindow(c.owner);
+  Put32(out, owned ? GetCurrentProcessId() : 0);
   std::string body;
   DWORD count = 0;
   bool hasDib = Find(c, CF_DIB) && Find(c, CF_DIB)->data && !Find(c, CF_DIB)->synthesized;
@@ -362,9 +390,271 @@ void Publish(Clipboard& c) {
     return;
   }
   c.sequence = sequence;
+  c.ownerProcess = owned ? GetCurrentProcessId() : 0;
+  if (owned) Listen(c);
 }
 
 bool OpenedByCaller(Clipboard& c) { return c.open && c.openThread == GetCurrentThreadId(); }
+
+// ---- rendering for other processes ----
+
+void AddressOf(DWORD process, sockaddr_un& address, socklen_t& length) {
+  std::string path = vrplat::VandrelHome() + "/clip-" + std::to_string(process) + ".sock";
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (path.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return;
+  }
+  // A home too deep for a socket path: an abstract name made from the path.
+  std::string name = "vandrel-clip-" + std::to_string(std::hash<std::string>{}(path));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int left = MillisecondsLeft(deadline);
+    if (left == 0 || poll(&p, 1, left) <= 0) return false;
+  }
+  return true;
+}
+
+bool ReceiveAll(int fd, std::string& out, size_t size, Clock::time_point deadline) {
+  out.assign(size, '\0');
+  size_t done = 0;
+  while (done < size) {
+    pollfd p{fd, POLLIN, 0};
+    int left = MillisecondsLeft(deadline);
+    if (left == 0 || poll(&p, 1, left) <= 0) return false;
+    ssize_t n = recv(fd, out.data() + done, size - done, MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Connect(DWORD process) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address;
+  socklen_t length;
+  AddressOf(process, address, length);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string Request(DWORD kind, DWORD sequence, UINT id) {
+  std::string out("VRRQ");
+  Put32(out, kind);
+  Put32(out, sequence);
+  Put32(out, id);
+  std::string name;
+  if (id >= 0xC000) {
+    char buffer[256];
+    int n = GetClipboardFormatNameA(id, buffer, sizeof buffer);
+    if (n > 0) name.assign(buffer, static_cast<size_t>(n));
+  }
+  Put32(out, static_cast<DWORD>(name.size()));
+  return out + name;
+}
+
+// Asks the owning process to render a format; its data, or null when the owner is gone,
+// refuses, or does not answer in time.
+HANDLE RenderRemote(Clipboard& c, UINT id) {
+  if (c.ownerProcess == 0 || c.ownerProcess == GetCurrentProcessId()) return nullptr;
+  int fd = Connect(c.ownerProcess);
+  if (fd < 0) return nullptr;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRenderTimeoutMs);
+  std::string head, data;
+  HANDLE result = nullptr;
+  if (SendAll(fd, Request(1, c.sequence, id), deadline) && ReceiveAll(fd, head, 8, deadline)) {
+    size_t at = 0;
+    DWORD status = 0, size = 0;
+    Get32(head, at, status);
+    Get32(head, at, size);
+    if (status == 1 && size <= 256u * 1024 * 1024 && ReceiveAll(fd, data, size, deadline)) {
+      result = GlobalOf(data.data(), data.size());
+    }
+  }
+  close(fd);
+  return result;
+}
+
+// Tells the owning process that its contents are gone; it does not wait for an answer.
+void NotifyLost(DWORD process, DWORD sequence) {
+  if (process == 0 || process == GetCurrentProcessId()) return;
+  int fd = Connect(process);
+  if (fd < 0) return;
+  SendAll(fd, Request(2, sequence, 0), Clock::now() + std::chrono::milliseconds(200));
+  close(fd);
+}
+
+// Renders a delayed format in this process (the owner hears WM_RENDERFORMAT).
+void RenderLocal(Clipboard& c, UINT id) {
+  if (c.owner == nullptr || !IsWindow(c.owner)) return;
+  ++c.rendering;
+  SendMessageA(c.owner, WM_RENDERFORMAT, id, 0);
+  --c.rendering;
+}
+
+// A delayed format gets its data from whoever owns the clipboard.
+void Render(Clipboard& c, UINT id) {
+  if (c.owner != nullptr) {
+    RenderLocal(c, id);
+    return;
+  }
+  HANDLE data = RenderRemote(c, id);
+  if (data == nullptr) return;
+  if (Format* f = Find(c, id)) {
+    if (f->data == nullptr) {
+      f->data = data;
+      return;
+    }
+  }
+  GlobalFree(data);
+}
+
+// The bytes of one format for another process, rendered first when it is delayed; the
+// bitmap travels as a DIB.
+bool BytesForRequest(Clipboard& c, UINT id, std::vector<BYTE>& out) {
+  UINT local = id;
+  if (id == CF_DIB && (Find(c, CF_DIB) == nullptr || Find(c, CF_DIB)->synthesized) && Find(c, CF_BITMAP)) {
+    local = CF_BITMAP;
+  }
+  Format* f = Find(c, local);
+  if (f == nullptr || f->synthesized) return false;
+  if (f->data == nullptr) RenderLocal(c, local);
+  f = Find(c, local);
+  if (f == nullptr || f->data == nullptr) return false;
+  if (local == CF_BITMAP) {
+    HANDLE dib = DibOfBitmap(reinterpret_cast<HBITMAP>(f->data));
+    out = BytesOf(dib);
+    if (dib) GlobalFree(dib);
+    return dib != nullptr;
+  }
+  if (IsGdiFormat(local) || IsPrivateFormat(local)) return false;
+  out = BytesOf(f->data);
+  return true;
+}
+
+void ServeConnection(Clipboard& c, int fd) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
+  std::string head, name;
+  if (!ReceiveAll(fd, head, 20, deadline) || head.compare(0, 4, "VRRQ") != 0) return;
+  size_t at = 4;
+  DWORD kind = 0, sequence = 0, id = 0, nameLength = 0;
+  Get32(head, at, kind);
+  Get32(head, at, sequence);
+  Get32(head, at, id);
+  Get32(head, at, nameLength);
+  if (nameLength > 255 || !ReceiveAll(fd, name, nameLength, deadline)) return;
+  if (!name.empty()) id = RegisterClipboardFormatA(name.c_str());
+  bool current = sequence == c.sequence && c.owner != nullptr;
+  if (kind == 2) {
+    if (!current) return;
+    HWND oldOwner = c.owner;
+    FreeAll(c);
+    c.owner = nullptr;
+    c.ownerProcess = 0;
+    if (IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+    return;
+  }
+  std::vector<BYTE> bytes;
+  bool ok = kind == 1 && current && id != 0 && BytesForRequest(c, id, bytes);
+  std::string reply;
+  Put32(reply, ok ? 1 : 0);
+  Put32(reply, ok ? static_cast<DWORD>(bytes.size()) : 0);
+  if (ok) reply.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  SendAll(fd, reply, Clock::now() + std::chrono::milliseconds(kRenderTimeoutMs));
+}
+
+void RenderAllFormats(Clipboard& c, HWND handle);
+
+void CloseListener() {
+  Clipboard& c = Board();
+  // A thread of this process that holds the clipboard (waiting for another process,
+  // say) is not waited for: the requests stay queued until the next idle moment.
+  std::unique_lock<std::recursive_mutex> guard(c.mutex, std::try_to_lock);
+  if (!guard.owns_lock() || c.listener < 0) return;
+  g_listening.store(false);
+  close(c.listener);
+  c.listener = -1;
+  sockaddr_un address;
+  socklen_t length;
+  AddressOf(GetCurrentProcessId(), address, length);
+  if (address.sun_path[0] != 0) unlink(address.sun_path);
+}
+
+// When the process ends, the owner renders what it promised, for the processes after it.
+void AtExit() {
+  Clipboard& c = Board();
+  {
+    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    if (c.owner != nullptr) RenderAllFormats(c, c.owner);
+  }
+  CloseListener();
+}
+
+// This process owns the clipboard: other processes may send it requests.
+void Listen(Clipboard& c) {
+  if (c.listener >= 0) return;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un address;
+  socklen_t length;
+  AddressOf(GetCurrentProcessId(), address, length);
+  if (address.sun_path[0] != 0) unlink(address.sun_path);  // left by an earlier process of this id
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return;
+  }
+  c.listener = fd;
+  g_listening.store(true);
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(AtExit); });
+}
+
+// The owner renders every delayed format (WM_RENDERALLFORMATS, with the clipboard open
+// or not); what it leaves unrendered is dropped. The contents then have no owner and are
+// written for the other processes.
+void RenderAllFormats(Clipboard& c, HWND handle) {
+  if (c.owner != handle || !IsWindow(handle)) return;
+  bool delayed = false;
+  for (const Format& f : c.formats) delayed |= f.data == nullptr && !f.synthesized;
+  if (delayed) {
+    ++c.rendering;
+    SendMessageA(handle, WM_RENDERALLFORMATS, 0, 0);
+    --c.rendering;
+  }
+  c.formats.erase(std::remove_if(c.formats.begin(), c.formats.end(), [](const Format& f) { return f.data == nullptr; }),
+                  c.formats.end());
+  c.owner = nullptr;
+  if (delayed) Publish(c);
+}
 
 }  // namespace
 }  // namespace vruser
@@ -435,10 +725,12 @@ WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
       return FALSE;
     }
     oldOwner = c.owner;
+    if (oldOwner == nullptr) NotifyLost(c.ownerProcess, c.sequence);  // a window of another process
   }
   if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
   std::lock_guard<std::recursive_mutex> guard(c.mutex);
   FreeAll(c);
+  c.ownerProcess = 0;
   c.owner = c.openWindow;
   c.changed = true;
   return TRUE;
@@ -489,20 +781,16 @@ WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format) {
     return nullptr;
   }
   Format* f = Find(c, format);
-  if (f && f->data == nullptr && !f->synthesized && c.owner && IsWindow(c.owner)) {
-    ++c.rendering;
-    SendMessageA(c.owner, WM_RENDERFORMAT, format, 0);
-    --c.rendering;
+  if (f && f->data == nullptr && !f->synthesized) {
+    Render(c, format);
     f = Find(c, format);
   }
   if (f) return f->data;
   for (UINT source : SourcesOf(format)) {
     Format* s = Find(c, source);
     if (s == nullptr || s->synthesized) continue;
-    if (s->data == nullptr && c.owner && IsWindow(c.owner)) {
-      ++c.rendering;
-      SendMessageA(c.owner, WM_RENDERFORMAT, source, 0);
-      --c.rendering;
+    if (s->data == nullptr) {
+      Render(c, source);
       s = Find(c, source);
     }
     if (s == nullptr || s->data == nullptr) continue;
@@ -625,3 +913,32 @@ WINBASEAPI BOOL WINAPI ChangeClipboardChain(HWND remove, HWND next) {
   }
   return TRUE;
 }
+
+namespace vruser {
+
+// Called when the thread's queue has nothing to deliver; requests wait until the thread
+// of the owner window looks.
+void ServeClipboardRequests() {
+  if (!g_listening.load(std::memory_order_relaxed)) return;
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (c.listener < 0) return;
+  if (c.owner != nullptr && IsWindow(c.owner) && GetWindowThreadProcessId(c.owner, nullptr) != GetCurrentThreadId()) {
+    return;
+  }
+  for (;;) {
+    int fd = accept4(c.listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) break;
+    ServeConnection(c, fd);
+    close(fd);
+  }
+}
+
+// The window being destroyed takes its children with it, so an owner among them renders too.
+void ClipboardOwnerDestroying(HWND handle) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (c.owner != nullptr && (c.owner == handle || IsChild(handle, c.owner))) RenderAllFormats(c, c.owner);
+}
+
+}  // namespace vruser

@@ -1,5 +1,5 @@
 // Cursors, icons and images: the system cursors and icons (fixed handles, so comparing
-// handles works as on Windows), icons and cursors of a module's resources and of .ico
+// handles works as on Windows; the cursors' pictures come from syscursors.cpp), icons and cursors of a module's resources and of .ico
 // and .cur files, icons made from bitmaps, drawing them, and bitmaps from resources and
 // .bmp files.
 //
@@ -69,10 +69,34 @@ HICON AddIcon(std::unique_ptr<IconObject> object) {
   return handle;
 }
 
+// A system cursor gets its picture the first time it is looked at; it is shared and
+// never freed.
 IconObject* FindIcon(HICON handle) {
+  {
+    std::lock_guard<std::mutex> guard(iconMutex);
+    auto it = Icons().find(handle);
+    if (it != Icons().end()) return it->second.get();
+  }
+  ULONG_PTR v = reinterpret_cast<ULONG_PTR>(handle);
+  if (v <= kSystemCursorBase || v > kSystemCursorBase + 0xFFFF) return nullptr;
+  auto object = std::make_unique<IconObject>();
+  if (!vruser::MakeSystemCursor(static_cast<WORD>(v - kSystemCursorBase), object->mask, object->image,
+                                object->hotspot)) {
+    return nullptr;
+  }
+  object->icon = false;
+  object->width = GetSystemMetrics(SM_CXCURSOR);
+  object->height = GetSystemMetrics(SM_CYCURSOR);
+  object->shared = true;
   std::lock_guard<std::mutex> guard(iconMutex);
-  auto it = Icons().find(handle);
-  return it == Icons().end() ? nullptr : it->second.get();
+  auto& slot = Icons()[handle];
+  if (slot) {  // another thread made it first
+    DeleteObject(object->mask);
+    DeleteObject(object->image);
+  } else {
+    slot = std::move(object);
+  }
+  return slot.get();
 }
 
 HBITMAP CopyBitmapPart(HBITMAP source, int x, int y, int width, int height, bool mono) {
@@ -412,6 +436,14 @@ ULONG_PTR SystemHandle(const WORD (&ids)[N], ULONG_PTR base, LPCSTR name) {
   return 0;
 }
 
+// An OBM_* bitmap, or null with ERROR_RESOURCE_NAME_NOT_FOUND.
+HBITMAP SystemBitmap(LPCSTR name) {
+  HBITMAP bitmap = IS_INTRESOURCE(name) ? vruser::LoadSystemBitmap(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
+                                        : nullptr;
+  if (bitmap == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return bitmap;
+}
+
 }  // namespace
 
 // With a null instance: the system cursor or icon of that id, or null with
@@ -428,11 +460,7 @@ WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
 }
 
 WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-  if (instance == nullptr) {
-    // The OBM_* system bitmaps are not drawn yet.
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
+  if (instance == nullptr) return SystemBitmap(name);
   return LoadBitmapResource(instance, name, 0);
 }
 
@@ -444,10 +472,7 @@ WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, 
   bool fromFile = (flags & LR_LOADFROMFILE) != 0;
   if (type == IMAGE_BITMAP) {
     if (fromFile) return LoadBitmapFile(name, flags);
-    if (instance == nullptr) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return nullptr;
-    }
+    if (instance == nullptr) return SystemBitmap(name);
     return LoadBitmapResource(instance, name, flags);
   }
   if (type != IMAGE_ICON && type != IMAGE_CURSOR) {
@@ -567,7 +592,7 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
   }
   IconObject* object = FindIcon(icon);
   if (object == nullptr) {
-    // The system cursors and icons have no pictures yet.
+    // The system icons have no pictures yet.
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
   }
@@ -645,7 +670,7 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int 
                                   UINT flags) {
   IconObject* found = FindIcon(icon);
   if (found == nullptr) {
-    if (IsSystemHandle(icon)) return TRUE;  // the system pictures are not drawn yet
+    if (IsSystemHandle(icon)) return TRUE;  // the system icons are not drawn yet
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
   }

@@ -102,7 +102,7 @@ void RedrawOwnerBar(HMENU menu) {
     Menu* m = FindMenu(menu);
     if (m && !m->popup) window = m->window;
   }
-  if (window && IsWindow(window) && GetMenu(window) == menu) DrawMenuBar(window);
+  if (window && IsWindow(window) && GetMenu(window) == menu) RedrawMenuBar(window);
 }
 
 bool ValidInfoSize(UINT size) { return size == sizeof(MENUITEMINFOA) || size == offsetof(MENUITEMINFOA, hbmpItem); }
@@ -247,8 +247,16 @@ bool ParseExtended(HMENU menu, const BYTE* base, const BYTE*& p, const BYTE* end
     if (resInfo & 0x01) {
       align();
       if (end && p + 4 > end) return false;
-      p += 4;  // the popup's help id
+      DWORD helpId = Dword(p);  // the popup's help id is its menu's
+      p += 4;
       sub = CreatePopupMenu();
+      if (helpId != 0) {
+        MENUINFO menuInfo{};
+        menuInfo.cbSize = sizeof menuInfo;
+        menuInfo.fMask = MIM_HELPID;
+        menuInfo.dwContextHelpID = helpId;
+        SetMenuInfo(sub, &menuInfo);
+      }
       if (!ParseExtended(sub, base, p, end, depth + 1)) {
         DestroyMenu(sub);
         return false;
@@ -711,7 +719,7 @@ WINBASEAPI BOOL WINAPI HiliteMenuItem(HWND window, HMENU menu, UINT position, UI
     else
       item->state &= ~UINT(MFS_HILITE);
   }
-  if (GetMenu(window) == menu) DrawMenuBar(window);
+  if (GetMenu(window) == menu) RedrawMenuBar(window);
   return TRUE;
 }
 
@@ -775,10 +783,18 @@ WINBASEAPI HMENU WINAPI GetMenu(HWND window) {
   return IsMenu(menu) ? menu : nullptr;
 }
 
+namespace vrmenu {
+void RedrawMenuBar(HWND window) {
+  if (IsWindow(window) && GetMenu(window)) RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+}  // namespace vrmenu
+
+// The bar is laid out afresh: the frame is calculated again (WM_NCCALCSIZE), so a bar
+// that now wraps to more or fewer rows moves the client area, and it is drawn again.
 WINBASEAPI BOOL WINAPI DrawMenuBar(HWND window) {
   if (!IsWindow(window)) return FALSE;
   if (!GetMenu(window)) return TRUE;
-  RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;
 }
 
@@ -826,6 +842,43 @@ void DestroyWindowMenus(HWND window) {
     if (it != Table().systemMenus.end()) system = it->second;
   }
   if (system) DestroyMenu(system);
+}
+
+HMENU WindowMenuAtCreation(HWND window, HMENU given) {
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  if (!record || (record->style & WS_CHILD)) return given;
+  HMENU menu = given;
+  if (menu == nullptr) {
+    HINSTANCE instance = nullptr;
+    std::string name;
+    ULONG_PTR number = 0;
+    bool isNumber = true;
+    {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      if (record->cls) {
+        instance = record->cls->instance;
+        isNumber = record->cls->menuIsNumber;
+        number = record->cls->menuNumber;
+        if (!isNumber) name = record->cls->MenuName();
+      }
+    }
+    DWORD saved = GetLastError();
+    if (isNumber && number != 0) {
+      menu = LoadMenuA(instance, MAKEINTRESOURCEA(number));
+    } else if (!isNumber && !name.empty()) {
+      menu = LoadMenuA(instance, name.c_str());
+    }
+    SetLastError(saved);  // a class menu that does not load leaves the window without one
+  }
+  {
+    std::lock_guard<std::recursive_mutex> guard(vrmenu::MenuLock());
+    vrmenu::Menu* m = menu ? vrmenu::FindMenu(menu) : nullptr;
+    if (m != nullptr) m->window = window;
+    else menu = nullptr;  // not a menu: the window has none, rather than a stale handle
+  }
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  record->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
+  return menu;
 }
 
 }  // namespace vruser

@@ -60,6 +60,10 @@ void PaintBar(HMENU menu, HWND owner, HDC dc, const RECT& place);
 // popup at `startPosition` (-1: only the bar is selected) or a mnemonic `key`.
 void TrackMenuBar(HWND window, int startPosition, char key);
 
+// Draws the window's menu bar again (a change of its items or highlight), without a new
+// layout of the frame.
+void RedrawMenuBar(HWND window);
+
 // The system's standard window menu, built afresh.
 HMENU BuildSystemMenu(HWND window);
 

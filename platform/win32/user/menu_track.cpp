@@ -465,7 +465,7 @@ void Repaint(Loop& loop, size_t level) {
   if (loop.levels[level].popup) {
     InvalidateRect(loop.levels[level].popup, nullptr, TRUE);
   } else {
-    DrawMenuBar(loop.owner);
+    RedrawMenuBar(loop.owner);
   }
 }
 
@@ -920,7 +920,7 @@ UINT Finish(Loop& loop, bool popupLoop) {
   CloseLevels(loop, loop.bar ? 1 : 0);
   if (loop.bar && !loop.levels.empty()) {
     CloseLevels(loop, 0);
-    DrawMenuBar(loop.owner);
+    RedrawMenuBar(loop.owner);
   }
   if (IsWindow(loop.owner) && Notifies(loop)) {
     SendMessageA(loop.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);

@@ -19,5 +19,9 @@ bool MenuSysCommand(HWND window, WPARAM command, LPARAM lParam);
 // DestroyWindow's part for menus, while the window still exists: a top-level window's menu
 // and its copy of the system menu are destroyed with it.
 void DestroyWindowMenus(HWND window);
+// CreateWindowExA's part for menus, before WM_NCCREATE: a window that is not a child shows
+// the menu it was given or else its class's menu (loaded from the class's instance); the
+// menu's bar is then the window's. Returns the window's menu (null: none).
+HMENU WindowMenuAtCreation(HWND window, HMENU given);
 
 }  // namespace vruser

@@ -86,6 +86,7 @@ POINT& LastInputPoint() {
 
 }  // namespace
 void NoteKeyOfThreadImpl(UINT key, bool down);
+bool PresenterIdle();  // presenter.cpp
 namespace {
 
 void NoteInputOfThread(const MSG& msg) {
@@ -222,6 +223,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     }
     return true;
   }
+  // Other processes may be waiting for this one to render clipboard data.
+  ServeClipboardRequests();
+  // Nothing to do: the display presenter (when there is one) shows what changed and may
+  // post its input, which is then looked at once more.
+  if (PresenterIdle()) return Peek(out, filter, first, last, remove);
   return false;
 }
 

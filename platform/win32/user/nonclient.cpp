@@ -7,6 +7,7 @@
 #include "platform/win32/user/menubar.h"
 #include "platform/win32/user/userinternal.h"
 #include "win32/gdi.h"
+#include "win32/headless.h"
 #include "win32/menus.h"
 
 namespace vruser {
@@ -420,13 +421,143 @@ void TrackCaptionButton(HWND handle, LRESULT hit) {
   SendMessageA(handle, WM_SYSCOMMAND, command, MAKELPARAM(p.x, p.y));
 }
 
+// The rectangle sized at `edge` by dx, dy, held to the window's tracking limits.
+RECT SizedAt(const RECT& start, UINT edge, LONG dx, LONG dy, const MINMAXINFO& limits) {
+  RECT r = start;
+  bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  LONG minX = limits.ptMinTrackSize.x, maxX = std::max(limits.ptMaxTrackSize.x, minX);
+  LONG minY = limits.ptMinTrackSize.y, maxY = std::max(limits.ptMaxTrackSize.y, minY);
+  if (left) r.left = std::clamp<LONG>(r.left + dx, r.right - maxX, r.right - minX);
+  if (right) r.right = std::clamp<LONG>(r.right + dx, r.left + minX, r.left + maxX);
+  if (top) r.top = std::clamp<LONG>(r.top + dy, r.bottom - maxY, r.bottom - minY);
+  if (bottom) r.bottom = std::clamp<LONG>(r.bottom + dy, r.top + minY, r.top + maxY);
+  return r;
+}
+
+// The edge an arrow key gives keyboard sizing: the first arrow picks a side; an arrow
+// across that side then makes it a corner.
+UINT EdgeForArrow(UINT edge, UINT vk) {
+  bool horizontal = vk == VK_LEFT || vk == VK_RIGHT;
+  if (edge == 0) {
+    switch (vk) {
+      case VK_LEFT: return WMSZ_LEFT;
+      case VK_RIGHT: return WMSZ_RIGHT;
+      case VK_UP: return WMSZ_TOP;
+      default: return WMSZ_BOTTOM;
+    }
+  }
+  if ((edge == WMSZ_LEFT || edge == WMSZ_RIGHT) && !horizontal) {
+    return vk == VK_UP ? edge + (WMSZ_TOPLEFT - WMSZ_LEFT) : edge + (WMSZ_BOTTOMLEFT - WMSZ_LEFT);
+  }
+  if ((edge == WMSZ_TOP || edge == WMSZ_BOTTOM) && horizontal) {
+    return edge + (vk == VK_LEFT ? 1 : 2);  // WMSZ_TOP + 1 is WMSZ_TOPLEFT, and so on
+  }
+  return edge;
+}
+
+// How far one arrow key press moves or sizes the window.
+constexpr LONG kKeyboardStep = 8;
+
+// SC_MOVE and SC_SIZE from the window menu (no edge and no mouse): the arrow keys move
+// the window, or size it at the edge the first arrow picks; Enter or a click keeps the
+// new place, Esc puts the window back. With nobody at the screen, an empty queue ends
+// the loop as Esc does.
+void KeyboardMoveSizeLoop(HWND handle, bool moving) {
+  RECT start;
+  GetWindowRect(handle, &start);
+  HWND parent = GetAncestor(handle, GA_PARENT);
+  POINT origin{0, 0};
+  if (parent != GetDesktopWindow()) ClientToScreen(parent, &origin);
+  MINMAXINFO limits{};
+  SendGetMinMaxInfo(handle, limits);
+  SendMessageA(handle, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(handle);
+  RECT current = start;
+  UINT edge = 0;
+  bool cancelled = false;
+  MSG msg;
+  while (IsWindow(handle)) {
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (vrplat::headless::IsHeadless()) {
+        cancelled = true;
+        break;
+      }
+      WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      cancelled = true;
+      break;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      UINT vk = static_cast<UINT>(msg.wParam);
+      if (vk == VK_RETURN) break;
+      if (vk == VK_ESCAPE) {
+        cancelled = true;
+        break;
+      }
+      if (vk != VK_LEFT && vk != VK_RIGHT && vk != VK_UP && vk != VK_DOWN) continue;
+      LONG dx = vk == VK_LEFT ? -kKeyboardStep : vk == VK_RIGHT ? kKeyboardStep : 0;
+      LONG dy = vk == VK_UP ? -kKeyboardStep : vk == VK_DOWN ? kKeyboardStep : 0;
+      RECT r = current;
+      if (moving) {
+        OffsetRect(&r, dx, dy);
+        SendMessageA(handle, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+      } else {
+        bool first = edge == 0;
+        edge = EdgeForArrow(edge, vk);
+        if (first) continue;  // the first arrow only picks the edge
+        r = SizedAt(current, edge, dx, dy, limits);
+        SendMessageA(handle, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+      }
+      if (!IsWindow(handle)) break;
+      current = r;
+      SetWindowPos(handle, nullptr, r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
+      continue;
+    }
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) break;
+    if (msg.message == WM_CANCELMODE || msg.message == WM_RBUTTONDOWN || msg.message == WM_NCRBUTTONDOWN) {
+      cancelled = true;
+      break;
+    }
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR ||
+        msg.message == WM_SYSCHAR || (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+        (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK)) {
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    if (GetCapture() != handle) {
+      cancelled = true;
+      break;
+    }
+  }
+  if (!IsWindow(handle)) return;
+  if (cancelled) {
+    SetWindowPos(handle, nullptr, start.left - origin.x, start.top - origin.y, start.right - start.left,
+                 start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (GetCapture() == handle) ReleaseCapture();
+  SendMessageA(handle, WM_EXITSIZEMOVE, 0, 0);
+}
+
 // SC_MOVE and SC_SIZE by the mouse: a loop that follows the mouse until the button goes
-// up (Esc puts the window back). The edge of SC_SIZE is in the command's low bits.
+// up (Esc puts the window back). The edge of SC_SIZE is in the command's low bits; without
+// one (from the window menu) the keyboard moves or sizes the window.
 void MoveSizeLoop(HWND handle, WPARAM command, LPARAM where) {
   UINT edge = command & 0x0F;
   bool moving = (command & 0xFFF0) == SC_MOVE;
-  if (!moving && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;  // keyboard sizing is not offered
   if (IsZoomed(handle) || IsIconic(handle)) return;
+  if (edge == 0) {
+    KeyboardMoveSizeLoop(handle, moving);
+    return;
+  }
+  if (!moving && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;
   RECT start;
   GetWindowRect(handle, &start);
   HWND parent = GetAncestor(handle, GA_PARENT);
@@ -449,14 +580,7 @@ void MoveSizeLoop(HWND handle, WPARAM command, LPARAM where) {
       OffsetRect(&r, dx, dy);
       SendMessageA(handle, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
     } else {
-      bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
-      bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
-      bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
-      bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-      if (left) r.left = std::clamp<LONG>(r.left + dx, r.right - limits.ptMaxTrackSize.x, r.right - limits.ptMinTrackSize.x);
-      if (right) r.right = std::clamp<LONG>(r.right + dx, r.left + limits.ptMinTrackSize.x, r.left + limits.ptMaxTrackSize.x);
-      if (top) r.top = std::clamp<LONG>(r.top + dy, r.bottom - limits.ptMaxTrackSize.y, r.bottom - limits.ptMinTrackSize.y);
-      if (bottom) r.bottom = std::clamp<LONG>(r.bottom + dy, r.top + limits.ptMinTrackSize.y, r.top + limits.ptMaxTrackSize.y);
+      r = SizedAt(start, edge, dx, dy, limits);
       SendMessageA(handle, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
     }
     SetWindowPos(handle, nullptr, r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include "platform/win32/user/userinternal.h"
+#include "platform/win32/user/windowdc.h"
 #include "win32/gdisurface.h"
 #include "win32/uiinput.h"
 
@@ -243,22 +244,95 @@ RectList VisibleArea(HWND handle, bool windowArea, bool clipChildren, bool clipS
   return visible;
 }
 
-// The contexts handed out onto surfaces, with the buffer each draws into.
+// The contexts handed out onto surfaces, with the buffer each draws into. A window's or
+// class's own context stays in the table until its window or class goes; it remembers
+// how it was last made so that releasing it can lift the limit of a paint.
 struct DcEntry {
   HWND window;  // as asked for: null for the screen
   std::shared_ptr<std::vector<uint32_t>> pixels;
+  bool owned = false;
+  bool windowArea = false;
+  bool clipChildren = false;
+  bool clipSiblings = false;
 };
 std::mutex dcMutex;
 std::map<HDC, DcEntry>& DcTable() {
   static auto* table = new std::map<HDC, DcEntry>;  // lives as long as the process
   return *table;
 }
+// The own contexts of windows (CS_OWNDC) and of classes (CS_CLASSDC), under dcMutex.
+std::map<HWND, HDC>& WindowDcs() {
+  static auto* table = new std::map<HWND, HDC>;
+  return *table;
+}
+std::map<const WindowClass*, HDC>& ClassDcs() {
+  static auto* table = new std::map<const WindowClass*, HDC>;
+  return *table;
+}
+
+// Whether the window's contexts are its own or its class's; `existing` is that context
+// once made (else null).
+bool OwnContext(HWND handle, HDC& existing) {
+  existing = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(handle);
+    if (!w || !w->cls || handle == GetDesktopWindow()) return false;
+    cls = w->cls;
+  }
+  std::lock_guard<std::mutex> guard(dcMutex);
+  if (cls->style & CS_OWNDC) {
+    auto it = WindowDcs().find(handle);
+    if (it != WindowDcs().end()) existing = it->second;
+    return true;
+  }
+  if (cls->style & CS_CLASSDC) {
+    auto it = ClassDcs().find(cls.get());
+    if (it != ClassDcs().end()) existing = it->second;
+    return true;
+  }
+  return false;
+}
+
+// Records a context just made as the window's (or its class's) own.
+void AdoptOwnContext(HWND handle, HDC dc) {
+  std::shared_ptr<WindowClass> cls;
+  {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    Record w = Rec(handle);
+    if (w) cls = w->cls;
+  }
+  if (!cls) return;
+  std::lock_guard<std::mutex> guard(dcMutex);
+  if (cls->style & CS_OWNDC) {
+    WindowDcs()[handle] = dc;
+  } else {
+    ClassDcs()[cls.get()] = dc;
+  }
+  auto it = DcTable().find(dc);
+  if (it != DcTable().end()) it->second.owned = true;
+}
+
+bool ClipsSiblings(HWND handle);
 
 // A context on a window's surface. `limit` (surface coordinates) narrows what it draws on.
-HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool clipSiblings, const RectList* limit) {
+// `reuse` is an own context to point there instead of making a new one. With `parentClip`
+// the context draws on all of the parent's visible client area (from the window's
+// origin), as DCX_PARENTCLIP asks.
+HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool clipSiblings, const RectList* limit,
+           HDC reuse = nullptr, bool parentClip = false) {
   Placement p;
   if (!PlacementOf(handle, p)) return nullptr;
-  RectList visible = VisibleArea(handle, windowArea, clipChildren, clipSiblings);
+  RectList visible;
+  Placement parentPlace;
+  HWND parent = parentClip ? GetAncestor(handle, GA_PARENT) : nullptr;
+  if (parent != nullptr && IsWindowVisible(handle) && PlacementOf(parent, parentPlace)) {
+    visible = VisibleArea(parent, false, false, ClipsSiblings(parent));
+  } else {
+    parentClip = false;
+    visible = VisibleArea(handle, windowArea, clipChildren, clipSiblings);
+  }
   if (limit != nullptr) visible = IntersectLists(visible, *limit);
   std::shared_ptr<std::vector<uint32_t>> pixels;
   int surfaceWidth, surfaceHeight;
@@ -272,8 +346,22 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
     surfaceHeight = s.height;
   }
   RECT area = windowArea ? p.window : p.client;
-  HDC dc = vrplat::gdi::CreateSurfaceDC(asked, pixels->data(), surfaceWidth, surfaceHeight, surfaceWidth, area.left,
-                                        area.top, area.right - area.left, area.bottom - area.top);
+  if (parentClip) {
+    // Drawing reaches to the parent's far edges (what lies left of or above the window's
+    // origin stays out of reach).
+    area.right = std::max(area.right, parentPlace.client.right);
+    area.bottom = std::max(area.bottom, parentPlace.client.bottom);
+  }
+  HDC dc = reuse;
+  if (reuse != nullptr) {
+    if (!vrplat::gdi::RetargetSurfaceDC(reuse, asked, pixels->data(), surfaceWidth, surfaceHeight, surfaceWidth,
+                                        area.left, area.top, area.right - area.left, area.bottom - area.top)) {
+      return nullptr;
+    }
+  } else {
+    dc = vrplat::gdi::CreateSurfaceDC(asked, pixels->data(), surfaceWidth, surfaceHeight, surfaceWidth, area.left,
+                                      area.top, area.right - area.left, area.bottom - area.top);
+  }
   if (dc == nullptr) return nullptr;
   // The visible region, in the context's own pixels.
   visible.Offset(-area.left, -area.top);
@@ -282,8 +370,36 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
     DeleteObject(region);
   }
   std::lock_guard<std::mutex> guard(dcMutex);
-  DcTable()[dc] = DcEntry{asked, pixels};
+  DcEntry& entry = DcTable()[dc];
+  entry.window = asked;
+  entry.pixels = pixels;
+  entry.windowArea = windowArea;
+  entry.clipChildren = clipChildren;
+  entry.clipSiblings = clipSiblings;
   return dc;
+}
+
+// An own context after ReleaseDC or EndPaint, or after its window moved: it shows all of
+// its window's visible part again, keeping its settings.
+void RefreshOwnContext(HDC dc) {
+  DcEntry entry;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    auto it = DcTable().find(dc);
+    if (it == DcTable().end() || !it->second.owned) return;
+    entry = it->second;
+  }
+  if (!IsWindow(entry.window)) return;
+  MakeDC(entry.window, entry.window, entry.windowArea, entry.clipChildren, entry.clipSiblings, nullptr, dc);
+}
+
+// Frees an own context that goes with its window or class.
+void FreeOwnContext(HDC dc) {
+  std::lock_guard<std::mutex> guard(dcMutex);
+  auto it = DcTable().find(dc);
+  if (it == DcTable().end()) return;
+  vrplat::gdi::ReleaseWindowDC(it->second.window, dc);
+  DcTable().erase(it);
 }
 
 bool ClipsChildren(HWND handle) {
@@ -460,7 +576,40 @@ void PaintRetrieved(HWND handle) {
   if (w && w->update.Empty()) w->internalPaint = false;
 }
 
+void ForgetOwnDC(HWND window) {
+  HDC dc = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    auto it = WindowDcs().find(window);
+    if (it == WindowDcs().end()) return;
+    dc = it->second;
+    WindowDcs().erase(it);
+  }
+  FreeOwnContext(dc);
+}
+
+void ForgetClassDC(const WindowClass* cls) {
+  HDC dc = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    auto it = ClassDcs().find(cls);
+    if (it == ClassDcs().end()) return;
+    dc = it->second;
+    ClassDcs().erase(it);
+  }
+  FreeOwnContext(dc);
+}
+
 void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags) {
+  // Own contexts kept by their windows follow the windows' new places and surfaces.
+  std::vector<HDC> owned;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    for (const auto& [dc, entry] : DcTable()) {
+      if (entry.owned) owned.push_back(dc);
+    }
+  }
+  for (HDC dc : owned) RefreshOwnContext(dc);
   Record w = Rec(handle);
   if (!w) return;
   HWND desktop = GetDesktopWindow();
@@ -603,7 +752,12 @@ WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
       }
     }
   }
-  HDC dc = MakeDC(window, handle, windowArea, clipChildren, clipSiblings, limited ? &limit : nullptr);
+  HDC own = nullptr;
+  bool owned = !(flags & DCX_CACHE) && window != nullptr && OwnContext(handle, own);
+  bool parentClip = !owned && (flags & DCX_PARENTCLIP) && (GetWindowLongA(handle, GWL_STYLE) & WS_CHILD);
+  HDC dc = MakeDC(owned ? handle : window, handle, windowArea, clipChildren, clipSiblings, limited ? &limit : nullptr,
+                  own, parentClip);
+  if (dc != nullptr && owned && own == nullptr) AdoptOwnContext(handle, dc);
   if (dc != nullptr && (flags & DCX_VALIDATE) && (flags & DCX_INTERSECTUPDATE)) ValidateRect(handle, nullptr);
   return dc;
 }
@@ -611,7 +765,15 @@ WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
 WINBASEAPI HDC WINAPI GetDC(HWND window) {
   if (window == nullptr) return GetDCEx(nullptr, nullptr, DCX_WINDOW);
   if (!FindWindowRecord(window)) return nullptr;
-  DWORD flags = DCX_CACHE;
+  HDC own;
+  DWORD flags = OwnContext(window, own) ? 0 : DCX_CACHE;
+  // CS_PARENTDC: a child draws within its parent's area, unless the parent clips its
+  // children.
+  HWND parent = GetAncestor(window, GA_PARENT);
+  if ((GetClassLongA(window, GCL_STYLE) & CS_PARENTDC) && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) &&
+      parent != nullptr && !ClipsChildren(parent)) {
+    return GetDCEx(window, nullptr, flags | DCX_PARENTCLIP);
+  }
   if (ClipsChildren(window)) flags |= DCX_CLIPCHILDREN;
   if (ClipsSiblings(window)) flags |= DCX_CLIPSIBLINGS;
   return GetDCEx(window, nullptr, flags);
@@ -626,16 +788,25 @@ WINBASEAPI HDC WINAPI GetWindowDC(HWND window) {
 
 // 1 when the context was the window's and is released; 0 otherwise (it stays as it is).
 WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
+  bool own = false;
   {
     std::lock_guard<std::mutex> guard(dcMutex);
     auto& table = DcTable();
     auto it = table.find(dc);
-    if (it != table.end()) {
+    if (it != table.end() && it->second.owned) {
+      if (it->second.window != window) return 0;
+      own = true;
+    } else if (it != table.end()) {
       if (it->second.window != window && !(window == nullptr && it->second.window == GetDesktopWindow())) return 0;
       if (!vrplat::gdi::ReleaseWindowDC(it->second.window, dc)) return 0;
       table.erase(it);
       return 1;
     }
+  }
+  if (own) {
+    // An own context stays as it is set; only the limit of a paint is lifted.
+    RefreshOwnContext(dc);
+    return 1;
   }
   return vrplat::gdi::ReleaseWindowDC(window, dc) ? 1 : 0;
 }
@@ -674,7 +845,10 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   }
   update.Intersect(local.client);
   RectList limit = UpdateInSurface(window, update);
-  HDC dc = MakeDC(window, window, false, ClipsChildren(window), ClipsSiblings(window), &limit);
+  HDC own = nullptr;
+  bool owned = OwnContext(window, own);
+  HDC dc = MakeDC(window, window, false, ClipsChildren(window), ClipsSiblings(window), &limit, own);
+  if (dc != nullptr && owned && own == nullptr) AdoptOwnContext(window, dc);
   std::memset(paint, 0, sizeof *paint);
   paint->hdc = dc;
   if (dc == nullptr) return nullptr;

@@ -1,7 +1,11 @@
 // System colours and metrics of the headless display.
+#include <atomic>
 #include <mutex>
+#include <vector>
 #include "platform/win32/user/userinternal.h"
+#include "win32/errors.h"
 #include "win32/gdi.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -43,21 +47,80 @@ const COLORREF kStandardScheme[kColourCount] = {
     RGB(212, 208, 200),  // COLOR_MENUBAR
 };
 
+// The colours in force: the standard scheme until SetSysColors changes them. Atomic
+// entries, so that drawing on any thread reads a whole colour.
+std::atomic<COLORREF> g_colours[kColourCount];
+std::atomic<bool> g_coloursChanged{false};
+
+HBRUSH g_brushes[kColourCount];
+std::once_flag g_brushesOnce;
+
+COLORREF Current(int index) {
+  return g_coloursChanged.load(std::memory_order_acquire) ? g_colours[index].load(std::memory_order_relaxed)
+                                                          : kStandardScheme[index];
+}
+
+DWORD WINAPI ColourForGdi(int index);
+
+// Drawing asks the window manager for the system colours from the moment the window
+// manager is loaded.
+struct RegisterColourSource {
+  RegisterColourSource() { vrplat::gdi::SetSystemColourSource(&ColourForGdi); }
+} g_registerColourSource;
+
 }  // namespace
 
 WINBASEAPI DWORD WINAPI GetSysColor(int index) {
   if (index < 0 || index >= kColourCount) return 0;
-  return kStandardScheme[index];
+  return Current(index);
 }
+
+namespace {
+DWORD WINAPI ColourForGdi(int index) { return GetSysColor(index); }
+}  // namespace
 
 WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int index) {
   if (index < 0 || index >= kColourCount) return nullptr;
-  static HBRUSH brushes[kColourCount];
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int i = 0; i < kColourCount; ++i) brushes[i] = vrplat::gdi::CreateSystemBrush(kStandardScheme[i]);
+  std::call_once(g_brushesOnce, [] {
+    for (int i = 0; i < kColourCount; ++i) g_brushes[i] = vrplat::gdi::CreateSystemBrush(Current(i));
   });
-  return brushes[index];
+  return g_brushes[index];
+}
+
+// Unknown indexes are refused before anything changes. The system brushes keep their
+// handles and take the new colours; top-level windows hear WM_SYSCOLORCHANGE and are
+// painted again.
+WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORREF* colours) {
+  if (count < 0 || (count > 0 && (indexes == nullptr || colours == nullptr))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (indexes[i] < 0 || indexes[i] >= kColourCount) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  {
+    static std::mutex change;
+    std::lock_guard<std::mutex> guard(change);
+    if (!g_coloursChanged.load()) {
+      for (int i = 0; i < kColourCount; ++i) g_colours[i].store(kStandardScheme[i]);
+      g_coloursChanged.store(true, std::memory_order_release);
+    }
+    for (int i = 0; i < count; ++i) g_colours[indexes[i]].store(colours[i] & 0x00FFFFFF);
+  }
+  GetSysColorBrush(0);  // the brushes exist, so they can be recoloured
+  for (int i = 0; i < count; ++i) vrplat::gdi::RecolourSystemBrush(g_brushes[indexes[i]], colours[i] & 0x00FFFFFF);
+  HWND top = GetWindow(GetDesktopWindow(), GW_CHILD);
+  std::vector<HWND> windows;
+  for (; top != nullptr; top = GetWindow(top, GW_HWNDNEXT)) windows.push_back(top);
+  for (HWND window : windows) {
+    if (!IsWindow(window)) continue;
+    SendMessageA(window, WM_SYSCOLORCHANGE, 0, 0);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  return TRUE;
 }
 
 // The metrics of the classic window look at 96 pixels per inch on the headless screen,

@@ -241,6 +241,18 @@ void ActivateByClick(HWND handle);
 // Wakes the threads that wait for messages (messages.cpp).
 void WakeQueues();
 
+// The predefined system bitmap of an OBM_* id, drawn now in the system colours; null
+// for an unknown id (sysbitmaps.cpp).
+HBITMAP LoadSystemBitmap(WORD id);
+// The picture of a system cursor (an IDC_* id): a 32x32 monochrome AND mask and XOR image
+// and its hot spot; false for an unknown id (syscursors.cpp).
+bool MakeSystemCursor(WORD id, HBITMAP& mask, HBITMAP& image, POINT& hotspot);
+// Serves the requests of other processes to render delayed clipboard formats; called
+// when the thread's queue is idle (clipboard.cpp).
+void ServeClipboardRequests();
+// The clipboard owner is being destroyed: it renders its delayed formats (clipboard.cpp).
+void ClipboardOwnerDestroying(HWND handle);
+
 // The default handling of the position and activation messages; false for others.
 bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 

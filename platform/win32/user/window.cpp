@@ -6,6 +6,8 @@
 // while a call on it is still running.
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
+#include "platform/win32/user/menubar.h"
+#include "platform/win32/user/windowdc.h"
 #include "win32/gdi.h"
 #include "win32/sysinfo.h"
 
@@ -135,6 +137,8 @@ void FreeTree(HWND handle) {
   }
   for (HWND child : ChildrenOf(handle)) FreeTree(child);
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
+  DestroyWindowMenus(handle);
+  ForgetOwnDC(handle);
   ForgetCaretOf(handle);
   ForgetWindowQueue(handle);
   ForgetWindowFocus(handle);
@@ -322,6 +326,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     }
   }
 
+  if (!isChild) menu = WindowMenuAtCreation(handle, menu);
   CREATESTRUCTA create{};
   create.lpCreateParams = param;
   create.hInstance = instance;
@@ -396,6 +401,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND window) {
   }
   BeforeDestroy(window);
   for (HWND owned : OwnedBy(window)) DestroyWindow(owned);
+  ClipboardOwnerDestroying(window);
   SendDestroy(window);
   FreeTree(window);
   return TRUE;

@@ -7,6 +7,7 @@
 // with a global class of the same name.
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
+#include "platform/win32/user/windowdc.h"
 
 namespace vruser {
 namespace {
@@ -229,6 +230,7 @@ WINBASEAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     return FALSE;
   }
   ClassAtomTable().Delete((*chosen)->atom);
+  ForgetClassDC(chosen->get());
   classes.erase(chosen);
   return TRUE;
 }

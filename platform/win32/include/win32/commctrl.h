@@ -142,6 +142,24 @@ WINBASEAPI BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int 
 WINBASEAPI BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);
 #define ImageList_RemoveAll(list) ImageList_Remove(list, -1)
 
+// Loads a bitmap (IMAGE_BITMAP; LR_* options as LoadImageA takes them) and cuts it into images
+// `cx` wide; `mask` CLR_DEFAULT takes the top-left pixel's colour, CLR_NONE makes no mask.
+WINBASEAPI HIMAGELIST WINAPI ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF mask,
+                                                  UINT type, UINT flags);
+#define ImageList_LoadImage ImageList_LoadImageA
+#define ImageList_LoadBitmap(instance, name, cx, grow, mask) \
+  ImageList_LoadImageA((instance), (name), (cx), (grow), (mask), IMAGE_BITMAP, 0)
+
+// Dragging an image over a window: one drag at a time in the process. Positions are relative
+// to the locked window's upper-left corner (window, not client, coordinates).
+WINBASEAPI BOOL WINAPI ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot);
+WINBASEAPI BOOL WINAPI ImageList_DragEnter(HWND lock, int x, int y);
+WINBASEAPI BOOL WINAPI ImageList_DragMove(int x, int y);
+WINBASEAPI BOOL WINAPI ImageList_DragShowNolock(BOOL show);
+WINBASEAPI BOOL WINAPI ImageList_DragLeave(HWND lock);
+WINBASEAPI VOID WINAPI ImageList_EndDrag(void);
+WINBASEAPI HIMAGELIST WINAPI ImageList_GetDragImage(POINT* position, POINT* hotspot);
+
 // ---- Progress bar ----
 #define PBS_SMOOTH 0x01
 #define PBS_VERTICAL 0x04
@@ -369,11 +387,23 @@ typedef struct tagTCHITTESTINFO {
 #define TCN_SELCHANGE (TCN_FIRST - 1)
 #define TCN_SELCHANGING (TCN_FIRST - 2)
 
+#pragma pack(push, 1)
+typedef struct tagTCKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+} NMTCKEYDOWN, *LPNMTCKEYDOWN;
+#pragma pack(pop)
+static_assert(sizeof(NMTCKEYDOWN) == 18 && offsetof(NMTCKEYDOWN, flags) == 14, "NMTCKEYDOWN layout");
+
 #define TabCtrl_GetItemCount(w) ((int)SendMessageA((w), TCM_GETITEMCOUNT, 0, 0))
 #define TabCtrl_GetCurSel(w) ((int)SendMessageA((w), TCM_GETCURSEL, 0, 0))
 #define TabCtrl_SetCurSel(w, i) ((int)SendMessageA((w), TCM_SETCURSEL, (WPARAM)(i), 0))
 #define TabCtrl_InsertItem(w, i, item) ((int)SendMessageA((w), TCM_INSERTITEMA, (WPARAM)(i), (LPARAM)(item)))
 #define TabCtrl_AdjustRect(w, larger, rect) ((void)SendMessageA((w), TCM_ADJUSTRECT, (WPARAM)(larger), (LPARAM)(rect)))
+#define TabCtrl_GetRowCount(w) ((int)SendMessageA((w), TCM_GETROWCOUNT, 0, 0))
+#define TabCtrl_GetItemRect(w, i, rect) ((BOOL)SendMessageA((w), TCM_GETITEMRECT, (WPARAM)(i), (LPARAM)(rect)))
+#define TabCtrl_HitTest(w, info) ((int)SendMessageA((w), TCM_HITTEST, 0, (LPARAM)(info)))
 
 // ---- Property sheets ----
 struct _PSP;
@@ -516,6 +546,12 @@ static_assert(sizeof(PSHNOTIFY) == 16, "PSHNOTIFY layout");
 #define PSM_ISDIALOGMESSAGE (WM_USER + 117)
 #define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
 #define PSM_SETTITLE PSM_SETTITLEA
+#define PSM_SETFINISHTEXT PSM_SETFINISHTEXTA
+
+#define PSWIZB_BACK 0x00000001
+#define PSWIZB_NEXT 0x00000002
+#define PSWIZB_FINISH 0x00000004
+#define PSWIZB_DISABLEDFINISH 0x00000008
 
 #define PSBTN_BACK 0
 #define PSBTN_NEXT 1
@@ -527,6 +563,19 @@ static_assert(sizeof(PSHNOTIFY) == 16, "PSHNOTIFY layout");
 
 // The sheet's own buttons.
 #define ID_APPLY_NOW 0x3021
+#define ID_WIZBACK 0x3023
+#define ID_WIZNEXT 0x3024
+#define ID_WIZFINISH 0x3025
+
+#define PropSheet_SetWizButtons(sheet, flags) PostMessageA((sheet), PSM_SETWIZBUTTONS, 0, (LPARAM)(flags))
+#define PropSheet_PressButton(sheet, button) PostMessageA((sheet), PSM_PRESSBUTTON, (WPARAM)(button), 0)
+#define PropSheet_SetCurSel(sheet, page, index) SendMessageA((sheet), PSM_SETCURSEL, (WPARAM)(index), (LPARAM)(page))
+#define PropSheet_SetCurSelByID(sheet, id) SendMessageA((sheet), PSM_SETCURSELID, 0, (LPARAM)(id))
+#define PropSheet_SetFinishText(sheet, text) SendMessageA((sheet), PSM_SETFINISHTEXTA, 0, (LPARAM)(text))
+#define PropSheet_GetCurrentPageHwnd(sheet) ((HWND)SendMessageA((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
+#define PropSheet_IsDialogMessage(sheet, msg) ((BOOL)SendMessageA((sheet), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(msg)))
+#define PropSheet_Changed(sheet, page) SendMessageA((sheet), PSM_CHANGED, (WPARAM)(page), 0)
+#define PropSheet_UnChanged(sheet, page) SendMessageA((sheet), PSM_UNCHANGED, (WPARAM)(page), 0)
 
 WINBASEAPI HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA page);
 WINBASEAPI BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page);
@@ -643,6 +692,7 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVS_EDITLABELS 0x0008
 #define TVS_DISABLEDRAGDROP 0x0010
 #define TVS_SHOWSELALWAYS 0x0020
+#define TVS_NOSCROLL 0x2000
 
 #define TVI_ROOT ((HTREEITEM)(ULONG_PTR)0xFFFF0000)
 #define TVI_FIRST ((HTREEITEM)(ULONG_PTR)0xFFFF0001)
@@ -724,13 +774,16 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVM_GETEDITCONTROL (TV_FIRST + 15)
 #define TVM_GETVISIBLECOUNT (TV_FIRST + 16)
 #define TVM_HITTEST (TV_FIRST + 17)
+#define TVM_CREATEDRAGIMAGE (TV_FIRST + 18)
 #define TVM_SORTCHILDREN (TV_FIRST + 19)
 #define TVM_ENSUREVISIBLE (TV_FIRST + 20)
 #define TVM_SORTCHILDRENCB (TV_FIRST + 21)
+#define TVM_ENDEDITLABELNOW (TV_FIRST + 22)
 #define TVM_SETITEMHEIGHT (TV_FIRST + 27)
 #define TVM_GETITEMHEIGHT (TV_FIRST + 28)
 #define TVM_INSERTITEM TVM_INSERTITEMA
 #define TVM_GETITEM TVM_GETITEMA
+#define TVM_EDITLABEL TVM_EDITLABELA
 #define TVM_SETITEM TVM_SETITEMA
 
 typedef struct tagTVITEMA {
@@ -831,6 +884,17 @@ static_assert(sizeof(NMTVKEYDOWN) == 18 && offsetof(NMTVKEYDOWN, flags) == 14, "
 #define TreeView_SelectItem(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(i)))
 #define TreeView_GetSelection(w) TreeView_GetNextItem(w, NULL, TVGN_CARET)
 #define TreeView_GetCount(w) ((UINT)SendMessageA((w), TVM_GETCOUNT, 0, 0))
+#define TreeView_EditLabel(w, i) ((HWND)SendMessageA((w), TVM_EDITLABELA, 0, (LPARAM)(i)))
+#define TreeView_GetEditControl(w) ((HWND)SendMessageA((w), TVM_GETEDITCONTROL, 0, 0))
+#define TreeView_EndEditLabelNow(w, cancel) ((BOOL)SendMessageA((w), TVM_ENDEDITLABELNOW, (WPARAM)(cancel), 0))
+#define TreeView_CreateDragImage(w, i) ((HIMAGELIST)SendMessageA((w), TVM_CREATEDRAGIMAGE, 0, (LPARAM)(i)))
+#define TreeView_SelectDropTarget(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_DROPHILITE, (LPARAM)(i)))
+#define TreeView_SelectSetFirstVisible(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)(i)))
+#define TreeView_GetFirstVisible(w) TreeView_GetNextItem(w, NULL, TVGN_FIRSTVISIBLE)
+#define TreeView_GetDropHilight(w) TreeView_GetNextItem(w, NULL, TVGN_DROPHILITE)
+#define TreeView_HitTest(w, info) ((HTREEITEM)SendMessageA((w), TVM_HITTEST, 0, (LPARAM)(info)))
+#define TreeView_EnsureVisible(w, i) ((BOOL)SendMessageA((w), TVM_ENSUREVISIBLE, 0, (LPARAM)(i)))
+#define TreeView_GetVisibleCount(w) ((UINT)SendMessageA((w), TVM_GETVISIBLECOUNT, 0, 0))
 
 // ---- List view ----
 #define LVS_ICON 0x0000
@@ -942,7 +1006,10 @@ static_assert(sizeof(NMTVKEYDOWN) == 18 && offsetof(NMTVKEYDOWN, flags) == 14, "
 #define LVM_GETITEMRECT (LVM_FIRST + 14)
 #define LVM_HITTEST (LVM_FIRST + 18)
 #define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
+#define LVM_SCROLL (LVM_FIRST + 20)
 #define LVM_REDRAWITEMS (LVM_FIRST + 21)
+#define LVM_EDITLABELA (LVM_FIRST + 23)
+#define LVM_GETEDITCONTROL (LVM_FIRST + 24)
 #define LVM_GETCOLUMNA (LVM_FIRST + 25)
 #define LVM_SETCOLUMNA (LVM_FIRST + 26)
 #define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
@@ -950,6 +1017,7 @@ static_assert(sizeof(NMTVKEYDOWN) == 18 && offsetof(NMTVKEYDOWN, flags) == 14, "
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
 #define LVM_GETHEADER (LVM_FIRST + 31)
+#define LVM_CREATEDRAGIMAGE (LVM_FIRST + 33)
 #define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
 #define LVM_SETTEXTCOLOR (LVM_FIRST + 36)
 #define LVM_GETTEXTBKCOLOR (LVM_FIRST + 37)
@@ -967,6 +1035,8 @@ static_assert(sizeof(NMTVKEYDOWN) == 18 && offsetof(NMTVKEYDOWN, flags) == 14, "
 #define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
 #define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
 #define LVM_GETITEM LVM_GETITEMA
+#define LVM_EDITLABEL LVM_EDITLABELA
+#define LVM_CANCELEDITLABEL (LVM_FIRST + 179)
 #define LVM_SETITEM LVM_SETITEMA
 #define LVM_INSERTITEM LVM_INSERTITEMA
 #define LVM_FINDITEM LVM_FINDITEMA
@@ -1063,3 +1133,12 @@ typedef struct tagLVDISPINFOA {
 } NMLVDISPINFOA, *LPNMLVDISPINFOA, LV_DISPINFOA;
 typedef NMLVDISPINFOA NMLVDISPINFO;
 typedef NMLVDISPINFOA LV_DISPINFO;
+
+#define ListView_EditLabel(w, i) ((HWND)SendMessageA((w), LVM_EDITLABELA, (WPARAM)(i), 0))
+#define ListView_GetEditControl(w) ((HWND)SendMessageA((w), LVM_GETEDITCONTROL, 0, 0))
+#define ListView_CreateDragImage(w, i, pt) ((HIMAGELIST)SendMessageA((w), LVM_CREATEDRAGIMAGE, (WPARAM)(i), (LPARAM)(pt)))
+#define ListView_Scroll(w, dx, dy) ((BOOL)SendMessageA((w), LVM_SCROLL, (WPARAM)(dx), (LPARAM)(dy)))
+#define ListView_GetTopIndex(w) ((int)SendMessageA((w), LVM_GETTOPINDEX, 0, 0))
+#define ListView_GetCountPerPage(w) ((int)SendMessageA((w), LVM_GETCOUNTPERPAGE, 0, 0))
+#define ListView_EnsureVisible(w, i, partial) ((BOOL)SendMessageA((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial)))
+#define ListView_HitTest(w, info) ((int)SendMessageA((w), LVM_HITTEST, 0, (LPARAM)(info)))

@@ -725,6 +725,8 @@ bool ReleaseWindowDC(HWND window, HDC dc);
 
 // A solid brush that belongs to the system: DeleteObject leaves it alone.
 HBRUSH CreateSystemBrush(COLORREF color);
+// Gives a system brush a new colour (the system colours changed); false for any other handle.
+bool RecolourSystemBrush(HBRUSH brush, COLORREF color);
 
 // The system colours (COLOR_* indexes) belong to the window manager, which registers the
 // function that answers them when it starts; brushes given as COLOR_* + 1 and the edges

@@ -15,6 +15,13 @@ namespace vrplat::gdi {
 HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
                     int originY, int width, int height);
 
+// Points a context that CreateSurfaceDC made at another part of a surface, or another
+// surface, and at the window that now uses it, keeping all of its settings (selected
+// objects, mapping, colours, clip region): the windows' own and class contexts. False when
+// dc is not such a context.
+bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
+                       int originX, int originY, int width, int height);
+
 // The part of a surface context that the window manager lets it draw into (the window's
 // visible region, in the context's device pixels), on top of its own clip region; the
 // region is copied. Null: all of its part of the surface.

@@ -981,6 +981,8 @@ WINBASEAPI HWND WINAPI GetCapture(void);
 WINBASEAPI DWORD WINAPI GetSysColor(int index);
 // The system's brush of a colour index; it belongs to the system and is never deleted.
 WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int index);
+// Changes system colours for the process at once: drawing and the system brushes follow.
+WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORREF* colours);
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -1214,6 +1216,41 @@ WINBASEAPI HWND WINAPI WindowFromDC(HDC dc);
 // Cursors and icons. The system cursors and icons have fixed handles; cursors and icons
 // from a module's resources come with the cursor and icon support of the window manager.
 
+// The predefined system bitmaps (LoadBitmapA with a null instance).
+#define OBM_CLOSE 32754
+#define OBM_UPARROW 32753
+#define OBM_DNARROW 32752
+#define OBM_RGARROW 32751
+#define OBM_LFARROW 32750
+#define OBM_REDUCE 32749
+#define OBM_ZOOM 32748
+#define OBM_RESTORE 32747
+#define OBM_REDUCED 32746
+#define OBM_ZOOMD 32745
+#define OBM_RESTORED 32744
+#define OBM_UPARROWD 32743
+#define OBM_DNARROWD 32742
+#define OBM_RGARROWD 32741
+#define OBM_LFARROWD 32740
+#define OBM_MNARROW 32739
+#define OBM_COMBO 32738
+#define OBM_UPARROWI 32737
+#define OBM_DNARROWI 32736
+#define OBM_RGARROWI 32735
+#define OBM_LFARROWI 32734
+#define OBM_OLD_CLOSE 32767
+#define OBM_SIZE 32766
+#define OBM_OLD_UPARROW 32765
+#define OBM_OLD_DNARROW 32764
+#define OBM_OLD_RGARROW 32763
+#define OBM_OLD_LFARROW 32762
+#define OBM_BTSIZE 32761
+#define OBM_CHECK 32760
+#define OBM_CHECKBOXES 32759
+#define OBM_BTNCORNERS 32758
+#define OBM_OLD_REDUCE 32757
+#define OBM_OLD_ZOOM 32756
+#define OBM_OLD_RESTORE 32755
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_IBEAM MAKEINTRESOURCEA(32513)
 #define IDC_WAIT MAKEINTRESOURCEA(32514)

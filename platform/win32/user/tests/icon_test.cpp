@@ -222,7 +222,7 @@ TEST(Images, BitmapFileWithThreeDColours) {
   v[0] = 'X';
   std::string bad = WriteFile("bad.bmp", v);
   EXPECT_EQ(LoadImageA(nullptr, bad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
-  EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(32754)), nullptr);
+  EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(32600)), nullptr);  // no system bitmap of that id
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The presenter of the headless display: shows the top-level windows on an X display and
+// feeds the display's input back through the real input path.
+//
+// The window manager (libwinuser) never links X11. When VANDREL_DISPLAY is "x11" (and
+// VANDREL_HEADLESS is not set) it loads libwinx11.so from its own folder and calls the one
+// entry below; the presenter then runs whenever a message loop of a thread finds nothing to
+// do, for that thread's windows.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "win32/types.h"
+
+namespace vrplat::presenter {
+
+// Starts the presenter if the environment asks for it; true when it runs (also when it ran
+// already). The message loops call it by themselves at their first idle moment.
+bool Start();
+// True while a presenter shows the windows.
+bool Active();
+// Shows what changed and takes the display's input now, for the calling thread's windows
+// (the message loops do this when idle).
+void Present();
+// Closes the display: the X windows go, the windows stay and the display is headless again
+// until the next Start().
+void Stop();
+
+// The window manager's side that the presenter calls, on the thread that owns the windows.
+struct TopLevel {
+  HWND handle;
+  HWND owner;
+  RECT rect;  // screen coordinates
+  DWORD style;
+  DWORD exStyle;
+  bool shown;  // visible and not minimised
+};
+// The top-level windows of the calling thread, top of the z-order first.
+std::vector<TopLevel> TopLevelWindows();
+// Brings a copy of the window's pixels (0x00RRGGBB, rows top down, its whole window area)
+// up to date: `copy` gets the surface's size and pixels, and firstRow..lastRow the rows that
+// differed (firstRow > lastRow when none did). False when the window has no surface yet or
+// is gone.
+bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow,
+                       int& lastRow);
+// The window text in UTF-8.
+std::string TitleOf(HWND window);
+// Input from the display: the wheel at a screen point (delta as WM_MOUSEWHEEL carries it,
+// 120 a notch, positive away from the user); a request of the display to close a window
+// (SC_CLOSE).
+void Wheel(int x, int y, int delta);
+void CloseRequest(HWND window);
+
+}  // namespace vrplat::presenter
+
+extern "C" {
+// What the presenter library offers. `open` connects to a display (null: $DISPLAY) and
+// answers false when it cannot; `sync` presents the calling thread's windows and serves the
+// display's events; `close` removes every X window and disconnects.
+struct VrPresenterOps {
+  int version;  // kVrPresenterVersion
+  bool (*open)(const char* display);
+  void (*sync)();
+  void (*close)();
+};
+// The entry that libwinx11.so exports.
+const VrPresenterOps* VrX11Presenter();
+}
+
+constexpr int kVrPresenterVersion = 1;

@@ -1,0 +1,494 @@
+// The X11 presenter on a virtual X server: the X window shows our window's pixels at its
+// place, input sent to the X window arrives at our window procedure through the input path,
+// moves follow both ways and our windows' end ends their X windows.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+#include "platform/win32/x11/presenter.h"
+#include "win32/uiinput.h"
+
+extern char** environ;
+
+namespace {
+
+const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const char* const kClass = "VrX11TestWindow";
+
+struct Got {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Got> got;
+COLORREF fill = RGB(200, 30, 40);
+
+// Paints a known picture: the fill colour with a blue block and a green bar in it.
+LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  got.push_back({message, wParam, lParam});
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    RECT block{10, 10, 60, 40};
+    brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &block, brush);
+    DeleteObject(brush);
+    RECT bar{0, client.bottom - 5, client.right, client.bottom};
+    brush = CreateSolidBrush(RGB(0, 160, 0));
+    FillRect(dc, &bar, brush);
+    DeleteObject(brush);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<Got> Only(UINT message) {
+  std::vector<Got> out;
+  for (const Got& g : got) {
+    if (g.message == message) out.push_back(g);
+  }
+  return out;
+}
+
+// Searches the PATH for a program.
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+bool DisplayNumberFree(int number) {
+  std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
+}
+
+class X11Presenter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) return;
+    for (int number = 57; number < 160 && server == 0; ++number) {
+      if (!DisplayNumberFree(number)) continue;
+      std::string name = ":" + std::to_string(number);
+      std::vector<std::string> args = {xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0) return;
+      // The server is up when a client gets in; it ends at once when the number is taken.
+      for (int tries = 0; tries < 200 && display == nullptr; ++tries) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = 0;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display = XOpenDisplay(name.c_str());
+      }
+      if (display != nullptr) {
+        server = pid;
+        displayName = name;
+      } else if (pid != 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    if (display == nullptr) return;
+    setenv("DISPLAY", displayName.c_str(), 1);
+    setenv("VANDREL_DISPLAY", "x11", 1);
+    unsetenv("VANDREL_HEADLESS");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = kInstance;
+    wc.lpszClassName = kClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+  }
+
+  static void TearDownTestSuite() {
+    vrplat::presenter::Stop();
+    if (display != nullptr) XCloseDisplay(display);
+    display = nullptr;
+    if (server != 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      server = 0;
+    }
+    unsetenv("VANDREL_DISPLAY");
+    setenv("VANDREL_HEADLESS", "1", 1);
+  }
+
+  void SetUp() override {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(display, nullptr) << "Xvfb did not start";
+    got.clear();
+    fill = RGB(200, 30, 40);
+  }
+
+  void TearDown() override {
+    for (HWND window : made) {
+      if (IsWindow(window)) DestroyWindow(window);
+    }
+    made.clear();
+    Pump();
+  }
+
+  HWND Make(DWORD style, int x, int y, int width, int height, const char* title = "Presented") {
+    HWND window = CreateWindowExA(0, kClass, title, style, x, y, width, height, nullptr, nullptr, kInstance, nullptr);
+    made.push_back(window);
+    return window;
+  }
+
+  // Runs the message loop once: our messages, then the presenter, then what it posted.
+  static void Pump() {
+    if (display != nullptr) XSync(display, False);
+    MSG msg;
+    for (int round = 0; round < 2; ++round) {
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      vrplat::presenter::Present();
+    }
+    if (display != nullptr) XSync(display, False);
+  }
+
+  // Pumps until `done` holds, for at most ten seconds.
+  template <typename Done>
+  static bool PumpUntil(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      Pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The X window that shows one of ours (its handle is on it), or 0.
+  static ::Window XWindowOf(HWND window) {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr && items == 1) {
+        unsigned long value;
+        std::memcpy(&value, data, sizeof value);
+        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  static RECT XGeometry(::Window xid) {
+    ::Window root;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border, depth;
+    XGetGeometry(display, xid, &root, &x, &y, &width, &height, &border, &depth);
+    return RECT{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)};
+  }
+
+  // The pixels where the X window and our surface differ.
+  static int DifferingPixels(HWND window, ::Window xid) {
+    RECT r;
+    GetWindowRect(window, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    XImage* image = XGetImage(display, xid, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    int differ = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        unsigned long pixel = XGetPixel(image, x, y);
+        COLORREF shown = RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        if (shown != vrplat::ui::ReadPixel(window, x, y, true)) ++differ;
+      }
+    }
+    XDestroyImage(image);
+    return differ;
+  }
+
+  static void SendKey(::Window xid, KeySym symbol, bool down, unsigned int state = 0) {
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = xid;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    event.xkey.same_screen = True;
+    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+  }
+
+  static void SendButton(::Window xid, unsigned int button, bool down, int x, int y) {
+    XEvent event{};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = button;
+    event.xbutton.same_screen = True;
+    XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+  }
+
+  static Display* display;
+  static pid_t server;
+  static std::string displayName;
+  std::vector<HWND> made;
+};
+
+Display* X11Presenter::display = nullptr;
+pid_t X11Presenter::server = 0;
+std::string X11Presenter::displayName;
+
+TEST(X11PresenterAsked, OnlyWhenTheEnvironmentAsks) {
+  // Runs before the suite above sets the environment: the display stays headless.
+  unsetenv("VANDREL_DISPLAY");
+  EXPECT_FALSE(vrplat::presenter::Start());
+  setenv("VANDREL_DISPLAY", "x11", 1);
+  setenv("VANDREL_HEADLESS", "1", 1);
+  EXPECT_FALSE(vrplat::presenter::Start());  // the test setting wins
+  EXPECT_FALSE(vrplat::presenter::Active());
+  vrplat::presenter::Present();  // harmless without a presenter
+  unsetenv("VANDREL_DISPLAY");
+}
+
+TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 40, 180, 120, "Presented \xFC");
+  ASSERT_NE(window, nullptr);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  EXPECT_TRUE(vrplat::presenter::Active());
+  RECT r = XGeometry(xid);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right - r.left, 180);
+  EXPECT_EQ(r.bottom - r.top, 120);
+  // The title in UTF-8.
+  Atom name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, xid, name, 0, 64, False, utf8, &type, &format, &items, &after, &data), Success);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), items), "Presented \xC3\xBC");
+  XFree(data);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, xid, &attributes));
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_FALSE(attributes.override_redirect);
+  // The picture, frame included, pixel for pixel; then a changed picture.
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; }));
+  EXPECT_EQ(vrplat::ui::ReadPixel(window, 20, 20), RGB(0, 0, 255));
+  fill = RGB(250, 220, 0);
+  InvalidateRect(window, nullptr, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; }));
+  EXPECT_EQ(vrplat::ui::ReadPixel(window, 100, 60), RGB(250, 220, 0));
+  // A new title follows.
+  SetWindowTextA(window, "Renamed");
+  char* stored = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    if (stored != nullptr) XFree(stored);
+    stored = nullptr;
+    return XFetchName(display, xid, &stored) && stored != nullptr && std::string(stored) == "Renamed";
+  }));
+  if (stored != nullptr) XFree(stored);
+}
+
+TEST_F(X11Presenter, KeysAndButtonsArriveThroughTheInputPath) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 200, 150);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  SetFocus(window);
+  got.clear();
+  SendKey(xid, XK_a, true);
+  SendKey(xid, XK_a, false);
+  ASSERT_TRUE(PumpUntil([] { return !Only(WM_KEYUP).empty(); }));
+  ASSERT_EQ(Only(WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(Only(WM_KEYDOWN)[0].wParam, static_cast<WPARAM>('A'));
+  ASSERT_EQ(Only(WM_CHAR).size(), 1u);
+  EXPECT_EQ(Only(WM_CHAR)[0].wParam, static_cast<WPARAM>('a'));
+  // Shift held: the shifted character; a function key and an arrow have no character.
+  got.clear();
+  SendKey(xid, XK_Shift_L, true);
+  SendKey(xid, XK_1, true, ShiftMask);
+  SendKey(xid, XK_1, false, ShiftMask);
+  SendKey(xid, XK_Shift_L, false, ShiftMask);
+  SendKey(xid, XK_F5, true);
+  SendKey(xid, XK_F5, false);
+  SendKey(xid, XK_Left, true);
+  SendKey(xid, XK_Left, false);
+  ASSERT_TRUE(PumpUntil([] { return Only(WM_KEYUP).size() == 4; }));
+  std::vector<WPARAM> downs;
+  for (const Got& g : Only(WM_KEYDOWN)) downs.push_back(g.wParam);
+  EXPECT_EQ(downs, (std::vector<WPARAM>{VK_SHIFT, '1', VK_F5, VK_LEFT}));
+  ASSERT_EQ(Only(WM_CHAR).size(), 1u);
+  EXPECT_EQ(Only(WM_CHAR)[0].wParam, static_cast<WPARAM>('!'));
+  // A click at a point of the X window comes at the same point of ours, in client coordinates.
+  RECT outer;
+  GetWindowRect(window, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const int x = 70, y = 60;
+  got.clear();
+  SendButton(xid, Button1, true, x, y);
+  SendButton(xid, Button1, false, x, y);
+  SendButton(xid, Button3, true, x + 5, y + 5);
+  SendButton(xid, Button3, false, x + 5, y + 5);
+  SendButton(xid, Button4, true, x, y);
+  SendButton(xid, Button4, false, x, y);
+  ASSERT_TRUE(PumpUntil([] { return !Only(WM_MOUSEWHEEL).empty() && !Only(WM_RBUTTONUP).empty(); }));
+  ASSERT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+  LPARAM expected = MAKELPARAM(outer.left + x - origin.x, outer.top + y - origin.y);
+  EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].lParam, expected);
+  EXPECT_EQ(Only(WM_LBUTTONUP).size(), 1u);
+  ASSERT_EQ(Only(WM_RBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Only(WM_RBUTTONDOWN)[0].lParam, MAKELPARAM(outer.left + x + 5 - origin.x, outer.top + y + 5 - origin.y));
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(Only(WM_MOUSEWHEEL)[0].wParam)), 120);
+  EXPECT_EQ(Only(WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(outer.left + x, outer.top + y));
+}
+
+TEST_F(X11Presenter, MovesAndSizesFollowBothWays) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 160, 110);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  SetWindowPos(window, nullptr, 300, 200, 220, 160, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT r = XGeometry(xid);
+    return r.left == 300 && r.top == 200 && r.right == 520 && r.bottom == 360;
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; }));
+  // The display moves the X window (as a window manager would): ours follows, once.
+  got.clear();
+  XMoveResizeWindow(display, xid, 120, 90, 250, 170);
+  RECT r{};
+  EXPECT_TRUE(PumpUntil([&] {
+    GetWindowRect(window, &r);
+    return r.left == 120 && r.top == 90 && r.right == 370 && r.bottom == 260;
+  })) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_EQ(Only(WM_WINDOWPOSCHANGED).size(), 1u);
+  RECT shown = XGeometry(xid);
+  EXPECT_EQ(shown.left, 120);
+  EXPECT_EQ(shown.right, 370);
+}
+
+TEST_F(X11Presenter, HidingClosingAndDestroyingReachTheDisplay) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 150, 100);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  auto mapState = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, xid, &attributes);
+    return attributes.map_state;
+  };
+  ShowWindow(window, SW_HIDE);
+  EXPECT_TRUE(PumpUntil([&] { return mapState() == IsUnmapped; }));
+  ShowWindow(window, SW_SHOWNORMAL);
+  EXPECT_TRUE(PumpUntil([&] { return mapState() == IsViewable; }));
+  // The display's close button asks with WM_DELETE_WINDOW: SC_CLOSE, which ends the window.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, xid, False, NoEventMask, &event);
+  got.clear();
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  ASSERT_FALSE(Only(WM_SYSCOMMAND).empty());
+  EXPECT_EQ(Only(WM_SYSCOMMAND)[0].wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+  EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) == 0; }));
+  // DestroyWindow ends the X window as well.
+  HWND other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 100, 80);
+  ASSERT_TRUE(PumpUntil([&] { return XWindowOf(other) != 0; }));
+  DestroyWindow(other);
+  EXPECT_TRUE(PumpUntil([&] { return XWindowOf(other) == 0; }));
+}
+
+TEST_F(X11Presenter, PopupsWithoutCaptionArePlacedByUsAlone) {
+  const struct {
+    DWORD style;
+    bool overrideRedirect;
+  } cases[] = {
+      {WS_POPUP | WS_BORDER | WS_VISIBLE, true},
+      {WS_POPUP | WS_VISIBLE, true},
+      {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, false},
+      {WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, false},
+  };
+  for (const auto& c : cases) {
+    HWND window = Make(c.style, 200, 150, 90, 70);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; })) << std::hex << c.style;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, xid, &attributes));
+    EXPECT_EQ(attributes.override_redirect != 0, c.overrideRedirect) << std::hex << c.style;
+    EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; })) << std::hex << c.style;
+    DestroyWindow(window);
+  }
+}
+
+TEST_F(X11Presenter, StopRemovesTheXWindowsAndStartShowsThemAgain) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 120, 90);
+  ASSERT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
+  vrplat::presenter::Stop();
+  EXPECT_FALSE(vrplat::presenter::Active());
+  XSync(display, False);
+  EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) == 0; }));
+  EXPECT_TRUE(IsWindow(window));
+  ASSERT_TRUE(vrplat::presenter::Start());
+  EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
+}
+
+}  // namespace

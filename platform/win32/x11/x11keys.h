@@ -1,0 +1,14 @@
+// X key symbols to the keys and characters of the US layout that our input path knows.
+#pragma once
+#include "win32/types.h"
+
+namespace vrx11 {
+
+// The virtual key of an X key: `plain` and `shifted` are its symbols without and with
+// Shift; keypad keys give digits when Num Lock is on. 0 for keys without one.
+UINT VirtualKeyOf(unsigned long plain, unsigned long shifted, bool numLock);
+
+// The Windows-1252 character of an X key symbol, or -1 when the code page has none.
+int AnsiCharOf(unsigned long symbol);
+
+}  // namespace vrx11

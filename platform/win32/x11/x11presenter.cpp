@@ -1,0 +1,511 @@
+// The X11 presenter: one X window for each top-level window of ours, at the same place and
+// size, showing the window's surface (frame included); the X windows' input goes back in
+// through the input path as a person's mouse and keyboard would.
+//
+// All X traffic happens under one lock. Events are read under it and turned into actions for
+// the thread that owns the window; the actions run after the lock is released, because they
+// call window procedures (which may in turn look at their message queue).
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "platform/win32/x11/presenter.h"
+#include "platform/win32/x11/x11keys.h"
+#include "win32/sysinfo.h"
+#include "win32/textconv.h"
+#include "win32/uiinput.h"
+#include "win32/user.h"
+
+namespace {
+
+using vrplat::presenter::TopLevel;
+
+constexpr int kWheelDelta = 120;  // one notch of the wheel in WM_MOUSEWHEEL
+
+struct Presented {
+  HWND handle = nullptr;
+  ::Window xid = 0;
+  DWORD thread = 0;
+  RECT rect{};  // where the X window is (as we last asked for or were told)
+  bool mapped = false;
+  bool overrideRedirect = false;
+  std::string title;
+  bool titleSet = false;
+  std::vector<uint32_t> shown;  // what the X window shows
+  int width = 0;
+  int height = 0;
+  std::vector<RECT> requested;  // geometries we asked for whose ConfigureNotify is still due
+};
+
+// What an event asks of a window's thread.
+struct Action {
+  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate } kind;
+  HWND window = nullptr;
+  DWORD thread = 0;
+  int x = 0, y = 0;  // screen point
+  int button = 0;
+  bool down = false;
+  UINT vk = 0;
+  std::string text;
+  RECT rect{};
+};
+
+struct Connection {
+  std::mutex mutex;
+  Display* display = nullptr;
+  bool broken = false;  // the connection failed: nothing more is sent
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  bool directPixels = false;  // the visual takes 0x00RRGGBB as it is
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, windowHandle = 0;
+  std::vector<Presented> windows;
+  std::vector<::Window> stacking;  // the mapped X windows, top first, as last restacked
+  std::vector<Action> pending;     // actions for threads that have not synchronised yet
+};
+
+Connection& X() {
+  static Connection* connection = new Connection;  // lives as long as the process
+  return *connection;
+}
+
+// A failing request (a window that the server has destroyed already, a restack across a
+// window manager's frames) is not worth ending the program for.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+int NoteBrokenConnection(Display*) {
+  X().broken = true;
+  return 0;
+}
+
+void NoteBrokenExit(Display*, void*) { X().broken = true; }
+
+bool MasksAreRgb(const Visual* visual) {
+  return visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+}
+
+int Width(const RECT& r) { return std::max<int>(1, r.right - r.left); }
+int Height(const RECT& r) { return std::max<int>(1, r.bottom - r.top); }
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Popups without a caption (menus, drop-down lists, tooltips) are placed by us alone.
+bool IsOverrideRedirect(const TopLevel& top) {
+  return (top.style & WS_POPUP) != 0 && (top.style & WS_CAPTION) != WS_CAPTION;
+}
+
+Presented* FindByHandle(Connection& c, HWND handle) {
+  for (Presented& p : c.windows) {
+    if (p.handle == handle) return &p;
+  }
+  return nullptr;
+}
+
+Presented* FindByXid(Connection& c, ::Window xid) {
+  for (Presented& p : c.windows) {
+    if (p.xid == xid) return &p;
+  }
+  return nullptr;
+}
+
+// Sends rows first..last of what the window shows.
+void PutRows(Connection& c, Presented& p, int first, int last) {
+  if (p.width <= 0 || p.height <= 0 || first > last) return;
+  first = std::max(first, 0);
+  last = std::min(last, p.height - 1);
+  if (first > last) return;
+  int rows = last - first + 1;
+  uint32_t* start = p.shown.data() + static_cast<size_t>(first) * p.width;
+  std::vector<uint32_t> converted;
+  XImage* image = nullptr;
+  if (c.directPixels) {
+    image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
+                         reinterpret_cast<char*>(start), static_cast<unsigned>(p.width), static_cast<unsigned>(rows),
+                         32, p.width * 4);
+    if (image != nullptr && image->bits_per_pixel != 32) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      image = nullptr;
+      c.directPixels = false;
+    }
+    if (image != nullptr) image->byte_order = LSBFirst;  // our pixels are in host (little-endian) order
+  }
+  if (image == nullptr) {
+    // Any other visual: let Xlib place each pixel by the visual's masks.
+    image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(p.width), static_cast<unsigned>(rows), 32, 0);
+    if (image == nullptr) return;
+    converted.resize(static_cast<size_t>(image->bytes_per_line) * rows / 4 + 1);
+    image->data = reinterpret_cast<char*>(converted.data());
+    auto scale = [](unsigned long mask, uint32_t value) -> unsigned long {
+      if (mask == 0) return 0;
+      int shift = 0;
+      while (!((mask >> shift) & 1)) ++shift;
+      unsigned long bits = mask >> shift;
+      return ((static_cast<unsigned long>(value) * bits + 127) / 255) << shift;
+    };
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        uint32_t v = start[static_cast<size_t>(y) * p.width + x];
+        unsigned long pixel = scale(c.visual->red_mask, (v >> 16) & 0xFF) | scale(c.visual->green_mask, (v >> 8) & 0xFF) |
+                              scale(c.visual->blue_mask, v & 0xFF);
+        XPutPixel(image, x, y, pixel);
+      }
+    }
+  }
+  GC gc = DefaultGC(c.display, c.screen);
+  XPutImage(c.display, p.xid, gc, image, 0, 0, 0, first, static_cast<unsigned>(p.width), static_cast<unsigned>(rows));
+  image->data = nullptr;  // the pixels are ours
+  XDestroyImage(image);
+}
+
+void SetTitle(Connection& c, Presented& p, const std::string& utf8) {
+  XChangeProperty(c.display, p.xid, c.netWmName, c.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  // The old property in Latin-1 for window managers that know no better.
+  std::string latin;
+  for (char16_t ch : vrplat::Utf8ToUtf16(utf8.c_str())) latin.push_back(ch < 0x100 ? static_cast<char>(ch) : '?');
+  XStoreName(c.display, p.xid, latin.c_str());
+  p.title = utf8;
+  p.titleSet = true;
+}
+
+void Create(Connection& c, Presented& p, const TopLevel& top) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = WhitePixel(c.display, c.screen);
+  attributes.override_redirect = p.overrideRedirect ? True : False;
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+  p.xid = XCreateWindow(c.display, c.root, top.rect.left, top.rect.top, static_cast<unsigned>(Width(top.rect)),
+                        static_cast<unsigned>(Height(top.rect)), 0, c.depth, InputOutput, c.visual,
+                        CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+  p.rect = top.rect;
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    hints->flags = USPosition | USSize;
+    hints->x = top.rect.left;
+    hints->y = top.rect.top;
+    hints->width = Width(top.rect);
+    hints->height = Height(top.rect);
+    XSetWMNormalHints(c.display, p.xid, hints);
+    XFree(hints);
+  }
+  XSetWMProtocols(c.display, p.xid, &c.wmDeleteWindow, 1);
+  XClassHint classHint{};
+  char name[] = "vandrel";
+  char className[] = "Vandrel";
+  classHint.res_name = name;
+  classHint.res_class = className;
+  XSetClassHint(c.display, p.xid, &classHint);
+  // Our handle on the X window, for whoever looks for the X window of one of ours.
+  unsigned long handle = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(top.handle));
+  XChangeProperty(c.display, p.xid, c.windowHandle, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&handle), 1);
+  if (top.owner != nullptr) {
+    if (Presented* owner = FindByHandle(c, top.owner)) XSetTransientForHint(c.display, p.xid, owner->xid);
+  }
+}
+
+// Brings the X windows of the calling thread in line with its top-level windows.
+void Reconcile(Connection& c, DWORD thread) {
+  std::vector<TopLevel> tops = vrplat::presenter::TopLevelWindows();
+  // Windows that are gone take their X windows with them.
+  for (auto it = c.windows.begin(); it != c.windows.end();) {
+    bool alive = it->thread != thread ||
+                 std::any_of(tops.begin(), tops.end(), [&](const TopLevel& t) { return t.handle == it->handle; });
+    if (alive) {
+      ++it;
+      continue;
+    }
+    XDestroyWindow(c.display, it->xid);
+    it = c.windows.erase(it);
+  }
+  // Owners before the windows they own (so that the transient hint finds them): bottom up.
+  for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
+    Presented* p = FindByHandle(c, top->handle);
+    if (p == nullptr) {
+      if (!top->shown) continue;  // made when first shown
+      Presented fresh;
+      fresh.handle = top->handle;
+      fresh.thread = thread;
+      fresh.overrideRedirect = IsOverrideRedirect(*top);
+      c.windows.push_back(std::move(fresh));
+      p = &c.windows.back();
+      Create(c, *p, *top);
+    }
+    if (!SameRect(p->rect, top->rect)) {
+      XMoveResizeWindow(c.display, p->xid, top->rect.left, top->rect.top, static_cast<unsigned>(Width(top->rect)),
+                        static_cast<unsigned>(Height(top->rect)));
+      p->requested.push_back(top->rect);
+      if (p->requested.size() > 16) p->requested.erase(p->requested.begin());
+      p->rect = top->rect;
+    }
+    if (!p->overrideRedirect) {
+      std::string title = vrplat::presenter::TitleOf(top->handle);
+      if (!p->titleSet || title != p->title) SetTitle(c, *p, title);
+    }
+    int first = 0, last = -1;
+    if (top->shown &&
+        vrplat::presenter::UpdateSurfaceCopy(top->handle, p->shown, p->width, p->height, first, last)) {
+      PutRows(c, *p, first, last);
+    }
+    if (top->shown != p->mapped) {
+      if (top->shown) {
+        XMapRaised(c.display, p->xid);
+        PutRows(c, *p, 0, p->height - 1);
+      } else {
+        XUnmapWindow(c.display, p->xid);
+      }
+      p->mapped = top->shown;
+    }
+  }
+  // The X stacking follows ours.
+  std::vector<::Window> order;
+  for (const TopLevel& top : tops) {
+    Presented* p = FindByHandle(c, top.handle);
+    if (p != nullptr && p->mapped) order.push_back(p->xid);
+  }
+  if (order != c.stacking) {
+    if (order.size() > 1) XRestackWindows(c.display, order.data(), static_cast<int>(order.size()));
+    c.stacking = order;
+  }
+}
+
+Action ActionFor(const Presented& p, Action::Kind kind) {
+  Action a{};
+  a.kind = kind;
+  a.window = p.handle;
+  a.thread = p.thread;
+  return a;
+}
+
+// The window's screen point of an event point.
+void At(Action& a, const Presented& p, int x, int y) {
+  a.x = p.rect.left + x;
+  a.y = p.rect.top + y;
+}
+
+void QueueKey(Connection& c, Presented& p, XKeyEvent& event, std::vector<Action>& out) {
+  bool down = event.type == KeyPress;
+  KeySym plain = XLookupKeysym(&event, 0);
+  KeySym shifted = XLookupKeysym(&event, 1);
+  UINT vk = vrx11::VirtualKeyOf(plain, shifted, (event.state & Mod2Mask) != 0);
+  if (vk != 0) {
+    Action a = ActionFor(p, Action::Key);
+    a.vk = vk;
+    a.down = down;
+    out.push_back(a);
+    return;
+  }
+  if (!down) return;
+  // A key without a virtual key of the US layout: its character alone.
+  KeySym symbol = 0;
+  char buffer[16];
+  XLookupString(&event, buffer, sizeof buffer, &symbol, nullptr);
+  int ansi = vrx11::AnsiCharOf(symbol);
+  if (ansi <= 0) return;
+  Action a = ActionFor(p, Action::Chars);
+  a.text = std::string(1, static_cast<char>(ansi));
+  out.push_back(a);
+}
+
+// Reads every event there is and turns it into actions.
+void ReadEvents(Connection& c, std::vector<Action>& out) {
+  while (!c.broken && XPending(c.display) > 0) {
+    XEvent event;
+    XNextEvent(c.display, &event);
+    if (c.broken) break;
+    Presented* p = FindByXid(c, event.xany.window);
+    if (p == nullptr) continue;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) PutRows(c, *p, 0, p->height - 1);
+        break;
+      case MotionNotify: {
+        Action a = ActionFor(*p, Action::Move);
+        At(a, *p, event.xmotion.x, event.xmotion.y);
+        // Only the newest of a run of moves matters.
+        if (!out.empty() && out.back().kind == Action::Move && out.back().window == a.window) out.back() = a;
+        else out.push_back(a);
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        bool down = event.type == ButtonPress;
+        unsigned int b = event.xbutton.button;
+        if (b == Button4 || b == Button5) {
+          if (!down) break;
+          Action a = ActionFor(*p, Action::Wheel);
+          At(a, *p, event.xbutton.x, event.xbutton.y);
+          a.button = b == Button4 ? kWheelDelta : -kWheelDelta;
+          out.push_back(a);
+          break;
+        }
+        if (b < Button1 || b > Button3) break;
+        Action a = ActionFor(*p, Action::Button);
+        At(a, *p, event.xbutton.x, event.xbutton.y);
+        a.button = b == Button1 ? vrplat::ui::kLeftButton : b == Button2 ? vrplat::ui::kMiddleButton
+                                                                         : vrplat::ui::kRightButton;
+        a.down = down;
+        out.push_back(a);
+        break;
+      }
+      case KeyPress:
+      case KeyRelease:
+        QueueKey(c, *p, event.xkey, out);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == c.wmProtocols && event.xclient.format == 32 &&
+            static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
+          out.push_back(ActionFor(*p, Action::Close));
+        }
+        break;
+      case ConfigureNotify: {
+        int x = event.xconfigure.x, y = event.xconfigure.y;
+        if (!event.xconfigure.send_event) {
+          // A real event is relative to the parent (a window manager's frame, perhaps).
+          ::Window child;
+          if (!XTranslateCoordinates(c.display, p->xid, c.root, 0, 0, &x, &y, &child)) break;
+        }
+        RECT now{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
+        // The echo of a change we asked for is no news.
+        auto echo = std::find_if(p->requested.begin(), p->requested.end(),
+                                 [&](const RECT& r) { return SameRect(r, now); });
+        if (echo != p->requested.end()) {
+          p->requested.erase(p->requested.begin(), echo + 1);
+          break;
+        }
+        if (SameRect(now, p->rect)) break;
+        p->rect = now;
+        Action a = ActionFor(*p, Action::Configure);
+        a.rect = now;
+        out.push_back(a);
+        break;
+      }
+      case FocusIn:
+        if (!p->overrideRedirect && event.xfocus.mode == NotifyNormal) out.push_back(ActionFor(*p, Action::Activate));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Perform(const Action& a) {
+  switch (a.kind) {
+    case Action::Move:
+      vrplat::ui::MouseMove(a.x, a.y);
+      break;
+    case Action::Button:
+      vrplat::ui::MouseButton(a.x, a.y, a.button, a.down);
+      break;
+    case Action::Wheel:
+      vrplat::presenter::Wheel(a.x, a.y, a.button);
+      break;
+    case Action::Key:
+      vrplat::ui::Key(a.vk, a.down);
+      break;
+    case Action::Chars:
+      vrplat::ui::Type(a.text.c_str());
+      break;
+    case Action::Close:
+      if (IsWindow(a.window)) vrplat::presenter::CloseRequest(a.window);
+      break;
+    case Action::Configure:
+      if (IsWindow(a.window)) {
+        SetWindowPos(a.window, nullptr, a.rect.left, a.rect.top, a.rect.right - a.rect.left, a.rect.bottom - a.rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
+    case Action::Activate:
+      if (IsWindow(a.window) && IsWindowEnabled(a.window) && GetActiveWindow() != a.window) SetActiveWindow(a.window);
+      break;
+  }
+}
+
+bool Open(const char* name) {
+  Connection& c = X();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.display != nullptr && !c.broken) return true;
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) {
+    const char* shown = name != nullptr ? name : XDisplayName(nullptr);
+    std::fprintf(stderr, "vandrel: cannot open the X display \"%s\"\n", shown != nullptr ? shown : "");
+    return false;
+  }
+  XSetErrorHandler(IgnoreError);
+  XSetIOErrorHandler(NoteBrokenConnection);
+  XSetIOErrorExitHandler(display, NoteBrokenExit, nullptr);
+  c.display = display;
+  c.broken = false;
+  c.screen = DefaultScreen(display);
+  c.root = RootWindow(display, c.screen);
+  c.visual = DefaultVisual(display, c.screen);
+  c.depth = DefaultDepth(display, c.screen);
+  c.directPixels = c.visual->c_class == TrueColor && c.depth >= 24 && MasksAreRgb(c.visual);
+  c.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  c.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  c.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+  c.utf8String = XInternAtom(display, "UTF8_STRING", False);
+  c.windowHandle = XInternAtom(display, "_VANDREL_HWND", False);
+  // Held keys repeat as presses without releases between them, as our key messages do.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
+  c.windows.clear();
+  c.stacking.clear();
+  c.pending.clear();
+  return true;
+}
+
+void Sync() {
+  Connection& c = X();
+  DWORD thread = GetCurrentThreadId();
+  std::vector<Action> actions;
+  {
+    std::lock_guard<std::mutex> guard(c.mutex);
+    if (c.display == nullptr || c.broken) return;
+    ReadEvents(c, c.pending);
+    if (!c.broken) Reconcile(c, thread);
+    if (!c.broken) XFlush(c.display);
+    for (auto it = c.pending.begin(); it != c.pending.end();) {
+      if (it->thread != thread) {
+        ++it;
+        continue;
+      }
+      actions.push_back(std::move(*it));
+      it = c.pending.erase(it);
+    }
+  }
+  for (const Action& a : actions) Perform(a);
+}
+
+void Close() {
+  Connection& c = X();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.display == nullptr) return;
+  if (!c.broken) {
+    for (const Presented& p : c.windows) XDestroyWindow(c.display, p.xid);
+    XCloseDisplay(c.display);
+  }
+  // A broken connection is left as it is: Xlib has given it up already.
+  c.display = nullptr;
+  c.broken = false;
+  c.windows.clear();
+  c.stacking.clear();
+  c.pending.clear();
+}
+
+constexpr VrPresenterOps kOps{kVrPresenterVersion, Open, Sync, Close};
+
+}  // namespace
+
+extern "C" const VrPresenterOps* VrX11Presenter() { return &kOps; }
