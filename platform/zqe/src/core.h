@@ -97,6 +97,10 @@ struct Cursor {
   std::shared_ptr<Table> table;
   std::string name;             // as opened
   WORD openMode = 0, shareMode = 0, translateMode = 0;
+  // What the session's passwords allow on the table (everything when it is not protected).
+  DWORD rights = 0x1F;
+  WORD famRights = 0x0F;
+  std::vector<BYTE> fieldRights;   // by field: 0 read and write, 1 read only, 2 none; empty: all
   int index = -1;               // into table->indexes, -1 the order of the row ids
   Pos pos = Pos::Bof;
   sqlite3_int64 rowid = 0;
@@ -240,7 +244,17 @@ void JoinTransaction(Database& db, const std::shared_ptr<Table>& t);
 
 }  // namespace zqe
 
-#define LOCKED_STATE std::lock_guard<std::recursive_mutex> guard_(::zqe::S().lock)
+namespace zqe {
+// Holds the engine's mutex and counts how deep this thread holds it, so that a wait for
+// another user's lock can let go of it entirely (lock.cpp).
+struct StateGuard {
+  StateGuard();
+  ~StateGuard();
+  StateGuard(const StateGuard&) = delete;
+  StateGuard& operator=(const StateGuard&) = delete;
+};
+}  // namespace zqe
+#define LOCKED_STATE ::zqe::StateGuard guard_
 #define NEED_STARTED \
   if (!::zqe::S().started) return ::zqe::Report(ZQE_NOTINITIALIZED, "")
 #define CURSOR_OR_FAIL(h)                                          \

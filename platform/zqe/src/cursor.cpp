@@ -184,7 +184,7 @@ void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
   if (fromStream) c.atInStream = true;
   else TakeValues(c, s, c.at);
   if (rec) {
-    NoteImage(c, s);  // what the caller now holds of the record
+    NoteImage(c, s, rec);  // what the caller now holds of the record
     RowToBuffer(*c.table, s, rec);
   }
 }
@@ -438,7 +438,7 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   ZqeResult r = ZQE_OK;
   if (rc == SQLITE_ROW) {
     if (rec) {
-      NoteImage(c, q);  // what the caller now holds of the record
+      NoteImage(c, q, rec);  // what the caller now holds of the record
       RowToBuffer(t, q, rec);
     }
   } else if (rc == SQLITE_DONE) {
@@ -497,7 +497,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   ZqeResult r = ShareTable(path, openMode == 1, c->table);
   if (r) return Report(r, ctx);
   DWORD rights = 0x1F;
-  if ((r = OpenRights(*c->table, &rights)) != ZQE_OK) return Report(r, ctx);  // a password is needed
+  if ((r = CursorRights(*c, &rights)) != ZQE_OK) return Report(r, ctx);  // a password is needed
   if (openMode != 1 && !(rights & 0x2)) return Report(ZQE_READONLYFIELD, ctx);  // the password reads only
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
@@ -546,12 +546,15 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->openMode = readOnly ? 1 : c->openMode;
   n->shareMode = c->shareMode;
   n->translateMode = c->translateMode;
+  n->rights = c->rights;
+  n->famRights = c->famRights;
+  n->fieldRights = c->fieldRights;
   n->index = c->index;
   n->pos = c->pos;
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
   n->session = c->session;
-  if (ZqeResult lr = LockOnOpen(*n)) return Report(lr, c->name);
+  if (ZqeResult lr = LockOnOpen(*n)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   n->filters = c->filters;  // the clone shares the filters and their handles
   for (auto* v : c->at) n->at.push_back(sqlite3_value_dup(v));
   if (c->range.active) {
@@ -623,7 +626,7 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
   p.indexed = c->index >= 0 ? 1 : 0;
   p.seqNums = 1;
   p.translateMode = c->translateMode;
-  p.rights = c->openMode == 1 ? 0x01 : 0x1F;
+  RightsProps(*c, p);
   p.tableLevel = 7;
   std::strncpy(p.langDriver, t.langDriver.c_str(), sizeof p.langDriver - 1);
   p.blockSize = 4;
@@ -639,6 +642,7 @@ ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
   CURSOR_OR_FAIL(cur);
   if (!descs) return Report(ZQE_INVALIDPARAM, "");
   for (size_t i = 0; i < t.fields.size(); i++) std::memcpy(&descs[i], &t.fields[i].desc, sizeof(ZqeFieldDesc));
+  MarkFieldDescs(*c, descs);
   return Report(ZQE_OK, "");
 }
 
@@ -728,7 +732,7 @@ ZQEAPI ZqeGetRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
   if (lock != ZQE_RLOCK_NONE && c->pos == Pos::On) {
     // The lock first, then the read, so the record read is the one locked.
     ZqeResult lr = LockRecord(*c, c->rowid);
-    if (lr) return Report(lr, c->name);
+    if (lr) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
     for (Cursor* o : c->table->cursors) Park(*o);  // no walk keeps an older snapshot of the file
     ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
     if (r) UnlockRecord(*c, c->rowid);
@@ -1108,6 +1112,7 @@ ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* b
   if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, c->name);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  if (FieldRightsOf(*c, field) == kFieldNone) return Report(ZQE_NOFIELDRIGHTS, d.name);
   bool isBlank = rec[d.nullOffset] != 0;
   if (blank) *blank = isBlank ? 1 : 0;
   if (dest) {
@@ -1171,7 +1176,8 @@ ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank) {
     case ZQE_FLD_VARBYTES: { WORD v; std::memcpy(&v, p, 2); ok = v <= d.length - 2; break; }
     default: break;
   }
-  return Report(ok ? ZQE_OK : ZQE_INVALIDPARAM, d.name);
+  if (!ok) return Report(ZQE_INVALIDPARAM, d.name);
+  return Report(CheckFieldValue(t, field, p), d.name);  // the field's validity check
 }
 
 namespace {
@@ -1257,7 +1263,7 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
-  if (ZqeResult lr = CheckWrite(*c, 0)) return Report(lr, c->name);
+  if (ZqeResult lr = CheckWrite(*c, 0)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
   // A single statement is atomic by itself; more statements share a savepoint.
   bool savepoint = NeedsSavepoint(*c, rec, true);
@@ -1304,7 +1310,7 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
   sqlite3_int64 rowid = c->rowid;
-  if (ZqeResult lr = CheckWrite(*c, rowid)) return Report(lr, c->name);
+  if (ZqeResult lr = CheckWrite(*c, rowid)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
   if (r) return Report(r, c->name);
@@ -1353,7 +1359,7 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   CURSOR_OR_FAIL(cur);
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
-  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return Report(lr, c->name);
+  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   sqlite3_int64 deleted = c->rowid;
   Materialize(*c);  // the place between the neighbours stays known
   BeforeWrite(t, c);

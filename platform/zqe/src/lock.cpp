@@ -135,19 +135,43 @@ bool SyncTableBytes(FileLocks& f) {
   return true;
 }
 
+thread_local int stateDepth = 0;  // how deep this thread holds the engine's mutex
+
+// Waits without the engine's mutex, so other threads' sessions go on meanwhile.
+void WaitUnlocked(std::chrono::milliseconds d) {
+  int depth = stateDepth;
+  for (int i = 0; i < depth; i++) S().lock.unlock();
+  stateDepth = 0;
+  std::this_thread::sleep_for(d);
+  for (int i = 0; i < depth; i++) S().lock.lock();
+  stateDepth = depth;
+}
+
 WORD RetrySeconds(DWORD session) {
   auto it = S().sessions.find(session);
   return it == S().sessions.end() ? 0 : it->second->retry;
 }
 
+bool SessionAlive(DWORD session) { return S().started && S().sessions.count(session) != 0; }
+
+bool CursorAlive(DWORD session, const Cursor* c) {
+  if (!SessionAlive(session)) return false;
+  if (!c->handle) return true;  // being opened: the opener owns it
+  auto it = S().cursors.find(c->handle);
+  return it != S().cursors.end() && it->second.get() == c;
+}
+
 // Runs an attempt until it stops answering ZQE_LOCKED or the session's retry period is over.
-template <class F>
-ZqeResult WithRetry(DWORD session, F attempt) {
+// Between attempts the engine's mutex is let go; alive() tells afterwards whether what the
+// attempt works on is still there (another thread may have closed it meanwhile).
+template <class F, class A>
+ZqeResult WithRetry(DWORD session, F attempt, A alive) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(RetrySeconds(session));
   for (;;) {
     ZqeResult r = attempt();
     if (r != ZQE_LOCKED || std::chrono::steady_clock::now() >= end) return r;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUnlocked(std::chrono::milliseconds(50));
+    if (!alive()) return ZQE_INVALIDHNDL;
   }
 }
 
@@ -211,15 +235,32 @@ bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
 
 }  // namespace
 
+StateGuard::StateGuard() {
+  S().lock.lock();
+  stateDepth++;
+}
+
+StateGuard::~StateGuard() {
+  stateDepth--;
+  S().lock.unlock();
+}
+
 // ---- Hooks of the cursor code ------------------------------------------------------------
 
 ZqeResult LockOnOpen(Cursor& c) {
   if (!c.table) return ZQE_OK;
-  FileLocks& f = Get(c.session, c.table->path);
   bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
-  f.opens++;
-  if (exclusive) f.kinds[ZQE_TLOCK_EXCLUSIVE]++;
-  ZqeResult r = WithRetry(c.session, [&] { return SyncTableBytes(f) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_LOCKED); });
+  {
+    FileLocks& f = Get(c.session, c.table->path);
+    f.opens++;
+    if (exclusive) f.kinds[ZQE_TLOCK_EXCLUSIVE]++;
+  }
+  // The counts keep the entry while the mutex is let go between attempts.
+  ZqeResult r = WithRetry(
+      c.session, [&] { return SyncTableBytes(Get(c.session, c.table->path)) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_LOCKED); },
+      [&] { return SessionAlive(c.session); });
+  if (r == ZQE_INVALIDHNDL) return r;  // the session went away meanwhile, and its locks with it
+  FileLocks& f = Get(c.session, c.table->path);
   if (r) {
     f.opens--;
     if (exclusive) f.kinds[ZQE_TLOCK_EXCLUSIVE]--;
@@ -228,12 +269,17 @@ ZqeResult LockOnOpen(Cursor& c) {
   } else {
     Opened().insert(&c);
     if (exclusive) ExclusiveOpens().insert(&c);
+    SyncDirUsers(&c);  // a table open makes the session a user of its folder
   }
   return r;
 }
 
+struct LastRead;
+std::map<Cursor*, LastRead>& LastReads();
+
 void ReleaseCursorLocks(Cursor& c) {
   if (c.isList || !c.table) return;
+  LastReads().erase(&c);
   auto key = Key{c.session, LockPath(c.table->path)};
   auto it = Files().find(key);
   if (it == Files().end()) return;
@@ -265,31 +311,64 @@ void DropSessionLocks(DWORD session) {
     } else {
       ++it;
     }
-  }
+  }  SyncDirUsers();  // the session's folders are closed by now
 }
 
 void DropAllLocks() {
+  DropDirUsers();
   for (auto& f : Files())
     if (f.second.fd >= 0) close(f.second.fd);
   Files().clear();
   CursorKinds().clear();
+  LastReads().clear();
   Opened().clear();
   ExclusiveOpens().clear();
+}
+
+ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind) {
+  if (kind != ZQE_TLOCK_WRITE && kind != ZQE_TLOCK_READ) return ZQE_INVALIDPARAM;
+  ZqeResult r = WithRetry(
+      session,
+      [&]() -> ZqeResult {
+        FileLocks& f = Get(session, path);
+        if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return ZQE_LOCKED;  // another user edits a record
+        if (kind == ZQE_TLOCK_WRITE && OthersBlockWrites(f)) return ZQE_LOCKED;
+        if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) return ZQE_LOCKED;
+        f.kinds[kind]++;
+        if (SyncTableBytes(f)) return ZQE_OK;
+        f.kinds[kind]--;
+        SyncTableBytes(f);
+        return ZQE_LOCKED;
+      },
+      [&] { return SessionAlive(session); });
+  if (r && r != ZQE_INVALIDHNDL) Forget(session, path);
+  return r;
+}
+
+void ReleaseTable(DWORD session, const std::string& path, WORD kind) {
+  auto it = Files().find({session, LockPath(path)});
+  if (it == Files().end() || it->second.kinds[kind] <= 0) return;
+  it->second.kinds[kind]--;
+  SyncTableBytes(it->second);
+  Forget(session, path);
 }
 
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
   if (rowid <= 0 || rowid >= kMaxRow) return ZQE_INVALIDPARAM;
   FileLocks& f = Get(c.session, c.table->path);
   if (f.records.count(rowid)) return ZQE_LOCKEDSESSION;
-  ZqeResult r = WithRetry(c.session, [&]() -> ZqeResult {
-    if (OthersBlockWrites(f)) return ZQE_LOCKED;
-    if (!SetLock(f.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
-    return ZQE_OK;
-  });
-  if (!r) {
-    f.records[rowid] = &c;
-    SyncTableBytes(f);
-  }
+  ZqeResult r = WithRetry(
+      c.session,
+      [&]() -> ZqeResult {
+        FileLocks& g = Get(c.session, c.table->path);
+        if (g.records.count(rowid)) return ZQE_LOCKEDSESSION;  // another thread's cursor meanwhile
+        if (OthersBlockWrites(g)) return ZQE_LOCKED;
+        if (!SetLock(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+        g.records[rowid] = &c;
+        SyncTableBytes(g);
+        return ZQE_OK;
+      },
+      [&] { return CursorAlive(c.session, &c); });
   return r;
 }
 
@@ -308,11 +387,15 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
     auto r = f.records.find(rowid);
     if (r != f.records.end() && r->second != &c) return ZQE_LOCKEDSESSION;
   }
-  return WithRetry(c.session, [&]() -> ZqeResult {
-    if (OthersBlockWrites(f)) return ZQE_LOCKED;
-    if (rowid > 0 && rowid < kMaxRow && OtherHolds(f.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
-    return ZQE_OK;
-  });
+  return WithRetry(
+      c.session,
+      [&]() -> ZqeResult {
+        FileLocks& g = Get(c.session, c.table->path);
+        if (OthersBlockWrites(g)) return ZQE_LOCKED;
+        if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+        return ZQE_OK;
+      },
+      [&] { return CursorAlive(c.session, &c); });
 }
 
 namespace {
@@ -341,7 +424,28 @@ void DropImage(Cursor& c, sqlite3_int64 rowid) {
 
 }  // namespace
 
-void NoteImage(Cursor& c, sqlite3_stmt* s) { KeepImage(c, sqlite3_column_int64(s, 0), HashColumns(s)); }
+// The caller's buffer that last received a record of each cursor, with the record's row
+// id and a count of such reads, for the co-editing library.
+struct LastRead {
+  BYTE* buffer = nullptr;
+  sqlite3_int64 rowid = 0;
+  DWORD reads = 0;
+};
+std::map<Cursor*, LastRead>& LastReads() {
+  static auto* m = new std::map<Cursor*, LastRead>;
+  return *m;
+}
+
+void NoteImage(Cursor& c, sqlite3_stmt* s, BYTE* rec) {
+  sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
+  KeepImage(c, rowid, HashColumns(s));
+  if (rec) {
+    LastRead& l = LastReads()[&c];
+    l.buffer = rec;
+    l.rowid = rowid;
+    l.reads++;
+  }
+}
 
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
   uint64_t h = 0;
@@ -407,8 +511,10 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   if (!c) return Report(ZQE_INVALIDHNDL, "");
   if (kind == 0) return Report(ZQE_OK, "");
   if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
-  FileLocks& f = Get(c->session, c->table->path);
-  ZqeResult r = WithRetry(c->session, [&]() -> ZqeResult {
+  DWORD ses = c->session;
+  std::string path = c->table->path;
+  ZqeResult r = WithRetry(ses, [&]() -> ZqeResult {
+    FileLocks& f = Get(ses, path);
     // Other users' record locks stand in the way of every table lock.
     if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return ZQE_LOCKED;
     if (kind == ZQE_TLOCK_WRITE && (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1)))
@@ -421,7 +527,8 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
       return ZQE_LOCKED;
     }
     return ZQE_OK;
-  });
+  }, [&] { return CursorAlive(ses, c); });
+  if (r == ZQE_INVALIDHNDL) return Report(r, "");  // closed by another thread while waiting
   if (!r) CursorKinds()[c].push_back(kind);
   return Report(r, c->name);
 }
@@ -507,15 +614,16 @@ ZQEAPI ZqeAcquireNameLock(hZqeDb dbh, const char* tableName, const char*) {
   if (!db) return Report(ZQE_INVALIDHNDL, "");
   std::string path;
   if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
-  FileLocks& f = Get(db->session, path);
-  ZqeResult r = WithRetry(db->session, [&]() -> ZqeResult {
+  DWORD ses = db->session;
+  ZqeResult r = WithRetry(ses, [&]() -> ZqeResult {
+    FileLocks& f = Get(ses, path);
     f.nameLocks++;
     if (SyncTableBytes(f)) return ZQE_OK;
     f.nameLocks--;
     SyncTableBytes(f);
     return ZQE_LOCKED;
-  });
-  if (r) Forget(db->session, path);
+  }, [&] { return SessionAlive(ses) && GetDb(dbh) == db; });
+  if (r && r != ZQE_INVALIDHNDL) Forget(ses, path);
   return Report(r, tableName);
 }
 
@@ -532,19 +640,6 @@ ZQEAPI ZqeReleaseNameLock(hZqeDb dbh, const char* tableName, const char*) {
   SyncTableBytes(it->second);
   Forget(db->session, path);
   return Report(ZQE_OK, "");
-}
-
-ZQEAPI ZqeOpenUserList(hZqeCur* list) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  if (!list) return Report(ZQE_INVALIDPARAM, "");
-  ZqeUserRec u;
-  std::memset(&u, 0, sizeof u);
-  CopyName(u.userName, sizeof u.userName, UserName());
-  u.netSession = WORD(getpid());
-  std::vector<std::vector<BYTE>> recs(1, std::vector<BYTE>(sizeof u));
-  std::memcpy(recs[0].data(), &u, sizeof u);
-  return Report(MakeListCursor(sizeof u, std::move(recs), list), "");
 }
 
 ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD, hZqeCur* list) {
@@ -569,7 +664,6 @@ ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD, hZqeCur* list) {
   };
   bool known[3] = {};  // this process holds an exclusive, write, read lock
   std::map<sqlite3_int64, bool> knownRecs;
-  WORD pid = WORD(getpid());
   for (auto& e : Files()) {
     if (e.first.second != lp) continue;
     bool mine = e.first.first == c->session;
@@ -580,6 +674,7 @@ ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD, hZqeCur* list) {
     for (auto& r : f.records) knownRecs[r.first] = true;
     if (!mine && !allUsers) continue;
     WORD ses = WORD(e.first.first);
+    WORD pid = NetSessionOf(e.first.first, c->table->path);  // as the user list shows it
     if (f.opens) add(ZQE_LT_OPEN, me, pid, ses, 0);
     for (int i = 0; i < f.kinds[ZQE_TLOCK_READ]; i++) add(ZQE_LT_READ, me, pid, ses, 0);
     for (int i = 0; i < f.kinds[ZQE_TLOCK_WRITE]; i++) add(ZQE_LT_WRITE, me, pid, ses, 0);
@@ -606,4 +701,20 @@ ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD, hZqeCur* list) {
     }
   }
   return Report(MakeListCursor(sizeof(ZqeLockRec), std::move(recs), list), "");
+}
+
+ZQEAPI ZqeCoedReadBuffer(hZqeCur cur, DWORD* reads, BYTE** buffer) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!reads || !buffer) return Report(ZQE_INVALIDPARAM, "");
+  *reads = 0;
+  *buffer = nullptr;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  auto it = LastReads().find(c);
+  if (it != LastReads().end()) {
+    *reads = it->second.reads;
+    if (c->pos == Pos::On && it->second.rowid == c->rowid) *buffer = it->second.buffer;
+  }
+  return Report(ZQE_OK, "");
 }

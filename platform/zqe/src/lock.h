@@ -14,6 +14,17 @@ ZqeResult LockOnOpen(Cursor& c);
 void ReleaseCursorLocks(Cursor& c);
 void DropSessionLocks(DWORD session);
 void DropAllLocks();
+// Each session with a folder open holds a slot of the folder's user file (operation 76);
+// called when databases or tables open and databases close (and before a listing).
+void SyncDirUsers(const Cursor* opening = nullptr);
+void DropDirUsers();
+// The session's number in the user list of the table's folder (0 when it holds no slot).
+WORD NetSessionOf(DWORD session, const std::string& tablePath);
+
+// A table lock (write or read) the session holds for the length of one operation on a
+// table by name (a batch move): other users' table and record locks stand in its way.
+ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind);
+void ReleaseTable(DWORD session, const std::string& path, WORD kind);
 
 // The record lock of a row for the cursor (ZQE_LOCKEDSESSION when the session holds it).
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid);
@@ -24,7 +35,9 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid);
 
 // The image of the record a cursor read, and the check inside a write that nobody
 // changed or deleted it since.
-void NoteImage(Cursor& c, sqlite3_stmt* s);
+// rec is the caller's buffer the record went into; the co-editing library commits the
+// buffer the caller last read the edited record into when it was given none of its own.
+void NoteImage(Cursor& c, sqlite3_stmt* s, BYTE* rec = nullptr);
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
 // After a write by the cursor: its image is the record as written; freeLock gives the
 // record lock up. A deleted record's locks go with it.

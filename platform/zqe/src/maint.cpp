@@ -201,6 +201,36 @@ struct DriverParam {
   }
 };
 
+// The field rights of the passwords follow their fields (entry n-1 for field n); a new
+// field is open to every password that opens the table.
+static ZqeResult RemapFieldRights(sqlite3* s, const std::vector<int>& oldToNew) {
+  std::vector<std::pair<sqlite3_int64, std::vector<BYTE>>> rows;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(s, "SELECT num, fieldrights FROM main.zqe_security WHERE fieldrights IS NOT NULL", -1, &q, nullptr);
+  while (q && sqlite3_step(q) == SQLITE_ROW) {
+    const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(q, 1));
+    std::vector<BYTE> old(p, p + sqlite3_column_bytes(q, 1));
+    std::vector<BYTE> now(old.size(), 0);
+    for (size_t i = 0; i < oldToNew.size() && (i + 1) * 4 <= old.size(); i++) {
+      int to = oldToNew[i];
+      if (to >= 0 && size_t(to + 1) * 4 <= now.size()) std::memcpy(now.data() + size_t(to) * 4, old.data() + i * 4, 4);
+    }
+    rows.emplace_back(sqlite3_column_int64(q, 0), std::move(now));
+  }
+  sqlite3_finalize(q);
+  for (auto& row : rows) {
+    sqlite3_stmt* w = nullptr;
+    sqlite3_prepare_v2(s, "UPDATE main.zqe_security SET fieldrights = ?2 WHERE num = ?1", -1, &w, nullptr);
+    if (!w) return ZQE_WRITEFAILED;
+    sqlite3_bind_int64(w, 1, row.first);
+    sqlite3_bind_blob(w, 2, row.second.data(), int(row.second.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(w);
+    sqlite3_finalize(w);
+    if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+  }
+  return ZQE_OK;
+}
+
 // Carries the validity checks, referential-integrity rules and passwords of the old table
 // file into the new one: checks follow their fields (a dropped field's go with it); a rule
 // is kept only while its fields keep their numbers, since the other table names them too.
@@ -243,6 +273,7 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
     }
     if (tb.first == "zqe_security") {
       if (!Exec(s, "INSERT INTO main.zqe_security SELECT * FROM zqe_src.zqe_security", &rc)) r = MapSqlite(rc);
+      if (!r) r = RemapFieldRights(s, oldToNew);
       continue;
     }
     bool checks = tb.first == "zqe_valchecks";
@@ -331,9 +362,13 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   ZqeResult r = LoadTable(path, false, old);
   if (r) return Report(r, ctx);
   if (!old->writable && dest == path) return Report(ZQE_READONLYFIELD, ctx);
-  {  // a protected table is restructured only with its password
+  {  // a protected table is restructured only with a password of full rights, and its
+     // validity checks changed only with rights on them
     DWORD rights;
-    if ((r = OpenRights(*old, &rights))) return Report(r, ctx);
+    WORD fam = 0;
+    if ((r = OpenRightsOf(*old, &rights, &fam, nullptr))) return Report(r, ctx);
+    if (!(rights & kRightFull)) return Report(ZQE_NOTABLERIGHTS, ctx);
+    if (in.valCheckCount && !(fam & kFamValChecks)) return Report(ZQE_NOFAMILYRIGHTS, ctx);
   }
 
   // The new fields and where each one's values come from (-1: a new field, blank).
@@ -454,14 +489,31 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
     Unlink(tmp);
     return Report(r, ctx);
   }
+  // The block's checks and passwords, and the rules it drops or changes; the records
+  // are checked against what is new.
+  std::vector<RuleChange> changes;
+  if ((r = ApplyRestructureRules(*db, tmp, in, &changes))) {
+    Unlink(tmp);
+    return Report(r, ctx);
+  }
   if (analyzeOnly) {
     Unlink(tmp);
     return Report(lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);
   }
   if ((r = MoveOver(tmp, dest))) return Report(r, ctx);
-  // Checks, rules and passwords the block adds (once the table has its final name, which
-  // the other table of a rule records).
-  if ((r = StoreCreateRules(*db, dest, &in))) return Report(r, ctx);
+  // The other tables' sides of dropped or changed rules, and the rules the block adds
+  // (once the table has its final name, which the other table of a rule records).
+  if ((r = ApplyRuleChanges(dest, changes))) return Report(r, ctx);
+  std::vector<ZqeRefIntDesc> added;
+  for (WORD i = 0; in.refInts && i < in.refIntCount; i++) {
+    DWORD op = in.refIntOps ? At<DWORD>(in.refIntOps, i) : ZQE_CR_ADD;
+    if (op == ZQE_CR_ADD) added.push_back(At<ZqeRefIntDesc>(in.refInts, i));
+  }
+  ZqeCreateBlock rules;
+  std::memset(&rules, 0, sizeof rules);
+  rules.refIntCount = WORD(added.size());
+  rules.refInts = added.empty() ? 0 : DWORD(uintptr_t(added.data()));
+  if ((r = StoreCreateRules(*db, dest, &rules))) return Report(r, ctx);
   // Values that had no form in their new type were made blank: say so.
   return Report(lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);
 }

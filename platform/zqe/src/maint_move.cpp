@@ -2,9 +2,11 @@
 // batch-move modes: append, update, append and update, subtract, and copy.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "langdrv.h"
+#include "lock.h"
 #include "maint.h"
 
 namespace zqe {
@@ -95,6 +97,62 @@ ZqeIndexDesc IndexDescOf(const Index& ix) {
   return d;
 }
 
+// Numbers the auto-increment fields of the rows appended after row id 'after', in their
+// order, from the table's next number on (as a single insert would), and moves it on.
+ZqeResult NumberAppended(Table& t, const std::vector<const Field*>& fields, sqlite3_int64 after) {
+  for (const Field* f : fields) {
+    std::string key = "autoinc:" + std::to_string(f->desc.fieldNum);
+    sqlite3_stmt* q = nullptr;
+    std::string col = Quote(f->nameUtf8);
+    std::string sql = "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
+                      "coalesce((SELECT max(" + col + ") FROM main.records), 0) + 1)";
+    int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    rc = q ? sqlite3_step(q) : rc;
+    sqlite3_int64 next = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 1;
+    sqlite3_finalize(q);
+    if (rc != SQLITE_ROW) return MapSqlite(rc);
+    auto known = t.autoNext.find(f->desc.fieldNum);
+    if (known != t.autoNext.end() && known->second > next) next = known->second;
+    sql = "WITH n AS (SELECT rowid AS id, row_number() OVER (ORDER BY rowid) AS k FROM main.records WHERE rowid > ?2) "
+          "UPDATE main.records SET " + col + " = ?1 + n.k - 1 FROM n WHERE main.records.rowid = n.id";
+    q = nullptr;
+    rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
+    sqlite3_bind_int64(q, 1, next);
+    sqlite3_bind_int64(q, 2, after);
+    rc = q ? sqlite3_step(q) : rc;
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) return MapSqlite(rc);
+    t.autoNext[f->desc.fieldNum] = next + sqlite3_changes(t.db);
+    t.autoDirty = true;
+  }
+  return SaveAutoInc(t);
+}
+
+// The first row (by row id) of each group of records equal in every field, among 'among'
+// (null: all), into keep (in row-id order); the other candidates into dropped.
+ZqeResult DistinctRows(Table& t, const std::vector<sqlite3_int64>* among, std::vector<sqlite3_int64>& keep,
+                       std::vector<sqlite3_int64>& dropped) {
+  ZqeResult r = ZQE_OK;
+  if (among && (r = KeepRows(t.db, *among))) return r;
+  std::string where = among ? " WHERE rowid IN (SELECT id FROM temp.zqe_keep)" : "";
+  std::string group;
+  for (auto& f : t.fields) group += (group.empty() ? "" : ", ") + Quote(f.nameUtf8);
+  std::string sql = "SELECT rowid, rowid = min(rowid) OVER (PARTITION BY " + group + ") FROM main.records" + where +
+                    " ORDER BY rowid";
+  std::vector<sqlite3_int64> k, d;
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) (sqlite3_column_int(q, 1) ? k : d).push_back(sqlite3_column_int64(q, 0));
+  sqlite3_finalize(q);
+  if (among) Exec(t.db, "DROP TABLE IF EXISTS temp.zqe_keep");
+  if (rc != SQLITE_DONE) return MapSqlite(rc);
+  keep = std::move(k);
+  dropped = std::move(d);
+  return ZQE_OK;
+}
+
 void AfterRewrite(Table& t) {
   for (Cursor* c : t.cursors) {
     c->ClearAt();
@@ -132,7 +190,6 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
   }
   Table& t = *tp;
   if (sortFields == 0 || sortFields > 16 || !fieldNums) return Report(ZQE_INVALIDPARAM, ctx);
-  if (removeDups) return Report(ZQE_NOTSUPPORTED, ctx);
   std::string order;
   for (WORD k = 0; k < sortFields; k++) {
     WORD f = fieldNums[k];
@@ -142,11 +199,18 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
              (descending && descending[k] ? " DESC, " : ", ");
   }
   order += "rowid";
-  std::vector<sqlite3_int64> rows;
+  std::vector<sqlite3_int64> rows, dropped;
   bool some = srcCur != 0;
   if (some) {
     ZqeResult r = CursorRows(srcCur, 0, rows);
     if (r) return Report(r, ctx);
+  }
+  if (removeDups) {
+    // Of records equal in every field only the first (by row id) is sorted; the others are
+    // left out of the sorted table, or deleted when it is sorted in place.
+    ZqeResult r = DistinctRows(t, some ? &rows : nullptr, rows, dropped);
+    if (r) return Report(r, ctx);
+    some = true;
   }
   std::string dest = t.path;
   if (sortedName && *sortedName) {
@@ -189,6 +253,17 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
     BeforeWrite(t, nullptr);
     if (some && (r = KeepRows(t.db, rows))) return Report(r, ctx);
     if ((r = BeginWrite(t))) return Report(r, ctx);
+    if (!dropped.empty()) {
+      if (!(r = KeepRows(t.db, dropped)) &&
+          !Exec(t.db, "DELETE FROM main.records WHERE rowid IN (SELECT id FROM temp.zqe_keep)", &rc))
+        r = MapSqlite(rc);
+      if (!r) r = KeepRows(t.db, rows);
+      if (r) {
+        EndWrite(t, r);
+        Exec(t.db, "DROP TABLE IF EXISTS temp.zqe_keep");
+        return Report(r, ctx);
+      }
+    }
     std::string cols;
     for (auto& f : t.fields) cols += (cols.empty() ? "" : ", ") + Quote(f.nameUtf8);
     std::string where = some ? " WHERE rowid IN (SELECT id FROM temp.zqe_keep)" : "";
@@ -217,7 +292,7 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
 
 ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode,
                     WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName,
-                    WORD indexId, const char*, const char*, const char*, DWORD* problemCount, DWORD* keyViolCount,
+                    WORD indexId, const char* keyViolName, const char*, const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
                     DWORD* changedCount, WORD, WORD, DWORD* recsToMove, WORD) {
   LOCKED_STATE;
   NEED_STARTED;
@@ -316,23 +391,35 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       if (sourceOf(size_t(f)) < 0) return Report(ZQE_INCOMPATIBLERECS, dctx);
   }
   // x: the source records in the destination's forms, one column zqe_v<i> per mapped field.
+  // Records appended to a table with auto-increment fields get new numbers there, not the
+  // source's: those fields are left out of the insert and numbered afterwards.
   std::string x = "SELECT ", cols, vals, sets;
-  bool any = false;
+  std::vector<const Field*> autoFields;
+  for (auto& f : d.fields)
+    if (f.desc.type == ZQE_FLD_LONG && f.desc.subType == ZQE_SUB_AUTOINC) autoFields.push_back(&f);
+  bool any = false, anyCol = false;
   for (size_t i = 0; i < d.fields.size(); i++) {
     int f = sourceOf(i);
     if (f < 0) continue;
     const Field& sf = s.fields[size_t(f)];
     std::string v = "zqe_v" + std::to_string(i);
     x += std::string(any ? ", " : "") + ConvExpr("s." + Quote(sf.nameUtf8), sf.desc, d.fields[i].desc) + " AS " + v;
-    cols += std::string(any ? ", " : "") + Quote(d.fields[i].nameUtf8);
-    vals += std::string(any ? ", " : "") + "x." + v;
     sets += std::string(any ? ", " : "") + Quote(d.fields[i].nameUtf8) + " = x." + v;
     any = true;
+    if (std::find(autoFields.begin(), autoFields.end(), &d.fields[i]) != autoFields.end()) continue;
+    cols += std::string(anyCol ? ", " : "") + Quote(d.fields[i].nameUtf8);
+    vals += std::string(anyCol ? ", " : "") + "x." + v;
+    anyCol = true;
+  }
+  if (!anyCol && !autoFields.empty()) {
+    cols = Quote(autoFields[0]->nameUtf8);  // only numbers to give: rows of blanks, numbered below
+    vals = "NULL";
   }
   if (!any) return Report(ZQE_INCOMPATIBLERECS, dctx);
   x += " FROM zqe_src.records AS s";
   if (some) x += " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)";
   x += " ORDER BY s.rowid";
+  if (!some && recsToMove && *recsToMove) x += " LIMIT " + std::to_string(*recsToMove);  // the first n records
   std::string match;
   if (key)
     for (size_t k = 0; k < key->fields.size(); k++) {
@@ -342,6 +429,21 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       match += std::string(k ? " AND " : "") + l + " IS x.zqe_v" + std::to_string(key->fields[k]);
     }
 
+  // Nobody else writes the destination, nor the source, while the move runs.
+  DWORD ses = S().currentSession;
+  if (ZqeResult lr = HoldTable(ses, d.path, ZQE_TLOCK_WRITE)) return Report(lr, dctx);
+  if (ZqeResult lr = HoldTable(ses, s.path, ZQE_TLOCK_READ)) {
+    ReleaseTable(ses, d.path, ZQE_TLOCK_WRITE);
+    return Report(lr, s.path);
+  }
+  struct Holds {
+    DWORD ses;
+    const std::string &dp, &sp;
+    ~Holds() {
+      ReleaseTable(ses, sp, ZQE_TLOCK_READ);
+      ReleaseTable(ses, dp, ZQE_TLOCK_WRITE);
+    }
+  } holds{ses, d.path, s.path};
   BeforeWrite(d, nullptr);
   int rc;
   {
@@ -361,41 +463,144 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (!Exec(d.db, sql, &rc)) r = MapSqlite(rc);
     else if (n) *n += sqlite3_changes(d.db);
   };
+  // The side tables: key violations (appended records refused for their key) and, for the
+  // update modes, the destination's records as they were before the move changed them.
+  std::string kvPath, chPath;
+  auto sidePath = [&](const char* name, std::string& path) -> ZqeResult {
+    if (!name || !*name) return ZQE_OK;
+    Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
+    if (!sdb)
+      for (auto& e : S().dbs)
+        if (e.second->session == S().currentSession) {
+          sdb = e.second.get();
+          break;
+        }
+    if (!sdb || !TablePath(*sdb, name, path)) return ZQE_INVALIDPARAM;
+    return MayReplace(path);
+  };
+  bool appends = mode == ZQE_BAT_APPEND || mode == ZQE_BAT_APPENDUPDATE;
+  bool updates = mode == ZQE_BAT_UPDATE || mode == ZQE_BAT_APPENDUPDATE;
+  if (!r && appends) r = sidePath(keyViolName, kvPath);
+  if (!r && updates) r = sidePath(changedName, chPath);
+  // The source records in the destination's forms, once (the conversion counts its losses).
+  run("DROP TABLE IF EXISTS temp.zqe_bm; CREATE TEMP TABLE zqe_bm AS SELECT * FROM (" + x + ")", nullptr);
   if (!r) {
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, ("SELECT COUNT(*) FROM (" + x + ")").c_str(), -1, &q, nullptr);
+    sqlite3_prepare_v2(d.db, "SELECT count(*) FROM temp.zqe_bm", -1, &q, nullptr);
     if (q && sqlite3_step(q) == SQLITE_ROW) total = sqlite3_column_int64(q, 0);
     sqlite3_finalize(q);
-    counter.lost = 0;
   }
+  std::string all;  // every mapped destination field, for the side tables
+  std::string allVals;
+  for (size_t i = 0; i < d.fields.size(); i++)
+    if (sourceOf(i) >= 0) {
+      all += std::string(all.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
+      allVals += std::string(allVals.empty() ? "" : ", ") + "x.zqe_v" + std::to_string(i);
+    }
+  std::vector<sqlite3_int64> violations;  // rows of zqe_bm
+  // Appends one by one, so that each refused record is known.
+  auto append = [&](const std::string& cond) {
+    if (r) return;
+    sqlite3_stmt* q = nullptr;
+    std::string sql = "INSERT OR IGNORE INTO main.records(" + cols + ") SELECT " + vals +
+                      " FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
+    std::string isNew = "SELECT 1 FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
+    sqlite3_stmt* nq = nullptr;
+    if (sqlite3_prepare_v2(d.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(d.db, isNew.c_str(), -1, &nq, nullptr) != SQLITE_OK) {
+      r = MapSqlite(sqlite3_errcode(d.db));
+    } else {
+      for (sqlite3_int64 n = 1; n <= total && !r; n++) {
+        sqlite3_bind_int64(nq, 1, n);
+        bool candidate = sqlite3_step(nq) == SQLITE_ROW;
+        sqlite3_reset(nq);
+        if (!candidate) continue;
+        sqlite3_bind_int64(q, 1, n);
+        int src = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (src != SQLITE_DONE) r = MapSqlite(src);
+        else if (sqlite3_changes(d.db)) done++;
+        else violations.push_back(n);
+      }
+    }
+    sqlite3_finalize(q);
+    sqlite3_finalize(nq);
+  };
   if (!r) r = BeginWrite(d);
+  sqlite3_int64 lastBefore = 0;  // appended rows come after this row id
+  if (!r && !autoFields.empty()) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, "SELECT coalesce(max(rowid), 0) FROM main.records", -1, &q, nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) lastBefore = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  }
   if (!r) {
-    bool began = true;
     switch (mode) {
       case ZQE_BAT_APPEND:
-        run("INSERT OR IGNORE INTO main.records(" + cols + ") SELECT " + vals + " FROM (" + x + ") AS x", &done);
-        if (keyViolCount) *keyViolCount = DWORD(total - done);
+        append("");
         changed = done;
         break;
       case ZQE_BAT_UPDATE:
       case ZQE_BAT_APPENDUPDATE:
-        run("UPDATE main.records SET " + sets + " FROM (" + x + ") AS x WHERE " + match, &changed);
+        if (!chPath.empty()) {
+          std::string dall;
+          for (auto& f : d.fields) dall += (dall.empty() ? "" : ", ") + Quote(f.nameUtf8);
+          run("DROP TABLE IF EXISTS temp.zqe_chg; CREATE TEMP TABLE zqe_chg AS SELECT " + dall +
+                  " FROM main.records WHERE EXISTS (SELECT 1 FROM temp.zqe_bm AS x WHERE " + match + ") ORDER BY rowid",
+              nullptr);
+        }
+        run("UPDATE main.records SET " + sets + " FROM temp.zqe_bm AS x WHERE " + match, &changed);
         if (mode == ZQE_BAT_APPENDUPDATE) {
-          run("INSERT OR IGNORE INTO main.records(" + cols + ") SELECT " + vals + " FROM (" + x +
-                  ") AS x WHERE NOT EXISTS (SELECT 1 FROM main.records WHERE " + match + ")",
-              &done);
+          append(" AND NOT EXISTS (SELECT 1 FROM main.records WHERE " + match + ")");
           changed += done;
         }
         break;
       case ZQE_BAT_SUBTRACT:
-        run("DELETE FROM main.records WHERE EXISTS (SELECT 1 FROM (" + x + ") AS x WHERE " + match + ")", &changed);
+        run("DELETE FROM main.records WHERE EXISTS (SELECT 1 FROM temp.zqe_bm AS x WHERE " + match + ")", &changed);
         break;
-      default: began = false; break;
+      default: break;
     }
-    (void)began;
+    if (!r && !autoFields.empty() && appends) r = NumberAppended(d, autoFields, lastBefore);
     r = EndWrite(d, r);
   }
-  Exec(d.db, "DROP TABLE IF EXISTS temp.zqe_keep");
+  // The side tables, once the move stands: a table of the destination's fields.
+  auto side = [&](const std::string& path, const std::string& fill, const char* name) {
+    if (r || path.empty()) return;
+    NewTable nt;
+    for (auto& f : d.fields) nt.fields.push_back(f.desc);
+    nt.driver = d.langDriver;
+    std::string tmp = path + ".side";
+    nt.Make(tmp);
+    if ((r = CreateTableFile(tmp, 1, &nt.block, name))) return;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, "ATTACH DATABASE ?1 AS zqe_side", -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
+    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) {
+      r = MapSqlite(rc);
+    } else {
+      if (!Exec(d.db, fill, &rc)) r = MapSqlite(rc);
+      Exec(d.db, "DETACH DATABASE zqe_side");
+    }
+    if (!r) r = MoveOver(tmp, path);
+    if (r) unlink(tmp.c_str());
+  };
+  if (!violations.empty()) {
+    if (!r && !kvPath.empty()) r = KeepRows(d.db, violations);
+    side(kvPath,
+         "INSERT INTO zqe_side.records(" + all + ") SELECT " + allVals +
+             " FROM temp.zqe_bm AS x WHERE x.rowid IN (SELECT id FROM temp.zqe_keep) ORDER BY x.rowid",
+         keyViolName);
+  }
+  if (!chPath.empty()) {
+    std::string dall;
+    for (auto& f : d.fields) dall += (dall.empty() ? "" : ", ") + Quote(f.nameUtf8);
+    side(chPath, "INSERT INTO zqe_side.records(" + dall + ") SELECT " + dall + " FROM temp.zqe_chg ORDER BY rowid",
+         changedName);
+  }
+  if (keyViolCount) *keyViolCount = DWORD(violations.size());
+  Exec(d.db, "DROP TABLE IF EXISTS temp.zqe_keep; DROP TABLE IF EXISTS temp.zqe_bm; DROP TABLE IF EXISTS temp.zqe_chg");
   Exec(d.db, "DETACH DATABASE zqe_src");
   sqlite3_create_function_v2(d.db, "zqe_conv", 7, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (r) return Report(r, dctx);

@@ -176,6 +176,13 @@ extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinal
     OP(75, ZqeDropPassword),
     OP(1097, ZqeGetVchkDesc),
     // --- end ---
+    // --- families, undelete, translation of field descriptors ---
+    OP(40, ZqeOpenFamilyList),
+    OP(41, ZqeAddFamilyMember),
+    OP(42, ZqeDropFamilyMember),
+    OP(830, ZqeUndeleteRecord),
+    OP(1089, ZqeTranslateRecordStructure),
+    // --- end ---
     {0, nullptr},
 };
 
@@ -210,9 +217,9 @@ extern "C" __attribute__((visibility("default"))) const ZqeOperation ZqeOperatio
     NB(37, "list language drivers"),
     {38, "list validity checks", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenVchkList))},
     {39, "list referential integrity", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenRintList))},
-    NB(40, "list family"),
-    NB(41, "read view-settings file"),
-    NB(42, "write view-settings file"),
+    {40, "list family", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenFamilyList))},
+    {41, "add family member", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeAddFamilyMember))},
+    {42, "drop family member", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDropFamilyMember))},
     {46, "list security", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenSecurityList))},
     NB(50, "link begin"),
     NB(51, "link end"),
@@ -346,7 +353,7 @@ extern "C" __attribute__((visibility("default"))) const ZqeOperation ZqeOperatio
     {815, "language driver list next", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeNextLangDriver))},
     {818, "language driver list close", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeCloseLangDriverList))},
     // --- end ---
-    NB(830, "undelete record"),
+    {830, "undelete record", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeUndeleteRecord))},
     {840, "add filter", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeAddFilter))},
     {841, "drop filter", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDropFilter))},
     {842, "activate filter", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeActivateFilter))},
@@ -385,7 +392,7 @@ extern "C" __attribute__((visibility("default"))) const ZqeOperation ZqeOperatio
     {1077, "BCD to number", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeBcdToFloat))},
     {1078, "number to BCD", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeFloatToBcd))},
     // --- end ---
-    NB(1089, "translate field descriptors"),
+    {1089, "translate field descriptors", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeTranslateRecordStructure))},
     {1097, "validity check of a field", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeGetVchkDesc))},
     {0, nullptr, nullptr},
 };

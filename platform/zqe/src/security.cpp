@@ -102,7 +102,13 @@ struct SecRow {
   std::vector<BYTE> salt, hash;
   unsigned iterations;
   DWORD rights;
+  WORD famRights = 0;
+  std::vector<BYTE> fieldRights;  // 256 32-bit codes, or empty for all
 };
+
+// The levels a password gives on the table: read only, update, data entry, insert and
+// delete, all.
+bool IsRightsLevel(DWORD r) { return r == 1 || r == 3 || r == 7 || r == 15 || r == 31; }
 
 std::vector<BYTE> Derive(const std::string& pw, const std::vector<BYTE>& salt, unsigned iterations) {
   // Deriving is slow on purpose; a session's repeated opens reuse what it derived.
@@ -188,6 +194,9 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
     std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
     std::string pw = Text(d.password, sizeof d.password);
     if (pw.empty() || pw == master) return ZQE_INVALIDPASSWORD;
+    if (!IsRightsLevel(d.tableRights) || d.familyRights > 0x0F) return ZQE_INVALIDPARAM;
+    for (DWORD fr : d.fieldRights)
+      if (fr > kFieldNone) return ZQE_INVALIDPARAM;
     if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights,
                              secs + size_t(i) * sizeof d + offsetof(ZqeSecDesc, fieldRights),
                              sizeof d.fieldRights))
@@ -212,6 +221,8 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
     r.hash = blob(2);
     r.iterations = unsigned(sqlite3_column_int(q, 3));
     r.rights = DWORD(sqlite3_column_int64(q, 4));
+    r.famRights = WORD(sqlite3_column_int(q, 5));
+    r.fieldRights = blob(6);
     if (extra) {
       std::vector<BYTE> e(sizeof(ZqeSecDesc), 0);
       ZqeSecDesc d;
@@ -230,23 +241,74 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
   return true;
 }
 
-ZqeResult OpenRights(Table& t, DWORD* rights) {
+ZqeResult OpenRights(Table& t, DWORD* rights) { return OpenRightsOf(t, rights, nullptr, nullptr); }
+
+ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYTE>* fieldRights) {
   *rights = 0x1F;
+  if (famRights) *famRights = 0x0F;
+  if (fieldRights) fieldRights->clear();
   std::vector<SecRow> rows;
   if (!ReadSecRows(t.db, rows, nullptr) || rows.empty()) return ZQE_OK;
   Session* s = CurrentSessionRec();
   DWORD best = 0;
+  WORD fam = 0;
+  // Each field gets the most any matching password allows (the lowest code).
+  std::vector<BYTE> fields(t.fields.size(), kFieldNone);
   bool any = false;
   if (s)
-    for (auto& row : rows)
+    for (auto& row : rows) {
+      bool match = false;
       for (auto& pw : s->passwords)
-        if (Derive(pw, row.salt, row.iterations) == row.hash) {
-          any = true;
-          best |= row.rights;
-        }
+        if (Derive(pw, row.salt, row.iterations) == row.hash) match = true;
+      if (!match) continue;
+      any = true;
+      best |= row.rights;
+      fam |= row.famRights;
+      for (size_t i = 0; i < fields.size(); i++) {
+        DWORD code = kFieldReadWrite;
+        if ((i + 1) * 4 <= row.fieldRights.size()) std::memcpy(&code, row.fieldRights.data() + i * 4, 4);
+        fields[i] = std::min<BYTE>(fields[i], code > kFieldNone ? BYTE(kFieldNone) : BYTE(code));
+      }
+    }
   if (!any) return ZQE_NOTABLERIGHTS;
   *rights = best;
+  if (famRights) *famRights = fam;
+  if (fieldRights) {
+    bool all = std::all_of(fields.begin(), fields.end(), [](BYTE b) { return b == kFieldReadWrite; });
+    if (!all) *fieldRights = std::move(fields);
+  }
   return ZQE_OK;
+}
+
+bool IsProtected(Table& t) {
+  sqlite3_stmt* q = nullptr;
+  bool any = false;
+  if (sqlite3_prepare_v2(t.db, "SELECT 1 FROM zqe_security LIMIT 1", -1, &q, nullptr) == SQLITE_OK)
+    any = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return any;
+}
+
+ZqeResult CursorRights(Cursor& c, DWORD* rights) {
+  WORD fam = 0x0F;
+  std::vector<BYTE> fields;
+  ZqeResult r = OpenRightsOf(*c.table, rights, &fam, &fields);
+  if (r) return r;
+  c.rights = *rights;
+  c.famRights = fam;
+  c.fieldRights = std::move(fields);
+  return ZQE_OK;
+}
+
+BYTE FieldRightsOf(const Cursor& c, WORD field) {
+  if (field < 1 || field > c.fieldRights.size()) return kFieldReadWrite;
+  return c.fieldRights[field - 1];
+}
+
+void RightsProps(Cursor& c, ZqeCursorProps& p) {
+  p.rights = c.openMode == 1 ? (c.rights & kRightRead) : c.rights;
+  p.famRights = c.famRights;
+  p.protect = IsProtected(*c.table) ? 1 : 0;
 }
 
 }  // namespace zqe
@@ -301,3 +363,77 @@ ZQEAPI ZqeOpenSecurityList(hZqeDb dbh, const char* tableName, const char*, hZqeC
   if (!recs.empty() && rows[0].num == 0) recs.erase(recs.begin());
   return Report(MakeListCursor(WORD(sizeof(ZqeSecDesc)), std::move(recs), list), "");
 }
+
+namespace zqe {
+
+bool IsBareRequest(const ZqeCreateBlock& in) {
+  return !in.protect && !in.password[0] && !in.pack && !in.fieldCount && !in.indexCount && !in.secCount &&
+         !in.valCheckCount && !in.refIntCount;
+}
+
+ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
+  if (IsBareRequest(in)) {  // unprotect
+    return Exec(db, "DROP TABLE IF EXISTS zqe_security") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+  }
+  std::string master = Text(in.password, sizeof in.password);
+  if (master.empty() && !in.secCount) return ZQE_OK;  // the protection stays as it is
+  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
+                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
+    return ZQE_WRITEFAILED;
+  std::vector<SecRow> rows;
+  ReadSecRows(db, rows, nullptr);
+  bool hasMaster = !rows.empty() && rows[0].num == 0;
+  auto matches = [&](const std::string& pw) -> int {
+    for (auto& row : rows)
+      if (Derive(pw, row.salt, row.iterations) == row.hash) return row.num;
+    return -1;
+  };
+  if (!master.empty()) {
+    int n = matches(master);
+    if (n > 0) return ZQE_INVALIDPASSWORD;  // an auxiliary password cannot become the master
+    if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr, 0)) return r;
+    hasMaster = true;
+  }
+  if (!hasMaster) return ZQE_INVALIDPASSWORD;  // auxiliary passwords need a master password
+  const BYTE* secs = reinterpret_cast<const BYTE*>(uintptr_t(in.secs));
+  if (in.secCount && !secs) return ZQE_INVALIDPARAM;
+  int next = 1;
+  for (auto& row : rows) next = std::max(next, row.num + 1);
+  for (WORD i = 0; i < in.secCount; i++) {
+    ZqeSecDesc d;
+    std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
+    DWORD op = in.secOps ? DWORD(0) : DWORD(ZQE_CR_ADD);
+    if (in.secOps) std::memcpy(&op, reinterpret_cast<const BYTE*>(uintptr_t(in.secOps)) + i * 4, 4);
+    if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
+    if (op > ZQE_CR_REDO) return ZQE_INVALIDRESTRUCTOP;
+    std::string pw = Text(d.password, sizeof d.password);
+    // The entry is the one its password opens, else the one of its number.
+    int num = pw.empty() ? -1 : matches(pw);
+    if (num < 0 && d.number)
+      for (auto& row : rows)
+        if (row.num == d.number) num = row.num;
+    if (num == 0 || (!pw.empty() && pw == master)) return ZQE_INVALIDPASSWORD;
+    if (op == ZQE_CR_DROP) {
+      if (num < 0) return ZQE_INVALIDPASSWORD;
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(db, "DELETE FROM zqe_security WHERE num = ?1", -1, &q, nullptr);
+      sqlite3_bind_int(q, 1, num);
+      int rc = q ? sqlite3_step(q) : SQLITE_ERROR;
+      sqlite3_finalize(q);
+      if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+      continue;
+    }
+    if (!IsRightsLevel(d.tableRights) || d.familyRights > 0x0F) return ZQE_INVALIDPARAM;
+    for (DWORD fr : d.fieldRights)
+      if (fr > kFieldNone) return ZQE_INVALIDPARAM;
+    if (op == ZQE_CR_ADD && num >= 0) return ZQE_INVALIDPASSWORD;  // the password is there already
+    if (op == ZQE_CR_MODIFY && num < 0) return ZQE_INVALIDPASSWORD;
+    if (pw.empty()) return ZQE_INVALIDPASSWORD;
+    if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights,
+                             secs + size_t(i) * sizeof d + offsetof(ZqeSecDesc, fieldRights), sizeof d.fieldRights))
+      return r;
+  }
+  return ZQE_OK;
+}
+
+}  // namespace zqe

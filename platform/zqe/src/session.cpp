@@ -147,6 +147,7 @@ ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode, WORD s
   d->shareMode = shareMode;
   DWORD h = NewHandle();
   S().dbs[h] = std::move(d);
+  SyncDirUsers();  // other users see this session in the folder
   *db = h;
   return Report(ZQE_OK, "");
 }
@@ -155,6 +156,7 @@ ZQEAPI ZqeCloseDatabase(hZqeDb* db) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!db || !S().dbs.erase(*db)) return Report(ZQE_INVALIDHNDL, "");
+  SyncDirUsers();
   *db = 0;
   return Report(ZQE_OK, "");
 }

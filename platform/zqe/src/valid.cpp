@@ -1,11 +1,13 @@
-// Validity checks (required, minimum, maximum, default, lookup table) and referential
-// integrity between a master and a detail table. Both are kept in the table file
+// Validity checks (required, minimum, maximum, default, picture, lookup table) and
+// referential integrity between a master and a detail table. Both are kept in the table file
 // (zqe_valchecks, zqe_refints) and checked on every write before the table changes.
 #include <sys/time.h>
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 
+#include "picture.h"
 #include "valid.h"
 #include "win32/hostpath.h"
 
@@ -136,33 +138,55 @@ bool AnyBlank(Table& t, const std::vector<WORD>& f, const BYTE* rec) {
   return false;
 }
 
+// The text a picture is matched against: text fields as they stand, whole numbers in
+// decimal; false for the types whose text depends on the user's formats.
+bool PictureText(const ZqeFieldDesc& d, const BYTE* p, std::string& out) {
+  char buf[32];
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: out.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), d.length)); return true;
+    case ZQE_FLD_SHORT: { SHORT v; std::memcpy(&v, p, 2); std::snprintf(buf, sizeof buf, "%d", int(v)); break; }
+    case ZQE_FLD_USHORT: { WORD v; std::memcpy(&v, p, 2); std::snprintf(buf, sizeof buf, "%u", unsigned(v)); break; }
+    case ZQE_FLD_LONG: { LONG v; std::memcpy(&v, p, 4); std::snprintf(buf, sizeof buf, "%ld", long(v)); break; }
+    case ZQE_FLD_ULONG: { DWORD v; std::memcpy(&v, p, 4); std::snprintf(buf, sizeof buf, "%lu", (unsigned long)v); break; }
+    default: return false;
+  }
+  out = buf;
+  return true;
+}
+
+// The checks of one field (index i of the rules) for a value of a record.
+ZqeResult CheckOne(Table& t, size_t i, const BYTE* rec) {
+  Rules& rs = RulesOf(t);
+  const ZqeValCheckDesc& v = rs.checks[i];
+  const ZqeFieldDesc& d = t.fields[v.fieldNum - 1].desc;
+  if (rec[d.nullOffset]) return v.required ? ZqeResult(ZQE_REQUIRED) : ZqeResult(ZQE_OK);  // a blank passes the others
+  if (Comparable(d)) {
+    BYTE special[256];
+    auto bound = [&](WORD kind, const BYTE* value) -> const BYTE* {
+      if (kind == ZQE_VCHK_VALUE) return value;
+      std::memset(special, 0, sizeof special);
+      SpecialValue(d, kind, special);
+      return special;
+    };
+    if (v.hasMin && Compare(d, rec + d.offset, bound(v.hasMin, v.minValue)) < 0) return ZQE_MINVALERR;
+    if (v.hasMax && Compare(d, rec + d.offset, bound(v.hasMax, v.maxValue)) > 0) return ZQE_MAXVALERR;
+  }
+  std::string text;
+  if (v.picture[0] && PictureText(d, rec + d.offset, text) &&
+      MatchPicture(t.ld, v.picture, text.c_str(), true, nullptr) != kPicFits)
+    return kPictureMismatch;
+  if (v.lookupType && !rs.lookupPaths[i].empty()) {
+    bool found = false;
+    if (ZqeResult r = HasMatch(rs.lookupPaths[i], {1}, t, {v.fieldNum}, rec, &found)) return r;
+    if (!found) return ZQE_NOTINLOOKUP;
+  }
+  return ZQE_OK;
+}
+
 ZqeResult CheckValues(Table& t, const BYTE* rec) {
   Rules& rs = RulesOf(t);
-  for (size_t i = 0; i < rs.checks.size(); i++) {
-    const ZqeValCheckDesc& v = rs.checks[i];
-    const ZqeFieldDesc& d = t.fields[v.fieldNum - 1].desc;
-    bool blank = rec[d.nullOffset] != 0;
-    if (blank) {
-      if (v.required) return ZQE_REQUIRED;
-      continue;  // a blank value passes the other checks
-    }
-    if (Comparable(d)) {
-      BYTE special[256];
-      auto bound = [&](WORD kind, const BYTE* value) -> const BYTE* {
-        if (kind == ZQE_VCHK_VALUE) return value;
-        std::memset(special, 0, sizeof special);
-        SpecialValue(d, kind, special);
-        return special;
-      };
-      if (v.hasMin && Compare(d, rec + d.offset, bound(v.hasMin, v.minValue)) < 0) return ZQE_MINVALERR;
-      if (v.hasMax && Compare(d, rec + d.offset, bound(v.hasMax, v.maxValue)) > 0) return ZQE_MAXVALERR;
-    }
-    if (v.lookupType && !rs.lookupPaths[i].empty()) {
-      bool found = false;
-      if (ZqeResult r = HasMatch(rs.lookupPaths[i], {1}, t, {v.fieldNum}, rec, &found)) return r;
-      if (!found) return ZQE_NOTINLOOKUP;
-    }
-  }
+  for (size_t i = 0; i < rs.checks.size(); i++)
+    if (ZqeResult r = CheckOne(t, i, rec)) return r;
   return ZQE_OK;
 }
 
@@ -283,20 +307,102 @@ void ApplyDefaults(Table& t, BYTE* rec) {
   }
 }
 
+namespace {
+
+bool SameField(const ZqeFieldDesc& d, const BYTE* a, const BYTE* b) {
+  if (a[d.nullOffset] != b[d.nullOffset]) return false;
+  return a[d.nullOffset] || std::memcmp(a + d.offset, b + d.offset, d.length) == 0;
+}
+
+// The code for a field the cursor's passwords do not let it write.
+ZqeResult FieldRefusal(BYTE code) { return code == kFieldNone ? ZqeResult(ZQE_NOFIELDRIGHTS) : ZqeResult(ZQE_READONLYFLD); }
+
+// A new record leaves the fields it may not write blank or at their defaults; the engine
+// numbers auto-increment fields itself.
+ZqeResult CheckInsertFieldRights(Cursor& c, const BYTE* rec) {
+  if (c.fieldRights.empty()) return ZQE_OK;
+  Table& t = *c.table;
+  std::vector<BYTE> fresh(t.recBufSize, 0);
+  for (auto& f : t.fields) fresh[f.desc.nullOffset] = 1;
+  ApplyDefaults(t, fresh.data());
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    BYTE code = FieldRightsOf(c, WORD(i + 1));
+    if (code == kFieldReadWrite || d.subType == ZQE_SUB_AUTOINC || IsBlobType(d.type)) continue;
+    if (!SameField(d, rec, fresh.data())) return FieldRefusal(code);
+  }
+  return ZQE_OK;
+}
+
+// A changed record keeps the stored values of the fields it may not write.
+ZqeResult CheckModifyFieldRights(Cursor& c, const BYTE* rec, sqlite3_int64 rowid) {
+  if (c.fieldRights.empty()) return ZQE_OK;
+  Table& t = *c.table;
+  std::vector<BYTE> old;
+  if (ZqeResult r = ReadStored(t, rowid, old)) return r;
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    BYTE code = FieldRightsOf(c, WORD(i + 1));
+    if (code == kFieldReadWrite || IsBlobType(d.type)) continue;
+    if (!SameField(d, rec, old.data())) return FieldRefusal(code);
+  }
+  return ZQE_OK;
+}
+
+}  // namespace
+
+// Writes beyond what the cursor's passwords allow ask for a password with more rights.
 ZqeResult CheckInsertRules(Cursor& c, const BYTE* rec) {
   Table& t = *c.table;
+  if (!(c.rights & kRightInsert)) return ZQE_NOTABLERIGHTS;
+  if (ZqeResult r = CheckInsertFieldRights(c, rec)) return r;
   if (ZqeResult r = CheckValues(t, rec)) return r;
   return CheckMasters(t, rec);
 }
 
 ZqeResult CheckModifyRules(Cursor& c, const BYTE* rec, sqlite3_int64 rowid) {
   Table& t = *c.table;
+  if (!(c.rights & kRightModify)) return ZQE_NOTABLERIGHTS;
+  if (ZqeResult r = CheckModifyFieldRights(c, rec, rowid)) return r;
   if (ZqeResult r = CheckValues(t, rec)) return r;
   if (ZqeResult r = CheckMasters(t, rec)) return r;
   return CheckDetails(t, rowid, rec);
 }
 
-ZqeResult CheckDeleteRules(Cursor& c, sqlite3_int64 rowid) { return CheckDetails(*c.table, rowid, nullptr); }
+ZqeResult CheckDeleteRules(Cursor& c, sqlite3_int64 rowid) {
+  if (!(c.rights & kRightDelete)) return ZQE_NOTABLERIGHTS;
+  return CheckDetails(*c.table, rowid, nullptr);
+}
+
+ZqeResult CheckFieldValue(Table& t, WORD field, const BYTE* value) {
+  Rules& rs = RulesOf(t);
+  for (size_t i = 0; i < rs.checks.size(); i++) {
+    if (rs.checks[i].fieldNum != field) continue;
+    const ZqeFieldDesc& d = t.fields[field - 1].desc;
+    std::vector<BYTE> rec(t.recBufSize, 0);
+    for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
+    size_t n = d.length;
+    if (d.type == ZQE_FLD_ALPHA) n = strnlen(reinterpret_cast<const char*>(value), d.length - 1u);
+    std::memcpy(rec.data() + d.offset, value, n);
+    rec[d.nullOffset] = 0;
+    return CheckOne(t, i, rec.data());
+  }
+  return ZQE_OK;
+}
+
+void MarkFieldDescs(Cursor& c, ZqeFieldDesc* descs) {
+  Table& t = *c.table;
+  Rules& rs = RulesOf(t);
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    DWORD hasCheck = 0;
+    for (auto& v : rs.checks)
+      if (v.fieldNum == i + 1) hasCheck = 1;
+    DWORD rights = FieldRightsOf(c, WORD(i + 1));
+    BYTE* p = reinterpret_cast<BYTE*>(&descs[i]);
+    std::memcpy(p + 48, &hasCheck, 4);
+    std::memcpy(p + 52, &rights, 4);
+  }
+}
 
 ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreateBlock* block) {
   if (!block->valCheckCount && !block->refIntCount && !block->secCount && !block->protect &&
@@ -328,6 +434,10 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     std::memcpy(&d, vals + size_t(i) * sizeof d, sizeof d);
     if (d.fieldNum < 1 || d.fieldNum > fieldCount || d.hasMin > 4 || d.hasMax > 4 || d.hasDefault > 4) {
       r = ZQE_INVALIDPARAM;
+      break;
+    }
+    if (strnlen(d.picture, sizeof d.picture) == sizeof d.picture || !PictureIsValid(nullptr, d.picture)) {
+      r = ZQE_INVALIDVALCHK;  // a picture that does not compile is refused at once
       break;
     }
     std::string lookup;
@@ -415,7 +525,13 @@ ZqeResult OpenList(hZqeDb dbh, const char* tableName, hZqeCur* list, bool refs) 
   std::shared_ptr<Table> t;
   if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
   DWORD rights;
-  if (ZqeResult r = OpenRights(*t, &rights)) return Report(r, ctx);
+  WORD fam = 0;
+  ZqeResult r = OpenRightsOf(*t, &rights, &fam, nullptr);
+  // The description of a protected table stays closed without one of its passwords; its
+  // validity checks need a password with rights on them.
+  if (r == ZQE_NOTABLERIGHTS) return Report(ZQE_TABLEENCRYPTED, ctx);
+  if (r) return Report(r, ctx);
+  if (!refs && !(fam & kFamValChecks)) return Report(ZQE_NOFAMILYRIGHTS, ctx);
   Rules& rs = RulesOf(*t);
   std::vector<std::vector<BYTE>> recs;
   if (refs) {
@@ -455,3 +571,234 @@ ZQEAPI ZqeGetVchkDesc(hZqeCur cur, WORD number, ZqeValCheckDesc* desc) {
   std::memcpy(desc, &rs.checks[number - 1], sizeof *desc);
   return Report(ZQE_OK, "");
 }
+
+// ---- Rules changed by a restructure ------------------------------------------------------------
+
+namespace zqe {
+namespace {
+
+template <class T>
+T Item(DWORD ptr, size_t i) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const void*>(uintptr_t(ptr) + i * sizeof(T)), sizeof v);
+  return v;
+}
+
+// An entry of the block without an operation array is added (replacing a check of the
+// same field), as a create adds its entries.
+constexpr DWORD kAddOrReplace = 0xFFFFFFFF;
+
+DWORD OpOf(DWORD ops, size_t i) { return ops ? Item<DWORD>(ops, i) : kAddOrReplace; }
+
+bool Bind(sqlite3* s, const char* sql, const std::function<void(sqlite3_stmt*)>& bind, bool* row = nullptr) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(s, sql, -1, &q, nullptr) != SQLITE_OK) return false;
+  bind(q);
+  int rc = sqlite3_step(q);
+  if (row) *row = rc == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Asks the session's restructure callback a question about a field: 4 go on, 5 no, 2
+// abort; without a callback the engine goes on.
+DWORD AskRestructure(WORD code, WORD field) {
+  Session* s = CurrentSessionRec();
+  if (!s) return 4;
+  auto it = s->callbacks.find(ZQE_CB_RESTRUCTURE);
+  if (it == s->callbacks.end() || !it->second.fn) return 4;
+  Callback& cb = it->second;
+  BYTE local[8] = {};
+  BYTE* buf = cb.buf && cb.bufLen >= 6 ? static_cast<BYTE*>(cb.buf) : local;
+  std::memset(buf, 0, cb.buf && cb.bufLen >= 6 ? cb.bufLen : sizeof local);
+  std::memcpy(buf, &code, 2);
+  std::memcpy(buf + 4, &field, 2);
+  return cb.fn(ZQE_CB_RESTRUCTURE, cb.client, buf);
+}
+
+// Every record of the table through a function; the first failure ends the walk.
+ZqeResult EachRecord(Table& t, const std::function<ZqeResult(const BYTE*)>& fn) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(t.db, ("SELECT " + SelectList(t) + " FROM records").c_str(), -1, &q, nullptr) != SQLITE_OK)
+    return ZQE_NOTATABLE;
+  std::vector<BYTE> rec(t.recBufSize, 0);
+  ZqeResult r = ZQE_OK;
+  int rc;
+  while (!r && (rc = sqlite3_step(q)) == SQLITE_ROW) {
+    std::fill(rec.begin(), rec.end(), 0);
+    RowToBuffer(t, q, rec.data());
+    r = fn(rec.data());
+  }
+  sqlite3_finalize(q);
+  return r;
+}
+
+std::string RuleName(const ZqeRefIntDesc& d) { return Text(d.name, sizeof d.name); }
+
+}  // namespace
+
+ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeCreateBlock& in,
+                                std::vector<RuleChange>* others) {
+  std::shared_ptr<Table> nt;
+  if (ZqeResult r = LoadTable(tmp, false, nt)) return r;
+  sqlite3* s = nt->db;
+  const WORD fieldCount = WORD(nt->fields.size());
+  if ((in.valCheckCount && !in.valChecks) || (in.refIntCount && !in.refInts)) return ZQE_INVALIDPARAM;
+  if (!Exec(s, "BEGIN; CREATE TABLE IF NOT EXISTS zqe_valchecks(field INTEGER PRIMARY KEY, desc BLOB, lookup TEXT);"
+               "CREATE TABLE IF NOT EXISTS zqe_refints(num INTEGER PRIMARY KEY, desc BLOB, other TEXT);"))
+    return ZQE_WRITEFAILED;
+  ZqeResult r = ZQE_OK;
+  std::vector<WORD> newChecks;  // fields whose new or changed checks the records must meet
+  for (WORD i = 0; !r && i < in.valCheckCount; i++) {
+    ZqeValCheckDesc d = Item<ZqeValCheckDesc>(in.valChecks, i);
+    DWORD op = OpOf(in.valCheckOps, i);
+    if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
+    if (op != kAddOrReplace && op > ZQE_CR_REDO) { r = ZQE_INVALIDRESTRUCTOP; break; }
+    if (d.fieldNum < 1 || d.fieldNum > fieldCount) { r = ZQE_INVALIDFIELDNO; break; }
+    bool exists = false;
+    if (!Bind(s, "SELECT 1 FROM zqe_valchecks WHERE field = ?1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); },
+              &exists)) { r = ZQE_WRITEFAILED; break; }
+    if (op == ZQE_CR_DROP) {
+      if (!exists) { r = ZQE_INVALIDVALCHK; break; }
+      if (!Bind(s, "DELETE FROM zqe_valchecks WHERE field = ?1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); }))
+        r = ZQE_WRITEFAILED;
+      continue;
+    }
+    if (op == ZQE_CR_ADD && exists) { r = ZQE_INVALIDVALCHK; break; }  // the caller changes it instead
+    if (d.hasMin > 4 || d.hasMax > 4 || d.hasDefault > 4 || strnlen(d.picture, sizeof d.picture) == sizeof d.picture ||
+        !PictureIsValid(nt->ld, d.picture)) { r = ZQE_INVALIDVALCHK; break; }
+    std::string lookup, name = Text(d.lookupTable, sizeof d.lookupTable);
+    if (d.lookupType && !name.empty() && (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup))) {
+      r = ZQE_NOSUCHTABLE;
+      break;
+    }
+    if (!Bind(s, "INSERT OR REPLACE INTO zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)", [&](sqlite3_stmt* q) {
+          sqlite3_bind_int(q, 1, d.fieldNum);
+          sqlite3_bind_blob(q, 2, &d, sizeof d, SQLITE_TRANSIENT);
+          sqlite3_bind_text(q, 3, lookup.c_str(), -1, SQLITE_TRANSIENT);
+        }))
+      r = ZQE_WRITEFAILED;
+    newChecks.push_back(d.fieldNum);
+  }
+  // Rules dropped or changed by name (or by their place in the list when unnamed); rules
+  // to add are written once the table has its final name.
+  std::vector<ZqeRefIntDesc> addedDetails;
+  for (WORD i = 0; !r && i < in.refIntCount; i++) {
+    ZqeRefIntDesc d = Item<ZqeRefIntDesc>(in.refInts, i);
+    DWORD op = OpOf(in.refIntOps, i);
+    if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
+    if (op != kAddOrReplace && op > ZQE_CR_REDO) { r = ZQE_INVALIDRESTRUCTOP; break; }
+    if (op == ZQE_CR_ADD || op == kAddOrReplace) {
+      if (d.kind == 1) addedDetails.push_back(d);
+      continue;
+    }
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(s, "SELECT num, desc, other FROM zqe_refints ORDER BY num", -1, &q, nullptr);
+    sqlite3_int64 found = 0;
+    ZqeRefIntDesc stored;
+    std::string other;
+    WORD place = 0;
+    while (q && sqlite3_step(q) == SQLITE_ROW) {
+      place++;
+      ZqeRefIntDesc e;
+      std::memset(&e, 0, sizeof e);
+      std::memcpy(&e, sqlite3_column_blob(q, 1), std::min<size_t>(sizeof e, size_t(sqlite3_column_bytes(q, 1))));
+      bool match = d.name[0] ? sqlite3_stricmp(RuleName(e).c_str(), RuleName(d).c_str()) == 0 : place == d.number;
+      if (!match) continue;
+      found = sqlite3_column_int64(q, 0);
+      stored = e;
+      const unsigned char* o = sqlite3_column_text(q, 2);
+      other = o ? reinterpret_cast<const char*>(o) : "";
+      break;
+    }
+    sqlite3_finalize(q);
+    if (!found) { r = ZQE_INVALIDREFINT; break; }
+    if (op == ZQE_CR_MODIFY) {
+      if (d.modifyRule > 1 || d.deleteRule > 1) { r = ZQE_INVALIDREFINT; break; }
+      stored.modifyRule = d.modifyRule;
+      stored.deleteRule = d.deleteRule;
+    }
+    bool ok = op == ZQE_CR_DROP
+                  ? Bind(s, "DELETE FROM zqe_refints WHERE num = ?1", [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, found); })
+                  : Bind(s, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
+                      sqlite3_bind_int64(w, 1, found);
+                      sqlite3_bind_blob(w, 2, &stored, sizeof stored, SQLITE_TRANSIENT);
+                    });
+    if (!ok) { r = ZQE_WRITEFAILED; break; }
+    if (others) others->push_back({other, stored, op == ZQE_CR_DROP});
+  }
+  if (!r) r = RestructureSecurity(s, in);
+  if (r || !Exec(s, "COMMIT")) {
+    Exec(s, "ROLLBACK");
+    return r ? r : ZqeResult(ZQE_WRITEFAILED);
+  }
+  nt->rules.reset();
+  // The records meet the new checks, unless the caller says not to look.
+  Rules& rs = RulesOf(*nt);
+  for (WORD field : newChecks) {
+    DWORD answer = AskRestructure(ZQE_VALIDATEDATA, field);
+    if (answer == 5) continue;
+    if (answer == 2) return ZQE_VALIDATEDATA;
+    for (size_t i = 0; i < rs.checks.size(); i++) {
+      if (rs.checks[i].fieldNum != field) continue;
+      if ((r = EachRecord(*nt, [&](const BYTE* rec) { return CheckOne(*nt, i, rec); }))) return r;
+    }
+  }
+  // And the records of a new detail rule have their masters.
+  for (auto& d : addedDetails) {
+    std::string master;
+    if (!TablePath(db, Text(d.otherTable, sizeof d.otherTable).c_str(), master) || !FileExists(master))
+      return ZQE_NOSUCHTABLE;
+    if (d.fieldCount < 1 || d.fieldCount > 16) return ZQE_INVALIDPARAM;
+    auto mine = Fields(d.thisFields, d.fieldCount);
+    for (WORD f : mine)
+      if (f < 1 || f > fieldCount) return ZQE_INVALIDFIELDNO;
+    r = EachRecord(*nt, [&](const BYTE* rec) -> ZqeResult {
+      if (AnyBlank(*nt, mine, rec)) return ZQE_OK;
+      bool found = false;
+      if (ZqeResult e = HasMatch(master, Fields(d.otherFields, d.fieldCount), *nt, mine, rec, &found)) return e;
+      return found ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_FOREIGNKEYERR);
+    });
+    if (r) return r;
+  }
+  return ZQE_OK;
+}
+
+ZqeResult ApplyRuleChanges(const std::string& path, const std::vector<RuleChange>& changes) {
+  for (auto& ch : changes) {
+    if (!FileExists(ch.otherPath)) continue;  // a table that is gone keeps no rules
+    std::shared_ptr<Table> o;
+    if (ZqeResult r = ShareTable(ch.otherPath, false, o)) return r;
+    std::vector<WORD> theirs = Fields(ch.desc.otherFields, ch.desc.fieldCount);
+    std::vector<WORD> mine = Fields(ch.desc.thisFields, ch.desc.fieldCount);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(o->db, "SELECT num, desc, other FROM zqe_refints", -1, &q, nullptr);
+    std::vector<std::pair<sqlite3_int64, ZqeRefIntDesc>> hits;
+    while (q && sqlite3_step(q) == SQLITE_ROW) {
+      ZqeRefIntDesc e;
+      std::memset(&e, 0, sizeof e);
+      std::memcpy(&e, sqlite3_column_blob(q, 1), std::min<size_t>(sizeof e, size_t(sqlite3_column_bytes(q, 1))));
+      const unsigned char* other = sqlite3_column_text(q, 2);
+      // The other side of the rule: it names this table, with the field lists swapped.
+      if (!other || reinterpret_cast<const char*>(other) != path || e.kind == ch.desc.kind) continue;
+      if (Fields(e.thisFields, e.fieldCount) != theirs || Fields(e.otherFields, e.fieldCount) != mine) continue;
+      hits.emplace_back(sqlite3_column_int64(q, 0), e);
+    }
+    sqlite3_finalize(q);
+    for (auto& h : hits) {
+      h.second.modifyRule = ch.desc.modifyRule;
+      h.second.deleteRule = ch.desc.deleteRule;
+      bool ok = ch.drop ? Bind(o->db, "DELETE FROM zqe_refints WHERE num = ?1",
+                               [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, h.first); })
+                        : Bind(o->db, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
+                            sqlite3_bind_int64(w, 1, h.first);
+                            sqlite3_bind_blob(w, 2, &h.second, sizeof h.second, SQLITE_TRANSIENT);
+                          });
+      if (!ok) return ZQE_WRITEFAILED;
+    }
+    o->rules.reset();
+  }
+  return ZQE_OK;
+}
+
+}  // namespace zqe

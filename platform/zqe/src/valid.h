@@ -2,10 +2,15 @@
 // file beside its description, enforced on the writes and on open.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core.h"
 
 namespace zqe {
+
+// A stored value that does not fit its field's picture: the engine has no code of its
+// own for it, so it answers that the value is not valid for the field.
+inline constexpr ZqeResult kPictureMismatch = ZQE_INVALIDPARAM;
 
 // Writes the create block's checks, rules and passwords into the new table file.
 ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreateBlock* block);
@@ -13,14 +18,48 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
 ZqeResult CheckInsertRules(Cursor& c, const BYTE* rec);
 ZqeResult CheckModifyRules(Cursor& c, const BYTE* rec, sqlite3_int64 rowid);
 ZqeResult CheckDeleteRules(Cursor& c, sqlite3_int64 rowid);
+// The validity check of one field for a value in the record's form (check-field-value).
+ZqeResult CheckFieldValue(Table& t, WORD field, const BYTE* value);
 // Fills the defaults of a blank record.
 void ApplyDefaults(Table& t, BYTE* rec);
 WORD ValCheckCount(Table& t);
 WORD RefIntCount(Table& t);
 
+// A restructure's changes to the checks, rules and passwords of the new file at tmp (the
+// rules to add excepted, which need the final name): existing records are checked
+// against new checks and new detail rules; the other tables' sides of dropped or changed
+// rules are listed for ApplyRuleChanges once the new file has replaced the old one.
+struct RuleChange {
+  std::string otherPath;
+  ZqeRefIntDesc desc;  // this table's side, as changed
+  bool drop;
+};
+ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeCreateBlock& in,
+                                std::vector<RuleChange>* others);
+ZqeResult ApplyRuleChanges(const std::string& path, const std::vector<RuleChange>& changes);
+// The passwords a restructure adds, changes or drops; a request with nothing in it but
+// the protection flag clear removes the protection.
+ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in);
+bool IsBareRequest(const ZqeCreateBlock& in);
+
 // Security: the rights the current session's passwords give on the table (31 all when the
 // table is not protected); ZQE_NOTABLERIGHTS when none of them opens it.
 ZqeResult OpenRights(Table& t, DWORD* rights);
+// The same with the family rights and the rights of each field (0 read and write, 1 read
+// only, 2 none), the best any of the session's passwords gives.
+ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYTE>* fieldRights);
+bool IsProtected(Table& t);
+// Takes the rights of a cursor being opened into it.
+ZqeResult CursorRights(Cursor& c, DWORD* rights);
+// Table rights bits and field rights codes.
+enum : DWORD { kRightRead = 1, kRightModify = 2, kRightInsert = 4, kRightDelete = 8, kRightFull = 16 };
+enum : WORD { kFamForms = 1, kFamReports = 2, kFamValChecks = 4, kFamSettings = 8 };
+enum : BYTE { kFieldReadWrite = 0, kFieldReadOnly = 1, kFieldNone = 2 };
+BYTE FieldRightsOf(const Cursor& c, WORD field);
+// The rights words of the cursor properties, and the descriptors' validity-check flag
+// (bytes 48-51) and field rights (bytes 52-55).
+void RightsProps(Cursor& c, ZqeCursorProps& p);
+void MarkFieldDescs(Cursor& c, ZqeFieldDesc* descs);
 ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block);
 // PBKDF2 with HMAC-SHA-256.
 void Sha256(const BYTE* data, size_t len, BYTE out[32]);

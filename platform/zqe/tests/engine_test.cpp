@@ -116,7 +116,7 @@ TEST(ZqeRecords, LayoutsAreTheOnesCallersRead) {
   static_assert(sizeof(ZqeStartRecord) == 588);
   EXPECT_EQ(ZqeOperationStatus(6), ZQE_OK);
   EXPECT_EQ(ZqeOperationStatus(100), ZQE_OK);
-  EXPECT_EQ(ZqeOperationStatus(830), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeOperationStatus(830), ZQE_OK);
 }
 
 TEST(ZqeEncodings, DatesTimesAndTimestamps) {
@@ -473,7 +473,7 @@ TEST_F(Engine, SessionsAndLoaderOrdinals) {
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDateEncode)));
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(100)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenBlob)));
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(240)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDoRestructure)));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(830)), nullptr);  // not built yet
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(830)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeUndeleteRecord)));
   FreeLibrary(m);
 }
 

@@ -283,13 +283,13 @@ TEST_F(Locks, UserListNamesThisUser) {
   ASSERT_EQ(ZqeOpenUserList(&list), ZQE_OK);
   DWORD n = 0;
   ASSERT_EQ(ZqeGetRecordCount(list, &n), ZQE_OK);
-  ASSERT_EQ(n, 1u);
+  ASSERT_EQ(n, 2u);  // sessions a and b each have the folder open
   ZqeUserRec u;
   ASSERT_EQ(ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&u), nullptr), ZQE_OK);
   char user[32] = {};
   ASSERT_EQ(ZqeGetNetUserName(user), ZQE_OK);
   EXPECT_EQ(std::string(u.userName), std::string(user).substr(0, 14));
-  EXPECT_EQ(WORD(u.netSession), WORD(getpid()));
+  EXPECT_NE(WORD(u.netSession), 0);  // the session's slot in the folder's user file
   ZqeCloseCursor(&list);
 }
 

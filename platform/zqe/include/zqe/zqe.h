@@ -109,7 +109,7 @@ struct ZqeFieldDesc {
   WORD offset;            // 42 in the record buffer
   WORD length;            // 44 in the record buffer
   WORD nullOffset;        // 46 the field's blank byte in the record buffer
-  BYTE reserved[14];
+  BYTE reserved[14];      // 48 as given out: 32-bit validity-check flag, 52 32-bit field rights
 };
 static_assert(sizeof(ZqeFieldDesc) == 62);
 static_assert(offsetof(ZqeFieldDesc, type) == 34 && offsetof(ZqeFieldDesc, subType) == 36);
@@ -798,7 +798,11 @@ enum : WORD {
   ZQE_NOFIELDRIGHTS = 10497,
   ZQE_NOTABLERIGHTS = 10498,     // a password is needed
   ZQE_NOFAMILYRIGHTS = 10499,
-  ZQE_TABLEENCRYPTED = 10503,
+  ZQE_TABLEENCRYPTED = 10503,    // the table's description is not shown without a password
+  ZQE_READONLYFLD = 10502,       // the password reads the field only
+  ZQE_INVALIDVALCHK = 10006,     // a validity check that is not valid (or exists already)
+  ZQE_INVALIDREFINT = 10007,     // a referential-integrity rule that is not valid
+  ZQE_VALIDATEDATA = 12804,      // restructure question: check the records against new checks?
   ZQE_INVALIDPASSWORD = 10015,
 };
 // Kinds of a check's minimum, maximum and default.
@@ -859,6 +863,51 @@ ZQEAPI ZqeAddPassword(const char* password);                                    
 ZQEAPI ZqeDropPassword(const char* password);                                   // 75 null: all
 // The number-th (1-based) validity check of the cursor's table.
 ZQEAPI ZqeGetVchkDesc(hZqeCur cur, WORD number, ZqeValCheckDesc* desc);         // 1097
+// --- end ---
+
+// --- families, undelete, translation of field descriptors ---
+enum : WORD {
+  ZQE_FMLMEMBERNOTFOUND = 8713,  // the file is no member of the table's family
+  ZQE_INVALIDFIELDXFORM = 10002, // the field type has no counterpart in the other driver
+  ZQE_UNKNOWNDRIVER = 10013,     // no driver of that type
+};
+// Kinds of family members.
+enum : DWORD {
+  ZQE_FML_UNKNOWN = 0, ZQE_FML_TABLE = 1, ZQE_FML_INDEX = 2, ZQE_FML_FORM = 3, ZQE_FML_REPORT = 4,
+  ZQE_FML_VALCHECK = 5, ZQE_FML_SECINDEX = 6, ZQE_FML_SECINDEX2 = 7, ZQE_FML_BLOBFILE = 8,
+};
+#pragma pack(push, 1)
+// A member of a table's family (operations 40, 41, 42); texts in the OEM code page.
+struct ZqeFamilyRec {
+  char name[32];           // 0
+  WORD id;                 // 32
+  DWORD kind;              // 34 ZQE_FML_...
+  char fileName[261];      // 38 the file's name, without its folder in the list
+};
+static_assert(sizeof(ZqeFamilyRec) == 299 && offsetof(ZqeFamilyRec, id) == 32);
+static_assert(offsetof(ZqeFamilyRec, kind) == 34 && offsetof(ZqeFamilyRec, fileName) == 38);
+#pragma pack(pop)
+// The files of a table: the table file, the members entered with 41, and the companions
+// the engine and the views keep beside it (lock file, view settings).
+ZQEAPI ZqeOpenFamilyList(hZqeDb db, const char* tableName, const char* driverType,   // 40
+                         hZqeCur* list);
+// Enters a file beside the table into its family, or takes it out. tableName names the
+// table, and member gives the file; or tableName names the table's view-settings file
+// (".TV", ".TVF"), which is then the member, and member is only an output word that
+// receives the member's id.
+ZQEAPI ZqeAddFamilyMember(hZqeDb db, const char* tableName, const char* driverType,  // 41
+                          ZqeFamilyRec* member);
+ZQEAPI ZqeDropFamilyMember(hZqeDb db, const char* tableName, const char* driverType, // 42
+                           ZqeFamilyRec* member);
+ZQEAPI ZqeUndeleteRecord(hZqeCur cur);                                              // 830
+// Field descriptors of the source driver ("" or null: the engine's logical types) into
+// those of the target driver (none: logical types). A type without an exact counterpart
+// answers ZQE_INVALIDFIELDXFORM, unless creatableOnly asks for the nearest type that a
+// table of the target driver can be created with.
+ZQEAPI ZqeTranslateRecordStructure(const char* srcDriver, WORD count,                // 1089
+                                   const ZqeFieldDesc* src, const char* dstDriver,
+                                   const char* langDriver, ZqeFieldDesc* dst,
+                                   WORD creatableOnly);
 // --- end ---
 
 // ---- The table of all operations ---------------------------------------------------------
