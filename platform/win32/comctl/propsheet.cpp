@@ -536,6 +536,18 @@ void DestroySheetState(Sheet* s) {
   delete s;
 }
 
+// The modal loop's messages for a modal sheet or its pages go through PSM_ISDIALOGMESSAGE,
+// as a sheet's own loop would send them; the sheet's answer takes them from the loop.
+LRESULT CALLBACK SheetFilter(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<LPMSG>(lParam);
+  if (code == MSGF_DIALOGBOX && msg != nullptr && msg->hwnd != nullptr) {
+    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
+    Sheet* s = root != nullptr ? SheetOf(root) : nullptr;
+    if (s != nullptr && !s->modeless && SendMessageA(root, PSM_ISDIALOGMESSAGE, 0, lParam)) return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   Sheet* s = message == WM_INITDIALOG ? reinterpret_cast<Sheet*>(lParam) : SheetOf(dialog);
   if (!s) return FALSE;
@@ -793,8 +805,12 @@ WINBASEAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
     else if (sheet) s->started = nullptr;
     return sheet ? reinterpret_cast<INT_PTR>(sheet) : -1;
   }
+  // While the modal sheet runs, its filter sees the messages of the dialog loop first, so
+  // that Ctrl+PgDn and the like turn the page wherever the focus is.
+  HHOOK filter = SetWindowsHookExA(WH_MSGFILTER, SheetFilter, nullptr, GetCurrentThreadId());
   INT_PTR result = DialogBoxIndirectParamA(header->hInstance, dlg, header->hwndParent, SheetProc,
                                            reinterpret_cast<LPARAM>(s));
+  if (filter != nullptr) UnhookWindowsHookEx(filter);
   if (!started) DestroySheetState(s);
   return result;
 }

@@ -69,7 +69,7 @@ HICON AddIcon(std::unique_ptr<IconObject> object) {
   return handle;
 }
 
-// A system cursor gets its picture the first time it is looked at; it is shared and
+// A system cursor or icon gets its picture the first time it is looked at; it is shared and
 // never freed.
 IconObject* FindIcon(HICON handle) {
   {
@@ -78,15 +78,24 @@ IconObject* FindIcon(HICON handle) {
     if (it != Icons().end()) return it->second.get();
   }
   ULONG_PTR v = reinterpret_cast<ULONG_PTR>(handle);
-  if (v <= kSystemCursorBase || v > kSystemCursorBase + 0xFFFF) return nullptr;
+  bool cursor = v > kSystemCursorBase && v <= kSystemCursorBase + 0xFFFF;
+  bool systemIcon = v > kSystemIconBase && v <= kSystemIconBase + 0xFFFF;
+  if (!cursor && !systemIcon) return nullptr;
   auto object = std::make_unique<IconObject>();
-  if (!vruser::MakeSystemCursor(static_cast<WORD>(v - kSystemCursorBase), object->mask, object->image,
-                                object->hotspot)) {
-    return nullptr;
+  if (cursor) {
+    if (!vruser::MakeSystemCursor(static_cast<WORD>(v - kSystemCursorBase), object->mask, object->image,
+                                  object->hotspot)) {
+      return nullptr;
+    }
+    object->width = GetSystemMetrics(SM_CXCURSOR);
+    object->height = GetSystemMetrics(SM_CYCURSOR);
+  } else {
+    if (!vruser::MakeSystemIcon(static_cast<WORD>(v - kSystemIconBase), object->mask, object->image)) return nullptr;
+    object->width = 32;
+    object->height = 32;
+    object->hotspot = POINT{16, 16};
   }
-  object->icon = false;
-  object->width = GetSystemMetrics(SM_CXCURSOR);
-  object->height = GetSystemMetrics(SM_CYCURSOR);
+  object->icon = !cursor;
   object->shared = true;
   std::lock_guard<std::mutex> guard(iconMutex);
   auto& slot = Icons()[handle];
@@ -592,7 +601,6 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
   }
   IconObject* object = FindIcon(icon);
   if (object == nullptr) {
-    // The system icons have no pictures yet.
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
   }
@@ -670,7 +678,6 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int 
                                   UINT flags) {
   IconObject* found = FindIcon(icon);
   if (found == nullptr) {
-    if (IsSystemHandle(icon)) return TRUE;  // the system icons are not drawn yet
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
   }

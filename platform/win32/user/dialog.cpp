@@ -356,6 +356,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       quitCode = static_cast<int>(msg.wParam);
       break;
     }
+    // The message filter hooks come first: one that takes the message ends its way here.
+    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
     if (!IsDialogMessageA(dialog, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

@@ -888,6 +888,7 @@ void Run(Loop& loop) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    if (CallMsgFilterA(&msg, MSGF_MENU)) continue;  // a message filter took it
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
       loop.hookCalled = false;
       UINT vk = static_cast<UINT>(msg.wParam);

@@ -247,6 +247,11 @@ HBITMAP LoadSystemBitmap(WORD id);
 // The picture of a system cursor (an IDC_* id): a 32x32 monochrome AND mask and XOR image
 // and its hot spot; false for an unknown id (syscursors.cpp).
 bool MakeSystemCursor(WORD id, HBITMAP& mask, HBITMAP& image, POINT& hotspot);
+// The 32x32 colour picture and mask of a system icon (IDI_*); false for an unknown id.
+bool MakeSystemIcon(WORD id, HBITMAP& mask, HBITMAP& image);
+// Shows a message box as a modal dialog with its icon, text and buttons, and waits for
+// one of its buttons; 0 when the box cannot be made (msgbox.cpp).
+int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type);
 // Serves the requests of other processes to render delayed clipboard formats; called
 // when the thread's queue is idle (clipboard.cpp).
 void ServeClipboardRequests();

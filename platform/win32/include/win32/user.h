@@ -380,6 +380,28 @@ WINBASEAPI VOID WINAPI PostQuitMessage(int exitCode);
 WINBASEAPI BOOL WINAPI InSendMessage(void);
 // Waits until the thread's queue has a message (a due timer counts).
 WINBASEAPI BOOL WINAPI WaitMessage(void);
+
+// Message filter hooks. The modal loop of a dialog hands each message it takes to
+// CallMsgFilterA(msg, MSGF_DIALOGBOX) before acting on it; the thread's WH_MSGFILTER
+// hooks see it newest first, and one that answers nonzero takes the message from the
+// loop. Only WH_MSGFILTER is kept, for one thread or (thread id 0) for all.
+VR_DECLARE_HANDLE(HHOOK);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+#define WH_MSGFILTER (-1)
+#ifndef ERROR_INVALID_HOOK_HANDLE
+#define ERROR_INVALID_HOOK_HANDLE 1404L
+#endif
+#ifndef ERROR_INVALID_HOOK_FILTER
+#define ERROR_INVALID_HOOK_FILTER 1426L
+#endif
+#ifndef ERROR_INVALID_FILTER_PROC
+#define ERROR_INVALID_FILTER_PROC 1427L
+#endif
+WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);
+// Passes the message on to the hook after `hook`; 0 at the end of the chain.
+WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+WINBASEAPI BOOL WINAPI CallMsgFilterA(LPMSG msg, int code);
 WINBASEAPI DWORD WINAPI GetMessageTime(void);
 #define QS_KEY 0x0001
 #define QS_MOUSEMOVE 0x0002
@@ -1271,6 +1293,9 @@ WINBASEAPI HWND WINAPI WindowFromDC(HDC dc);
 #define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
 #define IDI_ASTERISK MAKEINTRESOURCEA(32516)
 #define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
 
 // With a null instance: the system cursor or icon of that id, or null with
 // ERROR_RESOURCE_NAME_NOT_FOUND for an unknown id.

@@ -1,0 +1,101 @@
+// Message filter hooks (WH_MSGFILTER): how a modal loop lets others see the messages it
+// takes before it acts on them, as a property sheet needs for its page keys.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+#include "platform/win32/user/userinternal.h"
+#include "win32/sysinfo.h"
+
+namespace {
+
+struct Hook {
+  HHOOK handle;
+  HOOKPROC proc;
+  DWORD thread;  // 0: every thread
+};
+
+struct Hooks {
+  std::mutex mutex;
+  std::vector<Hook> chain;  // oldest first
+  ULONG_PTR next = 0x00300000;
+};
+
+Hooks& State() {
+  static Hooks* hooks = new Hooks;  // lives as long as the process
+  return *hooks;
+}
+
+// The calling thread's hooks, newest first; a copy, so that a hook may unhook itself or
+// others while the chain runs.
+std::vector<Hook> ChainOfThread() {
+  DWORD thread = GetCurrentThreadId();
+  std::lock_guard<std::mutex> guard(State().mutex);
+  std::vector<Hook> chain;
+  for (auto it = State().chain.rbegin(); it != State().chain.rend(); ++it) {
+    if (it->thread == 0 || it->thread == thread) chain.push_back(*it);
+  }
+  return chain;
+}
+
+}  // namespace
+
+WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (id != WH_MSGFILTER) {
+    SetLastError(ERROR_INVALID_HOOK_FILTER);
+    return nullptr;
+  }
+  if (proc == nullptr) {
+    SetLastError(ERROR_INVALID_FILTER_PROC);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(State().mutex);
+  HHOOK handle = reinterpret_cast<HHOOK>(State().next);
+  State().next += 4;
+  State().chain.push_back(Hook{handle, proc, threadId});
+  return handle;
+}
+
+WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  auto& chain = State().chain;
+  auto it = std::find_if(chain.begin(), chain.end(), [&](const Hook& h) { return h.handle == hook; });
+  if (it == chain.end()) {
+    SetLastError(ERROR_INVALID_HOOK_HANDLE);
+    return FALSE;
+  }
+  chain.erase(it);
+  return TRUE;
+}
+
+namespace {
+
+// The chain that runs on this thread and the hook of it that runs now, so that
+// CallNextHookEx goes on from there whatever handle it is given.
+struct Running {
+  const std::vector<Hook>* chain = nullptr;
+  size_t at = 0;
+};
+thread_local Running running;
+
+LRESULT RunFrom(const std::vector<Hook>& chain, size_t at, int code, WPARAM wParam, LPARAM lParam) {
+  if (at >= chain.size()) return 0;
+  Running saved = running;
+  running = Running{&chain, at};
+  LRESULT result = chain[at].proc(code, wParam, lParam);
+  running = saved;
+  return result;
+}
+
+}  // namespace
+
+WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
+  if (running.chain == nullptr) return 0;
+  return RunFrom(*running.chain, running.at + 1, code, wParam, lParam);
+}
+
+WINBASEAPI BOOL WINAPI CallMsgFilterA(LPMSG msg, int code) {
+  if (msg == nullptr) return FALSE;
+  std::vector<Hook> chain = ChainOfThread();
+  if (chain.empty()) return FALSE;
+  return RunFrom(chain, 0, code, 0, reinterpret_cast<LPARAM>(msg)) != 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,174 @@
+// Message filter hooks: the chain, newest first, passing on with CallNextHookEx, bad
+// arguments, and a hook taking a key from a modal dialog's loop through the input path.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include <windows.h>
+#include "win32/uiinput.h"
+
+namespace {
+
+std::vector<int> calls;  // which hook ran, in order
+LRESULT firstAnswer = 0;
+
+LRESULT CALLBACK First(int code, WPARAM wParam, LPARAM lParam) {
+  calls.push_back(1);
+  return firstAnswer;
+}
+LRESULT CALLBACK Second(int code, WPARAM wParam, LPARAM lParam) {
+  calls.push_back(2);
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (msg->message == WM_USER + 1) return 7;  // taken here
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(MessageFilter, ChainRunsNewestFirstAndPassesOn) {
+  calls.clear();
+  firstAnswer = 0;
+  HHOOK first = SetWindowsHookExA(WH_MSGFILTER, First, nullptr, GetCurrentThreadId());
+  HHOOK second = SetWindowsHookExA(WH_MSGFILTER, Second, nullptr, 0);
+  HHOOK elsewhere = SetWindowsHookExA(WH_MSGFILTER, First, nullptr, GetCurrentThreadId() + 1000);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  MSG msg{nullptr, WM_USER, 0, 0, 0, {0, 0}};
+  EXPECT_FALSE(CallMsgFilterA(&msg, MSGF_DIALOGBOX));
+  EXPECT_EQ(calls, (std::vector<int>{2, 1}));  // not the other thread's hook
+  calls.clear();
+  firstAnswer = 1;
+  EXPECT_TRUE(CallMsgFilterA(&msg, MSGF_DIALOGBOX));
+  calls.clear();
+  msg.message = WM_USER + 1;
+  EXPECT_TRUE(CallMsgFilterA(&msg, MSGF_DIALOGBOX));
+  EXPECT_EQ(calls, (std::vector<int>{2}));
+  EXPECT_TRUE(UnhookWindowsHookEx(second));
+  EXPECT_TRUE(UnhookWindowsHookEx(elsewhere));
+  calls.clear();
+  EXPECT_TRUE(CallMsgFilterA(&msg, MSGF_DIALOGBOX));
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+  EXPECT_TRUE(UnhookWindowsHookEx(first));
+  calls.clear();
+  EXPECT_FALSE(CallMsgFilterA(&msg, MSGF_DIALOGBOX));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(CallNextHookEx(nullptr, 0, 0, 0), 0);  // outside any chain
+}
+
+TEST(MessageFilter, BadArgumentsAreRefused) {
+  SetLastError(0);
+  EXPECT_EQ(SetWindowsHookExA(99, First, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HOOK_FILTER));
+  EXPECT_EQ(SetWindowsHookExA(WH_MSGFILTER, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FILTER_PROC));
+  HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, First, nullptr, 0);
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_FALSE(UnhookWindowsHookEx(hook));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HOOK_HANDLE));
+  EXPECT_FALSE(CallMsgFilterA(nullptr, MSGF_DIALOGBOX));
+}
+
+// Eats Escape in dialog loops.
+std::vector<int> codes;
+LRESULT CALLBACK EatEscape(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (msg->message == WM_KEYDOWN) codes.push_back(code);
+  if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+INT_PTR CALLBACK Ends(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  if (message == WM_INITDIALOG) {  // a control to take the keys
+    CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 5, 5, 80, 20, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST(MessageFilter, ModalDialogLoopHandsItsMessagesToTheFilter) {
+  struct Script {
+    int step = 0;
+    bool aliveAfterEscape = false;
+  } script;
+  vrplat::ui::SetModalDialogHook(
+      [](const vrplat::ui::ModalDialogInfo& info, void* context) {
+        auto& s = *static_cast<Script*>(context);
+        if (s.step++ == 0) {
+          vrplat::ui::Key(VK_ESCAPE, true);
+          vrplat::ui::Key(VK_ESCAPE, false);
+          return true;
+        }
+        s.aliveAfterEscape = IsWindow(info.dialog) != 0;
+        PostMessageA(info.dialog, WM_COMMAND, IDOK, 0);
+        return false;
+      },
+      &script);
+  alignas(4) WORD tmpl[16] = {};
+  DLGTEMPLATE header{};
+  header.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  header.cx = 100;
+  header.cy = 50;
+  std::memcpy(tmpl, &header, sizeof header);
+  codes.clear();
+  HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, EatEscape, nullptr, GetCurrentThreadId());
+  INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(tmpl), nullptr, Ends, 0);
+  UnhookWindowsHookEx(hook);
+  vrplat::ui::SetModalDialogHook(nullptr, nullptr);
+  EXPECT_EQ(result, IDOK);  // Escape never reached the dialog
+  EXPECT_TRUE(script.aliveAfterEscape);
+  EXPECT_EQ(codes, (std::vector<int>{MSGF_DIALOGBOX}));
+}
+
+// The menu loop asks the filter with MSGF_MENU: a filter that eats Escape keeps the menu
+// open until the driver chooses an item.
+LRESULT CALLBACK EatMenuEscape(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (msg->message == WM_KEYDOWN) codes.push_back(code);
+  if (code == MSGF_MENU && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(MessageFilter, MenuLoopAsksWithMenuCode) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+  wc.lpszClassName = "VrMsgFilterMenuOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 41, "&First");
+  struct Step {
+    int step = 0;
+  } script;
+  vrplat::ui::SetPopupMenuHook(
+      [](const vrplat::ui::PopupMenuInfo&, void* context) {
+        auto& s = *static_cast<Step*>(context);
+        if (s.step++ == 0) {
+          vrplat::ui::Key(VK_ESCAPE, true);
+          vrplat::ui::Key(VK_ESCAPE, false);
+          return true;
+        }
+        vrplat::ui::Key(VK_RETURN, true);  // the first item is chosen: Escape never closed the menu
+        vrplat::ui::Key(VK_RETURN, false);
+        return false;
+      },
+      &script);
+  codes.clear();
+  HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, EatMenuEscape, nullptr, GetCurrentThreadId());
+  SetForegroundWindow(owner);
+  vrplat::ui::Key(VK_DOWN, true);  // selects the first item
+  vrplat::ui::Key(VK_DOWN, false);
+  BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+  UnhookWindowsHookEx(hook);
+  vrplat::ui::SetPopupMenuHook(nullptr, nullptr);
+  EXPECT_EQ(chosen, 41);
+  ASSERT_FALSE(codes.empty());
+  for (int code : codes) EXPECT_EQ(code, MSGF_MENU);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+}  // namespace
