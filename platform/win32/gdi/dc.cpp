@@ -261,6 +261,32 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
 
 namespace vrplat::gdi {
 
+namespace {
+
+bool SurfaceFits(const uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int width, int height) {
+  if (pixels != nullptr && surfaceWidth > 0 && surfaceHeight > 0 && stride >= surfaceWidth && width >= 0 &&
+      height >= 0)
+    return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+// A window DC draws into `pixels`, its origin and size being the window's part of them.
+void PointAtSurface(DcObject& context, HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
+                    int originX, int originY, int width, int height) {
+  context.window = window;
+  context.surface = pixels;
+  context.surfaceWidth = surfaceWidth;
+  context.surfaceHeight = surfaceHeight;
+  context.surfaceStride = stride;
+  context.originX = originX;
+  context.originY = originY;
+  context.width = width;
+  context.height = height;
+}
+
+}  // namespace
+
 HDC CreateWindowDC(HWND window) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   return NewDc(DcKind::Window, window);
@@ -269,22 +295,10 @@ HDC CreateWindowDC(HWND window) {
 HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
                     int originY, int width, int height) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
-  if (pixels == nullptr || surfaceWidth <= 0 || surfaceHeight <= 0 || stride < surfaceWidth || width < 0 ||
-      height < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!SurfaceFits(pixels, surfaceWidth, surfaceHeight, stride, width, height)) return nullptr;
   HDC dc = NewDc(DcKind::Window, window);
-  if (DcObject* context = FindDc(dc)) {
-    context->surface = pixels;
-    context->surfaceWidth = surfaceWidth;
-    context->surfaceHeight = surfaceHeight;
-    context->surfaceStride = stride;
-    context->originX = originX;
-    context->originY = originY;
-    context->width = width;
-    context->height = height;
-  }
+  if (DcObject* context = FindDc(dc))
+    PointAtSurface(*context, window, pixels, surfaceWidth, surfaceHeight, stride, originX, originY, width, height);
   return dc;
 }
 
@@ -294,20 +308,12 @@ bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, 
   GdiObject* found = FindObject(dc);
   if (found == nullptr || found->type != OBJ_DC) return false;
   auto* context = static_cast<DcObject*>(found);
-  if (context->kind != DcKind::Window || context->surface == nullptr || pixels == nullptr || surfaceWidth <= 0 ||
-      surfaceHeight <= 0 || stride < surfaceWidth || width < 0 || height < 0) {
+  if (context->kind != DcKind::Window || context->surface == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  context->window = window;
-  context->surface = pixels;
-  context->surfaceWidth = surfaceWidth;
-  context->surfaceHeight = surfaceHeight;
-  context->surfaceStride = stride;
-  context->originX = originX;
-  context->originY = originY;
-  context->width = width;
-  context->height = height;
+  if (!SurfaceFits(pixels, surfaceWidth, surfaceHeight, stride, width, height)) return false;
+  PointAtSurface(*context, window, pixels, surfaceWidth, surfaceHeight, stride, originX, originY, width, height);
   return true;
 }
 
