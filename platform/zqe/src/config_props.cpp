@@ -81,8 +81,7 @@ ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config) {
   WORD n = 0;
   while (DriverAt(n)) n++;
   c.langDriverCount = n;
-  const char* user = std::getenv("USER");
-  CopyField(c.userName, sizeof c.userName, vrplat::AnsiToOem(user ? user : ""));
+  CopyField(c.userName, sizeof c.userName, vrplat::Utf8ToOem(HostUserName().c_str()));
   CopyField(c.configFile, sizeof c.configFile,
             vrplat::AnsiToOem(vrplat::DosPathOf(ConfigFilePath()).c_str()));
   CopyField(c.langDriver, sizeof c.langDriver, SystemLangDriverName());

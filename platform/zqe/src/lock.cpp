@@ -30,6 +30,18 @@ static_assert(sizeof(off_t) == 8, "lock offsets need 64-bit file offsets");
 
 namespace zqe {
 
+bool LockRange(int fd, short type, off_t start, off_t len, int cmd, struct flock* out) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  bool ok = fcntl(fd, cmd, &fl) == 0;
+  if (out) *out = fl;
+  return ok;
+}
+
 namespace {
 
 constexpr off_t kOpenByte = 0, kWriteByte = 1, kReadByte = 2;
@@ -96,14 +108,7 @@ void Forget(DWORD session, const std::string& tablePath) {
 }
 
 bool SetLock(int fd, short type, off_t start, off_t len) {
-  if (fd < 0) return true;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  return fd < 0 || LockRange(fd, type, start, len, F_OFD_SETLK);
 }
 
 // Whether another open file description holds a lock that conflicts with 'type' on the
@@ -494,8 +499,7 @@ void CopyName(char* dest, size_t size, const std::string& text) {
 
 std::string UserName() {
   char name[32] = {};
-  const char* u = std::getenv("USER");
-  std::string a = vrplat::Utf8ToAnsi(u && *u ? u : "user");
+  std::string a = vrplat::Utf8ToAnsi(HostUserName().c_str());
   CopyName(name, sizeof name, a);
   return name;
 }

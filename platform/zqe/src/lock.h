@@ -2,11 +2,16 @@
 // locks on a lock file beside each table, and the change check of record writes. The
 // cursor and session code calls these at the points where a lock is taken or tested.
 #pragma once
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include "core.h"
 
 namespace zqe {
+
+// One open-file-description byte-range lock call (`cmd` F_OFD_SETLK or F_OFD_GETLK); the
+// answer of a test lands in `out`.
+bool LockRange(int fd, short type, off_t start, off_t len, int cmd, struct flock* out = nullptr);
 
 // A cursor opens on its table (a shared "open" lock) and gives all its locks up when it
 // goes away.

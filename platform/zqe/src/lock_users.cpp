@@ -37,23 +37,11 @@ std::map<DirKey, Slot>& Slots() {
 std::string UsersPath(const std::string& dir) { return dir + "/ZQEUSERS.LCK"; }
 
 std::string OemUserName() {
-  const char* u = std::getenv("USER");
-  std::string n = vrplat::Utf8ToOem(u && *u ? u : "user");
+  std::string n = vrplat::Utf8ToOem(HostUserName().c_str());
   if (n.size() > kNameSize - 1) n.resize(kNameSize - 1);
   return n;
 }
 
-bool LockByte(int fd, short type, off_t start, off_t len, int cmd, struct flock* out = nullptr) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  bool ok = fcntl(fd, cmd, &fl) == 0;
-  if (out) *out = fl;
-  return ok;
-}
 
 void PutLe(BYTE* p, uint32_t v, int n) {
   for (int i = 0; i < n; i++) p[i] = BYTE(v >> (8 * i));
@@ -70,7 +58,7 @@ Slot Claim(DWORD session, const std::string& dir) {
   s.fd = open(UsersPath(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (s.fd < 0) return s;  // a folder we cannot write: nobody sees us, nothing fails
   for (off_t i = 0; i < kSlots; i++) {
-    if (!LockByte(s.fd, F_WRLCK, i, 1, F_OFD_SETLK)) continue;
+    if (!LockRange(s.fd, F_WRLCK, i, 1, F_OFD_SETLK)) continue;
     BYTE rec[kRecordSize] = {};
     rec[0] = 'Z';
     rec[1] = 'U';
@@ -79,7 +67,7 @@ Slot Claim(DWORD session, const std::string& dir) {
     std::string name = OemUserName();
     std::memcpy(rec + 8, name.data(), name.size());
     if (pwrite(s.fd, rec, sizeof rec, kRecordBase + i * kRecordSize) != ssize_t(sizeof rec)) {
-      LockByte(s.fd, F_UNLCK, i, 1, F_OFD_SETLK);
+      LockRange(s.fd, F_UNLCK, i, 1, F_OFD_SETLK);
       break;
     }
     s.index = i;
@@ -164,7 +152,7 @@ ZQEAPI ZqeOpenUserList(hZqeCur* list) {
     if (fd < 0) continue;
     off_t start = 0;
     struct flock fl;
-    while (start < kSlots && LockByte(fd, F_WRLCK, start, kSlots - start, F_OFD_GETLK, &fl) && fl.l_type != F_UNLCK) {
+    while (start < kSlots && LockRange(fd, F_WRLCK, start, kSlots - start, F_OFD_GETLK, &fl) && fl.l_type != F_UNLCK) {
       off_t end = fl.l_len ? std::min<off_t>(fl.l_start + fl.l_len, kSlots) : kSlots;
       for (off_t i = std::max<off_t>(fl.l_start, start); i < end; i++) {
         BYTE rec[kRecordSize] = {};

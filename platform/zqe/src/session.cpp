@@ -18,6 +18,11 @@
 
 using namespace zqe;
 
+std::string zqe::HostUserName() {
+  const char* u = std::getenv("USER");
+  return u && *u ? u : "user";
+}
+
 namespace {
 
 void CopyText(char* dest, const std::string& text, size_t size) {
@@ -113,8 +118,7 @@ ZQEAPI ZqeGetNetUserName(char* name) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!name) return Report(ZQE_INVALIDPARAM, "");
-  const char* u = std::getenv("USER");
-  CopyText(name, vrplat::Utf8ToAnsi(u && *u ? u : "user"), 32);
+  CopyText(name, vrplat::Utf8ToAnsi(HostUserName().c_str()), 32);
   return Report(ZQE_OK, "");
 }
 

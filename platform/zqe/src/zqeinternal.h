@@ -15,4 +15,7 @@ ZqeResult Report(ZqeResult code, const std::string& context);
 WORD LastErrorCode();
 const std::string& LastErrorContext();
 
+// The name of the user running the process (UTF-8), "user" when the host gives none.
+std::string HostUserName();
+
 }  // namespace zqe
