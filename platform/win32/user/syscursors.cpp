@@ -40,14 +40,7 @@ struct Sheet {
           px[y][x] = fill;
           continue;
         }
-        bool near = false;
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          for (int dx = -1; dx <= 1 && !near; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            near = nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && in[ny][nx];
-          }
-        }
-        if (near) px[y][x] = edge;
+        if (vruser::RingsShape(in, x, y)) px[y][x] = edge;
       }
     }
   }

@@ -59,14 +59,7 @@ struct Canvas {
           Put(x, y, fill);
           continue;
         }
-        bool near = false;
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          for (int dx = -1; dx <= 1 && !near; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            near = nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && in[ny][nx];
-          }
-        }
-        if (near) Put(x, y, edge);
+        if (vruser::RingsShape(in, x, y)) Put(x, y, edge);
       }
     }
   }
@@ -196,6 +189,17 @@ bool Draw(WORD id, Canvas& c) {
 }  // namespace
 
 namespace vruser {
+
+bool RingsShape(const bool (&in)[32][32], int x, int y) {
+  if (in[y][x]) return false;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      int nx = x + dx, ny = y + dy;
+      if (nx >= 0 && nx < 32 && ny >= 0 && ny < 32 && in[ny][nx]) return true;
+    }
+  }
+  return false;
+}
 
 bool MakeSystemIcon(WORD id, HBITMAP& mask, HBITMAP& image) {
   Canvas canvas;

@@ -247,6 +247,9 @@ HBITMAP LoadSystemBitmap(WORD id);
 // The picture of a system cursor (an IDC_* id): a 32x32 monochrome AND mask and XOR image
 // and its hot spot; false for an unknown id (syscursors.cpp).
 bool MakeSystemCursor(WORD id, HBITMAP& mask, HBITMAP& image, POINT& hotspot);
+// Whether the pixel (x, y) of a 32x32 picture lies outside a shape but touches it (the
+// eight neighbours): the pixels of a one-pixel ring round the shape.
+bool RingsShape(const bool (&in)[32][32], int x, int y);
 // The 32x32 colour picture and mask of a system icon (IDI_*); false for an unknown id.
 bool MakeSystemIcon(WORD id, HBITMAP& mask, HBITMAP& image);
 // Shows a message box as a modal dialog with its icon, text and buttons, and waits for
