@@ -239,6 +239,14 @@ ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
                           const std::string& nameForErrors);
 
+// The companion files of a table's family that follow it when it is renamed, copied or
+// deleted: its view-settings files and the members entered by their ending (not its lock
+// file). Names of files beside the table, as they are on disk (family.cpp).
+std::vector<std::string> FamilyCompanions(Table& t, const std::string& tablePath);
+// A native field descriptor in its physical form: the id of the native field-type list
+// instead of the logical type (translate.cpp).
+void ToPhysicalDesc(ZqeFieldDesc& d);
+
 // Transactions: a table opened in a database with a running transaction joins it.
 void JoinTransaction(Database& db, const std::shared_ptr<Table>& t);
 

@@ -641,7 +641,11 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
 ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
   CURSOR_OR_FAIL(cur);
   if (!descs) return Report(ZQE_INVALIDPARAM, "");
-  for (size_t i = 0; i < t.fields.size(); i++) std::memcpy(&descs[i], &t.fields[i].desc, sizeof(ZqeFieldDesc));
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    ZqeFieldDesc d = t.fields[i].desc;
+    if (c->translateMode == 0) ToPhysicalDesc(d);  // untranslated: the driver's own field types
+    std::memcpy(&descs[i], &d, sizeof d);
+  }
   MarkFieldDescs(*c, descs);
   return Report(ZQE_OK, "");
 }

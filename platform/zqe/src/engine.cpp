@@ -970,6 +970,44 @@ static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std
   return ShareTable(path, false, t);
 }
 
+namespace {
+
+// The family's companions follow the table: each keeps its ending after the new name.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string StemOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string CompanionFor(const std::string& from, const std::string& companion, const std::string& to) {
+  return FolderOf(to) + "/" + StemOf(to) + companion.substr(std::min(companion.size(), StemOf(from).size()));
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  FILE* in = fopen(from.c_str(), "rb");
+  if (!in) return false;
+  std::string tmp = to + ".new";
+  FILE* out = fopen(tmp.c_str(), "wb");
+  bool ok = out != nullptr;
+  char buf[16384];
+  size_t n;
+  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+  ok = ok && !ferror(in);
+  fclose(in);
+  if (out && fclose(out) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), to.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
 ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   LOCKED_STATE;
   NEED_STARTED;
@@ -980,14 +1018,17 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
+  std::vector<std::string> companions;
   {
     std::shared_ptr<Table> t;
     ZqeResult r = LoadTable(path, true, t);
     if (r) return Report(r, ctx);  // never delete a file that is not a table
+    companions = FamilyCompanions(*t, path);
   }
   if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
   unlink((path + "-wal").c_str());
   unlink((path + "-shm").c_str());
+  for (const std::string& c : companions) unlink((FolderOf(path) + "/" + c).c_str());
   return Report(ZQE_OK, "");
 }
 
@@ -1002,16 +1043,21 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (FileExists(to)) return Report(ZQE_FILEEXISTS, newName);
   if (TableInUse(from)) return Report(ZQE_TABLEINUSE, ctx);
+  std::vector<std::string> companions;
   {
     std::shared_ptr<Table> t;
     ZqeResult r = LoadTable(from, false, t);
     if (r) return Report(r, ctx);
     // Fold the write-ahead log into the file so that it moves in one piece.
     if (t->writable) sqlite3_wal_checkpoint_v2(t->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    companions = FamilyCompanions(*t, from);
   }
   if (rename(from.c_str(), to.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
   unlink((from + "-wal").c_str());
   unlink((from + "-shm").c_str());
+  for (const std::string& c : companions)
+    if (rename((FolderOf(from) + "/" + c).c_str(), CompanionFor(from, c, to).c_str()) != 0)
+      return Report(ZQE_WRITEFAILED, c);
   return Report(ZQE_OK, "");
 }
 
@@ -1054,6 +1100,8 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
     unlink(tmp.c_str());
     return Report(ZQE_WRITEFAILED, destName);
   }
+  for (const std::string& c : FamilyCompanions(*t, from))
+    if (!CopyFileBytes(FolderOf(from) + "/" + c, CompanionFor(from, c, to))) return Report(ZQE_WRITEFAILED, c);
   return Report(ZQE_OK, "");
 }
 
@@ -1067,6 +1115,16 @@ ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char
   if (r) return Report(r, ctx);
   for (Cursor* c : t->cursors)
     if (c->openMode == 1 && c->handle == curh) return Report(ZQE_READONLYFIELD, ctx);
+  {  // emptying deletes every record: the passwords must allow deleting
+    DWORD rights = 0x1F;
+    Cursor* own = curh ? GetCursor(curh) : nullptr;
+    if (own) {
+      rights = own->rights;
+    } else if ((r = OpenRights(*t, &rights))) {
+      return Report(r, ctx);
+    }
+    if (!(rights & kRightDelete)) return Report(ZQE_NOTABLERIGHTS, ctx);
+  }
   BeforeWrite(*t, nullptr);
   if ((r = BeginWrite(*t))) return Report(r, ctx);
   int rc;

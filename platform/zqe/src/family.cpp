@@ -297,3 +297,37 @@ ZQEAPI ZqeDropFamilyMember(hZqeDb dbh, const char* tableName, const char* driver
   if (ZqeResult r = WriteMember(*call.target.table, key, nullptr)) return Report(r, ctx);
   return Report(ZQE_OK, "");
 }
+
+namespace zqe {
+
+std::vector<std::string> FamilyCompanions(Table& table, const std::string& tablePath) {
+  std::vector<std::string> out;
+  Target t;
+  t.path = tablePath;
+  t.folder = Folder(tablePath);
+  t.fileName = BaseName(tablePath, "/");
+  std::string stem = Stem(t.fileName);
+  std::vector<std::string> names = {stem + ".TV", stem + ".TVF"};
+  // The members stored by their ending; their list is read from the table's description.
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(table.db, "SELECT key FROM zqe_table WHERE substr(key, 1, 7) = ?1 ORDER BY rowid", -1, &q,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, kMemberKey, -1, SQLITE_STATIC);
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      const char* key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) + std::strlen(kMemberKey);
+      if (*key == kStemMark) names.push_back(ResolvedName(t, key));
+    }
+  }
+  sqlite3_finalize(q);
+  for (const std::string& n : names) {
+    if (EndsWithNoCase(n, ".LCK")) continue;  // the lock code owns the lock file
+    std::string onDisk = FindInFolder(t.folder, n);
+    if (onDisk.empty() || strcasecmp(onDisk.c_str(), t.fileName.c_str()) == 0) continue;
+    bool listed = false;
+    for (const std::string& o : out) listed = listed || o == onDisk;
+    if (!listed) out.push_back(onDisk);
+  }
+  return out;
+}
+
+}  // namespace zqe

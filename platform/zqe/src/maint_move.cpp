@@ -8,6 +8,7 @@
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
+#include "valid.h"
 
 namespace zqe {
 namespace {
@@ -153,6 +154,19 @@ ZqeResult DistinctRows(Table& t, const std::vector<sqlite3_int64>* among, std::v
   return ZQE_OK;
 }
 
+// zqe_rowlost(): how many values were lost since its last call. Placed after a record's
+// conversions, it tells whether that record lost any.
+struct RowLoss {
+  ConvCounter* counter;
+  sqlite3_int64 mark = 0;
+};
+
+void RowLost(sqlite3_context* ctx, int, sqlite3_value**) {
+  RowLoss* l = static_cast<RowLoss*>(sqlite3_user_data(ctx));
+  sqlite3_result_int64(ctx, l->counter->lost - l->mark);
+  l->mark = l->counter->lost;
+}
+
 void AfterRewrite(Table& t) {
   for (Cursor* c : t.cursors) {
     c->ClearAt();
@@ -292,7 +306,7 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
 
 ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode,
                     WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName,
-                    WORD indexId, const char* keyViolName, const char*, const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
+                    WORD indexId, const char* keyViolName, const char* problemsName, const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
                     DWORD* changedCount, WORD, WORD, DWORD* recsToMove, WORD) {
   LOCKED_STATE;
   NEED_STARTED;
@@ -379,6 +393,19 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   Table& d = *dp;
   if (&d == &s) return Report(ZQE_INVALIDPARAM, dctx);
   if (!d.writable) return Report(ZQE_READONLYFIELD, dctx);
+  {  // the destination's passwords must allow the writes the mode makes
+    DWORD rights = 0x1F;
+    if (dstCur) {
+      rights = GetCursor(dstCur)->rights;
+    } else if (ZqeResult r = OpenRights(d, &rights)) {
+      return Report(r, dctx);
+    }
+    DWORD need = mode == ZQE_BAT_APPEND         ? kRightInsert
+                 : mode == ZQE_BAT_UPDATE       ? kRightModify
+                 : mode == ZQE_BAT_APPENDUPDATE ? kRightInsert | kRightModify
+                                                : kRightDelete;
+    if ((rights & need) != need) return Report(ZQE_NOTABLERIGHTS, dctx);
+  }
   if (fieldCount > d.fields.size()) return Report(ZQE_INCOMPATIBLERECS, dctx);
   // The key that matches source and destination records.
   const Index* key = nullptr;
@@ -416,7 +443,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     vals = "NULL";
   }
   if (!any) return Report(ZQE_INCOMPATIBLERECS, dctx);
-  x += " FROM zqe_src.records AS s";
+  x += ", zqe_rowlost() AS zqe_lost, s.rowid AS zqe_srow FROM zqe_src.records AS s";
   if (some) x += " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)";
   x += " ORDER BY s.rowid";
   if (!some && recsToMove && *recsToMove) x += " LIMIT " + std::to_string(*recsToMove);  // the first n records
@@ -456,6 +483,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   }
   ConvCounter counter;
   RegisterConversion(d.db, &counter);
+  RowLoss rowLoss{&counter};
+  sqlite3_create_function_v2(d.db, "zqe_rowlost", 0, SQLITE_UTF8, &rowLoss, RowLost, nullptr, nullptr, nullptr);
   ZqeResult r = some ? KeepRows(d.db, rows) : ZqeResult(ZQE_OK);
   sqlite3_int64 total = 0, done = 0, changed = 0;
   auto run = [&](const std::string& sql, sqlite3_int64* n) {
@@ -465,7 +494,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   };
   // The side tables: key violations (appended records refused for their key) and, for the
   // update modes, the destination's records as they were before the move changed them.
-  std::string kvPath, chPath;
+  std::string kvPath, chPath, pbPath;
   auto sidePath = [&](const char* name, std::string& path) -> ZqeResult {
     if (!name || !*name) return ZQE_OK;
     Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
@@ -482,6 +511,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   bool updates = mode == ZQE_BAT_UPDATE || mode == ZQE_BAT_APPENDUPDATE;
   if (!r && appends) r = sidePath(keyViolName, kvPath);
   if (!r && updates) r = sidePath(changedName, chPath);
+  if (!r) r = sidePath(problemsName, pbPath);
   // The source records in the destination's forms, once (the conversion counts its losses).
   run("DROP TABLE IF EXISTS temp.zqe_bm; CREATE TEMP TABLE zqe_bm AS SELECT * FROM (" + x + ")", nullptr);
   if (!r) {
@@ -564,10 +594,13 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     r = EndWrite(d, r);
   }
   // The side tables, once the move stands: a table of the destination's fields.
-  auto side = [&](const std::string& path, const std::string& fill, const char* name) {
+  auto side = [&](const std::string& path, const std::string& fill, const char* name,
+                  const std::vector<ZqeFieldDesc>* fields = nullptr) {
     if (r || path.empty()) return;
     NewTable nt;
-    for (auto& f : d.fields) nt.fields.push_back(f.desc);
+    if (fields) nt.fields = *fields;
+    else
+      for (auto& f : d.fields) nt.fields.push_back(f.desc);
     nt.driver = d.langDriver;
     std::string tmp = path + ".side";
     nt.Make(tmp);
@@ -599,14 +632,43 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     side(chPath, "INSERT INTO zqe_side.records(" + dall + ") SELECT " + dall + " FROM temp.zqe_chg ORDER BY rowid",
          changedName);
   }
+  // Records that lost a value on the way: as they were in the source, under the
+  // destination's field names.
+  sqlite3_int64 problems = 0;
+  if (!r) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, "SELECT count(*) FROM temp.zqe_bm WHERE zqe_lost > 0", -1, &q, nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) problems = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  }
+  if (problems && !pbPath.empty()) {
+    std::vector<ZqeFieldDesc> pf;
+    std::string pcols, pvals;
+    for (size_t i = 0; i < d.fields.size(); i++) {
+      int f = sourceOf(i);
+      if (f < 0) continue;
+      ZqeFieldDesc fd = s.fields[size_t(f)].desc;
+      std::memcpy(fd.name, d.fields[i].desc.name, sizeof fd.name);
+      if (fd.type == ZQE_FLD_LONG && fd.subType == ZQE_SUB_AUTOINC) fd.subType = 0;  // keeps the source's numbers
+      fd.fieldNum = WORD(pf.size() + 1);
+      pf.push_back(fd);
+      pcols += std::string(pcols.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
+      pvals += std::string(pvals.empty() ? "" : ", ") + "s." + Quote(s.fields[size_t(f)].nameUtf8);
+    }
+    side(pbPath,
+         "INSERT INTO zqe_side.records(" + pcols + ") SELECT " + pvals +
+             " FROM temp.zqe_bm AS x JOIN zqe_src.records AS s ON s.rowid = x.zqe_srow WHERE x.zqe_lost > 0 ORDER BY x.rowid",
+         problemsName, &pf);
+  }
   if (keyViolCount) *keyViolCount = DWORD(violations.size());
   Exec(d.db, "DROP TABLE IF EXISTS temp.zqe_keep; DROP TABLE IF EXISTS temp.zqe_bm; DROP TABLE IF EXISTS temp.zqe_chg");
   Exec(d.db, "DETACH DATABASE zqe_src");
   sqlite3_create_function_v2(d.db, "zqe_conv", 7, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(d.db, "zqe_rowlost", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (r) return Report(r, dctx);
   d.stmts.Clear();
   d.insertStmt = nullptr;
-  if (problemCount) *problemCount = DWORD(counter.lost);
+  if (problemCount) *problemCount = DWORD(problems);
   if (changedCount) *changedCount = DWORD(changed);
   AfterRewrite(d);
   return Report(ZQE_OK, "");

@@ -220,3 +220,13 @@ ZQEAPI ZqeTranslateRecordStructure(const char* srcDriver, WORD count, const ZqeF
   }
   return Report(ZQE_OK, "");
 }
+
+namespace zqe {
+
+void ToPhysicalDesc(ZqeFieldDesc& d) {
+  Logical l{d.type, d.subType, d.units1, d.units2};
+  ZqeFieldDesc p = d;
+  if (LogicalToNative(l, false, p) == ZQE_OK) d = p;  // a type the native list lacks stays as it is
+}
+
+}  // namespace zqe

@@ -77,7 +77,8 @@ class Engine : public ::testing::Test {
 
   hZqeCur Open(const char* name) {
     hZqeCur c = 0;
-    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
+    // Translation mode 2: field types in logical form.
+    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK);
     return c;
   }
 };

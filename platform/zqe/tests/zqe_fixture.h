@@ -75,7 +75,8 @@ class ZqeDir : public ::testing::Test {
 
   hZqeCur Open(const char* name, const char* index = nullptr, WORD mode = 0) {
     hZqeCur c = 0;
-    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", index, nullptr, 0, mode, 0, 0, 0, nullptr, &c), ZQE_OK) << name;
+    // Translation mode 2, as the application opens its tables: field types in logical form.
+    EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", index, nullptr, 0, mode, 0, 2, 0, nullptr, &c), ZQE_OK) << name;
     return c;
   }
 };
