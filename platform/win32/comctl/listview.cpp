@@ -31,7 +31,12 @@ struct Column {
   int subItem = 0;
 };
 
-struct List {
+constexpr UINT_PTR kEditTimer = 0x7646;
+
+LabelEditor* ListEditorOf(HWND window);
+
+struct List : LabelEditor {
+  List() : LabelEditor(kEditTimer, ListEditorOf) {}
   std::vector<LvItem> items;
   std::vector<Column> columns;
   HIMAGELIST normal = nullptr, small = nullptr, stateImages = nullptr;
@@ -43,20 +48,30 @@ struct List {
   HFONT font = nullptr;
   bool focused = false;
   // Label editing.
-  HWND edit = nullptr;
   int editItem = -1;
-  bool ending = false;
   int clickEdit = -1;  // an edit to start when the double-click time passes
   // A button held down on an item, until it goes up or a drag begins.
   int pressItem = -1;
   POINT pressAt{};
   bool pressRight = false;
   bool dragged = false;  // a drag began since the button went down: its release is no click
+
+ protected:
+  bool OwnsWindow(HWND window) override;
+  bool MayEditLabels(HWND window) override;
+  bool LabelItemValid(LPARAM item) override;
+  LPARAM EditedItem() override { return editItem; }
+  void SetEditedItem(LPARAM item) override { editItem = static_cast<int>(item); }
+  LPARAM NoLabelItem() override { return -1; }
+  void ForgetClickEdit() override { clickEdit = -1; }
+  HFONT LabelFont() override { return font; }
+  bool PlaceLabelEdit(HWND window, LPARAM item, std::string& text, RECT& place) override;
+  LRESULT NotifyLabel(HWND window, LabelNotice notice, LPARAM item, char* text, int size) override;
+  bool StoreLabel(HWND window, LPARAM item, char* text, int size) override;
+  void LabelChanged(HWND window) override;
 };
 
-constexpr UINT_PTR kEditTimer = 0x7646;
-constexpr int kEditId = 1;
-constexpr int kHorizontalLine = 8;
+LabelEditor* ListEditorOf(HWND window) { return StateOf<List>(window); }
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 DWORD View(HWND window) { return Style(window) & LVS_TYPEMASK; }
@@ -465,8 +480,6 @@ bool EnsureVisible(HWND window, List& l, int index, bool partialOk) {
 
 // ---- Label editing ----
 
-WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
-
 void FillDispInfo(List& l, int index, NMLVDISPINFOA& info, char* text, int size) {
   info.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE | LVIF_IMAGE;
   info.item.iItem = index;
@@ -479,105 +492,48 @@ void FillDispInfo(List& l, int index, NMLVDISPINFOA& info, char* text, int size)
   info.item.cchTextMax = size;
 }
 
-// Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
-LRESULT CALLBACK EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        HWND window = GetParent(edit);
-        List* l = window ? StateOf<List>(window) : nullptr;
-        if (l && l->edit == edit) EndEdit(window, *l, wParam == VK_ESCAPE);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == '\r' || wParam == 0x1B) return 0;
-      break;
-  }
-  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
-}
+bool List::OwnsWindow(HWND window) { return StateOf<List>(window) == this; }
 
-// Ends the edit: the parent decides with LVN_ENDLABELEDIT (TRUE keeps the new text; a
-// cancelled edit offers no text). True when an edit was ended.
-bool EndEdit(HWND window, List& l, bool cancel) {
-  if (!l.edit || l.ending) return false;
-  l.ending = true;
-  HWND edit = l.edit;
-  KillTimer(window, kEditTimer);
-  int length = std::max(GetWindowTextLengthA(edit), 0);
-  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-  GetWindowTextA(edit, text.data(), length + 1);
-  if (GetFocus() == edit) SetFocus(window);
-  if (StateOf<List>(window) != &l) return true;
-  ShowWindow(edit, SW_HIDE);
-  int index = l.editItem;
-  bool accepted = false;
-  if (ValidIndex(l, index)) {
-    NMLVDISPINFOA info{};
-    FillDispInfo(l, index, info, cancel ? nullptr : text.data(), cancel ? 0 : length + 1);
-    accepted = SendNotify(window, LVN_ENDLABELEDITA, &info.hdr) != 0;
-    if (StateOf<List>(window) != &l) return true;  // the parent destroyed the list
-    index = l.editItem;  // the parent may have moved it
-  }
-  // A label given by callback is the parent's to store.
-  if (accepted && !cancel && ValidIndex(l, index) && !l.items[index].cells[0].callback)
-    l.items[index].cells[0].text = text.data();
-  l.edit = nullptr;
-  l.editItem = -1;
-  l.ending = false;
-  if (IsWindow(edit)) DestroyWindow(edit);
-  Changed(window, l);
+bool List::MayEditLabels(HWND window) { return (Style(window) & LVS_EDITLABELS) != 0; }
+
+bool List::LabelItemValid(LPARAM item) { return item >= 0 && item < Count(*this); }
+
+// The item is shown; the editor starts on its label, wide enough for the text.
+bool List::PlaceLabelEdit(HWND window, LPARAM item, std::string& text, RECT& place) {
+  int index = static_cast<int>(item);
+  EnsureVisible(window, *this, index, false);
+  RECT label = ItemBounds(window, *this, index, LVIR_LABEL);
+  text = CellText(window, *this, index, 0);
+  if (!ValidIndex(*this, index)) return false;
+  RECT client;
+  GetClientRect(window, &client);
+  int width = std::max<int>(TextWidth(font, text.c_str()) + 16, std::max<int>(label.right - label.left, 48));
+  width = std::max(20, std::min<int>(width, client.right - label.left));
+  int height = std::min<int>(label.bottom - label.top, RowHeight(*this) + 2);
+  place = {label.left, label.top, label.left + width, label.top + height};
   return true;
 }
 
-HWND EditLabel(HWND window, List& l, int index) {
-  if (l.edit) EndEdit(window, l, false);
-  if (StateOf<List>(window) != &l || !ValidIndex(l, index) || l.edit) return nullptr;
-  if (!(Style(window) & LVS_EDITLABELS)) return nullptr;
-  KillTimer(window, kEditTimer);
-  l.clickEdit = -1;
-  if (GetFocus() != window) SetFocus(window);
-  if (StateOf<List>(window) != &l || !ValidIndex(l, index)) return nullptr;
-  EnsureVisible(window, l, index, false);
-  RECT label = ItemBounds(window, l, index, LVIR_LABEL);
-  std::string text = CellText(window, l, index, 0);
-  if (!ValidIndex(l, index)) return nullptr;
-  RECT client;
-  GetClientRect(window, &client);
-  int width = std::max<int>(TextWidth(l.font, text.c_str()) + 16, std::max<int>(label.right - label.left, 48));
-  width = std::max(20, std::min<int>(width, client.right - label.left));
-  int height = std::min<int>(label.bottom - label.top, RowHeight(l) + 2);
-  HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, label.left,
-                              label.top, width, height, window,
-                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
-  if (!edit) return nullptr;
-  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(l.font)), FALSE);
-  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(edit, GWL_WNDPROC));
-  if (!editBase) editBase = base;
-  SetWindowLongA(edit, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
-  l.edit = edit;
-  l.editItem = index;
-  std::vector<char> copy(text.begin(), text.end());
-  copy.push_back('\0');
+LRESULT List::NotifyLabel(HWND window, LabelNotice notice, LPARAM item, char* text, int size) {
   NMLVDISPINFOA info{};
-  FillDispInfo(l, index, info, copy.data(), static_cast<int>(copy.size()));
-  bool refused = SendNotify(window, LVN_BEGINLABELEDITA, &info.hdr) != 0;
-  if (StateOf<List>(window) != &l) return nullptr;
-  if (refused || l.edit != edit || !ValidIndex(l, l.editItem)) {
-    if (l.edit == edit) {
-      l.edit = nullptr;
-      l.editItem = -1;
-      DestroyWindow(edit);
-    }
-    return nullptr;
-  }
-  SendMessageA(edit, EM_SETSEL, 0, -1);
-  ShowWindow(edit, SW_SHOW);
-  SetFocus(edit);
-  return edit;
+  FillDispInfo(*this, static_cast<int>(item), info, text, size);
+  return SendNotify(window, notice == LabelNotice::Begin ? LVN_BEGINLABELEDITA : LVN_ENDLABELEDITA, &info.hdr);
 }
+
+// A label given by callback is the parent's to store.
+bool List::StoreLabel(HWND window, LPARAM item, char* text, int size) {
+  (void)window;
+  (void)size;
+  Cell& cell = items[static_cast<size_t>(item)].cells[0];
+  if (!cell.callback) cell.text = text;
+  return true;
+}
+
+void List::LabelChanged(HWND window) { Changed(window, *this); }
+
+bool EndEdit(HWND window, List& l, bool cancel) { return l.EndLabelEdit(window, cancel); }
+
+HWND EditLabel(HWND window, List& l, int index) { return l.StartLabelEdit(window, index); }
 
 // Keeps the indexes the list remembers right when an item comes or goes at `index`.
 void ItemsMoved(HWND window, List& l, int index, int delta) {
@@ -606,36 +562,8 @@ HIMAGELIST DragImageOf(HWND window, List& l, int index, POINT* origin) {
   HIMAGELIST images = View(window) == LVS_ICON ? l.normal : l.small;
   int cx = 0, cy = 0;
   if (images) ImageList_GetIconSize(images, &cx, &cy);
-  int imageWidth = images ? cx + 2 : 0;
-  int width = imageWidth + TextWidth(l.font, text.c_str()) + 4;
-  int height = std::max(RowHeight(l), cy);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  if (!dc || !bitmap) {
-    if (dc) DeleteDC(dc);
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  RECT all = {0, 0, width, height};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-  if (images) ImageList_Draw(images, l.items[index].image, dc, 0, (height - cy) / 2, ILD_TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, ControlFont(l.font));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  RECT label = {imageWidth + 2, 0, width, height};
-  DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBitmap);
-  DeleteDC(dc);
-  HIMAGELIST list = ImageList_Create(width, height, ILC_MASK | ILC_COLOR32, 1, 1);
-  if (list && ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW)) < 0) {
-    ImageList_Destroy(list);
-    list = nullptr;
-  }
-  DeleteObject(bitmap);
+  HIMAGELIST list = ItemDragImage(images, l.items[index].image, images ? cx + 2 : 0, std::max(RowHeight(l), cy),
+                                  l.font, text.c_str());
   if (list && origin) {
     RECT bounds = ItemBounds(window, l, index, LVIR_BOUNDS);
     *origin = {bounds.left, bounds.top};
@@ -654,13 +582,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(window, kEditTimer);
-      if (l->edit) {
-        // Going away with the list: no answer is asked for.
-        HWND edit = l->edit;
-        l->edit = nullptr;
-        l->editItem = -1;
-        DestroyWindow(edit);
-      }
+      l->DropLabelEdit();  // going away with the list: no answer is asked for
       CancelPress(window, *l);
       ListViewProc(window, LVM_DELETEALLITEMS, 0, 0);
       if (!(Style(window) & LVS_SHAREIMAGELISTS)) {
@@ -988,20 +910,8 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       if (message == WM_HSCROLL && !columns) {
-        RECT client;
-        GetClientRect(window, &client);
-        int x = l->xOffset;
-        switch (LOWORD(wParam)) {
-          case SB_LINELEFT: x -= kHorizontalLine; break;
-          case SB_LINERIGHT: x += kHorizontalLine; break;
-          case SB_PAGELEFT: x -= std::max<int>(client.right, 1); break;
-          case SB_PAGERIGHT: x += std::max<int>(client.right, 1); break;
-          case SB_THUMBTRACK:
-          case SB_THUMBPOSITION: x = HIWORD(wParam); break;
-          case SB_LEFT: x = 0; break;
-          case SB_RIGHT: x = 0x7FFF; break;
-          default: return 0;
-        }
+        int x = 0;
+        if (!HorizontalScrollTarget(window, wParam, l->xOffset, x)) return 0;
         ScrollView(window, *l, l->top, x);
         return 0;
       }
@@ -1040,9 +950,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(DragImageOf(window, *l, index, reinterpret_cast<POINT*>(lParam)));
     }
     case WM_COMMAND:
-      // The editor losing the focus commits the edit.
-      if (HIWORD(wParam) == EN_KILLFOCUS && l->edit && reinterpret_cast<HWND>(lParam) == l->edit)
-        EndEdit(window, *l, false);
+      l->LabelCommand(window, wParam, lParam);
       return 0;
     case WM_TIMER:
       if (wParam != kEditTimer) break;
@@ -1114,10 +1022,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         CancelPress(window, *l);
         break;
       }
-      POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      if (std::abs(at.x - l->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
-          std::abs(at.y - l->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
-        break;
+      if (!PastDragThreshold(l->pressAt, lParam)) break;
       int index = l->pressItem;
       bool right = l->pressRight;
       POINT start = l->pressAt;

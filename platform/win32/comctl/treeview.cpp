@@ -29,7 +29,12 @@ namespace {
 
 using Item = _TREEITEM;
 
-struct Tree {
+constexpr UINT_PTR kEditTimer = 0x7645;
+
+LabelEditor* TreeEditorOf(HWND window);
+
+struct Tree : LabelEditor {
+  Tree() : LabelEditor(kEditTimer, TreeEditorOf) {}
   Item root;  // holds the top-level items
   std::set<Item*> live;
   Item* selected = nullptr;
@@ -44,21 +49,29 @@ struct Tree {
   HFONT font = nullptr;
   bool focused = false;
   // Label editing.
-  HWND edit = nullptr;
   Item* editItem = nullptr;
-  WNDPROC editProc = nullptr;
-  bool ending = false;
   Item* clickEdit = nullptr;  // an edit to start when the double-click time passes
   // A button held down on an item, until it goes up or a drag begins.
   Item* pressItem = nullptr;
   POINT pressAt{};
   bool pressRight = false;
   bool dragged = false;  // a drag began since the button went down: its release is no click
+
+ protected:
+  bool OwnsWindow(HWND window) override;
+  bool LabelItemValid(LPARAM item) override;
+  LPARAM EditedItem() override { return reinterpret_cast<LPARAM>(editItem); }
+  void SetEditedItem(LPARAM item) override { editItem = reinterpret_cast<Item*>(item); }
+  LPARAM NoLabelItem() override { return 0; }
+  void ForgetClickEdit() override { clickEdit = nullptr; }
+  HFONT LabelFont() override { return font; }
+  bool PlaceLabelEdit(HWND window, LPARAM item, std::string& text, RECT& place) override;
+  LRESULT NotifyLabel(HWND window, LabelNotice notice, LPARAM item, char* text, int size) override;
+  bool StoreLabel(HWND window, LPARAM item, char* text, int size) override;
+  void LabelChanged(HWND window) override;
 };
 
-constexpr UINT_PTR kEditTimer = 0x7645;
-constexpr int kEditId = 1;
-constexpr int kHorizontalLine = 8;
+LabelEditor* TreeEditorOf(HWND window) { return StateOf<Tree>(window); }
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
@@ -614,9 +627,7 @@ void Key(HWND window, Tree& t, WPARAM key) {
 
 // ---- Label editing ----
 
-WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
-
-void FillDispInfo(Tree& t, Item* item, NMTVDISPINFOA& info, char* text, int size) {
+void FillDispInfo(Item* item, NMTVDISPINFOA& info, char* text, int size) {
   info.item.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   info.item.hItem = item;
   info.item.state = item->state;
@@ -626,118 +637,59 @@ void FillDispInfo(Tree& t, Item* item, NMTVDISPINFOA& info, char* text, int size
   info.item.iSelectedImage = item->selectedImage;
   info.item.pszText = text;
   info.item.cchTextMax = size;
-  (void)t;
 }
 
-// Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
-LRESULT CALLBACK EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        HWND window = GetParent(edit);
-        Tree* t = window ? StateOf<Tree>(window) : nullptr;
-        if (t && t->edit == edit) EndEdit(window, *t, wParam == VK_ESCAPE);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == '\r' || wParam == 0x1B) return 0;
-      break;
-  }
-  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
-}
+bool Tree::OwnsWindow(HWND window) { return StateOf<Tree>(window) == this; }
 
-// Ends the edit: the parent decides with TVN_ENDLABELEDIT (TRUE keeps the new text; a
-// cancelled edit offers no text). True when an edit was ended.
-bool EndEdit(HWND window, Tree& t, bool cancel) {
-  if (!t.edit || t.ending) return false;
-  t.ending = true;
-  HWND edit = t.edit;
-  Item* item = t.editItem;
-  KillTimer(window, kEditTimer);
-  int length = std::max(GetWindowTextLengthA(edit), 0);
-  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-  GetWindowTextA(edit, text.data(), length + 1);
-  if (GetFocus() == edit) SetFocus(window);
-  if (StateOf<Tree>(window) != &t) return true;
-  ShowWindow(edit, SW_HIDE);
-  bool accepted = false;
-  if (Valid(t, item)) {
-    NMTVDISPINFOA info{};
-    FillDispInfo(t, item, info, cancel ? nullptr : text.data(), cancel ? 0 : length + 1);
-    accepted = SendNotify(window, TVN_ENDLABELEDITA, &info.hdr) != 0;
-    if (StateOf<Tree>(window) != &t) return true;  // the parent destroyed the tree
-  }
-  if (accepted && !cancel && Valid(t, item)) {
-    if (item->textCallback) {
-      NMTVDISPINFOA info{};
-      FillDispInfo(t, item, info, text.data(), length + 1);
-      info.item.mask = TVIF_HANDLE | TVIF_TEXT;
-      SendNotify(window, TVN_SETDISPINFOA, &info.hdr);
-      if (StateOf<Tree>(window) != &t) return true;
-    } else {
-      item->text = text.data();
-    }
-    item->labelWidth = -1;
-  }
-  t.edit = nullptr;
-  t.editItem = nullptr;
-  t.ending = false;
-  if (IsWindow(edit)) DestroyWindow(edit);
-  Changed(window, t);
-  return true;
-}
+bool Tree::LabelItemValid(LPARAM item) { return Valid(*this, reinterpret_cast<Item*>(item)); }
 
-// Starts editing an item's label: the item is selected and shown, the edit control made,
-// and the parent may refuse with TVN_BEGINLABELEDIT (it can reach the edit control then).
-HWND EditLabel(HWND window, Tree& t, Item* item) {
-  if (t.edit) EndEdit(window, t, false);
-  if (StateOf<Tree>(window) != &t || !Valid(t, item) || t.edit) return nullptr;
-  KillTimer(window, kEditTimer);
-  t.clickEdit = nullptr;
-  if (GetFocus() != window) SetFocus(window);
-  if (StateOf<Tree>(window) != &t || !Valid(t, item)) return nullptr;
-  if (t.selected != item) Select(window, t, item, TVC_UNKNOWN);
-  if (StateOf<Tree>(window) != &t || !Valid(t, item)) return nullptr;
-  EnsureVisible(window, t, item);
+// The item is selected and shown; the editor covers its label and reaches to the right.
+bool Tree::PlaceLabelEdit(HWND window, LPARAM handle, std::string& text, RECT& place) {
+  auto* item = reinterpret_cast<Item*>(handle);
+  if (selected != item) Select(window, *this, item, TVC_UNKNOWN);
+  if (StateOf<Tree>(window) != this || !Valid(*this, item)) return false;
+  EnsureVisible(window, *this, item);
   Row row;
-  if (!Valid(t, item) || !RowOf(window, t, item, row)) return nullptr;
-  std::string text = TextOf(window, t, item);
+  if (!Valid(*this, item) || !RowOf(window, *this, item, row)) return false;
+  text = TextOf(window, *this, item);
   RECT client;
   GetClientRect(window, &client);
   int width = std::max<int>(row.label.right - row.label.left + 16, 48);
   width = std::max(20, std::min<int>(width, client.right - row.label.left));
-  HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT,
-                              row.label.left, row.top, width, row.label.bottom - row.label.top, window,
-                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
-  if (!edit) return nullptr;
-  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(t.font)), FALSE);
-  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(edit, GWL_WNDPROC));
-  if (!editBase) editBase = base;
-  SetWindowLongA(edit, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
-  t.edit = edit;
-  t.editItem = item;
-  std::vector<char> copy(text.begin(), text.end());
-  copy.push_back('\0');
-  NMTVDISPINFOA info{};
-  FillDispInfo(t, item, info, copy.data(), static_cast<int>(copy.size()));
-  bool refused = SendNotify(window, TVN_BEGINLABELEDITA, &info.hdr) != 0;
-  if (StateOf<Tree>(window) != &t) return nullptr;
-  if (refused || t.edit != edit || !Valid(t, item)) {
-    if (t.edit == edit) {
-      t.edit = nullptr;
-      t.editItem = nullptr;
-      DestroyWindow(edit);
-    }
-    return nullptr;
-  }
-  SendMessageA(edit, EM_SETSEL, 0, -1);
-  ShowWindow(edit, SW_SHOW);
-  SetFocus(edit);
-  return edit;
+  place = {row.label.left, row.top, row.label.left + width, row.top + (row.label.bottom - row.label.top)};
+  return true;
 }
+
+LRESULT Tree::NotifyLabel(HWND window, LabelNotice notice, LPARAM item, char* text, int size) {
+  NMTVDISPINFOA info{};
+  FillDispInfo(reinterpret_cast<Item*>(item), info, text, size);
+  UINT code = TVN_BEGINLABELEDITA;
+  if (notice == LabelNotice::End) code = TVN_ENDLABELEDITA;
+  if (notice == LabelNotice::SetText) {
+    code = TVN_SETDISPINFOA;
+    info.item.mask = TVIF_HANDLE | TVIF_TEXT;
+  }
+  return SendNotify(window, code, &info.hdr);
+}
+
+// A label given by callback is the parent's to store (TVN_SETDISPINFO).
+bool Tree::StoreLabel(HWND window, LPARAM handle, char* text, int size) {
+  auto* item = reinterpret_cast<Item*>(handle);
+  if (item->textCallback) {
+    NotifyLabel(window, LabelNotice::SetText, handle, text, size);
+    if (StateOf<Tree>(window) != this) return false;
+  } else {
+    item->text = text;
+  }
+  item->labelWidth = -1;
+  return true;
+}
+
+void Tree::LabelChanged(HWND window) { Changed(window, *this); }
+
+bool EndEdit(HWND window, Tree& t, bool cancel) { return t.EndLabelEdit(window, cancel); }
+
+HWND EditLabel(HWND window, Tree& t, Item* item) { return t.StartLabelEdit(window, reinterpret_cast<LPARAM>(item)); }
 
 // ---- Dragging ----
 
@@ -749,40 +701,8 @@ void CancelPress(HWND window, Tree& t) {
 // The item's image and label on the window colour, which is the mask.
 HIMAGELIST DragImageOf(HWND window, Tree& t, Item* item) {
   std::string text = TextOf(window, t, item);
-  int cx = 0, cy = 0;
-  if (t.images) ImageList_GetIconSize(t.images, &cx, &cy);
-  int imageWidth = ImageWidth(t);
-  int width = imageWidth + TextWidth(t.font, text.c_str()) + 4;
-  int height = RowHeight(t);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  if (!dc || !bitmap) {
-    if (dc) DeleteDC(dc);
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  RECT all = {0, 0, width, height};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-  if (t.images) ImageList_Draw(t.images, item == t.selected ? item->selectedImage : item->image, dc, 0,
-                               (height - cy) / 2, ILD_TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  RECT label = {imageWidth + 2, 0, width, height};
-  DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBitmap);
-  DeleteDC(dc);
-  HIMAGELIST list = ImageList_Create(width, height, ILC_MASK | ILC_COLOR32, 1, 1);
-  if (list && ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW)) < 0) {
-    ImageList_Destroy(list);
-    list = nullptr;
-  }
-  DeleteObject(bitmap);
-  return list;
+  return ItemDragImage(t.images, item == t.selected ? item->selectedImage : item->image, ImageWidth(t), RowHeight(t),
+                       t.font, text.c_str());
 }
 
 Item* Resolve(Tree& t, HTREEITEM handle) {
@@ -801,13 +721,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(window, kEditTimer);
-      if (t->edit) {
-        // Going away with the tree: no answer is asked for.
-        HWND edit = t->edit;
-        t->edit = nullptr;
-        t->editItem = nullptr;
-        DestroyWindow(edit);
-      }
+      t->DropLabelEdit();  // going away with the tree: no answer is asked for
       CancelPress(window, *t);
       Delete(window, *t, &t->root);
       return 0;
@@ -1009,9 +923,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(DragImageOf(window, *t, handle));
     }
     case WM_COMMAND:
-      // The editor losing the focus commits the edit.
-      if (HIWORD(wParam) == EN_KILLFOCUS && t->edit && reinterpret_cast<HWND>(lParam) == t->edit)
-        EndEdit(window, *t, false);
+      t->LabelCommand(window, wParam, lParam);
       return 0;
     case WM_TIMER:
       if (wParam != kEditTimer) break;
@@ -1053,20 +965,8 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     }
     case WM_HSCROLL: {
-      RECT client;
-      GetClientRect(window, &client);
-      int x = t->xOffset;
-      switch (LOWORD(wParam)) {
-        case SB_LINELEFT: x -= kHorizontalLine; break;
-        case SB_LINERIGHT: x += kHorizontalLine; break;
-        case SB_PAGELEFT: x -= std::max<int>(client.right, 1); break;
-        case SB_PAGERIGHT: x += std::max<int>(client.right, 1); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: x = HIWORD(wParam); break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = 0x7FFF; break;
-        default: return 0;
-      }
+      int x = 0;
+      if (!HorizontalScrollTarget(window, wParam, t->xOffset, x)) return 0;
       if (t->edit) EndEdit(window, *t, false);
       ScrollHorizontally(window, *t, x);
       return 0;
@@ -1124,10 +1024,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         CancelPress(window, *t);
         break;
       }
-      POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      if (std::abs(at.x - t->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
-          std::abs(at.y - t->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
-        break;
+      if (!PastDragThreshold(t->pressAt, lParam)) break;
       Item* item = t->pressItem;
       bool right = t->pressRight;
       POINT start = t->pressAt;

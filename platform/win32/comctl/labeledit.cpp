@@ -1,0 +1,179 @@
+// The in-place label editor of the tree and list views: the start of an edit, its placement
+// and the parent's say in it, Enter, Esc and focus loss, and the end that keeps the text;
+// and what both do alike: the drag image of an item, the drag threshold,
+// the sideways scroll steps.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include "comctl_internal.h"
+
+namespace vrcomctl {
+namespace {
+
+constexpr int kEditId = 1;
+constexpr int kHorizontalLine = 8;  // pixels a line step scrolls sideways
+
+WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
+
+}  // namespace
+
+// Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
+LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+        HWND window = GetParent(edit);
+        auto lookup = reinterpret_cast<LabelEditorOf>(GetWindowLongA(edit, GWL_USERDATA));
+        LabelEditor* editor = window && lookup ? lookup(window) : nullptr;
+        if (editor && editor->edit == edit) editor->EndLabelEdit(window, wParam == VK_ESCAPE);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == 0x1B) return 0;
+      break;
+  }
+  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
+}
+
+// Ends the edit: the parent decides with the end notice (TRUE keeps the new text; a
+// cancelled edit offers no text).
+bool LabelEditor::EndLabelEdit(HWND window, bool cancel) {
+  if (!edit || ending_) return false;
+  ending_ = true;
+  HWND control = edit;
+  KillTimer(window, editTimer_);
+  int length = std::max(GetWindowTextLengthA(control), 0);
+  std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowTextA(control, text.data(), length + 1);
+  if (GetFocus() == control) SetFocus(window);
+  if (!OwnsWindow(window)) return true;
+  ShowWindow(control, SW_HIDE);
+  LPARAM item = EditedItem();
+  bool accepted = false;
+  if (LabelItemValid(item)) {
+    accepted = NotifyLabel(window, LabelNotice::End, item, cancel ? nullptr : text.data(), cancel ? 0 : length + 1) != 0;
+    if (!OwnsWindow(window)) return true;  // the parent destroyed the owner
+    item = EditedItem();                   // the parent may have moved it
+  }
+  if (accepted && !cancel && LabelItemValid(item) && !StoreLabel(window, item, text.data(), length + 1)) return true;
+  edit = nullptr;
+  SetEditedItem(NoLabelItem());
+  ending_ = false;
+  if (IsWindow(control)) DestroyWindow(control);
+  LabelChanged(window);
+  return true;
+}
+
+// Starts editing an item's label: the edit control is made where the owner places it, and
+// the parent may refuse with the begin notice (it can reach the edit control then).
+HWND LabelEditor::StartLabelEdit(HWND window, LPARAM item) {
+  if (edit) EndLabelEdit(window, false);
+  if (!OwnsWindow(window) || !LabelItemValid(item) || edit) return nullptr;
+  if (!MayEditLabels(window)) return nullptr;
+  KillTimer(window, editTimer_);
+  ForgetClickEdit();
+  if (GetFocus() != window) SetFocus(window);
+  if (!OwnsWindow(window) || !LabelItemValid(item)) return nullptr;
+  std::string text;
+  RECT place{};
+  if (!PlaceLabelEdit(window, item, text, place)) return nullptr;
+  HWND control = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, place.left,
+                                 place.top, place.right - place.left, place.bottom - place.top, window,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
+  if (!control) return nullptr;
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(LabelFont())), FALSE);
+  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(control, GWL_WNDPROC));
+  if (!editBase) editBase = base;
+  SetWindowLongA(control, GWL_USERDATA, reinterpret_cast<LONG>(lookup_));
+  SetWindowLongA(control, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
+  edit = control;
+  SetEditedItem(item);
+  std::vector<char> copy(text.begin(), text.end());
+  copy.push_back('\0');
+  bool refused = NotifyLabel(window, LabelNotice::Begin, item, copy.data(), static_cast<int>(copy.size())) != 0;
+  if (!OwnsWindow(window)) return nullptr;
+  if (refused || edit != control || !LabelItemValid(EditedItem())) {
+    if (edit == control) {
+      DropLabelEdit();
+    }
+    return nullptr;
+  }
+  SendMessageA(control, EM_SETSEL, 0, -1);
+  ShowWindow(control, SW_SHOW);
+  SetFocus(control);
+  return control;
+}
+
+void LabelEditor::DropLabelEdit() {
+  if (!edit) return;
+  HWND control = edit;
+  edit = nullptr;
+  SetEditedItem(NoLabelItem());
+  DestroyWindow(control);
+}
+
+void LabelEditor::LabelCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == EN_KILLFOCUS && edit && reinterpret_cast<HWND>(lParam) == edit) EndLabelEdit(window, false);
+}
+
+HIMAGELIST ItemDragImage(HIMAGELIST images, int image, int imageWidth, int height, HFONT font, const char* text) {
+  int cx = 0, cy = 0;
+  if (images) ImageList_GetIconSize(images, &cx, &cy);
+  int width = imageWidth + TextWidth(font, text) + 4;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  if (!dc || !bitmap) {
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all = {0, 0, width, height};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  if (images) ImageList_Draw(images, image, dc, 0, (height - cy) / 2, ILD_TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, ControlFont(font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  RECT label = {imageWidth + 2, 0, width, height};
+  DrawTextA(dc, text, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  HIMAGELIST list = ImageList_Create(width, height, ILC_MASK | ILC_COLOR32, 1, 1);
+  if (list && ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW)) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
+  }
+  DeleteObject(bitmap);
+  return list;
+}
+
+bool HorizontalScrollTarget(HWND window, WPARAM wParam, int current, int& x) {
+  RECT client;
+  GetClientRect(window, &client);
+  x = current;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: x -= kHorizontalLine; break;
+    case SB_LINERIGHT: x += kHorizontalLine; break;
+    case SB_PAGELEFT: x -= std::max<int>(client.right, 1); break;
+    case SB_PAGERIGHT: x += std::max<int>(client.right, 1); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: x = HIWORD(wParam); break;
+    case SB_LEFT: x = 0; break;
+    case SB_RIGHT: x = 0x7FFF; break;
+    default: return false;
+  }
+  return true;
+}
+
+bool PastDragThreshold(POINT from, LPARAM lParam) {
+  POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  return std::abs(at.x - from.x) > GetSystemMetrics(SM_CXDRAG) || std::abs(at.y - from.y) > GetSystemMetrics(SM_CYDRAG);
+}
+
+}  // namespace vrcomctl
