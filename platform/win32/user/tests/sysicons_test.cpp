@@ -5,30 +5,9 @@
 #include <string>
 #include <windows.h>
 #include "win32/gdisurface.h"
+#include "sheet.h"
 
 namespace {
-
-struct Sheet {
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  Sheet(int w, int h, COLORREF fill) {
-    HDC screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bitmap);
-    HBRUSH brush = CreateSolidBrush(fill);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-  }
-  ~Sheet() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-};
 
 constexpr COLORREF kGreen = RGB(0, 128, 128);
 

@@ -8,6 +8,7 @@
 #include <vector>
 #include <windows.h>
 #include "win32/gdisurface.h"
+#include "sheet.h"
 
 namespace {
 
@@ -19,28 +20,6 @@ SIZE SizeOf(HBITMAP bitmap) {
   return SIZE{info.bmWidth, info.bmHeight};
 }
 
-// A memory context over a new 32-bit bitmap filled with one colour.
-struct Sheet {
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  Sheet(int w, int h, COLORREF fill) {
-    HDC screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bitmap);
-    HBRUSH brush = CreateSolidBrush(fill);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-  }
-  ~Sheet() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-};
 
 COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
   HDC screen = GetDC(nullptr);
