@@ -73,16 +73,11 @@ int Move(HWND window, Progress& p, int value) {
 }  // namespace
 
 LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<Progress>(window, message, wParam, lParam, kept)) return kept;
   Progress* p = StateOf<Progress>(window);
-  if (!p && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+  if (!p) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new Progress);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      SetState<Progress>(window, nullptr);
-      delete p;
-      return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

@@ -228,16 +228,11 @@ void Store(TabItem& item, const TCITEMA& from) {
 }  // namespace
 
 LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<Tab>(window, message, wParam, lParam, kept)) return kept;
   Tab* t = StateOf<Tab>(window);
-  if (!t && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+  if (!t) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new Tab);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      SetState<Tab>(window, nullptr);
-      delete t;
-      return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     case WM_STYLECHANGED:

@@ -168,16 +168,11 @@ void Paint(HWND window, Trackbar& t, HDC dc) {
 }  // namespace
 
 LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<Trackbar>(window, message, wParam, lParam, kept)) return kept;
   Trackbar* t = StateOf<Trackbar>(window);
-  if (!t && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+  if (!t) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new Trackbar);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      SetState<Trackbar>(window, nullptr);
-      delete t;
-      return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

@@ -86,18 +86,9 @@ bool PointInClient(HWND window, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<ButtonState>(window, message, wParam, lParam, kept)) return kept;
   ButtonState* state = StateOf<ButtonState>(window);
-  switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new ButtonState);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      delete state;
-      SetState<ButtonState>(window, nullptr);
-      return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
-  }
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   DWORD kind = Kind(window);
   switch (message) {

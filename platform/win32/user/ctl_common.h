@@ -38,6 +38,23 @@ void SetState(HWND window, T* state) {
   SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
 }
 
+// The state object's life: made at WM_NCCREATE, freed at WM_NCDESTROY. True when the
+// message was one of the two; the window procedure then answers `result`.
+template <typename T>
+bool KeepState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_NCCREATE) {
+    SetState(window, new T);
+  } else if (message == WM_NCDESTROY) {
+    T* state = StateOf<T>(window);
+    SetState<T>(window, nullptr);
+    delete state;
+  } else {
+    return false;
+  }
+  result = DefWindowProcA(window, message, wParam, lParam);
+  return true;
+}
+
 inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 inline int IdOf(HWND window) { return static_cast<int>(GetWindowLongA(window, GWL_ID)); }
 

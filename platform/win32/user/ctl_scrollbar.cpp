@@ -110,18 +110,9 @@ void ForgetWindowBars(HWND window) {
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<ScrollBarData>(window, message, wParam, lParam, kept)) return kept;
   auto* data = StateOf<ScrollBarData>(window);
-  switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new ScrollBarData);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      delete data;
-      SetState<ScrollBarData>(window, nullptr);
-      return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
-  }
   if (data == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   bool vertical = (StyleOf(window) & SBS_VERT) != 0;
   switch (message) {

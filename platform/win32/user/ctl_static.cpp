@@ -16,18 +16,9 @@ DWORD Kind(HWND window) { return StyleOf(window) & SS_TYPEMASK; }
 }  // namespace
 
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT kept = 0;
+  if (KeepState<StaticState>(window, message, wParam, lParam, kept)) return kept;
   StaticState* state = StateOf<StaticState>(window);
-  switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new StaticState);
-      return DefWindowProcA(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      delete state;
-      SetState<StaticState>(window, nullptr);
-      return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
-  }
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   DWORD kind = Kind(window);
   switch (message) {
