@@ -3,35 +3,14 @@
 #include <string>
 #include <windows.h>
 #include "win32/gditext.h"
+#include "platform/win32/user/ctl_state.h"
 
 namespace vrcomctl {
 
-// Each control keeps a C++ state object behind window word 0.
-template <typename T>
-T* StateOf(HWND window) {
-  return reinterpret_cast<T*>(GetWindowLongA(window, 0));
-}
-template <typename T>
-void SetState(HWND window, T* state) {
-  SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
-}
-
-// The state object's life: made at WM_NCCREATE, freed at WM_NCDESTROY. True when the
-// message was one of the two; the window procedure then answers `result`.
-template <typename T>
-bool KeepState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_NCCREATE) {
-    SetState(window, new T);
-  } else if (message == WM_NCDESTROY) {
-    T* state = StateOf<T>(window);
-    SetState<T>(window, nullptr);
-    delete state;
-  } else {
-    return false;
-  }
-  result = DefWindowProcA(window, message, wParam, lParam);
-  return true;
-}
+// Each control keeps a C++ state object behind window word 0, as the standard controls do.
+using vrctl::KeepState;
+using vrctl::SetState;
+using vrctl::StateOf;
 
 // WM_PAINT: paints into the context that wParam gives, else between BeginPaint and EndPaint.
 template <typename PaintFn>

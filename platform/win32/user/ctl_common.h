@@ -10,6 +10,7 @@
 #include "win32/errors.h"
 #include "win32/sysinfo.h"
 #include "win32/time.h"
+#include "platform/win32/user/ctl_state.h"
 
 // Last-error codes of the dialog manager and the scroll bars.
 #ifndef ERROR_CONTROL_ID_NOT_FOUND
@@ -27,33 +28,6 @@ namespace vrctl {
 // The code a list inside a combo box sends its combo box (WM_COMMAND) when the left button
 // comes up on it.
 constexpr int kListButtonUp = 0x1000;
-
-// Each control keeps its state object in the first four extra bytes of its window.
-template <typename T>
-T* StateOf(HWND window) {
-  return reinterpret_cast<T*>(GetWindowLongA(window, 0));
-}
-template <typename T>
-void SetState(HWND window, T* state) {
-  SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
-}
-
-// The state object's life: made at WM_NCCREATE, freed at WM_NCDESTROY. True when the
-// message was one of the two; the window procedure then answers `result`.
-template <typename T>
-bool KeepState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_NCCREATE) {
-    SetState(window, new T);
-  } else if (message == WM_NCDESTROY) {
-    T* state = StateOf<T>(window);
-    SetState<T>(window, nullptr);
-    delete state;
-  } else {
-    return false;
-  }
-  result = DefWindowProcA(window, message, wParam, lParam);
-  return true;
-}
 
 inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 inline int IdOf(HWND window) { return static_cast<int>(GetWindowLongA(window, GWL_ID)); }

@@ -1,0 +1,34 @@
+// The per-window state slot that the standard and the common controls share: each control
+// keeps its state object in the first four extra bytes of its window.
+#pragma once
+#include <windows.h>
+
+namespace vrctl {
+
+template <typename T>
+T* StateOf(HWND window) {
+  return reinterpret_cast<T*>(GetWindowLongA(window, 0));
+}
+template <typename T>
+void SetState(HWND window, T* state) {
+  SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
+}
+
+// The state object's life: made at WM_NCCREATE, freed at WM_NCDESTROY. True when the
+// message was one of the two; the window procedure then answers `result`.
+template <typename T>
+bool KeepState(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_NCCREATE) {
+    SetState(window, new T);
+  } else if (message == WM_NCDESTROY) {
+    T* state = StateOf<T>(window);
+    SetState<T>(window, nullptr);
+    delete state;
+  } else {
+    return false;
+  }
+  result = DefWindowProcA(window, message, wParam, lParam);
+  return true;
+}
+
+}  // namespace vrctl
