@@ -43,9 +43,8 @@ function(vr_test target)
     TIMEOUT 600)
 endfunction()
 
-# Sanitizer options of every test run. The leak checker stays off (it hangs when the
-# 32-bit programs run under an emulator), and the quarantine of freed memory is kept small
-# so long tests do not run out of the 32-bit address space.
-set(VR_TEST_ASAN_OPTIONS "detect_leaks=0:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=16")
+# Sanitizer options of every test run: the leak checker is on, everything else keeps the
+# sanitizers' defaults.
+set(VR_TEST_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0")
 
 find_package(Threads REQUIRED)

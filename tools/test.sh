@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# Installs what is missing, builds the test build (AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer) and runs every test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -17,6 +17,6 @@ cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DCMAKE_BUILD_TYPE=D
 cmake --build build -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=16}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -57,7 +57,7 @@ typedef struct tagNMHDR {
   UINT_PTR idFrom;
   UINT code;
 } NMHDR, *LPNMHDR;
-static_assert(sizeof(NMHDR) == 12, "NMHDR layout");
+static_assert(sizeof(NMHDR) == 24, "NMHDR layout");
 
 #define NM_FIRST (0U - 0U)
 #define NM_OUTOFMEMORY (NM_FIRST - 1)
@@ -121,7 +121,7 @@ typedef struct _IMAGEINFO {
   int Unused2;
   RECT rcImage;
 } IMAGEINFO, *LPIMAGEINFO;
-static_assert(sizeof(IMAGEINFO) == 32, "IMAGEINFO layout");
+static_assert(sizeof(IMAGEINFO) == 40, "IMAGEINFO layout");
 
 WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST list);
@@ -274,7 +274,7 @@ typedef struct _NM_UPDOWN {
   int iPos;
   int iDelta;
 } NMUPDOWN, *LPNMUPDOWN;
-static_assert(sizeof(NMUPDOWN) == 20, "NMUPDOWN layout");
+static_assert(sizeof(NMUPDOWN) == 32, "NMUPDOWN layout");
 
 WINBASEAPI HWND WINAPI CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id,
                                            HINSTANCE instance, HWND buddy, int upper, int lower, int pos);
@@ -371,7 +371,7 @@ typedef struct tagTCITEMA {
 } TCITEMA, *LPTCITEMA;
 typedef TCITEMA TCITEM;
 typedef TCITEMA TC_ITEM;
-static_assert(sizeof(TCITEMA) == 28, "TCITEMA layout");
+static_assert(sizeof(TCITEMA) == 40, "TCITEMA layout");
 
 #define TCHT_NOWHERE 0x0001
 #define TCHT_ONITEMICON 0x0002
@@ -394,7 +394,7 @@ typedef struct tagTCKEYDOWN {
   UINT flags;
 } NMTCKEYDOWN, *LPNMTCKEYDOWN;
 #pragma pack(pop)
-static_assert(sizeof(NMTCKEYDOWN) == 18 && offsetof(NMTCKEYDOWN, flags) == 14, "NMTCKEYDOWN layout");
+static_assert(sizeof(NMTCKEYDOWN) == 30 && offsetof(NMTCKEYDOWN, flags) == 26, "NMTCKEYDOWN layout");
 
 #define TabCtrl_GetItemCount(w) ((int)SendMessageA((w), TCM_GETITEMCOUNT, 0, 0))
 #define TabCtrl_GetCurSel(w) ((int)SendMessageA((w), TCM_GETCURSEL, 0, 0))
@@ -449,8 +449,8 @@ typedef struct _PROPSHEETPAGEA {
 typedef const PROPSHEETPAGEA* LPCPROPSHEETPAGEA;
 typedef PROPSHEETPAGEA PROPSHEETPAGE;
 #define PROPSHEETPAGEA_V1_SIZE 40
-static_assert(sizeof(PROPSHEETPAGEA) == 48 && offsetof(PROPSHEETPAGEA, pfnDlgProc) == 24 &&
-                  offsetof(PROPSHEETPAGEA, lParam) == 28 && offsetof(PROPSHEETPAGEA, pszHeaderTitle) == 40,
+static_assert(sizeof(PROPSHEETPAGEA) == 88 && offsetof(PROPSHEETPAGEA, pfnDlgProc) == 40 &&
+                  offsetof(PROPSHEETPAGEA, lParam) == 48 && offsetof(PROPSHEETPAGEA, pszHeaderTitle) == 72,
               "PROPSHEETPAGEA layout");
 
 #define PSH_DEFAULT 0x00000000
@@ -503,15 +503,15 @@ typedef struct _PROPSHEETHEADERA {
 typedef const PROPSHEETHEADERA* LPCPROPSHEETHEADERA;
 typedef PROPSHEETHEADERA PROPSHEETHEADER;
 #define PROPSHEETHEADERA_V1_SIZE 40
-static_assert(sizeof(PROPSHEETHEADERA) == 52 && offsetof(PROPSHEETHEADERA, nPages) == 24 &&
-                  offsetof(PROPSHEETHEADERA, ppsp) == 32 && offsetof(PROPSHEETHEADERA, pfnCallback) == 36,
+static_assert(sizeof(PROPSHEETHEADERA) == 96 && offsetof(PROPSHEETHEADERA, nPages) == 40 &&
+                  offsetof(PROPSHEETHEADERA, ppsp) == 56 && offsetof(PROPSHEETHEADERA, pfnCallback) == 64,
               "PROPSHEETHEADERA layout");
 
 typedef struct _PSHNOTIFY {
   NMHDR hdr;
   LPARAM lParam;
 } PSHNOTIFY, *LPPSHNOTIFY;
-static_assert(sizeof(PSHNOTIFY) == 16, "PSHNOTIFY layout");
+static_assert(sizeof(PSHNOTIFY) == 32, "PSHNOTIFY layout");
 
 #define PSN_FIRST (0U - 200U)
 #define PSN_SETACTIVE (PSN_FIRST - 0)
@@ -623,7 +623,7 @@ typedef struct tagTOOLINFOA {
 typedef TOOLINFOA TOOLINFO;
 #define TTTOOLINFOA_V1_SIZE 40
 #define TTTOOLINFOA_V2_SIZE 44
-static_assert(sizeof(TOOLINFOA) == 48 && offsetof(TOOLINFOA, rect) == 16 && offsetof(TOOLINFOA, lpszText) == 36,
+static_assert(sizeof(TOOLINFOA) == 72 && offsetof(TOOLINFOA, rect) == 24 && offsetof(TOOLINFOA, lpszText) == 48,
               "TOOLINFOA layout");
 
 #define TTM_ACTIVATE (WM_USER + 1)
@@ -680,7 +680,7 @@ typedef struct tagNMTTDISPINFOA {
 } NMTTDISPINFOA, *LPNMTTDISPINFOA, TOOLTIPTEXTA, *LPTOOLTIPTEXTA;
 typedef NMTTDISPINFOA NMTTDISPINFO;
 typedef NMTTDISPINFOA TOOLTIPTEXT;
-static_assert(sizeof(NMTTDISPINFOA) == 108 && offsetof(NMTTDISPINFOA, hinst) == 96, "NMTTDISPINFOA layout");
+static_assert(sizeof(NMTTDISPINFOA) == 136 && offsetof(NMTTDISPINFOA, hinst) == 112, "NMTTDISPINFOA layout");
 
 // ---- Tree view ----
 struct _TREEITEM;
@@ -800,7 +800,7 @@ typedef struct tagTVITEMA {
 } TVITEMA, *LPTVITEMA, TV_ITEMA;
 typedef TVITEMA TVITEM;
 typedef TVITEMA TV_ITEM;
-static_assert(sizeof(TVITEMA) == 40 && offsetof(TVITEMA, pszText) == 16 && offsetof(TVITEMA, lParam) == 36,
+static_assert(sizeof(TVITEMA) == 56 && offsetof(TVITEMA, pszText) == 24 && offsetof(TVITEMA, lParam) == 48,
               "TVITEMA layout");
 
 // Only the TVITEMA part of the insertion record is read.
@@ -811,7 +811,7 @@ typedef struct tagTVINSERTSTRUCTA {
 } TVINSERTSTRUCTA, *LPTVINSERTSTRUCTA, TV_INSERTSTRUCTA;
 typedef TVINSERTSTRUCTA TVINSERTSTRUCT;
 typedef TVINSERTSTRUCTA TV_INSERTSTRUCT;
-static_assert(offsetof(TVINSERTSTRUCTA, item) == 8, "TVINSERTSTRUCTA layout");
+static_assert(offsetof(TVINSERTSTRUCTA, item) == 16, "TVINSERTSTRUCTA layout");
 
 typedef struct tagTVHITTESTINFO {
   POINT pt;
@@ -859,7 +859,7 @@ typedef struct tagNMTREEVIEWA {
 } NMTREEVIEWA, *LPNMTREEVIEWA, NM_TREEVIEWA;
 typedef NMTREEVIEWA NMTREEVIEW;
 typedef NMTREEVIEWA NM_TREEVIEW;
-static_assert(sizeof(NMTREEVIEWA) == 104 && offsetof(NMTREEVIEWA, itemNew) == 56, "NMTREEVIEWA layout");
+static_assert(sizeof(NMTREEVIEWA) == 152 && offsetof(NMTREEVIEWA, itemNew) == 88, "NMTREEVIEWA layout");
 
 typedef struct tagTVDISPINFOA {
   NMHDR hdr;
@@ -875,7 +875,7 @@ typedef struct tagTVKEYDOWN {
   UINT flags;
 } NMTVKEYDOWN, *LPNMTVKEYDOWN, TV_KEYDOWN;
 #pragma pack(pop)
-static_assert(sizeof(NMTVKEYDOWN) == 18 && offsetof(NMTVKEYDOWN, flags) == 14, "NMTVKEYDOWN layout");
+static_assert(sizeof(NMTVKEYDOWN) == 30 && offsetof(NMTVKEYDOWN, flags) == 26, "NMTVKEYDOWN layout");
 
 #define TreeView_InsertItem(w, is) ((HTREEITEM)SendMessageA((w), TVM_INSERTITEMA, 0, (LPARAM)(is)))
 #define TreeView_DeleteItem(w, i) ((BOOL)SendMessageA((w), TVM_DELETEITEM, 0, (LPARAM)(i)))
@@ -1061,7 +1061,7 @@ typedef struct tagLVITEMA {
 typedef LVITEMA LVITEM;
 typedef LVITEMA LV_ITEM;
 #define LVITEMA_V1_SIZE 36
-static_assert(sizeof(LVITEMA) == 40 && offsetof(LVITEMA, pszText) == 20 && offsetof(LVITEMA, lParam) == 32,
+static_assert(sizeof(LVITEMA) == 56 && offsetof(LVITEMA, pszText) == 24 && offsetof(LVITEMA, lParam) == 40,
               "LVITEMA layout");
 
 typedef struct tagLVCOLUMNA {
@@ -1076,7 +1076,7 @@ typedef struct tagLVCOLUMNA {
 } LVCOLUMNA, *LPLVCOLUMNA, LV_COLUMNA;
 typedef LVCOLUMNA LVCOLUMN;
 typedef LVCOLUMNA LV_COLUMN;
-static_assert(sizeof(LVCOLUMNA) == 32 && offsetof(LVCOLUMNA, iSubItem) == 20, "LVCOLUMNA layout");
+static_assert(sizeof(LVCOLUMNA) == 40 && offsetof(LVCOLUMNA, iSubItem) == 28, "LVCOLUMNA layout");
 
 typedef struct tagLVFINDINFOA {
   UINT flags;
@@ -1086,7 +1086,7 @@ typedef struct tagLVFINDINFOA {
   UINT vkDirection;
 } LVFINDINFOA, *LPFINDINFOA, LV_FINDINFOA;
 typedef LVFINDINFOA LVFINDINFO;
-static_assert(sizeof(LVFINDINFOA) == 24, "LVFINDINFOA layout");
+static_assert(sizeof(LVFINDINFOA) == 40, "LVFINDINFOA layout");
 
 typedef struct tagLVHITTESTINFO {
   POINT pt;
@@ -1125,7 +1125,7 @@ typedef struct tagNMLISTVIEW {
   POINT ptAction;
   LPARAM lParam;
 } NMLISTVIEW, *LPNMLISTVIEW, NM_LISTVIEW;
-static_assert(sizeof(NMLISTVIEW) == 44, "NMLISTVIEW layout");
+static_assert(sizeof(NMLISTVIEW) == 64, "NMLISTVIEW layout");
 
 typedef struct tagLVDISPINFOA {
   NMHDR hdr;

@@ -518,8 +518,8 @@ typedef struct tagDRAWITEMSTRUCT {
   RECT rcItem;
   ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
-static_assert(sizeof(DRAWITEMSTRUCT) == 48 && offsetof(DRAWITEMSTRUCT, hDC) == 24 &&
-                  offsetof(DRAWITEMSTRUCT, rcItem) == 28 && offsetof(DRAWITEMSTRUCT, itemData) == 44,
+static_assert(sizeof(DRAWITEMSTRUCT) == 64 && offsetof(DRAWITEMSTRUCT, hDC) == 32 &&
+                  offsetof(DRAWITEMSTRUCT, rcItem) == 40 && offsetof(DRAWITEMSTRUCT, itemData) == 56,
               "DRAWITEMSTRUCT layout");
 
 typedef struct tagMEASUREITEMSTRUCT {
@@ -530,7 +530,7 @@ typedef struct tagMEASUREITEMSTRUCT {
   UINT itemHeight;
   ULONG_PTR itemData;
 } MEASUREITEMSTRUCT, *PMEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
-static_assert(sizeof(MEASUREITEMSTRUCT) == 24 && offsetof(MEASUREITEMSTRUCT, itemHeight) == 16,
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32 && offsetof(MEASUREITEMSTRUCT, itemHeight) == 16,
               "MEASUREITEMSTRUCT layout");
 
 typedef struct tagCOMPAREITEMSTRUCT {
@@ -543,7 +543,7 @@ typedef struct tagCOMPAREITEMSTRUCT {
   ULONG_PTR itemData2;
   DWORD dwLocaleId;
 } COMPAREITEMSTRUCT, *PCOMPAREITEMSTRUCT, *LPCOMPAREITEMSTRUCT;
-static_assert(sizeof(COMPAREITEMSTRUCT) == 32 && offsetof(COMPAREITEMSTRUCT, itemData2) == 24,
+static_assert(sizeof(COMPAREITEMSTRUCT) == 56 && offsetof(COMPAREITEMSTRUCT, itemData2) == 40,
               "COMPAREITEMSTRUCT layout");
 
 typedef struct tagDELETEITEMSTRUCT {
@@ -553,5 +553,5 @@ typedef struct tagDELETEITEMSTRUCT {
   HWND hwndItem;
   ULONG_PTR itemData;
 } DELETEITEMSTRUCT, *PDELETEITEMSTRUCT, *LPDELETEITEMSTRUCT;
-static_assert(sizeof(DELETEITEMSTRUCT) == 20 && offsetof(DELETEITEMSTRUCT, itemData) == 16,
+static_assert(sizeof(DELETEITEMSTRUCT) == 32 && offsetof(DELETEITEMSTRUCT, itemData) == 24,
               "DELETEITEMSTRUCT layout");

@@ -132,7 +132,7 @@ typedef struct _OVERLAPPED {
   DWORD OffsetHigh;
   HANDLE hEvent;
 } OVERLAPPED, *LPOVERLAPPED;
-static_assert(sizeof(OVERLAPPED) == 20 && offsetof(OVERLAPPED, Offset) == 8, "OVERLAPPED layout");
+static_assert(sizeof(OVERLAPPED) == 32 && offsetof(OVERLAPPED, Offset) == 16, "OVERLAPPED layout");
 
 // One directory entry as the find functions report it: 318 bytes of fields, padded to the
 // record's 4-byte alignment (320) as the system's compiler lays it out.

@@ -202,9 +202,9 @@ typedef struct tagBITMAP {
   WORD bmBitsPixel;
   LPVOID bmBits;
 } BITMAP, *PBITMAP, *LPBITMAP;
-static_assert(sizeof(BITMAP) == 24 && offsetof(BITMAP, bmWidthBytes) == 12 &&
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmWidthBytes) == 12 &&
                   offsetof(BITMAP, bmPlanes) == 16 && offsetof(BITMAP, bmBitsPixel) == 18 &&
-                  offsetof(BITMAP, bmBits) == 20,
+                  offsetof(BITMAP, bmBits) == 24,
               "BITMAP layout");
 
 typedef struct tagLOGBRUSH {
@@ -212,7 +212,7 @@ typedef struct tagLOGBRUSH {
   COLORREF lbColor;
   ULONG_PTR lbHatch;
 } LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
-static_assert(sizeof(LOGBRUSH) == 12 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBRUSH layout");
+static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBRUSH layout");
 
 typedef struct tagLOGPEN {
   UINT lopnStyle;
@@ -367,8 +367,8 @@ typedef struct tagDIBSECTION {
   HANDLE dshSection;
   DWORD dsOffset;
 } DIBSECTION, *PDIBSECTION, *LPDIBSECTION;
-static_assert(sizeof(DIBSECTION) == 84 && offsetof(DIBSECTION, dsBmih) == 24 &&
-                  offsetof(DIBSECTION, dshSection) == 76,
+static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dsBmih) == 32 &&
+                  offsetof(DIBSECTION, dshSection) == 88,
               "DIBSECTION layout");
 
 WINBASEAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
@@ -697,7 +697,7 @@ typedef struct _DOCINFOA {
   LPCSTR lpszDatatype;
   DWORD fwType;
 } DOCINFOA, *LPDOCINFOA;
-static_assert(sizeof(DOCINFOA) == 20 && offsetof(DOCINFOA, fwType) == 16, "DOCINFOA layout");
+static_assert(sizeof(DOCINFOA) == 40 && offsetof(DOCINFOA, fwType) == 32, "DOCINFOA layout");
 
 WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info);
 WINBASEAPI int WINAPI EndDoc(HDC dc);

@@ -209,7 +209,7 @@ typedef struct _numberfmtA {
   LPSTR lpThousandSep;
   UINT NegativeOrder;  // 0 (1.1), 1 -1.1, 2 - 1.1, 3 1.1-, 4 1.1 -
 } NUMBERFMTA, *LPNUMBERFMTA;
-static_assert(sizeof(NUMBERFMTA) == 24, "NUMBERFMTA layout");
+static_assert(sizeof(NUMBERFMTA) == 40, "NUMBERFMTA layout");
 
 WINBASEAPI LCID WINAPI GetUserDefaultLCID(void);
 WINBASEAPI LCID WINAPI GetSystemDefaultLCID(void);

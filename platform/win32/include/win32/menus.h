@@ -93,9 +93,9 @@ typedef struct tagMENUITEMINFOA {
 } MENUITEMINFOA, *LPMENUITEMINFOA;
 typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
 typedef MENUITEMINFOA MENUITEMINFO;
-static_assert(sizeof(MENUITEMINFOA) == 48 && offsetof(MENUITEMINFOA, wID) == 16 &&
-                  offsetof(MENUITEMINFOA, dwItemData) == 32 && offsetof(MENUITEMINFOA, cch) == 40 &&
-                  offsetof(MENUITEMINFOA, hbmpItem) == 44,
+static_assert(sizeof(MENUITEMINFOA) == 80 && offsetof(MENUITEMINFOA, wID) == 16 &&
+                  offsetof(MENUITEMINFOA, dwItemData) == 48 && offsetof(MENUITEMINFOA, cch) == 64 &&
+                  offsetof(MENUITEMINFOA, hbmpItem) == 72,
               "MENUITEMINFOA layout");
 
 #define MIM_MAXHEIGHT 0x00000001
@@ -122,7 +122,7 @@ typedef struct tagMENUINFO {
   ULONG_PTR dwMenuData;
 } MENUINFO, *LPMENUINFO;
 typedef const MENUINFO* LPCMENUINFO;
-static_assert(sizeof(MENUINFO) == 28 && offsetof(MENUINFO, hbrBack) == 16, "MENUINFO layout");
+static_assert(sizeof(MENUINFO) == 40 && offsetof(MENUINFO, hbrBack) == 16, "MENUINFO layout");
 
 // Popup menus.
 #define TPM_LEFTBUTTON 0x0000L
@@ -295,15 +295,15 @@ typedef struct tagMDICREATESTRUCTA {
   LPARAM lParam;
 } MDICREATESTRUCTA, *LPMDICREATESTRUCTA;
 typedef MDICREATESTRUCTA MDICREATESTRUCT;
-static_assert(sizeof(MDICREATESTRUCTA) == 36 && offsetof(MDICREATESTRUCTA, x) == 12 &&
-                  offsetof(MDICREATESTRUCTA, style) == 28 && offsetof(MDICREATESTRUCTA, lParam) == 32,
+static_assert(sizeof(MDICREATESTRUCTA) == 56 && offsetof(MDICREATESTRUCTA, x) == 24 &&
+                  offsetof(MDICREATESTRUCTA, style) == 40 && offsetof(MDICREATESTRUCTA, lParam) == 48,
               "MDICREATESTRUCTA layout");
 
 typedef struct tagCLIENTCREATESTRUCT {
   HANDLE hWindowMenu;
   UINT idFirstChild;
 } CLIENTCREATESTRUCT, *LPCLIENTCREATESTRUCT;
-static_assert(sizeof(CLIENTCREATESTRUCT) == 8 && offsetof(CLIENTCREATESTRUCT, idFirstChild) == 4,
+static_assert(sizeof(CLIENTCREATESTRUCT) == 16 && offsetof(CLIENTCREATESTRUCT, idFirstChild) == 8,
               "CLIENTCREATESTRUCT layout");
 
 WINBASEAPI HWND WINAPI CreateMDIWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,

@@ -80,9 +80,9 @@ typedef struct _SYSTEM_INFO {
   WORD wProcessorRevision;
 } SYSTEM_INFO, *LPSYSTEM_INFO;
 
-static_assert(sizeof(SYSTEM_INFO) == 36, "SYSTEM_INFO layout");
-static_assert(offsetof(SYSTEM_INFO, dwPageSize) == 4 && offsetof(SYSTEM_INFO, dwNumberOfProcessors) == 20 &&
-                  offsetof(SYSTEM_INFO, wProcessorLevel) == 32,
+static_assert(sizeof(SYSTEM_INFO) == 48, "SYSTEM_INFO layout");
+static_assert(offsetof(SYSTEM_INFO, dwPageSize) == 4 && offsetof(SYSTEM_INFO, dwNumberOfProcessors) == 32 &&
+                  offsetof(SYSTEM_INFO, wProcessorLevel) == 44,
               "SYSTEM_INFO layout");
 
 #define MAX_COMPUTERNAME_LENGTH 15
@@ -125,7 +125,7 @@ WINBASEAPI __attribute__((noreturn)) void WINAPI ExitProcess(UINT exitCode);
 WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR text);
 #define OutputDebugString OutputDebugStringA
 
-// The layout of a critical section is 24 bytes on i386; the host mutex is kept behind the
+// The layout of a critical section is 40 bytes, as on 64-bit Windows; the host mutex is kept behind the
 // first word.
 typedef struct _RTL_CRITICAL_SECTION {
   void* DebugInfo;
@@ -135,7 +135,7 @@ typedef struct _RTL_CRITICAL_SECTION {
   HANDLE LockSemaphore;
   ULONG_PTR SpinCount;
 } CRITICAL_SECTION, *LPCRITICAL_SECTION, *PCRITICAL_SECTION;
-static_assert(sizeof(CRITICAL_SECTION) == 24, "CRITICAL_SECTION layout");
+static_assert(sizeof(CRITICAL_SECTION) == 40, "CRITICAL_SECTION layout");
 
 WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
 WINBASEAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spinCount);

@@ -1,18 +1,20 @@
-// Base types of the Windows substitute: 32-bit integers, handles and calling conventions.
-// Everything here has the sizes the system's records and byte-code assume on i386.
+// Base types of the Windows substitute: the 64-bit Windows model (LLP64). The integer types
+// are 32 bits wide, the pointer-sized types and handles 64 bits; handle values stay below 2^32
+// so that a handle kept in a 32-bit field of a record survives.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(__i386__)
-#error "The system is built as a 32-bit x86 program (-m32)."
+#if !defined(__LP64__)
+#error "The system is built as a native 64-bit program."
 #endif
 
-#define WINAPI __attribute__((stdcall))
-#define CALLBACK __attribute__((stdcall))
+// One calling convention on the 64-bit targets: nothing relies on stdcall.
+#define WINAPI
+#define CALLBACK
 #define APIENTRY WINAPI
-#define CDECL __attribute__((cdecl))
+#define CDECL
 #define WINAPIV CDECL
 #define FAR
 #define NEAR
@@ -25,9 +27,9 @@
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
-typedef unsigned long DWORD;
-typedef long LONG;
-typedef unsigned long ULONG;
+typedef std::uint32_t DWORD;
+typedef std::int32_t LONG;
+typedef std::uint32_t ULONG;
 typedef int INT;
 typedef unsigned int UINT;
 typedef short SHORT;
@@ -40,10 +42,10 @@ typedef BYTE BOOLEAN;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint64_t DWORDLONG;
-typedef int INT_PTR;
-typedef unsigned int UINT_PTR;
-typedef long LONG_PTR;
-typedef unsigned long ULONG_PTR;
+typedef std::intptr_t INT_PTR;
+typedef std::uintptr_t UINT_PTR;
+typedef std::intptr_t LONG_PTR;
+typedef std::uintptr_t ULONG_PTR;
 typedef ULONG_PTR DWORD_PTR;
 typedef ULONG_PTR SIZE_T;
 typedef LONG_PTR SSIZE_T;
@@ -203,7 +205,7 @@ typedef struct _SECURITY_ATTRIBUTES {
   BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-static_assert(sizeof(void*) == 4 && sizeof(LONG) == 4 && sizeof(DWORD) == 4, "32-bit target");
-static_assert(sizeof(WPARAM) == 4 && sizeof(LPARAM) == 4 && sizeof(HANDLE) == 4, "32-bit target");
+static_assert(sizeof(void*) == 8 && sizeof(LONG) == 4 && sizeof(DWORD) == 4, "LLP64 model");
+static_assert(sizeof(WPARAM) == 8 && sizeof(LPARAM) == 8 && sizeof(HANDLE) == 8, "LLP64 model");
 static_assert(sizeof(WCHAR) == 2, "wide text is UTF-16");
 static_assert(sizeof(SYSTEMTIME) == 16 && sizeof(FILETIME) == 8 && sizeof(RECT) == 16, "layouts");

@@ -87,26 +87,27 @@ typedef struct tagWNDCLASSEXA {
 typedef WNDCLASSA WNDCLASS;
 typedef WNDCLASSEXA WNDCLASSEX;
 
-static_assert(sizeof(WNDCLASSA) == 40 && offsetof(WNDCLASSA, cbWndExtra) == 12 &&
-                  offsetof(WNDCLASSA, hbrBackground) == 28 && offsetof(WNDCLASSA, lpszClassName) == 36,
+static_assert(sizeof(WNDCLASSA) == 72 && offsetof(WNDCLASSA, cbWndExtra) == 20 &&
+                  offsetof(WNDCLASSA, hbrBackground) == 48 && offsetof(WNDCLASSA, lpszClassName) == 64,
               "WNDCLASSA layout");
-static_assert(sizeof(WNDCLASSEXA) == 48 && offsetof(WNDCLASSEXA, lpfnWndProc) == 8 &&
-                  offsetof(WNDCLASSEXA, lpszClassName) == 40 && offsetof(WNDCLASSEXA, hIconSm) == 44,
+static_assert(sizeof(WNDCLASSEXA) == 80 && offsetof(WNDCLASSEXA, lpfnWndProc) == 8 &&
+                  offsetof(WNDCLASSEXA, lpszClassName) == 64 && offsetof(WNDCLASSEXA, hIconSm) == 72,
               "WNDCLASSEXA layout");
 
-// Class words (GetClassLongA / SetClassLongA); offsets from 0 up address the class's
-// extra bytes.
-#define GCL_MENUNAME (-8)
-#define GCL_HBRBACKGROUND (-10)
-#define GCL_HCURSOR (-12)
-#define GCL_HICON (-14)
-#define GCL_HMODULE (-16)
+// Class words. As on 64-bit Windows, the words that hold pointers or handles have GCLP_
+// indexes and are reached only through GetClassLongPtrA / SetClassLongPtrA (GetClassLongA
+// refuses them with ERROR_INVALID_INDEX); offsets from 0 up address the class's extra bytes.
+#define GCLP_MENUNAME (-8)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCLP_HMODULE (-16)
 #define GCL_CBWNDEXTRA (-18)
 #define GCL_CBCLSEXTRA (-20)
-#define GCL_WNDPROC (-24)
+#define GCLP_WNDPROC (-24)
 #define GCL_STYLE (-26)
 #define GCW_ATOM (-32)
-#define GCL_HICONSM (-34)
+#define GCLP_HICONSM (-34)
 
 WINBASEAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass);
 WINBASEAPI ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wndClass);
@@ -117,6 +118,8 @@ WINBASEAPI BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPW
 WINBASEAPI int WINAPI GetClassNameA(HWND window, LPSTR buffer, int size);
 WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index);
 WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value);
+WINBASEAPI ULONG_PTR WINAPI GetClassLongPtrA(HWND window, int index);
+WINBASEAPI ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value);
 WINBASEAPI WORD WINAPI GetClassWord(HWND window, int index);
 WINBASEAPI WORD WINAPI SetClassWord(HWND window, int index, WORD value);
 
@@ -197,28 +200,32 @@ typedef struct tagCREATESTRUCTA {
 } CREATESTRUCTA, *LPCREATESTRUCTA;
 typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
-static_assert(sizeof(CREATESTRUCTA) == 48 && offsetof(CREATESTRUCTA, cy) == 16 &&
-                  offsetof(CREATESTRUCTA, x) == 28 && offsetof(CREATESTRUCTA, lpszName) == 36 &&
-                  offsetof(CREATESTRUCTA, dwExStyle) == 44,
+static_assert(sizeof(CREATESTRUCTA) == 80 && offsetof(CREATESTRUCTA, cy) == 32 &&
+                  offsetof(CREATESTRUCTA, x) == 44 && offsetof(CREATESTRUCTA, lpszName) == 56 &&
+                  offsetof(CREATESTRUCTA, dwExStyle) == 72,
               "CREATESTRUCTA layout");
 
-// Window words (GetWindowLongA / SetWindowLongA); offsets from 0 up address the window's
-// extra bytes.
-#define GWL_WNDPROC (-4)
-#define GWL_HINSTANCE (-6)
-#define GWL_HWNDPARENT (-8)
+// Window words. As on 64-bit Windows, the words that hold pointers or handles have GWLP_
+// indexes and are reached only through GetWindowLongPtrA / SetWindowLongPtrA
+// (GetWindowLongA refuses them with ERROR_INVALID_INDEX); offsets from 0 up address the
+// window's extra bytes, where a pointer takes 8 bytes.
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
 #define GWL_ID (-12)
+#define GWLP_ID GWL_ID
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
-#define GWL_USERDATA (-21)
+#define GWLP_USERDATA (-21)
 #define GWW_HINSTANCE (-6)
 #define GWW_HWNDPARENT (-8)
 #define GWW_ID (-12)
-// The extra bytes a dialog class reserves for the dialog manager, and its words there.
-#define DLGWINDOWEXTRA 30
-#define DWL_MSGRESULT 0
-#define DWL_DLGPROC 4
-#define DWL_USER 8
+// The extra bytes a dialog class reserves for the dialog manager, and its words there
+// (the result, the dialog procedure and the user word, each pointer-sized).
+#define DLGWINDOWEXTRA 48
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
 
 // ---------------------------------------------------------------------------------------
 // Messages.
@@ -316,6 +323,8 @@ WINBASEAPI HWND WINAPI GetParent(HWND window);
 WINBASEAPI HWND WINAPI GetDesktopWindow(void);
 WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index);
 WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index);
 WINBASEAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value);
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -345,7 +354,7 @@ typedef struct tagMSG {
   DWORD time;
   POINT pt;
 } MSG, *PMSG, *LPMSG;
-static_assert(sizeof(MSG) == 28 && offsetof(MSG, time) == 16 && offsetof(MSG, pt) == 20, "MSG layout");
+static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36, "MSG layout");
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -760,8 +769,8 @@ typedef struct tagINPUT {
     HARDWAREINPUT hi;
   };
 } INPUT, *PINPUT, *LPINPUT;
-static_assert(sizeof(MOUSEINPUT) == 24 && sizeof(KEYBDINPUT) == 16 && sizeof(INPUT) == 28 &&
-                  offsetof(INPUT, ki) == 4,
+static_assert(sizeof(MOUSEINPUT) == 32 && sizeof(KEYBDINPUT) == 24 && sizeof(INPUT) == 40 &&
+                  offsetof(INPUT, ki) == 8,
               "INPUT layout");
 
 WINBASEAPI SHORT WINAPI GetAsyncKeyState(int key);
@@ -800,7 +809,7 @@ typedef struct tagWINDOWPOS {
   int cy;
   UINT flags;
 } WINDOWPOS, *LPWINDOWPOS, *PWINDOWPOS;
-static_assert(sizeof(WINDOWPOS) == 28 && offsetof(WINDOWPOS, flags) == 24, "WINDOWPOS layout");
+static_assert(sizeof(WINDOWPOS) == 40 && offsetof(WINDOWPOS, flags) == 32, "WINDOWPOS layout");
 
 typedef struct tagMINMAXINFO {
   POINT ptReserved;
@@ -815,7 +824,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
   RECT rgrc[3];
   PWINDOWPOS lppos;
 } NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
-static_assert(sizeof(NCCALCSIZE_PARAMS) == 52, "NCCALCSIZE_PARAMS layout");
+static_assert(sizeof(NCCALCSIZE_PARAMS) == 56, "NCCALCSIZE_PARAMS layout");
 
 typedef struct tagWINDOWPLACEMENT {
   UINT length;
@@ -1161,8 +1170,8 @@ typedef struct tagPAINTSTRUCT {
   BOOL fIncUpdate;
   BYTE rgbReserved[32];
 } PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
-static_assert(sizeof(PAINTSTRUCT) == 64 && offsetof(PAINTSTRUCT, rcPaint) == 8 &&
-                  offsetof(PAINTSTRUCT, fRestore) == 24,
+static_assert(sizeof(PAINTSTRUCT) == 72 && offsetof(PAINTSTRUCT, rcPaint) == 12 &&
+                  offsetof(PAINTSTRUCT, fRestore) == 28,
               "PAINTSTRUCT layout");
 
 #define RDW_INVALIDATE 0x0001
@@ -1316,7 +1325,7 @@ typedef struct _ICONINFO {
   HBITMAP hbmMask;
   HBITMAP hbmColor;
 } ICONINFO, *PICONINFO;
-static_assert(sizeof(ICONINFO) == 20 && offsetof(ICONINFO, hbmMask) == 12, "ICONINFO layout");
+static_assert(sizeof(ICONINFO) == 32 && offsetof(ICONINFO, hbmMask) == 16, "ICONINFO layout");
 
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
