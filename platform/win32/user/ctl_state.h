@@ -1,5 +1,5 @@
 // The per-window state slot that the standard and the common controls share: each control
-// keeps its state object in the first four extra bytes of its window.
+// keeps its state object in the first pointer-sized word of its window's extra bytes.
 #pragma once
 #include <windows.h>
 
@@ -7,11 +7,11 @@ namespace vrctl {
 
 template <typename T>
 T* StateOf(HWND window) {
-  return reinterpret_cast<T*>(GetWindowLongA(window, 0));
+  return reinterpret_cast<T*>(GetWindowLongPtrA(window, 0));
 }
 template <typename T>
 void SetState(HWND window, T* state) {
-  SetWindowLongA(window, 0, reinterpret_cast<LONG>(state));
+  SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state));
 }
 
 // The state object's life: made at WM_NCCREATE, freed at WM_NCDESTROY. True when the

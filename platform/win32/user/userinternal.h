@@ -148,7 +148,7 @@ struct Window {
   bool pendingVisible = false;  // created with WS_VISIBLE: shown when creation ends
   std::string text;
   std::vector<BYTE> extra;
-  LONG userData = 0;
+  LONG_PTR userData = 0;
   std::vector<Property> properties;
   WindowState state = WindowState::Creating;
   // Painting: the surface of a top-level window, the update region in window

@@ -488,65 +488,93 @@ WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window) {
   return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
 }
 
-// GWL_HWNDPARENT reads a child's parent and a top-level window's owner.
-WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+namespace {
+
+// The window words that hold pointers or handles: only the pointer-sized calls reach them.
+bool IsPointerWord(int index) {
+  return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT;
+}
+
+// Reads a window word; `bytes` is the width of the caller's word (4 or 8) at offsets into
+// the extra bytes. GWLP_HWNDPARENT reads a child's parent and a top-level window's owner.
+bool ReadWindowWord(HWND window, int index, int bytes, LONG_PTR& value) {
+  value = 0;
   std::shared_ptr<Window> record = FindWindowRecord(window);
-  if (!record) return 0;
+  if (!record) return false;
   if (index >= 0) {
-    if (!ExtraInBounds(index, 4, record->extra.size())) return 0;
-    LONG value;
-    std::memcpy(&value, record->extra.data() + index, 4);
-    return value;
+    if (!ExtraInBounds(index, bytes, record->extra.size())) return false;
+    if (bytes == 4) {
+      LONG word;
+      std::memcpy(&word, record->extra.data() + index, 4);
+      value = word;
+    } else {
+      std::memcpy(&value, record->extra.data() + index, sizeof value);
+    }
+    return true;
   }
   switch (index) {
-    case GWL_WNDPROC:
-      return reinterpret_cast<LONG>(record->proc);
-    case GWL_HINSTANCE:
-      return reinterpret_cast<LONG>(record->instance);
-    case GWL_HWNDPARENT:
-      return reinterpret_cast<LONG>((record->style & WS_CHILD) ? record->parent : record->owner);
+    case GWLP_WNDPROC:
+      value = reinterpret_cast<LONG_PTR>(record->proc);
+      return true;
+    case GWLP_HINSTANCE:
+      value = reinterpret_cast<LONG_PTR>(record->instance);
+      return true;
+    case GWLP_HWNDPARENT:
+      value = reinterpret_cast<LONG_PTR>((record->style & WS_CHILD) ? record->parent : record->owner);
+      return true;
     case GWL_ID:
-      return static_cast<LONG>(record->idOrMenu);
+      value = static_cast<LONG_PTR>(record->idOrMenu);
+      return true;
     case GWL_STYLE:
-      return static_cast<LONG>(record->style);
+      value = static_cast<LONG>(record->style);
+      return true;
     case GWL_EXSTYLE:
-      return static_cast<LONG>(record->exStyle);
-    case GWL_USERDATA:
-      return record->userData;
+      value = static_cast<LONG>(record->exStyle);
+      return true;
+    case GWLP_USERDATA:
+      value = record->userData;
+      return true;
     default:
       SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      return false;
   }
 }
 
-// GWL_HWNDPARENT changes a top-level window's owner (a child changes parent with
-// SetParent); an owner that would own itself through the chain is refused.
-WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+// Changes a window word and answers the previous value. GWLP_HWNDPARENT changes a top-level
+// window's owner (a child changes parent with SetParent); an owner that would own itself
+// through the chain is refused.
+LONG_PTR WriteWindowWord(HWND window, int index, int bytes, LONG_PTR value) {
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return 0;
-  LONG previous = 0;
+  LONG_PTR previous = 0;
   if (index >= 0) {
-    if (!ExtraInBounds(index, 4, record->extra.size())) return 0;
-    std::memcpy(&previous, record->extra.data() + index, 4);
-    std::memcpy(record->extra.data() + index, &value, 4);
+    if (!ExtraInBounds(index, bytes, record->extra.size())) return 0;
+    if (bytes == 4) {
+      LONG word = static_cast<LONG>(value);
+      LONG old;
+      std::memcpy(&old, record->extra.data() + index, 4);
+      std::memcpy(record->extra.data() + index, &word, 4);
+      previous = old;
+    } else {
+      std::memcpy(&previous, record->extra.data() + index, sizeof previous);
+      std::memcpy(record->extra.data() + index, &value, sizeof value);
+    }
     return previous;
   }
   switch (index) {
-    case GWL_WNDPROC:
+    case GWLP_WNDPROC:
       if (value == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      previous = reinterpret_cast<LONG>(record->proc);
+      previous = reinterpret_cast<LONG_PTR>(record->proc);
       record->proc = reinterpret_cast<WNDPROC>(value);
       return previous;
-    case GWL_HINSTANCE:
-      previous = reinterpret_cast<LONG>(record->instance);
+    case GWLP_HINSTANCE:
+      previous = reinterpret_cast<LONG_PTR>(record->instance);
       record->instance = reinterpret_cast<HINSTANCE>(value);
       return previous;
-    case GWL_HWNDPARENT: {
+    case GWLP_HWNDPARENT: {
       if (record->style & WS_CHILD || window == Windows().desktop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -565,12 +593,12 @@ WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
           link = next ? next->owner : nullptr;
         }
       }
-      previous = reinterpret_cast<LONG>(record->owner);
+      previous = reinterpret_cast<LONG_PTR>(record->owner);
       record->owner = owner;
       return previous;
     }
     case GWL_ID:
-      previous = static_cast<LONG>(record->idOrMenu);
+      previous = static_cast<LONG_PTR>(record->idOrMenu);
       record->idOrMenu = static_cast<UINT_PTR>(value);
       return previous;
     case GWL_STYLE:
@@ -581,14 +609,50 @@ WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
       previous = static_cast<LONG>(record->exStyle);
       record->exStyle = static_cast<DWORD>(value);
       return previous;
-    case GWL_USERDATA:
+    case GWLP_USERDATA:
       previous = record->userData;
-      record->userData = value;
+      record->userData = bytes == 4 ? static_cast<LONG>(value) : value;
       return previous;
     default:
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
+}
+
+}  // namespace
+
+// The 32-bit forms reach the extra bytes four at a time and the words that are not pointers;
+// as on 64-bit Windows, the pointer words answer ERROR_INVALID_INDEX there.
+WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (IsPointerWord(index)) {
+    if (FindWindowRecord(window)) SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  LONG_PTR value;
+  ReadWindowWord(window, index, 4, value);
+  return static_cast<LONG>(value);
+}
+
+WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (IsPointerWord(index)) {
+    if (FindWindowRecord(window)) SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  return static_cast<LONG>(WriteWindowWord(window, index, 4, value));
+}
+
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  LONG_PTR value;
+  ReadWindowWord(window, index, sizeof(LONG_PTR), value);
+  return value;
+}
+
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  return WriteWindowWord(window, index, sizeof(LONG_PTR), value);
 }
 
 // Words at offsets into the extra bytes; GWW_ID, GWW_HINSTANCE and GWW_HWNDPARENT read
@@ -598,7 +662,7 @@ WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index) {
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return 0;
   if (index == GWW_ID || index == GWW_HINSTANCE || index == GWW_HWNDPARENT) {
-    return LOWORD(GetWindowLongA(window, index));
+    return LOWORD(GetWindowLongPtrA(window, index));
   }
   if (!ExtraInBounds(index, 2, record->extra.size())) return 0;
   WORD value;

@@ -294,35 +294,49 @@ WINBASEAPI int WINAPI GetClassNameA(HWND window, LPSTR buffer, int size) {
   return static_cast<int>(count);
 }
 
-WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+namespace {
+
+// The class words that hold pointers or handles: only the pointer-sized calls reach them.
+bool IsPointerClassWord(int index) {
+  return index == GCLP_MENUNAME || index == GCLP_HBRBACKGROUND || index == GCLP_HCURSOR ||
+         index == GCLP_HICON || index == GCLP_HICONSM || index == GCLP_HMODULE || index == GCLP_WNDPROC;
+}
+
+// Reads a class word; `bytes` is the width of the caller's word (4 or 8) at offsets into the
+// class's extra bytes.
+ULONG_PTR ReadClassWord(HWND window, int index, int bytes) {
   std::shared_ptr<WindowClass> cls = ClassOfWindow(window);
   if (!cls) return 0;
   if (index >= 0) {
-    if (!ExtraInBounds(index, 4, cls->classExtraBytes)) return 0;
-    DWORD value;
-    std::memcpy(&value, cls->extra.data() + index, 4);
+    if (!ExtraInBounds(index, bytes, cls->classExtraBytes)) return 0;
+    if (bytes == 4) {
+      DWORD word;
+      std::memcpy(&word, cls->extra.data() + index, 4);
+      return word;
+    }
+    ULONG_PTR value;
+    std::memcpy(&value, cls->extra.data() + index, sizeof value);
     return value;
   }
   switch (index) {
-    case GCL_MENUNAME:
-      return reinterpret_cast<DWORD>(cls->MenuName());
-    case GCL_HBRBACKGROUND:
-      return reinterpret_cast<DWORD>(cls->background);
-    case GCL_HCURSOR:
-      return reinterpret_cast<DWORD>(cls->cursor);
-    case GCL_HICON:
-      return reinterpret_cast<DWORD>(cls->icon);
-    case GCL_HICONSM:
-      return reinterpret_cast<DWORD>(cls->smallIcon);
-    case GCL_HMODULE:
-      return reinterpret_cast<DWORD>(cls->instance);
+    case GCLP_MENUNAME:
+      return reinterpret_cast<ULONG_PTR>(cls->MenuName());
+    case GCLP_HBRBACKGROUND:
+      return reinterpret_cast<ULONG_PTR>(cls->background);
+    case GCLP_HCURSOR:
+      return reinterpret_cast<ULONG_PTR>(cls->cursor);
+    case GCLP_HICON:
+      return reinterpret_cast<ULONG_PTR>(cls->icon);
+    case GCLP_HICONSM:
+      return reinterpret_cast<ULONG_PTR>(cls->smallIcon);
+    case GCLP_HMODULE:
+      return reinterpret_cast<ULONG_PTR>(cls->instance);
     case GCL_CBWNDEXTRA:
       return static_cast<DWORD>(cls->windowExtraBytes);
     case GCL_CBCLSEXTRA:
       return static_cast<DWORD>(cls->classExtraBytes);
-    case GCL_WNDPROC:
-      return reinterpret_cast<DWORD>(cls->proc);
+    case GCLP_WNDPROC:
+      return reinterpret_cast<ULONG_PTR>(cls->proc);
     case GCL_STYLE:
       return cls->style;
     case GCW_ATOM:
@@ -335,40 +349,46 @@ WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index) {
 
 // Changes apply to the class and so to every window of it; a new window-extra size applies
 // to windows created afterwards. The class-extra size and the atom cannot change.
-WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+ULONG_PTR WriteClassWord(HWND window, int index, int bytes, LONG_PTR value) {
   std::shared_ptr<WindowClass> cls = ClassOfWindow(window);
   if (!cls) return 0;
-  DWORD previous = 0;
+  ULONG_PTR previous = 0;
   if (index >= 0) {
-    if (!ExtraInBounds(index, 4, cls->classExtraBytes)) return 0;
-    std::memcpy(&previous, cls->extra.data() + index, 4);
-    std::memcpy(cls->extra.data() + index, &value, 4);
+    if (!ExtraInBounds(index, bytes, cls->classExtraBytes)) return 0;
+    if (bytes == 4) {
+      DWORD word = static_cast<DWORD>(value);
+      DWORD old;
+      std::memcpy(&old, cls->extra.data() + index, 4);
+      std::memcpy(cls->extra.data() + index, &word, 4);
+      return old;
+    }
+    std::memcpy(&previous, cls->extra.data() + index, sizeof previous);
+    std::memcpy(cls->extra.data() + index, &value, sizeof value);
     return previous;
   }
   switch (index) {
-    case GCL_MENUNAME:
-      previous = reinterpret_cast<DWORD>(cls->MenuName());
+    case GCLP_MENUNAME:
+      previous = reinterpret_cast<ULONG_PTR>(cls->MenuName());
       SetMenuName(*cls, reinterpret_cast<LPCSTR>(value));
       return previous;
-    case GCL_HBRBACKGROUND:
-      previous = reinterpret_cast<DWORD>(cls->background);
+    case GCLP_HBRBACKGROUND:
+      previous = reinterpret_cast<ULONG_PTR>(cls->background);
       cls->background = reinterpret_cast<HBRUSH>(value);
       return previous;
-    case GCL_HCURSOR:
-      previous = reinterpret_cast<DWORD>(cls->cursor);
+    case GCLP_HCURSOR:
+      previous = reinterpret_cast<ULONG_PTR>(cls->cursor);
       cls->cursor = reinterpret_cast<HCURSOR>(value);
       return previous;
-    case GCL_HICON:
-      previous = reinterpret_cast<DWORD>(cls->icon);
+    case GCLP_HICON:
+      previous = reinterpret_cast<ULONG_PTR>(cls->icon);
       cls->icon = reinterpret_cast<HICON>(value);
       return previous;
-    case GCL_HICONSM:
-      previous = reinterpret_cast<DWORD>(cls->smallIcon);
+    case GCLP_HICONSM:
+      previous = reinterpret_cast<ULONG_PTR>(cls->smallIcon);
       cls->smallIcon = reinterpret_cast<HICON>(value);
       return previous;
-    case GCL_HMODULE:
-      previous = reinterpret_cast<DWORD>(cls->instance);
+    case GCLP_HMODULE:
+      previous = reinterpret_cast<ULONG_PTR>(cls->instance);
       cls->instance = reinterpret_cast<HINSTANCE>(value);
       return previous;
     case GCL_CBWNDEXTRA:
@@ -377,10 +397,10 @@ WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
         return 0;
       }
       previous = static_cast<DWORD>(cls->windowExtraBytes);
-      cls->windowExtraBytes = value;
+      cls->windowExtraBytes = static_cast<int>(value);
       return previous;
-    case GCL_WNDPROC:
-      previous = reinterpret_cast<DWORD>(cls->proc);
+    case GCLP_WNDPROC:
+      previous = reinterpret_cast<ULONG_PTR>(cls->proc);
       cls->proc = reinterpret_cast<WNDPROC>(value);
       return previous;
     case GCL_STYLE:
@@ -391,6 +411,38 @@ WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
+}
+
+}  // namespace
+
+// The 32-bit forms reach the extra bytes four at a time and the words that are not pointers;
+// as on 64-bit Windows, the pointer words answer ERROR_INVALID_INDEX there.
+WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (IsPointerClassWord(index)) {
+    if (ClassOfWindow(window)) SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  return static_cast<DWORD>(ReadClassWord(window, index, 4));
+}
+
+WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  if (IsPointerClassWord(index)) {
+    if (ClassOfWindow(window)) SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  return static_cast<DWORD>(WriteClassWord(window, index, 4, value));
+}
+
+WINBASEAPI ULONG_PTR WINAPI GetClassLongPtrA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  return ReadClassWord(window, index, sizeof(ULONG_PTR));
+}
+
+WINBASEAPI ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  return WriteClassWord(window, index, sizeof(LONG_PTR), value);
 }
 
 WINBASEAPI WORD WINAPI GetClassWord(HWND window, int index) {

@@ -122,6 +122,13 @@ typedef HANDLE HGDIOBJ;
 typedef HKEY* PHKEY;
 typedef int HFILE;
 
+// Handles through 32-bit fields: a handle is truncated to 32 bits and sign-extended back,
+// which gives the same handle because every handle value comes from a table below 2^31.
+inline LONG HandleToLong(const void* handle) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(handle)); }
+inline ULONG HandleToULong(const void* handle) { return static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(handle)); }
+inline void* LongToHandle(LONG value) { return reinterpret_cast<void*>(static_cast<LONG_PTR>(value)); }
+inline void* ULongToHandle(ULONG value) { return reinterpret_cast<void*>(static_cast<ULONG_PTR>(value)); }
+
 typedef INT_PTR(WINAPI* FARPROC)();
 typedef INT_PTR(WINAPI* PROC)();
 
