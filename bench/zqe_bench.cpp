@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     std::memset(&b, 0, sizeof b);
     std::strcpy(b.tableName, name);
     b.fieldCount = WORD(fields.size());
-    b.fields = DWORD(uintptr_t(fields.data()));
+    b.fields = fields.data();
     b.indexCount = 1;
-    b.indexes = DWORD(uintptr_t(&ix));
+    b.indexes = &ix;
     if (!Check(ZqeCreateTable(db, 1, &b), "create")) return 1;
   }
 

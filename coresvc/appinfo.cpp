@@ -99,7 +99,7 @@ SRVAPI void APinit(HWND desktop) {
 
   processInfoOwner = GetCurrentProcessId();
   processInfo = app;
-  SetWindowLongA(desktop, 4, (LONG)(LONG_PTR)app);
+  SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, reinterpret_cast<LONG_PTR>(app));
 
   RegisterErrorCallback(app, 129, coresvc::GeneralErrorCallback);
   RegisterErrorCallback(app, 130, coresvc::GeneralErrorCallback);
@@ -146,7 +146,7 @@ SRVAPI void APfini(HWND desktop) {
     APcbtSetState(0, 0, 0);
     fastfree(app);
   }
-  if (IsWindow(desktop)) SetWindowLongA(desktop, 4, 0);
+  if (IsWindow(desktop)) SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, 0);
   processInfo = nullptr;
   processInfoOwner = 0;
 }

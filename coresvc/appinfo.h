@@ -35,6 +35,14 @@ struct VNMSession;
 #define WM_GETMDICLIENT 30088
 #define WM_FORMATCHANGE 27003
 
+// Pointer words of the desktop window and of registered form windows. The design's 32-bit
+// window words 0, 4 and 8 are pointer-sized here, as on 64-bit Windows: the word of index n
+// sits at byte n / 4 * sizeof(LONG_PTR) of the window's extra bytes.
+#define VR_WINDOW_WORD(n) (static_cast<int>((n) / 4 * sizeof(LONG_PTR)))
+#define DESKTOP_WORD_APINFO VR_WINDOW_WORD(4)  // the APInfo of the desktop
+#define FORM_WORD_RECORD VR_WINDOW_WORD(4)     // the form record (FormMgr)
+#define FORM_WORD_BELOW VR_WINDOW_WORD(8)      // the record naming a form attached below
+
 // Desktop-information items.
 #define DESKINFO_MDICLIENT 1
 #define DESKINFO_SESSION 2
@@ -56,7 +64,7 @@ struct ProjVal {
   LPSTR value;
   LONG stringFlag;
 };
-static_assert(sizeof(ProjVal) == 16, "ProjVal layout");
+static_assert(sizeof(ProjVal) == 32 && offsetof(ProjVal, stringFlag) == 24, "ProjVal layout");
 
 // WM_SETDESKINFO's argument.
 struct DeskInfoText {
@@ -91,7 +99,7 @@ struct AppExtInfo {
   void* addinSettings;
   AppPropertyMap* properties;
 };
-static_assert(sizeof(AppExtInfo) == 20, "AppExtInfo layout");
+static_assert(sizeof(AppExtInfo) == 40, "AppExtInfo layout");
 
 typedef LONG(WINAPI* OleServerStatusProc)(LONG state, LONG first, LONG second);
 
@@ -151,8 +159,9 @@ struct APInfo {
   void* scriptDebugHook;
   LONG tableViewFlag;
 };
-static_assert(offsetof(APInfo, notifyRegistries) == 36 && offsetof(APInfo, errorStack) == 128 &&
-                  offsetof(APInfo, flags) == 284 && offsetof(APInfo, autoObjects) == 300,
+static_assert(offsetof(APInfo, notifyRegistries) == 72 && offsetof(APInfo, errorStack) == 224 &&
+                  offsetof(APInfo, prevErrorStack) == 360 && offsetof(APInfo, flags) == 472 &&
+                  offsetof(APInfo, autoObjects) == 504 && sizeof(APInfo) == 992,
               "APInfo layout");
 
 // The operation table of the OLE application object: entry 24 is told when a modal

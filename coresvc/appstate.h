@@ -34,8 +34,8 @@ SRVAPI LPCSTR TraceFindName(UINT number, LONG ignored);
 // nonzero to stop the listing.
 #define PROTO_SCREEN 1
 #define PROTO_PRINTER 2
-typedef LONG (*ProtoEnumProc)(LONG user, LPCSTR name);
-SRVAPI DWORD APenumProtoObject(HWND desktop, int kind, ProtoEnumProc callback, LONG user);
+typedef LONG (*ProtoEnumProc)(LONG_PTR user, LPCSTR name);
+SRVAPI DWORD APenumProtoObject(HWND desktop, int kind, ProtoEnumProc callback, LONG_PTR user);
 SRVAPI LONG APbuildProtoList(HWND desktop, HWND combo, int kind);
 SRVAPI LONG APselectCurrentProto(HWND desktop, HWND combo, int kind);
 // name: a buffer of 260 bytes, normalised in place. 1 exists, 2 valid but absent, 0 rejected.

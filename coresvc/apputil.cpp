@@ -21,7 +21,7 @@
 #define WM_NEXTDLGCTL 0x0028
 #endif
 
-__attribute__((visibility("default"))) DWORD stk_MIN = 0;
+__attribute__((visibility("default"))) ULONG_PTR stk_MIN = 0;
 
 // ---- Desktop look-ups ----
 
@@ -156,18 +156,32 @@ SRVAPI int QueryClass(HWND window) {
 // ---- Error texts ----
 
 SRVAPI int ErrorPrintf(LPSTR output, LPCSTR format, ...) {
-  // Every value is one 32-bit argument (a long or a text pointer); only as many are read
-  // as the format names.
+  // Every value is one argument: a text pointer where the format first reads it with "S"
+  // or "s", a long (a 32-bit LONG) where it reads it with another letter, a pointer-sized
+  // word where it does not read it. Only as many are read as the format names.
   int used = 0;
+  bool isText[10] = {};
+  bool typed[10] = {};
   for (const char* p = format; *p; ++p) {
     if (*p != '%' || !p[1]) continue;
     ++p;
-    if (*p >= '0' && *p <= '9' && *p - '0' + 1 > used) used = *p - '0' + 1;
+    if (*p < '0' || *p > '9') continue;
+    int n = *p - '0';
+    if (n + 1 > used) used = n + 1;
+    if (p[1] && !typed[n]) {
+      typed[n] = true;
+      isText[n] = p[1] == 'S' || p[1] == 's';
+    }
   }
-  DWORD values[10] = {};
+  ULONG_PTR values[10] = {};
   va_list args;
   va_start(args, format);
-  for (int i = 0; i < used; ++i) values[i] = va_arg(args, DWORD);
+  for (int i = 0; i < used; ++i) {
+    if (typed[i] && !isText[i])
+      values[i] = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(va_arg(args, LONG)));
+    else
+      values[i] = reinterpret_cast<ULONG_PTR>(va_arg(args, const void*));
+  }
   va_end(args);
   char* out = output;
   for (const char* p = format; *p;) {
@@ -185,9 +199,9 @@ SRVAPI int ErrorPrintf(LPSTR output, LPCSTR format, ...) {
     if (!*p) break;
     char type = *p++;
     if (type == 'L' || type == 'l') {
-      out += sprintf(out, "%ld", (long)(LONG)values[n]);
+      out += sprintf(out, "%ld", static_cast<long>(static_cast<LONG>(values[n])));
     } else if (type == 'S' || type == 's') {
-      const char* text = reinterpret_cast<const char*>((ULONG_PTR)values[n]);
+      const char* text = reinterpret_cast<const char*>(values[n]);
       if (text) {
         size_t len = strlen(text);
         memcpy(out, text, len);
@@ -387,12 +401,12 @@ namespace {
 
 struct IdleRegistration {
   IdleProc callback;
-  LONG user;
+  LONG_PTR user;
   LONG lastAnswer;
   IdleRegistration* next;
   HWND desktop;
 };
-static_assert(sizeof(IdleRegistration) == 20, "idle registration layout");
+static_assert(sizeof(IdleRegistration) == 40 && offsetof(IdleRegistration, next) == 24, "idle registration layout");
 
 IdleRegistration* idleAnchor = nullptr;  // the last element of the circular list
 
@@ -415,7 +429,7 @@ void Unlink(IdleRegistration* e) {
 
 }  // namespace
 
-SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG user) {
+SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG_PTR user) {
   IdleRegistration* r = static_cast<IdleRegistration*>(fastmalloc(sizeof(IdleRegistration)));
   if (!r) return SRVERR_OUT_OF_MEMORY;
   r->callback = callback;
@@ -432,7 +446,7 @@ SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG user) {
   return 0;
 }
 
-SRVAPI DWORD DeregisterIdleFct(HWND window, IdleProc callback, LONG user) {
+SRVAPI DWORD DeregisterIdleFct(HWND window, IdleProc callback, LONG_PTR user) {
   if (!idleAnchor) return SRVERR_INTERNAL_ERROR;
   HWND desktop = GetDesktop(window);
   IdleRegistration* e = idleAnchor->next;
@@ -488,12 +502,12 @@ SRVAPI void UseIdleTime(HWND desktop) {
 // ---- Stack check ----
 
 namespace {
-const DWORD kPage = 4096;
-DWORD stackFloor = 0;
-DWORD StackPosition() { return (DWORD)(ULONG_PTR)__builtin_frame_address(0); }
+const ULONG_PTR kPage = 4096;
+ULONG_PTR stackFloor = 0;
+ULONG_PTR StackPosition() { return reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0)); }
 }  // namespace
 
-SRVAPI DWORD SetThreadStackCheckVar(void) {
+SRVAPI ULONG_PTR SetThreadStackCheckVar(void) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   stackFloor = StackPosition() - 0xFFFFF + info.dwAllocationGranularity + 10 * kPage;
@@ -502,7 +516,7 @@ SRVAPI DWORD SetThreadStackCheckVar(void) {
 }
 
 SRVAPI DWORD CheckStack(void) {
-  DWORD position = StackPosition();
+  ULONG_PTR position = StackPosition();
   if (stk_MIN == stackFloor + kPage) {
     stk_MIN = stackFloor + 3 * kPage;
     return SRVERR_STACK_LOW;
@@ -622,7 +636,8 @@ SRVAPI LPSTR FixMissingCRLF(LPCSTR text) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++extra;
     if (text[i] == '\r' && text[i + 1] != '\n') ++extra;
   }
-  char* out = static_cast<char*>(fastmalloc(n + extra + 1));
+  if (n + extra + 1 > 0xFFFFFFFFUL) return nullptr;  // beyond what one block can hold
+  char* out = static_cast<char*>(fastmalloc(static_cast<DWORD>(n + extra + 1)));
   if (!out) return nullptr;
   char* o = out;
   for (size_t i = 0; i < n; ++i) {

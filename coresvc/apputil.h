@@ -31,7 +31,7 @@ struct GioChannel {
   void* handle;  // the file handle (HFILE) or the stream
   DWORD moved;
 };
-static_assert(sizeof(GioChannel) == 12, "GioChannel layout");
+static_assert(sizeof(GioChannel) == 24 && offsetof(GioChannel, moved) == 16, "GioChannel layout");
 #define GIO_FILE 0
 #define GIO_STREAM 1
 SRVAPI int gioWrite(GioChannel* channel, const void* buffer, WORD length);
@@ -46,7 +46,7 @@ struct HelpContext {
   LPSTR files[4];
   void* procedure;
 };
-static_assert(sizeof(HelpContext) == 24, "HelpContext layout");
+static_assert(sizeof(HelpContext) == 48 && offsetof(HelpContext, procedure) == 40, "HelpContext layout");
 
 #define HELP_CONTEXT 0x0001
 #define HELP_QUIT 0x0002
@@ -62,15 +62,16 @@ SRVAPI void ShutdownHelp(HelpContext* context);
 SRVAPI DWORD MenuIdToHelpId(DWORD menuId);
 
 // Idle functions: 0 nothing more to do, 1 call again soon, 2 remove me.
-typedef WORD (*IdleProc)(LONG user);
-SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG user);
-SRVAPI DWORD DeregisterIdleFct(HWND window, IdleProc callback, LONG user);
+typedef WORD (*IdleProc)(LONG_PTR user);
+SRVAPI DWORD RegisterIdleFct(HWND window, IdleProc callback, LONG_PTR user);
+SRVAPI DWORD DeregisterIdleFct(HWND window, IdleProc callback, LONG_PTR user);
 SRVAPI void UseIdleTime(HWND desktop);
 
 // Stack check.
 #define SRVERR_STACK_LOW 34820
-SRVAPI DWORD stk_MIN;
-SRVAPI DWORD SetThreadStackCheckVar(void);
+// Stack positions are addresses: pointer-sized.
+SRVAPI ULONG_PTR stk_MIN;
+SRVAPI ULONG_PTR SetThreadStackCheckVar(void);
 SRVAPI DWORD CheckStack(void);
 
 SRVAPI LONG ProfEnable(LPCSTR key);

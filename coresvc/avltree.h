@@ -56,4 +56,4 @@ class SRVCLASS avlTree {
   int drawLevel();
   void freeNodes();
 };
-static_assert(sizeof(avlTree) == 24, "avlTree layout");
+static_assert(sizeof(avlTree) == 40, "avlTree layout");

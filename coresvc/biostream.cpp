@@ -25,12 +25,19 @@ HANDLE fileOf(const BIOSTRUCT* s) { return reinterpret_cast<HANDLE>(s->source); 
 HGLOBAL memoryOf(const BIOSTRUCT* s) { return reinterpret_cast<HGLOBAL>(s->source); }
 PDllModule* moduleOf(const BIOSTRUCT* s) { return reinterpret_cast<PDllModule*>(s->source); }
 
-// A BLOB source keeps its 10-byte record (cursor, field, record buffer) packed from the
-// source handle on.
+// A BLOB source keeps its record in the source words: the cursor in the source handle,
+// the field number in detail[0] and the record buffer in detail[1].
 BIOBLOBSOURCE blobOf(const BIOSTRUCT* s) {
-  BIOBLOBSOURCE b;
-  std::memcpy(&b, reinterpret_cast<const BYTE*>(s) + offsetof(BIOSTRUCT, source), sizeof b);
+  BIOBLOBSOURCE b{};
+  b.cursor = static_cast<DWORD>(s->source);
+  b.field = static_cast<WORD>(s->detail[0]);
+  b.record = reinterpret_cast<BYTE*>(s->detail[1]);
   return b;
+}
+void setBlobSource(BIOSTRUCT* s, const BIOBLOBSOURCE& b) {
+  s->source = b.cursor;
+  s->detail[0] = b.field;
+  s->detail[1] = reinterpret_cast<LONG_PTR>(b.record);
 }
 // The engine's BLOB operations, reached through its loader by ordinal.
 typedef WORD(WINAPI* BlobOpenFn)(DWORD cursor, BYTE* record, WORD field, WORD mode);
@@ -108,17 +115,17 @@ LONG moduleTake(BIOSTRUCT* s, BYTE* destination, LONG count) {
   while (done < count) {
     if (s->detail[3] <= 0) {
       dropModuleBlock(s);
-      void* block = moduleOf(s)->LoadBlock(s->detail[1]);
+      void* block = moduleOf(s)->LoadBlock(static_cast<int>(s->detail[1]));
       if (!block) break;
       s->detail[1]++;
       USHORT size;
       std::memcpy(&size, block, 2);
-      s->detail[0] = reinterpret_cast<LONG>(block);
+      s->detail[0] = reinterpret_cast<LONG_PTR>(block);
       s->detail[2] = 2;
       s->detail[3] = size;
       continue;
     }
-    LONG part = count - done < s->detail[3] ? count - done : s->detail[3];
+    LONG part = static_cast<LONG>(count - done < s->detail[3] ? count - done : s->detail[3]);
     if (destination)
       std::memcpy(destination + done, reinterpret_cast<BYTE*>(s->detail[0]) + s->detail[2], part);
     s->detail[2] += part;
@@ -211,11 +218,11 @@ int flushSource(BIOSTRUCT* s, const BYTE* data, LONG count) {
       if (!memory) {
         memory = GlobalAlloc(GMEM_MOVEABLE, need);
         if (!memory) return BIOERR_NOMEM;
-        s->source = reinterpret_cast<LONG>(memory);
+        s->source = reinterpret_cast<ULONG_PTR>(memory);
       } else if (static_cast<LONG>(GlobalSize(memory)) < need) {
         HGLOBAL grown = GlobalReAlloc(memory, need, GMEM_MOVEABLE);
         if (!grown) return BIOERR_NOMEM;
-        s->source = reinterpret_cast<LONG>(grown);
+        s->source = reinterpret_cast<ULONG_PTR>(grown);
       }
       BYTE* block = static_cast<BYTE*>(GlobalLock(memoryOf(s)));
       if (!block) return BIOERR_WRITE;
@@ -334,17 +341,17 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
   if (kind == BIO_SRC_MEMORY) {
     if (read) {
       HGLOBAL memory = static_cast<const BIOMEMSOURCE*>(source)->memory;
-      s->source = reinterpret_cast<LONG>(memory);
+      s->source = reinterpret_cast<ULONG_PTR>(memory);
       s->sourceSize = static_cast<LONG>(GlobalSize(memory));
     }
   } else if (kind == BIO_SRC_MODULE) {
     const auto* record = static_cast<const BIOMODULESOURCE*>(source);
     if (!record->module) rc = BIOERR_BAD;
-    s->source = reinterpret_cast<LONG>(record->module);
+    s->source = reinterpret_cast<ULONG_PTR>(record->module);
     s->detail[1] = record->firstBlock;
   } else if (kind == BIO_SRC_BLOB) {
-    std::memcpy(reinterpret_cast<BYTE*>(s) + offsetof(BIOSTRUCT, source), source, sizeof(BIOBLOBSOURCE));
-    BIOBLOBSOURCE b = blobOf(s);
+    BIOBLOBSOURCE b = *static_cast<const BIOBLOBSOURCE*>(source);
+    setBlobSource(s, b);
     WORD mode = read || (flags & BIO_BLOB_MODE1) ? kEngineBlobRead : kEngineBlobWrite;
     const EngineBlobCalls* engine = Engine();
     rc = engine ? engine->open(b.cursor, b.record, b.field, mode) : kEngineNotLoaded;
@@ -370,7 +377,7 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
     if (file == INVALID_HANDLE_VALUE) {
       rc = read ? BIOERR_READ : BIOERR_WRITE;
     } else {
-      s->source = reinterpret_cast<LONG>(file);
+      s->source = reinterpret_cast<ULONG_PTR>(file);
       if (read) {
         DWORD size = GetFileSize(file, nullptr);
         s->sourceSize = size == 0xFFFFFFFFUL || size > 0x7FFFFFFFUL ? 0 : static_cast<LONG>(size);
@@ -697,7 +704,7 @@ LONG bioGetSize(BIOSTRUCT* s) { return s ? s->sourceSize : 0; }
 void bioCloseOpenBlobs(void* cursor, void* recordBuffer) {
   const EngineBlobCalls* engine = Engine();
   if (engine && cursor && recordBuffer)
-    engine->free(reinterpret_cast<DWORD>(cursor), static_cast<BYTE*>(recordBuffer), 0);
+    engine->free(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(cursor)), static_cast<BYTE*>(recordBuffer), 0);
 }
 
 void* LoadPDllFormBlock(void* module, int index) {

@@ -45,13 +45,15 @@ struct BIOSTRUCT {
   LONG owner;          // the caller's value, not used by the stream
   LONG flags;          // open flags, low 16 bits significant
   LONG sourceSize;     // bytes in the source (write: largest extent written)
-  LONG source;         // file handle, memory handle, engine cursor or module object
-  LONG detail[4];      // module blocks: block in hand, next index, offset in it, bytes left
+  ULONG_PTR source;     // file handle, memory handle, engine cursor or module object
+  LONG_PTR detail[4];   // module blocks: block in hand, next index, offset in it, bytes left;
+                        // BLOB: field number, record buffer
 };
-static_assert(sizeof(BIOSTRUCT) == 64, "stream record layout");
-static_assert(offsetof(BIOSTRUCT, sourceOffset) == 4 && offsetof(BIOSTRUCT, current) == 12 &&
-                  offsetof(BIOSTRUCT, room) == 20 && offsetof(BIOSTRUCT, version) == 24 &&
-                  offsetof(BIOSTRUCT, flags) == 36 && offsetof(BIOSTRUCT, source) == 44,
+static_assert(sizeof(BIOSTRUCT) == 96, "stream record layout");
+static_assert(offsetof(BIOSTRUCT, sourceOffset) == 4 && offsetof(BIOSTRUCT, current) == 16 &&
+                  offsetof(BIOSTRUCT, room) == 28 && offsetof(BIOSTRUCT, version) == 32 &&
+                  offsetof(BIOSTRUCT, flags) == 44 && offsetof(BIOSTRUCT, source) == 56 &&
+                  offsetof(BIOSTRUCT, detail) == 64,
               "stream record layout");
 
 // The caller's descriptor of one open record.
@@ -71,14 +73,14 @@ struct BIOMEMSOURCE {
 };
 
 // Source record of a BLOB stream: an engine cursor, the field number and the record buffer.
-#pragma pack(push, 1)
 struct BIOBLOBSOURCE {
   DWORD cursor;
   WORD field;
   BYTE* record;
 };
-#pragma pack(pop)
-static_assert(sizeof(BIOBLOBSOURCE) == 10 && offsetof(BIOBLOBSOURCE, record) == 6, "BLOB source layout");
+static_assert(sizeof(BIOBLOBSOURCE) == 16 && offsetof(BIOBLOBSOURCE, field) == 4 &&
+                  offsetof(BIOBLOBSOURCE, record) == 8,
+              "BLOB source layout");
 
 // Source record of a module-block stream.
 struct BIOMODULESOURCE {

@@ -13,7 +13,7 @@ struct Blob {
   DWORD dataSize; // always equal to size; writing uses this one
   HGLOBAL memory;
 };
-static_assert(sizeof(Blob) == 20 && offsetof(Blob, size) == 8 && offsetof(Blob, memory) == 16,
+static_assert(sizeof(Blob) == 24 && offsetof(Blob, size) == 8 && offsetof(Blob, memory) == 16,
               "Blob record layout");
 
 #define BLOB_UNBOUND (-1)

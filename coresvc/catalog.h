@@ -40,8 +40,8 @@ struct Catalog {
   WORD nextId;     // one more than the highest identifier given
   DWORD spare;
 };
-static_assert(sizeof(Catalog) == 28 && offsetof(Catalog, items) == 16 && offsetof(Catalog, freeHead) == 20 &&
-                  offsetof(Catalog, nextId) == 22,
+static_assert(sizeof(Catalog) == 40 && offsetof(Catalog, capacity) == 8 && offsetof(Catalog, items) == 24 &&
+                  offsetof(Catalog, freeHead) == 32 && offsetof(Catalog, nextId) == 34 && offsetof(Catalog, spare) == 36,
               "catalogue record layout");
 
 SRVAPI int catCreate(Catalog* cat, DWORD dataSize, DWORD count, CatOps* ops);

@@ -14,10 +14,10 @@ struct DosFindRecord {
   DWORD size;  // low 32 bits
   char name[MAX_PATH];
 };
-static_assert(offsetof(DosFindRecord, findData) == 4 && offsetof(DosFindRecord, attributeFilter) == 324 &&
-                  offsetof(DosFindRecord, attributes) == 328 && offsetof(DosFindRecord, lastWrite) == 332 &&
-                  offsetof(DosFindRecord, size) == 340 && offsetof(DosFindRecord, name) == 344 &&
-                  sizeof(DosFindRecord) == 604,
+static_assert(offsetof(DosFindRecord, findData) == 8 && offsetof(DosFindRecord, attributeFilter) == 328 &&
+                  offsetof(DosFindRecord, attributes) == 332 && offsetof(DosFindRecord, lastWrite) == 336 &&
+                  offsetof(DosFindRecord, size) == 344 && offsetof(DosFindRecord, name) == 348 &&
+                  sizeof(DosFindRecord) == 608,
               "DosFindRecord layout");
 
 SRVAPI int DosFindFirst(LPCSTR pattern, WORD attributeFilter, DosFindRecord* record);

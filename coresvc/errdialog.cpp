@@ -1,5 +1,7 @@
 // The error-report dialog over the error stack, and the exception filter with the
 // guarded calls that feed it.
+#include <algorithm>
+#include <cfenv>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
@@ -296,12 +298,17 @@ SRVAPI LONG ShowPreviousErrorStack(APInfo* app, DWORD options, LPCSTR firstText,
 namespace {
 
 void ResetFloatingPoint() {
+#if defined(__x86_64__) || defined(__i386__)
   // Every SSE exception masked, the flags cleared; the x87 unit back to its start state.
   unsigned int mxcsr = 0;
   __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
   mxcsr = (mxcsr | 0x1F80u) & ~0x3Fu;
   __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
   __asm__ volatile("fninit");
+#else
+  // The unit's default state: every trap off, the flags cleared, rounding to nearest.
+  std::fesetenv(FE_DFL_ENV);
+#endif
 }
 
 }  // namespace
@@ -402,17 +409,62 @@ SRVAPI LONG GenericExceptionFilter(VrExceptionPointers* pointers, APInfo* app) {
 
 namespace {
 
+// The registers of the interrupted code that the guard reads from the fault's context.
+struct FaultRegisters {
+  ULONG_PTR stackPointer;
+  ULONG_PTR instructionPointer;
+  ULONG_PTR framePointer;
+};
+
+FaultRegisters RegistersOf(const void* context) {
+  FaultRegisters r = {};
+  if (!context) return r;
+  const mcontext_t& m = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+  r.stackPointer = static_cast<ULONG_PTR>(m.gregs[REG_RSP]);
+  r.instructionPointer = static_cast<ULONG_PTR>(m.gregs[REG_RIP]);
+  r.framePointer = static_cast<ULONG_PTR>(m.gregs[REG_RBP]);
+#elif defined(__aarch64__)
+  r.stackPointer = static_cast<ULONG_PTR>(m.sp);
+  r.instructionPointer = static_cast<ULONG_PTR>(m.pc);
+  r.framePointer = static_cast<ULONG_PTR>(m.regs[29]);
+#elif defined(__i386__)
+  r.stackPointer = static_cast<ULONG_PTR>(m.gregs[REG_ESP]);
+  r.instructionPointer = static_cast<ULONG_PTR>(m.gregs[REG_EIP]);
+  r.framePointer = static_cast<ULONG_PTR>(m.gregs[REG_EBP]);
+#else
+#error "the guarded calls need the registers of this processor"
+#endif
+  return r;
+}
+
 struct GuardFrame {
   sigjmp_buf jump;
   volatile DWORD exception;
+  volatile ULONG_PTR faultAddress;        // the instruction that faulted
   GuardFrame* outer;
 };
 thread_local GuardFrame* currentGuard = nullptr;
 
 const int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-const size_t kAltStackSize = 64 * 1024;
 
-DWORD ExceptionOfSignal(int signal, const siginfo_t* info, const void* context) {
+// The handler's own stack: 64 KiB, or more where the processor's signal frame needs it.
+size_t AltStackSize() {
+  size_t size = 64 * 1024;
+#ifdef _SC_SIGSTKSZ
+  long wanted = sysconf(_SC_SIGSTKSZ);
+  if (wanted > 0) size = std::max(size, static_cast<size_t>(wanted) * 4);
+#endif
+  return size;
+}
+
+// Both ends of the range below the stack pointer in which a fault counts as the stack
+// running out: the frame a function is about to take (a push, a pre-indexed store, a
+// stack probe) lies at most this far below it, and just above it counts too.
+constexpr ULONG_PTR kOverflowBelow = 65536;
+constexpr ULONG_PTR kOverflowAbove = 256;
+
+DWORD ExceptionOfSignal(int signal, const siginfo_t* info, const FaultRegisters& registers) {
   switch (signal) {
     case SIGFPE:
       switch (info->si_code) {
@@ -434,10 +486,9 @@ DWORD ExceptionOfSignal(int signal, const siginfo_t* info, const void* context) 
       return info->si_code == ILL_PRVOPC ? VR_EXCEPTION_PRIVILEGED : VR_EXCEPTION_ILLEGAL_INSTRUCTION;
     default: {
       // A fault just below the stack pointer is the stack running out.
-      const ucontext_t* uc = static_cast<const ucontext_t*>(context);
-      ULONG_PTR sp = (ULONG_PTR)uc->uc_mcontext.gregs[REG_ESP];
-      ULONG_PTR address = (ULONG_PTR)info->si_addr;
-      if (address <= sp + 256 && address + 65536 >= sp) return VR_EXCEPTION_STACK_OVERFLOW;
+      ULONG_PTR sp = registers.stackPointer;
+      ULONG_PTR address = reinterpret_cast<ULONG_PTR>(info->si_addr);
+      if (sp && address <= sp + kOverflowAbove && address + kOverflowBelow >= sp) return VR_EXCEPTION_STACK_OVERFLOW;
       return VR_EXCEPTION_ACCESS_VIOLATION;
     }
   }
@@ -453,7 +504,9 @@ void GuardHandler(int signal, siginfo_t* info, void* context) {
     raise(signal);
     return;
   }
-  frame->exception = ExceptionOfSignal(signal, info, context);
+  FaultRegisters registers = RegistersOf(context);
+  frame->exception = ExceptionOfSignal(signal, info, registers);
+  frame->faultAddress = registers.instructionPointer;
   siglongjmp(frame->jump, 1);
 }
 
@@ -465,10 +518,11 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
 
   // The handler runs on a stack of its own, so that a stack overflow can be caught.
   stack_t altStack = {}, oldAltStack = {};
-  void* altMemory = malloc(kAltStackSize);
+  const size_t altSize = AltStackSize();
+  void* altMemory = malloc(altSize);
   if (altMemory) {
     altStack.ss_sp = altMemory;
-    altStack.ss_size = kAltStackSize;
+    altStack.ss_size = altSize;
     sigaltstack(&altStack, &oldAltStack);
   }
   struct sigaction action = {}, old[4];
@@ -479,6 +533,7 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
 
   GuardFrame frame;
   frame.exception = 0;
+  frame.faultAddress = 0;
   frame.outer = currentGuard;
   VrExceptionRecord record = {};
   bool faulted = false;
@@ -495,6 +550,7 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
     }
   } else {
     record.code = frame.exception;
+    record.address = reinterpret_cast<LPVOID>(frame.faultAddress);
     faulted = true;
   }
   currentGuard = frame.outer;
@@ -513,6 +569,7 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
 
   if (!faulted) return 0;
   VrExceptionContext context = {};
+  context.instructionPointer = reinterpret_cast<ULONG_PTR>(record.address);
   VrExceptionPointers pointers = {&record, &context};
   if (app) app->errorStack.flags |= ERRSTACK_GUARD_ACTIVE;
   // The call ends here whatever the filter answers: a faulted call never goes on.

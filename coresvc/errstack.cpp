@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -360,12 +361,58 @@ SRVAPI LONG ClearStack(APInfo* app, LONG which) {
   return 0;
 }
 
+namespace {
+
+// The saved state is six 32-bit words, so the saved entries cannot sit in it as a
+// pointer: the third word holds a handle on this table instead (0 for no entries). A
+// handle is the slot number plus one in its low 16 bits and the slot's generation in its
+// high 16 bits, so that a saved record restored twice, or one never made, is refused.
+struct SavedEntries {
+  ErrorEntry* entries;
+  WORD generation;
+  bool used;
+};
+std::vector<SavedEntries>& SavedTable() {
+  static auto* table = new std::vector<SavedEntries>();  // never destroyed: used until exit
+  return *table;
+}
+
+// A handle on the entries, or 0 when they cannot be kept (the caller keeps them then).
+DWORD KeepEntries(ErrorEntry* entries) {
+  auto& table = SavedTable();
+  size_t slot = 0;
+  while (slot < table.size() && table[slot].used) ++slot;
+  if (slot >= 0xFFFF) return 0;
+  try {
+    if (slot == table.size()) table.push_back({nullptr, 0, false});
+  } catch (...) {
+    return 0;
+  }
+  SavedEntries& e = table[slot];
+  e.entries = entries;
+  e.used = true;
+  e.generation = static_cast<WORD>(e.generation + 1);
+  return (static_cast<DWORD>(e.generation) << 16) | static_cast<DWORD>(slot + 1);
+}
+
+SavedEntries* FindSaved(DWORD handle) {
+  auto& table = SavedTable();
+  size_t slot = (handle & 0xFFFF) - 1;
+  if ((handle & 0xFFFF) == 0 || slot >= table.size()) return nullptr;
+  SavedEntries& e = table[slot];
+  return e.used && e.generation == (handle >> 16) ? &e : nullptr;
+}
+
+}  // namespace
+
 SRVAPI LONG PushErrorStackInfo(APInfo* app, DWORD* saved) {
   if (!app || !saved) return 0;
   ErrorStackRecord& s = app->errorStack;
+  DWORD handle = 0;
+  if (s.entries && (handle = KeepEntries(s.entries)) == 0) return 0;  // nothing changed
   saved[0] = (DWORD)s.nesting;
   saved[1] = (DWORD)s.count;
-  saved[2] = (DWORD)(ULONG_PTR)s.entries;
+  saved[2] = handle;
   saved[3] = s.flags;
   saved[4] = 0;
   saved[5] = 0;
@@ -380,11 +427,17 @@ SRVAPI LONG PopErrorStackInfo(APInfo* app, DWORD* saved) {
   if (!app || !saved) return 0;
   ErrorStackRecord& s = app->errorStack;
   if (s.flags & ERRSTACK_LOCKED) return 0;  // a dialog still shows this stack: keep it
+  SavedEntries* kept = nullptr;
+  if (saved[2] && (kept = FindSaved(saved[2])) == nullptr) return 0;  // stale or no saved state
   ClearRecord(s);
   s.nesting = (LONG)saved[0];
-  s.count = (LONG)saved[1];
-  s.entries = reinterpret_cast<ErrorEntry*>((ULONG_PTR)saved[2]);
+  s.count = kept ? (LONG)saved[1] : 0;
+  s.entries = kept ? kept->entries : nullptr;
   s.flags = saved[3];
+  if (kept) {
+    kept->entries = nullptr;
+    kept->used = false;
+  }
   return 1;
 }
 

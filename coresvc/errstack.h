@@ -36,7 +36,8 @@ struct ErrorEntry {
   LPSTR text;       // owned by the entry (fastmalloc block), or null
   LONG nativeCode;  // the database engine's own code, or 0
 };
-static_assert(sizeof(ErrorEntry) == 24 && offsetof(ErrorEntry, text) == 16, "ErrorEntry layout");
+static_assert(sizeof(ErrorEntry) == 32 && offsetof(ErrorEntry, text) == 16 && offsetof(ErrorEntry, nativeCode) == 24,
+              "ErrorEntry layout");
 
 // What a category callback is given and fills in.
 struct ErrorCallbackInfo {
@@ -51,17 +52,17 @@ struct ErrorCallbackInfo {
   LONG extraCount;    // out
   ErrorEntry* extra;  // out: fastmalloc array pushed instead of one entry
 };
-static_assert(sizeof(ErrorCallbackInfo) == 40 && offsetof(ErrorCallbackInfo, app) == 28, "callback record");
+static_assert(sizeof(ErrorCallbackInfo) == 64 && offsetof(ErrorCallbackInfo, text) == 24 &&
+                  offsetof(ErrorCallbackInfo, app) == 40 && offsetof(ErrorCallbackInfo, extra) == 56,
+              "callback record");
 
 typedef LONG(WINAPI* ErrorCallbackProc)(ErrorCallbackInfo* info);
 
-#pragma pack(push, 1)
 struct ErrorCallbackRegistration {
   WORD category;
   ErrorCallbackProc procedure;
 };
-#pragma pack(pop)
-static_assert(sizeof(ErrorCallbackRegistration) == 6 && offsetof(ErrorCallbackRegistration, procedure) == 2,
+static_assert(sizeof(ErrorCallbackRegistration) == 16 && offsetof(ErrorCallbackRegistration, procedure) == 8,
               "registration layout");
 
 struct ErrorStackRecord {
@@ -72,7 +73,9 @@ struct ErrorStackRecord {
   ErrorEntry* entries;  // oldest first
   DWORD flags;
 };
-static_assert(sizeof(ErrorStackRecord) == 24 && offsetof(ErrorStackRecord, flags) == 20, "stack layout");
+static_assert(sizeof(ErrorStackRecord) == 40 && offsetof(ErrorStackRecord, entries) == 24 &&
+                  offsetof(ErrorStackRecord, flags) == 32,
+              "stack layout");
 
 SRVAPI ErrorCallbackRegistration* RegisterErrorCallback(APInfo* app, WORD category, ErrorCallbackProc procedure);
 SRVAPI APInfo* OpenErrorStack(APInfo* app);
@@ -123,10 +126,12 @@ struct VrExceptionRecord {
   DWORD parameterCount;
   ULONG_PTR parameters[15];
 };
-static_assert(sizeof(VrExceptionRecord) == 80 && offsetof(VrExceptionRecord, parameters) == 20, "exception record");
+static_assert(sizeof(VrExceptionRecord) == 152 && offsetof(VrExceptionRecord, address) == 16 &&
+                  offsetof(VrExceptionRecord, parameterCount) == 24 && offsetof(VrExceptionRecord, parameters) == 32,
+              "exception record");
 // The processor state: only the instruction pointer is used (breakpoints step over it).
 struct VrExceptionContext {
-  DWORD instructionPointer;
+  ULONG_PTR instructionPointer;
 };
 struct VrExceptionPointers {
   VrExceptionRecord* record;

@@ -22,17 +22,25 @@ void HeapGive(void* memory) { HeapFree(GetProcessHeap(), 0, memory); }
 
 // ---- Plain blocks ------------------------------------------------------------------
 
+namespace {
+// The header in front of a plain block: padding, then the 32-bit size word just before
+// the caller's bytes. Its length keeps the caller's bytes at the heap's 16-byte alignment,
+// so a block may hold any record, pointers and 64-bit values included.
+constexpr DWORD kPlainHeader = 16;
+}  // namespace
+
 SRVAPI void* fastmalloc(DWORD size) {
-  if (size > 0xFFFFFFFFUL - sizeof(DWORD)) return nullptr;
-  BYTE* raw = static_cast<BYTE*>(HeapTake(size + sizeof(DWORD)));
+  if (size > 0xFFFFFFFFUL - kPlainHeader) return nullptr;
+  BYTE* raw = static_cast<BYTE*>(HeapTake(size + kPlainHeader));
   if (!raw) return nullptr;
-  std::memcpy(raw, &size, sizeof(DWORD));
-  std::memset(raw + sizeof(DWORD), 0, size);
-  return raw + sizeof(DWORD);
+  std::memset(raw, 0, kPlainHeader - sizeof(DWORD));
+  std::memcpy(raw + kPlainHeader - sizeof(DWORD), &size, sizeof(DWORD));
+  std::memset(raw + kPlainHeader, 0, size);
+  return raw + kPlainHeader;
 }
 
 SRVAPI void fastfree(void* block) {
-  if (block) HeapGive(static_cast<BYTE*>(block) - sizeof(DWORD));
+  if (block) HeapGive(static_cast<BYTE*>(block) - kPlainHeader);
 }
 
 SRVAPI DWORD fastsize(const void* block) {
@@ -61,7 +69,11 @@ namespace {
 
 constexpr DWORD kControl = sizeof(MemControlBlock);
 constexpr DWORD kOverhead = 2 * kControl;
-constexpr DWORD kMaxChecked = 0x7FFFFFFFUL - kOverhead;
+// Padding in front of the leading control block, so that the caller's bytes that follow
+// it keep the 16-byte alignment of the plain block beneath.
+constexpr DWORD kLeadPad = (16 - kControl % 16) % 16;
+static_assert((kLeadPad + kControl) % 16 == 0, "checked blocks stay aligned");
+constexpr DWORD kMaxChecked = 0x7FFFFFFFUL - kOverhead - kLeadPad;
 constexpr LONG kLongMin = -2147483647L - 1;
 
 // What the allocator itself knows of a live checked block. The control blocks lie in
@@ -251,7 +263,7 @@ void KeepAside(BYTE* user, DWORD size) {
       throw;
     }
   } catch (...) {
-    fastfree(user - kControl);
+    fastfree(user - kControl - kLeadPad);
     return;
   }
   freed.bytes += size + kOverhead;
@@ -260,7 +272,7 @@ void KeepAside(BYTE* user, DWORD size) {
     freed.order.pop_front();
     freed.members.erase(oldest.user);
     freed.bytes -= oldest.size + kOverhead;
-    fastfree(oldest.user - kControl);
+    fastfree(oldest.user - kControl - kLeadPad);
   }
 }
 
@@ -268,13 +280,14 @@ void KeepAside(BYTE* user, DWORD size) {
 
 SRVAPI void* P_Malloc(const char* file, int line, DWORD size) {
   ScanBlockTable(file, line, "malloc");
-  BYTE* lead = size <= kMaxChecked ? static_cast<BYTE*>(fastmalloc(size + kOverhead)) : nullptr;
+  BYTE* raw = size <= kMaxChecked ? static_cast<BYTE*>(fastmalloc(size + kOverhead + kLeadPad)) : nullptr;
+  BYTE* lead = raw ? raw + kLeadPad : nullptr;
   BYTE* user = lead ? lead + kControl : nullptr;
   if (lead) {
     try {
       LiveBlocks()[user] = LiveBlock{size, -1, false};
     } catch (...) {
-      fastfree(lead);
+      fastfree(raw);
       lead = nullptr;
     }
   }
@@ -288,7 +301,7 @@ SRVAPI void* P_Malloc(const char* file, int line, DWORD size) {
   g_stats.current = WrapAdd(g_stats.current, static_cast<LONG>(size + kOverhead));
   if (g_stats.current > g_stats.maximum) g_stats.maximum = g_stats.current;
   if (size > 0) {
-    int bit = 31 - __builtin_clzl(size);
+    int bit = 31 - __builtin_clz(static_cast<unsigned>(size));
     Count(g_stats.histogram[bit < MEMSTATS_HISTOGRAM ? bit : MEMSTATS_HISTOGRAM - 1]);
   }
 

@@ -27,7 +27,9 @@ HWND FormAt(int i) {
   return (app && i >= 0 && i < app->formCount) ? app->forms[i] : nullptr;
 }
 
-FormMgrView* RecordOf(HWND form) { return reinterpret_cast<FormMgrView*>((LONG_PTR)GetWindowLongA(form, 4)); }
+FormMgrView* RecordOf(HWND form) {
+  return reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD));
+}
 
 bool IsRegistered(HWND window) {
   for (int i = 0; i < FormCount(); ++i)
@@ -124,7 +126,7 @@ void TearDown(HWND form) {
   if (!record || Closing(record)) return;
   HWND formWindow = record->formWindow ? record->formWindow : form;
   // A form attached below this one goes first.
-  if (const LONG* below = reinterpret_cast<const LONG*>((LONG_PTR)GetWindowLongA(formWindow, 8))) {
+  if (const LONG* below = reinterpret_cast<const LONG*>(GetWindowLongPtrA(formWindow, FORM_WORD_BELOW))) {
     HWND sub = reinterpret_cast<HWND>((LONG_PTR)below[4]);
     if (sub && sub != form && IsWindow(sub) && IsRegistered(sub)) TearDown(sub);
   }
@@ -172,13 +174,13 @@ SRVAPI void APformOnTop(HWND, HWND form) {
   }
 }
 
-SRVAPI LONG APenumForms(HWND, APEnumProc callback, LONG user) {
+SRVAPI LONG APenumForms(HWND, APEnumProc callback, LONG_PTR user) {
   for (int i = 0; i < FormCount(); ++i)
     if (LONG answer = callback(FormAt(i), user)) return answer;
   return 0;
 }
 
-SRVAPI LONG APenumChildWindows(HWND desktop, APEnumProc callback, LONG user) {
+SRVAPI LONG APenumChildWindows(HWND desktop, APEnumProc callback, LONG_PTR user) {
   if (LONG answer = APenumForms(nullptr, callback, user)) return answer;
   HWND* list = nullptr;
   LONG n = (LONG)SendMessageA(desktop, WM_GETCHILDLIST, 0, (LPARAM)&list);
@@ -195,7 +197,7 @@ struct CloseCollection {
   UINT query;
   std::vector<HWND> windows;
 };
-LONG CollectForClose(HWND window, LONG user) {
+LONG CollectForClose(HWND window, LONG_PTR user) {
   CloseCollection* c = reinterpret_cast<CloseCollection*>(user);
   if (c->query == 0 || SendMessageA(window, c->query, 0, 0) == 0) c->windows.push_back(window);
   return 0;
@@ -204,7 +206,7 @@ LONG CollectForClose(HWND window, LONG user) {
 
 SRVAPI LONG APcloseChildWindows(HWND desktop, UINT queryMessage) {
   CloseCollection collection{queryMessage, {}};
-  APenumChildWindows(desktop, CollectForClose, (LONG)(LONG_PTR)&collection);
+  APenumChildWindows(desktop, CollectForClose, reinterpret_cast<LONG_PTR>(&collection));
   for (HWND window : collection.windows) {
     if (!IsWindow(window)) continue;
     char name[64] = "";

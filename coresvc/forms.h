@@ -34,13 +34,13 @@ struct FormMgrView {
 #define DESKTOP_CMD_EXIT 30622
 #define SCRIPT_EXIT_REQUEST 7372
 
-typedef LONG (*APEnumProc)(HWND window, LONG user);
+typedef LONG (*APEnumProc)(HWND window, LONG_PTR user);
 
 SRVAPI void APformRegister(HWND ignored, HWND form);
 SRVAPI void APformUnregister(HWND ignored, HWND form);
 SRVAPI void APformOnTop(HWND ignored, HWND form);
-SRVAPI LONG APenumForms(HWND ignored, APEnumProc callback, LONG user);
-SRVAPI LONG APenumChildWindows(HWND desktop, APEnumProc callback, LONG user);
+SRVAPI LONG APenumForms(HWND ignored, APEnumProc callback, LONG_PTR user);
+SRVAPI LONG APenumChildWindows(HWND desktop, APEnumProc callback, LONG_PTR user);
 SRVAPI LONG APcloseChildWindows(HWND desktop, UINT queryMessage);
 SRVAPI LONG APupdateWindow(HWND window);
 SRVAPI FormMgrView* APgetForm(HWND window);

@@ -12,7 +12,7 @@ FileSystemNotifyRegistration* Registrations(APInfo* app) {
 }
 }  // namespace
 
-SRVAPI int FileSystemNotifyRegister(HWND, FileSystemNotifyProc callback, LONG user) {
+SRVAPI int FileSystemNotifyRegister(HWND, FileSystemNotifyProc callback, LONG_PTR user) {
   APInfo* app = AppGetInfo();
   if (!app) return 0;
   void* grown = fastrealloc(app->fsNotify, (app->fsNotifyCount + 1) * sizeof(FileSystemNotifyRegistration));
@@ -22,7 +22,7 @@ SRVAPI int FileSystemNotifyRegister(HWND, FileSystemNotifyProc callback, LONG us
   return 1;
 }
 
-SRVAPI int FileSystemNotifyUnRegister(HWND, FileSystemNotifyProc callback, LONG user) {
+SRVAPI int FileSystemNotifyUnRegister(HWND, FileSystemNotifyProc callback, LONG_PTR user) {
   APInfo* app = AppGetInfo();
   if (!app) return 0;
   FileSystemNotifyRegistration* r = Registrations(app);

@@ -23,7 +23,7 @@ struct APNRegistration {
   HWND window;
   APNotifyProc callback;
 };
-static_assert(sizeof(APNRegistration) == 12 && offsetof(APNRegistration, callback) == 8, "registration layout");
+static_assert(sizeof(APNRegistration) == 24 && offsetof(APNRegistration, callback) == 16, "registration layout");
 
 class SRVCLASS apnArray : public arArray {
  public:

@@ -87,12 +87,12 @@ SRVAPI LPSTR UniqueFilename(LPCSTR prefix, LPCSTR extension, BOOL nameOnly);
 
 // File-system change notification: libraries tell each other that files have changed
 // (code 1 with the kind and name after creating or saving a file, 0 after other changes).
-typedef void(WINAPI* FileSystemNotifyProc)(HWND window, WORD code, WORD fileObject, LPCSTR name, LONG user);
+typedef void(WINAPI* FileSystemNotifyProc)(HWND window, WORD code, WORD fileObject, LPCSTR name, LONG_PTR user);
 struct FileSystemNotifyRegistration {
   FileSystemNotifyProc callback;
-  LONG user;
+  LONG_PTR user;
 };
-static_assert(sizeof(FileSystemNotifyRegistration) == 8, "registration layout");
-SRVAPI int FileSystemNotifyRegister(HWND ignored, FileSystemNotifyProc callback, LONG user);
-SRVAPI int FileSystemNotifyUnRegister(HWND ignored, FileSystemNotifyProc callback, LONG user);
+static_assert(sizeof(FileSystemNotifyRegistration) == 16, "registration layout");
+SRVAPI int FileSystemNotifyRegister(HWND ignored, FileSystemNotifyProc callback, LONG_PTR user);
+SRVAPI int FileSystemNotifyUnRegister(HWND ignored, FileSystemNotifyProc callback, LONG_PTR user);
 SRVAPI void FileSystemNotifyChange(HWND window, WORD code, WORD fileObject, LPCSTR name);

@@ -94,7 +94,7 @@ std::string StripProject(const std::string& name) {
 
 // Lists pattern's matches; full: the callback gets directory + name, else the name alone.
 // True when the callback asked to stop.
-bool ListMatches(const std::string& dir, const char* extension, bool full, ProtoEnumProc callback, LONG user) {
+bool ListMatches(const std::string& dir, const char* extension, bool full, ProtoEnumProc callback, LONG_PTR user) {
   std::string prefix = dir;
   if (!prefix.empty() && prefix.back() != '\\') prefix += '\\';
   WIN32_FIND_DATAA found;
@@ -115,7 +115,7 @@ struct ComboFill {
   LONG count;
 };
 
-LONG AddToCombo(LONG user, LPCSTR name) {
+LONG AddToCombo(LONG_PTR user, LPCSTR name) {
   auto* fill = reinterpret_cast<ComboFill*>(user);
   LRESULT index = SendMessageA(fill->combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   if (index == CB_ERR || index == CB_ERRSPACE) return static_cast<LONG>(kBadKind);
@@ -161,7 +161,7 @@ int coresvc::APgetStyleSheetDir(LPSTR buffer, int size) {
   return AppendBackslash(buffer, size);
 }
 
-SRVAPI DWORD APenumProtoObject(HWND desktop, int kind, ProtoEnumProc callback, LONG user) {
+SRVAPI DWORD APenumProtoObject(HWND desktop, int kind, ProtoEnumProc callback, LONG_PTR user) {
   const char* extension = ExtensionOf(kind);
   if (!extension || !callback) return kBadKind;
   char dir[MAX_PATH];
@@ -193,7 +193,7 @@ SRVAPI DWORD APenumProtoObject(HWND desktop, int kind, ProtoEnumProc callback, L
 
 SRVAPI LONG APbuildProtoList(HWND desktop, HWND combo, int kind) {
   ComboFill fill{combo, 0};
-  APenumProtoObject(desktop, kind, AddToCombo, reinterpret_cast<LONG>(&fill));
+  APenumProtoObject(desktop, kind, AddToCombo, reinterpret_cast<LONG_PTR>(&fill));
   return fill.count;
 }
 

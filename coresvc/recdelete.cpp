@@ -24,7 +24,7 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_INITDIALOG: {
       const auto* context = reinterpret_cast<const ConfirmContext*>(lParam);
-      SetWindowLongA(dialog, DWL_USER, lParam);
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       SetDlgItemTextA(dialog, kConfirmText, GetRCString(nullptr, kConfirmString));
       // The caption is the table's name, which the engine keeps in the OEM code page.
       ZqeCursorProps props;
@@ -47,7 +47,7 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
           EndDialog(dialog, 0);
           return TRUE;
         case IDHELP: {
-          const auto* context = reinterpret_cast<const ConfirmContext*>(GetWindowLongA(dialog, DWL_USER));
+          const auto* context = reinterpret_cast<const ConfirmContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
           if (context) SendMessageA(context->desktop, WM_DOHELP, 0, kDeleteHelpTopic);
           return TRUE;
         }

@@ -5,10 +5,11 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/strutil.h"
 
-SRVAPI int ScreenLogPixelsX = 0;
-SRVAPI int ScreenLogPixelsY = 0;
-SRVAPI CurrentAliasRecord g_CurrentAlias = {};
-SRVAPI HBITMAP hBmpOutline = nullptr;
+// Declared exported with C names in startup.h.
+int ScreenLogPixelsX = 0;
+int ScreenLogPixelsY = 0;
+CurrentAliasRecord g_CurrentAlias = {};
+HBITMAP hBmpOutline = nullptr;
 
 namespace {
 
@@ -137,7 +138,7 @@ SRVAPI int ExitSRV(void) {
 
 SRVAPI void InitSRVStoreAssertSev(void) {}
 
-SRVAPI HINSTANCE GetInst(HWND window) { return (HINSTANCE)(LONG_PTR)GetWindowLongA(window, GWL_HINSTANCE); }
+SRVAPI HINSTANCE GetInst(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)); }
 
 SRVAPI LPSTR GetRCString(HINSTANCE, UINT id) {
   LoadStringA(resourceLibrary, id, rcStringBuffer, sizeof(rcStringBuffer));
@@ -229,7 +230,8 @@ SRVAPI UseLibEntries* UseLib(LPVOID startArgument, int index) {
   HMODULE module = LoadLibraryA(slot.fileName);
   if ((ULONG_PTR)module < 32) return nullptr;
   typedef UseLibEntries*(WINAPI * GetEntriesProc)();
-  GetEntriesProc getEntries = (GetEntriesProc)GetProcAddress(module, "GetEntries");
+  GetEntriesProc getEntries =
+      reinterpret_cast<GetEntriesProc>(reinterpret_cast<void*>(GetProcAddress(module, "GetEntries")));
   UseLibEntries* entries = getEntries ? getEntries() : nullptr;
   if (!entries) {
     FreeLibrary(module);

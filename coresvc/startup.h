@@ -22,7 +22,8 @@ struct UseLibEntries {
   UseLibProc start;
   UseLibProc stop;
 };
-static_assert(offsetof(UseLibEntries, start) == 20 && offsetof(UseLibEntries, stop) == 24, "entries");
+static_assert(offsetof(UseLibEntries, start) == 40 && offsetof(UseLibEntries, stop) == 48 && sizeof(UseLibEntries) == 56,
+              "entries");
 
 SRVAPI int ScreenLogPixelsX;
 SRVAPI int ScreenLogPixelsY;

@@ -2,6 +2,7 @@
 // the C library's own, so that all of them copy into the shared allocator and classify
 // code page 1252 characters the same way.
 #pragma once
+#include <cstddef>
 #include "coresvc/coresvcapi.h"
 
 // Image list handle of the common controls (the toolbar's button images).
@@ -62,7 +63,7 @@ struct ButtonImageRef {
   HIMAGELIST imageList;
   int imageIndex;
 };
-static_assert(sizeof(ButtonImageRef) == 8, "two-word result");
+static_assert(sizeof(ButtonImageRef) == 16 && offsetof(ButtonImageRef, imageIndex) == 8, "two-word result");
 
 // Finds the toolbar button of a command in the button image table: 1 with the image list
 // of the current button-image set and the button's index, 0 when the command has none.

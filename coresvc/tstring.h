@@ -7,7 +7,6 @@
 
 class TString;
 
-#pragma pack(push, 1)
 // The shared, reference-counted buffer of TString. Allocated with the heap's new.
 class SRVCLASS TUString {
  public:
@@ -96,11 +95,10 @@ class SRVCLASS TUString {
   bool MakeAnsiCopy();
   bool MakeWideCopy();
 };
-#pragma pack(pop)
 
-static_assert(sizeof(TUString) == 14, "TUString layout");
-static_assert(offsetof(TUString, langId) == 0 && offsetof(TUString, kind) == 2 &&
-                  offsetof(TUString, count) == 6 && offsetof(TUString, data) == 10,
+static_assert(sizeof(TUString) == 24, "TUString layout");
+static_assert(offsetof(TUString, langId) == 0 && offsetof(TUString, kind) == 4 &&
+                  offsetof(TUString, count) == 8 && offsetof(TUString, data) == 16,
               "TUString layout");
 
 // A handle on a shared TUString.
@@ -134,7 +132,7 @@ class SRVCLASS TString {
   TUString* buffer;
 };
 
-static_assert(sizeof(TString) == 8, "TString layout");
+static_assert(sizeof(TString) == 16, "TString layout");
 
 SRVAPI int tlstrlenW(LPCWSTR text);
 SRVAPI LPWSTR tlstrcpyW(LPWSTR destination, LPCWSTR source);

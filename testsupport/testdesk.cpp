@@ -18,19 +18,19 @@ const char kChildClass[] = "VrTestMdiChild";
 const char kFormClass[] = "VrTestForm";
 
 LRESULT CALLBACK DesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TestDesktop* desk = reinterpret_cast<TestDesktop*>((LONG_PTR)GetWindowLongA(window, 0));
+  TestDesktop* desk = reinterpret_cast<TestDesktop*>(GetWindowLongPtrA(window, 0));
   if (desk && desk->window() == window) return desk->desktopMessage(message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TestDesktop* desk = reinterpret_cast<TestDesktop*>((LONG_PTR)GetWindowLongA(window, 0));
+  TestDesktop* desk = reinterpret_cast<TestDesktop*>(GetWindowLongPtrA(window, 0));
   if (desk && desk->mdiClient() == window) return desk->clientMessage(message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TestForm* form = reinterpret_cast<TestForm*>((LONG_PTR)GetWindowLongA(window, 0));
+  TestForm* form = reinterpret_cast<TestForm*>(GetWindowLongPtrA(window, 0));
   if (form && form->window() == window) return form->formMessage(message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -42,7 +42,7 @@ void RegisterClasses() {
   if (registered) return;
   WNDCLASSA wc = {};
   wc.hInstance = Instance();
-  wc.cbWndExtra = 12;
+  wc.cbWndExtra = 3 * sizeof(LONG_PTR);  // pointer words 0, 4 and 8
   wc.lpfnWndProc = DesktopProc;
   wc.lpszClassName = DESKTOP_CLASS_NAME;
   RegisterClassA(&wc);
@@ -87,16 +87,16 @@ TestDesktop::TestDesktop() {
   RegisterClasses();
   window_ = CreateWindowExA(0, DESKTOP_CLASS_NAME, "Vandrel", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
                             Instance(), nullptr);
-  SetWindowLongA(window_, 0, (LONG)(LONG_PTR)this);
+  SetWindowLongPtrA(window_, 0, reinterpret_cast<LONG_PTR>(this));
   client_ = CreateWindowExA(0, kClientClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 560, window_,
                             nullptr, Instance(), nullptr);
-  SetWindowLongA(client_, 0, (LONG)(LONG_PTR)this);
+  SetWindowLongPtrA(client_, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
 TestDesktop::~TestDesktop() {
   if (IsWindow(window_)) {
-    SetWindowLongA(window_, 0, 0);
-    if (IsWindow(client_)) SetWindowLongA(client_, 0, 0);
+    SetWindowLongPtrA(window_, 0, 0);
+    if (IsWindow(client_)) SetWindowLongPtrA(client_, 0, 0);
     DestroyWindow(window_);
   }
 }
@@ -186,9 +186,9 @@ void TestDesktop::log(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
 
 LRESULT TestDesktop::itemLength(WPARAM item) {
   switch (item) {
-    case DESKINFO_MDICLIENT:
+    case DESKINFO_MDICLIENT:  // a window handle and a pointer: pointer-sized words
     case DESKINFO_SESSION:
-      return 4;
+      return sizeof(void*);
     case DESKINFO_PRIVDIR:
       return (LRESULT)privateDir_.size();
     case DESKINFO_STARTUPDIR:
@@ -201,11 +201,11 @@ LRESULT TestDesktop::copyItem(WPARAM item, LPARAM buffer) {
   if (!buffer) return 0;
   switch (item) {
     case DESKINFO_MDICLIENT:
-      memcpy((void*)buffer, &client_, 4);
-      return 4;
+      memcpy((void*)buffer, &client_, sizeof client_);
+      return sizeof client_;
     case DESKINFO_SESSION:
-      memcpy((void*)buffer, &session_, 4);
-      return 4;
+      memcpy((void*)buffer, &session_, sizeof session_);
+      return sizeof session_;
     case DESKINFO_PRIVDIR:
       memcpy((void*)buffer, privateDir_.c_str(), privateDir_.size() + 1);
       return (LRESULT)privateDir_.size() + 1;
@@ -341,7 +341,7 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       return (LRESULT)client_;
     case WM_CLOSE: {
       // The desktop's close rule: closing already, or held while a modal dialog runs.
-      APInfo* app = reinterpret_cast<APInfo*>((LONG_PTR)GetWindowLongA(window_, 4));
+      APInfo* app = reinterpret_cast<APInfo*>(GetWindowLongPtrA(window_, DESKTOP_WORD_APINFO));
       log(window_, message, wParam, lParam);
       if (app && (app->flags & APF_CLOSING)) return 0;
       if (app && (app->flags & APF_MODAL)) {
@@ -389,14 +389,14 @@ TestForm::TestForm(TestDesktop& desktop, const char* title, bool mdiChild) : des
   }
   record_.formWindow = window_;
   record_.frameWindow = frame_;
-  SetWindowLongA(window_, 0, (LONG)(LONG_PTR)this);
-  SetWindowLongA(window_, 4, (LONG)(LONG_PTR)&record_);
+  SetWindowLongPtrA(window_, 0, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window_, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record_));
 }
 
 TestForm::~TestForm() {
   if (IsWindow(window_)) {
-    SetWindowLongA(window_, 0, 0);
-    SetWindowLongA(window_, 4, 0);
+    SetWindowLongPtrA(window_, 0, 0);
+    SetWindowLongPtrA(window_, FORM_WORD_RECORD, 0);
   }
   if (frame_ != window_ && IsWindow(frame_)) {
     desktop_.unlistChild(frame_);
@@ -408,7 +408,7 @@ TestForm::~TestForm() {
 
 LONG WINAPI TestForm::Repaint(void* record) {
   FormMgrView* view = static_cast<FormMgrView*>(record);
-  TestForm* form = reinterpret_cast<TestForm*>((LONG_PTR)GetWindowLongA(view->formWindow, 0));
+  TestForm* form = reinterpret_cast<TestForm*>(GetWindowLongPtrA(view->formWindow, 0));
   if (form) ++form->repaints;
   return 1;
 }

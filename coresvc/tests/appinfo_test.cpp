@@ -21,7 +21,7 @@ using AppRecord = DeskTest;
 
 TEST_F(AppRecord, RecordIsReachableAndReleased) {
   EXPECT_EQ(desk->window(), AppGetDesktop());
-  EXPECT_EQ((LONG)(LONG_PTR)app, GetWindowLongA(desk->window(), 4));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(app), GetWindowLongPtrA(desk->window(), DESKTOP_WORD_APINFO));
   EXPECT_EQ(0x1A00u, app->runFlags);
   EXPECT_EQ(3, app->measureUnit);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(i, app->styleSheetSlots[i]);
@@ -31,7 +31,7 @@ TEST_F(AppRecord, RecordIsReachableAndReleased) {
 
   APfini(desk->window());
   EXPECT_EQ(nullptr, AppGetInfo());
-  EXPECT_EQ(0, GetWindowLongA(desk->window(), 4));
+  EXPECT_EQ(0, GetWindowLongPtrA(desk->window(), DESKTOP_WORD_APINFO));
   APinit(desk->window());  // for TearDown
   app = AppGetInfo();
 }
@@ -263,10 +263,10 @@ namespace {
 struct FsCall {
   WORD code, kind;
   std::string name;
-  LONG user;
+  LONG_PTR user;
 };
 std::vector<FsCall> fsCalls;
-void WINAPI FsListener(HWND, WORD code, WORD kind, LPCSTR name, LONG user) {
+void WINAPI FsListener(HWND, WORD code, WORD kind, LPCSTR name, LONG_PTR user) {
   fsCalls.push_back({code, kind, name ? name : "", user});
 }
 

@@ -31,7 +31,7 @@ struct EngineFolder {
     std::strcpy(block.tableName, "ITEMS");
     std::strcpy(block.tableType, "VANDREL");
     block.fieldCount = 2;
-    block.fields = static_cast<DWORD>(reinterpret_cast<uintptr_t>(fields));
+    block.fields = fields;
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &block));
     ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ITEMS", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor));
     ZqeCursorProps props;

@@ -56,11 +56,11 @@ TEST_F(FormRegistry, DesktopFormAndEnumeration) {
   std::vector<HWND> seen;
   APenumChildWindows(
       desk->window(),
-      [](HWND w, LONG user) -> LONG {
+      [](HWND w, LONG_PTR user) -> LONG {
         reinterpret_cast<std::vector<HWND>*>(user)->push_back(w);
         return 0;
       },
-      (LONG)(LONG_PTR)&seen);
+      reinterpret_cast<LONG_PTR>(&seen));
   // The forms first, then the desktop's children that are not registered forms.
   ASSERT_EQ(5u, seen.size());
   EXPECT_EQ(a.window(), seen[0]);
@@ -76,7 +76,7 @@ TEST_F(FormRegistry, CloseChildWindowsHonoursTheQuery) {
   HWND go = desk->addChild("Go");
   vrtest::TestForm form(*desk, "Form");
   APformRegister(nullptr, form.window());
-  SetWindowLongA(keep, GWL_WNDPROC, (LONG)(LONG_PTR)KeepOpenProc);
+  SetWindowLongPtrA(keep, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepOpenProc));
   EXPECT_EQ(0, APcloseChildWindows(desk->window(), kQuery));
   EXPECT_TRUE(IsWindow(keep));
   EXPECT_FALSE(IsWindow(go));
@@ -241,20 +241,20 @@ TEST(ErrorPrintfFormat, NumberedValues) {
 }
 
 std::vector<std::string> idleCalls;
-WORD IdleA(LONG) {
+WORD IdleA(LONG_PTR) {
   idleCalls.push_back("A");
   return 0;
 }
-WORD IdleB(LONG) {
+WORD IdleB(LONG_PTR) {
   idleCalls.push_back("B");
   return 0;
 }
-WORD IdleSlowB(LONG) {
+WORD IdleSlowB(LONG_PTR) {
   idleCalls.push_back("B");
   Sleep(120);  // uses up the idle time
   return 0;
 }
-WORD IdleRemoveMe(LONG) {
+WORD IdleRemoveMe(LONG_PTR) {
   idleCalls.push_back("R");
   return 2;
 }
@@ -283,7 +283,7 @@ TEST_F(AppUtilities, IdleFunctionsRunInRoundRobin) {
 }
 
 TEST(StackCheck, FirstCrossingIsReportedOnce) {
-  DWORD mark = SetThreadStackCheckVar();
+  ULONG_PTR mark = SetThreadStackCheckVar();
   EXPECT_EQ(mark, stk_MIN);
   EXPECT_EQ(34820u, CheckStack());  // armed: reported once
   EXPECT_EQ(mark + 2 * 4096, stk_MIN);

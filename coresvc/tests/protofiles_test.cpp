@@ -69,12 +69,12 @@ class StyleSheets : public DeskTest {
       int stopAfter;
     } listing{{}, stopAfter};
     EXPECT_EQ(0u, APenumProtoObject(desk->window(), kind,
-                                    [](LONG user, LPCSTR name) -> LONG {
+                                    [](LONG_PTR user, LPCSTR name) -> LONG {
                                       auto* l = reinterpret_cast<Listing*>(user);
                                       l->names.push_back(name);
                                       return l->stopAfter && (int)l->names.size() >= l->stopAfter;
                                     },
-                                    reinterpret_cast<LONG>(&listing)));
+                                    reinterpret_cast<LONG_PTR>(&listing)));
     return listing.names;
   }
   HWND Combo() {
@@ -94,8 +94,8 @@ TEST_F(StyleSheets, ListedFromEveryPlaceInOrder) {
             List(PROTO_SCREEN));
   EXPECT_EQ((std::vector<std::string>{"C:\\PROTO\\SHEETS\\B.FP", "V.FP", "C:\\OTHER\\Y.FP"}), List(PROTO_PRINTER));
   EXPECT_EQ((std::vector<std::string>{"C:\\PROTO\\SHEETS\\A.FT", "C:\\PROTO\\HOME\\H.FT"}), List(PROTO_SCREEN, 2));
-  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 3, [](LONG, LPCSTR) -> LONG { return 0; }, 0));
-  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 0, [](LONG, LPCSTR) -> LONG { return 0; }, 0));
+  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 3, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
+  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 0, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
 }
 
 TEST_F(StyleSheets, TheWorkingDirectoryIsListedOnceWhenItIsTheHome) {

@@ -31,14 +31,20 @@ constexpr int kelErrInternal = 34818;  // "An unexpected error occurred."
 
 struct kelExternalClassDefinition;
 
-#pragma pack(push, 1)
+// The records live in memory only: the compiler, the interpreter and the listing procedures
+// reach them through these declarations, and compiled modules keep only the dispatch ids the
+// lookups answer. Records with pointer fields therefore have the natural layout of the target
+// (field order and the widths of the other fields as given, pointers pointer-sized); records
+// without pointers stay byte-packed.
 
+#pragma pack(push, 1)
 struct kelOperatorEntry {
   int32_t operatorKind;
   uint8_t leftClass;
   uint8_t rightClass;
   uint8_t resultClass;
 };
+#pragma pack(pop)
 static_assert(sizeof(kelOperatorEntry) == 7);
 static_assert(offsetof(kelOperatorEntry, leftClass) == 4);
 static_assert(offsetof(kelOperatorEntry, resultClass) == 6);
@@ -54,12 +60,12 @@ struct kelMethodEntry {
   uint8_t resultClass;
   uint8_t argClasses[15];
 };
-static_assert(sizeof(kelMethodEntry) == 38);
-static_assert(offsetof(kelMethodEntry, nameHash) == 8);
-static_assert(offsetof(kelMethodEntry, cArgs) == 16);
-static_assert(offsetof(kelMethodEntry, methodName) == 18);
-static_assert(offsetof(kelMethodEntry, resultClass) == 22);
-static_assert(offsetof(kelMethodEntry, argClasses) == 23);
+static_assert(sizeof(kelMethodEntry) == 56);
+static_assert(offsetof(kelMethodEntry, nameHash) == 16);
+static_assert(offsetof(kelMethodEntry, cArgs) == 24);
+static_assert(offsetof(kelMethodEntry, methodName) == 32);
+static_assert(offsetof(kelMethodEntry, resultClass) == 40);
+static_assert(offsetof(kelMethodEntry, argClasses) == 41);
 
 struct kelDocumentEntry {
   int32_t docKind;  // 1 method, 0 procedure
@@ -68,7 +74,8 @@ struct kelDocumentEntry {
   const char* docReturn;
   int32_t docLevel;
 };
-static_assert(sizeof(kelDocumentEntry) == 20);
+static_assert(sizeof(kelDocumentEntry) == 40);
+static_assert(offsetof(kelDocumentEntry, docName) == 8 && offsetof(kelDocumentEntry, docLevel) == 32);
 
 struct kelExternalClassDefinition {
   const char* className;
@@ -86,16 +93,22 @@ struct kelExternalClassDefinition {
   int32_t cProcVector;
   const kelEntryPoint* const* classProcVector;
   int32_t cMethodVector;
+  // Dispatch ids: slot number times 4 (the width of a slot cell of the stored form) on every
+  // target; the interpreter turns them into slot numbers, never into byte offsets of a table.
   const int32_t* classMethodVector;
   int32_t cDocs;
   const kelDocumentEntry* classDocs;
 };
-static_assert(sizeof(kelExternalClassDefinition) == 72);
-static_assert(offsetof(kelExternalClassDefinition, classAttributes) == 16);
-static_assert(offsetof(kelExternalClassDefinition, cOperators) == 32);
-static_assert(offsetof(kelExternalClassDefinition, cMethods) == 40);
-static_assert(offsetof(kelExternalClassDefinition, cMethodVector) == 56);
-static_assert(offsetof(kelExternalClassDefinition, classDocs) == 68);
+static_assert(sizeof(kelExternalClassDefinition) == 120);
+static_assert(offsetof(kelExternalClassDefinition, classAttributes) == 20);
+static_assert(offsetof(kelExternalClassDefinition, classConstructors) == 32);
+static_assert(offsetof(kelExternalClassDefinition, cOperators) == 40);
+static_assert(offsetof(kelExternalClassDefinition, cMethods) == 56);
+static_assert(offsetof(kelExternalClassDefinition, cMethodVector) == 88);
+static_assert(offsetof(kelExternalClassDefinition, classDocs) == 112);
+
+// The width of a slot cell that dispatch ids count in.
+constexpr int32_t kelDispatchSlotWidth = 4;
 
 // Class attribute bits.
 constexpr uint32_t kelClassExternalType = 0x01;
@@ -112,10 +125,10 @@ struct kelConstantEntry {
   const void* constantValue;
   int32_t constantLevel;
 };
-static_assert(sizeof(kelConstantEntry) == 22);
-static_assert(offsetof(kelConstantEntry, constantClass) == 12);
-static_assert(offsetof(kelConstantEntry, constantValue) == 14);
-static_assert(offsetof(kelConstantEntry, constantLevel) == 18);
+static_assert(sizeof(kelConstantEntry) == 48);
+static_assert(offsetof(kelConstantEntry, constantClass) == 24);
+static_assert(offsetof(kelConstantEntry, constantValue) == 32);
+static_assert(offsetof(kelConstantEntry, constantLevel) == 40);
 
 struct kelConstantHeader {
   const char* groupName;
@@ -124,7 +137,8 @@ struct kelConstantHeader {
   kelConstantEntry* groupConstants;
   int32_t groupLevel;
 };
-static_assert(sizeof(kelConstantHeader) == 20);
+static_assert(sizeof(kelConstantHeader) == 32);
+static_assert(offsetof(kelConstantHeader, groupConstants) == 16);
 
 struct kelLibraryEntry {
   int32_t cClasses;
@@ -132,13 +146,13 @@ struct kelLibraryEntry {
   int32_t cConstantGroups;
   kelConstantHeader* libraryConstants;
 };
-static_assert(sizeof(kelLibraryEntry) == 16);
+static_assert(sizeof(kelLibraryEntry) == 32);
 
 struct kelLibraryDescriptor {
   int32_t cLibraries;
   kelLibraryEntry libraries[1];
 };
-static_assert(sizeof(kelLibraryDescriptor) == 20);
+static_assert(sizeof(kelLibraryDescriptor) == 40 && offsetof(kelLibraryDescriptor, libraries) == 8);
 
 // What kelGetClassDefinitions copies for the compiler; the fourth field is not written.
 struct kelCompilerClassDefinition {
@@ -148,7 +162,7 @@ struct kelCompilerClassDefinition {
   int32_t reserved;
   uint32_t classAttributes;
 };
-static_assert(sizeof(kelCompilerClassDefinition) == 20);
+static_assert(sizeof(kelCompilerClassDefinition) == 24);
 
 struct kelSearchMethod {
   const char* searchName;
@@ -156,9 +170,11 @@ struct kelSearchMethod {
   uint8_t cSearchArgs;
   uint8_t searchArgClasses[15];
 };
-static_assert(offsetof(kelSearchMethod, cSearchArgs) == 5);
-static_assert(offsetof(kelSearchMethod, searchArgClasses) == 6);
+static_assert(offsetof(kelSearchMethod, cSearchArgs) == 9);
+static_assert(offsetof(kelSearchMethod, searchArgClasses) == 10);
+static_assert(sizeof(kelSearchMethod) == 32);
 
+#pragma pack(push, 1)
 struct kelSearchMethodReturn {
   uint8_t resultClass;
   int32_t dispatchId;
@@ -180,14 +196,13 @@ struct kelSearchOperatorReturn {
   int32_t reserved2;
 };
 static_assert(sizeof(kelSearchOperatorReturn) == 13);
+#pragma pack(pop)
 
 struct kelSearchConstantReturn {
   uint8_t constantClass;
   const void* constantValue;
 };
-static_assert(sizeof(kelSearchConstantReturn) == 5);
-
-#pragma pack(pop)
+static_assert(sizeof(kelSearchConstantReturn) == 16 && offsetof(kelSearchConstantReturn, constantValue) == 8);
 
 typedef int32_t kelConstantId;
 

@@ -1,16 +1,62 @@
-// Script values: packed images of a class table pointer, class id, state flags and payload.
+// Script values: packed images of a class table reference, class id, state flags and payload.
 // Values change class in place by copying a prototype image over them, so they are plain
 // records with a table of operation slots rather than C++ classes with virtual functions.
+// Images are stored records of fixed width on every target: where a value refers to memory it
+// keeps a 32-bit handle into one of the value layer's handle tables (handles.h), never a
+// pointer, and every use resolves the handle; a stale or unknown handle raises the internal
+// error 34818 instead of reaching freed memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include "Include/kelclass.h"
+#include "kelrun/RTL/handles.h"
 
 struct kelDatum;
 using kelSlot = void (*)();
+
+// The handle of a slot table in the table of slot tables, given on the table's first use. A
+// copy of a table is another table: it starts without a handle of its own.
+struct kelSlotTableRegistration {
+    mutable std::uint32_t handle = 0;
+    kelSlotTableRegistration() = default;
+    kelSlotTableRegistration(const kelSlotTableRegistration&) {}
+    kelSlotTableRegistration& operator=(const kelSlotTableRegistration&) { return *this; }
+};
 struct kelSlotTable {
     kelSlot slot[kelSlotCount];
+    kelSlotTableRegistration registration;
 };
+
+// The value layer's handle tables.
+kelHandleTable<const kelSlotTable>& kelSlotTables();  // class slot tables (never released)
+kelHandleTable<char>& kelStringBuffers();  // String text buffers
+kelHandleTable<char>& kelMemoTexts();  // Memo texts
+kelHandleTable<void>& kelBinaryRecords();  // Binary contents (Blob records)
+kelHandleTable<void>& kelGraphicRecords();  // Graphic bitmap records
+kelHandleTable<const void>& kelPropertyEntries();  // property catalogue entries of ValueProp
+
+// The handle of a slot table (registered on first use); 0 for none.
+std::uint32_t kelSlotTableHandle(const kelSlotTable* t);
+// Takes a slot table that goes away out of the table of slot tables: values still referring
+// to it then raise the internal error.
+void kelReleaseSlotTable(const kelSlotTable* t);
+// The slot table of a handle; raises the internal error for 0, a stale or an unknown handle.
+const kelSlotTable* kelSlotTableOf(std::uint32_t handle);
+
+#pragma pack(push, 1)
+// The class slot table field of a value: a 32-bit handle that reads like the table's address.
+struct kelTableRef {
+    std::uint32_t handle;
+    const kelSlotTable* get() const { return kelSlotTableOf(handle); }
+    const kelSlotTable* operator->() const { return get(); }
+    const kelSlotTable& operator*() const { return *get(); }
+    kelTableRef& operator=(const kelSlotTable* t) {
+        handle = kelSlotTableHandle(t);
+        return *this;
+    }
+};
+#pragma pack(pop)
+static_assert(sizeof(kelTableRef) == 4);
 
 // Slot numbers used by the value layer itself.
 enum kelSlotNumbers {
@@ -48,15 +94,16 @@ enum kelOperatorKind {
     kelOpDecrement = 22, kelOpAbs = 29,
 };
 
-#pragma pack(push, 1)
-// Class description record: class id and name.
+// Class description record: class id and name. It lives in memory only (slot 0 answers its
+// address), so it has the natural layout.
 struct kelClassDescription {
     std::uint8_t classId;
     const char* name;
 };
 
+#pragma pack(push, 1)
 struct kelDatum {
-    const kelSlotTable* table;
+    kelTableRef table;  // handle in kelSlotTables
     std::uint8_t classId;
     std::uint8_t flags;
 };
@@ -99,23 +146,23 @@ struct kelMoney : kelDatum {
 struct kelAnnn : kelDatum {
     std::int32_t length;
     std::int32_t capacity;
-    char* text;
+    std::uint32_t text;  // handle in kelStringBuffers, 0 before the first assignment
     std::uint32_t link1;
     std::uint32_t link2;
 };
 // Memo, Binary and Graphic: one reference to their contents, then the link words.
 struct kelMemo : kelDatum {
-    char* text;
+    std::uint32_t text;  // handle in kelMemoTexts, 0 when there is none
     std::uint32_t link1;
     std::uint32_t link2;
 };
 struct kelBinary : kelDatum {
-    void* blob;
+    std::uint32_t blob;  // handle in kelBinaryRecords
     std::uint32_t link1;
     std::uint32_t link2;
 };
 struct kelGraphic : kelDatum {
-    void* bitmap;
+    std::uint32_t bitmap;  // handle in kelGraphicRecords
     std::uint32_t link1;
     std::uint32_t link2;
 };
@@ -132,7 +179,7 @@ struct kelOleAuto : kelDatum {
 };
 // The property-value holder: property entry, property id, the 32-byte record, the link words.
 struct kelValueProp : kelDatum {
-    const void* propEntry;
+    std::uint32_t propEntry;  // handle in kelPropertyEntries, 0 for none
     std::uint32_t propId;
     std::uint8_t record[32];  // type at 0, subtype at 4, flags at 8
     std::uint32_t link1;
@@ -154,7 +201,7 @@ static_assert(sizeof(kelDate) == 10 && sizeof(kelTime) == 10 && sizeof(kelDateTi
 static_assert(sizeof(kelMoney) == 16 && sizeof(kelAnnn) == 26 && sizeof(kelMemo) == 18);
 static_assert(sizeof(kelBinary) == 18 && sizeof(kelGraphic) == 18 && sizeof(kelOle) == 34);
 static_assert(sizeof(kelOleAuto) == 34 && sizeof(kelValueProp) == 54 && sizeof(kelUIObject) == 98);
-static_assert(sizeof(kelClassDescription) == 5);
+static_assert(sizeof(kelClassDescription) == 16);
 
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
 // The placeholders the message takes: a text (operator, method or property name), up to two
@@ -258,6 +305,24 @@ inline std::int16_t kelSmallIntValue(const kelDatum* v) { return static_cast<con
 inline std::int32_t kelLongIntValue(const kelDatum* v) { return static_cast<const kelLongInt*>(v)->value; }
 // The text of a String or Memo ("" when it holds none).
 const char* kelTextOf(const kelDatum* v);
+// What the handles of a value's image refer to: null when the field is 0; a stale or unknown
+// handle raises the internal error 34818.
+char* kelStringBufferOf(const kelAnnn* s);
+char* kelMemoTextOf(const kelMemo* m);
+void* kelBinaryRecordOf(const kelBinary* b);
+void* kelGraphicRecordOf(const kelGraphic* g);
+const void* kelPropertyEntryOf(const kelValueProp* p);
+// Hands a record to a Binary or Graphic value (which must hold none) or takes it back out
+// (0 is left in the field). Attaching fails (answer 0) only when the table is full.
+int kelAttachBinaryRecord(kelBinary* b, void* record);
+void* kelDetachBinaryRecord(kelBinary* b);
+int kelAttachGraphicRecord(kelGraphic* g, void* record);
+void* kelDetachGraphicRecord(kelGraphic* g);
+// Points a ValueProp at a property catalogue entry (null for none). An entry has one handle
+// however many holders refer to it; kelForgetPropertyEntry takes it out when the catalogue
+// goes away, so that holders still referring to it raise the internal error.
+void kelSetPropertyEntry(kelValueProp* p, const void* entry);
+void kelForgetPropertyEntry(const void* entry);
 
 // Base behaviour of every value.
 int kelRetype(kelDatum* v, unsigned classId);
@@ -302,13 +367,13 @@ void kelSetBlankAsZero(bool on);
 bool kelIsBlankZero();
 
 // Prototype table and dispatch.
-#pragma pack(push, 1)
+// An entry of the initialization array. It lives in memory only and is read through this
+// declaration, so it has the natural layout.
 struct kelInitEntry {
     kelDatum* value;
     std::uint32_t size;
 };
-#pragma pack(pop)
-static_assert(sizeof(kelInitEntry) == 8);
+static_assert(sizeof(kelInitEntry) == 16 && offsetof(kelInitEntry, size) == 8);
 extern "C" __attribute__((visibility("default"))) kelInitEntry* kelGetInitializationArray();
 extern "C" __attribute__((visibility("default"))) int AnyTypeImageOf(kelDatum* v, unsigned classId);
 unsigned kelPromotion(unsigned left, unsigned right);

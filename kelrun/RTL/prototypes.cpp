@@ -124,7 +124,7 @@ extern "C" kelInitEntry* kelGetInitializationArray() {
 const kelSlotTable* kelPrototypeTableOf(unsigned classId) {
     if (classId >= unsigned(kEntries)) return nullptr;
     buildPrototypes();
-    return gInit[classId].value ? gInit[classId].value->table : nullptr;
+    return gInit[classId].value ? gInit[classId].value->table.get() : nullptr;
 }
 
 extern "C" int AnyTypeImageOf(kelDatum* v, unsigned classId) {

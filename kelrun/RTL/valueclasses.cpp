@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fenv.h>
+#include <memory>
+#include "coresvc/blob.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
@@ -91,11 +93,14 @@ int currencyAssignDouble(D* v, double d) {
 }
 int currencyAssignLong(D* v, std::int32_t n) { return currencyAssignDouble(v, double(n)); }
 
-// Texts: String keeps length, capacity and a buffer; Memo keeps one text.
+// Texts: String keeps length, capacity and a buffer; Memo keeps one text. The buffers live in
+// the value layer's tables; the images keep their handles.
+// Clearing releases the buffer. A stale handle (an image copied from a value since cleared)
+// owns nothing: clearing only drops it.
 void stringClear(D* v) {
     auto* s = static_cast<kelAnnn*>(v);
-    std::free(s->text);
-    s->text = nullptr;
+    if (s->text) std::free(kelStringBuffers().release(s->text));
+    s->text = 0;
     s->length = 0;
     s->capacity = 0;
     kelSetUnassigned(v);
@@ -103,18 +108,31 @@ void stringClear(D* v) {
 bool stringStore(D* v, const char* text, std::size_t n) {
     auto* s = static_cast<kelAnnn*>(v);
     if (n > 0x7FFFFFF0u) kelTFError(136, 34822);
-    if (!s->text || std::size_t(s->capacity) < n) {
-        char* buffer = static_cast<char*>(std::realloc(s->text, n + 1));
-        if (!buffer) kelTFError(136, 34822);
-        s->text = buffer;
+    char* buffer = kelStringBufferOf(s);
+    if (!buffer || std::size_t(s->capacity) < n) {
+        // The text may lie in the old buffer (a String stored into itself): copy before moving.
+        char* grown = static_cast<char*>(std::malloc(n + 1));
+        if (!grown) kelTFError(136, 34822);
+        if (n) std::memcpy(grown, text, n);
+        grown[n] = '\0';
+        if (buffer) {
+            kelStringBuffers().set(s->text, grown);
+            std::free(buffer);
+        } else {
+            s->text = kelStringBuffers().add(grown);
+            if (!s->text) {
+                std::free(grown);
+                kelTFError(136, 34822);
+            }
+        }
         s->capacity = std::int32_t(n);
+    } else {
+        if (n) std::memmove(buffer, text, n);
+        buffer[n] = '\0';
     }
-    if (n) std::memmove(s->text, text, n);
-    s->text[n] = '\0';
     s->length = std::int32_t(n);
     return true;
 }
-// An empty text makes the String blank and assigned.
 int stringAssignString(D* v, const char* text) {
     if (!text) text = "";
     stringStore(v, text, std::strlen(text));
@@ -136,35 +154,51 @@ int stringAdd(D* l, D* r, D* z) {
     if (!kelCheckOperands(l, r, z) || kelIsBlank(z)) return 1;
     auto* a = static_cast<kelAnnn*>(l);
     auto* b = static_cast<kelAnnn*>(r);
+    const char* ta = kelTextOf(l);
+    const char* tb = kelTextOf(r);
     std::size_t n = std::size_t(a->length) + std::size_t(b->length);
-    char* joined = static_cast<char*>(std::malloc(n + 1));
+    std::unique_ptr<char, decltype(&std::free)> joined(static_cast<char*>(std::malloc(n + 1)), &std::free);
     if (!joined) kelTFError(136, 34822);
-    std::memcpy(joined, kelTextOf(l), std::size_t(a->length));
-    std::memcpy(joined + a->length, kelTextOf(r), std::size_t(b->length));
-    joined[n] = '\0';
+    std::memcpy(joined.get(), ta, std::size_t(a->length));
+    std::memcpy(joined.get() + a->length, tb, std::size_t(b->length));
+    joined.get()[n] = '\0';
     if (z->classId == kelClassString)
-        stringStore(z, joined, n);
+        stringStore(z, joined.get(), n);
     else
-        kelAssignString(z, joined);
-    std::free(joined);
+        kelAssignString(z, joined.get());
     kelSetPlainAssigned(z);
     return 1;
 }
 
+// Binary owns its Blob record: clearing frees it.
+void binaryClear(D* v) {
+    Blob_free(static_cast<Blob*>(kelDetachBinaryRecord(static_cast<kelBinary*>(v))));
+    kelSetUnassigned(v);
+}
+
 void memoClear(D* v) {
     auto* m = static_cast<kelMemo*>(v);
-    std::free(m->text);
-    m->text = nullptr;
+    if (m->text) std::free(kelMemoTexts().release(m->text));
+    m->text = 0;
     kelSetUnassigned(v);
 }
 void memoStore(D* v, const char* text) {
     auto* m = static_cast<kelMemo*>(v);
+    char* old = kelMemoTextOf(m);
     std::size_t n = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(n + 1));
     if (!copy) kelTFError(136, 34822);
     std::memcpy(copy, text, n + 1);
-    std::free(m->text);
-    m->text = copy;
+    if (old) {
+        kelMemoTexts().set(m->text, copy);
+        std::free(old);
+    } else {
+        m->text = kelMemoTexts().add(copy);
+        if (!m->text) {
+            std::free(copy);
+            kelTFError(136, 34822);
+        }
+    }
 }
 int memoAssignString(D* v, const char* text) {
     memoStore(v, text ? text : "");
@@ -203,6 +237,7 @@ void valuePropClear(D* v) {
 int valuePropAssignRecord(D* v, std::uint8_t* record, int) {
     auto* p = static_cast<kelValueProp*>(v);
     std::memcpy(p->record, record, sizeof p->record);
+    p->propEntry = 0;
     if (!p->propId) p->propId = 88;
     kelSetPlainAssigned(v);
     return 1;
@@ -211,6 +246,7 @@ void valuePropToRecord(D* v, std::uint8_t* record) { std::memcpy(record, static_
 void valuePropBlank(D* v) {
     valuePropClear(v);
     static_cast<kelValueProp*>(v)->propId = 0;
+    static_cast<kelValueProp*>(v)->propEntry = 0;
     kelSetPlainAssigned(v);
     v->flags |= kelFlagBlank;
 }
@@ -248,7 +284,7 @@ kelSlotTable makeTable(const Common& c) {
 const kelSlotTable kPointTable =
     makeTable<kelPoint>({&desc<&kPointDesc>, &size<kelPoint>, nullptr, &pointBlank, &pointNull, false});
 const kelSlotTable kBinaryTable =
-    makeTable<kelBinary>({&desc<&kBinaryDesc>, &size<kelBinary>, nullptr, nullptr, nullptr, true});
+    makeTable<kelBinary>({&desc<&kBinaryDesc>, &size<kelBinary>, &binaryClear, nullptr, nullptr, true});
 const kelSlotTable kOleTable = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
 const kelSlotTable kOleAutoTable =
     makeTable<kelOleAuto>({&desc<&kOleAutoDesc>, &size<kelOleAuto>, nullptr, nullptr, nullptr, true});
@@ -298,8 +334,8 @@ const kelSlotTable kUIObjectTable = [] {
 
 const char* kelTextOf(const kelDatum* v) {
     const char* t = nullptr;
-    if (v->classId == kelClassString) t = static_cast<const kelAnnn*>(v)->text;
-    if (v->classId == kelClassMemo) t = static_cast<const kelMemo*>(v)->text;
+    if (v->classId == kelClassString) t = kelStringBufferOf(static_cast<const kelAnnn*>(v));
+    if (v->classId == kelClassMemo) t = kelMemoTextOf(static_cast<const kelMemo*>(v));
     return t ? t : "";
 }
 

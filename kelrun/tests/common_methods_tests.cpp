@@ -1,15 +1,13 @@
 // Methods common to every value: type tests, DataType, blank and unAssign, ToHex and FromHex,
 // the FOR loop tests and the outside-call conversions.
 #include <gtest/gtest.h>
+#include "kelrun/tests/value_storage.h"
 #include <cstring>
 #include "kelrun/RTL/common.h"
 
 namespace {
 
-struct Slot {
-    alignas(8) unsigned char bytes[64];
-    kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
-};
+using Slot = kelTestStorage<64>;
 
 template <class F>
 int raisedId(F f) {

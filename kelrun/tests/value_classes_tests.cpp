@@ -1,6 +1,7 @@
 // Prototype images of every class the initialization array holds, the default slots of the
 // value base, and the comparison, negation and NOT dispatchers.
 #include <gtest/gtest.h>
+#include "kelrun/tests/value_storage.h"
 #include <cstring>
 #include "kelrun/RTL/datum.h"
 #include "kelrun/Grammar/kellibry.h"
@@ -8,14 +9,8 @@
 
 namespace {
 
-struct Slot {
-    alignas(8) unsigned char bytes[64];
-    kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
-};
-struct Big {
-    alignas(8) unsigned char bytes[128];
-    kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
-};
+using Slot = kelTestStorage<64>;
+using Big = kelTestStorage<128>;
 
 // The raised message, or a message id of 0 when nothing was raised.
 template <class F>
@@ -263,6 +258,9 @@ TEST_F(ValueClasses, IncrementForwarding) {
     kelScriptError e = raised([&] { kelCallStep(54, n.v(), step.v()); });
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "Increment");
+    // The table goes out of scope: a value still referring to it fails instead of reaching it.
+    kelReleaseSlotTable(&own);
+    EXPECT_EQ(raised([&] { kelCallStep(58, n.v(), step.v()); }).messageId, 34818);
 
     // The dispatching defaults step in the promoted class: AnyType SmallInt 10 by Number 0.5.
     Slot ten, a, half;

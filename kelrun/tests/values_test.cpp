@@ -1,5 +1,6 @@
 // Value state rules, re-typing, operand rules, promotion dispatch and the random generator.
 #include <gtest/gtest.h>
+#include "kelrun/tests/value_storage.h"
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -10,10 +11,7 @@
 namespace {
 
 // Storage large enough for any value image, as interpreter frames provide.
-struct Slot {
-    alignas(8) unsigned char bytes[64];
-    kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
-};
+using Slot = kelTestStorage<64>;
 
 #define EXPECT_RAISES(id, ...)                                      \
     do {                                                            \

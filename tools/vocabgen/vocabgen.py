@@ -24,6 +24,8 @@ import sys
 BUCKETS = 2048
 CLASS_SLOTS = 82
 CWORD_ALIASES = (35, 53, 71, 74)  # ids that share the CWORD record
+# Dispatch ids count slot cells of 4 bytes, the stored form, whatever the pointer size.
+SLOT_CELL = 4
 CLASS_IDS = {'Number': 14, 'LongInt': 16, 'SmallInt': 17, 'Logical': 18}
 
 
@@ -167,10 +169,10 @@ def generate_tables(c, index):
     out.append('};')
     mvec = [0] * c['totals'][3]
     for i, o in enumerate(t['operators']):
-        mvec[i] = 4 * o[4]
+        mvec[i] = SLOT_CELL * o[4]
     for m in t['methods']:
         if m['flags'] == 1:
-            mvec[m['number']] = 4 * m['slot']
+            mvec[m['number']] = SLOT_CELL * m['slot']
     if mvec:
         out.append('static const int32_t methodVector%d[] = {%s};' % (index, ', '.join(str(x) for x in mvec)))
     if c['totals'][2]:

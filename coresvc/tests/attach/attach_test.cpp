@@ -36,7 +36,7 @@ int RunChild(const char* language) {
   }
   HMODULE library = LoadLibraryA("libcoresvc.so");
   if (!library) {
-    printf("failed %lu\n", GetLastError());
+    printf("failed %u\n", static_cast<unsigned>(GetLastError()));
     return 0;
   }
   for (const char* name : {"VRRES09.DLL", "VRRES0C.DLL", "VRRES0D.DLL"})

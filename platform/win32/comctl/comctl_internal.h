@@ -40,7 +40,7 @@ HFONT ControlFont(HFONT set);
 int FontHeight(HFONT font);
 int TextWidth(HFONT font, const char* text);
 
-// Registers a control class (global, 4 bytes of window words for the state).
+// Registers a control class (global, one pointer-sized window word for the state).
 void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int backgroundColor);
 
 // The in-place editor of an item's label, shared by the tree and list views: an edit control

@@ -1,11 +1,16 @@
 // Image lists: rows of equally sized images with an optional transparency mask, drawn
 // normally, transparently, as their mask, or blended with a highlight colour.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include "comctl_internal.h"
 
-struct _IMAGELIST {
+namespace {
+
+struct ImageList {
   int cx = 0;
   int cy = 0;
   UINT flags = 0;
@@ -19,11 +24,81 @@ struct _IMAGELIST {
   HBITMAP maskStrip = nullptr;
 };
 
-namespace {
+// Image list handles come from a table of the process, so that a handle fits a 32-bit word
+// and a destroyed list's handle is refused: the low 16 bits are the slot number plus one,
+// bits 16 to 30 the slot's generation (1 to 0x7FFF), which changes each time the slot is
+// freed. Handles thus stay below 2^31.
+class ImageListTable {
+ public:
+  HIMAGELIST Add(std::unique_ptr<ImageList> list) {
+    std::lock_guard<std::mutex> hold(lock_);
+    size_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else if (slots_.size() < kSlots) {
+      slot = slots_.size();
+      slots_.emplace_back();
+    } else {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    Slot& s = slots_[slot];
+    s.list = std::move(list);
+    uintptr_t value = (static_cast<uintptr_t>(s.generation) << 16) | (slot + 1);
+    return reinterpret_cast<HIMAGELIST>(value);
+  }
 
-bool Valid(HIMAGELIST list) { return list != nullptr && list->cx > 0; }
-bool ValidIndex(HIMAGELIST list, int index) {
-  return Valid(list) && index >= 0 && index < static_cast<int>(list->pixels.size());
+  // The list behind a handle, or null for null, a stale or a foreign value.
+  ImageList* Find(HIMAGELIST handle) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Slot* s = SlotOf(handle);
+    return s ? s->list.get() : nullptr;
+  }
+
+  // Takes the list out of the table; null when the handle is not live.
+  std::unique_ptr<ImageList> Remove(HIMAGELIST handle) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Slot* s = SlotOf(handle);
+    if (!s) return nullptr;
+    std::unique_ptr<ImageList> list = std::move(s->list);
+    s->generation = s->generation == kMaxGeneration ? 1 : s->generation + 1;
+    free_.push_back(static_cast<size_t>(s - slots_.data()));
+    return list;
+  }
+
+ private:
+  static constexpr size_t kSlots = 0xFFFF;
+  static constexpr uint32_t kMaxGeneration = 0x7FFF;
+  struct Slot {
+    std::unique_ptr<ImageList> list;
+    uint32_t generation = 1;
+  };
+
+  Slot* SlotOf(HIMAGELIST handle) {
+    auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value == 0 || value > 0x7FFFFFFF) return nullptr;
+    size_t slot = value & 0xFFFF;
+    if (slot == 0 || slot > slots_.size()) return nullptr;
+    Slot& s = slots_[slot - 1];
+    if (!s.list || s.generation != (value >> 16)) return nullptr;
+    return &s;
+  }
+
+  std::mutex lock_;
+  std::vector<Slot> slots_;
+  std::vector<size_t> free_;
+};
+
+ImageListTable& Table() {
+  static ImageListTable* table = new ImageListTable;  // lives as long as the process
+  return *table;
+}
+
+ImageList* Find(HIMAGELIST handle) { return Table().Find(handle); }
+
+bool ValidIndex(const ImageList* list, int index) {
+  return list && index >= 0 && index < static_cast<int>(list->pixels.size());
 }
 
 uint32_t FromColorRef(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
@@ -50,7 +125,7 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& 
   return lines == height;
 }
 
-void DropStrips(HIMAGELIST list) {
+void DropStrips(ImageList* list) {
   if (list->imageStrip) DeleteObject(list->imageStrip);
   if (list->maskStrip) DeleteObject(list->maskStrip);
   list->imageStrip = list->maskStrip = nullptr;
@@ -58,7 +133,7 @@ void DropStrips(HIMAGELIST list) {
 
 // Cuts a bitmap into images of the list's width; `maskColor` (when not CLR_NONE) or the
 // mask bitmap marks the transparent pixels.
-int AddImages(HIMAGELIST list, HBITMAP image, HBITMAP mask, COLORREF maskColor, int replaceAt) {
+int AddImages(ImageList* list, HBITMAP image, HBITMAP mask, COLORREF maskColor, int replaceAt) {
   int width = 0, height = 0;
   std::vector<uint32_t> source;
   if (!ReadBitmap(image, width, height, source)) return -1;
@@ -114,7 +189,7 @@ uint32_t Blend(uint32_t a, uint32_t b, int percentB) {
 }
 
 // Composes image `index` over `area` (width*height pixels read from the target).
-void Compose(HIMAGELIST list, int index, int width, int height, uint32_t* area, COLORREF background,
+void Compose(const ImageList* list, int index, int width, int height, uint32_t* area, COLORREF background,
              COLORREF foreground, UINT style, bool overlayPass) {
   const auto& pixels = list->pixels[index];
   const auto& clear = list->transparent[index];
@@ -153,29 +228,30 @@ WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int in
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* list = new _IMAGELIST;
+  auto list = std::make_unique<ImageList>();
   list->cx = cx;
   list->cy = cy;
   list->flags = flags;
   list->grow = std::max(grow, 1);
   list->pixels.reserve(static_cast<size_t>(std::min(initial, 1024)));
-  return list;
+  return Table().Add(std::move(list));
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST list) {
-  if (!Valid(list)) return FALSE;
-  DropStrips(list);
-  list->cx = 0;
-  delete list;
+WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST handle) {
+  std::unique_ptr<ImageList> list = Table().Remove(handle);
+  if (!list) return FALSE;
+  DropStrips(list.get());
   return TRUE;
 }
 
-WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST list) {
-  return Valid(list) ? static_cast<int>(list->pixels.size()) : 0;
+WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST handle) {
+  ImageList* list = Find(handle);
+  return list ? static_cast<int>(list->pixels.size()) : 0;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_SetImageCount(HIMAGELIST list, UINT count) {
-  if (!Valid(list) || count > 0x100000) return FALSE;
+WINBASEAPI BOOL WINAPI ImageList_SetImageCount(HIMAGELIST handle, UINT count) {
+  ImageList* list = Find(handle);
+  if (!list || count > 0x100000) return FALSE;
   size_t area = static_cast<size_t>(list->cx) * list->cy;
   list->pixels.resize(count, std::vector<uint32_t>(area, 0));
   list->transparent.resize(count, std::vector<uint8_t>(area, 0));
@@ -183,23 +259,27 @@ WINBASEAPI BOOL WINAPI ImageList_SetImageCount(HIMAGELIST list, UINT count) {
   return TRUE;
 }
 
-WINBASEAPI int WINAPI ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
-  if (!Valid(list)) return -1;
+WINBASEAPI int WINAPI ImageList_Add(HIMAGELIST handle, HBITMAP image, HBITMAP mask) {
+  ImageList* list = Find(handle);
+  if (!list) return -1;
   return AddImages(list, image, mask, CLR_NONE, -1);
 }
 
-WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor) {
-  if (!Valid(list)) return -1;
+WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST handle, HBITMAP image, COLORREF maskColor) {
+  ImageList* list = Find(handle);
+  if (!list) return -1;
   return AddImages(list, image, nullptr, maskColor, -1);
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
+WINBASEAPI BOOL WINAPI ImageList_Replace(HIMAGELIST handle, int index, HBITMAP image, HBITMAP mask) {
+  ImageList* list = Find(handle);
   if (!ValidIndex(list, index)) return FALSE;
   return AddImages(list, image, mask, CLR_NONE, index) >= 0;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index) {
-  if (!Valid(list)) return FALSE;
+WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST handle, int index) {
+  ImageList* list = Find(handle);
+  if (!list) return FALSE;
   if (index == -1) {
     list->pixels.clear();
     list->transparent.clear();
@@ -212,15 +292,17 @@ WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index) {
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
-  if (!Valid(list) || !cx || !cy) return FALSE;
+WINBASEAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST handle, int* cx, int* cy) {
+  ImageList* list = Find(handle);
+  if (!list || !cx || !cy) return FALSE;
   *cx = list->cx;
   *cy = list->cy;
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_SetIconSize(HIMAGELIST list, int cx, int cy) {
-  if (!Valid(list) || cx <= 0 || cy <= 0) return FALSE;
+WINBASEAPI BOOL WINAPI ImageList_SetIconSize(HIMAGELIST handle, int cx, int cy) {
+  ImageList* list = Find(handle);
+  if (!list || cx <= 0 || cy <= 0) return FALSE;
   list->cx = cx;
   list->cy = cy;
   list->pixels.clear();
@@ -229,26 +311,30 @@ WINBASEAPI BOOL WINAPI ImageList_SetIconSize(HIMAGELIST list, int cx, int cy) {
   return TRUE;
 }
 
-WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST list, COLORREF color) {
-  if (!Valid(list)) return CLR_NONE;
+WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST handle, COLORREF color) {
+  ImageList* list = Find(handle);
+  if (!list) return CLR_NONE;
   COLORREF old = list->background;
   list->background = color;
   return old;
 }
 
-WINBASEAPI COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST list) {
-  return Valid(list) ? list->background : CLR_NONE;
+WINBASEAPI COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST handle) {
+  ImageList* list = Find(handle);
+  return list ? list->background : CLR_NONE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay) {
-  if (!Valid(list) || overlay < 1 || overlay > 4) return FALSE;
+WINBASEAPI BOOL WINAPI ImageList_SetOverlayImage(HIMAGELIST handle, int image, int overlay) {
+  ImageList* list = Find(handle);
+  if (!list || overlay < 1 || overlay > 4) return FALSE;
   if (image != -1 && !ValidIndex(list, image)) return FALSE;
   list->overlays[overlay] = image;
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
+WINBASEAPI BOOL WINAPI ImageList_DrawEx(HIMAGELIST handle, int index, HDC dc, int x, int y, int dx, int dy,
                                         COLORREF background, COLORREF foreground, UINT style) {
+  ImageList* list = Find(handle);
   if (!ValidIndex(list, index) || !dc) return FALSE;
   int width = dx > 0 ? std::min(dx, list->cx) : list->cx;
   int height = dy > 0 ? std::min(dy, list->cy) : list->cy;
@@ -278,11 +364,12 @@ WINBASEAPI BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int 
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
-  return ImageList_DrawEx(list, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
+WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST handle, int index, HDC dc, int x, int y, UINT style) {
+  return ImageList_DrawEx(handle, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
 }
 
-WINBASEAPI BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info) {
+WINBASEAPI BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST handle, int index, IMAGEINFO* info) {
+  ImageList* list = Find(handle);
   if (!ValidIndex(list, index) || !info) return FALSE;
   // The images side by side in one bitmap, and the mask (white = transparent) beside it.
   if (!list->imageStrip) {
@@ -341,7 +428,7 @@ WINBASEAPI HIMAGELIST WINAPI ImageList_LoadImageA(HINSTANCE instance, LPCSTR nam
     if (mask == CLR_DEFAULT) key = RGB((pixels[0] >> 16) & 0xFF, (pixels[0] >> 8) & 0xFF, pixels[0] & 0xFF);
     int count = std::max(1, width / cx);
     list = ImageList_Create(cx, height, (mask == CLR_NONE ? 0 : ILC_MASK) | ILC_COLOR32, count, grow);
-    if (list && AddImages(list, bitmap, nullptr, mask == CLR_NONE ? CLR_NONE : key, -1) < 0) {
+    if (list && AddImages(Find(list), bitmap, nullptr, mask == CLR_NONE ? CLR_NONE : key, -1) < 0) {
       ImageList_Destroy(list);
       list = nullptr;
     }
@@ -358,6 +445,7 @@ namespace {
 
 struct DragImage {
   HIMAGELIST image = nullptr;  // a copy of the dragged image
+  SIZE size{};                 // the image's size
   POINT hotspot{};
   HWND lock = nullptr;
   bool entered = false;
@@ -384,7 +472,7 @@ void HideDragImage() {
     if (dc) {
       HDC memory = CreateCompatibleDC(dc);
       HGDIOBJ old = SelectObject(memory, d.saved);
-      BitBlt(dc, d.savedAt.x, d.savedAt.y, d.image->cx, d.image->cy, memory, 0, 0, SRCCOPY);
+      BitBlt(dc, d.savedAt.x, d.savedAt.y, d.size.cx, d.size.cy, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteDC(memory);
       ReleaseDC(d.lock, dc);
@@ -399,11 +487,11 @@ void ShowDragImage() {
   if (d.shown || !d.image || !IsWindow(d.lock)) return;
   HDC dc = LockDC(d.lock);
   if (!dc) return;
-  d.saved = CreateCompatibleBitmap(dc, d.image->cx, d.image->cy);
+  d.saved = CreateCompatibleBitmap(dc, d.size.cx, d.size.cy);
   if (d.saved) {
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, d.saved);
-    BitBlt(memory, 0, 0, d.image->cx, d.image->cy, dc, d.at.x, d.at.y, SRCCOPY);
+    BitBlt(memory, 0, 0, d.size.cx, d.size.cy, dc, d.at.x, d.at.y, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
     d.savedAt = d.at;
@@ -415,17 +503,20 @@ void ShowDragImage() {
 
 }  // namespace
 
-WINBASEAPI BOOL WINAPI ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot) {
+WINBASEAPI BOOL WINAPI ImageList_BeginDrag(HIMAGELIST handle, int index, int dxHotspot, int dyHotspot) {
+  ImageList* track = Find(handle);
   if (!ValidIndex(track, index)) return FALSE;
   if (Drag().image) ImageList_EndDrag();
   HIMAGELIST copy = ImageList_Create(track->cx, track->cy, track->flags, 1, 1);
-  if (!copy) return FALSE;
-  copy->pixels.push_back(track->pixels[index]);
-  copy->transparent.push_back(track->transparent[index]);
-  copy->background = track->background;
+  ImageList* image = Find(copy);
+  if (!image) return FALSE;
+  image->pixels.push_back(track->pixels[index]);
+  image->transparent.push_back(track->transparent[index]);
+  image->background = track->background;
   DragImage& d = Drag();
   d = DragImage{};
   d.image = copy;
+  d.size = {track->cx, track->cy};
   d.hotspot = {dxHotspot, dyHotspot};
   return TRUE;
 }

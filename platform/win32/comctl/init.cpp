@@ -47,7 +47,7 @@ void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int backgr
   info.cbSize = sizeof info;
   info.style = style | CS_GLOBALCLASS;
   info.lpfnWndProc = proc;
-  info.cbWndExtra = 4;
+  info.cbWndExtra = sizeof(LONG_PTR);  // the state pointer
   info.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   info.hbrBackground = backgroundColor >= 0 ? reinterpret_cast<HBRUSH>(backgroundColor + 1) : nullptr;
   info.lpszClassName = name;

@@ -25,7 +25,7 @@ LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wPar
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         HWND window = GetParent(edit);
-        auto lookup = reinterpret_cast<LabelEditorOf>(GetWindowLongA(edit, GWL_USERDATA));
+        auto lookup = reinterpret_cast<LabelEditorOf>(GetWindowLongPtrA(edit, GWLP_USERDATA));
         LabelEditor* editor = window && lookup ? lookup(window) : nullptr;
         if (editor && editor->edit == edit) editor->EndLabelEdit(window, wParam == VK_ESCAPE);
         return 0;
@@ -85,10 +85,10 @@ HWND LabelEditor::StartLabelEdit(HWND window, LPARAM item) {
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
   if (!control) return nullptr;
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(LabelFont())), FALSE);
-  auto base = reinterpret_cast<WNDPROC>(GetWindowLongA(control, GWL_WNDPROC));
+  auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
   if (!editBase) editBase = base;
-  SetWindowLongA(control, GWL_USERDATA, reinterpret_cast<LONG>(lookup_));
-  SetWindowLongA(control, GWL_WNDPROC, reinterpret_cast<LONG>(EditLabelProc));
+  SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lookup_));
+  SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditLabelProc));
   edit = control;
   SetEditedItem(item);
   std::vector<char> copy(text.begin(), text.end());

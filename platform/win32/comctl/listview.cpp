@@ -711,8 +711,9 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case LVM_SETITEMTEXTA: {
       auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!item || !ValidIndex(*l, static_cast<int>(wParam))) return FALSE;
-      SetCell(l->items[wParam], item->iSubItem, item->pszText);
+      int index = static_cast<int>(wParam);  // an item index is the word's low 32 bits
+      if (!item || !ValidIndex(*l, index)) return FALSE;
+      SetCell(l->items[static_cast<size_t>(index)], item->iSubItem, item->pszText);
       Changed(window, *l);
       return TRUE;
     }
@@ -726,8 +727,10 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       }
       return ChangeState(window, *l, index, item->state, item->stateMask);
     }
-    case LVM_GETITEMSTATE:
-      return ValidIndex(*l, static_cast<int>(wParam)) ? l->items[wParam].state & static_cast<UINT>(lParam) : 0;
+    case LVM_GETITEMSTATE: {
+      int index = static_cast<int>(wParam);
+      return ValidIndex(*l, index) ? l->items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam) : 0;
+    }
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(l->items.begin(), l->items.end(), [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
     case LVM_GETNEXTITEM:

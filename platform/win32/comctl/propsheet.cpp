@@ -1,7 +1,7 @@
 // Property sheets: a dialog with a tab control, one child dialog per page built from the
 // page's template, and OK / Cancel / Apply / Help buttons. The pages hear of activation,
 // validation, applying and cancelling through WM_NOTIFY with the PSN_* codes and answer
-// through DWL_MSGRESULT. A wizard (PSH_WIZARD) hides the tabs and walks the pages with
+// through DWLP_MSGRESULT. A wizard (PSH_WIZARD) hides the tabs and walks the pages with
 // Back / Next / Finish; each page's answer to PSN_WIZBACK / PSN_WIZNEXT / PSN_SETACTIVE may
 // keep it (-1) or choose the page by its template's resource id.
 #include <algorithm>
@@ -162,7 +162,7 @@ bool Shown(HWND window) { return window && (GetWindowLongA(window, GWL_STYLE) & 
 bool Usable(HWND window) { return Shown(window) && IsWindowEnabled(window); }
 
 INT_PTR Reply(HWND dialog, LRESULT value) {
-  SetWindowLongA(dialog, DWL_MSGRESULT, value);
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, value);
   return TRUE;
 }
 

@@ -229,7 +229,7 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_NCDESTROY) {
     RemovePropA(window, kOwnerProp);
     RemovePropA(window, kProcProp);
-    if (old) SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(old));
+    if (old) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   }
   return old ? CallWindowProcA(old, window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }
@@ -242,7 +242,7 @@ void Hook(HWND tip, const Tool& tool) {
   HWND target = SubclassTarget(tool);
   if (!(tool.flags & TTF_SUBCLASS) || !target || !IsWindow(target) || GetPropA(target, kOwnerProp)) return;
   SetPropA(target, kOwnerProp, tip);
-  LONG previous = SetWindowLongA(target, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc));
+  LONG_PTR previous = SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc));
   SetPropA(target, kProcProp, reinterpret_cast<HANDLE>(previous));
 }
 
@@ -252,8 +252,8 @@ void Unhook(HWND tip, const ToolTip& t, const Tool& tool) {
   for (const Tool& other : t.tools)
     if (&other != &tool && (other.flags & TTF_SUBCLASS) && SubclassTarget(other) == target) return;
   auto old = reinterpret_cast<WNDPROC>(GetPropA(target, kProcProp));
-  if (old && reinterpret_cast<WNDPROC>(GetWindowLongA(target, GWL_WNDPROC)) == SubclassProc)
-    SetWindowLongA(target, GWL_WNDPROC, reinterpret_cast<LONG>(old));
+  if (old && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(target, GWLP_WNDPROC)) == SubclassProc)
+    SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   RemovePropA(target, kOwnerProp);
   RemovePropA(target, kProcProp);
 }

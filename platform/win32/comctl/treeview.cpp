@@ -3,6 +3,8 @@
 // (TVN_SELCHANGING, TVN_ITEMEXPANDING) and tell it afterwards. Labels are edited in place
 // in an edit control, items are dragged out (TVN_BEGINDRAG), and the rows scroll.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -705,7 +707,17 @@ HIMAGELIST DragImageOf(HWND window, Tree& t, Item* item) {
                        t.font, text.c_str());
 }
 
+// TVI_ROOT ... TVI_SORT also in their zero-extended form, as a caller that kept one in a
+// 32-bit word hands it back; every other value as it is.
+HTREEITEM Special(HTREEITEM handle) {
+  auto value = reinterpret_cast<ULONG_PTR>(handle);
+  if (value >= 0xFFFF0000u && value <= 0xFFFF0003u)
+    return reinterpret_cast<HTREEITEM>(static_cast<LONG_PTR>(static_cast<int32_t>(static_cast<uint32_t>(value))));
+  return handle;
+}
+
 Item* Resolve(Tree& t, HTREEITEM handle) {
+  handle = Special(handle);
   if (!handle || handle == TVI_ROOT) return &t.root;
   return Valid(t, handle) ? handle : nullptr;
 }
@@ -759,7 +771,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       item->parent = parent;
       Store(item, insert->item);
       auto& siblings = parent->children;
-      HTREEITEM after = insert->hInsertAfter;
+      HTREEITEM after = Special(insert->hInsertAfter);
       size_t at = siblings.size();
       if (after == TVI_FIRST) {
         at = 0;
@@ -770,7 +782,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       } else if (after != TVI_LAST && Valid(*t, after) && after->parent == parent) {
         at = static_cast<size_t>(IndexIn(after)) + 1;
       }
-      siblings.insert(siblings.begin() + static_cast<long>(at), item);
+      siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), item);
       t->live.insert(item);
       Changed(window, *t);
       return reinterpret_cast<LRESULT>(item);
@@ -813,7 +825,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(old);
     }
     case TVM_GETNEXTITEM: {
-      auto handle = reinterpret_cast<HTREEITEM>(lParam);
+      auto handle = Special(reinterpret_cast<HTREEITEM>(lParam));
       if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
       return reinterpret_cast<LRESULT>(Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
     }

@@ -115,7 +115,7 @@ LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPara
   if (message == WM_NCDESTROY) {
     RemovePropA(buddy, kBuddyOwnerProp);
     RemovePropA(buddy, kBuddyProcProp);
-    if (old) SetWindowLongA(buddy, GWL_WNDPROC, reinterpret_cast<LONG>(old));
+    if (old) SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   }
   return old ? CallWindowProcA(old, buddy, message, wParam, lParam) : DefWindowProcA(buddy, message, wParam, lParam);
 }
@@ -123,8 +123,8 @@ LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPara
 void Unhook(HWND window, UpDown& u) {
   if (!u.buddy || !IsWindow(u.buddy) || GetPropA(u.buddy, kBuddyOwnerProp) != window) return;
   auto old = reinterpret_cast<WNDPROC>(GetPropA(u.buddy, kBuddyProcProp));
-  if (old && reinterpret_cast<WNDPROC>(GetWindowLongA(u.buddy, GWL_WNDPROC)) == BuddyProc)
-    SetWindowLongA(u.buddy, GWL_WNDPROC, reinterpret_cast<LONG>(old));
+  if (old && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(u.buddy, GWLP_WNDPROC)) == BuddyProc)
+    SetWindowLongPtrA(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   RemovePropA(u.buddy, kBuddyOwnerProp);
   RemovePropA(u.buddy, kBuddyProcProp);
 }
@@ -135,7 +135,7 @@ HWND SetBuddy(HWND window, UpDown& u, HWND buddy) {
   u.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
   if (u.buddy && (Style(window) & UDS_ARROWKEYS) && !GetPropA(u.buddy, kBuddyOwnerProp)) {
     SetPropA(u.buddy, kBuddyOwnerProp, window);
-    LONG previous = SetWindowLongA(u.buddy, GWL_WNDPROC, reinterpret_cast<LONG>(BuddyProc));
+    LONG_PTR previous = SetWindowLongPtrA(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc));
     SetPropA(u.buddy, kBuddyProcProp, reinterpret_cast<HANDLE>(previous));
   }
   Align(window, u);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -92,25 +93,37 @@ const ClassicFace* FindClassic(const std::string& name) {
   return nullptr;
 }
 
-// a * b / c rounded half away from zero, in 64 bits.
-long RoundDiv(long long a, long long b, long long c) {
+// a * b / c rounded half away from zero, worked in 64 bits; the figures of fonts are far
+// inside the range of an int, and the answer is held there.
+int RoundDiv(long long a, long long b, long long c) {
   long long n = a * b;
   if (c == 0) return 0;
-  if ((n < 0) != (c < 0)) return long(-((std::llabs(n) + std::llabs(c) / 2) / std::llabs(c)));
-  return long((std::llabs(n) + std::llabs(c) / 2) / std::llabs(c));
+  long long q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);
+  if ((n < 0) != (c < 0)) q = -q;
+  return int(std::clamp<long long>(q, INT_MIN, INT_MAX));
 }
 
+// The font libraries are opened on first use and given back when the drawing layer is
+// unloaded (ReleaseFontLibraries); after that no face is opened again.
+FT_Library g_library = nullptr;
+bool g_libraryTried = false;
+bool g_fontconfigStarted = false;
+bool g_released = false;
+
 FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) != 0) made = nullptr;
-    return made;
-  }();
-  return library;
+  if (!g_libraryTried && !g_released) {
+    g_libraryTried = true;
+    if (FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
+  }
+  return g_library;
 }
 
 bool FontconfigReady() {
-  static bool ready = FcInit() == FcTrue;
+  if (g_released) return false;
+  static bool ready = [] {
+    g_fontconfigStarted = true;
+    return FcInit() == FcTrue;
+  }();
   return ready;
 }
 
@@ -142,6 +155,7 @@ HostFace* OpenFace(const std::string& path, int index) {
   std::string key = path + "#" + std::to_string(index);
   auto found = OpenFaces().find(key);
   if (found != OpenFaces().end()) return found->second;
+  if (g_released) return nullptr;
   FT_Library library = Library();
   FT_Face face = nullptr;
   if (library == nullptr || FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
@@ -307,7 +321,7 @@ Resolved Resolve(const LOGFONTA& log) {
 // is about a megabyte of coverage).
 constexpr int kMaxPixelsPerEm = 1024;
 
-int ClampPpem(long value) { return int(std::clamp<long>(value, 1, kMaxPixelsPerEm)); }
+int ClampPpem(long long value) { return int(std::clamp<long long>(value, 1, kMaxPixelsPerEm)); }
 
 // Builds the realization of a logical font at a height and width in device pixels.
 //
@@ -343,24 +357,24 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
   bool italic = face.italic || resolved.oblique;
   font->styleName = bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
 
-  long winExtent = std::max(1, face.winAscent + face.winDescent);
+  int winExtent = std::max(1, face.winAscent + face.winDescent);
   if (height == 0) height = 16;
   TEXTMETRICA& tm = font->metrics;
   if (height < 0) {
-    font->ppemY = ClampPpem(-long(height));
+    font->ppemY = ClampPpem(-static_cast<long long>(height));
     tm.tmAscent = RoundDiv(face.winAscent, font->ppemY, face.upem);
     tm.tmDescent = RoundDiv(face.winDescent, font->ppemY, face.upem);
   } else {
-    long cell = std::min<long>(height, long(kMaxPixelsPerEm) * winExtent / face.upem);
+    int cell = int(std::min<long long>(height, static_cast<long long>(kMaxPixelsPerEm) * winExtent / face.upem));
     font->ppemY = ClampPpem(RoundDiv(cell, face.upem, winExtent));
     tm.tmAscent = RoundDiv(face.winAscent, cell, winExtent);
     tm.tmDescent = cell - tm.tmAscent;
   }
-  font->ppemX = width == 0 ? font->ppemY : ClampPpem(RoundDiv(std::labs(width), face.upem, face.avgWidth));
+  font->ppemX = width == 0 ? font->ppemY : ClampPpem(RoundDiv(std::llabs(width), face.upem, face.avgWidth));
   int extra = resolved.embolden ? 1 : 0;
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
   tm.tmInternalLeading = tm.tmHeight - font->ppemY;
-  long gap = face.lineGap - (winExtent - (face.hheaAscender - face.hheaDescender));
+  int gap = face.lineGap - (winExtent - (face.hheaAscender - face.hheaDescender));
   tm.tmExternalLeading = gap > 0 ? RoundDiv(gap, font->ppemY, face.upem) : 0;
   tm.tmAveCharWidth = RoundDiv(face.avgWidth, font->ppemX, face.upem) + extra;
   tm.tmMaxCharWidth = RoundDiv(face.maxAdvance, font->ppemX, face.upem) + extra;
@@ -397,7 +411,7 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
     FT_UInt glyph = FT_Get_Char_Index(face.face, u);
     FT_Fixed units = 0;
     if (FT_Get_Advance(face.face, glyph, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
-    font->advance[c] = int(RoundDiv(long(units), font->ppemX, face.upem)) + extra;
+    font->advance[c] = RoundDiv(units, font->ppemX, face.upem) + extra;
   }
   return font;
 }
@@ -417,6 +431,7 @@ const Glyph& FontRealization::GlyphOf(unsigned char c) {
   if (glyph.ready) return glyph;
   glyph.ready = true;
   FT_Face ft = face->face;
+  if (ft == nullptr) return glyph;  // the font libraries are gone (unload)
   if (FT_Set_Pixel_Sizes(ft, FT_UInt(ppemX), FT_UInt(ppemY)) != 0) return glyph;
   FT_UInt index = FT_Get_Char_Index(ft, unicode[c]);
   if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return glyph;
@@ -499,6 +514,24 @@ FontRealization* RealizeFont(DcObject* dc) {
   }
   font->state.realized = made;
   return made.get();
+}
+
+// Gives the font libraries back what the drawing layer made them hold: the open faces,
+// the FreeType library, and fontconfig's configuration, which fontconfig itself frees only
+// in FcFini. It runs when the drawing layer is unloaded, after every library that uses it
+// (those are unloaded first), so no text is measured or drawn after it; realizations that
+// outlive it keep their metrics and draw no glyphs.
+__attribute__((destructor)) void ReleaseFontLibraries() {
+  if (!g_libraryTried && !g_fontconfigStarted) return;  // never used: nothing to give back
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  g_released = true;
+  for (auto& entry : OpenFaces()) {
+    if (entry.second->face != nullptr) FT_Done_Face(entry.second->face);
+    entry.second->face = nullptr;
+  }
+  if (g_library != nullptr) FT_Done_FreeType(g_library);
+  g_library = nullptr;
+  if (g_fontconfigStarted) FcFini();
 }
 
 }  // namespace vrgdi

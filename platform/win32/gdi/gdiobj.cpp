@@ -2,7 +2,9 @@
 // any kind of object (GetObjectType, DeleteObject, GetStockObject, GetObjectA).
 //
 // A handle is index | type << 16 | reuse count << 24, so a stale handle or one of the
-// wrong kind is recognised and refused instead of being followed.
+// wrong kind is recognised and refused instead of being followed. The reuse count runs
+// from 1 to 127, so every handle is below 2^31: kept in a 32-bit field and widened again
+// (with or without the sign) it is the same handle.
 #include <cstring>
 #include "platform/win32/gdi/gdiobj.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int kStockCount = DC_PEN + 1;
 constexpr size_t kMaxObjects = 0xFFFF;
+constexpr BYTE kMaxReuse = 0x7F;
 
 struct Slot {
   std::unique_ptr<GdiObject> object;
@@ -37,7 +40,7 @@ class Table {
       slots_.emplace_back();
     }
     Slot& slot = slots_[index];
-    slot.reuse = static_cast<BYTE>(slot.reuse == 0xFF ? 1 : slot.reuse + 1);
+    slot.reuse = static_cast<BYTE>(slot.reuse >= kMaxReuse ? 1 : slot.reuse + 1);
     DWORD value = static_cast<DWORD>(index) | ((object->type & 0xFF) << 16) | (DWORD(slot.reuse) << 24);
     slot.handle = reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(value));
     slot.object = std::move(object);

@@ -108,11 +108,11 @@ WINBASEAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) 
   if (found == nullptr || found->entries.empty()) return UINT(CLR_INVALID);
   int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   UINT best = 0;
-  long bestDistance = -1;
+  int bestDistance = -1;
   for (size_t i = 0; i < found->entries.size() && i < kMaxEntries; ++i) {
     const PALETTEENTRY& e = found->entries[i];
-    long dr = r - e.peRed, dg = g - e.peGreen, db = b - e.peBlue;
-    long distance = dr * dr + dg * dg + db * db;
+    int dr = r - e.peRed, dg = g - e.peGreen, db = b - e.peBlue;
+    int distance = dr * dr + dg * dg + db * db;
     if (bestDistance < 0 || distance < bestDistance) {
       bestDistance = distance;
       best = UINT(i);

@@ -100,10 +100,10 @@ uint32_t Raster::FromColour(COLORREF colour) const {
   if (bpp >= 24) return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
   if (bpp == 16) return uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | uint32_t(b >> 3);
   uint32_t best = 0;
-  long bestDistance = -1;
+  int bestDistance = -1;
   for (int i = 0; i < colourCount; ++i) {
-    long dr = r - colours[i].rgbRed, dg = g - colours[i].rgbGreen, db = b - colours[i].rgbBlue;
-    long distance = dr * dr + dg * dg + db * db;
+    int dr = r - colours[i].rgbRed, dg = g - colours[i].rgbGreen, db = b - colours[i].rgbBlue;
+    int distance = dr * dr + dg * dg + db * db;
     if (bestDistance < 0 || distance < bestDistance) {
       bestDistance = distance;
       best = uint32_t(i);

@@ -2,8 +2,13 @@
 // so a pointer or handle it did not hand out is recognised and reported instead of being
 // followed. Global and local memory share that table (as they share the process heap on
 // Windows): GlobalFree of a LocalAlloc block works. Moveable objects are entries of a
-// separate pool whose first word is the data pointer; their handles therefore never equal
-// a data pointer.
+// separate pool, the moveable table.
+//
+// Handles: a fixed block's handle is its address, as on Windows (callers use a GMEM_FIXED
+// or LPTR handle as the pointer). A moveable object's handle is a value of the moveable
+// table, 0x00800004 + 16 * n, below 2^31 so that it survives a 32-bit field, and never a
+// multiple of 8, so it never equals a block's address. Heap handles are values of the heap
+// table, 0x00600000 + 16 * n (the process heap first).
 #include <malloc.h>
 
 #include <cstdlib>
@@ -11,30 +16,38 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "win32/errors.h"
 #include "win32/memory.h"
 
 namespace {
 
-// Beyond this no block is attempted: a 32-bit process cannot hold it, and asking the host
-// allocator for it would end the process under the sanitizers.
+// Beyond this no block is attempted: the system sizes its blocks in 32-bit counts, and
+// asking the host allocator for a huge one would end the process under the sanitizers.
 constexpr SIZE_T kLargestBlock = 0x7FFF0000;
 constexpr UINT kMaxLockCount = 0xFF;
-// Freed moveable entries rest this long before reuse, so a stale handle is reported as
-// invalid rather than naming a newer object.
+// Freed moveable entries (and heap entries) rest this long before reuse, so a stale handle
+// is reported as invalid rather than naming a newer object.
 constexpr size_t kResting = 256;
+
+constexpr ULONG_PTR kFirstMoveable = 0x00800004;
+constexpr ULONG_PTR kMoveableStep = 16;
+constexpr size_t kMaxMoveables = (0x80000000u - kFirstMoveable) / kMoveableStep;
+constexpr ULONG_PTR kFirstHeap = 0x00600000;
+constexpr ULONG_PTR kHeapStep = 16;
+constexpr size_t kMaxHeaps = (kFirstMoveable - kFirstHeap) / kHeapStep;
 
 struct Heap;
 
 struct Moveable {
-  void* data;  // first, as a moveable handle's first word is its data pointer; null when discarded
+  void* data;  // null when discarded
   SIZE_T size;
   UINT lockCount;
   bool discardable;
   bool discarded;
   bool inUse;
+  size_t index;  // in the moveable table
 };
 
 struct Block {
@@ -47,16 +60,17 @@ struct Heap {
   DWORD options;
   SIZE_T maximum;  // 0: growable
   SIZE_T used;
+  size_t index;  // in the heap table
 };
 
 struct State {
   std::mutex lock;
   std::unordered_map<const void*, Block> blocks;
-  std::deque<Moveable> moveablePool;  // stable addresses; entries are reused, never released
+  std::deque<Moveable> moveablePool;  // the moveable table; entries are reused, never released
   std::deque<Moveable*> freeMoveables;  // reused oldest first
-  std::unordered_set<const void*> moveables;
-  std::unordered_set<const Heap*> heaps;
-  Heap processHeap{0, 0, 0};
+  std::vector<Heap*> heaps;             // the heap table; null where a heap was destroyed
+  std::deque<size_t> freeHeaps;         // reused oldest first
+  Heap processHeap{0, 0, 0, 0};
 };
 
 // Never destroyed: libraries free memory from their unload-time destructors, which run
@@ -64,7 +78,7 @@ struct State {
 State& S() {
   static State* state = [] {
     State* s = new State;
-    s->heaps.insert(&s->processHeap);
+    s->heaps.push_back(&s->processHeap);
     return s;
   }();
   return *state;
@@ -146,24 +160,41 @@ void* ResizeBlock(State& s, void* p, SIZE_T bytes, bool mayMove, bool zero) {
 
 // ---- memory objects ----
 
+HANDLE HandleOf(const Moveable* m) { return reinterpret_cast<HANDLE>(kFirstMoveable + m->index * kMoveableStep); }
+
+// The live moveable object of a handle, or null.
+Moveable* MoveableOf(State& s, const void* handle) {
+  ULONG_PTR v = reinterpret_cast<ULONG_PTR>(handle);
+  if (v < kFirstMoveable || (v - kFirstMoveable) % kMoveableStep != 0) return nullptr;
+  size_t index = (v - kFirstMoveable) / kMoveableStep;
+  if (index >= s.moveablePool.size() || !s.moveablePool[index].inUse) return nullptr;
+  return &s.moveablePool[index];
+}
+
+// Null with ERROR_NOT_ENOUGH_MEMORY when the table is full.
 Moveable* NewMoveable(State& s) {
   Moveable* m;
   if (s.freeMoveables.size() > kResting) {
     m = s.freeMoveables.front();
     s.freeMoveables.pop_front();
-  } else {
+  } else if (s.moveablePool.size() < kMaxMoveables) {
     s.moveablePool.emplace_back();
     m = &s.moveablePool.back();
+    m->index = s.moveablePool.size() - 1;
+  } else if (!s.freeMoveables.empty()) {
+    m = s.freeMoveables.front();
+    s.freeMoveables.pop_front();
+  } else {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
-  *m = Moveable{nullptr, 0, 0, false, false, true};
-  s.moveables.insert(m);
+  *m = Moveable{nullptr, 0, 0, false, false, true, m->index};
   return m;
 }
 
 void DropMoveable(State& s, Moveable* m) {
   if (m->data) DropBlock(s, m->data);
-  s.moveables.erase(m);
-  *m = Moveable{nullptr, 0, 0, false, false, false};
+  *m = Moveable{nullptr, 0, 0, false, false, false, m->index};
   s.freeMoveables.push_back(m);
 }
 
@@ -177,10 +208,7 @@ struct Object {
 Object Find(State& s, const void* handle) {
   Object o;
   if (!handle) return o;
-  if (s.moveables.count(handle)) {
-    o.moveable = static_cast<Moveable*>(const_cast<void*>(handle));
-    return o;
-  }
+  if ((o.moveable = MoveableOf(s, handle))) return o;
   auto it = s.blocks.find(handle);
   if (it != s.blocks.end() && !it->second.owner && it->second.heap == &s.processHeap) o.fixed = &it->second;
   return o;
@@ -196,10 +224,11 @@ HANDLE MemAlloc(const Family& f, UINT flags, SIZE_T bytes) {
   bool zero = flags & GMEM_ZEROINIT;
   if (!(flags & GMEM_MOVEABLE)) return NewBlock(s, &s.processHeap, bytes, zero, nullptr);
   Moveable* m = NewMoveable(s);
+  if (!m) return nullptr;
   m->discardable = flags & f.discardableMask;
   if (bytes == 0) {
     m->discarded = true;  // a moveable object of no size starts discarded, as on Windows
-    return m;
+    return HandleOf(m);
   }
   m->data = NewBlock(s, &s.processHeap, bytes, zero, m);
   if (!m->data) {
@@ -207,7 +236,7 @@ HANDLE MemAlloc(const Family& f, UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   m->size = bytes;
-  return m;
+  return HandleOf(m);
 }
 
 HANDLE MemReAlloc(const Family& f, HANDLE mem, SIZE_T bytes, UINT flags) {
@@ -233,11 +262,12 @@ HANDLE MemReAlloc(const Family& f, HANDLE mem, SIZE_T bytes, UINT flags) {
     }
     if (!mayMove) return mem;
     Moveable* m = NewMoveable(s);
+    if (!m) return nullptr;
     m->data = mem;
     m->size = o.fixed->size;
     m->discardable = flags & f.discardableMask;
     o.fixed->owner = m;
-    return m;
+    return HandleOf(m);
   }
 
   if (o.fixed) return ResizeBlock(s, mem, bytes, mayMove, zero);
@@ -353,23 +383,26 @@ HANDLE MemHandle(LPCVOID mem) {
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.blocks.find(mem);
   if (it != s.blocks.end() && it->second.heap == &s.processHeap) {
-    if (it->second.owner) return it->second.owner;
+    if (it->second.owner) return HandleOf(it->second.owner);
     return const_cast<void*>(mem);
   }
-  if (s.moveables.count(mem)) return const_cast<void*>(mem);
+  if (MoveableOf(s, mem)) return const_cast<void*>(mem);
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
 // ---- heaps ----
 
+HANDLE HandleOf(const Heap* h) { return reinterpret_cast<HANDLE>(kFirstHeap + h->index * kHeapStep); }
+
 Heap* FindHeap(State& s, HANDLE heap) {
-  auto* h = static_cast<Heap*>(heap);
-  if (!s.heaps.count(h)) {
+  ULONG_PTR v = reinterpret_cast<ULONG_PTR>(heap);
+  size_t index = (v - kFirstHeap) / kHeapStep;
+  if (v < kFirstHeap || (v - kFirstHeap) % kHeapStep != 0 || index >= s.heaps.size() || !s.heaps[index]) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return h;
+  return s.heaps[index];
 }
 
 // A plain block of the given heap (not the data of a moveable object).
@@ -411,9 +444,20 @@ WINBASEAPI HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T ma
   std::lock_guard<std::mutex> guard(s.lock);
   SIZE_T maximum = maximumSize;
   if (maximum != 0 && maximum < initialSize) maximum = initialSize;
-  Heap* h = new Heap{options, maximum, 0};
-  s.heaps.insert(h);
-  return h;
+  size_t index;
+  if (s.freeHeaps.size() > kResting || (s.heaps.size() >= kMaxHeaps && !s.freeHeaps.empty())) {
+    index = s.freeHeaps.front();
+    s.freeHeaps.pop_front();
+  } else if (s.heaps.size() < kMaxHeaps) {
+    index = s.heaps.size();
+    s.heaps.push_back(nullptr);
+  } else {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  Heap* h = new Heap{options, maximum, 0, index};
+  s.heaps[index] = h;
+  return HandleOf(h);
 }
 
 WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE heap) {
@@ -433,7 +477,8 @@ WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE heap) {
       ++it;
     }
   }
-  s.heaps.erase(h);
+  s.heaps[h->index] = nullptr;
+  s.freeHeaps.push_back(h->index);
   delete h;
   return TRUE;
 }
@@ -473,4 +518,4 @@ WINBASEAPI SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) {
   return s.blocks.at(mem).size;
 }
 
-WINBASEAPI HANDLE WINAPI GetProcessHeap(void) { return &S().processHeap; }
+WINBASEAPI HANDLE WINAPI GetProcessHeap(void) { return HandleOf(&S().processHeap); }

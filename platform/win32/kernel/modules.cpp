@@ -1,7 +1,13 @@
-// Modules over the host's dynamic loader. A module handle is the load address of its
-// shared object; libraries carry the system's file names (VRRES09.DLL ...) and are found
-// the way Windows finds them. The system's own library names (KERNEL32.DLL ...) stand for
-// the platform areas that replace them.
+// Modules over the host's dynamic loader. Libraries carry the system's file names
+// (VRRES09.DLL ...) and are found the way Windows finds them; the system's own library
+// names (KERNEL32.DLL ...) stand for the platform areas that replace them.
+//
+// A module handle is a value of the module table, not the load address of the shared
+// object (which lies far above 4 GB on a 64-bit host): the program is 0x00400000, each
+// library file gets 0x40000000 + n * 0x10000 the first time it is seen, below 2^31, so a
+// module handle kept in a 32-bit field survives. A file keeps its handle for the life of
+// the process: loaded again, it answers to the same handle; unloaded, its handle is
+// refused, never taken by another file.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -9,11 +15,15 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "win32/errors.h"
 #include "win32/hostpath.h"
@@ -94,21 +104,21 @@ bool IsRegularFile(const std::string& hostPath) {
 }
 
 // The load address of a loaded object: the start of its lowest loadable segment.
-HMODULE BaseOf(const dl_phdr_info* info) {
+uintptr_t BaseOf(const dl_phdr_info* info) {
   ElfW(Addr) lowest = ~static_cast<ElfW(Addr)>(0);
   for (int i = 0; i < info->dlpi_phnum; ++i)
     if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest) lowest = info->dlpi_phdr[i].p_vaddr;
-  if (lowest == ~static_cast<ElfW(Addr)>(0)) return nullptr;
+  if (lowest == ~static_cast<ElfW(Addr)>(0)) return 0;
   ElfW(Addr) page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
-  return reinterpret_cast<HMODULE>(info->dlpi_addr + (lowest & ~(page - 1)));
+  return static_cast<uintptr_t>(info->dlpi_addr + (lowest & ~(page - 1)));
 }
 
-HMODULE ProgramModule() {
-  static HMODULE program = [] {
-    HMODULE base = nullptr;
+uintptr_t ProgramBase() {
+  static uintptr_t program = [] {
+    uintptr_t base = 0;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
-          *static_cast<HMODULE*>(data) = BaseOf(info);
+          *static_cast<uintptr_t*>(data) = BaseOf(info);
           return 1;  // the first object is the program
         },
         &base);
@@ -117,16 +127,153 @@ HMODULE ProgramModule() {
   return program;
 }
 
-// The module's host file, or false when the handle is no module.
-bool ModuleFile(HMODULE module, std::string& hostPath) {
-  if (module == ProgramModule()) {
-    hostPath = ExecutablePath();
-    return true;
+// ---- the module table ----
+
+constexpr ULONG_PTR kProgramHandle = 0x00400000;
+constexpr ULONG_PTR kFirstLibraryHandle = 0x40000000;
+constexpr ULONG_PTR kLibraryHandleStep = 0x10000;
+constexpr size_t kMaxLibraries = (0x80000000u - kFirstLibraryHandle) / kLibraryHandleStep;
+
+HMODULE ProgramModule() { return reinterpret_cast<HMODULE>(kProgramHandle); }
+
+struct ModuleRecord {
+  std::string identity;    // the file's canonical host path
+  std::string loadedName;  // the loader's name of the object when last seen
+  uintptr_t base = 0;      // load address when last seen; 0 once it is known to be gone
+};
+
+// Never destroyed, like the loader's state. The dynamic loader is never called with the
+// table's lock held (the loader calls back into the table from library entries).
+struct ModuleTable {
+  std::mutex lock;
+  std::vector<ModuleRecord> libraries;  // the library of handle kFirstLibraryHandle + i * step
+  std::unordered_map<std::string, size_t> byIdentity;
+  std::unordered_map<uintptr_t, size_t> byBase;
+};
+
+ModuleTable& Modules() {
+  static ModuleTable* table = new ModuleTable;
+  return *table;
+}
+
+HMODULE LibraryHandle(size_t index) {
+  return reinterpret_cast<HMODULE>(kFirstLibraryHandle + index * kLibraryHandleStep);
+}
+
+std::string CanonicalPath(const char* name) {
+  char* resolved = realpath(name, nullptr);
+  if (!resolved) return name;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}
+
+// The handle of the object loaded at base under the loader's name; null when the table is
+// full or the object has no name.
+HMODULE RegisterObject(uintptr_t base, const char* name) {
+  if (!base) return nullptr;
+  if (base == ProgramBase()) return ProgramModule();
+  if (!name || !*name) return nullptr;
+  ModuleTable& t = Modules();
+  {
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.byBase.find(base);
+    if (it != t.byBase.end() && t.libraries[it->second].loadedName == name) return LibraryHandle(it->second);
   }
+  std::string identity = CanonicalPath(name);
+  std::lock_guard<std::mutex> g(t.lock);
+  size_t index;
+  auto known = t.byIdentity.find(identity);
+  if (known != t.byIdentity.end()) {
+    index = known->second;
+  } else {
+    if (t.libraries.size() >= kMaxLibraries) return nullptr;
+    index = t.libraries.size();
+    t.libraries.push_back(ModuleRecord{identity, std::string(), 0});
+    t.byIdentity.emplace(identity, index);
+  }
+  ModuleRecord& r = t.libraries[index];
+  if (r.base && r.base != base) {
+    auto old = t.byBase.find(r.base);
+    if (old != t.byBase.end() && old->second == index) t.byBase.erase(old);
+  }
+  auto other = t.byBase.find(base);
+  if (other != t.byBase.end() && other->second != index) t.libraries[other->second].base = 0;
+  r.base = base;
+  r.loadedName = name;
+  t.byBase[base] = index;
+  return LibraryHandle(index);
+}
+
+HMODULE ModuleOfBase(uintptr_t base) {
+  if (base == ProgramBase()) return ProgramModule();
   Dl_info info;
-  if (!module || !dladdr(module, &info) || info.dli_fbase != module || !info.dli_fname) return false;
-  hostPath = info.dli_fname;
-  return true;
+  if (!base || !dladdr(reinterpret_cast<void*>(base), &info)) return nullptr;
+  return RegisterObject(reinterpret_cast<uintptr_t>(info.dli_fbase), info.dli_fname);
+}
+
+// Records every object loaded now (and so learns which of the table's are gone or moved).
+void RescanLoadedObjects() {
+  std::vector<uintptr_t> bases;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        static_cast<std::vector<uintptr_t>*>(data)->push_back(BaseOf(info));
+        return 0;
+      },
+      &bases);
+  std::set<size_t> loaded;
+  for (uintptr_t base : bases) {
+    ULONG_PTR h = reinterpret_cast<ULONG_PTR>(ModuleOfBase(base));
+    if (h >= kFirstLibraryHandle) loaded.insert((h - kFirstLibraryHandle) / kLibraryHandleStep);
+  }
+  // What is not loaded any more loses its address (its handle stays its own).
+  ModuleTable& t = Modules();
+  std::lock_guard<std::mutex> g(t.lock);
+  for (size_t i = 0; i < t.libraries.size(); ++i) {
+    ModuleRecord& r = t.libraries[i];
+    if (!r.base || loaded.count(i)) continue;
+    auto it = t.byBase.find(r.base);
+    if (it != t.byBase.end() && it->second == i) t.byBase.erase(it);
+    r.base = 0;
+  }
+}
+
+// A loaded module of the table: its load address and the loader's name of its file.
+// False for a handle that is no module or names one that is no longer loaded.
+bool ResolveModule(HMODULE module, uintptr_t& base, std::string& name) {
+  ULONG_PTR value = reinterpret_cast<ULONG_PTR>(module);
+  if (value == kProgramHandle) {
+    base = ProgramBase();
+    name = ExecutablePath();
+    return base != 0;
+  }
+  if (value < kFirstLibraryHandle || (value - kFirstLibraryHandle) % kLibraryHandleStep != 0) return false;
+  size_t index = (value - kFirstLibraryHandle) / kLibraryHandleStep;
+  ModuleTable& t = Modules();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ModuleRecord r;
+    {
+      std::lock_guard<std::mutex> g(t.lock);
+      if (index >= t.libraries.size()) return false;
+      r = t.libraries[index];
+    }
+    Dl_info info;
+    if (r.base && dladdr(reinterpret_cast<void*>(r.base), &info) &&
+        reinterpret_cast<uintptr_t>(info.dli_fbase) == r.base && info.dli_fname && r.loadedName == info.dli_fname) {
+      base = r.base;
+      name = r.loadedName;
+      return true;
+    }
+    // Unloaded, or loaded again elsewhere: look at what is loaded now.
+    if (attempt == 0) RescanLoadedObjects();
+  }
+  return false;
+}
+
+// The module's host file, or false when the handle is no loaded module.
+bool ModuleFile(HMODULE module, std::string& hostPath) {
+  uintptr_t base;
+  return ResolveModule(module, base, hostPath);
 }
 
 // A dlopen handle for a loaded module (closed by the caller), or null.
@@ -251,7 +398,9 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
   auto it = loader.loaded.find(module);
   if (it == loader.loaded.end()) {
     // A module the program was linked with stays for the life of the process.
-    if (module && vrplat::ModuleOfAddress(module) == module) return TRUE;
+    uintptr_t base;
+    std::string name;
+    if (ResolveModule(module, base, name)) return TRUE;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
@@ -330,7 +479,7 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   struct Search {
     std::string names[3];
     std::string programFile;
-    HMODULE found = nullptr;
+    uintptr_t found = 0;
     bool first = true;
   } search;
   search.names[0] = vrplat::AnsiToUtf8(name.c_str());
@@ -356,8 +505,9 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
         return 0;
       },
       &search);
-  if (!search.found) SetLastError(ERROR_MOD_NOT_FOUND);
-  return search.found;
+  HMODULE module = search.found ? ModuleOfBase(search.found) : nullptr;
+  if (!module) SetLastError(ERROR_MOD_NOT_FOUND);
+  return module;
 }
 
 namespace vrplat {
@@ -396,7 +546,7 @@ void RunDllDetach(const void* addressInLibrary, VrDllEntryProc entry) {
 HMODULE ModuleOfAddress(const void* address) {
   Dl_info info;
   if (!address || !dladdr(address, &info)) return nullptr;
-  return static_cast<HMODULE>(info.dli_fbase);
+  return RegisterObject(reinterpret_cast<uintptr_t>(info.dli_fbase), info.dli_fname);
 }
 
 bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size) {

@@ -1,6 +1,8 @@
 // Finding resources in a module's resource block (the layout is described in
 // win32/resource.h). A resource information handle (HRSRC) is the address of the
-// resource's directory entry; a resource handle (HGLOBAL) is the address of its bytes.
+// resource's directory entry; a resource handle (HGLOBAL) is the address of its bytes. Both
+// are addresses, as on 64-bit Windows: they live only as long as the module and are kept in
+// pointer-sized words, never in 32-bit fields.
 #include <cstring>
 #include <string>
 

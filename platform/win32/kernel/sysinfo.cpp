@@ -1,6 +1,8 @@
 // System information, environment, command line, process and thread identity, critical
 // sections and interlocked operations.
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#endif
 #include <pthread.h>
 #include <pwd.h>
 #include <sched.h>
@@ -256,7 +258,8 @@ WINBASEAPI void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
   long page = sysconf(_SC_PAGESIZE);
   info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
   info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x00010000);
-  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x7FFEFFFF);
+  // The process's addresses lie anywhere in the 64-bit user range, as on 64-bit Windows.
+  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x00007FFFFFFEFFFFull);
   long processors = sysconf(_SC_NPROCESSORS_ONLN);
   if (processors < 1) processors = 1;
   if (processors > 32) processors = 32;
@@ -264,6 +267,8 @@ WINBASEAPI void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwActiveProcessorMask = processors == 32 ? 0xFFFFFFFFul : ((1ul << processors) - 1);
   info->dwProcessorType = PROCESSOR_INTEL_PENTIUM;
   info->dwAllocationGranularity = 0x10000;
+  info->wProcessorLevel = 6;  // a host without the x86 identification
+#if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
     unsigned family = (eax >> 8) & 0xF, model = (eax >> 4) & 0xF, stepping = eax & 0xF;
@@ -271,9 +276,8 @@ WINBASEAPI void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
     if (family == 6 || family >= 0xF) model |= ((eax >> 16) & 0xF) << 4;
     info->wProcessorLevel = static_cast<WORD>(family);
     info->wProcessorRevision = static_cast<WORD>((model << 8) | stepping);
-  } else {
-    info->wProcessorLevel = 6;
   }
+#endif
 }
 
 WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {

@@ -171,8 +171,9 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
         break;
       }
       case 'p': {
+        // A pointer in all its hexadecimal digits: 16 on a 64-bit build, as on 64-bit Windows.
         Spec p = spec;
-        p.precision = 8;
+        p.precision = static_cast<int>(2 * sizeof(void*));
         p.alternate = false;
         EmitNumber(out, p, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true, nullptr);
         break;

@@ -37,6 +37,16 @@ const size_t kMaxValueName = 16383;
 const DWORD kFirstHandle = 0x1000;
 const DWORD kLastHandle = 0x7FFFF000;
 
+// The 32-bit value of a key handle. A handle is its 32-bit value zero- or sign-extended (the
+// predefined keys are sign-extended, as on 64-bit Windows; a handle read back from a 32-bit
+// field may be either); any other pointer-sized value names no key.
+bool HandleValue(HKEY handle, DWORD& value) {
+  ULONG_PTR bits = (ULONG_PTR)handle;
+  value = static_cast<DWORD>(bits);
+  ULONG_PTR high = bits >> 32;
+  return high == 0 || (high == 0xFFFFFFFFu && (value & 0x80000000u) != 0);
+}
+
 // What identifies one version of the file: a rename puts a new inode in place, and any
 // rewrite in place changes the size or the times.
 struct FileId {
@@ -177,7 +187,8 @@ class Registry {
 
   // The key of a handle on the current tree.
   LONG Resolve(HKEY handle, std::shared_ptr<Key>& key) {
-    DWORD value = (DWORD)(ULONG_PTR)handle;
+    DWORD value;
+    if (!HandleValue(handle, value)) return ERROR_INVALID_HANDLE;
     if (value >= kFirstRoot && value < kFirstRoot + vrreg::kHiveCount) {
       key = tree_.roots[value - kFirstRoot];
       return ERROR_SUCCESS;
@@ -197,7 +208,8 @@ class Registry {
   }
 
   LONG Close(HKEY handle) {
-    DWORD value = (DWORD)(ULONG_PTR)handle;
+    DWORD value;
+    if (!HandleValue(handle, value)) return ERROR_INVALID_HANDLE;
     if (value >= kFirstRoot && value < kFirstRoot + vrreg::kHiveCount) return ERROR_SUCCESS;
     return handles_.erase(value) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
   }

@@ -398,6 +398,41 @@ bool OpenedByCaller(Clipboard& c) { return c.open && c.openThread == GetCurrentT
 
 // ---- rendering for other processes ----
 
+// The 32-bit hash that names the socket of a home too deep for a socket path (MurmurHash2
+// with the seed the name has always been made with). It is computed in 32 bits on every
+// target, so processes agree on the name whatever their pointer size.
+DWORD NameHash(const std::string& text) {
+  const uint32_t m = 0x5bd1e995;
+  uint32_t hash = 0xc70f6907u ^ static_cast<uint32_t>(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  for (; left >= 4; p += 4, left -= 4) {
+    uint32_t k = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    k *= m;
+    k ^= k >> 24;
+    k *= m;
+    hash = hash * m ^ k;
+  }
+  switch (left) {
+    case 3:
+      hash ^= uint32_t(p[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      hash ^= uint32_t(p[1]) << 8;
+      [[fallthrough]];
+    case 1:
+      hash ^= p[0];
+      hash *= m;
+      break;
+    default:
+      break;
+  }
+  hash ^= hash >> 13;
+  hash *= m;
+  hash ^= hash >> 15;
+  return hash;
+}
+
 void AddressOf(DWORD process, sockaddr_un& address, socklen_t& length) {
   std::string path = vrplat::VandrelHome() + "/clip-" + std::to_string(process) + ".sock";
   address = sockaddr_un{};
@@ -408,7 +443,7 @@ void AddressOf(DWORD process, sockaddr_un& address, socklen_t& length) {
     return;
   }
   // A home too deep for a socket path: an abstract name made from the path.
-  std::string name = "vandrel-clip-" + std::to_string(std::hash<std::string>{}(path));
+  std::string name = "vandrel-clip-" + std::to_string(NameHash(path));
   std::memcpy(address.sun_path + 1, name.data(), name.size());
   length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }

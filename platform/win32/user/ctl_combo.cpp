@@ -225,7 +225,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   ComboState& c = *state;
   c.style = StyleOf(window);
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(window, GWL_HINSTANCE));
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
   switch (message) {
     case WM_CREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -247,7 +247,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         c.edit = CreateWindowExA(0, "Edit", create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) ? create->lpszName : "",
                                  editStyle, 0, 0, 0, 0, window, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
         if (c.edit == nullptr) return -1;
-        SetWindowLongA(c.edit, GWL_WNDPROC, reinterpret_cast<LONG>(ComboEditProc));
+        SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
       }
       if (c.style & CBS_OWNERDRAWFIXED) c.itemHeight = static_cast<int>(ToList(c, LB_GETITEMHEIGHT, 0, 0));
       // The drop-down kinds are as tall as their field; the template's height is the list's.

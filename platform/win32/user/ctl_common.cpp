@@ -83,7 +83,7 @@ void RegisterComboList() {
   info.cbSize = sizeof info;
   info.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
   info.lpfnWndProc = ListBoxProc;
-  info.cbWndExtra = 4;
+  info.cbWndExtra = sizeof(LONG_PTR);
   info.lpszClassName = "ComboLBox";
   RegisterClassExA(&info);
 }

@@ -238,7 +238,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
     state.templateId = templateId;
     state.module = instance;
   }
-  SetWindowLongA(dialog, DWL_DLGPROC, reinterpret_cast<LONG>(proc));
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   if (font != nullptr) SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   for (const DialogItem& item : tmpl.items) {

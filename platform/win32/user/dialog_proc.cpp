@@ -204,11 +204,11 @@ WINBASEAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
 }
 
 // A dialog procedure's nonzero answer means "handled": the message's result is then
-// DWL_MSGRESULT, except for the messages whose answer is the procedure's own.
+// DWLP_MSGRESULT, except for the messages whose answer is the procedure's own.
 WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongA(dialog, DWL_DLGPROC));
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
   if (proc != nullptr) {
-    SetWindowLongA(dialog, DWL_MSGRESULT, 0);
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
     INT_PTR handled = proc(dialog, message, wParam, lParam);
     if (!IsWindow(dialog)) return handled;
     if (handled) {
@@ -227,7 +227,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
         case 0x0037:  // WM_QUERYDRAGICON
           return handled;
         default:
-          return GetWindowLongA(dialog, DWL_MSGRESULT);
+          return GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
       }
     }
   }

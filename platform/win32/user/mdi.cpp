@@ -129,7 +129,7 @@ void AddButtons(HWND client, HWND child) {
     info.fType = MFT_BITMAP;
     info.hSubMenu = system;
     info.hbmpItem = HBMMENU_SYSTEM;
-    info.wID = reinterpret_cast<UINT_PTR>(system);
+    info.wID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(system));  // menu handles fit in 32 bits
     info.dwTypeData = reinterpret_cast<LPSTR>(HBMMENU_SYSTEM);
     InsertMenuItemA(menu, 0, TRUE, &info);
   }

@@ -516,7 +516,7 @@ LRESULT CALLBACK PopupMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      HMENU menu = reinterpret_cast<HMENU>(GetWindowLongA(window, 0));
+      HMENU menu = reinterpret_cast<HMENU>(GetWindowLongPtrA(window, 0));
       HWND owner = currentLoop ? currentLoop->owner : GetWindow(window, GW_OWNER);
       PaintPopup(menu, owner, dc);
       EndPaint(window, &paint);
@@ -537,7 +537,7 @@ LRESULT CALLBACK PopupMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   info.cbSize = sizeof info;
   info.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
   info.lpfnWndProc = PopupMenuProc;
-  info.cbWndExtra = 4;
+  info.cbWndExtra = sizeof(LONG_PTR);
   info.lpszClassName = "#32768";
   RegisterClassExA(&info);
   return true;
@@ -563,7 +563,7 @@ HWND ShowPopup(Loop& loop, HMENU menu, int x, int y, UINT align, const RECT* exc
   HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "#32768", "", WS_POPUP | WS_CLIPSIBLINGS, x, y,
                                size.cx, size.cy, root, nullptr, nullptr, nullptr);
   if (!popup) return nullptr;
-  SetWindowLongA(popup, 0, reinterpret_cast<LONG>(menu));
+  SetWindowLongPtrA(popup, 0, reinterpret_cast<LONG_PTR>(menu));
   SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   return popup;
 }

@@ -139,7 +139,7 @@ void BuildBox(HWND box, const BoxSpec& spec) {
   int rowW = count * kButtonW + (count - 1) * kGap;
   int clientW = std::max(textX + textW + kMargin, rowW + 2 * kMargin);
   int clientH = kMargin + topH + kMargin + kButtonH + kMargin;
-  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongA(box, GWL_HINSTANCE));
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(box, GWLP_HINSTANCE));
 
   if (icon != nullptr) {
     HWND picture = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIcon,
@@ -177,12 +177,12 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* spec = reinterpret_cast<const BoxSpec*>(lParam);
-      SetWindowLongA(box, GWL_USERDATA, static_cast<LONG>(lParam));
+      SetWindowLongPtrA(box, GWLP_USERDATA, lParam);
       BuildBox(box, *spec);
       return FALSE;  // the default button takes the focus when the box is first active
     }
     case WM_ACTIVATE: {
-      auto* spec = reinterpret_cast<BoxSpec*>(GetWindowLongA(box, GWL_USERDATA));
+      auto* spec = reinterpret_cast<BoxSpec*>(GetWindowLongPtrA(box, GWLP_USERDATA));
       if (spec == nullptr || spec->focused || LOWORD(wParam) == WA_INACTIVE) return FALSE;
       spec->focused = true;
       HWND button = GetDlgItem(box, DefaultAnswer(spec->type, spec->buttons));
@@ -190,7 +190,7 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_COMMAND: {
-      const auto* spec = reinterpret_cast<const BoxSpec*>(GetWindowLongA(box, GWL_USERDATA));
+      const auto* spec = reinterpret_cast<const BoxSpec*>(GetWindowLongPtrA(box, GWLP_USERDATA));
       if (spec == nullptr) return FALSE;
       int id = LOWORD(wParam);
       const auto& buttons = spec->buttons;

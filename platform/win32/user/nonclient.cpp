@@ -76,8 +76,8 @@ void CaptionGradient(HDC dc, const RECT& r, bool active) {
 
 // The window's small icon in the caption (the class's small icon, else its icon).
 void DrawCaptionIcon(HWND handle, HDC dc, const RECT& place) {
-  HICON icon = reinterpret_cast<HICON>(GetClassLongA(handle, GCL_HICONSM));
-  if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongA(handle, GCL_HICON));
+  HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(handle, GCLP_HICONSM));
+  if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrA(handle, GCLP_HICON));
   if (icon == nullptr) return;
   DrawIconInto(dc, place, icon);
 }
@@ -633,7 +633,7 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
       }
       short hit = static_cast<short>(LOWORD(lParam));
       if (hit == HTCLIENT) {
-        HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongA(handle, GCL_HCURSOR));
+        HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(handle, GCLP_HCURSOR));
         if (cursor) {
           SetCursor(cursor);
           result = TRUE;

@@ -2,7 +2,8 @@
 // extra bytes, text, properties, direct message sending and the default procedure.
 //
 // A handle is index | reuse count << 16, so a handle of a destroyed window is recognised
-// and refused. Records are shared pointers: a window procedure may destroy its own window
+// and refused. The reuse count runs from 1 to 0x7FFF, so every handle is below 2^31 and
+// survives a trip through a 32-bit field (truncated, then sign-extended back). Records are shared pointers: a window procedure may destroy its own window
 // while a call on it is still running.
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
@@ -44,7 +45,7 @@ HWND AddRecord(WindowTable& table, std::shared_ptr<Window> window) {
     table.slots.emplace_back();
   }
   Slot& slot = table.slots[index];
-  slot.reuse = static_cast<WORD>(slot.reuse >= 0xFFFE ? 1 : slot.reuse + 1);
+  slot.reuse = static_cast<WORD>(slot.reuse >= 0x7FFF ? 1 : slot.reuse + 1);
   DWORD value = static_cast<DWORD>(index) | (DWORD(slot.reuse) << 16);
   window->handle = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
   slot.window = std::move(window);

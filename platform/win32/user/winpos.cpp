@@ -7,6 +7,8 @@
 // process as a whole.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include "platform/win32/user/menubar.h"
 #include "platform/win32/user/userinternal.h"
 #include "win32/sysinfo.h"
@@ -1057,28 +1059,25 @@ namespace {
 struct DeferredPositions {
   std::vector<WINDOWPOS> positions;
 };
+// The open lists by handle. Handles are numbers of this table, never addresses, so that they
+// stay within 32 bits; a handle is not given again while the process lives.
+struct DeferState {
+  std::map<HDWP, std::unique_ptr<DeferredPositions>> lists;
+  ULONG_PTR next = 0x00C00010;
+};
 std::mutex deferMutex;
-std::vector<std::unique_ptr<DeferredPositions>>& DeferTable() {
-  static auto* table = new std::vector<std::unique_ptr<DeferredPositions>>;  // lives as long as the process
-  return *table;
+DeferState& Deferred() {
+  static auto* state = new DeferState;  // lives as long as the process
+  return *state;
 }
 // The list of a handle, or null with ERROR_INVALID_HANDLE. Call with deferMutex held.
 DeferredPositions* FindDeferred(HDWP handle) {
-  for (auto& entry : DeferTable()) {
-    if (reinterpret_cast<HDWP>(entry.get()) == handle) return entry.get();
-  }
+  auto it = Deferred().lists.find(handle);
+  if (it != Deferred().lists.end()) return it->second.get();
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
-void FreeDeferred(HDWP handle) {
-  auto& table = DeferTable();
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (reinterpret_cast<HDWP>(it->get()) == handle) {
-      table.erase(it);
-      return;
-    }
-  }
-}
+void FreeDeferred(HDWP handle) { Deferred().lists.erase(handle); }
 }  // namespace
 
 WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count) {
@@ -1089,8 +1088,14 @@ WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count) {
   std::lock_guard<std::mutex> guard(deferMutex);
   auto list = std::make_unique<DeferredPositions>();
   list->positions.reserve(static_cast<size_t>(std::min(count, 64)));
-  HDWP handle = reinterpret_cast<HDWP>(list.get());
-  DeferTable().push_back(std::move(list));
+  DeferState& state = Deferred();
+  if (state.next > 0x7FFFFFF0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  HDWP handle = reinterpret_cast<HDWP>(state.next);
+  state.next += 4;
+  state.lists[handle] = std::move(list);
   return handle;
 }
 

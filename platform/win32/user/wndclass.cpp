@@ -126,13 +126,13 @@ void RegisterSystemClassesInto() {
   };
   static const SystemClass table[] = {
       {"#32769", CS_DBLCLKS, 0},  // the desktop window
-      {"Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 4},
-      {"Edit", CS_DBLCLKS | CS_PARENTDC, 4},
-      {"Static", CS_DBLCLKS | CS_PARENTDC, 4},
-      {"ListBox", CS_DBLCLKS | CS_PARENTDC, 4},
-      {"ComboBox", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 4},
-      {"ScrollBar", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 4},
-      {"MDIClient", 0, 4},
+      {"Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, sizeof(LONG_PTR)},
+      {"Edit", CS_DBLCLKS | CS_PARENTDC, sizeof(LONG_PTR)},
+      {"Static", CS_DBLCLKS | CS_PARENTDC, sizeof(LONG_PTR)},
+      {"ListBox", CS_DBLCLKS | CS_PARENTDC, sizeof(LONG_PTR)},
+      {"ComboBox", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, sizeof(LONG_PTR)},
+      {"ScrollBar", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, sizeof(LONG_PTR)},
+      {"MDIClient", 0, sizeof(LONG_PTR)},
       {"#32770", CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA},  // dialogs
   };
   for (const SystemClass& entry : table) {

@@ -376,6 +376,14 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
           // A real event is relative to the parent (a window manager's frame, perhaps).
           ::Window child;
           if (!XTranslateCoordinates(c.display, p->xid, c.root, 0, 0, &x, &y, &child)) break;
+          // The place read now may already be that of a later change, whose event the
+          // server sent before its answer: then this event's size is stale and the later
+          // event tells the whole story.
+          XEvent later;
+          if (XCheckTypedWindowEvent(c.display, p->xid, ConfigureNotify, &later)) {
+            XPutBackEvent(c.display, &later);
+            break;
+          }
         }
         RECT now{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
         // The echo of a change we asked for is no news.

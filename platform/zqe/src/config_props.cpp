@@ -129,11 +129,11 @@ ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length
   return hook(obj, prop, buffer, size, length, false, 0);
 }
 
-ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, DWORD value) {
+ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, ULONG_PTR value) {
   if (IsSystemProperty(prop) || IsSessionProperty(prop) || obj == kSystemObject) {
     switch (prop) {
       case ZQE_PROP_NETDIR: {
-        const char* text = reinterpret_cast<const char*>(uintptr_t(value));
+        const char* text = reinterpret_cast<const char*>(value);
         if (!text || strnlen(text, 261) > 260) return Report(ZQE_INVALIDPARAM, "property");
         return Report(SetConfigText(kNativeInit, "NET DIR", text), "");
       }
@@ -145,7 +145,7 @@ ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, DWORD value) {
       case ZQE_PROP_SESSIONWORD: {
         if (obj == kSystemObject) return Report(ZQE_NOTSUPPORTED, "property");
         std::lock_guard<std::mutex> g(W().lock);
-        W().words[{obj, prop}] = value;
+        W().words[{obj, prop}] = DWORD(value);  // a 32-bit word
         return Report(ZQE_OK, "");
       }
       default: return Report(ZQE_NOTSUPPORTED, "property");

@@ -141,7 +141,7 @@ struct Cursor {
 };
 
 struct Callback {
-  DWORD client = 0;
+  ULONG_PTR client = 0;
   WORD bufLen = 0;
   void* buf = nullptr;
   ZqeCallbackFn fn = nullptr;

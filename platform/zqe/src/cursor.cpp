@@ -1437,7 +1437,7 @@ ZqeResult AnswerProp(const void* data, WORD needed, void* buffer, WORD size, WOR
   return ZQE_OK;
 }
 
-ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set, DWORD value) {
+ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set, ULONG_PTR value) {
   LOCKED_STATE;
   NEED_STARTED;
   if (Database* db = GetDb(obj)) {
@@ -1470,7 +1470,7 @@ ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD*
     case ZQE_PROP_CURUSERWORD: {
       static std::map<DWORD, DWORD>* words = new std::map<DWORD, DWORD>;
       if (set) {
-        (*words)[obj] = value;
+        (*words)[obj] = DWORD(value);  // a 32-bit word
         return Report(ZQE_OK, "");
       }
       auto it = words->find(obj);

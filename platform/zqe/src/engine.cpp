@@ -663,7 +663,8 @@ void NotifyChanged(Table& t, Cursor* writer) {
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
                           const std::string& nameForErrors) {
   WORD nFields = block->fieldCount;
-  DWORD fieldsPtr = block->fields, indexPtr = block->indexes;
+  const ZqeFieldDesc* fieldsPtr = block->fields;
+  const ZqeIndexDesc* indexPtr = block->indexes;
   WORD nIndexes = block->indexCount;
   if (nFields == 0 || !fieldsPtr || nFields > 1024) return ZQE_INVALIDPARAM;
   if (nIndexes && !indexPtr) return ZQE_INVALIDPARAM;
@@ -678,11 +679,11 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   if (block->optParamCount && block->optParamDescs && block->optParamValues && block->optParamCount <= 64) {
     for (WORD i = 0; i < block->optParamCount; i++) {
       ZqeFieldDesc p;
-      std::memcpy(&p, reinterpret_cast<const void*>(uintptr_t(block->optParamDescs) + i * sizeof p), sizeof p);
+      std::memcpy(&p, block->optParamDescs + i, sizeof p);
       p.name[31] = 0;
       if (sqlite3_stricmp(p.name, "LANGDRIVER") != 0) continue;
       char name[32] = {};
-      const char* v = reinterpret_cast<const char*>(uintptr_t(block->optParamValues) + p.offset);
+      const char* v = static_cast<const char*>(block->optParamValues) + p.offset;
       std::memcpy(name, v, strnlen(v, std::min<size_t>(p.length ? p.length : 31, 31)));
       if (!name[0]) break;  // empty: the default driver
       const LangDriver* ld = FindDriver(name);
@@ -693,7 +694,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     }
   }
   std::vector<ZqeFieldDesc> descs(nFields);
-  std::memcpy(descs.data(), reinterpret_cast<const void*>(uintptr_t(fieldsPtr)), nFields * sizeof(ZqeFieldDesc));
+  std::memcpy(descs.data(), fieldsPtr, nFields * sizeof(ZqeFieldDesc));
   for (WORD i = 0; i < nFields; i++) {
     Field f;
     f.desc = descs[i];
@@ -715,7 +716,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   WORD nextId = 1;
   for (WORD x = 0; x < nIndexes; x++) {
     ZqeIndexDesc d;
-    std::memcpy(&d, reinterpret_cast<const void*>(uintptr_t(indexPtr) + x * sizeof(ZqeIndexDesc)), sizeof d);
+    std::memcpy(&d, indexPtr + x, sizeof d);
     d.name[260] = 0;
     d.tagName[31] = 0;
     Index ix;

@@ -21,7 +21,7 @@
 namespace zqe {
 
 struct Filter {
-  DWORD client = 0;
+  ULONG_PTR client = 0;
   WORD priority = 0;
   ZqeFilterFn fn = nullptr;
   std::string sql;                     // the condition; empty when the block has none
@@ -416,7 +416,7 @@ using namespace zqe;
 
 // A filter is compiled against the cursor's table when it is added, so a bad block is
 // refused at once; it restricts the cursor once activated.
-ZQEAPI ZqeAddFilter(hZqeCur cur, DWORD client, WORD priority, WORD, const BYTE* expr, ZqeFilterFn fn,
+ZQEAPI ZqeAddFilter(hZqeCur cur, ULONG_PTR client, WORD priority, WORD, const BYTE* expr, ZqeFilterFn fn,
                     hZqeFilter* filter) {
   CURSOR_OR_FAIL(cur);
   if (!filter) return Report(ZQE_INVALIDPARAM, "");

@@ -145,7 +145,7 @@ int ElementsOf(char32_t c, Elem out[2]) {
 }  // namespace
 
 struct LangDriver {
-  ZqeLangDriverDesc desc;  // first: a handle is the address of the driver and of this record
+  ZqeLangDriverDesc desc;
   bool oem = false;
   bool intl = false;
   char16_t uni[256];
@@ -390,14 +390,19 @@ const LangDriver* FindDriverByNumber(WORD number) {
   return nullptr;
 }
 
+// A driver's handle is its place in the list above a base of its own (just below the
+// handles of the driver lists), so it is a 32-bit value below 2^31 and the drivers, which
+// never go away, keep theirs for the life of the process.
+constexpr hZqeLd kDriverHandleBase = 0x4C430001;
+
 const LangDriver* DriverOfHandle(hZqeLd handle) {
-  for (size_t i = 0; i < kDriverCount; i++)
-    if (HandleOf(&Drivers()[i]) == handle) return &Drivers()[i];
-  return nullptr;
+  if (handle < kDriverHandleBase) return nullptr;
+  return DriverAt(handle - kDriverHandleBase);
 }
 
 hZqeLd HandleOf(const LangDriver* driver) {
-  return driver ? hZqeLd(reinterpret_cast<uintptr_t>(&driver->desc)) : 0;
+  if (!driver) return 0;
+  return kDriverHandleBase + hZqeLd(driver - Drivers());
 }
 
 const ZqeLangDriverDesc& DescriptionOf(const LangDriver* driver) { return driver->desc; }

@@ -1,5 +1,5 @@
 // Language drivers inside the engine: each driver is a code page (1252 or 437), a sort
-// order and case tables. A driver handle is the address of its description record.
+// order and case tables. A driver handle is a value of the driver table (langdrv.cpp).
 #pragma once
 #include <string>
 #include "zqe/zqe.h"

@@ -181,8 +181,11 @@ ZqeResult WithRetry(DWORD session, F attempt, A alive) {
 }
 
 // What stands in the way of a write (or a record lock) by this session.
+// Byte 1 only ever holds write locks and byte 2 read locks, so one probe of both bytes
+// for any lock answers (one system call per write instead of two).
+static_assert(kReadByte == kWriteByte + 1);
 bool OthersBlockWrites(const FileLocks& f) {
-  return OtherHolds(f.fd, F_RDLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1);
+  return OtherHolds(f.fd, F_WRLCK, kWriteByte, 2);
 }
 
 uint64_t HashColumns(sqlite3_stmt* s) {
@@ -392,14 +395,16 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
     auto r = f.records.find(rowid);
     if (r != f.records.end() && r->second != &c) return ZQE_LOCKEDSESSION;
   }
+  auto attempt = [&](const FileLocks& g) -> ZqeResult {
+    if (OthersBlockWrites(g)) return ZQE_LOCKED;
+    if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+    return ZQE_OK;
+  };
+  // The common answer comes at once; only a lock in the way starts the retry period.
+  ZqeResult first = attempt(f);
+  if (first != ZQE_LOCKED) return first;
   return WithRetry(
-      c.session,
-      [&]() -> ZqeResult {
-        FileLocks& g = Get(c.session, c.table->path);
-        if (OthersBlockWrites(g)) return ZQE_LOCKED;
-        if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
-        return ZQE_OK;
-      },
+      c.session, [&] { return attempt(Get(c.session, c.table->path)); },
       [&] { return CursorAlive(c.session, &c); });
 }
 

@@ -15,10 +15,11 @@
 namespace zqe {
 namespace {
 
+// Entry i of a caller's array (copied out: the caller's array need not be aligned).
 template <class T>
-T At(DWORD ptr, size_t i) {
+T At(const T* array, size_t i) {
   T v;
-  std::memcpy(&v, reinterpret_cast<const void*>(uintptr_t(ptr) + i * sizeof(T)), sizeof v);
+  std::memcpy(&v, reinterpret_cast<const BYTE*>(array) + i * sizeof(T), sizeof v);
   return v;
 }
 
@@ -181,7 +182,7 @@ struct DriverParam {
       end = std::max<size_t>(end, size_t(p.offset) + p.length);
     }
     values.assign(end, 0);
-    if (end) std::memcpy(values.data(), reinterpret_cast<const void*>(uintptr_t(caller.optParamValues)), end);
+    if (end) std::memcpy(values.data(), caller.optParamValues, end);
     if (!given) {
       ZqeFieldDesc p;
       std::memset(&p, 0, sizeof p);
@@ -196,8 +197,8 @@ struct DriverParam {
       descs.push_back(p);
     }
     b.optParamCount = WORD(descs.size());
-    b.optParamDescs = DWORD(uintptr_t(descs.data()));
-    b.optParamValues = DWORD(uintptr_t(values.data()));
+    b.optParamDescs = descs.data();
+    b.optParamValues = values.data();
   }
 };
 
@@ -472,11 +473,11 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   std::string tmp = dest + ".rst";
   std::strncpy(nb.tableName, tmp.c_str(), 260);
   nb.fieldCount = WORD(fields.size());
-  nb.fields = DWORD(uintptr_t(fields.data()));
-  nb.fieldOps = 0;
+  nb.fields = fields.data();
+  nb.fieldOps = nullptr;
   nb.indexCount = WORD(indexes.size());
-  nb.indexes = indexes.empty() ? 0 : DWORD(uintptr_t(indexes.data()));
-  nb.indexOps = 0;
+  nb.indexes = indexes.empty() ? nullptr : indexes.data();
+  nb.indexOps = nullptr;
   DriverParam dp;
   dp.Fill(in, old->langDriver, nb);
   std::string srcPath = old->path;
@@ -512,7 +513,7 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   ZqeCreateBlock rules;
   std::memset(&rules, 0, sizeof rules);
   rules.refIntCount = WORD(added.size());
-  rules.refInts = added.empty() ? 0 : DWORD(uintptr_t(added.data()));
+  rules.refInts = added.empty() ? nullptr : added.data();
   if ((r = StoreCreateRules(*db, dest, &rules))) return Report(r, ctx);
   // Values that had no form in their new type were made blank: say so.
   return Report(lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);

@@ -64,9 +64,9 @@ struct NewTable {
     std::strncpy(block.tableName, tmp.c_str(), 260);
     std::strcpy(block.tableType, "VANDREL");
     block.fieldCount = WORD(fields.size());
-    block.fields = DWORD(uintptr_t(fields.data()));
+    block.fields = fields.data();
     block.indexCount = WORD(indexes.size());
-    block.indexes = indexes.empty() ? 0 : DWORD(uintptr_t(indexes.data()));
+    block.indexes = indexes.empty() ? nullptr : indexes.data();
     ZqeFieldDesc p;
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.name, "LANGDRIVER");
@@ -76,8 +76,8 @@ struct NewTable {
     p.length = WORD(driver.size() + 1);
     params.assign(1, p);
     block.optParamCount = 1;
-    block.optParamDescs = DWORD(uintptr_t(params.data()));
-    block.optParamValues = DWORD(uintptr_t(driver.c_str()));
+    block.optParamDescs = params.data();
+    block.optParamValues = driver.c_str();
   }
 };
 

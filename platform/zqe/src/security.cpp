@@ -187,7 +187,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
                 "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
     return ZQE_WRITEFAILED;
   if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr, 0)) return r;
-  const BYTE* secs = reinterpret_cast<const BYTE*>(uintptr_t(block->secs));
+  const BYTE* secs = reinterpret_cast<const BYTE*>(block->secs);
   if (block->secCount && !secs) return ZQE_INVALIDPARAM;
   for (WORD i = 0; i < block->secCount; i++) {
     ZqeSecDesc d;
@@ -395,7 +395,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     hasMaster = true;
   }
   if (!hasMaster) return ZQE_INVALIDPASSWORD;  // auxiliary passwords need a master password
-  const BYTE* secs = reinterpret_cast<const BYTE*>(uintptr_t(in.secs));
+  const BYTE* secs = reinterpret_cast<const BYTE*>(in.secs);
   if (in.secCount && !secs) return ZQE_INVALIDPARAM;
   int next = 1;
   for (auto& row : rows) next = std::max(next, row.num + 1);
@@ -403,7 +403,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     ZqeSecDesc d;
     std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
     DWORD op = in.secOps ? DWORD(0) : DWORD(ZQE_CR_ADD);
-    if (in.secOps) std::memcpy(&op, reinterpret_cast<const BYTE*>(uintptr_t(in.secOps)) + i * 4, 4);
+    if (in.secOps) std::memcpy(&op, in.secOps + i, 4);
     if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
     if (op > ZQE_CR_REDO) return ZQE_INVALIDRESTRUCTOP;
     std::string pw = Text(d.password, sizeof d.password);

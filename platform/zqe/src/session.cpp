@@ -439,7 +439,7 @@ ZQEAPI ZqeOpenFieldTypesList(const char*, const char*, hZqeCur* list) {
 
 // Registers, replaces or (with no function) clears the callback of a kind, for a cursor
 // or, with no cursor, for the current session.
-ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, DWORD client, WORD bufLen, void* buf, ZqeCallbackFn fn) {
+ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, ULONG_PTR client, WORD bufLen, void* buf, ZqeCallbackFn fn) {
   LOCKED_STATE;
   NEED_STARTED;
   Callback cb{client, bufLen, buf, fn};

@@ -408,8 +408,8 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
   if (!block->valCheckCount && !block->refIntCount && !block->secCount && !block->protect &&
       !block->password[0])
     return ZQE_OK;
-  const BYTE* vals = reinterpret_cast<const BYTE*>(uintptr_t(block->valChecks));
-  const BYTE* refs = reinterpret_cast<const BYTE*>(uintptr_t(block->refInts));
+  const BYTE* vals = reinterpret_cast<const BYTE*>(block->valChecks);
+  const BYTE* refs = reinterpret_cast<const BYTE*>(block->refInts);
   if ((block->valCheckCount && !vals) || (block->refIntCount && !refs)) return ZQE_INVALIDPARAM;
   sqlite3* s = nullptr;
   if (sqlite3_open_v2(path.c_str(), &s, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -577,10 +577,11 @@ ZQEAPI ZqeGetVchkDesc(hZqeCur cur, WORD number, ZqeValCheckDesc* desc) {
 namespace zqe {
 namespace {
 
+// Entry i of a caller's array (copied out: the caller's array need not be aligned).
 template <class T>
-T Item(DWORD ptr, size_t i) {
+T Item(const T* array, size_t i) {
   T v;
-  std::memcpy(&v, reinterpret_cast<const void*>(uintptr_t(ptr) + i * sizeof(T)), sizeof v);
+  std::memcpy(&v, reinterpret_cast<const BYTE*>(array) + i * sizeof(T), sizeof v);
   return v;
 }
 
@@ -588,7 +589,7 @@ T Item(DWORD ptr, size_t i) {
 // same field), as a create adds its entries.
 constexpr DWORD kAddOrReplace = 0xFFFFFFFF;
 
-DWORD OpOf(DWORD ops, size_t i) { return ops ? Item<DWORD>(ops, i) : kAddOrReplace; }
+DWORD OpOf(const DWORD* ops, size_t i) { return ops ? Item<DWORD>(ops, i) : kAddOrReplace; }
 
 bool Bind(sqlite3* s, const char* sql, const std::function<void(sqlite3_stmt*)>& bind, bool* row = nullptr) {
   sqlite3_stmt* q = nullptr;

@@ -287,7 +287,7 @@ TEST_F(Config, SystemObjectProperties) {
   ASSERT_EQ(ZqeGetProp(sys, ZQE_PROP_NETDIR, dir, sizeof dir, &len), ZQE_OK);
   EXPECT_EQ(len, std::strlen(dir) + 1);
   const char* tmp = "C:\\TEMP";
-  ASSERT_EQ(ZqeSetProp(sys, ZQE_PROP_NETDIR, DWORD(uintptr_t(tmp))), ZQE_OK);
+  ASSERT_EQ(ZqeSetProp(sys, ZQE_PROP_NETDIR, ULONG_PTR(tmp)), ZQE_OK);
   ASSERT_EQ(ZqeGetProp(sys, ZQE_PROP_NETDIR, dir, sizeof dir, &len), ZQE_OK);
   EXPECT_STREQ(dir, tmp);
   EXPECT_EQ(ConfigValue("DRIVERS\\VANDREL\\INIT", "NET DIR"), tmp);

@@ -8,10 +8,6 @@
 
 using namespace zqetest;
 
-// The sanitizer's quarantine of freed memory is kept small: the 32-bit address space of
-// the test runs out before the default quarantine fills.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
-
 namespace {
 
 enum : WORD {

@@ -1,6 +1,7 @@
 // The engine's tables and cursors, exercised through the functions its loader exports.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ class Engine : public ::testing::Test {
     std::strcpy(b.tableName, name);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = WORD(fields.size());
-    b.fields = DWORD(uintptr_t(fields.data()));
+    b.fields = fields.data();
     ZqeIndexDesc ix;
     std::memset(&ix, 0, sizeof ix);
     ix.primary = ix.unique = ix.maintained = 1;
@@ -70,7 +71,7 @@ class Engine : public ::testing::Test {
     for (WORD k = 0; k < keyFields; k++) ix.keyFields[k] = WORD(k + 1);
     if (keyFields) {
       b.indexCount = 1;
-      b.indexes = DWORD(uintptr_t(&ix));
+      b.indexes = &ix;
     }
     return ZqeCreateTable(db, overwrite, &b);
   }
@@ -113,7 +114,7 @@ struct Rec {
 };
 
 TEST(ZqeRecords, LayoutsAreTheOnesCallersRead) {
-  static_assert(sizeof(ZqeFieldDesc) == 62 && sizeof(ZqeCreateBlock) == 682 && sizeof(ZqeIndexDesc) == 893);
+  static_assert(sizeof(ZqeFieldDesc) == 62 && sizeof(ZqeCreateBlock) == 760 && sizeof(ZqeIndexDesc) == 893);
   static_assert(sizeof(ZqeStartRecord) == 588);
   EXPECT_EQ(ZqeOperationStatus(6), ZQE_OK);
   EXPECT_EQ(ZqeOperationStatus(100), ZQE_OK);
@@ -453,6 +454,58 @@ TEST_F(Engine, CreateOpenDeleteAndHandles) {
   EXPECT_EQ(ZqeDeleteTable(db, "T1", "VANDREL"), ZQE_NOSUCHTABLE);
   struct stat st;
   EXPECT_NE(stat((dir + "/T1.DB").c_str(), &st), 0);
+}
+
+// Every handle is a value of the engine's tables below 2^31: kept in a signed 32-bit field
+// (a record, a script value) and widened back, it still names its object. The create
+// block's arrays are reached through full pointers, also when they lie above 4 GiB.
+TEST_F(Engine, HandlesSurviveA32BitFieldAndBlocksPointAnywhere) {
+  const size_t size = 1 << 16;
+  void* high = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(high, MAP_FAILED);
+  ASSERT_GT(uintptr_t(high), uintptr_t(0xFFFFFFFFu)) << "the test needs memory above 4 GiB";
+  auto* fields = static_cast<ZqeFieldDesc*>(high);
+  fields[0] = Fld("Id", ZQE_FLD_LONG);
+  fields[1] = Fld("Name", ZQE_FLD_ALPHA, 0, 20);
+  auto* ix = reinterpret_cast<ZqeIndexDesc*>(fields + 2);
+  std::memset(ix, 0, sizeof *ix);
+  ix->primary = ix->unique = ix->maintained = 1;
+  ix->keyFieldCount = 1;
+  ix->keyFields[0] = 1;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "HIGH");
+  b.fieldCount = 2;
+  b.fields = fields;
+  b.indexCount = 1;
+  b.indexes = ix;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(munmap(high, size), 0);
+
+  auto through32 = [](DWORD h) { return DWORD(intptr_t(int32_t(h))); };
+  hZqeSes ses = 0;
+  ASSERT_EQ(ZqeGetCurrentSession(&ses), ZQE_OK);
+  hZqeCur c = Open("HIGH");
+  hZqeCur clone = 0;
+  ASSERT_EQ(ZqeCloneCursor(c, 0, 0, &clone), ZQE_OK);
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_READCOMMITTED, &x), ZQE_OK);
+  for (DWORD h : {DWORD(ses), DWORD(db), DWORD(c), DWORD(clone), DWORD(x)}) {
+    EXPECT_NE(h, 0u);
+    EXPECT_LT(h, 0x80000000u);
+    EXPECT_EQ(through32(h), h);
+  }
+  ZqeFieldDesc back[2];
+  ASSERT_EQ(ZqeGetFieldDescs(through32(c), back), ZQE_OK);
+  EXPECT_STREQ(back[1].name, "Name");
+  EXPECT_EQ(back[1].units1, 20);
+  ZqeXactInfo info;
+  ASSERT_EQ(ZqeGetTranInfo(through32(db), through32(x), &info), ZQE_OK);
+  EXPECT_EQ(info.state, DWORD(ZQE_XSTATE_ACTIVE));
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
+  EXPECT_EQ(ZqeSelectSession(through32(ses)), ZQE_OK);
+  ZqeCloseCursor(&clone);
+  ZqeCloseCursor(&c);
 }
 
 TEST_F(Engine, SessionsAndLoaderOrdinals) {

@@ -132,7 +132,7 @@ class Filters : public ZqeDir {
     return ids;
   }
 
-  hZqeFilter Add(const std::vector<BYTE>& b, ZqeFilterFn fn = nullptr, DWORD client = 0, WORD priority = 1) {
+  hZqeFilter Add(const std::vector<BYTE>& b, ZqeFilterFn fn = nullptr, ULONG_PTR client = 0, WORD priority = 1) {
     hZqeFilter f = 0;
     EXPECT_EQ(ZqeAddFilter(cur, client, priority, 0, b.data(), fn, &f), ZQE_OK);
     EXPECT_NE(f, 0u);
@@ -402,10 +402,10 @@ class DriverFilters : public ZqeDir {
     std::strcpy(b.tableName, table);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = 1;
-    b.fields = DWORD(uintptr_t(fields.data()));
+    b.fields = fields.data();
     b.optParamCount = 1;
-    b.optParamDescs = DWORD(uintptr_t(&opt));
-    b.optParamValues = DWORD(uintptr_t(driver));
+    b.optParamDescs = &opt;
+    b.optParamValues = driver;
     return ZqeCreateTable(db, 1, &b);
   }
 };
@@ -447,8 +447,8 @@ struct CallState {
   int calls = 0;
 };
 
-WORD WINAPI EvenCode(DWORD client, BYTE* rec) {
-  auto* s = reinterpret_cast<CallState*>(uintptr_t(client));
+WORD WINAPI EvenCode(ULONG_PTR client, BYTE* rec) {
+  auto* s = reinterpret_cast<CallState*>(client);
   s->calls++;
   LONG code = 0;
   WORD blank = 1;
@@ -461,7 +461,7 @@ TEST_F(Filters, FilterFunctionsJoinTheExpression) {
   st.cur = cur;
   Block b;  // Qty > 50, and the function keeps even codes
   hZqeFilter f = Add(b.Finish(b.Bin(5, b.Field(kQty, "Qty"), b.Short(50))), &EvenCode,
-                     DWORD(uintptr_t(&st)), 2);
+                     ULONG_PTR(&st), 2);
   ASSERT_EQ(ZqeActivateFilter(cur, f), ZQE_OK);
   std::vector<LONG> want = Query("\"Qty\" > 50 AND \"Code\" % 2 = 0");
   EXPECT_EQ(Walk(cur), want);
@@ -474,7 +474,7 @@ TEST_F(Filters, FilterFunctionsJoinTheExpression) {
   // A function alone (no expression block).
   ASSERT_EQ(ZqeDropFilter(cur, f), ZQE_OK);
   hZqeFilter g = 0;
-  ASSERT_EQ(ZqeAddFilter(cur, DWORD(uintptr_t(&st)), 1, 0, nullptr, &EvenCode, &g), ZQE_OK);
+  ASSERT_EQ(ZqeAddFilter(cur, ULONG_PTR(&st), 1, 0, nullptr, &EvenCode, &g), ZQE_OK);
   ASSERT_EQ(ZqeActivateFilter(cur, g), ZQE_OK);
   EXPECT_EQ(Walk(cur), Query("\"Code\" % 2 = 0"));
 }

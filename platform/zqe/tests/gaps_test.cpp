@@ -77,11 +77,11 @@ class Gaps : public ZqeDir {
     std::strcpy(b.password, "Master1");
     b.protect = 1;
     b.fieldCount = WORD(f.size());
-    b.fields = DWORD(uintptr_t(f.data()));
+    b.fields = f.data();
     b.indexCount = 1;
-    b.indexes = DWORD(uintptr_t(ix.data()));
+    b.indexes = ix.data();
     b.secCount = WORD(aux.size());
-    b.secs = DWORD(uintptr_t(aux.data()));
+    b.secs = aux.data();
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
     Sql("PRIV.DB", "INSERT INTO records VALUES (1, 'p1'), (2, 'p2')");
   }

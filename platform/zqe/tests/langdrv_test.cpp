@@ -208,6 +208,14 @@ TEST(LangDriver, ListOpenAndDescribe) {
       return o.kind != d.kind && o.locale == d.locale && o.collation == d.collation && o.codePage == d.partnerCodePage;
     });
     EXPECT_TRUE(partner) << d.name;
+    // A handle is a table value below 2^31: kept in a signed 32-bit field and widened
+    // back (as a script value or a record keeps it) it is the same handle.
+    EXPECT_LT(byName, 0x80000000u) << d.name;
+    int32_t kept = int32_t(byName);
+    hZqeLd widened = hZqeLd(intptr_t(kept));
+    ZqeLangDriverDesc again;
+    ASSERT_EQ(ZqeGetLangDriverDesc(widened, &again), ZQE_OK);
+    EXPECT_STREQ(again.name, d.name);
     ASSERT_EQ(ZqeCloseLangDriver(&byName), ZQE_OK);
     EXPECT_EQ(byName, 0u);
   }
@@ -222,8 +230,11 @@ TEST(LangDriver, ListOpenAndDescribe) {
   ASSERT_EQ(ZqeGetDefaultLangDriver(&ld), ZQE_OK);
   ASSERT_EQ(ZqeGetLangDriverDesc(ld, &desc), ZQE_OK);
   EXPECT_STREQ(desc.name, "ANSI1252");
-  // The handle is the address of the description, so callers may read it in place.
-  EXPECT_EQ(reinterpret_cast<const ZqeLangDriverDesc*>(uintptr_t(ld))->kind, ZQE_LD_ANSI);
+  // Values next to the drivers' handles are no drivers.
+  DWORD another = 0;
+  ASSERT_EQ(ZqeOpenLangDriverList(&another), ZQE_OK);
+  EXPECT_EQ(ZqeGetLangDriverDesc(another, &desc), ZQE_INVALIDLANGDRV);
+  EXPECT_EQ(ZqeCloseLangDriverList(&another), ZQE_OK);
 }
 
 class Collation : public ::testing::Test {

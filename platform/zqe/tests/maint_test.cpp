@@ -61,11 +61,11 @@ class Maint : public ZqeDir {
     std::strcpy(b.tableName, name);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = WORD(fields.size());
-    b.fields = fields.empty() ? 0 : DWORD(uintptr_t(fields.data()));
-    b.fieldOps = ops.empty() ? 0 : DWORD(uintptr_t(ops.data()));
+    b.fields = fields.empty() ? nullptr : fields.data();
+    b.fieldOps = ops.empty() ? nullptr : ops.data();
     b.indexCount = WORD(indexes.size());
-    b.indexes = indexes.empty() ? 0 : DWORD(uintptr_t(indexes.data()));
-    b.indexOps = indexOps.empty() ? 0 : DWORD(uintptr_t(indexOps.data()));
+    b.indexes = indexes.empty() ? nullptr : indexes.data();
+    b.indexOps = indexOps.empty() ? nullptr : indexOps.data();
     return ZqeDoRestructure(db, 1, &b, saveAs, nullptr, nullptr, analyzeOnly);
   }
 
@@ -287,9 +287,9 @@ TEST_F(Maint, ChecksFollowTheirFieldsAndAProtectedTableStaysProtected) {
   std::strcpy(b.password, "Sesame1");
   b.protect = 1;
   b.fieldCount = 2;
-  b.fields = DWORD(uintptr_t(f.data()));
+  b.fields = f.data();
   b.valCheckCount = 1;
-  b.valChecks = DWORD(uintptr_t(&v));
+  b.valChecks = &v;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
 
   // Without the password the table is not rebuilt.
@@ -327,11 +327,11 @@ TEST_F(Maint, AFieldOfAReferentialRuleKeepsItsPlace) {
   std::strcpy(b.tableName, "DETAIL");
   std::strcpy(b.tableType, "VANDREL");
   b.fieldCount = 3;
-  b.fields = DWORD(uintptr_t(f.data()));
+  b.fields = f.data();
   b.indexCount = 1;
-  b.indexes = DWORD(uintptr_t(ix.data()));
+  b.indexes = ix.data();
   b.refIntCount = 1;
-  b.refInts = DWORD(uintptr_t(&ri));
+  b.refInts = &ri;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
   // Dropping Note would move MasterId, which the master's side of the rule names.
   EXPECT_EQ(Restructure("DETAIL", {Old(1, "No"), Old(3, "MasterId")}, {}), ZQE_FIELDMULTILINKED);

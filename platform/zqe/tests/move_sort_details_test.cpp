@@ -91,7 +91,9 @@ TEST_F(MoveSortDetails, AppendingGivesNewAutoIncrementNumbers) {
     ASSERT_EQ(ZqeBatchMove(&src, 0, &dst, 0, mode, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                            nullptr, &keyViol, &changed, 0, 0, nullptr, 1),
               ZQE_OK);
-    if (mode == ZQE_BAT_APPEND) EXPECT_EQ(keyViol, 0u);
+    if (mode == ZQE_BAT_APPEND) {
+      EXPECT_EQ(keyViol, 0u);
+    }
   }
   // The source's numbers 100-300 never collide nor show: each record got the next number.
   EXPECT_EQ(Order("NUM", 2, 1), "d1:1 d2:2 s1:3 s2:4 s3:5 s1:6 s2:7 s3:8");

@@ -136,15 +136,15 @@ TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt)
   EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
 }
 
-DWORD WINAPI CountRefresh(DWORD, DWORD client, void*) {
-  ++*reinterpret_cast<int*>(uintptr_t(client));
+DWORD WINAPI CountRefresh(DWORD, ULONG_PTR client, void*) {
+  ++*reinterpret_cast<int*>(client);
   return 0;
 }
 
 TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
   hZqeCur c = Open("ORDERS.DB");
   int refreshed = 0;
-  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, DWORD(uintptr_t(&refreshed)), 0, nullptr,
+  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&refreshed), 0, nullptr,
                                 &CountRefresh),
             ZQE_OK);
   ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);

@@ -52,7 +52,7 @@ class RulesTest : public ZqeDir {
       std::strcpy(b.tableType, "VANDREL");
     }
     const ZqeCreateBlock* Get() {
-      auto ptr = [](auto& v) { return v.empty() ? DWORD(0) : DWORD(uintptr_t(v.data())); };
+      auto ptr = [](auto& v) { return v.empty() ? nullptr : v.data(); };
       b.fieldCount = WORD(fields.size());
       b.fields = ptr(fields);
       b.indexCount = WORD(indexes.size());
@@ -366,11 +366,11 @@ TEST_F(RulesTest, RestructureAddsChangesAndDropsChecksAgainstTheRecords) {
   EXPECT_EQ(Count("PARTS.DB"), 2u);
 }
 
-DWORD WINAPI AnswerNo(DWORD kind, DWORD client, void* buf) {
+DWORD WINAPI AnswerNo(DWORD kind, ULONG_PTR client, void* buf) {
   WORD code, field;
   std::memcpy(&code, buf, 2);
   std::memcpy(&field, static_cast<BYTE*>(buf) + 4, 2);
-  *reinterpret_cast<DWORD*>(uintptr_t(client)) = DWORD(code) << 16 | field;
+  *reinterpret_cast<DWORD*>(client) = DWORD(code) << 16 | field;
   return kind == ZQE_CB_RESTRUCTURE ? 5 : 2;
 }
 
@@ -379,7 +379,7 @@ TEST_F(RulesTest, TheRestructureCallbackMaySkipTheCheckOfTheRecords) {
   ASSERT_EQ(Insert("PARTS.DB", 1, "abc"), ZQE_OK);
   DWORD asked = 0;
   BYTE buf[1229];
-  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, DWORD(uintptr_t(&asked)), sizeof buf, buf, AnswerNo), ZQE_OK);
+  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, ULONG_PTR(&asked), sizeof buf, buf, AnswerNo), ZQE_OK);
   Block k("PARTS.DB");
   k.checks = {Check(2, "&&-###")};
   k.checkOps = {ZQE_CR_ADD};

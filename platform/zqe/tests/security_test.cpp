@@ -70,11 +70,11 @@ class SecurityTest : public ZqeDir {
     std::strcpy(b.password, "Sesame1");
     b.protect = 1;
     b.fieldCount = WORD(f.size());
-    b.fields = DWORD(uintptr_t(f.data()));
+    b.fields = f.data();
     b.indexCount = 1;
-    b.indexes = DWORD(uintptr_t(ix.data()));
+    b.indexes = ix.data();
     b.secCount = 1;
-    b.secs = DWORD(uintptr_t(&aux));
+    b.secs = &aux;
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
   }
   ZqeResult TryOpen(WORD mode, hZqeCur* c) {
@@ -156,7 +156,7 @@ TEST_F(SecurityTest, BadPasswordsAreRefused) {
   std::strcpy(b.tableName, "NOPW.DB");
   b.protect = 1;
   b.fieldCount = 1;
-  b.fields = DWORD(uintptr_t(f.data()));
+  b.fields = f.data();
   EXPECT_EQ(ZqeCreateTable(db, 1, &b), ZQE_INVALIDPASSWORD);
   EXPECT_FALSE(zqe::FileExists(dir + "/NOPW.DB"));
 }

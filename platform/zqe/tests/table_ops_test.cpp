@@ -94,7 +94,7 @@ TEST_F(TableOps, TemporaryTablesLiveInThePrivateDirectory) {
   std::memset(&b, 0, sizeof b);
   std::strcpy(b.tableName, "ANSWER");
   b.fieldCount = 1;
-  b.fields = DWORD(uintptr_t(fields.data()));
+  b.fields = fields.data();
   hZqeCur t = 0;
   ASSERT_EQ(ZqeCreateTempTable(db, &b, &t), ZQE_OK);
   Rec r(t);
@@ -225,8 +225,8 @@ TEST_F(TableOps, AliasesOpenTheirFolderAndAreListed) {
   ZqeCloseDatabase(&adb);
 }
 
-DWORD WINAPI CountCall(DWORD kind, DWORD client, void* data) {
-  reinterpret_cast<int*>(uintptr_t(client))[0]++;
+DWORD WINAPI CountCall(DWORD kind, ULONG_PTR client, void* data) {
+  reinterpret_cast<int*>(client)[0]++;
   (void)kind;
   (void)data;
   return 0;
@@ -236,7 +236,7 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   MakeTable("LIVE", 2);
   hZqeCur a = Open("LIVE"), b = Open("LIVE");
   int calls = 0;
-  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_RECORDSCHANGED, DWORD(uintptr_t(&calls)), 0, nullptr, CountCall), ZQE_OK);
+  ASSERT_EQ(ZqeRegisterCallback(b, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&calls), 0, nullptr, CountCall), ZQE_OK);
   Rec r(a);
   r.Put<LONG>(1, 3);
   ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK);

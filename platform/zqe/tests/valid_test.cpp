@@ -25,13 +25,13 @@ class ValidTest : public ZqeDir {
     std::strcpy(b.tableName, name);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = WORD(f.size());
-    b.fields = DWORD(uintptr_t(f.data()));
+    b.fields = f.data();
     b.indexCount = WORD(ix.size());
-    b.indexes = ix.empty() ? 0 : DWORD(uintptr_t(ix.data()));
+    b.indexes = ix.empty() ? nullptr : ix.data();
     b.valCheckCount = WORD(checks.size());
-    b.valChecks = checks.empty() ? 0 : DWORD(uintptr_t(checks.data()));
+    b.valChecks = checks.empty() ? nullptr : checks.data();
     b.refIntCount = WORD(refs.size());
-    b.refInts = refs.empty() ? 0 : DWORD(uintptr_t(refs.data()));
+    b.refInts = refs.empty() ? nullptr : refs.data();
     return ZqeCreateTable(db, 1, &b);
   }
   DWORD Count(hZqeCur c) {

@@ -67,9 +67,9 @@ class ZqeDir : public ::testing::Test {
     std::strcpy(b.tableName, name);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = WORD(fields.size());
-    b.fields = DWORD(uintptr_t(fields.data()));
+    b.fields = fields.data();
     b.indexCount = WORD(indexes.size());
-    b.indexes = indexes.empty() ? 0 : DWORD(uintptr_t(indexes.data()));
+    b.indexes = indexes.empty() ? nullptr : indexes.data();
     return ZqeCreateTable(db, overwrite, &b);
   }
 

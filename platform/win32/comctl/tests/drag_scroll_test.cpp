@@ -71,8 +71,8 @@ class DragScroll : public ComctlTest {
   void SetUp() override {
     ComctlTest::SetUp();
     drags.clear();
-    parentBase = reinterpret_cast<WNDPROC>(GetWindowLongA(parent, GWL_WNDPROC));
-    SetWindowLongA(parent, GWL_WNDPROC, reinterpret_cast<LONG>(DragParentProc));
+    parentBase = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(parent, GWLP_WNDPROC));
+    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DragParentProc));
   }
   void TearDown() override {
     Pump();

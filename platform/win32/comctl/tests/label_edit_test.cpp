@@ -85,8 +85,8 @@ class LabelEdit : public ComctlTest {
   void SetUp() override {
     ComctlTest::SetUp();
     logged = EditLog{};
-    parentBase = reinterpret_cast<WNDPROC>(GetWindowLongA(parent, GWL_WNDPROC));
-    SetWindowLongA(parent, GWL_WNDPROC, reinterpret_cast<LONG>(EditParentProc));
+    parentBase = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(parent, GWLP_WNDPROC));
+    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditParentProc));
   }
   void TearDown() override {
     Pump();

@@ -8,7 +8,7 @@ namespace {
 
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongA(page, GWL_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+    SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
     return TRUE;
   }
   return FALSE;
@@ -54,7 +54,7 @@ struct Script {
 bool Drive(const vrplat::ui::ModalDialogInfo& info, void* context) {
   auto& s = *static_cast<Script*>(context);
   HWND page = PropSheet_GetCurrentPageHwnd(info.dialog);
-  s.seen.push_back(page ? GetWindowLongA(page, GWL_USERDATA) : -1);
+  s.seen.push_back(page ? static_cast<int>(GetWindowLongPtrA(page, GWLP_USERDATA)) : -1);
   if (s.step >= s.keys.size()) {
     PropSheet_PressButton(info.dialog, PSBTN_CANCEL);
     return false;

@@ -26,10 +26,10 @@ int releases = 0;
 
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongA(page, GWL_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+    SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
     return TRUE;
   }
-  int index = GetWindowLongA(page, GWL_USERDATA);
+  int index = static_cast<int>(GetWindowLongPtrA(page, GWLP_USERDATA));
   if (message == WM_NOTIFY) {
     auto* note = reinterpret_cast<PSHNOTIFY*>(lParam);
     seen.push_back({index, note->hdr.code, note->lParam});
@@ -40,11 +40,11 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT answer = 0;
     for (auto& r : refuse)
       if (r.first == index && r.second == note->hdr.code) answer = refuseWith;
-    SetWindowLongA(page, DWL_MSGRESULT, answer);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
     return TRUE;
   }
   if (message == PSM_QUERYSIBLINGS) {
-    SetWindowLongA(page, DWL_MSGRESULT, index == 1 ? static_cast<LONG>(wParam) + 1 : 0);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, index == 1 ? static_cast<LONG_PTR>(wParam) + 1 : 0);
     return TRUE;
   }
   return FALSE;

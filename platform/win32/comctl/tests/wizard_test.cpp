@@ -29,11 +29,11 @@ std::map<int, std::vector<std::pair<UINT, WPARAM>>> postOnActive;  // page -> me
 
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongA(page, GWL_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+    SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
     return TRUE;
   }
   if (message != WM_NOTIFY) return FALSE;
-  int index = GetWindowLongA(page, GWL_USERDATA);
+  int index = static_cast<int>(GetWindowLongPtrA(page, GWLP_USERDATA));
   auto* note = reinterpret_cast<PSHNOTIFY*>(lParam);
   notes.push_back({index, note->hdr.code});
   if (note->hdr.code == PSN_RESET) resetLParam = note->lParam;
@@ -46,7 +46,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     }
   }
   auto answer = answers.find({index, note->hdr.code});
-  SetWindowLongA(page, DWL_MSGRESULT, answer == answers.end() ? 0 : static_cast<LONG>(answer->second));
+  SetWindowLongPtrA(page, DWLP_MSGRESULT, answer == answers.end() ? 0 : static_cast<LONG_PTR>(answer->second));
   return TRUE;
 }
 
@@ -147,7 +147,7 @@ class SheetPages : public ComctlTest {
   }
   int CurrentIndex() {
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    return page ? GetWindowLongA(page, GWL_USERDATA) : -1;
+    return page ? static_cast<int>(GetWindowLongPtrA(page, GWLP_USERDATA)) : -1;
   }
   void Click(int id) {
     SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet, id)));
@@ -521,7 +521,7 @@ TEST_F(SheetKeys, CtrlTabInAModalSheet) {
       [](const vrplat::ui::ModalDialogInfo& info, void* context) {
         auto& s = *static_cast<Script*>(context);
         HWND page = PropSheet_GetCurrentPageHwnd(info.dialog);
-        s.seenPages.push_back(page ? GetWindowLongA(page, GWL_USERDATA) : -1);
+        s.seenPages.push_back(page ? static_cast<int>(GetWindowLongPtrA(page, GWLP_USERDATA)) : -1);
         switch (s.step++) {
           case 0:
             SetFocus(GetDlgItem(page, 1002));

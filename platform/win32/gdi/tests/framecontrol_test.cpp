@@ -45,8 +45,11 @@ TEST(FrameControls, SizeGripStripesStayInsideTheirRectangle) {
     RECT r{10, 10, 26, 26};
     ASSERT_TRUE(DrawFrameControl(canvas.dc, &r, DFC_SCROLL, kind));
     for (int y = 0; y < 36; ++y)
-      for (int x = 0; x < 36; ++x)
-        if (x < 10 || x >= 26 || y < 10 || y >= 26) ASSERT_EQ(canvas.At(x, y), kWhite) << x << "," << y;
+      for (int x = 0; x < 36; ++x) {
+        if (x < 10 || x >= 26 || y < 10 || y >= 26) {
+          ASSERT_EQ(canvas.At(x, y), kWhite) << x << "," << y;
+        }
+      }
     bool uniform = false;
     std::map<COLORREF, int> seen = StripeColours(canvas, r, kind == DFCS_SCROLLSIZEGRIPRIGHT, uniform);
     EXPECT_TRUE(uniform);

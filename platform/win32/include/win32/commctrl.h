@@ -51,6 +51,12 @@ WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 #define UPDOWN_CLASS UPDOWN_CLASSA
 #define STATUSCLASSNAME STATUSCLASSNAMEA
 
+// The answers of the message macros below, narrowed to the type each macro gives. They are
+// calls, so that a macro used as a statement leaves no unused value behind.
+inline int CommCtrl_Int(LRESULT answer) { return static_cast<int>(answer); }
+inline BOOL CommCtrl_Bool(LRESULT answer) { return static_cast<BOOL>(answer); }
+inline UINT CommCtrl_Uint(LRESULT answer) { return static_cast<UINT>(answer); }
+
 // ---- Notifications (WM_NOTIFY) ----
 typedef struct tagNMHDR {
   HWND hwndFrom;
@@ -89,6 +95,8 @@ static_assert(sizeof(NMHDR) == 24, "NMHDR layout");
 #define CLR_DEFAULT 0xFF000000L
 
 // ---- Image lists ----
+// An image list handle is a number from the image lists' table, below 2^31, so that it
+// survives a 32-bit word; the handle of a destroyed list is refused.
 struct _IMAGELIST;
 typedef struct _IMAGELIST* HIMAGELIST;
 
@@ -396,14 +404,14 @@ typedef struct tagTCKEYDOWN {
 #pragma pack(pop)
 static_assert(sizeof(NMTCKEYDOWN) == 30 && offsetof(NMTCKEYDOWN, flags) == 26, "NMTCKEYDOWN layout");
 
-#define TabCtrl_GetItemCount(w) ((int)SendMessageA((w), TCM_GETITEMCOUNT, 0, 0))
-#define TabCtrl_GetCurSel(w) ((int)SendMessageA((w), TCM_GETCURSEL, 0, 0))
-#define TabCtrl_SetCurSel(w, i) ((int)SendMessageA((w), TCM_SETCURSEL, (WPARAM)(i), 0))
-#define TabCtrl_InsertItem(w, i, item) ((int)SendMessageA((w), TCM_INSERTITEMA, (WPARAM)(i), (LPARAM)(item)))
+#define TabCtrl_GetItemCount(w) (CommCtrl_Int(SendMessageA((w), TCM_GETITEMCOUNT, 0, 0)))
+#define TabCtrl_GetCurSel(w) (CommCtrl_Int(SendMessageA((w), TCM_GETCURSEL, 0, 0)))
+#define TabCtrl_SetCurSel(w, i) (CommCtrl_Int(SendMessageA((w), TCM_SETCURSEL, (WPARAM)(i), 0)))
+#define TabCtrl_InsertItem(w, i, item) (CommCtrl_Int(SendMessageA((w), TCM_INSERTITEMA, (WPARAM)(i), (LPARAM)(item))))
 #define TabCtrl_AdjustRect(w, larger, rect) ((void)SendMessageA((w), TCM_ADJUSTRECT, (WPARAM)(larger), (LPARAM)(rect)))
-#define TabCtrl_GetRowCount(w) ((int)SendMessageA((w), TCM_GETROWCOUNT, 0, 0))
-#define TabCtrl_GetItemRect(w, i, rect) ((BOOL)SendMessageA((w), TCM_GETITEMRECT, (WPARAM)(i), (LPARAM)(rect)))
-#define TabCtrl_HitTest(w, info) ((int)SendMessageA((w), TCM_HITTEST, 0, (LPARAM)(info)))
+#define TabCtrl_GetRowCount(w) (CommCtrl_Int(SendMessageA((w), TCM_GETROWCOUNT, 0, 0)))
+#define TabCtrl_GetItemRect(w, i, rect) (CommCtrl_Bool(SendMessageA((w), TCM_GETITEMRECT, (WPARAM)(i), (LPARAM)(rect))))
+#define TabCtrl_HitTest(w, info) (CommCtrl_Int(SendMessageA((w), TCM_HITTEST, 0, (LPARAM)(info))))
 
 // ---- Property sheets ----
 struct _PSP;
@@ -448,10 +456,11 @@ typedef struct _PROPSHEETPAGEA {
 } PROPSHEETPAGEA, *LPPROPSHEETPAGEA;
 typedef const PROPSHEETPAGEA* LPCPROPSHEETPAGEA;
 typedef PROPSHEETPAGEA PROPSHEETPAGE;
-#define PROPSHEETPAGEA_V1_SIZE 40
+#define PROPSHEETPAGEA_V1_SIZE 72  // up to and with pcRefParent
 static_assert(sizeof(PROPSHEETPAGEA) == 88 && offsetof(PROPSHEETPAGEA, pfnDlgProc) == 40 &&
                   offsetof(PROPSHEETPAGEA, lParam) == 48 && offsetof(PROPSHEETPAGEA, pszHeaderTitle) == 72,
               "PROPSHEETPAGEA layout");
+static_assert(PROPSHEETPAGEA_V1_SIZE == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*), "PROPSHEETPAGEA_V1_SIZE");
 
 #define PSH_DEFAULT 0x00000000
 #define PSH_PROPTITLE 0x00000001
@@ -502,10 +511,12 @@ typedef struct _PROPSHEETHEADERA {
 } PROPSHEETHEADERA, *LPPROPSHEETHEADERA;
 typedef const PROPSHEETHEADERA* LPCPROPSHEETHEADERA;
 typedef PROPSHEETHEADERA PROPSHEETHEADER;
-#define PROPSHEETHEADERA_V1_SIZE 40
+#define PROPSHEETHEADERA_V1_SIZE 72  // up to and with pfnCallback
 static_assert(sizeof(PROPSHEETHEADERA) == 96 && offsetof(PROPSHEETHEADERA, nPages) == 40 &&
                   offsetof(PROPSHEETHEADERA, ppsp) == 56 && offsetof(PROPSHEETHEADERA, pfnCallback) == 64,
               "PROPSHEETHEADERA layout");
+static_assert(PROPSHEETHEADERA_V1_SIZE == offsetof(PROPSHEETHEADERA, pfnCallback) + sizeof(PFNPROPSHEETCALLBACK),
+              "PROPSHEETHEADERA_V1_SIZE");
 
 typedef struct _PSHNOTIFY {
   NMHDR hdr;
@@ -573,7 +584,7 @@ static_assert(sizeof(PSHNOTIFY) == 32, "PSHNOTIFY layout");
 #define PropSheet_SetCurSelByID(sheet, id) SendMessageA((sheet), PSM_SETCURSELID, 0, (LPARAM)(id))
 #define PropSheet_SetFinishText(sheet, text) SendMessageA((sheet), PSM_SETFINISHTEXTA, 0, (LPARAM)(text))
 #define PropSheet_GetCurrentPageHwnd(sheet) ((HWND)SendMessageA((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
-#define PropSheet_IsDialogMessage(sheet, msg) ((BOOL)SendMessageA((sheet), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(msg)))
+#define PropSheet_IsDialogMessage(sheet, msg) (CommCtrl_Bool(SendMessageA((sheet), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(msg))))
 #define PropSheet_Changed(sheet, page) SendMessageA((sheet), PSM_CHANGED, (WPARAM)(page), 0)
 #define PropSheet_UnChanged(sheet, page) SendMessageA((sheet), PSM_UNCHANGED, (WPARAM)(page), 0)
 
@@ -621,10 +632,13 @@ typedef struct tagTOOLINFOA {
   void* lpReserved;
 } TTTOOLINFOA, *LPTTTOOLINFOA, TOOLINFOA, *LPTOOLINFOA;
 typedef TOOLINFOA TOOLINFO;
-#define TTTOOLINFOA_V1_SIZE 40
-#define TTTOOLINFOA_V2_SIZE 44
+#define TTTOOLINFOA_V1_SIZE 56  // up to and with lpszText
+#define TTTOOLINFOA_V2_SIZE 64  // up to and with lParam
 static_assert(sizeof(TOOLINFOA) == 72 && offsetof(TOOLINFOA, rect) == 24 && offsetof(TOOLINFOA, lpszText) == 48,
               "TOOLINFOA layout");
+static_assert(TTTOOLINFOA_V1_SIZE == offsetof(TOOLINFOA, lpszText) + sizeof(LPSTR) &&
+                  TTTOOLINFOA_V2_SIZE == offsetof(TOOLINFOA, lParam) + sizeof(LPARAM),
+              "TTTOOLINFOA_V1_SIZE, TTTOOLINFOA_V2_SIZE");
 
 #define TTM_ACTIVATE (WM_USER + 1)
 #define TTM_SETDELAYTIME (WM_USER + 3)
@@ -694,10 +708,12 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVS_SHOWSELALWAYS 0x0020
 #define TVS_NOSCROLL 0x2000
 
-#define TVI_ROOT ((HTREEITEM)(ULONG_PTR)0xFFFF0000)
-#define TVI_FIRST ((HTREEITEM)(ULONG_PTR)0xFFFF0001)
-#define TVI_LAST ((HTREEITEM)(ULONG_PTR)0xFFFF0002)
-#define TVI_SORT ((HTREEITEM)(ULONG_PTR)0xFFFF0003)
+// The special items are the sign-extended 32-bit values 0xFFFF0000 ... 0xFFFF0003; the tree
+// view also takes them zero-extended, as a caller that kept one in a 32-bit word gives it.
+#define TVI_ROOT ((HTREEITEM)(LONG_PTR)-0x10000)
+#define TVI_FIRST ((HTREEITEM)(LONG_PTR)-0x0FFFF)
+#define TVI_LAST ((HTREEITEM)(LONG_PTR)-0x0FFFE)
+#define TVI_SORT ((HTREEITEM)(LONG_PTR)-0x0FFFD)
 
 #define TVIF_TEXT 0x0001
 #define TVIF_IMAGE 0x0002
@@ -878,23 +894,23 @@ typedef struct tagTVKEYDOWN {
 static_assert(sizeof(NMTVKEYDOWN) == 30 && offsetof(NMTVKEYDOWN, flags) == 26, "NMTVKEYDOWN layout");
 
 #define TreeView_InsertItem(w, is) ((HTREEITEM)SendMessageA((w), TVM_INSERTITEMA, 0, (LPARAM)(is)))
-#define TreeView_DeleteItem(w, i) ((BOOL)SendMessageA((w), TVM_DELETEITEM, 0, (LPARAM)(i)))
-#define TreeView_Expand(w, i, code) ((BOOL)SendMessageA((w), TVM_EXPAND, (WPARAM)(code), (LPARAM)(i)))
+#define TreeView_DeleteItem(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_DELETEITEM, 0, (LPARAM)(i))))
+#define TreeView_Expand(w, i, code) (CommCtrl_Bool(SendMessageA((w), TVM_EXPAND, (WPARAM)(code), (LPARAM)(i))))
 #define TreeView_GetNextItem(w, i, code) ((HTREEITEM)SendMessageA((w), TVM_GETNEXTITEM, (WPARAM)(code), (LPARAM)(i)))
-#define TreeView_SelectItem(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(i)))
+#define TreeView_SelectItem(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(i))))
 #define TreeView_GetSelection(w) TreeView_GetNextItem(w, NULL, TVGN_CARET)
-#define TreeView_GetCount(w) ((UINT)SendMessageA((w), TVM_GETCOUNT, 0, 0))
+#define TreeView_GetCount(w) (CommCtrl_Uint(SendMessageA((w), TVM_GETCOUNT, 0, 0)))
 #define TreeView_EditLabel(w, i) ((HWND)SendMessageA((w), TVM_EDITLABELA, 0, (LPARAM)(i)))
 #define TreeView_GetEditControl(w) ((HWND)SendMessageA((w), TVM_GETEDITCONTROL, 0, 0))
-#define TreeView_EndEditLabelNow(w, cancel) ((BOOL)SendMessageA((w), TVM_ENDEDITLABELNOW, (WPARAM)(cancel), 0))
+#define TreeView_EndEditLabelNow(w, cancel) (CommCtrl_Bool(SendMessageA((w), TVM_ENDEDITLABELNOW, (WPARAM)(cancel), 0)))
 #define TreeView_CreateDragImage(w, i) ((HIMAGELIST)SendMessageA((w), TVM_CREATEDRAGIMAGE, 0, (LPARAM)(i)))
-#define TreeView_SelectDropTarget(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_DROPHILITE, (LPARAM)(i)))
-#define TreeView_SelectSetFirstVisible(w, i) ((BOOL)SendMessageA((w), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)(i)))
+#define TreeView_SelectDropTarget(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_DROPHILITE, (LPARAM)(i))))
+#define TreeView_SelectSetFirstVisible(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)(i))))
 #define TreeView_GetFirstVisible(w) TreeView_GetNextItem(w, NULL, TVGN_FIRSTVISIBLE)
 #define TreeView_GetDropHilight(w) TreeView_GetNextItem(w, NULL, TVGN_DROPHILITE)
 #define TreeView_HitTest(w, info) ((HTREEITEM)SendMessageA((w), TVM_HITTEST, 0, (LPARAM)(info)))
-#define TreeView_EnsureVisible(w, i) ((BOOL)SendMessageA((w), TVM_ENSUREVISIBLE, 0, (LPARAM)(i)))
-#define TreeView_GetVisibleCount(w) ((UINT)SendMessageA((w), TVM_GETVISIBLECOUNT, 0, 0))
+#define TreeView_EnsureVisible(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_ENSUREVISIBLE, 0, (LPARAM)(i))))
+#define TreeView_GetVisibleCount(w) (CommCtrl_Uint(SendMessageA((w), TVM_GETVISIBLECOUNT, 0, 0)))
 
 // ---- List view ----
 #define LVS_ICON 0x0000
@@ -1060,9 +1076,10 @@ typedef struct tagLVITEMA {
 } LVITEMA, *LPLVITEMA, LV_ITEMA;
 typedef LVITEMA LVITEM;
 typedef LVITEMA LV_ITEM;
-#define LVITEMA_V1_SIZE 36
+#define LVITEMA_V1_SIZE 48  // up to and with lParam
 static_assert(sizeof(LVITEMA) == 56 && offsetof(LVITEMA, pszText) == 24 && offsetof(LVITEMA, lParam) == 40,
               "LVITEMA layout");
+static_assert(LVITEMA_V1_SIZE == offsetof(LVITEMA, lParam) + sizeof(LPARAM), "LVITEMA_V1_SIZE");
 
 typedef struct tagLVCOLUMNA {
   UINT mask;
@@ -1137,8 +1154,8 @@ typedef NMLVDISPINFOA LV_DISPINFO;
 #define ListView_EditLabel(w, i) ((HWND)SendMessageA((w), LVM_EDITLABELA, (WPARAM)(i), 0))
 #define ListView_GetEditControl(w) ((HWND)SendMessageA((w), LVM_GETEDITCONTROL, 0, 0))
 #define ListView_CreateDragImage(w, i, pt) ((HIMAGELIST)SendMessageA((w), LVM_CREATEDRAGIMAGE, (WPARAM)(i), (LPARAM)(pt)))
-#define ListView_Scroll(w, dx, dy) ((BOOL)SendMessageA((w), LVM_SCROLL, (WPARAM)(dx), (LPARAM)(dy)))
-#define ListView_GetTopIndex(w) ((int)SendMessageA((w), LVM_GETTOPINDEX, 0, 0))
-#define ListView_GetCountPerPage(w) ((int)SendMessageA((w), LVM_GETCOUNTPERPAGE, 0, 0))
-#define ListView_EnsureVisible(w, i, partial) ((BOOL)SendMessageA((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial)))
-#define ListView_HitTest(w, info) ((int)SendMessageA((w), LVM_HITTEST, 0, (LPARAM)(info)))
+#define ListView_Scroll(w, dx, dy) (CommCtrl_Bool(SendMessageA((w), LVM_SCROLL, (WPARAM)(dx), (LPARAM)(dy))))
+#define ListView_GetTopIndex(w) (CommCtrl_Int(SendMessageA((w), LVM_GETTOPINDEX, 0, 0)))
+#define ListView_GetCountPerPage(w) (CommCtrl_Int(SendMessageA((w), LVM_GETCOUNTPERPAGE, 0, 0)))
+#define ListView_EnsureVisible(w, i, partial) (CommCtrl_Bool(SendMessageA((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial))))
+#define ListView_HitTest(w, info) (CommCtrl_Int(SendMessageA((w), LVM_HITTEST, 0, (LPARAM)(info))))

@@ -1,5 +1,7 @@
 // Modules: shared objects of the program folder loaded under the system's file names.
-// A module handle is the load address of the shared object, as on Windows.
+// A module handle is a value of the loader's module table (the program 0x00400000, the
+// libraries from 0x40000000 on), below 2^31, so that it survives a 32-bit field; it is
+// not the load address of the shared object.
 #pragma once
 #include "win32/types.h"
 
@@ -48,7 +50,7 @@ void RunDllAttach(const void* addressInLibrary, VrDllEntryProc entry);
 // Runs the entry for process detach (from the library's unload-time destructor).
 void RunDllDetach(const void* addressInLibrary, VrDllEntryProc entry);
 
-// The module that holds an address (the load address of its shared object), or null.
+// The module that holds an address (the handle of its shared object), or null.
 HMODULE ModuleOfAddress(const void* address);
 
 // The resource data of a module: the block its resource directory starts with (the

@@ -10,15 +10,17 @@
 typedef DWORD REGSAM;
 typedef DWORD* PREGSAM;
 
-// Predefined keys. HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG and HKEY_DYN_DATA are known
+// Predefined keys, with the values of 64-bit Windows: the 32-bit value sign-extended. The
+// registry also takes them zero-extended (as read back from a 32-bit field). Opened keys
+// are below 2^31. HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG and HKEY_DYN_DATA are known
 // names but are refused with ERROR_INVALID_HANDLE.
-#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000UL)
-#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001UL)
-#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002UL)
-#define HKEY_USERS ((HKEY)(ULONG_PTR)0x80000003UL)
-#define HKEY_PERFORMANCE_DATA ((HKEY)(ULONG_PTR)0x80000004UL)
-#define HKEY_CURRENT_CONFIG ((HKEY)(ULONG_PTR)0x80000005UL)
-#define HKEY_DYN_DATA ((HKEY)(ULONG_PTR)0x80000006UL)
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
+#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
+#define HKEY_USERS ((HKEY)(ULONG_PTR)((LONG)0x80000003))
+#define HKEY_PERFORMANCE_DATA ((HKEY)(ULONG_PTR)((LONG)0x80000004))
+#define HKEY_CURRENT_CONFIG ((HKEY)(ULONG_PTR)((LONG)0x80000005))
+#define HKEY_DYN_DATA ((HKEY)(ULONG_PTR)((LONG)0x80000006))
 
 // Value types. Any other 32-bit type word is stored and returned as it is.
 #define REG_NONE 0UL

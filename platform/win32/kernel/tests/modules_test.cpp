@@ -224,7 +224,7 @@ TEST_F(ModulesTest, SystemLibraryNamesStandForThePlatformAreas) {
   EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);
   HMODULE loaded = LoadLibraryA("Kernel32.dll");
   EXPECT_EQ(loaded, kernel);
-  EXPECT_EQ(GetProcAddress(loaded, "GetLastError"), reinterpret_cast<FARPROC>(&GetLastError));
+  EXPECT_EQ(GetProcAddress(loaded, "GetLastError"), reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetLastError)));
   EXPECT_TRUE(FreeLibrary(loaded));
   EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);  // linked in: stays
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,12 @@ TEST(Machine, SystemInfoNamesAndFolders) {
   EXPECT_EQ(info.dwAllocationGranularity, 0x10000u);
   EXPECT_GE(info.dwNumberOfProcessors, 1u);
   EXPECT_EQ(std::bitset<32>(info.dwActiveProcessorMask).count(), info.dwNumberOfProcessors);
+  // The range holds the process's addresses, heap and stack alike.
+  std::unique_ptr<int> onHeap(new int(0));
+  for (const void* p : {static_cast<const void*>(onHeap.get()), static_cast<const void*>(&info)}) {
+    EXPECT_GE(p, info.lpMinimumApplicationAddress) << p;
+    EXPECT_LE(p, info.lpMaximumApplicationAddress) << p;
+  }
 
   // Computer name: the host's name, upper case, at most 15 characters.
   char name[MAX_COMPUTERNAME_LENGTH + 1];

@@ -324,7 +324,8 @@ TEST(Wsprintf, Directives) {
       {Format("[%5d][%-5d][%05d]", 42, 42, -42), "[   42][42   ][-0042]"},
       {Format("%u", -1), "4294967295"},
       {Format("%x %X %#x %#X %#x", 255, 255, 255, 171, 0), "ff FF 0xff 0XAB 0"},
-      {Format("%08lx|%lu|%ld", 0xBEEFul, 4000000000ul, -5l), "0000beef|4000000000|-5"},
+      // 'l' is the 32-bit size, as on Windows: DWORD and LONG arguments.
+      {Format("%08lx|%lu|%ld", DWORD{0xBEEF}, DWORD{4000000000u}, LONG{-5}), "0000beef|4000000000|-5"},
       {Format("%.3d|%5.3d|%-6.2d|", 7, 7, 7), "007|  007|07    |"},
       {Format("%hd %hu", 65537, 65535 + 3), "1 2"},
       {Format("%I64d %I64u %I64x", -(1ll << 40), 1ull << 63, 0x123456789Aull),
@@ -334,7 +335,8 @@ TEST(Wsprintf, Directives) {
       {Format("%s|%.2s|%-6s|%6s", "abc", "abc", "ab", "ab"), "abc|ab|ab    |    ab"},
       {Format("%s %ls", static_cast<const char*>(nullptr), static_cast<const char16_t*>(nullptr)), "(null) (null)"},
       {Format("%hs %ls %S %ws", "n", u"w\u00E9", u"S", u"w"), "n w\xE9 S w"},
-      {Format("%p", reinterpret_cast<void*>(0x1234abcd)), "1234ABCD"},
+      {Format("%p|%p", reinterpret_cast<void*>(0x1234abcd), reinterpret_cast<void*>(0x7e00000012345678)),
+       "000000001234ABCD|7E00000012345678"},
       {Format("100%% %q %f", 1), "100% q f"},   // unknown letters are copied, take no argument
       {Format("end%"), "end"},
   };

@@ -95,6 +95,43 @@ TEST_F(KeysTest, InvalidHandles) {
   RegCloseKey(key);
 }
 
+// Key handles on a 64-bit host: the predefined keys have the sign-extended values of 64-bit
+// Windows; opened keys are below 2^31, so a handle kept in a 32-bit field (truncated, then
+// sign- or zero-extended) still names its key. Other pointer-sized values name no key.
+TEST_F(KeysTest, HandlesSurviveA32BitFieldAndPredefinedKeysAreSignExtended) {
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+  for (DWORD i = 0; i < 4; ++i) {
+    HKEY root = roots[i];
+    EXPECT_EQ((ULONG_PTR)root, 0xFFFFFFFF80000000ull + i);
+    EXPECT_EQ((HKEY)LongToHandle(HandleToLong(root)), root);
+    HKEY key = CreateKey(root, "Software\\Wide");
+    ASSERT_NE(key, nullptr);
+    EXPECT_LT((ULONG_PTR)key, 0x80000000ull) << key;
+    HKEY signExtended = (HKEY)LongToHandle(HandleToLong(key));
+    HKEY zeroExtended = (HKEY)ULongToHandle(HandleToULong(key));
+    EXPECT_EQ(signExtended, key);
+    EXPECT_EQ(zeroExtended, key);
+    ASSERT_EQ(SetValue(signExtended, "Hive", REG_DWORD, std::string((const char*)&i, 4)), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(zeroExtended), ERROR_SUCCESS);
+
+    // The root read back zero-extended from a 32-bit field is the same hive.
+    HKEY rootZeroExtended = (HKEY)ULongToHandle(HandleToULong(root));
+    ASSERT_EQ(RegOpenKeyExA(rootZeroExtended, "Software\\Wide", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryValue(key, "Hive").data, std::string((const char*)&i, 4));
+
+    // Upper bits that no extension of a 32-bit value gives: no key.
+    const ULONG_PTR notKeys[] = {(ULONG_PTR)key | (1ull << 40), (ULONG_PTR)key | 0xFFFFFFFF00000000ull,
+                                 ((ULONG_PTR)root & 0xFFFFFFFFull) | (1ull << 32)};
+    for (ULONG_PTR value : notKeys) {
+      HKEY out = nullptr;
+      EXPECT_EQ(QueryValue((HKEY)value, "Hive").status, ERROR_INVALID_HANDLE) << std::hex << value;
+      EXPECT_EQ(RegOpenKeyExA((HKEY)value, nullptr, 0, KEY_READ, &out), ERROR_INVALID_HANDLE) << std::hex << value;
+      EXPECT_EQ(RegCloseKey((HKEY)value), ERROR_INVALID_HANDLE) << std::hex << value;
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+}
+
 // Each row is set, written, read back by a fresh load of the file and compared byte for byte.
 struct TypedValue {
   const char* name;

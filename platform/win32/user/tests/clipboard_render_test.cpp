@@ -138,7 +138,9 @@ class ClipboardRender : public ::testing::Test {
   void TearDown() override {
     if (GetOpenClipboardWindow() != nullptr) CloseClipboard();
     Touch("quit");
-    if (child_ > 0) EXPECT_EQ(Reap(child_), 0);
+    if (child_ > 0) {
+      EXPECT_EQ(Reap(child_), 0);
+    }
     DestroyWindow(reader_);
     UnregisterClassA("VrClipRenderReader", kInstance);
   }

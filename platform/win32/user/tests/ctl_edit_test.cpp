@@ -211,7 +211,9 @@ TEST_F(Controls, EditWrapsMultiLineTextAtWords) {
   for (LRESULT i = 0; i < lines; ++i) {
     LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
     EXPECT_EQ(start, covered) << i;
-    if (i > 0) EXPECT_EQ(text[static_cast<size_t>(start - 1)], ' ') << i;
+    if (i > 0) {
+      EXPECT_EQ(text[static_cast<size_t>(start - 1)], ' ') << i;
+    }
     covered = start + SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
   }
   EXPECT_EQ(covered, static_cast<LRESULT>(text.size()));
@@ -478,7 +480,7 @@ LRESULT CALLBACK ScrollParentProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 TEST_F(Controls, ScrollBarKeysAndClicksGiveScrollCodes) {
-  SetWindowLongA(parent_, GWL_WNDPROC, reinterpret_cast<LONG>(ScrollParentProc));
+  SetWindowLongPtrA(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollParentProc));
   HWND bar = CreateWindowExA(0, "ScrollBar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 16, 200, parent_,
                              reinterpret_cast<HMENU>(3), kInstance, nullptr);
   ASSERT_NE(bar, nullptr);
@@ -495,7 +497,7 @@ TEST_F(Controls, ScrollBarKeysAndClicksGiveScrollCodes) {
       {WM_VSCROLL, SB_LINEDOWN}, {WM_VSCROLL, SB_ENDSCROLL}, {WM_VSCROLL, SB_PAGEUP},   {WM_VSCROLL, SB_ENDSCROLL},
   };
   EXPECT_EQ(scrolls, expected);
-  SetWindowLongA(parent_, GWL_WNDPROC, reinterpret_cast<LONG>(ParentProc));
+  SetWindowLongPtrA(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentProc));
 }
 
 // The client position of a character (EM_POSFROMCHAR), as a point.

@@ -237,9 +237,9 @@ TEST_F(Lists, OwnerDrawnVariableItems) {
   SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rect));
   EXPECT_EQ(rect.top, 15 + 11);
   EXPECT_EQ(rect.bottom, 15 + 11 + 13);
-  // Without LBS_HASSTRINGS the text is the item's data.
+  // Without LBS_HASSTRINGS the text is the item's data, a pointer-sized word.
   ULONG_PTR data = 0;
-  EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), 4);
+  EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), LRESULT(sizeof(ULONG_PTR)));
   EXPECT_EQ(data, 1u);
   EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 3), 2);
   // Painting asks the owner to draw every visible item, the selected one so marked.

@@ -95,7 +95,7 @@ INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (HIWORD(wParam) == BN_CLICKED) seen.push_back({message, wParam});
       return TRUE;
     case WM_USER + 7:
-      SetWindowLongA(dialog, DWL_MSGRESULT, 1234);
+      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1234);
       return TRUE;
     default:
       return FALSE;
@@ -178,11 +178,11 @@ TEST_F(Dialogs, DefaultProcedureAnswers) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, static_cast<UINT>(WM_INITDIALOG));
-  // A handled message answers DWL_MSGRESULT; DWL_USER is the procedure's own.
+  // A handled message answers DWLP_MSGRESULT; DWLP_USER is the procedure's own.
   EXPECT_EQ(SendMessageA(dialog, WM_USER + 7, 0, 0), 1234);
-  SetWindowLongA(dialog, DWL_USER, 99);
-  EXPECT_EQ(GetWindowLongA(dialog, DWL_USER), 99);
-  EXPECT_EQ(GetWindowLongA(dialog, DWL_DLGPROC), reinterpret_cast<LONG>(RecordingProc));
+  SetWindowLongPtrA(dialog, DWLP_USER, 99);
+  EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_USER), 99);
+  EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(RecordingProc));
   // The template's default button, then DM_SETDEFID moves the default look.
   EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
   SetFocus(nullptr);  // with a push button focused the default look would stay with it

@@ -247,7 +247,7 @@ TEST_F(ResourceMenus, DrawMenuBarCalculatesTheFrameAgain) {
   GetClientRect(window, &before);
   for (int i = 0; i < 6; ++i) AppendMenuA(bar, MF_STRING, 600 + i, "&Another");
   seen.clear();
-  ASSERT_TRUE(EnableMenuItem(bar, 600, MF_GRAYED) != 0xFFFFFFFF);
+  ASSERT_NE(EnableMenuItem(bar, 600, MF_GRAYED), -1);
   EXPECT_TRUE(seen.empty()) << "an item change does not calculate the frame";
   RECT unchanged;
   GetClientRect(window, &unchanged);

@@ -164,18 +164,19 @@ TEST_F(Windows, WindowWordsAndExtraBytesBounds) {
   HWND window = Make(WS_POPUP | WS_VISIBLE, nullptr, "", 0);
   HWND child = Make(WS_CHILD, window, "", 42);
   ASSERT_TRUE(window && child);
-  EXPECT_EQ(GetWindowLongA(child, GWL_HINSTANCE), reinterpret_cast<LONG>(kInstance));
+  EXPECT_EQ(GetWindowLongPtrA(child, GWLP_HINSTANCE), reinterpret_cast<LONG_PTR>(kInstance));
   EXPECT_EQ(GetWindowLongA(child, GWL_ID), 42);
   EXPECT_EQ(GetWindowWord(child, GWW_ID), 42);
   EXPECT_EQ(GetWindowLongA(child, GWL_STYLE), LONG(WS_CHILD));
-  EXPECT_EQ(GetWindowLongA(child, GWL_HWNDPARENT), reinterpret_cast<LONG>(window));
-  EXPECT_EQ(GetWindowLongA(child, GWL_WNDPROC), reinterpret_cast<LONG>(RecordingProc));
-  EXPECT_EQ(SetWindowLongA(child, GWL_USERDATA, 99), 0);
-  EXPECT_EQ(GetWindowLongA(child, GWL_USERDATA), 99);
+  EXPECT_EQ(GetWindowLongPtrA(child, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(window));
+  EXPECT_EQ(GetWindowLongPtrA(child, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(RecordingProc));
+  EXPECT_EQ(SetWindowLongPtrA(child, GWLP_USERDATA, 99), 0);
+  EXPECT_EQ(GetWindowLongPtrA(child, GWLP_USERDATA), 99);
+  EXPECT_EQ(GetWindowLongA(child, GWLP_USERDATA), 99);  // the 32-bit form reads the low half
   EXPECT_EQ(SetWindowLongA(child, GWL_EXSTYLE, WS_EX_CLIENTEDGE), 0);
   EXPECT_EQ(GetWindowLongA(child, GWL_EXSTYLE), LONG(WS_EX_CLIENTEDGE));
   EXPECT_EQ(SetWindowLongA(child, GWL_ID, 7), 42);
-  EXPECT_EQ(SetWindowLongA(child, GWL_HINSTANCE, 0x500000), reinterpret_cast<LONG>(kInstance));
+  EXPECT_EQ(SetWindowLongPtrA(child, GWLP_HINSTANCE, 0x500000), reinterpret_cast<LONG_PTR>(kInstance));
 
   // Ten extra bytes, zero at first: longs at 0..6, words at 0..8, unaligned too.
   EXPECT_EQ(GetWindowLongA(window, 6), 0);
@@ -211,14 +212,14 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 TEST_F(Windows, SubclassingThroughTheWindowProcedureWord) {
   HWND window = Make(WS_POPUP, nullptr, "Text");
-  subclassedFrom = reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc)));
+  subclassedFrom = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
   EXPECT_EQ(subclassedFrom, RecordingProc);
   subclassSeen.clear();
   EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 1234);
   EXPECT_EQ(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0), 4);
   EXPECT_EQ(subclassSeen, (std::vector<UINT>{WM_USER, WM_GETTEXTLENGTH}));
   SetLastError(0);
-  EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, 0), 0);  // a window always has a procedure
+  EXPECT_EQ(SetWindowLongPtrA(window, GWLP_WNDPROC, 0), 0);  // a window always has a procedure
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   seen.clear();
   DestroyWindow(window);
@@ -236,17 +237,17 @@ TEST_F(Windows, ParentsAndOwners) {
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetParent(popup), top);
   EXPECT_EQ(GetParent(ownedOverlapped), nullptr);  // not a pop-up: no parent reported
-  EXPECT_EQ(GetWindowLongA(ownedOverlapped, GWL_HWNDPARENT), reinterpret_cast<LONG>(top));
+  EXPECT_EQ(GetWindowLongPtrA(ownedOverlapped, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(top));
   HWND childOfDesktop = Make(WS_CHILD, desktop);
   EXPECT_EQ(GetParent(childOfDesktop), desktop);
 
-  // Owners change through GWL_HWNDPARENT; a loop of owners is refused.
-  EXPECT_EQ(SetWindowLongA(popup, GWL_HWNDPARENT, 0), reinterpret_cast<LONG>(top));
+  // Owners change through GWLP_HWNDPARENT; a loop of owners is refused.
+  EXPECT_EQ(SetWindowLongPtrA(popup, GWLP_HWNDPARENT, 0), reinterpret_cast<LONG_PTR>(top));
   EXPECT_EQ(GetParent(popup), nullptr);
   SetLastError(0);
-  EXPECT_EQ(SetWindowLongA(top, GWL_HWNDPARENT, reinterpret_cast<LONG>(ownedOverlapped)), 0);
+  EXPECT_EQ(SetWindowLongPtrA(top, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownedOverlapped)), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(GetWindowLongA(top, GWL_HWNDPARENT), 0);
+  EXPECT_EQ(GetWindowLongPtrA(top, GWLP_HWNDPARENT), 0);
 
   // The desktop itself.
   EXPECT_TRUE(IsWindow(desktop));
@@ -328,20 +329,22 @@ TEST_F(Windows, InvalidHandlesAreRefused) {
   HWND reused = Make(WS_POPUP, nullptr);  // may take the same slot: the handle still differs
   EXPECT_NE(reused, stale);
   char text[8] = "x";
-  const std::vector<std::pair<const char*, std::function<LONG(HWND)>>> calls = {
-      {"GetWindowLongA", [](HWND w) { return GetWindowLongA(w, GWL_STYLE); }},
-      {"SetWindowLongA", [](HWND w) { return SetWindowLongA(w, GWL_USERDATA, 1); }},
+  const std::vector<std::pair<const char*, std::function<LONG_PTR(HWND)>>> calls = {
+      {"GetWindowLongA", [](HWND w) { return LONG_PTR(GetWindowLongA(w, GWL_STYLE)); }},
+      {"SetWindowLongA", [](HWND w) { return LONG_PTR(SetWindowLongA(w, GWLP_USERDATA, 1)); }},
+      {"GetWindowLongPtrA", [](HWND w) { return GetWindowLongPtrA(w, GWLP_USERDATA); }},
+      {"SetWindowLongPtrA", [](HWND w) { return SetWindowLongPtrA(w, GWLP_USERDATA, 1); }},
       {"GetWindowWord", [](HWND w) { return LONG(GetWindowWord(w, 0)); }},
       {"SetWindowWord", [](HWND w) { return LONG(SetWindowWord(w, 0, 1)); }},
       {"DestroyWindow", [](HWND w) { return LONG(DestroyWindow(w)); }},
-      {"GetParent", [](HWND w) { return reinterpret_cast<LONG>(GetParent(w)); }},
+      {"GetParent", [](HWND w) { return reinterpret_cast<LONG_PTR>(GetParent(w)); }},
       {"SendMessageA", [](HWND w) { return LONG(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0)); }},
       {"SetWindowTextA", [](HWND w) { return LONG(SetWindowTextA(w, "t")); }},
       {"GetWindowTextA", [&](HWND w) { return LONG(GetWindowTextA(w, text, sizeof text)); }},
       {"GetWindowTextLengthA", [](HWND w) { return LONG(GetWindowTextLengthA(w)); }},
       {"SetPropA", [](HWND w) { return LONG(SetPropA(w, "p", reinterpret_cast<HANDLE>(1))); }},
-      {"GetPropA", [](HWND w) { return reinterpret_cast<LONG>(GetPropA(w, "p")); }},
-      {"RemovePropA", [](HWND w) { return reinterpret_cast<LONG>(RemovePropA(w, "p")); }},
+      {"GetPropA", [](HWND w) { return reinterpret_cast<LONG_PTR>(GetPropA(w, "p")); }},
+      {"RemovePropA", [](HWND w) { return reinterpret_cast<LONG_PTR>(RemovePropA(w, "p")); }},
       {"GetClassNameA", [&](HWND w) { return LONG(GetClassNameA(w, text, sizeof text)); }},
       {"GetClassLongA", [](HWND w) { return LONG(GetClassLongA(w, GCL_STYLE)); }},
       {"SetClassLongA", [](HWND w) { return LONG(SetClassLongA(w, GCL_STYLE, 0)); }},

@@ -104,8 +104,10 @@ TEST(WindowClasses, SystemClassesWithAnyInstance) {
   const struct {
     const char* name;
     int extra;
-  } system[] = {{"Button", 4},  {"Edit", 4},      {"Static", 4},    {"ListBox", 4},
-                {"ComboBox", 4}, {"ScrollBar", 4}, {"MDIClient", 4}, {"#32770", DLGWINDOWEXTRA}};
+  } system[] = {  // each control keeps a pointer to its state in its first word
+      {"Button", sizeof(LONG_PTR)},   {"Edit", sizeof(LONG_PTR)},      {"Static", sizeof(LONG_PTR)},
+      {"ListBox", sizeof(LONG_PTR)},  {"ComboBox", sizeof(LONG_PTR)},  {"ScrollBar", sizeof(LONG_PTR)},
+      {"MDIClient", sizeof(LONG_PTR)}, {"#32770", DLGWINDOWEXTRA}};
   for (const auto& entry : system) {
     for (HINSTANCE instance : {HINSTANCE(nullptr), kAppInstance, kLibInstance}) {
       WNDCLASSA wc{};
@@ -217,14 +219,14 @@ TEST(WindowClasses, ClassNamesAndClassWords) {
   EXPECT_EQ(GetClassNameA(dialog, name, sizeof name), 6);
   EXPECT_STREQ(name, "#32770");
 
-  EXPECT_EQ(GetClassLongA(window, GCL_WNDPROC), reinterpret_cast<DWORD>(PlainProc));
+  EXPECT_EQ(GetClassLongPtrA(window, GCLP_WNDPROC), reinterpret_cast<ULONG_PTR>(PlainProc));
   EXPECT_EQ(GetClassLongA(window, GCL_CBWNDEXTRA), 4u);
   EXPECT_EQ(GetClassLongA(window, GCL_CBCLSEXTRA), 6u);
-  EXPECT_EQ(GetClassLongA(window, GCL_HMODULE), reinterpret_cast<DWORD>(kAppInstance));
+  EXPECT_EQ(GetClassLongPtrA(window, GCLP_HMODULE), reinterpret_cast<ULONG_PTR>(kAppInstance));
   EXPECT_EQ(SetClassLongA(window, GCL_STYLE, CS_VREDRAW), DWORD(CS_HREDRAW));
   EXPECT_EQ(GetClassLongA(window, GCL_STYLE), DWORD(CS_VREDRAW));
-  EXPECT_EQ(SetClassLongA(window, GCL_HBRBACKGROUND, COLOR_WINDOW + 1), 0u);
-  EXPECT_EQ(GetClassLongA(window, GCL_HBRBACKGROUND), DWORD(COLOR_WINDOW + 1));
+  EXPECT_EQ(SetClassLongPtrA(window, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1), 0u);
+  EXPECT_EQ(GetClassLongPtrA(window, GCLP_HBRBACKGROUND), ULONG_PTR(COLOR_WINDOW + 1));
 
   // The window-extra size applies to windows created afterwards.
   EXPECT_EQ(SetClassLongA(window, GCL_CBWNDEXTRA, 16), 4u);
@@ -250,11 +252,12 @@ TEST(WindowClasses, ClassNamesAndClassWords) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_INDEX));
 
   // A new menu name is copied; the old pointer stays readable.
-  EXPECT_EQ(GetClassLongA(window, GCL_MENUNAME), 0u);
-  SetClassLongA(window, GCL_MENUNAME, reinterpret_cast<LONG>("FirstMenu"));
-  auto first = reinterpret_cast<LPCSTR>(SetClassLongA(window, GCL_MENUNAME, reinterpret_cast<LONG>("SecondMenu")));
+  EXPECT_EQ(GetClassLongPtrA(window, GCLP_MENUNAME), 0u);
+  SetClassLongPtrA(window, GCLP_MENUNAME, reinterpret_cast<LONG_PTR>("FirstMenu"));
+  auto first =
+      reinterpret_cast<LPCSTR>(SetClassLongPtrA(window, GCLP_MENUNAME, reinterpret_cast<LONG_PTR>("SecondMenu")));
   EXPECT_STREQ(first, "FirstMenu");
-  EXPECT_STREQ(reinterpret_cast<LPCSTR>(GetClassLongA(window, GCL_MENUNAME)), "SecondMenu");
+  EXPECT_STREQ(reinterpret_cast<LPCSTR>(GetClassLongPtrA(window, GCLP_MENUNAME)), "SecondMenu");
 
   DestroyWindow(window);
   DestroyWindow(wider);

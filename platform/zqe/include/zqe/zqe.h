@@ -1,6 +1,8 @@
-// The database engine's interface: every operation is a plain stdcall function that
-// answers a 16-bit result code; zqeldr exposes them by ordinal (its VrOrdinals table).
-// Handles are opaque 32-bit words. Records passed in and out are packed, little-endian.
+// The database engine's interface: every operation is a plain function that answers a
+// 16-bit result code; zqeldr exposes them by ordinal (its VrOrdinals table). Handles are
+// opaque 32-bit words, values of the engine's tables (below 2^31, so they survive a
+// 32-bit field). Records passed in and out are packed, little-endian, except the create
+// block, which carries pointers and takes the natural layout.
 #pragma once
 #include <cstddef>
 #include "win32/types.h"
@@ -146,7 +148,15 @@ static_assert(offsetof(ZqeIndexDesc, primary) == 327 && offsetof(ZqeIndexDesc, k
 static_assert(offsetof(ZqeIndexDesc, keyFields) == 349 && offsetof(ZqeIndexDesc, caseInsensitive) == 823);
 static_assert(offsetof(ZqeIndexDesc, descFields) == 829);
 
-// The create block (operation 230), 682 bytes; the arrays are the caller's.
+#pragma pack(pop)
+
+struct ZqeSecDesc;
+struct ZqeValCheckDesc;
+struct ZqeRefIntDesc;
+
+// The create block (operation 230). It lives only in memory, so it takes the natural
+// layout: the arrays it points to are the caller's, and its pointers are full pointers.
+// The operation arrays hold ZQE_CR_... codes, one 32-bit word per entry.
 struct ZqeCreateBlock {
   char tableName[261];
   char tableType[32];     // 261
@@ -156,28 +166,30 @@ struct ZqeCreateBlock {
   WORD protect;           // 618
   WORD pack;              // 620
   WORD fieldCount;        // 622
-  DWORD fieldOps;         // 624 pointers, 32-bit
-  DWORD fields;           // 628 ZqeFieldDesc*
-  WORD indexCount;        // 632
-  DWORD indexOps;         // 634
-  DWORD indexes;          // 638 ZqeIndexDesc*
-  WORD secCount;          // 642
-  DWORD secOps;
-  DWORD secs;
-  WORD valCheckCount;     // 652
-  DWORD valCheckOps;
-  DWORD valChecks;
-  WORD refIntCount;       // 662
-  DWORD refIntOps;
-  DWORD refInts;
-  WORD optParamCount;     // 672
-  DWORD optParamDescs;
-  DWORD optParamValues;   // 678
+  const DWORD* fieldOps;
+  const ZqeFieldDesc* fields;
+  WORD indexCount;
+  const DWORD* indexOps;
+  const ZqeIndexDesc* indexes;
+  WORD secCount;
+  const DWORD* secOps;
+  const ZqeSecDesc* secs;
+  WORD valCheckCount;
+  const DWORD* valCheckOps;
+  const ZqeValCheckDesc* valChecks;
+  WORD refIntCount;
+  const DWORD* refIntOps;
+  const ZqeRefIntDesc* refInts;
+  WORD optParamCount;
+  const ZqeFieldDesc* optParamDescs;  // optParamCount descriptors of the values' block
+  const void* optParamValues;
 };
-static_assert(sizeof(ZqeCreateBlock) == 682);
-static_assert(offsetof(ZqeCreateBlock, fieldCount) == 622 && offsetof(ZqeCreateBlock, fields) == 628);
-static_assert(offsetof(ZqeCreateBlock, indexCount) == 632 && offsetof(ZqeCreateBlock, indexes) == 638);
-static_assert(offsetof(ZqeCreateBlock, optParamValues) == 678);
+static_assert(sizeof(ZqeCreateBlock) == 760);
+static_assert(offsetof(ZqeCreateBlock, fieldCount) == 622 && offsetof(ZqeCreateBlock, fields) == 632);
+static_assert(offsetof(ZqeCreateBlock, indexCount) == 640 && offsetof(ZqeCreateBlock, indexes) == 656);
+static_assert(offsetof(ZqeCreateBlock, optParamCount) == 736 && offsetof(ZqeCreateBlock, optParamValues) == 752);
+
+#pragma pack(push, 1)
 
 // Cursor properties (operation 7).
 struct ZqeCursorProps {
@@ -290,9 +302,9 @@ static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 
 
 #pragma pack(pop)
 
-// Callbacks (operation 206): called with the kind, the client value and the registered
-// buffer; the answer is the kind's.
-typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, DWORD client, void* data);
+// Callbacks (operation 206): called with the kind, the client value (pointer-sized, so it
+// may carry an address) and the registered buffer; the answer is the kind's.
+typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, ULONG_PTR client, void* data);
 enum : WORD {
   ZQE_CB_RESTRUCTURE = 8,
   ZQE_CB_RECORDSCHANGED = 5,  // records of the cursor's table were written by another cursor or user
@@ -393,7 +405,7 @@ ZQEAPI ZqeTruncateBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD len);          
 ZQEAPI ZqeFreeBlob(hZqeCur cur, BYTE* rec, WORD field);                          // 105
 ZQEAPI ZqeGetNetUserName(char* name);                                            // 126 (32 bytes)
 // A null callback clears the registration of that cursor (0: the session) and kind.
-ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, DWORD client, WORD bufLen,    // 206
+ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, ULONG_PTR client, WORD bufLen, // 206
                            void* buf, ZqeCallbackFn fn);
 ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId);           // 212
 ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,  // 214
@@ -456,7 +468,7 @@ enum : WORD {
   ZQE_BUFTOOSMALL = 11888,     // the buffer is too small; the length tells the size
 };
 
-typedef DWORD hZqeLd;   // a language driver: the address of its description record
+typedef DWORD hZqeLd;   // a language driver: a value of the engine's table of drivers
 typedef DWORD hZqeCfg;  // 0: the active configuration; else an opened configuration file
 typedef DWORD hZqeObj;  // an engine object (system, session, database, cursor, statement)
 
@@ -551,7 +563,8 @@ static_assert(sizeof(ZqeNumberFormat) == 4);
 // System configuration and properties.
 ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config);                                    // 121
 ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length); // 1071
-ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, DWORD value);                         // 1072 (texts by address)
+// The value is pointer-sized: text properties take the address of the text.
+ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, ULONG_PTR value);                     // 1072
 ZQEAPI ZqeGetObjFromKind(hZqeObj from, WORD kind, hZqeObj* obj);                 // 1073
 
 // Configuration: paths are names joined by '\' ("DRIVERS\VANDREL\INIT"). A node holds
@@ -622,9 +635,9 @@ enum : WORD {
 };
 typedef DWORD hZqeFilter;
 typedef DWORD hZqeXact;
-// A filter function: called with the client value and the record buffer of a candidate
-// record; nonzero lets the record pass.
-typedef WORD(WINAPI* ZqeFilterFn)(DWORD client, BYTE* rec);
+// A filter function: called with the client value (pointer-sized) and the record buffer
+// of a candidate record; nonzero lets the record pass.
+typedef WORD(WINAPI* ZqeFilterFn)(ULONG_PTR client, BYTE* rec);
 enum : WORD { ZQE_XIL_DIRTYREAD = 0, ZQE_XIL_READCOMMITTED = 1, ZQE_XIL_REPEATABLEREAD = 2 };
 enum : WORD { ZQE_XEND_COMMIT = 0, ZQE_XEND_ROLLBACK = 2 };
 enum : DWORD { ZQE_XSTATE_INACTIVE = 0, ZQE_XSTATE_ACTIVE = 1 };
@@ -662,7 +675,7 @@ static_assert(offsetof(ZqeRecProps, recStatus) == 8 && offsetof(ZqeRecProps, del
 
 // A filter: an expression block (the first word the version, the second its total size;
 // null when only the function decides) and/or a function; priority orders the functions.
-ZQEAPI ZqeAddFilter(hZqeCur cur, DWORD client, WORD priority, WORD canAbort,     // 840
+ZQEAPI ZqeAddFilter(hZqeCur cur, ULONG_PTR client, WORD priority, WORD canAbort, // 840
                     const BYTE* expr, ZqeFilterFn fn, hZqeFilter* filter);
 ZQEAPI ZqeDropFilter(hZqeCur cur, hZqeFilter filter);                            // 841 0: all
 ZQEAPI ZqeActivateFilter(hZqeCur cur, hZqeFilter filter);                        // 842 0: all

@@ -1,0 +1,96 @@
+// The clipboard file as the i386 build wrote it (tests/data/clipboard.dat): taken in as
+// another process's clipboard, every format holds the bytes that were put; written again
+// by this build, the file has the same bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "clipboard_sample.h"
+#include <windows.h>
+
+#include "win32/hostpath.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Fixture() { return ReadBytes(std::string(std::getenv("VR_TEST_DATA")) + "/clipboard.dat"); }
+std::string BoardFile() { return vrplat::VandrelHome() + "/clipboard.dat"; }
+
+std::string BytesOf(HANDLE h) {
+  if (!h) return "<none>";
+  std::string s(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
+  GlobalUnlock(h);
+  return s;
+}
+
+uint32_t Get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// Two fields depend on what the process did before, not on the build: the sequence number
+// counts the changes seen by the processes sharing the file, and a registered format's
+// number is given in the order of registration (the file keeps its name for the readers).
+std::string WithoutProcessState(std::string file) {
+  if (file.size() < 20) return file;
+  file.replace(8, 4, 4, '\0');
+  uint32_t count = Get32(file, 16);
+  size_t at = 20;
+  for (uint32_t i = 0; i < count && at + 8 <= file.size(); ++i) {
+    uint32_t nameLength = Get32(file, at + 4);
+    if (nameLength) file.replace(at, 4, 4, '\0');
+    at += 8 + nameLength;
+    if (at + 8 > file.size()) break;
+    at += 8 + Get32(file, at + 4);
+  }
+  return file;
+}
+
+TEST(ClipboardStoredFormat, FileOfTheI386BuildReadsBackEqual) {
+  std::string fixture = Fixture();
+  ASSERT_GT(fixture.size(), 20u);
+  // A sequence the clipboard of this process has not seen, so the file is taken in.
+  fixture[8] = '\x7F';
+  fixture[9] = '\x7F';
+  {
+    std::ofstream out(BoardFile(), std::ios::binary | std::ios::trunc);
+    out << fixture;
+  }
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  UINT rows = RegisterClipboardFormatA(clipsample::RegisteredName());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(rows));
+  EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), clipsample::Text());
+  EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), clipsample::Dib());
+  EXPECT_EQ(BytesOf(GetClipboardData(rows)), clipsample::Rows());
+  // The bitmap made from the DIB has the DIB's size.
+  HBITMAP bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 3);
+  EXPECT_EQ(info.bmHeight, 2);
+  EXPECT_TRUE(CloseClipboard());
+}
+
+TEST(ClipboardStoredFormat, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
+  unlink(BoardFile().c_str());
+  ASSERT_EQ(clipsample::Write(), "");
+  std::string written = ReadBytes(BoardFile());
+  EXPECT_EQ(WithoutProcessState(written), WithoutProcessState(Fixture()));
+  EXPECT_EQ(written.compare(0, 8, "VRCLIP02"), 0);
+}
+
+}  // namespace
