@@ -113,12 +113,12 @@ int main(int argc, char** argv) {
   double rawInsert = Now() - t0;
 
   // Scans of the cursor's file in primary order, both ways, after both files are closed
-  // (so neither reads through a write-ahead log); the better of two runs counts.
+  // (so neither reads through a write-ahead log); the best of five runs counts.
   ZqeCloseCursor(&c);
   sqlite3_close(s);
   s = nullptr;
   double cursorScan = 1e9, rawScan = 1e9, sum = 0, rawSum = 0;
-  for (int run = 0; run < 2; run++) {
+  for (int run = 0; run < 5; run++) {
     sqlite3_open_v2((dir + "/CURSOR.DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(s, "SELECT rowid, \"Id\", \"Name\", \"Amount\", \"Day\" FROM records ORDER BY \"Id\"", -1, &q,

@@ -5,6 +5,10 @@ list(FILTER zqe_sources EXCLUDE REGEX "/coed[^/]*\\.cpp$")
 vr_library(zqeldr SOURCES ${zqe_sources} LIBS winkernel)
 target_include_directories(zqeldr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(zqeldr PRIVATE SQLite::SQLite3)
+# The engine's own calls between its files bind inside the library (nothing interposes
+# them), so they are direct calls that the compiler may also inline.
+target_compile_options(zqeldr PRIVATE -fno-semantic-interposition)
+target_link_options(zqeldr PRIVATE -Wl,-Bsymbolic-functions)
 
 # The co-editing library over the engine's locks.
 file(GLOB coed_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/coed*.cpp)

@@ -3,6 +3,8 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,9 +121,17 @@ struct Cursor {
   std::map<DWORD, BlobState> blobs;  // by BLOB handle
   DWORD nextBlob = 1;
   bool batch = false;
-  // The records last read into a caller's buffer (row id and a hash of the stored values,
-  // newest last), for the check that nobody changed a record before this cursor writes it.
-  std::vector<std::pair<sqlite3_int64, uint64_t>> images;
+  bool batchLock = false;          // batch mode holds the table's write lock for this cursor
+  // The records last read into a caller's buffer (row id and a hash of the stored values),
+  // for the check that nobody changed a record before this cursor writes it: a ring of the
+  // newest reads, oldest at imageNext, a free slot holding row id 0.
+  std::array<std::pair<sqlite3_int64, uint64_t>, 16> images{};
+  size_t imageNext = 0;
+  // The caller's buffer that last received a record, with the record's row id and a count
+  // of such reads, for the co-editing library.
+  BYTE* lastReadBuffer = nullptr;
+  sqlite3_int64 lastReadRowid = 0;
+  DWORD lastReads = 0;
   // A list cursor holds fixed records instead of a table.
   bool isList = false;
   std::vector<std::vector<BYTE>> list;
@@ -165,6 +175,7 @@ struct Database {
 
 struct State {
   std::recursive_mutex lock;
+  int lockDepth = 0;  // how deep its holder holds the lock; read and written only by the holder
   bool started = false;
   DWORD nextHandle = 0x100;
   std::map<DWORD, std::unique_ptr<Session>> sessions;
@@ -197,7 +208,62 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
 bool TableInUse(const std::string& path);
 bool TablePath(const Database& db, const char* name, std::string& path);
 std::string SelectList(const Table& t);
-void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec);
+// A hash of the stored values of a row (every column after the row id, type and value),
+// kept in memory only: the image of a record as read, compared with the stored row before
+// a write.
+class RowHash {
+ public:
+  void Add(sqlite3_value* v) {
+    int type = sqlite3_value_type(v);
+    Word(uint64_t(type));
+    switch (type) {
+      case SQLITE_INTEGER:
+        Word(uint64_t(sqlite3_value_int64(v)));
+        break;
+      case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(v);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        Word(bits);
+        break;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const BYTE* b = static_cast<const BYTE*>(sqlite3_value_blob(v));
+        size_t n = b ? size_t(sqlite3_value_bytes(v)) : 0;
+        Word(n);
+        for (; n >= 8; b += 8, n -= 8) {
+          uint64_t w;
+          std::memcpy(&w, b, 8);
+          Word(w);
+        }
+        if (n) {
+          uint64_t w = 0;
+          std::memcpy(&w, b, n);
+          Word(w);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  uint64_t Value() const { return h_; }
+
+ private:
+  void Word(uint64_t v) {
+    h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+// Whether the cursor may write its table (opened for writing, the table file writable).
+inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writable; }
+
+// Reads the row of a statement (rowid, fields...) into a record buffer; with `hash`, also
+// the row's RowHash.
+void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
 std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column
 bool OrderDescending(const Index* ix, size_t k);

@@ -178,15 +178,19 @@ void Materialize(Cursor& c) {
 void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
   c.ClearAt();
   c.atByRowid = false;
-  c.rowid = sqlite3_column_int64(s, 0);
   c.pos = Pos::On;
   c.crackBefore = false;
   if (fromStream) c.atInStream = true;
   else TakeValues(c, s, c.at);
-  if (rec) {
-    NoteImage(c, s, rec);  // what the caller now holds of the record
-    RowToBuffer(*c.table, s, rec);
+  if (!rec) {
+    c.rowid = sqlite3_column_int64(s, 0);
+    return;
   }
+  // A cursor that cannot write needs no image of what it read.
+  uint64_t hash = 0;
+  RowToBuffer(*c.table, s, rec, CanWrite(c) ? &hash : nullptr);
+  std::memcpy(&c.rowid, rec + c.table->rowIdOffset, sizeof c.rowid);
+  NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
 }
 
 // Prepares the walk's query for its level and phase; false when that level holds no
@@ -438,8 +442,9 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   ZqeResult r = ZQE_OK;
   if (rc == SQLITE_ROW) {
     if (rec) {
-      NoteImage(c, q, rec);  // what the caller now holds of the record
-      RowToBuffer(t, q, rec);
+      uint64_t hash = 0;
+      RowToBuffer(t, q, rec, CanWrite(c) ? &hash : nullptr);
+      NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
     }
   } else if (rc == SQLITE_DONE) {
     Materialize(c);
@@ -1250,7 +1255,7 @@ ZqeResult FillAutoInc(Table& t, BYTE* rec) {
   return t.batchDepth > 0 ? ZqeResult(ZQE_OK) : SaveAutoInc(t);
 }
 
-bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writable; }
+
 
 }  // namespace
 
@@ -1405,6 +1410,7 @@ ZQEAPI ZqeBeginBatch(hZqeCur cur) {
   }
   t.batchDepth++;
   c->batch = true;
+  c->batchLock = TakeBatchLock(*c);
   return Report(ZQE_OK, "");
 }
 
@@ -1412,6 +1418,8 @@ ZQEAPI ZqeEndBatch(hZqeCur cur) {
   CURSOR_OR_FAIL(cur);
   if (!c->batch) return Report(ZQE_OK, "");
   c->batch = false;
+  if (c->batchLock) GiveBatchLockUp(*c);
+  c->batchLock = false;
   if (--t.batchDepth == 0) {
     BeforeWrite(t, c);
     ZqeResult r = SaveAutoInc(t);

@@ -294,61 +294,62 @@ std::string SelectList(const Table& t) {
   return s;
 }
 
-// Reads the row of a statement (rowid, fields...) into a record buffer; BLOB fields keep
-// only their blank byte (their contents come through the BLOB operations).
-void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec) {
+// BLOB fields keep only their blank byte (their contents come through the BLOB operations).
+// Each column is fetched once, as a value, and read (and hashed) from there.
+void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
+  RowHash h;
   std::memset(rec, 0, t.recBufSize);
   sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
   std::memcpy(rec + t.rowIdOffset, &rowid, 8);
-  // One call per column where the value itself tells blank apart; the type is asked only
-  // for a value that could be blank.
+  // The type is asked only for a value that could be blank.
   for (size_t i = 0; i < t.fields.size(); i++) {
     const ZqeFieldDesc& d = t.fields[i].desc;
-    int col = int(i) + 1;
+    sqlite3_value* v = sqlite3_column_value(s, int(i) + 1);
+    if (hash) h.Add(v);
     BYTE* p = rec + d.offset;
     switch (d.type) {
       case ZQE_FLD_ALPHA: {
-        const char* u = (const char*)sqlite3_column_text(s, col);
+        const char* u = (const char*)sqlite3_value_text(v);
         if (!u) rec[d.nullOffset] = 1;
         else FromUtf8(t, u, std::strlen(u), (char*)p, d.length);
         break;
       }
       case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: {
-        sqlite3_int64 v = sqlite3_column_int64(s, col);
-        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        WORD w = WORD(v);
+        sqlite3_int64 n = sqlite3_value_int64(v);
+        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        WORD w = WORD(n);
         std::memcpy(p, &w, 2);
         break;
       }
       case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: {
-        sqlite3_int64 v = sqlite3_column_int64(s, col);
-        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        DWORD w = DWORD(v);
+        sqlite3_int64 n = sqlite3_value_int64(v);
+        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        DWORD w = DWORD(n);
         std::memcpy(p, &w, 4);
         break;
       }
       case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
-        double v = sqlite3_column_double(s, col);
-        if (v == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        std::memcpy(p, &v, 8);
+        double x = sqlite3_value_double(v);
+        if (x == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        std::memcpy(p, &x, 8);
         break;
       }
       case ZQE_FLD_BCD: {
-        const char* txt = (const char*)sqlite3_column_text(s, col);
+        const char* txt = (const char*)sqlite3_value_text(v);
         if (!txt || !TextToBcd(txt, d.units1, d.units2, p)) rec[d.nullOffset] = 1;
         break;
       }
       case ZQE_FLD_BYTES: {
-        const void* b = sqlite3_column_blob(s, col);
-        int n = std::min<int>(sqlite3_column_bytes(s, col), d.length);
-        if (!b && sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        const void* b = sqlite3_value_blob(v);
+        int n = std::min<int>(sqlite3_value_bytes(v), d.length);
+        if (!b && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         else if (b && n > 0) std::memcpy(p, b, size_t(n));
         break;
       }
       case ZQE_FLD_VARBYTES: {
-        const void* b = sqlite3_column_blob(s, col);
-        int n = std::min<int>(sqlite3_column_bytes(s, col), d.length - 2);
-        if (!b && sqlite3_column_type(s, col) == SQLITE_NULL) {
+        const void* b = sqlite3_value_blob(v);
+        int n = std::min<int>(sqlite3_value_bytes(v), d.length - 2);
+        if (!b && sqlite3_value_type(v) == SQLITE_NULL) {
           rec[d.nullOffset] = 1;
           break;
         }
@@ -358,10 +359,11 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec) {
         break;
       }
       default:  // BLOB kinds: only whether there is one
-        if (sqlite3_column_type(s, col) == SQLITE_NULL) rec[d.nullOffset] = 1;
+        if (sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         break;
     }
   }
+  if (hash) *hash = h.Value();
 }
 
 // Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
@@ -452,11 +454,13 @@ static std::string IndexDdl(const Table& t, const Index& ix) {
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
   auto t = std::make_shared<Table>();
   t->path = path;
-  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE, nullptr);
+  // Every use of a table's connection happens under the engine's lock, so the connection
+  // needs no mutex of its own (each column read would otherwise take and give it up).
+  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK && readOnly) {
     sqlite3_close_v2(t->db);
     t->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY, nullptr);
+    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
   SetupConnection(t->db);

@@ -89,10 +89,28 @@ std::string LockPath(const std::string& tablePath) {
   return stem + ".LCK";
 }
 
+// The entry Get answered last, so that the writes of one cursor find theirs at once; it is
+// forgotten whenever an entry leaves Files().
+struct LastFile {
+  DWORD session = 0;
+  std::string tablePath;
+  FileLocks* locks = nullptr;
+};
+LastFile& Last() {
+  static auto* l = new LastFile;
+  return *l;
+}
+
 FileLocks& Get(DWORD session, const std::string& tablePath) {
+  LastFile& last = Last();
+  if (last.locks && last.locks->fd >= 0 && last.session == session && last.tablePath == tablePath)
+    return *last.locks;
   std::string lp = LockPath(tablePath);
   FileLocks& f = Files()[{session, lp}];
   if (f.fd < 0) f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
+  last.session = session;
+  last.tablePath = tablePath;
+  last.locks = &f;
   return f;
 }
 
@@ -104,6 +122,7 @@ void Forget(DWORD session, const std::string& tablePath) {
   auto it = Files().find({session, LockPath(tablePath)});
   if (it == Files().end() || !Idle(it->second)) return;
   if (it->second.fd >= 0) close(it->second.fd);  // gives every lock of the description up
+  Last().locks = nullptr;
   Files().erase(it);
 }
 
@@ -140,16 +159,14 @@ bool SyncTableBytes(FileLocks& f) {
   return true;
 }
 
-thread_local int stateDepth = 0;  // how deep this thread holds the engine's mutex
-
 // Waits without the engine's mutex, so other threads' sessions go on meanwhile.
 void WaitUnlocked(std::chrono::milliseconds d) {
-  int depth = stateDepth;
+  int depth = S().lockDepth;
+  S().lockDepth = 0;
   for (int i = 0; i < depth; i++) S().lock.unlock();
-  stateDepth = 0;
   std::this_thread::sleep_for(d);
   for (int i = 0; i < depth; i++) S().lock.lock();
-  stateDepth = depth;
+  S().lockDepth = depth;
 }
 
 WORD RetrySeconds(DWORD session) {
@@ -189,39 +206,10 @@ bool OthersBlockWrites(const FileLocks& f) {
 }
 
 uint64_t HashColumns(sqlite3_stmt* s) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* p, size_t n) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
-  };
+  RowHash h;
   int n = sqlite3_column_count(s);
-  for (int i = 1; i < n; i++) {
-    int type = sqlite3_column_type(s, i);
-    mix(&type, sizeof type);
-    switch (type) {
-      case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(s, i);
-        mix(&v, sizeof v);
-        break;
-      }
-      case SQLITE_FLOAT: {
-        double v = sqlite3_column_double(s, i);
-        mix(&v, sizeof v);
-        break;
-      }
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(s, i);
-        int len = sqlite3_column_bytes(s, i);
-        mix(&len, sizeof len);
-        if (p) mix(p, size_t(len));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  return h;
+  for (int i = 1; i < n; i++) h.Add(sqlite3_column_value(s, i));
+  return h.Value();
 }
 
 // Reads the stored row; false when it is gone (or cannot be read: *r says which).
@@ -245,11 +233,11 @@ bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
 
 StateGuard::StateGuard() {
   S().lock.lock();
-  stateDepth++;
+  S().lockDepth++;
 }
 
 StateGuard::~StateGuard() {
-  stateDepth--;
+  S().lockDepth--;
   S().lock.unlock();
 }
 
@@ -282,12 +270,11 @@ ZqeResult LockOnOpen(Cursor& c) {
   return r;
 }
 
-struct LastRead;
-std::map<Cursor*, LastRead>& LastReads();
-
 void ReleaseCursorLocks(Cursor& c) {
   if (c.isList || !c.table) return;
-  LastReads().erase(&c);
+  c.lastReadBuffer = nullptr;
+  c.lastReadRowid = 0;
+  c.lastReads = 0;
   auto key = Key{c.session, LockPath(c.table->path)};
   auto it = Files().find(key);
   if (it == Files().end()) return;
@@ -315,6 +302,7 @@ void DropSessionLocks(DWORD session) {
   for (auto it = Files().begin(); it != Files().end();) {
     if (it->first.first == session) {
       if (it->second.fd >= 0) close(it->second.fd);
+      Last().locks = nullptr;
       it = Files().erase(it);
     } else {
       ++it;
@@ -326,9 +314,9 @@ void DropAllLocks() {
   DropDirUsers();
   for (auto& f : Files())
     if (f.second.fd >= 0) close(f.second.fd);
+  Last().locks = nullptr;
   Files().clear();
   CursorKinds().clear();
-  LastReads().clear();
   Opened().clear();
   ExclusiveOpens().clear();
 }
@@ -389,12 +377,40 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
   it->second.records.erase(r);
 }
 
+bool TakeBatchLock(Cursor& c) {
+  FileLocks& f = Get(c.session, c.table->path);
+  if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0) || OthersBlockWrites(f)) return false;
+  f.kinds[ZQE_TLOCK_WRITE]++;
+  if (!SyncTableBytes(f)) {
+    f.kinds[ZQE_TLOCK_WRITE]--;
+    SyncTableBytes(f);
+    return false;
+  }
+  CursorKinds()[&c].push_back(ZQE_TLOCK_WRITE);
+  return true;
+}
+
+void GiveBatchLockUp(Cursor& c) {
+  // The lock may be gone already, given up with all of the cursor's table locks.
+  auto k = CursorKinds().find(&c);
+  if (k == CursorKinds().end()) return;
+  auto held = std::find(k->second.begin(), k->second.end(), WORD(ZQE_TLOCK_WRITE));
+  if (held == k->second.end()) return;
+  k->second.erase(held);
+  FileLocks& f = Get(c.session, c.table->path);
+  f.kinds[ZQE_TLOCK_WRITE]--;
+  SyncTableBytes(f);
+}
+
 ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   FileLocks& f = Get(c.session, c.table->path);
   if (rowid > 0) {
     auto r = f.records.find(rowid);
     if (r != f.records.end() && r->second != &c) return ZQE_LOCKEDSESSION;
   }
+  // While the session holds the table's write or exclusive lock, no other user holds a
+  // table or record lock in the way: each of theirs tests for ours before it is taken.
+  if (f.kinds[ZQE_TLOCK_WRITE] > 0 || f.kinds[ZQE_TLOCK_EXCLUSIVE] > 0) return ZQE_OK;
   auto attempt = [&](const FileLocks& g) -> ZqeResult {
     if (OthersBlockWrites(g)) return ZQE_LOCKED;
     if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
@@ -410,50 +426,37 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
 
 namespace {
 
-constexpr size_t kImages = 16;  // records a cursor remembers having read
-
 void KeepImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash) {
   auto& v = c.images;
-  for (size_t i = 0; i < v.size(); i++)
+  const size_t n = v.size();
+  const size_t newest = (c.imageNext + n - 1) % n;
+  for (size_t i = 0; i < n; i++)
     if (v[i].first == rowid) {
-      v.erase(v.begin() + long(i));
-      break;
+      // Read again: it becomes the newest, and those read after it move up one.
+      for (size_t j = i; j != newest; j = (j + 1) % n) v[j] = v[(j + 1) % n];
+      v[newest] = {rowid, hash};
+      return;
     }
-  if (v.size() >= kImages) v.erase(v.begin());
-  v.emplace_back(rowid, hash);
+  v[c.imageNext] = {rowid, hash};  // in place of the oldest
+  c.imageNext = (c.imageNext + 1) % n;
 }
 
 void DropImage(Cursor& c, sqlite3_int64 rowid) {
-  auto& v = c.images;
-  for (size_t i = 0; i < v.size(); i++)
-    if (v[i].first == rowid) {
-      v.erase(v.begin() + long(i));
+  for (auto& im : c.images)
+    if (im.first == rowid) {
+      im = {0, 0};
       return;
     }
 }
 
 }  // namespace
 
-// The caller's buffer that last received a record of each cursor, with the record's row
-// id and a count of such reads, for the co-editing library.
-struct LastRead {
-  BYTE* buffer = nullptr;
-  sqlite3_int64 rowid = 0;
-  DWORD reads = 0;
-};
-std::map<Cursor*, LastRead>& LastReads() {
-  static auto* m = new std::map<Cursor*, LastRead>;
-  return *m;
-}
-
-void NoteImage(Cursor& c, sqlite3_stmt* s, BYTE* rec) {
-  sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
-  KeepImage(c, rowid, HashColumns(s));
+void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec) {
+  if (CanWrite(c)) KeepImage(c, rowid, hash);
   if (rec) {
-    LastRead& l = LastReads()[&c];
-    l.buffer = rec;
-    l.rowid = rowid;
-    l.reads++;
+    c.lastReadBuffer = rec;
+    c.lastReadRowid = rowid;
+    c.lastReads++;
   }
 }
 
@@ -720,10 +723,7 @@ ZQEAPI ZqeCoedReadBuffer(hZqeCur cur, DWORD* reads, BYTE** buffer) {
   *buffer = nullptr;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
-  auto it = LastReads().find(c);
-  if (it != LastReads().end()) {
-    *reads = it->second.reads;
-    if (c->pos == Pos::On && it->second.rowid == c->rowid) *buffer = it->second.buffer;
-  }
+  *reads = c->lastReads;
+  if (c->lastReads && c->pos == Pos::On && c->lastReadRowid == c->rowid) *buffer = c->lastReadBuffer;
   return Report(ZQE_OK, "");
 }

@@ -31,6 +31,12 @@ WORD NetSessionOf(DWORD session, const std::string& tablePath);
 ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind);
 void ReleaseTable(DWORD session, const std::string& path, WORD kind);
 
+// Batch mode takes the table's write lock for its cursor when no other user stands in the
+// way (one attempt, no waiting), so that the batch's writes need no lock test each; a batch
+// that could not take it tests each write as usual. False when it was not taken.
+bool TakeBatchLock(Cursor& c);
+void GiveBatchLockUp(Cursor& c);
+
 // The record lock of a row for the cursor (ZQE_LOCKEDSESSION when the session holds it).
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid);
 void UnlockRecord(Cursor& c, sqlite3_int64 rowid);
@@ -38,11 +44,11 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid);
 // table lock stands in the way. Retries for the session's period.
 ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid);
 
-// The image of the record a cursor read, and the check inside a write that nobody
-// changed or deleted it since.
+// The image of the record a cursor read (its row id and the RowHash of its stored values),
+// and the check inside a write that nobody changed or deleted it since.
 // rec is the caller's buffer the record went into; the co-editing library commits the
 // buffer the caller last read the edited record into when it was given none of its own.
-void NoteImage(Cursor& c, sqlite3_stmt* s, BYTE* rec = nullptr);
+void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec);
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
 // After a write by the cursor: its image is the record as written; freeLock gives the
 // record lock up. A deleted record's locks go with it.

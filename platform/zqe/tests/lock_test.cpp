@@ -138,6 +138,37 @@ TEST_F(Locks, TableLockKindsAgainstTheOtherSession) {
   EXPECT_EQ(ZqeAcquireTableLock(0x7777, ZQE_TLOCK_READ), ZQE_INVALIDHNDL);
 }
 
+// Batch mode takes the table's write lock for its cursor when nobody stands in the way, so
+// its writes need no test each; when another user holds a lock, the batch still begins and
+// each write is tested as usual.
+TEST_F(Locks, BatchModeHoldsTheWriteLockWhileNobodyStandsInTheWay) {
+  ASSERT_EQ(ZqeBeginBatch(ca), ZQE_OK);
+  EXPECT_EQ(ZqeAcquireTableLock(cb, ZQE_TLOCK_READ), ZQE_LOCKED);
+  EXPECT_EQ(ZqeAcquireTableLock(cb, ZQE_TLOCK_WRITE), ZQE_LOCKED);
+  EXPECT_EQ(LockRec(cb, 2), ZQE_LOCKED);
+  EXPECT_EQ(Rename(ca, 1, "batch"), ZQE_OK);
+  ASSERT_EQ(ZqeEndBatch(ca), ZQE_OK);
+  EXPECT_EQ(NameOf(cb, 1), "batch");
+  ASSERT_EQ(ZqeAcquireTableLock(cb, ZQE_TLOCK_READ), ZQE_OK);  // given up with the batch
+
+  // The other user's read lock: the batch begins, and its writes are refused until it goes.
+  ASSERT_EQ(ZqeBeginBatch(ca), ZQE_OK);
+  EXPECT_EQ(Rename(ca, 1, "refused"), ZQE_LOCKED);
+  ASSERT_EQ(ZqeReleaseTableLock(cb, 0, ZQE_TLOCK_READ), ZQE_OK);
+  EXPECT_EQ(Rename(ca, 1, "late"), ZQE_OK);
+  ASSERT_EQ(ZqeEndBatch(ca), ZQE_OK);
+  EXPECT_EQ(NameOf(cb, 1), "late");
+
+  // Giving up every lock of the cursor gives the batch's up too; the batch's end is harmless.
+  ASSERT_EQ(ZqeBeginBatch(ca), ZQE_OK);
+  ASSERT_EQ(ZqeReleaseTableLock(ca, 1, 0), ZQE_OK);
+  ASSERT_EQ(ZqeAcquireTableLock(cb, ZQE_TLOCK_READ), ZQE_OK);
+  EXPECT_EQ(Rename(ca, 1, "refused"), ZQE_LOCKED);
+  ASSERT_EQ(ZqeReleaseTableLock(cb, 0, ZQE_TLOCK_READ), ZQE_OK);
+  ASSERT_EQ(ZqeEndBatch(ca), ZQE_OK);
+  EXPECT_EQ(ZqeAcquireTableLock(cb, ZQE_TLOCK_WRITE), ZQE_OK);
+}
+
 TEST_F(Locks, ExclusiveAndNameLocksKeepTheTableToOneSession) {
   // Neither can be had while the other session has the table open.
   EXPECT_EQ(ZqeAcquireTableLock(ca, ZQE_TLOCK_EXCLUSIVE), ZQE_LOCKED);
