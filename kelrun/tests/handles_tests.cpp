@@ -10,15 +10,6 @@ namespace {
 
 using Slot = kelTestStorage<64>;
 
-template <class F>
-kelScriptError raised(F f) {
-    try {
-        f();
-    } catch (const kelScriptError& e) {
-        return e;
-    }
-    return kelScriptError{0, 0};
-}
 
 TEST(HandleTable, LookupReleaseAndReuse) {
     int a = 1, b = 2, c = 3;
@@ -115,19 +106,19 @@ TEST(ValueHandles, StaleCopyOfAnImageRaises) {
         EXPECT_EQ(c.read(copy.v()), c.read(original.v()));  // the copy shares the handle
 
         kelClear(original.v());
-        kelScriptError e = raised([&] { c.read(copy.v()); });
+        kelScriptError e = kelRaised([&] { c.read(copy.v()); });
         EXPECT_EQ(e.messageId, 34818);
         EXPECT_EQ(e.category, 136);
         // The same through an operation of the value: storing the copy somewhere.
         kelInitAnyType(target.v());
         if (c.text) {
-            EXPECT_EQ(raised([&] { kelAssign(target.v(), copy.v(), 0); }).messageId, 34818);
+            EXPECT_EQ(kelRaised([&] { kelAssign(target.v(), copy.v(), 0); }).messageId, 34818);
         }
 
         // The original filled again gets a handle of its own; the stale copy stays stale, and
         // clearing it releases nothing of anybody else's.
         c.fill(original.v());
-        EXPECT_EQ(raised([&] { c.read(copy.v()); }).messageId, 34818);
+        EXPECT_EQ(kelRaised([&] { c.read(copy.v()); }).messageId, 34818);
         kelClear(copy.v());
         EXPECT_NE(c.read(original.v()), nullptr);
     }
@@ -150,7 +141,7 @@ TEST(ValueHandles, StringHandleSurvivesItsBufferGrowing) {
 TEST(ValueHandles, ClassTableReferences) {
     // An image without a class table (all zero) fails with the internal error, not a crash.
     Slot zero;
-    EXPECT_EQ(raised([&] { kelObjectSize(zero.v()); }).messageId, 34818);
+    EXPECT_EQ(kelRaised([&] { kelObjectSize(zero.v()); }).messageId, 34818);
     // Re-typing by prototype image brings the prototype's table handle.
     Slot a;
     kelInitAnyType(a.v());
@@ -177,7 +168,7 @@ TEST(ValueHandles, PropertyEntriesOfValueProp) {
     EXPECT_EQ(kelPropertyEntryOf(vq), &entryB);
     // The catalogue goes away: holders still naming the entry fail.
     kelForgetPropertyEntry(&entryA);
-    EXPECT_EQ(raised([&] { kelPropertyEntryOf(vp); }).messageId, 34818);
+    EXPECT_EQ(kelRaised([&] { kelPropertyEntryOf(vp); }).messageId, 34818);
     EXPECT_EQ(kelPropertyEntryOf(vq), &entryB);
     kelSetPropertyEntry(vp, nullptr);
     EXPECT_EQ(std::uint32_t(vp->propEntry), 0u);

@@ -12,16 +12,6 @@ namespace {
 using Slot = kelTestStorage<64>;
 using Big = kelTestStorage<128>;
 
-// The raised message, or a message id of 0 when nothing was raised.
-template <class F>
-kelScriptError raised(F f) {
-    try {
-        f();
-    } catch (const kelScriptError& e) {
-        return e;
-    }
-    return kelScriptError{0, 0};
-}
 
 void smallInt(Slot& s, int n) {
     kelInitSmallInt(s.v());
@@ -141,7 +131,7 @@ TEST_F(ValueClasses, RetypingByPrototypeImage) {
     kelInitDate(d.v());
     EXPECT_EQ(kelRetype(d.v(), kelClassNumber), 0);
     EXPECT_EQ(d.v()->classId, kelClassDate);
-    EXPECT_EQ(raised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34818);
+    EXPECT_EQ(kelRaised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34818);
     EXPECT_TRUE(kelIsError(d.v()));
 
     // A free value takes the class of the store.
@@ -163,7 +153,7 @@ TEST_F(ValueClasses, CurrencyStoresMillionthsRoundedUp) {
         EXPECT_EQ(kelAssignDouble(c.v(), k.in), 1);
         EXPECT_EQ(payload<kelMoney>(c.v()), k.scaled) << k.in;
     }
-    EXPECT_EQ(raised([&] { kelAssignDouble(c.v(), 1e308); }).messageId, 34834);
+    EXPECT_EQ(kelRaised([&] { kelAssignDouble(c.v(), 1e308); }).messageId, 34834);
 }
 
 // The refusals of the value base name the operator and both classes.
@@ -172,7 +162,7 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
     logical(a, true);
     logical(b, false);
     kelInitLogical(z.v());
-    kelScriptError e = raised([&] { kelCallBinary(kelSlotOpAdd, a.v(), b.v(), z.v()); });
+    kelScriptError e = kelRaised([&] { kelCallBinary(kelSlotOpAdd, a.v(), b.v(), z.v()); });
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "+");
     EXPECT_EQ(e.classA, unsigned(kelClassLogical));
@@ -186,7 +176,7 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
     std::int32_t type = 6;
     std::memcpy(static_cast<kelValueProp*>(vp.v())->record, &type, 4);
     smallInt(p, 1);
-    e = raised([&] { kelCallBinary(140, p.v(), vp.v(), z.v()); });  // a "*" variant SmallInt lacks
+    e = kelRaised([&] { kelCallBinary(140, p.v(), vp.v(), z.v()); });  // a "*" variant SmallInt lacks
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "*");
     EXPECT_EQ(e.classB, unsigned(kelClassDate));
@@ -198,26 +188,26 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
     kelSetToNullValue(pt.v());
     kelInitBinary(bin.v());
     kelSetToBlankValue(bin.v());
-    e = raised([&] { kelCallStore(kelSlotStoreIntoBinary, pt.v(), bin.v()); });
+    e = kelRaised([&] { kelCallStore(kelSlotStoreIntoBinary, pt.v(), bin.v()); });
     EXPECT_EQ(e.messageId, 34835);
     EXPECT_EQ(e.classA, unsigned(kelClassPoint));
     EXPECT_EQ(e.classB, unsigned(kelClassBinary));
     EXPECT_FALSE(kelIsAssigned(bin.v()));
 
     // Unary refusals name the receiver twice; the spare slots are internal errors.
-    e = raised([&] { kelCallUnary(kelSlotOpAbs, p.v(), z.v()); });
+    e = kelRaised([&] { kelCallUnary(kelSlotOpAbs, p.v(), z.v()); });
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "Abs");
     EXPECT_EQ(e.classB, unsigned(kelClassSmallInt));
-    EXPECT_EQ(raised([&] { kelCallBinary(kelSlotOpSubtractSpare, p.v(), p.v(), z.v()); }).messageId, 34818);
-    EXPECT_STREQ(raised([&] { kelCallStore(kelSlotStoreIntoPoint, p.v(), z.v()); }).text, "= (assignment)");
+    EXPECT_EQ(kelRaised([&] { kelCallBinary(kelSlotOpSubtractSpare, p.v(), p.v(), z.v()); }).messageId, 34818);
+    EXPECT_STREQ(kelRaised([&] { kelCallStore(kelSlotStoreIntoPoint, p.v(), z.v()); }).text, "= (assignment)");
 
     // Properties and binding.
-    e = raised([&] { kelCallProperty(338, p.v(), 77, z.v()); });
+    e = kelRaised([&] { kelCallProperty(338, p.v(), 77, z.v()); });
     EXPECT_EQ(e.messageId, 34887);
     EXPECT_EQ(e.number, 77);
-    EXPECT_EQ(raised([&] { kelCallProperty(kelSlotPutPropertyObject, p.v(), 5, z.v()); }).messageId, 34818);
-    EXPECT_EQ(raised([&] { kelCallUnary(kelSlotBindAny, p.v(), z.v()); }).messageId, 34841);
+    EXPECT_EQ(kelRaised([&] { kelCallProperty(kelSlotPutPropertyObject, p.v(), 5, z.v()); }).messageId, 34818);
+    EXPECT_EQ(kelRaised([&] { kelCallUnary(kelSlotBindAny, p.v(), z.v()); }).messageId, 34841);
 
     // A class without a text form formats to an empty text and logs 35057.
     char text[8] = "xyz";
@@ -231,7 +221,7 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
     // OLE: no VARIANT form in the base; empty VARIANTs make a free value blank.
     unsigned char variant[16] = {};
     auto toVariant = reinterpret_cast<int (*)(kelDatum*, void*)>(p.v()->table->slot[kelSlotToVariant]);
-    e = raised([&] { toVariant(p.v(), variant); });
+    e = kelRaised([&] { toVariant(p.v(), variant); });
     EXPECT_EQ(e.messageId, 38924);
     EXPECT_EQ(e.category, 152);
     Slot any;
@@ -255,12 +245,12 @@ TEST_F(ValueClasses, IncrementForwarding) {
     n.v()->table = &own;
     EXPECT_EQ(kelCallStep(58, n.v(), step.v()), 1);  // SmallInt step
     EXPECT_EQ(gStepCalls, 1);
-    kelScriptError e = raised([&] { kelCallStep(54, n.v(), step.v()); });
+    kelScriptError e = kelRaised([&] { kelCallStep(54, n.v(), step.v()); });
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "Increment");
     // The table goes out of scope: a value still referring to it fails instead of reaching it.
     kelReleaseSlotTable(&own);
-    EXPECT_EQ(raised([&] { kelCallStep(58, n.v(), step.v()); }).messageId, 34818);
+    EXPECT_EQ(kelRaised([&] { kelCallStep(58, n.v(), step.v()); }).messageId, 34818);
 
     // The dispatching defaults step in the promoted class: AnyType SmallInt 10 by Number 0.5.
     Slot ten, a, half;
@@ -330,8 +320,8 @@ TEST_F(ValueClasses, ComparisonDispatch) {
     kelCallBinary(kelSlotOpOr, t.v(), f.v(), z.v());
     EXPECT_TRUE(truth(z.v()));
     smallInt(fixed, 4);
-    EXPECT_EQ(raised([&] { kelCallBinary(kelSlotOpOr, t.v(), f.v(), fixed.v()); }).messageId, 34837);
-    EXPECT_EQ(raised([&] { kelCallBinary(kelSlotOpAnd, t.v(), fixed.v(), z.v()); }).messageId, 34838);
+    EXPECT_EQ(kelRaised([&] { kelCallBinary(kelSlotOpOr, t.v(), f.v(), fixed.v()); }).messageId, 34837);
+    EXPECT_EQ(kelRaised([&] { kelCallBinary(kelSlotOpAnd, t.v(), fixed.v(), z.v()); }).messageId, 34838);
 
     // x = x < 3 reads x before the result replaces it.
     Slot two, x, three;
@@ -362,12 +352,12 @@ TEST_F(ValueClasses, NegationAndNot) {
     Slot d, s;
     number(d, 1.5);
     smallInt(s, 1);
-    EXPECT_EQ(raised([&] { kelCallUnary(kelSlotOpNegate, d.v(), s.v()); }).messageId, 34837);
+    EXPECT_EQ(kelRaised([&] { kelCallUnary(kelSlotOpNegate, d.v(), s.v()); }).messageId, 34837);
     // The negation of the smallest integers wraps and is reported.
     Slot m, mz;
     longInt(m, INT32_MIN);
     kelInitLongInt(mz.v());
-    EXPECT_EQ(raised([&] { kelCallUnary(kelSlotOpNegateSame, m.v(), mz.v()); }).messageId, 33539);
+    EXPECT_EQ(kelRaised([&] { kelCallUnary(kelSlotOpNegateSame, m.v(), mz.v()); }).messageId, 33539);
     EXPECT_EQ(kelLongIntValue(mz.v()), INT32_MIN);
 
     // NOT: only a Logical operand.
@@ -379,7 +369,7 @@ TEST_F(ValueClasses, NegationAndNot) {
     EXPECT_FALSE(truth(z.v()));
     kelCallUnary(kelSlotOpNot, t.v(), t.v());
     EXPECT_FALSE(truth(t.v()));
-    kelScriptError e = raised([&] { kelCallUnary(kelSlotOpNot, v.v(), z.v()); });
+    kelScriptError e = kelRaised([&] { kelCallUnary(kelSlotOpNot, v.v(), z.v()); });
     EXPECT_EQ(e.messageId, 34836);
     EXPECT_STREQ(e.text, "NOT");
     EXPECT_EQ(e.classA, unsigned(kelClassSmallInt));
@@ -415,7 +405,7 @@ TEST_F(ValueClasses, TextOperandsAndMismatchedClasses) {
     kelInitTime(t.v());
     kelSetToNullValue(t.v());
     kelInitAnyType(r.v());
-    kelScriptError e = raised([&] { kelCallBinary(kelSlotOpAdd, d.v(), t.v(), r.v()); });
+    kelScriptError e = kelRaised([&] { kelCallBinary(kelSlotOpAdd, d.v(), t.v(), r.v()); });
     EXPECT_EQ(e.messageId, 34838);
     EXPECT_STREQ(e.text, "+");
     EXPECT_EQ(e.classA, unsigned(kelClassDate));

@@ -1,6 +1,6 @@
 // Caller storage for one value image, as interpreter frames provide it. What the value in it
 // owns is released when the storage goes (a stale or foreign image releases nothing), so the
-// tests run clean under the leak checker.
+// tests run clean under the leak checker. And the message a call raises.
 #pragma once
 #include <cstddef>
 #include "kelrun/RTL/datum.h"
@@ -20,3 +20,14 @@ struct kelTestStorage {
         }
     }
 };
+
+// The raised message, or a message id of 0 when nothing was raised.
+template <class F>
+kelScriptError kelRaised(F f) {
+    try {
+        f();
+    } catch (const kelScriptError& e) {
+        return e;
+    }
+    return kelScriptError{0, 0};
+}
