@@ -8,7 +8,7 @@
 
 // Refused: the object is still selected into a device context.
 #ifndef ERROR_BUSY
-#define ERROR_BUSY 170L
+#define ERROR_BUSY 170
 #endif
 
 // Object types (GetObjectType).
@@ -598,7 +598,7 @@ WINBASEAPI BOOL WINAPI ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, cons
 #define PC_NOCOLLAPSE 0x04
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
 #define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
-#define GDI_ERROR 0xFFFFFFFFL
+#define GDI_ERROR 0xFFFFFFFF
 
 WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
 WINBASEAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);

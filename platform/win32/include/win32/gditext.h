@@ -87,7 +87,7 @@
 #define TA_RTLREADING 256
 #define TA_MASK (TA_BASELINE + TA_CENTER + TA_UPDATECP + TA_RTLREADING)
 #ifndef GDI_ERROR
-#define GDI_ERROR 0xFFFFFFFFL
+#define GDI_ERROR 0xFFFFFFFF
 #endif
 
 // ExtTextOut options.

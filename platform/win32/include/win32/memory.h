@@ -5,10 +5,10 @@
 #include "win32/types.h"
 
 #ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
+#define ERROR_DISCARDED 157
 #endif
 #ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
+#define ERROR_NOT_LOCKED 158
 #endif
 
 // Global memory flags.

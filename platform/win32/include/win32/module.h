@@ -7,7 +7,7 @@
 
 // A file that is not a loadable library of this machine.
 #ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_BAD_EXE_FORMAT 193
 #endif
 
 #define DLL_PROCESS_DETACH 0

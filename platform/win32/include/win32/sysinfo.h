@@ -8,7 +8,7 @@
 #include "win32/types.h"
 
 #ifndef ERROR_ENVVAR_NOT_FOUND
-#define ERROR_ENVVAR_NOT_FOUND 203L
+#define ERROR_ENVVAR_NOT_FOUND 203
 #endif
 
 #define VER_PLATFORM_WIN32s 0

@@ -112,7 +112,8 @@ TEST_F(NonClient, SystemCommands) {
   EXPECT_FALSE(IsZoomed(w));
   SendMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(IsIconic(w));
-  EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(-32000 + 5, -32000 + 5)), HTCAPTION);
+  const WORD iconic = static_cast<WORD>(-32000 + 5);  // the minimised window's place, both ways
+  EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(iconic, iconic)), HTCAPTION);
   SendMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_FALSE(IsIconic(w));
   seen.clear();
