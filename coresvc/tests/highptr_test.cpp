@@ -1,7 +1,6 @@
 // Pointers above 4 GiB pass intact through every service that carries a caller's pointer:
 // user values of callbacks, array and tree items, stream sources and their blocks, texts.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <functional>
@@ -16,28 +15,9 @@
 #include "coresvc/forms.h"
 #include "coresvc/pathutil.h"
 #include "deskfixture.h"
+#include "testsupport/include/testsupport/highmemory.h"
 
 namespace {
-
-// One mapping far above 4 GiB; every case places its objects in it.
-class HighMemory {
- public:
-  static constexpr size_t kSize = 1 << 20;
-  HighMemory() {
-    void* hint = reinterpret_cast<void*>(static_cast<uintptr_t>(0x7e0000000000ULL));
-    void* at = mmap(hint, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = at == MAP_FAILED ? nullptr : static_cast<BYTE*>(at);
-  }
-  ~HighMemory() {
-    if (base_) munmap(base_, kSize);
-  }
-  BYTE* base() const { return base_; }
-  // Whether the mapping landed where a pointer cannot pass through 32 bits.
-  bool High() const { return base_ && reinterpret_cast<uintptr_t>(base_) > 0xFFFFFFFFULL; }
-
- private:
-  BYTE* base_;
-};
 
 // Form blocks served from the high mapping: block 1 holds 3 bytes 'a', block 2 holds 2 'b'.
 class HighModule : public PDllModule {
@@ -79,9 +59,9 @@ WORD HearIdle(LONG_PTR user) {
 using HighPointers = DeskTest;
 
 TEST_F(HighPointers, PassThroughTheServicesIntact) {
-  HighMemory memory;
+  vrtest::HighMemory memory(1 << 20);  // every case places its objects in it
   ASSERT_TRUE(memory.High()) << "the mapping did not land above 4 GiB";
-  BYTE* high = memory.base();
+  BYTE* high = memory.data();
 
   struct Case {
     const char* name;

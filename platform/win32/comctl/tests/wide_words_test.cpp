@@ -2,7 +2,6 @@
 // parameters and tool texts that lie above 4 GiB come back whole, through the messages, the
 // notifications and the callbacks; image list handles and the special tree items survive a
 // 32-bit word.
-#include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "comctl_fixture.h"
+#include "testsupport/include/testsupport/highmemory.h"
 
 namespace comctltest {
 namespace {
@@ -63,18 +63,15 @@ int CALLBACK CompareRecords(LPARAM first, LPARAM second, LPARAM sort) {
 
 class WideWords : public ComctlTest {
  protected:
-  static constexpr size_t kSize = 1 << 16;
-  void* area = MAP_FAILED;
+  // Unmapped after TearDown: the controls' last notices still read it.
+  vrtest::HighMemory area{1 << 16};
   Record* records = nullptr;  // five records, then a counting record at [5]
   char* text = nullptr;       // text in the same high area
 
   void SetUp() override {
     ComctlTest::SetUp();
-    area = mmap(reinterpret_cast<void*>(uintptr_t{0x7e0000000000}), kSize, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(area, MAP_FAILED);
-    ASSERT_GT(reinterpret_cast<uintptr_t>(area), uintptr_t{0xFFFFFFFF});
-    records = static_cast<Record*>(area);
+    ASSERT_TRUE(area.High());
+    records = reinterpret_cast<Record*>(area.data());
     const char* names[] = {"delta", "alpha", "echo", "charlie", "bravo"};
     const int orders[] = {4, 1, 5, 3, 2};
     for (int n = 0; n < 5; ++n) {
@@ -82,16 +79,12 @@ class WideWords : public ComctlTest {
       std::strcpy(records[n].name, names[n]);
     }
     records[5] = Record{0, "counter"};
-    text = static_cast<char*>(area) + 0x8000;
+    text = reinterpret_cast<char*>(area.data()) + 0x8000;
     std::strcpy(text, "High tip");
     notes.clear();
     tipText = nullptr;
     parentBase = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(parent, GWLP_WNDPROC));
     SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WideParentProc));
-  }
-  void TearDown() override {
-    ComctlTest::TearDown();  // the controls go first: their last notices still read the area
-    if (area != MAP_FAILED) munmap(area, kSize);
   }
   LPARAM Word(int n) const { return reinterpret_cast<LPARAM>(&records[n]); }
   LPARAM Counter() const { return reinterpret_cast<LPARAM>(&records[5]); }

@@ -2,12 +2,12 @@
 // (so a handle kept in a 32-bit field survives being widened again, with or without the
 // sign), and pointers handed through the drawing calls keep all of their bits.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/include/testsupport/highmemory.h"
 #include "win32/gdisurface.h"
 
 namespace {
@@ -184,20 +184,6 @@ TEST(Handles, SectionBitsPointerIntact) {
   EXPECT_TRUE(DeleteObject(section));
 }
 
-// Memory far above 4 GB, for values that must cross the calls whole.
-struct HighMemory {
-  void* at = MAP_FAILED;
-  size_t size = 1 << 16;
-  HighMemory() {
-    at = mmap(reinterpret_cast<void*>(uintptr_t(0x7e0000000000)), size, PROT_READ | PROT_WRITE,
-              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  }
-  ~HighMemory() {
-    if (at != MAP_FAILED) munmap(at, size);
-  }
-  bool Above4G() const { return at != MAP_FAILED && reinterpret_cast<uintptr_t>(at) > 0xFFFFFFFFull; }
-};
-
 struct Seen {
   LPARAM expected;
   int calls;
@@ -213,9 +199,9 @@ int CALLBACK Record(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data
 }
 
 TEST(Handles, EnumerationDataAboveFourGigabytes) {
-  HighMemory memory;
-  if (!memory.Above4G()) GTEST_SKIP() << "no memory above 4 GB could be mapped here";
-  auto* seen = new (memory.at) Seen{};
+  vrtest::HighMemory memory(1 << 16);
+  if (!memory.High()) GTEST_SKIP() << "no memory above 4 GB could be mapped here";
+  auto* seen = new (memory.data()) Seen{};
   LPARAM data = reinterpret_cast<LPARAM>(seen);
   ASSERT_GT(uint64_t(data), 0xFFFFFFFFull);
   seen->expected = data;

@@ -3,7 +3,6 @@
 // field and sign-extended back is the same handle; pointers far above 4 GB travel through
 // the pointer-sized words and buffers of the calls.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fsfixture.h"
+#include "testsupport/include/testsupport/highmemory.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/memory.h"
@@ -32,33 +32,11 @@ H Through32BitField(H handle) {
   return static_cast<H>(LongToHandle(field));
 }
 
-// Memory far above 4 GB, mapped at a high hint on purpose.
-class HighMemory {
- public:
-  explicit HighMemory(size_t size) : size_(size) {
-    void* p = mmap(reinterpret_cast<void*>(0x7e0000000000), size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    data_ = p == MAP_FAILED ? nullptr : static_cast<BYTE*>(p);
-  }
-  ~HighMemory() {
-    if (data_) munmap(data_, size_);
-  }
-  HighMemory(const HighMemory&) = delete;
-  HighMemory& operator=(const HighMemory&) = delete;
-
-  BYTE* data() const { return data_; }
-  // Mapped, and above 2^32 (where a pointer squeezed into 32 bits would be lost).
-  bool High() const { return data_ && reinterpret_cast<ULONG_PTR>(data_) > 0xFFFFFFFFu; }
-
- private:
-  size_t size_;
-  BYTE* data_;
-};
 
 using KernelHandles64Test = vrtest::FsTest;
 
 TEST_F(KernelHandles64Test, FileAndSearchHandlesSurviveA32BitFieldAndMoveHighBuffers) {
-  HighMemory high(1 << 16);
+  vrtest::HighMemory high(1 << 16);
   ASSERT_TRUE(high.High()) << static_cast<void*>(high.data());
   BYTE* out = high.data();
   BYTE* in = high.data() + 0x8000;
@@ -249,7 +227,7 @@ TEST(MemoryHandles64, MoveableObjectsAndHeapsAreTableValuesThatWorkAfterA32BitFi
 }
 
 TEST(Pointers64, PointersAboveFourGigabytesTravelThroughPointerSizedWords) {
-  HighMemory high(1 << 16);
+  vrtest::HighMemory high(1 << 16);
   ASSERT_TRUE(high.High()) << static_cast<void*>(high.data());
 
   // The user value of a resource enumeration is a pointer-sized word.

@@ -5,7 +5,6 @@
 // The pointers lie in memory mapped far above 4 GiB on purpose, so that a value squeezed
 // through 32 bits anywhere on the way comes back different.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include "testsupport/include/testsupport/highmemory.h"
 
 namespace {
 
@@ -20,7 +20,6 @@ const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kHostClass = "VrPointerHost";
 const char* const kMdiChildClass = "VrPointerMdiChild";
 constexpr int kHostExtra = 2 * sizeof(LONG_PTR);
-constexpr ULONG_PTR k4G = 0x100000000ull;
 
 // What the window procedures saw: the pointer-carrying part of each message.
 std::vector<LPARAM> observed;
@@ -100,14 +99,10 @@ std::vector<WORD> EmptyTemplate(DWORD style) {
 
 class PointerParams : public ::testing::Test {
  protected:
-  static constexpr size_t kSize = 1 << 16;
 
   void SetUp() override {
-    void* base = mmap(reinterpret_cast<void*>(0x7e0000000000ull), kSize, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(base, MAP_FAILED);
-    high_ = static_cast<char*>(base);
-    ASSERT_GT(reinterpret_cast<ULONG_PTR>(high_), k4G);
+    ASSERT_TRUE(memory_.High());
+    high_ = reinterpret_cast<char*>(memory_.data());
     std::strcpy(high_, "Far text");
     WNDCLASSA wc{};
     wc.lpfnWndProc = HostProc;
@@ -131,11 +126,11 @@ class PointerParams : public ::testing::Test {
     }
     UnregisterClassA(kMdiChildClass, kInstance);
     UnregisterClassA(kHostClass, kInstance);
-    if (high_) munmap(high_, kSize);
   }
   // A distinct address above 4 GiB for each use; its first bytes are a string.
   LPARAM High(size_t offset = 0) const { return reinterpret_cast<LPARAM>(high_ + offset); }
 
+  vrtest::HighMemory memory_{1 << 16};
   char* high_ = nullptr;
   HWND host_ = nullptr;
 };
