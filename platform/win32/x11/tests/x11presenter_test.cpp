@@ -323,8 +323,9 @@ TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), items), "Presented \xC3\xBC");
   XFree(data);
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, xid, &attributes));
+  // The server may take another client's requests between the property and the map request.
+  XWindowAttributes attributes{};
+  EXPECT_TRUE(PumpUntil([&] { return XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable; }));
   EXPECT_EQ(attributes.map_state, IsViewable);
   EXPECT_FALSE(attributes.override_redirect);
   // The picture, frame included, pixel for pixel; then a changed picture.
