@@ -20,3 +20,5 @@ echo "test build: $(( $(date +%s) - start )) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The fuzz targets: a regression pass over every corpus.
+bash tools/fuzz.sh

@@ -1,0 +1,1 @@
+# Readers of the database engine (configuration, table files, description rows, filters).

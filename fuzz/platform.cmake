@@ -1,0 +1,1 @@
+# Readers of the platform layer (files, resources, registry, clipboard, profiles).
