@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Lists, per library and program of a configured build, the headers it includes from other
+libraries, and flags every one that is not a public header of a library it links.
+
+    tools/include-boundaries.py [BUILD_DIR]      (default: build)
+
+A header is public when it lies in a library's public include folder (an `include` folder in the
+library's own folder). A header of another library's own folder is private to it; a library's
+tests (the sources of its tests folder) see its private headers. Headers that
+belong to no library (the system's, generated files) are not listed. The answer is 1 when a
+private header or a header of a library that is not linked is included.
+
+The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
+
+
+def codemodel(build):
+    query = os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2")
+    reply = os.path.join(build, ".cmake", "api", "v1", "reply")
+    if not os.path.exists(query) or not os.path.isdir(reply):
+        os.makedirs(os.path.dirname(query), exist_ok=True)
+        open(query, "w").close()
+        subprocess.run(["cmake", build], check=True, stdout=subprocess.DEVNULL)
+    index = sorted(f for f in os.listdir(reply) if f.startswith("index-"))[-1]
+    with open(os.path.join(reply, index)) as f:
+        idx = json.load(f)
+    cm_file = next(r["jsonFile"] for r in idx["reply"].values() if r.get("kind") == "codemodel")
+    with open(os.path.join(reply, cm_file)) as f:
+        cm = json.load(f)
+    source_root = cm["paths"]["source"]
+    config = cm["configurations"][0]
+    targets = {}
+    for t in config["targets"]:
+        with open(os.path.join(reply, t["jsonFile"])) as f:
+            targets[t["name"]] = json.load(f)
+    return source_root, targets
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    root, targets = codemodel(build)
+    kinds = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE", "OBJECT_LIBRARY"}
+    info = {}
+    for name, t in targets.items():
+        if t["type"] not in kinds:
+            continue
+        sources = [os.path.join(root, s["path"]) if not os.path.isabs(s["path"]) else s["path"]
+                   for s in t.get("sources", []) if not s.get("isGenerated")]
+        sources = [s for s in sources if s.startswith(root + os.sep)]
+        if not sources:
+            continue
+        dirs = {os.path.dirname(s) for s in sources}
+        includes = []
+        for group in t.get("compileGroups", []):
+            for inc in group.get("includes", []):
+                if inc["path"] not in includes:
+                    includes.append(inc["path"])
+        deps = {targets_id.split("::")[0] for targets_id in
+                (d["id"] for d in t.get("dependencies", []))}
+        info[name] = {"sources": sources, "dirs": dirs, "includes": includes, "id": t["id"],
+                      "deps": deps}
+    by_id = {v["id"].split("::")[0]: k for k, v in info.items()}
+    for v in info.values():
+        v["deps"] = {by_id[d] for d in v["deps"] if d in by_id}
+
+    # Each library's own folders, and its public include folder.
+    own = {}
+    for name, v in info.items():
+        for d in v["dirs"]:
+            own.setdefault(d, set()).add(name)
+
+    def linked(name, seen=None):
+        seen = seen if seen is not None else set()
+        for d in info[name]["deps"]:
+            if d not in seen:
+                seen.add(d)
+                linked(d, seen)
+        return seen
+
+    def owners(header):
+        """(owners, public) of a header inside the work tree."""
+        parts = header.split(os.sep)
+        if "include" in parts:
+            base = os.sep.join(parts[:len(parts) - 1 - parts[::-1].index("include")])
+            libs = {n for d, ns in own.items() for n in ns
+                    if d == base or d.startswith(base + os.sep)}
+            return libs, True
+        d = os.path.dirname(header)
+        while d.startswith(root):
+            if d in own:
+                return own[d], False
+            d = os.path.dirname(d)
+        return set(), False
+
+    def targets_kind(name):
+        return targets[name]["type"]
+
+    failed = False
+    for name in sorted(info):
+        v = info[name]
+        found = {}
+        # The sources, and the headers of the library's own folders.
+        files = list(v["sources"])
+        for d in sorted(v["dirs"]):
+            files += [os.path.join(d, f) for f in sorted(os.listdir(d))
+                      if f.endswith((".h", ".hpp", ".inc")) and os.path.join(d, f) not in files]
+        for source in files:
+            try:
+                text = open(source, encoding="utf-8", errors="replace").read()
+            except OSError:
+                continue
+            for inc in INCLUDE.findall(text):
+                for base in [os.path.dirname(source)] + v["includes"]:
+                    path = os.path.normpath(os.path.join(base, inc))
+                    if os.path.isfile(path):
+                        break
+                else:
+                    continue
+                if not path.startswith(root + os.sep):
+                    continue
+                libs, public = owners(path)
+                if not libs or name in libs or os.path.dirname(path) in v["dirs"]:
+                    continue
+                # A library's tests (its tests folder) see the headers of the library they test.
+                if any(os.path.basename(d) == "tests" and
+                       path.startswith(os.path.dirname(d) + os.sep) for d in v["dirs"]) and \
+                        libs & linked(name):
+                    continue
+                ok = public and bool(libs & linked(name))
+                found.setdefault(os.path.relpath(path, root), (sorted(libs), public, ok))
+        if not found:
+            continue
+        print(f"{name}:")
+        for header, (libs, public, ok) in sorted(found.items()):
+            mark = "  " if ok else "!!"
+            kind = "public" if public else "private"
+            shown = [l for l in libs if targets_kind(l) != "EXECUTABLE"] or libs
+            print(f"  {mark} {header}  ({kind} of {', '.join(shown)})")
+            failed |= not ok
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
