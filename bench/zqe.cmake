@@ -1,3 +1,5 @@
 # The database engine: a cursor against raw SQLite statements on the same table file.
 find_package(SQLite3 REQUIRED)
 vr_program(zqe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)
+# Auto-increment numbers of four processes inserting at once.
+vr_program(zqe_autoinc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_autoinc_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "langdrv.h"
 
 namespace zqe {
 
@@ -20,6 +21,13 @@ DWORD SlotHandle(const Table& t, const ZqeFieldDesc& d, const BYTE* rec) {
   DWORD h;
   std::memcpy(&h, rec + d.offset, 4);
   return h;
+}
+
+// UTF-8 text of the file in the table's code page, every byte of it.
+std::string FromUtf8Whole(const Table& t, const char* utf8, size_t len) {
+  bool ascii = true;
+  for (size_t i = 0; i < len && ascii; i++) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+  return ascii ? std::string(utf8, len) : Utf8ToDriver(t.ld, utf8, len);
 }
 
 sqlite3_int64 RowOf(const Table& t, const BYTE* rec) {
@@ -45,9 +53,9 @@ ZqeResult Load(Cursor& c, BlobState& b) {
       const void* p = sqlite3_column_blob(q, 0);
       int n = sqlite3_column_bytes(q, 0);
       if (IsMemo(f.desc)) {
-        std::vector<char> a(size_t(n) * 2 + 1);
-        FromUtf8(t, p ? (const char*)p : "", size_t(n), a.data(), a.size());
-        b.data.assign(a.data(), a.data() + std::strlen(a.data()));
+        // Whole, zero bytes and all: the text converts by its length.
+        std::string a = p ? FromUtf8Whole(t, (const char*)p, size_t(n)) : std::string();
+        b.data.assign(a.begin(), a.end());
       } else if (p && n > 0) {
         b.data.assign((const BYTE*)p, (const BYTE*)p + n);
       }
@@ -165,6 +173,7 @@ ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode) {
     return Report(ZQE_INVALIDFIELDNO, c->name);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  if (mode != ZQE_BLOB_READWRITE && mode != ZQE_BLOB_READONLY) return Report(ZQE_INVALIDPARAM, d.name);
   BlobState* open = nullptr;
   if (Find(*c, rec, field, &open) == ZQE_OK) return Report(ZQE_BLOBOPENED, d.name);
   const bool writing = mode == ZQE_BLOB_READWRITE;

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -256,6 +257,8 @@ struct State {
   std::mutex lock;
   bool loaded = false;
   std::string file;                       // host path of the file in use
+  bool damaged = false;                   // the file in use is damaged: kept as it is, never written
+  std::string reported;                   // the damaged file reported last
   Node active;                            // the persistent configuration
   std::map<hZqeSes, Node> sessionAliases; // project aliases: a DATABASES tree per session
   WORD mode = ZQE_CFGMODE_ALL;
@@ -275,6 +278,7 @@ ZqeResult LoadLocked(const std::string& host) {
   State& s = S();
   s.file = host;
   s.loaded = true;
+  s.damaged = false;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) {
     DefaultTree(s.active);
@@ -283,11 +287,30 @@ ZqeResult LoadLocked(const std::string& host) {
   Node tree;
   ZqeResult rc = ReadFile(host, tree);
   if (rc != ZQE_OK) {
+    // The user's file stays as it is: the defaults serve reads, and no save replaces it.
     DefaultTree(s.active);
+    s.damaged = true;
+    if (s.reported != host) {
+      std::fprintf(stderr,
+                   "engine: the configuration file %s is damaged or cannot be read; it is left as it is "
+                   "and not written until it is repaired or removed\n",
+                   host.c_str());
+      s.reported = host;
+    }
     return rc;
   }
+  s.damaged = false;
   s.active = std::move(tree);
   return ZQE_OK;
+}
+
+// A damaged configuration file in use is never written over.
+bool WritesDamagedFile(const std::string& host) {
+  if (!S().damaged) return false;
+  char a[4096], b[4096];
+  std::string x = realpath(host.c_str(), a) ? std::string(a) : host;
+  std::string y = realpath(S().file.c_str(), b) ? std::string(b) : S().file;
+  return x == y;
 }
 
 void EnsureLoaded() {
@@ -541,7 +564,9 @@ ZQEAPI ZqeCloseConfigFile(hZqeCfg* cfg, WORD save) {
   std::unique_lock<std::mutex> g(S().lock);
   auto it = S().files.find(*cfg);
   if (!*cfg || it == S().files.end()) return Report(ZQE_INVALIDHNDL, "");
-  ZqeResult rc = save ? WriteFile(it->second.host, it->second.root) : ZqeResult(ZQE_OK);
+  ZqeResult rc = !save                             ? ZqeResult(ZQE_OK)
+                 : WritesDamagedFile(it->second.host) ? ZqeResult(ZQE_CFGCANNOTWRITE)
+                                                      : WriteFile(it->second.host, it->second.root);
   std::string host = it->second.host;
   for (auto w = S().walks.begin(); w != S().walks.end();)
     w = w->first.first == *cfg ? S().walks.erase(w) : std::next(w);
@@ -561,6 +586,7 @@ ZQEAPI ZqeSaveConfigFile(hZqeCfg cfg, const char* fileName, WORD overwrite) {
   struct stat st;
   bool same = host == (cfg ? S().files[cfg].host : S().file);
   if (!overwrite && !same && stat(host.c_str(), &st) == 0) return Report(ZQE_FILEEXISTS, fileName);
+  if (WritesDamagedFile(host)) return Report(ZQE_CFGCANNOTWRITE, host);
   ZqeResult rc = WriteFile(host, root);
   return Report(rc, rc ? host : "");
 }

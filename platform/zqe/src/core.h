@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct Table {
   bool hasAutoInc = false;
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
   bool autoDirty = false;                  // autoNext is ahead of the file
+  std::set<WORD> autoScanned;              // fields whose largest stored number was read
   std::vector<Cursor*> cursors;
   std::shared_ptr<struct Rules> rules;  // validity checks and referential integrity, read on first use
   ~Table();
@@ -207,6 +209,9 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
 ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
 bool TableInUse(const std::string& path);
 bool TablePath(const Database& db, const char* name, std::string& path);
+// The code a name that TablePath refuses answers: ZQE_INVALIDFILENAME for characters a file
+// name cannot hold, else ZQE_INVALIDPARAM.
+ZqeResult TablePathError(const char* name);
 std::string SelectList(const Table& t);
 // A hash of the stored values of a row (every column after the row id, type and value),
 // kept in memory only: the image of a record as read, compared with the stored row before

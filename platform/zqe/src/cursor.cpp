@@ -133,7 +133,10 @@ std::string RangeWhere(Cursor& c, Binder& b) {
   }
   if (!c.range.high.empty()) {
     bool partialFirst = c.range.high.size() == 1 && c.range.highPartial;
-    if (!OrderDescending(ix, 0) && !IsNull(c.range.high[0]) && !partialFirst) {
+    // Blank keys sort first: "<=" would leave them out, so the plain bound needs a low end
+    // that leaves them out itself.
+    bool lowSkipsBlanks = !c.range.low.empty() && !IsNull(c.range.low[0]);
+    if (!OrderDescending(ix, 0) && !IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks) {
       b.values.push_back(c.range.high[0]);
       w += " AND " + OrderExpr(*c.table, ix, 0) + " <= ?";
     }
@@ -496,7 +499,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   if (!db) return Report(ZQE_OPENDBFIRST, "");
   const char* ctx = tableName ? tableName : "";
   std::string path;
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   auto c = std::make_unique<Cursor>();
   ZqeResult r = ShareTable(path, openMode == 1, c->table);
@@ -513,7 +516,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   c->translateMode = translateMode;
   c->session = S().currentSession;
   r = LockOnOpen(*c);
-  if (r) return Report(r, ctx);
+  if (r) return ReportLock(r, ctx);
   DWORD h = NewHandle();
   c->handle = h;
   c->table->cursors.push_back(c.get());
@@ -559,7 +562,7 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
   n->session = c->session;
-  if (ZqeResult lr = LockOnOpen(*n)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = LockOnOpen(*n)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   n->filters = c->filters;  // the clone shares the filters and their handles
   for (auto* v : c->at) n->at.push_back(sqlite3_value_dup(v));
   if (c->range.active) {
@@ -723,42 +726,58 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
   return r;
 }
 
-ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD, BYTE* rec, void* props) {
-  ANY_CURSOR(cur);
-  if (c->isList) return Report(ListMove(*c, 1, rec), "");
-  return Report(WithProps(*c, Step(*c, true, rec), props), c->name);
+// Locks the record the cursor stands on, then reads it, so the record read is the one
+// locked; a lock that cannot be had is answered and the cursor stays on the record.
+static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
+  ZqeResult lr = LockRecord(*c, c->rowid);
+  if (lr) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // the cursor may be gone when it was closed while waiting
+  for (Cursor* o : c->table->cursors) Park(*o);  // no walk keeps an older snapshot of the file
+  ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
+  if (r) UnlockRecord(*c, c->rowid);
+  return Report(r, c->name);
 }
 
-ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD, BYTE* rec, void* props) {
+// A move that asks for a lock takes it on the record it reaches.
+static ZqeResult MoveAndLock(Cursor* c, WORD lock, ZqeResult moved, BYTE* rec, void* props) {
+  if (moved || lock == ZQE_RLOCK_NONE || c->pos != Pos::On) return Report(WithProps(*c, moved, props), c->name);
+  return LockAndRead(c, rec, props);
+}
+
+ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
+  ANY_CURSOR(cur);
+  if (c->isList) return Report(ListMove(*c, 1, rec), "");
+  if (lock > ZQE_RLOCK_PROBE) return Report(ZQE_INVALIDPARAM, c->name);
+  return MoveAndLock(c, lock, Step(*c, true, rec), rec, props);
+}
+
+ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, -1, rec), "");
-  return Report(WithProps(*c, Step(*c, false, rec), props), c->name);
+  if (lock > ZQE_RLOCK_PROBE) return Report(ZQE_INVALIDPARAM, c->name);
+  return MoveAndLock(c, lock, Step(*c, false, rec), rec, props);
 }
 
 ZQEAPI ZqeGetRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, 0, rec), "");
-  if (lock != ZQE_RLOCK_NONE && c->pos == Pos::On) {
-    // The lock first, then the read, so the record read is the one locked.
-    ZqeResult lr = LockRecord(*c, c->rowid);
-    if (lr) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
-    for (Cursor* o : c->table->cursors) Park(*o);  // no walk keeps an older snapshot of the file
-    ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
-    if (r) UnlockRecord(*c, c->rowid);
-    return Report(r, c->name);
-  }
+  if (lock > ZQE_RLOCK_PROBE) return Report(ZQE_INVALIDPARAM, c->name);
+  if (lock != ZQE_RLOCK_NONE && c->pos == Pos::On) return LockAndRead(c, rec, props);
   return Report(WithProps(*c, ReadCurrent(*c, rec), props), c->name);
 }
 
-ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD, BYTE* rec, void* props) {
+ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD lock, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
   if (c->isList) return Report(ListMove(*c, offset, rec), "");
-  if (offset == 0) return Report(WithProps(*c, ReadCurrent(*c, rec), props), c->name);
+  if (lock > ZQE_RLOCK_PROBE) return Report(ZQE_INVALIDPARAM, c->name);
+  if (offset == 0) {
+    if (lock != ZQE_RLOCK_NONE && c->pos == Pos::On) return LockAndRead(c, rec, props);
+    return Report(WithProps(*c, ReadCurrent(*c, rec), props), c->name);
+  }
   bool forward = offset > 0;
   int64_t n = forward ? int64_t(offset) : -int64_t(offset);
   ZqeResult r = ZQE_OK;
   for (int64_t i = 0; i < n && r == ZQE_OK; i++) r = Step(*c, forward, i + 1 == n ? rec : nullptr);
-  return Report(WithProps(*c, r, props), c->name);
+  return MoveAndLock(c, lock, r, rec, props);
 }
 
 ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
@@ -996,6 +1015,13 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
   c->range.highPartial = highLen;
   c->range.lowIncl = lowIncl != 0;
   c->range.highIncl = highIncl != 0;
+  // The callers give the low and the high value; on a descending index the walk starts
+  // at the high one.
+  if (OrderDescending(ActiveIndex(*c), 0)) {
+    std::swap(c->range.low, c->range.high);
+    std::swap(c->range.lowPartial, c->range.highPartial);
+    std::swap(c->range.lowIncl, c->range.highIncl);
+  }
   c->range.active = true;
   return Report(ZQE_OK, "");
 }
@@ -1107,6 +1133,35 @@ ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, co
 
 // ---- Records -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the field can hold the value (in the record's form) as it is: SQLite keeps no
+// NaN (it would read back blank), and a logical value is 0 or 1.
+bool Holds(const ZqeFieldDesc& d, const BYTE* p) {
+  switch (d.type) {
+    case ZQE_FLD_LOGICAL: {
+      WORD v;
+      std::memcpy(&v, p, 2);
+      return v <= 1;
+    }
+    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return v == v;
+    }
+    default: return true;
+  }
+}
+
+// The first field of a record buffer whose value its field cannot hold (0: none).
+WORD UnfitField(const Table& t, const BYTE* rec) {
+  for (auto& f : t.fields)
+    if (!rec[f.desc.nullOffset] && !Holds(f.desc, rec + f.desc.offset)) return f.desc.fieldNum;
+  return 0;
+}
+
+}  // namespace
+
 ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
@@ -1144,6 +1199,7 @@ ZQEAPI ZqePutField(hZqeCur cur, WORD field, BYTE* rec, const void* src) {
     return Report(ZQE_OK, "");
   }
   if (IsBlobType(d.type)) return Report(ZQE_INVALIDPARAM, d.name);  // through the BLOB operations
+  if (!Holds(d, static_cast<const BYTE*>(src))) return Report(ZQE_INVALIDPARAM, d.name);
   if (d.type == ZQE_FLD_ALPHA) {
     const char* s = static_cast<const char*>(src);
     size_t n = strnlen(s, d.length - 1);
@@ -1175,7 +1231,7 @@ ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank) {
     case ZQE_FLD_ALPHA: ok = strnlen((const char*)p, d.length) < d.length; break;
     case ZQE_FLD_DATE: { LONG v; std::memcpy(&v, p, 4); ok = v >= 1 && v <= 3652059; break; }
     case ZQE_FLD_TIME: { LONG v; std::memcpy(&v, p, 4); ok = v >= 0 && v < 86400000; break; }
-    case ZQE_FLD_LOGICAL: { WORD v; std::memcpy(&v, p, 2); ok = v <= 1; break; }
+    case ZQE_FLD_LOGICAL: case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: ok = Holds(d, p); break;
     case ZQE_FLD_BCD: {
       int prec = p[0], places = p[1] & 0x3F;
       ok = prec >= 1 && prec <= 64 && places <= prec;
@@ -1215,29 +1271,33 @@ ZqeResult CheckBlankKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
 }
 
 // Fills blank auto-increment fields with the table's next number and moves it on. The
-// counter lives in memory and is written with the write (or at the end of a batch); it
-// starts above both the stored counter and the largest number in the table, so a counter
-// that was not written before a crash gives no number twice.
+// number is taken inside the write transaction of the insert (a batch or a transaction
+// holds its own from its start), which holds the file's write lock, so every process and
+// session gets numbers of its own; the counter is written in the same transaction. The
+// first time a table is written the counter starts above both the stored counter and the
+// largest number in the table (a file written by other means gives no number twice); after
+// that the stored counter is read again in each write transaction.
 ZqeResult FillAutoInc(Table& t, BYTE* rec) {
+  if (t.batchDepth == 0 && !t.autoDirty) t.autoNext.clear();  // another process may have written since
   for (auto& f : t.fields) {
     if (f.desc.type != ZQE_FLD_LONG || f.desc.subType != ZQE_SUB_AUTOINC) continue;
     auto it = t.autoNext.find(f.desc.fieldNum);
     if (it == t.autoNext.end()) {
       std::string key = "autoinc:" + std::to_string(f.desc.fieldNum);
-      sqlite3_stmt* q = nullptr;
-      std::string sql = "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
-                        "coalesce((SELECT max(" + Quote(f.nameUtf8) + ") FROM records), 0) + 1)";
-      int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_finalize(q);
-        return MapSqlite(rc);
-      }
+      bool scanned = t.autoScanned.count(f.desc.fieldNum) != 0;
+      std::string sql = scanned ? "SELECT coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1)"
+                                : "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
+                                  "coalesce((SELECT max(" + Quote(f.nameUtf8) + ") FROM records), 0) + 1)";
+      int rc;
+      sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+      if (!q) return MapSqlite(rc);
       sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
       rc = sqlite3_step(q);
       sqlite3_int64 next = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 1;
-      sqlite3_finalize(q);
+      sqlite3_reset(q);
       if (rc != SQLITE_ROW) return MapSqlite(rc);
       it = t.autoNext.emplace(f.desc.fieldNum, next).first;
+      t.autoScanned.insert(f.desc.fieldNum);
     }
     LONG v;
     if (rec[f.desc.nullOffset]) {
@@ -1272,12 +1332,20 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
-  if (ZqeResult lr = CheckWrite(*c, 0)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (WORD bad = UnfitField(t, rec)) return Report(ZQE_INVALIDPARAM, t.fields[bad - 1].desc.name);
+  if (ZqeResult lr = CheckWrite(*c, 0)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
-  // A single statement is atomic by itself; more statements share a savepoint.
+  // A single statement is atomic by itself; more statements share a savepoint. New
+  // auto-increment numbers are read under the file's write lock, taken at the start.
   bool savepoint = NeedsSavepoint(*c, rec, true);
+  bool immediate = t.hasAutoInc && t.batchDepth == 0 && sqlite3_get_autocommit(t.db);
+  int brc;
+  if (immediate && !Exec(t.db, "BEGIN IMMEDIATE", &brc)) return Report(MapSqlite(brc), c->name);
   ZqeResult r = savepoint ? BeginWrite(t) : ZqeResult(ZQE_OK);
-  if (r) return Report(r, c->name);
+  if (r) {
+    if (immediate) Exec(t.db, "ROLLBACK");
+    return Report(r, c->name);
+  }
   std::vector<BYTE> before;
   if (t.hasAutoInc) {
     before.assign(rec, rec + t.recBufSize);  // a failed insert leaves the caller's record as it was
@@ -1302,8 +1370,16 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   }
   if (!r) r = WriteBlobs(*c, rec, rowid);
   if (savepoint) r = EndWrite(t, r);
+  if (immediate && !sqlite3_get_autocommit(t.db)) {
+    if (!r && !Exec(t.db, "COMMIT", &brc)) r = MapSqlite(brc);
+    if (r) Exec(t.db, "ROLLBACK");
+  }
   if (r) {
     if (!before.empty()) std::memcpy(rec, before.data(), t.recBufSize);
+    if (t.batchDepth == 0) {
+      t.autoNext.clear();  // the counter as written in the file counts
+      t.autoDirty = false;
+    }
     return Report(r, c->name);
   }
   std::memcpy(rec + t.rowIdOffset, &rowid, 8);
@@ -1318,8 +1394,9 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  if (WORD bad = UnfitField(t, rec)) return Report(ZQE_INVALIDPARAM, t.fields[bad - 1].desc.name);
   sqlite3_int64 rowid = c->rowid;
-  if (ZqeResult lr = CheckWrite(*c, rowid)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = CheckWrite(*c, rowid)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
   if (r) return Report(r, c->name);
@@ -1368,7 +1445,7 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   CURSOR_OR_FAIL(cur);
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
-  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return Report(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   sqlite3_int64 deleted = c->rowid;
   Materialize(*c);  // the place between the neighbours stays known
   BeforeWrite(t, c);
@@ -1407,6 +1484,7 @@ ZQEAPI ZqeBeginBatch(hZqeCur cur) {
     BeforeWrite(t, c);
     int rc;
     if (!Exec(t.db, "BEGIN IMMEDIATE", &rc)) return Report(MapSqlite(rc), c->name);
+    if (!t.autoDirty) t.autoNext.clear();  // numbers from the file as it is now
   }
   t.batchDepth++;
   c->batch = true;

@@ -65,7 +65,8 @@ ZQEAPI ZqeTimeDecode(LONG time, WORD* hour, WORD* minute, WORD* milliSeconds) {
 
 ZQEAPI ZqeTimeStampEncode(LONG date, LONG time, double* stamp) {
   if (!stamp) return Report(ZQE_INVALIDPARAM, "");
-  if (date < 0 || time < 0 || time >= 86400000) return Report(ZQE_INVALIDPARAM, "timestamp");
+  // The day is a date (1 January of year 1 to 31 December 9999), as the decoding takes it.
+  if (date < 1 || date > 3652059 || time < 0 || time >= 86400000) return Report(ZQE_INVALIDPARAM, "timestamp");
   *stamp = double(date) * kMsPerDay + double(time);
   return Report(ZQE_OK, "");
 }

@@ -3,6 +3,7 @@
 // operations: create, delete, rename, copy, empty, temporary tables, indexes.
 #define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,8 +182,17 @@ void FromUtf8(const Table& t, const char* utf8, size_t len, char* dest, size_t d
   dest[n] = 0;
 }
 
+// A writer that finds the file's write lock taken looks again every millisecond or two,
+// for two seconds in all: writers of other processes that take turns in quick succession
+// leave it short gaps only, which longer sleeps would miss every time.
+static int BusyWait(void*, int count) {
+  if (count >= 1500) return 0;
+  usleep(count < 1000 ? 1000 : 2000);
+  return 1;
+}
+
 void SetupConnection(sqlite3* db) {
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_handler(db, &BusyWait, nullptr);
   sqlite3_extended_result_codes(db, 0);
   RegisterDriverCollations(db);
 }
@@ -427,8 +437,22 @@ bool OrderDescending(const Index* ix, size_t k) { return ix && k < ix->desc.size
 
 // The host path of a table file: a name with a drive or a leading separator stands for
 // itself, others are in the database's folder; ".DB" is added to a name without extension.
+// Names with characters that Windows forbids in file names are refused.
+static bool ForbiddenInFileName(const char* name) {
+  for (const char* p = name; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || std::strchr("*?<>|\"", c)) return true;
+  }
+  return false;
+}
+
+ZqeResult TablePathError(const char* name) {
+  return name && *name && ForbiddenInFileName(name) ? ZQE_INVALIDFILENAME : ZQE_INVALIDPARAM;
+}
+
+// The name is ANSI (code page 1252); host file names are UTF-8.
 bool TablePath(const Database& db, const char* name, std::string& path) {
-  if (!name || !*name) return false;
+  if (!name || !*name || ForbiddenInFileName(name)) return false;
   std::string n = name;
   size_t slash = n.find_last_of("\\/:");
   std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
@@ -438,7 +462,7 @@ bool TablePath(const Database& db, const char* name, std::string& path) {
   if (absolute) return vrplat::HostPathOf(n.c_str(), path);
   for (char& c : n)
     if (c == '\\') c = '/';
-  path = db.dir + "/" + n;
+  path = db.dir + "/" + vrplat::AnsiToUtf8(n.c_str());
   return true;
 }
 
@@ -451,7 +475,32 @@ static std::string IndexDdl(const Table& t, const Index& ix) {
   return sql + ")";
 }
 
+// Whether a file that is not an SQLite database is a dBASE table: by its extension or by
+// the version byte and header of a dBASE file.
+static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
+  size_t dot = path.rfind('.');
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+      sqlite3_stricmp(path.c_str() + dot, ".DBF") == 0)
+    return true;
+  if (n < 32) return false;
+  static const BYTE kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  if (!std::memchr(kVersions, head[0], sizeof kVersions)) return false;
+  unsigned month = head[2], day = head[3], header = head[8] | (head[9] << 8), record = head[10] | (head[11] << 8);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= 33 && record >= 1;
+}
+
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  {
+    // A table file is an SQLite database; a dBASE table needs the dBASE driver.
+    BYTE head[32] = {};
+    size_t n = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      n = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+    }
+    if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0))
+      return IsDbaseFile(path, head, n) ? ZQE_NOTBUILT : ZQE_NOTATABLE;
+  }
   auto t = std::make_shared<Table>();
   t->path = path;
   // Every use of a table's connection happens under the engine's lock, so the connection
@@ -500,10 +549,26 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       if (ansi.size() > 31) return ZQE_NOTATABLE;
       f.desc.fieldNum = WORD(num);
       std::memcpy(f.desc.name, ansi.c_str(), ansi.size() + 1);
-      f.desc.type = WORD(sqlite3_column_int(q, 2));
-      f.desc.subType = WORD(sqlite3_column_int(q, 3));
-      f.desc.units1 = SHORT(sqlite3_column_int(q, 4));
-      f.desc.units2 = SHORT(sqlite3_column_int(q, 5));
+      // Every value of the description is checked here, so that nothing after the open
+      // meets a field it cannot handle.
+      sqlite3_int64 v[4];
+      for (int k = 0; k < 4; k++) {
+        if (sqlite3_column_type(q, 2 + k) != SQLITE_INTEGER) return ZQE_NOTATABLE;
+        v[k] = sqlite3_column_int64(q, 2 + k);
+      }
+      if (v[0] < 0 || v[0] > 0xFFFF || v[1] < 0 || v[1] > 0xFFFF || v[2] < -32768 || v[2] > 32767 ||
+          v[3] < -32768 || v[3] > 32767)
+        return ZQE_NOTATABLE;
+      f.desc.type = WORD(v[0]);
+      f.desc.subType = WORD(v[1]);
+      f.desc.units1 = SHORT(v[2]);
+      f.desc.units2 = SHORT(v[3]);
+      if (BufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_NOTATABLE;
+      if (f.desc.type == ZQE_FLD_BCD && (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 ||
+                                         f.desc.units2 > f.desc.units1))
+        return ZQE_NOTATABLE;
+      for (const Field& o : t->fields)
+        if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_NOTATABLE;
       t->fields.push_back(f);
     }
     if (rc != SQLITE_DONE || t->fields.empty() || t->fields.size() > 1024) return ZQE_NOTATABLE;
@@ -519,7 +584,11 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     if (rc != SQLITE_OK) return ZQE_NOTATABLE;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
       Index ix;
-      ix.id = WORD(sqlite3_column_int(q, 0));
+      sqlite3_int64 id = sqlite3_column_int64(q, 0);
+      if (id < 0 || id >= 0xFFFF) return ZQE_NOTATABLE;
+      for (const Index& o : t->indexes)
+        if (o.id == id) return ZQE_NOTATABLE;
+      ix.id = WORD(id);
       const char* nm = (const char*)sqlite3_column_text(q, 1);
       const char* tg = (const char*)sqlite3_column_text(q, 2);
       ix.name = nm ? vrplat::Utf8ToAnsi(nm) : "";
@@ -576,6 +645,29 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
   return ZQE_OK;
 }
 
+// A restructure builds the new table beside the old one (<table>.rst, created through
+// <table>.rst.new); one killed half-way leaves them behind. They are removed when nobody
+// holds the table exclusively: a read lock on the open byte of the table's lock file,
+// held while they go, keeps a restructure (which takes it exclusively) from starting.
+static void RemoveWorkFiles(const std::string& path) {
+  std::vector<std::string> found;
+  for (const char* work : {".rst", ".rst.new"})
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+      std::string p = path + work + side;
+      struct stat st;
+      if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(p);
+    }
+  if (found.empty()) return;
+  size_t slash = path.rfind('/'), dot = path.rfind('.');
+  std::string lockPath =
+      (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) + ".LCK";
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  if (LockRange(fd, F_RDLCK, 0, 1, F_OFD_SETLK))
+    for (const std::string& p : found) unlink(p.c_str());
+  close(fd);  // gives the lock up
+}
+
 // One connection per table file, shared by every cursor on it, so that each cursor sees
 // what the others wrote.
 ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
@@ -588,6 +680,7 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
       return ZQE_OK;
     }
   }
+  RemoveWorkFiles(path);
   ZqeResult r = LoadTable(path, readOnly, out);
   if (r == ZQE_OK) S().tables[key] = out;
   return r;
@@ -870,12 +963,12 @@ using namespace zqe;
 ZQEAPI ZqeInit(const ZqeStartRecord* start) {
   LOCKED_STATE;
   if (S().started) return Report(ZQE_ALREADYINIT, "");
-  S().started = true;
-  // A configuration file that cannot be read leaves the built-in defaults in use; the
-  // engine starts all the same.
+  // A configuration file that is damaged (or cannot be read) is reported and the engine
+  // does not start: running on the defaults would hide the user's aliases.
   char ini[262] = {};
   if (start) std::memcpy(ini, start->iniFile, sizeof start->iniFile);
-  StartConfiguration(ini[0] ? ini : nullptr);
+  if (ZqeResult r = StartConfiguration(ini[0] ? ini : nullptr)) return Report(r, ini);
+  S().started = true;
   DWORD h = NewHandle();
   S().sessions[h] = std::make_unique<Session>();
   S().sessions[h]->name = "Default";
@@ -919,7 +1012,7 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   std::memcpy(nameBuf, block->tableName, 261);
   nameBuf[261] = 0;
   std::string path;
-  if (!TablePath(*db, nameBuf, path)) return Report(ZQE_INVALIDPARAM, nameBuf);
+  if (!TablePath(*db, nameBuf, path)) return Report(TablePathError(nameBuf), nameBuf);
   ZqeResult r = CreateTableFile(path, overwrite, block, nameBuf);
   if (!r && (r = StoreCreateRules(*db, path, block)) != ZQE_OK && !TableInUse(path)) {
     unlink(path.c_str());  // a table without its checks or passwords is not kept
@@ -970,7 +1063,7 @@ static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std
     return ZQE_OK;
   }
   if (!db) return ZQE_OPENDBFIRST;
-  if (!TablePath(*db, tableName, path)) return ZQE_INVALIDPARAM;
+  if (!TablePath(*db, tableName, path)) return TablePathError(tableName);
   if (!FileExists(path)) return ZQE_NOSUCHTABLE;
   return ShareTable(path, false, t);
 }
@@ -1020,7 +1113,7 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   if (!db) return Report(ZQE_OPENDBFIRST, "");
   std::string path;
   const char* ctx = tableName ? tableName : "";
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
   std::vector<std::string> companions;
@@ -1044,7 +1137,8 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
   if (!db) return Report(ZQE_OPENDBFIRST, "");
   const char* ctx = oldName ? oldName : "";
   std::string from, to;
-  if (!TablePath(*db, oldName, from) || !TablePath(*db, newName, to)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!TablePath(*db, oldName, from)) return Report(TablePathError(oldName), ctx);
+  if (!TablePath(*db, newName, to)) return Report(TablePathError(newName), newName ? newName : "");
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (FileExists(to)) return Report(ZQE_FILEEXISTS, newName);
   if (TableInUse(from)) return Report(ZQE_TABLEINUSE, ctx);
@@ -1073,7 +1167,8 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
   if (!db) return Report(ZQE_OPENDBFIRST, "");
   const char* ctx = srcName ? srcName : "";
   std::string from, to;
-  if (!TablePath(*db, srcName, from) || !TablePath(*db, destName, to)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!TablePath(*db, srcName, from)) return Report(TablePathError(srcName), ctx);
+  if (!TablePath(*db, destName, to)) return Report(TablePathError(destName), destName ? destName : "");
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (FileExists(to)) {
     if (!overwrite) return Report(ZQE_FILEEXISTS, destName);
@@ -1129,6 +1224,13 @@ ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char
       return Report(r, ctx);
     }
     if (!(rights & kRightDelete)) return Report(ZQE_NOTABLERIGHTS, ctx);
+  }
+  {  // nobody else may have the table open, as for deleting it; by name not even a cursor here
+    Cursor* own = curh ? GetCursor(curh) : nullptr;
+    Database* db = GetDb(dbh);
+    DWORD ses = own ? own->session : db ? db->session : S().currentSession;
+    if (OtherUsersOf(ses, path) || (!own && !t->cursors.empty()))
+      return ReportLock(ZQE_TABLEINUSE, own ? own->name : std::string(ctx));
   }
   BeforeWrite(*t, nullptr);
   if ((r = BeginWrite(*t))) return Report(r, ctx);

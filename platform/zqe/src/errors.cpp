@@ -9,6 +9,11 @@
 
 using namespace zqe;
 
+namespace zqe {
+const std::string& ConflictTable();
+const std::string& ConflictUser();
+}  // namespace zqe
+
 namespace {
 
 const char* TextOf(WORD code) {
@@ -89,11 +94,15 @@ ZQEAPI ZqeGetErrorString(WORD code, char* message) {
   return ZQE_OK;
 }
 
-// Context kinds: 1 the table or object name of the last failing operation.
+// Context kinds: 1 the table or object name of the last failing operation; for a conflict
+// with another user 3 the table and 6 the user in the way.
 ZQEAPI ZqeGetErrorContext(WORD kind, char* context) {
   if (!context) return ZQE_INVALIDPARAM;
   context[0] = 0;
-  if (kind == 1 && LastErrorCode() != 0) CopyText(context, LastErrorContext().c_str(), 128);
+  if (LastErrorCode() == 0) return ZQE_OK;
+  if (kind == 1) CopyText(context, LastErrorContext().c_str(), 128);
+  if (kind == 3) CopyText(context, ConflictTable().c_str(), 128);
+  if (kind == 6) CopyText(context, ConflictUser().c_str(), 128);
   return ZQE_OK;
 }
 
@@ -120,6 +129,7 @@ ZQEAPI ZqeGetErrorInfo(WORD, ZqeErrInfo* info) {
     ZqeGetErrorString(code, msg);
     std::memcpy(info->message, msg, sizeof msg);
     CopyText(info->context[0], LastErrorContext().c_str(), 128);
+    CopyText(info->context[1], ConflictUser().c_str(), 128);
   }
   return ZQE_OK;
 }
@@ -134,9 +144,34 @@ std::string& ContextText() {
   thread_local std::string text;
   return text;
 }
+__attribute__((tls_model("initial-exec"))) thread_local bool g_hasConflict = false;
+std::string& ConflictTableText() {
+  thread_local std::string text;
+  return text;
+}
+std::string& ConflictUserText() {
+  thread_local std::string text;
+  return text;
+}
 }  // namespace
 
+ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::string& user) {
+  Report(code, table);
+  if (!code) return code;
+  ConflictTableText() = table;
+  ConflictUserText() = user;
+  g_hasConflict = true;
+  return code;
+}
+const std::string& ConflictTable() { return ConflictTableText(); }
+const std::string& ConflictUser() { return ConflictUserText(); }
+
 ZqeResult Report(ZqeResult code, const std::string& context) {
+  if (g_hasConflict) {
+    ConflictTableText().clear();
+    ConflictUserText().clear();
+    g_hasConflict = false;
+  }
   g_code = code;
   if (code) {
     ContextText() = context;

@@ -78,7 +78,7 @@ struct Target {
 };
 
 ZqeResult OpenTarget(Database& db, const char* tableName, bool forWrite, Target& out) {
-  if (!TablePath(db, tableName, out.path)) return ZQE_INVALIDPARAM;
+  if (!TablePath(db, tableName, out.path)) return TablePathError(tableName);
   if (!FileExists(out.path)) return ZQE_NOSUCHTABLE;
   if (ZqeResult r = ShareTable(out.path, !forWrite, out.table)) return r;
   DWORD rights;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "core.h"
 #include "filter.h"
@@ -36,6 +37,11 @@ namespace {
 
 enum : DWORD { kUnary = 1, kBinary = 2, kCompare = 3, kField = 4, kConst = 5 };
 constexpr int kMaxDepth = 200;
+// Nodes may share operands (the block is a graph), which the SQL spells out at each use:
+// a condition, or a part of one, longer than kMaxSql characters or with more than
+// kMaxValues values is refused, and so is a block whose parts add up to more than kMaxWork
+// characters, however the sharing is arranged.
+constexpr size_t kMaxSql = 64 * 1024, kMaxValues = 4096, kMaxWork = 16 * 1024 * 1024;
 
 struct Expr {
   std::string sql;
@@ -83,6 +89,14 @@ class Compiler {
   size_t nodeSize_ = 0;
   const BYTE* lits_ = nullptr;
   size_t litSize_ = 0;
+  // Each node is compiled once; a later use copies it (with its height, for the depth).
+  struct Done {
+    Expr expr;
+    int height = 0;
+  };
+  std::map<size_t, Done> done_;
+  int deepest_ = 0;   // the deepest level the node being compiled reaches
+  size_t work_ = 0;   // characters of SQL made so far
 
   WORD W(size_t off) const {
     WORD v;
@@ -194,7 +208,31 @@ class Compiler {
   static std::string Cond(const Expr& e) {
     return e.logical ? e.sql : "(coalesce(" + e.sql + ", 0) <> 0)";
   }
+
+  // The node at 'off', compiled once however many nodes use it.
   ZqeResult Node(size_t off, int depth, Expr& e) {
+    auto it = done_.find(off);
+    if (it != done_.end()) {
+      if (depth + it->second.height > kMaxDepth) return ZQE_INVALIDFILTER;
+      work_ += it->second.expr.sql.size();
+      if (work_ > kMaxWork) return ZQE_INVALIDFILTER;
+      e = it->second.expr;
+      deepest_ = std::max(deepest_, depth + it->second.height);
+      return ZQE_OK;
+    }
+    int outer = deepest_;
+    deepest_ = depth;
+    ZqeResult r = Compile(off, depth, e);
+    int height = deepest_ - depth;
+    deepest_ = std::max(outer, deepest_);
+    if (r) return r;
+    work_ += e.sql.size();
+    if (e.sql.size() > kMaxSql || e.vals.size() > kMaxValues || work_ > kMaxWork) return ZQE_INVALIDFILTER;
+    done_[off] = Done{e, height};
+    return ZQE_OK;
+  }
+
+  ZqeResult Compile(size_t off, int depth, Expr& e) {
     if (depth > kMaxDepth) return ZQE_INVALIDFILTER;  // too deep, or a reference cycle
     if (off + 8 > nodeSize_) return ZQE_INVALIDFILTER;
     DWORD cls = ND(off), op = ND(off + 4);

@@ -10,6 +10,13 @@
 // Tests for other users' locks use F_OFD_GETLK, which never reports the asker's own
 // locks. The engine's own records (which cursor holds what) answer "locked in this
 // session" and the lock lists.
+//
+// The file's contents name the holders of the locks that have one holder, so that a
+// conflict can name the user in its way: 48-byte entries (row id or -1 - byte, 32-bit
+// process id, 16-bit session, user name) for byte 0 held exclusively, byte 1, and the
+// record locks by row id modulo kRowEntries. An entry is written when its lock is taken
+// and cleared by its writer when given up; a reader trusts it only for a lock that is
+// held right now and whose row it names.
 #define _FILE_OFFSET_BITS 64
 #include "lock.h"
 
@@ -51,6 +58,7 @@ constexpr sqlite3_int64 kMaxRow = (sqlite3_int64(1) << 62);
 // One session's hold on one table's lock file.
 struct FileLocks {
   int fd = -1;
+  DWORD session = 0;
   int opens = 0;                                // cursors of the session on the table
   int kinds[4] = {};                            // table locks by kind
   int nameLocks = 0;                            // exclusive locks by name (63)
@@ -77,6 +85,56 @@ std::set<Cursor*>& Opened() {
 }
 std::set<Cursor*>& ExclusiveOpens() {
   static auto* s = new std::set<Cursor*>;
+  return *s;
+}
+
+// The name of this process's user as the lock list shows it (ANSI, at most 31 characters).
+std::string OwnUserName() {
+  std::string a = vrplat::Utf8ToAnsi(HostUserName().c_str());
+  if (a.size() > 31) a.resize(31);
+  return a;
+}
+
+constexpr off_t kEntrySize = 48, kRowEntries = 1022;
+constexpr size_t kEntryUser = 16, kEntryUserSize = 32;
+
+off_t EntryOffset(off_t lockByte) {
+  return kEntrySize * (lockByte >= kRecBase ? 2 + (lockByte - kRecBase) % kRowEntries : lockByte);
+}
+
+void PutHolder(int fd, off_t lockByte, DWORD session) {
+  if (fd < 0) return;
+  BYTE e[kEntrySize] = {};
+  int64_t key = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
+  uint32_t pid = uint32_t(getpid());
+  WORD ses = WORD(session);
+  std::memcpy(e, &key, 8);
+  std::memcpy(e + 8, &pid, 4);
+  std::memcpy(e + 12, &ses, 2);
+  std::string user = OwnUserName();
+  std::memcpy(e + kEntryUser, user.data(), std::min(user.size(), kEntryUserSize - 1));
+  (void)!pwrite(fd, e, sizeof e, EntryOffset(lockByte));
+}
+
+void ClearHolder(int fd, off_t lockByte, DWORD session) {
+  if (fd < 0) return;
+  BYTE e[kEntrySize] = {};
+  if (pread(fd, e, sizeof e, EntryOffset(lockByte)) != ssize_t(sizeof e)) return;
+  int64_t key;
+  uint32_t pid;
+  WORD ses;
+  std::memcpy(&key, e, 8);
+  std::memcpy(&pid, e + 8, 4);
+  std::memcpy(&ses, e + 12, 2);
+  int64_t want = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
+  if (key != want || pid != uint32_t(getpid()) || ses != WORD(session)) return;  // another holder's by now
+  BYTE zero[kEntrySize] = {};
+  (void)!pwrite(fd, zero, sizeof zero, EntryOffset(lockByte));
+}
+
+// The user whose lock stood in the way of the last attempt that answered ZQE_LOCKED.
+std::string& LastHolder() {
+  static auto* s = new std::string;
   return *s;
 }
 
@@ -108,6 +166,7 @@ FileLocks& Get(DWORD session, const std::string& tablePath) {
   std::string lp = LockPath(tablePath);
   FileLocks& f = Files()[{session, lp}];
   if (f.fd < 0) f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
+  f.session = session;
   last.session = session;
   last.tablePath = tablePath;
   last.locks = &f;
@@ -154,9 +213,44 @@ bool SyncTableBytes(FileLocks& f) {
   for (int b = 0; b < 3; b++) {
     if (want[b] == f.held[b]) continue;
     if (!SetLock(f.fd, want[b], b, 1)) return false;
+    if (b < 2 && want[b] == F_WRLCK) PutHolder(f.fd, b, f.session);
+    else if (b < 2 && f.held[b] == F_WRLCK) ClearHolder(f.fd, b, f.session);
     f.held[b] = want[b];
   }
   return true;
+}
+
+// Finds who holds the lock of another user that conflicts with 'type' on the range, for
+// the message of the conflict: a session of this process by the engine's own records,
+// another process by the holder entries of the file. Empty when it cannot be told.
+void NoteHolder(DWORD session, const std::string& tablePath, int fd, short type, off_t start, off_t len) {
+  std::string& out = LastHolder();
+  out.clear();
+  struct flock fl;
+  if (!OtherHolds(fd, type, start, len, &fl)) return;
+  off_t at = std::max<off_t>(fl.l_start, start);
+  std::string lp = LockPath(tablePath);
+  for (auto& e : Files()) {
+    if (e.first.second != lp || e.first.first == session) continue;
+    const FileLocks& g = e.second;
+    bool holds = at >= kRecBase ? g.records.count(at - kRecBase) != 0
+                 : at < 3           ? g.held[at] != F_UNLCK
+                                   : false;
+    if (holds) {
+      out = OwnUserName();
+      return;
+    }
+  }
+  if (at != kOpenByte && at != kWriteByte && at < kRecBase) return;  // shared locks have no entry
+  BYTE rec[kEntrySize] = {};
+  if (pread(fd, rec, sizeof rec, EntryOffset(at)) != ssize_t(sizeof rec)) return;
+  int64_t key;
+  std::memcpy(&key, rec, 8);
+  int64_t want = at >= kRecBase ? int64_t(at - kRecBase) : -1 - int64_t(at);
+  if (key != want || (at == kOpenByte && fl.l_type != F_WRLCK)) return;
+  char name[kEntryUserSize + 1] = {};
+  std::memcpy(name, rec + kEntryUser, kEntryUserSize - 1);
+  out = name;
 }
 
 // Waits without the engine's mutex, so other threads' sessions go on meanwhile.
@@ -191,6 +285,7 @@ ZqeResult WithRetry(DWORD session, F attempt, A alive) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(RetrySeconds(session));
   for (;;) {
     ZqeResult r = attempt();
+    if (r != ZQE_LOCKED) LastHolder().clear();
     if (r != ZQE_LOCKED || std::chrono::steady_clock::now() >= end) return r;
     WaitUnlocked(std::chrono::milliseconds(50));
     if (!alive()) return ZQE_INVALIDHNDL;
@@ -253,9 +348,16 @@ ZqeResult LockOnOpen(Cursor& c) {
   }
   // The counts keep the entry while the mutex is let go between attempts.
   ZqeResult r = WithRetry(
-      c.session, [&] { return SyncTableBytes(Get(c.session, c.table->path)) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_LOCKED); },
+      c.session,
+      [&] {
+        FileLocks& g = Get(c.session, c.table->path);
+        if (SyncTableBytes(g)) return ZqeResult(ZQE_OK);
+        NoteHolder(c.session, c.table->path, g.fd, exclusive ? F_WRLCK : F_RDLCK, kOpenByte, 1);
+        return ZqeResult(ZQE_LOCKED);
+      },
       [&] { return SessionAlive(c.session); });
   if (r == ZQE_INVALIDHNDL) return r;  // the session went away meanwhile, and its locks with it
+  if (r == ZQE_LOCKED) r = ZQE_TABLEINUSE;  // another user has the table open, or exclusively
   FileLocks& f = Get(c.session, c.table->path);
   if (r) {
     f.opens--;
@@ -282,6 +384,7 @@ void ReleaseCursorLocks(Cursor& c) {
   for (auto r = f.records.begin(); r != f.records.end();) {
     if (r->second == &c) {
       SetLock(f.fd, F_UNLCK, kRecBase + r->first, 1);
+      ClearHolder(f.fd, kRecBase + r->first, c.session);
       r = f.records.erase(r);
     } else {
       ++r;
@@ -327,13 +430,23 @@ ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind) {
       session,
       [&]() -> ZqeResult {
         FileLocks& f = Get(session, path);
-        if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return ZQE_LOCKED;  // another user edits a record
-        if (kind == ZQE_TLOCK_WRITE && OthersBlockWrites(f)) return ZQE_LOCKED;
-        if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) return ZQE_LOCKED;
+        if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {  // another user edits a record
+          NoteHolder(session, path, f.fd, F_WRLCK, kRecBase, 0);
+          return ZQE_LOCKED;
+        }
+        if (kind == ZQE_TLOCK_WRITE && OthersBlockWrites(f)) {
+          NoteHolder(session, path, f.fd, F_WRLCK, kWriteByte, 2);
+          return ZQE_LOCKED;
+        }
+        if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
+          NoteHolder(session, path, f.fd, F_RDLCK, kWriteByte, 1);
+          return ZQE_LOCKED;
+        }
         f.kinds[kind]++;
         if (SyncTableBytes(f)) return ZQE_OK;
         f.kinds[kind]--;
         SyncTableBytes(f);
+        NoteHolder(session, path, f.fd, F_WRLCK, kOpenByte, 3);
         return ZQE_LOCKED;
       },
       [&] { return SessionAlive(session); });
@@ -358,8 +471,15 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
       [&]() -> ZqeResult {
         FileLocks& g = Get(c.session, c.table->path);
         if (g.records.count(rowid)) return ZQE_LOCKEDSESSION;  // another thread's cursor meanwhile
-        if (OthersBlockWrites(g)) return ZQE_LOCKED;
-        if (!SetLock(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+        if (OthersBlockWrites(g)) {
+          NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kWriteByte, 2);
+          return ZQE_LOCKED;
+        }
+        if (!SetLock(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
+          NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kRecBase + rowid, 1);
+          return ZQE_LOCKED;
+        }
+        PutHolder(g.fd, kRecBase + rowid, c.session);
         g.records[rowid] = &c;
         SyncTableBytes(g);
         return ZQE_OK;
@@ -374,6 +494,7 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
   auto r = it->second.records.find(rowid);
   if (r == it->second.records.end() || r->second != &c) return;
   SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
+  ClearHolder(it->second.fd, kRecBase + rowid, c.session);
   it->second.records.erase(r);
 }
 
@@ -412,8 +533,14 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   // table or record lock in the way: each of theirs tests for ours before it is taken.
   if (f.kinds[ZQE_TLOCK_WRITE] > 0 || f.kinds[ZQE_TLOCK_EXCLUSIVE] > 0) return ZQE_OK;
   auto attempt = [&](const FileLocks& g) -> ZqeResult {
-    if (OthersBlockWrites(g)) return ZQE_LOCKED;
-    if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) return ZQE_LOCKED;
+    if (OthersBlockWrites(g)) {
+      NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kWriteByte, 2);
+      return ZQE_LOCKED;
+    }
+    if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
+      NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kRecBase + rowid, 1);
+      return ZQE_LOCKED;
+    }
     return ZQE_OK;
   };
   // The common answer comes at once; only a lock in the way starts the retry period.
@@ -483,10 +610,30 @@ void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
     auto r = it->second.records.find(rowid);
     if (r != it->second.records.end()) {
       SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
+      ClearHolder(it->second.fd, kRecBase + rowid, c.session);
       it->second.records.erase(r);
     }
   }
   DropImage(c, rowid);
+}
+
+ZqeResult ReportLock(ZqeResult r, const std::string& table) {
+  if (r != ZQE_LOCKED && r != ZQE_TABLEINUSE) return Report(r, r == ZQE_INVALIDHNDL ? std::string() : table);
+  std::string user = std::move(LastHolder());
+  LastHolder().clear();
+  return ReportConflict(r, table, user);
+}
+
+bool OtherUsersOf(DWORD session, const std::string& tablePath) {
+  LastHolder().clear();
+  FileLocks& f = Get(session, tablePath);
+  bool other = OtherHolds(f.fd, F_WRLCK, kOpenByte, 3) || OtherHolds(f.fd, F_WRLCK, kRecBase, 0);
+  if (other) {
+    NoteHolder(session, tablePath, f.fd, F_WRLCK, kRecBase, 0);
+    if (LastHolder().empty()) NoteHolder(session, tablePath, f.fd, F_WRLCK, kOpenByte, 3);
+  }
+  Forget(session, tablePath);
+  return other;
 }
 
 }  // namespace zqe
@@ -528,21 +675,30 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   ZqeResult r = WithRetry(ses, [&]() -> ZqeResult {
     FileLocks& f = Get(ses, path);
     // Other users' record locks stand in the way of every table lock.
-    if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return ZQE_LOCKED;
-    if (kind == ZQE_TLOCK_WRITE && (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1)))
+    if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {
+      NoteHolder(ses, path, f.fd, F_WRLCK, kRecBase, 0);
       return ZQE_LOCKED;
-    if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) return ZQE_LOCKED;
+    }
+    if (kind == ZQE_TLOCK_WRITE && (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1))) {
+      NoteHolder(ses, path, f.fd, F_WRLCK, kWriteByte, 2);
+      return ZQE_LOCKED;
+    }
+    if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
+      NoteHolder(ses, path, f.fd, F_RDLCK, kWriteByte, 1);
+      return ZQE_LOCKED;
+    }
     f.kinds[kind]++;
     if (!SyncTableBytes(f)) {
       f.kinds[kind]--;
       SyncTableBytes(f);
+      NoteHolder(ses, path, f.fd, F_WRLCK, kOpenByte, 3);
       return ZQE_LOCKED;
     }
     return ZQE_OK;
   }, [&] { return CursorAlive(ses, c); });
   if (r == ZQE_INVALIDHNDL) return Report(r, "");  // closed by another thread while waiting
   if (!r) CursorKinds()[c].push_back(kind);
-  return Report(r, c->name);
+  return ReportLock(r, c->name);
 }
 
 ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
@@ -582,6 +738,7 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
       for (auto r = it->second.records.begin(); r != it->second.records.end();) {
         if (r->second == c) {
           SetLock(it->second.fd, F_UNLCK, kRecBase + r->first, 1);
+          ClearHolder(it->second.fd, kRecBase + r->first, c->session);
           r = it->second.records.erase(r);
         } else {
           ++r;

@@ -55,4 +55,11 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
 void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock);
 void AfterDelete(Cursor& c, sqlite3_int64 rowid);
 
+// Reports the answer of a lock attempt; a conflict (ZQE_LOCKED, ZQE_TABLEINUSE) names the
+// table and, when it can be told, the user whose lock stood in the way.
+ZqeResult ReportLock(ZqeResult r, const std::string& table);
+// Whether another user (another session or process) has the table open or holds a lock
+// on it; the user is noted for ReportLock.
+bool OtherUsersOf(DWORD session, const std::string& tablePath);
+
 }  // namespace zqe

@@ -343,11 +343,11 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   in.tableName[260] = 0;
   const char* ctx = in.tableName;
   std::string path, dest;
-  if (!TablePath(*db, in.tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
+  if (!TablePath(*db, in.tableName, path)) return Report(TablePathError(in.tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
   dest = path;
-  if (saveAs && *saveAs && !TablePath(*db, saveAs, dest)) return Report(ZQE_INVALIDPARAM, saveAs);
+  if (saveAs && *saveAs && !TablePath(*db, saveAs, dest)) return Report(TablePathError(saveAs), saveAs);
   // Nobody else, in this process or another, may have the table open meanwhile.
   ZqeResult lockR = ZqeAcquireNameLock(dbh, in.tableName, nullptr);
   if (lockR != ZQE_OK && lockR != ZQE_LOCKEDSESSION) return Report(lockR, ctx);

@@ -43,7 +43,7 @@ ZqeResult DescPath(const ZqeBatTblDesc* d, std::string& path) {
         break;
       }
   if (!db) return ZQE_OPENDBFIRST;
-  return TablePath(*db, name, path) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_INVALIDPARAM);
+  return TablePath(*db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
 }
 
 std::string Collated(const Table& t, const Field& f, bool caseIns) {

@@ -14,6 +14,9 @@ namespace zqe {
 namespace {
 
 constexpr unsigned kIterations = 4096;
+// The most iterations a stored hash may ask for: a damaged or hostile table file must not
+// hold the program for hours at its open.
+constexpr unsigned kMaxIterations = 1u << 20;
 constexpr size_t kSaltSize = 16, kHashSize = 32;
 
 const uint32_t K[64] = {
@@ -125,6 +128,13 @@ std::vector<BYTE> Derive(const std::string& pw, const std::vector<BYTE>& salt, u
   return out;
 }
 
+// Whether a password is the one a stored row holds; a row with an iteration count out of
+// bounds or a hash of another size matches none.
+bool Matches(const std::string& pw, const SecRow& row) {
+  if (row.iterations < 1 || row.iterations > kMaxIterations || row.hash.size() != kHashSize) return false;
+  return Derive(pw, row.salt, row.iterations) == row.hash;
+}
+
 ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
                  const BYTE* fieldRights, size_t frLen) {
   std::vector<BYTE> salt(kSaltSize);
@@ -219,7 +229,8 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
     };
     r.salt = blob(1);
     r.hash = blob(2);
-    r.iterations = unsigned(sqlite3_column_int(q, 3));
+    sqlite3_int64 iterations = sqlite3_column_int64(q, 3);
+    r.iterations = iterations >= 1 && iterations <= kMaxIterations ? unsigned(iterations) : 0;
     r.rights = DWORD(sqlite3_column_int64(q, 4));
     r.famRights = WORD(sqlite3_column_int(q, 5));
     r.fieldRights = blob(6);
@@ -259,7 +270,7 @@ ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYT
     for (auto& row : rows) {
       bool match = false;
       for (auto& pw : s->passwords)
-        if (Derive(pw, row.salt, row.iterations) == row.hash) match = true;
+        if (Matches(pw, row)) match = true;
       if (!match) continue;
       any = true;
       best |= row.rights;
@@ -385,7 +396,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
   bool hasMaster = !rows.empty() && rows[0].num == 0;
   auto matches = [&](const std::string& pw) -> int {
     for (auto& row : rows)
-      if (Derive(pw, row.salt, row.iterations) == row.hash) return row.num;
+      if (Matches(pw, row)) return row.num;
     return -1;
   };
   if (!master.empty()) {

@@ -46,6 +46,7 @@ ZqeResult Join(Transaction& x, const std::shared_ptr<Table>& t) {
     BeforeWrite(*t, nullptr);
     int rc;
     if (!Exec(t->db, t->writable ? "BEGIN IMMEDIATE" : "BEGIN", &rc)) return MapSqlite(rc);
+    if (!t->autoDirty) t->autoNext.clear();  // auto-increment numbers from the file as it is now
   }
   t->batchDepth++;  // batch mode inside the transaction adds to it, and commits with it
   x.tables.push_back(t);
@@ -74,6 +75,7 @@ ZqeResult Finish(Transaction& x, bool commit) {
     }
     t->batchDepth = t->batchDepth > 0 ? t->batchDepth - 1 : 0;
     if (batchOpen && !Exec(t->db, "BEGIN IMMEDIATE")) t->batchDepth = 0;
+    if (batchOpen && !t->autoDirty) t->autoNext.clear();
     if (r && !first) first = r;
   }
   x.tables.clear();

@@ -230,6 +230,33 @@ TEST_F(Config, DamagedFilesGiveAnErrorAndKeepDefaults) {
   EXPECT_EQ(ZqeOpenConfigFile(vrplat::DosPathOf(dir + "/MISSING.CFG").c_str(), ZQE_CFG_READ, &cfg), ZQE_NOCONFIGFILE);
 }
 
+// A damaged file in use is reported by the start and kept as it is: no save of the
+// defaults replaces the aliases the user still has in it.
+TEST_F(Config, ADamagedFileStopsTheStartAndIsNeverWritten) {
+  const std::string damaged = "[DATABASES\\MINE\\DB INFO]\nTYPE=STANDARD\nPATH=C:\\DATA\n[CUT SHORT";
+  { std::ofstream(file, std::ios::binary) << damaged; }
+  StopConfiguration();
+  ZqeStartRecord start;
+  std::memset(&start, 0, sizeof start);
+  std::strncpy(start.iniFile, dosFile.c_str(), sizeof start.iniFile - 1);
+  EXPECT_EQ(ZqeInit(&start), ZQE_NOCONFIGFILE);
+  EXPECT_EQ(ZqeExit(), ZQE_NOTINITIALIZED);  // the engine did not start
+  EXPECT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_CFGCANNOTWRITE);
+  EXPECT_EQ(ZqeSaveConfigFile(0, dosFile.c_str(), 1), ZQE_CFGCANNOTWRITE);
+  hZqeCfg cfg = 0;
+  ASSERT_EQ(ZqeOpenConfigFile(dosFile.c_str(), ZQE_CFG_WRITE, &cfg), ZQE_OK);
+  EXPECT_EQ(ZqeCloseConfigFile(&cfg, 1), ZQE_CFGCANNOTWRITE);
+  EXPECT_EQ(ReadText(file), damaged);
+  // Saved elsewhere, the defaults are welcome.
+  std::string other = vrplat::DosPathOf(dir + "/OTHER.CFG");
+  EXPECT_EQ(ZqeSaveConfigFile(0, other.c_str(), 1), ZQE_OK);
+  // Repaired, it starts again.
+  { std::ofstream(file, std::ios::binary) << "[DATABASES]\n"; }
+  ASSERT_EQ(ZqeInit(&start), ZQE_OK);
+  EXPECT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_OK);
+  EXPECT_EQ(ZqeExit(), ZQE_OK);
+}
+
 TEST_F(Config, ProjectAliasFilesAndModes) {
   // A project-alias file: created, filled and closed with saving, then read back.
   std::string aliases = vrplat::DosPathOf(dir + "/VNDLWORK.CFG");

@@ -547,4 +547,41 @@ TEST_F(Filters, MalformedBlocksAreRefused) {
   ASSERT_EQ(ZqeAddFilter(cur, 0, 1, 0, ok.data(), nullptr, &f), ZQE_OK);
 }
 
+// A block may use one operand in several places (a DAG): a few levels that share it select
+// what the same tree selects; sharing that would expand past any sensible condition is
+// refused at once instead of growing the SQL twofold at each level.
+TEST_F(Filters, SharedOperandsCompileOnceAndTheirExpansionIsBounded) {
+  auto nested = [](int levels) {
+    Block b;
+    WORD x = b.Bin(5, b.Field(kQty, "Qty"), b.Short(50));
+    for (int i = 0; i < levels; i++) x = b.Bin(10, x, x);
+    return b.Finish(x);
+  };
+  {
+    hZqeFilter f = Add(nested(3));
+    ASSERT_EQ(ZqeActivateFilter(cur, f), ZQE_OK);
+    EXPECT_EQ(Walk(cur), Query("\"Qty\" > 50"));
+    ASSERT_EQ(ZqeDropFilter(cur, f), ZQE_OK);
+  }
+  for (int levels : {16, 25, 200}) {
+    SCOPED_TRACE(levels);
+    std::vector<BYTE> blk = nested(levels);
+    EXPECT_LT(blk.size(), 3000u) << "a small block";
+    hZqeFilter f = 77;
+    EXPECT_EQ(ZqeAddFilter(cur, 0, 1, 0, blk.data(), nullptr, &f), ZQE_INVALIDFILTER);
+    EXPECT_EQ(f, 0u);
+  }
+  // Shared operands that stay small are taken, however often they are used.
+  Block b;
+  WORD q = b.Bin(5, b.Field(kQty, "Qty"), b.Short(50));
+  WORD n = b.Un(2, b.Field(kName, "Name"));
+  WORD x = b.Bin(10, q, n);
+  for (int i = 0; i < 40; i++) x = b.Bin(i % 2 ? 10 : 11, x, i % 2 ? q : n);
+  hZqeFilter f = Add(b.Finish(x));
+  ASSERT_EQ(ZqeActivateFilter(cur, f), ZQE_OK);
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(cur, &count), ZQE_OK);
+  EXPECT_EQ(count, DWORD(Query("\"Qty\" > 50 AND \"Name\" IS NOT NULL").size()));
+}
+
 }  // namespace

@@ -40,6 +40,19 @@ class Gaps : public ZqeDir {
     sqlite3_close(h);
     return v;
   }
+  std::string SqlText(const char* file, const std::string& sql) {
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open((dir + "/" + file).c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    std::string v = "(no row)";
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      v = sqlite3_column_text(q, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "(null)";
+    else
+      ADD_FAILURE() << sqlite3_errmsg(h) << " in " << sql;
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+    return v;
+  }
   void AddMember(const char* table, const std::string& file, DWORD kind) {
     ZqeFamilyRec m;
     std::memset(&m, 0, sizeof m);
@@ -188,7 +201,7 @@ TEST_F(Gaps, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
     }
   }
   // Update made p2 into s2, append-update added 3, subtract took both away again.
-  EXPECT_EQ(Sql("PRIV.DB", "SELECT group_concat(Id) FROM records"), 1);
+  EXPECT_EQ(SqlText("PRIV.DB", "SELECT group_concat(Id) FROM (SELECT Id FROM records ORDER BY Id)"), "1");
 }
 
 TEST_F(Gaps, FieldDescriptorsAreNativeTypesWithoutTranslation) {

@@ -175,7 +175,11 @@ TEST_F(Indexes, KeysAndPartialRanges) {
   EXPECT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, p1.data(), r.data()), ZQE_NOTFOUND);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   EXPECT_EQ(r.Get<LONG>(3), 250);
-  ASSERT_EQ(ZqeSetRange(c, 1, 0, 0, p1.data(), 1, 0, 0, nullptr, 1), ZQE_OK);  // 300 and less
+  // The ends are the low and the high value whatever the direction: 300 and more, from
+  // the top down, and up to 300.
+  ASSERT_EQ(ZqeSetRange(c, 1, 0, 0, p1.data(), 1, 0, 0, nullptr, 1), ZQE_OK);
+  EXPECT_EQ(Ids(), (std::vector<LONG>{1, 6, 5, 2}));
+  ASSERT_EQ(ZqeSetRange(c, 1, 0, 0, nullptr, 1, 0, 0, p1.data(), 1), ZQE_OK);
   EXPECT_EQ(Ids(), (std::vector<LONG>{7, 3, 4, 8}));
   ZqeCursorProps props;
   ASSERT_EQ(ZqeGetCursorProps(c, &props), ZQE_OK);

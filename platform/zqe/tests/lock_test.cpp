@@ -181,7 +181,7 @@ TEST_F(Locks, ExclusiveAndNameLocksKeepTheTableToOneSession) {
   hZqeDb dbB = 0;
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &dbB), ZQE_OK);
   hZqeCur c = 0;
-  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_LOCKED);
+  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_TABLEINUSE);
   EXPECT_EQ(ZqeAcquireNameLock(dbB, "ORDERS.DB", "VANDREL"), ZQE_LOCKED);
   ASSERT_EQ(ZqeReleaseTableLock(ca, 0, ZQE_TLOCK_EXCLUSIVE), ZQE_OK);
 
@@ -190,24 +190,25 @@ TEST_F(Locks, ExclusiveAndNameLocksKeepTheTableToOneSession) {
   ASSERT_EQ(ZqeSelectSession(a), ZQE_OK);
   ASSERT_EQ(ZqeAcquireNameLock(db, "ORDERS.DB", "VANDREL"), ZQE_OK);
   ASSERT_EQ(ZqeSelectSession(b), ZQE_OK);
-  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_LOCKED);
+  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_TABLEINUSE);
   EXPECT_EQ(ZqeReleaseNameLock(dbB, "ORDERS.DB", "VANDREL"), ZQE_NOTLOCKED);
   ASSERT_EQ(ZqeReleaseNameLock(db, "ORDERS.DB", "VANDREL"), ZQE_OK);
   EXPECT_EQ(ZqeReleaseNameLock(db, "ORDERS.DB", "VANDREL"), ZQE_NOTLOCKED);
   ASSERT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
 
-  // An exclusive open holds the table like an exclusive lock while the cursor is open.
+  // An exclusive open holds the table like an exclusive lock while the cursor is open; an
+  // open that another user's hold refuses answers "table in use".
   ASSERT_EQ(ZqeCloseCursor(&c), ZQE_OK);
   ASSERT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), ZQE_OK);
   ASSERT_EQ(ZqeSelectSession(a), ZQE_OK);
   hZqeCur other = 0;
-  EXPECT_EQ(ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other), ZQE_LOCKED);
+  EXPECT_EQ(ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other), ZQE_TABLEINUSE);
   ASSERT_EQ(ZqeSelectSession(b), ZQE_OK);
   ASSERT_EQ(ZqeCloseCursor(&c), ZQE_OK);
   ASSERT_EQ(ZqeSelectSession(a), ZQE_OK);
   ASSERT_EQ(ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other), ZQE_OK);
   ASSERT_EQ(ZqeSelectSession(b), ZQE_OK);
-  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), ZQE_LOCKED);
+  EXPECT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), ZQE_TABLEINUSE);
   ASSERT_EQ(ZqeCloseCursor(&other), ZQE_OK);
   ASSERT_EQ(ZqeOpenTable(dbB, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
 

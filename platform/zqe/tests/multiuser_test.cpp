@@ -108,6 +108,13 @@ TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt)
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, nullptr, nullptr), ZQE_LOCKED);
   auto waited = std::chrono::steady_clock::now() - t0;
+  // The conflict names the table and the other process's user, for the callers' message.
+  char table[128] = {}, user[128] = {}, me[32] = {};
+  ASSERT_EQ(ZqeGetErrorContext(3, table), ZQE_OK);
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  ASSERT_EQ(ZqeGetNetUserName(me), ZQE_OK);
+  EXPECT_STREQ(table, "ORDERS.DB");
+  EXPECT_STREQ(user, me);
   EXPECT_GE(waited, std::chrono::milliseconds(950));
   EXPECT_LT(waited, std::chrono::seconds(10));
   ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);

@@ -79,15 +79,16 @@ TEST_F(Transactions, CommitAndRollBackAcrossTwoTables) {
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
   EXPECT_EQ(Stored("ORDERS.DB"), 2);
   EXPECT_EQ(Stored("ITEMS.DB"), 2);
-  // Auto-increment numbers go on after a rolled-back transaction without repeats.
-  Rec r(items);
-  ASSERT_EQ(ZqeSetToEnd(items), ZQE_OK);
-  ASSERT_EQ(ZqeGetPriorRecord(items, 0, r.data(), nullptr), ZQE_OK);
-  LONG lastSeq = r.Get<LONG>(2);
-  Insert(items, 14);
-  ASSERT_EQ(ZqeSetToEnd(items), ZQE_OK);
-  ASSERT_EQ(ZqeGetPriorRecord(items, 0, r.data(), nullptr), ZQE_OK);
-  EXPECT_GT(r.Get<LONG>(2), lastSeq);
+  // Auto-increment numbers go on after a rolled-back transaction without repeats: order 3,
+  // the first written after the roll-back, follows order 1, committed before it.
+  Rec r(orders);
+  ASSERT_EQ(ZqeSetToBegin(orders), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(orders, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(r.Get<LONG>(1), 1);
+  LONG firstSeq = r.Get<LONG>(2);
+  ASSERT_EQ(ZqeGetNextRecord(orders, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(r.Get<LONG>(1), 3);
+  EXPECT_GT(r.Get<LONG>(2), firstSeq);
 }
 
 TEST_F(Transactions, WrongUseGivesCodes) {

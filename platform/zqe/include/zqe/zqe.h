@@ -51,6 +51,7 @@ enum : WORD {
   ZQE_KEYOUTOFRANGE = 8710,    // the key lies outside the cursor's range
   ZQE_DIFFBOOKMARK = 10021,     // a bookmark of another table or order
   ZQE_INDEXEXISTS = 10027,     // an index of that name exists
+  ZQE_INVALIDFILENAME = 10022, // a table name that cannot be a file name
 };
 
 // ---- Field types (logical) and subtypes ----------------------------------------------

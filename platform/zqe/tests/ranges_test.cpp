@@ -1,0 +1,128 @@
+// Ranges on ascending and descending indexes: blank keys (which sort lowest) belong to a
+// range whose low end is open or blank, and the ends are the low and the high value
+// whatever the index's direction.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+enum : WORD { kId = 1, kVal };
+
+class Ranges : public ZqeDir {
+ protected:
+  hZqeCur c = 0;
+  // Values by id; nullopt is blank.
+  std::vector<std::optional<LONG>> vals = {5, std::nullopt, 10, 15, std::nullopt, 20, 25, 10, 30};
+  void SetUp() override {
+    ZqeDir::SetUp();
+    ASSERT_EQ(Create("R", {Fld("Id", ZQE_FLD_LONG), Fld("Val", ZQE_FLD_LONG)},
+                     {Idx(nullptr, {kId}), Idx("Up", {kVal}), Idx("Down", {kVal}, false, false, true)}),
+              ZQE_OK);
+    c = Open("R");
+    Rec r(c);
+    for (size_t i = 0; i < vals.size(); i++) {
+      r.Clear();
+      r.Put<LONG>(kId, LONG(i + 1));
+      if (vals[i]) r.Put<LONG>(kVal, *vals[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+  }
+  // The values the walk delivers (-1 for blank), and the count.
+  std::vector<LONG> Walk(DWORD* count) {
+    std::vector<LONG> out;
+    Rec r(c);
+    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) out.push_back(r.IsBlank(kVal) ? -1 : r.Get<LONG>(kVal));
+    EXPECT_EQ(ZqeGetRecordCount(c, count), ZQE_OK);
+    return out;
+  }
+};
+
+// An end: absent, blank, or a value; given as a key buffer (the value, then its blank byte).
+struct End {
+  enum Kind { kOpen, kBlank, kValue } kind;
+  LONG v;
+};
+constexpr End kOpenEnd{End::kOpen, 0}, kBlankEnd{End::kBlank, 0};
+End V(LONG v) { return {End::kValue, v}; }
+
+std::vector<BYTE> KeyOf(const End& e) {
+  std::vector<BYTE> k(5, 0);
+  if (e.kind == End::kBlank) k[4] = 1;
+  else std::memcpy(k.data(), &e.v, 4);
+  return k;
+}
+
+TEST_F(Ranges, BlankKeysAndDescendingIndexes) {
+  struct Case {
+    const char* index;
+    End low;
+    WORD lowIncl;
+    End high;
+    WORD highIncl;
+  } cases[] = {
+      {"Up", kOpenEnd, 1, V(15), 1},   {"Up", kBlankEnd, 1, V(15), 1},  {"Up", kBlankEnd, 0, V(15), 1},
+      {"Up", kBlankEnd, 1, kBlankEnd, 1}, {"Up", V(10), 1, V(20), 0},  {"Up", V(10), 0, kOpenEnd, 1},
+      {"Up", kOpenEnd, 1, V(10), 0},   {"Down", V(10), 1, V(20), 1},   {"Down", V(10), 0, V(20), 1},
+      {"Down", V(10), 1, V(20), 0},    {"Down", kOpenEnd, 1, V(15), 1}, {"Down", kBlankEnd, 1, V(15), 1},
+      {"Down", kBlankEnd, 0, V(15), 1}, {"Down", V(20), 1, kOpenEnd, 1}, {"Down", V(20), 0, kOpenEnd, 0},
+  };
+  for (auto& cs : cases) {
+    bool down = std::strcmp(cs.index, "Down") == 0;
+    ASSERT_EQ(ZqeSwitchToIndex(c, cs.index, nullptr, 0, 0), ZQE_OK);
+    auto low = KeyOf(cs.low), high = KeyOf(cs.high);
+    ASSERT_EQ(ZqeSetRange(c, 1, cs.low.kind == End::kOpen ? 0 : 1, 0, cs.low.kind == End::kOpen ? nullptr : low.data(),
+                          cs.lowIncl, cs.high.kind == End::kOpen ? 0 : 1, 0,
+                          cs.high.kind == End::kOpen ? nullptr : high.data(), cs.highIncl),
+              ZQE_OK);
+    // What the range holds: blank lowest, each end by its value and inclusion.
+    auto rank = [](const End& e) { return e.kind == End::kBlank ? -1 : e.v; };
+    std::vector<LONG> want;
+    for (auto& v : vals) {
+      LONG x = v ? *v : -1;
+      if (cs.low.kind != End::kOpen && (x < rank(cs.low) || (x == rank(cs.low) && !cs.lowIncl))) continue;
+      if (cs.high.kind != End::kOpen && (x > rank(cs.high) || (x == rank(cs.high) && !cs.highIncl))) continue;
+      want.push_back(x);
+    }
+    std::sort(want.begin(), want.end());
+    if (down) {
+      // Blank keys come last going down.
+      std::reverse(want.begin(), want.end());
+    }
+    DWORD count = 0;
+    std::string what = std::string(cs.index) + " " + std::to_string(int(cs.low.kind)) + ":" + std::to_string(cs.low.v) +
+                       (cs.lowIncl ? "[" : "(") + " .. " + std::to_string(int(cs.high.kind)) + ":" +
+                       std::to_string(cs.high.v) + (cs.highIncl ? "]" : ")");
+    EXPECT_EQ(Walk(&count), want) << what;
+    EXPECT_EQ(count, want.size()) << what;
+  }
+}
+
+// A key search inside a range on a descending index stands on records of the range only.
+TEST_F(Ranges, KeySearchInsideADescendingRange) {
+  ASSERT_EQ(ZqeSwitchToIndex(c, "Down", nullptr, 0, 0), ZQE_OK);
+  auto low = KeyOf(V(10)), high = KeyOf(V(20));
+  ASSERT_EQ(ZqeSetRange(c, 1, 1, 0, low.data(), 1, 1, 0, high.data(), 1), ZQE_OK);
+  Rec r(c);
+  auto key = KeyOf(V(15));
+  ASSERT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, key.data(), r.data()), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(kVal), 15);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(kVal), 10);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(kVal), 10);
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  key = KeyOf(V(25));  // above the range: the search ends on its first record
+  EXPECT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, key.data(), r.data()), ZQE_NOTFOUND);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(kVal), 20);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// What the engine meets in the files of a database folder: names with letters of the
+// ANSI code page and names no file can have, table descriptions damaged from outside,
+// dBASE files, stored password hashes that ask for too much work, and the work files of
+// a restructure that did not finish.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+class TableFiles : public ZqeDir {
+ protected:
+  bool Exists(const std::string& name) {
+    struct stat st;
+    return stat((dir + "/" + name).c_str(), &st) == 0;
+  }
+  void Touch(const std::string& name) { std::ofstream(dir + "/" + name) << "left behind"; }
+  void Sql(const char* file, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + file).c_str(), &h), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << " in " << sql;
+    sqlite3_free(err);
+    sqlite3_close(h);
+  }
+  ZqeResult OpenCode(const char* name, hZqeCur* c) {
+    return ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, c);
+  }
+  // Opens a table and reads every record of it: the code of the open, else of the walk
+  // (its end, 8706, when all is well).
+  ZqeResult OpenAndRead(const char* name) {
+    hZqeCur c = 0;
+    if (ZqeResult r = OpenCode(name, &c)) return r;
+    std::vector<BYTE> rec(4096);
+    ZqeResult r;
+    while ((r = ZqeGetNextRecord(c, 0, rec.data(), nullptr)) == ZQE_OK) {
+    }
+    ZqeCloseCursor(&c);
+    return r;
+  }
+  std::vector<std::string> TableList() {
+    std::vector<std::string> out;
+    hZqeCur list = 0;
+    EXPECT_EQ(ZqeOpenTableList(db, 0, 0, nullptr, &list), ZQE_OK);
+    ZqeTableListRec r;
+    while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&r), nullptr) == ZQE_OK) out.emplace_back(r.name);
+    ZqeCloseCursor(&list);
+    return out;
+  }
+};
+
+TEST_F(TableFiles, AnsiLettersMakeUtf8HostNamesAndForbiddenCharactersAreRefused) {
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG)};
+  ASSERT_EQ(Create("Caf\xE9", f, {}), ZQE_OK);  // "Café" in code page 1252
+  EXPECT_TRUE(Exists("Caf\xC3\xA9.DB"));        // the host name is UTF-8
+  EXPECT_FALSE(Exists("Caf\xE9.DB"));
+  EXPECT_EQ(TableList(), std::vector<std::string>{"Caf\xE9.DB"});
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenFamilyList(db, "Caf\xE9", nullptr, &list), ZQE_OK);
+  ZqeFamilyRec m;
+  ASSERT_EQ(ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&m), nullptr), ZQE_OK);
+  EXPECT_EQ(std::string(m.fileName).find('?'), std::string::npos) << m.fileName;
+  ZqeCloseCursor(&list);
+  EXPECT_EQ(OpenAndRead("Caf\xE9.DB"), ZQE_EOF);
+  ASSERT_EQ(ZqeRenameTable(db, "Caf\xE9", nullptr, "Cr\xE8me"), ZQE_OK);
+  EXPECT_TRUE(Exists("Cr\xC3\xA8me.DB"));
+
+  for (const char* bad : {"a*b", "a?b", "a<b", "a>b", "a|b", "a\"b", "a\x01" "b", "tab\tname"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Create(bad, f, {}), ZQE_INVALIDFILENAME);
+    EXPECT_EQ(ZqeCopyTable(db, 1, "Cr\xE8me", nullptr, bad), ZQE_INVALIDFILENAME);
+    EXPECT_EQ(ZqeRenameTable(db, "Cr\xE8me", nullptr, bad), ZQE_INVALIDFILENAME);
+    hZqeCur c = 0;
+    EXPECT_EQ(OpenCode(bad, &c), ZQE_INVALIDFILENAME);
+  }
+  EXPECT_EQ(TableList(), std::vector<std::string>{"Cr\xE8me.DB"});
+}
+
+// Each case damages one value of the description of a table that holds a record, then
+// opens and reads it: the table answers "file damaged", and the others go on working.
+TEST_F(TableFiles, DamagedDescriptionsAnswerFileDamaged) {
+  struct Case {
+    const char* what;
+    const char* sql;
+  } cases[] = {
+      {"negative decimal places", "UPDATE zqe_fields SET units2 = -1 WHERE num = 2"},
+      {"more places than digits", "UPDATE zqe_fields SET units2 = 40 WHERE num = 2"},
+      {"no digits", "UPDATE zqe_fields SET size = 0 WHERE num = 2"},
+      {"too many digits", "UPDATE zqe_fields SET size = 100 WHERE num = 2"},
+      {"unknown type", "UPDATE zqe_fields SET type = 999 WHERE num = 3"},
+      {"type as text", "UPDATE zqe_fields SET type = 'one' WHERE num = 3"},
+      {"type as a fraction", "UPDATE zqe_fields SET type = 1.5 WHERE num = 3"},
+      {"type beyond a word", "UPDATE zqe_fields SET type = 65537 WHERE num = 3"},
+      {"text of no characters", "UPDATE zqe_fields SET size = 0 WHERE num = 3"},
+      {"text too long", "UPDATE zqe_fields SET size = 300 WHERE num = 3"},
+      {"blank size", "UPDATE zqe_fields SET size = NULL WHERE num = 3"},
+      {"unknown BLOB kind", "UPDATE zqe_fields SET subtype = 77 WHERE num = 4"},
+      {"two fields of one name", "UPDATE zqe_fields SET name = 'ID' WHERE num = 3"},
+      {"empty name", "UPDATE zqe_fields SET name = '' WHERE num = 3"},
+      {"a gap in the numbers", "UPDATE zqe_fields SET num = 9 WHERE num = 4"},
+      {"index over no field", "UPDATE zqe_indexes SET fields = '7' WHERE id = 1"},
+      {"index id out of range", "UPDATE zqe_indexes SET id = 70000 WHERE id = 1"},
+  };
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_BCD, 0, 10, 2),
+                                 Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10)};
+  ASSERT_EQ(Create("GOOD", f, {Idx(nullptr, {1})}), ZQE_OK);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(Create("BAD", f, {Idx(nullptr, {1}), Idx("ByAmount", {2})}), ZQE_OK);
+    Sql("BAD.DB", "INSERT INTO records VALUES (1, '12.34', 'x', NULL)");
+    Sql("BAD.DB", k.sql);
+    EXPECT_EQ(OpenAndRead("BAD"), ZQE_NOTATABLE);
+    EXPECT_EQ(OpenAndRead("GOOD"), ZQE_EOF);
+    ASSERT_EQ(ZqeDeleteTable(db, "BAD", nullptr), ZQE_NOTATABLE);  // a damaged file is no table to delete
+    for (const char* side : {"", "-wal", "-shm"}) unlink((dir + "/BAD.DB" + side).c_str());
+  }
+}
+
+TEST_F(TableFiles, DbaseFilesAreNotBuiltAndOtherFilesAreDamaged) {
+  // A dBASE III header: version 3, date 26-12-15, no records, header 65 bytes, records 11.
+  std::string dbf = std::string("\x03\x7A\x0C\x0F", 4) + std::string(4, '\0') + std::string("\x41\x00\x0B\x00", 4) +
+                    std::string(20, '\0') + std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0A\0", 18) + std::string(14, '\0') +
+                    "\x0D\x1A";
+  std::ofstream(dir + "/OLD.DBF", std::ios::binary) << dbf;
+  std::ofstream(dir + "/OLDER.DB", std::ios::binary) << dbf;  // the header tells, whatever the ending
+  std::ofstream(dir + "/JUNK.DB", std::ios::binary) << "not a table of any kind, just some text";
+  EXPECT_EQ(OpenAndRead("OLD.DBF"), ZQE_NOTBUILT);
+  EXPECT_EQ(OpenAndRead("OLDER"), ZQE_NOTBUILT);
+  EXPECT_EQ(OpenAndRead("JUNK"), ZQE_NOTATABLE);
+}
+
+// A stored hash whose iteration count is out of bounds matches no password; before, the
+// count of -1 kept the open deriving for hours.
+TEST_F(TableFiles, PasswordHashIterationsAreBounded) {
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG)};
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "PRIV.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "Master1");
+  b.protect = 1;
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(ZqeAddPassword("Master1"), ZQE_OK);
+  EXPECT_EQ(OpenAndRead("PRIV"), ZQE_EOF);
+  for (const char* count : {"-1", "0", "4294967296", "1000000000"}) {
+    SCOPED_TRACE(count);
+    Sql("PRIV.DB", std::string("UPDATE zqe_security SET iterations = ") + count);
+    EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTABLERIGHTS);
+  }
+  ASSERT_EQ(ZqeDropPassword("Master1"), ZQE_OK);
+}
+
+TEST_F(TableFiles, WorkFilesOfAnUnfinishedRestructureGoAtTheNextOpen) {
+  ASSERT_EQ(Create("ORDERS", {Fld("Id", ZQE_FLD_LONG)}, {}), ZQE_OK);
+  const char* work[] = {"ORDERS.DB.rst", "ORDERS.DB.rst-wal", "ORDERS.DB.rst.new", "ORDERS.DB.rst.new-journal"};
+  for (const char* w : work) Touch(w);
+  Touch("ORDERS.DB.keep");  // not a work file
+  // While a restructure may run (the table is held exclusively) they stay.
+  ASSERT_EQ(ZqeAcquireNameLock(db, "ORDERS", nullptr), ZQE_OK);
+  hZqeCur c = 0;
+  ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
+  if (c) ZqeCloseCursor(&c);
+  for (const char* w : work) EXPECT_TRUE(Exists(w)) << w;
+  ASSERT_EQ(ZqeReleaseNameLock(db, "ORDERS", nullptr), ZQE_OK);
+  EXPECT_EQ(OpenAndRead("ORDERS"), ZQE_EOF);
+  for (const char* w : work) EXPECT_FALSE(Exists(w)) << w;
+  EXPECT_TRUE(Exists("ORDERS.DB.keep"));
+}
+
+}  // namespace
