@@ -21,7 +21,10 @@ SRVAPI void* StoreClassInfo(int index, WNDPROC procedure, int windowExtra, HINST
 SRVAPI LPCSTR QueryClassName(int index);
 SRVAPI int QueryClass(HWND window);
 
-SRVAPI int ErrorPrintf(LPSTR output, LPCSTR format, ...);
+// Formats numbered values ("%1s: %0L") into an output of size bytes. A text that does not fit
+// is cut to size - 1 characters and terminated (nothing is written for size 0). The result
+// counts the whole text and its terminator, so a result above size says it was cut.
+SRVAPI int ErrorPrintf(LPSTR output, int size, LPCSTR format, ...);
 
 // The graphics I/O channel of the picture readers and writers and of BLOB files: a file
 // handle (mode 0) or a tagged-record stream (mode 1), with the count of bytes moved.

@@ -109,18 +109,28 @@ void dropModuleBlock(BIOSTRUCT* s) {
   s->detail[3] = 0;
 }
 
-// Takes (copies when destination is not null) up to count bytes from the module's blocks.
-LONG moduleTake(BIOSTRUCT* s, BYTE* destination, LONG count) {
+// Takes (copies when destination is not null) up to count bytes from the module's blocks;
+// taken is what came. A block whose own byte count is more than the module gives as its
+// size is damaged: it is not read, and the answer is a read error.
+int moduleTake(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* taken) {
   LONG done = 0;
+  *taken = 0;
   while (done < count) {
     if (s->detail[3] <= 0) {
       dropModuleBlock(s);
-      void* block = moduleOf(s)->LoadBlock(static_cast<int>(s->detail[1]));
+      int index = static_cast<int>(s->detail[1]);
+      void* block = moduleOf(s)->LoadBlock(index);
       if (!block) break;
       s->detail[1]++;
+      int real = moduleOf(s)->BlockSize(index);
       USHORT size;
       std::memcpy(&size, block, 2);
       s->detail[0] = reinterpret_cast<LONG_PTR>(block);
+      if (real < 0 || size > real) {
+        dropModuleBlock(s);
+        *taken = done;
+        return BIOERR_READ;
+      }
       s->detail[2] = 2;
       s->detail[3] = size;
       continue;
@@ -133,7 +143,8 @@ LONG moduleTake(BIOSTRUCT* s, BYTE* destination, LONG count) {
     done += part;
     if (s->detail[3] == 0) dropModuleBlock(s);
   }
-  return done;
+  *taken = done;
+  return 0;
 }
 
 // Reads up to count bytes from the source at the source offset; got is what came.
@@ -152,9 +163,11 @@ int readSource(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* got) {
       *got = part;
       break;
     }
-    case BIO_SRC_MODULE:
-      *got = moduleTake(s, destination, count);
-      break;
+    case BIO_SRC_MODULE: {
+      int rc = moduleTake(s, destination, count, got);
+      s->sourceOffset += *got;
+      return rc;
+    }
     case BIO_SRC_BLOB: {
       if (s->sourceOffset > s->sourceSize) return BIOERR_BAD;
       LONG left = s->sourceSize - s->sourceOffset;
@@ -185,9 +198,11 @@ int readSource(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* got) {
 int skipSource(BIOSTRUCT* s, LONG count, LONG* skipped) {
   *skipped = 0;
   switch (sourceKind(s)) {
-    case BIO_SRC_MODULE:
-      *skipped = moduleTake(s, nullptr, count);
-      break;
+    case BIO_SRC_MODULE: {
+      int rc = moduleTake(s, nullptr, count, skipped);
+      s->sourceOffset += *skipped;
+      return rc;
+    }
     case BIO_SRC_MEMORY: {
       LONG left = s->sourceSize - s->sourceOffset;
       *skipped = left < count ? (left > 0 ? left : 0) : count;

@@ -152,7 +152,7 @@ LONG WINAPI GeneralErrorCallback(ErrorCallbackInfo* info) {
       DWORD size = (DWORD)(strlen(templ) + strlen(own) + strlen(save) + strlen(abort) + 1);
       LPSTR text = static_cast<LPSTR>(fastmalloc(size));
       if (!text) return 0;
-      ErrorPrintf(text, templ, own, save, abort);
+      ErrorPrintf(text, (int)size, templ, own, save, abort);
       info->composed = 1;
       info->text = text;
       return 0;

@@ -1,6 +1,7 @@
 // The shared allocator, the checked allocator and the byte operations.
 #include "coresvc/fastmem.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,6 +28,10 @@ namespace {
 // the caller's bytes. Its length keeps the caller's bytes at the heap's 16-byte alignment,
 // so a block may hold any record, pointers and 64-bit values included.
 constexpr DWORD kPlainHeader = 16;
+
+// Plain blocks handed out and not freed yet. The heap beneath keeps every block it hands out
+// in its own table, so a leak checker never sees a plain block as lost: leaks show here.
+std::atomic<LONG> g_plainBlocks{0};
 }  // namespace
 
 SRVAPI void* fastmalloc(DWORD size) {
@@ -36,12 +41,17 @@ SRVAPI void* fastmalloc(DWORD size) {
   std::memset(raw, 0, kPlainHeader - sizeof(DWORD));
   std::memcpy(raw + kPlainHeader - sizeof(DWORD), &size, sizeof(DWORD));
   std::memset(raw + kPlainHeader, 0, size);
+  g_plainBlocks.fetch_add(1, std::memory_order_relaxed);
   return raw + kPlainHeader;
 }
 
 SRVAPI void fastfree(void* block) {
-  if (block) HeapGive(static_cast<BYTE*>(block) - kPlainHeader);
+  if (!block) return;
+  g_plainBlocks.fetch_sub(1, std::memory_order_relaxed);
+  HeapGive(static_cast<BYTE*>(block) - kPlainHeader);
 }
+
+SRVAPI LONG fastblocks(void) { return g_plainBlocks.load(std::memory_order_relaxed); }
 
 SRVAPI DWORD fastsize(const void* block) {
   if (!block) return 0;
@@ -60,8 +70,6 @@ SRVAPI void* fastrealloc(void* block, DWORD size) {
   }
   return grown;
 }
-
-SRVAPI int CheckMem(void) { return 1; }
 
 // ---- Checked blocks ----------------------------------------------------------------
 
@@ -145,10 +153,10 @@ void ShowMemError(const char* text) {
   MessageBoxA(nullptr, text, "Mem Error", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
 }
 
-void ScanBlockTable(const char* file, int line, const char* operation) {
-  if (g_countdown != kLongMin) g_countdown = WrapAdd(g_countdown, -1);
-  if (g_countdown != 0) return;
-
+// Checks every block of the table and shows each damaged one once; answers how many blocks
+// are damaged, shown before or not.
+int ScanTable(const char* file, int line, const char* operation) {
+  int damaged = 0;
   auto& live = LiveBlocks();
   for (int index = 0; index < MEMBLOCK_TABLE_SIZE; ++index) {
     BYTE* lead = g_table[index];
@@ -163,6 +171,7 @@ void ScanBlockTable(const char* file, int line, const char* operation) {
     ReadControl(lead, head);
     char text[512];
     if (head.marker != MEMBLOCK_LIVE || head.slot != index) {
+      ++damaged;
       if (!known.reported) {
         known.reported = true;
         std::snprintf(text, sizeof text, "Info for block %d has been damaged, beware...!", index);
@@ -177,6 +186,7 @@ void ScanBlockTable(const char* file, int line, const char* operation) {
     ReadControl(tailAt, tail);
     bool hit = tail.size != head.size || tail.slot != index || tail.marker != MEMBLOCK_LIVE;
     WriteField(lead, offsetof(MemControlBlock, scanned), 1);
+    if (hit) ++damaged;
     if (!hit) {
       WriteField(tailAt, offsetof(MemControlBlock, scanned), 1);
     } else if (!known.reported) {
@@ -189,6 +199,13 @@ void ScanBlockTable(const char* file, int line, const char* operation) {
       ShowMemError(text);
     }
   }
+  return damaged;
+}
+
+void ScanBlockTable(const char* file, int line, const char* operation) {
+  if (g_countdown != kLongMin) g_countdown = WrapAdd(g_countdown, -1);
+  if (g_countdown != 0) return;
+  ScanTable(file, line, operation);
   g_countdown = g_scanRate;
 }
 
@@ -373,6 +390,10 @@ SRVAPI int SetScanRate(int rate) {
   g_countdown = rate;
   return rate;
 }
+
+// The heap check: the table scan, outside the scan schedule, answering 1 when every checked
+// block in the table is sound.
+SRVAPI int CheckMem(void) { return ScanTable("CheckMem", 0, "CheckMem") == 0 ? 1 : 0; }
 
 SRVAPI void DoScanBlocks(const char* file, int line) {
   g_countdown = 1;

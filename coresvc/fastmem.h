@@ -10,6 +10,11 @@ SRVAPI void* fastmalloc(DWORD size);
 SRVAPI void fastfree(void* block);
 SRVAPI DWORD fastsize(const void* block);
 SRVAPI void* fastrealloc(void* block, DWORD size);
+// The number of plain blocks allocated and not freed yet, in every library (what leak checks
+// count: the heap beneath keeps its blocks reachable, so a lost block shows only here).
+SRVAPI LONG fastblocks(void);
+// The heap check: runs the checked blocks' table scan (below) at once, outside the scan
+// schedule; 1 when every checked block in the table is sound, 0 when one is damaged.
 SRVAPI int CheckMem(void);
 
 // Checked blocks: a control block before and after the caller's bytes, a table of live

@@ -115,40 +115,46 @@ SRVAPI LONG IsGoodWorkDir(LPCSTR directory) {
 }
 
 namespace {
-void ReplaceLastComponent(LPCSTR path, LPSTR output, const char* form, bool bareWhenNoDirectory) {
+
+// Puts an answer of length characters into an output of size bytes: cut to size - 1 and
+// terminated, nothing at all for size 0. Answers the whole answer's length.
+int PutCut(LPSTR output, size_t size, const char* text, size_t length) {
+  if (output && size > 0) {
+    size_t kept = length < size ? length : size - 1;
+    if (output != text) memmove(output, text, kept);
+    output[kept] = 0;
+  }
+  return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+}
+
+// The path with its last component replaced by the form the search found, or the path
+// unchanged (and not copied over itself) when the search found no such form.
+int ReplaceLastComponent(LPCSTR path, LPSTR output, DWORD size, bool shortForm) {
+  if (!path) return PutCut(output, size, "", 0);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  const char* form = nullptr;
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    form = shortForm ? found.cAlternateFileName : found.cFileName;
+    if (!form[0]) form = nullptr;
+  }
+  if (!form) return PutCut(output, size, path, strlen(path));
   LPCSTR file = GetFileName(path);
   size_t directory = file - path;
   std::string result(path, directory);
   result += form;
-  if (directory == 0 && !bareWhenNoDirectory) result = form;
-  strcpy(output, result.c_str());
+  return PutCut(output, size, result.c_str(), result.size());
 }
+
 }  // namespace
 
-SRVAPI void Get8dot3Name(LPCSTR path, LPSTR output) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path, &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    FindClose(search);
-    if (found.cAlternateFileName[0]) {
-      ReplaceLastComponent(path, output, found.cAlternateFileName, true);
-      return;
-    }
-  }
-  if (output != path) strcpy(output, path);
+SRVAPI int Get8dot3Name(LPCSTR path, LPSTR output, DWORD size) {
+  return ReplaceLastComponent(path, output, size, true);
 }
 
-SRVAPI void GetLongFileName(LPCSTR path, LPSTR output) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path, &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    FindClose(search);
-    if (found.cFileName[0]) {
-      ReplaceLastComponent(path, output, found.cFileName, false);
-      return;
-    }
-  }
-  if (output != path) strcpy(output, path);
+SRVAPI int GetLongFileName(LPCSTR path, LPSTR output, DWORD size) {
+  return ReplaceLastComponent(path, output, size, false);
 }
 
 namespace coresvc {
@@ -199,6 +205,28 @@ void AbbreviateName(LPCSTR source, int n, LPSTR output) {
 
 }  // namespace coresvc
 
+namespace {
+// The title template filled as wsprintf fills it with two texts ("%s" takes the kind, then
+// the name; "%%" is a percent sign), but without wsprintf's limit of 1023 characters.
+std::string FillTitle(const char* templ, const char* kind, const char* name) {
+  std::string title;
+  const char* texts[] = {kind, name};
+  int next = 0;
+  for (const char* p = templ; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      if (next < 2) title += texts[next++];
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      title += '%';
+      ++p;
+    } else {
+      title += *p;
+    }
+  }
+  return title;
+}
+}  // namespace
+
 SRVAPI int FormatWindowTitle(HWND window, DWORD flags, LPCSTR kind, LPSTR name, LPSTR output, int maximum) {
   char display[kNameMax + 1];
   if (name && name[0]) {
@@ -219,10 +247,13 @@ SRVAPI int FormatWindowTitle(HWND window, DWORD flags, LPCSTR kind, LPSTR name, 
   char templ[64];
   strncpyz(templ, GetRCString(nullptr, kTitleTemplate), sizeof templ);
   if (!kind) kind = "";
-  int room = maximum + 4 - (int)strlen(kind) - (int)strlen(templ);
+  // The room comes out at what fits the maximum with the two-text template; a kind too long
+  // for it leaves the name out, and the output is cut to the maximum all the same.
+  long long room = (long long)maximum + 4 - (long long)strlen(kind) - (long long)strlen(templ);
   char abbreviated[kNameMax + 1] = "";
-  if (room >= 0) coresvc::AbbreviateName(display, room, abbreviated);
-  return wsprintfA(output, templ, kind, abbreviated);
+  if (room >= 0) coresvc::AbbreviateName(display, room > kNameMax + 1 ? kNameMax + 1 : (int)room, abbreviated);
+  std::string title = FillTitle(templ, kind, abbreviated);
+  return PutCut(output, maximum > 0 ? (size_t)maximum : 0, title.c_str(), title.size());
 }
 
 SRVAPI int CountFileNames(LPCSTR text) {

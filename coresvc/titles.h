@@ -19,8 +19,15 @@ struct VNMSession;
 SRVAPI DWORD ExpandAndLegalizeFileName(VNMSession* session, LPSTR name);
 // 0 when the engine refuses the directory as its working directory, else 1.
 SRVAPI LONG IsGoodWorkDir(LPCSTR directory);
-SRVAPI void Get8dot3Name(LPCSTR path, LPSTR output);
-SRVAPI void GetLongFileName(LPCSTR path, LPSTR output);
+// The path with its last component in its short (8.3) or long form on disk, else the path
+// unchanged, into an output of size bytes (it may be the path's own buffer). An answer that
+// does not fit is cut to size - 1 characters and terminated (nothing is written for size 0);
+// the result is the whole answer's length, so a result of size or more says it was cut.
+SRVAPI int Get8dot3Name(LPCSTR path, LPSTR output, DWORD size);
+SRVAPI int GetLongFileName(LPCSTR path, LPSTR output, DWORD size);
+// The title of a document window, "kind : name", into an output of maximum bytes: cut to
+// maximum - 1 characters and terminated. The result is the whole title's length, so a result
+// of maximum or more says it was cut.
 SRVAPI int FormatWindowTitle(HWND window, DWORD flags, LPCSTR kind, LPSTR name, LPSTR output, int maximum);
 SRVAPI int CountFileNames(LPCSTR text);
 SRVAPI void TrimBlanks(LPSTR text);

@@ -187,9 +187,65 @@ TEST(arName, RemoveHandsOverTheStringAndSpareSlotAbsorbsBadIndexes) {
 }
 
 TEST(arName, DeletingThroughTheBaseFreesTheStrings) {
+  const LONG before = fastblocks();
   arArray* names = new arName;
   static_cast<arName*>(names)->add("kept until the array goes");
+  EXPECT_EQ(fastblocks(), before + 2);  // the storage and the copy
   delete names;  // arName's own reset runs, not the base's
+  EXPECT_EQ(fastblocks(), before);
+}
+
+// Every block an array takes goes back by the time it is reset or destroyed. The blocks are
+// counted through the shared allocator: the heap beneath keeps them reachable, so a lost one
+// never shows to a leak checker.
+TEST(Arrays, EveryBlockGoesBack) {
+  static char items[300];
+  struct Case {
+    const char* name;
+    void (*run)();
+  } cases[] = {
+      {"records grown one by one, then reset",
+       [] {
+         TripleArray array;
+         for (int i = 0; i < 20; ++i) array.append(i, i, i);
+         array.reset();
+         array.append(1, 2, 3);
+       }},
+      {"a copy handed out and freed",
+       [] {
+         TripleArray array;
+         array.append(1, 2, 3);
+         int n = 0;
+         arArray::freeCopy(array.copyOf(n));
+       }},
+      {"pointers grown past two hundred",
+       [] {
+         arPtr array;
+         for (char& item : items) array.add(&item);
+         array.remove(0);
+         array.remove(static_cast<void*>(&items[9]));
+       }},
+      {"names added, one removed and freed by its new owner",
+       [] {
+         arName names;
+         for (const char* text : {"one", "two", "three"}) names.add(text);
+         char* two = names.at(1);
+         names.remove(1);
+         fastfree(two);
+       }},
+      {"names reset and added again",
+       [] {
+         arName names;
+         for (int i = 0; i < 150; ++i) names.add("name");
+         names.reset();
+         names.add("again");
+       }},
+  };
+  for (const Case& c : cases) {
+    const LONG before = fastblocks();
+    c.run();
+    EXPECT_EQ(fastblocks(), before) << c.name;
+  }
 }
 
 }  // namespace

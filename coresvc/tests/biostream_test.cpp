@@ -464,6 +464,67 @@ TEST(BioStreamModule, ReadsAndSkipsAcrossBlocks) {
   EXPECT_EQ(nullptr, LoadPDllFormBlock(&module, 13));
 }
 
+// Form blocks of given stored counts and real sizes; each block is allocated at exactly
+// its real size, so a read past it is a fault the sanitizer sees.
+class DamagedModule : public PDllModule {
+ public:
+  struct Block {
+    int stored, real;
+  };
+  explicit DamagedModule(std::vector<Block> blocks) : blocks_(std::move(blocks)) {}
+  int loaded = 0, freed = 0;
+  void FreeBlock(void* block) override {
+    freed++;
+    delete[] static_cast<BYTE*>(block);
+  }
+  void* LoadBlock(int index) override {
+    if (index < 1 || index > static_cast<int>(blocks_.size())) return nullptr;
+    const Block& b = blocks_[index - 1];
+    loaded++;
+    BYTE* block = new BYTE[2 + (b.real > 0 ? b.real : 0)];
+    block[0] = static_cast<BYTE>(b.stored & 0xFF);
+    block[1] = static_cast<BYTE>(b.stored >> 8);
+    std::memset(block + 2, index, b.real > 0 ? b.real : 0);
+    return block;
+  }
+  int BlockSize(int index) override {
+    return index >= 1 && index <= static_cast<int>(blocks_.size()) ? blocks_[index - 1].real : 0;
+  }
+
+ private:
+  std::vector<Block> blocks_;
+};
+
+TEST(BioStreamModule, BlockLongerThanItsRealSizeIsAReadError) {
+  struct Case {
+    const char* name;
+    std::vector<DamagedModule::Block> blocks;
+    bool skip;       // pass over the bytes instead of reading them
+    int rc;          // of the read or skip
+    LONG moved;      // bytes read or skipped
+  } cases[] = {
+      {"sound blocks", {{100, 100}, {50, 50}}, false, 0, 150},
+      {"stored count below the real size", {{100, 100}, {40, 50}}, false, 0, 140},
+      {"second block claims more", {{100, 100}, {60000, 50}}, false, BIOERR_READ, 100},
+      {"first block claims more", {{300, 20}}, false, BIOERR_READ, 0},
+      {"negative real size", {{10, -1}}, false, BIOERR_READ, 0},
+      {"skipped across a damaged block", {{9000, 9000}, {60000, 5}, {10, 10}}, true, BIOERR_READ, 9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DamagedModule module(c.blocks);
+    BIOMODULESOURCE src{&module, 0, 1};
+    BIOSTRUCT* s = nullptr;
+    ASSERT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MODULE));
+    Bytes data(70000);
+    EXPECT_EQ(c.rc, c.skip ? bioSeekForRead(s, 60000) : bioRead(s, data.data(), 70000));
+    EXPECT_EQ(c.moved, s->transferCount);
+    if (!c.skip && c.moved > 0) EXPECT_EQ(1, data[0]);
+    ASSERT_EQ(0, bioClose(s, nullptr));
+    EXPECT_EQ(module.loaded, module.freed);
+  }
+}
+
 TEST(BioVersions, KindTable) {
   struct Case {
     int kind, document, required, expected;

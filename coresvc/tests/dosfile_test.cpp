@@ -75,18 +75,23 @@ TEST_F(DosFolder, FindFirstFiltersByAttributes) {
 }
 
 TEST_F(DosFolder, HiddenEntriesNeedTheirAttributeInTheFilter) {
-  ASSERT_TRUE(MakeDir((root_ + "HIDDIR").c_str()));
-  MakeFile("HID.TXT");
+  // Entries whose names start with a dot are hidden on this file system.
+  ASSERT_TRUE(MakeDir((root_ + ".HIDDIR").c_str()));
+  MakeFile(".HID.TXT");
   MakeFile("SEEN.TXT");
-  if (!SetFileAttributesA((root_ + "HIDDIR").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY) ||
-      !SetFileAttributesA((root_ + "HID.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN) ||
-      !(GetFileAttributesA((root_ + "HID.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN))
-    GTEST_SKIP() << "the file system keeps no hidden attribute";
+  ASSERT_EQ(GetFileAttributesA((root_ + ".HID.TXT").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(GetFileAttributesA((root_ + ".HIDDIR").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(Find(0), (std::set<std::string>{"SEEN.TXT"}));
   std::set<std::string> dirs = Find(FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_TRUE(dirs.count("HIDDIR"));  // one of its special attributes is in the filter
-  EXPECT_FALSE(dirs.count("HID.TXT"));
-  EXPECT_TRUE(Find(FILE_ATTRIBUTE_HIDDEN).count("HID.TXT"));
+  EXPECT_TRUE(dirs.count(".HIDDIR"));  // one of its special attributes is in the filter
+  EXPECT_FALSE(dirs.count(".HID.TXT"));
+  EXPECT_TRUE(dirs.count("SEEN.TXT"));
+  std::set<std::string> hidden = Find(FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(hidden.count(".HID.TXT"));
+  EXPECT_TRUE(hidden.count(".HIDDIR"));
+  EXPECT_TRUE(hidden.count("SEEN.TXT"));
 }
 
 TEST_F(DosFolder, ExistenceTests) {

@@ -475,6 +475,53 @@ TEST_F(CheckedMem, BlockBeyondTheTableGetsSlotMinusOne) {
   EXPECT_TRUE(g_reports.empty());
 }
 
+TEST_F(CheckedMem, CheckMemAnswersWhatTheScanFinds) {
+  // Sound blocks pass; a damaged trailing or leading block fails the check for as long as the
+  // damage lasts, though the scan shows each block only once; the scan schedule stays as set.
+  BYTE* p = static_cast<BYTE*>(P_Malloc("check.cpp", 1, 6));
+  BYTE* q = static_cast<BYTE*>(P_Malloc("check.cpp", 2, 6));
+  EXPECT_EQ(CheckMem(), 1);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Leading(p).scanned, 1u);  // the check is the table scan
+
+  p[6] ^= 0xFF;
+  EXPECT_EQ(CheckMem(), 0);
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("in CheckMem from ", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("from check.cpp:1 has been hit"), std::string::npos);
+  EXPECT_EQ(CheckMem(), 0);  // still damaged, shown already
+  EXPECT_TRUE(Boxes().empty());
+  p[6] ^= 0xFF;
+  EXPECT_EQ(CheckMem(), 1);
+
+  BYTE* lead = q - sizeof(MemControlBlock);
+  DWORD marker = GetField(lead, offsetof(MemControlBlock, marker));
+  PutField(lead, offsetof(MemControlBlock, marker), 0);
+  EXPECT_EQ(CheckMem(), 0);
+  EXPECT_EQ(Boxes().size(), 1u);
+  PutField(lead, offsetof(MemControlBlock, marker), marker);
+  EXPECT_EQ(CheckMem(), 1);
+
+  // With rate 2 the second operation scans, CheckMem in between or not.
+  BYTE* r = static_cast<BYTE*>(P_Malloc("check.cpp", 3, 6));
+  SetScanRate(2);
+  P_Free("op.cpp", 1, nullptr);
+  EXPECT_EQ(CheckMem(), 1);
+  r[6] ^= 0xFF;
+  P_Free("op.cpp", 2, nullptr);  // the second operation: scans
+  boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("in free from op.cpp:2\n", 0), 0u) << boxes[0].text;
+  SetScanRate(0);
+  r[6] ^= 0xFF;
+
+  P_Free("check.cpp", 4, p);
+  P_Free("check.cpp", 5, q);
+  P_Free("check.cpp", 6, r);
+  EXPECT_EQ(GetMemStats().errors, before_.errors);
+}
+
 TEST_F(CheckedMem, ReportsAreSafeWithDamagedNames) {
   // The listings read a block's name within its own field, terminated or not.
   BYTE* p = static_cast<BYTE*>(P_Malloc("n.cpp", 1, 4));

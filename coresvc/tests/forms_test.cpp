@@ -232,12 +232,41 @@ TEST(Help, RequestsAreKeptAndAnsweredAsNotInstalled) {
 
 TEST(ErrorPrintfFormat, NumberedValues) {
   char out[128];
-  EXPECT_EQ(9, ErrorPrintf(out, "%1s: %0L", 42, "text"));  // counts the terminator
+  EXPECT_EQ(9, ErrorPrintf(out, sizeof out, "%1s: %0L", 42, "text"));  // counts the terminator
   EXPECT_STREQ("text: 42", out);
-  ErrorPrintf(out, "100%% %0x%1s", 1, "end");
+  ErrorPrintf(out, sizeof out, "100%% %0x%1s", 1, "end");
   EXPECT_STREQ("100% end", out);
-  ErrorPrintf(out, "cut %0", 1);
+  ErrorPrintf(out, sizeof out, "cut %0", 1);
   EXPECT_STREQ("cut ", out);
+}
+
+TEST(ErrorPrintfFormat, TextIsCutToTheOutputSize) {
+  // Cut to size - 1 characters and terminated, nothing written past the size (nothing at all
+  // for 0); the result still counts the whole text, so a result above the size says it was cut.
+  const std::string longText(3000, 'w');
+  struct Case {
+    int size;
+    const char* format;
+    const char* text;
+    std::string expected;
+    int result;
+  } cases[] = {
+      {9, "%1s: %0L", "text", "text: 42", 9},
+      {8, "%1s: %0L", "text", "text: 4", 9},
+      {3, "%1s: %0L", "text", "te", 9},
+      {7, "%0L %1s", "text", "-12345", 14},  // cut within the number
+      {1, "%1s: %0L", "text", "", 9},
+      {0, "%1s: %0L", "text", "", 9},
+      {2000, "[%1s%0L]", longText.c_str(), "[" + std::string(1998, 'w'), 3005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " into " + std::to_string(c.size));
+    std::vector<char> out(4000, '#');
+    LONG number = std::string(c.format) == "%0L %1s" ? -1234567 : 42;
+    EXPECT_EQ(c.result, ErrorPrintf(out.data(), c.size, c.format, number, c.text));
+    if (c.size > 0) EXPECT_EQ(c.expected, std::string(out.data()));
+    for (size_t i = c.size > 0 ? c.size : 0; i < out.size(); ++i) ASSERT_EQ('#', out[i]) << "written at " << i;
+  }
 }
 
 std::vector<std::string> idleCalls;

@@ -133,7 +133,7 @@ TEST_F(HighPointers, PassThroughTheServicesIntact) {
        [](void* p) -> void* {
          std::strcpy(static_cast<char*>(p), "far");
          char out[32];
-         ErrorPrintf(out, "%1s=%0L", -5, static_cast<char*>(p));
+         ErrorPrintf(out, sizeof out, "%1s=%0L", -5, static_cast<char*>(p));
          EXPECT_STREQ("far=-5", out);
          return p;
        }},

@@ -1,7 +1,9 @@
 // File-name legality, window titles and typed name lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/titles.h"
 #include "enginefixture.h"
@@ -53,8 +55,41 @@ TEST(WindowTitles, TitleOfKindAndName) {
   char lower[] = "c:\\x.db";
   FormatWindowTitle(nullptr, TITLE_UPPER, "Table", lower, out, 200);
   EXPECT_STREQ("C:\\X.DB", lower);  // upper-cased in place
-  FormatWindowTitle(nullptr, 0, "Table", lower, out, 5);
+  EXPECT_EQ(8, FormatWindowTitle(nullptr, 0, "Table", lower, out, 9));
   EXPECT_STREQ("Table : ", out);  // no room for the name
+}
+
+TEST(WindowTitles, TitleIsCutToTheMaximum) {
+  // The maximum is the size of the output: the title is cut to maximum - 1 characters and
+  // terminated, and the answer is the whole title's length, so an answer of maximum or more
+  // says it was cut. Nothing is written past the maximum, nor anything at all for 0.
+  const std::string longKind(300, 'K'), hugeKind(1100, 'H');
+  struct Case {
+    const char* kind;
+    const char* name;
+    int maximum;
+    std::string expected;
+    int result;
+  } cases[] = {
+      {"Form", nullptr, 200, "Form : New", 10},
+      {"Form", nullptr, 11, "Form : New", 10},
+      {"Form", nullptr, 10, "Form : ..", 9},  // the name abbreviated
+      {"Table", "x.db", 5, "Tabl", 8},      // no room for the name and the kind cut
+      {"Form", nullptr, 1, "", 7},
+      {"Form", nullptr, 0, "", 7},
+      {longKind.c_str(), "x.db", 64, std::string(63, 'K'), 303},
+      {hugeKind.c_str(), nullptr, 2000, hugeKind + " : New", 1106},  // past what wsprintf makes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind).substr(0, 8) + " " + std::to_string(c.maximum));
+    std::vector<char> out(2200, '#');
+    char name[64] = "";
+    if (c.name) strcpy(name, c.name);
+    EXPECT_EQ(c.result, FormatWindowTitle(nullptr, 0, c.kind, c.name ? name : nullptr, out.data(), c.maximum));
+    if (c.maximum > 0) EXPECT_EQ(c.expected, std::string(out.data()));
+    for (size_t i = c.maximum > 0 ? c.maximum : 0; i < out.size(); ++i)
+      ASSERT_EQ('#', out[i]) << "written at " << i;
+  }
 }
 
 TEST(NameLists, CountTrimAndStrip) {
@@ -89,6 +124,68 @@ TEST(NameLegality, ExpandedNamesAreJudgedOnTheirFullPath) {
   EXPECT_EQ(0u, ExpandAndLegalizeFileName(nullptr, empty));
   EXPECT_EQ(0u, ExpandAndLegalizeFileName(nullptr, nullptr));
   SetCurrentDirectoryA(current);
+}
+
+TEST(NameForms, ShortAndLongFormsFitTheOutput) {
+  // A long name on disk, its 8.3 form, and answers cut to the output's size: terminated,
+  // nothing past the size, and the whole answer's length as the result.
+  char pattern[] = "/tmp/vrnamesXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string dir = vrplat::DosPathOf(pattern) + "\\";
+  HANDLE file = CreateFileA((dir + "QuarterlyOrders.db").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  CloseHandle(file);
+  const std::string longName = dir + "QuarterlyOrders.db", shortName = dir + "QUARTE~1.DB";
+  const std::string missing = dir + "NOSUCH.DB";
+  struct Case {
+    const char* name;
+    int (*form)(LPCSTR, LPSTR, DWORD);
+    std::string path;
+    DWORD size;
+    std::string expected;
+  } cases[] = {
+      {"short form", Get8dot3Name, longName, 300, shortName},
+      {"short form cut", Get8dot3Name, longName, 10, shortName.substr(0, 9)},
+      {"short form, exactly", Get8dot3Name, longName, (DWORD)shortName.size() + 1, shortName},
+      {"short form, one short", Get8dot3Name, longName, (DWORD)shortName.size(), shortName.substr(0, shortName.size() - 1)},
+      {"long form", GetLongFileName, shortName, 300, longName},
+      {"long form cut", GetLongFileName, shortName, 12, longName.substr(0, 11)},
+      {"missing: unchanged", GetLongFileName, missing, 300, missing},
+      {"missing: unchanged, cut", Get8dot3Name, missing, 5, missing.substr(0, 4)},
+      {"size 1", GetLongFileName, shortName, 1, ""},
+      {"size 0", Get8dot3Name, longName, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> out(400, '#');
+    int result = c.form(c.path.c_str(), out.data(), c.size);
+    if (c.size > 0) EXPECT_EQ(c.expected, std::string(out.data()));
+    for (size_t i = c.size; i < out.size(); ++i) ASSERT_EQ('#', out[i]) << "written at " << i;
+    const std::string answer = c.form == Get8dot3Name ? (c.path == missing ? missing : shortName)
+                                                      : (c.path == missing ? missing : longName);
+    EXPECT_EQ((int)answer.size(), result);
+  }
+
+  // In the path's own buffer, and for a name without a folder.
+  std::vector<char> same(300, '#');
+  strcpy(same.data(), longName.c_str());
+  EXPECT_EQ((int)shortName.size(), Get8dot3Name(same.data(), same.data(), 300));
+  EXPECT_EQ(shortName, std::string(same.data()));
+  strcpy(same.data(), missing.c_str());
+  EXPECT_EQ((int)missing.size(), GetLongFileName(same.data(), same.data(), 6));
+  EXPECT_EQ(missing.substr(0, 5), std::string(same.data()));
+  char current[MAX_PATH] = "";
+  ASSERT_TRUE(GetCurrentDirectoryA(sizeof current, current));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  char bare[32];
+  EXPECT_EQ(11, Get8dot3Name("QuarterlyOrders.db", bare, sizeof bare));
+  EXPECT_STREQ("QUARTE~1.DB", bare);
+  EXPECT_EQ(18, GetLongFileName("quarte~1.db", bare, sizeof bare));
+  EXPECT_STREQ("QuarterlyOrders.db", bare);
+  SetCurrentDirectoryA(current);
+  DeleteFileA(longName.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 class WorkDirProbe : public EngineTable {};

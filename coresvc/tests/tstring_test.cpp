@@ -25,6 +25,14 @@ DWORD Kind(const TUString* b) { return b->kind; }
 LONG Count(const TUString* b) { return b->count; }
 const void* Data(const TUString* b) { return b->data; }
 
+// Whether a BSTR is still allocated, as the heap beneath answers (a BSTR's block starts at its
+// length word). The heap keeps its blocks reachable, so a lost BSTR never shows to a leak
+// checker; it shows here. Asked right after the call that should free it, before anything
+// else is allocated, so the address cannot have been handed out again.
+bool Alive(BSTR b) {
+  return HeapSize(GetProcessHeap(), 0, reinterpret_cast<BYTE*>(b) - sizeof(DWORD)) != static_cast<SIZE_T>(-1);
+}
+
 // A TString whose buffer holds kAnsi / kWide in the given kind. Lent BSTRs stay alive (and
 // are freed) with the fixture.
 class TStringKinds : public ::testing::Test {
@@ -299,7 +307,10 @@ TEST(TString, LengthCountsCharactersOfEveryKind) {
 }
 
 TEST(TString, EmptyOwnedBstrIsFreedAndGivesNull) {
-  TString s(SysAllocString(u""), FALSE);
+  BSTR empty = SysAllocString(u"");
+  ASSERT_TRUE(Alive(empty));
+  TString s(empty, FALSE);
+  EXPECT_FALSE(Alive(empty));
   EXPECT_EQ(s.Buffer(), &TUString::Null);
   TString none(static_cast<BSTR>(nullptr), FALSE);
   EXPECT_EQ(none.Buffer(), &TUString::Null);
@@ -330,6 +341,7 @@ TEST(TString, RevokingAfterTheLastSharerFreesTheBuffer) {
   }
   EXPECT_EQ(Count(buffer), 1);
   buffer->RevokeBstr(lent);  // the buffer goes; the BSTR stays the lender's
+  EXPECT_TRUE(Alive(lent));
   EXPECT_EQ(SysStringLen(lent), 11u);
   SysFreeString(lent);
 }
@@ -343,6 +355,7 @@ TEST(TString, RevokeAndReleaseIgnoreOtherBstrs) {
   EXPECT_EQ(Kind(buffer), TUString::kindBstrLent);
   EXPECT_EQ(Count(buffer), 2);
   buffer->ReleaseBstr(stranger);  // not the buffer's: freed as the caller's
+  EXPECT_FALSE(Alive(stranger));
   EXPECT_EQ(Kind(buffer), TUString::kindBstrLent);
   buffer->RevokeBstr(lent);
   SysFreeString(lent);
@@ -350,14 +363,18 @@ TEST(TString, RevokeAndReleaseIgnoreOtherBstrs) {
 
 TEST(TString, ReleasingALentBstrHandsItOver) {
   BSTR lent = SysAllocString(u"handed over");
-  TString s(lent, TRUE);
-  TUString* buffer = s.Buffer();
-  buffer->ReleaseBstr(lent);
-  EXPECT_EQ(Kind(buffer), TUString::kindBstr);
-  EXPECT_EQ(Count(buffer), 1);
-  buffer->ReleaseBstr(lent);  // a second release must not free what the buffer now owns
-  EXPECT_EQ(Wide(static_cast<LPCWSTR>(s)), u"handed over");
-}  // s frees the BSTR with the buffer
+  {
+    TString s(lent, TRUE);
+    TUString* buffer = s.Buffer();
+    buffer->ReleaseBstr(lent);
+    EXPECT_EQ(Kind(buffer), TUString::kindBstr);
+    EXPECT_EQ(Count(buffer), 1);
+    buffer->ReleaseBstr(lent);  // a second release must not free what the buffer now owns
+    EXPECT_TRUE(Alive(lent));
+    EXPECT_EQ(Wide(static_cast<LPCWSTR>(s)), u"handed over");
+  }  // s frees the BSTR with the buffer
+  EXPECT_FALSE(Alive(lent));
+}
 
 TEST(TString, ReleasingAfterTheLastSharerFreesEverything) {
   BSTR lent = SysAllocString(u"all gone");
@@ -367,22 +384,27 @@ TEST(TString, ReleasingAfterTheLastSharerFreesEverything) {
     buffer = s.Buffer();
   }
   buffer->ReleaseBstr(lent);  // buffer and BSTR are freed (ASan reports a double free)
+  EXPECT_FALSE(Alive(lent));
 }
 
 TEST(TString, BstrAssignmentReusesAndSetsTheLanguage) {
   TUString* buffer = TUString::Create("plain");
-  EXPECT_EQ(buffer->Assign(SysAllocString(u"owned"), FALSE, 0x0409), buffer);
+  BSTR owned = SysAllocString(u"owned");
+  EXPECT_EQ(buffer->Assign(owned, FALSE, 0x0409), buffer);
   EXPECT_EQ(Kind(buffer), TUString::kindBstr);
   EXPECT_EQ(buffer->GeLANGID(), 0x0409);
 
   BSTR lent = SysAllocString(u"lent");
   EXPECT_EQ(buffer->Assign(lent, TRUE, 0x0407), buffer);  // frees the owned BSTR
+  EXPECT_FALSE(Alive(owned));
   EXPECT_EQ(Kind(buffer), TUString::kindBstrLent);
   EXPECT_EQ(Count(buffer), 2);  // the caller's and the lender's
   EXPECT_EQ(buffer->GeLANGID(), 0x0407);
 
   // A lent buffer is not reused: the caller's reference goes, the empty BSTR is freed.
-  TUString* result = buffer->Assign(SysAllocString(u""), FALSE, 0);
+  BSTR empty = SysAllocString(u"");
+  TUString* result = buffer->Assign(empty, FALSE, 0);
+  EXPECT_FALSE(Alive(empty));
   EXPECT_EQ(result, &TUString::Null);
   EXPECT_EQ(Count(buffer), 1);
   --*result;

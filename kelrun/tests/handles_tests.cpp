@@ -77,35 +77,42 @@ TEST(ValueHandles, StaleCopyOfAnImageRaises) {
         void (*fill)(kelDatum*);
         const void* (*read)(kelDatum*);
         bool text;  // a text value: storing it reads its text
+        std::size_t (*live)();  // entries of the table that holds what the value owns
     } cases[] = {
         {"String",
          [](kelDatum* v) {
              kelInitString(v);
              kelAssignString(v, "some text");
          },
-         [](kelDatum* v) -> const void* { return kelTextOf(v); }, true},
+         [](kelDatum* v) -> const void* { return kelTextOf(v); }, true,
+         [] { return kelStringBuffers().live(); }},
         {"Memo",
          [](kelDatum* v) {
              kelInitMemo(v);
              kelAssignString(v, "a memo");
          },
-         [](kelDatum* v) -> const void* { return kelTextOf(v); }, true},
+         [](kelDatum* v) -> const void* { return kelTextOf(v); }, true,
+         [] { return kelMemoTexts().live(); }},
         {"Binary",
          [](kelDatum* v) {
              kelInitBinary(v);
              ASSERT_EQ(kelAttachBinaryRecord(static_cast<kelBinary*>(v), Blob_newOfSize(16)), 1);
          },
-         [](kelDatum* v) -> const void* { return kelBinaryRecordOf(static_cast<kelBinary*>(v)); }, false},
+         [](kelDatum* v) -> const void* { return kelBinaryRecordOf(static_cast<kelBinary*>(v)); }, false,
+         [] { return kelBinaryRecords().live(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Slot original, copy, target;
+        const std::size_t before = c.live();
         c.fill(original.v());
+        EXPECT_EQ(c.live(), before + 1);
         EXPECT_NE(c.read(original.v()), nullptr);
         std::memcpy(copy.bytes, original.bytes, std::size_t(kelObjectSize(original.v())));
         EXPECT_EQ(c.read(copy.v()), c.read(original.v()));  // the copy shares the handle
 
         kelClear(original.v());
+        EXPECT_EQ(c.live(), before);  // the table can hold no leak the leak checker cannot see
         kelScriptError e = kelRaised([&] { c.read(copy.v()); });
         EXPECT_EQ(e.messageId, 34818);
         EXPECT_EQ(e.category, 136);
@@ -121,6 +128,9 @@ TEST(ValueHandles, StaleCopyOfAnImageRaises) {
         EXPECT_EQ(kelRaised([&] { c.read(copy.v()); }).messageId, 34818);
         kelClear(copy.v());
         EXPECT_NE(c.read(original.v()), nullptr);
+        EXPECT_EQ(c.live(), before + 1);
+        kelClear(original.v());
+        EXPECT_EQ(c.live(), before);
     }
 }
 

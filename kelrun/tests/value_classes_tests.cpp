@@ -99,12 +99,16 @@ TEST_F(ValueClasses, PrototypeImages) {
 TEST_F(ValueClasses, RetypingByPrototypeImage) {
     Slot a;
     kelInitAnyType(a.v());
-    // An AnyType holding a String re-typed to Number releases the text first.
+    // An AnyType holding a String re-typed to Number releases the text first (the table
+    // of text buffers counts it: the leak checker cannot see a buffer the table still holds).
     ASSERT_EQ(AnyTypeImageOf(a.v(), kelClassString), 1);
+    const std::size_t texts = kelStringBuffers().live();
     EXPECT_EQ(kelAssignString(a.v(), "hello"), 1);
     EXPECT_STREQ(kelTextOf(a.v()), "hello");
+    EXPECT_EQ(kelStringBuffers().live(), texts + 1);
     EXPECT_EQ(a.v()->flags, 0x12);  // owns storage, assigned, not fixed
     ASSERT_EQ(AnyTypeImageOf(a.v(), kelClassNumber), 1);
+    EXPECT_EQ(kelStringBuffers().live(), texts);
     EXPECT_EQ(a.v()->classId, kelClassNumber);
     EXPECT_FALSE(kelIsAssigned(a.v()));
     EXPECT_FALSE(kelIsFixedClass(a.v()));

@@ -71,8 +71,6 @@ class LabelEditor {
   void LabelCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
  protected:
-  // True while this is still `window`'s state (a parent's answer may have destroyed it).
-  virtual bool OwnsWindow(HWND window) = 0;
   virtual bool MayEditLabels(HWND window) { (void)window; return true; }
   virtual bool LabelItemValid(LPARAM item) = 0;
   virtual LPARAM EditedItem() = 0;

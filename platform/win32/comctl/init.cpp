@@ -42,6 +42,10 @@ int TextWidth(HFONT font, const char* text) {
   return size.cx;
 }
 
+namespace {
+HINSTANCE libraryInstance = nullptr;  // set by the library's entry
+}  // namespace
+
 void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int backgroundColor) {
   WNDCLASSEXA info{};
   info.cbSize = sizeof info;
@@ -51,32 +55,59 @@ void RegisterControlClass(const char* name, WNDPROC proc, UINT style, int backgr
   info.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   info.hbrBackground = backgroundColor >= 0 ? reinterpret_cast<HBRUSH>(backgroundColor + 1) : nullptr;
   info.lpszClassName = name;
+  info.hInstance = libraryInstance;
   RegisterClassExA(&info);
 }
 
 namespace {
 
+struct ControlClass {
+  const char* name;
+  WNDPROC proc;
+  UINT style;
+};
+
+constexpr ControlClass kClasses[] = {
+    {PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW},
+    {TRACKBAR_CLASSA, TrackbarProc, 0},
+    {UPDOWN_CLASSA, UpDownProc, CS_HREDRAW | CS_VREDRAW},
+    {STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {TOOLTIPS_CLASSA, ToolTipProc, CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW},
+    {WC_TREEVIEWA, TreeViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {WC_LISTVIEWA, ListViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+};
+
 void RegisterAll() {
-  RegisterControlClass(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(TRACKBAR_CLASSA, TrackbarProc, 0, -1);
-  RegisterControlClass(UPDOWN_CLASSA, UpDownProc, CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(TOOLTIPS_CLASSA, ToolTipProc, CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(WC_TREEVIEWA, TreeViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, -1);
-  RegisterControlClass(WC_LISTVIEWA, ListViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, -1);
+  for (const ControlClass& cls : kClasses) RegisterControlClass(cls.name, cls.proc, cls.style, -1);
 }
+
+std::once_flag registered;
 
 }  // namespace
 
 // All classes are registered at once: the cost is small and every ICC_ group the
 // system asks for is then present.
-void EnsureRegistered() {
-  static std::once_flag once;
-  std::call_once(once, RegisterAll);
+void EnsureRegistered() { std::call_once(registered, RegisterAll); }
+
+namespace {
+
+// As on Windows, the classes exist from the moment the library is loaded, and go with it
+// when FreeLibrary unloads it (their procedures go with it).
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    libraryInstance = instance;
+    EnsureRegistered();
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    for (const ControlClass& cls : kClasses) UnregisterClassA(cls.name, libraryInstance);
+  }
+  return TRUE;
 }
 
+}  // namespace
 }  // namespace vrcomctl
+
+VR_DLL_ENTRY(vrcomctl::DllMain)
 
 WINBASEAPI VOID WINAPI InitCommonControls(void) { vrcomctl::EnsureRegistered(); }
 

@@ -42,6 +42,10 @@ LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wPar
 // cancelled edit offers no text).
 bool LabelEditor::EndLabelEdit(HWND window, bool cancel) {
   if (!edit || ending_) return false;
+  // Whoever is told may destroy the owner, and this editor with it: from then on only the
+  // lookup, copied here, may be used to ask.
+  LabelEditorOf lookup = lookup_;
+  auto alive = [&] { return lookup(window) == this; };
   ending_ = true;
   HWND control = edit;
   KillTimer(window, editTimer_);
@@ -49,14 +53,14 @@ bool LabelEditor::EndLabelEdit(HWND window, bool cancel) {
   std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
   GetWindowTextA(control, text.data(), length + 1);
   if (GetFocus() == control) SetFocus(window);
-  if (!OwnsWindow(window)) return true;
+  if (!alive()) return true;
   ShowWindow(control, SW_HIDE);
   LPARAM item = EditedItem();
   bool accepted = false;
   if (LabelItemValid(item)) {
     accepted = NotifyLabel(window, LabelNotice::End, item, cancel ? nullptr : text.data(), cancel ? 0 : length + 1) != 0;
-    if (!OwnsWindow(window)) return true;  // the parent destroyed the owner
-    item = EditedItem();                   // the parent may have moved it
+    if (!alive()) return true;  // the parent destroyed the owner
+    item = EditedItem();        // the parent may have moved it
   }
   if (accepted && !cancel && LabelItemValid(item) && !StoreLabel(window, item, text.data(), length + 1)) return true;
   edit = nullptr;
@@ -70,20 +74,28 @@ bool LabelEditor::EndLabelEdit(HWND window, bool cancel) {
 // Starts editing an item's label: the edit control is made where the owner places it, and
 // the parent may refuse with the begin notice (it can reach the edit control then).
 HWND LabelEditor::StartLabelEdit(HWND window, LPARAM item) {
+  LabelEditorOf lookup = lookup_;  // as in EndLabelEdit: the owner may go while it is asked
+  auto alive = [&] { return lookup(window) == this; };
+  if (!alive()) return nullptr;
   if (edit) EndLabelEdit(window, false);
-  if (!OwnsWindow(window) || !LabelItemValid(item) || edit) return nullptr;
+  if (!alive() || !LabelItemValid(item) || edit) return nullptr;
   if (!MayEditLabels(window)) return nullptr;
   KillTimer(window, editTimer_);
   ForgetClickEdit();
   if (GetFocus() != window) SetFocus(window);
-  if (!OwnsWindow(window) || !LabelItemValid(item)) return nullptr;
+  if (!alive() || !LabelItemValid(item)) return nullptr;
   std::string text;
   RECT place{};
-  if (!PlaceLabelEdit(window, item, text, place)) return nullptr;
+  bool placed = PlaceLabelEdit(window, item, text, place);
+  if (!alive() || !placed || !LabelItemValid(item) || edit) return nullptr;
   HWND control = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, place.left,
                                  place.top, place.right - place.left, place.bottom - place.top, window,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
   if (!control) return nullptr;
+  if (!alive() || edit) {
+    DestroyWindow(control);
+    return nullptr;
+  }
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(LabelFont())), FALSE);
   auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
   if (!editBase) editBase = base;
@@ -94,7 +106,7 @@ HWND LabelEditor::StartLabelEdit(HWND window, LPARAM item) {
   std::vector<char> copy(text.begin(), text.end());
   copy.push_back('\0');
   bool refused = NotifyLabel(window, LabelNotice::Begin, item, copy.data(), static_cast<int>(copy.size())) != 0;
-  if (!OwnsWindow(window)) return nullptr;
+  if (!alive()) return nullptr;
   if (refused || edit != control || !LabelItemValid(EditedItem())) {
     if (edit == control) {
       DropLabelEdit();

@@ -57,7 +57,6 @@ struct List : LabelEditor {
   bool dragged = false;  // a drag began since the button went down: its release is no click
 
  protected:
-  bool OwnsWindow(HWND window) override;
   bool MayEditLabels(HWND window) override;
   bool LabelItemValid(LPARAM item) override;
   LPARAM EditedItem() override { return editItem; }
@@ -150,8 +149,7 @@ RECT ItemBounds(HWND window, const List& l, int index, int part = LVIR_BOUNDS) {
 std::string CellText(HWND window, List& l, int index, int subItem) {
   LvItem& item = l.items[index];
   if (subItem < 0 || subItem >= static_cast<int>(item.cells.size())) return "";
-  Cell& cell = item.cells[subItem];
-  if (!cell.callback) return cell.text;
+  if (!item.cells[subItem].callback) return item.cells[subItem].text;
   NMLVDISPINFOA info{};
   char buffer[260] = {};
   info.item.mask = LVIF_TEXT;
@@ -163,7 +161,10 @@ std::string CellText(HWND window, List& l, int index, int subItem) {
   SendNotify(window, LVN_GETDISPINFOA, &info.hdr);
   buffer[sizeof buffer - 1] = '\0';
   std::string text = info.item.pszText && info.item.pszText != LPSTR_TEXTCALLBACKA ? info.item.pszText : "";
-  if (info.item.mask & LVIF_DI_SETITEM) {
+  // The parent may have changed the items, or destroyed the list, while it answered.
+  if ((info.item.mask & LVIF_DI_SETITEM) && StateOf<List>(window) == &l && ValidIndex(l, index) &&
+      subItem < static_cast<int>(l.items[index].cells.size())) {
+    Cell& cell = l.items[index].cells[subItem];
     cell.callback = false;
     cell.text = text;
   }
@@ -492,8 +493,6 @@ void FillDispInfo(List& l, int index, NMLVDISPINFOA& info, char* text, int size)
   info.item.cchTextMax = size;
 }
 
-bool List::OwnsWindow(HWND window) { return StateOf<List>(window) == this; }
-
 bool List::MayEditLabels(HWND window) { return (Style(window) & LVS_EDITLABELS) != 0; }
 
 bool List::LabelItemValid(LPARAM item) { return item >= 0 && item < Count(*this); }
@@ -502,9 +501,10 @@ bool List::LabelItemValid(LPARAM item) { return item >= 0 && item < Count(*this)
 bool List::PlaceLabelEdit(HWND window, LPARAM item, std::string& text, RECT& place) {
   int index = static_cast<int>(item);
   EnsureVisible(window, *this, index, false);
+  if (StateOf<List>(window) != this || !ValidIndex(*this, index)) return false;
   RECT label = ItemBounds(window, *this, index, LVIR_LABEL);
   text = CellText(window, *this, index, 0);
-  if (!ValidIndex(*this, index)) return false;
+  if (StateOf<List>(window) != this || !ValidIndex(*this, index)) return false;
   RECT client;
   GetClientRect(window, &client);
   int width = std::max<int>(TextWidth(font, text.c_str()) + 16, std::max<int>(label.right - label.left, 48));
@@ -690,12 +690,24 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case LVM_SETITEMA: {
       auto* item = reinterpret_cast<const LVITEMA*>(lParam);
       if (!item || !ValidIndex(*l, item->iItem)) return FALSE;
-      LvItem& own = l->items[item->iItem];
+      int index = item->iItem;
+      // A new parameter is asked for and told about like a state change; a refusal
+      // leaves the whole item as it was.
+      bool newParam = item->iSubItem == 0 && (item->mask & LVIF_PARAM) && l->items[index].lParam != item->lParam;
+      if (newParam) {
+        if (NotifyList(window, LVN_ITEMCHANGING, index, 0, 0, 0, LVIF_PARAM, l->items[index].lParam)) return FALSE;
+        if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
+      }
+      LvItem& own = l->items[index];
       if (item->mask & LVIF_TEXT) SetCell(own, item->iSubItem, item->pszText);
       if (item->iSubItem == 0) {
         if (item->mask & LVIF_IMAGE) own.image = item->iImage;
-        if (item->mask & LVIF_PARAM) own.lParam = item->lParam;
         if (item->mask & LVIF_INDENT) own.indent = item->iIndent;
+        if (newParam) {
+          own.lParam = item->lParam;
+          NotifyList(window, LVN_ITEMCHANGED, index, 0, 0, 0, LVIF_PARAM, item->lParam);
+          if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
+        }
         if ((item->mask & LVIF_STATE) && !ChangeState(window, *l, item->iItem, item->state, item->stateMask))
           return FALSE;
       }

@@ -62,11 +62,15 @@ void Paint(HWND window, Progress& p, HDC dc) {
   if (p.bar != CLR_DEFAULT) DeleteObject(brush);
 }
 
-// Sets the position and repaints; the previous one.
+// Sets the position and paints it at once (a caller busy in a loop pumps no messages);
+// the previous one.
 int Move(HWND window, Progress& p, int value) {
   int old = p.pos;
   p.pos = Clamp(p, value);
-  if (p.pos != old) InvalidateRect(window, nullptr, FALSE);
+  if (p.pos != old) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+  }
   return old;
 }
 

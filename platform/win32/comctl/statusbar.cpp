@@ -9,7 +9,8 @@ namespace vrcomctl {
 
 struct Part {
   std::string text;
-  UINT type = 0;  // SBT_* bits
+  UINT type = 0;     // SBT_* bits
+  LPARAM data = 0;   // an owner-drawn part's value (SBT_OWNERDRAW)
 };
 void DrawPart(HDC dc, RECT rect, const Part& part);
 
@@ -102,6 +103,23 @@ void DrawPart(HDC dc, RECT rect, const Part& part) {
 
 namespace {
 
+// An owner-drawn part: the frame is the bar's, the inside is drawn by the parent.
+void DrawOwnerPart(HWND window, HDC dc, RECT rect, int index, const Part& part) {
+  if (!(part.type & SBT_NOBORDERS))
+    DrawEdge(dc, &rect, (part.type & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_STATIC;
+  draw.CtlID = static_cast<UINT>(GetDlgCtrlID(window));
+  draw.itemID = static_cast<UINT>(index);
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.hwndItem = window;
+  draw.hDC = dc;
+  draw.rcItem = rect;
+  draw.itemData = static_cast<ULONG_PTR>(part.data);
+  HWND parent = GetParent(window);
+  if (parent) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+}
+
 void Paint(HWND window, StatusBar& s, HDC dc) {
   RECT client;
   GetClientRect(window, &client);
@@ -109,16 +127,21 @@ void Paint(HWND window, StatusBar& s, HDC dc) {
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(s.font));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  if (s.simple) {
+  // A parent that draws a part may change the bar, or destroy it, meanwhile.
+  bool simple = s.simple;
+  size_t count = s.parts.size();
+  auto unchanged = [&] { return StateOf<StatusBar>(window) == &s && s.simple == simple && s.parts.size() == count; };
+  for (int n = 0; n < (simple ? 1 : static_cast<int>(count)) && unchanged(); ++n) {
+    int index = simple ? SB_SIMPLEID : n;
     RECT rect;
-    PartRect(window, s, SB_SIMPLEID, rect);
-    DrawPart(dc, rect, s.simplePart);
-  } else {
-    for (int n = 0; n < static_cast<int>(s.parts.size()); ++n) {
-      RECT rect;
-      PartRect(window, s, n, rect);
-      if (rect.right > rect.left) DrawPart(dc, rect, s.parts[n]);
-    }
+    if (!PartRect(window, s, index, rect) || rect.right <= rect.left) continue;
+    const Part& part = simple ? s.simplePart : s.parts[n];
+    if (part.type & SBT_OWNERDRAW) DrawOwnerPart(window, dc, rect, index, part);
+    else DrawPart(dc, rect, part);
+  }
+  if (!unchanged()) {
+    SelectObject(dc, oldFont);
+    return;
   }
   if (Style(window) & SBARS_SIZEGRIP) {
     int size = GetSystemMetrics(SM_CXVSCROLL);
@@ -146,7 +169,8 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return DefWindowProcA(window, message, wParam, lParam);
     }
     case WM_CREATE:
-      Fit(window, *s);
+      // The window stays where its creation record puts it until the WM_SIZE that follows
+      // WM_CREATE: a class built on this one finds the record and the window agreeing.
       return 0;
     case WM_NCDESTROY:
       SetState<StatusBar>(window, nullptr);
@@ -188,7 +212,10 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       Part* part = PartAt(*s, index);
       if (!part) return FALSE;
       part->type = static_cast<UINT>(wParam & 0xFF00);
-      part->text = (lParam && !(part->type & SBT_OWNERDRAW)) ? reinterpret_cast<LPCSTR>(lParam) : "";
+      // An owner-drawn part keeps lParam as its value, not as a text.
+      bool owner = (part->type & SBT_OWNERDRAW) != 0;
+      part->data = owner ? lParam : 0;
+      part->text = (lParam && !owner) ? reinterpret_cast<LPCSTR>(lParam) : "";
       InvalidateRect(window, nullptr, FALSE);
       return TRUE;
     }
@@ -196,6 +223,7 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case SB_GETTEXTLENGTHA: {
       Part* part = PartAt(*s, static_cast<int>(wParam & 0xFF));
       if (!part) return 0;
+      if (message == SB_GETTEXTA && (part->type & SBT_OWNERDRAW)) return part->data;  // no text to copy
       if (message == SB_GETTEXTA && lParam) lstrcpyA(reinterpret_cast<LPSTR>(lParam), part->text.c_str());
       return TextResult(*part);
     }

@@ -1,6 +1,7 @@
 // Tab control: a row of tabs above a display area. Selecting a tab (mouse, arrow keys)
 // asks the parent first with TCN_SELCHANGING and tells it with TCN_SELCHANGE.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "comctl_internal.h"
@@ -17,9 +18,11 @@ constexpr int kFrame = 4;      // the display area's inset from the control's si
 struct TabItem {
   std::string text;
   int image = -1;
-  LPARAM param = 0;
+  std::vector<BYTE> extra;  // the application's bytes (TCIF_PARAM): an LPARAM unless TCM_SETITEMEXTRA said otherwise
   DWORD state = 0;
 };
+
+constexpr size_t kMaxItemExtra = 0x10000;  // TCM_SETITEMEXTRA refuses more bytes per item
 
 struct Tab {
   std::vector<TabItem> items;
@@ -30,6 +33,7 @@ struct Tab {
   int fixedWidth = 0;
   int fixedHeight = 0;
   bool focused = false;
+  size_t itemExtra = sizeof(LPARAM);
 };
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
@@ -146,6 +150,31 @@ bool Select(HWND window, Tab& t, int index) {
   return true;
 }
 
+// The item's data as WM_DRAWITEM gives it: the bytes themselves when they fit in the
+// word, else where they are kept.
+ULONG_PTR ItemData(const Tab& t, const TabItem& item) {
+  if (t.itemExtra > sizeof(ULONG_PTR)) return reinterpret_cast<ULONG_PTR>(item.extra.data());
+  ULONG_PTR data = 0;
+  if (!item.extra.empty()) std::memcpy(&data, item.extra.data(), std::min(item.extra.size(), sizeof data));
+  return data;
+}
+
+// An owner-drawn tab: the frame is the control's, the inside is the parent's.
+void DrawOwnerTab(HDC dc, HWND window, const Tab& t, int index, RECT inside, bool selected) {
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_TAB;
+  draw.CtlID = static_cast<UINT>(GetDlgCtrlID(window));
+  draw.itemID = static_cast<UINT>(index);
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = selected ? ODS_SELECTED : 0;
+  draw.hwndItem = window;
+  draw.hDC = dc;
+  draw.rcItem = inside;
+  draw.itemData = ItemData(t, t.items[index]);
+  HWND parent = GetParent(window);
+  if (parent) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+}
+
 void DrawTab(HDC dc, HWND window, const Tab& t, int index, RECT r) {
   bool selected = index == t.selected;
   if (selected) {
@@ -177,6 +206,10 @@ void DrawTab(HDC dc, HWND window, const Tab& t, int index, RECT r) {
   DeleteObject(shadow);
   DeleteObject(dark);
   const TabItem& item = t.items[index];
+  if (Style(window) & TCS_OWNERDRAWFIXED) {
+    DrawOwnerTab(dc, window, t, index, {r.left + 1, r.top + 1, r.right - 2, r.bottom}, selected);
+    return;
+  }
   RECT label = r;
   if (!selected) label.top += 1;
   int cx = 0, cy = 0;
@@ -212,16 +245,25 @@ void Paint(HWND window, Tab& t, HDC dc) {
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  for (int n = 0; n < static_cast<int>(t.items.size()); ++n)
-    if (n != t.selected) DrawTab(dc, window, t, n, layout.rects[n]);
-  if (t.selected >= 0) DrawTab(dc, window, t, t.selected, layout.rects[t.selected]);
+  // An owner may change the tabs, or destroy the control, while it draws one.
+  auto unchanged = [&, count = t.items.size()] { return StateOf<Tab>(window) == &t && t.items.size() == count; };
+  int selected = t.selected;
+  for (int n = 0; n < static_cast<int>(layout.rects.size()) && unchanged(); ++n)
+    if (n != selected) DrawTab(dc, window, t, n, layout.rects[n]);
+  if (unchanged() && t.selected == selected && selected >= 0 && selected < static_cast<int>(layout.rects.size()))
+    DrawTab(dc, window, t, selected, layout.rects[selected]);
   SelectObject(dc, oldFont);
 }
 
-void Store(TabItem& item, const TCITEMA& from) {
+// TCIF_PARAM carries the item's extra bytes from where the record's lParam starts (a
+// larger record when TCM_SETITEMEXTRA asked for more than an LPARAM).
+void Store(const Tab& t, TabItem& item, const TCITEMA& from) {
   if (from.mask & TCIF_TEXT) item.text = from.pszText && from.pszText != LPSTR(-1) ? from.pszText : "";
   if (from.mask & TCIF_IMAGE) item.image = from.iImage;
-  if (from.mask & TCIF_PARAM) item.param = from.lParam;
+  if (from.mask & TCIF_PARAM) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(&from.lParam);
+    item.extra.assign(bytes, bytes + t.itemExtra);
+  }
   if (from.mask & TCIF_STATE) item.state = (item.state & ~from.dwStateMask) | (from.dwState & from.dwStateMask);
 }
 
@@ -264,7 +306,8 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (!from || static_cast<int>(wParam) < 0) return -1;
       int at = std::min(static_cast<int>(wParam), static_cast<int>(t->items.size()));
       TabItem item;
-      Store(item, *from);
+      item.extra.assign(t->itemExtra, 0);
+      Store(*t, item, *from);
       t->items.insert(t->items.begin() + at, item);
       if (t->items.size() == 1) t->selected = t->focus = 0;  // the first tab becomes the selected one
       else if (at <= t->selected) ++t->selected;
@@ -278,14 +321,15 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (!item || index < 0 || index >= static_cast<int>(t->items.size())) return FALSE;
       TabItem& own = t->items[index];
       if (message == TCM_SETITEMA) {
-        Store(own, *item);
+        Store(*t, own, *item);
         InvalidateRect(window, nullptr, TRUE);
         return TRUE;
       }
       if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0)
         lstrcpynA(item->pszText, own.text.c_str(), item->cchTextMax);
       if (item->mask & TCIF_IMAGE) item->iImage = own.image;
-      if (item->mask & TCIF_PARAM) item->lParam = own.param;
+      if ((item->mask & TCIF_PARAM) && !own.extra.empty())
+        std::memcpy(&item->lParam, own.extra.data(), own.extra.size());
       if (item->mask & TCIF_STATE) item->dwState = own.state & item->dwStateMask;
       return TRUE;
     }
@@ -300,6 +344,11 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       InvalidateRect(window, nullptr, TRUE);
       return TRUE;
     }
+    case TCM_SETITEMEXTRA:
+      // Only while there are no items: each item keeps that many bytes.
+      if (!t->items.empty() || static_cast<INT_PTR>(wParam) < 0 || wParam > kMaxItemExtra) return FALSE;
+      t->itemExtra = static_cast<size_t>(wParam);
+      return TRUE;
     case TCM_DELETEALLITEMS:
       t->items.clear();
       t->selected = t->focus = -1;

@@ -16,6 +16,7 @@ struct Trackbar {
   int page = 20;
   int ticFreq = 1;
   std::vector<int> tics;  // explicit tick marks besides the two ends
+  std::vector<DWORD> ticArray;  // what TBM_GETPTICS answered; kept while the ticks stay the same
   int selStart = 0;
   int selEnd = 0;
   int thumbLength = 21;
@@ -223,6 +224,15 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case TBM_GETNUMTICS:
       if (Style(window) & TBS_NOTICKS) return 0;
       return static_cast<LRESULT>(AllTics(window, *t).size() + 2);
+    case TBM_GETPTICS: {
+      // The caller reads TBM_GETNUMTICS - 2 positions through the pointer, so the array is
+      // the control's own and stays where it is until the ticks change.
+      std::vector<int> tics = AllTics(window, *t);
+      if (!std::equal(tics.begin(), tics.end(), t->ticArray.begin(), t->ticArray.end(),
+                      [](int a, DWORD b) { return static_cast<DWORD>(a) == b; }))
+        t->ticArray.assign(tics.begin(), tics.end());
+      return t->ticArray.empty() ? 0 : reinterpret_cast<LRESULT>(t->ticArray.data());
+    }
     case TBM_GETTIC: {
       std::vector<int> tics = AllTics(window, *t);
       return wParam < tics.size() ? tics[wParam] : -1;

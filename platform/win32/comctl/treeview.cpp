@@ -60,7 +60,6 @@ struct Tree : LabelEditor {
   bool dragged = false;  // a drag began since the button went down: its release is no click
 
  protected:
-  bool OwnsWindow(HWND window) override;
   bool LabelItemValid(LPARAM item) override;
   LPARAM EditedItem() override { return reinterpret_cast<LPARAM>(editItem); }
   void SetEditedItem(LPARAM item) override { editItem = reinterpret_cast<Item*>(item); }
@@ -309,7 +308,12 @@ void Store(Item* item, const TVITEMA& from) {
 void Remove(HWND window, Tree& t, Item* item) {
   // Children go first; each item is announced before it is freed.
   while (!item->children.empty()) Remove(window, t, item->children.back());
-  NotifyTree(window, t, TVN_DELETEITEMA, 0, item, nullptr);
+  // The item going away is named by its handle and its parameter only.
+  NMTREEVIEWA note{};
+  note.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+  note.itemOld.hItem = item;
+  note.itemOld.lParam = item->lParam;
+  SendNotify(window, TVN_DELETEITEMA, &note.hdr);
   auto& siblings = item->parent->children;
   siblings.erase(std::find(siblings.begin(), siblings.end(), item));
   if (t.selected == item) t.selected = nullptr;
@@ -641,7 +645,6 @@ void FillDispInfo(Item* item, NMTVDISPINFOA& info, char* text, int size) {
   info.item.cchTextMax = size;
 }
 
-bool Tree::OwnsWindow(HWND window) { return StateOf<Tree>(window) == this; }
 
 bool Tree::LabelItemValid(LPARAM item) { return Valid(*this, reinterpret_cast<Item*>(item)); }
 
@@ -650,9 +653,9 @@ bool Tree::PlaceLabelEdit(HWND window, LPARAM handle, std::string& text, RECT& p
   auto* item = reinterpret_cast<Item*>(handle);
   if (selected != item) Select(window, *this, item, TVC_UNKNOWN);
   if (StateOf<Tree>(window) != this || !Valid(*this, item)) return false;
-  EnsureVisible(window, *this, item);
+  EnsureVisible(window, *this, item);  // may expand its parents, which the parent is told
   Row row;
-  if (!Valid(*this, item) || !RowOf(window, *this, item, row)) return false;
+  if (StateOf<Tree>(window) != this || !Valid(*this, item) || !RowOf(window, *this, item, row)) return false;
   text = TextOf(window, *this, item);
   RECT client;
   GetClientRect(window, &client);

@@ -173,12 +173,33 @@ bool ValidDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits =
 
 long long DibRowBytes(long long width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
+// The bit-field masks of the pixels as they are kept: 5-5-5 at 16 bits, 8-8-8 at 32. A
+// header's masks are the three DWORDs at its byte 40 (after a plain information header,
+// or within a longer one).
+bool NativeMasks(int bits, DWORD masks[3]) {
+  static const DWORD sixteen[3] = {0x7C00, 0x03E0, 0x001F}, thirtyTwo[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  if (bits != 16 && bits != 32) return false;
+  std::memcpy(masks, bits == 16 ? sixteen : thirtyTwo, sizeof sixteen);
+  return true;
+}
+BYTE* MasksOf(BITMAPINFOHEADER& header) { return reinterpret_cast<BYTE*>(&header) + sizeof(BITMAPINFOHEADER); }
+const BYTE* MasksOf(const BITMAPINFOHEADER& header) {
+  return reinterpret_cast<const BYTE*>(&header) + sizeof(BITMAPINFOHEADER);
+}
+
+bool NativeBitFields(const BITMAPINFOHEADER& header) {
+  DWORD native[3];
+  return NativeMasks(header.biBitCount, native) && std::memcmp(MasksOf(header), native, sizeof native) == 0;
+}
+
 // Checks a device-independent header; false with ERROR_INVALID_PARAMETER otherwise. Only
-// uncompressed pixels with colour-table entries are taken (BI_RGB, DIB_RGB_COLORS).
+// uncompressed pixels with colour-table entries are taken (BI_RGB, or BI_BITFIELDS with the
+// masks of the pixels as they are kept; DIB_RGB_COLORS).
 bool ValidHeader(const BITMAPINFOHEADER& header, UINT usage) {
   if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biWidth <= 0 || header.biHeight == 0 ||
       header.biHeight == LONG(0x80000000) || header.biPlanes != 1 || !ValidDepth(header.biBitCount) ||
-      header.biCompression != BI_RGB || usage != DIB_RGB_COLORS) {
+      (header.biCompression != BI_RGB && !(header.biCompression == BI_BITFIELDS && NativeBitFields(header))) ||
+      usage != DIB_RGB_COLORS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -217,6 +238,17 @@ Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::ve
   r.colourCount = int(table.size());
   r.clip = RECT{0, 0, r.width, r.height};
   return r;
+}
+
+// A source row worked out in 64 bits, as an int within the drawing range; false (with
+// ERROR_INVALID_PARAMETER) when it is outside.
+bool SourceRow(long long row, int& out) {
+  if (!InRange(row)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  out = int(row);
+  return true;
 }
 
 // A logical rectangle given by corner and extent as device corner and (signed) extent.
@@ -308,7 +340,8 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT 
 }
 
 // Scan lines of a bitmap to the caller in the format its header asks for. A header with a
-// zero depth is filled with the bitmap's own format; null bits fill the header only.
+// zero depth is filled with the bitmap's own format (bit fields, with their masks, for a
+// device bitmap of 16 or 32 bits) and no colour table; null bits fill the header only.
 WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
                                 UINT usage) {
   Guard guard(TableLock());
@@ -322,14 +355,25 @@ WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
   BitmapImage& image = found->image;
   BITMAPINFOHEADER& header = info->bmiHeader;
   if (header.biBitCount == 0) {
+    DWORD masks[3];
+    bool fields = !image.dib && NativeMasks(image.bitsPixel, masks);
     header.biWidth = image.width;
     header.biHeight = image.height;
     header.biPlanes = 1;
     header.biBitCount = image.bitsPixel;
-    header.biCompression = BI_RGB;
+    header.biCompression = fields ? BI_BITFIELDS : BI_RGB;
     header.biSizeImage = DWORD(DibRowBytes(image.width, image.bitsPixel) * image.height);
+    header.biXPelsPerMeter = 0;
+    header.biYPelsPerMeter = 0;
     header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    if (fields) std::memcpy(MasksOf(header), masks, sizeof masks);
     return image.height;
+  }
+  // Bit fields come in the layout of the pixels as they are kept.
+  DWORD masks[3];
+  if (header.biCompression == BI_BITFIELDS && NativeMasks(header.biBitCount, masks)) {
+    std::memcpy(MasksOf(header), masks, sizeof masks);
   }
   bool topDown = header.biHeight < 0;
   header.biWidth = image.width;
@@ -403,6 +447,10 @@ WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (header->biHeight == LONG(0x80000000)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
   HBITMAP bitmap = dc != nullptr ? CreateCompatibleBitmap(dc, header->biWidth, height)
                                  : CreateBitmap(header->biWidth, height, 1, 1, nullptr);
@@ -435,7 +483,7 @@ WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height,
   side.x = sourceX;
   side.w = sourceWidth;
   side.h = sourceHeight;
-  side.y = from.topDown ? sourceY : from.height - sourceY - sourceHeight;
+  if (!SourceRow(from.topDown ? sourceY : (long long)from.height - sourceY - sourceHeight, side.y)) return 0;
   MapBox(context, x, y, width, height);
   if (!Transfer(context, raster, x, y, width, height, side, rop)) return 0;
   return from.height;
@@ -467,7 +515,8 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD
   side.w = int(width);
   side.h = int(height);
   // Band coordinates: bottom-up bands start at scan line `start` from the bottom.
-  side.y = from.topDown ? sourceY - int(start) : int(count) - (sourceY - int(start)) - int(height);
+  long long row = (long long)sourceY - start;
+  if (!SourceRow(from.topDown ? row : (long long)count - row - (long long)height, side.y)) return 0;
   // The extent is in the device's pixels, one to a picture pixel: a printer's page
   // picture takes them at its own, smaller scale.
   if (!InRange(x) || !InRange(y) || width > DWORD(1 << 27) || height > DWORD(1 << 27)) {

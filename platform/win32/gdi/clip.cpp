@@ -136,13 +136,15 @@ WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT box) {
   return KindOf(area);
 }
 
-// 1 with a copy of the clip region (device pixels), 0 when there is none, -1 on error.
+// 1 with a copy of the clip region (device pixels), 0 when there is none (the region is
+// then not looked at), -1 on error.
 WINBASEAPI int WINAPI GetClipRgn(HDC dc, HRGN region) {
   Guard guard(TableLock());
   DcObject* context = FindDc(dc);
-  auto* found = FindAs<RegionObject>(region, OBJ_REGION);
-  if (context == nullptr || found == nullptr) return -1;
+  if (context == nullptr) return -1;
   if (!context->hasClip) return 0;
+  auto* found = FindAs<RegionObject>(region, OBJ_REGION);
+  if (found == nullptr) return -1;
   found->rects = context->clip;
   PictureRegionToDevice(context, found->rects);
   return 1;

@@ -1,6 +1,7 @@
 // Device contexts of the headless display: display and information contexts, memory
 // contexts, the contexts that GetDC hands out, the objects selected into them, and the
 // display's capabilities.
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include "platform/win32/gdi/gdiobj.h"
@@ -111,17 +112,31 @@ WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) {
   return NewDc(DcKind::Memory, nullptr);
 }
 
-// Contexts from GetDC are given back with ReleaseDC, not deleted.
+namespace {
+std::atomic<vrplat::gdi::WindowDcRelease> g_windowDcRelease{nullptr};
+}  // namespace
+
+// A context from GetDC is given back to the window manager, as ReleaseDC would: what the
+// program asked for is done, and the window manager's record of it stays right.
 WINBASEAPI BOOL WINAPI DeleteDC(HDC dc) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  DcObject* context = FindDc(dc);
-  if (context == nullptr) return FALSE;
-  if (context->kind == DcKind::Window) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+  vrplat::gdi::WindowDcRelease release = nullptr;
+  HWND window = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(TableLock());
+    DcObject* context = FindDc(dc);
+    if (context == nullptr) return FALSE;
+    if (context->kind == DcKind::Window) {
+      release = g_windowDcRelease.load();
+      window = context->window;
+    }
+    if (release == nullptr) {
+      FreeDc(dc, context);
+      return TRUE;
+    }
   }
-  FreeDc(dc, context);
-  return TRUE;
+  // The window manager takes its own lock before the drawing layer's, so it is called
+  // without the drawing lock held.
+  return release(window, dc) != 0;
 }
 
 // Pens, brushes, fonts and (into memory contexts only) bitmaps; palettes are selected with
@@ -316,6 +331,8 @@ bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, 
   PointAtSurface(*context, window, pixels, surfaceWidth, surfaceHeight, stride, originX, originY, width, height);
   return true;
 }
+
+void SetWindowDcRelease(WindowDcRelease release) { g_windowDcRelease.store(release); }
 
 bool ReleaseWindowDC(HWND window, HDC dc) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());

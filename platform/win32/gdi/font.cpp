@@ -621,7 +621,8 @@ bool Describe(HDC dc, const std::string& family, bool bold, bool italic, ENUMLOG
   return ok;
 }
 
-// Enumerates one face per family (family empty) or the four styles of one family.
+// Enumerates one face per family (family empty), the four styles of one family, or the
+// face a full name names.
 int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data) {
   if (proc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -644,6 +645,23 @@ int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data
     }
     if (!name.empty()) {
       for (int style = 0; style < 4; ++style) faces.emplace_back(name, style);
+    } else {
+      // A face's full name ("Arial Bold") names that one style of its family.
+      for (const std::string& known : FamilyNames()) {
+        if (family.size() <= known.size() + 1 || family[known.size()] != ' ' ||
+            !SameNoCase(family.substr(0, known.size()), known)) {
+          continue;
+        }
+        for (int style = 0; style < 4; ++style) {
+          ENUMLOGFONTEXA record;
+          NEWTEXTMETRICEXA metrics;
+          if (Describe(dc, known, (style & 1) != 0, (style & 2) != 0, record, metrics) &&
+              SameNoCase(reinterpret_cast<const char*>(record.elfFullName), family)) {
+            faces.emplace_back(known, style);
+            break;
+          }
+        }
+      }
     }
   }
   for (const auto& face : faces) {

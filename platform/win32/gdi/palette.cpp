@@ -16,6 +16,7 @@ COLORREF ResolveColour(const DcObject* dc, COLORREF colour) {
     const PALETTEENTRY& e = palette->entries[index];
     return RGB(e.peRed, e.peGreen, e.peBlue);
   }
+  if ((colour >> 16) == 0x10FF) return colour;  // DIBINDEX: the raster picks its table's entry
   return colour & 0x00FFFFFF;
 }
 

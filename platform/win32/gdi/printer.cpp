@@ -1,6 +1,6 @@
 // Printer contexts: a 600 dpi Letter page with quarter-inch margins, whose pages are
 // drawn into pictures of the printable area at 150 dpi and kept in memory in order, for
-// the spooler and the PDF writer that come with the printing layer.
+// the print path (the spooler and the PDF writer) that registers itself to take them.
 #include <cctype>
 #include <cstring>
 #include "platform/win32/gdi/draw.h"
@@ -18,6 +18,7 @@ constexpr int kPrintableWidth = kPaperWidth - 2 * kMargin, kPrintableHeight = kP
 constexpr size_t kMaxPages = 200;
 
 int g_nextJob = 1;
+vrplat::gdi::PrintPath g_printPath = nullptr;  // under the drawing lock
 
 PrintJob* JobOf(HDC dc, DcObject*& context) {
   context = FindDc(dc);
@@ -27,6 +28,17 @@ PrintJob* JobOf(HDC dc, DcObject*& context) {
     return nullptr;
   }
   return context->print.get();
+}
+
+// A printer context's job, for the document and page calls: none while there is no print
+// path to take what it would print.
+PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
+  PrintJob* job = JobOf(dc, context);
+  if (job != nullptr && g_printPath == nullptr) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // the print path is not built yet
+    return nullptr;
+  }
+  return job;
 }
 
 }  // namespace
@@ -79,7 +91,7 @@ using namespace vrgdi;
 WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   Guard guard(TableLock());
   DcObject* context;
-  PrintJob* job = JobOf(dc, context);
+  PrintJob* job = PrintingJobOf(dc, context);
   if (job == nullptr) return SP_ERROR;
   if (job->inDocument || job->information) {
     SetLastError(ERROR_INVALID_PARAMETER);  // one document at a time, and none on an information context
@@ -96,7 +108,7 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
 WINBASEAPI int WINAPI StartPage(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;
-  PrintJob* job = JobOf(dc, context);
+  PrintJob* job = PrintingJobOf(dc, context);
   if (job == nullptr) return SP_ERROR;
   if (!job->inDocument || job->inPage) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -121,7 +133,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
 WINBASEAPI int WINAPI EndPage(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;
-  PrintJob* job = JobOf(dc, context);
+  PrintJob* job = PrintingJobOf(dc, context);
   if (job == nullptr) return SP_ERROR;
   if (!job->inPage) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -133,11 +145,12 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   return 1;
 }
 
-// A page still open at the end is finished with the document.
+// A page still open at the end is finished with the document, which goes to the print
+// path; its pages stay readable until the next document.
 WINBASEAPI int WINAPI EndDoc(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;
-  PrintJob* job = JobOf(dc, context);
+  PrintJob* job = PrintingJobOf(dc, context);
   if (job == nullptr) return SP_ERROR;
   if (!job->inDocument) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -145,13 +158,14 @@ WINBASEAPI int WINAPI EndDoc(HDC dc) {
   }
   if (job->inPage) EndPage(dc);
   job->inDocument = false;
-  return 1;
+  std::shared_ptr<PrintJob> keep = context->print;  // the print path may ask about the context
+  return g_printPath(dc, keep->document.c_str(), int(keep->pages.size()));
 }
 
 WINBASEAPI int WINAPI AbortDoc(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;
-  PrintJob* job = JobOf(dc, context);
+  PrintJob* job = PrintingJobOf(dc, context);
   if (job == nullptr) return SP_ERROR;
   if (!job->inDocument) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -162,6 +176,11 @@ WINBASEAPI int WINAPI AbortDoc(HDC dc) {
 }
 
 namespace vrplat::gdi {
+
+void SetPrintPath(PrintPath path) {
+  Guard guard(TableLock());
+  g_printPath = path;
+}
 
 int PrinterPictureDpi() { return kDpi / kPictureDivisor; }
 

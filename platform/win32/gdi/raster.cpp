@@ -94,8 +94,15 @@ void Raster::Put(int x, int y, uint32_t value) {
   }
 }
 
-// Indexed rasters take the nearest colour of their table (the first of equals).
+// Indexed rasters take the nearest colour of their table (the first of equals). A
+// DIBINDEX colour is that entry of the table (the first when past its end); black where
+// there is no table.
 uint32_t Raster::FromColour(COLORREF colour) const {
+  if ((colour >> 16) == 0x10FFu) {
+    uint32_t index = colour & 0xFFFFu;
+    if (bpp > 8 || colourCount == 0) return 0;
+    return index < uint32_t(colourCount) ? index : 0;
+  }
   int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
   if (bpp >= 24) return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
   if (bpp == 16) return uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | uint32_t(b >> 3);

@@ -45,7 +45,7 @@ Raster RasterOf(BitmapImage& image);
 // `clipped` is false; false (with the last error set) when it has none.
 bool RasterOf(DcObject* dc, Raster& raster, bool clipped = true);
 // A colour as red, green and blue: PALETTEINDEX colours through the context's palette,
-// PALETTERGB ones as their colour.
+// PALETTERGB ones as their colour; DIBINDEX ones stay as they are, for Raster::FromColour.
 COLORREF ResolveColour(const DcObject* dc, COLORREF colour);
 // The standard colour table of a device-dependent bitmap of 1, 4 or 8 bits.
 const RGBQUAD* DefaultColours(int bpp, int& count);

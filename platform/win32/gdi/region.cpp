@@ -28,6 +28,12 @@ bool RowsAcceptable(long long top, long long bottom) {
 
 RegionObject* FindRegion(HRGN region) { return FindAs<RegionObject>(region, OBJ_REGION); }
 
+// The region calls refuse what they cannot take (a coordinate beyond 27 bits, an unknown
+// mode, a missing rectangle) without touching the last error, as Windows does.
+bool InRange(int left, int top, int right, int bottom) {
+  return CoordInRange(left) && CoordInRange(top) && CoordInRange(right) && CoordInRange(bottom);
+}
+
 // A region given in logical units of a context, in device pixels.
 Rects ToDeviceRegion(const DcObject* dc, const Rects& logical) {
   if (IsIdentity(dc)) return logical;
@@ -47,59 +53,46 @@ Rects ToDeviceRegion(const DcObject* dc, const Rects& logical) {
 
 WINBASEAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
   Guard guard(TableLock());
-  if (!BoxInRange(left, top, right, bottom)) return nullptr;
+  if (!InRange(left, top, right, bottom)) return nullptr;
   return NewRegion(RectRegion(left, top, right, bottom));
 }
 
 WINBASEAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
-  if (rect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (rect == nullptr) return nullptr;
   return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 WINBASEAPI HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
   Guard guard(TableLock());
-  if (!BoxInRange(left, top, right, bottom) || !BoxInRange(width, height, 0, 0)) return nullptr;
+  if (!InRange(left, top, right, bottom) || !InRange(width, height, 0, 0)) return nullptr;
   if (!RowsAcceptable(top, bottom)) return nullptr;
   return NewRegion(RoundRegion(left, top, right, bottom, std::abs(width), std::abs(height)));
 }
 
 WINBASEAPI HRGN WINAPI CreateEllipticRgn(int left, int top, int right, int bottom) {
   Guard guard(TableLock());
-  if (!BoxInRange(left, top, right, bottom) || !RowsAcceptable(top, bottom)) return nullptr;
+  if (!InRange(left, top, right, bottom) || !RowsAcceptable(top, bottom)) return nullptr;
   return NewRegion(RoundRegion(left, top, right, bottom, std::abs(right - left), std::abs(bottom - top)));
 }
 
 WINBASEAPI HRGN WINAPI CreateEllipticRgnIndirect(const RECT* rect) {
-  if (rect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (rect == nullptr) return nullptr;
   return CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 WINBASEAPI HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int mode) {
   Guard guard(TableLock());
   if (points == nullptr || counts == nullptr || polygons <= 0 || (mode != ALTERNATE && mode != WINDING)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   size_t total = 0;
   for (int i = 0; i < polygons; ++i) {
-    if (counts[i] < 2 || counts[i] > (1 << 24)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (counts[i] < 2 || counts[i] > (1 << 24)) return nullptr;
     total += size_t(counts[i]);
   }
   long long top = points[0].y, bottom = points[0].y;
   for (size_t i = 0; i < total; ++i) {
-    if (!CoordInRange(points[i].x) || !CoordInRange(points[i].y)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (!CoordInRange(points[i].x) || !CoordInRange(points[i].y)) return nullptr;
     top = std::min<long long>(top, points[i].y);
     bottom = std::max<long long>(bottom, points[i].y);
   }
@@ -121,10 +114,7 @@ WINBASEAPI int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, i
     to->rects = a->rects;
     return KindOf(to->rects);
   }
-  if (mode < RGN_AND || mode > RGN_DIFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return ERROR;
-  }
+  if (mode < RGN_AND || mode > RGN_DIFF) return ERROR;
   RegionObject* b = FindRegion(source2);
   if (b == nullptr) return ERROR;
   Rects result = Combine(a->rects, b->rects, mode);
@@ -139,7 +129,7 @@ WINBASEAPI int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, i
 WINBASEAPI BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
   RegionObject* found = FindRegion(region);
-  if (found == nullptr || !BoxInRange(left, top, right, bottom)) return FALSE;
+  if (found == nullptr || !InRange(left, top, right, bottom)) return FALSE;
   found->rects = RectRegion(left, top, right, bottom);
   return TRUE;
 }
@@ -151,7 +141,6 @@ WINBASEAPI int WINAPI OffsetRgn(HRGN region, int x, int y) {
   RECT box = BoxOf(found->rects);
   if (!CoordInRange((long long)box.left + x) || !CoordInRange((long long)box.right + x) ||
       !CoordInRange((long long)box.top + y) || !CoordInRange((long long)box.bottom + y)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
     return ERROR;
   }
   OffsetRects(found->rects, x, y);
@@ -162,10 +151,7 @@ WINBASEAPI int WINAPI GetRgnBox(HRGN region, LPRECT box) {
   Guard guard(TableLock());
   RegionObject* found = FindRegion(region);
   if (found == nullptr) return ERROR;
-  if (box == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return ERROR;
-  }
+  if (box == nullptr) return ERROR;
   *box = BoxOf(found->rects);
   return KindOf(found->rects);
 }

@@ -73,14 +73,18 @@ void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, i
   }
 }
 
-int TabStops::Next(int position) const {
+int TabStops::Next(int position, int following) const {
   int relative = position - origin;
   if (stops.empty()) {
     if (interval <= 0) return position;
     return origin + (relative / interval + 1) * interval;
   }
-  for (int stop : stops) {
-    if (stop > relative) return origin + stop;
+  // The first stop that moves the text on: past a left stop, or ending at a right-aligned
+  // one and starting past the tab.
+  for (size_t i = 0; i < stops.size(); ++i) {
+    bool alignRight = i < right.size() && right[i];
+    long long start = alignRight ? (long long)stops[i] - following : stops[i];
+    if (start > relative) return int(origin + start);
   }
   return -1;  // beyond the last stop
 }
@@ -92,7 +96,14 @@ void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* t
   long long at = 0;
   for (int i = 0; i < count; ++i) {
     if (text[i] == '\t') {
-      int next = tabs.Next(int(at));
+      // The width of the text up to the next tab, for a right-aligned stop.
+      long long following = 0;
+      if (!tabs.right.empty()) {
+        for (int j = i + 1; j < count && text[j] != '\t'; ++j) {
+          following = Clamped(following + font.advance[text[j]] + extra);
+        }
+      }
+      int next = tabs.Next(int(at), int(following));
       at = next < 0 ? at + font.advance[' '] + extra : std::max<long long>(next, at);
     } else {
       at += font.advance[text[i]] + extra;
@@ -316,10 +327,19 @@ TabStops MakeTabs(DcObject* context, FontRealization& font, int count, const INT
     tabs.interval = std::abs(LengthToDeviceX(context, int(std::llabs(Clamped(stops[0])))));
     if (tabs.interval == 0) tabs.interval = 8 * font.metrics.tmAveCharWidth;
   } else {
+    // A negative stop is right-aligned at its distance.
+    std::vector<std::pair<int, bool>> given;
+    bool anyRight = false;
     for (int i = 0; i < count; ++i) {
-      tabs.stops.push_back(std::abs(LengthToDeviceX(context, int(std::llabs(Clamped(stops[i]))))));
+      given.emplace_back(std::abs(LengthToDeviceX(context, int(std::llabs(Clamped(stops[i]))))), stops[i] < 0);
+      anyRight = anyRight || stops[i] < 0;
     }
-    std::sort(tabs.stops.begin(), tabs.stops.end());
+    std::stable_sort(given.begin(), given.end(),
+                     [](const std::pair<int, bool>& a, const std::pair<int, bool>& b) { return a.first < b.first; });
+    for (const auto& stop : given) {
+      tabs.stops.push_back(stop.first);
+      if (anyRight) tabs.right.push_back(stop.second);
+    }
   }
   return tabs;
 }

@@ -16,11 +16,15 @@ void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, i
 
 // Tab expansion: tab stops in device pixels from `origin` (an offset within the run).
 // No stops: every `interval` pixels; beyond the last given stop a tab advances as a space.
+// A right-aligned stop ends the text that follows the tab (up to the next tab) at the stop.
 struct TabStops {
-  std::vector<int> stops;  // ascending positions
-  int interval = 0;        // used when stops is empty
+  std::vector<int> stops;   // ascending positions
+  std::vector<bool> right;  // per stop: right-aligned (empty: none is)
+  int interval = 0;         // used when stops is empty
   int origin = 0;
-  int Next(int position) const;
+  // Where the text after a tab at `position` starts, `following` pixels wide; -1 beyond
+  // the last stop.
+  int Next(int position, int following = 0) const;
 };
 void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count,
                      const TabStops& tabs, std::vector<int>& offsets);

@@ -149,8 +149,12 @@ bool CopyContents(const std::string& fromDos, const std::string& toDos, bool fai
     SetLastError(err);
     return false;
   }
-  if (srcInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesA(fs::ApiOut(toDos).c_str(), FILE_ATTRIBUTE_READONLY);
+  if (srcInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    // The copy keeps the hidden state its own name gives it.
+    std::string copy = fs::ApiOut(toDos);
+    DWORD now = GetFileAttributesA(copy.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(copy.c_str(), now | FILE_ATTRIBUTE_READONLY);
+  }
   return true;
 }
 

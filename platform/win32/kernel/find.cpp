@@ -6,9 +6,13 @@
 // Attributes come from the host: a folder is FILE_ATTRIBUTE_DIRECTORY, a plain file
 // FILE_ATTRIBUTE_ARCHIVE, anything else (devices, pipes) FILE_ATTRIBUTE_SYSTEM; a file
 // without any write permission bit is FILE_ATTRIBUTE_READONLY, and a host name starting
-// with '.' is FILE_ATTRIBUTE_HIDDEN. SetFileAttributesA changes only the read-only
-// state (it clears all write bits, or gives the owner write permission back); the
-// other attributes cannot be stored on the host and are ignored.
+// with '.' is FILE_ATTRIBUTE_HIDDEN. SetFileAttributesA stores only the read-only state
+// (it clears all write bits, or gives the owner write permission back); it refuses, with
+// ERROR_NOT_SUPPORTED and without changing anything, a request that the host cannot keep:
+// temporary, offline or not-indexed files, and a hidden or system state other than the
+// one the file's name and kind give it. The archive state is what the file's kind gives
+// (set for a plain file), so a request to clear it is taken; the attributes that Windows
+// does not let callers set (directory, device, compressed and the like) are ignored.
 #define _FILE_OFFSET_BITS 64
 #define _TIME_BITS 64
 #include <sys/stat.h>
@@ -266,6 +270,16 @@ WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   fs::Resolved r;
   fs::HostInfo info;
   if (!AttributeFacts(fileName, r, info)) return FALSE;
+  // The hidden and system states follow from the host file's name and kind and cannot be
+  // changed here; temporary, offline and not-indexed cannot be stored at all.
+  constexpr DWORD kNotContentIndexed = 0x00002000u;
+  constexpr DWORD kFixed = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  constexpr DWORD kNeverKept = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | kNotContentIndexed;
+  DWORD now = fs::AttributesOf(info, HostNameOf(r));
+  if ((attributes & kNeverKept) != 0 || (attributes & kFixed) != (now & kFixed)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
   mode_t mode = info.mode & 07777;
   mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~(mode_t)0222)
                                                           : (info.readOnly ? (mode | S_IWUSR) : mode);

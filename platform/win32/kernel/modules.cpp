@@ -39,7 +39,7 @@ struct SystemLibrary {
 };
 constexpr SystemLibrary kSystemLibraries[] = {
     {"KERNEL32.DLL", "libwinkernel.so"},  {"USER32.DLL", "libwinuser.so"},   {"GDI32.DLL", "libwingdi.so"},
-    {"ADVAPI32.DLL", "libwinregistry.so"}, {"OLEAUT32.DLL", "libwinole.so"},
+    {"ADVAPI32.DLL", "libwinregistry.so"}, {"OLEAUT32.DLL", "libwinole.so"}, {"COMCTL32.DLL", "libwincomctl.so"},
 };
 
 const char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM32";

@@ -94,7 +94,15 @@ bool Load(const std::string& host, Profile& profile) {
   char buf[8192];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  // A file that cannot be read to its end (a folder, a failing disk) is not taken for a
+  // shorter one: a write would put the part read in place of the whole.
+  bool failed = std::ferror(f) != 0;
+  int error = errno;
   std::fclose(f);
+  if (failed) {
+    errno = error != 0 && error != ENOENT ? error : EIO;
+    return false;
+  }
   profile.exists = true;
   size_t start = 0;
   while (start < data.size()) {

@@ -139,10 +139,12 @@ DWORD LowerBound(const Block& b, const Key& type, const Key* name) {
   return lo;
 }
 
+// A payload lies inside the block and starts at a multiple of 4, as the resource compiler
+// places them: its readers take its words and structures where they stand.
 bool EntryValid(const Block& b, DWORD i) {
   DWORD offset = b.Field(i, kEntryOffset);
   DWORD size = b.Field(i, kEntrySize);
-  return offset <= b.size && size <= b.size - offset;
+  return offset % 4 == 0 && offset <= b.size && size <= b.size - offset;
 }
 
 // The entry a handle stands for, when it is one of the module's.

@@ -455,7 +455,7 @@ bool ReadTree(const std::string& text, Tree& tree, std::string& error) {
 
   // The end line comes first: without it the file was cut short.
   if (text.empty() || text.back() != '\n') return failAt(0, "the file does not end with its end line (cut short?)");
-  size_t endStart = text.rfind('\n', text.size() - 2);
+  size_t endStart = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
   endStart = endStart == std::string::npos ? 0 : endStart + 1;
   size_t lineCount = 1;
   for (size_t i = 0; i < endStart; ++i) lineCount += text[i] == '\n';

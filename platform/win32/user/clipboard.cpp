@@ -205,18 +205,27 @@ HANDLE DibOfBitmap(HBITMAP bitmap) {
   return GlobalOf(packed.data(), packed.size());
 }
 
+// A bitmap of a packed DIB (another program's bytes): null unless every field of the
+// header fits the bytes.
 HANDLE BitmapOfDib(HANDLE dib) {
   std::vector<BYTE> packed = BytesOf(dib);
   if (packed.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPINFOHEADER header;
   std::memcpy(&header, packed.data(), sizeof header);
-  if (header.biSize < sizeof header || header.biSize > packed.size()) return nullptr;
-  size_t colours = header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? (1u << header.biBitCount) : 0);
-  if (header.biCompression == BI_BITFIELDS) colours = 3;
+  WORD bits = header.biBitCount;
+  if (header.biSize < sizeof header || header.biSize > packed.size() || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == LONG(0x80000000) || header.biPlanes != 1 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+    return nullptr;
+  }
+  size_t colours = header.biClrUsed ? header.biClrUsed : (bits <= 8 ? (1u << bits) : 0);
+  // Bit-field masks follow a plain information header; longer headers hold them.
+  if (header.biCompression == BI_BITFIELDS && header.biSize < 52) colours += 3;
   size_t offset = header.biSize + colours * sizeof(RGBQUAD);
-  if (offset > packed.size() || colours > 256) return nullptr;
-  size_t stride = ((static_cast<size_t>(std::abs(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
-  if (packed.size() - offset < stride * static_cast<size_t>(std::abs(header.biHeight))) return nullptr;
+  if (offset > packed.size() || colours > 256 + 3) return nullptr;
+  size_t stride = ((static_cast<size_t>(header.biWidth) * bits + 31) / 32) * 4;
+  size_t rows = size_t(header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight);
+  if ((packed.size() - offset) / stride < rows) return nullptr;
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap = CreateDIBitmap(screen, &header, CBM_INIT, packed.data() + offset,
                                   reinterpret_cast<const BITMAPINFO*>(packed.data()), DIB_RGB_COLORS);
@@ -292,8 +301,25 @@ DWORD FileSequence(std::string* contents) {
   return sequence;
 }
 
+Format* Find(std::vector<Format>& formats, UINT id) {
+  for (Format& f : formats) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+// Whether Publish writes a format of this number, name, flags and size: formats of
+// global memory only (a bitmap goes as a DIB), registered ones (0xC000 to 0xFFFF) by a
+// name without zeros and only they, and a promised one with no bytes.
+bool Written(DWORD id, const std::string& name, DWORD flags, DWORD size) {
+  if (id == 0 || id > 0xFFFF || IsGdiFormat(id) || IsPrivateFormat(id)) return false;
+  if ((id >= 0xC000) != !name.empty() || name.find('\0') != std::string::npos) return false;
+  return flags == 0 || (flags == 1 && size == 0);
+}
+
 // Takes in what another process put on the clipboard, when the file is newer than what
-// this process holds. A damaged file is left alone and changes nothing.
+// this process holds. A damaged file, or one with formats Publish never writes, is left
+// alone and changes nothing.
 void Refresh(Clipboard& c) {
   std::string data;
   DWORD sequence = FileSequence(&data);
@@ -311,14 +337,18 @@ void Refresh(Clipboard& c) {
     }
     std::string name = data.substr(at, nameLength);
     at += nameLength;
-    if (!Get32(data, at, flags) || !Get32(data, at, size) || data.size() - at < size) {
+    if (!Get32(data, at, flags) || !Get32(data, at, size) || data.size() - at < size || !Written(id, name, flags, size)) {
       damaged = true;
       break;
     }
     if (!name.empty()) id = RegisterClipboardFormatA(name.c_str());
+    if (id == 0 || Find(loaded, id) != nullptr) {  // a name that cannot be registered, or a format twice
+      damaged = true;
+      break;
+    }
     HANDLE handle = (flags & 1) ? nullptr : GlobalOf(data.data() + at, size);
     at += size;
-    if (id != 0) loaded.push_back(Format{id, handle, false});
+    loaded.push_back(Format{id, handle, false});
   }
   if (damaged) {
     for (const Format& f : loaded) FreeData(f.id, f.data);

@@ -67,6 +67,17 @@ void Layout(HWND window, ComboState& c) {
   }
 }
 
+// The drop-down kinds are as tall as their field (with whatever frame the window has).
+void FitToField(HWND window, const ComboState& c) {
+  if (Kind(c) == CBS_SIMPLE) return;
+  RECT rect, client;
+  GetWindowRect(window, &rect);
+  GetClientRect(window, &client);
+  int frame = static_cast<int>((rect.bottom - rect.top) - (client.bottom - client.top));
+  SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, FieldHeight(c) + std::max(frame, 0),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void PlaceDropList(HWND window, ComboState& c) {
   RECT rect;
   GetWindowRect(window, &rect);
@@ -347,16 +358,21 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return found;
     }
     case CB_GETITEMHEIGHT:
-      if (static_cast<int>(wParam) == -1) return FieldHeight(c);
-      return ToList(c, LB_GETITEMHEIGHT, wParam == static_cast<WPARAM>(-1) ? 0 : wParam, 0);
+      // -1: the selection field's height, inside its 3-pixel frame; else the list's items.
+      if (static_cast<int>(wParam) == -1) return c.itemHeight;
+      return ToList(c, LB_GETITEMHEIGHT, wParam, 0);
     case CB_SETITEMHEIGHT:
       if (static_cast<int>(wParam) == -1) {
-        // The field's height.
-        c.itemHeight = std::max(1, static_cast<int>(LOWORD(lParam)) - 6);
+        // The field's height: a drop-down combo box takes the new height of its field.
+        int height = static_cast<int>(lParam);
+        if (height <= 0 || height > 0x7FFF) return CB_ERR;
+        c.itemHeight = height;
+        FitToField(window, c);
         Layout(window, c);
+        InvalidateRect(window, nullptr, TRUE);
         return CB_OKAY;
       }
-      return ToList(c, LB_SETITEMHEIGHT, wParam, lParam);
+      return ToList(c, LB_SETITEMHEIGHT, wParam, lParam) == LB_ERR ? CB_ERR : CB_OKAY;
     case CB_GETEDITSEL:
       if (c.edit == nullptr) return CB_ERR;
       return SendMessageA(c.edit, EM_GETSEL, wParam, lParam);
@@ -391,13 +407,17 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case CB_GETEXTENDEDUI:
       return c.extendedUI ? TRUE : FALSE;
     case CB_GETDROPPEDWIDTH: {
+      // The list is at least as wide as the combo box.
       RECT rect;
       GetWindowRect(window, &rect);
       return std::max(static_cast<int>(rect.right - rect.left), c.droppedWidth);
     }
-    case CB_SETDROPPEDWIDTH:
+    case CB_SETDROPPEDWIDTH: {
+      // An open list takes the new width at once.
       c.droppedWidth = static_cast<int>(wParam);
+      if (c.dropped) PlaceDropList(window, c);
       return ComboBoxProc(window, CB_GETDROPPEDWIDTH, 0, 0);
+    }
     case WM_COMMAND: {
       HWND from = reinterpret_cast<HWND>(lParam);
       int code = HIWORD(wParam);

@@ -12,6 +12,7 @@
 #include "platform/win32/user/dialog_internal.h"
 #include "platform/win32/user/ctl_edit.h"
 #include "platform/win32/user/ctl_paint.h"
+#include "win32/memory.h"
 
 namespace vrctl {
 namespace {
@@ -526,6 +527,68 @@ size_t CharFromPoint(HWND window, const EditState& e, int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// The text of a memory object: up to its terminator, never past its size. False when the
+// handle names no memory object (the caller freed it).
+bool ReadBuffer(HLOCAL buffer, std::string& text) {
+  if (LocalFlags(buffer) == LMEM_INVALID_HANDLE) return false;
+  text.clear();
+  SIZE_T size = LocalSize(buffer);
+  const char* data = size > 0 ? static_cast<const char*>(LocalLock(buffer)) : nullptr;
+  if (data != nullptr) {
+    const void* end = std::memchr(data, 0, size);
+    text.assign(data, end != nullptr ? static_cast<const char*>(end) - data : size);
+    LocalUnlock(buffer);
+  }
+  return true;
+}
+
+// The caller may have changed the text in the memory object between two messages: the
+// control takes it up, with the selection kept inside it.
+void TakeBufferText(HWND window, EditState& e) {
+  DWORD error = GetLastError();
+  std::string text;
+  if (!ReadBuffer(e.buffer, text)) {
+    e.buffer = nullptr;  // freed by its owner, as before EM_SETHANDLE
+  } else if (text != e.text) {
+    e.text = std::move(text);
+    e.anchor = std::min(e.anchor, e.text.size());
+    e.caret = std::min(e.caret, e.text.size());
+    e.canUndo = false;
+    Relayout(window, e);
+    long lastLine = static_cast<long>(e.lines.size()) - 1;
+    if (e.firstLine > lastLine) e.firstLine = lastLine < 0 ? 0 : lastLine;
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  SetLastError(error);
+}
+
+// After each message the memory object holds the control's text; it grows as needed.
+void PutBufferText(EditState& e) {
+  DWORD error = GetLastError();
+  std::string now;
+  if (!ReadBuffer(e.buffer, now)) {
+    e.buffer = nullptr;
+  } else if (now != e.text || LocalSize(e.buffer) <= e.text.size()) {
+    SIZE_T needed = e.text.size() + 1;
+    if (LocalSize(e.buffer) < needed) {
+      if (HLOCAL grown = LocalReAlloc(e.buffer, needed, LMEM_MOVEABLE)) e.buffer = grown;
+    }
+    if (LocalSize(e.buffer) >= needed) {
+      if (auto* data = static_cast<char*>(LocalLock(e.buffer))) {
+        std::memcpy(data, e.text.c_str(), needed);
+        LocalUnlock(e.buffer);
+      }
+    }
+  }
+  SetLastError(error);
+}
+
+LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
 std::string DisplayText(const EditState& e, size_t start, size_t count) {
   if (e.password != 0) return std::string(count, e.password);
   return e.text.substr(start, count);
@@ -551,6 +614,9 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return result;
     }
     case WM_NCDESTROY:
+      // The text's memory object goes with the control, as on Windows.
+      if (state != nullptr && state->buffer != nullptr && LocalFlags(state->buffer) != LMEM_INVALID_HANDLE)
+        LocalFree(state->buffer);
       delete state;
       SetState<EditState>(window, nullptr);
       return DefWindowProcA(window, message, wParam, lParam);
@@ -561,7 +627,39 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   EditState& e = *state;
   // The style may change under the control (SetWindowLongA); the bits it reads follow.
   e.style = StyleOf(window);
+  if (e.buffer != nullptr) TakeBufferText(window, e);
+  LRESULT result = EditMessage(window, e, message, wParam, lParam);
+  if (EditOf(window) == state && state->buffer != nullptr) PutBufferText(*state);
+  return result;
+}
+
+namespace {
+
+LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case EM_GETHANDLE:
+      // Multi-line controls only; the object is the control's and goes with it.
+      if (!e.Multi()) return 0;
+      if (e.buffer == nullptr) e.buffer = LocalAlloc(LHND, e.text.size() + 1);
+      return reinterpret_cast<LRESULT>(e.buffer);
+    case EM_SETHANDLE: {
+      // The control takes the object and its text; the previous object is the caller's
+      // to free (it asked for it with EM_GETHANDLE).
+      auto buffer = reinterpret_cast<HLOCAL>(wParam);
+      std::string text;
+      if (!e.Multi() || buffer == nullptr || !ReadBuffer(buffer, text)) return 0;
+      e.buffer = buffer;
+      e.text = std::move(text);
+      e.anchor = e.caret = 0;
+      e.firstLine = 0;
+      e.scrollX = 0;
+      e.canUndo = false;
+      e.modified = false;
+      Relayout(window, e);
+      InvalidateRect(window, nullptr, TRUE);
+      UpdateEditCaret(window, e);
+      return 0;
+    }
     case WM_SIZE:
       Relayout(window, e);
       return 0;
@@ -867,4 +965,5 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
+}  // namespace
 }  // namespace vrctl

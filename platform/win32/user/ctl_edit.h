@@ -37,6 +37,9 @@ struct EditState {
   bool selecting = false;
   bool caretShown = false;
   std::vector<EditLine> lines;
+  // The local memory object that holds the text (with its terminator) between messages,
+  // once EM_GETHANDLE asked for it or EM_SETHANDLE gave it; null until then.
+  HLOCAL buffer = nullptr;
   bool Multi() const;
   // Multi-line text that wraps at the formatting rectangle's width.
   bool Wraps() const;

@@ -381,7 +381,19 @@ WINBASEAPI BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) {
   }
   ScrollBarData* data = BarOf(window, static_cast<int>(bar), true);
   if (data == nullptr) return FALSE;
-  if (data->disabledArrows == arrows) return FALSE;  // nothing changed
+  // A scroll bar control disabled at both ends is a disabled window; enabled at both ends
+  // it is enabled again.
+  bool windowChanged = false;
+  if (bar == SB_CTL && (arrows == ESB_DISABLE_BOTH || arrows == ESB_ENABLE_BOTH)) {
+    bool enable = arrows == ESB_ENABLE_BOTH;
+    if ((IsWindowEnabled(window) != FALSE) != enable) {
+      EnableWindow(window, enable ? TRUE : FALSE);
+      windowChanged = true;
+      data = BarOf(window, SB_CTL, true);
+      if (data == nullptr) return TRUE;
+    }
+  }
+  if (data->disabledArrows == arrows) return windowChanged ? TRUE : FALSE;  // nothing else changed
   data->disabledArrows = arrows;
   Redraw(window, static_cast<int>(bar));
   return TRUE;

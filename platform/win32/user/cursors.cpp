@@ -143,10 +143,14 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
     size -= 4;
   }
   BITMAPINFOHEADER header;
-  if (size < sizeof header) return nullptr;
+  if (size < sizeof header) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
   std::memcpy(&header, bits, sizeof header);
+  // The height counts the image and the mask: at least one row of each.
   if (header.biSize < sizeof header || header.biSize > size || header.biWidth <= 0 || header.biWidth > 1024 ||
-      header.biHeight <= 0 || header.biHeight > 2048 || header.biCompression != BI_RGB) {
+      header.biHeight < 2 || header.biHeight > 2048 || header.biPlanes != 1 || header.biCompression != BI_RGB) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -157,11 +161,10 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
     return nullptr;
   }
   size_t colours = depth <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << depth)) : 0;
-  if (colours > 256) return nullptr;
   size_t xorStride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
   size_t andStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
-  size_t offset = header.biSize + colours * 4;
-  if (size < offset + xorStride * height + andStride * height) {
+  size_t offset = size_t(header.biSize) + colours * 4;
+  if (colours > 256 || size < offset || size - offset < (xorStride + andStride) * height) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -180,8 +183,8 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
   } else {
     image = CreateCompatibleBitmap(screen, width, height);
   }
-  SetDIBits(screen, image, 0, static_cast<UINT>(height), bits + offset, reinterpret_cast<BITMAPINFO*>(info.data()),
-            DIB_RGB_COLORS);
+  bool drawn = image != nullptr && SetDIBits(screen, image, 0, static_cast<UINT>(height), bits + offset,
+                                             reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS) != 0;
   // The AND mask: a monochrome DIB with black and white colours.
   struct {
     BITMAPINFOHEADER h;
@@ -193,9 +196,16 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
   maskInfo.h.biSize = sizeof(BITMAPINFOHEADER);
   maskInfo.colours[1] = RGBQUAD{255, 255, 255, 0};
   HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
-  SetDIBits(screen, mask, 0, static_cast<UINT>(height), bits + offset + xorStride * height,
-            reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS);
+  drawn = drawn && mask != nullptr &&
+          SetDIBits(screen, mask, 0, static_cast<UINT>(height), bits + offset + xorStride * height,
+                    reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS) != 0;
   ReleaseDC(nullptr, screen);
+  if (!drawn) {
+    if (image) DeleteObject(image);
+    if (mask) DeleteObject(mask);
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
   auto object = std::make_unique<IconObject>();
   object->icon = icon;
   object->width = width;
@@ -284,10 +294,11 @@ HICON LoadIconFile(LPCSTR path, bool icon, int cx, int cy) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  WORD type, count;
+  WORD reserved, type, count;
+  std::memcpy(&reserved, file.data(), 2);
   std::memcpy(&type, file.data() + 2, 2);
   std::memcpy(&count, file.data() + 4, 2);
-  if ((type != 1 && type != 2) || file.size() < 6u + 16u * count || count == 0) {
+  if (reserved != 0 || (type != 1 && type != 2) || file.size() < 6u + 16u * count || count == 0) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -318,15 +329,49 @@ HICON LoadIconFile(LPCSTR path, bool icon, int cx, int cy) {
   return FromResourceBits(withHotspot.data(), static_cast<DWORD>(withHotspot.size()), false, cx, cy);
 }
 
+// The layout of a packed DIB (header, colour table or bit-field masks, pixels), checked
+// against its bytes. `pixelsAt` is where the pixels start when the caller knows (a file's
+// header says), kAfterTable when they follow the table.
+constexpr size_t kAfterTable = ~size_t(0);
+
+struct PackedLayout {
+  BITMAPINFOHEADER header;
+  size_t tableEnd = 0;  // header and colour table (or masks)
+  size_t pixels = 0;    // offset of the pixels
+  size_t stride = 0;
+  size_t rows = 0;
+};
+
+bool LayoutOf(const std::vector<BYTE>& dib, size_t pixelsAt, PackedLayout& out) {
+  if (dib.size() < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER& h = out.header;
+  std::memcpy(&h, dib.data(), sizeof h);
+  WORD bits = h.biBitCount;
+  if (h.biSize < sizeof h || h.biSize > dib.size() || h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == LONG(0x80000000) ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+    return false;
+  }
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32))) return false;
+  size_t colours = bits <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bits)) : h.biClrUsed;
+  if (colours > 256) return false;
+  // The masks follow a plain information header; longer headers hold them.
+  size_t masks = h.biCompression == BI_BITFIELDS && h.biSize < 52 ? 3 : 0;
+  out.tableEnd = size_t(h.biSize) + (masks + colours) * 4;
+  if (out.tableEnd > dib.size()) return false;
+  out.pixels = pixelsAt != kAfterTable ? pixelsAt : out.tableEnd;
+  if (out.pixels < out.tableEnd || out.pixels > dib.size()) return false;
+  out.stride = ((static_cast<size_t>(h.biWidth) * bits + 31) / 32) * 4;
+  out.rows = size_t(h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight);
+  return (dib.size() - out.pixels) / out.stride >= out.rows;
+}
+
 // The grey shades of 3-D pictures become the system's 3-D colours, the first pixel's
 // colour the window colour (LR_LOADMAP3DCOLORS, LR_LOADTRANSPARENT), in a colour table.
-void MapColours(std::vector<BYTE>& dib, UINT flags) {
-  if (!(flags & (LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT)) || dib.size() < sizeof(BITMAPINFOHEADER)) return;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib.data(), sizeof h);
-  if (h.biBitCount > 8 || h.biSize > dib.size()) return;
-  size_t colours = h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
-  if (h.biSize + colours * 4 > dib.size()) return;
+void MapColours(std::vector<BYTE>& dib, const PackedLayout& layout, UINT flags) {
+  const BITMAPINFOHEADER& h = layout.header;
+  if (!(flags & (LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT)) || h.biBitCount > 8) return;
+  size_t colours = (layout.tableEnd - h.biSize) / 4;
   BYTE* table = dib.data() + h.biSize;
   auto set = [&](size_t i, COLORREF c) {
     table[i * 4] = GetBValue(c);
@@ -342,53 +387,43 @@ void MapColours(std::vector<BYTE>& dib, UINT flags) {
     }
   }
   if (flags & LR_LOADTRANSPARENT) {
-    size_t stride = ((static_cast<size_t>(std::abs(h.biWidth)) * h.biBitCount + 31) / 32) * 4;
-    size_t offset = h.biSize + colours * 4;
     // The first pixel of the top row.
-    size_t row = h.biHeight > 0 ? static_cast<size_t>(h.biHeight - 1) : 0;
-    if (offset + (row + 1) * stride <= dib.size() && h.biWidth != 0) {
-      BYTE first = dib[offset + row * stride];
-      size_t index = h.biBitCount == 8 ? first : h.biBitCount == 4 ? (first >> 4) : (first >> 7);
-      if (index < colours) set(index, GetSysColor(COLOR_WINDOW));
-    }
+    size_t row = h.biHeight > 0 ? layout.rows - 1 : 0;
+    BYTE first = dib[layout.pixels + row * layout.stride];
+    size_t index = h.biBitCount == 8 ? first : h.biBitCount == 4 ? (first >> 4) : (first >> 7);
+    if (index < colours) set(index, GetSysColor(COLOR_WINDOW));
   }
 }
 
-HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags) {
-  if (dib.size() < sizeof(BITMAPINFOHEADER)) {
+// A bitmap of a packed DIB; `pixelsAt` as for LayoutOf.
+HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags, size_t pixelsAt = kAfterTable) {
+  PackedLayout layout;
+  if (!LayoutOf(dib, pixelsAt, layout)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib.data(), sizeof h);
-  if (h.biSize < sizeof h || h.biSize > dib.size() || h.biBitCount == 0 || h.biBitCount > 32) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  MapColours(dib, flags);
-  size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : h.biClrUsed;
-  if (h.biCompression == BI_BITFIELDS) colours = 3;
-  size_t offset = h.biSize + colours * 4;
-  size_t stride = ((static_cast<size_t>(std::abs(h.biWidth)) * h.biBitCount + 31) / 32) * 4;
-  if (offset > dib.size() || dib.size() - offset < stride * static_cast<size_t>(std::abs(h.biHeight))) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
+  const BITMAPINFOHEADER& h = layout.header;
+  MapColours(dib, layout, flags);
+  int height = static_cast<int>(layout.rows);
+  const BYTE* pixels = dib.data() + layout.pixels;
+  const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap;
   if (flags & LR_CREATEDIBSECTION) {
-    void* pixels = nullptr;
-    bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (bitmap && pixels) std::memcpy(pixels, dib.data() + offset, stride * std::abs(h.biHeight));
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(screen, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) std::memcpy(bits, pixels, layout.stride * layout.rows);
   } else if (flags & LR_MONOCHROME) {
-    bitmap = CreateBitmap(h.biWidth, std::abs(h.biHeight), 1, 1, nullptr);
-    SetDIBits(screen, bitmap, 0, static_cast<UINT>(std::abs(h.biHeight)), dib.data() + offset,
-              reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+    bitmap = CreateBitmap(h.biWidth, height, 1, 1, nullptr);
+    if (bitmap && SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels, info, DIB_RGB_COLORS) == 0) {
+      DeleteObject(bitmap);
+      bitmap = nullptr;
+    }
   } else {
-    bitmap = CreateDIBitmap(screen, &h, CBM_INIT, dib.data() + offset, reinterpret_cast<BITMAPINFO*>(dib.data()),
-                            DIB_RGB_COLORS);
+    bitmap = CreateDIBitmap(screen, &h, CBM_INIT, pixels, info, DIB_RGB_COLORS);
   }
   ReleaseDC(nullptr, screen);
+  if (bitmap == nullptr) SetLastError(ERROR_INVALID_DATA);
   return bitmap;
 }
 
@@ -401,6 +436,8 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCSTR name, UINT flags) {
   return BitmapOfPackedDib(dib, flags);
 }
 
+// A .bmp file: the 14-byte file header, whose last field is the offset of the pixels (0:
+// they follow the colour table), and a packed DIB.
 HBITMAP LoadBitmapFile(LPCSTR path, UINT flags) {
   std::vector<BYTE> file;
   if (!ReadFileBytes(path, file)) return nullptr;
@@ -408,8 +445,14 @@ HBITMAP LoadBitmapFile(LPCSTR path, UINT flags) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  DWORD offBits;
+  std::memcpy(&offBits, file.data() + 10, 4);
+  if ((offBits != 0 && offBits < 14) || offBits > file.size()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
   std::vector<BYTE> dib(file.begin() + 14, file.end());
-  return BitmapOfPackedDib(dib, flags);
+  return BitmapOfPackedDib(dib, flags, offBits != 0 ? offBits - 14 : kAfterTable);
 }
 
 std::string SharedKey(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy) {

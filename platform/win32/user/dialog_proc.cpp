@@ -131,6 +131,37 @@ void PressButtonId(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+// The dialogs of this thread that are handing the focus on to one of their controls.
+thread_local std::vector<HWND> restoringFocus;
+
+// The dialog got the focus (or was activated): it goes on to the control that has it or
+// last had it, else to the first tab stop, as SetDialogFocus gives it (the control is
+// asked for its dialog code first). A control that sends the focus straight back to the
+// dialog keeps it there: the dialog does not hand it on again while it is doing so.
+void RestoreFocus(HWND dialog) {
+  for (HWND busy : restoringFocus) {
+    if (busy == dialog) return;
+  }
+  HWND target = nullptr;
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(dialog, focus)) {
+    target = focus;
+  } else if (DialogState* state = StateOf(dialog)) {
+    if (state->savedFocus != nullptr && IsWindow(state->savedFocus) && IsChild(dialog, state->savedFocus))
+      target = state->savedFocus;
+  }
+  if (target == nullptr) target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  if (target == nullptr || target == dialog) return;
+  restoringFocus.push_back(dialog);
+  SetDialogFocus(dialog, target);
+  for (auto it = restoringFocus.end(); it != restoringFocus.begin();) {
+    if (*--it == dialog) {
+      restoringFocus.erase(it);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void SetDialogFocus(HWND dialog, HWND control) {
@@ -284,19 +315,13 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
         }
         return 0;
       }
-      [[fallthrough]];
-    case WM_SETFOCUS: {
-      HWND target = nullptr;
-      if (DialogState* state = StateOf(dialog)) {
-        if (state->savedFocus != nullptr && IsWindow(state->savedFocus) && IsChild(dialog, state->savedFocus))
-          target = state->savedFocus;
-      }
-      HWND focus = GetFocus();
-      if (focus != nullptr && IsChild(dialog, focus)) return 0;
-      if (target == nullptr) target = GetNextDlgTabItem(dialog, nullptr, FALSE);
-      if (target != nullptr) SetDialogFocus(dialog, target);
+      // Activated with the focus already inside: it stays where it is.
+      if (HWND focus = GetFocus(); focus != nullptr && IsChild(dialog, focus)) return 0;
+      RestoreFocus(dialog);
       return 0;
-    }
+    case WM_SETFOCUS:
+      RestoreFocus(dialog);
+      return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dialog, IDCANCEL);
       if (cancel != nullptr && !IsWindowEnabled(cancel)) {

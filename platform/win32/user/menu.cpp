@@ -63,10 +63,15 @@ MenuItem* FindByCommand(Menu* menu, UINT id, Menu** owner, int* position, int de
   return nullptr;
 }
 
-// An item from the MF_ flags of AppendMenuA and its family.
+// An item from the MF_ flags of AppendMenuA and its family. MF_DEFAULT is refused there, as on
+// Windows: the default item is set by SetMenuDefaultItem or SetMenuItemInfoA.
 bool ItemFromFlags(UINT flags, UINT_PTR idOrMenu, LPCSTR content, MenuItem& item) {
   item = MenuItem{};
-  item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
+  if (flags & MF_DEFAULT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE);
   item.type = flags & (MF_MENUBARBREAK | MF_MENUBREAK | MF_RIGHTJUSTIFY);
   if (flags & MF_POPUP) {
     HMENU sub = reinterpret_cast<HMENU>(idOrMenu);
@@ -199,7 +204,10 @@ bool ParseStandard(HMENU menu, const BYTE*& p, const BYTE* end, int depth) {
     }
     std::string text;
     if (!ReadTemplateText(p, end, text)) return false;
-    UINT itemFlags = flags & ~UINT(MF_END | MF_POPUP);
+    // A template's item has its text: the bitmap and owner-draw flags, which would make
+    // the text's address the item's bitmap or data, are not taken from it (nor the default
+    // flag, which the append calls refuse).
+    UINT itemFlags = flags & ~UINT(MF_END | MF_POPUP | MF_BITMAP | MF_OWNERDRAW | MF_DEFAULT);
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
       if (!ParseStandard(sub, p, end, depth + 1)) {
@@ -210,7 +218,7 @@ bool ParseStandard(HMENU menu, const BYTE*& p, const BYTE* end, int depth) {
     } else if (id == 0 && text.empty() && !(flags & (MF_OWNERDRAW | MF_BITMAP))) {
       AppendMenuA(menu, itemFlags | MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuA(menu, itemFlags & ~UINT(MF_BITMAP | MF_OWNERDRAW), id, text.c_str());
+      AppendMenuA(menu, itemFlags, id, text.c_str());
     }
     if (flags & MF_END) return true;
   }
@@ -269,13 +277,15 @@ bool ParseExtended(HMENU menu, const BYTE* base, const BYTE*& p, const BYTE* end
   }
 }
 
-HMENU LoadTemplate(const void* data, size_t size) {
+// A template of `size` bytes (a resource's, even an empty one), or one in memory that is
+// read as far as its fields reach (sized false).
+HMENU LoadTemplate(const void* data, size_t size, bool sized) {
   if (data == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const BYTE* base = static_cast<const BYTE*>(data);
-  const BYTE* end = size ? base + size : nullptr;
+  const BYTE* end = sized ? base + size : nullptr;
   if (end && size < 4) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -737,7 +747,7 @@ WINBASEAPI LONG WINAPI GetMenuCheckMarkDimensions(void) {
   return MAKELONG(GetSystemMetrics(SM_CXMENUCHECK), GetSystemMetrics(SM_CYMENUCHECK));
 }
 
-WINBASEAPI HMENU WINAPI LoadMenuIndirectA(const VOID* menuTemplate) { return LoadTemplate(menuTemplate, 0); }
+WINBASEAPI HMENU WINAPI LoadMenuIndirectA(const VOID* menuTemplate) { return LoadTemplate(menuTemplate, 0, false); }
 
 WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
   HRSRC info = FindResourceA(instance, name, RT_MENU);
@@ -746,7 +756,7 @@ WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
   DWORD size = SizeofResource(instance, info);
   const void* bytes = data ? LockResource(data) : nullptr;
   if (!bytes) return nullptr;
-  return LoadTemplate(bytes, size);
+  return LoadTemplate(bytes, size, true);
 }
 
 WINBASEAPI BOOL WINAPI SetMenu(HWND window, HMENU menu) {

@@ -1144,3 +1144,27 @@ COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates) {
 }
 
 }  // namespace vrplat::ui
+
+namespace {
+
+// DeleteDC of a cache context gives it back as ReleaseDC does; an own or class context
+// belongs to its window or class and stays.
+int WINAPI DeleteWindowDC(HWND window, HDC dc) {
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    auto it = DcTable().find(dc);
+    if (it != DcTable().end() && it->second.owned) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+  }
+  return ReleaseDC(window, dc);
+}
+
+// From the moment the window manager is loaded.
+struct RegisterDcRelease {
+  RegisterDcRelease() { vrplat::gdi::SetWindowDcRelease(&DeleteWindowDC); }
+  ~RegisterDcRelease() { vrplat::gdi::SetWindowDcRelease(nullptr); }
+} g_registerDcRelease;
+
+}  // namespace

@@ -299,6 +299,8 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
       style |= WS_CAPTION | WS_CLIPSIBLINGS;
       exStyle |= WS_EX_WINDOWEDGE;
     }
+    // A modal, dialog or thick frame has the raised window edge.
+    if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME))) exStyle |= WS_EX_WINDOWEDGE;
     auto window = std::make_shared<Window>();
     window->thread = GetCurrentThreadId();
     window->cls = cls;

@@ -34,6 +34,14 @@ ATOM ClassAtomOf(LPCSTR name) {
   return ClassAtomTable().Find(name);
 }
 
+// A null instance stands for the program's own module, in a registration as in a look-up
+// (CreateWindowExA with a null instance finds the classes the program registered).
+bool SameInstance(HINSTANCE a, HINSTANCE b) {
+  if (a == b) return true;
+  HINSTANCE program = GetModuleHandleA(nullptr);
+  return (a == nullptr ? program : a) == (b == nullptr ? program : b);
+}
+
 std::shared_ptr<WindowClass> Lookup(HINSTANCE instance, ATOM atom) {
   if (atom == 0) return nullptr;
   std::shared_ptr<WindowClass> global, system;
@@ -43,7 +51,7 @@ std::shared_ptr<WindowClass> Lookup(HINSTANCE instance, ATOM atom) {
       system = cls;
     } else if (cls->global) {
       global = cls;
-    } else if (cls->instance == instance) {
+    } else if (SameInstance(cls->instance, instance)) {
       return cls;
     }
   }
@@ -73,7 +81,7 @@ ATOM Register(const WNDCLASSEXA& info, bool system) {
   if (ATOM existing = ClassAtomOf(info.lpszClassName)) {
     for (const auto& cls : Registry().classes) {
       if (cls->atom != existing || cls->system != system) continue;
-      if (global ? cls->global : (!cls->global && cls->instance == info.hInstance)) {
+      if (global ? cls->global : (!cls->global && SameInstance(cls->instance, info.hInstance))) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
       }
@@ -214,7 +222,7 @@ WINBASEAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
   auto chosen = classes.end();
   for (auto it = classes.begin(); atom != 0 && it != classes.end(); ++it) {
     const WindowClass& cls = **it;
-    if (cls.atom != atom || cls.system || cls.instance != instance) continue;
+    if (cls.atom != atom || cls.system || !SameInstance(cls.instance, instance)) continue;
     if (!cls.global) {
       chosen = it;
       break;

@@ -5,6 +5,8 @@ namespace comctltest {
 std::vector<Event> events;
 UINT vetoCode = 0;
 int forcedDelta = 0;
+std::vector<DRAWITEMSTRUCT> drawItems;
+std::function<void(const NMHDR*)> noticeHook;
 
 namespace {
 
@@ -15,10 +17,14 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       events.push_back({message, static_cast<int>(header->code), 0});
+      if (noticeHook) noticeHook(header);
       if (header->code == TTN_GETDISPINFOA) lstrcpyA(reinterpret_cast<NMTTDISPINFOA*>(lParam)->szText, "Callback tip");
       if (header->code == UDN_DELTAPOS && forcedDelta) reinterpret_cast<NMUPDOWN*>(lParam)->iDelta = forcedDelta;
       return vetoCode != 0 && header->code == vetoCode ? TRUE : 0;
     }
+    case WM_DRAWITEM:
+      drawItems.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_HSCROLL:
     case WM_VSCROLL:
       events.push_back({message, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))});
@@ -51,11 +57,14 @@ void ComctlTest::SetUp() {
   events.clear();
   vetoCode = 0;
   forcedDelta = 0;
+  drawItems.clear();
+  noticeHook = nullptr;
 }
 
 void ComctlTest::TearDown() {
   if (parent) DestroyWindow(parent);
   events.clear();
+  noticeHook = nullptr;
 }
 
 HWND ComctlTest::Child(const char* className, DWORD style, int x, int y, int cx, int cy, int id, const char* text) {

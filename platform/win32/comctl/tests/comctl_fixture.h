@@ -1,5 +1,6 @@
 // A parent window that records the notifications its common controls send.
 #pragma once
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ extern std::vector<Event> events;
 extern UINT vetoCode;
 // Called for UDN_DELTAPOS, so a test can change the delta.
 extern int forcedDelta;
+// Every WM_DRAWITEM the parent got, as it came.
+extern std::vector<DRAWITEMSTRUCT> drawItems;
+// When set, sees every WM_NOTIFY before the parent answers it.
+extern std::function<void(const NMHDR*)> noticeHook;
 
 class ComctlTest : public ::testing::Test {
  protected:

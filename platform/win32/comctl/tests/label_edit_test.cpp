@@ -18,6 +18,10 @@ struct EditLog {
   int limit = 0;                   // EM_LIMITTEXT given to the editor in the begin notification
   bool acceptEnd = true;
   bool deleteOnEnd = false;        // the parent deletes the edited tree item in its end handler
+  UINT destroyOn = 0;              // a notification code on which the parent destroys the control
+  int editOnEnd = -1;              // a list item the parent starts editing in its end handler
+  int insertOnDispInfo = 0;        // items the parent inserts while it gives a callback label
+  bool clearOnDispInfo = false;    // the parent deletes every item while it gives a callback label
 };
 EditLog logged;
 WNDPROC parentBase = nullptr;
@@ -25,6 +29,12 @@ WNDPROC parentBase = nullptr;
 LRESULT CALLBACK EditParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (logged.destroyOn && header->code == logged.destroyOn) {
+      logged.lines.push_back("destroyed");
+      logged.destroyOn = 0;
+      DestroyWindow(header->hwndFrom);
+      return FALSE;
+    }
     const char* text = nullptr;
     HWND editor = nullptr;
     bool begin = false, end = false;
@@ -39,6 +49,21 @@ LRESULT CALLBACK EditParentProc(HWND window, UINT message, WPARAM wParam, LPARAM
       begin = header->code == LVN_BEGINLABELEDITA;
       end = !begin;
     }
+    if (header->code == LVN_GETDISPINFOA) {
+      auto* info = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+      for (int n = logged.insertOnDispInfo; n > 0; --n) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.pszText = const_cast<char*>("Inserted");
+        SendMessageA(header->hwndFrom, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      }
+      logged.insertOnDispInfo = 0;
+      if (logged.clearOnDispInfo) SendMessageA(header->hwndFrom, LVM_DELETEALLITEMS, 0, 0);
+      logged.clearOnDispInfo = false;
+      lstrcpynA(info->item.pszText, "Given", info->item.cchTextMax);
+      info->item.mask |= LVIF_DI_SETITEM;  // the list keeps the text from now on
+      return 0;
+    }
     if (begin) {
       logged.lines.push_back(std::string("begin ") + (text ? text : "<null>"));
       CallWindowProcA(parentBase, window, message, wParam, lParam);
@@ -52,6 +77,12 @@ LRESULT CALLBACK EditParentProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (logged.deleteOnEnd && header->code == TVN_ENDLABELEDITA)
         SendMessageA(header->hwndFrom, TVM_DELETEITEM, 0,
                      reinterpret_cast<LPARAM>(reinterpret_cast<NMTVDISPINFOA*>(lParam)->item.hItem));
+      if (logged.editOnEnd >= 0 && header->code == LVN_ENDLABELEDITA) {
+        int index = logged.editOnEnd;
+        logged.editOnEnd = -1;
+        HWND again = reinterpret_cast<HWND>(SendMessageA(header->hwndFrom, LVM_EDITLABELA, index, 0));
+        logged.lines.push_back(again ? "edit again" : "no edit again");
+      }
       return logged.acceptEnd ? TRUE : FALSE;
     }
   }
@@ -418,5 +449,147 @@ TEST_F(ListLabelEdit, ClickOnTheCurrentItemEdits) {
   EXPECT_FALSE(IsWindow(edit));
 }
 
+// Every way an edit ends, with a parent that destroys the list view or starts another edit
+// while it is told: the list view, its editor and the texts stay sound (run under ASan).
+TEST_F(ListLabelEdit, EveryEndingWithAParentThatDestroysOrEditsAgain) {
+  enum How { Enter, Escape, FocusLoss, EditAgain, CancelMessage, DestroyList };
+  struct Case {
+    const char* name;
+    How how;
+    UINT destroyOn;     // once the edit runs, the parent destroys the list view on this notification
+    bool acceptEnd;
+    int editOnEnd;      // the parent starts editing this item in its end handler
+    std::vector<std::string> lines;
+    const char* label;  // item 0's label afterwards (null: the list view is gone)
+  } cases[] = {
+      {"Enter, the list view destroyed at the end", Enter, LVN_ENDLABELEDITA, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"Escape, the list view destroyed at the end", Escape, LVN_ENDLABELEDITA, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"focus loss, the list view destroyed at the end", FocusLoss, LVN_ENDLABELEDITA, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"Enter, the list view destroyed when it takes the focus back", Enter, NM_SETFOCUS, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"another edit, the list view destroyed at the first one's end", EditAgain, LVN_ENDLABELEDITA, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"cancelled, the list view destroyed at the end", CancelMessage, LVN_ENDLABELEDITA, true, -1,
+       {"begin Orders", "destroyed"}, nullptr},
+      {"the list view destroyed when the edit begins", Enter, LVN_BEGINLABELEDITA, true, -1,
+       {"destroyed"}, nullptr},
+      {"the list view destroyed when it takes the focus for the edit", Enter, NM_SETFOCUS, true, -1,
+       {"destroyed"}, nullptr},
+      {"the parent refuses the new text", Enter, 0, false, -1, {"begin Orders", "end Renamed"}, "Orders"},
+      {"another edit while editing", EditAgain, 0, true, -1,
+       {"begin Orders", "end Renamed", "begin Customers", "end <null>"}, "Renamed"},
+      {"the parent edits again in the end handler", Enter, 0, true, 1,
+       {"begin Orders", "end Renamed", "no edit again"}, "Renamed"},
+      {"the list view destroyed while editing", DestroyList, 0, true, -1, {"begin Orders", "end Renamed"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND list = List();
+    logged = EditLog{};
+    logged.acceptEnd = c.acceptEnd;
+    logged.editOnEnd = c.editOnEnd;
+    bool atStart = c.lines.size() == 1;  // destroyed before the edit could begin
+    if (atStart) logged.destroyOn = c.destroyOn;
+    HWND edit = ListView_EditLabel(list, 0);
+    if (atStart) {
+      EXPECT_EQ(edit, nullptr);
+    } else {
+      ASSERT_NE(edit, nullptr);
+      logged.destroyOn = c.destroyOn;
+      SetWindowTextA(edit, "Renamed");
+      switch (c.how) {
+        case Enter: Press(VK_RETURN); break;
+        case Escape: Press(VK_ESCAPE); break;
+        case FocusLoss: SetFocus(parent); break;
+        case EditAgain: {
+          HWND second = ListView_EditLabel(list, 1);
+          if (IsWindow(list)) {
+            ASSERT_NE(second, nullptr);
+            Press(VK_ESCAPE);
+          } else {
+            EXPECT_EQ(second, nullptr);
+          }
+          break;
+        }
+        case CancelMessage: SendMessageA(list, LVM_CANCELEDITLABEL, 0, 0); break;
+        case DestroyList: DestroyWindow(list); break;
+      }
+      EXPECT_FALSE(IsWindow(edit));
+    }
+    Pump();
+    EXPECT_EQ(logged.lines, c.lines);
+    EXPECT_EQ(IsWindow(list) != FALSE, c.label != nullptr);
+    if (c.label && IsWindow(list)) {
+      EXPECT_EQ(ListText(list, 0), c.label);
+      EXPECT_EQ(ListView_GetEditControl(list), nullptr);
+      // The list view still edits.
+      HWND next = ListView_EditLabel(list, 2);
+      ASSERT_NE(next, nullptr);
+      Press(VK_ESCAPE);
+      EXPECT_FALSE(IsWindow(next));
+      DestroyWindow(list);
+    }
+  }
+}
+
+// The tree view's editor ends the same ways: a parent that destroys the tree while it is
+// told leaves nothing that is used afterwards.
+TEST_F(LabelEdit, TreeDestroyedByTheParentWhileTold) {
+  for (UINT code : {TVN_BEGINLABELEDITA, TVN_ENDLABELEDITA, NM_SETFOCUS}) {
+    SCOPED_TRACE(code);
+    items.clear();
+    HWND tree = Tree();
+    logged = EditLog{};
+    if (code == TVN_BEGINLABELEDITA) logged.destroyOn = code;
+    HWND edit = TreeView_EditLabel(tree, items[1]);
+    if (code == TVN_BEGINLABELEDITA) {
+      EXPECT_EQ(edit, nullptr);
+    } else {
+      ASSERT_NE(edit, nullptr);
+      logged.destroyOn = code;
+      Press(VK_RETURN);
+      EXPECT_FALSE(IsWindow(edit));
+    }
+    EXPECT_FALSE(IsWindow(tree));
+    EXPECT_EQ(logged.lines.back(), "destroyed");
+  }
+}
+
+// A label given by the parent, which changes the items while it answers and asks the list
+// to keep the text: inserted items move the labelled one, which keeps the text; when every
+// item goes, no edit begins and nothing is kept.
+TEST_F(ListLabelEdit, CallbackLabelWhoseParentChangesTheItemsWhileAnswering) {
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "all items deleted" : "items inserted");
+    HWND list = List();
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = 1;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    logged = EditLog{};
+    logged.insertOnDispInfo = clear ? 0 : 40;
+    logged.clearOnDispInfo = clear;
+    HWND edit = ListView_EditLabel(list, 1);
+    if (clear) {
+      EXPECT_EQ(edit, nullptr);
+      EXPECT_TRUE(logged.lines.empty());
+      EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    } else {
+      ASSERT_NE(edit, nullptr);
+      char text[32] = {};
+      GetWindowTextA(edit, text, sizeof text);
+      EXPECT_STREQ(text, "Given");
+      Press(VK_ESCAPE);
+      EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 43);
+      EXPECT_EQ(ListText(list, 40), "Orders");
+      EXPECT_EQ(ListText(list, 41), "Given");  // kept on the labelled item, which moved
+    }
+    DestroyWindow(list);
+  }
+}
 }  // namespace
 }  // namespace comctltest

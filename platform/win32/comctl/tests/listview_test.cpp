@@ -218,5 +218,63 @@ TEST_F(ListView, SortedStyleCallbackTextAndColumnClick) {
   EXPECT_EQ(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
 }
 
+// A new parameter alone is asked for (LVN_ITEMCHANGING, with the old one) and told about
+// (LVN_ITEMCHANGED, with the new one), uChanged LVIF_PARAM; the parent may refuse it.
+TEST_F(ListView, NewParameterIsAskedForAndToldAbout) {
+  Make(0);
+  Fill();  // Orders 3, Customers 1, Parts 2
+  struct Told {
+    int code, item;
+    UINT changed;
+    LPARAM param;
+    bool operator==(const Told& o) const {
+      return code == o.code && item == o.item && changed == o.changed && param == o.param;
+    }
+  };
+  std::vector<Told> told;
+  noticeHook = [&](const NMHDR* header) {
+    if (header->code != LVN_ITEMCHANGING && header->code != LVN_ITEMCHANGED) return;
+    auto* note = reinterpret_cast<const NMLISTVIEW*>(header);
+    told.push_back({static_cast<int>(header->code), note->iItem, note->uChanged, note->lParam});
+  };
+  struct Case {
+    const char* name;
+    UINT mask;
+    LPARAM param;
+    UINT veto;
+    BOOL answer;
+    LPARAM after;
+    std::vector<Told> expected;
+  } cases[] = {
+      {"a new parameter", LVIF_PARAM, 77, 0, TRUE, 77,
+       {{kChanging, 1, LVIF_PARAM, 1}, {kChanged, 1, LVIF_PARAM, 77}}},
+      {"the same parameter again", LVIF_PARAM, 77, 0, TRUE, 77, {}},
+      {"refused by the parent", LVIF_PARAM | LVIF_TEXT, 5, LVN_ITEMCHANGING, FALSE, 77,
+       {{kChanging, 1, LVIF_PARAM, 77}}},
+      {"with a state change", LVIF_PARAM | LVIF_STATE, 8, 0, TRUE, 8,
+       {{kChanging, 1, LVIF_PARAM, 77}, {kChanged, 1, LVIF_PARAM, 8}, {kChanging, 1, LVIF_STATE, 8},
+        {kChanged, 1, LVIF_STATE, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    vetoCode = c.veto;
+    LVITEMA item{};
+    item.mask = c.mask;
+    item.iItem = 1;
+    item.lParam = c.param;
+    item.pszText = const_cast<LPSTR>("Clients");
+    item.state = item.stateMask = LVIS_SELECTED;
+    EXPECT_EQ(SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)), c.answer);
+    EXPECT_EQ(told, c.expected);
+    LVITEMA get{};
+    get.mask = LVIF_PARAM;
+    get.iItem = 1;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(get.lParam, c.after);
+    EXPECT_EQ(Text(1), c.answer ? Text(1) : "Customers");  // a refusal keeps the text as well
+  }
+}
+
 }  // namespace
 }  // namespace comctltest

@@ -84,6 +84,11 @@ TEST_F(Picture, WindowWithTheControls) {
   selected.state = selected.stateMask = LVIS_SELECTED;
   SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
 
+  // The progress bars painted themselves when their positions were set, before the parent
+  // and the tab control first painted over them: the window is drawn again whole, as when
+  // it is shown.
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
   const char* home = std::getenv("VANDREL_HOME");
   ASSERT_NE(home, nullptr);
   std::filesystem::create_directories(home);  // the path below goes through it

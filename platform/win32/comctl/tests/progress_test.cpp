@@ -1,4 +1,5 @@
 // Progress bar: range, position, step and colour messages and their answers.
+#include "win32/uiinput.h"
 #include "comctl_fixture.h"
 
 namespace comctltest {
@@ -53,6 +54,32 @@ TEST_F(Progress, EmptyRangeStaysAtItsLowEnd) {
   SendMessageA(bar, PBM_STEPIT, 0, 0);
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 5);
   UpdateWindow(bar);  // painting an empty range divides by nothing
+}
+
+// A new position is on the screen when the message returns, before any message is pumped
+// (a busy caller moves the bar from a loop that pumps none).
+TEST_F(Progress, NewPositionIsPaintedAtOnce) {
+  HWND bar = Child(PROGRESS_CLASSA, PBS_SMOOTH, 10, 10, 202, 18);
+  UpdateWindow(parent);
+  const COLORREF empty = GetSysColor(COLOR_3DFACE), filled = GetSysColor(COLOR_HIGHLIGHT);
+  ASSERT_EQ(vrplat::ui::ReadPixel(bar, 100, 9), empty);
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    int x;  // a pixel that changes colour
+    COLORREF colour;
+  } steps[] = {
+      {PBM_SETPOS, 60, 100, filled},
+      {PBM_DELTAPOS, static_cast<WPARAM>(-40), 100, empty},
+      {PBM_STEPIT, 0, 50, filled},   // 20 + 10
+      {PBM_SETPOS, 0, 10, empty},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.message);
+    SendMessageA(bar, s.message, s.wParam, 0);
+    EXPECT_FALSE(GetUpdateRect(bar, nullptr, FALSE));  // nothing left to paint
+    EXPECT_EQ(vrplat::ui::ReadPixel(bar, s.x, 9), s.colour);
+  }
 }
 
 }  // namespace

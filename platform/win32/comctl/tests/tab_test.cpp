@@ -1,5 +1,6 @@
 // Tab control: items, the selection and the order of its notifications, the parent's
 // veto, keys, hit testing and the display rectangle.
+#include <cstring>
 #include "comctl_fixture.h"
 
 namespace comctltest {
@@ -120,6 +121,60 @@ TEST_F(Tab, HitTestItemRectsAndAdjustRect) {
   EXPECT_LT(display.right, 300);
   TabCtrl_AdjustRect(tab, TRUE, &display);
   EXPECT_TRUE(EqualRect(&display, &window));
+}
+
+// Owner-drawn tabs (TCS_OWNERDRAWFIXED): the parent gets WM_DRAWITEM for each tab with the
+// item's lParam in itemData; with more extra bytes (TCM_SETITEMEXTRA) itemData points at them.
+TEST_F(Tab, OwnerDrawnTabsCarryTheItemsData) {
+  tab = Child(WC_TABCONTROLA, TCS_OWNERDRAWFIXED, 10, 10, 300, 200, 120);
+  for (int n = 0; n < 3; ++n) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = const_cast<LPSTR>("Tab");
+    item.lParam = 0x7000000000LL + n;
+    TabCtrl_InsertItem(tab, n, &item);
+  }
+  TabCtrl_SetCurSel(tab, 2);
+  EXPECT_FALSE(SendMessageA(tab, TCM_SETITEMEXTRA, 16, 0));  // not once there are items
+  UpdateWindow(parent);
+  ASSERT_EQ(drawItems.size(), 3u);
+  for (const DRAWITEMSTRUCT& draw : drawItems) {
+    SCOPED_TRACE(draw.itemID);
+    EXPECT_EQ(draw.CtlType, static_cast<UINT>(ODT_TAB));
+    EXPECT_EQ(draw.CtlID, 120u);
+    EXPECT_EQ(draw.hwndItem, tab);
+    EXPECT_EQ(draw.itemData, 0x7000000000ULL + draw.itemID);
+    EXPECT_EQ((draw.itemState & ODS_SELECTED) != 0, draw.itemID == 2);
+    RECT r;
+    ASSERT_TRUE(TabCtrl_GetItemRect(tab, draw.itemID, &r));
+    InflateRect(&r, 2, 2);  // the selected tab stands out a little
+    RECT inside;
+    EXPECT_TRUE(IntersectRect(&inside, &r, &draw.rcItem) && EqualRect(&inside, &draw.rcItem));
+    EXPECT_GT(draw.rcItem.right, draw.rcItem.left);
+  }
+  EXPECT_EQ(drawItems.back().itemID, 2u);  // the selected tab is drawn last, over the others
+
+  // Sixteen bytes of the application's own with each item.
+  struct Record {
+    TCITEMA item;  // its lParam is the first eight of the bytes
+    char more[8];
+  };
+  HWND extra = Child(WC_TABCONTROLA, TCS_OWNERDRAWFIXED, 10, 10, 300, 200, 121);
+  EXPECT_TRUE(SendMessageA(extra, TCM_SETITEMEXTRA, 16, 0));
+  Record record{};
+  record.item.mask = TCIF_PARAM;
+  std::memcpy(&record.item.lParam, "ABCDEFGHIJKLMNOP", 16);
+  TabCtrl_InsertItem(extra, 0, &record.item);
+  Record back{};
+  back.item.mask = TCIF_PARAM;
+  ASSERT_TRUE(SendMessageA(extra, TCM_GETITEMA, 0, reinterpret_cast<LPARAM>(&back.item)));
+  EXPECT_EQ(std::memcmp(&back.item.lParam, "ABCDEFGHIJKLMNOP", 16), 0);
+  drawItems.clear();
+  RedrawWindow(extra, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_EQ(drawItems.size(), 1u);
+  ASSERT_NE(drawItems[0].itemData, 0u);
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(drawItems[0].itemData), "ABCDEFGHIJKLMNOP", 16), 0);
+  EXPECT_FALSE(SendMessageA(extra, TCM_SETITEMEXTRA, static_cast<WPARAM>(-1), 0));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Trackbar: range and position, ticks, selection, and the scroll codes that keys and the
 // mouse send to the parent.
+#include <vector>
 #include "comctl_fixture.h"
 
 namespace comctltest {
@@ -105,6 +106,37 @@ TEST_F(Trackbar, MouseDragsTheThumbAndPagesBesideIt) {
   EXPECT_EQ(events, dragged);
   EXPECT_EQ(SendMessageA(track, TBM_GETPOS, 0, 0), 100);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// TBM_GETPTICS: the control's own array of the tick positions between the ends (as many as
+// TBM_GETNUMTICS less two), which stays where it is until the ticks change.
+TEST_F(Trackbar, TickArrayIsTheControlsOwn) {
+  HWND track = Child(TRACKBAR_CLASSA, TBS_AUTOTICKS, 10, 10, 220, 34);
+  SendMessageA(track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 20));
+  SendMessageA(track, TBM_SETTICFREQ, 5, 0);
+  SendMessageA(track, TBM_SETTIC, 0, 7);
+  auto ticks = [&] {
+    auto* array = reinterpret_cast<const DWORD*>(SendMessageA(track, TBM_GETPTICS, 0, 0));
+    int count = static_cast<int>(SendMessageA(track, TBM_GETNUMTICS, 0, 0)) - 2;
+    std::vector<int> out;
+    for (int n = 0; n < count && array; ++n) out.push_back(static_cast<int>(array[n]));
+    for (int n = 0; n < count; ++n) EXPECT_EQ(SendMessageA(track, TBM_GETTIC, n, 0), out.size() > size_t(n) ? out[n] : -99);
+    return out;
+  };
+  EXPECT_EQ(ticks(), (std::vector<int>{5, 7, 10, 15}));
+  LRESULT first = SendMessageA(track, TBM_GETPTICS, 0, 0);
+  ASSERT_NE(first, 0);
+  SendMessageA(track, TBM_SETPOS, TRUE, 12);
+  UpdateWindow(track);
+  EXPECT_EQ(SendMessageA(track, TBM_GETPTICS, 0, 0), first);  // the same ticks: the same array
+  EXPECT_EQ(reinterpret_cast<const DWORD*>(first)[1], 7u);
+
+  SendMessageA(track, TBM_CLEARTICS, TRUE, 0);
+  SendMessageA(track, TBM_SETTIC, 0, 3);
+  EXPECT_EQ(ticks(), (std::vector<int>{3, 5, 10, 15}));
+  SendMessageA(track, TBM_SETRANGEMIN, TRUE, -6);  // negative positions come back whole
+  SendMessageA(track, TBM_SETTIC, 0, -4);
+  EXPECT_EQ(ticks(), (std::vector<int>{-4, -1, 3, 4, 9, 14, 19}));
 }
 
 }  // namespace

@@ -225,5 +225,36 @@ TEST_F(TreeView, DeletingAnnouncesEveryItemAndMovesTheSelection) {
   EXPECT_EQ(TreeView_GetSelection(tree), nullptr);
 }
 
+// TVN_DELETEITEM names the item by its handle and parameter (TVIF_HANDLE | TVIF_PARAM),
+// for each item of a deleted branch and for TVI_ROOT alike.
+TEST_F(TreeView, DeletedItemNoticeCarriesHandleAndParam) {
+  HTREEITEM tables = Add("Tables", TVI_ROOT, TVI_LAST, 10);
+  HTREEITEM orders = Add("Orders", tables, TVI_LAST, 11);
+  HTREEITEM forms = Add("Forms", TVI_ROOT, TVI_LAST, 20);
+  std::vector<TVITEMA> told;
+  noticeHook = [&](const NMHDR* header) {
+    if (header->code != TVN_DELETEITEMA) return;
+    told.push_back(reinterpret_cast<const NMTREEVIEWA*>(header)->itemOld);
+  };
+  struct Case {
+    HTREEITEM deleted;
+    std::vector<std::pair<HTREEITEM, LPARAM>> announced;
+  } cases[] = {
+      {tables, {{orders, 11}, {tables, 10}}},
+      {TVI_ROOT, {{forms, 20}}},
+  };
+  for (const Case& c : cases) {
+    told.clear();
+    EXPECT_TRUE(TreeView_DeleteItem(tree, c.deleted));
+    ASSERT_EQ(told.size(), c.announced.size());
+    for (size_t n = 0; n < told.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(told[n].mask, static_cast<UINT>(TVIF_HANDLE | TVIF_PARAM));
+      EXPECT_EQ(told[n].hItem, c.announced[n].first);
+      EXPECT_EQ(told[n].lParam, c.announced[n].second);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace comctltest

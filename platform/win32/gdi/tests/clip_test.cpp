@@ -140,6 +140,27 @@ TEST(Clipping, ClipCallsAndAnswers) {
   for (HRGN r : {copy, other, empty}) DeleteObject(r);
 }
 
+// Without a clip region the answer is 0 whatever region is given; with one, a region that
+// is not one is an error and the clip stays.
+TEST(Clipping, GetClipRgnAsksForTheRegionOnlyWhenThereIsOne) {
+  Canvas canvas(20, 20);
+  HDC dc = canvas.dc;
+  HRGN gone = CreateRectRgn(0, 0, 1, 1);
+  DeleteObject(gone);
+  HGDIOBJ brush = GetStockObject(BLACK_BRUSH);
+  for (HRGN region : {HRGN(nullptr), gone, static_cast<HRGN>(brush)}) EXPECT_EQ(GetClipRgn(dc, region), 0);
+  ASSERT_EQ(IntersectClipRect(dc, 2, 2, 8, 8), SIMPLEREGION);
+  for (HRGN region : {HRGN(nullptr), gone, static_cast<HRGN>(brush)}) EXPECT_EQ(GetClipRgn(dc, region), -1);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(dc, copy), 1);
+  RECT box{};
+  GetRgnBox(copy, &box);
+  EXPECT_EQ(box.left, 2);
+  EXPECT_EQ(box.right, 8);
+  EXPECT_EQ(GetClipRgn(nullptr, copy), -1);
+  DeleteObject(copy);
+}
+
 TEST(Clipping, VisibleRegionOfASurfaceContext) {
   std::vector<uint32_t> surface(16 * 8, 0x00FFFFFF);
   HDC dc = vrplat::gdi::CreateSurfaceDC(nullptr, surface.data(), 16, 8, 16, 2, 1, 10, 6);

@@ -1,12 +1,76 @@
-// Printer contexts: the page they report, the document and page calls in order, and the
-// page pictures they keep.
+// Printer contexts: the page they report, the document and page calls in order, the page
+// pictures they keep, and the print path that takes their documents.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
+#include "win32/errors.h"
 #include "win32/gdisurface.h"
 
 namespace {
 
+// A print path for the tests: it keeps what each finished document was, reading every
+// page as the spooler would.
+struct Printed {
+  std::string document;
+  int pages;
+  int pixels;  // of all of its pages
+};
+std::vector<Printed> printed;
+
+int TakeDocument(HDC printer, const char* document, int pages) {
+  int pixels = 0;
+  for (int i = 0; i < pages; ++i) {
+    vrplat::gdi::PrintedPage page;
+    if (vrplat::gdi::GetPrintedPage(printer, i, page)) pixels += page.width * page.height;
+  }
+  printed.push_back({document, pages, pixels});
+  return 1;
+}
+
+class WithPrintPath {
+ public:
+  WithPrintPath() {
+    printed.clear();
+    vrplat::gdi::SetPrintPath(&TakeDocument);
+  }
+  ~WithPrintPath() { vrplat::gdi::SetPrintPath(nullptr); }
+};
+
+// Without a print path nothing can be printed, and every document and page call says so.
+TEST(Printer, NothingPrintsWithoutAPrintPath) {
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Invoices", nullptr, nullptr, 0};
+  struct Call {
+    const char* name;
+    int (*run)(HDC, const DOCINFOA*);
+  } calls[] = {
+      {"StartDocA", [](HDC d, const DOCINFOA* i) { return StartDocA(d, i); }},
+      {"StartPage", [](HDC d, const DOCINFOA*) { return StartPage(d); }},
+      {"EndPage", [](HDC d, const DOCINFOA*) { return EndPage(d); }},
+      {"EndDoc", [](HDC d, const DOCINFOA*) { return EndDoc(d); }},
+      {"AbortDoc", [](HDC d, const DOCINFOA*) { return AbortDoc(d); }},
+  };
+  for (const Call& c : calls) {
+    SetLastError(0);
+    EXPECT_EQ(c.run(dc, &info), SP_ERROR) << c.name;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CALL_NOT_IMPLEMENTED)) << c.name;
+  }
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 10, 10, BLACKNESS));
+  EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), 0);
+  // The context still answers as the printer.
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+  // What is no printer is refused as before.
+  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(StartDocA(screen, &info), SP_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  DeleteDC(screen);
+  DeleteDC(dc);
+}
+
 TEST(Printer, LetterPageAtSixHundredDpi) {
+  WithPrintPath path;
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   struct Cap {
@@ -34,6 +98,7 @@ TEST(Printer, LetterPageAtSixHundredDpi) {
 }
 
 TEST(Printer, DocumentsRecordTheirPages) {
+  WithPrintPath path;
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   // Pages need a document; drawing needs a page.
@@ -61,6 +126,10 @@ TEST(Printer, DocumentsRecordTheirPages) {
   EXPECT_EQ(box.right, 300);  // in the printer's pixels
   DeleteObject(clip);
   EXPECT_GT(EndDoc(dc), 0);
+  ASSERT_EQ(printed.size(), 1u);  // the finished document went to the print path
+  EXPECT_EQ(printed[0].document, "Invoices");
+  EXPECT_EQ(printed[0].pages, 2);
+  EXPECT_EQ(printed[0].pixels, 2 * 1200 * 1575);
   ASSERT_EQ(vrplat::gdi::PrintedPageCount(dc), 2);
   EXPECT_EQ(vrplat::gdi::PrinterPictureDpi(), 150);
   vrplat::gdi::PrintedPage page;
@@ -83,6 +152,7 @@ TEST(Printer, DocumentsRecordTheirPages) {
   EXPECT_GT(AbortDoc(dc), 0);
   EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), 0);
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_EQ(printed.size(), 1u);  // nothing more was printed
   // The display is not a printer.
   HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   EXPECT_EQ(StartDocA(screen, &info), SP_ERROR);
@@ -93,6 +163,7 @@ TEST(Printer, DocumentsRecordTheirPages) {
 // Device-independent pictures land on the page at the printer's scale: SetDIBitsToDevice
 // one picture pixel to a printer pixel, StretchDIBits to its logical rectangle.
 TEST(Printer, PicturesTakeThePrintersScale) {
+  WithPrintPath path;
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   DOCINFOA info{sizeof(DOCINFOA), "Pictures", nullptr, nullptr, 0};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "platform/win32/gdi/tests/canvas.h"
+#include "win32/errors.h"
 
 using namespace gditest;
 
@@ -144,6 +145,55 @@ TEST(Regions, DataRoundTripAndRefusals) {
   EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
   EXPECT_EQ(CreateEllipticRgn(0, -100000000, 10, 100000000), nullptr);  // too many rows to hold
   for (HRGN r : {a, hole, copy, built}) DeleteObject(r);
+}
+
+// A region call that refuses its arguments leaves the last error as it was.
+TEST(Regions, RefusalsLeaveTheLastError) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 20, 20);
+  RECT box{};
+  // Each call is refused; the last error is set just before it.
+  using Call = bool (*)(HRGN, HRGN);
+  struct Check {
+    const char* call;
+    Call run;
+  } checks[] = {
+      {"CreateRectRgn", [](HRGN, HRGN) { return CreateRectRgn(0, 0, 0x7FFFFFFF, 10) == nullptr; }},
+      {"CreateRectRgnIndirect", [](HRGN, HRGN) { return CreateRectRgnIndirect(nullptr) == nullptr; }},
+      {"CreateRoundRectRgn", [](HRGN, HRGN) { return CreateRoundRectRgn(0, 0, 10, 10, 0x7FFFFFFF, 2) == nullptr; }},
+      {"CreateEllipticRgn", [](HRGN, HRGN) { return CreateEllipticRgn(-0x7FFFFFFF, 0, 10, 10) == nullptr; }},
+      {"CreateEllipticRgnIndirect", [](HRGN, HRGN) { return CreateEllipticRgnIndirect(nullptr) == nullptr; }},
+      {"CreatePolygonRgn", [](HRGN, HRGN) { return CreatePolygonRgn(nullptr, 3, ALTERNATE) == nullptr; }},
+      {"CreatePolygonRgn mode",
+       [](HRGN, HRGN) {
+         POINT points[3] = {{0, 0}, {5, 0}, {0, 5}};
+         return CreatePolygonRgn(points, 3, 7) == nullptr;
+       }},
+      {"CreatePolyPolygonRgn count",
+       [](HRGN, HRGN) {
+         POINT points[1] = {{0, 0}};
+         INT count = 1;
+         return CreatePolyPolygonRgn(points, &count, 1, WINDING) == nullptr;
+       }},
+      {"CreatePolygonRgn range",
+       [](HRGN, HRGN) {
+         POINT points[3] = {{0, 0}, {0x40000000, 0}, {0, 5}};
+         return CreatePolygonRgn(points, 3, WINDING) == nullptr;
+       }},
+      {"CombineRgn", [](HRGN x, HRGN y) { return CombineRgn(x, x, y, 9) == ERROR; }},
+      {"SetRectRgn", [](HRGN x, HRGN) { return !SetRectRgn(x, 0, 0x7FFFFFFF, 1, 1); }},
+      {"OffsetRgn", [](HRGN x, HRGN) { return OffsetRgn(x, 0x7FFFFFF0, 0) == ERROR; }},
+      {"GetRgnBox", [](HRGN x, HRGN) { return GetRgnBox(x, nullptr) == ERROR; }},
+  };
+  for (const Check& c : checks) {
+    SetLastError(12345);
+    EXPECT_TRUE(c.run(a, b)) << c.call;
+    EXPECT_EQ(GetLastError(), 12345u) << c.call;
+  }
+  // Nothing was changed by the refusals.
+  EXPECT_EQ(GetRgnBox(a, &box), SIMPLEREGION);
+  EXPECT_EQ(Text({box}), "(0,0,10,10)");
+  DeleteObject(a);
+  DeleteObject(b);
 }
 
 TEST(Regions, EllipsesAreSymmetricAndPolygonsFollowTheFillMode) {

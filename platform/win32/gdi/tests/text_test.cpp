@@ -227,7 +227,7 @@ TEST(FontMetrics, HeightsWidthsAndStyles) {
 TEST(FontMetrics, SyntheticBoldAndItalic) {
   const char* face = "DejaVu Math TeX Gyre";  // one regular style only
   Measured regular = Measure(face, -20, FW_NORMAL, "abc");
-  if (regular.face != face) GTEST_SKIP() << "the host has no " << face;
+  ASSERT_EQ(regular.face, face) << "tools/install-deps.sh installs the face (fonts-dejavu-extra)";
   Measured bold = Measure(face, -20, FW_BOLD, "abc");
   EXPECT_EQ(bold.tm.tmWeight, FW_BOLD);
   EXPECT_EQ(bold.extent.cx, regular.extent.cx + 3);
@@ -597,6 +597,48 @@ TEST(TabbedText, StopsAndExtent) {
   DeleteDC(dc);
 }
 
+// A negative stop is right-aligned: the text after the tab (up to the next tab) ends at it.
+// A stop the text cannot end at without starting before the tab is passed over.
+TEST(TabbedText, RightAlignedStops) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  WithFont font(dc, MakeFont("Arial", -13));
+  SIZE b{}, bb{}, wide{}, space{};
+  GetTextExtentPoint32A(dc, "b", 1, &b);
+  GetTextExtentPoint32A(dc, "bb", 2, &bb);
+  GetTextExtentPoint32A(dc, "WWWWWWWW", 8, &wide);
+  GetTextExtentPoint32A(dc, " ", 1, &space);
+  ASSERT_GT(wide.cx, 60);
+  struct Case {
+    const char* text;
+    std::vector<INT> stops;
+    LONG width;
+  } cases[] = {
+      {"a\tbb", {-100, 150}, 100},
+      {"a\tbb\tb", {50, -100}, 100},
+      {"a\tb\tbb", {-60, -100}, 100},
+      {"a\tbb\tb", {-40, -80}, 80},
+      {"a\tWWWWWWWW", {-60, 200}, 200 + wide.cx},           // too wide to end at 60
+      {"a\tbb\tb\tb", {-40, -80}, 80 + space.cx + b.cx},  // beyond the last stop
+  };
+  for (const Case& c : cases) {
+    DWORD extent = GetTabbedTextExtentA(dc, c.text, int(std::strlen(c.text)), int(c.stops.size()), c.stops.data());
+    EXPECT_EQ(LONG(LOWORD(extent)), c.width) << c.text << " " << c.stops[0] << "," << c.stops[1];
+  }
+
+  // Drawn, the text ends at the stop from the tab origin.
+  Canvas canvas(200, 30);
+  SelectObject(canvas.dc(), GetCurrentObject(dc, OBJ_FONT));
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  INT stops[2] = {-100, 150};
+  LONG drawn = TabbedTextOutA(canvas.dc(), 20, 5, "\tbb", 3, 2, stops, 30);
+  EXPECT_EQ(LOWORD(drawn), 110);  // the origin is 10 pixels right of x
+  ABC abc{};
+  GetCharABCWidthsA(dc, 'b', 'b', &abc);
+  EXPECT_EQ(canvas.Ink().left, 130 - bb.cx + abc.abcA);
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteDC(dc);
+}
+
 struct Face {
   std::string name;
   std::string style;
@@ -646,6 +688,45 @@ TEST(FontEnumeration, ClassicFacesFirstThenHost) {
   EXPECT_EQ(EnumFontFamiliesA(dc, nullptr, StopAtSecond, LPARAM(&calls)), 0);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(EnumFontFamiliesA(dc, nullptr, nullptr, 0), 0);
+  DeleteDC(dc);
+}
+
+// A full name names one face of its family, in either enumeration, without case.
+TEST(FontEnumeration, FullNames) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  struct Case {
+    const char* asked;
+    const char* family;  // null: nothing is found
+    const char* style;
+  } cases[] = {
+      {"Arial Bold", "Arial", "Bold"},
+      {"times new roman bold italic", "Times New Roman", "Bold Italic"},
+      {"Courier New Italic", "Courier New", "Italic"},
+      {"Liberation Sans Bold", "Liberation Sans", "Bold"},
+      {"Arial Heavy", nullptr, nullptr},
+      {"Arial ", nullptr, nullptr},
+      {"ArialBold", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (bool extended : {false, true}) {
+      std::vector<Face> faces;
+      if (extended) {
+        LOGFONTA query{};
+        query.lfCharSet = DEFAULT_CHARSET;
+        std::strncpy(query.lfFaceName, c.asked, LF_FACESIZE - 1);
+        EXPECT_EQ(EnumFontFamiliesExA(dc, &query, Collect, LPARAM(&faces), 0), 1);
+      } else {
+        EXPECT_EQ(EnumFontFamiliesA(dc, c.asked, Collect, LPARAM(&faces)), 1);
+      }
+      if (c.family == nullptr) {
+        EXPECT_TRUE(faces.empty()) << c.asked;
+        continue;
+      }
+      ASSERT_EQ(faces.size(), 1u) << c.asked << (extended ? " (Ex)" : "");
+      EXPECT_EQ(faces[0].name, c.family) << c.asked;
+      EXPECT_EQ(faces[0].style, c.style) << c.asked;
+    }
+  }
   DeleteDC(dc);
 }
 

@@ -351,6 +351,8 @@ WINBASEAPI VOID WINAPI DrawStatusTextA(HDC dc, LPCRECT rect, LPCSTR text, UINT f
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_HITTEST (TCM_FIRST + 13)
 #define TCM_SETITEMEXTRA (TCM_FIRST + 14)
+// WM_DRAWITEM's control type for an owner-drawn tab.
+#define ODT_TAB 101
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
 #define TCM_SETITEMSIZE (TCM_FIRST + 41)
 #define TCM_GETROWCOUNT (TCM_FIRST + 44)

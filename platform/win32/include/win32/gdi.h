@@ -598,6 +598,7 @@ WINBASEAPI BOOL WINAPI ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, cons
 #define PC_NOCOLLAPSE 0x04
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
 #define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
+#define DIBINDEX(n) ((COLORREF)(0x10FF0000 | (DWORD)(WORD)(n)))
 #define GDI_ERROR 0xFFFFFFFF
 
 WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
@@ -722,6 +723,13 @@ const DisplayFormat& Display();
 // CreateWindowDC made for that window (and then leaves it alone).
 HDC CreateWindowDC(HWND window);
 bool ReleaseWindowDC(HWND window, HDC dc);
+
+// DeleteDC of a context the window manager handed out is passed to the window manager,
+// which gives a cache context back as ReleaseDC does and answers 0 for an own or class
+// context (which stays). The window manager registers the function when it starts (null:
+// none); without one, DeleteDC frees such a context itself.
+typedef int(WINAPI* WindowDcRelease)(HWND window, HDC dc);
+void SetWindowDcRelease(WindowDcRelease release);
 
 // A solid brush that belongs to the system: DeleteObject leaves it alone.
 HBRUSH CreateSystemBrush(COLORREF color);

@@ -40,6 +40,14 @@ int PrinterPictureDpi();
 int PrintedPageCount(HDC printer);
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
+// The print path (the spooler and the PDF writer) registers itself here (null: none).
+// Until one is registered a printer context prints nothing: StartDocA, StartPage, EndPage,
+// EndDoc and AbortDoc answer SP_ERROR with ERROR_CALL_NOT_IMPLEMENTED. EndDoc hands the
+// finished document to it, under the drawing lock, with its name and page count (the pages
+// are read with GetPrintedPage); EndDoc answers what it answers (above 0: printed).
+typedef int (*PrintPath)(HDC printer, const char* document, int pages);
+void SetPrintPath(PrintPath path);
+
 }  // namespace vrplat::gdi
 
 namespace vrplat {

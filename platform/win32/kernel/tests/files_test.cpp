@@ -264,6 +264,62 @@ TEST_F(FileTest, ReadOnlyFiles) {
   EXPECT_EQ(GetFileAttributesA(Dos("new-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
 }
 
+// The host keeps the read-only state only; hidden and system follow from the file's name
+// and kind. A request it cannot keep fails whole and changes nothing.
+TEST_F(FileTest, AttributesTheHostCannotKeepAreRefused) {
+  constexpr DWORD kNotIndexed = 0x00002000u;
+  constexpr DWORD R = FILE_ATTRIBUTE_READONLY, H = FILE_ATTRIBUTE_HIDDEN, A = FILE_ATTRIBUTE_ARCHIVE;
+  struct Case {
+    const char* name;  // a folder when it ends with '/'
+    DWORD attributes;
+    bool kept;
+    DWORD after;       // GetFileAttributesA afterwards
+  } cases[] = {
+      {"plain.dat", R | A, true, R | A},
+      {"plain.dat", FILE_ATTRIBUTE_NORMAL, true, A},  // clears read-only; archive is the kind's
+      {"plain.dat", 0, true, A},
+      {"plain.dat", R | H, false, A},
+      {"plain.dat", FILE_ATTRIBUTE_SYSTEM, false, A},
+      {"plain.dat", R | FILE_ATTRIBUTE_TEMPORARY, false, A},
+      {"plain.dat", FILE_ATTRIBUTE_OFFLINE, false, A},
+      {"plain.dat", R | kNotIndexed, false, A},
+      {"plain.dat", R | FILE_ATTRIBUTE_DIRECTORY, true, R | A},  // not settable: ignored
+      {".dot.dat", H | R, true, H | R | A},
+      {".dot.dat", R, false, H | A},  // its name keeps it hidden
+      {"folder/", FILE_ATTRIBUTE_DIRECTORY, true, FILE_ATTRIBUTE_DIRECTORY},
+      {"folder/", H | FILE_ATTRIBUTE_DIRECTORY, false, FILE_ATTRIBUTE_DIRECTORY},
+  };
+  int i = 0;
+  for (const Case& k : cases) {
+    std::string name = k.name;
+    std::string rel = "attr" + std::to_string(i++);
+    MakeDir(rel);
+    if (name.back() == '/') {
+      name.pop_back();
+      MakeDir(rel + "/" + name);
+    } else {
+      Write(rel + "/" + name, "x");
+    }
+    std::string dos = Dos(rel + "\\" + name);
+    SetLastError(12345);
+    EXPECT_EQ(SetFileAttributesA(dos.c_str(), k.attributes) != FALSE, k.kept) << name << " " << k.attributes;
+    EXPECT_EQ(GetLastError(), k.kept ? 12345u : (DWORD)ERROR_NOT_SUPPORTED) << name << " " << k.attributes;
+    EXPECT_EQ(GetFileAttributesA(dos.c_str()), k.after) << name << " " << k.attributes;
+    // What GetFileAttributesA answers can always be given back, with read-only changed.
+    DWORD now = GetFileAttributesA(dos.c_str());
+    EXPECT_TRUE(SetFileAttributesA(dos.c_str(), now & ~R)) << name;
+    EXPECT_TRUE(SetFileAttributesA(dos.c_str(), now | R)) << name;
+    EXPECT_TRUE(SetFileAttributesA(dos.c_str(), now & ~R)) << name;
+  }
+  // A read-only source gives a read-only copy, also when the copy's name hides it.
+  Write("src.dat", "x");
+  ASSERT_TRUE(SetFileAttributesA(Dos("src.dat").c_str(), R));
+  ASSERT_TRUE(CopyFileA(Dos("src.dat").c_str(), Dos(".copy.dat").c_str(), TRUE));
+  EXPECT_EQ(GetFileAttributesA(Dos(".copy.dat").c_str()), H | R | A);
+  EXPECT_TRUE(SetFileAttributesA(Dos(".copy.dat").c_str(), H));
+  EXPECT_TRUE(SetFileAttributesA(Dos("src.dat").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 TEST_F(FileTest, FoldersOpenOnlyWithBackupSemantics) {
   MakeDir("dir");
   EXPECT_EQ(Open("dir", GENERIC_READ, kShareAll), INVALID_HANDLE_VALUE);

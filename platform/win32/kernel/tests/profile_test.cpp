@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -226,6 +228,26 @@ TEST_F(ProfileTest, NewFilesErrorsAndTheWindowsProfile) {
   EXPECT_EQ(GetProfileIntA("Desktop", "Tile", 0), 3u);
   ASSERT_TRUE(WriteProfileStringA("Desktop", nullptr, nullptr));
   EXPECT_EQ(GetProfileIntA("Desktop", "Tile", 9), 9u);
+}
+
+// A profile that cannot be read to its end is not taken for an empty or shorter one: reads
+// give the defaults, writes are refused as access denied and nothing is put in its place.
+TEST(ProfileUnreadable, WritesAreRefusedAndTheFileIsLeft) {
+  std::string folder = HostOf("C:\\WINDOWS\\FOLDER.INI");
+  ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST);
+  WriteFile(folder + "/inside.txt", "kept");
+  char buf[16];
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "def", buf, sizeof buf, "folder.ini"), 3u);
+  EXPECT_STREQ(buf, "def");
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", "folder.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileSectionA("S", "k=v\0", "folder.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadFile(folder + "/inside.txt"), "kept");
+  std::remove((folder + "/inside.txt").c_str());
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 TEST(ProfileDuplicates, FirstSectionAndFirstKeyWin) {

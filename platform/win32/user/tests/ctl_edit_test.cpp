@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -196,6 +197,77 @@ TEST_F(Controls, EditLinesOfMultiLineText) {
   HWND single = Make("Edit", 0, "a");
   EXPECT_EQ(SendMessageA(single, EM_GETLINECOUNT, 0, 0), 1);
   EXPECT_EQ(SendMessageA(single, EM_LINEINDEX, 1, 0), -1);
+}
+
+// The text as the memory object of EM_GETHANDLE holds it.
+std::string Locked(HLOCAL buffer) {
+  const char* data = static_cast<const char*>(LocalLock(buffer));
+  if (data == nullptr) return "<not locked>";
+  std::string text = data;
+  LocalUnlock(buffer);
+  return text;
+}
+
+TEST_F(Controls, EditTextHandleIsLockableLocalMemory) {
+  HWND edit = Make("Edit", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, "Hello");
+  auto buffer = reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(Locked(buffer), "Hello");
+  EXPECT_GE(LocalSize(buffer), 6u);
+  // The object follows the control's text, growing with it; the handle stays.
+  SetWindowTextA(edit, "A longer text than the first one");
+  EXPECT_EQ(reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0)), buffer);
+  EXPECT_EQ(Locked(buffer), "A longer text than the first one");
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  Type(edit, "Z");
+  EXPECT_EQ(Locked(buffer), "ZA longer text than the first one");
+  // Text the caller writes into it (made larger first) is the control's from its next
+  // message on: lines, length and selection follow.
+  SendMessageA(edit, EM_SETSEL, 20, 30);
+  ASSERT_EQ(LocalReAlloc(buffer, 64, LMEM_MOVEABLE), buffer);
+  char* data = static_cast<char*>(LocalLock(buffer));
+  ASSERT_NE(data, nullptr);
+  strcpy(data, "one\r\ntwo\r\nthree");
+  LocalUnlock(buffer);
+  EXPECT_EQ(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0), 15);
+  EXPECT_EQ(Text(edit), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(15), DWORD(15)));
+  // A text without its terminator ends at the object's end.
+  data = static_cast<char*>(LocalLock(buffer));
+  memset(data, 'x', LocalSize(buffer));
+  LocalUnlock(buffer);
+  EXPECT_EQ(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(LocalSize(buffer)));
+
+  // EM_SETHANDLE: the control takes a new object (the old one is the caller's to free),
+  // clears the undo and modified states and edits in the new object.
+  SetWindowTextA(edit, "before");
+  Type(edit, "!");
+  ASSERT_TRUE(SendMessageA(edit, EM_GETMODIFY, 0, 0));
+  HLOCAL fresh = LocalAlloc(LMEM_MOVEABLE, 16);
+  ASSERT_NE(fresh, nullptr);
+  strcpy(static_cast<char*>(LocalLock(fresh)), "Fresh");
+  LocalUnlock(fresh);
+  LocalFree(reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0)));
+  SendMessageA(edit, EM_SETHANDLE, reinterpret_cast<WPARAM>(fresh), 0);
+  EXPECT_EQ(Text(edit), "Fresh");
+  EXPECT_FALSE(SendMessageA(edit, EM_GETMODIFY, 0, 0));
+  EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0));
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(0), DWORD(0)));
+  EXPECT_EQ(reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0)), fresh);
+  Type(edit, "So ");
+  EXPECT_EQ(Locked(fresh), "So Fresh");
+  // Handles that name no memory object are ignored.
+  SendMessageA(edit, EM_SETHANDLE, 0, 0);
+  SendMessageA(edit, EM_SETHANDLE, 0x12345678, 0);
+  EXPECT_EQ(Text(edit), "So Fresh");
+  // The control's object goes with the control.
+  DestroyWindow(edit);
+  EXPECT_EQ(LocalFlags(fresh), UINT(LMEM_INVALID_HANDLE));
+
+  // A single line has no such object.
+  HWND single = Make("Edit", 0, "one line");
+  EXPECT_EQ(SendMessageA(single, EM_GETHANDLE, 0, 0), 0);
 }
 
 TEST_F(Controls, EditWrapsMultiLineTextAtWords) {
@@ -471,6 +543,32 @@ TEST_F(Controls, ScrollBarNumbers) {
   EXPECT_EQ(SetScrollPos(parent_, SB_VERT, 60, FALSE), 0);
   EXPECT_EQ(GetScrollPos(parent_, SB_VERT), 50);
   EXPECT_EQ(SetScrollInfo(bar, 7, &info, FALSE), 0);  // no such bar
+}
+
+TEST_F(Controls, EnableScrollBarBothWaysEnablesTheControlWindow) {
+  HWND bar = Make("ScrollBar", SBS_HORZ);
+  struct Step {
+    UINT arrows;
+    BOOL result;  // FALSE: nothing changed
+    bool windowEnabled;
+  } steps[] = {
+      {ESB_DISABLE_BOTH, TRUE, false},
+      {ESB_DISABLE_BOTH, FALSE, false},
+      {ESB_ENABLE_BOTH, TRUE, true},
+      {ESB_DISABLE_LTUP, TRUE, true},  // one arrow: the window stays enabled
+      {ESB_DISABLE_RTDN, TRUE, true},
+      {ESB_DISABLE_BOTH, TRUE, false},
+      {ESB_ENABLE_BOTH, TRUE, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "arrows " << step.arrows);
+    EXPECT_EQ(EnableScrollBar(bar, SB_CTL, step.arrows), step.result);
+    EXPECT_EQ(IsWindowEnabled(bar) != FALSE, step.windowEnabled);
+  }
+  // A window's own bar: the window itself stays enabled.
+  ASSERT_TRUE(SetScrollRange(parent_, SB_HORZ, 0, 50, FALSE));
+  EXPECT_TRUE(EnableScrollBar(parent_, SB_HORZ, ESB_DISABLE_BOTH));
+  EXPECT_TRUE(IsWindowEnabled(parent_));
 }
 
 std::vector<std::pair<UINT, int>> scrolls;

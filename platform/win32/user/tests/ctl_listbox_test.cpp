@@ -386,6 +386,60 @@ TEST_F(Lists, ComboDropDownStateAndNotificationOrder) {
   EXPECT_FALSE(IsWindowVisible(popup));
 }
 
+// The open drop-down list of a combo box: the visible ComboLBox pop-up.
+HWND OpenList() {
+  for (HWND top = GetWindow(GetDesktopWindow(), GW_CHILD); top != nullptr; top = GetWindow(top, GW_HWNDNEXT)) {
+    char name[16];
+    GetClassNameA(top, name, sizeof name);
+    if (lstrcmpiA(name, "ComboLBox") == 0 && IsWindowVisible(top)) return top;
+  }
+  return nullptr;
+}
+
+TEST_F(Lists, ComboItemHeightsAndDroppedWidth) {
+  for (DWORD kind : {CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    HWND combo = Make("ComboBox", kind, 120);
+    Add(combo, "one", CB_ADDSTRING);
+    // -1 is the selection field: a drop-down combo box is as tall as the field in its
+    // frame (3 pixels above and below); a simple one keeps its height.
+    for (int height : {10, 20, 29}) {
+      EXPECT_EQ(SendMessageA(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height), CB_OKAY);
+      EXPECT_EQ(SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), height);
+      RECT client;
+      GetClientRect(combo, &client);
+      EXPECT_EQ(client.bottom, kind == CBS_SIMPLE ? 120 : height + 6) << height;
+    }
+    EXPECT_EQ(SendMessageA(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 29);
+    // 0 is the list's items.
+    EXPECT_EQ(SendMessageA(combo, CB_SETITEMHEIGHT, 0, 25), CB_OKAY);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0), 25);
+    EXPECT_EQ(SendMessageA(combo, CB_SETITEMHEIGHT, 0, 300), CB_ERR);
+    if (kind == CBS_SIMPLE) {
+      DestroyWindow(combo);
+      continue;
+    }
+    // The drop-down list is at least as wide as the combo box, and as wide as asked; an
+    // open list takes a new width at once.
+    EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0), 150);
+    EXPECT_EQ(SendMessageA(combo, CB_SETDROPPEDWIDTH, 100, 0), 150);
+    EXPECT_EQ(SendMessageA(combo, CB_SETDROPPEDWIDTH, 240, 0), 240);
+    EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0), 240);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = OpenList();
+    ASSERT_NE(list, nullptr);
+    RECT rect;
+    GetWindowRect(list, &rect);
+    EXPECT_EQ(rect.right - rect.left, 240);
+    EXPECT_EQ(SendMessageA(combo, CB_SETDROPPEDWIDTH, 300, 0), 300);
+    GetWindowRect(list, &rect);
+    EXPECT_EQ(rect.right - rect.left, 300);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(Lists, ComboEditNotifications) {
   HWND combo = Make("ComboBox", CBS_DROPDOWN, 120);
   Add(combo, "alpha", CB_ADDSTRING);

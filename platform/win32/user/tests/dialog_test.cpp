@@ -478,4 +478,117 @@ TEST_F(Dialogs, DefaultButtonLookFollowsFocusGivenByTheMouse) {
   EXPECT_EQ(looks(), "-D-");
 }
 
+// A control that sends the focus straight back to its parent.
+LRESULT CALLBACK FocusBackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFOCUS) {
+    SetFocus(GetParent(window));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Dialogs, ControlThatSendsTheFocusBackDoesNotLoop) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FocusBackProc;
+  wc.lpszClassName = "VrFocusBack";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND other = CreateWindowExA(0, "Button", "other", WS_POPUP | WS_VISIBLE, 300, 0, 50, 20, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(other, nullptr);
+  TemplateBuilder outer(WS_POPUP | WS_VISIBLE, 120, 80, "");
+  ASSERT_NE(Make(outer), nullptr);
+  TemplateBuilder innerTemplate(WS_CHILD | WS_VISIBLE | DS_CONTROL, 60, 40, "");
+  HWND inner = CreateDialogIndirectParamA(nullptr, innerTemplate.Get(), dialog_, RecordingProc, 0);
+  ASSERT_NE(inner, nullptr);
+  // The control sits in the dialog itself, then in a dialog inside it; each way the
+  // focus ends on the control's parent, where the control sent it.
+  for (HWND parent : {dialog_, inner}) {
+    SCOPED_TRACE(parent == dialog_ ? "in the dialog" : "in the inner dialog");
+    HWND back = CreateWindowExA(0, "VrFocusBack", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 20, 10, parent,
+                                reinterpret_cast<HMENU>(40), nullptr, nullptr);
+    ASSERT_NE(back, nullptr);
+    SetFocus(other);
+    SetFocus(parent);
+    EXPECT_EQ(GetFocus(), parent);
+    SendMessageA(dialog_, WM_NEXTDLGCTL, 0, 0);
+    EXPECT_EQ(GetFocus(), parent);
+    // Activation hands the focus on the same way.
+    SetActiveWindow(other);
+    SetActiveWindow(dialog_);
+    EXPECT_EQ(GetActiveWindow(), dialog_);
+    EXPECT_EQ(GetFocus(), parent);
+    DestroyWindow(back);
+  }
+  DestroyWindow(other);
+  UnregisterClassA("VrFocusBack", nullptr);
+}
+
+// The messages an edit gets, recorded by a subclass.
+std::vector<UINT> editMessages;
+WNDPROC editProc = nullptr;
+LRESULT CALLBACK RecordingEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE || message == EM_SETSEL || message == WM_SETFOCUS) editMessages.push_back(message);
+  return CallWindowProcA(editProc, window, message, wParam, lParam);
+}
+
+TEST_F(Dialogs, SetFocusAsksTheControlForItsCodeThenSelects) {
+  TemplateBuilder t(WS_POPUP | WS_VISIBLE, 100, 60, "");
+  t.Item(kEdit, "some text", 11, WS_TABSTOP | WS_BORDER, 0, 10, 60, 12)
+      .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 30, 40, 14);
+  ASSERT_NE(Make(t), nullptr);
+  HWND edit = GetDlgItem(dialog_, 11);
+  ASSERT_EQ(GetFocus(), edit);
+  editProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingEditProc)));
+  auto selection = [&] {
+    DWORD from = 99, to = 99;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::make_pair(from, to);
+  };
+  // WM_SETFOCUS to the dialog while the edit has the focus, and SetFocus on the dialog: the
+  // edit is asked for its dialog code, then its text is selected whole, and it has the focus.
+  const std::vector<UINT> withFocus{WM_GETDLGCODE, EM_SETSEL};
+  const std::vector<UINT> focusMoves{WM_GETDLGCODE, EM_SETSEL, WM_SETFOCUS};
+  for (bool onDialog : {false, true}) {
+    SCOPED_TRACE(onDialog ? "SetFocus on the dialog" : "WM_SETFOCUS with the focus on the edit");
+    SendMessageA(edit, EM_SETSEL, 2, 4);
+    editMessages.clear();
+    if (onDialog) {
+      SetFocus(dialog_);
+    } else {
+      SendMessageA(dialog_, WM_SETFOCUS, 0, 0);
+    }
+    const std::vector<UINT>& expected = onDialog ? focusMoves : withFocus;
+    ASSERT_GE(editMessages.size(), expected.size());
+    EXPECT_EQ(std::vector<UINT>(editMessages.begin(), editMessages.begin() + static_cast<long>(expected.size())),
+              expected);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(selection(), std::make_pair(DWORD(0), DWORD(9)));
+  }
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc));
+}
+
+TEST_F(Dialogs, FramedDialogsHaveTheWindowEdge) {
+  struct Case {
+    DWORD style;
+    bool edge;
+  } cases[] = {
+      {WS_POPUP | WS_CAPTION, true},            // a dialog frame under the caption
+      {WS_POPUP | WS_DLGFRAME, true},
+      {WS_POPUP | WS_THICKFRAME, true},
+      {WS_POPUP | WS_BORDER | WS_THICKFRAME, true},
+      {WS_POPUP | DS_MODALFRAME, true},
+      {WS_POPUP | WS_BORDER, false},
+      {WS_POPUP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << c.style);
+    TemplateBuilder t(c.style, 60, 40, "Edge");
+    HWND dialog = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, RecordingProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ((GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_WINDOWEDGE) != 0, c.edge);
+    DestroyWindow(dialog);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Icons, cursors and images: .ico, .cur and .bmp files, icons made from bitmaps and from
 // planes, their information, copies, drawing with mask and image, and damaged files.
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,6 +64,48 @@ std::vector<BYTE> IconFile(unsigned type, unsigned a, unsigned b) {
   v.insert(v.end(), image.begin(), image.end());
   return v;
 }
+
+
+void Set16(std::vector<BYTE>& v, size_t at, unsigned x) {
+  v[at] = static_cast<BYTE>(x);
+  v[at + 1] = static_cast<BYTE>(x >> 8);
+}
+void Set32(std::vector<BYTE>& v, size_t at, unsigned x) {
+  Set16(v, at, x & 0xFFFF);
+  Set16(v, at + 2, x >> 16);
+}
+
+// A 2x1 bitmap file of 8 bits with a table of two colours (grey 192 and grey 128), the
+// pixels grey 128 then grey 192, `gap` bytes between the table and the pixels.
+std::vector<BYTE> BitmapFile(unsigned gap = 0) {
+  std::vector<BYTE> v{'B', 'M'};
+  Put32(v, 14 + 40 + 8 + gap + 4);
+  Put32(v, 0);
+  Put32(v, 14 + 40 + 8 + gap);
+  Put32(v, 40);
+  Put32(v, 2);
+  Put32(v, 1);
+  Put16(v, 1);
+  Put16(v, 8);
+  Put32(v, BI_RGB);
+  Put32(v, 4);
+  Put32(v, 0);
+  Put32(v, 0);
+  Put32(v, 2);  // colours used
+  Put32(v, 0);
+  Put32(v, 0xC0C0C0);
+  Put32(v, 0x808080);
+  for (unsigned i = 0; i < gap; ++i) v.push_back(0xEE);
+  v.push_back(1);
+  v.push_back(0);
+  v.push_back(0);
+  v.push_back(0);
+  return v;
+}
+
+// Offsets of the file's fields: the file header, then the information header.
+constexpr size_t kOffBits = 10, kSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28,
+                 kCompression = 30, kClrUsed = 46;
 
 struct Canvas {
   HDC dc;
@@ -223,6 +268,121 @@ TEST(Images, BitmapFileWithThreeDColours) {
   std::string bad = WriteFile("bad.bmp", v);
   EXPECT_EQ(LoadImageA(nullptr, bad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(32600)), nullptr);  // no system bitmap of that id
+}
+
+
+TEST(Images, BitmapFilePixelsStartWhereTheFileHeaderSays) {
+  for (unsigned gap : {0u, 6u}) {
+    std::string path = WriteFile("gap.bmp", BitmapFile(gap));
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bitmap, nullptr) << gap;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(128, 128, 128)) << gap;
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(192, 192, 192)) << gap;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+}
+
+// Every header field of a bitmap file that does not fit the file is refused, whatever the
+// flags ask for; nothing is read or written outside the file's bytes.
+TEST(Images, BitmapFileWithDamagedHeaderFieldsIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(std::vector<BYTE>&)> damage;
+  } cases[] = {
+      {"colour count whose bytes wrap 32 bits", [](auto& v) { Set32(v, kClrUsed, 0x40000001); }},
+      {"more colours than the depth has", [](auto& v) { Set32(v, kClrUsed, 257); }},
+      {"header larger than the file", [](auto& v) { Set32(v, kSize, 0xFFFFFFFF); }},
+      {"header smaller than any header", [](auto& v) { Set32(v, kSize, 8); }},
+      {"most negative width", [](auto& v) { Set32(v, kWidth, 0x80000000); }},
+      {"most negative height", [](auto& v) { Set32(v, kHeight, 0x80000000); }},
+      {"zero width", [](auto& v) { Set32(v, kWidth, 0); }},
+      {"negative width", [](auto& v) { Set32(v, kWidth, unsigned(-2)); }},
+      {"zero height", [](auto& v) { Set32(v, kHeight, 0); }},
+      {"width whose rows overflow", [](auto& v) { Set32(v, kWidth, 0x7FFFFFFF); }},
+      {"height past the pixels", [](auto& v) { Set32(v, kHeight, 0x40000000); }},
+      {"no planes", [](auto& v) { Set16(v, kPlanes, 0); }},
+      {"zero bits", [](auto& v) { Set16(v, kBitCount, 0); }},
+      {"three bits", [](auto& v) { Set16(v, kBitCount, 3); }},
+      {"sixty-four bits", [](auto& v) { Set16(v, kBitCount, 64); }},
+      {"unknown compression", [](auto& v) { Set32(v, kCompression, 99); }},
+      {"pixels past the end", [](auto& v) { Set32(v, kOffBits, static_cast<unsigned>(v.size()) - 3); }},
+      {"pixels far past the end", [](auto& v) { Set32(v, kOffBits, 0xFFFFFFF0); }},
+      {"pixels inside the header", [](auto& v) { Set32(v, kOffBits, 20); }},
+      {"pixels cut short", [](auto& v) { v.pop_back(); }},
+      {"header cut short", [](auto& v) { v.resize(30); }},
+  };
+  const UINT flags[] = {0, LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT, LR_CREATEDIBSECTION, LR_MONOCHROME};
+  for (const auto& c : cases) {
+    std::vector<BYTE> file = BitmapFile();
+    c.damage(file);
+    std::string path = WriteFile("damaged.bmp", file);
+    for (UINT f : flags) {
+      SetLastError(0);
+      HANDLE loaded = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | f);
+      EXPECT_EQ(loaded, nullptr) << c.what << ", flags " << f;
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << c.what << ", flags " << f;
+      if (loaded) DeleteObject(loaded);
+    }
+  }
+}
+
+// Offsets of an icon file's fields, and of its image's header (at 22).
+constexpr size_t kIcoReserved = 0, kIcoType = 2, kIcoCount = 4, kIcoBytes = 14, kIcoOffset = 18, kImage = 22;
+
+TEST(Icons, FilesWithDamagedHeaderFieldsAreRefused) {
+  // inImage: the damage is in the image, so the image alone (as a resource holds it) is
+  // refused too.
+  const struct {
+    const char* what;
+    bool inImage;
+    std::function<void(std::vector<BYTE>&)> damage;
+  } cases[] = {
+      {"reserved word set", false, [](auto& v) { Set16(v, kIcoReserved, 1); }},
+      {"unknown type", false, [](auto& v) { Set16(v, kIcoType, 3); }},
+      {"no images", false, [](auto& v) { Set16(v, kIcoCount, 0); }},
+      {"directory past the end", false, [](auto& v) { Set16(v, kIcoCount, 0xFFFF); }},
+      {"image bytes past the end", false, [](auto& v) { Set32(v, kIcoBytes, static_cast<unsigned>(v.size())); }},
+      {"image offset past the end", false, [](auto& v) { Set32(v, kIcoOffset, 0xFFFFFFFF); }},
+      {"image offset and bytes that wrap", false, [](auto& v) { Set32(v, kIcoOffset, 0xFFFFFFF0); }},
+      {"image header larger than the image", true, [](auto& v) { Set32(v, kImage, 0xFFFFFFF0); }},
+      {"image header too small", true, [](auto& v) { Set32(v, kImage, 12); }},
+      {"most negative width", true, [](auto& v) { Set32(v, kImage + 4, 0x80000000); }},
+      {"most negative height", true, [](auto& v) { Set32(v, kImage + 8, 0x80000000); }},
+      {"height of half a row", true, [](auto& v) { Set32(v, kImage + 8, 1); }},
+      {"height past the pixels", true, [](auto& v) { Set32(v, kImage + 8, 40); }},
+      {"no planes", true, [](auto& v) { Set16(v, kImage + 12, 0); }},
+      {"unknown depth", true, [](auto& v) { Set16(v, kImage + 14, 7); }},
+      {"compressed", true, [](auto& v) { Set32(v, kImage + 16, BI_RLE8); }},
+      {"colour count whose bytes wrap 32 bits", true, [](auto& v) {
+         Set16(v, kImage + 14, 8);
+         Set32(v, kImage + 32, 0x40000001);
+       }},
+  };
+  for (unsigned type : {1u, 2u}) {
+    for (const auto& c : cases) {
+      std::vector<BYTE> file = IconFile(type, 1, 1);
+      c.damage(file);
+      std::string path = WriteFile(type == 1 ? "damaged.ico" : "damaged.cur", file);
+      SetLastError(0);
+      HANDLE loaded = LoadImageA(nullptr, path.c_str(), type == 1 ? IMAGE_ICON : IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE);
+      EXPECT_EQ(loaded, nullptr) << c.what << ", type " << type;
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << c.what << ", type " << type;
+      if (loaded) DestroyIcon(static_cast<HICON>(loaded));
+      if (type == 1 && c.inImage) {
+        std::vector<BYTE> image(file.begin() + kImage, file.end());
+        HICON made = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x30000, 0, 0, 0);
+        EXPECT_EQ(made, nullptr) << c.what << ", as a resource";
+        if (made) DestroyIcon(made);
+      }
+    }
+  }
+  // A cursor resource shorter than its hot spot.
+  BYTE tiny[3] = {1, 2, 3};
+  EXPECT_EQ(CreateIconFromResourceEx(tiny, sizeof tiny, FALSE, 0x30000, 0, 0, 0), nullptr);
 }
 
 }  // namespace

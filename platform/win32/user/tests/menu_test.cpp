@@ -283,6 +283,25 @@ TEST_F(Menus, RadioChecksAndDefaults) {
   DestroyMenu(menu);
 }
 
+TEST_F(Menus, DefaultFlagOfTheAppendFamilyIsRefused) {
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 12, "Modified"));
+  SetLastError(0);
+  EXPECT_FALSE(AppendMenuA(menu, MF_STRING | MF_DEFAULT, 10, "Appended"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_DEFAULT, 11, "Inserted"));
+  EXPECT_FALSE(ModifyMenuA(menu, 12, MF_BYCOMMAND | MF_STRING | MF_DEFAULT, 12, "Changed"));
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  char text[32] = {};
+  GetMenuStringA(menu, 12, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Modified");
+  EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, GMDI_USEDISABLED), 0xFFFFFFFFu);
+  // The default item is set its own way.
+  ASSERT_TRUE(SetMenuDefaultItem(menu, 12, FALSE));
+  EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), 12u);
+  DestroyMenu(menu);
+}
+
 TEST_F(Menus, StandardAndExtendedTemplates) {
   Bytes standard;
   standard.Word(0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "clipboard_sample.h"
 #include <windows.h>
@@ -91,6 +92,94 @@ TEST(ClipboardStoredFormat, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
   std::string written = ReadBytes(BoardFile());
   EXPECT_EQ(WithoutProcessState(written), WithoutProcessState(Fixture()));
   EXPECT_EQ(written.compare(0, 8, "VRCLIP02"), 0);
+}
+
+
+// One format of a clipboard file: number, name, flags and bytes.
+struct FileFormat {
+  uint32_t id;
+  std::string name;
+  uint32_t flags;
+  std::string data;
+};
+
+void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string BoardBytes(uint32_t sequence, const std::vector<FileFormat>& formats) {
+  std::string out("VRCLIP02");
+  Put32(out, sequence);
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(formats.size()));
+  for (const FileFormat& f : formats) {
+    Put32(out, f.id);
+    Put32(out, static_cast<uint32_t>(f.name.size()));
+    out += f.name;
+    Put32(out, f.flags);
+    Put32(out, static_cast<uint32_t>(f.data.size()));
+    out += f.data;
+  }
+  return out;
+}
+
+std::string TextNow() {
+  if (!OpenClipboard(nullptr)) return "<not open>";
+  std::string text = BytesOf(GetClipboardData(CF_TEXT));
+  CloseClipboard();
+  return text;
+}
+
+// The reader takes only what the writer writes: formats whose data are handles in the
+// writing process (bitmaps, palettes, private formats) never travel, registered formats
+// travel by name and only they, each format once, and a promised format has no bytes.
+// A file with anything else is left alone.
+TEST(ClipboardStoredFormat, FileWithFormatsTheWriterNeverWritesIsLeftAlone) {
+  const FileFormat text{CF_TEXT, "", 0, std::string("after\0", 6)};
+  const struct {
+    const char* what;
+    FileFormat format;
+  } cases[] = {
+      {"a bitmap handle", {CF_BITMAP, "", 0, "1234"}},
+      {"a palette handle", {CF_PALETTE, "", 0, "1234"}},
+      {"an enhanced metafile handle", {CF_ENHMETAFILE, "", 0, "1234"}},
+      {"a drawing object", {CF_GDIOBJFIRST + 1, "", 0, "1234"}},
+      {"a private format", {CF_PRIVATEFIRST, "", 0, "1234"}},
+      {"format 0", {0, "", 0, "1234"}},
+      {"a registered number without its name", {0xC123, "", 0, "1234"}},
+      {"a name on a predefined format", {CF_OEMTEXT, "Vandrel Named", 0, "1234"}},
+      {"a number past the registered ones", {0x10000, "Vandrel Far", 0, "1234"}},
+      {"a name with a zero in it", {0xC123, std::string("Vandrel\0Odd", 11), 0, "1234"}},
+      {"the same format twice", text},
+      {"unknown flags", {CF_UNICODETEXT, "", 2, std::string("a\0\0\0", 4)}},
+      {"a promised format with bytes", {CF_UNICODETEXT, "", 1, std::string("a\0\0\0", 4)}},
+  };
+  unlink(BoardFile().c_str());
+  uint32_t sequence = 0x70000000;
+  {
+    std::ofstream out(BoardFile(), std::ios::binary | std::ios::trunc);
+    out << BoardBytes(++sequence, {FileFormat{CF_TEXT, "", 0, std::string("before\0", 7)}});
+  }
+  ASSERT_EQ(TextNow(), std::string("before\0", 7));
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(BoardFile(), std::ios::binary | std::ios::trunc);
+      out << BoardBytes(++sequence, {text, c.format});
+    }
+    EXPECT_EQ(TextNow(), std::string("before\0", 7)) << c.what;
+    bool isText = c.format.id == CF_TEXT || c.format.id == CF_OEMTEXT || c.format.id == CF_UNICODETEXT;
+    if (!isText) {
+      EXPECT_FALSE(IsClipboardFormatAvailable(c.format.id)) << c.what;
+    }
+  }
+  // The same file without the odd format is taken in.
+  {
+    std::ofstream out(BoardFile(), std::ios::binary | std::ios::trunc);
+    out << BoardBytes(++sequence, {text, FileFormat{0xC000, "Vandrel Reader Rows", 0, "rows"}});
+  }
+  EXPECT_EQ(TextNow(), text.data);
+  EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA("Vandrel Reader Rows")));
+  unlink(BoardFile().c_str());
 }
 
 }  // namespace

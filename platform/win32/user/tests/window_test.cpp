@@ -313,10 +313,12 @@ TEST_F(Windows, DisplayContexts) {
   EXPECT_EQ(GetObjectType(screen), DWORD(OBJ_DC));
   EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
   EXPECT_EQ(GetDeviceCaps(own, HORZRES), GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_FALSE(DeleteDC(own));       // given back with ReleaseDC only
   EXPECT_EQ(ReleaseDC(nullptr, own), 0);  // not the screen's
   EXPECT_EQ(ReleaseDC(window, own), 1);
   EXPECT_EQ(ReleaseDC(window, own), 0);
+  HDC deleted = GetDC(window);
+  EXPECT_TRUE(DeleteDC(deleted));  // given back as ReleaseDC would
+  EXPECT_EQ(ReleaseDC(window, deleted), 0);
   EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
   SetLastError(0);
   EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x00AB0001)), nullptr);

@@ -46,6 +46,46 @@ TEST(WindowClasses, DuplicatesLocalAndGlobal) {
   EXPECT_TRUE(UnregisterClassA("DupGlobal", kLibInstance));
 }
 
+// A null instance stands for the program's module: CreateWindowExA with it finds the
+// program's own classes, however they were registered; a library's class it does not find.
+TEST(WindowClasses, NullInstanceIsTheProgram) {
+  ASSERT_EQ(GetModuleHandleA(nullptr), kAppInstance);
+  struct Case {
+    HINSTANCE registered;
+    HINSTANCE creating;
+    bool found;
+  } cases[] = {
+      {kAppInstance, nullptr, true},
+      {nullptr, kAppInstance, true},
+      {nullptr, nullptr, true},
+      {kAppInstance, kAppInstance, true},
+      {kLibInstance, nullptr, false},
+      {nullptr, kLibInstance, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "registered by " << c.registered << ", created with " << c.creating);
+    WNDCLASSA wc = MakeClass("VrProgramClass", c.registered);
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    SetLastError(0);
+    HWND window = CreateWindowExA(0, "VrProgramClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.creating,
+                                  nullptr);
+    EXPECT_EQ(window != nullptr, c.found);
+    if (!c.found) EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+    WNDCLASSA info{};
+    EXPECT_EQ(GetClassInfoA(c.creating, "VrProgramClass", &info) != 0, c.found);
+    if (window != nullptr) DestroyWindow(window);
+    // The program's class is one class, whichever way its instance is named.
+    if (c.found) {
+      SetLastError(0);
+      WNDCLASSA again = MakeClass("VrProgramClass", c.creating);
+      EXPECT_EQ(RegisterClassA(&again), 0);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    }
+    EXPECT_EQ(UnregisterClassA("VrProgramClass", c.creating) != 0, c.found);
+    if (!c.found) EXPECT_TRUE(UnregisterClassA("VrProgramClass", c.registered));
+  }
+}
+
 TEST(WindowClasses, RefusedRegistrations) {
   SetLastError(0);
   EXPECT_EQ(RegisterClassA(nullptr), 0);
