@@ -13,6 +13,8 @@ tables/<class>.txt (optional, one file per class whose tables are filled): tab-s
                       "-" for no result, "&" before an argument class marks a var parameter;
                       virtual entries give their slot, the others "-")
                doc <method|procedure> <name> <signature> <return> <level>
+               docs pending   (the class's documentation list is not written down yet: the
+                      record holds no documentation entries until it is)
                A class's tables are complete or absent: their counts must equal its totals.
 Constant hashes and chains are computed here, in header order and entry order within a group;
 the method chains are linked when the library loads.
@@ -115,7 +117,7 @@ def read_tables(directory, classes):
         path = os.path.join(directory, c['name'] + '.txt') if directory else None
         if not path or not os.path.exists(path):
             continue
-        t = dict(operators=[], methods=[], docs=[])
+        t = dict(operators=[], methods=[], docs=[], docs_pending=False)
         with open(path, encoding='utf-8') as f:
             for number, line in enumerate(f, 1):
                 line = line.rstrip('\n')
@@ -135,6 +137,8 @@ def read_tables(directory, classes):
                         fail(path, number, 'bad method entry')
                     t['methods'].append(dict(name=name, flags=flags, number=num, result=result, slot=slot,
                                              args=args))
+                elif fld == ['docs', 'pending']:
+                    t['docs_pending'] = True
                 elif fld[0] == 'doc' and len(fld) == 6:
                     if fld[1] not in ('method', 'procedure'):
                         fail(path, number, 'doc kind must be method or procedure')
@@ -144,8 +148,10 @@ def read_tables(directory, classes):
         ops, methods, pvec, mvec, docs = c['totals']
         virtual = [m for m in t['methods'] if m['flags'] == 1]
         static = [m for m in t['methods'] if m['flags'] != 1]
+        if t['docs_pending'] and t['docs']:
+            sys.exit('%s: documentation entries given and marked pending' % path)
         if (len(t['operators']), len(t['methods']), len(static), len(t['operators']) + len(virtual),
-                len(t['docs'])) != (ops, methods, pvec, mvec, docs):
+                docs if t['docs_pending'] else len(t['docs'])) != (ops, methods, pvec, mvec, docs):
             sys.exit('%s: the tables do not give the class totals %s' % (path, c['totals']))
         if sorted(m['number'] for m in static) != list(range(pvec)):
             sys.exit('%s: procedure numbers are not 0 to %d' % (path, pvec - 1))
@@ -191,6 +197,7 @@ def record_tables(c, index):
     if not t:
         return '0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr'
     ops, methods, pvec, mvec, docs = c['totals']
+    docs = len(t['docs'])
     return '%d, %s, %d, methods%d, %d, %s, %d, %s, %d, %s' % (
         ops, 'operators%d' % index if ops else 'nullptr', methods, index,
         pvec, 'procVector%d' % index if pvec else 'nullptr',

@@ -1,0 +1,507 @@
+// The framework's windows: command targets with message maps and command routing, the
+// command-update object, the window wrapper, menus, frame windows, the MDI frame and its
+// children, and the application object with its message loop.
+//
+// Message maps: a class that handles messages says DECLARE_MESSAGE_MAP() in its body and
+// lists its entries between BEGIN_MESSAGE_MAP(class, base) and END_MESSAGE_MAP(). Handlers
+// are named by their bare member name (ON_COMMAND(ID_FILE_OPEN, OnFileOpen)). A message
+// looks through the class's map, then its base's, and the first entry that matches runs;
+// a window message that no entry takes goes to the window's default procedure.
+#pragma once
+#include "mfc/collections.h"
+#include "mfc/string.h"
+
+class CCmdUI;
+class CMenu;
+class CWnd;
+class CFrameWnd;
+class CMDIFrameWnd;
+class CMDIChildWnd;
+class CToolBar;
+class CCmdTarget;
+struct CCreateContext;
+
+// Command codes of the routing: a menu, accelerator or toolbar command, and the request to
+// update a command's user interface (pExtra is then the CCmdUI).
+#define CN_COMMAND 0
+#define CN_UPDATE_COMMAND_UI ((UINT)(-1))
+// Sent by the idle processing to the main window and its descendants: update toolbars
+// and other command-driven controls.
+#define WM_IDLEUPDATECMDUI 0x0363
+// The first command id of the MDI window list in the window menu.
+#define AFX_IDM_FIRST_MDICHILD 0xFF00
+// Window-menu commands (the window menu is the popup that holds one of them).
+#define ID_WINDOW_NEW 0xE130
+#define ID_WINDOW_ARRANGE 0xE131
+#define ID_WINDOW_CASCADE 0xE132
+#define ID_WINDOW_TILE_HORZ 0xE133
+#define ID_WINDOW_TILE_VERT 0xE134
+#define ID_APP_ABOUT 0xE140
+#define ID_APP_EXIT 0xE141
+// The default id of the MDI client window.
+#define AFX_IDW_PANE_FIRST 0xE900
+
+struct AFX_CMDHANDLERINFO {
+  CCmdTarget* pTarget;
+};
+
+// One call through a message map: what the thunk of an entry receives.
+struct VrMsgCall {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  UINT id;
+  void* extra;
+  LRESULT result;
+};
+
+class CCmdTarget;
+typedef void (*VrMsgThunk)(CCmdTarget* target, VrMsgCall& call);
+
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;  // WM_COMMAND for commands and their updates, WM_NOTIFY, or the message
+  UINT nCode;     // the command code (CN_COMMAND, CN_UPDATE_COMMAND_UI, a notification)
+  UINT nID;       // first id of the range (0 for window messages)
+  UINT nLastID;
+  VrMsgThunk thunk;
+};
+
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const AFX_MSGMAP* GetThisMessageMap(); \
+  const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                 \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                            \
+    using ThisClass [[maybe_unused]] = theClass;                               \
+    typedef baseClass TheBaseClass;                                            \
+    static const AFX_MSGMAP_ENTRY entries[] = {
+#define END_MESSAGE_MAP()                                                    \
+  {0, 0, 0, 0, nullptr}};                                                    \
+  static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
+  return &map;                                                               \
+  }
+
+#define VR_THUNK(body) [](CCmdTarget* vrTarget, VrMsgCall& vrCall) { \
+    ThisClass* self = static_cast<ThisClass*>(vrTarget);              \
+    (void)self;                                                       \
+    (void)vrCall;                                                     \
+    body;                                                             \
+  }
+
+#define ON_COMMAND(id, memberFxn) {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), VR_THUNK(self->memberFxn())},
+#define ON_COMMAND_RANGE(first, last, memberFxn) \
+  {WM_COMMAND, CN_COMMAND, (UINT)(first), (UINT)(last), VR_THUNK(self->memberFxn(vrCall.id))},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                   \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), \
+   VR_THUNK(self->memberFxn(static_cast<CCmdUI*>(vrCall.extra)))},
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, memberFxn)          \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(first), (UINT)(last), \
+   VR_THUNK(self->memberFxn(static_cast<CCmdUI*>(vrCall.extra)))},
+#define ON_CONTROL(code, id, memberFxn) {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), VR_THUNK(self->memberFxn())},
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(0 /* BN_CLICKED */, id, memberFxn)
+#define ON_NOTIFY(code, id, memberFxn)                 \
+  {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), \
+   VR_THUNK(self->memberFxn(reinterpret_cast<NMHDR*>(vrCall.lParam), &vrCall.result))},
+#define ON_MESSAGE(message, memberFxn) \
+  {(UINT)(message), 0, 0, 0, VR_THUNK(vrCall.result = self->memberFxn(vrCall.wParam, vrCall.lParam))},
+#define ON_WM_CREATE() \
+  {WM_CREATE, 0, 0, 0, VR_THUNK(vrCall.result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(vrCall.lParam)))},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, VR_THUNK(self->OnDestroy())},
+#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, VR_THUNK(self->OnClose())},
+#define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, VR_THUNK(self->OnTimer(static_cast<UINT_PTR>(vrCall.wParam)))},
+#define ON_WM_SIZE()                                                                          \
+  {WM_SIZE, 0, 0, 0, VR_THUNK(self->OnSize(static_cast<UINT>(vrCall.wParam),                 \
+                                           static_cast<short>(LOWORD(vrCall.lParam)),        \
+                                           static_cast<short>(HIWORD(vrCall.lParam))))},
+#define ON_WM_MOVE()                                                                           \
+  {WM_MOVE, 0, 0, 0, VR_THUNK(self->OnMove(static_cast<short>(LOWORD(vrCall.lParam)),         \
+                                           static_cast<short>(HIWORD(vrCall.lParam))))},
+#define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, VR_THUNK(self->OnEnable(static_cast<BOOL>(vrCall.wParam)))},
+#define ON_WM_INITMENU() \
+  {WM_INITMENU, 0, 0, 0, VR_THUNK(self->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(vrCall.wParam))))},
+#define ON_WM_INITMENUPOPUP()                                                                   \
+  {WM_INITMENUPOPUP, 0, 0, 0,                                                                   \
+   VR_THUNK(self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(vrCall.wParam)),    \
+                                  LOWORD(vrCall.lParam), static_cast<BOOL>(HIWORD(vrCall.lParam))))},
+#define ON_WM_ACTIVATE()                                                                              \
+  {WM_ACTIVATE, 0, 0, 0,                                                                              \
+   VR_THUNK(self->OnActivate(LOWORD(vrCall.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam)), \
+                             static_cast<BOOL>(HIWORD(vrCall.wParam))))},
+#define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, VR_THUNK(self->OnNcDestroy())},
+
+// ---------------------------------------------------------------------------------------
+class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+ public:
+  CCmdTarget() = default;
+  // Runs the handler of command `id` with `code` from this target's map. With
+  // handlerInfo, only says whether there is one (and which target has it).
+  virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
+
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+  // Finds the first entry for the message, code and id in the maps of the class chain.
+  const AFX_MSGMAP_ENTRY* FindEntry(UINT message, UINT code, UINT id) const;
+  friend class CWnd;
+};
+
+// The state of one command's user interface while it is updated: a menu item (m_pMenu and
+// its position), or another control (m_pOther, a window such as a button).
+class CCmdUI {
+ public:
+  CCmdUI() = default;
+  virtual ~CCmdUI() = default;
+  UINT m_nID = 0;
+  UINT m_nIndex = 0;
+  CMenu* m_pMenu = nullptr;
+  CMenu* m_pSubMenu = nullptr;
+  CWnd* m_pOther = nullptr;
+  UINT m_nIndexMax = 0;
+  BOOL m_bEnableChanged = FALSE;
+  BOOL m_bContinueRouting = FALSE;
+
+  virtual void Enable(BOOL on = TRUE);
+  virtual void SetCheck(int check = 1);  // 0 clear, 1 checked, 2 indeterminate
+  virtual void SetRadio(BOOL on = TRUE);
+  virtual void SetText(LPCSTR text);
+  void ContinueRouting() { m_bContinueRouting = TRUE; }
+  // Asks the target's update handler; without one, and when asked, enables the item only
+  // when some command handler would run it.
+  BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
+};
+
+// ---------------------------------------------------------------------------------------
+class CMenu : public CObject {
+  DECLARE_DYNCREATE(CMenu)
+ public:
+  CMenu() = default;
+  ~CMenu() override;  // destroys the menu it still holds
+  HMENU m_hMenu = nullptr;
+  operator HMENU() const { return m_hMenu; }
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  // A wrapper of the handle: a permanent one when a CMenu holds it, else a temporary one
+  // that the idle processing frees.
+  static CMenu* FromHandle(HMENU menu);
+  static void DeleteTempMap();
+  BOOL Attach(HMENU menu);
+  HMENU Detach();
+  BOOL CreateMenu();
+  BOOL CreatePopupMenu();
+  BOOL LoadMenu(UINT id);
+  BOOL LoadMenu(LPCSTR name);
+  BOOL DestroyMenu();
+  UINT GetMenuItemCount() const;
+  UINT GetMenuItemID(int position) const;
+  UINT GetMenuState(UINT id, UINT flags) const;
+  int GetMenuString(UINT id, CString& text, UINT flags) const;
+  CMenu* GetSubMenu(int position) const;
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr);
+  BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr);
+  BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr);
+  BOOL RemoveMenu(UINT position, UINT flags);
+  BOOL DeleteMenu(UINT position, UINT flags);
+  UINT EnableMenuItem(UINT id, UINT enable);
+  UINT CheckMenuItem(UINT id, UINT check);
+  BOOL CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags);
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
+};
+
+// ---------------------------------------------------------------------------------------
+class CWnd : public CCmdTarget {
+  DECLARE_DYNCREATE(CWnd)
+ public:
+  CWnd();
+  ~CWnd() override;  // destroys a window it still owns
+  HWND m_hWnd = nullptr;
+  operator HWND() const { return m_hWnd; }
+  HWND GetSafeHwnd() const { return m_hWnd; }
+
+  // Wrappers of handles: the permanent object of a window the framework knows, else a
+  // temporary one that the idle processing frees (null for a null handle).
+  static CWnd* FromHandle(HWND window);
+  static CWnd* FromHandlePermanent(HWND window);
+  static void DeleteTempMap();
+  // Attach maps the handle to this object without taking its messages; SubclassWindow also
+  // routes its messages through this object's map (the old procedure stays the default).
+  BOOL Attach(HWND window);
+  HWND Detach();
+  BOOL SubclassWindow(HWND window);
+  HWND UnsubclassWindow();
+
+  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                        int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      CCreateContext* context = nullptr);
+  virtual BOOL DestroyWindow();
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual void PostNcDestroy();
+  // The message-map dispatch behind WindowProc: false when no entry took the message.
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  // Passes the message being handled to the default procedure.
+  LRESULT Default();
+
+  // Walks from the message's window up to `stop`, offering the message to the
+  // PreTranslateMessage of every window the framework knows.
+  static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE) const;
+  BOOL ShowWindow(int command);
+  void UpdateWindow();
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowVisible() const;
+  BOOL IsWindowEnabled() const;
+  BOOL IsIconic() const;
+  BOOL IsZoomed() const;
+  CWnd* GetParent() const;
+  CWnd* SetFocus();
+  CFrameWnd* GetParentFrame() const;
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* menu);
+  void DrawMenuBar();
+  void SetWindowText(LPCSTR text);
+  void GetWindowText(CString& text) const;
+  void GetClientRect(LPRECT rect) const;
+  void GetWindowRect(LPRECT rect) const;
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  int GetDlgCtrlID() const;
+  CWnd* GetDlgItem(int id) const;
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
+  BOOL KillTimer(UINT_PTR id);
+  void Invalidate(BOOL erase = TRUE);
+  int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);
+
+  // Message handlers with their default behaviour (the default window procedure).
+  int OnCreate(LPCREATESTRUCT cs);
+  void OnDestroy();
+  void OnClose();
+  void OnTimer(UINT_PTR id);
+  void OnSize(UINT type, int cx, int cy);
+  void OnMove(int x, int y);
+  void OnEnable(BOOL enable);
+  void OnInitMenu(CMenu* menu);
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  void OnNcDestroy();
+
+  WNDPROC m_pfnSuper = nullptr;  // the procedure this window had before the framework's
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  bool m_temporary = false;
+};
+
+// The window procedure of every window class the framework registers.
+LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers a class with the framework's procedure (name made from the styles when null);
+// the class name, or null on failure.
+LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+                           HICON icon = nullptr);
+
+// ---------------------------------------------------------------------------------------
+struct CCreateContext {
+  CRuntimeClass* m_pNewViewClass = nullptr;
+  CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+class CFrameWnd : public CWnd {
+  DECLARE_DYNCREATE(CFrameWnd)
+ public:
+  CFrameWnd();
+  ~CFrameWnd() override;
+  static const RECT rectDefault;
+  using CWnd::Create;
+
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style = WS_OVERLAPPEDWINDOW,
+                      const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
+                      DWORD exStyle = 0, CCreateContext* context = nullptr);
+  // Creates the frame from resource `id`: its title (resource text, up to the first '\n'),
+  // its menu and its accelerators.
+  virtual BOOL LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | 0x00008000 /* FWS_ADDTOTITLE */,
+                         CWnd* parent = nullptr, CCreateContext* context = nullptr);
+  virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
+  virtual CFrameWnd* GetActiveFrame();
+  virtual void RecalcLayout(BOOL notify = TRUE);
+  virtual void ActivateFrame(int command = -1);
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  // Updates the frame's toolbars (and other registered command-driven controls).
+  virtual void OnUpdateFrameMenu(HMENU alternate);
+
+  int OnCreate(LPCREATESTRUCT cs);
+  void OnClose();
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+
+  void AddControlBar(CToolBar* bar);
+  void RemoveControlBar(CToolBar* bar);
+
+  BOOL m_bAutoMenuEnable = TRUE;
+  HMENU m_hMenuDefault = nullptr;
+  HACCEL m_hAccelTable = nullptr;
+  CString m_strTitle;
+  UINT m_nIDHelp = 0;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  CCreateContext* m_pCreateContext = nullptr;
+  CPtrList m_listControlBars;
+};
+
+class CMDIFrameWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMDIFrameWnd)
+ public:
+  CMDIFrameWnd() = default;
+  HWND m_hWndMDIClient = nullptr;
+
+  // Creates the MDI client with the window menu (the list of children goes there).
+  virtual BOOL CreateClient(LPCREATESTRUCT cs, CMenu* windowMenu,
+                            DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL |
+                                          WS_HSCROLL,
+                            DWORD exStyle = WS_EX_CLIENTEDGE);
+  BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+  // The popup of the menu that holds a window-menu command, or null.
+  virtual HMENU GetWindowMenuPopup(HMENU menuBar);
+  CFrameWnd* GetActiveFrame() override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void RecalcLayout(BOOL notify = TRUE) override;
+
+  void MDIActivate(CWnd* child);
+  CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+  void MDIIconArrange();
+  void MDIMaximize(CWnd* child);
+  void MDINext();
+  void MDIPrev();
+  void MDIRestore(CWnd* child);
+  CMenu* MDISetMenu(CMenu* frameMenu, CMenu* windowMenu);
+  void MDITile(int how = MDITILE_HORIZONTAL);
+  void MDICascade(int how = 0);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+class CMDIChildWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMDIChildWnd)
+ public:
+  CMDIChildWnd() = default;
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName,
+                      DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+                      CMDIFrameWnd* parent = nullptr, CCreateContext* context = nullptr);
+  BOOL LoadFrame(UINT id, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
+                 CCreateContext* context = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL DestroyWindow() override;
+  void ActivateFrame(int command = -1) override;
+  CMDIFrameWnd* GetMDIFrame() const;
+  void MDIActivate();
+  void MDIDestroy();
+  void MDIMaximize();
+  void MDIRestore();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+// ---------------------------------------------------------------------------------------
+// The platform has no toolbar control: a toolbar is not available. The object can be made
+// and kept (as a frame member); creating its window fails with ERROR_CALL_NOT_IMPLEMENTED.
+class CToolBar : public CWnd {
+  DECLARE_DYNAMIC(CToolBar)
+ public:
+  CToolBar() = default;
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE800);
+  BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE, RECT borders = {},
+                UINT id = 0xE800);
+  BOOL LoadToolBar(UINT id);
+  BOOL SetButtons(const UINT* ids, int count);
+  virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
+};
+
+// ---------------------------------------------------------------------------------------
+class CWinThread : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinThread)
+ public:
+  CWinThread() = default;
+  CWnd* m_pMainWnd = nullptr;
+  MSG m_msgCur{};
+
+  virtual BOOL InitInstance();
+  virtual int ExitInstance();
+  // The message loop: idle processing while the queue is empty, then messages until the
+  // queue is empty again; ends with ExitInstance when the quit message arrives.
+  virtual int Run();
+  virtual BOOL PumpMessage();
+  virtual BOOL OnIdle(LONG count);
+  virtual BOOL IsIdleMessage(MSG* msg);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+
+ protected:
+  POINT m_ptCursorLast{-1, -1};
+  UINT m_nMsgLast = 0;
+};
+
+class CWinApp : public CWinThread {
+  DECLARE_DYNAMIC(CWinApp)
+ public:
+  explicit CWinApp(LPCSTR appName = nullptr);
+  ~CWinApp() override;
+  HINSTANCE m_hInstance = nullptr;
+  LPSTR m_lpCmdLine = nullptr;
+  int m_nCmdShow = SW_SHOWNORMAL;
+  LPCSTR m_pszAppName = nullptr;
+  LPCSTR m_pszHelpFilePath = nullptr;
+  LPCSTR m_pszExeName = nullptr;
+
+  virtual BOOL InitApplication();
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  int Run() override;
+  BOOL OnIdle(LONG count) override;
+  // No help engine exists on this platform: help requests are logged and answered with a
+  // message that help is not available.
+  virtual void WinHelp(DWORD_PTR data, UINT command = 1 /* HELP_CONTEXT */);
+  HCURSOR LoadStandardCursor(LPCSTR name) const;
+  HCURSOR LoadCursor(UINT id) const;
+  HICON LoadIcon(UINT id) const;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+// The framework's entry: sets up the application object (instance, command line, show
+// command), runs InitApplication and InitInstance, then the loop; when start-up fails,
+// ExitInstance gives the exit code.
+int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// Frees the temporary window and menu objects (done by the idle processing and at exit).
+void AfxFreeTemporaryMaps();

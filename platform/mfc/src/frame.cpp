@@ -1,0 +1,453 @@
+// Frame windows, the MDI frame and its children, and the toolbar object.
+#include <cstring>
+
+#include "mfc/window.h"
+#include "internal.h"
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+IMPLEMENT_DYNAMIC(CToolBar, CWnd)
+
+const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+
+namespace {
+
+LPCSTR FrameClass() {
+  return AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorA(nullptr, IDC_ARROW),
+                             reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+}
+LPCSTR MDIFrameClass() {
+  return AfxRegisterWndClass(CS_DBLCLKS, LoadCursorA(nullptr, IDC_ARROW),
+                             reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_APPWORKSPACE + 1)));
+}
+
+int DefaultOrSize(int value) { return value == 0 ? CW_USEDEFAULT : value; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_WM_INITMENUPOPUP()
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() {
+  // A menu that never went to a window (creation failed) is the frame's to free; the
+  // window's own menu went with the window.
+  if (m_hMenuDefault && ::IsMenu(m_hMenuDefault)) ::DestroyMenu(m_hMenuDefault);
+  if (m_hAccelTable) ::DestroyAcceleratorTable(m_hAccelTable);
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    // The window destroys the menu it shows; the default menu, when another one replaced
+    // it, is freed here.
+    if (m_hMenuDefault && ::GetMenu(m_hWnd) != m_hMenuDefault) ::DestroyMenu(m_hMenuDefault);
+    m_hMenuDefault = nullptr;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!cs.lpszClass) {
+    cs.lpszClass = FrameClass();
+    if (!cs.lpszClass) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
+  HMENU menu = nullptr;
+  if (menuName) {
+    menu = ::LoadMenuA(AfxGetResourceHandle(), menuName);
+    if (!menu) {
+      PostNcDestroy();
+      return FALSE;
+    }
+  }
+  m_strTitle = windowName;
+  m_hMenuDefault = menu;
+  m_pCreateContext = context;
+  int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
+  int height = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
+  // A failed creation has run PostNcDestroy: the frame is gone.
+  if (!CreateEx(exStyle, className, windowName, style, rect.left, rect.top, DefaultOrSize(width),
+                DefaultOrSize(height), parent ? parent->m_hWnd : nullptr, menu, context)) {
+    return FALSE;
+  }
+  m_pCreateContext = nullptr;
+  return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* context) {
+  CString title;
+  title.LoadString(id);
+  int newline = title.Find('\n');
+  if (newline >= 0) title = title.Left(newline);
+  HINSTANCE resources = AfxGetResourceHandle();
+  HMENU menu = ::LoadMenuA(resources, MAKEINTRESOURCEA(id));
+  m_nIDHelp = id;
+  m_strTitle = title;
+  m_hMenuDefault = menu;
+  if (!m_hAccelTable) m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCEA(id));
+  m_pCreateContext = context;
+  if (!CreateEx(0, nullptr, title, style & ~0x00008000u, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                CW_USEDEFAULT, parent ? parent->m_hWnd : nullptr, menu, context)) {
+    return FALSE;  // the frame is gone
+  }
+  m_pCreateContext = nullptr;
+  return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
+  if (CWnd::OnCreate(cs) == -1) return -1;
+  CCreateContext* context = m_pCreateContext;
+  if (!context && cs) context = static_cast<CCreateContext*>(cs->lpCreateParams);
+  if (!OnCreateClient(cs, context)) return -1;
+  RecalcLayout();
+  return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) { return TRUE; }
+CFrameWnd* CFrameWnd::GetActiveFrame() { return this; }
+void CFrameWnd::RecalcLayout(BOOL) {}
+void CFrameWnd::ActivateFrame(int command) {
+  if (command == -1) command = IsIconic() ? SW_RESTORE : SW_SHOW;
+  ShowWindow(command);
+  ::BringWindowToTop(m_hWnd);
+}
+
+void CFrameWnd::OnClose() {
+  // The main window's close ends the program (its destruction posts the quit message).
+  DestroyWindow();
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hAccelTable) {
+    return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg) != 0;
+  }
+  return FALSE;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  if (CWnd::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+  if (sysMenu || !popup) return;
+  CCmdUI state;
+  state.m_pMenu = popup;
+  state.m_nIndexMax = popup->GetMenuItemCount();
+  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+    state.m_nID = popup->GetMenuItemID(static_cast<int>(state.m_nIndex));
+    if (state.m_nID == 0) continue;  // a separator
+    if (state.m_nID == static_cast<UINT>(-1)) {
+      // A popup entry: its commands are updated when it opens.
+      continue;
+    }
+    state.m_pSubMenu = nullptr;
+    // System and window-list commands are the platform's own: never disabled for a lack
+    // of handlers.
+    state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
+    // A handler may have removed or added items.
+    UINT count = popup->GetMenuItemCount();
+    if (count < state.m_nIndexMax) {
+      state.m_nIndex -= state.m_nIndexMax - count;
+      while (state.m_nIndex < count && popup->GetMenuItemID(static_cast<int>(state.m_nIndex)) == state.m_nID) {
+        ++state.m_nIndex;
+      }
+    }
+    state.m_nIndexMax = count;
+  }
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+  OnUpdateFrameMenu(nullptr);
+  return 0;
+}
+
+void CFrameWnd::OnUpdateFrameMenu(HMENU) {
+  CFrameWnd* target = this;
+  for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
+    CToolBar* bar = static_cast<CToolBar*>(m_listControlBars.GetNext(pos));
+    bar->OnUpdateCmdUI(target, m_bAutoMenuEnable);
+  }
+}
+
+void CFrameWnd::AddControlBar(CToolBar* bar) {
+  if (bar && !m_listControlBars.Find(bar)) m_listControlBars.AddTail(bar);
+}
+void CFrameWnd::RemoveControlBar(CToolBar* bar) {
+  if (POSITION pos = m_listControlBars.Find(bar)) m_listControlBars.RemoveAt(pos);
+}
+
+// ---------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!cs.lpszClass) {
+    cs.lpszClass = MDIFrameClass();
+    if (!cs.lpszClass) return FALSE;
+  }
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU menuBar) {
+  if (!menuBar) return nullptr;
+  int count = ::GetMenuItemCount(menuBar);
+  for (int i = count - 1; i >= 0; --i) {
+    HMENU popup = ::GetSubMenu(menuBar, i);
+    if (!popup) continue;
+    int items = ::GetMenuItemCount(popup);
+    for (int j = 0; j < items; ++j) {
+      UINT id = ::GetMenuItemID(popup, j);
+      if (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT + 1) return popup;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT cs, CMenu* windowMenu, DWORD style, DWORD exStyle) {
+  CLIENTCREATESTRUCT ccs{};
+  ccs.hWindowMenu = windowMenu ? static_cast<HANDLE>(windowMenu->m_hMenu) : nullptr;
+  ccs.idFirstChild = AFX_IDM_FIRST_MDICHILD;
+  (void)cs;
+  m_hWndMDIClient = ::CreateWindowExA(exStyle, "MDICLIENT", nullptr, style, 0, 0, 0, 0, m_hWnd,
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
+                                      AfxGetInstanceHandle(), &ccs);
+  return m_hWndMDIClient != nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) {
+  HMENU popup = GetWindowMenuPopup(m_hMenuDefault ? m_hMenuDefault : ::GetMenu(m_hWnd));
+  return CreateClient(cs, CMenu::FromHandle(popup));
+}
+
+void CMDIFrameWnd::RecalcLayout(BOOL) {
+  if (!m_hWndMDIClient) return;
+  RECT client;
+  GetClientRect(&client);
+  ::MoveWindow(m_hWndMDIClient, client.left, client.top, client.right - client.left, client.bottom - client.top,
+               TRUE);
+}
+
+LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::DefFrameProcA(m_hWnd, m_hWndMDIClient, message, wParam, lParam);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+  CMDIChildWnd* child = MDIGetActive();
+  return child ? static_cast<CFrameWnd*>(child) : this;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
+  if (!m_hWndMDIClient) {
+    if (maximized) *maximized = FALSE;
+    return nullptr;
+  }
+  BOOL max = FALSE;
+  HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
+                                                      reinterpret_cast<LPARAM>(&max)));
+  if (maximized) *maximized = active ? max : FALSE;
+  CWnd* w = FromHandlePermanent(active);
+  if (w && w->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) return static_cast<CMDIChildWnd*>(w);
+  return nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  // The active document window sees every command first.
+  if (CMDIChildWnd* child = MDIGetActive()) {
+    if (child->OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  }
+  return CFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+    CMDIChildWnd* child = MDIGetActive();
+    // The active child's system keys (Ctrl+F4, Ctrl+F6) and accelerators come first.
+    if (child && m_hWndMDIClient && ::TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
+    if (child && child->m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, child->m_hAccelTable, msg)) return TRUE;
+  }
+  return CFrameWnd::PreTranslateMessage(msg);
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* child) {
+  if (child) ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+void CMDIFrameWnd::MDIIconArrange() { ::SendMessageA(m_hWndMDIClient, WM_MDIICONARRANGE, 0, 0); }
+void CMDIFrameWnd::MDIMaximize(CWnd* child) {
+  if (child) ::SendMessageA(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+void CMDIFrameWnd::MDINext() { ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 0); }
+void CMDIFrameWnd::MDIPrev() { ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 1); }
+void CMDIFrameWnd::MDIRestore(CWnd* child) {
+  if (child) ::SendMessageA(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+CMenu* CMDIFrameWnd::MDISetMenu(CMenu* frameMenu, CMenu* windowMenu) {
+  HMENU old = reinterpret_cast<HMENU>(::SendMessageA(m_hWndMDIClient, WM_MDISETMENU,
+                                                     reinterpret_cast<WPARAM>(frameMenu ? frameMenu->m_hMenu : nullptr),
+                                                     reinterpret_cast<LPARAM>(windowMenu ? windowMenu->m_hMenu : nullptr)));
+  return CMenu::FromHandle(old);
+}
+void CMDIFrameWnd::MDITile(int how) { ::SendMessageA(m_hWndMDIClient, WM_MDITILE, static_cast<WPARAM>(how), 0); }
+void CMDIFrameWnd::MDICascade(int how) {
+  ::SendMessageA(m_hWndMDIClient, WM_MDICASCADE, static_cast<WPARAM>(how), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style |= WS_CHILD;
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CMDIFrameWnd* parent,
+                          CCreateContext* context) {
+  if (!parent) parent = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  if (!parent || !parent->m_hWndMDIClient || m_hWnd) {
+    PostNcDestroy();
+    return FALSE;
+  }
+  CREATESTRUCT cs{};
+  cs.lpszClass = className;
+  cs.lpszName = windowName;
+  cs.style = static_cast<LONG>(style);
+  cs.x = rect.left;
+  cs.y = rect.top;
+  cs.cx = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
+  cs.cy = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
+  if (cs.cx == 0) cs.cx = CW_USEDEFAULT;
+  if (cs.cy == 0) cs.cy = CW_USEDEFAULT;
+  cs.hwndParent = parent->m_hWndMDIClient;
+  cs.hInstance = AfxGetInstanceHandle();
+  cs.lpCreateParams = context;
+  if (!PreCreateWindow(cs)) {
+    PostNcDestroy();
+    return FALSE;
+  }
+  m_strTitle = windowName;
+  m_pCreateContext = context;
+  MDICREATESTRUCTA mcs{};
+  mcs.szClass = cs.lpszClass;
+  mcs.szTitle = cs.lpszName;
+  mcs.hOwner = cs.hInstance;
+  mcs.x = cs.x;
+  mcs.y = cs.y;
+  mcs.cx = cs.cx;
+  mcs.cy = cs.cy;
+  mcs.style = static_cast<DWORD>(cs.style) & ~static_cast<DWORD>(WS_MAXIMIZE | WS_VISIBLE);
+  mcs.lParam = reinterpret_cast<LPARAM>(context);
+  // The framework's procedure attaches this object to the new window.
+  CWnd* previous = VrCreatingWindow();
+  VrCreatingWindow() = this;
+  HWND window = reinterpret_cast<HWND>(::SendMessageA(parent->m_hWndMDIClient, WM_MDICREATE, 0,
+                                                      reinterpret_cast<LPARAM>(&mcs)));
+  bool met = VrCreatingWindow() != this;
+  VrCreatingWindow() = previous;
+  if (!window) {
+    // When the window met this object, its destruction has already deleted it.
+    if (!met) PostNcDestroy();
+    return FALSE;
+  }
+  m_pCreateContext = nullptr;
+  if (!m_hWnd) SubclassWindow(window);
+  if (style & WS_MAXIMIZE) parent->MDIMaximize(this);
+  if (style & WS_VISIBLE) {
+    ::ShowWindow(window, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+    parent->MDIActivate(this);
+  }
+  return TRUE;
+}
+
+BOOL CMDIChildWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* context) {
+  CString title;
+  title.LoadString(id);
+  int newline = title.Find('\n');
+  if (newline >= 0) title = title.Left(newline);
+  HINSTANCE resources = AfxGetResourceHandle();
+  m_nIDHelp = id;
+  if (!m_hAccelTable) m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCEA(id));
+  CMDIFrameWnd* frame = parent ? dynamic_cast<CMDIFrameWnd*>(parent) : nullptr;
+  return Create(nullptr, title, style, rectDefault, frame, context);
+}
+
+LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::DefMDIChildProcA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CMDIChildWnd::DestroyWindow() {
+  if (!m_hWnd) return FALSE;
+  CMDIFrameWnd* frame = GetMDIFrame();
+  if (frame && frame->m_hWndMDIClient) {
+    MDIDestroy();
+    return TRUE;
+  }
+  return CWnd::DestroyWindow();
+}
+
+BOOL CMDIChildWnd::PreTranslateMessage(MSG*) {
+  // The MDI frame translates the active child's accelerators (in its own pass).
+  return FALSE;
+}
+
+BOOL CMDIChildWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  // The child's own map only: the frame that asked goes on to itself and the application.
+  return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+void CMDIChildWnd::ActivateFrame(int command) {
+  CMDIFrameWnd* frame = GetMDIFrame();
+  if (command == -1) command = SW_SHOW;
+  ShowWindow(command);
+  if (frame) frame->MDIActivate(this);
+}
+
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
+  HWND client = ::GetParent(m_hWnd);
+  if (!client) return nullptr;
+  CWnd* frame = FromHandlePermanent(::GetParent(client));
+  return frame ? dynamic_cast<CMDIFrameWnd*>(frame) : nullptr;
+}
+void CMDIChildWnd::MDIActivate() {
+  if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIActivate(this);
+}
+void CMDIChildWnd::MDIDestroy() {
+  HWND client = ::GetParent(m_hWnd);
+  ::SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+void CMDIChildWnd::MDIMaximize() {
+  if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIMaximize(this);
+}
+void CMDIChildWnd::MDIRestore() {
+  if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
+}
+
+// ---------------------------------------------------------------------------------------
+BOOL CToolBar::Create(CWnd*, DWORD, UINT) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  OutputDebugStringA("toolbar: no toolbar control on this platform; the toolbar is not available");
+  return FALSE;
+}
+BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, RECT, UINT id) { return Create(parent, style, id); }
+BOOL CToolBar::LoadToolBar(UINT) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+BOOL CToolBar::SetButtons(const UINT*, int) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+void CToolBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}

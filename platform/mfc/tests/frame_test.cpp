@@ -1,0 +1,456 @@
+// A program built on the framework: an MDI frame from resources with two document
+// children, message maps with commands, ranges and update handlers, command routing from
+// the active child through the frame to the application, and the message loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mfc/mfc.h"
+#include "uidriver/uidriver.h"
+#include "win32/uiinput.h"
+
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+constexpr UINT IDR_MAIN = 100;
+constexpr UINT ID_FILE_NEW = 0xE100;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_EDIT_COPY = 0xE122;
+constexpr UINT ID_EDIT_PASTE = 0xE125;
+constexpr UINT ID_VIEW_BOLD = 300;
+constexpr UINT ID_VIEW_MODE1 = 301;
+constexpr UINT ID_VIEW_MODE3 = 303;
+constexpr UINT ID_VIEW_LOCKED = 304;
+
+std::vector<std::string> gLog;
+
+class TestChild : public CMDIChildWnd {
+  DECLARE_DYNCREATE(TestChild)
+ public:
+  CString name;
+  int OnCreate(LPCREATESTRUCT cs) {
+    gLog.push_back("child create");
+    return CMDIChildWnd::OnCreate(cs);
+  }
+  void OnEditCopy() { gLog.push_back("copy in " + name.str()); }
+  void OnUpdateEditCopy(CCmdUI* ui) { ui->Enable(name != "readonly"); }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(TestChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(TestChild, CMDIChildWnd)
+  ON_WM_CREATE()
+  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+END_MESSAGE_MAP()
+
+class TestFrame : public CMDIFrameWnd {
+  DECLARE_DYNCREATE(TestFrame)
+ public:
+  BOOL bold = FALSE;
+  UINT mode = ID_VIEW_MODE1;
+  int created = 0;
+  std::vector<LRESULT> privateAnswers;
+
+  int OnCreate(LPCREATESTRUCT cs) {
+    if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    gLog.push_back(std::string("frame create, client ") + (m_hWndMDIClient ? "made" : "missing"));
+    return 0;
+  }
+  TestChild* NewChild(LPCSTR title) {
+    auto* child = static_cast<TestChild*>(RUNTIME_CLASS(TestChild)->CreateObject());
+    child->name = title;
+    if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault, this)) return nullptr;
+    ++created;
+    return child;
+  }
+  void OnFileNew() { NewChild("new"); }
+  void OnViewBold() { bold = !bold; }
+  void OnUpdateViewBold(CCmdUI* ui) { ui->SetCheck(bold); }
+  void OnMode(UINT id) { mode = id; }
+  void OnUpdateMode(CCmdUI* ui) { ui->SetRadio(ui->m_nID == mode); }
+  void OnLocked() { gLog.push_back("locked ran"); }
+  void OnUpdateLocked(CCmdUI* ui) {
+    ui->Enable(FALSE);
+    ui->SetText("Locked (never)");
+  }
+  LRESULT OnPrivate(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w + l); }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(TestFrame, CMDIFrameWnd)
+BEGIN_MESSAGE_MAP(TestFrame, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+  ON_COMMAND(ID_VIEW_BOLD, OnViewBold)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_BOLD, OnUpdateViewBold)
+  ON_COMMAND_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnMode)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnUpdateMode)
+  ON_COMMAND(ID_VIEW_LOCKED, OnLocked)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_LOCKED, OnUpdateLocked)
+  ON_MESSAGE(WM_USER + 77, OnPrivate)
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("Framework Test") {}
+  void OnFileOpen() { gLog.push_back("app open"); }
+  std::vector<LONG> idleCounts;
+  BOOL OnIdle(LONG count) override {
+    idleCounts.push_back(count);
+    return CWinApp::OnIdle(count);
+  }
+  std::vector<UINT> pumped;
+  BOOL PumpMessage() override {
+    BOOL r = CWinApp::PumpMessage();
+    pumped.push_back(m_msgCur.message);
+    return r;
+  }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestApp, CWinApp)
+  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+END_MESSAGE_MAP()
+
+class FrameworkProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { resources_ = LoadLibraryA("VRMFCTST.DLL"); }
+  static void TearDownTestSuite() {
+    if (resources_) FreeLibrary(resources_);
+  }
+  void SetUp() override {
+    ASSERT_NE(resources_, nullptr);
+    gLog.clear();
+    app_ = new TestApp;
+    AfxSetResourceHandle(resources_);
+    frame_ = static_cast<TestFrame*>(RUNTIME_CLASS(TestFrame)->CreateObject());
+    ASSERT_TRUE(frame_->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW));
+    app_->m_pMainWnd = frame_;
+    frame_->ShowWindow(SW_SHOW);
+    frameWindow_ = frame_->m_hWnd;
+  }
+  void TearDown() override {
+    if (IsWindow(frameWindow_)) ::DestroyWindow(frameWindow_);
+    Drain();
+    delete app_;
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    ui::ClearPopupMenuRules();
+  }
+  // The application's own pump: its pre-translation (accelerators) before dispatch.
+  void PumpApp() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        sawQuit_ = true;
+        continue;
+      }
+      if (!app_->PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+  }
+  void Drain() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
+    }
+  }
+  // The state the menu shows for an item of the View popup after it was prepared.
+  UINT StateAfterInit(UINT id) {
+    HMENU view = GetSubMenu(GetMenu(frameWindow_), 1);
+    SendMessageA(frameWindow_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), MAKELPARAM(1, FALSE));
+    return GetMenuState(view, id, MF_BYCOMMAND);
+  }
+  bool Runs(WPARAM command) {
+    size_t before = gLog.size();
+    SendMessageA(frameWindow_, WM_COMMAND, command, 0);
+    return gLog.size() > before;
+  }
+
+  static HMODULE resources_;
+  TestApp* app_ = nullptr;
+  TestFrame* frame_ = nullptr;
+  HWND frameWindow_ = nullptr;
+  bool sawQuit_ = false;
+};
+HMODULE FrameworkProgram::resources_ = nullptr;
+
+TEST_F(FrameworkProgram, FrameFromResourcesWithTwoChildren) {
+  EXPECT_EQ(gLog.front(), "frame create, client made");
+  CString title;
+  frame_->GetWindowText(title);
+  EXPECT_STREQ(title, "Test Desktop");  // the resource text up to its line break
+  ASSERT_NE(GetMenu(frameWindow_), nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(frameWindow_), frame_);
+  EXPECT_TRUE(frame_->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)));
+  EXPECT_TRUE(frame_->IsKindOf(RUNTIME_CLASS(CFrameWnd)));
+  EXPECT_FALSE(frame_->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)));
+
+  TestChild* first = frame_->NewChild("first");
+  TestChild* second = frame_->NewChild("second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetParent(first->m_hWnd), frame_->m_hWndMDIClient);
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "child create"), 2);  // OnCreate ran in the object
+  BOOL maximized = TRUE;
+  EXPECT_EQ(frame_->MDIGetActive(&maximized), second);
+  EXPECT_FALSE(maximized);
+  EXPECT_EQ(first->GetMDIFrame(), frame_);
+  EXPECT_EQ(frame_->GetActiveFrame(), second);
+
+  // Commands go to the active child first.
+  EXPECT_TRUE(Runs(ID_EDIT_COPY));
+  EXPECT_EQ(gLog.back(), "copy in second");
+  frame_->MDIActivate(first);
+  EXPECT_EQ(frame_->MDIGetActive(), first);
+  EXPECT_TRUE(Runs(ID_EDIT_COPY));
+  EXPECT_EQ(gLog.back(), "copy in first");
+  // The frame's own, then the application's.
+  EXPECT_TRUE(Runs(ID_FILE_OPEN));
+  EXPECT_EQ(gLog.back(), "app open");
+  SendMessageA(frameWindow_, WM_COMMAND, ID_FILE_NEW, 0);
+  EXPECT_EQ(frame_->created, 3);
+  EXPECT_EQ(frame_->SendMessage(WM_USER + 77, 40, 2), 42);
+
+  // Closing a child destroys its window and deletes its object.
+  HWND firstWindow = first->m_hWnd;
+  first->MDIDestroy();
+  EXPECT_FALSE(IsWindow(firstWindow));
+  EXPECT_EQ(CWnd::FromHandlePermanent(firstWindow), nullptr);
+}
+
+TEST_F(FrameworkProgram, MenuStatesFollowUpdateHandlers) {
+  // Without a document: copy has its handlers only in the children, so it is disabled;
+  // paste has none anywhere and is disabled too.
+  EXPECT_TRUE(StateAfterInit(ID_EDIT_COPY) & MF_GRAYED);
+  EXPECT_TRUE(StateAfterInit(ID_EDIT_PASTE) & MF_GRAYED);
+  EXPECT_FALSE(StateAfterInit(ID_VIEW_BOLD) & (MF_GRAYED | MF_CHECKED));
+  frame_->NewChild("editable");
+  EXPECT_FALSE(StateAfterInit(ID_EDIT_COPY) & MF_GRAYED);
+  frame_->NewChild("readonly");  // active, and its handler disables copy
+  EXPECT_TRUE(StateAfterInit(ID_EDIT_COPY) & MF_GRAYED);
+
+  SendMessageA(frameWindow_, WM_COMMAND, ID_VIEW_BOLD, 0);
+  EXPECT_TRUE(StateAfterInit(ID_VIEW_BOLD) & MF_CHECKED);
+  SendMessageA(frameWindow_, WM_COMMAND, ID_VIEW_MODE3, 0);
+  EXPECT_EQ(frame_->mode, ID_VIEW_MODE3);
+  HMENU view = GetSubMenu(GetMenu(frameWindow_), 1);
+  StateAfterInit(ID_VIEW_MODE1);
+  for (UINT id = ID_VIEW_MODE1; id <= ID_VIEW_MODE3; ++id) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    ASSERT_TRUE(GetMenuItemInfoA(view, id, FALSE, &info));
+    EXPECT_EQ((info.fState & MFS_CHECKED) != 0, id == ID_VIEW_MODE3) << id;
+    EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, id == ID_VIEW_MODE3) << id;
+  }
+  EXPECT_TRUE(StateAfterInit(ID_VIEW_LOCKED) & MF_GRAYED);
+  CString text;
+  CMenu::FromHandle(view)->GetMenuString(ID_VIEW_LOCKED, text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Locked (never)");
+}
+
+TEST_F(FrameworkProgram, DisabledCommandsDoNotRunByAccelerator) {
+  TestChild* child = frame_->NewChild("doc");
+  ASSERT_NE(child, nullptr);
+  SetActiveWindow(frameWindow_);
+  ::SetFocus(child->m_hWnd);
+  // Ctrl+K is the copy accelerator: it reaches the active child through the frame.
+  vrplat::ui::Key(VK_CONTROL, true);
+  vrplat::ui::Key('K', true);
+  vrplat::ui::Key('K', false);
+  // Ctrl+L is bound to a command whose update handler disables it.
+  vrplat::ui::Key('L', true);
+  vrplat::ui::Key('L', false);
+  vrplat::ui::Key(VK_CONTROL, false);
+  PumpApp();
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "copy in doc"), 1);
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "locked ran"), 0);
+  // The same command from a toolbar button or any sender, not through a menu: the update
+  // handler still keeps it from running; an enabled one runs.
+  EXPECT_FALSE(Runs(MAKEWPARAM(ID_VIEW_LOCKED, 1)));
+  EXPECT_FALSE(Runs(ID_VIEW_LOCKED));
+  EXPECT_TRUE(Runs(MAKEWPARAM(ID_EDIT_COPY, 1)));
+}
+
+TEST_F(FrameworkProgram, MenuOpenedFromTheBarShowsUpdatedStates) {
+  TestChild* child = frame_->NewChild("reader");
+  ASSERT_NE(child, nullptr);
+  SetActiveWindow(frameWindow_);
+  ::SetFocus(frameWindow_);
+  // Through the real menu loop: the View menu opens, its items are updated, and a greyed
+  // item cannot be chosen.
+  ui::AddPopupMenuRule(ui::ChooseCommand(ID_VIEW_LOCKED));
+  ui::PressKey('V', ui::kAlt);
+  PumpApp();
+  std::vector<ui::MenuRecord> log = ui::TakeMenuLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].answered);
+  ui::AddPopupMenuRule(ui::ChooseCommand(ID_EDIT_COPY));
+  ui::PressKey('V', ui::kAlt);
+  PumpApp();
+  log = ui::TakeMenuLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].answered);
+  EXPECT_EQ(log[0].command, ID_EDIT_COPY);
+  EXPECT_EQ(gLog.back(), "copy in reader");
+}
+
+TEST_F(FrameworkProgram, RunLoopIdlesAndEndsWhenTheMainWindowCloses) {
+  // Idle processing runs with a rising count while the queue is empty, a message restarts
+  // it at 0, and closing the main window ends the loop with the quit code.
+  frame_->PostMessage(WM_USER + 77, 1, 1);
+  struct Closer {
+    static void CALLBACK Tick(HWND window, UINT, UINT_PTR id, DWORD) {
+      KillTimer(window, id);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  };
+  frame_->SetTimer(5, 150, &Closer::Tick);
+  int code = app_->Run();
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(IsWindow(frameWindow_));  // the frame deleted itself with its window
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
+  ASSERT_GE(app_->idleCounts.size(), 2u);
+  EXPECT_EQ(app_->idleCounts[0], 0);
+  EXPECT_EQ(app_->idleCounts[1], 1);
+  EXPECT_EQ(app_->pumped.front(), static_cast<UINT>(WM_USER + 77));
+}
+
+TEST(FrameworkState, WhichMessagesRestartIdleProcessing) {
+  TestApp app;
+  struct Case {
+    UINT message;
+    POINT pt;
+    BOOL idle;
+  };
+  const Case cases[] = {
+      {WM_MOUSEMOVE, {5, 5}, TRUE},
+      {WM_MOUSEMOVE, {5, 5}, FALSE},  // the mouse did not move
+      {WM_MOUSEMOVE, {6, 5}, TRUE},
+      {WM_PAINT, {0, 0}, FALSE},
+      {0x0118, {0, 0}, FALSE},
+      {WM_TIMER, {0, 0}, TRUE},
+      {WM_KEYDOWN, {0, 0}, TRUE},
+      {WM_COMMAND, {0, 0}, TRUE},
+  };
+  for (const Case& c : cases) {
+    MSG msg{};
+    msg.message = c.message;
+    msg.pt = c.pt;
+    EXPECT_EQ(app.IsIdleMessage(&msg), c.idle) << std::hex << c.message;
+  }
+}
+
+TEST(FrameworkState, ModuleStateAndApplicationObject) {
+  EXPECT_EQ(AfxGetApp(), nullptr);
+  {
+    TestApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_STREQ(AfxGetAppName(), "Framework Test");
+    AFX_MODULE_STATE library(reinterpret_cast<HINSTANCE>(0x1234), "library");
+    {
+      AFX_MANAGE_STATE(&library);
+      EXPECT_EQ(AfxGetModuleState(), &library);
+      EXPECT_EQ(AfxGetResourceHandle(), reinterpret_cast<HINSTANCE>(0x1234));
+      // A library without an application object of its own serves the program's.
+      EXPECT_EQ(AfxGetApp(), &app);
+      {
+        AFX_MANAGE_STATE(AfxGetAppModuleState());
+        EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+      }
+      EXPECT_EQ(AfxGetModuleState(), &library);
+    }
+    EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+  }
+  EXPECT_EQ(AfxGetApp(), nullptr);
+}
+
+TEST(FrameworkState, DynamicCreationByName) {
+  CObject* made = CRuntimeClass::CreateObject("TestChild");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)));
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CWnd)));
+  delete made;
+  EXPECT_EQ(CRuntimeClass::CreateObject("NoSuchClass"), nullptr);
+  // A class that is only dynamic (not creatable) gives null.
+  EXPECT_EQ(RUNTIME_CLASS(CToolBar)->CreateObject(), nullptr);
+  EXPECT_EQ(CRuntimeClass::FromName("CMDIFrameWnd"), RUNTIME_CLASS(CMDIFrameWnd));
+}
+
+TEST(FrameworkState, MemoryExceptionIsStaticAndReportsItself) {
+  CException* caught = nullptr;
+  try {
+    AfxThrowMemoryException();
+  } catch (CException* e) {
+    caught = e;
+  }
+  ASSERT_NE(caught, nullptr);
+  EXPECT_TRUE(caught->IsKindOf(RUNTIME_CLASS(CMemoryException)));
+  char text[64];
+  EXPECT_TRUE(caught->GetErrorMessage(text, sizeof text));
+  EXPECT_STREQ(text, "Out of memory.");
+  caught->Delete();  // the one static instance survives Delete
+  CException* again = nullptr;
+  try {
+    AfxThrowMemoryException();
+  } catch (CException* e) {
+    again = e;
+  }
+  EXPECT_EQ(again, caught);
+}
+
+TEST(FrameworkState, OleAndToolbarSayNotAvailable) {
+  EXPECT_TRUE(AfxOleInit());
+  EXPECT_FALSE(AfxOleIsAvailable());
+  AfxEnableControlContainer();
+  COleTemplateServer server;
+  EXPECT_FALSE(server.Register());
+  COleDropTarget target;
+  EXPECT_FALSE(target.Register(nullptr));
+  COleResizeBar bar;
+  EXPECT_FALSE(bar.Create(nullptr));
+  CToolBar toolbar;
+  SetLastError(0);
+  EXPECT_FALSE(toolbar.Create(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+  EXPECT_EQ(toolbar.m_hWnd, nullptr);
+  // A container item can be made (as the framework makes a stored one by its class) but
+  // never activated; storing or loading it fails with a clear exception.
+  COleDocument document;
+  auto* item = static_cast<COleClientItem*>(CRuntimeClass::CreateObject("COleClientItem"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->CanActivate());
+  EXPECT_EQ(document.GetInPlaceActiveItem(nullptr), nullptr);
+  CMemFile file;
+  bool refused = false;
+  try {
+    CArchive ar(&file, CArchive::store);
+    ar << item;
+  } catch (CNotSupportedException* e) {
+    refused = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(refused);
+  delete item;
+  bool raised = false;
+  try {
+    AfxThrowOleException(VR_E_NOTIMPL);
+  } catch (COleException* e) {
+    char text[128];
+    raised = e->GetErrorMessage(text, sizeof text) && std::strstr(text, "not available");
+    e->Delete();
+  }
+  EXPECT_TRUE(raised);
+}
+
+}  // namespace

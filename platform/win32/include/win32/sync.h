@@ -1,0 +1,144 @@
+// Synchronisation objects and file mappings of the Windows substitute: events, mutexes,
+// waits, and file mappings backed by the paging file or by a file. Named objects are shared
+// between the processes of one user on one system folder ($VANDREL_HOME); an object lives
+// while any live process holds a handle or a view of it, so one left by a killed process is
+// gone for the next start. Waits and their time-outs run on the host's real clock.
+//
+// Also the per-user instance channel: a running program opens a named endpoint (a Unix
+// socket in $XDG_RUNTIME_DIR, or in $VANDREL_HOME without it, mode 0600, the peer's user
+// checked) and a later start sends it window-message-like requests, answered synchronously.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include "win32/types.h"
+
+#ifndef INFINITE
+#define INFINITE 0xFFFFFFFFu
+#endif
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000
+#endif
+#ifndef WAIT_ABANDONED
+#define WAIT_ABANDONED 0x00000080
+#endif
+#ifndef WAIT_ABANDONED_0
+#define WAIT_ABANDONED_0 0x00000080
+#endif
+#ifndef WAIT_TIMEOUT
+#define WAIT_TIMEOUT 258
+#endif
+#ifndef WAIT_FAILED
+#define WAIT_FAILED 0xFFFFFFFFu
+#endif
+#ifndef MAXIMUM_WAIT_OBJECTS
+#define MAXIMUM_WAIT_OBJECTS 64
+#endif
+
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288
+#endif
+#ifndef ERROR_INVALID_ADDRESS
+#define ERROR_INVALID_ADDRESS 487
+#endif
+#ifndef ERROR_FILE_INVALID
+#define ERROR_FILE_INVALID 1006
+#endif
+#ifndef ERROR_MAPPED_ALIGNMENT
+#define ERROR_MAPPED_ALIGNMENT 1132
+#endif
+
+#ifndef SYNCHRONIZE
+#define SYNCHRONIZE 0x00100000u
+#endif
+#define EVENT_MODIFY_STATE 0x0002
+#define EVENT_ALL_ACCESS 0x001F0003
+#define MUTEX_MODIFY_STATE 0x0001
+#define MUTEX_ALL_ACCESS 0x001F0001
+
+#ifndef PAGE_NOACCESS
+#define PAGE_NOACCESS 0x01
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define PAGE_WRITECOPY 0x08
+#define PAGE_EXECUTE 0x10
+#define PAGE_EXECUTE_READ 0x20
+#define PAGE_EXECUTE_READWRITE 0x40
+#define PAGE_EXECUTE_WRITECOPY 0x80
+#endif
+#define SEC_IMAGE 0x01000000
+#define SEC_RESERVE 0x04000000
+#define SEC_COMMIT 0x08000000
+#define SEC_NOCACHE 0x10000000
+
+#define FILE_MAP_COPY 0x0001
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+
+// Events: auto-reset events let one wait through per SetEvent; manual-reset ones stay set.
+WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
+                                      LPCSTR name);
+WINBASEAPI HANDLE WINAPI OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
+WINBASEAPI BOOL WINAPI SetEvent(HANDLE event);
+WINBASEAPI BOOL WINAPI ResetEvent(HANDLE event);
+#define CreateEvent CreateEventA
+#define OpenEvent OpenEventA
+
+// Mutexes: owned by a thread, recursively; when the owning thread or its process ends, the
+// next wait gets it with WAIT_ABANDONED.
+WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
+WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex);
+#define CreateMutex CreateMutexA
+#define OpenMutex OpenMutexA
+
+WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                               DWORD milliseconds);
+
+// File mappings: `file` INVALID_HANDLE_VALUE for the paging file (the size is then required),
+// else a file handle (size 0 for the file's size; a larger size grows the file).
+WINBASEAPI HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,
+                                            DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
+WINBASEAPI HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
+// The offset is a multiple of 65536; 0 bytes maps up to the end of the mapping.
+WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                                       SIZE_T bytes);
+WINBASEAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base);
+WINBASEAPI BOOL WINAPI FlushViewOfFile(LPCVOID base, SIZE_T bytes);
+#define CreateFileMapping CreateFileMappingA
+#define OpenFileMapping OpenFileMappingA
+
+namespace vrplat {
+
+// One non-blocking pass of a wait over the handles (what a wait with time-out 0 does), for
+// waits that also watch something else (the message queue): WAIT_OBJECT_0 + i,
+// WAIT_ABANDONED_0 + i, WAIT_TIMEOUT when nothing is signalled, or WAIT_FAILED with the
+// last error.
+DWORD TryWaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll);
+
+// The listening side of an instance channel. Closing it (destroying it) removes the endpoint.
+class InstanceListener {
+ public:
+  virtual ~InstanceListener() = default;
+  // The descriptor that becomes readable when a request comes in (for a poll in an idle step).
+  virtual int Descriptor() const = 0;
+  // Serves the requests that come in within `milliseconds` (0: only those already waiting):
+  // each request of one connection is answered by `handler` in turn. True when at least one
+  // request was served.
+  virtual bool Serve(DWORD milliseconds, const std::function<LRESULT(UINT, WPARAM, LPARAM)>& handler) = 0;
+};
+
+// Opens the endpoint `name` of the calling user on this system folder. Null with
+// ERROR_ALREADY_EXISTS when a live program listens there (an endpoint left by a dead one is
+// taken over), ERROR_INVALID_PARAMETER for an empty name, or the host's failure.
+std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name);
+
+// Sends one request to the endpoint `name` and waits for its answer (no time-out; a listener
+// that ends fails the call). False with ERROR_FILE_NOT_FOUND when no live program listens,
+// ERROR_ACCESS_DENIED when the listener runs as another user, ERROR_BROKEN_PIPE when it went
+// away before answering.
+bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+}  // namespace vrplat

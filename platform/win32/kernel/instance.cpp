@@ -1,0 +1,274 @@
+// The per-user instance channel (win32/sync.h): a Unix stream socket per endpoint name, in
+// $XDG_RUNTIME_DIR when that is a private folder of the user, else in a private folder of
+// the system folder ($VANDREL_HOME/ipc). A path too long for a socket address becomes an
+// abstract name. Both sides check that the peer runs as the same user.
+//
+// A request is 24 bytes (magic, message, wParam, lParam); its answer 16 (magic, result).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "namedobject.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
+
+namespace vrplat {
+namespace {
+
+constexpr uint32_t kRequestMagic = 0x51524956;  // "VIRQ"
+constexpr uint32_t kAnswerMagic = 0x53524956;   // "VIRS"
+constexpr int kReadTimeoutMs = 5000;            // a client that stalls inside a request is dropped
+
+struct Request {
+  uint32_t magic;
+  uint32_t msg;
+  uint64_t wParam;
+  int64_t lParam;
+};
+struct Answer {
+  uint32_t magic;
+  uint32_t reserved;
+  int64_t result;
+};
+static_assert(sizeof(Request) == 24 && sizeof(Answer) == 16, "channel frames");
+
+bool PrivateFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// The folder of the endpoints, made when missing; empty when there is none to use.
+std::string EndpointFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && PrivateFolder(runtime)) return runtime;
+  const char* home = std::getenv("VANDREL_HOME");
+  std::string folder;
+  if (home && *home) {
+    folder = std::string(home) + "/ipc";
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "/tmp/vandrel-u%u", static_cast<unsigned>(geteuid()));
+    folder = buf;
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) chmod(folder.c_str(), 0700);
+  return PrivateFolder(folder) ? folder : std::string();
+}
+
+// The socket address of an endpoint; false with the last error.
+bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  char leaf[96];
+  std::snprintf(leaf, sizeof leaf, "vandrel-u%u-%016llx-%016llx.sock", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(SystemFolderHash()),
+                static_cast<unsigned long long>(HashText(name)));
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  std::string folder = EndpointFolder();
+  path = folder.empty() ? std::string() : folder + "/" + leaf;
+  if (!path.empty() && path.size() < sizeof addr.sun_path) {
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  } else {
+    path.clear();  // abstract: no file, the peer check guards it
+    size_t n = std::strlen(leaf);
+    std::memcpy(addr.sun_path + 1, leaf, n);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  }
+  return true;
+}
+
+bool PeerIsUs(int fd) {
+  ucred cred{};
+  socklen_t n = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == geteuid();
+}
+
+// Reads exactly n bytes; timeoutMs < 0 waits for ever. False on end, error or time-out.
+bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
+  auto* p = static_cast<char*>(data);
+  while (n > 0) {
+    if (timeoutMs >= 0) {
+      pollfd pf{fd, POLLIN, 0};
+      int r = poll(&pf, 1, timeoutMs);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+    }
+    ssize_t got = recv(fd, p, n, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Connects to an endpoint: the descriptor, or -1 with errno.
+int Connect(const sockaddr_un& addr, socklen_t length) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  while (connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+class SocketListener : public InstanceListener {
+ public:
+  SocketListener(int fd, std::string path, ino_t inode) : fd_(fd), path_(std::move(path)), inode_(inode) {}
+  ~SocketListener() override {
+    struct stat st {};
+    if (!path_.empty() && stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) unlink(path_.c_str());
+    close(fd_);
+  }
+  int Descriptor() const override { return fd_; }
+
+  bool Serve(DWORD milliseconds, const std::function<LRESULT(UINT, WPARAM, LPARAM)>& handler) override {
+    bool served = false;
+    int wait = milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
+    for (;;) {
+      pollfd pf{fd_, POLLIN, 0};
+      int r = poll(&pf, 1, served ? 0 : wait);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return served;
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return served;
+      if (PeerIsUs(c)) {
+        Request q{};
+        while (ReadAll(c, &q, sizeof q, kReadTimeoutMs) && q.magic == kRequestMagic) {
+          Answer a{kAnswerMagic, 0, static_cast<int64_t>(handler(q.msg, static_cast<WPARAM>(q.wParam),
+                                                                 static_cast<LPARAM>(q.lParam)))};
+          served = true;
+          if (!WriteAll(c, &a, sizeof a)) break;
+        }
+      }
+      close(c);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  ino_t inode_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name) {
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  if (!EndpointAddress(name, addr, length, path)) return nullptr;
+  // Two programs that take over a left-behind endpoint at once go one after the other.
+  int guard = -1;
+  if (!path.empty()) {
+    guard = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard >= 0) {
+      while (flock(guard, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  struct Unguard {
+    int fd;
+    ~Unguard() {
+      if (fd >= 0) close(fd);
+    }
+  } unguard{guard};
+  // An endpoint that answers belongs to a live program; one that refuses was left behind.
+  int probe = Connect(addr, length);
+  if (probe >= 0) {
+    close(probe);
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return nullptr;
+  }
+  if (!path.empty()) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
+  }
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
+    int e = errno;
+    close(fd);
+    SetLastError(e == EADDRINUSE ? ERROR_ALREADY_EXISTS : e == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANNOT_MAKE);
+    return nullptr;
+  }
+  ino_t inode = 0;
+  if (!path.empty()) {
+    chmod(path.c_str(), 0600);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) inode = st.st_ino;
+  }
+  if (listen(fd, 16) != 0) {
+    close(fd);
+    if (!path.empty()) unlink(path.c_str());
+    SetLastError(ERROR_CANNOT_MAKE);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return std::make_unique<SocketListener>(fd, path, inode);
+}
+
+bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  if (!EndpointAddress(name, addr, length, path)) return false;
+  int fd = Connect(addr, length);
+  if (fd < 0) {
+    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (!PeerIsUs(fd)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Request q{kRequestMagic, msg, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
+  Answer a{};
+  bool ok = WriteAll(fd, &q, sizeof q) && ReadAll(fd, &a, sizeof a, -1) && a.magic == kAnswerMagic;
+  close(fd);
+  if (!ok) {
+    SetLastError(ERROR_BROKEN_PIPE);
+    return false;
+  }
+  if (result) *result = static_cast<LRESULT>(a.result);
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+}  // namespace vrplat
