@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <windows.h>
-#include "platform/win32/gdi/fast.h"
+#include "platform/win32/gdi/rowpaths.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Block transfers with the ternary raster operations, and device-independent bitmaps.
 #include <algorithm>
 #include <cstring>
-#include "platform/win32/gdi/fast.h"
+#include "platform/win32/gdi/rowpaths.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/xform.h"
 

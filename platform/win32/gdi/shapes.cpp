@@ -6,7 +6,7 @@
 #include <cmath>
 #include <deque>
 #include "platform/win32/gdi/draw.h"
-#include "platform/win32/gdi/fast.h"
+#include "platform/win32/gdi/rowpaths.h"
 
 namespace vrgdi {
 

@@ -3,7 +3,7 @@
 // tabbed text.
 #include <algorithm>
 #include <cstdlib>
-#include "platform/win32/gdi/fast.h"
+#include "platform/win32/gdi/rowpaths.h"
 #include "platform/win32/gdi/textrun.h"
 #include "platform/win32/gdi/xform.h"
 

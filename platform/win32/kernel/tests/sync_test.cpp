@@ -729,7 +729,12 @@ TEST(BetweenProcesses, AnotherUserSeesNoneOfOurObjects) {
   ASSERT_NE(listener, nullptr);
   Child other({"probe", "Per-user name"}, 65534);
   std::string first = other.Line();
-  if (first.empty() && other.Wait() == 97) GTEST_SKIP() << "cannot change user here";
+  if (first.empty()) {
+    // 97: the user could not be changed; 127: the other user may not read the program's
+    // folder (its libraries do not load).
+    int status = other.Wait();
+    if (status == 97 || status == 127) GTEST_SKIP() << "cannot run the program as another user here";
+  }
   EXPECT_EQ(first, "mutex:new");
   EXPECT_EQ(other.Line(), "endpoint:none");
   EXPECT_EQ(other.Wait(), 0);
