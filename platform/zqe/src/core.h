@@ -55,6 +55,10 @@ struct Table {
   const LangDriver* ld = nullptr;  // the table's language driver: record text and index order
   std::vector<Field> fields;
   std::vector<Index> indexes;  // indexes[0] is the primary index when the table has one
+  // The stored sort-key columns of the records (field, case-blind): the order of an index
+  // on a text field. A text field without its column (a table file of the former form
+  // that could not be converted) orders by the driver's collation instead.
+  std::set<std::pair<int, bool>> sortKeys;
   bool hasPrimary = false;
   WORD recSize = 0, recBufSize = 0;
   WORD rowIdOffset = 0;        // 8-byte row id of the record a buffer holds (0: new)
@@ -271,6 +275,16 @@ inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writa
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
 std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column
+// The value to compare with order column k for the SQL parameter 'param' (a field value):
+// the sort key of a text, else the parameter itself.
+std::string OrderValue(const Table& t, const Index* ix, size_t k, const std::string& param);
+// " COLLATE <driver>" for a text field k, else "": the index's order of two field values.
+std::string OrderCollation(const Table& t, const Index* ix, size_t k);
+// The sort-key columns the table's indexes need.
+std::set<std::pair<int, bool>> NeededSortKeys(const Table& t);
+// Rebuilds the records of a table with the sort-key columns 'keys' and recreates its
+// indexes over them, inside the caller's transaction; the row ids stay.
+ZqeResult RebuildRecords(Table& t, const std::set<std::pair<int, bool>>& keys);
 bool OrderDescending(const Index* ix, size_t k);
 // Every cursor of the table gives up its walk before the table is written.
 void BeforeWrite(Table& t, Cursor* writer);

@@ -59,37 +59,46 @@ std::string OrderBy(const Cursor& c, bool forward) {
 
 bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
+// An order column and the expression its values are compared with ("?" standing for the
+// bound value): the sort-key column and the key of the value for an indexed text field.
+struct Col {
+  std::string e, p = "?";
+};
+
+Col OrderCol(const Cursor& c, size_t k) {
+  const Index* ix = ActiveIndex(c);
+  return {OrderExpr(*c.table, ix, k), OrderValue(*c.table, ix, k, "?")};
+}
+
 // "record follows value v on column k" in the index's own order (strict).
-std::string After(Binder& b, const std::string& e, sqlite3_value* v, bool desc) {
+std::string After(Binder& b, const Col& e, sqlite3_value* v, bool desc) {
   if (!desc) {
-    if (IsNull(v)) return e + " IS NOT NULL";
+    if (IsNull(v)) return e.e + " IS NOT NULL";
     b.values.push_back(v);
-    return e + " > ?";
+    return e.e + " > " + e.p;
   }
   if (IsNull(v)) return "";
   b.values.push_back(v);
-  return "(" + e + " < ? OR " + e + " IS NULL)";
+  return "(" + e.e + " < " + e.p + " OR " + e.e + " IS NULL)";
 }
-std::string Before(Binder& b, const std::string& e, sqlite3_value* v, bool desc) {
+std::string Before(Binder& b, const Col& e, sqlite3_value* v, bool desc) {
   return After(b, e, v, !desc);
 }
-std::string Equal(Binder& b, const std::string& e, sqlite3_value* v) {
-  if (IsNull(v)) return e + " IS NULL";
+std::string Equal(Binder& b, const Col& e, sqlite3_value* v) {
+  if (IsNull(v)) return e.e + " IS NULL";
   b.values.push_back(v);
-  return e + " IS ?";
+  return e.e + " IS " + e.p;
 }
 
-// The order expression of key field k, or its first 'partial' characters.
-std::string KeyExpr(const Cursor& c, size_t k, size_t partial) {
+// The order column of key field k, or its first 'partial' characters (compared as text
+// in the driver's order).
+Col KeyExpr(const Cursor& c, size_t k, size_t partial) {
   const Index* ix = ActiveIndex(c);
-  if (!partial) return OrderExpr(*c.table, ix, k);
+  if (!partial) return OrderCol(c, k);
   const Field& f = c.table->fields[size_t(ix->fields[k])];
-  if (f.desc.type != ZQE_FLD_ALPHA) return OrderExpr(*c.table, ix, k);
-  std::string e = OrderExpr(*c.table, ix, k);
-  size_t sp = e.find(' ');
-  std::string col = sp == std::string::npos ? e : e.substr(0, sp);
-  std::string coll = sp == std::string::npos ? "" : e.substr(sp);
-  return "substr(" + col + ", 1, " + std::to_string(partial) + ")" + coll;
+  if (f.desc.type != ZQE_FLD_ALPHA) return OrderCol(c, k);
+  return {"substr(" + Quote(f.nameUtf8) + ", 1, " + std::to_string(partial) + ")" + OrderCollation(*c.table, ix, k),
+          "?"};
 }
 
 // The records whose first n key values lie after (greater) or before the values, in
@@ -105,7 +114,7 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
     std::string t;
     for (size_t j = 0; j < i; j++) t += (j ? " AND " : "") + Equal(tb, KeyExpr(c, j, j + 1 == n ? partial : 0), vals[j]);
     if (i < n) {
-      std::string e = KeyExpr(c, i, i + 1 == n ? partial : 0);
+      Col e = KeyExpr(c, i, i + 1 == n ? partial : 0);
       std::string s = greater ? After(tb, e, vals[i], OrderDescending(ix, i)) : Before(tb, e, vals[i], OrderDescending(ix, i));
       if (s.empty()) continue;  // no record can satisfy this term
       t += (i ? " AND " : "") + s;
@@ -127,7 +136,8 @@ std::string RangeWhere(Cursor& c, Binder& b) {
   if (!c.range.low.empty()) {
     if (!OrderDescending(ix, 0) && !IsNull(c.range.low[0])) {
       b.values.push_back(c.range.low[0]);
-      w += " AND " + OrderExpr(*c.table, ix, 0) + " >= ?";
+      Col e = OrderCol(c, 0);
+      w += " AND " + e.e + " >= " + e.p;
     }
     w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl);
   }
@@ -138,7 +148,8 @@ std::string RangeWhere(Cursor& c, Binder& b) {
     bool lowSkipsBlanks = !c.range.low.empty() && !IsNull(c.range.low[0]);
     if (!OrderDescending(ix, 0) && !IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks) {
       b.values.push_back(c.range.high[0]);
-      w += " AND " + OrderExpr(*c.table, ix, 0) + " <= ?";
+      Col e = OrderCol(c, 0);
+      w += " AND " + e.e + " <= " + e.p;
     }
     w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl);
   }
@@ -205,8 +216,9 @@ bool StartLevel(Cursor& c, int* rc) {
   if (c.streamLevel >= 0) {
     const Index* ix = ActiveIndex(c);
     size_t L = size_t(c.streamLevel);
-    for (size_t j = 0; j < L; j++) b.sql += " AND " + Equal(b, OrderExpr(*c.table, ix, j), c.origin[j]);
-    std::string e = OrderExpr(*c.table, ix, L);
+    for (size_t j = 0; j < L; j++) b.sql += " AND " + Equal(b, OrderCol(c, j), c.origin[j]);
+    Col col = OrderCol(c, L);
+    const std::string& e = col.e;
     sqlite3_value* v = c.origin[L];
     bool ascInWalk = OrderDescending(ix, L) ? !c.streamForward : c.streamForward;
     if (ascInWalk) {
@@ -216,13 +228,13 @@ bool StartLevel(Cursor& c, int* rc) {
       } else {
         bool incl = c.crackBefore && c.streamForward && L + 1 == c.origin.size();
         b.values.push_back(v);
-        b.sql += " AND " + e + (incl ? " >= ?" : " > ?");
+        b.sql += " AND " + e + (incl ? " >= " : " > ") + col.p;
       }
     } else {
       if (IsNull(v) || c.streamPhase > 1) return false;
       if (c.streamPhase == 0) {
         b.values.push_back(v);
-        b.sql += " AND " + e + " < ?";
+        b.sql += " AND " + e + " < " + col.p;
       } else {
         b.sql += " AND " + e + " IS NULL";
       }
@@ -356,9 +368,7 @@ static sqlite3_value* FieldValue(Table& t, size_t i, const BYTE* rec) {
 // Compares two values in the order of order column k: -1, 0 or 1.
 static int CompareValues(Cursor& c, size_t k, sqlite3_value* a, sqlite3_value* b) {
   const Index* ix = ActiveIndex(c);
-  std::string e = OrderExpr(*c.table, ix, k);
-  size_t sp = e.find(' ');
-  std::string coll = sp == std::string::npos ? "" : e.substr(sp);
+  std::string coll = OrderCollation(*c.table, ix, k);
   int rc;
   sqlite3_stmt* q = c.table->stmts.Get(
       c.table->db,
@@ -1257,7 +1267,7 @@ ZqeResult CheckBlankKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
   if (!anyBlank) return ZQE_OK;
   std::string sql = "SELECT 1 FROM records WHERE rowid IS NOT ?1";
   for (size_t i = 0; i < ix.fields.size(); i++)
-    sql += " AND " + OrderExpr(t, &ix, i) + " IS ?" + std::to_string(i + 2);
+    sql += " AND " + OrderExpr(t, &ix, i) + " IS " + OrderValue(t, &ix, i, "?" + std::to_string(i + 2));
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
   if (!q) return MapSqlite(rc);

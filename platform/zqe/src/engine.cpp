@@ -423,12 +423,58 @@ void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec
   }
 }
 
+// The sort-key column of a text field: a name longer than any field name can be.
+static std::string SortKeyColumn(int field, bool caseBlind) {
+  return "zqe_sort_key_of_field_" + std::to_string(field + 1) + (caseBlind ? "_case_blind" : "_case_exact");
+}
+
+static bool ParseSortKeyColumn(const std::string& name, std::pair<int, bool>& key) {
+  static const std::string head = "zqe_sort_key_of_field_";
+  if (name.compare(0, head.size(), head) != 0) return false;
+  char* end = nullptr;
+  long n = std::strtol(name.c_str() + head.size(), &end, 10);
+  if (n < 1 || n > 1024) return false;
+  std::string tail = end;
+  if (tail != "_case_blind" && tail != "_case_exact") return false;
+  key = {int(n - 1), tail == "_case_blind"};
+  return true;
+}
+
+static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
+  if (!ix || k >= ix->fields.size()) return false;
+  int f = ix->fields[k];
+  return t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA && t.sortKeys.count({f, ix->caseInsensitive});
+}
+
 std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
   if (!ix || k >= ix->fields.size()) return "rowid";
   const Field& f = t.fields[size_t(ix->fields[k])];
+  if (HasSortKey(t, ix, k)) return Quote(SortKeyColumn(ix->fields[k], ix->caseInsensitive));
   std::string e = Quote(f.nameUtf8);
   if (f.desc.type == ZQE_FLD_ALPHA) e += " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
   return e;
+}
+
+static std::string SortKeyCall(const Table& t, const std::string& arg, bool caseBlind) {
+  return std::string(kSortKeyFunction) + "(" + arg + ", " + std::to_string(DescriptionOf(t.ld).number) + ", " +
+         (caseBlind ? "1" : "0") + ")";
+}
+
+std::string OrderValue(const Table& t, const Index* ix, size_t k, const std::string& param) {
+  return HasSortKey(t, ix, k) ? SortKeyCall(t, param, ix->caseInsensitive) : param;
+}
+
+std::string OrderCollation(const Table& t, const Index* ix, size_t k) {
+  if (!ix || k >= ix->fields.size() || t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA) return "";
+  return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
+}
+
+std::set<std::pair<int, bool>> NeededSortKeys(const Table& t) {
+  std::set<std::pair<int, bool>> keys;
+  for (const Index& ix : t.indexes)
+    for (int f : ix.fields)
+      if (t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA) keys.insert({f, ix.caseInsensitive});
+  return keys;
 }
 
 bool OrderDescending(const Index* ix, size_t k) { return ix && k < ix->desc.size() && ix->desc[k]; }
@@ -473,6 +519,97 @@ static std::string IndexDdl(const Table& t, const Index& ix) {
   for (size_t k = 0; k < ix.fields.size(); k++)
     sql += (k ? ", " : "") + OrderExpr(t, &ix, k) + (ix.desc[k] ? " DESC" : "");
   return sql + ")";
+}
+
+// The records table: the fields, then the stored sort keys of indexed text fields.
+static std::string RecordsDdl(const Table& t, const std::string& name) {
+  std::string sql = "CREATE TABLE " + name + "(";
+  for (size_t i = 0; i < t.fields.size(); i++)
+    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc);
+  for (auto& k : t.sortKeys)
+    sql += ", " + Quote(SortKeyColumn(k.first, k.second)) + " BLOB GENERATED ALWAYS AS (" +
+           SortKeyCall(t, Quote(t.fields[size_t(k.first)].nameUtf8), k.second) + ") STORED";
+  return sql + ")";
+}
+
+ZqeResult RebuildRecords(Table& t, const std::set<std::pair<int, bool>>& keys) {
+  auto old = t.sortKeys;
+  t.sortKeys = keys;
+  std::string cols;
+  for (size_t i = 0; i < t.fields.size(); i++) cols += ", " + Quote(t.fields[i].nameUtf8);
+  std::string sql = "DROP TABLE IF EXISTS zqe_records_new; " + RecordsDdl(t, "zqe_records_new") +
+                    "; INSERT INTO zqe_records_new(rowid" + cols + ") SELECT rowid" + cols +
+                    " FROM records; DROP TABLE records; ALTER TABLE zqe_records_new RENAME TO records;";
+  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
+  int rc = SQLITE_OK;
+  if (!Exec(t.db, sql, &rc)) {
+    t.sortKeys = old;
+    return MapSqlite(rc);
+  }
+  return ZQE_OK;
+}
+
+// The sort-key columns a table file holds.
+static bool ReadSortKeys(Table& t) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(t.db, "SELECT name FROM pragma_table_xinfo('records')", -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return false;
+  }
+  t.sortKeys.clear();
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const char* n = (const char*)sqlite3_column_text(q, 0);
+    std::pair<int, bool> key;
+    if (n && ParseSortKeyColumn(n, key) && size_t(key.first) < t.fields.size() &&
+        t.fields[size_t(key.first)].desc.type == ZQE_FLD_ALPHA)
+      t.sortKeys.insert(key);
+  }
+  return sqlite3_finalize(q) == SQLITE_OK;
+}
+
+// Whether every index of the table is stored as IndexDdl declares it now.
+static bool IndexesCurrent(Table& t) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(t.db, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1", -1, &q, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(q);
+    return false;
+  }
+  bool current = true;
+  for (auto& ix : t.indexes) {
+    sqlite3_reset(q);
+    sqlite3_bind_text(q, 1, ix.sqlName.c_str(), -1, SQLITE_TRANSIENT);
+    const char* sql = sqlite3_step(q) == SQLITE_ROW ? (const char*)sqlite3_column_text(q, 0) : nullptr;
+    if (!sql || IndexDdl(t, ix) != sql) current = false;
+  }
+  sqlite3_finalize(q);
+  return current;
+}
+
+// A table file whose text indexes use the driver's collation (the former form, which
+// only the engine's connections can read or check) is converted in one transaction under
+// the file's write lock: a process stopped half-way leaves the old form. A file that
+// cannot be written, or whose lock another writer holds past the wait, stays as it is and
+// is read in its own form.
+static void ConvertToSortKeys(Table& t) {
+  auto needed = NeededSortKeys(t);
+  bool haveAll = std::includes(t.sortKeys.begin(), t.sortKeys.end(), needed.begin(), needed.end());
+  if (haveAll && IndexesCurrent(t)) return;
+  if (!t.writable || !Exec(t.db, "BEGIN IMMEDIATE")) return;
+  ZqeResult r = ZQE_OK;
+  if (!haveAll) {
+    auto keys = t.sortKeys;
+    keys.insert(needed.begin(), needed.end());
+    r = RebuildRecords(t, keys);
+  } else {
+    std::string sql;
+    for (auto& ix : t.indexes) sql += "DROP INDEX IF EXISTS " + Quote(ix.sqlName) + "; " + IndexDdl(t, ix) + ";";
+    if (!Exec(t.db, sql)) r = ZQE_WRITEFAILED;
+  }
+  if (r || !Exec(t.db, "COMMIT")) {
+    Exec(t.db, "ROLLBACK");
+    ReadSortKeys(t);
+  }
 }
 
 // Whether a file that is not an SQLite database is a dBASE table: by its extension or by
@@ -624,6 +761,8 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     Exec(t->db, "PRAGMA journal_mode = WAL");
     Exec(t->db, "PRAGMA synchronous = NORMAL");
   }
+  if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
+  ConvertToSortKeys(*t);
   {
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
@@ -877,10 +1016,8 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
       "subtype INTEGER, size INTEGER, units2 INTEGER);"
       "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
       "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
-  sql += "CREATE TABLE records(";
-  for (size_t i = 0; i < t.fields.size(); i++)
-    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc);
-  sql += ");";
+  t.sortKeys = NeededSortKeys(t);
+  sql += RecordsDdl(t, "records") + ";";
   for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
   if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
   auto step = [&](sqlite3_stmt* q) {
@@ -1294,7 +1431,14 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   BeforeWrite(t, nullptr);
   if ((r = BeginWrite(t))) return Report(r, ctx);
   int rc;
-  if (!Exec(t.db, IndexDdl(t, ix), &rc)) r = MapSqlite(rc);  // a unique index over duplicates: key violation
+  // A text field the table keeps no sort key of yet gets its column: the records are
+  // rebuilt with it (within the write, so that a failure leaves them as they were).
+  auto keysBefore = t.sortKeys;
+  auto keys = t.sortKeys;
+  for (int f : ix.fields)
+    if (t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA) keys.insert({f, ix.caseInsensitive});
+  if (!r && keys != t.sortKeys) r = RebuildRecords(t, keys);
+  if (!r && !Exec(t.db, IndexDdl(t, ix), &rc)) r = MapSqlite(rc);  // a unique index over duplicates: key violation
   if (!r) {
     std::string fl, df;
     for (size_t k = 0; k < ix.fields.size(); k++) {
@@ -1318,7 +1462,10 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
     if (rc != SQLITE_DONE) r = MapSqlite(rc);
   }
   r = EndWrite(t, r);
-  if (r) return Report(r, ctx);
+  if (r) {
+    t.sortKeys = keysBefore;
+    return Report(r, ctx);
+  }
   if (ix.primary) {
     t.indexes.insert(t.indexes.begin(), ix);
     t.hasPrimary = true;

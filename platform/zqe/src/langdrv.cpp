@@ -371,6 +371,87 @@ int CollateNoCase(void* arg, int n1, const void* s1, int n2, const void* s2) {
 
 char16_t ToUnicode(const LangDriver* d, BYTE b) { return d->uni[b]; }
 
+// Sort keys: bytes whose plain order (memcmp, then length) is the order of Compare, and
+// which are equal exactly when Compare finds the texts equal. Each level is a sequence of
+// order-preserving codes; a level whose length varies ends with a code below all others,
+// so a shorter sequence sorts first as in Compare. The code of a text's prefix is a
+// prefix of the code of the text at the first level.
+
+// A character key of KeyReader (0 to 0x10FFFF + 0x100): one byte for the common ones,
+// else 0xFF and three bytes; the end of the sequence is 0x00.
+void PutCharKey(std::string& out, uint32_t k) {
+  if (k < 0xFE) {
+    out += char(k + 1);
+    return;
+  }
+  out += char(0xFF);
+  out += char((k >> 16) & 0xFF);
+  out += char((k >> 8) & 0xFF);
+  out += char(k & 0xFF);
+}
+
+// A primary weight (0x10 and up): two bytes below 0x8000, else three with the first at
+// 0x80 or above; the end of the sequence is 0x00 0x00.
+void PutPrimary(std::string& out, uint32_t p) {
+  if (p < 0x8000) {
+    out += char(p >> 8);
+    out += char(p & 0xFF);
+    return;
+  }
+  out += char(0x80 | ((p >> 16) & 0x7F));
+  out += char((p >> 8) & 0xFF);
+  out += char(p & 0xFF);
+}
+
+std::string SortKey(const LangDriver* d, const BYTE* a, size_t n, bool utf8, bool caseBlind) {
+  std::string out;
+  out.reserve(n * (d->intl ? 4 : 2) + 8);
+  auto charKeys = [&](bool fold) {
+    KeyReader r(d, a, n, utf8);
+    uint32_t k;
+    while (r.Next(k)) PutCharKey(out, fold && k < 256 ? d->upper[k] : k);
+    out += char(0);
+  };
+  if (!d->intl) {
+    charKeys(caseBlind);
+  } else {
+    std::string secondary, tertiary;
+    ElemReader r(d, a, n, utf8);
+    Elem e;
+    while (r.Next(e)) {
+      PutPrimary(out, e.p);
+      secondary += char(e.s);
+      tertiary += char(e.t);
+    }
+    out += char(0);
+    out += char(0);
+    // Equal primaries mean sequences of the same length: these levels need no end.
+    out += secondary;
+    if (caseBlind) return out;
+    out += tertiary;
+    charKeys(false);
+  }
+  if (!caseBlind && utf8) out.append(reinterpret_cast<const char*>(a), n);
+  return out;
+}
+
+// zqe_sortkey(text, driver number, case-blind): the sort key of a text, NULL for NULL.
+void SortKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const LangDriver* d = FindDriverByNumber(WORD(sqlite3_value_int(argv[1])));
+  if (!d) {
+    sqlite3_result_error(ctx, "unknown language driver", -1);
+    return;
+  }
+  const BYTE* text = sqlite3_value_text(argv[0]);
+  size_t n = size_t(sqlite3_value_bytes(argv[0]));
+  std::string key = SortKey(d, text ? text : reinterpret_cast<const BYTE*>(""), n, true, sqlite3_value_int(argv[2]) != 0);
+  sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 const LangDriver* DriverAt(size_t index) { return index < kDriverCount ? &Drivers()[index] : nullptr; }
@@ -496,8 +577,17 @@ std::string CollationName(const LangDriver* d, bool caseBlind) {
   return std::string(d->desc.name) + (caseBlind ? "_NOCASE" : "");
 }
 
+std::string DriverSortKey(const LangDriver* d, const char* utf8, size_t length, bool caseBlind) {
+  return SortKey(d, reinterpret_cast<const BYTE*>(utf8), length, true, caseBlind);
+}
+
+const char* const kSortKeyFunction = "zqe_sortkey";
+
 bool RegisterDriverCollations(sqlite3* db) {
   if (!db) return false;
+  if (sqlite3_create_function_v2(db, kSortKeyFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                 nullptr, SortKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
   for (size_t i = 0; i < kDriverCount; i++) {
     const LangDriver* d = &Drivers()[i];
     void* arg = const_cast<LangDriver*>(d);

@@ -44,9 +44,19 @@ std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t leng
 // The name of the SQLite collation of a driver (its name, or its case-blind variant).
 std::string CollationName(const LangDriver* d, bool caseBlind);
 
-// Registers every driver's collation and its case-blind variant with a connection, so
-// that an index declared with COLLATE "<driver name>" keeps the driver's order. The
-// collation compares the UTF-8 text SQLite holds by the driver's weights.
+// The sort key of a UTF-8 text in the driver's order: bytes whose plain (BINARY) order
+// and equality are those of the driver's collation (or its case-blind variant). At the
+// first level the key of a text's prefix is a prefix of the text's key.
+std::string DriverSortKey(const LangDriver* d, const char* utf8, size_t length, bool caseBlind);
+
+// The SQL function kSortKeyFunction(text, driver number, case-blind) answers the sort key
+// of a text (NULL for NULL); tables keep the keys of their indexed text fields in stored
+// columns it computes, so that their indexes are plain BINARY ones any SQLite tool reads.
+extern const char* const kSortKeyFunction;
+
+// Registers the sort-key function, and every driver's collation and its case-blind
+// variant (for comparisons in queries), with a connection. The collation compares the
+// UTF-8 text SQLite holds by the driver's weights.
 bool RegisterDriverCollations(sqlite3* db);
 
 }  // namespace zqe

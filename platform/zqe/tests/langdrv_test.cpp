@@ -1,5 +1,5 @@
-// Language drivers: their orders, case tables, conversions, list and the SQLite
-// collations that make index order the driver's order.
+// Language drivers: their orders, case tables, conversions, list, the SQLite collations
+// and the sort keys that make index order the driver's order.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -302,6 +302,49 @@ TEST_F(Collation, CaseBlindUniqueIndexRefusesACaseVariant) {
             SQLITE_OK);
   EXPECT_EQ(Column("SELECT count(*) FROM c").at(0), "9");
   EXPECT_EQ(CollationName(FindDriver("intl"), true), "intl_NOCASE");
+}
+
+// The sort keys that order indexes: for every driver and both variants, the plain order
+// of the keys of any two texts is the collation's order of the texts, equal keys included.
+TEST_F(Collation, SortKeysOrderAsTheCollation) {
+  ASSERT_EQ(Exec("CREATE TABLE w(x TEXT)"), SQLITE_OK);
+  std::vector<std::string> words;
+  for (auto& w : kWords) words.push_back(vrplat::AnsiToUtf8(w.c_str()));
+  for (const char* w : {"", "a", "A", "ab", "aB", "Ab", "abc", "Ã¡" "b", "Ã¡", "ae", "Ã¦",  // áb á æ
+                        "Ã", "AE", "ss", "Ã", "s", "st", "1", "Â¹", "12", "9", "-", " ", "!a",  // Æ ß ¹
+                        "Å", "oe", "Ã¿", "Å¸", "y", "Ã¾", "z", "â¬",  // œ ÿ Ÿ þ €
+                        "Î©", "Î¨", "Ï", "ð", "", "", "a", "zz"})
+    words.push_back(w);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO w VALUES (?1)", -1, &s, nullptr), SQLITE_OK);
+  for (auto& w : words) {
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, w.data(), int(w.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+  }
+  sqlite3_finalize(s);
+  // Text that is not UTF-8 has keys too.
+  ASSERT_EQ(Exec("INSERT INTO w VALUES (CAST(X'FF' AS TEXT)), (CAST(X'C3' AS TEXT)), (CAST(X'C328' AS TEXT)), "
+                 "(CAST(X'EDB080' AS TEXT)), (CAST(X'61FF' AS TEXT))"),
+            SQLITE_OK);
+  for (size_t i = 0; const LangDriver* d = DriverAt(i); i++)
+    for (bool blind : {false, true}) {
+      std::string coll = "\"" + CollationName(d, blind) + "\"";
+      std::string key = std::string(kSortKeyFunction) + "(%, " + std::to_string(DescriptionOf(d).number) + ", " +
+                        (blind ? "1" : "0") + ")";
+      auto k = [&](const char* v) { return key.substr(0, key.find('%')) + v + key.substr(key.find('%') + 1); };
+      // Rows where the two orders disagree, shown as hex.
+      std::vector<std::string> wrong = Column(
+          "SELECT hex(a.x) || ' ' || hex(b.x) FROM w a, w b WHERE "
+          "(CASE WHEN a.x = b.x COLLATE " + coll + " THEN 0 WHEN a.x < b.x COLLATE " + coll + " THEN -1 ELSE 1 END) IS NOT "
+          "(CASE WHEN " + k("a.x") + " = " + k("b.x") + " THEN 0 WHEN " + k("a.x") + " < " + k("b.x") +
+          " THEN -1 ELSE 1 END) OR typeof(" + k("a.x") + ") <> 'blob'");
+      EXPECT_TRUE(wrong.empty()) << DescriptionOf(d).name << (blind ? " case-blind: " : ": ") << wrong.size()
+                                 << " pairs, first " << (wrong.empty() ? "" : wrong[0]);
+    }
+  // A blank value has no key; an unknown driver is an error, not a key.
+  EXPECT_EQ(Column("SELECT coalesce(" + std::string(kSortKeyFunction) + "(NULL, 3, 0), 'null')").at(0), "null");
+  EXPECT_NE(Exec("SELECT " + std::string(kSortKeyFunction) + "('a', 999, 0)"), SQLITE_OK);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +44,70 @@ inline ZqeIndexDesc Idx(const char* name, std::vector<WORD> fields, bool unique 
   return d;
 }
 
+// The stock SQLite shell, which knows nothing of the engine.
+inline const char* StockShell() { return "/usr/bin/sqlite3"; }
+
+// What the stock shell prints (output and errors) for one statement over a file.
+inline std::string RunStockShell(const std::string& path, const std::string& sql) {
+  int fd[2];
+  if (pipe(fd) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    dup2(fd[1], 2);
+    close(fd[0]);
+    close(fd[1]);
+    execl(StockShell(), StockShell(), path.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Every table file left in a folder (an SQLite file with the engine's table description,
+// not damaged on purpose) passes the stock shell's integrity check.
+inline void CheckTablesWithStockShell(const std::string& folder) {
+  if (access(StockShell(), X_OK) != 0) return;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> files;
+  while (dirent* e = readdir(d)) files.push_back(folder + "/" + e->d_name);
+  closedir(d);
+  for (const std::string& f : files) {
+    char head[16] = {};
+    FILE* in = std::fopen(f.c_str(), "rb");
+    if (!in) continue;
+    size_t n = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    if (n != 16 || std::memcmp(head, "SQLite format 3", 16) != 0) continue;
+    sqlite3* s = nullptr;
+    bool table = false;
+    if (sqlite3_open_v2(f.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* q = nullptr;
+      table = sqlite3_prepare_v2(s, "SELECT 1 FROM zqe_fields, records LIMIT 0", -1, &q, nullptr) == SQLITE_OK;
+      sqlite3_finalize(q);
+      // A file whose pages a test damaged on purpose fails the structural check as it runs
+      // (one that the check cannot even start on, for want of a collation, is checked).
+      q = nullptr;
+      if (table && sqlite3_prepare_v2(s, "PRAGMA quick_check", -1, &q, nullptr) == SQLITE_OK) {
+        const unsigned char* answer = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_text(q, 0) : nullptr;
+        table = answer && std::strcmp(reinterpret_cast<const char*>(answer), "ok") == 0;
+      }
+      sqlite3_finalize(q);
+    }
+    sqlite3_close(s);
+    if (table) EXPECT_EQ(RunStockShell(f, "PRAGMA integrity_check"), "ok") << f;
+  }
+}
+
 class ZqeDir : public ::testing::Test {
  protected:
   std::string dir, dosDir;
@@ -56,6 +123,7 @@ class ZqeDir : public ::testing::Test {
   }
   void TearDown() override {
     ZqeExit();
+    CheckTablesWithStockShell(dir);
     std::string cmd = "rm -rf '" + dir + "'";
     (void)system(cmd.c_str());
   }
