@@ -14,6 +14,7 @@
 
 #include "win32/hostpath.h"
 #include "zqe/zqe.h"
+#include "zqe_fields.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ struct Setup {
   hZqeCur byId = 0, byName = 0;
   WORD recSize = 0;
 };
-
-ZqeFieldDesc Fld(const char* name, WORD type, WORD sub = 0, SHORT size = 0, SHORT places = 0) {
-  ZqeFieldDesc d;
-  std::memset(&d, 0, sizeof d);
-  std::strncpy(d.name, name, 31);
-  d.type = type;
-  d.subType = sub;
-  d.units1 = size;
-  d.units2 = places;
-  return d;
-}
 
 Setup& Get() {
   static Setup* s = [] {

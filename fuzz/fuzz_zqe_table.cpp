@@ -20,6 +20,7 @@
 
 #include "win32/hostpath.h"
 #include "zqe/zqe.h"
+#include "zqe_fields.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ struct Setup {
   std::vector<char> image;  // the valid table file
   hZqeDb db = 0;
 };
-
-ZqeFieldDesc Fld(const char* name, WORD type, WORD sub = 0, SHORT size = 0, SHORT places = 0) {
-  ZqeFieldDesc d;
-  std::memset(&d, 0, sizeof d);
-  std::strncpy(d.name, name, 31);
-  d.type = type;
-  d.subType = sub;
-  d.units1 = size;
-  d.units2 = places;
-  return d;
-}
 
 ZqeIndexDesc Idx(const char* name, std::vector<WORD> fields, bool caseBlind) {
   ZqeIndexDesc d;
