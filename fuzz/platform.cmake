@@ -42,3 +42,9 @@ vr_fuzz(clipboard
   SOURCES fuzz_clipboard.cpp ${vr_fuzz_image_user_sources} ${vr_fuzz_image_sources}
   LIBS wingdi winkernel)
 set_target_properties(fuzz_clipboard PROPERTIES ENABLE_EXPORTS ON)
+
+# Binary archives of the framework (values, texts, collections, objects by class tag), read
+# through a memory file. The archive code is built in; the rest of the framework is linked.
+vr_fuzz(archive
+  SOURCES fuzz_archive.cpp ${CMAKE_SOURCE_DIR}/platform/mfc/src/archive.cpp
+  LIBS vrmfc winuser wingdi winole winkernel)

@@ -40,6 +40,11 @@ BOOL CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0x
 BOOL CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
 VrClassRegistration::VrClassRegistration(CRuntimeClass* cls) {
+  // A record met twice (a program that builds in a copy of a library's classes) stays
+  // chained once.
+  for (CRuntimeClass* c = ClassChain(); c; c = c->m_pNextClass) {
+    if (c == cls) return;
+  }
   cls->m_pNextClass = ClassChain();
   ClassChain() = cls;
 }

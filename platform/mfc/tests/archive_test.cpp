@@ -282,6 +282,17 @@ TEST(ArchiveTest, ObjectsByClassAndByReference) {
   EXPECT_EQ(StoredItem::live, before);
 }
 
+// A class record registered a second time (a program that builds in its own copy of a
+// library's classes) stays in the registry once, so looking up an unknown name still ends.
+TEST(ArchiveTest, ClassRegisteredTwiceStaysChainedOnce) {
+  VrClassRegistration again(RUNTIME_CLASS(StoredItem));
+  int seen = 0;
+  for (CRuntimeClass* c = RUNTIME_CLASS(StoredItem); c && seen < 100000; c = c->m_pNextClass) ++seen;
+  ASSERT_LT(seen, 100000);  // a chain that loops never ends a lookup
+  EXPECT_EQ(CRuntimeClass::FromName("StoredItem"), RUNTIME_CLASS(StoredItem));
+  EXPECT_EQ(CRuntimeClass::FromName("NoSuchStoredClass"), nullptr);
+}
+
 TEST(ArchiveTest, DamagedArchivesRaiseAndLeakNothing) {
   StoredItem one;
   one.value = 5;
