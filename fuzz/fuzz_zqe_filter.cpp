@@ -14,9 +14,11 @@
 
 #include "win32/hostpath.h"
 #include "zqe/zqe.h"
-#include "zqe_fields.h"
+#include "platform/zqe/tests/zqe_fields.h"
 
 namespace {
+
+using zqetest::Fld;
 
 struct Setup {
   hZqeCur byId = 0, byName = 0;

@@ -20,9 +20,11 @@
 
 #include "win32/hostpath.h"
 #include "zqe/zqe.h"
-#include "zqe_fields.h"
+#include "platform/zqe/tests/zqe_fields.h"
 
 namespace {
+
+using zqetest::Fld;
 
 struct Setup {
   std::string dir, work;

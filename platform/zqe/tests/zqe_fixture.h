@@ -14,19 +14,9 @@
 
 #include "win32/hostpath.h"
 #include "zqe/zqe.h"
+#include "zqe_fields.h"
 
 namespace zqetest {
-
-inline ZqeFieldDesc Fld(const char* name, WORD type, WORD sub = 0, SHORT size = 0, SHORT units2 = 0) {
-  ZqeFieldDesc d;
-  std::memset(&d, 0, sizeof d);
-  std::strncpy(d.name, name, 31);
-  d.type = type;
-  d.subType = sub;
-  d.units1 = size;
-  d.units2 = units2;
-  return d;
-}
 
 // An index over 1-based fields; a primary index when name is null.
 inline ZqeIndexDesc Idx(const char* name, std::vector<WORD> fields, bool unique = false, bool caseIns = false,
