@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <windows.h>
-#include "platform/win32/gdi/rowpaths.h"
+#include "win32/testhooks.h"
 
 namespace {
 
@@ -64,10 +64,12 @@ void Time(const char* name, int count, F work) {
 int main(int argc, char** argv) {
   // "--per-pixel" times the drawing layer with its row paths switched off.
   int arg = 1;
+  bool rowPaths = true;
   if (argc > 1 && std::strcmp(argv[1], "--per-pixel") == 0) {
-    vrgdi::gFastPaths = false;
+    rowPaths = false;
     ++arg;
   }
+  vrplat::SetRowPaths(rowPaths);
   int scale = argc > arg ? std::max(1, std::atoi(argv[arg])) : 1;
   Surface target = MakeSurface(kWidth, kHeight);
   Surface source = MakeSurface(kWidth, kHeight);
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
   RECT all{0, 0, kWidth, kHeight};
   HBRUSH solid = CreateSolidBrush(RGB(10, 120, 200));
   HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
-  std::printf("drawing on a %dx%d 32-bit surface%s\n", kWidth, kHeight, vrgdi::gFastPaths ? "" : ", per pixel");
+  std::printf("drawing on a %dx%d 32-bit surface%s\n", kWidth, kHeight, rowPaths ? "" : ", per pixel");
   Time("FillRect solid, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, solid); });
   Time("FillRect hatched, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, hatch); });
   SelectObject(target.dc, solid);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "win32/testhooks.h"
 
 namespace {
 

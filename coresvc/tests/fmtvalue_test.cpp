@@ -1,5 +1,6 @@
 // The value formatting engine: numbers, dates, times, timestamps, logicals and the display word.
 #include "coresvc/fmtvalue.h"
+#include "win32/testhooks.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

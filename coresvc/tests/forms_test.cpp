@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/strutil.h"
 #include "deskfixture.h"
+#include "win32/testhooks.h"
 
 namespace {
 

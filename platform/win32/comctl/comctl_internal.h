@@ -3,7 +3,7 @@
 #include <string>
 #include <windows.h>
 #include "win32/gditext.h"
-#include "platform/win32/user/ctl_state.h"
+#include "vrplat/ctlstate.h"
 
 namespace vrcomctl {
 

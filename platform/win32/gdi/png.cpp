@@ -3,6 +3,7 @@
 #include <vector>
 #include "platform/win32/gdi/raster.h"
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 
 using namespace vrgdi;
 

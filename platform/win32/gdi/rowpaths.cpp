@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "win32/testhooks.h"
+
 namespace vrgdi {
 
 bool gFastPaths = true;
@@ -272,3 +274,9 @@ void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* valu
 }
 
 }  // namespace vrgdi
+
+bool vrplat::SetRowPaths(bool on) {
+  bool was = vrgdi::gFastPaths;
+  vrgdi::gFastPaths = on;
+  return was;
+}

@@ -1,4 +1,5 @@
-// The Windows substitute's umbrella header: every area the system's code calls.
+// The Windows substitute's umbrella header: every area the system's code calls. The test
+// hooks are not here; tests include win32/testhooks.h.
 #pragma once
 #include "win32/types.h"
 #include "win32/errors.h"
@@ -50,7 +51,4 @@
 #endif
 #if __has_include("win32/ole.h")
 #include "win32/ole.h"
-#endif
-#if __has_include("win32/headless.h")
-#include "win32/headless.h"
 #endif

@@ -16,6 +16,7 @@
 
 #include "textconv_internal.h"
 #include "win32/errors.h"
+#include "win32/testhooks.h"
 #include "win32/time.h"
 
 static_assert(sizeof(time_t) == 8, "64-bit host times");

@@ -15,7 +15,7 @@
 #include "fsinternal.h"
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 using namespace vrplat;

@@ -3,7 +3,7 @@
 // a Windows file system compares names; the process has one current DOS directory.
 #define _FILE_OFFSET_BITS 64
 #define _TIME_BITS 64
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/module.h"
 #include "win32/textconv.h"
 

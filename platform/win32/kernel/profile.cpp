@@ -15,7 +15,7 @@
 
 #include "textconv_internal.h"
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/profile.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
 

@@ -21,7 +21,7 @@
 
 #include "regstore.h"
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/registry.h"
 #include "win32/time.h"
 

@@ -10,6 +10,7 @@
 #include "win32/headless.h"
 #include "win32/menus.h"
 #include "win32/string.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 #include "win32/user.h"
 

@@ -36,7 +36,7 @@
 #include "platform/win32/user/userinternal.h"
 #include "win32/file.h"
 #include "win32/gdi.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/memory.h"
 #include "win32/string.h"
 #include "win32/sysinfo.h"

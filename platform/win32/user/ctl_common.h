@@ -10,7 +10,7 @@
 #include "win32/errors.h"
 #include "win32/sysinfo.h"
 #include "win32/time.h"
-#include "platform/win32/user/ctl_state.h"
+#include "vrplat/ctlstate.h"
 
 // Last-error codes of the dialog manager and the scroll bars.
 #ifndef ERROR_CONTROL_ID_NOT_FOUND

@@ -7,6 +7,7 @@
 #include "platform/win32/user/ctl_common.h"
 #include "platform/win32/user/dialog_internal.h"
 #include "win32/resource.h"
+#include "win32/testhooks.h"
 #include "win32/textconv.h"
 
 namespace vrdlg {

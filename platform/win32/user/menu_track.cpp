@@ -10,6 +10,7 @@
 #include "win32/gdi.h"
 #include "win32/gditext.h"
 #include "win32/headless.h"
+#include "win32/testhooks.h"
 
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L

@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 #include "platform/win32/user/userinternal.h"
-#include "platform/win32/x11/presenter.h"
+#include "vrplat/presenter.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"
 #include "win32/gditext.h"

@@ -12,6 +12,7 @@
 #include "platform/win32/user/userinternal.h"
 #include "platform/win32/user/windowdc.h"
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace vruser {

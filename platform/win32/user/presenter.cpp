@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/win32/user/userinternal.h"
-#include "platform/win32/x11/presenter.h"
+#include "vrplat/presenter.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
 

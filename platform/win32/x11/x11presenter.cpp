@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "platform/win32/x11/presenter.h"
+#include "vrplat/presenter.h"
 #include "platform/win32/x11/x11keys.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"

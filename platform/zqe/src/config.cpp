@@ -29,7 +29,7 @@
 
 #include "langdrv.h"
 #include "settings.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 #include "zqeinternal.h"
 

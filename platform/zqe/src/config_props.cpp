@@ -12,7 +12,7 @@
 
 #include "config.h"
 #include "langdrv.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 #include "zqeinternal.h"
 

@@ -10,7 +10,7 @@
 
 #include "core.h"
 #include "valid.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 using namespace zqe;

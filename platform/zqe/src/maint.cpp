@@ -8,8 +8,9 @@
 
 #include "langdrv.h"
 #include "maint.h"
+#include "rowcodec.h"
 #include "valid.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 namespace zqe {
@@ -211,12 +212,12 @@ static ZqeResult RemapFieldRights(sqlite3* s, const std::vector<int>& oldToNew) 
   while (q && sqlite3_step(q) == SQLITE_ROW) {
     const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(q, 1));
     std::vector<BYTE> old(p, p + sqlite3_column_bytes(q, 1));
-    std::vector<BYTE> now(old.size(), 0);
-    for (size_t i = 0; i < oldToNew.size() && (i + 1) * 4 <= old.size(); i++) {
+    std::vector<DWORD> now(old.size() / rowcodec::kFieldRightSize, 0);
+    for (size_t i = 0; i < oldToNew.size() && i < now.size(); i++) {
       int to = oldToNew[i];
-      if (to >= 0 && size_t(to + 1) * 4 <= now.size()) std::memcpy(now.data() + size_t(to) * 4, old.data() + i * 4, 4);
+      if (to >= 0 && size_t(to) < now.size()) now[size_t(to)] = rowcodec::FieldRightAt(old, i);
     }
-    rows.emplace_back(sqlite3_column_int64(q, 0), std::move(now));
+    rows.emplace_back(sqlite3_column_int64(q, 0), rowcodec::EncodeFieldRights(now.data(), now.size()));
   }
   sqlite3_finalize(q);
   for (auto& row : rows) {
@@ -292,17 +293,15 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
                           (const BYTE*)sqlite3_column_blob(q, col) + sqlite3_column_bytes(q, col));
       const char* other = (const char*)sqlite3_column_text(q, col + 1);
       if (checks) {
-        ZqeValCheckDesc v;
-        if (d.size() != sizeof v) continue;
-        std::memcpy(&v, d.data(), sizeof v);
+        if (d.size() != rowcodec::kValCheckSize) continue;
+        ZqeValCheckDesc v = rowcodec::DecodeValCheck(d.data(), d.size());
         if (v.fieldNum < 1 || v.fieldNum > oldToNew.size() || oldToNew[v.fieldNum - 1] < 0) continue;
         v.fieldNum = WORD(oldToNew[v.fieldNum - 1] + 1);
-        std::memcpy(d.data(), &v, sizeof v);
+        d = rowcodec::EncodeValCheck(v);
         sqlite3_bind_int(w, 1, v.fieldNum);
       } else {
-        ZqeRefIntDesc ri;
-        if (d.size() != sizeof ri) continue;
-        std::memcpy(&ri, d.data(), sizeof ri);
+        if (d.size() != rowcodec::kRefIntSize) continue;
+        ZqeRefIntDesc ri = rowcodec::DecodeRefInt(d.data(), d.size());
         for (WORD k = 0; k < ri.fieldCount && k < 16; k++) {
           WORD f = ri.thisFields[k];
           if (f < 1 || f > oldToNew.size() || oldToNew[f - 1] != f - 1) r = ZQE_FIELDMULTILINKED;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "rowcodec.h"
 #include "valid.h"
 
 namespace zqe {
@@ -135,8 +136,15 @@ bool Matches(const std::string& pw, const SecRow& row) {
   return Derive(pw, row.salt, row.iterations) == row.hash;
 }
 
+// The field rights a password's description gives, one code per field.
+std::vector<DWORD> GivenFieldRights(const ZqeSecDesc& d) {
+  std::vector<DWORD> codes(sizeof d.fieldRights / sizeof(DWORD));
+  for (size_t i = 0; i < codes.size(); i++) codes[i] = d.fieldRights[i];
+  return codes;
+}
+
 ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
-                 const BYTE* fieldRights, size_t frLen) {
+                 const std::vector<DWORD>* fieldRights) {
   std::vector<BYTE> salt(kSaltSize);
   if (getrandom(salt.data(), salt.size(), 0) != ssize_t(salt.size())) return ZQE_WRITEFAILED;
   std::vector<BYTE> hash(kHashSize);
@@ -154,7 +162,9 @@ ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights,
   sqlite3_bind_int(q, 4, int(kIterations));
   sqlite3_bind_int64(q, 5, tableRights);
   sqlite3_bind_int(q, 6, famRights);
-  if (fieldRights) sqlite3_bind_blob(q, 7, fieldRights, int(frLen), SQLITE_TRANSIENT);
+  std::vector<BYTE> rights;
+  if (fieldRights) rights = rowcodec::EncodeFieldRights(fieldRights->data(), fieldRights->size());
+  if (fieldRights) sqlite3_bind_blob(q, 7, rights.data(), int(rights.size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(q);
   sqlite3_finalize(q);
   return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
@@ -196,7 +206,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
   if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
                 "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
     return ZQE_WRITEFAILED;
-  if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr, 0)) return r;
+  if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr)) return r;
   const BYTE* secs = reinterpret_cast<const BYTE*>(block->secs);
   if (block->secCount && !secs) return ZQE_INVALIDPARAM;
   for (WORD i = 0; i < block->secCount; i++) {
@@ -207,9 +217,8 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
     if (!IsRightsLevel(d.tableRights) || d.familyRights > 0x0F) return ZQE_INVALIDPARAM;
     for (DWORD fr : d.fieldRights)
       if (fr > kFieldNone) return ZQE_INVALIDPARAM;
-    if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights,
-                             secs + size_t(i) * sizeof d + offsetof(ZqeSecDesc, fieldRights),
-                             sizeof d.fieldRights))
+    std::vector<DWORD> codes = GivenFieldRights(d);
+    if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights, &codes))
       return r;
   }
   return ZQE_OK;
@@ -241,8 +250,7 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
       d.number = WORD(r.num);
       d.tableRights = r.rights;
       d.familyRights = WORD(sqlite3_column_int(q, 5));
-      std::vector<BYTE> fr = blob(6);
-      if (!fr.empty()) std::memcpy(d.fieldRights, fr.data(), std::min(fr.size(), sizeof d.fieldRights));
+      for (size_t i = 0; i < sizeof d.fieldRights / sizeof(DWORD); i++) d.fieldRights[i] = rowcodec::FieldRightAt(r.fieldRights, i);
       std::memcpy(e.data(), &d, sizeof d);
       extra->push_back(e);
     }
@@ -276,8 +284,7 @@ ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYT
       best |= row.rights;
       fam |= row.famRights;
       for (size_t i = 0; i < fields.size(); i++) {
-        DWORD code = kFieldReadWrite;
-        if ((i + 1) * 4 <= row.fieldRights.size()) std::memcpy(&code, row.fieldRights.data() + i * 4, 4);
+        DWORD code = rowcodec::FieldRightAt(row.fieldRights, i);  // read and write past the stored ones
         fields[i] = std::min<BYTE>(fields[i], code > kFieldNone ? BYTE(kFieldNone) : BYTE(code));
       }
     }
@@ -402,7 +409,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
   if (!master.empty()) {
     int n = matches(master);
     if (n > 0) return ZQE_INVALIDPASSWORD;  // an auxiliary password cannot become the master
-    if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr, 0)) return r;
+    if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr)) return r;
     hasMaster = true;
   }
   if (!hasMaster) return ZQE_INVALIDPASSWORD;  // auxiliary passwords need a master password
@@ -440,8 +447,8 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     if (op == ZQE_CR_ADD && num >= 0) return ZQE_INVALIDPASSWORD;  // the password is there already
     if (op == ZQE_CR_MODIFY && num < 0) return ZQE_INVALIDPASSWORD;
     if (pw.empty()) return ZQE_INVALIDPASSWORD;
-    if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights,
-                             secs + size_t(i) * sizeof d + offsetof(ZqeSecDesc, fieldRights), sizeof d.fieldRights))
+    std::vector<DWORD> codes = GivenFieldRights(d);
+    if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights, &codes))
       return r;
   }
   return ZQE_OK;

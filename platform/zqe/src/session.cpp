@@ -13,7 +13,7 @@
 #include "config.h"
 #include "core.h"
 #include "lock.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 using namespace zqe;

@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "picture.h"
+#include "rowcodec.h"
 #include "valid.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace zqe {
 
@@ -32,9 +33,7 @@ Rules& RulesOf(Table& t) {
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(t.db, "SELECT desc, lookup FROM zqe_valchecks ORDER BY field", -1, &q, nullptr) == SQLITE_OK) {
     while (sqlite3_step(q) == SQLITE_ROW) {
-      ZqeValCheckDesc d;
-      std::memset(&d, 0, sizeof d);
-      std::memcpy(&d, sqlite3_column_blob(q, 0), std::min<size_t>(sizeof d, size_t(sqlite3_column_bytes(q, 0))));
+      ZqeValCheckDesc d = rowcodec::DecodeValCheck(sqlite3_column_blob(q, 0), size_t(sqlite3_column_bytes(q, 0)));
       if (d.fieldNum < 1 || d.fieldNum > t.fields.size()) continue;
       r->checks.push_back(d);
       const unsigned char* l = sqlite3_column_text(q, 1);
@@ -46,9 +45,7 @@ Rules& RulesOf(Table& t) {
   if (sqlite3_prepare_v2(t.db, "SELECT desc, other FROM zqe_refints ORDER BY num", -1, &q, nullptr) == SQLITE_OK) {
     while (sqlite3_step(q) == SQLITE_ROW) {
       RefRule rr;
-      std::memset(&rr.desc, 0, sizeof rr.desc);
-      std::memcpy(&rr.desc, sqlite3_column_blob(q, 0),
-                  std::min<size_t>(sizeof rr.desc, size_t(sqlite3_column_bytes(q, 0))));
+      rr.desc = rowcodec::DecodeRefInt(sqlite3_column_blob(q, 0), size_t(sqlite3_column_bytes(q, 0)));
       const unsigned char* o = sqlite3_column_text(q, 1);
       rr.otherPath = o ? reinterpret_cast<const char*>(o) : "";
       r->refs.push_back(rr);
@@ -447,8 +444,9 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     }
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(s, "INSERT OR REPLACE INTO zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)", -1, &q, nullptr);
+    std::vector<BYTE> stored = rowcodec::EncodeValCheck(d);
     sqlite3_bind_int(q, 1, d.fieldNum);
-    sqlite3_bind_blob(q, 2, &d, sizeof d, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(q, 2, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(q, 3, lookup.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(q) != SQLITE_DONE) r = ZQE_WRITEFAILED;
     sqlite3_finalize(q);
@@ -459,7 +457,8 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     bool ok = false;
     if (q) {
       d.number = WORD(0);
-      sqlite3_bind_blob(q, 1, &d, sizeof d, SQLITE_TRANSIENT);
+      std::vector<BYTE> stored = rowcodec::EncodeRefInt(d);
+      sqlite3_bind_blob(q, 1, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
       sqlite3_bind_text(q, 2, other.c_str(), -1, SQLITE_TRANSIENT);
       ok = sqlite3_step(q) == SQLITE_DONE;
     }
@@ -674,8 +673,9 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
       break;
     }
     if (!Bind(s, "INSERT OR REPLACE INTO zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)", [&](sqlite3_stmt* q) {
+          std::vector<BYTE> stored = rowcodec::EncodeValCheck(d);
           sqlite3_bind_int(q, 1, d.fieldNum);
-          sqlite3_bind_blob(q, 2, &d, sizeof d, SQLITE_TRANSIENT);
+          sqlite3_bind_blob(q, 2, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
           sqlite3_bind_text(q, 3, lookup.c_str(), -1, SQLITE_TRANSIENT);
         }))
       r = ZQE_WRITEFAILED;
@@ -701,9 +701,7 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
     WORD place = 0;
     while (q && sqlite3_step(q) == SQLITE_ROW) {
       place++;
-      ZqeRefIntDesc e;
-      std::memset(&e, 0, sizeof e);
-      std::memcpy(&e, sqlite3_column_blob(q, 1), std::min<size_t>(sizeof e, size_t(sqlite3_column_bytes(q, 1))));
+      ZqeRefIntDesc e = rowcodec::DecodeRefInt(sqlite3_column_blob(q, 1), size_t(sqlite3_column_bytes(q, 1)));
       bool match = d.name[0] ? sqlite3_stricmp(RuleName(e).c_str(), RuleName(d).c_str()) == 0 : place == d.number;
       if (!match) continue;
       found = sqlite3_column_int64(q, 0);
@@ -722,8 +720,9 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
     bool ok = op == ZQE_CR_DROP
                   ? Bind(s, "DELETE FROM zqe_refints WHERE num = ?1", [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, found); })
                   : Bind(s, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
+                      std::vector<BYTE> bytes = rowcodec::EncodeRefInt(stored);
                       sqlite3_bind_int64(w, 1, found);
-                      sqlite3_bind_blob(w, 2, &stored, sizeof stored, SQLITE_TRANSIENT);
+                      sqlite3_bind_blob(w, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
                     });
     if (!ok) { r = ZQE_WRITEFAILED; break; }
     if (others) others->push_back({other, stored, op == ZQE_CR_DROP});
@@ -776,9 +775,7 @@ ZqeResult ApplyRuleChanges(const std::string& path, const std::vector<RuleChange
     sqlite3_prepare_v2(o->db, "SELECT num, desc, other FROM zqe_refints", -1, &q, nullptr);
     std::vector<std::pair<sqlite3_int64, ZqeRefIntDesc>> hits;
     while (q && sqlite3_step(q) == SQLITE_ROW) {
-      ZqeRefIntDesc e;
-      std::memset(&e, 0, sizeof e);
-      std::memcpy(&e, sqlite3_column_blob(q, 1), std::min<size_t>(sizeof e, size_t(sqlite3_column_bytes(q, 1))));
+      ZqeRefIntDesc e = rowcodec::DecodeRefInt(sqlite3_column_blob(q, 1), size_t(sqlite3_column_bytes(q, 1)));
       const unsigned char* other = sqlite3_column_text(q, 2);
       // The other side of the rule: it names this table, with the field lists swapped.
       if (!other || reinterpret_cast<const char*>(other) != path || e.kind == ch.desc.kind) continue;
@@ -792,8 +789,9 @@ ZqeResult ApplyRuleChanges(const std::string& path, const std::vector<RuleChange
       bool ok = ch.drop ? Bind(o->db, "DELETE FROM zqe_refints WHERE num = ?1",
                                [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, h.first); })
                         : Bind(o->db, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
+                            std::vector<BYTE> bytes = rowcodec::EncodeRefInt(h.second);
                             sqlite3_bind_int64(w, 1, h.first);
-                            sqlite3_bind_blob(w, 2, &h.second, sizeof h.second, SQLITE_TRANSIENT);
+                            sqlite3_bind_blob(w, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
                           });
       if (!ok) return ZQE_WRITEFAILED;
     }

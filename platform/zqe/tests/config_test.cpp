@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../src/config.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
 using namespace zqe;

@@ -176,19 +176,8 @@ TEST_F(Integrity, EncodingsAndBlobModesRefuseWhatTheyDoNotKnow) {
 
 // ---- Other users in the way ------------------------------------------------------------
 
-class OtherUsers : public LockDir {
+class OtherUsers : public TwoSessions {
  protected:
-  hZqeSes a = 0, b = 0;
-  hZqeCur ca = 0, cb = 0;  // one cursor in each session
-  void SetUp() override {
-    LockDir::SetUp();
-    MakeTable(5);
-    ASSERT_EQ(ZqeGetCurrentSession(&a), ZQE_OK);
-    ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
-    ca = Open("ORDERS.DB");
-    b = Session(0);
-    cb = Open("ORDERS.DB");
-  }
   DWORD Count(hZqeCur cur) {
     DWORD n = 0;
     EXPECT_EQ(ZqeGetRecordCount(cur, &n), ZQE_OK);

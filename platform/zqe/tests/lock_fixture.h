@@ -30,6 +30,23 @@ class LockDir : public ZqeDir {
   }
 };
 
+// The table with five records, open in two sessions of the process: session a (current
+// after the set-up) with cursor ca, session b with cursor cb; no retries.
+class TwoSessions : public LockDir {
+ protected:
+  hZqeSes a = 0, b = 0;
+  hZqeCur ca = 0, cb = 0;  // one cursor in each session
+  void SetUp() override {
+    LockDir::SetUp();
+    MakeTable(5);
+    ASSERT_EQ(ZqeGetCurrentSession(&a), ZQE_OK);
+    ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
+    ca = Open("ORDERS.DB");
+    b = Session(0);
+    cb = Open("ORDERS.DB");
+  }
+};
+
 // Stands the cursor on the record with the ID (reads it into rec when given).
 inline ZqeResult GoTo(hZqeCur c, LONG id, BYTE* rec = nullptr) {
   Rec r(c);

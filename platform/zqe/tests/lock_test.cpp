@@ -10,19 +10,8 @@ using namespace zqetest;
 
 namespace {
 
-class Locks : public LockDir {
+class Locks : public TwoSessions {
  protected:
-  hZqeSes a = 0, b = 0;
-  hZqeCur ca = 0, cb = 0;  // one cursor in each session
-  void SetUp() override {
-    LockDir::SetUp();
-    MakeTable(5);
-    ASSERT_EQ(ZqeGetCurrentSession(&a), ZQE_OK);
-    ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
-    ca = Open("ORDERS.DB");
-    b = Session(0);
-    cb = Open("ORDERS.DB");
-  }
   ZqeResult LockRec(hZqeCur c, LONG id, WORD mode = ZQE_RLOCK_WRITE) {
     if (ZqeResult r = GoTo(c, id)) return r;
     return ZqeGetRecord(c, mode, nullptr, nullptr);

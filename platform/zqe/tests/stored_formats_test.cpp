@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "table_sample.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 using namespace tablesample;
 

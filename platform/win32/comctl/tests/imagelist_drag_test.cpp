@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include "win32/commctrl.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include "comctl_fixture.h"
 #include "win32/commctrl.h"
+#include "win32/testhooks.h"
 #include "win32/time.h"
 #include "win32/uiinput.h"
 

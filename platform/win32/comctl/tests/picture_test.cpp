@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include "comctl_fixture.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace comctltest {

@@ -1,4 +1,5 @@
 // Progress bar: range, position, step and colour messages and their answers.
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 #include "comctl_fixture.h"
 

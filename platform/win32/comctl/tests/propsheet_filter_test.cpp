@@ -1,6 +1,7 @@
 // A modal property sheet turns its pages with Ctrl+PgDn and Ctrl+PgUp while the focus is
 // in a page's edit box: the sheet sees the dialog loop's messages through its filter.
 #include "comctl_fixture.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace comctltest {

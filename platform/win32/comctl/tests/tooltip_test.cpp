@@ -2,6 +2,7 @@
 // relayed and subclassed mouse messages, text callbacks, and tracking tips.
 #include <string>
 #include "comctl_fixture.h"
+#include "win32/testhooks.h"
 #include "win32/time.h"
 
 namespace comctltest {

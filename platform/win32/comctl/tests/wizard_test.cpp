@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 #include "comctl_fixture.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace comctltest {

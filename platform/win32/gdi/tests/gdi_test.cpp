@@ -349,6 +349,7 @@ TEST(ObjectTable, StaleAndWrongHandles) {
 #include <filesystem>
 #include <functional>
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 
 namespace {
 

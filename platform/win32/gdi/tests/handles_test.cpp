@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "testsupport/include/testsupport/highmemory.h"
+#include "testsupport/highmemory.h"
 #include "win32/gdisurface.h"
 
 namespace {

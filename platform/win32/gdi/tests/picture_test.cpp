@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 
 namespace {
 

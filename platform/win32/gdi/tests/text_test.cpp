@@ -7,6 +7,7 @@
 #include <vector>
 #include <windows.h>
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 
 namespace {
 

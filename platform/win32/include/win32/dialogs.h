@@ -157,21 +157,6 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previ
 
 namespace vrplat::ui {
 
-// What a modal dialog is: its window, the template it came from (a resource id, or 0 for
-// a template in memory or a name) and its title.
-struct ModalDialogInfo {
-  HWND dialog;
-  HMODULE module;
-  UINT templateId;
-  const char* title;
-};
-
-// Called once by each modal dialog loop when the dialog has shown and the loop is first
-// idle (its queue empty), and again each time the loop goes idle while the hook's last
-// call returned true. Test drivers install it to answer dialogs; null removes it.
-typedef bool (*ModalDialogHook)(const ModalDialogInfo& info, void* context);
-void SetModalDialogHook(ModalDialogHook hook, void* context);
-
 // The dialog base units of a font (null: the system font) as Windows computes them: the
 // average width of the letters A-Z and a-z, rounded, and the font's cell height.
 SIZE DialogBaseUnitsOf(HFONT font);

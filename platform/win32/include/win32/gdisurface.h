@@ -49,13 +49,3 @@ typedef int (*PrintPath)(HDC printer, const char* document, int pages);
 void SetPrintPath(PrintPath path);
 
 }  // namespace vrplat::gdi
-
-namespace vrplat {
-
-// Saves what the context shows (its selected bitmap, its surface part, or the screen) as
-// a PNG file; false when the context is unknown or the file cannot be written.
-bool SaveSurfacePng(HDC dc, const char* path);
-// Saves a bitmap as a PNG file (monochrome and paletted ones through their colours).
-bool SaveBitmapPng(HBITMAP bitmap, const char* path);
-
-}  // namespace vrplat

@@ -1,5 +1,5 @@
-// The headless display's test API: how modal message boxes are answered when no person
-// is at the screen, and what they showed.
+// The headless display: whether a person sees the windows, and its test API: how modal
+// message boxes are answered when no person is at the screen, and what they showed.
 #pragma once
 #include <string>
 #include <vector>

@@ -243,13 +243,3 @@ WINBASEAPI int WINAPI GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME*
                                      int size);
 WINBASEAPI int WINAPI GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR out,
                                      int size);
-
-namespace vrplat {
-
-// Test and set-up hooks: overrides a user value of the locale, as a user's setting in
-// the control panel would (null restores the default). LOCALE_NOUSEROVERRIDE still
-// returns the default.
-void SetLocaleValue(LCTYPE type, const char* text);
-void ResetLocaleValues();
-
-}  // namespace vrplat

@@ -314,28 +314,3 @@ WINBASEAPI BOOL WINAPI TranslateMDISysAccel(HWND client, LPMSG msg);
 WINBASEAPI UINT WINAPI ArrangeIconicWindows(HWND parent);
 WINBASEAPI WORD WINAPI TileWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* windows);
 WINBASEAPI WORD WINAPI CascadeWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* windows);
-
-namespace vrplat::ui {
-
-// What an open popup menu is: its menu, the window that owns the loop and the popup
-// window showing it (null while only an item of the menu bar is selected; `menu` is then
-// the bar).
-struct PopupMenuInfo {
-  HMENU menu;
-  HWND owner;
-  HWND popup;
-};
-
-// Called by a menu loop when it goes idle, with its innermost open menu.
-// The hook answers by choosing an item (ChooseMenuItem), cancelling (EndMenu) or giving
-// input; returning true asks to be called at the next idle, false waits for real input
-// first. Without a hook the headless display cancels an idle menu, as nobody is there to
-// choose. Test drivers install it; null removes it.
-typedef bool (*PopupMenuHook)(const PopupMenuInfo& info, void* context);
-void SetPopupMenuHook(PopupMenuHook hook, void* context);
-
-// Chooses the item of the open menu loop with this command (searched in the open menus
-// and their submenus) as a click would: false when no enabled item has it.
-bool ChooseMenuItem(UINT command);
-
-}  // namespace vrplat::ui

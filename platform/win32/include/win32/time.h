@@ -1,7 +1,7 @@
 // The process clock of the Windows substitute: tick count, system and local time, time
 // zone, performance counter. Tests can set the clock, which then stands still until it is
-// advanced, and can fix the time-zone bias. File times read from the host's files are not
-// affected by the set clock.
+// advanced, and can fix the time-zone bias (win32/testhooks.h). File times read from the
+// host's files are not affected by the set clock.
 #pragma once
 #include "win32/types.h"
 
@@ -44,20 +44,3 @@ WINBASEAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTI
 WINBASEAPI BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
 WINBASEAPI BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
 WINBASEAPI DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info);
-
-namespace vrplat {
-
-// Sets the clock to a UTC time; it stands still until advanced or set again. The tick
-// count stands still too, at its value when the clock was set.
-void SetClock(const SYSTEMTIME& utc);
-// Moves a set clock (and the tick count) forward; on the running clock it adds an offset.
-void AdvanceClock(DWORD ms);
-// Sets the tick count of a set clock (for tests of the 2^32 wrap).
-void SetTickCount64(ULONGLONG ms);
-// Back to the host's running clock and time zone.
-void UseRealClock();
-// Fixes the time zone: UTC = local + minutes, no daylight saving time.
-void SetTimeZoneBias(LONG minutes);
-void UseHostTimeZone();
-
-}  // namespace vrplat

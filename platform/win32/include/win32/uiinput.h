@@ -1,20 +1,10 @@
-// The headless display's test API for windows: pictures and pixels of window surfaces,
-// and input through the real message path (mouse and keyboard as a person would give it).
+// Input through the real message path, as a person gives it with the mouse and the
+// keyboard: the X11 presenter hands the display's input on through it, and test drivers
+// work windows with it.
 #pragma once
 #include "win32/types.h"
 
 namespace vrplat::ui {
-
-// Paints what is pending in the window and its children, then saves the window (its
-// non-client area and its children too) as a PNG file. The screen (the desktop window)
-// is saved with the top-level windows on it. False for an unknown window or an unwritable
-// file.
-bool CaptureWindowPng(HWND window, const char* path);
-
-// The colour of one pixel of a window after its pending painting, in client coordinates
-// (window coordinates when `windowCoordinates`); CLR_INVALID (0xFFFFFFFF) outside its
-// surface or for an unknown window.
-COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates = false);
 
 // Mouse input at a screen point, as the mouse would give it: the window under the point
 // (or the capture) is hit tested with WM_NCHITTEST and gets WM_SETCURSOR, an inactive

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "win32/errors.h"
+#include "win32/testhooks.h"
 #include "win32/time.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace vrtest {
 

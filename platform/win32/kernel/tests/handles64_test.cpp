@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fsfixture.h"
-#include "testsupport/include/testsupport/highmemory.h"
+#include "testsupport/highmemory.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/memory.h"

@@ -9,6 +9,7 @@
 #include "win32/errors.h"
 #include "win32/locale.h"
 #include "win32/string.h"
+#include "win32/testhooks.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/profile.h"
 
 namespace {

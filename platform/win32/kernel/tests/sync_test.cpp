@@ -23,7 +23,7 @@
 
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/sync.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "win32/errors.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/sysinfo.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "win32/errors.h"
 #include "win32/registry.h"
+#include "win32/testhooks.h"
 #include "win32/time.h"
 
 namespace regsample {

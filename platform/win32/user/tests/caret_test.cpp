@@ -2,6 +2,7 @@
 // process clock, and painting under it.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

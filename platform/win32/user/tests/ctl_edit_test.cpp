@@ -9,6 +9,7 @@
 #include <vector>
 #include <windows.h>
 
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

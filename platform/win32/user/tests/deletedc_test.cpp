@@ -3,46 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "dc_fixture.h"
+
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
-const char* const kCacheClass = "VrDeleteDcCache";
-const char* const kOwnClass = "VrDeleteDcOwn";
+using namespace dctest;
 
-LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void Drain() {
-  MSG msg;
-  for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
-}
-
-class DeleteWindowDC : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kCacheClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.style = CS_OWNDC;
-    wc.lpszClassName = kOwnClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-  }
-  void TearDown() override {
-    Drain();
-    UnregisterClassA(kCacheClass, kInstance);
-    UnregisterClassA(kOwnClass, kInstance);
-  }
-  static HWND Shown(const char* cls) {
-    HWND w = CreateWindowExA(0, cls, "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 80, nullptr, nullptr, kInstance, nullptr);
-    EXPECT_NE(w, nullptr);
-    Drain();
-    return w;
-  }
-};
+using DeleteWindowDC = DcClasses;
 
 TEST_F(DeleteWindowDC, CacheContextsAreGivenBack) {
   HWND window = Shown(kCacheClass);

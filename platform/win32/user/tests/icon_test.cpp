@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 #include "../menubar.h"
 

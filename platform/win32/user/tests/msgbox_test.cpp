@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "win32/testhooks.h"
+
 namespace {
 
 using vrplat::headless::AddMessageBoxRule;

@@ -6,6 +6,7 @@
 #include <vector>
 #include <windows.h>
 #include "platform/win32/user/userinternal.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

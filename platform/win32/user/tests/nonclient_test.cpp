@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

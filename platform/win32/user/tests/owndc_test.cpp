@@ -3,54 +3,15 @@
 // window or class; cache contexts for contrast.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include "dc_fixture.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
-const char* const kOwnClass = "VrOwnDcWindow";
-const char* const kClassDcClass = "VrClassDcWindow";
-const char* const kCacheClass = "VrCacheDcWindow";
+using namespace dctest;
 
-LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void Drain() {
-  MSG msg;
-  for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
-}
-
-class OwnDC : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.style = CS_OWNDC;
-    wc.lpszClassName = kOwnClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.style = CS_CLASSDC;
-    wc.lpszClassName = kClassDcClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.style = 0;
-    wc.lpszClassName = kCacheClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-  }
-  void TearDown() override {
-    Drain();
-    UnregisterClassA(kOwnClass, kInstance);
-    UnregisterClassA(kClassDcClass, kInstance);
-    UnregisterClassA(kCacheClass, kInstance);
-  }
-  static HWND Shown(const char* cls, int x = 10) {
-    HWND w = CreateWindowExA(0, cls, "", WS_POPUP | WS_VISIBLE, x, 10, 100, 80, nullptr, nullptr, kInstance, nullptr);
-    EXPECT_NE(w, nullptr);
-    Drain();
-    return w;
-  }
-};
+using OwnDC = DcClasses;
 
 TEST_F(OwnDC, SettingsLastBetweenGetDCAndBeginPaint) {
   HWND window = Shown(kOwnClass);
@@ -184,7 +145,7 @@ const char* const kParentDcClass = "VrParentDcChild";
 // unless the parent clips its children; other children are held to their own area.
 TEST(ParentDC, ChildDrawsWithinItsParent) {
   WNDCLASSA wc{};
-  wc.lpfnWndProc = Proc;
+  wc.lpfnWndProc = DcWindowProc;
   wc.hInstance = kInstance;
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = kCacheClass;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
-#include "testsupport/include/testsupport/highmemory.h"
+#include "testsupport/highmemory.h"
 
 namespace {
 

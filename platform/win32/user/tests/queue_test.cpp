@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "clipboard_sample.h"
 #include <windows.h>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <windows.h>
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 #include "sheet.h"
 
 namespace {

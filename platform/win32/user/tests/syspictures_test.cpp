@@ -8,6 +8,7 @@
 #include <vector>
 #include <windows.h>
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 #include "sheet.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <vector>
 #include <windows.h>
 
+#include "win32/testhooks.h"
+
 namespace {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
-#include "platform/win32/x11/presenter.h"
+#include "vrplat/presenter.h"
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 extern char** environ;

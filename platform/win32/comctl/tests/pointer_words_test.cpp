@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "comctl_fixture.h"
-#include "testsupport/include/testsupport/highmemory.h"
+#include "testsupport/highmemory.h"
 
 namespace comctltest {
 namespace {
@@ -61,7 +61,7 @@ int CALLBACK CompareRecords(LPARAM first, LPARAM second, LPARAM sort) {
   return reinterpret_cast<Record*>(first)->order - reinterpret_cast<Record*>(second)->order;
 }
 
-class WideWords : public ComctlTest {
+class PointerWords : public ComctlTest {
  protected:
   // Unmapped after TearDown: the controls' last notices still read it.
   vrtest::HighMemory area{1 << 16};
@@ -111,7 +111,7 @@ const LPARAM kOddWords[] = {
     static_cast<LPARAM>(-2),
 };
 
-TEST_F(WideWords, TreeViewItemDataNotificationsAndSortCallback) {
+TEST_F(PointerWords, TreeViewItemDataNotificationsAndSortCallback) {
   HWND tree = Child(WC_TREEVIEWA, TVS_HASBUTTONS, 0, 0, 200, 200);
   std::vector<HTREEITEM> items;
   for (int n = 0; n < 5; ++n) {
@@ -165,7 +165,7 @@ TEST_F(WideWords, TreeViewItemDataNotificationsAndSortCallback) {
   EXPECT_EQ(deleted, all);
 }
 
-TEST_F(WideWords, ListViewItemDataFindAndSortCallback) {
+TEST_F(PointerWords, ListViewItemDataFindAndSortCallback) {
   HWND list = Child(WC_LISTVIEWA, LVS_REPORT, 0, 0, 200, 200);
   for (int n = 0; n < 5; ++n) {
     LVITEMA item{};
@@ -219,7 +219,7 @@ TEST_F(WideWords, ListViewItemDataFindAndSortCallback) {
   EXPECT_EQ(Seen(LVN_DELETEITEM), std::vector<LPARAM>{Word(1)});
 }
 
-TEST_F(WideWords, TabItemData) {
+TEST_F(PointerWords, TabItemData) {
   HWND tab = Child(WC_TABCONTROLA, 0, 0, 0, 200, 100);
   for (int n = 0; n < 4; ++n) {
     TCITEMA item{};
@@ -248,7 +248,7 @@ INT_PTR CALLBACK RecordPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) 
   return FALSE;
 }
 
-TEST_F(WideWords, PropertySheetPageParameter) {
+TEST_F(PointerWords, PropertySheetPageParameter) {
   std::vector<WORD> tmpl(sizeof(DLGTEMPLATE) / 2 + 3, 0);  // no menu, class, caption
   DLGTEMPLATE head{};
   head.style = WS_CHILD;
@@ -290,7 +290,7 @@ TEST_F(WideWords, PropertySheetPageParameter) {
 }
 
 // A record whose size is not the 64-bit one is refused.
-TEST_F(WideWords, PropertySheetRecordsOfThe32BitSizesAreRefused) {
+TEST_F(PointerWords, PropertySheetRecordsOfThe32BitSizesAreRefused) {
   PROPSHEETPAGEA page{};
   page.dwSize = 40;  // the size the record had with 32-bit pointers
   SetLastError(0);
@@ -301,7 +301,7 @@ TEST_F(WideWords, PropertySheetRecordsOfThe32BitSizesAreRefused) {
   EXPECT_EQ(PropertySheetA(&header), -1);
 }
 
-TEST_F(WideWords, ToolTipTextPointerAndParameter) {
+TEST_F(PointerWords, ToolTipTextPointerAndParameter) {
   HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent, nullptr,
                              nullptr, nullptr);
   ASSERT_NE(tip, nullptr);
@@ -374,7 +374,7 @@ TEST(ImageListHandles, FitA32BitWordAndGoStale) {
 }
 
 // TVI_ROOT, TVI_FIRST, TVI_LAST and TVI_SORT kept in a 32-bit word come back zero-extended.
-TEST_F(WideWords, SpecialTreeItemsFromA32BitWord) {
+TEST_F(PointerWords, SpecialTreeItemsFromA32BitWord) {
   HWND tree = Child(WC_TREEVIEWA, 0, 0, 0, 200, 200);
   auto narrow = [](HTREEITEM special) {
     return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(special))));
@@ -408,7 +408,7 @@ TEST_F(WideWords, SpecialTreeItemsFromA32BitWord) {
 }
 
 // Every common control keeps its state in one pointer-sized window word.
-TEST_F(WideWords, ControlClassesReserveAPointerWord) {
+TEST_F(PointerWords, ControlClassesReserveAPointerWord) {
   for (const char* name : {PROGRESS_CLASSA, TRACKBAR_CLASSA, UPDOWN_CLASSA, STATUSCLASSNAMEA, WC_TABCONTROLA,
                            TOOLTIPS_CLASSA, WC_TREEVIEWA, WC_LISTVIEWA}) {
     WNDCLASSEXA info{};

@@ -10,7 +10,7 @@ using namespace zqetest;
 
 namespace {
 
-class MoveSortDetails : public ZqeDir {
+class MoveSortOptions : public ZqeDir {
  protected:
   sqlite3_int64 Sql(const char* name, const std::string& sql) {
     sqlite3* h = nullptr;
@@ -37,7 +37,7 @@ class MoveSortDetails : public ZqeDir {
   }
 };
 
-TEST_F(MoveSortDetails, SortingCanLeaveOutOrDeleteDuplicateRecords) {
+TEST_F(MoveSortOptions, SortingCanLeaveOutOrDeleteDuplicateRecords) {
   ASSERT_EQ(Create("ITEMS", {Fld("NAME", ZQE_FLD_ALPHA, 0, 10), Fld("QTY", ZQE_FLD_LONG)}, {}), ZQE_OK);
   Sql("ITEMS.DB",
       "INSERT INTO records VALUES ('b', 2), ('a', 1), ('b', 2), ('B', 2), ('a', 1), ('c', 3), (NULL, 0), (NULL, 0)");
@@ -66,7 +66,7 @@ TEST_F(MoveSortDetails, SortingCanLeaveOutOrDeleteDuplicateRecords) {
   ZqeCloseCursor(&c);
 }
 
-TEST_F(MoveSortDetails, AppendingGivesNewAutoIncrementNumbers) {
+TEST_F(MoveSortOptions, AppendingGivesNewAutoIncrementNumbers) {
   ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);
   Sql("SRC.DB", "INSERT INTO records VALUES (100, 's1'), (200, 's2'), (300, 's3')");
   ASSERT_EQ(Create("NUM", {Fld("SEQ", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)},
@@ -105,7 +105,7 @@ TEST_F(MoveSortDetails, AppendingGivesNewAutoIncrementNumbers) {
   ZqeCloseCursor(&c);
 }
 
-TEST_F(MoveSortDetails, RefusedAndChangedRecordsGoToTheNamedSideTables) {
+TEST_F(MoveSortOptions, RefusedAndChangedRecordsGoToTheNamedSideTables) {
   ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);
   Sql("SRC.DB", "INSERT INTO records VALUES (1, 'n1'), (4, 'n4'), (5, 'n5')");
   ASSERT_EQ(Create("DST", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);
@@ -142,7 +142,7 @@ TEST_F(MoveSortDetails, RefusedAndChangedRecordsGoToTheNamedSideTables) {
   ZqeCloseCursor(&open);
 }
 
-TEST_F(MoveSortDetails, AMoveHonoursOtherUsersLocksAndTheCallersOwnAndItsLimit) {
+TEST_F(MoveSortOptions, AMoveHonoursOtherUsersLocksAndTheCallersOwnAndItsLimit) {
   ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);
   Sql("SRC.DB", "INSERT INTO records VALUES (1, 'n1'), (2, 'n2'), (3, 'n3')");
   ASSERT_EQ(Create("DST", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);

@@ -1,5 +1,6 @@
-// The presenter of the headless display: shows the top-level windows on an X display and
-// feeds the display's input back through the real input path.
+// The window manager's presenter interface: a presenter shows the top-level windows on a
+// real display and feeds the display's input back through the real input path. The X11
+// plug-in (libwinx11.so) implements it.
 //
 // The window manager (libwinuser) never links X11. When VANDREL_DISPLAY is "x11" (and
 // VANDREL_HEADLESS is not set) it loads libwinx11.so from its own folder and calls the one

@@ -11,7 +11,7 @@ using namespace zqetest;
 
 namespace {
 
-class Gaps : public ZqeDir {
+class TableOperationsCarry : public ZqeDir {
  protected:
   void Touch(const std::string& name, const char* text = "x") {
     std::ofstream(dir + "/" + name) << text;
@@ -107,7 +107,7 @@ class Gaps : public ZqeDir {
   }
 };
 
-TEST_F(Gaps, RenameCopyAndDeleteCarryTheFamilyButNotTheLockFile) {
+TEST_F(TableOperationsCarry, RenameCopyAndDeleteCarryTheFamilyButNotTheLockFile) {
   ASSERT_EQ(Create("ORDERS", {Fld("No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20)}, {Idx(nullptr, {1})}),
             ZQE_OK);
   Touch("ORDERS.TV", "view");
@@ -140,7 +140,7 @@ TEST_F(Gaps, RenameCopyAndDeleteCarryTheFamilyButNotTheLockFile) {
     EXPECT_TRUE(Exists(f)) << f;
 }
 
-TEST_F(Gaps, AFamilyWithoutCompanionsMovesAsBefore) {
+TEST_F(TableOperationsCarry, AFamilyWithoutCompanionsMovesAsBefore) {
   ASSERT_EQ(Create("LONE", {Fld("No", ZQE_FLD_LONG)}, {}), ZQE_OK);
   AddMember("LONE", "LONE.FRM", ZQE_FML_FORM);  // entered but not on disk
   ASSERT_EQ(ZqeRenameTable(db, "LONE", nullptr, "ALONE"), ZQE_OK);
@@ -151,7 +151,7 @@ TEST_F(Gaps, AFamilyWithoutCompanionsMovesAsBefore) {
   EXPECT_FALSE(Exists("TWIN.FRM"));
 }
 
-TEST_F(Gaps, EmptyingNeedsTheRightToDelete) {
+TEST_F(TableOperationsCarry, EmptyingNeedsTheRightToDelete) {
   MakeProtected();
   auto count = [&] { return Sql("PRIV.DB", "SELECT count(*) FROM records"); };
   EXPECT_EQ(ZqeEmptyTable(db, 0, "PRIV", nullptr), ZQE_NOTABLERIGHTS);  // no password at all
@@ -167,7 +167,7 @@ TEST_F(Gaps, EmptyingNeedsTheRightToDelete) {
   EXPECT_EQ(count(), 0);
 }
 
-TEST_F(Gaps, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
+TEST_F(TableOperationsCarry, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
   MakeProtected();
   ASSERT_EQ(Create("SRC", {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)}, {Idx(nullptr, {1})}), ZQE_OK);
   Sql("SRC.DB", "INSERT INTO records VALUES (2, 's2'), (3, 's3')");
@@ -204,7 +204,7 @@ TEST_F(Gaps, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
   EXPECT_EQ(SqlText("PRIV.DB", "SELECT group_concat(Id) FROM (SELECT Id FROM records ORDER BY Id)"), "1");
 }
 
-TEST_F(Gaps, FieldDescriptorsAreNativeTypesWithoutTranslation) {
+TEST_F(TableOperationsCarry, FieldDescriptorsAreNativeTypesWithoutTranslation) {
   ASSERT_EQ(Create("KINDS",
                    {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Price", ZQE_FLD_NUMBER, ZQE_SUB_MONEY),
                     Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
@@ -240,7 +240,7 @@ TEST_F(Gaps, FieldDescriptorsAreNativeTypesWithoutTranslation) {
   ZqeCloseCursor(&c);
 }
 
-TEST_F(Gaps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
+TEST_F(TableOperationsCarry, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
   ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("NOTE", ZQE_FLD_ALPHA, 0, 12)},
                    {}),
             ZQE_OK);

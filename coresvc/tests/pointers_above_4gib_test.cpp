@@ -15,7 +15,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/pathutil.h"
 #include "deskfixture.h"
-#include "testsupport/include/testsupport/highmemory.h"
+#include "testsupport/highmemory.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ WORD HearIdle(LONG_PTR user) {
   return 2;  // done: remove me
 }
 
-using HighPointers = DeskTest;
+using PointersAbove4GiB = DeskTest;
 
-TEST_F(HighPointers, PassThroughTheServicesIntact) {
+TEST_F(PointersAbove4GiB, PassThroughTheServicesIntact) {
   vrtest::HighMemory memory(1 << 20);  // every case places its objects in it
   ASSERT_TRUE(memory.High()) << "the mapping did not land above 4 GiB";
   BYTE* high = memory.data();
@@ -147,7 +147,7 @@ TEST_F(HighPointers, PassThroughTheServicesIntact) {
   }
 }
 
-TEST_F(HighPointers, SavedErrorStackRestoresOnce) {
+TEST_F(PointersAbove4GiB, SavedErrorStackRestoresOnce) {
   // The saved error-stack state keeps its entries through a 32-bit handle; a saved record
   // that was restored already is refused and changes nothing.
   OpenErrorStack(app);
