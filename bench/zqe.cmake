@@ -3,3 +3,5 @@ find_package(SQLite3 REQUIRED)
 vr_program(zqe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)
 # Auto-increment numbers of four processes inserting at once.
 vr_program(zqe_autoinc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_autoinc_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)
+# A join with grouping through a query-by-example text against hand-written SQLite.
+vr_program(zqe_qbe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_qbe_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)

@@ -9,3 +9,10 @@ foreach(t zqe_config zqe_table zqe_filter)
   target_include_directories(fuzz_${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/include
                                                ${CMAKE_SOURCE_DIR}/platform/zqe/src)
 endforeach()
+
+# Query-by-example text and the SQL dialect: the reader, writer, compiler and translator.
+vr_fuzz(zqe_qbe SOURCES fuzz_zqe_qbe.cpp ${CMAKE_SOURCE_DIR}/platform/zqe/src/qbe_text.cpp
+        ${CMAKE_SOURCE_DIR}/platform/zqe/src/qbe_compile.cpp ${CMAKE_SOURCE_DIR}/platform/zqe/src/sqlxlate.cpp
+        LIBS winkernel)
+target_include_directories(fuzz_zqe_qbe PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/include
+                                                ${CMAKE_SOURCE_DIR}/platform/zqe/src)

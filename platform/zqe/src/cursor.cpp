@@ -1543,6 +1543,8 @@ ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD*
     std::strncpy(text, db->type.c_str(), sizeof text - 1);
     return Report(AnswerProp(text, WORD(std::strlen(text) + 1), buffer, size, length), "");
   }
+  ZqeResult stmtResult;
+  if (StatementProperty(obj, prop, buffer, size, length, set, value, &stmtResult)) return stmtResult;
   Cursor* c = GetCursor(obj);
   if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
   switch (prop) {

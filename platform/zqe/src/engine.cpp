@@ -17,7 +17,7 @@
 #include "langdrv.h"
 #include "valid.h"
 #include "lock.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 namespace zqe {

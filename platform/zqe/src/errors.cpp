@@ -1,6 +1,7 @@
 // Error information: the code and context of the last operation, and the text of a code.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "zqe/zqe.h"
@@ -103,6 +104,8 @@ ZQEAPI ZqeGetErrorContext(WORD kind, char* context) {
   if (kind == 1) CopyText(context, LastErrorContext().c_str(), 128);
   if (kind == 3) CopyText(context, ConflictTable().c_str(), 128);
   if (kind == 6) CopyText(context, ConflictUser().c_str(), 128);
+  const std::string* entry = ErrorContextEntry(kind);
+  if (entry && !context[0]) CopyText(context, entry->c_str(), 128);
   return ZQE_OK;
 }
 
@@ -153,7 +156,23 @@ std::string& ConflictUserText() {
   thread_local std::string text;
   return text;
 }
+__attribute__((tls_model("initial-exec"))) thread_local bool g_hasEntries = false;
+std::map<WORD, std::string>& EntryTexts() {
+  thread_local std::map<WORD, std::string> texts;
+  return texts;
+}
 }  // namespace
+
+void SetErrorContextEntry(WORD kind, const std::string& text) {
+  if (!g_code || text.empty()) return;
+  EntryTexts()[kind] = text;
+  g_hasEntries = true;
+}
+const std::string* ErrorContextEntry(WORD kind) {
+  if (!g_hasEntries) return nullptr;
+  auto it = EntryTexts().find(kind);
+  return it == EntryTexts().end() ? nullptr : &it->second;
+}
 
 ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::string& user) {
   Report(code, table);
@@ -167,6 +186,10 @@ const std::string& ConflictTable() { return ConflictTableText(); }
 const std::string& ConflictUser() { return ConflictUserText(); }
 
 ZqeResult Report(ZqeResult code, const std::string& context) {
+  if (g_hasEntries) {
+    EntryTexts().clear();
+    g_hasEntries = false;
+  }
   if (g_hasConflict) {
     ConflictTableText().clear();
     ConflictUserText().clear();

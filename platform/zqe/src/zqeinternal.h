@@ -15,6 +15,13 @@ ZqeResult Report(ZqeResult code, const std::string& context);
 // The same for a conflict with another user: the context names the table, and the error
 // context kinds 3 (table) and 6 (user) answer the table and the user in the way.
 ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::string& user);
+// Further context of the last error by kind (operation 299), set after its Report: a
+// query's table (3), field (4), text (1) or the database it needs (11).
+void SetErrorContextEntry(WORD kind, const std::string& text);
+const std::string* ErrorContextEntry(WORD kind);
+// The properties of a statement (operations 1071, 1072); false when obj is no statement.
+bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set,
+                       ULONG_PTR value, ZqeResult* result);
 WORD LastErrorCode();
 const std::string& LastErrorContext();
 

@@ -924,6 +924,72 @@ ZQEAPI ZqeTranslateRecordStructure(const char* srcDriver, WORD count,           
                                    WORD creatableOnly);
 // --- end ---
 
+// --- statements: SQL and query by example ---
+typedef DWORD hZqeStmt;
+enum : WORD { ZQE_LANG_QBE = 1, ZQE_LANG_SQL = 2 };  // statement languages (137, 911)
+enum : WORD {
+  ZQE_QRYSYNTAX = 11816,        // the query text cannot be read (a syntax error)
+  ZQE_QRYFIELDNOTFOUND = 11817, // the query names a field its table does not have
+  ZQE_QRYTYPEMISMATCH = 11818,  // a value that does not suit the field's type
+  ZQE_QRYEXAMPLE = 11819,       // an example element that nothing defines
+  ZQE_QRYMULTISTMT = 11820,     // text after the first statement
+  ZQE_QRYUNRELATED = 11821,     // rows that ask for different answers
+  ZQE_QRYEMPTY = 11822,         // a query that asks for nothing
+  ZQE_QRYNOTPREPARED = 11823,   // the statement has no query yet
+};
+// Statement properties of 929 and 932.
+enum : WORD {
+  ZQE_QPROP_BLANKASZERO = 1, ZQE_QPROP_DATEFMT = 2, ZQE_QPROP_NUMFMT = 3, ZQE_QPROP_AUXTABLES = 4,
+  ZQE_QPROP_OPTION5 = 5, ZQE_QPROP_ANSWERKIND = 8, ZQE_QPROP_TEXT = 80,
+};
+// Statement properties of 1071 and 1072 (the SQL statements' answer).
+enum : DWORD {
+  ZQE_SPROP_LANGDRIVER = 0x60004,   // 32 bytes: the answer's language driver
+  ZQE_SPROP_BLANKASZERO = 0x60023,
+  ZQE_SPROP_ANSWERNAME = 0x60030,   // text
+  ZQE_SPROP_FIELDDESCS = 0x60032,   // the answer's field descriptors
+  ZQE_SPROP_CURPROPS = 0x60033,     // the answer's cursor properties
+  ZQE_SPROP_ANSWERTYPE = 0x60035,   // 2: a table
+  ZQE_SPROP_ORDERFIELDS = 0x6009A,  // the answer's field order, 16-bit numbers ended by 0
+};
+// SQL (137, 131, 132, 136): a statement of a database, its one statement's text, and its
+// execution; an answer goes to the answer table (0x60030, ":PRIV:ANSWER.DB" by default)
+// and, when cur is given, a cursor opened on it.
+ZQEAPI ZqeSqlAllocStmt(hZqeDb db, WORD language, hZqeStmt* stmt);                 // 137
+ZQEAPI ZqeSqlPrepare(hZqeStmt stmt, const char* text);                            // 131
+ZQEAPI ZqeSqlExecute(hZqeStmt stmt, hZqeCur* cur);                                // 132
+ZQEAPI ZqeSqlFreeStmt(hZqeStmt stmt);                                             // 136
+// Query by example: a statement built cell by cell (902, 903, 904) or prepared from text
+// (911, also SQL); tables, rows and cells read back (912, 913, 915), the text (916, 917),
+// the answer's options (920, 921, 922), description (907, 908) and execution (928).
+ZQEAPI ZqeQbeCreate(hZqeDb db, const char* name, WORD answerKind, hZqeStmt* stmt);  // 902
+// field "#" is the row-operator column: its text the operator, check the row check.
+ZQEAPI ZqeQbeSetCell(hZqeStmt stmt, const char* table, WORD, const char* field,     // 903
+                     WORD row, WORD check, const char* text);
+ZQEAPI ZqeQbeComplete(hZqeStmt stmt, WORD* state);                                  // 904
+ZQEAPI ZqeQryFree(hZqeStmt* stmt);                                                  // 905
+ZQEAPI ZqeQryAnswerProps(hZqeStmt stmt, WORD, ZqeCursorProps* props);               // 907
+ZQEAPI ZqeQryAnswerDescs(hZqeStmt stmt, ZqeFieldDesc* descs);                       // 908
+ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD restart,      // 911
+                     hZqeStmt* stmt);
+ZQEAPI ZqeQbeTableCount(hZqeStmt stmt, WORD* count);                                // 912
+ZQEAPI ZqeQbeTableDesc(hZqeStmt stmt, WORD table, char* name, WORD,                 // 913
+                       WORD* fieldCount, WORD* rowCount);
+// field 0 is the row-operator column; text receives up to 300 characters.
+ZQEAPI ZqeQbeGetCell(hZqeStmt stmt, WORD table, WORD row, WORD field, char* text,   // 915
+                     WORD* check);
+ZQEAPI ZqeQryTextLength(hZqeStmt stmt, WORD prop, WORD, WORD* length);              // 916
+ZQEAPI ZqeQryText(hZqeStmt stmt, WORD prop, WORD, char* buffer, WORD length);       // 917
+ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char* type,           // 920
+                       WORD orderCount, const WORD* order, WORD sortCount, const WORD* sort);
+ZQEAPI ZqeQryGetAnswer(hZqeStmt stmt, char* name, char* type, WORD* fieldCount,     // 921
+                       WORD* orderCount, WORD* order, WORD* sortCount, WORD* sort);
+ZQEAPI ZqeQryNameAnswer(hZqeStmt stmt, const char* what, const char* name);         // 922
+ZQEAPI ZqeQryExecute(hZqeStmt stmt, hZqeCur* cur);                                  // 928
+ZQEAPI ZqeQrySetProp(hZqeStmt stmt, WORD prop, ULONG_PTR value);                    // 929
+ZQEAPI ZqeQryGetProp(hZqeStmt stmt, WORD prop, DWORD* value);                       // 932
+// --- end ---
+
 // ---- The table of all operations ---------------------------------------------------------
 struct ZqeOperation {
   WORD ordinal;

@@ -1,0 +1,170 @@
+// A two-table join with grouping over 100 000 records: through a query-by-example text
+// (prepared, run into an answer table and read back through a cursor) and as hand-written
+// SQLite over the same files (the statement run, its rows read); prints both times and
+// their ratio (query by example / SQLite), the best of five runs each.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32/hostpath.h"
+#include "zqe/zqe.h"
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+ZqeFieldDesc Fld(const char* name, WORD type, SHORT size = 0) {
+  ZqeFieldDesc d;
+  std::memset(&d, 0, sizeof d);
+  std::strncpy(d.name, name, 31);
+  d.type = type;
+  d.units1 = size;
+  return d;
+}
+
+bool Check(ZqeResult r, const char* what) {
+  if (r != ZQE_OK) std::fprintf(stderr, "%s: engine code %u\n", what, unsigned(r));
+  return r == ZQE_OK;
+}
+
+bool Create(hZqeDb db, const char* name, std::vector<ZqeFieldDesc> fields) {
+  ZqeIndexDesc ix;
+  std::memset(&ix, 0, sizeof ix);
+  ix.primary = ix.unique = ix.maintained = 1;
+  ix.keyFieldCount = 1;
+  ix.keyFields[0] = 1;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, name);
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.indexCount = 1;
+  b.indexes = &ix;
+  return Check(ZqeCreateTable(db, 1, &b), "create");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long n = argc > 1 ? std::atol(argv[1]) : 100000;
+  long customers = 1000;
+  char tmpl[] = "/tmp/zqeqbebenchXXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  hZqeDb db = 0;
+  if (!Check(ZqeInit(nullptr), "start")) return 1;
+  if (!Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
+             "open database"))
+    return 1;
+  if (!Create(db, "customer.db", {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 30), Fld("Region", ZQE_FLD_ALPHA, 10)}) ||
+      !Create(db, "orders.db", {Fld("Order No", ZQE_FLD_LONG), Fld("Cust No", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_NUMBER)}))
+    return 1;
+  // The records, through the engine's cursors in batch mode.
+  char text[32];
+  for (int t = 0; t < 2; t++) {
+    hZqeCur c = 0;
+    if (!Check(ZqeOpenTable(db, t ? "orders.db" : "customer.db", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+               "open"))
+      return 1;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    ZqeBeginBatch(c);
+    for (long i = 0; i < (t ? n : customers); i++) {
+      ZqeInitRecord(c, rec.data());
+      LONG id = LONG(i);
+      ZqePutField(c, 1, rec.data(), &id);
+      if (t) {
+        LONG cust = LONG((i * 7919) % customers);
+        double amount = double(i % 1000) * 0.5;
+        ZqePutField(c, 2, rec.data(), &cust);
+        ZqePutField(c, 3, rec.data(), &amount);
+      } else {
+        std::snprintf(text, sizeof text, "Customer %ld", i);
+        ZqePutField(c, 2, rec.data(), text);
+        std::snprintf(text, sizeof text, "R%ld", i % 12);
+        ZqePutField(c, 3, rec.data(), text);
+      }
+      if (!Check(ZqeInsertRecord(c, 0, rec.data()), "insert")) return 1;
+    }
+    ZqeEndBatch(c);
+    ZqeCloseCursor(&c);
+  }
+  const char* qbe =
+      "Query\n\n"
+      "customer.db | Cust No | Region |\n"
+      "            | _c      | Check  |\n\n"
+      "orders.db | Cust No | Amount              | Order No       |\n"
+      "          | _c      | calc sum, calc max  | calc count all |\n\n"
+      "EndQuery\n";
+  const char* sql =
+      "SELECT c.\"Region\", SUM(o.\"Amount\"), MAX(o.\"Amount\"), COUNT(o.\"Order No\") FROM cust.records c, "
+      "ord.records o WHERE c.\"Cust No\" = o.\"Cust No\" GROUP BY c.\"Region\" ORDER BY c.\"Region\"";
+  double qbeTime = 1e9, rawTime = 1e9, qbeSum = 0, rawSum = 0;
+  long qbeRows = 0, rawRows = 0;
+  for (int run = 0; run < 5; run++) {
+    double t0 = Now();
+    hZqeStmt s = 0;
+    hZqeCur c = 0;
+    if (!Check(ZqeQryPrepare(db, ZQE_LANG_QBE, qbe, 0, &s), "prepare") || !Check(ZqeQryExecute(s, &c), "execute"))
+      return 1;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    qbeRows = 0;
+    qbeSum = 0;
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      double v = 0;
+      WORD blank = 0;
+      ZqeGetField(c, 2, rec.data(), &v, &blank);
+      qbeSum += v;
+      qbeRows++;
+    }
+    ZqeCloseCursor(&c);
+    ZqeQryFree(&s);
+    qbeTime = std::min(qbeTime, Now() - t0);
+
+    t0 = Now();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::string attach = "ATTACH '" + dir + "/customer.db' AS cust; ATTACH '" + dir + "/orders.db' AS ord;";
+    sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(raw, sql, -1, &q, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(raw));
+      return 1;
+    }
+    rawRows = 0;
+    rawSum = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      char buf[11];
+      const unsigned char* t = sqlite3_column_text(q, 0);
+      std::strncpy(buf, t ? (const char*)t : "", sizeof buf - 1);
+      buf[10] = 0;
+      rawSum += sqlite3_column_double(q, 1);
+      rawRows++;
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+    rawTime = std::min(rawTime, Now() - t0);
+  }
+  if (qbeRows != rawRows || qbeSum != rawSum) {
+    std::fprintf(stderr, "answers differ: %ld/%g rows/sum against %ld/%g\n", qbeRows, qbeSum, rawRows, rawSum);
+    return 1;
+  }
+  std::printf("join and grouping of %ld records into %ld groups: query by example %.4f s, SQLite %.4f s, ratio %.2f\n",
+              n, qbeRows, qbeTime, rawTime, qbeTime / rawTime);
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+  std::string cmd = "rm -rf '" + dir + "'";
+  return system(cmd.c_str()) == 0 ? 0 : 1;
+}

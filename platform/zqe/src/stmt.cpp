@@ -1,0 +1,1226 @@
+// Statements: SQL (137, 131, 132, 136) and query by example (902-933). A statement holds
+// its query (text or the model built cell by cell), compiles it against the tables it
+// names, and runs it as SQLite statements over the table files attached to a connection
+// of its own; an answer is a native table in the private directory (":PRIV:ANSWER.DB"
+// unless the statement names another), which the engine's cursors open like any table.
+// Changing queries write the table through its own connection, one write transaction.
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "core.h"
+#include "config.h"
+#include "langdrv.h"
+#include "qbe.h"
+#include "valid.h"
+#include "win32/hostpath.h"
+#include "win32/textconv.h"
+
+using namespace zqe;
+
+namespace zqe {
+namespace {
+
+constexpr const char* kDefaultAnswer = ":PRIV:ANSWER.DB";
+
+struct Stmt {
+  hZqeDb db = 0;
+  WORD lang = ZQE_LANG_QBE;
+  bool ready = false;          // prepared (text) or completed (cells)
+  std::string text;            // the text prepared
+  qbe::Query q;                // query by example: the model
+  qbe::SqlStatement sql;       // SQL: the statement
+  std::vector<std::string> paths;  // host paths of the tables, in the query's order
+  std::vector<DWORD> rights;       // what the session's passwords allow on each
+  qbe::Compiled comp;
+  std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
+  std::vector<int> answerCols;       // SQL: the result column of each answer field
+  std::string answerName;      // "" the default
+  std::vector<WORD> order, sort;
+  std::map<WORD, DWORD> props;
+  ZqeDateFormat dateFmt{};
+  ZqeNumberFormat numFmt{};
+  bool haveDateFmt = false, haveNumFmt = false;
+};
+
+std::map<DWORD, std::unique_ptr<Stmt>>& Stmts() {
+  static auto* m = new std::map<DWORD, std::unique_ptr<Stmt>>;
+  return *m;
+}
+
+// A statement lives while its database is open.
+Stmt* GetStmt(DWORD h) {
+  auto it = Stmts().find(h);
+  if (it == Stmts().end()) return nullptr;
+  if (!GetDb(it->second->db)) {
+    Stmts().erase(it);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+ZqeResult ReportQuery(const qbe::Error& e) {
+  Report(e.code, e.table.empty() ? e.text : e.table);
+  SetErrorContextEntry(3, e.table);
+  SetErrorContextEntry(4, e.field);
+  SetErrorContextEntry(1, e.text);
+  return e.code;
+}
+
+// The host path of a table the query names: ":ALIAS:name" in the alias's folder (PRIV:
+// the session's private directory), other names in the statement's database.
+ZqeResult ResolveTable(const Stmt& s, const std::string& name, std::string& path, qbe::Error& err) {
+  Database* db = GetDb(s.db);
+  if (!db) return err.Set(ZQE_INVALIDHNDL);
+  Database where;
+  std::string rest = name;
+  if (name.size() > 1 && name[0] == ':') {
+    size_t colon = name.find(':', 1);
+    if (colon == std::string::npos) return err.Set(ZQE_INVALIDFILENAME, name);
+    std::string alias = name.substr(1, colon - 1);
+    rest = name.substr(colon + 1);
+    if (strcasecmp(alias.c_str(), "PRIV") == 0) {
+      Session* ses = CurrentSessionRec();
+      where.dir = ses && !ses->privateDir.empty() ? ses->privateDir : db->dir;
+    } else {
+      std::string type, dir;
+      if (!ResolveAlias(alias.c_str(), type, dir)) {
+        err.Set(ZQE_OPENDBFIRST, name);
+        err.field = alias;  // reported as the database the query needs
+        return ZQE_OPENDBFIRST;
+      }
+      if (!vrplat::HostPathOf(dir.c_str(), where.dir)) return err.Set(ZQE_OPENFAILED, name);
+    }
+  } else {
+    where.dir = db->dir;
+  }
+  if (!TablePath(where, rest.c_str(), path)) return err.Set(TablePathError(rest.c_str()), name);
+  // Names are not case-sensitive: "customer" is the file customer.db.
+  if (!FileExists(path)) {
+    size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash), file = path.substr(slash + 1);
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (strcasecmp(e->d_name, file.c_str()) == 0) {
+          path = folder + "/" + e->d_name;
+          break;
+        }
+      closedir(d);
+    }
+  }
+  return ZQE_OK;
+}
+
+ZqeResult ReportResolve(const qbe::Error& e) {
+  Report(e.code, e.table);
+  if (e.code == ZQE_OPENDBFIRST) SetErrorContextEntry(11, e.field + ":");
+  SetErrorContextEntry(3, e.table);
+  return e.code;
+}
+
+// The fields of the tables the query names.
+ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::vector<qbe::Source>& sources) {
+  s.paths.clear();
+  s.rights.clear();
+  sources.clear();
+  for (const std::string& n : names) {
+    qbe::Error e;
+    std::string path;
+    if (ResolveTable(s, n, path, e)) return ReportResolve(e);
+    if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, n);
+    std::shared_ptr<Table> t;
+    ZqeResult r = ShareTable(path, true, t);
+    if (r) return Report(r, n);
+    // A protected table takes part only with a password of the session.
+    DWORD rights = 0;
+    if ((r = OpenRights(*t, &rights)) != ZQE_OK) {
+      Report(r, n);
+      SetErrorContextEntry(3, n);
+      return r;
+    }
+    s.rights.push_back(rights);
+    qbe::Source src;
+    for (const Field& f : t->fields) {
+      ZqeFieldDesc d = f.desc;
+      src.fields.push_back(d);
+    }
+    s.paths.push_back(path);
+    sources.push_back(std::move(src));
+  }
+  return ZQE_OK;
+}
+
+qbe::Formats FormatsOf(const Stmt& s) {
+  qbe::Formats f;
+  ZqeDateFormat d;
+  if (s.haveDateFmt) f.dateOrder = s.dateFmt.order;
+  else if (ZqeGetDateFormat(&d) == ZQE_OK) f.dateOrder = d.order;
+  ZqeNumberFormat n;
+  if (s.haveNumFmt) f.decimal = s.numFmt.decimalSeparator ? s.numFmt.decimalSeparator : '.';
+  else if (ZqeGetNumberFormat(&n) == ZQE_OK && n.decimalSeparator) f.decimal = n.decimalSeparator;
+  return f;
+}
+
+// Compiles a query by example, with the answer's options of 920 applied.
+ZqeResult CompileQbe(Stmt& s) {
+  std::vector<std::string> names;
+  for (auto& t : s.q.tables) names.push_back(t.name);
+  std::vector<qbe::Source> sources;
+  if (ZqeResult r = DescribeTables(s, names, sources)) return r;
+  qbe::Error e;
+  qbe::Compiled c;
+  if (qbe::Compile(s.q, sources, FormatsOf(s), c, e)) return ReportQuery(e);
+  s.comp = std::move(c);
+  s.answer.clear();
+  for (auto& a : s.comp.answer) s.answer.push_back(a.desc);
+  return ZQE_OK;
+}
+
+// ---- Running ---------------------------------------------------------------------------
+
+struct Conn {
+  sqlite3* db = nullptr;
+  ~Conn() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+// A connection of the statements: double-quoted names are names, never texts.
+void SetupQueryConnection(sqlite3* db) {
+  SetupConnection(db);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+ZqeResult Attach(sqlite3* db, const std::string& path, size_t i) {
+  sqlite3_stmt* q = nullptr;
+  std::string sql = "ATTACH DATABASE ?1 AS " + Quote("zqe_t" + std::to_string(i));
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(q);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(q);
+  return rc == SQLITE_OK ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_OPENFAILED);
+}
+
+void Detach(sqlite3* db, size_t i) { Exec(db, "DETACH DATABASE " + Quote("zqe_t" + std::to_string(i))); }
+
+void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
+  for (size_t i = 0; i < ps.size(); i++) {
+    const qbe::Param& p = ps[i];
+    int n = int(i + 1);
+    switch (p.kind) {
+      case qbe::Param::Int: sqlite3_bind_int64(q, n, p.i); break;
+      case qbe::Param::Real: sqlite3_bind_double(q, n, p.r); break;
+      case qbe::Param::Text: sqlite3_bind_text(q, n, p.s.data(), int(p.s.size()), SQLITE_TRANSIENT); break;
+      case qbe::Param::Blob: sqlite3_bind_blob(q, n, p.s.data(), int(p.s.size()), SQLITE_TRANSIENT); break;
+      default: sqlite3_bind_null(q, n); break;
+    }
+  }
+}
+
+ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
+  ZqeResult r = rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
+  Report(r, context);
+  SetErrorContextEntry(1, sqlite3_errmsg(db));
+  return r;
+}
+
+using Rows = std::vector<std::vector<sqlite3_value*>>;
+struct RowsHolder {
+  Rows rows;
+  ~RowsHolder() {
+    for (auto& r : rows)
+      for (auto* v : r) sqlite3_value_free(v);
+  }
+};
+
+// Runs a SELECT over the tables attached to a private connection; the rows are kept.
+ZqeResult RunSelect(const std::vector<std::string>& paths, const std::string& sql,
+                    const std::vector<qbe::Param>& params, Rows& rows, sqlite3** keep, sqlite3_stmt** keepStmt) {
+  Conn c;
+  if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return Report(ZQE_NOMEMORY, "");
+  SetupQueryConnection(c.db);
+  for (size_t i = 0; i < paths.size(); i++)
+    if (Attach(c.db, paths[i], i)) return Report(ZQE_OPENFAILED, vrplat::DosPathOf(paths[i]));
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr);
+  if (rc != SQLITE_OK) {
+    ZqeResult r = SqliteError(c.db, rc, "");
+    sqlite3_finalize(q);
+    return r;
+  }
+  BindParams(q, params);
+  int n = sqlite3_column_count(q);
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    std::vector<sqlite3_value*> row;
+    for (int i = 0; i < n; i++) row.push_back(sqlite3_value_dup(sqlite3_column_value(q, i)));
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    ZqeResult r = SqliteError(c.db, rc, "");
+    sqlite3_finalize(q);
+    return r;
+  }
+  if (keep) {
+    *keep = c.db;
+    *keepStmt = q;
+    c.db = nullptr;
+  } else {
+    sqlite3_finalize(q);
+  }
+  return ZQE_OK;
+}
+
+// The answer table's host path.
+ZqeResult AnswerPath(const Stmt& s, std::string& path, std::string& name) {
+  name = s.answerName.empty() ? kDefaultAnswer : s.answerName;
+  qbe::Error e;
+  if (ResolveTable(s, name, path, e)) return ReportResolve(e);
+  return ZQE_OK;
+}
+
+// Writes the answer: a new native table of the fields, holding the rows in their order.
+// cols: the row's value of each field (empty: in order).
+ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const std::vector<int>& cols, const Rows& rows,
+                      std::string& path) {
+  std::string name;
+  if (ZqeResult r = AnswerPath(s, path, name)) return r;
+  for (const std::string& p : s.paths)
+    if (p == path) return Report(ZQE_TABLEINUSE, name);  // the answer would replace a table it reads
+  if (TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strncpy(b.tableName, name.c_str(), sizeof b.tableName - 1);
+  std::strcpy(b.tableType, "VANDREL");
+  std::vector<ZqeFieldDesc> f = fields;
+  for (size_t i = 0; i < f.size(); i++) {
+    f[i].fieldNum = WORD(i + 1);
+    if (f[i].subType == ZQE_SUB_AUTOINC) f[i].subType = 0;  // the answer numbers nothing itself
+  }
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  ZqeResult r = CreateTableFile(path, 1, &b, name);
+  if (r) return Report(r, name);
+  Conn c;
+  if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return Report(ZQE_OPENFAILED, name);
+  SetupConnection(c.db);
+  // An answer is made again by every run: its records need not wait for the disk.
+  Exec(c.db, "PRAGMA synchronous = OFF");
+  std::string names, vals;
+  for (size_t i = 0; i < f.size(); i++) {
+    names += (i ? ", " : "") + Quote(vrplat::AnsiToUtf8(f[i].name));
+    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  std::string sql = "INSERT INTO records(" + names + ") VALUES(" + vals + ")";
+  sqlite3_stmt* q = nullptr;
+  int rc;
+  if (!Exec(c.db, "BEGIN", &rc) || sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK)
+    return Report(ZQE_WRITEFAILED, name);
+  for (const auto& row : rows) {
+    sqlite3_reset(q);
+    for (size_t i = 0; i < f.size(); i++) {
+      size_t col = i < cols.size() ? size_t(cols[i]) : i;
+      if (col >= row.size()) continue;
+      sqlite3_value* v = row[col];
+      // A blank text is no value; BCD keeps its decimal text.
+      if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) sqlite3_bind_null(q, int(i + 1));
+      else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_type(v) != SQLITE_TEXT)
+        sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
+      else sqlite3_bind_value(q, int(i + 1), v);
+    }
+    rc = sqlite3_step(q);
+    if (rc != SQLITE_DONE) {
+      sqlite3_finalize(q);
+      Exec(c.db, "ROLLBACK");
+      return Report(ZQE_WRITEFAILED, name);
+    }
+  }
+  sqlite3_finalize(q);
+  if (!Exec(c.db, "COMMIT", &rc)) return Report(ZQE_WRITEFAILED, name);
+  return ZQE_OK;
+}
+
+ZqeResult OpenAnswer(Stmt& s, const std::string& path, hZqeCur* cur) {
+  if (!cur) return ZQE_OK;
+  std::string dos = vrplat::DosPathOf(path);
+  return ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
+}
+
+// Writes a changing query's rows into its table, one transaction on the table's own
+// connection (whose cursors see the change at once).
+ZqeResult ApplyChange(Stmt& s, const Rows& rows) {
+  const qbe::Compiled& c = s.comp;
+  const std::string& name = s.q.tables[size_t(c.target)].name;
+  std::shared_ptr<Table> t;
+  ZqeResult r = ShareTable(s.paths[size_t(c.target)], false, t);
+  if (r) return Report(r, name);
+  if (!t->writable) return Report(ZQE_READONLYFIELD, name);
+  DWORD need = c.kind == qbe::Compiled::Delete ? kRightDelete : c.kind == qbe::Compiled::Change ? kRightModify : kRightInsert;
+  if (!(s.rights[size_t(c.target)] & need)) {
+    Report(ZQE_NOTABLERIGHTS, name);
+    SetErrorContextEntry(3, name);
+    return ZQE_NOTABLERIGHTS;
+  }
+  std::string sql;
+  if (c.kind == qbe::Compiled::Delete) {
+    sql = "DELETE FROM records WHERE rowid = ?1";
+  } else if (c.kind == qbe::Compiled::Change) {
+    sql = "UPDATE records SET ";
+    for (size_t i = 0; i < c.targetFields.size(); i++)
+      sql += (i ? ", " : "") + Quote(t->fields[size_t(c.targetFields[i])].nameUtf8) + " = ?" + std::to_string(i + 2);
+    sql += " WHERE rowid = ?1";
+  } else {
+    std::string cols, vals;
+    for (size_t i = 0; i < c.targetFields.size(); i++) {
+      cols += (i ? ", " : "") + Quote(t->fields[size_t(c.targetFields[i])].nameUtf8);
+      vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    sql = "INSERT INTO records(" + cols + ") VALUES(" + vals + ")";
+  }
+  BeforeWrite(*t, nullptr);
+  if ((r = BeginWrite(*t)) != ZQE_OK) return Report(r, name);
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(t->db, sql.c_str(), -1, &q, nullptr);
+  if (rc != SQLITE_OK) r = ZQE_WRITEFAILED;
+  for (size_t k = 0; !r && k < rows.size(); k++) {
+    sqlite3_reset(q);
+    for (size_t i = 0; i < rows[k].size(); i++) sqlite3_bind_value(q, int(i + 1), rows[k][i]);
+    rc = sqlite3_step(q);
+    if (rc != SQLITE_DONE) r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL) : MapSqlite(rc);
+  }
+  sqlite3_finalize(q);
+  r = EndWrite(*t, r);
+  if (!r) NotifyChanged(*t, nullptr);
+  return Report(r, name);
+}
+
+ZqeResult ExecuteQbe(Stmt& s, hZqeCur* cur) {
+  if (ZqeResult r = CompileQbe(s)) return r;
+  RowsHolder rows;
+  if (ZqeResult r = RunSelect(s.paths, s.comp.sql, s.comp.params, rows.rows, nullptr, nullptr)) return r;
+  if (s.comp.kind != qbe::Compiled::Select) return ApplyChange(s, rows.rows);
+  std::string path;
+  if (ZqeResult r = WriteAnswer(s, s.answer, {}, rows.rows, path)) return r;
+  return Report(OpenAnswer(s, path, cur), "");
+}
+
+// The answer fields of an SQL SELECT: a column of a table keeps the field's description;
+// another takes its type from its values.
+std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& rows) {
+  std::vector<ZqeFieldDesc> out;
+  std::set<std::string> seen;
+  int n = sqlite3_column_count(q);
+  s.answerCols.clear();
+  for (int i = 0; i < n; i++) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    bool known = false;
+    const char* dbName = sqlite3_column_database_name(q, i);
+    const char* origin = sqlite3_column_origin_name(q, i);
+    // The stored sort keys of a table's text indexes are no fields ("SELECT *" gives them).
+    if (origin && std::strncmp(origin, "zqe_sort_key_of_field_", 22) == 0) continue;
+    s.answerCols.push_back(i);
+    if (dbName && origin && std::strncmp(dbName, "zqe_t", 5) == 0) {
+      size_t k = size_t(std::atoi(dbName + 5));
+      std::shared_ptr<Table> t;
+      if (k < s.paths.size() && ShareTable(s.paths[k], true, t) == ZQE_OK)
+        for (const Field& f : t->fields)
+          if (sqlite3_stricmp(f.nameUtf8.c_str(), origin) == 0) {
+            d = f.desc;
+            known = true;
+          }
+    }
+    if (!known) {
+      int type = SQLITE_NULL;
+      size_t longest = 1;
+      for (const auto& r : rows) {
+        int vt = sqlite3_value_type(r[size_t(i)]);
+        if (vt == SQLITE_NULL) continue;
+        if (type == SQLITE_NULL || (type == SQLITE_INTEGER && vt == SQLITE_FLOAT)) type = vt;
+        else if (type != vt && !(type == SQLITE_FLOAT && vt == SQLITE_INTEGER)) type = SQLITE_TEXT;
+        if (vt == SQLITE_TEXT) longest = std::max(longest, size_t(sqlite3_value_bytes(r[size_t(i)])));
+      }
+      if (type == SQLITE_INTEGER) d.type = ZQE_FLD_LONG;
+      else if (type == SQLITE_FLOAT) d.type = ZQE_FLD_NUMBER;
+      else if (type == SQLITE_BLOB) d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_BINARY, d.units1 = 1;
+      else if (longest > 255) d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_MEMO, d.units1 = 1;
+      else d.type = ZQE_FLD_ALPHA, d.units1 = SHORT(longest);
+      // An integer column of whole numbers beyond 32 bits is a number.
+      if (d.type == ZQE_FLD_LONG)
+        for (const auto& r : rows)
+          if (sqlite3_value_type(r[size_t(i)]) == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_value_int64(r[size_t(i)]);
+            if (v > 0x7FFFFFFF || v < -0x7FFFFFFF) d.type = ZQE_FLD_NUMBER;
+          }
+    }
+    std::string name = vrplat::Utf8ToAnsi(sqlite3_column_name(q, i) ? sqlite3_column_name(q, i) : "");
+    if (name.empty() || name.size() > 31) name = "Field" + std::to_string(i + 1);
+    std::string base = name;
+    for (int k = 2;; k++) {
+      std::string u = name;
+      for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      if (!seen.count(u)) {
+        seen.insert(u);
+        break;
+      }
+      std::string suffix = "_" + std::to_string(k);
+      name = base.substr(0, 31 - suffix.size()) + suffix;
+    }
+    std::memset(d.name, 0, sizeof d.name);
+    std::strncpy(d.name, name.c_str(), 31);
+    d.fieldNum = WORD(out.size() + 1);
+    d.offset = d.length = d.nullOffset = 0;
+    std::memset(d.reserved, 0, sizeof d.reserved);
+    out.push_back(d);
+  }
+  return out;
+}
+
+ZqeResult PrepareSql(Stmt& s, const std::string& text) {
+  qbe::Error e;
+  qbe::SqlStatement st;
+  if (qbe::TranslateSql(text, st, e)) return ReportQuery(e);
+  std::vector<std::string> names;
+  for (auto& t : st.tables) names.push_back(t.name);
+  std::vector<qbe::Source> sources;
+  if (st.kind >= qbe::SqlStatement::CreateTable) {
+    // Definitions: the engine's own operations check their table when they run.
+    s.paths.clear();
+    std::string path;
+    if (ResolveTable(s, names[0], path, e)) return ReportResolve(e);
+    s.paths.push_back(path);
+  } else if (ZqeResult r = DescribeTables(s, names, sources)) {
+    return r;
+  }
+  s.sql = std::move(st);
+  s.text = text;
+  s.ready = true;
+  s.answer.clear();
+  if (s.sql.kind == qbe::SqlStatement::Select) {
+    // The statement must prepare now; its answer's fields are known once it has run.
+    Conn c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      return Report(ZQE_NOMEMORY, "");
+    SetupQueryConnection(c.db);
+    for (size_t i = 0; i < s.paths.size(); i++)
+      if (Attach(c.db, s.paths[i], i)) return Report(ZQE_OPENFAILED, names[i]);
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(c.db, s.sql.sql.c_str(), -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+      s.ready = false;
+      ZqeResult r = SqliteError(c.db, rc, "");
+      sqlite3_finalize(q);
+      return r;
+    }
+    Rows none;
+    s.answer = SqlAnswerFields(s, q, none);
+    sqlite3_finalize(q);
+  }
+  return ZQE_OK;
+}
+
+// A column type of CREATE TABLE as a field of a native table; false for a type the
+// tables do not have.
+bool FieldOfType(const qbe::SqlColumnDef& c, ZqeFieldDesc& d) {
+  std::memset(&d, 0, sizeof d);
+  const std::string& t = c.type;
+  if (c.name.empty() || c.name.size() > 31) return false;
+  std::strncpy(d.name, vrplat::Utf8ToAnsi(c.name.c_str()).c_str(), 31);
+  if (t == "CHAR" || t == "VARCHAR" || t == "CHARACTER") {
+    d.type = ZQE_FLD_ALPHA;
+    d.units1 = SHORT(c.size);
+    return c.size >= 1 && c.size <= 255 && c.scale == 0;
+  }
+  if (c.scale && t != "NUMERIC" && t != "DECIMAL" && t != "BLOB") return false;
+  if (t == "SMALLINT") d.type = ZQE_FLD_SHORT;
+  else if (t == "INTEGER" || t == "INT") d.type = ZQE_FLD_LONG;
+  else if (t == "AUTOINC") d.type = ZQE_FLD_LONG, d.subType = ZQE_SUB_AUTOINC;
+  else if (t == "FLOAT" || t == "DOUBLE" || t == "REAL") d.type = ZQE_FLD_NUMBER;
+  else if (t == "MONEY") d.type = ZQE_FLD_NUMBER, d.subType = ZQE_SUB_MONEY;
+  else if (t == "NUMERIC" || t == "DECIMAL") {
+    d.type = ZQE_FLD_BCD;
+    d.units1 = SHORT(c.size ? c.size : 32);
+    d.units2 = SHORT(c.scale);
+    return d.units1 >= 1 && d.units1 <= 32 && d.units2 <= d.units1;
+  } else if (t == "DATE") d.type = ZQE_FLD_DATE;
+  else if (t == "TIME") d.type = ZQE_FLD_TIME;
+  else if (t == "TIMESTAMP") d.type = ZQE_FLD_TIMESTAMP;
+  else if (t == "BOOLEAN") d.type = ZQE_FLD_LOGICAL;
+  else if (t == "BLOB") {
+    // BLOB(size, kind): 1 memo, 2 binary, 3 formatted memo, 4 OLE, 5 graphic.
+    static const WORD kinds[] = {0, ZQE_SUB_MEMO, ZQE_SUB_BINARY, ZQE_SUB_FMTMEMO, ZQE_SUB_OLE, ZQE_SUB_GRAPHIC};
+    int kind = c.scale ? c.scale : 2;
+    if (kind < 1 || kind > 5 || c.size > 240) return false;
+    d.type = ZQE_FLD_BLOB;
+    d.subType = kinds[kind];
+    d.units1 = SHORT(c.size ? c.size : 1);
+    return true;
+  } else {
+    return false;
+  }
+  return c.size == 0;
+}
+
+ZqeResult ExecuteDefinition(Stmt& s) {
+  const qbe::SqlStatement& st = s.sql;
+  std::string dos = vrplat::DosPathOf(s.paths[0]);
+  const std::string& name = st.tables[0].name;
+  switch (st.kind) {
+    case qbe::SqlStatement::CreateTable: {
+      std::vector<ZqeFieldDesc> fields;
+      for (auto& c : st.columns) {
+        ZqeFieldDesc d;
+        if (!FieldOfType(c, d)) {
+          Report(ZQE_BADFIELDTYPE, name);
+          SetErrorContextEntry(3, name);
+          SetErrorContextEntry(4, c.name);
+          return ZQE_BADFIELDTYPE;
+        }
+        d.fieldNum = WORD(fields.size() + 1);
+        fields.push_back(d);
+      }
+      ZqeIndexDesc ix;
+      std::memset(&ix, 0, sizeof ix);
+      for (auto& k : st.keyColumns) {
+        WORD n = 0;
+        for (size_t i = 0; i < fields.size(); i++)
+          if (strcasecmp(fields[i].name, vrplat::Utf8ToAnsi(k.c_str()).c_str()) == 0) n = WORD(i + 1);
+        if (!n || ix.keyFieldCount >= 16) {
+          Report(ZQE_QRYFIELDNOTFOUND, name);
+          SetErrorContextEntry(3, name);
+          SetErrorContextEntry(4, k);
+          return ZQE_QRYFIELDNOTFOUND;
+        }
+        ix.keyFields[ix.keyFieldCount++] = n;
+      }
+      ix.primary = ix.unique = ix.maintained = 1;
+      ZqeCreateBlock b;
+      std::memset(&b, 0, sizeof b);
+      if (dos.size() > 260) return Report(ZQE_INVALIDFILENAME, name);
+      std::strcpy(b.tableName, dos.c_str());
+      std::strcpy(b.tableType, "VANDREL");
+      b.fieldCount = WORD(fields.size());
+      b.fields = fields.data();
+      b.indexCount = ix.keyFieldCount ? 1 : 0;
+      b.indexes = ix.keyFieldCount ? &ix : nullptr;
+      return ZqeCreateTable(s.db, 0, &b);
+    }
+    case qbe::SqlStatement::CreateIndex: {
+      std::shared_ptr<Table> t;
+      if (!FileExists(s.paths[0])) return Report(ZQE_NOSUCHTABLE, name);
+      ZqeResult r = ShareTable(s.paths[0], true, t);
+      if (r) return Report(r, name);
+      ZqeIndexDesc ix;
+      std::memset(&ix, 0, sizeof ix);
+      std::string ixName = vrplat::Utf8ToAnsi(st.indexName.c_str());
+      if (ixName.size() > 31) return Report(ZQE_INVALIDPARAM, st.indexName);
+      std::strcpy(ix.name, ixName.c_str());
+      for (auto& k : st.keyColumns) {
+        WORD n = 0;
+        for (size_t i = 0; i < t->fields.size(); i++)
+          if (sqlite3_stricmp(t->fields[i].nameUtf8.c_str(), k.c_str()) == 0) n = WORD(i + 1);
+        if (!n || ix.keyFieldCount >= 16) {
+          Report(ZQE_QRYFIELDNOTFOUND, name);
+          SetErrorContextEntry(3, name);
+          SetErrorContextEntry(4, k);
+          return ZQE_QRYFIELDNOTFOUND;
+        }
+        ix.keyFields[ix.keyFieldCount++] = n;
+      }
+      ix.unique = st.unique;
+      ix.descending = st.descending;
+      ix.maintained = 1;
+      t.reset();
+      return ZqeAddIndex(s.db, 0, dos.c_str(), "VANDREL", &ix, nullptr);
+    }
+    case qbe::SqlStatement::DropTable:
+      if (!FileExists(s.paths[0])) return Report(ZQE_NOSUCHTABLE, name);
+      return ZqeDeleteTable(s.db, dos.c_str(), "VANDREL");
+    default:
+      if (!FileExists(s.paths[0])) return Report(ZQE_NOSUCHTABLE, name);
+      return ZqeDeleteIndex(s.db, 0, dos.c_str(), "VANDREL", vrplat::Utf8ToAnsi(st.indexName.c_str()).c_str(),
+                            nullptr, 0);
+  }
+}
+
+ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
+  if (s.sql.kind >= qbe::SqlStatement::CreateTable) return ExecuteDefinition(s);
+  if (s.sql.kind == qbe::SqlStatement::Select) {
+    RowsHolder rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    if (ZqeResult r = RunSelect(s.paths, s.sql.sql, s.sql.params, rows.rows, &db, &q)) return r;
+    s.answer = SqlAnswerFields(s, q, rows.rows);
+    sqlite3_finalize(q);
+    sqlite3_close_v2(db);
+    std::string path;
+    if (ZqeResult r = WriteAnswer(s, s.answer, s.answerCols, rows.rows, path)) return r;
+    return Report(OpenAnswer(s, path, cur), "");
+  }
+  // A changing statement runs on the written table's own connection, the other tables
+  // attached beside it.
+  const std::string& name = s.sql.tables[0].name;
+  std::shared_ptr<Table> t;
+  ZqeResult r = ShareTable(s.paths[0], false, t);
+  if (r) return Report(r, name);
+  if (!t->writable) return Report(ZQE_READONLYFIELD, name);
+  DWORD need = s.sql.kind == qbe::SqlStatement::Delete   ? kRightDelete
+               : s.sql.kind == qbe::SqlStatement::Update ? kRightModify
+                                                         : kRightInsert;
+  if (!(s.rights[0] & need)) {
+    Report(ZQE_NOTABLERIGHTS, name);
+    SetErrorContextEntry(3, name);
+    return ZQE_NOTABLERIGHTS;
+  }
+  for (size_t i = 1; i < s.paths.size(); i++)
+    if (Attach(t->db, s.paths[i], i)) {
+      for (size_t k = 1; k < i; k++) Detach(t->db, k);
+      return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
+    }
+  BeforeWrite(*t, nullptr);
+  r = BeginWrite(*t);
+  sqlite3_stmt* q = nullptr;
+  int rc = SQLITE_OK;
+  if (!r) {
+    // The statement is read with double-quoted names as names only.
+    int dqs = 1;
+    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
+    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    rc = sqlite3_prepare_v2(t->db, s.sql.sql.c_str(), -1, &q, nullptr);
+    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+    if (rc == SQLITE_OK) {
+      BindParams(q, s.sql.params);
+      rc = sqlite3_step(q);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL) : rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
+  }
+  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
+  sqlite3_finalize(q);
+  r = EndWrite(*t, r);
+  for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+  if (!r) NotifyChanged(*t, nullptr);
+  Report(r, name);
+  if (r) SetErrorContextEntry(1, msg);
+  return r;
+}
+
+// ---- Statement properties of 1071 and 1072 ----------------------------------------------------
+
+ZqeResult Give(const void* data, WORD needed, void* buffer, WORD size, WORD* length) {
+  if (length) *length = needed;
+  if (!buffer) return ZQE_INVALIDPARAM;
+  if (size < needed) return ZQE_BUFTOOSMALL;
+  std::memcpy(buffer, data, needed);
+  return ZQE_OK;
+}
+
+void AnswerProps(const Stmt& s, ZqeCursorProps& p) {
+  std::memset(&p, 0, sizeof p);
+  std::string name = s.answerName.empty() ? kDefaultAnswer : s.answerName;
+  std::strncpy(p.tableName, name.c_str(), sizeof p.tableName - 1);
+  p.fileNameSize = 260;
+  std::strcpy(p.tableType, "VANDREL");
+  p.fields = WORD(s.answer.size());
+  DWORD size = 0;
+  for (auto& d : s.answer) {
+    switch (d.type) {
+      case ZQE_FLD_ALPHA: size += DWORD(d.units1) + 1; break;
+      case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: size += 2; break;
+      case ZQE_FLD_BCD: size += kZqeBcdSize; break;
+      case ZQE_FLD_BYTES: size += DWORD(d.units1); break;
+      case ZQE_FLD_VARBYTES: size += DWORD(d.units1) + 2; break;
+      case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: case ZQE_FLD_BLOB: size += 8; break;
+      default: size += 4; break;
+    }
+  }
+  p.recSize = WORD(std::min<DWORD>(size, 0xFFFF));
+  p.recBufSize = WORD(std::min<DWORD>(size + s.answer.size() + 8, 0xFFFF));
+  p.bookMarkSize = 16;
+  p.bookMarkStable = 1;
+  p.seqNums = 1;
+  p.translateMode = 2;
+  p.rights = 0x1F;
+  p.famRights = 0x0F;
+  p.tableLevel = 7;
+  p.tempTable = 1;
+  std::strncpy(p.langDriver, NativeLangDriverName().c_str(), sizeof p.langDriver - 1);
+}
+
+}  // namespace
+
+bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set, ULONG_PTR value,
+                       ZqeResult* result) {
+  Stmt* s = GetStmt(obj);
+  if (!s) return false;
+  auto done = [&](ZqeResult r) {
+    *result = Report(r, r ? "property" : "");
+    return true;
+  };
+  switch (prop) {
+    case ZQE_SPROP_ANSWERNAME: {
+      if (set) {
+        const char* t = reinterpret_cast<const char*>(value);
+        if (t && strnlen(t, 261) > 260) return done(ZQE_INVALIDPARAM);
+        if (t && *t && TablePathError(t) == ZQE_INVALIDFILENAME) return done(ZQE_INVALIDFILENAME);
+        s->answerName = t ? t : "";
+        return done(ZQE_OK);
+      }
+      std::string n = s->answerName.empty() ? kDefaultAnswer : s->answerName;
+      return done(Give(n.c_str(), WORD(n.size() + 1), buffer, size, length));
+    }
+    case ZQE_SPROP_BLANKASZERO:
+    case ZQE_SPROP_ANSWERTYPE: {
+      WORD key = WORD(prop & 0xFFFF) | 0x8000;
+      if (set) {
+        s->props[key] = DWORD(value);
+        return done(ZQE_OK);
+      }
+      DWORD v = s->props.count(key) ? s->props[key] : 0;
+      return done(Give(&v, 4, buffer, size, length));
+    }
+    case ZQE_SPROP_LANGDRIVER: {
+      if (set) return done(ZQE_READONLYFIELD);
+      char name[32] = {};
+      std::strncpy(name, NativeLangDriverName().c_str(), 31);
+      return done(Give(name, 32, buffer, size, length));
+    }
+    case ZQE_SPROP_FIELDDESCS: {
+      if (set) return done(ZQE_READONLYFIELD);
+      if (!s->ready) return done(ZQE_QRYNOTPREPARED);
+      WORD n = WORD(s->answer.size() * sizeof(ZqeFieldDesc));
+      return done(Give(s->answer.data(), n, buffer, size, length));
+    }
+    case ZQE_SPROP_CURPROPS: {
+      if (set) return done(ZQE_READONLYFIELD);
+      if (!s->ready) return done(ZQE_QRYNOTPREPARED);
+      ZqeCursorProps p;
+      AnswerProps(*s, p);
+      return done(Give(&p, sizeof p, buffer, size, length));
+    }
+    case ZQE_SPROP_ORDERFIELDS: {
+      if (set) {
+        const WORD* w = reinterpret_cast<const WORD*>(value);
+        s->order.clear();
+        for (size_t i = 0; w && w[i] && i < 1024; i++) s->order.push_back(w[i]);
+        return done(ZQE_OK);
+      }
+      std::vector<WORD> w = s->order;
+      w.push_back(0);
+      return done(Give(w.data(), WORD(w.size() * 2), buffer, size, length));
+    }
+    default: return done(ZQE_NOTSUPPORTED);
+  }
+}
+
+}  // namespace zqe
+
+#define STMT_OR_FAIL(h)                                   \
+  LOCKED_STATE;                                           \
+  NEED_STARTED;                                           \
+  Stmt* s = GetStmt(h);                                   \
+  if (!s) return Report(ZQE_INVALIDHNDL, "")
+
+namespace {
+
+DWORD NewStmt(hZqeDb db, WORD lang) {
+  auto s = std::make_unique<Stmt>();
+  s->db = db;
+  s->lang = lang;
+  DWORD h = NewHandle();
+  Stmts()[h] = std::move(s);
+  return h;
+}
+
+// The answer's order fields of 920 (answer field numbers) as names of the query's answer.
+ZqeResult ApplyAnswerOrder(Stmt& s) {
+  if (s.lang != ZQE_LANG_QBE) return ZQE_OK;
+  std::vector<std::string> order, sort;
+  // Numbers refer to the answer without an order of its own.
+  qbe::Query base = s.q;
+  base.fieldOrder.clear();
+  base.sort.clear();
+  std::swap(base, s.q);
+  ZqeResult r = CompileQbe(s);
+  std::swap(base, s.q);
+  if (r) return r;
+  for (WORD n : s.order) {
+    if (n == 0 || n > s.answer.size()) return Report(ZQE_INVALIDFIELDNO, "");
+    order.push_back(s.answer[n - 1].name);
+  }
+  for (WORD n : s.sort) {
+    if (n == 0 || n > s.answer.size()) return Report(ZQE_INVALIDFIELDNO, "");
+    sort.push_back(s.answer[n - 1].name);
+  }
+  s.q.fieldOrder = order;
+  s.q.sort = sort;
+  return CompileQbe(s);
+}
+
+}  // namespace
+
+ZQEAPI ZqeSqlAllocStmt(hZqeDb db, WORD language, hZqeStmt* stmt) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!stmt) return Report(ZQE_INVALIDPARAM, "");
+  *stmt = 0;
+  if (!GetDb(db)) return Report(ZQE_INVALIDHNDL, "");
+  if (language != ZQE_LANG_SQL && language != ZQE_LANG_QBE) return Report(ZQE_INVALIDPARAM, "language");
+  *stmt = NewStmt(db, language);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSqlPrepare(hZqeStmt stmt, const char* text) {
+  STMT_OR_FAIL(stmt);
+  if (!text) return Report(ZQE_INVALIDPARAM, "");
+  s->ready = false;
+  if (s->lang == ZQE_LANG_SQL) return PrepareSql(*s, text);
+  qbe::Error e;
+  qbe::Query q;
+  if (qbe::Parse(text, q, e)) return ReportQuery(e);
+  s->q = std::move(q);
+  s->answerName = s->q.answer;
+  if (ZqeResult r = CompileQbe(*s)) return r;
+  s->text = text;
+  s->ready = true;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeSqlExecute(hZqeStmt stmt, hZqeCur* cur) {
+  STMT_OR_FAIL(stmt);
+  if (cur) *cur = 0;
+  if (!s->ready) return Report(ZQE_QRYNOTPREPARED, "");
+  return s->lang == ZQE_LANG_SQL ? ExecuteSql(*s, cur) : ExecuteQbe(*s, cur);
+}
+
+ZQEAPI ZqeSqlFreeStmt(hZqeStmt stmt) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!Stmts().erase(stmt)) return Report(ZQE_INVALIDHNDL, "");
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD, hZqeStmt* stmt) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!stmt || !text) return Report(ZQE_INVALIDPARAM, "");
+  *stmt = 0;
+  if (!GetDb(db)) return Report(ZQE_INVALIDHNDL, "");
+  if (language != ZQE_LANG_SQL && language != ZQE_LANG_QBE) return Report(ZQE_INVALIDPARAM, "language");
+  DWORD h = NewStmt(db, language);
+  ZqeResult r = ZqeSqlPrepare(h, text);
+  if (r) {
+    std::string ctx = LastErrorContext();
+    std::map<WORD, std::string> entries;
+    for (WORD k : {1, 3, 4, 11})
+      if (const std::string* e = ErrorContextEntry(k)) entries[k] = *e;
+    Stmts().erase(h);
+    Report(r, ctx);
+    for (auto& e : entries) SetErrorContextEntry(e.first, e.second);
+    return r;
+  }
+  *stmt = h;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeCreate(hZqeDb db, const char*, WORD, hZqeStmt* stmt) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!stmt) return Report(ZQE_INVALIDPARAM, "");
+  *stmt = 0;
+  if (!GetDb(db)) return Report(ZQE_INVALIDHNDL, "");
+  *stmt = NewStmt(db, ZQE_LANG_QBE);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeSetCell(hZqeStmt stmt, const char* table, WORD, const char* field, WORD row, WORD check,
+                     const char* text) {
+  STMT_OR_FAIL(stmt);
+  if (s->lang != ZQE_LANG_QBE || !table || !*table || !field || !*field || row == 0 || row > 1024 || check > 4)
+    return Report(ZQE_INVALIDPARAM, table ? table : "");
+  if (strnlen(table, 261) > 260 || std::strlen(field) > 31 || (text && strnlen(text, 301) > 300))
+    return Report(ZQE_INVALIDPARAM, table);
+  s->ready = false;
+  qbe::TableImage* img = nullptr;
+  for (auto& t : s->q.tables)
+    if (strcasecmp(t.name.c_str(), table) == 0) img = &t;
+  if (!img) {
+    if (s->q.tables.size() >= 64) return Report(ZQE_INVALIDPARAM, table);
+    s->q.tables.emplace_back();
+    img = &s->q.tables.back();
+    img->name = table;
+  }
+  while (img->rows.size() < row) img->rows.emplace_back();
+  qbe::Row& r = img->rows[row - 1];
+  if (std::strcmp(field, "#") == 0) {
+    std::string op = text ? text : "";
+    r.check = check;
+    r.op = qbe::kRowNone;
+    if (!op.empty()) {
+      if (strcasecmp(op.c_str(), "Insert") == 0) r.op = qbe::kRowInsert;
+      else if (strcasecmp(op.c_str(), "Delete") == 0) r.op = qbe::kRowDelete;
+      else if (strcasecmp(op.c_str(), "Set") == 0) r.op = qbe::kRowSet;
+      else return Report(ZQE_INVALIDPARAM, op);
+    }
+    return Report(ZQE_OK, "");
+  }
+  bool inHeader = false;
+  for (auto& f : img->fields)
+    if (strcasecmp(f.c_str(), field) == 0) inHeader = true;
+  if (!inHeader) img->fields.push_back(field);
+  for (auto& row2 : img->rows) {
+    qbe::Cell* cell = nullptr;
+    for (auto& c : row2.cells)
+      if (strcasecmp(c.field.c_str(), field) == 0) cell = &c;
+    if (!cell) {
+      row2.cells.emplace_back();
+      cell = &row2.cells.back();
+      cell->field = field;
+    }
+    if (&row2 == &r) {
+      cell->check = check;
+      cell->text = text ? text : "";
+    }
+  }
+  // Cells stay in the header's order.
+  for (auto& row2 : img->rows) {
+    std::vector<qbe::Cell> sorted;
+    for (auto& f : img->fields)
+      for (auto& c : row2.cells)
+        if (strcasecmp(c.field.c_str(), f.c_str()) == 0) sorted.push_back(c);
+    row2.cells = std::move(sorted);
+  }
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeComplete(hZqeStmt stmt, WORD* state) {
+  STMT_OR_FAIL(stmt);
+  if (state) *state = 0;
+  if (s->lang != ZQE_LANG_QBE) return Report(ZQE_INVALIDPARAM, "");
+  // Rows whose every cell is empty are no part of the query.
+  qbe::Query q = s->q;
+  for (auto& t : q.tables) {
+    std::vector<qbe::Row> kept;
+    for (auto& r : t.rows) {
+      bool used = r.op || r.check;
+      for (auto& c : r.cells) used = used || c.check || !c.text.empty();
+      if (used) kept.push_back(r);
+    }
+    t.rows = std::move(kept);
+  }
+  std::vector<qbe::TableImage> tables;
+  for (auto& t : q.tables)
+    if (!t.rows.empty()) tables.push_back(t);
+  q.tables = std::move(tables);
+  std::swap(q, s->q);
+  ZqeResult r = CompileQbe(*s);
+  if (r) {
+    std::swap(q, s->q);
+    return r;
+  }
+  s->text = qbe::Write(s->q);
+  s->ready = true;
+  // Answer options given before the statement was complete.
+  if ((!s->order.empty() || !s->sort.empty()) && (r = ApplyAnswerOrder(*s)) != ZQE_OK) return r;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryFree(hZqeStmt* stmt) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!stmt || !Stmts().erase(*stmt)) return Report(ZQE_INVALIDHNDL, "");
+  *stmt = 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryAnswerProps(hZqeStmt stmt, WORD, ZqeCursorProps* props) {
+  STMT_OR_FAIL(stmt);
+  if (!props) return Report(ZQE_INVALIDPARAM, "");
+  if (!s->ready) return Report(ZQE_QRYNOTPREPARED, "");
+  AnswerProps(*s, *props);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryAnswerDescs(hZqeStmt stmt, ZqeFieldDesc* descs) {
+  STMT_OR_FAIL(stmt);
+  if (!descs) return Report(ZQE_INVALIDPARAM, "");
+  if (!s->ready) return Report(ZQE_QRYNOTPREPARED, "");
+  if (!s->answer.empty()) std::memcpy(descs, s->answer.data(), s->answer.size() * sizeof(ZqeFieldDesc));
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeTableCount(hZqeStmt stmt, WORD* count) {
+  STMT_OR_FAIL(stmt);
+  if (!count) return Report(ZQE_INVALIDPARAM, "");
+  *count = s->lang == ZQE_LANG_QBE ? WORD(s->q.tables.size()) : 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeTableDesc(hZqeStmt stmt, WORD table, char* name, WORD, WORD* fieldCount, WORD* rowCount) {
+  STMT_OR_FAIL(stmt);
+  if (s->lang != ZQE_LANG_QBE || table == 0 || table > s->q.tables.size()) return Report(ZQE_INVALIDPARAM, "");
+  const qbe::TableImage& t = s->q.tables[table - 1];
+  if (name) {
+    std::memset(name, 0, 32);
+    std::strncpy(name, t.name.c_str(), 31);
+  }
+  if (fieldCount) *fieldCount = WORD(t.fields.size());
+  if (rowCount) *rowCount = WORD(t.rows.size());
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQbeGetCell(hZqeStmt stmt, WORD table, WORD row, WORD field, char* text, WORD* check) {
+  STMT_OR_FAIL(stmt);
+  if (s->lang != ZQE_LANG_QBE || table == 0 || table > s->q.tables.size()) return Report(ZQE_INVALIDPARAM, "");
+  const qbe::TableImage& t = s->q.tables[table - 1];
+  if (row == 0 || row > t.rows.size() || field > t.fields.size()) return Report(ZQE_INVALIDPARAM, t.name);
+  const qbe::Row& r = t.rows[row - 1];
+  std::string out;
+  WORD k = 0;
+  if (field == 0) {
+    static const char* const ops[] = {"", "Insert", "Delete", "Set"};
+    out = r.op <= 3 ? ops[r.op] : "";
+    k = r.check;
+  } else {
+    for (auto& c : r.cells)
+      if (strcasecmp(c.field.c_str(), t.fields[field - 1].c_str()) == 0) {
+        out = c.text;
+        k = c.check;
+      }
+  }
+  if (text) {
+    std::memset(text, 0, 301);
+    std::strncpy(text, out.c_str(), 300);
+  }
+  if (check) *check = k;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryTextLength(hZqeStmt stmt, WORD prop, WORD, WORD* length) {
+  STMT_OR_FAIL(stmt);
+  if (!length || prop != ZQE_QPROP_TEXT) return Report(ZQE_INVALIDPARAM, "");
+  std::string t = s->lang == ZQE_LANG_QBE && !s->q.tables.empty() ? qbe::Write(s->q) : s->text;
+  if (t.size() > 0xFFFE) return Report(ZQE_BUFTOOSMALL, "");
+  *length = WORD(t.size());
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryText(hZqeStmt stmt, WORD prop, WORD, char* buffer, WORD length) {
+  STMT_OR_FAIL(stmt);
+  if (!buffer || prop != ZQE_QPROP_TEXT) return Report(ZQE_INVALIDPARAM, "");
+  std::string t = s->lang == ZQE_LANG_QBE && !s->q.tables.empty() ? qbe::Write(s->q) : s->text;
+  if (length < t.size()) return Report(ZQE_BUFTOOSMALL, "");
+  std::memcpy(buffer, t.data(), t.size());
+  if (length > t.size()) buffer[t.size()] = 0;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char*, WORD orderCount, const WORD* order,
+                       WORD sortCount, const WORD* sort) {
+  STMT_OR_FAIL(stmt);
+  if ((orderCount && !order) || (sortCount && !sort) || (name && strnlen(name, 261) > 260))
+    return Report(ZQE_INVALIDPARAM, "");
+  if (name && *name && TablePathError(name) == ZQE_INVALIDFILENAME) return Report(ZQE_INVALIDFILENAME, name);
+  std::string oldName = s->answerName;
+  auto oldOrder = s->order, oldSort = s->sort;
+  auto oldQ = s->q;
+  s->answerName = name ? name : "";
+  s->order.assign(order, order + orderCount);
+  s->sort.assign(sort, sort + sortCount);
+  if (s->lang == ZQE_LANG_QBE) s->q.answer = s->answerName;
+  if (s->ready && s->lang == ZQE_LANG_QBE) {
+    if (ZqeResult r = ApplyAnswerOrder(*s)) {
+      s->answerName = oldName;
+      s->order = oldOrder;
+      s->sort = oldSort;
+      s->q = oldQ;
+      CompileQbe(*s);
+      return Report(r, LastErrorContext());
+    }
+  }
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryGetAnswer(hZqeStmt stmt, char* name, char* type, WORD* fieldCount, WORD* orderCount, WORD* order,
+                       WORD* sortCount, WORD* sort) {
+  STMT_OR_FAIL(stmt);
+  if (name) {
+    std::string n = s->answerName.empty() ? kDefaultAnswer : s->answerName;
+    std::memset(name, 0, 261);
+    std::strncpy(name, n.c_str(), 260);
+  }
+  if (type) {
+    std::memset(type, 0, 32);
+    std::strcpy(type, "VANDREL");
+  }
+  if (fieldCount) *fieldCount = WORD(s->answer.size());
+  if (orderCount) {
+    WORD cap = *orderCount;
+    *orderCount = WORD(s->order.size());
+    if (order)
+      for (size_t i = 0; i < s->order.size() && i < cap; i++) order[i] = s->order[i];
+  }
+  if (sortCount) {
+    WORD cap = *sortCount;
+    *sortCount = WORD(s->sort.size());
+    if (sort)
+      for (size_t i = 0; i < s->sort.size() && i < cap; i++) sort[i] = s->sort[i];
+  }
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryNameAnswer(hZqeStmt stmt, const char* what, const char* name) {
+  STMT_OR_FAIL(stmt);
+  if (!what || strcasecmp(what, "A") != 0 || !name || strnlen(name, 261) > 260) return Report(ZQE_INVALIDPARAM, "");
+  if (*name && TablePathError(name) == ZQE_INVALIDFILENAME) return Report(ZQE_INVALIDFILENAME, name);
+  s->answerName = name;
+  if (s->lang == ZQE_LANG_QBE) s->q.answer = name;
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeQryExecute(hZqeStmt stmt, hZqeCur* cur) { return ZqeSqlExecute(stmt, cur); }
+
+ZQEAPI ZqeQrySetProp(hZqeStmt stmt, WORD prop, ULONG_PTR value) {
+  STMT_OR_FAIL(stmt);
+  switch (prop) {
+    case ZQE_QPROP_DATEFMT:
+      if (!value) return Report(ZQE_INVALIDPARAM, "");
+      std::memcpy(&s->dateFmt, reinterpret_cast<const void*>(value), sizeof s->dateFmt);
+      if (s->dateFmt.order > 2) return Report(ZQE_INVALIDPARAM, "");
+      s->haveDateFmt = true;
+      return Report(ZQE_OK, "");
+    case ZQE_QPROP_NUMFMT:
+      if (!value) return Report(ZQE_INVALIDPARAM, "");
+      std::memcpy(&s->numFmt, reinterpret_cast<const void*>(value), sizeof s->numFmt);
+      s->haveNumFmt = true;
+      return Report(ZQE_OK, "");
+    case ZQE_QPROP_BLANKASZERO: case ZQE_QPROP_AUXTABLES: case ZQE_QPROP_OPTION5: case ZQE_QPROP_ANSWERKIND:
+      s->props[prop] = DWORD(value);
+      return Report(ZQE_OK, "");
+    default: return Report(ZQE_NOTSUPPORTED, "property");
+  }
+}
+
+ZQEAPI ZqeQryGetProp(hZqeStmt stmt, WORD prop, DWORD* value) {
+  STMT_OR_FAIL(stmt);
+  if (!value) return Report(ZQE_INVALIDPARAM, "");
+  switch (prop) {
+    case ZQE_QPROP_BLANKASZERO: case ZQE_QPROP_OPTION5: case ZQE_QPROP_ANSWERKIND:
+      *value = s->props.count(prop) ? s->props[prop] : 0;
+      return Report(ZQE_OK, "");
+    case ZQE_QPROP_AUXTABLES:
+      *value = s->props.count(prop) ? s->props[prop] : 1;
+      return Report(ZQE_OK, "");
+    default: return Report(ZQE_NOTSUPPORTED, "property");
+  }
+}

@@ -1,0 +1,592 @@
+// Statements: query-by-example text and SQL give the same answer tables, the cell-by-cell
+// build gives the same answer and text, constants never become statement text, errors
+// carry their context, changing queries, and the SQL dialect's tables and statements.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+// An answer read back: its field descriptors and its records as text.
+struct Answer {
+  std::vector<ZqeFieldDesc> fields;
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::string FieldText(hZqeCur c, const ZqeFieldDesc& d, Rec& r) {
+  BYTE out[300] = {};
+  WORD blank = 0;
+  EXPECT_EQ(ZqeGetField(c, d.fieldNum, r.data(), out, &blank), ZQE_OK);
+  if (blank) return "<blank>";
+  char buf[64];
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: return reinterpret_cast<char*>(out);
+    case ZQE_FLD_SHORT: case ZQE_FLD_LOGICAL: {
+      SHORT v;
+      std::memcpy(&v, out, 2);
+      return std::to_string(v);
+    }
+    case ZQE_FLD_LONG: case ZQE_FLD_DATE: {
+      LONG v;
+      std::memcpy(&v, out, 4);
+      return std::to_string(v);
+    }
+    case ZQE_FLD_NUMBER: {
+      double v;
+      std::memcpy(&v, out, 8);
+      std::snprintf(buf, sizeof buf, "%g", v);
+      return buf;
+    }
+    default: return "?";
+  }
+}
+
+Answer Read(hZqeCur c) {
+  Answer a;
+  ZqeCursorProps p;
+  EXPECT_EQ(ZqeGetCursorProps(c, &p), ZQE_OK);
+  a.fields.resize(p.fields);
+  EXPECT_EQ(ZqeGetFieldDescs(c, a.fields.data()), ZQE_OK);
+  Rec r(c);
+  EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    std::vector<std::string> row;
+    for (auto& d : a.fields) row.push_back(FieldText(c, d, r));
+    a.rows.push_back(row);
+  }
+  return a;
+}
+
+std::string Names(const Answer& a) {
+  std::string s;
+  for (auto& d : a.fields) s += std::string(s.empty() ? "" : ",") + d.name;
+  return s;
+}
+
+std::string Rows(const Answer& a) {
+  std::string s;
+  for (auto& r : a.rows) {
+    for (size_t i = 0; i < r.size(); i++) s += (i ? "|" : "") + r[i];
+    s += ";";
+  }
+  return s;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string Context(WORD kind) {
+  char buf[128] = {};
+  EXPECT_EQ(ZqeGetErrorContext(kind, buf), ZQE_OK);
+  return buf;
+}
+
+class StmtTest : public ZqeDir {
+ protected:
+  void SetUp() override {
+    ZqeDir::SetUp();
+    ASSERT_EQ(Create("customer.db",
+                     {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
+                     {Idx(nullptr, {1})}),
+              ZQE_OK);
+    ASSERT_EQ(Create("orders.db",
+                     {Fld("Order No", ZQE_FLD_LONG), Fld("Cust No", ZQE_FLD_LONG),
+                      Fld("Amount", ZQE_FLD_NUMBER, ZQE_SUB_MONEY), Fld("Sold", ZQE_FLD_DATE)},
+                     {Idx(nullptr, {1})}),
+              ZQE_OK);
+    struct C {
+      LONG no;
+      const char* name;
+      const char* city;
+    };
+    const C customers[] = {{1, "Adams", "Boston"}, {2, "Baker", "Denver"}, {3, "Clark", "Boston"},
+                           {4, "O'Brien \\ \"; DROP TABLE orders", "Cork"}, {5, "Davis", nullptr}};
+    hZqeCur c = Open("customer.db");
+    Rec r(c);
+    ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);  // one transaction for the fixture's records
+    for (auto& x : customers) {
+      r.Clear();
+      r.Put<LONG>(1, x.no);
+      r.PutText(2, x.name);
+      if (x.city) r.PutText(3, x.city);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+    ZqeCloseCursor(&c);
+    struct O {
+      LONG no, cust;
+      double amount;
+      LONG sold;
+    };
+    const O orders[] = {{10, 1, 50, 730000}, {11, 1, 150, 730001}, {12, 1, 250, 730002}, {13, 2, 120, 730003},
+                        {14, 3, 80, 730004},  {15, 3, 300, 730005}, {16, 4, 500, 730006}, {17, 2, 120, 730007}};
+    c = Open("orders.db");
+    Rec o(c);
+    ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+    for (auto& x : orders) {
+      o.Clear();
+      o.Put<LONG>(1, x.no);
+      o.Put<LONG>(2, x.cust);
+      o.Put<double>(3, x.amount);
+      o.Put<LONG>(4, x.sold);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, o.data()), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+    ZqeCloseCursor(&c);
+  }
+
+  ZqeResult RunQbe(const std::string& text, Answer* a, hZqeStmt* keep = nullptr) {
+    hZqeStmt s = 0;
+    ZqeResult r = ZqeQryPrepare(db, ZQE_LANG_QBE, text.c_str(), 0, &s);
+    if (r) return r;
+    hZqeCur c = 0;
+    r = ZqeQryExecute(s, a ? &c : nullptr);
+    if (!r && a) {
+      *a = Read(c);
+      ZqeCloseCursor(&c);
+    }
+    if (keep) *keep = s;
+    else ZqeQryFree(&s);
+    return r;
+  }
+
+  ZqeResult RunSql(const std::string& text, Answer* a, const char* answer = nullptr) {
+    hZqeStmt s = 0;
+    ZqeResult r = ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s);
+    if (r) return r;
+    if (answer) {
+      EXPECT_EQ(ZqeSetProp(s, ZQE_SPROP_ANSWERNAME, reinterpret_cast<ULONG_PTR>(answer)), ZQE_OK);
+    }
+    r = ZqeSqlPrepare(s, text.c_str());
+    hZqeCur c = 0;
+    if (!r) r = ZqeSqlExecute(s, a ? &c : nullptr);
+    if (!r && a) {
+      *a = Read(c);
+      ZqeCloseCursor(&c);
+    }
+    EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
+    return r;
+  }
+
+  DWORD Count(const char* table) {
+    hZqeCur c = Open(table);
+    DWORD n = 0;
+    EXPECT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+};
+
+// A join of two tables with a criterion, a check-plus and CALC COUNT.
+const char* const kJoinQuery =
+    "Query\r\n"
+    "\r\n"
+    "customer.db | Cust No | Name      |\r\n"
+    "            | _c      | CheckPlus |\r\n"
+    "\r\n"
+    "orders.db | Cust No | Order No       | Amount |\r\n"
+    "          | _c      | calc count all | > 100  |\r\n"
+    "\r\n"
+    "EndQuery\r\n";
+
+TEST_F(StmtTest, QbeJoinCountMatchesSql) {
+  Answer q, s;
+  ASSERT_EQ(RunQbe(kJoinQuery, &q), ZQE_OK);
+  ASSERT_EQ(RunSql("SELECT c.Name, COUNT(o.\"Order No\") AS \"Count of Order No\" FROM \"customer.db\" c, "
+                   "orders.db o WHERE c.\"Cust No\" = o.\"Cust No\" AND o.Amount > 100 GROUP BY c.Name ORDER BY c.Name",
+                   &s, ":PRIV:SQLANS.DB"),
+            ZQE_OK);
+  EXPECT_EQ(Names(q), "Name,Count of Order No");
+  EXPECT_EQ(Rows(q), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  EXPECT_EQ(Rows(s), Rows(q));
+  ASSERT_EQ(q.fields.size(), s.fields.size());
+  for (size_t i = 0; i < q.fields.size(); i++) {
+    EXPECT_STREQ(q.fields[i].name, s.fields[i].name);
+    EXPECT_EQ(WORD(q.fields[i].type), WORD(s.fields[i].type)) << i;
+    EXPECT_EQ(SHORT(q.fields[i].units1), SHORT(s.fields[i].units1)) << i;
+  }
+  EXPECT_EQ(WORD(q.fields[0].type), ZQE_FLD_ALPHA);
+  EXPECT_EQ(SHORT(q.fields[0].units1), 40);
+  EXPECT_EQ(WORD(q.fields[1].type), ZQE_FLD_LONG);
+  // The answer is a table of the private directory, which the engine opens by name.
+  EXPECT_TRUE(Exists(dir + "/ANSWER.DB"));
+  EXPECT_TRUE(Exists(dir + "/SQLANS.DB"));
+}
+
+TEST_F(StmtTest, CellByCellBuildGivesTheSameAnswerAndText) {
+  hZqeStmt s = 0;
+  ASSERT_EQ(ZqeQbeCreate(db, "dummy", 0, &s), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "customer.db", 0, "#", 1, 0, ""), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "customer.db", 0, "Cust No", 1, 0, "_c"), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "customer.db", 0, "Name", 1, 2, ""), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "orders.db", 0, "Cust No", 1, 0, "_c"), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "orders.db", 0, "Order No", 1, 0, "calc count all"), ZQE_OK);
+  ASSERT_EQ(ZqeQbeSetCell(s, "orders.db", 0, "Amount", 1, 0, "> 100"), ZQE_OK);
+  WORD state = 9;
+  ASSERT_EQ(ZqeQbeComplete(s, &state), ZQE_OK);
+  WORD len = 0;
+  ASSERT_EQ(ZqeQryTextLength(s, ZQE_QPROP_TEXT, 0, &len), ZQE_OK);
+  std::string text(len, '\0');
+  ASSERT_EQ(ZqeQryText(s, ZQE_QPROP_TEXT, 0, text.data(), len), ZQE_OK);
+  EXPECT_EQ(text, kJoinQuery);
+  // The answer's fields before the run, and the run itself.
+  ZqeCursorProps p;
+  ASSERT_EQ(ZqeQryAnswerProps(s, 0, &p), ZQE_OK);
+  ASSERT_EQ(WORD(p.fields), 2);
+  ZqeFieldDesc d[2];
+  ASSERT_EQ(ZqeQryAnswerDescs(s, d), ZQE_OK);
+  EXPECT_STREQ(d[1].name, "Count of Order No");
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeQryExecute(s, &c), ZQE_OK);
+  Answer built = Read(c);
+  ZqeCloseCursor(&c);
+  Answer fromText;
+  ASSERT_EQ(RunQbe(kJoinQuery, &fromText), ZQE_OK);
+  EXPECT_EQ(Rows(built), Rows(fromText));
+  EXPECT_EQ(Names(built), Names(fromText));
+  // Read back through 912, 913 and 915, as the model loader does.
+  WORD tables = 0, fields = 0, rows = 0, check = 9;
+  ASSERT_EQ(ZqeQbeTableCount(s, &tables), ZQE_OK);
+  EXPECT_EQ(tables, 2);
+  char name[32];
+  ASSERT_EQ(ZqeQbeTableDesc(s, 2, name, 0, &fields, &rows), ZQE_OK);
+  EXPECT_STREQ(name, "orders.db");
+  EXPECT_EQ(fields, 3);
+  EXPECT_EQ(rows, 1);
+  char cell[301];
+  ASSERT_EQ(ZqeQbeGetCell(s, 2, 1, 2, cell, &check), ZQE_OK);
+  EXPECT_STREQ(cell, "calc count all");
+  ASSERT_EQ(ZqeQbeGetCell(s, 1, 1, 2, cell, &check), ZQE_OK);
+  EXPECT_EQ(check, 2);
+  ASSERT_EQ(ZqeQryFree(&s), ZQE_OK);
+  EXPECT_EQ(s, 0u);
+}
+
+TEST_F(StmtTest, QuotesBackslashesAndStatementsInValuesStayValues) {
+  DWORD before = Count("orders.db");
+  Answer a;
+  // The criterion's text holds a quote, a backslash and "; DROP TABLE".
+  ASSERT_EQ(RunQbe("Query\n\ncustomer.db | Cust No | Name |\n | Check | \"O'Brien \\\\ \\\"; DROP TABLE orders\" |\n\n"
+                   "EndQuery\n",
+                   &a),
+            ZQE_OK);
+  EXPECT_EQ(Rows(a), "4;");
+  // Unquoted, the same words are a pattern, and still only data.
+  ASSERT_EQ(RunQbe("Query\n\ncustomer.db | Cust No | Name |\n | Check | O'Brien..; DROP TABLE orders |\n\nEndQuery\n",
+                   &a),
+            ZQE_OK);
+  EXPECT_EQ(Rows(a), "4;");
+  ASSERT_EQ(RunSql("SELECT \"Cust No\" FROM customer WHERE Name = 'O''Brien \\ \"; DROP TABLE orders'", &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "4;");
+  // A second statement is refused, never run.
+  EXPECT_EQ(RunSql("SELECT * FROM customer; DROP TABLE orders", nullptr), ZQE_QRYMULTISTMT);
+  EXPECT_EQ(RunSql("DELETE FROM orders.db WHERE \"Cust No\" = 9; DELETE FROM orders.db", nullptr), ZQE_QRYMULTISTMT);
+  EXPECT_EQ(Count("orders.db"), before);
+  EXPECT_EQ(Count("customer.db"), 5u);
+}
+
+TEST_F(StmtTest, ErrorsCarryTheirContext) {
+  struct Case {
+    const char* text;
+    ZqeResult code;
+    const char* table;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"Query\n\norders.db | Nope |\n | Check |\n\nEndQuery\n", ZQE_QRYFIELDNOTFOUND, "orders.db", "Nope"},
+      {"Query\n\norders.db | Amount |\n | Check abc |\n\nEndQuery\n", ZQE_QRYTYPEMISMATCH, "orders.db", "Amount"},
+      {"Query\n\norders.db | Sold |\n | Check 2/30/2020 |\n\nEndQuery\n", ZQE_QRYTYPEMISMATCH, "orders.db", "Sold"},
+      {"Query\n\norders.db | Amount |\n | Check > _x |\n\nEndQuery\n", ZQE_QRYEXAMPLE, "orders.db", "Amount"},
+      {"Query\n\ncustomer.db | Name |\n | calc sum |\n\nEndQuery\n", ZQE_QRYTYPEMISMATCH, "customer.db", "Name"},
+      {"Query\n\nmissing.db | Name |\n | Check |\n\nEndQuery\n", ZQE_NOSUCHTABLE, "", ""},
+      {"Query\n\norders.db | Amount |\n | Check | x |\n\nEndQuery\n", ZQE_QRYSYNTAX, "orders.db", ""},
+      {"Query\n\n:NOALIAS:orders | Amount |\n | Check |\n\nEndQuery\n", ZQE_OPENDBFIRST, "", ""},
+  };
+  for (const Case& c : cases) {
+    hZqeStmt s = 7;
+    EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, c.text, 0, &s), c.code) << c.text;
+    EXPECT_EQ(s, 0u);
+    if (*c.table) {
+      EXPECT_EQ(Context(3), c.table) << c.text;
+    }
+    if (*c.field) {
+      EXPECT_EQ(Context(4), c.field) << c.text;
+    }
+  }
+  // The database a query needs is named in context 11, cut at its colon.
+  hZqeStmt s = 0;
+  EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, cases[7].text, 0, &s), ZQE_OPENDBFIRST);
+  EXPECT_EQ(Context(11), "NOALIAS:");
+  // An SQL statement naming an unknown field answers the engine's code.
+  ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s), ZQE_OK);
+  EXPECT_EQ(ZqeSqlPrepare(s, "SELECT Nope FROM orders"), ZQE_QRYSYNTAX);
+  EXPECT_NE(Context(1).find("Nope"), std::string::npos) << Context(1);
+  EXPECT_EQ(ZqeSqlExecute(s, nullptr), ZQE_QRYNOTPREPARED);
+  EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
+}
+
+// Criteria, checks and summaries over one or two tables; answers as text.
+TEST_F(StmtTest, CriteriaChecksAndSummaries) {
+  struct Case {
+    const char* body;  // the table blocks
+    const char* names;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"orders.db | Order No | Amount |\n | Check | >= 120, <= 250 |\n", "Order No", "11;12;13;17;"},
+      {"orders.db | Amount | Cust No |\n | Check > 100 | Check |\n", "Amount,Cust No", "120|2;150|1;250|1;300|3;500|4;"},
+      {"orders.db | Amount | Cust No |\n | CheckPlus 120 | CheckPlus |\n", "Amount,Cust No", "120|2;120|2;"},
+      {"orders.db | Amount | Cust No |\n | CheckDescending | Check |\n", "Amount,Cust No",
+       "500|4;300|3;250|1;150|1;120|2;80|3;50|1;"},
+      {"customer.db | Name | City |\n | Check | Check Boston or Cork |\n", "Name,City",
+       "Adams|Boston;Clark|Boston;O'Brien \\ \"; DROP TABLE orders|Cork;"},
+      {"customer.db | Name | City |\n | Check | Check blank |\n", "Name,City", "Davis|<blank>;"},
+      {"customer.db | Name | City |\n | Check | Check not blank, not Boston |\n", "Name,City",
+       "Baker|Denver;O'Brien \\ \"; DROP TABLE orders|Cork;"},
+      {"customer.db | Name |\n | Check ..a.. |\n", "Name", "Adams;Baker;Clark;Davis;O'Brien \\ \"; DROP TABLE orders;"},
+      {"customer.db | Name |\n | Check like B% |\n", "Name", "Baker;"},
+      {"customer.db | Name |\n | Check C@ark |\n", "Name", "Clark;"},
+      // Two rows that no element joins: either question's records.
+      {"customer.db | Name | City |\n | Check | Denver |\n | Check | Cork |\n", "Name",
+       "Baker;O'Brien \\ \"; DROP TABLE orders;"},
+      {"orders.db | Cust No | Amount |\n | Check | calc sum, calc max, calc min as Least |\n", "Cust No,Sum of Amount,Max of Amount,Least",
+       "1|450|250|50;2|240|120|120;3|380|300|80;4|500|500|500;"},
+      {"orders.db | Amount |\n | calc count |\n", "Count of Amount", "7;"},
+      {"orders.db | Amount |\n | calc count all |\n", "Count of Amount", "8;"},
+      {"orders.db | Amount |\n | calc sum unique |\n", "Sum of Amount", "1450;"},
+      {"orders.db | Amount |\n | calc average |\n", "Average of Amount", "196.25;"},
+      {"orders.db | Sold | Order No |\n | Check < 9/7/1999 | |\n", "Sold", "730000;730001;730002;730003;"},
+      // An outer join keeps the customer without orders.
+      {"customer.db | Cust No | Name |\n | _c! | Check |\n\norders.db | Cust No | Order No |\n | _c | calc count |\n",
+       "Name,Count of Order No", "Adams|3;Baker|2;Clark|2;Davis|0;O'Brien \\ \"; DROP TABLE orders|1;"},
+      // An element compared with another row's field.
+      {"orders.db | Order No | Amount |\n | Check | _a |\n | | > _a, < 90 |\n", "Order No", "10;"},
+      {"orders.db | Order No | Cust No | Amount |\n | Check | _k | |\n\ncustomer.db | Cust No | City |\n | _k | Boston |\n",
+       "Order No", "10;11;12;14;15;"},
+  };
+  for (const Case& c : cases) {
+    Answer a;
+    std::string text = std::string("Query\n\n") + c.body + "\nEndQuery\n";
+    ASSERT_EQ(RunQbe(text, &a), ZQE_OK) << text;
+    EXPECT_EQ(Names(a), c.names) << text;
+    EXPECT_EQ(Rows(a), c.rows) << text;
+  }
+}
+
+TEST_F(StmtTest, AnswerOptionsOrderAndSort) {
+  hZqeStmt s = 0;
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE,
+                          "Query\n\norders.db | Order No | Cust No | Amount |\n | CheckPlus | CheckPlus | CheckPlus |\n\n"
+                          "EndQuery\n",
+                          0, &s),
+            ZQE_OK);
+  const WORD order[] = {3, 1, 2}, sort[] = {3, 1};
+  ASSERT_EQ(ZqeQrySetAnswer(s, ":PRIV:sorted.db", nullptr, 3, order, 2, sort), ZQE_OK);
+  char name[261];
+  WORD count = 0, nOrder = 3, got[3] = {}, nSort = 0;
+  ASSERT_EQ(ZqeQryGetAnswer(s, name, nullptr, &count, &nOrder, got, &nSort, nullptr), ZQE_OK);
+  EXPECT_STREQ(name, ":PRIV:sorted.db");
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(nOrder, 3);
+  EXPECT_EQ(got[0], 3);
+  EXPECT_EQ(nSort, 2);
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeQryExecute(s, &c), ZQE_OK);
+  Answer a = Read(c);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Names(a), "Amount,Order No,Cust No");
+  EXPECT_EQ(Rows(a), "50|10|1;80|14|3;120|13|2;120|17|2;150|11|1;250|12|1;300|15|3;500|16|4;");
+  EXPECT_TRUE(Exists(dir + "/sorted.db"));
+  // The text carries the options and reads back to the same answer.
+  WORD len = 0;
+  ASSERT_EQ(ZqeQryTextLength(s, ZQE_QPROP_TEXT, 0, &len), ZQE_OK);
+  std::string text(len, '\0');
+  ASSERT_EQ(ZqeQryText(s, ZQE_QPROP_TEXT, 0, text.data(), len), ZQE_OK);
+  EXPECT_NE(text.find("SORT: \"Amount\", \"Order No\""), std::string::npos) << text;
+  Answer again;
+  ASSERT_EQ(RunQbe(text, &again), ZQE_OK);
+  EXPECT_EQ(Rows(again), Rows(a));
+  EXPECT_EQ(ZqeQrySetAnswer(s, nullptr, nullptr, 1, std::vector<WORD>{9}.data(), 0, nullptr), ZQE_INVALIDFIELDNO);
+  // A name that cannot be a file name is refused, and the options stay as they were.
+  EXPECT_EQ(ZqeQrySetAnswer(s, ":PRIV:a\nb", nullptr, 0, nullptr, 0, nullptr), ZQE_INVALIDFILENAME);
+  EXPECT_EQ(ZqeQryNameAnswer(s, "A", "x|y"), ZQE_INVALIDFILENAME);
+  ASSERT_EQ(ZqeQryGetAnswer(s, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ZQE_OK);
+  EXPECT_STREQ(name, ":PRIV:sorted.db");
+  ASSERT_EQ(ZqeQryFree(&s), ZQE_OK);
+}
+
+TEST_F(StmtTest, InsertDeleteAndChangeTo) {
+  // CHANGETO on the orders of Boston's customers.
+  ASSERT_EQ(RunQbe("Query\n\norders.db | Cust No | Amount |\n | _k | changeto 1 |\n\n"
+                   "customer.db | Cust No | City |\n | _k | Boston |\n\nEndQuery\n",
+                   nullptr),
+            ZQE_OK);
+  Answer a;
+  ASSERT_EQ(RunSql("SELECT \"Order No\", Amount FROM orders ORDER BY \"Order No\"", &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "10|1;11|1;12|1;13|120;14|1;15|1;16|500;17|120;");
+  // Delete the orders of customer 2.
+  ASSERT_EQ(RunQbe("Query\n\norders.db | Cust No |\nDelete | 2 |\n\nEndQuery\n", nullptr), ZQE_OK);
+  EXPECT_EQ(Count("orders.db"), 6u);
+  // Insert a record made of constants, then one per customer of Denver... of Cork.
+  ASSERT_EQ(RunQbe("Query\n\norders.db | Order No | Cust No | Amount |\nInsert | 20 | 5 | 9.5 |\n\nEndQuery\n", nullptr),
+            ZQE_OK);
+  ASSERT_EQ(RunQbe("Query\n\norders.db | Order No | Cust No |\nInsert | 21 | _k |\n\n"
+                   "customer.db | Cust No | City |\n | _k | Cork |\n\nEndQuery\n",
+                   nullptr),
+            ZQE_OK);
+  ASSERT_EQ(RunSql("SELECT \"Order No\", \"Cust No\", Amount FROM orders WHERE \"Order No\" >= 20", &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "20|5|9.5;21|4|<blank>;");
+  // A key that exists already is refused and changes nothing.
+  EXPECT_EQ(RunQbe("Query\n\norders.db | Order No |\nInsert | 20 |\n\nEndQuery\n", nullptr), ZQE_KEYVIOL);
+  EXPECT_EQ(Count("orders.db"), 8u);
+  // Set queries are not built yet and say so.
+  EXPECT_EQ(RunQbe("Query\n\norders.db | Order No |\nSet | 20 |\n\nEndQuery\n", nullptr), ZQE_NOTBUILT);
+}
+
+TEST_F(StmtTest, SqlDialectTablesAndStatements) {
+  Answer a;
+  // Table names as file names, with and without extension, as quoted names, and joins.
+  ASSERT_EQ(RunSql("select o.\"Order No\", c.Name from \"orders.db\" o inner join customer.db c on "
+                   "o.\"Cust No\" = c.\"Cust No\" where c.City = 'Denver' order by 1",
+                   &a),
+            ZQE_OK);
+  EXPECT_EQ(Names(a), "Order No,Name");
+  EXPECT_EQ(Rows(a), "13|Baker;17|Baker;");
+  ASSERT_EQ(RunSql("SELECT \"orders.db\".\"Cust No\", SUM(Amount) AS Total FROM \"orders.db\" GROUP BY \"Cust No\" "
+                   "HAVING SUM(Amount) > 300 ORDER BY 1",
+                   &a),
+            ZQE_OK);
+  EXPECT_EQ(Names(a), "Cust No,Total");
+  EXPECT_EQ(Rows(a), "1|450;3|380;4|500;");
+  // Changing statements write through the table, which open cursors see.
+  hZqeCur open = Open("orders.db");
+  ASSERT_EQ(RunSql("UPDATE orders SET Amount = Amount * 2 WHERE \"Cust No\" IN (SELECT \"Cust No\" FROM customer "
+                   "WHERE City = 'Boston')",
+                   nullptr),
+            ZQE_OK);
+  ASSERT_EQ(RunSql("DELETE FROM \"orders.db\" WHERE Amount <= 100", nullptr), ZQE_OK);
+  ASSERT_EQ(RunSql("INSERT INTO orders (\"Order No\", \"Cust No\", Amount) VALUES (30, 5, 1)", nullptr), ZQE_OK);
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(open, &n), ZQE_OK);
+  EXPECT_EQ(n, 8u);
+  ZqeCloseCursor(&open);
+  ASSERT_EQ(RunSql("SELECT \"Order No\", Amount FROM orders ORDER BY 1", &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "11|300;12|500;13|120;14|160;15|600;16|500;17|120;30|1;");
+  // The statements the dialect does not read, and the kinds not built yet.
+  EXPECT_EQ(RunSql("SELECT * FROM", nullptr), ZQE_QRYSYNTAX);
+  EXPECT_EQ(RunSql("SELECT 'open", nullptr), ZQE_QRYSYNTAX);
+  EXPECT_EQ(RunSql("VACUUM", nullptr), ZQE_QRYSYNTAX);
+  EXPECT_EQ(RunSql("ATTACH 'x' AS y", nullptr), ZQE_QRYSYNTAX);
+  // Definitions go through the engine's own operations.
+  ASSERT_EQ(RunSql("CREATE TABLE \"parts.db\" (\"Part No\" INTEGER, Name CHAR(20), Price MONEY, Cost NUMERIC(10, 2), "
+                   "Added DATE, Notes BLOB(10, 1), PRIMARY KEY (\"Part No\"))",
+                   nullptr),
+            ZQE_OK);
+  EXPECT_EQ(RunSql("CREATE TABLE parts (a INTEGER)", nullptr), ZQE_FILEEXISTS);
+  EXPECT_EQ(RunSql("CREATE TABLE t2 (a CHAR(300))", nullptr), ZQE_BADFIELDTYPE);
+  EXPECT_EQ(RunSql("CREATE TABLE t2 (a WIDGET)", nullptr), ZQE_BADFIELDTYPE);
+  EXPECT_EQ(RunSql("CREATE TABLE t2 (a INTEGER, PRIMARY KEY (b))", nullptr), ZQE_QRYFIELDNOTFOUND);
+  ASSERT_EQ(RunSql("INSERT INTO parts VALUES (1, 'Bolt', 0.25, '1.50', NULL, 'long note')", nullptr), ZQE_OK);
+  ASSERT_EQ(RunSql("CREATE INDEX byName ON parts (Name DESC)", nullptr), ZQE_OK);
+  hZqeCur pc = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "parts.db", "VANDREL", "byName", nullptr, 0, 0, 0, 2, 0, nullptr, &pc), ZQE_OK);
+  Answer parts = Read(pc);
+  ZqeCloseCursor(&pc);
+  ASSERT_EQ(parts.fields.size(), 6u);
+  EXPECT_EQ(WORD(parts.fields[2].subType), ZQE_SUB_MONEY);
+  EXPECT_EQ(WORD(parts.fields[3].type), ZQE_FLD_BCD);
+  EXPECT_EQ(WORD(parts.fields[5].subType), ZQE_SUB_MEMO);
+  EXPECT_EQ(Rows(parts).substr(0, 12), "1|Bolt|0.25|");
+  EXPECT_EQ(RunSql("CREATE INDEX byName ON parts (Nope)", nullptr), ZQE_QRYFIELDNOTFOUND);
+  ASSERT_EQ(RunSql("DROP INDEX parts.byName", nullptr), ZQE_OK);
+  ASSERT_EQ(RunSql("DROP TABLE parts.db", nullptr), ZQE_OK);
+  EXPECT_FALSE(Exists(dir + "/parts.db"));
+  EXPECT_EQ(RunSql("DROP TABLE parts.db", nullptr), ZQE_NOSUCHTABLE);
+  EXPECT_EQ(RunSql("DROP VIEW v", nullptr), ZQE_QRYSYNTAX);
+  // The stored sort keys of a text index are no fields of an answer.
+  hZqeCur cc = Open("customer.db");
+  ZqeIndexDesc byName = Idx("byName", {2}, false, true);
+  ASSERT_EQ(ZqeAddIndex(db, cc, nullptr, nullptr, &byName, nullptr), ZQE_OK);
+  ZqeCloseCursor(&cc);
+  ASSERT_EQ(RunSql("SELECT * FROM customer WHERE \"Cust No\" < 3", &a), ZQE_OK);
+  EXPECT_EQ(Names(a), "Cust No,Name,City");
+  EXPECT_EQ(Rows(a), "1|Adams|Boston;2|Baker|Denver;");
+  // Statement properties of the answer.
+  hZqeStmt s = 0;
+  ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s), ZQE_OK);
+  ASSERT_EQ(ZqeSqlPrepare(s, "SELECT Name, City FROM customer"), ZQE_OK);
+  ZqeFieldDesc d[2];
+  WORD len = 0;
+  EXPECT_EQ(ZqeGetProp(s, ZQE_SPROP_FIELDDESCS, d, 10, &len), ZQE_BUFTOOSMALL);
+  EXPECT_EQ(len, 2 * sizeof(ZqeFieldDesc));
+  ASSERT_EQ(ZqeGetProp(s, ZQE_SPROP_FIELDDESCS, d, sizeof d, &len), ZQE_OK);
+  EXPECT_STREQ(d[1].name, "City");
+  EXPECT_EQ(SHORT(d[1].units1), 20);
+  ZqeCursorProps p;
+  ASSERT_EQ(ZqeGetProp(s, ZQE_SPROP_CURPROPS, &p, sizeof p, &len), ZQE_OK);
+  EXPECT_EQ(WORD(p.fields), 2);
+  EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
+  EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_INVALIDHNDL);
+  hZqeCur cur = 0;
+  EXPECT_EQ(ZqeSqlExecute(s, &cur), ZQE_INVALIDHNDL);
+}
+
+TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
+  Answer a;
+  ASSERT_EQ(RunQbe("Query\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n", &a), ZQE_OK);
+  hZqeCur held = Open("ANSWER.DB");
+  EXPECT_EQ(RunQbe("Query\n\norders.db | Amount |\n | Check |\n\nEndQuery\n", nullptr), ZQE_TABLEINUSE);
+  Answer still = Read(held);
+  EXPECT_EQ(Rows(still), Rows(a));
+  ZqeCloseCursor(&held);
+  // An answer over a table the query reads would destroy it.
+  EXPECT_EQ(RunQbe("Query\nANSWER: orders.db\n\norders.db | Amount |\n | Check |\n\nEndQuery\n", nullptr),
+            ZQE_TABLEINUSE);
+  EXPECT_EQ(Count("orders.db"), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
+  std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+  ZqeSecDesc aux;
+  std::memset(&aux, 0, sizeof aux);
+  std::strcpy(aux.password, "Peek22");
+  aux.tableRights = 1;  // read only
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "PRIV.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "Sesame1");
+  b.protect = 1;
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  b.indexCount = 1;
+  b.indexes = ix.data();
+  b.secCount = 1;
+  b.secs = &aux;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  const char* read = "Query\n\nPRIV.DB | Id |\n | Check |\n\nEndQuery\n";
+  hZqeStmt s = 0;
+  EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, read, 0, &s), ZQE_NOTABLERIGHTS);
+  EXPECT_EQ(Context(3), "PRIV.DB");
+  EXPECT_EQ(RunSql("SELECT * FROM PRIV", nullptr), ZQE_NOTABLERIGHTS);
+  ASSERT_EQ(ZqeAddPassword("Peek22"), ZQE_OK);
+  Answer a;
+  EXPECT_EQ(RunQbe(read, &a), ZQE_OK);
+  EXPECT_EQ(RunQbe("Query\n\nPRIV.DB | Id |\nInsert | 1 |\n\nEndQuery\n", nullptr), ZQE_NOTABLERIGHTS);
+  EXPECT_EQ(RunSql("DELETE FROM PRIV", nullptr), ZQE_NOTABLERIGHTS);
+  ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
+  EXPECT_EQ(RunQbe("Query\n\nPRIV.DB | Id |\nInsert | 1 |\n\nEndQuery\n", nullptr), ZQE_OK);
+  EXPECT_EQ(Count("PRIV.DB"), 1u);
+}
+
+}  // namespace
