@@ -1,0 +1,534 @@
+// Engine start-up and shut-down, the ANSI and OEM language drivers of the process, the
+// conversions through them, the engine-block count and the idle and refresh hand-overs.
+#include "coresvc/dbengine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/resload.h"
+#include "coresvc/startup.h"
+
+namespace coresvc::db {
+
+namespace {
+
+template <typename F>
+struct NotBuiltOf;
+template <typename R, typename... A>
+struct NotBuiltOf<R (*)(A...)> {
+  static R call(A...) { return static_cast<R>(kEngineNotBuilt); }
+};
+
+template <typename F>
+void Bind(HMODULE loader, F& slot, WORD ordinal) {
+  FARPROC p = loader ? GetProcAddress(loader, MAKEINTRESOURCEA(ordinal)) : nullptr;
+  slot = p ? reinterpret_cast<F>(reinterpret_cast<void*>(p)) : &NotBuiltOf<F>::call;
+}
+
+EngineCalls BindAll() {
+  HMODULE m = LoadLibraryA("zqeldr");
+  if (!m) m = LoadLibraryA("libzqeldr.so");
+  EngineCalls c;
+  Bind(m, c.init, 2);
+  Bind(m, c.exit, 3);
+  Bind(m, c.openDatabase, 4);
+  Bind(m, c.closeDatabase, 5);
+  Bind(m, c.openTable, 6);
+  Bind(m, c.cursorProps, 7);
+  Bind(m, c.closeCursor, 12);
+  Bind(m, c.nextRecord, 16);
+  Bind(m, c.recordCount, 21);
+  Bind(m, c.getDirectory, 31);
+  Bind(m, c.setDirectory, 32);
+  Bind(m, c.openTableList, 33);
+  Bind(m, c.acquireTableLock, 60);
+  Bind(m, c.releaseTableLock, 61);
+  Bind(m, c.newSession, 70);
+  Bind(m, c.selectSession, 71);
+  Bind(m, c.currentSession, 72);
+  Bind(m, c.closeSession, 73);
+  Bind(m, c.addPassword, 74);
+  Bind(m, c.dropPassword, 75);
+  Bind(m, c.setPrivateDir, 78);
+  Bind(m, c.setRetryPeriod, 79);
+  Bind(m, c.openDriverList, 80);
+  Bind(m, c.driverDesc, 81);
+  Bind(m, c.openDatabaseList, 82);
+  Bind(m, c.driverOptParams, 90);
+  Bind(m, c.databaseOptParams, 91);
+  Bind(m, c.loadDriver, 92);
+  Bind(m, c.sysConfig, 121);
+  Bind(m, c.registerCallback, 206);
+  Bind(m, c.getField, 207);
+  Bind(m, c.putField, 208);
+  Bind(m, c.verifyField, 224);
+  Bind(m, c.errorInfo, 290);
+  Bind(m, c.idle, 294);
+  Bind(m, c.errorString, 298);
+  Bind(m, c.errorContext, 299);
+  Bind(m, c.errorEntry, 300);
+  Bind(m, c.refreshCursors, 336);
+  Bind(m, c.saveConfigFile, 400);
+  Bind(m, c.cfgBuildPath, 401);
+  Bind(m, c.cfgPosition, 402);
+  Bind(m, c.cfgNextChild, 403);
+  Bind(m, c.cfgGetValues, 404);
+  Bind(m, c.cfgAddNode, 405);
+  Bind(m, c.cfgModifyNode, 406);
+  Bind(m, c.cfgDropNode, 407);
+  Bind(m, c.defaultLd, 785);
+  Bind(m, c.openLd, 789);
+  Bind(m, c.ldStrnCmp, 790);
+  Bind(m, c.ldStrCmp, 791);
+  Bind(m, c.ldStrLwr, 792);
+  Bind(m, c.ldStrnLwr, 793);
+  Bind(m, c.ldStrCmpi, 794);
+  Bind(m, c.ldStrnCmpi, 795);
+  Bind(m, c.ldStrUpr, 796);
+  Bind(m, c.ldStrnUpr, 797);
+  Bind(m, c.ldDesc, 798);
+  Bind(m, c.ansiToNative, 802);
+  Bind(m, c.nativeToAnsi, 803);
+  Bind(m, c.closeLd, 808);
+  Bind(m, c.ldCharUpper, 811);
+  Bind(m, c.openLdList, 814);
+  Bind(m, c.nextLd, 815);
+  Bind(m, c.closeLdList, 818);
+  Bind(m, c.ldName, 871);
+  Bind(m, c.openAnswerFields, 908);
+  Bind(m, c.openLdByNumber, 991);
+  Bind(m, c.ldSortCmp, 994);
+  Bind(m, c.ldSortCmpi, 999);
+  Bind(m, c.openConfigFile, 1064);
+  Bind(m, c.closeConfigFile, 1065);
+  Bind(m, c.getProp, 1071);
+  Bind(m, c.setProp, 1072);
+  Bind(m, c.objFromKind, 1073);
+  Bind(m, c.bcdToFloat, 1077);
+  Bind(m, c.floatToBcd, 1078);
+  return c;
+}
+
+}  // namespace
+
+EngineCalls& Engine() {
+  static EngineCalls calls = BindAll();
+  return calls;
+}
+
+void CopyText(char* out, const char* text, size_t max) {
+  size_t n = 0;
+  if (text)
+    while (n < max && text[n]) n++;
+  std::memmove(out, text ? text : "", n);
+  out[n] = 0;
+}
+
+bool SameText(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
+
+void Wipe(void* buffer, size_t size) {
+  volatile BYTE* p = static_cast<volatile BYTE*>(buffer);
+  while (size--) *p++ = 0;
+}
+
+}  // namespace coresvc::db
+
+using coresvc::db::CopyText;
+using coresvc::db::Engine;
+using coresvc::db::SameText;
+
+namespace {
+
+const WORD kInterfaceVersion = 451;
+const UINT kLanguageString = 24768;
+const UINT kStartFailedString = 14002;
+const UINT kNetworkQuestion = 24593;
+const UINT kPrivateInUse = 24595;
+const UINT kConfigQuestion = 24596;
+const WORD kConfigInUse = ZQE_CFGMULTIFILE;  // 8454
+const WORD kNetworkFatal = 11273;
+const char kCacheKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
+
+LONG startCount = 0;
+DWORD ansiLd = 0, oemLd = 0;
+LONG blockCount = 0;
+
+std::string LoadText(UINT id) {
+  char text[512] = "";
+  APloadStringA(nullptr, id, text, sizeof text);
+  return text;
+}
+
+int AskYesNo(HWND owner, const std::string& text) {
+  return MessageBoxA(owner, text.c_str(), "Error", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+std::string EngineText(WORD code) {
+  LPSTR text = VNMengineErrorToString(code);
+  std::string s = text ? text : "";
+  if (text) fastfree(text);
+  return s;
+}
+
+// The cache's value name of one kind: "LANGCACHE-<system driver>-A" or without the number.
+std::string CacheName(bool haveSystem, WORD systemNumber, char kind) {
+  char name[48];
+  if (haveSystem)
+    std::snprintf(name, sizeof name, "LANGCACHE-%u-%c", unsigned(systemNumber), kind);
+  else
+    std::snprintf(name, sizeof name, "LANGCACHE-%c", kind);
+  return name;
+}
+
+DWORD ReadCache(const std::string& name) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kCacheKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    value = 0;
+  RegCloseKey(key);
+  return value;
+}
+
+void WriteCache(const std::string& name, DWORD value) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kCacheKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+bool DescOf(DWORD ld, ZqeLangDriverDesc* desc) {
+  std::memset(desc, 0, sizeof *desc);
+  return ld && Engine().ldDesc(ld, desc) == ZQE_OK;
+}
+
+// Chooses the ANSI and OEM drivers that belong with the engine's system driver.
+WORD SettleDrivers(const char* systemName) {
+  auto& e = Engine();
+  hZqeLd system = 0;
+  ZqeLangDriverDesc sys;
+  bool haveSystem = e.openLd(systemName, &system) == ZQE_OK && DescOf(system, &sys);
+  if (!haveSystem) {
+    if (system) e.closeLd(&system);
+    system = 0;
+    std::memset(&sys, 0, sizeof sys);
+  }
+  std::string ansiName = CacheName(haveSystem, sys.number, 'A');
+  std::string oemName = CacheName(haveSystem, sys.number, 'O');
+  WORD result = ZQE_OK;
+  DWORD cachedA = ReadCache(ansiName), cachedO = ReadCache(oemName);
+  if (cachedA && e.openLdByNumber(WORD(cachedA), &ansiLd) != ZQE_OK) ansiLd = 0;
+  if (cachedO && e.openLdByNumber(WORD(cachedO), &oemLd) != ZQE_OK) oemLd = 0;
+  if (!(ansiLd && oemLd)) {
+    char ansiCand[33] = "", oemCand[33] = "", ansiFall[33] = "KLLT1US0", oemFall[33] = "";
+    ZqeLangDriverDesc d;
+    if (DescOf(ansiLd, &d))
+      CopyText(ansiCand, d.name, 31);
+    else if (haveSystem && sys.kind == ZQE_LD_ANSI)
+      CopyText(ansiCand, sys.name, 31);
+    if (DescOf(oemLd, &d))
+      CopyText(oemCand, d.name, 31);
+    else if (haveSystem && sys.kind == ZQE_LD_OEM)
+      CopyText(oemCand, sys.name, 31);
+    DWORD list = 0;
+    result = e.openLdList(&list);
+    if (result == ZQE_OK) {
+      while ((!ansiCand[0] || !oemCand[0]) && e.nextLd(list, &d) == ZQE_OK) {
+        char name[33];
+        CopyText(name, d.name, 31);
+        bool sameLocale = haveSystem && d.locale == sys.locale;
+        if (d.kind == ZQE_LD_ANSI && !ansiCand[0]) {
+          if (!haveSystem || (sameLocale && d.collation == sys.collation && d.partnerCodePage == sys.codePage)) {
+            CopyText(ansiCand, name, 31);
+          } else if (sameLocale) {
+            if (d.collation == sys.collation || d.collation == 16) CopyText(ansiFall, name, 31);
+          } else if (SameText(name, "ANSIINTL")) {
+            if (!SameText(ansiFall, "KLLT1US0")) CopyText(ansiFall, name, 31);
+          } else if (!ansiFall[0]) {
+            CopyText(ansiFall, name, 31);
+          }
+        } else if (d.kind == ZQE_LD_OEM && !oemCand[0]) {
+          if (!haveSystem || (sameLocale && d.collation == sys.collation && d.codePage == sys.partnerCodePage)) {
+            CopyText(oemCand, name, 31);
+          } else if (sameLocale) {
+            CopyText(oemFall, name, 31);
+          } else if (SameText(name, "intl")) {
+            CopyText(oemFall, name, 31);
+          } else if (!oemFall[0]) {
+            CopyText(oemFall, name, 31);
+          }
+        }
+      }
+      e.closeLdList(&list);
+      if (!ansiCand[0]) CopyText(ansiCand, ansiFall, 31);
+      if (!oemCand[0]) CopyText(oemCand, oemFall, 31);
+      if (!ansiLd && ansiCand[0] && e.openLd(ansiCand, &ansiLd) != ZQE_OK) ansiLd = 0;
+      if (!oemLd && oemCand[0] && e.openLd(oemCand, &oemLd) != ZQE_OK) oemLd = 0;
+      if (!ansiLd || !oemLd) {
+        result = ZQE_EOF;
+      } else {
+        ZqeLangDriverDesc a, o;
+        if (DescOf(ansiLd, &a) && DescOf(oemLd, &o)) {
+          WriteCache(ansiName, a.number);
+          WriteCache(oemName, o.number);
+        }
+      }
+    }
+  }
+  if (system) e.closeLd(&system);
+  return result;
+}
+
+void CloseDrivers() {
+  if (ansiLd) Engine().closeLd(&ansiLd);
+  if (oemLd) Engine().closeLd(&oemLd);
+  ansiLd = oemLd = 0;
+}
+
+void LowerStartCount() {
+  if (--startCount <= 0) {
+    startCount = 0;
+    CloseDrivers();
+  }
+}
+
+// With network locking off the engine's control directory must be a folder that exists.
+void SettleNetworkDirectory(const char* workDir) {
+  auto& e = Engine();
+  hZqeObj system = 0;
+  if (e.objFromKind(0, ZQE_OBJ_SYSTEM, &system) != ZQE_OK) return;
+  char dir[262] = "";
+  WORD length = 0;
+  if (e.getProp(system, ZQE_PROP_NETDIR, dir, 261, &length) == ZQE_OK && VNMcheckPath(dir) == 0) return;
+  char temp[MAX_PATH + 1] = "";
+  if (!GetTempPathA(sizeof temp, temp) || !temp[0]) CopyText(temp, workDir, MAX_PATH);
+  e.setProp(system, ZQE_PROP_NETDIR, reinterpret_cast<ULONG_PTR>(temp));
+}
+
+}  // namespace
+
+SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR workDir, LPCSTR privateDir) {
+  auto& e = Engine();
+  if (!out) return VNM_INVALID_ARGUMENT;
+  *out = nullptr;
+  ZqeStartRecord start;
+  std::memset(&start, 0, sizeof start);
+  start.version = kInterfaceVersion;
+  char dir[MAX_PATH + 1] = "";
+  if (workDir)
+    CopyText(dir, workDir, MAX_PATH);
+  else if (desktop)
+    SendMessageA(desktop, WM_GETPROP, DESKPROP_WORKDIR, reinterpret_cast<LPARAM>(dir));
+  dir[MAX_PATH] = 0;
+  CharToOemA(dir, start.workDir);
+  if (configFile) CopyText(start.iniFile, configFile, sizeof start.iniFile - 1);
+  APloadStringA(nullptr, kLanguageString, start.langDriver, sizeof start.langDriver);
+  startCount++;
+
+  // The engine keeps its locks between processes without a lock file, so the start record
+  // carries no network switch; the flag only steers the control directory below.
+  bool noNetwork = false, running = false;
+  WORD r = ZQE_OK;
+  for (;;) {
+    if (!running) {
+      r = e.init(&start);
+      running = r == ZQE_OK;
+    }
+    if (running && noNetwork) SettleNetworkDirectory(dir);
+    if (r == ZQE_OK) r = e.loadDriver("VANDREL");
+    if (r == ZQE_OK) break;
+    if (r == kConfigInUse) {
+      start.iniFile[0] = 0;
+      if (AskYesNo(desktop, LoadText(kConfigQuestion)) == IDYES) continue;
+      break;
+    }
+    if ((r >> 8) == 0x2C) {
+      if (noNetwork || r == kNetworkFatal) break;
+      std::string question = LoadText(kNetworkQuestion);
+      size_t at = question.find("%s");
+      if (at != std::string::npos) question.replace(at, 2, EngineText(r));
+      if (AskYesNo(desktop, question) != IDYES) break;
+      noNetwork = true;
+      if (running) e.exit();
+      running = false;
+      continue;
+    }
+    break;
+  }
+  VNMSession* session = nullptr;
+  if (r != ZQE_OK && (!running || r == kConfigInUse)) {
+    if (running) e.exit();
+    LowerStartCount();
+    return r;
+  }
+  if (r == ZQE_OK) {
+    session = VNMnewSession(nullptr, 1, desktop);
+    if (!session) r = VNM_NO_MEMORY;
+  }
+  if (r == ZQE_OK) {
+    hZqeObj object = 0;
+    if (e.objFromKind(0, ZQE_OBJ_SESSION, &object) != ZQE_OK || !object) object = session->engineSession;
+    e.setProp(object, ZQE_PROP_SESSIONWORD, 0xFFFF80F0u);
+
+    ZqeSysConfig config;
+    std::memset(&config, 0, sizeof config);
+    e.sysConfig(&config);
+    char file[262];
+    CopyText(file, config.configFile, 260);
+    OemToCharA(file, file);
+    if (session->configFile) fastfree(session->configFile);
+    session->configFile = static_cast<LPSTR>(fastmalloc(DWORD(std::strlen(file) + 1)));
+    if (session->configFile) std::strcpy(session->configFile, file);
+
+    char systemDriver[33];
+    CopyText(systemDriver, config.langDriver, 31);
+    SettleDrivers(systemDriver);  // a driver that cannot be settled leaves the Windows conversions
+
+    VNMaddExpertsAlias(session);
+    r = VNMsetProjectAlias(session, workDir);
+    if (r == ZQE_OK) {
+      r = VNMsetPrivateAlias(session, privateDir);
+      if (r != ZQE_OK && (r >> 8) == 0x28) {
+        Error(LoadText(kPrivateInUse).c_str());
+        r = VNM_START_FAILED;
+      }
+    }
+  }
+  if (r != ZQE_OK) {
+    std::string text = LoadText(kStartFailedString);
+    std::string engine = r == VNM_START_FAILED ? "" : EngineText(r);
+    if (!engine.empty()) text += ":\r\n" + engine;
+    Error(text.c_str());
+    VNMfreeSession(session);
+    e.exit();
+    LowerStartCount();
+    return VNM_START_FAILED;
+  }
+  if (desktop) RegisterIdleFct(desktop, VNMuseIdleTime, reinterpret_cast<LONG_PTR>(session));
+  *out = session;
+  return 0;
+}
+
+SRVAPI void VNMexit(VNMSession* session) {
+  if (!session) return;
+  if (session->desktop) DeregisterIdleFct(session->desktop, VNMuseIdleTime, reinterpret_cast<LONG_PTR>(session));
+  for (LONG i = 0; i < session->ownedTextCount; i++) fastfree(session->ownedTexts[i]);
+  fastfree(session->ownedTexts);
+  session->ownedTexts = nullptr;
+  session->ownedTextCount = 0;
+  VNMfreeSession(session);
+  LowerStartCount();
+  Engine().exit();
+}
+
+SRVAPI DWORD VNMansiLD(void) { return ansiLd; }
+SRVAPI DWORD VNMoemLD(void) { return oemLd; }
+
+namespace {
+bool IsAnsiDriver(DWORD ld) {
+  ZqeLangDriverDesc d;
+  return DescOf(ld, &d) && d.kind == ZQE_LD_ANSI;
+}
+}  // namespace
+
+SRVAPI WORD VNMoemToAnsiLd(LPCSTR source, LPSTR destination, DWORD ld) {
+  if (!destination) return VNM_INVALID_ARGUMENT;
+  if (!source) source = "";
+  if (!ld) {
+    OemToCharA(source, destination);
+    return 0;
+  }
+  DWORD length = DWORD(std::strlen(source));
+  if (IsAnsiDriver(ld)) {
+    std::memmove(destination, source, length + 1);
+    return 0;
+  }
+  WORD lost = 0;
+  WORD r = Engine().nativeToAnsi(ld, destination, source, length, &lost);
+  if (r != ZQE_OK) return r;
+  destination[length] = 0;
+  return lost ? WORD(VNM_CHARS_NOT_SUPPORTED) : WORD(0);
+}
+
+SRVAPI WORD VNMansiToOemLd(LPCSTR source, LPSTR destination, DWORD ld) {
+  if (!destination) return VNM_INVALID_ARGUMENT;
+  if (!source) {
+    destination[0] = 0;
+    return 0;
+  }
+  if (!ld) {
+    CharToOemA(source, destination);
+    return 0;
+  }
+  DWORD length = DWORD(std::strlen(source));
+  if (IsAnsiDriver(ld)) {
+    std::memmove(destination, source, length + 1);
+    return 0;
+  }
+  WORD lost = 0;
+  WORD r = Engine().ansiToNative(ld, destination, source, length, &lost);
+  if (r != ZQE_OK) return r;
+  destination[length] = 0;
+  return lost ? WORD(VNM_CHARS_NOT_SUPPORTED) : WORD(0);
+}
+
+SRVAPI void VNMoemToAnsi(LPCSTR source, LPSTR destination) { OemToCharA(source ? source : "", destination); }
+SRVAPI void VNMansiToOem(LPCSTR source, LPSTR destination) { CharToOemA(source ? source : "", destination); }
+
+namespace {
+int CompareOem(LPCSTR a, LPCSTR b, DWORD ld, bool caseBlind) {
+  if (ld) return caseBlind ? Engine().ldStrCmpi(ld, a, b) : Engine().ldStrCmp(ld, a, b);
+  char x[33], y[33];
+  CopyText(x, a, 32);
+  CopyText(y, b, 32);
+  OemToCharA(x, x);
+  OemToCharA(y, y);
+  return caseBlind ? lstrcmpiA(x, y) : lstrcmpA(x, y);
+}
+}  // namespace
+
+SRVAPI int VNMoemStrcmpLd(LPCSTR a, LPCSTR b, DWORD ld) { return CompareOem(a ? a : "", b ? b : "", ld, false); }
+SRVAPI int VNMoemStrcmpiLd(LPCSTR a, LPCSTR b, DWORD ld) { return CompareOem(a ? a : "", b ? b : "", ld, true); }
+
+SRVAPI LONG VNMblockEngine(VNMSession*, LONG direction) {
+  if (direction > 0)
+    blockCount++;
+  else if (direction < 0 && blockCount > 0)
+    blockCount--;
+  return blockCount;
+}
+
+SRVAPI void VNMautoRefresh(VNMSession* session) {
+  if (!session || (session->flags & VNMS_IN_REFRESH)) return;
+  VNMblockEngine(session, 1);
+  APInfo* app = AppGetInfo();
+  if (blockCount > 1 || (app && (app->errorStack.flags & ERRSTACK_LOCKED))) {
+    session->flags |= VNMS_REFRESH_PENDING;
+  } else {
+    session->flags |= VNMS_IN_REFRESH;
+    WORD r = Engine().refreshCursors();
+    if (r != ZQE_OK && app) LogErrorStack(app, r, 1);
+    session->flags &= ~DWORD(VNMS_IN_REFRESH | VNMS_REFRESH_PENDING);
+  }
+  VNMblockEngine(session, -1);
+}
+
+SRVAPI WORD VNMuseIdleTime(LONG_PTR user) {
+  VNMSession* session = reinterpret_cast<VNMSession*>(user);
+  VNMblockEngine(session, 1);
+  if (session && blockCount < 2 && !(session->flags & VNMS_IN_IDLE)) {
+    session->flags |= VNMS_IN_IDLE;
+    Engine().idle();
+    session->flags &= ~DWORD(VNMS_IN_IDLE);
+  }
+  VNMblockEngine(session, -1);
+  return 0;
+}

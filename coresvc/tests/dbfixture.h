@@ -1,0 +1,61 @@
+// A test desktop with working and private folders of its own, for the tests of the
+// database services; Start runs the engine start-up over them. The engine's call table
+// is put back after every test, so a test may replace entries to play an engine answer.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "coresvc/dbengine.h"
+#include "coresvc/dbsvc.h"
+#include "deskfixture.h"
+#include "uidriver/uidriver.h"
+#include "win32/headless.h"
+#include "win32/hostpath.h"
+
+class DbTest : public DeskTest {
+ protected:
+  void SetUp() override {
+    DeskTest::SetUp();
+    saved = coresvc::db::Engine();
+    char pattern[] = "/tmp/vrdbXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    hostRoot = pattern;
+    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv' '" + hostRoot + "/other'").c_str()));
+    work = vrplat::DosPathOf(hostRoot + "/work");
+    priv = vrplat::DosPathOf(hostRoot + "/priv");
+    other = vrplat::DosPathOf(hostRoot + "/other");
+    desk->setWorkingDir(work);
+    desk->setPrivateDir(priv);
+    vrplat::uidriver::ClearDialogRules();
+    vrplat::headless::ClearMessageBoxRules();
+    vrplat::headless::TakeMessageBoxLog();
+  }
+  void TearDown() override {
+    if (session) VNMexit(session);
+    session = nullptr;
+    desk->setSession(nullptr);
+    coresvc::db::Engine() = saved;
+    vrplat::uidriver::ClearDialogRules();
+    vrplat::headless::ClearMessageBoxRules();
+    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    DeskTest::TearDown();
+  }
+  // Starts the engine with the desktop's folders and gives the desktop its session.
+  WORD Start() {
+    WORD r = VNMinit(&session, desk->window(), nullptr, nullptr, nullptr);
+    desk->setSession(session);
+    return r;
+  }
+  void StartOrFail() { ASSERT_EQ(0, Start()); }
+  // Writes an empty file into a folder given by host path.
+  void Touch(const std::string& hostFolder, const std::string& name) {
+    ASSERT_EQ(0, system(("touch '" + hostFolder + "/" + name + "'").c_str()));
+  }
+
+  coresvc::db::EngineCalls saved;
+  std::string hostRoot, work, priv, other;
+  VNMSession* session = nullptr;
+};
