@@ -1,2 +1,3 @@
-# Value formats: compiling specification strings and formatting values of every type.
-vr_program(fmt_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmt_bench.cpp LIBS coresvc winkernel)
+# Value formats: compiling specification strings, formatting and parsing values of every
+# type, and matching input masks.
+vr_program(fmt_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmt_bench.cpp LIBS coresvc winkernel zqeldr)

@@ -1,11 +1,18 @@
-// Speed of the value formats: compiling specification strings, and formatting 1 000 000
-// values of each type (numbers of three value types, dates, times, timestamps, logicals)
-// through compiled definitions. Prints nanoseconds per value and values per second.
+// Speed of the value formats: compiling specification strings, formatting 1 000 000 values
+// of each type (numbers of three value types, dates, times, timestamps, logicals) through
+// compiled definitions, parsing 1 000 000 texts of each type back, and matching input masks.
+// Prints nanoseconds per value and values per second.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
+#include "coresvc/fmtparse.h"
 #include "coresvc/fmtvalue.h"
+#include "coresvc/pix.h"
+#include "zqe/zqe.h"
 
 namespace {
 
@@ -80,5 +87,81 @@ int main() {
   });
   FormatDef logical = Compile("LY", &display);
   Run("logical, Yes/No", [&](int i, char* out) { FmtFormatLogical(out, 0, i & 1, &logical); });
+
+  // Parsing: 1000 distinct texts of each type, written by the same formats, read in turn.
+  auto texts = [](auto write) {
+    std::vector<std::string> all;
+    char out[256];
+    for (int i = 0; i < 1000; ++i) {
+      write(i, out);
+      all.push_back(out);
+    }
+    return all;
+  };
+  auto numbers = texts([&](int i, char* out) {
+    double value = (i - 500) * 1234.567;
+    FmtFormatNumber(out, nullptr, 0, &value, &comma, FMT_VALUE_DOUBLE);
+  });
+  Run("parse double, \"W.2,EC,S-0\"", [&](int i, char* out) {
+    double value = 0;
+    out[0] = char(FmtReadDouble(&value, nullptr, nullptr, numbers[size_t(i % 1000)].c_str(), &comma));
+  });
+  auto integers = texts([&](int i, char* out) {
+    int32_t value = i * 4567 - 2000000;
+    FmtFormatNumber(out, nullptr, 0, &value, &windows, FMT_VALUE_LONG);
+  });
+  Run("parse 32-bit integer, Windows number", [&](int i, char* out) {
+    LONG value = 0;
+    out[0] = char(FmtReadLong(&value, nullptr, nullptr, integers[size_t(i % 1000)].c_str(), &windows));
+  });
+  auto shorts = texts([&](int i, char* out) {
+    int16_t value = int16_t(i * 31 - 15000);
+    FmtFormatNumber(out, nullptr, 0, &value, &windows, FMT_VALUE_SHORT);
+  });
+  Run("parse 16-bit integer, Windows number", [&](int i, char* out) {
+    SHORT value = 0;
+    out[0] = char(FmtReadShort(&value, nullptr, nullptr, shorts[size_t(i % 1000)].c_str(), &windows));
+  });
+  auto shortDates = texts([&](int i, char* out) { FmtFormatDate(out, 0, 700000 + i * 37, &shortDate); });
+  Run("parse date, Windows short date", [&](int i, char* out) {
+    LONG value = 0;
+    out[0] = char(FmtParseDate(&value, nullptr, nullptr, shortDates[size_t(i % 1000)].c_str(), FALSE, &shortDate));
+  });
+  auto longDates = texts([&](int i, char* out) { FmtFormatDate(out, 0, 700000 + i * 37, &longDate); });
+  Run("parse date, Windows long date", [&](int i, char* out) {
+    LONG value = 0;
+    out[0] = char(FmtParseDate(&value, nullptr, nullptr, longDates[size_t(i % 1000)].c_str(), FALSE, &longDate));
+  });
+  auto times = texts([&](int i, char* out) { FmtFormatTime(out, 0, LONG(i) * 86000, &time); });
+  Run("parse time, Windows time", [&](int i, char* out) {
+    LONG value = 0;
+    out[0] = char(FmtParseTime(&value, nullptr, nullptr, times[size_t(i % 1000)].c_str(), &time));
+  });
+  auto stamps = texts([&](int i, char* out) {
+    double value = (700000.0 + i * 37) * 86400000.0 + i * 86000.0;
+    FmtFormatTimeStamp(out, 0, value, &stamp);
+  });
+  Run("parse timestamp, Windows", [&](int i, char* out) {
+    double value = 0;
+    out[0] = char(FmtParseTimeStamp(&value, nullptr, nullptr, stamps[size_t(i % 1000)].c_str(), &stamp));
+  });
+  const char* words[] = {"Yes", "No", "y", "n"};
+  Run("parse logical, Yes/No", [&](int i, char* out) {
+    LONG value = 0;
+    out[0] = char(FmtParseLogical(&value, nullptr, nullptr, words[i & 3], &logical));
+  });
+
+  // Input masks, compiled on every call.
+  if (ZqeInit(nullptr) == ZQE_OK) {
+    hZqeLd driver = 0;
+    ZqeGetDefaultLangDriver(&driver);
+    Run("mask \"(###)###-####\", 13 characters", [&](int, char* out) {
+      pixMatchPicture(driver, "(###)###-####", out, "(555)123-4567", 0, TRUE);
+    });
+    Run("mask number picture, \"1,234,567.89\"", [&](int, char* out) {
+      pixMatchPicture(driver, _numberpix, out, "1,234,567.89", 0, TRUE);
+    });
+    ZqeExit();
+  }
   return 0;
 }
