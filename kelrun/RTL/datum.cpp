@@ -87,6 +87,14 @@ int storeDirect(D* t, D* s, int flags) {
     if (s->classId == kelClassCurrency && kelNumericPayload(t, &d))
         return kelAssignDouble(t, static_cast<const kelMoney*>(s)->value / 1000000.0);
     if (isText(s->classId) && isText(t->classId)) return kelAssignString(t, kelTextOf(s));
+    // Classes that write and read property records of their own meet through one.
+    const kelSlotTable* base = kelDatumTable();
+    if (s->table->slot[kelSlotToValueProp] != base->slot[kelSlotToValueProp] &&
+        t->table->slot[kelSlotAssignValueProp] != base->slot[kelSlotAssignValueProp]) {
+        std::uint8_t r[32];
+        kelSlotOf<void (*)(D*, std::uint8_t*)>(s, kelSlotToValueProp)(s, r);
+        return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(t, kelSlotAssignValueProp)(t, r, flags);
+    }
     kelConversionErrorClasses(nullptr, s->classId, t->classId, flags);
     return 0;
 }

@@ -190,6 +190,16 @@ struct kelUIObject : kelDatum {
     std::uint32_t link1;
     std::uint32_t link2;
 };
+// Record: the field count, then handles of its fields (values, names and classes), then the
+// pair words.
+struct kelRecord : kelDatum {
+    std::uint32_t count;
+    std::uint32_t values;   // handle in kelRecordFields, 0 when the Record has no fields
+    std::uint32_t names;    // the same handle while the fields have names
+    std::uint32_t classes;  // the same handle
+    std::uint32_t pair1;
+    std::uint32_t pair2;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(kelDatum) == 6 && offsetof(kelDatum, classId) == 4 && offsetof(kelDatum, flags) == 5);
@@ -201,7 +211,7 @@ static_assert(sizeof(kelDate) == 10 && sizeof(kelTime) == 10 && sizeof(kelDateTi
 static_assert(sizeof(kelMoney) == 16 && sizeof(kelAnnn) == 26 && sizeof(kelMemo) == 18);
 static_assert(sizeof(kelBinary) == 18 && sizeof(kelGraphic) == 18 && sizeof(kelOle) == 34);
 static_assert(sizeof(kelOleAuto) == 34 && sizeof(kelValueProp) == 54 && sizeof(kelUIObject) == 98);
-static_assert(sizeof(kelClassDescription) == 16);
+static_assert(sizeof(kelClassDescription) == 16 && sizeof(kelRecord) == 30);
 
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
 // The placeholders the message takes: a text (operator, method or property name), up to two
@@ -237,6 +247,12 @@ void kelInitDate(kelDatum* storage);
 void kelInitCurrency(kelDatum* storage);
 void kelInitValueProp(kelDatum* storage);
 void kelInitUIObject(kelDatum* storage);
+// Constructors with a value: fixed class and assigned (a Logical holds 1 for any nonzero n).
+void kelInitSmallIntWith(kelDatum* storage, std::int16_t n);
+void kelInitLongIntWith(kelDatum* storage, std::int32_t n);
+void kelInitNumberWith(kelDatum* storage, double d);
+void kelInitLogicalWith(kelDatum* storage, std::int32_t n);
+void kelInitCurrencyWith(kelDatum* storage, double amount);
 // Destroys a value in place: its clear work, then the value base's table is put back.
 void kelDestroy(kelDatum* v);
 

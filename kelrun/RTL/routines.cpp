@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include "kelrun/RTL/common.h"
+#include "kelrun/RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
@@ -35,15 +37,27 @@ const kelRoutineBinding kBindings[] = {
     {Any, 21, "blank", blank},
 };
 
+// Every binding: AnyType's, then those of the numeric classes.
+const std::vector<kelRoutineBinding>& allBindings() {
+  static const std::vector<kelRoutineBinding> all = [] {
+    std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
+    int n = 0;
+    const kelRoutineBinding* numeric = kelNumericBindings(&n);
+    v.insert(v.end(), numeric, numeric + n);
+    return v;
+  }();
+  return all;
+}
+
 }  // namespace
 
 const kelRoutineBinding* kelRoutineBindings(int* count) {
-  if (count) *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  if (count) *count = int(allBindings().size());
+  return allBindings().data();
 }
 
 kelRoutine kelProcedureRoutine(std::uint16_t dispatchId) {
-  for (const kelRoutineBinding& b : kBindings)
+  for (const kelRoutineBinding& b : allBindings())
     if (b.classId == dispatchId >> 8 && b.number == (dispatchId & 0xFF)) return b.routine;
   return nullptr;
 }

@@ -8,23 +8,18 @@
 #include <fenv.h>
 #include <memory>
 #include "coresvc/blob.h"
+#include "kelrun/RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
 using D = kelDatum;
 
-const kelClassDescription kPointDesc{kelClassPoint, "Point"};
 const kelClassDescription kBinaryDesc{kelClassBinary, "Binary"};
 const kelClassDescription kOleDesc{kelClassOle, "OleBlob"};
 const kelClassDescription kOleAutoDesc{kelClassOleAuto, "OleAuto"};
 const kelClassDescription kGraphicDesc{kelClassGraphic, "Graphic"};
 const kelClassDescription kMemoDesc{kelClassMemo, "Memo"};
 const kelClassDescription kStringDesc{kelClassString, "String"};
-const kelClassDescription kDateTimeDesc{kelClassDateTime, "DateTime"};
-const kelClassDescription kTimeDesc{kelClassTime, "Time"};
-const kelClassDescription kDateDesc{kelClassDate, "Date"};
-const kelClassDescription kCurrencyDesc{kelClassCurrency, "Currency"};
-const kelClassDescription kValuePropDesc{kelClassValueProp, "ValueProp"};
 const kelClassDescription kUIObjectDesc{kelClassUIObject, "UIObject"};
 
 template <const kelClassDescription* Desc>
@@ -70,28 +65,6 @@ void zeroNull(D* v) {
     std::memset(reinterpret_cast<unsigned char*>(v) + sizeof(kelDatum), 0, sizeof(T::value));
     kelSetPlainAssigned(v);
 }
-void pointBlank(D* v) {
-    auto* p = static_cast<kelPoint*>(v);
-    p->x = 0;
-    p->y = 0;
-    kelSetPlainAssigned(v);
-    v->flags |= kelFlagBlank;
-}
-void pointNull(D* v) {
-    pointBlank(v);
-    v->flags = std::uint8_t(v->flags & ~kelFlagBlank);
-}
-
-// Currency: the amount in millionths, rounded half upward; an overflow raises 34834.
-int currencyAssignDouble(D* v, double d) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    double scaled = std::floor(d * 1000000.0 + 0.5);
-    if (std::fetestexcept(FE_OVERFLOW) || !std::isfinite(scaled)) kelTFError(136, 34834);
-    static_cast<kelMoney*>(v)->value = scaled;
-    kelSetPlainAssigned(v);
-    return 1;
-}
-int currencyAssignLong(D* v, std::int32_t n) { return currencyAssignDouble(v, double(n)); }
 
 // Texts: String keeps length, capacity and a buffer; Memo keeps one text. The buffers live in
 // the value layer's tables; the images keep their handles.
@@ -216,41 +189,6 @@ void memoNull(D* v) {
     kelSetPlainAssigned(v);
 }
 
-// The property-value holder: the record's data is handed in and out as it stands; its own
-// conversions come with the property catalogue.
-std::int32_t recordWord(const kelValueProp* p, int at) {
-    std::int32_t w;
-    std::memcpy(&w, p->record + at, 4);
-    return w;
-}
-int valuePropClassId(D* v) {
-    auto* p = static_cast<kelValueProp*>(v);
-    return int(kelValuePropClassIdOfType(recordWord(p, 0), recordWord(p, 4)));
-}
-void valuePropClear(D* v) {
-    auto* p = static_cast<kelValueProp*>(v);
-    std::memset(p->record, 0, sizeof p->record);
-    std::int32_t blank = 1;
-    std::memcpy(p->record + 8, &blank, 4);
-    kelSetUnassigned(v);
-}
-int valuePropAssignRecord(D* v, std::uint8_t* record, int) {
-    auto* p = static_cast<kelValueProp*>(v);
-    std::memcpy(p->record, record, sizeof p->record);
-    p->propEntry = 0;
-    if (!p->propId) p->propId = 88;
-    kelSetPlainAssigned(v);
-    return 1;
-}
-void valuePropToRecord(D* v, std::uint8_t* record) { std::memcpy(record, static_cast<kelValueProp*>(v)->record, 32); }
-void valuePropBlank(D* v) {
-    valuePropClear(v);
-    static_cast<kelValueProp*>(v)->propId = 0;
-    static_cast<kelValueProp*>(v)->propEntry = 0;
-    kelSetPlainAssigned(v);
-    v->flags |= kelFlagBlank;
-}
-
 int uiObjectClassId(D*) { return kelClassUIObject; }
 
 struct Common {
@@ -281,8 +219,6 @@ kelSlotTable makeTable(const Common& c) {
     return t;
 }
 
-const kelSlotTable kPointTable =
-    makeTable<kelPoint>({&desc<&kPointDesc>, &size<kelPoint>, nullptr, &pointBlank, &pointNull, false});
 const kelSlotTable kBinaryTable =
     makeTable<kelBinary>({&desc<&kBinaryDesc>, &size<kelBinary>, &binaryClear, nullptr, nullptr, true});
 const kelSlotTable kOleTable = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
@@ -303,27 +239,6 @@ const kelSlotTable kStringTable = [] {
     t.slot[74] = kelAsSlot(&stringAdd);  // String + String
     return t;
 }();
-const kelSlotTable kDateTimeTable = makeTable<kelDateTime>(
-    {&desc<&kDateTimeDesc>, &size<kelDateTime>, nullptr, &zeroBlank<kelDateTime>, &zeroNull<kelDateTime>, false});
-const kelSlotTable kTimeTable =
-    makeTable<kelTime>({&desc<&kTimeDesc>, &size<kelTime>, nullptr, &zeroBlank<kelTime>, &zeroNull<kelTime>, false});
-const kelSlotTable kDateTable =
-    makeTable<kelDate>({&desc<&kDateDesc>, &size<kelDate>, nullptr, &zeroBlank<kelDate>, &zeroNull<kelDate>, false});
-const kelSlotTable kCurrencyTable = [] {
-    kelSlotTable t = makeTable<kelMoney>(
-        {&desc<&kCurrencyDesc>, &size<kelMoney>, nullptr, &zeroBlank<kelMoney>, &zeroNull<kelMoney>, false});
-    t.slot[kelSlotAssignDouble] = kelAsSlot(&currencyAssignDouble);
-    t.slot[kelSlotAssignLong] = kelAsSlot(&currencyAssignLong);
-    return t;
-}();
-const kelSlotTable kValuePropTable = [] {
-    kelSlotTable t = makeTable<kelValueProp>(
-        {&desc<&kValuePropDesc>, &size<kelValueProp>, &valuePropClear, &valuePropBlank, nullptr, true});
-    t.slot[kelSlotValueClassId] = kelAsSlot(&valuePropClassId);
-    t.slot[kelSlotAssignValueProp] = kelAsSlot(&valuePropAssignRecord);
-    t.slot[kelSlotToValueProp] = kelAsSlot(&valuePropToRecord);
-    return t;
-}();
 const kelSlotTable kUIObjectTable = [] {
     kelSlotTable t =
         makeTable<kelUIObject>({&desc<&kUIObjectDesc>, &size<kelUIObject>, nullptr, nullptr, nullptr, true});
@@ -339,20 +254,10 @@ const char* kelTextOf(const kelDatum* v) {
     return t ? t : "";
 }
 
-void kelInitPoint(kelDatum* v) { kelInitHeader(v, &kPointTable, kelClassPoint, 0x01, sizeof(kelPoint)); }
 void kelInitBinary(kelDatum* v) { kelInitHeader(v, &kBinaryTable, kelClassBinary, 0x11, sizeof(kelBinary)); }
 void kelInitOle(kelDatum* v) { kelInitHeader(v, &kOleTable, kelClassOle, 0x11, sizeof(kelOle)); }
 void kelInitOleAuto(kelDatum* v) { kelInitHeader(v, &kOleAutoTable, kelClassOleAuto, 0x11, sizeof(kelOleAuto)); }
 void kelInitGraphic(kelDatum* v) { kelInitHeader(v, &kGraphicTable, kelClassGraphic, 0x11, sizeof(kelGraphic)); }
 void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
 void kelInitString(kelDatum* v) { kelInitHeader(v, &kStringTable, kelClassString, 0x11, sizeof(kelAnnn)); }
-void kelInitDateTime(kelDatum* v) { kelInitHeader(v, &kDateTimeTable, kelClassDateTime, 0x01, sizeof(kelDateTime)); }
-void kelInitTime(kelDatum* v) { kelInitHeader(v, &kTimeTable, kelClassTime, 0x01, sizeof(kelTime)); }
-void kelInitDate(kelDatum* v) { kelInitHeader(v, &kDateTable, kelClassDate, 0x01, sizeof(kelDate)); }
-void kelInitCurrency(kelDatum* v) { kelInitHeader(v, &kCurrencyTable, kelClassCurrency, 0x01, sizeof(kelMoney)); }
-void kelInitValueProp(kelDatum* v) {
-    kelInitHeader(v, &kValuePropTable, kelClassValueProp, 0x10, sizeof(kelValueProp));
-    std::int32_t blank = 1;
-    std::memcpy(static_cast<kelValueProp*>(v)->record + 8, &blank, 4);
-}
 void kelInitUIObject(kelDatum* v) { kelInitHeader(v, &kUIObjectTable, kelClassUIObject, 0x13, sizeof(kelUIObject)); }

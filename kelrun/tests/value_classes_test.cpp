@@ -132,9 +132,9 @@ TEST_F(ValueClasses, RetypingByPrototypeImage) {
 
     // A fixed value keeps its class: the store then fails in its own class.
     Slot d;
-    kelInitDate(d.v());
+    kelInitBinary(d.v());  // a class without a store of numbers of its own
     EXPECT_EQ(kelRetype(d.v(), kelClassNumber), 0);
-    EXPECT_EQ(d.v()->classId, kelClassDate);
+    EXPECT_EQ(d.v()->classId, kelClassBinary);
     EXPECT_EQ(kelRaised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34818);
     EXPECT_TRUE(kelIsError(d.v()));
 
@@ -244,7 +244,7 @@ TEST_F(ValueClasses, IncrementForwarding) {
     Slot n, step;
     number(n, 2.5);
     smallInt(step, 3);
-    kelSlotTable own = *n.v()->table;
+    kelSlotTable own = *kelDatumTable();  // the value base's defaults: no typed steps of its own
     own.slot[kelSlotIncrementBy] = reinterpret_cast<kelSlot>(&countingIncrement);
     n.v()->table = &own;
     EXPECT_EQ(kelCallStep(58, n.v(), step.v()), 1);  // SmallInt step

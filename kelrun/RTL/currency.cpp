@@ -1,0 +1,270 @@
+// Currency: an amount kept as a whole number of millionths in a double, so that sums and
+// differences are exact and products and quotients are rounded half upward to a millionth.
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include "kelrun/RTL/numeric.h"
+
+namespace {
+using D = kelDatum;
+constexpr double kScale = 1000000.0;
+
+const kelClassDescription kCurrencyDesc{kelClassCurrency, "Currency"};
+
+// The payload lies unaligned in the packed image: it is read and written through the member.
+double payload(const D* v) { return static_cast<const kelMoney*>(v)->value; }
+void setPayload(D* v, double d) { static_cast<kelMoney*>(v)->value = d; }
+double round6(double v) { return std::floor(v + 0.5); }
+
+// A checked result: the status is tested before the result is stored, so an overflow raises
+// 34834 and never leaves an infinity in the value.
+void begin() { std::feclearexcept(FE_ALL_EXCEPT); }
+void putChecked(D* z, double value) {
+    volatile double v = value;
+    if (std::fetestexcept(FE_OVERFLOW) || std::isinf(v)) kelTFError(136, 34834);
+    setPayload(z, v);
+}
+
+// The right operand in millionths, for the operators and the comparisons: a Currency as it is,
+// an integer times 1 000 000, a Number rounded to a millionth.
+double scaledOperand(D* r) {
+    switch (r->classId) {
+    case kelClassCurrency: return payload(r);
+    case kelClassNumber: return kelMoneyEncode(static_cast<kelNumber*>(r)->value);
+    default: {
+        std::int64_t n;
+        if (!kelIntegerPayload(r, &n)) kelTFError1(34818, __FILE__, __LINE__);
+        return double(n) * kScale;
+    }
+    }
+}
+// The right operand as a factor or divisor: a Currency as its amount, a number as it is.
+double factorOf(D* r) {
+    if (r->classId == kelClassCurrency) return payload(r) / kScale;
+    return kelDoubleOf(r);
+}
+bool checkedForNumber(D* r) { return r->classId == kelClassNumber; }
+
+enum Op { Add, Sub, SubRev, Mul, Div, DivRev };
+template <Op O>
+int moneyOp(D* l, D* r, D* z) {
+    if (!kelStartBinary(l, r, z, kelCheckArithmetic)) return 1;
+    kelExpectClass(z, kelClassCurrency);
+    double a = payload(l);
+    switch (O) {
+    case Add: case Sub: case SubRev: {
+        bool checked = checkedForNumber(r);
+        if (checked) begin();
+        double b = scaledOperand(r);
+        double v = O == Add ? a + b : O == Sub ? a - b : b - a;
+        if (checked)
+            putChecked(z, v);
+        else
+            setPayload(z, v);
+        return 1;
+    }
+    case Mul:
+        begin();
+        putChecked(z, round6(a / kScale * factorOf(r) * kScale));
+        return 1;
+    case Div: {
+        double divisor = factorOf(r);
+        if (divisor == 0.0) return kelDivideByZero(z);
+        begin();
+        putChecked(z, round6(a / kScale / divisor * kScale));
+        return 1;
+    }
+    default: {  // reversed: the right operand (a Currency) divided by the receiver
+        if (a == 0.0) return kelDivideByZero(z);
+        begin();
+        putChecked(z, round6(factorOf(r) / (a / kScale) * kScale));
+        return 1;
+    }
+    }
+}
+
+template <int Kind>
+int moneyCompare(D* l, D* r, D* z) {
+    if (!kelStartBinary(l, r, z, kelCheckArithmetic)) return 1;
+    double a = payload(l), b = scaledOperand(r);
+    bool t;
+    switch (Kind) {
+    case kelOpLess: t = a < b; break;
+    case kelOpGreater: t = a > b; break;
+    case kelOpLessEqual: t = a <= b; break;
+    case kelOpGreaterEqual: t = a >= b; break;
+    case kelOpEqual: t = a == b; break;
+    default: t = a != b; break;
+    }
+    return kelStoreTruth(z, t);
+}
+
+int moneyNegate(D* x, D* z) {
+    if (!kelStartUnary(x, z, kelCheckUnary)) return 1;
+    kelExpectClass(z, kelClassCurrency);
+    setPayload(z, -payload(x));
+    return 1;
+}
+
+// AND and OR have no meaning for amounts.
+int moneyAndOr(D*, D*, D* z) {
+    kelSetErrorState(z);
+    kelTFError(136, 34819);
+}
+
+template <int Sign>
+int byOne(D* v) {
+    setPayload(v, payload(v) + Sign * kScale);
+    return 1;
+}
+template <int Sign>
+int step(D* v, D* s) {
+    if (!kelCheckAssigned(s)) return 0;
+    bool checked = checkedForNumber(s);
+    if (checked) begin();
+    double value = payload(v) + Sign * scaledOperand(s);
+    if (checked)
+        putChecked(v, value);
+    else
+        setPayload(v, value);
+    return 1;
+}
+
+// Storage, stores and conversions.
+const kelClassDescription* desc(D*) { return &kCurrencyDesc; }
+int size(D*) { return 16; }
+void destructor(D* v, int flags) {
+    kelClear(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+void clear(D* v) {
+    setPayload(v, 0.0);
+    kelSetUnassigned(v);
+}
+void blank(D* v) {
+    clear(v);
+    kelMarkAssigned(v);
+    v->flags |= kelFlagBlank;
+}
+int assignDouble(D* v, double amount) {
+    setPayload(v, kelMoneyEncode(amount));
+    kelSetPlainAssigned(v);
+    return 1;
+}
+void null(D* v) { assignDouble(v, 0.0); }
+int assignLong(D* v, std::int32_t n) { return assignDouble(v, double(n)); }
+void dump(D* v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "[%.2Lf]", static_cast<long double>(payload(v) / kScale));
+    kelWriteDump(v, text);
+}
+int assignValueProp(D* v, std::uint8_t* p, int flags) {
+    std::int32_t type = kelRec::word(p, kelRec::Type);
+    int result = 1;
+    if (kelRec::isBlank(p)) {
+        kelSetToBlankValue(v);
+    } else if (type == kelRec::Date || type == kelRec::Time || type == kelRec::Stamp) {
+        kelSetToNullValue(v);  // a date or time amounts to nothing, without a message
+    } else {
+        std::uint8_t out[kelRec::Size];
+        if (!kelFillFromValueProp(p, out, kelRec::Double, fmtGetDefaultFormat(2))) {
+            kelClear(v);
+            result = 0;
+        } else if (kelRec::isBlank(out)) {
+            kelClear(v);
+        } else {
+            result = assignDouble(v, kelRec::doubleDatum(out));
+        }
+    }
+    if (flags & 1) kelFreeValueProp(p);
+    if (!result) kelConversionErrorClasses(v, kelValuePropClassIdOfType(type, 0), kelClassCurrency, flags);
+    return result;
+}
+int assignString(D* v, const char* text) {
+    std::uint8_t r[kelRec::Size] = {};
+    kelRec::setWord(r, kelRec::Type, kelRec::Text);
+    std::memcpy(r + kelRec::Data, &text, sizeof text);
+    return assignValueProp(v, r, 0);
+}
+void toValueProp(D* v, std::uint8_t* record) {
+    kelNewValueProp(record, v, kelRec::Double, 2);
+    kelRec::setDouble(record, payload(v) / kScale);
+}
+int intoCurrency(D* s, D* t) {
+    kelExpectClass(t, kelClassCurrency);
+    if (kelIsPlainAssigned(s))
+        kelSetPlainAssigned(t);
+    else if (!kelResolveOperandState(s, t, kelCheckArithmetic))
+        return 0;
+    setPayload(t, payload(s));
+    return 1;
+}
+void convertInto(D* s, D* t) {
+    if (kelConvertStart(s, t) != 1) return;
+    switch (t->classId) {
+    case kelClassCurrency: setPayload(t, payload(s)); return;
+    case kelClassNumber: static_cast<kelNumber*>(t)->value = payload(s) / kScale; return;
+    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
+    default: kelConvertRefused(s, t);
+    }
+}
+
+#define KS(f) kelAsSlot(&f)
+const kelSlotTable kCurrencyTable = [] {
+    kelSlotTable t{};
+    kelFillDatumDefaults(t);
+    t.slot[kelSlotClassDescription] = KS(desc);
+    t.slot[kelSlotDestructor] = KS(destructor);
+    t.slot[kelSlotClear] = KS(clear);
+    t.slot[kelSlotObjectSize] = KS(size);
+    t.slot[kelSlotDump] = KS(dump);
+    t.slot[kelSlotSetToBlankValue] = KS(blank);
+    t.slot[kelSlotSetToNullValue] = KS(null);
+    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
+    t.slot[kelSlotAssignString] = KS(assignString);
+    t.slot[kelSlotAssignDouble] = KS(assignDouble);
+    t.slot[kelSlotAssignLong] = KS(assignLong);
+    t.slot[kelSlotConvertInto] = KS(convertInto);
+    t.slot[kelSlotToValueProp] = KS(toValueProp);
+    t.slot[40] = KS(intoCurrency);
+    t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
+    t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);
+    for (int s : {52, 55, 56, 57, 58}) t.slot[s] = KS(step<1>);
+    for (int s : {63, 66, 67, 68, 69}) t.slot[s] = KS(step<-1>);
+    // Same-class slots of the promotion dispatcher and the typed variants with a SmallInt,
+    // LongInt, Number and Currency right operand.
+    for (int s : {73, 90, 78, 84, 82}) t.slot[s] = KS(moneyOp<Add>);
+    for (int s : {103, 120, 108, 114, 112}) t.slot[s] = KS(moneyOp<Sub>);
+    t.slot[kelSlotOpSubtractReversed] = KS(moneyOp<SubRev>);
+    for (int s : {135, 152, 140, 146, 144}) t.slot[s] = KS(moneyOp<Mul>);
+    for (int s : {165, 182, 170, 176, 174}) t.slot[s] = KS(moneyOp<Div>);
+    t.slot[kelSlotOpDivideReversed] = KS(moneyOp<DivRev>);
+    t.slot[kelSlotOpAndSame] = KS(moneyAndOr);
+    t.slot[kelSlotOpOrSame] = KS(moneyAndOr);
+    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
+                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
+    const kelSlot fns[6] = {KS(moneyCompare<kelOpGreater>), KS(moneyCompare<kelOpLess>),
+                            KS(moneyCompare<kelOpGreaterEqual>), KS(moneyCompare<kelOpLessEqual>),
+                            KS(moneyCompare<kelOpEqual>), KS(moneyCompare<kelOpNotEqual>)};
+    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
+    for (int i = 0; i < 6; ++i) {
+        t.slot[same[i]] = fns[i];
+        for (int offset : {5, 6, 7, 8}) t.slot[firstOfRun[i] + offset] = fns[i];
+    }
+    t.slot[kelSlotOpNegateSame] = KS(moneyNegate);
+    t.slot[322] = KS(moneyNegate);
+    return t;
+}();
+#undef KS
+}  // namespace
+
+void kelInitCurrency(kelDatum* v) { kelInitHeader(v, &kCurrencyTable, kelClassCurrency, 0x01, sizeof(kelMoney)); }
+
+void kelInitCurrencyWith(kelDatum* v, double amount) {
+    kelInitCurrency(v);
+    setPayload(v, kelMoneyEncode(amount));
+    v->flags |= kelFlagAssigned;
+}

@@ -1,0 +1,103 @@
+// Helpers of the numeric value classes inside the value layer: the 32-byte property-value
+// record, the guarded floating-point computation and the mathematical error flag, typed payload
+// readers and the state steps that every operator of these classes takes.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include "kelrun/RTL/slots.h"
+
+// The property-value record: type at 0, subtype at 4, flags at 8, format handle at 16 and the
+// datum at 22.
+namespace kelRec {
+constexpr int Type = 0, Subtype = 4, Flags = 8, Format = 16, Data = 22, Size = 32;
+constexpr std::int32_t Blank = 0x1, Failed = 0x2, Unassigned = 0x4;
+// Types of the record that the numeric classes read.
+constexpr std::int32_t Logical = 1, Short = 2, Long = 3, Float = 4, Double = 5, Date = 6, Time = 7, Text = 8,
+                       Stamp = 15;
+inline std::int32_t word(const std::uint8_t* r, int at) {
+    std::int32_t w;
+    std::memcpy(&w, r + at, 4);
+    return w;
+}
+inline void setWord(std::uint8_t* r, int at, std::int32_t w) { std::memcpy(r + at, &w, 4); }
+inline std::int16_t shortDatum(const std::uint8_t* r) {
+    std::int16_t w;
+    std::memcpy(&w, r + Data, 2);
+    return w;
+}
+inline double doubleDatum(const std::uint8_t* r) {
+    double d;
+    std::memcpy(&d, r + Data, 8);
+    return d;
+}
+inline void setDouble(std::uint8_t* r, double d) { std::memcpy(r + Data, &d, 8); }
+inline void setFormat(std::uint8_t* r, int handle) {
+    std::uint16_t h = std::uint16_t(handle);
+    std::memcpy(r + Format, &h, 2);
+}
+inline int format(const std::uint8_t* r) {
+    std::uint16_t h;
+    std::memcpy(&h, r + Format, 2);
+    return h;
+}
+inline bool isBlank(const std::uint8_t* r) { return (word(r, Flags) & Blank) != 0; }
+}  // namespace kelRec
+
+// The record flags of a value's state: not assigned 0x04, blank 0x01, failed 0x02.
+std::int32_t kelStateToValuePropFlags(std::uint8_t state);
+// An empty record with the value's state flags, the type, and the default format of a kind.
+void kelNewValueProp(std::uint8_t* record, const kelDatum* v, std::int32_t type, int formatKind);
+// Converts a record into one of the wanted type with a format (the data services' record
+// conversion). Answers 1 and fills `out`, or 0 after logging the converter's code. A source
+// flagged unassigned raises 34832.
+int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wantedType, int format);
+// Frees what a record owns (flag 1 of the record stores).
+void kelFreeValueProp(std::uint8_t* record);
+
+// The mathematical error flag: set by a guarded computation that the floating-point status
+// shows failed (domain, pole, overflow, underflow), taken back by kelMathErrorPending.
+extern std::int32_t kelMathErrorFlag;
+int kelMathErrorPending();
+// Floating-point status cleared (exceptions stay masked, as on this target they always are).
+void kelFloatBegin();
+// 34834 when the status shows an overflow since kelFloatBegin.
+void kelFloatCheckOverflow();
+// The full guard of a mathematical function: 34834 on overflow, else 34848 with the function's
+// name and reason 27545 when the status shows a domain, pole or underflow error. The flag is
+// cleared at kelFloatBegin, so an earlier failure never reaches a later computation.
+void kelFloatCheckMath(const char* name);
+// Raises 34848 with a name and reason 27545.
+[[noreturn]] void kelMathError(const char* name);
+// A double whose exponent bits are all zero: zero or subnormal.
+bool kelIsZeroOrSubnormal(double d);
+
+// Payload readers by the value's own class (SmallInt, LongInt, Number, Logical, Currency as its
+// amount, Date, Time, DateTime); false for other classes.
+bool kelIntegerPayload(const kelDatum* v, std::int64_t* out);
+double kelDoubleOf(const kelDatum* v);
+// Stores into a result of a known class; any other class is a fault of the caller.
+void kelExpectClass(const kelDatum* v, unsigned classId);
+
+// The two-operand state step: 1 when the operator must compute (the result not blank).
+bool kelStartBinary(kelDatum* l, kelDatum* r, kelDatum* z, int kind);
+// The one-operand state step of the given kind: 1 when the operator must compute.
+bool kelStartUnary(kelDatum* x, kelDatum* z, int kind);
+// Clears a result that is not blank and raises 34849; a blank result stays blank (answer 1).
+int kelDivideByZero(kelDatum* z);
+// A Logical outcome into a comparison result.
+int kelStoreTruth(kelDatum* z, bool b);
+// The common part of a convertInto: the state step, then a target that is free and of another
+// class becomes a copy of the source (answer 2); 0 stops; 1 goes on by the target's class.
+int kelConvertStart(kelDatum* s, kelDatum* t);
+// The refusal of convertInto: the target cleared and failed, then 34837.
+[[noreturn]] void kelConvertRefused(kelDatum* s, kelDatum* t);
+// The debug dump: the common state part, then the class's own text (null: none).
+void kelWriteDump(kelDatum* v, const char* payloadText);
+// The UIObject target of a convertInto: its put-property-any with property 88.
+int kelConvertIntoUIObject(kelDatum* s, kelDatum* t);
+// The general store into a result held to its class meanwhile, so that the value is converted
+// into the result's class instead of re-typing a free result to the value's.
+int kelAssignHeld(kelDatum* result, kelDatum* value, int flags);
+// Amount x into the Currency encoding: floor(x * 1 000 000 + 0.5), 34834 on overflow (nothing
+// stored then).
+double kelMoneyEncode(double x);
