@@ -1,0 +1,8 @@
+# Readers of kelexec.
+
+# The byte-code checker over the code of modules from outside.
+vr_fuzz(kelexec_code
+  SOURCES fuzz_kelexec_code.cpp
+          ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/verify.cpp
+          ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/opcodes.cpp
+  LIBS kelexec kelrun)

@@ -1,0 +1,848 @@
+// The dispatch loop. Every handler decodes its operands once from the instruction bytes and
+// dispatches the next opcode itself through the table of handler addresses; nothing is
+// allocated per step.
+#include <new>
+
+#include "kelexec/EXECUTE/interp.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelexec/kelenv.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/common.h"
+#include "kelrun/RTL/routines.h"
+
+namespace kelexec {
+
+namespace {
+constexpr const char* kSource = ".\\EXECUTE\\rtlcmds";
+constexpr std::uint32_t kReturnToken = 0x7FFFFFF0u;  // the return-address word of a frame
+constexpr std::uint32_t kStackMargin = 256;          // pushes stop this far from the stack's end
+constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation needs
+
+[[noreturn]] void internalError(int line) { kelTFError1(34818, kSource, line); }
+
+using Word = std::uintptr_t;
+// A word as a native argument: a mapped address becomes its pointer, anything else the number.
+inline Word nativeArg(std::uint32_t cell) {
+  void* p = kelCellPointerInline(cell, 1);
+  return p ? reinterpret_cast<Word>(p) : Word(std::intptr_t(std::int32_t(cell)));
+}
+
+// Calls a native routine with n words (0 to 8); answers the low 32 bits of its result.
+std::uint32_t callWords(void* fn, const std::uint8_t* words, int n) {
+  Word a[8] = {};
+  for (int i = 0; i < n; ++i) a[i] = nativeArg(rd32(words + 4 * i));
+  using F0 = std::intptr_t (*)();
+  using F1 = std::intptr_t (*)(Word);
+  using F2 = std::intptr_t (*)(Word, Word);
+  using F3 = std::intptr_t (*)(Word, Word, Word);
+  using F4 = std::intptr_t (*)(Word, Word, Word, Word);
+  using F8 = std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word);
+  std::intptr_t r;
+  switch (n) {
+    case 0: r = reinterpret_cast<F0>(fn)(); break;
+    case 1: r = reinterpret_cast<F1>(fn)(a[0]); break;
+    case 2: r = reinterpret_cast<F2>(fn)(a[0], a[1]); break;
+    case 3: r = reinterpret_cast<F3>(fn)(a[0], a[1], a[2]); break;
+    case 4: r = reinterpret_cast<F4>(fn)(a[0], a[1], a[2], a[3]); break;
+    default: r = reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+  }
+  return std::uint32_t(r);
+}
+
+double callWordsDouble(void* fn, const std::uint8_t* words, int n) {
+  Word a[8] = {};
+  for (int i = 0; i < n; ++i) a[i] = nativeArg(rd32(words + 4 * i));
+  using F8 = double (*)(Word, Word, Word, Word, Word, Word, Word, Word);
+  return reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+}
+
+// The slot routine of a value's class table.
+inline void* slotOf(std::uint32_t objectCell, unsigned slotOffset) {
+  auto* object = static_cast<kelDatum*>(kelCellPointerInline(objectCell, sizeof(kelDatum)));
+  if (!object) internalError(__LINE__);
+  const unsigned n = slotOffset / 4;
+  if ((slotOffset & 3) || n >= unsigned(kelSlotCount)) internalError(__LINE__);
+  kelSlot s = object->table->slot[n];
+  if (!s) internalError(__LINE__);
+  return reinterpret_cast<void*>(s);
+}
+
+// Procedures by selector, resolved once.
+struct Procedure {
+  kelRoutine routine;
+  std::int8_t cArgs;
+  std::uint8_t hasResult;
+  std::uint8_t resultClass;
+  std::uint8_t state;  // 0 unresolved, 1 resolved
+};
+Procedure gProcedures[65536];
+
+const Procedure& procedureOf(std::uint16_t selector) {
+  Procedure& p = gProcedures[selector];
+  if (p.state) return p;
+  const kelMethodEntry* e = kelProcedureEntry(selector);
+  if (!e || e->cArgs < 0 || e->cArgs > 15) internalError(__LINE__);
+  p.routine = kelProcedureRoutine(selector);
+  p.cArgs = e->cArgs;
+  p.hasResult = e->resultClass != 0;
+  p.resultClass = e->resultClass;
+  p.state = 1;
+  return p;
+}
+
+// Calls a procedure with the call protocol: the top word is its first argument, the result
+// value (when it has a result class) follows the arguments. Answers the routine's answer and
+// the number of words it took.
+int callProcedure(std::uint16_t selector, const std::uint8_t* words, int* taken) {
+  const Procedure& p = procedureOf(selector);
+  kelDatum* args[16];
+  for (int i = 0; i < p.cArgs; ++i) args[i] = static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * i), sizeof(kelDatum)));
+  kelDatum* result =
+      p.hasResult ? static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * p.cArgs), sizeof(kelDatum))) : nullptr;
+  *taken = p.cArgs + p.hasResult;
+  if (!p.routine) return kelCallProcedure(selector, p.cArgs, args, result);
+  return p.routine(p.cArgs, args, result);
+}
+
+// The native result of a conversion procedure (a script value into a C value).
+struct NativeResult {
+  std::uint32_t word = 0;
+  double real = 0;
+};
+NativeResult convertToNative(std::uint16_t selector, const std::uint8_t* words, int* taken) {
+  const Procedure& p = procedureOf(selector);
+  if (p.cArgs != 1) internalError(__LINE__);
+  auto* v = static_cast<kelDatum*>(kelCellOrFail(rd32(words), sizeof(kelDatum)));
+  *taken = 1;  // the result class names the C type of the native result
+  NativeResult r;
+  switch (p.resultClass) {
+    case kelClassCWORD: r.word = kelConvertToCWord(v); break;
+    case kelClassCLONG: r.word = std::uint32_t(kelConvertToCLong(v)); break;
+    case kelClassCDOUBLE:
+    case kelClassCLONGDOUBLE: r.real = kelConvertToCDouble(v); break;
+    default: {
+      kelScriptError e{136, kErrNotBuilt};
+      e.text = "Passing this class to an outside procedure";
+      kelRaise(e);
+    }
+  }
+  return r;
+}
+
+// Result values of outside calls: a few run-time temporaries that the byte-code copies from.
+constexpr int kResultTemps = 16;
+struct alignas(8) ResultTemp {
+  std::uint8_t bytes[64];
+};
+ResultTemp gResultTemps[kResultTemps];
+std::uint32_t gResultArea = 0;
+int gNextResult = 0;
+
+// Converts a native result (pushed by kind at `at`) into a script value through the conversion
+// procedure's argument class; answers the cell address of the value.
+std::uint32_t convertFromNative(std::uint16_t selector, int kind, const std::uint8_t* at) {
+  const kelMethodEntry* e = kelProcedureEntry(selector);
+  if (!e || e->resultClass == 0) internalError(__LINE__);
+  if (!gResultArea) gResultArea = kelMapArea(gResultTemps, sizeof gResultTemps, true);
+  if (!gResultArea) internalError(__LINE__);
+  const int n = gNextResult;
+  gNextResult = (gNextResult + 1) % kResultTemps;
+  auto* v = reinterpret_cast<kelDatum*>(gResultTemps[n].bytes);
+  if (v->table.handle) kelDestroy(v);
+  std::memset(gResultTemps[n].bytes, 0, sizeof gResultTemps[n].bytes);
+  const unsigned cls = e->resultClass;
+  if (cls > 20 || cls == 0) internalError(__LINE__);
+  kelInitDatum(int(cls), v, 0);
+  if (kind == 4 || kind > 5 || kind == 3) {
+    double d;
+    std::memcpy(&d, at, 8);
+    kelConvertFromCDouble(d, v);
+  } else if (kind == 0 || kind == 1) {
+    kelConvertFromCWord(std::uint16_t(rd32(at)), v, cls);
+  } else {
+    kelConvertFromCLong(std::int32_t(rd32(at)), v, cls);
+  }
+  return gResultArea + std::uint32_t(n * sizeof(ResultTemp));
+}
+
+// The module data base of the real self's form: its script environment's data block.
+std::uint32_t dataBaseOfRealSelf() {
+  kelEnvironment* env = kelRunEnvironment();
+  return env ? env->dataAddress : 0;
+}
+
+void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase);
+
+}  // namespace
+
+// 80-bit extended real: sign and 15-bit exponent, 64-bit mantissa with the explicit integer bit.
+void kelDoubleToExtended(double d, std::uint8_t out[10]) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  const std::uint16_t sign = std::uint16_t((bits >> 63) << 15);
+  const int exp = int((bits >> 52) & 0x7FF);
+  std::uint64_t frac = bits & ((std::uint64_t(1) << 52) - 1);
+  std::uint16_t e;
+  std::uint64_t m;
+  if (exp == 0 && frac == 0) {
+    e = 0;
+    m = 0;
+  } else if (exp == 0x7FF) {
+    e = 0x7FFF;
+    m = (std::uint64_t(1) << 63) | (frac << 11);
+  } else if (exp == 0) {  // subnormal: normalise
+    int shift = 0;
+    while (!(frac & (std::uint64_t(1) << 52))) frac <<= 1, ++shift;
+    e = std::uint16_t(1 - 1023 + 16383 - shift);
+    m = frac << 11;
+  } else {
+    e = std::uint16_t(exp - 1023 + 16383);
+    m = (std::uint64_t(1) << 63) | (frac << 11);
+  }
+  std::memcpy(out, &m, 8);
+  const std::uint16_t se = std::uint16_t(sign | e);
+  std::memcpy(out + 8, &se, 2);
+}
+
+namespace {
+
+void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) {
+  Interp& I = gInterp;
+  std::uint8_t* const S = kelStackBase();
+  if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
+  auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
+  const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
+  const std::uint32_t areaBase = codeAddress & 0xFF000000u;
+  auto codeCell = [&](const std::uint8_t* p) { return areaBase | std::uint32_t(p - area); };
+
+  std::uint32_t sp = I.sp;
+  sp -= 4, wr32(S + sp, kReturnToken);
+  sp -= 4, wr32(S + sp, I.frame);
+  const std::uint32_t fo = sp;  // the frame base's stack offset
+  const std::uint32_t F = stackAddress(fo);
+  sp -= kFrameFixedBytes;
+  std::memset(S + sp, 0, kFrameFixedBytes);
+  std::uint8_t* const fb = S + fo;
+  wr32(fb + kFrameRegState, 0xFFFFFFFFu);
+  wr32(fb + kFrameSelf, self);
+  wr32(fb + kFrameDataBase, dataBase);
+  wr32(fb + kFrameEmptyStack, stackAddress(sp));
+  {
+    kelSavedEnv saved;
+    kelSaveEnv(&saved);
+    std::memcpy(fb + kFrameSavedEnv, &saved, sizeof saved);
+  }
+  const std::uint32_t callerFrame = I.frame;
+  I.frame = F;
+  ++I.depth;
+  struct Leave {
+    ~Leave() { --gInterp.depth; }
+  } leave;
+
+  const std::uint8_t* ip = code;
+  auto frameCell = [&](std::int32_t off) -> std::uint8_t* {
+    const std::int64_t at = std::int64_t(fo) + off;
+    if (at < 0 || at > std::int64_t(kStackBytes) - 4) internalError(__LINE__);
+    return S + at;
+  };
+  auto restoreEnv = [&] {
+    kelSavedEnv saved;
+    std::memcpy(&saved, fb + kFrameSavedEnv, sizeof saved);
+    kelRestoreEnv(&saved);
+  };
+  auto unlink = [&] {
+    if ((rd32(fb + kFrameRegState) & 0xFFFFu) != 0xFFFFu) {
+      I.registration = rd32(fb + kFrameLink);
+      wr32(fb + kFrameRegState, 0xFFFFFFFFu);
+    }
+  };
+  // Unwinding: continue at the onfail target of the active try block (true), or destroy the
+  // locals, restore the environment and leave (false).
+  auto recover = [&]() -> bool {
+    I.frame = F;
+    if ((rd32(fb + kFrameRegState) & 0xFFFFu) == 0xFFFFu) {
+      I.frame = callerFrame;
+      return false;
+    }
+    sp = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
+    const std::uint32_t handler = rd32(fb + kFrameCurrentHandler);
+    auto* h = static_cast<const std::uint8_t*>(kelCellPointer(handler, 1));
+    if (h && h > area && h[-1] == opTry) {
+      std::int16_t rec;
+      std::memcpy(&rec, h, 2);
+      const std::int32_t rel = std::int32_t(rd32(h + 2));
+      wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
+      ip = h + 6 + rel;
+      return true;
+    }
+    if (h && h > area && h[-1] == opStart) {
+      // The fixed prologue follows: opPushRefStack 0, opInitList count rel.
+      const std::uint8_t* init = h + 4 + 5;
+      const std::uint16_t count = rd16(init + 1);
+      const std::uint8_t* list = init + 7 + std::int32_t(rd32(init + 3));
+      try {
+        kelUnInitDatumList(list, count, F);
+      } catch (const kelScriptError&) {
+      } catch (const kelScriptFailure&) {
+      }
+      IdePopDebugLevel(codeCell(h - 1));
+      restoreEnv();
+    }
+    unlink();
+    I.frame = callerFrame;
+    return false;
+  };
+
+#define KX_PUSH(v) \
+  do { \
+    if (sp < kStackMargin + 4) kelTFStackOvr(); \
+    sp -= 4; \
+    wr32(S + sp, (v)); \
+  } while (0)
+#define KX_TOP() rd32(S + sp)
+#define KX_WORD(i) rd32(S + sp + 4 * (i))
+#define KX_SYNC() (I.sp = sp)
+#define KX_BREAK() \
+  do { \
+    if (gBreakFlag.load(std::memory_order_relaxed)) { \
+      KX_SYNC(); \
+      kelCheckBreak(); \
+    } \
+  } while (0)
+#define KX_NEXT() goto* kTable[*ip++]
+
+  static void* kTable[256] = {
+      &&op0, &&op1, &&op2, &&op3, &&op4, &&op5, &&op6, &&op7, &&op8, &&op9, &&op10, &&op11,
+      &&op12, &&op13, &&op14, &&op15, &&op16, &&op17, &&op18, &&op19, &&op20, &&op21, &&op22, &&op23,
+      &&op24, &&op25, &&op26, &&op27, &&op28, &&op29, &&op30, &&op31, &&op32, &&op33, &&op34, &&op35,
+      &&op36, &&op37, &&op38, &&op39, &&op40, &&op41, &&op42, &&op43, &&op44, &&op45,
+  };
+  static bool filled = false;
+  if (!filled) {
+    for (int i = kOpcodeCount; i < 256; ++i) kTable[i] = &&bad;
+    filled = true;
+  }
+
+  for (;;) {
+    try {
+      KX_NEXT();
+
+    op0: {  // opPushRefData
+      const std::int32_t off = std::int32_t(rd32(ip));
+      ip += 4;
+      KX_PUSH(rd32(fb + kFrameDataBase) + std::uint32_t(off));
+      KX_NEXT();
+    }
+    op1: {  // opStart
+      const std::uint32_t size = rd32(ip);
+      const std::uint32_t base = fo - kFrameFixedBytes;
+      if (size > base || base - size < kFrameRoom / 2) kelTFStackOvr();
+      sp = base - size;
+      std::memset(S + sp, 0, size);
+      wr32(fb + kFrameLink, I.registration);
+      wr32(fb + kFrameScope, 1);
+      wr32(fb + kFrameHandler, 1);
+      I.registration = F;
+      wr32(fb + kFrameEmptyStack, stackAddress(sp));
+      wr32(fb + kFrameRegState, 0);
+      wr32(fb + kFrameCurrentHandler, codeCell(ip));
+      ip += 4;
+      KX_NEXT();
+    }
+    op2: {  // opJump
+      const std::int32_t rel = std::int32_t(rd32(ip));
+      ip += 4 + rel;
+      KX_NEXT();
+    }
+    op3: {  // opJumpZ
+      const std::int32_t rel = std::int32_t(rd32(ip));
+      ip += 4;
+      const std::uint32_t v = KX_TOP();
+      sp += 4;
+      KX_SYNC();
+      if (kelTestLogicalZero(static_cast<kelDatum*>(kelCellOrFail(v, sizeof(kelDatum))))) ip += rel;
+      KX_NEXT();
+    }
+    op4: {  // opReturn
+      const std::uint16_t argBytes = rd16(ip);
+      restoreEnv();
+      unlink();
+      I.sp = fo + 8 + argBytes;
+      I.frame = callerFrame;
+      return;
+    }
+    op5: {  // opCall
+      const std::int32_t rel = std::int32_t(rd32(ip));
+      ip += 4;
+      const std::uint8_t* target = ip + rel + 5;
+      KX_SYNC();
+      run(codeCell(target), rd32(fb + kFrameSelf), rd32(fb + kFrameDataBase));
+      sp = I.sp;
+      KX_NEXT();
+    }
+    op6: {  // opPushRefCode
+      const std::uint16_t len = rd16(ip);
+      KX_PUSH(codeCell(ip + 2));
+      ip += 2 + len;
+      KX_NEXT();
+    }
+    op7: {  // opPushRefStack
+      const std::int32_t off = std::int32_t(rd32(ip));
+      ip += 4;
+      KX_PUSH(F + std::uint32_t(off));
+      KX_NEXT();
+    }
+    op8: {  // opPushValRef
+      const std::int32_t off = std::int32_t(rd32(ip));
+      ip += 4;
+      KX_PUSH(rd32(frameCell(off)));
+      KX_NEXT();
+    }
+    op9: {  // opCallExt
+      const kelExternalEntry* e = kelExternalAt(rd32(ip));
+      ip += 4;
+      if (!e) internalError(__LINE__);
+      KX_SYNC();
+      if (e->kind == kExternalDouble)
+        (void)callWordsDouble(e->procedure, S + sp, e->words);
+      else
+        (void)callWords(e->procedure, S + sp, e->words);
+      if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
+      KX_NEXT();
+    }
+    op10: {  // opPushConRef
+      wr32(S + sp, rd32(kelCellOrFail(KX_TOP(), 4)));
+      KX_NEXT();
+    }
+    op11: {  // opInitList
+      const std::uint16_t count = rd16(ip);
+      const std::int32_t rel = std::int32_t(rd32(ip + 2));
+      ip += 6;
+      const std::uint32_t base = KX_TOP();
+      sp += 4;
+      KX_SYNC();
+      kelInitDatumList(ip + rel, count, base);
+      KX_NEXT();
+    }
+    op12: {  // opUnInitList
+      const std::uint16_t count = rd16(ip);
+      const std::uint32_t len = rd32(ip + 2);
+      const std::uint32_t base = KX_TOP();
+      sp += 4;
+      KX_SYNC();
+      kelUnInitDatumList(ip + 6, count, base);
+      ip += 6 + len;
+      KX_NEXT();
+    }
+    op13: {  // opSetSelf
+      ip += 2;
+      const std::uint32_t at = KX_TOP();
+      sp += 4;
+      KX_SYNC();
+      const std::uint32_t object = rd32(kelCellOrFail(at, 4));
+      ExecuteSetSelf(object);
+      wr32(fb + kFrameSelf, object);
+      wr32(fb + kFrameDataBase, dataBaseOfRealSelf());
+      KX_NEXT();
+    }
+    op14: {  // opCallRun
+      const std::uint16_t bytes = rd16(ip);
+      const std::uint16_t slot = rd16(ip + 2);
+      ip += 5;
+      if (bytes < 4 || (bytes & 3) || bytes > 32) internalError(__LINE__);
+      KX_SYNC();
+      callWords(slotOf(KX_WORD(bytes / 4 - 1), slot), S + sp, bytes / 4);
+      sp += bytes;
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op15: {  // opCallProc
+      const std::uint16_t selector = rd16(ip + 2);
+      ip += 4;
+      KX_BREAK();
+      KX_SYNC();
+      int taken = 0;
+      callProcedure(selector, S + sp, &taken);
+      sp += 4 * std::uint32_t(taken);
+      KX_NEXT();
+    }
+    op16: {  // opSwitchStack
+      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      wr32(S + sp, b);
+      wr32(S + sp + 4, a);
+      KX_NEXT();
+    }
+    op17: {  // opDebug
+      const std::uint16_t kind = rd16(ip), second = rd16(ip + 2), last = rd16(ip + 12);
+      const std::uint32_t first32 = rd32(ip + 4), second32 = rd32(ip + 8);
+      ip += 14;
+      kelCallDebugger(last, ip, F, second32, first32, second, kind);
+      KX_NEXT();
+    }
+    op18: {  // opSwitchAssign
+      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1), c = KX_WORD(2);
+      wr32(S + sp, c);
+      wr32(S + sp + 4, a);
+      wr32(S + sp + 8, b);
+      KX_NEXT();
+    }
+    op19: {  // opPushLast
+      const std::uint32_t v = KX_TOP();
+      KX_PUSH(v);
+      KX_NEXT();
+    }
+    op20: {  // opCallProp
+      const std::uint16_t slot = rd16(ip);
+      ip += 3;
+      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      wr32(S + sp, b);
+      wr32(S + sp + 4, a);
+      KX_SYNC();
+      const std::uint32_t r = callWords(slotOf(b, slot), S + sp, 2);
+      sp += 8;
+      KX_PUSH(r);
+      KX_NEXT();
+    }
+    op21: {  // opPushLong
+      const std::uint32_t v = rd32(ip);
+      ip += 4;
+      KX_PUSH(v);
+      KX_NEXT();
+    }
+    op22: {  // opConvert
+      const std::uint16_t selector = rd16(ip);
+      const std::uint8_t kind = ip[2];
+      ip += 3;
+      KX_SYNC();
+      int taken = 0;
+      const NativeResult r = convertToNative(selector, S + sp, &taken);
+      sp += 4 * std::uint32_t(taken);
+      if (kind <= 2) {
+        KX_PUSH(r.word);
+      } else if (kind == 4) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &r.real, 8);
+        KX_PUSH(std::uint32_t(bits >> 32));
+        KX_PUSH(std::uint32_t(bits));
+      } else {
+        std::uint8_t x[12] = {};
+        kelDoubleToExtended(r.real, x);
+        KX_PUSH(rd32(x + 8));
+        KX_PUSH(rd32(x + 4));
+        KX_PUSH(rd32(x));
+      }
+      KX_NEXT();
+    }
+    op23: {  // opPushSelf
+      KX_PUSH(rd32(fb + kFrameSelf));
+      KX_NEXT();
+    }
+    op24: {  // opTry
+      std::int16_t rec;
+      std::memcpy(&rec, ip, 2);
+      wr32(frameCell(rec), rd32(fb + kFrameCurrentHandler));
+      wr32(fb + kFrameCurrentHandler, codeCell(ip));
+      ip += 6;
+      KX_NEXT();
+    }
+    op25: {  // opEndTry
+      std::int16_t rec;
+      std::memcpy(&rec, ip, 2);
+      ip += 2;
+      wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
+      KX_NEXT();
+    }
+    op26: {  // opClearErr
+      kelTFClear();
+      KX_NEXT();
+    }
+    op27: {  // opQuery
+      const std::uint16_t n = rd16(ip);
+      const std::uint8_t* operands = ip;
+      ip += 2 + 2 * std::uint32_t(n);
+      // Stack: the text (top), the n values (the last one nearest the top), the Query value.
+      KX_SYNC();
+      kelDatum* values[64];
+      if (n > 64) internalError(__LINE__);
+      for (int i = 0; i < n; ++i)
+        values[i] = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n - i), sizeof(kelDatum)));
+      auto* query = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n + 1), sizeof(kelDatum)));
+      const std::uint32_t textCell = KX_TOP();
+      auto* text = static_cast<const char*>(kelCellOrFail(textCell, 1));
+      kelQuery(operands, text, values, n, query);
+      sp += 4 * (std::uint32_t(n) + 2);
+      KX_NEXT();
+    }
+    op28: {  // opSwitchMenu
+      const std::uint16_t n = rd16(ip);
+      kelDatum* values[64];
+      if (n > 64) internalError(__LINE__);
+      for (int i = 0; i < n; ++i)
+        values[i] = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n - 1 - i), sizeof(kelDatum)));
+      KX_SYNC();
+      int k = kelSwitchMenu(n, values);
+      if (k < 0 || k > n) k = n;
+      sp += 4 * std::uint32_t(n);
+      const std::uint8_t* entry = ip + 2 + 4 * k;
+      ip = entry + std::int32_t(rd32(entry));
+      KX_NEXT();
+    }
+    op29: {  // opPopTemp
+      sp += 4;
+      KX_NEXT();
+    }
+    op30: {  // opGetSelf
+      KX_SYNC();
+      wr32(S + sp, kelGetSelf(static_cast<kelDatum*>(kelCellOrFail(KX_TOP(), sizeof(kelDatum)))));
+      KX_NEXT();
+    }
+    op31: {  // opRestoreSelf
+      KX_SYNC();
+      kelSetSelf(rd32(fb + kFrameSelf));
+      KX_NEXT();
+    }
+    op32: {  // opPushWord
+      const std::uint16_t v = rd16(ip);
+      ip += 2;
+      KX_PUSH(v);
+      KX_NEXT();
+    }
+    op33: {  // opPopStack
+      const std::uint16_t bytes = rd16(ip);
+      ip += 2;
+      sp += bytes;
+      if (sp > fo - kFrameFixedBytes) internalError(__LINE__);
+      KX_NEXT();
+    }
+    op34: {  // opForCompare
+      const std::uint16_t selector = rd16(ip + 2);
+      const std::int32_t rel = std::int32_t(rd32(ip + 4));
+      ip += 8;
+      KX_BREAK();
+      KX_SYNC();
+      int taken = 0;
+      const int r = callProcedure(selector, S + sp, &taken);
+      sp += 4 * std::uint32_t(taken);
+      if (r == 0) ip += rel;
+      KX_NEXT();
+    }
+    op35: {  // opCallExtRet
+      const kelExternalEntry* e = kelExternalAt(rd32(ip));
+      const std::uint8_t kind = ip[4];
+      const std::uint16_t selector = rd16(ip + 5);
+      ip += 7;
+      if (!e) internalError(__LINE__);
+      KX_SYNC();
+      std::uint8_t result[12] = {};
+      if (e->kind == kExternalDouble) {
+        const double d = callWordsDouble(e->procedure, S + sp, e->words);
+        if (kind == 4) std::memcpy(result, &d, 8);
+        else if (kind > 4 || kind == 3) std::memcpy(result, &d, 8);
+        else wr32(result, std::uint32_t(std::int32_t(d)));
+      } else {
+        std::uint32_t w = callWords(e->procedure, S + sp, e->words);
+        if (kind <= 1) w &= 0xFFFFu;
+        if (kind == 4 || kind > 4 || kind == 3) {
+          const double d = double(std::int32_t(w));
+          std::memcpy(result, &d, 8);
+        } else {
+          wr32(result, w);
+        }
+      }
+      if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
+      const std::uint32_t value = convertFromNative(selector, kind, result);
+      KX_PUSH(value);
+      KX_NEXT();
+    }
+    op36: {  // opCallDsvt
+      const std::uint8_t bytes = ip[0];
+      const std::uint16_t methodId = rd16(ip + 1);
+      ip += 3;
+      if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
+      KX_SYNC();
+      std::uint32_t slot = KX_WORD(bytes / 4 - 1);
+      const std::uint32_t previousSubject = _get_gEnv()->subject;
+      const kelCompiledMethod* m = kelGetMethodPtr(&slot, methodId);
+      wr32(S + sp + bytes - 4, slot);
+      if (!m) {
+        sp += bytes;  // no method to enter: the call's words go
+        KX_NEXT();
+      }
+      run(m->nativeEntry + 5, slot, m->dataBase);
+      sp = I.sp;
+      _get_gEnv()->subject = previousSubject;
+      KX_NEXT();
+    }
+    op37: {  // opCallTempTWO
+      const std::int32_t temp = std::int32_t(rd32(ip));
+      const std::uint16_t slot = rd16(ip + 4);
+      ip += 7;
+      const std::uint32_t y = KX_WORD(0), x = KX_WORD(1), t = F + std::uint32_t(temp);
+      sp -= 4;
+      wr32(S + sp, y);
+      wr32(S + sp + 4, x);
+      wr32(S + sp + 8, t);
+      KX_SYNC();
+      callWords(slotOf(y, slot), S + sp, 3);
+      sp += 12;
+      KX_PUSH(t);
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op38: {  // opCallTempONE
+      const std::int32_t temp = std::int32_t(rd32(ip));
+      const std::uint16_t slot = rd16(ip + 4);
+      ip += 7;
+      const std::uint32_t y = KX_WORD(0), t = F + std::uint32_t(temp);
+      sp -= 4;
+      wr32(S + sp, y);
+      wr32(S + sp + 4, t);
+      KX_SYNC();
+      callWords(slotOf(y, slot), S + sp, 2);
+      sp += 8;
+      KX_PUSH(t);
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op39: {  // opCallONE
+      const std::uint16_t slot = rd16(ip);
+      ip += 3;
+      KX_SYNC();
+      callWords(slotOf(KX_TOP(), slot), S + sp, 1);
+      sp += 4;
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op40: {  // opCallTWO
+      const std::uint16_t slot = rd16(ip);
+      ip += 3;
+      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      wr32(S + sp, b);
+      wr32(S + sp + 4, a);
+      KX_SYNC();
+      callWords(slotOf(b, slot), S + sp, 2);
+      sp += 8;
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op41: {  // opCallTHREE
+      const std::uint16_t slot = rd16(ip);
+      ip += 3;
+      const std::uint32_t a = KX_WORD(0), c = KX_WORD(2);
+      wr32(S + sp, c);
+      wr32(S + sp + 8, a);
+      KX_SYNC();
+      callWords(slotOf(c, slot), S + sp, 3);
+      sp += 12;
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op42: {  // opCallSwitch
+      const std::uint16_t slot = rd16(ip);
+      ip += 3;
+      KX_SYNC();
+      callWords(slotOf(KX_TOP(), slot), S + sp, 2);
+      sp += 8;
+      KX_BREAK();
+      KX_NEXT();
+    }
+    op43: {  // opCallDsvtName
+      const std::uint8_t bytes = ip[0];
+      const std::uint8_t len = ip[1];
+      char name[256];
+      std::memcpy(name, ip + 2, len);
+      name[len] = 0;
+      ip += 2 + len;
+      if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
+      KX_SYNC();
+      std::uint32_t slot = KX_WORD(bytes / 4 - 1);
+      const std::uint32_t previousSubject = _get_gEnv()->subject;
+      const kelCompiledMethod* m = kelGetMethodPtrByName(&slot, name);
+      wr32(S + sp + bytes - 4, slot);
+      if (!m) {
+        sp += bytes;
+        KX_NEXT();
+      }
+      run(m->nativeEntry + 5, slot, m->dataBase);
+      sp = I.sp;
+      _get_gEnv()->subject = previousSubject;
+      KX_NEXT();
+    }
+    op44: {  // opPushRealSelf
+      KX_PUSH(kelRealSelf());
+      KX_NEXT();
+    }
+    op45: {  // opIDispatch
+      const std::uint8_t count = ip[0];
+      const std::uint8_t* flags = ip + 1;
+      const std::uint16_t nameId = rd16(ip + 5);
+      ip += 7;
+      KX_SYNC();
+      kelInvoke(nameId, count, flags);
+      sp += 4 * (std::uint32_t(count) + 1);
+      KX_NEXT();
+    }
+    bad:
+      internalError(__LINE__);
+    } catch (const kelScriptFailure&) {
+      if (!recover()) throw;
+    } catch (const kelScriptError& e) {
+      kelLogValueError(e);
+      if (!recover()) throw kelScriptFailure{};
+    } catch (const std::bad_alloc&) {
+      kelTFXError(136, 33025);
+      if (!recover()) throw kelScriptFailure{};
+    }
+  }
+#undef KX_PUSH
+#undef KX_TOP
+#undef KX_WORD
+#undef KX_SYNC
+#undef KX_BREAK
+#undef KX_NEXT
+}
+
+}  // namespace
+
+void kelExecuteMethod(const kelCompiledMethod* method, std::uint32_t self, const std::uint32_t* args, int argCount) {
+  Interp& I = gInterp;
+  std::uint8_t* const S = kelStackBase();
+  if (!method) return;
+  if (argCount < 0 || I.sp < kFrameRoom + 4 * std::uint32_t(argCount)) kelTFStackOvr();
+  const std::uint32_t sp0 = I.sp, frame0 = I.frame;
+  for (int i = argCount - 1; i >= 0; --i) {
+    I.sp -= 4;
+    wr32(S + I.sp, args[i]);
+  }
+  try {
+    run(method->nativeEntry + 5, self, method->dataBase);
+  } catch (...) {
+    I.sp = sp0;
+    I.frame = frame0;
+    throw;
+  }
+  I.sp = sp0;
+  I.frame = frame0;
+}
+
+int kelCurrentOperandDepth() {
+  const Interp& I = gInterp;
+  if (!I.frame) return 0;
+  const std::uint8_t* fb = kelStackBase() + (I.frame & 0x00FFFFFFu);
+  const std::uint32_t empty = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
+  return int(empty - I.sp) / 4;
+}
+
+DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args, int argCount) {
+  try {
+    kelCallCompiledMethod(m, self, args, argCount);
+    return 0;
+  } catch (const kelScriptFailure& f) {
+    return f.code;
+  } catch (const kelScriptError& e) {
+    kelLogValueError(e);
+    return kScriptException;
+  }
+}
+
+}  // namespace kelexec

@@ -1,0 +1,58 @@
+// What the interpreter's files share: the interpreter's registers and the cell helpers.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "kelexec/kelexec.h"
+
+namespace kelexec {
+
+struct Interp {
+  std::uint32_t sp = 0;            // stack offset of the top word in area 0
+  std::uint32_t frame = 0;         // cell address of the running frame, 0 outside methods
+  std::uint32_t registration = 0;  // the newest armed frame, 0 for none
+  int depth = 0;                   // method activations running
+};
+extern Interp gInterp;
+
+// The areas of the cell address space.
+struct Area {
+  std::uint8_t* base = nullptr;
+  std::uint32_t size = 0;
+  bool writable = false;
+};
+extern Area gAreas[kAreaCount];
+inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
+  if ((address & 0xC0000000u) != kAddressBase) return nullptr;
+  const Area& a = gAreas[(address >> 24) & 63];
+  const std::uint32_t off = address & 0x00FFFFFFu;
+  if (!a.base || off > a.size || bytes > a.size - off) return nullptr;
+  return a.base + off;
+}
+
+std::uint8_t* kelStackBase();
+// The memory of a cell range; raises the internal error when it is outside every area.
+void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
+const kelExternalEntry* kelExternalAt(std::uint32_t index);
+std::uint32_t kelValueSizeOf(int classId);
+
+inline std::uint32_t stackAddress(std::uint32_t offset) { return kAddressBase | offset; }
+inline std::uint32_t rd32(const void* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline std::uint16_t rd16(const void* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void wr32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The break flag that the watcher raises.
+extern std::atomic<std::uint32_t> gBreakFlag;
+
+// Converts a 64-bit double into the 10-byte extended real of the outside-call format.
+void kelDoubleToExtended(double d, std::uint8_t out[10]);
+
+}  // namespace kelexec

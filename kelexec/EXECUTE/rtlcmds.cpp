@@ -1,0 +1,198 @@
+// The byte-code interpreter: the cell address space, the dispatch loop, frames, try blocks and
+// unwinding, datum lists, outside entries.
+//
+// Operand stack and frames live in the interpreter stack (area 0 of the address space), which
+// grows downward as a machine stack would, so frame offsets mean what the byte-code format says.
+// Each method activation is one call of run(); a failure unwinds as a C++ exception through the
+// activations to the nearest try block or to the native caller.
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "coresvc/errstack.h"
+#include "kelexec/EXECUTE/interp.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/common.h"
+#include "kelrun/RTL/routines.h"
+
+namespace kelexec {
+
+// ---------------------------------------------------------------------------------------------
+// Address space.
+Area gAreas[kAreaCount];
+namespace {
+alignas(16) std::uint8_t gStackMemory[kStackBytes];
+}  // namespace
+
+Interp gInterp;
+
+static void initStackArea() {
+  if (gAreas[0].base) return;
+  gAreas[0].base = gStackMemory;
+  gAreas[0].size = kStackBytes;
+  gAreas[0].writable = true;
+  gInterp.sp = kStackBytes;
+}
+
+std::uint32_t kelMapArea(void* block, std::uint32_t size, bool writable) {
+  initStackArea();
+  if (!block || size > kAreaSpan) return 0;
+  for (int i = 1; i < kAreaCount; ++i) {
+    if (!gAreas[i].base) {
+      gAreas[i] = Area{static_cast<std::uint8_t*>(block), size, writable};
+      return kAddressBase | (std::uint32_t(i) << 24);
+    }
+  }
+  return 0;
+}
+
+void kelUnmapArea(std::uint32_t base) {
+  if ((base & 0xC0FFFFFFu) != kAddressBase) return;
+  int i = int((base >> 24) & 63);
+  if (i > 0) gAreas[i] = Area{};
+}
+
+void* kelCellPointer(std::uint32_t address, std::uint32_t bytes) { return kelCellPointerInline(address, bytes); }
+
+std::uint32_t kelCellAddressOf(const void* p) {
+  const std::uint8_t* q = static_cast<const std::uint8_t*>(p);
+  for (int i = 0; i < kAreaCount; ++i) {
+    const Area& a = gAreas[i];
+    if (a.base && q >= a.base && q < a.base + a.size)
+      return kAddressBase | (std::uint32_t(i) << 24) | std::uint32_t(q - a.base);
+  }
+  return 0;
+}
+
+std::uint8_t* kelStackBase() {
+  initStackArea();
+  return gStackMemory;
+}
+
+void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes) {
+  void* p = kelCellPointer(address, bytes);
+  if (!p) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside entries.
+namespace {
+constexpr int kExternalSlots = 4096;
+kelExternalEntry gExternals[kExternalSlots];
+}  // namespace
+
+std::uint32_t kelRegisterExternal(const kelExternalEntry& e) {
+  if (!e.procedure || e.words < 0 || e.words > 8) return 0;
+  for (int i = 1; i < kExternalSlots; ++i)
+    if (!gExternals[i].procedure) {
+      gExternals[i] = e;
+      return std::uint32_t(i);
+    }
+  return 0;
+}
+
+void kelUnregisterExternal(std::uint32_t index) {
+  if (index > 0 && index < kExternalSlots) gExternals[index] = kelExternalEntry{};
+}
+
+const kelExternalEntry* kelExternalAt(std::uint32_t index) {
+  if (index == 0 || index >= kExternalSlots || !gExternals[index].procedure) return nullptr;
+  return &gExternals[index];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Datum lists.
+namespace {
+// Classes whose values own nothing, so a local of theirs needs no clean-up.
+bool plainScalar(int classId) {
+  switch (classId) {
+    case kelClassLogical: case kelClassSmallInt: case kelClassLongInt: case kelClassNumber:
+    case kelClassCurrency: case kelClassDate: case kelClassTime: case kelClassDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int32_t rdS32(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+}  // namespace
+
+kelInitEntry* kelPrototypes();
+
+namespace {
+[[noreturn]] void notBuilt(const char* what) {
+  kelScriptError e{136, kErrNotBuilt};
+  e.text = what;
+  kelRaise(e);
+}
+}  // namespace
+
+void kelInitDatum(int classId, kelDatum* destination, std::uint32_t extra) {
+  if (classId < 0 || classId > 255) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (classId <= 20) {
+    kelInitEntry* protos = kelPrototypes();
+    if (!protos || !protos[classId].value) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+    std::memcpy(destination, protos[classId].value, protos[classId].size);
+    return;
+  }
+  const kelExternalClassDefinition* c = classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
+  if (!c || c->cConstructors < 1 || !c->classConstructors[0]) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  // The classes above the value classes bring their constructors with them.
+  if (c->classConstructors == kelNotBuiltConstructors) notBuilt(c->className);
+  reinterpret_cast<void (*)(void*, std::uintptr_t)>(c->classConstructors[0])(destination, extra);
+}
+
+void kelNewConstant(int classId, kelDatum* destination, const void* image) {
+  const kelExternalClassDefinition* c =
+      classId >= 0 && classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
+  if (!c || c->cConstructors < 2 || !c->classConstructors[1]) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  // The constant forms are the constant pool's; a class whose form is not built answers 0.
+  auto ctor = reinterpret_cast<int (*)(void*, const void*)>(c->classConstructors[1]);
+  if (!ctor(destination, image)) notBuilt("Constants of this class");
+}
+
+void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* e = list + 9 * i;
+    const std::int32_t offset = rdS32(e);
+    const int classId = e[4];
+    const std::int32_t init = rdS32(e + 5);
+    const std::uint32_t size = kelValueSizeOf(classId);
+    auto* v = static_cast<kelDatum*>(kelCellOrFail(base + std::uint32_t(offset), size));
+    if (init == 0) {
+      kelInitDatum(classId, v, 0);
+    } else {
+      kelNewConstant(classId, v, e + 5 + init);
+      v->flags |= kelFlagReadOnly;
+    }
+  }
+}
+
+void kelUnInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* e = list + 9 * i;
+    const std::int32_t offset = rdS32(e);
+    auto* v = static_cast<kelDatum*>(kelCellPointer(base + std::uint32_t(offset), sizeof(kelDatum)));
+    if (!v || !(v->flags & kelFlagAssigned) || plainScalar(v->classId)) continue;
+    kelClear(v);
+  }
+}
+
+std::uint32_t kelValueSizeOf(int classId) {
+  kelInitEntry* protos = kelPrototypes();
+  if (classId <= 20 && protos && protos[classId].value) return protos[classId].size;
+  if (classId < kelClassIdSlots) {
+    const kelExternalClassDefinition* c = GetRtlClassInfo()[classId];
+    if (c && c->classSize > 0) return std::uint32_t(c->classSize);
+  }
+  return sizeof(kelDatum);
+}
+
+}  // namespace kelexec

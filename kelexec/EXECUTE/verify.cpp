@@ -1,0 +1,266 @@
+// The byte-code checker: code that comes from outside (module files) is walked instruction by
+// instruction before any of it runs, so the interpreter never meets an undefined opcode, a jump
+// between instructions or off the code, a frame or data offset outside its area, a selector
+// without a procedure, a slot that no class table has or an outside entry the module does not
+// import.
+#include <vector>
+
+#include "kelexec/EXECUTE/interp.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/routines.h"
+
+namespace kelexec {
+
+namespace {
+struct Checker {
+  const std::uint8_t* code;
+  std::uint32_t size;
+  std::uint32_t dataSize;
+  const std::uint32_t* imports;
+  int importCount;
+  std::vector<std::uint8_t> start;  // 1: an instruction starts here
+  std::vector<std::pair<std::uint32_t, std::int64_t>> targets;  // (instruction, target)
+  kelCheckReport report;
+  std::uint32_t frameSize = 0;  // locals of the method being walked
+
+  bool fail(int result, std::uint32_t at) {
+    if (report.result == kCheckOk) report = kelCheckReport{result, at};
+    return false;
+  }
+  bool frameOffset(std::int32_t off, std::uint32_t at) {
+    // Arguments above the frame (at most 64 KiB of them), the frame base (datum-list bases), or
+    // locals below the fixed part within the frame.
+    if (off == 0 || (off >= kFrameArgs && off <= 65536)) return true;
+    if (off < -std::int32_t(kFrameFixedBytes) && -std::int64_t(off) <= std::int64_t(kFrameFixedBytes) + frameSize)
+      return true;
+    return fail(kCheckBadFrameOffset, at);
+  }
+  bool datumList(const std::uint8_t* list, std::uint32_t count, std::uint32_t at, std::uint32_t limit) {
+    if (std::uint64_t(count) * 9 > limit) return fail(kCheckBadList, at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t* e = list + 9 * i;
+      const std::int32_t off = std::int32_t(rd32(e));
+      const int cls = e[4];
+      const std::int32_t init = std::int32_t(rd32(e + 5));
+      if (cls >= kelClassIdSlots || !GetRtlClassInfo()[cls]) return fail(kCheckBadList, at);
+      const std::uint32_t bytes = kelValueSizeOf(cls);
+      if (off >= 0 || -std::int64_t(off) < std::int64_t(kFrameFixedBytes) + bytes ||
+          -std::int64_t(off) > std::int64_t(kFrameFixedBytes) + frameSize)
+        return fail(kCheckBadList, at);
+      if (init != 0) {
+        const std::int64_t img = std::int64_t(e + 5 - code) + init;
+        if (img < 0 || img >= size) return fail(kCheckBadList, at);
+      }
+    }
+    return true;
+  }
+
+  bool method(std::uint32_t entry) {
+    if (entry >= size || size - entry < 5) return fail(kCheckTruncated, entry);
+    std::uint32_t pc = entry + 5;
+    for (std::uint32_t i = 1; i < 5; ++i) {
+      if (start[entry + i] != 0) return fail(kCheckBadJump, entry);
+      start[entry + i] = 3;
+    }
+    // Prologue: optionally opPushRefStack + opSetSelf, optionally opDebug, then opStart (or
+    // opJump 12), opPushRefStack 0, opInitList.
+    auto at = [&](std::uint32_t p, std::uint32_t n) { return p < size && size - p >= n; };
+    std::uint32_t p = pc;
+    if (at(p, 8) && code[p] == opPushRefStack && code[p + 5] == opSetSelf) p += 8;
+    if (at(p, 15) && code[p] == opDebug) p += 15;
+    if (!at(p, 17)) return fail(kCheckBadPrologue, p);
+    if (code[p] == opStart) {
+      frameSize = rd32(code + p + 1);
+      if (frameSize > kStackBytes / 4) return fail(kCheckBadPrologue, p);
+    } else if (code[p] == opJump && rd32(code + p + 1) == 12) {
+      frameSize = 0;
+    } else {
+      return fail(kCheckBadPrologue, p);
+    }
+    if (code[p + 5] != opPushRefStack || rd32(code + p + 6) != 0 || code[p + 10] != opInitList)
+      return fail(kCheckBadPrologue, p);
+    // Follow the control flow from the first instruction: every path ends in opReturn or an
+    // unconditional jump; conditional targets, onfail targets and switch entries are walked too.
+    std::vector<std::uint32_t> pending{pc};
+    while (!pending.empty()) {
+      const std::uint32_t from = pending.back();
+      pending.pop_back();
+      if (!walk(from, pending)) return false;
+    }
+    return true;
+  }
+
+  // Walks instructions from pc until the path ends; marks instruction starts (1) and the bytes
+  // inside instructions (3), so no two instructions overlap and no target lands inside one.
+  bool walk(std::uint32_t pc, std::vector<std::uint32_t>& pending) {
+    for (;;) {
+      if (pc >= size) return fail(kCheckTruncated, pc);
+      if (start[pc] == 1) return true;  // walked already
+      if (start[pc] != 0) return fail(kCheckBadJump, pc);
+      const std::uint32_t at = pc;
+      const int op = code[pc];
+      if (op >= kOpcodeCount) return fail(kCheckBadOpcode, at);
+      const kelOpcodeLayout& L = kelLayoutOf(op);
+      if (size - pc < std::uint32_t(L.fixedBytes)) return fail(kCheckTruncated, at);
+      const std::uint8_t* q = code + pc + 1;
+      std::uint32_t len = std::uint32_t(L.fixedBytes);
+      switch (op) {
+        case opPushRefData: {
+          const std::int32_t off = std::int32_t(rd32(q));
+          if (off < 0 || std::uint32_t(off) > dataSize) return fail(kCheckBadDataOffset, at);
+          break;
+        }
+        case opStart:
+          frameSize = rd32(q);
+          if (frameSize > kStackBytes / 4) return fail(kCheckBadFrameOffset, at);
+          break;
+        case opCall:  // must reach a method entry (checked when every method is walked)
+          targets.push_back({at, std::int64_t(pc) + 5 + std::int32_t(rd32(q))});
+          break;
+        case opPushRefCode:
+          len += rd16(q);
+          break;
+        case opPushRefStack: case opPushValRef:
+          if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
+          break;
+        case opCallExt: case opCallExtRet: {
+          const std::uint32_t index = rd32(q);
+          bool known = false;
+          for (int i = 0; i < importCount && !known; ++i) known = imports[i] == index;
+          if (!known) return fail(kCheckBadImport, at);
+          if (op == opCallExtRet && !kelProcedureEntry(rd16(q + 5))) return fail(kCheckBadSelector, at);
+          break;
+        }
+        case opInitList: {
+          const std::int64_t list = std::int64_t(pc) + 7 + std::int32_t(rd32(q + 2));
+          const std::uint32_t count = rd16(q);
+          if (list < 0 || list > size) return fail(kCheckBadList, at);
+          if (!datumList(code + list, count, at, size - std::uint32_t(list))) return false;
+          break;
+        }
+        case opUnInitList: {
+          const std::uint32_t listLen = rd32(q + 2);
+          if (listLen > size - pc - 7) return fail(kCheckTruncated, at);
+          if (std::uint64_t(rd16(q)) * 9 != listLen) return fail(kCheckBadList, at);
+          if (!datumList(q + 6, rd16(q), at, listLen)) return false;
+          len += listLen;
+          break;
+        }
+        case opCallRun: {
+          const std::uint16_t bytes = rd16(q);
+          if (bytes < 4 || (bytes & 3) || bytes > 32) return fail(kCheckBadSlot, at);
+          if (rd16(q + 2) % 4 || rd16(q + 2) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          break;
+        }
+        case opCallProc: case opForCompare: case opConvert: {
+          const std::uint16_t sel = op == opConvert ? rd16(q) : rd16(q + 2);
+          if (!kelProcedureEntry(sel)) return fail(kCheckBadSelector, at);
+          break;
+        }
+        case opCallProp: case opCallONE: case opCallTWO: case opCallTHREE: case opCallSwitch:
+          if (rd16(q) % 4 || rd16(q) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          break;
+        case opCallTempONE: case opCallTempTWO:
+          if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
+          if (rd16(q + 4) % 4 || rd16(q + 4) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          break;
+        case opTry: {
+          std::int16_t rec;
+          std::memcpy(&rec, q, 2);
+          if (!frameOffset(rec, at)) return false;
+          break;
+        }
+        case opEndTry: {
+          std::int16_t rec;
+          std::memcpy(&rec, q, 2);
+          if (!frameOffset(rec, at)) return false;
+          break;
+        }
+        case opQuery:
+          len += 2u * rd16(q);
+          if (rd16(q) > 64) return fail(kCheckTruncated, at);
+          break;
+        case opSwitchMenu: {
+          const std::uint32_t n = rd16(q);
+          if (n > 64) return fail(kCheckTruncated, at);
+          len += 4 * (n + 1);
+          break;
+        }
+        case opPopStack:
+          if (rd16(q) & 3) return fail(kCheckBadFrameOffset, at);
+          break;
+        case opCallDsvt:
+          if (q[0] < 4 || (q[0] & 3)) return fail(kCheckBadSlot, at);
+          break;
+        case opCallDsvtName:
+          if (q[0] < 4 || (q[0] & 3) || q[1] == 0) return fail(kCheckBadSlot, at);
+          len += q[1];
+          break;
+        default:
+          break;
+      }
+      if (size - pc < len) return fail(kCheckTruncated, at);
+      start[pc] = 1;
+      for (std::uint32_t i = 1; i < len; ++i) {
+        if (start[pc + i] != 0) return fail(kCheckBadJump, at);
+        start[pc + i] = 3;
+      }
+      // Where control goes next.
+      auto queue = [&](std::int64_t target) {
+        if (target < 0 || target >= size) return fail(kCheckBadJump, at);
+        pending.push_back(std::uint32_t(target));
+        return true;
+      };
+      switch (op) {
+        case opReturn:
+          return true;
+        case opJump:
+          return queue(std::int64_t(pc) + 5 + std::int32_t(rd32(q)));
+        case opJumpZ:
+          if (!queue(std::int64_t(pc) + 5 + std::int32_t(rd32(q)))) return false;
+          break;
+        case opForCompare:
+          if (!queue(std::int64_t(pc) + 9 + std::int32_t(rd32(q + 4)))) return false;
+          break;
+        case opTry:
+          if (!queue(std::int64_t(pc) + 7 + std::int32_t(rd32(q + 2)))) return false;
+          break;
+        case opSwitchMenu: {
+          const std::uint32_t n = rd16(q);
+          for (std::uint32_t k = 0; k <= n; ++k) {
+            const std::uint32_t e = pc + 3 + 4 * k;
+            if (!queue(std::int64_t(e) + std::int32_t(rd32(code + e)))) return false;
+          }
+          return true;
+        }
+        default:
+          break;
+      }
+      pc += len;
+    }
+  }
+};
+}  // namespace
+
+kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                            int methodCount, std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
+  Checker c{code, codeSize, dataSize, imports, importCount, std::vector<std::uint8_t>(codeSize + 1, 0), {}, {}};
+  if (!code || codeSize == 0 || codeSize > kAreaSpan || methodCount <= 0 || !methodStarts)
+    return kelCheckReport{kCheckTruncated, 0};
+  for (int i = 0; i < methodCount; ++i) {
+    if (methodStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, methodStarts[i]};
+    c.start[methodStarts[i]] = 2;
+  }
+  for (int i = 0; i < methodCount; ++i)
+    if (!c.method(methodStarts[i])) return c.report;
+  // A call reaches a method entry.
+  for (auto [at, target] : c.targets) {
+    bool entry = false;
+    for (int i = 0; i < methodCount && !entry; ++i) entry = methodStarts[i] == target;
+    if (!entry) return kelCheckReport{kCheckBadJump, at};
+  }
+  return kelCheckReport{};
+}
+
+}  // namespace kelexec

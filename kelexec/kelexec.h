@@ -1,0 +1,328 @@
+// The Kelscript executor: the byte-code interpreter and its run-time services.
+//
+// Byte-code is a stored format of 32-bit cells. The interpreter keeps its own operand stack and
+// frames in a memory area of its own and gives every area that byte-code can address (that stack,
+// the code and data blocks of loaded modules) a place in one 32-bit cell address space, so frame
+// offsets, data offsets and the addresses pushed on the operand stack are the same on every
+// target. Compiled methods are entered through a method descriptor (entry routine plus code);
+// no code is generated at run time.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "coresvc/errstack.h"
+#include "kelrun/RTL/datum.h"
+
+struct APInfo;
+struct kelEnvironment;
+
+#define KXAPI __attribute__((visibility("default")))
+
+namespace kelexec {
+
+// ---------------------------------------------------------------------------------------------
+// Cell address space.
+// An address is 0x40000000 | area << 24 | offset: area 0 is the interpreter stack, areas 1 to 63
+// are code and data blocks. Bit 31 is always clear; 0 is no address.
+constexpr std::uint32_t kAddressBase = 0x40000000u;
+constexpr std::uint32_t kAreaSpan = 0x01000000u;  // 16 MiB of offsets per area
+constexpr int kAreaCount = 64;
+constexpr std::uint32_t kStackBytes = 1u << 20;  // the interpreter stack
+
+// Gives a block an area of the address space (writable or not); answers its base address, or 0
+// when every area is taken or the block is larger than an area.
+KXAPI std::uint32_t kelMapArea(void* block, std::uint32_t size, bool writable);
+// Takes the area of a block out of the address space; addresses into it are refused afterwards.
+KXAPI void kelUnmapArea(std::uint32_t base);
+// The memory behind an address range; null when the range is not wholly inside one area.
+KXAPI void* kelCellPointer(std::uint32_t address, std::uint32_t bytes);
+// The address of a pointer into a mapped area; 0 when it is in none.
+KXAPI std::uint32_t kelCellAddressOf(const void* p);
+
+// ---------------------------------------------------------------------------------------------
+// Compiled methods.
+struct kelCompiledMethod;
+// The entry routine of a descriptor: runs the method with its arguments (first argument first,
+// each one cell) and the implicit self and module data base.
+typedef void (*kelMethodEntryRoutine)(const kelCompiledMethod* method, std::uint32_t self,
+                                      const std::uint32_t* args, int argCount);
+// A method descriptor: where its native entry lies in a mapped code block (the 5-byte entry that
+// the byte-code follows) and the module data base it runs with.
+struct kelCompiledMethod {
+  kelMethodEntryRoutine entry;
+  std::uint32_t nativeEntry;  // cell address of the 5-byte entry; byte-code starts 5 bytes on
+  std::uint32_t dataBase;     // module data base (cell address), 0 for none
+};
+// The interpreter's entry routine (what every descriptor's entry is).
+KXAPI void kelExecuteMethod(const kelCompiledMethod* method, std::uint32_t self, const std::uint32_t* args,
+                            int argCount);
+// Calls a method as a plain function through its descriptor's entry.
+// Calls a method guarded as native callers do: answers 0, or the failure code when the method
+// failed (its messages are then on the error stack).
+KXAPI DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args,
+                                 int argCount);
+inline void kelCallCompiledMethod(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args,
+                                  int argCount) {
+  m->entry(m, self, args, argCount);
+}
+// Words on the running frame's operand stack (what outside entries see while they run).
+KXAPI int kelCurrentOperandDepth();
+// Deepest nesting of method activations; one more raises 34820 instead of running out of stack.
+constexpr int kMaxMethodDepth = 200;
+
+// Frame layout (signed byte offsets from the frame base).
+enum kelFrameOffset : std::int32_t {
+  kFrameArgs = 8, kFrameReturn = 4, kFrameCaller = 0, kFrameRegState = -4, kFrameScope = -8,
+  kFrameHandler = -12, kFrameLink = -16, kFrameExceptInfo = -20, kFrameEmptyStack = -24,
+  kFrameSelf = -48, kFrameCurrentHandler = -52, kFrameDataBase = -56, kFrameSavedEnv = -72,
+};
+constexpr std::uint32_t kFrameFixedBytes = 72;
+
+// Byte-code checking: every module from outside is checked before any of its methods runs.
+enum kelCheckResult : int {
+  kCheckOk = 0,
+  kCheckBadOpcode = 1,       // opcode 46 to 255
+  kCheckTruncated = 2,       // an instruction runs past the end of the code
+  kCheckBadJump = 3,         // a jump or call target outside the code or not an instruction start
+  kCheckBadFrameOffset = 4,  // a frame offset in the fixed part of the frame or beyond the frame
+  kCheckBadDataOffset = 5,   // a data offset outside the data block
+  kCheckBadSelector = 6,     // a procedure selector naming no procedure
+  kCheckBadSlot = 7,         // a slot offset that is no slot
+  kCheckBadImport = 8,       // an outside entry that the module does not import
+  kCheckBadPrologue = 9,     // a method without the fixed frame set-up
+  kCheckBadList = 10,        // a datum list that does not fit or names no class
+};
+// The error code a refused module is reported with (the module file is damaged).
+constexpr int kErrBadModule = 35049;
+struct kelCheckReport {
+  int result = kCheckOk;
+  std::uint32_t offset = 0;  // byte offset in the code of the instruction at fault
+};
+// Checks a code block: methods start at the given byte offsets (their 5-byte native entries),
+// the data block has dataSize bytes, the module imports importCount outside entries (indexes
+// into the outside-entry table given by imports). Answers kCheckOk or the first fault.
+KXAPI kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                                  int methodCount, std::uint32_t dataSize, const std::uint32_t* imports,
+                                  int importCount);
+
+// Outside entries: native procedures of `Uses` libraries that opCallExt and opCallExtRet call
+// by their index. A procedure takes `words` 32-bit words and answers a 32-bit word or a double.
+enum kelExternalKind : int { kExternalWord = 0, kExternalDouble = 4 };
+struct kelExternalEntry {
+  void* procedure;
+  int words;       // 0 to 8
+  int kind;        // kExternalWord or kExternalDouble
+  int callerPops;  // nonzero: the arguments stay for an opPopStack that follows
+};
+// Registers an outside entry; answers its index (1 upward), 0 when the table is full.
+KXAPI std::uint32_t kelRegisterExternal(const kelExternalEntry& e);
+KXAPI void kelUnregisterExternal(std::uint32_t index);
+
+// ---------------------------------------------------------------------------------------------
+// Datum lists (9-byte entries: signed 32-bit offset, class id, signed 32-bit initialiser offset).
+KXAPI void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base);
+KXAPI void kelUnInitDatumList(const std::uint8_t* list, int count, std::uint32_t base);
+// Constructs one blank value of a class in place; extra is passed to constructors of classes
+// above 20.
+KXAPI void kelInitDatum(int classId, kelDatum* destination, std::uint32_t extra);
+// Constructs a value from a constant image.
+KXAPI void kelNewConstant(int classId, kelDatum* destination, const void* image);
+
+// ---------------------------------------------------------------------------------------------
+// Forms and design objects, as far as the executor reaches them. The forms engine and the
+// design-object runtime register these services when they start; until then no object has a
+// form, so no script context is ever active. Objects and documents are 32-bit object handles.
+struct kelFormServices {
+  std::uint32_t (*managerOf)(std::uint32_t object);    // the object's document (itself for a document)
+  std::uint32_t (*containerOf)(std::uint32_t object);  // 0 at the top
+  std::uint32_t (*objectFlags)(std::uint32_t object);  // bit 0x02 stops method lookups going further out
+  int (*classType)(std::uint32_t object);              // 42: library document
+  const char* (*objectName)(std::uint32_t object);     // property 35
+  // The compiled method of an object's own method by id, or null.
+  const kelCompiledMethod* (*methodOf)(std::uint32_t object, int methodId);
+  // The object a UIObject value designates relative to a self (0 for none).
+  std::uint32_t (*designate)(kelDatum* value, std::uint32_t self);
+  // The compiled method of a designated object's method by mangled name, or null.
+  const kelCompiledMethod* (*methodByName)(std::uint32_t object, const char* mangledName);
+  // The method name of a method id in the document's catalog, or null.
+  const char* (*methodName)(std::uint32_t document, int methodId);
+  // Document fields.
+  kelEnvironment* (*environmentOf)(std::uint32_t document);
+  void (*setEnvironment)(std::uint32_t document, kelEnvironment* env);
+  APInfo* (*appOf)(std::uint32_t document);
+  void* (*sessionOf)(std::uint32_t document);
+  HWND (*windowOf)(std::uint32_t document);
+  std::uint32_t* (*modeWord)(std::uint32_t document);     // 0x400: not in run mode
+  std::uint32_t* (*documentFlags)(std::uint32_t document); // 0x20 nested loop
+  std::uint32_t* (*scriptingWord)(std::uint32_t document); // bit 0 scripting started
+  void (*startCallback)(std::uint32_t document);          // null when the document has none
+  void (*endCallback)(std::uint32_t document);
+  std::uint32_t* (*designInfoFlags)(std::uint32_t document); // null when the form has none
+  // Delivers an error event (method 28) to an object: reason 1 error, 2 warning.
+  void (*deliverErrorEvent)(std::uint32_t target, int reason, int code);
+  // Object timers of a form window: switch delivery (answers the previous state) and release.
+  int (*timerEnable)(HWND window, int on);
+  void (*timerRelease)(std::uint32_t object);
+};
+// Registers the services (null withdraws them).
+KXAPI void kelSetFormServices(const kelFormServices* services);
+KXAPI const kelFormServices* kelGetFormServices();
+
+// ---------------------------------------------------------------------------------------------
+// Interpreter environment.
+// The process's record of whose behalf script code runs on. It lives in memory only and the
+// class library reads it through this declaration, so it has the natural layout; self, form,
+// real self and subject are object handles.
+struct kelRunEnv {
+  std::uint32_t self;
+  std::uint32_t form;
+  kelEnvironment* environment;
+  APInfo* appInfo;
+  void* session;
+  HWND window;
+  std::uint32_t realSelf;
+  std::uint32_t subject;
+  std::uint32_t pendingFailure;
+};
+// Kept in every interpreter frame (16 bytes at -72): the environment is named by a word (1: the
+// process's environment).
+#pragma pack(push, 1)
+struct kelSavedEnv {
+  std::uint32_t self;
+  std::uint32_t realSelf;
+  std::uint32_t subject;
+  std::uint32_t env;
+};
+#pragma pack(pop)
+static_assert(sizeof(kelSavedEnv) == 16);
+
+KXAPI std::uint32_t kelSaveEnv(kelSavedEnv* saved);
+KXAPI void kelRestoreEnv(const kelSavedEnv* saved);
+KXAPI void kelSetSelf(std::uint32_t object);
+KXAPI void ExecuteSetSelf(std::uint32_t object);
+KXAPI std::uint32_t kelGetSelf(kelDatum* uiObjectValue);
+KXAPI std::uint32_t kelRealSelf();
+KXAPI std::uint32_t kelSelfc();
+KXAPI APInfo* kelAPInfo();
+KXAPI kelEnvironment* kelRunEnvironment();
+KXAPI void* kelRunSession();
+KXAPI HWND kelRunWindow();
+KXAPI kelRunEnv* _get_gEnv();
+
+// ---------------------------------------------------------------------------------------------
+// Run-time error stack.
+constexpr DWORD kScriptException = 181161;
+// The failure that unwinds script code to the nearest try block or interpreter frame.
+struct kelScriptFailure {
+  DWORD code = kScriptException;
+};
+constexpr int kErrStackOverflow = 34820;
+constexpr int kErrMethodNotVisible = 34823;
+constexpr int kErrUnassigned = 34832;
+constexpr int kErrStopped = 34864;
+constexpr int kErrNotRunMode = 33093;
+constexpr int kErrNotBuilt = 36001;  // "... is not available in this edition yet"
+
+// Logging and failing; arguments by the placeholders of the message text.
+[[noreturn]] KXAPI void kelTFError(int category, int code, ...);
+KXAPI void kelTFWarning(int category, int code, ...);
+KXAPI void kelTFLog(int category, int code, ...);
+KXAPI void kelTFXError(int category, int code, ...);
+KXAPI void kelTFXWarning(int category, int code, ...);
+KXAPI void kelTFXLog(int category, int code, ...);
+KXAPI void kelSysWarn(int code);
+[[noreturn]] KXAPI void kelTFError1(int code, const char* file, int line);
+KXAPI void ErrorVLogNoFormat(std::uint32_t object, int severity, int code, const char* text);
+KXAPI void kelTFObjectLog(std::uint32_t object, int code, ...);
+KXAPI int kelTFFail();
+KXAPI void kelTFFailOrTrap();
+KXAPI void kelTFPass();
+KXAPI void kelTFClear();
+KXAPI void kelTFClearStack();
+KXAPI const char* kelTFErrorMsg();
+KXAPI int kelTFErrorCode();
+KXAPI int kelTFNativeCode();
+KXAPI int kelTFErrorMod();
+KXAPI void kelTFTrapOnWarnings(int on);
+KXAPI std::uint32_t kelTFResId(int stringId);
+[[noreturn]] KXAPI void kelTFStackOvr();
+KXAPI void kelTFUIFail();
+KXAPI int LoadFromKelResource(int stringId, char* buffer, int size);
+// Formats a script message text with its typed placeholders into buffer (at most size - 1
+// characters and a zero; always ending in CR LF when it fits). Answers the length, or -1 when
+// the message is abandoned (no arguments, first argument null, an "rs" text missing).
+KXAPI int kelFormatMessage(const char* text, char* buffer, int size, va_list args);
+// The message callback of the script categories (136, 137, 152, 0 to 7).
+KXAPI LONG WINAPI kelMessageCallback(ErrorCallbackInfo* info);
+// Turns a fault that the value layer raised into an entry on the error stack.
+KXAPI void kelLogValueError(const kelScriptError& e);
+// Where the last internal error (kelTFError1) was raised.
+KXAPI void kelTFLastInternalError(const char** file, int* line);
+
+// ---------------------------------------------------------------------------------------------
+// Method lookup and invocation.
+KXAPI const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId);
+// The slot is an operand-stack word holding the cell address of a UIObject value; for a method of
+// a library document it receives that document.
+KXAPI const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName);
+KXAPI void ResetMethodCache();
+KXAPI int kelTestLogicalZero(kelDatum* value);
+KXAPI void kelCheckBreak();
+// Who answers the Ctrl+Break question (null: the error-stack dialog); answers 6 for Yes.
+KXAPI void kelSetBreakPrompt(int (*prompt)(APInfo* app, const char* caption));
+KXAPI int checkBreak();
+// The pop-up menu of opSwitchMenu: the subsystem of script menus registers how a menu of items
+// is shown; it answers the chosen index or n. Until it exists a menu of items cannot be shown.
+typedef int (*kelMenuPresenter)(const char* const* items, int n);
+KXAPI void kelSetMenuPresenter(kelMenuPresenter presenter);
+KXAPI int kelSwitchMenu(int n, kelDatum* const* values);
+// The answer of the Ctrl+Break question (6 Yes), settable for the tests of the prompt.
+KXAPI int kelInvoke(int nameId, int argCount, const void* flags);
+// Embedded query: sets the Query value's text from the inline text with the values' texts
+// inserted at their positions.
+KXAPI void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query);
+KXAPI void kelCallDebugger(int, const void*, std::uint32_t, std::uint32_t, std::uint32_t, int, int);
+KXAPI void IdePopDebugLevel(std::uint32_t);
+// Which cache entry a key takes (for the tests of collisions).
+KXAPI int kelMethodCacheIndex(std::uint32_t object, int methodId);
+KXAPI int kelNameCacheIndex(std::uint32_t object, const char* name);
+
+// ---------------------------------------------------------------------------------------------
+// Run-time start, stop and the Ctrl+Break watcher.
+KXAPI void kelRTLInitialize(HWND window);
+KXAPI void kelRTLFinalize(HWND window);
+KXAPI int kelRTLStartCount();
+KXAPI void kelInit(std::uint32_t form);
+KXAPI void kelFini(std::uint32_t form);
+KXAPI void ActivateCtrlBreak(APInfo* app);
+KXAPI void DeactivateCtrlBreak(APInfo* app);
+KXAPI bool kelWatcherRunning();
+KXAPI int isControlBreakHit();
+KXAPI int _get_keyHit();
+KXAPI void clearControlBreakHit();
+KXAPI void kelSetControlBreakHit();  // what the watcher does when the keys are down
+KXAPI kelInitEntry* kelPrototypes();
+// APInfo flag bits.
+constexpr DWORD kAppBreakSeen = 0x01, kAppDeferredStop = 0x02, kAppWatcherActive = 0x200, kAppTracer = 0x1000;
+
+// ---------------------------------------------------------------------------------------------
+// Spawned programs and yielding.
+KXAPI int Spawn(HWND window, const char* commandLine, int wait, int show);
+KXAPI void YieldNow(HWND window, int count);
+// Libraries of `Uses` blocks: resolves a name (a path, or a bare name looked for in the private
+// directory, the working directory and the program folder only) and loads it; the resolved path
+// goes to the debugger output. A library that cannot be found is logged (35041) on the form's
+// error stack and flagged missing; one that does not load is logged (35046). Answers 0.
+KXAPI int kelResolveUsesLibrary(const char* name, std::string& path);
+KXAPI int kelBindLibrary(std::uint32_t form, const char* name, int reserved, HMODULE* handle, int* missing);
+KXAPI int KELcloseTable(std::uint32_t form, void* tableLink);
+// The yield-state word (bits 0x04 and 0x08 forbid yielding) and the yield depth.
+KXAPI DWORD* kelYieldState();
+KXAPI int kelYieldDepth();
+
+}  // namespace kelexec

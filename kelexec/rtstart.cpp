@@ -1,0 +1,139 @@
+// Run-time start and stop (counted), per-form start and end of scripting, the Ctrl+Break watcher.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "coresvc/ansidrv.h"
+#include "coresvc/appinfo.h"
+#include "kelexec/EXECUTE/interp.h"
+#include "kelexec/kelenv.h"
+#include "kelrun/RTL/object.h"
+
+namespace kelexec {
+
+std::atomic<std::uint32_t> gBreakFlag{0};
+
+namespace {
+int gStartCount = 0;
+bool gInitialised = false;
+kelInitEntry* gPrototypes = nullptr;
+
+// The watcher: polls the keyboard every 20 ms until asked to stop, then is joined.
+struct Watcher {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool stop = false;
+};
+Watcher* gWatcher = nullptr;
+
+void watch(Watcher* w) {
+  std::unique_lock<std::mutex> hold(w->lock);
+  while (!w->stop) {
+    const bool cancel = (GetAsyncKeyState(VK_CANCEL) & 0x8000) != 0;
+    const bool ctrlPause = (GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_PAUSE) & 0x8000);
+    if (cancel || ctrlPause) gBreakFlag.store(1, std::memory_order_relaxed);
+    w->wake.wait_for(hold, std::chrono::milliseconds(20), [w] { return w->stop; });
+  }
+}
+
+const DWORD kCategories[] = {136, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
+}  // namespace
+
+kelInitEntry* kelPrototypes() {
+  if (!gPrototypes) gPrototypes = kelGetInitializationArray();
+  return gPrototypes;
+}
+
+void kelRTLInitialize(HWND window) {
+  if (gStartCount == 0) {
+    APInfo* app = HWNDtoAPInfo(window);
+    gInitialised = true;
+    gPrototypes = kelGetInitializationArray();
+    if (app)
+      for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), kelMessageCallback);
+    ansiInit();
+    // The event prototypes of the script user-interface classes come with those classes.
+    setRTLVars(_get_gEnv());
+  }
+  ++gStartCount;
+}
+
+void kelRTLFinalize(HWND window) {
+  if (!gInitialised) return;
+  APInfo* app = HWNDtoAPInfo(window);
+  if (gStartCount == 1) {
+    gInitialised = false;
+    DeactivateCtrlBreak(app);
+    if (app)
+      for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), nullptr);
+    ansiFini();
+    gStartCount = 0;
+  } else {
+    --gStartCount;
+  }
+  // The database objects' default Session and Database come with those classes.
+}
+
+int kelRTLStartCount() { return gStartCount; }
+
+void kelInit(std::uint32_t form) {
+  kelSetSelf(0);
+  gBreakFlag.store(0, std::memory_order_relaxed);
+  const kelFormServices* fs = kelGetFormServices();
+  if (!fs || !form) return;
+  if (std::uint32_t* w = fs->scriptingWord ? fs->scriptingWord(form) : nullptr) *w |= 1;
+  if (fs->startCallback) fs->startCallback(form);
+}
+
+void kelFini(std::uint32_t form) {
+  gBreakFlag.store(0, std::memory_order_relaxed);
+  kelSetSelf(form);
+  const kelFormServices* fs = kelGetFormServices();
+  if (fs && form) {
+    std::uint32_t* w = fs->scriptingWord ? fs->scriptingWord(form) : nullptr;
+    if (w && (*w & 1)) {
+      *w &= ~1u;
+      if (fs->endCallback) fs->endCallback(form);
+    }
+    kelDestroyKelEnv(form);
+  }
+  kelSetSelf(0);
+}
+
+void ActivateCtrlBreak(APInfo* app) {
+  if (!gWatcher) {
+    auto* w = new Watcher;
+    try {
+      w->thread = std::thread(watch, w);
+      gWatcher = w;
+    } catch (const std::system_error&) {
+      delete w;
+    }
+  }
+  if (gWatcher && app) app->flags |= kAppWatcherActive;
+}
+
+void DeactivateCtrlBreak(APInfo* app) {
+  if (gWatcher) {
+    {
+      std::lock_guard<std::mutex> hold(gWatcher->lock);
+      gWatcher->stop = true;
+    }
+    gWatcher->wake.notify_all();
+    gWatcher->thread.join();
+    delete gWatcher;
+    gWatcher = nullptr;
+  }
+  if (app) app->flags &= ~kAppWatcherActive;
+}
+
+bool kelWatcherRunning() { return gWatcher != nullptr; }
+int isControlBreakHit() { return int(gBreakFlag.load(std::memory_order_relaxed)); }
+int _get_keyHit() { return isControlBreakHit(); }
+void clearControlBreakHit() { gBreakFlag.store(0, std::memory_order_relaxed); }
+void kelSetControlBreakHit() { gBreakFlag.store(1, std::memory_order_relaxed); }
+
+}  // namespace kelexec

@@ -1,0 +1,325 @@
+// The interpreter over hand-assembled byte-code: conditional jumps, unwinding through frames,
+// switch menus, conversions, frame set-up, the depth limit.
+#include <cmath>
+
+#include "kelexec/EXECUTE/interp.h"
+#include "kelrun/RTL/datum.h"
+#include "kx_support.h"
+
+namespace kxtest {
+namespace {
+
+std::vector<std::int64_t>& log() {
+  static std::vector<std::int64_t> l;
+  return l;
+}
+int record(std::int32_t v) {
+  log().push_back(v);
+  return 0;
+}
+int recordDepth() {
+  log().push_back(1000 + kelCurrentOperandDepth());
+  return 0;
+}
+int recordSelf() {
+  log().push_back(std::int64_t(kelSelfc()));
+  return 0;
+}
+kelDatum* gKept = nullptr;
+int keep(kelDatum* v) {
+  gKept = v;
+  return 0;
+}
+std::uint32_t gFrameSize = 0;
+int checkFrameZero(std::uint8_t* frameBase) {
+  const std::uint8_t* low = frameBase - kFrameFixedBytes - gFrameSize;
+  bool zero = true;
+  for (std::uint32_t i = 0; i < gFrameSize; ++i) zero = zero && low[i] == 0;
+  log().push_back(zero ? 1 : 0);
+  return 0;
+}
+
+struct Externals {
+  std::uint32_t rec, depth, self, keepIt, zero;
+  Externals() {
+    rec = kelRegisterExternal({reinterpret_cast<void*>(record), 1, kExternalWord, 0});
+    depth = kelRegisterExternal({reinterpret_cast<void*>(recordDepth), 0, kExternalWord, 0});
+    self = kelRegisterExternal({reinterpret_cast<void*>(recordSelf), 0, kExternalWord, 0});
+    keepIt = kelRegisterExternal({reinterpret_cast<void*>(keep), 1, kExternalWord, 0});
+    zero = kelRegisterExternal({reinterpret_cast<void*>(checkFrameZero), 1, kExternalWord, 0});
+  }
+  ~Externals() {
+    for (std::uint32_t e : {rec, depth, self, keepIt, zero}) kelUnregisterExternal(e);
+  }
+};
+
+class InterpTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    log().clear();
+    kelSetSelf(kField);
+  }
+  void emitRecord(Asm& a, std::int32_t v) {
+    a.op(opPushLong), a.u32(std::uint32_t(v));
+    a.op(opCallExt), a.u32(ext.rec);
+  }
+  // value = n through the value's assign-a-32-bit-integer slot.
+  void emitAssignLong(Asm& a, std::int32_t local, std::int32_t n) {
+    a.op(opPushRefStack), a.u32(std::uint32_t(local));
+    a.op(opPushLong), a.u32(std::uint32_t(n));
+    a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignLong * 4)), a.u8(0);
+  }
+  Externals ext;
+};
+
+TEST_F(InterpTest, ConditionalJumpTestsLogicalsConvertsOthersAndRefusesUnassignedValues) {
+  struct Case {
+    const char* what;
+    int classId;
+    bool assign;
+    std::int32_t value;
+    std::int64_t expected;  // 2 jumped, 1 fell through, 0 failed
+  } cases[] = {
+      {"Logical False jumps", kelClassLogical, true, 0, 2},
+      {"Logical True falls through", kelClassLogical, true, 1, 1},
+      {"SmallInt 0 converts and jumps", kelClassSmallInt, true, 0, 2},
+      {"LongInt 5 converts and falls through", kelClassLongInt, true, 5, 1},
+      {"unassigned value fails", kelClassLogical, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log().clear();
+    clearStack();
+    Asm a;
+    const int l = a.list({{-88, c.classId}});
+    const int m = a.method(32, l);
+    if (c.assign) emitAssignLong(a, -88, c.value);
+    a.op(opPushRefStack), a.u32(std::uint32_t(-88));
+    a.jump(opJumpZ, "jumped");
+    emitRecord(a, 1);
+    a.jump(opJump, "end");
+    a.label("jumped");
+    emitRecord(a, 2);
+    a.label("end");
+    a.ret(0, l);
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    const DWORD failed = kelCallMethodGuarded(&d, kField, nullptr, 0);
+    if (c.expected == 0) {
+      EXPECT_EQ(failed, kScriptException);
+      EXPECT_TRUE(log().empty());
+      EXPECT_EQ(newestCode(), DWORD(kErrUnassigned));
+      const char* file = nullptr;
+      int line = 0;
+      kelTFLastInternalError(&file, &line);
+      EXPECT_STREQ(file, ".\\EXECUTE\\rtlcmds");
+      EXPECT_EQ(line, 892);
+      EXPECT_NE(newestText().find("unassigned variable"), std::string::npos);
+    } else {
+      EXPECT_EQ(failed, 0u);
+      EXPECT_EQ(log(), std::vector<std::int64_t>{c.expected});
+    }
+  }
+}
+
+// Outer (try block) -> middle (String local, changes self) -> inner (fails).
+TEST_F(InterpTest, FailureThreeFramesDeepResumesAtOuterOnfailWithEmptyStackAndEnvironmentRestored) {
+  Asm a;
+  const int lm = a.list({{-104, kelClassString}});
+  const int li = a.list({{-82, kelClassLogical}});
+  const int outer = a.method(32);
+  a.op(opTry), a.u16(std::uint16_t(-76)), a.rel("onfail", a.here() + 6 - 2);
+  a.op(opPushWord), a.u16(1);  // words left on the operand stack when the failure comes
+  a.op(opPushLong), a.u32(2);
+  a.op(opCall), a.rel("middle", a.here() + 4);
+  a.op(opEndTry), a.u16(std::uint16_t(-76));
+  emitRecord(a, 100);
+  a.ret(0);
+  a.label("onfail");
+  a.op(opCallExt), a.u32(ext.depth);
+  a.op(opCallExt), a.u32(ext.self);
+  emitRecord(a, 200);
+  a.ret(0);
+
+  a.label("middle");
+  a.method(64, lm);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-104));
+  a.op(opPushRefCode), a.u16(6);
+  for (char ch : std::string("hello", 6)) a.u8(std::uint8_t(ch));
+  a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignString * 4)), a.u8(0);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-104));
+  a.op(opCallExt), a.u32(ext.keepIt);
+  a.op(opPushRefCode), a.u16(4), a.u32(kBox);
+  a.op(opSetSelf), a.u16(0);
+  a.op(opCallExt), a.u32(ext.self);
+  a.op(opCall), a.rel("inner", a.here() + 4);
+  emitRecord(a, 300);
+  a.ret(0, lm);
+
+  a.label("inner");
+  a.method(32, li);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-82));
+  a.jump(opJumpZ, "never");
+  a.label("never");
+  a.ret(0, li);
+  a.finish();
+
+  const kelCompiledMethod d = a.descriptor(outer);
+  EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
+  // The middle frame ran as the box; the outer onfail runs as the field again, with nothing
+  // left on its operand stack; the middle frame's String was destroyed.
+  EXPECT_EQ(log(), (std::vector<std::int64_t>{kBox, 1000, kField, 200}));
+  ASSERT_NE(gKept, nullptr);
+  EXPECT_FALSE(kelIsAssigned(gKept));
+  EXPECT_EQ(newestCode(), DWORD(kErrUnassigned));  // the error stays until cleared
+  EXPECT_EQ(kelSelfc(), kField);
+  EXPECT_EQ(gInterp.registration, 0u);  // every registration unlinked once
+  EXPECT_EQ(gInterp.frame, 0u);
+}
+
+TEST_F(InterpTest, SwitchMenuContinuesAtTheChosenEntry) {
+  static int shown = 0;
+  static int answer = 0;
+  kelSetMenuPresenter([](const char* const* items, int n) {
+    ++shown;
+    EXPECT_STREQ(items[0], "");
+    return answer < 0 ? n : answer;
+  });
+  struct Case {
+    int n, answer, expectedEntry, expectedShown;
+  } cases[] = {{0, 0, 0, 0}, {2, -1, 2, 1}, {2, 1, 1, 1}, {2, 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n * 10 + c.answer);
+    log().clear();
+    shown = 0;
+    answer = c.answer;
+    Asm a;
+    const int l = a.list({{-98, kelClassString}, {-124, kelClassString}});
+    const int m = a.method(64, l);
+    if (c.n == 2) {
+      a.op(opPushRefStack), a.u32(std::uint32_t(-98));
+      a.op(opPushRefStack), a.u32(std::uint32_t(-124));
+    }
+    a.op(opSwitchMenu), a.u16(std::uint16_t(c.n));
+    for (int k = 0; k <= c.n; ++k) a.rel("e" + std::to_string(k), a.here());
+    for (int k = 0; k <= c.n; ++k) {
+      a.label("e" + std::to_string(k));
+      emitRecord(a, k);
+      a.op(opCallExt), a.u32(ext.depth);
+      a.ret(0, l);
+    }
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
+    EXPECT_EQ(log(), (std::vector<std::int64_t>{c.expectedEntry, 1000}));
+    EXPECT_EQ(shown, c.expectedShown);
+  }
+}
+
+TEST_F(InterpTest, ConvertLeavesOneTwoOrThreeWordsByResultKind) {
+  struct Case {
+    int number, kind, words;
+  } cases[] = {{25, 2, 1}, {27, 4, 2}, {30, 5, 3}};  // to a C long, a double, an extended real
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    log().clear();
+    Asm a;
+    const int l = a.list({{-80, kelClassSmallInt}});
+    const int m = a.method(32, l);
+    emitAssignLong(a, -80, 7);
+    a.op(opPushRefStack), a.u32(std::uint32_t(-80));
+    a.op(opConvert), a.u16(std::uint16_t(kelClassAnyType << 8 | c.number)), a.u8(std::uint8_t(c.kind));
+    a.op(opCallExt), a.u32(ext.depth);
+    for (int w = 0; w < c.words; ++w) a.op(opCallExt), a.u32(ext.rec);
+    a.ret(0, l);
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u) << newestText();
+    ASSERT_EQ(log().size(), std::size_t(1 + c.words));
+    EXPECT_EQ(log()[0], 1000 + c.words);
+    if (c.kind == 2) {
+      EXPECT_EQ(log()[1], 7);
+    }
+    if (c.kind == 4) {
+      const std::uint64_t bits = std::uint64_t(std::uint32_t(log()[1])) | std::uint64_t(std::uint32_t(log()[2])) << 32;
+      double d7;
+      std::memcpy(&d7, &bits, 8);
+      EXPECT_EQ(d7, 7.0);
+    }
+    if (c.kind == 5) {
+      // 7 = 1.75 * 2^2: mantissa 0xE000000000000000, exponent 16385.
+      EXPECT_EQ(std::uint32_t(log()[1]), 0u);
+      EXPECT_EQ(std::uint32_t(log()[2]), 0xE0000000u);
+      EXPECT_EQ(std::uint32_t(log()[3]) & 0xFFFF, 16385u);
+    }
+  }
+}
+
+TEST_F(InterpTest, LargeFramesAreAllZeroBeforeTheirValuesAreBuilt) {
+  for (std::uint32_t size : {4096u, 4100u, 12288u}) {
+    SCOPED_TRACE(size);
+    log().clear();
+    // Leave garbage where the frame will lie.
+    std::uint8_t* stack = kelStackBase();
+    std::memset(stack + 65536, 0xAB, gInterp.sp - 65536);
+    gFrameSize = size;
+    Asm a;
+    const int m = a.method(size);
+    a.op(opPushRefStack), a.u32(0);
+    a.op(opCallExt), a.u32(ext.zero);
+    a.ret(0);
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
+    EXPECT_EQ(log(), std::vector<std::int64_t>{1});
+  }
+}
+
+TEST_F(InterpTest, ArgumentsArePassedAtPlusEightAndRemovedByReturn) {
+  Asm a;
+  const int m = a.method(0);
+  a.op(opPushValRef), a.u32(8);
+  a.op(opCallExt), a.u32(ext.rec);
+  a.op(opPushValRef), a.u32(12);
+  a.op(opCallExt), a.u32(ext.rec);
+  a.op(opCallExt), a.u32(ext.depth);
+  a.ret(8);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  const std::uint32_t before = gInterp.sp;
+  const std::uint32_t args[] = {11, 22};
+  EXPECT_EQ(kelCallMethodGuarded(&d, kField, args, 2), 0u);
+  EXPECT_EQ(log(), (std::vector<std::int64_t>{11, 22, 1000}));
+  EXPECT_EQ(gInterp.sp, before);
+}
+
+TEST_F(InterpTest, NestingBeyondTheDepthLimitFailsWithStackOverflow) {
+  Asm a;
+  a.label("entry");  // the method calls its own entry
+  const int m = a.method(0);
+  a.op(opCall), a.rel("entry", a.here() + 4);
+  a.ret(0);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), kScriptException);
+  EXPECT_EQ(newestCode(), DWORD(kErrStackOverflow));
+  EXPECT_EQ(gInterp.depth, 0);
+  EXPECT_EQ(gInterp.frame, 0u);
+}
+
+TEST_F(InterpTest, ValueLayerFaultsUnwindLikeScriptFailures) {
+  // Reading an address outside every area is refused with the internal error.
+  Asm a;
+  const int m = a.method(0);
+  a.op(opPushLong), a.u32(0x7EFFFFF0u);
+  a.op(opPushConRef);
+  a.ret(0);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), kScriptException);
+  EXPECT_EQ(newestCode(), 34818u);
+}
+
+}  // namespace
+}  // namespace kxtest

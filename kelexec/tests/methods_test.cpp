@@ -1,0 +1,141 @@
+// Method lookup through the caches, the Ctrl+Break prompt.
+#include "kx_support.h"
+
+namespace kxtest {
+namespace {
+
+class MethodTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    kelSetSelf(kField);
+    clearStack();
+    world->find(kForm)->methods[7] = &formMethod;
+  }
+  kelCompiledMethod formMethod{kelExecuteMethod, 0x41000005u, 0};
+  kelCompiledMethod otherMethod{kelExecuteMethod, 0x41000105u, 0};
+};
+
+TEST_F(MethodTest, AFormMethodCalledOnAFieldWalksUpOnceThenComesFromTheCache) {
+  std::uint32_t slot = kField;
+  EXPECT_EQ(kelGetMethodPtr(&slot, 7), &formMethod);
+  EXPECT_EQ(slot, kForm);
+  EXPECT_EQ(world->lookups, 2);  // the field, then the form
+  EXPECT_EQ(_get_gEnv()->subject, kField);
+  slot = kField;
+  EXPECT_EQ(kelGetMethodPtr(&slot, 7), &formMethod);
+  EXPECT_EQ(slot, kForm);
+  EXPECT_EQ(world->lookups, 2);
+  // After a reset a changed method is found anew.
+  world->find(kForm)->methods[7] = &otherMethod;
+  ResetMethodCache();
+  slot = kField;
+  EXPECT_EQ(kelGetMethodPtr(&slot, 7), &otherMethod);
+  EXPECT_EQ(world->lookups, 4);
+}
+
+TEST_F(MethodTest, CollidingObjectsAlternateInTheirCacheEntry) {
+  std::uint32_t other = 0;
+  for (std::uint32_t h = 0x200; h < 0x10000 && !other; ++h)
+    if (kelMethodCacheIndex(h, 7) == kelMethodCacheIndex(kField, 7)) other = h;
+  ASSERT_NE(other, 0u);
+  world->addObject(other, kForm, "field2");
+  for (std::uint32_t h : {kField, other, kField, other}) {
+    std::uint32_t slot = h;
+    const int before = world->lookups;
+    EXPECT_EQ(kelGetMethodPtr(&slot, 7), &formMethod);
+    EXPECT_EQ(world->lookups - before, 2) << "re-walked after the other object took the entry";
+  }
+  std::uint32_t slot = other;
+  kelGetMethodPtr(&slot, 7);
+  const int before = world->lookups;
+  slot = other;
+  kelGetMethodPtr(&slot, 7);
+  EXPECT_EQ(world->lookups, before);
+}
+
+TEST_F(MethodTest, LookupFailuresAndObjectsWithoutAForm) {
+  std::uint32_t none = 0;
+  EXPECT_EQ(kelGetMethodPtr(&none, 7), nullptr);
+  std::uint32_t orphan = 0x999;
+  EXPECT_EQ(kelGetMethodPtr(&orphan, 7), nullptr);
+  EXPECT_EQ(stackCount(), 0);
+  std::uint32_t slot = kBox;
+  EXPECT_THROW(kelGetMethodPtr(&slot, 8), kelScriptFailure);
+  EXPECT_EQ(newestCode(), DWORD(kErrMethodNotVisible));
+  EXPECT_EQ(newestText(), "The method, '' is not visible from the object, 'box1'.\r\n");
+  clearStack();
+  world->find(kForm)->mode = 0x400;
+  slot = kField;
+  EXPECT_THROW(kelGetMethodPtr(&slot, 7), kelScriptFailure);
+  EXPECT_EQ(newestCode(), DWORD(kErrNotRunMode));
+}
+
+TEST_F(MethodTest, NameCacheKeepsTheFirst31Characters) {
+  const std::string a = std::string(31, 'M') + "AAAAAAAAA";  // 40 characters
+  const std::string b = std::string(31, 'M') + "BBBBBBBBB";
+  world->find(kForm)->named[a] = &formMethod;
+  world->find(kForm)->named[b] = &otherMethod;
+  EXPECT_EQ(kelNameCacheIndex(kForm, a.c_str()), kelNameCacheIndex(kForm, b.c_str()));
+  // A UIObject value that designates the form.
+  alignas(8) std::uint8_t value[98] = {};
+  value[4] = kelClassUIObject;
+  std::memcpy(value + 6, &kForm, 4);
+  std::uint32_t valueCell = kelMapArea(value, sizeof value, true);
+  std::uint32_t slot = valueCell;
+  EXPECT_EQ(kelGetMethodPtrByName(&slot, a.c_str()), &formMethod);
+  EXPECT_EQ(world->nameLookups, 1);
+  slot = valueCell;
+  EXPECT_EQ(kelGetMethodPtrByName(&slot, b.c_str()), &formMethod);  // same first 31: from the cache
+  EXPECT_EQ(world->nameLookups, 1);
+  kelUnmapArea(valueCell);
+}
+
+TEST_F(MethodTest, BreakPromptYesStopsTheScriptAndNoContinues) {
+  static int prompts = 0;
+  static int answer = IDYES;
+  ActivateCtrlBreak(app());
+  kelSetBreakPrompt([](APInfo*, const char* caption) {
+    ++prompts;
+    EXPECT_STREQ(caption, "Program interrupted.");
+    return answer;
+  });
+  // A Logical True tested by the conditional jump.
+  alignas(8) std::uint8_t storage[16] = {};
+  auto* t = reinterpret_cast<kelDatum*>(storage);
+  kelInitLogical(t);
+  kelAssignLong(t, 1);
+  for (int a : {IDYES, IDNO}) {
+    SCOPED_TRACE(a);
+    answer = a;
+    prompts = 0;
+    clearStack();
+    kelSetControlBreakHit();
+    bool failed = false;
+    int result = -1;
+    try {
+      result = kelTestLogicalZero(t);
+    } catch (const kelScriptFailure&) {
+      failed = true;
+    }
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(isControlBreakHit(), 0);
+    EXPECT_EQ(failed, a == IDYES);
+    if (a == IDYES) {
+      EXPECT_EQ(newestCode(), DWORD(kErrStopped));
+    }
+    if (a == IDNO) {
+      EXPECT_EQ(result, 0);
+    }
+  }
+  // Without the watcher active for the application nothing is asked.
+  DeactivateCtrlBreak(app());
+  prompts = 0;
+  kelSetControlBreakHit();
+  EXPECT_EQ(kelTestLogicalZero(t), 0);
+  EXPECT_EQ(prompts, 0);
+  kelDestroy(t);
+}
+
+}  // namespace
+}  // namespace kxtest

@@ -1,0 +1,238 @@
+// Run-time start and stop, the watcher, per-form scripting, the environment, yielding and
+// spawned programs.
+#include <chrono>
+#include <thread>
+
+#include "kx_support.h"
+#include <filesystem>
+
+#include "win32/hostpath.h"
+#include "win32/uiinput.h"
+
+namespace kxtest {
+namespace {
+
+using RuntimeTest = ExecTest;
+
+TEST_F(RuntimeTest, TwoStartsAndOneStopKeepTheRunTimeRunning) {
+  ASSERT_EQ(kelRTLStartCount(), 1);
+  kelRTLInitialize(desk->window());
+  ActivateCtrlBreak(app());
+  EXPECT_TRUE(kelWatcherRunning());
+  kelRTLFinalize(desk->window());
+  EXPECT_EQ(kelRTLStartCount(), 1);
+  EXPECT_TRUE(kelWatcherRunning());
+  EXPECT_TRUE(app()->flags & kAppWatcherActive);
+  kelRTLFinalize(desk->window());
+  EXPECT_EQ(kelRTLStartCount(), 0);
+  EXPECT_FALSE(kelWatcherRunning());
+  EXPECT_FALSE(app()->flags & kAppWatcherActive);
+  kelRTLFinalize(desk->window());  // a stop without a start does nothing
+  EXPECT_EQ(kelRTLStartCount(), 0);
+}
+
+TEST_F(RuntimeTest, WatcherRaisesTheFlagForCtrlBreakAndForCtrlPause) {
+  ActivateCtrlBreak(app());
+  struct Case {
+    std::vector<UINT> keys;
+  } cases[] = {{{VK_CANCEL}}, {{VK_CONTROL, VK_PAUSE}}};
+  for (const Case& c : cases) {
+    clearControlBreakHit();
+    for (UINT k : c.keys) vrplat::ui::Key(k, true);
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = isControlBreakHit() != 0;
+    }
+    for (UINT k : c.keys) vrplat::ui::Key(k, false);
+    EXPECT_TRUE(seen);
+  }
+  DeactivateCtrlBreak(app());
+  // A flag raised while no script runs stays until a form starts or ends scripting.
+  kelSetControlBreakHit();
+  EXPECT_EQ(_get_keyHit(), 1);
+  kelInit(kForm);
+  EXPECT_EQ(_get_keyHit(), 0);
+}
+
+TEST_F(RuntimeTest, FormScriptingStartsAndEnds) {
+  World::Object* form = world->find(kForm);
+  form->hasStart = true;
+  kelInit(kForm);
+  EXPECT_EQ(form->scripting & 1, 1u);
+  EXPECT_EQ(form->starts, 1);
+  kelFini(kForm);
+  EXPECT_EQ(form->scripting & 1, 0u);
+  EXPECT_EQ(form->ends, 1);
+  EXPECT_EQ(form->env, nullptr);  // the environment went with the end of scripting
+  EXPECT_EQ(kelSelfc(), 0u);
+  // A form whose start never ran gets no end call.
+  kelFini(kForm);
+  EXPECT_EQ(form->ends, 1);
+}
+
+TEST_F(RuntimeTest, EnvironmentIsSavedAndRestored) {
+  kelSetSelf(kField);
+  EXPECT_EQ(_get_gEnv()->form, kForm);
+  EXPECT_EQ(kelAPInfo(), app());
+  kelSavedEnv saved;
+  _get_gEnv()->pendingFailure = 5;
+  EXPECT_EQ(kelSaveEnv(&saved), kField);
+  EXPECT_EQ(_get_gEnv()->pendingFailure, 0u);
+  kelSetSelf(kBox);
+  _get_gEnv()->pendingFailure = 9;
+  kelRestoreEnv(&saved);
+  EXPECT_EQ(kelSelfc(), kField);
+  EXPECT_EQ(kelRealSelf(), kField);
+  EXPECT_EQ(_get_gEnv()->pendingFailure, 9u);  // not brought back
+  // A record saved while no script ran clears the environment.
+  kelSetSelf(0);
+  kelSaveEnv(&saved);
+  kelSetSelf(kField);
+  kelRestoreEnv(&saved);
+  EXPECT_EQ(kelSelfc(), 0u);
+  EXPECT_EQ(kelAPInfo(), nullptr);
+  // An object of a library document only changes the real self.
+  world->addForm(0x300, "#LIB");
+  world->find(0x300)->classType = 42;
+  world->addObject(0x301, 0x300, "libmethod");
+  kelSetSelf(kField);
+  kelSetSelf(0x301);
+  EXPECT_EQ(kelSelfc(), kField);
+  EXPECT_EQ(kelRealSelf(), 0x301u);
+  // An object without a form clears everything.
+  kelSetSelf(0x999);
+  EXPECT_EQ(kelSelfc(), 0u);
+}
+
+LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  static int* counter = nullptr;
+  if (m == WM_NULL && wp == 0x5A5A) counter = reinterpret_cast<int*>(lp);
+  if (m == WM_USER + 5 && counter) ++*counter;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(RuntimeTest, YieldLetsThroughAtMostTheCountOfQueuedMessages) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = countingProc;
+  wc.lpszClassName = "KelexecYieldTest";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "KelexecYieldTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  int count = 0;
+  SendMessageA(w, WM_NULL, 0x5A5A, reinterpret_cast<LPARAM>(&count));
+  MSG drain;
+  while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  struct Case {
+    int queued, allowed, expected;
+  } cases[] = {{3, 5, 3}, {3, 0, 0}, {3, 2, 2}};
+  for (const Case& c : cases) {
+    count = 0;
+    for (int i = 0; i < c.queued; ++i) PostMessageA(w, WM_USER + 5, 0, 0);
+    YieldNow(w, c.allowed);
+    EXPECT_EQ(count, c.expected);
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  EXPECT_TRUE(IsWindowEnabled(w));
+  // Yielding not allowed: nothing at all.
+  count = 0;
+  PostMessageA(w, WM_USER + 5, 0, 0);
+  *kelYieldState() = 0x04;
+  YieldNow(w, 5);
+  *kelYieldState() = 0;
+  EXPECT_EQ(count, 0);
+  DestroyWindow(w);
+}
+
+TEST_F(RuntimeTest, SpawnStartsProgramsFromAnArgumentVector) {
+  EXPECT_EQ(Spawn(nullptr, nullptr, 0, 1), 34);
+  EXPECT_EQ(Spawn(nullptr, "", 0, 1), 34);
+  EXPECT_EQ(Spawn(nullptr, "Z:\\no\\such\\program", 0, 1), 34);
+  EXPECT_EQ(Spawn(nullptr, "Z:\\bin\\true", 0, 1), 0);
+  // Waiting: a shell's metacharacters are plain arguments.
+  const std::string marker = vrplat::VandrelHome() + "/spawned;touch";
+  std::filesystem::remove(marker);
+  EXPECT_EQ(Spawn(desk->window(), ("Z:\\usr\\bin\\touch \"" + marker + "\"").c_str(), 1, 1), 0);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+}  // namespace
+}  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+class UsesTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    namespace fs = std::filesystem;
+    const fs::path c = vrplat::SystemDriveRoot();
+    fs::create_directories(c / "PRIV");
+    fs::create_directories(c / "WORK");
+    // Any library of the program folder serves as the outside library.
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string host;
+    ASSERT_TRUE(vrplat::HostPathOf(self, host));
+    const fs::path library = fs::path(host).parent_path() / "VRRES09.DLL";
+    ASSERT_TRUE(fs::exists(library));
+    fs::copy_file(library, c / "PRIV" / "MYLIB.DLL", fs::copy_options::overwrite_existing);
+    fs::copy_file(library, c / "WORK" / "MYLIB.DLL", fs::copy_options::overwrite_existing);
+    fs::copy_file(library, c / "WORK" / "ONLYWORK.DLL", fs::copy_options::overwrite_existing);
+    desk->setPrivateDir("C:\\PRIV");
+    desk->setWorkingDir("C:\\WORK");
+    kelSetSelf(kField);
+    clearStack();
+    vrplat::TakeDebugOutput();
+  }
+};
+
+TEST_F(UsesTest, BareNamesResolveInThePrivateThenTheWorkingDirectoryOnly) {
+  struct Case {
+    const char* name;
+    int result;
+    const char* path;
+  } cases[] = {
+      {"MYLIB", 0, "C:\\PRIV\\MYLIB.DLL"},
+      {"onlywork", 0, "C:\\WORK\\onlywork.dll"},
+      {"C:\\WORK\\MYLIB", 0, "C:\\WORK\\MYLIB.DLL"},  // a path without extension gets ".dll"
+      {"NOSUCH", 34881, ""},
+      {"sh", 34881, ""},  // nothing of the search path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path;
+    EXPECT_EQ(kelResolveUsesLibrary(c.name, path), c.result);
+    std::string upper = path, expected = c.path;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : expected) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(upper, expected);
+  }
+}
+
+TEST_F(UsesTest, BindingLoadsLogsAndFlagsMissingLibraries) {
+  HMODULE first = nullptr, again = nullptr;
+  int missing = -1;
+  EXPECT_EQ(kelBindLibrary(kForm, "MYLIB", 0, &first, &missing), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(missing, 0);
+  bool logged = false;
+  for (const std::string& line : vrplat::TakeDebugOutput()) logged = logged || line.find("PRIV") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(kelBindLibrary(kForm, "MYLIB", 0, &again, &missing), 0);
+  EXPECT_EQ(again, first);  // loaded again by its full name
+  HMODULE none = nullptr;
+  EXPECT_EQ(kelBindLibrary(kForm, "NOSUCH", 0, &none, &missing), 0);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(newestCode(), 35041u);
+  EXPECT_EQ(newestSeverity(), 1);
+  FreeLibrary(again);
+  FreeLibrary(first);
+}
+
+}  // namespace
+}  // namespace kxtest
