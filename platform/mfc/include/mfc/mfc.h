@@ -6,3 +6,4 @@
 #include "mfc/collections.h"
 #include "mfc/window.h"
 #include "mfc/ole.h"
+#include "mfc/controls.h"

@@ -1,0 +1,40 @@
+// mfcsvc, the maker's framework service library: the flag words of menu commands and of
+// the text-format toolbar's buttons that windows share, the update flag of the idle-time
+// menu refresh, and the two hidden font lists (0 the sizes, 1 the font names).
+#pragma once
+#include "mfc/mfc.h"
+
+// Flag bits.
+#define MFLAG_DISABLED 0x00000002
+#define MFLAG_GRAYED 0x00000003
+#define MFLAG_CHECKED 0x00000008
+#define MFLAG_GROUPCHECKED 0x00010000
+
+// One word per command id; a word never written reads 0.
+void SetMenuFlag(UINT commandId, DWORD flags);
+void SetMenuFlagList(const UINT* commandIds, const DWORD* flags, int count);
+DWORD GetMenuFlag(UINT commandId);
+void CleanupMenuFlags();
+// One word per button of the text-format toolbar.
+void SetToolBarButtonFlag(UINT buttonId, DWORD flags);
+DWORD GetToolBarButtonFlag(UINT buttonId);
+void CleanupToolBarButtonFlags();
+
+// 1 while the desktop sends its idle-time WM_INITMENU, else 0.
+extern "C" int b_gInOnUpdateMenus;
+
+// The font lists. A list number other than 0 or 1 answers CB_ERR (-1) or does nothing.
+enum { OFC_SIZES = 0, OFC_FONTS = 1 };
+int OldFontComboBox_GetCount(int list);
+int OldFontComboBox_GetLBText(int list, int index, LPSTR text);  // its length, CB_ERR outside
+int OldFontComboBox_GetLBTextLen(int list, int index);
+DWORD_PTR OldFontComboBox_GetItemData(int list, int index);  // 0 outside
+int OldFontComboBox_GetCurSel(int list);                      // -1: none
+int OldFontComboBox_SetCurSel(int list, int index);           // CB_ERR outside (then none)
+void OldFontComboBox_ResetContent(int list);
+// The writer side (the font page): appends an entry, answers its index.
+int OldFontComboBox_AddString(int list, LPCSTR text, DWORD_PTR data);
+
+// Entry 12 (ordinal 12): ends the library's part in the desktop window's life: the update
+// flag is cleared and both font lists are emptied.
+void MFCSVCWindowDestroyed();

@@ -1,0 +1,121 @@
+// TLVGW90, the maker's task-help library: the window manager of its panel and the
+// interfaces the panel and the application meet through. This edition has no panel
+// content: the window manager initialises, reports no panel (never visible, no tutor
+// window) and answers the panel's operations with E_FAIL.
+#pragma once
+#include "mfc/mfc.h"
+
+#ifndef S_OK
+#define S_OK ((HRESULT)0)
+#endif
+#ifndef S_FALSE
+#define S_FALSE ((HRESULT)1)
+#endif
+#ifndef E_FAIL
+#define E_FAIL ((HRESULT)0x80004005L)
+#endif
+#ifndef E_NOINTERFACE
+#define E_NOINTERFACE ((HRESULT)0x80004002L)
+#endif
+#ifndef E_POINTER
+#define E_POINTER ((HRESULT)0x80004003L)
+#endif
+
+class WTolvoDockingManager;
+
+// The application object the panel asks to do things. Positions 1-3, 14, 24 and 25 are
+// the library's; the application gives the others, in this order.
+class IGWAppObject {
+ public:
+  IGWAppObject() = default;
+  virtual ~IGWAppObject() = default;
+  // 1-3: reference counting; the object deletes itself when the count drops to 0 from 1.
+  // Only the interface's own id (IID_IGWAppObject) is answered.
+  virtual HRESULT QueryInterface(const void* iid, void** object);
+  virtual ULONG AddRef();
+  virtual ULONG Release();
+  virtual HRESULT CreateObject(LPCSTR type, LPCSTR name, long number) = 0;  // 4
+  virtual HRESULT Method5(long a, long b) = 0;
+  virtual HRESULT Method6(long a) = 0;
+  virtual HRESULT Method7(long a, long b) = 0;
+  virtual HRESULT Method8(long a) = 0;
+  virtual HRESULT Method9(DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d, DWORD_PTR e) = 0;
+  virtual HRESULT Method10(DWORD_PTR a, DWORD_PTR b, DWORD_PTR c) = 0;
+  virtual HRESULT Method11(long a) = 0;
+  virtual HRESULT Method12(long a, long b) = 0;
+  virtual HRESULT Method13(long a) = 0;
+  virtual HRESULT PlayBufferMacro(LPCSTR macro);  // 14: no macro engine: E_FAIL
+  virtual HRESULT Method15(DWORD_PTR a) = 0;
+  virtual HRESULT Method16(DWORD_PTR a, DWORD_PTR b) = 0;
+  virtual HRESULT Method17(DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d) = 0;
+  virtual HRESULT Method18(long a) = 0;
+  virtual HRESULT Method19(long a, long b) = 0;
+  virtual HRESULT Method20(long a, long b) = 0;
+  virtual HRESULT Method21(long a, long b) = 0;
+  virtual HRESULT Method22(DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d, DWORD_PTR e) = 0;
+  virtual HRESULT SetProperty(LPCSTR object, LPCSTR property, LPCSTR value) = 0;  // 23
+  virtual HRESULT AuthorActivate();  // 24: S_OK
+  virtual HRESULT ScreenUpdate();    // 25: S_OK
+  virtual HRESULT Method26() = 0;
+
+ protected:
+  ULONG m_nRefs = 1;
+};
+extern const BYTE IID_IGWAppObject[16];
+
+// The layer object the application hands to the window manager.
+struct CUALayer {
+  DWORD dwReserved;
+};
+
+// The window manager's start record: eight words.
+struct GW_MANAGER_INIT {
+  WTolvoDockingManager* pDockingManager;
+  DWORD dwKind;          // passed through (2)
+  DWORD dwReserved1;
+  LPCSTR pszTitle;       // the panel's title
+  IGWAppObject* pApp;
+  LPCSTR pszLanguage;    // the preferred language code
+  LPCSTR pszProduct;
+  DWORD dwReserved2;
+};
+
+class WTolvoGWWindowManager {
+ public:
+  WTolvoGWWindowManager();
+  virtual ~WTolvoGWWindowManager();
+  // Takes the record (copies of its texts; the application object gets a reference):
+  // 1 when it holds a docking manager and an application object, else 0.
+  BOOL Initialize(const GW_MANAGER_INIT* init);
+  BOOL IsInitialized() const { return m_bInitialized; }
+  void _SetCULayerObj(CUALayer* layer);
+  CUALayer* _GetCULayerObj() const { return m_pLayer; }
+  const CString& GetTitle() const { return m_title; }
+  const CString& GetLanguage() const { return m_language; }
+
+  // The panel's operations. Without a panel: not visible, nothing shown or opened.
+  HRESULT OldUAResize(RECT area, RECT* result);  // the area it would take: empty
+  void OldUAExiting();                           // releases the application object
+  HRESULT OldUAShowAssistant(int show);          // E_FAIL: no panel
+  BOOL IsOldUAVisible();                         // FALSE
+  HRESULT OldUAOpenAssistant(LPCSTR name, long* id);
+  HRESULT OldUACloseAssistant(long id);
+  void* OldUAAlloc(ULONG size);                  // a block for the panel's records
+  void OldUAFree(void* block);
+  HRESULT OldUACreating(LPCSTR text, LPSTR result);
+  HRESULT OldUAEditing(LPCSTR first, LPCSTR second);
+  HRESULT OldUASelecting(DWORD_PTR first, DWORD_PTR second);
+  HRESULT OldUASwitchAssistant(long id);
+  HRESULT OldUAContextHelp(long id);
+  HRESULT OldUAGetDocumentData(void** block, long* size);
+  void DestroyTutorContextWnd(void* context);
+  HWND _GetTutorContextWnd();                    // null: no tutor window
+
+ private:
+  BOOL m_bInitialized = FALSE;
+  GW_MANAGER_INIT m_init{};
+  CString m_title;
+  CString m_language;
+  CString m_product;
+  CUALayer* m_pLayer = nullptr;
+};

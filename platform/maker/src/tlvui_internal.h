@@ -1,0 +1,58 @@
+// What the parts of the user-interface library share: the process's toolbar set.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "maker/tlvui90.h"
+
+namespace tlvui {
+
+struct DefaultBar {
+  std::string name;
+  UINT id = 0;
+  std::vector<UINT> list;
+  DWORD flags = 0;
+  bool hasPosition = false;
+  POINT position{};
+  int order = 0x7FFFFFFF;
+};
+
+struct ToolBarSet {
+  // The start-up record and copies of its texts.
+  TTlvUiInitData init;
+  std::string frameLayout, configFolder, prefix, appKey, version;
+  bool initialised = false;
+  // The item table and the image grids.
+  const ItemData* items = nullptr;
+  int itemCount = 0;
+  UINT largeId = 0, smallId = 0;
+  std::string storage;
+  HBITMAP grids[2] = {nullptr, nullptr};  // small, large; loaded on first use
+  bool gridsTried[2] = {false, false};
+  std::vector<DefaultBar> defaults;
+  std::vector<WTolvoToolBar*> bars;  // every toolbar object, in creation order
+  WCustomizeMgr* manager = nullptr;
+  HFONT font = nullptr;
+};
+ToolBarSet& Set();
+
+// The library's font (the dialog face at 8 points) and its text height.
+HFONT Font();
+int TextHeight();
+// The image grid of a button size (null when the resource library lacks it).
+HBITMAP Grid(int buttonSize);
+int CellSize(int buttonSize);
+// Sends WM_CUSTOMIZENOTIFY to the frame; its answer.
+LRESULT Notify(CWnd* frame, UINT code, void* record);
+// The layout storage: the name given, else the library's file.
+CString StoragePath(LPCSTR storage, bool statusBar);
+// Draws text with the library's font.
+void DrawText(HDC dc, LPCSTR text, RECT rect, UINT format, COLORREF colour);
+int TextWidth(LPCSTR text);
+
+// Layout files: a signature, a version, then the content.
+constexpr DWORD kBarsSignature = 0x42564C54;    // "TLVB"
+constexpr DWORD kStatusSignature = 0x53564C54;  // "TLVS"
+constexpr int kLayoutVersion = 1;
+
+}  // namespace tlvui

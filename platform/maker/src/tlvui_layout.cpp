@@ -1,0 +1,118 @@
+// The toolbar layout: which toolbars a frame has, where they are, and their items with
+// each item's own data, kept in one file from run to run.
+#include <algorithm>
+#include <new>
+
+#include "tlvui_internal.h"
+
+using namespace tlvui;
+
+namespace {
+
+WTolvoToolBar* BarWithId(CFrameWnd* frame, UINT id) {
+  for (WTolvoToolBar* bar : Set().bars)
+    if (bar->GetFrame() == frame && bar->GetId() == id && !bar->IsKindOf(RUNTIME_CLASS(WTolvoStatusBar))) return bar;
+  return nullptr;
+}
+
+// The toolbars that a layout file holds; none when it is missing or damaged.
+std::vector<WTolvoToolBar*> ReadLayout(const CString& path) {
+  std::vector<WTolvoToolBar*> bars;
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return bars;
+  try {
+    CArchive ar(&file, CArchive::load);
+    DWORD signature = 0, version = 0, count = 0;
+    ar >> signature >> version >> count;
+    if (signature != kBarsSignature || version != static_cast<DWORD>(kLayoutVersion) || count > 1024)
+      AfxThrowArchiveException(CArchiveException::badSchema);
+    for (DWORD i = 0; i < count; ++i) {
+      auto* bar = new WTolvoToolBar;
+      bars.push_back(bar);
+      bar->ArchiveBar(ar, kLayoutVersion);
+    }
+  } catch (CException* e) {
+    // A damaged layout is left alone (it is overwritten at the next save) and the
+    // defaults take its place.
+    e->Delete();
+    for (WTolvoToolBar* bar : bars) delete bar;
+    bars.clear();
+  }
+  file.Abort();
+  return bars;
+}
+
+WTolvoToolBar* MakeDefault(CFrameWnd* frame, const DefaultBar& def) {
+  auto* bar = new (std::nothrow) WTolvoToolBar;
+  if (!bar) return nullptr;
+  bar->SetRow(def.order);
+  if (!bar->CreateBar(frame, def.name.c_str(), def.id, def.flags, TBD_TOP)) {
+    delete bar;
+    return nullptr;
+  }
+  if (def.flags & TBF_PERMODE) {
+    bar->ApplyMode();
+  } else {
+    for (UINT id : def.list) bar->InsertItem(id);
+  }
+  if (def.hasPosition) bar->Float(def.position.x, def.position.y, FALSE);
+  if (!(def.flags & TBF_VISIBLE)) bar->ShowBar(FALSE);
+  return bar;
+}
+
+}  // namespace
+
+BOOL LoadTolvoToolBars(CFrameWnd* frame, LPCSTR storage, int createDefaults, void*) {
+  if (!frame || !frame->m_hWnd) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  std::vector<WTolvoToolBar*> loaded = ReadLayout(StoragePath(storage, false));
+  for (WTolvoToolBar* bar : loaded) {
+    if (BarWithId(frame, bar->GetId())) {
+      delete bar;  // the frame has it already
+      continue;
+    }
+    CString name = bar->GetName();
+    if (!bar->CreateBar(frame, name, bar->GetId(), bar->GetFlags(), bar->GetDockSide())) delete bar;
+  }
+  if (createDefaults) {
+    for (const DefaultBar& def : Set().defaults)
+      if (!BarWithId(frame, def.id)) MakeDefault(frame, def);
+  }
+  frame->RecalcLayout();
+  return TRUE;
+}
+
+BOOL SaveTolvoToolBars(CFrameWnd* frame, LPCSTR storage) {
+  if (!frame) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<WTolvoToolBar*> bars;
+  for (WTolvoToolBar* bar : Set().bars)
+    if (bar->GetFrame() == frame && !bar->IsKindOf(RUNTIME_CLASS(WTolvoStatusBar))) bars.push_back(bar);
+  // Written whole into memory first, so that a failing item leaves the old file as it was.
+  CMemFile memory;
+  try {
+    CArchive ar(&memory, CArchive::store);
+    ar << kBarsSignature << static_cast<DWORD>(kLayoutVersion) << static_cast<DWORD>(bars.size());
+    for (WTolvoToolBar* bar : bars) bar->ArchiveBar(ar, kLayoutVersion);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+  CFile file;
+  if (!file.Open(StoragePath(storage, false), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+    return FALSE;
+  try {
+    file.Write(memory.Data().data(), static_cast<UINT>(memory.Data().size()));
+    file.Close();
+  } catch (CException* e) {
+    e->Delete();
+    file.Abort();
+    return FALSE;
+  }
+  return TRUE;
+}

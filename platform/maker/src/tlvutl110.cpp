@@ -1,0 +1,292 @@
+// The utility library: module start, control subclassing, the welcome window, the About
+// box and the string loader.
+#include "maker/tlvutl110.h"
+
+#include <string>
+
+#include "maker/tlvctl90.h"
+
+namespace {
+
+BOOL gModule = FALSE;
+BOOL gSubclassing = FALSE;
+
+// The welcome window.
+struct Welcome {
+  HWND window = nullptr;
+  HBITMAP bitmap = nullptr;
+  CString product;
+  CString version;
+  CString notice;
+  CString extra;
+  CString progress;
+  COLORREF text = RGB(0, 0, 0);
+  BOOL showProgress = FALSE;
+};
+Welcome* gWelcome = nullptr;
+const char kWelcomeClass[] = "TlvWelcomeWindow";
+const char kAboutClass[] = "TlvAboutBox";
+
+CString LoadText(HINSTANCE module, UINT id) {
+  if (!id) return CString();
+  char buffer[1024];
+  int n = ::LoadStringA(module ? module : AfxGetResourceHandle(), id, buffer, sizeof buffer);
+  return n > 0 ? CString(buffer) : CString();
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || !::GetObjectA(bitmap, sizeof info, &info)) return SIZE{0, 0};
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
+  SIZE size = BitmapSize(bitmap);
+  if (!size.cx) return;
+  HDC memory = ::CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, SRCCOPY);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+}
+
+HFONT DialogFont(int height, BOOL bold) {
+  return ::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                       "MS Sans Serif");
+}
+
+LRESULT CALLBACK WelcomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT && gWelcome && gWelcome->window == window) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(window, &ps);
+    RECT client;
+    ::GetClientRect(window, &client);
+    if (gWelcome->bitmap) {
+      DrawBitmap(dc, gWelcome->bitmap, 0, 0);
+    } else {
+      ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+      ::DrawEdge(dc, &client, EDGE_RAISED, BF_RECT);
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, gWelcome->bitmap ? gWelcome->text : ::GetSysColor(COLOR_BTNTEXT));
+    HFONT big = DialogFont(24, TRUE);
+    HFONT small = DialogFont(13, FALSE);
+    HGDIOBJ old = ::SelectObject(dc, big);
+    RECT line = {16, 16, client.right - 16, 48};
+    ::DrawTextA(dc, gWelcome->product, -1, &line, DT_LEFT | DT_SINGLELINE);
+    ::SelectObject(dc, small);
+    line = {16, 52, client.right - 16, 70};
+    ::DrawTextA(dc, gWelcome->version, -1, &line, DT_LEFT | DT_SINGLELINE);
+    RECT notice = {16, 80, client.right - 16, client.bottom - 40};
+    CString text = gWelcome->notice;
+    if (!gWelcome->extra.IsEmpty()) text += "\n" + gWelcome->extra;
+    ::DrawTextA(dc, text, -1, &notice, DT_LEFT | DT_WORDBREAK);
+    if (gWelcome->showProgress) {
+      RECT progress = {16, client.bottom - 28, client.right - 16, client.bottom - 10};
+      ::DrawTextA(dc, gWelcome->progress, -1, &progress, DT_LEFT | DT_SINGLELINE);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(big);
+    ::DeleteObject(small);
+    ::EndPaint(window, &ps);
+    return 0;
+  }
+  return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterOnce(const char* name, WNDPROC proc) {
+  WNDCLASSA info{};
+  if (::GetClassInfoA(AfxGetInstanceHandle(), name, &info)) return true;
+  info.lpfnWndProc = proc;
+  info.hInstance = AfxGetInstanceHandle();
+  info.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  info.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  info.lpszClassName = name;
+  return ::RegisterClassA(&info) != 0;
+}
+
+}  // namespace
+
+BOOL TLVUTLInitModule() {
+  gModule = TRUE;
+  return TRUE;
+}
+BOOL TLVUTLIsInitialized() { return gModule; }
+BOOL CTLCLASS_InitControlSubClassing() {
+  gSubclassing = TRUE;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------
+BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
+  if (!params) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (gWelcome) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (!RegisterOnce(kWelcomeClass, WelcomeProc)) return FALSE;
+  auto* welcome = new Welcome;
+  HINSTANCE texts = params->hTextInstance ? params->hTextInstance : AfxGetResourceHandle();
+  HINSTANCE pictures = params->hBitmapInstance ? params->hBitmapInstance : AfxGetResourceHandle();
+  if (params->idBitmap) welcome->bitmap = ::LoadBitmapA(pictures, MAKEINTRESOURCEA(params->idBitmap));
+  welcome->product = LoadText(texts, params->idProductText);
+  welcome->version = LoadText(texts, params->idVersionText);
+  for (UINT i = 0; i < params->nNoticeTextCount && i < 64; ++i) {
+    CString part = LoadText(texts, params->idFirstNoticeText + i);
+    if (part.IsEmpty()) continue;
+    if (!welcome->notice.IsEmpty()) welcome->notice += " ";
+    welcome->notice += part;
+  }
+  welcome->extra = LoadText(texts, params->idExtraText);
+  welcome->progress = LoadText(texts, params->idProgressText);
+  welcome->text = params->crText;
+  welcome->showProgress = params->dwShowProgress != 0;
+  SIZE size = BitmapSize(welcome->bitmap);
+  if (!size.cx) size = SIZE{420, 260};
+  int x = (::GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+  int y = (::GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  gWelcome = welcome;
+  welcome->window = ::CreateWindowExA(WS_EX_TOOLWINDOW, kWelcomeClass, welcome->product, WS_POPUP | WS_BORDER, x,
+                                      y, size.cx, size.cy, params->hwndParent, nullptr, AfxGetInstanceHandle(),
+                                      nullptr);
+  if (!welcome->window) {
+    if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
+    delete welcome;
+    gWelcome = nullptr;
+    return FALSE;
+  }
+  ::ShowWindow(welcome->window, showCommand == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE);
+  ::UpdateWindow(welcome->window);
+  return TRUE;
+}
+
+void WLCSetProgressMessage(LPCSTR text) {
+  if (!gWelcome) return;
+  gWelcome->progress = text ? text : "";
+  ::InvalidateRect(gWelcome->window, nullptr, TRUE);
+  ::UpdateWindow(gWelcome->window);
+}
+
+void WLCEndWelcomeWindow() {
+  if (!gWelcome) return;
+  Welcome* welcome = gWelcome;
+  gWelcome = nullptr;
+  ::DestroyWindow(welcome->window);
+  if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
+  delete welcome;
+}
+
+HWND WLCGetWelcomeWindow() { return gWelcome ? gWelcome->window : nullptr; }
+CString WLCGetProgressMessage() { return gWelcome ? gWelcome->progress : CString(); }
+
+// ---------------------------------------------------------------------------------------
+// The About box: a modal dialog made from a template in memory; the picture, the icon and
+// the texts are painted on its face, the OK button closes it.
+namespace {
+constexpr int kAboutWidth = 260;   // dialog units
+constexpr int kAboutHeight = 150;
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* box = reinterpret_cast<WAboutBox*>(::GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG:
+      ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        ::EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_PAINT:
+      if (box) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(dialog, &ps);
+        box->Paint(dc);
+        ::EndPaint(dialog, &ps);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+}  // namespace
+
+WAboutBox::WAboutBox(CWnd* parent) : m_pParent(parent) {}
+WAboutBox::~WAboutBox() {
+  if (m_hBitmap) ::DeleteObject(m_hBitmap);
+  if (m_hIcon) ::DestroyIcon(m_hIcon);
+}
+
+void WAboutBox::SetData(const WABOUTBOXDATA& data) {
+  m_data = data;
+  m_release = data.pszRelease ? data.pszRelease : "";
+  m_notice = data.pszNotice ? data.pszNotice : "";
+  m_data.pszRelease = m_release;
+  m_data.pszNotice = m_notice;
+}
+
+void WAboutBox::Paint(HDC dc) {
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+  int textLeft = 16;
+  if (m_hBitmap) {
+    DrawBitmap(dc, m_hBitmap, 8, 8);
+    textLeft = 8 + BitmapSize(m_hBitmap).cx + 12;
+  }
+  if (m_hIcon) {
+    int x = m_data.prcIcon ? m_data.prcIcon->left : 12;
+    int y = m_data.prcIcon ? m_data.prcIcon->top : 12;
+    if (!m_hBitmap) textLeft = x + 32 + 12;
+    ::DrawIcon(dc, x, y, m_hIcon);
+  }
+  HFONT font = DialogFont(13, FALSE);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+  RECT release = {textLeft, 12, client.right - 12, 44};
+  ::DrawTextA(dc, m_release, -1, &release, DT_LEFT | DT_WORDBREAK);
+  RECT notice = {textLeft, 48, client.right - 12, client.bottom - 40};
+  ::DrawTextA(dc, m_notice, -1, &notice, DT_LEFT | DT_WORDBREAK);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+}
+
+INT_PTR WAboutBox::DoModal() {
+  HINSTANCE resources = AfxGetResourceHandle();
+  if (m_data.idBitmap && !m_hBitmap) m_hBitmap = ::LoadBitmapA(resources, MAKEINTRESOURCEA(m_data.idBitmap));
+  if (m_data.idIcon && !m_hIcon) m_hIcon = ::LoadIconA(resources, MAKEINTRESOURCEA(m_data.idIcon));
+  WDialogTemplate dialog("About", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
+                         kAboutWidth, kAboutHeight);
+  dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kAboutWidth - 58, kAboutHeight - 22, 50, 14, IDOK);
+  // The dialog procedure learns the object from the creation parameter; m_hWnd is set
+  // while the dialog runs so that painting finds the client area.
+  HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
+  m_bDone = FALSE;
+  INT_PTR result = ::DialogBoxIndirectParamA(AfxGetInstanceHandle(), dialog.Get(), owner,
+                                     [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+                                       if (m == WM_INITDIALOG) {
+                                         auto* self = reinterpret_cast<WAboutBox*>(l);
+                                         self->m_hWnd = d;
+                                       }
+                                       return AboutDialogProc(d, m, w, l);
+                                     },
+                                     reinterpret_cast<LPARAM>(this));
+  m_hWnd = nullptr;
+  m_bDone = TRUE;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+int UTLLoadString(UINT id, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  int n = ::LoadStringA(AfxGetResourceHandle(), id, buffer, size);
+  return n > 0 ? n : 0;
+}
+CString UTLLoadString(UINT id, HINSTANCE module) { return LoadText(module, id); }

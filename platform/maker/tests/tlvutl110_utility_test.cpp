@@ -1,0 +1,87 @@
+// The utility library: the welcome window, the About box, the string loader.
+#include <gtest/gtest.h>
+
+#include "maker/tlvutl110.h"
+#include "uidriver/uidriver.h"
+
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+class Utility : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources_ = LoadLibraryA("MKRTST.DLL");
+    ASSERT_NE(resources_, nullptr);
+    AfxSetResourceHandle(resources_);
+  }
+  void TearDown() override {
+    WLCEndWelcomeWindow();
+    ui::ClearDialogRules();
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    FreeLibrary(resources_);
+  }
+  HMODULE resources_ = nullptr;
+};
+
+TEST_F(Utility, WelcomeWindowWithItsProgressMessage) {
+  EXPECT_FALSE(WLCWelcomeBox(nullptr, SW_SHOW));
+  WLCWELCOMEPARAMS params{};
+  params.hBitmapInstance = resources_;
+  params.idBitmap = 24710;  // not in this library: a plain face
+  params.hTextInstance = resources_;
+  params.idProductText = 2004;
+  params.idVersionText = 2005;
+  params.idFirstNoticeText = 2006;
+  params.nNoticeTextCount = 2;
+  params.idExtraText = 2008;  // missing: nothing
+  params.idProgressText = 2009;
+  params.crText = 0xFFFFFF;
+  params.dwShowProgress = 1;
+  ASSERT_TRUE(WLCWelcomeBox(&params, SW_SHOW));
+  HWND window = WLCGetWelcomeWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_STREQ(WLCGetProgressMessage(), "Loading Application...");
+  EXPECT_FALSE(WLCWelcomeBox(&params, SW_SHOW));  // one at a time
+  WLCSetProgressMessage("Opening the work folder");
+  EXPECT_STREQ(WLCGetProgressMessage(), "Opening the work folder");
+  WLCEndWelcomeWindow();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(WLCGetWelcomeWindow(), nullptr);
+  WLCSetProgressMessage("after");  // nothing up: nothing happens
+  WLCEndWelcomeWindow();
+}
+
+TEST_F(Utility, AboutBoxRunsModallyUntilOk) {
+  ui::AddDialogRule({"About", 0}, {ui::PressButton(IDOK)}, true);
+  WABOUTBOXDATA data{};
+  std::string release = "Program release: 1.0 (Z:\\vandrel)";
+  data.idIcon = 14000;
+  data.pszRelease = release.c_str();
+  data.pszNotice = "Notice text.";
+  data.idBitmap = 24709;
+  RECT where = {465, 110, 487, 172};
+  data.prcIcon = &where;
+  WAboutBox box;
+  box.SetData(data);
+  release = "changed";  // the box keeps its own copy
+  EXPECT_EQ(box.DoModal(), IDOK);
+  EXPECT_STREQ(box.GetReleaseText(), "Program release: 1.0 (Z:\\vandrel)");
+  std::vector<ui::DialogRecord> log = ui::TakeDialogLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].answered);
+}
+
+TEST_F(Utility, StringLoaderCutsAndTerminates) {
+  char buffer[8] = "xxxxxxx";
+  EXPECT_EQ(UTLLoadString(2006, buffer, sizeof buffer), 7);
+  EXPECT_STREQ(buffer, "Copyrig");
+  EXPECT_EQ(UTLLoadString(2008, buffer, sizeof buffer), 0);  // missing
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(UTLLoadString(2006, nullptr, 5), 0);
+  EXPECT_STREQ(UTLLoadString(2007), "\nSecond line.");
+  EXPECT_STREQ(UTLLoadString(2008), "");
+}
+
+}  // namespace
