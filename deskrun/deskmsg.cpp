@@ -1,0 +1,310 @@
+#include "deskrun/deskmsg.h"
+
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/pathutil.h"
+#include "coresvc/strutil.h"
+#include "deskrun/directories.h"
+#include "win32/user.h"
+
+namespace deskrun {
+
+namespace {
+
+struct MessageName {
+  UINT number;
+  const char* name;
+};
+const MessageName kMessages[] = {
+#include "deskrun_messages.inc"
+};
+
+// Numbers of the messages answered here (the names are the table's).
+enum : UINT {
+  kDoDefault = 30004,
+  kItemSel = 30007,
+  kSetStatus = 30005,
+  kGetDeskInfo = 30016,
+  kGetDeskInfoLen = 30017,
+  kSetDeskInfo = 30018,
+  kSetProp = 30023,
+  kGetProp = 30024,
+  kGetPropLen = 30025,
+  kEnumProjCat = 30026,
+  kAddProjItem = 30029,
+  kDelProjItem = 30030,
+  kFindProjItem = 30034,
+  kRenProjItem = 30035,
+  kSetProjVal = 30036,
+  kGetProjVal = 30037,
+  kStatusFormat = 30039,
+  kEnumProjVal = 30041,
+  kChildNotify = 30044,
+  kGetChildList = 30045,
+  kGetRealMenuId = 30050,
+  kGetFakeMenuId = 30051,
+  kSetStatus2 = 30064,
+  kGetProjVal2 = 30067,
+  kDestroyLater = 30070,
+  kIdentify = 30087,
+  kGetMdiClient = 30088,
+  kDeskSettingChange = 27003,
+  kCreateObj = 30019,
+  kReserved1 = 30076,
+  kReserved2 = 30077,
+  kReserved3 = 30078,
+  kReserved4 = 40500,
+};
+
+constexpr int kItemPrivateDirectory = 4;
+constexpr int kItemWorkingDirectory = 6;
+
+struct SettingEntryRecord {
+  LPCSTR section;
+  LPSTR key;
+  LPSTR value;
+};
+struct RenameRecord {
+  LPCSTR oldName;
+  LPCSTR newName;
+};
+
+LPSTR copyOut(const std::string& text) {
+  auto* out = static_cast<char*>(fastmalloc(static_cast<DWORD>(text.size() + 1)));
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+bool isTextItem(int item) { return item == kItemPrivateDirectory || item == kItemWorkingDirectory; }
+
+std::string itemText(const DesktopRecord& d, int item) {
+  if (item == kItemPrivateDirectory && d.options) return d.options->privateDirectory;
+  if (item == kItemWorkingDirectory && d.options) return d.options->workingDirectory;
+  return d.deskInfo[static_cast<size_t>(item)];
+}
+
+LRESULT statusFormat(DesktopRecord& d, WPARAM count, const LONG* widths) {
+  LONG n = static_cast<LONG>(count);
+  if (n < 0 || (n > 0 && !widths)) return 0;
+  std::vector<LONG> panes(widths, widths + n);
+  LONG sum = 0;
+  for (LONG w : panes) sum += w;
+  if (sum < d.paneTotal)
+    for (LONG& w : panes) w += (d.paneTotal - sum) / (n + 1);
+  d.paneWidths = panes;
+  d.paneTexts.assign(static_cast<size_t>(n + 1), std::string());
+  return 0;
+}
+
+// The id that an entry's owner gave, searched in the tree the number belongs to.
+LRESULT realMenuId(DesktopRecord& d, UINT id) {
+  MenuEntry* tree;
+  if (id < 23000)
+    tree = &d.objectMenu.tree;
+  else if (id < 23400)
+    tree = &d.slotTrees[ModuleSlotOfCommand(id)];
+  else if (id < 26000)
+    tree = &d.slotTrees[kModuleSlotCount - 1];
+  else
+    tree = &d.desktopMenu;
+  MenuEntry* e = FindByNumber(*tree, static_cast<LONG>(id), nullptr);
+  return e ? e->ownId : id;
+}
+
+LRESULT fakeMenuId(DesktopRecord& d, UINT id) {
+  if (MenuEntry* e = FindByOwnId(d.objectMenu.tree, id)) return e->number;
+  for (MenuEntry& tree : d.slotTrees)
+    if (MenuEntry* e = FindByOwnId(tree, id)) return e->number;
+  return id;
+}
+
+}  // namespace
+
+const char* PrivateMessageName(UINT message) {
+  for (const MessageName& m : kMessages)
+    if (m.number == message) return m.name;
+  return nullptr;
+}
+
+size_t PrivateMessageCount() { return sizeof kMessages / sizeof kMessages[0]; }
+
+void StorePrivateDirectory(DesktopRecord& d, const std::string& directory) {
+  if (!d.options) return;
+  if (!d.options->privateDirectory.empty()) {
+    EngineFileRemover remover;
+    ClearPrivateTables(d.options->privateDirectory, remover);
+  }
+  d.options->privateDirectory = directory;
+  if (d.session) VNMsetPrivateAlias(d.session, directory.c_str());
+  std::string withSlash = directory.empty() || directory.back() == '\\' ? directory : directory + "\\";
+  UniquePath(withSlash.c_str());
+}
+
+bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LRESULT* result) {
+  *result = 0;
+  DesktopProject* project = d.project.get();
+  switch (message) {
+    case kIdentify:
+      *result = kIdentifyAnswer;
+      return true;
+    case kDoDefault: {
+      if (!d.modules) return true;  // before the deferred start: nothing
+      std::string files;
+      if (w == 0 && l == kHandOverMarker) {
+        if (!ReadHandedOverName(files)) return true;
+      } else if (l) {
+        files = reinterpret_cast<const char*>(l);
+      }
+      size_t start = files.find_first_not_of(" \t");
+      if (start == std::string::npos) return true;
+      *result = RunDefaultAction(d.window, files.substr(start), *d.modules);
+      return true;
+    }
+    case kGetDeskInfo:
+    case kGetDeskInfoLen: {
+      int item = static_cast<int>(w);
+      if (item < 0 || item >= kDeskInfoItems) return true;
+      std::string value = itemText(d, item);
+      if (message == kGetDeskInfo && l) std::memcpy(reinterpret_cast<void*>(l), value.c_str(), value.size() + isTextItem(item));
+      *result = static_cast<LRESULT>(value.size());
+      return true;
+    }
+    case kSetDeskInfo: {
+      int item = static_cast<int>(w);
+      const auto* v = reinterpret_cast<const DeskInfoText*>(l);
+      if (item < 0 || item >= kDeskInfoItems || !v || v->length < 0) return true;
+      std::string bytes = v->text ? std::string(v->text, static_cast<size_t>(v->length)) : std::string();
+      if (isTextItem(item)) bytes = bytes.c_str();  // up to its terminator
+      if (item == kItemPrivateDirectory)
+        StorePrivateDirectory(d, bytes);
+      else if (item == kItemWorkingDirectory && d.options)
+        d.options->workingDirectory = bytes;  // only stored
+      else
+        d.deskInfo[static_cast<size_t>(item)] = bytes;
+      *result = v->length;
+      return true;
+    }
+    case kGetProp:
+      if (w == 14 && l && d.options)
+        std::memcpy(reinterpret_cast<char*>(l), d.options->workingDirectory.c_str(), d.options->workingDirectory.size() + 1);
+      return true;
+    case kGetPropLen:
+      *result = (w == 14 && d.options) ? static_cast<LRESULT>(d.options->workingDirectory.size()) : 0;
+      return true;
+    case kSetProjVal: {
+      const auto* writes = reinterpret_cast<const ProjVal*>(l);
+      if (!project || !writes) return true;
+      for (WPARAM i = 0; i < w; i++)
+        if (!project->settings().Put(writes[i].section, writes[i].key, writes[i].value, writes[i].stringFlag)) break;
+      return true;
+    }
+    case kGetProjVal:
+    case kGetProjVal2: {
+      auto* read = reinterpret_cast<ProjVal*>(l);
+      if (!project || !read || !read->section) return true;
+      if (!read->key) {
+        *result = project->settings().SectionExists(read->section);
+        return true;
+      }
+      if (message == kGetProjVal2) {
+        *result = project->settings().GetInto(read->section, read->key, read->value, w);
+        return true;
+      }
+      std::optional<std::string> v = project->settings().Get(read->section, read->key);
+      if (v) {
+        read->value = copyOut(*v);
+        *result = read->value != nullptr;
+      }
+      return true;
+    }
+    case kEnumProjVal: {
+      auto* entry = reinterpret_cast<SettingEntryRecord*>(l);
+      std::string key, value;
+      if (!project || !entry || !project->settings().KeyAt(entry->section, static_cast<int>(w), key, value)) return true;
+      entry->key = copyOut(key);
+      entry->value = copyOut(value);
+      *result = 1;
+      return true;
+    }
+    case kEnumProjCat:
+      if (project) *result = reinterpret_cast<LRESULT>(project->Enumerate(reinterpret_cast<CatalogIterator*>(l)));
+      return true;
+    case kAddProjItem: {
+      const auto* items = reinterpret_cast<const ProjCatItem*>(l);
+      LRESULT added = 0;
+      if (project && items)
+        for (WPARAM i = 0; i < w && project->AddItem(items[i]); i++) added++;
+      *result = added;
+      return true;
+    }
+    case kDelProjItem:
+      if (!project || !l) return true;
+      if (w == 1) project->Broadcast(message, 0, l);
+      *result = project->RemoveItem(reinterpret_cast<const char*>(l));
+      return true;
+    case kFindProjItem:
+      if (project && l) *result = reinterpret_cast<LRESULT>(project->FindItem(reinterpret_cast<const char*>(l)));
+      return true;
+    case kRenProjItem: {
+      const auto* r = reinterpret_cast<const RenameRecord*>(l);
+      if (!project || !r) return true;
+      if (w == 1) project->Broadcast(message, 0, l);
+      project->RenameItem(r->oldName, r->newName);
+      return true;
+    }
+    case kChildNotify:
+      if (!project) return true;
+      if (w == 1 || w == 24) project->AddWindow(reinterpret_cast<HWND>(l));
+      if (w == 16) project->RemoveWindow(reinterpret_cast<HWND>(l));
+      return true;
+    case kGetChildList:
+      if (project && l) {
+        *reinterpret_cast<const HWND**>(l) = project->windows().data();
+        *result = static_cast<LRESULT>(project->windows().size());
+      }
+      return true;
+    case kStatusFormat:
+      *result = statusFormat(d, w, reinterpret_cast<const LONG*>(l));
+      return true;
+    case kSetStatus:
+    case kSetStatus2: {
+      size_t pane = (w >> 8) & 0xFF;
+      if (d.paneTexts.empty()) d.paneTexts.resize(1);
+      if (pane < d.paneTexts.size())
+        d.paneTexts[pane] = l ? std::string(reinterpret_cast<const char*>(l)).substr(0, 127) : std::string();
+      return true;
+    }
+    case kGetRealMenuId:
+      *result = realMenuId(d, static_cast<UINT>(w));
+      return true;
+    case kGetFakeMenuId:
+      *result = fakeMenuId(d, static_cast<UINT>(w));
+      return true;
+    case kItemSel:
+      if (d.modules && l)
+        ShowObjectMenu(d.window, d.objectMenu, reinterpret_cast<HWND>(w), *reinterpret_cast<const ProjCatItem*>(l),
+                       *d.modules);
+      return true;
+    case kDestroyLater:
+      if (w) DestroyWindow(reinterpret_cast<HWND>(w));
+      return true;
+    case kGetMdiClient:
+      *result = reinterpret_cast<LRESULT>(d.mdiClient);
+      return true;
+    case kDeskSettingChange:
+      if (project) project->Broadcast(message, w, l);
+      return true;
+    case kCreateObj:
+    case kReserved1:
+    case kReserved2:
+    case kReserved3:
+    case kReserved4:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace deskrun

@@ -1,0 +1,21 @@
+// Per-user provisioning at every normal start: the user's copies of the machine's
+// configuration, of the toolbar and status-bar layout files and of the framework settings.
+#pragma once
+#include <string>
+
+namespace deskrun {
+
+// "EN" unless the machine prefers another language.
+std::string LanguageCode();
+// The configuration folder (value "ConfigDir") and the product folder ("VandrelDir").
+std::string ConfigurationFolder();
+std::string ProductFolder();
+std::string LayoutFileName(const char* kind);  // kind "bars" or "sbar"
+
+// Runs the three steps; each fails silently.
+void ProvisionUser(bool cleanRegistryCopy);
+
+// The registry tree copy of the path services, between full key paths.
+long CopyRegistryTree(const char* source, const char* destination, int option1, int option2, bool clean);
+
+}  // namespace deskrun

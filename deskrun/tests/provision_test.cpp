@@ -1,0 +1,69 @@
+// Per-user provisioning: the layout files and the framework settings file.
+#include "deskrun/provision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "deskrun/regkeys.h"
+#include "win32/errors.h"
+#include "win32/file.h"
+#include "win32/hostpath.h"
+#include "win32/registry.h"
+
+namespace {
+
+void setString(const std::string& subKey, const char* name, const char* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+void write(const char* dos, const char* text) {
+  std::string host;
+  ASSERT_TRUE(vrplat::HostPathOf(dos, host));
+  std::ofstream(host) << text;
+}
+
+std::string read(const char* dos) {
+  std::string host;
+  vrplat::HostPathOf(dos, host);
+  std::ifstream f(host);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(Provisioning, LayoutFilesAreCopiedOnlyWhenTheToolbarFileIsMissing) {
+  for (const char* d : {"C:\\cfg", "C:\\product", "C:\\fw", "C:\\local", "C:\\local\\frmwrk", "C:\\local\\frmwrk\\fwsetup"})
+    CreateDirectoryA(d, nullptr);
+  write("C:\\product\\VDL_EN_RUN_bars.cfg", "bars");
+  write("C:\\product\\VDL_EN_RUN_sbar.cfg", "sbar");
+  SetFileAttributesA("C:\\product\\VDL_EN_RUN_bars.cfg", FILE_ATTRIBUTE_READONLY);
+  setString(deskrun::kProductKey, "ConfigDir", "C:\\cfg");
+  setString(std::string(deskrun::kConfigurationKey) + "\\VandrelDir", nullptr, "C:\\product");
+  EXPECT_EQ("VDL_EN_RUN_bars.cfg", deskrun::LayoutFileName("bars"));
+
+  deskrun::ProvisionUser(false);
+  EXPECT_EQ("bars", read("C:\\cfg\\VDL_EN_RUN_bars.cfg"));
+  EXPECT_EQ("sbar", read("C:\\cfg\\VDL_EN_RUN_sbar.cfg"));
+  EXPECT_EQ(0u, GetFileAttributesA("C:\\cfg\\VDL_EN_RUN_bars.cfg") & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\fw\\fw.ini")) << "no FWIni value: no fw.ini";
+
+  // The user's own layout stays, even with the status-bar file missing.
+  write("C:\\cfg\\VDL_EN_RUN_bars.cfg", "mine");
+  DeleteFileA("C:\\cfg\\VDL_EN_RUN_sbar.cfg");
+  write("C:\\local\\frmwrk\\fwsetup\\fw.ini", "[fw]");
+  setString(std::string(deskrun::kConfigurationKey) + "\\Framework", "FWIni", "C:\\fw");
+  setString(std::string(deskrun::kConfigurationKey) + "\\VandrelLocalDir", nullptr, "C:\\local");
+  deskrun::ProvisionUser(false);
+  EXPECT_EQ("mine", read("C:\\cfg\\VDL_EN_RUN_bars.cfg"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\cfg\\VDL_EN_RUN_sbar.cfg"));
+  EXPECT_EQ("[fw]", read("C:\\fw\\fw.ini"));
+  write("C:\\fw\\fw.ini", "edited");
+  deskrun::ProvisionUser(false);
+  EXPECT_EQ("edited", read("C:\\fw\\fw.ini")) << "an existing fw.ini is kept";
+}
+
+}  // namespace
