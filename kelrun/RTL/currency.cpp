@@ -89,16 +89,7 @@ template <int Kind>
 int moneyCompare(D* l, D* r, D* z) {
     if (!kelStartBinary(l, r, z, kelCheckArithmetic)) return 1;
     double a = payload(l), b = scaledOperand(r);
-    bool t;
-    switch (Kind) {
-    case kelOpLess: t = a < b; break;
-    case kelOpGreater: t = a > b; break;
-    case kelOpLessEqual: t = a <= b; break;
-    case kelOpGreaterEqual: t = a >= b; break;
-    case kelOpEqual: t = a == b; break;
-    default: t = a != b; break;
-    }
-    return kelStoreTruth(z, t);
+    return kelStoreTruth(z, kelCompareAs<Kind>(a, b));
 }
 
 int moneyNegate(D* x, D* z) {

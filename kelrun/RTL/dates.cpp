@@ -74,16 +74,7 @@ template <int Kind>
 int dateCompare(D* l, D* r, D* z) {
     if (!kelStartBinary(l, r, z, kelCheckComparison)) return 1;
     std::int32_t a = day(l), b = day(r);
-    bool t;
-    switch (Kind) {
-    case kelOpLess: t = a < b; break;
-    case kelOpGreater: t = a > b; break;
-    case kelOpLessEqual: t = a <= b; break;
-    case kelOpGreaterEqual: t = a >= b; break;
-    case kelOpEqual: t = a == b; break;
-    default: t = a != b; break;
-    }
-    return kelStoreTruth(z, t);
+    return kelStoreTruth(z, kelCompareAs<Kind>(a, b));
 }
 
 int dateNegate(D* x, D* z) {

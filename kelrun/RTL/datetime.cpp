@@ -47,16 +47,7 @@ template <int Kind>
 int stampCompare(D* l, D* r, D* z) {
     if (!kelStartBinary(l, r, z, kelCheckComparison)) return 1;
     double a = stamp(l), b = stamp(r);
-    bool t;
-    switch (Kind) {
-    case kelOpLess: t = a < b; break;
-    case kelOpGreater: t = a > b; break;
-    case kelOpLessEqual: t = a <= b; break;
-    case kelOpGreaterEqual: t = a >= b; break;
-    case kelOpEqual: t = a == b; break;
-    default: t = a != b; break;
-    }
-    return kelStoreTruth(z, t);
+    return kelStoreTruth(z, kelCompareAs<Kind>(a, b));
 }
 
 int stampNegate(D* x, D* z) {

@@ -86,6 +86,19 @@ bool kelStartUnary(kelDatum* x, kelDatum* z, int kind);
 int kelDivideByZero(kelDatum* z);
 // A Logical outcome into a comparison result.
 int kelStoreTruth(kelDatum* z, bool b);
+// The comparison operator Kind (kelOpLess ... kelOpNotEqual) over two values; every 32-bit
+// payload is exact as a double.
+template <int Kind>
+bool kelCompareAs(double a, double b) {
+    switch (Kind) {
+    case kelOpLess: return a < b;
+    case kelOpGreater: return a > b;
+    case kelOpLessEqual: return a <= b;
+    case kelOpGreaterEqual: return a >= b;
+    case kelOpEqual: return a == b;
+    default: return a != b;
+    }
+}
 // The common part of a convertInto: the state step, then a target that is free and of another
 // class becomes a copy of the source (answer 2); 0 stops; 1 goes on by the target's class.
 int kelConvertStart(kelDatum* s, kelDatum* t);

@@ -141,24 +141,13 @@ int numOp(D* l, D* r, D* z) {
     }
 }
 
-template <int Kind>
-bool compare(double a, double b) {
-    switch (Kind) {
-    case kelOpLess: return a < b;
-    case kelOpGreater: return a > b;
-    case kelOpLessEqual: return a <= b;
-    case kelOpGreaterEqual: return a >= b;
-    case kelOpEqual: return a == b;
-    default: return a != b;
-    }
-}
 // Integers and Numbers compare as doubles (every 32-bit integer is exact), under the
 // comparison rule of kind 4 (a blank operand compares as its zero); Logical values under the
 // arithmetic rule (a blank operand makes the result blank unless blanks count as zero).
 template <int Kind, int StateKind>
 int compareNumeric(D* l, D* r, D* z) {
     if (!kelStartBinary(l, r, z, StateKind)) return 1;
-    return kelStoreTruth(z, compare<Kind>(kelDoubleOf(l), kelDoubleOf(r)));
+    return kelStoreTruth(z, kelCompareAs<Kind>(kelDoubleOf(l), kelDoubleOf(r)));
 }
 
 // Negation in the operand's own width: the smallest integer negates to itself, which has no

@@ -69,16 +69,7 @@ template <int Kind>
 int timeCompare(D* l, D* r, D* z) {
     if (!kelStartBinary(l, r, z, kelCheckComparison)) return 1;
     std::int32_t a = ms(l), b = ms(r);
-    bool t;
-    switch (Kind) {
-    case kelOpLess: t = a < b; break;
-    case kelOpGreater: t = a > b; break;
-    case kelOpLessEqual: t = a <= b; break;
-    case kelOpGreaterEqual: t = a >= b; break;
-    case kelOpEqual: t = a == b; break;
-    default: t = a != b; break;
-    }
-    return kelStoreTruth(z, t);
+    return kelStoreTruth(z, kelCompareAs<Kind>(a, b));
 }
 
 int timeNegate(D* x, D* z) {
