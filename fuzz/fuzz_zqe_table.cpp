@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -193,12 +194,18 @@ void ReadTable(hZqeDb db) {
     }
     // A key search in the primary order, and a write of a record.
     if (ZqeSwitchToIndex(c, nullptr, nullptr, 0, 0) == ZQE_OK && ZqeInitRecord(c, rec.data()) == ZQE_OK) {
-      LONG id = 2;
+      // A damaged description can make field 1 of any type and width: the value is read from a
+      // zeroed buffer as wide as a whole record, whose first word is the number.
+      std::vector<BYTE> value(props.recBufSize + 8);
+      auto putId = [&](LONG id) {
+        std::fill(value.begin(), value.end(), BYTE(0));
+        std::memcpy(value.data(), &id, sizeof id);
+        return ZqePutField(c, 1, rec.data(), value.data());
+      };
       std::vector<BYTE> found(props.recBufSize);
-      if (ZqePutField(c, 1, rec.data(), &id) == ZQE_OK) ZqeGetRecordForKey(c, 0, 0, 0, rec.data(), found.data());
+      if (putId(2) == ZQE_OK) ZqeGetRecordForKey(c, 0, 0, 0, rec.data(), found.data());
       ZqeInitRecord(c, rec.data());
-      id = 9;
-      ZqePutField(c, 1, rec.data(), &id);
+      putId(9);
       ZqeInsertRecord(c, 0, rec.data());
     }
   }
