@@ -186,20 +186,7 @@ void convertInto(D* s, D* t) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDateTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotDump] = KS(dump);
-    t.slot[kelSlotSetToBlankValue] = KS(blank);
-    t.slot[kelSlotSetToNullValue] = KS(null);
-    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
-    t.slot[kelSlotAssignString] = KS(assignString);
-    t.slot[kelSlotAssignDouble] = KS(assignDouble);
-    t.slot[kelSlotAssignLong] = KS(assignLong);
-    t.slot[kelSlotConvertInto] = KS(convertInto);
-    t.slot[kelSlotToValueProp] = KS(toValueProp);
+    KEL_FILL_VALUE_SLOTS(t);
     t.slot[39] = KS(intoDate);
     t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);

@@ -158,22 +158,9 @@ void convertInto(D* s, D* t) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDateTimeTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotDump] = KS(dump);
-    t.slot[kelSlotSetToBlankValue] = KS(blank);
-    t.slot[kelSlotSetToNullValue] = KS(null);
-    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
-    t.slot[kelSlotAssignString] = KS(assignString);
-    t.slot[kelSlotAssignDouble] = KS(assignDouble);
-    t.slot[kelSlotAssignLong] = KS(assignLong);
+    KEL_FILL_VALUE_SLOTS(t);
     t.slot[kelSlotSetDatePart] = KS(kelDateTimeSetDatePart);
     t.slot[kelSlotSetTimePart] = KS(kelDateTimeSetTimePart);
-    t.slot[kelSlotConvertInto] = KS(convertInto);
-    t.slot[kelSlotToValueProp] = KS(toValueProp);
     t.slot[37] = KS(intoDateTime);
     t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);

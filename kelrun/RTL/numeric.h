@@ -86,6 +86,27 @@ bool kelStartUnary(kelDatum* x, kelDatum* z, int kind);
 int kelDivideByZero(kelDatum* z);
 // A Logical outcome into a comparison result.
 int kelStoreTruth(kelDatum* z, bool b);
+// The defaults and the slots of a value class's own life and assignment, filled from the
+// routines of these names in the class's file: desc, destructor, clear, size, dump, blank, null,
+// assignValueProp, assignString, assignDouble, assignLong, convertInto and toValueProp.
+#define KEL_FILL_VALUE_SLOTS(t)                                       \
+    do {                                                              \
+        kelFillDatumDefaults(t);                                      \
+        (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);           \
+        (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);           \
+        (t).slot[kelSlotClear] = kelAsSlot(&clear);                     \
+        (t).slot[kelSlotObjectSize] = kelAsSlot(&size);                 \
+        (t).slot[kelSlotDump] = kelAsSlot(&dump);                       \
+        (t).slot[kelSlotSetToBlankValue] = kelAsSlot(&blank);           \
+        (t).slot[kelSlotSetToNullValue] = kelAsSlot(&null);             \
+        (t).slot[kelSlotAssignValueProp] = kelAsSlot(&assignValueProp); \
+        (t).slot[kelSlotAssignString] = kelAsSlot(&assignString);       \
+        (t).slot[kelSlotAssignDouble] = kelAsSlot(&assignDouble);       \
+        (t).slot[kelSlotAssignLong] = kelAsSlot(&assignLong);           \
+        (t).slot[kelSlotConvertInto] = kelAsSlot(&convertInto);         \
+        (t).slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);         \
+    } while (0)
+
 // The comparison operator Kind (kelOpLess ... kelOpNotEqual) over two values; every 32-bit
 // payload is exact as a double.
 template <int Kind>

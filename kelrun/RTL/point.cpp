@@ -215,23 +215,10 @@ int formatValue(D* v, const char* spec, char* buffer, int size) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kPointTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotDump] = KS(dump);
-    t.slot[kelSlotSetToBlankValue] = KS(blank);
-    t.slot[kelSlotSetToNullValue] = KS(null);
-    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
-    t.slot[kelSlotAssignString] = KS(assignString);
-    t.slot[kelSlotAssignDouble] = KS(assignDouble);
-    t.slot[kelSlotAssignLong] = KS(assignLong);
+    KEL_FILL_VALUE_SLOTS(t);
     t.slot[kelSlotAssignLongPair] = KS(assignLongPair);
     t.slot[24] = KS(assignShortPair);
     t.slot[25] = KS(assignDoublePair);
-    t.slot[kelSlotConvertInto] = KS(convertInto);
-    t.slot[kelSlotToValueProp] = KS(toValueProp);
     t.slot[36] = KS(intoString);
     t.slot[kelSlotStoreIntoPoint] = KS(intoPoint);
     t.slot[kelSlotFormatValue] = KS(formatValue);
