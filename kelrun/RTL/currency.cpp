@@ -176,8 +176,7 @@ int assignValueProp(D* v, std::uint8_t* p, int flags) {
 }
 int assignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
-    kelRec::setWord(r, kelRec::Type, kelRec::Text);
-    std::memcpy(r + kelRec::Data, &text, sizeof text);
+    kelSetTextRecord(r, text);
     return assignValueProp(v, r, 0);
 }
 void toValueProp(D* v, std::uint8_t* record) {

@@ -86,6 +86,12 @@ bool kelStartUnary(kelDatum* x, kelDatum* z, int kind);
 int kelDivideByZero(kelDatum* z);
 // A Logical outcome into a comparison result.
 int kelStoreTruth(kelDatum* z, bool b);
+// A text record (type Text, the text's address in the data words) for the value-property path.
+inline void kelSetTextRecord(std::uint8_t* r, const char* text) {
+    kelRec::setWord(r, kelRec::Type, kelRec::Text);
+    std::memcpy(r + kelRec::Data, &text, sizeof text);
+}
+
 // The defaults and the slots of a value class's own life and assignment, filled from the
 // routines of these names in the class's file: desc, destructor, clear, size, dump, blank, null,
 // assignValueProp, assignString, assignDouble, assignLong, convertInto and toValueProp.

@@ -372,8 +372,7 @@ int numAssignValueProp(D* v, std::uint8_t* p, int flags) {
 // A text is wrapped in a text record and stored with flags 2.
 int numAssignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
-    kelRec::setWord(r, kelRec::Type, kelRec::Text);
-    std::memcpy(r + kelRec::Data, &text, sizeof text);
+    kelSetTextRecord(r, text);
     return numAssignValueProp(v, r, 2);
 }
 void numToValueProp(D* v, std::uint8_t* record) {
