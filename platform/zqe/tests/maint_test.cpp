@@ -17,24 +17,6 @@ class Maint : public ZqeDir {
  protected:
   std::string File(const char* name) { return dir + "/" + name; }
 
-  // Runs SQL on a table file directly (to fill large tables quickly and to check them).
-  sqlite3_int64 Sql(const char* name, const std::string& sql) {
-    sqlite3* h = nullptr;
-    EXPECT_EQ(sqlite3_open(File(name).c_str(), &h), SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_int64 v = -1;
-    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK) {
-      int rc;
-      while ((rc = sqlite3_step(q)) == SQLITE_ROW) v = sqlite3_column_int64(q, 0);
-      EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(h);
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(h) << " in " << sql;
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(h);
-    return v;
-  }
-
   DWORD Count(const char* name) {
     hZqeCur c = Open(name);
     DWORD n = 0;

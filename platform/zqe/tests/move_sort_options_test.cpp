@@ -12,19 +12,6 @@ namespace {
 
 class MoveSortOptions : public ZqeDir {
  protected:
-  sqlite3_int64 Sql(const char* name, const std::string& sql) {
-    sqlite3* h = nullptr;
-    EXPECT_EQ(sqlite3_open((dir + "/" + name).c_str(), &h), SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_int64 v = -1;
-    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    int rc;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) v = sqlite3_column_int64(q, 0);
-    EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(h);
-    sqlite3_finalize(q);
-    sqlite3_close(h);
-    return v;
-  }
   // The records in physical order as "text:number" words.
   std::string Order(const char* name, WORD textField, WORD numField) {
     hZqeCur c = Open(name);

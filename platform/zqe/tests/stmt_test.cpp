@@ -78,8 +78,6 @@ std::string Rows(const Answer& a) {
   return s;
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 std::string Context(WORD kind) {
   char buf[128] = {};
   EXPECT_EQ(ZqeGetErrorContext(kind, buf), ZQE_OK);
@@ -214,8 +212,8 @@ TEST_F(StmtTest, QbeJoinCountMatchesSql) {
   EXPECT_EQ(SHORT(q.fields[0].units1), 40);
   EXPECT_EQ(WORD(q.fields[1].type), ZQE_FLD_LONG);
   // The answer is a table of the private directory, which the engine opens by name.
-  EXPECT_TRUE(Exists(dir + "/ANSWER.DB"));
-  EXPECT_TRUE(Exists(dir + "/SQLANS.DB"));
+  EXPECT_TRUE(Exists("ANSWER.DB"));
+  EXPECT_TRUE(Exists("SQLANS.DB"));
 }
 
 TEST_F(StmtTest, CellByCellBuildGivesTheSameAnswerAndText) {
@@ -401,7 +399,7 @@ TEST_F(StmtTest, AnswerOptionsOrderAndSort) {
   ZqeCloseCursor(&c);
   EXPECT_EQ(Names(a), "Amount,Order No,Cust No");
   EXPECT_EQ(Rows(a), "50|10|1;80|14|3;120|13|2;120|17|2;150|11|1;250|12|1;300|15|3;500|16|4;");
-  EXPECT_TRUE(Exists(dir + "/sorted.db"));
+  EXPECT_TRUE(Exists("sorted.db"));
   // The text carries the options and reads back to the same answer.
   WORD len = 0;
   ASSERT_EQ(ZqeQryTextLength(s, ZQE_QPROP_TEXT, 0, &len), ZQE_OK);
@@ -505,7 +503,7 @@ TEST_F(StmtTest, SqlDialectTablesAndStatements) {
   EXPECT_EQ(RunSql("CREATE INDEX byName ON parts (Nope)", nullptr), ZQE_QRYFIELDNOTFOUND);
   ASSERT_EQ(RunSql("DROP INDEX parts.byName", nullptr), ZQE_OK);
   ASSERT_EQ(RunSql("DROP TABLE parts.db", nullptr), ZQE_OK);
-  EXPECT_FALSE(Exists(dir + "/parts.db"));
+  EXPECT_FALSE(Exists("parts.db"));
   EXPECT_EQ(RunSql("DROP TABLE parts.db", nullptr), ZQE_NOSUCHTABLE);
   EXPECT_EQ(RunSql("DROP VIEW v", nullptr), ZQE_QRYSYNTAX);
   // The stored sort keys of a text index are no fields of an answer.

@@ -16,10 +16,6 @@ namespace {
 
 class TableFiles : public ZqeDir {
  protected:
-  bool Exists(const std::string& name) {
-    struct stat st;
-    return stat((dir + "/" + name).c_str(), &st) == 0;
-  }
   void Touch(const std::string& name) { std::ofstream(dir + "/" + name) << "left behind"; }
   void Sql(const char* file, const std::string& sql) {
     sqlite3* h = nullptr;

@@ -1,5 +1,6 @@
 // Table operations: rename, copy, empty, temporary tables, the table list, batches and
-// failed writes, damaged data, sessions, databases and change callbacks.
+// failed writes, damaged data, sessions, databases and change callbacks; field descriptors in
+// the driver's own types when the cursor does not translate.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -32,10 +33,6 @@ class TableOps : public ZqeDir {
     EXPECT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
     ZqeCloseCursor(&c);
     return n;
-  }
-  bool Exists(const char* file) {
-    struct stat st;
-    return stat((dir + "/" + file).c_str(), &st) == 0;
   }
 };
 
@@ -296,6 +293,79 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   EXPECT_EQ(ZqeIdle(), ZQE_OK);
   ZqeCloseCursor(&a);
   ZqeCloseCursor(&b);
+}
+
+TEST_F(TableOps, FieldDescriptorsAreNativeTypesWithoutTranslation) {
+  ASSERT_EQ(Create("KINDS",
+                   {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Price", ZQE_FLD_NUMBER, ZQE_SUB_MONEY),
+                    Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
+                    Fld("Amount", ZQE_FLD_BCD, 0, 32, 4), Fld("Count", ZQE_FLD_LONG)},
+                   {}),
+            ZQE_OK);
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "KINDS", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), ZQE_OK);
+  std::vector<ZqeFieldDesc> fd(6);
+  ASSERT_EQ(ZqeGetFieldDescs(c, fd.data()), ZQE_OK);
+  struct Want {
+    WORD type, sub;
+    SHORT units1, units2;
+  } phys[] = {{15, 0, 0, 0}, {3, 0, 0, 0}, {1, 0, 20, 0}, {6, 0, 10, 0}, {16, 0, 32, 4}, {11, 0, 0, 0}};
+  for (size_t i = 0; i < fd.size(); i++) {
+    SCOPED_TRACE(fd[i].name);
+    EXPECT_EQ(+fd[i].type, phys[i].type);
+    EXPECT_EQ(+fd[i].subType, phys[i].sub);
+    EXPECT_EQ(+fd[i].units1, phys[i].units1);
+    EXPECT_EQ(+fd[i].units2, phys[i].units2);
+  }
+  // The places in the record buffer do not depend on the mode.
+  std::vector<ZqeFieldDesc> logical(6);
+  ASSERT_EQ(ZqeSetProp(c, ZQE_PROP_CURXLTMODE, 2), ZQE_OK);
+  ASSERT_EQ(ZqeGetFieldDescs(c, logical.data()), ZQE_OK);
+  EXPECT_EQ(+logical[1].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(+logical[1].subType, ZQE_SUB_MONEY);
+  EXPECT_EQ(+logical[0].subType, ZQE_SUB_AUTOINC);
+  for (size_t i = 0; i < fd.size(); i++) {
+    EXPECT_EQ(fd[i].offset, logical[i].offset);
+    EXPECT_EQ(fd[i].length, logical[i].length);
+  }
+  ZqeCloseCursor(&c);
+}
+TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
+  ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("NOTE", ZQE_FLD_ALPHA, 0, 12)},
+                   {}),
+            ZQE_OK);
+  // 2 loses one value, 3 loses two: two problem records.
+  Sql("SRC.DB", "INSERT INTO records VALUES (1, 'ab', 'x'), (2, 'abcdef', 'y'), (3, 'abcdefgh', 'longnote')");
+  ASSERT_EQ(Create("DST", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 3), Fld("NOTE", ZQE_FLD_ALPHA, 0, 3)},
+                   {}),
+            ZQE_OK);
+  ZqeBatTblDesc src, dst;
+  std::memset(&src, 0, sizeof src);
+  std::memset(&dst, 0, sizeof dst);
+  std::strcpy(src.tableName, "SRC");
+  std::strcpy(dst.tableName, "DST");
+  src.db = dst.db = db;
+  DWORD problems = 9, changed = 0;
+  ASSERT_EQ(ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_APPEND, 0, nullptr, nullptr, nullptr, 0, nullptr, "PROBS", nullptr,
+                         &problems, nullptr, &changed, 0, 0, nullptr, 1),
+            ZQE_OK);
+  EXPECT_EQ(problems, 2u);
+  EXPECT_EQ(changed, 3u);  // the records still move, in the destination's forms
+  EXPECT_EQ(Sql("DST.DB", "SELECT count(*) FROM records WHERE length(NAME) <= 3"), 3);
+  // The problem table holds them whole, as they came.
+  ASSERT_TRUE(Exists("PROBS.DB"));
+  EXPECT_EQ(Sql("PROBS.DB", "SELECT count(*) FROM records"), 2);
+  EXPECT_EQ(Sql("PROBS.DB", "SELECT count(*) FROM records WHERE (ID, NAME, NOTE) IN (VALUES (2, 'abcdef', 'y'), "
+                            "(3, 'abcdefgh', 'longnote'))"),
+            2);
+  // Without losses no problem table is made; without a name none is either.
+  ASSERT_EQ(ZqeDeleteTable(db, "PROBS", nullptr), ZQE_OK);
+  Sql("SRC.DB", "DELETE FROM records WHERE ID > 1");
+  ASSERT_EQ(ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_APPEND, 0, nullptr, nullptr, nullptr, 0, nullptr, "PROBS", nullptr,
+                         &problems, nullptr, nullptr, 0, 0, nullptr, 1),
+            ZQE_OK);
+  EXPECT_EQ(problems, 0u);
+  EXPECT_FALSE(Exists("PROBS.DB"));
 }
 
 }  // namespace

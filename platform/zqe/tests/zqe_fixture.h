@@ -137,6 +137,40 @@ class ZqeDir : public ::testing::Test {
     EXPECT_EQ(ZqeOpenTable(db, name, "VANDREL", index, nullptr, 0, mode, 0, 2, 0, nullptr, &c), ZQE_OK) << name;
     return c;
   }
+
+  // Files of the folder, looked at from outside the engine.
+  bool Exists(const std::string& name) { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+  // Runs a statement on a table file directly; the first column of its last row, -1 for none.
+  sqlite3_int64 Sql(const std::string& file, const std::string& sql) {
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open((dir + "/" + file).c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_int64 v = -1;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK) {
+      int rc;
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) v = sqlite3_column_int64(q, 0);
+      EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(h);
+    } else {
+      ADD_FAILURE() << sqlite3_errmsg(h) << " in " << sql;
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+    return v;
+  }
+  // The first column of the first row as text ("(null)", "(no row)").
+  std::string SqlText(const std::string& file, const std::string& sql) {
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open((dir + "/" + file).c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    std::string v = "(no row)";
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      v = sqlite3_column_text(q, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "(null)";
+    else
+      ADD_FAILURE() << sqlite3_errmsg(h) << " in " << sql;
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+    return v;
+  }
 };
 
 // A record buffer of a cursor.
