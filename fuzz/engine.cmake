@@ -4,15 +4,15 @@
 find_package(SQLite3 REQUIRED)
 file(GLOB vr_fuzz_zqe_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/zqe/src/*.cpp)
 list(FILTER vr_fuzz_zqe_sources EXCLUDE REGEX "/coed[^/]*\\.cpp$")
-foreach(t zqe_config zqe_table zqe_filter)
-  vr_fuzz(${t} SOURCES fuzz_${t}.cpp ${vr_fuzz_zqe_sources} LIBS winkernel SQLite::SQLite3)
-  target_include_directories(fuzz_${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/include
-                                               ${CMAKE_SOURCE_DIR}/platform/zqe/src)
-endforeach()
+# Compiled once, instrumented, into a static library that each target draws on.
+add_library(vr_fuzz_zqe STATIC ${vr_fuzz_zqe_sources})
+target_compile_options(vr_fuzz_zqe PRIVATE ${VR_FUZZ_FLAGS})
+target_include_directories(vr_fuzz_zqe PUBLIC ${CMAKE_SOURCE_DIR}/platform/zqe/include
+                                              ${CMAKE_SOURCE_DIR}/platform/zqe/src)
+target_link_libraries(vr_fuzz_zqe PUBLIC winkernel SQLite::SQLite3)
 
-# Query-by-example text and the SQL dialect: the reader, writer, compiler and translator.
-vr_fuzz(zqe_qbe SOURCES fuzz_zqe_qbe.cpp ${CMAKE_SOURCE_DIR}/platform/zqe/src/qbe_text.cpp
-        ${CMAKE_SOURCE_DIR}/platform/zqe/src/qbe_compile.cpp ${CMAKE_SOURCE_DIR}/platform/zqe/src/sqlxlate.cpp
-        LIBS winkernel)
-target_include_directories(fuzz_zqe_qbe PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/include
-                                                ${CMAKE_SOURCE_DIR}/platform/zqe/src)
+# Query-by-example text and the SQL dialect (the reader, writer, compiler and translator) are
+# among them.
+foreach(t zqe_config zqe_table zqe_filter zqe_qbe)
+  vr_fuzz(${t} SOURCES fuzz_${t}.cpp LIBS vr_fuzz_zqe)
+endforeach()
