@@ -9,7 +9,7 @@
 #include "rc_bytes.h"
 #include "rc_expr.h"
 #include "rc_tables.h"
-#include "win32/resource.h"
+#include "vrplat/resformat.h"
 
 namespace vrrc {
 

@@ -54,22 +54,5 @@ WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNA
 WINBASEAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 WINBASEAPI int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
 
-namespace vrplat::resblock {
-
-// Layout of the resource block that the resource compiler writes and the resource
-// functions read (little-endian):
-//   header (16 bytes): magic "VRES", WORD version, WORD header size, DWORD entry count,
-//     DWORD block size;
-//   directory: entry count entries of 20 bytes, sorted by (type, name, language):
-//     DWORD type, DWORD name, WORD language, WORD reserved, DWORD offset, DWORD size;
-//     a type or name below 0x10000 is a number; with bit 31 set the low bits are the
-//     block offset of a name (WORD length in UTF-16 units, then the units, upper case);
-//     numbers sort before names, names by their UTF-16 units;
-//   names and payloads, each at an offset that is a multiple of 4.
-constexpr BYTE kMagic[4] = {'V', 'R', 'E', 'S'};
-constexpr WORD kVersion = 1;
-constexpr DWORD kHeaderSize = 16;
-constexpr DWORD kEntrySize = 20;
-constexpr DWORD kNameFlag = 0x80000000u;
-
-}  // namespace vrplat::resblock
+// The layout of the resource block these functions read.
+#include "vrplat/resformat.h"
