@@ -1,4 +1,5 @@
-// Application utilities.
+// Application utilities: desktop look-ups, the graphics I/O channel, help, idle functions
+// and smaller services.
 #include "coresvc/apputil.h"
 
 #include <cstdarg>
@@ -20,8 +21,6 @@
 #ifndef WM_NEXTDLGCTL
 #define WM_NEXTDLGCTL 0x0028
 #endif
-
-__attribute__((visibility("default"))) ULONG_PTR stk_MIN = 0;
 
 // ---- Desktop look-ups ----
 
@@ -73,164 +72,6 @@ SRVAPI void CenterWindow(HWND window) {
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// ---- Window classes ----
-
-namespace {
-
-struct ClassEntry {
-  DWORD state;  // bit 1 described, bit 2 registered
-  WNDCLASSA description;
-  char name[16];
-};
-const DWORD kDescribed = 1, kRegistered = 2;
-ClassEntry* classTable = nullptr;
-
-ClassEntry* ClassTable() {
-  if (!classTable) {
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT | GMEM_SHARE, CLASS_TABLE_SIZE * sizeof(ClassEntry));
-    classTable = static_cast<ClassEntry*>(GlobalLock(block));
-  }
-  return classTable;
-}
-
-}  // namespace
-
-SRVAPI void* StoreClassInfo2(int index, WNDPROC procedure, int windowExtra, int classExtra, HINSTANCE instance,
-                             WORD iconId, WORD cursorId, int brushCode, WORD menuId) {
-  ClassEntry* table = ClassTable();
-  int slot = index & 0x7FFF;
-  if (!table || slot < 0 || slot >= CLASS_TABLE_SIZE) return nullptr;
-  ClassEntry& e = table[slot];
-  if (e.state & kDescribed) return &e;
-  e.description.style = (index & 0x8000) ? CS_OWNDC : 0;
-  e.description.lpfnWndProc = procedure;
-  e.description.cbClsExtra = classExtra;
-  e.description.cbWndExtra = windowExtra;
-  e.description.hInstance = instance;
-  e.description.hIcon = (HICON)(ULONG_PTR)iconId;
-  e.description.hCursor = (HCURSOR)(ULONG_PTR)cursorId;
-  e.description.hbrBackground = (HBRUSH)(LONG_PTR)brushCode;
-  e.description.lpszMenuName = menuId ? MAKEINTRESOURCEA(menuId) : nullptr;
-  e.description.lpszClassName = e.name;
-  e.state |= kDescribed;
-  return &e;
-}
-
-SRVAPI void* StoreClassInfo(int index, WNDPROC procedure, int windowExtra, HINSTANCE instance, WORD iconId,
-                            WORD cursorId, int brushCode, WORD menuId) {
-  return StoreClassInfo2(index, procedure, windowExtra, 0, instance, iconId, cursorId, brushCode, menuId);
-}
-
-SRVAPI LPCSTR QueryClassName(int index) {
-  if (index == -1) return nullptr;
-  ClassEntry* table = ClassTable();
-  if (!table || index < 0 || index >= CLASS_TABLE_SIZE) return nullptr;
-  ClassEntry& e = table[index];
-  if (!(e.state & kRegistered)) {
-    wsprintfA(e.name, "vnw%dr32", index);
-    WNDCLASSA wc = e.description;
-    wc.style |= 0x400B;
-    wc.lpszClassName = e.name;
-    LONG brush = (LONG)(LONG_PTR)wc.hbrBackground;
-    if (brush == -1)
-      wc.hbrBackground = nullptr;
-    else if (brush & 0x8000)
-      wc.hbrBackground = (HBRUSH)GetStockObject(brush & 0x7FFF);
-    WORD cursor = (WORD)(ULONG_PTR)wc.hCursor;
-    wc.hCursor = cursor ? (HCURSOR)APloadCursor(0, MAKEINTRESOURCEA(cursor)) : nullptr;
-    WORD icon = (WORD)(ULONG_PTR)wc.hIcon;
-    wc.hIcon = icon ? (HICON)APloadIcon((LONG)(LONG_PTR)wc.hInstance, MAKEINTRESOURCEA(icon)) : nullptr;
-    if ((e.state & kDescribed) && RegisterClassA(&wc)) e.state |= kRegistered;
-  }
-  return e.name;
-}
-
-SRVAPI int QueryClass(HWND window) {
-  char name[64] = "";
-  if (!window || GetClassNameA(window, name, sizeof(name)) < 3) return -1;
-  return atoi(name + 3);
-}
-
-// ---- Error texts ----
-
-namespace {
-// Writes into an output of a given size and counts everything offered, kept or not.
-struct CutWriter {
-  LPSTR output;
-  size_t size;
-  size_t length = 0;
-  void put(const char* text, size_t n) {
-    if (output && length + 1 < size) {
-      size_t room = size - 1 - length;
-      memcpy(output + length, text, n < room ? n : room);
-    }
-    length += n;
-  }
-  void put(char c) { put(&c, 1); }
-  void finish() {
-    if (output && size > 0) output[length < size ? length : size - 1] = 0;
-  }
-};
-}  // namespace
-
-SRVAPI int ErrorPrintf(LPSTR output, int size, LPCSTR format, ...) {
-  if (!format) format = "";
-  // Every value is one argument: a text pointer where the format first reads it with "S"
-  // or "s", a long (a 32-bit LONG) where it reads it with another letter, a pointer-sized
-  // word where it does not read it. Only as many are read as the format names.
-  int used = 0;
-  bool isText[10] = {};
-  bool typed[10] = {};
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%' || !p[1]) continue;
-    ++p;
-    if (*p < '0' || *p > '9') continue;
-    int n = *p - '0';
-    if (n + 1 > used) used = n + 1;
-    if (p[1] && !typed[n]) {
-      typed[n] = true;
-      isText[n] = p[1] == 'S' || p[1] == 's';
-    }
-  }
-  ULONG_PTR values[10] = {};
-  va_list args;
-  va_start(args, format);
-  for (int i = 0; i < used; ++i) {
-    if (typed[i] && !isText[i])
-      values[i] = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(va_arg(args, LONG)));
-    else
-      values[i] = reinterpret_cast<ULONG_PTR>(va_arg(args, const void*));
-  }
-  va_end(args);
-  CutWriter out{output, size > 0 ? static_cast<size_t>(size) : 0};
-  for (const char* p = format; *p;) {
-    if (*p != '%') {
-      out.put(*p++);
-      continue;
-    }
-    ++p;
-    if (!*p) break;
-    if (*p < '0' || *p > '9') {
-      out.put(*p++);
-      continue;
-    }
-    int n = *p++ - '0';
-    if (!*p) break;
-    char type = *p++;
-    if (type == 'L' || type == 'l') {
-      char number[16];
-      int digits = snprintf(number, sizeof number, "%ld", static_cast<long>(static_cast<LONG>(values[n])));
-      out.put(number, static_cast<size_t>(digits));
-    } else if (type == 'S' || type == 's') {
-      const char* text = reinterpret_cast<const char*>(values[n]);
-      if (text) out.put(text, strlen(text));
-    }
-  }
-  out.finish();
-  size_t whole = out.length + 1;  // the terminator counts
-  return whole > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(whole);
 }
 
 // ---- Graphics I/O channel ----
@@ -517,33 +358,6 @@ SRVAPI void UseIdleTime(HWND desktop) {
     }
     e = e->next;
   }
-}
-
-// ---- Stack check ----
-
-namespace {
-const ULONG_PTR kPage = 4096;
-ULONG_PTR stackFloor = 0;
-ULONG_PTR StackPosition() { return reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0)); }
-}  // namespace
-
-SRVAPI ULONG_PTR SetThreadStackCheckVar(void) {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  stackFloor = StackPosition() - 0xFFFFF + info.dwAllocationGranularity + 10 * kPage;
-  stk_MIN = stackFloor + kPage;
-  return stk_MIN;
-}
-
-SRVAPI DWORD CheckStack(void) {
-  ULONG_PTR position = StackPosition();
-  if (stk_MIN == stackFloor + kPage) {
-    stk_MIN = stackFloor + 3 * kPage;
-    return SRVERR_STACK_LOW;
-  }
-  if (position < stackFloor) return SRVERR_STACK_LOW;
-  if (position > stk_MIN - kPage) stk_MIN -= 2 * kPage;
-  return 0;
 }
 
 // ---- Others ----

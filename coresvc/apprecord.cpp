@@ -1,13 +1,13 @@
-// The application record and the desktop's directories, session and settings.
+// The application record: the one record of the process and what reads it (the desktop's
+// directories, session, settings and the application properties). The bottom layer of the
+// application services: it calls nothing above it.
 #include "coresvc/appinfo.h"
 
 #include <cstring>
 
-#include "coresvc/appauto.h"
-#include "coresvc/appstate.h"
+#include "coresvc/apprecord.h"
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
-#include "coresvc/notify.h"
 #include "coresvc/strutil.h"
 
 // The application property map: 32-bit keys to 32-bit values, in insertion order.
@@ -47,13 +47,6 @@ namespace {
 APInfo* processInfo = nullptr;
 DWORD processInfoOwner = 0;
 
-void DestroyExtInfo(AppExtInfo* ext) {
-  if (!ext) return;
-  // The add-in lists belong to the desktop program's add-in support, which keeps none yet.
-  delete ext->properties;
-  fastfree(ext);
-}
-
 LRESULT SendToDesktop(UINT message, WPARAM wParam, LPARAM lParam) {
   APInfo* app = AppGetInfo();
   if (!app || !IsWindow(app->hwndDesktop)) return 0;
@@ -81,75 +74,21 @@ void ReadDirectory(UINT lengthMessage, UINT textMessage, WPARAM item, LPSTR buff
 
 }  // namespace
 
-SRVAPI void APinit(HWND desktop) {
-  APInfo* app = static_cast<APInfo*>(fastmalloc(sizeof(APInfo)));
-  if (!app) return;
-  memset(app, 0, sizeof(APInfo));
+namespace coresvc {
 
-  app->hwndDesktop = desktop;
-  SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_SESSION, (LPARAM)&app->session);
-
-  app->formCount = 0;
-  app->forms = nullptr;
-  app->tableViewFlag = 0;
-  for (int i = 0; i < 5; ++i) app->styleSheetSlots[i] = i;
-
-  app->extInfo = static_cast<AppExtInfo*>(fastmalloc(sizeof(AppExtInfo)));
-  if (app->extInfo) memset(app->extInfo, 0, sizeof(AppExtInfo));
-
-  processInfoOwner = GetCurrentProcessId();
+void InstallAppRecord(APInfo* app) {
   processInfo = app;
-  SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, reinterpret_cast<LONG_PTR>(app));
-
-  RegisterErrorCallback(app, 129, coresvc::GeneralErrorCallback);
-  RegisterErrorCallback(app, 130, coresvc::GeneralErrorCallback);
-  RegisterErrorCallback(app, 150, coresvc::GeneralErrorCallback);
-  // Category 140 belongs to the printing services' handler, registered when they exist.
-  RegisterErrorCallback(app, 153, coresvc::MailErrorCallback);
-
-  char measure[2] = "";
-  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, sizeof(measure));
-  app->metricMeasure = (measure[0] == '0') ? 1 : 0;
-  app->measureUnit = 3;
-
-  APNinit(desktop);
-
-  app->runFlags = 0x1A00;
-  app->traceOptions = 0;
-  for (DWORD& word : app->runSettings) word = 0;
+  processInfoOwner = app ? GetCurrentProcessId() : 0;
 }
 
-SRVAPI void APfini(HWND desktop) {
-  APInfo* app = AppGetInfo();
-  if (app) {
-    APNfini(desktop);
-    coresvc::ReleaseAutoObjects(app);
-    ClearStack(app, 1);
-    ClearStack(app, 0);
-    fastfree(app->forms);
-    app->forms = nullptr;
-    app->formCount = 0;
-    fastfree(app->errorStack.entries);
-    fastfree(app->errorStack.callbacks);
-    fastfree(app->prevErrorStack.entries);
-    fastfree(app->fsNotify);
-    app->fsNotify = nullptr;
-    app->fsNotifyCount = 0;
-    if (app->editorSettings) fastfree(app->editorSettings);
-    fastfree(app->statusSlots);
-    app->statusSlots = nullptr;
-    fastfree(app->styleSheets);
-    app->styleSheets = nullptr;
-    app->styleSheetCount = 0;
-    DestroyExtInfo(app->extInfo);
-    app->extInfo = nullptr;
-    APcbtSetState(0, 0, 0);
-    fastfree(app);
-  }
-  if (IsWindow(desktop)) SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, 0);
-  processInfo = nullptr;
-  processInfoOwner = 0;
+void DestroyExtInfo(AppExtInfo* ext) {
+  if (!ext) return;
+  // The add-in lists belong to the desktop program's add-in support, which keeps none yet.
+  delete ext->properties;
+  fastfree(ext);
 }
+
+}  // namespace coresvc
 
 SRVAPI APInfo* AppGetInfo(void) {
   // A record made before a fork belongs to the parent's desktop.
