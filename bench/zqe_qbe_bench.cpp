@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "coresvc/dbconfig.h"
 #include "coresvc/dbsvc.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/profile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 #include "platform/zqe/tests/zqe_fields.h"
 

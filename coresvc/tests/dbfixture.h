@@ -13,7 +13,7 @@
 #include "deskfixture.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 class DbTest : public DeskTest {
  protected:

@@ -11,7 +11,7 @@
 #include "coresvc/ctlsvc.h"
 #include "coresvc/startup.h"
 #include "win32/headless.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

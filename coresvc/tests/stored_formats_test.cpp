@@ -10,7 +10,7 @@
 
 #include "stream_sample.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "langdrv.h"
 #include "lock.h"
 #include "valid.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 namespace zqe {

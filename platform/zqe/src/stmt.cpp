@@ -18,7 +18,7 @@
 #include "langdrv.h"
 #include "qbe.h"
 #include "valid.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
 using namespace zqe;
