@@ -8,6 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dbcallback.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -64,6 +65,8 @@ EngineCalls BindAll() {
   Bind(m, c.databaseOptParams, 91);
   Bind(m, c.loadDriver, 92);
   Bind(m, c.sysConfig, 121);
+  Bind(m, c.netUserName, 126);
+  Bind(m, c.openUserList, 76);
   Bind(m, c.registerCallback, 206);
   Bind(m, c.getField, 207);
   Bind(m, c.putField, 208);
@@ -373,6 +376,7 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
     session = VNMnewSession(nullptr, 1, desktop);
     if (!session) r = VNM_NO_MEMORY;
   }
+  if (r == ZQE_OK) coresvc::db::RegisterInputRequest(session);
   if (r == ZQE_OK) {
     hZqeObj object = 0;
     if (e.objFromKind(0, ZQE_OBJ_SESSION, &object) != ZQE_OK || !object) object = session->engineSession;

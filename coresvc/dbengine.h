@@ -41,6 +41,8 @@ struct EngineCalls {
   decltype(&ZqeGetDatabaseOptParams) databaseOptParams; // 91
   decltype(&ZqeLoadDriver) loadDriver;              // 92
   decltype(&ZqeGetSysConfig) sysConfig;             // 121
+  decltype(&ZqeGetNetUserName) netUserName;         // 126
+  decltype(&ZqeOpenUserList) openUserList;          // 76
   decltype(&ZqeRegisterCallback) registerCallback;  // 206
   decltype(&ZqeGetField) getField;                  // 207
   decltype(&ZqePutField) putField;                  // 208

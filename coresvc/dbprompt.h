@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "coresvc/coresvcapi.h"
 #include "zqe/zqe.h"
 
@@ -25,6 +27,45 @@ struct VNMAlias;
 #define IDC_VNM_PWLABEL 2155
 #define IDC_VNM_HELP 9
 
+// The alias manager.
+#define IDD_VNM_ALIASMANAGER 24610
+#define IDC_VNM_AMPUBLIC 2022
+#define IDC_VNM_AMSHOWPUBLIC 2023
+#define IDC_VNM_AMSHOWPROJECT 2024
+#define IDC_VNM_AMSHOWALL 2025
+#define IDC_VNM_AMBROWSE 2027
+#define IDC_VNM_AMALIAS 2101
+#define IDC_VNM_AMDRIVER 2102
+#define IDC_VNM_AMROWLABEL 2103  // + row 0 to 8
+#define IDC_VNM_AMROWEDIT 2112   // + row 0 to 8
+#define IDC_VNM_AMCONNECT 2130
+#define IDC_VNM_AMDISCONNECT 2131
+#define IDC_VNM_AMNEW 2132
+#define IDC_VNM_AMREMOVE 2133
+#define IDC_VNM_AMSAVEAS 2134
+#define IDC_VNM_AMGROUP 2135
+#define IDC_VNM_AMSTATUS 2140
+#define IDC_VNM_AMPASSLABEL 2141
+#define IDC_VNM_AMPASSEDIT 2142
+
+// The database property pages and the menus of the network and engine commands.
+#define IDD_VNM_ENGINEPAGE 25200
+#define IDD_VNM_DATABASEPAGE 25201
+#define IDC_VNM_PPPRIVDIR 51
+#define IDC_VNM_PPBROWSE 52
+#define IDC_VNM_PPUSERNAME 202
+#define IDC_VNM_PPDRIVERS 203
+#define IDC_VNM_PPUSERS 204
+#define IDC_VNM_PPNETDIR 210
+#define IDC_VNM_PPSYSLD 211
+#define IDC_VNM_PPNATIVELD 212
+#define IDC_VNM_PPDBASELD 213
+#define IDC_VNM_PPMINBUF 214
+#define IDC_VNM_PPMAXBUF 215
+#define IDC_VNM_PPSHARE 216
+#define IDM_VNM_NETMENU 24100
+#define IDM_VNM_INFOMENU 24200
+
 // The transfer request of a table utility: its first member names the table, its third
 // the operation (0 restructure, 1 empty, 2 rename, 3 sort, 4 query, 5 save).
 struct VNMTransRequest {
@@ -41,6 +82,15 @@ SRVAPI WORD VNMaddPassword(VNMSession* session, LPCSTR text);
 SRVAPI WORD VNMdropPassword(VNMSession* session, LPCSTR text);
 SRVAPI WORD VNMdropAllPasswords(VNMSession* session);
 SRVAPI HWND VNMgetFocusWindow(HWND window);
+// The alias manager over a session: 1 when it was closed with OK after a successful save.
+SRVAPI LONG VNMdbDlg(VNMSession* session);
+// The desktop's property pages (nothing is filled when the record is null), and the menus of
+// its network and engine information commands (1 when only queried).
+struct _PROPSHEETPAGEA;
+SRVAPI void GetDatabasePropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+SRVAPI void GetZQEPropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+SRVAPI LONG_PTR VNSRVNetMsg(HWND window, LONG query);
+SRVAPI LONG_PTR VNSRVInfoMsg(HWND window, LONG query);
 
 namespace coresvc::db {
 
@@ -49,5 +99,8 @@ bool AskTablePassword(VNMSession* session, LPCSTR table);
 // True when the user confirmed the alias's user information; the password given, if any,
 // is stored in the record for the open that asked.
 bool AskUser(VNMSession* session, VNMAlias* alias);
+// Checks a text as a private directory: 0 unusable, 1 usable as it is, 2 usable after being
+// rewritten into the text.
+int CheckPrivateDirectory(VNMSession* session, std::string& text);
 
 }  // namespace coresvc::db

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbcallback.h"
 #include "coresvc/dbengine.h"
 #include "coresvc/dbprompt.h"
 #include "coresvc/dbsvc.h"
@@ -113,6 +114,7 @@ SRVAPI VNMSession* VNMnewSession(LPCSTR name, LONG adopt, HWND desktop) {
     e.registerCallback(0, VNM_CB_DBLOGIN, reinterpret_cast<ULONG_PTR>(s), sizeof(VNMLoginBuffer), s->loginBuffer,
                        LoginCallback);
   }
+  coresvc::db::RegisterSessionCallbacks(s);
   return s;
 }
 
@@ -126,6 +128,8 @@ SRVAPI void VNMfreeSession(VNMSession* s) {
     fastfree(s->loginBuffer);
     s->loginBuffer = nullptr;
   }
+  if (s->inputRequestBuffer && s->engineSession && VNMsetCurrSession(s) == ZQE_OK)
+    e.registerCallback(0, VNM_CB_INPUTREQUEST, 0, 0, nullptr, nullptr);
   while (s->clientCount > 0) VNMcloseClientDBs(s, s->clients[0].window);
   VNMfreeAllTables(s);
   for (VNMAlias* a = s->aliases; a; a = a->next)

@@ -14,6 +14,7 @@
 #include "coresvc/catalog.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fmtdlg.h"
 #include "coresvc/fmtvalue.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -672,12 +673,11 @@ SRVAPI void FmtEnumPickList(LONG* position, int kind, char* name, LONG* next) {
 }
 
 SRVAPI DWORD FmtAddFormat(HWND owner, int kind, WORD* handle) {
-  (void)owner;
   static const int kSlots[5] = {FMT_SLOT_NUMBER, FMT_SLOT_DATE, FMT_SLOT_TIMESTAMP, FMT_SLOT_LOGICAL, FMT_SLOT_TIME};
   if (kind < 0 || kind > FMT_KIND_TIME) return 0;
-  if (handle && !*handle) *handle = g.slots[kSlots[kind]];
-  // The format dialogs are not built yet.
-  return SRVERR_NOT_SUPPORTED;
+  if (!handle) return SRVERR_INTERNAL_ERROR;
+  if (!*handle) *handle = g.slots[kSlots[kind]];
+  return FmtRunFormatDialog(owner, kind, handle);
 }
 
 SRVAPI DWORD FmtGetDefFormat(int slot, WORD* handle) {
