@@ -35,3 +35,19 @@ vr_fuzz(fmtformats
           ${CMAKE_SOURCE_DIR}/coresvc/pix.cpp
   LIBS coresvc zqeldr winkernel winuser)
 add_dependencies(fuzz_fmtformats vrres09)
+
+# The filter-expression compiler over user text.
+vr_fuzz(fltexpr
+  SOURCES fuzz_fltexpr.cpp
+          ${CMAKE_SOURCE_DIR}/coresvc/fltcomp.cpp
+  LIBS coresvc zqeldr winkernel winuser)
+add_dependencies(fuzz_fltexpr vrres09)
+
+# The data-model records of documents (table links).
+vr_fuzz(datamodel
+  SOURCES fuzz_datamodel.cpp
+          ${CMAKE_SOURCE_DIR}/coresvc/dmsave.cpp
+          ${CMAKE_SOURCE_DIR}/coresvc/tbllink.cpp
+          ${CMAKE_SOURCE_DIR}/coresvc/tblmoniker.cpp
+  LIBS coresvc zqeldr winkernel winuser)
+add_dependencies(fuzz_datamodel vrres09)

@@ -1,0 +1,175 @@
+// Query and SQL files: reading them, preparing engine statements from their text with the
+// two cures a prompt offers (a password, a database to open), and the SQL-options hook.
+#include <cstring>
+
+#include "coresvc/dbengine.h"
+#include "coresvc/dbprompt.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/resload.h"
+#include "coresvc/tablelink.h"
+#include "coresvc/tblengine.h"
+#include "coresvc/tblintern.h"
+
+using namespace coresvc::tbl;
+using coresvc::db::CopyText;
+
+namespace {
+
+constexpr WORD kNeedPassword = 10498;
+constexpr WORD kOpenDatabaseFirst = 10044;
+
+// Cuts a context text at the first character that cannot be part of a path.
+void CutPath(LPSTR text) {
+  for (LPSTR p = text; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 32 || std::strchr("\"<>|*?,;", c)) {
+      *p = 0;
+      return;
+    }
+  }
+}
+
+// Prepares text on the database (QBE) or on the statement (SQL) until the engine answers
+// something no prompt can cure.
+int Prepare(HWND window, hZqeDb database, LPCSTR text, bool sql, hZqeStmt* statement, WORD option = 0) {
+  VNMSession* s = VNMgetSession(window);
+  for (;;) {
+    int r;
+    if (sql) {
+      r = Calls().sqlPrepare(*statement, text);
+    } else {
+      hZqeStmt made = 0;
+      r = Calls().qryPrepare(database, ZQE_LANG_QBE, text, option, &made);
+      if (r == 0) *statement = made;
+    }
+    if (r == kNeedPassword) {
+      char context[130] = "";
+      if (Calls().errorContext(11, context) == 0 && context[0] && s && VNMisDBserver(s, context)) return r;
+      context[0] = 0;
+      Calls().errorContext(3, context);
+      if (!context[0]) Calls().errorContext(7, context);
+      CutPath(context);
+      if (VNMaskPassword(s, context)) continue;
+      return r;
+    }
+    if (r == kOpenDatabaseFirst) {
+      char context[130] = "";
+      if (Calls().errorContext(11, context) != 0 || !context[0]) return r;
+      if (LPSTR colon = std::strchr(context + (context[0] == ':' ? 1 : 0), ':')) *colon = 0;
+      char alias[130];
+      CopyText(alias, context[0] == ':' ? context + 1 : context, 128);
+      hZqeDb db = 0;
+      if (s && VNMopenClientDB(s, window, alias, &db) == 0) continue;
+      return r;
+    }
+    return r;
+  }
+}
+
+LPSTR LoadFrom(HWND window, LPCSTR name, int* error) {
+  char path[VNM_PATH_MAX + 2];
+  char full[VNM_PATH_MAX + 2];
+  CopyText(path, name, VNM_PATH_MAX);
+  int r = VNMfullPathname(VNMgetSession(window), path, full);
+  if (r) {
+    *error = r;
+    return nullptr;
+  }
+  return LoadQBEFile(full, error);
+}
+
+}  // namespace
+
+SRVAPI LPSTR LoadQBEFile(LPCSTR path, int* error) {
+  int dummy = 0;
+  if (!error) error = &dummy;
+  *error = 0;
+  HANDLE f = path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                  : INVALID_HANDLE_VALUE;
+  if (f == INVALID_HANDLE_VALUE) {
+    *error = TL_QUERY_OPEN_FAILED;
+    return nullptr;
+  }
+  DWORD high = 0;
+  DWORD size = GetFileSize(f, &high);
+  if (high || size > TL_QUERY_MAX) {
+    CloseHandle(f);
+    *error = TL_QUERY_TOO_LONG;
+    return nullptr;
+  }
+  auto* text = static_cast<LPSTR>(fastmalloc(size + 3));
+  if (!text) {
+    CloseHandle(f);
+    *error = TL_NO_MEMORY;
+    return nullptr;
+  }
+  DWORD got = 0;
+  BOOL ok = ReadFile(f, text, size, &got, nullptr);
+  CloseHandle(f);
+  if (!ok || got < size) {
+    fastfree(text);
+    *error = TL_QUERY_READ_FAILED;
+    return nullptr;
+  }
+  text[size] = '\r';
+  text[size + 1] = '\n';
+  text[size + 2] = 0;
+  return text;
+}
+
+SRVAPI int ReadQry(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, LONG option, hZqeStmt* statement,
+                   LONG) {
+  if (!textOrName || !statement) return TL_INTERNAL_ERROR;
+  LPSTR loaded = nullptr;
+  if (fromFile) {
+    int r = 0;
+    loaded = LoadFrom(window, textOrName, &r);
+    if (!loaded) return r;
+  }
+  hZqeStmt made = 0;
+  int r = Prepare(window, database, loaded ? loaded : textOrName, false, &made, WORD(option));
+  if (loaded) fastfree(loaded);
+  if (r == 0) *statement = made;
+  return r;
+}
+
+SRVAPI int ReadSql(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, hZqeStmt* statement, LONG,
+                   LPSTR* text) {
+  if (text) *text = nullptr;
+  if (!textOrName || !statement) return TL_INTERNAL_ERROR;
+  LPSTR loaded = nullptr;
+  if (fromFile) {
+    int r = 0;
+    loaded = LoadFrom(window, textOrName, &r);
+    if (!loaded) return r;
+  }
+  LPCSTR query = loaded ? loaded : textOrName;
+  hZqeStmt made = 0;
+  int r = Calls().sqlAllocStmt(database, ZQE_LANG_SQL, &made);
+  if (r == 0) r = Prepare(window, database, query, true, &made);
+  if (r == 0) r = TLsetSqlOptions(window, made, query);
+  if (loaded) {
+    if (text && r == 0)
+      *text = loaded;
+    else
+      fastfree(loaded);
+  }
+  if (r == 0) {
+    *statement = made;
+  } else if (made) {
+    Calls().sqlFreeStmt(made);
+  }
+  return r;
+}
+
+SRVAPI int TLsetSqlOptions(HWND window, hZqeStmt statement, LPCSTR text) {
+  char name[VNM_PATH_MAX + 2] = "";
+  if (APloadStringA(nullptr, 14142, name, sizeof name) <= 0 || !name[0]) return 0;
+  HMODULE library = LoadLibraryA(name);
+  if (!library) return 0;
+  using Hook = int (*)(HWND, hZqeStmt, LPCSTR);
+  auto hook = reinterpret_cast<Hook>(reinterpret_cast<void*>(GetProcAddress(library, "SetSqlOptions")));
+  int r = hook ? hook(window, statement, text) : 0;
+  FreeLibrary(library);
+  return r;
+}

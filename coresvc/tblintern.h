@@ -1,0 +1,35 @@
+// Helpers that the table-link files share among themselves.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "coresvc/tablelink.h"
+
+namespace coresvc::tbl {
+
+LPSTR DupText(LPCSTR text);
+void* DupBlock(const void* block, size_t size);
+void FreeText(LPSTR& text);
+bool IsTextMoniker(ULONG_PTR moniker);
+// The key under which the session keeps the client databases of a link.
+HWND ClientKey(TableLink* link);
+void CallRemoveLocate(TableLink* link);
+void FreeSavedStructure(TLSavedStructure*& saved);
+void FreeFieldNameIndex(TableLink* link);
+// The window for prompts and the error stack of a link: the session's desktop window.
+HWND LinkWindow(TableLink* link);
+// The base name of a link's table (monikers).
+void BaseName(TableLink* link, LPSTR out);
+
+// The alias that the opening comment of an SQL text names ("" when none).
+void SqlAlias(const std::string& text, LPSTR alias, size_t size);
+// The hooks the forms engine installed (all null when none).
+const TableLinkOwnerHooks& OwnerHooks();
+// Sets bits of the owner's state word through the owner hooks.
+void OwnerSetState(TableLink* link, DWORD bits);
+// The working record buffers of a link's range: low and high (either may be null, both may
+// be one buffer), the number of key fields and the partial length of the last one.
+int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial);
+
+}  // namespace coresvc::tbl

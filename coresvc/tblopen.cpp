@@ -1,0 +1,611 @@
+// Table open and close: a table link's engine cursor (its database from the link's name or
+// from the alias note of an SQL file; query and SQL links prepared and run; open and share
+// modes; the structure, range and filter; the details), and the set-up steps a document runs
+// on an opened data model: co-editing, linked cursors, refresh callbacks and data access.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dbengine.h"
+#include "coresvc/dbprompt.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/resload.h"
+#include "coresvc/tablelink.h"
+#include "coresvc/tblengine.h"
+#include "coresvc/tblintern.h"
+
+extern "C" int FLswitchFilterStruct(TableLink* link, FilterStruct* filter) __attribute__((weak));
+
+using namespace coresvc::tbl;
+using coresvc::db::CopyText;
+using coresvc::db::SameText;
+
+namespace {
+
+TableLinkOwnerHooks g_hooks{};
+
+DWORD OwnerFlags(TableLink* link) { return link->owner && g_hooks.flags ? g_hooks.flags(link->owner) : 0; }
+
+HWND OwnerWindow(TableLink* link) { return link->owner && g_hooks.window ? g_hooks.window(link->owner) : nullptr; }
+
+bool IsQuery(const TableLink* link) { return (link->linkOptions & TLO_QUERY_KINDS) != 0; }
+
+constexpr WORD kReadOnlyRefusal1 = 10500;
+constexpr WORD kReadOnlyRefusal2 = 10501;
+constexpr WORD kNeedPassword = 10498;
+
+// Reads a file whole (a DOS path); false when it cannot be opened.
+bool ReadWhole(LPCSTR path, std::string& text) {
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+  CloseHandle(f);
+  return true;
+}
+
+}  // namespace
+
+namespace coresvc::tbl {
+
+const TableLinkOwnerHooks& OwnerHooks() { return g_hooks; }
+
+void OwnerSetState(TableLink* link, DWORD bits) {
+  if (link && link->owner && g_hooks.setState) g_hooks.setState(link->owner, bits);
+}
+
+HWND LinkWindow(TableLink* link) {
+  if (!link) return nullptr;
+  if (HWND w = OwnerWindow(link)) return w;
+  return link->session ? link->session->desktop : nullptr;
+}
+
+// The alias an SQL text names in its opening comment: from the first line that holds "/*",
+// the first line (up to the one that holds "*/") in which "alias:" occurs in any case gives
+// the first word after it. Lines are taken whole, whatever their length.
+void SqlAlias(const std::string& text, LPSTR alias, size_t size) {
+  alias[0] = 0;
+  size_t at = 0;
+  bool inComment = false;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!inComment) {
+      if (line.find("/*") == std::string::npos) continue;
+      inComment = true;
+    }
+    std::string lower = line;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    size_t p = lower.find("alias:");
+    if (p != std::string::npos) {
+      p += 6;
+      while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) p++;
+      size_t q = p;
+      while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != '\r' && line[q] != '\n') q++;
+      std::string word = line.substr(p, q - p);
+      CopyText(alias, word.c_str(), size - 1);
+      return;
+    }
+    if (line.find("*/") != std::string::npos) return;
+  }
+}
+
+}  // namespace coresvc::tbl
+
+SRVAPI void TLsetOwnerHooks(const TableLinkOwnerHooks* hooks) { g_hooks = hooks ? *hooks : TableLinkOwnerHooks{}; }
+
+namespace {
+
+void Report(TableLink* link, int code) {
+  if (!code) return;
+  if (link->owner && link->callbacks && link->callbacks->error) {
+    link->callbacks->error(link->owner, 0, WORD(code), 0);
+    return;
+  }
+  APInfo* app = AppGetInfo();
+  if (!app) return;
+  OpenErrorStack(app);
+  LogErrorStack(app, DWORD(code), 1);
+  CloseErrorStack(app);
+}
+
+bool HasExtensionOf(LPCSTR name, LONG kind) {
+  if (!name) return false;
+  LPCSTR dot = std::strrchr(name, '.');
+  LPCSTR slash = std::strrchr(name, '\\');
+  if (!dot || (slash && dot < slash)) return false;
+  return VNMmatchFileObjExtension(kind, dot + 1) != 0;
+}
+
+// Runs the query of a query or SQL link into a private answer (open flag 0x04).
+int RunQuery(TableLink* link);
+
+// Looks for another index of a detail's table to open it with (step 13).
+bool ReplacementIndex(TableLink* link, bool& tried) {
+  if (!link->master) return false;
+  if (!link->cursor) return false;  // the index list of a closed table is not asked for yet
+  ZqeIndexDesc d;
+  for (WORD n = 1; n <= 101; n++) {
+    std::memset(&d, 0, sizeof d);
+    if (Calls().indexDesc(link->cursor, n, &d)) break;
+    if (d.expIdx) continue;
+    if (SameText(d.name, link->indexDesc.name) && SameText(d.tagName, link->indexDesc.tagName) &&
+        d.descending == link->indexDesc.descending) {
+      tried = false;
+      continue;
+    }
+    if (tried) continue;
+    bool all = true;
+    for (DWORD i = 0; i < link->linkFieldCount && all; i++) {
+      bool in = false;
+      for (WORD k = 0; k < d.keyFieldCount && k < 16; k++) in = in || d.keyFields[k] == link->detailFields[i];
+      all = in;
+    }
+    if (!link->linkFieldCount || all) {
+      link->indexDesc = d;
+      if (link->rangeValues) fastfree(link->rangeValues);
+      link->rangeValues = nullptr;
+      link->rangeValuesSize = 0;
+      tried = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A resource text with its "%s" replaced by the table name.
+std::string Filled(UINT id, LPCSTR name) {
+  char format[512] = "";
+  APloadStringA(nullptr, id, format, sizeof format);
+  std::string text = format;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name ? name : "");
+  return text;
+}
+
+bool AskYes(TableLink* link, UINT question) {
+  std::string line = Filled(26010, link->tableName) + "\n" + Filled(question, link->tableName);
+  return MessageBoxA(LinkWindow(link), line.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+int OpenTable(TableLink* link, DWORD flags) {
+  if (!link) return 0;
+  // The stack check is asked only once the stack has gone below its mark.
+  if (reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0)) < stk_MIN && CheckStack()) return TL_STACK_EXHAUSTED;
+  int r = 0;
+  bool tried = false;
+  bool detailsFailed = false;
+  if (!link->session) {
+    r = TL_NO_DATABASE_INFO;
+    goto done;
+  }
+  if (link->openState & TLS_OPEN_FAILED) {
+    r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+    goto done;
+  }
+restart:
+  r = 0;
+  {
+    char alias[VNM_PATH_MAX + 2] = "";
+    char part[VNM_PATH_MAX + 2] = "";
+    char enginePart[VNM_PATH_MAX + 2] = "";
+    VNMSession* s = link->session;
+    bool readOnlyWanted = !(flags & TLOPEN_DATA);
+    if (!link->database || !link->cursor) {
+      VNMdecomposeAlias(link->tableName ? link->tableName : "", alias, part);
+      if (HasExtensionOf(link->tableName, 24)) {
+        char name[VNM_PATH_MAX + 2];
+        char full[VNM_PATH_MAX + 2];
+        CopyText(name, link->tableName, VNM_PATH_MAX);
+        std::string text;
+        if (VNMfullPathname(s, name, full) == 0 && ReadWhole(full, text)) {
+          char named[VNM_PATH_MAX + 2];
+          SqlAlias(text, named, sizeof named);
+          if (named[0]) CopyText(alias, named, VNM_PATH_MAX);
+        }
+      }
+      if (alias[0] && VNMisDBserver(s, alias))
+        link->openState |= TLS_SERVER;
+      else
+        link->openState &= ~DWORD(TLS_SERVER);
+      if (alias[0] && VNMisDBpureServer(s, alias))
+        link->linkState |= TLL_PURE_SERVER;
+      else
+        link->linkState &= ~DWORD(TLL_PURE_SERVER);
+      if (link->tableName && !link->qbeStatement && !link->sqlStatement && !IsQuery(link) &&
+          !(link->openState & TLS_SERVER)) {
+        if (HasExtensionOf(link->tableName, 2)) link->linkOptions |= TLO_QBE;
+        if (HasExtensionOf(link->tableName, 24)) link->linkOptions |= TLO_SQL;
+      }
+    }
+    if ((flags & TLOPEN_RUN_QUERY) && IsQuery(link) && !link->cursor) {
+      r = RunQuery(link);
+      if (r) goto done;
+    }
+    if (link->database && link->cursor) goto structure;
+    if ((IsQuery(link) && !alias[0]) || (link->linkState & TLL_WORKING_ALIAS)) CopyText(alias, VNMprojectString(), 31);
+    if (alias[0] && !VNMfindDB(s, alias)) {
+      r = TL_UNKNOWN_ALIAS;
+      goto failed;
+    }
+    if (link->master)
+      link->openState |= TLS_HAS_MASTER;
+    else if (link->owner)
+      link->openState &= ~DWORD(TLS_HAS_MASTER);
+    if (!link->languageDriver && alias[0]) link->languageDriver = VNMgetAliasLdObj(s, alias);
+    if (link->openState & TLS_SERVER) {
+      VNMansiToOemLd(part, enginePart, link->languageDriver);
+    } else {
+      r = FMfullTableName(link, enginePart, 1);
+      if (r == TL_NAME_TOO_LONG) goto failed;
+      r = 0;
+    }
+    if (!link->database) {
+      link->languageDriver = 0;
+      r = VNMopenDBextended(s, alias, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &link->database);
+      if (r) {
+        link->database = 0;
+        goto failed;
+      }
+    } else if (flags & TLOPEN_REOPEN_DB) {
+      r = VNMreOpenDatabase(s, link->database);
+      if (r) goto failed;
+    }
+    link->currentRow = 0;
+    if (link->linkOptions & TLO_QBE) {
+      if (!link->qbeStatement) {
+        bool fromText = link->openState & TLS_QUERY_TEXT;
+        r = ReadQry(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1, 0,
+                    &link->qbeStatement, 0);
+        if (r == 0) {
+          VNMreassignClientDBs(s, LinkWindow(link), ClientKey(link));
+          FMgetTableLD(link);
+        }
+      }
+      if (r == 0) r = Calls().qryAnswerProps(link->qbeStatement, 0, &link->cursorProps);
+      if (r == 0 && !link->fieldDescs) {
+        link->fieldDescs = static_cast<ZqeFieldDesc*>(
+            fastmalloc(DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc)));
+        if (!link->fieldDescs) r = TL_NO_MEMORY;
+        if (r == 0)
+          r = link->cursor ? Calls().fieldDescs(link->cursor, link->fieldDescs)
+                           : Calls().qryAnswerDescs(link->qbeStatement, link->fieldDescs);
+      }
+      if (r) goto queryFailed;
+      link->openState |= TLS_STRUCTURE;
+      goto structure;
+    }
+    if (link->linkOptions & TLO_SQL) {
+      if (!link->sqlStatement) {
+        bool fromText = link->openState & TLS_QUERY_TEXT;
+        LPSTR kept = nullptr;
+        r = ReadSql(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1,
+                    &link->sqlStatement, 0, (!fromText && !link->queryText) ? &kept : nullptr);
+        if (kept) link->queryText = kept;
+        if (r == 0) Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERTYPE, 2);
+      }
+      if (r == 0) {
+        WORD length = 0;
+        r = Calls().getProp(link->sqlStatement, ZQE_SPROP_CURPROPS, &link->cursorProps, sizeof link->cursorProps,
+                            &length);
+      }
+      if (r == 0 && !link->fieldDescs) {
+        DWORD bytes = DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc);
+        link->fieldDescs = static_cast<ZqeFieldDesc*>(fastmalloc(bytes));
+        WORD length = 0;
+        r = link->fieldDescs ? Calls().getProp(link->sqlStatement, ZQE_SPROP_FIELDDESCS, link->fieldDescs,
+                                               WORD(bytes > 0xFFFF ? 0xFFFF : bytes), &length)
+                             : int(TL_NO_MEMORY);
+      }
+      if (r) goto queryFailed;
+      link->openState |= TLS_STRUCTURE;
+      goto structure;
+    }
+    {
+      bool readOnly = readOnlyWanted || (link->linkOptions & TLO_READ_ONLY) || (OwnerFlags(link) & TLF_VIEW_ONLY);
+      bool exclusive = (flags & TLOPEN_DATA) && (link->linkOptions & TLO_EXCLUSIVE);
+      for (;;) {
+        WORD id = link->indexDesc.indexId;
+        if ((link->openState & TLS_SERVER) && (link->linkState & TLL_PURE_SERVER) && readOnly && id == 0) id = 65535;
+        VNMsetCurrSession(s);
+        r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
+                              link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0,
+                              2, (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
+        if (r == 0) {
+          r = FMgetTableInfo(link, link->cursor, 0);
+          if (r == 0 && (flags & TLOPEN_DATA)) {
+            VNMAlias* a = VNMfindDBbyHandle(s, link->database);
+            if (a && a->cursorValue) Calls().setProp(link->cursor, ZQE_PROP_CURUSERWORD, a->cursorValue);
+            r = FMsetRangeCursor(link);
+          }
+          if (r) goto done;
+          break;
+        }
+        link->cursor = 0;
+        if ((r == kReadOnlyRefusal1 || r == kReadOnlyRefusal2 || r == ZQE_READONLYFIELD) && !readOnly) {
+          readOnly = true;
+          continue;
+        }
+        if (flags & TLOPEN_QUIET) goto done;
+        if (r == kNeedPassword) {
+          if (VNMaskPassword(s, part)) continue;
+          goto failed;
+        }
+        goto failed;
+      }
+    }
+    // Step 9: data access.
+    if (link->cursor && link->filter && (flags & TLOPEN_DATA) && FLswitchFilterStruct) {
+      r = FLswitchFilterStruct(link, link->filter);
+      if (r) goto done;
+    }
+    if ((flags & TLOPEN_DATA) && !link->recordBuffer) {
+      link->recordBuffer =
+          static_cast<BYTE*>(fastmalloc(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1));
+      if (!link->recordBuffer) {
+        r = TL_NO_MEMORY;
+        goto done;
+      }
+      link->recordState &= ~DWORD(0x0401);
+    }
+    FMmarkTableAndDependents(link, TLR_BOF, 0x11);
+  structure:
+    if (link->cursor && !link->fieldDescs) {
+      r = FMgetTableInfo(link, link->cursor, (flags & TLOPEN_DATA) ? 1 : 0);
+      if (r) goto done;
+    }
+    if (flags & TLOPEN_DETAILS) {
+      if ((r = OpenTable(link->firstOneToOne, flags)) || (r = OpenTable(link->firstOneToMany, flags)) ||
+          (r = OpenTable(link->next, flags)))
+        detailsFailed = true;
+    }
+    goto done;
+  }
+queryFailed:
+  if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
+  if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
+  // The new-table dialog is not built yet: the user cannot pick a replacement.
+  link->openState |= TLS_OPEN_FAILED;
+  r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+  goto done;
+failed:
+  if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
+  if ((r == ZQE_INDEXNOTFOUND || r == 10757 || r == ZQE_INDEXNOTMAINT) &&
+      (link->indexDesc.indexId || link->indexDesc.name[0] || link->indexDesc.tagName[0] || link->rangeValues)) {
+    if (ReplacementIndex(link, tried)) goto restart;
+    if (AskYes(link, 26011)) {
+      std::memset(&link->indexDesc, 0, sizeof link->indexDesc);
+      if (link->rangeValues) fastfree(link->rangeValues);
+      link->rangeValues = nullptr;
+      link->rangeValuesSize = 0;
+      goto restart;
+    }
+    link->openState |= TLS_OPEN_FAILED;
+    r = TL_CANCELLED;
+    goto done;
+  }
+  if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
+  // The new-table dialog is not built yet: the table cannot be replaced.
+  link->openState |= TLS_OPEN_FAILED;
+  if (g_hooks.setState) g_hooks.setState(link->owner, TLF_TABLE_FAILED);
+  r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+done:
+  if (r) {
+    if (!detailsFailed) Report(link, r);
+    FMcloseTable(link);
+  } else {
+    link->openState &= ~DWORD(TLS_OPEN_FAILED);
+  }
+  return r;
+}
+
+int RunQuery(TableLink* link) {
+  // Queries run to a private answer; their statements come from the query files.
+  bool qbe = link->linkOptions & TLO_QBE;
+  int r = OpenTable(link, TLOPEN_DATA);
+  if (r) return r;
+  if (qbe ? !(link->linkOptions & TLO_QBE) : !(link->linkOptions & TLO_SQL)) {
+    FMcloseTable(link);
+    return 0;
+  }
+  char ext[8] = "";
+  if (SameText(link->tableType, "VANDREL") || !link->tableType[0])
+    std::strcpy(ext, "DB");
+  else if (SameText(link->tableType, "DBASE"))
+    std::strcpy(ext, "DBF");
+  char priv[VNM_PATH_MAX + 2] = "";
+  VNMuniquePrivName(link->session, qbe ? "__Q" : "_SQ", ext, priv, 0);
+  LPSTR& kept = qbe ? link->queryFileName : link->sqlFileName;
+  if (!kept) {
+    kept = link->tableName;
+    link->tableName = DupText(priv);
+    FreeText(link->fullName);
+    if (!link->tableName) {
+      link->tableName = kept;
+      kept = nullptr;
+      return TL_NO_MEMORY;
+    }
+  }
+  char full[VNM_PATH_MAX + 2];
+  CopyText(full, priv, VNM_PATH_MAX);
+  if (qbe) {
+    r = Calls().qryNameAnswer(link->qbeStatement, "ANSWER", full);
+    if (r == 0) Calls().qrySetProp(link->qbeStatement, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(link->session)));
+    if (r == 0) r = Calls().qryExecute(link->qbeStatement, &link->cursor);
+  } else {
+    Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERNAME, reinterpret_cast<ULONG_PTR>(full));
+    Calls().setProp(link->sqlStatement, ZQE_SPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(link->session)));
+    Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERTYPE, 2);
+    r = Calls().sqlExecute(link->sqlStatement, &link->cursor);
+    if (r == 0) Calls().setProp(link->cursor, ZQE_PROP_CURXLTMODE, 2);
+  }
+  if (r == 0 && !link->cursor) r = TL_CANNOT_OPEN_QUERY;
+  if (r == 0) {
+    link->openState &= ~DWORD(TLS_STRUCTURE);
+    if (link->fieldDescs) fastfree(link->fieldDescs);
+    link->fieldDescs = nullptr;
+    TLfreeValChecks(link);
+    ZqeIndexDesc keep = link->indexDesc;
+    r = FMgetTableInfo(link, link->cursor, 1);
+    link->indexDesc = keep;
+    if (r == 0) r = FMswitchIndex(link, 1);
+  }
+  if (r) {
+    LPSTR& saved = link->queryFileName ? link->queryFileName : link->sqlFileName;
+    if (saved) {
+      FreeText(link->tableName);
+      FreeText(link->fullName);
+      link->tableName = saved;
+      saved = nullptr;
+    }
+    link->queryFileName = link->sqlFileName = nullptr;
+  }
+  return r;
+}
+
+DWORD WINAPI RecordsChanged(DWORD, ULONG_PTR client, void*) {
+  auto* link = reinterpret_cast<TableLink*>(client);
+  if (!link || (link->notifyState & TLN_RECORDS_POSTED)) return 0;
+  link->notifyState |= TLN_RECORDS_POSTED;
+  link->openState |= TLS_RECORDS_PENDING;
+  if (HWND w = OwnerWindow(link)) PostMessageA(w, WM_COMMAND, 7459, reinterpret_cast<LPARAM>(link));
+  return 0;
+}
+
+DWORD WINAPI StructureChanged(DWORD, ULONG_PTR client, void*) {
+  auto* link = reinterpret_cast<TableLink*>(client);
+  if (!link || (link->notifyState & (TLN_RECORDS_POSTED | TLN_STRUCTURE_POSTED))) return 0;
+  link->notifyState |= TLN_STRUCTURE_POSTED;
+  link->openState |= TLS_STRUCTURE_PENDING;
+  if (HWND w = OwnerWindow(link)) PostMessageA(w, WM_COMMAND, 7463, reinterpret_cast<LPARAM>(link));
+  return 0;
+}
+
+}  // namespace
+
+SRVAPI int FMopenTable(TableLink* link, DWORD flags) { return OpenTable(link, flags); }
+
+SRVAPI int FMcloseTable(TableLink* link) {
+  if (!link) return 0;
+  if (link->cursor && FMregisterRefresh(link, 0) == ZQE_INVALIDHNDL) link->cursor = 0;
+  if (link->hasLocateCursor) CallRemoveLocate(link);
+  FMcloseTable(link->firstOneToOne);
+  FMcloseTable(link->firstOneToMany);
+  FMcloseTable(link->next);
+  if (link->recordBuffer) fastfree(link->recordBuffer);
+  link->recordBuffer = nullptr;
+  if (link->detailBookmark) fastfree(link->detailBookmark);
+  link->detailBookmark = nullptr;
+  if (link->cursor) {
+    hZqeCur c = link->cursor;
+    if (link->openState & TLS_REFRESH) Calls().endRefresh(&c);
+    c = link->cursor;
+    if (link->openState & TLS_COEDIT) Calls().endCoed(&c);
+    link->openState &= ~DWORD(TLS_REFRESH | TLS_LINKED | TLS_LINKED_MODE | TLS_COEDIT);
+  }
+  if (!(link->openState & TLS_BORROWED)) {
+    if (link->qbeStatement) Calls().qryFree(&link->qbeStatement);
+    if (link->sqlStatement) Calls().sqlFreeStmt(link->sqlStatement);
+  }
+  link->qbeStatement = link->sqlStatement = 0;
+  FMfreeTableLD(link);
+  if (link->cursor) Calls().closeCursor(&link->cursor);
+  link->cursor = 0;
+  link->languageDriver = 0;
+  link->linkState &= ~DWORD(0x0180);
+  if (link->session) VNMcloseClientDBs(link->session, ClientKey(link));
+  if (link->queryFileName || link->sqlFileName) {
+    LPSTR& saved = link->queryFileName ? link->queryFileName : link->sqlFileName;
+    FreeText(link->tableName);
+    link->tableName = saved;
+    saved = nullptr;
+    FreeText(link->queryFileName);
+    FreeText(link->sqlFileName);
+    FreeText(link->fullName);
+  }
+  return 0;
+}
+
+SRVAPI int FMregisterRefresh(TableLink* link, LONG on) {
+  if (!link || !link->cursor) return 0;
+  ULONG_PTR client = reinterpret_cast<ULONG_PTR>(link);
+  Calls().registerCallback(link->cursor, ZQE_CB_STRUCTCHANGED, client, 0, nullptr, on ? &StructureChanged : nullptr);
+  int r = Calls().registerCallback(link->cursor, ZQE_CB_RECORDSCHANGED, client, 0, nullptr, on ? &RecordsChanged : nullptr);
+  if (on)
+    link->notifyState &= ~DWORD(TLN_NO_CALLBACKS);
+  else
+    link->notifyState |= TLN_NO_CALLBACKS;
+  return r;
+}
+
+SRVAPI int TLopenCoeditTable(TableLink* link) {
+  for (; link; link = link->next) {
+    if (!(link->openState & TLS_COEDIT) && !(link->linkOptions & TLO_NO_COEDIT) && link->cursor) {
+      int r = Calls().beginCoed(link->cursor);
+      if (r) return r;
+      link->openState |= TLS_COEDIT;
+    }
+    if (int r = TLopenCoeditTable(link->firstOneToOne)) return r;
+    if (int r = TLopenCoeditTable(link->firstOneToMany)) return r;
+  }
+  return 0;
+}
+
+SRVAPI int TLopenLinkedTable(TableLink* link) {
+  for (; link; link = link->next) {
+    if (link->master && !(link->openState & TLS_LINKED)) {
+      // The engine has no linked-cursor mode yet, so details cannot follow their masters'
+      // cursors.
+      return ZQE_NOTBUILT;
+    }
+    if (int r = TLopenLinkedTable(link->firstOneToOne)) return r;
+    if (int r = TLopenLinkedTable(link->firstOneToMany)) return r;
+  }
+  return 0;
+}
+
+SRVAPI int TLopenDataAccess(FormMgr* owner, TableLink* link) {
+  for (; link; link = link->next) {
+    DWORD flags = owner && g_hooks.flags ? g_hooks.flags(owner) : 0;
+    bool viewOnly = flags & TLF_VIEW_ONLY;
+    if (!(link->openState & TLS_REFRESH)) {
+      if (!viewOnly) {
+        link->owner = owner;
+        if ((flags & TLF_SHOW_DELETED) && link->cursorProps.softDeletes && link->cursor) {
+          Calls().setProp(link->cursor, ZQE_PROP_CURSOFTDEL, 1);
+          link->cursorProps.deletedOn = 1;
+        }
+        if (link->cursor) {
+          int r = Calls().beginRefresh(link->cursor);
+          if (r) return r;
+          link->openState |= TLS_REFRESH;
+        }
+      }
+      if (link->filter && FLswitchFilterStruct) FLswitchFilterStruct(link, link->filter);
+      if (!viewOnly && !(link->linkOptions & TLO_NO_COEDIT)) FMregisterRefresh(link, 1);
+    }
+    if (!viewOnly && !(link->recordState & TLR_CURRENT)) {
+      int r = FMfirstRecord(link);
+      if (r == kNeedPassword) {
+        if (link->owner && link->callbacks && link->callbacks->error) {
+          link->callbacks->error(link->owner, 0, WORD(r), 1);
+        } else if (APInfo* app = AppGetInfo()) {
+          OpenErrorStack(app);
+          LogErrorStack(app, DWORD(r), 1);
+          CloseErrorStack(app);
+        }
+        return r;
+      }
+    }
+    if (int r = TLopenDataAccess(owner, link->firstOneToOne)) return r;
+    if (int r = TLopenDataAccess(owner, link->firstOneToMany)) return r;
+  }
+  return 0;
+}

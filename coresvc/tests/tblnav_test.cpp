@@ -1,0 +1,279 @@
+// Table open and close, table and field information, and record navigation over the real
+// engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "coresvc/apputil.h"
+#include "coresvc/tablelink.h"
+#include "coresvc/tblintern.h"
+#include "tblfixture.h"
+
+using coresvc::tbl::Calls;
+
+namespace {
+
+class Links : public TblTest {};
+
+TEST_F(Links, OpenReadsTheStructureAndFields) {
+  // The stack check armed as the desktop arms it at start-up: opens far above its mark are
+  // not refused.
+  ULONG_PTR mark = stk_MIN;
+  SetThreadStackCheckVar();
+  Create("ORDERS", 3, true, true);
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_NE(0u, l->cursor);
+  EXPECT_NE(nullptr, l->recordBuffer);
+  EXPECT_EQ(DWORD(TLS_STRUCTURE), l->openState & TLS_STRUCTURE);
+  EXPECT_STREQ("VANDREL", l->tableType);
+  EXPECT_EQ(3, int(l->cursorProps.fields));
+  EXPECT_EQ(1u, l->keyFieldCount);
+  // Field questions.
+  EXPECT_EQ(2, FMfieldNumber(l, "name", 0));
+  EXPECT_EQ(3, FMfieldNumber(l, "CODE", 0));
+  EXPECT_EQ(0, FMfieldNumber(l, "Nothing", 0));
+  char name[64] = "x";
+  EXPECT_EQ(TL_INVALID_FIELD, FMfieldName(l, 0, name));
+  EXPECT_STREQ("", name);
+  EXPECT_EQ(TL_INVALID_FIELD, FMfieldName(l, 4, name));
+  EXPECT_EQ(0, FMfieldName(l, 2, name));
+  EXPECT_STREQ("Name", name);
+  EXPECT_EQ(ZQE_FLD_LONG, FMfieldType(l, 1));
+  EXPECT_EQ(ZQE_FLD_ALPHA, FMfieldType(l, 2));
+  EXPECT_EQ(0, FMfieldType(l, 9));
+  EXPECT_EQ(1, FMisKeyField(l, 1));
+  EXPECT_EQ(0, FMisKeyField(l, 2));
+  EXPECT_EQ(1, FMisIndexField(l, 1));
+  EXPECT_EQ(0, FMisIndexField(l, 0));
+  // Closing twice frees nothing twice.
+  EXPECT_EQ(0, FMcloseTable(l));
+  EXPECT_EQ(0u, l->cursor);
+  EXPECT_EQ(0, FMcloseTable(l));
+  TLfreeTableLink(l);
+  EXPECT_EQ(blocks, fastblocks());
+  l = Link("ORDERS");
+  EXPECT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  TLfreeTableLink(l);
+  stk_MIN = mark;
+}
+
+TEST_F(Links, FieldNumberOfALongNameAndTablesWithoutIndexes) {
+  Create("PLAIN", 1, false);
+  TableLink* l = Link("PLAIN");
+  ASSERT_EQ(0, FMopenTable(l, 0));
+  EXPECT_EQ(0, FMisKeyField(l, 1));
+  EXPECT_EQ(0, FMisKeyField(l, 2));
+  // A stored name of 31 characters is found by a 40-character name that begins with it.
+  std::strcpy(l->fieldDescs[1].name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+  coresvc::tbl::FreeFieldNameIndex(l);
+  EXPECT_EQ(2, FMfieldNumber(l, "abcdefghijklmnopqrstuvwxyzABCDEfghijklmn", 0));
+  EXPECT_EQ(0, FMfieldNumber(l, "abcdefghijklmnopqrstuvwxyzABCD", 0));
+  TLfreeTableLink(l);
+}
+
+TEST_F(Links, MovesAtTheEndsOfTheTable) {
+  Create("ORDERS", 3);
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  l->windowSize = 10;
+  ASSERT_EQ(0, FMfirstRecord(l));
+  EXPECT_EQ(1, Id(l));
+  LONG moved = 5;
+  // -1 on the first record: 8705, still on the first, the window at the first record.
+  EXPECT_EQ(ZQE_BOF, FMmoveRecord(l, -1, &moved));
+  EXPECT_EQ(0, moved);
+  EXPECT_EQ(DWORD(TLR_FIRST), l->recordState & TLR_FIRST);
+  EXPECT_EQ(1, Id(l));
+  EXPECT_EQ(0, FMmoveRecord(l, 2, &moved));
+  EXPECT_EQ(2, moved);
+  EXPECT_EQ(3, Id(l));
+  // +1 past the last of an editable link: 8706, one row counted (the insertion row).
+  EXPECT_EQ(ZQE_EOF, FMmoveRecord(l, 1, &moved));
+  EXPECT_EQ(1, moved);
+  EXPECT_EQ(DWORD(TLR_EOF), l->recordState & TLR_EOF);
+  TLfreeTableLink(l);
+
+  // Read-only: 8706, nothing moved, still on the last record.
+  TableLink* r = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(r, 0));
+  EXPECT_EQ(DWORD(TLN_READ_ONLY), r->notifyState & TLN_READ_ONLY);
+  r->recordBuffer = static_cast<BYTE*>(fastmalloc(r->cursorProps.recBufSize));
+  ASSERT_EQ(0, FMlastRecord(r));
+  EXPECT_EQ(3, Id(r));
+  EXPECT_EQ(ZQE_EOF, FMmoveRecord(r, 1, &moved));
+  EXPECT_EQ(0, moved);
+  EXPECT_EQ(3, Id(r));
+  EXPECT_EQ(DWORD(0), r->recordState & TLR_EOF);
+  EXPECT_EQ(DWORD(TLR_CURRENT), r->recordState & TLR_CURRENT);
+  TLfreeTableLink(r);
+}
+
+TEST_F(Links, EmptyTables) {
+  Create("EMPTY", 0);
+  TableLink* l = Link("EMPTY");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_EQ(ZQE_EOF, FMfirstRecord(l));
+  LONG moved = 0;
+  // Before the first record a move back is refused at once.
+  EXPECT_EQ(ZQE_EOF, FMmoveRecord(l, -1, &moved));
+  // From the end: -1 finds nothing either way (0x8006), 0 stands at the end (0x8004).
+  ASSERT_EQ(0, FMmoveEOF(l));
+  EXPECT_EQ(ZQE_BOF, FMmoveRecord(l, -1, &moved));
+  EXPECT_EQ(DWORD(0x8006), l->recordState & 0x8006);
+  ASSERT_EQ(0, FMmoveEOF(l));
+  EXPECT_EQ(ZQE_EOF, FMmoveRecord(l, 0, &moved));
+  EXPECT_EQ(DWORD(0x8004), l->recordState & 0x8006);
+  EXPECT_EQ(0, moved);
+  TLfreeTableLink(l);
+}
+
+TEST_F(Links, SequenceNumbersAndCounts) {
+  Create("ORDERS", 5);
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  l->windowSize = 10;
+  ASSERT_EQ(0, FMfirstRecord(l));
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRecord(l, 2, &moved));
+  EXPECT_EQ(3, Id(l));
+  // Counted by walking: three prior calls, the last failing.
+  l->linkState |= TLL_COUNT_SEQNO | TLL_LIVE_ANSWER;
+  int priors = 0;
+  static int* counter = nullptr;
+  counter = &priors;
+  Calls().priorRecord = [](hZqeCur c, WORD lock, BYTE* rec, void* props) -> ZqeResult {
+    (*counter)++;
+    return ZqeGetPriorRecord(c, lock, rec, props);
+  };
+  EXPECT_EQ(3, FMseqNo(l));
+  EXPECT_EQ(3, priors);
+  EXPECT_EQ(3, l->seqNo);
+  EXPECT_EQ(5, FMnumberRecords(l));
+  Calls() = calls;
+  l->linkState &= ~DWORD(TLL_COUNT_SEQNO | TLL_LIVE_ANSWER);
+  l->recordCount = -1;
+  EXPECT_EQ(5, FMnumberRecords(l));
+  EXPECT_EQ(0, FMmoveSeqNo(l, 4));
+  EXPECT_EQ(4, Id(l));
+  EXPECT_EQ(2, FMcheckBookEnds(l));
+  EXPECT_EQ(1, FMbookEnds(l, 0));
+  EXPECT_NE(nullptr, l->firstBookmark);
+  EXPECT_NE(nullptr, l->lastBookmark);
+  EXPECT_EQ(0, FMcheckBookEnds(l));
+  TLfreeTableLink(l);
+  EXPECT_EQ(blocks, fastblocks());
+}
+
+int g_opens = 0;
+int g_refusals = 0;
+ZqeResult WINAPI CountingOpen(hZqeDb db, const char* name, const char* type, const char* index, const char* tag,
+                              WORD id, WORD mode, WORD share, WORD xlt, WORD uni, const void* params, hZqeCur* cur) {
+  g_opens++;
+  if (mode == 0 && g_refusals > 0) {
+    g_refusals--;
+    return 10500;
+  }
+  return ZqeOpenTable(db, name, type, index, tag, id, mode, share, xlt, uni, params, cur);
+}
+ZqeResult WINAPI FailingOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD,
+                             WORD, const void*, hZqeCur*) {
+  g_opens++;
+  return ZQE_OPENFAILED;
+}
+ZqeResult WINAPI PasswordOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD,
+                              WORD, const void*, hZqeCur*) {
+  g_opens++;
+  return 10498;
+}
+
+TEST_F(Links, OpenRetriesAndFailures) {
+  Create("ORDERS", 2);
+  g_opens = 0;
+  g_refusals = 1;
+  Calls().openTable = &CountingOpen;
+  // Refused read/write with 10500: retried once read-only.
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_EQ(2, g_opens);
+  EXPECT_EQ(DWORD(TLN_READ_ONLY), l->notifyState & TLN_READ_ONLY);
+  TLfreeTableLink(l);
+  // Quiet: a password-protected table fails at once, without a prompt.
+  g_opens = 0;
+  Calls().openTable = &PasswordOpen;
+  vrplat::headless::TakeMessageBoxLog();
+  l = Link("ORDERS");
+  l->owner = TestOwner();
+  l->callbacks = TestCallbacks();
+  EXPECT_EQ(10498, FMopenTable(l, TLOPEN_DATA | TLOPEN_QUIET));
+  EXPECT_EQ(1, g_opens);
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  ASSERT_EQ(1u, g_owner.errors.size());
+  EXPECT_EQ(10498, g_owner.errors[0]);
+  // A failed open with an owner and a known structure leaves the link failed: the next open
+  // gives 33096 without asking the engine.
+  l->openState |= TLS_STRUCTURE;
+  Calls().openTable = &FailingOpen;
+  EXPECT_EQ(TL_CANNOT_OPEN_TABLE, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_EQ(DWORD(TLS_OPEN_FAILED), l->openState & TLS_OPEN_FAILED);
+  g_opens = 0;
+  EXPECT_EQ(TL_CANNOT_OPEN_TABLE, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_EQ(0, g_opens);
+  TLfreeTableLink(l);
+  Calls() = calls;
+  // Without a session and with an unknown alias.
+  l = FMnewTableLink("orders.db");
+  EXPECT_EQ(TL_NO_DATABASE_INFO, FMopenTable(l, 0));
+  TLfreeTableLink(l);
+  l = FMcreateTableLink(session, ":NOSUCH:orders.db");
+  l->owner = TestOwner();
+  l->callbacks = TestCallbacks();
+  g_owner = OwnerLog{};
+  EXPECT_EQ(TL_UNKNOWN_ALIAS, FMopenTable(l, TLOPEN_DATA));
+  ASSERT_EQ(1u, g_owner.errors.size());
+  EXPECT_EQ(TL_UNKNOWN_ALIAS, g_owner.errors[0]);
+  TLfreeTableLink(l);
+}
+
+TEST_F(Links, OpenWithDetailsAndFree) {
+  Create("ORDERS", 2);
+  Create("LINES", 4);
+  TableLink* root = Link("ORDERS");
+  TableLink* detail = Link("LINES");
+  FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+  ASSERT_EQ(0, FMopenTable(root, TLOPEN_DATA | TLOPEN_DETAILS));
+  EXPECT_NE(0u, detail->cursor);
+  EXPECT_EQ(DWORD(TLS_HAS_MASTER), detail->openState & TLS_HAS_MASTER);
+  TableLink* clone = FMcreateClonedCursor(root, 0x010A);
+  ASSERT_NE(nullptr, clone);
+  EXPECT_NE(0u, clone->cursor);
+  EXPECT_NE(root->cursor, clone->cursor);
+  TLfreeTableLink(clone);
+  TLfreeTableLink(root);
+  EXPECT_EQ(blocks, fastblocks());
+}
+
+TEST(SqlAliasNote, FoundInAnyCaseOnlyInsideTheComment) {
+  struct Case {
+    const char* text;
+    const char* alias;
+  } cases[] = {
+      {"/* a query\n   ALIAS: Sales\n*/\nselect * from x", "Sales"},
+      {"/*\n  Alias:\tWork2 more words\n*/", "Work2"},
+      {"alias: early\n/* comment\n*/\nselect 1", ""},
+      {"/* done */\nalias: late\n", ""},
+  };
+  for (const Case& c : cases) {
+    char alias[64];
+    coresvc::tbl::SqlAlias(c.text, alias, sizeof alias);
+    EXPECT_STREQ(c.alias, alias) << c.text;
+  }
+  // A line longer than 256 characters is read whole.
+  std::string longLine = "/* " + std::string(300, 'x') + " alias: Far\n*/";
+  char alias[64];
+  coresvc::tbl::SqlAlias(longLine, alias, sizeof alias);
+  EXPECT_STREQ("Far", alias);
+}
+
+}  // namespace
