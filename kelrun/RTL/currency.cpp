@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/payload.h"
 
 namespace {
 using D = kelDatum;
@@ -152,28 +153,21 @@ void dump(D* v) {
     std::snprintf(text, sizeof text, "[%.2Lf]", static_cast<long double>(payload(v) / kScale));
     kelWriteDump(v, text);
 }
-int assignValueProp(D* v, std::uint8_t* p, int flags) {
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    int result = 1;
-    if (kelRec::isBlank(p)) {
-        kelSetToBlankValue(v);
-    } else if (type == kelRec::Date || type == kelRec::Time || type == kelRec::Stamp) {
-        kelSetToNullValue(v);  // a date or time amounts to nothing, without a message
-    } else {
-        std::uint8_t out[kelRec::Size];
-        if (!kelFillFromValueProp(p, out, kelRec::Double, fmtGetDefaultFormat(2))) {
-            kelClear(v);
-            result = 0;
-        } else if (kelRec::isBlank(out)) {
-            kelClear(v);
-        } else {
-            result = assignDouble(v, kelRec::doubleDatum(out));
-        }
+struct Traits {
+    static constexpr unsigned classId = kelClassCurrency;
+    static constexpr std::int32_t ownType = -1, wantedType = kelRec::Double;
+    static constexpr int formatKind = 2;
+    static constexpr bool nullFromCalendar = true;
+    static int storeOwn(D*, std::uint8_t*) { return 0; }
+    static int storeConverted(D* v, const std::uint8_t* out) { return assignDouble(v, kelRec::doubleDatum(out)); }
+    static void copy(D* s, D* t) { setPayload(t, payload(s)); }
+    static bool convertOther(D* s, D* t) {
+        if (t->classId != kelClassNumber) return false;
+        static_cast<kelNumber*>(t)->value = payload(s) / kScale;
+        return true;
     }
-    if (flags & 1) kelFreeValueProp(p);
-    if (!result) kelConversionErrorClasses(v, kelValuePropClassIdOfType(type, 0), kelClassCurrency, flags);
-    return result;
-}
+};
+int assignValueProp(D* v, std::uint8_t* p, int flags) { return kelPayloadAssignValueProp<Traits>(v, p, flags); }
 int assignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
     kelSetTextRecord(r, text);
@@ -183,29 +177,28 @@ void toValueProp(D* v, std::uint8_t* record) {
     kelNewValueProp(record, v, kelRec::Double, 2);
     kelRec::setDouble(record, payload(v) / kScale);
 }
-int intoCurrency(D* s, D* t) {
-    kelExpectClass(t, kelClassCurrency);
-    if (kelIsPlainAssigned(s))
-        kelSetPlainAssigned(t);
-    else if (!kelResolveOperandState(s, t, kelCheckArithmetic))
-        return 0;
-    setPayload(t, payload(s));
-    return 1;
-}
-void convertInto(D* s, D* t) {
-    if (kelConvertStart(s, t) != 1) return;
-    switch (t->classId) {
-    case kelClassCurrency: setPayload(t, payload(s)); return;
-    case kelClassNumber: static_cast<kelNumber*>(t)->value = payload(s) / kScale; return;
-    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
-    default: kelConvertRefused(s, t);
+int intoCurrency(D* s, D* t) { return kelPayloadInto<Traits>(s, t); }
+void convertInto(D* s, D* t) { kelPayloadConvertInto<Traits>(s, t); }
+
+// The amount goes through a Number, which formats it.
+int formatValue(D* v, const char* spec, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    kelNumber n;
+    kelInitNumber(&n);
+    if (!kelAssign(&n, v, 4)) {
+        kelDestroy(&n);
+        return 33026;
     }
+    int code = kelFormatValue(&n, spec, buffer, size);
+    kelDestroy(&n);
+    return code;
 }
 
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kCurrencyTable = [] {
     kelSlotTable t{};
     KEL_FILL_VALUE_SLOTS(t);
+    t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);
     t.slot[40] = KS(intoCurrency);
     t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);

@@ -7,6 +7,7 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmtvalue.h"
 #include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/payload.h"
 #include "kelrun/RTL/numprocs.h"
 #include "zqe/zqe.h"
 
@@ -130,28 +131,21 @@ void dump(D* v) {
         std::snprintf(text, sizeof text, "[day %ld]\r\n", long(day(v)));
     kelWriteDump(v, text);
 }
-int assignValueProp(D* v, std::uint8_t* p, int flags) {
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    int result = 1;
-    if (kelRec::isBlank(p)) {
-        kelSetToBlankValue(v);
-    } else if (type == kelRec::Date) {
-        return assignLong(v, kelRec::word(p, kelRec::Data));
-    } else {
-        std::uint8_t out[kelRec::Size];
-        if (!kelFillFromValueProp(p, out, kelRec::Date, fmtGetDefaultFormat(7))) {
-            kelClear(v);
-            result = 0;
-        } else if (kelRec::isBlank(out)) {
-            kelClear(v);
-        } else {
-            result = assignLong(v, kelRec::word(out, kelRec::Data));
-        }
+struct Traits {
+    static constexpr unsigned classId = kelClassDate;
+    static constexpr std::int32_t ownType = kelRec::Date, wantedType = kelRec::Date;
+    static constexpr int formatKind = 7;
+    static constexpr bool nullFromCalendar = false;
+    static int storeOwn(D* v, std::uint8_t* p) { return assignLong(v, kelRec::word(p, kelRec::Data)); }
+    static int storeConverted(D* v, const std::uint8_t* out) { return assignLong(v, kelRec::word(out, kelRec::Data)); }
+    static void copy(D* s, D* t) { setDay(t, day(s)); }
+    static bool convertOther(D* s, D* t) {
+        if (t->classId != kelClassDateTime) return false;
+        kelSlotOf<int (*)(D*, D*)>(t, kelSlotSetDatePart)(t, s);
+        return true;
     }
-    if (flags & 1) kelFreeValueProp(p);
-    if (!result) kelConversionErrorClasses(v, kelValuePropClassIdOfType(type, 0), kelClassDate, flags);
-    return result;
-}
+};
+int assignValueProp(D* v, std::uint8_t* p, int flags) { return kelPayloadAssignValueProp<Traits>(v, p, flags); }
 int assignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
     kelSetTextRecord(r, text);
@@ -161,31 +155,19 @@ void toValueProp(D* v, std::uint8_t* record) {
     kelNewValueProp(record, v, kelRec::Date, 7);
     kelRec::setWord(record, kelRec::Data, day(v));
 }
-int intoDate(D* s, D* t) {
-    kelExpectClass(t, kelClassDate);
-    if (kelIsPlainAssigned(s))
-        kelSetPlainAssigned(t);
-    else if (!kelResolveOperandState(s, t, kelCheckArithmetic))
-        return 0;
-    setDay(t, day(s));
-    return 1;
-}
-void convertInto(D* s, D* t) {
-    if (kelConvertStart(s, t) != 1) return;
-    switch (t->classId) {
-    case kelClassDateTime:
-        kelSlotOf<int (*)(D*, D*)>(t, kelSlotSetDatePart)(t, s);
-        return;
-    case kelClassDate: setDay(t, day(s)); return;
-    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
-    default: kelConvertRefused(s, t);
-    }
+int intoDate(D* s, D* t) { return kelPayloadInto<Traits>(s, t); }
+void convertInto(D* s, D* t) { kelPayloadConvertInto<Traits>(s, t); }
+
+int formatValue(D* v, const char* spec, char* buffer, int size) {
+    LONG n = day(v);
+    return kelFormatThrough(buffer, size, [&](char* out) { return kelFmtDate(out, nullptr, n, spec); });
 }
 
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDateTable = [] {
     kelSlotTable t{};
     KEL_FILL_VALUE_SLOTS(t);
+    t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);
     t.slot[39] = KS(intoDate);
     t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "coresvc/fmtdef.h"
 #include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/payload.h"
 #include "kelrun/RTL/numprocs.h"
 #include "zqe/zqe.h"
 
@@ -105,28 +106,17 @@ void dump(D* v) {
     }
     kelWriteDump(v, text);
 }
-int assignValueProp(D* v, std::uint8_t* p, int flags) {
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    int result = 1;
-    if (kelRec::isBlank(p)) {
-        kelSetToBlankValue(v);
-    } else if (type == kelRec::Stamp) {
-        return assignDouble(v, kelRec::doubleDatum(p));
-    } else {
-        std::uint8_t out[kelRec::Size];
-        if (!kelFillFromValueProp(p, out, kelRec::Stamp, fmtGetDefaultFormat(9))) {
-            kelClear(v);
-            result = 0;
-        } else if (kelRec::isBlank(out)) {
-            kelClear(v);
-        } else {
-            result = assignDouble(v, kelRec::doubleDatum(out));
-        }
-    }
-    if (flags & 1) kelFreeValueProp(p);
-    if (!result) kelConversionErrorClasses(v, kelValuePropClassIdOfType(type, 0), kelClassDateTime, flags);
-    return result;
-}
+struct Traits {
+    static constexpr unsigned classId = kelClassDateTime;
+    static constexpr std::int32_t ownType = kelRec::Stamp, wantedType = kelRec::Stamp;
+    static constexpr int formatKind = 9;
+    static constexpr bool nullFromCalendar = false;
+    static int storeOwn(D* v, std::uint8_t* p) { return assignDouble(v, kelRec::doubleDatum(p)); }
+    static int storeConverted(D* v, const std::uint8_t* out) { return assignDouble(v, kelRec::doubleDatum(out)); }
+    static void copy(D* s, D* t) { setStamp(t, stamp(s)); }
+    static bool convertOther(D*, D*) { return false; }
+};
+int assignValueProp(D* v, std::uint8_t* p, int flags) { return kelPayloadAssignValueProp<Traits>(v, p, flags); }
 int assignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
     kelSetTextRecord(r, text);
@@ -136,28 +126,19 @@ void toValueProp(D* v, std::uint8_t* record) {
     kelNewValueProp(record, v, kelRec::Stamp, 9);
     kelRec::setDouble(record, stamp(v));
 }
-int intoDateTime(D* s, D* t) {
-    kelExpectClass(t, kelClassDateTime);
-    if (kelIsPlainAssigned(s))
-        kelSetPlainAssigned(t);
-    else if (!kelResolveOperandState(s, t, kelCheckArithmetic))
-        return 0;
-    setStamp(t, stamp(s));
-    return 1;
-}
-void convertInto(D* s, D* t) {
-    if (kelConvertStart(s, t) != 1) return;
-    switch (t->classId) {
-    case kelClassDateTime: setStamp(t, stamp(s)); return;
-    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
-    default: kelConvertRefused(s, t);
-    }
+int intoDateTime(D* s, D* t) { return kelPayloadInto<Traits>(s, t); }
+void convertInto(D* s, D* t) { kelPayloadConvertInto<Traits>(s, t); }
+
+int formatValue(D* v, const char* spec, char* buffer, int size) {
+    double d = stamp(v);
+    return kelFormatThrough(buffer, size, [&](char* out) { return kelFmtTimeStamp(out, nullptr, d, spec); });
 }
 
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDateTimeTable = [] {
     kelSlotTable t{};
     KEL_FILL_VALUE_SLOTS(t);
+    t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);
     t.slot[kelSlotSetDatePart] = KS(kelDateTimeSetDatePart);
     t.slot[kelSlotSetTimePart] = KS(kelDateTimeSetTimePart);
     t.slot[37] = KS(intoDateTime);

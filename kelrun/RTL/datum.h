@@ -223,6 +223,8 @@ struct kelScriptError {
     unsigned classA = 0;
     unsigned classB = 0;
     int number = 0;
+    int number2 = 0;  // messages with more numbers (an index and its limit, a range and a size)
+    int number3 = 0;
 };
 
 // Operand-check kinds of the operand rules.

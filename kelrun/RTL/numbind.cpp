@@ -55,6 +55,10 @@ int dateMethod(int, A a, R r) {
 int today(int, A, R r) { return kelProcToday(r); }
 int dateOf(int, A a, R r) { return kelProcDateOf(a[0], r); }
 int dateOfParts(int, A a, R r) { return kelProcDateOfParts(a[0], a[1], a[2], r); }
+template <unsigned C>
+int fromText(int, A a, R r) {
+    return kelProcFormatStringTo(C, a[0], a[1], r);
+}
 template <int Number>
 int dateTimeMethod(int, A a, R r) {
     return kelDateTimeMethod(Number, a[0], r);
@@ -95,6 +99,7 @@ constexpr kelNumArg S = kelArgSmall, L = kelArgLong, N = kelArgNumber, Cy = kelA
 
 const kelRoutineBinding kBindings[] = {
     {Lg, 0, "Logical", convert<kelClassLogical>},
+    {Num, 0, "Number", fromText<kelClassNumber>},
     {Si, 0, "Int", convert<kelClassSmallInt>},
     {Si, 1, "SmallInt", convert<kelClassSmallInt>},
     {Li, 0, "LongInt", convert<kelClassLongInt>},
@@ -185,6 +190,7 @@ const kelRoutineBinding kBindings[] = {
     {Dt, 9, "Date", today},
     {Dt, 10, "Today", today},
     {Dt, 11, "Date", dateOf},
+    {Dt, 12, "Date", fromText<kelClassDate>},
     {Dt, 13, "DateVal", dateOf},
     {Dt, 14, "Date", dateOfParts},
     {Ts, 0, "hour", dateTimeMethod<0>},

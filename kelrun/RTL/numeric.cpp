@@ -8,6 +8,9 @@
 #include "kelrun/RTL/routines.h"
 #include "windows.h"
 #include "zqe/zqe.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fmttyped.h"
+#include <cstdlib>
 
 std::int32_t kelMathErrorFlag = 0;
 
@@ -42,11 +45,170 @@ void logCode(int code) {
     kelScriptError e{136, code};
     kelLogWarning(e);
 }
+
+constexpr std::int32_t kPointType = 12;
+// Whether the format catalogue is there: its built-in formats have handles then.
+bool catalogueExists() {
+    WORD h = 0;
+    FmtGetDefFormat(FMT_SLOT_NUMBER, &h);
+    return h != 0;
+}
+const char* recordText(const std::uint8_t* r) {
+    const char* text = nullptr;
+    std::memcpy(&text, r + kelRec::Data, sizeof text);
+    return text ? text : "";
+}
+bool onlySpaces(const char* s) {
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+    return true;
+}
+// A text read as a value of the wanted type by the format of a handle; without the catalogue
+// (no handles exist) by the default of the type. An empty text (or one of blanks) gives blank.
+int textToRecord(const std::uint8_t* source, std::uint8_t* out, std::int32_t wanted, int format) {
+    const char* text = recordText(source);
+    if (onlySpaces(text)) {
+        kelRec::setWord(out, kelRec::Flags, kelRec::Blank);
+        return 1;
+    }
+    const bool byHandle = catalogueExists();
+    const WORD h = WORD(format);
+    DWORD code = 0;
+    switch (wanted) {
+    case kelRec::Logical: {
+        WORD b = 0;
+        code = byHandle ? ParseBool(&b, nullptr, text, h) : kelPrsBool(&b, nullptr, text, "");
+        kelRec::setWord(out, kelRec::Data, b ? 1 : 0);
+        break;
+    }
+    case kelRec::Short: {
+        SHORT n = 0;
+        code = byHandle ? ParseShortInt(&n, nullptr, text, h) : kelPrsShortInt(&n, nullptr, text, "");
+        kelRec::setWord(out, kelRec::Data, n);
+        break;
+    }
+    case kelRec::Long: {
+        LONG n = 0;
+        code = byHandle ? ParseLongInt(&n, nullptr, text, h) : kelPrsLongInt(&n, nullptr, text, "");
+        kelRec::setWord(out, kelRec::Data, n);
+        break;
+    }
+    case kelRec::Float: case kelRec::Double: {
+        double d = 0;
+        code = byHandle ? ParseDouble(&d, nullptr, text, h) : kelPrsDouble(&d, nullptr, text, "");
+        kelRec::setDouble(out, d);
+        break;
+    }
+    case kelRec::Date: {
+        LONG n = 0;
+        code = byHandle ? ParseDate(&n, nullptr, text, h) : kelPrsDate(&n, nullptr, text, "");
+        kelRec::setWord(out, kelRec::Data, n);
+        break;
+    }
+    case kelRec::Time: {
+        LONG n = 0;
+        code = byHandle ? ParseTime(&n, nullptr, text, h) : kelPrsTime(&n, nullptr, text, "");
+        kelRec::setWord(out, kelRec::Data, n);
+        break;
+    }
+    case kelRec::Stamp: {
+        double d = 0;
+        code = byHandle ? ParseTimeStamp(&d, nullptr, text, h) : kelPrsTimeStamp(&d, nullptr, text, "");
+        kelRec::setDouble(out, d);
+        break;
+    }
+    case kelRec::Text: case kelRec::Memo: return kelCopyTextRecord(out, text, wanted) ? 1 : (logCode(34822), 0);
+    default: {
+        kelScriptError e{136, kelErrNotAvailableYet};
+        e.text = "Converting this value";
+        kelRaise(e);
+    }
+    }
+    if (code) {
+        std::memset(out + kelRec::Data, 0, kelRec::Size - kelRec::Data);
+        logCode(int(code));
+        return 0;
+    }
+    return 1;
+}
+// A value of a record written as text in the record's own format (the default of its type
+// without the catalogue).
+int recordToText(const std::uint8_t* source, std::uint8_t* out, std::int32_t wanted) {
+    char buffer[256] = "";
+    const bool byHandle = catalogueExists();
+    const WORD h = WORD(kelRec::format(source));
+    DWORD code = 0;
+    switch (kelRec::word(source, kelRec::Type)) {
+    case kelRec::Logical: {
+        WORD b = kelRec::word(source, kelRec::Data) != 0 ? 1 : 0;
+        code = byHandle ? FormatBool(buffer, b, h) : kelFmtBool(buffer, b, "");
+        break;
+    }
+    case kelRec::Short: case 13: {
+        SHORT n = kelRec::shortDatum(source);
+        code = byHandle ? FormatShortInt(buffer, nullptr, n, h) : kelFmtShortInt(buffer, nullptr, n, "");
+        break;
+    }
+    case kelRec::Long: {
+        LONG n = kelRec::word(source, kelRec::Data);
+        code = byHandle ? FormatLongInt(buffer, nullptr, n, h) : kelFmtLongInt(buffer, nullptr, n, "");
+        break;
+    }
+    case kelRec::Float: case kelRec::Double: {
+        // All significant digits, as the format allows them.
+        double d = kelRec::doubleDatum(source);
+        DWORD all = 0;
+        code = byHandle ? FormatDouble(buffer, &all, d, h) : kelFmtDouble(buffer, &all, d, "");
+        break;
+    }
+    case kelRec::Date: {
+        LONG n = kelRec::word(source, kelRec::Data);
+        code = byHandle ? FormatDate(buffer, nullptr, n, h) : kelFmtDate(buffer, nullptr, n, "");
+        break;
+    }
+    case kelRec::Time: {
+        LONG n = kelRec::word(source, kelRec::Data);
+        code = byHandle ? FormatTime(buffer, nullptr, n, h) : kelFmtTime(buffer, nullptr, n, "");
+        break;
+    }
+    case kelRec::Stamp: {
+        double d = kelRec::doubleDatum(source);
+        code = byHandle ? FormatTimeStamp(buffer, nullptr, d, h) : kelFmtTimeStamp(buffer, nullptr, d, "");
+        break;
+    }
+    default: {
+        kelScriptError e{136, kelErrNotAvailableYet};
+        e.text = "Converting this value";
+        kelRaise(e);
+    }
+    }
+    buffer[sizeof buffer - 1] = '\0';
+    if (code) {
+        logCode(int(code));
+        return 0;
+    }
+    if (!kelCopyTextRecord(out, buffer, wanted)) {
+        logCode(34822);
+        return 0;
+    }
+    return 1;
+}
 }  // namespace
 
-// The record conversion of the data services (texts, dates and times into numbers and back) is
-// not built yet: numbers convert among the numeric types here; every other pair says that the
-// conversion is not available yet.
+bool kelCopyTextRecord(std::uint8_t* r, const char* text, std::int32_t type) {
+    std::size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) return false;
+    std::memcpy(copy, text, n + 1);
+    kelRec::setWord(r, kelRec::Type, type);
+    kelRec::setWord(r, kelRec::Flags, kelRec::word(r, kelRec::Flags) | kelRec::Owns);
+    std::memcpy(r + kelRec::Data, &copy, sizeof copy);
+    return true;
+}
+
+// The record conversion of the data services: numbers among the numeric types, dates, times
+// and timestamps among each other, texts into values by a format and values into texts.
+// Pictures, OLE objects and binary data convert into nothing else.
 int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wanted, int format) {
     std::int32_t flags = kelRec::word(source, kelRec::Flags);
     if (flags & kelRec::Unassigned) kelTFError(136, 34832);
@@ -89,12 +251,40 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
             kelRec::setWord(out, kelRec::Data, wanted == kelRec::Date ? date : time);
         return 1;
     }
+    // A point has a text form: "(x,y)".
+    if (type == kPointType && (wanted == kelRec::Text || wanted == kelRec::Memo)) {
+        POINT p{kelRec::word(source, kelRec::Data), kelRec::word(source, kelRec::Data + 4)};
+        char buffer[256] = "";
+        DWORD code = FormatLongPoint(buffer, nullptr, p);
+        if (code) {
+            logCode(int(code));
+            return 0;
+        }
+        if (!kelCopyTextRecord(out, buffer, wanted)) {
+            logCode(34822);
+            return 0;
+        }
+        return 1;
+    }
+    if ((type == kelRec::Text || type == kelRec::Memo) && wanted == kPointType) {
+        POINT p{0, 0};
+        DWORD code = ParseLongPoint(&p, nullptr, recordText(source));
+        if (code) {
+            logCode(int(code));
+            return 0;
+        }
+        kelRec::setWord(out, kelRec::Data, p.x);
+        kelRec::setWord(out, kelRec::Data + 4, p.y);
+        return 1;
+    }
     // Points, pictures, OLE objects and binary data convert into nothing else.
     auto opaque = [](std::int32_t t) { return t == 10 || t == 11 || t == 12 || t == 20; };
     if (opaque(type) || opaque(wanted)) {
         logCode(34835);
         return 0;
     }
+    if (type == kelRec::Text || type == kelRec::Memo) return textToRecord(source, out, wanted, format);
+    if (wanted == kelRec::Text || wanted == kelRec::Memo) return recordToText(source, out, wanted);
     double d;
     if (!numericRecord(source, &d)) {
         kelScriptError e{136, kelErrNotAvailableYet};
@@ -130,6 +320,12 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
 // objects own is allocated by the design-object runtime, which is not built yet: no record
 // made here owns any, so there is nothing more to free.
 void kelFreeValueProp(std::uint8_t* record) {
+    std::int32_t type = kelRec::word(record, kelRec::Type);
+    if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && (type == kelRec::Text || type == kelRec::Memo)) {
+        char* text = nullptr;
+        std::memcpy(&text, record + kelRec::Data, sizeof text);
+        std::free(text);
+    }
     std::memset(record, 0, kelRec::Size);
     kelRec::setWord(record, kelRec::Flags, kelRec::Blank);
 }

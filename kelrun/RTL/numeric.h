@@ -10,10 +10,10 @@
 // datum at 22.
 namespace kelRec {
 constexpr int Type = 0, Subtype = 4, Flags = 8, Format = 16, Data = 22, Size = 32;
-constexpr std::int32_t Blank = 0x1, Failed = 0x2, Unassigned = 0x4;
+constexpr std::int32_t Blank = 0x1, Failed = 0x2, Unassigned = 0x4, Owns = 0x8;
 // Types of the record that the numeric classes read.
 constexpr std::int32_t Logical = 1, Short = 2, Long = 3, Float = 4, Double = 5, Date = 6, Time = 7, Text = 8,
-                       Stamp = 15;
+                       Memo = 9, Stamp = 15;
 inline std::int32_t word(const std::uint8_t* r, int at) {
     std::int32_t w;
     std::memcpy(&w, r + at, 4);
@@ -51,7 +51,10 @@ void kelNewValueProp(std::uint8_t* record, const kelDatum* v, std::int32_t type,
 // conversion). Answers 1 and fills `out`, or 0 after logging the converter's code. A source
 // flagged unassigned raises 34832.
 int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wantedType, int format);
-// Frees what a record owns (flag 1 of the record stores).
+// Makes the record a text (or memo) record owning a copy of the text (flag 0x8); false when
+// memory runs out (the record unchanged then).
+bool kelCopyTextRecord(std::uint8_t* record, const char* text, std::int32_t type);
+// Frees what a record owns (flag 1 of the record stores): the text of a text record with 0x8.
 void kelFreeValueProp(std::uint8_t* record);
 
 // The mathematical error flag: set by a guarded computation that the floating-point status
@@ -141,3 +144,21 @@ int kelAssignHeld(kelDatum* result, kelDatum* value, int flags);
 // Amount x into the Currency encoding: floor(x * 1 000 000 + 0.5), 34834 on overflow (nothing
 // stored then).
 double kelMoneyEncode(double x);
+
+// The formatValue of a class: the caller's buffer is emptied, the formatter writes into 256
+// bytes of its own (the size the formatters fill) and the text is copied into the buffer, cut to
+// its size and terminated. Answers the formatter's code.
+template <class F>
+int kelFormatThrough(char* buffer, int size, F format) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    char local[256] = "";
+    int code = int(format(local));
+    local[sizeof local - 1] = '\0';
+    if (buffer && size > 0) {
+        std::size_t n = std::strlen(local);
+        if (n > std::size_t(size - 1)) n = std::size_t(size - 1);
+        std::memcpy(buffer, local, n);
+        buffer[n] = '\0';
+    }
+    return code;
+}

@@ -80,3 +80,9 @@ int kelValuePropCopyTo(kelDatum* holder, kelDatum* receiver, int flags);
 
 // The registry's bindings of the numeric classes' procedures.
 const kelRoutineBinding* kelNumericBindings(int* count);
+
+// A text parsed by a format specification into a Date, DateTime, Time or Number (Date(text,
+// spec), Number(text, spec) and the System procedures formatStringTo...): a result that cannot
+// take the class raises 35133; either argument blank clears the result; a parse failure raises
+// the parameter error with the class's reason.
+int kelProcFormatStringTo(unsigned classId, kelDatum* text, kelDatum* spec, kelDatum* result);

@@ -7,7 +7,10 @@
 #include <vector>
 #include "kelrun/RTL/common.h"
 #include "kelrun/RTL/numprocs.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/RTL/strprocs.h"
 
 namespace {
 
@@ -44,6 +47,18 @@ const std::vector<kelRoutineBinding>& allBindings() {
     int n = 0;
     const kelRoutineBinding* numeric = kelNumericBindings(&n);
     v.insert(v.end(), numeric, numeric + n);
+    const kelRoutineBinding* strings = kelStringBindings(&n);
+    v.insert(v.end(), strings, strings + n);
+    const kelRoutineBinding* matching = kelStringMatchBindings(&n);
+    v.insert(v.end(), matching, matching + n);
+    const kelRoutineBinding* arrays = kelArrayBindings(&n);
+    v.insert(v.end(), arrays, arrays + n);
+    const kelRoutineBinding* dictionaries = kelDynArrayBindings(&n);
+    v.insert(v.end(), dictionaries, dictionaries + n);
+    const kelRoutineBinding* memos = kelMemoBindings(&n);
+    v.insert(v.end(), memos, memos + n);
+    const kelRoutineBinding* binaries = kelBinaryBindings(&n);
+    v.insert(v.end(), binaries, binaries + n);
     return v;
   }();
   return all;

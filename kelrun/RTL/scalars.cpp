@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include "coresvc/fmttyped.h"
 #include "kelrun/RTL/numeric.h"
 
 namespace {
@@ -460,6 +461,24 @@ int logNot(D* x, D* z) {
     return kelStoreTruth(z, !truth(x));
 }
 
+// Text forms by a script's format specification.
+template <class C>
+int intFormatValue(D* v, const char* spec, char* buffer, int size) {
+    std::int64_t n = intOf(v);
+    return kelFormatThrough(buffer, size, [&](char* out) {
+        if (C::id == kelClassSmallInt) return kelFmtLongDouble(out, nullptr, double(n), spec);
+        return kelFmtLongInt(out, nullptr, LONG(n), spec);
+    });
+}
+int numFormatValue(D* v, const char* spec, char* buffer, int size) {
+    double d = static_cast<kelNumber*>(v)->value;
+    return kelFormatThrough(buffer, size, [&](char* out) { return kelFmtLongDouble(out, nullptr, d, spec); });
+}
+int logFormatValue(D* v, const char* spec, char* buffer, int size) {
+    WORD b = truth(v) ? 1 : 0;
+    return kelFormatThrough(buffer, size, [&](char* out) { return kelFmtBool(out, b, spec); });
+}
+
 // Tables ----------------------------------------------------------------------------------
 #define KS(f) kelAsSlot(&f)
 // The comparison runs: the same-class slots and the typed variants at the given offsets.
@@ -506,6 +525,7 @@ kelSlotTable intTable() {
     t.slot[kelSlotAssignDouble] = KS(intAssignDouble<C>);
     t.slot[kelSlotConvertInto] = KS(intConvertInto<C>);
     t.slot[kelSlotToValueProp] = KS(intToValueProp<C>);
+    t.slot[kelSlotFormatValue] = KS(intFormatValue<C>);
     t.slot[41] = KS(intIntoNumber<C>);
     t.slot[42] = KS(intIntoLongInt<C>);
     t.slot[kelSlotIncrementByOne] = KS((intByOne<C, 1>));
@@ -565,6 +585,7 @@ const kelSlotTable kNumberTable = [] {
     t.slot[kelSlotAssignLong] = KS(numAssignLong);
     t.slot[kelSlotConvertInto] = KS(numConvertInto);
     t.slot[kelSlotToValueProp] = KS(numToValueProp);
+    t.slot[kelSlotFormatValue] = KS(numFormatValue);
     t.slot[41] = KS(numIntoNumber);
     t.slot[kelSlotIncrementByOne] = KS(numByOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(numByOne<-1>);
@@ -598,6 +619,7 @@ const kelSlotTable kLogicalTable = [] {
     t.slot[kelSlotAssignLong] = KS(logAssignLong);
     t.slot[kelSlotConvertInto] = KS(logConvertInto);
     t.slot[kelSlotToValueProp] = KS(logToValueProp);
+    t.slot[kelSlotFormatValue] = KS(logFormatValue);
     setComparisons<kelCheckArithmetic>(t, {4});  // Logical with Logical
     t.slot[kelSlotOpAndSame] = KS(logAndOr<true>);
     t.slot[198] = KS(logAndOr<true>);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "coresvc/fmtdef.h"
 #include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/payload.h"
 #include "kelrun/RTL/numprocs.h"
 #include "zqe/zqe.h"
 
@@ -125,27 +126,24 @@ void dump(D* v) {
         std::snprintf(text, sizeof text, "[%ld ms]\r\n", long(t));
     kelWriteDump(v, text);
 }
-int assignValueProp(D* v, std::uint8_t* p, int flags) {
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    int result = 1;
-    if (kelRec::isBlank(p)) {
-        kelSetToBlankValue(v);
+struct Traits {
+    static constexpr unsigned classId = kelClassTime;
+    static constexpr std::int32_t ownType = kelRec::Time, wantedType = kelRec::Time;
+    static constexpr int formatKind = 8;
+    static constexpr bool nullFromCalendar = false;
+    static int storeOwn(D* v, std::uint8_t* p) { return setValue(v, kelRec::word(p, kelRec::Data)); }
+    static int storeConverted(D* v, const std::uint8_t* out) {
+        setValue(v, kelRec::word(out, kelRec::Data));
         return 1;
     }
-    if (type == kelRec::Time) return setValue(v, kelRec::word(p, kelRec::Data));
-    std::uint8_t out[kelRec::Size];
-    if (!kelFillFromValueProp(p, out, kelRec::Time, fmtGetDefaultFormat(8))) {
-        kelClear(v);
-        result = 0;
-    } else if (kelRec::isBlank(out)) {
-        kelClear(v);
-    } else {
-        setValue(v, kelRec::word(out, kelRec::Data));
+    static void copy(D* s, D* t) { setMs(t, ms(s)); }
+    static bool convertOther(D* s, D* t) {
+        if (t->classId != kelClassDateTime) return false;
+        kelSlotOf<int (*)(D*, D*)>(t, kelSlotSetTimePart)(t, s);
+        return true;
     }
-    if (flags & 1) kelFreeValueProp(p);
-    if (!result) kelConversionErrorClasses(nullptr, kelValuePropClassIdOfType(type, 0), kelClassTime, flags);
-    return result;
-}
+};
+int assignValueProp(D* v, std::uint8_t* p, int flags) { return kelPayloadAssignValueProp<Traits>(v, p, flags); }
 int assignString(D* v, const char* text) {
     std::uint8_t r[kelRec::Size] = {};
     kelSetTextRecord(r, text);
@@ -155,29 +153,19 @@ void toValueProp(D* v, std::uint8_t* record) {
     kelNewValueProp(record, v, kelRec::Time, 8);
     kelRec::setWord(record, kelRec::Data, ms(v));
 }
-int intoTime(D* s, D* t) {
-    kelExpectClass(t, kelClassTime);
-    if (kelIsPlainAssigned(s))
-        kelSetPlainAssigned(t);
-    else if (!kelResolveOperandState(s, t, kelCheckArithmetic))
-        return 0;
-    setMs(t, ms(s));
-    return 1;
-}
-void convertInto(D* s, D* t) {
-    if (kelConvertStart(s, t) != 1) return;
-    switch (t->classId) {
-    case kelClassDateTime: kelSlotOf<int (*)(D*, D*)>(t, kelSlotSetTimePart)(t, s); return;
-    case kelClassTime: setMs(t, ms(s)); return;
-    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
-    default: kelConvertRefused(s, t);
-    }
+int intoTime(D* s, D* t) { return kelPayloadInto<Traits>(s, t); }
+void convertInto(D* s, D* t) { kelPayloadConvertInto<Traits>(s, t); }
+
+int formatValue(D* v, const char* spec, char* buffer, int size) {
+    LONG n = ms(v);
+    return kelFormatThrough(buffer, size, [&](char* out) { return kelFmtTime(out, nullptr, n, spec); });
 }
 
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kTimeTable = [] {
     kelSlotTable t{};
     KEL_FILL_VALUE_SLOTS(t);
+    t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);
     t.slot[38] = KS(intoTime);
     t.slot[kelSlotIncrementByOne] = KS(byOne<1>);
     t.slot[kelSlotDecrementByOne] = KS(byOne<-1>);

@@ -2,6 +2,8 @@
 // exception, logging puts the message on the running script's error stack and goes on.
 #include <cstring>
 #include <vector>
+#include "coresvc/fastmem.h"
+#include "coresvc/fmtcat.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
@@ -87,7 +89,17 @@ void kelReasonError(int reasonId, int flags) {
 
 // The message texts of format error codes come from the format catalogue, which is not built
 // yet; without a text nothing is reported.
-void kelFormatSpecError(const char*, const char*, int, int) {}
+// The format error's own message text decides whether there is anything to say.
+void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags) {
+    (void)name;
+    char* text = FmtGetErrorMessage(DWORD(formatCode));
+    if (!text) return;
+    fastfree(text);
+    kelScriptError e = message(34892);
+    e.text = spec;
+    e.number = formatCode;
+    kelRaiseOrLog(e, flags);
+}
 
 void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
     kelScriptError e = message(34883, object ? object->classId : 0);

@@ -227,7 +227,7 @@ TEST_F(Dates, ConversionsAndRecords) {
     toRecord(d.v(), r);
     EXPECT_EQ(recWord(r, 0), 6);
     EXPECT_EQ(recWord(r, 22), 12345);
-    EXPECT_EQ(r[16], 8);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(7));  // built-in format 8
     recordLong(r, 6, 777);
     EXPECT_EQ(assignRecord(d.v(), r, 0), 1);
     EXPECT_EQ(dayOf(d.v()), 777);

@@ -170,7 +170,7 @@ TEST_F(DateTimes, ComparisonsAndConversions) {
     toRecord(b.v(), r);
     EXPECT_EQ(recWord(r, 0), 15);
     EXPECT_EQ(recDouble(r), now + 1);
-    EXPECT_EQ(r[16], 15);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(9));  // built-in format 15
     recordLong(r, 6, 3);  // a date record: midnight of the day
     EXPECT_EQ(assignRecord(t.v(), r, 0), 1);
     double midnight = 0;

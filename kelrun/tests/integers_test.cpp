@@ -197,7 +197,7 @@ TEST_F(Integers, RecordsInAndOut) {
     EXPECT_EQ(recWord(r, 0), 3);
     EXPECT_EQ(recWord(r, 22), -5);
     EXPECT_EQ(recWord(r, 8), 0);
-    EXPECT_EQ(r[16], 7);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(4));  // built-in format 7
     blankOf(s, kelInitSmallInt);
     toRecord(s.v(), r);
     EXPECT_EQ(recWord(r, 0), 2);
@@ -327,7 +327,7 @@ TEST_F(Integers, LogicalStores) {
     toRecord(w.v(), r);
     EXPECT_EQ(recWord(r, 0), 1);
     EXPECT_EQ(recWord(r, 22), 1);
-    EXPECT_EQ(r[16], 13);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(1));  // built-in format 13
     recordLong(r, 1, 0);
     EXPECT_EQ(assignRecord(z.v(), r, 0), 1);
     EXPECT_EQ(lg(z.v()), 0u);

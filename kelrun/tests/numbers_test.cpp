@@ -170,10 +170,10 @@ TEST_F(Numbers, Records) {
     toRecord(n.v(), r);
     EXPECT_EQ(recWord(r, 0), 5);
     EXPECT_EQ(recDouble(r), -0.5);
-    EXPECT_EQ(r[16], 1);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(3));  // built-in format 1
     fmtSetQueryMode(1);
     toRecord(n.v(), r);
-    EXPECT_EQ(r[16], 17);
+    EXPECT_EQ(r[16], fmtGetDefaultFormat(3));  // query mode: built-in 17
     fmtSetQueryMode(0);
     recordLong(r, 2, -3);
     EXPECT_EQ(assignRecord(n.v(), r, 0), 1);

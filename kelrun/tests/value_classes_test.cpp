@@ -132,9 +132,9 @@ TEST_F(ValueClasses, RetypingByPrototypeImage) {
 
     // A fixed value keeps its class: the store then fails in its own class.
     Slot d;
-    kelInitBinary(d.v());  // a class without a store of numbers of its own
+    kelInitOle(d.v());  // a class without a store of numbers of its own
     EXPECT_EQ(kelRetype(d.v(), kelClassNumber), 0);
-    EXPECT_EQ(d.v()->classId, kelClassBinary);
+    EXPECT_EQ(d.v()->classId, kelClassOle);
     EXPECT_EQ(kelRaised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34818);
     EXPECT_TRUE(kelIsError(d.v()));
 
@@ -215,7 +215,9 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
 
     // A class without a text form formats to an empty text and logs 35057.
     char text[8] = "xyz";
-    EXPECT_EQ(kelFormatValue(p.v(), "", text, sizeof text), 0);
+    Slot opaque;
+    kelInitBinary(opaque.v());
+    EXPECT_EQ(kelFormatValue(opaque.v(), "", text, sizeof text), 0);
     EXPECT_EQ(text[0], '\0');
     ASSERT_EQ(kelWarningCount(), 1);
     EXPECT_EQ(kelWarningAt(0).messageId, 35057);

@@ -1,0 +1,508 @@
+// The DynArray value: items of one element class under String keys compared without case,
+// kept in key order; its iterator walks by a copy of the last key, so items may come and go
+// between steps. The procedures of both classes.
+#include "kelrun/RTL/dynarray.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include "coresvc/ansidrv.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/handles.h"
+#include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/object.h"
+#include "kelrun/RTL/strings.h"
+#include "windows.h"
+
+namespace {
+using D = kelDatum;
+using Dy = kelDynArray;
+using It = kelDynIterator;
+
+const kelClassDescription kDynDesc{kelClassDynArray, "DynArray"};
+const kelClassDescription kIterDesc{kelClassDynIterator, "Kel$DynIterator"};
+
+// An item: the key as stored (its first spelling) and the value, built in place for the
+// element class.
+struct Item {
+    std::string key;
+    std::unique_ptr<unsigned char[]> bytes;
+    D* value() { return reinterpret_cast<D*>(bytes.get()); }
+};
+// Items are kept by the sort key of their key without case: the locale's sort keys order
+// byte by byte as lstrcmpiA orders the texts, so a lookup maps its key once and then compares
+// bytes.
+using Tree = std::map<std::string, Item>;
+std::string sortKey(const std::string& key) {
+    if (key.empty()) return std::string();
+    int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, key.data(), int(key.size()), nullptr, 0);
+    if (n <= 0) return key;
+    std::string out(std::size_t(n), '\0');
+    LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, key.data(), int(key.size()), out.data(), n);
+    while (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+}
+
+kelHandleTable<Tree>& trees() {
+    static kelHandleTable<Tree> t;
+    return t;
+}
+kelHandleTable<std::string>& keys() {
+    static kelHandleTable<std::string> t;
+    return t;
+}
+
+Dy* dyn(D* v) { return static_cast<Dy*>(v); }
+It* iter(D* v) { return static_cast<It*>(v); }
+Tree* treeOf(D* v) { return dyn(v)->tree ? trees().get(dyn(v)->tree) : nullptr; }
+Tree& ensureTree(D* v) {
+    Tree* t = treeOf(v);
+    if (t) return *t;
+    auto* made = new Tree;
+    dyn(v)->tree = trees().add(made);
+    if (!dyn(v)->tree) {
+        delete made;
+        kelTFError(136, 34822);
+    }
+    return *made;
+}
+void freeItem(Item& item) {
+    if (item.bytes && item.value()->table.handle) kelDestroy(item.value());
+}
+void destroyTree(D* v) {
+    if (!dyn(v)->tree) return;
+    Tree* t = trees().release(dyn(v)->tree);
+    dyn(v)->tree = 0;
+    if (!t) return;
+    for (auto& [k, item] : *t) freeItem(item);
+    delete t;
+}
+
+using Init = void (*)(D*);
+Init initOf(unsigned c) {
+    switch (c) {
+    case kelClassPoint: return &kelInitPoint;
+    case kelClassBinary: return &kelInitBinary;
+    case kelClassGraphic: return &kelInitGraphic;
+    case kelClassMemo: return &kelInitMemo;
+    case kelClassString: return &kelInitString;
+    case kelClassDateTime: return &kelInitDateTime;
+    case kelClassTime: return &kelInitTime;
+    case kelClassDate: return &kelInitDate;
+    case kelClassCurrency: return &kelInitCurrency;
+    case kelClassNumber: return &kelInitNumber;
+    case kelClassLongInt: return &kelInitLongInt;
+    case kelClassSmallInt: return &kelInitSmallInt;
+    case kelClassLogical: return &kelInitLogical;
+    case kelClassValueProp: return &kelInitValueProp;
+    case 0: case kelClassAnyType: case 13: case 15: return &kelInitAnyType;
+    default: return nullptr;
+    }
+}
+Item makeItem(D* d) {
+    unsigned c = dyn(d)->elementClass;
+    Init init = initOf(c);
+    if (!init) {
+        kelScriptError e{136, kelErrNotAvailableYet};
+        e.text = "A DynArray of objects";
+        kelRaise(e);
+    }
+    Item item;
+    std::size_t size = dyn(d)->elementSize < 64 ? 64 : dyn(d)->elementSize;
+    item.bytes.reset(new (std::nothrow) unsigned char[size]());
+    if (!item.bytes) kelTFError(136, 34822);
+    init(item.value());
+    return item;
+}
+// The key text of a value: its String form by the String's assign (flag 0).
+std::string keyText(D* key) {
+    D* k = kelResolveOperand(key);
+    if (k->classId == kelClassString) return std::string(kelTextOf(k), kelStringLength(k));
+    kelScratchString s;
+    kelAssign(&s, k, 0);
+    return std::string(kelTextOf(&s), kelStringLength(&s));
+}
+}  // namespace
+
+std::uint32_t kelDynCount(kelDatum* d) {
+    Tree* t = treeOf(d);
+    return t ? std::uint32_t(t->size()) : 0;
+}
+
+kelDatum* kelDynFind(kelDatum* d, const char* key) {
+    Tree* t = treeOf(d);
+    if (!t || !key || !*key) return nullptr;
+    auto it = t->find(sortKey(key));
+    return it == t->end() ? nullptr : it->second.value();
+}
+
+int kelDynSetItem(kelDatum* d, const char* key, kelDatum* value) {
+    if (!key || !*key) return 0;
+    if (D* existing = kelDynFind(d, key)) return kelAssign(existing, value, 0), 1;
+    Item item = makeItem(d);
+    item.key = key;
+    kelAssign(item.value(), value, 0);
+    ensureTree(d).emplace(sortKey(key), std::move(item));
+    return 1;
+}
+
+int kelDynRemove(kelDatum* d, const char* key) {
+    Tree* t = treeOf(d);
+    if (!t || !key) return 0;
+    auto it = t->find(sortKey(key));
+    if (it == t->end()) return 0;
+    freeItem(it->second);
+    t->erase(it);
+    return 1;
+}
+
+void kelDynEmpty(kelDatum* d) {
+    Tree* t = treeOf(d);
+    if (!t) return;
+    for (auto& [k, item] : *t) freeItem(item);
+    t->clear();
+}
+
+namespace {
+kelDatum* itemForWriting(D* d, const std::string& key, int line) {
+    if (key.empty()) kelTFError1(34832, "RTL\\dynarray", line);
+    Tree& t = ensureTree(d);
+    std::string sk = sortKey(key);
+    auto it = t.find(sk);
+    if (it == t.end()) {
+        Item item = makeItem(d);
+        item.key = key;
+        it = t.emplace(std::move(sk), std::move(item)).first;
+    }
+    return it->second.value();
+}
+}  // namespace
+
+kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key) {
+    D* k = kelResolveOperand(key);
+    if (!kelCheckAssigned(k)) kelTFError1(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
+    return itemForWriting(d, keyText(k), k->classId == kelClassString ? 916 : 883);
+}
+
+kelDatum* kelDynItemForReading(kelDatum* d, kelDatum* key) {
+    D* k = kelResolveOperand(key);
+    if (!kelCheckAssigned(k)) kelTFError(136, 34832);
+    D* v = kelDynFind(d, keyText(k).c_str());
+    if (!v) kelTFError(136, 34832);
+    return v;
+}
+
+void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge) {
+    if (dyn(d)->tree && dyn(d)->tree == dyn(source)->tree) return;
+    if (!merge) kelDynEmpty(d);
+    Tree* from = treeOf(source);
+    if (!from) return;
+    if (dyn(d)->elementClass > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
+    // The source may be the target's own store under another handle only through a copy of the
+    // image; items are copied first, then inserted.
+    for (auto& [key, item] : *from) {
+        Item copy = makeItem(d);
+        copy.key = item.key;
+        kelConvertInto(kelResolveOperand(item.value()), copy.value());
+        Tree& t = ensureTree(d);
+        auto it = t.find(key);
+        if (it != t.end()) {
+            freeItem(it->second);
+            copy.key = it->second.key;  // the stored spelling stays
+            it->second = std::move(copy);
+        } else {
+            t.emplace(key, std::move(copy));
+        }
+    }
+}
+
+void kelDynGetKeys(kelDatum* d, kelDatum* array) {
+    kelArrayClearElements(array);
+    Tree* t = treeOf(d);
+    if (!t) return;
+    for (auto& [sk, item] : *t) {
+        kelScratchString s;
+        kelStringSetText(&s, item.key.data(), item.key.size(), false);
+        kelArrayAddLast(array, &s);
+    }
+}
+
+void kelDynIteratorAttach(kelDatum* it, kelDatum* d) {
+    ensureTree(d);
+    iter(it)->dynArray = dyn(d)->tree;
+    iter(it)->restart = 1;
+    kelMarkAssigned(it);
+}
+
+int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
+    It* it = iter(itv);
+    if (!it->dynArray) return 0;
+    if (it->restart) {
+        it->restart = 0;
+        it->atEnd = 0;
+        it->tree = it->dynArray;
+        if (!trees().get(it->tree)) return 0;
+        std::string* last = it->lastKey ? keys().get(it->lastKey) : nullptr;
+        if (!last) {
+            last = new std::string;
+            it->lastKey = keys().add(last);
+            if (!it->lastKey) {
+                delete last;
+                kelTFError(136, 34822);
+            }
+        }
+        last->clear();
+        it->capacity = 0;
+    }
+    Tree* t = trees().get(it->tree);
+    std::string* last = keys().get(it->lastKey);
+    if (!t || !last) return 0;
+    auto found = last->empty() ? t->begin() : t->upper_bound(*last);
+    if (found == t->end()) {
+        it->atEnd = 1;
+        return 0;
+    }
+    *last = found->first;  // the position is the sort key of the last key returned
+    it->capacity = std::uint32_t(found->second.key.size() + 1);
+    if (key) *key = found->second.key.c_str();
+    if (value) *value = found->second.value();
+    return 1;
+}
+
+// Slots -------------------------------------------------------------------------------------
+namespace {
+const kelClassDescription* desc(D*) { return &kDynDesc; }
+int size(D*) { return 30; }
+int classId(D*) { return kelClassDynArray; }
+void clear(D* v) {
+    destroyTree(v);
+    kelClearAssigned(v);
+}
+void destructor(D* v, int flags) {
+    destroyTree(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+D* copyImageTo(D* v, void* storage) {
+    D* t = static_cast<D*>(storage);
+    kelInitDynArrayOf(t, dyn(v)->elementClass);
+    kelDynAssignFrom(t, v, false);
+    return t;
+}
+void dump(D* v) {
+    char head[160];
+    kelFormatStateDump(v, kDynDesc.name, head, sizeof head);
+    OutputDebugStringA(head);
+    OutputDebugStringA(" \r\n");
+    if (Tree* t = treeOf(v)) {
+        for (auto& [sk, item] : *t) {
+            std::string line = "  " + item.key + " : ";
+            OutputDebugStringA(line.c_str());
+            kelSlotOf<void (*)(D*)>(item.value(), kelSlotDump)(item.value());
+        }
+    }
+    OutputDebugStringA("EndDynArray\r\n");
+}
+void convertInto(D* s, D* t) { kelResultConversionError(t, s, t->classId, 0); }
+void toValueProp(D* v, std::uint8_t*) {
+    kelScriptError e{136, 34837};
+    e.classA = v->classId;
+    e.classB = kelClassValueProp;
+    kelRaise(e);
+}
+int intoDynArray(D* s, D* t) {
+    if (!kelCheckSelf(s, t)) return 0;
+    if (t->classId != kelClassDynArray) kelResultClassError(t, kelClassDynArray);
+    kelDynAssignFrom(t, s, false);
+    kelMarkAssigned(t);
+    return 1;
+}
+bool equal(D* a, D* b) {
+    kelDynIterator ia, ib;
+    kelInitDynIterator(&ia);
+    kelInitDynIterator(&ib);
+    kelDynIteratorAttach(&ia, a);
+    kelDynIteratorAttach(&ib, b);
+    bool same = true;
+    for (;;) {
+        const char *ka = nullptr, *kb = nullptr;
+        D *va = nullptr, *vb = nullptr;
+        int ha = kelDynIteratorNext(&ia, &ka, &va), hb = kelDynIteratorNext(&ib, &kb, &vb);
+        if (!ha && !hb) break;
+        if (ha != hb || !ansiEqi(ka, kb)) {
+            same = false;
+            break;
+        }
+        kelLogical z;
+        kelInitLogical(&z);
+        kelCallBinary(kelSlotOpEqual, va, vb, &z);
+        if (!kelIsPlainAssigned(&z) || !z.value) {
+            same = false;
+            break;
+        }
+    }
+    kelDestroy(&ia);
+    kelDestroy(&ib);
+    return same;
+}
+template <bool Equal>
+int compare(D* a, D* b, D* z) {
+    if (b->classId != kelClassDynArray) {
+        kelScriptError e{136, 34836};
+        e.text = kelOperatorName(Equal ? kelOpEqual : kelOpNotEqual);
+        e.classA = b->classId;
+        kelRaise(e);
+    }
+    return kelStoreTruth(z, equal(a, b) == Equal);
+}
+int hasLinks(D*) { return 1; }
+void getLinks(D* v, std::uint32_t* a, std::uint32_t* b) {
+    if (a) *a = dyn(v)->link1;
+    if (b) *b = dyn(v)->link2;
+}
+void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
+    dyn(v)->link1 = a;
+    dyn(v)->link2 = b;
+}
+
+#define KS(f) kelAsSlot(&f)
+const kelSlotTable kDynTable = [] {
+    kelSlotTable t{};
+    kelFillDatumDefaults(t);
+    t.slot[kelSlotClassDescription] = KS(desc);
+    t.slot[kelSlotDestructor] = KS(destructor);
+    t.slot[kelSlotClear] = KS(clear);
+    t.slot[kelSlotObjectSize] = KS(size);
+    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    t.slot[kelSlotGetClassId] = KS(classId);
+    t.slot[kelSlotDump] = KS(dump);
+    t.slot[kelSlotConvertInto] = KS(convertInto);
+    t.slot[kelSlotToValueProp] = KS(toValueProp);
+    t.slot[47] = KS(intoDynArray);
+    t.slot[kelSlotOpEqual] = t.slot[288] = KS(compare<true>);
+    t.slot[kelSlotOpNotEqual] = t.slot[308] = KS(compare<false>);
+    t.slot[kelSlotHasLinkWords] = KS(hasLinks);
+    t.slot[kelSlotGetLinkWords] = KS(getLinks);
+    t.slot[kelSlotSetLinkWords] = KS(setLinks);
+    return t;
+}();
+
+// The iterator.
+const kelClassDescription* iterDesc(D*) { return &kIterDesc; }
+int iterClassId(D*) { return kelClassDynIterator; }
+void iterClear(D* v) {
+    It* it = iter(v);
+    if (it->lastKey) delete keys().release(it->lastKey);
+    it->lastKey = 0;
+    it->dynArray = 0;
+    it->tree = 0;
+    it->restart = 1;
+    it->atEnd = 0;
+    it->capacity = 0;
+    kelClearAssigned(v);
+}
+void iterDestructor(D* v, int flags) {
+    iterClear(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+D* iterCopy(D* v, void* storage) {
+    D* t = static_cast<D*>(storage);
+    kelInitDynIterator(t);
+    iter(t)->dynArray = iter(v)->dynArray;
+    iter(t)->restart = iter(v)->restart;
+    return t;
+}
+const kelSlotTable kIterTable = [] {
+    kelSlotTable t{};
+    kelFillDatumDefaults(t);
+    t.slot[kelSlotClassDescription] = KS(iterDesc);
+    t.slot[kelSlotDestructor] = KS(iterDestructor);
+    t.slot[kelSlotClear] = KS(iterClear);
+    t.slot[kelSlotObjectSize] = KS(size);
+    t.slot[kelSlotCopyImageTo] = KS(iterCopy);
+    t.slot[kelSlotGetClassId] = KS(iterClassId);
+    return t;
+}();
+#undef KS
+
+// Procedures.
+using A = kelDatum* const*;
+D* self(A a) { return kelResolveOperand(a[0]); }
+int sizeProc(int, A a, D* r) {
+    kelClearErrorStack();
+    kelRetype(r, kelClassLongInt);
+    kelLongInt n;
+    kelInitLongIntWith(&n, std::int32_t(kelDynCount(self(a))));
+    return kelAssign(r, &n, 0);
+}
+int containsProc(int, A a, D* r) {
+    kelClearErrorStack();
+    kelRetype(r, kelClassLogical);
+    if (r->classId != kelClassLogical) return 0;
+    kelAssignLong(r, 0);
+    std::string key = keyText(a[1]);
+    return kelAssignLong(r, kelDynFind(self(a), key.c_str()) ? 1 : 0);
+}
+int removeProc(int, A a, D*) {
+    kelClearErrorStack();
+    std::string key = keyText(a[1]);
+    kelDynRemove(self(a), key.c_str());
+    return 1;
+}
+int emptyProc(int, A a, D*) {
+    kelClearErrorStack();
+    kelDynEmpty(self(a));
+    return 1;
+}
+int getKeysProc(int, A a, D*) {
+    kelClearErrorStack();
+    D* array = kelResolveOperand(a[1]);
+    if (array->classId != kelClassArray) kelResultClassError(array, kelClassArray);
+    kelDynGetKeys(self(a), array);
+    return 1;
+}
+int setIterator(int, A a, D*) {
+    kelDynIteratorAttach(kelResolveOperand(a[0]), kelResolveOperand(a[1]));
+    return 1;
+}
+int nextIterator(int, A a, D* r) {
+    const char* key = nullptr;
+    int found = kelDynIteratorNext(kelResolveOperand(a[0]), &key, nullptr);
+    if (found) kelAssignString(a[1], key);
+    if (r) {
+        kelRetype(r, kelClassSmallInt);
+        kelAssignLong(r, found);
+    }
+    return found;
+}
+
+constexpr std::uint8_t Dn = kelClassDynArray, Di = kelClassDynIterator;
+const kelRoutineBinding kBindings[] = {
+    {Dn, 2, "size", sizeProc},
+    {Dn, 3, "Contains", containsProc},
+    {Dn, 4, "RemoveItem", removeProc},
+    {Dn, 5, "Empty", emptyProc},
+    {Dn, 6, "getKeys", getKeysProc},
+    {Di, 0, "kel$SetIterator", setIterator},
+    {Di, 1, "kel$NextIterator", nextIterator},
+};
+}  // namespace
+
+void kelInitDynArrayOf(kelDatum* v, unsigned elementClass) {
+    kelInitHeader(v, &kDynTable, kelClassDynArray, 0x13, sizeof(kelDynArray));
+    dyn(v)->elementClass = elementClass;
+    dyn(v)->elementSize = std::uint32_t(kelDatumSize(elementClass));
+}
+void kelInitDynArray(kelDatum* v) { kelInitDynArrayOf(v, kelClassAnyType); }
+void kelInitDynIterator(kelDatum* v) {
+    kelInitHeader(v, &kIterTable, kelClassDynIterator, 0x03, sizeof(kelDynIterator));
+    iter(v)->restart = 1;
+}
+
+const kelRoutineBinding* kelDynArrayBindings(int* count) {
+    *count = int(sizeof kBindings / sizeof kBindings[0]);
+    return kBindings;
+}

@@ -1,0 +1,466 @@
+// The Memo value over the least form of the rich-text store: a store here is the plain text
+// (no fonts, rulers or RTF; reading and writing RTF files come with the rich-text engine). A
+// memo record (type 9) carries the text of its store. Conversions, append, "+" and the Memo
+// procedures.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
+#include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/object.h"
+#include "kelrun/RTL/strings.h"
+#include "kelrun/RTL/strprocs.h"
+#include "windows.h"
+
+namespace {
+using D = kelDatum;
+using M = kelMemo;
+
+const kelClassDescription kMemoDesc{kelClassMemo, "Memo"};
+
+M* memo(D* v) { return static_cast<M*>(v); }
+
+// The store: a text in the Memo text table.
+void closeStore(D* v) {
+    M* m = memo(v);
+    if (m->text) std::free(kelMemoTexts().release(m->text));
+    m->text = 0;
+}
+// Gives the Memo a store holding a copy of n characters of text (the old one closed).
+void newStore(D* v, const char* text, std::size_t n) {
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) kelTFError(136, 34822);
+    if (n) std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    closeStore(v);
+    memo(v)->text = kelMemoTexts().add(copy);
+    if (!memo(v)->text) {
+        std::free(copy);
+        kelTFError(136, 34822);
+    }
+}
+// Takes a text of std::malloc as the store.
+void adoptStore(D* v, char* text) {
+    closeStore(v);
+    memo(v)->text = kelMemoTexts().add(text);
+    if (!memo(v)->text) {
+        std::free(text);
+        kelTFError(136, 34822);
+    }
+}
+const char* storeText(const D* v) {
+    const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
+    return t ? t : "";
+}
+const char* recordText(const std::uint8_t* r) {
+    const char* text = nullptr;
+    std::memcpy(&text, r + kelRec::Data, sizeof text);
+    return text;
+}
+
+const kelClassDescription* desc(D*) { return &kMemoDesc; }
+int size(D*) { return int(sizeof(M)); }
+void clear(D* v) {
+    closeStore(v);
+    kelSetUnassigned(v);
+}
+void destructor(D* v, int flags) {
+    closeStore(v);
+    v->table = kelDatumTable();
+    if (flags & 1) std::free(v);
+}
+void null(D* v) {
+    clear(v);
+    newStore(v, "", 0);
+    kelMarkAssigned(v);
+}
+void blank(D* v) {
+    null(v);
+    v->flags |= kelFlagBlank;
+}
+int assignString(D* v, const char* text) {
+    if (!text || !*text) {
+        blank(v);
+        return 1;
+    }
+    newStore(v, text, std::strlen(text));
+    kelSetPlainAssigned(v);
+    return 1;
+}
+void toValueProp(D* v, std::uint8_t* record) {
+    std::memset(record, 0, kelRec::Size);
+    std::int32_t flags = kelStateToValuePropFlags(v->flags);
+    if (!memo(v)->text) flags |= kelRec::Blank;
+    kelRec::setWord(record, kelRec::Flags, flags);
+    kelRec::setWord(record, kelRec::Type, kelRec::Memo);
+    const char* text = kelMemoTextOf(memo(v));
+    std::memcpy(record + kelRec::Data, &text, sizeof text);
+}
+int assignValueProp(D* v, std::uint8_t* p, int flags) {
+    std::int32_t type = kelRec::word(p, kelRec::Type);
+    int result = 1;
+    if (kelRec::isBlank(p)) {
+        blank(v);
+        return 1;
+    }
+    const char* text = recordText(p);
+    if (type == kelRec::Memo || type == kelRec::Text) {
+        if ((flags & 1) && (kelRec::word(p, kelRec::Flags) & kelRec::Owns) && text) {
+            // The record's own text becomes the store; the record no longer frees it.
+            kelRec::setWord(p, kelRec::Flags, kelRec::word(p, kelRec::Flags) & ~kelRec::Owns);
+            adoptStore(v, const_cast<char*>(text));
+        } else {
+            newStore(v, text ? text : "", text ? std::strlen(text) : 0);
+        }
+        kelSetPlainAssigned(v);
+        if (!text || !*text) v->flags |= kelFlagBlank;
+    } else {
+        std::uint8_t out[kelRec::Size];
+        if (!kelFillFromValueProp(p, out, kelRec::Memo, 0)) {
+            kelClearAssigned(v);
+            result = 0;
+        } else if (kelRec::isBlank(out) || !recordText(out)) {
+            blank(v);
+        } else {
+            kelRec::setWord(out, kelRec::Flags, kelRec::word(out, kelRec::Flags) & ~kelRec::Owns);
+            adoptStore(v, const_cast<char*>(recordText(out)));
+            kelSetPlainAssigned(v);
+        }
+        kelFreeValueProp(out);
+    }
+    if (flags & 1) kelFreeValueProp(p);
+    if (!result) kelConversionErrorClasses(nullptr, kelValuePropClassIdOfType(type, 0), kelClassMemo, flags);
+    return result;
+}
+D* copyImageTo(D* v, void* storage) {
+    D* t = static_cast<D*>(storage);
+    kelInitMemo(t);
+    std::uint8_t r[kelRec::Size];
+    toValueProp(v, r);
+    if (!kelIsAssigned(v)) return t;
+    assignValueProp(t, r, 0);
+    t->flags = v->flags;
+    return t;
+}
+int intoMemo(D* s, D* t) {
+    if (!kelCheckSelf(s, t)) return 0;
+    if (s == t) return 1;
+    std::uint8_t r[kelRec::Size];
+    toValueProp(s, r);
+    return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(t, kelSlotAssignValueProp)(t, r, 0);
+}
+void convertInto(D* s, D* t) {
+    if (kelIsPlainAssigned(s)) {
+        t->flags = std::uint8_t((t->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError)) |
+                                (s->flags & (kelFlagAssigned | kelFlagBlank)));
+    } else if (!kelResolveOperandState(s, t, kelCheckArithmetic)) {
+        return;
+    }
+    if (!kelIsFixedClass(t) && t->classId != kelClassMemo) {
+        kelClear(t);
+        copyImageTo(s, t);
+        t->flags = std::uint8_t((s->flags & ~kelFlagFixedClass) | kelFlagOwnsStorage);
+        return;
+    }
+    switch (t->classId) {
+    case kelClassMemo: intoMemo(s, t); return;
+    case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
+    default: kelConvertRefused(s, t);
+    }
+}
+[[noreturn]] void compareRefused(int kind, D* l, D* r) {
+    kelScriptError e{136, 34838};
+    e.text = kelOperatorName(kind);
+    e.classA = kelMessageClassOf(l);
+    e.classB = kelMessageClassOf(r);
+    kelRaise(e);
+}
+template <int Kind>
+int compare(D* l, D* r, D*) {
+    compareRefused(Kind, l, r);
+}
+int formatValue(D* v, const char* spec, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    kelScratchString s;
+    if (!kelAssign(&s, v, 0)) return 33026;
+    return kelFormatValue(&s, spec, buffer, size);
+}
+int hasLinks(D*) { return 1; }
+void getLinks(D* v, std::uint32_t* a, std::uint32_t* b) {
+    if (a) *a = memo(v)->link1;
+    if (b) *b = memo(v)->link2;
+}
+void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
+    memo(v)->link1 = a;
+    memo(v)->link2 = b;
+}
+}  // namespace
+
+int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
+    if (kelRec::isBlank(p)) {
+        if (kelIsAssigned(v)) blank(v);
+        return 1;
+    }
+    std::int32_t type = kelRec::word(p, kelRec::Type);
+    if (type == kelRec::Memo) {
+        if (!kelIsAssigned(v)) null(v);
+        const char* add = recordText(p);
+        std::string joined = storeText(v);
+        if (add) joined += add;
+        newStore(v, joined.data(), joined.size());
+        kelSetPlainAssigned(v);
+        return 1;
+    }
+    kelMemo temp;
+    kelInitMemo(&temp);
+    if (!assignValueProp(&temp, p, flags | 4)) {
+        kelDestroy(&temp);
+        kelClear(v);
+        return 0;
+    }
+    std::uint8_t r[kelRec::Size];
+    toValueProp(&temp, r);
+    int result = kelMemoAppendValueProp(v, r, flags);
+    kelDestroy(&temp);
+    return result;
+}
+
+int kelMemoAppendValue(kelDatum* v, kelDatum* value, int flags) {
+    if (!kelCheckAssigned(value)) return 0;
+    std::uint8_t r[kelRec::Size];
+    kelSlotOf<void (*)(D*, std::uint8_t*)>(value, kelSlotToValueProp)(value, r);
+    return kelMemoAppendValueProp(v, r, flags | 4);
+}
+
+namespace {
+int add(D* l, D* r, D* z) {
+    if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r))
+        kelSetPlainAssigned(z);
+    else if (!kelResolveOperandStates(l, r, z, kelCheckArithmetic))
+        return 1;
+    // The right text is read first: the result may be the right operand.
+    std::string right = kelIsAssigned(r) ? storeText(r) : "";
+    bool rightBlank = kelIsBlank(r);
+    if (z != l) intoMemo(l, z);
+    if (rightBlank) {
+        blank(z);
+        return 1;
+    }
+    std::string joined = std::string(storeText(z)) + right;
+    newStore(z, joined.data(), joined.size());
+    kelSetPlainAssigned(z);
+    if (joined.empty()) z->flags |= kelFlagBlank;
+    return 1;
+}
+
+#define KS(f) kelAsSlot(&f)
+const kelSlotTable kMemoTable = [] {
+    kelSlotTable t{};
+    kelFillDatumDefaults(t);
+    t.slot[kelSlotClassDescription] = KS(desc);
+    t.slot[kelSlotDestructor] = KS(destructor);
+    t.slot[kelSlotClear] = KS(clear);
+    t.slot[kelSlotObjectSize] = KS(size);
+    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    t.slot[kelSlotSetToBlankValue] = KS(blank);
+    t.slot[kelSlotSetToNullValue] = KS(null);
+    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
+    t.slot[kelSlotAssignString] = KS(assignString);
+    t.slot[kelSlotConvertInto] = KS(convertInto);
+    t.slot[kelSlotToValueProp] = KS(toValueProp);
+    t.slot[35] = KS(intoMemo);
+    t.slot[kelSlotOpAddSame] = t.slot[100] = KS(add);
+    t.slot[kelSlotOpGreaterSame] = KS(compare<kelOpGreater>);
+    t.slot[kelSlotOpLessSame] = KS(compare<kelOpLess>);
+    t.slot[kelSlotOpGreaterEqualSame] = KS(compare<kelOpGreaterEqual>);
+    t.slot[kelSlotOpLessEqualSame] = KS(compare<kelOpLessEqual>);
+    t.slot[kelSlotOpEqualSame] = KS(compare<kelOpEqual>);
+    t.slot[kelSlotOpNotEqualSame] = KS(compare<kelOpNotEqual>);
+    t.slot[kelSlotFormatValue] = KS(formatValue);
+    t.slot[kelSlotHasLinkWords] = KS(hasLinks);
+    t.slot[kelSlotGetLinkWords] = KS(getLinks);
+    t.slot[kelSlotSetLinkWords] = KS(setLinks);
+    return t;
+}();
+#undef KS
+
+// Procedures -------------------------------------------------------------------------------------
+using A = kelDatum* const*;
+[[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
+    kelParameterError("Memo", kind, method, parameter, reason, 0);
+    kelTFError1(34818, __FILE__, __LINE__);
+}
+bool begin(D* r, unsigned c) {
+    kelClearErrorStack();
+    if (!r) return true;
+    kelRetype(r, c);
+    return r->classId == c;
+}
+std::string fullPath(const char* name) {
+    APInfo* app = AppGetInfo();
+    if (!app || !app->session) return name;
+    char in[260], out[260] = "";
+    std::strncpy(in, name, sizeof in - 1);
+    in[sizeof in - 1] = '\0';
+    if (VNMfullPathname(app->session, in, out) || !out[0]) return name;
+    return out;
+}
+int memoOf(int, A a, D* r) {
+    if (!begin(r, kelClassMemo)) return 0;
+    if (!kelCheckSelf(a[0], r)) return 1;
+    if (!kelAssignHeld(r, a[0], 4)) parameterError("Memo", "value", 27431, "Proc");
+    return 1;
+}
+int memoOfPoint(int, A a, D* r) {
+    if (!begin(r, kelClassMemo)) return 0;
+    D* p = kelResolveOperand(a[0]);
+    if (!kelCheckSelf(p, r)) return 1;
+    kelScratchString s;
+    std::uint8_t record[kelRec::Size];
+    kelSlotOf<void (*)(D*, std::uint8_t*)>(p, kelSlotToValueProp)(p, record);
+    if (!kelSlotOf<int (*)(D*, std::uint8_t*, int)>(&s, kelSlotAssignValueProp)(&s, record, 4) ||
+        !kelAssignHeld(r, &s, 4))
+        parameterError("Memo", "point", 27434, "Proc");
+    return 1;
+}
+int memoMulti(int cArgs, A a, D* r) {
+    if (cArgs == 0) return 1;
+    if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
+    if (!begin(r, kelClassMemo)) return 0;
+    kelClear(r);
+    for (int i = 0; i < cArgs; ++i) {
+        unsigned c = a[i]->classId;
+        bool refused = c == kelClassBinary || c == kelClassOle || c == kelClassGraphic ||
+                       (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE &&
+                        c != 67);
+        if (refused) {
+            kelClear(r);
+            kelScriptError e{136, 34837};
+            e.classA = c;
+            e.classB = kelClassMemo;
+            kelRaise(e);
+        }
+        D* v = kelResolveOperand(a[i]);
+        std::uint8_t record[kelRec::Size];
+        kelSlotOf<void (*)(D*, std::uint8_t*)>(v, kelSlotToValueProp)(v, record);
+        kelMemoAppendValueProp(r, record, 4);
+    }
+    return 1;
+}
+int readFromFile(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    kelRetype(self, kelClassMemo);
+    if (self->classId != kelClassMemo) return 1;
+    kelClear(self);
+    char name[261];
+    if (!kelArgToString(a[1], name, sizeof name)) parameterError("readfromFile", "fileName", 27431);
+    std::string path = fullPath(name);
+    if (path.empty()) parameterError("readFromFile", "fileName", 27440);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        kelScriptError e{136, 35063};
+        e.text = path.c_str();
+        kelLogWarning(e);
+        return 1;
+    }
+    std::string text;
+    if (!kelReadWholeFile(path.c_str(), &text)) {
+        kelReasonError(27443, 4);
+        return 1;
+    }
+    newStore(self, text.data(), text.size());
+    kelSetPlainAssigned(self);
+    if (text.empty()) self->flags |= kelFlagBlank;
+    return kelAssignLong(r, 1);
+}
+int writeToFile(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!kelCheckAssigned(self)) return 1;
+    kelScratchString name;
+    if (!kelAssign(&name, a[1], 0)) parameterError("writeToFile", "fileName", 27431);
+    std::string path = fullPath(kelTextOf(&name));
+    if (path.empty()) parameterError("writeToFile", "fileName", 27440);
+    BIOSTRUCT* stream = nullptr;
+    if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError("writeToFile", "fileName", 27440);
+    std::string text = storeText(self);
+    int rc = text.empty() ? 0 : bioWrite(stream, text.data(), LONG(text.size()));
+    int closed = bioClose(stream, nullptr);
+    if (rc || closed) {
+        kelReasonError(27442, 4);
+        return 1;
+    }
+    return kelAssignLong(r, 1);
+}
+int writeToClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!kelCheckAssigned(self) || !memo(self)->text) return 1;
+    if (!OpenClipboard(nullptr)) return 1;
+    RegisterClipboardFormatA("Kaldorn Rich Text");
+    RegisterClipboardFormatA("Rich Text Format");
+    EmptyClipboard();
+    std::string text = storeText(self);
+    bool placed = false;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+    if (block) {
+        char* p = static_cast<char*>(GlobalLock(block));
+        if (p) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            GlobalUnlock(block);
+            placed = SetClipboardData(CF_TEXT, block) != nullptr;
+        }
+        if (!placed) GlobalFree(block);
+    }
+    CloseClipboard();
+    return placed ? kelAssignLong(r, 1) : 1;
+}
+int readFromClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!OpenClipboard(nullptr)) return 1;
+    bool read = false;
+    if (IsClipboardFormatAvailable(CF_TEXT)) {
+        HANDLE data = GetClipboardData(CF_TEXT);
+        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+        if (p) {
+            std::string text(p);
+            GlobalUnlock(data);
+            kelRetype(self, kelClassMemo);
+            if (self->classId == kelClassMemo) {
+                newStore(self, text.data(), text.size());
+                kelSetPlainAssigned(self);
+                if (text.empty()) self->flags |= kelFlagBlank;
+                read = true;
+            }
+        }
+    }
+    CloseClipboard();
+    return read ? kelAssignLong(r, 1) : 1;
+}
+
+constexpr std::uint8_t Mm = kelClassMemo;
+const kelRoutineBinding kBindings[] = {
+    {Mm, 0, "readFromFile", readFromFile},
+    {Mm, 1, "writeToFile", writeToFile},
+    {Mm, 2, "writeToClipboard", writeToClipboard},
+    {Mm, 3, "readFromClipboard", readFromClipboard},
+    {Mm, 4, "Memo", memoOf},
+    {Mm, 5, "Memo", memoOfPoint},
+    {Mm, 6, "Memo", memoMulti},
+};
+}  // namespace
+
+void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
+
+const kelRoutineBinding* kelMemoBindings(int* count) {
+    *count = int(sizeof kBindings / sizeof kBindings[0]);
+    return kBindings;
+}

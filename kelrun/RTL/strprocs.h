@@ -1,0 +1,32 @@
+// The String class's procedures in the routine form of the registry, and the key-name services
+// that the event classes use too.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "kelrun/RTL/routines.h"
+
+// The name of a virtual-key code: the key-name table's, else the keyboard driver's name of the
+// key (at most 29 characters). buffer has room for 64 bytes.
+void kelVirtualKeyName(char* buffer, int code);
+// The code of a key name: the table entry of that name without case, else the name's first
+// character (0 for an empty name).
+int kelKeyNameToCode(const char* name);
+// The size a value gives of itself, not the length of its text form: a Memo's, Binary's or
+// Graphic's own size, or a property-value holder's by the type of its record; -1 for values
+// without one.
+std::int64_t kelOwnSize(kelDatum* v);
+
+// The sound codes of the words of a text (each its first letter and three digits, the white
+// space between words kept); false, with an empty code, for a text without letters.
+bool kelSoundCode(const char* text, std::string* code);
+// The whole content of a file as text; false when it cannot be opened or read.
+bool kelReadWholeFile(const char* path, std::string* text);
+
+// Appends a record's text, or a value's, to a Memo (flag 4: failures logged).
+int kelMemoAppendValueProp(kelDatum* memo, std::uint8_t* record, int flags);
+int kelMemoAppendValue(kelDatum* memo, kelDatum* value, int flags);
+
+const kelRoutineBinding* kelStringBindings(int* count);
+const kelRoutineBinding* kelMemoBindings(int* count);
+const kelRoutineBinding* kelBinaryBindings(int* count);
+const kelRoutineBinding* kelStringMatchBindings(int* count);
