@@ -6,3 +6,11 @@ vr_fuzz(kelexec_code
           ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/verify.cpp
           ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/opcodes.cpp
   LIBS kelexec kelrun)
+
+# The compiled-module loader over module files from outside (with the checker it calls).
+vr_fuzz(kelmodule
+  SOURCES fuzz_kelmodule.cpp
+          ${CMAKE_SOURCE_DIR}/kelexec/module.cpp
+          ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/verify.cpp
+          ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/opcodes.cpp
+  LIBS kelexec kelrun)

@@ -109,6 +109,13 @@ struct kelCheckReport {
 KXAPI kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
                                   int methodCount, std::uint32_t dataSize, const std::uint32_t* imports,
                                   int importCount);
+// The same for a whole module: besides its methods, the module initialiser and finaliser start at
+// routineStarts (native entry, opPushRefStack 8, opSetSelf 4, opPushRefData 0, then the module
+// datum list's opInitList or opUnInitList over the data block, and opReturn).
+KXAPI kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSize,
+                                        const std::uint32_t* methodStarts, int methodCount,
+                                        const std::uint32_t* routineStarts, int routineCount,
+                                        std::uint32_t dataSize, const std::uint32_t* imports, int importCount);
 
 // Outside entries: native procedures of `Uses` libraries that opCallExt and opCallExtRet call
 // by their index. A procedure takes `words` 32-bit words and answers a 32-bit word or a double.

@@ -256,15 +256,21 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(fb + kFrameRegState, 0xFFFFFFFFu);
     }
   };
-  // Unwinding: continue at the onfail target of the active try block (true), or destroy the
-  // locals, restore the environment and leave (false).
-  auto recover = [&]() -> bool {
+  // Unwinding: continue at the onfail target of the active try block (true, with the operand
+  // stack and the place to go on at), or destroy the locals, restore the environment and leave
+  // (false). The dispatch registers are not touched here, so they can stay in registers.
+  struct Resume {
+    bool ok;
+    std::uint32_t sp;
+    const std::uint8_t* ip;
+  };
+  auto recover = [&]() -> Resume {
     I.frame = F;
     if ((rd32(fb + kFrameRegState) & 0xFFFFu) == 0xFFFFu) {
       I.frame = callerFrame;
-      return false;
+      return {false, 0, nullptr};
     }
-    sp = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
+    const std::uint32_t emptySp = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
     const std::uint32_t handler = rd32(fb + kFrameCurrentHandler);
     auto* h = static_cast<const std::uint8_t*>(kelCellPointer(handler, 1));
     if (h && h > area && h[-1] == opTry) {
@@ -272,8 +278,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       std::memcpy(&rec, h, 2);
       const std::int32_t rel = std::int32_t(rd32(h + 2));
       wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
-      ip = h + 6 + rel;
-      return true;
+      return {true, emptySp, h + 6 + rel};
     }
     if (h && h > area && h[-1] == opStart) {
       // The fixed prologue follows: opPushRefStack 0, opInitList count rel.
@@ -290,8 +295,15 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     }
     unlink();
     I.frame = callerFrame;
-    return false;
+    return {false, 0, nullptr};
   };
+#define KX_RESUME(...) \
+  do { \
+    const Resume r = recover(); \
+    if (!r.ok) __VA_ARGS__; \
+    sp = r.sp; \
+    ip = r.ip; \
+  } while (0)
 
 #define KX_PUSH(v) \
   do { \
@@ -785,13 +797,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     bad:
       internalError(__LINE__);
     } catch (const kelScriptFailure&) {
-      if (!recover()) throw;
+      KX_RESUME(throw);
     } catch (const kelScriptError& e) {
       kelLogValueError(e);
-      if (!recover()) throw kelScriptFailure{};
+      KX_RESUME(throw kelScriptFailure{});
     } catch (const std::bad_alloc&) {
       kelTFXError(136, 33025);
-      if (!recover()) throw kelScriptFailure{};
+      KX_RESUME(throw kelScriptFailure{});
     }
   }
 #undef KX_PUSH
@@ -800,6 +812,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
 #undef KX_SYNC
 #undef KX_BREAK
 #undef KX_NEXT
+#undef KX_RESUME
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Checker {
   std::vector<std::pair<std::uint32_t, std::int64_t>> targets;  // (instruction, target)
   kelCheckReport report;
   std::uint32_t frameSize = 0;  // locals of the method being walked
+  bool moduleRoutine = false;   // walking the module initialiser or finaliser
 
   bool fail(int result, std::uint32_t at) {
     if (report.result == kCheckOk) report = kelCheckReport{result, at};
@@ -45,7 +46,9 @@ struct Checker {
       const std::int32_t init = std::int32_t(rd32(e + 5));
       if (cls >= kelClassIdSlots || !GetRtlClassInfo()[cls]) return fail(kCheckBadList, at);
       const std::uint32_t bytes = kelValueSizeOf(cls);
-      if (off >= 0 || -std::int64_t(off) < std::int64_t(kFrameFixedBytes) + bytes ||
+      if (moduleRoutine) {  // module data: inside the data block
+        if (off < 0 || std::int64_t(off) + bytes > std::int64_t(dataSize)) return fail(kCheckBadList, at);
+      } else if (off >= 0 || -std::int64_t(off) < std::int64_t(kFrameFixedBytes) + bytes ||
           -std::int64_t(off) > std::int64_t(kFrameFixedBytes) + frameSize)
         return fail(kCheckBadList, at);
       if (init != 0) {
@@ -56,13 +59,42 @@ struct Checker {
     return true;
   }
 
-  bool method(std::uint32_t entry) {
+  bool entryBytes(std::uint32_t entry) {
     if (entry >= size || size - entry < 5) return fail(kCheckTruncated, entry);
-    std::uint32_t pc = entry + 5;
     for (std::uint32_t i = 1; i < 5; ++i) {
       if (start[entry + i] != 0) return fail(kCheckBadJump, entry);
       start[entry + i] = 3;
     }
+    return true;
+  }
+  bool follow(std::uint32_t pc) {
+    std::vector<std::uint32_t> pending{pc};
+    while (!pending.empty()) {
+      const std::uint32_t from = pending.back();
+      pending.pop_back();
+      if (!walk(from, pending)) return false;
+    }
+    return true;
+  }
+  // A module initialiser or finaliser: takes self as its one argument and has no frame of its own.
+  bool routine(std::uint32_t entry) {
+    if (!entryBytes(entry)) return false;
+    const std::uint32_t p = entry + 5;
+    if (size - p < 18) return fail(kCheckBadPrologue, p);
+    if (code[p] != opPushRefStack || rd32(code + p + 1) != 8 || code[p + 5] != opSetSelf ||
+        rd16(code + p + 6) != 4 || code[p + 8] != opPushRefData || rd32(code + p + 9) != 0 ||
+        (code[p + 13] != opInitList && code[p + 13] != opUnInitList))
+      return fail(kCheckBadPrologue, p);
+    frameSize = 0;
+    moduleRoutine = true;
+    const bool ok = follow(p);
+    moduleRoutine = false;
+    return ok;
+  }
+
+  bool method(std::uint32_t entry) {
+    if (!entryBytes(entry)) return false;
+    std::uint32_t pc = entry + 5;
     // Prologue: optionally opPushRefStack + opSetSelf, optionally opDebug, then opStart (or
     // opJump 12), opPushRefStack 0, opInitList.
     auto at = [&](std::uint32_t p, std::uint32_t n) { return p < size && size - p >= n; };
@@ -82,13 +114,7 @@ struct Checker {
       return fail(kCheckBadPrologue, p);
     // Follow the control flow from the first instruction: every path ends in opReturn or an
     // unconditional jump; conditional targets, onfail targets and switch entries are walked too.
-    std::vector<std::uint32_t> pending{pc};
-    while (!pending.empty()) {
-      const std::uint32_t from = pending.back();
-      pending.pop_back();
-      if (!walk(from, pending)) return false;
-    }
-    return true;
+    return follow(pc);
   }
 
   // Walks instructions from pc until the path ends; marks instruction starts (1) and the bytes
@@ -245,15 +271,31 @@ struct Checker {
 
 kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
                             int methodCount, std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
-  Checker c{code, codeSize, dataSize, imports, importCount, std::vector<std::uint8_t>(codeSize + 1, 0), {}, {}};
-  if (!code || codeSize == 0 || codeSize > kAreaSpan || methodCount <= 0 || !methodStarts)
+  if (methodCount <= 0 || !methodStarts) return kelCheckReport{kCheckTruncated, 0};
+  return kelCheckModuleCode(code, codeSize, methodStarts, methodCount, nullptr, 0, dataSize, imports, importCount);
+}
+
+kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                                  int methodCount, const std::uint32_t* routineStarts, int routineCount,
+                                  std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
+  if (!code || codeSize == 0 || codeSize > kAreaSpan || methodCount < 0 || routineCount < 0 ||
+      methodCount + routineCount <= 0 || (methodCount && !methodStarts) || (routineCount && !routineStarts))
     return kelCheckReport{kCheckTruncated, 0};
+  Checker c{code, codeSize, dataSize, imports, importCount, std::vector<std::uint8_t>(codeSize + 1, 0), {}, {}};
   for (int i = 0; i < methodCount; ++i) {
     if (methodStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, methodStarts[i]};
+    if (c.start[methodStarts[i]] == 2) return kelCheckReport{kCheckBadJump, methodStarts[i]};
     c.start[methodStarts[i]] = 2;
+  }
+  for (int i = 0; i < routineCount; ++i) {
+    if (routineStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, routineStarts[i]};
+    if (c.start[routineStarts[i]] == 2) return kelCheckReport{kCheckBadJump, routineStarts[i]};
+    c.start[routineStarts[i]] = 2;
   }
   for (int i = 0; i < methodCount; ++i)
     if (!c.method(methodStarts[i])) return c.report;
+  for (int i = 0; i < routineCount; ++i)
+    if (!c.routine(routineStarts[i])) return c.report;
   // A call reaches a method entry.
   for (auto [at, target] : c.targets) {
     bool entry = false;

@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include "kelrun/RTL/datum.h"
 
-namespace {
 // Slot tables are never released by the classes of the library, so they need no reserve.
-kelHandleTable<const kelSlotTable>& slotTables() {
-    static kelHandleTable<const kelSlotTable> table(0);
-    return table;
-}
+constinit kelHandleTable<const kelSlotTable> kelSlotTableTable(0);
+constinit kelHandleTable<char> kelStringBufferTable;
+
+namespace {
+kelHandleTable<const kelSlotTable>& slotTables() { return kelSlotTableTable; }
 std::mutex gRegistrationLock;
 
 struct PropertyEntries {
@@ -25,6 +25,14 @@ PropertyEntries& propertyEntries() {
 [[noreturn]] void badHandle(int line) { kelTFError1(34818, __FILE__, line); }
 
 template <class T>
+inline T* resolveFast(kelHandleTable<T>& table, std::uint32_t h, int line) {
+    if (!h) return nullptr;
+    T* p = table.get(h);
+    if (__builtin_expect(p == nullptr, 0)) badHandle(line);
+    return p;
+}
+
+template <class T>
 T* resolve(kelHandleTable<T>& table, std::uint32_t h, int line) {
     if (!h) return nullptr;
     T* p = table.get(h);
@@ -33,11 +41,10 @@ T* resolve(kelHandleTable<T>& table, std::uint32_t h, int line) {
 }
 }  // namespace
 
+void kelBadHandle(int line) { kelTFError1(34818, __FILE__, line); }
+
 kelHandleTable<const kelSlotTable>& kelSlotTables() { return slotTables(); }
-kelHandleTable<char>& kelStringBuffers() {
-    static kelHandleTable<char> table;
-    return table;
-}
+kelHandleTable<char>& kelStringBuffers() { return kelStringBufferTable; }
 kelHandleTable<char>& kelMemoTexts() {
     static kelHandleTable<char> table;
     return table;
@@ -75,13 +82,7 @@ void kelReleaseSlotTable(const kelSlotTable* t) {
     handle.store(0, std::memory_order_release);
 }
 
-const kelSlotTable* kelSlotTableOf(std::uint32_t h) {
-    const kelSlotTable* t = slotTables().get(h);
-    if (!t) badHandle(__LINE__);
-    return t;
-}
-
-char* kelStringBufferOf(const kelAnnn* s) { return resolve(kelStringBuffers(), s->text, __LINE__); }
+char* kelStringBufferOf(const kelAnnn* s) { return resolveFast(kelStringBufferTable, s->text, __LINE__); }
 char* kelMemoTextOf(const kelMemo* m) { return resolve(kelMemoTexts(), m->text, __LINE__); }
 void* kelBinaryRecordOf(const kelBinary* b) { return resolve(kelBinaryRecords(), b->blob, __LINE__); }
 void* kelGraphicRecordOf(const kelGraphic* g) { return resolve(kelGraphicRecords(), g->bitmap, __LINE__); }

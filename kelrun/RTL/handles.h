@@ -45,10 +45,10 @@ public:
 
     // reserve: how many released entries wait before the first of them is reused.
     // capacity: the largest number of entries (index 0 included), at most 2^22.
-    explicit kelHandleTable(std::uint32_t reserve = 256, std::uint32_t capacity = kMaxEntries)
-        : reserve_(reserve), capacity_(capacity < 2 ? 2 : capacity > kMaxEntries ? kMaxEntries : capacity) {
-        count_.store(1, std::memory_order_relaxed);  // entry 0 is "none"
-    }
+    // Constant-initialised, so a table can be a global that lookups reach without a guard.
+    constexpr explicit kelHandleTable(std::uint32_t reserve = 256, std::uint32_t capacity = kMaxEntries)
+        : count_(1),  // entry 0 is "none"
+          reserve_(reserve), capacity_(capacity < 2 ? 2 : capacity > kMaxEntries ? kMaxEntries : capacity) {}
     kelHandleTable(const kelHandleTable&) = delete;
     kelHandleTable& operator=(const kelHandleTable&) = delete;
     // Frees the blocks; what live entries point to belongs to their holders.
@@ -142,12 +142,15 @@ private:
     Entry& entry(std::uint32_t index) const {
         return blocks_[index >> kBlockBits].load(std::memory_order_acquire)[index & (kBlockSize - 1)];
     }
+    // The live entry of a handle. Entries not yet handed out (entry 0 and those past the count in
+    // a block) and blocks not yet made read as free; the word of a live entry is its generation
+    // and the live bit, so one comparison checks both (and bit 31 of the handle, which no live
+    // generation matches).
     const Entry* find(std::uint32_t h) const {
-        std::uint32_t index = kelHandleIndex(h);
-        if (index == 0 || index >= count_.load(std::memory_order_acquire)) return nullptr;
-        const Entry& e = entry(index);
-        std::uint32_t w = e.word.load(std::memory_order_acquire);
-        if (!(w & kLive) || (w & kelHandleGenerationMask) != kelHandleGeneration(h) || (h >> 31)) return nullptr;
+        const Entry* block = blocks_[kelHandleIndex(h) >> kBlockBits].load(std::memory_order_acquire);
+        if (!block) return nullptr;
+        const Entry& e = block[h & (kBlockSize - 1)];
+        if (e.word.load(std::memory_order_acquire) != ((h >> kelHandleIndexBits) | kLive)) return nullptr;
         return &e;
     }
 
@@ -159,3 +162,17 @@ private:
     const std::uint32_t reserve_;
     const std::uint32_t capacity_;
 };
+
+// The value layer's tables are constant-initialised globals (their accessors in datum.h answer
+// them), so the lookups that every value operation makes can be inline.
+struct kelSlotTable;
+extern kelHandleTable<const kelSlotTable> kelSlotTableTable;
+extern kelHandleTable<char> kelStringBufferTable;
+[[noreturn]] void kelBadHandle(int line);
+
+// The slot table of a handle; raises the internal error for 0, a stale or an unknown handle.
+inline const kelSlotTable* kelSlotTableOf(std::uint32_t handle) {
+    const kelSlotTable* t = kelSlotTableTable.get(handle);
+    if (__builtin_expect(t == nullptr, 0)) kelBadHandle(__LINE__);
+    return t;
+}
