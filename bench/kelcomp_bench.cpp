@@ -1,0 +1,164 @@
+// The executor benchmark's counted loop, compiled from Kelscript source by the compiler:
+//   i = 0; sum = 0; while i < n: sum = i * 3 - sum; t = s + "x"; i = i + 1
+// beside the same loop in Lua 5.4 and CPython (the peers time their own loops; the figures are
+// CPU seconds of the loop alone).
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
+#include "kelexec/kelexec.h"
+#include "kelrun/RTL/datum.h"
+
+using namespace kelexec;
+
+namespace {
+
+const char kSource[] =
+    "proc countedLoop(n LongInt) LongInt\r\n"
+    "  var i, sum LongInt s, x, t String endVar\r\n"
+    "  i = 0 sum = 0 s = \"abcdefghijklmnop\" x = \"x\"\r\n"
+    "  while i < n\r\n"
+    "    sum = i * 3 - sum\r\n"
+    "    t = s + x\r\n"
+    "    i = i + 1\r\n"
+    "  endWhile\r\n"
+    "  return sum\r\n"
+    "endProc\r\n";
+
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double peer(const char* program, const char* script, std::int32_t n) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string path = std::string(KX_BENCH_DIR) + "/" + script, count = std::to_string(n);
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(path.c_str()), const_cast<char*>(count.c_str()),
+                  nullptr};
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return -1;
+  }
+  char buffer[256] = {};
+  std::size_t got = 0;
+  ssize_t r;
+  while (got < sizeof buffer - 1 && (r = read(out[0], buffer + got, sizeof buffer - 1 - got)) > 0) got += std::size_t(r);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double seconds = -1;
+  std::sscanf(buffer, "%lf", &seconds);
+  return seconds;
+}
+
+std::int32_t rd32(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int32_t n = argc > 1 ? std::int32_t(std::atol(argv[1])) : 10000000;
+  kelexec::kelDLLComp writer(false, 0, 0);
+  kelParser parser(&writer);
+  kelCompileDocument doc;
+  kelContext root;
+  root.document = &doc;
+  root.objectPath = {"#BENCH"};
+  parser.compile(root);
+  for (int kind : {7, 11}) {
+    kelContext c;
+    c.kind = kind;
+    c.document = &doc;
+    c.source = kSource;
+    c.methodId = 27;
+    c.self = root.self;
+    DSTerrors list;
+    c.messages = &list;
+    parser.compile(c);
+    const char* text;
+    int line, column, warning;
+    if (list.GetLastError(&text, &line, &column, &warning) == 0) {
+      std::fprintf(stderr, "kelcomp_bench: line %d column %d: %s\n", line, column, text);
+      return 1;
+    }
+  }
+  if (parser.kelFinish() != 0 || !(parser.output() != nullptr)) return 1;
+  const kelModuleOutput& out = *parser.output();
+  std::vector<std::uint8_t> data(out.dataSize + 16, 0), cells(64, 0);
+  std::vector<std::uint8_t> code = out.code;
+  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(out.code.size()), false);
+  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
+  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
+  // The module's constants, built value by value until the class library constructs constants
+  // from their images itself.
+  const std::uint8_t* list = code.data() + out.datumOffset;
+  for (std::uint32_t k = 0; k < out.datumCount; ++k) {
+    const std::uint8_t* e = list + 9 * k;
+    auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
+    const std::uint8_t* image = e + 5 + rd32(e + 5);
+    if (e[4] == kelClassSmallInt) {
+      std::int16_t s;
+      std::memcpy(&s, image, 2);
+      kelInitSmallIntWith(v, s);
+    } else if (e[4] == kelClassString) {
+      kelInitString(v);
+      kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
+    } else {
+      kelInitLongIntWith(v, rd32(image));
+    }
+  }
+  auto* result = reinterpret_cast<kelDatum*>(cells.data());
+  auto* count = reinterpret_cast<kelDatum*>(cells.data() + 32);
+  kelInitLongIntWith(result, 0);
+  kelInitLongIntWith(count, n);
+  std::uint32_t entry = 0;
+  for (const auto& m : out.methods)
+    if (m.mangled.compare(0, 11, "COUNTEDLOOP") == 0) entry = m.entry;
+  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    const std::uint32_t args[] = {cellBase + 32, cellBase};  // n on top, the result below it
+    const double t0 = cpuSeconds();
+    if (kelCallMethodGuarded(&method, 0, args, 2) != 0) {
+      std::fprintf(stderr, "kelcomp_bench: the loop failed\n");
+      return 1;
+    }
+    const double t = cpuSeconds() - t0;
+    if (t < best) best = t;
+  }
+  const double lua = peer("lua5.4", "kelexec_loop.lua", n);
+  const double python = peer("python3", "kelexec_loop.py", n);
+  std::printf("counted loop compiled from source, %d steps (arithmetic and a string append each)\n", n);
+  std::printf("  Kelscript            %8.3f s  (%.1f ns per step, result %d)\n", best, best * 1e9 / n,
+              kelLongIntValue(result));
+  if (lua > 0) std::printf("  Lua 5.4              %8.3f s  Kelscript / Lua     %.2f\n", lua, best / lua);
+  else std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
+  if (python > 0) std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
+  else std::printf("  CPython              not run (python3 missing)\n");
+  kelUnInitDatumList(list, int(out.datumCount), dataBase);
+  kelUnmapArea(cellBase);
+  kelUnmapArea(dataBase);
+  kelUnmapArea(codeBase);
+  return 0;
+}

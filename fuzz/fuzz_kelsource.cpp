@@ -1,0 +1,78 @@
+// The Kelscript compiler over source text from outside. Input: one byte that chooses the request
+// sequence (0: the Proc section, header and body passes; 1: a method, header and body passes;
+// 2: a Const, Type or Var section by the next bits; 3: a calculated field), then the source
+// text (up to the first zero byte). The module is finished and, when the run compiled, its code
+// must pass the executor's byte-code checker.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
+#include "kelexec/kelexec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t mode = data[0];
+  std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+  source = source.c_str();
+  kelexec::kelDLLComp writer(false, 0, 0);
+  kelParser parser(&writer);
+  kelCompileDocument doc;
+  kelSymbolHandle* self = nullptr;
+  {
+    kelContext c;
+    c.kind = 0;
+    c.document = &doc;
+    c.objectPath = {"#FORM1"};
+    parser.compile(c);
+    self = c.self;
+  }
+  auto request = [&](int kind, int methodId, kelSymbolHandle** method) {
+    kelContext c;
+    c.kind = kind;
+    c.document = &doc;
+    c.source = source.c_str();
+    c.methodId = methodId;
+    c.builtIn = 0;
+    c.self = self;
+    DSTerrors list;
+    c.messages = &list;
+    c.methodSymbol = method ? *method : nullptr;
+    parser.compile(c);
+    if (method && kind == 7) *method = c.methodSymbol;
+    delete[] c.prototype;
+    return list.ctErrors() == 0;
+  };
+  kelSymbolHandle* method = nullptr;
+  switch (mode & 3) {
+    case 0:
+      if (request(7, 27, &method)) request(11, 27, &method);
+      break;
+    case 1:
+      if (request(7, 40, &method)) request(8, 40, &method);
+      break;
+    case 2:
+      request(2 + ((mode >> 2) % 3), 0x8002, nullptr);
+      break;
+    default:
+      request(10, 24, nullptr);
+      break;
+  }
+  const bool compiled = parser.runError() == 0;
+  if (parser.kelFinish() != 0) return 0;
+  if (compiled && (parser.output() != nullptr)) {
+    const kelModuleOutput& out = *parser.output();
+    std::vector<std::uint32_t> starts;
+    for (const auto& m : out.methods) starts.push_back(m.entry);
+    const std::uint32_t routines[] = {out.initStart, out.releaseStart};
+    const kelexec::kelCheckReport r =
+        kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
+                                    int(starts.size()), routines, 2, out.dataSize, nullptr, 0);
+    // The vocabulary's element operators of Array and DynArray name slots beyond the value
+    // classes' slot table, which the checker refuses; every other refusal is a fault.
+    if (r.result != kelexec::kCheckOk && r.result != kelexec::kCheckBadSlot) std::abort();
+  }
+  return 0;
+}

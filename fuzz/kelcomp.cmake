@@ -1,0 +1,13 @@
+# Readers of kelcomp: the compiler over source text from outside.
+
+# The compiler: source text compiled as one of the request sequences, the module finished and
+# its code put through the executor's byte-code checker.
+vr_fuzz(kelsource
+  SOURCES fuzz_kelsource.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/compile.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/scanner.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/parse.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/symtab.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/codegen.cpp
+  LIBS kelexec kelrun coresvc winuser winkernel)
+target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_BINARY_DIR}/kelcomp/generated)

@@ -1,0 +1,400 @@
+// Code generation: the code buffer, method frames, jumps, temporaries, the constant pool, datum
+// lists, operators and the module's initialisation and release routines.
+#include <algorithm>
+#include <cstring>
+
+#include "kelcomp/internal.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelexec/module.h"
+#include "kelrun/Grammar/kellibry.h"
+
+namespace kelcomp {
+
+using namespace kelexec;
+
+namespace {
+constexpr std::int32_t kFixedFrame = 72;
+constexpr std::int32_t kMaxLocals = 32767;
+
+int valueBytes(int classId) {
+  switch (classId) {
+    case kelClassSmallInt: return 2;
+    case kelClassLongInt: case kelClassLogical: case kelClassDate: case kelClassTime: case kelClassString: return 4;
+    case kelClassNumber: case kelClassCurrency: case kelClassDateTime: return 10;
+    default: return -1;
+  }
+}
+
+void putExtended(long double d, std::uint8_t out[10]) {
+#if defined(__x86_64__) || defined(__i386__)
+  std::memcpy(out, &d, 10);
+#else
+  // Targets without the 80-bit format: sign, 15-bit exponent and a 64-bit mantissa with the
+  // explicit integer bit, from the value's binary form.
+  std::memset(out, 0, 10);
+  if (d == 0) return;
+  const bool negative = d < 0;
+  if (negative) d = -d;
+  int e = 0;
+  long double m = frexpl(d, &e);  // d = m * 2^e, 0.5 <= m < 1
+  std::uint64_t mant = std::uint64_t(ldexpl(m, 64));
+  const int exp = e - 1 + 16383;
+  std::memcpy(out, &mant, 8);
+  out[8] = std::uint8_t(exp);
+  out[9] = std::uint8_t((exp >> 8) | (negative ? 0x80 : 0));
+#endif
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Instructions and jumps.
+void Compiler::flushDebug() {}
+
+std::uint32_t Compiler::jumpForward(int opcode) {
+  flushDebug();
+  u8(std::uint8_t(opcode));
+  const std::uint32_t at = here();
+  u32(0);
+  return at;
+}
+
+void Compiler::jumpBack(int opcode, std::uint32_t target) {
+  flushDebug();
+  u8(std::uint8_t(opcode));
+  const std::uint32_t at = here();
+  u32(std::uint32_t(std::int32_t(target) - std::int32_t(at + 4)));
+}
+
+void Compiler::patch(std::uint32_t operand, std::uint32_t target) {
+  if (get32(operand) != 0) internalError("Assertion");
+  put32(operand, std::uint32_t(std::int32_t(target) - std::int32_t(operand + 4)));
+}
+
+// Moves the code of [b, end) in front of the code of [a, b); recorded call positions inside the
+// range move with it. Relative jumps inside either part stay valid, since each part moves whole.
+void Compiler::swapSpans(std::uint32_t a, std::uint32_t b, std::uint32_t end) {
+  if (a >= b || b >= end) return;
+  std::rotate(code.begin() + a, code.begin() + b, code.begin() + end);
+  const std::uint32_t first = b - a, second = end - b;
+  for (auto& r : routines) {
+    for (std::uint32_t& at : r->callFixups) {
+      if (at >= a && at < b) at += second;
+      else if (at >= b && at < end) at -= first;
+    }
+  }
+  // A call into an already placed routine carries a displacement counted from its own position.
+  (void)first;
+}
+
+// Puts the code spans [starts[0], starts[1]) ... [starts[n-1], end) in reverse order (procedure
+// arguments are taken first on top).
+void Compiler::reorderSpans(const std::vector<std::uint32_t>& starts, std::uint32_t end) {
+  if (starts.size() < 2) return;
+  const std::uint32_t base = starts.front();
+  std::vector<std::uint8_t> out;
+  out.reserve(end - base);
+  std::vector<std::pair<std::uint32_t, std::int64_t>> moves;  // span start, shift
+  for (size_t k = starts.size(); k-- > 0;) {
+    const std::uint32_t s = starts[k], e = k + 1 < starts.size() ? starts[k + 1] : end;
+    moves.push_back({s, std::int64_t(base + out.size()) - std::int64_t(s)});
+    out.insert(out.end(), code.begin() + s, code.begin() + e);
+  }
+  for (auto& r : routines) {
+    for (std::uint32_t& at : r->callFixups) {
+      if (at < base || at >= end) continue;
+      for (size_t k = 0; k < starts.size(); ++k) {
+        const std::uint32_t s = starts[k], e = k + 1 < starts.size() ? starts[k + 1] : end;
+        if (at >= s && at < e) {
+          at = std::uint32_t(std::int64_t(at) + moves[starts.size() - 1 - k].second);
+          break;
+        }
+      }
+    }
+  }
+  std::copy(out.begin(), out.end(), code.begin() + base);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames.
+std::int32_t Compiler::allocLocal(int size) {
+  size = (size + 3) / 4 * 4;
+  if (!rs) {
+    const std::int32_t at = std::int32_t(dataSize);
+    dataSize += std::uint32_t(size);
+    return at;
+  }
+  if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
+  rs->localsSize += size;
+  return -(kFixedFrame + rs->localsSize + rs->tempsSize);
+}
+
+std::int32_t Compiler::temp(const TypeRef& t) {
+  if (!rs) internalError("genstart");
+  auto& free = rs->freeTemps[t.classId];
+  std::int32_t at;
+  if (!free.empty()) {
+    at = free.back();
+    free.pop_back();
+  } else {
+    const int size = sizeOf(t);
+    if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
+    rs->tempsSize += size;
+    at = -(kFixedFrame + rs->localsSize + rs->tempsSize);
+    Datum d{at, t.classId, {}};
+    rs->data.push_back(d);
+  }
+  rs->usedTemps[t.classId].push_back(at);
+  return at;
+}
+
+void Compiler::releaseTemps() {
+  if (!rs) return;
+  for (auto& [cls, list] : rs->usedTemps) {
+    auto& free = rs->freeTemps[cls];
+    free.insert(free.end(), list.begin(), list.end());
+    list.clear();
+  }
+}
+
+void Compiler::pushRef(const Symbol* v) {
+  flushDebug();
+  if (v->local) {
+    u8(v->byRef ? opPushValRef : opPushRefStack);
+    u32(std::uint32_t(v->offset));
+  } else {
+    u8(opPushRefData);
+    u32(std::uint32_t(v->offset));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constants: one data slot per distinct value and class.
+std::int32_t Compiler::constant(int classId, std::int64_t i, long double d, const std::string& text) {
+  const int bytes = valueBytes(classId);
+  if (bytes < 0) internalError("Generating Constant");
+  for (const PoolEntry& p : pool) {
+    if (p.classId != classId) continue;
+    if (classId == kelClassString ? p.text == text : (bytes == 10 ? p.d == d : p.i == i)) return p.offset;
+  }
+  const std::int32_t at = std::int32_t(dataSize);
+  dataSize += std::uint32_t((sizeOf(TypeRef{classId, nullptr}) + 3) / 4 * 4);
+  pool.push_back(PoolEntry{classId, i, d, text, at});
+  Datum datum{at, classId, {}};
+  std::uint8_t image[10] = {};
+  if (classId == kelClassString) {
+    const std::uint32_t v = addName(text);
+    if (!v) error(mOutOfMemory);
+    std::memcpy(image, &v, 4);
+  } else if (bytes == 10) {
+    putExtended(d, image);
+  } else if (bytes == 2) {
+    const std::int16_t v = std::int16_t(i);
+    std::memcpy(image, &v, 2);
+  } else {
+    const std::int32_t v = std::int32_t(i);
+    std::memcpy(image, &v, 4);
+  }
+  datum.image.assign(image, image + bytes);
+  moduleData.push_back(datum);
+  return at;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Datum lists: 9-byte entries (offset, class, initialiser offset) then the images.
+// The images follow the list after a gap of `gap` bytes (the opReturn that ends the routine).
+std::vector<std::uint8_t> Compiler::datumBytes(const std::vector<Datum>& list, std::uint32_t* length) {
+  const std::int32_t gap = 3;
+  std::vector<std::uint8_t> out(9 * list.size());
+  std::vector<std::uint8_t> images;
+  (void)gap;
+  for (size_t k = 0; k < list.size(); ++k) {
+    const Datum& d = list[list.size() - 1 - k];  // last first
+    std::uint8_t* e = &out[9 * k];
+    std::memcpy(e, &d.offset, 4);
+    e[4] = std::uint8_t(d.classId);
+    std::int32_t init = 0;
+    if (!d.image.empty()) {
+      const std::int32_t imageAt = std::int32_t(9 * list.size() + gap + images.size());
+      init = imageAt - std::int32_t(9 * k + 5);
+      images.insert(images.end(), d.image.begin(), d.image.end());
+    }
+    std::memcpy(e + 5, &init, 4);
+  }
+  out.insert(out.end(), images.begin(), images.end());
+  *length = std::uint32_t(out.size());
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines.
+void Compiler::beginRoutine(Routine* r) {
+  rs = std::make_unique<RoutineState>();
+  rs->routine = r;
+  rs->argBytes = std::int32_t(4 * (r->params.size() + (r->method ? 1 : 0)));
+  flushDebug();
+  rs->entry = here();
+  r->entry = std::int32_t(rs->entry);
+  // The native entry: a relative call that reaches the stub's jump at offset 3.
+  u8(0xE8);
+  u32(std::uint32_t(3 - std::int32_t(rs->entry + 5)));
+  for (std::uint32_t at : r->callFixups) put32(at, std::uint32_t(r->entry - std::int32_t(at + 4)));
+  r->callFixups.clear();
+  if (r->method) {
+    u8(opPushRefStack), u32(std::uint32_t(rs->argBytes + 4));
+    u8(opSetSelf), u16(std::uint16_t(rs->argBytes));
+  }
+  if (debug && kind != 10) {
+    u8(opDebug), u16(0), u16(0), u32(0), u32(0), u16(0);
+  }
+  u8(opStart);
+  rs->startOperand = here();
+  u32(0);
+  u8(opPushRefStack), u32(0);
+  u8(opInitList), u16(0), u32(0);
+}
+
+void Compiler::endRoutine() {
+  Routine* r = rs->routine;
+  for (std::uint32_t at : rs->returns) patchHere(at);
+  if (r->hasResult && !rs->returned) error(mFunctionReturn);
+  const std::int32_t frame = (rs->localsSize + rs->tempsSize + 3) / 4 * 4;
+  if (frame != 0 || r->method || debug) {
+    put32(rs->startOperand, std::uint32_t(frame));
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> list = datumBytes(rs->data, &length);
+    const std::uint32_t entries = std::uint32_t(9 * rs->data.size());
+    u8(opPushRefStack), u32(0);
+    u8(opUnInitList), u16(std::uint16_t(rs->data.size())), u32(entries);
+    const std::uint32_t listAt = here();
+    code.insert(code.end(), list.begin(), list.begin() + entries);
+    images.assign(list.begin() + entries, list.end());
+    // The prologue's opInitList: count and displacement to the list.
+    const std::uint32_t initAt = rs->startOperand + 4 + 5;  // the opInitList opcode
+    const std::uint16_t count = std::uint16_t(rs->data.size());
+    std::memcpy(&code[initAt + 1], &count, 2);
+    put32(initAt + 3, std::uint32_t(std::int32_t(listAt) - std::int32_t(initAt + 3 + 4)));
+  } else {
+    // A procedure without locals, temporaries or debugging needs no frame: skip the prologue.
+    const std::uint32_t at = rs->startOperand - 1;
+    code[at] = opJump;
+    put32(at + 1, 12);
+  }
+  u8(opReturn), u16(std::uint16_t(rs->argBytes));
+  // The initial-value images follow the routine, where no path runs.
+  code.insert(code.end(), images.begin(), images.end());
+  images.clear();
+  rs.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The catalog lookups.
+bool Compiler::lookupOperator(int opKind, int left, int right, int* slot, int* result) {
+  kelSearchOperator q{};
+  q.operatorKind = opKind;
+  q.leftClass = std::uint8_t(left);
+  q.rightClass = std::uint8_t(right);
+  kelSearchOperatorReturn out{};
+  if (!kelHasClassName(std::uint8_t(left))) return false;
+  if (kelLookupOperator(&q, &out) != 0 || out.dispatchId < 0) return false;
+  *slot = out.dispatchId;
+  *result = out.resultClass;
+  return true;
+}
+
+int Compiler::lookupMethod(const char* name, const std::vector<std::uint8_t>& args, int* dispatch, int* result,
+                           int* flags) {
+  kelSearchMethod q{};
+  q.searchName = name;
+  q.cSearchArgs = std::uint8_t(std::min<size_t>(args.size(), 15));
+  for (size_t i = 0; i < q.cSearchArgs; ++i) q.searchArgClasses[i] = args[i];
+  kelSearchMethodReturn out{};
+  const int rc = kelLookupMethod(&q, &out, 0);
+  if (rc != 0) return rc;
+  *dispatch = out.dispatchId;
+  *result = out.resultClass;
+  *flags = out.methodFlags;
+  return 0;
+}
+
+// target = value with the target pushed first: the assignment operator of the two classes. The
+// catalog keys it by (value class, target class) and its slot is called on the value with the
+// target as argument, so the two words go as they stand (opCallSwitch).
+void Compiler::emitAssign(const Value& target, const Value& value) {
+  if (!target.assignable) error(mAssignConst);
+  const int tc = target.type.classId, vc = value.type.classId;
+  if ((tc == kelClassArray || tc == kelClassDynArray) && tc == vc) {
+    if (target.type.rec && value.type.rec && !(target.type.rec->element == value.type.rec->element))
+      error(mIncompatible);
+  }
+  emitStore(tc, vc, true);
+}
+
+void Compiler::emitStore(int targetClass, int valueClass, bool valueOnTop) {
+  if (targetClass == kelClassUIObject) targetClass = kelClassAnyType;
+  int slot = 0, result = 0;
+  if (!lookupOperator(5, valueClass, targetClass, &slot, &result)) error(mIncompatible);
+  flushDebug();
+  u8(valueOnTop ? opCallSwitch : opCallTWO), u16(std::uint16_t(slot)), u8(0);
+}
+
+bool Compiler::canStore(int targetClass, int valueClass) {
+  if (targetClass == kelClassUIObject) targetClass = kelClassAnyType;
+  int slot = 0, result = 0;
+  return lookupOperator(5, valueClass, targetClass, &slot, &result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing the module: the initialisation and release routines over the module datum list.
+void Compiler::finishModule(kelModuleOutput& out) {
+  for (auto& r : routines) {
+    if (!r->callFixups.empty()) {
+      if (r->entry < 0) {
+        tok = Token{};
+        haveLast = false;
+        internalError("SetProcedure");
+      }
+      for (std::uint32_t at : r->callFixups) put32(at, std::uint32_t(r->entry - std::int32_t(at + 4)));
+      r->callFixups.clear();
+    }
+  }
+  std::uint32_t length = 0;
+  std::vector<std::uint8_t> list = datumBytes(moduleData, &length);
+  const std::uint16_t count = std::uint16_t(moduleData.size());
+  // Initialiser.
+  out.initStart = here();
+  u8(0xE8), u32(std::uint32_t(3 - std::int32_t(out.initStart + 5)));
+  u8(opPushRefStack), u32(8);
+  u8(opSetSelf), u16(4);
+  u8(opPushRefData), u32(0);
+  u8(opInitList), u16(count);
+  const std::uint32_t initRel = here();
+  u32(0);
+  u8(opReturn), u16(4);
+  // Release routine, with the list inline.
+  out.releaseStart = here();
+  u8(0xE8), u32(std::uint32_t(3 - std::int32_t(out.releaseStart + 5)));
+  u8(opPushRefStack), u32(8);
+  u8(opSetSelf), u16(4);
+  u8(opPushRefData), u32(0);
+  const std::uint32_t entries = 9u * count;
+  u8(opUnInitList), u16(count), u32(entries);
+  const std::uint32_t listAt = here();
+  code.insert(code.end(), list.begin(), list.begin() + entries);
+  u8(opReturn), u16(4);
+  code.insert(code.end(), list.begin() + entries, list.end());
+  put32(initRel, std::uint32_t(std::int32_t(listAt) - std::int32_t(initRel + 4)));
+  out.datumCount = count;
+  out.datumOffset = listAt;
+  out.dataSize = dataSize + 10;
+  // The module stub: three no-operation bytes and a jump the loader points at the interpreter.
+  out.code = code;
+  if (writer) {
+    for (std::uint32_t i = 1; i < writer->module.names.count(); ++i) out.names.push_back(*writer->module.names.at(i));
+  } else {
+    out.names = ownNames;
+  }
+  for (auto& r : routines)
+    if (r->entry >= 0) out.methods.push_back({r->mangled, std::uint32_t(r->entry)});
+}
+
+}  // namespace kelcomp

@@ -1,0 +1,363 @@
+// The compiler state shared by the scanner, the parser, the symbol table and the code generator.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Include/kelclass.h"
+#include "kelcomp/kelcomp.h"
+
+namespace kelcomp {
+
+// Terminal numbers of the parser.
+enum Terminal : int {
+#define KC_TERM(n, id, text) id = n,
+#include "kelcomp_terminals.inc"
+#undef KC_TERM
+  tCount
+};
+const char* terminalName(int t);
+
+// Message ids of the compiler.
+enum Msg : int {
+  mOutOfMemory = 27034, mDuplicate = 27035, mStringTooLong = 27036, mIncompatible = 27038,
+  mReturnInProc = 27042, mBreakOutside = 27043, mLoopOutside = 27044, mFieldRef = 27046,
+  mCalcOnly = 27047, mExpectLogical = 27048, mExpectString = 27049, mExpectStringSmallInt = 27050,
+  mExpectTable = 27051, mExpectDynArray = 27052, mExpectSmallLong = 27053, mExpectTableTCursorString = 27054,
+  mExpectTableString = 27055, mExpectDatabase = 27056, mExpectQuery = 27057, mIifType = 27059,
+  mSortD = 27060, mConversion = 27061, mConversion2 = 27062, mBuiltinResult = 27063, mCTypes = 27064,
+  mCalcInvalid = 27065, mTooManySymbols = 27068, mUnknownIdent = 27070, mAssignConst = 27071,
+  mAssignProperty = 27072, mFunctionReturn = 27074, mMethodReturn = 27075, mEndProc = 27076,
+  mEndMethod = 27077, mTooManyParams = 27078, mRecordVar = 27079, mConstWrongType = 27080,
+  mConstRange = 27081, mArrayVar = 27083, mProcContext = 27084, mNotProperty = 27085,
+  mObjectProperty = 27086, mPropertyExpected = 27087, mObjectOrProperty = 27088, mGetProperty = 27089,
+  mKeyword = 27090, mUnary = 27091, mBuiltinHeader = 27092, mParamMismatch = 27093, mByValue = 27094,
+  mNoSuchProperty = 27095, mQueryVars = 27097, mExpectTCursor = 27098, mTypeHere = 27102,
+  mVarHere = 27103, mUsesHere = 27104, mConstHere = 27105, mProcHere = 27106, mMethodExpected = 27107,
+  mEqualExpected = 27108, mConstIdent = 27109, mPropertyBeforeMethod = 27110, mEventStmt = 27111,
+  mStringOrAny = 27112, mInvalidType = 27113, mRecordElement = 27114, mNoAggregateElems = 27115,
+  mRecursiveType = 27116, mInvalidExpr = 27117, mInvalidString = 27118, mReturnValue = 27119,
+  mOverload = 27120, mEndIf = 27121, mEndWhile = 27122, mEndFor = 27123, mThen = 27124, mComma = 27125,
+  mParen = 27126, mParenOrComma = 27127, mIdentExpected = 27128, mTypeExpected = 27129,
+  mVarExpected = 27130, mObjectExpected = 27131, mRecordExpected = 27132, mSyntax = 27133,
+  mNotDeclared = 27134, mIdentTooLong = 27135, mEndForEach = 27136, mEndSwitch = 27137,
+  mEndSwitchMenu = 27138, mEndScan = 27139, mBracketOpen = 27140, mBracketClose = 27141,
+  mParenOpen = 27142, mParenClose = 27143, mConstExpected = 27144, mReturnType = 27145,
+  mMethodHere = 27146, mEndQuery = 27147, mColon = 27148, mCase = 27149, mIn = 27150,
+  mTooManyArgs = 27151, mTooManyLocals = 27152, mNumberBig = 27154, mNumberSmall = 27155,
+  mNumberLong = 27156, mWrongType = 27157, mRecursiveConst = 27158, mObjectName = 27159, mEndSql = 27160,
+};
+
+// A type: a class id and, for arrays, dynamic arrays and records, the type record.
+struct TypeRec;
+struct TypeRef {
+  int classId = 0;
+  const TypeRec* rec = nullptr;
+  bool operator==(const TypeRef& o) const;
+};
+struct Scope;
+struct TypeRec {
+  int classId = 0;
+  int size = 0;       // value size rounded up to 4
+  TypeRef element;    // arrays and dynamic arrays
+  int count = 0;      // array size, 0 for a resizeable array
+  std::unique_ptr<Scope> members;  // records
+  std::vector<std::pair<std::string, TypeRef>> fields;  // records, in field-number order
+};
+
+enum SymKind : int { kConst = 0, kType = 1, kVar = 2, kRoutine = 3, kRecVar = 4, kObject = 5 };
+
+struct Routine;
+struct Symbol {
+  std::string name;  // upper case
+  int kind = 0;
+  TypeRef type;      // constant, type, variable
+  // Constant value: integers and logicals in i, reals in d, texts in text.
+  std::int64_t i = 0;
+  long double d = 0;
+  std::string text;
+  // Variables.
+  bool local = false, byRef = false, readOnly = false;
+  std::int32_t offset = 0;
+  Routine* routine = nullptr;  // kind 3
+  // Objects.
+  Symbol* parent = nullptr;
+  std::unique_ptr<Scope> objectScope;
+  std::uint16_t module = 0;
+  std::vector<std::string> path;
+  bool hasMethods = false;
+  Symbol* nextOverload = nullptr;
+};
+
+struct Scope {
+  Scope* parent = nullptr;
+  std::multimap<std::string, std::unique_ptr<Symbol>> names;
+  Symbol* find(const std::string& upper) const {
+    auto it = names.find(upper);
+    return it == names.end() ? nullptr : it->second.get();
+  }
+};
+
+struct Param {
+  std::string name;
+  int mode = 0;  // 0 value, 1 var, 2 const
+  TypeRef type;
+};
+
+struct Routine {
+  bool method = false;  // METHOD (hidden self) as opposed to PROC
+  std::string name;
+  std::vector<Param> params;
+  bool hasResult = false;
+  TypeRef result;
+  int requestMethodId = 0;
+  std::int32_t entry = -1;  // code offset of the native entry, -1 until placed
+  std::vector<std::uint32_t> callFixups;  // opCall displacements waiting for the entry
+  std::string mangled;
+  int methodId = 0;
+  bool builtInEvent = false;
+  Symbol* symbol = nullptr;
+};
+
+// One datum-list entry being collected.
+struct Datum {
+  std::int32_t offset;
+  int classId;
+  // Initial value image (empty for a blank value).
+  std::vector<std::uint8_t> image;
+};
+
+struct Token {
+  int term = 0;
+  const char* start = nullptr;
+  const char* end = nullptr;
+  int line = 1;
+  const char* lineStart = nullptr;
+  std::string upper() const;
+  std::string text() const { return std::string(start, end); }
+};
+
+// A compile error in flight: unwinds to the request that is running.
+struct CompileError {
+  int id;
+};
+
+// An operand on the expression stack.
+struct Value {
+  TypeRef type;
+  Symbol* sym = nullptr;     // the variable when the value is one
+  bool assignable = false;
+  bool pure = false;         // the code is one push with no side effect
+  bool isConstant = false;   // a constant of the pool
+  std::uint32_t codeStart = 0;
+  bool noValue = false;      // a call without result
+  bool isCall = false;
+};
+
+struct LoopRec {
+  std::vector<std::uint32_t> exits;  // QUITLOOP displacement operands
+  std::vector<std::uint32_t> continues;  // LOOP displacement operands before the continue position is known
+  std::int32_t continueAt = -1;
+  size_t tryDepth = 0;  // try blocks open when the loop began
+};
+
+struct TryRec {
+  std::int32_t record;
+  std::uint32_t tryAt;    // position of the opTry instruction
+  std::uint32_t onfailOperand;
+  bool inOnfail = false;
+};
+
+struct RoutineState {
+  Routine* routine = nullptr;
+  std::int32_t localsSize = 0, tempsSize = 0;
+  std::vector<Datum> data;
+  std::vector<std::uint32_t> returns;
+  std::vector<LoopRec> loops;
+  std::vector<TryRec> tries;
+  std::map<int, std::vector<std::int32_t>> freeTemps, usedTemps;
+  std::uint32_t startOperand = 0;
+  std::uint32_t entry = 0;
+  std::int32_t argBytes = 0;
+  bool returned = false;
+  std::unique_ptr<Scope> scope;
+};
+
+struct Compiler {
+  explicit Compiler(kelexec::kelDLLComp* writer);
+  ~Compiler();
+
+  kelexec::kelDLLComp* writer;
+  std::vector<std::string> ownNames;  // the name table when there is no writer
+  std::uint32_t addName(const std::string& text);
+  std::uint16_t runError = 0;
+
+  // Request in progress.
+  int kind = 0;
+  int methodId = 0;
+  std::uint16_t moduleNumber = 0;
+  bool library = false;
+  bool builtIn = true;
+  DSTerrors* messages = nullptr;
+  bool debug = false;
+  bool parsing = false;
+  bool positioning = true;
+  Symbol* self = nullptr;
+  Symbol* currentMethod = nullptr;
+  Routine* lastRoutine = nullptr;
+  std::vector<std::uint32_t> debugLines;
+
+  // Scanner.
+  const char* src = nullptr;
+  const char* pos = nullptr;
+  int line = 1;
+  const char* lineStart = nullptr;
+  bool headerScan = false;
+  bool inRoutine = false;
+  bool routineHasResult = false;
+  int prevTerm = -1;
+  Token tok;       // the lookahead
+  Token last;      // the last token taken
+  bool haveLast = false;
+  std::uint8_t keywordBuckets[251];
+  int scanRaw(Token& t);          // one token, classification not applied
+  void next();                    // advances the lookahead
+  int classify(Token& t);
+  void resetScanner(const char* source);
+
+  // Messages.
+  [[noreturn]] void error(int id);                 // at the last token taken
+  [[noreturn]] void errorAt(int id, const Token& t);
+  [[noreturn]] void internalError(const char* tag);
+  void warning(int id, const std::string& arg);
+  void addMessage(int id, int line, int column, bool warning, const char* arg, const char* text = nullptr);
+  [[noreturn]] void syntaxError(std::initializer_list<int> expected);
+  int argListDepth = 0;
+
+  // Symbols.
+  Scope system;
+  Scope root;
+  Scope* module = nullptr;
+  Scope* current = nullptr;
+  std::vector<std::unique_ptr<TypeRec>> typeRecs;
+  std::vector<std::unique_ptr<Routine>> routines;
+  std::vector<Symbol*> namedObjects;
+  int objectsDeclared = 0;
+  Symbol* lookup(const std::string& upper) const;
+  Symbol* declare(const std::string& upper, int kind, Scope* scope = nullptr);
+  TypeRef builtinType(int classId) const { return TypeRef{classId, nullptr}; }
+  int sizeOf(const TypeRef& t) const;
+  void buildSystemTable();
+  Symbol* declareObject(const std::vector<std::string>& path, const char* className, int methods);
+
+  // Code.
+  std::vector<std::uint8_t> code;
+  std::uint32_t dataSize = 0;
+  std::vector<Datum> moduleData;
+  std::vector<std::uint8_t> images;  // initial-value images of the routine being closed
+  struct PoolEntry {
+    int classId;
+    std::int64_t i;
+    long double d;
+    std::string text;
+    std::int32_t offset;
+  };
+  std::vector<PoolEntry> pool;
+  std::unique_ptr<RoutineState> rs;
+  std::vector<Value> vstack;
+  std::uint32_t here() const { return std::uint32_t(code.size()); }
+  void u8(std::uint8_t v) { code.push_back(v); }
+  void u16(std::uint16_t v) { u8(std::uint8_t(v)), u8(std::uint8_t(v >> 8)); }
+  void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); }
+  void put32(std::uint32_t at, std::uint32_t v) { std::memcpy(&code[at], &v, 4); }
+  std::uint32_t get32(std::uint32_t at) const {
+    std::uint32_t v;
+    std::memcpy(&v, &code[at], 4);
+    return v;
+  }
+  void flushDebug();
+  std::uint32_t jumpForward(int opcode);
+  void jumpBack(int opcode, std::uint32_t target);
+  void patch(std::uint32_t operand, std::uint32_t target);
+  void patchHere(std::uint32_t operand) { patch(operand, here()); }
+  void swapSpans(std::uint32_t a, std::uint32_t b, std::uint32_t end);
+  std::int32_t allocLocal(int size);
+  std::int32_t temp(const TypeRef& t);
+  void releaseTemps();
+  std::int32_t constant(int classId, std::int64_t i, long double d, const std::string& text);
+  void pushRef(const Symbol* v);
+  void beginRoutine(Routine* r);
+  void endRoutine();
+  void emitDatumList(const std::vector<Datum>& list, bool inlineList, std::uint32_t initOperand);
+  std::vector<std::uint8_t> datumBytes(const std::vector<Datum>& list, std::uint32_t* length);
+  bool lookupOperator(int kind, int left, int right, int* slot, int* result);
+  int lookupMethod(const char* name, const std::vector<std::uint8_t>& args, int* dispatch, int* result, int* flags);
+  void emitAssign(const Value& target, const Value& value);
+  void emitStore(int targetClass, int valueClass, bool valueOnTop);
+  bool canStore(int targetClass, int valueClass);
+  void finishModule(kelModuleOutput& out);
+
+  // Parser.
+  void parseSource();
+  void parseDeclBlocks(bool insideRoutine);
+  void parseConstBlock();
+  void parseTypeBlock();
+  void parseVarBlock(bool local);
+  void parseUsesBlock();
+  TypeRef parseType(const std::string& declaring);
+  void parseRoutine();
+  void parseStatements(std::initializer_list<int> closers);
+  bool atCloser() const;
+  void parseStatement();
+  void parseIf();
+  void parseWhile();
+  void parseFor();
+  void parseSwitch();
+  void parseTry();
+  void parseReturn(bool bare);
+  void parseScan();
+  void parseForEach();
+  void parseSort();
+  void closeKeyword(int wanted, int msg);
+  Value parseExpr();
+  Value parseOr();
+  Value parseAnd();
+  Value parseCompare();
+  Value parseAdd();
+  Value parseMul();
+  Value parseUnary();
+  Value parseOperand();
+  Value parseNumber(bool negative);
+  Value binary(int kind, const Value& l, const Value& r);
+  Value parseIif();
+  Value parseCall(Symbol* procs, const Token& nameTok, bool statement);
+  Value parseMemberCall(Value receiver, const Token& nameTok, bool statement);
+  Value parseBuiltinCall(const Token& nameTok, bool statement);
+  Value parseIndexed(Value v);
+  std::vector<Value> parseArguments();
+  void requireCondition(const Value& v);
+  Symbol* implicitVariable(const Token& t);
+  std::string decodeString(const Token& t);
+  Routine* findRoutine(const std::string& name);
+  void take(int term, int msg);
+  bool accept(int term);
+  int lastLiteralClass = 0;
+  std::int64_t lastLiteralInt = 0;
+  long double lastLiteralReal = 0;
+  bool assignTarget = false;
+  void reorderSpans(const std::vector<std::uint32_t>& starts, std::uint32_t end);
+  std::vector<std::unique_ptr<kelSymbolHandle>> handles;
+  kelSymbolHandle* handleOf(Symbol* s);
+};
+
+int upperByte(int c);
+std::string upperOf(const char* s, size_t n);
+
+}  // namespace kelcomp
+
+struct kelSymbolHandle {
+  kelcomp::Symbol* symbol;
+};

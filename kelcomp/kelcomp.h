@@ -1,0 +1,165 @@
+// The Kelscript compiler: compile requests, their messages and the compiled output.
+//
+// A caller makes one kelParser per compiled module, hands it the compile requests of a document
+// one by one (kelContext) and ends the run with kelFinish, which hands the code, the data-area
+// size and the module datum list to the module writer. Messages come back with line and column
+// in the caller's DSTerrors lists.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define KCAPI __attribute__((visibility("default")))
+
+namespace kelcomp {
+struct Compiler;
+}
+namespace kelexec {
+class kelDLLComp;
+}
+
+// The message list of one request (caller-owned).
+class KCAPI DSTerrors {
+ public:
+  struct Entry {
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::int32_t warning = 0;  // 0 error, 1 warning
+    char text[80] = {};        // at most 79 characters
+    Entry* next = nullptr;
+  };
+  DSTerrors() = default;
+  ~DSTerrors();
+  DSTerrors(const DSTerrors&) = delete;
+  DSTerrors& operator=(const DSTerrors&) = delete;
+
+  void Append(int line, int column, bool warning, const char* text);
+  // The entry at the read cursor, then advances; 0x8102 past the end.
+  int GetNextError(const char** text, int* line, int* column, int* warning);
+  // The last error when the list holds one, else the last warning; 0x8102 when empty.
+  int GetLastError(const char** text, int* line, int* column, int* warning) const;
+  std::uint32_t ctErrors() const;
+  std::uint32_t ctWarnings() const;
+  std::uint32_t ctEntries() const;
+  const Entry* first() const { return head_; }
+
+ private:
+  Entry* head_ = nullptr;
+  Entry* tail_ = nullptr;
+  Entry* cursor_ = nullptr;
+};
+
+// The design document a request belongs to, as far as the compiler reads it.
+struct kelCompileDocument {
+  std::uint16_t moduleNumber = 0;
+  bool library = false;  // a library document: procedures get the hidden LIB_SELF parameter
+};
+
+// The aggregator table of a calculated field (built by the calculated-field requests).
+struct AggregatorInfo {
+  struct Entry {
+    std::uint8_t kind = 0;  // 1 value (field or object), 2 group
+    std::uint8_t code = 0;  // group: summary position + 1 (0 for the whole expression); value: operator code
+    std::uint16_t count = 0;  // group: entries that follow
+    std::int32_t link = 0;  // value: table link
+    std::int32_t field = 0;
+    std::int32_t fieldType = 0;
+  };
+  virtual ~AggregatorInfo() = default;
+  virtual int query() const { return 1; }
+  std::vector<Entry> entries;
+};
+
+struct kelSymbolHandle;  // an object or method symbol of the compiler's symbol table
+
+// One compile request (built and owned by the caller).
+struct KCAPI kelContext {
+  kelContext();
+  ~kelContext();
+  kelContext(const kelContext&) = delete;
+  kelContext& operator=(const kelContext&) = delete;
+
+  std::int32_t kind;
+  const kelCompileDocument* document;
+  const char* source;
+  std::int32_t methodId;
+  std::int32_t builtIn;
+  kelSymbolHandle* self;
+  std::uint32_t entryOffset;  // result: the routine's entry in the code block
+  std::uint32_t codeStart;    // result
+  // Kind-0 input: the object's dotted path (names from the outermost inward), its class name and
+  // the number of its script methods.
+  std::vector<std::string> objectPath;
+  const char* objectClassName;
+  std::int32_t objectMethodCount;
+  DSTerrors* messages;
+  std::uint32_t codeSize;  // result
+  std::unique_ptr<AggregatorInfo> aggregators;  // kind-10 result
+  std::int32_t debug;
+  std::int32_t callerError;
+  char* prototype;  // kind-7 result for a custom method: 151 bytes, freed by the caller (delete[])
+  kelSymbolHandle* methodSymbol;  // kind-7 result, kind-8 input
+  std::uint32_t* debugLines;  // count, then the lines; freed by the destructor
+};
+
+// What kelFinish hands over: the module as the writer receives it.
+struct kelModuleOutput {
+  std::vector<std::uint8_t> code;
+  std::vector<std::uint8_t> symbols;  // the symbol block (empty: none)
+  std::uint32_t dataSize = 0;         // data-area size plus 10
+  std::uint32_t datumCount = 0;       // the module datum list
+  std::uint32_t datumOffset = 0;
+  std::uint32_t initStart = 0, releaseStart = 0;  // the module's initialisation and release routines
+  std::vector<std::string> names;     // the name table (string constants, automation names)
+  struct Import {
+    std::string procedure, library;
+    std::uint32_t offset;
+  };
+  std::vector<Import> imports;
+  struct Method {
+    std::string mangled;  // the mangled name (zero byte excluded)
+    std::uint32_t entry;
+  };
+  std::vector<Method> methods;
+};
+
+// The compiler of one module. The module writer (kelexec/module.h) receives what kelFinish hands
+// over; without a writer the compiler keeps the String constants' name table itself. Either way
+// the finished module is also kept as a kelModuleOutput for the caller to read.
+class KCAPI kelParser {
+ public:
+  explicit kelParser(kelexec::kelDLLComp* writer);
+  ~kelParser();
+  kelParser(const kelParser&) = delete;
+  kelParser& operator=(const kelParser&) = delete;
+  std::uint16_t compile(kelContext& request);
+  int kelFinish();
+  std::uint16_t runError() const;
+  kelcomp::Compiler* state() { return state_.get(); }
+  // The module kelFinish handed over; null before a successful finish.
+  const kelModuleOutput* output() const { return output_.get(); }
+
+ private:
+  std::unique_ptr<kelcomp::Compiler> state_;
+  kelexec::kelDLLComp* writer_;
+  std::unique_ptr<kelModuleOutput> output_;
+};
+
+namespace kelcomp {
+
+constexpr int kErrGeneral = 0x8102;   // "Internal error."
+constexpr int kErrNoMemory = 0x8101;  // "Out of memory."
+constexpr int kErrObjectName = 35055;
+
+// Mangled method name: the name, the argument count plus one, a passing-mode byte (0 value,
+// 1 var, 2 const) and a class-id byte per argument, the result class when there is one (0 for
+// none), a zero byte. Answers the length without the zero byte.
+KCAPI int MangleMethodName(std::string* out, const char* name, const std::uint8_t* argClasses,
+                           const std::uint8_t* argModes, int argCount, int resultClass);
+// The declaration text of a mangled name, with an optional prefix.
+KCAPI std::string PrototypeFromMangled(const std::string& mangled, const char* prefix = nullptr);
+// The built-in header of an event method (method ids 0 to 32); false when there is none.
+KCAPI bool LoadMethodPrototype(int methodId, char* buffer, int size);
+
+}  // namespace kelcomp

@@ -1,0 +1,1441 @@
+// The parser: a recursive-descent recogniser of Kelscript whose semantic actions declare symbols
+// and emit code directly (there is no syntax tree). It keeps the grammar's error productions and
+// its rule for the first message.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "kelcomp/internal.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelrun/Grammar/kellibry.h"
+
+namespace kelcomp {
+
+using namespace kelexec;
+
+namespace {
+bool isCloser(int t) {
+  switch (t) {
+    case tENDIF: case tELSE: case tENDSWITCH: case tENDSWITCHMENU: case tENDSCAN: case tENDWHILE: case tENDFOR:
+    case tENDFOREACH: case tENDPROC: case tENDMETHOD: case tENDTRY: case tONFAIL: case tCASE: case tOTHERWISE:
+    case tEOF: case tQWIIDFAQQWWZZZ:
+      return true;
+    default:
+      return false;
+  }
+}
+// The closing keywords that the error productions of block statements accept in place of the
+// right one.
+bool isClosingKeyword(int t) {
+  switch (t) {
+    case tENDIF: case tENDSWITCH: case tENDSWITCHMENU: case tENDSCAN: case tENDWHILE: case tENDFOR:
+    case tENDFOREACH: case tENDPROC: case tENDMETHOD: case tENDTRY: case tONFAIL:
+      return true;
+    default:
+      return false;
+  }
+}
+bool isName(int t) {
+  return t == tIDENTIFIER || t == tCONST_IDEN || t == tTYPE_IDEN || t == tVAR_IDEN || t == tPROC_IDEN ||
+         t == tREC_IDEN || t == tOBJECT_IDEN;
+}
+int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
+}  // namespace
+
+bool Compiler::accept(int term) {
+  if (tok.term != term) return false;
+  next();
+  return true;
+}
+
+void Compiler::take(int term, int msg) {
+  if (tok.term == term) {
+    next();
+    return;
+  }
+  if (msg) error(msg);
+  syntaxError({term});
+}
+
+bool Compiler::atCloser() const { return isCloser(tok.term); }
+
+// Block closers: the right keyword, another closing keyword (its own message), or a syntax error.
+void Compiler::closeKeyword(int wanted, int msg) {
+  if (tok.term == wanted) {
+    next();
+    return;
+  }
+  if (isClosingKeyword(tok.term) || tok.term == tEOF) {
+    next();
+    error(msg);
+  }
+  syntaxError({wanted});
+}
+
+Routine* Compiler::findRoutine(const std::string& name) {
+  Symbol* s = lookup(name);
+  return s && s->kind == kRoutine ? s->routine : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source of a request.
+void Compiler::parseSource() {
+  current = module;
+  next();
+  bool sawMethod = false;
+  if (kind == 10) {
+    // The calculated-field form: the marker, a procedure header, its body and the end marker.
+    take(tQWIIDFAQQWWZZ, mSyntax);
+    parseRoutine();
+    if (tok.term != tEOF) syntaxError({tEOF});
+    return;
+  }
+  while (tok.term == tDUMMY) next();
+  parseDeclBlocks(false);
+  for (;;) {
+    while (tok.term == tDUMMY) next();
+    if (tok.term == tPROC || tok.term == tMETHOD) {
+      sawMethod = sawMethod || tok.term == tMETHOD;
+      parseRoutine();
+      continue;
+    }
+    break;
+  }
+  if (tok.term == tCONST || tok.term == tTYPE || tok.term == tVAR || tok.term == tUSES) {
+    next();
+    error(mSyntax);
+  }
+  if (tok.term != tEOF) syntaxError({tDUMMY, tEOF, tPROC, tMETHOD});
+  if (kind == 8 && !sawMethod) error(mMethodExpected);
+}
+
+void Compiler::parseDeclBlocks(bool inside) {
+  for (;;) {
+    const int t = tok.term;
+    if (t != tCONST && t != tTYPE && t != tVAR && t != tUSES) return;
+    if (!inside) {
+      auto allowed = [&](std::initializer_list<int> kinds) {
+        for (int k : kinds)
+          if (k == kind) return true;
+        return false;
+      };
+      if (t == tTYPE && !allowed({2, 7, 8})) error(mTypeHere);
+      if (t == tVAR && !allowed({3, 8})) error(mVarHere);
+      if (t == tUSES && !allowed({1, 8})) error(mUsesHere);
+      if (t == tCONST && !allowed({4, 7, 8})) error(mConstHere);
+    }
+    if (t == tCONST) parseConstBlock();
+    else if (t == tTYPE) parseTypeBlock();
+    else if (t == tVAR) parseVarBlock(inside);
+    else parseUsesBlock();
+    if (!inside && kind == 7) {
+      // What follows a top-level block in the header pass is filler up to the next declaration.
+      headerScan = true;
+      if (tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD && tok.term != tTYPE && tok.term != tCONST)
+        tok.term = tDUMMY;
+    }
+    while (tok.term == tDUMMY) next();
+  }
+}
+
+// A name being declared: a fresh word, or a constant or type taken over outside the kinds that
+// refuse redeclaring.
+namespace {
+bool redeclarable(int kind, bool inRoutine) { return !(kind == 2 || kind == 4 || kind == 7 || inRoutine); }
+}  // namespace
+
+void Compiler::parseConstBlock() {
+  next();
+  while (tok.term != tENDCONST) {
+    if (tok.term == tEOF) syntaxError({tENDCONST});
+    if (!isName(tok.term)) syntaxError({tIDENTIFIER});
+    const Token nameTok = tok;
+    const std::string name = tok.upper();
+    next();
+    take(tEQ, mEqualExpected);
+    Symbol value;
+    bool negative = false;
+    if (accept(tMINUS)) negative = true;
+    if (tok.term == tNUMBER || tok.term == tREAL) {
+      parseNumber(negative);
+      value.type = TypeRef{lastLiteralClass, nullptr};
+      value.i = lastLiteralInt, value.d = lastLiteralReal;
+    } else if (tok.term == tSTRING && !negative) {
+      value.type = TypeRef{kelClassString, nullptr};
+      value.text = decodeString(tok);
+      next();
+    } else if (tok.term == tCONST_IDEN) {
+      const Symbol* c = lookup(tok.upper());
+      if (c->name == name) error(mRecursiveConst);
+      value.type = c->type, value.i = c->i, value.d = c->d, value.text = c->text;
+      next();
+      if (negative) {
+        switch (value.type.classId) {
+          case kelClassSmallInt: case kelClassLongInt: value.i = -value.i; break;
+          case kelClassNumber: case kelClassCurrency: value.d = -value.d; break;
+          default: error(mUnary);
+        }
+      }
+    } else if (tok.term == tTYPE_IDEN && !negative) {
+      // A typed constant: the class converts its literal at compile time.
+      const Symbol* t = lookup(tok.upper());
+      next();
+      take(tLPAREN, mParenOpen);
+      bool neg = accept(tMINUS);
+      if (tok.term != tNUMBER && tok.term != tREAL) error(mConstExpected);
+      parseNumber(neg);
+      take(tRPAREN, mParenClose);
+      const int to = t->type.classId, from = lastLiteralClass;
+      value.type = TypeRef{to, nullptr};
+      if (to == kelClassSmallInt || to == kelClassLongInt || to == kelClassDate) {
+        if (from == kelClassNumber) error(mConversion);
+        value.i = lastLiteralInt;
+      } else if (to == kelClassNumber || to == kelClassCurrency) {
+        value.d = from == kelClassNumber ? lastLiteralReal : (long double)lastLiteralInt;
+      } else if (to == kelClassLogical) {
+        value.i = (from == kelClassNumber ? lastLiteralReal != 0 : lastLiteralInt != 0) ? 1 : 0;
+      } else {
+        error(mConversion);
+      }
+    } else if (tok.term == tIDENTIFIER && upperOf(tok.start, size_t(tok.end - tok.start)) == name) {
+      error(mRecursiveConst);
+    } else {
+      next();
+      error(mConstExpected);
+    }
+    Symbol* existing = current->find(name);
+    Symbol* s = nullptr;
+    if (existing && (existing->kind == kConst || existing->kind == kType) && redeclarable(kind, rs != nullptr)) {
+      s = existing;
+    } else {
+      (void)nameTok;
+      s = declare(name, kConst);
+    }
+    s->kind = kConst;
+    s->type = value.type, s->i = value.i, s->d = value.d, s->text = value.text;
+  }
+  next();
+}
+
+// A type: a type name, a word looked up among the types only, DATABASE, QUERY or SQL, a record,
+// an array or a dynamic array.
+TypeRef Compiler::parseType(const std::string& declaring) {
+  const int t = tok.term;
+  if (t == tTYPE_IDEN || t == tIDENTIFIER || t == tOBJECT_IDEN) {
+    const std::string name = tok.upper();
+    if (!declaring.empty() && name == declaring) {
+      next();
+      error(mRecursiveType);
+    }
+    Symbol* s = nullptr;
+    for (const Scope* sc = current; sc && !s; sc = sc->parent) {
+      auto range = sc->names.equal_range(name);
+      for (auto it = range.first; it != range.second; ++it)
+        if (it->second->kind == kType) s = it->second.get();
+    }
+    if (!s) {
+      Symbol* sys = system.find(name);
+      if (sys && sys->kind == kType) s = sys;
+    }
+    next();
+    if (!s) error(mTypeExpected);
+    if (kind != 1 && (s->type.classId == kelClassCWORD || s->type.classId == kelClassCLONG ||
+                      s->type.classId == kelClassCDOUBLE || s->type.classId == kelClassCPTR ||
+                      s->type.classId == kelClassCLONGDOUBLE || s->type.classId == kelClassCHANDLE))
+      error(mCTypes);
+    return s->type;
+  }
+  if (t == tDATABASE) return next(), TypeRef{kelClassDatabase, nullptr};
+  if (t == tQUERY) return next(), TypeRef{kelClassQuery, nullptr};
+  if (t == tSQL) return next(), TypeRef{kelClassSQL, nullptr};
+  if (t == tARRAY || t == tDYNARRAY) {
+    const bool dyn = t == tDYNARRAY;
+    next();
+    take(tLBRACK, mBracketOpen);
+    int count = 0;
+    if (!dyn && tok.term != tRBRACK) {
+      std::int64_t n = 0;
+      int cls = 0;
+      if (tok.term == tNUMBER) {
+        parseNumber(false);
+        n = lastLiteralInt, cls = lastLiteralClass;
+      } else if (tok.term == tCONST_IDEN) {
+        const Symbol* c = lookup(tok.upper());
+        n = c->i, cls = c->type.classId;
+        next();
+      } else {
+        syntaxError({tRBRACK});
+      }
+      if (cls != kelClassSmallInt && cls != kelClassLongInt) error(mConstWrongType);
+      if (n < 1 || n > 65535) error(mConstRange);
+      count = int(n);
+    }
+    take(tRBRACK, mBracketClose);
+    TypeRef element = parseType(declaring);
+    if (element.classId == kelClassRecord || element.classId == kelClassArray || element.classId == kelClassDynArray)
+      error(mNoAggregateElems);
+    auto rec = std::make_unique<TypeRec>();
+    rec->classId = dyn ? kelClassDynArray : kelClassArray;
+    rec->size = (kelDatumSize(unsigned(rec->classId)) + 3) / 4 * 4;
+    rec->element = element;
+    rec->count = count;
+    TypeRef r{rec->classId, rec.get()};
+    typeRecs.push_back(std::move(rec));
+    return r;
+  }
+  if (t == tRECORD) {
+    next();
+    auto rec = std::make_unique<TypeRec>();
+    rec->classId = kelClassRecord;
+    rec->size = (kelDatumSize(kelClassRecord) + 3) / 4 * 4;
+    rec->members = std::make_unique<Scope>();
+    while (tok.term != tENDRECORD) {
+      std::vector<std::string> names;
+      for (;;) {
+        if (!isName(tok.term) && tok.term != tTYPE) syntaxError({tIDENTIFIER});
+        names.push_back(tok.upper());
+        next();
+        if (!accept(tCOMMA)) break;
+      }
+      TypeRef ft = parseType(declaring);
+      for (const std::string& n : names) {
+        for (const auto& f : rec->fields)
+          if (f.first == n) error(mDuplicate);
+        rec->fields.push_back({n, ft});
+      }
+    }
+    next();
+    TypeRef r{kelClassRecord, rec.get()};
+    typeRecs.push_back(std::move(rec));
+    return r;
+  }
+  next();
+  error(mTypeExpected);
+}
+
+void Compiler::parseTypeBlock() {
+  next();
+  while (tok.term != tENDTYPE) {
+    if (tok.term == tEOF) syntaxError({tENDTYPE});
+    if (!isName(tok.term)) syntaxError({tIDENTIFIER});
+    const std::string name = tok.upper();
+    next();
+    take(tEQ, mEqualExpected);
+    TypeRef t = parseType(name);
+    Symbol* existing = current->find(name);
+    Symbol* s = (existing && (existing->kind == kConst || existing->kind == kType) && redeclarable(kind, rs != nullptr))
+                    ? existing
+                    : declare(name, kType);
+    s->kind = kType;
+    s->type = t;
+  }
+  next();
+}
+
+void Compiler::parseVarBlock(bool local) {
+  next();
+  while (tok.term != tENDVAR) {
+    if (tok.term == tEOF) syntaxError({tENDVAR});
+    std::vector<std::string> names;
+    for (;;) {
+      if (!isName(tok.term)) syntaxError({tIDENTIFIER});
+      names.push_back(tok.upper());
+      next();
+      if (!accept(tCOMMA)) break;
+    }
+    TypeRef t = parseType("");
+    for (const std::string& n : names) {
+      Symbol* existing = current->find(n);
+      Symbol* s;
+      if (existing && existing->kind == kVar && !local && kind != 3) {
+        s = existing;  // a module variable seen again by a later pass
+        continue;
+      }
+      s = declare(n, t.classId == kelClassRecord ? kRecVar : kVar);
+      s->type = t;
+      s->local = local && rs;
+      s->offset = allocLocal(sizeOf(t));
+      Datum d{s->offset, t.classId, {}};
+      if (t.rec && (t.classId == kelClassArray || t.classId == kelClassDynArray)) {
+        std::uint8_t image[5];
+        image[0] = std::uint8_t(t.rec->element.classId);
+        const std::uint32_t count = std::uint32_t(t.rec->count);
+        std::memcpy(image + 1, &count, 4);
+        d.image.assign(image, image + 5);
+      }
+      if (s->local) rs->data.push_back(d);
+      else moduleData.push_back(d);
+    }
+  }
+  next();
+}
+
+void Compiler::parseUsesBlock() {
+  next();
+  while (tok.term != tENDUSES) {
+    if (tok.term == tEOF) syntaxError({tENDUSES});
+    next();
+  }
+  next();
+  // Outside libraries and script libraries are declared by the library loader, which this
+  // compiler does not have yet.
+  internalError("Uses blocks are not built yet");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines.
+void Compiler::parseRoutine() {
+  const bool isMethod = tok.term == tMETHOD;
+  if (kind != 10) {
+    if (!isMethod && !(kind == 7 || kind == 8 || kind == 11)) error(mProcHere);
+    if (isMethod && (!(kind == 7 || kind == 8 || kind == 10) || kind == 11 || methodId == 27)) {
+      next();
+      error(mMethodHere);
+    }
+    next();
+  }
+  if (!isName(tok.term) && tok.term != tTYPE && tok.term != tCREATE) syntaxError({tIDENTIFIER});
+  const Token nameTok = tok;
+  const std::string name = tok.upper();
+  {
+    const Symbol* s = lookup(name);
+    if (s && s->kind != kRoutine && current->find(name)) error(mIdentExpected);
+  }
+  next();
+  if (tok.term != tLPAREN) internalError(isMethod ? "SetMethod" : "SetProcedure");
+  next();
+  auto r = std::make_unique<Routine>();
+  r->method = isMethod;
+  r->requestMethodId = methodId;
+  r->name = name;
+  argListDepth = 0;
+  while (tok.term != tRPAREN) {
+    Param p;
+    if (accept(tVAR)) p.mode = 1;
+    else if (accept(tCONST)) p.mode = 2;
+    if (!isName(tok.term)) syntaxError({tIDENTIFIER});
+    p.name = tok.upper();
+    next();
+    p.type = parseType("");
+    if (p.mode == 0 && p.type.classId > kelClassRecord) error(mByValue);
+    r->params.push_back(p);
+    if (r->params.size() > 30) error(mTooManyParams);
+    if (tok.term == tRPAREN) break;
+    take(tCOMMA, mParenOrComma);
+  }
+  // The parameter list ends here; in the header pass what follows the result type is filler.
+  next();
+  if (kind == 7) headerScan = true, inRoutine = true;
+  if (tok.term == tTYPE_IDEN || tok.term == tDATABASE || tok.term == tQUERY || tok.term == tSQL) {
+    r->hasResult = true;
+    r->result = parseType("");
+    if (r->result.classId > kelClassRecord && r->result.classId != kelClassCWORD) error(mReturnType);
+  } else if (kind == 7 && tok.term != tPROC && tok.term != tMETHOD && tok.term != tEOF) {
+    tok.term = tDUMMY;
+  }
+  std::vector<std::uint8_t> classes, modes;
+  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  MangleMethodName(&r->mangled, name.c_str(), classes.data(), modes.data(), int(r->params.size()),
+                   r->hasResult ? r->result.classId : 0);
+  // An earlier pass may have declared this routine already.
+  Routine* routine = nullptr;
+  for (auto range = current->names.equal_range(name); range.first != range.second; ++range.first) {
+    Symbol* s = range.first->second.get();
+    if (s->kind == kRoutine && s->routine->mangled == r->mangled) routine = s->routine;
+  }
+  if (routine && (kind == 7 || routine->entry >= 0)) error(mOverload);
+  if (!routine) {
+    Symbol* s = declare(name, kRoutine);
+    r->symbol = s;
+    s->routine = r.get();
+    routine = r.get();
+    routines.push_back(std::move(r));
+  }
+  lastRoutine = routine;
+  (void)nameTok;
+  if (kind == 7) {
+    // The body is filler in the header pass.
+    inRoutine = true;
+    while (tok.term == tDUMMY) next();
+    inRoutine = false;
+    return;
+  }
+  // The body.
+  inRoutine = true;
+  routineHasResult = routine->hasResult;
+  if (tok.term == tRETURN && !routineHasResult) tok.term = tHRETURN;
+  if (tok.term == tHRETURN && routineHasResult) tok.term = tRETURN;
+  beginRoutine(routine);
+  rs->scope = std::make_unique<Scope>();
+  rs->scope->parent = current;
+  current = rs->scope.get();
+  const int words = int(routine->params.size()) + (routine->method ? 1 : 0);
+  int slot = 0;
+  if (routine->method) {
+    Symbol* self = declare("METHOD_SELF", kVar);
+    self->local = true, self->byRef = false, self->offset = 4 * words + 4, self->type = TypeRef{kelClassUIObject, nullptr};
+    ++slot;
+  }
+  for (const Param& p : routine->params) {
+    Symbol* v = declare(p.name, p.type.classId == kelClassRecord ? kRecVar : kVar);
+    v->local = true, v->byRef = true, v->type = p.type, v->readOnly = p.mode == 2;
+    v->offset = 4 * (words - slot) + 4;
+    ++slot;
+  }
+  parseDeclBlocks(true);
+  parseStatements({});
+  const int closer = kind == 10 ? tQWIIDFAQQWWZZZ : (routine->method ? tENDMETHOD : tENDPROC);
+  const int msg = routine->method ? mEndMethod : mEndProc;
+  if (tok.term != closer) {
+    if (kind != 10 && (tok.term == tENDMETHOD || tok.term == tENDPROC || isClosingKeyword(tok.term) ||
+                       tok.term == tEOF)) {
+      next();
+      error(msg);
+    }
+    if (kind == 10) error(mCase);
+    syntaxError({closer});
+  }
+  current = current->parent;
+  endRoutine();
+  inRoutine = false;
+  routineHasResult = false;
+  next();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements.
+void Compiler::parseStatements(std::initializer_list<int>) {
+  while (!atCloser()) {
+    parseStatement();
+    releaseTemps();
+  }
+}
+
+void Compiler::requireCondition(const Value& v) {
+  const int c = v.type.classId;
+  if (c != kelClassLogical && c != kelClassAnyType && c != kelClassUIObject) error(mIncompatible);
+}
+
+Symbol* Compiler::implicitVariable(const Token& t) {
+  const std::string name = t.upper();
+  warning(mNotDeclared, t.text());
+  Symbol* v = declare(name, kVar, rs ? current : module);
+  v->type = TypeRef{kelClassAnyType, nullptr};
+  v->local = rs != nullptr;
+  v->offset = allocLocal(sizeOf(v->type));
+  Datum d{v->offset, kelClassAnyType, {}};
+  if (v->local) rs->data.push_back(d);
+  else moduleData.push_back(d);
+  return v;
+}
+
+void Compiler::parseStatement() {
+  if (!rs) internalError("genstart");
+  switch (tok.term) {
+    case tIF: return parseIf();
+    case tWHILE: return parseWhile();
+    case tFOR: return parseFor();
+    case tSWITCH: return parseSwitch();
+    case tTRY: return parseTry();
+    case tRETURN: return parseReturn(false);
+    case tHRETURN: return parseReturn(true);
+    case tSCAN: return parseScan();
+    case tFOREACH: return parseForEach();
+    case tSORT: return parseSort();
+    case tQUITLOOP: case tLOOP: {
+      const bool quit = tok.term == tQUITLOOP;
+      next();
+      if (rs->loops.empty()) error(quit ? mBreakOutside : mLoopOutside);
+      LoopRec& l = rs->loops.back();
+      for (size_t k = rs->tries.size(); k > l.tryDepth; --k)
+        if (!rs->tries[k - 1].inOnfail) {
+          u8(opEndTry);
+          const std::int16_t rec = std::int16_t(rs->tries[k - 1].record);
+          u16(std::uint16_t(rec));
+        }
+      if (quit) {
+        l.exits.push_back(jumpForward(opJump));
+      } else if (l.continueAt >= 0) {
+        jumpBack(opJump, std::uint32_t(l.continueAt));
+      } else {
+        l.continues.push_back(jumpForward(opJump));
+      }
+      return;
+    }
+    case tRETRY: {
+      next();
+      if (rs->tries.empty() || !rs->tries.back().inOnfail) error(mKeyword);
+      u8(opClearErr);
+      jumpBack(opJump, rs->tries.back().tryAt);
+      return;
+    }
+    case tENABLEDEFAULT: case tDISABLEDEFAULT: case tDODEFAULT: case tPASSEVENT: {
+      next();
+      if (!(rs->routine->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27)) error(mEventStmt);
+      internalError("event statements are not built yet");
+    }
+    case tINDEX: case tSWITCHMENU:
+      next();
+      internalError("this statement is not built yet");
+    case tIDENTIFIER: {
+      const Token nameTok = tok;
+      next();
+      if (tok.term == tEQ) {
+        Symbol* v = implicitVariable(nameTok);
+        next();
+        Value target{v->type, v, true, true, false, here()};
+        pushRef(v);
+        Value value = parseExpr();
+        emitAssign(target, value);
+        return;
+      }
+      if (tok.term == tLPAREN) {
+        Value v = parseBuiltinCall(nameTok, true);
+        if (!v.noValue) u8(opPopTemp);
+        return;
+      }
+      error(mEqualExpected);
+    }
+    default:
+      break;
+  }
+  if (tok.term == tVAR_IDEN || tok.term == tREC_IDEN || tok.term == tPROC_IDEN || tok.term == tTYPE_IDEN ||
+      tok.term == tCONST_IDEN || tok.term == tOBJECT_IDEN || tok.term == tLPAREN) {
+    assignTarget = true;
+    Value target = parseOperand();
+    assignTarget = false;
+    if (tok.term == tEQ) {
+      next();
+      if (tok.term == tCREATE || tok.term == tQUERY || tok.term == tSQL) internalError("this block is not built yet");
+      Value value = parseExpr();
+      emitAssign(target, value);
+      return;
+    }
+    if (target.isCall) {
+      if (!target.noValue) u8(opPopTemp);
+      return;
+    }
+    error(mEqualExpected);
+  }
+  syntaxError({tIDENTIFIER, tVAR_IDEN, tIF, tWHILE, tFOR});
+}
+
+void Compiler::parseIf() {
+  next();
+  Value c = parseExpr();
+  requireCondition(c);
+  if (tok.term != tTHEN) {
+    if (isName(tok.term)) {
+      next();
+      error(mThen);
+    }
+    syntaxError({tTHEN});
+  }
+  next();
+  releaseTemps();
+  std::uint32_t pending = jumpForward(opJumpZ);
+  parseStatements({});
+  if (tok.term == tELSE) {
+    next();
+    const std::uint32_t over = jumpForward(opJump);
+    patchHere(pending);
+    pending = over;
+    parseStatements({});
+  }
+  closeKeyword(tENDIF, mEndIf);
+  patchHere(pending);
+}
+
+void Compiler::parseWhile() {
+  next();
+  const std::uint32_t top = here();
+  Value c = parseExpr();
+  requireCondition(c);
+  releaseTemps();
+  const std::uint32_t exit = jumpForward(opJumpZ);
+  rs->loops.push_back(LoopRec{});
+  rs->loops.back().continueAt = std::int32_t(top);
+  rs->loops.back().tryDepth = rs->tries.size();
+  parseStatements({});
+  closeKeyword(tENDWHILE, mEndWhile);
+  jumpBack(opJump, top);
+  patchHere(exit);
+  for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
+  rs->loops.pop_back();
+}
+
+void Compiler::parseFor() {
+  next();
+  Symbol* v = nullptr;
+  if (tok.term == tVAR_IDEN) {
+    v = lookup(tok.upper());
+    next();
+  } else if (tok.term == tIDENTIFIER) {
+    const Token t = tok;
+    next();
+    v = implicitVariable(t);
+  } else {
+    syntaxError({tVAR_IDEN});
+  }
+  if (v->readOnly) error(mAssignConst);
+  const Value control{v->type, v, true, true};
+  const int cc = scalarOf(v->type.classId);
+  if (accept(tFROM)) {
+    pushRef(v);
+    Value from = parseExpr();
+    emitAssign(control, from);
+  }
+  auto intoTemp = [&](Value& kept) {
+    Value e = parseExpr();
+    // The value is kept in a temporary of its class for the whole loop.
+    TypeRef t{scalarOf(e.type.classId), nullptr};
+    const std::int32_t at = allocLocal(sizeOf(t));
+    rs->data.push_back(Datum{at, t.classId, {}});
+    u8(opPushRefStack), u32(std::uint32_t(at));
+    emitStore(t.classId, e.type.classId, false);
+    kept = Value{t};
+    kept.sym = nullptr;
+    return at;
+  };
+  Value endV, stepV;
+  std::int32_t endAt = 0, stepAt = 0;
+  bool hasTo = false, hasStep = false;
+  if (accept(tTO)) hasTo = true, endAt = intoTemp(endV);
+  if (accept(tSTEP)) hasStep = true, stepAt = intoTemp(stepV);
+  releaseTemps();
+  const std::uint32_t top = here();
+  std::uint32_t exit = 0;
+  if (hasTo) {
+    std::vector<std::uint8_t> args{std::uint8_t(cc), std::uint8_t(endV.type.classId)};
+    if (hasStep) args.push_back(std::uint8_t(stepV.type.classId));
+    int dispatch = 0, result = 0, flags = 0;
+    if (lookupMethod("KEL$FORCOMPARE", args, &dispatch, &result, &flags) != 0) error(mInvalidType);
+    // Procedure arguments: the first on top.
+    if (hasStep) u8(opPushRefStack), u32(std::uint32_t(stepAt));
+    u8(opPushRefStack), u32(std::uint32_t(endAt));
+    pushRef(v);
+    u8(opForCompare), u16(std::uint16_t(hasStep ? 12 : 8)), u16(std::uint16_t(dispatch));
+    exit = here();
+    u32(0);
+  }
+  rs->loops.push_back(LoopRec{});
+  rs->loops.back().tryDepth = rs->tries.size();
+  parseStatements({});
+  closeKeyword(tENDFOR, mEndFor);
+  LoopRec& l = rs->loops.back();
+  l.continueAt = std::int32_t(here());
+  for (std::uint32_t at : l.continues) patchHere(at);
+  int slot = 0, result = 0;
+  if (hasStep) {
+    if (!lookupOperator(21, cc, stepV.type.classId, &slot, &result)) error(mIncompatible);
+    pushRef(v);
+    u8(opPushRefStack), u32(std::uint32_t(stepAt));
+    u8(opCallTWO), u16(std::uint16_t(slot)), u8(0);
+  } else {
+    if (!lookupOperator(21, cc, 0, &slot, &result)) error(mIncompatible);
+    pushRef(v);
+    u8(opCallONE), u16(std::uint16_t(slot)), u8(0);
+  }
+  jumpBack(opJump, top);
+  if (hasTo) patchHere(exit);
+  for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
+  rs->loops.pop_back();
+}
+
+void Compiler::parseSwitch() {
+  next();
+  std::vector<std::uint32_t> ends;
+  std::uint32_t pending = 0;
+  bool havePending = false;
+  while (tok.term == tCASE) {
+    next();
+    if (havePending) {
+      ends.push_back(jumpForward(opJump));
+      patchHere(pending);
+    }
+    Value c = parseExpr();
+    requireCondition(c);
+    releaseTemps();
+    if (tok.term != tCOLON) {
+      next();
+      error(mColon);
+    }
+    next();
+    pending = jumpForward(opJumpZ);
+    havePending = true;
+    parseStatements({});
+  }
+  if (tok.term == tOTHERWISE) {
+    next();
+    if (havePending) {
+      ends.push_back(jumpForward(opJump));
+      patchHere(pending);
+      havePending = false;
+    }
+    if (tok.term != tCOLON) {
+      next();
+      error(mColon);
+    }
+    next();
+    parseStatements({});
+  }
+  if (tok.term != tENDSWITCH && !isClosingKeyword(tok.term) && tok.term != tEOF) {
+    next();
+    error(mCase);
+  }
+  closeKeyword(tENDSWITCH, mEndSwitch);
+  if (havePending) patchHere(pending);
+  for (std::uint32_t at : ends) patchHere(at);
+}
+
+void Compiler::parseTry() {
+  next();
+  TryRec t;
+  t.record = allocLocal(4);
+  t.tryAt = here();
+  u8(opTry), u16(std::uint16_t(std::int16_t(t.record)));
+  t.onfailOperand = here();
+  u32(0);
+  rs->tries.push_back(t);
+  parseStatements({});
+  if (tok.term != tONFAIL) closeKeyword(tONFAIL, mSyntax);
+  next();
+  const std::uint32_t over = jumpForward(opJump);
+  patchHere(rs->tries.back().onfailOperand);
+  rs->tries.back().inOnfail = true;
+  parseStatements({});
+  if (tok.term != tENDTRY) closeKeyword(tENDTRY, mSyntax);
+  next();
+  u8(opClearErr);
+  u8(opJump), u32(3);
+  patchHere(over);
+  u8(opEndTry), u16(std::uint16_t(std::int16_t(t.record)));
+  rs->tries.pop_back();
+}
+
+void Compiler::parseReturn(bool bare) {
+  next();
+  Routine* r = rs->routine;
+  if (!bare) {
+    if (!r->hasResult) error(mReturnInProc);
+    u8(opPushValRef), u32(std::uint32_t(rs->argBytes + 8));
+    Value target{r->result, nullptr, true};
+    Value value = parseExpr();
+    if (!canStore(r->result.classId, value.type.classId)) error(mReturnValue);
+    emitAssign(target, value);
+    rs->returned = true;
+  }
+  for (size_t k = rs->tries.size(); k > 0; --k)
+    if (!rs->tries[k - 1].inOnfail) u8(opEndTry), u16(std::uint16_t(std::int16_t(rs->tries[k - 1].record)));
+  rs->returns.push_back(jumpForward(opJump));
+}
+
+void Compiler::parseScan() {
+  next();
+  if (tok.term != tVAR_IDEN) syntaxError({tVAR_IDEN});
+  Symbol* v = lookup(tok.upper());
+  next();
+  if (v->type.classId != kelClassTCursor) error(mExpectTCursor);
+  internalError("In GenScanMethodCall: scan loops are not built yet");
+}
+
+void Compiler::parseForEach() {
+  next();
+  Symbol* v = nullptr;
+  if (tok.term == tVAR_IDEN) {
+    v = lookup(tok.upper());
+    next();
+  } else if (tok.term == tIDENTIFIER) {
+    const Token t = tok;
+    next();
+    v = implicitVariable(t);
+  } else {
+    syntaxError({tVAR_IDEN});
+  }
+  if (v->type.classId != kelClassString && v->type.classId != kelClassAnyType) error(mStringOrAny);
+  if (tok.term != tIN) {
+    next();
+    error(mIn);
+  }
+  next();
+  if (tok.term != tVAR_IDEN) syntaxError({tVAR_IDEN});
+  Symbol* c = lookup(tok.upper());
+  next();
+  if (c->type.classId != kelClassDynArray) error(mExpectDynArray);
+  internalError("In ForEach: forEach loops are not built yet");
+}
+
+// SORT source { ON field [D] { , field [D] } | TO destination } ENDSORT, as calls of the sort
+// procedures of the class library.
+void Compiler::parseSort() {
+  next();
+  auto call = [&](const char* name, const Value* arg) {
+    std::vector<std::uint8_t> args;
+    if (arg) args.push_back(std::uint8_t(arg->type.classId | (arg->assignable ? kelVarClassBit : 0)));
+    int dispatch = 0, result = 0, flags = 0;
+    if (lookupMethod(name, args, &dispatch, &result, &flags) != 0 || (flags & kelMethodVirtual))
+      internalError(name);
+    u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
+  };
+  call("KEL$STARTSORT", nullptr);
+  Value src = parseExpr();
+  const int sc = src.type.classId;
+  if (sc != kelClassTCursor && sc != kelClassTable && sc != kelClassAnyType && sc != kelClassString)
+    error(mExpectTableTCursorString);
+  call("KEL$SETSORTSRCTABLE", &src);
+  releaseTemps();
+  while (tok.term != tENDSORT) {
+    if (tok.term == tON || tok.term == tCOMMA) {
+      next();
+      Value f = parseExpr();
+      const int fc = f.type.classId;
+      if (fc != kelClassString && fc != kelClassSmallInt && fc != kelClassAnyType) error(mExpectStringSmallInt);
+      bool descending = false;
+      if (tok.term == tIDENTIFIER || tok.term == tVAR_IDEN || tok.term == tCONST_IDEN || tok.term == tTYPE_IDEN ||
+          tok.term == tPROC_IDEN || tok.term == tOBJECT_IDEN || tok.term == tREC_IDEN) {
+        if (tok.end - tok.start != 1 || upperByte(static_cast<unsigned char>(*tok.start)) != 'D') {
+          next();
+          error(mSortD);
+        }
+        descending = true;
+        next();
+      }
+      call(descending ? "KEL$SETSORTDESCENDING" : "KEL$SETSORTASCENDING", &f);
+      releaseTemps();
+      if (tok.term != tCOMMA && tok.term != tON && tok.term != tTO && tok.term != tENDSORT) {
+        next();
+        error(mSortD);
+      }
+      continue;
+    }
+    if (tok.term == tTO) {
+      next();
+      Value d = parseExpr();
+      const int dc = d.type.classId;
+      if (dc != kelClassTable && dc != kelClassAnyType && dc != kelClassString) error(mExpectTableString);
+      call("KEL$SETSORTDESTTABLE", &d);
+      releaseTemps();
+      continue;
+    }
+    next();
+    error(mSortD);
+  }
+  next();
+  call("KEL$ENDSORT", nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions.
+Value Compiler::parseExpr() { return parseOr(); }
+
+Value Compiler::binary(int opKind, const Value& l, const Value& r) {
+  const int lc = scalarOf(l.type.classId), rc = scalarOf(r.type.classId);
+  int slot = 0, result = 0;
+  if (l.noValue || r.noValue) error(mProcContext);
+  if (!lookupOperator(opKind, lc, rc, &slot, &result)) error(mIncompatible);
+  // The left operand is the object of the operator's slot: it goes on top.
+  if (l.pure && r.pure) swapSpans(l.codeStart, r.codeStart, here());
+  else u8(opSwitchStack);
+  const std::int32_t t = temp(TypeRef{result, nullptr});
+  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  Value v;
+  v.type = TypeRef{result, nullptr};
+  v.codeStart = l.codeStart;
+  return v;
+}
+
+Value Compiler::parseOr() {
+  Value l = parseAnd();
+  while (tok.term == tOR) {
+    next();
+    Value r = parseAnd();
+    l = binary(12, l, r);
+  }
+  return l;
+}
+
+Value Compiler::parseAnd() {
+  Value l = parseCompare();
+  while (tok.term == tAND) {
+    next();
+    Value r = parseCompare();
+    l = binary(11, l, r);
+  }
+  return l;
+}
+
+Value Compiler::parseCompare() {
+  Value l = parseAdd();
+  for (;;) {
+    int k = 0;
+    switch (tok.term) {
+      case tLT: k = 13; break;
+      case tGT: k = 14; break;
+      case tLE: k = 15; break;
+      case tGE: k = 16; break;
+      case tEQ: k = 17; break;
+      case tNE: k = 18; break;
+      default: return l;
+    }
+    next();
+    Value r = parseAdd();
+    l = binary(k, l, r);
+  }
+}
+
+Value Compiler::parseAdd() {
+  Value l = parseMul();
+  while (tok.term == tPLUS || tok.term == tMINUS) {
+    const int k = tok.term == tPLUS ? 6 : 7;
+    next();
+    Value r = parseMul();
+    l = binary(k, l, r);
+  }
+  return l;
+}
+
+Value Compiler::parseMul() {
+  Value l = parseUnary();
+  while (tok.term == tSTAR || tok.term == tSLASH || tok.term == tPERCENT) {
+    const int k = tok.term == tSTAR ? 8 : tok.term == tSLASH ? 9 : 10;
+    next();
+    Value r = parseUnary();
+    l = binary(k, l, r);
+  }
+  return l;
+}
+
+// Prefix NOT and minus bind to the one operand that follows; a minus before a literal folds
+// into it.
+Value Compiler::parseUnary() {
+  if (tok.term == tMINUS || tok.term == tNOT) {
+    const bool minus = tok.term == tMINUS;
+    next();
+    if (minus && (tok.term == tNUMBER || tok.term == tREAL)) return parseNumber(true);
+    const std::uint32_t start = here();
+    Value v = parseUnary();
+    if (v.noValue) error(mProcContext);
+    int slot = 0, result = 0;
+    if (!lookupOperator(minus ? 19 : 20, scalarOf(v.type.classId), scalarOf(v.type.classId), &slot, &result))
+      error(mUnary);
+    const std::int32_t t = temp(TypeRef{result, nullptr});
+    u8(opCallTempONE), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+    Value r;
+    r.type = TypeRef{result, nullptr};
+    r.codeStart = start;
+    return r;
+  }
+  return parseOperand();
+}
+
+// Numeric literals: integers, hexadecimal patterns and reals, with the two minima.
+Value Compiler::parseNumber(bool negative) {
+  const Token t = tok;
+  next();
+  std::string text(t.start, t.end);
+  int cls = 0;
+  std::int64_t iv = 0;
+  long double dv = 0;
+  if (t.term == tNUMBER && text.size() > 1 && (text[1] == 'x' || text[1] == 'X')) {
+    std::string digits = text.substr(2);
+    size_t z = 0;
+    while (z + 1 < digits.size() && digits[z] == '0') ++z;
+    digits = digits.substr(z);
+    if (digits.size() > 8) errorAt(mNumberBig, t);
+    const std::uint32_t bits = std::uint32_t(std::strtoul(digits.c_str(), nullptr, 16));
+    if (bits < 32769u) cls = kelClassSmallInt, iv = std::int16_t(std::uint16_t(bits));
+    else cls = kelClassLongInt, iv = std::int32_t(bits);
+    if (negative) iv = -iv;
+    if (negative && cls == kelClassSmallInt && iv == 32768) cls = kelClassLongInt;
+  } else if (t.term == tNUMBER) {
+    size_t z = 0;
+    while (z + 1 < text.size() && text[z] == '0') ++z;
+    const std::string d = text.substr(z);
+    if (d.size() > 10 || (d.size() == 10 && d > "2147483648")) {
+      if (d.size() > 18) errorAt(mNumberLong, t);
+      cls = kelClassNumber;
+      dv = std::strtold(d.c_str(), nullptr);
+      if (negative) dv = -dv;
+    } else {
+      const long long n = std::atoll(d.c_str());
+      if (n == 32768) {
+        if (negative) cls = kelClassSmallInt, iv = -32768;
+        else cls = kelClassLongInt, iv = 32768;
+      } else if (n == 2147483648LL) {
+        if (negative) cls = kelClassLongInt, iv = INT32_MIN;
+        else cls = kelClassNumber, dv = 2147483648.0L;
+      } else {
+        cls = n < 32769 ? kelClassSmallInt : kelClassLongInt;
+        iv = negative ? -n : n;
+      }
+    }
+  } else {
+    // A real: at most 18 significant digits before the exponent.
+    const size_t e = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, e);
+    int significant = 0;
+    bool started = false, nonzero = false;
+    for (char c : mantissa) {
+      if (c < '0' || c > '9') continue;
+      if (c != '0') started = true, nonzero = true;
+      if (started) ++significant;
+    }
+    if (significant > 18) errorAt(mNumberLong, t);
+    errno = 0;
+    dv = std::strtold(text.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(dv)) errorAt(mNumberBig, t);
+    if (std::isinf(dv) || dv > 1.18973149535723176502e+4932L) errorAt(mNumberBig, t);
+    if (dv == 0 && nonzero) errorAt(mNumberSmall, t);
+    cls = kelClassNumber;
+    if (negative) dv = -dv;
+  }
+  lastLiteralClass = cls, lastLiteralInt = iv, lastLiteralReal = dv;
+  Value v;
+  v.type = TypeRef{cls, nullptr};
+  v.codeStart = here();
+  v.pure = true;
+  v.isConstant = true;
+  if (rs || kind != 4) {
+    if (rs) {
+      const std::int32_t at = constant(cls, iv, dv, "");
+      u8(opPushRefData), u32(std::uint32_t(at));
+    }
+  }
+  return v;
+}
+
+std::vector<Value> Compiler::parseArguments() {
+  std::vector<Value> args;
+  take(tLPAREN, mParenOpen);
+  ++argListDepth;
+  while (tok.term != tRPAREN) {
+    Value a = parseExpr();
+    if (a.noValue) error(mProcContext);
+    args.push_back(a);
+    if (args.size() > 30) error(mTooManyArgs);
+    if (tok.term == tRPAREN) break;
+    if (tok.term != tCOMMA) syntaxError({tOR, tRPAREN, tCOMMA});
+    next();
+  }
+  --argListDepth;
+  next();
+  return args;
+}
+
+// A built-in procedure of the class library (or a type name used as a conversion).
+Value Compiler::parseBuiltinCall(const Token& nameTok, bool) {
+  const std::uint32_t start = here();
+  std::vector<Value> args = parseArguments();
+  std::vector<std::uint8_t> classes;
+  for (const Value& a : args) classes.push_back(std::uint8_t(a.type.classId | (a.assignable ? kelVarClassBit : 0)));
+  int dispatch = 0, result = 0, flags = 0;
+  const std::string name = nameTok.upper();
+  const int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
+  if (rc == kelErrParameterMismatch) errorAt(mParamMismatch, nameTok);
+  if (rc == kelErrNotByReference) errorAt(mParamMismatch, nameTok);
+  if (rc != 0) errorAt(mUnknownIdent, nameTok);
+  if (flags & kelMethodVirtual) errorAt(mUnknownIdent, nameTok);
+  // Procedure arguments: the first on top, the result's temporary below them all.
+  {
+    std::vector<std::uint32_t> starts;
+    for (const Value& a : args) starts.push_back(a.codeStart);
+    reorderSpans(starts, here());
+  }
+  Value v;
+  v.codeStart = start;
+  v.isCall = true;
+  const bool hasResult = result != 0 && result != 255;
+  std::int32_t t = 0;
+  if (hasResult) {
+    t = temp(TypeRef{result, nullptr});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    swapSpans(start, at, here());
+  }
+  u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
+  if (hasResult) {
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    v.type = TypeRef{result, nullptr};
+  } else {
+    v.noValue = true;
+  }
+  return v;
+}
+
+// A routine of the module: matched by name and argument list, called with opCall.
+Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
+  const std::uint32_t start = here();
+  std::vector<Value> args = parseArguments();
+  Routine* r = nullptr;
+  // Every overload visible under the name.
+  std::vector<Routine*> candidates;
+  for (const Scope* s = current; s; s = s->parent)
+    for (auto range = s->names.equal_range(procs->name); range.first != range.second; ++range.first)
+      if (range.first->second->kind == kRoutine) candidates.push_back(range.first->second->routine);
+  for (Routine* c : candidates) {
+    if (c->params.size() != args.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < args.size() && ok; ++i) {
+      const Param& p = c->params[i];
+      const int ac = args[i].type.classId;
+      if (p.mode == 0) {
+        ok = canStore(p.type.classId, ac);
+      } else {
+        ok = ac == p.type.classId || (p.type.classId == kelClassAnyType && ac < 19);
+        if (p.mode == 1 && !args[i].assignable) ok = false;
+        if (ok && p.type.rec && args[i].type.rec) ok = p.type.rec->element == args[i].type.rec->element;
+      }
+    }
+    if (ok) {
+      r = c;
+      break;
+    }
+  }
+  if (!r) errorAt(mParamMismatch, nameTok);
+  // By-value arguments get a copy in a temporary of the parameter's class.
+  std::vector<std::uint32_t> starts;
+  for (size_t i = 0; i < args.size(); ++i) starts.push_back(args[i].codeStart);
+  for (size_t i = args.size(); i-- > 0;) {
+    const Param& p = r->params[i];
+    if (p.mode != 0) continue;
+    const std::uint32_t end = i + 1 < args.size() ? starts[i + 1] : here();
+    const std::uint32_t at = here();
+    const std::int32_t t = temp(TypeRef{scalarOf(p.type.classId), p.type.rec});
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitStore(scalarOf(p.type.classId), args[i].type.classId, false);
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    // Move the copy right behind its argument.
+    const std::uint32_t added = here() - at;
+    swapSpans(end, at, here());
+    for (size_t k = i + 1; k < args.size(); ++k) starts[k] += added;
+  }
+  std::int32_t resultTemp = 0;
+  if (r->hasResult) {
+    resultTemp = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(resultTemp));
+    swapSpans(start, at, here());
+  }
+  if (r->method) {
+    const std::uint32_t at = here();
+    u8(opPushRealSelf);
+    swapSpans(r->hasResult ? start + 5 : start, at, here());
+  }
+  u8(opCall);
+  const std::uint32_t operand = here();
+  u32(0);
+  if (r->entry >= 0) put32(operand, std::uint32_t(r->entry - std::int32_t(operand + 4)));
+  else r->callFixups.push_back(operand);
+  Value v;
+  v.codeStart = start;
+  v.isCall = true;
+  if (r->hasResult) v.type = r->result;
+  else v.noValue = true;
+  return v;
+}
+
+// A method of the class library called on a value: value.name(arguments).
+Value Compiler::parseMemberCall(Value receiver, const Token& nameTok, bool) {
+  std::vector<Value> args = parseArguments();
+  std::vector<std::uint8_t> classes{std::uint8_t(receiver.type.classId | (receiver.assignable ? kelVarClassBit : 0))};
+  for (const Value& a : args) classes.push_back(std::uint8_t(a.type.classId | (a.assignable ? kelVarClassBit : 0)));
+  int dispatch = 0, result = 0, flags = 0;
+  const std::string name = nameTok.upper();
+  const int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
+  if (rc == kelErrParameterMismatch || rc == kelErrNotByReference) errorAt(mParamMismatch, nameTok);
+  if (rc != 0) errorAt(mUnknownIdent, nameTok);
+  const bool hasResult = result != 0 && result != 255;
+  const size_t words = 1 + args.size();
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  std::int32_t t = 0;
+  if (!(flags & kelMethodVirtual)) {
+    // A procedure of the class: the receiver is its first argument.
+    std::vector<Value> all{receiver};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::uint32_t> starts;
+    for (const Value& a : all) starts.push_back(a.codeStart);
+    reorderSpans(starts, here());
+    if (hasResult) {
+      t = temp(TypeRef{result, nullptr});
+      const std::uint32_t at = here();
+      u8(opPushRefStack), u32(std::uint32_t(t));
+      swapSpans(receiver.codeStart, at, here());
+    }
+    u8(opCallProc), u16(std::uint16_t(4 * words)), u16(std::uint16_t(dispatch));
+    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
+  } else if (!hasResult) {
+    if (words > 3) internalError("In GenerateMethodCall: methods of more than three words are not built yet");
+    u8(words == 1 ? opCallONE : words == 2 ? opCallTWO : opCallTHREE), u16(std::uint16_t(dispatch)), u8(0);
+  } else {
+    if (words > 2) internalError("In GenerateMethodCall: methods of more than two words are not built yet");
+    t = temp(TypeRef{result, nullptr});
+    if (words == 2) u8(opSwitchStack);
+    u8(words == 1 ? opCallTempONE : opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)),
+        u8(std::uint8_t(result));
+  }
+  if (hasResult) v.type = TypeRef{result, nullptr};
+  else v.noValue = true;
+  return v;
+}
+
+// An element of an Array or a DynArray: an element reference that can be read or assigned.
+Value Compiler::parseIndexed(Value v) {
+  const int c = v.type.classId;
+  if (c != kelClassArray && c != kelClassDynArray) error(mArrayVar);
+  next();
+  Value index = parseExpr();
+  if (tok.term != tRBRACK) syntaxError({tRBRACK});
+  next();
+  const bool store = c == kelClassDynArray || (assignTarget && tok.term == tEQ);
+  int slot = 0, result = 0;
+  if (!lookupOperator(store ? 24 : 23, c, scalarOf(index.type.classId), &slot, &result)) error(mIncompatible);
+  u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  Value e;
+  e.type = TypeRef{result, nullptr};
+  e.codeStart = v.codeStart;
+  e.assignable = true;
+  return e;
+}
+
+Value Compiler::parseIif() {
+  const std::uint32_t start = here();
+  next();
+  take(tLPAREN, mParenOpen);
+  const std::int32_t t = temp(TypeRef{kelClassAnyType, nullptr});
+  Value c = parseExpr();
+  const int cc = c.type.classId;
+  if (cc != kelClassLogical && cc != kelClassAnyType && cc != kelClassUIObject) error(mExpectLogical);
+  if (tok.term != tCOMMA) {
+    next();
+    error(mComma);
+  }
+  next();
+  const std::uint32_t second = jumpForward(opJumpZ);
+  Value target{TypeRef{kelClassAnyType, nullptr}, nullptr, true};
+  auto branch = [&]() {
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    Value a = parseExpr();
+    if (a.noValue || !canStore(kelClassAnyType, a.type.classId)) error(mIifType);
+    emitAssign(target, a);
+  };
+  branch();
+  if (tok.term != tCOMMA) {
+    next();
+    error(mComma);
+  }
+  next();
+  const std::uint32_t over = jumpForward(opJump);
+  patchHere(second);
+  branch();
+  if (tok.term != tRPAREN) {
+    next();
+    error(mParen);
+  }
+  next();
+  patchHere(over);
+  u8(opPushRefStack), u32(std::uint32_t(t));
+  Value v;
+  v.type = TypeRef{kelClassAnyType, nullptr};
+  v.codeStart = start;
+  return v;
+}
+
+Value Compiler::parseOperand() {
+  const Token t = tok;
+  const std::uint32_t start = here();
+  switch (t.term) {
+    case tNUMBER: case tREAL:
+      return parseNumber(false);
+    case tSTRING: {
+      const std::string text = decodeString(t);
+      next();
+      const std::int32_t at = constant(kelClassString, 0, 0, text);
+      u8(opPushRefData), u32(std::uint32_t(at));
+      Value v{TypeRef{kelClassString, nullptr}};
+      v.codeStart = start, v.pure = true, v.isConstant = true;
+      return v;
+    }
+    case tCONST_IDEN: {
+      const Symbol* c = lookup(t.upper());
+      next();
+      const std::int32_t at = constant(c->type.classId, c->i, c->d, c->text);
+      u8(opPushRefData), u32(std::uint32_t(at));
+      Value v{c->type};
+      v.codeStart = start, v.pure = true, v.isConstant = true;
+      return v;
+    }
+    case tLPAREN: {
+      next();
+      Value v = parseExpr();
+      if (tok.term != tRPAREN) syntaxError({tRPAREN, tOR});
+      next();
+      v.codeStart = start;
+      v.pure = false;
+      v.assignable = false;
+      return v;
+    }
+    case tIIF:
+      return parseIif();
+    case tPROC_IDEN: {
+      Symbol* s = lookup(t.upper());
+      next();
+      if (tok.term != tLPAREN) syntaxError({tLPAREN});
+      Value v = parseCall(s, t, false);
+      v.codeStart = start;
+      return v;
+    }
+    case tTYPE_IDEN: case tIDENTIFIER: {
+      next();
+      if (tok.term == tLPAREN) {
+        Value v = parseBuiltinCall(t, false);
+        v.codeStart = start;
+        return v;
+      }
+      if (t.term == tTYPE_IDEN) syntaxError({tLPAREN});
+      Symbol* s = implicitVariable(t);
+      pushRef(s);
+      Value v{s->type, s, true, true, false, start};
+      return v;
+    }
+    case tVAR_IDEN: case tREC_IDEN: {
+      Symbol* s = lookup(t.upper());
+      next();
+      pushRef(s);
+      Value v{s->type, s, !s->readOnly, true, false, start};
+      for (;;) {
+        if (tok.term == tLBRACK) {
+          v = parseIndexed(v);
+          continue;
+        }
+        if (tok.term == tDOT || tok.term == tQUOTE || tok.term == tCARET) {
+          next();
+          if (!isName(tok.term) && tok.term != tTYPE && tok.term != tCREATE) syntaxError({tIDENTIFIER});
+          const Token member = tok;
+          next();
+          if (tok.term == tLPAREN) {
+            v = parseMemberCall(v, member, false);
+            continue;
+          }
+          internalError("Not an object or a property: properties and record fields are not built yet");
+        }
+        break;
+      }
+      return v;
+    }
+    case tOBJECT_IDEN:
+      next();
+      internalError("Not an object or a property: object expressions are not built yet");
+    case tLBRACK:
+      next();
+      if (kind != 10) error(mCalcOnly);
+      internalError("field references are not built yet");
+    default:
+      break;
+  }
+  syntaxError({tIDENTIFIER, tCONST_IDEN, tVAR_IDEN, tNUMBER, tLPAREN});
+}
+
+}  // namespace kelcomp

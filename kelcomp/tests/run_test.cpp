@@ -1,0 +1,243 @@
+// Compiled source runs: expressions, loops, calls, try blocks and arrays.
+#include "kc_support.h"
+#include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/routines.h"
+
+namespace kctest {
+namespace {
+
+using namespace kelcomp;
+
+// Compiles a Proc section, finishes the module and maps it.
+struct Compiled {
+  explicit Compiled(const std::string& source) {
+    errors = Job::firstError(job.procs(source));
+    if (errors.empty()) {
+      EXPECT_EQ(job.finish(), 0);
+      // What the compiler writes passes the executor's byte-code checker.
+      const kelModuleOutput& out = *job.parser.output();
+      std::vector<std::uint32_t> starts;
+      for (const auto& m : out.methods) starts.push_back(m.entry);
+      const std::uint32_t routines[] = {out.initStart, out.releaseStart};
+      const kelexec::kelCheckReport r =
+          kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
+                                      int(starts.size()), routines, 2, out.dataSize, nullptr, 0);
+      EXPECT_EQ(r.result, kelexec::kCheckOk) << "at " << r.offset;
+      module = std::make_unique<Module>(*job.parser.output());
+    }
+  }
+  // Runs a procedure without arguments that answers a value of the class; answers its cell.
+  kelDatum* result(const std::string& name, int cls, DWORD* failure = nullptr) {
+    std::uint32_t cell = 0;
+    kelDatum* v = module->scratch(cls, &cell);
+    const DWORD rc = module->call(name, {cell});
+    if (failure) {
+      *failure = rc;
+    } else if (rc != 0) {
+      LPSTR text = nullptr;
+      DWORD code = 0;
+      GetErrorStack(AppGetInfo(), 0, &code, nullptr, &text, nullptr);
+      ADD_FAILURE() << name << " failed: " << code << " " << (text ? text : "");
+    }
+    return v;
+  }
+  Job job;
+  std::string errors;
+  std::unique_ptr<Module> module;
+};
+
+struct ValueCase {
+  const char* name;
+  std::int32_t want;
+};
+
+TEST_F(CompilerTest, OperatorsBindByPrecedenceAndAssociateToTheLeft) {
+  Compiled c(
+      "proc addMul() LongInt return 2 + 3 * 4 endProc\r\n"
+      "proc subSub() LongInt return 10 - 4 - 3 endProc\r\n"
+      "proc paren() LongInt return (2 + 3) * 4 endProc\r\n"
+      "proc neg() LongInt var x LongInt endVar x = 5 return -x + 1 endProc\r\n"
+      "proc hex() LongInt return 0x1F + 0 endProc\r\n"
+      "proc notAnd() Logical var a, b Logical endVar a = False b = False return NOT a AND b endProc\r\n"
+      "proc eqOr() Logical var a, b SmallInt c Logical endVar a = 1 b = 1 c = False return a = b OR c endProc\r\n"
+      "proc notEq() Logical var a Logical endVar a = False return NOT a = True endProc\r\n"
+      "proc iifv() LongInt var a SmallInt r LongInt endVar a = 2 r = iif(a > 1, 10, 20) return r endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  const ValueCase longs[] = {{"ADDMUL", 14}, {"SUBSUB", 3}, {"PAREN", 20}, {"NEG", -4}, {"HEX", 31}, {"IIFV", 10}};
+  for (const ValueCase& v : longs) EXPECT_EQ(kelLongIntValue(c.result(v.name, kelClassLongInt)), v.want) << v.name;
+  const ValueCase logicals[] = {{"NOTAND", 0}, {"EQOR", 1}, {"NOTEQ", 1}};
+  for (const ValueCase& v : logicals) {
+    kelDatum* r = c.result(v.name, kelClassLogical);
+    EXPECT_EQ(kelLongIntValue(r), v.want) << v.name;  // a Logical holds its 0 or 1 like a LongInt
+  }
+}
+
+TEST_F(CompilerTest, LoopsCallsAndTryBlocksRun) {
+  Compiled c(
+      "proc twice(x LongInt) LongInt return x * 2 endProc\r\n"
+      "proc sumTo(n LongInt) LongInt\r\n"
+      "  var i, s LongInt endVar\r\n"
+      "  s = 0 i = 1\r\n"
+      "  while i <= n\r\n"
+      "    s = s + i\r\n"
+      "    i = i + 1\r\n"
+      "  endWhile\r\n"
+      "  return s\r\n"
+      "endProc\r\n"
+      "proc loops() LongInt\r\n"
+      "  var i, s LongInt endVar\r\n"
+      "  s = sumTo(10)\r\n"
+      "  i = 0\r\n"
+      "  while True\r\n"
+      "    i = i + 1\r\n"
+      "    if i > 5 then quitLoop endIf\r\n"
+      "    if i = 2 then loop endIf\r\n"
+      "    s = s + twice(i)\r\n"
+      "  endWhile\r\n"
+      "  i = 10\r\n"
+      "  while i >= 1\r\n"
+      "    s = s + 1000\r\n"
+      "    i = i - 3\r\n"
+      "  endWhile\r\n"
+      "  switch\r\n"
+      "    case s = 1 : s = 0\r\n"
+      "    case s > 100 : s = s + 100000\r\n"
+      "    otherwise : s = -1\r\n"
+      "  endSwitch\r\n"
+      "  return s\r\n"
+      "endProc\r\n"
+      "proc tried() LongInt\r\n"
+      "  var r, z LongInt endVar\r\n"
+      "  r = 1 z = 0\r\n"
+      "  try\r\n"
+      "    r = 2\r\n"
+      "    r = r / z\r\n"
+      "    r = 5\r\n"
+      "  onFail\r\n"
+      "    r = r + 70\r\n"
+      "  endTry\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc tryLoop() LongInt var i LongInt endVar i = 0\r\n"
+      "  while True try i = i + 1 if i > 3 then quitLoop endIf onFail i = 100 endTry endWhile\r\n"
+      "  return i\r\n"
+      "endProc\r\n"
+      "proc retried() LongInt var r, z, n LongInt endVar r = 0 z = 0 n = 0\r\n"
+      "  try n = n + 1 if n < 3 then r = r / z endIf r = n * 10 onFail retry endTry\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc notTried() LongInt var r LongInt endVar try r = 3 onFail r = 4 endTry return r endProc\r\n"
+      "proc text() String return \"\\65\" + \"b\" endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  // 55 from sumTo, twice(1) + twice(3) + twice(4) + twice(5) = 26, four steps of 1000, then the
+  // second case.
+  EXPECT_EQ(kelLongIntValue(c.result("LOOPS", kelClassLongInt)), 55 + 26 + 4000 + 100000);
+  EXPECT_EQ(kelLongIntValue(c.result("TRIED", kelClassLongInt)), 72);
+  EXPECT_EQ(kelLongIntValue(c.result("NOTTRIED", kelClassLongInt)), 3);
+  EXPECT_EQ(kelLongIntValue(c.result("TRYLOOP", kelClassLongInt)), 4);
+  EXPECT_EQ(kelLongIntValue(c.result("RETRIED", kelClassLongInt)), 30);
+  EXPECT_STREQ(kelTextOf(c.result("TEXT", kelClassString)), "Ab");
+}
+
+// A method of the form's object: its self comes in as the hidden argument, and the module data
+// base from the form's scripting environment.
+TEST_F(CompilerTest, MethodsRunWithTheirSelfAndTheModuleData) {
+  Job job;
+  const char* src =
+      "method answer(x LongInt) LongInt\r\n"
+      "  var s String endVar\r\n"
+      "  s = \"abc\"\r\n"
+      "  return x + 2 * 20\r\n"
+      "endMethod\r\n";
+  ASSERT_EQ(Job::firstError(job.request(7, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(job.request(8, src, 40, 0)), "");
+  ASSERT_EQ(job.finish(), 0);
+  Module m(*job.parser.output());
+  world->objects[kForm].env->dataAddress = m.dataBase;
+  std::uint32_t result = 0, x = 0;
+  kelDatum* r = m.scratch(kelClassLongInt, &result);
+  kelInitLongIntWith(m.scratch(kelClassLongInt, &x), 2);
+  const kelexec::kelCompiledMethod method{kelexec::kelExecuteMethod, m.codeBase + m.entryOf("ANSWER"), 0};
+  // The native argument array holds the words from the top of the stack down: the last
+  // parameter first, the hidden self, then the result below them.
+  const std::uint32_t args[] = {x, kForm, result};
+  EXPECT_EQ(kelexec::kelCallMethodGuarded(&method, 0, args, 3), 0u) << newestCode() << " " << newestText();
+  EXPECT_EQ(kelLongIntValue(r), 42);
+  world->objects[kForm].env->dataAddress = 0;
+}
+
+// The module's own initialiser builds its constants once the class library constructs values
+// from constant images.
+TEST_F(CompilerTest, ModuleInitialiserBuildsTheConstants) {
+  Job job;
+  ASSERT_EQ(Job::firstError(job.procs("proc p() LongInt return 70000 + 5 endProc")), "");
+  ASSERT_EQ(job.finish(), 0);
+  const kelModuleOutput& out = *job.parser.output();
+  std::uint8_t probe[16] = {};
+  const std::int32_t image = 5;
+  auto ctor = reinterpret_cast<int (*)(void*, const void*)>(GetRtlClassInfo()[kelClassLongInt]->classConstructors[1]);
+  if (!ctor(probe, &image)) GTEST_SKIP() << "constants from images are not built yet";
+  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0);
+  const std::uint32_t codeBase = kelexec::kelMapArea(code.data(), std::uint32_t(code.size()), false);
+  const std::uint32_t dataBase = kelexec::kelMapArea(data.data(), std::uint32_t(data.size()), true);
+  world->objects[kForm].env->dataAddress = dataBase;
+  const kelexec::kelCompiledMethod init{kelexec::kelExecuteMethod, codeBase + out.initStart, 0};
+  const std::uint32_t self[] = {kForm};
+  EXPECT_EQ(kelexec::kelCallMethodGuarded(&init, 0, self, 1), 0u);
+  bool found = false;
+  for (std::uint32_t i = 0; i < out.datumCount; ++i) {
+    const std::uint8_t* e = out.code.data() + out.datumOffset + 9 * i;
+    std::int32_t off;
+    std::memcpy(&off, e, 4);
+    auto* v = reinterpret_cast<kelDatum*>(data.data() + off);
+    if (e[4] == kelClassLongInt && kelLongIntValue(v) == 70000) found = true;
+  }
+  EXPECT_TRUE(found);
+  const kelexec::kelCompiledMethod fini{kelexec::kelExecuteMethod, codeBase + out.releaseStart, 0};
+  EXPECT_EQ(kelexec::kelCallMethodGuarded(&fini, 0, self, 1), 0u);
+  world->objects[kForm].env->dataAddress = 0;
+  kelexec::kelUnmapArea(dataBase);
+  kelexec::kelUnmapArea(codeBase);
+}
+
+// Counted loops call the class library's loop comparison; they run once it is bound.
+TEST_F(CompilerTest, CountedLoopsRun) {
+  kelSearchMethod q{};
+  q.searchName = "KEL$FORCOMPARE";
+  q.cSearchArgs = 2;
+  q.searchArgClasses[0] = q.searchArgClasses[1] = kelClassLongInt;
+  kelSearchMethodReturn r{};
+  ASSERT_EQ(kelLookupMethod(&q, &r, 0), 0);
+  Compiled c(
+      "proc up() LongInt var i, s LongInt endVar s = 0 for i from 1 to 10 s = s + i endFor return s endProc\r\n"
+      "proc down() LongInt var i, s LongInt endVar s = 0 for i from 10 to 1 step -3 s = s + i endFor return s endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  if (!kelProcedureRoutine(std::uint16_t(r.dispatchId))) GTEST_SKIP() << "the loop comparison is not bound yet";
+  EXPECT_EQ(kelLongIntValue(c.result("UP", kelClassLongInt)), 55);
+  EXPECT_EQ(kelLongIntValue(c.result("DOWN", kelClassLongInt)), 10 + 7 + 4 + 1);
+}
+
+TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
+  for (int cls : {kelClassArray, kelClassDynArray})
+    if (GetRtlClassInfo()[cls]->classConstructors == kelNotBuiltConstructors)
+      GTEST_SKIP() << "arrays are not built yet";
+  Compiled c(
+      "proc arr() LongInt\r\n"
+      "  var a Array[3] LongInt r LongInt endVar\r\n"
+      "  a[1] = 5 a[2] = 6 a[3] = a[1] * a[2]\r\n"
+      "  r = a[3]\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc dyn() LongInt\r\n"
+      "  var d DynArray[] LongInt r LongInt endVar\r\n"
+      "  d[\"x\"] = 4 d[\"y\"] = 8\r\n"
+      "  r = d[\"x\"] + d[\"y\"]\r\n"
+      "  return r\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("ARR", kelClassLongInt)), 30);
+  EXPECT_EQ(kelLongIntValue(c.result("DYN", kelClassLongInt)), 12);
+}
+
+}  // namespace
+}  // namespace kctest
