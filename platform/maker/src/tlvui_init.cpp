@@ -11,6 +11,15 @@ ToolBarSet& Set() {
   return *set;
 }
 
+#ifdef TLVUI_FIXED_METRICS
+// A build that measures text by fixed metrics (the layout fuzz target): 6 by 13 pixels a
+// character, and no font is made, measured or drawn, so the platform's font library is
+// never started.
+HFONT Font() { return nullptr; }
+int TextHeight() { return 13; }
+int TextWidth(LPCSTR text) { return text ? 6 * static_cast<int>(std::strlen(text)) : 0; }
+void DrawText(HDC, LPCSTR, RECT, UINT, COLORREF) {}
+#else
 HFONT Font() {
   ToolBarSet& s = Set();
   if (!s.font) {
@@ -50,6 +59,7 @@ void DrawText(HDC dc, LPCSTR text, RECT rect, UINT format, COLORREF colour) {
   ::SetBkMode(dc, mode);
   ::SelectObject(dc, old);
 }
+#endif
 
 int CellSize(int buttonSize) { return buttonSize == TBS_LARGE ? 24 : 16; }
 

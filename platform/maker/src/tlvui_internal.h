@@ -50,9 +50,21 @@ CString StoragePath(LPCSTR storage, bool statusBar);
 void DrawText(HDC dc, LPCSTR text, RECT rect, UINT format, COLORREF colour);
 int TextWidth(LPCSTR text);
 
+// Customisation drops: the toolbar of `frame` (every frame's when null) under a screen
+// point, the place among its items there, and a command dropped there from the commands
+// page (added, with CZN_BUTTONADDED; false when no toolbar is there).
+WTolvoToolBar* BarAtScreenPoint(CFrameWnd* frame, POINT screen);
+int DropPosition(WTolvoToolBar* bar, POINT screen);
+BOOL DropCommand(CFrameWnd* frame, UINT command, POINT screen);
+
 // Layout files: a signature, a version, then the content.
 constexpr DWORD kBarsSignature = 0x42564C54;    // "TLVB"
 constexpr DWORD kStatusSignature = 0x53564C54;  // "TLVS"
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 1;  // of the status-bar layout
+// The toolbar layout: version 2 adds each bar's place in its row; version 1 files are
+// still read.
+constexpr int kBarsVersion = 2;
+// The items' own data keeps the form of the first version.
+constexpr int kItemDataVersion = 1;
 
 }  // namespace tlvui

@@ -24,12 +24,12 @@ std::vector<WTolvoToolBar*> ReadLayout(const CString& path) {
     CArchive ar(&file, CArchive::load);
     DWORD signature = 0, version = 0, count = 0;
     ar >> signature >> version >> count;
-    if (signature != kBarsSignature || version != static_cast<DWORD>(kLayoutVersion) || count > 1024)
+    if (signature != kBarsSignature || version < 1 || version > static_cast<DWORD>(kBarsVersion) || count > 1024)
       AfxThrowArchiveException(CArchiveException::badSchema);
     for (DWORD i = 0; i < count; ++i) {
       auto* bar = new WTolvoToolBar;
       bars.push_back(bar);
-      bar->ArchiveBar(ar, kLayoutVersion);
+      bar->ArchiveBar(ar, static_cast<int>(version));
     }
   } catch (CException* e) {
     // A damaged layout is left alone (it is overwritten at the next save) and the
@@ -96,8 +96,8 @@ BOOL SaveTolvoToolBars(CFrameWnd* frame, LPCSTR storage) {
   CMemFile memory;
   try {
     CArchive ar(&memory, CArchive::store);
-    ar << kBarsSignature << static_cast<DWORD>(kLayoutVersion) << static_cast<DWORD>(bars.size());
-    for (WTolvoToolBar* bar : bars) bar->ArchiveBar(ar, kLayoutVersion);
+    ar << kBarsSignature << static_cast<DWORD>(kBarsVersion) << static_cast<DWORD>(bars.size());
+    for (WTolvoToolBar* bar : bars) bar->ArchiveBar(ar, kBarsVersion);
     ar.Close();
   } catch (CException* e) {
     e->Delete();

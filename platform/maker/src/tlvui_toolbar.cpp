@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tlvui_internal.h"
+#include "win32/commctrl.h"
 
 using namespace tlvui;
 
@@ -99,6 +100,8 @@ WTolvoToolBar::WTolvoToolBar() { Set().bars.push_back(this); }
 WTolvoToolBar::~WTolvoToolBar() {
   auto& bars = Set().bars;
   bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+  if (m_hToolTip && ::IsWindow(m_hToolTip)) ::DestroyWindow(m_hToolTip);
+  m_hToolTip = nullptr;
   if (m_hWnd) DestroyWindow();
   if (m_hFloat) ::DestroyWindow(m_hFloat);
   m_hFloat = nullptr;
@@ -123,6 +126,11 @@ BOOL WTolvoToolBar::CreateBar(CFrameWnd* frame, LPCSTR name, UINT id, DWORD flag
   if (!CreateEx(0, cls, m_strName, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 100, kMinThickness,
                 frame->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)))) {
     return FALSE;
+  }
+  if (!IsKindOf(RUNTIME_CLASS(WTolvoStatusBar))) {
+    InitCommonControls();
+    m_hToolTip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0,
+                                   m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
   }
   CreatePendingItems();
   if (m_bVisible) ::ShowWindow(m_hWnd, SW_SHOWNA);
@@ -311,6 +319,7 @@ void WTolvoToolBar::LayoutItems() {
     }
   }
   if (!m_hWnd) return;
+  UpdateToolTips();
   if (IsFloating() && m_hFloat) {
     RECT frame = {0, 0, whole.cx, whole.cy};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongA(m_hFloat, GWL_STYLE)), FALSE,
@@ -341,13 +350,66 @@ BOOL WTolvoToolBar::ShowBar(BOOL show) {
   return TRUE;
 }
 
+void WTolvoToolBar::UpdateToolTips() {
+  if (!m_hToolTip || !m_hWnd) return;
+  for (;;) {
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    if (!::SendMessageA(m_hToolTip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&info))) break;
+    ::SendMessageA(m_hToolTip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  for (int i = 0; i < GetItemCount(); ++i) {
+    WTolvoToolBarItem* item = m_items[i];
+    if (!item->IsItemVisible() || ::IsRectEmpty(&item->m_rect) || item->GetCommandId() == 0) continue;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_hWnd;
+    tool.uId = static_cast<UINT_PTR>(i) + 1;
+    tool.rect = item->m_rect;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ::SendMessageA(m_hToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
 void WTolvoToolBar::DestroyBar() {
+  if (m_hToolTip && ::IsWindow(m_hToolTip)) ::DestroyWindow(m_hToolTip);
+  m_hToolTip = nullptr;
   if (m_hFloat) ::DestroyWindow(m_hFloat);  // takes the bar's window with it
   m_hFloat = nullptr;
   if (m_hWnd) DestroyWindow();
 }
 
+// A row number after every row of `side` (the bar's own aside); the side's rows are
+// numbered 0, 1, ... again when the numbers run out.
+static int NextRow(WTolvoToolBar* self, CFrameWnd* frame, int side) {
+  std::vector<WTolvoToolBar*> others;
+  for (WTolvoToolBar* bar : Set().bars)
+    if (bar != self && bar->GetFrame() == frame && !bar->IsFloating() && bar->GetDockSide() == side &&
+        !bar->IsKindOf(RUNTIME_CLASS(WTolvoStatusBar)))
+      others.push_back(bar);
+  if (others.empty()) return 0;
+  int highest = 0;
+  for (WTolvoToolBar* bar : others) highest = std::max(highest, bar->GetRow());
+  if (highest < 0x7FFFFFFE) return highest + 1;
+  std::vector<int> rows;
+  for (WTolvoToolBar* bar : others) rows.push_back(bar->GetRow());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (WTolvoToolBar* bar : others)
+    bar->SetRow(static_cast<int>(std::lower_bound(rows.begin(), rows.end(), bar->GetRow()) - rows.begin()));
+  return static_cast<int>(rows.size());
+}
+
 BOOL WTolvoToolBar::Dock(int side) {
+  if (side != TBD_TOP && side != TBD_BOTTOM && side != TBD_LEFT && side != TBD_RIGHT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (side == m_nSide && !m_hFloat) return DockAt(side, m_nRow, m_nRowOffset);
+  return DockAt(side, -1, 0);
+}
+
+BOOL WTolvoToolBar::DockAt(int side, int row, int offset) {
   if (side != TBD_TOP && side != TBD_BOTTOM && side != TBD_LEFT && side != TBD_RIGHT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -361,6 +423,9 @@ BOOL WTolvoToolBar::Dock(int side) {
     }
   }
   int was = m_nSide;
+  // A row of its own (-1) comes after the side's rows.
+  m_nRow = row < 0 ? NextRow(this, m_pFrame, side) : row;
+  m_nRowOffset = std::max(offset, 0);
   m_nSide = side;
   ::SetParent(m_hWnd, m_pFrame->m_hWnd);
   if (m_hFloat) {
@@ -499,7 +564,30 @@ void WTolvoToolBar::Paint(HDC dc) {
 
 // ---------------------------------------------------------------------------------------
 LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_hToolTip && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+    MSG relay{};
+    relay.hwnd = m_hWnd;
+    relay.message = message;
+    relay.wParam = wParam;
+    relay.lParam = lParam;
+    ::SendMessageA(m_hToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+  }
   switch (message) {
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (!header || header->hwndFrom != m_hToolTip || header->code != TTN_GETDISPINFOA) break;
+      auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+      info->szText[0] = '\0';
+      info->lpszText = info->szText;
+      WCustomizeMgr* manager = TLVUIGetCustomizeMgr();
+      WTolvoToolBarItem* item = GetItem(static_cast<int>(header->idFrom) - 1);
+      // While customising the bars answer the mouse with drags, not tips.
+      if (!item || (manager && manager->IsCustomizing())) return 0;
+      CString text;
+      item->GetToolTipText(text, CSP_STRIPMNEMONIC);
+      ::lstrcpynA(info->szText, text, static_cast<int>(sizeof info->szText));
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(m_hWnd, &ps);
@@ -562,6 +650,7 @@ void WTolvoToolBar::OnMouse(UINT message, UINT keys, POINT point) {
                        (IsVertical() ? point.y < kGripper : point.x < kGripper);
       if (onGripper) {
         m_bDragBar = TRUE;
+        m_ptGrab = point;
         ::SetCapture(m_hWnd);
         return;
       }
@@ -631,24 +720,10 @@ void WTolvoToolBar::OnMouse(UINT message, UINT keys, POINT point) {
 void WTolvoToolBar::EndButtonDrag(int index, POINT screen) {
   WTolvoToolBarItem* item = GetItem(index);
   if (!item) return;
-  WTolvoToolBar* target = nullptr;
-  for (HWND under = ::WindowFromPoint(screen); under && !target; under = ::GetParent(under)) {
-    CWnd* wnd = CWnd::FromHandlePermanent(under);
-    if (wnd && wnd->IsKindOf(RUNTIME_CLASS(WTolvoToolBar)) && !wnd->IsKindOf(RUNTIME_CLASS(WTolvoStatusBar)))
-      target = static_cast<WTolvoToolBar*>(wnd);
-  }
+  WTolvoToolBar* target = BarAtScreenPoint(nullptr, screen);
   UINT command = item->GetCommandId();
   if (target) {
-    POINT at = screen;
-    ::ScreenToClient(target->m_hWnd, &at);
-    int position = target->GetItemCount();
-    for (int i = 0; i < target->GetItemCount(); ++i) {
-      const RECT& r = target->GetItem(i)->GetItemRect();
-      if (target->IsVertical() ? at.y < (r.top + r.bottom) / 2 : at.x < (r.left + r.right) / 2) {
-        position = i;
-        break;
-      }
-    }
+    int position = DropPosition(target, screen);
     if (target == this && (position == index || position == index + 1)) return;  // put back where it was
     WCZNButton begin{m_nId, index, &command};
     Notify(m_pFrame, CZN_BEGINBUTTONMOVE, &begin);
@@ -679,6 +754,15 @@ void WTolvoToolBar::EndBarDrag(POINT screen) {
   ::GetClientRect(m_pFrame->m_hWnd, &client);
   POINT at = screen;
   ::ScreenToClient(m_pFrame->m_hWnd, &at);
+  // Dropped on a docked row: the bar joins it where its start was let go.
+  if (auto* frame = dynamic_cast<WTolvoMDIFrameWnd*>(m_pFrame)) {
+    if (const WTolvoMDIFrameWnd::DockRow* row = frame->DockRowFromPoint(at)) {
+      bool horizontal = row->side == TBD_TOP || row->side == TBD_BOTTOM;
+      int offset = horizontal ? at.x - m_ptGrab.x - row->rect.left : at.y - m_ptGrab.y - row->rect.top;
+      int side = row->side, number = row->row;
+      if (DockAt(side, number, offset)) return;
+    }
+  }
   constexpr int kSnap = 24;
   int side = -1;
   if (::PtInRect(&client, at)) {
@@ -733,6 +817,7 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
     ar << m_strName << static_cast<DWORD>(m_nId) << m_dwFlags << static_cast<DWORD>(m_bVisible)
        << static_cast<LONG>(m_nSide) << static_cast<LONG>(m_nRow) << static_cast<LONG>(m_ptFloat.x)
        << static_cast<LONG>(m_ptFloat.y) << static_cast<DWORD>(m_bFloatVertical) << static_cast<DWORD>(m_nMode);
+    if (version >= 2) ar << static_cast<LONG>(m_nRowOffset);
     ar << static_cast<DWORD>(GetItemCount());
     for (int i = 0; i < GetItemCount(); ++i) {
       WTolvoToolBarItem* item = m_items[i];
@@ -741,7 +826,7 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
       CMemFile block;
       {
         CArchive sub(&block, CArchive::store);
-        item->Archive(sub, version);
+        item->Archive(sub, kItemDataVersion);
         sub.Close();
       }
       ar << static_cast<DWORD>(item->GetCommandId()) << static_cast<DWORD>(block.GetLength());
@@ -751,7 +836,9 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
   }
   DWORD id = 0, flags = 0, visible = 0, vertical = 0, mode = 0, count = 0;
   LONG side = 0, row = 0, x = 0, y = 0;
+  LONG offset = 0;
   ar >> m_strName >> id >> flags >> visible >> side >> row >> x >> y >> vertical >> mode;
+  if (version >= 2) ar >> offset;
   if (side != TBD_FLOAT && side != TBD_TOP && side != TBD_BOTTOM && side != TBD_LEFT && side != TBD_RIGHT)
     AfxThrowArchiveException(CArchiveException::badIndex);
   m_nId = id;
@@ -762,6 +849,7 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
   m_ptFloat = POINT{x, y};
   m_bFloatVertical = vertical ? TRUE : FALSE;
   m_nMode = mode;
+  m_nRowOffset = std::max<LONG>(offset, 0);
   ar >> count;
   for (DWORD i = 0; i < count; ++i) {
     DWORD command = 0, length = 0;
@@ -785,7 +873,7 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
       CMemFile block(bytes.data(), length);
       CArchive sub(&block, CArchive::load);
       try {
-        item->Archive(sub, version);
+        item->Archive(sub, kItemDataVersion);
       } catch (CException* e) {
         e->Delete();
         read = false;
@@ -836,6 +924,7 @@ BOOL WTolvoToolBar::CreateToolBar(LPCSTR name, CWnd* owner) {
   for (const DefaultBar& def : Set().defaults) id = std::max(id, def.id + 1);
   auto* bar = new (std::nothrow) WTolvoToolBar;
   if (!bar) return FALSE;
+  bar->SetRow(NextRow(bar, frame, TBD_TOP));  // a row of its own, after the others
   if (!bar->CreateBar(frame, name, id, TBF_VISIBLE, TBD_TOP)) {
     delete bar;
     return FALSE;
@@ -932,7 +1021,10 @@ void WTolvoToolBar::ForceUpdate(UINT flags, CWnd* frame) {
     ::InvalidateRect(bar->m_hWnd, nullptr, TRUE);
   }
 }
-void WTolvoToolBar::CancelToolTips() {}  // the bars show their texts in the status bar; no tip windows
+void WTolvoToolBar::CancelToolTips() {
+  for (WTolvoToolBar* bar : Set().bars)
+    if (bar->m_hToolTip && ::IsWindow(bar->m_hToolTip)) ::SendMessageA(bar->m_hToolTip, TTM_POP, 0, 0);
+}
 
 // ---------------------------------------------------------------------------------------
 // The process's item table and default toolbars.

@@ -14,7 +14,9 @@
 
 #include "maker/tlvui90.h"
 #include "uidriver/uidriver.h"
+#include "win32/commctrl.h"
 #include "win32/hostpath.h"
+#include "win32/testhooks.h"
 
 namespace {
 
@@ -486,9 +488,16 @@ TEST_F(ToolbarDemo, CustomizationNotificationsInOrder) {
   // The customisation sheet: begins (1), its toolbar page hides a bar (12), ends (3).
   gNotices.clear();
   ui::AddDialogRule({"Customize", 0}, {ui::Run([](HWND dialog) {
-                                         // The first check box is the first toolbar, "Demo".
-                                         HWND box = GetDlgItem(dialog, 1000);
-                                         ui::Click(box);
+                                         // The sheet opens at its second page, the commands;
+                                         // the first is the toolbar page, whose first check
+                                         // box is the first toolbar, "Demo".
+                                         HWND commands = reinterpret_cast<HWND>(
+                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                                         EXPECT_NE(GetDlgItem(commands, 1100), nullptr);
+                                         SendMessageA(dialog, PSM_SETCURSEL, 0, 0);
+                                         HWND page = reinterpret_cast<HWND>(
+                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                                         ui::Click(GetDlgItem(page, 1000));
                                        }),
                                        ui::PressButton(IDOK)},
                     true);
@@ -659,6 +668,205 @@ TEST_F(ToolbarDemo, DocumentTabsFollowTheirSource) {
   EXPECT_EQ(source->GetSelected(), -1);
   EXPECT_EQ(source->GetWindowAt(0), second->m_hWnd);
   tabs->SetDataSource(nullptr);
+}
+
+// Tooltips: every item with a command is a tool of the bar's tip window, whose text is the
+// item's tip; none while customising; a key or a click in the frame ends a tip.
+TEST_F(ToolbarDemo, ButtonsShowTheirTips) {
+  WTolvoToolBar* bar = Bar();
+  HWND tip = bar->GetToolTipWindow();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 10);  // the separators are no tools
+  auto tipOf = [&](UINT id) {
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = bar->m_hWnd;
+    info.uId = static_cast<UINT_PTR>(bar->FindItem(id)) + 1;
+    char text[80] = "unchanged";
+    info.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+    return std::string(text);
+  };
+  EXPECT_EQ(tipOf(ID_FILE_NEW), "New document");
+  EXPECT_EQ(tipOf(ID_FMT_LEFT), "Align left");
+  manager_.SetCustomizing(TRUE);
+  EXPECT_EQ(tipOf(ID_FILE_NEW), "");
+  manager_.SetCustomizing(FALSE);
+
+  // Resting over a button shows the tip; a key in the frame ends it.
+  RECT r = ItemRect(bar, ID_FILE_OPEN);
+  auto hover = [&] {
+    PostMessageA(bar->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 2, r.top + 2));
+    ui::Pump();
+    vrplat::AdvanceClock(GetDoubleClickTime() + 100);
+    ui::Pump();
+  };
+  hover();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  MSG key{};
+  key.hwnd = window_;
+  key.message = WM_KEYDOWN;
+  key.wParam = 'A';
+  frame_->PreTranslateMessage(&key);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  // Moved along the bar, the tools follow the items.
+  ASSERT_TRUE(WTolvoToolBar::DockToolBar("Demo", TBD_LEFT, frame_));
+  r = ItemRect(bar, ID_FILE_OPEN);
+  PostMessageA(bar->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  ui::Pump();
+  hover();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  WTolvoToolBar::CancelToolTips();
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+// Several toolbars in one docking row: side by side at their offsets, the row as thick as
+// its thickest bar; a bar dragged by its gripper onto a row joins it where it was let go,
+// and the places come back from the saved layout.
+TEST_F(ToolbarDemo, ToolbarsShareADockingRow) {
+  ASSERT_TRUE(WTolvoToolBar::CreateToolBar("Second", frame_));
+  ASSERT_TRUE(WTolvoToolBar::AddToolBarItem("Second", ID_EDIT_CUT, nullptr, -1, frame_));
+  ASSERT_TRUE(WTolvoToolBar::AddToolBarItem("Second", ID_EDIT_COPY, nullptr, -1, frame_));
+  WTolvoToolBar* demo = Bar();
+  WTolvoToolBar* second = Bar("Second");
+  // Made later, it has a row of its own below the first.
+  EXPECT_GT(second->GetRow(), demo->GetRow());
+  RECT a = ClientRectIn(demo->m_hWnd), b = ClientRectIn(second->m_hWnd);
+  EXPECT_EQ(b.top, a.bottom);
+  EXPECT_EQ(ClientRectIn(frame_->m_hWndMDIClient).top, b.bottom);
+
+  // Into the first row, 380 pixels along.
+  ASSERT_TRUE(second->DockAt(TBD_TOP, demo->GetRow(), 380));
+  a = ClientRectIn(demo->m_hWnd);
+  b = ClientRectIn(second->m_hWnd);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(b.top, 0);
+  EXPECT_EQ(b.left, 380);
+  EXPECT_EQ(a.right - a.left, demo->CalcSize().cx);  // no longer the whole width
+  EXPECT_EQ(b.right, ClientRectIn(frame_->m_hWndMDIClient).right);  // the last one reaches the end
+  EXPECT_EQ(ClientRectIn(frame_->m_hWndMDIClient).top, a.bottom);
+  int topRows = 0;
+  for (int i = 0; i < frame_->GetDockRowCount(); ++i)
+    if (frame_->GetDockRow(i)->side == TBD_TOP) ++topRows;
+  EXPECT_EQ(topRows, 1);
+  ASSERT_TRUE(ui::SavePng(window_, PicturePath("toolbar_rows.png")));
+  // An offset that would overlap the first bar pushes the second along.
+  ASSERT_TRUE(second->DockAt(TBD_TOP, demo->GetRow(), 5));
+  EXPECT_EQ(ClientRectIn(second->m_hWnd).left, ClientRectIn(demo->m_hWnd).right);
+
+  // Docked at the bottom it has a row there; dragged back by its gripper into the top row.
+  ASSERT_TRUE(WTolvoToolBar::DockToolBar("Second", TBD_BOTTOM, frame_));
+  b = ClientRectIn(second->m_hWnd);
+  EXPECT_EQ(b.bottom, ClientRectIn(frame_->statusBar.m_hWnd).top);
+  // (Points in the frame's client area: the drag's points must not lie above or left of
+  // the window they are given in.)
+  POINT grip = {b.left + 3, (b.top + b.bottom) / 2};
+  POINT drop = {450 + 3, 10};
+  gNotices.clear();
+  ui::Drag(window_, grip, drop);
+  EXPECT_EQ(second->GetDockSide(), TBD_TOP);
+  EXPECT_EQ(second->GetRow(), demo->GetRow());
+  EXPECT_EQ(ClientRectIn(second->m_hWnd).left, 450);
+  EXPECT_EQ(ClientRectIn(second->m_hWnd).top, 0);
+  EXPECT_EQ(gNotices, (std::vector<UINT>{CZN_TOOLBARDOCKED}));
+
+  // Saved and loaded, the row and the places stay.
+  ASSERT_TRUE(SaveTolvoToolBars(frame_, nullptr));
+  CloseFrame();
+  OpenFrame();
+  EXPECT_EQ(Bar("Second")->GetRow(), Bar()->GetRow());
+  EXPECT_EQ(Bar("Second")->GetRowOffset(), 450);
+  EXPECT_EQ(ClientRectIn(Bar("Second")->m_hWnd).left, 450);
+  EXPECT_EQ(ClientRectIn(Bar("Second")->m_hWnd).top, 0);
+}
+
+// A layout of the first version (no places in the rows) is still read.
+TEST_F(ToolbarDemo, FirstVersionLayoutIsRead) {
+  CloseFrame();
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(TLVUIToolBarLayoutPath(), CFile::modeCreate | CFile::modeWrite));
+    CArchive ar(&file, CArchive::store);
+    ar << static_cast<DWORD>(0x42564C54) << static_cast<DWORD>(1) << static_cast<DWORD>(1);
+    ar << CString("Demo") << static_cast<DWORD>(kDemoBar) << static_cast<DWORD>(TBF_VISIBLE) << static_cast<DWORD>(1)
+       << static_cast<LONG>(TBD_RIGHT) << static_cast<LONG>(0) << static_cast<LONG>(0) << static_cast<LONG>(0)
+       << static_cast<DWORD>(0) << static_cast<DWORD>(0);
+    ar << static_cast<DWORD>(2);
+    for (UINT id : {ID_FILE_NEW, ID_FMT_BOLD}) ar << static_cast<DWORD>(id) << static_cast<DWORD>(0);
+    ar.Close();
+    file.Close();
+  }
+  OpenFrame();
+  ASSERT_NE(Bar(), nullptr);
+  EXPECT_EQ(Bar()->GetDockSide(), TBD_RIGHT);
+  EXPECT_EQ(Bar()->GetItemCount(), 2);
+  EXPECT_EQ(Bar()->GetRowOffset(), 0);
+}
+
+// The commands page: the item table's commands, each once; one dragged onto a toolbar is
+// put there where it was dropped.
+TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
+  WTolvoToolBar* bar = Bar();
+  RECT first = ItemRect(bar, ID_FILE_NEW);
+  POINT target = {first.left + 2, (first.top + first.bottom) / 2};
+  ClientToScreen(bar->m_hWnd, &target);
+  int listed = 0;
+  std::string firstText;
+  ui::AddDialogRule({"Customize", 0}, {ui::Run([&](HWND dialog) {
+                                         HWND page = reinterpret_cast<HWND>(
+                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                                         HWND list = GetDlgItem(page, 1100);
+                                         ASSERT_NE(list, nullptr);
+                                         listed = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                                         int cut = -1;
+                                         for (int i = 0; i < listed; ++i)
+                                           if (SendMessageA(list, LB_GETITEMDATA, i, 0) == ID_EDIT_CUT) cut = i;
+                                         ASSERT_GE(cut, 0);
+                                         char text[64] = {};
+                                         SendMessageA(list, LB_GETTEXT, cut, reinterpret_cast<LPARAM>(text));
+                                         firstText = text;
+                                         RECT item;
+                                         SendMessageA(list, LB_GETITEMRECT, cut, reinterpret_cast<LPARAM>(&item));
+                                         // From the entry to the toolbar, both in the frame's
+                                         // client area, which holds them.
+                                         POINT from = {item.left + 5, (item.top + item.bottom) / 2};
+                                         MapWindowPoints(list, window_, &from, 1);
+                                         POINT to = target;
+                                         ScreenToClient(window_, &to);
+                                         ui::Drag(window_, from, to);
+                                       }),
+                                       ui::PressButton(IDOK)},
+                    true);
+  gNotices.clear();
+  WCustomizeSheet sheet("Customize", frame_, 1);
+  WToolPage page;
+  sheet.AddPage(&page);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(listed, 14);  // every row with a command, the spacer not
+  EXPECT_EQ(firstText, "Cut");  // the button text without its mnemonic
+  ASSERT_GT(bar->GetItemCount(), 0);
+  EXPECT_EQ(bar->GetItem(0)->GetCommandId(), ID_EDIT_CUT);
+  EXPECT_EQ(gNotices, (std::vector<UINT>{CZN_BEGINCUSTOMIZE, CZN_BUTTONADDED, CZN_ENDCUSTOMIZE}));
+  EXPECT_EQ(frame_->lastButton, ID_EDIT_CUT);
+}
+
+// The toolbar list: one check box per toolbar; a click shows or hides it at once, and the
+// answer is the toolbar last changed (0 when none was).
+TEST_F(ToolbarDemo, ToolbarListDialogShowsAndHides) {
+  ASSERT_TRUE(WTolvoToolBar::CreateToolBar("Second", frame_));
+  ui::AddDialogRule({"Toolbars", 0}, {ui::Run([](HWND dialog) {
+                                        EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), 1u);
+                                        ui::Click(GetDlgItem(dialog, 1001));
+                                      }),
+                                      ui::PressButton(IDOK)},
+                    true);
+  UINT second = Bar("Second")->GetId();
+  EXPECT_EQ(TLVUIToolBarListDialog(frame_), second);
+  EXPECT_FALSE(Bar("Second")->IsBarVisible());
+  EXPECT_TRUE(Bar()->IsBarVisible());
+  ui::AddDialogRule({"Toolbars", 0}, {ui::Key(VK_ESCAPE)}, true);
+  EXPECT_EQ(TLVUIToolBarListDialog(frame_), 0u);
+  EXPECT_EQ(TLVUIToolBarListDialog(nullptr), 0u);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Frame windows, the MDI frame and its children, and the toolbar object.
+// Frame windows, the MDI frame and its children: creation, menus (the MDI children's own
+// menus in the frame's bar), command routing, and the layout and idle update of the
+// frame's control bars.
 #include <cstring>
 
-#include "mfc/window.h"
+#include "mfc/bars.h"
 #include "internal.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
-IMPLEMENT_DYNAMIC(CToolBar, CWnd)
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
@@ -30,8 +31,11 @@ int DefaultOrSize(int value) { return value == 0 ? CW_USEDEFAULT : value; }
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
+  ON_WM_SIZE()
   ON_WM_INITMENUPOPUP()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+  ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+  ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -44,9 +48,16 @@ CFrameWnd::~CFrameWnd() {
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
-    // The window destroys the menu it shows; the default menu, when another one replaced
-    // it, is freed here.
-    if (m_hMenuDefault && ::GetMenu(m_hWnd) != m_hMenuDefault) ::DestroyMenu(m_hMenuDefault);
+    // The window destroys the menu it shows: the default menu goes back in first, so that
+    // a child's menu shown at the time stays its owner's.
+    if (m_hMenuDefault && ::IsMenu(m_hMenuDefault) && ::GetMenu(m_hWnd) != m_hMenuDefault) {
+      auto* mdi = dynamic_cast<CMDIFrameWnd*>(this);
+      if (mdi && mdi->m_hWndMDIClient && ::IsWindow(mdi->m_hWndMDIClient)) {
+        ::SendMessageA(mdi->m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(m_hMenuDefault),
+                       reinterpret_cast<LPARAM>(mdi->GetWindowMenuPopup(m_hMenuDefault)));
+      }
+      if (::GetMenu(m_hWnd) != m_hMenuDefault) ::SetMenu(m_hWnd, m_hMenuDefault);
+    }
     m_hMenuDefault = nullptr;
   }
   return CWnd::WindowProc(message, wParam, lParam);
@@ -115,7 +126,52 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
 
 BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) { return TRUE; }
 CFrameWnd* CFrameWnd::GetActiveFrame() { return this; }
-void CFrameWnd::RecalcLayout(BOOL) {}
+
+void CFrameWnd::RepositionControlBars(RECT& rect) {
+  // In list order: a bar at the top takes the top of what is left, and so on; the bars
+  // of one side stack inwards.
+  for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
+    auto* bar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
+    if (!bar->m_hWnd || !bar->IsVisible() || ::GetParent(bar->m_hWnd) != m_hWnd) continue;
+    DWORD align = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+    BOOL horizontal = !(align & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT));
+    SIZE size = bar->CalcFixedLayout(TRUE, horizontal);
+    RECT r = rect;
+    if (align & CBRS_ALIGN_TOP) {
+      r.bottom = r.top + size.cy;
+      rect.top = r.bottom;
+    } else if (align & CBRS_ALIGN_BOTTOM) {
+      r.top = r.bottom - size.cy;
+      rect.bottom = r.top;
+    } else if (align & CBRS_ALIGN_LEFT) {
+      r.right = r.left + size.cx;
+      rect.left = r.right;
+    } else if (align & CBRS_ALIGN_RIGHT) {
+      r.left = r.right - size.cx;
+      rect.right = r.left;
+    } else {
+      continue;  // a bar without a side stays where it is
+    }
+    if (rect.bottom < rect.top) rect.bottom = rect.top;
+    if (rect.right < rect.left) rect.right = rect.left;
+    ::MoveWindow(bar->m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  if (!m_hWnd) return;
+  RECT rect;
+  GetClientRect(&rect);
+  RepositionControlBars(rect);
+  // The pane (a view) takes what the bars leave.
+  if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)) {
+    ::MoveWindow(pane, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+  }
+}
+
+void CFrameWnd::OnSize(UINT type, int, int) {
+  if (type != SIZE_MINIMIZED) RecalcLayout();
+}
 void CFrameWnd::ActivateFrame(int command) {
   if (command == -1) command = IsIconic() ? SW_RESTORE : SW_SHOW;
   ShowWindow(command);
@@ -171,28 +227,116 @@ void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-  OnUpdateFrameMenu(nullptr);
+  UpdateControlBars(m_bAutoMenuEnable);
   return 0;
 }
 
-void CFrameWnd::OnUpdateFrameMenu(HMENU) {
-  CFrameWnd* target = this;
-  for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
-    CToolBar* bar = static_cast<CToolBar*>(m_listControlBars.GetNext(pos));
-    bar->OnUpdateCmdUI(target, m_bAutoMenuEnable);
+void CFrameWnd::UpdateControlBars(BOOL disableIfNoHandler) {
+  // A bar's update may add or remove bars: each is looked up again before it is asked.
+  CPtrArray bars;
+  for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) bars.Add(m_listControlBars.GetNext(pos));
+  for (INT_PTR i = 0; i < bars.GetSize(); ++i) {
+    auto* bar = static_cast<CControlBar*>(bars[i]);
+    if (!m_listControlBars.Find(bar) || !bar->m_hWnd) continue;
+    bar->OnUpdateCmdUI(this, disableIfNoHandler);
   }
 }
 
-void CFrameWnd::AddControlBar(CToolBar* bar) {
+void CFrameWnd::OnUpdateFrameMenu(HMENU alternate) {
+  HMENU menu = alternate ? alternate : m_hMenuDefault;
+  if (menu && ::GetMenu(m_hWnd) != menu) ::SetMenu(m_hWnd, menu);
+}
+
+void CFrameWnd::AddControlBar(CControlBar* bar) {
   if (bar && !m_listControlBars.Find(bar)) m_listControlBars.AddTail(bar);
 }
-void CFrameWnd::RemoveControlBar(CToolBar* bar) {
+void CFrameWnd::RemoveControlBar(CControlBar* bar) {
   if (POSITION pos = m_listControlBars.Find(bar)) m_listControlBars.RemoveAt(pos);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT id) const {
+  auto& bars = const_cast<CPtrList&>(m_listControlBars);
+  for (POSITION pos = bars.GetHeadPosition(); pos;) {
+    auto* bar = static_cast<CControlBar*>(bars.GetNext(pos));
+    if (bar->m_hWnd && static_cast<UINT>(bar->GetDlgCtrlID()) == id) return bar;
+  }
+  return nullptr;
+}
+
+CWnd* CFrameWnd::GetMessageBar() { return GetControlBar(AFX_IDW_STATUS_BAR); }
+
+void CFrameWnd::SetMessageText(LPCSTR text) {
+  CWnd* bar = GetMessageBar();
+  if (!bar) return;
+  if (auto* status = dynamic_cast<CStatusBar*>(bar)) {
+    int pane = status->CommandToIndex(ID_SEPARATOR);
+    if (pane >= 0) status->SetPaneText(pane, text ? text : "");
+    return;
+  }
+  bar->SetWindowText(text ? text : "");
+}
+
+void CFrameWnd::SetMessageText(UINT id) {
+  CString text;
+  GetMessageString(id, text);
+  SetMessageText(text);
+}
+
+void CFrameWnd::GetMessageString(UINT id, CString& text) const {
+  text.Empty();
+  if (!id) return;
+  CString whole;
+  if (!whole.LoadString(id)) return;
+  int newline = whole.Find('\n');
+  text = newline >= 0 ? whole.Left(newline) : whole;
+}
+
+CString CFrameWnd::GetIdleMessage() const {
+  CString text;
+  if (!text.LoadString(AFX_IDS_IDLEMESSAGE) || text.IsEmpty()) text = "Ready";
+  return text;
+}
+
+LRESULT CFrameWnd::OnMenuSelectMessage(WPARAM wParam, LPARAM lParam) {
+  UINT item = LOWORD(wParam);
+  UINT flags = HIWORD(wParam);
+  if (flags == 0xFFFF && lParam == 0) {
+    SetMessageText(GetIdleMessage());  // the menu closed
+  } else if (flags & (MF_POPUP | MF_SEPARATOR)) {
+    SetMessageText("");
+  } else {
+    // System commands and the window list have no prompts of the program.
+    SetMessageText(item < 0xF000 ? item : 0u);
+  }
+  return 0;
+}
+
+LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM) {
+  SetMessageText(GetIdleMessage());
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+  ON_WM_SIZE()
 END_MESSAGE_MAP()
+
+void CMDIFrameWnd::OnSize(UINT type, int, int) {
+  // Not the default frame procedure's: it would give the MDI client the whole area.
+  if (type != SIZE_MINIMIZED) RecalcLayout();
+}
+
+void CMDIFrameWnd::OnUpdateFrameMenu(HMENU alternate) {
+  if (CMDIChildWnd* child = MDIGetActive()) {
+    child->OnUpdateFrameMenu(TRUE, child, alternate);
+    return;
+  }
+  HMENU menu = alternate ? alternate : m_hMenuDefault;
+  if (!menu || !m_hWndMDIClient) return;
+  ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
+                 reinterpret_cast<LPARAM>(GetWindowMenuPopup(menu)));
+  ::DrawMenuBar(m_hWnd);
+}
 
 BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (!cs.lpszClass) {
@@ -234,11 +378,12 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) {
 }
 
 void CMDIFrameWnd::RecalcLayout(BOOL) {
-  if (!m_hWndMDIClient) return;
-  RECT client;
-  GetClientRect(&client);
-  ::MoveWindow(m_hWndMDIClient, client.left, client.top, client.right - client.left, client.bottom - client.top,
-               TRUE);
+  if (!m_hWnd) return;
+  RECT rect;
+  GetClientRect(&rect);
+  RepositionControlBars(rect);
+  if (m_hWndMDIClient)
+    ::MoveWindow(m_hWndMDIClient, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
 LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -380,8 +525,75 @@ BOOL CMDIChildWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext*
   HINSTANCE resources = AfxGetResourceHandle();
   m_nIDHelp = id;
   if (!m_hAccelTable) m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCEA(id));
+  // The child's own menu, when the resources have one of its id.
+  if (!m_hMenuShared) {
+    m_hMenuShared = ::LoadMenuA(resources, MAKEINTRESOURCEA(id));
+    m_bOwnMenu = m_hMenuShared != nullptr;
+  }
   CMDIFrameWnd* frame = parent ? dynamic_cast<CMDIFrameWnd*>(parent) : nullptr;
   return Create(nullptr, title, style, rectDefault, frame, context);
+}
+
+CMDIChildWnd::~CMDIChildWnd() {
+  if (m_bOwnMenu && m_hMenuShared && ::IsMenu(m_hMenuShared)) ::DestroyMenu(m_hMenuShared);
+}
+
+void CMDIChildWnd::SetHandles(HMENU menu, HACCEL accelerators) {
+  if (m_bOwnMenu && m_hMenuShared && m_hMenuShared != menu) {
+    CMDIFrameWnd* frame = m_hWnd ? GetMDIFrame() : nullptr;
+    if (frame && ::GetMenu(frame->m_hWnd) == m_hMenuShared) OnUpdateFrameMenu(FALSE, nullptr, nullptr);
+    ::DestroyMenu(m_hMenuShared);
+  }
+  m_hMenuShared = menu;
+  m_bOwnMenu = FALSE;
+  m_hAccelTable = accelerators;
+}
+
+void CMDIChildWnd::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, HMENU alternate) {
+  CMDIFrameWnd* frame = GetMDIFrame();
+  if (!frame || !frame->m_hWndMDIClient) return;
+  HMENU menu = alternate;
+  if (!menu && activate && m_hMenuShared && ::IsMenu(m_hMenuShared)) menu = m_hMenuShared;
+  if (!menu) {
+    // Another child that comes next puts its own menu in place.
+    if (!activate && activateWnd) return;
+    menu = frame->m_hMenuDefault;
+  }
+  if (!menu) return;
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
+                 reinterpret_cast<LPARAM>(frame->GetWindowMenuPopup(menu)));
+  ::DrawMenuBar(frame->m_hWnd);
+}
+
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MDIACTIVATE) {
+    HWND deactivating = reinterpret_cast<HWND>(wParam);
+    HWND activating = reinterpret_cast<HWND>(lParam);
+    LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+    if (m_hWnd) {
+      BOOL activate = activating == m_hWnd;
+      CWnd* next = activate ? this : FromHandlePermanent(activating);
+      // A next window that is not a framework child gets the frame's default menu.
+      if (!activate && activating && !(next && next->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))) next = nullptr;
+      if (activate || deactivating == m_hWnd) OnUpdateFrameMenu(activate, next, nullptr);
+    }
+    return result;
+  }
+  if (message == WM_DESTROY) {
+    // The child's own menu leaves the frame's bar before it goes.
+    CMDIFrameWnd* frame = GetMDIFrame();
+    if (m_bOwnMenu && frame && m_hMenuShared && ::GetMenu(frame->m_hWnd) == m_hMenuShared)
+      OnUpdateFrameMenu(FALSE, nullptr, nullptr);
+  }
+  if (message == WM_NCDESTROY && m_bOwnMenu && m_hMenuShared) {
+    if (::IsMenu(m_hMenuShared)) {
+      CMDIFrameWnd* frame = GetMDIFrame();
+      if (!(frame && frame->m_hWnd && ::GetMenu(frame->m_hWnd) == m_hMenuShared)) ::DestroyMenu(m_hMenuShared);
+    }
+    m_hMenuShared = nullptr;
+    m_bOwnMenu = FALSE;
+  }
+  return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -435,19 +647,3 @@ void CMDIChildWnd::MDIRestore() {
   if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
 }
 
-// ---------------------------------------------------------------------------------------
-BOOL CToolBar::Create(CWnd*, DWORD, UINT) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  OutputDebugStringA("toolbar: no toolbar control on this platform; the toolbar is not available");
-  return FALSE;
-}
-BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, RECT, UINT id) { return Create(parent, style, id); }
-BOOL CToolBar::LoadToolBar(UINT) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-BOOL CToolBar::SetButtons(const UINT*, int) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-void CToolBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}

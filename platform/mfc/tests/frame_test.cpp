@@ -409,7 +409,7 @@ TEST(FrameworkState, MemoryExceptionIsStaticAndReportsItself) {
   EXPECT_EQ(again, caught);
 }
 
-TEST(FrameworkState, OleAndToolbarSayNotAvailable) {
+TEST(FrameworkState, OleSaysNotAvailable) {
   EXPECT_TRUE(AfxOleInit());
   EXPECT_FALSE(AfxOleIsAvailable());
   AfxEnableControlContainer();
@@ -419,11 +419,6 @@ TEST(FrameworkState, OleAndToolbarSayNotAvailable) {
   EXPECT_FALSE(target.Register(nullptr));
   COleResizeBar bar;
   EXPECT_FALSE(bar.Create(nullptr));
-  CToolBar toolbar;
-  SetLastError(0);
-  EXPECT_FALSE(toolbar.Create(nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-  EXPECT_EQ(toolbar.m_hWnd, nullptr);
   // A container item can be made (as the framework makes a stored one by its class) but
   // never activated; storing or loading it fails with a clear exception.
   COleDocument document;

@@ -8,6 +8,8 @@
 // through their virtual operations; a clicked button sends its command to the toolbar's
 // command window (its owner, else its parent).
 #pragma once
+#include <vector>
+
 #include "mfc/mfc.h"
 
 class WTolvoToolBar;
@@ -511,11 +513,21 @@ class WTolvoToolBar : public CWnd {
   BOOL IsVertical() const {
     return m_nSide == TBD_LEFT || m_nSide == TBD_RIGHT || (m_nSide == TBD_FLOAT && m_bFloatVertical);
   }
+  // Docks the bar at `side`; coming from another side or floating, it takes a row of its
+  // own after the side's rows.
   BOOL Dock(int side);
+  // Docks the bar in row `row` of `side`, `offset` pixels from the row's start (bars of a
+  // row stand side by side in the order of their offsets; one that would overlap its
+  // neighbour is pushed along).
+  BOOL DockAt(int side, int row, int offset);
   BOOL Float(int x, int y, BOOL vertical);  // screen position of the floating window
   HWND GetFloatingFrame() const { return m_hFloat; }
+  // Bars docked at one side with the same row number share a row; lower rows lie nearer
+  // the frame's edge.
   int GetRow() const { return m_nRow; }
   void SetRow(int row) { m_nRow = row; }
+  int GetRowOffset() const { return m_nRowOffset; }
+  void SetRowOffset(int offset) { m_nRowOffset = offset < 0 ? 0 : offset; }
   BOOL IsBarVisible() const { return m_bVisible; }
   BOOL ShowBar(BOOL show);
   // Destroys the bar's windows (its floating frame too); the object and its items stay.
@@ -567,6 +579,9 @@ class WTolvoToolBar : public CWnd {
   static void ForceUpdate(UINT flags, CWnd* frame);
   // Ends any tooltip shown.
   static void CancelToolTips();
+  // The bar's tooltip window (the common tooltip control): one tool per item, whose text
+  // is the item's GetToolTipText; no tips while customising. Null for the status bar.
+  HWND GetToolTipWindow() const { return m_hToolTip; }
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -579,6 +594,8 @@ class WTolvoToolBar : public CWnd {
   void CreatePendingItems();
   void EndButtonDrag(int index, POINT screen);
   void EndBarDrag(POINT screen);
+  // The tooltip's tools follow the items' places.
+  void UpdateToolTips();
 
   CString m_strName;
   UINT m_nId = 0;
@@ -587,6 +604,8 @@ class WTolvoToolBar : public CWnd {
   VrArray<WTolvoToolBarItem*> m_items;
   int m_nSide = TBD_TOP;
   int m_nRow = 0x7FFFFFFF;
+  int m_nRowOffset = 0;
+  POINT m_ptGrab{};  // where the gripper was taken (bar client coordinates)
   BOOL m_bVisible = TRUE;
   BOOL m_bFloatVertical = FALSE;
   POINT m_ptFloat{200, 200};
@@ -596,6 +615,7 @@ class WTolvoToolBar : public CWnd {
   WTolvoToolBarItem* m_pHot = nullptr;
   int m_nDragIndex = -1;  // a button dragged in customisation
   BOOL m_bDragBar = FALSE;
+  HWND m_hToolTip = nullptr;
   friend class WTolvoMDIFrameWnd;
   friend class WTolvoStatusBar;
 };
@@ -702,11 +722,7 @@ class WTolvoDockingManager {
 // The MDI frame with the library's bars: lays out the docking rows, the status bar and the
 // MDI client, hands WM_CUSTOMIZENOTIFY to OnCustomizeNotify and updates the bars' items
 // while idle.
-#define CBRS_ALIGN_TOP 0x1000
-#define CBRS_ALIGN_BOTTOM 0x8000
-#define CBRS_ALIGN_LEFT 0x2000
-#define CBRS_ALIGN_RIGHT 0x4000
-#define CBRS_ALIGN_ANY 0xF000
+// The docking sides are the framework's bar alignments (CBRS_ALIGN_*).
 
 class WTolvoMDIFrameWnd : public CMDIFrameWnd {
   DECLARE_DYNCREATE(WTolvoMDIFrameWnd)
@@ -717,13 +733,25 @@ class WTolvoMDIFrameWnd : public CMDIFrameWnd {
   DWORD GetDockingSides() const { return m_dwDockSides; }
   void RecalcLayout(BOOL notify = TRUE) override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  void OnUpdateFrameMenu(HMENU alternate) override;
+  // The framework's bars, then the library's toolbars and status bar.
+  void UpdateControlBars(BOOL disableIfNoHandler) override;
   // The library's notifications: answers 1.
   LRESULT OnCustomizeNotify(WPARAM code, LPARAM record);
   // The status bar that the frame lays out (set by WTolvoStatusBar::Create).
   WTolvoStatusBar* GetTolvoStatusBar() const { return m_pStatusBar; }
   // Rectangles of the four docking areas after the last layout (client coordinates).
   RECT GetDockArea(int side) const;
+  // The docked rows after the last layout: side, row number and rectangle (client
+  // coordinates), from each side's edge inwards.
+  struct DockRow {
+    int side;
+    int row;
+    RECT rect;
+  };
+  int GetDockRowCount() const { return static_cast<int>(m_rows.size()); }
+  const DockRow* GetDockRow(int index) const;
+  // The row under a client point, or null.
+  const DockRow* DockRowFromPoint(POINT point) const;
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -731,6 +759,7 @@ class WTolvoMDIFrameWnd : public CMDIFrameWnd {
   DWORD m_dwDockSides = 0;
   WTolvoStatusBar* m_pStatusBar = nullptr;
   RECT m_dockAreas[6]{};
+  std::vector<DockRow> m_rows;
   friend class WTolvoStatusBar;
 };
 

@@ -5,5 +5,6 @@
 #include "mfc/archive.h"
 #include "mfc/collections.h"
 #include "mfc/window.h"
+#include "mfc/bars.h"
 #include "mfc/ole.h"
 #include "mfc/controls.h"

@@ -17,7 +17,7 @@ class CWnd;
 class CFrameWnd;
 class CMDIFrameWnd;
 class CMDIChildWnd;
-class CToolBar;
+class CControlBar;
 class CCmdTarget;
 struct CCreateContext;
 
@@ -348,16 +348,38 @@ class CFrameWnd : public CWnd {
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
-  // Updates the frame's toolbars (and other registered command-driven controls).
+  // Puts the frame's menu in place: `alternate`, else the default menu (an MDI frame: the
+  // active child's menu when it has one).
   virtual void OnUpdateFrameMenu(HMENU alternate);
+  // Brings the frame's control bars in step with the update handlers (the idle update).
+  virtual void UpdateControlBars(BOOL disableIfNoHandler);
 
   int OnCreate(LPCREATESTRUCT cs);
   void OnClose();
+  void OnSize(UINT type, int cx, int cy);
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
 
-  void AddControlBar(CToolBar* bar);
-  void RemoveControlBar(CToolBar* bar);
+  // The frame's control bars: put in its list when their windows are made, laid out along
+  // its edges by RecalcLayout in list order, updated while idle.
+  void AddControlBar(CControlBar* bar);
+  void RemoveControlBar(CControlBar* bar);
+  int GetControlBarCount() const { return static_cast<int>(m_listControlBars.GetCount()); }
+  // The bar of a child id (AFX_IDW_TOOLBAR, AFX_IDW_STATUS_BAR), or null.
+  CControlBar* GetControlBar(UINT id) const;
+  // Places the visible control bars inside `rect` (client coordinates) and leaves in it
+  // the room that remains.
+  void RepositionControlBars(RECT& rect);
+  // The status bar that shows the prompts (AFX_IDW_STATUS_BAR), or null.
+  virtual CWnd* GetMessageBar();
+  void SetMessageText(LPCSTR text);
+  void SetMessageText(UINT id);
+  // The prompt of a command: its resource text up to the first line break.
+  virtual void GetMessageString(UINT id, CString& text) const;
+  // The text shown when no prompt is: resource text AFX_IDS_IDLEMESSAGE, else "Ready".
+  CString GetIdleMessage() const;
 
   BOOL m_bAutoMenuEnable = TRUE;
   HMENU m_hMenuDefault = nullptr;
@@ -391,6 +413,8 @@ class CMDIFrameWnd : public CFrameWnd {
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void RecalcLayout(BOOL notify = TRUE) override;
+  void OnUpdateFrameMenu(HMENU alternate) override;
+  void OnSize(UINT type, int cx, int cy);
 
   void MDIActivate(CWnd* child);
   CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
@@ -411,6 +435,7 @@ class CMDIChildWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CMDIChildWnd)
  public:
   CMDIChildWnd() = default;
+  ~CMDIChildWnd() override;  // frees the menu LoadFrame loaded when no window took it
   virtual BOOL Create(LPCSTR className, LPCSTR windowName,
                       DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
                       CMDIFrameWnd* parent = nullptr, CCreateContext* context = nullptr);
@@ -422,29 +447,26 @@ class CMDIChildWnd : public CFrameWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL DestroyWindow() override;
   void ActivateFrame(int command = -1) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The child's own menu and accelerators (shared: the child does not free them).
+  void SetHandles(HMENU menu, HACCEL accelerators);
+  HMENU GetSharedMenu() const { return m_hMenuShared; }
+  // Puts the menu of the child being activated in the frame's menu bar (with the window
+  // list in its window menu): its own menu, else the frame's default; on deactivation
+  // without a successor the frame's default comes back.
+  virtual void OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, HMENU alternate);
+  using CFrameWnd::OnUpdateFrameMenu;
   CMDIFrameWnd* GetMDIFrame() const;
   void MDIActivate();
   void MDIDestroy();
   void MDIMaximize();
   void MDIRestore();
 
+  HMENU m_hMenuShared = nullptr;
+
  protected:
   DECLARE_MESSAGE_MAP()
-};
-
-// ---------------------------------------------------------------------------------------
-// The platform has no toolbar control: a toolbar is not available. The object can be made
-// and kept (as a frame member); creating its window fails with ERROR_CALL_NOT_IMPLEMENTED.
-class CToolBar : public CWnd {
-  DECLARE_DYNAMIC(CToolBar)
- public:
-  CToolBar() = default;
-  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE800);
-  BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE, RECT borders = {},
-                UINT id = 0xE800);
-  BOOL LoadToolBar(UINT id);
-  BOOL SetButtons(const UINT* ids, int count);
-  virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
+  BOOL m_bOwnMenu = FALSE;  // the menu was loaded by LoadFrame and goes with the child
 };
 
 // ---------------------------------------------------------------------------------------
