@@ -12,6 +12,7 @@
 #include "win32/types.h"
 
 struct VNMSession;
+struct HelpContext;
 
 namespace deskrun {
 
@@ -21,6 +22,15 @@ size_t PrivateMessageCount();
 
 constexpr int kDeskInfoItems = 13;
 constexpr LONG kStatusPaneTotal = 50;  // resource text 14066 gives it at start
+
+// The desktop placement: two words of the settings reader, the window's last normal left, top,
+// width and height, the maximised and minimised flags, and two further words.
+struct DesktopPlacement {
+  LONG reader[2] = {0, 0};
+  LONG left = 0, top = 0, width = 0, height = 0;
+  LONG maximised = 0, minimised = 0;
+  LONG extra[2] = {0, 0};
+};
 
 // What the desktop window keeps (the part of it that the messages reach).
 struct DesktopRecord {
@@ -37,6 +47,32 @@ struct DesktopRecord {
   std::vector<LONG> paneWidths;        // extra panes' widths
   std::vector<std::string> paneTexts;  // pane 0 and the extra panes
   LONG paneTotal = kStatusPaneTotal;
+
+  // The window's own state (Parts of the desktop window, the frame and the workspace).
+  APInfo* app = nullptr;
+  HWND splash = nullptr;
+  HWND statusWindow = nullptr;
+  LONG clientWidth = 0, clientHeight = 0;
+  LONG refreshCountdown = 0, idleCountdown = 0;
+  LONG statusHeight = 0, statusCharWidth = 0, statusPanesWidth = 0;
+  bool inset = false;
+  RECT insetMargins{};
+  HFONT font = nullptr;
+  bool helpQuit = false;
+  bool placementFromFile = false;
+  ::HelpContext* help = nullptr;
+  DesktopPlacement placement;
+  bool menuPrepared = false;
+  bool preparingMenu = false;
+  bool mdiSysKeys = true;
+  std::unique_ptr<ModuleTable> moduleTable;  // what `modules` points to once made
+  // Process-wide window state: set first thing in the shut-down; the close has begun; the
+  // desktop state was saved this run; desktop menu installations.
+  bool destroyed = false, closing = false, saved = false;
+  int menuGeneration = 0;
+  bool started = false;  // the deferred start ran
+  double firstPaintMs = -1;  // milliseconds from the process's start to the first paint
+  void* frame = nullptr;  // the main frame object
 };
 
 // Answers a private message; false when the message is not one the desktop answers here (the

@@ -1,6 +1,7 @@
 # Turns a tab-separated data file of the desktop into an include file of C++ initialisers.
 # -DKIND=switches: "letter<TAB>flag|value<TAB>effect" -> {'L', true|false},
 # -DKIND=messages: "number<TAB>name<TAB>w<TAB>l<TAB>result" -> {number, "name"},
+# -DKIND=items: "command<TAB>companion<TAB>class<TAB>row<TAB>column" -> {command, companion, &Make<class>, row, column, 0},
 file(STRINGS ${INPUT} lines)
 set(out "// Generated from ${INPUT}; do not edit.\n")
 foreach(line IN LISTS lines)
@@ -20,6 +21,13 @@ foreach(line IN LISTS lines)
     list(GET fields 0 number)
     list(GET fields 1 name)
     string(APPEND out "{${number}, \"${name}\"},\n")
+  elseif(KIND STREQUAL "items")
+    list(GET fields 0 command)
+    list(GET fields 1 companion)
+    list(GET fields 2 class)
+    list(GET fields 3 row)
+    list(GET fields 4 column)
+    string(APPEND out "{${command}u, ${companion}u, &Make${class}, ${row}, ${column}, 0},\n")
   endif()
 endforeach()
 file(WRITE ${OUTPUT}.tmp "${out}")

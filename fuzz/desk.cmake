@@ -14,3 +14,12 @@ vr_fuzz(featlog_block
           ${CMAKE_SOURCE_DIR}/featlog/featqueue.cpp
           ${CMAKE_SOURCE_DIR}/featlog/features.cpp
   LIBS coresvc winkernel)
+
+# The desktop settings files of the working directory and of the Windows folder: sections, key
+# lines, placement lines, saved-window lines and catalogue lines.
+vr_fuzz(desk_settings
+  SOURCES fuzz_desk_settings.cpp
+          ${CMAKE_SOURCE_DIR}/deskrun/deskstate.cpp
+          ${CMAKE_SOURCE_DIR}/deskrun/settings.cpp
+          ${CMAKE_SOURCE_DIR}/deskrun/project.cpp
+  LIBS coresvc winregistry winuser winkernel)

@@ -1,0 +1,393 @@
+#include "deskrun/app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dberrtext.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/pathutil.h"
+#include "coresvc/pix.h"
+#include "coresvc/startup.h"
+#include "deskrun/directories.h"
+#include "deskrun/provision.h"
+#include "deskrun/regkeys.h"
+#include "deskrun/verbs.h"
+#include "featlog/featlog.h"
+#include "maker/mfcsvc.h"
+#include "maker/tlvui90.h"
+#include "maker/tlvutl110.h"
+#include "mfc/ole.h"
+#include "win32/registry.h"
+#include "win32/user.h"
+
+namespace deskrun {
+
+namespace {
+
+HINSTANCE gResources = nullptr;
+DWORD gStartTicks = 0;
+std::chrono::steady_clock::time_point gEntry = std::chrono::steady_clock::now();
+HANDLE gMapping = nullptr;
+WCmdStringParser* gParser = nullptr;
+
+constexpr UINT kTextLoading = 2009, kTextHelpFile = 14036;
+constexpr WORD kDesktopErrorCategory = 149;
+
+std::string programFolder() {
+  char path[MAX_PATH] = {0};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder = path;
+  size_t slash = folder.find_last_of('\\');
+  return slash == std::string::npos ? folder : folder.substr(0, slash);
+}
+
+bool configurationValueExists(const char* name) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool exists = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return exists;
+}
+
+void writeColourDepth() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  const char* value = ColourDepthValue(bits);
+  RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+// The desktop's error category: 38145 and 38146 are the resource library's texts 14113 and 14114.
+LONG WINAPI desktopErrorCallback(ErrorCallbackInfo* info) {
+  DWORD code = info->code;
+  if (code != 38145 && code != 38146) return 33026;
+  info->textModule = 0;  // the resource library
+  info->stringId = static_cast<LONG>(code - 24032);
+  return 0;
+}
+
+// The splash window of a machine that has its own: a plain box with the product's name.
+LRESULT CALLBACK splashProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r;
+    GetClientRect(window, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    const char* title = GetRCString(nullptr, 14000);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProcA(window, message, w, l);
+}
+
+HWND makeSplashWindow(HINSTANCE instance) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &splashProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, IDC_WAIT);
+  wc.lpszClassName = "VrDeskSplash";
+  RegisterClassA(&wc);
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  HWND w = CreateWindowExA(0, "VrDeskSplash", "", WS_POPUP | WS_BORDER | WS_VISIBLE, (sw - 320) / 2, (sh - 120) / 2, 320,
+                           120, nullptr, nullptr, instance, nullptr);
+  if (w) UpdateWindow(w);
+  return w;
+}
+
+}  // namespace
+
+std::vector<std::string>& StartupTrace() {
+  static std::vector<std::string> trace;
+  return trace;
+}
+
+void TraceStep(const char* step) {
+  StartupTrace().push_back(step);
+  if (const char* trace = std::getenv("VANDREL_DESKTOP_TRACE")) {
+    // "time" adds the milliseconds since the program's entry.
+    if (std::strcmp(trace, "time") == 0)
+      std::fprintf(stderr, "deskrun: %s (%.1f ms)\n", step, MillisecondsSinceEntry());
+    else
+      std::fprintf(stderr, "deskrun: %s\n", step);
+  }
+}
+
+SplashChoice ChooseSplash(bool ownSplash, bool quiet, int showCommand) {
+  if (quiet) return SplashChoice::None;
+  if (ownSplash) return SplashChoice::Splash;
+  if (showCommand == SW_SHOWMINNOACTIVE) return SplashChoice::None;
+  return SplashChoice::Welcome;
+}
+
+const char* ColourDepthValue(int bits) { return bits < 9 ? "True" : "False"; }
+
+HINSTANCE ResourceLibraryHandle() { return gResources; }
+DWORD StartTicks() { return gStartTicks; }
+double MillisecondsSinceEntry() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gEntry).count();
+}
+
+CVandrelApp::CVandrelApp() : WTolvoWinApp("Vandrel") {}
+CVandrelApp::~CVandrelApp() = default;
+
+BOOL CVandrelApp::InitInstance() {
+  StartupTrace().clear();
+  // The settings-migration guard of the first start is not built: there is nothing to migrate.
+  TraceStep("feature queue");
+  if (!InitV10FeaturesQueue()) return FALSE;
+  m_fullCleanup = true;
+  TraceStep("resource library");
+  gResources = LoadLibraryA("vrres09.dll");
+  if (gResources) AfxSetResourceHandle(gResources);
+  TraceStep("command line");
+  m_pOptions = new StartupOptions;
+  CommandLineOutcome outcome;
+  bool go = HandleCommandLine(m_arguments, m_nCmdShow, *m_pOptions, &gMapping, outcome);
+  m_commandLineHandled = true;
+  gStartTicks = outcome.startTicks;
+  m_earlyFailure = outcome.earlyFailure;
+  m_handedOver = outcome.handedOver;
+  if (!go) return FALSE;
+  TraceStep("OLE");
+  if (!AfxOleInit()) return FALSE;
+  TraceStep("database verbs");
+  if (RunDatabaseVerbs(m_arguments)) return FALSE;
+  AfxEnableControlContainer();
+  TTlvCtlInitData controls;
+  TLVCTLInit(&controls);
+  if (!gParser) gParser = new WCmdStringParser;
+  // The help files' location is not kept by this edition: the framework's help path stays.
+  std::string config = ConfigurationFolder();
+  std::string frameLayout = config.empty() ? std::string() : config + "\\sframe.ini";
+  std::string prefix = "VDL_" + LanguageCode() + "_RUN_";
+  TraceStep("user-interface libraries");
+  TTlvUiInitData ui;
+  ui.pszFrameLayoutFile = frameLayout.empty() ? nullptr : frameLayout.c_str();
+  ui.pszConfigFolder = config.empty() ? nullptr : config.c_str();
+  ui.pszLayoutPrefix = prefix.c_str();
+  ui.pszApplicationKey = "VandrelApp";
+  ui.pszVersion = "1.00";
+  ui.nCustomizeId = 104;
+  ui.pParser = gParser;
+  TLVUIInit(&ui);
+  m_pCustomize = new WAppCustomizeMgr;
+  m_pCustomize->Initialize(104);
+  CTLCLASS_InitControlSubClassing();
+  EnableFlatLook(TRUE, 8127);
+  TraceStep("main frame");
+  m_pFrame = new CMainFrame;
+  m_pFrame->m_pOptions = m_pOptions;
+  m_pFrame->m_frameworkMode = outcome.frameworkMode;
+  m_pMainWnd = m_pFrame;
+  if (!StartUp()) return FALSE;
+  return WTolvoWinApp::InitInstance();
+}
+
+bool CVandrelApp::StartUp() {
+  TLVUTLInitModule();
+  TraceStep("splash");
+  SplashChoice splash = ChooseSplash(configurationValueExists("MyOwnSplashScreen"), m_pOptions->quiet, m_nCmdShow);
+  HWND splashWindow = nullptr;
+  if (splash == SplashChoice::Splash) {
+    TraceStep("splash window");
+    splashWindow = makeSplashWindow(m_hInstance);
+  } else if (splash == SplashChoice::Welcome) {
+    TraceStep("welcome box");
+    WLCWELCOMEPARAMS p{};
+    p.hBitmapInstance = gResources;
+    p.idBitmap = p.idBitmap256 = p.idBitmap16 = 24710;
+    p.hTextInstance = gResources;
+    p.idProductText = 2004;
+    p.idVersionText = 2005;
+    p.idFirstNoticeText = 2006;
+    p.nNoticeTextCount = 2;
+    p.idExtraText = 2008;
+    p.idProgressText = kTextLoading;
+    p.crText = 0xFFFFFF;
+    p.dwShowProgress = 1;
+    m_welcomeUp = WLCWelcomeBox(&p, m_nCmdShow) != FALSE;
+    if (m_welcomeUp) WLCSetProgressMessage(GetRCString(nullptr, kTextLoading));
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  // Floating-point exceptions are masked on this platform from the start.
+  TraceStep("services");
+  InitSRV();
+  TraceStep("window class");
+  if (!RegisterDesktopClass(m_hInstance, gResources)) {
+    m_classFailed = true;
+    return false;
+  }
+  TraceStep("desktop window");
+  ChooseStartDirectories(*m_pOptions, nullptr);
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  m_pFrame->m_initialRect = InitialDesktopRect(sw, sh);
+  if (!m_pFrame->CreateDesktopWindow(gResources)) {
+    m_createFailed = true;
+    m_pMainWnd = nullptr;  // the frame deleted itself with its failed window
+    m_pFrame = nullptr;
+    if (splashWindow) DestroyWindow(splashWindow);
+    if (m_welcomeUp) WLCEndWelcomeWindow();
+    return false;
+  }
+  m_hDesktop = m_pFrame->GetSafeHwnd();
+  DesktopRecord* desk = m_pFrame->Desk();
+  std::string folder = programFolder();
+  CompleteStartDirectories(*m_pOptions, folder);
+  FillDeskInfo(*desk, folder);
+  TraceStep("database session");
+  VNMSession* session = nullptr;
+  const char* config = m_pOptions->engineConfigFile.empty() ? nullptr : m_pOptions->engineConfigFile.c_str();
+  WORD error = VNMinit(&session, m_hDesktop, config, m_pOptions->workingDirectory.c_str(),
+                       m_pOptions->privateDirectory.c_str());
+  if (error || !session) {
+    if (error != 38146) {
+      std::string text = "The database session could not be opened (error " + std::to_string(error) + ").";
+      MessageBoxA(nullptr, text.c_str(), GetRCString(nullptr, 14000), MB_OK | MB_ICONSTOP);
+    }
+    m_createFailed = true;
+    if (splashWindow) DestroyWindow(splashWindow);
+    if (m_welcomeUp) WLCEndWelcomeWindow();
+    return false;
+  }
+  desk->session = session;
+  desk->deskInfo[2] = std::string(reinterpret_cast<const char*>(&session), sizeof session);
+  desk->splash = splashWindow;
+  if (!m_pOptions->privateDirectory.empty()) {
+    std::string withSlash = m_pOptions->privateDirectory;
+    if (withSlash.back() != '\\') withSlash += '\\';
+    UniquePath(withSlash.c_str());
+  }
+  TraceStep("application record");
+  APinit(m_hDesktop);
+  desk->app = AppGetInfo();
+  TraceStep("formats");
+  pixInit();
+  FmtInit(m_hDesktop);
+  TraceStep("error callbacks");
+  if (desk->app) RegisterErrorCallback(desk->app, kDesktopErrorCategory, &desktopErrorCallback);
+  VNMregisterEngineErr(m_hDesktop);
+  TraceStep("help");
+  desk->help = InitHelp(m_hDesktop, m_hInstance, kTextHelpFile);
+  SetDeskInfoNumber(*desk, 9, 0);
+  TraceStep("post start");
+  PostMessageA(m_hDesktop, kMsgStartDesktop, 0, 0);
+  if (splashWindow) {
+    DestroyWindow(splashWindow);
+    desk->splash = nullptr;
+  }
+  if (m_welcomeUp) {
+    WLCEndWelcomeWindow();
+    m_welcomeUp = false;
+  }
+  writeColourDepth();
+  return true;
+}
+
+void CVandrelApp::Cleanup() {
+  if (m_earlyFailure) return;
+  if (m_handedOver) {
+    delete m_pOptions;
+    m_pOptions = nullptr;
+    return;
+  }
+  ExitSRV();
+  CleanupMenuFlags();
+  CleanupToolBarButtonFlags();
+  OldFontComboBox_ResetContent(OFC_SIZES);
+  OldFontComboBox_ResetContent(OFC_FONTS);
+  FreeUniquePath();
+  if (gMapping) {
+    CloseHandle(gMapping);
+    gMapping = nullptr;
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+int CVandrelApp::ExitInstance() {
+  TraceStep("exit");
+  delete m_pCustomize;
+  m_pCustomize = nullptr;
+  if (m_fullCleanup || m_commandLineHandled) Cleanup();
+  delete m_pOptions;
+  m_pOptions = nullptr;
+  delete gParser;
+  gParser = nullptr;
+  TLVUIExit();
+  if (gResources) {
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(gResources);
+    gResources = nullptr;
+  }
+  WTolvoWinApp::ExitInstance();
+  EnableFlatLook(FALSE, -1);
+  return 0;
+}
+
+BOOL CVandrelApp::OnIdle(LONG count) {
+  if (!m_pMainWnd || !m_pFrame) return FALSE;
+  HWND client = m_pFrame->m_hWndMDIClient;
+  HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  if (active && count == 0) {
+    b_gInOnUpdateMenus = 1;
+    SendMessageA(active, WM_INITMENU, reinterpret_cast<WPARAM>(::GetMenu(m_pFrame->GetSafeHwnd())), 0x12345678);
+    b_gInOnUpdateMenus = 0;
+  }
+  return WTolvoWinApp::OnIdle(count);
+}
+
+BOOL CVandrelApp::IsIdleMessage(MSG* msg) {
+  if (msg->message == WM_TIMER) return FALSE;
+  return WTolvoWinApp::IsIdleMessage(msg);
+}
+
+BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_TIMER) return FALSE;
+  if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
+    DesktopRecord* desk = m_pFrame->Desk();
+    if (!desk) return TRUE;
+    HWND client = m_pFrame->m_hWndMDIClient;
+    HWND child = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    HWND activeWindow = GetActiveWindow();
+    HWND other = activeWindow != m_hDesktop ? activeWindow : nullptr;
+    bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) ||
+                     (GetKeyState(VK_MENU) & 0x8000);
+    bool ctrlTab = (GetKeyState(VK_CONTROL) & 0x8000) && msg->wParam == VK_TAB;
+    if (msg->message == WM_KEYDOWN && (!modifiers || ctrlTab)) {
+      if (child && IsWindow(child) && SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)) return TRUE;
+      if (msg->wParam == VK_F1) {
+        HWND target = other ? other : child ? child : m_hDesktop;
+        SendMessageA(target, kMsgHelpKey, 0, 0);
+        return TRUE;
+      }
+    }
+    if (desk->mdiSysKeys && activeWindow == m_hDesktop && client && TranslateMDISysAccel(client, msg)) return TRUE;
+  }
+  return WTolvoWinApp::PreTranslateMessage(msg);
+}
+
+}  // namespace deskrun
+
+namespace deskrun {
+
+int RunDesktopProgram(const std::vector<std::string>& arguments, int showCommand) {
+  gEntry = std::chrono::steady_clock::now();
+  CVandrelApp app;
+  app.m_arguments = arguments;
+  std::string line;
+  for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + a;
+  return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), showCommand);
+}
+
+}  // namespace deskrun

@@ -1,0 +1,65 @@
+// The desktop program's application object: the order of start-up, the message loop's idle
+// processing and key routing, and the order of the end.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "deskrun/mainframe.h"
+#include "deskrun/startopts.h"
+#include "deskrun/toolbars.h"
+#include "maker/tlvctl90.h"
+
+namespace deskrun {
+
+// The steps of start-up as they run, for the trace (VANDREL_DESKTOP_TRACE) and the tests.
+std::vector<std::string>& StartupTrace();
+void TraceStep(const char* step);
+
+// What the splash step chooses: the splash window (with "MyOwnSplashScreen"), the welcome box,
+// or nothing.
+enum class SplashChoice { None, Splash, Welcome };
+SplashChoice ChooseSplash(bool ownSplashValue, bool quiet, int showCommand);
+
+// The value "256Colors" for a screen of that many bits per pixel.
+const char* ColourDepthValue(int bitsPerPixel);
+
+class CVandrelApp : public WTolvoWinApp {
+ public:
+  CVandrelApp();
+  ~CVandrelApp() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  BOOL OnIdle(LONG count) override;
+  BOOL IsIdleMessage(MSG* msg) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // The arguments after the program name (set by the entry before the framework runs).
+  std::vector<std::string> m_arguments;
+
+  // The start-up outcome flags.
+  bool m_earlyFailure = false, m_handedOver = false, m_classFailed = false, m_createFailed = false;
+  HWND m_hDesktop = nullptr;
+  StartupOptions* m_pOptions = nullptr;
+  WAppCustomizeMgr* m_pCustomize = nullptr;
+  bool m_welcomeUp = false;
+  CMainFrame* m_pFrame = nullptr;
+
+ private:
+  bool StartUp();
+  void Cleanup();
+  LPCSTR m_savedHelpPath = nullptr;
+  std::string m_helpPath;
+  bool m_commandLineHandled = false;
+  bool m_fullCleanup = false;
+};
+
+// Process-wide values of start-up.
+HINSTANCE ResourceLibraryHandle();
+DWORD StartTicks();
+// Milliseconds since the program's entry.
+double MillisecondsSinceEntry();
+
+// Runs the program: the arguments after its name, the show command. The exit code.
+int RunDesktopProgram(const std::vector<std::string>& arguments, int showCommand);
+
+}  // namespace deskrun

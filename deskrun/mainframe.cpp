@@ -1,0 +1,465 @@
+#include "deskrun/mainframe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/forms.h"
+#include "coresvc/startup.h"
+#include "deskrun/app.h"
+#include "deskrun/deskstate.h"
+#include "deskrun/workspace.h"
+#include "maker/mfcsvc.h"
+#include "maker/tlvutl110.h"
+#include "vrplat/hostpath.h"
+#include "win32/registry.h"
+#include "win32/testhooks.h"
+#include "win32/user.h"
+
+namespace deskrun {
+
+namespace {
+
+constexpr UINT kTextTitle = 14000, kTextWindowMenu = 14022, kTextStandard = 14140;
+constexpr UINT kMenuDesktop = 14001;
+constexpr UINT kTabControl = 40005;
+constexpr char kFileVersion[] = "11.0.0.0";  // the program's release (its version record)
+constexpr UINT kSelfTestTimer = 2;
+
+// The self-test of the program's start (VANDREL_DESKTOP_SELFTEST names a host folder): once the
+// frame has settled, its picture goes to frame.png there and the start figures to "ready";
+// with VANDREL_DESKTOP_SELFTEST_EXIT the program then closes itself through File|Exit.
+void writeSelfTest(HWND frame, const DesktopRecord& d) {
+  const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST");
+  if (!folder) return;
+  std::string base = folder;
+  vrplat::ui::CaptureWindowPng(frame, (base + "/frame.png").c_str());  // a host path
+  char title[256] = {0};
+  GetWindowTextA(frame, title, sizeof title);
+  RECT r;
+  GetWindowRect(frame, &r);
+  std::string ready = base + "/ready";
+  if (FILE* f = std::fopen((ready + ".tmp").c_str(), "w")) {
+    std::fprintf(f, "paint_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n", d.firstPaintMs, title, r.left, r.top,
+                 r.right, r.bottom, GetMenu(frame) ? GetMenuItemCount(GetMenu(frame)) : 0);
+    std::fclose(f);
+    std::rename((ready + ".tmp").c_str(), ready.c_str());
+  }
+  if (std::getenv("VANDREL_DESKTOP_SELFTEST_EXIT")) PostMessageA(frame, WM_COMMAND, kCmdExit, 0);
+}
+
+// The key state of Shift.
+bool shiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+// Applies a command state to a menu item or button.
+void applyState(CCmdUI* ui, const CommandState& s) {
+  if (s.unchanged) return;
+  ui->Enable(s.enabled);
+  if (s.radio && ui->m_pMenu)
+    ui->SetRadio(s.check != 0);
+  else
+    ui->SetCheck(s.check);
+}
+
+std::string helpFolder() {
+  HKEY key;
+  std::string folder;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return folder;
+  char value[MAX_PATH] = {0};
+  DWORD size = sizeof value - 1, type = 0;
+  if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+    folder = value;
+  RegCloseKey(key);
+  return folder;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CMainFrame, WTolvoMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+RECT InitialDesktopRect(int sw, int sh) {
+  int width = sw * 5 / 6;
+  if (width < 600) width = 630;
+  int height = sh * 4 / 5;
+  int left = (sw - width) / 2, top = (sh - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
+
+DWORD DesktopWindowStyle(bool fixedFrame) { return fixedFrame ? 0x00CB8000 : 0x00CF8000; }
+
+LRESULT CALLBACK DesktopClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefFrameProcA(window, nullptr, message, wParam, lParam);
+}
+
+bool RegisterDesktopClass(HINSTANCE instance, HINSTANCE resources) {
+  WNDCLASSA wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = &DesktopClassProc;
+  wc.cbWndExtra = 3 * sizeof(LONG_PTR);  // the design's 12 bytes, pointer-sized words
+  wc.hInstance = instance;
+  wc.hIcon = resources ? LoadIconA(resources, MAKEINTRESOURCEA(14000)) : nullptr;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(16));
+  wc.lpszMenuName = MAKEINTRESOURCEA(kMenuDesktop);
+  wc.lpszClassName = kDesktopClass;
+  return RegisterClassA(&wc) != 0;
+}
+
+BOOL CMainFrame::CreateDesktopWindow(HINSTANCE resources) {
+  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(kMenuDesktop)) : nullptr;
+  if (menu) m_menu.Attach(menu);
+  const char* title = GetRCString(nullptr, kTextTitle);
+  bool fixed = m_pOptions && m_pOptions->fixedFrame;
+  return CreateEx(0, kDesktopClass, title && *title ? title : "Vandrel Varevur", DesktopWindowStyle(fixed),
+                  m_initialRect.left, m_initialRect.top, m_initialRect.right - m_initialRect.left,
+                  m_initialRect.bottom - m_initialRect.top, nullptr, menu, nullptr);
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.x = m_initialRect.left;
+  cs.y = m_initialRect.top;
+  cs.cx = m_initialRect.right - m_initialRect.left;
+  cs.cy = m_initialRect.bottom - m_initialRect.top;
+  cs.lpszClass = kDesktopClass;
+  return WTolvoMDIFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) {
+  // The desktop record, before the client exists.
+  m_pDesk = new DesktopRecord;
+  m_pDesk->window = m_hWnd;
+  m_pDesk->frame = this;
+  m_pDesk->options = m_pOptions;
+  SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m_pDesk));
+  if (HMENU menu = ::GetMenu(m_hWnd)) {
+    CopyMenuToTree(menu, m_pDesk->desktopMenu, nullptr, m_hWnd, nullptr);
+    m_pDesk->menuGeneration = 1;
+  }
+  m_pDesk->mdiSysKeys = true;
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  m_pDesk->font = font;
+  // The window menu: the "&Window" popup of the menu bar.
+  HMENU windowMenu = nullptr;
+  if (HMENU bar = ::GetMenu(m_hWnd)) {
+    const char* name = GetRCString(nullptr, kTextWindowMenu);
+    int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; i++) {
+      char text[64] = {0};
+      GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      if (name && std::strcmp(text, name) == 0) windowMenu = GetSubMenu(bar, i);
+    }
+  }
+  // Visible besides the design's style, so that the workspace shows.
+  return CreateClient(cs, CMenu::FromHandle(windowMenu), 0x46300001 | WS_VISIBLE, 0x200);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+  if (WTolvoMDIFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!m_pDesk) return -1;
+  m_printerAvailable = false;  // the printer services are not built
+  m_pDesk->mdiClient = m_hWndMDIClient;
+  m_pDesk->deskInfo[1] = std::string(reinterpret_cast<const char*>(&m_hWndMDIClient), sizeof m_hWndMDIClient);
+  if (WCustomizeMgr* manager = TLVUIGetCustomizeMgr()) RegisterCustomizeModes(*manager);
+  if (!InitTolvoToolBars(DesktopToolbarItems(), kToolbarItemCount, kLargeGrid, kSmallGrid, 0, 0, "", nullptr, 0,
+                         nullptr, 0, 0))
+    return -1;
+  m_toolbarsCreated = true;
+  if (!m_statusBar.Create(this)) return -1;
+  m_statusBar.LoadTolvoStatusBar(kStatusBarLayout, 14, 1, 32, nullptr);
+  m_pDesk->statusWindow = m_statusBar.GetSafeHwnd();
+  m_pDesk->statusHeight = m_statusBar.GetBarHeight();
+  EnableDocking(CBRS_ALIGN_ANY);
+  InstallWorkspace(m_hWndMDIClient, m_pDesk);
+  // Without document windows the workspace's scroll bars have nothing to scroll: they go.
+  ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 0, 0);
+  ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 1, 0);
+  if (!m_frameworkMode) {
+    AddDefaultToolbars();
+    LoadTolvoToolBars(this, nullptr, 1, nullptr);
+  }
+  if (!m_docking.Initialize(this)) return -1;
+  m_docking.SetDocTabDataSource(new WDocTabCtrlDataSrc);
+  RecalcLayout();
+  return 0;
+}
+
+CommandContext CMainFrame::UpdateContext() const {
+  CommandContext c;
+  c.mode = CurrentApplicationMode();
+  c.frameworkMode = m_frameworkMode;
+  HWND status = m_statusBar.GetSafeHwnd();
+  c.statusBarHidden = !status || !::IsWindowVisible(status);
+  c.statusBarTwoLines = (m_statusBar.GetBarMode() & SBM_TWOLINES) != 0;
+  c.statusBarBottom = m_statusBar.IsPositionedBottom();
+  c.printerInstalled = m_printerAvailable;
+  APInfo* app = AppGetInfo();
+  c.projectViewerVisible = app && app->hwndProjectViewer && ::IsWindowVisible(app->hwndProjectViewer);
+  c.menuFlag = &GetMenuFlag;
+  return c;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+  if (WTolvoMDIFrameWnd::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  // Every command of the desktop's ranges has an update rule here.
+  if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo && id >= 4000 && id < 0xE000) {
+    applyState(static_cast<CCmdUI*>(extra), CommandUpdateState(id, UpdateContext()));
+    return TRUE;
+  }
+  if (code == CN_COMMAND && handlerInfo && id >= 4000 && id < 0xE000) return TRUE;
+  return FALSE;
+}
+
+bool CMainFrame::RunFrameCommand(UINT id) {
+  switch (id) {
+    case kCmdAbout:
+      OnAbout();
+      return true;
+    case 53250:
+      if (HWND status = m_statusBar.GetSafeHwnd()) {
+        m_statusBar.ShowBar(!::IsWindowVisible(status));
+        RecalcLayout();
+        Invalidate();
+      }
+      return true;
+    case 53285:
+      if (m_statusBar.GetBarMode() & SBM_TWOLINES) m_statusBar.ModifyBarMode(SBM_TWOLINES, SBM_ONELINE);
+      RecalcLayout();
+      return true;
+    case 53286:
+      if (m_statusBar.GetBarMode() & SBM_ONELINE) m_statusBar.ModifyBarMode(SBM_ONELINE, SBM_TWOLINES);
+      RecalcLayout();
+      return true;
+    case 53287:
+      m_statusBar.SetDockPosition(SBD_TOP);
+      RecalcLayout();
+      return true;
+    case 53288:
+      m_statusBar.SetDockPosition(SBD_BOTTOM);
+      RecalcLayout();
+      return true;
+    case 21771:
+      m_statusBar.LoadTolvoStatusBar(kStatusBarLayout, 14, 0, 32, nullptr);
+      RecalcLayout();
+      return true;
+    case 53350:
+    case 32796: {
+      WCustomizeSheet sheet("Customize", this);
+      WToolPage page;
+      sheet.AddPage(&page);
+      sheet.DoModal();
+      return true;
+    }
+    case 30951:
+      if (m_pDesk) DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
+      return true;
+    case 30926:
+      SendMessage(WM_COMMAND, 23057, 0);
+      return true;
+    case 30927:
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0);
+      return true;
+    case 30928:
+      SendMessage(WM_COMMAND, 23051, 0);
+      return true;
+    case 30929:
+      SendMessage(WM_COMMAND, 23052, 0);
+      return true;
+    case 30930:
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0);
+      return true;
+    case 30931:
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0);
+      return true;
+    case 30932:
+      SendMessage(WM_COMMAND, 23056, 0);
+      return true;
+    case 30725:
+    case 30726:
+    case 30727: {
+      std::string folder = helpFolder();
+      if (folder.empty()) return true;
+      const char* file = id == 30725 ? "\\vdltut11.hlp" : id == 30726 ? "\\keltut11.hlp" : "\\vndlrun11.hlp";
+      DoCallHelp(m_hWnd, (folder + file).c_str(), id == 30727 ? 15 : 11, 0);
+      return true;
+    }
+    case 30933:
+      NotBuiltYet(m_hWnd, "Voice commands");
+      return true;
+  }
+  return false;
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // The rewritten commands and accelerators.
+  switch (wParam) {
+    case 12205:
+    case 96310: wParam = 30774; break;
+    case 12254: wParam = 77790; break;
+    case 30610: wParam = 30600; break;
+    case 96308: wParam = 77738; break;
+    case 72930: wParam = 7394; break;
+  }
+  UINT id = LOWORD(wParam);
+  if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed) {
+    LRESULT answer = -1;
+    HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+    if (active && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam))
+      answer = ::SendMessageA(active, kMsgMenuEvent, wParam, lParam);
+    else
+      answer = DispatchCommand(*m_pDesk, id, lParam, nullptr);
+    if (wParam == 61536 && answer != -1) return TRUE;
+    if (id == 7851 || id == 7852 || id == 7854 || id == 7855 || id == 7856 || id == 30804) return TRUE;
+  }
+  if (lParam == 0 && RunFrameCommand(id)) return TRUE;
+  return WTolvoMDIFrameWnd::OnCommand(wParam, lParam);
+}
+
+void CMainFrame::OnAbout() {
+  char path[MAX_PATH] = {0};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  CString release;
+  CString format = UTLLoadString(2018);
+  if (format.IsEmpty()) format = "Program release: %s (%s)";
+  release.Format(format, kFileVersion, path);
+  CString notice = UTLLoadString(2006);
+  CString second = UTLLoadString(2007);
+  if (!second.IsEmpty()) {
+    std::string s = second.GetString();
+    if (s[0] == '\n') s[0] = ' ';
+    notice += s.c_str();
+  }
+  RECT iconRect{465, 110, 487, 172};
+  WABOUTBOXDATA data{};
+  data.idIcon = 14000;
+  data.pszRelease = release;
+  data.pszNotice = notice;
+  data.idBitmap = 24709;
+  data.prcIcon = &iconRect;
+  WAboutBox box(nullptr);
+  box.SetData(data);
+  box.DoModal();
+}
+
+void CMainFrame::Shutdown() {
+  if (m_shuttingDown || !m_pDesk || m_pDesk->destroyed) return;
+  m_shuttingDown = true;
+  m_pDesk->closing = true;
+  EnableWindow(FALSE);
+  SaveDesktopStateOnce(*m_pDesk);
+  APcloseChildWindows(m_hWnd, 0);
+  APyield(nullptr, 1001);
+  if (!m_frameworkMode) {
+    m_statusBar.SaveTolvoStatusBar(this, nullptr);
+    SaveTolvoToolBars(this, nullptr);
+  }
+  DestroyTolvoToolBars(this);
+  DeleteTolvoToolBars();
+  m_toolbarsCreated = false;
+  DestroyWindow();
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  DesktopRecord* d = m_pDesk;
+  if (d && !d->destroyed) {
+    switch (message) {
+      case WM_CLOSE:
+        if (DecideClose(*d, shiftHeld()) == CloseDecision::Proceed) Shutdown();
+        return 0;
+      case kMsgShutdown:
+        Shutdown();
+        return 0;
+      case WM_QUERYENDSESSION:
+        return CloseQuery(*d) ? 1 : 0;
+      case WM_ENDSESSION:
+        if (wParam) DestroyWindow();
+        return 0;
+      case WM_DESTROY:
+        DestroyDesktop(*d);
+        break;
+      case WM_TIMER:
+        if (wParam == kSelfTestTimer) {
+          KillTimer(kSelfTestTimer);
+          writeSelfTest(m_hWnd, *d);
+          return 0;
+        }
+        TimerTick(
+            *d, [d] { if (d->session) VNMautoRefresh(d->session); }, [d] { UseIdleTime(d->window); });
+        return 0;
+      case WM_SYSCOMMAND:
+        TrackSysCommand(*d, wParam);
+        break;
+      case WM_MOVE:
+        TrackMove(*d, m_hWnd);
+        break;
+      case WM_SIZE: {
+        LRESULT r = WTolvoMDIFrameWnd::WindowProc(message, wParam, lParam);
+        TrackSize(*d, m_hWnd, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        if (m_hWndMDIClient) ::InvalidateRect(m_hWndMDIClient, nullptr, TRUE);
+        return r;
+      }
+      case WM_INITMENU:
+        PrepareMenu(*d, reinterpret_cast<HMENU>(wParam));
+        break;
+      case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(d->font);
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_HELP:
+        return 0;
+      case WM_QUERYNEWPALETTE:
+        RealiseBackgroundPalette(*d);
+        return 0;
+      case kMsgStartDesktop:
+        DeferredStart(*d);
+        d->firstPaintMs = MillisecondsSinceEntry();
+        TraceStep("first paint");
+        if (std::getenv("VANDREL_DESKTOP_SELFTEST")) SetTimer(kSelfTestTimer, 500);
+        return 0;
+      case kMsgSetRefresh:
+        d->refreshCountdown = static_cast<LONG>(wParam);
+        return 0;
+      case kMsgSaveNow:
+        SaveDesktopState(*d, true, wParam != 0);
+        return 0;
+      case kMsgSetMdiAccel:
+        d->mdiSysKeys = wParam != 0;
+        return 0;
+      case kMsgRefreshProject:
+        ApplyDesktopProperties(*d);
+        return 0;
+      case 30071:
+      case 30072:
+        return 0;
+    }
+    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500) {
+      LRESULT result = 0;
+      if (HandlePrivateMessage(*d, message, wParam, lParam, &result)) return result;
+    }
+  }
+  return WTolvoMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::PostNcDestroy() {
+  if (m_pDesk) {
+    FreeTree(m_pDesk->desktopMenu);
+    delete m_pDesk;
+    m_pDesk = nullptr;
+  }
+  m_menu.Detach();
+  WTolvoMDIFrameWnd::PostNcDestroy();
+}
+
+}  // namespace deskrun

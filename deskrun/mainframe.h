@@ -1,0 +1,71 @@
+// The main frame: the desktop window itself, an MDI frame of the maker's user-interface library
+// with the desktop's toolbars and status bar, whose message map routes the desktop's messages
+// and commands to the desktop routines.
+#pragma once
+#include "deskrun/commands.h"
+#include "deskrun/desktop.h"
+#include "deskrun/toolbars.h"
+#include "maker/tlvctl90.h"
+#include "maker/tlvui90.h"
+
+namespace deskrun {
+
+class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
+  DECLARE_DYNCREATE(CMainFrame)
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Before the window is made: its rectangle and the command-line record.
+  RECT m_initialRect{0, 0, 0, 0};
+  StartupOptions* m_pOptions = nullptr;
+  bool m_frameworkMode = false;
+
+  // Creates the window with the desktop's class, caption and style.
+  BOOL CreateDesktopWindow(HINSTANCE resources);
+
+  DesktopRecord* Desk() const { return m_pDesk; }
+  WTolvoStatusBar& StatusBar() { return m_statusBar; }
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+
+  int OnCreate(LPCREATESTRUCT cs);
+  // The shut-down sequence (WM_SHUTDOWN).
+  void Shutdown();
+  // The About box (command 30721).
+  void OnAbout();
+  // The frame's own command handlers; true when the command is one of them.
+  bool RunFrameCommand(UINT id);
+  // What the update handlers see.
+  CommandContext UpdateContext() const;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  DesktopRecord* m_pDesk = nullptr;
+  WTolvoStatusBar m_statusBar;
+  WTolvoDockingManager m_docking;
+  CMenu m_menu;
+  bool m_toolbarsCreated = false;
+  bool m_shuttingDown = false;
+  bool m_printerAvailable = false;
+};
+
+// The program's own window procedure of the desktop class; the frame takes the window over
+// when it creates it.
+LRESULT CALLBACK DesktopClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers "VNDLRUNDESKTOP"; false on failure.
+bool RegisterDesktopClass(HINSTANCE instance, HINSTANCE resources);
+
+// The initial rectangle for a screen of the given size: five sixths of the width (630 when that
+// is under 600), four fifths of the height, centred.
+RECT InitialDesktopRect(int screenWidth, int screenHeight);
+
+// The style of the desktop window (without the sizing border for a fixed frame).
+DWORD DesktopWindowStyle(bool fixedFrame);
+
+}  // namespace deskrun

@@ -1,0 +1,365 @@
+// The desktop program itself, started as a process: headless, its traced start-up order and its
+// end through File|Exit; under a virtual X server, its frame window on the X display (menu,
+// toolbars and status bar, compared pixel by pixel with the program's own picture of it) and
+// File|Exit typed on the X display ending it with exit code 0.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deskrun/regkeys.h"
+#include "win32/registry.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ProgramFolder() {
+  char path[4096] = {0};
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return s.substr(0, s.find_last_of('/'));
+}
+
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string ScratchFolder(const char* name) {
+  std::string folder = "/tmp/deskrun_program_" + std::to_string(getpid()) + "_" + name;
+  mkdir(folder.c_str(), 0700);
+  unlink((folder + "/ready").c_str());
+  unlink((folder + "/frame.png").c_str());
+  return folder;
+}
+
+// Starts the program with extra environment settings ("NAME=value", or "-NAME" to remove one);
+// its error output goes to `errors`.
+pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& errors) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  for (const std::string& s : settings) {
+    if (s[0] == '-') {
+      env.erase(s.substr(1));
+    } else {
+      size_t eq = s.find('=');
+      env[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+  }
+  std::vector<std::string> lines;
+  for (auto& [k, v] : env) lines.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& l : lines) envp.push_back(l.data());
+  envp.push_back(nullptr);
+  std::string program = ProgramFolder() + "/deskrun";
+  std::vector<char*> argv = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
+}
+
+// Ends a started program that a failed check left running.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// The exit code, or -1 when the process did not end normally within the time (it is killed).
+int WaitExit(pid_t pid, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool WaitFile(const std::string& path, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::map<std::string, std::string> ReadReady(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(ReadText(folder + "/ready"));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t blank = line.find(' ');
+    if (blank != std::string::npos) out[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return out;
+}
+
+// The traced steps of an error output, in order.
+std::vector<std::string> TracedSteps(const std::string& errors) {
+  std::vector<std::string> steps;
+  std::istringstream in(errors);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("deskrun: ", 0) == 0) steps.push_back(line.substr(9));
+  return steps;
+}
+
+void SetOwnSplash(bool on) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, deskrun::kConfigurationKey, &key));
+  if (on)
+    RegSetValueExA(key, "MyOwnSplashScreen", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+  else
+    RegDeleteValueA(key, "MyOwnSplashScreen");
+  RegCloseKey(key);
+}
+
+TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
+  const std::vector<std::string> order = {
+      "feature queue", "resource library", "command line", "OLE", "database verbs", "user-interface libraries",
+      "main frame", "splash", "welcome box", "services", "window class", "desktop window", "database session",
+      "application record", "formats", "error callbacks", "help", "post start", "first paint", "exit"};
+  struct Case {
+    bool ownSplash;
+    std::vector<std::string> expect;
+  } cases[] = {{false, order}, {true, order}};
+  cases[1].expect[8] = "splash window";
+  for (const Case& c : cases) {
+    SetOwnSplash(c.ownSplash);
+    std::string folder = ScratchFolder(c.ownSplash ? "splash" : "welcome");
+    std::string errors = folder + "/errors.txt";
+    pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
+                              "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
+                             errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
+    EXPECT_EQ(c.expect, TracedSteps(ReadText(errors))) << ReadText(errors);
+    std::map<std::string, std::string> ready = ReadReady(folder);
+    EXPECT_EQ("Vandrel Varevur", ready["title"]);
+    EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
+    EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
+  }
+  SetOwnSplash(false);
+}
+
+// ---- under a virtual X server ----
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadPng(const std::string& path, Png& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+bool DisplayNumberFree(int number) {
+  std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
+}
+
+class DesktopOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    for (int number = 171; number < 260 && !display_; ++number) {
+      if (!DisplayNumberFree(number)) continue;
+      std::string name = ":" + std::to_string(number);
+      std::vector<std::string> args = {xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0) break;
+      for (int tries = 0; tries < 200 && !display_; ++tries) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = 0;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display_ = XOpenDisplay(name.c_str());
+      }
+      if (display_) {
+        server_ = pid;
+        name_ = name;
+      } else if (pid) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    ASSERT_NE(nullptr, display_) << "Xvfb did not start";
+    // The program's windows go when it ends: a late event to one of them is no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    if (server_) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  // The top-level X window that shows one of the program's windows with this title.
+  ::Window FindWindow(const char* title) {
+    ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display_, children[i], &name) && name) {
+        if (std::strcmp(name, title) == 0) found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  void Key(::Window xid, KeySym symbol, bool down, unsigned int state) {
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display_;
+    event.xkey.window = xid;
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display_, symbol);
+    event.xkey.same_screen = True;
+    XSendEvent(display_, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+
+  Display* display_ = nullptr;
+  pid_t server_ = 0;
+  std::string name_;
+};
+
+TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
+  std::string folder = ScratchFolder("x11");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                            "VANDREL_DESKTOP_SELFTEST=" + folder},
+                           errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::map<std::string, std::string> ready = ReadReady(folder);
+  EXPECT_EQ("Vandrel Varevur", ready["title"]);
+  ::Window xid = 0;
+  for (int tries = 0; tries < 100 && !xid; ++tries) {
+    xid = FindWindow("Vandrel Varevur");
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid) << "the frame window is not on the X display";
+  // Where the program put it is where the X window stands.
+  std::istringstream rect(ready["rect"]);
+  int left, top, right, bottom;
+  rect >> left >> top >> right >> bottom;
+  ::Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  XGetGeometry(display_, xid, &root, &x, &y, &width, &height, &border, &depth);
+  EXPECT_EQ(right - left, static_cast<int>(width));
+  EXPECT_EQ(bottom - top, static_cast<int>(height));
+  // The X server's picture of the frame (menu bar, toolbars, workspace and status bar) against
+  // the program's own picture of its surface.
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
+  ASSERT_EQ(static_cast<int>(width), png.width);
+  ASSERT_EQ(static_cast<int>(height), png.height);
+  XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
+  ASSERT_NE(nullptr, image);
+  long differ = 0;
+  for (int row = 0; row < png.height; ++row)
+    for (int col = 0; col < png.width; ++col) {
+      unsigned long pixel = XGetPixel(image, col, row);
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
+      if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
+    }
+  XDestroyImage(image);
+  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  // File|Exit from the keyboard: Alt+F opens the File menu, X chooses Exit.
+  Key(xid, XK_Alt_L, true, 0);
+  Key(xid, XK_f, true, Mod1Mask);
+  Key(xid, XK_f, false, Mod1Mask);
+  Key(xid, XK_Alt_L, false, Mod1Mask);
+  Key(xid, XK_x, true, 0);
+  Key(xid, XK_x, false, 0);
+  EXPECT_EQ(0, WaitExit(pid, 60)) << ReadText(errors);
+  reaper.pid = 0;
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "deskrun/toolbars.h"
+
+#include <iterator>
+#include <map>
+
+#include "deskrun/commands.h"
+
+namespace deskrun {
+
+namespace {
+
+// The message pane takes the room its region leaves.
+class MessagePane : public WTBIStatusText {
+ public:
+  MessagePane() { m_dwStyle2 |= TBIS2_STRETCH; }
+};
+
+template <typename T>
+WTolvoToolBarItem* make() {
+  return new (std::nothrow) T;
+}
+
+// The library's classes.
+WTolvoToolBarItem* MakeSpacer() { return make<WTolvoToolBarSpacer>(); }
+WTolvoToolBarItem* MakeButton() { return make<WTolvoToolBarButton>(); }
+WTolvoToolBarItem* MakeRadio() { return make<WTolvoToolBarRadio>(); }
+WTolvoToolBarItem* MakeWTBITime() { return make<WTBITime>(); }
+WTolvoToolBarItem* MakeWTBIDate() { return make<WTBIDate>(); }
+WTolvoToolBarItem* MakeWTBICapsLockStatus() { return make<WTBICapsLockStatus>(); }
+WTolvoToolBarItem* MakeWTBINumLockStatus() { return make<WTBINumLockStatus>(); }
+WTolvoToolBarItem* MakeWTBIScrollLockStatus() { return make<WTBIScrollLockStatus>(); }
+// The desktop's own button classes take the library's button behaviour until their own
+// (run-time texts and images, string buttons) are built.
+WTolvoToolBarItem* MakeWVandrelTolvoToolBarButton() { return make<WTolvoToolBarButton>(); }
+WTolvoToolBarItem* MakeWVarEvurSTringToolBarButton() { return make<WTolvoToolBarButton>(); }
+WTolvoToolBarItem* MakeWVandrelToolBarButton() { return make<WTolvoToolBarButton>(); }
+WTolvoToolBarItem* MakeWVandrelToolBarRadio() { return make<WTolvoToolBarRadio>(); }
+WTolvoToolBarItem* MakeWVandrelToolBarToggle() { return make<WTolvoToolBarAutoCheck>(); }
+WTolvoToolBarItem* MakeVdlWTBImagedMenuButton() { return make<WTBImagedMenuButton>(); }
+// The status panes draw their area's text; the message pane stretches.
+WTolvoToolBarItem* MakeWTBPaintStatusText() { return make<MessagePane>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<WTBIStatusText>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<WTBIStatusText>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<WTBIStatusText>(); }
+WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
+// The four combo boxes (font, size, database, table) are not built yet: their rows make no
+// item, so a toolbar that names them leaves them out.
+WTolvoToolBarItem* MakeCFontCombo() { return nullptr; }
+WTolvoToolBarItem* MakeCSizeCombo() { return nullptr; }
+WTolvoToolBarItem* MakeCDatabaseCombo() { return nullptr; }
+WTolvoToolBarItem* MakeCTableCombo() { return nullptr; }
+
+const ItemData kItems[] = {
+#include "deskrun_items.inc"
+};
+static_assert(std::size(kItems) == kToolbarItemCount, "the item table has 163 rows");
+
+const UINT kStandard[] = {30951, 30620, 30638, 30651, 30652, 30653, 0, 30807};
+const UINT kProperty[] = {30927, 30930, 30931, TB_MODELIST_BREAK,
+                          7410,  7394,  0,     7433, 7444, 0, 7420, 7421, 7422, 7423, 7424, 7425, 0, 7465,
+                          TB_MODELIST_BREAK,
+                          7512,  7513,  7514,  7515, 7455, 30646, TB_MODELIST_BREAK,
+                          7512,  7513,  7514,  7515, 7455, 30646};
+static_assert(std::size(kProperty) == 32, "32 entries");
+
+UINT gApplicationMode = kModeNoDocument;
+
+struct HideState {
+  bool hidden = false;
+  std::map<UINT, BOOL> visible{{8, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {6, 0}};
+};
+HideState gHide;
+
+}  // namespace
+
+const DWORD kStatusBarLayout[14] = {40004, 40003, 40002, SB_REGIONBREAK, 40001, SB_REGIONBREAK, 32801,
+                                    0,     32802, 0,     32803, 0,              SB_REGIONBREAK, 40005};
+
+const ItemData* DesktopToolbarItems() { return kItems; }
+
+void AddDefaultToolbars() {
+  AddDefaultTolvoToolBar("Standard", 8, kStandard, static_cast<int>(std::size(kStandard)), TBF_VISIBLE, nullptr,
+                         0x7FFFFFFF);
+  AddDefaultTolvoToolBar("Property", 1, kProperty, static_cast<int>(std::size(kProperty)), TBF_VISIBLE | TBF_PERMODE,
+                         nullptr, 0x7FFFFFFF);
+}
+
+UINT WAppCustomizeMgr::GetCurrentCustomizeMode() { return CustomizeModeFor(gApplicationMode); }
+UINT CurrentApplicationMode() { return gApplicationMode; }
+void SetCurrentApplicationMode(UINT mode) { gApplicationMode = mode; }
+
+void RegisterCustomizeModes(WCustomizeMgr& manager) {
+  static const UINT modes[] = {39212, 39213, 39216, 39225};
+  manager.RegisterApplicationModes(modes, 4);
+}
+
+int HideDesktopToolbars(CFrameWnd* frame) {
+  if (gHide.hidden) return 1;
+  for (auto& [id, shown] : gHide.visible) shown = IsTolvoToolBarVisible(id, frame);
+  int result = 1;
+  for (auto& [id, shown] : gHide.visible)
+    if (shown && !(result = ShowTolvoToolBar(id, FALSE, frame))) break;
+  gHide.hidden = true;
+  if (frame) frame->RecalcLayout();
+  return result;
+}
+
+int RestoreDesktopToolbars(CFrameWnd* frame) {
+  if (!gHide.hidden) return 1;
+  int result = 1;
+  for (auto& [id, shown] : gHide.visible)
+    if (shown && !(result = ShowTolvoToolBar(id, TRUE, frame))) break;
+  gHide.hidden = false;
+  if (frame) frame->RecalcLayout();
+  return result;
+}
+
+}  // namespace deskrun
