@@ -370,12 +370,7 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDynTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    KEL_FILL_HEAP_SLOTS(t);
     t.slot[kelSlotGetClassId] = KS(classId);
     t.slot[kelSlotDump] = KS(dump);
     t.slot[kelSlotConvertInto] = KS(convertInto);

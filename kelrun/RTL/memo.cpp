@@ -258,12 +258,7 @@ int add(D* l, D* r, D* z) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kMemoTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    KEL_FILL_HEAP_SLOTS(t);
     t.slot[kelSlotSetToBlankValue] = KS(blank);
     t.slot[kelSlotSetToNullValue] = KS(null);
     t.slot[kelSlotAssignValueProp] = KS(assignValueProp);

@@ -237,12 +237,7 @@ void setPair(D* v, std::uint32_t a, std::uint32_t b) {
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kRecordTable = [] {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    KEL_FILL_HEAP_SLOTS(t);
     t.slot[kelSlotDump] = KS(dump);
     t.slot[kelSlotConvertInto] = KS(convertInto);
     t.slot[kelSlotToValueProp] = KS(toValueProp);

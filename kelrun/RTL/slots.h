@@ -25,6 +25,18 @@ using kelPropertySlot = int (*)(kelDatum*, std::int32_t, kelDatum*);
 
 // Fills a table with the value base's defaults.
 void kelFillDatumDefaults(kelSlotTable& t);
+
+// The defaults, then the storage slots that every class holding a heap image fills with its own
+// desc, destructor, clear, size and copyImageTo routines (names looked up where it is used).
+#define KEL_FILL_HEAP_SLOTS(t)                                       \
+    do {                                                             \
+        kelFillDatumDefaults(t);                                     \
+        (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);        \
+        (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);        \
+        (t).slot[kelSlotClear] = kelAsSlot(&clear);                  \
+        (t).slot[kelSlotObjectSize] = kelAsSlot(&size);              \
+        (t).slot[kelSlotCopyImageTo] = kelAsSlot(&copyImageTo);      \
+    } while (0)
 // Numeric payload of SmallInt, LongInt, Number and Logical values.
 bool kelNumericPayload(const kelDatum* v, double* out);
 // Builds the dispatcher temporaries once.

@@ -320,12 +320,7 @@ void ignoreLinks(D*, std::uint32_t, std::uint32_t) {}
 #define KS(f) kelAsSlot(&f)
 kelSlotTable makeTable() {
     kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotClassDescription] = KS(desc);
-    t.slot[kelSlotDestructor] = KS(destructor);
-    t.slot[kelSlotClear] = KS(clear);
-    t.slot[kelSlotObjectSize] = KS(size);
-    t.slot[kelSlotCopyImageTo] = KS(copyImageTo);
+    KEL_FILL_HEAP_SLOTS(t);
     t.slot[kelSlotDump] = KS(dump);
     t.slot[kelSlotSetToBlankValue] = KS(blank);
     t.slot[kelSlotSetToNullValue] = KS(blank);
