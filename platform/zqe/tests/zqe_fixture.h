@@ -94,7 +94,9 @@ inline void CheckTablesWithStockShell(const std::string& folder) {
       sqlite3_finalize(q);
     }
     sqlite3_close(s);
-    if (table) EXPECT_EQ(RunStockShell(f, "PRAGMA integrity_check"), "ok") << f;
+    if (table) {
+      EXPECT_EQ(RunStockShell(f, "PRAGMA integrity_check"), "ok") << f;
+    }
   }
 }
 
