@@ -397,48 +397,21 @@ int writeToClipboard(int, A a, D* r) {
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
     if (!kelCheckAssigned(self) || !memo(self)->text) return 1;
-    if (!OpenClipboard(nullptr)) return 1;
-    RegisterClipboardFormatA("Kaldorn Rich Text");
-    RegisterClipboardFormatA("Rich Text Format");
-    EmptyClipboard();
-    std::string text = storeText(self);
-    bool placed = false;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-    if (block) {
-        char* p = static_cast<char*>(GlobalLock(block));
-        if (p) {
-            std::memcpy(p, text.c_str(), text.size() + 1);
-            GlobalUnlock(block);
-            placed = SetClipboardData(CF_TEXT, block) != nullptr;
-        }
-        if (!placed) GlobalFree(block);
-    }
-    CloseClipboard();
-    return placed ? kelAssignLong(r, 1) : 1;
+    static const char* const kRichFormats[] = {"Kaldorn Rich Text", "Rich Text Format", nullptr};
+    return kelPutClipboardText(storeText(self), kRichFormats) ? kelAssignLong(r, 1) : 1;
 }
 int readFromClipboard(int, A a, D* r) {
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
-    if (!OpenClipboard(nullptr)) return 1;
-    bool read = false;
-    if (IsClipboardFormatAvailable(CF_TEXT)) {
-        HANDLE data = GetClipboardData(CF_TEXT);
-        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-        if (p) {
-            std::string text(p);
-            GlobalUnlock(data);
-            kelRetype(self, kelClassMemo);
-            if (self->classId == kelClassMemo) {
-                newStore(self, text.data(), text.size());
-                kelSetPlainAssigned(self);
-                if (text.empty()) self->flags |= kelFlagBlank;
-                read = true;
-            }
-        }
-    }
-    CloseClipboard();
-    return read ? kelAssignLong(r, 1) : 1;
+    std::string text;
+    if (!kelGetClipboardText(&text)) return 1;
+    kelRetype(self, kelClassMemo);
+    if (self->classId != kelClassMemo) return 1;
+    newStore(self, text.data(), text.size());
+    kelSetPlainAssigned(self);
+    if (text.empty()) self->flags |= kelFlagBlank;
+    return kelAssignLong(r, 1);
 }
 
 constexpr std::uint8_t Mm = kelClassMemo;

@@ -24,7 +24,6 @@ namespace {
 using Node = kelPattern::Node;
 using NodePtr = std::unique_ptr<Node>;
 
-bool isSpecial(char c) { return c && std::strchr("^$@[()|?+*\\", c) != nullptr; }
 bool isRepeat(char c) { return c == '*' || c == '+' || c == '?'; }
 
 // The advanced style's escapes: \a \b \f \t, \n and \r as a line end, \\ kept, \ and up to

@@ -10,6 +10,7 @@
 #include "coresvc/fmttyped.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/object.h"
+#include "windows.h"
 
 namespace {
 using D = kelDatum;
@@ -494,4 +495,39 @@ int kelStrCompare(const char* a, const char* b) {
 bool kelStrEqual(const char* a, const char* b) {
     if (!a || !b) return a == b;
     return (gIgnoreCase ? ansiEqi(a, b) : ansiEq(a, b)) != 0;
+}
+
+bool kelPutClipboardText(const std::string& text, const char* const* registerFirst) {
+    if (!OpenClipboard(nullptr)) return false;
+    for (const char* const* name = registerFirst; name && *name; ++name) RegisterClipboardFormatA(*name);
+    EmptyClipboard();
+    bool placed = false;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+    if (block) {
+        char* p = static_cast<char*>(GlobalLock(block));
+        if (p) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            GlobalUnlock(block);
+            placed = SetClipboardData(CF_TEXT, block) != nullptr;
+        }
+        if (!placed) GlobalFree(block);
+    }
+    CloseClipboard();
+    return placed;
+}
+
+bool kelGetClipboardText(std::string* text) {
+    if (!OpenClipboard(nullptr)) return false;
+    bool read = false;
+    if (IsClipboardFormatAvailable(CF_TEXT)) {
+        HANDLE data = GetClipboardData(CF_TEXT);
+        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+        if (p) {
+            *text = p;
+            GlobalUnlock(data);
+            read = true;
+        }
+    }
+    CloseClipboard();
+    return read;
 }

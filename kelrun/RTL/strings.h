@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "kelrun/RTL/datum.h"
 
 // Text storage. setText stores a copy of n characters of text (adopt: takes the caller's buffer
@@ -50,3 +51,10 @@ bool kelIsIgnoreCase();
 // equals an empty one in the order, and only itself in equality.
 int kelStrCompare(const char* a, const char* b);
 bool kelStrEqual(const char* a, const char* b);
+
+// The clipboard's text (CF_TEXT), as the String and Memo classes put and read it. Putting opens
+// and empties the clipboard, registers the named formats first (a list ended by nullptr, or
+// nullptr for none) and answers whether the text was placed; reading answers false when the
+// clipboard cannot be opened or holds no text.
+bool kelPutClipboardText(const std::string& text, const char* const* registerFirst = nullptr);
+bool kelGetClipboardText(std::string* text);

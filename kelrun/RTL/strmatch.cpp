@@ -215,40 +215,16 @@ int writeToClipboard(int, A a, D* r) {
     D* self = kelResolveOperand(a[0]);
     if (!kelCheckAssigned(self)) return 1;
     std::string text(kelTextOf(self), self->classId == kelClassString ? kelStringLength(self) : std::strlen(kelTextOf(self)));
-    if (!OpenClipboard(nullptr)) return 1;
-    EmptyClipboard();
-    bool placed = false;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-    if (block) {
-        char* p = static_cast<char*>(GlobalLock(block));
-        if (p) {
-            std::memcpy(p, text.c_str(), text.size() + 1);
-            GlobalUnlock(block);
-            placed = SetClipboardData(CF_TEXT, block) != nullptr;
-        }
-        if (!placed) GlobalFree(block);
-    }
-    CloseClipboard();
-    return placed ? kelAssignLong(r, 1) : 1;
+    return kelPutClipboardText(text) ? kelAssignLong(r, 1) : 1;
 }
 int readFromClipboard(int, A a, D* r) {
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
-    if (!OpenClipboard(nullptr)) return 1;
-    bool read = false;
-    if (IsClipboardFormatAvailable(CF_TEXT)) {
-        HANDLE data = GetClipboardData(CF_TEXT);
-        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-        if (p) {
-            std::string text(p);
-            GlobalUnlock(data);
-            kelAssignString(self, text.c_str());
-            read = true;
-        }
-    }
-    CloseClipboard();
-    return read ? kelAssignLong(r, 1) : 1;
+    std::string text;
+    if (!kelGetClipboardText(&text)) return 1;
+    kelAssignString(self, text.c_str());
+    return kelAssignLong(r, 1);
 }
 
 constexpr std::uint8_t St = kelClassString;

@@ -42,11 +42,6 @@ std::int16_t readSmall(D* v, const char* method, const char* parameter, int flag
     if (!kelAssign(&n, v, flags)) parameterError(method, parameter, 27427);
     return n.value;
 }
-// The text of a String result after it took the receiver's text.
-char* textOf(D* result) {
-    char* t = kelStringText(result);
-    return t ? t : const_cast<char*>("");
-}
 // The result takes the receiver through its assign (flag 4); a failure is the parameter error.
 bool takeReceiver(D* self, D* result, const char* method) {
     if (!kelCheckSelf(self, result)) return false;
@@ -54,7 +49,6 @@ bool takeReceiver(D* self, D* result, const char* method) {
     if (!kelAssignHeld(result, self, 4)) parameterError(method, "self", 27431);
     return true;
 }
-int storeText(D* result, const char* text, std::size_t n) { return kelStringAssignText(result, text, n); }
 
 // Conversions -------------------------------------------------------------------------------
 int strVal(int, A a, D* r) {
