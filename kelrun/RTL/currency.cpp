@@ -214,16 +214,10 @@ const kelSlotTable kCurrencyTable = [] {
     t.slot[kelSlotOpDivideReversed] = KS(moneyOp<DivRev>);
     t.slot[kelSlotOpAndSame] = KS(moneyAndOr);
     t.slot[kelSlotOpOrSame] = KS(moneyAndOr);
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
-                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
     const kelSlot fns[6] = {KS(moneyCompare<kelOpGreater>), KS(moneyCompare<kelOpLess>),
                             KS(moneyCompare<kelOpGreaterEqual>), KS(moneyCompare<kelOpLessEqual>),
                             KS(moneyCompare<kelOpEqual>), KS(moneyCompare<kelOpNotEqual>)};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        for (int offset : {5, 6, 7, 8}) t.slot[firstOfRun[i] + offset] = fns[i];
-    }
+    kelFillCompareSlots(t, fns, {5, 6, 7, 8});
     t.slot[kelSlotOpNegateSame] = KS(moneyNegate);
     t.slot[322] = KS(moneyNegate);
     return t;

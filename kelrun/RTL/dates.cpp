@@ -180,16 +180,10 @@ const kelSlotTable kDateTable = [] {
     for (int s : {135, 150, 138, 145, 137}) t.slot[s] = KS(dateOp<Mul>);
     for (int s : {165, 180, 168, 175, 167}) t.slot[s] = KS(dateOp<Div>);
     t.slot[kelSlotOpDivideReversed] = KS(dateOp<DivRev>);
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
-                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
     const kelSlot fns[6] = {KS(dateCompare<kelOpGreater>), KS(dateCompare<kelOpLess>),
                             KS(dateCompare<kelOpGreaterEqual>), KS(dateCompare<kelOpLessEqual>),
                             KS(dateCompare<kelOpEqual>), KS(dateCompare<kelOpNotEqual>)};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        t.slot[firstOfRun[i] + 3] = fns[i];  // with a Date
-    }
+    kelFillCompareSlots(t, fns, {3});  // and with a Date
     t.slot[kelSlotOpNegateSame] = KS(dateNegate);
     t.slot[319] = KS(dateNegate);
     return t;

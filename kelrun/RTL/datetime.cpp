@@ -152,16 +152,10 @@ const kelSlotTable kDateTimeTable = [] {
     t.slot[kelSlotOpMultiplySame] = KS(stampOp<Mul>);
     t.slot[kelSlotOpDivideSame] = KS(stampOp<Div>);
     t.slot[kelSlotOpDivideReversed] = KS(stampOp<DivRev>);
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
-                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
     const kelSlot fns[6] = {KS(stampCompare<kelOpGreater>), KS(stampCompare<kelOpLess>),
                             KS(stampCompare<kelOpGreaterEqual>), KS(stampCompare<kelOpLessEqual>),
                             KS(stampCompare<kelOpEqual>), KS(stampCompare<kelOpNotEqual>)};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        t.slot[firstOfRun[i] + 10] = fns[i];  // with a DateTime
-    }
+    kelFillCompareSlots(t, fns, {10});  // and with a DateTime
     t.slot[kelSlotOpNegateSame] = KS(stampNegate);
     t.slot[326] = KS(stampNegate);
     return t;

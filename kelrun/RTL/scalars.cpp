@@ -484,17 +484,11 @@ int logFormatValue(D* v, const char* spec, char* buffer, int size) {
 // The comparison runs: the same-class slots and the typed variants at the given offsets.
 template <int StateKind>
 void setComparisons(kelSlotTable& t, std::initializer_list<int> offsets) {
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
-                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
     const kelSlot fns[6] = {KS((compareNumeric<kelOpGreater, StateKind>)), KS((compareNumeric<kelOpLess, StateKind>)),
                             KS((compareNumeric<kelOpGreaterEqual, StateKind>)),
                             KS((compareNumeric<kelOpLessEqual, StateKind>)), KS((compareNumeric<kelOpEqual, StateKind>)),
                             KS((compareNumeric<kelOpNotEqual, StateKind>))};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        for (int offset : offsets) t.slot[firstOfRun[i] + offset] = fns[i];
-    }
+    kelFillCompareSlots(t, fns, offsets);
 }
 // The four arithmetic variants of one right-operand class: "+" at `add`, "-" 30 above, and
 // "*" and "/" at their own places.

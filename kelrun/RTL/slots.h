@@ -1,5 +1,7 @@
 // Building and calling slot tables inside the value layer.
 #pragma once
+#include <initializer_list>
+
 #include "kelrun/RTL/datum.h"
 
 template <class F>
@@ -25,6 +27,19 @@ using kelPropertySlot = int (*)(kelDatum*, std::int32_t, kelDatum*);
 
 // Fills a table with the value base's defaults.
 void kelFillDatumDefaults(kelSlotTable& t);
+
+// The six comparisons (greater, less, greater-or-equal, less-or-equal, equal, not equal) of a
+// class: each goes into its own-class slot and at the given places of its run (the run of a
+// comparison starts at its mixed-class slot; the places name the operand classes it takes).
+inline void kelFillCompareSlots(kelSlotTable& t, const kelSlot (&fns)[6], std::initializer_list<int> places) {
+    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame,
+                         kelSlotOpLessEqualSame, kelSlotOpEqualSame, kelSlotOpNotEqualSame};
+    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
+    for (int i = 0; i < 6; ++i) {
+        t.slot[same[i]] = fns[i];
+        for (int place : places) t.slot[firstOfRun[i] + place] = fns[i];
+    }
+}
 
 // The defaults, then the storage slots that every class holding a heap image fills with its own
 // desc, destructor, clear, size and copyImageTo routines (names looked up where it is used).

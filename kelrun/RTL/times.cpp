@@ -179,16 +179,10 @@ const kelSlotTable kTimeTable = [] {
     t.slot[kelSlotOpMultiplySame] = KS(timeOp<Mul>);
     t.slot[kelSlotOpDivideSame] = KS(timeOp<Div>);
     t.slot[kelSlotOpDivideReversed] = KS(timeOp<DivRev>);
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame, kelSlotOpLessEqualSame,
-                         kelSlotOpEqualSame, kelSlotOpNotEqualSame};
     const kelSlot fns[6] = {KS(timeCompare<kelOpGreater>), KS(timeCompare<kelOpLess>),
                             KS(timeCompare<kelOpGreaterEqual>), KS(timeCompare<kelOpLessEqual>),
                             KS(timeCompare<kelOpEqual>), KS(timeCompare<kelOpNotEqual>)};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        t.slot[firstOfRun[i] + 9] = fns[i];  // with a Time
-    }
+    kelFillCompareSlots(t, fns, {9});  // and with a Time
     t.slot[kelSlotOpNegateSame] = KS(timeNegate);
     t.slot[325] = KS(timeNegate);
     return t;
