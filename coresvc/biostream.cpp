@@ -7,6 +7,7 @@
 #include "win32/file.h"
 #include "win32/memory.h"
 #include "win32/module.h"
+#include "zqe/binding.h"
 
 namespace {
 
@@ -40,21 +41,9 @@ void setBlobSource(BIOSTRUCT* s, const BIOBLOBSOURCE& b) {
   s->detail[1] = reinterpret_cast<LONG_PTR>(b.record);
 }
 // The engine's BLOB operations, reached through its loader by ordinal.
-typedef WORD(WINAPI* BlobOpenFn)(DWORD cursor, BYTE* record, WORD field, WORD mode);
-typedef WORD(WINAPI* BlobSizeFn)(DWORD cursor, BYTE* record, WORD field, DWORD* size);
-typedef WORD(WINAPI* BlobReadFn)(DWORD cursor, BYTE* record, WORD field, DWORD offset, DWORD length, void* to,
-                                 DWORD* read);
-typedef WORD(WINAPI* BlobWriteFn)(DWORD cursor, BYTE* record, WORD field, DWORD offset, DWORD length,
-                                  const void* from);
-typedef WORD(WINAPI* BlobTruncateFn)(DWORD cursor, BYTE* record, WORD field, DWORD length);
-typedef WORD(WINAPI* BlobFreeFn)(DWORD cursor, BYTE* record, WORD field);
+#define BIO_BLOB_CALLS(X) X(100, open) X(101, size) X(102, read) X(103, write) X(104, truncate) X(105, free)
 struct EngineBlobCalls {
-  BlobOpenFn open;
-  BlobSizeFn size;
-  BlobReadFn read;
-  BlobWriteFn write;
-  BlobTruncateFn truncate;
-  BlobFreeFn free;
+  BIO_BLOB_CALLS(ZQE_CALL_SLOT)
 };
 constexpr WORD kEngineNotLoaded = 10758;  // the engine's "not started"
 constexpr WORD kEngineBlobAlreadyOpen = 10754;
@@ -69,18 +58,13 @@ const EngineBlobCalls* Engine() {
   static bool resolved = false, present = false;
   if (!resolved) {
     resolved = true;
-    HMODULE loader = LoadLibraryA("zqeldr");
-    if (!loader) loader = LoadLibraryA("libzqeldr.so");
-    if (loader) {
-      auto at = [&](WORD ordinal) { return GetProcAddress(loader, MAKEINTRESOURCEA(ordinal)); };
-      calls.open = reinterpret_cast<BlobOpenFn>(reinterpret_cast<void*>(at(100)));
-      calls.size = reinterpret_cast<BlobSizeFn>(reinterpret_cast<void*>(at(101)));
-      calls.read = reinterpret_cast<BlobReadFn>(reinterpret_cast<void*>(at(102)));
-      calls.write = reinterpret_cast<BlobWriteFn>(reinterpret_cast<void*>(at(103)));
-      calls.truncate = reinterpret_cast<BlobTruncateFn>(reinterpret_cast<void*>(at(104)));
-      calls.free = reinterpret_cast<BlobFreeFn>(reinterpret_cast<void*>(at(105)));
-      present = calls.open && calls.size && calls.read && calls.write && calls.truncate && calls.free;
-    }
+    HMODULE loader = zqe::Loader();
+    present = loader != nullptr;
+#define BIND(ordinal, member)                       \
+  zqe::Bind<ordinal>(loader, calls.member);         \
+  present = present && calls.member != zqe::NotBuilt<zqe::Fn<ordinal>>();
+    BIO_BLOB_CALLS(BIND)
+#undef BIND
   }
   return present ? &calls : nullptr;
 }

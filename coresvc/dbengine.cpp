@@ -19,102 +19,13 @@ namespace coresvc::db {
 
 namespace {
 
-template <typename F>
-struct NotBuiltOf;
-template <typename R, typename... A>
-struct NotBuiltOf<R (*)(A...)> {
-  static R call(A...) { return static_cast<R>(kEngineNotBuilt); }
-};
-
-template <typename F>
-void Bind(HMODULE loader, F& slot, WORD ordinal) {
-  FARPROC p = loader ? GetProcAddress(loader, MAKEINTRESOURCEA(ordinal)) : nullptr;
-  slot = p ? reinterpret_cast<F>(reinterpret_cast<void*>(p)) : &NotBuiltOf<F>::call;
-}
-
 EngineCalls BindAll() {
-  HMODULE m = LoadLibraryA("zqeldr");
-  if (!m) m = LoadLibraryA("libzqeldr.so");
+  HMODULE m = zqe::Loader();
   EngineCalls c;
-  Bind(m, c.init, 2);
-  Bind(m, c.exit, 3);
-  Bind(m, c.openDatabase, 4);
-  Bind(m, c.closeDatabase, 5);
-  Bind(m, c.openTable, 6);
-  Bind(m, c.cursorProps, 7);
-  Bind(m, c.closeCursor, 12);
-  Bind(m, c.nextRecord, 16);
-  Bind(m, c.recordCount, 21);
-  Bind(m, c.getDirectory, 31);
-  Bind(m, c.setDirectory, 32);
-  Bind(m, c.openTableList, 33);
-  Bind(m, c.acquireTableLock, 60);
-  Bind(m, c.releaseTableLock, 61);
-  Bind(m, c.newSession, 70);
-  Bind(m, c.selectSession, 71);
-  Bind(m, c.currentSession, 72);
-  Bind(m, c.closeSession, 73);
-  Bind(m, c.addPassword, 74);
-  Bind(m, c.dropPassword, 75);
-  Bind(m, c.setPrivateDir, 78);
-  Bind(m, c.setRetryPeriod, 79);
-  Bind(m, c.openDriverList, 80);
-  Bind(m, c.driverDesc, 81);
-  Bind(m, c.openDatabaseList, 82);
-  Bind(m, c.driverOptParams, 90);
-  Bind(m, c.databaseOptParams, 91);
-  Bind(m, c.loadDriver, 92);
-  Bind(m, c.sysConfig, 121);
-  Bind(m, c.netUserName, 126);
-  Bind(m, c.openUserList, 76);
-  Bind(m, c.registerCallback, 206);
-  Bind(m, c.getField, 207);
-  Bind(m, c.putField, 208);
-  Bind(m, c.verifyField, 224);
-  Bind(m, c.errorInfo, 290);
-  Bind(m, c.idle, 294);
-  Bind(m, c.errorString, 298);
-  Bind(m, c.errorContext, 299);
-  Bind(m, c.errorEntry, 300);
-  Bind(m, c.refreshCursors, 336);
-  Bind(m, c.saveConfigFile, 400);
-  Bind(m, c.cfgBuildPath, 401);
-  Bind(m, c.cfgPosition, 402);
-  Bind(m, c.cfgNextChild, 403);
-  Bind(m, c.cfgGetValues, 404);
-  Bind(m, c.cfgAddNode, 405);
-  Bind(m, c.cfgModifyNode, 406);
-  Bind(m, c.cfgDropNode, 407);
-  Bind(m, c.defaultLd, 785);
-  Bind(m, c.openLd, 789);
-  Bind(m, c.ldStrnCmp, 790);
-  Bind(m, c.ldStrCmp, 791);
-  Bind(m, c.ldStrLwr, 792);
-  Bind(m, c.ldStrnLwr, 793);
-  Bind(m, c.ldStrCmpi, 794);
-  Bind(m, c.ldStrnCmpi, 795);
-  Bind(m, c.ldStrUpr, 796);
-  Bind(m, c.ldStrnUpr, 797);
-  Bind(m, c.ldDesc, 798);
-  Bind(m, c.ansiToNative, 802);
-  Bind(m, c.nativeToAnsi, 803);
-  Bind(m, c.closeLd, 808);
-  Bind(m, c.ldCharUpper, 811);
-  Bind(m, c.openLdList, 814);
-  Bind(m, c.nextLd, 815);
-  Bind(m, c.closeLdList, 818);
-  Bind(m, c.ldName, 871);
-  Bind(m, c.openAnswerFields, 908);
-  Bind(m, c.openLdByNumber, 991);
-  Bind(m, c.ldSortCmp, 994);
-  Bind(m, c.ldSortCmpi, 999);
-  Bind(m, c.openConfigFile, 1064);
-  Bind(m, c.closeConfigFile, 1065);
-  Bind(m, c.getProp, 1071);
-  Bind(m, c.setProp, 1072);
-  Bind(m, c.objFromKind, 1073);
-  Bind(m, c.bcdToFloat, 1077);
-  Bind(m, c.floatToBcd, 1078);
+#define BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
+  VNM_ENGINE_CALLS(BIND)
+#undef BIND
+  c.openAnswerFields = zqe::NotBuilt<decltype(c.openAnswerFields)>();
   return c;
 }
 

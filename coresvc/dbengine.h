@@ -5,92 +5,99 @@
 #pragma once
 #include <windows.h>
 
+#include "zqe/binding.h"
 #include "zqe/zqe.h"
 
 namespace coresvc::db {
 
 inline constexpr WORD kEngineNotBuilt = ZQE_NOTBUILT;
 
+// The operations the database services use, by ordinal and member; each member takes the
+// pointer type of its operation from the engine's list.
+#define VNM_ENGINE_CALLS(X) \
+  X(2, init) \
+  X(3, exit) \
+  X(4, openDatabase) \
+  X(5, closeDatabase) \
+  X(6, openTable) \
+  X(7, cursorProps) \
+  X(12, closeCursor) \
+  X(16, nextRecord) \
+  X(21, recordCount) \
+  X(31, getDirectory) \
+  X(32, setDirectory) \
+  X(33, openTableList) \
+  X(60, acquireTableLock) \
+  X(61, releaseTableLock) \
+  X(70, newSession) \
+  X(71, selectSession) \
+  X(72, currentSession) \
+  X(73, closeSession) \
+  X(74, addPassword) \
+  X(75, dropPassword) \
+  X(78, setPrivateDir) \
+  X(79, setRetryPeriod) \
+  X(80, openDriverList) \
+  X(81, driverDesc) \
+  X(82, openDatabaseList) \
+  X(90, driverOptParams) \
+  X(91, databaseOptParams) \
+  X(92, loadDriver) \
+  X(121, sysConfig) \
+  X(126, netUserName) \
+  X(76, openUserList) \
+  X(206, registerCallback) \
+  X(207, getField) \
+  X(208, putField) \
+  X(224, verifyField) \
+  X(290, errorInfo) \
+  X(294, idle) \
+  X(298, errorString) \
+  X(299, errorContext) \
+  X(300, errorEntry) \
+  X(336, refreshCursors) \
+  X(400, saveConfigFile) \
+  X(401, cfgBuildPath) \
+  X(402, cfgPosition) \
+  X(403, cfgNextChild) \
+  X(404, cfgGetValues) \
+  X(405, cfgAddNode) \
+  X(406, cfgModifyNode) \
+  X(407, cfgDropNode) \
+  X(785, defaultLd) \
+  X(789, openLd) \
+  X(790, ldStrnCmp) \
+  X(791, ldStrCmp) \
+  X(792, ldStrLwr) \
+  X(793, ldStrnLwr) \
+  X(794, ldStrCmpi) \
+  X(795, ldStrnCmpi) \
+  X(796, ldStrUpr) \
+  X(797, ldStrnUpr) \
+  X(798, ldDesc) \
+  X(802, ansiToNative) \
+  X(803, nativeToAnsi) \
+  X(808, closeLd) \
+  X(811, ldCharUpper) \
+  X(814, openLdList) \
+  X(815, nextLd) \
+  X(818, closeLdList) \
+  X(871, ldName) \
+  X(991, openLdByNumber) \
+  X(994, ldSortCmp) \
+  X(999, ldSortCmpi) \
+  X(1064, openConfigFile) \
+  X(1065, closeConfigFile) \
+  X(1071, getProp) \
+  X(1072, setProp) \
+  X(1073, objFromKind) \
+  X(1077, bcdToFloat) \
+  X(1078, floatToBcd)
+
 struct EngineCalls {
-  decltype(&ZqeInit) init;                          // 2
-  decltype(&ZqeExit) exit;                          // 3
-  decltype(&ZqeOpenDatabase) openDatabase;          // 4
-  decltype(&ZqeCloseDatabase) closeDatabase;        // 5
-  decltype(&ZqeOpenTable) openTable;                // 6
-  decltype(&ZqeGetCursorProps) cursorProps;         // 7
-  decltype(&ZqeCloseCursor) closeCursor;            // 12
-  decltype(&ZqeGetNextRecord) nextRecord;           // 16
-  decltype(&ZqeGetRecordCount) recordCount;         // 21
-  decltype(&ZqeGetDirectory) getDirectory;          // 31
-  decltype(&ZqeSetDirectory) setDirectory;          // 32
-  decltype(&ZqeOpenTableList) openTableList;        // 33
-  decltype(&ZqeAcquireTableLock) acquireTableLock;  // 60
-  decltype(&ZqeReleaseTableLock) releaseTableLock;  // 61
-  decltype(&ZqeNewSession) newSession;              // 70
-  decltype(&ZqeSelectSession) selectSession;        // 71
-  decltype(&ZqeGetCurrentSession) currentSession;   // 72
-  decltype(&ZqeCloseSession) closeSession;          // 73
-  decltype(&ZqeAddPassword) addPassword;            // 74
-  decltype(&ZqeDropPassword) dropPassword;          // 75
-  decltype(&ZqeSetPrivateDir) setPrivateDir;        // 78
-  decltype(&ZqeSetRetryPeriod) setRetryPeriod;      // 79
-  decltype(&ZqeOpenDriverList) openDriverList;      // 80
-  decltype(&ZqeGetDriverDesc) driverDesc;           // 81
-  decltype(&ZqeOpenDatabaseList) openDatabaseList;  // 82
-  decltype(&ZqeGetDriverOptParams) driverOptParams;     // 90
-  decltype(&ZqeGetDatabaseOptParams) databaseOptParams; // 91
-  decltype(&ZqeLoadDriver) loadDriver;              // 92
-  decltype(&ZqeGetSysConfig) sysConfig;             // 121
-  decltype(&ZqeGetNetUserName) netUserName;         // 126
-  decltype(&ZqeOpenUserList) openUserList;          // 76
-  decltype(&ZqeRegisterCallback) registerCallback;  // 206
-  decltype(&ZqeGetField) getField;                  // 207
-  decltype(&ZqePutField) putField;                  // 208
-  decltype(&ZqeVerifyField) verifyField;            // 224
-  decltype(&ZqeGetErrorInfo) errorInfo;             // 290
-  decltype(&ZqeIdle) idle;                          // 294
-  decltype(&ZqeGetErrorString) errorString;         // 298
-  decltype(&ZqeGetErrorContext) errorContext;       // 299
-  decltype(&ZqeGetErrorEntry) errorEntry;           // 300
-  decltype(&ZqeRefreshCursors) refreshCursors;      // 336
-  decltype(&ZqeSaveConfigFile) saveConfigFile;      // 400
-  decltype(&ZqeCfgBuildPath) cfgBuildPath;          // 401
-  decltype(&ZqeCfgPosition) cfgPosition;            // 402
-  decltype(&ZqeCfgNextChild) cfgNextChild;          // 403
-  decltype(&ZqeCfgGetValues) cfgGetValues;          // 404
-  decltype(&ZqeCfgAddNode) cfgAddNode;              // 405
-  decltype(&ZqeCfgModifyNode) cfgModifyNode;        // 406
-  decltype(&ZqeCfgDropNode) cfgDropNode;            // 407
-  decltype(&ZqeGetDefaultLangDriver) defaultLd;     // 785
-  decltype(&ZqeOpenLangDriver) openLd;              // 789
-  decltype(&ZqeLdStrnCmp) ldStrnCmp;                // 790
-  decltype(&ZqeLdStrCmp) ldStrCmp;                  // 791
-  decltype(&ZqeLdStrLwr) ldStrLwr;                  // 792
-  decltype(&ZqeLdStrnLwr) ldStrnLwr;                // 793
-  decltype(&ZqeLdStrCmpi) ldStrCmpi;                // 794
-  decltype(&ZqeLdStrnCmpi) ldStrnCmpi;              // 795
-  decltype(&ZqeLdStrUpr) ldStrUpr;                  // 796
-  decltype(&ZqeLdStrnUpr) ldStrnUpr;                // 797
-  decltype(&ZqeGetLangDriverDesc) ldDesc;           // 798
-  decltype(&ZqeAnsiToNative) ansiToNative;          // 802
-  decltype(&ZqeNativeToAnsi) nativeToAnsi;          // 803
-  decltype(&ZqeCloseLangDriver) closeLd;            // 808
-  decltype(&ZqeLdCharUpper) ldCharUpper;            // 811
-  decltype(&ZqeOpenLangDriverList) openLdList;      // 814
-  decltype(&ZqeNextLangDriver) nextLd;              // 815
-  decltype(&ZqeCloseLangDriverList) closeLdList;    // 818
-  decltype(&ZqeGetLdName) ldName;                   // 871
-  decltype(&ZqeOpenLangDriverByNumber) openLdByNumber;  // 991
-  decltype(&ZqeLdSortCmp) ldSortCmp;                // 994
-  decltype(&ZqeLdSortCmpi) ldSortCmpi;              // 999
-  decltype(&ZqeOpenConfigFile) openConfigFile;      // 1064
-  decltype(&ZqeCloseConfigFile) closeConfigFile;    // 1065
-  decltype(&ZqeGetProp) getProp;                    // 1071
-  decltype(&ZqeSetProp) setProp;                    // 1072
-  decltype(&ZqeGetObjFromKind) objFromKind;         // 1073
-  decltype(&ZqeBcdToFloat) bcdToFloat;              // 1077
-  decltype(&ZqeFloatToBcd) floatToBcd;              // 1078
-  // The answer-field list of a query cursor (908); queries are not built in the engine yet.
+  VNM_ENGINE_CALLS(ZQE_CALL_SLOT)
+  // The answer-field list of a query cursor: no operation of the engine gives it yet, so it
+  // answers "not built".
   ZqeResult(WINAPI* openAnswerFields)(hZqeCur cur, hZqeCur* list);
 };
 

@@ -5,67 +5,73 @@
 #pragma once
 #include <windows.h>
 
+#include "zqe/binding.h"
 #include "zqe/coed.h"
 #include "zqe/zqe.h"
 
 namespace coresvc::tbl {
 
+// The engine operations of the table links, by ordinal and member; each member takes the
+// pointer type of its operation from the engine's list.
+#define TBL_ENGINE_CALLS(X) \
+  X(6, openTable) \
+  X(7, cursorProps) \
+  X(9, fieldDescs) \
+  X(12, closeCursor) \
+  X(13, setToBegin) \
+  X(14, setToEnd) \
+  X(15, setToCursor) \
+  X(16, nextRecord) \
+  X(17, priorRecord) \
+  X(18, getRecord) \
+  X(21, recordCount) \
+  X(28, setRange) \
+  X(35, openIndexList) \
+  X(38, openVchkList) \
+  X(66, forceReread) \
+  X(206, registerCallback) \
+  X(207, getField) \
+  X(208, putField) \
+  X(212, openIndex) \
+  X(214, switchToIndex) \
+  X(215, indexDesc) \
+  X(216, extractKey) \
+  X(217, getBookMark) \
+  X(218, setToBookMark) \
+  X(219, compareBookMarks) \
+  X(220, cloneCursor) \
+  X(221, initRecord) \
+  X(222, setToSeqNo) \
+  X(238, indexSeqNo) \
+  X(239, setToRecordNo) \
+  X(254, recordForKey) \
+  X(299, errorContext) \
+  X(330, setRefreshRange) \
+  X(331, beginReadBatch) \
+  X(332, endReadBatch) \
+  X(789, openLd) \
+  X(798, ldDesc) \
+  X(808, closeLd) \
+  X(830, undelete) \
+  X(862, tranInfo) \
+  X(1071, getProp) \
+  X(1072, setProp) \
+  X(1097, vchkDesc) \
+  X(131, sqlPrepare) \
+  X(132, sqlExecute) \
+  X(136, sqlFreeStmt) \
+  X(137, sqlAllocStmt) \
+  X(905, qryFree) \
+  X(907, qryAnswerProps) \
+  X(908, qryAnswerDescs) \
+  X(911, qryPrepare) \
+  X(922, qryNameAnswer) \
+  X(928, qryExecute) \
+  X(929, qrySetProp) \
+  X(932, qryGetProp)
+
 struct TableCalls {
-  decltype(&ZqeOpenTable) openTable;                // 6
-  decltype(&ZqeGetCursorProps) cursorProps;         // 7
-  decltype(&ZqeGetFieldDescs) fieldDescs;           // 9
-  decltype(&ZqeCloseCursor) closeCursor;            // 12
-  decltype(&ZqeSetToBegin) setToBegin;              // 13
-  decltype(&ZqeSetToEnd) setToEnd;                  // 14
-  decltype(&ZqeSetToCursor) setToCursor;            // 15
-  decltype(&ZqeGetNextRecord) nextRecord;           // 16
-  decltype(&ZqeGetPriorRecord) priorRecord;         // 17
-  decltype(&ZqeGetRecord) getRecord;                // 18
-  decltype(&ZqeGetRecordCount) recordCount;         // 21
-  decltype(&ZqeSetRange) setRange;                  // 28
-  decltype(&ZqeOpenIndexList) openIndexList;        // 35
-  decltype(&ZqeOpenVchkList) openVchkList;          // 38
-  decltype(&ZqeForceReread) forceReread;            // 66
-  decltype(&ZqeRegisterCallback) registerCallback;  // 206
-  decltype(&ZqeGetField) getField;                  // 207
-  decltype(&ZqePutField) putField;                  // 208
-  decltype(&ZqeOpenIndex) openIndex;                // 212
-  decltype(&ZqeSwitchToIndex) switchToIndex;        // 214
-  decltype(&ZqeGetIndexDesc) indexDesc;             // 215
-  decltype(&ZqeExtractKey) extractKey;              // 216
-  decltype(&ZqeGetBookMark) getBookMark;            // 217
-  decltype(&ZqeSetToBookMark) setToBookMark;        // 218
-  decltype(&ZqeCompareBookMarks) compareBookMarks;  // 219
-  decltype(&ZqeCloneCursor) cloneCursor;            // 220
-  decltype(&ZqeInitRecord) initRecord;              // 221
-  decltype(&ZqeSetToSeqNo) setToSeqNo;              // 222
-  decltype(&ZqeGetIndexSeqNo) indexSeqNo;           // 238
-  decltype(&ZqeSetToRecordNo) setToRecordNo;        // 239
-  decltype(&ZqeGetRecordForKey) recordForKey;       // 254
-  decltype(&ZqeGetErrorContext) errorContext;       // 299
-  decltype(&ZqeSetRefreshRange) setRefreshRange;    // 330
-  decltype(&ZqeBeginReadBatch) beginReadBatch;      // 331
-  decltype(&ZqeEndReadBatch) endReadBatch;          // 332
-  decltype(&ZqeOpenLangDriver) openLd;              // 789
-  decltype(&ZqeGetLangDriverDesc) ldDesc;           // 798
-  decltype(&ZqeCloseLangDriver) closeLd;            // 808
-  decltype(&ZqeUndeleteRecord) undelete;            // 830
-  decltype(&ZqeGetTranInfo) tranInfo;               // 862
-  decltype(&ZqeGetProp) getProp;                    // 1071
-  decltype(&ZqeSetProp) setProp;                    // 1072
-  decltype(&ZqeGetVchkDesc) vchkDesc;               // 1097
-  decltype(&ZqeSqlPrepare) sqlPrepare;              // 131
-  decltype(&ZqeSqlExecute) sqlExecute;              // 132
-  decltype(&ZqeSqlFreeStmt) sqlFreeStmt;            // 136
-  decltype(&ZqeSqlAllocStmt) sqlAllocStmt;          // 137
-  decltype(&ZqeQryFree) qryFree;                    // 905
-  decltype(&ZqeQryAnswerProps) qryAnswerProps;      // 907
-  decltype(&ZqeQryAnswerDescs) qryAnswerDescs;      // 908
-  decltype(&ZqeQryPrepare) qryPrepare;              // 911
-  decltype(&ZqeQryNameAnswer) qryNameAnswer;        // 922
-  decltype(&ZqeQryExecute) qryExecute;              // 928
-  decltype(&ZqeQrySetProp) qrySetProp;              // 929
-  decltype(&ZqeQryGetProp) qryGetProp;              // 932
+  TBL_ENGINE_CALLS(ZQE_CALL_SLOT)
   // The co-editing library.
   decltype(&DbiBeginCoed) beginCoed;
   decltype(&DbiEndCoed) endCoed;

@@ -247,7 +247,7 @@ int DSRunAddinManager(void*, DWORD_PTR, DSStringList*, DSAddinManagerCallback) {
 }
 
 // The library's functions by number, as the desktop binds them.
-extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals[] = {
+extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals_dsgnsvc[] = {
     {5, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DSRegisterAddinLists))},
     {16, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DSCreateLibraryList))},
     {17, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DSCreateObjectList))},

@@ -111,7 +111,7 @@ void MFCSVCWindowDestroyed() {
   OldFontComboBox_ResetContent(OFC_FONTS);
 }
 
-extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals[] = {
+extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals_mfcsvc[] = {
     {12, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&MFCSVCWindowDestroyed))},
     {0, nullptr},
 };

@@ -290,6 +290,19 @@ void* OwnSymbol(HMODULE module, void* handle, const char* name) {
   return p && vrplat::ModuleOfAddress(p) == module ? p : nullptr;
 }
 
+// The name of a module's own ordinal table: "VrOrdinals_" and the module's file name without
+// "lib" and extension (libzqeldr.so: VrOrdinals_zqeldr), so that the tables of several
+// modules never share one name.
+std::string OrdinalTableName(HMODULE module) {
+  std::string path;
+  if (!ModuleFile(module, path)) return "VrOrdinals";
+  std::string stem = path.substr(path.find_last_of('/') + 1);
+  if (stem.compare(0, 3, "lib") == 0) stem.erase(0, 3);
+  size_t dot = stem.find('.');
+  if (dot != std::string::npos) stem.erase(dot);
+  return "VrOrdinals_" + stem;
+}
+
 // The file that a LoadLibraryA name stands for, as a host path.
 bool FindModuleFile(const char* name, std::string& hostPath) {
   std::string dosName = name;
@@ -421,7 +434,8 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
   void* proc = nullptr;
   if (IS_INTRESOURCE(procName)) {
     WORD ordinal = LOWORD(procName);
-    auto* table = static_cast<const VrOrdinalEntry*>(OwnSymbol(target, handle, "VrOrdinals"));
+    auto* table = static_cast<const VrOrdinalEntry*>(OwnSymbol(target, handle, OrdinalTableName(target).c_str()));
+    if (!table) table = static_cast<const VrOrdinalEntry*>(OwnSymbol(target, handle, "VrOrdinals"));
     for (; ordinal != 0 && table && table->ordinal != 0; ++table) {
       if (table->ordinal == ordinal) {
         proc = reinterpret_cast<void*>(table->proc);

@@ -26,15 +26,16 @@ WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 WINBASEAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
 WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module);
 // The name may be an ordinal (MAKEINTRESOURCE); ordinals are looked up in the module's
-// exported table VrOrdinals.
+// exported table VrOrdinals_<module> (the file name without "lib" and extension), else in
+// its table VrOrdinals.
 WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 
 typedef BOOL(WINAPI* VrDllEntryProc)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
-// One row of a module's ordinal table: the exported array "VrOrdinals", ended by a row
-// with ordinal 0.
+// One row of a module's ordinal table: the exported array "VrOrdinals_<module>" (or
+// "VrOrdinals"), ended by a row with ordinal 0.
 struct VrOrdinalEntry {
   WORD ordinal;
   FARPROC proc;

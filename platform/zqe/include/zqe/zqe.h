@@ -1,5 +1,6 @@
 // The database engine's interface: every operation is a plain function that answers a
-// 16-bit result code; zqeldr exposes them by ordinal (its VrOrdinals table). Handles are
+// 16-bit result code; zqeldr exposes them by ordinal (its table VrOrdinals_zqeldr). The
+// operations are listed once, in zqe/operations.inc, and declared from there. Handles are
 // opaque 32-bit words, values of the engine's tables (below 2^31, so they survive a
 // 32-bit field). Records passed in and out are packed, little-endian, except the create
 // block, which carries pointers and takes the natural layout.
@@ -307,80 +308,48 @@ static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 
 // may carry an address) and the registered buffer; the answer is the kind's.
 typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, ULONG_PTR client, void* data);
 enum : WORD {
+  ZQE_CB_INPUTREQUEST = 3,    // the session: the user chooses what the engine shall do
   ZQE_CB_RESTRUCTURE = 8,
   ZQE_CB_RECORDSCHANGED = 5,  // records of the cursor's table were written by another cursor or user
   ZQE_CB_STRUCTCHANGED = 18,  // the structure of the cursor's table changed
+  ZQE_CB_DBLOGIN = 28,        // the session: open (or close) the database of an alias
 };
+// Answers of the input request (kind 3) and of the database login (kind 28).
+enum : DWORD { ZQE_IR_ABORT = 2, ZQE_IR_ANSWERED = 3, ZQE_LOGIN_DONE = 4 };
+// Input requests: 1 a table that an operation needs was not found (choice 1 gives up with
+// ZQE_NOSUCHTABLE, choice 2 looks for it again).
+enum : DWORD { ZQE_IR_TABLENOTFOUND = 1 };
+enum : WORD { ZQE_IR_CANCEL = 1, ZQE_IR_RETRY = 2 };
+#pragma pack(push, 1)
+// The record of an input request (kind 3).
+struct ZqeInputRequest {
+  DWORD request;           // 0
+  WORD count;              // 4 choices, at most 4
+  WORD selected;           // 6 1-based, in and out
+  WORD remember;           // 8 in: the engine offers to remember the answer; out: the wish
+  char message[128];       // 10
+  struct {
+    char keyword[32];
+    char help[128];
+  } choices[4];            // 138
+};
+static_assert(sizeof(ZqeInputRequest) == 778 && offsetof(ZqeInputRequest, choices) == 138);
+// The record of a database login (kind 28): the alias, modes and password of the open
+// asked for; the client sets opened and db. Called with db set, the client closes it.
+struct ZqeLoginRecord {
+  char alias[32];          // 0
+  DWORD openMode;          // 32
+  DWORD shareMode;         // 36
+  char password[32];       // 40
+  DWORD opened;            // 72
+  DWORD db;                // 76
+};
+static_assert(sizeof(ZqeLoginRecord) == 80 && offsetof(ZqeLoginRecord, db) == 76);
+#pragma pack(pop)
 
-// ---- Operations (ordinal in the comment) -----------------------------------------------
+// ---- Operations: their records and codes here, the functions at the end -------------------
 #define ZQEAPI extern "C" __attribute__((visibility("default"))) ZqeResult WINAPI
 
-ZQEAPI ZqeInit(const ZqeStartRecord* start);                                   // 2
-ZQEAPI ZqeExit();                                                              // 3
-ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode,     // 4
-                       WORD shareMode, const char* password, WORD paramCount,
-                       const ZqeFieldDesc* paramDescs, const void* paramValues, hZqeDb* db);
-ZQEAPI ZqeCloseDatabase(hZqeDb* db);                                           // 5
-// indexId is used when indexName is empty (0xFFFF: the order of the records).
-ZQEAPI ZqeOpenTable(hZqeDb db, const char* tableName, const char* driverType,  // 6
-                    const char* indexName, const char* tagName, WORD indexId, WORD openMode,
-                    WORD shareMode, WORD translateMode, WORD uniDirectional, const void* params,
-                    hZqeCur* cur);
-ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props);                  // 7
-ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs);                     // 9
-ZQEAPI ZqeCloseCursor(hZqeCur* cur);                                           // 12
-ZQEAPI ZqeSetToBegin(hZqeCur cur);                                             // 13
-ZQEAPI ZqeSetToEnd(hZqeCur cur);                                               // 14
-ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD lock, BYTE* rec, void* recProps);    // 16
-ZQEAPI ZqeGetPriorRecord(hZqeCur cur, WORD lock, BYTE* rec, void* recProps);   // 17
-ZQEAPI ZqeGetRecord(hZqeCur cur, WORD lock, BYTE* rec, void* recProps);        // 18
-ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD lock, BYTE* rec,    // 19
-                            void* recProps);
-ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count);                           // 21
-ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec);                     // 22
-ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock);                 // 23
-ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE* rec);                                // 24
-ZQEAPI ZqeNewSession(const char* name, hZqeSes* ses);                          // 70
-ZQEAPI ZqeSelectSession(hZqeSes ses);                                          // 71
-ZQEAPI ZqeGetCurrentSession(hZqeSes* ses);                                     // 72
-ZQEAPI ZqeCloseSession(hZqeSes ses);                                           // 73
-// dest receives the field in the record's form; *blank is 1 for a blank field.
-ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* blank);  // 207
-// A null src makes the field blank.
-ZQEAPI ZqePutField(hZqeCur cur, WORD field, BYTE* rec, const void* src);       // 208
-ZQEAPI ZqeDateEncode(WORD month, WORD day, SHORT year, LONG* date);            // 210
-ZQEAPI ZqeDateDecode(LONG date, WORD* month, WORD* day, SHORT* year);          // 211
-ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec);                                  // 221
-ZQEAPI ZqeCreateTable(hZqeDb db, WORD overwrite, const ZqeCreateBlock* block); // 230
-ZQEAPI ZqeDeleteTable(hZqeDb db, const char* tableName, const char* driverType);  // 234
-ZQEAPI ZqeTimeEncode(WORD hour, WORD minute, WORD milliSeconds, LONG* time);   // 242
-ZQEAPI ZqeTimeDecode(LONG time, WORD* hour, WORD* minute, WORD* milliSeconds); // 243
-ZQEAPI ZqeTimeStampEncode(LONG date, LONG time, double* stamp);                // 244
-ZQEAPI ZqeTimeStampDecode(double stamp, LONG* date, LONG* time);               // 245
-ZQEAPI ZqeGetErrorInfo(WORD full, ZqeErrInfo* info);                           // 290
-ZQEAPI ZqeGetErrorString(WORD code, char* message);                            // 298 (128 bytes)
-ZQEAPI ZqeGetErrorContext(WORD kind, char* context);                           // 299 (128 bytes)
-ZQEAPI ZqeGetErrorEntry(WORD entry, WORD* code, char* message);                // 300
-
-ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src);                               // 15
-// Range on the leading fields of the active index; null keys leave that end open.
-ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen,    // 28
-                   const BYTE* low, WORD lowIncl, WORD highFields, WORD highLen,
-                   const BYTE* high, WORD highIncl);
-ZQEAPI ZqeGetDirectory(hZqeDb db, WORD defaultDir, char* dir);                  // 31 (261 bytes)
-ZQEAPI ZqeSetDirectory(hZqeDb db, const char* dir);                             // 32
-ZQEAPI ZqeOpenTableList(hZqeDb db, WORD extended, WORD system, const char* wild,  // 33
-                        hZqeCur* list);
-ZQEAPI ZqeOpenIndexList(hZqeDb db, const char* tableName, const char* driverType,  // 35
-                        hZqeCur* list);
-ZQEAPI ZqeForceReread(hZqeCur cur);                                              // 66
-ZQEAPI ZqeSetPrivateDir(const char* dir);                                        // 78
-ZQEAPI ZqeSetRetryPeriod(WORD seconds);                                          // 79
-ZQEAPI ZqeOpenDriverList(hZqeCur* list);                                         // 80
-ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc);            // 81
-ZQEAPI ZqeOpenDatabaseList(hZqeCur* list);                                       // 82
-ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char* tableType,      // 86
-                             hZqeCur* list);
 // Optional parameters of a driver type (90: its defaults, DRIVERS\<type>\DB OPEN) or of a
 // configured database (91: DATABASES\<alias>\DB OPEN; a name that is no alias but a driver
 // type gives that driver's). Names are OEM text. At most 40 parameters, written as 62-byte
@@ -388,71 +357,8 @@ ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char* tableType,     
 // at 44) and a block of 128 bytes per parameter; with both buffers null only the count is
 // given. Only kind ZQE_OPTPARAM_DBOPEN is known.
 enum : WORD { ZQE_OPTPARAM_DBOPEN = 4 };
-ZQEAPI ZqeGetDriverOptParams(WORD kind, const char* driverType, WORD* count,     // 90
-                             ZqeFieldDesc* descs, BYTE* values);
-ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count,      // 91
-                               ZqeFieldDesc* descs, BYTE* values);
-ZQEAPI ZqeLoadDriver(const char* driverType);                                    // 92
 // mode 0 read, 1 read and write.
 enum : WORD { ZQE_BLOB_READWRITE = 0, ZQE_BLOB_READONLY = 1 };  // BLOB open modes (100)
-ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode);               // 100
-ZQEAPI ZqeGetBlobSize(hZqeCur cur, BYTE* rec, WORD field, DWORD* size);          // 101
-ZQEAPI ZqeGetBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len,   // 102
-                  void* dest, DWORD* read);
-ZQEAPI ZqePutBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len,   // 103
-                  const void* src);
-ZQEAPI ZqeTruncateBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD len);           // 104
-// field 0 frees every BLOB of the record buffer.
-ZQEAPI ZqeFreeBlob(hZqeCur cur, BYTE* rec, WORD field);                          // 105
-ZQEAPI ZqeGetNetUserName(char* name);                                            // 126 (32 bytes)
-// A null callback clears the registration of that cursor (0: the session) and kind.
-ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, ULONG_PTR client, WORD bufLen, // 206
-                           void* buf, ZqeCallbackFn fn);
-ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId);           // 212
-ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,  // 214
-                        WORD indexId, WORD stayOnRecord);
-// number 0 is the active index.
-ZQEAPI ZqeGetIndexDesc(hZqeCur cur, WORD number, ZqeIndexDesc* desc);            // 215
-// The key of the active index from a record buffer (or the current record when null):
-// the key fields' record-buffer bytes, then one blank byte per key field.
-ZQEAPI ZqeExtractKey(hZqeCur cur, const BYTE* rec, BYTE* key);                   // 216
-ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark);                              // 217
-ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark);                      // 218
-// *result: 0 the same record, 1 the first after the second, -1 before.
-ZQEAPI ZqeCompareBookMarks(hZqeCur cur, const BYTE* first, const BYTE* second,   // 219
-                           SHORT* result);
-ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD uniDirectional,           // 220
-                      hZqeCur* clone);
-ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo);                                  // 222
-// *blank answers 1 for a blank value; the value is in the record's form.
-ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank);  // 224
-ZQEAPI ZqeCopyTable(hZqeDb db, WORD overwrite, const char* srcName,              // 232
-                    const char* srcType, const char* destName);
-ZQEAPI ZqeRenameTable(hZqeDb db, const char* oldName, const char* driverType,    // 233
-                      const char* newName);
-ZQEAPI ZqeAddIndex(hZqeDb db, hZqeCur cur, const char* tableName,                // 235
-                   const char* driverType, const ZqeIndexDesc* desc, const char* keyViolName);
-ZQEAPI ZqeDeleteIndex(hZqeDb db, hZqeCur cur, const char* tableName,             // 236
-                      const char* driverType, const char* indexName, const char* tagName,
-                      WORD indexId);
-ZQEAPI ZqeGetIndexSeqNo(hZqeCur cur, const char* indexName, const char* tagName,  // 238
-                        WORD indexId, WORD* seqNo);
-ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo);                               // 239
-ZQEAPI ZqeEmptyTable(hZqeDb db, hZqeCur cur, const char* tableName,              // 247
-                     const char* driverType);
-// *result: 0 equal, 1 first greater, -1 first less, on fields (0 all) and the length
-// of the last text field (0 all of it).
-ZQEAPI ZqeCompareKeys(hZqeCur cur, const BYTE* key1, const BYTE* key2,           // 253
-                      WORD fields, WORD len, SHORT* result);
-// directKey 1: key is a key buffer (216), 0: a record buffer; rec receives the record.
-ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len,    // 254
-                          const BYTE* key, BYTE* rec);
-ZQEAPI ZqeIdle();                                                                // 294
-// A table in the session's private directory, deleted when its cursor closes.
-ZQEAPI ZqeCreateTempTable(hZqeDb db, const ZqeCreateBlock* block, hZqeCur* cur); // 295
-ZQEAPI ZqeBeginBatch(hZqeCur cur);                                               // 850
-ZQEAPI ZqeEndBatch(hZqeCur cur);                                                 // 851
-ZQEAPI ZqeGetLdName(hZqeDb db, const char* alias, char* name);                   // 871 (32 bytes)
 
 // --- configuration, settings, language drivers, BCD ---
 enum : WORD {
@@ -561,70 +467,6 @@ static_assert(sizeof(ZqeNumberFormat) == 4);
 
 #define ZQEAPI_T(type) extern "C" __attribute__((visibility("default"))) type WINAPI
 
-// System configuration and properties.
-ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config);                                    // 121
-ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length); // 1071
-// The value is pointer-sized: text properties take the address of the text.
-ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, ULONG_PTR value);                     // 1072
-ZQEAPI ZqeGetObjFromKind(hZqeObj from, WORD kind, hZqeObj* obj);                 // 1073
-
-// Configuration: paths are names joined by '\' ("DRIVERS\VANDREL\INIT"). A node holds
-// child nodes and at most 40 values of at most 127 characters; values are read and
-// written as 62-byte descriptors (name at 2, offset 42, length 44) and a value block.
-ZQEAPI ZqeSaveConfigFile(hZqeCfg cfg, const char* fileName, WORD overwrite);     // 400
-ZQEAPI ZqeCfgBuildPath(hZqeCfg cfg, const char* name1, const char* name2,        // 401 (261 bytes)
-                       const char* name3, char* path);
-ZQEAPI ZqeCfgPosition(hZqeCfg cfg, const char* path);                            // 402
-ZQEAPI ZqeCfgNextChild(hZqeCfg cfg, char* name);                                 // 403 (32 bytes)
-ZQEAPI ZqeCfgGetValues(hZqeCfg cfg, const char* path, WORD* count,               // 404
-                       ZqeFieldDesc* descs, BYTE* values);
-ZQEAPI ZqeCfgAddNode(hZqeCfg cfg, const char* path, WORD count,                  // 405
-                     const ZqeFieldDesc* descs, const BYTE* values);
-ZQEAPI ZqeCfgModifyNode(hZqeCfg cfg, const char* path, WORD count,               // 406
-                        const ZqeFieldDesc* descs, const BYTE* values);
-ZQEAPI ZqeCfgDropNode(hZqeCfg cfg, const char* path);                            // 407
-ZQEAPI ZqeOpenConfigFile(const char* fileName, WORD mode, hZqeCfg* cfg);         // 1064
-ZQEAPI ZqeCloseConfigFile(hZqeCfg* cfg, WORD save);                              // 1065
-
-// Format settings of the current session.
-ZQEAPI ZqeGetDateFormat(ZqeDateFormat* format);                                  // 500
-ZQEAPI ZqeSetDateFormat(const ZqeDateFormat* format);                            // 501
-ZQEAPI ZqeGetTimeFormat(ZqeTimeFormat* format);                                  // 502
-ZQEAPI ZqeSetTimeFormat(const ZqeTimeFormat* format);                            // 503
-ZQEAPI ZqeGetNumberFormat(ZqeNumberFormat* format);                              // 504
-ZQEAPI ZqeSetNumberFormat(const ZqeNumberFormat* format);                        // 505
-
-// Language drivers. Comparisons answer negative, 0 or positive; texts are in the
-// driver's code page and end at their zero byte.
-ZQEAPI ZqeGetDefaultLangDriver(hZqeLd* ld);                                      // 785
-ZQEAPI ZqeOpenLangDriver(const char* name, hZqeLd* ld);                          // 789 name or description
-ZQEAPI_T(SHORT) ZqeLdStrnCmp(hZqeLd ld, const char* a, const char* b, WORD n);   // 790
-ZQEAPI_T(SHORT) ZqeLdStrCmp(hZqeLd ld, const char* a, const char* b);            // 791
-ZQEAPI ZqeLdStrLwr(hZqeLd ld, char* text);                                       // 792
-ZQEAPI ZqeLdStrnLwr(hZqeLd ld, char* text, WORD n);                              // 793
-ZQEAPI_T(SHORT) ZqeLdStrCmpi(hZqeLd ld, const char* a, const char* b);           // 794
-ZQEAPI_T(SHORT) ZqeLdStrnCmpi(hZqeLd ld, const char* a, const char* b, WORD n);  // 795
-ZQEAPI ZqeLdStrUpr(hZqeLd ld, char* text);                                       // 796
-ZQEAPI ZqeLdStrnUpr(hZqeLd ld, char* text, WORD n);                              // 797
-ZQEAPI ZqeGetLangDriverDesc(hZqeLd ld, ZqeLangDriverDesc* desc);                 // 798
-// dest may be src; *lost (may be null) is 1 when characters had no equivalent.
-ZQEAPI ZqeAnsiToNative(hZqeLd ld, char* dest, const char* src, DWORD length, WORD* lost);  // 802
-ZQEAPI ZqeNativeToAnsi(hZqeLd ld, char* dest, const char* src, DWORD length, WORD* lost);  // 803
-ZQEAPI ZqeCloseLangDriver(hZqeLd* ld);                                           // 808
-ZQEAPI_T(WORD) ZqeLdIsAlpha(hZqeLd ld, BYTE c);                                  // 809
-ZQEAPI_T(WORD) ZqeLdIsDigit(hZqeLd ld, BYTE c);                                  // 810
-ZQEAPI_T(BYTE) ZqeLdCharUpper(hZqeLd ld, BYTE c);                                // 811
-ZQEAPI_T(BYTE) ZqeLdCharLower(hZqeLd ld, BYTE c);                                // 812
-ZQEAPI ZqeOpenLangDriverList(DWORD* list);                                       // 814
-ZQEAPI ZqeNextLangDriver(DWORD list, ZqeLangDriverDesc* desc);                   // 815 8706 at the end
-ZQEAPI ZqeCloseLangDriverList(DWORD* list);                                      // 818
-ZQEAPI ZqeOpenLangDriverByNumber(WORD number, hZqeLd* ld);                       // 991
-ZQEAPI_T(SHORT) ZqeLdSortCmp(hZqeLd ld, const char* a, const char* b, WORD n);   // 994
-ZQEAPI_T(SHORT) ZqeLdSortCmpi(hZqeLd ld, const char* a, const char* b, WORD n);  // 999
-
-// BCD.
-ZQEAPI ZqeBcdToFloat(const ZqeBcd* bcd, double* value);                          // 1077
-ZQEAPI ZqeFloatToBcd(const double* value, WORD precision, WORD places, ZqeBcd* bcd);  // 1078
 // --- end ---
 
 // --- filters and transactions ---
@@ -674,16 +516,8 @@ static_assert(sizeof(ZqeRecProps) == 16 && offsetof(ZqeRecProps, phyRecNum) == 4
 static_assert(offsetof(ZqeRecProps, recStatus) == 8 && offsetof(ZqeRecProps, deleted) == 10);
 #pragma pack(pop)
 
-// A filter: an expression block (the first word the version, the second its total size;
-// null when only the function decides) and/or a function; priority orders the functions.
-ZQEAPI ZqeAddFilter(hZqeCur cur, ULONG_PTR client, WORD priority, WORD canAbort, // 840
-                    const BYTE* expr, ZqeFilterFn fn, hZqeFilter* filter);
-ZQEAPI ZqeDropFilter(hZqeCur cur, hZqeFilter filter);                            // 841 0: all
-ZQEAPI ZqeActivateFilter(hZqeCur cur, hZqeFilter filter);                        // 842 0: all
-ZQEAPI ZqeDeactivateFilter(hZqeCur cur, hZqeFilter filter);                      // 0: all
-ZQEAPI ZqeBeginTran(hZqeDb db, WORD isolation, hZqeXact* xact);                  // 860
-ZQEAPI ZqeEndTran(hZqeDb db, hZqeXact xact, WORD mode);                          // 861
-ZQEAPI ZqeGetTranInfo(hZqeDb db, hZqeXact xact, ZqeXactInfo* info);              // 862
+// Not an operation by ordinal: the engine's own tests reach it by linking. 0: all.
+ZQEAPI ZqeDeactivateFilter(hZqeCur cur, hZqeFilter filter);
 // --- end ---
 
 // --- locks, users, refresh ---
@@ -725,27 +559,6 @@ static_assert(sizeof(ZqeLockRec) == 25 && offsetof(ZqeLockRec, netSession) == 17
 static_assert(offsetof(ZqeLockRec, session) == 19 && offsetof(ZqeLockRec, recNum) == 21);
 #pragma pack(pop)
 
-// kind 0 counts the cursor's record locks; 1-3 the session's table locks of that kind,
-// and one more when another user holds one.
-ZQEAPI ZqeGetLockCount(hZqeCur cur, WORD kind, WORD* count);                     // 56
-ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind);                              // 60
-// all nonzero releases every table lock the cursor holds, else one of the kind.
-ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind);                    // 61
-// all nonzero releases every record lock of the cursor, else the current record's.
-ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all);                              // 62
-// An exclusive lock on a table by name, held by the session (the table need not be open).
-ZQEAPI ZqeAcquireNameLock(hZqeDb db, const char* tableName, const char* driverType);  // 63
-ZQEAPI ZqeReleaseNameLock(hZqeDb db, const char* tableName, const char* driverType);  // 64
-ZQEAPI ZqeOpenUserList(hZqeCur* list);                                           // 76 ZqeUserRec
-// allUsers 0 lists the cursor's session's locks only.
-ZQEAPI ZqeOpenLockList(hZqeCur cur, WORD allUsers, WORD allKinds, hZqeCur* list);  // 77 ZqeLockRec
-ZQEAPI ZqeSetRefreshRange(hZqeCur cur, WORD before, WORD after);                 // 330
-// Saves the cursor's position for a read batch; 332 returns to it.
-ZQEAPI ZqeBeginReadBatch(hZqeCur cur, WORD mode, BYTE* rec);                     // 331
-ZQEAPI ZqeEndReadBatch(hZqeCur cur);                                             // 332
-// The current session's cursors let go of what they read, so their next moves see what
-// other users wrote; cursors whose table changed get their records-changed callback.
-ZQEAPI ZqeRefreshCursors();                                                      // 336
 // --- end ---
 
 // --- table maintenance ---
@@ -775,31 +588,6 @@ struct ZqeBatTblDesc {
 static_assert(sizeof(ZqeBatTblDesc) == 361 && offsetof(ZqeBatTblDesc, tableType) == 265);
 #pragma pack(pop)
 
-// Rebuilds a table to the create block (one block; fields by their old numbers, 0 for new
-// ones) keeping its records: into saveAs when given, else over the table itself.
-ZQEAPI ZqeDoRestructure(hZqeDb db, WORD count, const ZqeCreateBlock* block,      // 240
-                        const char* saveAs, const char* keyViolName, const char* problemsName,
-                        WORD analyzeOnly);
-ZQEAPI ZqePackTable(hZqeDb db, hZqeCur cur, const char* tableName,               // 246
-                    const char* driverType, WORD regenIndexes);
-ZQEAPI ZqeRegenIndex(hZqeDb db, hZqeCur cur, const char* tableName,              // 248
-                     const char* driverType, const char* indexName, const char* tagName, WORD indexId);
-ZQEAPI ZqeRegenIndexes(hZqeCur cur);                                              // 249
-// Records of the source (the cursor's visible records from its position when given, else
-// the named table) into the destination in the mode; the counters may be null.
-ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur,                    // 845
-                    const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode, WORD fieldCount,
-                    const WORD* srcFieldMap, const char* indexName, const char* tagName,
-                    WORD indexId, const char* keyViolName, const char* problemsName,
-                    const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
-                    DWORD* changedCount, WORD abortOnFirstProblem, WORD abortOnLostProblem,
-                    DWORD* recsToMove, WORD transliterate);
-// Sorts a table (or a cursor's visible records) on fields into sortedName, or in place
-// when none is given; *recsSorted (may be null) receives the count.
-ZQEAPI ZqeSortTable(hZqeDb db, const char* tableName, const char* driverType,    // 865
-                    hZqeCur srcCur, const char* sortedName, WORD sortFields,
-                    const WORD* fieldNums, const WORD* descending, const WORD* caseInsensitive,
-                    WORD removeDups, DWORD* recsSorted);
 // --- end ---
 
 // --- validity checks, referential integrity, security ---
@@ -867,16 +655,6 @@ static_assert(sizeof(ZqeSecDesc) == 1064 && offsetof(ZqeSecDesc, password) == 8)
 static_assert(offsetof(ZqeSecDesc, fieldRights) == 40);
 #pragma pack(pop)
 
-// Lists of a table's checks, rules and passwords (ZqeValCheckDesc, ZqeRefIntDesc, ZqeSecDesc
-// records; the list of passwords shows no password).
-ZQEAPI ZqeOpenVchkList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);   // 38
-ZQEAPI ZqeOpenRintList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);   // 39
-ZQEAPI ZqeOpenSecurityList(hZqeDb db, const char* tableName, const char* driverType, hZqeCur* list);  // 46
-// The passwords of the current session open protected tables.
-ZQEAPI ZqeAddPassword(const char* password);                                    // 74
-ZQEAPI ZqeDropPassword(const char* password);                                   // 75 null: all
-// The number-th (1-based) validity check of the cursor's table.
-ZQEAPI ZqeGetVchkDesc(hZqeCur cur, WORD number, ZqeValCheckDesc* desc);         // 1097
 // --- end ---
 
 // --- families, undelete, translation of field descriptors ---
@@ -901,27 +679,6 @@ struct ZqeFamilyRec {
 static_assert(sizeof(ZqeFamilyRec) == 299 && offsetof(ZqeFamilyRec, id) == 32);
 static_assert(offsetof(ZqeFamilyRec, kind) == 34 && offsetof(ZqeFamilyRec, fileName) == 38);
 #pragma pack(pop)
-// The files of a table: the table file, the members entered with 41, and the companions
-// the engine and the views keep beside it (lock file, view settings).
-ZQEAPI ZqeOpenFamilyList(hZqeDb db, const char* tableName, const char* driverType,   // 40
-                         hZqeCur* list);
-// Enters a file beside the table into its family, or takes it out. tableName names the
-// table, and member gives the file; or tableName names the table's view-settings file
-// (".TV", ".TVF"), which is then the member, and member is only an output word that
-// receives the member's id.
-ZQEAPI ZqeAddFamilyMember(hZqeDb db, const char* tableName, const char* driverType,  // 41
-                          ZqeFamilyRec* member);
-ZQEAPI ZqeDropFamilyMember(hZqeDb db, const char* tableName, const char* driverType, // 42
-                           ZqeFamilyRec* member);
-ZQEAPI ZqeUndeleteRecord(hZqeCur cur);                                              // 830
-// Field descriptors of the source driver ("" or null: the engine's logical types) into
-// those of the target driver (none: logical types). A type without an exact counterpart
-// answers ZQE_INVALIDFIELDXFORM, unless creatableOnly asks for the nearest type that a
-// table of the target driver can be created with.
-ZQEAPI ZqeTranslateRecordStructure(const char* srcDriver, WORD count,                // 1089
-                                   const ZqeFieldDesc* src, const char* dstDriver,
-                                   const char* langDriver, ZqeFieldDesc* dst,
-                                   WORD creatableOnly);
 // --- end ---
 
 // --- statements: SQL and query by example ---
@@ -936,7 +693,16 @@ enum : WORD {
   ZQE_QRYUNRELATED = 11821,     // rows that ask for different answers
   ZQE_QRYEMPTY = 11822,         // a query that asks for nothing
   ZQE_QRYNOTPREPARED = 11823,   // the statement has no query yet
+  ZQE_QRYCANCELLED = 11880,     // the statement's callback stopped the query
 };
+// Restart options of 911: what a query does about other users' writes while it runs.
+// Every query reads its tables as they stand at one moment (one read transaction over
+// them all), so it never needs to start again: QueryRestart reads as QueryNoLock does;
+// QueryLock also holds a read lock on each table (no other user writes it meanwhile).
+enum : WORD { ZQE_QRESTART_DEFAULT = 0, ZQE_QRESTART_NOLOCK = 1, ZQE_QRESTART_LOCK = 2, ZQE_QRESTART_RESTART = 3 };
+// Statement callbacks (924): kind 7 is called while the query runs (answer 2 stops it);
+// kind 22 is called once per execution with a 32-bit value in its buffer: 1, ran here.
+enum : WORD { ZQE_QCB_PROGRESS = 7, ZQE_QCB_WHERE = 22 };
 // Statement properties of 929 and 932.
 enum : WORD {
   ZQE_QPROP_BLANKASZERO = 1, ZQE_QPROP_DATEFMT = 2, ZQE_QPROP_NUMFMT = 3, ZQE_QPROP_AUXTABLES = 4,
@@ -952,42 +718,6 @@ enum : DWORD {
   ZQE_SPROP_ANSWERTYPE = 0x60035,   // 2: a table
   ZQE_SPROP_ORDERFIELDS = 0x6009A,  // the answer's field order, 16-bit numbers ended by 0
 };
-// SQL (137, 131, 132, 136): a statement of a database, its one statement's text, and its
-// execution; an answer goes to the answer table (0x60030, ":PRIV:ANSWER.DB" by default)
-// and, when cur is given, a cursor opened on it.
-ZQEAPI ZqeSqlAllocStmt(hZqeDb db, WORD language, hZqeStmt* stmt);                 // 137
-ZQEAPI ZqeSqlPrepare(hZqeStmt stmt, const char* text);                            // 131
-ZQEAPI ZqeSqlExecute(hZqeStmt stmt, hZqeCur* cur);                                // 132
-ZQEAPI ZqeSqlFreeStmt(hZqeStmt stmt);                                             // 136
-// Query by example: a statement built cell by cell (902, 903, 904) or prepared from text
-// (911, also SQL); tables, rows and cells read back (912, 913, 915), the text (916, 917),
-// the answer's options (920, 921, 922), description (907, 908) and execution (928).
-ZQEAPI ZqeQbeCreate(hZqeDb db, const char* name, WORD answerKind, hZqeStmt* stmt);  // 902
-// field "#" is the row-operator column: its text the operator, check the row check.
-ZQEAPI ZqeQbeSetCell(hZqeStmt stmt, const char* table, WORD, const char* field,     // 903
-                     WORD row, WORD check, const char* text);
-ZQEAPI ZqeQbeComplete(hZqeStmt stmt, WORD* state);                                  // 904
-ZQEAPI ZqeQryFree(hZqeStmt* stmt);                                                  // 905
-ZQEAPI ZqeQryAnswerProps(hZqeStmt stmt, WORD, ZqeCursorProps* props);               // 907
-ZQEAPI ZqeQryAnswerDescs(hZqeStmt stmt, ZqeFieldDesc* descs);                       // 908
-ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD restart,      // 911
-                     hZqeStmt* stmt);
-ZQEAPI ZqeQbeTableCount(hZqeStmt stmt, WORD* count);                                // 912
-ZQEAPI ZqeQbeTableDesc(hZqeStmt stmt, WORD table, char* name, WORD,                 // 913
-                       WORD* fieldCount, WORD* rowCount);
-// field 0 is the row-operator column; text receives up to 300 characters.
-ZQEAPI ZqeQbeGetCell(hZqeStmt stmt, WORD table, WORD row, WORD field, char* text,   // 915
-                     WORD* check);
-ZQEAPI ZqeQryTextLength(hZqeStmt stmt, WORD prop, WORD, WORD* length);              // 916
-ZQEAPI ZqeQryText(hZqeStmt stmt, WORD prop, WORD, char* buffer, WORD length);       // 917
-ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char* type,           // 920
-                       WORD orderCount, const WORD* order, WORD sortCount, const WORD* sort);
-ZQEAPI ZqeQryGetAnswer(hZqeStmt stmt, char* name, char* type, WORD* fieldCount,     // 921
-                       WORD* orderCount, WORD* order, WORD* sortCount, WORD* sort);
-ZQEAPI ZqeQryNameAnswer(hZqeStmt stmt, const char* what, const char* name);         // 922
-ZQEAPI ZqeQryExecute(hZqeStmt stmt, hZqeCur* cur);                                  // 928
-ZQEAPI ZqeQrySetProp(hZqeStmt stmt, WORD prop, ULONG_PTR value);                    // 929
-ZQEAPI ZqeQryGetProp(hZqeStmt stmt, WORD prop, DWORD* value);                       // 932
 // --- end ---
 
 // ---- The table of all operations ---------------------------------------------------------
@@ -996,7 +726,15 @@ struct ZqeOperation {
   const char* role;
   FARPROC proc;   // null: not built yet
 };
-// All operations the system binds, in ordinal order, ended by ordinal 0.
+// All operations the system binds, ended by ordinal 0.
 extern "C" __attribute__((visibility("default"))) const ZqeOperation ZqeOperations[];
 // The code an operation that is not built yet answers: ZQE_NOTBUILT; ZQE_OK when built.
 extern "C" __attribute__((visibility("default"))) ZqeResult ZqeOperationStatus(WORD ordinal);
+
+// ---- The operations, declared from their list --------------------------------------------
+#define ZQE_OP(ordinal, name, result, parameters, role) \
+  extern "C" __attribute__((visibility("default"))) result WINAPI name parameters;
+#define ZQE_NB(ordinal, role)
+#include "zqe/operations.inc"
+#undef ZQE_OP
+#undef ZQE_NB
