@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "coresvc/ansidrv.h"
 #include "coresvc/appauto.h"
 #include "coresvc/apprecord.h"
 #include "coresvc/appstate.h"
@@ -43,6 +44,8 @@ SRVAPI void APinit(HWND desktop) {
   app->measureUnit = 3;
 
   APNinit(desktop);
+  // The ansi functions serve from here to the end of the record (counted start).
+  ansiInit();
 
   app->runFlags = 0x1A00;
   app->traceOptions = 0;
@@ -75,6 +78,7 @@ SRVAPI void APfini(HWND desktop) {
     app->extInfo = nullptr;
     APcbtSetState(0, 0, 0);
     fastfree(app);
+    ansiFini();
   }
   if (IsWindow(desktop)) SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, 0);
   coresvc::InstallAppRecord(nullptr);

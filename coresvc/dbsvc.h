@@ -207,6 +207,16 @@ SRVAPI WORD VNMfullNameOf2nd(VNMSession* session, LPCSTR first, LPCSTR second, L
 SRVAPI LPSTR VNMlogicalNameOf2nd(VNMSession* session, LPCSTR first, LPCSTR second, LPSTR out);
 SRVAPI WORD VNMstrip2ndName(VNMSession* session, LPCSTR first, LPCSTR second, LPSTR out);
 SRVAPI WORD VNMfieldInfo(hZqeCur cursor, WORD field, WORD table, BYTE* descriptor);
+// One field of a table link's record buffer: texts pass through the link's language
+// driver, BCD fields as numbers (double). FPgetField adds VNM_BLANK_UNTRANSLATED to *blank
+// when a text held characters the ANSI set lacks; FPputField blanks the field for a null
+// value. The kind questions answer 0 for a null link or one without descriptors.
+struct TableLink;
+#define VNM_BLANK_UNTRANSLATED 0x40
+SRVAPI WORD FPgetField(TableLink* link, WORD field, BYTE* record, void* value, WORD* blank);
+SRVAPI WORD FPputField(TableLink* link, WORD field, BYTE* record, const void* value);
+SRVAPI LONG VNMfieldIsBlob(TableLink* link, WORD field);
+SRVAPI LONG VNMfieldIsBinary(TableLink* link, WORD field);
 
 // ---- Database handles ---------------------------------------------------------------------------
 SRVAPI VNMAlias* VNMfindDB(VNMSession* session, LPCSTR name);

@@ -98,7 +98,22 @@ TEST_F(AnsiDriver, ExpandTabsStopsAtItsCap) {
   EXPECT_EQ(nullptr, ExpandTabs(tabs.c_str(), 8));
 }
 
+// The application record starts the ansi functions with it and ends them with it.
+TEST_F(DeskTest, ApplicationRecordHoldsTheAnsiFunctions) {
+  EXPECT_EQ(2, ansiInit());
+  EXPECT_EQ(1, ansiFini());
+  APfini(desk->window());
+  EXPECT_EQ(1, ansiInit());
+  EXPECT_EQ(0, ansiFini());
+  APinit(desk->window());  // for TearDown
+  EXPECT_EQ(2, ansiInit());
+  EXPECT_EQ(1, ansiFini());
+}
+
 TEST_F(DbTest, AnsiFunctionsFollowTheEnginesDriverWhileItRuns) {
+  // The desktop's record started them before the engine ran: end that start first, so that
+  // the next one finds the engine's driver; it is given back at the end.
+  ASSERT_EQ(0, ansiFini());
   StartOrFail();
   ASSERT_NE(0u, VNMansiLD());
   ASSERT_EQ(1, ansiInit());
@@ -119,6 +134,7 @@ TEST_F(DbTest, AnsiFunctionsFollowTheEnginesDriverWhileItRuns) {
   // Without the engine's driver the built-in one serves again.
   EXPECT_EQ(1, ansiGetName(name));
   EXPECT_STREQ("Windows ANSI", name);
+  EXPECT_EQ(1, ansiInit());  // the desktop record's start, which its end takes back
 }
 
 }  // namespace

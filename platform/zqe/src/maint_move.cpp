@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "callbacks.h"
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
@@ -36,6 +37,20 @@ ZqeResult DescPath(const ZqeBatTblDesc* d, std::string& path) {
   std::memcpy(name, d->tableName, 261);
   name[261] = 0;
   Database* db = d->db ? GetDb(d->db) : nullptr;
+  // A table of an alias: the client opens the alias's database for as long as the path takes.
+  char alias[33];
+  std::memcpy(alias, d->alias, 32);
+  alias[32] = 0;
+  hZqeDb login = 0;
+  if (!db && alias[0]) {
+    char password[33];
+    std::memcpy(password, d->password, 32);
+    password[32] = 0;
+    login = LoginOpen(alias, 1, 0, password);
+    std::memset(password, 0, sizeof password);
+    if (!login) return ZQE_OPENDBFIRST;
+    db = GetDb(login);
+  }
   if (!db)
     for (auto& e : S().dbs)
       if (e.second->session == S().currentSession) {
@@ -43,7 +58,9 @@ ZqeResult DescPath(const ZqeBatTblDesc* d, std::string& path) {
         break;
       }
   if (!db) return ZQE_OPENDBFIRST;
-  return TablePath(*db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
+  ZqeResult r = TablePath(*db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
+  LoginClose(login);
+  return r;
 }
 
 std::string Collated(const Table& t, const Field& f, bool caseIns) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 
+#include "callbacks.h"
 #include "picture.h"
 #include "rowcodec.h"
 #include "valid.h"
@@ -108,6 +109,9 @@ bool Comparable(const ZqeFieldDesc& d) {
 // Whether a table holds a record whose fields equal the given fields of rec.
 ZqeResult HasMatch(const std::string& path, const std::vector<WORD>& otherFields, Table& src,
                    const std::vector<WORD>& srcFields, const BYTE* rec, bool* found) {
+  // A lookup or master table that is missing: the client may have it put back.
+  while (!FileExists(path))
+    if (!AskRetryTableNotFound(vrplat::DosPathOf(path))) return ZQE_NOSUCHTABLE;
   std::shared_ptr<Table> o;
   if (ZqeResult r = ShareTable(path, true, o)) return r;
   std::string sql = "SELECT 1 FROM records WHERE ";

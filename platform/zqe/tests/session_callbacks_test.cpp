@@ -1,0 +1,215 @@
+// The engine's questions to the client through the session's callbacks: the input request
+// for a table that was not found, and the database login for a table of an alias.
+#include <cstdio>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+struct Asked {
+  int calls = 0;
+  ZqeInputRequest seen{};
+  DWORD answer = ZQE_IR_ABORT;
+  WORD choose = 0;
+  std::string restoreFrom, restoreTo;  // a file put back before answering
+};
+
+DWORD WINAPI InputRequest(DWORD kind, ULONG_PTR client, void* data) {
+  Asked* a = reinterpret_cast<Asked*>(client);
+  auto* r = static_cast<ZqeInputRequest*>(data);
+  a->calls++;
+  if (kind != ZQE_CB_INPUTREQUEST || !r) return 0;
+  a->seen = *r;
+  if (!a->restoreFrom.empty()) std::rename(a->restoreFrom.c_str(), a->restoreTo.c_str());
+  if (a->choose) r->selected = a->choose;
+  return a->answer;
+}
+
+class SessionCallbacks : public ZqeDir {
+ protected:
+  // ITEMS: Color A10 that must be in COLORS, which holds "red".
+  void MakeItems() {
+    ASSERT_EQ(Create("COLORS.DB", {Fld("Color", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}), ZQE_OK);
+    hZqeCur col = Open("COLORS.DB");
+    Rec r(col);
+    r.PutText(1, "red");
+    ASSERT_EQ(ZqeInsertRecord(col, 0, r.data()), ZQE_OK);
+    ZqeCloseCursor(&col);
+    ZqeValCheckDesc v;
+    std::memset(&v, 0, sizeof v);
+    v.fieldNum = 1;
+    v.lookupType = 1;
+    std::strcpy(v.lookupTable, "COLORS.DB");
+    std::vector<ZqeFieldDesc> f = {Fld("Color", ZQE_FLD_ALPHA, 0, 10)};
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "ITEMS.DB");
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = 1;
+    b.fields = f.data();
+    b.valCheckCount = 1;
+    b.valChecks = &v;
+    ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  }
+  void TearDown() override {
+    ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, 0, 0, nullptr, nullptr);
+    ZqeRegisterCallback(0, ZQE_CB_DBLOGIN, 0, 0, nullptr, nullptr);
+    ZqeDir::TearDown();
+  }
+};
+
+// A lookup table that went missing: without a callback, and when the client gives up or
+// keeps the first choice, the write fails with "no such table"; when the client puts the
+// table back and chooses to look again, the write goes through.
+TEST_F(SessionCallbacks, MissingLookupTableAsksTheClient) {
+  MakeItems();
+  hZqeCur c = Open("ITEMS.DB");
+  Rec r(c);
+  const std::string colors = dir + "/COLORS.DB", away = dir + "/COLORS.OLD";
+  ASSERT_EQ(std::rename(colors.c_str(), away.c_str()), 0);
+  r.PutText(1, "red");
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_NOSUCHTABLE);  // nobody to ask
+  struct Case {
+    DWORD answer;
+    WORD choose;
+    bool restore;
+    ZqeResult want;
+  } cases[] = {
+      {ZQE_IR_ABORT, ZQE_IR_RETRY, false, ZQE_NOSUCHTABLE},
+      {ZQE_IR_ANSWERED, 0, false, ZQE_NOSUCHTABLE},  // the first choice: give up
+      {ZQE_IR_ANSWERED, ZQE_IR_RETRY, true, ZQE_OK},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.answer << " " << k.choose);
+    Asked asked;
+    asked.answer = k.answer;
+    asked.choose = k.choose;
+    if (k.restore) asked.restoreFrom = away, asked.restoreTo = colors;
+    ZqeInputRequest buffer;
+    ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&asked), sizeof buffer, &buffer,
+                                  InputRequest),
+              ZQE_OK);
+    EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), k.want);
+    EXPECT_EQ(asked.calls, 1);
+    EXPECT_EQ(asked.seen.request, ZQE_IR_TABLENOTFOUND);
+    EXPECT_EQ(asked.seen.count, 2);
+    EXPECT_EQ(asked.seen.selected, ZQE_IR_CANCEL);
+    EXPECT_EQ(asked.seen.remember, 0);
+    EXPECT_NE(std::string(asked.seen.message).find("COLORS.DB"), std::string::npos) << asked.seen.message;
+    EXPECT_STREQ(asked.seen.choices[0].keyword, "Cancel");
+    EXPECT_STREQ(asked.seen.choices[1].keyword, "Retry");
+    DWORD n = 9;
+    ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+    EXPECT_EQ(n, k.want == ZQE_OK ? 1u : 0u);
+  }
+  // Found again: nothing is asked.
+  Asked quiet;
+  ZqeInputRequest buffer;
+  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&quiet), sizeof buffer, &buffer,
+                                InputRequest),
+            ZQE_OK);
+  r.PutText(1, "blue");
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_NOTINLOOKUP);
+  EXPECT_EQ(quiet.calls, 0);
+  ZqeCloseCursor(&c);
+}
+
+struct Login {
+  std::string folder;  // the alias's database folder (DOS path)
+  int opens = 0, closes = 0;
+  hZqeDb opened = 0;
+  std::string alias, password;
+  DWORD openMode = 9;
+};
+
+DWORD WINAPI DbLogin(DWORD kind, ULONG_PTR client, void* data) {
+  Login* l = reinterpret_cast<Login*>(client);
+  auto* r = static_cast<ZqeLoginRecord*>(data);
+  if (kind != ZQE_CB_DBLOGIN || !r) return 0;
+  if (r->db) {
+    l->closes++;
+    hZqeDb db = r->db;
+    ZqeCloseDatabase(&db);
+    r->db = 0;
+    return ZQE_LOGIN_DONE;
+  }
+  l->opens++;
+  l->alias = r->alias;
+  l->password = r->password;
+  l->openMode = r->openMode;
+  if (l->alias != "FAR") return ZQE_IR_ABORT;
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(l->folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return 2;
+  r->db = l->opened = db;
+  r->opened = 1;
+  return ZQE_LOGIN_DONE;
+}
+
+// A batch move whose source names an alias and no database: the client opens the alias's
+// database for it and closes it again; an alias the client cannot open fails the move.
+TEST_F(SessionCallbacks, TableOfAnAliasIsOpenedThroughTheLogin) {
+  char far[] = "/tmp/zqefarXXXXXX";
+  ASSERT_NE(mkdtemp(far), nullptr);
+  hZqeDb farDb = 0;
+  ASSERT_EQ(ZqeOpenDatabase(vrplat::DosPathOf(far).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &farDb),
+            ZQE_OK);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::vector<ZqeFieldDesc> f = {Fld("Name", ZQE_FLD_ALPHA, 0, 10)};
+  std::strcpy(b.tableName, "PEOPLE.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = 1;
+  b.fields = f.data();
+  ASSERT_EQ(ZqeCreateTable(farDb, 1, &b), ZQE_OK);
+  hZqeCur pc = 0;
+  ASSERT_EQ(ZqeOpenTable(farDb, "PEOPLE.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &pc), ZQE_OK);
+  Rec p(pc);
+  for (const char* n : {"Ann", "Bo"}) {
+    p.PutText(1, n);
+    ASSERT_EQ(ZqeInsertRecord(pc, 0, p.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&pc);
+  ZqeCloseDatabase(&farDb);
+
+  Login login;
+  login.folder = vrplat::DosPathOf(far);
+  ZqeLoginRecord buffer;
+  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_DBLOGIN, reinterpret_cast<ULONG_PTR>(&login), sizeof buffer, &buffer, DbLogin),
+            ZQE_OK);
+  auto move = [&](const char* alias, const char* dst) {
+    ZqeBatTblDesc s, d;
+    std::memset(&s, 0, sizeof s);
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(s.tableName, "PEOPLE.DB");
+    std::strcpy(s.tableType, "VANDREL");
+    std::strcpy(s.alias, alias);
+    std::strcpy(s.password, "secret");
+    std::strcpy(d.tableName, dst);
+    std::strcpy(d.tableType, "VANDREL");
+    d.db = db;
+    return ZqeBatchMove(&s, 0, &d, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 0, 0, nullptr, 1);
+  };
+  ASSERT_EQ(move("FAR", "COPY.DB"), ZQE_OK);
+  EXPECT_EQ(login.opens, 1);
+  EXPECT_EQ(login.closes, 1);
+  EXPECT_EQ(login.alias, "FAR");
+  EXPECT_EQ(login.password, "secret");
+  EXPECT_EQ(login.openMode, 1u);  // the path is all that is needed
+  EXPECT_EQ(std::string(buffer.password), "");  // not kept in the record
+  hZqeCur c = Open("COPY.DB");
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 2u);
+  ZqeCloseCursor(&c);
+
+  EXPECT_EQ(move("NEAR", "COPY2.DB"), ZQE_OPENDBFIRST);
+  EXPECT_EQ(login.opens, 2);
+  EXPECT_EQ(login.closes, 1);
+  EXPECT_FALSE(Exists("COPY2.DB"));
+  (void)system((std::string("rm -rf '") + far + "'").c_str());
+}
+
+}  // namespace
