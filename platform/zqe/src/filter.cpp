@@ -513,3 +513,21 @@ ZQEAPI ZqeDeactivateFilter(hZqeCur cur, hZqeFilter filter) {
   CURSOR_OR_FAIL(cur);
   return Report(ChangeFilters(*c, filter, 0), c->name);
 }
+
+namespace zqe {
+
+// A filter made of an SQL condition over the record's columns and its values in order
+// (owned by the filter), active at once: the records of a live answer of a query.
+ZqeResult AddConditionFilter(Cursor& c, const std::string& sql, std::vector<sqlite3_value*> values) {
+  auto f = std::make_shared<Filter>();
+  f->sql = "(" + sql + ")";
+  f->values = values;
+  f->pool = std::move(values);
+  Cursor::FilterUse u;
+  u.handle = NextFilterHandle();
+  u.filter = f;
+  c.filters.push_back(u);
+  return ChangeFilters(c, u.handle, 1);
+}
+
+}  // namespace zqe

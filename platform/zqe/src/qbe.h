@@ -10,6 +10,8 @@
 
 #include "zqe/zqe.h"
 
+struct sqlite3;
+
 namespace zqe::qbe {
 
 // Check kinds of a cell (and of a whole row).
@@ -74,6 +76,7 @@ struct Param {
 // A table of the query as the engine describes it: its fields (logical types, ANSI names).
 struct Source {
   std::vector<ZqeFieldDesc> fields;
+  std::vector<bool> hidden;  // fields the session may not read (a row check leaves them out)
   int FieldNo(const std::string& name) const;  // 0-based, -1 when none (case-blind)
 };
 
@@ -87,6 +90,7 @@ struct AnswerField {
 struct Formats {
   BYTE dateOrder = 0;   // 0 month-day-year, 1 day-month-year, 2 year-month-day
   char decimal = '.';
+  bool blankAsZero = false;  // blank numbers count as zero in calculations and summaries
 };
 
 // What the compiler produces: one SQLite statement over the attached tables, where table
@@ -100,14 +104,26 @@ struct Compiled {
   std::vector<AnswerField> answer;   // Select: the answer's fields, in the select list's order
   int target = -1;                   // Delete, Insert, Change: the table image written
   std::vector<int> targetFields;     // Insert, Change: the target's fields the values go to
+  // A query that shows every field of one table's records that meet its criteria, as the
+  // table has them, can be answered live (a cursor on the table itself): the condition
+  // over the table's own columns, with "?" for each of liveParams in order.
+  bool live = false;
+  std::string liveWhere;
+  std::vector<Param> liveParams;
 };
 
 // Compiles a query. sources[i] describes q.tables[i]. The answer's field order and sort
 // are applied (by answer field name). Errors: ZQE_QRYSYNTAX, ZQE_QRYFIELDNOTFOUND,
 // ZQE_QRYTYPEMISMATCH, ZQE_QRYEXAMPLE, ZQE_QRYUNRELATED, ZQE_QRYEMPTY, ZQE_NOTBUILT for
-// the forms not built yet (set rows, expressions after CALC).
+// the forms not built yet (set comparisons in changing queries). The summaries CALC STD
+// and CALC VAR call the functions zqe_std and zqe_var, which the running connection
+// defines (RegisterQueryFunctions).
 ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
                   Error& err);
+
+// The functions a compiled query may call (zqe_std, zqe_var: the sample standard deviation
+// and variance of the values that are not blank).
+void RegisterQueryFunctions(::sqlite3* db);
 
 // ---- The SQL dialect -------------------------------------------------------------------
 

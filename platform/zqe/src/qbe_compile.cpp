@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -48,6 +49,7 @@ struct Tok {
   std::string text;  // the word, the string's contents, the operator, the element's name
   bool bang = false; // an element followed by "!"
   bool spaceBefore = false;
+  size_t pos = 0, end = 0;  // where the token stands in the text
 };
 
 bool Lex(const std::string& s, std::vector<Tok>& out) {
@@ -62,6 +64,7 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
     }
     Tok t;
     t.spaceBefore = space;
+    t.pos = i;
     space = false;
     if (c == ',') {
       t.kind = Tok::Comma;
@@ -96,10 +99,12 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
       t.kind = Tok::Word;
       while (i < s.size() && !std::strchr(" \t\r\n,\"<>=", s[i])) t.text += s[i++];
     }
+    t.end = i;
     out.push_back(t);
   }
   Tok e;
   e.kind = Tok::End;
+  e.pos = e.end = s.size();
   out.push_back(e);
   return true;
 }
@@ -275,7 +280,7 @@ bool ValueFor(const ZqeFieldDesc& d, const std::string& text, const Formats& fmt
 
 // ---- The model as tuple variables --------------------------------------------------------
 
-enum class Agg { Sum, Count, Average, Min, Max };
+enum class Agg { Sum, Count, Average, Min, Max, Std, Var };
 
 struct AggItem {
   Agg agg;
@@ -284,11 +289,69 @@ struct AggItem {
 };
 
 // One cell, read.
+// A value computed from example elements and constants.
+enum class Cat { Num, Text, Date, Time, Stamp, Logical, Other };
+
+Cat CatOf(const ZqeFieldDesc& d) {
+  if (IsNumeric(d.type)) return Cat::Num;
+  if (IsText(d.type) || IsMemoDesc(d)) return Cat::Text;
+  switch (d.type) {
+    case ZQE_FLD_DATE: return Cat::Date;
+    case ZQE_FLD_TIME: return Cat::Time;
+    case ZQE_FLD_TIMESTAMP: return Cat::Stamp;
+    case ZQE_FLD_LOGICAL: return Cat::Logical;
+    default: return Cat::Other;
+  }
+}
+
+struct ExprVal {
+  std::string sql;
+  Cat cat = Cat::Num;
+  bool money = false;
+  int width = 0;                 // text: the longest text it can give
+  const ZqeFieldDesc* bare = nullptr;  // the expression is one element: its field
+  std::set<int> vars;            // the rows whose fields it reads
+};
+
+// A CALC expression: an answer field of its own.
+struct CalcItem {
+  ExprVal expr;
+  std::string as;
+};
+
+// A set comparison (ONLY, NO, EVERY, EXACTLY) with the element a Set row defines.
+enum class SetKind { Only, No, Every, Exactly };
+struct SetUse {
+  SetKind kind;
+  int var, field;  // the set row's field
+};
+
+// Whether a text holds an example element outside quotes: "_x" at the start or after a
+// blank, an operator, a parenthesis or a comma.
+bool HasElement(const std::string& s) {
+  bool quoted = false;
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    if (quoted) {
+      if (c == '\\') i++;
+      else if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '_' && i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_') &&
+             (i == 0 || std::strchr(" \t\r\n+-*/(,", s[i - 1])))
+      return true;
+  }
+  return false;
+}
+
 struct CellPlan {
   int field = -1;          // 0-based field of the source
   WORD check = kNoCheck;
   std::string as;          // a name for the checked field
   std::vector<AggItem> aggs;
+  std::vector<CalcItem> calcs;
+  std::vector<SetUse> sets;
   std::string condition;   // SQL over the variable's column, "" for none
   bool hasChange = false;
   std::string changeExpr;  // the new value
@@ -352,6 +415,17 @@ class Compiler {
   }
 
   ZqeResult Collect();
+  // An expression over text[b, e): +, -, *, / and parentheses over elements, numbers,
+  // quoted texts and TODAY.
+  ZqeResult ParseExpr(int var, int field, const std::string& text, size_t b, size_t e, ExprVal& out);
+  // Ties the rows an expression reads to the cell's row.
+  void Tie(int var, const ExprVal& x) {
+    Cond c;
+    c.sql = "1";
+    c.vars = x.vars;
+    c.vars.insert(var);
+    if (c.vars.size() > 1) conds_.push_back(c);
+  }
   ZqeResult ReadCell(int var, CellPlan& cell, const std::string& text);
   ZqeResult ReadAlternative(int var, CellPlan& cell, const std::vector<Tok>& toks, size_t b, size_t e,
                             const std::string& text, std::string& sql);
@@ -360,6 +434,7 @@ class Compiler {
   std::string FromWhere(const std::vector<int>& comp, const std::set<int>& exclude);
   ZqeResult Select(const std::vector<std::vector<int>>& comps);
   ZqeResult Change(const std::vector<int>& comp, int var);
+  void Live();
   ZqeResult Insert(int var);
 };
 
@@ -371,7 +446,6 @@ ZqeResult Compiler::Collect() {
     const Source& s = src_[t];
     for (size_t r = 0; r < img.rows.size(); r++) {
       const Row& row = img.rows[r];
-      if (row.op == kRowSet) return err_.Set(ZQE_NOTBUILT, img.name, "", "Set");
       if (row.op > kRowSet) return err_.Set(ZQE_QRYSYNTAX, img.name);
       Var v;
       v.table = int(t);
@@ -383,6 +457,9 @@ ZqeResult Compiler::Collect() {
       for (const Cell& c : row.cells) {
         int f = s.FieldNo(c.field);
         if (f < 0) return err_.Set(ZQE_QRYFIELDNOTFOUND, img.name, c.field, c.text);
+        bool used = c.check || !c.text.empty();
+        if (used && size_t(f) < s.hidden.size() && s.hidden[size_t(f)])
+          return err_.Set(ZQE_NOFIELDRIGHTS, img.name, c.field, c.text);
         if (row.op == kRowInsert) continue;  // its cells are values
         std::vector<Tok> toks;
         if (!Lex(c.text, toks)) return err_.Set(ZQE_QRYSYNTAX, img.name, c.field, c.text);
@@ -409,7 +486,8 @@ ZqeResult Compiler::Collect() {
     for (const Cell& c : row.cells) byField[s.FieldNo(c.field)] = &c;
     std::vector<int> order;
     if (row.check) {
-      for (size_t f = 0; f < s.fields.size(); f++) order.push_back(int(f));
+      for (size_t f = 0; f < s.fields.size(); f++)
+        if (f >= s.hidden.size() || !s.hidden[f]) order.push_back(int(f));
     } else {
       for (const Cell& c : row.cells) order.push_back(s.FieldNo(c.field));
     }
@@ -433,6 +511,246 @@ ZqeResult Compiler::ElementRef(int var, int field, const std::string& name, cons
   if (it == defs_.end()) return err_.Set(ZQE_QRYEXAMPLE, TableName(var), FieldName(var, field), text);
   sql = CmpCol(it->second.var, it->second.field);
   return ZQE_OK;
+}
+
+// ---- Expressions -----------------------------------------------------------------------
+
+namespace {
+
+struct ETok {
+  enum Kind { Num, Str, Elem, Op, LParen, RParen, Word, End } kind = End;
+  std::string text;
+};
+
+bool LexExpr(const std::string& s, char decimal, std::vector<ETok>& out) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    ETok t;
+    if (std::isspace(c)) {
+      i++;
+      continue;
+    }
+    if (c == '"') {
+      t.kind = ETok::Str;
+      for (i++;; i++) {
+        if (i >= s.size()) return false;
+        if (s[i] == '\\' && i + 1 < s.size()) {
+          t.text += s[++i];
+          continue;
+        }
+        if (s[i] == '"') break;
+        t.text += s[i];
+      }
+      i++;
+    } else if (std::strchr("+-*/", char(c))) {
+      t.kind = ETok::Op;
+      t.text = char(c);
+      i++;
+    } else if (c == '(' || c == ')') {
+      t.kind = c == '(' ? ETok::LParen : ETok::RParen;
+      i++;
+    } else if (c == '_' && i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
+      t.kind = ETok::Elem;
+      for (i++; i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'); i++)
+        t.text += char(std::tolower(static_cast<unsigned char>(s[i])));
+    } else if (std::isdigit(c) || (char(c) == decimal && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      t.kind = ETok::Num;
+      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) t.text += s[i++];
+      if (i < s.size() && s[i] == decimal) {
+        t.text += '.';
+        for (i++; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));) t.text += s[i++];
+      }
+      if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t k = i + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) k++;
+        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+          t.text += s.substr(i, k - i);
+          for (i = k; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));) t.text += s[i++];
+        }
+      }
+    } else if (std::isalpha(c)) {
+      t.kind = ETok::Word;
+      while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) t.text += s[i++];
+    } else {
+      return false;
+    }
+    out.push_back(t);
+  }
+  out.emplace_back();
+  return true;
+}
+
+}  // namespace
+
+ZqeResult Compiler::ParseExpr(int var, int field, const std::string& text, size_t b, size_t e, ExprVal& out) {
+  const std::string table = TableName(var), fname = FieldName(var, field);
+  auto syntax = [&] { return err_.Set(ZQE_QRYSYNTAX, table, fname, text); };
+  auto clash = [&] { return err_.Set(ZQE_QRYTYPEMISMATCH, table, fname, text); };
+  std::vector<ETok> t;
+  if (b > e || e > text.size() || !LexExpr(text.substr(b, e - b), fmt_.decimal, t)) return syntax();
+  size_t i = 0;
+  int depth = 0;
+  std::function<ZqeResult(ExprVal&)> sum, product, factor;
+  factor = [&](ExprVal& x) -> ZqeResult {
+    if (++depth > 64) return syntax();
+    struct Leave {
+      int& d;
+      ~Leave() { d--; }
+    } leave{depth};
+    const ETok& k = t[i];
+    switch (k.kind) {
+      case ETok::Op: {
+        if (k.text != "-" && k.text != "+") return syntax();
+        bool minus = k.text == "-";
+        i++;
+        if (factor(x)) return err_.code;
+        if (x.cat != Cat::Num) return clash();
+        if (minus) x.sql = "(-" + x.sql + ")";
+        x.bare = nullptr;
+        return ZQE_OK;
+      }
+      case ETok::LParen: {
+        i++;
+        if (sum(x)) return err_.code;
+        if (t[i].kind != ETok::RParen) return syntax();
+        i++;
+        x.sql = "(" + x.sql + ")";
+        return ZQE_OK;
+      }
+      case ETok::Num: {
+        Param p;
+        double v = std::strtod(k.text.c_str(), nullptr);
+        if (!std::isfinite(v)) return clash();
+        if (k.text.find_first_of(".eE") == std::string::npos && v < 9.0e15) {
+          p.kind = Param::Int;
+          p.i = int64_t(v);
+        } else {
+          p.kind = Param::Real;
+          p.r = v;
+        }
+        x = ExprVal();
+        x.sql = Bind(p);
+        i++;
+        return ZQE_OK;
+      }
+      case ETok::Str: {
+        Param p;
+        p.kind = Param::Text;
+        p.s = vrplat::AnsiToUtf8(k.text.c_str());
+        x = ExprVal();
+        x.sql = Bind(p);
+        x.cat = Cat::Text;
+        x.width = int(k.text.size());
+        i++;
+        return ZQE_OK;
+      }
+      case ETok::Elem: {
+        auto it = defs_.find(k.text);
+        if (it == defs_.end() || vars_[size_t(it->second.var)].op == kRowSet)
+          return err_.Set(ZQE_QRYEXAMPLE, table, fname, text);
+        const ZqeFieldDesc& d = Desc(it->second.var, it->second.field);
+        x = ExprVal();
+        x.cat = CatOf(d);
+        x.sql = CmpCol(it->second.var, it->second.field);
+        if (x.cat == Cat::Num && fmt_.blankAsZero) x.sql = "COALESCE(" + x.sql + ", 0)";
+        x.money = d.subType == ZQE_SUB_MONEY;
+        x.width = d.type == ZQE_FLD_ALPHA ? d.units1 : 255;
+        x.bare = &d;
+        x.vars.insert(it->second.var);
+        i++;
+        return ZQE_OK;
+      }
+      case ETok::Word: {
+        int64_t day;
+        if (strcasecmp(k.text.c_str(), "today") != 0 || !Today(day)) return syntax();
+        Param p;
+        p.kind = Param::Int;
+        p.i = day;
+        x = ExprVal();
+        x.sql = Bind(p);
+        x.cat = Cat::Date;
+        i++;
+        return ZQE_OK;
+      }
+      default: return syntax();
+    }
+  };
+  auto combine = [&](ExprVal& a, const std::string& op, ExprVal& bv) -> ZqeResult {
+    ExprVal r;
+    r.vars = a.vars;
+    r.vars.insert(bv.vars.begin(), bv.vars.end());
+    if (a.cat == Cat::Num && bv.cat == Cat::Num) {
+      r.cat = Cat::Num;
+      if (op == "/") r.sql = "(CAST(" + a.sql + " AS REAL) / " + bv.sql + ")";
+      else r.sql = "(" + a.sql + " " + op + " " + bv.sql + ")";
+      r.money = (op == "+" || op == "-") ? (a.money || bv.money) : op == "*" ? a.money != bv.money : a.money && !bv.money;
+    } else if (op == "+" && a.cat == Cat::Text && bv.cat == Cat::Text) {
+      r.cat = Cat::Text;
+      r.sql = "(COALESCE(" + a.sql + ", '') || COALESCE(" + bv.sql + ", ''))";
+      r.width = std::min(255, a.width + bv.width);
+    } else if ((op == "+" || op == "-") && a.cat == Cat::Date && bv.cat == Cat::Num) {
+      r.cat = Cat::Date;
+      r.sql = "CAST(" + a.sql + " " + op + " " + bv.sql + " AS INTEGER)";
+    } else if (op == "+" && a.cat == Cat::Num && bv.cat == Cat::Date) {
+      r.cat = Cat::Date;
+      r.sql = "CAST(" + a.sql + " + " + bv.sql + " AS INTEGER)";
+    } else if (op == "-" && a.cat == Cat::Date && bv.cat == Cat::Date) {
+      r.cat = Cat::Num;
+      r.sql = "(" + a.sql + " - " + bv.sql + ")";
+    } else {
+      return clash();
+    }
+    a = r;
+    return ZQE_OK;
+  };
+  product = [&](ExprVal& x) -> ZqeResult {
+    if (factor(x)) return err_.code;
+    while (t[i].kind == ETok::Op && (t[i].text == "*" || t[i].text == "/")) {
+      std::string op = t[i++].text;
+      ExprVal y;
+      if (factor(y) || combine(x, op, y)) return err_.code;
+    }
+    return ZQE_OK;
+  };
+  sum = [&](ExprVal& x) -> ZqeResult {
+    if (product(x)) return err_.code;
+    while (t[i].kind == ETok::Op && (t[i].text == "+" || t[i].text == "-")) {
+      std::string op = t[i++].text;
+      ExprVal y;
+      if (product(y) || combine(x, op, y)) return err_.code;
+    }
+    return ZQE_OK;
+  };
+  if (sum(out)) return err_.code;
+  if (t[i].kind != ETok::End) return syntax();
+  return ZQE_OK;
+}
+
+// The answer field an expression gives.
+ZqeFieldDesc ExprDesc(const ExprVal& x) {
+  ZqeFieldDesc d;
+  std::memset(&d, 0, sizeof d);
+  if (x.bare) {
+    d = *x.bare;
+    if (d.type == ZQE_FLD_BCD) {
+      std::memset(&d, 0, sizeof d);
+      d.type = ZQE_FLD_NUMBER;
+    }
+    return d;
+  }
+  switch (x.cat) {
+    case Cat::Text:
+      d.type = ZQE_FLD_ALPHA;
+      d.units1 = SHORT(std::max(1, std::min(255, x.width)));
+      break;
+    case Cat::Date: d.type = ZQE_FLD_DATE; break;
+    default:
+      d.type = ZQE_FLD_NUMBER;
+      if (x.money) d.subType = ZQE_SUB_MONEY;
+      break;
+  }
+  return d;
 }
 
 // A cell's criteria: items separated by commas (all must hold), alternatives by OR.
@@ -482,13 +800,33 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
       if (j - i < 2) return syntax();
       AggItem a;
       const std::string& w = toks[i + 1].text;
-      if (toks[i + 1].kind != Tok::Word) return err_.Set(ZQE_NOTBUILT, table, field, text);  // CALC expressions
-      if (strcasecmp(w.c_str(), "sum") == 0) a.agg = Agg::Sum;
+      bool summary = toks[i + 1].kind == Tok::Word;
+      if (!summary) {
+      } else if (strcasecmp(w.c_str(), "sum") == 0) a.agg = Agg::Sum;
       else if (strcasecmp(w.c_str(), "count") == 0) a.agg = Agg::Count;
       else if (strcasecmp(w.c_str(), "average") == 0 || strcasecmp(w.c_str(), "avg") == 0) a.agg = Agg::Average;
       else if (strcasecmp(w.c_str(), "min") == 0) a.agg = Agg::Min;
       else if (strcasecmp(w.c_str(), "max") == 0) a.agg = Agg::Max;
-      else return err_.Set(ZQE_NOTBUILT, table, field, text);
+      else if (strcasecmp(w.c_str(), "std") == 0) a.agg = Agg::Std;
+      else if (strcasecmp(w.c_str(), "var") == 0) a.agg = Agg::Var;
+      else summary = false;
+      if (!summary) {
+        // An expression, up to AS.
+        size_t as = i + 1;
+        while (as < j && !Is(toks[as], "as")) as++;
+        if (as == i + 1) return syntax();
+        CalcItem ci;
+        if (ParseExpr(var, cell.field, text, toks[i + 1].pos, toks[as - 1].end, ci.expr)) return err_.code;
+        if (as < j) {
+          if (as + 1 >= j) return syntax();
+          for (size_t m = as + 1; m < j; m++) ci.as += (m > as + 1 ? " " : "") + toks[m].text;
+          if (ci.as.size() > 31) return syntax();
+        }
+        Tie(var, ci.expr);
+        cell.calcs.push_back(ci);
+        i = j + 1;
+        continue;
+      }
       a.distinct = a.agg == Agg::Count;  // counts count different values unless ALL is asked
       size_t k = i + 2;
       if (k < j && (Is(toks[k], "all") || Is(toks[k], "unique"))) a.distinct = Is(toks[k++], "unique");
@@ -498,7 +836,8 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
         k = j;
       }
       if (k != j) return syntax();
-      if ((a.agg == Agg::Sum || a.agg == Agg::Average) && !IsNumeric(d.type)) return clash();
+      if ((a.agg == Agg::Sum || a.agg == Agg::Average || a.agg == Agg::Std || a.agg == Agg::Var) && !IsNumeric(d.type))
+        return clash();
       if ((a.agg == Agg::Min || a.agg == Agg::Max) && (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES ||
                                                        d.type == ZQE_FLD_VARBYTES))
         return clash();
@@ -512,9 +851,18 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
     } else if (Is(t0, "changeto")) {
       if (j - i < 2) return syntax();
       cell.hasChange = true;
-      if (toks[i + 1].kind == Tok::Example) {
-        if (j - i != 2) return err_.Set(ZQE_NOTBUILT, table, field, text);  // expressions
+      if (toks[i + 1].kind == Tok::Example && j - i == 2) {
         if (ElementRef(var, cell.field, toks[i + 1].text, text, cell.changeExpr)) return err_.code;
+        const Occurrence& o = defs_[toks[i + 1].text];
+        ExprVal x;
+        x.vars.insert(o.var);
+        Tie(var, x);
+      } else if (HasElement(text.substr(toks[i + 1].pos, toks[j - 1].end - toks[i + 1].pos))) {
+        ExprVal x;
+        if (ParseExpr(var, cell.field, text, toks[i + 1].pos, toks[j - 1].end, x)) return err_.code;
+        if (x.cat != CatOf(d) || x.cat == Cat::Other) return clash();
+        cell.changeExpr = x.sql;
+        Tie(var, x);
       } else {
         std::string v;
         for (size_t m = i + 1; m < j; m++) {
@@ -529,6 +877,18 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
           cell.changeExpr = Bind(p);
         }
       }
+    } else if ((Is(t0, "only") || Is(t0, "no") || Is(t0, "every") || Is(t0, "exactly")) && j - i == 2 &&
+               toks[i + 1].kind == Tok::Example) {
+      // A set comparison: the values of this field in a group against the set.
+      auto it = defs_.find(toks[i + 1].text);
+      if (it == defs_.end() || vars_[size_t(it->second.var)].op != kRowSet)
+        return err_.Set(ZQE_QRYEXAMPLE, table, field, text);
+      if (CatOf(Desc(it->second.var, it->second.field)) != CatOf(d) || CatOf(d) == Cat::Other) return clash();
+      SetUse u;
+      u.kind = Is(t0, "only") ? SetKind::Only : Is(t0, "no") ? SetKind::No : Is(t0, "every") ? SetKind::Every : SetKind::Exactly;
+      u.var = it->second.var;
+      u.field = it->second.field;
+      cell.sets.push_back(u);
     } else if (t0.kind == Tok::Example && j - i == 1) {
       // A plain element: read with the variables (Collect).
     } else {
@@ -554,8 +914,7 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
           k++;
         }
         if (k >= j) return syntax();
-        if (toks[k].kind == Tok::Example) {
-          if (k + 1 != j || like) return err_.Set(ZQE_NOTBUILT, table, field, text);
+        if (toks[k].kind == Tok::Example && k + 1 == j && !like) {
           std::string other;
           if (ElementRef(var, cell.field, toks[k].text, text, other)) return err_.code;
           cond = col + " " + op + " " + other;
@@ -567,6 +926,21 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
           i = j + 1;
           continue;
         }
+        if (!like && HasElement(text.substr(toks[k].pos, toks[j - 1].end - toks[k].pos))) {
+          // A comparison with an expression of elements.
+          ExprVal x;
+          if (ParseExpr(var, cell.field, text, toks[k].pos, toks[j - 1].end, x)) return err_.code;
+          if (x.cat != CatOf(d) || x.cat == Cat::Other) return clash();
+          cond = col + " " + op + " " + x.sql;
+          Cond c;
+          c.sql = neg ? "NOT (" + cond + ")" : cond;
+          c.vars = x.vars;
+          c.vars.insert(var);
+          conds_.push_back(c);
+          i = j + 1;
+          continue;
+        }
+        if (toks[k].kind == Tok::Example) return syntax();
         std::string v;
         bool quoted = false, pattern = false;
         for (size_t m = k; m < j; m++) {
@@ -725,22 +1099,46 @@ const char* AggWord(Agg a) {
     case Agg::Count: return "Count";
     case Agg::Average: return "Average";
     case Agg::Min: return "Min";
+    case Agg::Std: return "Std";
+    case Agg::Var: return "Var";
     default: return "Max";
   }
 }
 
-ZqeResult Compiler::Select(const std::vector<std::vector<int>>& comps) {
+ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
   struct AnsCol {
     std::string name, expr;
     ZqeFieldDesc desc{};
     bool plain = false, desc_ = false;
   };
+  // The rows of Set rows stand apart: each such question gives a set, which other rows
+  // compare with; a question that mixes both is not one the query can ask.
+  std::vector<std::vector<int>> comps, sets;
+  std::map<int, size_t> setOf;  // a set row: its question
+  for (const auto& comp : all) {
+    size_t n = 0;
+    for (int v : comp) n += vars_[size_t(v)].op == kRowSet;
+    if (n == 0) {
+      comps.push_back(comp);
+    } else if (n == comp.size()) {
+      for (int v : comp) setOf[v] = sets.size();
+      sets.push_back(comp);
+    } else {
+      for (int v : comp)
+        if (vars_[size_t(v)].op != kRowSet) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
+    }
+  }
+  // The values of a set, without blanks.
+  auto setValues = [&](const SetUse& u) {
+    return "SELECT zqe_x FROM (SELECT " + CmpCol(u.var, u.field) + " AS zqe_x" + FromWhere(sets[setOf[u.var]], {}) +
+           ") WHERE zqe_x IS NOT NULL";
+  };
   std::vector<std::vector<AnsCol>> perComp;
   std::vector<std::string> groups;
   std::vector<bool> distinct, grouped;
   for (const auto& comp : comps) {
-    std::vector<AnsCol> cols;
-    std::vector<std::string> group;
+    std::vector<AnsCol> cols, computed;
+    std::vector<std::string> group, having, calcExprs;
     bool plus = false, agg = false;
     for (int v : comp) {
       for (const CellPlan& cp : vars_[size_t(v)].cells) {
@@ -757,12 +1155,39 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& comps) {
           group.push_back(c.expr);
           cols.push_back(c);
         }
+        for (const SetUse& u : cp.sets) {
+          agg = true;
+          std::string col = CmpCol(v, cp.field), in = col + " IN (" + setValues(u) + ")";
+          std::string only = "SUM(CASE WHEN " + in + " THEN 0 ELSE 1 END) = 0";
+          std::string every = "COUNT(DISTINCT CASE WHEN " + in + " THEN " + col + " END) = (SELECT COUNT(DISTINCT zqe_x) FROM (" +
+                              setValues(u) + "))";
+          switch (u.kind) {
+            case SetKind::Only: having.push_back(only); break;
+            case SetKind::No: having.push_back("SUM(CASE WHEN " + in + " THEN 1 ELSE 0 END) = 0"); break;
+            case SetKind::Every: having.push_back(every); break;
+            default:
+              having.push_back(only);
+              having.push_back(every);
+              break;
+          }
+        }
+        for (const CalcItem& ci : cp.calcs) {
+          AnsCol c;
+          c.name = ci.as.empty() ? std::string("Calc of ") + d.name : ci.as;
+          if (c.name.size() > 31) c.name.resize(31);
+          c.expr = ci.expr.sql;
+          c.desc = ExprDesc(ci.expr);
+          calcExprs.push_back(c.expr);
+          computed.push_back(c);
+        }
         for (const AggItem& a : cp.aggs) {
           agg = true;
           AnsCol c;
           c.name = a.as.empty() ? std::string(AggWord(a.agg)) + " of " + d.name : a.as;
           if (c.name.size() > 31) c.name.resize(31);
-          std::string arg = (a.distinct ? "DISTINCT " : "") + CmpCol(v, cp.field);
+          std::string col = CmpCol(v, cp.field);
+          if (fmt_.blankAsZero && IsNumeric(d.type) && a.agg != Agg::Count) col = "COALESCE(" + col + ", 0)";
+          std::string arg = (a.distinct ? "DISTINCT " : "") + col;
           std::memset(&c.desc, 0, sizeof c.desc);
           switch (a.agg) {
             case Agg::Count:
@@ -775,26 +1200,42 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& comps) {
               c.desc.type = ZQE_FLD_NUMBER;
               if (d.subType == ZQE_SUB_MONEY) c.desc.subType = ZQE_SUB_MONEY;
               break;
+            case Agg::Std:
+            case Agg::Var:
+              c.expr = std::string(a.agg == Agg::Std ? "zqe_std(" : "zqe_var(") + arg + ")";
+              c.desc.type = ZQE_FLD_NUMBER;
+              break;
             default:
               c.expr = std::string(a.agg == Agg::Min ? "MIN(" : "MAX(") + arg + ")";
               if (d.type == ZQE_FLD_BCD) c.desc.type = ZQE_FLD_NUMBER;
               else c.desc = d;
-              if (d.type == ZQE_FLD_ALPHA)  // the least text in the driver's order
-                c.expr = std::string(a.agg == Agg::Min ? "MIN(" : "MAX(") + arg + ")";
               break;
           }
-          cols.push_back(c);
+          computed.push_back(c);
         }
       }
     }
+    // The answer: the fields shown, then what CALC computes.
+    cols.insert(cols.end(), computed.begin(), computed.end());
+    if (agg) group.insert(group.end(), calcExprs.begin(), calcExprs.end());
     perComp.push_back(cols);
     distinct.push_back(!plus);
     grouped.push_back(agg);
     std::string g;
     if (agg && !group.empty())
       for (size_t k = 0; k < group.size(); k++) g += (k ? ", " : " GROUP BY ") + group[k];
+    for (size_t k = 0; k < having.size(); k++) g += (k ? " AND " : " HAVING ") + having[k];
     groups.push_back(g);
   }
+  if (comps.empty()) return err_.Set(ZQE_QRYEMPTY, q_.tables.empty() ? "" : q_.tables[0].name);
+  // A set that nothing compares with asks nothing.
+  std::set<size_t> compared;
+  for (const auto& comp : comps)
+    for (int v : comp)
+      for (const CellPlan& cp : vars_[size_t(v)].cells)
+        for (const SetUse& u : cp.sets) compared.insert(setOf[u.var]);
+  for (size_t k = 0; k < sets.size(); k++)
+    if (!compared.count(k)) return err_.Set(ZQE_QRYSYNTAX, TableName(sets[k][0]), "", "Set");
   // Components that ask nothing stand only when no other asks something.
   std::vector<size_t> asking;
   for (size_t k = 0; k < perComp.size(); k++)
@@ -903,6 +1344,58 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& comps) {
   return ZQE_OK;
 }
 
+// Whether the answer can be the table itself, seen through a filter: one row, every
+// field shown as it is (Check or CheckPlus alike, no names, summaries or computations),
+// no options of the answer's own, and criteria over the row's own fields only.
+void Compiler::Live() {
+  if (vars_.size() != 1 || !q_.fieldOrder.empty() || !q_.sort.empty()) return;
+  const Var& v = vars_[0];
+  const Source& s = src_[size_t(v.table)];
+  if (v.op != kRowNone || v.preserved || v.cells.size() != s.fields.size()) return;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < v.cells.size(); i++) {
+    const CellPlan& cp = v.cells[i];
+    if (cp.field != int(i) || (cp.check != kCheck && cp.check != kCheckPlus) || !cp.as.empty() || !cp.aggs.empty() ||
+        !cp.calcs.empty() || !cp.sets.empty() || cp.hasChange)
+      return;
+    if (!cp.condition.empty()) parts.push_back(cp.condition);
+  }
+  for (const Cond& c : conds_) {
+    if (c.vars.size() != 1 || !c.vars.count(0)) return;
+    if (c.sql != "1") parts.push_back(c.sql);
+  }
+  std::string where;
+  for (size_t k = 0; k < parts.size(); k++) where += (k ? " AND " : "") + parts[k];
+  // The row's columns are the table's own; each "?n" becomes "?" with its value in order.
+  std::string own = Q(v.alias) + ".", out;
+  std::vector<Param> params;
+  for (size_t i = 0; i < where.size();) {
+    char ch = where[i];
+    if (where.compare(i, own.size(), own) == 0) {
+      i += own.size();
+    } else if (ch == '"' || ch == '\'') {
+      size_t e = i + 1;
+      while (e < where.size() && !(where[e] == ch && (e + 1 >= where.size() || where[e + 1] != ch))) e += where[e] == ch ? 2 : 1;
+      out += where.substr(i, e + 1 - i);
+      i = e + 1;
+    } else if (ch == '?') {
+      size_t e = i + 1;
+      while (e < where.size() && std::isdigit(static_cast<unsigned char>(where[e]))) e++;
+      size_t n = size_t(std::strtoul(where.substr(i + 1, e - i - 1).c_str(), nullptr, 10));
+      if (n < 1 || n > out_.params.size()) return;
+      params.push_back(out_.params[n - 1]);
+      out += '?';
+      i = e;
+    } else {
+      out += ch;
+      i++;
+    }
+  }
+  out_.live = true;
+  out_.liveWhere = out;
+  out_.liveParams = std::move(params);
+}
+
 ZqeResult Compiler::Change(const std::vector<int>& comp, int var) {
   std::string s = "SELECT DISTINCT " + Q(vars_[size_t(var)].alias) + ".rowid";
   for (const CellPlan& cp : vars_[size_t(var)].cells)
@@ -912,7 +1405,7 @@ ZqeResult Compiler::Change(const std::vector<int>& comp, int var) {
     }
   for (int v : comp)
     for (const CellPlan& cp : vars_[size_t(v)].cells)
-      if ((cp.check || !cp.aggs.empty()) || (v != var && cp.hasChange))
+      if ((cp.check || !cp.aggs.empty() || !cp.calcs.empty()) || (v != var && cp.hasChange))
         return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
   out_.kind = Compiled::Change;
   out_.target = vars_[size_t(var)].table;
@@ -936,10 +1429,17 @@ ZqeResult Compiler::Insert(int var) {
     std::string e;
     if (toks[0].kind == Tok::Example && toks.size() == 2) {
       auto it = defs_.find(toks[0].text);
-      if (it == defs_.end() || it->second.var == var)
+      if (it == defs_.end() || it->second.var == var || vars_[size_t(it->second.var)].op == kRowSet)
         return err_.Set(ZQE_QRYEXAMPLE, q_.tables[size_t(v.table)].name, c.field, c.text);
       e = Col(it->second.var, it->second.field);
       from.insert(it->second.var);
+    } else if (HasElement(c.text)) {
+      ExprVal x;
+      if (ParseExpr(var, f, c.text, 0, c.text.size(), x)) return err_.code;
+      if (x.cat != CatOf(s.fields[size_t(f)]) || x.cat == Cat::Other || x.vars.count(var))
+        return err_.Set(ZQE_QRYTYPEMISMATCH, q_.tables[size_t(v.table)].name, c.field, c.text);
+      e = x.sql;
+      from.insert(x.vars.begin(), x.vars.end());
     } else {
       std::string text;
       for (size_t m = 0; m + 1 < toks.size(); m++) {
@@ -983,8 +1483,21 @@ ZqeResult Compiler::Run() {
   // One changing row at most: Insert, Delete, or a row with CHANGETO.
   int changing = -1;
   for (size_t v = 0; v < vars_.size(); v++) {
-    bool change = vars_[v].op != kRowNone;
+    bool change = vars_[v].op == kRowInsert || vars_[v].op == kRowDelete;
     for (const CellPlan& cp : vars_[v].cells) change = change || cp.hasChange;
+    if (vars_[v].op == kRowSet) {
+      // A Set row defines a set: it shows, summarises and changes nothing.
+      for (const CellPlan& cp : vars_[v].cells)
+        if (cp.check || !cp.aggs.empty() || !cp.calcs.empty() || !cp.calcs.empty() || !cp.sets.empty() || cp.hasChange)
+          return err_.Set(ZQE_QRYSYNTAX, TableName(int(v)), FieldName(int(v), cp.field));
+      continue;
+    }
+    if (change)
+      for (size_t o = 0; o < vars_.size(); o++) {
+        if (vars_[o].op == kRowSet) return err_.Set(ZQE_NOTBUILT, TableName(int(o)), "", "Set");
+        for (const CellPlan& cp : vars_[o].cells)
+          if (!cp.sets.empty()) return err_.Set(ZQE_NOTBUILT, TableName(int(o)), FieldName(int(o), cp.field), "Set");
+      }
     if (!change) continue;
     if (changing >= 0) return err_.Set(ZQE_QRYUNRELATED, TableName(int(v)));
     changing = int(v);
@@ -995,19 +1508,23 @@ ZqeResult Compiler::Run() {
   }
   std::vector<std::vector<int>> comps;
   if (Components(comps)) return err_.code;
-  if (changing < 0) return Select(comps);
+  if (changing < 0) {
+    if (Select(comps)) return err_.code;
+    Live();
+    return ZQE_OK;
+  }
   for (const auto& comp : comps) {
     if (std::find(comp.begin(), comp.end(), changing) == comp.end()) {
       // Another question beside the change.
       for (int v : comp)
         for (const CellPlan& cp : vars_[size_t(v)].cells)
-          if (cp.check || !cp.aggs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
+          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
       continue;
     }
     if (vars_[size_t(changing)].op == kRowDelete) {
       for (int v : comp)
         for (const CellPlan& cp : vars_[size_t(v)].cells)
-          if (cp.check || !cp.aggs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
+          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
       out_.kind = Compiled::Delete;
       out_.target = vars_[size_t(changing)].table;
       out_.sql = "SELECT DISTINCT " + Q(vars_[size_t(changing)].alias) + ".rowid" + FromWhere(comp, {});

@@ -8,14 +8,18 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "core.h"
+#include "filter.h"
 #include "config.h"
 #include "langdrv.h"
+#include "lock.h"
 #include "qbe.h"
 #include "valid.h"
 #include "vrplat/hostpath.h"
@@ -37,12 +41,19 @@ struct Stmt {
   qbe::SqlStatement sql;       // SQL: the statement
   std::vector<std::string> paths;  // host paths of the tables, in the query's order
   std::vector<DWORD> rights;       // what the session's passwords allow on each
+  // The fields of each table (UTF-8 names) and what the passwords let the session do with
+  // each (0 read and write, 1 read only, 2 nothing; empty: everything).
+  std::vector<std::vector<std::string>> fieldNames;
+  std::vector<std::vector<BYTE>> fieldRights;
   qbe::Compiled comp;
   std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
   std::vector<int> answerCols;       // SQL: the result column of each answer field
   std::string answerName;      // "" the default
   std::vector<WORD> order, sort;
   std::map<WORD, DWORD> props;
+  WORD restart = ZQE_QRESTART_DEFAULT;  // 911's restart option
+  WORD answerKind = 0;                  // 902's: 1 a live answer wanted
+  std::map<WORD, Callback> callbacks;   // by kind (924)
   ZqeDateFormat dateFmt{};
   ZqeNumberFormat numFmt{};
   bool haveDateFmt = false, haveNumFmt = false;
@@ -74,9 +85,19 @@ ZqeResult ReportQuery(const qbe::Error& e) {
 
 // The host path of a table the query names: ":ALIAS:name" in the alias's folder (PRIV:
 // the session's private directory), other names in the statement's database.
+ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::string& path, qbe::Error& err);
+
 ZqeResult ResolveTable(const Stmt& s, const std::string& name, std::string& path, qbe::Error& err) {
   Database* db = GetDb(s.db);
   if (!db) return err.Set(ZQE_INVALIDHNDL);
+  return ResolveIn(db->dir, name, path, err);
+}
+
+// The same with the folder of the database the name belongs to when it has no alias.
+ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::string& path, qbe::Error& err) {
+  struct {
+    std::string dir;
+  } dbv{dbDir}, *db = &dbv;
   Database where;
   std::string rest = name;
   if (name.size() > 1 && name[0] == ':') {
@@ -127,6 +148,8 @@ ZqeResult ReportResolve(const qbe::Error& e) {
 ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::vector<qbe::Source>& sources) {
   s.paths.clear();
   s.rights.clear();
+  s.fieldNames.clear();
+  s.fieldRights.clear();
   sources.clear();
   for (const std::string& n : names) {
     qbe::Error e;
@@ -138,17 +161,24 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     if (r) return Report(r, n);
     // A protected table takes part only with a password of the session.
     DWORD rights = 0;
-    if ((r = OpenRights(*t, &rights)) != ZQE_OK) {
+    WORD fam = 0;
+    std::vector<BYTE> fieldRights;
+    if ((r = OpenRightsOf(*t, &rights, &fam, &fieldRights)) != ZQE_OK) {
       Report(r, n);
       SetErrorContextEntry(3, n);
       return r;
     }
     s.rights.push_back(rights);
     qbe::Source src;
-    for (const Field& f : t->fields) {
-      ZqeFieldDesc d = f.desc;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < t->fields.size(); i++) {
+      ZqeFieldDesc d = t->fields[i].desc;
       src.fields.push_back(d);
+      src.hidden.push_back(i < fieldRights.size() && fieldRights[i] == kFieldNone);
+      names.push_back(t->fields[i].nameUtf8);
     }
+    s.fieldNames.push_back(std::move(names));
+    s.fieldRights.push_back(std::move(fieldRights));
     s.paths.push_back(path);
     sources.push_back(std::move(src));
   }
@@ -163,6 +193,9 @@ qbe::Formats FormatsOf(const Stmt& s) {
   ZqeNumberFormat n;
   if (s.haveNumFmt) f.decimal = s.numFmt.decimalSeparator ? s.numFmt.decimalSeparator : '.';
   else if (ZqeGetNumberFormat(&n) == ZQE_OK && n.decimalSeparator) f.decimal = n.decimalSeparator;
+  auto blank = s.props.find(ZQE_QPROP_BLANKASZERO);
+  auto blank2 = s.props.find(WORD(ZQE_SPROP_BLANKASZERO & 0xFFFF) | 0x8000);
+  f.blankAsZero = (blank != s.props.end() && blank->second) || (blank2 != s.props.end() && blank2->second);
   return f;
 }
 
@@ -193,9 +226,46 @@ struct Conn {
 // A connection of the statements: double-quoted names are names, never texts.
 void SetupQueryConnection(sqlite3* db) {
   SetupConnection(db);
+  qbe::RegisterQueryFunctions(db);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
+
+// Reads of the fields the session's passwords give no rights to are refused: an
+// authorizer on every connection a statement runs on finds them in what SQLite reads.
+struct ReadGuard {
+  const Stmt* s = nullptr;
+  bool mainIsFirst = false;  // the first table is the connection's own ("main")
+  std::string table, field;  // the refused read
+  static int Check(void* data, int action, const char* tbl, const char* col, const char* dbName, const char*) {
+    auto* g = static_cast<ReadGuard*>(data);
+    if (action != SQLITE_READ || !col || !dbName || !tbl || std::strcmp(tbl, "records") != 0) return SQLITE_OK;
+    size_t k;
+    if (std::strncmp(dbName, "zqe_t", 5) == 0) k = size_t(std::atoi(dbName + 5));
+    else if (g->mainIsFirst && std::strcmp(dbName, "main") == 0) k = 0;
+    else return SQLITE_OK;
+    if (k >= g->s->fieldNames.size() || k >= g->s->fieldRights.size()) return SQLITE_OK;
+    const auto& names = g->s->fieldNames[k];
+    const auto& rights = g->s->fieldRights[k];
+    for (size_t i = 0; i < names.size() && i < rights.size(); i++)
+      if (rights[i] == kFieldNone && sqlite3_stricmp(names[i].c_str(), col) == 0) {
+        if (g->table.empty()) {
+          g->table = k < g->s->paths.size() ? vrplat::DosPathOf(g->s->paths[k]) : "";
+          g->field = vrplat::Utf8ToAnsi(col);
+        }
+        return SQLITE_DENY;
+      }
+    return SQLITE_OK;
+  }
+  void Install(sqlite3* db) { sqlite3_set_authorizer(db, &ReadGuard::Check, this); }
+  // A statement refused for a read: the field without rights is the error's context.
+  ZqeResult Refused() const {
+    Report(ZQE_NOFIELDRIGHTS, field);
+    SetErrorContextEntry(3, table);
+    SetErrorContextEntry(4, field);
+    return ZQE_NOFIELDRIGHTS;
+  }
+};
 
 ZqeResult Attach(sqlite3* db, const std::string& path, size_t i) {
   sqlite3_stmt* q = nullptr;
@@ -243,17 +313,35 @@ struct RowsHolder {
 };
 
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
-ZqeResult RunSelect(const std::vector<std::string>& paths, const std::string& sql,
-                    const std::vector<qbe::Param>& params, Rows& rows, sqlite3** keep, sqlite3_stmt** keepStmt) {
+ZqeResult RunSelect(const Stmt& s, const std::string& sql, const std::vector<qbe::Param>& params, Rows& rows,
+                    sqlite3** keep, sqlite3_stmt** keepStmt) {
+  const std::vector<std::string>& paths = s.paths;
   Conn c;
   if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_NOMEMORY, "");
   SetupQueryConnection(c.db);
   for (size_t i = 0; i < paths.size(); i++)
     if (Attach(c.db, paths[i], i)) return Report(ZQE_OPENFAILED, vrplat::DosPathOf(paths[i]));
+  ReadGuard guard;
+  guard.s = &s;
+  guard.Install(c.db);
+  // The statement's progress callback is called as the query runs; 2 stops it.
+  auto progress = s.callbacks.find(ZQE_QCB_PROGRESS);
+  if (progress != s.callbacks.end() && progress->second.fn)
+    sqlite3_progress_handler(
+        c.db, 4096,
+        [](void* data) -> int {
+          const Callback* cb = static_cast<const Callback*>(data);
+          return cb->fn(ZQE_QCB_PROGRESS, cb->client, cb->buf) == 2 ? 1 : 0;
+        },
+        const_cast<Callback*>(&progress->second));
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr);
   if (rc != SQLITE_OK) {
+    if (rc == SQLITE_AUTH && !guard.field.empty()) {
+      sqlite3_finalize(q);
+      return guard.Refused();
+    }
     ZqeResult r = SqliteError(c.db, rc, "");
     sqlite3_finalize(q);
     return r;
@@ -266,11 +354,13 @@ ZqeResult RunSelect(const std::vector<std::string>& paths, const std::string& sq
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) {
-    ZqeResult r = SqliteError(c.db, rc, "");
+    ZqeResult r = rc == SQLITE_INTERRUPT ? Report(ZQE_QRYCANCELLED, "") : SqliteError(c.db, rc, "");
     sqlite3_finalize(q);
     return r;
   }
+  sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
   if (keep) {
+    sqlite3_set_authorizer(c.db, nullptr, nullptr);
     *keep = c.db;
     *keepStmt = q;
     c.db = nullptr;
@@ -290,12 +380,22 @@ ZqeResult AnswerPath(const Stmt& s, std::string& path, std::string& name) {
 
 // Writes the answer: a new native table of the fields, holding the rows in their order.
 // cols: the row's value of each field (empty: in order).
+ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
+                         const std::vector<int>& cols, const Rows& rows);
+
 ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const std::vector<int>& cols, const Rows& rows,
                       std::string& path) {
   std::string name;
   if (ZqeResult r = AnswerPath(s, path, name)) return r;
   for (const std::string& p : s.paths)
     if (p == path) return Report(ZQE_TABLEINUSE, name);  // the answer would replace a table it reads
+  return WriteRowsTable(path, name, fields, cols, rows);
+}
+
+// A new native table of the fields at path (replacing one that nobody has open), holding
+// the rows in their order; cols: the row's value of each field (empty: in order).
+ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
+                         const std::vector<int>& cols, const Rows& rows) {
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
@@ -305,6 +405,7 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
   for (size_t i = 0; i < f.size(); i++) {
     f[i].fieldNum = WORD(i + 1);
     if (f[i].subType == ZQE_SUB_AUTOINC) f[i].subType = 0;  // the answer numbers nothing itself
+    std::memset(f[i].reserved, 0, sizeof f[i].reserved);     // nor carries checks or rights
   }
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
@@ -333,7 +434,8 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
       if (col >= row.size()) continue;
       sqlite3_value* v = row[col];
       // A blank text is no value; BCD keeps its decimal text.
-      if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) sqlite3_bind_null(q, int(i + 1));
+      if (!v) sqlite3_bind_null(q, int(i + 1));
+      else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) sqlite3_bind_null(q, int(i + 1));
       else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_type(v) != SQLITE_TEXT)
         sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
       else sqlite3_bind_value(q, int(i + 1), v);
@@ -356,58 +458,377 @@ ZqeResult OpenAnswer(Stmt& s, const std::string& path, hZqeCur* cur) {
   return ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
 }
 
-// Writes a changing query's rows into its table, one transaction on the table's own
-// connection (whose cursors see the change at once).
-ZqeResult ApplyChange(Stmt& s, const Rows& rows) {
-  const qbe::Compiled& c = s.comp;
-  const std::string& name = s.q.tables[size_t(c.target)].name;
-  std::shared_ptr<Table> t;
-  ZqeResult r = ShareTable(s.paths[size_t(c.target)], false, t);
-  if (r) return Report(r, name);
-  if (!t->writable) return Report(ZQE_READONLYFIELD, name);
-  DWORD need = c.kind == qbe::Compiled::Delete ? kRightDelete : c.kind == qbe::Compiled::Change ? kRightModify : kRightInsert;
-  if (!(s.rights[size_t(c.target)] & need)) {
-    Report(ZQE_NOTABLERIGHTS, name);
-    SetErrorContextEntry(3, name);
+// ---- Writes through the engine's own write path ----------------------------------------
+//
+// Changing queries and SQL's INSERT, UPDATE and DELETE find the records to write (and the
+// new values) with one SQLite statement, then write them one by one through a cursor of
+// the engine, as any writer does: validity checks, referential integrity, other users'
+// table and record locks, auto-increment numbers, the rights of the session's passwords,
+// and the change notices to other cursors. The writes share one transaction (the
+// cursor's batch).
+
+enum class WriteKind { Insert, Delete, Change };
+
+struct WriteJob {
+  WriteKind kind = WriteKind::Insert;
+  std::string path, name;
+  DWORD rights = 0;
+  std::vector<int> fields;  // the fields the values go to (Insert, Change), 0-based
+  bool atomic = true;       // the first failure undoes every write of the job
+  bool aux = false;         // auxiliary tables: what was written and what could not be
+};
+
+// The error of a record that was not written, kept for the report.
+struct WriteError {
+  ZqeResult code = ZQE_OK;
+  std::string context, table, user, field;
+  void Take(ZqeResult r, const std::string& tableName, const std::string& fieldName) {
+    code = r;
+    context = LastErrorContext();
+    table = tableName;
+    user = r == ZQE_LOCKED ? ConflictUser() : "";
+    field = fieldName;
+  }
+  ZqeResult Give() const {
+    if (code == ZQE_LOCKED || code == ZQE_TABLEINUSE) return ReportConflict(code, table, user);
+    Report(code, context.empty() ? table : context);
+    SetErrorContextEntry(3, table);
+    SetErrorContextEntry(4, field);
+    return code;
+  }
+};
+
+// A value as the field holds it in a record buffer; false when it cannot hold it.
+bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE* out) {
+  int type = sqlite3_value_numeric_type(v);
+  auto whole = [&](double lo, double hi, int64_t& n) {
+    if (type == SQLITE_INTEGER) n = sqlite3_value_int64(v);
+    else if (type == SQLITE_FLOAT && std::nearbyint(sqlite3_value_double(v)) == sqlite3_value_double(v))
+      n = int64_t(sqlite3_value_double(v));
+    else return false;
+    return double(n) >= lo && double(n) <= hi;
+  };
+  int64_t n = 0;
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: {
+      const char* u = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (!u) return false;
+      std::vector<char> buf(size_t(sqlite3_value_bytes(v)) + 2, 0);
+      FromUtf8(t, u, std::strlen(u), buf.data(), buf.size());
+      if (std::strlen(buf.data()) >= size_t(d.length)) return false;  // longer than the field
+      std::memcpy(out, buf.data(), std::strlen(buf.data()) + 1);
+      return true;
+    }
+    case ZQE_FLD_SHORT: {
+      if (!whole(-32768, 32767, n)) return false;
+      SHORT w = SHORT(n);
+      std::memcpy(out, &w, 2);
+      return true;
+    }
+    case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: {
+      if (!whole(0, d.type == ZQE_FLD_LOGICAL ? 1 : 65535, n)) return false;
+      WORD w = WORD(n);
+      std::memcpy(out, &w, 2);
+      return true;
+    }
+    case ZQE_FLD_LONG: case ZQE_FLD_DATE: case ZQE_FLD_TIME: {
+      double lo = d.type == ZQE_FLD_DATE ? 1 : d.type == ZQE_FLD_TIME ? 0 : -2147483648.0;
+      double hi = d.type == ZQE_FLD_DATE ? 3652059 : d.type == ZQE_FLD_TIME ? 86399999 : 2147483647.0;
+      if (!whole(lo, hi, n)) return false;
+      LONG w = LONG(n);
+      std::memcpy(out, &w, 4);
+      return true;
+    }
+    case ZQE_FLD_ULONG: {
+      if (!whole(0, 4294967295.0, n)) return false;
+      DWORD w = DWORD(n);
+      std::memcpy(out, &w, 4);
+      return true;
+    }
+    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: case ZQE_FLD_BCD: {
+      if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+      double x = sqlite3_value_double(v);
+      if (!std::isfinite(x)) return false;
+      if (d.type != ZQE_FLD_BCD) {
+        std::memcpy(out, &x, 8);
+        return true;
+      }
+      ZqeBcd b;
+      if (ZqeFloatToBcd(&x, WORD(d.units1), WORD(d.units2), &b) != ZQE_OK) return false;
+      std::memcpy(out, &b, sizeof b);
+      return true;
+    }
+    case ZQE_FLD_BYTES: case ZQE_FLD_VARBYTES: {
+      const void* p = sqlite3_value_blob(v);
+      size_t len = size_t(sqlite3_value_bytes(v));
+      size_t room = d.type == ZQE_FLD_BYTES ? size_t(d.length) : size_t(d.length) - 2;
+      if (len > room) return false;
+      std::memset(out, 0, d.length);
+      if (d.type == ZQE_FLD_VARBYTES) {
+        WORD w = WORD(len);
+        std::memcpy(out, &w, 2);
+        if (len) std::memcpy(out + 2, p, len);
+      } else if (len) {
+        std::memcpy(out, p, len);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool IsBlank(sqlite3_value* v) {
+  return sqlite3_value_type(v) == SQLITE_NULL || (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
+
+// Whether two values are the same value (a change that changes nothing is none).
+bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+  if (IsBlank(a) || IsBlank(b)) return IsBlank(a) && IsBlank(b);
+  int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+  if ((ta == SQLITE_INTEGER || ta == SQLITE_FLOAT) && (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT))
+    return ta == SQLITE_INTEGER && tb == SQLITE_INTEGER ? sqlite3_value_int64(a) == sqlite3_value_int64(b)
+                                                         : sqlite3_value_double(a) == sqlite3_value_double(b);
+  if (ta != tb) return false;
+  int n = sqlite3_value_bytes(a);
+  return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
+}
+
+// The stored values of a record (every field), or none when it is gone.
+bool StoredRow(Table& t, sqlite3_int64 rowid, std::vector<sqlite3_value*>& out) {
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  if (!q) return false;
+  sqlite3_bind_int64(q, 1, rowid);
+  bool found = sqlite3_step(q) == SQLITE_ROW;
+  if (found)
+    for (size_t i = 0; i < t.fields.size(); i++) out.push_back(sqlite3_value_dup(sqlite3_column_value(q, int(i) + 1)));
+  sqlite3_reset(q);
+  return found;
+}
+
+ZqeResult PutBlobColumn(Table& t, size_t field, sqlite3_int64 rowid, sqlite3_value* v) {
+  std::string sql = "UPDATE records SET " + Quote(t.fields[field].nameUtf8) + " = ?1 WHERE rowid = ?2";
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+  if (!q) return MapSqlite(rc);
+  sqlite3_bind_value(q, 1, v);
+  sqlite3_bind_int64(q, 2, rowid);
+  rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc);
+}
+
+// The names of the auxiliary tables by kind: written, and not written.
+const char* AuxDone(WriteKind k) {
+  return k == WriteKind::Insert ? ":PRIV:INSERTED.DB" : k == WriteKind::Delete ? ":PRIV:DELETED.DB" : ":PRIV:CHANGED.DB";
+}
+const char* AuxFailed(WriteKind k) {
+  return k == WriteKind::Insert ? ":PRIV:ERRORINS.DB" : k == WriteKind::Delete ? ":PRIV:ERRORDEL.DB" : ":PRIV:ERRORCHG.DB";
+}
+
+ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& fields, const Rows& rows) {
+  std::string path;
+  qbe::Error e;
+  if (ResolveTable(s, name, path, e)) return ReportResolve(e);
+  return WriteRowsTable(path, name, fields, {}, rows);
+}
+
+// rows: for Delete and Change the row id first; then the values of job.fields.
+ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* written) {
+  if (written) *written = 0;
+  DWORD need = job.kind == WriteKind::Delete ? DWORD(kRightDelete) : job.kind == WriteKind::Change ? DWORD(kRightModify) : DWORD(kRightInsert);
+  if (!(job.rights & need)) {
+    Report(ZQE_NOTABLERIGHTS, job.name);
+    SetErrorContextEntry(3, job.name);
     return ZQE_NOTABLERIGHTS;
   }
-  std::string sql;
-  if (c.kind == qbe::Compiled::Delete) {
-    sql = "DELETE FROM records WHERE rowid = ?1";
-  } else if (c.kind == qbe::Compiled::Change) {
-    sql = "UPDATE records SET ";
-    for (size_t i = 0; i < c.targetFields.size(); i++)
-      sql += (i ? ", " : "") + Quote(t->fields[size_t(c.targetFields[i])].nameUtf8) + " = ?" + std::to_string(i + 2);
-    sql += " WHERE rowid = ?1";
-  } else {
-    std::string cols, vals;
-    for (size_t i = 0; i < c.targetFields.size(); i++) {
-      cols += (i ? ", " : "") + Quote(t->fields[size_t(c.targetFields[i])].nameUtf8);
-      vals += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    sql = "INSERT INTO records(" + cols + ") VALUES(" + vals + ")";
+  std::string dos = vrplat::DosPathOf(job.path);
+  hZqeCur cur = 0;
+  ZqeResult r = ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur);
+  if (r) {
+    if (r == ZQE_LOCKED || r == ZQE_TABLEINUSE) return r;
+    return Report(r, job.name);
   }
-  BeforeWrite(*t, nullptr);
-  if ((r = BeginWrite(*t)) != ZQE_OK) return Report(r, name);
-  sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(t->db, sql.c_str(), -1, &q, nullptr);
-  if (rc != SQLITE_OK) r = ZQE_WRITEFAILED;
+  Cursor* c = GetCursor(cur);
+  Table& t = *c->table;
+  std::shared_ptr<Table> keep = c->table;
+  // The engine's writes check the rights of each field themselves.
+  WriteError failure;
+  std::vector<ZqeFieldDesc> descs;
+  for (const Field& f : t.fields) descs.push_back(f.desc);
+  RowsHolder done, failed;
+  ZqeBeginBatch(cur);
+  r = BeginWrite(t);  // the whole job: undone together when it is atomic
+  std::vector<BYTE> rec(t.recBufSize), fieldBuf(512);
+  size_t first = job.kind == WriteKind::Insert ? 0 : 1;
   for (size_t k = 0; !r && k < rows.size(); k++) {
-    sqlite3_reset(q);
-    for (size_t i = 0; i < rows[k].size(); i++) sqlite3_bind_value(q, int(i + 1), rows[k][i]);
-    rc = sqlite3_step(q);
-    if (rc != SQLITE_DONE) r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL) : MapSqlite(rc);
+    const auto& row = rows[k];
+    sqlite3_int64 rowid = first ? sqlite3_value_int64(row[0]) : 0;
+    ZqeResult w = ZQE_OK;
+    std::string badField;
+    std::vector<sqlite3_value*> before;  // the record as it was
+    if (job.kind == WriteKind::Insert) {
+      ZqeInitRecord(cur, rec.data());
+    } else {
+      w = StandOn(*c, rowid, rec.data());
+      if (w == ZQE_DELETED) continue;  // gone since it was found (another query of the job)
+      if (!w) w = ZqeGetRecord(cur, 0, rec.data(), nullptr);
+      if (!w) StoredRow(t, rowid, before);
+    }
+    std::vector<std::pair<size_t, sqlite3_value*>> blobs;
+    for (size_t i = 0; !w && i < job.fields.size() && first + i < row.size(); i++) {
+      size_t f = size_t(job.fields[i]);
+      const ZqeFieldDesc& d = t.fields[f].desc;
+      sqlite3_value* v = row[first + i];
+      if (job.kind == WriteKind::Insert && IsBlank(v)) continue;  // the field's default, or its number
+      if (job.kind == WriteKind::Change && f < before.size() && SameValue(before[f], v)) continue;
+      if (IsBlank(v)) {
+        w = ZqePutField(cur, WORD(f + 1), rec.data(), nullptr);
+      } else if (IsBlobType(d.type)) {
+        blobs.push_back({f, v});
+      } else if (!ValueToField(t, d, v, fieldBuf.data())) {
+        w = ZQE_INVALIDPARAM;
+        Report(w, d.name);
+      } else {
+        w = ZqePutField(cur, WORD(f + 1), rec.data(), fieldBuf.data());
+      }
+      if (w) badField = d.name;
+    }
+    if (!w) {
+      if (job.kind == WriteKind::Insert) w = ZqeInsertRecord(cur, 0, rec.data());
+      else if (job.kind == WriteKind::Change) w = ZqeModifyRecord(cur, rec.data(), 1);
+      else w = ZqeDeleteRecord(cur, nullptr);
+    }
+    sqlite3_int64 at = rowid;
+    if (!w && job.kind == WriteKind::Insert) std::memcpy(&at, rec.data() + t.rowIdOffset, 8);
+    for (size_t b = 0; !w && b < blobs.size(); b++)
+      if ((w = PutBlobColumn(t, blobs[b].first, at, blobs[b].second)) != ZQE_OK) Report(w, job.name);
+    if (w) {
+      failure.Take(w, job.name, badField);
+      for (auto* v : before) sqlite3_value_free(v);
+      if (job.atomic) {
+        r = w;
+        break;
+      }
+      // The record as it stands (Delete, Change) or as the query would have made it.
+      if (job.aux) {
+        std::vector<sqlite3_value*> kept;
+        if (job.kind == WriteKind::Insert) {
+          std::vector<sqlite3_value*> vals(t.fields.size(), nullptr);
+          for (size_t i = 0; i < job.fields.size() && i < row.size(); i++) vals[size_t(job.fields[i])] = row[i];
+          for (auto* v : vals) kept.push_back(v ? sqlite3_value_dup(v) : nullptr);  // none: blank
+        } else {
+          StoredRow(t, rowid, kept);
+        }
+        failed.rows.push_back(std::move(kept));
+      }
+      continue;
+    }
+    if (written) (*written)++;
+    if (!job.aux) {
+      for (auto* v : before) sqlite3_value_free(v);
+    } else {
+      if (job.kind == WriteKind::Insert) {
+        std::vector<sqlite3_value*> now;
+        StoredRow(t, at, now);
+        done.rows.push_back(std::move(now));
+      } else {
+        done.rows.push_back(std::move(before));
+        before.clear();
+      }
+    }
   }
-  sqlite3_finalize(q);
-  r = EndWrite(*t, r);
-  if (!r) NotifyChanged(*t, nullptr);
-  return Report(r, name);
+  r = EndWrite(t, r);
+  ZqeEndBatch(cur);
+  ZqeCloseCursor(&cur);
+  keep.reset();
+  if (r) return failure.code ? failure.Give() : Report(r, job.name);
+  if (job.aux) {
+    // What was written, and what could not be (that table only when there is some).
+    if (ZqeResult a = WriteAux(s, AuxDone(job.kind), descs, done.rows)) return a;
+    std::string errPath;
+    qbe::Error e;
+    if (!ResolveTable(s, AuxFailed(job.kind), errPath, e) && FileExists(errPath) && !TableInUse(errPath))
+      ZqeDeleteTable(s.db, vrplat::DosPathOf(errPath).c_str(), "VANDREL");
+    if (!failed.rows.empty())
+      if (ZqeResult a = WriteAux(s, AuxFailed(job.kind), descs, failed.rows)) return a;
+  }
+  return Report(ZQE_OK, "");
+}
+
+// Writes a changing query's rows into its table.
+ZqeResult ApplyChange(Stmt& s, const Rows& rows) {
+  const qbe::Compiled& c = s.comp;
+  WriteJob job;
+  job.kind = c.kind == qbe::Compiled::Delete ? WriteKind::Delete
+             : c.kind == qbe::Compiled::Change ? WriteKind::Change
+                                               : WriteKind::Insert;
+  job.path = s.paths[size_t(c.target)];
+  job.name = s.q.tables[size_t(c.target)].name;
+  job.rights = s.rights[size_t(c.target)];
+  job.fields = c.targetFields;
+  // With the auxiliary tables, records that cannot be written go to the error table and
+  // the others are written; without them the query is written whole or not at all.
+  auto aux = s.props.find(ZQE_QPROP_AUXTABLES);
+  job.aux = aux == s.props.end() || aux->second != 0;
+  job.atomic = !job.aux;
+  return ApplyRows(s, job, rows, nullptr);
+}
+
+// A live answer: a cursor on the query's table through a filter of its criteria, so the
+// records are the table's own (written through it, and changed by others as they change).
+// Asked for with answer kind 1 (statement property 8, or the kind of 902).
+bool WantsLive(const Stmt& s) {
+  auto k = s.props.find(ZQE_QPROP_ANSWERKIND);
+  return (k != s.props.end() ? k->second : s.answerKind) == 1;
+}
+
+ZqeResult OpenLive(Stmt& s, hZqeCur* cur) {
+  std::vector<sqlite3_value*> values;
+  if (!s.comp.liveParams.empty()) {
+    // The values as SQLite holds them: read back from a statement that selects them.
+    Conn c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      return Report(ZQE_NOMEMORY, "");
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < s.comp.liveParams.size(); i++) sql += (i ? ", ?" : "?") + std::to_string(i + 1);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(q);
+      return Report(ZQE_NOMEMORY, "");
+    }
+    BindParams(q, s.comp.liveParams);
+    if (sqlite3_step(q) == SQLITE_ROW)
+      for (int i = 0; i < sqlite3_column_count(q); i++) values.push_back(sqlite3_value_dup(sqlite3_column_value(q, i)));
+    sqlite3_finalize(q);
+    if (values.size() != s.comp.liveParams.size()) {
+      for (auto* v : values) sqlite3_value_free(v);
+      return Report(ZQE_NOMEMORY, "");
+    }
+  }
+  std::string dos = vrplat::DosPathOf(s.paths[0]);
+  WORD mode = (s.rights[0] & kRightModify) ? 0 : 1;
+  ZqeResult r = ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, mode, 0, 2, 0, nullptr, cur);
+  if (r) {
+    for (auto* v : values) sqlite3_value_free(v);
+    return r;
+  }
+  if (!s.comp.liveWhere.empty()) {
+    Cursor* c = GetCursor(*cur);
+    if ((r = AddConditionFilter(*c, s.comp.liveWhere, std::move(values))) != ZQE_OK) {
+      ZqeCloseCursor(cur);
+      return Report(r, s.q.tables[0].name);
+    }
+  }
+  return Report(ZQE_OK, "");
 }
 
 ZqeResult ExecuteQbe(Stmt& s, hZqeCur* cur) {
   if (ZqeResult r = CompileQbe(s)) return r;
+  if (cur && s.comp.live && WantsLive(s)) return OpenLive(s, cur);
   RowsHolder rows;
-  if (ZqeResult r = RunSelect(s.paths, s.comp.sql, s.comp.params, rows.rows, nullptr, nullptr)) return r;
+  if (ZqeResult r = RunSelect(s, s.comp.sql, s.comp.params, rows.rows, nullptr, nullptr)) return r;
   if (s.comp.kind != qbe::Compiled::Select) return ApplyChange(s, rows.rows);
   std::string path;
   if (ZqeResult r = WriteAnswer(s, s.answer, {}, rows.rows, path)) return r;
@@ -514,10 +935,18 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
     SetupQueryConnection(c.db);
     for (size_t i = 0; i < s.paths.size(); i++)
       if (Attach(c.db, s.paths[i], i)) return Report(ZQE_OPENFAILED, names[i]);
+    ReadGuard guard;
+    guard.s = &s;
+    guard.Install(c.db);
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(c.db, s.sql.sql.c_str(), -1, &q, nullptr);
+    sqlite3_set_authorizer(c.db, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       s.ready = false;
+      if (rc == SQLITE_AUTH && !guard.field.empty()) {
+        sqlite3_finalize(q);
+        return guard.Refused();
+      }
       ZqeResult r = SqliteError(c.db, rc, "");
       sqlite3_finalize(q);
       return r;
@@ -659,7 +1088,7 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     RowsHolder rows;
     sqlite3* db = nullptr;
     sqlite3_stmt* q = nullptr;
-    if (ZqeResult r = RunSelect(s.paths, s.sql.sql, s.sql.params, rows.rows, &db, &q)) return r;
+    if (ZqeResult r = RunSelect(s, s.sql.sql, s.sql.params, rows.rows, &db, &q)) return r;
     s.answer = SqlAnswerFields(s, q, rows.rows);
     sqlite3_finalize(q);
     sqlite3_close_v2(db);
@@ -667,26 +1096,36 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     if (ZqeResult r = WriteAnswer(s, s.answer, s.answerCols, rows.rows, path)) return r;
     return Report(OpenAnswer(s, path, cur), "");
   }
-  // A changing statement runs on the written table's own connection, the other tables
-  // attached beside it.
+  // A changing statement finds its records on the written table's own connection (the
+  // other tables attached beside it): it runs inside a savepoint that gives back the
+  // records it would write, and is undone; the engine then writes them itself.
   const std::string& name = s.sql.tables[0].name;
   std::shared_ptr<Table> t;
   ZqeResult r = ShareTable(s.paths[0], false, t);
   if (r) return Report(r, name);
   if (!t->writable) return Report(ZQE_READONLYFIELD, name);
-  DWORD need = s.sql.kind == qbe::SqlStatement::Delete   ? kRightDelete
-               : s.sql.kind == qbe::SqlStatement::Update ? kRightModify
-                                                         : kRightInsert;
-  if (!(s.rights[0] & need)) {
-    Report(ZQE_NOTABLERIGHTS, name);
-    SetErrorContextEntry(3, name);
-    return ZQE_NOTABLERIGHTS;
-  }
   for (size_t i = 1; i < s.paths.size(); i++)
     if (Attach(t->db, s.paths[i], i)) {
       for (size_t k = 1; k < i; k++) Detach(t->db, k);
       return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
     }
+  WriteJob job;
+  job.kind = s.sql.kind == qbe::SqlStatement::Delete   ? WriteKind::Delete
+             : s.sql.kind == qbe::SqlStatement::Update ? WriteKind::Change
+                                                       : WriteKind::Insert;
+  job.path = s.paths[0];
+  job.name = name;
+  job.rights = s.rights[0];
+  job.atomic = true;
+  std::string returning = job.kind == WriteKind::Insert ? "" : "rowid";
+  for (size_t i = 0; i < t->fields.size(); i++) {
+    // A field the session may not read is not given back (nor written: it keeps its value).
+    if (!s.fieldRights.empty() && i < s.fieldRights[0].size() && s.fieldRights[0][i] == kFieldNone) continue;
+    job.fields.push_back(int(i));
+    if (job.kind != WriteKind::Delete) returning += (returning.empty() ? "" : ", ") + Quote(t->fields[i].nameUtf8);
+  }
+  if (job.kind == WriteKind::Delete) job.fields.clear();
+  RowsHolder rows;
   BeforeWrite(*t, nullptr);
   r = BeginWrite(*t);
   sqlite3_stmt* q = nullptr;
@@ -696,23 +1135,43 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     int dqs = 1;
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    rc = sqlite3_prepare_v2(t->db, s.sql.sql.c_str(), -1, &q, nullptr);
+    std::string sql = s.sql.sql;
+    while (!sql.empty() && (sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
+    ReadGuard guard;
+    guard.s = &s;
+    guard.mainIsFirst = true;
+    guard.Install(t->db);
+    rc = sqlite3_prepare_v2(t->db, (sql + " RETURNING " + returning).c_str(), -1, &q, nullptr);
+    sqlite3_set_authorizer(t->db, nullptr, nullptr);
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+    if (rc == SQLITE_AUTH && !guard.field.empty()) {
+      EndWrite(*t, ZQE_NOFIELDRIGHTS);
+      for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+      return guard.Refused();
+    }
     if (rc == SQLITE_OK) {
       BindParams(q, s.sql.params);
-      rc = sqlite3_step(q);
+      int n = sqlite3_column_count(q);
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        std::vector<sqlite3_value*> row;
+        for (int i = 0; i < n; i++) row.push_back(sqlite3_value_dup(sqlite3_column_value(q, i)));
+        rows.rows.push_back(std::move(row));
+      }
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL) : rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
   }
   std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
   sqlite3_finalize(q);
-  r = EndWrite(*t, r);
+  EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
   for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
-  if (!r) NotifyChanged(*t, nullptr);
-  Report(r, name);
-  if (r) SetErrorContextEntry(1, msg);
-  return r;
+  if (r) {
+    Report(r, name);
+    SetErrorContextEntry(1, msg);
+    return r;
+  }
+  t.reset();
+  return ApplyRows(s, job, rows.rows, nullptr);
 }
 
 // ---- Statement properties of 1071 and 1072 ----------------------------------------------------
@@ -896,11 +1355,146 @@ ZQEAPI ZqeSqlPrepare(hZqeStmt stmt, const char* text) {
   return Report(ZQE_OK, "");
 }
 
+namespace {
+
+// Runs a prepared statement: the callback of kind 22 hears that it runs here, and with
+// QueryLock each table it reads is read-locked for the run.
+ZqeResult Execute(Stmt& s, hZqeCur* cur) {
+  auto where = s.callbacks.find(ZQE_QCB_WHERE);
+  if (where != s.callbacks.end() && where->second.fn) {
+    DWORD here = 1;
+    if (where->second.buf && where->second.bufLen >= sizeof here) std::memcpy(where->second.buf, &here, sizeof here);
+    where->second.fn(ZQE_QCB_WHERE, where->second.client, where->second.buf);
+  }
+  std::vector<std::string> held;
+  DWORD session = S().currentSession;
+  if (s.restart == ZQE_QRESTART_LOCK) {
+    if (s.lang == ZQE_LANG_QBE)
+      if (ZqeResult r = CompileQbe(s)) return r;  // the tables as they are now
+    std::vector<std::string> paths = s.paths;
+    for (size_t i = 0; i < paths.size(); i++) {
+      if (std::find(held.begin(), held.end(), paths[i]) != held.end()) continue;
+      if (ZqeResult r = HoldTable(session, paths[i], ZQE_TLOCK_READ)) {
+        for (auto& p : held) ReleaseTable(session, p, ZQE_TLOCK_READ);
+        std::string name = s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
+                                                  : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
+        return ReportLock(r, name);
+      }
+      held.push_back(paths[i]);
+    }
+  }
+  ZqeResult r = s.lang == ZQE_LANG_SQL ? ExecuteSql(s, cur) : ExecuteQbe(s, cur);
+  if (!held.empty()) {
+    std::string ctx = LastErrorContext();
+    std::map<WORD, std::string> entries;
+    for (WORD k : {1, 3, 4, 11})
+      if (const std::string* e = ErrorContextEntry(k)) entries[k] = *e;
+    for (auto& p : held) ReleaseTable(session, p, ZQE_TLOCK_READ);
+    if (r && r != ZQE_LOCKED) {
+      Report(r, ctx);
+      for (auto& e : entries) SetErrorContextEntry(e.first, e.second);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
 ZQEAPI ZqeSqlExecute(hZqeStmt stmt, hZqeCur* cur) {
   STMT_OR_FAIL(stmt);
   if (cur) *cur = 0;
   if (!s->ready) return Report(ZQE_QRYNOTPREPARED, "");
-  return s->lang == ZQE_LANG_SQL ? ExecuteSql(*s, cur) : ExecuteQbe(*s, cur);
+  return Execute(*s, cur);
+}
+
+ZQEAPI ZqeQryRun(hZqeStmt stmt) { return ZqeSqlExecute(stmt, nullptr); }
+
+ZQEAPI ZqeSqlExecDirect(hZqeDb db, WORD language, const char* text, hZqeCur* cur) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (cur) *cur = 0;
+  hZqeStmt s = 0;
+  ZqeResult r = ZqeQryPrepare(db, language, text, 0, &s);
+  if (r) return r;
+  r = ZqeSqlExecute(s, cur);
+  // The statement goes; the error of its run stays.
+  std::string ctx = LastErrorContext();
+  std::map<WORD, std::string> entries;
+  for (WORD k : {1, 3, 4, 11})
+    if (const std::string* e = ErrorContextEntry(k)) entries[k] = *e;
+  bool conflict = r == ZQE_LOCKED || r == ZQE_TABLEINUSE;
+  std::string table = conflict ? ConflictTable() : "", user = conflict ? ConflictUser() : "";
+  Stmts().erase(s);
+  if (conflict) return ReportConflict(r, table, user);
+  Report(r, ctx);
+  for (auto& e : entries) SetErrorContextEntry(e.first, e.second);
+  return r;
+}
+
+ZQEAPI ZqeQryRegisterCallback(hZqeStmt stmt, WORD kind, ULONG_PTR client, WORD bufLen, void* buf, ZqeCallbackFn fn) {
+  STMT_OR_FAIL(stmt);
+  if (kind != ZQE_QCB_PROGRESS && kind != ZQE_QCB_WHERE) return Report(ZQE_INVALIDPARAM, "callback");
+  if (!fn) {
+    s->callbacks.erase(kind);
+    return Report(ZQE_OK, "");
+  }
+  Callback cb;
+  cb.client = client;
+  cb.bufLen = bufLen;
+  cb.buf = buf;
+  cb.fn = fn;
+  s->callbacks[kind] = cb;
+  return Report(ZQE_OK, "");
+}
+
+// The records of a cursor (as its filters and range show them, in its order) written as
+// a native table: the answer a live cursor stands for, made a table of its own.
+ZQEAPI ZqeQryInstantiateAnswer(hZqeStmt stmt, hZqeCur cur, const char* name, const char*, WORD overwrite,
+                               hZqeCur* answer) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (answer) *answer = 0;
+  Stmt* s = stmt ? GetStmt(stmt) : nullptr;
+  if (stmt && !s) return Report(ZQE_INVALIDHNDL, "");
+  Cursor* c = GetCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->isList) return Report(ZQE_NOTSUPPORTED, "");
+  std::string n = name && *name ? name : kDefaultAnswer;
+  if (n.size() > 260) return Report(ZQE_INVALIDPARAM, "");
+  if (TablePathError(n.c_str()) == ZQE_INVALIDFILENAME) return Report(ZQE_INVALIDFILENAME, n);
+  // A name without alias lies in the statement's database, else beside the cursor's table.
+  std::string folder = c->table->path.substr(0, c->table->path.rfind('/'));
+  if (s)
+    if (Database* d = GetDb(s->db)) folder = d->dir;
+  std::string path;
+  qbe::Error e;
+  if (ResolveIn(folder, n, path, e)) return ReportResolve(e);
+  if (path == c->table->path) return Report(ZQE_TABLEINUSE, n);
+  if (!overwrite && FileExists(path)) return Report(ZQE_FILEEXISTS, n);
+  std::shared_ptr<Table> t = c->table;
+  hZqeCur walk = 0;
+  if (ZqeResult r = ZqeCloneCursor(cur, 1, 0, &walk)) return r;
+  RowsHolder rows;
+  std::vector<BYTE> rec(t->recBufSize);
+  ZqeResult r = ZqeSetToBegin(walk);
+  while (!r && (r = ZqeGetNextRecord(walk, 0, rec.data(), nullptr)) == ZQE_OK) {
+    sqlite3_int64 rowid;
+    std::memcpy(&rowid, rec.data() + t->rowIdOffset, 8);
+    std::vector<sqlite3_value*> row;
+    if (StoredRow(*t, rowid, row)) rows.rows.push_back(std::move(row));
+  }
+  ZqeCloseCursor(&walk);
+  if (r != ZQE_EOF) return Report(r, n);
+  std::vector<ZqeFieldDesc> descs;
+  for (const Field& f : t->fields) descs.push_back(f.desc);
+  if ((r = WriteRowsTable(path, n, descs, {}, rows.rows)) != ZQE_OK) return r;
+  if (answer) {
+    hZqeDb dbh = s ? s->db : S().dbs.empty() ? 0 : S().dbs.begin()->first;
+    std::string dos = vrplat::DosPathOf(path);
+    if ((r = ZqeOpenTable(dbh, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, answer)) != ZQE_OK)
+      return r;
+  }
+  return Report(ZQE_OK, "");
 }
 
 ZQEAPI ZqeSqlFreeStmt(hZqeStmt stmt) {
@@ -910,14 +1504,16 @@ ZQEAPI ZqeSqlFreeStmt(hZqeStmt stmt) {
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD, hZqeStmt* stmt) {
+ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD restart, hZqeStmt* stmt) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!stmt || !text) return Report(ZQE_INVALIDPARAM, "");
   *stmt = 0;
   if (!GetDb(db)) return Report(ZQE_INVALIDHNDL, "");
   if (language != ZQE_LANG_SQL && language != ZQE_LANG_QBE) return Report(ZQE_INVALIDPARAM, "language");
+  if (restart > ZQE_QRESTART_RESTART) return Report(ZQE_INVALIDPARAM, "restart");
   DWORD h = NewStmt(db, language);
+  Stmts()[h]->restart = restart;
   ZqeResult r = ZqeSqlPrepare(h, text);
   if (r) {
     std::string ctx = LastErrorContext();
@@ -933,13 +1529,14 @@ ZQEAPI ZqeQryPrepare(hZqeDb db, WORD language, const char* text, WORD, hZqeStmt*
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeQbeCreate(hZqeDb db, const char*, WORD, hZqeStmt* stmt) {
+ZQEAPI ZqeQbeCreate(hZqeDb db, const char*, WORD answerKind, hZqeStmt* stmt) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!stmt) return Report(ZQE_INVALIDPARAM, "");
   *stmt = 0;
   if (!GetDb(db)) return Report(ZQE_INVALIDHNDL, "");
   *stmt = NewStmt(db, ZQE_LANG_QBE);
+  Stmts()[*stmt]->answerKind = answerKind;
   return Report(ZQE_OK, "");
 }
 

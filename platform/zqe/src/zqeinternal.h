@@ -15,6 +15,9 @@ ZqeResult Report(ZqeResult code, const std::string& context);
 // The same for a conflict with another user: the context names the table, and the error
 // context kinds 3 (table) and 6 (user) answer the table and the user in the way.
 ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::string& user);
+// The table and the user of the last conflict reported.
+const std::string& ConflictTable();
+const std::string& ConflictUser();
 // Further context of the last error by kind (operation 299), set after its Report: a
 // query's table (3), field (4), text (1) or the database it needs (11).
 void SetErrorContextEntry(WORD kind, const std::string& text);
