@@ -11,6 +11,7 @@
 #include "coresvc/fltstruct.h"
 #include "coresvc/idxlist.h"
 #include "coresvc/tablelink.h"
+#include "zqe/binding.h"
 
 // The table links' operations are taken when present.
 #pragma weak FMswitchIndex
@@ -22,7 +23,8 @@
 namespace coresvc::flt {
 
 FilterCalls& Calls() {
-  static FilterCalls calls = {ZqeAddFilter, ZqeDropFilter, ZqeActivateFilter};
+  static FilterCalls calls = {zqe::Bound<840>(zqe::Loader()), zqe::Bound<841>(zqe::Loader()),
+                               zqe::Bound<842>(zqe::Loader())};
   return calls;
 }
 

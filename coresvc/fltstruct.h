@@ -62,7 +62,7 @@ struct FilterStruct {
 };
 
 // The link's key range was derived from its field filters (a bit of the link's linkState).
-#define FLT_LINK_DERIVED_RANGE 0x20000
+#define FLT_LINK_DERIVED_RANGE TLL_DERIVED_RANGE
 
 // ---- Filter structures ------------------------------------------------------------------------
 // FLgetFilterStruct, FLfreeFilterStruct and FLswitchFilterStruct are declared with the table

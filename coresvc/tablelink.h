@@ -97,6 +97,7 @@ enum : WORD {
 #define TLL_PLACEHOLDER 0x4000
 #define TLL_PURE_SERVER 0x8000
 #define TLL_COUNT_SEQNO 0x10000
+#define TLL_DERIVED_RANGE 0x20000  // the range values were derived from the field filters
 
 // ---- recordState (Part of navigation) --------------------------------------------------------
 #define TLR_CURRENT 0x0001        // the record buffer holds the current record
@@ -180,6 +181,8 @@ struct TableLinkOwnerHooks {
   LPCSTR (*secondDirectory)(FormMgr* owner);     // null or empty when none
   TableLink** (*dataModel)(FormMgr* owner);      // the place of the root link of its data model
   void (*setLastLoaded)(FormMgr* owner, TableLink* link);
+  // Calls entry `entry` of the owner's operation table with (owner, a, b, c).
+  LONG_PTR (*operation)(FormMgr* owner, int entry, LONG_PTR a, LONG_PTR b, LONG_PTR c);
 };
 SRVAPI void TLsetOwnerHooks(const TableLinkOwnerHooks* hooks);
 

@@ -49,6 +49,33 @@ TableLink* WalkingClone(TableLink* link) {
   return c;
 }
 
+// The records that moves of one direction reach from the link's record, at most `most`,
+// counted on the link's own cursor inside a read bracket. The cursor is put back: by
+// leaving the bracket when this opened it, else by moving back the records counted (one
+// more when the walk ran off an end of the table).
+LONG CountInBracket(TableLink* link, LONG most, bool prior) {
+  if (!link->cursor || most <= 0) return 0;
+  bool already = Has(link, TLR_BRACKET);
+  if (!already && Calls().beginReadBatch(link->cursor, 0, nullptr) != 0) return 0;
+  auto forth = prior ? Calls().priorRecord : Calls().nextRecord;
+  auto back = prior ? Calls().nextRecord : Calls().priorRecord;
+  LONG n = 0;
+  bool offEnd = false;
+  while (n < most) {
+    if (forth(link->cursor, 0, nullptr, nullptr) != 0) {
+      offEnd = true;
+      break;
+    }
+    n++;
+  }
+  if (already) {
+    for (LONG i = 0; i < n + (offEnd ? 1 : 0); i++) back(link->cursor, 0, nullptr, nullptr);
+  } else {
+    Calls().endReadBatch(link->cursor);
+  }
+  return n;
+}
+
 // One step of a relative move; dependents tells whether the dependents are to be marked.
 int Step(TableLink* link, LONG sign, LONG* moved, bool* dependents) {
   int r;
@@ -363,11 +390,7 @@ SRVAPI int FMvalidateRefreshRange(TableLink* link, DWORD flags) {
     if (above > target) above = target;
     if (above < 0) above = 0;
   } else {
-    TableLink* c = WalkingClone(link);
-    if (c) {
-      while (above < target && Calls().priorRecord(c->cursor, 0, nullptr, nullptr) == 0) above++;
-      TLfreeTableLink(c);
-    }
+    above = CountInBracket(link, target, true);
   }
   bool right = above == link->windowRow;
   if (!right) {
@@ -404,11 +427,7 @@ SRVAPI LONG FMrecsBelow(TableLink* link) {
   if (!CountsByWalking(link)) {
     below = FMnumberRecords(link) - FMseqNo(link);
   } else {
-    TableLink* c = WalkingClone(link);
-    if (c) {
-      while (below < most && Calls().nextRecord(c->cursor, 0, nullptr, nullptr) == 0) below++;
-      TLfreeTableLink(c);
-    }
+    below = CountInBracket(link, most, false);
   }
   if (below > most) below = most;
   if (below < 0) below = 0;
@@ -599,16 +618,27 @@ SRVAPI int FMbookEnds(TableLink* link, LONG fromStart) {
   if (link->lastBookmark) fastfree(link->lastBookmark);
   link->firstBookmark = link->lastBookmark = nullptr;
   if (!link->cursor) return 0;
-  // The book ends are looked for on a read-only clone standing on the link's record, which
-  // leaves the link's cursor and its brackets alone.
+  auto walk = [&](TableLink* c) {
+    int r = Calls().priorRecord(c->cursor, 0, nullptr, nullptr);
+    if (r == kBof && fromStart) Set(link, TLR_BOOKEND_START);
+    if (r == 0 || r == kBof) link->firstBookmark = FMbookMark(c);
+    if (!fromStart) Calls().nextRecord(c->cursor, 0, nullptr, nullptr);
+    r = Calls().nextRecord(c->cursor, 0, nullptr, nullptr);
+    if (r == 0 || r == kEof) link->lastBookmark = FMbookMark(c);
+  };
+  // A document's link whose refresh has begun looks on its own cursor inside a read bracket,
+  // which puts the cursor back when it is left.
+  if (link->owner && (link->openState & TLS_REFRESH) && !Has(link, TLR_BRACKET) &&
+      Calls().beginReadBatch(link->cursor, 0, nullptr) == 0) {
+    walk(link);
+    Calls().endReadBatch(link->cursor);
+    return 1;
+  }
+  // Otherwise on a read-only clone standing on the link's record, which leaves the link's
+  // cursor and its brackets alone.
   TableLink* c = WalkingClone(link);
   if (!c) return 0;
-  int r = Calls().priorRecord(c->cursor, 0, nullptr, nullptr);
-  if (r == kBof && fromStart) Set(link, TLR_BOOKEND_START);
-  if (r == 0 || r == kBof) link->firstBookmark = FMbookMark(c);
-  if (!fromStart) Calls().nextRecord(c->cursor, 0, nullptr, nullptr);
-  r = Calls().nextRecord(c->cursor, 0, nullptr, nullptr);
-  if (r == 0 || r == kEof) link->lastBookmark = FMbookMark(c);
+  walk(c);
   TLfreeTableLink(c);
   return 1;
 }
@@ -727,6 +757,8 @@ SRVAPI int FMinheritFilter(TableLink* link, TableLink* from, LONG index, LONG ra
     }
     link->linkOptions |= from->linkOptions & TLO_PARTIAL_RANGE;
     link->linkState |= from->linkState & TLL_RANGE_VALUES;
+    // A range derived from the filters stays one: it goes when the filters go.
+    link->linkState = (link->linkState & ~DWORD(TLL_DERIVED_RANGE)) | (from->linkState & TLL_DERIVED_RANGE);
   }
   if (link->filter != from->filter) {
     bool borrowed = link->openState & TLS_BORROWED;

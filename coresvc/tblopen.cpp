@@ -153,6 +153,7 @@ bool ReplacementIndex(TableLink* link, bool& tried) {
       if (link->rangeValues) fastfree(link->rangeValues);
       link->rangeValues = nullptr;
       link->rangeValuesSize = 0;
+      link->linkState &= ~DWORD(TLL_DERIVED_RANGE);
       tried = true;
       return true;
     }
@@ -170,8 +171,11 @@ std::string Filled(UINT id, LPCSTR name) {
   return text;
 }
 
+// The repair questions of an open that failed.
+enum : UINT { kCannotOpen = 26030, kOpenWithoutIndex = 26031, kReplaceTable = 26032 };
+
 bool AskYes(TableLink* link, UINT question) {
-  std::string line = Filled(26010, link->tableName) + "\n" + Filled(question, link->tableName);
+  std::string line = Filled(kCannotOpen, link->tableName) + "\n" + Filled(question, link->tableName);
   return MessageBoxA(LinkWindow(link), line.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -315,9 +319,14 @@ restart:
         WORD id = link->indexDesc.indexId;
         if ((link->openState & TLS_SERVER) && (link->linkState & TLL_PURE_SERVER) && readOnly && id == 0) id = 65535;
         VNMsetCurrSession(s);
+        // A read-only open marks the session, so that the engine's table-not-found request is
+        // answered without a dialog and this open deals with it.
+        bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
+        if (marked) s->flags |= VNMS_OPENING_TABLE;
         r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
                               link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0,
                               2, (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
+        if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
         if (r == 0) {
           r = FMgetTableInfo(link, link->cursor, 0);
           if (r == 0 && (flags & TLOPEN_DATA)) {
@@ -380,11 +389,12 @@ failed:
   if ((r == ZQE_INDEXNOTFOUND || r == 10757 || r == ZQE_INDEXNOTMAINT) &&
       (link->indexDesc.indexId || link->indexDesc.name[0] || link->indexDesc.tagName[0] || link->rangeValues)) {
     if (ReplacementIndex(link, tried)) goto restart;
-    if (AskYes(link, 26011)) {
+    if (AskYes(link, kOpenWithoutIndex)) {
       std::memset(&link->indexDesc, 0, sizeof link->indexDesc);
       if (link->rangeValues) fastfree(link->rangeValues);
       link->rangeValues = nullptr;
       link->rangeValuesSize = 0;
+      link->linkState &= ~DWORD(TLL_DERIVED_RANGE);
       goto restart;
     }
     link->openState |= TLS_OPEN_FAILED;

@@ -168,9 +168,12 @@ TEST_F(Links, SequenceNumbersAndCounts) {
 
 int g_opens = 0;
 int g_refusals = 0;
+VNMSession* g_openSession = nullptr;
+std::vector<std::pair<WORD, bool>> g_openMarks;  // open mode, session marked as opening a table
 ZqeResult WINAPI CountingOpen(hZqeDb db, const char* name, const char* type, const char* index, const char* tag,
                               WORD id, WORD mode, WORD share, WORD xlt, WORD uni, const void* params, hZqeCur* cur) {
   g_opens++;
+  if (g_openSession) g_openMarks.push_back({mode, (g_openSession->flags & VNMS_OPENING_TABLE) != 0});
   if (mode == 0 && g_refusals > 0) {
     g_refusals--;
     return 10500;
@@ -192,11 +195,17 @@ TEST_F(Links, OpenRetriesAndFailures) {
   Create("ORDERS", 2);
   g_opens = 0;
   g_refusals = 1;
+  g_openSession = session;
+  g_openMarks.clear();
   Calls().openTable = &CountingOpen;
-  // Refused read/write with 10500: retried once read-only.
+  // Refused read/write with 10500: retried once read-only, with the session marked as
+  // opening a table around the read-only call only.
   TableLink* l = Link("ORDERS");
   ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
   EXPECT_EQ(2, g_opens);
+  EXPECT_EQ((std::vector<std::pair<WORD, bool>>{{0, false}, {1, true}}), g_openMarks);
+  EXPECT_EQ(0u, session->flags & VNMS_OPENING_TABLE);
+  g_openSession = nullptr;
   EXPECT_EQ(DWORD(TLN_READ_ONLY), l->notifyState & TLN_READ_ONLY);
   TLfreeTableLink(l);
   // Quiet: a password-protected table fails at once, without a prompt.
@@ -277,3 +286,109 @@ TEST(SqlAliasNote, FoundInAnyCaseOnlyInsideTheComment) {
 }
 
 }  // namespace
+
+// A link that inherits a range derived from the filters inherits it as derived (so that it
+// goes with the filters); one that inherits a user range loses an old mark.
+TEST_F(Links, InheritedRangeKeepsItsDerivedMark) {
+  TableLink* from = FMnewTableLink("from.db");
+  TableLink* to = FMnewTableLink("to.db");
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, to);
+  static const char range[] = "Smith\0\0";
+  from->rangeValues = static_cast<BYTE*>(fastmalloc(sizeof range));
+  std::memcpy(from->rangeValues, range, sizeof range);
+  from->rangeValuesSize = sizeof range - 1;
+  from->linkState |= TLL_DERIVED_RANGE;
+  EXPECT_EQ(0, FMinheritFilter(to, from, 0, 1));
+  EXPECT_EQ(DWORD(TLL_DERIVED_RANGE), to->linkState & TLL_DERIVED_RANGE);
+  ASSERT_NE(nullptr, to->rangeValues);
+  EXPECT_STREQ("Smith", reinterpret_cast<const char*>(to->rangeValues));
+  from->linkState &= ~DWORD(TLL_DERIVED_RANGE);
+  EXPECT_EQ(0, FMinheritFilter(to, from, 0, 1));
+  EXPECT_EQ(0u, to->linkState & TLL_DERIVED_RANGE);
+  // Not inheriting the range leaves the link's own range and mark.
+  to->linkState |= TLL_DERIVED_RANGE;
+  EXPECT_EQ(0, FMinheritFilter(to, from, 1, 0));
+  EXPECT_EQ(DWORD(TLL_DERIVED_RANGE), to->linkState & TLL_DERIVED_RANGE);
+  TLfreeTableLink(to);
+  TLfreeTableLink(from);
+}
+
+int g_clones = 0;
+int g_batches = 0;
+ZqeResult WINAPI CountingClone(hZqeCur cur, WORD readOnly, WORD uni, hZqeCur* clone) {
+  g_clones++;
+  return ZqeCloneCursor(cur, readOnly, uni, clone);
+}
+ZqeResult WINAPI CountingBatch(hZqeCur cur, WORD mode, BYTE* rec) {
+  g_batches++;
+  return ZqeBeginReadBatch(cur, mode, rec);
+}
+
+// The rows above and below the current record of a refresh window, and the book ends of a
+// document's link, are counted on the link's own cursor inside a read bracket; the cursor
+// stands on its record afterwards, also when the link was in a bracket already.
+TEST_F(Links, RefreshWindowIsCountedInABracket) {
+  Create("ORDERS", 5);
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  l->windowSize = 10;
+  ASSERT_EQ(0, FMfirstRecord(l));
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRecord(l, 3, &moved));
+  ASSERT_EQ(4, Id(l));
+  l->linkState |= TLL_COUNT_SEQNO;  // positions counted by walking
+  l->openState |= TLS_REFRESH;
+  Calls().cloneCursor = &CountingClone;
+  Calls().beginReadBatch = &CountingBatch;
+  auto engineId = [&]() {
+    std::vector<BYTE> rec(l->cursorProps.recBufSize);
+    LONG v = 0;
+    WORD blank = 0;
+    EXPECT_EQ(ZQE_OK, ZqeGetRecord(l->cursor, 0, rec.data(), nullptr));
+    EXPECT_EQ(ZQE_OK, ZqeGetField(l->cursor, 1, rec.data(), &v, &blank));
+    return v;
+  };
+  struct Case {
+    bool inBracket;
+    LONG windowRow;
+    DWORD flags;
+    int right;
+    LONG rowAfter;
+  } cases[] = {
+      {false, 3, 0, 1, 3},      // three records above
+      {false, 2, 0, 1, 2},      // at most the window row
+      {false, 5, 0x400, 0, 3},  // the target is the window's last row: three are above
+      {true, 3, 0, 1, 3},
+      {true, 5, 0x400, 0, 3},   // ran off the start inside a bracket
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inBracket << " " << c.windowRow);
+    g_clones = g_batches = 0;
+    if (c.inBracket) FDMenterRefresh(l);
+    int batchesBefore = g_batches;
+    l->windowRow = c.windowRow;
+    EXPECT_EQ(c.right, FMvalidateRefreshRange(l, c.flags));
+    EXPECT_EQ(c.rowAfter, l->windowRow);
+    EXPECT_EQ(4, engineId());
+    l->recordsBelow = -1;
+    EXPECT_EQ(1, FMrecsBelow(l));
+    EXPECT_EQ(4, engineId());
+    EXPECT_EQ(0, g_clones);
+    EXPECT_EQ(c.inBracket ? 0 : 2, g_batches - batchesBefore);
+    if (c.inBracket) FDMexitRefresh(l);
+  }
+  // Book ends of a document's link.
+  l->owner = TestOwner();
+  g_clones = g_batches = 0;
+  EXPECT_EQ(1, FMbookEnds(l, 0));
+  EXPECT_EQ(0, g_clones);
+  EXPECT_EQ(1, g_batches);
+  EXPECT_NE(nullptr, l->firstBookmark);
+  EXPECT_NE(nullptr, l->lastBookmark);
+  EXPECT_EQ(4, engineId());
+  EXPECT_EQ(0, FMcheckBookEnds(l));
+  l->owner = nullptr;
+  Calls() = calls;
+  TLfreeTableLink(l);
+}
