@@ -31,8 +31,10 @@ enum : std::uint8_t {
     kelFlagReadOnly = 0x20,
 };
 
-// Number of operation slots that every value class shares.
-constexpr int kelSlotCount = 360;
+// Number of operation slots of a class table: 0-359 are the slots that every value class
+// shares, 360-396 the class-specific slots of the containers (the Array's and the DynArray's
+// element operations, the stores into a TCursor).
+constexpr int kelSlotCount = 397;
 // Ids below this one are the value classes an AnyType can become.
 constexpr int kelFirstObjectClass = 20;
 

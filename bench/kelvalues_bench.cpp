@@ -127,6 +127,16 @@ int Bench() {
       kelAssign(kelDynItemForWriting(dict.v(), key.v()), value.v(), 0);
     }
   });
+  // The same keys again in another case: every item exists, so nothing is allocated.
+  Run("DynArray, 1 000 000 items overwritten by key", [&] {
+    char name[32];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(name, sizeof name, "Key%d", i);
+      kelAssignString(key.v(), name);
+      kelAssignLong(value.v(), -i);
+      kelAssign(kelDynItemForWriting(dict.v(), key.v()), value.v(), 0);
+    }
+  });
   Run("DynArray, 1 000 000 items read by key", [&] {
     char name[32];
     long total = 0;

@@ -23,6 +23,13 @@ extern const kelEntryPoint kelNotBuiltConstructors[4];
 // given storage (answer the storage), and build one from an initial value in the class's
 // constant form (answer the image size).
 extern const kelEntryPoint kelValueClassConstructors[21][2];
+// Constructor pairs of the containers (Array 21, DynArray 22, Record 23, the DynArray iterator
+// 66): the default value, and one from the compiler's image of a declaration (answer the image
+// size).
+extern const kelEntryPoint kelArrayConstructors[2];
+extern const kelEntryPoint kelRecordConstructors[2];
+extern const kelEntryPoint kelDynArrayConstructors[2];
+extern const kelEntryPoint kelDynIteratorConstructors[2];
 // The procedure cell of every built-in procedure whose implementation is not bound yet: it
 // reports so and does nothing.
 extern const kelEntryPoint kelNotBuiltProcedure;

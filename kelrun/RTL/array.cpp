@@ -2,10 +2,13 @@
 // that growing re-allocates only the last block and the table of block pointers; the methods of
 // the script language over it.
 #include "kelrun/RTL/array.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/handles.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/object.h"
@@ -122,7 +125,10 @@ void kelArrayReleaseStorage(kelDatum* a) {
         for (std::uint32_t i = x->count; i-- > 0;) destroyAt(a, i);
         Blocks* b = tables().release(x->table);
         if (b)
-            for (unsigned char* p : b->block) std::free(p);
+            for (unsigned char* p : b->block) {
+                kelForgetReferenceCells(p, x->blockBytes);
+                std::free(p);
+            }
         delete b;
     }
     x->table = 0;
@@ -224,6 +230,7 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
         // The last block becomes a full one (its elements move with it: images hold handles).
         std::size_t lastIndex = b->block.size() - 1;
         std::size_t want = blocks - 1 > lastIndex ? x->blockBytes : std::size_t(s) * (last ? last : 1);
+        kelForgetReferenceCells(b->block[lastIndex], x->blockBytes);
         unsigned char* grown = static_cast<unsigned char*>(std::realloc(b->block[lastIndex], want));
         if (!grown) outOfMemory();
         b->block[lastIndex] = grown;
@@ -408,7 +415,9 @@ void kelArrayClearElements(kelDatum* a) {
     }
 }
 
-kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index) {
+namespace {
+// The 0-based element number of a script index (1-based), raising 34832 / 34948.
+std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
     D* v = kelResolveOperand(index);
     if (!kelIsAssigned(v)) kelTFError1(34832, __FILE__, __LINE__);
     std::int64_t i;
@@ -423,7 +432,19 @@ kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index) {
         i = std::int64_t(n.value) - 1;
     }
     if (i < 0 || i >= std::int64_t(arr(a)->count)) raiseNumbers(34948, int(i + 1), int(arr(a)->count));
-    return kelArrayElementAt(a, std::uint32_t(i), 0);
+    return std::uint32_t(i);
+}
+}  // namespace
+
+kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index) { return kelArrayElementAt(a, scriptIndex(a, index), 0); }
+
+std::uint32_t kelArrayIndexCell(kelDatum* a, kelDatum* index) {
+    const std::uint32_t i = scriptIndex(a, index);
+    D* e = kelArrayElementAt(a, i, 0);
+    const Ar* x = arr(a);
+    const std::uint32_t per = x->perBlock, count = x->count, k = i / per;
+    const std::uint32_t places = std::min(per, count - k * per);
+    return kelReferenceCell(blocksOf(a)->block[k], places * x->elementSize, e);
 }
 
 // Slots -------------------------------------------------------------------------------------
@@ -524,6 +545,10 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
     arr(v)->link2 = b;
 }
 
+// The index operators of compiled code ("[]" and "[]<", slots 393-396): the cell of the
+// element that a script index names.
+std::intptr_t indexRef(D* a, D* index) { return std::intptr_t(kelArrayIndexCell(a, index)); }
+
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kArrayTable = [] {
     kelSlotTable t{};
@@ -546,6 +571,7 @@ const kelSlotTable kArrayTable = [] {
     t.slot[kelSlotHasLinkWords] = KS(hasLinks);
     t.slot[kelSlotGetLinkWords] = KS(getLinks);
     t.slot[kelSlotSetLinkWords] = KS(setLinks);
+    for (int n = 393; n <= 396; ++n) t.slot[n] = KS(indexRef);
     return t;
 }();
 #undef KS
@@ -803,3 +829,22 @@ const kelRoutineBinding* kelArrayBindings(int* count) {
     *count = int(sizeof kBindings / sizeof kBindings[0]);
     return kBindings;
 }
+
+// The class record's constructors: a default Array in given storage (answers the storage), and
+// one from the compiler's image of a declaration (element class byte, 32-bit size; size 0 gives
+// a resizable Array), answering the image size.
+namespace {
+void* constructArray(void* storage, std::uintptr_t) {
+    if (storage) kelInitArray(static_cast<D*>(storage));
+    return storage;
+}
+int arrayFromImage(void* storage, const void* image) {
+    const auto* p = static_cast<const unsigned char*>(image);
+    std::uint32_t n;
+    std::memcpy(&n, p + 1, 4);
+    kelInitArrayOf(static_cast<D*>(storage), p[0] ? p[0] : unsigned(kelClassAnyType), n);
+    return int(sizeof(Ar));
+}
+}  // namespace
+const kelEntryPoint kelArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructArray),
+                                               reinterpret_cast<kelEntryPoint>(&arrayFromImage)};

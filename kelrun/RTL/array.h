@@ -56,6 +56,8 @@ int kelArrayAppend(kelDatum* a, kelDatum* other);
 void kelArrayClearElements(kelDatum* a);
 // Indexing by a script value (1-based): the element, or 34832 / 34948.
 kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index);
+// The same element as a cell of the executor (kelReferenceCell), for compiled code.
+std::uint32_t kelArrayIndexCell(kelDatum* a, kelDatum* index);
 
 // The registry's bindings of the Array methods.
 const kelRoutineBinding* kelArrayBindings(int* count);

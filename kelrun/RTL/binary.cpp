@@ -1,13 +1,16 @@
 // The Binary and Graphic values: one scheme of storage, conversion and refused operators over a
-// record each owns (a Blob for Binary, a bitmap record for Graphic), and Binary's file and size
-// procedures. The bitmap records come with the drawing services' picture records, which are not
-// built yet: a Graphic holds one only when it is handed one, and its blank value holds none.
+// record each owns (a Blob for Binary, a bitmap record for Graphic), and their file, clipboard
+// and size procedures.
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <vector>
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/bitmaprec.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/RTL/strprocs.h"
@@ -58,20 +61,21 @@ struct GraphicClass {
     static void* record(D* v) { return kelGraphicRecordOf(static_cast<kelGraphic*>(v)); }
     static void* detach(D* v) { return kelDetachGraphicRecord(static_cast<kelGraphic*>(v)); }
     static void attach(D* v, void* r) {
-        if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(v), r)) kelTFError(136, 34822);
-    }
-    static void freeRecord(void* r) {
-        if (r) {
-            kelScriptError e{136, kelErrNotAvailableYet};
-            e.text = "Freeing a picture";
-            kelRaise(e);
+        if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(v), r)) {
+            Bitmap_free(static_cast<BitmapRecord*>(r));
+            kelTFError(136, 34822);
         }
     }
-    static void* newEmpty() { return nullptr; }
-    static void* copy(const void*) {
-        kelScriptError e{136, kelErrNotAvailableYet};
-        e.text = "Copying a picture";
-        kelRaise(e);
+    static void freeRecord(void* r) { Bitmap_free(static_cast<BitmapRecord*>(r)); }
+    static void* newEmpty() {
+        BitmapRecord* b = Bitmap_new();
+        if (!b) kelTFError(136, 34822);
+        return b;
+    }
+    static void* copy(const void* r) {
+        BitmapRecord* b = Bitmap_clone(static_cast<const BitmapRecord*>(r));
+        if (!b) kelTFError(136, 34822);
+        return b;
     }
 };
 
@@ -282,10 +286,19 @@ bool begin(D* r, unsigned c) {
     kelRetype(r, c);
     return r->classId == c;
 }
+std::string expanded(std::string name);
 std::string fileName(D* v) {
     kelScratchString s;
     kelAssign(&s, v, 0);
-    std::string name(kelTextOf(&s));
+    return expanded(kelTextOf(&s));
+}
+std::string kelTextOfArgument(D* v) {
+    kelScratchString s;
+    kelAssign(&s, v, 0);
+    return kelTextOf(&s);
+}
+// A file name expanded to a full path through the session's aliases.
+std::string expanded(std::string name) {
     APInfo* app = AppGetInfo();
     if (!app || !app->session || name.empty()) return name;
     char in[260], out[260] = "";
@@ -339,11 +352,203 @@ int sizeOf(int, A a, D* r) {
     return kelAssignLong(r, blob ? std::int32_t(blob->size) : 0);
 }
 
+// Graphic procedures ------------------------------------------------------------------------------
+[[noreturn]] void graphicParameterError(const char* method, const char* parameter, int reason) {
+    kelParameterError("Graphic", "Method", method, parameter, reason, 0);
+    kelTFError1(34818, __FILE__, __LINE__);
+}
+int graphicReadFromFile(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    kelClear(self);
+    kelRetype(self, kelClassGraphic);
+    if (self->classId != kelClassGraphic) return 1;
+    std::uint8_t record[kelRec::Size] = {};
+    if (!ImageReadFromFile(kelTextOfArgument(a[1]).c_str(), record)) return 1;
+    BitmapRecord* bitmap = static_cast<BitmapRecord*>(recordOf(record));
+    std::memset(record + kelRec::Data, 0, sizeof bitmap);  // the value takes the record over
+    GraphicClass::attach(self, bitmap);
+    kelSetPlainAssigned(self);
+    return kelAssignLong(r, 1);
+}
+// writeToFile(fileName [, FileType [, options]]): always a BMP file.
+int graphicWriteToFile(int cArgs, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!kelCheckAssigned(self)) return 1;
+    const BitmapRecord* bitmap =
+        self->classId == kelClassGraphic ? static_cast<const BitmapRecord*>(GraphicClass::record(self)) : nullptr;
+    if (cArgs < 2 || !bitmap || !bitmap->dib) graphicParameterError("writeToFile", "fileName", 27440);
+    std::string path = fileName(a[1]);
+    if (path.empty() || Bitmap_writeBmpFile(bitmap, path.c_str()) != 0) {
+        kelReasonError(27442, 4);
+        return 1;
+    }
+    return kelAssignLong(r, 1);
+}
+int graphicWriteToClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!kelCheckAssigned(self) || self->classId != kelClassGraphic) return 1;
+    auto* bitmap = static_cast<BitmapRecord*>(GraphicClass::record(self));
+    return kelAssignLong(r, bitmap && Bitmap_copy(bitmap, nullptr, TRUE) ? 1 : 0);
+}
+int graphicReadFromClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    kelClear(self);
+    kelRetype(self, kelClassGraphic);
+    if (self->classId != kelClassGraphic) return 1;
+    BitmapRecord* bitmap = Bitmap_new();
+    if (!bitmap) kelTFError(136, 34822);
+    if (!Bitmap_paste(bitmap, nullptr)) {
+        Bitmap_free(bitmap);
+        return 1;
+    }
+    GraphicClass::attach(self, bitmap);
+    kelSetPlainAssigned(self);
+    return kelAssignLong(r, 1);
+}
+
+// The clipboard ----------------------------------------------------------------------------------
+#ifndef CF_DSPMETAFILEPICT
+#define CF_DSPMETAFILEPICT 0x0083
+#endif
+// The standard formats by their names.
+struct FormatName {
+    const char* name;
+    UINT format;
+};
+const FormatName kStandardFormats[] = {
+    {"CF_TEXT", CF_TEXT},           {"CF_BITMAP", CF_BITMAP},
+    {"CF_METAFILEPICT", CF_METAFILEPICT}, {"CF_SYLK", CF_SYLK},
+    {"CF_DIF", CF_DIF},             {"CF_TIFF", CF_TIFF},
+    {"CF_OEMTEXT", CF_OEMTEXT},     {"CF_DIB", CF_DIB},
+    {"CF_PALETTE", CF_PALETTE},     {"CF_PENDATA", CF_PENDATA},
+    {"CF_RIFF", CF_RIFF},           {"CF_WAVE", CF_WAVE},
+    {"CF_OWNERDISPLAY", CF_OWNERDISPLAY}, {"CF_DSPTEXT", CF_DSPTEXT},
+    {"CF_DSPBITMAP", CF_DSPBITMAP}, {"CF_DSPMETAFILEPICT", CF_DSPMETAFILEPICT},
+    {"CF_UNICODETEXT", CF_UNICODETEXT}, {"CF_ENHMETAFILE", CF_ENHMETAFILE},
+};
+// The forms engine's own format, which a name that resolves to no format stands for.
+constexpr const char* kFormObjectFormat = "Kaldorn Form Object";
+
+// A format's name: its standard name, else its registered name, else "Format <number>".
+std::string formatName(UINT format) {
+    for (const FormatName& f : kStandardFormats)
+        if (f.format == format) return f.name;
+    char name[128] = "";
+    if (GetClipboardFormatNameA(format, name, sizeof name) > 0) return name;
+    std::snprintf(name, sizeof name, "Format %u", format);
+    return name;
+}
+// The format of a name: the forms engine's format, a standard one, or a registered format that
+// is on the clipboard now; 0 for none (or a name that cannot be read).
+UINT formatOfName(D* value) {
+    char name[128];
+    if (!kelArgToString(value, name, sizeof name)) return 0;
+    if (lstrcmpiA(name, kFormObjectFormat) == 0) return RegisterClipboardFormatA(kFormObjectFormat);
+    for (const FormatName& f : kStandardFormats)
+        if (lstrcmpiA(name, f.name) == 0) return f.format;
+    if (!OpenClipboard(nullptr)) return 0;
+    UINT found = 0;
+    char registered[128];
+    for (UINT f = EnumClipboardFormats(0); f && !found; f = EnumClipboardFormats(f))
+        if (GetClipboardFormatNameA(f, registered, sizeof registered) > 0 && lstrcmpiA(registered, name) == 0) found = f;
+    CloseClipboard();
+    return found;
+}
+int writeToClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    if (!kelCheckAssigned(self) || self->classId != kelClassBinary) return 1;
+    Blob* blob = static_cast<Blob*>(BinaryClass::record(self));
+    if (!blob) return 1;
+    UINT format = formatOfName(a[1]);
+    if (!format) format = RegisterClipboardFormatA(kFormObjectFormat);
+    return kelAssignLong(r, format && Blob_copy(blob, nullptr, format, TRUE) ? 1 : 0);
+}
+int readFromClipboard(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    D* self = kelResolveOperand(a[0]);
+    kelClear(self);
+    kelRetype(self, kelClassBinary);
+    if (self->classId != kelClassBinary) return 1;
+    const UINT format = formatOfName(a[1]);
+    if (!format) return 1;
+    Blob* blob = Blob_new();
+    if (!blob) kelTFError(136, 34822);
+    if (!Blob_paste(blob, nullptr, format)) {
+        Blob_free(blob);
+        return 1;
+    }
+    BinaryClass::attach(self, blob);
+    kelSetPlainAssigned(self);
+    return kelAssignLong(r, 1);
+}
+int clipboardErase(int, A, D*) {
+    kelClearErrorStack();
+    if (!OpenClipboard(nullptr)) return 1;
+    EmptyClipboard();
+    CloseClipboard();
+    return 1;
+}
+int clipboardHasFormat(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    char name[128];
+    if (!kelArgToString(a[0], name, sizeof name)) return 1;
+    if (!OpenClipboard(nullptr)) return 1;
+    bool found = false;
+    for (UINT f = EnumClipboardFormats(0); f && !found; f = EnumClipboardFormats(f))
+        found = lstrcmpiA(formatName(f).c_str(), name) == 0;
+    CloseClipboard();
+    return kelAssignLong(r, found ? 1 : 0);
+}
+int enumFormats(int, A a, D* r) {
+    if (!begin(r, kelClassSmallInt)) return 0;
+    kelAssignLong(r, 0);
+    D* names = kelResolveOperand(a[1]);
+    if (names->classId != kelClassArray) return 1;
+    kelArrayClearElements(names);
+    if (!OpenClipboard(nullptr)) return 1;
+    std::vector<std::string> found;
+    for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) found.push_back(formatName(f));
+    CloseClipboard();
+    for (const std::string& n : found) {
+        kelScratchString s;
+        kelAssignString(&s, n.c_str());
+        kelArrayAddLast(names, &s);
+    }
+    return kelAssignLong(r, std::int32_t(found.size()));
+}
+
 constexpr std::uint8_t Bn = kelClassBinary;
 const kelRoutineBinding kBindings[] = {
     {Bn, 0, "readFromFile", readFromFile},
     {Bn, 1, "writeToFile", writeToFile},
+    {Bn, 2, "writeToClipboard", writeToClipboard},
+    {Bn, 3, "readFromClipboard", readFromClipboard},
+    {Bn, 4, "ClipboardErase", clipboardErase},
+    {Bn, 5, "ClipboardHasFormat", clipboardHasFormat},
+    {Bn, 6, "enumClipboardFormats", enumFormats},
+    {Bn, 7, "ClipboardEnum", enumFormats},
     {Bn, 8, "size", sizeOf},
+};
+constexpr std::uint8_t Gr = kelClassGraphic;
+const kelRoutineBinding kGraphicBindings[] = {
+    {Gr, 0, "readFromFile", graphicReadFromFile},
+    {Gr, 1, "writeToFile", graphicWriteToFile},
+    {Gr, 2, "writeToFile", graphicWriteToFile},
+    {Gr, 3, "writeToFile", graphicWriteToFile},
+    {Gr, 4, "readFromClipboard", graphicReadFromClipboard},
+    {Gr, 5, "writeToClipboard", graphicWriteToClipboard},
 };
 }  // namespace
 
@@ -353,4 +558,25 @@ void kelInitGraphic(kelDatum* v) { kelInitHeader(v, &kGraphicTable, kelClassGrap
 const kelRoutineBinding* kelBinaryBindings(int* count) {
     *count = int(sizeof kBindings / sizeof kBindings[0]);
     return kBindings;
+}
+const kelRoutineBinding* kelGraphicBindings(int* count) {
+    *count = int(sizeof kGraphicBindings / sizeof kGraphicBindings[0]);
+    return kGraphicBindings;
+}
+
+int ImageReadFromFile(const char* fileName, std::uint8_t* record) {
+    kelFreeValueProp(record);
+    const std::string path = expanded(fileName ? fileName : "");
+    BitmapRecord* bitmap = path.empty() ? nullptr : Bitmap_new();
+    if (!bitmap) graphicParameterError("readFromFile", "fileName", 27440);
+    if (Bitmap_readBmpFile(bitmap, path.c_str()) != 0) {
+        Bitmap_free(bitmap);
+        kelReasonError(27443, 4);
+        return 0;
+    }
+    std::memset(record, 0, kelRec::Size);
+    kelRec::setWord(record, kelRec::Type, kGraphicType);
+    kelRec::setWord(record, kelRec::Flags, kelRec::Owns);
+    std::memcpy(record + kelRec::Data, &bitmap, sizeof bitmap);
+    return 1;
 }

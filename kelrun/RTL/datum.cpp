@@ -257,6 +257,8 @@ int dRefuseUnary(D* x, D*) {
     raise(34838, kelOperatorName(Kind), x->classId, x->classId);
 }
 int dInternalBinary(D*, D*, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+// A container slot called on a value of another class.
+std::intptr_t dNoClassSlot() { kelTFError1(34818, __FILE__, __LINE__); }
 
 // Properties and binding.
 int dPutPropertyAny(D*, std::int32_t, D*) { kelTFError1(34818, __FILE__, __LINE__); }
@@ -427,6 +429,8 @@ void kelFillDatumDefaults(kelSlotTable& t) {
     fill(t, 356, 357, &dVariantNothing);
     t.slot[kelSlotReleaseVariant] = kelAsSlot(&dReleaseVariant);
     t.slot[kelSlotFromVariant] = kelAsSlot(&dFromVariant);
+    // The class-specific slots of the containers: no other class has them.
+    fill(t, 360, kelSlotCount - 1, &dNoClassSlot);
 }
 
 const kelSlotTable* kelDatumTable() { return &datumTable(); }

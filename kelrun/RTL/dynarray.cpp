@@ -7,9 +7,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 #include "coresvc/ansidrv.h"
+#include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/handles.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/object.h"
@@ -26,21 +31,137 @@ const kelClassDescription kIterDesc{kelClassDynIterator, "Kel$DynIterator"};
 
 // An item: the key as stored (its first spelling) and the value, built in place for the
 // element class.
+// The value lives in the item itself (the element classes are the value classes, at most 64
+// bytes), so an item costs the tree one allocation; a value image may move, as its storage is
+// named by handles.
 struct Item {
     std::string key;
-    std::unique_ptr<unsigned char[]> bytes;
-    D* value() { return reinterpret_cast<D*>(bytes.get()); }
+    bool live = false;  // a value is built in the bytes
+    alignas(8) unsigned char bytes[64];
+    D* value() { return reinterpret_cast<D*>(bytes); }
 };
 // Items are kept by the sort key of their key without case: the locale's sort keys order
 // byte by byte as lstrcmpiA orders the texts, so a lookup maps its key once and then compares
 // bytes.
-using Tree = std::map<std::string, Item>;
+//
+// A tree holds many items and looks them up often: its nodes come from slabs of its own (one
+// allocation for 128 nodes, freed nodes reused), and a sort key of ordinary length lives in
+// its node, so that storing an item allocates nothing beyond the key's locale mapping.
+class SortKey {
+public:
+    SortKey(std::string_view k) { assign(k); }  // NOLINT: built from the mapped text
+    SortKey(const SortKey& o) { assign(o.view()); }
+    SortKey& operator=(const SortKey&) = delete;
+    ~SortKey() {
+        if (size_ > sizeof inline_) std::free(heap_);
+    }
+    std::string_view view() const { return {size_ > sizeof inline_ ? heap_ : inline_, size_}; }
+
+private:
+    void assign(std::string_view k) {
+        size_ = k.size();
+        char* to = inline_;
+        if (size_ > sizeof inline_) {
+            heap_ = static_cast<char*>(std::malloc(size_));
+            if (!heap_) {
+                size_ = 0;
+                kelTFError(136, 34822);
+            }
+            to = heap_;
+        }
+        if (size_) std::memcpy(to, k.data(), size_);
+    }
+    std::size_t size_ = 0;
+    union {
+        char inline_[56];
+        char* heap_;
+    };
+};
+struct KeyLess {
+    using is_transparent = void;
+    bool operator()(const SortKey& a, const SortKey& b) const { return a.view() < b.view(); }
+    bool operator()(const SortKey& a, std::string_view b) const { return a.view() < b; }
+    bool operator()(std::string_view a, const SortKey& b) const { return a < b.view(); }
+};
+// Nodes of one size from slabs; the tree's other allocations (none in practice) go to the heap.
+class NodePool {
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    ~NodePool() {
+        for (void* slab : slabs_) std::free(slab);
+    }
+    void* take(std::size_t size) {
+        if (size_ == 0) size_ = (size + 15) / 16 * 16;
+        if ((size + 15) / 16 * 16 != size_) return ::operator new(size);
+        if (free_) {
+            void* p = free_;
+            free_ = *static_cast<void**>(p);
+            return p;
+        }
+        if (used_ == kPerSlab || slabs_.empty()) {
+            void* slab = std::malloc(size_ * kPerSlab);
+            if (!slab) throw std::bad_alloc();
+            slabs_.push_back(slab);
+            used_ = 0;
+        }
+        return static_cast<char*>(slabs_.back()) + size_ * used_++;
+    }
+    void give(void* p, std::size_t size) {
+        if ((size + 15) / 16 * 16 != size_) {
+            ::operator delete(p);
+            return;
+        }
+        *static_cast<void**>(p) = free_;
+        free_ = p;
+    }
+
+private:
+    static constexpr std::size_t kPerSlab = 128;
+    std::vector<void*> slabs_;
+    void* free_ = nullptr;
+    std::size_t size_ = 0, used_ = kPerSlab;
+};
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    NodePool* pool;
+    explicit PoolAllocator(NodePool* p) : pool(p) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& o) : pool(o.pool) {}  // NOLINT: rebinding
+    T* allocate(std::size_t n) { return static_cast<T*>(n == 1 ? pool->take(sizeof(T)) : ::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1)
+            pool->give(p, sizeof(T));
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& o) const {
+        return pool == o.pool;
+    }
+};
+using TreeMap = std::map<SortKey, Item, KeyLess, PoolAllocator<std::pair<const SortKey, Item>>>;
+struct Tree : NodePool, TreeMap {
+    Tree() : NodePool(), TreeMap(KeyLess{}, PoolAllocator<std::pair<const SortKey, Item>>(this)) {}
+};
 std::string sortKey(const std::string& key) {
     if (key.empty()) return std::string();
-    int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, key.data(), int(key.size()), nullptr, 0);
-    if (n <= 0) return key;
-    std::string out(std::size_t(n), '\0');
-    LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, key.data(), int(key.size()), out.data(), n);
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    // Keys of ordinary length are mapped once into a buffer on the stack; longer ones are
+    // measured first.
+    char buffer[512];
+    int n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), buffer, int(sizeof buffer));
+    std::string out;
+    if (n > 0) {
+        out.assign(buffer, std::size_t(n));
+    } else {
+        n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), nullptr, 0);
+        if (n <= 0) return key;
+        out.assign(std::size_t(n), '\0');
+        LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), out.data(), n);
+    }
     while (!out.empty() && out.back() == '\0') out.pop_back();
     return out;
 }
@@ -69,7 +190,10 @@ Tree& ensureTree(D* v) {
     return *made;
 }
 void freeItem(Item& item) {
-    if (item.bytes && item.value()->table.handle) kelDestroy(item.value());
+    if (!item.live) return;
+    item.live = false;
+    kelForgetReferenceCells(item.bytes, 1);
+    if (item.value()->table.handle) kelDestroy(item.value());
 }
 void destroyTree(D* v) {
     if (!dyn(v)->tree) return;
@@ -109,11 +233,11 @@ Item makeItem(D* d) {
         e.text = "A DynArray of objects";
         kelRaise(e);
     }
+    if (dyn(d)->elementSize > sizeof(Item::bytes)) kelTFError1(34818, __FILE__, __LINE__);
     Item item;
-    std::size_t size = dyn(d)->elementSize < 64 ? 64 : dyn(d)->elementSize;
-    item.bytes.reset(new (std::nothrow) unsigned char[size]());
-    if (!item.bytes) kelTFError(136, 34822);
+    std::memset(item.bytes, 0, sizeof item.bytes);
     init(item.value());
+    item.live = true;
     return item;
 }
 // The key text of a value: its String form by the String's assign (flag 0).
@@ -170,11 +294,11 @@ kelDatum* itemForWriting(D* d, const std::string& key, int line) {
     if (key.empty()) kelTFError1(34832, "RTL\\dynarray", line);
     Tree& t = ensureTree(d);
     std::string sk = sortKey(key);
-    auto it = t.find(sk);
-    if (it == t.end()) {
+    auto it = t.lower_bound(sk);
+    if (it == t.end() || it->first.view() != sk) {
         Item item = makeItem(d);
         item.key = key;
-        it = t.emplace(std::move(sk), std::move(item)).first;
+        it = t.emplace_hint(it, std::move(sk), std::move(item));
     }
     return it->second.value();
 }
@@ -264,7 +388,7 @@ int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
         it->atEnd = 1;
         return 0;
     }
-    *last = found->first;  // the position is the sort key of the last key returned
+    last->assign(found->first.view());  // the position is the sort key of the last key returned
     it->capacity = std::uint32_t(found->second.key.size() + 1);
     if (key) *key = found->second.key.c_str();
     if (value) *value = found->second.value();
@@ -367,6 +491,12 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
     dyn(v)->link2 = b;
 }
 
+// The index operators of compiled code: "[]" reads an item (slots 377, 378), "[]<" writes
+// one (379, 380); both answer the cell of the item's value.
+std::intptr_t itemCell(D* d, D* v) { return std::intptr_t(kelReferenceCell(v, dyn(d)->elementSize, v)); }
+std::intptr_t readRef(D* d, D* key) { return itemCell(d, kelDynItemForReading(d, key)); }
+std::intptr_t writeRef(D* d, D* key) { return itemCell(d, kelDynItemForWriting(d, key)); }
+
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kDynTable = [] {
     kelSlotTable t{};
@@ -381,6 +511,8 @@ const kelSlotTable kDynTable = [] {
     t.slot[kelSlotHasLinkWords] = KS(hasLinks);
     t.slot[kelSlotGetLinkWords] = KS(getLinks);
     t.slot[kelSlotSetLinkWords] = KS(setLinks);
+    t.slot[377] = t.slot[378] = KS(readRef);
+    t.slot[379] = t.slot[380] = KS(writeRef);
     return t;
 }();
 
@@ -501,3 +633,30 @@ const kelRoutineBinding* kelDynArrayBindings(int* count) {
     *count = int(sizeof kBindings / sizeof kBindings[0]);
     return kBindings;
 }
+
+// The class records' constructors: an untyped DynArray, and one from the compiler's image of a
+// declaration (element class byte, 32-bit size hint, which the ordered store does not need);
+// the iterator ignores its initial value.
+namespace {
+void* constructDynArray(void* storage, std::uintptr_t) {
+    if (storage) kelInitDynArray(static_cast<D*>(storage));
+    return storage;
+}
+int dynArrayFromImage(void* storage, const void* image) {
+    const unsigned c = *static_cast<const unsigned char*>(image);
+    kelInitDynArrayOf(static_cast<D*>(storage), c ? c : unsigned(kelClassAnyType));
+    return int(sizeof(Dy));
+}
+void* constructIterator(void* storage, std::uintptr_t) {
+    if (storage) kelInitDynIterator(static_cast<D*>(storage));
+    return storage;
+}
+int iteratorFromImage(void* storage, const void*) {
+    kelInitDynIterator(static_cast<D*>(storage));
+    return int(sizeof(It));
+}
+}  // namespace
+const kelEntryPoint kelDynArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructDynArray),
+                                                  reinterpret_cast<kelEntryPoint>(&dynArrayFromImage)};
+const kelEntryPoint kelDynIteratorConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructIterator),
+                                                     reinterpret_cast<kelEntryPoint>(&iteratorFromImage)};

@@ -1,15 +1,17 @@
-// The Memo value over the least form of the rich-text store: a store here is the plain text
-// (no fonts, rulers or RTF; reading and writing RTF files come with the rich-text engine). A
-// memo record (type 9) carries the text of its store. Conversions, append, "+" and the Memo
-// procedures.
+// The Memo value over the least form of the rich-text store: a store here is the plain text,
+// and an RTF document read into it keeps its formatted form, written back unchanged while the
+// text is not changed (richtext.h). A memo record (type 9) carries the text of its store.
+// Conversions, append, "+" and the Memo procedures.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/RTL/richtext.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/RTL/strprocs.h"
 #include "windows.h"
@@ -22,10 +24,20 @@ const kelClassDescription kMemoDesc{kelClassMemo, "Memo"};
 
 M* memo(D* v) { return static_cast<M*>(v); }
 
-// The store: a text in the Memo text table.
+// The store: a text in the Memo text table. A store read in the RTF layout also keeps the
+// document as it was read (by the store's text buffer), until the store is closed; a store made
+// from the text of another store takes over its formatted form as well.
+std::unordered_map<const char*, std::string>& formattedForms() {
+    static std::unordered_map<const char*, std::string> forms;
+    return forms;
+}
 void closeStore(D* v) {
     M* m = memo(v);
-    if (m->text) std::free(kelMemoTexts().release(m->text));
+    if (m->text) {
+        char* text = kelMemoTexts().release(m->text);
+        if (text && !formattedForms().empty()) formattedForms().erase(text);
+        std::free(text);
+    }
     m->text = 0;
 }
 // Gives the Memo a store holding a copy of n characters of text (the old one closed).
@@ -34,12 +46,36 @@ void newStore(D* v, const char* text, std::size_t n) {
     if (!copy) kelTFError(136, 34822);
     if (n) std::memcpy(copy, text, n);
     copy[n] = '\0';
+    std::string formatted;
+    bool hasFormatted = false;
+    if (text && !formattedForms().empty()) {
+        auto it = formattedForms().find(text);
+        if (it != formattedForms().end() && std::strlen(text) == n) {
+            formatted = it->second;
+            hasFormatted = true;
+        }
+    }
     closeStore(v);
     memo(v)->text = kelMemoTexts().add(copy);
     if (!memo(v)->text) {
         std::free(copy);
         kelTFError(136, 34822);
     }
+    if (hasFormatted) formattedForms()[copy] = std::move(formatted);
+}
+// A store of an RTF document: its text, and the document kept as its formatted form.
+void newRichStore(D* v, const std::string& text, const std::string& document) {
+    newStore(v, text.data(), text.size());
+    formattedForms()[kelMemoTextOf(memo(v))] = document;
+}
+// The store in the RTF layout: the kept document, or the text written as RTF.
+std::string richForm(const D* v) {
+    const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
+    if (t && !formattedForms().empty()) {
+        auto it = formattedForms().find(t);
+        if (it != formattedForms().end()) return it->second;
+    }
+    return kelTextToRtf(t ? t : "");
 }
 // Takes a text of std::malloc as the store.
 void adoptStore(D* v, char* text) {
@@ -344,7 +380,10 @@ int memoMulti(int cArgs, A a, D* r) {
     }
     return 1;
 }
-int readFromFile(int, A a, D* r) {
+// readFromFile (plain text layout) and readFromRTFFile (RTF layout).
+template <bool Rich>
+int readFile(int, A a, D* r) {
+    const char* const method = Rich ? "readFromFileRTF" : "readFromFile";
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
@@ -352,9 +391,9 @@ int readFromFile(int, A a, D* r) {
     if (self->classId != kelClassMemo) return 1;
     kelClear(self);
     char name[261];
-    if (!kelArgToString(a[1], name, sizeof name)) parameterError("readfromFile", "fileName", 27431);
+    if (!kelArgToString(a[1], name, sizeof name)) parameterError(Rich ? "readfromFileRTF" : "readfromFile", "fileName", 27431);
     std::string path = fullPath(name);
-    if (path.empty()) parameterError("readFromFile", "fileName", 27440);
+    if (path.empty()) parameterError(method, "fileName", 27440);
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         kelScriptError e{136, 35063};
@@ -362,29 +401,35 @@ int readFromFile(int, A a, D* r) {
         kelLogWarning(e);
         return 1;
     }
-    std::string text;
-    if (!kelReadWholeFile(path.c_str(), &text)) {
+    std::string content, text;
+    if (!kelReadWholeFile(path.c_str(), &content) || (Rich && !kelRtfToText(content, &text))) {
         kelReasonError(27443, 4);
         return 1;
     }
-    newStore(self, text.data(), text.size());
+    if (Rich)
+        newRichStore(self, text, content);
+    else
+        newStore(self, content.data(), content.size());
     kelSetPlainAssigned(self);
-    if (text.empty()) self->flags |= kelFlagBlank;
+    if ((Rich ? text : content).empty()) self->flags |= kelFlagBlank;
     return kelAssignLong(r, 1);
 }
-int writeToFile(int, A a, D* r) {
+// writeToFile (plain text layout) and writeToRTFFile (RTF layout).
+template <bool Rich>
+int writeFile(int, A a, D* r) {
+    const char* const method = Rich ? "writeToFileRTF" : "writeToFile";
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
     if (!kelCheckAssigned(self)) return 1;
     kelScratchString name;
-    if (!kelAssign(&name, a[1], 0)) parameterError("writeToFile", "fileName", 27431);
+    if (!kelAssign(&name, a[1], 0)) parameterError(method, "fileName", 27431);
     std::string path = fullPath(kelTextOf(&name));
-    if (path.empty()) parameterError("writeToFile", "fileName", 27440);
+    if (path.empty()) parameterError(method, "fileName", 27440);
     BIOSTRUCT* stream = nullptr;
-    if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError("writeToFile", "fileName", 27440);
-    std::string text = storeText(self);
-    int rc = text.empty() ? 0 : bioWrite(stream, text.data(), LONG(text.size()));
+    if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError(method, "fileName", 27440);
+    std::string content = Rich ? richForm(self) : std::string(storeText(self));
+    int rc = content.empty() ? 0 : bioWrite(stream, content.data(), LONG(content.size()));
     int closed = bioClose(stream, nullptr);
     if (rc || closed) {
         kelReasonError(27442, 4);
@@ -392,37 +437,82 @@ int writeToFile(int, A a, D* r) {
     }
     return kelAssignLong(r, 1);
 }
+// The clipboard holds the text (CF_TEXT) and the RTF form ("Rich Text Format").
+constexpr const char* kRichTextFormat = "Rich Text Format";
+bool placeBlock(UINT format, const std::string& data) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, data.size() + 1);
+    if (!block) return false;
+    char* p = static_cast<char*>(GlobalLock(block));
+    bool placed = false;
+    if (p) {
+        std::memcpy(p, data.c_str(), data.size() + 1);
+        GlobalUnlock(block);
+        placed = SetClipboardData(format, block) != nullptr;
+    }
+    if (!placed) GlobalFree(block);  // a block the clipboard did not take
+    return placed;
+}
 int writeToClipboard(int, A a, D* r) {
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
     if (!kelCheckAssigned(self) || !memo(self)->text) return 1;
-    static const char* const kRichFormats[] = {"Kaldorn Rich Text", "Rich Text Format", nullptr};
-    return kelPutClipboardText(storeText(self), kRichFormats) ? kelAssignLong(r, 1) : 1;
+    if (!OpenClipboard(nullptr)) return 1;
+    RegisterClipboardFormatA("Kaldorn Rich Text");
+    const UINT rich = RegisterClipboardFormatA(kRichTextFormat);
+    EmptyClipboard();
+    const bool placed = placeBlock(CF_TEXT, storeText(self)) && rich && placeBlock(rich, richForm(self));
+    CloseClipboard();
+    return placed ? kelAssignLong(r, 1) : 1;
 }
 int readFromClipboard(int, A a, D* r) {
     if (!begin(r, kelClassLogical)) return 0;
     kelAssignLong(r, 0);
     D* self = kelResolveOperand(a[0]);
+    if (!OpenClipboard(nullptr)) return 1;
+    // The first format named "Rich Text Format" (ignoring case), else the text.
+    UINT rich = 0;
+    char name[128];
+    for (UINT f = EnumClipboardFormats(0); f && !rich; f = EnumClipboardFormats(f))
+        if (GetClipboardFormatNameA(f, name, sizeof name) > 0 && lstrcmpiA(name, kRichTextFormat) == 0) rich = f;
+    const UINT format = rich ? rich : IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
+    std::string content;
+    bool read = false;
+    if (format) {
+        HANDLE data = GetClipboardData(format);
+        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+        if (p) {
+            const SIZE_T size = GlobalSize(data);
+            content.assign(p, strnlen(p, size));
+            GlobalUnlock(data);
+            read = true;
+        }
+    }
+    CloseClipboard();
     std::string text;
-    if (!kelGetClipboardText(&text)) return 1;
+    if (!read || (rich && !kelRtfToText(content, &text))) return 1;
     kelRetype(self, kelClassMemo);
     if (self->classId != kelClassMemo) return 1;
-    newStore(self, text.data(), text.size());
+    if (rich)
+        newRichStore(self, text, content);
+    else
+        newStore(self, content.data(), content.size());
     kelSetPlainAssigned(self);
-    if (text.empty()) self->flags |= kelFlagBlank;
+    if ((rich ? text : content).empty()) self->flags |= kelFlagBlank;
     return kelAssignLong(r, 1);
 }
 
 constexpr std::uint8_t Mm = kelClassMemo;
 const kelRoutineBinding kBindings[] = {
-    {Mm, 0, "readFromFile", readFromFile},
-    {Mm, 1, "writeToFile", writeToFile},
+    {Mm, 0, "readFromFile", readFile<false>},
+    {Mm, 1, "writeToFile", writeFile<false>},
     {Mm, 2, "writeToClipboard", writeToClipboard},
     {Mm, 3, "readFromClipboard", readFromClipboard},
     {Mm, 4, "Memo", memoOf},
     {Mm, 5, "Memo", memoOfPoint},
     {Mm, 6, "Memo", memoMulti},
+    {Mm, 7, "readFromRTFFile", readFile<true>},
+    {Mm, 8, "writeToRTFFile", writeFile<true>},
 };
 }  // namespace
 

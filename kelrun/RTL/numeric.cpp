@@ -1,6 +1,7 @@
 // Shared steps of the numeric value classes: property records, the floating-point guard, the
 // mathematical error flag, payload readers and the operand state steps.
 #include "kelrun/RTL/numeric.h"
+#include "kelrun/RTL/bitmaprec.h"
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -325,6 +326,10 @@ void kelFreeValueProp(std::uint8_t* record) {
         char* text = nullptr;
         std::memcpy(&text, record + kelRec::Data, sizeof text);
         std::free(text);
+    } else if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && type == kelRec::Graphic) {
+        BitmapRecord* bitmap = nullptr;
+        std::memcpy(&bitmap, record + kelRec::Data, sizeof bitmap);
+        Bitmap_free(bitmap);
     }
     std::memset(record, 0, kelRec::Size);
     kelRec::setWord(record, kelRec::Flags, kelRec::Blank);

@@ -13,7 +13,7 @@ constexpr int Type = 0, Subtype = 4, Flags = 8, Format = 16, Data = 22, Size = 3
 constexpr std::int32_t Blank = 0x1, Failed = 0x2, Unassigned = 0x4, Owns = 0x8;
 // Types of the record that the numeric classes read.
 constexpr std::int32_t Logical = 1, Short = 2, Long = 3, Float = 4, Double = 5, Date = 6, Time = 7, Text = 8,
-                       Memo = 9, Stamp = 15;
+                       Memo = 9, Graphic = 10, Stamp = 15;
 inline std::int32_t word(const std::uint8_t* r, int at) {
     std::int32_t w;
     std::memcpy(&w, r + at, 4);

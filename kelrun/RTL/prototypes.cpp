@@ -2,9 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <type_traits>
 #include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/RTL/strings.h"
 
 namespace {
 const kelClassDescription kAnyTypeDesc{kelClassAnyType, "AnyType"};
@@ -156,11 +161,75 @@ int constructIgnoringInitial(void* storage, const void*) {
     if (storage) Init(static_cast<kelDatum*>(storage));
     return Size;
 }
-// The constant forms of the scalar, text and date classes are read by the interpreter's
-// constant pool, which is not built yet.
-int constantFormNotBuilt(void*, const void*) {
-    std::fprintf(stderr, "kelrun: constants of this value class are not built yet\n");
-    return 0;
+// Classes that have no constant form answer 0: nothing is built.
+int noConstantForm(void*, const void*) { return 0; }
+
+// The constant images the compiler writes after a datum list: SmallInt 16 bits; LongInt,
+// Logical, Date and Time 32 bits; Number, Currency and DateTime a 10-byte extended real; String
+// the 32-bit index of its text among the running module's string constants. Each answers the
+// value's image size.
+std::int32_t imageWord(const void* image) {
+    std::int32_t n;
+    std::memcpy(&n, image, 4);
+    return n;
+}
+// The 80-bit extended real (64-bit mantissa with its integer bit, 15-bit exponent, sign) as
+// the nearest double.
+double imageReal(const void* image) {
+    const auto* p = static_cast<const unsigned char*>(image);
+    std::uint64_t mantissa;
+    std::uint16_t top;
+    std::memcpy(&mantissa, p, 8);
+    std::memcpy(&top, p + 8, 2);
+    const bool negative = (top & 0x8000) != 0;
+    const int exponent = top & 0x7FFF;
+    double d;
+    if (exponent == 0x7FFF)
+        d = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+    else
+        d = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+    return negative ? -d : d;
+}
+int smallIntConstant(void* storage, const void* image) {
+    std::int16_t n;
+    std::memcpy(&n, image, 2);
+    kelInitSmallIntWith(static_cast<kelDatum*>(storage), n);
+    return 8;
+}
+int longIntConstant(void* storage, const void* image) {
+    kelInitLongIntWith(static_cast<kelDatum*>(storage), imageWord(image));
+    return 10;
+}
+int logicalConstant(void* storage, const void* image) {
+    kelInitLogicalWith(static_cast<kelDatum*>(storage), imageWord(image));
+    return 10;
+}
+int numberConstant(void* storage, const void* image) {
+    kelInitNumberWith(static_cast<kelDatum*>(storage), imageReal(image));
+    return 16;
+}
+int currencyConstant(void* storage, const void* image) {
+    kelInitCurrencyWith(static_cast<kelDatum*>(storage), imageReal(image));
+    return 16;
+}
+template <class T, void (*Init)(kelDatum*), int Size>
+int dateConstant(void* storage, const void* image) {
+    auto* v = static_cast<kelDatum*>(storage);
+    Init(v);
+    if constexpr (std::is_same_v<decltype(T::value), double>)
+        static_cast<T*>(v)->value = imageReal(image);
+    else
+        static_cast<T*>(v)->value = imageWord(image);
+    v->flags |= kelFlagAssigned;
+    return Size;
+}
+// A String constant is loaded from the running module into a buffer of 300 bytes; when it
+// cannot be loaded the loader raises the internal error and nothing is built.
+int stringConstant(void* storage, const void* image) {
+    char text[300];
+    kelLoadStringConst(static_cast<std::uint32_t>(imageWord(image)), text, sizeof text);
+    kelInitConstString(static_cast<kelDatum*>(storage), text);
+    return 26;
 }
 void* noConstructor(void*) { return nullptr; }
 
@@ -170,30 +239,30 @@ kelEntryPoint entry(F f) {
 }
 }  // namespace
 
-#define KEL_PAIR(init) {entry(&constructDefault<&init>), entry(&constantFormNotBuilt)}
+#define KEL_PAIR(init, constant) {entry(&constructDefault<&init>), entry(&constant)}
 #define KEL_PAIR_PLAIN(init, size) {entry(&constructDefault<&init>), entry(&constructIgnoringInitial<&init, size>)}
 const kelEntryPoint kelValueClassConstructors[21][2] = {
-    {entry(&noConstructor), entry(&constantFormNotBuilt)},  // 0: no class of its own
+    {entry(&noConstructor), entry(&noConstantForm)},  // 0: no class of its own
     KEL_PAIR_PLAIN(kelInitAnyType, 62),
-    KEL_PAIR(kelInitPoint),
+    KEL_PAIR(kelInitPoint, noConstantForm),
     KEL_PAIR_PLAIN(kelInitBinary, 18),
     KEL_PAIR_PLAIN(kelInitOle, 34),
     KEL_PAIR_PLAIN(kelInitOleAuto, 34),
     KEL_PAIR_PLAIN(kelInitGraphic, 18),
     KEL_PAIR_PLAIN(kelInitMemo, 18),
-    KEL_PAIR(kelInitString),
-    KEL_PAIR(kelInitDateTime),
-    KEL_PAIR(kelInitTime),
-    KEL_PAIR(kelInitDate),
-    KEL_PAIR(kelInitCurrency),
-    {entry(&noConstructor), entry(&constantFormNotBuilt)},  // 13
-    KEL_PAIR(kelInitNumber),
-    {entry(&noConstructor), entry(&constantFormNotBuilt)},  // 15
-    KEL_PAIR(kelInitLongInt),
-    KEL_PAIR(kelInitSmallInt),
-    KEL_PAIR(kelInitLogical),
+    KEL_PAIR(kelInitString, stringConstant),
+    KEL_PAIR(kelInitDateTime, (dateConstant<kelDateTime, &kelInitDateTime, 14>)),
+    KEL_PAIR(kelInitTime, (dateConstant<kelTime, &kelInitTime, 10>)),
+    KEL_PAIR(kelInitDate, (dateConstant<kelDate, &kelInitDate, 10>)),
+    KEL_PAIR(kelInitCurrency, currencyConstant),
+    {entry(&noConstructor), entry(&noConstantForm)},  // 13
+    KEL_PAIR(kelInitNumber, numberConstant),
+    {entry(&noConstructor), entry(&noConstantForm)},  // 15
+    KEL_PAIR(kelInitLongInt, longIntConstant),
+    KEL_PAIR(kelInitSmallInt, smallIntConstant),
+    KEL_PAIR(kelInitLogical, logicalConstant),
     KEL_PAIR_PLAIN(kelInitValueProp, 54),
-    KEL_PAIR(kelInitUIObject),
+    KEL_PAIR(kelInitUIObject, noConstantForm),
 };
 #undef KEL_PAIR
 #undef KEL_PAIR_PLAIN

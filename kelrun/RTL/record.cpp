@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 #include "coresvc/fastmem.h"
+#include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/routines.h"
@@ -51,6 +53,7 @@ bool equalNoCase(const char* a, const char* b) {
 void freeBlock(kelRecordBlock* b) {
     for (std::uint32_t i = 0; i < b->count; ++i) {
         if (b->values && b->values[i]) {
+            kelForgetReferenceCells(b->values[i], 1);
             kelClear(b->values[i]);
             fastfree(b->values[i]);
         }
@@ -234,6 +237,20 @@ void setPair(D* v, std::uint32_t a, std::uint32_t b) {
     rec(v)->pair1 = b;
 }
 
+// The element operators of compiled code ("[]" and "[]<" by field number, slot 366): the cell
+// of the field.
+std::intptr_t fieldRef(D* v, D* number) {
+    D* n = kelResolveOperand(number);
+    if (!kelCheckAssigned(n)) kelTFError1(34832, __FILE__, __LINE__);
+    kelSmallInt index;
+    kelInitSmallInt(&index);
+    if (!kelAssign(&index, n, 0)) kelTFError1(34832, __FILE__, __LINE__);
+    D* field = kelRecordFieldByNumber(v, index.value);
+    // The field's storage is of its declared class (an AnyType field holds any value class).
+    const std::uint32_t size = std::uint32_t(kelDatumSize(blockOf(v)->classes[index.value - 1]));
+    return std::intptr_t(kelReferenceCell(field, size, field));
+}
+
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kRecordTable = [] {
     kelSlotTable t{};
@@ -250,6 +267,7 @@ const kelSlotTable kRecordTable = [] {
     t.slot[kelSlotHasLinkWords] = KS(hasPair);
     t.slot[kelSlotGetLinkWords] = KS(getPair);
     t.slot[kelSlotSetLinkWords] = KS(setPair);
+    t.slot[366] = KS(fieldRef);
     return t;
 }();
 #undef KS
@@ -360,3 +378,18 @@ int kelRecordStoreIntoCursor(kelDatum* v, kelDatum* cursor) {
     e.text = "Storing a Record into a TCursor";
     kelRaise(e);
 }
+
+// The class record's constructors: an empty Record, and one from the compiler's record
+// descriptor (answering the image size).
+namespace {
+void* constructRecord(void* storage, std::uintptr_t) {
+    if (storage) kelInitRecord(static_cast<D*>(storage));
+    return storage;
+}
+int recordFromImage(void* storage, const void* descriptor) {
+    kelInitRecordFrom(static_cast<D*>(storage), descriptor);
+    return int(sizeof(kelRecord));
+}
+}  // namespace
+const kelEntryPoint kelRecordConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructRecord),
+                                                reinterpret_cast<kelEntryPoint>(&recordFromImage)};

@@ -11,6 +11,7 @@
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strprocs.h"
+#include "kelrun/DB/keldb.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ int isBlank(int, kelDatum* const* a, kelDatum* r) { return kelProcIsBlank(a[0], 
 int isFixedType(int, kelDatum* const* a, kelDatum* r) { return kelProcIsFixedType(a[0], r); }
 int dataType(int, kelDatum* const* a, kelDatum* r) { return kelProcDataType(a[0], r); }
 int blank(int, kelDatum* const* a, kelDatum*) { return kelProcBlank(a[0]); }
+// The counted loop's test (counter, end[, step]): nonzero while the loop runs on. Its result
+// class is the C word that the loop instruction tests, so it has no result value.
+int forCompare(int n, kelDatum* const* a, kelDatum*) { return kelForCompare(a[0], a[1], n > 2 ? a[2] : nullptr); }
 
 constexpr std::uint8_t Any = kelClassAnyType;
 
@@ -38,6 +42,14 @@ const kelRoutineBinding kBindings[] = {
     {Any, 19, "isFixedType", isFixedType},
     {Any, 20, "DataType", dataType},
     {Any, 21, "blank", blank},
+#define KEL_FOR_COMPARE(n) {Any, n, "kel$ForCompare", forCompare}
+    KEL_FOR_COMPARE(52), KEL_FOR_COMPARE(53), KEL_FOR_COMPARE(54), KEL_FOR_COMPARE(55), KEL_FOR_COMPARE(56),
+    KEL_FOR_COMPARE(57), KEL_FOR_COMPARE(58), KEL_FOR_COMPARE(59), KEL_FOR_COMPARE(60), KEL_FOR_COMPARE(61),
+    KEL_FOR_COMPARE(62), KEL_FOR_COMPARE(63), KEL_FOR_COMPARE(64), KEL_FOR_COMPARE(65), KEL_FOR_COMPARE(66),
+    KEL_FOR_COMPARE(67), KEL_FOR_COMPARE(68), KEL_FOR_COMPARE(69), KEL_FOR_COMPARE(70), KEL_FOR_COMPARE(71),
+    KEL_FOR_COMPARE(72), KEL_FOR_COMPARE(73), KEL_FOR_COMPARE(74), KEL_FOR_COMPARE(75), KEL_FOR_COMPARE(76),
+    KEL_FOR_COMPARE(77), KEL_FOR_COMPARE(78), KEL_FOR_COMPARE(79),
+#undef KEL_FOR_COMPARE
 };
 
 // Every binding: AnyType's, then those of the numeric classes.
@@ -59,6 +71,10 @@ const std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), memos, memos + n);
     const kelRoutineBinding* binaries = kelBinaryBindings(&n);
     v.insert(v.end(), binaries, binaries + n);
+    const kelRoutineBinding* graphics = kelGraphicBindings(&n);
+    v.insert(v.end(), graphics, graphics + n);
+    const kelRoutineBinding* databases = keldb::kelDatabaseObjectBindings(&n);
+    v.insert(v.end(), databases, databases + n);
     return v;
   }();
   return all;

@@ -10,6 +10,7 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/strutil.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/bitmaprec.h"
 #include "kelrun/RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/RTL/strprocs.h"
@@ -108,6 +109,73 @@ int reverse(int, A a, D* r) {
         t[i] = t[j - 1];
         t[j - 1] = c;
     }
+    return 1;
+}
+
+// String(value, ...): the text forms of the values one after another. Values without a text
+// form (Binary, Ole, Graphic and the containers and objects other than UIObject, ValueProp
+// and DDE) clear the result and raise 34837 naming the value's class and String.
+int stringMulti(int cArgs, A a, D* r) {
+    if (cArgs == 0) return 1;
+    if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
+    if (!begin(r, kelClassString)) return 0;
+    kelClear(r);
+    std::string joined;
+    bool any = false;
+    for (int i = 0; i < cArgs; ++i) {
+        D* v = kelResolveOperand(a[i]);
+        const unsigned c = v->classId;
+        const bool refused = c == kelClassBinary || c == kelClassOle || c == kelClassOleAuto || c == kelClassGraphic ||
+                             (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject &&
+                              c != kelClassDDE && c != 67);
+        if (refused) {
+            kelClear(r);
+            kelScriptError e{136, 34837};
+            e.classA = c;
+            e.classB = kelClassString;
+            kelRaise(e);
+        }
+        // Concatenation's rule: a blank value adds nothing; only an empty total is blank.
+        if (kelIsBlank(v)) {
+            any = true;
+            continue;
+        }
+        kelScratchString scratch;
+        D* t = kelAsString(v, &scratch);
+        if (!t) {
+            kelClear(r);
+            return 0;
+        }
+        if (const char* text = kelStringText(t)) joined.append(text, kelStringLength(t));
+        any = true;
+    }
+    if (any) kelStringSetText(r, joined.data(), joined.size(), false);
+    return 1;
+}
+
+// The validators of hyperlinks: an e-mail address has an "@" that is neither its first nor its
+// last character, its first "." more than one character after the "@", and no ":"; a URL
+// begins with one of the schemes (case counts).
+bool validEmailAddress(const char* t) {
+    const char* at = std::strchr(t, '@');
+    if (!at || at == t || at[1] == '\0' || std::strchr(t, ':')) return false;
+    const char* dot = std::strchr(t, '.');
+    return dot && dot > at + 1;
+}
+bool validURL(const char* t) {
+    static const char* const kSchemes[] = {"ftp:", "gopher:", "http:", "mailto:", "news:", "telnet:", "www."};
+    for (const char* s : kSchemes)
+        if (std::strncmp(t, s, std::strlen(s)) == 0) return true;
+    return false;
+}
+template <bool (*Valid)(const char*)>
+int validate(int, A a, D* r) {
+    if (!begin(r, kelClassLogical)) return 0;
+    kelAssignLong(r, 0);
+    kelScratchString s;
+    if (!kelAssignHeld(&s, a[0], 4)) parameterError(Valid == &validURL ? "isURL" : "isEmailAddress", "URLName", 27431);
+    const char* t = kelStringText(&s);
+    kelAssignLong(r, t && Valid(t) ? 1 : 0);
     return 1;
 }
 
@@ -447,6 +515,7 @@ const kelRoutineBinding kBindings[] = {
     {St, 7, "BreakApart", breakApart},
     {St, 8, "StrVal", strVal},
     {St, 9, "String", strVal},
+    {St, 10, "String", stringMulti},
     {St, 11, "StrVal", strValPoint},
     {St, 12, "String", strValPoint},
     {St, 13, "Lower", change<Lower>},
@@ -476,6 +545,8 @@ const kelRoutineBinding kBindings[] = {
     {St, 40, "KeyNameToVKCode", keyNameToCode},
     {St, 44, "flipcase", flipcase},
     {St, 45, "reverse", reverse},
+    {St, 46, "isEmailAddress", validate<validEmailAddress>},
+    {St, 47, "isURL", validate<validURL>},
 };
 
 struct KeyName {
@@ -513,6 +584,13 @@ std::int64_t kelOwnSize(kelDatum* v) {
     case kelClassBinary: {
         const Blob* b = static_cast<const Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(v)));
         return b ? std::int64_t(b->size) : 0;
+    }
+    case kelClassGraphic: {
+        const auto* bitmap = static_cast<const BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
+        const BITMAPINFOHEADER* h = Bitmap_lock(bitmap);
+        const std::int64_t n = h ? std::int64_t(Bitmap_Imagesize(h)) : 0;
+        Bitmap_unlock(bitmap);
+        return n;
     }
     case kelClassValueProp: {
         const std::uint8_t* r = static_cast<kelValueProp*>(v)->record;

@@ -29,4 +29,8 @@ int kelMemoAppendValue(kelDatum* memo, kelDatum* value, int flags);
 const kelRoutineBinding* kelStringBindings(int* count);
 const kelRoutineBinding* kelMemoBindings(int* count);
 const kelRoutineBinding* kelBinaryBindings(int* count);
+const kelRoutineBinding* kelGraphicBindings(int* count);
+// Reads a picture file into a record of type 10 owning its bitmap (the record is freed first):
+// 1, else 0 with 34825 (27443) logged; an empty path raises the parameter error 27440.
+int ImageReadFromFile(const char* fileName, std::uint8_t* record);
 const kelRoutineBinding* kelStringMatchBindings(int* count);

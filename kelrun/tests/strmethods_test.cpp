@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/RTL/strprocs.h"
@@ -241,6 +242,86 @@ TEST(StringMethods, StrValOfValues) {
     EXPECT_STREQ(kelTextOf(rp.v()), "(3,4)");
     kelInitNumber(u.v());
     EXPECT_EQ(raisedId([&] { call(9, {u.v()}, r.v()); }), 34832);
+    kelClearErrorStack();
+}
+}  // namespace
+
+namespace {
+using namespace kelnum;
+
+// The hyperlink validators of isEmailAddress (46) and isURL (47).
+TEST(StringMethods, EmailAddressesAndURLs) {
+    struct Case {
+        const char* text;
+        bool email, url;
+    } cases[] = {
+        {"anna@example.org", true, false},
+        {"a@b.c", true, false},
+        {"a@.bc", false, false},           // the first "." right after the "@"
+        {"@example.org", false, false},    // "@" first
+        {"anna@", false, false},           // "@" last
+        {"an.na@example.org", false, false},  // the first "." before the "@"
+        {"mailto:anna@example.org", false, true},  // a ":" is no address, but a URL
+        {"http://example.org", false, true},
+        {"www.example.org", false, true},
+        {"HTTP://example.org", false, false},  // schemes are compared with case
+        {"gopher:x", false, true},
+        {"telnet:", false, true},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Slot s;
+        kelInitString(s.v());
+        kelAssignString(s.v(), c.text);
+        kelTestStorage<64> r;
+        kelInitAnyType(r.v());
+        kelDatum* a[1] = {s.v()};
+        ASSERT_EQ(kelCallProcedure(kelClassString * 256 + 46, 1, a, r.v()), 1);
+        EXPECT_EQ(lg(r.v()), c.email ? 1u : 0u);
+        ASSERT_EQ(kelCallProcedure(kelClassString * 256 + 47, 1, a, r.v()), 1);
+        EXPECT_EQ(lg(r.v()), c.url ? 1u : 0u);
+    }
+    // A receiver without a text form: its conversion error.
+    Slot array, r;
+    kelInitArrayOf(array.v(), kelClassLongInt, 2);
+    kelInitAnyType(r.v());
+    kelDatum* a[1] = {array.v()};
+    kelScriptError e = kelRaised([&] { kelCallProcedure(kelClassString * 256 + 47, 1, a, r.v()); });
+    EXPECT_EQ(e.messageId, 34837);
+    kelClearErrorStack();
+}
+
+// String(value, ...) (procedure 10): the text forms one after another, blank values adding
+// nothing; values without a text form raise 34837; no arguments do nothing.
+TEST(StringMethods, VariadicString) {
+    Slot a, n, blank, point, r, bin;
+    kelInitString(a.v());
+    kelAssignString(a.v(), "x=");
+    kelInitLongIntWith(n.v(), 42);
+    kelInitString(blank.v());
+    kelSetToBlankValue(blank.v());
+    kelInitAnyType(r.v());
+    kelDatum* args[3] = {a.v(), blank.v(), n.v()};
+    ASSERT_EQ(kelCallProcedure(kelClassString * 256 + 10, 3, args, r.v()), 1);
+    ASSERT_EQ(r.v()->classId, kelClassString);
+    EXPECT_STREQ(kelTextOf(r.v()), "x=42");
+    // Only blank values: a blank String.
+    kelDatum* blanks[2] = {blank.v(), blank.v()};
+    ASSERT_EQ(kelCallProcedure(kelClassString * 256 + 10, 2, blanks, r.v()), 1);
+    EXPECT_TRUE(kelIsAssigned(r.v()) && kelIsBlank(r.v()));
+    kelInitBinary(bin.v());
+    kelSetToBlankValue(bin.v());
+    kelDatum* refused[2] = {a.v(), bin.v()};
+    kelScriptError e = kelRaised([&] { kelCallProcedure(kelClassString * 256 + 10, 2, refused, r.v()); });
+    EXPECT_EQ(e.messageId, 34837);
+    EXPECT_EQ(e.classA, unsigned(kelClassBinary));
+    EXPECT_EQ(e.classB, unsigned(kelClassString));
+    EXPECT_FALSE(kelIsAssigned(r.v()));
+    EXPECT_EQ(kelCallProcedure(kelClassString * 256 + 10, 0, nullptr, r.v()), 1);
+    kelDatum* many[65];
+    for (kelDatum*& m : many) m = a.v();
+    EXPECT_EQ(raisedId([&] { kelCallProcedure(kelClassString * 256 + 10, 65, many, r.v()); }), 34818);
     kelClearErrorStack();
 }
 }  // namespace

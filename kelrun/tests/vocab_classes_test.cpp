@@ -431,15 +431,29 @@ TEST(VocabRoutines, CallingThroughTheRegistry) {
   ASSERT_NE(kelCallProcedure(0x0108, 1, hex, back.v()), 0);
   EXPECT_EQ(back.v()->classId, LongInt);
 
-  // An entry of a part not built yet says so with its name.
+  // An entry of a part not built yet says so with its name (the first one the registry has no
+  // routine for, whichever that is as the parts come).
+  const kelMethodEntry* unbound = nullptr;
+  uint16_t unboundId = 0;
+  for (int i = 0; i < kelLibraryClassCount(0) && !unbound; ++i) {
+    const kelExternalClassDefinition* c = kelGetClass(0, i);
+    for (int m = 0; m < c->cMethods && !unbound; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      const uint16_t id = uint16_t(c->classId << 8 | e.methodNumber);
+      if (!(e.methodFlags & kelMethodVirtual) && kelProcedureEntry(id) == &e && !kelProcedureRoutine(id))
+        unbound = &e, unboundId = id;
+    }
+  }
+  ASSERT_NE(unbound, nullptr);
   kelDatum* none[1] = {nullptr};
   try {
-    kelCallProcedure(uint16_t(Session << 8 | 17), 0, none, nullptr);
+    kelCallProcedure(unboundId, 0, none, nullptr);
     ADD_FAILURE() << "no error raised";
   } catch (const kelScriptError& e) {
     EXPECT_EQ(e.messageId, kelErrNotAvailableYet);
     char buffer[128];
-    EXPECT_STREQ(kelNotAvailableText(e, buffer, sizeof buffer), "addAlias is not available in this edition yet");
+    EXPECT_EQ(std::string(kelNotAvailableText(e, buffer, sizeof buffer)),
+              std::string(unbound->methodName) + " is not available in this edition yet");
   }
   // A dispatch id without a procedure is an internal error, never a call through nothing.
   for (uint16_t id : {uint16_t(Session << 8 | 88), uint16_t(0x7F00), uint16_t(UIObject << 8 | 250)}) {

@@ -26,6 +26,9 @@ import sys
 BUCKETS = 2048
 CLASS_SLOTS = 82
 CWORD_ALIASES = (35, 53, 71, 74)  # ids that share the CWORD record
+# The containers whose constructor pairs the value layer provides, by class id.
+CONTAINER_CONSTRUCTORS = {21: 'kelArrayConstructors', 22: 'kelDynArrayConstructors', 23: 'kelRecordConstructors',
+                          66: 'kelDynIteratorConstructors'}
 # Dispatch ids count slot cells of 4 bytes, the stored form, whatever the pointer size.
 SLOT_CELL = 4
 CLASS_IDS = {'Number': 14, 'LongInt': 16, 'SmallInt': 17, 'Logical': 18}
@@ -290,6 +293,8 @@ def generate(classes, groups, promotion):
         # The value classes below id 21 have their constructor pairs in the value layer.
         if c['ctors'] == 2 and c['id'] <= 20:
             ctors = 'kelValueClassConstructors[%d]' % c['id']
+        elif c['ctors'] == 2 and c['id'] in CONTAINER_CONSTRUCTORS:
+            ctors = CONTAINER_CONSTRUCTORS[c['id']]
         else:
             ctors = 'kelNotBuiltConstructors' if c['ctors'] else 'nullptr'
         out.append('  {%s, %d, %d, 0, 0x%Xu, %d, %d, %s, %s},'

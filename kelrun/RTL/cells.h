@@ -1,0 +1,33 @@
+// What the value layer takes from the executor that runs it: the string constants of the
+// running module, and cells (the executor's 32-bit addresses) for values that live outside its
+// stack and data areas, such as the elements of an Array or a DynArray that the index operators
+// hand to compiled code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// String constants: copies constant `id` (from 1) of the running module into the buffer (at most
+// size - 1 characters and a zero) and answers its length, or -1 when the running module has no
+// such constant (or no module runs). The executor sets the loader; null withdraws it.
+typedef int (*kelStringConstLoader)(std::uint32_t id, char* buffer, int size);
+void kelSetStringConstLoader(kelStringConstLoader loader);
+// Loads a string constant of the running module into the buffer (emptied first); answers 1.
+// Without a loader, a running module or the constant, and for id 0, it raises the internal
+// error 34818 (the answer is then 0 for callers that catch it).
+int kelLoadStringConst(std::uint32_t id, char* buffer, int size);
+
+// Cells: the executor's area mapper (give a block an area, answer its base cell or 0 when no
+// area is left; take an area back). The executor sets it when it starts.
+typedef std::uint32_t (*kelAreaMapper)(void* block, std::uint32_t size, bool writable);
+typedef void (*kelAreaUnmapper)(std::uint32_t base);
+void kelSetAreaMapper(kelAreaMapper map, kelAreaUnmapper unmap);
+// The cell of `at`, which lies in the block [base, base + size) of value storage. The value
+// layer keeps a ring of kelReferenceAreas mapped blocks: a block mapped already is reused, else
+// the oldest mapping gives way. A cell stays valid until that many other blocks have been
+// referenced since, or until its block is forgotten. Without a mapper: 36001; no area left:
+// 34818.
+constexpr int kelReferenceAreas = 16;
+std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at);
+// Withdraws the mappings of blocks inside [p, p + size): storage that is freed or moved calls
+// this first, so that no cell reaches memory that is gone.
+void kelForgetReferenceCells(const void* p, std::size_t size);
