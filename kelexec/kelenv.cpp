@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "coresvc/fastmem.h"
+#include "maker/mfcsvc.h"
 
 kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
 
 kelEnvironment::~kelEnvironment() {
+  kelexec::kelFreeMenuDescription(menuDescription);
   if (dataAddress) kelexec::kelUnmapArea(dataAddress);
   std::free(dataBlock);
   std::free(title);
@@ -42,7 +44,127 @@ void kelEnvironment::addLibrary(HMODULE library) {
   libraries[libraryCount] = nullptr;
 }
 
+void kelEnvironment::setMenuPointer(HMENU menu) {
+  kelexec::kelFreeMenuDescription(menuDescription);
+  menuDescription = nullptr;
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  const std::uint32_t* style = fs && fs->styleWord ? fs->styleWord(document) : nullptr;
+  if (style && (*style & 0x2000)) {  // the document has no menu bar
+    if (menu) DestroyMenu(menu);
+    return;
+  }
+  HMENU defaultMenu = fs && fs->defaultMenu ? fs->defaultMenu(document) : nullptr;
+  CleanupMenuFlags();
+  if (!menu) {
+    if (fs && fs->buildMenu) fs->buildMenu(document, defaultMenu);
+    return;
+  }
+  menuDescription = kelexec::kelDescribeMenu(menu);
+  if (std::uint32_t* flags = fs && fs->menuFlagWord ? fs->menuFlagWord(document) : nullptr) *flags |= 0x200;
+  kelexec::InitMenuFlagFromMenu(menu);
+  HMENU pair[2] = {defaultMenu, menu};
+  if (HWND window = kelexec::kelRunWindow()) SendMessageA(window, kelexec::kMsgSetScriptMenu, 3, LPARAM(pair));
+}
+
 namespace kelexec {
+
+namespace {
+constexpr int kMenuTextChars = 127;
+
+void describeInto(HMENU menu, kelMenuNode* node, int depth) {
+  const int n = GetMenuItemCount(menu);
+  if (n <= 0 || depth > 32) return;
+  node->items = new kelMenuNode[std::size_t(n)];
+  node->count = n;
+  for (int i = 0; i < n; ++i) {
+    kelMenuNode& item = node->items[i];
+    char text[kMenuTextChars + 1] = {};
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    item.text = strdup(text);
+    const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    HMENU sub = GetSubMenu(menu, i);
+    if (sub) {
+      item.state = state & 0xFF;
+      describeInto(sub, &item, depth + 1);
+    } else {
+      item.state = state;
+      item.id = item.commandId = GetMenuItemID(menu, i);
+    }
+  }
+}
+
+void fillMenu(HMENU menu, const kelMenuNode* node) {
+  for (int i = 0; i < node->count; ++i) {
+    const kelMenuNode& item = node->items[i];
+    if (item.count > 0) {
+      HMENU sub = CreatePopupMenu();
+      fillMenu(sub, &item);
+      AppendMenuA(menu, (item.state & (MF_GRAYED | MF_DISABLED)) | MF_POPUP | MF_STRING, UINT_PTR(sub), item.text);
+    } else if (item.state & MF_SEPARATOR) {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(menu, (item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_STRING, item.commandId, item.text);
+    }
+  }
+}
+
+void freeItems(kelMenuNode* node) {
+  for (int i = 0; i < node->count; ++i) {
+    freeItems(&node->items[i]);
+    std::free(node->items[i].text);
+  }
+  delete[] node->items;
+  node->items = nullptr;
+  node->count = 0;
+}
+
+void initFlags(HMENU menu, int depth) {
+  const int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n && depth <= 32; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      initFlags(sub, depth + 1);
+      continue;
+    }
+    const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    if (state == UINT(-1) || (state & MF_SEPARATOR)) continue;
+    DWORD flags = 0;
+    if (state & MF_GRAYED) flags |= MFLAG_GRAYED;
+    else if (state & MF_DISABLED) flags |= MFLAG_DISABLED;
+    if (state & MF_CHECKED) flags |= MFLAG_CHECKED;
+    if (flags) SetMenuFlag(GetMenuItemID(menu, i), flags);
+  }
+}
+}  // namespace
+
+kelMenuNode* kelDescribeMenu(HMENU menu) {
+  if (!menu) return nullptr;
+  auto* root = new kelMenuNode;
+  describeInto(menu, root, 0);
+  return root;
+}
+
+void kelFreeMenuDescription(kelMenuNode* node) {
+  if (!node) return;
+  freeItems(node);
+  std::free(node->text);
+  delete node;
+}
+
+void InitMenuFlagFromMenu(HMENU menu) {
+  if (menu) initFlags(menu, 0);
+}
+
+HMENU kelGetMenu(kelEnvironment* env) {
+  if (!env || !env->menuDescription) return nullptr;
+  HMENU menu = CreateMenu();
+  if (menu) fillMenu(menu, env->menuDescription);
+  return menu;
+}
+
+LRESULT kelCallMenu(kelEnvironment* env, WPARAM a, LPARAM b) {
+  if (!env || !env->popUpMenu || !env->menuCallback) return 0;
+  return env->menuCallback(env, a, b);
+}
 
 int kelIsToolbarInhibited(kelEnvironment* env) { return env ? env->toolbarInhibited : 0; }
 void kelSetToolbarInhibited(kelEnvironment* env, int flag) {

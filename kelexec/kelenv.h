@@ -7,6 +7,20 @@
 
 #include "kelexec/kelexec.h"
 
+// One node of a menu description: an item's text, its menu state flags (the low byte only for
+// an item that opens a submenu), its sub-items and its command id.
+struct kelMenuNode {
+  char* text = nullptr;
+  UINT state = 0;
+  int count = 0;
+  kelMenuNode* items = nullptr;
+  UINT id = 0;
+  UINT commandId = 0;
+};
+
+// The menu callback of kelCallMenu: (environment, two words) to an answer.
+typedef LRESULT (*kelMenuCallback)(kelEnvironment* env, WPARAM a, LPARAM b);
+
 struct kelEnvironment {
   kelEnvironment(std::uint32_t document);
   virtual ~kelEnvironment();
@@ -18,6 +32,11 @@ struct kelEnvironment {
   void setTitle(const char* text);
   // Libraries of `Uses` blocks, freed when the environment goes.
   void addLibrary(HMODULE library);
+  // The menu bar a script installs (null: the document's own menu again). A document without a
+  // menu bar destroys the menu it is given.
+  void setMenuPointer(HMENU menu);
+  // The pop-up menu a script is showing, or null.
+  void setPopUpMenuPointer(HMENU menu) { popUpMenu = menu; }
 
   std::uint32_t scriptOptions = 0;  // bit 0: trap on warnings
   std::uint32_t document = 0;
@@ -28,10 +47,25 @@ struct kelEnvironment {
   int toolbarInhibited = 0;
   HMODULE* libraries = nullptr;  // zero-terminated
   int libraryCount = 0;
+  kelMenuNode* menuDescription = nullptr;  // the top level: a node whose items are the menu bar's
+  HMENU popUpMenu = nullptr;
+  kelMenuCallback menuCallback = nullptr;
 };
 
 namespace kelexec {
 KXAPI int kelIsToolbarInhibited(kelEnvironment* env);
 KXAPI void kelSetToolbarInhibited(kelEnvironment* env, int flag);
 KXAPI void kelDestroyKelEnv(std::uint32_t document);
+// A new menu filled from the environment's menu description; null without either.
+KXAPI HMENU kelGetMenu(kelEnvironment* env);
+// The menu callback's answer while a pop-up menu is remembered, else 0.
+KXAPI LRESULT kelCallMenu(kelEnvironment* env, WPARAM a, LPARAM b);
+// The description of a menu (walked position by position, submenus recursively) and its end.
+KXAPI kelMenuNode* kelDescribeMenu(HMENU menu);
+KXAPI void kelFreeMenuDescription(kelMenuNode* node);
+// The menu-flag words of the items of a menu (grayed, disabled, checked), submenus included.
+KXAPI void InitMenuFlagFromMenu(HMENU menu);
+// The message that puts a script's menu bar up in the running form's window: wParam 3, lParam
+// the address of the pair (the document's default menu, the new menu).
+constexpr UINT kMsgSetScriptMenu = 30011;
 }  // namespace kelexec

@@ -130,6 +130,22 @@ struct kelExternalEntry {
 KXAPI std::uint32_t kelRegisterExternal(const kelExternalEntry& e);
 KXAPI void kelUnregisterExternal(std::uint32_t index);
 
+// The words a procedure call takes from the operand stack: the arguments, and the result value
+// after them when the procedure's result class is a script class. A result class of a C type
+// (CWORD, CLONG, CDOUBLE, CPTR, CLONGDOUBLE, CHANDLE) is the routine's native answer, and 0 or
+// 255 is no result: neither takes a word. -1 for a selector without a procedure.
+inline bool kelResultIsValue(unsigned resultClass) {
+  switch (resultClass) {
+    case 0: case 255:
+    case kelClassCWORD: case kelClassCLONG: case kelClassCDOUBLE: case kelClassCPTR:
+    case kelClassCLONGDOUBLE: case kelClassCHANDLE:
+      return false;
+    default:
+      return true;
+  }
+}
+KXAPI int kelProcedureWords(std::uint16_t selector);
+
 // ---------------------------------------------------------------------------------------------
 // Datum lists (9-byte entries: signed 32-bit offset, class id, signed 32-bit initialiser offset).
 KXAPI void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base);
@@ -175,6 +191,12 @@ struct kelFormServices {
   // Object timers of a form window: switch delivery (answers the previous state) and release.
   int (*timerEnable)(HWND window, int on);
   void (*timerRelease)(std::uint32_t object);
+  // Menus of a document: its style word (0x2000: no menu bar), its menu flag word (0x200: a
+  // script's menu is up), its default menu, and rebuilding its own menu from that default.
+  std::uint32_t* (*styleWord)(std::uint32_t document);
+  std::uint32_t* (*menuFlagWord)(std::uint32_t document);
+  HMENU (*defaultMenu)(std::uint32_t document);
+  void (*buildMenu)(std::uint32_t document, HMENU defaultMenu);
 };
 // Registers the services (null withdraws them).
 KXAPI void kelSetFormServices(const kelFormServices* services);
@@ -283,8 +305,9 @@ KXAPI void kelCheckBreak();
 // Who answers the Ctrl+Break question (null: the error-stack dialog); answers 6 for Yes.
 KXAPI void kelSetBreakPrompt(int (*prompt)(APInfo* app, const char* caption));
 KXAPI int checkBreak();
-// The pop-up menu of opSwitchMenu: the subsystem of script menus registers how a menu of items
-// is shown; it answers the chosen index or n. Until it exists a menu of items cannot be shown.
+// The pop-up menu of opSwitchMenu: by default a pop-up menu of the items at the mouse (command
+// ids from 20000 in order) owned by the running form's window; a presenter registered here
+// shows it instead. Either answers the chosen index or n.
 typedef int (*kelMenuPresenter)(const char* const* items, int n);
 KXAPI void kelSetMenuPresenter(kelMenuPresenter presenter);
 KXAPI int kelSwitchMenu(int n, kelDatum* const* values);
@@ -293,6 +316,9 @@ KXAPI int kelInvoke(int nameId, int argCount, const void* flags);
 // Embedded query: sets the Query value's text from the inline text with the values' texts
 // inserted at their positions.
 KXAPI void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query);
+// The text of an embedded query: the inline text with texts[i] put in at character positions[i]
+// (ascending; a position past the text puts its value at the end).
+KXAPI std::string kelQueryText(const char* text, const std::uint16_t* positions, int n, const std::string* texts);
 KXAPI void kelCallDebugger(int, const void*, std::uint32_t, std::uint32_t, std::uint32_t, int, int);
 KXAPI void IdePopDebugLevel(std::uint32_t);
 // Which cache entry a key takes (for the tests of collisions).

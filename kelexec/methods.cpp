@@ -1,6 +1,7 @@
 // Method lookup by id and by name through the two method caches, the logical test of the
 // conditional jump, switch menus, the Ctrl+Break prompt.
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -172,24 +173,63 @@ int kelTestLogicalZero(kelDatum* value) {
 
 void kelSetMenuPresenter(kelMenuPresenter presenter) { gMenuPresenter = presenter; }
 
+namespace {
+constexpr UINT kFirstMenuCommand = 20000;  // items take command ids from here in order
+
+// The pop-up menu of a switch menu at the mouse, owned by the running form's window (else the
+// active one); answers the chosen item's index, or n when nothing was chosen.
+int showSwitchMenu(const char* const* items, int n) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return n;
+  for (int i = 0; i < n; ++i) AppendMenuA(menu, MF_STRING, kFirstMenuCommand + UINT(i), items[i]);
+  HWND owner = kelRunWindow();
+  if (!owner) owner = GetActiveWindow();
+  POINT at{};
+  GetCursorPos(&at);
+  kelEnvironment* env = kelRunEnvironment();
+  HMENU previous = env ? env->popUpMenu : nullptr;
+  if (env) env->setPopUpMenuPointer(menu);
+  const UINT command = owner ? UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y,
+                                                     owner, nullptr))
+                             : 0;
+  if (env) env->setPopUpMenuPointer(previous);
+  DestroyMenu(menu);
+  return command >= kFirstMenuCommand && command < kFirstMenuCommand + UINT(n) ? int(command - kFirstMenuCommand) : n;
+}
+}  // namespace
+
 int kelSwitchMenu(int n, kelDatum* const* values) {
   if (n <= 0) return 0;
-  if (!gMenuPresenter) {
-    kelScriptError e{136, kErrNotBuilt};
-    e.text = "The switch menu";
-    kelRaise(e);
-  }
+  if (n > 64) n = 64;
+  // Each item is its value as a String; a value without a text gives an empty item.
+  std::string texts[64];
   const char* items[64];
-  char texts[64][256];
-  for (int i = 0; i < n && i < 64; ++i) {
-    texts[i][0] = 0;
-    if (values[i] && kelIsAssigned(values[i]) && (values[i]->classId == kelClassString))
-      std::snprintf(texts[i], sizeof texts[i], "%s", kelTextOf(values[i]));
-    items[i] = texts[i];
+  for (int i = 0; i < n; ++i) {
+    if (values[i] && kelIsAssigned(values[i])) {
+      if (values[i]->classId == kelClassString) {
+        texts[i] = kelTextOf(values[i]);
+      } else {
+        alignas(8) unsigned char storage[sizeof(kelAnnn)] = {};
+        auto* temp = reinterpret_cast<kelDatum*>(storage);
+        kelInitString(temp);
+        struct Temp {
+          kelDatum* v;
+          ~Temp() { kelDestroy(v); }
+        } keep{temp};
+        if (kelAssign(temp, values[i], 0) && kelIsAssigned(temp)) texts[i] = kelTextOf(temp);
+      }
+    }
+    items[i] = texts[i].c_str();
   }
   kelSavedEnv saved;
   kelSaveEnv(&saved);
-  const int k = gMenuPresenter(items, n);
+  int k;
+  try {
+    k = gMenuPresenter ? gMenuPresenter(items, n) : showSwitchMenu(items, n);
+  } catch (...) {
+    kelRestoreEnv(&saved);
+    throw;
+  }
   kelRestoreEnv(&saved);
   return k < 0 || k > n ? n : k;
 }
@@ -200,10 +240,56 @@ int kelInvoke(int, int, const void*) {
   kelRaise(e);
 }
 
-void kelQuery(const std::uint8_t*, const char*, kelDatum* const*, int, kelDatum*) {
-  kelScriptError e{136, kErrNotBuilt};
-  e.text = "The embedded query";
-  kelRaise(e);
+std::string kelQueryText(const char* text, const std::uint16_t* positions, int n, const std::string* texts) {
+  const std::size_t length = text ? std::strlen(text) : 0;
+  std::string out;
+  std::size_t from = 0;
+  for (int i = 0; i < n; ++i) {
+    // Positions count in the inline text and ascend; one past the text or before the last one
+    // places its value there instead.
+    std::size_t at = positions[i];
+    if (at > length) at = length;
+    if (at < from) at = from;
+    out.append(text + from, at - from);
+    out += texts[i];
+    from = at;
+  }
+  if (length > from) out.append(text + from, length - from);
+  return out;
+}
+
+void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query) {
+  if (n < 0 || n > 64 || !operands || !text || !query) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  // Query mode while the values are turned into text; restored on every way out.
+  struct Mode {
+    int previous = fmtSetQueryMode(1);
+    ~Mode() { fmtSetQueryMode(previous); }
+  } mode;
+  std::string texts[64];
+  for (int i = 0; i < n; ++i) {
+    alignas(8) unsigned char storage[sizeof(kelAnnn)] = {};
+    auto* temp = reinterpret_cast<kelDatum*>(storage);
+    kelInitString(temp);
+    struct Temp {
+      kelDatum* v;
+      ~Temp() { kelDestroy(v); }
+    } keep{temp};
+    if (kelAssign(temp, values[i], 0x12) && (temp->flags & kelFlagAssigned)) texts[i] = kelTextOf(temp);
+  }
+  const std::uint16_t* positions = reinterpret_cast<const std::uint16_t*>(operands + 2);
+  std::uint16_t at[64];
+  std::memcpy(at, positions, 2 * std::size_t(n));
+  const std::string whole = kelQueryText(text, at, n, texts);
+  // The Query value's own slot takes the text and drops the query model it had.
+  constexpr unsigned kSetQueryText = 364;
+  kelSlot set = nullptr;
+  if (query->classId == kelClassQuery && kSetQueryText < kSlotExtent) set = query->table->slot[kSetQueryText];
+  if (!set) {
+    kelScriptError e{136, kErrNotBuilt};
+    e.text = "The embedded query";
+    kelRaise(e);
+  }
+  reinterpret_cast<int (*)(kelDatum*, const char*, int)>(set)(query, whole.c_str(), 1);
 }
 
 void kelCallDebugger(int, const void*, std::uint32_t, std::uint32_t, std::uint32_t, int, int) {}

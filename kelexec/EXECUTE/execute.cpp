@@ -22,9 +22,25 @@ constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation ne
 
 using Word = std::uintptr_t;
 // A word as a native argument: a mapped address becomes its pointer, anything else the number.
+// Most words are addresses of locals, so the stack (area 0, always mapped) is tried first.
 inline Word nativeArg(std::uint32_t cell) {
+  if (__builtin_expect((cell & 0xFF000000u) == kAddressBase, 1) && (cell & 0x00FFFFFFu) < kStackBytes)
+    return reinterpret_cast<Word>(kelStackMemory + (cell & 0x00FFFFFFu));
   void* p = kelCellPointerInline(cell, 1);
   return p ? reinterpret_cast<Word>(p) : Word(std::intptr_t(std::int32_t(cell)));
+}
+
+// The calls of one, two and three words that the object-call instructions make.
+inline std::uint32_t call1(void* fn, const std::uint8_t* w) {
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(rd32(w))));
+}
+inline std::uint32_t call2(void* fn, const std::uint8_t* w) {
+  return std::uint32_t(
+      reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(nativeArg(rd32(w)), nativeArg(rd32(w + 4))));
+}
+inline std::uint32_t call3(void* fn, const std::uint8_t* w) {
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(
+      nativeArg(rd32(w)), nativeArg(rd32(w + 4)), nativeArg(rd32(w + 8))));
 }
 
 // Calls a native routine with n words (0 to 8); answers the low 32 bits of its result.
@@ -58,10 +74,13 @@ double callWordsDouble(void* fn, const std::uint8_t* words, int n) {
 
 // The slot routine of a value's class table.
 inline void* slotOf(std::uint32_t objectCell, unsigned slotOffset) {
-  auto* object = static_cast<kelDatum*>(kelCellPointerInline(objectCell, sizeof(kelDatum)));
+  const std::uint32_t off = objectCell & 0x00FFFFFFu;
+  auto* object = __builtin_expect((objectCell & 0xFF000000u) == kAddressBase, 1) && off <= kStackBytes - sizeof(kelDatum)
+                     ? reinterpret_cast<kelDatum*>(kelStackMemory + off)
+                     : static_cast<kelDatum*>(kelCellPointerInline(objectCell, sizeof(kelDatum)));
   if (!object) internalError(__LINE__);
   const unsigned n = slotOffset / 4;
-  if ((slotOffset & 3) || n >= unsigned(kelSlotCount)) internalError(__LINE__);
+  if ((slotOffset & 3) || n >= kSlotExtent) internalError(__LINE__);
   kelSlot s = object->table->slot[n];
   if (!s) internalError(__LINE__);
   return reinterpret_cast<void*>(s);
@@ -84,7 +103,7 @@ const Procedure& procedureOf(std::uint16_t selector) {
   if (!e || e->cArgs < 0 || e->cArgs > 15) internalError(__LINE__);
   p.routine = kelProcedureRoutine(selector);
   p.cArgs = e->cArgs;
-  p.hasResult = e->resultClass != 0;
+  p.hasResult = kelResultIsValue(e->resultClass);
   p.resultClass = e->resultClass;
   p.state = 1;
   return p;
@@ -175,6 +194,12 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase);
 
 }  // namespace
 
+int kelProcedureWords(std::uint16_t selector) {
+  const kelMethodEntry* e = kelProcedureEntry(selector);
+  if (!e || e->cArgs < 0 || e->cArgs > 15) return -1;
+  return procedureOf(selector).cArgs + procedureOf(selector).hasResult;
+}
+
 // 80-bit extended real: sign and 15-bit exponent, 64-bit mantissa with the explicit integer bit.
 void kelDoubleToExtended(double d, std::uint8_t out[10]) {
   std::uint64_t bits;
@@ -208,7 +233,7 @@ namespace {
 
 void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) {
   Interp& I = gInterp;
-  std::uint8_t* const S = kelStackBase();
+  std::uint8_t* const S = kelStackMemory;
   if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
   auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
@@ -510,7 +535,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(S + sp, b);
       wr32(S + sp + 4, a);
       KX_SYNC();
-      const std::uint32_t r = callWords(slotOf(b, slot), S + sp, 2);
+      const std::uint32_t r = call2(slotOf(b, slot), S + sp);
       sp += 8;
       KX_PUSH(r);
       KX_NEXT();
@@ -695,7 +720,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(S + sp + 4, x);
       wr32(S + sp + 8, t);
       KX_SYNC();
-      callWords(slotOf(y, slot), S + sp, 3);
+      call3(slotOf(y, slot), S + sp);
       sp += 12;
       KX_PUSH(t);
       KX_BREAK();
@@ -710,7 +735,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(S + sp, y);
       wr32(S + sp + 4, t);
       KX_SYNC();
-      callWords(slotOf(y, slot), S + sp, 2);
+      call2(slotOf(y, slot), S + sp);
       sp += 8;
       KX_PUSH(t);
       KX_BREAK();
@@ -720,7 +745,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
-      callWords(slotOf(KX_TOP(), slot), S + sp, 1);
+      call1(slotOf(KX_TOP(), slot), S + sp);
       sp += 4;
       KX_BREAK();
       KX_NEXT();
@@ -732,7 +757,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(S + sp, b);
       wr32(S + sp + 4, a);
       KX_SYNC();
-      callWords(slotOf(b, slot), S + sp, 2);
+      call2(slotOf(b, slot), S + sp);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -744,7 +769,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(S + sp, c);
       wr32(S + sp + 8, a);
       KX_SYNC();
-      callWords(slotOf(c, slot), S + sp, 3);
+      call3(slotOf(c, slot), S + sp);
       sp += 12;
       KX_BREAK();
       KX_NEXT();
@@ -753,7 +778,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
-      callWords(slotOf(KX_TOP(), slot), S + sp, 2);
+      call2(slotOf(KX_TOP(), slot), S + sp);
       sp += 8;
       KX_BREAK();
       KX_NEXT();

@@ -2,10 +2,15 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kelexec/kelexec.h"
 
 namespace kelexec {
+
+// What the executor's own files share without exporting it: the dispatch loop then reaches it
+// directly instead of through the symbol tables of the shared library.
+#define KX_LOCAL __attribute__((visibility("hidden")))
 
 struct Interp {
   std::uint32_t sp = 0;            // stack offset of the top word in area 0
@@ -13,7 +18,9 @@ struct Interp {
   std::uint32_t registration = 0;  // the newest armed frame, 0 for none
   int depth = 0;                   // method activations running
 };
-extern Interp gInterp;
+extern Interp gInterp KX_LOCAL;
+// The registers, for the tests and tools outside the library.
+KXAPI Interp& kelInterpState();
 
 // The areas of the cell address space.
 struct Area {
@@ -21,7 +28,7 @@ struct Area {
   std::uint32_t size = 0;
   bool writable = false;
 };
-extern Area gAreas[kAreaCount];
+extern Area gAreas[kAreaCount] KX_LOCAL;
 inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
   if ((address & 0xC0000000u) != kAddressBase) return nullptr;
   const Area& a = gAreas[(address >> 24) & 63];
@@ -30,10 +37,12 @@ inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
   return a.base + off;
 }
 
+// The interpreter stack (area 0): one block, always mapped.
+extern std::uint8_t kelStackMemory[kStackBytes] KX_LOCAL;
 std::uint8_t* kelStackBase();
 // The memory of a cell range; raises the internal error when it is outside every area.
-void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
-const kelExternalEntry* kelExternalAt(std::uint32_t index);
+KX_LOCAL void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
+KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);
 std::uint32_t kelValueSizeOf(int classId);
 
 inline std::uint32_t stackAddress(std::uint32_t offset) { return kAddressBase | offset; }
@@ -49,8 +58,12 @@ inline std::uint16_t rd16(const void* p) {
 }
 inline void wr32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
+// Slots a class table has: whatever the value layer's table holds (the shared operation slots
+// and the element slots after them), so byte-code may name any of them.
+constexpr unsigned kSlotExtent = unsigned(std::extent_v<decltype(kelSlotTable::slot)>);
+
 // The break flag that the watcher raises.
-extern std::atomic<std::uint32_t> gBreakFlag;
+extern std::atomic<std::uint32_t> gBreakFlag KX_LOCAL;
 
 // Converts a 64-bit double into the 10-byte extended real of the outside-call format.
 void kelDoubleToExtended(double d, std::uint8_t out[10]);

@@ -14,6 +14,7 @@
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/common.h"
 #include "kelrun/RTL/routines.h"
 
@@ -22,15 +23,14 @@ namespace kelexec {
 // ---------------------------------------------------------------------------------------------
 // Address space.
 Area gAreas[kAreaCount];
-namespace {
-alignas(16) std::uint8_t gStackMemory[kStackBytes];
-}  // namespace
+alignas(16) std::uint8_t kelStackMemory[kStackBytes];
 
 Interp gInterp;
+Interp& kelInterpState() { return gInterp; }
 
 static void initStackArea() {
   if (gAreas[0].base) return;
-  gAreas[0].base = gStackMemory;
+  gAreas[0].base = kelStackMemory;
   gAreas[0].size = kStackBytes;
   gAreas[0].writable = true;
   gInterp.sp = kStackBytes;
@@ -66,9 +66,15 @@ std::uint32_t kelCellAddressOf(const void* p) {
   return 0;
 }
 
+// The value layer gives compiled code the cells of values outside these areas (the elements of
+// an Array or a DynArray) through areas that it maps in turn.
+namespace {
+const bool gAreaMapperSet = (kelSetAreaMapper(&kelMapArea, &kelUnmapArea), true);
+}  // namespace
+
 std::uint8_t* kelStackBase() {
   initStackArea();
-  return gStackMemory;
+  return kelStackMemory;
 }
 
 void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes) {

@@ -176,7 +176,7 @@ struct Checker {
         case opCallRun: {
           const std::uint16_t bytes = rd16(q);
           if (bytes < 4 || (bytes & 3) || bytes > 32) return fail(kCheckBadSlot, at);
-          if (rd16(q + 2) % 4 || rd16(q + 2) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          if (rd16(q + 2) % 4 || rd16(q + 2) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
         }
         case opCallProc: case opForCompare: case opConvert: {
@@ -185,11 +185,11 @@ struct Checker {
           break;
         }
         case opCallProp: case opCallONE: case opCallTWO: case opCallTHREE: case opCallSwitch:
-          if (rd16(q) % 4 || rd16(q) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          if (rd16(q) % 4 || rd16(q) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
         case opCallTempONE: case opCallTempTWO:
           if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
-          if (rd16(q + 4) % 4 || rd16(q + 4) / 4 >= kelSlotCount) return fail(kCheckBadSlot, at);
+          if (rd16(q + 4) % 4 || rd16(q + 4) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
         case opTry: {
           std::int16_t rec;

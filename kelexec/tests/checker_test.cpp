@@ -1,4 +1,5 @@
 // The instruction table and the byte-code checker.
+#include "kelexec/EXECUTE/interp.h"
 #include "kx_support.h"
 
 namespace kxtest {
@@ -112,7 +113,6 @@ TEST(Checker, RefusesBadSelectorsAndSlots) {
       {{opPushLong, 1, 2, 3, 4}, kCheckTruncated, false},     // runs off the end without returning
       {{opCallProc, 0, 0, 0xFF, 0x01}, kCheckBadSelector},  // AnyType has no procedure 255
       {{opCallONE, 0x02, 0x00, 0}, kCheckBadSlot},          // not a multiple of 4
-      {{opCallONE, 0xA0, 0x05, 0}, kCheckBadSlot},          // slot 360
       {{opCallRun, 6, 0, 0x30, 0, 0}, kCheckBadSlot},       // 6 stack bytes
       {{opCallProc, 0, 0, 14, 0x01}, kCheckOk},             // isAssigned
   };
@@ -123,6 +123,23 @@ TEST(Checker, RefusesBadSelectorsAndSlots) {
     if (c.returns) a.ret(0);
     EXPECT_EQ(kelCheckCode(a.b.data(), a.here(), a.entries.data(), 1, 0, nullptr, 0).result, c.result)
         << int(c.body[0]);
+  }
+  // Every slot of the class table may be named (the element slots after the shared ones too),
+  // by every slot-calling instruction; the first one past the table may not.
+  const unsigned slots[] = {0, kelSlotCount - 1u, kSlotExtent - 1u, kSlotExtent, kSlotExtent + 40u};
+  for (unsigned slot : slots) {
+    for (kelOpcode op : {opCallONE, opCallTWO, opCallTHREE, opCallSwitch, opCallProp, opCallRun, opCallTempONE}) {
+      Asm a;
+      a.method(16);
+      a.op(op);
+      if (op == opCallRun) a.u16(8);
+      if (op == opCallTempONE) a.u32(std::uint32_t(-80));
+      a.u16(std::uint16_t(slot * 4)), a.u8(0);
+      a.ret(0);
+      EXPECT_EQ(kelCheckCode(a.b.data(), a.here(), a.entries.data(), 1, 0, nullptr, 0).result,
+                slot < kSlotExtent ? kCheckOk : kCheckBadSlot)
+          << "slot " << slot << " opcode " << int(op);
+    }
   }
 }
 

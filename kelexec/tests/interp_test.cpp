@@ -4,7 +4,9 @@
 
 #include "kelexec/EXECUTE/interp.h"
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/routines.h"
 #include "kx_support.h"
+#include "win32/testhooks.h"
 
 namespace kxtest {
 namespace {
@@ -174,8 +176,8 @@ TEST_F(InterpTest, FailureThreeFramesDeepResumesAtOuterOnfailWithEmptyStackAndEn
   EXPECT_FALSE(kelIsAssigned(gKept));
   EXPECT_EQ(newestCode(), DWORD(kErrUnassigned));  // the error stays until cleared
   EXPECT_EQ(kelSelfc(), kField);
-  EXPECT_EQ(gInterp.registration, 0u);  // every registration unlinked once
-  EXPECT_EQ(gInterp.frame, 0u);
+  EXPECT_EQ(kelInterpState().registration, 0u);  // every registration unlinked once
+  EXPECT_EQ(kelInterpState().frame, 0u);
 }
 
 TEST_F(InterpTest, SwitchMenuContinuesAtTheChosenEntry) {
@@ -215,6 +217,62 @@ TEST_F(InterpTest, SwitchMenuContinuesAtTheChosenEntry) {
     EXPECT_EQ(log(), (std::vector<std::int64_t>{c.expectedEntry, 1000}));
     EXPECT_EQ(shown, c.expectedShown);
   }
+}
+
+TEST_F(InterpTest, SwitchMenuShowsAPopUpMenuOfTheItemsByDefault) {
+  // The menu at the mouse: the items in source order as their texts, command ids from 20000.
+  struct Pick {
+    UINT command;
+    std::vector<std::string> seen;
+    int shown = 0;
+  } pick;
+  vrplat::ui::SetPopupMenuHook(
+      [](const vrplat::ui::PopupMenuInfo& info, void* context) {
+        auto* p = static_cast<Pick*>(context);
+        ++p->shown;
+        p->seen.clear();
+        for (int i = 0; i < GetMenuItemCount(info.menu); ++i) {
+          char text[64] = {};
+          GetMenuStringA(info.menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+          p->seen.push_back(text + std::string("=") + std::to_string(GetMenuItemID(info.menu, i)));
+        }
+        if (!p->command || !vrplat::ui::ChooseMenuItem(p->command)) EndMenu();
+        return false;
+      },
+      &pick);
+  struct Case {
+    UINT command;
+    int entry;
+  } cases[] = {{20001, 1}, {20000, 0}, {0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    log().clear();
+    pick.command = c.command;
+    pick.shown = 0;
+    Asm a;
+    const int l = a.list({{-98, kelClassString}, {-108, kelClassLongInt}});
+    const int m = a.method(64, l);
+    a.op(opPushRefStack), a.u32(std::uint32_t(-98));
+    a.op(opPushRefCode), a.u16(6), a.u8('F'), a.u8('i'), a.u8('r'), a.u8('s'), a.u8('t'), a.u8(0);
+    a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignString * 4)), a.u8(0);
+    emitAssignLong(a, -108, 42);
+    a.op(opPushRefStack), a.u32(std::uint32_t(-98));
+    a.op(opPushRefStack), a.u32(std::uint32_t(-108));
+    a.op(opSwitchMenu), a.u16(2);
+    for (int k = 0; k <= 2; ++k) a.rel("e" + std::to_string(k), a.here());
+    for (int k = 0; k <= 2; ++k) {
+      a.label("e" + std::to_string(k));
+      emitRecord(a, k);
+      a.ret(0, l);
+    }
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u) << newestText();
+    EXPECT_EQ(log(), (std::vector<std::int64_t>{c.entry}));
+    EXPECT_EQ(pick.shown, 1);
+    EXPECT_EQ(pick.seen, (std::vector<std::string>{"First=20000", "42=20001"}));
+  }
+  vrplat::ui::SetPopupMenuHook(nullptr, nullptr);
 }
 
 TEST_F(InterpTest, ConvertLeavesOneTwoOrThreeWordsByResultKind) {
@@ -262,7 +320,7 @@ TEST_F(InterpTest, LargeFramesAreAllZeroBeforeTheirValuesAreBuilt) {
     log().clear();
     // Leave garbage where the frame will lie.
     std::uint8_t* stack = kelStackBase();
-    std::memset(stack + 65536, 0xAB, gInterp.sp - 65536);
+    std::memset(stack + 65536, 0xAB, kelInterpState().sp - 65536);
     gFrameSize = size;
     Asm a;
     const int m = a.method(size);
@@ -287,11 +345,11 @@ TEST_F(InterpTest, ArgumentsArePassedAtPlusEightAndRemovedByReturn) {
   a.ret(8);
   a.finish();
   const kelCompiledMethod d = a.descriptor(m);
-  const std::uint32_t before = gInterp.sp;
+  const std::uint32_t before = kelInterpState().sp;
   const std::uint32_t args[] = {11, 22};
   EXPECT_EQ(kelCallMethodGuarded(&d, kField, args, 2), 0u);
   EXPECT_EQ(log(), (std::vector<std::int64_t>{11, 22, 1000}));
-  EXPECT_EQ(gInterp.sp, before);
+  EXPECT_EQ(kelInterpState().sp, before);
 }
 
 TEST_F(InterpTest, NestingBeyondTheDepthLimitFailsWithStackOverflow) {
@@ -304,8 +362,8 @@ TEST_F(InterpTest, NestingBeyondTheDepthLimitFailsWithStackOverflow) {
   const kelCompiledMethod d = a.descriptor(m);
   EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), kScriptException);
   EXPECT_EQ(newestCode(), DWORD(kErrStackOverflow));
-  EXPECT_EQ(gInterp.depth, 0);
-  EXPECT_EQ(gInterp.frame, 0u);
+  EXPECT_EQ(kelInterpState().depth, 0);
+  EXPECT_EQ(kelInterpState().frame, 0u);
 }
 
 TEST_F(InterpTest, ValueLayerFaultsUnwindLikeScriptFailures) {
@@ -319,6 +377,67 @@ TEST_F(InterpTest, ValueLayerFaultsUnwindLikeScriptFailures) {
   const kelCompiledMethod d = a.descriptor(m);
   EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), kScriptException);
   EXPECT_EQ(newestCode(), 34818u);
+}
+
+TEST_F(InterpTest, ProceduresTakeTheirArgumentsAndOnlyAScriptResultValue) {
+  // A result class of a C type is the routine's answer (what opForCompare tests), no value on
+  // the operand stack; a script class result is the value after the arguments.
+  constexpr int Any = kelClassAnyType << 8;
+  struct Case {
+    int selector, words;
+  } cases[] = {
+      {Any | 14, 2},  // isAssigned(AnyType) -> Logical: the argument and the result value
+      {Any | 16, 1},  // unAssign(&AnyType): no result
+      {Any | 24, 1},  // kel$convertFrom(SmallInt) -> CWORD
+      {Any | 52, 3},  // kel$ForCompare(control, end, step) -> CWORD
+      {Any | 66, 2},  // kel$ForCompare(control, end) -> CWORD
+      {Any | 255, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kelProcedureWords(std::uint16_t(c.selector)), c.words) << c.selector;
+
+  // isAssigned through opCallProc leaves the operand stack empty and fills its result.
+  Asm a;
+  const int l = a.list({{-80, kelClassSmallInt}, {-96, kelClassLogical}});
+  const int m = a.method(32, l);
+  emitAssignLong(a, -80, 7);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-96));
+  a.op(opPushRefStack), a.u32(std::uint32_t(-80));
+  a.op(opCallProc), a.u16(4), a.u16(std::uint16_t(Any | 14));
+  a.op(opCallExt), a.u32(ext.depth);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-96));
+  a.jump(opJumpZ, "false");
+  emitRecord(a, 1);
+  a.label("false");
+  a.ret(0, l);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u) << newestText();
+  EXPECT_EQ(log(), (std::vector<std::int64_t>{1000, 1}));  // empty stack; the result is True
+}
+
+TEST_F(InterpTest, CountedLoopComparesWithoutAResultWord) {
+  constexpr std::uint16_t forCompare = kelClassAnyType << 8 | 66;  // (SmallInt, SmallInt)
+  if (!kelProcedureRoutine(forCompare)) GTEST_SKIP() << "kel$ForCompare has no routine yet";
+  Asm a;
+  const int l = a.list({{-80, kelClassSmallInt}, {-88, kelClassSmallInt}});
+  const int m = a.method(16, l);
+  emitAssignLong(a, -80, 1);
+  emitAssignLong(a, -88, 3);
+  a.label("top");
+  a.op(opPushRefStack), a.u32(std::uint32_t(-88));  // end
+  a.op(opPushRefStack), a.u32(std::uint32_t(-80));  // control, on top
+  a.op(opForCompare), a.u16(8), a.u16(forCompare), a.rel("exit", a.here() + 4);
+  a.op(opCallExt), a.u32(ext.depth);
+  a.op(opPushRefStack), a.u32(std::uint32_t(-80));
+  a.op(opCallONE), a.u16(std::uint16_t(kelSlotIncrementByOne * 4)), a.u8(0);
+  a.jump(opJump, "top");
+  a.label("exit");
+  a.op(opCallExt), a.u32(ext.depth);
+  a.ret(0, l);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u) << newestText();
+  EXPECT_EQ(log(), (std::vector<std::int64_t>{1000, 1000, 1000, 1000}));
 }
 
 }  // namespace

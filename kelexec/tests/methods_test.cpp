@@ -137,5 +137,24 @@ TEST_F(MethodTest, BreakPromptYesStopsTheScriptAndNoContinues) {
   kelDestroy(t);
 }
 
+TEST(EmbeddedQuery, ValuesGoInAtTheirPositionsOfTheInlineText) {
+  const char* text = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
+  struct Case {
+    std::vector<std::uint16_t> at;
+    std::vector<std::string> values;
+    std::string expected;
+  } cases[] = {
+      {{10, 25}, {"<A>", "<B>"}, "abcdefghij<A>klmnopqrstuvwxy<B>z0123"},
+      {{}, {}, text},
+      {{0, 30}, {"[", "]"}, std::string("[") + text + "]"},
+      {{40}, {"!"}, std::string(text) + "!"},         // past the text: at its end
+      {{12, 5}, {"1", "2"}, "abcdefghijkl12mnopqrstuvwxyz0123"},  // out of order: no earlier
+      {{3, 3}, {"", "x"}, "abcxdefghijklmnopqrstuvwxyz0123"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kelQueryText(text, c.at.data(), int(c.at.size()), c.values.data()), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace kxtest

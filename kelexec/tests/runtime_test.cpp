@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kx_support.h"
+#include "maker/mfcsvc.h"
 #include <filesystem>
 
 #include "win32/hostpath.h"
@@ -143,6 +144,119 @@ TEST_F(RuntimeTest, YieldLetsThroughAtMostTheCountOfQueuedMessages) {
   YieldNow(w, 5);
   *kelYieldState() = 0;
   EXPECT_EQ(count, 0);
+  DestroyWindow(w);
+}
+
+struct MenuMessages {
+  static std::vector<std::pair<HMENU, HMENU>>& pairs() {
+    static std::vector<std::pair<HMENU, HMENU>> p;
+    return p;
+  }
+};
+LRESULT CALLBACK menuProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kMsgSetScriptMenu && wp == 3) {
+    const HMENU* pair = reinterpret_cast<const HMENU*>(lp);
+    MenuMessages::pairs().push_back({pair[0], pair[1]});
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(RuntimeTest, ScriptMenusAreDescribedPutUpRebuiltAndRemoved) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = menuProc;
+  wc.lpszClassName = "KelexecMenuTest";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "KelexecMenuTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  world->window = w;
+  static std::uint32_t style = 0, menuFlags = 0;
+  static HMENU defaultMenu = nullptr;
+  static std::vector<HMENU> rebuilt;
+  style = 0, menuFlags = 0, rebuilt.clear();
+  defaultMenu = CreateMenu();
+  world->services.styleWord = [](std::uint32_t) { return &style; };
+  world->services.menuFlagWord = [](std::uint32_t) { return &menuFlags; };
+  world->services.defaultMenu = [](std::uint32_t) { return defaultMenu; };
+  world->services.buildMenu = [](std::uint32_t, HMENU d) { rebuilt.push_back(d); };
+  kelSetSelf(kField);
+  MenuMessages::pairs().clear();
+  kelEnvironment* env = world->find(kForm)->env;
+
+  // A menu bar with two submenus (one with a separator, a grayed and a checked item).
+  auto build = [] {
+    HMENU bar = CreateMenu(), file = CreatePopupMenu(), edit = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 101, "&Open");
+    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(file, MF_STRING | MF_GRAYED, 102, "&Close");
+    AppendMenuA(edit, MF_STRING | MF_CHECKED, 201, "&Wrap");
+    AppendMenuA(bar, MF_POPUP, UINT_PTR(file), "&File");
+    AppendMenuA(bar, MF_POPUP, UINT_PTR(edit), "&Edit");
+    AppendMenuA(bar, MF_STRING, 301, "&Help");
+    return bar;
+  };
+  HMENU bar = build();
+  env->setMenuPointer(bar);
+  ASSERT_NE(env->menuDescription, nullptr);
+  const kelMenuNode& top = *env->menuDescription;
+  ASSERT_EQ(top.count, 3);
+  EXPECT_STREQ(top.items[0].text, "&File");
+  ASSERT_EQ(top.items[0].count, 3);
+  EXPECT_EQ(top.items[0].items[0].commandId, 101u);
+  EXPECT_TRUE(top.items[0].items[1].state & MF_SEPARATOR);
+  EXPECT_EQ(top.items[0].items[2].state & MF_GRAYED, UINT(MF_GRAYED));
+  EXPECT_EQ(top.items[1].items[0].state & MF_CHECKED, UINT(MF_CHECKED));
+  EXPECT_EQ(top.items[2].commandId, 301u);
+  EXPECT_EQ(menuFlags & 0x200, 0x200u);
+  EXPECT_EQ(GetMenuFlag(102), DWORD(MFLAG_GRAYED));
+  EXPECT_EQ(GetMenuFlag(201), DWORD(MFLAG_CHECKED));
+  EXPECT_EQ(GetMenuFlag(101), 0u);
+  ASSERT_EQ(MenuMessages::pairs().size(), 1u);
+  EXPECT_EQ(MenuMessages::pairs()[0], std::make_pair(defaultMenu, bar));
+
+  // The description gives the same menu again.
+  HMENU again = kelGetMenu(env);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(GetMenuItemCount(again), 3);
+  HMENU file = GetSubMenu(again, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 2), 102u);
+  EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  char text[32] = {};
+  GetMenuStringA(again, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Edit");
+  EXPECT_EQ(GetMenuItemID(again, 2), 301u);
+  DestroyMenu(again);
+
+  // Removing it: the description goes, the flags are reset and the document's menu is rebuilt.
+  env->setMenuPointer(nullptr);
+  EXPECT_EQ(env->menuDescription, nullptr);
+  EXPECT_EQ(kelGetMenu(env), nullptr);
+  EXPECT_EQ(GetMenuFlag(102), 0u);
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(rebuilt[0], defaultMenu);
+  DestroyMenu(bar);
+
+  // A document without a menu bar destroys the menu it is given.
+  style = 0x2000;
+  HMENU unwanted = build();
+  env->setMenuPointer(unwanted);
+  EXPECT_EQ(env->menuDescription, nullptr);
+  EXPECT_FALSE(IsMenu(unwanted));
+  EXPECT_EQ(MenuMessages::pairs().size(), 1u);
+
+  // kelCallMenu answers through the callback only while a pop-up menu is remembered.
+  env->menuCallback = [](kelEnvironment*, WPARAM a, LPARAM b) -> LRESULT { return LRESULT(a + WPARAM(b)); };
+  EXPECT_EQ(kelCallMenu(env, 2, 3), 0);
+  HMENU popUp = CreatePopupMenu();
+  env->setPopUpMenuPointer(popUp);
+  EXPECT_EQ(kelCallMenu(env, 2, 3), 5);
+  EXPECT_EQ(kelCallMenu(nullptr, 2, 3), 0);
+  env->setPopUpMenuPointer(nullptr);
+  DestroyMenu(popUp);
+  DestroyMenu(defaultMenu);
+  world->window = desk->window();
   DestroyWindow(w);
 }
 
