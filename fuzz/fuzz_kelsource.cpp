@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.objectPath = {"#FORM1"};
     parser.compile(c);
     self = c.self;
+    // A named object of the form, for object expressions.
+    kelContext o;
+    o.kind = 0;
+    o.document = &doc;
+    o.objectPath = {"#FORM1", "field1"};
+    parser.compile(o);
   }
   auto request = [&](int kind, int methodId, kelSymbolHandle** method) {
     kelContext c;
@@ -70,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kelexec::kelCheckReport r =
         kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
                                     int(starts.size()), routines, 2, out.dataSize, nullptr, 0);
-    // The vocabulary's element operators of Array and DynArray name slots beyond the value
-    // classes' slot table, which the checker refuses; every other refusal is a fault.
+    // The vocabulary's Table intrinsics of create blocks name slots beyond the value classes'
+    // slot table, which the checker refuses; every other refusal is a fault.
     if (r.result != kelexec::kCheckOk && r.result != kelexec::kCheckBadSlot) std::abort();
   }
   return 0;

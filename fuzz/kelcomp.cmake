@@ -9,5 +9,9 @@ vr_fuzz(kelsource
           ${CMAKE_SOURCE_DIR}/kelcomp/parse.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/symtab.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/codegen.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/objexpr.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/stmts.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/propnames.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/calcfield.cpp
   LIBS kelexec kelrun coresvc winuser winkernel)
 target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_BINARY_DIR}/kelcomp/generated)

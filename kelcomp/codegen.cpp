@@ -257,6 +257,17 @@ void Compiler::endRoutine() {
   Routine* r = rs->routine;
   for (std::uint32_t at : rs->returns) patchHere(at);
   if (r->hasResult && !rs->returned) error(mFunctionReturn);
+  if (rs->defaultFlag) {
+    // The default behaviour of the event, under the control of the method's flag.
+    u8(opPushRefStack), u32(std::uint32_t(rs->defaultFlag));
+    const std::uint32_t skip = jumpForward(opJumpZ);
+    if (Symbol* e = rs->scope ? rs->scope->find("EVENTINFO") : nullptr) {
+      Value ev{e->type, e, true, true, false, here()};
+      pushRef(e);
+      callIntrinsicProc("KEL$DEFAULT", {ev}, false, 0, ev.codeStart);
+    }
+    patchHere(skip);
+  }
   const std::int32_t frame = (rs->localsSize + rs->tempsSize + 3) / 4 * 4;
   if (frame != 0 || r->method || debug) {
     put32(rs->startOperand, std::uint32_t(frame));
@@ -321,7 +332,20 @@ int Compiler::lookupMethod(const char* name, const std::vector<std::uint8_t>& ar
 // target as argument, so the two words go as they stand (opCallSwitch).
 void Compiler::emitAssign(const Value& target, const Value& value) {
   if (!target.assignable) error(mAssignConst);
+  if (value.noValue) error(mProcContext);
   const int tc = target.type.classId, vc = value.type.classId;
+  if (target.property) {
+    // The object, the property id and the value: the object's property store.
+    int dispatch = 0, result = 0, flags = 0;
+    if (lookupMethod("KEL$PUTPROPERTY",
+                     {std::uint8_t(target.propertyObject), kelClassCLONG, std::uint8_t(vc == kelClassUIObject ? kelClassAnyType : vc)},
+                     &dispatch, &result, &flags) != 0 ||
+        !(flags & kelMethodVirtual))
+      error(mAssignProperty);
+    flushDebug();
+    u8(opCallTHREE), u16(std::uint16_t(dispatch)), u8(0);
+    return;
+  }
   if ((tc == kelClassArray || tc == kelClassDynArray) && tc == vc) {
     if (target.type.rec && value.type.rec && !(target.type.rec->element == value.type.rec->element))
       error(mIncompatible);
@@ -330,9 +354,12 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
 }
 
 void Compiler::emitStore(int targetClass, int valueClass, bool valueOnTop) {
-  if (targetClass == kelClassUIObject) targetClass = kelClassAnyType;
   int slot = 0, result = 0;
-  if (!lookupOperator(5, valueClass, targetClass, &slot, &result)) error(mIncompatible);
+  // A UIObject target (a bound field or object) takes the value's own store into a UIObject
+  // where the class has one, else the store into an AnyType.
+  if (!(targetClass == kelClassUIObject && lookupOperator(5, valueClass, targetClass, &slot, &result)) &&
+      !lookupOperator(5, valueClass, targetClass == kelClassUIObject ? kelClassAnyType : targetClass, &slot, &result))
+    error(mIncompatible);
   flushDebug();
   u8(valueOnTop ? opCallSwitch : opCallTWO), u16(std::uint16_t(slot)), u8(0);
 }

@@ -274,13 +274,20 @@ std::uint16_t kelParser::compile(kelContext& c) {
   }
   std::vector<char> buffer;
   std::string text = c.source ? c.source : "";
+  s.document = c.document;
+  s.calc.reset();
   if (c.kind == 10) {
-    // The calculated-field form wraps the expression into a generated procedure.
-    char head[160];
-    std::snprintf(head, sizeof head, "QWIIDFAQQWWZZ GENPROCXX%d ( VAR ANYVAR CALCARRAYTYPE ) var NR SmallInt endvar ",
-                  gCalcCounter++);
-    text = std::string(head) + "NR = 2 switch case NR = 1 : ANYVAR[1] = 1 otherwise: ANYVAR[1] = " + text +
-           " endswitch QWIIDFAQQWWZZZ";
+    // The calculated-field form wraps the expression into a generated procedure, its summaries
+    // cut out; a failure there ends the request at line 0, column 0.
+    try {
+      text = s.prepareCalcField(text, gCalcCounter++);
+    } catch (const kelcomp::CalcFailure& f) {
+      s.parsing = true;
+      s.addMessage(f.id, 0, 0, false, nullptr);
+      s.parsing = false;
+      s.runError = kelcomp::kErrGeneral;
+      return 0;
+    }
   }
   buffer.assign(text.begin(), text.end());
   buffer.push_back(0);
@@ -332,7 +339,18 @@ std::uint16_t kelParser::compile(kelContext& c) {
     c.debugLines[0] = std::uint32_t(s.debugLines.size());
     for (size_t i = 0; i < s.debugLines.size(); ++i) c.debugLines[i + 1] = s.debugLines[i];
   }
-  if (c.kind == 10) c.aggregators = std::make_unique<AggregatorInfo>();
+  if (c.kind == 10 && s.calc) {
+    auto table = std::make_unique<AggregatorInfo>();
+    if (const int failed = s.buildAggregators(*table)) {
+      s.parsing = true;
+      s.addMessage(failed, 0, 0, false, nullptr);
+      s.parsing = false;
+      s.runError = kelcomp::kErrGeneral;
+    } else {
+      c.aggregators = std::move(table);
+    }
+    s.calc.reset();
+  }
   return 0;
 }
 

@@ -49,6 +49,7 @@ enum Msg : int {
   mMethodHere = 27146, mEndQuery = 27147, mColon = 27148, mCase = 27149, mIn = 27150,
   mTooManyArgs = 27151, mTooManyLocals = 27152, mNumberBig = 27154, mNumberSmall = 27155,
   mNumberLong = 27156, mWrongType = 27157, mRecursiveConst = 27158, mObjectName = 27159, mEndSql = 27160,
+  mAggregateType = 27161, mNestedAggregate = 27162, mAggregateTables = 27163, mCountExpression = 27164,
 };
 
 // A type: a class id and, for arrays, dynamic arrays and records, the type record.
@@ -155,7 +156,40 @@ struct Value {
   std::uint32_t codeStart = 0;
   bool noValue = false;      // a call without result
   bool isCall = false;
+  // A property part left for an assignment: the object and the property id are pushed.
+  bool property = false;
+  int propertyObject = 0;  // the object's class
 };
+
+inline bool isNameTerm(int t) {
+  return t == tIDENTIFIER || t == tCONST_IDEN || t == tTYPE_IDEN || t == tVAR_IDEN || t == tPROC_IDEN ||
+         t == tREC_IDEN || t == tOBJECT_IDEN;
+}
+
+// One part of a calculated field's expression that the caller supplies: a summary with an
+// expression of its own (a case of the generated switch), or a plain value (a field reference,
+// maybe under a summary applied directly to it).
+struct CalcGroup {
+  bool summary;
+  int position;  // summary: position in the name table (1 to 20); plain: 0 or the summary's
+  int code;      // the summary's code (0 for none)
+  size_t start, length;  // the whole call or reference in the expression
+  size_t argStart, argLength;  // a summary's argument
+};
+struct CalcState {
+  int form = 1;  // 1 without summaries, 2 one summary covering the expression, 3 the others
+  bool multiple = false;
+  int summaries = 0;
+  std::vector<CalcGroup> groups;
+  std::vector<std::vector<AggregatorInfo::Entry>> entries;  // the value entries of each group
+  int caseNumber = 0;  // CASE labels of the generated switch passed so far
+  int plainSeen = 0;   // plain references met outside the summaries' cases
+};
+// A failure found before the calculated field's source is parsed (its message id).
+struct CalcFailure {
+  int id;
+};
+int summaryCodeOf(const std::string& upper);
 
 struct LoopRec {
   std::vector<std::uint32_t> exits;  // QUITLOOP displacement operands
@@ -184,6 +218,10 @@ struct RoutineState {
   std::int32_t argBytes = 0;
   bool returned = false;
   std::unique_ptr<Scope> scope;
+  // Hidden UIObject locals of the named objects, by name text.
+  std::map<std::string, std::int32_t> hiddenObjects;
+  // The flag of the default behaviour of an event method (0: not used yet).
+  std::int32_t defaultFlag = 0;
 };
 
 struct Compiler {
@@ -321,6 +359,46 @@ struct Compiler {
   void parseScan();
   void parseForEach();
   void parseSort();
+  void parseIndex();
+  void parseSwitchMenu();
+  void parseEventStatement(int term);
+  void parseCreate(const Value& target);
+  void parseQueryBlock(const Value& target, bool sql);
+  // Calls of the class library's procedures and methods by name, the arguments already pushed
+  // in source order (procedures) or in call order (methods); answers the result class.
+  int callIntrinsicProc(const char* name, const std::vector<Value>& args, bool keepResult, int missingMsg,
+                        std::uint32_t start);
+  void callIntrinsicMethod(const char* name, const std::vector<int>& classes, int words, int missingMsg);
+  // Calculated fields.
+  std::unique_ptr<CalcState> calc;
+  const kelCompileDocument* document = nullptr;
+  std::string prepareCalcField(const std::string& expr, int number);
+  Value parseFieldReference(int code);
+  bool atPlainSummary() const;
+  Value parsePlainSummary();
+  int buildAggregators(AggregatorInfo& out);
+  // Member chains and object expressions.
+  struct NameRun {
+    std::vector<std::string> names;
+    std::vector<Token> toks;
+    bool method = false;
+    Token methodTok;
+    bool computedNext = false;
+  };
+  NameRun gatherNames();
+  Value parseChain(Value v);
+  Value applyNames(Value v, const NameRun& run, size_t from);
+  Value parseObjectExpr(Symbol* object, const Token& t);
+  Value parseQuotedName();
+  Value hiddenObject(const std::string& text, std::uint32_t start);
+  Value bindText(Value v, const std::string& text, const Token& at);
+  Value bindKey(Value v, const Value& key);
+  Value recordField(Value v, const std::string& name, const Token& at);
+  Value propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod);
+  Value callOnValue(Value receiver, const Token& nameTok);
+  Value automationCall(Value receiver, const Token& nameTok, bool used);
+  Value customMethodCall(Value receiver, const Token& nameTok, std::vector<Value> args);
+  bool statementCall() const;
   void closeKeyword(int wanted, int msg);
   Value parseExpr();
   Value parseOr();
@@ -334,7 +412,6 @@ struct Compiler {
   Value binary(int kind, const Value& l, const Value& r);
   Value parseIif();
   Value parseCall(Symbol* procs, const Token& nameTok, bool statement);
-  Value parseMemberCall(Value receiver, const Token& nameTok, bool statement);
   Value parseBuiltinCall(const Token& nameTok, bool statement);
   Value parseIndexed(Value v);
   std::vector<Value> parseArguments();

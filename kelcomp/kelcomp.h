@@ -54,12 +54,19 @@ class KCAPI DSTerrors {
 struct kelCompileDocument {
   std::uint16_t moduleNumber = 0;
   bool library = false;  // a library document: procedures get the hidden LIB_SELF parameter
+  // The form engine's field-reference service for calculated fields: resolves (table name, field
+  // name, summary code) into the table link number, the field number and the field type (type
+  // in the low 16 bits, subtype in the high 16 bits); false for an invalid reference. Null: the
+  // document has no data model, and every field reference is invalid.
+  bool (*fieldReference)(const kelCompileDocument* document, const char* table, const char* field, int code,
+                         std::int32_t* link, std::int32_t* fieldNumber, std::int32_t* fieldType) = nullptr;
+  void* owner = nullptr;  // the caller's document, for the service
 };
 
 // The aggregator table of a calculated field (built by the calculated-field requests).
 struct AggregatorInfo {
   struct Entry {
-    std::uint8_t kind = 0;  // 1 value (field or object), 2 group
+    std::uint8_t kind = 0;  // 0 a table field, 1 an object of the document, 2 a group
     std::uint8_t code = 0;  // group: summary position + 1 (0 for the whole expression); value: operator code
     std::uint16_t count = 0;  // group: entries that follow
     std::int32_t link = 0;  // value: table link
@@ -68,7 +75,24 @@ struct AggregatorInfo {
   };
   virtual ~AggregatorInfo() = default;
   virtual int query() const { return 1; }
+  // The stored form: the entry count (2 bytes), then 16 bytes per entry, four 32-bit words: the
+  // kind, then for a group its summary position + 1 and its count, for a value its summary code,
+  // table link and field number.
+  std::vector<std::uint8_t> SaveMe() const {
+    std::vector<std::uint8_t> out(2 + 16 * entries.size(), 0);
+    const std::uint16_t n = std::uint16_t(entries.size());
+    out[0] = std::uint8_t(n), out[1] = std::uint8_t(n >> 8);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      const std::uint32_t w[4] = {e.kind, e.code, e.kind == 2 ? e.count : std::uint32_t(e.link),
+                                  e.kind == 2 ? 0u : std::uint32_t(e.field)};
+      for (int k = 0; k < 4; ++k)
+        for (int b = 0; b < 4; ++b) out[2 + 16 * i + 4 * size_t(k) + size_t(b)] = std::uint8_t(w[k] >> (8 * b));
+    }
+    return out;
+  }
   std::vector<Entry> entries;
+  int groups = 0;
 };
 
 struct kelSymbolHandle;  // an object or method symbol of the compiler's symbol table
@@ -162,4 +186,23 @@ KCAPI std::string PrototypeFromMangled(const std::string& mangled, const char* p
 // The built-in header of an event method (method ids 0 to 32); false when there is none.
 KCAPI bool LoadMethodPrototype(int methodId, char* buffer, int size);
 
+// Where the property part of a dotted name starts for a value of the class: the index of the
+// first name of the part, -1 for none; *takesNames tells whether the class takes dotted names.
+KCAPI int PropertyPartStart(const std::vector<std::string>& names, int classId, bool* takesNames);
+// Test hook: stands for the design-object runtime's property catalog (simple names by index)
+// and the full names its classes expose; null restores the catalog lookup.
+KCAPI void SetPropertyCatalogForTest(const std::vector<std::string>* names,
+                                     const std::vector<std::pair<std::string, std::uint32_t>>* full);
+
 }  // namespace kelcomp
+
+// Property names and ids (the run time's table over the property catalog).
+extern "C" {
+// The simple name of a property index.
+KCAPI char* kelGetPropertyName(int index, char* buffer);
+// The dotted name of a full property id ("" for 0).
+KCAPI char* kelGetFullPropertyName(std::uint32_t id, char* buffer);
+// The full property id of a dotted name, without regard to case; 0 when unknown.
+KCAPI std::uint32_t kelGetFullPropertyId(const char* name);
+KCAPI void kelReleasePropertyTables();
+}

@@ -92,6 +92,10 @@ void Compiler::parseSource() {
     return;
   }
   while (tok.term == tDUMMY) next();
+  if (tok.term == tQWIIDFAQQWWZZ) {
+    next();
+    error(mInvalidExpr);
+  }
   parseDeclBlocks(false);
   for (;;) {
     while (tok.term == tDUMMY) next();
@@ -364,6 +368,17 @@ void Compiler::parseVarBlock(bool local) {
         std::memcpy(image + 1, &count, 4);
         d.image.assign(image, image + 5);
       }
+      if (t.rec && t.classId == kelClassRecord) {
+        // The record's descriptor: the field count, then per field its class and its name.
+        const std::uint32_t count = std::uint32_t(t.rec->fields.size());
+        d.image.resize(4);
+        std::memcpy(d.image.data(), &count, 4);
+        for (const auto& f : t.rec->fields) {
+          d.image.push_back(std::uint8_t(f.second.classId));
+          d.image.insert(d.image.end(), f.first.begin(), f.first.end());
+          d.image.push_back(0);
+        }
+      }
       if (s->local) rs->data.push_back(d);
       else moduleData.push_back(d);
     }
@@ -424,6 +439,22 @@ void Compiler::parseRoutine() {
     if (tok.term == tRPAREN) break;
     take(tCOMMA, mParenOrComma);
   }
+  // A built-in event method keeps its header: the text from the name to the closing
+  // parenthesis equals the prototype but for blanks and letter case.
+  if (isMethod && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != 10) {
+    char proto[256];
+    if (!LoadMethodPrototype(methodId, proto, sizeof proto)) internalError("Can't find Prototype");
+    auto squeezed = [](const char* b, const char* e) {
+      std::string r;
+      for (const char* p = b; p < e; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != 26) r += char(upperByte(static_cast<unsigned char>(*p)));
+      return r;
+    };
+    const char* open = std::strchr(nameTok.start, '(');
+    if (!open || open - nameTok.start > 80 ||
+        squeezed(nameTok.start, tok.end) != squeezed(proto, proto + std::strlen(proto)))
+      errorAt(mBuiltinHeader, nameTok);
+  }
   // The parameter list ends here; in the header pass what follows the result type is filler.
   next();
   if (kind == 7) headerScan = true, inRoutine = true;
@@ -431,6 +462,7 @@ void Compiler::parseRoutine() {
     r->hasResult = true;
     r->result = parseType("");
     if (r->result.classId > kelClassRecord && r->result.classId != kelClassCWORD) error(mReturnType);
+    if (isMethod && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27) error(mBuiltinResult);
   } else if (kind == 7 && tok.term != tPROC && tok.term != tMETHOD && tok.term != tEOF) {
     tok.term = tDUMMY;
   }
@@ -570,14 +602,10 @@ void Compiler::parseStatement() {
       jumpBack(opJump, rs->tries.back().tryAt);
       return;
     }
-    case tENABLEDEFAULT: case tDISABLEDEFAULT: case tDODEFAULT: case tPASSEVENT: {
-      next();
-      if (!(rs->routine->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27)) error(mEventStmt);
-      internalError("event statements are not built yet");
-    }
-    case tINDEX: case tSWITCHMENU:
-      next();
-      internalError("this statement is not built yet");
+    case tENABLEDEFAULT: case tDISABLEDEFAULT: case tDODEFAULT: case tPASSEVENT:
+      return parseEventStatement(tok.term);
+    case tINDEX: return parseIndex();
+    case tSWITCHMENU: return parseSwitchMenu();
     case tIDENTIFIER: {
       const Token nameTok = tok;
       next();
@@ -601,13 +629,14 @@ void Compiler::parseStatement() {
       break;
   }
   if (tok.term == tVAR_IDEN || tok.term == tREC_IDEN || tok.term == tPROC_IDEN || tok.term == tTYPE_IDEN ||
-      tok.term == tCONST_IDEN || tok.term == tOBJECT_IDEN || tok.term == tLPAREN) {
+      tok.term == tCONST_IDEN || tok.term == tOBJECT_IDEN || tok.term == tLPAREN || tok.term == tQUOTE2) {
     assignTarget = true;
     Value target = parseOperand();
     assignTarget = false;
     if (tok.term == tEQ) {
       next();
-      if (tok.term == tCREATE || tok.term == tQUERY || tok.term == tSQL) internalError("this block is not built yet");
+      if (tok.term == tCREATE) return parseCreate(target);
+      if (tok.term == tQUERY || tok.term == tSQL) return parseQueryBlock(target, tok.term == tSQL);
       Value value = parseExpr();
       emitAssign(target, value);
       return;
@@ -750,6 +779,7 @@ void Compiler::parseSwitch() {
   bool havePending = false;
   while (tok.term == tCASE) {
     next();
+    if (calc) ++calc->caseNumber;
     if (havePending) {
       ends.push_back(jumpForward(opJump));
       patchHere(pending);
@@ -837,7 +867,59 @@ void Compiler::parseScan() {
   Symbol* v = lookup(tok.upper());
   next();
   if (v->type.classId != kelClassTCursor) error(mExpectTCursor);
-  internalError("In GenScanMethodCall: scan loops are not built yet");
+  auto cursor = [&]() {
+    const std::uint32_t at = here();
+    pushRef(v);
+    Value c{v->type, v, !v->readOnly, true, false, at};
+    return c;
+  };
+  // Home first (its answer dropped), then the end-of-table test at the loop top.
+  {
+    const std::uint32_t at = here();
+    if (callIntrinsicProc("KEL$HOME", {cursor()}, false, 0, at) != kelClassLogical) internalError("In GenScanMethodCall");
+  }
+  releaseTemps();
+  const std::uint32_t top = here();
+  if (callIntrinsicProc("KEL$EOT", {cursor()}, true, 0, top) != kelClassLogical) internalError("In GenScanMethodCall");
+  {
+    // KEL$EOT answers True at the end of the table: the loop goes on while it is False.
+    int slot = 0, result = 0;
+    if (!lookupOperator(20, kelClassLogical, kelClassLogical, &slot, &result)) internalError("In GenScanMethodCall");
+    const std::int32_t t = temp(TypeRef{result, nullptr});
+    u8(opCallTempONE), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  }
+  const std::uint32_t exit = jumpForward(opJumpZ);
+  std::uint32_t skip = 0;
+  bool hasFor = false;
+  if (accept(tFOR)) {
+    Value c = parseExpr();
+    if (c.type.classId != kelClassLogical && c.type.classId != kelClassAnyType) error(mIncompatible);
+    skip = jumpForward(opJumpZ);
+    hasFor = true;
+  }
+  if (tok.term != tCOLON) {
+    next();
+    error(mColon);
+  }
+  next();
+  releaseTemps();
+  rs->loops.push_back(LoopRec{});
+  rs->loops.back().tryDepth = rs->tries.size();
+  parseStatements({});
+  closeKeyword(tENDSCAN, mEndScan);
+  LoopRec& l = rs->loops.back();
+  l.continueAt = std::int32_t(here());
+  for (std::uint32_t at : l.continues) patchHere(at);
+  if (hasFor) patchHere(skip);
+  {
+    const std::uint32_t at = here();
+    if (callIntrinsicProc("KEL$NEXTRECORD", {cursor()}, false, 0, at) != kelClassLogical)
+      internalError("In GenScanMethodCall");
+  }
+  jumpBack(opJump, top);
+  patchHere(exit);
+  for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
+  rs->loops.pop_back();
 }
 
 void Compiler::parseForEach() {
@@ -863,7 +945,40 @@ void Compiler::parseForEach() {
   Symbol* c = lookup(tok.upper());
   next();
   if (c->type.classId != kelClassDynArray) error(mExpectDynArray);
-  internalError("In ForEach: forEach loops are not built yet");
+  // The hidden iterator, set on the collection.
+  const std::int32_t it = allocLocal(sizeOf(TypeRef{kelClassDynIterator, nullptr}));
+  rs->data.push_back(Datum{it, kelClassDynIterator, {}});
+  Value iter{TypeRef{kelClassDynIterator, nullptr}};
+  iter.assignable = true;
+  {
+    iter.codeStart = here();
+    u8(opPushRefStack), u32(std::uint32_t(it));
+    Value coll{c->type, c, true, true, false, here()};
+    pushRef(c);
+    callIntrinsicProc("KEL$SETITERATOR", {iter, coll}, false, 0, iter.codeStart);
+  }
+  // Loop top: the next key into the loop variable, or the exit.
+  const std::uint32_t top = here();
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod("KEL$NEXTITERATOR",
+                   {std::uint8_t(kelClassDynIterator | kelVarClassBit), std::uint8_t(v->type.classId | kelVarClassBit)},
+                   &dispatch, &result, &flags) != 0 ||
+      (flags & kelMethodVirtual))
+    error(mExpectSmallLong);
+  pushRef(v);
+  u8(opPushRefStack), u32(std::uint32_t(it));
+  u8(opForCompare), u16(8), u16(std::uint16_t(dispatch));
+  const std::uint32_t exit = here();
+  u32(0);
+  rs->loops.push_back(LoopRec{});
+  rs->loops.back().continueAt = std::int32_t(top);
+  rs->loops.back().tryDepth = rs->tries.size();
+  parseStatements({});
+  closeKeyword(tENDFOREACH, mEndForEach);
+  jumpBack(opJump, top);
+  patchHere(exit);
+  for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
+  rs->loops.pop_back();
 }
 
 // SORT source { ON field [D] { , field [D] } | TO destination } ENDSORT, as calls of the sort
@@ -1108,6 +1223,8 @@ Value Compiler::parseNumber(bool negative) {
 std::vector<Value> Compiler::parseArguments() {
   std::vector<Value> args;
   take(tLPAREN, mParenOpen);
+  const bool savedTarget = assignTarget;
+  assignTarget = false;
   ++argListDepth;
   while (tok.term != tRPAREN) {
     Value a = parseExpr();
@@ -1119,6 +1236,7 @@ std::vector<Value> Compiler::parseArguments() {
     next();
   }
   --argListDepth;
+  assignTarget = savedTarget;
   next();
   return args;
 }
@@ -1235,58 +1353,15 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   return v;
 }
 
-// A method of the class library called on a value: value.name(arguments).
-Value Compiler::parseMemberCall(Value receiver, const Token& nameTok, bool) {
-  std::vector<Value> args = parseArguments();
-  std::vector<std::uint8_t> classes{std::uint8_t(receiver.type.classId | (receiver.assignable ? kelVarClassBit : 0))};
-  for (const Value& a : args) classes.push_back(std::uint8_t(a.type.classId | (a.assignable ? kelVarClassBit : 0)));
-  int dispatch = 0, result = 0, flags = 0;
-  const std::string name = nameTok.upper();
-  const int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
-  if (rc == kelErrParameterMismatch || rc == kelErrNotByReference) errorAt(mParamMismatch, nameTok);
-  if (rc != 0) errorAt(mUnknownIdent, nameTok);
-  const bool hasResult = result != 0 && result != 255;
-  const size_t words = 1 + args.size();
-  Value v;
-  v.codeStart = receiver.codeStart;
-  v.isCall = true;
-  std::int32_t t = 0;
-  if (!(flags & kelMethodVirtual)) {
-    // A procedure of the class: the receiver is its first argument.
-    std::vector<Value> all{receiver};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::uint32_t> starts;
-    for (const Value& a : all) starts.push_back(a.codeStart);
-    reorderSpans(starts, here());
-    if (hasResult) {
-      t = temp(TypeRef{result, nullptr});
-      const std::uint32_t at = here();
-      u8(opPushRefStack), u32(std::uint32_t(t));
-      swapSpans(receiver.codeStart, at, here());
-    }
-    u8(opCallProc), u16(std::uint16_t(4 * words)), u16(std::uint16_t(dispatch));
-    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
-  } else if (!hasResult) {
-    if (words > 3) internalError("In GenerateMethodCall: methods of more than three words are not built yet");
-    u8(words == 1 ? opCallONE : words == 2 ? opCallTWO : opCallTHREE), u16(std::uint16_t(dispatch)), u8(0);
-  } else {
-    if (words > 2) internalError("In GenerateMethodCall: methods of more than two words are not built yet");
-    t = temp(TypeRef{result, nullptr});
-    if (words == 2) u8(opSwitchStack);
-    u8(words == 1 ? opCallTempONE : opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)),
-        u8(std::uint8_t(result));
-  }
-  if (hasResult) v.type = TypeRef{result, nullptr};
-  else v.noValue = true;
-  return v;
-}
-
 // An element of an Array or a DynArray: an element reference that can be read or assigned.
 Value Compiler::parseIndexed(Value v) {
   const int c = v.type.classId;
   if (c != kelClassArray && c != kelClassDynArray) error(mArrayVar);
   next();
+  const bool savedTarget = assignTarget;
+  assignTarget = false;
   Value index = parseExpr();
+  assignTarget = savedTarget;
   if (tok.term != tRBRACK) syntaxError({tRBRACK});
   next();
   const bool store = c == kelClassDynArray || (assignTarget && tok.term == tEQ);
@@ -1385,14 +1460,15 @@ Value Compiler::parseOperand() {
       if (tok.term != tLPAREN) syntaxError({tLPAREN});
       Value v = parseCall(s, t, false);
       v.codeStart = start;
-      return v;
+      return parseChain(v);
     }
     case tTYPE_IDEN: case tIDENTIFIER: {
+      if (atPlainSummary()) return parseChain(parsePlainSummary());
       next();
       if (tok.term == tLPAREN) {
         Value v = parseBuiltinCall(t, false);
         v.codeStart = start;
-        return v;
+        return parseChain(v);
       }
       if (t.term == tTYPE_IDEN) syntaxError({tLPAREN});
       Symbol* s = implicitVariable(t);
@@ -1405,33 +1481,28 @@ Value Compiler::parseOperand() {
       next();
       pushRef(s);
       Value v{s->type, s, !s->readOnly, true, false, start};
-      for (;;) {
-        if (tok.term == tLBRACK) {
-          v = parseIndexed(v);
-          continue;
-        }
-        if (tok.term == tDOT || tok.term == tQUOTE || tok.term == tCARET) {
-          next();
-          if (!isName(tok.term) && tok.term != tTYPE && tok.term != tCREATE) syntaxError({tIDENTIFIER});
-          const Token member = tok;
-          next();
-          if (tok.term == tLPAREN) {
-            v = parseMemberCall(v, member, false);
-            continue;
-          }
-          internalError("Not an object or a property: properties and record fields are not built yet");
-        }
-        break;
-      }
-      return v;
+      if (tok.term == tLBRACK && s->type.classId != kelClassArray && s->type.classId != kelClassDynArray)
+        error(mArrayVar);
+      return parseChain(v);
     }
-    case tOBJECT_IDEN:
+    case tOBJECT_IDEN: {
+      Symbol* s = lookup(t.upper());
       next();
-      internalError("Not an object or a property: object expressions are not built yet");
+      return parseObjectExpr(s, t);
+    }
+    case tQUOTE2:
+      return parseQuotedName();
     case tLBRACK:
+      if (kind != 10 || !calc) {
+        next();
+        error(mCalcOnly);
+      }
+      return parseChain(parseFieldReference(0));
+    case tVAR:
+      // The VAR summary applied to a field: only in calculated fields.
+      if (atPlainSummary()) return parseChain(parsePlainSummary());
       next();
-      if (kind != 10) error(mCalcOnly);
-      internalError("field references are not built yet");
+      error(mCalcOnly);
     default:
       break;
   }

@@ -144,7 +144,7 @@ int Compiler::scanRaw(Token& t) {
       }
       if (s == '\\') {
         const int e = upperByte(static_cast<unsigned char>(pos[1]));
-        if (!(isDigit(static_cast<unsigned char>(e)) || e == '"' || e == '\\' || std::strchr("ABFNRTV", e) && e))
+        if (!(isDigit(static_cast<unsigned char>(e)) || e == '"' || e == '\\' || (std::strchr("ABFNRTV", e) && e)))
           return done(-1);
         pos += 2;
         continue;
@@ -224,7 +224,8 @@ void Compiler::next() {
   int term = scanRaw(t);
   if (term < 0) {
     if (t.end == t.start && *pos) ++pos, t.end = pos;
-    t.term = tERROR;
+    // Inside the bodies that the header pass skips, a bad token is filler like any other.
+    t.term = headerScan ? tDUMMY : tERROR;
     tok = t;
     return;
   }

@@ -166,17 +166,12 @@ TEST_F(CompilerTest, MethodsRunWithTheirSelfAndTheModuleData) {
   world->objects[kForm].env->dataAddress = 0;
 }
 
-// The module's own initialiser builds its constants once the class library constructs values
-// from constant images.
+// The module's own initialiser builds its constants from their images.
 TEST_F(CompilerTest, ModuleInitialiserBuildsTheConstants) {
   Job job;
   ASSERT_EQ(Job::firstError(job.procs("proc p() LongInt return 70000 + 5 endProc")), "");
   ASSERT_EQ(job.finish(), 0);
   const kelModuleOutput& out = *job.parser.output();
-  std::uint8_t probe[16] = {};
-  const std::int32_t image = 5;
-  auto ctor = reinterpret_cast<int (*)(void*, const void*)>(GetRtlClassInfo()[kelClassLongInt]->classConstructors[1]);
-  if (!ctor(probe, &image)) GTEST_SKIP() << "constants from images are not built yet";
   std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0);
   const std::uint32_t codeBase = kelexec::kelMapArea(code.data(), std::uint32_t(code.size()), false);
   const std::uint32_t dataBase = kelexec::kelMapArea(data.data(), std::uint32_t(data.size()), true);
@@ -200,7 +195,7 @@ TEST_F(CompilerTest, ModuleInitialiserBuildsTheConstants) {
   kelexec::kelUnmapArea(codeBase);
 }
 
-// Counted loops call the class library's loop comparison; they run once it is bound.
+// Counted loops call the class library's loop comparison.
 TEST_F(CompilerTest, CountedLoopsRun) {
   kelSearchMethod q{};
   q.searchName = "KEL$FORCOMPARE";
@@ -212,15 +207,12 @@ TEST_F(CompilerTest, CountedLoopsRun) {
       "proc up() LongInt var i, s LongInt endVar s = 0 for i from 1 to 10 s = s + i endFor return s endProc\r\n"
       "proc down() LongInt var i, s LongInt endVar s = 0 for i from 10 to 1 step -3 s = s + i endFor return s endProc\r\n");
   ASSERT_EQ(c.errors, "");
-  if (!kelProcedureRoutine(std::uint16_t(r.dispatchId))) GTEST_SKIP() << "the loop comparison is not bound yet";
+  ASSERT_TRUE(kelProcedureRoutine(std::uint16_t(r.dispatchId)));
   EXPECT_EQ(kelLongIntValue(c.result("UP", kelClassLongInt)), 55);
   EXPECT_EQ(kelLongIntValue(c.result("DOWN", kelClassLongInt)), 10 + 7 + 4 + 1);
 }
 
 TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
-  for (int cls : {kelClassArray, kelClassDynArray})
-    if (GetRtlClassInfo()[cls]->classConstructors == kelNotBuiltConstructors)
-      GTEST_SKIP() << "arrays are not built yet";
   Compiled c(
       "proc arr() LongInt\r\n"
       "  var a Array[3] LongInt r LongInt endVar\r\n"
@@ -237,6 +229,25 @@ TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
   ASSERT_EQ(c.errors, "");
   EXPECT_EQ(kelLongIntValue(c.result("ARR", kelClassLongInt)), 30);
   EXPECT_EQ(kelLongIntValue(c.result("DYN", kelClassLongInt)), 12);
+}
+
+// Record fields by number and forEach loops over a dynamic array.
+TEST_F(CompilerTest, RecordFieldsAndForEachLoopsRun) {
+  Compiled c(
+      "proc each() LongInt\r\n"
+      "  var d DynArray[] LongInt k String n LongInt endVar\r\n"
+      "  d[\"x\"] = 4 d[\"y\"] = 8 n = 0\r\n"
+      "  forEach k in d n = n + d[k] endForEach\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc rec() LongInt\r\n"
+      "  var r Record a LongInt b SmallInt endRecord endVar\r\n"
+      "  r.a = 5 r.b = 7\r\n"
+      "  return r.a * 10 + r.b\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("REC", kelClassLongInt)), 57);
+  EXPECT_EQ(kelLongIntValue(c.result("EACH", kelClassLongInt)), 12);
 }
 
 }  // namespace

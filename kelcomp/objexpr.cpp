@@ -1,0 +1,497 @@
+// Member chains, object expressions and properties: calls of the class library's methods on
+// values, fields of records and of cursors, the named objects of the form, properties read and
+// assigned, and automation members bound by name at run time.
+#include <cstring>
+
+#include "kelcomp/internal.h"
+#include "kelexec/EXECUTE/opcodes.h"
+#include "kelrun/Grammar/kellibry.h"
+
+namespace kelcomp {
+
+using namespace kelexec;
+
+namespace {
+constexpr std::uint32_t kLateBoundMark = 0x4200000;
+
+bool isSeparator(int t) { return t == tDOT || t == tQUOTE || t == tCARET; }
+bool isMemberName(int t) { return isNameTerm(t) || t == tTYPE || t == tCREATE; }
+int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
+
+bool isUserInterfaceClass(int c) {
+  return c == kelClassUIObject || c == kelClassForm || c == kelClassTableView || c == kelClassReport ||
+         (c >= 53 && c <= 59) || c == 71;
+}
+
+// The object words, which the caller declares as objects of the document's root.
+bool isObjectWord(const std::string& u) {
+  return u == "SELF" || u == "CONTAINER" || u == "ACTIVE" || u == "SUBJECT" || u == "LASTMOUSECLICKED" ||
+         u == "LASTMOUSERIGHTCLICKED";
+}
+
+std::string joined(const std::vector<std::string>& names, size_t from, size_t to) {
+  std::string r;
+  for (size_t k = from; k < to; ++k) r += (k > from ? "." : "") + names[k];
+  return r;
+}
+
+std::uint8_t argClass(const Value& v) {
+  return std::uint8_t(v.type.classId | (v.assignable ? kelVarClassBit : 0));
+}
+}  // namespace
+
+// A call stands as a statement when it is the statement's leading operand and nothing follows
+// it that uses its value.
+bool Compiler::statementCall() const {
+  return assignTarget && tok.term != tEQ && !isSeparator(tok.term) && tok.term != tLBRACK;
+}
+
+// name { separator name }, up to a name followed by "(" (a method) or a computed name.
+Compiler::NameRun Compiler::gatherNames() {
+  NameRun run;
+  for (;;) {
+    if (tok.term == tSTRING) {
+      run.names.push_back(decodeString(tok));
+      run.toks.push_back(tok);
+      next();
+    } else if (isMemberName(tok.term)) {
+      const Token m = tok;
+      next();
+      if (tok.term == tLPAREN) {
+        run.method = true;
+        run.methodTok = m;
+        return run;
+      }
+      run.names.push_back(m.upper());
+      run.toks.push_back(m);
+    } else {
+      syntaxError({tIDENTIFIER});
+    }
+    if (!isSeparator(tok.term)) return run;
+    next();
+    if (tok.term == tLPAREN) {
+      run.computedNext = true;
+      return run;
+    }
+  }
+}
+
+// The member chain after a value: indexes, fields, bound names, properties and method calls.
+Value Compiler::parseChain(Value v) {
+  for (;;) {
+    if (tok.term == tLBRACK) {
+      if (v.type.classId != kelClassArray && v.type.classId != kelClassDynArray) return v;
+      v = parseIndexed(v);
+      continue;
+    }
+    if (!isSeparator(tok.term)) return v;
+    next();
+    bool computed = tok.term == tLPAREN;
+    if (!computed) {
+      const NameRun run = gatherNames();
+      v = applyNames(v, run, 0);
+      computed = run.computedNext;
+    }
+    if (computed) {
+      const bool saved = assignTarget;
+      assignTarget = false;
+      next();
+      Value key = parseExpr();
+      if (tok.term != tRPAREN) syntaxError({tRPAREN});
+      next();
+      assignTarget = saved;
+      v = bindKey(v, key);
+    }
+  }
+}
+
+// The names of a run applied to a value, by the value's class.
+Value Compiler::applyNames(Value v, const NameRun& run, size_t i) {
+  const size_t end = run.names.size();
+  bool hadProperty = false;
+  while (i < end) {
+    const int c = v.type.classId;
+    if (hadProperty) errorAt(mNoSuchProperty, run.toks[i]);
+    if (c == kelClassRecord) {
+      v = recordField(v, run.names[i], run.toks[i]);
+      ++i;
+      continue;
+    }
+    if (c == kelClassOleAuto) {
+      // Every name of an automation value is a member bound by name.
+      v = propertyPart(v, joined(run.names, i, end), run.toks[i], run.method);
+      i = end;
+      hadProperty = true;
+      continue;
+    }
+    bool takes = false;
+    const std::vector<std::string> rest(run.names.begin() + std::ptrdiff_t(i), run.names.end());
+    const int at = PropertyPartStart(rest, c, &takes);
+    if (!takes) errorAt(mNoSuchProperty, run.toks[i]);
+    if (at != 0) {
+      // The object part, bound by its text at run time.
+      const size_t stop = at < 0 ? end : i + size_t(at);
+      v = bindText(v, joined(run.names, i, stop), run.toks[i]);
+      i = stop;
+      continue;
+    }
+    v = propertyPart(v, joined(run.names, i, end), run.toks[i], run.method);
+    i = end;
+    hadProperty = true;
+  }
+  if (run.method) {
+    if (hadProperty && v.type.classId != kelClassOleAuto && !v.property) errorAt(mPropertyBeforeMethod, run.methodTok);
+    v = callOnValue(v, run.methodTok);
+    v = parseChain(v);
+  }
+  return v;
+}
+
+// A named object of the form: a hidden UIObject local initialised with the object's dotted path,
+// attached to the object lazily at run time. Names of its child objects extend the path at
+// compile time; the rest is a property or a method.
+Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
+  const std::uint32_t start = here();
+  std::string text;
+  if (isObjectWord(object->name)) {
+    text = object->name;
+  } else {
+    for (const std::string& n : object->path) text += (text.empty() ? "" : ".") + upperOf(n.data(), n.size());
+  }
+  if (!isSeparator(tok.term)) return hiddenObject(text, start);
+  next();
+  if (tok.term == tLPAREN) return parseChain(hiddenObject(text, start));
+  NameRun run = gatherNames();
+  size_t i = 0;
+  Symbol* o = object;
+  while (i < run.names.size() && o->objectScope) {
+    Symbol* child = o->objectScope->find(run.names[i]);
+    if (!child || child->kind != kObject) break;
+    o = child;
+    text += "." + run.names[i];
+    ++i;
+  }
+  Value v = hiddenObject(text, start);
+  if (i < run.names.size()) {
+    bool takes = false;
+    const std::vector<std::string> rest(run.names.begin() + std::ptrdiff_t(i), run.names.end());
+    const int at = PropertyPartStart(rest, kelClassUIObject, &takes);
+    if (at < 0) errorAt(mObjectOrProperty, run.toks[i]);
+    if (at > 0) errorAt(mObjectExpected, run.toks[i]);
+  }
+  v = applyNames(v, run, i);
+  if (run.computedNext) {
+    next();
+    Value key = parseExpr();
+    if (tok.term != tRPAREN) syntaxError({tRPAREN});
+    next();
+    v = bindKey(v, key);
+  }
+  (void)t;
+  return parseChain(v);
+}
+
+// '' name { . name }: an object named by its text, bound at run time from self.
+Value Compiler::parseQuotedName() {
+  const std::uint32_t start = here();
+  next();
+  std::string text;
+  for (;;) {
+    if (!isMemberName(tok.term) && tok.term != tSTRING) syntaxError({tIDENTIFIER});
+    text += (text.empty() ? "" : ".") + (tok.term == tSTRING ? decodeString(tok) : tok.upper());
+    next();
+    if (tok.term != tDOT) break;
+    next();
+  }
+  return parseChain(hiddenObject(text, start));
+}
+
+Value Compiler::hiddenObject(const std::string& text, std::uint32_t start) {
+  if (!rs) internalError("genstart");
+  auto it = rs->hiddenObjects.find(text);
+  std::int32_t at;
+  if (it != rs->hiddenObjects.end()) {
+    at = it->second;
+  } else {
+    at = allocLocal(sizeOf(TypeRef{kelClassUIObject, nullptr}));
+    Datum d{at, kelClassUIObject, {}};
+    d.image.assign(text.begin(), text.end());
+    d.image.push_back(0);
+    rs->data.push_back(d);
+    rs->hiddenObjects[text] = at;
+  }
+  flushDebug();
+  u8(opPushRefStack), u32(std::uint32_t(at));
+  Value v{TypeRef{kelClassUIObject, nullptr}};
+  v.codeStart = start;
+  v.assignable = true;
+  return v;
+}
+
+// value.name bound by its text at run time: "KEL$BIND" of (class, String) into a UIObject.
+Value Compiler::bindText(Value v, const std::string& text, const Token& at) {
+  if (text.size() > 255) errorAt(mStringTooLong, at);
+  const std::int32_t c = constant(kelClassString, 0, 0, text);
+  u8(opPushRefData), u32(std::uint32_t(c));
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod("KEL$BIND", {argClass(v), kelClassString, kelClassUIObject}, &dispatch, &result, &flags) != 0 ||
+      !(flags & kelMethodVirtual))
+    errorAt(mObjectProperty, at);
+  const std::int32_t t = temp(TypeRef{kelClassUIObject, nullptr});
+  u8(opSwitchStack);
+  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassUIObject);
+  Value r{TypeRef{kelClassUIObject, nullptr}};
+  r.codeStart = v.codeStart;
+  r.assignable = true;
+  return r;
+}
+
+// value.(expression): bound by the computed name or number.
+Value Compiler::bindKey(Value v, const Value& key) {
+  if (key.noValue) error(mProcContext);
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod("KEL$BIND", {argClass(v), std::uint8_t(scalarOf(key.type.classId)), kelClassUIObject}, &dispatch,
+                   &result, &flags) != 0 ||
+      !(flags & kelMethodVirtual))
+    error(mObjectProperty);
+  const std::int32_t t = temp(TypeRef{kelClassUIObject, nullptr});
+  u8(opSwitchStack);
+  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassUIObject);
+  Value r{TypeRef{kelClassUIObject, nullptr}};
+  r.codeStart = v.codeStart;
+  r.assignable = true;
+  return r;
+}
+
+// record.field: the field's number through the element operator of Record.
+Value Compiler::recordField(Value v, const std::string& name, const Token& at) {
+  if (!v.type.rec) errorAt(mRecordElement, at);
+  int number = 0;
+  TypeRef fieldType;
+  for (size_t k = 0; k < v.type.rec->fields.size(); ++k)
+    if (v.type.rec->fields[k].first == name) {
+      number = int(k + 1);
+      fieldType = v.type.rec->fields[k].second;
+      break;
+    }
+  if (!number) errorAt(mRecordElement, at);
+  const std::int32_t c = constant(kelClassSmallInt, number, 0, "");
+  u8(opPushRefData), u32(std::uint32_t(c));
+  const bool store = assignTarget && tok.term == tEQ;
+  int slot = 0, result = 0;
+  if (!lookupOperator(store ? 24 : 23, kelClassRecord, kelClassSmallInt, &slot, &result)) errorAt(mRecordElement, at);
+  u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(fieldType.classId));
+  Value e{fieldType};
+  e.codeStart = v.codeStart;
+  e.assignable = v.assignable;
+  return e;
+}
+
+// A property part: the id from the property table (late-bound by name on automation values),
+// then the read, or the object and the id left for an assignment.
+Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod) {
+  const int c = v.type.classId;
+  std::uint32_t id = 0;
+  if (c == kelClassOleAuto) {
+    if (beforeMethod) {
+      // The last name is the member called; the names before it bind the value by text.
+      return bindText(v, name, at);
+    }
+    const std::uint32_t index = addName(name);
+    if (!index) error(mOutOfMemory);
+    id = index | kLateBoundMark;
+  } else {
+    id = kelGetFullPropertyId(name.c_str());
+    if (!id) errorAt(mPropertyExpected, at);
+    if (beforeMethod) errorAt(mPropertyBeforeMethod, at);
+  }
+  u8(opPushLong), u32(id);
+  if (assignTarget && tok.term == tEQ) {
+    Value p{TypeRef{kelClassAnyType, nullptr}};
+    p.codeStart = v.codeStart;
+    p.assignable = true;
+    p.property = true;
+    p.propertyObject = c;
+    return p;
+  }
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod("KEL$GETPROPERTY", {std::uint8_t(c), kelClassCLONG, kelClassAnyType}, &dispatch, &result, &flags) !=
+          0 ||
+      !(flags & kelMethodVirtual))
+    errorAt(mGetProperty, at);
+  const std::int32_t t = temp(TypeRef{kelClassAnyType, nullptr});
+  u8(opSwitchStack);
+  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassAnyType);
+  Value r{TypeRef{kelClassAnyType, nullptr}};
+  r.codeStart = v.codeStart;
+  return r;
+}
+
+// receiver.name(arguments): a built-in method of the receiver's class; on an automation value a
+// member called by name; on a form object a custom method found by its mangled name.
+Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
+  if (receiver.noValue) errorAt(mProcContext, nameTok);
+  if (receiver.type.classId == kelClassOleAuto) return automationCall(receiver, nameTok, false);
+  const bool saved = assignTarget;
+  assignTarget = false;
+  std::vector<Value> args = parseArguments();
+  assignTarget = saved;
+  std::vector<std::uint8_t> classes{argClass(receiver)};
+  for (const Value& a : args) classes.push_back(argClass(a));
+  int dispatch = 0, result = 0, flags = 0;
+  const std::string name = nameTok.upper();
+  int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
+  if (rc == kelErrUnknownMethod && isUserInterfaceClass(receiver.type.classId))
+    return customMethodCall(receiver, nameTok, args);
+  if (rc == kelErrParameterMismatch || rc == kelErrNotByReference) errorAt(mParamMismatch, nameTok);
+  if (rc != 0) errorAt(mUnknownIdent, nameTok);
+  const bool hasResult = result != 0 && result != 255;
+  const size_t words = 1 + args.size();
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  std::vector<Value> all{receiver};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<std::uint32_t> starts;
+  for (const Value& a : all) starts.push_back(a.codeStart);
+  std::int32_t t = 0;
+  if (flags & kelMethodVarArgs) {
+    // The argument count goes first, the words go after the call.
+    const std::uint32_t at = here();
+    u8(opPushWord), u16(std::uint16_t(args.size()));
+    swapSpans(receiver.codeStart, at, here());
+    for (std::uint32_t& s : starts) s += 3;
+  }
+  if (!(flags & kelMethodVirtual)) {
+    // A procedure of the class: the receiver is its first argument, the first on top and the
+    // result's temporary below them all.
+    reorderSpans(starts, here());
+    if (hasResult) {
+      t = temp(TypeRef{result, nullptr});
+      const std::uint32_t at = here();
+      u8(opPushRefStack), u32(std::uint32_t(t));
+      swapSpans(starts.front(), at, here());
+    }
+    u8(opCallProc), u16(std::uint16_t(4 * words)), u16(std::uint16_t(dispatch));
+    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
+  } else {
+    // A method called through its slot: the receiver first, the result's temporary last.
+    size_t n = words;
+    if (hasResult) {
+      t = temp(TypeRef{result, nullptr});
+      u8(opPushRefStack), u32(std::uint32_t(t));
+      ++n;
+    }
+    if (n == 1) {
+      u8(opCallONE);
+    } else if (n == 2) {
+      u8(opCallTWO);
+    } else if (n == 3) {
+      u8(opCallTHREE);
+    } else {
+      // More words: the slot takes them as they stand, the receiver deepest.
+      if (n > 8) errorAt(mTooManyArgs, nameTok);
+      u8(opCallRun), u16(std::uint16_t(4 * n));
+    }
+    u16(std::uint16_t(dispatch)), u8(std::uint8_t(hasResult ? result : 0));
+    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
+  }
+  if (flags & kelMethodVarArgs) u8(opPopStack), u16(std::uint16_t(4 * args.size() + 4));
+  if (hasResult) v.type = TypeRef{result, nullptr};
+  else v.noValue = true;
+  return v;
+}
+
+// A custom method of a form object, found at run time by its mangled name; the arguments are
+// passed by reference, the object's value deepest.
+Value Compiler::customMethodCall(Value receiver, const Token& nameTok, std::vector<Value> args) {
+  std::vector<std::uint8_t> classes, modes;
+  for (const Value& a : args) {
+    classes.push_back(std::uint8_t(a.type.classId));
+    modes.push_back(std::uint8_t(a.assignable ? 1 : 0));
+  }
+  std::string mangled;
+  MangleMethodName(&mangled, nameTok.upper().c_str(), classes.data(), modes.data(), int(args.size()), 0);
+  if (mangled.size() + 1 > 255) errorAt(mTooManyArgs, nameTok);
+  const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
+  u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(mangled.size() + 1));
+  code.insert(code.end(), mangled.begin(), mangled.end());
+  u8(0);
+  u8(opRestoreSelf);
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  v.noValue = true;
+  return v;
+}
+
+// An automation member called by name: opIDispatch over the arguments and the OLE value, with
+// an AnyType result below them when the value is used.
+Value Compiler::automationCall(Value receiver, const Token& nameTok, bool) {
+  const bool saved = assignTarget;
+  assignTarget = false;
+  std::vector<Value> args = parseArguments();
+  assignTarget = saved;
+  const bool used = !statementCall();
+  const std::uint32_t index = addName(nameTok.text());
+  if (!index) error(mOutOfMemory);
+  std::int32_t t = 0;
+  if (used) {
+    t = temp(TypeRef{kelClassAnyType, nullptr});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    swapSpans(receiver.codeStart, at, here());
+  }
+  u8(opIDispatch), u8(std::uint8_t(args.size())), u32(used ? 0x80000000u : 0u), u16(std::uint16_t(index));
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  if (used) v.type = TypeRef{kelClassAnyType, nullptr};
+  else v.noValue = true;
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Intrinsic calls of the statement blocks.
+
+// A procedure of the class library: the arguments were pushed in source order since `start`;
+// they are put first on top and the result's temporary below them.
+int Compiler::callIntrinsicProc(const char* name, const std::vector<Value>& args, bool keepResult, int missingMsg,
+                                std::uint32_t start) {
+  std::vector<std::uint8_t> classes;
+  for (const Value& a : args) classes.push_back(argClass(a));
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod(name, classes, &dispatch, &result, &flags) != 0 || (flags & kelMethodVirtual)) {
+    if (missingMsg) error(missingMsg);
+    internalError(name);
+  }
+  std::vector<std::uint32_t> starts;
+  for (const Value& a : args) starts.push_back(a.codeStart);
+  reorderSpans(starts, here());
+  const bool hasResult = result != 0 && result != 255;
+  std::int32_t t = 0;
+  if (hasResult) {
+    t = temp(TypeRef{result, nullptr});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    swapSpans(start, at, here());
+  }
+  u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
+  if (hasResult && keepResult) u8(opPushRefStack), u32(std::uint32_t(t));
+  return hasResult ? result : 0;
+}
+
+// A method of the class library through its slot, its words pushed in call order (the object
+// first): opCallONE, opCallTWO or opCallTHREE.
+void Compiler::callIntrinsicMethod(const char* name, const std::vector<int>& classes, int words, int missingMsg) {
+  std::vector<std::uint8_t> c;
+  for (int k : classes) c.push_back(std::uint8_t(k));
+  int dispatch = 0, result = 0, flags = 0;
+  if (lookupMethod(name, c, &dispatch, &result, &flags) != 0 || !(flags & kelMethodVirtual)) {
+    if (missingMsg) error(missingMsg);
+    internalError(name);
+  }
+  u8(words == 1 ? opCallONE : words == 2 ? opCallTWO : opCallTHREE), u16(std::uint16_t(dispatch)), u8(0);
+}
+
+}  // namespace kelcomp
