@@ -1,0 +1,58 @@
+// The database objects' binding of the engine: the operations they call, by ordinal and member,
+// taken from the engine's loader once through the engine's one list of operations. An ordinal
+// the loader does not export answers "not built" (12290). Tests may replace single entries to
+// play an engine answer that the engine itself never gives, and put the table back afterwards.
+#pragma once
+#include <windows.h>
+
+#include "zqe/binding.h"
+#include "zqe/zqe.h"
+
+namespace keldb {
+
+#define KELDB_ENGINE_CALLS(X) \
+  X(6, openTable)             \
+  X(7, cursorProps)           \
+  X(9, fieldDescs)            \
+  X(12, closeCursor)          \
+  X(13, setToBegin)           \
+  X(14, setToEnd)             \
+  X(15, setToCursor)          \
+  X(16, nextRecord)           \
+  X(17, priorRecord)          \
+  X(18, getRecord)            \
+  X(21, recordCount)          \
+  X(22, insertRecord)         \
+  X(23, modifyRecord)         \
+  X(24, deleteRecord)         \
+  X(56, lockCount)            \
+  X(60, acquireTableLock)     \
+  X(61, releaseTableLock)     \
+  X(62, releaseRecordLock)    \
+  X(66, forceReread)          \
+  X(86, fieldTypesList)       \
+  X(105, freeBlob)            \
+  X(126, netUserName)         \
+  X(216, extractKey)          \
+  X(217, getBookmark)         \
+  X(218, setToBookmark)       \
+  X(219, compareBookmarks)    \
+  X(220, cloneCursor)         \
+  X(221, initRecord)          \
+  X(254, recordForKey)        \
+  X(850, beginBatch)          \
+  X(851, endBatch)            \
+  X(860, beginTran)           \
+  X(861, endTran)             \
+  X(862, tranInfo)            \
+  X(1071, getProp)            \
+  X(1072, setProp)
+
+struct EngineOps {
+  KELDB_ENGINE_CALLS(ZQE_CALL_SLOT)
+};
+
+// The process's table, bound at the first call.
+EngineOps& Engine();
+
+}  // namespace keldb

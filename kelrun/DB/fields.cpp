@@ -1,0 +1,229 @@
+// Record access of a TCursor: field numbers and names, field values read into script values and
+// stored from them, and record copies between cursors.
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kelrun/DB/engine.h"
+#include "kelrun/DB/keldb.h"
+
+namespace keldb {
+
+namespace {
+// A script value in local storage, destroyed when it goes out of scope.
+struct Temp {
+  alignas(8) unsigned char storage[72] = {};
+  kelDatum* v() { return reinterpret_cast<kelDatum*>(storage); }
+  explicit Temp(void (*init)(kelDatum*)) { init(v()); }
+  ~Temp() { kelDestroy(v()); }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+};
+
+bool numberOf(kelDatum* value, double* out) {
+  Temp n(kelInitNumber);
+  kelAssign(n.v(), value, 0);
+  if (!kelIsPlainAssigned(n.v())) return false;
+  *out = static_cast<kelNumber*>(n.v())->value;
+  return true;
+}
+}  // namespace
+
+WORD CursorObj::fieldCount() const { return link ? link->cursorProps.fields : 0; }
+
+WORD CursorObj::fieldNumber(kelDatum* field, bool report) {
+  kelDatum* f = kelResolveOperand(field);
+  WORD n = 0;
+  if (f->classId == kelClassString || f->classId == kelClassMemo) {
+    n = FMfieldNumber(link, kelTextOf(f), 1);
+  } else {
+    double d = 0;
+    if (numberOf(f, &d) && d >= 1 && d <= fieldCount()) n = WORD(d);
+  }
+  if (!n && report) kelWarnCode(136, 35156);
+  return n;
+}
+
+int CursorObj::readField(WORD n, kelDatum* target) {
+  const ZqeFieldDesc* d = FMfldDesc(link, n);
+  if (!d || n > fieldCount()) return 35156;
+  if (!isNew && !hasRecordForRead()) return kReadNonexistent;
+  BYTE* rec = link->recordBuffer;
+  WORD blank = 0;
+  int r = 0;
+  auto finish = [&](kelDatum* v) {
+    if (blank & 1) kelSetToBlankValue(v);
+    kelAssign(target, v, 0);
+  };
+  switch (d->type) {
+    case ZQE_FLD_ALPHA: {
+      std::vector<char> text(std::size_t(d->length) + 2u, '\0');
+      r = FPgetField(link, n, rec, text.data(), &blank);
+      if (r) return r;
+      Temp s(kelInitString);
+      kelAssignString(s.v(), text.data());
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_SHORT: {
+      SHORT x = 0;
+      r = FPgetField(link, n, rec, &x, &blank);
+      if (r) return r;
+      Temp s(kelInitSmallInt);
+      kelAssignLong(s.v(), x);
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG: {
+      LONG x = 0;
+      if (d->type == ZQE_FLD_USHORT) {
+        WORD w = 0;
+        r = FPgetField(link, n, rec, &w, &blank);
+        x = w;
+      } else {
+        r = FPgetField(link, n, rec, &x, &blank);
+      }
+      if (r) return r;
+      Temp s(kelInitLongInt);
+      kelAssignLong(s.v(), x);
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_FLOATIEEE: {
+      double x = 0;
+      r = FPgetField(link, n, rec, &x, &blank);
+      if (r) return r;
+      Temp s(d->subType == ZQE_SUB_MONEY ? kelInitCurrency : kelInitNumber);
+      kelAssignDouble(s.v(), x);
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_LOGICAL: {
+      SHORT x = 0;
+      r = FPgetField(link, n, rec, &x, &blank);
+      if (r) return r;
+      Temp s(kelInitLogical);
+      kelAssignLong(s.v(), x ? 1 : 0);
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME: {
+      LONG x = 0;
+      r = FPgetField(link, n, rec, &x, &blank);
+      if (r) return r;
+      Temp s(d->type == ZQE_FLD_DATE ? kelInitDate : kelInitTime);
+      static_cast<kelDate*>(s.v())->value = x;
+      kelSetPlainAssigned(s.v());
+      finish(s.v());
+      return 0;
+    }
+    case ZQE_FLD_TIMESTAMP: {
+      double x = 0;
+      r = FPgetField(link, n, rec, &x, &blank);
+      if (r) return r;
+      Temp s(kelInitDateTime);
+      static_cast<kelDateTime*>(s.v())->value = x;
+      kelSetPlainAssigned(s.v());
+      finish(s.v());
+      return 0;
+    }
+    default: {
+      kelScriptError e{136, kelErrNotAvailableYet};
+      e.text = "Reading memo, graphic, binary and byte fields";
+      kelRaise(e);
+    }
+  }
+}
+
+bool CursorObj::hasRecordForRead() const { return link && (link->recordState & TLR_CURRENT); }
+
+int CursorObj::storeField(WORD n, kelDatum* value) {
+  const ZqeFieldDesc* d = FMfldDesc(link, n);
+  if (!d || n > fieldCount()) return 35156;
+  if (!isNew && !hasRecordForRead()) return kStoreNonexistent;
+  int r = lockForChange(true);
+  if (r) return r;
+  BYTE* rec = link->recordBuffer;
+  kelDatum* v = kelResolveOperand(value);
+  if (!kelIsAssigned(v) || kelIsBlank(v)) return FPputField(link, n, rec, nullptr);
+  switch (d->type) {
+    case ZQE_FLD_ALPHA: {
+      Temp s(kelInitString);
+      kelAssign(s.v(), v, 0);
+      return FPputField(link, n, rec, kelTextOf(s.v()));
+    }
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_TIMESTAMP: {
+      if (d->type == ZQE_FLD_TIMESTAMP) {
+        Temp s(kelInitDateTime);
+        kelAssign(s.v(), v, 0);
+        if (!kelIsPlainAssigned(s.v())) return FPputField(link, n, rec, nullptr);
+        double x = static_cast<kelDateTime*>(s.v())->value;
+        return FPputField(link, n, rec, &x);
+      }
+      Temp s(d->type == ZQE_FLD_DATE ? kelInitDate : kelInitTime);
+      kelAssign(s.v(), v, 0);
+      if (!kelIsPlainAssigned(s.v())) return FPputField(link, n, rec, nullptr);
+      LONG x = static_cast<kelDate*>(s.v())->value;
+      return FPputField(link, n, rec, &x);
+    }
+    default:
+      break;
+  }
+  double x = 0;
+  if (!numberOf(v, &x)) return FPputField(link, n, rec, nullptr);
+  switch (d->type) {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LOGICAL: {
+      SHORT s = d->type == ZQE_FLD_LOGICAL ? SHORT(x != 0) : SHORT(x);
+      return FPputField(link, n, rec, &s);
+    }
+    case ZQE_FLD_USHORT: {
+      WORD w = WORD(x);
+      return FPputField(link, n, rec, &w);
+    }
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG: {
+      LONG l = LONG(x);
+      return FPputField(link, n, rec, &l);
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_FLOATIEEE:
+      return FPputField(link, n, rec, &x);
+    default: {
+      kelScriptError e{136, kelErrNotAvailableYet};
+      e.text = "Storing into memo, graphic, binary and byte fields";
+      kelRaise(e);
+    }
+  }
+}
+
+// The target receives this cursor's current record, field by field of the same name.
+int CursorObj::copyRecord(CursorObj* target) {
+  if (!isOpen() || !target->isOpen()) return kCursorNotOpen;
+  if (!hasRecordForRead() || (navStatus & 3) == 3) return kReadNonexistent;
+  int result = 0;
+  for (WORD i = 1; i <= fieldCount(); ++i) {
+    const char* name = FMnameOfField(link, i);
+    WORD j = name ? FMfieldNumber(target->link, name, 0) : 0;
+    if (!j) continue;
+    alignas(8) unsigned char storage[72] = {};
+    auto* any = reinterpret_cast<kelDatum*>(storage);
+    kelInitAnyType(any);
+    int r = readField(i, any);
+    if (r == 0) r = target->storeField(j, any);
+    kelDestroy(any);
+    if (r) result = r;
+  }
+  return result;
+}
+
+}  // namespace keldb

@@ -1,0 +1,304 @@
+// The database objects of Kelscript: the script classes Database (32), Session (38), Table (36)
+// and TCursor (31) over the engine and the database services, and the services they share (the
+// method bracket, result reports, the run time's default Database and Session, field-type and
+// table-type vocabulary, table names).
+//
+// A value image keeps a 32-bit handle of its native object (never a pointer); the object is made
+// on first use and released when the value is cleared, so a value whose frame goes away leaves
+// nothing behind. A stale or unknown handle raises the internal error.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/tablelink.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/routines.h"
+#include "zqe/zqe.h"
+
+#pragma pack(push, 1)
+// The images: the header, the object handle, the rest of the class's stated size.
+struct kelTableReference : kelDatum {
+  std::uint32_t object;
+  std::uint32_t pairHigh, pairLow;  // the pair words of value slots 352 and 353
+  std::uint8_t reserved[54];
+};
+struct kelDBReference : kelDatum {
+  std::uint32_t object;
+  std::uint8_t reserved[52];
+};
+struct kelSessionValue : kelDatum {
+  std::uint32_t object;
+  std::uint8_t reserved[24];
+};
+struct kelTableValue : kelDatum {
+  std::uint32_t object;
+  std::uint8_t reserved[86];
+};
+#pragma pack(pop)
+static_assert(sizeof(kelTableReference) == 72 && sizeof(kelDBReference) == 62);
+static_assert(sizeof(kelSessionValue) == 34 && sizeof(kelTableValue) == 96);
+
+namespace keldb {
+
+// ---- Codes ------------------------------------------------------------------------------------
+enum : WORD {
+  kMsgClass = 136,
+  kCtxTCursor = 35073, kCtxTable = 35074, kCtxDatabase = 35075, kCtxSession = 35076,
+  kInternal = 33026, kNoMemory = 33025,
+  kNotInEdit = 35092, kCursorNotOpen = 35095, kDbNotOpen = 35098, kTableNotAttached = 35100,
+  kCannotOpenDefaultDb = 35107, kDifferentTypes = 35108, kCannotCompare = 35109,
+  kReadNonexistent = 35111, kStoreNonexistent = 35112, kFieldNotFound = 35113,
+  kBlankTableName = 35118, kAliasDbMismatch = 35125, kNotASession = 35128,
+  kLockedInSession = 35129, kUnknownError = 35132, kMethodFailed = 35133, kNoRights = 35142,
+  kAliasUndefined = 35143, kArrayMismatch = 35146, kNoDeletedRecords = 35155,
+  kAttachFailed = 35154, kNotLocked = 35159, kAliasPathMissing = 35178, kBadTableName = 35179,
+  kStringTooLong = 35066, kNotInRuntime = 35062, kTransactionMismatch = 33885,
+};
+
+struct DatabaseObj;
+struct SessionObj;
+struct TableObj;
+struct CursorObj;
+
+// ---- Method bracket and reports ---------------------------------------------------------------
+// The run-time error stack is the interpreter's; without it (the value layer alone) entries go
+// to the value layer's own list and the bracket never unwinds on warnings.
+void kelMethodEnter();
+void kelMethodLeave();
+[[noreturn]] void kelMethodFailed(const char* method);
+void kelMethodFailedWarning(const char* method);
+void kelWarnCode(int cls, int code, const char* text = nullptr);
+void kelWarnCodeNumber(int cls, int code, std::int32_t number);
+// A message with two text arguments.
+void kelWarnCode2(int cls, int code, const char* first, const char* second);
+void kelErrorCode(int cls, int code, const char* text = nullptr);
+[[noreturn]] void kelRaiseCode(int cls, int code, const char* text = nullptr, std::int32_t number = 0);
+void kelWarnResult(int result);
+void kelErrorResult(int result);
+void kelWarnResultIn(int result, int context);
+void kelWarnMethodResult(int result, int context, const char* method);
+// The message class of a result code: 0 for an engine code, 136 otherwise.
+int kelResultClass(int result);
+// Whether warnings make a method unwind (the running script traps them).
+bool kelTrappingWarnings();
+
+// ---- Field types, table types, names, lock words -----------------------------------------------
+WORD kelParseNativeFieldType(const char* text);
+WORD kelParseDbaseFieldType(const char* text);
+WORD kelParseOtherFieldType(const char* text);
+// The reported name of a logical type and subtype; null for none.
+const char* kelFieldTypeName(WORD type, WORD subType);
+// The type of a field named for a create, matched against the driver's own list (operation 86)
+// and the synonym tables. size and decimals are in and out (23333: not given). 0 when none matched.
+WORD kelMakeFieldDesc(const char* tableType, const char* level, const char* typeText, bool restructure,
+                      ZqeFieldDesc* desc, SHORT size, SHORT decimals);
+bool kelLacksExtension(const char* name);
+// Fills an empty table type from the name's extension ("" or "db": VANDREL, "dbf": DBASE).
+void kelDefaultTableType(const char* name, char* type, int size);
+bool kelIsReadLockWord(const char* w);
+bool kelIsWriteLockWord(const char* w);
+bool kelIsFullLockWord(const char* w);
+bool kelIsExclusiveLockWord(const char* w);
+// The engine's lock kind of a lock word (read 2, write 1, full and exclusive 3); 0 for no word.
+WORD kelLockKindOfWord(const char* w);
+bool kelIsWorkAlias(const char* name);
+bool kelIsPrivAlias(const char* name);
+// The full name of a table of a session and engine database: raises 35179 and 35066 for a name
+// over 260 characters; true when the name could be expanded.
+bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
+// Value equality of two values for locate: 1, 0 (with *error set when not comparable), -1 for a
+// missing text.
+int kelValuesEqual(int* error, kelDatum* a, kelDatum* b, bool ignoreCase);
+
+// ---- The transaction descriptor ---------------------------------------------------------------
+struct XactDesc {
+  std::string name;
+  bool hasName = false;
+  int level = 2;
+  hZqeXact handle = 0;  // the active transaction's engine handle
+  void reset() {
+    level = 2;
+    name.clear();
+    hasName = false;
+  }
+  int begin(hZqeDb db, int isolation, const char* transactionName);
+  int end(hZqeDb db, int mode);
+  bool isActive(hZqeDb db) const;
+};
+
+// ---- Native objects ----------------------------------------------------------------------------
+struct SessionObj {
+  VNMSession* session = nullptr;
+  bool owned = false;  // a session of its own (opened by name), freed on close
+  std::vector<DatabaseObj*> databases;
+  std::vector<CursorObj*> lockingCursors;  // cursors that hold table locks taken through it
+  bool ignoreCaseInLocate = false;
+  bool advancedWildCards = false;
+};
+
+struct DatabaseObj {
+  VNMSession* session = nullptr;
+  std::string password;
+  bool hasPassword = false;
+  std::vector<CursorObj*> cursors;
+  std::vector<TableObj*> tables;
+  SessionObj* owner = nullptr;
+  int restartOption = 0;
+  XactDesc* xact = nullptr;
+  VNMAlias* record = nullptr;
+  hZqeDb db = 0;
+  bool isOpen() const { return record && db; }
+  int openByAlias(const char* alias, VNMSession* s);
+  int openInSession(const char* alias, SessionObj* s);
+  int close(bool keepRegistration);
+  void unregisterCursor(CursorObj* c);
+  void registerCursor(CursorObj* c);
+  void unregisterTable(TableObj* t);
+  void registerTable(TableObj* t);
+  bool isServer() const;
+  int beginTransaction(int level);
+  int endTransaction(int mode);
+  bool transactionActive() const;
+};
+
+struct TableObj {
+  DatabaseObj* database = nullptr;  // registered with it
+  DatabaseObj* privateDb = nullptr;  // opened for the name's alias, owned
+  std::string name;  // the path part of the parsed name
+  std::string fullGiven;  // the name as given, without trailing blanks
+  std::string alias;
+  std::string type;
+  std::string driverName;
+  std::string indexName, tagName;
+  bool showDeleted = false, readOnly = false, exclusive = false;
+  bool attached() const { return database && !name.empty(); }
+  int attach(DatabaseObj* db, const char* name, const char* type);
+  int unAttach(bool keepRegistration);
+  // The table's name for the table links: the alias form when it had one.
+  std::string linkName() const;
+};
+
+// cursorFlags bits.
+enum : std::uint32_t {
+  kCfFlyAway = 0x0001, kCfAfter = 0x0010, kCfOwnsDb = 0x0100, kCfSessionClose = 0x1000,
+  kCfRefused = 0x2000, kCfNoBlobs = 0x4000,
+};
+
+struct CursorObj {
+  TableLink* link = nullptr;
+  bool linkIsClone = false;
+  int lockMark = 0;
+  DatabaseObj* database = nullptr;
+  DatabaseObj* ownedDb = nullptr;  // the private Database of a Table attachment, owned
+  std::uint32_t batchDepth = 0;
+  std::uint32_t cursorFlags = 0;
+  std::uint32_t navStatus = 0;
+  bool editMode = false;
+  bool changed = false;
+  bool isNew = false;
+  std::string tableName;  // the name it was opened on
+  struct TableLock {
+    WORD kind;
+  };
+  std::vector<TableLock> tableLocks;
+
+  bool isOpen() const { return link && link->cursor; }
+  hZqeCur cursor() const { return link ? link->cursor : 0; }
+  // Opening and closing.
+  int openTable(TableObj* t, DatabaseObj* db, bool fromTableValue);
+  int openByName(const char* name, DatabaseObj* db);
+  int attachLink(TableLink* l);
+  int attachCursorHandle(hZqeCur handle);
+  int attachCursor(CursorObj* other);
+  int close(bool keepRegistration);
+  void freeLink();
+  // Navigation.
+  int firstRecord();
+  int lastRecord();
+  int nextRecord();
+  int priorRecord();
+  int reread();
+  int skip(LONG n);
+  int moveToSeqNo(LONG n);
+  int moveToRecNo(LONG n);
+  int atEdge(bool first);
+  LONG recNo(bool seq);
+  // Editing.
+  bool holdsRecordLock() const { return lockMark == 1 || isNew; }
+  int beginEdit(const char* method);
+  int lockForChange(bool markChanged);
+  int post(bool release);
+  int releaseAfterPost();
+  int endEdit();
+  int cancelEdit();
+  int blankInsert(bool after, bool append);
+  int insertCopy(CursorObj* other, bool after);
+  int deleteRecord();
+  int deleteCurrent();
+  int updateRecord(bool returnToStart);
+  int batch(bool on);
+  // Locks.
+  int lockRecord();
+  int unlockRecord();
+  int probeRecordLock(bool* locked, bool* bySession = nullptr);
+  bool canLockRecord();
+  int tableLock(WORD kind);
+  int tableUnlock(WORD kind);
+  void releaseTableLocks();
+  // Fields.
+  WORD fieldCount() const;
+  WORD fieldNumber(kelDatum* field, bool report);
+  int readField(WORD n, kelDatum* target);
+  int storeField(WORD n, kelDatum* value);
+  int copyRecord(CursorObj* target);
+  int blankRecordBuffer();
+  bool hasRecordForRead() const;
+};
+
+// ---- Objects of values ------------------------------------------------------------------------
+// The object of a value of the class, made on first use (a value of another class raises 34818).
+CursorObj* cursorOf(kelDatum* v);
+DatabaseObj* databaseOf(kelDatum* v);
+SessionObj* sessionOf(kelDatum* v);
+TableObj* tableOf(kelDatum* v);
+
+// ---- Run-time defaults ------------------------------------------------------------------------
+// The application's default Database (opened on the working directory on first use; raises
+// 35107 when that fails) and default Session.
+DatabaseObj* kelGetDefaultDatabase();
+SessionObj* kelGetDefaultSession();
+// The default Database when it exists (null otherwise); never opens it.
+DatabaseObj* kelExistingDefaultDatabase();
+
+// Sessions: open (a name starts a session of its own, none binds the desktop's), close (its
+// name locks, its Databases), the name locks, the retry period (a negative one is refused).
+int kelOpenSessionObj(SessionObj* s, const char* name);
+void kelCloseSessionObj(SessionObj* s);
+int kelLockTableByName(SessionObj* s, const char* name, WORD kind);
+int kelUnlockTableByName(SessionObj* s, const char* name, WORD kind);
+int kelSetRetryPeriod(SessionObj* s, int period);
+
+// The registry's bindings of the four classes.
+const kelRoutineBinding* kelDatabaseObjectBindings(int* count);
+// Installs the constructors of the four classes in their class records (done once, at load).
+void kelInstallDatabaseClasses();
+
+// Field value helpers shared with the compiler's field access by name.
+int kelCursorFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* target);
+int kelCursorSetFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* value);
+
+}  // namespace keldb
+
+// The exported functions of the database objects.
+extern "C" {
+// Makes a TCursor value in given storage (at least 72 bytes) over an open table link (attached
+// as a clone); answers the storage, or null when the link cannot be attached.
+__attribute__((visibility("default"))) kelDatum* BuildTableReference(void* storage, TableLink* link);
+__attribute__((visibility("default"))) void DeleteTableReference(kelDatum* cursor);
+// Releases the run-time defaults of the application that owns the window.
+__attribute__((visibility("default"))) void kelFiniKelDatabase(HWND window);
+}

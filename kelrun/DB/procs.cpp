@@ -1,0 +1,1145 @@
+// The script methods of TCursor, Table, Database and Session: each runs in the method bracket,
+// converts its arguments, calls the object's operation and reports its result.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "kelrun/DB/engine.h"
+#include "kelrun/DB/keldb.h"
+#include "kelrun/RTL/array.h"
+
+namespace keldb {
+
+
+namespace {
+
+using A = kelDatum* const*;
+using D = kelDatum;
+
+struct Temp {
+  alignas(8) unsigned char storage[72] = {};
+  D* v() { return reinterpret_cast<D*>(storage); }
+  explicit Temp(void (*init)(D*)) { init(v()); }
+  ~Temp() { kelDestroy(v()); }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+};
+
+// Argument conversions: an unassigned argument or one that does not convert fails the method.
+std::string textArg(D* a, const char* method) {
+  D* v = kelResolveOperand(a);
+  if (!kelIsAssigned(v)) kelMethodFailed(method);
+  Temp s(kelInitString);
+  try {
+    kelAssign(s.v(), v, 0);
+  } catch (const kelScriptError&) {
+    kelMethodFailed(method);
+  }
+  if (!kelIsAssigned(s.v())) kelMethodFailed(method);
+  return kelTextOf(s.v());
+}
+std::int32_t longArg(D* a, const char* method) {
+  D* v = kelResolveOperand(a);
+  if (!kelIsAssigned(v) || kelIsBlank(v)) kelMethodFailed(method);
+  Temp n(kelInitLongInt);
+  try {
+    kelAssign(n.v(), v, 0);
+  } catch (const kelScriptError&) {
+    kelMethodFailed(method);
+  }
+  if (!kelIsPlainAssigned(n.v())) kelMethodFailed(method);
+  return kelLongIntValue(n.v());
+}
+bool logicalArg(D* a, const char* method) { return longArg(a, method) != 0; }
+
+int setLogical(D* r, bool b) {
+  if (!r) return 1;
+  kelRetype(r, kelClassLogical);
+  kelAssignLong(r, b ? 1 : 0);
+  return 1;
+}
+int setLong(D* r, std::int32_t n) {
+  if (!r) return 1;
+  kelRetype(r, kelClassLongInt);
+  kelAssignLong(r, n);
+  return 1;
+}
+int setSmall(D* r, std::int32_t n) {
+  if (!r) return 1;
+  kelRetype(r, kelClassSmallInt);
+  kelAssignLong(r, n);
+  return 1;
+}
+int setText(D* r, const std::string& t) {
+  if (!r) return 1;
+  kelRetype(r, kelClassString);
+  kelAssignString(r, t.c_str());
+  return 1;
+}
+
+// The bracket's open checks.
+CursorObj* ready(D* self, const char* method) {
+  CursorObj* c = cursorOf(kelResolveOperand(self));
+  if (!c->isOpen()) {
+    kelWarnCode(136, kCursorNotOpen);
+    kelErrorCode(136, kCtxTCursor, method);
+    kelMethodLeave();
+    kelRaiseCode(136, kCtxTCursor, method);
+  }
+  return c;
+}
+DatabaseObj* dbReady(D* self, const char* method) {
+  DatabaseObj* d = databaseOf(kelResolveOperand(self));
+  if (!d->isOpen()) {
+    kelWarnCode(136, kDbNotOpen);
+    kelErrorCode(136, kCtxDatabase, method);
+    kelMethodFailed(method);
+  }
+  return d;
+}
+SessionObj* sessionReady(D* self, const char* method) {
+  SessionObj* s = sessionOf(kelResolveOperand(self));
+  if (!s->session) {
+    kelWarnCode(136, kNotASession);
+    kelErrorCode(136, kCtxSession, method);
+    kelMethodFailed(method);
+  }
+  return s;
+}
+TableObj* tableReady(D* self, const char* method) {
+  TableObj* t = tableOf(kelResolveOperand(self));
+  if (!t->attached()) {
+    kelWarnCode(136, kTableNotAttached);
+    kelMethodFailed(method);
+  }
+  return t;
+}
+
+// The rights a change needs: every bit of the mask.
+int checkRights(CursorObj* c, const char* method, DWORD mask) {
+  if ((c->link->cursorProps.rights & mask) == mask) return 0;
+  kelWarnCode2(136, kNoRights, method, c->link->tableName);
+  return kNoRights;
+}
+
+// A method whose work returns a result code and answers a Logical.
+template <class F>
+int cursorLogical(A a, D* r, const char* method, F work) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  int res = work(c);
+  kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// ---- TCursor ------------------------------------------------------------------------------------
+
+int tcOpenName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  std::string name = textArg(a[1], "open");
+  int res = c->openByName(name.c_str(), nullptr);
+  if (res) {
+    c->close(false);
+    kelWarnCode(136, kCtxTCursor, "open");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcOpenNameDb(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  std::string name = textArg(a[1], "open");
+  DatabaseObj* d = databaseOf(kelResolveOperand(a[2]));
+  int res;
+  if (!d->isOpen()) {
+    kelWarnCode(136, kDbNotOpen);
+    res = kDbNotOpen;
+  } else {
+    res = c->openByName(name.c_str(), d);
+  }
+  if (res) {
+    c->close(false);
+    kelWarnCode(136, kCtxTCursor, "open");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcOpenTable(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  TableObj* t = tableReady(a[1], "open");
+  int res = c->openTable(t, t->database, true);
+  if (res) {
+    c->close(false);
+    kelWarnCode(136, kCtxTCursor, "open");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcClose(int, A a, D* r) {
+  return cursorLogical(a, r, "close", [](CursorObj* c) { return c->close(false); });
+}
+int tcHome(int, A a, D* r) {
+  return cursorLogical(a, r, "home", [](CursorObj* c) {
+    int res = c->post(true);
+    if (res == 0) res = c->firstRecord();
+    return res == ZQE_BOF || res == ZQE_EOF ? 0 : res;
+  });
+}
+int tcEnd(int, A a, D* r) {
+  return cursorLogical(a, r, "end", [](CursorObj* c) {
+    int res = c->post(true);
+    return res ? res : c->lastRecord();
+  });
+}
+template <bool Next>
+int tcStep(int, A a, D* r) {
+  const char* method = Next ? "nextRecord" : "priorRecord";
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  int res = c->post(true);
+  if (res == 0) res = Next ? c->nextRecord() : c->priorRecord();
+  if (res != ZQE_BOF && res != ZQE_EOF) kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcCurrRecord(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "currRecord");
+  int res = -1;
+  if (!c->isNew) {
+    res = c->reread();
+    kelWarnMethodResult(res, kCtxTCursor, "currRecord");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcNRecords(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "nRecords");
+  LONG n = FMnumberRecords(c->link);
+  if (c->isNew && n >= 0 && !(c->link->linkState & TLL_COUNT_SEQNO)) {
+  }
+  kelMethodLeave();
+  return setLong(r, n < 0 ? 0 : n);
+}
+int tcNFields(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "nFields");
+  kelMethodLeave();
+  return setLong(r, c->fieldCount());
+}
+int tcNKeyFields(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "nKeyFields");
+  kelMethodLeave();
+  return setLong(r, LONG(c->link->keyFieldCount));
+}
+int tcSkip(int n, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "skip");
+  LONG k = n > 1 ? longArg(a[1], "skip") : 1;
+  int res = c->post(true);
+  if (res == 0) res = c->skip(k);
+  kelWarnMethodResult(res, kCtxTCursor, "skip");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+template <bool Seq>
+int tcMoveTo(int, A a, D* r) {
+  const char* method = Seq ? "moveToRecord" : "moveToRecNo";
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  LONG k = longArg(a[1], method);
+  int res = c->post(true);
+  if (res == 0) res = Seq ? c->moveToSeqNo(k) : c->moveToRecNo(k);
+  kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcDeleteRecord(int, A a, D* r) {
+  return cursorLogical(a, r, "deleteRecord", [](CursorObj* c) {
+    if (!c->editMode) {
+      kelWarnCode(136, kNotInEdit);
+      return int(kNotInEdit);
+    }
+    if (!c->isNew) {
+      int res = checkRights(c, "deleteRecord", 15);
+      if (res) return res;
+    }
+    return c->deleteRecord();
+  });
+}
+template <bool After>
+int tcInsertBlank(int, A a, D* r) {
+  const char* method = After ? "insertAfterRecord" : "insertRecord";
+  return cursorLogical(a, r, method, [method](CursorObj* c) {
+    int res = checkRights(c, method, 7);
+    return res ? res : c->blankInsert(After, false);
+  });
+}
+template <bool After>
+int tcInsertCopy(int, A a, D* r) {
+  const char* method = After ? "insertAfterRecord" : "insertRecord";
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  CursorObj* other = ready(a[1], method);
+  int res = checkRights(c, method, 7);
+  if (res == 0) res = c->insertCopy(other, After);
+  kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  // A copy from a cursor without a record leaves nothing to write: the script is told so.
+  return setLogical(r, res == 0);
+}
+int tcEdit(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "edit");
+  int res = c->beginEdit("edit");
+  if (res) kelWarnCode(136, kCtxTCursor, "edit");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcEndEdit(int, A a, D* r) {
+  return cursorLogical(a, r, "endEdit", [](CursorObj* c) { return c->endEdit(); });
+}
+int tcCancelEdit(int, A a, D* r) {
+  return cursorLogical(a, r, "cancelEdit", [](CursorObj* c) { return c->cancelEdit(); });
+}
+template <class F>
+int cursorTruth(A a, D* r, const char* method, F test) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  bool b = test(c);
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int tcIsEdit(int, A a, D* r) { return cursorTruth(a, r, "isEdit", [](CursorObj* c) { return c->editMode; }); }
+int tcAtFirst(int, A a, D* r) { return cursorTruth(a, r, "atFirst", [](CursorObj* c) { return c->atEdge(true) == 1; }); }
+int tcAtLast(int, A a, D* r) { return cursorTruth(a, r, "atLast", [](CursorObj* c) { return c->atEdge(false) == 1; }); }
+int tcEot(int, A a, D* r) { return cursorTruth(a, r, "eot", [](CursorObj* c) { return (c->navStatus & 2) != 0; }); }
+int tcBot(int, A a, D* r) { return cursorTruth(a, r, "bot", [](CursorObj* c) { return (c->navStatus & 1) != 0; }); }
+int tcIsEmpty(int, A a, D* r) {
+  return cursorTruth(a, r, "isEmpty", [](CursorObj* c) {
+    DWORD n = 0;
+    int res = Engine().recordCount(c->cursor(), &n);
+    if (res) {
+      kelWarnResult(res);
+      return false;
+    }
+    return n == 0;
+  });
+}
+int tcTableName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "TableName");
+  std::string name = c->link->tableName ? c->link->tableName : "";
+  kelMethodLeave();
+  return setText(r, name);
+}
+int tcType(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "TYPE");
+  std::string t = c->link->tableType;
+  kelMethodLeave();
+  return setText(r, t);
+}
+int tcFieldValue(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "fieldValue");
+  WORD n = c->fieldNumber(a[1], true);
+  int res = 35156;
+  if (!n) {
+    kelErrorCode(136, kCtxTCursor, "fieldValue");
+  } else {
+    res = c->readField(n, kelResolve(a[2]));
+    kelWarnMethodResult(res, kCtxTCursor, "fieldValue");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcSetFieldValue(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setFieldValue");
+  int res = kNotInEdit;
+  if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "setFieldValue");
+  } else {
+    WORD n = c->fieldNumber(a[1], true);
+    if (!n) {
+      kelErrorCode(136, kCtxTCursor, "setFieldValue");
+    } else {
+      res = c->storeField(n, a[2]);
+      kelWarnMethodResult(res, kCtxTCursor, "setFieldValue");
+    }
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcCopyRecord(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyRecord");
+  CursorObj* source = ready(a[1], "copyRecord");
+  int res = c->editMode ? source->copyRecord(c) : int(kNotInEdit);
+  if (res == kNotInEdit) kelWarnCode(136, kNotInEdit);
+  kelWarnMethodResult(res, kCtxTCursor, "copyRecord");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcInitRecord(int, A a, D* r) {
+  return cursorLogical(a, r, "initRecord", [](CursorObj* c) {
+    if (!c->editMode) {
+      kelWarnCode(136, kNotInEdit);
+      return int(kNotInEdit);
+    }
+    int res = c->lockForChange(true);
+    if (res == 0) res = Engine().initRecord(c->cursor(), c->link->recordBuffer);
+    return res;
+  });
+}
+bool plainElements(D* array) {
+  auto* arr = static_cast<kelArray*>(array);
+  return arr->elementClass <= 19;
+}
+int tcCopyToArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyToArray");
+  D* arr = kelResolveOperand(a[1]);
+  int res = 0;
+  if (arr->classId != kelClassArray || !plainElements(arr)) {
+    kelWarnCode(136, kArrayMismatch);
+    kelErrorCode(136, kCtxTCursor, "copyToArray");
+    res = 35157;
+  } else if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kReadNonexistent);
+    res = kCtxTCursor;
+  } else {
+    std::uint32_t count = kelArrayCount(arr);
+    if (kelArrayIsResizable(arr)) {
+      if (!kelArrayReSize(arr, c->fieldCount())) res = 35157;
+      count = c->fieldCount();
+    }
+    const std::uint32_t n = count < c->fieldCount() ? count : c->fieldCount();
+    for (std::uint32_t i = 0; res == 0 && i < n; ++i) {
+      int f = c->readField(WORD(i + 1), kelArrayElementAt(arr, i, 0));
+      if (f) {
+        kelWarnResult(f);
+        res = f;
+      }
+    }
+    if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcCopyFromArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyFromArray");
+  D* arr = kelResolveOperand(a[1]);
+  if (arr->classId != kelClassArray || kelArrayCount(arr) == 0) {
+    kelWarnCode(136, kArrayMismatch);
+    kelMethodFailed("copyFromArray");
+  }
+  int res = 0;
+  if (!plainElements(arr)) {
+    kelWarnCode(136, kArrayMismatch);
+    res = 35157;
+  } else if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    res = kNotInEdit;
+  } else if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kStoreNonexistent);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    res = kStoreNonexistent;
+  } else {
+    const std::uint32_t count = kelArrayCount(arr);
+    const std::uint32_t n = count < c->fieldCount() ? count : c->fieldCount();
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (!kelIsAssigned(kelArrayElementAt(arr, i, 0))) res = kArrayMismatch;
+    if (res) {
+      kelWarnCode(136, kArrayMismatch);
+    } else {
+      res = c->lockForChange(true);
+      for (std::uint32_t i = 0; res == 0 && i < n; ++i) {
+        int f = c->storeField(WORD(i + 1), kelArrayElementAt(arr, i, 0));
+        if (f) {
+          kelWarnResult(f);
+          res = f;
+        }
+      }
+    }
+    if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcFieldNo(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "fieldNo");
+  WORD n = c->fieldNumber(a[1], false);
+  if (!n) {
+    kelWarnCode(136, 35156);
+    kelWarnCode(136, kCtxTCursor, "fieldNo");
+  }
+  kelMethodLeave();
+  return setSmall(r, n);
+}
+int tcFieldName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "fieldName");
+  WORD n = c->fieldNumber(a[1], false);
+  std::string name;
+  if (!n) {
+    kelWarnCode(136, 35156);
+    kelWarnCode(136, kCtxTCursor, "fieldName");
+  } else if (const char* f = FMnameOfField(c->link, n)) {
+    name = f;
+  }
+  kelMethodLeave();
+  return setText(r, name);
+}
+int tcFieldType(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "fieldType");
+  WORD n = c->fieldNumber(a[1], false);
+  std::string name = "unknown";
+  if (!n) {
+    kelWarnCode(136, 35156);
+    kelWarnCode(136, kCtxTCursor, "fieldType");
+  } else if (const char* t = kelFieldTypeName(FMfieldType(c->link, n), FMfieldSubType(c->link, n))) {
+    name = t;
+  }
+  kelMethodLeave();
+  return setText(r, name);
+}
+int tcAttachCursor(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  CursorObj* other = ready(a[1], "attach");
+  int res = c->attachCursor(other);
+  if (res) kelMethodFailedWarning("attach");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcAttachHandle(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  D* v = kelResolveOperand(a[1]);
+  int res = kMethodFailed;
+  if (kelIsPlainAssigned(v)) {
+    Temp n(kelInitLongInt);
+    kelAssign(n.v(), v, 0);
+    if (kelIsPlainAssigned(n.v())) res = c->attachCursorHandle(hZqeCur(kelLongIntValue(n.v())));
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcLockRecord(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "lockRecord");
+  int res = c->lockRecord();
+  if (res) {
+    kelWarnCode(136, res);
+    kelWarnCode(136, kCtxTCursor, "lockRecord");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcUnlockRecord(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "unlockRecord");
+  int res;
+  if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelWarnCode(136, kCtxTCursor, "unlockRecord");
+    res = kNotInEdit;
+  } else {
+    res = c->unlockRecord();
+    if (res) {
+      kelWarnCode(136, res);
+      kelWarnCode(136, kCtxTCursor, "unlockRecord");
+    }
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcPostRecord(int, A a, D* r) {
+  return cursorLogical(a, r, "postRecord", [](CursorObj* c) {
+    if (!c->editMode) {
+      kelWarnCode(136, kNotInEdit);
+      return int(kNotInEdit);
+    }
+    if (!c->holdsRecordLock()) {
+      kelWarnCode(136, kNotLocked);
+      return int(kNotLocked);
+    }
+    return c->post(false);
+  });
+}
+int tcRecordStatus(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "recordStatus");
+  std::string w = textArg(a[1], "recordStatus");
+  bool b = false;
+  if (!strcasecmp(w.c_str(), "New")) {
+    b = c->isNew;
+  } else if (!strcasecmp(w.c_str(), "Modified")) {
+    b = c->changed;
+  } else if (!strcasecmp(w.c_str(), "Locked")) {
+    bool locked = false;
+    b = (!c->isNew && c->probeRecordLock(&locked) == 0 && locked) || c->lockMark == 1 || c->isNew;
+  }
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+template <bool Seq>
+int tcRecNo(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], Seq ? "seqNo" : "recNo");
+  LONG n = c->recNo(Seq);
+  kelMethodLeave();
+  return setLong(r, n);
+}
+int tcIsAssigned(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  bool b = c->isOpen();
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int tcHandle(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  if (c->link) setLong(r, LONG(c->cursor()));
+  kelMethodLeave();
+  return 1;
+}
+template <bool Return>
+int tcUpdateRecord(int n, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "updateRecord");
+  bool back = Return && n > 1 ? logicalArg(a[1], "updateRecord") : false;
+  int res = c->updateRecord(back);
+  kelWarnMethodResult(res, kCtxTCursor, "updateRecord");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+template <bool On>
+int tcBatch(int, A a, D* r) {
+  return cursorLogical(a, r, On ? "setBatchOn" : "setBatchOff", [](CursorObj* c) { return c->batch(On); });
+}
+int tcForceRefresh(int, A a, D* r) {
+  return cursorLogical(a, r, "forceRefresh", [](CursorObj* c) {
+    int res = Engine().forceReread(c->cursor());
+    if (res == 0 && !c->holdsRecordLock()) c->reread();
+    return res;
+  });
+}
+
+// ---- lock and unlock of (target, word) pairs -------------------------------------------------
+
+struct Pair {
+  D* target;
+  WORD kind;
+};
+int lockOne(const Pair& p, bool lock) {
+  D* t = kelResolveOperand(p.target);
+  if (t->classId == kelClassTCursor) {
+    CursorObj* c = cursorOf(t);
+    if (!c->isOpen()) return kCursorNotOpen;
+    return lock ? c->tableLock(p.kind) : c->tableUnlock(p.kind);
+  }
+  std::string name;
+  if (t->classId == kelClassTable) {
+    TableObj* tb = tableOf(t);
+    if (!tb->attached()) return kTableNotAttached;
+    name = tb->fullGiven;
+  } else {
+    name = textArg(t, lock ? "lock" : "unlock");
+  }
+  SessionObj* s = kelGetDefaultSession();
+  return lock ? kelLockTableByName(s, name.c_str(), p.kind) : kelUnlockTableByName(s, name.c_str(), p.kind);
+}
+// Either every pair is locked or none stays locked.
+int lockPairs(int n, A a, D* r, bool lock) {
+  const char* method = lock ? "lock" : "unlock";
+  kelMethodEnter();
+  std::vector<Pair> pairs;
+  for (int i = 0; i + 1 < n; i += 2) {
+    std::string word = textArg(a[i + 1], method);
+    WORD kind = kelLockKindOfWord(word.c_str());
+    if (!kind) {
+      kelWarnCode(136, 35198, word.c_str());
+      kelWarnCode(136, kCtxSession, method);
+      kelMethodLeave();
+      return setLogical(r, false);
+    }
+    pairs.push_back({a[i], kind});
+  }
+  int res = 0;
+  if (lock) {
+    std::size_t done = 0;
+    for (; done < pairs.size(); ++done) {
+      res = lockOne(pairs[done], true);
+      if (res) break;
+    }
+    if (res) {
+      kelWarnResult(res);
+      kelWarnCode(136, kCtxSession, method);
+      for (std::size_t i = 0; i < done; ++i) lockOne(pairs[i], false);
+    }
+  } else {
+    // Every pair is unlocked that can be; the answer is true only when all of them were.
+    for (const Pair& p : pairs) {
+      int one = lockOne(p, false);
+      if (one) {
+        kelWarnResult(one);
+        kelWarnCode(136, kCtxSession, method);
+        res = one;
+      }
+    }
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int lockProc(int n, A a, D* r) { return lockPairs(n, a, r, true); }
+int unlockProc(int n, A a, D* r) { return lockPairs(n, a, r, false); }
+
+// ---- Table --------------------------------------------------------------------------------------
+
+int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
+  kelMethodEnter();
+  TableObj* t = tableOf(kelResolveOperand(a[0]));
+  std::string name = textArg(nameArg, "attach");
+  std::string type = typeArg ? textArg(typeArg, "attach") : "";
+  DatabaseObj* d = nullptr;
+  if (dbArg) {
+    d = databaseOf(kelResolveOperand(dbArg));
+    if (!d->isOpen()) {
+      kelWarnCode(136, kDbNotOpen);
+      kelErrorCode(136, kCtxTable, "attach");
+      kelMethodFailed("attach");
+    }
+  }
+  int res = t->attach(d, name.c_str(), type.c_str());
+  kelWarnMethodResult(res, kCtxTable, "attach");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tbAttach0(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], a[3]); }
+int tbAttach1(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], nullptr); }
+int tbAttach2(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, a[2]); }
+int tbAttach3(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, nullptr); }
+int tbUnAttach(int, A a, D* r) {
+  kelMethodEnter();
+  tableOf(kelResolveOperand(a[0]))->unAttach(false);
+  kelMethodLeave();
+  return setLogical(r, true);
+}
+int tbIsAssigned(int, A a, D* r) {
+  kelMethodEnter();
+  bool b = tableOf(kelResolveOperand(a[0]))->attached();
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int tbType(int, A a, D* r) {
+  kelMethodEnter();
+  TableObj* t = tableOf(kelResolveOperand(a[0]));
+  std::string type = !t->type.empty() ? t->type : t->driverName;
+  kelMethodLeave();
+  return setText(r, type);
+}
+// The counts open a cursor on the table for the time of the question.
+template <int What>
+int tbCount(int, A a, D* r) {
+  const char* method = What == 0 ? "nRecords" : What == 1 ? "nFields" : "nKeyFields";
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], method);
+  CursorObj c;
+  LONG n = 0;
+  int res = c.openTable(t, t->database, true);
+  if (res == 0) {
+    n = What == 0 ? FMnumberRecords(c.link) : What == 1 ? LONG(c.fieldCount()) : LONG(c.link->keyFieldCount);
+    if (n < 0) n = 0;
+  }
+  c.close(false);
+  kelWarnMethodResult(res, kCtxTable, method);
+  kelMethodLeave();
+  return setLong(r, n);
+}
+int tableExists(TableObj* t) {
+  CursorObj c;
+  int res = c.openTable(t, t->database, true);
+  c.close(false);
+  return res;
+}
+int tbIsTable(int, A a, D* r) {
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], "isTable");
+  kelMethodEnter();  // the open's own reports are not the answer's
+  int res = tableExists(t);
+  kelMethodEnter();
+  kelMethodLeave();
+  return setLogical(r, res == 0 || res == 10498 || res == 10503);
+}
+template <bool ReadOnly>
+int tbSetOption(int n, A a, D*) {
+  kelMethodEnter();
+  TableObj* t = tableOf(kelResolveOperand(a[0]));
+  bool on = n > 1 ? logicalArg(a[1], ReadOnly ? "setReadOnly" : "setExclusive") : true;
+  (ReadOnly ? t->readOnly : t->exclusive) = on;
+  kelMethodLeave();
+  return 1;
+}
+
+// ---- Database -----------------------------------------------------------------------------------
+
+int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
+  kelMethodEnter();
+  DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
+  std::string alias = aliasArg ? textArg(aliasArg, "open") : "";
+  SessionObj* s = kelGetDefaultSession();
+  if (sessionArg) {
+    s = sessionOf(kelResolveOperand(sessionArg));
+    if (!s->session) {
+      kelWarnCode(136, kNotASession);
+      kelErrorCode(136, kCtxDatabase, "open");
+      kelMethodFailed("open");
+    }
+  }
+  int res = d->openInSession(alias.c_str(), s);
+  if (res && (aliasArg || sessionArg)) kelWarnCode(136, kCtxDatabase, "open");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int dbOpen0(int, A a, D* r) { return dbOpen(a, r, nullptr, nullptr); }
+int dbOpen1(int, A a, D* r) { return dbOpen(a, r, a[1], nullptr); }
+int dbOpen2(int, A a, D* r) { return dbOpen(a, r, nullptr, a[1]); }
+int dbOpen3(int, A a, D* r) { return dbOpen(a, r, a[1], a[2]); }
+int dbClose(int, A a, D* r) {
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], "close");
+  int res = d->close(false);
+  kelWarnMethodResult(res, kCtxDatabase, "close");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int dbIsAssigned(int, A a, D* r) {
+  kelMethodEnter();
+  bool b = databaseOf(kelResolveOperand(a[0]))->isOpen();
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int dbIsTable(int n, A a, D* r) {
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], "isTable");
+  TableObj t;
+  int res;
+  D* arg = kelResolveOperand(a[1]);
+  if (arg->classId == kelClassTable) {
+    TableObj* given = tableReady(arg, "isTable");
+    res = t.attach(given->database, given->fullGiven.c_str(), given->type.c_str());
+  } else {
+    std::string name = textArg(a[1], "isTable");
+    std::string type = n > 2 ? textArg(a[2], "isTable") : "";
+    res = t.attach(d, name.c_str(), type.c_str());
+  }
+  bool exists = false;
+  if (res == 0) {
+    res = tableExists(&t);
+    exists = res == 0 || res == 10498 || res == 10503;
+  }
+  t.unAttach(false);
+  kelMethodEnter();
+  kelMethodLeave();
+  return setLogical(r, exists);
+}
+int dbBegin(int n, A a, D* r) {
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], "BeginTransaction");
+  int level = n > 1 ? longArg(a[1], "BeginTransaction") : ZQE_XIL_READCOMMITTED;
+  int res = d->beginTransaction(level);
+  kelWarnMethodResult(res, kCtxDatabase, "BeginTransaction");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+template <int Mode>
+int dbEnd(int, A a, D* r) {
+  const char* method = Mode == 0 ? "CommitTransaction" : "RollbackTransaction";
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], method);
+  int res = d->endTransaction(Mode);
+  kelWarnMethodResult(res, kCtxDatabase, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int dbActive(int, A a, D* r) {
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], "TransactionActive");
+  bool b = d->transactionActive();
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int dbIsServer(int, A a, D* r) {
+  kelMethodEnter();
+  DatabaseObj* d = dbReady(a[0], "isSQLServer");
+  bool b = d->isServer();
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+
+// ---- Session ------------------------------------------------------------------------------------
+
+int seOpen(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOf(kelResolveOperand(a[0]));
+  std::string name = n > 1 ? textArg(a[1], "open") : "";
+  int res = kelOpenSessionObj(s, name.c_str());
+  if (res && !name.empty()) kelWarnCode(136, res, "open");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int seClose(int, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionReady(a[0], "close");
+  kelCloseSessionObj(s);
+  kelMethodLeave();
+  return setLogical(r, true);
+}
+int seIsAssigned(int, A a, D* r) {
+  kelMethodEnter();
+  bool b = sessionOf(kelResolveOperand(a[0]))->session != nullptr;
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+SessionObj* sessionOfCall(A a, int n, int withSelf, const char* method) {
+  if (withSelf) return sessionReady(a[0], method);
+  (void)n;
+  SessionObj* s = kelGetDefaultSession();
+  if (!s || !s->session) kelMethodFailed(method);
+  return s;
+}
+template <int WithSelf>
+int seRetryPeriod(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, n, WithSelf, "RetryPeriod");
+  SHORT p = VNMgetRetryPeriod(s->session);
+  kelMethodLeave();
+  return setSmall(r, p);
+}
+template <int WithSelf>
+int seSetRetryPeriod(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, n, WithSelf, "SetRetryPeriod");
+  int p = longArg(a[WithSelf], "SetRetryPeriod");
+  int res = kelSetRetryPeriod(s, p);
+  if (res > 0) kelWarnResult(res);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+template <int WithSelf>
+int seGetAliasPath(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, n, WithSelf, "getAliasPath");
+  std::string alias = textArg(a[WithSelf], "getAliasPath");
+  char path[VNM_PATH_MAX + 2] = {};
+  int res = VNMgetDBpath(s->session, alias.c_str(), path);
+  if (res == VNM_INVALID_ALIAS) {
+    kelWarnCode(136, kAliasUndefined, alias.c_str());
+    kelWarnCode(136, kCtxSession, "getAliasPath");
+  }
+  kelMethodLeave();
+  return setText(r, res == 0 ? path : "");
+}
+// The password is kept in the session's alias record for opening its database; the
+// configuration file never receives it.
+template <int WithSelf>
+int seSetAliasPassword(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, n, WithSelf, "setAliasPassword");
+  std::string alias = textArg(a[WithSelf], "setAliasPassword");
+  std::string password = textArg(a[WithSelf + 1], "setAliasPassword");
+  int res = VNMsetDBPassword(s->session, alias.c_str(), password.c_str());
+  std::fill(password.begin(), password.end(), '\0');
+  if (res == VNM_INVALID_ALIAS) {
+    kelWarnCode(136, kAliasUndefined, alias.c_str());
+    res = kAliasUndefined;
+  }
+  kelWarnMethodResult(res, kCtxSession, "setAliasPassword");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+template <int WithSelf>
+int seAddAlias(int n, A a, D* r) {
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, n, WithSelf, "addAlias");
+  std::string alias = textArg(a[WithSelf], "addAlias");
+  std::string type = textArg(a[WithSelf + 1], "addAlias");
+  std::string path = n > WithSelf + 2 ? textArg(a[WithSelf + 2], "addAlias") : "";
+  VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), path.c_str());
+  int res = added ? 0 : VNM_INVALID_ALIAS;
+  kelWarnMethodResult(res, kCtxSession, "addAlias");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int seNetUserName(int, A, D* r) {
+  kelMethodEnter();
+  char name[64] = {};
+  Engine().netUserName(name);
+  kelMethodLeave();
+  return setText(r, name);
+}
+
+constexpr std::uint8_t T = kelClassTCursor, B = kelClassDatabase, S = kelClassSession, Tb = kelClassTable;
+
+const kelRoutineBinding kBindings[] = {
+    {T, 0, "open", tcOpenTable},
+    {T, 1, "open", tcOpenName},
+    {T, 2, "open", tcOpenNameDb},
+    {T, 7, "close", tcClose},
+    {T, 8, "home", tcHome},
+    {T, 9, "end", tcEnd},
+    {T, 10, "nextRecord", tcStep<true>},
+    {T, 11, "priorRecord", tcStep<false>},
+    {T, 12, "currRecord", tcCurrRecord},
+    {T, 13, "nRecords", tcNRecords},
+    {T, 14, "nFields", tcNFields},
+    {T, 15, "nKeyFields", tcNKeyFields},
+    {T, 16, "skip", tcSkip},
+    {T, 17, "skip", tcSkip},
+    {T, 18, "moveToRecord", tcMoveTo<true>},
+    {T, 19, "moveToRecNo", tcMoveTo<false>},
+    {T, 21, "deleteRecord", tcDeleteRecord},
+    {T, 22, "insertRecord", tcInsertBlank<false>},
+    {T, 23, "insertRecord", tcInsertCopy<false>},
+    {T, 24, "insertBeforeRecord", tcInsertBlank<false>},
+    {T, 25, "insertBeforeRecord", tcInsertCopy<false>},
+    {T, 26, "insertAfterRecord", tcInsertBlank<true>},
+    {T, 27, "insertAfterRecord", tcInsertCopy<true>},
+    {T, 28, "edit", tcEdit},
+    {T, 29, "endEdit", tcEndEdit},
+    {T, 30, "cancelEdit", tcCancelEdit},
+    {T, 31, "isEdit", tcIsEdit},
+    {T, 32, "atFirst", tcAtFirst},
+    {T, 33, "atLast", tcAtLast},
+    {T, 34, "eot", tcEot},
+    {T, 35, "bot", tcBot},
+    {T, 36, "isEmpty", tcIsEmpty},
+    {T, 56, "TableName", tcTableName},
+    {T, 78, "fieldValue", tcFieldValue},
+    {T, 79, "setFieldValue", tcSetFieldValue},
+    {T, 80, "copyRecord", tcCopyRecord},
+    {T, 81, "initRecord", tcInitRecord},
+    {T, 83, "copyToArray", tcCopyToArray},
+    {T, 84, "copyFromArray", tcCopyFromArray},
+    {T, 87, "fieldNo", tcFieldNo},
+    {T, 88, "fieldType", tcFieldType},
+    {T, 89, "fieldName", tcFieldName},
+    {T, 92, "attach", tcAttachCursor},
+    {T, 93, "attach", tcAttachHandle},
+    {T, 94, "lockRecord", tcLockRecord},
+    {T, 95, "unlockRecord", tcUnlockRecord},
+    {T, 114, "postRecord", tcPostRecord},
+    {T, 117, "type", tcType},
+    {T, 118, "recordStatus", tcRecordStatus},
+    {T, 119, "recNo", tcRecNo<false>},
+    {T, 120, "seqNo", tcRecNo<true>},
+    {T, 126, "isAssigned", tcIsAssigned},
+    {T, 127, "unAssign", tcClose},
+    {T, 134, "lock", lockProc},
+    {T, 135, "unlock", unlockProc},
+    {T, 136, "kel$home", tcHome},
+    {T, 137, "kel$eot", tcEot},
+    {T, 138, "kel$nextrecord", tcStep<true>},
+    {T, 141, "updateRecord", tcUpdateRecord<true>},
+    {T, 142, "updateRecord", tcUpdateRecord<false>},
+    {T, 151, "setBatchOn", tcBatch<true>},
+    {T, 152, "setBatchOff", tcBatch<false>},
+    {T, 153, "forceRefresh", tcForceRefresh},
+    {T, 187, "handle", tcHandle},
+    {Tb, 0, "attach", tbAttach0},
+    {Tb, 1, "attach", tbAttach1},
+    {Tb, 2, "attach", tbAttach2},
+    {Tb, 3, "attach", tbAttach3},
+    {Tb, 4, "unAttach", tbUnAttach},
+    {Tb, 10, "nKeyFields", tbCount<2>},
+    {Tb, 11, "nFields", tbCount<1>},
+    {Tb, 12, "nRecords", tbCount<0>},
+    {Tb, 43, "isTable", tbIsTable},
+    {Tb, 55, "type", tbType},
+    {Tb, 60, "setReadOnly", tbSetOption<true>},
+    {Tb, 61, "setExclusive", tbSetOption<false>},
+    {Tb, 62, "setReadOnly", tbSetOption<true>},
+    {Tb, 63, "setExclusive", tbSetOption<false>},
+    {Tb, 64, "isAssigned", tbIsAssigned},
+    {Tb, 65, "unAssign", tbUnAttach},
+    {Tb, 68, "lock", lockProc},
+    {Tb, 69, "unlock", unlockProc},
+    {B, 0, "open", dbOpen0},
+    {B, 1, "open", dbOpen1},
+    {B, 2, "open", dbOpen2},
+    {B, 3, "open", dbOpen3},
+    {B, 6, "close", dbClose},
+    {B, 10, "isTable", dbIsTable},
+    {B, 11, "isTable", dbIsTable},
+    {B, 12, "isTable", dbIsTable},
+    {B, 13, "isAssigned", dbIsAssigned},
+    {B, 14, "unAssign", dbClose},
+    {B, 17, "beginTransaction", dbBegin},
+    {B, 18, "beginTransaction", dbBegin},
+    {B, 19, "commitTransaction", dbEnd<0>},
+    {B, 20, "rollbackTransaction", dbEnd<2>},
+    {B, 21, "transactionActive", dbActive},
+    {B, 22, "isSQLServer", dbIsServer},
+    {S, 0, "open", seOpen},
+    {S, 1, "open", seOpen},
+    {S, 2, "close", seClose},
+    {S, 9, "RetryPeriod", seRetryPeriod<1>},
+    {S, 10, "SetRetryPeriod", seSetRetryPeriod<1>},
+    {S, 11, "RetryPeriod", seRetryPeriod<0>},
+    {S, 12, "SetRetryPeriod", seSetRetryPeriod<0>},
+    {S, 13, "lock", lockProc},
+    {S, 14, "unlock", unlockProc},
+    {S, 17, "addAlias", seAddAlias<0>},
+    {S, 18, "addAlias", seAddAlias<1>},
+    {S, 19, "addAlias", seAddAlias<0>},
+    {S, 20, "addAlias", seAddAlias<1>},
+    {S, 27, "getAliasPath", seGetAliasPath<0>},
+    {S, 29, "setAliasPassword", seSetAliasPassword<0>},
+    {S, 32, "getAliasPath", seGetAliasPath<1>},
+    {S, 34, "setAliasPassword", seSetAliasPassword<1>},
+    {S, 55, "isAssigned", seIsAssigned},
+    {S, 56, "unAssign", seClose},
+    {S, 69, "getNetUserName", seNetUserName},
+    {S, 70, "getNetUserName", seNetUserName},
+};
+
+}  // namespace
+
+const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
+}
+
+// Field access by name for the compiler's field references.
+int kelCursorFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* target) {
+  CursorObj* c = cursorOf(kelResolveOperand(cursor));
+  if (!c->isOpen()) return kCursorNotOpen;
+  WORD n = FMfieldNumber(c->link, fieldName, 1);
+  if (!n) return 35156;
+  return c->readField(n, kelResolve(target));
+}
+int kelCursorSetFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* value) {
+  CursorObj* c = cursorOf(kelResolveOperand(cursor));
+  if (!c->isOpen()) return kCursorNotOpen;
+  if (!c->editMode) return kNotInEdit;
+  WORD n = FMfieldNumber(c->link, fieldName, 1);
+  if (!n) return 35156;
+  return c->storeField(n, value);
+}
+
+}  // namespace keldb

@@ -1,0 +1,118 @@
+// Table: a table name attached in a Database, with its alias resolved (a private Database opened
+// for an alias of its own) and the options a TCursor takes when it opens through it.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/pathutil.h"
+#include "kelrun/DB/keldb.h"
+
+namespace keldb {
+
+namespace {
+std::string trimRight(const char* s) {
+  std::string t = s ? s : "";
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  return t;
+}
+}  // namespace
+
+int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText) {
+  const std::string n = trimRight(text);
+  if (n.empty()) {
+    kelWarnCode(136, kBlankTableName);
+    return kBlankTableName;
+  }
+  std::string t = typeText ? typeText : "";
+  if (t.size() > 31) t.resize(31);
+  unAttach(false);
+
+  DatabaseObj* deflt = kelGetDefaultDatabase();
+  const bool explicitDb = given && given != deflt;
+  VNMSession* session = explicitDb ? given->session : deflt->session;
+
+  // The name's parts.
+  char aliasPart[VNM_PATH_MAX + 1] = {}, rest[VNM_PATH_MAX + 1] = {};
+  VNMdecomposeAlias(n.c_str(), aliasPart, rest);
+  if (!aliasPart[0] && n[0] == ':') {
+    kelWarnCode(136, kBadTableName, n.c_str());
+    return kCtxTable;
+  }
+  std::string path = aliasPart[0] ? std::string(rest) : n;
+  if (path.empty()) {
+    kelWarnCode(136, kBadTableName, n.c_str());
+    return kCtxTable;
+  }
+  VNMAlias* aliasRecord = aliasPart[0] ? VNMfindDB(session, aliasPart) : nullptr;
+  if (aliasPart[0] && !aliasRecord) {
+    kelWarnCode(136, kAliasUndefined, aliasPart);
+    return kCtxTable;
+  }
+  if (aliasRecord && strcasecmp(aliasRecord->desc.dbType, "STANDARD") != 0) driverName = aliasRecord->desc.dbType;
+
+  DatabaseObj* useDb = explicitDb ? given : nullptr;
+  if (aliasPart[0] && !kelIsWorkAlias(aliasPart)) {
+    if (!explicitDb) {
+      privateDb = new DatabaseObj;
+      if (privateDb->openInSession(aliasPart, kelGetDefaultSession()) != 0) {
+        delete privateDb;
+        privateDb = nullptr;
+        kelWarnCode(136, kAliasUndefined, aliasPart);
+        driverName.clear();
+        return kCtxTable;
+      }
+      useDb = privateDb;
+    } else if (aliasRecord && aliasRecord->db && aliasRecord->db != given->db) {
+      const char* dbName = given->record ? given->record->desc.name : "";
+      kelWarnCode2(136, kAliasDbMismatch, aliasPart, dbName);
+      driverName.clear();
+      return kCtxTable;
+    }
+  }
+  database = useDb ? useDb : deflt;
+  alias = aliasPart;
+  fullGiven = n;
+
+  // The table type.
+  if (database->isServer()) {
+    type = !t.empty() ? t : driverName;
+  } else {
+    char derived[32] = {};
+    kelDefaultTableType(path.c_str(), derived, sizeof derived);
+    type = !t.empty() && strcasecmp(t.c_str(), derived) != 0 ? t : std::string(derived);
+  }
+  database->registerTable(this);
+  name = path;
+  return 0;
+}
+
+int TableObj::unAttach(bool keepRegistration) {
+  if (!keepRegistration && database) database->unregisterTable(this);
+  if (privateDb && privateDb->cursors.empty() && privateDb->tables.empty()) {
+    if (privateDb->close(false) == 0) {
+      delete privateDb;
+      privateDb = nullptr;
+    }
+  }
+  database = nullptr;
+  name.clear();
+  fullGiven.clear();
+  alias.clear();
+  type.clear();
+  driverName.clear();
+  indexName.clear();
+  tagName.clear();
+  showDeleted = readOnly = exclusive = false;
+  return 0;
+}
+
+std::string TableObj::linkName() const {
+  if (!database) return name;
+  if (!alias.empty() && !kelIsWorkAlias(alias.c_str())) return ":" + alias + ":" + name;
+  std::string full;
+  if (kelResolveTableNameIn(database->session, database->db, name.c_str(), &full)) return full;
+  return name;
+}
+
+}  // namespace keldb

@@ -1,0 +1,187 @@
+// A desktop with its database session over a working folder of its own, the run environment of
+// a running script (so that reports reach the error stack), and calls of the database objects'
+// procedures as the interpreter makes them.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "kelexec/kelexec.h"
+#include "kelexec/tests/kx_support.h"
+#include "kelrun/DB/keldb.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/routines.h"
+#include "vrplat/hostpath.h"
+#include "zqe/zqe.h"
+
+namespace keldbtest {
+
+// A script value of any class, made by its class's constructor and destroyed with the holder.
+class Val {
+ public:
+  explicit Val(unsigned classId) {
+    const kelExternalClassDefinition* c = GetRtlClassInfo()[classId];
+    if (classId <= 20) {
+      kelexec::kelInitDatum(int(classId), v(), 0);
+    } else {
+      reinterpret_cast<void (*)(void*, std::uintptr_t)>(c->classConstructors[0])(storage_, 0);
+    }
+  }
+  ~Val() { kelDestroy(v()); }
+  Val(const Val&) = delete;
+  Val& operator=(const Val&) = delete;
+  kelDatum* v() { return reinterpret_cast<kelDatum*>(storage_); }
+  operator kelDatum*() { return v(); }
+
+ private:
+  alignas(8) unsigned char storage_[128] = {};
+};
+
+inline void SetText(Val& v, const char* t) { kelAssignString(v.v(), t); }
+inline void SetLong(Val& v, long n) { kelAssignLong(v.v(), std::int32_t(n)); }
+
+class DbObjectTest : public kxtest::ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    char pattern[] = "/tmp/keldbXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    hostRoot = pattern;
+    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    work = vrplat::DosPathOf(hostRoot + "/work");
+    desk->setWorkingDir(work);
+    desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
+    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+    desk->setSession(session);
+    app()->session = session;
+    kelexec::kelSetSelf(kField);
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+    clearStack();
+  }
+  void TearDown() override {
+    kelFiniKelDatabase(desk->window());
+    if (db) ZqeCloseDatabase(&db);
+    if (session) VNMexit(session);
+    desk->setSession(nullptr);
+    app()->session = nullptr;
+    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    ExecTest::TearDown();
+  }
+
+  // A table of Id (long, the key when keyed), Name (text of 20) and Amount (number), with the
+  // records 1..count named "N<id>" holding the amount id * 1.5.
+  void Create(const char* name, int count, bool keyed = true) {
+    ZqeFieldDesc f[3];
+    std::memset(f, 0, sizeof f);
+    std::strcpy(f[0].name, "Id");
+    f[0].type = ZQE_FLD_LONG;
+    std::strcpy(f[1].name, "Name");
+    f[1].type = ZQE_FLD_ALPHA;
+    f[1].units1 = 20;
+    std::strcpy(f[2].name, "Amount");
+    f[2].type = ZQE_FLD_NUMBER;
+    ZqeIndexDesc ix;
+    std::memset(&ix, 0, sizeof ix);
+    ix.primary = ix.unique = ix.maintained = 1;
+    ix.keyFieldCount = 1;
+    ix.keyFields[0] = 1;
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = 3;
+    b.fields = f;
+    if (keyed) {
+      b.indexCount = 1;
+      b.indexes = &ix;
+    }
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    ZqeBeginBatch(c);
+    for (LONG i = 1; i <= count; i++) {
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &i));
+      std::string n = "N" + std::to_string(i);
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), n.c_str()));
+      double amount = i * 1.5;
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), &amount));
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    }
+    ZqeEndBatch(c);
+    ZqeCloseCursor(&c);
+  }
+  DWORD Count(const char* name) {
+    hZqeCur c = 0;
+    DWORD n = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeGetRecordCount(c, &n);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+
+  // Calls procedure `number` of a class with the arguments; the answer's Logical, LongInt or
+  // SmallInt value (or -1 when the result is not one of them).
+  long Call(unsigned classId, int number, std::vector<kelDatum*> args, kelDatum* result = nullptr) {
+    Val logical(kelClassAnyType);
+    kelDatum* r = result ? result : logical.v();
+    kelCallProcedure(std::uint16_t(classId << 8 | number), int(args.size()), args.data(), r);
+    if (result) return 0;
+    if (r->classId == kelClassLogical) return static_cast<kelLogical*>(r)->value;
+    if (r->classId == kelClassLongInt) return kelLongIntValue(r);
+    if (r->classId == kelClassSmallInt) return kelSmallIntValue(r);
+    return -1;
+  }
+  // Whether a call unwound (raised the script failure or a value-layer fault).
+  bool Fails(unsigned classId, int number, std::vector<kelDatum*> args) {
+    try {
+      Call(classId, number, args);
+    } catch (const kelexec::kelScriptFailure&) {
+      return true;
+    } catch (const kelScriptError&) {
+      return true;
+    }
+    return false;
+  }
+  // The codes on the error stack, oldest first.
+  std::vector<DWORD> Codes() {
+    std::vector<DWORD> out;
+    for (LONG i = stackCount() - 1; i >= 0; --i) {
+      DWORD code = 0;
+      GetErrorStack(app(), i, &code, nullptr, nullptr, nullptr);
+      out.push_back(code);
+    }
+    return out;
+  }
+
+  std::string hostRoot, work;
+  VNMSession* session = nullptr;
+  hZqeDb db = 0;
+};
+
+// Procedure numbers of the classes.
+enum : int {
+  tcOpen = 1, tcOpenInDb = 2, tcOpenTable = 0, tcClose = 7, tcHome = 8, tcEnd = 9, tcNext = 10, tcPrior = 11,
+  tcNRecords = 13, tcNFields = 14, tcSkip = 16, tcDelete = 21, tcInsert = 22, tcInsertAfter = 26, tcEdit = 28,
+  tcEndEdit = 29, tcCancelEdit = 30, tcAtFirst = 32, tcAtLast = 33, tcEot = 34, tcBot = 35, tcIsEmpty = 36,
+  tcFieldValue = 78, tcSetFieldValue = 79, tcCopyToArray = 83, tcCopyFromArray = 84, tcFieldNo = 87,
+  tcFieldType = 88, tcFieldName = 89, tcAttachCursor = 92, tcAttachHandle = 93, tcLockRecord = 94,
+  tcUnlockRecord = 95, tcPost = 114, tcRecordStatus = 118, tcRecNo = 119, tcIsAssigned = 126, tcLock = 134,
+  tcUpdate = 142, tcUpdateBack = 141, tcHandle = 187,
+  dbOpen0 = 0, dbOpen1 = 1, dbClose = 6, dbIsTable = 10, dbIsAssigned = 13, dbBegin = 18, dbCommit = 19,
+  dbRollback = 20, dbActive = 21,
+  seOpen = 0, seOpenDefault = 1, seClose = 2, seSetRetry = 12, seRetry = 11, seLock = 13, seUnlock = 14,
+  seSetAliasPassword = 29, seAddAlias = 19, seGetAliasPath = 27,
+  tbAttach = 3, tbAttachDb = 2, tbIsAssigned = 64, tbNRecords = 12, tbIsTable = 43, tbType = 55,
+};
+
+}  // namespace keldbtest
