@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 #include "kelrun/RTL/handles.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "windows.h"
 

@@ -8,9 +8,9 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 
 namespace {
 using D = kelDatum;

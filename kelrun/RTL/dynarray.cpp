@@ -11,7 +11,7 @@
 #include "coresvc/ansidrv.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/handles.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/strings.h"
 #include "windows.h"

@@ -10,9 +10,9 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/strutil.h"
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 #include "windows.h"
 
 namespace {
@@ -484,7 +484,7 @@ struct KeyName {
 };
 #define KEL_KEY_NAME(code, name) {code, name},
 const KeyName kKeyNames[] = {
-#include "kelrun/RTL/keynames.inc"
+#include "RTL/keynames.inc"
 };
 #undef KEL_KEY_NAME
 }  // namespace
