@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "deskrun/app.h"
+#include "app.h"
 
 // The libraries that export an ordinal table each define the table's symbol, and the desktop
 // loads several of them; under AddressSanitizer that counts as one global defined twice.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "deskrun/tests/roles.h"
+#include "roles.h"
 
 // The libraries that export an ordinal table each define the table's symbol, and the desktop
 // loads several of them; under AddressSanitizer that counts as one global defined twice.
