@@ -6,7 +6,7 @@
 #include "kx_support.h"
 #include <filesystem>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/uiinput.h"
 
 namespace kxtest {
