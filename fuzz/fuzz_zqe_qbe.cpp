@@ -9,7 +9,7 @@
 #include <string>
 
 #include "qbe.h"
-#include "platform/zqe/tests/zqe_fields.h"
+#include "zqe_fields.h"
 
 using namespace zqe::qbe;
 
