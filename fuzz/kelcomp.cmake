@@ -10,4 +10,4 @@ vr_fuzz(kelsource
           ${CMAKE_SOURCE_DIR}/kelcomp/symtab.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/codegen.cpp
   LIBS kelexec kelrun coresvc winuser winkernel)
-target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_BINARY_DIR}/kelcomp/generated)
+target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_SOURCE_DIR}/kelcomp/include ${CMAKE_BINARY_DIR}/kelcomp/generated)
