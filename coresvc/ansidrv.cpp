@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 

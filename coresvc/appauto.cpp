@@ -1,5 +1,5 @@
 // Document actions by file-object kind.
-#include "coresvc/appauto.h"
+#include "appauto.h"
 
 #include <new>
 

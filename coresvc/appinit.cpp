@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "coresvc/ansidrv.h"
-#include "coresvc/appauto.h"
-#include "coresvc/apprecord.h"
+#include "appauto.h"
+#include "apprecord.h"
 #include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
-#include "coresvc/notify.h"
+#include "notify.h"
 
 SRVAPI void APinit(HWND desktop) {
   APInfo* app = static_cast<APInfo*>(fastmalloc(sizeof(APInfo)));

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "coresvc/apprecord.h"
+#include "apprecord.h"
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/strutil.h"

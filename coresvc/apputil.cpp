@@ -246,7 +246,7 @@ struct HelpMapEntry {
   WORD first, last, help;
 };
 const HelpMapEntry kHelpMap[] = {
-#include "coresvc/helpmap.inc"
+#include "helpmap.inc"
 };
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Growable arrays kept in the shared allocator.
-#include "coresvc/arrays.h"
+#include "arrays.h"
 
 #include <cstdint>
 #include <cstring>

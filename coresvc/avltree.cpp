@@ -1,5 +1,5 @@
 // The skip list behind avlTree.
-#include "coresvc/avltree.h"
+#include "avltree.h"
 
 #include "coresvc/fastmem.h"
 

@@ -1,5 +1,5 @@
 // Catalogues of fixed-size items.
-#include "coresvc/catalog.h"
+#include "catalog.h"
 
 #include <cstring>
 

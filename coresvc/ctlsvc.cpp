@@ -2,7 +2,7 @@
 // file-selection template, as library start-up needs them. The painting and input of
 // these controls come with the controls themselves; until then their window procedures
 // answer every message with the default procedure.
-#include "coresvc/ctlsvc.h"
+#include "ctlsvc.h"
 #include "coresvc/startup.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
-#include "coresvc/titles.h"
+#include "titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::Engine;

@@ -12,15 +12,15 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbengine.h"
-#include "coresvc/dbenum.h"
-#include "coresvc/dbprompt.h"
+#include "dbengine.h"
+#include "dbenum.h"
+#include "dbprompt.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
-#include "coresvc/titles.h"
+#include "titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::SameText;

@@ -1,15 +1,15 @@
 // The engine's callbacks: the input request and its "Information Requested" dialog, the
 // formatted-memo text locator, and the BLOB converter, a resumable state machine that asks
 // the engine for one operation at a time.
-#include "coresvc/dbcallback.h"
+#include "dbcallback.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "coresvc/apputil.h"
-#include "coresvc/dbengine.h"
-#include "coresvc/dbprompt.h"
+#include "dbengine.h"
+#include "dbprompt.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"

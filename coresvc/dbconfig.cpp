@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 
 using coresvc::db::CopyText;

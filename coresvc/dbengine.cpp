@@ -1,6 +1,6 @@
 // Engine start-up and shut-down, the ANSI and OEM language drivers of the process, the
 // conversions through them, the engine-block count and the idle and refresh hand-overs.
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
-#include "coresvc/dbcallback.h"
+#include "dbcallback.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"

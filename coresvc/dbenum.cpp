@@ -1,11 +1,11 @@
 // Walks over aliases, optional parameters, tables, files and drivers.
-#include "coresvc/dbenum.h"
+#include "dbenum.h"
 
 #include <cstring>
 #include <string>
 
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dosfile.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"

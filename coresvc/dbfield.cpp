@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 

@@ -6,14 +6,14 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
-#include "coresvc/drives.h"
+#include "drives.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
-#include "coresvc/titles.h"
+#include "titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::Engine;

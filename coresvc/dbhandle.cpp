@@ -5,8 +5,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbengine.h"
-#include "coresvc/dbprompt.h"
+#include "dbengine.h"
+#include "dbprompt.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"

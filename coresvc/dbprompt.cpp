@@ -1,7 +1,7 @@
 // The prompts of the database services: the "Database Information" dialog for the user
 // information of a server alias, the "Enter Password(s)" dialog for table passwords, the
 // table-in-use message, and the choice of the window that owns these dialogs.
-#include "coresvc/dbprompt.h"
+#include "dbprompt.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"

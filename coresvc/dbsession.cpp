@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
-#include "coresvc/dbcallback.h"
-#include "coresvc/dbengine.h"
-#include "coresvc/dbprompt.h"
+#include "dbcallback.h"
+#include "dbengine.h"
+#include "dbprompt.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"

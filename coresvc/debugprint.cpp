@@ -1,4 +1,4 @@
 // The debug print: output is discarded.
-#include "coresvc/debugprint.h"
+#include "debugprint.h"
 
 SRVAPI void dfprintf(const char* format, ...) {}

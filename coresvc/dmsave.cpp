@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;

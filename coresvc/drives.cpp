@@ -1,5 +1,5 @@
 // Drive types and volume name limits.
-#include "coresvc/drives.h"
+#include "drives.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "coresvc/debugprint.h"
+#include "debugprint.h"
 #include "windows.h"
 
 namespace {

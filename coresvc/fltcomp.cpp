@@ -9,7 +9,7 @@
 #include <new>
 
 #include "coresvc/appinfo.h"
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -21,7 +21,7 @@
 namespace coresvc::flt {
 namespace {
 
-#include "coresvc/fltgram.inc"
+#include "fltgram.inc"
 
 // Resource strings.
 enum : UINT {

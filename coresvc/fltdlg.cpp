@@ -3,7 +3,7 @@
 // and applies one field's filter; "Set Range for Index" edits the key range of one filter
 // structure. They work on working filter structures of the links and hand them to the
 // links only when applied.
-#include "coresvc/fltdlg.h"
+#include "fltdlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
-#include "coresvc/dbprompt.h"
+#include "dbprompt.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
-#include "coresvc/idxlist.h"
+#include "idxlist.h"
 #include "coresvc/resload.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "coresvc/fltcomp.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/fmttyped.h"
-#include "coresvc/idxlist.h"
+#include "idxlist.h"
 #include "coresvc/tablelink.h"
 
 using namespace coresvc::flt;

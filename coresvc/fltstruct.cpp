@@ -9,7 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/fltcomp.h"
 #include "coresvc/fltstruct.h"
-#include "coresvc/idxlist.h"
+#include "idxlist.h"
 #include "coresvc/tablelink.h"
 #include "zqe/binding.h"
 

@@ -11,10 +11,10 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
-#include "coresvc/catalog.h"
+#include "catalog.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
-#include "coresvc/fmtdlg.h"
+#include "fmtdlg.h"
 #include "coresvc/fmtvalue.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"

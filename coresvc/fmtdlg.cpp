@@ -3,7 +3,7 @@
 // line with an example or an error, help and the right-click menu that switches a single
 // setting between the Windows settings and a setting of the format's own. The working
 // format keeps which settings follow Windows; the controls show its resolved copy.
-#include "coresvc/fmtdlg.h"
+#include "fmtdlg.h"
 
 #include <stdio.h>
 #include <stdlib.h>

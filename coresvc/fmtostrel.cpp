@@ -1,7 +1,7 @@
 // Formats as Ostrel picture strings: date and time parts by their styles along the order
 // strings (the era has no counterpart and is dropped), AM/PM pictures in the case of the
 // format's texts, and number pictures from the digit part and the sign and symbol texts.
-#include "coresvc/fmtostrel.h"
+#include "fmtostrel.h"
 
 #include <string.h>
 
@@ -21,7 +21,7 @@ struct SignRow {
   } cells[4];  // positive before, positive after, negative before, negative after
 };
 const SignRow kSigns[] = {
-#include "coresvc/fmtostrel.inc"
+#include "fmtostrel.inc"
 };
 
 std::string Fill(const char* templ, const char* symbol) {

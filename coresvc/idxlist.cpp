@@ -1,5 +1,5 @@
 // Index lists and index display names.
-#include "coresvc/idxlist.h"
+#include "idxlist.h"
 
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "coresvc/fltcomp.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
+#include "tblengine.h"
 
 // The table links' operations are taken when present (the open and the kind of a table).
 #pragma weak FMopenTable

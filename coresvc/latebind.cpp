@@ -1,5 +1,5 @@
 // Platform calls looked up by name in their platform libraries.
-#include "coresvc/latebind.h"
+#include "latebind.h"
 
 namespace coresvc::late {
 

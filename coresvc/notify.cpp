@@ -1,5 +1,5 @@
 // The notification registry of the application record.
-#include "coresvc/notify.h"
+#include "notify.h"
 
 #include "coresvc/appinfo.h"
 

@@ -3,7 +3,7 @@
 // registration of it.
 #pragma once
 #include <windows.h>
-#include "coresvc/arrays.h"
+#include "arrays.h"
 #include "coresvc/coresvcapi.h"
 
 struct APInfo;

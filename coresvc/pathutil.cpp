@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "coresvc/dosfile.h"
-#include "coresvc/drives.h"
+#include "drives.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
 

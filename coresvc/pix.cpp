@@ -13,7 +13,7 @@
 namespace {
 
 #define PIX_BUILTIN(name, text) const char k##name[] = text;
-#include "coresvc/pixbuiltin.inc"
+#include "pixbuiltin.inc"
 #undef PIX_BUILTIN
 
 // The number picture for the user's separators (room for the standard picture with every

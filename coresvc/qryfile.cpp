@@ -2,13 +2,13 @@
 // two cures a prompt offers (a password, a database to open), and the SQL-options hook.
 #include <cstring>
 
-#include "coresvc/dbengine.h"
-#include "coresvc/dbprompt.h"
+#include "dbengine.h"
+#include "dbprompt.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;

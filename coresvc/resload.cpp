@@ -2,7 +2,7 @@
 #include "coresvc/resload.h"
 
 #include "coresvc/appinfo.h"
-#include "coresvc/latebind.h"
+#include "latebind.h"
 #include "coresvc/startup.h"
 
 namespace {

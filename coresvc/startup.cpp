@@ -1,7 +1,7 @@
 // Library start-up and shut-down of the runtime service library.
 #include "coresvc/startup.h"
 
-#include "coresvc/ctlsvc.h"
+#include "ctlsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/strutil.h"
 

@@ -1,6 +1,6 @@
 // The table links' call table: bound once, by ordinal from the engine's loader and by name
 // from the co-editing library.
-#include "coresvc/tblengine.h"
+#include "tblengine.h"
 
 namespace coresvc::tbl {
 

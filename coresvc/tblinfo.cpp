@@ -3,12 +3,12 @@
 // driver), and the questions about fields that forms, table views and scripts ask.
 #include <cstring>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;

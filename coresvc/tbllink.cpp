@@ -2,12 +2,12 @@
 // its tree, the walks over the tree and the lookups by id and by name.
 #include <cstring>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/strutil.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 // The filter Parts may not be linked in every build of the library yet.
 extern "C" int FLfreeFilterStruct(FilterStruct* filter) __attribute__((weak));

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblintern.h"
+#include "tblintern.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;

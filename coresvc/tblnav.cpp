@@ -3,11 +3,11 @@
 // records, book ends, transactions and record modes.
 #include <cstring>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 extern "C" int FLfreeFilterStruct(FilterStruct* filter) __attribute__((weak));
 extern "C" FilterStruct* FLgetFilterStruct(TableLink* link, int n) __attribute__((weak));

@@ -9,14 +9,14 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
-#include "coresvc/dbengine.h"
-#include "coresvc/dbprompt.h"
+#include "dbengine.h"
+#include "dbprompt.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 extern "C" int FLswitchFilterStruct(TableLink* link, FilterStruct* filter) __attribute__((weak));
 

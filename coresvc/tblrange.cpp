@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
-#include "coresvc/tblintern.h"
+#include "tblengine.h"
+#include "tblintern.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::SameText;

@@ -1,5 +1,5 @@
 // File-name legality, document window titles and typed name lists.
-#include "coresvc/titles.h"
+#include "titles.h"
 
 #include <cstring>
 #include <string>

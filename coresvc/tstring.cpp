@@ -1,5 +1,5 @@
 // The shared string buffer TUString and its handle TString.
-#include "coresvc/tstring.h"
+#include "tstring.h"
 
 #include <new>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "deskrun/app.h"
+#include "app.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/pix.h"
 #include "coresvc/startup.h"
-#include "deskrun/directories.h"
-#include "deskrun/provision.h"
-#include "deskrun/regkeys.h"
-#include "deskrun/verbs.h"
+#include "directories.h"
+#include "provision.h"
+#include "regkeys.h"
+#include "verbs.h"
 #include "featlog/featlog.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvui90.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "deskrun/mainframe.h"
+#include "mainframe.h"
 #include "deskrun/startopts.h"
-#include "deskrun/toolbars.h"
+#include "toolbars.h"
 #include "maker/tlvctl90.h"
 
 namespace deskrun {

@@ -1,4 +1,4 @@
-#include "deskrun/commands.h"
+#include "commands.h"
 
 #include <initializer_list>
 

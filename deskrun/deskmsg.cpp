@@ -7,7 +7,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/strutil.h"
-#include "deskrun/directories.h"
+#include "directories.h"
 #include "win32/user.h"
 
 namespace deskrun {

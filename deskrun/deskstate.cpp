@@ -5,7 +5,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/startup.h"
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/file.h"
 #include "win32/registry.h"
 #include "win32/sysinfo.h"

@@ -1,4 +1,4 @@
-#include "deskrun/desktop.h"
+#include "desktop.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "deskrun/deskstate.h"
-#include "deskrun/directories.h"
-#include "deskrun/workspace.h"
+#include "directories.h"
+#include "workspace.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvui90.h"
 #include "maker/txtlist.h"

@@ -1,4 +1,4 @@
-#include "deskrun/dialogs.h"
+#include "dialogs.h"
 
 #include <cstring>
 

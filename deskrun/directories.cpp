@@ -1,4 +1,4 @@
-#include "deskrun/directories.h"
+#include "directories.h"
 
 #include <cctype>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "deskrun/settings.h"
 #include "deskrun/startopts.h"
 #include "win32/errors.h"

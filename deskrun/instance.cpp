@@ -1,4 +1,4 @@
-#include "deskrun/instance.h"
+#include "instance.h"
 
 #include "deskrun/startopts.h"
 #include "win32/user.h"

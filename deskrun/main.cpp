@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "deskrun/app.h"
+#include "app.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

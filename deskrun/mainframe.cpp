@@ -1,4 +1,4 @@
-#include "deskrun/mainframe.h"
+#include "mainframe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
 #include "coresvc/startup.h"
-#include "deskrun/app.h"
+#include "app.h"
 #include "deskrun/deskstate.h"
-#include "deskrun/workspace.h"
+#include "workspace.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvutl110.h"
 #include "vrplat/hostpath.h"

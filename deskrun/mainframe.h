@@ -2,9 +2,9 @@
 // with the desktop's toolbars and status bar, whose message map routes the desktop's messages
 // and commands to the desktop routines.
 #pragma once
-#include "deskrun/commands.h"
-#include "deskrun/desktop.h"
-#include "deskrun/toolbars.h"
+#include "commands.h"
+#include "desktop.h"
+#include "toolbars.h"
 #include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
 

@@ -8,7 +8,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
-#include "deskrun/runfile.h"
+#include "runfile.h"
 #include "win32/dialogs.h"
 #include "win32/menus.h"
 #include "win32/module.h"

@@ -1,7 +1,7 @@
-#include "deskrun/provision.h"
+#include "provision.h"
 
 #include "coresvc/dosfile.h"
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"

@@ -1,4 +1,4 @@
-#include "deskrun/runfile.h"
+#include "runfile.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,9 +11,9 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
-#include "deskrun/dialogs.h"
+#include "dialogs.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 #include "win32/string.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"

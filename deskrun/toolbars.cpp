@@ -1,9 +1,9 @@
-#include "deskrun/toolbars.h"
+#include "toolbars.h"
 
 #include <iterator>
 #include <map>
 
-#include "deskrun/commands.h"
+#include "commands.h"
 
 namespace deskrun {
 

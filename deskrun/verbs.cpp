@@ -1,4 +1,4 @@
-#include "deskrun/verbs.h"
+#include "verbs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include "coresvc/apputil.h"
 #include "coresvc/startup.h"
-#include "deskrun/provision.h"
-#include "deskrun/regkeys.h"
+#include "provision.h"
+#include "regkeys.h"
 #include "deskrun/settings.h"
 #include "win32/errors.h"
 #include "win32/module.h"

@@ -1,10 +1,10 @@
-#include "deskrun/workspace.h"
+#include "workspace.h"
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "coresvc/startup.h"
-#include "deskrun/mainframe.h"
-#include "deskrun/toolbars.h"
+#include "mainframe.h"
+#include "toolbars.h"
 #include "win32/controls.h"
 #include "win32/user.h"
 

@@ -7,6 +7,7 @@ vr_fuzz(biostream
           ${CMAKE_SOURCE_DIR}/coresvc/fastmem.cpp
           ${CMAKE_SOURCE_DIR}/coresvc/debugprint.cpp
   LIBS winkernel winuser)
+target_include_directories(fuzz_biostream PRIVATE ${CMAKE_SOURCE_DIR}/coresvc/include)
 
 # The project-alias file of the database services, read through the engine's
 # configuration-file operations.

@@ -23,3 +23,7 @@ vr_fuzz(desk_settings
           ${CMAKE_SOURCE_DIR}/deskrun/settings.cpp
           ${CMAKE_SOURCE_DIR}/deskrun/project.cpp
   LIBS coresvc winregistry winuser winkernel)
+target_include_directories(fuzz_desk_settings PRIVATE ${CMAKE_SOURCE_DIR}/deskrun/include)
+foreach(t fuzz_featlog_table fuzz_featlog_block)
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/featlog/include)
+endforeach()

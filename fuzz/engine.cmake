@@ -15,4 +15,6 @@ target_link_libraries(vr_fuzz_zqe PUBLIC winkernel SQLite::SQLite3)
 # among them.
 foreach(t zqe_config zqe_table zqe_filter zqe_qbe)
   vr_fuzz(${t} SOURCES fuzz_${t}.cpp LIBS vr_fuzz_zqe)
+  # The field layouts of the engine's tests (zqe_fields.h).
+  target_include_directories(fuzz_${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/tests)
 endforeach()

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "maker/tlvui90.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

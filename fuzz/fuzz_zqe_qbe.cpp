@@ -14,7 +14,7 @@
 
 #include "qbe.h"
 #include "win32/textconv.h"
-#include "platform/zqe/tests/zqe_fields.h"
+#include "zqe_fields.h"
 
 using namespace zqe::qbe;
 

@@ -21,7 +21,7 @@
 
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
-#include "platform/zqe/tests/zqe_fields.h"
+#include "zqe_fields.h"
 
 namespace {
 

@@ -14,4 +14,4 @@ vr_fuzz(kelsource
           ${CMAKE_SOURCE_DIR}/kelcomp/propnames.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/calcfield.cpp
   LIBS kelexec kelrun coresvc winuser winkernel)
-target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_BINARY_DIR}/kelcomp/generated)
+target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_SOURCE_DIR}/kelcomp/include ${CMAKE_BINARY_DIR}/kelcomp/generated)

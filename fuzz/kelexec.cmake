@@ -14,3 +14,7 @@ vr_fuzz(kelmodule
           ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/verify.cpp
           ${CMAKE_SOURCE_DIR}/kelexec/EXECUTE/opcodes.cpp
   LIBS kelexec kelrun)
+# The sources compiled here include the executor's own headers ("EXECUTE/interp.h").
+foreach(t fuzz_kelexec_code fuzz_kelmodule)
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/kelexec)
+endforeach()

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 

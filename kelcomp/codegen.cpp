@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelexec/module.h"
 #include "kelrun/Grammar/kellibry.h"

@@ -6,7 +6,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Include/kelclass.h"
+#include "kelrun/kelclass.h"
 #include "kelcomp/kelcomp.h"
 
 namespace kelcomp {

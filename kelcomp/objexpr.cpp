@@ -3,7 +3,7 @@
 // assigned, and automation members bound by name at run time.
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 
 namespace kelcomp {
 

@@ -2,7 +2,7 @@
 // classifier and the line bookkeeping of message positions.
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 
 namespace kelcomp {
 

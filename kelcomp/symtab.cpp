@@ -2,7 +2,7 @@
 // scopes, objects, mangled method names and method prototypes.
 #include <cstring>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/Grammar/kellibry.h"
 

@@ -1,5 +1,5 @@
 // The form scripting environment.
-#include "kelexec/kelenv.h"
+#include "kelenv.h"
 
 #include <cstdlib>
 #include <cstring>

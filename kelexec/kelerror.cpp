@@ -6,7 +6,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/resload.h"
-#include "kelexec/kelenv.h"
+#include "kelenv.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/Grammar/kellibry.h"
 

@@ -7,8 +7,8 @@
 #include "coresvc/apputil.h"
 #include "coresvc/forms.h"
 #include "coresvc/resload.h"
-#include "kelexec/EXECUTE/interp.h"
-#include "kelexec/kelenv.h"
+#include "EXECUTE/interp.h"
+#include "kelenv.h"
 #include "kelrun/RTL/slots.h"
 
 namespace kelexec {

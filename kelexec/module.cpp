@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "kelexec/EXECUTE/interp.h"
-#include "kelexec/kelenv.h"
+#include "EXECUTE/interp.h"
+#include "kelenv.h"
 
 namespace kelexec {
 

@@ -7,8 +7,8 @@
 
 #include "coresvc/ansidrv.h"
 #include "coresvc/appinfo.h"
-#include "kelexec/EXECUTE/interp.h"
-#include "kelexec/kelenv.h"
+#include "EXECUTE/interp.h"
+#include "kelenv.h"
 #include "kelrun/RTL/object.h"
 
 namespace kelexec {

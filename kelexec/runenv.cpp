@@ -2,7 +2,7 @@
 // interpreter frame and every call that can run other scripts.
 #include "kelexec/kelexec.h"
 
-#include "kelexec/kelenv.h"
+#include "kelenv.h"
 #include "kelrun/RTL/object.h"
 
 namespace kelexec {

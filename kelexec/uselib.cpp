@@ -8,7 +8,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/forms.h"
 #include "kelexec/kelexec.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 extern char** environ;
 

@@ -5,10 +5,11 @@ libraries, and flags every one that is not a public header of a library it links
     tools/include-boundaries.py [BUILD_DIR]      (default: build)
 
 A header is public when it lies in a library's public include folder (an `include` folder in the
-library's own folder). A header of another library's own folder is private to it; a library's
-tests (the sources of its tests folder) see its private headers. Headers that
-belong to no library (the system's, generated files) are not listed. The answer is 1 when a
-private header or a header of a library that is not linked is included.
+library's own folder, or the folder of a header-only library that the target links). A header of
+another library's own folder is private to it; a library's tests (the sources of its tests folder)
+see its private headers. Headers that belong to no library (the system's, generated files) are not
+listed. The answer is 1 when a private header or a header of a library that is not linked is
+included, or when a target has the work tree's root among its include folders.
 
 The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
 
@@ -58,14 +59,24 @@ def main():
             continue
         dirs = {os.path.dirname(s) for s in sources}
         includes = []
+        # Folders that came with a linked library's usage requirements (their backtrace is
+        # the target_link_libraries call): header-only (interface) libraries among them have
+        # no sources, so the code model names them nowhere else.
+        via_link = set()
+        graph = t.get("backtraceGraph", {})
+        commands = graph.get("commands", [])
+        nodes = graph.get("nodes", [])
         for group in t.get("compileGroups", []):
             for inc in group.get("includes", []):
                 if inc["path"] not in includes:
                     includes.append(inc["path"])
+                node = nodes[inc["backtrace"]] if "backtrace" in inc else {}
+                if "command" in node and commands[node["command"]] == "target_link_libraries":
+                    via_link.add(inc["path"])
         deps = {targets_id.split("::")[0] for targets_id in
                 (d["id"] for d in t.get("dependencies", []))}
         info[name] = {"sources": sources, "dirs": dirs, "includes": includes, "id": t["id"],
-                      "deps": deps}
+                      "deps": deps, "via_link": via_link}
     by_id = {v["id"].split("::")[0]: k for k, v in info.items()}
     for v in info.values():
         v["deps"] = {by_id[d] for d in v["deps"] if d in by_id}
@@ -100,11 +111,16 @@ def main():
         return set(), False
 
     def targets_kind(name):
-        return targets[name]["type"]
+        return targets[name]["type"] if name in targets else "INTERFACE_LIBRARY"
 
     failed = False
     for name in sorted(info):
         v = info[name]
+        # No target sees the whole work tree: each gets its own folders and the public
+        # folders of what it links.
+        if root in v["includes"]:
+            print(f"{name}:\n  !! the work tree's root is one of its include folders")
+            failed = True
         found = {}
         # The sources, and the headers of the library's own folders.
         files = list(v["sources"])
@@ -126,6 +142,11 @@ def main():
                 if not path.startswith(root + os.sep):
                     continue
                 libs, public = owners(path)
+                # A public header of a header-only library that the target links.
+                if public and not libs & linked(name) and base in v["via_link"] and \
+                        os.path.dirname(source) != base:
+                    found.setdefault(os.path.relpath(path, root), (["an interface library"], True, True))
+                    continue
                 if not libs or name in libs or os.path.dirname(path) in v["dirs"]:
                     continue
                 # A library's tests (its tests folder) see the headers of the library they test.
@@ -141,7 +162,11 @@ def main():
         for header, (libs, public, ok) in sorted(found.items()):
             mark = "  " if ok else "!!"
             kind = "public" if public else "private"
-            shown = [l for l in libs if targets_kind(l) != "EXECUTABLE"] or libs
+            # Named after the libraries themselves, not the test programs and test modules
+            # that share their folders.
+            shown = [l for l in libs if targets_kind(l) != "EXECUTABLE" and
+                     not any("tests" in os.path.relpath(d, root).split(os.sep)
+                             for d in info.get(l, {"dirs": ()})["dirs"])] or libs
             print(f"  {mark} {header}  ({kind} of {', '.join(shown)})")
             failed |= not ok
     return 1 if failed else 0

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/appauto.h"
+#include "appauto.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
-#include "coresvc/notify.h"
+#include "notify.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"

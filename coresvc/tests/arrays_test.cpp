@@ -1,5 +1,5 @@
 // The growable arrays arArray, arPtr and arName.
-#include "coresvc/arrays.h"
+#include "arrays.h"
 
 #include <gtest/gtest.h>
 

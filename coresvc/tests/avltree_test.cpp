@@ -1,5 +1,5 @@
 // The ordered container avlTree.
-#include "coresvc/avltree.h"
+#include "avltree.h"
 
 #include <gtest/gtest.h>
 

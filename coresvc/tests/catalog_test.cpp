@@ -1,6 +1,6 @@
 // Catalogues: sharing of equal items, identifiers, and the save and load sections with
 // their identifier maps, written through a tagged-record stream as documents do.
-#include "coresvc/catalog.h"
+#include "catalog.h"
 
 #include <gtest/gtest.h>
 

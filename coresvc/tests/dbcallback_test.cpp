@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/dbcallback.h"
+#include "dbcallback.h"
 #include "dbfixture.h"
 
 namespace ui = vrplat::uidriver;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbprompt.h"
+#include "dbprompt.h"
 #include "coresvc/startup.h"
 #include "dbfixture.h"
 #include "win32/commctrl.h"

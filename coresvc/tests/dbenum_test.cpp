@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/dbenum.h"
+#include "dbenum.h"
 #include "coresvc/errstack.h"
 #include "dbfixture.h"
 

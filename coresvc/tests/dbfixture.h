@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "coresvc/dbengine.h"
+#include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "deskfixture.h"
 #include "uidriver/uidriver.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "coresvc/dbconfig.h"
-#include "coresvc/dbprompt.h"
+#include "dbprompt.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "dbfixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/fltdlg.h"
+#include "fltdlg.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/fmtcat.h"
 #include "tblfixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
-#include "coresvc/catalog.h"
+#include "catalog.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fmttyped.h"
 #include "fmtfixture.h"

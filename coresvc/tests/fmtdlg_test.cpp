@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/fmtdlg.h"
+#include "fmtdlg.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmttyped.h"
 #include "fmtfixture.h"

@@ -1,5 +1,5 @@
 // Formats written as Ostrel picture strings.
-#include "coresvc/fmtostrel.h"
+#include "fmtostrel.h"
 
 #include <gtest/gtest.h>
 

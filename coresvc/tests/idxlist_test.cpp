@@ -3,7 +3,7 @@
 
 #include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
-#include "coresvc/idxlist.h"
+#include "idxlist.h"
 #include "tblfixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "coresvc/dosfile.h"
-#include "coresvc/drives.h"
+#include "drives.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/startup.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "coresvc/apputil.h"
-#include "coresvc/arrays.h"
-#include "coresvc/avltree.h"
+#include "arrays.h"
+#include "avltree.h"
 #include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
 #include "coresvc/forms.h"

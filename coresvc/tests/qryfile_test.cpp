@@ -8,7 +8,7 @@
 
 #include "coresvc/tablelink.h"
 #include "tblfixture.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 
 namespace {
 

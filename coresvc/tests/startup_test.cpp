@@ -8,7 +8,7 @@
 #include <string>
 
 #include "coresvc/fastmem.h"
-#include "coresvc/ctlsvc.h"
+#include "ctlsvc.h"
 #include "coresvc/startup.h"
 #include "win32/headless.h"
 #include "vrplat/hostpath.h"

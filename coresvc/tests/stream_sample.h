@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
-#include "coresvc/catalog.h"
+#include "catalog.h"
 
 namespace streamsample {
 

@@ -12,7 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblengine.h"
+#include "tblengine.h"
 #include "dbfixture.h"
 
 // What the test owner's callbacks saw.

@@ -7,7 +7,7 @@
 
 #include "coresvc/apputil.h"
 #include "coresvc/tablelink.h"
-#include "coresvc/tblintern.h"
+#include "tblintern.h"
 #include "tblfixture.h"
 
 using coresvc::tbl::Calls;

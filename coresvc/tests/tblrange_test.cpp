@@ -5,7 +5,7 @@
 #include <string>
 
 #include "coresvc/tablelink.h"
-#include "coresvc/tblintern.h"
+#include "tblintern.h"
 #include "tblfixture.h"
 
 using coresvc::tbl::Calls;

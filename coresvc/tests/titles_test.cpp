@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "coresvc/titles.h"
+#include "titles.h"
 #include "enginefixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // TString and its shared buffer TUString: kinds, sharing, reuse, in-place conversion and
 // lent BSTRs.
-#include "coresvc/tstring.h"
+#include "tstring.h"
 
 #include <gtest/gtest.h>
 

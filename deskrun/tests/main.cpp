@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "deskrun/tests/roles.h"
+#include "roles.h"
 
 int main(int argc, char** argv) {
   if (const char* role = std::getenv("DESKRUN_TEST_ROLE")) return deskrun_test::RunRole(role);

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/menus.h"
 #include "win32/module.h"
 

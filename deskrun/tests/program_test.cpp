@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/registry.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "coresvc/fastmem.h"
-#include "deskrun/directories.h"
+#include "directories.h"
 #include "deskrun/project.h"
 #include "deskrun/settings.h"
 #include "win32/file.h"

@@ -1,15 +1,15 @@
 // Per-user provisioning: the layout files and the framework settings file.
-#include "deskrun/provision.h"
+#include "provision.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/registry.h"
 
 namespace {

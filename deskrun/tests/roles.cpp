@@ -1,4 +1,4 @@
-#include "deskrun/tests/roles.h"
+#include "roles.h"
 
 #include <signal.h>
 #include <spawn.h>

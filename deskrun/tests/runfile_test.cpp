@@ -1,6 +1,6 @@
 // Running files: the associated program from the registry, the desktop module's menu, and
 // programs started from an argument vector (never a shell).
-#include "deskrun/runfile.h"
+#include "runfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 

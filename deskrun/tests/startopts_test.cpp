@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "deskrun/instance.h"
-#include "deskrun/regkeys.h"
-#include "deskrun/tests/roles.h"
+#include "instance.h"
+#include "regkeys.h"
+#include "roles.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"

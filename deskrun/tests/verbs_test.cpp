@@ -1,5 +1,5 @@
 // The one-shot verbs and the whole handling of the command line.
-#include "deskrun/verbs.h"
+#include "verbs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "deskrun/regkeys.h"
+#include "regkeys.h"
 #include "win32/errors.h"
 #include "win32/file.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/registry.h"
 
 namespace {

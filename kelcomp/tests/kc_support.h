@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "kelcomp/internal.h"
+#include "internal.h"
 #include "kelcomp/kelcomp.h"
 #include "kelexec/module.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelexec/kelexec.h"
-#include "kelexec/tests/kx_support.h"
+#include "kx_support.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/datum.h"
 

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "kc_support.h"
-#include "kelrun/DB/tests/dbfixture.h"
+#include "dbfixture.h"
 
 namespace kctest {
 namespace {

@@ -3,9 +3,9 @@
 // allocated per step.
 #include <new>
 
-#include "kelexec/EXECUTE/interp.h"
+#include "EXECUTE/interp.h"
 #include "kelexec/EXECUTE/opcodes.h"
-#include "kelexec/kelenv.h"
+#include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/common.h"
 #include "kelrun/RTL/routines.h"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "coresvc/errstack.h"
-#include "kelexec/EXECUTE/interp.h"
+#include "EXECUTE/interp.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/Grammar/kelvocabdata.h"

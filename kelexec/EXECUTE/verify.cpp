@@ -5,7 +5,7 @@
 // import.
 #include <vector>
 
-#include "kelexec/EXECUTE/interp.h"
+#include "EXECUTE/interp.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/routines.h"

@@ -1,5 +1,5 @@
 // The instruction table and the byte-code checker.
-#include "kelexec/EXECUTE/interp.h"
+#include "EXECUTE/interp.h"
 #include "kx_support.h"
 
 namespace kxtest {

@@ -2,7 +2,7 @@
 // switch menus, conversions, frame set-up, the depth limit.
 #include <cmath>
 
-#include "kelexec/EXECUTE/interp.h"
+#include "EXECUTE/interp.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/routines.h"
 #include "kx_support.h"

@@ -12,7 +12,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "kelexec/EXECUTE/opcodes.h"
-#include "kelexec/kelenv.h"
+#include "kelenv.h"
 #include "kelexec/kelexec.h"
 #include "testsupport/testdesk.h"
 

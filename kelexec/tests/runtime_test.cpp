@@ -7,7 +7,7 @@
 #include "maker/mfcsvc.h"
 #include <filesystem>
 
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/uiinput.h"
 
 namespace kxtest {

@@ -11,8 +11,8 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/pathutil.h"
-#include "kelrun/DB/engine.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
 
 // The interpreter's error stack and run environment. kelrun sits below the interpreter, so it
 // reaches them by weak reference: in a process without the interpreter they are null and the

@@ -1,5 +1,5 @@
 // The engine operations of the database objects, bound by ordinal from the engine's loader.
-#include "kelrun/DB/engine.h"
+#include "DB/engine.h"
 
 namespace keldb {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kelrun/DB/engine.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
 
 namespace keldb {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "kelrun/DB/engine.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
 #include "kelrun/RTL/array.h"
 
 namespace keldb {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
-#include "kelrun/DB/engine.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
 
 namespace keldb {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "coresvc/pathutil.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/keldb.h"
 
 namespace keldb {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "coresvc/fastmem.h"
-#include "kelrun/DB/engine.h"
-#include "kelrun/DB/keldb.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
 
 namespace keldb {
 

@@ -2,7 +2,7 @@
 // tables of their native objects, and the exported TCursor constructor.
 #include <cstring>
 
-#include "kelrun/DB/keldb.h"
+#include "DB/keldb.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
 

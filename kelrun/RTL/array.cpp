@@ -10,7 +10,7 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/handles.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "windows.h"
 

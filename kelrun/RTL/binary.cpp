@@ -10,10 +10,10 @@
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/bitmaprec.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/bitmaprec.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 
 namespace {
 using D = kelDatum;

@@ -1,7 +1,7 @@
 // The bit procedures of the integer classes (and, or, exclusive or, all bits of a mask set,
 // the halves of a LongInt) and the conversion procedures named after the value classes.
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 
 namespace {
 using D = kelDatum;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/payload.h"
+#include "RTL/numeric.h"
+#include "RTL/payload.h"
 
 namespace {
 using D = kelDatum;

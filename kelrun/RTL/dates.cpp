@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmtvalue.h"
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/payload.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/payload.h"
+#include "RTL/numprocs.h"
 #include "zqe/zqe.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/handles.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/strings.h"
 #include "windows.h"

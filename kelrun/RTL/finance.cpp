@@ -2,8 +2,8 @@
 // closed form under the floating-point guard.
 #include <cfenv>
 #include <cmath>
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 
 namespace {
 using D = kelDatum;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/routines.h"
 #include "windows.h"

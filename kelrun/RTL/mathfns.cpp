@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 
 namespace {
 using D = kelDatum;

@@ -9,11 +9,11 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
-#include "kelrun/RTL/richtext.h"
+#include "RTL/richtext.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 #include "windows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The registry's bindings of the procedures of the numeric classes: Logical, Number and the
 // conversion and bit procedures of the integer and Currency classes.
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 
 namespace {
 using A = kelDatum* const*;

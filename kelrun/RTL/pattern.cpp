@@ -1,6 +1,6 @@
 // The least form of the pattern engine: the two pattern styles translated into one syntax,
 // parsed into a tree and matched by backtracking, with the groups of the last match.
-#include "kelrun/RTL/pattern.h"
+#include "RTL/pattern.h"
 #include <bitset>
 #include <cstring>
 #include <functional>

@@ -10,7 +10,7 @@
 //   convertOther(s, t)       convertInto a target of another class; false when refused
 #pragma once
 #include "coresvc/fmttyped.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 
 template <class P>
 int kelPayloadAssignValueProp(kelDatum* v, std::uint8_t* p, int flags) {

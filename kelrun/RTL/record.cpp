@@ -2,7 +2,7 @@
 // descriptor; copied and compared field by field between Records of one structure, indexed by
 // field number and looked up by name. The fields live in a block of the value layer that the
 // image refers to through a handle.
-#include "kelrun/RTL/record.h"
+#include "RTL/record.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "coresvc/fastmem.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/cells.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/routines.h"
 #include "windows.h"

@@ -1,5 +1,5 @@
 // RTF read into plain text and plain text written as RTF, for the least rich-text store.
-#include "kelrun/RTL/richtext.h"
+#include "RTL/richtext.h"
 
 #include <cctype>
 #include <cstdio>

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 #include "kelrun/RTL/common.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/slots.h"
-#include "kelrun/RTL/strprocs.h"
-#include "kelrun/DB/keldb.h"
+#include "RTL/strprocs.h"
+#include "DB/keldb.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include "coresvc/fmttyped.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 
 namespace {
 using D = kelDatum;

@@ -8,7 +8,7 @@
 #include <string>
 #include "coresvc/ansidrv.h"
 #include "coresvc/fmttyped.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "windows.h"
 

@@ -8,10 +8,10 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/pattern.h"
+#include "RTL/numeric.h"
+#include "RTL/pattern.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 #include "windows.h"
 
 namespace {

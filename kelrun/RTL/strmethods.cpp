@@ -10,10 +10,10 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/strutil.h"
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/bitmaprec.h"
-#include "kelrun/RTL/numeric.h"
+#include "RTL/bitmaprec.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
+#include "RTL/strprocs.h"
 #include "windows.h"
 
 namespace {
@@ -555,7 +555,7 @@ struct KeyName {
 };
 #define KEL_KEY_NAME(code, name) {code, name},
 const KeyName kKeyNames[] = {
-#include "kelrun/RTL/keynames.inc"
+#include "RTL/keynames.inc"
 };
 #undef KEL_KEY_NAME
 }  // namespace

@@ -1,8 +1,8 @@
 // Texts parsed by a script's format specification into dates, timestamps, times and numbers.
 #include <cstring>
 #include "coresvc/fmttyped.h"
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/strings.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <fenv.h>
 #include <memory>
 #include "coresvc/blob.h"
-#include "kelrun/RTL/numeric.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {

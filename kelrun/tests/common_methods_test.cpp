@@ -1,7 +1,7 @@
 // Methods common to every value: type tests, DataType, blank and unAssign, ToHex and FromHex,
 // the FOR loop tests and the outside-call conversions.
 #include <gtest/gtest.h>
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 #include <cstring>
 #include "kelrun/RTL/common.h"
 

@@ -9,10 +9,10 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/dynarray.h"
-#include "kelrun/RTL/record.h"
+#include "RTL/record.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 namespace {
 using namespace kelnum;

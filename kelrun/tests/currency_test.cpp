@@ -2,7 +2,7 @@
 // and zero rules, overflow, records and conversions.
 #include <gtest/gtest.h>
 #include <cmath>
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

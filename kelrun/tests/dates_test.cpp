@@ -6,7 +6,7 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmtvalue.h"
 #include "kelrun/RTL/routines.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 #include "zqe/zqe.h"
 
 using namespace kelnum;

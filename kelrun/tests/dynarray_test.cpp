@@ -7,7 +7,7 @@
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 namespace {
 using namespace kelnum;

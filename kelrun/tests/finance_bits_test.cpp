@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include "kelrun/RTL/routines.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

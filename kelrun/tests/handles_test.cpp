@@ -1,7 +1,7 @@
 // The value layer's handle tables: handles of index and generation, reuse, stale handles, and
 // the value images that keep 32-bit handles where they refer to memory.
 #include <gtest/gtest.h>
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 #include <cstring>
 #include "coresvc/blob.h"
 #include "kelrun/RTL/datum.h"

@@ -1,8 +1,8 @@
 // The property-value holder: filled from records, resolved in place, copied, and read by the
 // typed receivers without resolving.
 #include <gtest/gtest.h>
-#include "kelrun/RTL/numprocs.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "RTL/numprocs.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

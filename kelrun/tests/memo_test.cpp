@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/richtext.h"
+#include "RTL/richtext.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "RTL/strprocs.h"
+#include "numeric_fixtures.h"
 #include "windows.h"
 
 namespace {

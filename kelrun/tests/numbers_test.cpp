@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
-#include "kelrun/RTL/numeric.h"
+#include "RTL/numeric.h"
 #include "kelrun/RTL/routines.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

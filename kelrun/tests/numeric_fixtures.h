@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include "kelrun/RTL/datum.h"
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 
 namespace kelnum {
 using Slot = kelTestStorage<64>;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include "kelrun/RTL/routines.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "kelrun/RTL/record.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "RTL/record.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include "kelrun/RTL/strings.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 namespace {
 using namespace kelnum;

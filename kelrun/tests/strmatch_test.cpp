@@ -5,11 +5,11 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
-#include "kelrun/RTL/pattern.h"
+#include "RTL/pattern.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "RTL/strprocs.h"
+#include "numeric_fixtures.h"
 
 namespace {
 using namespace kelnum;

@@ -6,8 +6,8 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/RTL/strprocs.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "RTL/strprocs.h"
+#include "numeric_fixtures.h"
 
 namespace {
 using namespace kelnum;

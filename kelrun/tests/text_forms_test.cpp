@@ -6,10 +6,10 @@
 #include <string>
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
-#include "kelrun/RTL/numprocs.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 #include "zqe/zqe.h"
 
 namespace {

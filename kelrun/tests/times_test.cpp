@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include "coresvc/fmtdef.h"
 #include "kelrun/RTL/routines.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 #include "zqe/zqe.h"
 
 using namespace kelnum;

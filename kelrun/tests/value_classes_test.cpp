@@ -1,7 +1,7 @@
 // Prototype images of every class the initialization array holds, the default slots of the
 // value base, and the comparison, negation and NOT dispatchers.
 #include <gtest/gtest.h>
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 #include <cstring>
 #include "kelrun/RTL/datum.h"
 #include "kelrun/Grammar/kellibry.h"

@@ -1,6 +1,6 @@
 // Value state rules, re-typing, operand rules, promotion dispatch and the random generator.
 #include <gtest/gtest.h>
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 #include <cmath>
 #include <limits>
 #include <cstdlib>

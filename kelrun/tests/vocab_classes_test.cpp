@@ -14,7 +14,7 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
-#include "kelrun/tests/value_storage.h"
+#include "value_storage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include "kelrun/Grammar/kellibry.h"
-#include "kelrun/tests/numeric_fixtures.h"
+#include "numeric_fixtures.h"
 
 using namespace kelnum;
 

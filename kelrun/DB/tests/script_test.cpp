@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "dbfixture.h"
-#include "kelcomp/tests/kc_support.h"
+#include "kc_support.h"
 
 namespace keldbtest {
 namespace {

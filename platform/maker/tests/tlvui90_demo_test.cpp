@@ -15,7 +15,7 @@
 #include "maker/tlvui90.h"
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
-#include "win32/hostpath.h"
+#include "vrplat/hostpath.h"
 #include "win32/testhooks.h"
 
 namespace {

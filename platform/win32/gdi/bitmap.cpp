@@ -1,7 +1,7 @@
 // Device-dependent bitmaps, brushes and pens. The pixels of a bitmap are kept exactly as
 // the caller gave them: rows top-down, each padded to a 16-bit boundary.
 #include <cstring>
-#include "platform/win32/gdi/gdiobj.h"
+#include "gdiobj.h"
 
 namespace vrgdi {
 namespace {

@@ -1,9 +1,9 @@
 // Block transfers with the ternary raster operations, and device-independent bitmaps.
 #include <algorithm>
 #include <cstring>
-#include "platform/win32/gdi/rowpaths.h"
-#include "platform/win32/gdi/raster.h"
-#include "platform/win32/gdi/xform.h"
+#include "rowpaths.h"
+#include "raster.h"
+#include "xform.h"
 
 using namespace vrgdi;
 

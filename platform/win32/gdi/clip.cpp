@@ -1,7 +1,7 @@
 // Clipping of a context (its clip region, and the visible region the window manager
 // gives a surface context), and saving and restoring context states.
 #include <algorithm>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 #include "win32/gdisurface.h"
 
 using namespace vrgdi;

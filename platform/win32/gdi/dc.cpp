@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include "platform/win32/gdi/gdiobj.h"
+#include "gdiobj.h"
 #include "win32/gdisurface.h"
 
 namespace vrplat::gdi {

@@ -2,8 +2,8 @@
 // filled boxes and regions, all clipped per pixel by the raster. Drawing layer only.
 #pragma once
 #include <mutex>
-#include "platform/win32/gdi/raster.h"
-#include "platform/win32/gdi/xform.h"
+#include "raster.h"
+#include "xform.h"
 
 namespace vrgdi {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 
 namespace {
 

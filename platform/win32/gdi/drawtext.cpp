@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include "platform/win32/gdi/textrun.h"
-#include "platform/win32/gdi/xform.h"
+#include "textrun.h"
+#include "xform.h"
 
 using namespace vrgdi;
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include "platform/win32/gdi/fontcore.h"
+#include "fontcore.h"
 #include "win32/textconv.h"
 
 namespace vrgdi {

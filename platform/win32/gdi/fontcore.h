@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/win32/gdi/gdiobj.h"
+#include "gdiobj.h"
 #include "win32/gditext.h"
 
 namespace vrgdi {

@@ -6,7 +6,7 @@
 // from 1 to 127, so every handle is below 2^31: kept in a 32-bit field and widened again
 // (with or without the sign) it is the same handle.
 #include <cstring>
-#include "platform/win32/gdi/gdiobj.h"
+#include "gdiobj.h"
 
 namespace vrgdi {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 #include "win32/errors.h"
 #include "win32/gdi.h"
-#include "platform/win32/gdi/textstate.h"
+#include "textstate.h"
 
 namespace vrgdi {
 

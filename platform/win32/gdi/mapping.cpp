@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include "platform/win32/gdi/xform.h"
+#include "xform.h"
 
 namespace vrgdi {
 namespace {

@@ -3,7 +3,7 @@
 // entries of the context's palette.
 #include <algorithm>
 #include <cstring>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 
 namespace vrgdi {
 

@@ -1,7 +1,7 @@
 // Pictures of contexts and bitmaps as PNG files, for tests and for a person to look at.
 #include <png.h>
 #include <vector>
-#include "platform/win32/gdi/raster.h"
+#include "raster.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 

@@ -3,7 +3,7 @@
 // the print path (the spooler and the PDF writer) that registers itself to take them.
 #include <cctype>
 #include <cstring>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 #include "win32/gdisurface.h"
 
 namespace vrgdi {

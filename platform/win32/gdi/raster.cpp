@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 
 namespace vrgdi {
 namespace {

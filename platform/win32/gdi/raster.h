@@ -3,8 +3,8 @@
 // with the conversions between native values and colours. Drawing layer only.
 #pragma once
 #include <cstdint>
-#include "platform/win32/gdi/gdiobj.h"
-#include "platform/win32/gdi/region.h"
+#include "gdiobj.h"
+#include "region.h"
 
 namespace vrgdi {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "platform/win32/gdi/draw.h"
+#include "draw.h"
 
 using namespace vrgdi;
 

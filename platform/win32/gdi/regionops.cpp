@@ -2,7 +2,7 @@
 // rectangles.
 #include <algorithm>
 #include <cmath>
-#include "platform/win32/gdi/region.h"
+#include "region.h"
 
 namespace vrgdi {
 namespace {

@@ -1,5 +1,5 @@
 // Row-at-a-time fills and transfers (see rowpaths.h).
-#include "platform/win32/gdi/rowpaths.h"
+#include "rowpaths.h"
 #include <algorithm>
 #include <cstring>
 

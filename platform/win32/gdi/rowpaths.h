@@ -3,7 +3,7 @@
 // pixels as the per-pixel paths; `gFastPaths` switches them off so that tests can compare
 // the two. Drawing layer only.
 #pragma once
-#include "platform/win32/gdi/raster.h"
+#include "raster.h"
 
 namespace vrgdi {
 

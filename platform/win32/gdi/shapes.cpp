@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include "platform/win32/gdi/draw.h"
-#include "platform/win32/gdi/rowpaths.h"
+#include "draw.h"
+#include "rowpaths.h"
 
 namespace vrgdi {
 

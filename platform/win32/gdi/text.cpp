@@ -3,9 +3,9 @@
 // tabbed text.
 #include <algorithm>
 #include <cstdlib>
-#include "platform/win32/gdi/rowpaths.h"
-#include "platform/win32/gdi/textrun.h"
-#include "platform/win32/gdi/xform.h"
+#include "rowpaths.h"
+#include "textrun.h"
+#include "xform.h"
 
 namespace vrgdi {
 namespace {

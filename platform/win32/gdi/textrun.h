@@ -3,8 +3,8 @@
 // Drawing layer only; called under the drawing lock.
 #pragma once
 #include <vector>
-#include "platform/win32/gdi/fontcore.h"
-#include "platform/win32/gdi/raster.h"
+#include "fontcore.h"
+#include "raster.h"
 
 namespace vrgdi {
 

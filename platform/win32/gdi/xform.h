@@ -2,7 +2,7 @@
 // origin and extent, as the mapping mode sets them. Every primitive turns its logical
 // coordinates into device pixels through these before it draws. Drawing layer only.
 #pragma once
-#include "platform/win32/gdi/gdiobj.h"
+#include "gdiobj.h"
 
 namespace vrgdi {
 

@@ -3,7 +3,7 @@
 // the concern of the DDE layer.
 #include <cstdio>
 #include <cstring>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/string.h"
 
 namespace vruser {

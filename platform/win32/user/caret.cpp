@@ -2,7 +2,7 @@
 // its rectangle on the window's surface (solid, grey or through a bitmap) and blinks on
 // the process clock by a thread timer of the owner's thread.
 #include <mutex>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/sysinfo.h"
 

@@ -33,7 +33,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/file.h"
 #include "win32/gdi.h"
 #include "vrplat/hostpath.h"

@@ -1,8 +1,8 @@
 // The button control: push buttons, check boxes, radio buttons, group boxes and
 // owner-drawn buttons, with the press and release semantics of the mouse and the space bar.
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/dialog_internal.h"
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_common.h"
+#include "dialog_internal.h"
+#include "ctl_paint.h"
 
 namespace vrctl {
 namespace {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/dialog_internal.h"
-#include "platform/win32/user/ctl_combo.h"
-#include "platform/win32/user/ctl_edit.h"
-#include "platform/win32/user/ctl_listbox.h"
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_common.h"
+#include "dialog_internal.h"
+#include "ctl_combo.h"
+#include "ctl_edit.h"
+#include "ctl_listbox.h"
+#include "ctl_paint.h"
 
 namespace vrctl {
 namespace {

@@ -1,9 +1,9 @@
 // Shared pieces of the standard controls, and the hook-up of their procedures to the
 // system's control classes when the library loads.
-#include "platform/win32/user/ctl_common.h"
+#include "ctl_common.h"
 
 #include <vector>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 
 namespace vrctl {
 

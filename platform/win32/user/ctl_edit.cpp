@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/dialog_internal.h"
-#include "platform/win32/user/ctl_edit.h"
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_common.h"
+#include "dialog_internal.h"
+#include "ctl_edit.h"
+#include "ctl_paint.h"
 #include "win32/memory.h"
 
 namespace vrctl {

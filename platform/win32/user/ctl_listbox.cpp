@@ -4,11 +4,11 @@
 // of combo boxes, is the same control reporting to its combo box.
 #include <algorithm>
 #include <cstring>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/dialog_internal.h"
-#include "platform/win32/user/ctl_edit.h"
-#include "platform/win32/user/ctl_listbox.h"
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_common.h"
+#include "dialog_internal.h"
+#include "ctl_edit.h"
+#include "ctl_listbox.h"
+#include "ctl_paint.h"
 #include "win32/sysinfo.h"
 
 namespace vrctl {

@@ -7,8 +7,8 @@
 // pattern chooses folders as it chooses files; "." is never listed.
 #include <cstring>
 #include <string>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/ctl_listbox.h"
+#include "ctl_common.h"
+#include "ctl_listbox.h"
 #include "win32/file.h"
 
 namespace vrctl {

@@ -1,15 +1,15 @@
 // Painting of the standard controls in the look of Windows 2000, and the measures,
 // caret and clipboard services they use.
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_paint.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include "platform/win32/user/ctl_combo.h"
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/ctl_edit.h"
-#include "platform/win32/user/ctl_listbox.h"
-#include "platform/win32/user/ctl_scrollbar.h"
+#include "ctl_combo.h"
+#include "ctl_common.h"
+#include "ctl_edit.h"
+#include "ctl_listbox.h"
+#include "ctl_scrollbar.h"
 #include "win32/gditext.h"
 #include "win32/memory.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/ctl_paint.h"
-#include "platform/win32/user/ctl_scrollbar.h"
+#include "ctl_common.h"
+#include "ctl_paint.h"
+#include "ctl_scrollbar.h"
 
 namespace vrctl {
 namespace {

@@ -1,7 +1,7 @@
 // The static control: text, icons, bitmaps, rectangles, frames and etched lines. It
 // takes no focus; with SS_NOTIFY it reports clicks.
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/ctl_paint.h"
+#include "ctl_common.h"
+#include "ctl_paint.h"
 
 namespace vrctl {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/gdi.h"

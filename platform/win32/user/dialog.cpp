@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 #include <vector>
-#include "platform/win32/user/ctl_common.h"
-#include "platform/win32/user/dialog_internal.h"
+#include "ctl_common.h"
+#include "dialog_internal.h"
 #include "win32/resource.h"
 #include "win32/testhooks.h"
 #include "win32/textconv.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/string.h"
 #include "win32/time.h"

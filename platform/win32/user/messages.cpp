@@ -10,7 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/sysinfo.h"
 #include "win32/time.h"
 

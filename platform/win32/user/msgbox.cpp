@@ -6,7 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "vrplat/presenter.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"

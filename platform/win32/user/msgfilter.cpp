@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <vector>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/sysinfo.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/win32/user/menubar.h"
-#include "platform/win32/user/userinternal.h"
+#include "menubar.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/headless.h"
 #include "win32/menus.h"

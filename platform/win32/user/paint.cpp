@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include "platform/win32/user/userinternal.h"
-#include "platform/win32/user/windowdc.h"
+#include "userinternal.h"
+#include "windowdc.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"

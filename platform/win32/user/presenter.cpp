@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "vrplat/presenter.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"

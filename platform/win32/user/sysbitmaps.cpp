@@ -2,7 +2,7 @@
 // arrow, menu marks, check boxes and size grips. They are drawn when asked for, in the
 // system colours of that moment, with the frame-control drawing the controls use, at
 // the sizes of the classic look; each load is a new bitmap the caller owns.
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 

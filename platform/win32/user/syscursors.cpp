@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <vector>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/user.h"

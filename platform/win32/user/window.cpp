@@ -6,9 +6,9 @@
 // survives a trip through a 32-bit field (truncated, then sign-extended back). Records are shared pointers: a window procedure may destroy its own window
 // while a call on it is still running.
 #include <cstring>
-#include "platform/win32/user/userinternal.h"
-#include "platform/win32/user/menubar.h"
-#include "platform/win32/user/windowdc.h"
+#include "userinternal.h"
+#include "menubar.h"
+#include "windowdc.h"
 #include "win32/gdi.h"
 #include "win32/sysinfo.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include "platform/win32/user/menubar.h"
-#include "platform/win32/user/userinternal.h"
+#include "menubar.h"
+#include "userinternal.h"
 #include "win32/sysinfo.h"
 
 namespace vruser {

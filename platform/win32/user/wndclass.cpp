@@ -6,8 +6,8 @@
 // class clashes only with a local class of the same name and instance, a new global class
 // with a global class of the same name.
 #include <cstring>
-#include "platform/win32/user/userinternal.h"
-#include "platform/win32/user/windowdc.h"
+#include "userinternal.h"
+#include "windowdc.h"
 
 namespace vruser {
 namespace {

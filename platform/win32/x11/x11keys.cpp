@@ -1,5 +1,5 @@
 // X key symbols to virtual keys and characters.
-#include "platform/win32/x11/x11keys.h"
+#include "x11keys.h"
 #include <X11/keysym.h>
 #include "win32/textconv.h"
 #include "win32/user.h"

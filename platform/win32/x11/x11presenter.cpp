@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 #include "vrplat/presenter.h"
-#include "platform/win32/x11/x11keys.h"
+#include "x11keys.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
 #include "win32/uiinput.h"

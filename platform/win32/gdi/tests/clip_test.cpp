@@ -2,7 +2,7 @@
 // calls and their answers, a window's visible region, and saved context states.
 #include <gtest/gtest.h>
 #include <functional>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 #include "win32/gdisurface.h"
 
 using namespace gditest;

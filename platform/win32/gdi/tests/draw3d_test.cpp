@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 
 using namespace gditest;
 

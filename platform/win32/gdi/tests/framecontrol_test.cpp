@@ -3,7 +3,7 @@
 // transparent.
 #include <gtest/gtest.h>
 #include <map>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 
 using namespace gditest;
 

@@ -1,7 +1,7 @@
 // Mapping modes: the fixed modes at 96 dpi, window and viewport origins and extents,
 // the isotropic adjustment, and drawing through the mapping.
 #include <gtest/gtest.h>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 
 using namespace gditest;
 

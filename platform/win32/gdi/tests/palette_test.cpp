@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 
 using namespace gditest;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 #include "win32/errors.h"
 
 using namespace gditest;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "platform/win32/gdi/rowpaths.h"
+#include "rowpaths.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
 

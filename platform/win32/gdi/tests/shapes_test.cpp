@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <array>
-#include "platform/win32/gdi/tests/canvas.h"
+#include "canvas.h"
 
 using namespace gditest;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fsfixture.h"
-#include "platform/win32/kernel/fsinternal.h"
+#include "fsinternal.h"
 
 using vrtest::FsTest;
 

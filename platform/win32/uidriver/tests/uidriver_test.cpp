@@ -8,7 +8,7 @@
 #include <vector>
 #include <windows.h>
 
-#include "platform/win32/uidriver/tests/uidriver_test_ids.h"
+#include "uidriver_test_ids.h"
 #include "uidriver/uidriver.h"
 #include "win32/uiinput.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "platform/win32/user/userinternal.h"
+#include "userinternal.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 

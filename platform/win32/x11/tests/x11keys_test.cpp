@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 #include <windows.h>
-#include "platform/win32/x11/x11keys.h"
+#include "x11keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "Include/kelclass.h"
+#include "kelrun/kelclass.h"
 #include "kelrun/RTL/handles.h"
 
 struct kelDatum;
