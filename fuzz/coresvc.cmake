@@ -7,7 +7,9 @@ vr_fuzz(biostream
           ${CMAKE_SOURCE_DIR}/coresvc/fastmem.cpp
           ${CMAKE_SOURCE_DIR}/coresvc/debugprint.cpp
   LIBS winkernel winuser)
-target_include_directories(fuzz_biostream PRIVATE ${CMAKE_SOURCE_DIR}/coresvc/include)
+# The stream binds the engine's BLOB operations through the engine's header-only binding.
+target_include_directories(fuzz_biostream PRIVATE ${CMAKE_SOURCE_DIR}/coresvc/include
+                           ${CMAKE_SOURCE_DIR}/platform/zqe/include)
 
 # The project-alias file of the database services, read through the engine's
 # configuration-file operations.

@@ -1,7 +1,11 @@
 // Frame windows, the MDI frame and its children: creation, menus (the MDI children's own
 // menus in the frame's bar), command routing, and the layout and idle update of the
 // frame's control bars.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "mfc/bars.h"
 #include "internal.h"
@@ -47,6 +51,12 @@ CFrameWnd::~CFrameWnd() {
 }
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT && !m_bSettingCaption && m_hWnd && (GetStyle() & FWS_ADDTOTITLE) &&
+      !(GetStyle() & WS_CHILD)) {
+    // The program renames the frame: the document's title is added to the new name.
+    SetTitle(reinterpret_cast<LPCSTR>(lParam));
+    return TRUE;
+  }
   if (message == WM_DESTROY) {
     // The window destroys the menu it shows: the default menu goes back in first, so that
     // a child's menu shown at the time stays its owner's.
@@ -107,8 +117,8 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
   m_hMenuDefault = menu;
   if (!m_hAccelTable) m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCEA(id));
   m_pCreateContext = context;
-  if (!CreateEx(0, nullptr, title, style & ~0x00008000u, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                CW_USEDEFAULT, parent ? parent->m_hWnd : nullptr, menu, context)) {
+  if (!CreateEx(0, nullptr, title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                parent ? parent->m_hWnd : nullptr, menu, context)) {
     return FALSE;  // the frame is gone
   }
   m_pCreateContext = nullptr;
@@ -117,6 +127,8 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
+  // A frame made by CreateEx takes its caption as its own title.
+  if (m_strTitle.IsEmpty() && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) m_strTitle = cs->lpszName;
   CCreateContext* context = m_pCreateContext;
   if (!context && cs) context = static_cast<CCreateContext*>(cs->lpCreateParams);
   if (!OnCreateClient(cs, context)) return -1;
@@ -228,7 +240,28 @@ void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
   UpdateControlBars(m_bAutoMenuEnable);
+  if (!(GetStyle() & WS_CHILD)) OnUpdateFrameTitle(TRUE);
   return 0;
+}
+
+void CFrameWnd::SetCaption(const CString& text) {
+  if (!m_hWnd) return;
+  CString now;
+  GetWindowText(now);
+  if (now == text) return;
+  m_bSettingCaption = TRUE;
+  ::SetWindowTextA(m_hWnd, text);
+  m_bSettingCaption = FALSE;
+}
+
+void CFrameWnd::SetTitle(LPCSTR title) {
+  m_strTitle = title ? title : "";
+  OnUpdateFrameTitle(TRUE);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL) {
+  // A single-document frame has no documents of its own here: its title alone.
+  if (GetStyle() & FWS_ADDTOTITLE) SetCaption(m_strTitle);
 }
 
 void CFrameWnd::UpdateControlBars(BOOL disableIfNoHandler) {
@@ -319,7 +352,172 @@ LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM) {
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
   ON_WM_SIZE()
+  ON_WM_INITMENUPOPUP()
+  ON_COMMAND(AFX_IDM_FIRST_MDICHILD + AFX_MDI_LISTED_WINDOWS, OnWindowMore)
 END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kMoreWindows = AFX_IDM_FIRST_MDICHILD + AFX_MDI_LISTED_WINDOWS;
+constexpr WORD kMoreList = 100;
+
+CString CaptionOf(HWND window) {
+  char text[512] = {};
+  ::GetWindowTextA(window, text, sizeof text);
+  return CString(text);
+}
+
+bool HasItem(HMENU menu, UINT id) {
+  int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (::GetMenuItemID(menu, i) == id) return true;
+  }
+  return false;
+}
+
+// A dialog template in memory: the header, then items of predefined classes.
+class TemplateWords {
+ public:
+  TemplateWords(LPCSTR title, DWORD style, int cx, int cy) {
+    style |= DS_SETFONT;
+    Add({LOWORD(style), HIWORD(style), 0, 0, 0, 0, 0, static_cast<WORD>(cx), static_cast<WORD>(cy), 0, 0});
+    Text(title);
+    m_words.push_back(8);
+    Text("MS Sans Serif");
+  }
+  void Item(WORD classAtom, LPCSTR text, DWORD style, int x, int y, int cx, int cy, WORD id) {
+    if (m_words.size() % 2) m_words.push_back(0);
+    style |= WS_CHILD | WS_VISIBLE;
+    Add({LOWORD(style), HIWORD(style), 0, 0, static_cast<WORD>(x), static_cast<WORD>(y), static_cast<WORD>(cx),
+         static_cast<WORD>(cy), id, 0xFFFF, classAtom});
+    Text(text);
+    m_words.push_back(0);  // no creation data
+    ++m_words[4];          // the item count
+  }
+  LPCDLGTEMPLATEA Get() {
+    if (m_words.size() % 2) m_words.push_back(0);
+    return reinterpret_cast<LPCDLGTEMPLATEA>(m_words.data());
+  }
+
+ private:
+  void Add(std::initializer_list<WORD> words) { m_words.insert(m_words.end(), words); }
+  void Text(LPCSTR text) {
+    for (const char* p = text; *p; ++p) m_words.push_back(static_cast<WORD>(static_cast<unsigned char>(*p)));
+    m_words.push_back(0);
+  }
+  std::vector<WORD> m_words;  // DWORD-aligned: the items start on even word counts
+};
+
+struct MoreWindowsState {
+  std::vector<HWND> windows;
+  HWND active = nullptr;
+  HWND chosen = nullptr;
+};
+
+INT_PTR CALLBACK MoreWindowsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<MoreWindowsState*>(::GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      state = reinterpret_cast<MoreWindowsState*>(lParam);
+      ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      HWND list = ::GetDlgItem(dialog, kMoreList);
+      int selected = 0;
+      for (size_t i = 0; i < state->windows.size(); ++i) {
+        ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(CaptionOf(state->windows[i]))));
+        if (state->windows[i] == state->active) selected = static_cast<int>(i);
+      }
+      ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+      ::SetFocus(list);
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      WORD id = LOWORD(wParam);
+      if (id == kMoreList && HIWORD(wParam) == LBN_DBLCLK) id = IDOK;
+      if (id == IDOK && state) {
+        LRESULT index = ::SendDlgItemMessageA(dialog, kMoreList, LB_GETCURSEL, 0, 0);
+        if (index >= 0 && static_cast<size_t>(index) < state->windows.size()) state->chosen = state->windows[index];
+        ::EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        ::EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void CMDIFrameWnd::GetMDIWindows(CPtrArray& windows) const {
+  windows.RemoveAll();
+  if (!m_hWndMDIClient) return;
+  std::vector<std::pair<UINT, HWND>> found;
+  for (HWND w = ::GetWindow(m_hWndMDIClient, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    UINT id = static_cast<UINT>(::GetWindowLongA(w, GWL_ID));
+    if (id >= AFX_IDM_FIRST_MDICHILD) found.emplace_back(id, w);
+  }
+  std::sort(found.begin(), found.end());
+  for (auto& [id, w] : found) windows.Add(w);
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+  // The MDI client lists the first windows in the popup that holds its list.
+  if (!sysMenu && popup && popup->m_hMenu && m_hWndMDIClient && HasItem(popup->m_hMenu, AFX_IDM_FIRST_MDICHILD)) {
+    CPtrArray windows;
+    GetMDIWindows(windows);
+    bool more = windows.GetSize() > AFX_MDI_LISTED_WINDOWS;
+    bool shown = HasItem(popup->m_hMenu, kMoreWindows);
+    if (more && !shown) ::AppendMenuA(popup->m_hMenu, MF_STRING, kMoreWindows, "&More windows...");
+    if (!more && shown) ::DeleteMenu(popup->m_hMenu, kMoreWindows, MF_BYCOMMAND);
+  }
+  CFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
+}
+
+void CMDIFrameWnd::OnWindowMore() {
+  MoreWindowsState state;
+  CPtrArray windows;
+  GetMDIWindows(windows);
+  for (INT_PTR i = 0; i < windows.GetSize(); ++i) state.windows.push_back(static_cast<HWND>(windows[i]));
+  if (state.windows.empty()) return;
+  state.active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  TemplateWords dialog("Select Window", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 180, 120);
+  dialog.Item(0x0083, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 8, 8, 164, 84, kMoreList);
+  dialog.Item(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 66, 98, 50, 14, IDOK);
+  dialog.Item(0x0080, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 122, 98, 50, 14, IDCANCEL);
+  if (::DialogBoxIndirectParamA(AfxGetInstanceHandle(), dialog.Get(), m_hWnd, MoreWindowsProc,
+                                reinterpret_cast<LPARAM>(&state)) != IDOK ||
+      !state.chosen || !::IsWindow(state.chosen) || ::GetParent(state.chosen) != m_hWndMDIClient) {
+    return;
+  }
+  if (::IsIconic(state.chosen))
+    ::SendMessageA(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(state.chosen), 0);
+  ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(state.chosen), 0);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+  CString caption = m_strTitle;
+  BOOL maximized = FALSE;
+  HWND active = m_hWndMDIClient && addToTitle
+                    ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
+                                                            reinterpret_cast<LPARAM>(&maximized)))
+                    : nullptr;
+  CString document = active ? CaptionOf(active) : CString();
+  if (!document.IsEmpty()) {
+    if (maximized) document = "[" + document + "]";
+    if (m_strTitle.IsEmpty())
+      caption = document;
+    else if ((GetStyle() & FWS_PREFIXTITLE) && !maximized)
+      caption = document + " - " + m_strTitle;
+    else
+      caption = m_strTitle + " - " + document;
+  }
+  SetCaption(caption);
+}
 
 void CMDIFrameWnd::OnSize(UINT type, int, int) {
   // Not the default frame procedure's: it would give the MDI client the whole area.
@@ -576,6 +774,15 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // A next window that is not a framework child gets the frame's default menu.
       if (!activate && activating && !(next && next->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))) next = nullptr;
       if (activate || deactivating == m_hWnd) OnUpdateFrameMenu(activate, next, nullptr);
+      if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(TRUE);
+    }
+    return result;
+  }
+  if (message == WM_SIZE || message == WM_SETTEXT) {
+    // Maximised, restored or renamed: the frame's title shows it.
+    LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+    if (m_hWnd) {
+      if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(TRUE);
     }
     return result;
   }
@@ -584,6 +791,10 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CMDIFrameWnd* frame = GetMDIFrame();
     if (m_bOwnMenu && frame && m_hMenuShared && ::GetMenu(frame->m_hWnd) == m_hMenuShared)
       OnUpdateFrameMenu(FALSE, nullptr, nullptr);
+    LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+    // The last child gone leaves the frame's own title.
+    if (frame && frame->m_hWnd) frame->OnUpdateFrameTitle(TRUE);
+    return result;
   }
   if (message == WM_NCDESTROY && m_bOwnMenu && m_hMenuShared) {
     if (::IsMenu(m_hMenuShared)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,132 @@ TEST(FrameworkState, OleSaysNotAvailable) {
     e->Delete();
   }
   EXPECT_TRUE(raised);
+}
+
+TEST_F(FrameworkProgram, FrameTitleShowsTheActiveDocument) {
+  // A frame with the title-update style: its caption follows the active child.
+  auto* frame = static_cast<TestFrame*>(RUNTIME_CLASS(TestFrame)->CreateObject());
+  ASSERT_TRUE(frame->LoadFrame(IDR_MAIN));
+  frame->ShowWindow(SW_SHOW);
+  HWND window = frame->m_hWnd;
+  auto caption = [&] {
+    CString text;
+    frame->GetWindowText(text);
+    return text.str();
+  };
+  EXPECT_EQ(caption(), "Test Desktop");
+  TestChild* first = frame->NewChild("first");
+  ASSERT_NE(first, nullptr);
+  TestChild* second = frame->NewChild("second");
+  ASSERT_NE(second, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* expected;
+  };
+  const std::vector<Step> steps = {
+      {"newest child active", [] {}, "Test Desktop - second"},
+      {"other child activated", [&] { frame->MDIActivate(first); }, "Test Desktop - first"},
+      {"active child renamed", [&] { first->SetWindowText("renamed"); }, "Test Desktop - renamed"},
+      {"inactive child renamed", [&] { second->SetWindowText("other"); }, "Test Desktop - renamed"},
+      {"active child maximised", [&] { frame->MDIMaximize(first); }, "Test Desktop - [renamed]"},
+      {"maximised state passes on", [&] { frame->MDIActivate(second); }, "Test Desktop - [other]"},
+      {"restored", [&] { frame->MDIRestore(second); }, "Test Desktop - other"},
+      {"program renames the frame", [&] { ::SetWindowTextA(window, "Desk Two"); }, "Desk Two - other"},
+      {"document first", [&] {
+         ::SetWindowLongA(window, GWL_STYLE, ::GetWindowLongA(window, GWL_STYLE) | FWS_PREFIXTITLE);
+         frame->OnUpdateFrameTitle(TRUE);
+       }, "other - Desk Two"},
+      {"maximised keeps the frame first", [&] { frame->MDIMaximize(second); }, "Desk Two - [other]"},
+      {"child without a title", [&] {
+         frame->MDIRestore(second);
+         second->SetWindowText("");
+       }, "Desk Two"},
+      {"active child closed", [&] { second->MDIDestroy(); }, "renamed - Desk Two"},
+      {"last child closed", [&] { first->MDIDestroy(); }, "Desk Two"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(caption(), step.expected) << step.what;
+  }
+  EXPECT_STREQ(frame->GetTitle(), "Desk Two");
+  ::DestroyWindow(window);
+
+  // Without the style the caption stays the frame's own.
+  TestChild* child = frame_->NewChild("plain");
+  ASSERT_NE(child, nullptr);
+  frame_->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+  CString title;
+  frame_->GetWindowText(title);
+  EXPECT_STREQ(title, "Test Desktop");
+}
+
+TEST_F(FrameworkProgram, WindowListOffersMoreWindowsWhenItIsFull) {
+  HMENU windowMenu = frame_->GetWindowMenuPopup(GetMenu(frameWindow_));
+  ASSERT_NE(windowMenu, nullptr);
+  auto openMenu = [&] {
+    SendMessageA(frameWindow_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(windowMenu), MAKELPARAM(3, FALSE));
+  };
+  const UINT more = AFX_IDM_FIRST_MDICHILD + 9;
+  std::vector<TestChild*> children;
+  for (int i = 1; i <= 9; ++i) children.push_back(frame_->NewChild(("doc " + std::to_string(i)).c_str()));
+  openMenu();
+  EXPECT_EQ(GetMenuState(windowMenu, AFX_IDM_FIRST_MDICHILD + 8, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+  EXPECT_EQ(GetMenuState(windowMenu, more, MF_BYCOMMAND), UINT(-1));  // nine fit in the list
+
+  children.push_back(frame_->NewChild("doc 10"));
+  children.push_back(frame_->NewChild("doc 11"));
+  openMenu();
+  UINT state = GetMenuState(windowMenu, more, MF_BYCOMMAND);
+  ASSERT_NE(state, UINT(-1));
+  EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u);
+  char label[64] = {};
+  GetMenuStringA(windowMenu, more, label, sizeof label, MF_BYCOMMAND);
+  EXPECT_STREQ(label, "&More windows...");
+  EXPECT_EQ(GetMenuItemID(windowMenu, GetMenuItemCount(windowMenu) - 1), more);  // after the list
+
+  // The dialog lists every window in the list's order with the active one selected; the
+  // one chosen is activated, a minimised one restored first; Cancel changes nothing.
+  std::vector<std::string> listed;
+  LRESULT selected = -1;
+  ui::AddDialogRule({"Select Window", 0},
+                    {ui::Run([&](HWND dialog) {
+                       HWND list = GetDlgItem(dialog, 100);
+                       LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+                       for (LRESULT i = 0; i < count; ++i) {
+                         char text[64] = {};
+                         SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                         listed.push_back(text);
+                       }
+                       selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+                       SendMessageA(list, LB_SETCURSEL, 1, 0);
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  ShowWindow(children[1]->m_hWnd, SW_MINIMIZE);
+  frame_->MDIActivate(children[10]);
+  SendMessageA(frameWindow_, WM_COMMAND, more, 0);
+  ASSERT_EQ(listed.size(), 11u);
+  EXPECT_EQ(listed.front(), "doc 1");
+  EXPECT_EQ(listed.back(), "doc 11");
+  EXPECT_EQ(selected, 10);
+  EXPECT_EQ(frame_->MDIGetActive(), children[1]);
+  EXPECT_FALSE(IsIconic(children[1]->m_hWnd));
+
+  ui::AddDialogRule({"Select Window", 0}, {ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(frameWindow_, WM_COMMAND, more, 0);
+  EXPECT_EQ(frame_->MDIGetActive(), children[1]);
+  std::vector<ui::DialogRecord> dialogs = ui::TakeDialogLog();
+  EXPECT_EQ(dialogs.size(), 2u);
+
+  // Back to nine windows: the entry goes.
+  children.back()->MDIDestroy();
+  children.pop_back();
+  children.back()->MDIDestroy();
+  children.pop_back();
+  openMenu();
+  EXPECT_EQ(GetMenuState(windowMenu, more, MF_BYCOMMAND), UINT(-1));
+  ui::ClearDialogRules();
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ struct CCreateContext;
 #define WM_IDLEUPDATECMDUI 0x0363
 // The first command id of the MDI window list in the window menu.
 #define AFX_IDM_FIRST_MDICHILD 0xFF00
+// The window list shows this many windows; with more open, the entry after them,
+// "More windows..." (AFX_IDM_FIRST_MDICHILD + 9), opens a dialog that lists them all.
+#define AFX_MDI_LISTED_WINDOWS 9
+// Frame styles: the frame's title shows the active document's title after its own
+// ("Frame - Document"), or before it with FWS_PREFIXTITLE ("Document - Frame").
+#define FWS_ADDTOTITLE 0x00008000L
+#define FWS_PREFIXTITLE 0x00004000L
 // Window-menu commands (the window menu is the popup that holds one of them).
 #define ID_WINDOW_NEW 0xE130
 #define ID_WINDOW_ARRANGE 0xE131
@@ -337,8 +344,8 @@ class CFrameWnd : public CWnd {
                       DWORD exStyle = 0, CCreateContext* context = nullptr);
   // Creates the frame from resource `id`: its title (resource text, up to the first '\n'),
   // its menu and its accelerators.
-  virtual BOOL LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | 0x00008000 /* FWS_ADDTOTITLE */,
-                         CWnd* parent = nullptr, CCreateContext* context = nullptr);
+  virtual BOOL LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                         CCreateContext* context = nullptr);
   virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
   virtual CFrameWnd* GetActiveFrame();
   virtual void RecalcLayout(BOOL notify = TRUE);
@@ -353,6 +360,14 @@ class CFrameWnd : public CWnd {
   virtual void OnUpdateFrameMenu(HMENU alternate);
   // Brings the frame's control bars in step with the update handlers (the idle update).
   virtual void UpdateControlBars(BOOL disableIfNoHandler);
+  // Puts the frame's title in its caption; with FWS_ADDTOTITLE and `addToTitle` the active
+  // document's title joins it (an MDI frame: the active child's). Run on activation,
+  // on a child's maximising, restoring and renaming, and while idle.
+  virtual void OnUpdateFrameTitle(BOOL addToTitle);
+  // The frame's own title: with FWS_ADDTOTITLE, text set on the frame's window (SetWindowText)
+  // becomes this title and the document's title is added to it again.
+  void SetTitle(LPCSTR title);
+  CString GetTitle() const { return m_strTitle; }
 
   int OnCreate(LPCREATESTRUCT cs);
   void OnClose();
@@ -391,6 +406,9 @@ class CFrameWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
   CCreateContext* m_pCreateContext = nullptr;
   CPtrList m_listControlBars;
+  // Sets the caption to `text` when it differs (not taken as the frame's own title).
+  void SetCaption(const CString& text);
+  BOOL m_bSettingCaption = FALSE;
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -414,7 +432,18 @@ class CMDIFrameWnd : public CFrameWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void RecalcLayout(BOOL notify = TRUE) override;
   void OnUpdateFrameMenu(HMENU alternate) override;
+  // "Frame" with no active child, "Frame - Child" (FWS_PREFIXTITLE: "Child - Frame"), and
+  // "Frame - [Child]" while the active child is maximised.
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
   void OnSize(UINT type, int cx, int cy);
+  // Before the window menu opens: "More windows..." after the list while more windows are
+  // open than it shows.
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  // "More windows...": the dialog of all the MDI client's windows; the one chosen is
+  // activated (restored first when minimised).
+  void OnWindowMore();
+  // The MDI client's windows in the order of the window list.
+  void GetMDIWindows(CPtrArray& windows) const;
 
   void MDIActivate(CWnd* child);
   CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
