@@ -61,30 +61,7 @@ FormatDef* Item(WORD handle) {
   return static_cast<FormatDef*>(data);
 }
 
-int Equal(const FormatDef& a, const FormatDef& b) {
-  if (FmtKindOf(a) != FmtKindOf(b)) return 0;
-  switch (FmtKindOf(a)) {
-    case FMT_KIND_NUMBER: return FmtEqualNumber(&a, &b);
-    case FMT_KIND_DATE: return FmtEqualDate(&a, &b);
-    case FMT_KIND_TIMESTAMP: return FmtEqualTimeStamp(&a, &b);
-    case FMT_KIND_LOGICAL: return FmtEqualLogical(&a, &b);
-    case FMT_KIND_TIME: return FmtEqualTime(&a, &b);
-  }
-  return 0;
-}
 
-void Normalize(FormatDef& def) {
-  switch (FmtKindOf(def)) {
-    case FMT_KIND_NUMBER: FmtNormalizeNumber(&def); break;
-    case FMT_KIND_DATE: FmtNormalizeDate(&def); break;
-    case FMT_KIND_TIMESTAMP:
-      FmtNormalizeDate(&def);
-      FmtNormalizeTime(&def);
-      break;
-    case FMT_KIND_TIME: FmtNormalizeTime(&def); break;
-    case FMT_KIND_LOGICAL: FmtNormalizeLogical(&def); break;
-  }
-}
 
 // The first visible format of that name, by handle order.
 WORD FindName(const char* name) {
@@ -140,7 +117,7 @@ DWORD MakeUnique(HWND window, FormatDef& def, WORD* found) {
     SetName(def, name);
     WORD id = FindName(def.name);
     if (id) {
-      if (Equal(*Item(id), def)) {
+      if (FmtEqualOfKind(*Item(id), def)) {
         *found = id;
         return 0;
       }
@@ -264,7 +241,7 @@ int ReadRecord(CatIOFunc read, void* user, void* buffer, DWORD size) {
         def.logical.trueText[sizeof def.logical.trueText - 1] = 0;
         def.logical.falseText[sizeof def.logical.falseText - 1] = 0;
       }
-      Normalize(def);
+      FmtNormalizeOfKind(def);
       return AnswerFor(def, buffer);
     }
     case 3: {
@@ -290,7 +267,7 @@ int ReadRecord(CatIOFunc read, void* user, void* buffer, DWORD size) {
         memcpy(buffer, &fallback, 2);
         return CAT_READ_HAVE_ID;
       }
-      Normalize(def);
+      FmtNormalizeOfKind(def);
       return AnswerFor(def, buffer);
     }
   }
@@ -584,7 +561,7 @@ SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* h
   if (FmtCompile(spec, FMT_KIND_NONE, &def, nullptr, FMT_OPT_ACCEPT_UNKNOWN_NAMES | FMT_OPT_LOOKUP_NAMES))
     return FMTERR_INVALID_FORMAT;
   if (FmtKindOf(def) > FMT_KIND_TIME) return FMTERR_INVALID_FORMAT;
-  Normalize(def);
+  FmtNormalizeOfKind(def);
   def.kindFlags &= ~FMT_KIND_DELETED;
   bool hide = false;
   if (name) {
@@ -592,7 +569,7 @@ SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* h
   } else if (!def.name[0]) {
     for (WORD id = 1; id < g.cat.nextId; ++id) {
       const FormatDef* item = Item(id);
-      if (item && Equal(*item, def)) {
+      if (item && FmtEqualOfKind(*item, def)) {
         if (handle) *handle = id;
         return 0;
       }

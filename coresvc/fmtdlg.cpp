@@ -118,17 +118,6 @@ HWND Desktop(HWND window) {
 
 FormatDialogData* DataOf(HWND dialog) { return static_cast<FormatDialogData*>(GetPropA(dialog, kProperty)); }
 
-int EqualOfKind(const FormatDef& a, const FormatDef& b) {
-  if (FmtKindOf(a) != FmtKindOf(b)) return 0;
-  switch (FmtKindOf(a)) {
-    case FMT_KIND_NUMBER: return FmtEqualNumber(&a, &b);
-    case FMT_KIND_DATE: return FmtEqualDate(&a, &b);
-    case FMT_KIND_TIMESTAMP: return FmtEqualTimeStamp(&a, &b);
-    case FMT_KIND_LOGICAL: return FmtEqualLogical(&a, &b);
-    case FMT_KIND_TIME: return FmtEqualTime(&a, &b);
-  }
-  return 0;
-}
 
 DWORD CheckOfKind(const FormatDef& def) {
   switch (FmtKindOf(def)) {
@@ -141,18 +130,6 @@ DWORD CheckOfKind(const FormatDef& def) {
   return FMTERR_INVALID_FORMAT;
 }
 
-void NormalizeOfKind(FormatDef& def) {
-  switch (FmtKindOf(def)) {
-    case FMT_KIND_NUMBER: FmtNormalizeNumber(&def); break;
-    case FMT_KIND_DATE: FmtNormalizeDate(&def); break;
-    case FMT_KIND_TIMESTAMP:
-      FmtNormalizeDate(&def);
-      FmtNormalizeTime(&def);
-      break;
-    case FMT_KIND_TIME: FmtNormalizeTime(&def); break;
-    case FMT_KIND_LOGICAL: FmtNormalizeLogical(&def); break;
-  }
-}
 
 // ---- Desktop settings -------------------------------------------------------------------
 
@@ -178,8 +155,8 @@ bool SpecEquals(const std::string& spec, const FormatDef& def) {
   FormatDef other;
   memset(&other, 0, sizeof other);
   if (FmtCompile(spec.c_str(), FmtKindOf(def), &other, nullptr, FMT_OPT_ACCEPT_UNKNOWN_NAMES)) return false;
-  NormalizeOfKind(other);
-  return EqualOfKind(other, def) != 0;
+  FmtNormalizeOfKind(other);
+  return FmtEqualOfKind(other, def) != 0;
 }
 
 // The key of the settings whose specification equals the format's, or "".
@@ -621,7 +598,7 @@ bool Store(HWND dialog, FormatDialogData& d, bool closing) {
     Refuse(dialog, kNameExists);
     return false;
   }
-  NormalizeOfKind(def);
+  FmtNormalizeOfKind(def);
   WORD handle = d.changing;
   std::string oldKey;
   if (d.changing) {

@@ -171,6 +171,31 @@ SRVAPI int FmtEqualTimeStamp(const FormatDef* a, const FormatDef* b);
 SRVAPI int FmtEqualTime(const FormatDef* a, const FormatDef* b);
 SRVAPI int FmtEqualLogical(const FormatDef* a, const FormatDef* b);
 
+// The routines above, chosen by the format's kind.
+inline int FmtEqualOfKind(const FormatDef& a, const FormatDef& b) {
+  if (FmtKindOf(a) != FmtKindOf(b)) return 0;
+  switch (FmtKindOf(a)) {
+    case FMT_KIND_NUMBER: return FmtEqualNumber(&a, &b);
+    case FMT_KIND_DATE: return FmtEqualDate(&a, &b);
+    case FMT_KIND_TIMESTAMP: return FmtEqualTimeStamp(&a, &b);
+    case FMT_KIND_LOGICAL: return FmtEqualLogical(&a, &b);
+    case FMT_KIND_TIME: return FmtEqualTime(&a, &b);
+  }
+  return 0;
+}
+inline void FmtNormalizeOfKind(FormatDef& def) {
+  switch (FmtKindOf(def)) {
+    case FMT_KIND_NUMBER: FmtNormalizeNumber(&def); break;
+    case FMT_KIND_DATE: FmtNormalizeDate(&def); break;
+    case FMT_KIND_TIMESTAMP:
+      FmtNormalizeDate(&def);
+      FmtNormalizeTime(&def);
+      break;
+    case FMT_KIND_TIME: FmtNormalizeTime(&def); break;
+    case FMT_KIND_LOGICAL: FmtNormalizeLogical(&def); break;
+  }
+}
+
 SRVAPI DWORD FmtCheckOrder(const char* order, const char* letters);
 SRVAPI int FmtOrderHas(const char* order, char letter);
 SRVAPI void FmtUpperOrderLetters(char* order);
