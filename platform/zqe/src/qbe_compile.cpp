@@ -392,6 +392,8 @@ class Compiler {
     std::set<int> vars;
   };
   std::vector<Cond> conds_;
+  std::vector<std::vector<int>> sets_;  // the questions of Set rows
+  std::map<int, size_t> setOf_;         // a Set row: its question in sets_
 
   std::string Col(int var, int field) const {
     const Var& v = vars_[size_t(var)];
@@ -432,8 +434,20 @@ class Compiler {
   ZqeResult ElementRef(int var, int field, const std::string& name, const std::string& text, std::string& sql);
   ZqeResult Components(std::vector<std::vector<int>>& comps);
   std::string FromWhere(const std::vector<int>& comp, const std::set<int>& exclude);
+  // The questions of Set rows stand apart (sets_, setOf_); the others go to comps. A
+  // question that mixes both is not one the query can ask.
+  ZqeResult SplitSets(const std::vector<std::vector<int>>& all, std::vector<std::vector<int>>& comps);
+  // The values of a set, without blanks.
+  std::string SetValues(const SetUse& u);
+  // The conditions on a group that a cell's set comparisons ask.
+  void SetHaving(int var, const CellPlan& cp, std::vector<std::string>& having);
+  // Every set must be compared with in the given questions: a set that nothing compares
+  // with asks nothing.
+  ZqeResult SetsCompared(const std::vector<std::vector<int>>& comps);
   ZqeResult Select(const std::vector<std::vector<int>>& comps);
-  ZqeResult Change(const std::vector<int>& comp, int var);
+  // " GROUP BY ... HAVING ..." when there are conditions on the groups, else nothing.
+  static std::string GroupHaving(const std::vector<std::string>& group, const std::vector<std::string>& having);
+  ZqeResult Change(const std::vector<int>& comp, int var, const std::vector<std::string>& having);
   void Live();
   ZqeResult Insert(int var);
 };
@@ -1105,6 +1119,59 @@ const char* AggWord(Agg a) {
   }
 }
 
+ZqeResult Compiler::SplitSets(const std::vector<std::vector<int>>& all, std::vector<std::vector<int>>& comps) {
+  sets_.clear();
+  setOf_.clear();
+  for (const auto& comp : all) {
+    size_t n = 0;
+    for (int v : comp) n += vars_[size_t(v)].op == kRowSet;
+    if (n == 0) {
+      comps.push_back(comp);
+    } else if (n == comp.size()) {
+      for (int v : comp) setOf_[v] = sets_.size();
+      sets_.push_back(comp);
+    } else {
+      for (int v : comp)
+        if (vars_[size_t(v)].op != kRowSet) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
+    }
+  }
+  return ZQE_OK;
+}
+
+std::string Compiler::SetValues(const SetUse& u) {
+  return "SELECT zqe_x FROM (SELECT " + CmpCol(u.var, u.field) + " AS zqe_x" + FromWhere(sets_[setOf_[u.var]], {}) +
+         ") WHERE zqe_x IS NOT NULL";
+}
+
+void Compiler::SetHaving(int var, const CellPlan& cp, std::vector<std::string>& having) {
+  for (const SetUse& u : cp.sets) {
+    std::string col = CmpCol(var, cp.field), in = col + " IN (" + SetValues(u) + ")";
+    std::string only = "SUM(CASE WHEN " + in + " THEN 0 ELSE 1 END) = 0";
+    std::string every = "COUNT(DISTINCT CASE WHEN " + in + " THEN " + col + " END) = (SELECT COUNT(DISTINCT zqe_x) FROM (" +
+                        SetValues(u) + "))";
+    switch (u.kind) {
+      case SetKind::Only: having.push_back(only); break;
+      case SetKind::No: having.push_back("SUM(CASE WHEN " + in + " THEN 1 ELSE 0 END) = 0"); break;
+      case SetKind::Every: having.push_back(every); break;
+      default:
+        having.push_back(only);
+        having.push_back(every);
+        break;
+    }
+  }
+}
+
+ZqeResult Compiler::SetsCompared(const std::vector<std::vector<int>>& comps) {
+  std::set<size_t> compared;
+  for (const auto& comp : comps)
+    for (int v : comp)
+      for (const CellPlan& cp : vars_[size_t(v)].cells)
+        for (const SetUse& u : cp.sets) compared.insert(setOf_[u.var]);
+  for (size_t k = 0; k < sets_.size(); k++)
+    if (!compared.count(k)) return err_.Set(ZQE_QRYSYNTAX, TableName(sets_[k][0]), "", "Set");
+  return ZQE_OK;
+}
+
 ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
   struct AnsCol {
     std::string name, expr;
@@ -1112,27 +1179,9 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
     bool plain = false, desc_ = false;
   };
   // The rows of Set rows stand apart: each such question gives a set, which other rows
-  // compare with; a question that mixes both is not one the query can ask.
-  std::vector<std::vector<int>> comps, sets;
-  std::map<int, size_t> setOf;  // a set row: its question
-  for (const auto& comp : all) {
-    size_t n = 0;
-    for (int v : comp) n += vars_[size_t(v)].op == kRowSet;
-    if (n == 0) {
-      comps.push_back(comp);
-    } else if (n == comp.size()) {
-      for (int v : comp) setOf[v] = sets.size();
-      sets.push_back(comp);
-    } else {
-      for (int v : comp)
-        if (vars_[size_t(v)].op != kRowSet) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
-    }
-  }
-  // The values of a set, without blanks.
-  auto setValues = [&](const SetUse& u) {
-    return "SELECT zqe_x FROM (SELECT " + CmpCol(u.var, u.field) + " AS zqe_x" + FromWhere(sets[setOf[u.var]], {}) +
-           ") WHERE zqe_x IS NOT NULL";
-  };
+  // compare with.
+  std::vector<std::vector<int>> comps;
+  if (SplitSets(all, comps)) return err_.code;
   std::vector<std::vector<AnsCol>> perComp;
   std::vector<std::string> groups;
   std::vector<bool> distinct, grouped;
@@ -1155,22 +1204,8 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
           group.push_back(c.expr);
           cols.push_back(c);
         }
-        for (const SetUse& u : cp.sets) {
-          agg = true;
-          std::string col = CmpCol(v, cp.field), in = col + " IN (" + setValues(u) + ")";
-          std::string only = "SUM(CASE WHEN " + in + " THEN 0 ELSE 1 END) = 0";
-          std::string every = "COUNT(DISTINCT CASE WHEN " + in + " THEN " + col + " END) = (SELECT COUNT(DISTINCT zqe_x) FROM (" +
-                              setValues(u) + "))";
-          switch (u.kind) {
-            case SetKind::Only: having.push_back(only); break;
-            case SetKind::No: having.push_back("SUM(CASE WHEN " + in + " THEN 1 ELSE 0 END) = 0"); break;
-            case SetKind::Every: having.push_back(every); break;
-            default:
-              having.push_back(only);
-              having.push_back(every);
-              break;
-          }
-        }
+        if (!cp.sets.empty()) agg = true;
+        SetHaving(v, cp, having);
         for (const CalcItem& ci : cp.calcs) {
           AnsCol c;
           c.name = ci.as.empty() ? std::string("Calc of ") + d.name : ci.as;
@@ -1228,14 +1263,7 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
     groups.push_back(g);
   }
   if (comps.empty()) return err_.Set(ZQE_QRYEMPTY, q_.tables.empty() ? "" : q_.tables[0].name);
-  // A set that nothing compares with asks nothing.
-  std::set<size_t> compared;
-  for (const auto& comp : comps)
-    for (int v : comp)
-      for (const CellPlan& cp : vars_[size_t(v)].cells)
-        for (const SetUse& u : cp.sets) compared.insert(setOf[u.var]);
-  for (size_t k = 0; k < sets.size(); k++)
-    if (!compared.count(k)) return err_.Set(ZQE_QRYSYNTAX, TableName(sets[k][0]), "", "Set");
+  if (SetsCompared(comps)) return err_.code;
   // Components that ask nothing stand only when no other asks something.
   std::vector<size_t> asking;
   for (size_t k = 0; k < perComp.size(); k++)
@@ -1396,8 +1424,17 @@ void Compiler::Live() {
   out_.liveParams = std::move(params);
 }
 
-ZqeResult Compiler::Change(const std::vector<int>& comp, int var) {
-  std::string s = "SELECT DISTINCT " + Q(vars_[size_t(var)].alias) + ".rowid";
+std::string Compiler::GroupHaving(const std::vector<std::string>& group, const std::vector<std::string>& having) {
+  if (having.empty()) return "";
+  std::string g;
+  for (size_t k = 0; k < group.size(); k++) g += (k ? ", " : " GROUP BY ") + group[k];
+  for (size_t k = 0; k < having.size(); k++) g += (k ? " AND " : " HAVING ") + having[k];
+  return g;
+}
+
+ZqeResult Compiler::Change(const std::vector<int>& comp, int var, const std::vector<std::string>& having) {
+  std::string rowid = Q(vars_[size_t(var)].alias) + ".rowid";
+  std::string s = "SELECT DISTINCT " + rowid + " AS zqe_r";
   for (const CellPlan& cp : vars_[size_t(var)].cells)
     if (cp.hasChange) {
       s += ", " + cp.changeExpr;
@@ -1410,6 +1447,11 @@ ZqeResult Compiler::Change(const std::vector<int>& comp, int var) {
   out_.kind = Compiled::Change;
   out_.target = vars_[size_t(var)].table;
   out_.sql = s + FromWhere(comp, {});
+  if (!having.empty()) {
+    // The records whose group meets the set comparisons; the new values as without them.
+    out_.sql = "SELECT * FROM (" + out_.sql + ") WHERE zqe_r IN (SELECT " + rowid + FromWhere(comp, {}) +
+               GroupHaving({rowid}, having) + ")";
+  }
   return ZQE_OK;
 }
 
@@ -1420,6 +1462,7 @@ ZqeResult Compiler::Insert(int var) {
   const Row& row = q_.tables[size_t(v.table)].rows[size_t(v.row)];
   const Source& s = src_[size_t(v.table)];
   std::string sel;
+  std::vector<std::string> values;  // the new record's values, in the select list's order
   std::set<int> from;
   for (const Cell& c : row.cells) {
     int f = s.FieldNo(c.field);
@@ -1453,24 +1496,33 @@ ZqeResult Compiler::Insert(int var) {
       e = Bind(p);
     }
     sel += (sel.empty() ? "SELECT " : ", ") + e;
+    values.push_back(e);
     out_.targetFields.push_back(f);
   }
   if (sel.empty()) return err_.Set(ZQE_QRYEMPTY, q_.tables[size_t(v.table)].name);
   out_.kind = Compiled::Insert;
   out_.target = v.table;
+  std::vector<std::vector<int>> comps, plain;
+  Components(comps);
+  if (SplitSets(comps, plain)) return err_.code;
   if (from.empty()) {
+    if (SetsCompared({})) return err_.code;
     out_.sql = sel;
     return ZQE_OK;
   }
-  // The rows that define the elements, with every row joined to them.
-  std::vector<std::vector<int>> comps;
-  Components(comps);
-  for (const auto& comp : comps)
+  // The rows that define the elements, with every row joined to them. Their set
+  // comparisons group by the new record's values.
+  for (const auto& comp : plain)
     if (std::find(comp.begin(), comp.end(), *from.begin()) != comp.end()) {
       for (int o : from)
         if (std::find(comp.begin(), comp.end(), o) == comp.end())
           return err_.Set(ZQE_QRYUNRELATED, q_.tables[size_t(v.table)].name);
-      out_.sql = sel + FromWhere(comp, {var});
+      if (SetsCompared({comp})) return err_.code;
+      std::vector<std::string> having;
+      for (int o : comp)
+        if (o != var)
+          for (const CellPlan& cp : vars_[size_t(o)].cells) SetHaving(o, cp, having);
+      out_.sql = sel + FromWhere(comp, {var}) + GroupHaving(values, having);
       return ZQE_OK;
     }
   return err_.Set(ZQE_QRYUNRELATED, q_.tables[size_t(v.table)].name);
@@ -1492,12 +1544,6 @@ ZqeResult Compiler::Run() {
           return err_.Set(ZQE_QRYSYNTAX, TableName(int(v)), FieldName(int(v), cp.field));
       continue;
     }
-    if (change)
-      for (size_t o = 0; o < vars_.size(); o++) {
-        if (vars_[o].op == kRowSet) return err_.Set(ZQE_NOTBUILT, TableName(int(o)), "", "Set");
-        for (const CellPlan& cp : vars_[o].cells)
-          if (!cp.sets.empty()) return err_.Set(ZQE_NOTBUILT, TableName(int(o)), FieldName(int(o), cp.field), "Set");
-      }
     if (!change) continue;
     if (changing >= 0) return err_.Set(ZQE_QRYUNRELATED, TableName(int(v)));
     changing = int(v);
@@ -1513,25 +1559,36 @@ ZqeResult Compiler::Run() {
     Live();
     return ZQE_OK;
   }
-  for (const auto& comp : comps) {
-    if (std::find(comp.begin(), comp.end(), changing) == comp.end()) {
-      // Another question beside the change.
+  // Set rows give sets that the change's rows compare with; the group compared is each
+  // record the change applies to.
+  std::vector<std::vector<int>> plain;
+  if (SplitSets(comps, plain)) return err_.code;
+  // Other questions beside the change ask nothing.
+  for (const auto& comp : plain)
+    if (std::find(comp.begin(), comp.end(), changing) == comp.end())
       for (int v : comp)
         for (const CellPlan& cp : vars_[size_t(v)].cells)
-          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v));
-      continue;
-    }
+          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty() || !cp.sets.empty())
+            return err_.Set(ZQE_QRYUNRELATED, TableName(v));
+  for (const auto& comp : plain) {
+    if (std::find(comp.begin(), comp.end(), changing) == comp.end()) continue;
+    if (SetsCompared({comp})) return err_.code;
+    std::vector<std::string> having;
+    for (int v : comp)
+      for (const CellPlan& cp : vars_[size_t(v)].cells) SetHaving(v, cp, having);
     if (vars_[size_t(changing)].op == kRowDelete) {
       for (int v : comp)
         for (const CellPlan& cp : vars_[size_t(v)].cells)
           if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
       out_.kind = Compiled::Delete;
       out_.target = vars_[size_t(changing)].table;
-      out_.sql = "SELECT DISTINCT " + Q(vars_[size_t(changing)].alias) + ".rowid" + FromWhere(comp, {});
+      std::string rowid = Q(vars_[size_t(changing)].alias) + ".rowid";
+      out_.sql = "SELECT DISTINCT " + rowid + FromWhere(comp, {}) + GroupHaving({rowid}, having);
       return ZQE_OK;
     }
-    return Change(comp, changing);
+    return Change(comp, changing, having);
   }
+  if (SetsCompared({})) return err_.code;
   return err_.Set(ZQE_QRYEMPTY);
 }
 

@@ -298,8 +298,15 @@ void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
 
 ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
   ZqeResult r = rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
+  std::string msg = sqlite3_errmsg(db);
+  // A field the statement names that its tables lack is the engine's "field not found",
+  // with the field as its context.
+  static const std::string kNoColumn = "no such column: ";
+  bool noField = rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0;
+  if (noField) r = ZQE_QRYFIELDNOTFOUND;
   Report(r, context);
-  SetErrorContextEntry(1, sqlite3_errmsg(db));
+  SetErrorContextEntry(1, msg);
+  if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(msg.substr(kNoColumn.size()).c_str()));
   return r;
 }
 

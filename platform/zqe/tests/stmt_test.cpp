@@ -320,10 +320,13 @@ TEST_F(StmtTest, ErrorsCarryTheirContext) {
   hZqeStmt s = 0;
   EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, cases[7].text, 0, &s), ZQE_OPENDBFIRST);
   EXPECT_EQ(Context(11), "NOALIAS:");
-  // An SQL statement naming an unknown field answers the engine's code.
+  // An SQL statement naming an unknown field answers the engine's code, with the field
+  // as its context.
   ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s), ZQE_OK);
-  EXPECT_EQ(ZqeSqlPrepare(s, "SELECT Nope FROM orders"), ZQE_QRYSYNTAX);
+  EXPECT_EQ(ZqeSqlPrepare(s, "SELECT Nope FROM orders"), ZQE_QRYFIELDNOTFOUND);
   EXPECT_NE(Context(1).find("Nope"), std::string::npos) << Context(1);
+  EXPECT_EQ(Context(4), "Nope");
+  EXPECT_EQ(ZqeSqlPrepare(s, "SELECT \"Order No\" FROM orders WHERE Amount >"), ZQE_QRYSYNTAX);
   EXPECT_EQ(ZqeSqlExecute(s, nullptr), ZQE_QRYNOTPREPARED);
   EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
 }
@@ -445,9 +448,6 @@ TEST_F(StmtTest, InsertDeleteAndChangeTo) {
   EXPECT_EQ(Count("orders.db"), 8u);
   EXPECT_EQ(Count("ERRORINS.DB"), 1u);
   EXPECT_EQ(Count("INSERTED.DB"), 0u);
-  // A set comparison in a changing query is not built yet and says so.
-  EXPECT_EQ(RunQbe("Query\n\norders.db | Cust No | Amount |\n | changeto 1 | only _a |\nSet | | _a |\n\nEndQuery\n", nullptr),
-            ZQE_NOTBUILT);
 }
 
 // CALC expressions (as answer fields, in comparisons, after CHANGETO and in Insert rows),
@@ -554,6 +554,56 @@ TEST_F(StmtTest, SetQueriesCompareGroupsWithTheSet) {
     std::string text = std::string("Query\n\n") + e.first + "\nEndQuery\n";
     EXPECT_EQ(RunQbe(text, nullptr), e.second) << text;
   }
+}
+
+// In a changing query the sets select the records the change applies to: each record of
+// the changed table is a group, compared through the rows joined to it; an Insert row's
+// new records group by their values.
+TEST_F(StmtTest, SetQueriesSelectTheRecordsAChangeAppliesTo) {
+  struct Case {
+    const char* body;
+    const char* check;  // SQL read back afterwards
+    const char* rows;
+  };
+  const Case cases[] = {
+      // Customers all of whose orders are of 250 or more: only O'Brien (500).
+      {"customer.db | Cust No |\nDelete | _c |\n\norders.db | Cust No | Amount |\n | _c | only _a |\n"
+       "Set | | _a, >= 250 |\n",
+       "SELECT \"Cust No\" FROM customer ORDER BY 1", "1;2;3;5;"},
+      // Customers with no order of 250 or more: Baker; Davis has no orders, so no group.
+      {"customer.db | Cust No | City |\n | _c | changeto Nowhere |\n\norders.db | Cust No | Amount |\n"
+       " | _c | no _a |\nSet | | _a, >= 250 |\n",
+       "SELECT \"Cust No\", City FROM customer ORDER BY 1", "1|Boston;2|Nowhere;3|Boston;5|<blank>;"},
+      // A new customer for each customer who ordered every amount of the set (50 and 150).
+      {"customer.db | Cust No | Name |\nInsert | _c + 100 | Big |\n\norders.db | Cust No | Amount |\n"
+       " | _c | every _a |\nSet | | _a, 50 or 150 |\n",
+       "SELECT \"Cust No\", Name FROM customer WHERE \"Cust No\" > 5", "101|Big;"},
+      // The changed table's own records as the groups: the orders of exactly 120.
+      {"orders.db | Cust No | Amount |\n | changeto 9 | exactly _a |\nSet | | _a, 120 |\n",
+       "SELECT \"Order No\" FROM orders WHERE \"Cust No\" = 9 ORDER BY 1", "13;17;"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("Query\n\n") + c.body + "\nEndQuery\n";
+    ASSERT_EQ(RunQbe(text, nullptr), ZQE_OK) << text;
+    Answer a;
+    ASSERT_EQ(RunSql(c.check, &a), ZQE_OK) << c.check;
+    EXPECT_EQ(Rows(a), c.rows) << text;
+  }
+  const std::pair<const char*, ZqeResult> errors[] = {
+      // A set the change does not compare with.
+      {"orders.db | Cust No | Amount |\nDelete | 3 | |\nSet | | _a, 120 |\n", ZQE_QRYSYNTAX},
+      // A set compared by a question beside the change.
+      {"orders.db | Cust No | Amount |\nDelete | 3 | |\n\ncustomer.db | Cust No |\n | only _k |\nSet | _k |\n",
+       ZQE_QRYUNRELATED},
+      // A set in an insert of constants.
+      {"orders.db | Order No | Amount |\nInsert | 40 | |\nSet | | _a, 120 |\n", ZQE_QRYSYNTAX},
+  };
+  for (auto& e : errors) {
+    std::string text = std::string("Query\n\n") + e.first + "\nEndQuery\n";
+    EXPECT_EQ(RunQbe(text, nullptr), e.second) << text;
+  }
+  // Nothing was written by the refused queries.
+  EXPECT_EQ(Count("orders.db"), 8u);
 }
 
 TEST_F(StmtTest, SqlDialectTablesAndStatements) {
