@@ -324,6 +324,7 @@ int Load(FormMgr* owner, Body& in, LONG mode, VNMSession* session, TableLink** o
       if (!link->rangeValues) return fail(TL_NO_MEMORY);
       link->rangeValuesSize = m;
       in.Take(link->rangeValues, m);
+      link->linkState |= TLL_LOADED_RANGE;  // derived from the filters or not: told at their first switch
     } else {
       in.Take(nullptr, m);
     }
@@ -339,6 +340,7 @@ int Load(FormMgr* owner, Body& in, LONG mode, VNMSession* session, TableLink** o
     link->rangeValues = static_cast<BYTE*>(DupBlock(block.data(), block.size()));
     if (!link->rangeValues) return fail(TL_NO_MEMORY);
     link->rangeValuesSize = DWORD(block.size());
+    link->linkState |= TLL_LOADED_RANGE;
   }
   if (version < 4) {
     unsigned count = in.U16();

@@ -164,6 +164,31 @@ WORD Reconcile(TableLink* link, FilterStruct* fs) {
     target = fs->index ? fs->index : own;
     if (!HasKeyFields(target) && !HasKeyFields(own) && !target->expIdx && !own->expIdx) target = own;
   }
+  // A range loaded with a data model was saved without telling whether it was derived from
+  // the field filters: it was when it is what they give. Asked once, at the first switch.
+  bool loaded = link->linkState & TLL_LOADED_RANGE;
+  link->linkState &= ~DWORD(TLL_LOADED_RANGE);
+  if (loaded && !natural && target && !target->descending && !target->caseInsensitive && !target->expIdx &&
+      (fs->flags & FLT_EXPLICIT_RANGE) && fs->range && DWORD(fs->rangeLength) == link->rangeValuesSize &&
+      link->rangeValues && std::memcmp(fs->range, link->rangeValues, link->rangeValuesSize) == 0) {
+    char* kept = fs->range;
+    LONG keptLength = fs->rangeLength;
+    LONG keptPartial = fs->partial;
+    fs->range = nullptr;  // DeriveRange frees the structure's range
+    error = DeriveRange(link, fs, target);
+    if (!error && fs->range && fs->rangeLength == keptLength && fs->partial == keptPartial &&
+        std::memcmp(fs->range, kept, size_t(keptLength)) == 0) {
+      fs->flags &= ~DWORD(FLT_EXPLICIT_RANGE);
+      fs->flags |= FLT_RANGE_CHANGED;
+      fastfree(kept);
+    } else {
+      fastfree(fs->range);
+      fs->range = kept;
+      fs->rangeLength = keptLength;
+      fs->partial = keptPartial;
+      error = 0;
+    }
+  }
   if (!natural && target && !target->descending && !target->caseInsensitive && !target->expIdx &&
       !(fs->flags & FLT_EXPLICIT_RANGE)) {
     error = DeriveRange(link, fs, target);
@@ -485,7 +510,7 @@ SRVAPI WORD FLdropFilterStruct(TableLink* link) {
     link->rangeValues = nullptr;
     link->rangeValuesSize = 0;
     SetLinkPartial(link, 0);
-    link->linkState &= ~DWORD(FLT_LINK_DERIVED_RANGE);
+    link->linkState &= ~DWORD(FLT_LINK_DERIVED_RANGE | TLL_LOADED_RANGE);
   }
   if (!borrowed) FLfreeFilterStruct(fs);
   link->filter = nullptr;

@@ -29,7 +29,21 @@ const TableLinkOwnerHooks& OwnerHooks();
 // Sets bits of the owner's state word through the owner hooks.
 void OwnerSetState(TableLink* link, DWORD bits);
 // The working record buffers of a link's range: low and high (either may be null, both may
-// be one buffer), the number of key fields and the partial length of the last one.
-int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial);
+// be one buffer), the number of key fields and the partial length of the last one; `none`
+// answers true for the range of a detail whose master has no current record (no records).
+int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial, bool* none = nullptr);
+
+// Details that follow their masters' records (tbldetail.cpp).
+// 0 when the detail's link fields can hold its cursor on the master's record, else the
+// engine's code of what stands in the way.
+int CheckLinkFields(TableLink* link);
+// Puts the master's link-field values of its current record into the leading key fields of
+// a record buffer of the detail (when `work` is given); `fields` the key fields, `empty`
+// true when the master has no current record, `key` the values for comparison.
+int LinkedKeyFields(TableLink* link, BYTE* work, WORD* fields, bool* empty, std::string* key);
+void NoteLinkedKey(TableLink* link, const std::string& key);
+void ForgetLinkedKey(TableLink* link);
+// Sets a linked detail's range again when its master stands on a record with other values.
+void FollowMaster(TableLink* link);
 
 }  // namespace coresvc::tbl

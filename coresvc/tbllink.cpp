@@ -90,7 +90,7 @@ void FreeOwned(TableLink* link) {
   if (link->rangeValues) fastfree(link->rangeValues);
   link->rangeValues = nullptr;
   link->rangeValuesSize = 0;
-  link->linkState &= ~DWORD(TLL_DERIVED_RANGE);
+  link->linkState &= ~DWORD(TLL_DERIVED_RANGE | TLL_LOADED_RANGE);
   FreeText(link->queryText);
   FreeSavedStructure(link->savedStructure);
   if (link->firstBookmark) fastfree(link->firstBookmark);

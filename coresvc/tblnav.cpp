@@ -166,6 +166,7 @@ SRVAPI int FMmoveRelative(TableLink* link, LONG n, LONG* moved) {
   if (!moved) moved = &dummy;
   *moved = 0;
   if (!link) return TL_INVALID_TABLE;
+  FollowMaster(link);
   int r = FMcanMoveRecord(link, n);
   if (r) return r;
   if (Has(link, TLR_BOF)) {
@@ -219,6 +220,7 @@ SRVAPI int FMmoveRecord(TableLink* link, LONG n, LONG* moved) {
 SRVAPI int FMmoveBOF(TableLink* link) {
   if (!link || !link->cursor) return TL_NOT_RUN_MODE;
   if (link->linkState & TLL_BRACKET_NEXT_MOVE) FDMenterRefresh(link);
+  FollowMaster(link);
   int r = 0;
   if (!(Has(link, TLR_ENGINE_BOF) && link->owner)) {
     FMmarkTableAndDependents(link, TLR_BOF, 0x4001);
@@ -257,6 +259,7 @@ SRVAPI int FMfirstRecord(TableLink* link) {
 SRVAPI int FMmoveEOF(TableLink* link) {
   if (!link || !link->cursor) return TL_NOT_RUN_MODE;
   if (link->linkState & TLL_BRACKET_NEXT_MOVE) FDMenterRefresh(link);
+  FollowMaster(link);
   FMmarkDependents(link, TLR_BOF, TLR_CURRENT);
   Clear(link, 0x6403);
   Set(link, 0x8004);
@@ -279,6 +282,7 @@ SRVAPI int FMlastRecord(TableLink* link) {
 SRVAPI LONG FMseqNo(TableLink* link) {
   if (!link) return 0;
   link = TupleRoot(link);
+  FollowMaster(link);
   if (!link->cursor || Has(link, TLR_BOF) || !Has(link, TLR_CURRENT)) return 0;
   if (!CountsByWalking(link)) {
     ZqeRecProps props;
@@ -323,6 +327,7 @@ SRVAPI LONG FMnumberRecords(TableLink* link) {
   if (!link) return -1;
   link = TupleRoot(link);
   if (!link->cursor) return -1;
+  FollowMaster(link);
   LONG count = -1;
   if (CountsByWalking(link)) {
     if (link->recordCount != -1) return link->recordCount;
@@ -343,6 +348,7 @@ SRVAPI LONG FMnumberRecords(TableLink* link) {
 
 SRVAPI int FMmoveSeqNo(TableLink* link, LONG n) {
   if (!link || !link->cursor) return TL_NOT_RUN_MODE;
+  FollowMaster(link);
   Clear(link, TLR_CURRENT);
   FMmarkDependents(link, TLR_BOF, TLR_CURRENT);
   BYTE* mark = FMbookMark(link);
@@ -364,6 +370,7 @@ SRVAPI int FMmoveSeqNo(TableLink* link, LONG n) {
 SRVAPI int FMmoveRecNo(TableLink* link, LONG n) {
   if (!link || !link->cursor) return TL_NOT_RUN_MODE;
   if (!link->cursorProps.softDeletes) return FMmoveSeqNo(link, n);
+  FollowMaster(link);
   BYTE* mark = FMbookMark(link);
   Clear(link, TLR_CURRENT);
   FMmarkDependents(link, TLR_BOF, TLR_CURRENT);
@@ -618,6 +625,7 @@ SRVAPI int FMbookEnds(TableLink* link, LONG fromStart) {
   if (link->lastBookmark) fastfree(link->lastBookmark);
   link->firstBookmark = link->lastBookmark = nullptr;
   if (!link->cursor) return 0;
+  FollowMaster(link);
   auto walk = [&](TableLink* c) {
     int r = Calls().priorRecord(c->cursor, 0, nullptr, nullptr);
     if (r == kBof && fromStart) Set(link, TLR_BOOKEND_START);
@@ -626,6 +634,25 @@ SRVAPI int FMbookEnds(TableLink* link, LONG fromStart) {
     r = Calls().nextRecord(c->cursor, 0, nullptr, nullptr);
     if (r == 0 || r == kEof) link->lastBookmark = FMbookMark(c);
   };
+  // A document's link whose record is not being edited and that has no details looks on its
+  // own cursor and is put back where it stood: before the first record, after the last, or
+  // on its record (by its bookmark, so that a walk from the start, which ends on the record
+  // itself, is put back as exactly as one that ends a record further).
+  if (link->owner && !Has(link, TLR_LOCKED) && !link->firstOneToOne && !link->firstOneToMany) {
+    bool before = Has(link, TLR_BOF), after = Has(link, TLR_EOF);
+    BYTE* mark = before || after ? nullptr : FMbookMark(link);
+    if (before || after || mark) {
+      walk(link);
+      if (before)
+        Calls().setToBegin(link->cursor);
+      else if (after)
+        Calls().setToEnd(link->cursor);
+      else
+        Calls().setToBookMark(link->cursor, mark);
+      if (mark) fastfree(mark);
+      return 1;
+    }
+  }
   // A document's link whose refresh has begun looks on its own cursor inside a read bracket,
   // which puts the cursor back when it is left.
   if (link->owner && (link->openState & TLS_REFRESH) && !Has(link, TLR_BRACKET) &&
@@ -758,7 +785,8 @@ SRVAPI int FMinheritFilter(TableLink* link, TableLink* from, LONG index, LONG ra
     link->linkOptions |= from->linkOptions & TLO_PARTIAL_RANGE;
     link->linkState |= from->linkState & TLL_RANGE_VALUES;
     // A range derived from the filters stays one: it goes when the filters go.
-    link->linkState = (link->linkState & ~DWORD(TLL_DERIVED_RANGE)) | (from->linkState & TLL_DERIVED_RANGE);
+    DWORD marks = TLL_DERIVED_RANGE | TLL_LOADED_RANGE;
+    link->linkState = (link->linkState & ~marks) | (from->linkState & marks);
   }
   if (link->filter != from->filter) {
     bool borrowed = link->openState & TLS_BORROWED;

@@ -153,7 +153,7 @@ bool ReplacementIndex(TableLink* link, bool& tried) {
       if (link->rangeValues) fastfree(link->rangeValues);
       link->rangeValues = nullptr;
       link->rangeValuesSize = 0;
-      link->linkState &= ~DWORD(TLL_DERIVED_RANGE);
+      link->linkState &= ~DWORD(TLL_DERIVED_RANGE | TLL_LOADED_RANGE);
       tried = true;
       return true;
     }
@@ -177,6 +177,20 @@ enum : UINT { kCannotOpen = 26030, kOpenWithoutIndex = 26031, kReplaceTable = 26
 bool AskYes(TableLink* link, UINT question) {
   std::string line = Filled(kCannotOpen, link->tableName) + "\n" + Filled(question, link->tableName);
   return MessageBoxA(LinkWindow(link), line.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+enum class Replace { no, cancelled, picked };
+
+// Asks whether to replace the table of a link that cannot be opened and lets the user pick
+// one; a picked table is bound to the link, whose database is closed, and the data model
+// counts as changed.
+Replace AskReplace(TableLink* link) {
+  if (!AskYes(link, kReplaceTable)) return Replace::no;
+  if (!FMgetNewTableDlg(link)) return Replace::cancelled;
+  if (link->database && link->session) VNMcloseDatabase(link->session, link->database);
+  link->database = 0;
+  OwnerSetState(link, TLF_DM_CHANGED);
+  return Replace::picked;
 }
 
 int OpenTable(TableLink* link, DWORD flags) {
@@ -380,9 +394,17 @@ restart:
 queryFailed:
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
-  // The new-table dialog is not built yet: the user cannot pick a replacement.
+  switch (AskReplace(link)) {
+    case Replace::picked:
+      goto restart;
+    case Replace::cancelled:
+      r = TL_CANCELLED;
+      break;
+    case Replace::no:
+      r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+      break;
+  }
   link->openState |= TLS_OPEN_FAILED;
-  r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
   goto done;
 failed:
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
@@ -394,7 +416,7 @@ failed:
       if (link->rangeValues) fastfree(link->rangeValues);
       link->rangeValues = nullptr;
       link->rangeValuesSize = 0;
-      link->linkState &= ~DWORD(TLL_DERIVED_RANGE);
+      link->linkState &= ~DWORD(TLL_DERIVED_RANGE | TLL_LOADED_RANGE);
       goto restart;
     }
     link->openState |= TLS_OPEN_FAILED;
@@ -402,10 +424,18 @@ failed:
     goto done;
   }
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
-  // The new-table dialog is not built yet: the table cannot be replaced.
+  switch (AskReplace(link)) {
+    case Replace::picked:
+      goto restart;
+    case Replace::cancelled:
+      r = TL_CANCELLED;
+      break;
+    case Replace::no:
+      r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+      break;
+  }
   link->openState |= TLS_OPEN_FAILED;
   if (g_hooks.setState) g_hooks.setState(link->owner, TLF_TABLE_FAILED);
-  r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
 done:
   if (r) {
     if (!detailsFailed) Report(link, r);
@@ -504,6 +534,7 @@ SRVAPI int FMopenTable(TableLink* link, DWORD flags) { return OpenTable(link, fl
 
 SRVAPI int FMcloseTable(TableLink* link) {
   if (!link) return 0;
+  ForgetLinkedKey(link);
   if (link->cursor && FMregisterRefresh(link, 0) == ZQE_INVALIDHNDL) link->cursor = 0;
   if (link->hasLocateCursor) CallRemoveLocate(link);
   FMcloseTable(link->firstOneToOne);
@@ -568,12 +599,51 @@ SRVAPI int TLopenCoeditTable(TableLink* link) {
   return 0;
 }
 
+namespace {
+
+// Links one detail's cursor to its master's: its range on its own index then follows the
+// master's record (tbldetail.cpp).
+int LinkToMaster(TableLink* link) {
+  TableLink* m = link->master;
+  if (m->cursor) m->openState |= TLS_LINKED_MODE;
+  if (link->cursor) link->openState |= TLS_LINKED_MODE;
+  int r = CheckLinkFields(link);
+  if (r == 0) {
+    link->openState |= TLS_LINKED;
+    r = FMsetRangeCursor(link);
+    if (r) link->openState &= ~DWORD(TLS_LINKED);
+  }
+  if (r) {
+    ForgetLinkedKey(link);
+    if (APInfo* app = AppGetInfo()) {
+      OpenErrorStack(app);
+      LogErrorStack(app, DWORD(r), 1);
+      LogErrorStack(app, TL_INDEX_NOT_VALID, 1);
+      CloseErrorStack(app);
+    }
+    return TL_INDEX_NOT_VALID;
+  }
+  bool autoInc = false;
+  for (DWORD j = 0; j < link->linkFieldCount; j++) {
+    const ZqeFieldDesc* d = FMfldDesc(m, link->masterFields[j]);
+    autoInc = autoInc || (d && d->type == ZQE_FLD_LONG && d->subType == ZQE_SUB_AUTOINC);
+  }
+  if (autoInc)
+    link->recordState |= TLR_AUTOINC_LINK;
+  else
+    link->recordState &= ~DWORD(TLR_AUTOINC_LINK);
+  // The range put the cursor before its first record.
+  FMmarkTableAndDependents(link, TLR_BOF, TLR_CURRENT);
+  link->recordState |= TLR_BOF | TLR_ENGINE_BOF;
+  return 0;
+}
+
+}  // namespace
+
 SRVAPI int TLopenLinkedTable(TableLink* link) {
   for (; link; link = link->next) {
     if (link->master && !(link->openState & TLS_LINKED)) {
-      // The engine has no linked-cursor mode yet, so details cannot follow their masters'
-      // cursors.
-      return ZQE_NOTBUILT;
+      if (int r = LinkToMaster(link)) return r;
     }
     if (int r = TLopenLinkedTable(link->firstOneToOne)) return r;
     if (int r = TLopenLinkedTable(link->firstOneToMany)) return r;

@@ -1,9 +1,13 @@
 // Range cursors, index switching and table rebinding.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbengine.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "tblengine.h"
@@ -54,10 +58,11 @@ int PutText(TableLink* link, BYTE* record, WORD field, LPCSTR text) {
 
 namespace coresvc::tbl {
 
-int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial) {
+int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial, bool* none) {
   *low = *high = nullptr;
   *fields = 0;
   *partial = 0;
+  if (none) *none = false;
   std::vector<LPCSTR> texts;
   if (link->rangeValues && link->rangeValuesSize) {
     const char* p = reinterpret_cast<const char*>(link->rangeValues);
@@ -71,9 +76,15 @@ int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WO
   }
   bool any = false;
   for (LPCSTR t : texts) any = any || t[0];
-  if (!any) return 0;
-  if (!link->callbacks) return TL_INTERNAL_ERROR;
-  if (!link->callbacks->putField) return 0;
+  // A detail that follows its master's record takes the master's values for its leading key
+  // fields whatever its own range says.
+  bool linked = (link->openState & TLS_LINKED) && link->master;
+  if (!linked) {
+    if (!any) return 0;
+    if (!link->callbacks) return TL_INTERNAL_ERROR;
+    if (!link->callbacks->putField) return 0;
+  }
+  bool puts = any && link->callbacks && link->callbacks->putField;
   size_t n = texts.size();
   LPCSTR lowText = n >= 2 ? texts[n - 2] : (n == 1 ? texts[0] : "");
   LPCSTR highText = n >= 2 ? texts[n - 1] : "";
@@ -88,7 +99,24 @@ int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WO
   link->notifyState |= TLN_PUTTING_RANGE;
   int r = 0;
   WORD f = 0;
-  for (size_t i = 0; i < exact && r == 0; i++) {
+  size_t linkedTexts = 0;
+  if (linked) {
+    bool empty = true;
+    std::string key;
+    r = LinkedKeyFields(link, work, &f, &empty, &key);
+    if (r == 0) NoteLinkedKey(link, key);
+    if (r == 0 && (empty || !puts)) {
+      // No master record: a range that holds nothing; else the link's fields alone.
+      link->linkOptions = (link->linkOptions & ~DWORD(TLO_CREATED)) | keptOptions;
+      link->notifyState = (link->notifyState & ~DWORD(TLN_PUTTING_RANGE)) | keptNotify;
+      *low = *high = work;
+      *fields = f;
+      if (none) *none = empty;
+      return 0;
+    }
+    linkedTexts = f;
+  }
+  for (size_t i = linkedTexts; i < exact && r == 0; i++) {
     if (!texts[i][0]) continue;
     if (i >= 16) break;
     r = PutText(link, work, link->indexDesc.keyFields[i], texts[i]);
@@ -98,7 +126,8 @@ int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WO
   BYTE* hi = nullptr;
   WORD p = 0;
   if (r == 0) {
-    bool hasLow = lowText[0], hasHigh = highText[0];
+    // Bounds that would fall on a field the master's record decides are left out.
+    bool hasLow = lowText[0] && exact >= linkedTexts, hasHigh = highText[0] && exact >= linkedTexts;
     if (hasLow && hasHigh) {
       lo = work;
       hi = static_cast<BYTE*>(DupBlock(work, size));
@@ -157,9 +186,16 @@ SRVAPI int FMsetRangeCursor(TableLink* link) {
   BYTE* low = nullptr;
   BYTE* high = nullptr;
   WORD fields = 0, partial = 0;
-  int r = BuildRangeBuffers(link, &low, &high, &fields, &partial);
-  if (r) return r;
-  r = Calls().setRange(link->cursor, 0, fields, partial, low, 1, fields, partial, high, 1);
+  bool none = false;
+  int r = BuildRangeBuffers(link, &low, &high, &fields, &partial, &none);
+  if (r) {
+    ForgetLinkedKey(link);
+    return r;
+  }
+  // A range that holds nothing: both bounds the same key, neither inclusive.
+  WORD inclusive = none ? 0 : 1;
+  r = Calls().setRange(link->cursor, 0, fields, partial, low, inclusive, fields, partial, high, inclusive);
+  if (r) ForgetLinkedKey(link);
   if (high && high != low) fastfree(high);
   if (low) fastfree(low);
   return r;
@@ -251,6 +287,34 @@ SRVAPI int TLmorphTable(TableLink* link, LPCSTR newName) {
 }
 
 SRVAPI int FMgetNewTableDlg(TableLink* link) {
-  // The file-selection dialogs are not built yet: no table can be picked.
-  return 0;
+  if (!link) return 0;
+  HWND window = LinkWindow(link);
+  // Tables and queries for a root link; a detail is linked on fields, so only tables.
+  bool root = !link->master;
+  FSINFO* fs = FScreateFSinfo(window, 18, root ? 2 : 1, 0, 0);
+  if (!fs) return 0;
+  fs->kinds[0] = 1;
+  if (root) fs->kinds[1] = 2;
+  fs->lead = 1;
+  HWND desktop = link->session ? link->session->desktop : nullptr;
+  bool enabled = desktop && IsWindowEnabled(desktop);
+  if (enabled) EnableWindow(desktop, FALSE);
+  int chosen = FSfileSelect(window, fs);
+  if (enabled) EnableWindow(desktop, TRUE);
+  int result = 0;
+  if (chosen) {
+    fs->fileName[FS_NAME_MAX - 1] = 0;
+    int r = TLmorphTable(link, fs->fileName);
+    if (r) {
+      if (APInfo* app = AppGetInfo()) {
+        OpenErrorStack(app);
+        LogErrorStack(app, DWORD(r), 1);
+        CloseErrorStack(app);
+      }
+    } else {
+      result = 1;
+    }
+  }
+  FSdestroyFSinfo(fs);
+  return result;
 }

@@ -203,6 +203,9 @@ TEST_F(DataModel, TwoLinkedTablesSaveAndLoadBackEqual) {
   EXPECT_STREQ("Order No", b->linkExpression);
   ASSERT_EQ(detail->rangeValuesSize, b->rangeValuesSize);
   EXPECT_EQ(0, std::memcmp(detail->rangeValues, b->rangeValues, b->rangeValuesSize));
+  // Whether the filters gave the range is told at their first switch.
+  EXPECT_EQ(DWORD(TLL_LOADED_RANGE), b->linkState & TLL_LOADED_RANGE);
+  EXPECT_EQ(0u, a->linkState & TLL_LOADED_RANGE);
   char moniker[32];
   FMgetTableMonicker(b, moniker);
   EXPECT_STREQ("Lines", moniker);

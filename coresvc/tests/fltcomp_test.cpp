@@ -10,6 +10,20 @@ using flttest::Field;
 
 namespace {
 
+// join(compare(first, field), compare(second, field)): one field compared with two texts,
+// the nodes made in the order the compiler makes them.
+std::vector<BYTE> TwoTexts(WORD join, WORD field, const char* name, const char* first, const char* second,
+                           WORD (*compare)(Block& b, WORD value, WORD field)) {
+  Block b;
+  WORD f1 = b.FieldNode(field, name);
+  WORD c1 = b.TextConst(first);
+  WORD e1 = compare(b, c1, f1);
+  WORD f2 = b.FieldNode(field, name);
+  WORD c2 = b.TextConst(second);
+  WORD e2 = compare(b, c2, f2);
+  return b.Bytes(b.Binary(join, e1, e2));
+}
+
 class FilterCompiler : public FilterTest {
  protected:
   void SetUp() override {
@@ -45,16 +59,7 @@ TEST_F(FilterCompiler, BuildsTheTreesOfPlainConditions) {
        }},
       // and(partial(A), partial(B)), each case-insensitive with partial length 1.
       {"A.., B..", 1,
-       [] {
-         Block b;
-         WORD f1 = b.FieldNode(1, "Name");
-         WORD a = b.TextConst("A");
-         WORD p1 = b.Partial(1, a, f1);
-         WORD f2 = b.FieldNode(1, "Name");
-         WORD c = b.TextConst("B");
-         WORD p2 = b.Partial(1, c, f2);
-         return b.Bytes(b.Binary(10, p1, p2));
-       }},
+       [] { return TwoTexts(10, 1, "Name", "A", "B", [](Block& b, WORD c, WORD f) { return b.Partial(1, c, f); }); }},
       // A bare .. matches every value: partial length 0.
       {"..", 1,
        [] {
@@ -77,14 +82,7 @@ TEST_F(FilterCompiler, BuildsTheTreesOfPlainConditions) {
       // New York is one text constant.
       {"New York or Boston", 3,
        [] {
-         Block b;
-         WORD f1 = b.FieldNode(3, "City");
-         WORD ny = b.TextConst("New York");
-         WORD e1 = b.Binary(3, ny, f1);
-         WORD f2 = b.FieldNode(3, "City");
-         WORD bo = b.TextConst("Boston");
-         WORD e2 = b.Binary(3, bo, f2);
-         return b.Bytes(b.Binary(11, e1, e2));
+         return TwoTexts(11, 3, "City", "New York", "Boston", [](Block& b, WORD c, WORD f) { return b.Binary(3, c, f); });
        }},
       // A quoted a, backslash, double quote, b is the three characters a " b; NOT wraps it.
       {"not \"a\\\"b\"", 1,

@@ -59,7 +59,12 @@ class FilterDialogs : public TblTest {
     // CUST: Name, City (text), Qty (long), Note (text); primary key Name, City, Qty.
     MakeTable("CUST", {Field("Name", ZQE_FLD_ALPHA, 20), Field("City", ZQE_FLD_ALPHA, 20),
                        Field("Qty", ZQE_FLD_LONG), Field("Note", ZQE_FLD_ALPHA, 40)},
-              3);
+              3,
+              {{"Adams", "Boston", "10"},
+               {"Baker", "Denver", "20"},
+               {"Smith", "Austin", "30"},
+               {"Smith", "Boston", "40"},
+               {"Young", "Denver", "50"}});
     link = Link("CUST");
     ASSERT_EQ(0, FMopenTable(link, TLOPEN_DATA));
     link->callbacks = TestCallbacks();
@@ -75,39 +80,6 @@ class FilterDialogs : public TblTest {
     }
     FmtExit();
     TblTest::TearDown();
-  }
-  void MakeTable(const char* name, std::vector<ZqeFieldDesc> fields, WORD keys) {
-    ZqeIndexDesc ix;
-    std::memset(&ix, 0, sizeof ix);
-    ix.primary = ix.unique = ix.maintained = 1;
-    ix.keyFieldCount = keys;
-    for (WORD k = 0; k < keys; k++) ix.keyFields[k] = WORD(k + 1);
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, name);
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = WORD(fields.size());
-    b.fields = fields.data();
-    b.indexCount = keys ? 1 : 0;
-    b.indexes = &ix;
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    if (std::string(name) != "CUST") return;
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-    std::vector<BYTE> rec(p.recBufSize);
-    const char* names[] = {"Adams", "Baker", "Smith", "Smith", "Young"};
-    const char* cities[] = {"Boston", "Denver", "Austin", "Boston", "Denver"};
-    for (LONG i = 0; i < 5; i++) {
-      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), names[i]));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), cities[i]));
-      LONG q = (i + 1) * 10;
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), &q));
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
-    }
-    ZqeCloseCursor(&c);
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;

@@ -36,38 +36,13 @@ class FilterStructs : public TblTest {
       return ZqeActivateFilter(c, h);
     };
     // Name, City (text) and Qty (long) with five records; primary key on Name.
-    std::vector<ZqeFieldDesc> f = {Field("Name", ZQE_FLD_ALPHA, 20), Field("City", ZQE_FLD_ALPHA, 20),
-                                   Field("Qty", ZQE_FLD_LONG)};
-    ZqeIndexDesc ix;
-    std::memset(&ix, 0, sizeof ix);
-    ix.primary = ix.unique = ix.maintained = 1;
-    ix.keyFieldCount = 1;
-    ix.keyFields[0] = 1;
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "CUST");
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 3;
-    b.fields = f.data();
-    b.indexCount = 1;
-    b.indexes = &ix;
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CUST", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-    std::vector<BYTE> rec(p.recBufSize);
-    const char* names[] = {"Adams", "Baker", "Clark", "Smith", "Young"};
-    const char* cities[] = {"Boston", "New York", "Boston", "Denver", "New York"};
-    for (LONG i = 0; i < 5; i++) {
-      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), names[i]));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), cities[i]));
-      LONG q = (i + 1) * 10;
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), &q));
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
-    }
-    ZqeCloseCursor(&c);
+    MakeTable("CUST", {Field("Name", ZQE_FLD_ALPHA, 20), Field("City", ZQE_FLD_ALPHA, 20), Field("Qty", ZQE_FLD_LONG)},
+              1,
+              {{"Adams", "Boston", "10"},
+               {"Baker", "New York", "20"},
+               {"Clark", "Boston", "30"},
+               {"Smith", "Denver", "40"},
+               {"Young", "New York", "50"}});
     link = Link("CUST");
     ASSERT_EQ(0, FMopenTable(link, TLOPEN_DATA));
     ClearErrorStack(app);
@@ -287,6 +262,46 @@ TEST_F(FilterStructs, ADerivedRangeGoesWithTheFilterAUserRangeStays) {
   EXPECT_EQ(7u, link->rangeValuesSize);
   ASSERT_NE(nullptr, link->rangeValues);
   EXPECT_EQ(0, std::memcmp(link->rangeValues, "Baker", 6));
+}
+
+// A data model stores a link's range without saying whether the field filters gave it: a
+// loaded range is taken as derived at the first switch when the filters give it, so that it
+// goes with them; another one, or one the user set, stays.
+TEST_F(FilterStructs, ALoadedRangeIsDerivedWhenTheFiltersGiveIt) {
+  link->callbacks = TestCallbacks();
+  struct Case {
+    const char* what;
+    const char* range;
+    DWORD loaded;
+    bool derived;
+    NameList names;
+  } cases[] = {
+      {"loaded, what the filter gives", "Smith", TLL_LOADED_RANGE, true, {"Smith"}},
+      {"loaded, another range", "Baker", TLL_LOADED_RANGE, false, {}},
+      {"the user's, what the filter gives", "Smith", 0, false, {"Smith"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // As a data model is loaded: the range, then the field filters, then the open's switch.
+    std::string range = std::string(c.range) + std::string(3, '\0');
+    link->rangeValues = static_cast<BYTE*>(fastmalloc(DWORD(range.size())));
+    std::memcpy(link->rangeValues, range.data(), range.size());
+    link->rangeValuesSize = DWORD(range.size());
+    link->linkState |= c.loaded;
+    link->filter = With({{1, "Smith"}});
+    ASSERT_EQ(0, FLswitchFilterStruct(link, link->filter)) << Stack();
+    EXPECT_EQ(c.derived, (link->linkState & TLL_DERIVED_RANGE) != 0);
+    EXPECT_EQ(0u, link->linkState & TLL_LOADED_RANGE);  // asked once
+    ASSERT_EQ(range.size(), link->rangeValuesSize);
+    EXPECT_EQ(0, std::memcmp(link->rangeValues, range.data(), range.size()));
+    EXPECT_EQ(c.names, Names());
+    EXPECT_EQ(0, FLdropFilterStruct(link));
+    EXPECT_EQ(c.derived ? 0u : DWORD(range.size()), link->rangeValuesSize);
+    if (link->rangeValues) fastfree(link->rangeValues);
+    link->rangeValues = nullptr;
+    link->rangeValuesSize = 0;
+    link->linkState &= ~DWORD(TLL_DERIVED_RANGE | TLL_LOADED_RANGE);
+  }
 }
 
 TEST_F(FilterStructs, NoRangeIsDerivedForADescendingCaseBlindOrExpressionIndex) {

@@ -146,6 +146,50 @@ class TblTest : public DbTest {
     }
     ZqeCloseCursor(&c);
   }
+  // A table of the given fields with a primary key on its first `keys` fields (none for
+  // 0), filled with rows of texts: text fields take them as written, whole-number fields
+  // their decimal value, and an empty text leaves a field blank.
+  void MakeTable(const char* name, const std::vector<ZqeFieldDesc>& fields, WORD keys,
+                 const std::vector<std::vector<std::string>>& rows = {}) {
+    ZqeIndexDesc ix;
+    std::memset(&ix, 0, sizeof ix);
+    ix.primary = ix.unique = ix.maintained = 1;
+    ix.keyFieldCount = keys;
+    for (WORD k = 0; k < keys; k++) ix.keyFields[k] = WORD(k + 1);
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(fields.size());
+    b.fields = const_cast<ZqeFieldDesc*>(fields.data());
+    b.indexCount = keys ? 1 : 0;
+    b.indexes = &ix;
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    if (rows.empty()) return;
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    for (const auto& row : rows) {
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      for (size_t i = 0; i < row.size() && i < fields.size(); i++) {
+        if (row[i].empty()) continue;
+        WORD n = WORD(i + 1);
+        if (fields[i].type == ZQE_FLD_ALPHA) {
+          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), row[i].c_str()));
+        } else if (fields[i].type == ZQE_FLD_SHORT) {
+          SHORT v = SHORT(std::atol(row[i].c_str()));
+          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), &v));
+        } else {
+          LONG v = std::atol(row[i].c_str());
+          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), &v));
+        }
+      }
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    }
+    ZqeCloseCursor(&c);
+  }
   TableLink* Link(const char* name) {
     TableLink* l = FMcreateTableLink(session, Path(name).c_str());
     EXPECT_NE(nullptr, l);

@@ -220,8 +220,9 @@ TEST_F(Links, OpenRetriesAndFailures) {
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
   ASSERT_EQ(1u, g_owner.errors.size());
   EXPECT_EQ(10498, g_owner.errors[0]);
-  // A failed open with an owner and a known structure leaves the link failed: the next open
-  // gives 33096 without asking the engine.
+  // A failed open with an owner and a known structure, whose table the user does not
+  // replace, leaves the link failed: the next open gives 33096 without asking the engine.
+  vrplat::headless::AddMessageBoxRule("replace", "", IDNO);
   l->openState |= TLS_STRUCTURE;
   Calls().openTable = &FailingOpen;
   EXPECT_EQ(TL_CANNOT_OPEN_TABLE, FMopenTable(l, TLOPEN_DATA));
@@ -325,9 +326,10 @@ ZqeResult WINAPI CountingBatch(hZqeCur cur, WORD mode, BYTE* rec) {
   return ZqeBeginReadBatch(cur, mode, rec);
 }
 
-// The rows above and below the current record of a refresh window, and the book ends of a
-// document's link, are counted on the link's own cursor inside a read bracket; the cursor
-// stands on its record afterwards, also when the link was in a bracket already.
+// The rows above and below the current record of a refresh window are counted on the link's
+// own cursor inside a read bracket; the cursor stands on its record afterwards, also when
+// the link was in a bracket already. The book ends of a link are taken where the link's
+// state says, and the cursor stands on its record afterwards.
 TEST_F(Links, RefreshWindowIsCountedInABracket) {
   Create("ORDERS", 5);
   TableLink* l = Link("ORDERS");
@@ -378,16 +380,35 @@ TEST_F(Links, RefreshWindowIsCountedInABracket) {
     EXPECT_EQ(c.inBracket ? 0 : 2, g_batches - batchesBefore);
     if (c.inBracket) FDMexitRefresh(l);
   }
-  // Book ends of a document's link.
-  l->owner = TestOwner();
-  g_clones = g_batches = 0;
-  EXPECT_EQ(1, FMbookEnds(l, 0));
-  EXPECT_EQ(0, g_clones);
-  EXPECT_EQ(1, g_batches);
-  EXPECT_NE(nullptr, l->firstBookmark);
-  EXPECT_NE(nullptr, l->lastBookmark);
-  EXPECT_EQ(4, engineId());
-  EXPECT_EQ(0, FMcheckBookEnds(l));
+  // Book ends: a document's link that is not being edited and has no details looks on its
+  // own cursor and is put back on its record, also after a walk from the start (which ends
+  // on the record itself); one being edited looks inside a bracket; a link outside a
+  // document on a clone.
+  struct Ends {
+    bool owner;
+    DWORD state;
+    LONG fromStart;
+    int clones, batches;
+  } ends[] = {
+      {true, 0, 0, 0, 0},
+      {true, 0, 1, 0, 0},
+      {true, TLR_LOCKED, 0, 0, 1},
+      {false, 0, 0, 1, 0},
+  };
+  for (const Ends& e : ends) {
+    SCOPED_TRACE(testing::Message() << e.owner << " " << e.state << " " << e.fromStart);
+    l->owner = e.owner ? TestOwner() : nullptr;
+    l->recordState |= e.state;
+    g_clones = g_batches = 0;
+    EXPECT_EQ(1, FMbookEnds(l, e.fromStart));
+    EXPECT_EQ(e.clones, g_clones);
+    EXPECT_EQ(e.batches, g_batches);
+    EXPECT_NE(nullptr, l->firstBookmark);
+    EXPECT_NE(nullptr, l->lastBookmark);
+    EXPECT_EQ(4, engineId());
+    l->recordState &= ~e.state;
+    EXPECT_EQ(e.fromStart ? 1 : 0, FMcheckBookEnds(l));
+  }
   l->owner = nullptr;
   Calls() = calls;
   TLfreeTableLink(l);

@@ -185,7 +185,6 @@ TEST_F(Ranges, RebindingAndTableKinds) {
   ASSERT_EQ(0, TLmorphTable(l, "C:\\DATA\\orders.db"));
   EXPECT_EQ(DWORD(0), l->linkOptions & TLO_QUERY_KINDS);
   EXPECT_EQ(1, FMisVandrel(l));
-  EXPECT_EQ(0, FMgetNewTableDlg(l));
   TLfreeTableLink(l);
 }
 

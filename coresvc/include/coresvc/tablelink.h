@@ -98,6 +98,9 @@ enum : WORD {
 #define TLL_PURE_SERVER 0x8000
 #define TLL_COUNT_SEQNO 0x10000
 #define TLL_DERIVED_RANGE 0x20000  // the range values were derived from the field filters
+// The range values were loaded with a data model, which does not store whether they were
+// derived: the first switch of the link's filters tells (they were when the filters give them).
+#define TLL_LOADED_RANGE 0x40000
 
 // ---- recordState (Part of navigation) --------------------------------------------------------
 #define TLR_CURRENT 0x0001        // the record buffer holds the current record

@@ -1,0 +1,333 @@
+// Details that follow their masters' records over the real engine (navigated, inserted into
+// and refreshed; links that cannot be made), and the new-table dialog that rebinds a link
+// that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coresvc/fsselect.h"
+#include "coresvc/tablelink.h"
+#include "tblfixture.h"
+#include "tblintern.h"
+#include "win32/headless.h"
+
+using coresvc::tbl::Calls;
+namespace hl = vrplat::headless;
+
+namespace {
+
+using Line = std::pair<LONG, LONG>;  // Order, Line
+
+class Details : public TblTest {
+ protected:
+  void SetUp() override {
+    TblTest::SetUp();
+    Create("ORDERS", 3);  // Id 1..3
+    // LINES: Order, Line (long), Text; primary key Order, Line.
+    MakeTable("LINES", {Field("Order", ZQE_FLD_LONG), Field("Line", ZQE_FLD_LONG), Field("Text", ZQE_FLD_ALPHA, 20)},
+              2, {{"1", "1", "a"}, {"1", "2", "b"}, {"2", "1", "c"}});
+  }
+  // ORDERS with LINES as its one-to-many detail on master field `masterField` and detail
+  // field `detailField`, both opened for data access.
+  void Open(WORD masterField = 1, WORD detailField = 1) {
+    root = Link("ORDERS");
+    detail = Link("LINES");
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->masterFields, &masterField, 1));
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->detailFields, &detailField, 1));
+    detail->linkFieldCount = 1;
+    FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+    ASSERT_EQ(0, FMopenTable(root, TLOPEN_DATA | TLOPEN_DETAILS));
+  }
+  void TearDown() override {
+    TLfreeTableLink(root);
+    TblTest::TearDown();
+  }
+  LONG FieldOf(TableLink* l, WORD n) {
+    LONG v = 0;
+    WORD blank = 0;
+    EXPECT_EQ(ZQE_OK, ZqeGetField(l->cursor, n, l->recordBuffer, &v, &blank));
+    return v;
+  }
+  // The lines the detail shows, walked from its first record.
+  std::vector<Line> Lines() {
+    std::vector<Line> out;
+    if (FMfirstRecord(detail) != 0) return out;
+    LONG moved = 0;
+    do out.emplace_back(FieldOf(detail, 1), FieldOf(detail, 2));
+    while (FMmoveRecord(detail, 1, &moved) == 0);
+    return out;
+  }
+  // Puts a record into LINES through the cursor given.
+  void Insert(hZqeCur c, LONG order, LONG line) {
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &order));
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), &line));
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  std::vector<DWORD> StackCodes() {
+    std::vector<DWORD> codes;
+    for (LONG i = 0; i < app->errorStack.count; i++) {
+      DWORD code = 0;
+      LONG isError = 0, native = 0;
+      LPSTR text = nullptr;
+      GetErrorStack(app, i, &code, &isError, &text, &native);
+      codes.push_back(code);
+    }
+    return codes;
+  }
+
+  TableLink* root = nullptr;
+  TableLink* detail = nullptr;
+};
+
+TEST_F(Details, FollowTheirMastersRecords) {
+  Open();
+  ASSERT_EQ(0, TLopenLinkedTable(root));
+  EXPECT_EQ(DWORD(TLS_LINKED | TLS_LINKED_MODE), detail->openState & (TLS_LINKED | TLS_LINKED_MODE));
+  EXPECT_EQ(DWORD(TLS_LINKED_MODE), root->openState & (TLS_LINKED | TLS_LINKED_MODE));
+  EXPECT_EQ(DWORD(TLR_BOF), detail->recordState & TLR_BOF);
+  // Linking twice changes nothing.
+  EXPECT_EQ(0, TLopenLinkedTable(root));
+  ASSERT_EQ(0, FMfirstRecord(root));
+  struct Case {
+    LONG masterMove;  // relative move of the master before the detail is walked
+    LONG order;
+    std::vector<Line> lines;
+  } cases[] = {
+      {0, 1, {{1, 1}, {1, 2}}},
+      {1, 2, {{2, 1}}},
+      {1, 3, {}},
+      {-2, 1, {{1, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    LONG moved = 0;
+    ASSERT_EQ(0, FMmoveRecord(root, c.masterMove, &moved));
+    ASSERT_EQ(c.order, Id(root));
+    EXPECT_EQ(c.lines, Lines());
+    EXPECT_EQ(LONG(c.lines.size()), FMnumberRecords(detail));
+  }
+  // A detail moved by 0 after its master moved stands on the first record of the master's
+  // record, wherever it stood before.
+  LONG moved = 0;
+  ASSERT_EQ(0, FMlastRecord(detail));
+  EXPECT_EQ(2, FieldOf(detail, 2));
+  ASSERT_EQ(0, FMmoveRecord(root, 1, &moved));
+  ASSERT_EQ(0, FMmoveRecord(detail, 0, &moved));
+  EXPECT_EQ(Line(2, 1), Line(FieldOf(detail, 1), FieldOf(detail, 2)));
+  // A master without a current record leaves its details without records.
+  ASSERT_EQ(0, FMmoveBOF(root));
+  EXPECT_EQ(ZQE_EOF, FMmoveRecord(detail, 0, &moved));
+  EXPECT_EQ(DWORD(TLR_EOF), detail->recordState & TLR_EOF);
+  EXPECT_EQ(0, FMnumberRecords(detail));
+  EXPECT_EQ(TL_INTERNAL_ERROR, FMfirstRecord(detail));
+  // Closing undoes the link.
+  FMcloseTable(root);
+  EXPECT_EQ(0u, detail->openState & (TLS_LINKED | TLS_LINKED_MODE));
+  EXPECT_EQ(0u, root->openState & TLS_LINKED_MODE);
+}
+
+TEST_F(Details, InsertedIntoAndRefreshed) {
+  Open();
+  ASSERT_EQ(0, TLopenLinkedTable(root));
+  ASSERT_EQ(0, FMfirstRecord(root));
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRecord(root, 2, &moved));
+  ASSERT_EQ(3, Id(root));
+  EXPECT_EQ(std::vector<Line>{}, Lines());
+  // Records put in by another cursor: the detail shows those of its master's record once it
+  // is read again.
+  hZqeCur other = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "LINES", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &other));
+  Insert(other, 3, 1);
+  Insert(other, 2, 5);
+  ZqeCloseCursor(&other);
+  EXPECT_EQ(0, FMresynchRecord(detail, 0));
+  EXPECT_EQ((std::vector<Line>{{3, 1}}), Lines());
+  // A record put in through the detail's own cursor.
+  Insert(detail->cursor, 3, 2);
+  EXPECT_EQ(0, FDMforceRefresh(nullptr, detail, 1, 0, 0));
+  EXPECT_EQ(0, FMresynchRecord(detail, 0));
+  EXPECT_EQ((std::vector<Line>{{3, 1}, {3, 2}}), Lines());
+  // In a document: a move of the master marks the detail, which then reads the first record
+  // of the master's new record; a refresh of the whole data model keeps them together.
+  root->owner = detail->owner = TestOwner();
+  root->callbacks = TestCallbacks();
+  ASSERT_EQ(0, FMmoveRecord(root, -1, &moved));
+  ASSERT_EQ(2, Id(root));
+  EXPECT_EQ(DWORD(TLR_BOF), detail->recordState & TLR_BOF);
+  ASSERT_EQ(0, FMmoveRecord(detail, 0, &moved));
+  EXPECT_EQ(Line(2, 1), Line(FieldOf(detail, 1), FieldOf(detail, 2)));
+  EXPECT_EQ(0, FDMenterRefresh(root));
+  EXPECT_EQ(0, FDMexitRefresh(root));
+  EXPECT_EQ(0, FDMforceRefresh(TestOwner(), root, 1, 1, 1));
+  EXPECT_EQ(2, Id(root));
+  EXPECT_EQ((std::vector<Line>{{2, 1}, {2, 5}}), Lines());
+  root->owner = detail->owner = nullptr;
+}
+
+TEST_F(Details, LinksThatCannotBeMade) {
+  struct Case {
+    const char* what;
+    WORD masterField, detailField;
+    const char* expression;
+    DWORD cause;
+  } cases[] = {
+      {"the index does not begin with the link field", 2, 3, nullptr, ZQE_INDEXNOTFOUND},
+      {"a text field linked to a number field", 2, 1, nullptr, ZQE_INVALIDPARAM},
+      {"no such field", 9, 1, nullptr, ZQE_INVALIDFIELDNO},
+      {"a link on an expression", 1, 1, "Order", ZQE_NOTBUILT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.masterField, c.detailField);
+    if (c.expression) detail->linkExpression = coresvc::tbl::DupText(c.expression);
+    ClearErrorStack(app);
+    EXPECT_EQ(TL_INDEX_NOT_VALID, TLopenLinkedTable(root));
+    EXPECT_EQ(0u, detail->openState & TLS_LINKED);
+    std::vector<DWORD> codes = StackCodes();
+    EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), c.cause));
+    EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(TL_INDEX_NOT_VALID)));
+    // The detail still reads its whole table.
+    EXPECT_EQ(3, FMnumberRecords(detail));
+    TLfreeTableLink(root);
+    root = nullptr;
+  }
+}
+
+// ---- The new-table dialog --------------------------------------------------------------
+
+struct SelectLog {
+  int calls = 0;
+  DWORD options = 0, lead = 0;
+  std::vector<DWORD> kinds;
+  bool desktopEnabled = true;
+  std::string answer;  // the name the user picks; empty: cancelled
+};
+SelectLog g_select;
+HWND g_desktop = nullptr;
+
+int Pick(HWND, FSINFO* fs) {
+  g_select.calls++;
+  g_select.options = fs->options;
+  g_select.lead = fs->lead;
+  g_select.kinds.assign(fs->kinds, fs->kinds + fs->kindCount);
+  g_select.desktopEnabled = IsWindowEnabled(g_desktop) != FALSE;
+  if (g_select.answer.empty()) return 0;
+  std::strcpy(fs->fileName, g_select.answer.c_str());
+  return 1;
+}
+
+DWORD g_ownerState = 0;
+
+ZqeResult WINAPI OpenUnlessGone(hZqeDb db, const char* name, const char* type, const char* index, const char* tag,
+                                WORD id, WORD mode, WORD share, WORD xlt, WORD uni, const void* params, hZqeCur* cur) {
+  if (std::strstr(name, "GONE")) return ZQE_OPENFAILED;
+  return ZqeOpenTable(db, name, type, index, tag, id, mode, share, xlt, uni, params, cur);
+}
+
+class NewTable : public Details {
+ protected:
+  void SetUp() override {
+    Details::SetUp();
+    g_select = SelectLog{};
+    g_desktop = session->desktop;
+    g_ownerState = 0;
+    FSsetSelectSeam(&Pick);
+    TableLinkOwnerHooks hooks{};
+    hooks.setState = [](FormMgr*, DWORD bits) { g_ownerState |= bits; };
+    TLsetOwnerHooks(&hooks);
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    TLsetOwnerHooks(nullptr);
+    if (g_desktop) EnableWindow(g_desktop, TRUE);
+    Details::TearDown();
+  }
+};
+
+TEST_F(NewTable, AsksForATableAndRebindsTheLink) {
+  ASSERT_NE(nullptr, g_desktop);
+  root = Link("OLD.DB");
+  detail = Link("LINES");
+  FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+  struct Case {
+    bool forRoot;
+    bool desktopEnabled;
+    const char* answer;
+    int result;
+    std::vector<DWORD> kinds;
+  } cases[] = {
+      {true, true, "C:\\DATA\\NEW.DB", 1, {1, 2, 0}},  // tables and queries for a root
+      {false, true, "C:\\DATA\\PART.DB", 1, {1, 0}},   // only tables for a detail
+      {true, true, "", 0, {1, 2, 0}},                  // cancelled: the link keeps its table
+      {true, false, "C:\\DATA\\LAST.DB", 1, {1, 2, 0}},  // a disabled desktop stays disabled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TableLink* l = c.forRoot ? root : detail;
+    std::string before = l->tableName;
+    EnableWindow(g_desktop, c.desktopEnabled ? TRUE : FALSE);
+    g_select.answer = c.answer;
+    g_select.calls = 0;
+    EXPECT_EQ(c.result, FMgetNewTableDlg(l));
+    EXPECT_EQ(1, g_select.calls);
+    EXPECT_EQ(18u, g_select.options);
+    EXPECT_EQ(1u, g_select.lead);
+    EXPECT_EQ(c.kinds, g_select.kinds);
+    EXPECT_FALSE(g_select.desktopEnabled);
+    EXPECT_EQ(c.desktopEnabled, IsWindowEnabled(g_desktop) != FALSE);
+    EXPECT_STREQ(c.result ? c.answer : before.c_str(), l->tableName);
+  }
+}
+
+TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
+  Calls().openTable = &OpenUnlessGone;
+  struct Case {
+    int answer;         // to the question whether to replace the table
+    const char* pick;   // the table picked; empty: cancelled
+    int result;
+    bool asked;
+  } cases[] = {
+      {IDNO, "", TL_CANNOT_OPEN_TABLE, false},
+      {IDYES, "", TL_CANCELLED, true},
+      {IDYES, "ORDERS", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    hl::ClearMessageBoxRules();
+    hl::AddMessageBoxRule("replace", "", c.answer);
+    hl::TakeMessageBoxLog();
+    g_select = SelectLog{};
+    g_select.answer = c.pick[0] ? Path(c.pick) : "";
+    g_ownerState = 0;
+    TableLink* l = Link("GONE");
+    l->owner = TestOwner();
+    l->openState |= TLS_STRUCTURE;  // a table whose structure is known
+    EXPECT_EQ(c.result, FMopenTable(l, TLOPEN_DATA));
+    EXPECT_EQ(1u, hl::TakeMessageBoxLog().size());
+    EXPECT_EQ(c.asked ? 1 : 0, g_select.calls);
+    if (c.result == 0) {
+      EXPECT_NE(0u, l->cursor);
+      EXPECT_EQ(0u, std::string(l->tableName).rfind(Path("ORDERS"), 0)) << l->tableName;
+      EXPECT_EQ(DWORD(TLF_DM_CHANGED), g_ownerState & TLF_DM_CHANGED);
+      EXPECT_EQ(0u, l->openState & TLS_OPEN_FAILED);
+    } else {
+      EXPECT_EQ(0u, l->cursor);
+      EXPECT_EQ(DWORD(TLS_OPEN_FAILED), l->openState & TLS_OPEN_FAILED);
+      EXPECT_EQ(DWORD(TLF_TABLE_FAILED), g_ownerState & TLF_TABLE_FAILED);
+    }
+    TLfreeTableLink(l);
+  }
+  hl::ClearMessageBoxRules();
+  Calls() = calls;
+}
+
+}  // namespace
