@@ -4,6 +4,7 @@
 // nanoseconds per element and elements per second.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "kelrun/RTL/array.h"
@@ -19,14 +20,20 @@ double Now() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
+// The process's processor time: on a shared machine the figure that waiting does not inflate.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 template <typename Body>
 void Run(const char* label, Body body) {
-  double start = Now();
+  double start = Now(), cpuStart = CpuNow();
   body();
-  double ms = Now() - start;
-  std::printf("%-46s %9.1f ms %8.1f ns/element %11.0f elements/s\n", label, ms, ms * 1e6 / kCount,
-              kCount / (ms / 1000.0));
+  double ms = Now() - start, cpu = CpuNow() - cpuStart;
+  std::printf("%-46s %9.1f ms %8.1f ns/element %11.0f elements/s %9.1f ms processor\n", label, ms,
+              ms * 1e6 / kCount, kCount / (ms / 1000.0), cpu);
 }
 
 }  // namespace

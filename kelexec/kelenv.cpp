@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "coresvc/fastmem.h"
+#include "kelexec/module.h"
 #include "maker/mfcsvc.h"
 
 kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
 
 kelEnvironment::~kelEnvironment() {
+  setModule(nullptr);
   kelexec::kelFreeMenuDescription(menuDescription);
   if (dataAddress) kelexec::kelUnmapArea(dataAddress);
   std::free(dataBlock);
@@ -25,6 +27,14 @@ void kelEnvironment::setDataBlock(void* block, std::uint32_t size) {
   dataBlock = block;
   dataSize = size;
   dataAddress = block ? kelexec::kelMapArea(block, size, true) : 0;
+}
+
+void kelEnvironment::setModule(kelexec::kelDLL* m) {
+  if (m == module) return;
+  if (m) m->addRef();
+  kelexec::kelDLL* old = module;
+  module = m;
+  if (old) old->release();
 }
 
 void kelEnvironment::setTitle(const char* text) {

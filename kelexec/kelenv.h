@@ -7,6 +7,10 @@
 
 #include "kelexec/kelexec.h"
 
+namespace kelexec {
+class kelDLL;
+}
+
 // One node of a menu description: an item's text, its menu state flags (the low byte only for
 // an item that opens a submenu), its sub-items and its command id.
 struct kelMenuNode {
@@ -30,6 +34,9 @@ struct kelEnvironment {
   // Data block: allocated by the module loader, freed here; mapped into the cell address space.
   void setDataBlock(void* block, std::uint32_t size);
   void setTitle(const char* text);
+  // The loaded compiled module: the environment holds one reference (the previous module's is
+  // given back after the new one is taken); null detaches it.
+  void setModule(kelexec::kelDLL* m);
   // Libraries of `Uses` blocks, freed when the environment goes.
   void addLibrary(HMODULE library);
   // The menu bar a script installs (null: the document's own menu again). A document without a
@@ -40,6 +47,7 @@ struct kelEnvironment {
 
   std::uint32_t scriptOptions = 0;  // bit 0: trap on warnings
   std::uint32_t document = 0;
+  kelexec::kelDLL* module = nullptr;
   void* dataBlock = nullptr;
   std::uint32_t dataSize = 0;
   std::uint32_t dataAddress = 0;  // the module data base as a cell address

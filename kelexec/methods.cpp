@@ -1,5 +1,6 @@
 // Method lookup by id and by name through the two method caches, the logical test of the
 // conditional jump, switch menus, the Ctrl+Break prompt.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "coresvc/resload.h"
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/slots.h"
 
 namespace kelexec {
@@ -234,9 +236,17 @@ int kelSwitchMenu(int n, kelDatum* const* values) {
   return k < 0 || k > n ? n : k;
 }
 
-int kelInvoke(int, int, const void*) {
+// The member name comes whole from the running module's names (a name is at most 255
+// characters; it is not cut to a fixed buffer). The call itself needs the automation layer,
+// which is not built yet.
+int kelInvoke(int nameId, int, const void*) {
+  char name[256] = {};
+  kelLoadStringConst(std::uint32_t(nameId), name, sizeof name);
+  // The text travels with the failure, so it lives beyond this call.
+  static char text[300];
+  std::snprintf(text, sizeof text, "The automation call of '%s'", name);
   kelScriptError e{136, kErrNotBuilt};
-  e.text = "Automation";
+  e.text = text;
   kelRaise(e);
 }
 

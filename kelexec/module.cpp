@@ -9,6 +9,7 @@
 
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
+#include "kelrun/RTL/cells.h"
 
 namespace kelexec {
 
@@ -860,7 +861,10 @@ int kelLibrarySymbols(const char* path, std::vector<std::uint8_t>& symbols) {
 // ---------------------------------------------------------------------------------------------
 // Binding.
 kelBoundModule::~kelBoundModule() {
-  if (codeBase) kelUnmapArea(codeBase);
+  if (codeBase) {
+    kelSetAreaModule(codeBase, nullptr);
+    kelUnmapArea(codeBase);
+  }
   if (dataBase && !data.empty()) kelUnmapArea(dataBase);
   for (std::uint32_t e : externals)
     if (e) kelUnregisterExternal(e);
@@ -873,6 +877,38 @@ const kelCompiledMethod* kelBoundModule::method(std::uint16_t object, std::uint3
   for (const kelBoundMethod& m : methods)
     if (m.object == object && m.id == id) return &m.method;
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// String constants of the running module.
+const void* gConstantSite = nullptr;
+
+namespace {
+kelDLL* gAreaModules[kAreaCount];
+
+// The name a String constant's image refers to: in the module whose code holds the datum list
+// being built (so a library's constants come from the library), else in the module of the
+// running form's environment.
+int loadStringConstant(std::uint32_t id, char* buffer, int size) {
+  kelDLL* m = nullptr;
+  if (gConstantSite)
+    if (const std::uint32_t cell = kelCellAddressOf(gConstantSite)) m = gAreaModules[(cell >> 24) & 63];
+  if (!m)
+    if (kelEnvironment* env = kelRunEnvironment()) m = env->module;
+  if (!m || !buffer || size <= 0) return -1;
+  std::uint8_t length = 0;
+  const char* text = m->name(id, &length);
+  if (!text) return -1;
+  const int k = std::min(int(length), size - 1);
+  std::memcpy(buffer, text, std::size_t(k));
+  buffer[k] = 0;
+  return k;
+}
+const bool gLoaderSet = (kelSetStringConstLoader(&loadStringConstant), true);
+}  // namespace
+
+void kelSetAreaModule(std::uint32_t base, kelDLL* module) {
+  if ((base & 0xC0FFFFFFu) == kAddressBase) gAreaModules[(base >> 24) & 63] = module;
 }
 
 namespace {
@@ -1085,6 +1121,8 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   // Code and data into the cell address space.
   b->codeBase = kelMapArea(b->code.data(), codeSize, false);
   if (!b->codeBase) return kErrModuleMemory;
+  kelSetAreaModule(b->codeBase, module);
+  kelSetStringConstLoader(&loadStringConstant);
   kelEnvironment* env = nullptr;
   if (const kelFormServices* fs = kelGetFormServices(); fs && fs->environmentOf && form) env = fs->environmentOf(form);
   if (h.dataSize) {
@@ -1109,6 +1147,7 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   b->runnable = !b->importMissing;
   module->addRef();
   b->module = module;
+  if (env) env->setModule(module);
   out = std::move(b);
   return 0;
 }

@@ -43,6 +43,14 @@ inline std::uint32_t call3(void* fn, const std::uint8_t* w) {
       nativeArg(rd32(w)), nativeArg(rd32(w + 4)), nativeArg(rd32(w + 8))));
 }
 
+// The same with the words at hand (the instruction has them in registers already).
+inline void callWith(void* fn, std::uint32_t a, std::uint32_t b) {
+  reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(nativeArg(a), nativeArg(b));
+}
+inline void callWith(void* fn, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(nativeArg(a), nativeArg(b), nativeArg(c));
+}
+
 // Calls a native routine with n words (0 to 8); answers the low 32 bits of its result.
 std::uint32_t callWords(void* fn, const std::uint8_t* words, int n) {
   Word a[8] = {};
@@ -184,13 +192,29 @@ std::uint32_t convertFromNative(std::uint16_t selector, int kind, const std::uin
   return gResultArea + std::uint32_t(n * sizeof(ResultTemp));
 }
 
-// The module data base of the real self's form: its script environment's data block.
+// The module data base of the real self's form: its script environment's data block. The real
+// self differs from the self while library code runs in its caller's context; the library's
+// data is its own document's.
 std::uint32_t dataBaseOfRealSelf() {
-  kelEnvironment* env = kelRunEnvironment();
-  return env ? env->dataAddress : 0;
+  const kelRunEnv* env = _get_gEnv();
+  if (env->realSelf == env->self || !env->realSelf) return env->environment ? env->environment->dataAddress : 0;
+  const kelFormServices* fs = kelGetFormServices();
+  const std::uint32_t form = fs && fs->managerOf ? fs->managerOf(env->realSelf) : 0;
+  kelEnvironment* own = form && fs->environmentOf ? fs->environmentOf(form) : nullptr;
+  return own ? own->dataAddress : 0;
 }
 
 void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase);
+
+// An automation call names its member by the names of the module whose code holds the call.
+void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_t* flags) {
+  struct Site {
+    const void* saved = gConstantSite;
+    ~Site() { gConstantSite = saved; }
+  } scope;
+  gConstantSite = site;
+  kelInvoke(nameId, count, flags);
+}
 
 }  // namespace
 
@@ -715,14 +739,12 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
       const std::uint32_t y = KX_WORD(0), x = KX_WORD(1), t = F + std::uint32_t(temp);
-      sp -= 4;
-      wr32(S + sp, y);
-      wr32(S + sp + 4, x);
-      wr32(S + sp + 8, t);
+      // The slot takes (y, x, temporary) straight from the registers; the words it would read
+      // from the stack are popped on return, so they are not written out.
       KX_SYNC();
-      call3(slotOf(y, slot), S + sp);
-      sp += 12;
-      KX_PUSH(t);
+      callWith(slotOf(y, slot), y, x, t);
+      sp += 4;
+      wr32(S + sp, t);
       KX_BREAK();
       KX_NEXT();
     }
@@ -731,13 +753,9 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
       const std::uint32_t y = KX_WORD(0), t = F + std::uint32_t(temp);
-      sp -= 4;
-      wr32(S + sp, y);
-      wr32(S + sp + 4, t);
       KX_SYNC();
-      call2(slotOf(y, slot), S + sp);
-      sp += 8;
-      KX_PUSH(t);
+      callWith(slotOf(y, slot), y, t);
+      wr32(S + sp, t);
       KX_BREAK();
       KX_NEXT();
     }
@@ -754,10 +772,8 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
-      wr32(S + sp, b);
-      wr32(S + sp + 4, a);
       KX_SYNC();
-      call2(slotOf(b, slot), S + sp);
+      callWith(slotOf(b, slot), b, a);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -815,7 +831,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t nameId = rd16(ip + 5);
       ip += 7;
       KX_SYNC();
-      kelInvoke(nameId, count, flags);
+      invokeAt(ip, nameId, count, flags);
       sp += 4 * (std::uint32_t(count) + 1);
       KX_NEXT();
     }

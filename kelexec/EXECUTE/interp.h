@@ -8,6 +8,8 @@
 
 namespace kelexec {
 
+class kelDLL;
+
 // What the executor's own files share without exporting it: the dispatch loop then reaches it
 // directly instead of through the symbol tables of the shared library.
 #define KX_LOCAL __attribute__((visibility("hidden")))
@@ -61,6 +63,13 @@ inline void wr32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 // Slots a class table has: whatever the value layer's table holds (the shared operation slots
 // and the element slots after them), so byte-code may name any of them.
 constexpr unsigned kSlotExtent = unsigned(std::extent_v<decltype(kelSlotTable::slot)>);
+
+// The place in code whose module's names are meant (null otherwise): the datum-list entry of
+// a String constant being built, an automation call naming its member. The name is read from
+// the module whose code holds it.
+extern const void* gConstantSite KX_LOCAL;
+// The module whose code block is mapped at an area (for the String constants of its code).
+KX_LOCAL void kelSetAreaModule(std::uint32_t base, kelDLL* module);
 
 // The break flag that the watcher raises.
 extern std::atomic<std::uint32_t> gBreakFlag KX_LOCAL;

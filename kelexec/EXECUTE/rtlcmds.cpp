@@ -70,6 +70,21 @@ std::uint32_t kelCellAddressOf(const void* p) {
 // an Array or a DynArray) through areas that it maps in turn.
 namespace {
 const bool gAreaMapperSet = (kelSetAreaMapper(&kelMapArea, &kelUnmapArea), true);
+// It keeps a block in its area while a running method holds a cell into it: the live part of
+// the stack is where compiled code holds its cells.
+void liveStack(const unsigned char** from, std::size_t* bytes) {
+  const std::uint32_t sp = gInterp.sp;
+  *from = gAreas[0].base && sp < kStackBytes ? kelStackMemory + sp : nullptr;
+  *bytes = *from ? kStackBytes - sp : 0;
+}
+bool repointArea(std::uint32_t base, void* block, std::uint32_t size, bool writable) {
+  const int i = int((base >> 24) & 63);
+  if ((base & 0xC0FFFFFFu) != kAddressBase || i == 0 || !gAreas[i].base || !block || size > kAreaSpan)
+    return false;
+  gAreas[i] = Area{static_cast<std::uint8_t*>(block), size, writable};
+  return true;
+}
+const bool gCellKeeperSet = (kelSetCellKeeper(&liveStack, &repointArea), true);
 }  // namespace
 
 std::uint8_t* kelStackBase() {
@@ -175,6 +190,11 @@ void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
     if (init == 0) {
       kelInitDatum(classId, v, 0);
     } else {
+      struct Site {
+        const void* saved = gConstantSite;
+        ~Site() { gConstantSite = saved; }
+      } site;
+      gConstantSite = e;
       kelNewConstant(classId, v, e + 5 + init);
       v->flags |= kelFlagReadOnly;
     }

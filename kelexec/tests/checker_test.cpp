@@ -1,5 +1,8 @@
 // The instruction table and the byte-code checker.
+#include <algorithm>
+
 #include "EXECUTE/interp.h"
+#include "kelrun/Grammar/kellibry.h"
 #include "kx_support.h"
 
 namespace kxtest {
@@ -141,6 +144,36 @@ TEST(Checker, RefusesBadSelectorsAndSlots) {
           << "slot " << slot << " opcode " << int(op);
     }
   }
+}
+
+// Every virtual entry of the vocabulary (the Table's create-statement hooks up to slot 453
+// among them) names a slot of the class tables, so the byte-code that calls it passes.
+TEST(Checker, AcceptsTheSlotOfEveryVirtualEntryOfTheVocabulary) {
+  kelExternalClassDefinition* const* classes = GetRtlClassInfo();
+  ASSERT_NE(classes, nullptr);
+  int entries = 0, highest = 0;
+  for (int id = 0; id < kelClassIdSlots; ++id) {
+    const kelExternalClassDefinition* c = classes[id];
+    if (!c) continue;
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      if (!(e.methodFlags & kelMethodVirtual)) continue;
+      ASSERT_TRUE(c->classMethodVector && e.methodNumber >= 0 && e.methodNumber < c->cMethodVector) << c->className;
+      const std::int32_t dispatch = c->classMethodVector[e.methodNumber];
+      ++entries;
+      highest = std::max(highest, dispatch / kelDispatchSlotWidth);
+      Asm a;
+      a.method(16);
+      a.op(e.cArgs <= 0 ? opCallONE : e.cArgs == 1 ? opCallTWO : opCallTHREE);
+      a.u16(std::uint16_t(dispatch)), a.u8(0);
+      a.ret(0);
+      EXPECT_EQ(kelCheckCode(a.b.data(), a.here(), a.entries.data(), 1, 0, nullptr, 0).result, kCheckOk)
+          << c->className << "." << e.methodName << " slot " << dispatch / kelDispatchSlotWidth;
+    }
+  }
+  EXPECT_GT(entries, 100);
+  EXPECT_EQ(highest, 453);  // set$TableVersion
+  EXPECT_LT(highest, int(kSlotExtent));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "kelrun/RTL/array.h"
-#include "RTL/bitmaprec.h"
+#include "kelrun/RTL/bitmaprec.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"

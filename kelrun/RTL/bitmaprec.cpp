@@ -1,6 +1,6 @@
 // Bitmap records over packed DIBs in global memory: BMP files, the clipboard and conversion from
 // device-dependent bitmaps through the drawing services.
-#include "RTL/bitmaprec.h"
+#include "kelrun/RTL/bitmaprec.h"
 
 #include <cstdlib>
 #include <cstring>

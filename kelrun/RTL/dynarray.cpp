@@ -146,25 +146,41 @@ using TreeMap = std::map<SortKey, Item, KeyLess, PoolAllocator<std::pair<const S
 struct Tree : NodePool, TreeMap {
     Tree() : NodePool(), TreeMap(KeyLess{}, PoolAllocator<std::pair<const SortKey, Item>>(this)) {}
 };
-std::string sortKey(const std::string& key) {
-    if (key.empty()) return std::string();
-    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    // Keys of ordinary length are mapped once into a buffer on the stack; longer ones are
-    // measured first.
-    char buffer[512];
-    int n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), buffer, int(sizeof buffer));
-    std::string out;
-    if (n > 0) {
-        out.assign(buffer, std::size_t(n));
-    } else {
-        n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), nullptr, 0);
-        if (n <= 0) return key;
-        out.assign(std::size_t(n), '\0');
-        LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), int(key.size()), out.data(), n);
+// The sort key of a key, mapped once into a buffer of its own on the stack (the heap only
+// for keys whose sort key is longer than the buffer).
+class MappedKey {
+public:
+    explicit MappedKey(std::string_view key) {
+        if (key.empty()) return;
+        constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+        const int len = int(key.size());
+        int n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), len, buffer_, int(sizeof buffer_));
+        if (n > 0) {
+            data_ = buffer_;
+            size_ = std::size_t(n);
+        } else {
+            n = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), len, nullptr, 0);
+            if (n > 0) {
+                long_.assign(std::size_t(n), '\0');
+                LCMapStringA(LOCALE_USER_DEFAULT, kFlags, key.data(), len, long_.data(), n);
+            } else {
+                long_.assign(key);
+            }
+            data_ = long_.data();
+            size_ = long_.size();
+        }
+        while (size_ && data_[size_ - 1] == '\0') --size_;
     }
-    while (!out.empty() && out.back() == '\0') out.pop_back();
-    return out;
-}
+    MappedKey(const MappedKey&) = delete;
+    MappedKey& operator=(const MappedKey&) = delete;
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    char buffer_[512];
+    std::string long_;
+    const char* data_ = "";
+    std::size_t size_ = 0;
+};
 
 kelHandleTable<Tree>& trees() {
     static kelHandleTable<Tree> t;
@@ -258,7 +274,7 @@ std::uint32_t kelDynCount(kelDatum* d) {
 kelDatum* kelDynFind(kelDatum* d, const char* key) {
     Tree* t = treeOf(d);
     if (!t || !key || !*key) return nullptr;
-    auto it = t->find(sortKey(key));
+    auto it = t->find(MappedKey(key).view());
     return it == t->end() ? nullptr : it->second.value();
 }
 
@@ -268,14 +284,15 @@ int kelDynSetItem(kelDatum* d, const char* key, kelDatum* value) {
     Item item = makeItem(d);
     item.key = key;
     kelAssign(item.value(), value, 0);
-    ensureTree(d).emplace(sortKey(key), std::move(item));
+    const MappedKey sk(key);
+    ensureTree(d).emplace(sk.view(), std::move(item));
     return 1;
 }
 
 int kelDynRemove(kelDatum* d, const char* key) {
     Tree* t = treeOf(d);
     if (!t || !key) return 0;
-    auto it = t->find(sortKey(key));
+    auto it = t->find(MappedKey(key).view());
     if (it == t->end()) return 0;
     freeItem(it->second);
     t->erase(it);
@@ -293,12 +310,13 @@ namespace {
 kelDatum* itemForWriting(D* d, const std::string& key, int line) {
     if (key.empty()) kelTFError1(34832, "RTL\\dynarray", line);
     Tree& t = ensureTree(d);
-    std::string sk = sortKey(key);
+    const MappedKey mapped(key);
+    const std::string_view sk = mapped.view();
     auto it = t.lower_bound(sk);
     if (it == t.end() || it->first.view() != sk) {
         Item item = makeItem(d);
         item.key = key;
-        it = t.emplace_hint(it, std::move(sk), std::move(item));
+        it = t.emplace_hint(it, sk, std::move(item));
     }
     return it->second.value();
 }

@@ -1,7 +1,7 @@
 // Shared steps of the numeric value classes: property records, the floating-point guard, the
 // mathematical error flag, payload readers and the operand state steps.
 #include "RTL/numeric.h"
-#include "RTL/bitmaprec.h"
+#include "kelrun/RTL/bitmaprec.h"
 #include <cfenv>
 #include <cmath>
 #include <cstdio>

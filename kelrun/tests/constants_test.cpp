@@ -177,24 +177,52 @@ TEST_F(Constants, CountedLoopTestIsBound) {
     EXPECT_EQ(kelCallProcedure(kelClassAnyType << 8 | 68, 2, args, nullptr), 0);  // 5 up to 3 does not
 }
 
-// A stand-in for the executor's areas: each mapping gets the next area number.
+// A stand-in for the executor's areas: a mapping takes the first free area, as the executor's
+// does, so an area given back is given to the next block; and a stand-in for its stack, where
+// the words of running methods (and so the cells they hold) lie.
 struct FakeAreas {
     struct Area {
         void* block;
         std::uint32_t size;
+        bool mapped;
     };
     static inline std::vector<Area> areas;
-    static inline int unmapped = 0;
+    static inline int unmapped = 0, mapped = 0;
+    static inline std::vector<unsigned char> stack;
     static std::uint32_t map(void* block, std::uint32_t size, bool) {
-        areas.push_back({block, size});
+        ++mapped;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!areas[i].mapped) {
+                areas[i] = {block, size, true};
+                return 0x40000000u | std::uint32_t(i + 1) << 24;
+            }
+        areas.push_back({block, size, true});
         return 0x40000000u | std::uint32_t(areas.size()) << 24;
     }
-    static void unmap(std::uint32_t) { ++unmapped; }
-    // The memory a cell names.
+    static void unmap(std::uint32_t cell) {
+        ++unmapped;
+        areas.at(((cell >> 24) & 63) - 1).mapped = false;
+    }
+    static bool repoint(std::uint32_t cell, void* block, std::uint32_t size, bool) {
+        Area& a = areas.at(((cell >> 24) & 63) - 1);
+        if (!a.mapped) return false;
+        a = {block, size, true};
+        return true;
+    }
+    static void live(const unsigned char** from, std::size_t* bytes) {
+        *from = stack.data();
+        *bytes = stack.size();
+    }
+    // The memory a cell names (null where the executor refuses it).
     static unsigned char* at(std::uint32_t cell) {
         const Area& a = areas.at(((cell >> 24) & 63) - 1);
-        EXPECT_LT(cell & 0xFFFFFF, a.size);
+        if (!a.mapped || (cell & 0xFFFFFF) >= a.size) return nullptr;
         return static_cast<unsigned char*>(a.block) + (cell & 0xFFFFFF);
+    }
+    // Keeps a cell on the stack at a byte offset (frames have odd sizes, so any offset).
+    static void hold(std::size_t offset, std::uint32_t cell) {
+        if (stack.size() < offset + 4) stack.resize(offset + 4);
+        std::memcpy(stack.data() + offset, &cell, 4);
     }
 };
 class ElementCells : public Constants {
@@ -202,11 +230,14 @@ protected:
     void SetUp() override {
         Constants::SetUp();
         FakeAreas::areas.clear();
-        FakeAreas::unmapped = 0;
+        FakeAreas::unmapped = FakeAreas::mapped = 0;
+        FakeAreas::stack.assign(64, 0);
         kelSetAreaMapper(&FakeAreas::map, &FakeAreas::unmap);
+        kelSetCellKeeper(&FakeAreas::live, &FakeAreas::repoint);
     }
     void TearDown() override {
         kelSetAreaMapper(nullptr, nullptr);
+        kelSetCellKeeper(nullptr, nullptr);
         Constants::TearDown();
     }
 };
@@ -261,17 +292,110 @@ TEST_F(ElementCells, DynArrayIndexOperatorsReadAndWrite) {
     EXPECT_EQ(FakeAreas::unmapped, 1);
 }
 
-TEST_F(ElementCells, TheRingReusesItsOldestArea) {
+// A DynArray item is a block of its own, so every new key takes a mapping.
+std::uint32_t writeKey(kelDatum* d, const std::string& key) {
+    Slot k;
+    kelInitConstString(k.v(), key.c_str());
+    return callSlot(d, 379, k.v());
+}
+
+TEST_F(ElementCells, TheLeastRecentlyUsedAreaGivesWay) {
     Big d;
     kelInitDynArrayOf(d.v(), kelClassLongInt);
     std::vector<std::uint32_t> cells;
-    for (int k = 0; k <= kelReferenceAreas; ++k) {
-        Slot key;
-        kelInitConstString(key.v(), ("k" + std::to_string(k)).c_str());
-        cells.push_back(callSlot(d.v(), 379, key.v()));
+    for (int k = 0; k <= kelReferenceAreas; ++k) cells.push_back(writeKey(d.v(), "k" + std::to_string(k)));
+    // The 17th item took an area while no cell was held: k0's, the least recently used.
+    EXPECT_EQ(FakeAreas::mapped, kelReferenceAreas);
+    EXPECT_EQ(kelReferenceAreasInUse(), kelReferenceAreas);
+    EXPECT_EQ(cells[kelReferenceAreas] >> 24, cells[0] >> 24);
+    // Using k1 again makes k2 the next to give way.
+    EXPECT_EQ(writeKey(d.v(), "k1"), cells[1]);
+    const std::uint32_t k17 = writeKey(d.v(), "k17");
+    EXPECT_EQ(k17 >> 24, cells[2] >> 24);
+    EXPECT_EQ(FakeAreas::at(k17), reinterpret_cast<unsigned char*>(kelDynFind(d.v(), "k17")));
+}
+
+// A cell that a running method holds keeps naming its element however many other blocks are
+// referenced meanwhile; cells no longer held let their areas go again.
+TEST_F(ElementCells, AHeldCellKeepsItsBlock) {
+    struct Case {
+        const char* name;
+        int held;             // cells kept on the stack, from the first
+        std::size_t offset;   // where the first lies on the stack
+        int others;           // blocks referenced while they are held
+        int areasAfter;       // areas the value layer holds after that
+    };
+    const Case cases[] = {
+        {"one held cell, aligned", 1, 8, 40, kelReferenceAreas},
+        {"one held cell, odd offset", 1, 13, 40, kelReferenceAreas},
+        {"every area held", kelReferenceAreas + 4, 1, 10, kelReferenceAreas + 4 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Big d;
+        kelInitDynArrayOf(d.v(), kelClassLongInt);
+        FakeAreas::stack.assign(64, 0);
+        std::vector<std::uint32_t> held;
+        for (int k = 0; k < c.held; ++k) {
+            held.push_back(writeKey(d.v(), "held" + std::to_string(k)));
+            FakeAreas::hold(c.offset + 4 * std::size_t(k), held.back());
+            Slot n;
+            kelAssign(reinterpret_cast<kelDatum*>(FakeAreas::at(held.back())), longInt(n, 1000 + k), 0);
+        }
+        for (int k = 0; k < c.others; ++k) {
+            Slot n;
+            kelAssign(reinterpret_cast<kelDatum*>(FakeAreas::at(writeKey(d.v(), "o" + std::to_string(k)))),
+                      longInt(n, k), 0);
+        }
+        EXPECT_EQ(kelReferenceAreasInUse(), std::min(c.areasAfter, kelReferenceAreas + c.held));
+        for (int k = 0; k < c.held; ++k) {
+            auto* v = reinterpret_cast<kelDatum*>(FakeAreas::at(held[std::size_t(k)]));
+            ASSERT_EQ(v, kelDynFind(d.v(), ("held" + std::to_string(k)).c_str())) << k;
+            EXPECT_EQ(kelLongIntValue(v), 1000 + k);
+        }
+        // Once the stack no longer holds them, the extra areas go back at the next miss.
+        FakeAreas::stack.assign(64, 0);
+        writeKey(d.v(), "after");
+        EXPECT_EQ(kelReferenceAreasInUse(), kelReferenceAreas);
+        kelDynEmpty(d.v());
     }
-    EXPECT_EQ(FakeAreas::unmapped, 1);  // the 17th item took the first one's area
-    EXPECT_EQ(int(FakeAreas::areas.size()), kelReferenceAreas + 1);
+}
+
+// An element forgotten (its item removed) while a cell into it is held: its area stays, empty,
+// so the held cell is refused instead of reaching the next block; when the cell is let go the
+// area serves again.
+TEST_F(ElementCells, AHeldCellOfARemovedItemIsRefused) {
+    Big d;
+    kelInitDynArrayOf(d.v(), kelClassLongInt);
+    const std::uint32_t cell = writeKey(d.v(), "gone");
+    FakeAreas::hold(5, cell);
+    ASSERT_EQ(kelDynRemove(d.v(), "gone"), 1);
+    EXPECT_EQ(FakeAreas::at(cell), nullptr);
+    for (int k = 0; k < 3 * kelReferenceAreas; ++k) {
+        const std::uint32_t other = writeKey(d.v(), "k" + std::to_string(k));
+        ASSERT_NE(other >> 24, cell >> 24) << k;
+    }
+    EXPECT_EQ(FakeAreas::at(cell), nullptr);
+    // Not held: the empty area is the first to serve again.
+    FakeAreas::stack.assign(64, 0);
+    const std::uint32_t next = writeKey(d.v(), "next");
+    EXPECT_EQ(next >> 24, cell >> 24);
+    EXPECT_EQ(FakeAreas::at(next), reinterpret_cast<unsigned char*>(kelDynFind(d.v(), "next")));
+    // Without a held cell a removed item's area is given back.
+    const int before = FakeAreas::unmapped;
+    ASSERT_EQ(kelDynRemove(d.v(), "next"), 1);
+    EXPECT_EQ(FakeAreas::unmapped, before + 1);
+}
+
+// When more cells are held than the value layer may take areas, the next reference fails
+// clearly instead of giving a held area away.
+TEST_F(ElementCells, TooManyHeldCellsRaise) {
+    Big d;
+    kelInitDynArrayOf(d.v(), kelClassLongInt);
+    for (int k = 0; k < kelMaxReferenceAreas; ++k) FakeAreas::hold(4 * std::size_t(k), writeKey(d.v(), "k" + std::to_string(k)));
+    EXPECT_EQ(raisedId([&] { writeKey(d.v(), "one more"); }), 34818);
+    EXPECT_EQ(kelReferenceAreasInUse(), kelMaxReferenceAreas);
+    kelDynEmpty(d.v());
 }
 
 // A Record declaration's descriptor (count, then per field its class and name) through the

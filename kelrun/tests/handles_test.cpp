@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "value_storage.h"
 #include <cstring>
+#include <vector>
 #include "coresvc/blob.h"
 #include "kelrun/RTL/datum.h"
 
@@ -54,6 +55,29 @@ TEST(HandleTable, LookupReleaseAndReuse) {
         t.release(h);
         previous = h;
     }
+}
+
+// The first block of entries is part of the table, the others are allocated: handles on both
+// sides of each block boundary look up, go stale and come back alike.
+TEST(HandleTable, EntriesOnBothSidesOfABlockBoundary) {
+    static int x[3000];
+    kelHandleTable<int> t(0);
+    std::vector<std::uint32_t> h(3000);
+    for (int i = 0; i < 3000; ++i) h[std::size_t(i)] = t.add(&x[i]);
+    for (int i : {1, 1022, 1023, 1024, 1025, 2047, 2048, 2999}) {
+        const std::uint32_t k = h[std::size_t(i - 1)];
+        EXPECT_EQ(kelHandleIndex(k), std::uint32_t(i));
+        EXPECT_EQ(t.get(k), &x[i - 1]) << i;
+        EXPECT_EQ(t.release(k), &x[i - 1]) << i;
+        EXPECT_EQ(t.get(k), nullptr) << i;
+        const std::uint32_t again = t.add(&x[i - 1]);
+        EXPECT_EQ(kelHandleIndex(again), std::uint32_t(i)) << i;
+        EXPECT_EQ(t.get(again), &x[i - 1]) << i;
+        EXPECT_EQ(t.get(k), nullptr) << i;
+    }
+    EXPECT_EQ(t.get(kelMakeHandle(3001, 1)), nullptr);  // past the count, inside a made block
+    EXPECT_EQ(t.get(kelMakeHandle(900000, 1)), nullptr);  // a block never made
+    EXPECT_EQ(t.live(), 3000u);
 }
 
 TEST(HandleTable, ReleasedEntriesWaitInOrder) {

@@ -46,8 +46,7 @@ Answer lookup(const char* name, std::initializer_list<uint8_t> args) {
   return {code, out.resultClass, out.dispatchId};
 }
 
-// Every class record holds the counts of its class; the documentation lists that are not
-// written down yet are listed.
+// Every class record holds the counts of its class, its documentation list included.
 TEST(VocabAllClasses, RecordsHoldTheirTables) {
   ASSERT_EQ(kelLibraryClassCount(0), 62);
   ASSERT_EQ(kelBuiltinClassTotalsCount, 62);
@@ -89,7 +88,7 @@ TEST(VocabAllClasses, RecordsHoldTheirTables) {
   }
   EXPECT_EQ(methods, 2577);
   EXPECT_EQ(operators, 1407);
-  if (!pendingDocs.empty()) std::printf("documentation lists not written down yet:%s\n", pendingDocs.c_str());
+  EXPECT_EQ(pendingDocs, "") << "documentation lists not written down yet";
 }
 
 // The constants: 90 groups of 2375; Errors holds 1093 from peStringListSavingError to

@@ -1,12 +1,14 @@
-// The documentation lists of the database and user-interface classes, read as outside tools read
-// them through kelGetDocs: their counts, kinds and levels, the texts they must hold word for word,
-// the names they spell apart from the method entries and the entries they leave undocumented.
+// The documentation lists of the database, user-interface and system classes, read as outside
+// tools read them through kelGetDocs: their counts, kinds and levels, the texts they must hold word
+// for word, the names they spell apart from the method entries and the entries they leave
+// undocumented.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "kelrun/Grammar/kellibry.h"
@@ -33,6 +35,11 @@ struct ClassDocs {
   std::vector<Text> texts;                 // texts that must stand in the list as given
   std::vector<const char*> undocumented;   // method names without any text (case counts)
   std::map<std::string, int> counts;          // how many texts some names have
+  int distinctNames = -1;                  // how many names the list holds, when the Part says
+  int blankResults = -1;                   // texts whose result is the single blank, when the Part says
+  bool oneTextPerName = false;             // every documented name has exactly one text
+  // Documented names that are no method entry of the class: the class whose entry serves them.
+  std::vector<std::pair<const char*, const char*>> servedElsewhere = {};
 };
 
 const std::vector<ClassDocs>& classes() {
@@ -156,6 +163,159 @@ const std::vector<ClassDocs>& classes() {
         "WriteProfileString", "FileBrowserEx"},
        {{"cpuClockTime", 1}, {"close", 1}, {"sendKeys", 1}, {"recorderStart", 1}, {"isTableCorrupt", 1},
         {"StartWebBrowser", 1}, {"sleep", 2}, {"execute", 3}, {"fileBrowser", 4}}},
+      {"UIObject",
+       146,
+       15,
+       {{"moveTo", 1}, {"enumUIClasses", 1}, {"enumUIObjectProperties", 1}, {"enumUIObjectNames", 1},
+        {"enumObjectNames", 1}, {"enumDataPoints", 1}, {"rgb", 1}, {"getRGB", 1}, {"isContainerValid", 1},
+        {"isLastMouseClickedValid", 1}, {"isLastMouseRightClickedValid", 1}, {"execMethod", 1}, {"setRange", 2},
+        {"getRange", 1}},
+       32,
+       {{"moveTo", 1},      {"action", 1},       {"keyChar", 1},      {"view", 1},         {"home", 1},
+        {"end", 1},         {"nextRecord", 1},   {"priorRecord", 1},  {"nRecords", 1},     {"deleteRecord", 1},
+        {"insertRecord", 1}, {"edit", 1},        {"endEdit", 1},      {"cancelEdit", 1},   {"locate", 1},
+        {"locateNext", 1},  {"lockRecord", 1},   {"unlockRecord", 1}, {"postRecord", 1},   {"setGenFilter", 9},
+        {"getGenFilter", 4}},
+       {{"enumDataPoints", 1}, {"setOCXWantKeys", 1}},
+       nullptr,
+       {{1, "setGenFilter", "(filters Array[] String, names Array[] Anytype)", "Logical", 3},
+        {1, "switchIndex", "([const indexName String [, const indexTagName String]] [, const stayOnRecord Logical])",
+         "Logical", 1},
+        {1, "locate", "(const fieldName String, const exactMatch AnyType, ...)", "Logical", 3},
+        {1, "getPosition", "(var x LongInt, var y LongInt, var w LongInt, var h LongInt)", " ", 1},
+        {1, "methodGet", "(const methodName String)", "String", 1},
+        {1, "execMethod", "(const methodName String)", " ", 1},
+        {0, "execMethod", "(const methodName String)", " ", 1},
+        {1, "moveTo", "()", "Logical", 3},
+        {0, "moveTo", "(const objectName String)", "Logical", 1},
+        {1, "action", "(const actionId SmallInt)", "Logical", 3},
+        {1, "keyChar", "(const characters String)", "Logical", 3},
+        {1, "view", "(const title String)", " ", 1},
+        {1, "view", "()", " ", 3},
+        {0, "enumUIClasses", "(const tableName String)", "Logical", 1},
+        {0, "enumUIObjectProperties", "(const tableName String)", "Logical", 1},
+        {0, "enumUIObjectNames", "(const tableName String)", "Logical", 1},
+        {0, "rgb", "(const red SmallInt, const green SmallInt, const blue SmallInt)", "LongInt", 1},
+        {1, "copyFromArray", "(const values Array[] AnyType)", "Logical", 1}},
+       {"kel$dup", "kel$bind", "kel$bindConst", "kel$getProperty", "kel$putProperty", "showProperties",
+        "copyToSpeedbar", "run", "QAEnumProps", "setFilter", "Create", "Delete", "PushButton", "MouseClick",
+        "PostAction", "BroadcastAction", "GetBoundingBox", "ConvertPointWithRespectTo", "EnumUIClasses",
+        "EnumUIObjectProperties", "EnumUIObjectNames", "EnumFieldNames", "EnumObjectNames", "EnumDataPoints",
+        "EnumSource", "EnumSourceToFile", "IsContainerValid", "IsLastMouseClickedValid",
+        "IsLastMouseRightClickedValid", "getrgb"},
+       {{"view", 2}, {"setGenFilter", 9}, {"getGenFilter", 4}, {"enumObjectNames", 2}, {"execMethod", 2},
+        {"setRange", 4}, {"getRange", 2}, {"switchIndex", 1}},
+       106,
+       23,
+       false,
+       {{"view", "AnyType"}}},
+      {"Form",
+       144,
+       52,
+       {{"close", 1},          {"enumSource", 1},      {"enumSourceToFile", 1},   {"getPosition", 1},
+        {"setPosition", 1},    {"setTitle", 1},        {"getTitle", 1},           {"isMaximized", 1},
+        {"isMinimized", 1},    {"isVisible", 1},       {"minimize", 1},           {"maximize", 1},
+        {"show", 1},           {"hide", 1},            {"bringToTop", 1},         {"action", 1},
+        {"menuAction", 1},     {"formReturn", 2},      {"formCaller", 1},         {"delayScreenUpdates", 1},
+        {"setIcon", 1},        {"getFileName", 1},     {"moveToPage", 1},         {"isToolbarShowing", 1},
+        {"hideToolbar", 1},    {"showToolBar", 1},     {"enumTableLinks", 1},     {"enumDataModel", 1},
+        {"dmAddTable", 1},     {"dmRemoveTable", 1},   {"dmHasTable", 1},         {"dmPut", 1},
+        {"dmGet", 1},          {"dmLinkToFields", 1},  {"dmUnlink", 1},           {"dmEnumLinkFields", 1},
+        {"dmLinkToIndex", 1},  {"dmGetProperty", 2},   {"dmSetProperty", 1},      {"dmBuildQueryString", 1},
+        {"setStyleSheet", 1},  {"getStyleSheet", 1},   {"getProtoProperty", 1},   {"setProtoProperty", 1},
+        {"windowHandle", 1},   {"windowClientHandle", 1}, {"disableBreakMessage", 1}, {"disablePreviousError", 1},
+        {"dmAttach", 1},       {"dmResync", 1}},
+       8,
+       {{"open", 1}, {"close", 2}, {"wait", 1}, {"maximize", 1}, {"show", 1}, {"hide", 1}, {"bringToTop", 1}},
+       {{"isDelivered", 1}, {"setIcon", 1}},
+       nullptr,
+       {{1, "open",
+         "(const formName String [, const windowStyle LongInt [, const x LongInt, const y LongInt, const w LongInt, "
+         "const h LongInt]])",
+         "Logical", 3},
+        {1, "open", "(const openInfo FormOpenInfo)", "Logical", 1},
+        {0, "close", "([const returnValue AnyType])", " ", 3},
+        {1, "close", "()", "Logical", 3},
+        {1, "getSelectedObjects", "(var objects Array[] UIObject)", "SmallInt", 1},
+        {1, "setIcon", "(const fileName String, const index LongInt)", "Logical", 0},
+        {1, "wait", "()", "AnyType", 3},
+        {1, "isDelivered", "()", "Logical", 0},
+        {1, "maximize", "()", " ", 3},
+        {0, "maximize", "()", " ", 1}},
+       {"kel$bind", "kel$getProperty", "kel$putProperty", "kel$dup", "isSpeedBarShowing", "hideSpeedBar",
+        "showSpeedBar", "isIconic", "QAEnumProps", "unAssign", "isFixedType", "DataType", "EnumSource",
+        "EnumSourceToFile", "EnumUIObjectProperties", "EnumUIObjectNames", "KeyChar", "KeyPhysical", "MouseEnter",
+        "MouseExit", "MouseMove", "MouseDown", "MouseUp", "MouseDouble", "MouseRightDown", "MouseRightUp",
+        "MouseRightDouble", "MoveToPage", "isToolBarShowing", "hideToolBar"},
+       {{"close", 2}, {"formReturn", 2}}},
+      {"Report",
+       68,
+       0,
+       {},
+       1,
+       {{"print", 1}},
+       {{"attachDesign", 1}, {"isDelivered", 1}, {"printPreview", 2}, {"isPrintPreview", 1}},
+       nullptr,
+       {{1, "open",
+         "(const reportName String [, const windowStyle LongInt [, const x LongInt, const y LongInt, const w LongInt, "
+         "const h LongInt]])",
+         "Logical", 1},
+        {1, "getPosition", "(var x LongInt, var y LongInt, var w LongInt, var h LongInt)", " ", 1},
+        {1, "getFileName", "()", "String", 1},
+        {1, "print", "(const reportName String [, const refresh SmallInt])", "Logical", 3}},
+       {"kel$dup", "kel$bind", "kel$getProperty", "kel$putProperty", "writeText", "view", "isIconic", "QAEnumProps",
+        "unAssign", "isFixedType", "DataType", "EnumUIObjectProperties", "EnumUIObjectNames", "MoveToPage"},
+       {{"load", 2}, {"open", 2}, {"print", 4}, {"printPreview", 2}, {"dmGetProperty", 2}, {"getFileName", 1},
+        {"isDesign", 1}, {"enumUIObjectProperties", 1}, {"enumUIObjectNames", 1}, {"moveToPage", 1}}},
+      {"DataTransfer",
+       66,
+       15,
+       {{"exportASCIIFix", 1}, {"exportASCIIVar", 1}, {"exportSpreadSheet", 1}, {"exportVandrelDOS", 1},
+        {"importASCIIFix", 1}, {"importASCIIVar", 1}, {"importSpreadSheet", 1}, {"appendASCIIFix", 1},
+        {"appendASCIIVar", 1}, {"dlgExport", 1}, {"dlgImport", 1}, {"dlgImportASCIIFix", 1},
+        {"dlgImportASCIIVar", 1}, {"dlgImportSpreadSheet", 1}, {"dlgImportTable", 1}},
+       10,
+       {{"exportASCIIFix", 1}, {"exportASCIIVar", 1}, {"exportSpreadSheet", 1}, {"importASCIIFix", 1},
+        {"importASCIIVar", 1}, {"importSpreadSheet", 1}, {"appendASCIIFix", 1}, {"appendASCIIVar", 1},
+        {"dlgExport", 1}, {"dlgImport", 1}},
+       {{"guessSourceType", 1}, {"enumSourceFieldInfo", 1}, {"setSourceFixedFieldInfo", 1}, {"setSourceFieldInfo", 1},
+        {"getSourceFieldInfo", 1}, {"loadFromVandrel", 1}, {"isVandrelImport", 1}, {"setUI", 1}, {"enumQAInfo", 1}},
+       "(const ",
+       {{1, "setSource", "(const SourceName String, [const SourceType SmallInt])", " ", 1},
+        {1, "getKeyviol", "([var TableName String, var Count LongInt])", "Logical", 1},
+        {0, "importASCIIVar",
+         "(const fileName String, const tableName String [, const separator String, const delimiter String, const "
+         "allFieldsDelimited Logical, const ANSI Logical] )",
+         "Logical", 3},
+        {1, "empty", "()", " ", 1},
+        {1, "enumQAInfo", "(var transferData DynArray[] AnyType)", " ", 0}},
+       {},
+       {},
+       66,
+       -1,
+       true},
+      {"FileSystem",
+       48,
+       19,
+       {{"isFile", 1}, {"isDir", 1}, {"getValidFileExtensions", 1}, {"splitFullFileName", 2}, {"workingDir", 1},
+        {"privDir", 1}, {"startUpDir", 1}, {"windowsDir", 1}, {"windowsSystemDir", 1}, {"getFileAccessRights", 1},
+        {"setFileAccessRights", 1}, {"fullName", 1}, {"setPrivDir", 1}, {"setWorkingDir", 1}, {"setDirLock", 1},
+        {"clearDirLock", 1}, {"isValidFile", 1}, {"isValidDir", 1}},
+       0,
+       {},
+       {},
+       nullptr,
+       {{1, "totalDiskSpace", "(const driveLetter String)", "LongInt", 1},
+        {1, "enumFileList", "(const fileSpec String, var fileNames Array[] String)", " ", 1},
+        {0, "fullName", "( const fileName String )", "String", 1},
+        {1, "fullName", "()", "String", 1},
+        {0, "getValidFileExtensions", "(const documentType String)", "String", 1}},
+       {"kel$dup", "unAssign", "isFixedType", "DataType", "WorkingDir", "PrivDir", "StartUpDir", "SplitFullFileName"},
+       {{"findNext", 1}, {"fullName", 2}, {"splitFullFileName", 2}, {"enumFileList", 2}},
+       -1,
+       -1,
+       false,
+       {{"getValidFileExtensions", "System"}}},
   };
   return all;
 }
@@ -164,6 +324,14 @@ int classPosition(const char* name) {
   for (int i = 0; i < kelLibraryClassCount(0); ++i)
     if (std::strcmp(kelGetClass(0, i)->className, name) == 0) return i;
   return -1;
+}
+
+bool hasEntry(const char* className, const char* name) {
+  const int position = classPosition(className);
+  const kelMethodEntry* methods = kelGetMethods(0, position);
+  for (int m = 0; m < kelGetMethodsCount(0, position); ++m)
+    if (strcasecmp(methods[m].methodName, name) == 0) return true;
+  return false;
 }
 
 bool same(const kelDocumentEntry& d, const Text& t) {
@@ -223,14 +391,27 @@ TEST(VocabDocs, ListsHoldTheGivenCountsKindsLevelsAndTexts) {
     for (const char* name : c.undocumented) EXPECT_EQ(names.count(name), 0u) << name;
     for (const auto& [name, count] : c.counts) EXPECT_EQ(names[name], count) << name;
 
+    if (c.distinctNames >= 0) {
+      EXPECT_EQ(int(names.size()), c.distinctNames);
+    }
+    if (c.blankResults >= 0) {
+      int blank = 0;
+      for (int i = 0; i < c.total; ++i) blank += std::strcmp(docs[i].docReturn, " ") == 0;
+      EXPECT_EQ(blank, c.blankResults);
+    }
+    if (c.oneTextPerName) {
+      EXPECT_EQ(int(names.size()), c.total);
+    }
+
     // Every documented name is the name of a method entry of the class, ignoring case, unless
-    // the class documents a method that AnyType carries.
-    const kelMethodEntry* methods = kelGetMethods(0, position);
+    // the entry that serves it stands in another class's table.
     for (const auto& [name, count] : names) {
-      bool entry = false;
-      for (int m = 0; m < kelGetMethodsCount(0, position) && !entry; ++m)
-        entry = strcasecmp(methods[m].methodName, name.c_str()) == 0;
-      EXPECT_TRUE(entry) << name;
+      const char* served = c.className;
+      for (const auto& [n, other] : c.servedElsewhere)
+        if (name == n) served = other;
+      SCOPED_TRACE(name + " in " + served);
+      EXPECT_EQ(hasEntry(c.className, name.c_str()), served == c.className);
+      EXPECT_TRUE(hasEntry(served, name.c_str()));
     }
   }
 }

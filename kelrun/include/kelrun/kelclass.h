@@ -32,9 +32,10 @@ enum : std::uint8_t {
 };
 
 // Number of operation slots of a class table: 0-359 are the slots that every value class
-// shares, 360-396 the class-specific slots of the containers (the Array's and the DynArray's
-// element operations, the stores into a TCursor).
-constexpr int kelSlotCount = 397;
+// shares, 360 and above the class-specific slots (the Array's and the DynArray's element
+// operations, the stores into a TCursor, the Table's create-statement hooks up to 453). Every
+// virtual entry of the vocabulary names a slot below this count.
+constexpr int kelSlotCount = 454;
 // Ids below this one are the value classes an AnyType can become.
 constexpr int kelFirstObjectClass = 20;
 

@@ -21,13 +21,25 @@ int kelLoadStringConst(std::uint32_t id, char* buffer, int size);
 typedef std::uint32_t (*kelAreaMapper)(void* block, std::uint32_t size, bool writable);
 typedef void (*kelAreaUnmapper)(std::uint32_t base);
 void kelSetAreaMapper(kelAreaMapper map, kelAreaUnmapper unmap);
+// What keeps a cell valid while compiled code holds it: the memory where running methods keep
+// their words (frames and operand stacks, the only place compiled code holds a cell), and a way
+// to give an area another block in place (answers false when the base names no mapped area).
+typedef void (*kelLiveWords)(const unsigned char** from, std::size_t* bytes);
+typedef bool (*kelAreaRepointer)(std::uint32_t base, void* block, std::uint32_t size, bool writable);
+void kelSetCellKeeper(kelLiveWords live, kelAreaRepointer repoint);
 // The cell of `at`, which lies in the block [base, base + size) of value storage. The value
-// layer keeps a ring of kelReferenceAreas mapped blocks: a block mapped already is reused, else
-// the oldest mapping gives way. A cell stays valid until that many other blocks have been
-// referenced since, or until its block is forgotten. Without a mapper: 36001; no area left:
-// 34818.
+// layer keeps kelReferenceAreas mapped blocks: a block mapped already is reused, else the least
+// recently used mapping that no live word names gives way. A block stays in its area while a
+// running method holds a cell into it, so a held cell never names another block; when every
+// mapping is held, another area is taken (up to kelMaxReferenceAreas). Without a mapper:
+// 36001; no area left: 34818.
 constexpr int kelReferenceAreas = 16;
+constexpr int kelMaxReferenceAreas = 48;
 std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at);
 // Withdraws the mappings of blocks inside [p, p + size): storage that is freed or moved calls
-// this first, so that no cell reaches memory that is gone.
+// this first, so that no cell reaches memory that is gone. An area that a live word still names
+// is kept, empty, until no live word names it: a cell held over the block's end then fails
+// (34818) instead of reaching whatever block the area would be given next.
 void kelForgetReferenceCells(const void* p, std::size_t size);
+// The areas the value layer holds now (for tests and diagnostics).
+int kelReferenceAreasInUse();

@@ -12,7 +12,9 @@
 // so the same entry comes back (and its generation turns) as seldom as possible.
 //
 // Entries live in blocks that never move, so a lookup needs no lock; adding and releasing take
-// the table's lock. The tables of the value layer are used by the interface thread; the lock
+// the table's lock. The first block is part of the table itself: the handles that most values
+// hold (the slot tables of the classes, the first texts) resolve without reading a block
+// address first. The tables of the value layer are used by the interface thread; the lock
 // only keeps a table sound when another thread adds or releases at the same time.
 #pragma once
 #include <array>
@@ -53,7 +55,7 @@ public:
     kelHandleTable& operator=(const kelHandleTable&) = delete;
     // Frees the blocks; what live entries point to belongs to their holders.
     ~kelHandleTable() {
-        for (auto& b : blocks_) delete[] b.load(std::memory_order_relaxed);
+        for (std::size_t i = 1; i < blocks_.size(); ++i) delete[] blocks_[i].load(std::memory_order_relaxed);
     }
 
     // A new handle for p (not null); 0 when p is null or the table is full.
@@ -70,8 +72,11 @@ public:
             --freeCount_;
         } else if (count < capacity_) {
             index = count;
-            std::atomic<Entry*>& block = blocks_[index >> kBlockBits];
-            if (!block.load(std::memory_order_relaxed)) block.store(new Entry[kBlockSize], std::memory_order_release);
+            if (index >= kBlockSize) {
+                std::atomic<Entry*>& block = blocks_[index >> kBlockBits];
+                if (!block.load(std::memory_order_relaxed))
+                    block.store(new Entry[kBlockSize], std::memory_order_release);
+            }
             count_.store(count + 1, std::memory_order_release);
         } else {
             return 0;
@@ -140,6 +145,7 @@ private:
     };
 
     Entry& entry(std::uint32_t index) const {
+        if (index < kBlockSize) return const_cast<Entry&>(first_[index]);
         return blocks_[index >> kBlockBits].load(std::memory_order_acquire)[index & (kBlockSize - 1)];
     }
     // The live entry of a handle. Entries not yet handed out (entry 0 and those past the count in
@@ -147,7 +153,9 @@ private:
     // and the live bit, so one comparison checks both (and bit 31 of the handle, which no live
     // generation matches).
     const Entry* find(std::uint32_t h) const {
-        const Entry* block = blocks_[kelHandleIndex(h) >> kBlockBits].load(std::memory_order_acquire);
+        const std::uint32_t index = kelHandleIndex(h);
+        const Entry* block =
+            index < kBlockSize ? first_ : blocks_[index >> kBlockBits].load(std::memory_order_acquire);
         if (!block) return nullptr;
         const Entry& e = block[h & (kBlockSize - 1)];
         if (e.word.load(std::memory_order_acquire) != ((h >> kelHandleIndexBits) | kLive)) return nullptr;
@@ -155,6 +163,7 @@ private:
     }
 
     mutable std::mutex mutex_;
+    Entry first_[kBlockSize]{};  // entries 0 to kBlockSize - 1; blocks_[0] stays null
     std::array<std::atomic<Entry*>, kMaxEntries / kBlockSize> blocks_{};
     std::atomic<std::uint32_t> count_{0};
     std::uint32_t freeHead_ = 0, freeTail_ = 0, freeCount_ = 0;

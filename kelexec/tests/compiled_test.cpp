@@ -1,0 +1,192 @@
+// Modules compiled from Kelscript source, bound as the run time binds them and run: the module
+// initialiser builds the constants of the module (String constants from the module's own
+// names), the byte-code checker passes what the compiler writes.
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/datum.h"
+#include "kx_support.h"
+
+namespace kxtest {
+namespace {
+
+// One document's Proc section compiled into a module writer, bound to a form and initialised.
+struct CompiledModule {
+  CompiledModule(const std::string& source, std::uint32_t form) {
+    EXPECT_EQ(NewKelDLLComp(1, 0, 1, &writer), 0);
+    parser = std::make_unique<kelParser>(writer);
+    kelContext root;
+    root.kind = 0;
+    root.document = &doc;
+    root.objectPath = {"#FORM1"};
+    root.objectClassName = "UIOBJECT";
+    parser->compile(root);
+    self = root.self;
+    for (int kind : {7, 11}) {
+      kelContext c;
+      c.kind = kind;
+      c.document = &doc;
+      c.source = source.c_str();
+      c.methodId = 27;
+      c.builtIn = 1;
+      c.self = self;
+      DSTerrors list;
+      c.messages = &list;
+      c.methodSymbol = methodSymbol;
+      parser->compile(c);
+      if (kind == 7) methodSymbol = c.methodSymbol;
+      delete[] c.prototype;
+      const char* text;
+      int line, column, warning;
+      while (list.GetNextError(&text, &line, &column, &warning) == 0)
+        if (!warning && errors.empty()) errors = text;
+      if (!errors.empty()) return;
+    }
+    EXPECT_EQ(parser->kelFinish(), 0);
+    EXPECT_EQ(writer->build(), 0);
+    bindCode = kelBindModule(writer, form, nullptr, bound);
+  }
+  ~CompiledModule() {
+    bound.reset();
+    parser.reset();
+    if (writer) writer->release();
+  }
+  // Runs the module initialiser (or finaliser) with the form as its self.
+  DWORD runRoutine(const kelCompiledMethod& routine, std::uint32_t form) const {
+    const std::uint32_t self[] = {form};
+    return kelCallMethodGuarded(&routine, 0, self, 1);
+  }
+  // The entry of the procedure whose mangled name starts with the name.
+  kelCompiledMethod procedure(const std::string& name) const {
+    for (const auto& m : parser->output()->methods)
+      if (m.mangled.compare(0, name.size(), name) == 0 && static_cast<unsigned char>(m.mangled[name.size()]) < 32)
+        return kelCompiledMethod{kelExecuteMethod, bound->codeBase + m.entry, bound->dataBase};
+    ADD_FAILURE() << "no procedure " << name;
+    return {};
+  }
+
+  kelDLLComp* writer = nullptr;
+  std::unique_ptr<kelParser> parser;
+  kelCompileDocument doc;
+  kelSymbolHandle* self = nullptr;
+  kelSymbolHandle* methodSymbol = nullptr;
+  std::string errors;
+  int bindCode = -1;
+  std::unique_ptr<kelBoundModule> bound;
+};
+
+// A String value in a mapped scratch block: the result of a procedure.
+struct ResultValue {
+  ResultValue() {
+    cell = kelMapArea(bytes, sizeof bytes, true);
+    kelInitDatum(kelClassString, value(), 0);
+  }
+  ~ResultValue() {
+    kelDestroy(value());
+    kelUnmapArea(cell);
+  }
+  kelDatum* value() { return reinterpret_cast<kelDatum*>(bytes); }
+  std::string text() { return kelTextOf(value()); }
+  alignas(8) std::uint8_t bytes[64] = {};
+  std::uint32_t cell = 0;
+};
+
+class CompiledTest : public ExecTest {};
+
+const char* const kGreetings =
+    "proc greet() String return \"Hello, \" + \"world\" endProc\r\n"
+    "proc nothing() String return \"\" endProc\r\n"
+    "proc quoted() String return \"say \\\"hi\\\"\" endProc\r\n";
+
+// The initialiser builds the String constants from the module's names. A library's module
+// runs in its caller's context (the caller's form is the running form, its environment holds
+// another module): the library's constants still come from the library's own names, and its
+// data is the library's.
+TEST_F(CompiledTest, InitialiserBuildsStringConstantsFromTheModulesNames) {
+  constexpr std::uint32_t kLibrary = 0x200;
+  world->addForm(kLibrary, "#LIBRARY1");
+  world->objects[kLibrary].classType = 42;
+  for (const bool library : {false, true}) {
+    SCOPED_TRACE(library ? "library code in its caller's context" : "the form's own module");
+    std::unique_ptr<CompiledModule> caller;
+    if (library) {
+      caller = std::make_unique<CompiledModule>("proc unrelated() String return \"other text\" endProc\r\n", kForm);
+      ASSERT_EQ(caller->errors, "");
+      ASSERT_EQ(caller->bindCode, 0);
+      ASSERT_EQ(caller->runRoutine(caller->bound->initialiser, kForm), 0u);
+      kelSetSelf(kForm);
+    }
+    const std::uint32_t document = library ? kLibrary : kForm;
+    CompiledModule m(kGreetings, document);
+    ASSERT_EQ(m.errors, "");
+    ASSERT_EQ(m.bindCode, 0);
+    ASSERT_TRUE(m.bound && m.bound->initialiser.entry);
+    EXPECT_EQ(world->objects[document].env->module, static_cast<kelDLL*>(m.writer));
+    if (library) EXPECT_EQ(world->objects[kForm].env->module, static_cast<kelDLL*>(caller->writer));
+    ASSERT_EQ(m.runRoutine(m.bound->initialiser, document), 0u) << newestCode() << " " << newestText();
+    const std::pair<const char*, const char*> texts[] = {
+        {"GREET", "Hello, world"}, {"NOTHING", ""}, {"QUOTED", "say \"hi\""}};
+    for (auto [name, want] : texts) {
+      ResultValue r;
+      const kelCompiledMethod p = m.procedure(name);
+      const std::uint32_t args[] = {r.cell};
+      ASSERT_EQ(kelCallMethodGuarded(&p, 0, args, 1), 0u) << name << ": " << newestCode() << " " << newestText();
+      EXPECT_EQ(r.text(), want) << name;
+    }
+    EXPECT_EQ(m.runRoutine(m.bound->finaliser, document), 0u);
+    if (library) {
+      kelSetSelf(0);
+      EXPECT_EQ(caller->runRoutine(caller->bound->finaliser, kForm), 0u);
+    }
+  }
+}
+
+// A create statement calls the Table's hooks up to slot 453 (set$TableVersion): the module
+// that holds one passes the byte-code checker and binds.
+TEST_F(CompiledTest, CreateStatementsPassTheCheckerAndBind) {
+  const char* const sources[] = {
+      "proc make() var t Table endVar\r\n"
+      "  t = create \"orders.db\" with \"Id\" : \"I\", \"Name\" : \"A20\" key \"Id\" endCreate\r\n"
+      "endProc\r\n",
+      "proc copyOf(var tc TCursor) var t Table endVar\r\n"
+      "  t = create \"copy.db\" like tc struct tc indexstruct tc refintstruct tc secstruct tc\r\n"
+      "      where \"Id\" is \"Key\" without \"Name\" languagedriver \"ascii\" versionlevel 7 endCreate\r\n"
+      "endProc\r\n",
+  };
+  for (const char* source : sources) {
+    CompiledModule m(source, kForm);
+    ASSERT_EQ(m.errors, "") << source;
+    EXPECT_EQ(m.bindCode, 0) << source;
+    EXPECT_TRUE(m.bound && m.bound->runnable) << source;
+  }
+}
+
+// An automation call names its member by the module's name table: the name is read whole (not
+// cut to 40 characters). The automation layer itself is not built yet, so the call reports
+// that, with the member's full name.
+TEST_F(CompiledTest, AutomationMemberNamesAreReadWhole) {
+  const std::string member = "memberNameOfSixtyCharacters" + std::string(33, 'x');
+  ASSERT_EQ(member.size(), 60u);
+  CompiledModule m("proc callIt() var o OleAuto endVar o." + member + "() endProc\r\n", kForm);
+  ASSERT_EQ(m.errors, "");
+  ASSERT_EQ(m.bindCode, 0);
+  ASSERT_EQ(m.runRoutine(m.bound->initialiser, kForm), 0u);
+  const kelCompiledMethod p = m.procedure("CALLIT");
+  kelSetSelf(kForm);  // the form's script runs the procedure: its failures are logged
+  EXPECT_NE(kelCallMethodGuarded(&p, 0, nullptr, 0), 0u);
+  kelSetSelf(0);
+  EXPECT_EQ(newestCode(), DWORD(kErrNotBuilt));
+  std::string upper = member;  // the compiler keeps member names in upper case
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_NE(newestText().find("'" + upper + "'"), std::string::npos) << newestText();
+  clearStack();
+  EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
+}
+
+}  // namespace
+}  // namespace kxtest
