@@ -2,13 +2,9 @@
 //   i = 0; sum = 0; while i < n: sum = i * 3 - sum; t = s + "x"; i = i + 1
 // beside the same loop in Lua 5.4 and CPython (the peers time their own loops; the figures are
 // CPU seconds of the loop alone).
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,8 +12,10 @@
 #include "kelexec/module.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/datum.h"
+#include "peer_run.h"
 
 using namespace kelexec;
+using benchpeer::cpuSeconds;
 
 namespace {
 
@@ -32,42 +30,6 @@ const char kSource[] =
     "  endWhile\r\n"
     "  return sum\r\n"
     "endProc\r\n";
-
-double cpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double peer(const char* program, const char* script, std::int32_t n) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string path = std::string(KX_BENCH_DIR) + "/" + script, count = std::to_string(n);
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>(path.c_str()), const_cast<char*>(count.c_str()),
-                  nullptr};
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    return -1;
-  }
-  char buffer[256] = {};
-  std::size_t got = 0;
-  ssize_t r;
-  while (got < sizeof buffer - 1 && (r = read(out[0], buffer + got, sizeof buffer - 1 - got)) > 0) got += std::size_t(r);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double seconds = -1;
-  std::sscanf(buffer, "%lf", &seconds);
-  return seconds;
-}
 
 std::int32_t rd32(const std::uint8_t* p) {
   std::int32_t v;
@@ -147,8 +109,8 @@ int main(int argc, char** argv) {
     const double t = cpuSeconds() - t0;
     if (t < best) best = t;
   }
-  const double lua = peer("lua5.4", "kelexec_loop.lua", n);
-  const double python = peer("python3", "kelexec_loop.py", n);
+  const double lua = benchpeer::peer("lua5.4", KX_BENCH_DIR, "kelexec_loop.lua", n);
+  const double python = benchpeer::peer("python3", KX_BENCH_DIR, "kelexec_loop.py", n);
   std::printf("counted loop compiled from source, %d steps (arithmetic and a string append each)\n", n);
   std::printf("  Kelscript            %8.3f s  (%.1f ns per step, result %d)\n", best, best * 1e9 / n,
               kelLongIntValue(result));

@@ -12,6 +12,33 @@
 #include "kelexec/module.h"
 #include "kelexec/kelexec.h"
 
+namespace {
+// Looks up the first few words of the text in the block, from the module scope and from the
+// scope of a routine of that name, with no frame and no data area mapped.
+void probeSymbols(const std::vector<std::uint8_t>& block, const std::string& text) {
+  std::string word;
+  int words = 0;
+  for (size_t i = 0; i <= text.size() && words < 16; ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      word += c;
+      continue;
+    }
+    if (word.empty()) continue;
+    ++words;
+    std::uint8_t cls = 0;
+    const std::uint32_t scope = symRoutineScope(block.data(), std::uint32_t(block.size()), word.c_str());
+    for (std::uint32_t from : {scope, 86u, 0u}) {
+      const auto* p = static_cast<const std::uint8_t*>(
+          symGetDataPtr(block.data(), std::uint32_t(block.size()), 0, 0, from, word.c_str(), &cls));
+      // Only a constant can be found here, and its value lies inside the block.
+      if (p && !(p >= block.data() && p < block.data() + block.size())) std::abort();
+    }
+    word.clear();
+  }
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
@@ -79,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The vocabulary's Table intrinsics of create blocks name slots beyond the value classes'
     // slot table, which the checker refuses; every other refusal is a fault.
     if (r.result != kelexec::kCheckOk && r.result != kelexec::kCheckBadSlot) std::abort();
+    // The module's symbol block answers the debugger for every name of the source's routines.
+    probeSymbols(out.symbols, source);
   }
+  // The input itself read as a symbol block from a library file: whatever it holds, reading it
+  // stays inside it.
+  probeSymbols(std::vector<std::uint8_t>(data + 1, data + size), source);
   return 0;
 }

@@ -13,5 +13,8 @@ vr_fuzz(kelsource
           ${CMAKE_SOURCE_DIR}/kelcomp/stmts.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/propnames.cpp
           ${CMAKE_SOURCE_DIR}/kelcomp/calcfield.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/uses.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/symblock.cpp
+          ${CMAKE_SOURCE_DIR}/kelcomp/objlookup.cpp
   LIBS kelexec kelrun coresvc winuser winkernel)
 target_include_directories(fuzz_kelsource PRIVATE ${CMAKE_SOURCE_DIR}/kelcomp/include ${CMAKE_BINARY_DIR}/kelcomp/generated)

@@ -46,6 +46,9 @@ void putExtended(long double d, std::uint8_t out[10]) {
 }
 }  // namespace
 
+void putExtendedValue(long double d, std::uint8_t out[10]) { putExtended(d, out); }
+
+
 // ---------------------------------------------------------------------------------------------
 // Instructions and jumps.
 void Compiler::flushDebug() {}
@@ -82,8 +85,10 @@ void Compiler::swapSpans(std::uint32_t a, std::uint32_t b, std::uint32_t end) {
       else if (at >= b && at < end) at -= first;
     }
   }
-  // A call into an already placed routine carries a displacement counted from its own position.
-  (void)first;
+  for (ImportSite& site : importSites) {
+    if (site.offset >= a && site.offset < b) site.offset += second;
+    else if (site.offset >= b && site.offset < end) site.offset -= first;
+  }
 }
 
 // Puts the code spans [starts[0], starts[1]) ... [starts[n-1], end) in reverse order (procedure
@@ -108,6 +113,16 @@ void Compiler::reorderSpans(const std::vector<std::uint32_t>& starts, std::uint3
           at = std::uint32_t(std::int64_t(at) + moves[starts.size() - 1 - k].second);
           break;
         }
+      }
+    }
+  }
+  for (ImportSite& site : importSites) {
+    if (site.offset < base || site.offset >= end) continue;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const std::uint32_t s = starts[k], e = k + 1 < starts.size() ? starts[k + 1] : end;
+      if (site.offset >= s && site.offset < e) {
+        site.offset = std::uint32_t(std::int64_t(site.offset) + moves[starts.size() - 1 - k].second);
+        break;
       }
     }
   }
@@ -237,8 +252,6 @@ void Compiler::beginRoutine(Routine* r) {
   // The native entry: a relative call that reaches the stub's jump at offset 3.
   u8(0xE8);
   u32(std::uint32_t(3 - std::int32_t(rs->entry + 5)));
-  for (std::uint32_t at : r->callFixups) put32(at, std::uint32_t(r->entry - std::int32_t(at + 4)));
-  r->callFixups.clear();
   if (r->method) {
     u8(opPushRefStack), u32(std::uint32_t(rs->argBytes + 4));
     u8(opSetSelf), u16(std::uint16_t(rs->argBytes));
@@ -294,6 +307,8 @@ void Compiler::endRoutine() {
   // The initial-value images follow the routine, where no path runs.
   code.insert(code.end(), images.begin(), images.end());
   images.clear();
+  // The routine's scope stays for the symbol block (the debugger finds its locals there).
+  if (rs->routine && rs->scope) rs->routine->locals = std::move(rs->scope);
   rs.reset();
 }
 

@@ -365,6 +365,19 @@ int kelParser::kelFinish() {
     auto out = std::make_unique<kelModuleOutput>();
     s.parsing = false;
     s.finishModule(*out);
+    out->symbols = s.symbolBlock();
+    for (const auto& site : s.importSites) {
+      // The loader reads 16-bit code offsets; a call beyond them cannot be bound.
+      if (site.offset > 0xFFFF) {
+        s.code.clear();
+        return kelcomp::kErrGeneral;
+      }
+      out->imports.push_back({site.procedure, site.library, site.offset});
+      if (writer_ && writer_->addImport(site.procedure, site.library, std::uint16_t(site.offset)) != 0) {
+        s.code.clear();
+        return kelcomp::kErrGeneral;
+      }
+    }
     if (writer_) {
       // The writer's calling order: code, symbols, data size, datum list; the routines' starts
       // and the methods of the document's root object.

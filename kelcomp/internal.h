@@ -50,6 +50,8 @@ enum Msg : int {
   mTooManyArgs = 27151, mTooManyLocals = 27152, mNumberBig = 27154, mNumberSmall = 27155,
   mNumberLong = 27156, mWrongType = 27157, mRecursiveConst = 27158, mObjectName = 27159, mEndSql = 27160,
   mAggregateType = 27161, mNestedAggregate = 27162, mAggregateTables = 27163, mCountExpression = 27164,
+  mConventions = 27165, mExternalNames = 27166, mExternalTooLong = 27167, mInvalidAlias = 24600,
+  mTooManyLibraries = 27571,
 };
 
 // A type: a class id and, for arrays, dynamic arrays and records, the type record.
@@ -96,6 +98,8 @@ struct Symbol {
 struct Scope {
   Scope* parent = nullptr;
   std::multimap<std::string, std::unique_ptr<Symbol>> names;
+  // Tables of `Uses` script libraries imported here: only their constants and types are seen.
+  std::vector<const Scope*> imports;
   Symbol* find(const std::string& upper) const {
     auto it = names.find(upper);
     return it == names.end() ? nullptr : it->second.get();
@@ -121,6 +125,13 @@ struct Routine {
   int methodId = 0;
   bool builtInEvent = false;
   Symbol* symbol = nullptr;
+  // An outside procedure of a `Uses` block: its library, the name it is found by there (the
+  // external name, else the name as written) and its calling convention (0 none, 1 CDECL,
+  // 2 PASCAL, 3 STDCALL).
+  bool outside = false;
+  std::string library, external;
+  int convention = 0;
+  std::unique_ptr<Scope> locals;  // the parameters and locals, once the body is compiled
 };
 
 // One datum-list entry being collected.
@@ -358,6 +369,7 @@ struct Compiler {
   void parseReturn(bool bare);
   void parseScan();
   void parseForEach();
+  Symbol* parseLoopVariable();
   void parseSort();
   void parseIndex();
   void parseSwitchMenu();
@@ -426,12 +438,32 @@ struct Compiler {
   long double lastLiteralReal = 0;
   bool assignTarget = false;
   void reorderSpans(const std::vector<std::uint32_t>& starts, std::uint32_t end);
+  // Outside calls: the code offset of each call's 32-bit operand, which binding fills; moved
+  // with the code that holds it.
+  struct ImportSite {
+    std::string procedure, library;
+    std::uint32_t offset;
+  };
+  std::vector<ImportSite> importSites;
+  void parseOutsidePrototype(const Token& nameTok, const std::string& library);
+  void loadScriptLibrary(const std::string& name);
+  // Script libraries loaded for this compiler state (table indexes 2 onward), by full path.
+  struct LibraryTable {
+    std::string path;
+    Scope scope;
+  };
+  std::vector<std::unique_ptr<LibraryTable>> libraryTables;
+  std::vector<std::uint8_t> symbolBlock();
+  Value emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint32_t start);
+  bool outsideArgument(const Param& p, const Value& a, int* selector, int* kind, int* words);
   std::vector<std::unique_ptr<kelSymbolHandle>> handles;
   kelSymbolHandle* handleOf(Symbol* s);
 };
 
 int upperByte(int c);
 std::string upperOf(const char* s, size_t n);
+// A real in the 10-byte extended format of constant images.
+void putExtendedValue(long double d, std::uint8_t out[10]);
 
 }  // namespace kelcomp
 

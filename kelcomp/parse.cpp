@@ -237,6 +237,8 @@ TypeRef Compiler::parseType(const std::string& declaring) {
       auto range = sc->names.equal_range(name);
       for (auto it = range.first; it != range.second; ++it)
         if (it->second->kind == kType) s = it->second.get();
+      for (const Scope* imported : sc->imports)
+        if (Symbol* f = s ? nullptr : imported->find(name); f && f->kind == kType) s = f;
     }
     if (!s) {
       Symbol* sys = system.find(name);
@@ -384,18 +386,6 @@ void Compiler::parseVarBlock(bool local) {
     }
   }
   next();
-}
-
-void Compiler::parseUsesBlock() {
-  next();
-  while (tok.term != tENDUSES) {
-    if (tok.term == tEOF) syntaxError({tENDUSES});
-    next();
-  }
-  next();
-  // Outside libraries and script libraries are declared by the library loader, which this
-  // compiler does not have yet.
-  internalError("Uses blocks are not built yet");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -694,19 +684,23 @@ void Compiler::parseWhile() {
   rs->loops.pop_back();
 }
 
+// The control variable of a FOR or FOREACH loop: a declared variable, or a new name that is
+// declared implicitly.
+Symbol* Compiler::parseLoopVariable() {
+  if (tok.term == tVAR_IDEN) {
+    Symbol* v = lookup(tok.upper());
+    next();
+    return v;
+  }
+  if (tok.term != tIDENTIFIER) syntaxError({tVAR_IDEN});
+  const Token t = tok;
+  next();
+  return implicitVariable(t);
+}
+
 void Compiler::parseFor() {
   next();
-  Symbol* v = nullptr;
-  if (tok.term == tVAR_IDEN) {
-    v = lookup(tok.upper());
-    next();
-  } else if (tok.term == tIDENTIFIER) {
-    const Token t = tok;
-    next();
-    v = implicitVariable(t);
-  } else {
-    syntaxError({tVAR_IDEN});
-  }
+  Symbol* v = parseLoopVariable();
   if (v->readOnly) error(mAssignConst);
   const Value control{v->type, v, true, true};
   const int cc = scalarOf(v->type.classId);
@@ -852,6 +846,7 @@ void Compiler::parseReturn(bool bare) {
     u8(opPushValRef), u32(std::uint32_t(rs->argBytes + 8));
     Value target{r->result, nullptr, true};
     Value value = parseExpr();
+    if (value.noValue) error(mProcContext);
     if (!canStore(r->result.classId, value.type.classId)) error(mReturnValue);
     emitAssign(target, value);
     rs->returned = true;
@@ -924,17 +919,7 @@ void Compiler::parseScan() {
 
 void Compiler::parseForEach() {
   next();
-  Symbol* v = nullptr;
-  if (tok.term == tVAR_IDEN) {
-    v = lookup(tok.upper());
-    next();
-  } else if (tok.term == tIDENTIFIER) {
-    const Token t = tok;
-    next();
-    v = implicitVariable(t);
-  } else {
-    syntaxError({tVAR_IDEN});
-  }
+  Symbol* v = parseLoopVariable();
   if (v->type.classId != kelClassString && v->type.classId != kelClassAnyType) error(mStringOrAny);
   if (tok.term != tIN) {
     next();
@@ -1296,6 +1281,11 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
     bool ok = true;
     for (size_t i = 0; i < args.size() && ok; ++i) {
       const Param& p = c->params[i];
+      if (c->outside) {
+        int selector = 0, kind = 0, words = 0;
+        ok = outsideArgument(p, args[i], &selector, &kind, &words);
+        continue;
+      }
       const int ac = args[i].type.classId;
       if (p.mode == 0) {
         ok = canStore(p.type.classId, ac);
@@ -1311,6 +1301,7 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
     }
   }
   if (!r) errorAt(mParamMismatch, nameTok);
+  if (r->outside) return emitOutsideCall(r, args, start);
   // By-value arguments get a copy in a temporary of the parameter's class.
   std::vector<std::uint32_t> starts;
   for (size_t i = 0; i < args.size(); ++i) starts.push_back(args[i].codeStart);
@@ -1343,8 +1334,9 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   u8(opCall);
   const std::uint32_t operand = here();
   u32(0);
-  if (r->entry >= 0) put32(operand, std::uint32_t(r->entry - std::int32_t(operand + 4)));
-  else r->callFixups.push_back(operand);
+  // Every call is recorded, even of a routine already placed: code that is moved later (the
+  // arguments of an enclosing call) carries its calls along, and kelFinish sets each displacement.
+  r->callFixups.push_back(operand);
   Value v;
   v.codeStart = start;
   v.isCall = true;
@@ -1364,7 +1356,9 @@ Value Compiler::parseIndexed(Value v) {
   assignTarget = savedTarget;
   if (tok.term != tRBRACK) syntaxError({tRBRACK});
   next();
-  const bool store = c == kelClassDynArray || (assignTarget && tok.term == tEQ);
+  // An element assigned to is reached with the store operator (a DynArray makes a missing key
+  // there); every other use reads it with the fetch operator, which raises on a missing key.
+  const bool store = assignTarget && tok.term == tEQ;
   int slot = 0, result = 0;
   if (!lookupOperator(store ? 24 : 23, c, scalarOf(index.type.classId), &slot, &result)) error(mIncompatible);
   u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(result));

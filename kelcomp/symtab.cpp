@@ -77,8 +77,11 @@ void Compiler::buildSystemTable() {
 // The current scope, its enclosing scopes up to the root, the system table, the class
 // library's constants, and last the document's named objects.
 Symbol* Compiler::lookup(const std::string& upper) const {
-  for (const Scope* s = current; s; s = s->parent)
+  for (const Scope* s = current; s; s = s->parent) {
     if (Symbol* f = s->find(upper)) return f;
+    for (const Scope* imported : s->imports)
+      if (Symbol* f = imported->find(upper); f && (f->kind == kConst || f->kind == kType)) return f;
+  }
   if (Symbol* f = system.find(upper)) return f;
   kelSearchConstantReturn r{};
   if (kelLookupConstant(upper.c_str(), &r) == 0) {

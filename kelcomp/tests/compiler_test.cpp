@@ -123,6 +123,11 @@ TEST_F(CompilerTest, ScannerAcceptsTheLexicalFormsAndRefusesTheBadOnes) {
     else if (c.message > 0) EXPECT_EQ(err, msg(c.message)) << c.source;
     else EXPECT_NE(err, "") << c.source;
   }
+  // The texts the escapes and line breaks make.
+  Job run;
+  ASSERT_EQ(Job::firstError(run.procs("proc p() var s String endVar s = \"\\65\\66\" s = \"one\r\ntwo\" endproc")), "");
+  ASSERT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.parser.output()->names, (std::vector<std::string>{"AB", "one\r\ntwo"}));
 }
 
 TEST_F(CompilerTest, IdentifiersOfSixtyFiveCharactersAreRefusedAtTheIdentifier) {

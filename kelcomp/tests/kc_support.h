@@ -33,7 +33,8 @@ struct Message {
 // One compile run: the document's root object, then requests.
 class Job {
  public:
-  Job() : parser(&writer) {
+  // complete: the writer of module files that carry their document (as the forms engine makes it).
+  explicit Job(bool complete = false) : writer(complete, 0, std::uint16_t(complete ? 1 : 0)), parser(&writer) {
     kelContext c;
     c.kind = 0;
     c.document = &doc;
@@ -81,7 +82,7 @@ class Job {
   }
   int finish() { return parser.kelFinish(); }
 
-  kelexec::kelDLLComp writer{false, 0, 0};
+  kelexec::kelDLLComp writer;
   kelParser parser;
   kelCompileDocument doc;
   kelSymbolHandle* self = nullptr;

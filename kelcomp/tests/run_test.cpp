@@ -231,6 +231,76 @@ TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
   EXPECT_EQ(kelLongIntValue(c.result("DYN", kelClassLongInt)), 12);
 }
 
+// A call of a routine already compiled, inside an argument whose code the enclosing call moves
+// (by-value copies are placed behind their arguments), still reaches its routine.
+TEST_F(CompilerTest, CallsInsideMovedArgumentsReachTheirRoutines) {
+  Compiled c(
+      "proc g(a LongInt) LongInt return a * 2 endProc\r\n"
+      "proc f(a LongInt, b LongInt, d LongInt) LongInt return a * 100 + b * 10 + d endProc\r\n"
+      "proc t() LongInt return f(1, g(2), g(g(1))) endProc\r\n"
+      "proc self1(n LongInt) LongInt\r\n"
+      "  if n <= 0 then return 0 endIf\r\n"
+      "  return f(0, n, self1(n - 1))\r\n"
+      "endProc\r\n"
+      "proc u() LongInt return self1(3) endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("T", kelClassLongInt)), 100 + 40 + 4);
+  // self1(3) = 30 + self1(2) = 30 + 20 + self1(1) = 30 + 20 + 10 + 0
+  EXPECT_EQ(kelLongIntValue(c.result("U", kelClassLongInt)), 60);
+}
+
+// A var argument of a built-in method is the variable's own value, whatever its class: the
+// method's change is seen by the caller.
+TEST_F(CompilerTest, VarArgumentsOfBuiltInMethodsPassTheVariableItself) {
+  Compiled c(
+      "proc blanked() LongInt\r\n"
+      "  var n LongInt x AnyType r LongInt endVar\r\n"
+      "  n = 5 x = 7 r = 0\r\n"
+      "  n.blank() x.blank()\r\n"
+      "  if n.isBlank() then r = r + 1 endIf\r\n"
+      "  if x.isBlank() then r = r + 10 endIf\r\n"
+      "  x.unAssign()\r\n"
+      "  if not x.isAssigned() then r = r + 100 endIf\r\n"
+      "  return r\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("BLANKED", kelClassLongInt)), 111);
+}
+
+// Reading an element of a DynArray fetches it: a missing key raises 34832 and is not made;
+// only an assignment makes one.
+TEST_F(CompilerTest, ReadingAMissingDynArrayKeyFailsAndMakesNoKey) {
+  Compiled c(
+      "proc missing() LongInt\r\n"
+      "  var d DynArray[] LongInt r LongInt endVar\r\n"
+      "  d[\"x\"] = 4\r\n"
+      "  r = d[\"y\"]\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc kept() LongInt\r\n"
+      "  var d DynArray[] LongInt r LongInt endVar\r\n"
+      "  d[\"x\"] = 4 r = 0\r\n"
+      "  try\r\n"
+      "    r = d[\"y\"] + 1\r\n"
+      "  onFail\r\n"
+      "    r = 100\r\n"
+      "  endTry\r\n"
+      "  return r + d.size() * 10\r\n"
+      "endProc\r\n"
+      "proc made() LongInt\r\n"
+      "  var d DynArray[] LongInt endVar\r\n"
+      "  d[\"x\"] = 4 d[\"y\"] = d[\"x\"] + 1 d[\"x\"] = 6\r\n"
+      "  return d.size() * 100 + d[\"x\"] * 10 + d[\"y\"]\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  // The class library's failure (34832) comes out of the call as a script exception.
+  std::uint32_t cell = 0;
+  c.module->scratch(kelClassLongInt, &cell);
+  EXPECT_EQ(c.module->call("MISSING", {cell}), kelexec::kScriptException);
+  EXPECT_EQ(kelLongIntValue(c.result("KEPT", kelClassLongInt)), 110);
+  EXPECT_EQ(kelLongIntValue(c.result("MADE", kelClassLongInt)), 265);
+}
+
 // Record fields by number and forEach loops over a dynamic array.
 TEST_F(CompilerTest, RecordFieldsAndForEachLoopsRun) {
   Compiled c(

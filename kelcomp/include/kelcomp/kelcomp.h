@@ -206,3 +206,41 @@ KCAPI char* kelGetFullPropertyName(std::uint32_t id, char* buffer);
 KCAPI std::uint32_t kelGetFullPropertyId(const char* name);
 KCAPI void kelReleasePropertyTables();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Objects by name and the scripting environment of an object.
+struct kelEnvironment;
+
+// What the design-object runtime supplies for object lookups by name: the name search of a
+// container (deep: the whole subtree), the absolute search of a document, the document's active
+// object and the objects last clicked (right: with the right button). Until it registers one,
+// only the object words designate objects.
+struct kelObjectLookup {
+  std::uint32_t (*findName)(std::uint32_t container, const char* name, int deep);
+  std::uint32_t (*findNameAbsolute)(std::uint32_t document, const char* name);
+  std::uint32_t (*activeObject)(std::uint32_t document);
+  std::uint32_t (*lastClicked)(std::uint32_t document, int right);
+};
+// Registers the lookups (null withdraws them).
+KCAPI void kelSetObjectLookup(const kelObjectLookup* lookup);
+// The scripting environment of the document an object belongs to; null when it has none.
+KCAPI kelEnvironment* kelGetEnvironment(std::uint32_t object);
+// The object a (dotted) name designates relative to a container, or 0. *kind tells which
+// object word matched the whole name (1 self, 2 active, 3 container, 4 subject,
+// 5 LastMouseClicked, 6 LastMouseRightClicked), 0 for none. Containers are walked outward when
+// `walkOutward` is set, up to a page or form level, then the whole document is searched.
+KCAPI std::uint32_t kelFindObjectWithName(const char* name, std::uint32_t container, int deep, int walkOutward,
+                                          std::uint8_t* kind);
+
+// ---------------------------------------------------------------------------------------------
+// The symbol block of a compiled module, read by the debugger.
+//
+// The scope of a routine's parameters and locals (by routine name), 0 when the block has none.
+KCAPI std::uint32_t symRoutineScope(const std::uint8_t* symbols, std::uint32_t size, const char* name);
+// The address of a variable's or constant's value: the name is searched from `scope` (the
+// routine's scope, or 86 for the module scope) outward. A local lies at the frame's cell +
+// offset (held by reference: at the cell stored there), a module variable at the data area's
+// cell + offset, a constant of a class of the class library in the block itself. *classId gets
+// the value's class. Null for anything else, and for an address outside the mapped areas.
+KCAPI void* symGetDataPtr(const std::uint8_t* symbols, std::uint32_t size, std::uint32_t dataCell,
+                          std::uint32_t frameCell, std::uint32_t scope, const char* name, std::uint8_t* classId);

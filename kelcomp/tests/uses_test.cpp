@@ -1,0 +1,204 @@
+// `Uses` blocks: outside procedures declared with their prototypes, called from compiled
+// source, bound through the executor's library loader and run.
+#include <algorithm>
+
+#include "kc_support.h"
+#include <filesystem>
+#include <fstream>
+
+namespace kctest {
+namespace {
+
+using namespace kelcomp;
+
+// Names are upper case as the scanner folds them; an external name keeps its case.
+const char kUses[] =
+    "Uses KCUSES\r\n"
+    "  KcCombine(a CLONG, b CLONG) CLONG\r\n"
+    "  combineAgain(a CLONG, b CLONG) CLONG [STDCALL \"KcCombine\"]\r\n"
+    "  KcNext(w CWORD) CWORD [CDECL]\r\n"
+    "  KcHalf(v CLONG) CDOUBLE\r\n"
+    "  KcStore(v CLONG)\r\n"
+    "  KcStored() CLONG\r\n"
+    "endUses\r\n";
+
+// A module bound for running: the writer's module through kelBindModule (null resolver: the
+// executor finds the library itself), its initialiser run.
+struct Bound {
+  Bound(Job& job, kxtest::World* w, std::uint32_t form) : world(w), form(form) {
+    if (job.finish() != 0) return;
+    out = job.parser.output();
+    if (job.writer.build() != 0) return;
+    bind(&job.writer);
+  }
+  // A module read back from its file.
+  Bound(kelexec::kelDLL* module, const kelModuleOutput* o, kxtest::World* w, std::uint32_t form)
+      : world(w), form(form), out(o) {
+    bind(module);
+  }
+  void bind(kelexec::kelDLL* module) {
+    rc = kelexec::kelBindModule(module, form, nullptr, bound);
+    if (rc != 0 || !bound) return;
+    scratch.assign(256, 0);
+    scratchBase = kelexec::kelMapArea(scratch.data(), std::uint32_t(scratch.size()), true);
+    world->objects[form].env->dataAddress = bound->dataBase;
+    const std::uint32_t self[] = {form};
+    initialised = kelexec::kelCallMethodGuarded(&bound->initialiser, 0, self, 1) == 0;
+  }
+  ~Bound() {
+    for (kelDatum* v : values) kelClear(v);
+    if (bound && initialised) {
+      const std::uint32_t self[] = {form};
+      kelexec::kelCallMethodGuarded(&bound->finaliser, 0, self, 1);
+    }
+    bound.reset();
+    if (kelEnvironment* env = world->objects[form].env) {
+      env->dataAddress = 0;
+      env->setModule(nullptr);  // the module belongs to the test
+    }
+    if (scratchBase) kelexec::kelUnmapArea(scratchBase);
+  }
+  // Runs a procedure without arguments answering a LongInt.
+  std::int32_t run(const std::string& name, DWORD* failure = nullptr) {
+    std::uint32_t entry = 0;
+    for (const auto& m : out->methods)
+      if (m.mangled.compare(0, name.size(), name) == 0 && static_cast<unsigned char>(m.mangled[name.size()]) < 32)
+        entry = m.entry;
+    EXPECT_NE(entry, 0u) << name;
+    auto* r = reinterpret_cast<kelDatum*>(scratch.data() + 32 * values.size());
+    kelexec::kelInitDatum(kelClassLongInt, r, 0);
+    values.push_back(r);
+    const std::uint32_t cell = scratchBase + std::uint32_t(32 * (values.size() - 1));
+    const kelexec::kelCompiledMethod m{kelexec::kelExecuteMethod, bound->codeBase + entry, bound->dataBase};
+    const DWORD rc = kelexec::kelCallMethodGuarded(&m, 0, &cell, 1);
+    if (failure) *failure = rc;
+    else EXPECT_EQ(rc, 0u) << name;
+    return kelLongIntValue(r);
+  }
+  kxtest::World* world;
+  std::uint32_t form;
+  const kelModuleOutput* out = nullptr;
+  std::unique_ptr<kelexec::kelBoundModule> bound;
+  int rc = -1;
+  bool initialised = false;
+  std::vector<std::uint8_t> scratch;
+  std::uint32_t scratchBase = 0;
+  std::vector<kelDatum*> values;
+};
+
+TEST_F(CompilerTest, OutsideProceduresOfUsesBlocksAreCalledWithConvertedValues) {
+  Job job(true);
+  ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+  ASSERT_EQ(Job::firstError(job.procs(
+                "proc combined() LongInt\r\n"
+                "  var n LongInt endVar n = 7\r\n"
+                "  return KcCombine(n, 3) + combineAgain(1, 2) * 10000\r\n"
+                "endProc\r\n"
+                "proc nested() LongInt\r\n"
+                "  return KcCombine(KcCombine(1, 2), KcNext(41))\r\n"
+                "endProc\r\n"
+                "proc halves() LongInt\r\n"
+                "  var h Number endVar h = KcHalf(9)\r\n"
+                "  if h <> 4.5 then return -1 endIf\r\n"
+                "  return 1\r\n"
+                "endProc\r\n"
+                "proc stored() LongInt\r\n"
+                "  KcStore(1234)\r\n"
+                "  return KcStored()\r\n"
+                "endProc\r\n")),
+            "");
+  Bound b(job, world, kForm);
+  ASSERT_EQ(b.rc, 0);
+  ASSERT_TRUE(b.initialised);
+  EXPECT_FALSE(b.bound->importMissing);
+  // Every call left an import: procedure (the external name when given), library and the
+  // operand that binding filled.
+  ASSERT_EQ(b.out->imports.size(), 8u);
+  std::vector<std::string> procedures;
+  for (const auto& i : b.out->imports) {
+    procedures.push_back(i.procedure);
+    EXPECT_EQ(i.library, "KCUSES");
+  }
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), "KCCOMBINE"), 3);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), "KcCombine"), 1);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), "COMBINEAGAIN"), 0);
+  EXPECT_EQ(b.run("COMBINED"), 703 + 102 * 10000);
+  EXPECT_EQ(b.run("NESTED"), 102 * 100 + 42);
+  EXPECT_EQ(b.run("HALVES"), 1);
+  EXPECT_EQ(b.run("STORED"), 1234);
+}
+
+// A small script compiled from source is written as a module file, read back, bound and run.
+TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kcfile_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "Small.fsl") << "the form's document";
+  Job job(true);
+  ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+  ASSERT_EQ(Job::firstError(job.procs(
+                "proc twice(n LongInt) LongInt return n * 2 endProc\r\n"
+                "proc answer() LongInt\r\n"
+                "  var i, sum LongInt endVar sum = 0\r\n"
+                "  for i from 1 to 3 sum = sum + twice(i) endFor\r\n"
+                "  return KcCombine(sum, 30)\r\n"
+                "endProc\r\n")),
+            "");
+  ASSERT_EQ(job.finish(), 0);
+  const fs::path file = dir / "Small.FTL";
+  ASSERT_EQ(job.writer.writeFile((dir / "Small.fsl").c_str(), file.c_str()), 0);
+  {
+    std::ifstream in(file, std::ios::binary);
+    char mz[2] = {};
+    in.read(mz, 2);
+    EXPECT_EQ(std::string(mz, 2), "MZ");
+  }
+  int error = -1;
+  kelexec::kelDLLFile* f = kelexec::LoadPDllFile(file.c_str(), &error);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(error, 0);
+  // The symbol block travels in the file unchanged.
+  const kelexec::kelModuleBlock sym = f->symbolBlock();
+  ASSERT_TRUE(sym);
+  EXPECT_EQ(std::vector<std::uint8_t>(sym.data, sym.data + sym.size), job.parser.output()->symbols);
+  f->releaseBlock();
+  {
+    Bound b(f, job.parser.output(), world, kForm);
+    ASSERT_EQ(b.rc, 0);
+    ASSERT_TRUE(b.initialised);
+    EXPECT_EQ(b.run("ANSWER"), 12 * 100 + 30);
+  }
+  f->release();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Declarations and calls that are refused, each with its message.
+TEST_F(CompilerTest, UsesDeclarationsAndOutsideCallsGiveTheirMessages) {
+  const std::string longName(128, 'x');
+  struct Case {
+    std::string uses, procs;
+    int message;
+  } cases[] = {
+      {"Uses KCUSES f(a CLONG) [CDECL PASCAL] endUses", "", 27165},
+      {"Uses KCUSES f(a CLONG) [\"a\" \"b\"] endUses", "", 27166},
+      {"Uses KCUSES f(a CLONG) [\"" + longName + "\"] endUses", "", 27167},
+      {"Uses KCUSES f(a CLONG) f(b CLONG) endUses", "", 27120},
+      {"Uses f(a CLONG) endUses", "", 27128},
+      {"Uses KCUSES f(a CLONG) CLONG endUses", "proc p() LongInt return f(\"text\") endProc", 27093},
+      {"Uses KCUSES f(a CLONG) endUses", "proc p() LongInt return f(1) endProc", 27084},
+      {"Uses KCUSES f(var a CLONG) endUses", "proc p() var n LongInt endVar f(n) endProc", 27093},
+      {"Uses kelscript \"NOSUCH\" endUses", "", 24600},
+      {"Uses KCUSES endUses", "proc p() var n CLONG endVar endProc", 27064},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uses + " / " + c.procs);
+    Job job;
+    std::vector<Message> m = job.request(1, c.uses);
+    if (Job::firstError(m).empty() && !c.procs.empty()) m = job.procs(c.procs);
+    EXPECT_EQ(Job::firstError(m), msg(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace kctest
