@@ -255,12 +255,15 @@ WORD kelMakeFieldDesc(const char* tableType, const char* level, const char* type
   const WORD otherCode = !native && !dbase ? kelParseOtherFieldType(typeText) : 0;
   ZqeFieldTypeRec row;
   while (e.nextRecord(list, 0, reinterpret_cast<BYTE*>(&row), nullptr) == 0) {
-    // The physical type of a row is its id; the logical type its type word.
-    const bool match = same(row.name, typeText) || (nativeCode && row.id == nativeCode) ||
-                       (dbaseCode && row.id == dbaseCode) || (otherCode && row.type == otherCode);
+    // A native driver's row n is the physical type 0x100 + n; the field takes the row's logical
+    // type and subtype.
+    const bool match = same(row.name, typeText) || same(row.text, typeText) ||
+                       (nativeCode && (nativeCode & 0xFF) == row.id) ||
+                       (dbaseCode && !native && row.id == dbaseCode) || (otherCode && row.type == otherCode);
     if (!match) continue;
-    desc->type = row.id;
-    if (row.id == 0x111 && !restructure && size != 23333) {
+    desc->type = row.type;
+    desc->subType = row.subType;
+    if (native && row.id == 0x11 && !restructure && size != 23333) {
       desc->units2 = size;
       desc->units1 = 32;
     }

@@ -25,20 +25,29 @@ namespace keldb {
   X(22, insertRecord)         \
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
+  X(28, setRange)             \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \
   X(62, releaseRecordLock)    \
   X(66, forceReread)          \
   X(86, fieldTypesList)       \
+  X(100, openBlob)            \
+  X(101, blobSize)            \
+  X(102, getBlob)             \
+  X(103, putBlob)             \
+  X(104, truncateBlob)        \
   X(105, freeBlob)            \
   X(126, netUserName)         \
+  X(214, switchToIndex)       \
+  X(215, indexDescAt)         \
   X(216, extractKey)          \
   X(217, getBookmark)         \
   X(218, setToBookmark)       \
   X(219, compareBookmarks)    \
   X(220, cloneCursor)         \
   X(221, initRecord)          \
+  X(230, createTable)         \
   X(254, recordForKey)        \
   X(850, beginBatch)          \
   X(851, endBatch)            \

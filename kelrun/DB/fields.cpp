@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/blob.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "kelrun/RTL/bitmaprec.h"
 
 namespace keldb {
 
@@ -133,12 +135,140 @@ int CursorObj::readField(WORD n, kelDatum* target) {
       finish(s.v());
       return 0;
     }
+    case ZQE_FLD_BLOB:
+      return readBlob(n, d, target);
     default: {
       kelScriptError e{136, kelErrNotAvailableYet};
-      e.text = "Reading memo, graphic, binary and byte fields";
+      e.text = "Reading byte fields";
       kelRaise(e);
     }
   }
+}
+
+// A Binary value over a copy of the bytes.
+bool CursorObj::fillBinary(kelDatum* v, const void* bytes, std::size_t size) {
+  Blob* blob = Blob_newOfSize(DWORD(size));
+  if (!blob) return false;
+  if (size) {
+    void* p = GlobalLock(blob->memory);
+    if (!p) {
+      Blob_free(blob);
+      return false;
+    }
+    std::memcpy(p, bytes, size);
+    GlobalUnlock(blob->memory);
+  }
+  if (!kelAttachBinaryRecord(static_cast<kelBinary*>(v), blob)) {
+    Blob_free(blob);
+    return false;
+  }
+  kelSetPlainAssigned(v);
+  return true;
+}
+
+// A blob field: a memo or formatted memo becomes a Memo, a graphic a Graphic (the field holds a
+// packed device-independent bitmap), any other kind a Binary. An empty field reads as blank.
+int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
+  EngineOps& e = Engine();
+  BYTE* rec = link->recordBuffer;
+  int r = e.openBlob(cursor(), rec, n, ZQE_BLOB_READONLY);
+  const bool opened = r == 0;
+  if (r == ZQE_BLOBOPENED) r = 0;
+  if (r) return r;
+  DWORD size = 0;
+  std::vector<char> bytes;
+  r = e.blobSize(cursor(), rec, n, &size);
+  if (r == 0 && size) {
+    bytes.resize(size);
+    DWORD got = 0;
+    r = e.getBlob(cursor(), rec, n, 0, size, bytes.data(), &got);
+    bytes.resize(got);
+  }
+  if (opened) e.freeBlob(cursor(), rec, n);
+  if (r) return r;
+  const bool empty = bytes.empty();
+  if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) {
+    Temp m(kelInitMemo);
+    bytes.push_back('\0');
+    kelAssignString(m.v(), bytes.data());
+    if (empty) kelSetToBlankValue(m.v());
+    kelAssign(target, m.v(), 0);
+    return 0;
+  }
+  if (d->subType == ZQE_SUB_GRAPHIC) {
+    Temp g(kelInitGraphic);
+    if (!empty) {
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+      void* p = h ? GlobalLock(h) : nullptr;
+      if (!p) {
+        if (h) GlobalFree(h);
+        return kNoMemory;
+      }
+      std::memcpy(p, bytes.data(), bytes.size());
+      GlobalUnlock(h);
+      BitmapRecord* b = Bitmap_new();
+      if (!b) {
+        GlobalFree(h);
+        return kNoMemory;
+      }
+      b->kind = 0;
+      b->dib = h;
+      if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(g.v()), b)) {
+        Bitmap_free(b);
+        return kNoMemory;
+      }
+      kelSetPlainAssigned(g.v());
+    } else {
+      kelSetToBlankValue(g.v());
+    }
+    kelAssign(target, g.v(), 0);
+    return 0;
+  }
+  Temp b(kelInitBinary);
+  if (empty) kelSetToBlankValue(b.v());
+  else if (!fillBinary(b.v(), bytes.data(), bytes.size())) return kNoMemory;
+  kelAssign(target, b.v(), 0);
+  return 0;
+}
+
+// Writes the bytes as the whole content of a blob field of the record buffer.
+int CursorObj::writeBlob(WORD n, const void* bytes, std::size_t size) {
+  EngineOps& e = Engine();
+  BYTE* rec = link->recordBuffer;
+  int r = e.openBlob(cursor(), rec, n, ZQE_BLOB_READWRITE);
+  if (r == ZQE_BLOBOPENED) r = 0;
+  if (r == 0) r = e.truncateBlob(cursor(), rec, n, 0);
+  if (r == 0 && size) r = e.putBlob(cursor(), rec, n, 0, DWORD(size), bytes);
+  if (r == 0) cursorFlags &= ~kCfNoBlobs;
+  return r;
+}
+
+int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
+  if (d->subType == ZQE_SUB_GRAPHIC || v->classId == kelClassGraphic) {
+    if (v->classId != kelClassGraphic || d->subType != ZQE_SUB_GRAPHIC) return 35170;
+    auto* record = static_cast<BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
+    const BITMAPINFOHEADER* dib = record ? Bitmap_lock(record) : nullptr;
+    if (!dib) return writeBlob(n, nullptr, 0);
+    const int r = writeBlob(n, dib, Bitmap_packedSize(dib));
+    Bitmap_unlock(record);
+    return r;
+  }
+  if (v->classId == kelClassBinary) {
+    if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) return 35170;
+    auto* blob = static_cast<Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(v)));
+    if (!blob || !blob->memory || !blob->size) return writeBlob(n, nullptr, 0);
+    void* p = GlobalLock(blob->memory);
+    const int r = p ? writeBlob(n, p, blob->size) : int(kNoMemory);
+    if (p) GlobalUnlock(blob->memory);
+    return r;
+  }
+  // Memo fields and the other kinds take the value's text.
+  if (d->subType != ZQE_SUB_MEMO && d->subType != ZQE_SUB_FMTMEMO) return 35170;
+  Temp s(kelInitString);
+  kelAssign(s.v(), v, 0);
+  if (!kelIsAssigned(s.v())) return 35170;
+  const char* text = kelTextOf(s.v());
+  return writeBlob(n, text, std::strlen(text));
 }
 
 bool CursorObj::hasRecordForRead() const { return link && (link->recordState & TLR_CURRENT); }
@@ -150,6 +280,18 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
   int r = lockForChange(true);
   if (r) return r;
   BYTE* rec = link->recordBuffer;
+  kelDatum* v = kelResolveOperand(value);
+  if (d->type == ZQE_FLD_BLOB) {
+    if (!kelIsAssigned(v) || kelIsBlank(v)) return writeBlob(n, nullptr, 0);
+    return storeBlob(n, d, v);
+  }
+  return putValue(n, rec, v);
+}
+
+// Puts a value into field n of a record buffer, converted to the field's type.
+int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
+  const ZqeFieldDesc* d = FMfldDesc(link, n);
+  if (!d) return 35156;
   kelDatum* v = kelResolveOperand(value);
   if (!kelIsAssigned(v) || kelIsBlank(v)) return FPputField(link, n, rec, nullptr);
   switch (d->type) {
@@ -200,7 +342,7 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
       return FPputField(link, n, rec, &x);
     default: {
       kelScriptError e{136, kelErrNotAvailableYet};
-      e.text = "Storing into memo, graphic, binary and byte fields";
+      e.text = "Storing into byte fields";
       kelRaise(e);
     }
   }

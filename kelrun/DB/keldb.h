@@ -48,14 +48,14 @@ namespace keldb {
 enum : WORD {
   kMsgClass = 136,
   kCtxTCursor = 35073, kCtxTable = 35074, kCtxDatabase = 35075, kCtxSession = 35076,
-  kInternal = 33026, kNoMemory = 33025,
+  kInternal = 33026, kNoMemory = 33025, kCreateFailed = 35081,
   kNotInEdit = 35092, kCursorNotOpen = 35095, kDbNotOpen = 35098, kTableNotAttached = 35100,
   kCannotOpenDefaultDb = 35107, kDifferentTypes = 35108, kCannotCompare = 35109,
-  kReadNonexistent = 35111, kStoreNonexistent = 35112, kFieldNotFound = 35113,
+  kReadNonexistent = 35111, kStoreNonexistent = 35112, kBadFieldType = 35113,
   kBlankTableName = 35118, kAliasDbMismatch = 35125, kNotASession = 35128,
   kLockedInSession = 35129, kUnknownError = 35132, kMethodFailed = 35133, kNoRights = 35142,
   kAliasUndefined = 35143, kArrayMismatch = 35146, kNoDeletedRecords = 35155,
-  kAttachFailed = 35154, kNotLocked = 35159, kAliasPathMissing = 35178, kBadTableName = 35179,
+  kAttachFailed = 35154, kUnknownIndex = 35152, kNotLocked = 35159, kAliasPathMissing = 35178, kBadTableName = 35179,
   kStringTooLong = 35066, kNotInRuntime = 35062, kTransactionMismatch = 33885,
 };
 
@@ -165,6 +165,23 @@ struct DatabaseObj {
   bool transactionActive() const;
 };
 
+// The request a create statement builds on a Table value: the name, type and Database of the new
+// table, its fields and its primary key, and the first failure of a clause (reported at the end).
+struct CreateRequest {
+  struct Field {
+    std::string name;
+    ZqeFieldDesc desc;
+  };
+  std::string name;
+  std::string type = "VANDREL";
+  bool typeGiven = false;
+  DatabaseObj* database = nullptr;
+  std::vector<Field> fields;
+  std::vector<WORD> keyFields;  // 1-based numbers in fields
+  int pendingError = 0;
+  int fieldNumberOf(kelDatum* v) const;
+};
+
 struct TableObj {
   DatabaseObj* database = nullptr;  // registered with it
   DatabaseObj* privateDb = nullptr;  // opened for the name's alias, owned
@@ -175,6 +192,11 @@ struct TableObj {
   std::string driverName;
   std::string indexName, tagName;
   bool showDeleted = false, readOnly = false, exclusive = false;
+  CreateRequest* pending = nullptr;  // the create statement's request, owned
+  TableObj() = default;
+  TableObj(const TableObj&) = delete;
+  TableObj& operator=(const TableObj&) = delete;
+  ~TableObj() { delete pending; }
   bool attached() const { return database && !name.empty(); }
   int attach(DatabaseObj* db, const char* name, const char* type);
   int unAttach(bool keepRegistration);
@@ -254,9 +276,24 @@ struct CursorObj {
   WORD fieldNumber(kelDatum* field, bool report);
   int readField(WORD n, kelDatum* target);
   int storeField(WORD n, kelDatum* value);
+  int putValue(WORD n, BYTE* record, kelDatum* value);
+  int readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target);
+  int storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* value);
+  int writeBlob(WORD n, const void* bytes, std::size_t size);
+  static bool fillBinary(kelDatum* v, const void* bytes, std::size_t size);
   int copyRecord(CursorObj* target);
   int blankRecordBuffer();
   bool hasRecordForRead() const;
+  // Indexes, ranges, filters and locate.
+  hZqeCur searchCursor = 0;  // the read-only clone a locate searches with
+  int findIndex(const char* name, const char* tag, ZqeIndexDesc* out);
+  int switchIndex(const char* name, const char* tag, bool stay);
+  int setRangeValues(kelDatum* const* values, int n);
+  int setFilter(const std::vector<std::pair<WORD, std::string>>& criteria);
+  int dropFilter();
+  void endLocate();
+  int locate(const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart, bool forward, bool ignoreCase,
+             int* compareError);
 };
 
 // ---- Objects of values ------------------------------------------------------------------------
@@ -286,6 +323,9 @@ int kelSetRetryPeriod(SessionObj* s, int period);
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count);
 // Installs the constructors of the four classes in their class records (done once, at load).
 void kelInstallDatabaseClasses();
+
+// The create-statement hooks of the Table class, installed in its slot table.
+void kelInstallCreateHooks(kelSlotTable& table);
 
 // Field value helpers shared with the compiler's field access by name.
 int kelCursorFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* target);

@@ -3,11 +3,13 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
 
 namespace keldb {
 
@@ -640,6 +642,263 @@ int tcForceRefresh(int, A a, D* r) {
   });
 }
 
+// ---- Indexes, ranges, filters, locate ------------------------------------------------------------
+
+// open(name, index) and open(name, Database, index): the open, then the switch to the index;
+// a switch that fails closes the cursor again.
+int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  std::string name = textArg(nameArg, "open");
+  std::string index = textArg(indexArg, "open");
+  DatabaseObj* d = nullptr;
+  int res = 0;
+  if (dbArg) {
+    d = databaseOf(kelResolveOperand(dbArg));
+    if (!d->isOpen()) {
+      kelWarnCode(136, kDbNotOpen);
+      res = kDbNotOpen;
+    }
+  }
+  if (res == 0) res = c->openByName(name.c_str(), d);
+  if (res == 0) {
+    res = c->switchIndex(index.c_str(), "", false);
+    if (res && res != kInternal) kelWarnResult(res);
+  }
+  if (res) {
+    c->close(false);
+    kelWarnCode(136, kCtxTCursor, "open");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcOpenNameIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], nullptr, a[2]); }
+int tcOpenNameDbIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], a[2], a[3]); }
+
+// switchIndex: Primary (none given), Name, Tag (name and tag), each with or without the
+// stay-on-record flag (the last argument when given).
+template <int Names, bool Stay>
+int tcSwitchIndex(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "switchIndex");
+  std::string name = Names >= 1 ? textArg(a[1], "switchIndex") : "";
+  std::string tag = Names >= 2 ? textArg(a[2], "switchIndex") : "";
+  const bool stay = Stay ? logicalArg(a[Names + 1], "switchIndex") : false;
+  int res = c->switchIndex(name.c_str(), tag.c_str(), stay);
+  kelWarnMethodResult(res, kCtxTCursor, "switchIndex");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// getIndexName(var name [, var tag]): the current index's name (and tag); false on the
+// primary order, the arguments untouched.
+template <bool Tag>
+int tcGetIndexName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "getIndexName");
+  const ZqeIndexDesc& ix = c->link->indexDesc;
+  const bool has = ix.name[0] || ix.tagName[0];
+  if (has) {
+    D* name = kelResolve(a[1]);
+    kelRetype(name, kelClassString);
+    kelAssignString(name, ix.name);
+    if (Tag) {
+      D* tag = kelResolve(a[2]);
+      kelRetype(tag, kelClassString);
+      kelAssignString(tag, ix.tagName);
+    }
+  }
+  kelMethodLeave();
+  return setLogical(r, has);
+}
+
+// The checks every setRange form makes before its values are applied.
+bool rangeReady(CursorObj* c, int n) {
+  if (c->link->indexDesc.keyFieldCount == 0 && c->link->keyFieldCount == 0 && !c->link->indexDesc.name[0]) {
+    kelWarnCode2(136, 35140, "setRange", c->link->tableName);
+    kelWarnCode(136, kCtxTCursor, "setRange");
+    return false;
+  }
+  const int keys = c->link->indexDesc.keyFieldCount ? c->link->indexDesc.keyFieldCount : int(c->link->keyFieldCount);
+  if (n > keys + 1) {
+    kelWarnCode(136, 35136, "setRange");
+    kelWarnCode(136, kCtxTCursor, "setRange");
+    return false;
+  }
+  return true;
+}
+bool scalar(D* v) {
+  D* x = kelResolveOperand(v);
+  return x->classId <= kelClassLogical || x->classId == kelClassValueProp || x->classId == 67;
+}
+int applyRange(CursorObj* c, std::vector<D*>& values) {
+  int res = c->post(true);
+  if (res == 0) {
+    c->navStatus &= ~0xFu;
+    res = c->setRangeValues(values.data(), int(values.size()));
+  }
+  kelWarnMethodResult(res, kCtxTCursor, "setRange");
+  return res;
+}
+// setRange(values ...): the values in argument order.
+int tcSetRangeValues(int n, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setRange");
+  std::vector<D*> values(a + 1, a + (n > 1 ? n : 1));
+  bool ok = rangeReady(c, int(values.size()));
+  for (D* v : values)
+    if (ok && !scalar(v)) {
+      kelWarnCode(136, 35186);
+      kelErrorCode(136, kCtxTCursor, "setRange");
+      ok = false;
+    }
+  int res = ok ? applyRange(c, values) : kCtxTCursor;
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+// setRange(Array): the Array's elements in order.
+int tcSetRangeArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setRange");
+  D* arr = kelResolveOperand(a[1]);
+  std::vector<D*> values;
+  if (arr->classId == kelClassArray)
+    for (std::uint32_t i = 0; i < kelArrayCount(arr); ++i) values.push_back(kelArrayElementAt(arr, i, 0));
+  int res = rangeReady(c, int(values.size())) ? applyRange(c, values) : kCtxTCursor;
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// setGenFilter: criteria by field name or number in a DynArray, by position in an Array, or
+// fields and criteria in two Arrays. An empty criterion leaves its field unfiltered.
+int applyFilter(CursorObj* c, const std::vector<std::pair<D*, D*>>& pairs) {
+  std::vector<std::pair<WORD, std::string>> criteria;
+  for (const auto& [field, value] : pairs) {
+    D* v = kelResolveOperand(value);
+    if (!kelIsAssigned(v)) continue;
+    WORD n = c->fieldNumber(field, true);
+    if (!n) return 35156;
+    criteria.push_back({n, textArg(v, "setGenFilter")});
+  }
+  return c->setFilter(criteria);
+}
+int tcSetGenFilterDyn(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setGenFilter");
+  D* dyn = kelResolveOperand(a[1]);
+  std::vector<std::pair<D*, D*>> pairs;
+  std::vector<std::unique_ptr<Temp>> keys;
+  if (dyn->classId == kelClassDynArray) {
+    Temp it(kelInitDynIterator);
+    kelDynIteratorAttach(it.v(), dyn);
+    const char* key = nullptr;
+    D* value = nullptr;
+    while (kelDynIteratorNext(it.v(), &key, &value)) {
+      keys.push_back(std::make_unique<Temp>(kelInitString));
+      kelAssignString(keys.back()->v(), key);
+      pairs.push_back({keys.back()->v(), value});
+    }
+  }
+  int res = applyFilter(c, pairs);
+  kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcSetGenFilterArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setGenFilter");
+  D* arr = kelResolveOperand(a[1]);
+  std::vector<std::pair<D*, D*>> pairs;
+  std::vector<std::unique_ptr<Temp>> numbers;
+  if (arr->classId == kelClassArray)
+    for (std::uint32_t i = 0; i < kelArrayCount(arr) && i < c->fieldCount(); ++i) {
+      numbers.push_back(std::make_unique<Temp>(kelInitSmallInt));
+      kelAssignLong(numbers.back()->v(), std::int32_t(i + 1));
+      pairs.push_back({numbers.back()->v(), kelArrayElementAt(arr, i, 0)});
+    }
+  int res = applyFilter(c, pairs);
+  kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcSetGenFilterArrays(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setGenFilter");
+  D* names = kelResolveOperand(a[1]);
+  D* values = kelResolveOperand(a[2]);
+  std::vector<std::pair<D*, D*>> pairs;
+  int res = 0;
+  if (names->classId != kelClassArray || values->classId != kelClassArray ||
+      kelArrayCount(names) != kelArrayCount(values)) {
+    kelWarnCode(136, kArrayMismatch);
+    res = kArrayMismatch;
+  } else {
+    for (std::uint32_t i = 0; i < kelArrayCount(names); ++i)
+      pairs.push_back({kelArrayElementAt(names, i, 0), kelArrayElementAt(values, i, 0)});
+    res = applyFilter(c, pairs);
+  }
+  kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcDropGenFilter(int, A a, D* r) {
+  return cursorLogical(a, r, "dropGenFilter", [](CursorObj* c) { return c->dropFilter(); });
+}
+
+// locate, locateNext and locatePrior: (field, value) pairs in argument order. Found moves the
+// cursor and answers true; not found leaves it where it was and answers false.
+template <bool FromStart, bool Forward>
+int tcLocate(int n, A a, D* r) {
+  const char* method = FromStart ? "locate" : Forward ? "locateNext" : "locatePrior";
+  const int count = n - 1;
+  if (count <= 0) kelRaiseCode(136, 35135, method);
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  if (!c->isOpen()) {
+    kelWarnCode(136, kCursorNotOpen);
+    kelMethodFailed(method);
+  }
+  bool found = false;
+  if (count % 2) {
+    kelWarnCode(136, 35136, "locate");
+    kelWarnCode(136, 35078);
+  } else {
+    std::vector<WORD> fields;
+    std::vector<D*> values;
+    int parse = 0;
+    for (int i = 0; i < count; i += 2) {
+      D* field = kelResolveOperand(a[1 + i]);
+      D* value = kelResolveOperand(a[2 + i]);
+      if (!kelIsAssigned(field) || !kelIsAssigned(value) || !scalar(field) || !scalar(value)) {
+        kelErrorCode(136, 35139, "locate");
+        parse = 35078;
+        break;
+      }
+      WORD f = c->fieldNumber(field, false);
+      if (!f) {
+        std::string text = field->classId == kelClassString ? kelTextOf(field) : "";
+        kelWarnCode2(136, 35090, text.c_str(), c->link->tableName);
+        parse = 35134;
+        continue;
+      }
+      fields.push_back(f);
+      values.push_back(value);
+    }
+    if (parse == 0) {
+      int err = 0;
+      SessionObj* s = kelGetDefaultSession();
+      int res = c->locate(fields, values.data(), FromStart, Forward, s && s->ignoreCaseInLocate, &err);
+      found = res == 0;
+      if (!found && err) kelWarnCode(136, err);
+      if (res != 0 && res != 1) kelWarnResult(res);
+    } else {
+      kelWarnResult(parse);
+    }
+  }
+  kelMethodLeave();
+  return setLogical(r, found);
+}
+
 // ---- lock and unlock of (target, word) pairs -------------------------------------------------
 
 struct Pair {
@@ -668,6 +927,12 @@ int lockOne(const Pair& p, bool lock) {
 int lockPairs(int n, A a, D* r, bool lock) {
   const char* method = lock ? "lock" : "unlock";
   kelMethodEnter();
+  if (n <= 0 || n % 2) {
+    kelWarnCode(136, n <= 0 ? 35135 : 35136, method);
+    kelErrorCode(136, kCtxSession, method);
+    kelMethodLeave();
+    return setLogical(r, false);
+  }
   std::vector<Pair> pairs;
   for (int i = 0; i + 1 < n; i += 2) {
     std::string word = textArg(a[i + 1], method);
@@ -1000,6 +1265,8 @@ const kelRoutineBinding kBindings[] = {
     {T, 0, "open", tcOpenTable},
     {T, 1, "open", tcOpenName},
     {T, 2, "open", tcOpenNameDb},
+    {T, 3, "open", tcOpenNameIndex},
+    {T, 4, "open", tcOpenNameDbIndex},
     {T, 7, "close", tcClose},
     {T, 8, "home", tcHome},
     {T, 9, "end", tcEnd},
@@ -1029,6 +1296,9 @@ const kelRoutineBinding kBindings[] = {
     {T, 34, "eot", tcEot},
     {T, 35, "bot", tcBot},
     {T, 36, "isEmpty", tcIsEmpty},
+    {T, 45, "locate", tcLocate<true, true>},
+    {T, 46, "locateNext", tcLocate<false, true>},
+    {T, 49, "locatePrior", tcLocate<false, false>},
     {T, 56, "TableName", tcTableName},
     {T, 78, "fieldValue", tcFieldValue},
     {T, 79, "setFieldValue", tcSetFieldValue},
@@ -1043,11 +1313,19 @@ const kelRoutineBinding kBindings[] = {
     {T, 93, "attach", tcAttachHandle},
     {T, 94, "lockRecord", tcLockRecord},
     {T, 95, "unlockRecord", tcUnlockRecord},
+    {T, 97, "switchIndex", tcSwitchIndex<0, true>},
+    {T, 98, "switchIndex", tcSwitchIndex<1, true>},
+    {T, 99, "switchIndex", tcSwitchIndex<2, true>},
+    {T, 100, "switchIndex", tcSwitchIndex<1, false>},
+    {T, 101, "switchIndex", tcSwitchIndex<2, false>},
+    {T, 102, "switchIndex", tcSwitchIndex<0, false>},
     {T, 114, "postRecord", tcPostRecord},
     {T, 117, "type", tcType},
     {T, 118, "recordStatus", tcRecordStatus},
     {T, 119, "recNo", tcRecNo<false>},
     {T, 120, "seqNo", tcRecNo<true>},
+    {T, 122, "getIndexName", tcGetIndexName<false>},
+    {T, 123, "getIndexName", tcGetIndexName<true>},
     {T, 126, "isAssigned", tcIsAssigned},
     {T, 127, "unAssign", tcClose},
     {T, 134, "lock", lockProc},
@@ -1060,6 +1338,12 @@ const kelRoutineBinding kBindings[] = {
     {T, 151, "setBatchOn", tcBatch<true>},
     {T, 152, "setBatchOff", tcBatch<false>},
     {T, 153, "forceRefresh", tcForceRefresh},
+    {T, 154, "setRange", tcSetRangeArray},
+    {T, 155, "setRange", tcSetRangeValues},
+    {T, 158, "setGenFilter", tcSetGenFilterDyn},
+    {T, 159, "setGenFilter", tcSetGenFilterArrays},
+    {T, 160, "setGenFilter", tcSetGenFilterArray},
+    {T, 165, "dropGenFilter", tcDropGenFilter},
     {T, 187, "handle", tcHandle},
     {Tb, 0, "attach", tbAttach0},
     {Tb, 1, "attach", tbAttach1},

@@ -59,7 +59,12 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
     if (t->exclusive) l->linkOptions |= TLO_EXCLUSIVE;
   }
   adopt(l);
+  // A table that is not there is the method's failure to report: the session answers the
+  // engine's table-not-found request itself instead of asking the user.
+  VNMSession* quiet = l->session && !(l->session->flags & VNMS_OPENING_TABLE) ? l->session : nullptr;
+  if (quiet) quiet->flags |= VNMS_OPENING_TABLE;
   int r = FMopenTable(l, TLOPEN_DATA | TLOPEN_QUIET);
+  if (quiet) quiet->flags &= ~DWORD(VNMS_OPENING_TABLE);
   if (r) {
     TLfreeTableLink(l);
     kelWarnResult(r);
@@ -183,6 +188,7 @@ void CursorObj::freeLink() {
 
 int CursorObj::close(bool keepRegistration) {
   if (!link) return 0;
+  endLocate();
   if (!(cursorFlags & kCfSessionClose)) releaseTableLocks();
   if (!keepRegistration && database) database->unregisterCursor(this);
   if (cursorFlags & kCfOwnsDb) {

@@ -140,7 +140,11 @@ const kelSlotTable kCursorTable = [] {
 }();
 const kelSlotTable kDatabaseTable = makeTable<kelClassDatabase, 62, clearDatabase, &kDatabaseDesc>();
 const kelSlotTable kSessionTable = makeTable<kelClassSession, 34, clearSession, &kSessionDesc>();
-const kelSlotTable kTableTable = makeTable<kelClassTable, 96, clearTable, &kTableDesc>();
+const kelSlotTable kTableTable = [] {
+  kelSlotTable t = makeTable<kelClassTable, 96, clearTable, &kTableDesc>();
+  kelInstallCreateHooks(t);
+  return t;
+}();
 
 // Construction: fixed class, assigned and owns storage; no object yet.
 template <const kelSlotTable* T, unsigned Id, std::size_t Size>

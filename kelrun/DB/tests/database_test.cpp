@@ -106,6 +106,12 @@ TEST_F(DatabaseTest, SessionLockPairsAreAllOrNothing) {
   SetText(bad, "Shared");
   EXPECT_EQ(0, Call(S, seLock, {a, bad}));
   EXPECT_EQ((std::vector<DWORD>{35198, kCtxSession}), Codes());
+  // No pairs at all, or a target without its word, lock nothing and end the method.
+  EXPECT_TRUE(Fails(S, seLock, {}));
+  EXPECT_EQ((std::vector<DWORD>{35135, kCtxSession}), Codes());
+  EXPECT_TRUE(Fails(S, seUnlock, {a}));
+  EXPECT_EQ((std::vector<DWORD>{35136, kCtxSession}), Codes());
+  EXPECT_EQ(0, writeLocks());
 }
 
 TEST_F(DatabaseTest, AliasesPathsAndPasswordsNeverWrittenInClear) {

@@ -3,7 +3,15 @@
 // procedures as the interpreter makes them.
 #pragma once
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cstring>
 #include <string>
@@ -12,6 +20,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
 #include "kelexec/kelexec.h"
 #include "kx_support.h"
 #include "DB/keldb.h"
@@ -19,6 +28,8 @@
 #include "kelrun/RTL/routines.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
+
+extern "C" char** environ;
 
 namespace keldbtest {
 
@@ -54,9 +65,17 @@ class DbObjectTest : public kxtest::ExecTest {
     ASSERT_NE(nullptr, mkdtemp(pattern));
     hostRoot = pattern;
     ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    // The engine keeps its users' file in the folder it runs in: the test's own folder, so that
+    // nothing is left where the tests are started.
+    char cwd[4096] = {};
+    if (getcwd(cwd, sizeof cwd)) startDir = cwd;
+    ASSERT_EQ(0, chdir(hostRoot.c_str()));
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
+    // The formats read the values of filter criteria, as in the desktop.
+    ASSERT_EQ(0u, FmtInit(desk->window()));
+    formats = true;
     ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
     desk->setSession(session);
     app()->session = session;
@@ -68,8 +87,10 @@ class DbObjectTest : public kxtest::ExecTest {
     kelFiniKelDatabase(desk->window());
     if (db) ZqeCloseDatabase(&db);
     if (session) VNMexit(session);
+    if (formats) FmtExit();
     desk->setSession(nullptr);
     app()->session = nullptr;
+    if (!startDir.empty() && chdir(startDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << startDir;
     (void)system(("rm -rf '" + hostRoot + "'").c_str());
     ExecTest::TearDown();
   }
@@ -163,9 +184,49 @@ class DbObjectTest : public kxtest::ExecTest {
     return out;
   }
 
-  std::string hostRoot, work;
+  // Starts this test program again as the holder of the first record of ORDERS (the test
+  // TCursorLockHolder.HoldsTheFirstRecord); answers its process id once it holds the lock.
+  pid_t StartLockHolder() {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back("KELDB_LOCK_DIR=" + work);
+    env.push_back("KELDB_LOCK_HOST=" + hostRoot);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=TCursorLockHolder.*";
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return 0;
+    const std::string ready = hostRoot + "/ready";
+    for (int i = 0; i < 400 && access(ready.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return access(ready.c_str(), F_OK) == 0 ? pid : 0;
+  }
+  // Lets the holder go; true when it ended well.
+  bool StopLockHolder(pid_t pid) {
+    std::ofstream(hostRoot + "/done") << "1";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // The modification time (ns) and size of a table's data file in the working folder.
+  std::pair<long long, long long> FileState(const char* table) {
+    struct stat st{};
+    for (const char* ext : {".DB", ".db"}) {
+      if (stat((hostRoot + "/work/" + table + ext).c_str(), &st) == 0)
+        return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                static_cast<long long>(st.st_size)};
+    }
+    return {-1, -1};
+  }
+
+  std::string hostRoot, work, startDir;
   VNMSession* session = nullptr;
   hZqeDb db = 0;
+  bool formats = false;
 };
 
 // Procedure numbers of the classes.

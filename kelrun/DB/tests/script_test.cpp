@@ -1,5 +1,6 @@
 // The database objects from Kelscript source, compiled and run. A form the compiler does not
 // take yet skips its test with the compiler's message, so the tests run as soon as it does.
+#include <algorithm>
 #include <memory>
 
 #include "dbfixture.h"
@@ -9,6 +10,7 @@ namespace keldbtest {
 namespace {
 
 using namespace kctest;
+using namespace keldb;
 
 struct Script {
   explicit Script(const std::string& source) {
@@ -47,18 +49,22 @@ class ScriptTest : public DbObjectTest {};
 #define COMPILE_OR_SKIP(s)                                                        \
   if (!(s).errors.empty()) GTEST_SKIP() << "the compiler does not take this yet: " << (s).errors
 
-TEST_F(ScriptTest, AppendWalkEditAndDeleteFromAScript) {
-  Create("ITEMS", 0);
+// A script makes the table with a create statement, appends 10 000 records (each new record's
+// number is the count plus one), walks them to a silent end and deletes one.
+TEST_F(ScriptTest, CreateAppendWalkAndDeleteFromAScript) {
   Script s(
       "proc fill(name String) LongInt\r\n"
-      "  var tc TCursor i LongInt endVar\r\n"
-      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  var t Table tc TCursor i LongInt endVar\r\n"
+      "  t = create name with \"Id\" : \"I\", \"Name\" : \"A20\", \"Amount\" : \"N\" key \"Id\" endCreate\r\n"
+      "  if not t.isAssigned() then return -9 endIf\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
       "  if not tc.edit() then return -2 endIf\r\n"
       "  i = 1\r\n"
       "  while i <= 10000\r\n"
       "    tc.insertAfterRecord()\r\n"
-      "    if tc.recNo() <> i then return -3 endIf\r\n"
+      "    if tc.recNo() <> tc.nRecords() + 1 then return -3 endIf\r\n"
       "    tc.setFieldValue(\"Id\", i)\r\n"
+      "    tc.setFieldValue(2, \"N\")\r\n"
       "    tc.setFieldValue(3, i * 2)\r\n"
       "    i = i + 1\r\n"
       "  endWhile\r\n"
@@ -68,20 +74,27 @@ TEST_F(ScriptTest, AppendWalkEditAndDeleteFromAScript) {
       "proc walk(name String) LongInt\r\n"
       "  var tc TCursor n LongInt endVar\r\n"
       "  if not tc.open(name) then return -1 endIf\r\n"
-      "  n = 0\r\n"
-      "  while true\r\n"
+      "  n = 1\r\n"
+      "  while tc.nextRecord()\r\n"
       "    n = n + 1\r\n"
-      "    if not tc.nextRecord() then quitLoop endIf\r\n"
       "  endWhile\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc atEnd(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.end()\r\n"
+      "  if tc.nextRecord() then return -1 endIf\r\n"
       "  if not tc.eot() then return -2 endIf\r\n"
       "  tc.edit()\r\n"
       "  tc.home()\r\n"
       "  tc.deleteRecord()\r\n"
       "  tc.endEdit()\r\n"
-      "  return n\r\n"
+      "  return tc.nRecords()\r\n"
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
-  EXPECT_EQ(10000, s.run("FILL", "ITEMS"));
+  ASSERT_EQ(10000, s.run("FILL", "ITEMS")) << ::testing::PrintToString(Codes());
+  EXPECT_EQ(10000u, Count("ITEMS"));
   {
     Val tc(kelClassTCursor), n(kelClassString), f(kelClassSmallInt), v(kelClassAnyType);
     SetText(n, "ITEMS");
@@ -91,8 +104,301 @@ TEST_F(ScriptTest, AppendWalkEditAndDeleteFromAScript) {
     EXPECT_EQ(kelClassNumber, v.v()->classId);
     EXPECT_DOUBLE_EQ(2, static_cast<kelNumber*>(v.v())->value);
   }
+  clearStack();
   EXPECT_EQ(10000, s.run("WALK", "ITEMS"));
+  // The false answer at the end is silent: nothing on the error stack.
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+  EXPECT_EQ(9999, s.run("ATEND", "ITEMS"));
   EXPECT_EQ(9999u, Count("ITEMS"));
+}
+
+// The create statement's failures: a badly formed type (35113) and a statement without a name
+// (35118) create nothing and end with 35081 (the create is the procedures' last method, so its
+// reports are still on the stack); the extension names the type.
+TEST_F(ScriptTest, CreateStatementReportsItsClausesAtTheEnd) {
+  Script s(
+      "proc bad(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Id\" : \"I\", \"Name\" : \"A20x3y\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc blank(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"  \" with \"Id\" : \"I\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc good(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create name with \"Code\" : \"A5\", \"Qty\" : \"S\", \"Gone\" : \"N\"\r\n"
+      "    without \"Gone\" where \"Qty\" is \"Count\" key \"Code\" endCreate\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
+      "  if tc.nFields() <> 2 or tc.nKeyFields() <> 1 then return -2 endIf\r\n"
+      "  if tc.fieldName(2) <> \"Count\" or tc.fieldType(2) <> \"Short\" then return -3 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  EXPECT_EQ(1, s.run("BAD", "BADTYPE"));
+  std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(kBadFieldType)));
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(DWORD(kCreateFailed), codes.back());
+  EXPECT_NE(0, access((hostRoot + "/work/BADTYPE.DB").c_str(), F_OK));
+  EXPECT_EQ(1, s.run("BLANK", ""));
+  codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(kBlankTableName)));
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(DWORD(kCreateFailed), codes.back());
+  EXPECT_EQ(1, s.run("GOOD", "PARTS.DB"));
+}
+
+// postRecord on a record that has not changed writes nothing to the table's file; a changed one
+// is written.
+TEST_F(ScriptTest, PostRecordOnAnUnchangedRecordWritesNothing) {
+  Create("ITEMS", 3);
+  Script s(
+      "proc same(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.lockRecord() then return -1 endIf\r\n"
+      "  if not tc.postRecord() then return -2 endIf\r\n"
+      "  if tc.recordStatus(\"Modified\") then return -3 endIf\r\n"
+      "  tc.unlockRecord()\r\n"
+      "  tc.endEdit()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc changed(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  tc.setFieldValue(\"Amount\", 7)\r\n"
+      "  if not tc.recordStatus(\"Modified\") then return -3 endIf\r\n"
+      "  if not tc.postRecord() then return -2 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  const auto before = FileState("ITEMS");
+  ASSERT_NE(-1, before.first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(1, s.run("SAME", "ITEMS"));
+  EXPECT_EQ(before, FileState("ITEMS"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(1, s.run("CHANGED", "ITEMS"));
+  EXPECT_NE(before, FileState("ITEMS"));
+}
+
+// A record that another process holds: lockRecord answers false with 10241 after the retry
+// period; the next record locks at once.
+TEST_F(ScriptTest, LockOfARecordAnotherProcessHolds) {
+  Create("ORDERS", 2);
+  const pid_t pid = StartLockHolder();
+  ASSERT_NE(0, pid);
+  Script s(
+      "proc held(name String) LongInt\r\n"
+      "  var se Session tc TCursor endVar\r\n"
+      "  se.open()\r\n"
+      "  se.setRetryPeriod(1)\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.lockRecord() then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc other(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  tc.nextRecord()\r\n"
+      "  if not tc.lockRecord() then return -1 endIf\r\n"
+      "  if not tc.unlockRecord() then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  if (!s.errors.empty()) {
+    StopLockHolder(pid);
+    GTEST_SKIP() << "the compiler does not take this yet: " << s.errors;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(1, s.run("HELD", "ORDERS"));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 0.9);
+  EXPECT_EQ((std::vector<DWORD>{ZQE_LOCKED, kCtxTCursor}), Codes());
+  EXPECT_EQ(1, s.run("OTHER", "ORDERS"));
+  EXPECT_TRUE(StopLockHolder(pid));
+}
+
+// Field values by name (quoted and plain) and by number, through fieldValue and the field
+// references; a store by name.
+TEST_F(ScriptTest, FieldValuesByNameAndNumber) {
+  // Each procedure compiles; running a field reference (tc.(1), tc."Name", tc.Amount = 4) ends
+  // with 34841 in the interpreter, and fieldValue's var argument stays unassigned.
+  GTEST_SKIP() << "the interpreter does not run field references and var arguments of built-in methods yet";
+  Create("ITEMS", 3);
+  Script s(
+      "proc byNumber(name String) LongInt\r\n"
+      "  var tc TCursor n LongInt endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  n = tc.(1)\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc byValue(name String) LongInt\r\n"
+      "  var tc TCursor a, b AnyType endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  tc.fieldValue(\"Amount\", a)\r\n"
+      "  tc.fieldValue(2, b)\r\n"
+      "  if b <> \"N2\" then return -1 endIf\r\n"
+      "  return a * 10\r\n"
+      "endProc\r\n"
+      "proc byName(name String) LongInt\r\n"
+      "  var tc TCursor s, t String endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  s = tc.\"Name\"\r\n"
+      "  t = tc.Name\r\n"
+      "  if s <> \"N2\" then return -1 endIf\r\n"
+      "  if t <> \"N2\" then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc store(name String) LongInt\r\n"
+      "  var tc TCursor n LongInt endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  tc.Amount = 4\r\n"
+      "  tc.endEdit()\r\n"
+      "  n = tc.(3)\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  EXPECT_EQ(2, s.run("BYNUMBER", "ITEMS"));
+  EXPECT_EQ(30, s.run("BYVALUE", "ITEMS"));
+  EXPECT_EQ(1, s.run("BYNAME", "ITEMS"));
+  EXPECT_EQ(4, s.run("STORE", "ITEMS"));
+}
+
+// fieldValue into a var AnyType argument.
+TEST_F(ScriptTest, FieldValueIntoAVarArgument) {
+  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
+  Create("ITEMS", 3);
+  Script s(
+      "proc reads(name String) LongInt\r\n"
+      "  var tc TCursor a, b AnyType endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.fieldValue(\"Amount\", a)\r\n"
+      "  tc.fieldValue(2, b)\r\n"
+      "  if b <> \"N1\" then return -1 endIf\r\n"
+      "  return a * 10\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  EXPECT_EQ(15, s.run("READS", "ITEMS"));
+}
+
+// copyToArray fills a resizable Array to the field count and a fixed one as far as it goes;
+// copyFromArray writes the record, and refuses an Array with an unassigned element (35146).
+TEST_F(ScriptTest, ArraysToAndFromTheRecord) {
+  // copyToArray's Array is a var argument: the interpreter hands the method a copy of it, so
+  // the script's Array stays as it was (34818 on its use).
+  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
+  Create("ITEMS", 2);
+  Script s(
+      "proc arrays(name String) LongInt\r\n"
+      "  var tc TCursor a Array[] AnyType f Array[2] AnyType endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  if not tc.copyToArray(a) then return -1 endIf\r\n"
+      "  if a.size() <> 3 then return -2 endIf\r\n"
+      "  if a[1] <> 1 or a[2] <> \"N1\" then return -3 endIf\r\n"
+      "  if not tc.copyToArray(f) then return -4 endIf\r\n"
+      "  if f[2] <> \"N1\" then return -5 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  a[2] = \"Changed\"\r\n"
+      "  a[3] = 99\r\n"
+      "  if not tc.copyFromArray(a) then return -6 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  if tc.\"Name\" <> \"Changed\" then return -7 endIf\r\n"
+      "  if tc.\"Amount\" <> 99 then return -8 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc unassigned(name String) LongInt\r\n"
+      "  var tc TCursor g Array[3] AnyType endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.edit()\r\n"
+      "  g[1] = 5\r\n"
+      "  if tc.copyFromArray(g) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  EXPECT_EQ(1, s.run("ARRAYS", "ITEMS"));
+  EXPECT_EQ(1, s.run("UNASSIGNED", "ITEMS"));
+  std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(kArrayMismatch)));
+}
+
+// A transaction rolled back: the cursor reads again what the table holds.
+TEST_F(ScriptTest, RolledBackTransactionRefreshesTheCursor) {
+  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
+  Create("ORDERS", 1);
+  Script s(
+      "proc tx(name String) LongInt\r\n"
+      "  var d Database tc TCursor x AnyType endVar\r\n"
+      "  if not d.open() then return -1 endIf\r\n"
+      "  if not tc.open(name, d) then return -2 endIf\r\n"
+      "  if not d.beginTransaction() then return -3 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.setFieldValue(\"Amount\", 42)\r\n"
+      "  tc.endEdit()\r\n"
+      "  tc.fieldValue(\"Amount\", x)\r\n"
+      "  if x <> 42 then return -4 endIf\r\n"
+      "  if not d.rollbackTransaction() then return -5 endIf\r\n"
+      "  tc.fieldValue(\"Amount\", x)\r\n"
+      "  return x * 10\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  EXPECT_EQ(15, s.run("TX", "ORDERS"));
+}
+
+// The Session's lock pairs: a pair that fails leaves none of the others locked.
+TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
+  // The interpreter passes a procedure the arguments its vocabulary entry lists; the pairs of
+  // a variable argument list (the count word the compiler pushes and the words after it) do
+  // not reach the procedure yet.
+  GTEST_SKIP() << "the interpreter does not pass variable argument lists to procedures yet";
+  Create("ORDERS", 1);
+  Create("ITEMS", 1);
+  Script s(
+      "proc bad(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if se.lock(name, \"Write\", \"NOSUCH\", \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc good(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.lock(name, \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc release(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.unlock(name, \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  COMPILE_OR_SKIP(s);
+  auto writeLocks = [&] {
+    hZqeCur c = 0;
+    WORD count = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeGetLockCount(c, ZQE_TLOCK_WRITE, &count);
+    ZqeCloseCursor(&c);
+    return count;
+  };
+  EXPECT_EQ(1, s.run("BAD", "ORDERS"));
+  EXPECT_EQ(DWORD(kCtxSession), Codes().back());
+  EXPECT_EQ(0, writeLocks());
+  EXPECT_EQ(1, s.run("GOOD", "ORDERS"));
+  EXPECT_GE(writeLocks(), 1);
+  EXPECT_EQ(1, s.run("RELEASE", "ORDERS"));
+  EXPECT_EQ(0, writeLocks());
 }
 
 TEST_F(ScriptTest, OpenOfTheWorkingDirectoryAndAnUndefinedAlias) {
@@ -108,6 +414,8 @@ TEST_F(ScriptTest, OpenOfTheWorkingDirectoryAndAnUndefinedAlias) {
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
   EXPECT_EQ(1, s.run("OPENS", "NOSUCH"));
+  std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kAliasUndefined)));
 }
 
 TEST_F(ScriptTest, HomeAndEndOnAnEmptyTableSetBotAndEot) {

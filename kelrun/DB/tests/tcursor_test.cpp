@@ -12,8 +12,6 @@
 #include "dbfixture.h"
 #include "kelrun/RTL/array.h"
 
-extern char** environ;
-
 namespace keldbtest {
 namespace {
 
@@ -292,24 +290,8 @@ TEST(TCursorLockHolder, HoldsTheFirstRecord) {
 
 TEST_F(TCursorTest, ARecordAnotherProcessHoldsIsRefusedAfterTheRetryPeriod) {
   Create("ORDERS", 2);
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string dirEnv = "KELDB_LOCK_DIR=" + work, hostEnv = "KELDB_LOCK_HOST=" + hostRoot;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(dirEnv);
-  env.push_back(hostEnv);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=TCursorLockHolder.*";
-  char* argv[] = {self, filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(0, posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()));
-  const std::string ready = hostRoot + "/ready";
-  for (int i = 0; i < 400 && access(ready.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(0, access(ready.c_str(), F_OK));
+  const pid_t pid = StartLockHolder();
+  ASSERT_NE(0, pid);
 
   Val period(kelClassSmallInt);
   SetLong(period, 1);
@@ -328,10 +310,7 @@ TEST_F(TCursorTest, ARecordAnotherProcessHoldsIsRefusedAfterTheRetryPeriod) {
   EXPECT_TRUE(Do(tc, tcUnlockRecord));
   EXPECT_FALSE(Do(tc, tcUnlockRecord));
   EXPECT_EQ((std::vector<DWORD>{kNotLocked, kCtxTCursor}), Codes());
-  std::ofstream(hostRoot + "/done") << "1";
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(StopLockHolder(pid));
 }
 
 TEST_F(TCursorTest, SecondCursorOfTheSessionCannotStoreIntoALockedRecord) {

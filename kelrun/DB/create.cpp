@@ -1,0 +1,352 @@
+// The create statement on a Table value: "kel$startTable" begins a request, the clauses name the
+// table, its type and Database, add, rename and drop fields and build the primary key, and
+// "kel$endTable" creates the table and attaches the Table to it. A clause that fails does not
+// stop the statement: its code waits in the request and the end reports it with 35081.
+//
+// Built: the name, AS, DATABASE, WITH, WHERE, WITHOUT and KEY clauses. The structure-table
+// clauses (LIKE, STRUCT, INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT) and the language driver and
+// version level are not built yet and say so.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "DB/engine.h"
+#include "DB/keldb.h"
+#include "kelrun/RTL/slots.h"
+
+namespace keldb {
+
+namespace {
+
+using D = kelDatum;
+
+std::string trim(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+// The text of a value, or false when it has none.
+bool textOf(D* value, std::string* out) {
+  D* v = kelResolveOperand(value);
+  if (!kelIsAssigned(v)) return false;
+  alignas(8) unsigned char storage[72] = {};
+  D* s = reinterpret_cast<D*>(storage);
+  kelInitString(s);
+  bool ok = true;
+  try {
+    kelAssign(s, v, 0);
+    ok = kelIsAssigned(s);
+    if (ok) *out = kelTextOf(s);
+  } catch (const kelScriptError&) {
+    ok = false;
+  }
+  kelDestroy(s);
+  return ok;
+}
+
+TableObj* tableOfSelf(D* self) { return tableOf(kelResolveOperand(self)); }
+
+// The request of a statement; a clause outside a statement has none and is ignored.
+CreateRequest* requestOf(D* self) { return tableOfSelf(self)->pending; }
+
+void fail(CreateRequest* r, int code) {
+  if (r && !r->pendingError) r->pendingError = code;
+}
+
+[[noreturn]] void notBuilt(const char* what) {
+  kelScriptError e{136, kelErrNotAvailableYet};
+  e.text = what;
+  kelRaise(e);
+}
+
+}  // namespace
+
+// Splits a field type text into its type letters, size and decimals (23333 for a number not
+// given); 1 when something follows the decimals.
+int kelParseFieldTypeSpec(const char* text, std::string* type, SHORT* size, SHORT* decimals) {
+  *size = *decimals = 23333;
+  type->clear();
+  const char* p = text ? text : "";
+  while (*p == ' ') ++p;
+  while (*p && !std::isdigit(static_cast<unsigned char>(*p))) *type += *p++;
+  if (!*p) return 0;
+  auto number = [&p]() {
+    long n = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      if (n < 100000) n = n * 10 + (*p - '0');
+      ++p;
+    }
+    return SHORT(n > 32767 ? 32767 : n);
+  };
+  while (*p == ' ') ++p;
+  *size = number();
+  if (!*p) return 0;
+  ++p;
+  while (*p == ' ') ++p;
+  if (std::isdigit(static_cast<unsigned char>(*p))) *decimals = number();
+  while (*p == ' ') ++p;
+  return *p ? 1 : 0;
+}
+
+// A field of the request by its name (any case) or its number.
+int CreateRequest::fieldNumberOf(kelDatum* value) const {
+  D* v = kelResolveOperand(value);
+  if (v->classId == kelClassSmallInt || v->classId == kelClassLongInt || v->classId == kelClassNumber) {
+    double n = 0;
+    if (v->classId == kelClassNumber) n = static_cast<kelNumber*>(v)->value;
+    else n = v->classId == kelClassSmallInt ? kelSmallIntValue(v) : kelLongIntValue(v);
+    return n >= 1 && n <= double(fields.size()) ? int(n) : 0;
+  }
+  std::string name;
+  if (!textOf(v, &name)) return 0;
+  name = trim(name);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (strcasecmp(fields[i].name.c_str(), name.c_str()) == 0) return int(i + 1);
+  return 0;
+}
+
+namespace {
+
+// ---- The hooks: each receives the Table value first -----------------------------------------------
+
+std::intptr_t startTable(D* self) {
+  kelMethodEnter();
+  TableObj* t = tableOfSelf(self);
+  t->unAttach(false);
+  delete t->pending;
+  t->pending = new CreateRequest;
+  return 0;
+}
+
+void setCreateType(CreateRequest* r, const std::string& text) {
+  std::string t = trim(text);
+  if (t.empty()) return;
+  if (t.size() > 31) t.resize(31);
+  for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+  r->type = t;
+  r->typeGiven = true;
+}
+
+std::intptr_t setTableName(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  D* v = kelResolveOperand(value);
+  std::string name;
+  if ((v->classId != kelClassString && v->classId != kelClassMemo && v->classId != kelClassAnyType) ||
+      !textOf(v, &name)) {
+    kelWarnCode(136, kBadTableName, "");
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  if (name.size() > 260) {
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  name = trim(name);
+  if (name.empty()) {
+    kelWarnCode(136, kBlankTableName);
+    fail(r, kCreateFailed);
+  }
+  r->name = name;
+  // The extension names the type unless AS has named one.
+  if (!r->typeGiven) {
+    char derived[32] = {};
+    kelDefaultTableType(name.c_str(), derived, sizeof derived);
+    if (derived[0]) r->type = derived;
+  }
+  return 0;
+}
+
+std::intptr_t setTableType(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  std::string text;
+  if (r && textOf(value, &text)) setCreateType(r, text);
+  return 0;
+}
+
+std::intptr_t setDatabase(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  D* v = kelResolveOperand(value);
+  if (v->classId != kelClassDatabase || !databaseOf(v)->isOpen()) {
+    kelWarnCode(136, kDbNotOpen);
+    kelMethodFailedWarning("create");
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  DatabaseObj* d = databaseOf(v);
+  if (r->database && r->database->db != d->db) {
+    kelWarnCode2(136, kAliasDbMismatch, r->database->record ? r->database->record->desc.name : "",
+                 d->record ? d->record->desc.name : "");
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  r->database = d;
+  if (d->isServer() && d->record && !r->typeGiven) setCreateType(r, d->record->desc.dbType);
+  return 0;
+}
+
+std::intptr_t addField(D* self, D* nameValue, D* typeValue) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  std::string name, typeText;
+  if (!textOf(nameValue, &name) || !textOf(typeValue, &typeText)) {
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  name = trim(name);
+  std::string letters;
+  SHORT size = 0, decimals = 0;
+  const int bad = kelParseFieldTypeSpec(typeText.c_str(), &letters, &size, &decimals);
+  CreateRequest::Field f;
+  std::memset(&f.desc, 0, sizeof f.desc);
+  const std::string type = trim(letters);
+  if (bad || name.empty() || name.size() > 31 || type.empty() ||
+      !kelMakeFieldDesc(r->type.c_str(), nullptr, type.c_str(), false, &f.desc, size, decimals)) {
+    kelWarnCode2(136, kBadFieldType, name.c_str(), typeText.c_str());
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  f.name = name;
+  std::snprintf(f.desc.name, sizeof f.desc.name, "%s", name.c_str());
+  r->fields.push_back(f);
+  return 0;
+}
+
+std::intptr_t renameField(D* self, D* from, D* to) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  const int n = r->fieldNumberOf(from);
+  std::string name;
+  if (!n || !textOf(to, &name) || trim(name).empty() || trim(name).size() > 31) {
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  CreateRequest::Field& f = r->fields[std::size_t(n - 1)];
+  f.name = trim(name);
+  std::snprintf(f.desc.name, sizeof f.desc.name, "%s", f.name.c_str());
+  return 0;
+}
+
+std::intptr_t dropField(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  const int n = r->fieldNumberOf(value);
+  if (!n) return 0;
+  r->fields.erase(r->fields.begin() + (n - 1));
+  std::vector<WORD> keys;
+  for (WORD k : r->keyFields)
+    if (k != n) keys.push_back(k > n ? WORD(k - 1) : k);
+  r->keyFields = keys;
+  return 0;
+}
+
+std::intptr_t setKeyField(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  const int n = r->fieldNumberOf(value);
+  if (!n) {
+    std::string name;
+    textOf(value, &name);
+    kelWarnCode2(136, 35090, name.c_str(), r->name.c_str());
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  for (WORD k : r->keyFields)
+    if (k == n) return 0;
+  if (r->keyFields.size() >= 16) {
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  r->keyFields.push_back(WORD(n));
+  return 0;
+}
+
+std::intptr_t structureFrom(D*, D*) { notBuilt("Creating a table LIKE another table"); }
+std::intptr_t structureTable(D*, D*) { notBuilt("Creating a table from a structure table"); }
+
+// The create: a native or dBASE table in the request's Database (or the one the name's alias
+// opens, or the working directory), with a primary index over the key fields in their order.
+int create(TableObj* t) {
+  CreateRequest* r = t->pending;
+  if (r->fields.empty()) return kCreateFailed;
+  if (r->pendingError) return r->pendingError;
+  if (r->name.empty()) {
+    kelWarnCode(136, kBlankTableName);
+    return kBlankTableName;
+  }
+  int res = t->attach(r->database, r->name.c_str(), r->type.c_str());
+  if (res) return res;
+  DatabaseObj* d = t->database;
+  std::string name = t->name;
+  if (t->alias.empty() || kelIsWorkAlias(t->alias.c_str())) {
+    std::string full;
+    if (kelResolveTableNameIn(d->session, d->db, t->name.c_str(), &full)) name = full;
+  }
+  std::vector<ZqeFieldDesc> fields;
+  for (std::size_t i = 0; i < r->fields.size(); ++i) {
+    ZqeFieldDesc f = r->fields[i].desc;
+    f.fieldNum = WORD(i + 1);
+    fields.push_back(f);
+  }
+  ZqeIndexDesc primary;
+  std::memset(&primary, 0, sizeof primary);
+  primary.primary = primary.unique = primary.maintained = 1;
+  primary.keyFieldCount = WORD(r->keyFields.size());
+  for (std::size_t i = 0; i < r->keyFields.size(); ++i) primary.keyFields[i] = r->keyFields[i];
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
+  std::snprintf(b.tableType, sizeof b.tableType, "%s", r->type.c_str());
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  if (!r->keyFields.empty()) {
+    b.indexCount = 1;
+    b.indexes = &primary;
+  }
+  res = Engine().createTable(d->db, 1, &b);
+  if (res) t->unAttach(false);
+  return res;
+}
+
+std::intptr_t endTable(D* self) {
+  TableObj* t = tableOfSelf(self);
+  if (!t->pending) {
+    kelMethodLeave();
+    return 0;
+  }
+  const int res = create(t);
+  if (res) {
+    delete t->pending;
+    t->pending = nullptr;
+    if (res != kCreateFailed) kelWarnResult(res);
+    kelWarnCode(136, kCreateFailed);
+  }
+  kelMethodLeave();
+  return res == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void kelInstallCreateHooks(kelSlotTable& table) {
+  table.slot[364] = kelAsSlot(&startTable);
+  table.slot[366] = kelAsSlot(&endTable);
+  table.slot[365] = kelAsSlot(&structureFrom);
+  table.slot[395] = kelAsSlot(&structureFrom);
+  table.slot[396] = kelAsSlot(&structureFrom);
+  table.slot[373] = kelAsSlot(&setTableName);
+  table.slot[385] = kelAsSlot(&setTableType);
+  table.slot[386] = kelAsSlot(&setDatabase);
+  table.slot[376] = kelAsSlot(&setKeyField);
+  table.slot[377] = kelAsSlot(&renameField);
+  table.slot[378] = kelAsSlot(&addField);
+  table.slot[379] = kelAsSlot(&dropField);
+  (void)structureTable;
+}
+
+}  // namespace keldb
