@@ -36,8 +36,10 @@ class CVandrelApp : public WTolvoWinApp {
   // The arguments after the program name (set by the entry before the framework runs).
   std::vector<std::string> m_arguments;
 
-  // The start-up outcome flags.
+  // The start-up outcome flags; the last two say how far start-up got (past the feature queue,
+  // past the command line), which is what the end cleans up.
   bool m_earlyFailure = false, m_handedOver = false, m_classFailed = false, m_createFailed = false;
+  bool m_commandLineHandled = false, m_fullCleanup = false;
   HWND m_hDesktop = nullptr;
   StartupOptions* m_pOptions = nullptr;
   WAppCustomizeMgr* m_pCustomize = nullptr;
@@ -49,8 +51,6 @@ class CVandrelApp : public WTolvoWinApp {
   void Cleanup();
   LPCSTR m_savedHelpPath = nullptr;
   std::string m_helpPath;
-  bool m_commandLineHandled = false;
-  bool m_fullCleanup = false;
 };
 
 // Process-wide values of start-up.

@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
+#include "app.h"
 #include "deskrun/deskstate.h"
 #include "directories.h"
 #include "workspace.h"
@@ -20,6 +22,10 @@
 #include "maker/tlvui90.h"
 #include "maker/txtlist.h"
 #include "win32/user.h"
+
+// The script database objects' end (their library's export): the default Session and Database
+// of the application that owns the window go.
+extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace deskrun {
 
@@ -451,6 +457,56 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   return SendMessageA(target, kMsgMenuCommand, id, lParam);
 }
 
+namespace {
+
+// The volume form of the device-change record.
+struct VolumeRecord {
+  DWORD size;
+  DWORD deviceType;  // 2 volume, 4 network
+  DWORD reserved;
+  DWORD unitMask;    // bit 0 drive A, ...
+  WORD flags;        // 1 media, 2 network
+};
+constexpr WPARAM kDeviceQueryRemove = 0x8001;
+
+// The drive letter whose removal the desktop warns about, or 0.
+char WarnedDrive(LPARAM record) {
+  const auto* r = reinterpret_cast<const VolumeRecord*>(record);
+  if (!r || r->size < offsetof(VolumeRecord, flags) + sizeof(WORD)) return 0;
+  if (r->deviceType != 2 && r->deviceType != 4) return 0;
+  if (r->flags != 1 && r->flags != 2) return 0;
+  for (int i = 0; i < 26; ++i) {
+    if (!(r->unitMask & (1u << i))) continue;
+    char drive = static_cast<char>('A' + i);
+    char root[4] = {drive, ':', '\\', 0};
+    return GetDriveTypeA(root) == DRIVE_CDROM ? 0 : drive;
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT DeviceChange(DesktopRecord& d, WPARAM event, LPARAM record) {
+  if (event != kDeviceQueryRemove) return 1;
+  char drive = WarnedDrive(record);
+  if (!drive) return 1;
+  std::string format = text(14260, "Warning!  Removing drive %c will cause Vandrel to shutdown.");
+  std::string message;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'c') {
+      message += drive;
+      ++i;
+    } else {
+      message += format[i];
+    }
+  }
+  message += "\nPress OK to proceed, or Cancel to stop device removal.";
+  std::string caption = text(14262, "Vandrel Plug and Play Message");
+  if (MessageBoxA(d.window, message.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return 0;
+  PostMessageA(d.window, WM_CLOSE, 0, 0);
+  return 1;
+}
+
 void DestroyDesktop(DesktopRecord& d) {
   if (d.destroyed) return;
   d.destroyed = true;
@@ -476,13 +532,19 @@ void DestroyDesktop(DesktopRecord& d) {
   if (d.modules) FreeModules(d.window, *d.modules);
   d.modules = nullptr;
   d.moduleTable.reset();
+  TraceStep("modules freed");
   if (TxtListIsOpen()) TxtListClose();
+  // The run time ends with the desktop: the database objects' defaults go before the session.
+  kelFiniKelDatabase(d.window);
+  TraceStep("database objects ended");
   if (d.session) {
     VNMexit(d.session);
     d.session = nullptr;
   }
+  TraceStep("database session ended");
   APfini(d.window);
   d.app = nullptr;
+  TraceStep("application record released");
   if (d.options && !d.options->keepDirectories) WriteDirectoriesBack(*d.options);
   if (d.font) DeleteObject(d.font);
   d.font = nullptr;

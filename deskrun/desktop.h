@@ -101,6 +101,13 @@ void PrepareMenu(DesktopRecord& desk, HMENU menu);
 // The shut-down of the desktop window (WM_DESTROY).
 void DestroyDesktop(DesktopRecord& desk);
 
+// WM_DEVICECHANGE: a removal query of a drive that the desktop works on (a volume or network
+// device of media or network kind, its lowest drive letter, not a CD-ROM drive) asks whether to
+// go on and shut the desktop down: Cancel answers 0 (the removal is refused), OK posts WM_CLOSE
+// and answers 1. Every other event answers 1.
+constexpr UINT kMsgDeviceChange = 0x0219;
+LRESULT DeviceChange(DesktopRecord& desk, WPARAM event, LPARAM record);
+
 // The record of a desktop window (its user data), or null.
 DesktopRecord* RecordOf(HWND desktop);
 

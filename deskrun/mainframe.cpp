@@ -422,6 +422,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_QUERYNEWPALETTE:
         RealiseBackgroundPalette(*d);
         return 0;
+      case kMsgDeviceChange:
+        return DeviceChange(*d, wParam, lParam);
       case kMsgStartDesktop:
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();

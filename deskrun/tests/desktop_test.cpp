@@ -13,7 +13,9 @@
 #include "mainframe.h"
 #include "regkeys.h"
 #include "workspace.h"
+#include "maker/mfcsvc.h"
 #include "win32/file.h"
+#include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
@@ -512,6 +514,95 @@ TEST(DesktopState, FolderLineWithABlankInTheName) {
   EXPECT_EQ(20, desk.d.project->catalogItem(0).y);
   DeleteFileA(file.c_str());
   DeleteFileA(table.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// ExitInstance cleans up as far as start-up got: nothing after an early failure or before the
+// command line, the command-line record alone after a hand-over, everything otherwise (the
+// service library's menu flags are one of the things the full cleanup clears). It answers 0.
+TEST(DesktopExit, ExitInstanceBranchesByHowFarStartUpGot) {
+  struct Case {
+    const char* what;
+    bool started, commandLine, earlyFailure, handedOver;
+    bool flagsCleared;
+  } cases[] = {
+      {"failed before the command line", false, false, false, false, false},
+      {"early failure", true, true, true, false, false},
+      {"handed over to the running desktop", true, true, false, true, false},
+      {"ran", true, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SetMenuFlag(30620, 2);
+    {
+      deskrun::CVandrelApp app;
+      app.m_fullCleanup = c.started;
+      app.m_commandLineHandled = c.commandLine;
+      app.m_earlyFailure = c.earlyFailure;
+      app.m_handedOver = c.handedOver;
+      app.m_pOptions = new StartupOptions;
+      app.m_pOptions->workingDirectory = "C:\\WORK";
+      EXPECT_EQ(app.ExitInstance(), 0) << c.what;
+      EXPECT_EQ(app.m_pOptions, nullptr) << c.what;  // freed in every case
+    }
+    EXPECT_EQ(GetMenuFlag(30620) == 0, c.flagsCleared) << c.what;
+  }
+  CleanupMenuFlags();
+}
+
+}  // namespace
+
+namespace {
+
+// A drive removal query: the desktop asks before a drive it works on goes, Cancel refuses the
+// removal, OK closes the desktop; other devices, kinds and events pass without a word.
+TEST(DesktopDrives, RemovalQueryAsksAndOkClosesTheDesktop) {
+  namespace headless = vrplat::headless;
+  Desk desk;
+  struct Record {
+    DWORD size, deviceType, reserved, unitMask;
+    WORD flags;
+  };
+  struct Case {
+    const char* what;
+    WPARAM event;
+    DWORD deviceType, unitMask;
+    WORD flags;
+    int answer;         // the box's answer; 0: no box expected
+    LRESULT result;
+    const char* drive;  // in the box's text
+  } cases[] = {
+      {"volume refused", 0x8001, 2, 1u << 2, 1, IDCANCEL, 0, "drive C "},
+      {"volume allowed", 0x8001, 2, 1u << 2, 1, IDOK, 1, "drive C "},
+      {"network drive: the lowest letter", 0x8001, 4, (1u << 5) | (1u << 3), 2, IDCANCEL, 0, "drive D "},
+      {"volume of another kind", 0x8001, 2, 1u << 2, 0, 0, 1, nullptr},
+      {"a port, not a volume", 0x8001, 3, 1u << 2, 1, 0, 1, nullptr},
+      {"no drive in the mask", 0x8001, 2, 0, 1, 0, 1, nullptr},
+      {"removal complete", 0x8004, 2, 1u << 2, 1, 0, 1, nullptr},
+      {"removal pending", 0x8003, 2, 1u << 2, 1, 0, 1, nullptr},
+  };
+  headless::TakeMessageBoxLog();
+  for (const Case& c : cases) {
+    headless::ClearMessageBoxRules();
+    if (c.answer) headless::AddMessageBoxRule("Removing drive", "Plug and Play", c.answer);
+    Record r{sizeof(Record), c.deviceType, 0, c.unitMask, c.flags};
+    EXPECT_EQ(c.result, DeviceChange(desk.d, c.event, reinterpret_cast<LPARAM>(&r)))
+        << c.what;
+    std::vector<headless::MessageBoxRecord> boxes = headless::TakeMessageBoxLog();
+    ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u) << c.what;
+    MSG msg;
+    bool closed = PeekMessageA(&msg, desk.window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    EXPECT_EQ(closed, c.answer == IDOK) << c.what;
+    if (!c.answer) continue;
+    EXPECT_NE(boxes[0].text.find(c.drive), std::string::npos) << c.what << ": " << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\nPress OK to proceed, or Cancel to stop device removal."), std::string::npos);
+    EXPECT_EQ(boxes[0].caption, "Vandrel Plug and Play Message");
+    EXPECT_EQ(boxes[0].owner, desk.window);
+    EXPECT_EQ(boxes[0].type & 0xF, UINT(MB_OKCANCEL));
+  }
+  headless::ClearMessageBoxRules();
 }
 
 }  // namespace

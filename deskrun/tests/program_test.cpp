@@ -2,6 +2,7 @@
 // end through File|Exit; under a virtual X server, its frame window on the X display (menu,
 // toolbars and status bar, compared pixel by pixel with the program's own picture of it) and
 // File|Exit typed on the X display ending it with exit code 0.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -167,11 +168,41 @@ void SetOwnSplash(bool on) {
   RegCloseKey(key);
 }
 
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadPng(const std::string& path, Png& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// The pixels of a colour in a band of rows.
+int CountColour(const Png& png, int top, int bottom, uint8_t r, uint8_t g, uint8_t b) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, png.height); ++y)
+    for (int x = 0; x < png.width; ++x) {
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+      if (p[0] == r && p[1] == g && p[2] == b) ++n;
+    }
+  return n;
+}
+
 TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
   const std::vector<std::string> order = {
       "feature queue", "resource library", "command line", "OLE", "database verbs", "user-interface libraries",
       "main frame", "splash", "welcome box", "services", "window class", "desktop window", "database session",
-      "application record", "formats", "error callbacks", "help", "post start", "first paint", "exit"};
+      "application record", "formats", "error callbacks", "help", "post start", "first paint",
+      "modules freed", "database objects ended", "database session ended", "application record released", "exit"};
   struct Case {
     bool ownSplash;
     std::vector<std::string> expect;
@@ -191,29 +222,15 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("Vandrel Varevur", ready["title"]);
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
+    // The toolbar buttons show their images: the open button's yellow folder, below the menu.
+    Png frame;
+    ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
+    EXPECT_GT(CountColour(frame, 40, 120, 255, 255, 0), 20);
   }
   SetOwnSplash(false);
 }
 
 // ---- under a virtual X server ----
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Png& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
 
 bool DisplayNumberFree(int number) {
   std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";

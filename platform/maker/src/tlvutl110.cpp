@@ -22,6 +22,8 @@ struct Welcome {
   CString progress;
   COLORREF text = RGB(0, 0, 0);
   BOOL showProgress = FALSE;
+  HFONT big = nullptr;  // made once with the window
+  HFONT small = nullptr;
 };
 Welcome* gWelcome = nullptr;
 const char kWelcomeClass[] = "TlvWelcomeWindow";
@@ -55,6 +57,16 @@ HFONT DialogFont(int height, BOOL bold) {
                        "MS Sans Serif");
 }
 
+// Where the progress message goes in the welcome window.
+RECT ProgressLine(const RECT& client) { return RECT{16, client.bottom - 28, client.right - 16, client.bottom - 10}; }
+
+void FreeWelcome(Welcome* welcome) {
+  if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
+  if (welcome->big) ::DeleteObject(welcome->big);
+  if (welcome->small) ::DeleteObject(welcome->small);
+  delete welcome;
+}
+
 LRESULT CALLBACK WelcomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT && gWelcome && gWelcome->window == window) {
     PAINTSTRUCT ps;
@@ -69,12 +81,10 @@ LRESULT CALLBACK WelcomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, gWelcome->bitmap ? gWelcome->text : ::GetSysColor(COLOR_BTNTEXT));
-    HFONT big = DialogFont(24, TRUE);
-    HFONT small = DialogFont(13, FALSE);
-    HGDIOBJ old = ::SelectObject(dc, big);
+    HGDIOBJ old = ::SelectObject(dc, gWelcome->big);
     RECT line = {16, 16, client.right - 16, 48};
     ::DrawTextA(dc, gWelcome->product, -1, &line, DT_LEFT | DT_SINGLELINE);
-    ::SelectObject(dc, small);
+    ::SelectObject(dc, gWelcome->small);
     line = {16, 52, client.right - 16, 70};
     ::DrawTextA(dc, gWelcome->version, -1, &line, DT_LEFT | DT_SINGLELINE);
     RECT notice = {16, 80, client.right - 16, client.bottom - 40};
@@ -82,12 +92,10 @@ LRESULT CALLBACK WelcomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (!gWelcome->extra.IsEmpty()) text += "\n" + gWelcome->extra;
     ::DrawTextA(dc, text, -1, &notice, DT_LEFT | DT_WORDBREAK);
     if (gWelcome->showProgress) {
-      RECT progress = {16, client.bottom - 28, client.right - 16, client.bottom - 10};
+      RECT progress = ProgressLine(client);
       ::DrawTextA(dc, gWelcome->progress, -1, &progress, DT_LEFT | DT_SINGLELINE);
     }
     ::SelectObject(dc, old);
-    ::DeleteObject(big);
-    ::DeleteObject(small);
     ::EndPaint(window, &ps);
     return 0;
   }
@@ -144,6 +152,8 @@ BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
   welcome->progress = LoadText(texts, params->idProgressText);
   welcome->text = params->crText;
   welcome->showProgress = params->dwShowProgress != 0;
+  welcome->big = DialogFont(24, TRUE);
+  welcome->small = DialogFont(13, FALSE);
   SIZE size = BitmapSize(welcome->bitmap);
   if (!size.cx) size = SIZE{420, 260};
   int x = (::GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
@@ -153,8 +163,7 @@ BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
                                       y, size.cx, size.cy, params->hwndParent, nullptr, AfxGetInstanceHandle(),
                                       nullptr);
   if (!welcome->window) {
-    if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
-    delete welcome;
+    FreeWelcome(welcome);
     gWelcome = nullptr;
     return FALSE;
   }
@@ -163,10 +172,17 @@ BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
   return TRUE;
 }
 
+// Only the progress line is drawn again, and only when its text changes.
 void WLCSetProgressMessage(LPCSTR text) {
   if (!gWelcome) return;
-  gWelcome->progress = text ? text : "";
-  ::InvalidateRect(gWelcome->window, nullptr, TRUE);
+  CString now = text ? text : "";
+  if (now == gWelcome->progress) return;
+  gWelcome->progress = now;
+  if (!gWelcome->showProgress) return;
+  RECT client;
+  ::GetClientRect(gWelcome->window, &client);
+  RECT line = ProgressLine(client);
+  ::InvalidateRect(gWelcome->window, &line, TRUE);
   ::UpdateWindow(gWelcome->window);
 }
 
@@ -175,8 +191,7 @@ void WLCEndWelcomeWindow() {
   Welcome* welcome = gWelcome;
   gWelcome = nullptr;
   ::DestroyWindow(welcome->window);
-  if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
-  delete welcome;
+  FreeWelcome(welcome);
 }
 
 HWND WLCGetWelcomeWindow() { return gWelcome ? gWelcome->window : nullptr; }

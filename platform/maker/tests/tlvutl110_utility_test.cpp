@@ -44,8 +44,29 @@ TEST_F(Utility, WelcomeWindowWithItsProgressMessage) {
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_STREQ(WLCGetProgressMessage(), "Loading Application...");
   EXPECT_FALSE(WLCWelcomeBox(&params, SW_SHOW));  // one at a time
+  // A new message draws the progress line again, and only that; the same message again
+  // draws nothing.
+  static int paints = 0;
+  static RECT painted{};
+  static WNDPROC welcomeProc = nullptr;
+  welcomeProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+  SetWindowLongPtrA(window, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                      if (m == WM_PAINT) {
+                        ++paints;
+                        GetUpdateRect(w, &painted, FALSE);
+                      }
+                      return CallWindowProcA(welcomeProc, w, m, wp, lp);
+                    }));
+  WLCSetProgressMessage("Loading Application...");
+  EXPECT_EQ(paints, 0);
   WLCSetProgressMessage("Opening the work folder");
   EXPECT_STREQ(WLCGetProgressMessage(), "Opening the work folder");
+  EXPECT_EQ(paints, 1);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_GE(painted.top, client.bottom - 40);  // the progress line at the bottom
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(welcomeProc));
   WLCEndWelcomeWindow();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(WLCGetWelcomeWindow(), nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_fixture.h"
 #include "mfc/mfc.h"
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
@@ -14,7 +15,6 @@ namespace {
 
 namespace ui = vrplat::uidriver;
 
-constexpr UINT IDR_MAIN = 100;
 constexpr UINT IDR_DOC = 110;
 constexpr UINT IDR_TOOLBAR = 120;
 constexpr UINT IDR_BADTOOLBAR = 121;
@@ -109,30 +109,13 @@ class BarApp : public CWinApp {
   BarApp() : CWinApp("Bars Test") {}
 };
 
-class FrameBars : public ::testing::Test {
+class FrameBars : public FrameProgramTest<BarApp, BarFrame> {
  protected:
-  static void SetUpTestSuite() { resources_ = LoadLibraryA("VRMFCTST.DLL"); }
-  static void TearDownTestSuite() {
-    if (resources_) FreeLibrary(resources_);
-  }
+  FrameBars() : FrameProgramTest(RECT{0, 0, 640, 400}) {}
   void SetUp() override {
-    ASSERT_NE(resources_, nullptr);
     gRan.clear();
-    app_ = new BarApp;
-    AfxSetResourceHandle(resources_);
-    frame_ = static_cast<BarFrame*>(RUNTIME_CLASS(BarFrame)->CreateObject());
-    ASSERT_TRUE(frame_->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW));
-    app_->m_pMainWnd = frame_;
-    frame_->MoveWindow(0, 0, 640, 400);
-    frame_->ShowWindow(SW_SHOW);
-    window_ = frame_->m_hWnd;
+    FrameProgramTest::SetUp();
     defaultMenu_ = GetMenu(window_);
-  }
-  void TearDown() override {
-    if (IsWindow(window_)) ::DestroyWindow(window_);
-    ui::Pump();
-    delete app_;
-    AfxSetResourceHandle(AfxGetInstanceHandle());
   }
   void Idle() { app_->OnIdle(0); }
   RECT ChildRect(HWND child) {
@@ -169,13 +152,8 @@ class FrameBars : public ::testing::Test {
     ui::Click(frame_->toolBar.m_hWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
 
-  static HMODULE resources_;
-  BarApp* app_ = nullptr;
-  BarFrame* frame_ = nullptr;
-  HWND window_ = nullptr;
   HMENU defaultMenu_ = nullptr;
 };
-HMODULE FrameBars::resources_ = nullptr;
 
 TEST_F(FrameBars, ChildrenBringTheirOwnMenusToTheFrame) {
   ASSERT_EQ(Titles(defaultMenu_), "&File|&View|&Window");

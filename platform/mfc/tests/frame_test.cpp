@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_fixture.h"
 #include "mfc/mfc.h"
 #include "uidriver/uidriver.h"
 #include "win32/uiinput.h"
@@ -121,29 +122,11 @@ BEGIN_MESSAGE_MAP(TestApp, CWinApp)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
-class FrameworkProgram : public ::testing::Test {
+class FrameworkProgram : public FrameProgramTest<TestApp, TestFrame> {
  protected:
-  static void SetUpTestSuite() { resources_ = LoadLibraryA("VRMFCTST.DLL"); }
-  static void TearDownTestSuite() {
-    if (resources_) FreeLibrary(resources_);
-  }
   void SetUp() override {
-    ASSERT_NE(resources_, nullptr);
     gLog.clear();
-    app_ = new TestApp;
-    AfxSetResourceHandle(resources_);
-    frame_ = static_cast<TestFrame*>(RUNTIME_CLASS(TestFrame)->CreateObject());
-    ASSERT_TRUE(frame_->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW));
-    app_->m_pMainWnd = frame_;
-    frame_->ShowWindow(SW_SHOW);
-    frameWindow_ = frame_->m_hWnd;
-  }
-  void TearDown() override {
-    if (IsWindow(frameWindow_)) ::DestroyWindow(frameWindow_);
-    Drain();
-    delete app_;
-    AfxSetResourceHandle(AfxGetInstanceHandle());
-    ui::ClearPopupMenuRules();
+    FrameProgramTest::SetUp();
   }
   // The application's own pump: its pre-translation (accelerators) before dispatch.
   void PumpApp() {
@@ -159,39 +142,28 @@ class FrameworkProgram : public ::testing::Test {
       }
     }
   }
-  void Drain() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
-    }
-  }
   // The state the menu shows for an item of the View popup after it was prepared.
   UINT StateAfterInit(UINT id) {
-    HMENU view = GetSubMenu(GetMenu(frameWindow_), 1);
-    SendMessageA(frameWindow_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), MAKELPARAM(1, FALSE));
+    HMENU view = GetSubMenu(GetMenu(window_), 1);
+    SendMessageA(window_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), MAKELPARAM(1, FALSE));
     return GetMenuState(view, id, MF_BYCOMMAND);
   }
   bool Runs(WPARAM command) {
     size_t before = gLog.size();
-    SendMessageA(frameWindow_, WM_COMMAND, command, 0);
+    SendMessageA(window_, WM_COMMAND, command, 0);
     return gLog.size() > before;
   }
 
-  static HMODULE resources_;
-  TestApp* app_ = nullptr;
-  TestFrame* frame_ = nullptr;
-  HWND frameWindow_ = nullptr;
   bool sawQuit_ = false;
 };
-HMODULE FrameworkProgram::resources_ = nullptr;
 
 TEST_F(FrameworkProgram, FrameFromResourcesWithTwoChildren) {
   EXPECT_EQ(gLog.front(), "frame create, client made");
   CString title;
   frame_->GetWindowText(title);
   EXPECT_STREQ(title, "Test Desktop");  // the resource text up to its line break
-  ASSERT_NE(GetMenu(frameWindow_), nullptr);
-  EXPECT_EQ(CWnd::FromHandlePermanent(frameWindow_), frame_);
+  ASSERT_NE(GetMenu(window_), nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(window_), frame_);
   EXPECT_TRUE(frame_->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)));
   EXPECT_TRUE(frame_->IsKindOf(RUNTIME_CLASS(CFrameWnd)));
   EXPECT_FALSE(frame_->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)));
@@ -218,7 +190,7 @@ TEST_F(FrameworkProgram, FrameFromResourcesWithTwoChildren) {
   // The frame's own, then the application's.
   EXPECT_TRUE(Runs(ID_FILE_OPEN));
   EXPECT_EQ(gLog.back(), "app open");
-  SendMessageA(frameWindow_, WM_COMMAND, ID_FILE_NEW, 0);
+  SendMessageA(window_, WM_COMMAND, ID_FILE_NEW, 0);
   EXPECT_EQ(frame_->created, 3);
   EXPECT_EQ(frame_->SendMessage(WM_USER + 77, 40, 2), 42);
 
@@ -240,11 +212,11 @@ TEST_F(FrameworkProgram, MenuStatesFollowUpdateHandlers) {
   frame_->NewChild("readonly");  // active, and its handler disables copy
   EXPECT_TRUE(StateAfterInit(ID_EDIT_COPY) & MF_GRAYED);
 
-  SendMessageA(frameWindow_, WM_COMMAND, ID_VIEW_BOLD, 0);
+  SendMessageA(window_, WM_COMMAND, ID_VIEW_BOLD, 0);
   EXPECT_TRUE(StateAfterInit(ID_VIEW_BOLD) & MF_CHECKED);
-  SendMessageA(frameWindow_, WM_COMMAND, ID_VIEW_MODE3, 0);
+  SendMessageA(window_, WM_COMMAND, ID_VIEW_MODE3, 0);
   EXPECT_EQ(frame_->mode, ID_VIEW_MODE3);
-  HMENU view = GetSubMenu(GetMenu(frameWindow_), 1);
+  HMENU view = GetSubMenu(GetMenu(window_), 1);
   StateAfterInit(ID_VIEW_MODE1);
   for (UINT id = ID_VIEW_MODE1; id <= ID_VIEW_MODE3; ++id) {
     MENUITEMINFOA info{};
@@ -263,7 +235,7 @@ TEST_F(FrameworkProgram, MenuStatesFollowUpdateHandlers) {
 TEST_F(FrameworkProgram, DisabledCommandsDoNotRunByAccelerator) {
   TestChild* child = frame_->NewChild("doc");
   ASSERT_NE(child, nullptr);
-  SetActiveWindow(frameWindow_);
+  SetActiveWindow(window_);
   ::SetFocus(child->m_hWnd);
   // Ctrl+K is the copy accelerator: it reaches the active child through the frame.
   vrplat::ui::Key(VK_CONTROL, true);
@@ -286,8 +258,8 @@ TEST_F(FrameworkProgram, DisabledCommandsDoNotRunByAccelerator) {
 TEST_F(FrameworkProgram, MenuOpenedFromTheBarShowsUpdatedStates) {
   TestChild* child = frame_->NewChild("reader");
   ASSERT_NE(child, nullptr);
-  SetActiveWindow(frameWindow_);
-  ::SetFocus(frameWindow_);
+  SetActiveWindow(window_);
+  ::SetFocus(window_);
   // Through the real menu loop: the View menu opens, its items are updated, and a greyed
   // item cannot be chosen.
   ui::AddPopupMenuRule(ui::ChooseCommand(ID_VIEW_LOCKED));
@@ -319,7 +291,7 @@ TEST_F(FrameworkProgram, RunLoopIdlesAndEndsWhenTheMainWindowCloses) {
   frame_->SetTimer(5, 150, &Closer::Tick);
   int code = app_->Run();
   EXPECT_EQ(code, 0);
-  EXPECT_FALSE(IsWindow(frameWindow_));  // the frame deleted itself with its window
+  EXPECT_FALSE(IsWindow(window_));  // the frame deleted itself with its window
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
   ASSERT_GE(app_->idleCounts.size(), 2u);
   EXPECT_EQ(app_->idleCounts[0], 0);
@@ -508,10 +480,10 @@ TEST_F(FrameworkProgram, FrameTitleShowsTheActiveDocument) {
 }
 
 TEST_F(FrameworkProgram, WindowListOffersMoreWindowsWhenItIsFull) {
-  HMENU windowMenu = frame_->GetWindowMenuPopup(GetMenu(frameWindow_));
+  HMENU windowMenu = frame_->GetWindowMenuPopup(GetMenu(window_));
   ASSERT_NE(windowMenu, nullptr);
   auto openMenu = [&] {
-    SendMessageA(frameWindow_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(windowMenu), MAKELPARAM(3, FALSE));
+    SendMessageA(window_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(windowMenu), MAKELPARAM(3, FALSE));
   };
   const UINT more = AFX_IDM_FIRST_MDICHILD + 9;
   std::vector<TestChild*> children;
@@ -551,7 +523,7 @@ TEST_F(FrameworkProgram, WindowListOffersMoreWindowsWhenItIsFull) {
                     true);
   ShowWindow(children[1]->m_hWnd, SW_MINIMIZE);
   frame_->MDIActivate(children[10]);
-  SendMessageA(frameWindow_, WM_COMMAND, more, 0);
+  SendMessageA(window_, WM_COMMAND, more, 0);
   ASSERT_EQ(listed.size(), 11u);
   EXPECT_EQ(listed.front(), "doc 1");
   EXPECT_EQ(listed.back(), "doc 11");
@@ -560,7 +532,7 @@ TEST_F(FrameworkProgram, WindowListOffersMoreWindowsWhenItIsFull) {
   EXPECT_FALSE(IsIconic(children[1]->m_hWnd));
 
   ui::AddDialogRule({"Select Window", 0}, {ui::PressButton(IDCANCEL)}, true);
-  SendMessageA(frameWindow_, WM_COMMAND, more, 0);
+  SendMessageA(window_, WM_COMMAND, more, 0);
   EXPECT_EQ(frame_->MDIGetActive(), children[1]);
   std::vector<ui::DialogRecord> dialogs = ui::TakeDialogLog();
   EXPECT_EQ(dialogs.size(), 2u);

@@ -643,24 +643,33 @@ void PaintComboBox(HWND window, HDC dc) {
   if (highlight) DrawFocusRect(dc, &sel);
 }
 
-void PaintScrollBar(HWND window, HDC dc) {
-  ScrollBarData data;
-  if (!GetBar(window, SB_CTL, data)) return;
-  RECT rect = ClientOf(window);
-  bool vertical = (StyleOf(window) & SBS_VERT) != 0;
-  bool enabled = IsWindowEnabled(window) && data.max > data.min;
-  int length = vertical ? rect.bottom : rect.right;
-  int breadth = vertical ? rect.right : rect.bottom;
+namespace {
+
+// A bar's face in `rect`: the checked shaft, the arrow buttons at its ends and the thumb.
+void PaintBar(HDC dc, const RECT& rect, bool vertical, const ScrollBarData& data, bool enabled) {
+  int length = vertical ? rect.bottom - rect.top : rect.right - rect.left;
+  int breadth = vertical ? rect.right - rect.left : rect.bottom - rect.top;
+  if (length <= 0 || breadth <= 0) return;
   int arrow = std::min(breadth, length / 2);
-  // The shaft: a checker of the face and highlight colours.
-  ControlColor(window, dc, WM_CTLCOLORSCROLLBAR);
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    for (int x = rect.left; x < rect.right; ++x) {
-      SetPixel(dc, x, y, GetSysColor(((x + y) & 1) ? COLOR_3DFACE : COLOR_3DHILIGHT));
-    }
+  // The shaft: a checker of the face and highlight colours (the highlight where x + y is even).
+  static const WORD checker[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, checker);
+  HBRUSH shaft = pattern ? CreatePatternBrush(pattern) : nullptr;
+  if (shaft) {
+    COLORREF text = SetTextColor(dc, GetSysColor(COLOR_3DFACE));
+    COLORREF back = SetBkColor(dc, GetSysColor(COLOR_3DHILIGHT));
+    FillRect(dc, &rect, shaft);
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    DeleteObject(shaft);
+  } else {
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_SCROLLBAR));
   }
-  RECT first = vertical ? RECT{0, 0, rect.right, arrow} : RECT{0, 0, arrow, rect.bottom};
-  RECT last = vertical ? RECT{0, length - arrow, rect.right, length} : RECT{length - arrow, 0, length, rect.bottom};
+  if (pattern) DeleteObject(pattern);
+  RECT first = vertical ? RECT{rect.left, rect.top, rect.right, rect.top + arrow}
+                        : RECT{rect.left, rect.top, rect.left + arrow, rect.bottom};
+  RECT last = vertical ? RECT{rect.left, rect.bottom - arrow, rect.right, rect.bottom}
+                       : RECT{rect.right - arrow, rect.top, rect.right, rect.bottom};
   UINT inactive = enabled ? 0 : DFCS_INACTIVE;
   DrawFrameControl(dc, &first, DFC_SCROLL, (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
                                                ((data.disabledArrows & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : inactive));
@@ -668,10 +677,28 @@ void PaintScrollBar(HWND window, HDC dc) {
                                               ((data.disabledArrows & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : inactive));
   ScrollGeometry g = GeometryOf(data, length, arrow);
   if (g.thumbLength > 0 && enabled) {
-    RECT thumb = vertical ? RECT{0, g.thumbStart, rect.right, g.thumbStart + g.thumbLength}
-                          : RECT{g.thumbStart, 0, g.thumbStart + g.thumbLength, rect.bottom};
+    RECT thumb = vertical ? RECT{rect.left, rect.top + g.thumbStart, rect.right, rect.top + g.thumbStart + g.thumbLength}
+                          : RECT{rect.left + g.thumbStart, rect.top, rect.left + g.thumbStart + g.thumbLength, rect.bottom};
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
   }
+}
+
+}  // namespace
+
+void PaintScrollBar(HWND window, HDC dc) {
+  ScrollBarData data;
+  if (!GetBar(window, SB_CTL, data)) return;
+  RECT rect = ClientOf(window);
+  bool vertical = (StyleOf(window) & SBS_VERT) != 0;
+  bool enabled = IsWindowEnabled(window) && data.max > data.min;
+  ControlColor(window, dc, WM_CTLCOLORSCROLLBAR);
+  PaintBar(dc, rect, vertical, data, enabled);
+}
+
+void PaintWindowScrollBar(HWND window, HDC dc, int bar, const RECT& place) {
+  ScrollBarData data;
+  if (!GetBar(window, bar, data)) data = ScrollBarData{};
+  PaintBar(dc, place, bar == SB_VERT, data, WindowBarScrolls(window, data));
 }
 
 }  // namespace vrctl

@@ -34,5 +34,7 @@ void PaintEdit(HWND window, HDC dc);
 void PaintListBox(HWND window, HDC dc);
 void PaintComboBox(HWND window, HDC dc);
 void PaintScrollBar(HWND window, HDC dc);
+// A window's own bar (SB_HORZ, SB_VERT) at `place`, in window coordinates of `dc`.
+void PaintWindowScrollBar(HWND window, HDC dc, int bar, const RECT& place);
 
 }  // namespace vrctl

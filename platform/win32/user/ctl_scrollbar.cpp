@@ -7,6 +7,7 @@
 #include "ctl_common.h"
 #include "ctl_paint.h"
 #include "ctl_scrollbar.h"
+#include "userinternal.h"
 
 namespace vrctl {
 namespace {
@@ -259,12 +260,31 @@ int PositionAt(const ScrollBarData& data, int length, int arrow, int thumbStart)
   return data.min + static_cast<int>((static_cast<long long>(offset) * range + free / 2) / free);
 }
 
+bool WindowBarScrolls(HWND window, const ScrollBarData& data) {
+  if (!IsWindowEnabled(window) || data.max <= data.min) return false;
+  if (data.disabledArrows == ESB_DISABLE_BOTH) return false;
+  return data.page == 0 || data.page <= static_cast<UINT>(data.max - data.min);
+}
+
+void SetWindowBarTracking(HWND window, int bar, bool tracking, int trackPos) {
+  ScrollBarData* data = BarOf(window, bar, false);
+  if (data == nullptr) return;
+  data->tracking = tracking;
+  data->trackPos = trackPos;
+}
+
 bool GetBar(HWND window, int bar, ScrollBarData& out) {
   ScrollBarData* data = BarOf(window, bar, false);
   if (data == nullptr) return false;
   out = *data;
   return true;
 }
+
+// The non-client painting draws the windows' own bars in the look of the control.
+[[maybe_unused]] const bool windowBarsPainted = [] {
+  vruser::SetScrollBarPainter(&PaintWindowScrollBar);
+  return true;
+}();
 
 }  // namespace vrctl
 

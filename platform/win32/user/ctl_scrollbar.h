@@ -28,5 +28,9 @@ int PositionAt(const ScrollBarData& data, int length, int arrow, int thumbStart)
 // A copy of a bar's numbers; false when the window has no such bar.
 bool GetBar(HWND window, int bar, ScrollBarData& out);
 void ForgetWindowBars(HWND window);
+// Whether a window's bar can scroll: the window is enabled and the range exceeds the page.
+bool WindowBarScrolls(HWND window, const ScrollBarData& data);
+// Thumb tracking of a window's bar (what GetScrollInfo answers for SIF_TRACKPOS).
+void SetWindowBarTracking(HWND window, int bar, bool tracking, int trackPos);
 
 }  // namespace vrctl

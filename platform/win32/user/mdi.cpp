@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "ctl_scrollbar.h"
 #include "menu_internal.h"
 #include "userinternal.h"
 #include "win32/gdi.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kWindowMenuItems = 9;
+// Posted to the client when its children moved: the scroll bars are worked out again.
+constexpr UINT kCalcChildScroll = 0x003F;
 
 struct ClientState {
   HWND frame = nullptr;
@@ -25,6 +28,9 @@ struct ClientState {
   HMENU buttonsMenu = nullptr;  // the frame menu that carries a maximised child's buttons
   HWND buttonsFor = nullptr;
   HMENU childSystemMenu = nullptr;
+  DWORD scrollStyles = 0;       // the bars the client was created with (WS_HSCROLL, WS_VSCROLL)
+  bool calcPending = false;     // a kCalcChildScroll is on its way
+  bool calculating = false;
 };
 
 std::mutex& StateLock() {
@@ -158,6 +164,125 @@ std::vector<HWND> ZOrder(HWND client, bool skipDisabled) {
   return order;
 }
 
+// The client's scroll bars show only while a child lies (partly) outside its area; their
+// range then spans the client and every visible child, with the client's own place at
+// position 0. A maximised child covers the client: no bars.
+void SetChildBar(HWND client, int bar, bool needed, LONG low, LONG high, LONG page) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (needed) {
+    si.nMin = low;
+    si.nMax = high - 1;
+    si.nPage = static_cast<UINT>(std::max<LONG>(page, 0));
+  }
+  // Unchanged, the bar is not drawn again.
+  vrctl::ScrollBarData now;
+  DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+  bool shown = (static_cast<DWORD>(GetWindowLongA(client, GWL_STYLE)) & bit) != 0;
+  if (shown == needed && vrctl::GetBar(client, bar, now) && now.min == si.nMin && now.max == si.nMax &&
+      now.page == si.nPage && now.pos == si.nPos)
+    return;
+  SetScrollInfo(client, bar, &si, TRUE);
+}
+
+// While a thumb of the client's is dragged, its range stays as it is.
+bool ThumbTracked(HWND client) {
+  vrctl::ScrollBarData data;
+  return (vrctl::GetBar(client, SB_HORZ, data) && data.tracking) ||
+         (vrctl::GetBar(client, SB_VERT, data) && data.tracking);
+}
+
+void CalcChildScroll(HWND client) {
+  ClientState s;
+  if (!GetState(client, s) || !s.scrollStyles || s.calculating || ThumbTracked(client)) return;
+  Update(client, [](ClientState& st) { st.calculating = true; });
+  DWORD style = static_cast<DWORD>(GetWindowLongA(client, GWL_STYLE));
+  const LONG cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  RECT area;
+  GetClientRect(client, &area);
+  // The area without bars: the window less its borders.
+  LONG fullWidth = area.right + ((style & WS_VSCROLL) ? cx : 0);
+  LONG fullHeight = area.bottom + ((style & WS_HSCROLL) ? cy : 0);
+  RECT extent{0, 0, 0, 0};
+  bool any = false, maximized = false;
+  for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w)) continue;
+    if (IsZoomed(w)) {
+      maximized = true;
+      break;
+    }
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+    if (any) {
+      UnionRect(&extent, &extent, &r);
+    } else {
+      extent = r;
+      any = true;
+    }
+  }
+  bool needH = false, needV = false;
+  if (any && !maximized) {
+    // A bar takes room from the other direction, which can make the other bar needed too.
+    for (int pass = 0; pass < 3; ++pass) {
+      LONG width = fullWidth - (needV ? cx : 0), height = fullHeight - (needH ? cy : 0);
+      needH = (s.scrollStyles & WS_HSCROLL) && (extent.left < 0 || extent.right > width);
+      needV = (s.scrollStyles & WS_VSCROLL) && (extent.top < 0 || extent.bottom > height);
+    }
+  }
+  LONG width = fullWidth - (needV ? cx : 0), height = fullHeight - (needH ? cy : 0);
+  if (s.scrollStyles & WS_HSCROLL)
+    SetChildBar(client, SB_HORZ, needH, std::min<LONG>(extent.left, 0), std::max<LONG>(extent.right, width), width);
+  if (s.scrollStyles & WS_VSCROLL)
+    SetChildBar(client, SB_VERT, needV, std::min<LONG>(extent.top, 0), std::max<LONG>(extent.bottom, height), height);
+  Update(client, [](ClientState& st) { st.calculating = false; });
+}
+
+void PostCalcChildScroll(HWND client) {
+  bool post = false;
+  Update(client, [&](ClientState& st) {
+    if (st.scrollStyles && !st.calcPending) post = st.calcPending = true;
+  });
+  if (post) PostMessageA(client, kCalcChildScroll, 0, 0);
+}
+
+// WM_HSCROLL and WM_VSCROLL of the client's own bars: the children move the other way. A line
+// is an eighth of the page (at least 8 pixels); the ranges are worked out again at the end.
+void ScrollClient(HWND client, int bar, int code, int thumb) {
+  if (code == SB_ENDSCROLL) {
+    CalcChildScroll(client);
+    return;
+  }
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(client, bar, &si) || si.nMax <= si.nMin) return;
+  RECT area;
+  GetClientRect(client, &area);
+  int page = bar == SB_HORZ ? area.right : area.bottom;
+  int line = std::max(8, page / 8);
+  int last = std::max(si.nMin, si.nMax - std::max(static_cast<int>(si.nPage), 1) + 1);
+  int pos = si.nPos;
+  switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = thumb; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = last; break;
+    default: return;
+  }
+  pos = std::clamp(pos, si.nMin, last);
+  if (pos == si.nPos) return;
+  SetScrollPos(client, bar, pos, TRUE);
+  int moved = si.nPos - pos;
+  ScrollWindowEx(client, bar == SB_HORZ ? moved : 0, bar == SB_VERT ? moved : 0, nullptr, nullptr, nullptr, nullptr,
+                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+}
+
 // The core of activation, run by the child's WM_CHILDACTIVATE default.
 void ChildActivate(HWND client, HWND child) {
   ClientState s;
@@ -236,6 +361,7 @@ void ChildGone(HWND client, HWND child) {
   });
   if (moved) SetWindowLongA(moved, GWL_ID, static_cast<LONG>(s.idFirst + slot));
   RefreshList(client);
+  PostCalcChildScroll(client);
 }
 
 void Destroy(HWND client, HWND child) {
@@ -328,10 +454,24 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
         state.windowMenu = static_cast<HMENU>(ccs->hWindowMenu);
         state.idFirst = ccs->idFirstChild;
       }
-      std::lock_guard<std::mutex> guard(StateLock());
-      States()[client] = state;
+      state.scrollStyles = cs ? static_cast<DWORD>(cs->style) & (WS_HSCROLL | WS_VSCROLL) : 0;
+      {
+        std::lock_guard<std::mutex> guard(StateLock());
+        States()[client] = state;
+      }
+      CalcChildScroll(client);  // no children yet: no bars
       return 0;
     }
+    case kCalcChildScroll:
+      Update(client, [](ClientState& st) { st.calcPending = false; });
+      CalcChildScroll(client);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (lParam == 0)
+        ScrollClient(client, message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam),
+                     static_cast<short>(HIWORD(wParam)));
+      return 0;
     case WM_NCDESTROY: {
       {
         std::lock_guard<std::mutex> guard(StateLock());
@@ -358,6 +498,7 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
         vruser::SendGetMinMaxInfo(s.active, info);
         MoveWindow(s.active, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x, info.ptMaxSize.y, TRUE);
       }
+      CalcChildScroll(client);
       return DefWindowProcA(client, message, wParam, lParam);
     }
     case WM_MDICREATE:
@@ -529,6 +670,14 @@ WINBASEAPI LRESULT WINAPI DefMDIChildProcA(HWND child, UINT message, WPARAM wPar
     case WM_SETTEXT: {
       LRESULT result = DefWindowProcA(child, message, wParam, lParam);
       RefreshList(client);
+      return result;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      LRESULT result = DefWindowProcA(child, message, wParam, lParam);
+      const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (pos && ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) ||
+                  (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
+        PostCalcChildScroll(client);
       return result;
     }
     case WM_GETMINMAXINFO: {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "ctl_scrollbar.h"
 #include "menubar.h"
 #include "userinternal.h"
 #include "win32/gdi.h"
@@ -421,6 +422,70 @@ void TrackCaptionButton(HWND handle, LRESULT hit) {
   SendMessageA(handle, WM_SYSCOMMAND, command, MAKELPARAM(p.x, p.y));
 }
 
+// A press on one of the window's own bars (SC_HSCROLL, SC_VSCROLL): the arrows scroll by a
+// line and the shaft by a page, each followed by the end of the scroll; the thumb follows the
+// mouse (thumb tracking) until the button goes up at its final position.
+void TrackWindowBar(HWND handle, int bar, LPARAM screenPoint) {
+  vrctl::ScrollBarData data;
+  if (!vrctl::GetBar(handle, bar, data) || !vrctl::WindowBarScrolls(handle, data)) return;
+  NonClientLayout l = LayoutNonClient(handle);
+  bool vertical = bar == SB_VERT;
+  RECT place = vertical ? l.vscroll : l.hscroll;
+  RECT windowRect;
+  GetWindowRect(handle, &windowRect);
+  auto along = [&](POINT screen) {
+    return vertical ? screen.y - windowRect.top - place.top : screen.x - windowRect.left - place.left;
+  };
+  int length = vertical ? place.bottom - place.top : place.right - place.left;
+  int breadth = vertical ? place.right - place.left : place.bottom - place.top;
+  int arrow = std::min(breadth, length / 2);
+  UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  int at = along(POINT{static_cast<SHORT>(LOWORD(screenPoint)), static_cast<SHORT>(HIWORD(screenPoint))});
+  vrctl::ScrollGeometry g = vrctl::GeometryOf(data, length, arrow);
+  int code = -1;
+  if (at < arrow) {
+    if (!(data.disabledArrows & ESB_DISABLE_LTUP)) code = SB_LINEUP;
+  } else if (at >= length - arrow) {
+    if (!(data.disabledArrows & ESB_DISABLE_RTDN)) code = SB_LINEDOWN;
+  } else if (at < g.thumbStart) {
+    code = SB_PAGEUP;
+  } else if (at >= g.thumbStart + g.thumbLength) {
+    code = SB_PAGEDOWN;
+  }
+  if (code >= 0) {
+    SendMessageA(handle, message, MAKEWPARAM(code, 0), 0);
+    if (IsWindow(handle)) SendMessageA(handle, message, SB_ENDSCROLL, 0);
+    return;
+  }
+  if (at < arrow || at >= length - arrow) return;  // a disabled arrow
+  int offset = at - g.thumbStart;
+  int position = data.pos;
+  vrctl::SetWindowBarTracking(handle, bar, true, position);
+  SetCapture(handle);
+  MSG msg;
+  while (NextLoopMessage(msg)) {
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || msg.message == WM_LBUTTONUP ||
+        msg.message == WM_NCLBUTTONUP) {
+      int now = vrctl::PositionAt(data, length, arrow, along(msg.pt) - offset);
+      bool up = msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP;
+      if (now != position || up) {
+        position = now;
+        vrctl::SetWindowBarTracking(handle, bar, !up, position);
+        SendMessageA(handle, message, MAKEWPARAM(up ? SB_THUMBPOSITION : SB_THUMBTRACK, position), 0);
+      }
+      if (up || !IsWindow(handle)) break;
+      continue;
+    }
+    if (msg.message == WM_CANCELMODE || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (!IsWindow(handle)) return;
+  vrctl::SetWindowBarTracking(handle, bar, false, position);
+  if (GetCapture() == handle) ReleaseCapture();
+  SendMessageA(handle, message, SB_ENDSCROLL, 0);
+}
+
 // The rectangle sized at `edge` by dx, dy, held to the window's tracking limits.
 RECT SizedAt(const RECT& start, UINT edge, LONG dx, LONG dy, const MINMAXINFO& limits) {
   RECT r = start;
@@ -671,6 +736,9 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         SendMessageA(handle, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(hit), lParam);
       } else if (hit == HTSIZE) {
         SendMessageA(handle, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lParam);
+      } else if (hit == HTHSCROLL || hit == HTVSCROLL) {
+        SendMessageA(handle, WM_SYSCOMMAND, (hit == HTHSCROLL ? SC_HSCROLL : SC_VSCROLL) + static_cast<WPARAM>(hit),
+                     lParam);
       } else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTHELP) {
         NonClientLayout l = LayoutNonClient(handle);
         bool enabled = hit == HTCLOSE ? !(GetClassLongA(handle, GCL_STYLE) & CS_NOCLOSE)
@@ -737,6 +805,10 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
           break;
         case SC_CLOSE:
           SendMessageA(handle, WM_CLOSE, 0, 0);
+          break;
+        case SC_HSCROLL:
+        case SC_VSCROLL:
+          TrackWindowBar(handle, (wParam & 0xFFF0) == SC_HSCROLL ? SB_HORZ : SB_VERT, lParam);
           break;
         case SC_MINIMIZE:
           ShowWindow(handle, SW_MINIMIZE);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace {
@@ -308,6 +309,115 @@ TEST_F(Mdi, TileAndCascade) {
   POINT bottom{0, area.bottom};
   ClientToScreen(client, &bottom);
   EXPECT_EQ(icon.bottom, bottom.y) << "icons line the bottom of the client";
+}
+
+}  // namespace
+
+namespace {
+
+// A client made as frameworks make it, with both scroll styles: the bars show only while a
+// child lies outside the client's area, span the client and the children, and scroll them.
+TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
+  DestroyWindow(client);
+  CLIENTCREATESTRUCT ccs{windowMenu_, kFirstChild};
+  client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr,
+                           WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 600, 400, frame_,
+                           reinterpret_cast<HMENU>(1), kInstance, &ccs);
+  ASSERT_NE(client, nullptr);
+  const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  auto bars = [&] {
+    Pump();
+    LONG style = GetWindowLongA(client, GWL_STYLE);
+    return std::string((style & WS_HSCROLL) ? "H" : "") + ((style & WS_VSCROLL) ? "V" : "");
+  };
+  auto clientSize = [&] {
+    RECT r;
+    GetClientRect(client, &r);
+    return SIZE{r.right, r.bottom};
+  };
+  EXPECT_EQ(bars(), "") << "without children";
+  EXPECT_EQ(clientSize().cx, 596);  // the window less its client edges
+  EXPECT_EQ(clientSize().cy, 396);
+
+  HWND a = Child("A");
+  RECT r;
+  GetWindowRect(a, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  EXPECT_EQ(bars(), "") << "a child inside";
+  EXPECT_EQ(clientSize().cx, 596);
+
+  struct Case {
+    int x, y;
+    const char* bars;
+  } cases[] = {
+      {596 - width, 396 - height, ""},   // flush with the bottom right corner
+      {500, 10, "H"},                    // past the right edge
+      {10, 300, "V"},                    // past the bottom edge
+      {-30, -20, "HV"},                  // above and left of the client
+      {596 - cx - width, 396 - height + 1, "V"},  // a pixel low, with room beside the bar
+      {596 - cx - width + 1, 396 - height + 1, "HV"},  // the vertical bar takes what it needed
+  };
+  for (const Case& c : cases) {
+    SetWindowPos(a, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(bars(), c.bars) << c.x << "," << c.y;
+  }
+
+  // Past the right edge: the range spans the client (position 0) and the child.
+  SetWindowPos(a, nullptr, 500, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(bars(), "H");
+  EXPECT_EQ(clientSize().cy, 396 - cy);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &si));
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, 500 + width - 1);
+  EXPECT_EQ(si.nPage, 596u);
+  EXPECT_EQ(si.nPos, 0);
+
+  // Painted as a bar: arrow buttons in the face colour at both ends and a checked shaft.
+  RECT client_;
+  GetWindowRect(client, &client_);
+  const int barTop = 2 + 396 - cy;  // window coordinates, inside the client edge
+  EXPECT_EQ(vrplat::ui::ReadPixel(client, 2 + 3, barTop + 3, true), GetSysColor(COLOR_3DFACE));
+  EXPECT_EQ(vrplat::ui::ReadPixel(client, 2 + 596 - 4, barTop + 3, true), GetSysColor(COLOR_3DFACE));
+  COLORREF shaft1 = vrplat::ui::ReadPixel(client, 2 + 596 - cy - 3, barTop + cy / 2, true);
+  COLORREF shaft2 = vrplat::ui::ReadPixel(client, 2 + 596 - cy - 4, barTop + cy / 2, true);
+  EXPECT_NE(shaft1, shaft2) << "the shaft is checked";
+
+  // A click on the right arrow scrolls the children left; at the end the range is worked
+  // out again around the client's place.
+  int arrowX = client_.left + 2 + 596 - cy / 2, arrowY = client_.top + barTop + cy / 2;
+  vrplat::ui::MouseButton(arrowX, arrowY, vrplat::ui::kLeftButton, true);
+  vrplat::ui::MouseButton(arrowX, arrowY, vrplat::ui::kLeftButton, false);
+  Pump();
+  RECT moved;
+  GetWindowRect(a, &moved);
+  MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&moved), 2);
+  EXPECT_LT(moved.left, 500);
+  ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &si));
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, moved.right - 1);
+  EXPECT_EQ(si.nPos, 0);
+  // To the far end: the child comes wholly into view and the bar goes.
+  SendMessageA(client, WM_HSCROLL, SB_BOTTOM, 0);
+  SendMessageA(client, WM_HSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_EQ(bars(), "");
+  GetWindowRect(a, &moved);
+  MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&moved), 2);
+  EXPECT_EQ(moved.right, 596);
+
+  // A maximised child covers the client: no bars, even with another child outside.
+  SetWindowPos(a, nullptr, 700, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(bars(), "HV");
+  HWND b = Child("B");
+  ShowWindow(b, SW_MAXIMIZE);
+  EXPECT_EQ(bars(), "");
+  ShowWindow(b, SW_RESTORE);
+  EXPECT_EQ(bars(), "HV");
+  // The child outside goes: so do the bars.
+  SendMessageA(client, WM_MDIDESTROY, W(a), 0);
+  EXPECT_EQ(bars(), "");
 }
 
 }  // namespace
