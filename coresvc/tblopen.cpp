@@ -179,18 +179,24 @@ bool AskYes(TableLink* link, UINT question) {
   return MessageBoxA(LinkWindow(link), line.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
-enum class Replace { no, cancelled, picked };
-
 // Asks whether to replace the table of a link that cannot be opened and lets the user pick
 // one; a picked table is bound to the link, whose database is closed, and the data model
-// counts as changed.
-Replace AskReplace(TableLink* link) {
-  if (!AskYes(link, kReplaceTable)) return Replace::no;
-  if (!FMgetNewTableDlg(link)) return Replace::cancelled;
-  if (link->database && link->session) VNMcloseDatabase(link->session, link->database);
-  link->database = 0;
-  OwnerSetState(link, TLF_DM_CHANGED);
-  return Replace::picked;
+// counts as changed. Answers 0 for a picked table (the open starts again), else the open's
+// failure, with the link marked as failed.
+int ReplaceOrFail(TableLink* link) {
+  int r = 0;
+  if (!AskYes(link, kReplaceTable)) {
+    r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
+  } else if (!FMgetNewTableDlg(link)) {
+    r = TL_CANCELLED;
+  } else {
+    if (link->database && link->session) VNMcloseDatabase(link->session, link->database);
+    link->database = 0;
+    OwnerSetState(link, TLF_DM_CHANGED);
+    return 0;
+  }
+  link->openState |= TLS_OPEN_FAILED;
+  return r;
 }
 
 int OpenTable(TableLink* link, DWORD flags) {
@@ -394,17 +400,7 @@ restart:
 queryFailed:
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
-  switch (AskReplace(link)) {
-    case Replace::picked:
-      goto restart;
-    case Replace::cancelled:
-      r = TL_CANCELLED;
-      break;
-    case Replace::no:
-      r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
-      break;
-  }
-  link->openState |= TLS_OPEN_FAILED;
+  if ((r = ReplaceOrFail(link)) == 0) goto restart;
   goto done;
 failed:
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
@@ -424,17 +420,7 @@ failed:
     goto done;
   }
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
-  switch (AskReplace(link)) {
-    case Replace::picked:
-      goto restart;
-    case Replace::cancelled:
-      r = TL_CANCELLED;
-      break;
-    case Replace::no:
-      r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
-      break;
-  }
-  link->openState |= TLS_OPEN_FAILED;
+  if ((r = ReplaceOrFail(link)) == 0) goto restart;
   if (g_hooks.setState) g_hooks.setState(link->owner, TLF_TABLE_FAILED);
 done:
   if (r) {
