@@ -81,18 +81,7 @@ class FilterDialogs : public TblTest {
     FmtExit();
     TblTest::TearDown();
   }
-  std::vector<std::string> Names() {
-    std::vector<std::string> out;
-    EXPECT_EQ(ZQE_OK, ZqeSetToBegin(link->cursor));
-    std::vector<BYTE> rec(link->cursorProps.recBufSize);
-    while (ZqeGetNextRecord(link->cursor, 0, rec.data(), nullptr) == ZQE_OK) {
-      char name[32] = {};
-      WORD blank = 0;
-      ZqeGetField(link->cursor, 1, rec.data(), name, &blank);
-      out.push_back(name);
-    }
-    return out;
-  }
+  std::vector<std::string> Names() { return FirstFieldTexts(link); }
   // The range of a structure as its texts, with the partial flag.
   std::vector<std::string> RangeOf(FilterStruct* fs, int* partial) {
     char* buffer = nullptr;

@@ -54,18 +54,7 @@ class FilterStructs : public TblTest {
     TblTest::TearDown();
   }
   // The names of the records the cursor now shows.
-  std::vector<std::string> Names() {
-    std::vector<std::string> out;
-    EXPECT_EQ(ZQE_OK, ZqeSetToBegin(link->cursor));
-    std::vector<BYTE> rec(link->cursorProps.recBufSize);
-    while (ZqeGetNextRecord(link->cursor, 0, rec.data(), nullptr) == ZQE_OK) {
-      char name[32] = {};
-      WORD blank = 0;
-      ZqeGetField(link->cursor, 1, rec.data(), name, &blank);
-      out.push_back(name);
-    }
-    return out;
-  }
+  std::vector<std::string> Names() { return FirstFieldTexts(link); }
   FilterStruct* With(std::vector<std::pair<WORD, const char*>> texts) {
     FilterStruct* fs = FLgetFilterStruct(link, -1);
     EXPECT_NE(nullptr, fs);

@@ -146,6 +146,19 @@ class TblTest : public DbTest {
     }
     ZqeCloseCursor(&c);
   }
+  // The first field's texts of the records a link's cursor shows, from its first record.
+  static std::vector<std::string> FirstFieldTexts(TableLink* link) {
+    std::vector<std::string> out;
+    EXPECT_EQ(ZQE_OK, ZqeSetToBegin(link->cursor));
+    std::vector<BYTE> rec(link->cursorProps.recBufSize);
+    while (ZqeGetNextRecord(link->cursor, 0, rec.data(), nullptr) == ZQE_OK) {
+      char name[32] = {};
+      WORD blank = 0;
+      ZqeGetField(link->cursor, 1, rec.data(), name, &blank);
+      out.push_back(name);
+    }
+    return out;
+  }
   // A table of the given fields with a primary key on its first `keys` fields (none for
   // 0), filled with rows of texts: text fields take them as written, whole-number fields
   // their decimal value, and an empty text leaves a field blank.
