@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "vrplat/bmpfile.h"
+
 namespace {
 
 const uint8_t kPalette[16][3] = {  // red, green, blue
@@ -13,14 +15,6 @@ const uint8_t kPalette[16][3] = {  // red, green, blue
     {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 const int kColours[] = {1, 2, 3, 4, 5, 6, 9, 10, 12, 13, 14, 11};
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 bool Write(const char* path, int cell) {
   const int width = 33 * cell, height = 8 * cell;
@@ -42,44 +36,7 @@ bool Write(const char* path, int cell) {
       }
     }
   }
-  const int stride = ((width + 1) / 2 + 3) & ~3;
-  std::vector<uint8_t> file;
-  const uint32_t offset = 14 + 40 + 64;
-  const uint32_t size = offset + static_cast<uint32_t>(stride) * height;
-  file.push_back('B');
-  file.push_back('M');
-  Put32(file, size);
-  Put32(file, 0);
-  Put32(file, offset);
-  Put32(file, 40);
-  Put32(file, static_cast<uint32_t>(width));
-  Put32(file, static_cast<uint32_t>(height));
-  Put16(file, 1);
-  Put16(file, 4);
-  Put32(file, 0);
-  Put32(file, static_cast<uint32_t>(stride) * height);
-  Put32(file, 2835);
-  Put32(file, 2835);
-  Put32(file, 16);
-  Put32(file, 0);
-  for (const auto& c : kPalette) {
-    file.push_back(c[2]);
-    file.push_back(c[1]);
-    file.push_back(c[0]);
-    file.push_back(0);
-  }
-  for (int y = height - 1; y >= 0; --y) {  // bottom-up
-    std::vector<uint8_t> line(static_cast<size_t>(stride), 0);
-    for (int x = 0; x < width; ++x) {
-      uint8_t v = pixels[static_cast<size_t>(y) * width + x];
-      line[static_cast<size_t>(x / 2)] |= (x % 2) ? v : static_cast<uint8_t>(v << 4);
-    }
-    file.insert(file.end(), line.begin(), line.end());
-  }
-  FILE* out = std::fopen(path, "wb");
-  if (!out) return false;
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  return std::fclose(out) == 0 && ok;
+  return vrplat::bmpfile::Save(path, vrplat::bmpfile::FourBit(width, height, pixels.data(), kPalette));
 }
 
 }  // namespace

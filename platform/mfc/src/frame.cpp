@@ -2,6 +2,7 @@
 // menus in the frame's bar), command routing, and the layout and idle update of the
 // frame's control bars.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -13,6 +14,7 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
@@ -29,6 +31,31 @@ LPCSTR MDIFrameClass() {
 
 int DefaultOrSize(int value) { return value == 0 ? CW_USEDEFAULT : value; }
 
+bool IsTopLevel(HWND window) { return !(::GetWindowLongA(window, GWL_STYLE) & WS_CHILD); }
+
+// A mini frame of the framework, owned by `owner`, whose caption follows its owner's.
+bool IsSyncedMiniFrame(HWND window, HWND owner) {
+  if (!window || !owner || ::GetWindow(window, GW_OWNER) != owner) return false;
+  auto* mini = dynamic_cast<CMiniFrameWnd*>(CWnd::FromHandlePermanent(window));
+  return mini && (mini->GetMiniFrameStyle() & MFS_SYNCACTIVE);
+}
+
+// The synced mini frames that `owner` owns.
+std::vector<HWND> SyncedMiniFrames(HWND owner) {
+  std::vector<HWND> minis;
+  for (HWND top = ::GetWindow(::GetDesktopWindow(), GW_CHILD); top; top = ::GetWindow(top, GW_HWNDNEXT)) {
+    if (IsSyncedMiniFrame(top, owner)) minis.push_back(top);
+  }
+  return minis;
+}
+
+// Draws the captions of `windows` active or inactive (their activation stays as it is).
+void ShowCaptions(const std::vector<HWND>& windows, BOOL active, HWND except = nullptr) {
+  for (HWND w : windows) {
+    if (w != except && ::IsWindow(w)) ::SendMessageA(w, WM_NCACTIVATE, active, 0);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -44,6 +71,7 @@ END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() {
+  std::free(m_phWndDisabled);
   // A menu that never went to a window (creation failed) is the frame's to free; the
   // window's own menu went with the window.
   if (m_hMenuDefault && ::IsMenu(m_hMenuDefault)) ::DestroyMenu(m_hMenuDefault);
@@ -56,6 +84,30 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // The program renames the frame: the document's title is added to the new name.
     SetTitle(reinterpret_cast<LPCSTR>(lParam));
     return TRUE;
+  }
+  if (message == WM_ENABLE && m_hWnd && IsTopLevel(m_hWnd)) {
+    // The owned pop-ups follow the frame, before the frame's own handling.
+    if (wParam)
+      EnableOwnedPopups();
+    else
+      DisableOwnedPopups();
+  }
+  if (message == WM_ACTIVATE && m_hWnd && IsTopLevel(m_hWnd) && !IsKindOf(RUNTIME_CLASS(CMiniFrameWnd))) {
+    LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (!m_hWnd) return result;
+    // The captions of the synced mini frames show the frame's activation; activating one
+    // of them leaves the frame's caption active.
+    HWND other = reinterpret_cast<HWND>(lParam);
+    std::vector<HWND> minis = SyncedMiniFrames(m_hWnd);
+    if (LOWORD(wParam) == WA_INACTIVE) {
+      if (IsSyncedMiniFrame(other, m_hWnd))
+        ::SendMessageA(m_hWnd, WM_NCACTIVATE, TRUE, 0);
+      else
+        ShowCaptions(minis, FALSE);
+    } else {
+      ShowCaptions(minis, TRUE);
+    }
+    return result;
   }
   if (message == WM_DESTROY) {
     // The window destroys the menu it shows: the default menu goes back in first, so that
@@ -278,6 +330,51 @@ void CFrameWnd::UpdateControlBars(BOOL disableIfNoHandler) {
 void CFrameWnd::OnUpdateFrameMenu(HMENU alternate) {
   HMENU menu = alternate ? alternate : m_hMenuDefault;
   if (menu && ::GetMenu(m_hWnd) != menu) ::SetMenu(m_hWnd, menu);
+}
+
+void CFrameWnd::DisableOwnedPopups() {
+  if (m_bFollowingEnable || m_phWndDisabled || !m_hWnd) return;
+  m_bFollowingEnable = TRUE;
+  // The list exists, empty or not, until the frame is enabled again.
+  constexpr int kGrowth = 32;
+  m_phWndDisabled = static_cast<HWND*>(std::malloc(kGrowth * sizeof(HWND)));
+  m_nDisabled = 0;
+  m_nDisabledCapacity = m_phWndDisabled ? kGrowth : 0;
+  HWND active = ::GetActiveWindow();
+  std::vector<HWND> owned;
+  for (HWND top = ::GetWindow(::GetDesktopWindow(), GW_CHILD); top; top = ::GetWindow(top, GW_HWNDNEXT)) {
+    if (top == m_hWnd || top == active || ::GetWindow(top, GW_OWNER) != m_hWnd) continue;
+    DWORD style = static_cast<DWORD>(::GetWindowLongA(top, GWL_STYLE));
+    if ((style & (WS_POPUP | WS_VISIBLE | WS_DISABLED)) == (WS_POPUP | WS_VISIBLE)) owned.push_back(top);
+  }
+  for (HWND window : owned) {
+    if (!m_phWndDisabled) break;
+    if (m_nDisabled == m_nDisabledCapacity) {
+      // When the list cannot grow, the rest stay as they are.
+      auto* grown = static_cast<HWND*>(std::realloc(m_phWndDisabled, (m_nDisabledCapacity + kGrowth) * sizeof(HWND)));
+      if (!grown) break;
+      m_phWndDisabled = grown;
+      m_nDisabledCapacity += kGrowth;
+    }
+    if (!::IsWindow(window)) continue;
+    ::EnableWindow(window, FALSE);
+    m_phWndDisabled[m_nDisabled++] = window;
+  }
+  m_bFollowingEnable = FALSE;
+}
+
+void CFrameWnd::EnableOwnedPopups() {
+  if (m_bFollowingEnable || !m_phWndDisabled) return;
+  m_bFollowingEnable = TRUE;
+  HWND* list = m_phWndDisabled;
+  int count = m_nDisabled;
+  m_phWndDisabled = nullptr;
+  m_nDisabled = m_nDisabledCapacity = 0;
+  for (int i = 0; i < count; ++i) {
+    if (::IsWindow(list[i])) ::EnableWindow(list[i], TRUE);
+  }
+  std::free(list);
+  m_bFollowingEnable = FALSE;
 }
 
 void CFrameWnd::AddControlBar(CControlBar* bar) {
@@ -593,6 +690,39 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
   return child ? static_cast<CFrameWnd*>(child) : this;
 }
 
+CMDIChildWnd* CMDIFrameWnd::AttachDocumentWindow(HWND window, CRuntimeClass* childClass) {
+  if (!window || !::IsWindow(window) || !m_hWndMDIClient || ::GetParent(window) != m_hWndMDIClient) return nullptr;
+  if (CWnd* known = FromHandlePermanent(window))
+    return known->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) ? static_cast<CMDIChildWnd*>(known) : nullptr;
+  if (!childClass) childClass = RUNTIME_CLASS(CMDIChildWnd);
+  if (!childClass->IsDerivedFrom(RUNTIME_CLASS(CMDIChildWnd))) return nullptr;
+  CObject* made = childClass->CreateObject();
+  auto* child = dynamic_cast<CMDIChildWnd*>(made);
+  if (!child) {
+    delete made;
+    return nullptr;
+  }
+  if (!child->Attach(window)) {
+    delete child;
+    return nullptr;
+  }
+  CString title;
+  child->GetWindowText(title);
+  child->m_strTitle = title;
+  return child;
+}
+
+BOOL CMDIFrameWnd::DetachDocumentWindow(HWND window) {
+  auto* child = dynamic_cast<CMDIChildWnd*>(FromHandlePermanent(window));
+  if (!child) return FALSE;
+  // Only objects that are merely attached: the framework's own children go with their
+  // windows.
+  if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC)) == AfxWndProc) return FALSE;
+  child->Detach();
+  delete child;
+  return TRUE;
+}
+
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
   if (!m_hWndMDIClient) {
     if (maximized) *maximized = FALSE;
@@ -750,6 +880,8 @@ void CMDIChildWnd::SetHandles(HMENU menu, HACCEL accelerators) {
 void CMDIChildWnd::OnUpdateFrameMenu(BOOL activate, CWnd* activateWnd, HMENU alternate) {
   CMDIFrameWnd* frame = GetMDIFrame();
   if (!frame || !frame->m_hWndMDIClient) return;
+  // A window made elsewhere sets the frame's menu itself, unless its object has a menu.
+  if (!alternate && !m_hMenuShared && IsAttachedOnly()) return;
   HMENU menu = alternate;
   if (!menu && activate && m_hMenuShared && ::IsMenu(m_hMenuShared)) menu = m_hMenuShared;
   if (!menu) {
@@ -808,7 +940,14 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A window of another class keeps its own procedure, which does the MDI child's defaults.
+  if (m_pfnSuper) return CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
   return ::DefMDIChildProcA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CMDIChildWnd::IsAttachedOnly() const {
+  return m_hWnd && ::IsWindow(m_hWnd) &&
+         reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) != AfxWndProc;
 }
 
 BOOL CMDIChildWnd::DestroyWindow() {
@@ -858,3 +997,51 @@ void CMDIChildWnd::MDIRestore() {
   if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
 }
 
+
+// ---------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CMiniFrameWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                           UINT id) {
+  return CreateEx(0, className, windowName, style, rect, parent, id);
+}
+
+BOOL CMiniFrameWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                             CWnd* parent, UINT) {
+  m_dwMiniStyle = style & (MFS_SYNCACTIVE | MFS_THICKFRAME);
+  style &= ~static_cast<DWORD>(MFS_SYNCACTIVE | MFS_THICKFRAME | WS_CHILD);
+  style |= WS_POPUP | WS_CAPTION;
+  if (m_dwMiniStyle & MFS_THICKFRAME) style |= WS_THICKFRAME;
+  // The owner is the parent's top-level window: a tool window stays a top-level window.
+  HWND owner = parent && parent->m_hWnd ? ::GetAncestor(parent->m_hWnd, GA_ROOT) : nullptr;
+  m_strTitle = windowName;
+  int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
+  int height = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
+  return CWnd::CreateEx(exStyle | WS_EX_TOOLWINDOW, className, windowName, style, rect.left, rect.top,
+                        DefaultOrSize(width), DefaultOrSize(height), owner, nullptr, nullptr);
+}
+
+LRESULT CMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_ACTIVATE || !(m_dwMiniStyle & MFS_SYNCACTIVE) || !m_hWnd)
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+  if (!m_hWnd) return result;
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  if (!owner) return result;
+  HWND other = reinterpret_cast<HWND>(lParam);
+  std::vector<HWND> family = SyncedMiniFrames(owner);
+  family.push_back(owner);
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    if (other == owner || IsSyncedMiniFrame(other, owner)) {
+      // The activation stays in the family: this caption stays active.
+      ::SendMessageA(m_hWnd, WM_NCACTIVATE, TRUE, 0);
+    } else {
+      ShowCaptions(family, FALSE, other);
+    }
+  } else {
+    // The owner and its other synced mini frames show active with this one.
+    ShowCaptions(family, TRUE, m_hWnd);
+  }
+  return result;
+}

@@ -510,9 +510,24 @@ BOOL CWnd::DestroyWindow() {
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
+namespace {
+
+// The broadcasts that the system sends to top-level windows only and that the controls and
+// document windows inside them need as well.
+bool PassedToDescendants(UINT message) {
+  return message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE || message == WM_DEVMODECHANGE ||
+         message == WM_DISPLAYCHANGE;
+}
+
+}  // namespace
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  // A top-level window passes the system's setting changes on to every window inside it,
+  // after its own handling (its children may read what it re-read).
+  if (PassedToDescendants(message) && m_hWnd && ::IsWindow(m_hWnd) && !(GetStyle() & WS_CHILD))
+    SendMessageToDescendants(message, wParam, lParam, TRUE);
   return result;
 }
 
@@ -671,3 +686,7 @@ void CWnd::OnInitMenu(CMenu*) { Default(); }
 void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
 void CWnd::OnNcDestroy() { Default(); }
+void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, POINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnSysColorChange() { Default(); }
+void CWnd::OnSettingChange(UINT, LPCSTR) { Default(); }

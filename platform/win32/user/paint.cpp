@@ -6,8 +6,12 @@
 // coordinates (0,0 is the window's top left corner). Invalidation and validation only
 // record what is to be drawn; the drawing is done by WM_PAINT from the queue, or at once
 // by UpdateWindow and RedrawWindow(RDW_UPDATENOW / RDW_ERASENOW).
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <map>
 #include "userinternal.h"
 #include "windowdc.h"
@@ -183,6 +187,38 @@ bool PlacementOf(HWND handle, Placement& out) {
   return true;
 }
 
+// Surfaces of 64 KB and more take whole pages of their own from the system, which hands
+// them out cleared and maps each only when it is first reached; smaller ones come cleared
+// from the heap.
+constexpr size_t kPagedSurfaceBytes = 64 * 1024;
+
+}  // namespace
+
+void* AllocateClearedPages(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  void* memory;
+  if (bytes >= kPagedSurfaceBytes) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) memory = nullptr;
+  } else {
+    memory = std::calloc(1, bytes);
+  }
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void FreeClearedPages(void* memory, size_t bytes) noexcept {
+  if (memory == nullptr) return;
+  if (bytes == 0) bytes = 1;
+  if (bytes >= kPagedSurfaceBytes) {
+    munmap(memory, bytes);
+  } else {
+    std::free(memory);
+  }
+}
+
+namespace {
+
 // The largest surface: larger windows draw into their top left part.
 constexpr int kMaxSurfaceSide = 8192;
 constexpr long kMaxSurfacePixels = 16L * 1024 * 1024;
@@ -195,7 +231,8 @@ Surface& EnsureSurface(Window& root) {
   if (static_cast<long>(width) * height > kMaxSurfacePixels) height = static_cast<int>(kMaxSurfacePixels / width);
   Surface& s = root.surface;
   if (s.pixels && s.width == width && s.height == height) return s;
-  auto pixels = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height, 0u);
+  // Fresh memory is cleared: only what the old surface held is copied into it.
+  auto pixels = std::make_shared<SurfacePixels>(static_cast<size_t>(width) * height);
   if (s.pixels) {
     int w = std::min(width, s.width), h = std::min(height, s.height);
     for (int y = 0; y < h; ++y) {
@@ -250,7 +287,7 @@ RectList VisibleArea(HWND handle, bool windowArea, bool clipChildren, bool clipS
 // how it was last made so that releasing it can lift the limit of a paint.
 struct DcEntry {
   HWND window;  // as asked for: null for the screen
-  std::shared_ptr<std::vector<uint32_t>> pixels;
+  std::shared_ptr<SurfacePixels> pixels;
   bool owned = false;
   bool windowArea = false;
   bool clipChildren = false;
@@ -335,7 +372,7 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
     visible = VisibleArea(handle, windowArea, clipChildren, clipSiblings);
   }
   if (limit != nullptr) visible = IntersectLists(visible, *limit);
-  std::shared_ptr<std::vector<uint32_t>> pixels;
+  std::shared_ptr<SurfacePixels> pixels;
   int surfaceWidth, surfaceHeight;
   {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
@@ -1073,7 +1110,7 @@ std::vector<uint32_t> ComposeScreen(int& width, int& height) {
   Surface& screen = EnsureSurface(*d);
   width = screen.width;
   height = screen.height;
-  std::vector<uint32_t> out(*screen.pixels);
+  std::vector<uint32_t> out(screen.pixels->begin(), screen.pixels->end());
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     Record t = Rec(*it);
     if (!t || !(t->style & WS_VISIBLE)) continue;
@@ -1108,7 +1145,7 @@ bool CaptureWindowPng(HWND window, const char* path) {
   PaintNow(window, RDW_UPDATENOW | RDW_ALLCHILDREN);
   Placement p;
   if (!PlacementOf(window, p)) return false;
-  std::shared_ptr<std::vector<uint32_t>> pixels;
+  std::shared_ptr<SurfacePixels> pixels;
   int sw, sh;
   {
     std::lock_guard<std::recursive_mutex> guard(UserLock());

@@ -6,6 +6,7 @@
 #include <string>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "win32/errors.h"
 #include "win32/module.h"
@@ -117,13 +118,43 @@ class RectList {
   std::vector<RECT> rects_;
 };
 
+// The memory of surfaces: pages fresh from the system, which come cleared, so that a new
+// surface costs no pass that clears it and its pages are only reached where something is
+// drawn (the screen's surface, mostly covered by windows, is seldom touched at all).
+// Elements are left as the memory holds them (0) when the vector makes them.
+// Cleared memory of `bytes` (throws std::bad_alloc), and its release with the same size.
+void* AllocateClearedPages(size_t bytes);
+void FreeClearedPages(void* memory, size_t bytes) noexcept;
+template <class T>
+struct SurfaceAllocator {
+  using value_type = T;
+  SurfaceAllocator() = default;
+  template <class U>
+  SurfaceAllocator(const SurfaceAllocator<U>&) noexcept {}
+  T* allocate(size_t count) { return static_cast<T*>(AllocateClearedPages(count * sizeof(T))); }
+  void deallocate(T* memory, size_t count) noexcept { FreeClearedPages(memory, count * sizeof(T)); }
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const SurfaceAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+using SurfacePixels = std::vector<uint32_t, SurfaceAllocator<uint32_t>>;
+
 // The pixels of a top-level window (or of the screen): one 0x00RRGGBB value per pixel,
 // rows top down. Device contexts share the buffer, so a context that outlives a resize or
 // the window still draws into memory that exists.
 struct Surface {
   int width = 0;
   int height = 0;
-  std::shared_ptr<std::vector<uint32_t>> pixels;
+  std::shared_ptr<SurfacePixels> pixels;
 };
 
 // One window.

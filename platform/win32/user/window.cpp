@@ -426,7 +426,8 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam,
 
 // The default behaviour: non-client size, limits, WM_MOVE and WM_SIZE after a position
 // change, focus on activation (winpos.cpp); the window text, and WM_CLOSE destroying the
-// window. Every other message is answered 0.
+// window; a child passes the wheel to its parent; the session's end and a restore from
+// an icon are agreed to. Every other message is answered 0.
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT positionResult = 0;
   if (DefaultPositionMessage(window, message, wParam, lParam, positionResult)) return positionResult;
@@ -469,6 +470,17 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN:
+      // A window that does not answer agrees (to end the session, to be restored).
+      return TRUE;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+      // A child that does not scroll by the wheel passes it to its parent, so that the
+      // wheel reaches the window that scrolls (or the frame) wherever the focus is.
+      HWND parent = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetAncestor(window, GA_PARENT) : nullptr;
+      return parent != nullptr ? SendMessageA(parent, message, wParam, lParam) : 0;
+    }
     default:
       return 0;
   }

@@ -142,6 +142,24 @@ struct AFX_MSGMAP {
    VR_THUNK(self->OnActivate(LOWORD(vrCall.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam)), \
                              static_cast<BOOL>(HIWORD(vrCall.wParam))))},
 #define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, VR_THUNK(self->OnNcDestroy())},
+// A modal loop of a dialog (MSGF_DIALOGBOX, `who` the dialog) or a menu (MSGF_MENU, `who`
+// the menu's window) waits for input.
+#define ON_WM_ENTERIDLE()                                         \
+  {WM_ENTERIDLE, 0, 0, 0,                                         \
+   VR_THUNK(self->OnEnterIdle(static_cast<UINT>(vrCall.wParam), \
+                              CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam))))},
+// The wheel: the key state (MK_ flags), the signed delta (WHEEL_DELTA a notch, positive away
+// from the user) and the cursor in screen coordinates; true when the wheel was used.
+#define ON_WM_MOUSEWHEEL()                                                                      \
+  {WM_MOUSEWHEEL, 0, 0, 0,                                                                      \
+   VR_THUNK(vrCall.result = self->OnMouseWheel(                                                 \
+                LOWORD(vrCall.wParam), static_cast<short>(HIWORD(vrCall.wParam)),               \
+                POINT{static_cast<short>(LOWORD(vrCall.lParam)), static_cast<short>(HIWORD(vrCall.lParam))}))},
+#define ON_WM_SYSCOLORCHANGE() {WM_SYSCOLORCHANGE, 0, 0, 0, VR_THUNK(self->OnSysColorChange())},
+#define ON_WM_SETTINGCHANGE()                                       \
+  {WM_SETTINGCHANGE, 0, 0, 0,                                       \
+   VR_THUNK(self->OnSettingChange(static_cast<UINT>(vrCall.wParam), \
+                                  reinterpret_cast<LPCSTR>(vrCall.lParam)))},
 
 // ---------------------------------------------------------------------------------------
 class CCmdTarget : public CObject {
@@ -309,6 +327,10 @@ class CWnd : public CCmdTarget {
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   void OnActivate(UINT state, CWnd* other, BOOL minimized);
   void OnNcDestroy();
+  void OnEnterIdle(UINT why, CWnd* who);
+  BOOL OnMouseWheel(UINT keys, short delta, POINT point);
+  void OnSysColorChange();
+  void OnSettingChange(UINT flags, LPCSTR section);
 
   WNDPROC m_pfnSuper = nullptr;  // the procedure this window had before the framework's
 
@@ -379,6 +401,16 @@ class CFrameWnd : public CWnd {
 
   // The frame's control bars: put in its list when their windows are made, laid out along
   // its edges by RecalcLayout in list order, updated while idle.
+  // The frame's owned pop-ups (tool windows, palettes, modeless dialogs) follow it: when
+  // the frame is disabled (a modal dialog or message box is up) each visible, enabled one
+  // that is not the active window is disabled and remembered; when the frame is enabled
+  // again, those that still exist are enabled again. The frame's WM_ENABLE runs these; a
+  // second disabling keeps the first list.
+  void DisableOwnedPopups();
+  void EnableOwnedPopups();
+  BOOL HoldsDisabledPopups() const { return m_phWndDisabled != nullptr; }
+  int GetDisabledPopupCount() const { return m_nDisabled; }
+
   void AddControlBar(CControlBar* bar);
   void RemoveControlBar(CControlBar* bar);
   int GetControlBarCount() const { return static_cast<int>(m_listControlBars.GetCount()); }
@@ -409,6 +441,39 @@ class CFrameWnd : public CWnd {
   // Sets the caption to `text` when it differs (not taken as the frame's own title).
   void SetCaption(const CString& text);
   BOOL m_bSettingCaption = FALSE;
+  // The pop-ups that DisableOwnedPopups disabled (null while none are held).
+  HWND* m_phWndDisabled = nullptr;
+  int m_nDisabled = 0;
+  int m_nDisabledCapacity = 0;
+  BOOL m_bFollowingEnable = FALSE;  // guards DisableOwnedPopups and EnableOwnedPopups
+};
+
+// A tool window: a pop-up frame with a small caption (WS_EX_TOOLWINDOW) owned by the
+// top-level window of its parent, as palettes and floating tool panels are. With
+// MFS_SYNCACTIVE its caption shows active while its owner is the active window, and the
+// owner's caption stays active while the mini frame is.
+#define MFS_SYNCACTIVE 0x00000100L
+#define MFS_THICKFRAME 0x00000200L
+class CMiniFrameWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMiniFrameWnd)
+ public:
+  CMiniFrameWnd() = default;
+  using CFrameWnd::Create;
+  // `style`: window styles (WS_POPUP and WS_CAPTION are added; MFS_THICKFRAME gives a sizing
+  // border, MFS_SYNCACTIVE the caption that follows the owner). The class is the framework's
+  // frame class when null.
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent = nullptr,
+                      UINT id = 0);
+  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                        CWnd* parent = nullptr, UINT id = 0);
+  using CWnd::CreateEx;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The mini frame's own MFS_ flags.
+  DWORD GetMiniFrameStyle() const { return m_dwMiniStyle; }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  DWORD m_dwMiniStyle = 0;
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -444,6 +509,19 @@ class CMDIFrameWnd : public CFrameWnd {
   void OnWindowMore();
   // The MDI client's windows in the order of the window list.
   void GetMDIWindows(CPtrArray& windows) const;
+
+  // Document windows that were made outside the framework (children of the MDI client
+  // with procedures of their own): AttachDocumentWindow gives the window an MDI child
+  // object of `childClass` (a dynamically creatable class derived from CMDIChildWnd,
+  // CMDIChildWnd itself when null), attached with Attach, so that the frame's operations
+  // (the active child, command routing) treat it like the framework's own children while
+  // its messages go on to its own procedure. A window that the framework already knows as
+  // an MDI child keeps its object. Answers the window's object, null when the window is no
+  // child of this frame's MDI client or the class is not such a class.
+  // DetachDocumentWindow (when the window is destroyed) detaches such an attached object
+  // and deletes it; the framework's own children are left alone.
+  CMDIChildWnd* AttachDocumentWindow(HWND window, CRuntimeClass* childClass = nullptr);
+  BOOL DetachDocumentWindow(HWND window);
 
   void MDIActivate(CWnd* child);
   CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
@@ -490,6 +568,9 @@ class CMDIChildWnd : public CFrameWnd {
   void MDIDestroy();
   void MDIMaximize();
   void MDIRestore();
+  // Whether the object is only attached to its window (Attach): the window was made
+  // outside the framework and its messages go to its own procedure, not through the map.
+  BOOL IsAttachedOnly() const;
 
   HMENU m_hMenuShared = nullptr;
 

@@ -145,13 +145,15 @@ TEST(GlobalMemory, ReallocationKeepsContents) {
 
 TEST(GlobalMemory, BadHandlesGiveErrors) {
   int onStack = 0;
+  // Everything is allocated before the two blocks are freed, so no later allocation can be
+  // given a freed block's address again.
   HGLOBAL freed = GlobalAlloc(GMEM_MOVEABLE, 4);
-  GlobalFree(freed);
   HGLOBAL freedFixed = GlobalAlloc(GMEM_FIXED, 4);
-  GlobalFree(freedFixed);
   HANDLE heapBlock = HeapAlloc(GetProcessHeap(), 0, 4);
   HANDLE otherHeap = HeapCreate(0, 0, 0);
   HANDLE otherHeapBlock = HeapAlloc(otherHeap, 0, 4);
+  GlobalFree(freed);
+  GlobalFree(freedFixed);
 
   for (HGLOBAL bad : {static_cast<HGLOBAL>(&onStack), reinterpret_cast<HGLOBAL>(0x12345678), freed, freedFixed,
                       otherHeapBlock}) {

@@ -37,6 +37,10 @@ bool Recorded(UINT m) {
 }
 
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEWHEEL) {
+    seen.push_back({frame, message, wParam, lParam});
+    return 7;
+  }
   return DefFrameProcA(frame, client, message, wParam, lParam);
 }
 
@@ -418,6 +422,31 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
   // The child outside goes: so do the bars.
   SendMessageA(client, WM_MDIDESTROY, W(a), 0);
   EXPECT_EQ(bars(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
+  // A control in a document window that does not scroll by the wheel passes it to the
+  // document, which passes it to the MDI client, which passes it to the frame.
+  HWND child = Child("doc");
+  HWND control = CreateWindowExA(0, "STATIC", "text", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, child, nullptr, kInstance,
+                                 nullptr);
+  ASSERT_NE(control, nullptr);
+  seen.clear();
+  const WPARAM wheel = MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA));
+  EXPECT_EQ(SendMessageA(control, WM_MOUSEWHEEL, wheel, MAKELPARAM(10, 20)), 7) << "the frame's answer";
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (Seen{frame_, WM_MOUSEWHEEL, wheel, MAKELPARAM(10, 20)}));
+  // A top-level window without a handler keeps it: nothing goes further.
+  HWND popup = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, frame_, nullptr, kInstance,
+                               nullptr);
+  seen.clear();
+  EXPECT_EQ(SendMessageA(popup, WM_MOUSEWHEEL, wheel, 0), 0);
+  EXPECT_TRUE(seen.empty()) << "an owned pop-up is not a child of its owner";
+  DestroyWindow(popup);
 }
 
 }  // namespace

@@ -322,6 +322,38 @@ TEST_F(Paint, SurfacesHoldWhatWasPainted) {
   EXPECT_EQ(vrplat::ui::ReadPixel(w, 2, 2), RGB(0, 0, 255));
 }
 
+TEST_F(Paint, ContextsLeaveTheSurfaceAsItIsAndNewPartsStartCleared) {
+  // Small surfaces and large ones (which take pages of their own) alike.
+  for (SIZE size : {SIZE{60, 40}, SIZE{400, 300}}) {
+    HWND w = Shown();
+    SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, size.cx, size.cy};
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    ReleaseDC(w, dc);
+    // Contexts made again do not clear what the window holds.
+    for (int i = 0; i < 3; ++i) {
+      dc = GetDC(w);
+      EXPECT_EQ(GetPixel(dc, size.cx - 1, size.cy - 1), RGB(255, 0, 0)) << size.cx;
+      ReleaseDC(w, dc);
+    }
+    // Shrunk and grown again: what stayed keeps its pixels, what comes back is cleared
+    // until it is painted.
+    SetWindowPos(w, nullptr, 0, 0, size.cx / 2, size.cy / 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dc = GetDC(w);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0)) << size.cx;
+    EXPECT_EQ(GetPixel(dc, size.cx - 1, size.cy - 1), RGB(0, 0, 0)) << size.cx;
+    ReleaseDC(w, dc);
+    UpdateWindow(w);
+    EXPECT_EQ(vrplat::ui::ReadPixel(w, size.cx - 1, size.cy - 1), RGB(255, 255, 255)) << "painted when asked";
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(Paint, ContextsAreClippedToWhatTheWindowShows) {
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   RECT all{-1000, -1000, 1000, 1000};

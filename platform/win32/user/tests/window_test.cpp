@@ -276,6 +276,12 @@ TEST_F(Windows, TextThroughTheDefaultProcedure) {
   EXPECT_TRUE(SetWindowTextA(window, nullptr));
   EXPECT_EQ(GetWindowTextLengthA(window), 0);
 
+  // A window that does not answer agrees to the session's end and to being restored; other
+  // messages are answered 0.
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageA(window, WM_QUERYOPEN, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageA(window, WM_USER + 1, 0, 0), 0);
+
   // WM_CLOSE destroys the window.
   EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
   EXPECT_FALSE(IsWindow(window));
