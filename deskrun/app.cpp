@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/bmpcache.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dberrtext.h"
 #include "coresvc/dbsvc.h"
@@ -19,12 +20,15 @@
 #include "regkeys.h"
 #include "verbs.h"
 #include "featlog/featlog.h"
+#include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvui90.h"
 #include "maker/tlvutl110.h"
 #include "mfc/ole.h"
 #include "win32/registry.h"
+#include "win32/commctrl.h"
 #include "win32/user.h"
+#include "zqe/binding.h"
 
 namespace deskrun {
 
@@ -47,6 +51,29 @@ std::string programFolder() {
   return slash == std::string::npos ? folder : folder.substr(0, slash);
 }
 
+// The engine's server-call callback (kind 21): its data is the 4-byte status word; 0 restores
+// the arrow, 1 shows the server-busy cursor (14000 of the resource library, else the wait
+// cursor). It always answers 0.
+DWORD WINAPI serverCallCallback(DWORD, ULONG_PTR, void* data) {
+  DWORD status = 0;
+  if (data) std::memcpy(&status, data, sizeof status);
+  if (status == 0) {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  } else if (status == 1) {
+    HCURSOR busy = gResources ? LoadCursorA(gResources, MAKEINTRESOURCEA(14000)) : nullptr;
+    SetCursor(busy ? busy : LoadCursorA(nullptr, IDC_WAIT));
+  }
+  return 0;
+}
+DWORD gServerCallStatus = 0;  // the callback's buffer, which the engine fills
+
+void registerServerCallCallback() {
+  HMODULE loader = zqe::Loader();
+  if (!loader) return;
+  zqe::Bound<206>(loader)(0, 21, 0, sizeof gServerCallStatus, &gServerCallStatus, &serverCallCallback);
+  FreeLibrary(loader);  // the session keeps its own reference to the engine
+}
+
 bool configurationValueExists(const char* name) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -55,16 +82,6 @@ bool configurationValueExists(const char* name) {
   return exists;
 }
 
-void writeColourDepth() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  HDC screen = GetDC(nullptr);
-  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(nullptr, screen);
-  const char* value = ColourDepthValue(bits);
-  RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
-  RegCloseKey(key);
-}
 
 // The desktop's error category: 38145 and 38146 are the resource library's texts 14113 and 14114.
 LONG WINAPI desktopErrorCallback(ErrorCallbackInfo* info) {
@@ -133,6 +150,18 @@ SplashChoice ChooseSplash(bool ownSplash, bool quiet, int showCommand) {
 
 const char* ColourDepthValue(int bits) { return bits < 9 ? "True" : "False"; }
 
+void WriteColourDepth() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  const char* value = ColourDepthValue(bits);
+  RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+
 HINSTANCE ResourceLibraryHandle() { return gResources; }
 DWORD StartTicks() { return gStartTicks; }
 double MillisecondsSinceEntry() {
@@ -168,7 +197,15 @@ BOOL CVandrelApp::InitInstance() {
   TTlvCtlInitData controls;
   TLVCTLInit(&controls);
   if (!gParser) gParser = new WCmdStringParser;
-  // The help files' location is not kept by this edition: the framework's help path stays.
+  // The help path: the help-files location followed by "\vndlrun11"; the framework's own
+  // pointer is kept and put back at exit.
+  std::string helpFiles = HelpFilesLocation();
+  if (!helpFiles.empty()) {
+    m_helpPath = helpFiles + "\\vndlrun11";
+    m_savedHelpPath = m_pszHelpFilePath;
+    m_pszHelpFilePath = m_helpPath.c_str();
+    m_helpPathReplaced = true;
+  }
   std::string config = ConfigurationFolder();
   std::string frameLayout = config.empty() ? std::string() : config + "\\sframe.ini";
   std::string prefix = "VDL_" + LanguageCode() + "_RUN_";
@@ -223,7 +260,16 @@ bool CVandrelApp::StartUp() {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // Floating-point exceptions are masked on this platform from the start.
   TraceStep("services");
+  LoadDesktopModuleIcons();
+  // The desktop-information table starts empty with the desktop record. The desktop's own
+  // control classes (buttons, edits and combo boxes of its dialogs) are not built yet: the
+  // dialogs use the platform's classes.
+  InitBitmapCache();
+  m_bitmapCacheStarted = true;
+  InitCommonControls();
   InitSRV();
+  // The desk bar of the service library (its toolbar and dock bar classes) is not built yet;
+  // the desktop's toolbars are the maker's.
   TraceStep("window class");
   if (!RegisterDesktopClass(m_hInstance, gResources)) {
     m_classFailed = true;
@@ -272,6 +318,13 @@ bool CVandrelApp::StartUp() {
   TraceStep("application record");
   APinit(m_hDesktop);
   desk->app = AppGetInfo();
+  if (desk->app) {
+    // The OLE bridge VNKOLE32 (its root object, class manager and the automation
+    // application object) is not built yet: none of its objects is made.
+    TraceStep("OLE bridge: not built yet");
+    desk->app->oleBridge = nullptr;
+    desk->app->oleClassManager = nullptr;
+  }
   TraceStep("formats");
   pixInit();
   FmtInit(m_hDesktop);
@@ -281,6 +334,7 @@ bool CVandrelApp::StartUp() {
   TraceStep("help");
   desk->help = InitHelp(m_hDesktop, m_hInstance, kTextHelpFile);
   SetDeskInfoNumber(*desk, 9, 0);
+  registerServerCallCallback();
   TraceStep("post start");
   PostMessageA(m_hDesktop, kMsgStartDesktop, 0, 0);
   if (splashWindow) {
@@ -291,7 +345,7 @@ bool CVandrelApp::StartUp() {
     WLCEndWelcomeWindow();
     m_welcomeUp = false;
   }
-  writeColourDepth();
+  WriteColourDepth();
   return true;
 }
 
@@ -301,6 +355,10 @@ void CVandrelApp::Cleanup() {
     delete m_pOptions;
     m_pOptions = nullptr;
     return;
+  }
+  if (m_bitmapCacheStarted) {
+    ShutdownBitmapCache();
+    m_bitmapCacheStarted = false;
   }
   ExitSRV();
   CleanupMenuFlags();
@@ -317,6 +375,11 @@ void CVandrelApp::Cleanup() {
 
 int CVandrelApp::ExitInstance() {
   TraceStep("exit");
+  if (m_helpPathReplaced) {
+    m_pszHelpFilePath = m_savedHelpPath;
+    m_helpPath.clear();
+    m_helpPathReplaced = false;
+  }
   delete m_pCustomize;
   m_pCustomize = nullptr;
   if (m_fullCleanup || m_commandLineHandled) Cleanup();
@@ -352,29 +415,106 @@ BOOL CVandrelApp::IsIdleMessage(MSG* msg) {
   return WTolvoWinApp::IsIdleMessage(msg);
 }
 
+bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop) {
+  if (!desk) return true;  // the key is swallowed
+  HWND client = desk->mdiClient;
+  HWND child = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  HWND activeWindow = GetActiveWindow();
+  HWND other = activeWindow != desktop ? activeWindow : nullptr;
+  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  bool modifiers = ctrl || (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000);
+  bool ctrlTab = ctrl && msg->wParam == VK_TAB;
+  APInfo* app = desk->app;
+  HWND target = other ? other : child ? child : desktop;
+  if (msg->message == WM_KEYDOWN && (!modifiers || ctrlTab)) {
+    if (child && IsWindow(child) && SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)) return true;
+    if (msg->wParam == VK_F1) {
+      SendMessageA(target, kMsgHelpKey, 0, 0);
+      return true;
+    }
+  }
+  // The design windows' key handler of the design services.
+  if (DSTranslateKey(msg, target)) return true;
+  // The floating window of the application record takes its keys here.
+  if (other && app && app->hwndFloatingPalette == other) {
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+    return true;
+  }
+  if (desk->mdiSysKeys && activeWindow == desktop && client && TranslateMDISysAccel(client, msg)) return true;
+  return false;
+}
+
+namespace {
+
+struct PumpState {
+  CWinThread* thread;
+  BOOL* idle;
+  LONG* idleCount;
+  bool quit;
+};
+
+// Pumps messages until none waits; a message for which IsIdleMessage is true restarts the idle
+// processing.
+LONG pumpUntilEmpty(void* argument) {
+  auto* state = static_cast<PumpState*>(argument);
+  MSG peek;
+  do {
+    if (!state->thread->PumpMessage()) {
+      state->quit = true;
+      return 0;
+    }
+    if (state->thread->IsIdleMessage(&state->thread->m_msgCur)) {
+      *state->idle = TRUE;
+      *state->idleCount = 0;
+    }
+  } while (PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE));
+  return 0;
+}
+
+}  // namespace
+
+int RunGuardedLoop(CWinThread& thread) {
+  BOOL idle = TRUE;
+  LONG idleCount = 0;
+  MSG peek;
+  for (;;) {
+    while (idle && !PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE))
+      if (!thread.OnIdle(idleCount++)) idle = FALSE;
+    PumpState state{&thread, &idle, &idleCount, false};
+    APInfo* app = AppGetInfo();
+    LONG ignored = 0;
+    DWORD fault = RunGuarded(app, &pumpUntilEmpty, &state, &ignored);
+    if (state.quit) return thread.ExitInstance();
+    // The filter has put the fault on the error stack; the user sees it and the loop goes on
+    // with the next message.
+    if (fault && (app = AppGetInfo()) != nullptr) ShowErrorStack(app, 5);
+  }
+}
+
+int CVandrelApp::Run() { return RunGuardedLoop(*this); }
+
 BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_TIMER) return FALSE;
   if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
-    DesktopRecord* desk = m_pFrame->Desk();
-    if (!desk) return TRUE;
-    HWND client = m_pFrame->m_hWndMDIClient;
-    HWND child = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
-    HWND activeWindow = GetActiveWindow();
-    HWND other = activeWindow != m_hDesktop ? activeWindow : nullptr;
-    bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) ||
-                     (GetKeyState(VK_MENU) & 0x8000);
-    bool ctrlTab = (GetKeyState(VK_CONTROL) & 0x8000) && msg->wParam == VK_TAB;
-    if (msg->message == WM_KEYDOWN && (!modifiers || ctrlTab)) {
-      if (child && IsWindow(child) && SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)) return TRUE;
-      if (msg->wParam == VK_F1) {
-        HWND target = other ? other : child ? child : m_hDesktop;
-        SendMessageA(target, kMsgHelpKey, 0, 0);
-        return TRUE;
-      }
-    }
-    if (desk->mdiSysKeys && activeWindow == m_hDesktop && client && TranslateMDISysAccel(client, msg)) return TRUE;
+    if (RouteDesktopKey(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
   }
   return WTolvoWinApp::PreTranslateMessage(msg);
+}
+
+void CVandrelApp::WinHelp(DWORD_PTR data, UINT command) {
+  if (!HelpComponentInstalled()) return;
+  WTolvoWinApp::WinHelp(data, command);
+}
+
+bool HelpComponentInstalled() {
+  HMODULE library = LoadLibraryA("vndsrv32.dll");
+  if (!library) return true;
+  typedef LONG (*InstalledProc)(LPCSTR);
+  auto installed = reinterpret_cast<InstalledProc>(reinterpret_cast<void (*)()>(GetProcAddress(library, "isComponentInstalled")));
+  bool yes = !installed || installed("VN_Help") != 0;
+  FreeLibrary(library);
+  return yes;
 }
 
 }  // namespace deskrun

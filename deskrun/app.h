@@ -22,6 +22,8 @@ SplashChoice ChooseSplash(bool ownSplashValue, bool quiet, int showCommand);
 
 // The value "256Colors" for a screen of that many bits per pixel.
 const char* ColourDepthValue(int bitsPerPixel);
+// Writes "256Colors" for the screen under the configuration key (nothing when it cannot open).
+void WriteColourDepth();
 
 class CVandrelApp : public WTolvoWinApp {
  public:
@@ -31,7 +33,9 @@ class CVandrelApp : public WTolvoWinApp {
   int ExitInstance() override;
   BOOL OnIdle(LONG count) override;
   BOOL IsIdleMessage(MSG* msg) override;
+  int Run() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  void WinHelp(DWORD_PTR data, UINT command) override;
 
   // The arguments after the program name (set by the entry before the framework runs).
   std::vector<std::string> m_arguments;
@@ -51,7 +55,22 @@ class CVandrelApp : public WTolvoWinApp {
   void Cleanup();
   LPCSTR m_savedHelpPath = nullptr;
   std::string m_helpPath;
+  bool m_helpPathReplaced = false;
+  bool m_bitmapCacheStarted = false;
 };
+
+// The framework's message loop with a fault guard around each pump: a processor fault or a
+// raised exception while messages are handled goes to the error filter, the error stack is
+// shown (mode 5) and the loop goes on with the next message. Ends with ExitInstance.
+int RunGuardedLoop(CWinThread& thread);
+
+// The desktop key routing of the message loop (key messages only): true when the key was
+// consumed. Without a desktop record every key is swallowed.
+bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop);
+
+// The help component: false only when "vndsrv32.dll" loads, exports "isComponentInstalled"
+// and that answers 0 for "VN_Help" (then no help is shown).
+bool HelpComponentInstalled();
 
 // Process-wide values of start-up.
 HINSTANCE ResourceLibraryHandle();

@@ -86,17 +86,52 @@ std::string itemText(const DesktopRecord& d, int item) {
   return d.deskInfo[static_cast<size_t>(item)];
 }
 
+// A pane slot of the application record: the text (128 bytes), the pane's width, a further
+// word and the length of the text as it was given.
+constexpr size_t kSlotText = 128, kSlotWidth = 128, kSlotLength = 136, kSlotSize = 140;
+
+void putWord(char* slot, size_t offset, LONG value) { std::memcpy(slot + offset, &value, sizeof value); }
+
 LRESULT statusFormat(DesktopRecord& d, WPARAM count, const LONG* widths) {
   LONG n = static_cast<LONG>(count);
-  if (n < 0 || (n > 0 && !widths)) return 0;
+  if (n < 0 || n > 255 || (n > 0 && !widths)) return 0;
   std::vector<LONG> panes(widths, widths + n);
   LONG sum = 0;
   for (LONG w : panes) sum += w;
   if (sum < d.paneTotal)
     for (LONG& w : panes) w += (d.paneTotal - sum) / (n + 1);
+  // New empty slots in the application record; when they cannot be made the old ones stay.
+  APInfo* app = d.app;
+  if (app) {
+    auto* slots = static_cast<char(*)[kSlotSize]>(fastmalloc(static_cast<DWORD>(kSlotSize * (n + 1))));
+    if (!slots) return 0;
+    std::memset(slots, 0, kSlotSize * (n + 1));
+    for (LONG k = 0; k < n; k++) putWord(slots[k + 1], kSlotWidth, panes[static_cast<size_t>(k)]);
+    fastfree(app->statusSlots);
+    app->statusSlots = slots;
+    app->statusSlotCount = n + 1;
+  }
   d.paneWidths = panes;
   d.paneTexts.assign(static_cast<size_t>(n + 1), std::string());
   return 0;
+}
+
+// WM_SETSTATUS: the pane's text, cut to 127 characters, in its slot; an unchanged text is not
+// stored again.
+void setStatus(DesktopRecord& d, size_t pane, const char* given) {
+  if (d.paneTexts.empty()) d.paneTexts.resize(1);
+  std::string text = given ? std::string(given).substr(0, kSlotText - 1) : std::string();
+  APInfo* app = d.app;
+  if (app && app->statusSlots) {
+    if (pane >= static_cast<size_t>(app->statusSlotCount)) return;
+    char* slot = app->statusSlots[pane];
+    if (std::strncmp(slot, text.c_str(), kSlotText) == 0) return;
+    std::memset(slot, 0, kSlotText);
+    std::memcpy(slot, text.c_str(), text.size());
+    putWord(slot, kSlotLength, given ? static_cast<LONG>(std::strlen(given)) : 0);
+  }
+  if (pane < d.paneTexts.size()) d.paneTexts[pane] = text;
+  if (d.statusWindow) InvalidateRect(d.statusWindow, nullptr, FALSE);
 }
 
 // The id that an entry's owner gave, searched in the tree the number belongs to.
@@ -270,13 +305,10 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = statusFormat(d, w, reinterpret_cast<const LONG*>(l));
       return true;
     case kSetStatus:
-    case kSetStatus2: {
-      size_t pane = (w >> 8) & 0xFF;
-      if (d.paneTexts.empty()) d.paneTexts.resize(1);
-      if (pane < d.paneTexts.size())
-        d.paneTexts[pane] = l ? std::string(reinterpret_cast<const char*>(l)).substr(0, 127) : std::string();
+    case kSetStatus2:
+      // The embedded OLE server that could take the text first (WM_SETSTATUS) is not built yet.
+      setStatus(d, (w >> 8) & 0xFF, reinterpret_cast<const char*>(l));
       return true;
-    }
     case kGetRealMenuId:
       *result = realMenuId(d, static_cast<UINT>(w));
       return true;

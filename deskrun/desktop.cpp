@@ -7,20 +7,30 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
 #include "coresvc/apputil.h"
+#include "coresvc/bmpcache.h"
 #include "coresvc/dbconfig.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fmtvalue.h"
 #include "coresvc/forms.h"
 #include "coresvc/pathutil.h"
+#include "coresvc/pix.h"
+#include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "app.h"
 #include "deskrun/deskstate.h"
+#include "dialogs.h"
 #include "directories.h"
+#include "toolbars.h"
 #include "workspace.h"
+#include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
+#include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
 #include "maker/txtlist.h"
+#include "mfc/window.h"
 #include "win32/user.h"
 
 // The script database objects' end (their library's export): the default Session and Database
@@ -84,19 +94,130 @@ std::vector<HWND> documentWindows(DesktopRecord& d) {
   return out;
 }
 
-// The working directory of the start: the project, its aliases and settings, the saved desktop.
-void openWorkingDirectory(DesktopRecord& d) {
-  d.project = std::make_unique<DesktopProject>(d.window, d.options, d.session, nullptr);
+// The design-services object of the window (its extra bytes at byte 8 of the 32-bit layout).
+constexpr int kDesignServicesWord = 2 * sizeof(LONG_PTR);
+
+HWND hitTest(void* data, POINT screen, BOOL* own) {
+  auto* d = static_cast<DesktopRecord*>(data);
+  HWND under = WindowFromPoint(screen);
+  if (own) *own = d && under && under == d->mdiClient;
+  return under;
+}
+
+void dropNames(void* data, const char* const* names, int count) {
+  auto* d = static_cast<DesktopRecord*>(data);
+  for (int i = 0; d && i < count; i++)
+    if (names[i]) OpenDocuments(*d, std::string(names[i]).substr(0, 260));
+}
+
+// The scanner link of the TWAIN services: bound when "scanlink.dll" has every routine.
+struct TwainLink {
+  HMODULE library = nullptr;
+  FARPROC routines[12] = {};
+};
+TwainLink g_twain;
+const char* const kTwainRoutines[12] = {"TwainAcquire",          "TwainProcessMessage",  "TwainSelectSource",
+                                        "TwainGetSourceCount",   "TwainGetSourceByIndex", "TwainGetSourceIndex",
+                                        "TwainGetSource",        "TwainGetDefaultSource", "TwainSetSessionSource",
+                                        "TwainOpenSession",      "TwainCloseSession",     "TwainExit"};
+
+}  // namespace
+
+bool BindTwain(HWND desktop) {
+  g_twain = TwainLink{};
+  HMODULE library = LoadLibraryA("scanlink.dll");
+  if (!library) return false;
+  typedef LONG (*InitProc)();
+  auto init = reinterpret_cast<InitProc>(reinterpret_cast<void (*)()>(GetProcAddress(library, "TwainInit")));
+  bool complete = init && init() != 0;
+  for (int i = 0; complete && i < 12; i++) {
+    g_twain.routines[i] = GetProcAddress(library, kTwainRoutines[i]);
+    if (!g_twain.routines[i]) complete = false;
+  }
+  if (!complete) {
+    g_twain = TwainLink{};
+    FreeLibrary(library);
+    return false;
+  }
+  g_twain.library = library;
+  typedef LONG (*OpenProc)(LPCSTR, HWND);
+  typedef LONG (*CountProc)();
+  typedef LONG (*CloseProc)();
+  reinterpret_cast<OpenProc>(reinterpret_cast<void (*)()>(g_twain.routines[9]))("Vandrel", desktop);
+  bool available = reinterpret_cast<CountProc>(reinterpret_cast<void (*)()>(g_twain.routines[3]))() > 0;
+  reinterpret_cast<CloseProc>(reinterpret_cast<void (*)()>(g_twain.routines[10]))();
+  return available;
+}
+
+void EndTwain(bool available) {
+  if (available && g_twain.library && g_twain.routines[11])
+    reinterpret_cast<LONG (*)()>(reinterpret_cast<void (*)()>(g_twain.routines[11]))();
+  if (g_twain.library) FreeLibrary(g_twain.library);
+  g_twain = TwainLink{};
+}
+
+DSDesignServices* DesignServicesOf(HWND desktop) {
+  if (!desktop || !IsWindow(desktop)) return nullptr;
+  return reinterpret_cast<DSDesignServices*>(GetWindowLongPtrA(desktop, kDesignServicesWord));
+}
+
+bool CreateDesignServices(DesktopRecord& d) {
+  DSDesignServices* services = DSCreateDesignServices();
+  if (!services) return false;
+  if (!services->Init() || !services->AttachDefaults() ||
+      !services->RegisterClient(&d, &hitTest, nullptr, &dropNames) || !services->AttachWindow(d.mdiClient)) {
+    services->Release();
+    return false;
+  }
+  SetWindowLongPtrA(d.window, kDesignServicesWord, reinterpret_cast<LONG_PTR>(services));
+  return true;
+}
+
+void ReleaseDesignServices(DesktopRecord& d) {
+  DSDesignServices* services = DesignServicesOf(d.window);
+  if (!services) return;
+  services->DetachWindow();
+  services->Release();
+  SetWindowLongPtrA(d.window, kDesignServicesWord, 0);
+}
+
+void ChangeWorkingDirectory(DesktopRecord& d, const char* directory, bool restoreWindows) {
+  bool maximised = d.window && IsZoomed(d.window);
+  if (d.window) SendMessageA(d.window, kMsgSetStatus, 1, 0);
+  std::vector<HWND> keep;
+  if (d.project) {
+    keep = d.project->windows();
+    SaveDesktopState(d, false, false);
+    d.project->flags |= kProjectWorkDirChanging;
+    d.project.reset();
+  }
+  if (directory && d.options) {
+    std::string text = directory;
+    while (text.size() > 3 && text.back() == '\\') text.pop_back();
+    d.options->workingDirectory = text;
+  }
+  std::vector<HWND> surviving;
+  for (HWND w : keep)
+    if (IsWindow(w)) surviving.push_back(w);
+  d.project = std::make_unique<DesktopProject>(d.window, d.options, d.session, &surviving);
   if (d.session && d.options && !d.options->workingDirectory.empty()) {
+    VNMsetProjectAlias(d.session, d.options->workingDirectory.c_str());
     std::string config = d.options->workingDirectory;
     if (config.back() != '\\') config += '\\';
     config += "VNDLWORK.CFG";
-    if (GetFileAttributesA(config.c_str()) != INVALID_FILE_ATTRIBUTES) VNMloadSessionAliases(d.session, config.c_str());
+    if (GetFileAttributesA(config.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      APInfo* app = appOf(d);
+      WORD error = VNMloadSessionAliases(d.session, config.c_str());
+      if (error == 37392 && app) LogErrorStack(app, error, 0);  // a warning; other errors are dropped
+    }
   }
-  LoadDesktopState(d, !(d.options && d.options->cleanDesktop));
+  LoadDesktopState(d, restoreWindows && !(d.options && d.options->cleanDesktop));
   ApplyDesktopProperties(d);
+  for (HWND w : d.project->windows()) PostMessageA(w, kMsgWorkChanged, 1, 0);
+  if (maximised && d.window) ShowWindow(d.window, SW_MAXIMIZE);
 }
 
+namespace {
 }  // namespace
 
 DesktopRecord* RecordOf(HWND desktop) {
@@ -277,12 +398,15 @@ void DeferredStart(DesktopRecord& d) {
   if (d.started || d.destroyed) return;
   d.started = true;
   std::string folder = d.deskInfo[kItemStartupFolder].c_str();
-  // TWAIN: the scanner link is bound when its library is present.
-  if (HMODULE twain = LoadLibraryA("scanlink.dll")) FreeLibrary(twain);
+  d.twainAvailable = BindTwain(d.window);
   TxtListInit();
   d.moduleTable = std::make_unique<ModuleTable>();
   LoadModules(d.window, folder, d.splash, *d.moduleTable);
   d.modules = d.moduleTable.get();
+  // The add-in interface (the add-ins of the registry and their menus) is not built yet: no
+  // add-in is loaded.
+  TraceStep("add-ins: not built yet");
+  ResetDesktopToolbar(d);
   // "TRO_FONT" of the design library, when it is loaded as a module.
   if (HMODULE design = FindModuleLibrary(*d.modules, text(kTextDesignLibrary, "").c_str())) {
     typedef void (*TroFontProc)(HWND, void*, void*, LONG, LONG, LONG);
@@ -292,7 +416,8 @@ void DeferredStart(DesktopRecord& d) {
     }
   }
   if (d.options && !d.options->documents.empty()) d.options->cleanDesktop = true;
-  openWorkingDirectory(d);
+  ChangeWorkingDirectory(d, nullptr, true);
+  d.startupMilliseconds = static_cast<LONG>(GetTickCount() - StartTicks());
   int show = d.options && d.options->showCommand ? d.options->showCommand : SW_SHOWNORMAL;
   ShowWindow(d.window, show);
   UpdateWindow(d.window);
@@ -307,8 +432,10 @@ void DeferredStart(DesktopRecord& d) {
       posted = true;
     }
   APInfo* app = appOf(d);
+  if (!posted && d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
   if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & 0x4))
     runExpert(d.window, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
+  if (d.mdiClient) CreateDesignServices(d);
   SetTimer(d.window, kDesktopTimerId, kDesktopTimerMilliseconds, nullptr);
 }
 
@@ -316,8 +443,9 @@ LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
   if (!d.modules) return 0;
   RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   size_t start = names.find_first_not_of(" \t");
-  if (start == std::string::npos) return 0;
-  return RunDefaultAction(d.window, names.substr(start), *d.modules);
+  LRESULT result = start == std::string::npos ? 0 : RunDefaultAction(d.window, names.substr(start), *d.modules);
+  if (d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
+  return result;
 }
 
 void PrepareMenu(DesktopRecord& d, HMENU menu) {
@@ -361,7 +489,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       NotBuiltYet(w, "The working directory dialog");
       return 0;
     case kCmdPrivateDirectory:
-      NotBuiltYet(w, "The private directory dialog");
+      RunPrivateDirectoryDialog(d);
       return 0;
     case kCmdPrinterSetup:
       NotBuiltYet(w, "Printer setup");
@@ -529,10 +657,13 @@ void DestroyDesktop(DesktopRecord& d) {
   FreeTree(d.objectMenu.tree);
   FreeTree(d.desktopMenu);
   for (MenuEntry& t : d.slotTrees) FreeTree(t);
+  ReleaseDesignServices(d);
   if (d.modules) FreeModules(d.window, *d.modules);
   d.modules = nullptr;
   d.moduleTable.reset();
   TraceStep("modules freed");
+  EndTwain(d.twainAvailable);
+  d.twainAvailable = false;
   if (TxtListIsOpen()) TxtListClose();
   // The run time ends with the desktop: the database objects' defaults go before the session.
   kelFiniKelDatabase(d.window);
@@ -548,6 +679,466 @@ void DestroyDesktop(DesktopRecord& d) {
   if (d.options && !d.options->keepDirectories) WriteDirectoriesBack(*d.options);
   if (d.font) DeleteObject(d.font);
   d.font = nullptr;
+}
+
+}  // namespace deskrun
+
+// ---- the desktop menu, the toolbar requests and the messages of the desktop routines ----
+
+namespace deskrun {
+
+namespace {
+
+constexpr UINT kTextWindowMenu = 14022, kTextToolsMenu = 2000;
+constexpr UINT kDesktopMenuResource = 14001;  // the class menu: this edition's only desktop menu
+constexpr UINT kCmdInstallYourMenu = 7464;
+
+struct MenuChangeRecord {
+  void* owner;  // a module's entry routine or a window
+  HMENU menu;
+};
+struct CommandTargetRecord {
+  LONG value;
+  HWND window;
+};
+
+HMENU submenuNamed(HMENU bar, const char* name) {
+  if (!bar || !name) return nullptr;
+  int count = GetMenuItemCount(bar);
+  for (int i = 0; i < count; i++) {
+    char text[64] = {0};
+    GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (std::strcmp(text, name) == 0) return GetSubMenu(bar, i);
+  }
+  return nullptr;
+}
+
+// Builds the menu bar from the desktop's tree and installs it with its window menu.
+void installMenuBar(DesktopRecord& d) {
+  if (!d.window) return;
+  HMENU bar = BuildMenu(d.desktopMenu, false, false);
+  HMENU old = GetMenu(d.window);
+  HMENU windowMenu = submenuNamed(bar, GetRCString(nullptr, kTextWindowMenu));
+  // The task-help panel is not built: its command leaves the Tools menu.
+  if (HMENU tools = submenuNamed(bar, GetRCString(nullptr, kTextToolsMenu))) RemoveMenu(tools, 30933, MF_BYCOMMAND);
+  if (d.mdiClient)
+    SendMessageA(d.mdiClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(windowMenu));
+  if (GetMenu(d.window) != bar) SetMenu(d.window, bar);
+  if (d.frame) {
+    auto* frame = static_cast<CFrameWnd*>(d.frame);
+    frame->m_hMenuDefault = bar;
+  }
+  // The bar it replaces goes when the desktop built it; a bar that a framework window put there
+  // stays its owner's.
+  if (old && old != bar && old == d.installedBar) DestroyMenu(old);
+  d.installedBar = bar;
+}
+
+// The desktop's own menu (mode 0 and the fall-backs that install it).
+void installOwnMenu(DesktopRecord& d) {
+  HINSTANCE resources = GetResourceInst();
+  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(kDesktopMenuResource)) : nullptr;
+  FreeTree(d.desktopMenu);
+  if (menu) {
+    CopyMenuToTree(menu, d.desktopMenu, nullptr, d.window, nullptr);
+    DestroyMenu(menu);
+  }
+  CleanupMenuFlags();
+  static const UINT kDisabled[] = {30623, 30620, 30621, 30642, 30638, 30641, 30650, 30651,
+                                   30652, 30653, 30671, 30675, 30670, 30672, 30673};
+  for (UINT id : kDisabled) SetMenuFlag(id, MFLAG_DISABLED);
+  d.menuGeneration++;
+}
+
+}  // namespace
+
+LRESULT ChangeMenu(DesktopRecord& d, WPARAM w, LPARAM l) {
+  UINT mode = static_cast<UINT>(w & 0x0FFFFFFF);
+  bool redraw = (w & kChangeMenuRedraw) != 0;
+  const auto* change = reinterpret_cast<const MenuChangeRecord*>(l);
+  HMENU given = change ? change->menu : nullptr;
+  d.menuPrepared = false;
+  switch (mode) {
+    case 0:
+      installOwnMenu(d);
+      d.ownMenuMode = 0;
+      break;
+    case 1:
+    case 5: {
+      HWND child = activeChild(d);
+      if (mode == 1) {
+        if ((d.ownMenuMode == 1 || d.ownMenuMode == 5) && d.ownMenuGeneration == d.menuGeneration) return 0;
+        HWND best = APfindBestWindow(d.window, nullptr);
+        if (best && best != child) return 0;
+      } else if (HWND best = APfindBestWindow(d.window, nullptr)) {
+        SendMessageA(best, WM_COMMAND, kCmdInstallYourMenu, 0);
+      }
+      if (HWND form = APgetDesktopForm(d.window, 0)) {
+        SendMessageA(form, WM_COMMAND, kCmdInstallYourMenu, 0);
+        return 0;
+      }
+      installOwnMenu(d);
+      d.ownMenuMode = static_cast<int>(mode);
+      d.ownMenuGeneration = d.menuGeneration;
+      break;
+    }
+    case 2:
+      if (given) {
+        MenuEntry copy;
+        CopyMenuToTree(given, copy, nullptr, nullptr, nullptr);
+        NumberTree(copy, 26000);
+        AppendTree(d.desktopMenu, std::move(copy));
+        DestroyMenu(given);
+      }
+      break;
+    case 3:
+      if (given) {
+        FreeTree(d.desktopMenu);
+        void* owner = change->owner;
+        // An owner word below 65536 names a window, any other a module's entry routine.
+        if (owner && IsWindow(static_cast<HWND>(owner)))
+          CopyMenuToTree(given, d.desktopMenu, nullptr, static_cast<HWND>(owner), nullptr);
+        else
+          CopyMenuToTree(given, d.desktopMenu, reinterpret_cast<DriftalEntryProc>(owner), nullptr, nullptr);
+        DestroyMenu(given);
+        d.menuGeneration++;
+        d.ownMenuMode = 3;
+      }
+      break;
+    case 4:
+      return reinterpret_cast<LRESULT>(GetMenu(d.window));
+    default:
+      if (mode > 5 && given) DestroyMenu(given);
+      break;
+  }
+  installMenuBar(d);
+  if (d.window && (mode != 1 || redraw)) DrawMenuBar(d.window);
+  return 0;
+}
+
+void ResetDesktopToolbar(DesktopRecord& d) {
+  // The desktop toolbar of the desk bar (toolbar resource 14000) is not built yet; the frame's
+  // toolbars follow the application mode.
+  SetCurrentApplicationMode(kModeNoDocument);
+  LRESULT ignored = 0;
+  HandlePrivateMessage(d, 30039 /* WM_STATUSFORMAT */, 0, 0, &ignored);
+}
+
+bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LRESULT* result) {
+  *result = 0;
+  HWND child = activeChild(d);
+  switch (message) {
+    case kMsgChangeMenu:
+      *result = ChangeMenu(d, w, l);
+      return true;
+    case kMsgSetToolbar:
+      if (LOWORD(w) == 0) ResetDesktopToolbar(d);
+      // Requests of the desk bar's toolbars answer 0 while the desk bar is not built.
+      return true;
+    case kMsgToolButton:
+      if (LOWORD(l) == 4) return true;
+      if ((l & (1 << 24)) && w < 8) {
+        if (d.modules) *result = CreateNewDocumentOfKind(d.window, *d.modules, static_cast<int>(w));
+      } else if (w == 30620 || w == 30807) {
+        *result = DispatchCommand(d, static_cast<UINT>(w), 0, nullptr);
+      } else if (child) {
+        *result = SendMessageA(child, message, w, l);
+      }
+      return true;
+    case kMsgSetAppMode:
+      if (w != 0) return true;
+      SetCurrentApplicationMode(static_cast<UINT>(l));
+      *result = l;
+      return true;
+    case kMsgHelpKey:
+      if (child && SendMessageA(child, message, w, l)) return true;
+      return HandleDesktopMessage(d, kMsgHelpMenuItem, w, l, result);
+    case kMsgHelpMenuItem: {
+      // Add-in entries of the module slots would give their own help; no add-in is loaded.
+      DWORD context = 0xFFFFFFFF;
+      if (w == 2) {
+        DWORD id = MenuIdToHelpId(static_cast<DWORD>(l));
+        if (id) context = id;
+      }
+      if (d.help) DoHelp(d.help, context);
+      return true;
+    }
+    case kMsgDoHelp:
+      if (d.help) DoHelp(d.help, static_cast<DWORD>(l));
+      return true;
+    case kMsgDoHelpEx:
+      if (d.help) DoHelpEx(d.help, reinterpret_cast<LPCSTR>(l));
+      return true;
+    case kMsgHelpCommand: {
+      static const struct {
+        UINT id;
+        DWORD context;
+      } kContexts[] = {{30715, 0x3FFFFFFF}, {30716, 0x7FFFFFFF}, {30717, 1479},
+                       {30718, 158},        {30719, 1477},        {30720, 1478}};
+      for (const auto& c : kContexts)
+        if (w == c.id) {
+          if (d.help) DoHelp(d.help, c.context);
+          *result = 1;
+          return true;
+        }
+      if (w == 30722) {
+        APcbtLaunch();
+        *result = 1;
+      } else if (w == 30724) {
+        if (d.help) DoHelpEx(d.help, d.helpCommand.empty() ? nullptr : d.helpCommand.c_str());
+        *result = 1;
+      }
+      return true;
+    }
+    case kMsgSetProp:
+    case kMsgSetWorkDir: {
+      const char* text = reinterpret_cast<const char*>(l);
+      bool handedOver = message == kMsgSetWorkDir && w != 0;
+      if (message == kMsgSetProp && w != 14) return true;
+      if (message == kMsgSetWorkDir) RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      if (text && CloseQuery(d)) {
+        ChangeWorkingDirectory(d, std::string(text).c_str(), false);
+        *result = 1;
+      }
+      if (handedOver && text) fastfree(const_cast<char*>(text));
+      return true;
+    }
+    case kMsgSetPrivDir: {
+      const char* text = reinterpret_cast<const char*>(l);
+      std::string directory = text ? text : "";
+      if (w != 0 && text) fastfree(const_cast<char*>(text));
+      *result = ChangePrivateDirectory(d, directory);
+      return true;
+    }
+    case kMsgMenuEvent:
+      *result = DispatchCommand(d, LOWORD(w), l, nullptr);
+      return *result != -1;  // -1: the default frame procedure takes the command
+    case kMsgMenuEventEx: {
+      auto* target = reinterpret_cast<CommandTargetRecord*>(l);
+      LPARAM value = target ? target->value : 0;
+      HWND window = target ? target->window : nullptr;
+      if (target) fastfree(target);
+      *result = DispatchCommand(d, LOWORD(w), value, window);
+      if (*result == -1) *result = SendMessageA(d.window, WM_COMMAND, w, value);
+      return true;
+    }
+    case kMsgIniChangeNotify:
+      GetSystemFormats();
+      // The printer services are not built yet: nothing to re-read.
+      pixMsg(d.window, message, w, l);
+      if (d.project) d.project->Broadcast(kMsgDeskSettingChange, w, l);
+      return true;
+    case kMsgLaunchBrowser:
+      if (l && *reinterpret_cast<const char*>(l)) WEBLaunchWebBrowser(reinterpret_cast<const char*>(l), 1);
+      *result = 1;
+      return true;
+    case kMsgSetAppPos:
+      d.appPosition[0] = static_cast<LONG>(w);
+      d.appPosition[1] = static_cast<LONG>(l);
+      *result = 1;
+      return true;
+    case kMsgLoadAddins:
+      // The add-in interface is not built yet: no add-in of the registry is loaded.
+      *result = 1;
+      return true;
+    case kMsgRunExpert:
+      if (l) {
+        runExpert(d.window, reinterpret_cast<const char*>(l));
+        fastfree(reinterpret_cast<void*>(l));
+      }
+      *result = 1;
+      return true;
+    case kMsgTaskHelpSelect:
+      // The task-help layer is not built yet: the selection goes nowhere.
+      *result = 1;
+      return true;
+    case kMsgChildNotify:
+      if (w == 2) {
+        HWND going = reinterpret_cast<HWND>(l);
+        APInfo* app = appOf(d);
+        if (app && app->hwndProjectViewer == going) app->hwndProjectViewer = nullptr;
+        bool others = false;
+        for (HWND doc : documentWindows(d))
+          if (doc != going) others = true;
+        if (!others) {
+          ResetDesktopToolbar(d);
+          ChangeMenu(d, 1, 0);
+          if (d.window) DrawMenuBar(d.window);
+        }
+      }
+      return false;  // the document-window list is kept by the private messages
+  }
+  return false;
+}
+
+LRESULT ChangePrivateDirectory(DesktopRecord& d, const std::string& directory) {
+  APInfo* app = appOf(d);
+  if (!CloseQuery(d)) {
+    if (app) LogErrorStack(app, 38145, 0);  // "Private directory was not changed. ..." as a warning
+    return 0;
+  }
+  if (d.project) d.project->flags |= kProjectPrivDirChanging;
+  if (d.session) {
+    VNMfreeAllTables(d.session);
+    WORD error = VNMsetPrivateAlias(d.session, directory.c_str());
+    if (error) {
+      if (d.project) d.project->flags &= ~kProjectPrivDirChanging;
+      if (app) {
+        LogErrorStack(app, error, 1);
+        ShowErrorStack(app, 0);
+      }
+      return error;
+    }
+  }
+  StorePrivateDirectory(d, directory);
+  if (d.project) {
+    d.project->flags &= ~kProjectPrivDirChanging;
+    for (HWND w : d.project->windows()) PostMessageA(w, kMsgPrivChanged, 1, 0);
+  }
+  return 0;
+}
+
+}  // namespace deskrun
+
+namespace deskrun {
+
+void ForwardToDocuments(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
+  // The bitmaps drawn in system colours go with the old colours.
+  if (message == WM_SYSCOLORCHANGE) SystemColorChange();
+  if (!d.project) return;
+  std::vector<HWND> windows = d.project->windows();  // a window may leave the list meanwhile
+  for (HWND window : windows)
+    if (IsWindow(window)) SendMessageA(window, message, w, l);
+}
+
+void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
+  GetSystemFormats();
+  // The printer services are not built yet: there is no printer to re-read.
+  pixMsg(d.window, message, w, l);
+  ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
+}
+
+void CompactEngineMemory() {
+  HMODULE loader = GetModuleHandleA("zqeldr");
+  if (!loader) loader = GetModuleHandleA("libzqeldr.so");
+  if (!loader) return;
+  typedef LONG(WINAPI * MemoryLowProc)(DWORD*);
+  if (auto proc = reinterpret_cast<MemoryLowProc>(reinterpret_cast<void (*)()>(GetProcAddress(loader, MAKEINTRESOURCEA(292))))) {
+    DWORD value = 32;
+    proc(&value);
+  }
+}
+
+namespace {
+
+constexpr UINT kErrorRecallCursor = 14001;
+const char kRecallProp[] = "VrDeskErrorRecall";
+
+LRESULT CALLBACK errorRecallProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (ErrorRecallMessage(window, message, w, l)) return message == WM_SETCURSOR ? TRUE : 0;
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(window, kRecallProp));
+  if (message == WM_NCDESTROY) {
+    RemovePropA(window, kRecallProp);
+    if (old) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  }
+  return old ? CallWindowProcA(old, window, message, w, l) : DefWindowProcA(window, message, w, l);
+}
+
+bool previousStackShown(APInfo* app) { return app && ExistPrevErrorStack(app) && !(app->flags & APF_MODAL); }
+
+}  // namespace
+
+void InstallErrorRecall(HWND status) {
+  if (!status || GetPropA(status, kRecallProp)) return;
+  LONG_PTR old = SetWindowLongPtrA(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&errorRecallProc));
+  SetPropA(status, kRecallProp, reinterpret_cast<HANDLE>(old));
+}
+
+bool ErrorRecallMessage(HWND status, UINT message, WPARAM w, LPARAM l) {
+  APInfo* app = AppGetInfo();
+  if (message == WM_SETCURSOR && reinterpret_cast<HWND>(w) == status && LOWORD(l) == HTCLIENT) {
+    HCURSOR cursor = nullptr;
+    if (previousStackShown(app)) cursor = LoadCursorA(GetResourceInst(), MAKEINTRESOURCEA(kErrorRecallCursor));
+    SetCursor(cursor ? cursor : LoadCursorA(nullptr, IDC_ARROW));
+    return true;
+  }
+  if (message == WM_LBUTTONDOWN && previousStackShown(app)) {
+    if (HWND desktop = AppGetDesktop()) BringWindowToTop(desktop);
+    ShowPreviousErrorStack(app, 4, nullptr, nullptr, nullptr, nullptr);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace deskrun
+
+namespace deskrun {
+
+namespace {
+int g_zoomStep = 3;  // the wheel's zoom step, 1 to 5
+constexpr char kFormClass[] = "RT-FormMgr32";
+
+bool isFormWindow(HWND w) {
+  char name[32] = {0};
+  return w && GetClassNameA(w, name, sizeof name) && std::strcmp(name, kFormClass) == 0;
+}
+
+void clickAt(HWND window, int x, int y) {
+  LPARAM at = MAKELPARAM(x, y);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(window, WM_LBUTTONUP, 0, at);
+}
+}  // namespace
+
+int WheelZoomStep() { return g_zoomStep; }
+void SetWheelZoomStep(int step) { g_zoomStep = step < 1 ? 1 : step > 5 ? 5 : step; }
+
+void TranslateWheel(DesktopRecord& d, HWND frame, WPARAM w, LPARAM l) {
+  HWND doc = activeChild(d);
+  if (!doc) return;
+  UINT keys = LOWORD(w);
+  bool away = static_cast<short>(HIWORD(w)) > 0;
+  HWND child = nullptr;
+  for (HWND c = GetWindow(doc, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c)) {
+      child = c;
+      break;
+    }
+  if (!child) child = doc;
+  HWND form = nullptr;
+  for (HWND c = child; c && !form; c = GetWindow(c, GW_HWNDNEXT))
+    if (isFormWindow(c)) form = c;
+  if (!form && isFormWindow(child)) form = child;
+  auto zoom = [&] {
+    SetWheelZoomStep(g_zoomStep + (away ? 1 : -1));
+    SendMessageA(frame, WM_COMMAND, static_cast<WPARAM>(7300 + g_zoomStep), 0);
+  };
+  if (form) {
+    auto* record = reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD));
+    if (keys == MK_CONTROL) {
+      zoom();
+    } else if (record && (record->stateFlags & 0x2)) {
+      SendMessageA(frame, WM_COMMAND, away ? 7422 : 7423, 0);
+    } else {
+      // A click on the form's own scroll arrow, 5 pixels inside its client area.
+      RECT r;
+      GetClientRect(form, &r);
+      bool shift = keys == MK_SHIFT;
+      if (away)
+        shift ? clickAt(form, r.left + 5, r.bottom - 5) : clickAt(form, r.right - 5, r.top + 5);
+      else
+        shift ? clickAt(form, r.right - 20, r.bottom - 5) : clickAt(form, r.right - 5, r.bottom - 20);
+    }
+    return;
+  }
+  SendMessageA(child, keys == MK_SHIFT ? WM_HSCROLL : WM_VSCROLL, away ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
+void EnterIdle(WPARAM idleCode, LPARAM window) {
+  bool f1 = (GetKeyState(VK_F1) & 0x8000) != 0;
+  bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000);
+  // The dialog is the whole lParam (a handle is pointer-sized here).
+  if (f1 && !modifiers && idleCode == 0 && window) PostMessageA(reinterpret_cast<HWND>(window), kMsgHelpKey, idleCode, 0);
 }
 
 }  // namespace deskrun

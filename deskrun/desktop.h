@@ -9,11 +9,37 @@
 #include "deskrun/deskmsg.h"
 #include "win32/types.h"
 
+class DSDesignServices;
+
 namespace deskrun {
 
 // Messages of the desktop window that the frame routes here.
 enum : UINT {
   kMsgStartDesktop = 30002,
+  kMsgSetStatus = 30005,
+  kMsgSetToolbar = 30020,
+  kMsgToolButton = 30021,
+  kMsgSetProp = 30023,
+  kMsgDoHelp = 30027,
+  kMsgSetWorkDir = 30047,
+  kMsgSetPrivDir = 30048,
+  kMsgWorkChanged = 30054,
+  kMsgHelpCommand = 30055,
+  kMsgDoHelpEx = 30056,
+  kMsgIniChangeNotify = 30058,
+  kMsgPrivChanged = 30065,
+  kMsgHelpMenuItem = 30075,
+  kMsgChildNotify = 30044,
+  kMsgDocActivate = 30081,
+  kMsgSetAppMode = 30080,
+  kMsgLaunchBrowser = 30085,
+  kMsgTaskHelpSelect = 30086,
+  kMsgSetAppPos = 30090,
+  kMsgLoadAddins = 30091,
+  kMsgRunExpert = 30092,
+  kMsgGetDockManager = 30894,
+  kMsgRunIdle = 30934,
+  kMsgDeskSettingChange = 27003,
   kMsgLoadData = 30006,
   kMsgChangeMenu = 30011,
   kMsgMenuCommand = 30012,
@@ -31,6 +57,27 @@ enum : UINT {
 
 #ifndef WM_QUERYNEWPALETTE
 #define WM_QUERYNEWPALETTE 0x030F
+#endif
+#ifndef WM_PALETTECHANGED
+#define WM_PALETTECHANGED 0x0311
+#endif
+#ifndef WM_DEVMODECHANGE
+#define WM_DEVMODECHANGE 0x001B
+#endif
+#ifndef WM_FONTCHANGE
+#define WM_FONTCHANGE 0x001D
+#endif
+#ifndef WM_TIMECHANGE
+#define WM_TIMECHANGE 0x001E
+#endif
+#ifndef WM_SPOOLERSTATUS
+#define WM_SPOOLERSTATUS 0x002A
+#endif
+#ifndef WM_COMPACTING
+#define WM_COMPACTING 0x0041
+#endif
+#ifndef WM_DISPLAYCHANGE
+#define WM_DISPLAYCHANGE 0x007E
 #endif
 
 // Desktop commands of the dispatcher and the frame.
@@ -107,6 +154,54 @@ void DestroyDesktop(DesktopRecord& desk);
 // and answers 1. Every other event answers 1.
 constexpr UINT kMsgDeviceChange = 0x0219;
 LRESULT DeviceChange(DesktopRecord& desk, WPARAM event, LPARAM record);
+
+// WM_CHANGEMENU: the mode in the low 28 bits, this bit to force a redraw.
+constexpr WPARAM kChangeMenuRedraw = 0x10000000;
+LRESULT ChangeMenu(DesktopRecord& desk, WPARAM modeAndRedraw, LPARAM change);
+// WM_SETTOOLBAR 0: application mode 14000 and the status panes reset.
+void ResetDesktopToolbar(DesktopRecord& desk);
+// The messages of the desktop routines (menus, toolbar requests, help, directories, command
+// events, settings changes and the other services); false when the message is not one of them.
+bool HandleDesktopMessage(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The working-directory change shared by the start (null: the current directory), the command
+// and the messages: the project is rebuilt with the windows that stay.
+void ChangeWorkingDirectory(DesktopRecord& desk, const char* directory, bool restoreWindows);
+// WM_SETPRIVDIR: 0, or the engine's error.
+LRESULT ChangePrivateDirectory(DesktopRecord& desk, const std::string& directory);
+
+// The scanner link: true when "scanlink.dll" has every routine and a source; EndTwain calls
+// its "TwainExit" when it was available and frees it.
+bool BindTwain(HWND desktop);
+void EndTwain(bool available);
+
+// The design-services object of the desktop window: the workspace as a drop target for
+// documents, whose names open with their default action.
+DSDesignServices* DesignServicesOf(HWND desktop);
+bool CreateDesignServices(DesktopRecord& desk);
+void ReleaseDesignServices(DesktopRecord& desk);
+
+// The frame's system messages: the message to every document window of the list; the settings
+// change (formats marked for reloading, the built-in pictures, then WM_DESKSETTINGCHANGE to the
+// document windows); low memory (the engine loader's entry 292 with the value 32).
+void ForwardToDocuments(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam);
+void SettingsChanged(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam);
+void CompactEngineMemory();
+
+// The status window's error recall: over it the cursor is the resource library's cursor 14001
+// while the application record holds a previous error stack (and no modal dialog is up); a
+// click brings the desktop to the top and shows that stack again.
+void InstallErrorRecall(HWND statusWindow);
+// What the recall does for a message of the status window: true when it answered it.
+bool ErrorRecallMessage(HWND statusWindow, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_MOUSEWHEEL of the frame: Ctrl zooms a form (commands 7301 to 7305, the step kept within
+// 1 to 5), a form of the run mode pages (7422, 7423), another form is scrolled by a click on its
+// scroll arrow, any other document window's first visible child scrolls a line.
+void TranslateWheel(DesktopRecord& desk, HWND frame, WPARAM wParam, LPARAM lParam);
+int WheelZoomStep();
+void SetWheelZoomStep(int step);
+// WM_ENTERIDLE: F1 alone while a dialog idles posts WM_HELPKEY to that dialog.
+void EnterIdle(WPARAM idleCode, LPARAM window);
 
 // The record of a desktop window (its user data), or null.
 DesktopRecord* RecordOf(HWND desktop);

@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "coresvc/strutil.h"
+#include "desktop.h"
+#include "directories.h"
 #include "win32/dialogs.h"
 #include "win32/string.h"
 #include "win32/user.h"
@@ -58,7 +62,88 @@ INT_PTR CALLBACK runParametersProc(HWND dialog, UINT message, WPARAM wParam, LPA
   return FALSE;
 }
 
+constexpr int kPrivateDirectoryDialog = 14007;
+constexpr int kPrivateEdit = 51, kPrivateBrowse = 52;
+constexpr DWORD kPrivateDirectoryHelp = 1032;
+
+// OK only while the text names a directory (checked silently).
+void enableOk(HWND dialog, DesktopRecord& d) {
+  char text[262] = {};
+  GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
+  std::string copy = text;
+  EnableWindow(GetDlgItem(dialog, IDOK), ValidateDirectoryText(d.session, copy, false) != kDirectoryInvalid);
+}
+
+INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* d = reinterpret_cast<DesktopRecord*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      d = reinterpret_cast<DesktopRecord*>(lParam);
+      std::string text = d->options ? d->options->privateDirectory : std::string();
+      if (text.size() == 2 && text[1] == ':') text += '\\';  // a bare drive
+      SendDlgItemMessageA(dialog, kPrivateEdit, EM_LIMITTEXT, 259, 0);
+      SetDlgItemTextA(dialog, kPrivateEdit, text.c_str());
+      enableOk(dialog, *d);
+      return TRUE;
+    }
+    case kMsgHelpKey:
+      if (d && d->help) DoHelp(d->help, kPrivateDirectoryHelp);
+      return TRUE;
+    case WM_COMMAND:
+      if (!d) return FALSE;
+      switch (LOWORD(wParam)) {
+        case kPrivateEdit:
+          if (HIWORD(wParam) == EN_CHANGE) enableOk(dialog, *d);
+          return TRUE;
+        case kPrivateBrowse:
+          NotBuiltYet(dialog, "The directory browser");
+          return TRUE;
+        case IDOK: {
+          char text[262] = {};
+          GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
+          std::string chosen = text;
+          int answer = ValidateDirectoryText(d->session, chosen, true);
+          if (answer == kDirectoryCompleted) {
+            SetDlgItemTextA(dialog, kPrivateEdit, chosen.c_str());  // the full form; the user looks again
+            return TRUE;
+          }
+          if (answer != kDirectoryValid) return TRUE;
+          while (chosen.size() > 3 && chosen.back() == '\\') chosen.pop_back();
+          std::string current = d->options ? d->options->privateDirectory : std::string();
+          if (!EqualNoCase(chosen, current)) ChangePrivateDirectory(*d, chosen);  // asks the documents
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        }
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case kHelpButton:
+          if (d->help) DoHelp(d->help, kPrivateDirectoryHelp);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
 }  // namespace
+
+bool RunPrivateDirectoryDialog(DesktopRecord& d) {
+  // A desktop dialog is up: a close in the meantime waits for its end.
+  APInfo* app = d.app ? d.app : AppGetInfo();
+  if (app) app->flags |= APF_MODAL;
+  INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(kPrivateDirectoryDialog), d.window,
+                                   privateDirectoryProc, reinterpret_cast<LPARAM>(&d));
+  if (app) {
+    app->flags &= ~APF_MODAL;
+    if (app->flags & APF_CLOSE_PENDING) {
+      app->flags &= ~APF_CLOSE_PENDING;
+      if (d.window) PostMessageA(d.window, WM_CLOSE, 0, 0);
+    }
+  }
+  return answer == IDOK;
+}
 
 bool AskRunParameters(HWND owner, const std::string& fileName, std::string& parameters) {
   RunParameters p{fileName, &parameters};

@@ -10,4 +10,10 @@ namespace deskrun {
 // edition). False when the user cancels.
 bool AskRunParameters(HWND owner, const std::string& fileName, std::string& parameters);
 
+struct DesktopRecord;
+// The private-directory dialog (command 30626): OK only for a text that names a directory; OK
+// with a text that validates changes the private directory when it differs. A close of the
+// desktop while it is up waits for its end. True for OK.
+bool RunPrivateDirectoryDialog(DesktopRecord& desk);
+
 }  // namespace deskrun

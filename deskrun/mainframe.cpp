@@ -12,6 +12,7 @@
 #include "coresvc/startup.h"
 #include "app.h"
 #include "deskrun/deskstate.h"
+#include "provision.h"
 #include "workspace.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvutl110.h"
@@ -65,23 +66,10 @@ void applyState(CCmdUI* ui, const CommandState& s) {
     ui->SetCheck(s.check);
 }
 
-std::string helpFolder() {
-  HKEY key;
-  std::string folder;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
-    return folder;
-  char value[MAX_PATH] = {0};
-  DWORD size = sizeof value - 1, type = 0;
-  if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
-    folder = value;
-  RegCloseKey(key);
-  return folder;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, WTolvoMDIFrameWnd)
+IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
   ON_WM_CREATE()
@@ -180,6 +168,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (!m_statusBar.Create(this)) return -1;
   m_statusBar.LoadTolvoStatusBar(kStatusBarLayout, 14, 1, 32, nullptr);
   m_pDesk->statusWindow = m_statusBar.GetSafeHwnd();
+  InstallErrorRecall(m_pDesk->statusWindow);
   m_pDesk->statusHeight = m_statusBar.GetBarHeight();
   EnableDocking(CBRS_ALIGN_ANY);
   InstallWorkspace(m_hWndMDIClient, m_pDesk);
@@ -289,7 +278,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
     case 30725:
     case 30726:
     case 30727: {
-      std::string folder = helpFolder();
+      std::string folder = HelpFilesLocation();
       if (folder.empty()) return true;
       const char* file = id == 30725 ? "\\vdltut11.hlp" : id == 30726 ? "\\keltut11.hlp" : "\\vndlrun11.hlp";
       DoCallHelp(m_hWnd, (folder + file).c_str(), id == 30727 ? 15 : 11, 0);
@@ -421,6 +410,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       case WM_QUERYNEWPALETTE:
         RealiseBackgroundPalette(*d);
+        ForwardToDocuments(*d, WM_QUERYNEWPALETTE, 0, 0);
         return 0;
       case kMsgDeviceChange:
         return DeviceChange(*d, wParam, lParam);
@@ -446,12 +436,107 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case 30072:
         return 0;
     }
-    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500) {
+    switch (message) {
+      case kMsgMenuEvent: {
+        LRESULT answer = DispatchCommand(*d, LOWORD(wParam), lParam, nullptr);
+        if (answer != -1) return answer;
+        return WTolvoMDIFrameWnd::WindowProc(WM_COMMAND, wParam, lParam);
+      }
+      case kMsgGetDockManager:
+        return reinterpret_cast<LRESULT>(&m_docking);
+      case kMsgRunIdle:
+        if (CWinApp* app = AfxGetApp()) app->OnIdle(static_cast<LONG>(wParam));
+        return 0;
+      case WM_DISPLAYCHANGE:
+        WriteColourDepth();
+        break;
+      case WM_COMPACTING:
+        CompactEngineMemory();
+        return 0;
+      case WM_WININICHANGE:
+      case WM_DEVMODECHANGE:
+        SettingsChanged(*d, message, wParam, lParam);
+        break;
+      case WM_FONTCHANGE:
+      case WM_SYSCOLORCHANGE:
+      case WM_TIMECHANGE:
+      case WM_SPOOLERSTATUS:
+        ForwardToDocuments(*d, message, wParam, lParam);
+        break;
+      case WM_PALETTECHANGED: {
+        HWND changer = reinterpret_cast<HWND>(wParam);
+        if (changer != m_hWnd && !::IsChild(m_hWnd, changer)) {
+          RealiseBackgroundPalette(*d);
+          ForwardToDocuments(*d, WM_QUERYNEWPALETTE, 0, 0);
+        }
+        return 0;
+      }
+      case WM_MOUSEWHEEL:
+        TranslateWheel(*d, m_hWnd, wParam, lParam);
+        return 0;
+      case WM_ENTERIDLE:
+        EnterIdle(wParam, lParam);
+        break;
+      case WM_NOTIFY: {
+        const auto* note = reinterpret_cast<const NMDOCTAB*>(lParam);
+        if (note && note->hdr.idFrom == kTabControl && note->hdr.code == TCN_DOCTABCLICK) {
+          ActivateTab(note->hWindow);
+          return 0;
+        }
+        break;
+      }
+      case kMsgChildNotify:
+        DocumentWindowNotice(wParam, reinterpret_cast<HWND>(lParam));
+        break;  // the desktop routines keep their list too
+      case kMsgDocActivate:
+        if (WDocTabCtrlDataSrc* tabs = m_docking.GetDocTabDataSource()) {
+          m_tabActivating = true;
+          tabs->Select(reinterpret_cast<HWND>(wParam));
+          m_tabActivating = false;
+        }
+        return 0;
+      case WM_NCRBUTTONUP: {
+        HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+        if (active && ::IsZoomed(active)) ::SendMessageA(active, message, wParam, lParam);
+        break;
+      }
+    }
+    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500 || message == kMsgGetDockManager) {
       LRESULT result = 0;
+      if (HandleDesktopMessage(*d, message, wParam, lParam, &result)) return result;
       if (HandlePrivateMessage(*d, message, wParam, lParam, &result)) return result;
     }
   }
   return WTolvoMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void ActivateDocumentTab(HWND client, HWND window, bool activating) {
+  if (!client || !window || !::IsWindow(window)) return;
+  HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  if (::IsIconic(window) && window != active && !activating)
+    ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+  ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+}
+
+void NoteDocumentTab(WDocTabCtrlDataSrc* tabs, WPARAM event, HWND window) {
+  if (!tabs || !window) return;
+  char title[260] = {0};
+  if (::IsWindow(window)) ::GetWindowTextA(window, title, sizeof title);
+  bool shown = ::IsWindow(window) && ::IsWindowVisible(window);
+  if ((event == 1 || event == 24) && shown)
+    tabs->Add(window, title);
+  else if (event == 2 || event == 24)
+    tabs->Remove(window);
+}
+
+void CMainFrame::ActivateTab(HWND window) { ActivateDocumentTab(m_hWndMDIClient, window, m_tabActivating); }
+
+void CMainFrame::DocumentWindowNotice(WPARAM event, HWND window) {
+  // A created window gets a framework object (a window the framework knows keeps its own);
+  // a going one loses it.
+  if (event == 1 && window && ::IsWindow(window)) AttachDocumentWindow(window, RUNTIME_CLASS(CChildFrame));
+  NoteDocumentTab(m_docking.GetDocTabDataSource(), event, window);
+  if (event == 2) DetachDocumentWindow(window);
 }
 
 void CMainFrame::PostNcDestroy() {

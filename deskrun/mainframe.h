@@ -43,6 +43,10 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool RunFrameCommand(UINT id);
   // What the update handlers see.
   CommandContext UpdateContext() const;
+  // A click on a document tab: its window restored when minimised and activated.
+  void ActivateTab(HWND window);
+  // WM_CHILDNOTIFY of the workspace: document windows get a framework object and a tab.
+  void DocumentWindowNotice(WPARAM event, HWND window);
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -53,6 +57,14 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool m_toolbarsCreated = false;
   bool m_shuttingDown = false;
   bool m_printerAvailable = false;
+  bool m_tabActivating = false;
+};
+
+// The framework's object of a document window that the framework did not make (forms,
+// reports and the other windows of the modules), so that activation and the window menu treat
+// every document window alike.
+class CChildFrame : public CMDIChildWnd {
+  DECLARE_DYNCREATE(CChildFrame)
 };
 
 // The program's own window procedure of the desktop class; the frame takes the window over
@@ -64,6 +76,13 @@ bool RegisterDesktopClass(HINSTANCE instance, HINSTANCE resources);
 // The initial rectangle for a screen of the given size: five sixths of the width (630 when that
 // is under 600), four fifths of the height, centred.
 RECT InitialDesktopRect(int screenWidth, int screenHeight);
+
+// A click on a document tab: the window is restored when it is minimised and not active (and
+// no tab activation runs), then activated through the MDI client.
+void ActivateDocumentTab(HWND client, HWND window, bool activating);
+// WM_CHILDNOTIFY for the document tabs: created or shown gets a tab (or selects its own, with
+// the current title), going or hidden loses it.
+void NoteDocumentTab(WDocTabCtrlDataSrc* tabs, WPARAM event, HWND window);
 
 // The style of the desktop window (without the sizing border for a fixed frame).
 DWORD DesktopWindowStyle(bool fixedFrame);

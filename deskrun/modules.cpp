@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coresvc/appstate.h"
+#include "coresvc/bmpcache.h"
 #include "coresvc/dosfile.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
@@ -42,17 +43,31 @@ int compareNoCase(const std::string& a, const std::string& b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The icon goes into the process-wide icon table, where GetIconFromName finds it; the module
+// manager also lists what it handed over.
 void addIcon(const char* name, HICON icon) {
   std::vector<DesktopIcon>& icons = DesktopIcons();
   if (icons.size() >= kMaxIcons) return;  // a full table drops the icon silently
+  AddIcon(icon, name);
   icons.push_back(DesktopIcon{std::string(name).substr(0, 3), icon});
 }
+
+bool g_desktopIconsLoaded = false;
 
 void setProgress(HWND progress, int value) {
   if (progress) SetDlgItemInt(progress, 1, static_cast<UINT>(value), FALSE);
 }
 
 }  // namespace
+
+void LoadDesktopModuleIcons() {
+  if (g_desktopIconsLoaded) return;
+  for (int i = 0; i < 5; i++) {
+    g_desktopIcons[i].icon = LoadIconA(GetResourceInst(), MAKEINTRESOURCEA(kDesktopIconIds[i].resource));
+    g_desktopIcons[i].name = kDesktopIconIds[i].name;
+  }
+  g_desktopIconsLoaded = true;
+}
 
 std::vector<DesktopIcon>& DesktopIcons() {
   static std::vector<DesktopIcon> icons;
@@ -174,10 +189,7 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       return DesktopModuleCommand(desktop, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     case DRIFTAL_ICONS:
       if (wParam == 0) return 5;
-      for (int i = 0; i < 5; i++) {
-        g_desktopIcons[i].icon = LoadIconA(GetResourceInst(), MAKEINTRESOURCEA(kDesktopIconIds[i].resource));
-        g_desktopIcons[i].name = kDesktopIconIds[i].name;
-      }
+      LoadDesktopModuleIcons();  // loaded at start-up; a table made without the start loads them here
       return reinterpret_cast<LRESULT>(g_desktopIcons);
     case DRIFTAL_NETWORK_MENU:
       // The network menu of the database services is not built yet: no menu, no command.

@@ -44,6 +44,10 @@ std::string ProductFolder() {
   return readString(HKEY_CURRENT_USER, (std::string(kConfigurationKey) + "\\VandrelDir").c_str(), nullptr, 260);
 }
 
+std::string HelpFilesLocation() {
+  return readString(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", nullptr, 260);
+}
+
 std::string LayoutFileName(const char* kind) { return "VDL_" + LanguageCode() + "_RUN_" + kind + ".cfg"; }
 
 void ProvisionUser(bool clean) {

@@ -10,6 +10,8 @@ std::string LanguageCode();
 // The configuration folder (value "ConfigDir") and the product folder ("VandrelDir").
 std::string ConfigurationFolder();
 std::string ProductFolder();
+// The help-files location (local machine, "...\\11\\Location of Help Files\\EN"; "11", not "11.0").
+std::string HelpFilesLocation();
 std::string LayoutFileName(const char* kind);  // kind "bars" or "sbar"
 
 // Runs the three steps; each fails silently.

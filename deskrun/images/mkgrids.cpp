@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "vrplat/bmpfile.h"
+
 namespace {
 
 enum Colour : uint8_t {
@@ -561,14 +563,6 @@ std::map<std::pair<int, int>, Picture> Pictures() {
   return p;
 }
 
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 std::vector<uint8_t> Grid(int cell) {
   const int width = kColumns * cell, height = kRows * cell;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, kSilver);
@@ -579,40 +573,7 @@ std::vector<uint8_t> Grid(int cell) {
     for (int y = 0; y < cell; ++y)
       for (int x = 0; x < cell; ++x) pixels[static_cast<size_t>(y0 + y) * width + x0 + x] = canvas.At(x, y);
   }
-  const int stride = ((width + 1) / 2 + 3) & ~3;
-  std::vector<uint8_t> file;
-  const uint32_t offset = 14 + 40 + 64;
-  file.push_back('B');
-  file.push_back('M');
-  Put32(file, offset + static_cast<uint32_t>(stride) * height);
-  Put32(file, 0);
-  Put32(file, offset);
-  Put32(file, 40);
-  Put32(file, static_cast<uint32_t>(width));
-  Put32(file, static_cast<uint32_t>(height));
-  Put16(file, 1);
-  Put16(file, 4);
-  Put32(file, 0);
-  Put32(file, static_cast<uint32_t>(stride) * height);
-  Put32(file, 2835);
-  Put32(file, 2835);
-  Put32(file, 16);
-  Put32(file, 0);
-  for (const auto& c : kPalette) {
-    file.push_back(c[2]);
-    file.push_back(c[1]);
-    file.push_back(c[0]);
-    file.push_back(0);
-  }
-  for (int y = height - 1; y >= 0; --y) {  // bottom-up
-    std::vector<uint8_t> line(static_cast<size_t>(stride), 0);
-    for (int x = 0; x < width; ++x) {
-      uint8_t v = pixels[static_cast<size_t>(y) * width + x];
-      line[static_cast<size_t>(x / 2)] |= (x % 2) ? v : static_cast<uint8_t>(v << 4);
-    }
-    file.insert(file.end(), line.begin(), line.end());
-  }
-  return file;
+  return vrplat::bmpfile::FourBit(width, height, pixels.data(), kPalette);
 }
 
 bool Write(const char* path, int cell) {

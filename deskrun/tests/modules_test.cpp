@@ -3,11 +3,13 @@
 #include "deskrun/modules.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 
+#include "coresvc/bmpcache.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
 #include "win32/menus.h"
@@ -61,6 +63,11 @@ TEST_F(Modules, ScanKeepsOnlyModulesThatAnswerTheHandshake) {
   std::vector<std::string> names;
   for (const DesktopIcon& i : DesktopIcons()) names.push_back(i.name);
   EXPECT_EQ((std::vector<std::string>{"sc", "ovd", "com", "exe", "bat", "frm", "rp"}), names);
+  // The desktop module's icons come from the resource library and reach the process-wide
+  // icon table, where a file's icon is found by its extension.
+  for (size_t i = 0; i < 5; i++) EXPECT_NE(nullptr, DesktopIcons()[i].icon) << DesktopIcons()[i].name;
+  EXPECT_EQ(DesktopIcons()[3].icon, GetIconFromName(nullptr, "C:\\APP\\TOOL.EXE"));
+  EXPECT_EQ(DesktopIcons()[4].icon, GetIconFromName(nullptr, "C:\\APP\\RUN.bat"));
 
   NotifyModulesStarted(nullptr, table);
   EXPECT_EQ("0;4;4;20;", logOf(abc));

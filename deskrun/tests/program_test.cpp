@@ -201,7 +201,8 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
   const std::vector<std::string> order = {
       "feature queue", "resource library", "command line", "OLE", "database verbs", "user-interface libraries",
       "main frame", "splash", "welcome box", "services", "window class", "desktop window", "database session",
-      "application record", "formats", "error callbacks", "help", "post start", "first paint",
+      "application record", "OLE bridge: not built yet", "formats", "error callbacks", "help", "post start",
+      "add-ins: not built yet", "first paint",
       "modules freed", "database objects ended", "database session ended", "application record released", "exit"};
   struct Case {
     bool ownSplash;

@@ -72,7 +72,15 @@ struct DesktopRecord {
   int menuGeneration = 0;
   bool started = false;  // the deferred start ran
   double firstPaintMs = -1;  // milliseconds from the process's start to the first paint
-  void* frame = nullptr;  // the main frame object
+  void* frame = nullptr;  // the main frame object (a CFrameWnd)
+  bool twainAvailable = false;
+  LONG startupMilliseconds = 0;  // from the command line's start to the shown window
+  LONG appPosition[2] = {0, 0};  // WM_SETAPPPOS
+  std::string helpCommand;       // the stored extended help command (WM_HELPCOMMAND 30724)
+  // How the desktop's own menu was last installed (WM_CHANGEMENU mode) and at which generation.
+  int ownMenuMode = -1;
+  HMENU installedBar = nullptr;  // the menu bar WM_CHANGEMENU built last
+  int ownMenuGeneration = -1;
 };
 
 // Answers a private message; false when the message is not one the desktop answers here (the

@@ -35,6 +35,8 @@ struct DesktopIcon {
   HICON icon;
 };
 std::vector<DesktopIcon>& DesktopIcons();
+// The desktop module's five icons from the resource library, once (start-up, before the scan).
+void LoadDesktopModuleIcons();
 
 // Scans `programFolder` for "VNR*.DLL" libraries whose base names end in "32" (a progress
 // dialog's item 1 climbs from 20 towards 100) and registers the desktop module first.

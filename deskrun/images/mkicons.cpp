@@ -1,0 +1,253 @@
+// Draws the desktop's icons and cursors of the resource library: the program's icon (14000),
+// the icons of the file kinds that the desktop module runs (14101 to 14105), the server-busy
+// cursor (14000) and the cursor over the status window while an error can be recalled (14001).
+//
+//   deskrun_mkicons <folder>           writes the files into the folder
+//   deskrun_mkicons --check <folder>   answers 0 when the files there are what it draws
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 32;
+constexpr int kClear = -1;
+
+// The 16 colours of the icons (the standard VGA order).
+const uint8_t kPalette[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
+                                 {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                 {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+enum { kBlack = 0, kDarkBlue = 4, kTeal = 6, kSilver = 7, kGrey = 8, kRed = 9, kGreen = 10, kYellow = 11, kBlue = 12,
+       kWhite = 15 };
+
+struct Canvas {
+  int px[kSize][kSize];
+  Canvas() {
+    for (auto& row : px)
+      for (int& p : row) p = kClear;
+  }
+  void Fill(int left, int top, int right, int bottom, int colour) {
+    for (int y = top; y < bottom; y++)
+      for (int x = left; x < right; x++)
+        if (x >= 0 && y >= 0 && x < kSize && y < kSize) px[y][x] = colour;
+  }
+  void Frame(int left, int top, int right, int bottom, int colour) {
+    Fill(left, top, right, top + 1, colour);
+    Fill(left, bottom - 1, right, bottom, colour);
+    Fill(left, top, left + 1, bottom, colour);
+    Fill(right - 1, top, right, bottom, colour);
+  }
+};
+
+void put16(std::vector<uint8_t>& b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, unsigned v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// The header of an image of the directory: colour rows and mask rows, bottom-up.
+void infoHeader(std::vector<uint8_t>& b, int bits, unsigned imageBytes) {
+  put32(b, 40);
+  put32(b, kSize);
+  put32(b, kSize * 2);
+  put16(b, 1);
+  put16(b, static_cast<unsigned>(bits));
+  put32(b, 0);
+  put32(b, imageBytes);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, 0);
+}
+
+void mask(std::vector<uint8_t>& b, const Canvas& c) {
+  for (int y = kSize - 1; y >= 0; y--)
+    for (int x = 0; x < kSize; x += 8) {
+      uint8_t bits = 0;
+      for (int k = 0; k < 8; k++)
+        if (c.px[y][x + k] == kClear) bits |= static_cast<uint8_t>(0x80 >> k);
+      b.push_back(bits);
+    }
+}
+
+// A 32 by 32 icon of 16 colours.
+std::vector<uint8_t> iconFile(const Canvas& c) {
+  std::vector<uint8_t> image;
+  const unsigned rows = kSize * kSize / 2 + kSize * kSize / 8;
+  infoHeader(image, 4, rows);
+  for (const auto& p : kPalette) {
+    image.push_back(p[2]);
+    image.push_back(p[1]);
+    image.push_back(p[0]);
+    image.push_back(0);
+  }
+  for (int y = kSize - 1; y >= 0; y--)
+    for (int x = 0; x < kSize; x += 2) {
+      int a = c.px[y][x] == kClear ? 0 : c.px[y][x], d = c.px[y][x + 1] == kClear ? 0 : c.px[y][x + 1];
+      image.push_back(static_cast<uint8_t>(a << 4 | d));
+    }
+  mask(image, c);
+  std::vector<uint8_t> file;
+  put16(file, 0);
+  put16(file, 1);
+  put16(file, 1);
+  file.push_back(kSize);
+  file.push_back(kSize);
+  file.push_back(16);
+  file.push_back(0);
+  put16(file, 1);
+  put16(file, 4);
+  put32(file, static_cast<unsigned>(image.size()));
+  put32(file, 22);
+  file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
+// A 32 by 32 cursor of black and white with its hot spot; silver pixels invert the screen.
+std::vector<uint8_t> cursorFile(const Canvas& c, int hotX, int hotY) {
+  std::vector<uint8_t> image;
+  infoHeader(image, 1, kSize * kSize / 4);
+  const uint8_t two[2][4] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  for (const auto& p : two) image.insert(image.end(), p, p + 4);
+  for (int y = kSize - 1; y >= 0; y--)
+    for (int x = 0; x < kSize; x += 8) {
+      uint8_t bits = 0;
+      for (int k = 0; k < 8; k++)
+        if (c.px[y][x + k] == kWhite || c.px[y][x + k] == kSilver) bits |= static_cast<uint8_t>(0x80 >> k);
+      image.push_back(bits);
+    }
+  Canvas m = c;  // inverting pixels are clear in the mask
+  for (auto& row : m.px)
+    for (int& p : row)
+      if (p == kSilver) p = kClear;
+  mask(image, m);
+  std::vector<uint8_t> file;
+  put16(file, 0);
+  put16(file, 2);
+  put16(file, 1);
+  file.push_back(kSize);
+  file.push_back(kSize);
+  file.push_back(2);
+  file.push_back(0);
+  put16(file, static_cast<unsigned>(hotX));
+  put16(file, static_cast<unsigned>(hotY));
+  put32(file, static_cast<unsigned>(image.size()));
+  put32(file, 22);
+  file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
+// The program: a desktop window with its caption, menu line and two documents.
+Canvas desktopIcon() {
+  Canvas c;
+  c.Fill(2, 4, 30, 28, kSilver);
+  c.Frame(2, 4, 30, 28, kBlack);
+  c.Fill(3, 5, 29, 9, kDarkBlue);
+  c.Fill(25, 6, 28, 8, kSilver);
+  c.Fill(3, 10, 29, 11, kGrey);
+  c.Fill(5, 13, 17, 24, kWhite);
+  c.Frame(5, 13, 17, 24, kBlack);
+  c.Fill(6, 14, 16, 16, kTeal);
+  c.Fill(14, 17, 27, 26, kWhite);
+  c.Frame(14, 17, 27, 26, kBlack);
+  c.Fill(15, 18, 26, 20, kBlue);
+  return c;
+}
+
+// A file of a kind that runs: a page with a folded corner and the kind's colour band.
+Canvas fileIcon(int band, int mark) {
+  Canvas c;
+  c.Fill(7, 3, 25, 29, kWhite);
+  c.Frame(7, 3, 25, 29, kBlack);
+  c.Fill(20, 3, 25, 8, kClear);
+  for (int i = 0; i < 5; i++) c.Fill(20 + i, 3 + i, 21 + i, 4 + i, kBlack);
+  c.Fill(20, 7, 25, 8, kBlack);
+  c.Fill(20, 3, 21, 8, kBlack);
+  c.Fill(9, 11, 23, 15, band);
+  for (int y = 17; y < 27; y += 3) c.Fill(9, y, 23, y + 1, kGrey);
+  c.Fill(10, 12, 10 + 2 * mark, 14, kWhite);
+  return c;
+}
+
+// The hourglass of the server-busy cursor.
+Canvas busyCursor() {
+  Canvas c;
+  c.Fill(8, 2, 24, 4, kBlack);
+  c.Fill(8, 28, 24, 30, kBlack);
+  for (int i = 0; i < 12; i++) {
+    int inset = i;
+    c.Fill(9 + inset, 4 + i, 23 - inset, 5 + i, kBlack);
+    c.Fill(10 + inset, 4 + i, 22 - inset, 5 + i, i < 5 ? kWhite : kBlack);
+    c.Fill(9 + inset, 27 - i, 23 - inset, 28 - i, kBlack);
+    c.Fill(10 + inset, 27 - i, 22 - inset, 28 - i, i < 7 ? kBlack : kWhite);
+  }
+  return c;
+}
+
+// The arrow with an exclamation mark: a click shows the last error again.
+Canvas recallCursor() {
+  Canvas c;
+  for (int i = 0; i < 16; i++) {
+    c.Fill(0, i, i + 1, i + 1, kBlack);
+    if (i > 1) c.Fill(1, i, i, i + 1, kWhite);
+  }
+  c.Fill(0, 16, 7, 17, kBlack);
+  c.Fill(18, 6, 24, 28, kBlack);
+  c.Fill(19, 7, 23, 20, kWhite);
+  c.Fill(19, 23, 23, 27, kWhite);
+  return c;
+}
+
+struct Output {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Output> everything() {
+  return {{"deskrun_desktop.ico", iconFile(desktopIcon())},
+          {"deskrun_sc.ico", iconFile(fileIcon(kTeal, 1))},
+          {"deskrun_ovd.ico", iconFile(fileIcon(kGreen, 2))},
+          {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
+          {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},
+          {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
+          {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)},
+          {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: deskrun_mkicons [--check] <folder>\n");
+    return 2;
+  }
+  std::string folder = argv[argc - 1];
+  int differ = 0;
+  for (const Output& o : everything()) {
+    std::string path = folder + "/" + o.name;
+    if (check) {
+      std::ifstream in(path, std::ios::binary);
+      std::vector<uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (held != o.bytes) {
+        std::fprintf(stderr, "%s is not what deskrun_mkicons draws; build the target deskrun_icons\n", path.c_str());
+        differ = 1;
+      }
+      continue;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(o.bytes.data()), static_cast<std::streamsize>(o.bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return differ;
+}

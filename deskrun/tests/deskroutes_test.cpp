@@ -1,0 +1,649 @@
+// The desktop routines behind the messages: the key routing of the message loop, the desktop
+// menu changes, the toolbar and application-mode requests, help, directory changes, the
+// design-services drop target, the frame's broadcasts and the status window's error recall.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/forms.h"
+#include "coresvc/strutil.h"
+#include "desktop.h"
+#include "dialogs.h"
+#include "mainframe.h"
+#include "provision.h"
+#include "toolbars.h"
+#include "maker/dsgnsvc.h"
+#include "maker/mfcsvc.h"
+#include "win32/menus.h"
+#include "win32/registry.h"
+#include "win32/user.h"
+#include "uidriver/uidriver.h"
+
+namespace {
+
+using namespace deskrun;
+
+// What a window received, by message, wParam and lParam.
+struct Received {
+  UINT message;
+  WPARAM w;
+  LPARAM l;
+};
+std::vector<Received>& log() {
+  static std::vector<Received> received;
+  return received;
+}
+LRESULT CALLBACK loggingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m >= 27000 || m == WM_KEYDOWN || m == WM_FONTCHANGE || m == WM_QUERYNEWPALETTE) log().push_back({m, wp, lp});
+  if (m == WM_QUERYENDSESSION) return TRUE;  // the windows agree to close
+  if (m == WM_CLOSE) {
+    log().push_back({m, wp, lp});
+    return 0;  // a test decides when its windows go
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+bool got(UINT message, WPARAM w) {
+  return std::any_of(log().begin(), log().end(), [&](const Received& r) { return r.message == message && r.w == w; });
+}
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// A desktop window of a class with the desktop's extra bytes, a workspace and a project.
+struct Desktop {
+  HWND window = nullptr, client = nullptr;
+  StartupOptions options;
+  DesktopRecord d;
+  Desktop() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &loggingProc;
+    wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+    wc.lpszClassName = "DeskrunRoutesDesk";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, "DeskrunRoutesDesk", "desk", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    client = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window, nullptr, nullptr,
+                             nullptr);
+    d.window = window;
+    d.mdiClient = client;
+    d.options = &options;
+    options.workingDirectory = "C:\\WORK";
+    d.project = std::make_unique<DesktopProject>(nullptr, &options, nullptr, nullptr);
+    FillDeskInfo(d, "C:\\VANDREL");
+    APinit(window);
+    d.app = AppGetInfo();
+    log().clear();
+  }
+  ~Desktop() {
+    d.project.reset();
+    APfini(window);
+    DestroyWindow(window);
+  }
+  HWND document() {
+    HWND doc = CreateWindowExA(0, "DeskrunRoutesDesk", "doc", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, client, nullptr,
+                               nullptr, nullptr);
+    d.project->AddWindow(doc);
+    return doc;
+  }
+  LRESULT send(UINT message, WPARAM w, LPARAM l) {
+    LRESULT r = 0;
+    EXPECT_TRUE(HandleDesktopMessage(d, message, w, l, &r)) << message;
+    return r;
+  }
+};
+
+MSG keyDown(HWND window, WPARAM key) {
+  MSG m{};
+  m.hwnd = window;
+  m.message = WM_KEYDOWN;
+  m.wParam = key;
+  return m;
+}
+
+int g_designKeys = 0;
+BOOL designKey(void*, MSG*) {
+  g_designKeys++;
+  return TRUE;
+}
+
+TEST(DesktopKeys, HelpKeyDesignWindowsFloatingWindowAndNoRecord) {
+  Desktop desk;
+  SetActiveWindow(desk.window);
+  // Without a desktop record every key is swallowed.
+  MSG a = keyDown(desk.window, 'A');
+  EXPECT_TRUE(RouteDesktopKey(nullptr, &a, desk.window));
+  // F1 without a document window goes to the desktop as WM_HELPKEY.
+  MSG f1 = keyDown(desk.window, VK_F1);
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  EXPECT_TRUE(got(kMsgHelpKey, 0));
+  // A plain key goes on to the design windows' key handler: a design window takes its own keys.
+  HWND design = desk.document();
+  ASSERT_TRUE(DSRegisterKeyHandler(design, &designKey, nullptr));
+  g_designKeys = 0;
+  MSG inDesign = keyDown(design, 'A');
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &inDesign, desk.window));
+  EXPECT_EQ(1, g_designKeys);
+  DSUnregisterKeyHandler(design);
+  MSG plain = keyDown(desk.window, 'A');
+  EXPECT_FALSE(RouteDesktopKey(&desk.d, &plain, desk.window));
+  EXPECT_EQ(1, g_designKeys);
+  // The floating window of the application record gets its keys dispatched here.
+  HWND floating = CreateWindowExA(0, "DeskrunRoutesDesk", "float", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, desk.window,
+                                  nullptr, nullptr, nullptr);
+  desk.d.app->hwndFloatingPalette = floating;
+  SetActiveWindow(floating);
+  ASSERT_EQ(floating, GetActiveWindow());
+  log().clear();
+  MSG toFloating = keyDown(floating, 'B');
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &toFloating, desk.window));
+  EXPECT_TRUE(got(WM_KEYDOWN, 'B'));
+  desk.d.app->hwndFloatingPalette = nullptr;
+  DestroyWindow(floating);
+}
+
+TEST(DesktopMenu, ChangeMenuModesAndTheFallBack) {
+  Desktop desk;
+  desk.d.menuPrepared = true;
+  // Mode 0: the desktop's own menu, a new generation, its close and window commands disabled.
+  EXPECT_EQ(0, ChangeMenu(desk.d, 0, 0));
+  EXPECT_FALSE(desk.d.menuPrepared);
+  EXPECT_EQ(1, desk.d.menuGeneration);
+  HMENU bar = GetMenu(desk.window);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(5, GetMenuItemCount(bar));
+  EXPECT_EQ(static_cast<DWORD>(MFLAG_DISABLED), GetMenuFlag(30623));
+  EXPECT_EQ(static_cast<DWORD>(MFLAG_DISABLED), GetMenuFlag(30673));
+  // Mode 4 only answers the current bar.
+  EXPECT_EQ(reinterpret_cast<LRESULT>(bar), ChangeMenu(desk.d, 4, 0));
+  // Mode 2 appends a copy numbered from 26000 and keeps the generation.
+  HMENU extra = CreatePopupMenu();
+  AppendMenuA(extra, MF_STRING, 77, "&Extra");
+  struct {
+    void* owner;
+    HMENU menu;
+  } change{nullptr, extra};
+  ChangeMenu(desk.d, 2, reinterpret_cast<LPARAM>(&change));
+  EXPECT_EQ(1, desk.d.menuGeneration);
+  MenuEntry* appended = FindByNumber(desk.d.desktopMenu, 26001, nullptr);
+  ASSERT_NE(nullptr, appended);
+  EXPECT_EQ(77u, appended->ownId);
+  EXPECT_EQ(6, GetMenuItemCount(GetMenu(desk.window)));
+  EXPECT_FALSE(IsMenu(extra));  // the given menu is destroyed after use
+  // Mode 3 replaces the tree, owned by the record's owner, and raises the generation.
+  HMENU own = CreateMenu();
+  AppendMenuA(own, MF_STRING, 91, "&Form");
+  change = {desk.window, own};
+  ChangeMenu(desk.d, 3, reinterpret_cast<LPARAM>(&change));
+  EXPECT_EQ(2, desk.d.menuGeneration);
+  EXPECT_EQ(1, GetMenuItemCount(GetMenu(desk.window)));
+  // Mode 1 falls back to the desktop's own menu once; again at the same generation it does nothing.
+  ChangeMenu(desk.d, 1 | kChangeMenuRedraw, 0);
+  EXPECT_EQ(3, desk.d.menuGeneration);
+  EXPECT_EQ(5, GetMenuItemCount(GetMenu(desk.window)));
+  HMENU fallBack = GetMenu(desk.window);
+  ChangeMenu(desk.d, 1, 0);
+  EXPECT_EQ(3, desk.d.menuGeneration);
+  EXPECT_EQ(fallBack, GetMenu(desk.window));
+  // Mode 5 installs it without the generation test.
+  ChangeMenu(desk.d, 5, 0);
+  EXPECT_EQ(4, desk.d.menuGeneration);
+  CleanupMenuFlags();
+}
+
+TEST(DesktopMessages, ToolbarModesServicesAndHandedOverBlocks) {
+  Desktop desk;
+  // WM_SETAPPMODE: a nonzero wParam changes nothing; else the mode is set and answered.
+  SetCurrentApplicationMode(14000);
+  EXPECT_EQ(0, desk.send(kMsgSetAppMode, 1, 39212));
+  EXPECT_EQ(14000u, CurrentApplicationMode());
+  EXPECT_EQ(39212, desk.send(kMsgSetAppMode, 0, 39212));
+  EXPECT_EQ(39212u, CurrentApplicationMode());
+  // WM_SETTOOLBAR 0 resets the desktop's mode and status panes.
+  LONG widths[2] = {10, 20};
+  LRESULT r = 0;
+  HandlePrivateMessage(desk.d, 30039, 2, reinterpret_cast<LPARAM>(widths), &r);
+  ASSERT_EQ(2u, desk.d.paneWidths.size());
+  desk.send(kMsgSetToolbar, 0, 0);
+  EXPECT_EQ(14000u, CurrentApplicationMode());
+  EXPECT_TRUE(desk.d.paneWidths.empty());
+  // WM_TOOLBUTTON: flags with low word 4 do nothing; other buttons go to the active document
+  // window, and without one nowhere.
+  EXPECT_EQ(0, desk.send(kMsgToolButton, 7301, 4));
+  EXPECT_EQ(0, desk.send(kMsgToolButton, 7301, 0));
+  // WM_SETAPPPOS keeps both values; the services answer 1.
+  EXPECT_EQ(1, desk.send(kMsgSetAppPos, 12, 34));
+  EXPECT_EQ(12, desk.d.appPosition[0]);
+  EXPECT_EQ(34, desk.d.appPosition[1]);
+  EXPECT_EQ(1, desk.send(kMsgLoadAddins, 0, 0));
+  EXPECT_EQ(1, desk.send(kMsgLaunchBrowser, 0, reinterpret_cast<LPARAM>("")));
+  // Handed-over blocks are freed by the desktop (LeakSanitizer would report them otherwise).
+  char* expert = static_cast<char*>(fastmalloc(32));
+  std::strcpy(expert, "NoSuchExpert");
+  EXPECT_EQ(1, desk.send(kMsgRunExpert, 0, reinterpret_cast<LPARAM>(expert)));
+  struct {
+    LONG value;
+    HWND window;
+  }* target = static_cast<decltype(target)>(fastmalloc(sizeof *target));
+  target->value = 0;
+  target->window = nullptr;
+  desk.send(kMsgMenuEventEx, 30670, reinterpret_cast<LPARAM>(target));
+  // WM_MENUEVENT of an id the dispatcher leaves to the frame is not answered here.
+  EXPECT_FALSE(HandleDesktopMessage(desk.d, kMsgMenuEvent, 40001, 0, &r));
+}
+
+TEST(DesktopMessages, HelpCommandsAndHelpKey) {
+  Desktop desk;
+  desk.d.help = InitHelp(desk.window, nullptr, 14036);
+  ASSERT_NE(nullptr, desk.d.help);
+  coresvc::ClearHelpRequests();
+  struct {
+    WPARAM id;
+    LRESULT answer;
+    ULONG_PTR context;
+  } cases[] = {{30715, 1, 0x3FFFFFFF}, {30716, 1, 0x3FFFFFFF}, {30717, 1, 1479}, {30718, 1, 158},
+               {30719, 1, 1477},       {30720, 1, 1478},       {30721, 0, 0}};
+  for (const auto& c : cases) {
+    int before = coresvc::HelpRequestCount();
+    EXPECT_EQ(c.answer, desk.send(kMsgHelpCommand, c.id, 0)) << c.id;
+    if (c.answer) {
+      ASSERT_EQ(before + 1, coresvc::HelpRequestCount()) << c.id;
+      EXPECT_EQ(c.context, coresvc::HelpRequestAt(before).data) << c.id;
+    } else {
+      EXPECT_EQ(before, coresvc::HelpRequestCount()) << c.id;
+    }
+  }
+  // WM_HELPKEY without a document window gives help as WM_HELPMENUITEM: mode 2 through the
+  // menu id's context, any other mode at context -1 (the help index's topic).
+  int before = coresvc::HelpRequestCount();
+  desk.send(kMsgHelpKey, 1, 30622);
+  ASSERT_EQ(before + 1, coresvc::HelpRequestCount());
+  EXPECT_EQ(0x3FFFFFFFu, coresvc::HelpRequestAt(before).data);
+  desk.send(kMsgDoHelp, 0, 4321);
+  EXPECT_EQ(4321u, coresvc::HelpRequestAt(coresvc::HelpRequestCount() - 1).data);
+  ShutdownHelp(desk.d.help);
+  desk.d.help = nullptr;
+  coresvc::ClearHelpRequests();
+}
+
+TEST(DesktopMessages, WorkingAndPrivateDirectoryChanges) {
+  Desktop desk;
+  HWND doc = desk.document();
+  // WM_SETPROP knows only property 14.
+  EXPECT_EQ(0, desk.send(kMsgSetProp, 13, reinterpret_cast<LPARAM>("C:\\OTHER")));
+  EXPECT_EQ("C:\\WORK", desk.options.workingDirectory);
+  // The working directory changes; the document window stays when it agrees, and hears of it.
+  EXPECT_EQ(1, desk.send(kMsgSetProp, 14, reinterpret_cast<LPARAM>("C:\\OTHER\\")));
+  EXPECT_EQ("C:\\OTHER", desk.options.workingDirectory);
+  ASSERT_NE(nullptr, desk.d.project);
+  ASSERT_EQ(1u, desk.d.project->windows().size());
+  pump();
+  EXPECT_TRUE(got(kMsgWorkChanged, 1));
+  // A handed-over text of WM_SETWORKDIR is freed; a refused close changes nothing.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    return m == WM_QUERYENDSESSION ? 0 : DefWindowProcA(w, m, wp, lp);
+  };
+  wc.lpszClassName = "DeskrunRoutesRefusing";
+  RegisterClassA(&wc);
+  HWND refusing = CreateWindowExA(0, "DeskrunRoutesRefusing", "", WS_CHILD, 0, 0, 1, 1, desk.client, nullptr, nullptr,
+                                  nullptr);
+  desk.d.project->AddWindow(refusing);
+  char* handed = static_cast<char*>(fastmalloc(16));
+  std::strcpy(handed, "C:\\THIRD");
+  EXPECT_EQ(0, desk.send(kMsgSetWorkDir, 1, reinterpret_cast<LPARAM>(handed)));
+  EXPECT_EQ("C:\\OTHER", desk.options.workingDirectory);
+  // WM_SETPRIVDIR with a refused close: warning 38145 on the error stack, the directory stays.
+  desk.options.privateDirectory = "C:\\PRIV";
+  OpenErrorStack(desk.d.app);
+  EXPECT_EQ(0, desk.send(kMsgSetPrivDir, 0, reinterpret_cast<LPARAM>("C:\\PRIV2")));
+  EXPECT_EQ("C:\\PRIV", desk.options.privateDirectory);
+  LONG position = 0;
+  EXPECT_TRUE(HasStackedError(desk.d.app, 38145, &position));
+  ClearErrorStack(desk.d.app);
+  CloseErrorStackNoShow(desk.d.app, nullptr);
+  desk.d.project->RemoveWindow(refusing);
+  DestroyWindow(refusing);
+  // Allowed: the new private directory is kept and every document window hears WM_PRIVCHG.
+  log().clear();
+  EXPECT_EQ(0, desk.send(kMsgSetPrivDir, 0, reinterpret_cast<LPARAM>("C:\\PRIV2")));
+  EXPECT_EQ("C:\\PRIV2", desk.options.privateDirectory);
+  pump();
+  EXPECT_TRUE(got(kMsgPrivChanged, 1));
+  DestroyWindow(doc);
+}
+
+TEST(DesktopStart, DesignServicesMakeTheWorkspaceADropTarget) {
+  Desktop desk;
+  ASSERT_TRUE(CreateDesignServices(desk.d));
+  DSDesignServices* services = DesignServicesOf(desk.window);
+  ASSERT_NE(nullptr, services);
+  EXPECT_EQ(desk.client, services->GetAttachedWindow());
+  // A drop over the workspace is taken; one outside the desktop is not.
+  const char* names[] = {"C:\\WORK\\a.fsl"};
+  POINT inside{100, 100};
+  ClientToScreen(desk.client, &inside);
+  EXPECT_TRUE(services->DropFiles(inside, names, 1));
+  EXPECT_FALSE(services->DropFiles(POINT{-500, -500}, names, 1));
+  ReleaseDesignServices(desk.d);
+  EXPECT_EQ(nullptr, DesignServicesOf(desk.window));
+  // No scanner link is installed: TWAIN is not available.
+  EXPECT_FALSE(BindTwain(desk.window));
+}
+
+TEST(DesktopFrame, BroadcastsReachTheDocumentWindows) {
+  Desktop desk;
+  HWND doc = desk.document();
+  struct {
+    UINT message;
+    UINT expected;
+  } cases[] = {{WM_FONTCHANGE, WM_FONTCHANGE}, {WM_WININICHANGE, kMsgDeskSettingChange}};
+  for (const auto& c : cases) {
+    log().clear();
+    if (c.message == WM_WININICHANGE)
+      SettingsChanged(desk.d, c.message, 0, 0);
+    else
+      ForwardToDocuments(desk.d, c.message, 5, 0);
+    EXPECT_TRUE(std::any_of(log().begin(), log().end(), [&](const Received& r) { return r.message == c.expected; }))
+        << c.message;
+  }
+  log().clear();
+  desk.send(kMsgIniChangeNotify, 3, 0);
+  EXPECT_TRUE(got(kMsgDeskSettingChange, 3));
+  DestroyWindow(doc);
+}
+
+TEST(DesktopStatus, ErrorRecallCursorAndClick) {
+  Desktop desk;
+  HWND status = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 280, 400, 20, desk.window, nullptr,
+                                nullptr, nullptr);
+  InstallErrorRecall(status);
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  // Without a previous error stack: the arrow, and a click does nothing.
+  SendMessageA(status, WM_SETCURSOR, reinterpret_cast<WPARAM>(status), HTCLIENT);
+  EXPECT_EQ(arrow, GetCursor());
+  EXPECT_FALSE(ErrorRecallMessage(status, WM_LBUTTONDOWN, 0, 0));
+  // With one: the recall cursor, unless a modal dialog is up.
+  desk.d.app->prevErrorStack.count = 1;
+  SendMessageA(status, WM_SETCURSOR, reinterpret_cast<WPARAM>(status), HTCLIENT);
+  EXPECT_NE(arrow, GetCursor());
+  desk.d.app->flags |= APF_MODAL;
+  SendMessageA(status, WM_SETCURSOR, reinterpret_cast<WPARAM>(status), HTCLIENT);
+  EXPECT_EQ(arrow, GetCursor());
+  desk.d.app->flags &= ~APF_MODAL;
+  desk.d.app->prevErrorStack.count = 0;
+  DestroyWindow(status);
+}
+
+TEST(DesktopHelp, HelpPathAndTheHelpComponent) {
+  // The help-files location is the local machine's key of release "11".
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", &key));
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\HELP"), 8);
+  RegCloseKey(key);
+  EXPECT_EQ("C:\\HELP", HelpFilesLocation());
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN");
+  EXPECT_EQ("", HelpFilesLocation());
+  // Without the help-component library help is shown as usual.
+  EXPECT_TRUE(HelpComponentInstalled());
+}
+
+}  // namespace
+
+namespace {
+
+struct LoopThread : public CWinThread {
+  int ExitInstance() override { return 7; }
+  BOOL OnIdle(LONG) override { return FALSE; }
+};
+
+bool g_afterFault = false;
+
+TEST(DesktopLoop, AFaultWhileAMessageRunsIsReportedAndTheLoopGoesOn) {
+  Desktop desk;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_USER + 1) {
+      VrRaisedException fault{VR_EXCEPTION_INT_DIVIDE_BY_ZERO, 0, {}};
+      throw fault;
+    }
+    if (m == WM_USER + 2) g_afterFault = true;
+    return DefWindowProcA(w, m, wp, lp);
+  };
+  wc.lpszClassName = "DeskrunRoutesFaulting";
+  RegisterClassA(&wc);
+  HWND faulting = CreateWindowExA(0, "DeskrunRoutesFaulting", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  desk.d.app->errorStack.flags |= ERRSTACK_SILENT;  // the report is made without its dialog
+  g_afterFault = false;
+  PostMessageA(faulting, WM_USER + 1, 0, 0);
+  PostMessageA(faulting, WM_USER + 2, 0, 0);
+  PostQuitMessage(0);
+  LoopThread thread;
+  EXPECT_EQ(7, RunGuardedLoop(thread));
+  EXPECT_TRUE(g_afterFault);
+  // The fault went onto the error stack, which was shown (and so became the previous one).
+  EXPECT_EQ(1, ExistPrevErrorStack(desk.d.app));
+  desk.d.app->errorStack.flags &= ~ERRSTACK_SILENT;
+  DestroyWindow(faulting);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Received> g_wheel;
+LRESULT CALLBACK wheelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND || m == WM_VSCROLL || m == WM_HSCROLL || m == WM_LBUTTONDOWN) g_wheel.push_back({m, wp, lp});
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &wheelProc;
+  wc.lpszClassName = "DeskrunWheelFrame";
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefMDIChildProcA(w, m, wp, lp); };
+  wc.lpszClassName = "DeskrunWheelDoc";
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = &wheelProc;
+  wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+  wc.lpszClassName = "RT-FormMgr32";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowExA(0, "DeskrunWheelFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                               nullptr, nullptr, nullptr);
+  CLIENTCREATESTRUCT ccs{};
+  HWND client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
+  ASSERT_NE(nullptr, client);
+  MDICREATESTRUCTA mcs{};
+  mcs.szClass = "DeskrunWheelDoc";
+  mcs.szTitle = "doc";
+  mcs.cx = mcs.cy = 200;
+  HWND doc = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  ASSERT_NE(nullptr, doc);
+  HWND form = CreateWindowExA(0, "RT-FormMgr32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, doc, nullptr, nullptr, nullptr);
+  FormMgrView record{};
+  SetWindowLongPtrA(form, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record));
+  DesktopRecord d;
+  d.window = frame;
+  d.mdiClient = client;
+  const WPARAM away = MAKEWPARAM(0, 120), towards = MAKEWPARAM(0, static_cast<WORD>(-120));
+  auto commands = [] {
+    std::vector<WPARAM> out;
+    for (const Received& r : g_wheel)
+      if (r.message == WM_COMMAND) out.push_back(r.w);
+    return out;
+  };
+  // Ctrl and eight notches away from step 3: 7304 once, then 7305 seven times.
+  SetWheelZoomStep(3);
+  g_wheel.clear();
+  for (int i = 0; i < 8; i++) TranslateWheel(d, frame, away | MK_CONTROL, 0);
+  std::vector<WPARAM> want(8, 7305);
+  want[0] = 7304;
+  EXPECT_EQ(want, commands());
+  // A form of the run mode's pages turns pages; another form is clicked on its scroll arrow.
+  record.stateFlags = 0x2;
+  g_wheel.clear();
+  TranslateWheel(d, frame, away, 0);
+  TranslateWheel(d, frame, towards, 0);
+  EXPECT_EQ((std::vector<WPARAM>{7422, 7423}), commands());
+  record.stateFlags = 0;
+  g_wheel.clear();
+  TranslateWheel(d, frame, away, 0);
+  ASSERT_EQ(1u, g_wheel.size());
+  EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), g_wheel[0].message);
+  EXPECT_EQ(MAKELPARAM(95, 5), g_wheel[0].l);  // the top right arrow
+  // Without a form the first visible child scrolls a line (horizontally with Shift).
+  SetWindowLongPtrA(form, FORM_WORD_RECORD, 0);
+  DestroyWindow(form);
+  HWND plain = CreateWindowExA(0, "DeskrunWheelFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, doc, nullptr, nullptr, nullptr);
+  g_wheel.clear();
+  TranslateWheel(d, frame, away, 0);
+  TranslateWheel(d, frame, towards | MK_SHIFT, 0);
+  ASSERT_EQ(2u, g_wheel.size());
+  EXPECT_EQ(static_cast<UINT>(WM_VSCROLL), g_wheel[0].message);
+  EXPECT_EQ(static_cast<WPARAM>(SB_LINEUP), g_wheel[0].w);
+  EXPECT_EQ(static_cast<UINT>(WM_HSCROLL), g_wheel[1].message);
+  EXPECT_EQ(static_cast<WPARAM>(SB_LINEDOWN), g_wheel[1].w);
+  DestroyWindow(plain);
+  DestroyWindow(frame);
+  SetWheelZoomStep(3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &DefWindowProcA;
+  wc.lpszClassName = "DeskrunTabFrame";
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefMDIChildProcA(w, m, wp, lp); };
+  wc.lpszClassName = "DeskrunTabDoc";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowExA(0, "DeskrunTabFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                               nullptr, nullptr, nullptr);
+  CLIENTCREATESTRUCT ccs{};
+  HWND client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
+  auto make = [&](const char* title) {
+    MDICREATESTRUCTA mcs{};
+    mcs.szClass = "DeskrunTabDoc";
+    mcs.szTitle = title;
+    mcs.cx = mcs.cy = 150;
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  };
+  HWND one = make("One"), two = make("Two");
+  WDocTabCtrlDataSrc tabs;
+  NoteDocumentTab(&tabs, 1, one);
+  NoteDocumentTab(&tabs, 1, two);
+  ASSERT_EQ(2, tabs.GetCount());
+  EXPECT_EQ(CString("Two"), tabs.GetTitleAt(1));
+  // Hidden loses its tab, shown gets it back.
+  ShowWindow(one, SW_HIDE);
+  NoteDocumentTab(&tabs, 24, one);
+  EXPECT_EQ(-1, tabs.Find(one));
+  ShowWindow(one, SW_SHOW);
+  NoteDocumentTab(&tabs, 24, one);
+  EXPECT_NE(-1, tabs.Find(one));
+  // The click on a minimised document's tab restores and activates it.
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(two), 0);
+  ShowWindow(one, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(one));
+  ActivateDocumentTab(client, one, false);
+  EXPECT_FALSE(IsIconic(one));
+  EXPECT_EQ(one, reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)));
+  // Going loses the tab.
+  NoteDocumentTab(&tabs, 2, two);
+  EXPECT_EQ(1, tabs.GetCount());
+  DestroyWindow(frame);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
+  Desktop desk;
+  LRESULT r = 0;
+  auto setStatus = [&](WPARAM pane, const char* text) {
+    HandlePrivateMessage(desk.d, 30005, pane << 8, reinterpret_cast<LPARAM>(text), &r);
+  };
+  LONG widths[2] = {10, 20};
+  HandlePrivateMessage(desk.d, 30039, 2, reinterpret_cast<LPARAM>(widths), &r);
+  ASSERT_EQ(3, desk.d.app->statusSlotCount);
+  LONG width = 0;
+  std::memcpy(&width, desk.d.app->statusSlots[2] + 128, sizeof width);
+  EXPECT_EQ(26, width);
+  // A text is kept in its pane's slot, cut to 127 characters; its given length is kept too.
+  setStatus(1, "Ready");
+  EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 1, "Ready"));
+  std::string longText(300, 'x');
+  setStatus(2, longText.c_str());
+  EXPECT_EQ(127u, std::strlen(desk.d.app->statusSlots[2]));
+  LONG length = 0;
+  std::memcpy(&length, desk.d.app->statusSlots[2] + 136, sizeof length);
+  EXPECT_EQ(300, length);
+  // A pane beyond the count is ignored; a null text clears the pane.
+  setStatus(3, "nowhere");
+  EXPECT_EQ(0, APhasStatusMsg(desk.d.app, 3, "nowhere"));
+  setStatus(1, nullptr);
+  EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 1, nullptr));
+  // A new format makes new empty slots.
+  setStatus(0, "zero");
+  HandlePrivateMessage(desk.d, 30039, 0, 0, &r);
+  EXPECT_EQ(1, desk.d.app->statusSlotCount);
+  EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 0, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+TEST(DesktopDialogs, PrivateDirectoryDialogValidatesChangesAndHoldsACloseBack) {
+  Desktop desk;
+  CreateDirectoryA("C:\\privA", nullptr);
+  CreateDirectoryA("C:\\privB", nullptr);
+  desk.options.privateDirectory = "C:\\privA";
+  bool startedRight = false, missingRefused = false, modal = false;
+  ui::AddDialogRule({"Private Directory", 14007},
+                    {ui::Run([&](HWND dialog) {
+                       char text[300] = {};
+                       GetDlgItemTextA(dialog, 51, text, sizeof text);
+                       startedRight = std::string(text) == "C:\\privA" && IsWindowEnabled(GetDlgItem(dialog, IDOK));
+                       modal = (desk.d.app->flags & APF_MODAL) != 0;
+                     }),
+                     ui::TypeInto(51, "C:\\missing"),
+                     ui::Run([&](HWND dialog) { missingRefused = !IsWindowEnabled(GetDlgItem(dialog, IDOK)); }),
+                     ui::TypeInto(51, "C:\\privB"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_TRUE(RunPrivateDirectoryDialog(desk.d));
+  EXPECT_TRUE(startedRight);
+  EXPECT_TRUE(missingRefused);
+  EXPECT_TRUE(modal) << "a desktop dialog is up while it shows";
+  EXPECT_EQ("C:\\privB", desk.options.privateDirectory);
+  // A close asked for while the dialog is up comes again when it ends.
+  ui::AddDialogRule({"Private Directory", 14007},
+                    {ui::Run([&](HWND) { EXPECT_EQ(CloseDecision::Deferred, DecideClose(desk.d, false)); }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  log().clear();
+  EXPECT_FALSE(RunPrivateDirectoryDialog(desk.d));
+  EXPECT_EQ("C:\\privB", desk.options.privateDirectory);
+  EXPECT_EQ(0u, desk.d.app->flags & (APF_MODAL | APF_CLOSE_PENDING));
+  pump();
+  EXPECT_TRUE(got(WM_CLOSE, 0));
+  ui::ClearDialogRules();
+}
+
+}  // namespace
