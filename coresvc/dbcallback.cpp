@@ -768,6 +768,8 @@ void RegisterInputRequest(VNMSession* s) {
 
 void RegisterSessionCallbacks(VNMSession*) {
   auto& e = Engine();
+  // The engine turns the references of the two records into memory and calls through these.
+  e.clientReferences(VNMcallbackData, VNMcallbackCall);
   if (locatorRecord.version == 0) {
     locatorRecord.version = 3;
     locatorRecord.size = sizeof(VNMMemoLocator);

@@ -2,7 +2,8 @@
 // what the engine shall do), the text locator of formatted memos, and the BLOB converter,
 // which the engine drives step by step while it copies BLOB values between fields of
 // different kinds. The records keep the engine's layout; where the engine's record holds
-// a pointer, it holds a 32-bit reference here (VNMcallbackData, VNMcallbackCall).
+// a pointer, it holds a 32-bit reference here (VNMcallbackData, VNMcallbackCall), which
+// the engine is given to resolve them (its client-references operation).
 #pragma once
 #include <windows.h>
 

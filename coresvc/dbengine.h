@@ -92,7 +92,8 @@ inline constexpr WORD kEngineNotBuilt = ZQE_NOTBUILT;
   X(1072, setProp) \
   X(1073, objFromKind) \
   X(1077, bcdToFloat) \
-  X(1078, floatToBcd)
+  X(1078, floatToBcd) \
+  X(2001, clientReferences)
 
 struct EngineCalls {
   VNM_ENGINE_CALLS(ZQE_CALL_SLOT)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -497,6 +499,246 @@ TEST_F(EngineCallbacks, InputRequests) {
   EXPECT_EQ(VNM_IR_ABORT, VNMinputRequestCallback(VNM_CB_INPUTREQUEST, client, &r));
   EXPECT_EQ(2, r.selected);
   EXPECT_EQ(0, r.remember);
+}
+
+// The engine calling these callbacks: tables of an id and a memo field in the test's
+// working folder, written and read through the engine.
+class EngineTables : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    StartOrFail();
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  }
+  void TearDown() override {
+    if (db) ZqeCloseDatabase(&db);
+    DbTest::TearDown();
+  }
+  static ZqeFieldDesc Field(WORD num, const char* name, WORD type, WORD sub, SHORT size) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.fieldNum = num;
+    std::strncpy(d.name, name, 31);
+    d.type = type;
+    d.subType = sub;
+    d.units1 = size;
+    return d;
+  }
+  std::vector<ZqeFieldDesc> Fields(WORD memoKind) {
+    return {Field(1, "ID", ZQE_FLD_SHORT, 0, 0), Field(2, "TEXT", ZQE_FLD_BLOB, memoKind, 10)};
+  }
+  ZqeCreateBlock Block(const char* name, std::vector<ZqeFieldDesc>& fields, ZqeIndexDesc* key) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    if (key) {
+      b.indexCount = 1;
+      b.indexes = key;
+    }
+    return b;
+  }
+  // A table of records (id, memo bytes); a record without bytes has a blank memo.
+  void Make(const char* name, WORD memoKind, const std::vector<std::pair<SHORT, std::optional<Bytes>>>& records) {
+    std::vector<ZqeFieldDesc> f = Fields(memoKind);
+    ZqeIndexDesc key;
+    std::memset(&key, 0, sizeof key);
+    key.primary = key.unique = key.maintained = 1;
+    key.keyFieldCount = 1;
+    key.keyFields[0] = 1;
+    ZqeCreateBlock b = Block(name, f, &key);
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    Add(name, records);
+  }
+  void Add(const char* name, const std::vector<std::pair<SHORT, std::optional<Bytes>>>& records) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps props;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    Bytes rec(props.recBufSize);
+    for (const auto& [id, memo] : records) {
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+      if (memo) {
+        ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
+        ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(memo->size()), memo->data()));
+      }
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+      ZqeFreeBlob(c, rec.data(), 0);
+    }
+    ZqeCloseCursor(&c);
+  }
+  // Every record's memo in the table's order; nullopt for a blank one.
+  std::vector<std::optional<Bytes>> Memos(const char* name) {
+    std::vector<std::optional<Bytes>> out;
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+    if (!c) return out;
+    ZqeCursorProps props;
+    EXPECT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    std::vector<ZqeFieldDesc> descs(props.fields);
+    EXPECT_EQ(ZQE_OK, ZqeGetFieldDescs(c, descs.data()));
+    Bytes rec(props.recBufSize);
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      if (rec[descs[1].nullOffset]) {
+        out.push_back(std::nullopt);
+        continue;
+      }
+      EXPECT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READONLY));
+      DWORD size = 0, read = 0;
+      EXPECT_EQ(ZQE_OK, ZqeGetBlobSize(c, rec.data(), 2, &size));
+      Bytes b(size);
+      EXPECT_EQ(ZQE_OK, ZqeGetBlob(c, rec.data(), 2, 0, size, b.data(), &read));
+      ZqeFreeBlob(c, rec.data(), 2);
+      out.push_back(b);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
+  ZqeResult Restructure(const char* name, WORD memoKind, WORD analyzeOnly = 0) {
+    std::vector<ZqeFieldDesc> f = Fields(memoKind);
+    std::vector<DWORD> ops = {ZQE_CR_NOOP, ZQE_CR_MODIFY};
+    ZqeCreateBlock b = Block(name, f, nullptr);
+    b.fieldOps = ops.data();
+    return ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, analyzeOnly);
+  }
+  hZqeDb db = 0;
+};
+
+std::optional<Bytes> Memo(const std::string& text) { return B(text); }
+std::optional<Bytes> Fmt(const std::string& text, const std::string& extra = "") {
+  return FormattedMemo(B(text), B(extra));
+}
+// A formatted memo whose header gives no entries: no conversion takes it.
+const Bytes kMalformed = B(std::string("\0\0\0\0\x05\0\0\0hello", 13));
+
+// A restructure between memo and formatted memo converts each value through the BLOB
+// conversion; a value that does not convert becomes blank, never a part of a conversion,
+// and the restructure says that values were lost (and, asked first, changes nothing).
+TEST_F(EngineTables, RestructureConvertsBetweenTheMemoKinds) {
+  std::string lfAtEnd = std::string(4095, 'a') + "\nb";
+  Make("NOTES.DB", ZQE_SUB_MEMO, {{1, Memo("a\nb\r\nc")}, {2, Memo(lfAtEnd)}, {3, std::nullopt}, {4, Memo("")}});
+  ASSERT_EQ(ZQE_OK, Restructure("NOTES.DB", ZQE_SUB_FMTMEMO));
+  std::vector<std::optional<Bytes>> want = {Fmt("a\r\nb\r\nc"), Fmt(std::string(4095, 'a') + "\r\nb"), std::nullopt,
+                                            Fmt("")};
+  EXPECT_EQ(want, Memos("NOTES.DB"));
+
+  // Back to memo, with a formatted memo that has more than its text, and a malformed one.
+  Add("NOTES.DB", {{5, Fmt("x\r\ny", "more")}, {6, kMalformed}});
+  ASSERT_EQ(ZQE_OBJMODIFIED, Restructure("NOTES.DB", ZQE_SUB_MEMO, 1));
+  auto before = Memos("NOTES.DB");
+  ASSERT_EQ(6u, before.size());
+  EXPECT_EQ(kMalformed, before[5]);  // only asked: nothing changed
+  EXPECT_EQ(ZQE_OBJMODIFIED, Restructure("NOTES.DB", ZQE_SUB_MEMO));
+  want = {Memo("a\nb\nc"), Memo(lfAtEnd), std::nullopt, Memo(""), Memo("x\ny"), std::nullopt};
+  EXPECT_EQ(want, Memos("NOTES.DB"));
+}
+
+// A batch move from formatted memos into memos: a converted value replaces the record's,
+// a value that does not convert leaves the record's value as it was (a new record's
+// blank), and its source record is counted as a problem.
+TEST_F(EngineTables, BatchMoveKeepsTheTargetOfAValueThatDoesNotConvert) {
+  Make("DEST.DB", ZQE_SUB_MEMO, {{1, Memo("old one")}, {2, Memo("old two")}});
+  Make("SRC.DB", ZQE_SUB_FMTMEMO, {{1, Fmt("new\r\none")}, {2, kMalformed}, {3, kMalformed}, {4, Fmt("four")}});
+  ZqeBatTblDesc s, d;
+  std::memset(&s, 0, sizeof s);
+  std::memset(&d, 0, sizeof d);
+  s.db = d.db = db;
+  std::strcpy(s.tableName, "SRC.DB");
+  std::strcpy(d.tableName, "DEST.DB");
+  std::strcpy(s.tableType, "VANDREL");
+  std::strcpy(d.tableType, "VANDREL");
+  DWORD problems = 0, violations = 0, changed = 0;
+  ASSERT_EQ(ZQE_OK, ZqeBatchMove(&s, 0, &d, 0, ZQE_BAT_APPENDUPDATE, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                 nullptr, &problems, &violations, &changed, 0, 0, nullptr, 1));
+  EXPECT_EQ(2u, problems);
+  EXPECT_EQ(4u, changed);
+  std::vector<std::optional<Bytes>> want = {Memo("new\none"), Memo("old two"), std::nullopt, Memo("four")};
+  EXPECT_EQ(want, Memos("DEST.DB"));
+}
+
+// Criteria on a formatted memo compare its plain text, which the text locator finds: a
+// pattern at the start of the text, and the data of the memo's other entries is no text.
+TEST_F(EngineTables, CriteriaOnFormattedMemosCompareThePlainText) {
+  Make("NOTES.DB", ZQE_SUB_FMTMEMO,
+       {{1, Fmt("green apple")}, {2, Fmt("red", "green")}, {3, Fmt("dark green")}, {4, std::nullopt}});
+  struct Case {
+    const char* criterion;
+    std::vector<SHORT> ids;
+  } cases[] = {
+      {"green..", {1}}, {"..green..", {1, 3}}, {"\"dark green\"", {3}}, {"blank", {4}}, {"not blank", {1, 2, 3}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.criterion);
+    std::string text = std::string("Query\n\nNOTES.DB | ID | TEXT |\n | Check | ") + k.criterion + " |\n\nEndQuery\n";
+    hZqeStmt st = 0;
+    ASSERT_EQ(ZQE_OK, ZqeQryPrepare(db, ZQE_LANG_QBE, text.c_str(), 0, &st));
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeQryExecute(st, &c));
+    ZqeCursorProps props;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    Bytes rec(props.recBufSize);
+    std::vector<SHORT> ids;
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      SHORT id = 0;
+      WORD blank = 0;
+      ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+      ids.push_back(id);
+    }
+    EXPECT_EQ(k.ids, ids);
+    ZqeCloseCursor(&c);
+    ZqeQryFree(&st);
+  }
+}
+
+// Opening a table that is not there asks the user in the "Information Requested" dialog,
+// driven headless: Cancel gives up, and so does OK on the first choice; Retry with the
+// table put back opens it. While the session opens a table itself nothing is shown.
+TEST_F(EngineTables, AMissingTableIsAskedForInTheDialog) {
+  Make("COLORS.DB", ZQE_SUB_MEMO, {});
+  const std::string there = hostRoot + "/work/COLORS.DB", away = hostRoot + "/work/COLORS.OLD";
+  ASSERT_EQ(0, std::rename(there.c_str(), away.c_str()));
+  auto open = [&] {
+    hZqeCur c = 0;
+    ZqeResult r = ZqeOpenTable(db, "COLORS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
+    if (c) ZqeCloseCursor(&c);
+    return r;
+  };
+  ui::TakeDialogLog();
+  bool shown = false;
+  const ui::DialogMatch dialog{"Information Requested", IDD_VNM_INPUTREQUEST};
+  ui::AddDialogRule(dialog,
+                    {ui::Run([&](HWND d) {
+                       EXPECT_EQ("Table COLORS.DB was not found.", TextOf(d, IDC_VNM_IRMESSAGE));
+                       EXPECT_EQ("Cancel", TextOf(d, IDC_VNM_IRCHOICE));
+                       EXPECT_EQ("Retry", TextOf(d, IDC_VNM_IRCHOICE + 1));
+                       EXPECT_FALSE(IsWindowVisible(ui::FindControl(d, IDC_VNM_IRCHOICE + 2)));
+                       shown = true;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(ZQE_NOSUCHTABLE, open());
+  EXPECT_TRUE(shown);
+  ui::AddDialogRule(dialog, {ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(ZQE_NOSUCHTABLE, open());
+  ui::AddDialogRule(dialog,
+                    {ui::Run([&](HWND) { ASSERT_EQ(0, std::rename(away.c_str(), there.c_str())); }),
+                     ui::PressButton(IDC_VNM_IRCHOICE + 1), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(ZQE_OK, open());
+  ASSERT_EQ(0, std::rename(there.c_str(), away.c_str()));
+  session->flags |= VNMS_OPENING_TABLE;
+  EXPECT_EQ(ZQE_NOSUCHTABLE, open());
+  session->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  std::vector<ui::DialogRecord> log = ui::TakeDialogLog();
+  ASSERT_EQ(3u, log.size());
+  for (const ui::DialogRecord& r : log) {
+    EXPECT_EQ(UINT(IDD_VNM_INPUTREQUEST), r.templateId);
+    EXPECT_TRUE(r.answered);
+  }
+  EXPECT_EQ(0, VNMblockEngine(session, 0));
 }
 
 }  // namespace

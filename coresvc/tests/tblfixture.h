@@ -12,6 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
+#include "testsupport/zqetables.h"
 #include "tblengine.h"
 #include "dbfixture.h"
 
@@ -79,12 +80,7 @@ inline FormMgr* TestOwner() {
 }
 
 inline ZqeFieldDesc Field(const char* name, WORD type, SHORT units = 0) {
-  ZqeFieldDesc f;
-  std::memset(&f, 0, sizeof f);
-  std::strcpy(f.name, name);
-  f.type = type;
-  f.units1 = units;
-  return f;
+  return testsupport::ZqeField(name, type, units);
 }
 
 class TblTest : public DbTest {
@@ -111,40 +107,12 @@ class TblTest : public DbTest {
   void Create(const char* name, int count, bool keyed = true, bool byName = false) {
     std::vector<ZqeFieldDesc> fields = {Field("Id", ZQE_FLD_LONG), Field("Name", ZQE_FLD_ALPHA, 20),
                                         Field("Code", ZQE_FLD_ALPHA, 2)};
-    ZqeIndexDesc ix[2];
-    std::memset(ix, 0, sizeof ix);
-    ix[0].primary = ix[0].unique = ix[0].maintained = 1;
-    ix[0].keyFieldCount = 1;
-    ix[0].keyFields[0] = 1;
-    std::strcpy(ix[1].name, "ByName");
-    ix[1].maintained = 1;
-    ix[1].keyFieldCount = 2;
-    ix[1].keyFields[0] = 2;
-    ix[1].keyFields[1] = 1;
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, name);
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = WORD(fields.size());
-    b.fields = fields.data();
-    if (keyed) {
-      b.indexCount = byName ? 2 : 1;
-      b.indexes = ix;
-    }
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-    std::vector<BYTE> rec(p.recBufSize);
-    for (LONG i = 1; i <= count; i++) {
-      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &i));
-      std::string n = "N" + std::to_string(i);
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), n.c_str()));
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
-    }
-    ZqeCloseCursor(&c);
+    std::vector<testsupport::ZqeIndexSpec> indexes;
+    if (keyed) indexes.push_back({"", {1}});
+    if (keyed && byName) indexes.push_back({"ByName", {2, 1}});
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= count; i++) rows.push_back({std::to_string(i), "N" + std::to_string(i)});
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name, fields, indexes, rows));
   }
   // The first field's texts of the records a link's cursor shows, from its first record.
   static std::vector<std::string> FirstFieldTexts(TableLink* link) {
@@ -164,44 +132,12 @@ class TblTest : public DbTest {
   // their decimal value, and an empty text leaves a field blank.
   void MakeTable(const char* name, const std::vector<ZqeFieldDesc>& fields, WORD keys,
                  const std::vector<std::vector<std::string>>& rows = {}) {
-    ZqeIndexDesc ix;
-    std::memset(&ix, 0, sizeof ix);
-    ix.primary = ix.unique = ix.maintained = 1;
-    ix.keyFieldCount = keys;
-    for (WORD k = 0; k < keys; k++) ix.keyFields[k] = WORD(k + 1);
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, name);
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = WORD(fields.size());
-    b.fields = const_cast<ZqeFieldDesc*>(fields.data());
-    b.indexCount = keys ? 1 : 0;
-    b.indexes = &ix;
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    if (rows.empty()) return;
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-    std::vector<BYTE> rec(p.recBufSize);
-    for (const auto& row : rows) {
-      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
-      for (size_t i = 0; i < row.size() && i < fields.size(); i++) {
-        if (row[i].empty()) continue;
-        WORD n = WORD(i + 1);
-        if (fields[i].type == ZQE_FLD_ALPHA) {
-          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), row[i].c_str()));
-        } else if (fields[i].type == ZQE_FLD_SHORT) {
-          SHORT v = SHORT(std::atol(row[i].c_str()));
-          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), &v));
-        } else {
-          LONG v = std::atol(row[i].c_str());
-          ASSERT_EQ(ZQE_OK, ZqePutField(c, n, rec.data(), &v));
-        }
-      }
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    std::vector<testsupport::ZqeIndexSpec> indexes;
+    if (keys) {
+      indexes.push_back({"", {}});
+      for (WORD k = 0; k < keys; k++) indexes.back().keys.push_back(WORD(k + 1));
     }
-    ZqeCloseCursor(&c);
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name, fields, indexes, rows));
   }
   TableLink* Link(const char* name) {
     TableLink* l = FMcreateTableLink(session, Path(name).c_str());

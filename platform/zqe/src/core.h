@@ -192,6 +192,9 @@ struct State {
   Cursor* lastCursor = nullptr;
   std::map<std::string, std::weak_ptr<Table>> tables;  // by host path
   std::map<std::pair<DWORD, DWORD>, Callback> cursorCallbacks;  // by (cursor, kind)
+  // The client's resolver of the references in the records of callback kinds 9 and 19.
+  ZqeRefDataFn refData = nullptr;
+  ZqeRefCallFn refCall = nullptr;
 };
 
 State& S();
@@ -204,9 +207,14 @@ Database* GetDb(hZqeDb h);
 Session* CurrentSessionRec();
 
 // Text between the record buffer's code page and the file's UTF-8.
+// Whether text is plain ASCII (the same bytes in every code page and in UTF-8).
+bool IsAscii(const char* s, size_t n);
 std::string ToUtf8(const Table& t, const char* text, size_t len);
 void FromUtf8(const Table& t, const char* utf8, size_t len, char* dest, size_t destSize);
 void SetupConnection(sqlite3* db);
+// zqe_memotext(value, driver number): the plain text of a formatted memo that criteria
+// compare (qbe_functions.cpp).
+void RegisterMemoText(sqlite3* db);
 
 // Tables.
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);

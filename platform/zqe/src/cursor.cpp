@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "callbacks.h"
 #include "config.h"
 #include "core.h"
 #include "langdrv.h"
@@ -510,7 +511,9 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   const char* ctx = tableName ? tableName : "";
   std::string path;
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  // A table that is not there: the client may have it put back and look again.
+  while (!FileExists(path))
+    if (!AskRetryTableNotFound(ctx)) return Report(ZQE_NOSUCHTABLE, ctx);
   auto c = std::make_unique<Cursor>();
   ZqeResult r = ShareTable(path, openMode == 1, c->table);
   if (r) return Report(r, ctx);

@@ -157,7 +157,7 @@ Session* CurrentSessionRec() {
 
 // ---- Text ------------------------------------------------------------------------------
 
-static bool IsAscii(const char* s, size_t n) {
+bool IsAscii(const char* s, size_t n) {
   for (size_t i = 0; i < n; i++)
     if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
@@ -195,6 +195,7 @@ void SetupConnection(sqlite3* db) {
   sqlite3_busy_handler(db, &BusyWait, nullptr);
   sqlite3_extended_result_codes(db, 0);
   RegisterDriverCollations(db);
+  RegisterMemoText(db);
 }
 
 // ---- BCD -------------------------------------------------------------------------------
@@ -1120,6 +1121,8 @@ ZQEAPI ZqeExit() {
   S().cursors.clear();
   DropAllLocks();
   S().cursorCallbacks.clear();
+  S().refData = nullptr;
+  S().refCall = nullptr;
   S().dbs.clear();
   S().sessions.clear();
   S().tables.clear();

@@ -86,7 +86,8 @@ void Checkpoint(Table& t) {
 // 'srcPath' (attached to the copy's connection) with one expression per new field.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
-                    const std::string& order, bool keepRowids, sqlite3_int64* lost) {
+                    const std::string& order, bool keepRowids, sqlite3_int64* lost,
+                    const LangDriver* sourceLd) {
   Unlink(tmp);
   ZqeResult r = CreateTableFile(tmp, 0, &block, block.tableName);
   if (r) return r;
@@ -96,6 +97,8 @@ ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const s
     return r;
   }
   ConvCounter counter;
+  counter.fromLd = sourceLd ? sourceLd : nt->ld;
+  counter.toLd = nt->ld;
   RegisterConversion(nt->db, &counter);
   int rc = SQLITE_OK;
   auto fail = [&](ZqeResult code) {
@@ -480,11 +483,12 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   DriverParam dp;
   dp.Fill(in, old->langDriver, nb);
   std::string srcPath = old->path;
+  const LangDriver* srcLd = old->ld;  // drivers live as long as the engine
   Checkpoint(*old);
   old.reset();
   if (dest != path && (r = MayReplace(dest))) return Report(r, saveAs);
   sqlite3_int64 lost = 0;
-  if ((r = BuildCopy(tmp, nb, srcPath, exprs, nullptr, "s.rowid", true, &lost))) return Report(r, ctx);
+  if ((r = BuildCopy(tmp, nb, srcPath, exprs, nullptr, "s.rowid", true, &lost, srcLd))) return Report(r, ctx);
   if ((r = CarryRules(srcPath, tmp, oldToNew))) {
     Unlink(tmp);
     return Report(r, ctx);

@@ -10,9 +10,16 @@
 
 namespace zqe {
 
-// Counts the values a conversion could not carry (made blank) or had to shorten.
+// Counts the values a conversion could not carry (made blank) or had to shorten. Memos
+// carried between the two memo kinds go through the client's BLOB conversion, in the code
+// pages of the source and target tables; with markFailed a memo that does not convert
+// gives an empty SQL blob instead of a blank, so that a write can keep the value it
+// would have replaced (IsBlobConversion tells which fields may carry the mark).
 struct ConvCounter {
   sqlite3_int64 lost = 0;
+  const LangDriver* fromLd = nullptr;
+  const LangDriver* toLd = nullptr;
+  bool markFailed = false;
 };
 
 // Registers zqe_conv(value, fromType, fromSub, toType, toSub, size, places) on a connection;
@@ -21,14 +28,21 @@ bool RegisterConversion(sqlite3* db, ConvCounter* counter);
 // The SQL expression that yields the stored value of 'to' from the column expression 'col'
 // of a field described by 'from' (the column itself when nothing changes).
 std::string ConvExpr(const std::string& col, const ZqeFieldDesc& from, const ZqeFieldDesc& to);
+// Whether a value goes from one memo kind to the other (the BLOB conversion).
+bool IsBlobConversion(const ZqeFieldDesc& from, const ZqeFieldDesc& to);
+// The value to write of a converted column that may carry the failure mark: 'keep' (the
+// value the record holds, or NULL for a new record) in place of the mark.
+std::string UnmarkedExpr(const std::string& converted, const std::string& keep);
 
 // A new table file at 'tmp' from the create block, filled in one transaction from the
 // table at srcPath (attached as zqe_src, rows "s") with one expression per new field;
 // (only: those rows; order: the ORDER BY; keepRowids: the old row ids stay);
-// *lost counts the values made blank or shortened. Nothing is left at tmp on failure.
+// *lost counts the values made blank or shortened; sourceLd is the source's language driver
+// (null: the copy's). Nothing is left at tmp on failure.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
-                    const std::string& order, bool keepRowids, sqlite3_int64* lost);
+                    const std::string& order, bool keepRowids, sqlite3_int64* lost,
+                    const LangDriver* sourceLd = nullptr);
 // Fills temp.zqe_keep(id) of the connection with the row ids.
 ZqeResult KeepRows(sqlite3* db, const std::vector<sqlite3_int64>& rows);
 // Folds the table's write-ahead log into its file.

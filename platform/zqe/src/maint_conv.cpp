@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "callbacks.h"
+#include "langdrv.h"
 #include "maint.h"
 
 namespace zqe {
@@ -128,6 +130,31 @@ std::string NumberText(sqlite3_value* v, Kind from) {
   return buf;
 }
 
+const LangDriver* DriverOr(const LangDriver* d) { return d ? d : DriverAt(0); }
+
+// A memo carried into the other memo kind. The client converts the bytes in the source
+// table's code page into a target of its own; only a whole conversion is written. A pair
+// the client does not convert keeps its text.
+void MemoKinds(sqlite3_context* ctx, sqlite3_value* v, const Args& a) {
+  auto* cc = static_cast<ConvCounter*>(sqlite3_user_data(ctx));
+  const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+  size_t n = size_t(sqlite3_value_bytes(v));
+  std::string source = !p ? std::string() : IsAscii(p, n) ? std::string(p, n) : Utf8ToDriver(DriverOr(cc->fromLd), p, n);
+  std::string target;
+  auto type = [](int sub) { return sub == ZQE_SUB_FMTMEMO ? ZQE_BLOBTYPE_FMTMEMO : ZQE_BLOBTYPE_MEMO; };
+  switch (ConvertBlob(type(a.fromSub), type(a.toSub), WORD(a.toSub), source, target)) {
+    case BlobConversion::NotHere: return sqlite3_result_text(ctx, p ? p : "", int(n), SQLITE_TRANSIENT);
+    case BlobConversion::Failed:
+      cc->lost++;
+      if (cc->markFailed) return sqlite3_result_zeroblob(ctx, 0);
+      return sqlite3_result_null(ctx);
+    case BlobConversion::Converted: break;
+  }
+  std::string u = IsAscii(target.data(), target.size()) ? target
+                                                      : DriverToUtf8(DriverOr(cc->toLd), target.data(), target.size());
+  sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
+}
+
 void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -144,6 +171,7 @@ void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
       const char* s = (const char*)sqlite3_value_text(v);
       std::string text = s ? s : "";
       if (to == Kind::Alpha) return ResultText(ctx, text, a);
+      if (to == Kind::Memo && from == Kind::Memo && a.fromSub != a.toSub) return MemoKinds(ctx, v, a);
       if (to == Kind::Memo) return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
       if (to == Kind::Binary && from == Kind::Memo)
         return sqlite3_result_blob(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
@@ -228,8 +256,18 @@ bool RegisterConversion(sqlite3* db, ConvCounter* counter) {
          SQLITE_OK;
 }
 
+bool IsBlobConversion(const ZqeFieldDesc& from, const ZqeFieldDesc& to) {
+  return KindOf(from.type, from.subType) == Kind::Memo && KindOf(to.type, to.subType) == Kind::Memo &&
+         from.subType != to.subType;
+}
+
+std::string UnmarkedExpr(const std::string& converted, const std::string& keep) {
+  return "CASE WHEN typeof(" + converted + ") = 'blob' THEN " + keep + " ELSE " + converted + " END";
+}
+
 std::string ConvExpr(const std::string& col, const ZqeFieldDesc& from, const ZqeFieldDesc& to) {
-  bool same = from.type == to.type && KindOf(from.type, from.subType) == KindOf(to.type, to.subType);
+  bool same = from.type == to.type && KindOf(from.type, from.subType) == KindOf(to.type, to.subType) &&
+              !IsBlobConversion(from, to);
   if (same) {
     Kind k = KindOf(to.type, to.subType);
     if (k == Kind::Alpha || k == Kind::Bytes) same = to.units1 >= from.units1;

@@ -448,11 +448,14 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     const Field& sf = s.fields[size_t(f)];
     std::string v = "zqe_v" + std::to_string(i);
     x += std::string(any ? ", " : "") + ConvExpr("s." + Quote(sf.nameUtf8), sf.desc, d.fields[i].desc) + " AS " + v;
-    sets += std::string(any ? ", " : "") + Quote(d.fields[i].nameUtf8) + " = x." + v;
+    // A memo that did not convert leaves the record's value as it was (a new record blank).
+    bool marked = IsBlobConversion(sf.desc, d.fields[i].desc);
+    std::string dc = Quote(d.fields[i].nameUtf8);
+    sets += std::string(any ? ", " : "") + dc + " = " + (marked ? UnmarkedExpr("x." + v, "main.records." + dc) : "x." + v);
     any = true;
     if (std::find(autoFields.begin(), autoFields.end(), &d.fields[i]) != autoFields.end()) continue;
     cols += std::string(anyCol ? ", " : "") + Quote(d.fields[i].nameUtf8);
-    vals += std::string(anyCol ? ", " : "") + "x." + v;
+    vals += std::string(anyCol ? ", " : "") + (marked ? UnmarkedExpr("x." + v, "NULL") : "x." + v);
     anyCol = true;
   }
   if (!anyCol && !autoFields.empty()) {
@@ -499,6 +502,9 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (rc != SQLITE_DONE) return Report(MapSqlite(rc), dctx);
   }
   ConvCounter counter;
+  counter.fromLd = s.ld;
+  counter.toLd = d.ld;
+  counter.markFailed = true;
   RegisterConversion(d.db, &counter);
   RowLoss rowLoss{&counter};
   sqlite3_create_function_v2(d.db, "zqe_rowlost", 0, SQLITE_UTF8, &rowLoss, RowLost, nullptr, nullptr, nullptr);
@@ -542,7 +548,9 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   for (size_t i = 0; i < d.fields.size(); i++)
     if (sourceOf(i) >= 0) {
       all += std::string(all.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
-      allVals += std::string(allVals.empty() ? "" : ", ") + "x.zqe_v" + std::to_string(i);
+      std::string v = "x.zqe_v" + std::to_string(i);
+      bool marked = IsBlobConversion(s.fields[size_t(sourceOf(i))].desc, d.fields[i].desc);
+      allVals += std::string(allVals.empty() ? "" : ", ") + (marked ? UnmarkedExpr(v, "NULL") : v);
     }
   std::vector<sqlite3_int64> violations;  // rows of zqe_bm
   // Appends one by one, so that each refused record is known.

@@ -76,6 +76,7 @@ struct Param {
 // A table of the query as the engine describes it: its fields (logical types, ANSI names).
 struct Source {
   std::vector<ZqeFieldDesc> fields;
+  WORD driver = 0;           // the number of the table's language driver
   std::vector<bool> hidden;  // fields the session may not read (a row check leaves them out)
   int FieldNo(const std::string& name) const;  // 0-based, -1 when none (case-blind)
 };

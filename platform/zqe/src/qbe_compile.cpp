@@ -399,10 +399,13 @@ class Compiler {
     const Var& v = vars_[size_t(var)];
     return Q(v.alias) + "." + Q(vrplat::AnsiToUtf8(src_[size_t(v.table)].fields[size_t(field)].name));
   }
-  // The column as a value to compare: BCD is stored as decimal text.
+  // The column as a value to compare: BCD is stored as decimal text; a formatted memo
+  // compares its plain text.
   std::string CmpCol(int var, int field) const {
     const ZqeFieldDesc& d = Desc(var, field);
     std::string c = Col(var, field);
+    if (d.type == ZQE_FLD_BLOB && d.subType == ZQE_SUB_FMTMEMO)
+      return "zqe_memotext(" + c + ", " + std::to_string(src_[size_t(vars_[size_t(var)].table)].driver) + ")";
     return d.type == ZQE_FLD_BCD ? "CAST(" + c + " AS REAL)" : c;
   }
   const ZqeFieldDesc& Desc(int var, int field) const {

@@ -1,9 +1,13 @@
 // The SQL functions that compiled queries call: the sample standard deviation and variance
-// of CALC STD and CALC VAR (Welford's running sums, so large values lose no precision).
+// of CALC STD and CALC VAR (Welford's running sums, so large values lose no precision),
+// and the plain text of a formatted memo that criteria compare.
 #include <sqlite3.h>
 
 #include <cmath>
 
+#include "callbacks.h"
+#include "core.h"
+#include "langdrv.h"
 #include "qbe.h"
 
 namespace zqe::qbe {
@@ -59,3 +63,32 @@ void RegisterQueryFunctions(sqlite3* db) {
 }
 
 }  // namespace zqe::qbe
+
+namespace zqe {
+namespace {
+
+// zqe_memotext(value, driver number): the plain text of a stored formatted memo as the
+// session's text locator finds it, in the bytes of the table's code page; the value as
+// stored when there is no locator or the value is no formatted memo.
+void MemoText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const char* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+  size_t n = size_t(sqlite3_value_bytes(argv[0]));
+  const LangDriver* d = FindDriverByNumber(WORD(sqlite3_value_int(argv[1])));
+  if (!d) d = DriverAt(0);
+  bool ascii = !p || IsAscii(p, n);
+  std::string bytes = !p ? std::string() : ascii ? std::string(p, n) : Utf8ToDriver(d, p, n);
+  size_t at = 0, length = 0;
+  if (!LocateMemoText(bytes, &at, &length)) return sqlite3_result_text(ctx, p ? p : "", int(n), SQLITE_TRANSIENT);
+  std::string text = bytes.substr(at, length);
+  if (!IsAscii(text.data(), text.size())) text = DriverToUtf8(d, text.data(), text.size());
+  sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void RegisterMemoText(sqlite3* db) {
+  sqlite3_create_function(db, "zqe_memotext", 2, SQLITE_UTF8, nullptr, MemoText, nullptr, nullptr);
+}
+
+}  // namespace zqe

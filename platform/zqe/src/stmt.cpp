@@ -170,6 +170,7 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     }
     s.rights.push_back(rights);
     qbe::Source src;
+    src.driver = t->ld ? DescriptionOf(t->ld).number : 0;
     std::vector<std::string> names;
     for (size_t i = 0; i < t->fields.size(); i++) {
       ZqeFieldDesc d = t->fields[i].desc;

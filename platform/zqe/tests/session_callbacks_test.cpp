@@ -1,6 +1,7 @@
 // The engine's questions to the client through the session's callbacks: the input request
 // for a table that was not found, and the database login for a table of an alias.
 #include <cstdio>
+#include <cstring>
 
 #include "zqe_fixture.h"
 
@@ -114,6 +115,134 @@ TEST_F(SessionCallbacks, MissingLookupTableAsksTheClient) {
   EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_NOTINLOOKUP);
   EXPECT_EQ(quiet.calls, 0);
   ZqeCloseCursor(&c);
+}
+
+// Opening a table that is not there asks the client the same question: giving up, or the
+// first choice, answers "no such table"; a table put back and looked for again opens.
+TEST_F(SessionCallbacks, OpeningAMissingTableAsksTheClient) {
+  ASSERT_EQ(Create("COLORS.DB", {Fld("Color", ZQE_FLD_ALPHA, 0, 10)}, {}), ZQE_OK);
+  const std::string colors = dir + "/COLORS.DB", away = dir + "/COLORS.OLD";
+  ASSERT_EQ(std::rename(colors.c_str(), away.c_str()), 0);
+  auto open = [&](hZqeCur* cur) {
+    return ZqeOpenTable(db, "COLORS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
+  };
+  hZqeCur c = 0;
+  EXPECT_EQ(open(&c), ZQE_NOSUCHTABLE);  // nobody to ask
+  struct Case {
+    DWORD answer;
+    WORD choose;
+    bool restore;
+    ZqeResult want;
+  } cases[] = {
+      {ZQE_IR_ABORT, ZQE_IR_RETRY, false, ZQE_NOSUCHTABLE},
+      {ZQE_IR_ANSWERED, 0, false, ZQE_NOSUCHTABLE},
+      {ZQE_IR_ANSWERED, ZQE_IR_RETRY, true, ZQE_OK},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.answer << " " << k.choose);
+    Asked asked;
+    asked.answer = k.answer;
+    asked.choose = k.choose;
+    if (k.restore) asked.restoreFrom = away, asked.restoreTo = colors;
+    ZqeInputRequest buffer;
+    ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&asked), sizeof buffer, &buffer,
+                                  InputRequest),
+              ZQE_OK);
+    c = 0;
+    EXPECT_EQ(open(&c), k.want);
+    EXPECT_EQ(asked.calls, 1);
+    EXPECT_EQ(asked.seen.request, ZQE_IR_TABLENOTFOUND);
+    EXPECT_NE(std::string(asked.seen.message).find("COLORS.DB"), std::string::npos) << asked.seen.message;
+    EXPECT_EQ(c != 0, k.want == ZQE_OK);
+    if (c) ZqeCloseCursor(&c);
+  }
+}
+
+// A client's BLOB conversion, played: references are 1 + an offset into its work buffer,
+// function 7 its converter.
+struct PlayedConversion {
+  enum Mode { Refuses, Converts, WritesBeyondItsBuffer, NeverFinishes } mode = Converts;
+  BYTE work[64] = {};
+  int steps = 0;
+} played;
+
+BYTE* WINAPI PlayedData(DWORD ref) { return ref >= 1 && ref <= sizeof played.work ? played.work + (ref - 1) : nullptr; }
+LONG WINAPI PlayedCall(DWORD function, void* record) {
+  auto* r = static_cast<ZqeBlobConvRequest*>(record);
+  if (function != 7 || !r) return 0;
+  if (played.mode == PlayedConversion::NeverFinishes) {
+    r->code = ZQE_BCOP_LENGTH;
+    return ZQE_BC_CONTINUE;
+  }
+  if (played.steps++ > 0) return ZQE_BC_DONE;
+  std::memcpy(played.work, "OK", 2);
+  r->code = ZQE_BCOP_WRITE;
+  r->data = 1;
+  r->count = played.mode == PlayedConversion::WritesBeyondItsBuffer ? 100 : 2;
+  return ZQE_BC_CONTINUE;
+}
+DWORD WINAPI PlayedCallback(DWORD kind, ULONG_PTR, void* data) {
+  auto* r = static_cast<ZqeBlobConvRequest*>(data);
+  if (kind != ZQE_CB_BLOBCONVERT || !r) return 0;
+  switch (r->code) {
+    case ZQE_BCR_CHOOSE:
+      if (played.mode == PlayedConversion::Refuses) return 2;
+      EXPECT_EQ(r->sourceType, ZQE_BLOBTYPE_MEMO);
+      EXPECT_EQ(r->targetType, ZQE_BLOBTYPE_FMTMEMO);
+      r->converter = 7;
+      return ZQE_BC_CONVERTER;
+    case ZQE_BCR_BEGIN:
+      played.steps = 0;
+      r->data = 1;
+      r->bufferSize = sizeof played.work;
+      return ZQE_BC_BEGUN;
+    case ZQE_BCR_END: r->bufferSize = 0; return 1;
+  }
+  return 0;
+}
+
+// A restructure from memo to formatted memo hands each value to the client's conversion
+// once the client gave its resolver: a pair it refuses keeps its text, a converted value is
+// the conversion's; a client that writes beyond its buffer or never finishes is stopped,
+// and the value is not written (blank, with the loss reported).
+TEST_F(SessionCallbacks, MemoKindsConvertThroughTheClient) {
+  struct Case {
+    PlayedConversion::Mode mode;
+    bool resolver;
+    ZqeResult want;
+    const char* text;
+  } cases[] = {
+      {PlayedConversion::Converts, false, ZQE_OK, "'a'"},
+      {PlayedConversion::Refuses, true, ZQE_OK, "'a'"},
+      {PlayedConversion::Converts, true, ZQE_OK, "'OK'"},
+      {PlayedConversion::WritesBeyondItsBuffer, true, ZQE_OBJMODIFIED, "NULL"},
+      {PlayedConversion::NeverFinishes, true, ZQE_OBJMODIFIED, "NULL"},
+  };
+  EXPECT_EQ(ZqeSetClientReferences(PlayedData, nullptr), ZQE_INVALIDPARAM);
+  ZqeBlobConvRequest record;
+  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_BLOBCONVERT, 0, sizeof record, &record, PlayedCallback), ZQE_OK);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.mode << " " << k.resolver);
+    played.mode = k.mode;
+    ASSERT_EQ(ZqeSetClientReferences(k.resolver ? PlayedData : nullptr, k.resolver ? PlayedCall : nullptr), ZQE_OK);
+    ASSERT_EQ(Create("NOTES.DB", {Fld("ID", ZQE_FLD_SHORT), Fld("TEXT", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10)}, {}), ZQE_OK);
+    Sql("NOTES.DB", "INSERT INTO records(ID, \"TEXT\") VALUES (1, 'a')");
+    std::vector<ZqeFieldDesc> f = {Fld("ID", ZQE_FLD_SHORT), Fld("TEXT", ZQE_FLD_BLOB, ZQE_SUB_FMTMEMO, 10)};
+    f[0].fieldNum = 1;
+    f[1].fieldNum = 2;
+    std::vector<DWORD> ops = {ZQE_CR_NOOP, ZQE_CR_MODIFY};
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "NOTES.DB");
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = 2;
+    b.fields = f.data();
+    b.fieldOps = ops.data();
+    EXPECT_EQ(ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0), k.want);
+    EXPECT_EQ(SqlText("NOTES.DB", "SELECT quote(\"TEXT\") FROM records"), k.text);
+  }
+  ZqeRegisterCallback(0, ZQE_CB_BLOBCONVERT, 0, 0, nullptr, nullptr);
+  ZqeSetClientReferences(nullptr, nullptr);
 }
 
 struct Login {

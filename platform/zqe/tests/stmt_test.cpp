@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,18 +105,11 @@ class StmtTest : public ZqeDir {
     };
     const C customers[] = {{1, "Adams", "Boston"}, {2, "Baker", "Denver"}, {3, "Clark", "Boston"},
                            {4, "O'Brien \\ \"; DROP TABLE orders", "Cork"}, {5, "Davis", nullptr}};
-    hZqeCur c = Open("customer.db");
-    Rec r(c);
-    ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);  // one transaction for the fixture's records
-    for (auto& x : customers) {
-      r.Clear();
-      r.Put<LONG>(1, x.no);
-      r.PutText(2, x.name);
-      if (x.city) r.PutText(3, x.city);
-      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
-    }
-    ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
-    ZqeCloseCursor(&c);
+    Fill("customer.db", std::size(customers), [&](Rec& r, size_t i) {
+      r.Put<LONG>(1, customers[i].no);
+      r.PutText(2, customers[i].name);
+      if (customers[i].city) r.PutText(3, customers[i].city);
+    });
     struct O {
       LONG no, cust;
       double amount;
@@ -123,19 +117,40 @@ class StmtTest : public ZqeDir {
     };
     const O orders[] = {{10, 1, 50, 730000}, {11, 1, 150, 730001}, {12, 1, 250, 730002}, {13, 2, 120, 730003},
                         {14, 3, 80, 730004},  {15, 3, 300, 730005}, {16, 4, 500, 730006}, {17, 2, 120, 730007}};
-    c = Open("orders.db");
-    Rec o(c);
+    Fill("orders.db", std::size(orders), [&](Rec& o, size_t i) {
+      o.Put<LONG>(1, orders[i].no);
+      o.Put<LONG>(2, orders[i].cust);
+      o.Put<double>(3, orders[i].amount);
+      o.Put<LONG>(4, orders[i].sold);
+    });
+  }
+
+  // Inserts n records into a table in one transaction; put fills record i.
+  void Fill(const char* table, size_t n, const std::function<void(Rec&, size_t)>& put) {
+    hZqeCur c = Open(table);
+    Rec r(c);
     ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
-    for (auto& x : orders) {
-      o.Clear();
-      o.Put<LONG>(1, x.no);
-      o.Put<LONG>(2, x.cust);
-      o.Put<double>(3, x.amount);
-      o.Put<LONG>(4, x.sold);
-      ASSERT_EQ(ZqeInsertRecord(c, 0, o.data()), ZQE_OK);
+    for (size_t i = 0; i < n; i++) {
+      r.Clear();
+      put(r, i);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
     }
     ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
     ZqeCloseCursor(&c);
+  }
+
+  // The create block of a table of these fields and indexes; the caller adds its checks,
+  // rules and passwords.
+  static ZqeCreateBlock Block(const char* name, std::vector<ZqeFieldDesc>& fields, std::vector<ZqeIndexDesc>& indexes) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    b.indexCount = WORD(indexes.size());
+    b.indexes = indexes.empty() ? nullptr : indexes.data();
+    return b;
   }
 
   ZqeResult RunQbe(const std::string& text, Answer* a, hZqeStmt* keep = nullptr) {
@@ -719,16 +734,9 @@ TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   std::memset(&aux, 0, sizeof aux);
   std::strcpy(aux.password, "Peek22");
   aux.tableRights = 1;  // read only
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "PRIV.DB");
-  std::strcpy(b.tableType, "VANDREL");
+  ZqeCreateBlock b = Block("PRIV.DB", f, ix);
   std::strcpy(b.password, "Sesame1");
   b.protect = 1;
-  b.fieldCount = WORD(f.size());
-  b.fields = f.data();
-  b.indexCount = 1;
-  b.indexes = ix.data();
   b.secCount = 1;
   b.secs = &aux;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
@@ -765,14 +773,7 @@ TEST_F(StmtTest, WritesGoThroughTheEnginesChecks) {
   min.hasMin = ZQE_VCHK_VALUE;
   LONG one = 1;
   std::memcpy(min.minValue, &one, 4);
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "parts.db");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = WORD(pf.size());
-  b.fields = pf.data();
-  b.indexCount = 1;
-  b.indexes = pix.data();
+  ZqeCreateBlock b = Block("parts.db", pf, pix);
   b.valCheckCount = 1;
   b.valChecks = &min;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
@@ -786,13 +787,7 @@ TEST_F(StmtTest, WritesGoThroughTheEnginesChecks) {
   ri.fieldCount = 1;
   ri.thisFields[0] = 2;
   ri.otherFields[0] = 1;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "lines.db");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = WORD(lf.size());
-  b.fields = lf.data();
-  b.indexCount = 1;
-  b.indexes = lix.data();
+  b = Block("lines.db", lf, lix);
   b.refIntCount = 1;
   b.refInts = &ri;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
@@ -867,16 +862,9 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
   std::strcpy(aux.password, "Clerk7");
   aux.tableRights = 31;
   aux.fieldRights[1] = 2;  // Salary: nothing
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "STAFF.DB");
-  std::strcpy(b.tableType, "VANDREL");
+  ZqeCreateBlock b = Block("STAFF.DB", f, ix);
   std::strcpy(b.password, "Owner99");
   b.protect = 1;
-  b.fieldCount = WORD(f.size());
-  b.fields = f.data();
-  b.indexCount = 1;
-  b.indexes = ix.data();
   b.secCount = 1;
   b.secs = &aux;
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);

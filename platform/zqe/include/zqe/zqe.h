@@ -313,6 +313,8 @@ enum : WORD {
   ZQE_CB_RECORDSCHANGED = 5,  // records of the cursor's table were written by another cursor or user
   ZQE_CB_STRUCTCHANGED = 18,  // the structure of the cursor's table changed
   ZQE_CB_DBLOGIN = 28,        // the session: open (or close) the database of an alias
+  ZQE_CB_MEMOTEXT = 9,        // the session: where the plain text of a formatted memo lies
+  ZQE_CB_BLOBCONVERT = 19,    // the session: converts BLOB values between field types
 };
 // Answers of the input request (kind 3) and of the database login (kind 28).
 enum : DWORD { ZQE_IR_ABORT = 2, ZQE_IR_ANSWERED = 3, ZQE_LOGIN_DONE = 4 };
@@ -345,6 +347,73 @@ struct ZqeLoginRecord {
   DWORD db;                // 76
 };
 static_assert(sizeof(ZqeLoginRecord) == 80 && offsetof(ZqeLoginRecord, db) == 76);
+
+// The records of kinds 9 and 19 hold 32-bit references where a pointer would be: only the
+// client turns them into memory and functions, through the resolver it gives the engine
+// (ZqeSetClientReferences): data answers the memory a reference names (null when it names
+// nothing), call calls a function reference with a record and answers its result.
+typedef BYTE*(WINAPI* ZqeRefDataFn)(DWORD reference);
+typedef LONG(WINAPI* ZqeRefCallFn)(DWORD function, void* record);
+
+// Formatted-memo text locator (kind 9), called with a sub-code (set up, restart, tear
+// down). The engine gives the sizes of the two buffers; set up answers 1 and fills in the
+// references of two window descriptors and of the header reader. Restart answers 6 and
+// makes window A offset 0, length 8. The engine puts the bytes of the window into its
+// buffer and calls the reader with the descriptor: 5 with the descriptor on the plain
+// text (offset not 0), or with offset 0 to have the header read first; -1 when the bytes
+// are no formatted-memo header.
+enum : DWORD { ZQE_MEMO_SETUP = 10, ZQE_MEMO_RESTART = 11, ZQE_MEMO_TEARDOWN = 12 };
+enum : LONG { ZQE_MEMO_WINDOW = 5, ZQE_MEMO_NOHEADER = -1 };
+struct ZqeMemoWindow {
+  DWORD offset;            // 0
+  DWORD length;            // 4
+  DWORD buffer;            // 8 reference of its buffer
+};
+static_assert(sizeof(ZqeMemoWindow) == 12);
+struct ZqeMemoLocator {
+  WORD version;            // 0 3
+  WORD size;               // 2 24
+  WORD sizeA;              // 4 set by the engine
+  WORD sizeB;              // 6
+  DWORD unused;            // 8
+  DWORD windowA;           // 12 references of the window descriptors
+  DWORD windowB;           // 16
+  DWORD reader;            // 20 function reference of the header reader
+};
+static_assert(sizeof(ZqeMemoLocator) == 24 && offsetof(ZqeMemoLocator, reader) == 20);
+
+// BLOB conversion (kind 19): request 1 chooses a conversion between two field types
+// (answer 4: the converter is in the record; anything else: not converted by the client),
+// 2 begins it (answer 1 with the data pointer on a work buffer of bufferSize bytes), 3 ends
+// it. While converting, the engine calls the converter until it answers 2; each answer 1
+// leaves in the record the operation the engine carries out before calling again.
+// Field types: 0x100 + the id of the native field-type list (262 memo, 264 formatted memo).
+enum : WORD { ZQE_BLOBTYPE_MEMO = 262, ZQE_BLOBTYPE_FMTMEMO = 264 };
+enum : DWORD { ZQE_BCR_CHOOSE = 1, ZQE_BCR_BEGIN = 2, ZQE_BCR_END = 3 };
+enum : DWORD { ZQE_BC_CONVERTER = 4, ZQE_BC_BEGUN = 1, ZQE_BC_CONTINUE = 1, ZQE_BC_DONE = 2 };
+enum : DWORD {
+  ZQE_BCOP_READ = 5,       // up to count bytes of the source at sourcePos to data; count = bytes read
+  ZQE_BCOP_WRITE = 6,      // count bytes from data to the target at targetPos
+  ZQE_BCOP_COPY = 7,       // count bytes unchanged from the source at sourcePos to the target at targetPos
+  ZQE_BCOP_LENGTH = 8,     // sourcePos = the source's length
+  ZQE_BCOP_GIVEUP = 10,    // the conversion failed: the target keeps what it held before
+  ZQE_BCOP_TABLE = 11,     // the translation table at data (count 256), or count 0 for none
+  ZQE_BCOP_SUBTYPE = 13,   // the target field's 16-bit subtype at data
+};
+struct ZqeBlobConvRequest {
+  DWORD code;              // 0 request, then the operation asked for
+  WORD sourceType;         // 4
+  WORD targetType;         // 6
+  WORD bufferSize;         // 8
+  DWORD data;              // 10 reference of the data
+  DWORD count;             // 14
+  DWORD sourcePos;         // 18
+  DWORD targetPos;         // 22
+  DWORD state;             // 26 the converter's
+  DWORD converter;         // 30 function reference, set when a conversion is chosen
+  BYTE reserved[4];        // 34
+};
+static_assert(sizeof(ZqeBlobConvRequest) == 38 && offsetof(ZqeBlobConvRequest, converter) == 30);
 #pragma pack(pop)
 
 // ---- Operations: their records and codes here, the functions at the end -------------------
