@@ -355,13 +355,8 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
   std::vector<std::uint32_t> starts;
   for (const Value& a : all) starts.push_back(a.codeStart);
   std::int32_t t = 0;
-  if (flags & kelMethodVarArgs) {
-    // The argument count goes first, the words go after the call.
-    const std::uint32_t at = here();
-    u8(opPushWord), u16(std::uint16_t(args.size()));
-    swapSpans(receiver.codeStart, at, here());
-    for (std::uint32_t& s : starts) s += 3;
-  }
+  // A variable argument list is a procedure's: the slot of a method takes a fixed number of words.
+  if ((flags & kelMethodVarArgs) && (flags & kelMethodVirtual)) internalError("GenMethodOneCall");
   if (!(flags & kelMethodVirtual)) {
     // A procedure of the class: the receiver is its first argument, the first on top and the
     // result's temporary below them all.
@@ -372,6 +367,9 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
       u8(opPushRefStack), u32(std::uint32_t(t));
       swapSpans(starts.front(), at, here());
     }
+    // A variable list: the count of the words the procedure receives (the receiver with the
+    // arguments) right before the call, which takes the count with its words.
+    if (flags & kelMethodVarArgs) u8(opPushWord), u16(std::uint16_t(words));
     u8(opCallProc), u16(std::uint16_t(4 * words)), u16(std::uint16_t(dispatch));
     if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
   } else {
@@ -396,7 +394,6 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
     u16(std::uint16_t(dispatch)), u8(std::uint8_t(hasResult ? result : 0));
     if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
   }
-  if (flags & kelMethodVarArgs) u8(opPopStack), u16(std::uint16_t(4 * args.size() + 4));
   if (hasResult) v.type = TypeRef{result, nullptr};
   else v.noValue = true;
   return v;

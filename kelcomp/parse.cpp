@@ -1256,6 +1256,8 @@ Value Compiler::parseBuiltinCall(const Token& nameTok, bool) {
     u8(opPushRefStack), u32(std::uint32_t(t));
     swapSpans(start, at, here());
   }
+  // A variable list: the count of its words right before the call, which takes them all.
+  if (flags & kelMethodVarArgs) u8(opPushWord), u16(std::uint16_t(args.size()));
   u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
   if (hasResult) {
     u8(opPushRefStack), u32(std::uint32_t(t));

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fmtcat.h"
 #include "coresvc/resload.h"
 #include "kelenv.h"
 #include "kelexec/kelexec.h"
@@ -434,24 +436,39 @@ LONG WINAPI kelMessageCallback(ErrorCallbackInfo* info) {
 }
 
 namespace {
-// The arguments of a value-layer fault, in the order its message's placeholders take them.
+// The arguments of a value-layer fault, in the order its message's placeholders take them:
+// texts, classes (a class id, or the class of the value the fault names) and numbers each in
+// their own order.
 struct ValueErrorSource {
   const kelScriptError* e;
-  int classes = 0;
+  int texts = 0, classes = 0, numbers = 0;
 };
 bool valueArgument(void* source, const char t[2], char* out, int size, bool* consumed) {
   auto* s = static_cast<ValueErrorSource*>(source);
+  const kelScriptError& e = *s->e;
   *consumed = true;
   out[0] = 0;
   auto is = [&](const char* x) { return t[0] == x[0] && t[1] == x[1]; };
+  auto nextNumber = [&] {
+    const int k = s->numbers++;
+    return k == 0 ? e.number : k == 1 ? e.number2 : e.number3;
+  };
   if (is("ds") || is("mn") || is("uc")) {
-    std::snprintf(out, std::size_t(size), "%s", s->e->text ? s->e->text : "");
-  } else if (is("cc")) {
-    const unsigned id = s->classes++ == 0 ? s->e->classA : s->e->classB;
+    const int k = s->texts++;
+    const char* text = e.texts[0] ? (k < 4 ? e.texts[k] : nullptr) : (k == 0 ? e.text : nullptr);
+    std::snprintf(out, std::size_t(size), "%s", text ? text : "");
+  } else if (is("cc") || is("cn")) {
+    const unsigned id = s->classes++ == 0 ? e.classA : e.classB;
     const char* name = id < 256 && kelHasClassName(int(id)) ? kelGetClassNameOf(int(id)) : nullptr;
     std::snprintf(out, std::size_t(size), "%s", name ? name : "");
+  } else if (is("rs")) {
+    // A reason: the resource text of the next number.
+    char text[kResourceBytes];
+    const int id = nextNumber();
+    if (id <= 0 || APloadStringA(nullptr, UINT(id), text, sizeof text) <= 0) text[0] = 0;
+    std::snprintf(out, std::size_t(size), "%s", text);
   } else if (t[0] == 'd') {
-    std::snprintf(out, std::size_t(size), "%d", s->e->number);
+    std::snprintf(out, std::size_t(size), "%d", nextNumber());
   } else {
     *consumed = false;
   }
@@ -463,6 +480,14 @@ void kelLogValueError(const kelScriptError& e) {
   if (!active()) return;
   char resource[kResourceBytes];
   if (APloadStringA(nullptr, UINT(e.messageId), resource, sizeof resource) <= 0) {
+    // A code of the value formats (an integer out of range) has the format catalogue's text.
+    if (char* text = FmtGetErrorMessage(DWORD(e.messageId))) {
+      static char message[kMessageBytes];
+      std::snprintf(message, sizeof message, "%s\r\n", text);
+      fastfree(text);
+      logEntry(app(), e.messageId, 1, message);
+      return;
+    }
     logEntry(app(), e.messageId, 1, nullptr);
     return;
   }

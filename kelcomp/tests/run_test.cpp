@@ -320,5 +320,39 @@ TEST_F(CompilerTest, RecordFieldsAndForEachLoopsRun) {
   EXPECT_EQ(kelLongIntValue(c.result("EACH", kelClassLongInt)), 12);
 }
 
+// Built-in procedures with a variable argument list get every argument: the count of the words
+// and the words themselves, lists of one, two and five pairs; the groups of a match go into var
+// arguments, String variables of the method's own class and AnyType variables of another; a var
+// Array argument of a DynArray method is the variable itself.
+TEST_F(CompilerTest, VariableArgumentListsReachTheProcedureWhole) {
+  Compiled c(
+      "proc one() String return String(\"a\", 1) endProc\r\n"
+      "proc two() String var s String endVar s = String(\"a\", 1, \"b\", 2) return s endProc\r\n"
+      "proc five() String return String(\"a\", 1, \"b\", 2, \"c\", 3, \"d\", 4, \"e\", 5) endProc\r\n"
+      "proc groups() String\r\n"
+      "  var s, a, b String x, y AnyType endVar\r\n"
+      "  s = \"ab-cd\"\r\n"
+      "  if not s.advMatch(\"([a-z])([a-z])-([a-z])([a-z])\", a, x, b, y) then return \"none\" endIf\r\n"
+      "  return a + \"/\" + x + \"/\" + b + \"/\" + y\r\n"
+      "endProc\r\n"
+      "proc nested() LongInt return String(\"ab\", String(\"c\", 1), \"d\").size() endProc\r\n"
+      "proc keys() LongInt\r\n"
+      "  var d DynArray[] LongInt k Array[] String endVar\r\n"
+      "  d[\"x\"] = 1 d[\"y\"] = 2\r\n"
+      "  d.getKeys(k)\r\n"
+      "  return k.size()\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {{"ONE", "a1"}, {"TWO", "a1b2"}, {"FIVE", "a1b2c3d4e5"}, {"GROUPS", "a/b/c/d"}};
+  for (const Case& k : cases) EXPECT_STREQ(kelTextOf(c.result(k.name, kelClassString)), k.want) << k.name;
+  EXPECT_EQ(kelLongIntValue(c.result("NESTED", kelClassLongInt)), 5);
+  // A var Array argument of a DynArray method receives the keys.
+  EXPECT_EQ(kelLongIntValue(c.result("KEYS", kelClassLongInt)), 2);
+}
+
 }  // namespace
 }  // namespace kctest

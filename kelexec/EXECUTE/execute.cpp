@@ -8,6 +8,7 @@
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/common.h"
+#include "kelrun/RTL/fastops.h"
 #include "kelrun/RTL/routines.h"
 
 namespace kelexec {
@@ -80,6 +81,20 @@ double callWordsDouble(void* fn, const std::uint8_t* words, int n) {
   return reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
+// A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
+inline kelDatum* stackDatum(std::uint32_t cell) {
+  const std::uint32_t off = cell & 0x00FFFFFFu;
+  if ((cell & 0xFF000000u) != kAddressBase || off > kStackBytes - sizeof(kelNumber)) return nullptr;
+  return reinterpret_cast<kelDatum*>(kelStackMemory + off);
+}
+// What the fast path computes for a slot of the value's class, or null when it does not.
+inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
+  const kelFastClass* c = kelFastClassOf(v->table.handle);
+  const unsigned n = slotOffset / 4;
+  if (!c || (slotOffset & 3) || n >= unsigned(kelSlotCount)) return nullptr;
+  return &c->op[n];
+}
+
 // The slot routine of a value's class table.
 inline void* slotOf(std::uint32_t objectCell, unsigned slotOffset) {
   const std::uint32_t off = objectCell & 0x00FFFFFFu;
@@ -101,7 +116,10 @@ struct Procedure {
   std::uint8_t hasResult;
   std::uint8_t resultClass;
   std::uint8_t state;  // 0 unresolved, 1 resolved
+  std::uint8_t varArgs;  // takes a variable argument list
 };
+// The most words a variable argument list gives a procedure: 30 arguments and the receiver.
+constexpr int kMaxListWords = 31;
 Procedure gProcedures[65536];
 
 const Procedure& procedureOf(std::uint16_t selector) {
@@ -113,22 +131,34 @@ const Procedure& procedureOf(std::uint16_t selector) {
   p.cArgs = e->cArgs;
   p.hasResult = kelResultIsValue(e->resultClass);
   p.resultClass = e->resultClass;
+  p.varArgs = (e->methodFlags & kelMethodVarArgs) ? 1 : 0;
   p.state = 1;
   return p;
 }
 
 // Calls a procedure with the call protocol: the top word is its first argument, the result
-// value (when it has a result class) follows the arguments. Answers the routine's answer and
-// the number of words it took.
+// value (when it has a result class) follows the arguments. A procedure with a variable
+// argument list has the count of its argument words on top (opPushWord), then the arguments,
+// and takes them all. Answers the routine's answer and the number of words it took.
 int callProcedure(std::uint16_t selector, const std::uint8_t* words, int* taken) {
   const Procedure& p = procedureOf(selector);
-  kelDatum* args[16];
-  for (int i = 0; i < p.cArgs; ++i) args[i] = static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * i), sizeof(kelDatum)));
+  int n = p.cArgs, first = 0;
+  if (p.varArgs) {
+    // The count says how many words follow; it never reaches past the stack's end.
+    const std::uint32_t count = rd32(words);
+    const std::size_t room = std::size_t(kelStackMemory + kStackBytes - words) / 4;
+    if (count < std::uint32_t(p.cArgs) || count > std::uint32_t(kMaxListWords) || 1 + count + p.hasResult > room)
+      internalError(__LINE__);
+    n = int(count), first = 1;
+  }
+  kelDatum* args[kMaxListWords + 1];
+  for (int i = 0; i < n; ++i)
+    args[i] = static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * (first + i)), sizeof(kelDatum)));
   kelDatum* result =
-      p.hasResult ? static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * p.cArgs), sizeof(kelDatum))) : nullptr;
-  *taken = p.cArgs + p.hasResult;
-  if (!p.routine) return kelCallProcedure(selector, p.cArgs, args, result);
-  return p.routine(p.cArgs, args, result);
+      p.hasResult ? static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * (first + n)), sizeof(kelDatum))) : nullptr;
+  *taken = first + n + p.hasResult;
+  if (!p.routine) return kelCallProcedure(selector, n, args, result);
+  return p.routine(n, args, result);
 }
 
 // The native result of a conversion procedure (a script value into a C value).
@@ -259,6 +289,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
   Interp& I = gInterp;
   std::uint8_t* const S = kelStackMemory;
   if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
+  kelFastInit();
   auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
   const std::uint32_t areaBase = codeAddress & 0xFF000000u;
@@ -421,6 +452,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint32_t v = KX_TOP();
       sp += 4;
       KX_SYNC();
+      // An assigned Logical local is tested here; anything else converts in the routine.
+      const kelDatum* d = stackDatum(v);
+      if (d && d->classId == kelClassLogical && (d->flags & kelFlagAssigned)) {
+        KX_BREAK();
+        if (static_cast<const kelLogical*>(d)->value == 0) ip += rel;
+        KX_NEXT();
+      }
       if (kelTestLogicalZero(static_cast<kelDatum*>(kelCellOrFail(v, sizeof(kelDatum))))) ip += rel;
       KX_NEXT();
     }
@@ -740,9 +778,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 7;
       const std::uint32_t y = KX_WORD(0), x = KX_WORD(1), t = F + std::uint32_t(temp);
       // The slot takes (y, x, temporary) straight from the registers; the words it would read
-      // from the stack are popped on return, so they are not written out.
+      // from the stack are popped on return, so they are not written out. Plain numbers on the
+      // stack are computed here.
       KX_SYNC();
-      callWith(slotOf(y, slot), y, x, t);
+      kelDatum *l = stackDatum(y), *r, *z;
+      const kelFastOp* f;
+      if (!(l && (r = stackDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) && kelFastBinary(*f, l, r, z)))
+        callWith(slotOf(y, slot), y, x, t);
       sp += 4;
       wr32(S + sp, t);
       KX_BREAK();
@@ -773,7 +815,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       KX_SYNC();
-      callWith(slotOf(b, slot), b, a);
+      // A plain number stored into a local of a numeric class is stored here.
+      kelDatum *s = stackDatum(b), *t;
+      const kelFastOp* f;
+      if (!(s && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
+        callWith(slotOf(b, slot), b, a);
       sp += 8;
       KX_BREAK();
       KX_NEXT();

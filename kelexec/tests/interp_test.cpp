@@ -5,6 +5,7 @@
 #include "EXECUTE/interp.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
 #include "kx_support.h"
 #include "win32/testhooks.h"
 
@@ -438,6 +439,153 @@ TEST_F(InterpTest, CountedLoopComparesWithoutAResultWord) {
   const kelCompiledMethod d = a.descriptor(m);
   ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u) << newestText();
   EXPECT_EQ(log(), (std::vector<std::int64_t>{1000, 1000, 1000, 1000}));
+}
+
+// The interpreter computes plain SmallInt, LongInt and Number operands itself; every operator and
+// store must give what the class's slot routine gives: the same result image (class, state,
+// payload) and the same error, at the limits of each class, with blank operands (which the slot
+// routine handles) and with mixed classes.
+struct Image {
+  int code = 0;
+  std::uint8_t classId = 0, flags = 0;
+  std::uint8_t payload[8] = {};
+  bool operator==(const Image& o) const {
+    return code == o.code && classId == o.classId && flags == o.flags && std::memcmp(payload, o.payload, 8) == 0;
+  }
+};
+Image gCaptured;
+int capture(kelDatum* v) {
+  gCaptured.classId = v->classId;
+  gCaptured.flags = v->flags;
+  std::memset(gCaptured.payload, 0, 8);
+  std::memcpy(gCaptured.payload, reinterpret_cast<std::uint8_t*>(v) + sizeof(kelDatum),
+              v->classId == kelClassSmallInt ? 2 : v->classId == kelClassNumber ? 8 : 4);
+  return 0;
+}
+std::ostream& operator<<(std::ostream& o, const Image& i) {
+  std::int64_t n = 0;
+  std::memcpy(&n, i.payload, 8);
+  return o << "code " << i.code << " class " << int(i.classId) << " flags " << int(i.flags) << " payload " << n;
+}
+
+TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
+  constexpr int S = kelClassSmallInt, L = kelClassLongInt, N = kelClassNumber, B = kelClassLogical;
+  constexpr std::int32_t kBlank = INT32_MIN + 1;  // an operand left blank
+  struct Operand {
+    int classId;
+    std::int32_t value;
+  };
+  struct Case {
+    const char* what;
+    Operand left, right;
+    int slot;
+    int resultClass;  // 0: a store of the left operand into the right one
+    int code;         // the error the slot routine gives (checked against the slot routine too)
+  } cases[] = {
+      {"LongInt + LongInt", {L, 40000}, {L, 2}, 77, L, 0},
+      {"LongInt + LongInt at the top wraps, then 33539", {L, INT32_MAX}, {L, 1}, 77, L, 33539},
+      {"LongInt - LongInt at the bottom", {L, INT32_MIN}, {L, 1}, 107, L, 33539},
+      {"LongInt * LongInt out of range stores nothing", {L, INT32_MAX}, {L, 2}, 139, L, 33539},
+      {"LongInt * SmallInt", {L, -70000}, {S, -3}, 151, L, 0},
+      {"LongInt + SmallInt", {L, INT32_MAX}, {S, 1}, 89, L, 33539},
+      {"LongInt reversed -", {L, 5}, {L, 7}, kelSlotOpSubtractReversed, L, 0},
+      {"LongInt + Number", {L, 3}, {N, -8}, 85, N, 0},
+      {"LongInt * Number (the routine's)", {L, 3}, {N, 5}, 147, N, 0},
+      {"SmallInt + SmallInt at the top", {S, 32767}, {S, 1}, 92, S, 33539},
+      {"SmallInt - SmallInt at the bottom", {S, -32768}, {S, 1}, 122, S, 33539},
+      {"SmallInt * SmallInt", {S, 200}, {S, 200}, 154, S, 33539},
+      {"SmallInt + LongInt wraps unchecked", {S, 32767}, {L, INT32_MAX}, 77, L, 0},
+      {"SmallInt * LongInt", {S, -2}, {L, 1000000}, 139, L, 0},
+      {"Number - SmallInt", {N, 10}, {S, 4}, 121, N, 0},
+      {"Number + LongInt", {N, 10}, {L, -4}, 79, N, 0},
+      {"blank LongInt + LongInt", {L, kBlank}, {L, 5}, 77, L, 0},
+      {"LongInt + blank SmallInt", {L, 5}, {S, kBlank}, 89, L, 0},
+      {"blank SmallInt < 5", {S, kBlank}, {S, 5}, 228, B, 0},
+      {"LongInt < LongInt", {L, -1}, {L, 0}, 225, B, 0},
+      {"LongInt >= SmallInt", {L, 7}, {S, 7}, 246, B, 0},
+      {"LongInt = Number", {L, 7}, {N, 7}, 281, B, 0},
+      {"SmallInt <> LongInt", {S, 7}, {L, 70000}, 299, B, 0},
+      {"Number > Number", {N, 2}, {N, 1}, 209, B, 0},
+      {"LongInt into LongInt", {L, INT32_MIN}, {L, 0}, 42, 0, 0},
+      {"SmallInt into LongInt", {S, -5}, {L, 0}, 42, 0, 0},
+      {"SmallInt into SmallInt", {S, -32768}, {S, 0}, 43, 0, 0},
+      {"LongInt into Number", {L, INT32_MAX}, {N, 0}, 41, 0, 0},
+      {"Number into Number", {N, -3}, {N, 0}, 41, 0, 0},
+      {"blank LongInt into LongInt", {L, kBlank}, {L, 9}, 42, 0, 0},
+  };
+  const std::uint32_t cap = kelRegisterExternal({reinterpret_cast<void*>(capture), 1, kExternalWord, 0});
+  auto set = [](kelDatum* v, std::int32_t n) {
+    if (n == kBlank)
+      kelSetToBlankValue(v);
+    else
+      kelAssignLong(v, n);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The slot routine on values of its own.
+    alignas(8) std::uint8_t lb[64] = {}, rb[64] = {}, zb[64] = {};
+    auto *l = reinterpret_cast<kelDatum*>(lb), *r = reinterpret_cast<kelDatum*>(rb), *z = reinterpret_cast<kelDatum*>(zb);
+    kelInitDatum(c.left.classId, l, 0);
+    kelInitDatum(c.right.classId, r, 0);
+    kelInitDatum(c.resultClass ? c.resultClass : S, z, 0);
+    set(l, c.left.value);
+    set(r, c.right.value);
+    Image want;
+    try {
+      if (c.resultClass)
+        kelSlotOf<int (*)(kelDatum*, kelDatum*, kelDatum*)>(l, c.slot)(l, r, z);
+      else
+        kelSlotOf<int (*)(kelDatum*, kelDatum*)>(l, c.slot)(l, r);
+    } catch (const kelScriptError& e) {
+      want.code = e.messageId;
+    }
+    capture(c.resultClass ? z : r);
+    const Image routine = gCaptured;
+    want.classId = routine.classId, want.flags = routine.flags;
+    std::memcpy(want.payload, routine.payload, 8);
+    for (kelDatum* v : {l, r, z}) kelDestroy(v);
+    EXPECT_EQ(want.code, c.code);
+
+    // The same through the interpreter, the operands and the result locals of the frame.
+    clearStack();
+    Asm a;
+    const std::int32_t lo = -96, ro = -116, zo = -136;
+    const int list = a.list({{lo, c.left.classId}, {ro, c.right.classId}, {zo, c.resultClass ? c.resultClass : S}});
+    const int m = a.method(96, list);
+    for (auto [off, n] : {std::pair{lo, c.left.value}, std::pair{ro, c.right.value}}) {
+      a.op(opPushRefStack), a.u32(std::uint32_t(off));
+      if (n == kBlank) {
+        a.op(opCallONE), a.u16(std::uint16_t(kelSlotSetToBlankValue * 4)), a.u8(0);
+      } else {
+        a.op(opPushLong), a.u32(std::uint32_t(n));
+        a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignLong * 4)), a.u8(0);
+      }
+    }
+    a.op(opTry), a.u16(std::uint16_t(-76)), a.rel("after", a.here() + 6 - 2);
+    if (c.resultClass) {
+      a.op(opPushRefStack), a.u32(std::uint32_t(ro));
+      a.op(opPushRefStack), a.u32(std::uint32_t(lo));
+      a.op(opCallTempTWO), a.u32(std::uint32_t(zo)), a.u16(std::uint16_t(c.slot * 4)), a.u8(std::uint8_t(c.resultClass));
+      a.op(opPopTemp);
+    } else {
+      a.op(opPushRefStack), a.u32(std::uint32_t(lo));
+      a.op(opPushRefStack), a.u32(std::uint32_t(ro));
+      a.op(opCallTWO), a.u16(std::uint16_t(c.slot * 4)), a.u8(0);
+    }
+    a.op(opEndTry), a.u16(std::uint16_t(-76));
+    a.label("after");
+    a.op(opPushRefStack), a.u32(std::uint32_t(c.resultClass ? zo : ro));
+    a.op(opCallExt), a.u32(cap);
+    a.ret(0, list);
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    gCaptured = Image{};
+    ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
+    Image got = gCaptured;
+    got.code = int(newestCode());
+    EXPECT_EQ(got, want);
+  }
+  kelUnregisterExternal(cap);
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ PropertyEntries& propertyEntries() {
 [[noreturn]] void badHandle(int line) { kelTFError1(34818, __FILE__, line); }
 
 template <class T>
-inline T* resolveFast(kelHandleTable<T>& table, std::uint32_t h, int line) {
-    if (!h) return nullptr;
-    T* p = table.get(h);
-    if (__builtin_expect(p == nullptr, 0)) badHandle(line);
-    return p;
-}
-
-template <class T>
 T* resolve(kelHandleTable<T>& table, std::uint32_t h, int line) {
     if (!h) return nullptr;
     T* p = table.get(h);
@@ -82,7 +74,6 @@ void kelReleaseSlotTable(const kelSlotTable* t) {
     handle.store(0, std::memory_order_release);
 }
 
-char* kelStringBufferOf(const kelAnnn* s) { return resolveFast(kelStringBufferTable, s->text, __LINE__); }
 char* kelMemoTextOf(const kelMemo* m) { return resolve(kelMemoTexts(), m->text, __LINE__); }
 void* kelBinaryRecordOf(const kelBinary* b) { return resolve(kelBinaryRecords(), b->blob, __LINE__); }
 void* kelGraphicRecordOf(const kelGraphic* g) { return resolve(kelGraphicRecords(), g->bitmap, __LINE__); }

@@ -12,6 +12,7 @@
 #include <limits>
 #include "coresvc/fmttyped.h"
 #include "RTL/numeric.h"
+#include "kelrun/RTL/fastops.h"
 
 namespace {
 using D = kelDatum;
@@ -624,8 +625,56 @@ const kelSlotTable kLogicalTable = [] {
     t.slot[kelSlotOpNegateSame] = KS(logNot);  // the run-time negation of a Logical is NOT
     return t;
 }();
+// What the interpreter's fast path computes for each slot of the three numeric classes, read
+// from their tables: a slot holding one of these routines is computed inline.
+void fillFastClasses() {
+    struct Known {
+        kelSlot fn;
+        kelFastOp op;
+    };
+    constexpr std::uint8_t S = kelClassSmallInt, L = kelClassLongInt, N = kelClassNumber, B = kelClassLogical;
+    constexpr int Cmp = kelCheckComparison;
+    const Known known[] = {
+        {KS((intOp<Small, Add, true>)), {kelFastAdd, S, 1}},       {KS((intOp<Small, Sub, true>)), {kelFastSub, S, 1}},
+        {KS((intOp<Small, SubRev, true>)), {kelFastSubRev, S, 1}}, {KS((intOp<Small, Mul, true>)), {kelFastMul, S, 1}},
+        {KS((intOp<Long, Add, true>)), {kelFastAdd, L, 1}},        {KS((intOp<Long, Sub, true>)), {kelFastSub, L, 1}},
+        {KS((intOp<Long, SubRev, true>)), {kelFastSubRev, L, 1}},  {KS((intOp<Long, Mul, true>)), {kelFastMul, L, 1}},
+        {KS((intOp<Long, Add, false>)), {kelFastAdd, L, 0}},       {KS((intOp<Long, Sub, false>)), {kelFastSub, L, 0}},
+        {KS((intOp<Long, SubRev, false>)), {kelFastSubRev, L, 0}}, {KS((intOp<Long, Mul, false>)), {kelFastMul, L, 0}},
+        {KS(numOp<Add>), {kelFastAdd, N, 0}},                      {KS(numOp<Sub>), {kelFastSub, N, 0}},
+        {KS(numOp<SubRev>), {kelFastSubRev, N, 0}},
+        {KS((compareNumeric<kelOpLess, Cmp>)), {kelFastLess, B, 0}},
+        {KS((compareNumeric<kelOpGreater, Cmp>)), {kelFastGreater, B, 0}},
+        {KS((compareNumeric<kelOpLessEqual, Cmp>)), {kelFastLessEqual, B, 0}},
+        {KS((compareNumeric<kelOpGreaterEqual, Cmp>)), {kelFastGreaterEqual, B, 0}},
+        {KS((compareNumeric<kelOpEqual, Cmp>)), {kelFastEqual, B, 0}},
+        {KS((compareNumeric<kelOpNotEqual, Cmp>)), {kelFastNotEqual, B, 0}},
+        {KS(intIntoNumber<Small>), {kelFastStore, N, 0}},          {KS(intIntoNumber<Long>), {kelFastStore, N, 0}},
+        {KS(intIntoLongInt<Small>), {kelFastStore, L, 0}},         {KS(intIntoLongInt<Long>), {kelFastStore, L, 0}},
+        {KS(smallIntoSmallInt), {kelFastStore, S, 0}},             {KS(numIntoNumber), {kelFastStore, N, 0}},
+    };
+    const kelSlotTable* tables[3] = {&kSmallIntTable, &kLongIntTable, &kNumberTable};
+    for (int k = 0; k < 3; ++k) {
+        kelFastClass& c = kelFastClasses[k];
+        for (int n = 0; n < kelSlotCount; ++n) {
+            c.op[n] = kelFastOp{};
+            for (const Known& e : known)
+                if (tables[k]->slot[n] && tables[k]->slot[n] == e.fn) c.op[n] = e.op;
+        }
+        c.handle = kelSlotTableHandle(tables[k]);
+    }
+}
 #undef KS
 }  // namespace
+
+kelFastClass kelFastClasses[3];
+
+void kelFastInit() {
+    static const bool filled = (fillFastClasses(), true);
+    (void)filled;
+}
+
+void kelFastOutOfRange() { kelTFError(kFormatCategory, kOutOfRange); }
 
 int kelSmallIntAssign(kelDatum* v, std::int32_t n) {
     if (n < -32768 || n > 32767) kelTFError(136, kOverflow);

@@ -1,5 +1,6 @@
 // Run-time error reporting of the value layer: raising unwinds the running method as a C++
 // exception, logging puts the message on the running script's error stack and goes on.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include "coresvc/fastmem.h"
@@ -72,11 +73,12 @@ int kelResultConversionError(kelDatum* result, kelDatum* other, unsigned classId
 
 void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter,
                        int reasonId, int flags) {
-    (void)className;
-    (void)kind;
-    (void)parameter;
     kelScriptError e = message(34840);
     e.text = method;
+    e.texts[0] = className ? className : "";
+    e.texts[1] = kind ? kind : "";
+    e.texts[2] = method ? method : "";
+    e.texts[3] = parameter ? parameter : "";
     e.number = reasonId;
     kelRaiseOrLog(e, flags);
 }
@@ -91,13 +93,19 @@ void kelReasonError(int reasonId, int flags) {
 // yet; without a text nothing is reported.
 // The format error's own message text decides whether there is anything to say.
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags) {
-    (void)name;
     char* text = FmtGetErrorMessage(DWORD(formatCode));
     if (!text) return;
+    // The message names the value, the specification and the format error's text; the text
+    // outlives the raise in a buffer of its own.
+    static char reason[256];
+    std::snprintf(reason, sizeof reason, "%s", text);
     fastfree(text);
     kelScriptError e = message(34892);
     e.text = spec;
     e.number = formatCode;
+    e.texts[0] = name ? name : "";
+    e.texts[1] = spec ? spec : "";
+    e.texts[2] = reason;
     kelRaiseOrLog(e, flags);
 }
 

@@ -82,5 +82,70 @@ TEST_F(CompilerTest, HeldElementCellsKeepTheirElements) {
   }
 }
 
+
+// Element stores and the other refusals of the values in compiled scripts: a value the element
+// takes is stored; a refusal fails the procedure with its message on the error stack.
+TEST_F(CompilerTest, ElementStoresAndRefusalsInScripts) {
+  const auto proc = [](const std::string& locals, const std::string& body) {
+    return "proc p() LongInt\r\n  var " + locals + " endVar\r\n" + body + "endProc\r\n";
+  };
+  const std::string small = "a Array[4096] SmallInt i LongInt s SmallInt";
+  const struct {
+    const char* name;
+    std::string source;
+    std::int32_t want;  // the answer when the procedure succeeds
+    DWORD code;         // else the newest code on the error stack
+    const char* text;   // and the start of its text
+    const char* reason = nullptr;  // and the reason it ends with
+  } cases[] = {
+      {"SmallInt constant", proc(small, "  a[2049] = 7\r\n  return a[2049]\r\n"), 7, 0, ""},
+      {"SmallInt variable", proc(small, "  s = -32768\r\n  i = 4096\r\n  a[i] = s\r\n  return a[4096]\r\n"), -32768, 0, ""},
+      {"LongInt converted in range",
+       proc(small, "  i = 2049\r\n  a[i] = smallInt(i)\r\n  return a[i]\r\n"), 2049, 0, ""},
+      {"LongInt in range", proc(small, "  i = 2\r\n  a[i] = i\r\n  return 1\r\n"), 0, 34837,
+       "Cannot convert data of type 'LongInt' to SmallInt."},
+      {"LongInt out of range", proc(small, "  i = 40000\r\n  a[1] = i\r\n  return 1\r\n"), 0, 34837,
+       "Cannot convert data of type 'LongInt' to SmallInt."},
+      {"LongInt converted out of range", proc(small, "  i = 40000\r\n  a[1] = smallInt(i)\r\n  return 1\r\n"), 0, 34834,
+       "Overflow. The source data is numerically too large (positive or negative) to store in the destination."},
+      {"index beyond the limit", proc("a Array[10] SmallInt i LongInt", "  i = 11\r\n  a[i] = 3\r\n  return 1\r\n"), 0,
+       34948, "The specified array index is out of bounds. The index is  11, and the array limit is 10."},
+      {"SmallInt overflow", proc(small, "  s = 32767\r\n  s = s + 1\r\n  return 1\r\n"), 0, 33539,
+       "Number is out of range for the given type."},
+      {"division by zero", proc(small, "  i = 0\r\n  i = 10 / i\r\n  return 1\r\n"), 0, 34849, "Cannot divide by zero."},
+      {"fixed array resized", proc("a Array[10] SmallInt", "  a.setSize(5)\r\n  return 1\r\n"), 0, 34947,
+       "The 'setSize' operation is not allowed on fixed-size arrays."},
+      {"range beyond the count", proc("a Array[] SmallInt", "  a.setSize(4)\r\n  a.remove(2, 5)\r\n  return 1\r\n"), 0,
+       34840, "Array:Method:remove: The value of the parameter, 'nElements', is not legal.", "The range is too large."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Compiled c(k.source);
+    ASSERT_EQ(c.errors, "");
+    std::uint32_t cell = 0;
+    kelDatum* v = c.module->scratch(kelClassLongInt, &cell);
+    clearStack();
+    kelexec::kelSetSelf(kForm);  // the form's script runs the procedure: its failures are logged
+    const DWORD rc = c.module->call("P", {cell}, kForm);
+    kelexec::kelSetSelf(0);
+    LPSTR text = nullptr;
+    DWORD code = 0;
+    GetErrorStack(AppGetInfo(), 0, &code, nullptr, &text, nullptr);
+    if (!k.code) {
+      EXPECT_EQ(rc, 0u);
+      EXPECT_EQ(kelLongIntValue(v), k.want);
+      EXPECT_EQ(code, 0u);
+      continue;
+    }
+    EXPECT_EQ(rc, kelexec::kScriptException);
+    EXPECT_EQ(code, k.code);
+    // The message texts end with CR LF.
+    const std::string got = text ? text : "";
+    const std::string want = std::string(k.text) + (k.reason ? "" : "\r\n");
+    EXPECT_EQ(got.substr(0, want.size()), want);
+    if (k.reason) EXPECT_NE(got.find(std::string(k.reason) + "\r\n"), std::string::npos) << got;
+  }
+}
+
 }  // namespace
 }  // namespace kctest

@@ -225,6 +225,9 @@ struct kelScriptError {
     int number = 0;
     int number2 = 0;  // messages with more numbers (an index and its limit, a range and a size)
     int number3 = 0;
+    // Messages with more texts (a parameter's class, kind, method and name): the texts in the
+    // order the message names them; unset, the message names `text`.
+    const char* texts[4] = {};
 };
 
 // Operand-check kinds of the operand rules.
@@ -325,7 +328,12 @@ inline std::int32_t kelLongIntValue(const kelDatum* v) { return static_cast<cons
 const char* kelTextOf(const kelDatum* v);
 // What the handles of a value's image refer to: null when the field is 0; a stale or unknown
 // handle raises the internal error 34818.
-char* kelStringBufferOf(const kelAnnn* s);
+inline char* kelStringBufferOf(const kelAnnn* s) {
+    if (!s->text) return nullptr;
+    char* p = kelStringBufferTable.get(s->text);
+    if (__builtin_expect(p == nullptr, 0)) kelBadHandle(__LINE__);
+    return p;
+}
 char* kelMemoTextOf(const kelMemo* m);
 void* kelBinaryRecordOf(const kelBinary* b);
 void* kelGraphicRecordOf(const kelGraphic* g);
