@@ -91,6 +91,14 @@ void kelWarnCodeNumber(int cls, int code, std::int32_t number) {
     fallbackLog(cls, code, nullptr, number);
 }
 
+void kelWarnCodeNumberText(int cls, int code, std::int32_t number, const char* text) {
+  if (!code) return;
+  if (haveStack())
+    kelexec::kelTFXWarning(cls, code, &number, text ? text : kNone, kNone);
+  else
+    fallbackLog(cls, code, text, number);
+}
+
 void kelErrorCode(int cls, int code, const char* text) {
   if (!code) return;
   gErrorLogged = true;

@@ -48,6 +48,7 @@ namespace keldb {
   X(220, cloneCursor)         \
   X(221, initRecord)          \
   X(230, createTable)         \
+  X(253, compareKeys)         \
   X(254, recordForKey)        \
   X(850, beginBatch)          \
   X(851, endBatch)            \

@@ -2,6 +2,7 @@
 // stored from them, and record copies between cursors.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Temp {
   Temp(const Temp&) = delete;
   Temp& operator=(const Temp&) = delete;
 };
+
+// Whether a link's texts are kept in its table's character set (converted to and from ANSI).
+bool translatesText(const TableLink* link) { return link->languageDriver && !(link->linkOptions & TLO_ANSI_NAMES); }
 
 bool numberOf(kelDatum* value, double* out) {
   Temp n(kelInitNumber);
@@ -137,11 +141,32 @@ int CursorObj::readField(WORD n, kelDatum* target) {
     }
     case ZQE_FLD_BLOB:
       return readBlob(n, d, target);
-    default: {
-      kelScriptError e{136, kelErrNotAvailableYet};
-      e.text = "Reading byte fields";
-      kelRaise(e);
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: {
+      // The bytes as a Binary: a bytes field all its size, a varbytes field its stored length.
+      std::vector<BYTE> bytes(std::size_t(d->length) + 2u, 0);
+      r = FPgetField(link, n, rec, bytes.data(), &blank);
+      if (r) return r;
+      Temp b(kelInitBinary);
+      if (blank & 1) {
+        kelSetToBlankValue(b.v());
+      } else {
+        const BYTE* p = bytes.data();
+        std::size_t size = d->length;
+        if (d->type == ZQE_FLD_VARBYTES) {
+          WORD stored = 0;
+          std::memcpy(&stored, p, 2);
+          size = std::min<std::size_t>(stored, d->length >= 2 ? d->length - 2u : 0u);
+          p += 2;
+        }
+        if (!fillBinary(b.v(), p, size)) return kNoMemory;
+      }
+      kelAssign(target, b.v(), 0);
+      return 0;
     }
+    default:
+      // A field of a type without a value class (the engine's unknown type).
+      return 35158;
   }
 }
 
@@ -190,6 +215,11 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
   if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) {
     Temp m(kelInitMemo);
     bytes.push_back('\0');
+    // A memo's text is in the table's character set, as its text fields are.
+    if (translatesText(link)) {
+      const WORD t = VNMoemToAnsiLd(bytes.data(), bytes.data(), link->languageDriver);
+      if (t && t != VNM_CHARS_NOT_SUPPORTED) return t;
+    }
     kelAssignString(m.v(), bytes.data());
     if (empty) kelSetToBlankValue(m.v());
     kelAssign(target, m.v(), 0);
@@ -268,6 +298,12 @@ int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
   kelAssign(s.v(), v, 0);
   if (!kelIsAssigned(s.v())) return 35170;
   const char* text = kelTextOf(s.v());
+  if (translatesText(link)) {
+    std::vector<char> native(std::strlen(text) + 1u, '\0');
+    const WORD t = VNMansiToOemLd(text, native.data(), link->languageDriver);
+    if (t == VNM_CHARS_NOT_SUPPORTED ? (link->linkOptions & TLO_CREATED) != 0 : t != 0) return t;
+    return writeBlob(n, native.data(), std::strlen(native.data()));
+  }
   return writeBlob(n, text, std::strlen(text));
 }
 
@@ -295,6 +331,9 @@ int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
   kelDatum* v = kelResolveOperand(value);
   if (!kelIsAssigned(v) || kelIsBlank(v)) return FPputField(link, n, rec, nullptr);
   switch (d->type) {
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES:
+      return putBytes(n, rec, d, v);
     case ZQE_FLD_ALPHA: {
       Temp s(kelInitString);
       kelAssign(s.v(), v, 0);
@@ -340,12 +379,34 @@ int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
     case ZQE_FLD_BCD:
     case ZQE_FLD_FLOATIEEE:
       return FPputField(link, n, rec, &x);
-    default: {
-      kelScriptError e{136, kelErrNotAvailableYet};
-      e.text = "Storing into byte fields";
-      kelRaise(e);
-    }
+    default:
+      return 35170;
   }
+}
+
+// A Binary into a bytes field (zero-filled to the field's size) or a varbytes field (its
+// length first); 37387 when it does not fit, 35170 for a value of another class.
+int CursorObj::putBytes(WORD n, BYTE* rec, const ZqeFieldDesc* d, kelDatum* v) {
+  if (v->classId != kelClassBinary) return 35170;
+  auto* blob = static_cast<Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(v)));
+  const std::size_t size = blob && blob->memory ? std::size_t(blob->size) : 0u;
+  const bool var = d->type == ZQE_FLD_VARBYTES;
+  const std::size_t room = var ? (d->length >= 2 ? d->length - 2u : 0u) : std::size_t(d->length);
+  if (size > room) return VNM_DATA_TOO_LONG;
+  std::vector<BYTE> bytes(std::size_t(d->length) + 2u, 0);
+  BYTE* p = bytes.data();
+  if (var) {
+    const WORD stored = WORD(size);
+    std::memcpy(p, &stored, 2);
+    p += 2;
+  }
+  if (size) {
+    const void* src = GlobalLock(blob->memory);
+    if (!src) return kNoMemory;
+    std::memcpy(p, src, size);
+    GlobalUnlock(blob->memory);
+  }
+  return FPputField(link, n, rec, bytes.data());
 }
 
 // The target receives this cursor's current record, field by field of the same name.

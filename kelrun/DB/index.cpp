@@ -1,6 +1,6 @@
 // TCursor over the indexes of its table: switching to another index (and opening on one),
-// the current index's name, key ranges of the current index, generic filters of field
-// criteria, and locate by field values.
+// the current index's name, key ranges of the current index and their texts, and generic
+// filters of field criteria. Locate is in locate.cpp.
 #include <strings.h>
 
 #include <cstdio>
@@ -15,22 +15,6 @@
 
 namespace keldb {
 
-namespace {
-// A value of the class of another, unassigned, for a conversion into that class.
-void initLike(kelDatum* v, const kelDatum* model) {
-  switch (model->classId) {
-    case kelClassSmallInt: kelInitSmallInt(v); break;
-    case kelClassLongInt: kelInitLongInt(v); break;
-    case kelClassNumber: kelInitNumber(v); break;
-    case kelClassCurrency: kelInitCurrency(v); break;
-    case kelClassLogical: kelInitLogical(v); break;
-    case kelClassDate: kelInitDate(v); break;
-    case kelClassTime: kelInitTime(v); break;
-    case kelClassDateTime: kelInitDateTime(v); break;
-    default: kelInitString(v); break;
-  }
-}
-}  // namespace
 
 // ---- Indexes -----------------------------------------------------------------------------------
 
@@ -59,9 +43,10 @@ int CursorObj::findIndex(const char* name, const char* tag, ZqeIndexDesc* out) {
 }
 
 // Switches to the named index (none: the primary order); stays on the record when asked, else
-// goes to the first record. 35152 for an index the table does not have.
+// goes to the first record. 35152 for an index the table does not have. The switch drops the
+// range (its values were of the old index's key) and ends the locate's search.
 int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
-  int r = post(true);
+  int r = post(!stay);
   if (r) return r;
   ZqeIndexDesc d;
   std::memset(&d, 0, sizeof d);
@@ -78,18 +63,32 @@ int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
     current.tagName[0] = '\0';
     current.indexId = 0;
   }
+  // The record to stay on: the link's own switch sets the new order's range, which leaves the
+  // engine cursor before its first record.
+  EngineOps& e = Engine();
+  std::vector<BYTE> mark(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 16);
+  const bool marked = stay && hasRecordForRead() && e.getBookmark(cursor(), mark.data()) == 0;
+  // The range text goes with the old index; kept until the switch succeeded.
+  BYTE* keptRange = link->rangeValues;
+  const DWORD keptSize = link->rangeValuesSize;
+  link->rangeValues = nullptr;
+  link->rangeValuesSize = 0;
   r = FMswitchIndex(link, stay ? 1 : 0);
   if (r && r != 8709) {
     current = before;
+    link->rangeValues = keptRange;
+    link->rangeValuesSize = keptSize;
     FMnewCurProps(link);
     return r;
   }
+  fastfree(keptRange);
+  setRangeText(nullptr, 0);
   r = 0;
   link->recordCount = -1;
   link->keyFieldCount = d.keyFieldCount;
   endLocate();
   if (stay) {
-    if (reread() != 0) firstRecord();
+    if (!marked || e.setToBookmark(cursor(), mark.data()) != 0 || reread() != 0) firstRecord();
   } else {
     int m = firstRecord();
     if (m && m != ZQE_BOF && m != ZQE_EOF) r = m;
@@ -100,11 +99,87 @@ int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
 
 // ---- Ranges ------------------------------------------------------------------------------------
 
+// The link's range text: each value as a text ending with a NUL byte (a single value twice, as
+// the low and the high bound); values without a text form (blank, graphic, binary and the
+// like) add nothing; no values give two NUL bytes.
+int CursorObj::setRangeText(kelDatum* const* values, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    kelDatum* v = kelResolveOperand(values[i]);
+    if (!kelIsAssigned(v) || kelIsBlank(v)) continue;
+    if (v->classId > kelClassLogical && v->classId != kelClassString && v->classId != kelClassMemo) continue;
+    alignas(8) unsigned char storage[72] = {};
+    auto* s = reinterpret_cast<kelDatum*>(storage);
+    kelInitString(s);
+    bool ok = true;
+    try {
+      kelAssign(s, v, 0);
+    } catch (const kelScriptError&) {
+      ok = false;
+    }
+    if (ok && kelIsAssigned(s)) {
+      std::string one = kelTextOf(s);
+      text.append(one).push_back('\0');
+      if (n == 1) text.append(one).push_back('\0');
+    }
+    kelDestroy(s);
+  }
+  if (n == 0 || text.empty()) text.assign(2, '\0');
+  auto* block = static_cast<BYTE*>(fastmalloc(DWORD(text.size())));
+  if (!block) return kNoMemory;
+  std::memcpy(block, text.data(), text.size());
+  fastfree(link->rangeValues);
+  link->rangeValues = block;
+  link->rangeValuesSize = DWORD(text.size());
+  if (link->filter) {
+    auto* copy = static_cast<char*>(fastmalloc(DWORD(text.size())));
+    if (copy) {
+      std::memcpy(copy, text.data(), text.size());
+      FLsetOrderRange(link->filter, copy, unsigned(text.size()), 0);
+      FLsetFilterIndex(link->filter, 3, &link->indexDesc);
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> CursorObj::rangeTexts() const {
+  std::vector<std::string> out;
+  if (!link || !link->rangeValues) return out;
+  const char* p = reinterpret_cast<const char*>(link->rangeValues);
+  const char* end = p + link->rangeValuesSize;
+  while (p < end) {
+    const void* zero = std::memchr(p, 0, std::size_t(end - p));
+    const char* stop = zero ? static_cast<const char*>(zero) : end;
+    out.emplace_back(p, stop);
+    p = stop + 1;
+  }
+  return out;
+}
+
+namespace {
+// Whether the cursor's record lies between two record buffers on the first `used` key fields
+// of its index.
+bool recordInRange(TableLink* link, const BYTE* low, const BYTE* high, WORD used) {
+  EngineOps& e = Engine();
+  const std::size_t size = std::size_t(link->cursorProps.recBufSize) + 32u;
+  std::vector<BYTE> mine(size), lo(size), hi(size);
+  if (e.extractKey(link->cursor, nullptr, mine.data()) != 0) return false;
+  if (e.extractKey(link->cursor, low, lo.data()) != 0 || e.extractKey(link->cursor, high, hi.data()) != 0) return false;
+  SHORT above = -1, below = 1;
+  if (e.compareKeys(link->cursor, mine.data(), lo.data(), used, 0, &above) != 0) return false;
+  if (e.compareKeys(link->cursor, mine.data(), hi.data(), used, 0, &below) != 0) return false;
+  return above >= 0 && below <= 0;
+}
+}  // namespace
+
 // Restricts the cursor to a range of the current index's key values: one value fixes the first
 // key field; n values fix the first n - 2 and span the next between the last two. None drops
-// the range.
+// the range. The cursor stays on its record when the range holds it, else goes to the first
+// record.
 int CursorObj::setRangeValues(kelDatum* const* values, int n) {
   EngineOps& e = Engine();
+  std::vector<BYTE> mark(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 16);
+  bool stay = hasRecordForRead() && e.getBookmark(cursor(), mark.data()) == 0;
   int r;
   if (n == 0) {
     r = e.setRange(cursor(), 0, 0, 0, nullptr, 1, 0, 0, nullptr, 1);
@@ -136,11 +211,17 @@ int CursorObj::setRangeValues(kelDatum* const* values, int n) {
       }
     }
     if (r) return r;
+    stay = stay && recordInRange(link, low.data(), high.data(), WORD(used));
     r = e.setRange(cursor(), 0, WORD(used), 0, low.data(), 1, WORD(used), 0, high.data(), 1);
   }
   if (r) return r;
   link->recordCount = -1;
+  setRangeText(values, n);
   endLocate();
+  if (stay && e.setToBookmark(cursor(), mark.data()) == 0 && reread() == 0) {
+    navStatus &= ~0xFu;
+    return 0;
+  }
   int m = firstRecord();
   if (m == ZQE_BOF || m == ZQE_EOF) m = 0;
   return m;
@@ -194,116 +275,6 @@ int CursorObj::dropFilter() {
   int m = firstRecord();
   if (m == ZQE_BOF || m == ZQE_EOF) m = 0;
   return m;
-}
-
-// ---- Locate ------------------------------------------------------------------------------------
-
-void CursorObj::endLocate() {
-  if (searchCursor) Engine().closeCursor(&searchCursor);
-  searchCursor = 0;
-}
-
-// Searches with a read-only clone of the cursor, record by record in the direction, for a
-// record whose fields equal the values (a blank value matches a blank field); only a record
-// found moves the cursor. From the start means from the first (or, backwards, the last)
-// record; otherwise the search starts past the current record. 0 found, 1 not found, or a code.
-int CursorObj::locate(const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart, bool forward,
-                      bool ignoreCase, int* compareError) {
-  *compareError = 0;
-  navStatus &= ~0xFu;
-  int r = post(true);
-  if (r) {
-    kelWarnResult(r);
-    return kInternal;
-  }
-  EngineOps& e = Engine();
-  if (!searchCursor) {
-    r = e.cloneCursor(cursor(), 1, 0, &searchCursor);
-    if (r) {
-      searchCursor = 0;
-      return r;
-    }
-  }
-  if (fromStart) r = forward ? e.setToBegin(searchCursor) : e.setToEnd(searchCursor);
-  else r = e.setToCursor(searchCursor, cursor());
-  if (r) return r;
-  std::vector<BYTE> record(link->cursorProps.recBufSize);
-  // The fields are read from the search cursor's record through this cursor's field reads;
-  // the link gets its own cursor and buffer back however the search ends.
-  struct Restore {
-    TableLink* l;
-    BYTE* buffer;
-    DWORD state;
-    hZqeCur cursor;
-    ~Restore() {
-      l->recordBuffer = buffer;
-      l->recordState = state;
-      l->cursor = cursor;
-    }
-  };
-  int found = 1;
-  {
-    Restore restore{link, link->recordBuffer, link->recordState, link->cursor};
-    for (;;) {
-      r = forward ? e.nextRecord(searchCursor, 0, record.data(), nullptr)
-                  : e.priorRecord(searchCursor, 0, record.data(), nullptr);
-      if (r) break;
-      link->recordBuffer = record.data();
-      link->cursor = searchCursor;
-      link->recordState |= TLR_CURRENT;
-      bool match = true;
-      for (std::size_t i = 0; match && i < fields.size(); ++i) {
-        alignas(8) unsigned char storage[72] = {};
-        auto* v = reinterpret_cast<kelDatum*>(storage);
-        kelInitAnyType(v);
-        kelDatum* want = kelResolveOperand(values[i]);
-        if (readField(fields[i], v) != 0) {
-          match = false;
-        } else {
-          kelDatum* got = kelResolveOperand(v);
-          const bool wantBlank = !kelIsAssigned(want) || kelIsBlank(want);
-          const bool gotBlank = !kelIsAssigned(got) || kelIsBlank(got);
-          if (wantBlank || gotBlank) {
-            match = wantBlank && gotBlank;
-          } else {
-            // The searched value in the field's own type, so that 3 finds 3.0.
-            alignas(8) unsigned char same[72] = {};
-            auto* w = reinterpret_cast<kelDatum*>(same);
-            initLike(w, got);
-            bool converted = true;
-            try {
-              kelAssign(w, want, 0);
-            } catch (const kelScriptError&) {
-              converted = false;
-            }
-            int err = 0;
-            match = converted && kelIsAssigned(w) && kelValuesEqual(&err, got, w, ignoreCase) == 1;
-            if (!converted) err = kDifferentTypes;
-            kelDestroy(w);
-            if (err) *compareError = err;
-          }
-        }
-        kelDestroy(v);
-      }
-      link->recordBuffer = restore.buffer;
-      link->cursor = restore.cursor;
-      link->recordState = restore.state;
-      if (*compareError) break;
-      if (match) {
-        found = 0;
-        break;
-      }
-    }
-  }
-  if (found == 0) {
-    r = e.setToCursor(cursor(), searchCursor);
-    if (r) return r;
-    reread();
-    navStatus &= ~0xFu;
-    return 0;
-  }
-  if (r && r != ZQE_EOF && r != ZQE_BOF) return r;
-  return 1;
 }
 
 }  // namespace keldb

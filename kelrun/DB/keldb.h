@@ -73,6 +73,8 @@ void kelMethodLeave();
 void kelMethodFailedWarning(const char* method);
 void kelWarnCode(int cls, int code, const char* text = nullptr);
 void kelWarnCodeNumber(int cls, int code, std::int32_t number);
+// A message with a number and then a text.
+void kelWarnCodeNumberText(int cls, int code, std::int32_t number, const char* text);
 // A message with two text arguments.
 void kelWarnCode2(int cls, int code, const char* first, const char* second);
 void kelErrorCode(int cls, int code, const char* text = nullptr);
@@ -277,6 +279,7 @@ struct CursorObj {
   int readField(WORD n, kelDatum* target);
   int storeField(WORD n, kelDatum* value);
   int putValue(WORD n, BYTE* record, kelDatum* value);
+  int putBytes(WORD n, BYTE* record, const ZqeFieldDesc* d, kelDatum* value);
   int readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target);
   int storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* value);
   int writeBlob(WORD n, const void* bytes, std::size_t size);
@@ -285,15 +288,21 @@ struct CursorObj {
   int blankRecordBuffer();
   bool hasRecordForRead() const;
   // Indexes, ranges, filters and locate.
-  hZqeCur searchCursor = 0;  // the read-only clone a locate searches with
+  struct LocateState* locateState = nullptr;  // the search a locate keeps between calls (DB/locate.h)
   int findIndex(const char* name, const char* tag, ZqeIndexDesc* out);
   int switchIndex(const char* name, const char* tag, bool stay);
   int setRangeValues(kelDatum* const* values, int n);
+  // The link's range text: the values as texts (one value twice), none for no range.
+  int setRangeText(kelDatum* const* values, int n);
+  std::vector<std::string> rangeTexts() const;
   int setFilter(const std::vector<std::pair<WORD, std::string>>& criteria);
   int dropFilter();
   void endLocate();
   int locate(const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart, bool forward, bool ignoreCase,
              int* compareError);
+  // The same search with a pattern for the last field (advanced: the advanced wildcards).
+  int locatePattern(const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart, bool forward,
+                    bool ignoreCase, bool advanced, int* compareError);
 };
 
 // ---- Objects of values ------------------------------------------------------------------------
@@ -302,6 +311,10 @@ CursorObj* cursorOf(kelDatum* v);
 DatabaseObj* databaseOf(kelDatum* v);
 SessionObj* sessionOf(kelDatum* v);
 TableObj* tableOf(kelDatum* v);
+// The handle of a TCursor value's object (made on first use), and the object of a handle: null
+// for 0 or a handle whose object has gone (a cleared TCursor).
+std::uint32_t cursorHandleOf(kelDatum* v);
+CursorObj* cursorOfHandle(std::uint32_t handle);
 
 // ---- Run-time defaults ------------------------------------------------------------------------
 // The application's default Database (opened on the working directory on first use; raises
@@ -319,6 +332,10 @@ int kelLockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelUnlockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelSetRetryPeriod(SessionObj* s, int period);
 
+// Whether a table exists, asked of the engine without a table link (so without a question to
+// the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
+int kelProbeTable(TableObj* t, bool* exists);
+
 // The registry's bindings of the four classes.
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count);
 // Installs the constructors of the four classes in their class records (done once, at load).
@@ -326,6 +343,8 @@ void kelInstallDatabaseClasses();
 
 // The create-statement hooks of the Table class, installed in its slot table.
 void kelInstallCreateHooks(kelSlotTable& table);
+// The field-reference hooks of the TCursor class (slots 340 to 344), installed in its slot table.
+void kelInstallFieldBindHooks(kelSlotTable& table);
 
 // Field value helpers shared with the compiler's field access by name.
 int kelCursorFieldValue(kelDatum* cursor, const char* fieldName, kelDatum* target);

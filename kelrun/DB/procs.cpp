@@ -8,6 +8,7 @@
 
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "DB/locate.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 
@@ -473,6 +474,79 @@ int tcCopyFromArray(int, A a, D* r) {
           res = f;
         }
       }
+    }
+    if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+// The DynArray forms: the record's fields go in under their names; into the record goes, for
+// every field, the value stored under its name or else under its number written in decimal.
+bool plainDynElements(D* d) { return static_cast<kelDynArray*>(d)->elementClass <= 19; }
+int tcCopyToDynArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyToArray");
+  D* d = kelResolveOperand(a[1]);
+  int res = 0;
+  if (d->classId != kelClassDynArray || !plainDynElements(d)) {
+    kelWarnCode(136, kArrayMismatch);
+    kelErrorCode(136, kCtxTCursor, "copyToArray");
+    res = 35157;
+  } else if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kReadNonexistent);
+    res = kCtxTCursor;
+  } else {
+    kelDynEmpty(d);
+    for (WORD i = 1; i <= c->fieldCount(); ++i) {
+      const char* name = FMnameOfField(c->link, i);
+      Temp value(kelInitAnyType);
+      int f = name ? c->readField(i, value.v()) : int(kInternal);
+      if (f == 0 && !kelDynSetItem(d, name, value.v())) f = kNoMemory;
+      if (f) {
+        kelWarnResult(f);
+        res = f;
+      }
+    }
+    if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcCopyFromDynArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyFromArray");
+  D* d = kelResolveOperand(a[1]);
+  int res = 0;
+  if (d->classId != kelClassDynArray || !plainDynElements(d)) {
+    kelWarnCode(136, kArrayMismatch);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    res = 35157;
+  } else if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    res = kNotInEdit;
+  } else if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kStoreNonexistent);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    res = kStoreNonexistent;
+  } else {
+    res = c->lockForChange(true);
+    bool found = false;
+    for (WORD i = 1; res == 0 && i <= c->fieldCount(); ++i) {
+      const char* name = FMnameOfField(c->link, i);
+      D* v = name ? kelDynFind(d, name) : nullptr;
+      if (!v) v = kelDynFind(d, std::to_string(i).c_str());
+      if (!v) continue;
+      found = true;
+      int f = c->storeField(i, v);
+      if (f) {
+        kelWarnResult(f);
+        res = f;
+      }
+    }
+    if (res == 0 && !found) {
+      kelWarnCode(136, kArrayMismatch);
+      res = kArrayMismatch;
     }
     if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
   }
@@ -973,6 +1047,16 @@ int lockPairs(int n, A a, D* r, bool lock) {
 }
 int lockProc(int n, A a, D* r) { return lockPairs(n, a, r, true); }
 int unlockProc(int n, A a, D* r) { return lockPairs(n, a, r, false); }
+// A script's se.lock(...) passes the Session first; a Session is no lock target, so the pairs
+// start after it. (On a TCursor or a Table the receiver is the first pair's target.)
+int seLockProc(int n, A a, D* r) {
+  const bool receiver = n > 0 && kelResolveOperand(a[0])->classId == kelClassSession;
+  return receiver ? lockPairs(n - 1, a + 1, r, true) : lockPairs(n, a, r, true);
+}
+int seUnlockProc(int n, A a, D* r) {
+  const bool receiver = n > 0 && kelResolveOperand(a[0])->classId == kelClassSession;
+  return receiver ? lockPairs(n - 1, a + 1, r, false) : lockPairs(n, a, r, false);
+}
 
 // ---- Table --------------------------------------------------------------------------------------
 
@@ -1037,10 +1121,8 @@ int tbCount(int, A a, D* r) {
   return setLong(r, n);
 }
 int tableExists(TableObj* t) {
-  CursorObj c;
-  int res = c.openTable(t, t->database, true);
-  c.close(false);
-  return res;
+  bool exists = false;
+  return kelProbeTable(t, &exists);
 }
 int tbIsTable(int, A a, D* r) {
   kelMethodEnter();
@@ -1296,9 +1378,12 @@ const kelRoutineBinding kBindings[] = {
     {T, 34, "eot", tcEot},
     {T, 35, "bot", tcBot},
     {T, 36, "isEmpty", tcIsEmpty},
-    {T, 45, "locate", tcLocate<true, true>},
-    {T, 46, "locateNext", tcLocate<false, true>},
-    {T, 49, "locatePrior", tcLocate<false, false>},
+    {T, 45, "locate", tcLocateFirst},
+    {T, 46, "locateNext", tcLocateNextRecord},
+    {T, 47, "locatePattern", tcLocatePatternFirst},
+    {T, 48, "locateNextPattern", tcLocatePatternNext},
+    {T, 49, "locatePrior", tcLocatePriorRecord},
+    {T, 50, "locatePriorPattern", tcLocatePatternPrior},
     {T, 56, "TableName", tcTableName},
     {T, 78, "fieldValue", tcFieldValue},
     {T, 79, "setFieldValue", tcSetFieldValue},
@@ -1306,6 +1391,8 @@ const kelRoutineBinding kBindings[] = {
     {T, 81, "initRecord", tcInitRecord},
     {T, 83, "copyToArray", tcCopyToArray},
     {T, 84, "copyFromArray", tcCopyFromArray},
+    {T, 85, "copyToArray", tcCopyToDynArray},
+    {T, 86, "copyFromArray", tcCopyFromDynArray},
     {T, 87, "fieldNo", tcFieldNo},
     {T, 88, "fieldType", tcFieldType},
     {T, 89, "fieldName", tcFieldName},
@@ -1335,11 +1422,13 @@ const kelRoutineBinding kBindings[] = {
     {T, 138, "kel$nextrecord", tcStep<true>},
     {T, 141, "updateRecord", tcUpdateRecord<true>},
     {T, 142, "updateRecord", tcUpdateRecord<false>},
+    {T, 144, "qLocate", tcQLocate},
     {T, 151, "setBatchOn", tcBatch<true>},
     {T, 152, "setBatchOff", tcBatch<false>},
     {T, 153, "forceRefresh", tcForceRefresh},
     {T, 154, "setRange", tcSetRangeArray},
     {T, 155, "setRange", tcSetRangeValues},
+    {T, 157, "getRange", tcGetRange},
     {T, 158, "setGenFilter", tcSetGenFilterDyn},
     {T, 159, "setGenFilter", tcSetGenFilterArrays},
     {T, 160, "setGenFilter", tcSetGenFilterArray},
@@ -1386,8 +1475,8 @@ const kelRoutineBinding kBindings[] = {
     {S, 10, "SetRetryPeriod", seSetRetryPeriod<1>},
     {S, 11, "RetryPeriod", seRetryPeriod<0>},
     {S, 12, "SetRetryPeriod", seSetRetryPeriod<0>},
-    {S, 13, "lock", lockProc},
-    {S, 14, "unlock", unlockProc},
+    {S, 13, "lock", seLockProc},
+    {S, 14, "unlock", seUnlockProc},
     {S, 17, "addAlias", seAddAlias<0>},
     {S, 18, "addAlias", seAddAlias<1>},
     {S, 19, "addAlias", seAddAlias<0>},

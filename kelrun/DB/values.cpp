@@ -136,6 +136,7 @@ const kelSlotTable kCursorTable = [] {
   t.slot[kelSlotHasLinkWords] = kelAsSlot(&hasLinks);
   t.slot[kelSlotGetLinkWords] = kelAsSlot(&getLinks);
   t.slot[kelSlotSetLinkWords] = kelAsSlot(&setLinks);
+  kelInstallFieldBindHooks(t);
   return t;
 }();
 const kelSlotTable kDatabaseTable = makeTable<kelClassDatabase, 62, clearDatabase, &kDatabaseDesc>();
@@ -197,6 +198,12 @@ CursorObj* cursorOf(kelDatum* v) { return objectOf<kelTableReference>(v, kelClas
 DatabaseObj* databaseOf(kelDatum* v) { return objectOf<kelDBReference>(v, kelClassDatabase, gDatabases); }
 SessionObj* sessionOf(kelDatum* v) { return objectOf<kelSessionValue>(v, kelClassSession, gSessions); }
 TableObj* tableOf(kelDatum* v) { return objectOf<kelTableValue>(v, kelClassTable, gTables); }
+
+std::uint32_t cursorHandleOf(kelDatum* v) {
+  cursorOf(v);
+  return static_cast<kelTableReference*>(v)->object;
+}
+CursorObj* cursorOfHandle(std::uint32_t handle) { return handle ? gCursors.get(handle) : nullptr; }
 
 }  // namespace keldb
 

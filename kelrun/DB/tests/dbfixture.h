@@ -232,9 +232,9 @@ class DbObjectTest : public kxtest::ExecTest {
 // Procedure numbers of the classes.
 enum : int {
   tcOpen = 1, tcOpenInDb = 2, tcOpenTable = 0, tcClose = 7, tcHome = 8, tcEnd = 9, tcNext = 10, tcPrior = 11,
-  tcNRecords = 13, tcNFields = 14, tcSkip = 16, tcDelete = 21, tcInsert = 22, tcInsertAfter = 26, tcEdit = 28,
+  tcNRecords = 13, tcNFields = 14, tcSkip = 16, tcDelete = 21, tcInsert = 22, tcInsertFrom = 23, tcInsertAfter = 26, tcEdit = 28,
   tcEndEdit = 29, tcCancelEdit = 30, tcAtFirst = 32, tcAtLast = 33, tcEot = 34, tcBot = 35, tcIsEmpty = 36,
-  tcFieldValue = 78, tcSetFieldValue = 79, tcCopyToArray = 83, tcCopyFromArray = 84, tcFieldNo = 87,
+  tcFieldValue = 78, tcSetFieldValue = 79, tcCopyToArray = 83, tcCopyFromArray = 84, tcCopyToDynArray = 85, tcCopyFromDynArray = 86, tcFieldNo = 87,
   tcFieldType = 88, tcFieldName = 89, tcAttachCursor = 92, tcAttachHandle = 93, tcLockRecord = 94,
   tcUnlockRecord = 95, tcPost = 114, tcRecordStatus = 118, tcRecNo = 119, tcIsAssigned = 126, tcLock = 134,
   tcUpdate = 142, tcUpdateBack = 141, tcHandle = 187,

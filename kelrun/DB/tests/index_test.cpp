@@ -1,6 +1,9 @@
 // TCursor over indexes, ranges, filters and locate, and its memo, graphic and binary fields,
 // through its procedures as the interpreter calls them.
 #include "coresvc/blob.h"
+#include "testsupport/zqetables.h"
+#include "DB/engine.h"
+#include "uidriver/uidriver.h"
 #include "dbfixture.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
@@ -10,55 +13,45 @@ namespace keldbtest {
 namespace {
 
 using namespace keldb;
+namespace ui = vrplat::uidriver;
 constexpr unsigned T = kelClassTCursor;
 
 enum : int {
-  tcOpenOnIndex = 3, tcLocateFirst = 45, tcLocateNext = 46, tcLocatePrior = 49, tcSwitchName = 100, tcSwitchPrimary = 102, tcGetIndexName = 122, tcSetRangeArray = 154,
-  tcSetRange = 155, tcSetFilterDyn = 158, tcSetFilterArray = 160, tcDropFilter = 165,
+  tcOpenOnIndex = 3, tcLocateFirst = 45, tcLocateNext = 46, tcLocatePattern = 47, tcLocateNextPattern = 48,
+  tcLocatePrior = 49, tcLocatePriorPattern = 50, tcSwitchPrimaryStay = 97, tcSwitchNameStay = 98, tcSwitchName = 100,
+  tcSwitchPrimary = 102, tcGetIndexName = 122, tcSetRangeArray = 154, tcSetRange = 155, tcGetRange = 157,
+  tcSetFilterDyn = 158, tcSetFilterArray = 160, tcDropFilter = 165, tcQLocate = 144,
 };
+
+// Engine calls of the clone that a locate searches with, counted.
+struct CloneCalls {
+  int ranges = 0, keyLookups = 0, switches = 0;
+};
+CloneCalls gClone;
+EngineOps gRealEngine;
+ZqeResult WINAPI CountRange(hZqeCur c, WORD k, WORD lf, WORD ll, const BYTE* lo, WORD li, WORD hf, WORD hl,
+                            const BYTE* hi, WORD hiIncl) {
+  if (lo || hi) gClone.ranges++;
+  return gRealEngine.setRange(c, k, lf, ll, lo, li, hf, hl, hi, hiIncl);
+}
+ZqeResult WINAPI CountKey(hZqeCur c, WORD direct, WORD fields, WORD len, const BYTE* key, BYTE* rec) {
+  gClone.keyLookups++;
+  return gRealEngine.recordForKey(c, direct, fields, len, key, rec);
+}
+ZqeResult WINAPI CountSwitch(hZqeCur c, const char* name, const char* tag, WORD id, WORD stay) {
+  gClone.switches++;
+  return gRealEngine.switchToIndex(c, name, tag, id, stay);
+}
 
 class IndexTest : public DbObjectTest {
  protected:
   // ORD: Id (the key) 1..3 with Name C, B, A, and the secondary index ByName on Name.
   void CreateNamed() {
-    ZqeFieldDesc f[2];
-    std::memset(f, 0, sizeof f);
-    std::strcpy(f[0].name, "Id");
-    f[0].type = ZQE_FLD_LONG;
-    std::strcpy(f[1].name, "Name");
-    f[1].type = ZQE_FLD_ALPHA;
-    f[1].units1 = 10;
-    ZqeIndexDesc ix[2];
-    std::memset(ix, 0, sizeof ix);
-    ix[0].primary = ix[0].unique = ix[0].maintained = 1;
-    ix[0].keyFieldCount = 1;
-    ix[0].keyFields[0] = 1;
-    std::strcpy(ix[1].name, "ByName");
-    ix[1].maintained = 1;
-    ix[1].keyFieldCount = 1;
-    ix[1].keyFields[0] = 2;
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "ORD");
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 2;
-    b.fields = f;
-    b.indexCount = 2;
-    b.indexes = ix;
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORD", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    const char* names[] = {"C", "B", "A"};
-    for (LONG i = 1; i <= 3; i++) {
-      ZqeInitRecord(c, rec.data());
-      ZqePutField(c, 1, rec.data(), &i);
-      ZqePutField(c, 2, rec.data(), names[i - 1]);
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
-    }
-    ZqeCloseCursor(&c);
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORD",
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
+                                                {{"", {1}}, {"ByName", {2}}},
+                                                {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
   }
   bool Open(Val& tc, const char* name) {
     Val n(kelClassString);
@@ -205,6 +198,282 @@ TEST_F(IndexTest, LocateByFieldValues) {
   EXPECT_EQ(2, Id(tc));
 }
 
+// PEOPLE: Id (the key), Name, City (the index ByCity) and Photo (a graphic).
+class LocateTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PEOPLE",
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("City", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("Photo", ZQE_FLD_BLOB, 10, ZQE_SUB_GRAPHIC)},
+                                                {{"", {1}}, {"ByCity", {3}}},
+                                                {{"1", "Anna", "Oslo"},
+                                                 {"2", "Bert", "Rome"},
+                                                 {"3", "Carl", "Oslo"},
+                                                 {"4", "", "Rome"},
+                                                 {"5", "Dora", "Oslo"},
+                                                 {"6", "anna", "Paris"}}));
+    s = kelGetDefaultSession();
+    ASSERT_NE(nullptr, s);
+    ASSERT_TRUE(Open(tc, "PEOPLE"));
+  }
+  void TearDown() override {
+    if (counting) Engine() = gRealEngine;
+    s->ignoreCaseInLocate = false;
+    s->advancedWildCards = false;
+    IndexTest::TearDown();
+  }
+  void CountCloneCalls() {
+    gRealEngine = Engine();
+    gClone = CloneCalls{};
+    Engine().setRange = CountRange;
+    Engine().recordForKey = CountKey;
+    Engine().switchToIndex = CountSwitch;
+    counting = true;
+  }
+  // A locate method with (field, value) pairs of texts or numbers.
+  long Find(int method, std::vector<std::pair<const char*, const char*>> pairs) {
+    std::vector<std::unique_ptr<Val>> held;
+    std::vector<kelDatum*> args{tc};
+    for (auto& [field, value] : pairs) {
+      held.push_back(std::make_unique<Val>(kelClassString));
+      SetText(*held.back(), field);
+      args.push_back(*held.back());
+      char* end = nullptr;
+      long number = std::strtol(value, &end, 10);
+      if (*value && !*end) {
+        held.push_back(std::make_unique<Val>(kelClassLongInt));
+        SetLong(*held.back(), number);
+      } else {
+        held.push_back(std::make_unique<Val>(kelClassString));
+        SetText(*held.back(), value);
+      }
+      args.push_back(*held.back());
+    }
+    return Call(T, method, args);
+  }
+  SessionObj* s = nullptr;
+  Val tc{T};
+  bool counting = false;
+};
+
+// A locate on the primary order whose fields are another index's key takes that index and a
+// range on the search's clone; the next and prior forms go on in the cursor's own order, also
+// after the cursor moved; the primary key's values are a key lookup.
+TEST_F(LocateTest, TakesTheBestIndexAndGoesOnInTheCursorsOrder) {
+  CountCloneCalls();
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"City", "Oslo"}}));
+  EXPECT_EQ(1, Id(tc));
+  EXPECT_EQ(1, gClone.switches);
+  EXPECT_EQ(1, gClone.ranges);
+  ASSERT_EQ(1, Find(tcLocateNext, {{"City", "Oslo"}}));
+  EXPECT_EQ(3, Id(tc));
+  ASSERT_EQ(1, Find(tcLocateNext, {{"City", "Oslo"}}));
+  EXPECT_EQ(5, Id(tc));
+  EXPECT_EQ(0, Find(tcLocateNext, {{"City", "Oslo"}}));
+  EXPECT_EQ(5, Id(tc));
+  ASSERT_EQ(1, Find(tcLocatePrior, {{"City", "Oslo"}}));
+  EXPECT_EQ(3, Id(tc));
+  // The search was built once.
+  EXPECT_EQ(1, gClone.switches);
+  EXPECT_EQ(1, gClone.ranges);
+  // The cursor moves to Id 4: the next Oslo is 5.
+  ASSERT_EQ(1, Call(T, tcNext, {tc}));
+  EXPECT_EQ(4, Id(tc));
+  ASSERT_EQ(1, Find(tcLocateNext, {{"City", "Oslo"}}));
+  EXPECT_EQ(5, Id(tc));
+  // Two fields, one of them the index's key.
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"Name", "Carl"}, {"City", "Oslo"}}));
+  EXPECT_EQ(3, Id(tc));
+  // The primary key: a key lookup, found or not.
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"Id", "6"}}));
+  EXPECT_EQ(6, Id(tc));
+  EXPECT_EQ(1, gClone.keyLookups);
+  EXPECT_EQ(0, Find(tcLocateFirst, {{"Id", "99"}}));
+  EXPECT_EQ(6, Id(tc));
+  EXPECT_EQ(2, gClone.keyLookups);
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+  // A field no index has: a scan from the start.
+  const int ranges = gClone.ranges;
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"Name", "Dora"}}));
+  EXPECT_EQ(5, Id(tc));
+  EXPECT_EQ(ranges, gClone.ranges);
+}
+
+// locatePattern and its next and prior forms with the session's options: the simple
+// wildcards match the whole value, the advanced ones anywhere; "^$" finds a blank field.
+TEST_F(LocateTest, PatternsWithTheLocateOptions) {
+  struct Case {
+    const char* pattern;
+    bool advanced, ignoreCase;
+    long id;  // 0: not found
+  } cases[] = {
+      {"A..", false, false, 1}, {"a..", false, false, 6}, {"a..", false, true, 1}, {"nn", false, false, 0},
+      {"nn", true, false, 1},   {"^$", false, false, 4},  {"@@@@", false, false, 1}, {"C@rl", false, false, 3},
+      {"r.", true, false, 0},   {"ora", true, false, 5},  {"..RT", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    s->advancedWildCards = c.advanced;
+    s->ignoreCaseInLocate = c.ignoreCase;
+    ASSERT_EQ(1, Call(T, tcHome, {tc}));
+    EXPECT_EQ(c.id ? 1 : 0, Find(tcLocatePattern, {{"Name", c.pattern}})) << c.pattern;
+    EXPECT_EQ(c.id ? c.id : 1, Id(tc)) << c.pattern;
+  }
+  s->advancedWildCards = false;
+  s->ignoreCaseInLocate = false;
+  ASSERT_EQ(1, Find(tcLocatePattern, {{"Name", "..a"}}));
+  EXPECT_EQ(1, Id(tc));
+  ASSERT_EQ(1, Find(tcLocateNextPattern, {{"Name", "..a"}}));
+  EXPECT_EQ(5, Id(tc));
+  ASSERT_EQ(1, Find(tcLocateNextPattern, {{"Name", "..a"}}));
+  EXPECT_EQ(6, Id(tc));
+  EXPECT_EQ(0, Find(tcLocateNextPattern, {{"Name", "..a"}}));
+  EXPECT_EQ(6, Id(tc));
+  ASSERT_EQ(1, Find(tcLocatePriorPattern, {{"Name", "..a"}}));
+  EXPECT_EQ(5, Id(tc));
+  // Exact values first, the pattern last.
+  ASSERT_EQ(1, Find(tcLocatePattern, {{"City", "Oslo"}, {"Name", "C.."}}));
+  EXPECT_EQ(3, Id(tc));
+  EXPECT_EQ(0, Find(tcLocatePattern, {{"City", "Rome"}, {"Name", "C.."}}));
+  EXPECT_EQ(3, Id(tc));
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+  // On the cursor's index of the pattern's field, the pattern's fixed start is a partial key
+  // range of the search.
+  Val byCity(kelClassString);
+  SetText(byCity, "ByCity");
+  ASSERT_EQ(1, Call(T, tcSwitchName, {tc, byCity}));
+  CountCloneCalls();
+  ASSERT_EQ(1, Find(tcLocatePattern, {{"City", "Ro.."}}));
+  EXPECT_EQ(2, Id(tc));
+  EXPECT_EQ(1, gClone.ranges);
+  ASSERT_EQ(1, Find(tcLocateNextPattern, {{"City", "Ro.."}}));
+  EXPECT_EQ(4, Id(tc));
+  EXPECT_EQ(0, Find(tcLocateNextPattern, {{"City", "Ro.."}}));
+  EXPECT_EQ(4, Id(tc));
+  EXPECT_EQ(1, gClone.ranges);
+  ASSERT_EQ(1, Find(tcLocatePattern, {{"City", "P@ris"}}));
+  EXPECT_EQ(6, Id(tc));
+  EXPECT_EQ(2, gClone.ranges);
+  // A pattern that does not compile is its error, and nothing is searched.
+  s->advancedWildCards = true;
+  EXPECT_EQ(0, Find(tcLocatePattern, {{"Name", "[z-a]"}}));
+  EXPECT_EQ(std::vector<DWORD>{34920}, Codes());
+  EXPECT_EQ(6, Id(tc));
+}
+
+// The errors of the locate family: arguments that are not pairs, fields the table does not
+// have or that cannot be searched, values that are not legal, and no arguments at all.
+TEST_F(LocateTest, ArgumentsThatCannotBeSearched) {
+  ASSERT_EQ(1, Call(T, tcNext, {tc}));
+  Val name(kelClassString), value(kelClassString), arr(kelClassArray);
+  SetText(name, "Name");
+  SetText(value, "Anna");
+  for (int method : {tcLocateFirst, tcLocatePattern, tcLocatePriorPattern}) {
+    EXPECT_EQ(0, Call(T, method, {tc, name, value, name}));
+    EXPECT_EQ((std::vector<DWORD>{35136, 35078}), Codes());
+  }
+  EXPECT_EQ(0, Find(tcLocateFirst, {{"Nothing", "x"}}));
+  EXPECT_EQ((std::vector<DWORD>{35090, 35134}), Codes());
+  EXPECT_EQ(0, Find(tcLocatePattern, {{"Photo", ".."}}));
+  EXPECT_EQ((std::vector<DWORD>{35161, 35134}), Codes());
+  // An Array is no value to search for: error 35139, the method fails.
+  EXPECT_TRUE(Fails(T, tcLocateFirst, {tc, name, arr}));
+  EXPECT_EQ(DWORD(35139), Codes().front());
+  EXPECT_TRUE(Fails(T, tcLocateNextPattern, {tc}));
+  EXPECT_EQ(2, Id(tc));
+}
+
+// qLocate looks the values of the current index's leading key fields up; not found leaves
+// the cursor where it was with the engine's answer; a table without a key cannot, and more
+// values than key fields are refused.
+TEST_F(IndexTest, QLocateByTheKeyOfTheCurrentIndex) {
+  Create("ITEMS", 10);
+  Create("LOOSE", 3, false);
+  Val tc(T), loose(T), v(kelClassLongInt), w(kelClassLongInt);
+  ASSERT_TRUE(Open(tc, "ITEMS"));
+  ASSERT_TRUE(Open(loose, "LOOSE"));
+  SetLong(v, 7);
+  ASSERT_EQ(1, Call(T, tcQLocate, {tc, v}));
+  EXPECT_EQ(7, Id(tc));
+  SetLong(v, 99);
+  EXPECT_EQ(0, Call(T, tcQLocate, {tc, v}));
+  EXPECT_EQ((std::vector<DWORD>{ZQE_NOTFOUND}), Codes());
+  EXPECT_EQ(7, Id(tc));
+  SetLong(w, 3);
+  EXPECT_EQ(0, Call(T, tcQLocate, {tc, v, w}));
+  EXPECT_EQ((std::vector<DWORD>{35136, 35078}), Codes());
+  EXPECT_EQ(0, Call(T, tcQLocate, {loose, w}));
+  EXPECT_EQ((std::vector<DWORD>{35140, 35078}), Codes());
+  EXPECT_TRUE(Fails(T, tcQLocate, {tc}));
+  EXPECT_EQ(7, Id(tc));
+}
+
+// switchIndex with its stay-on-record flag keeps the record in the new order; without it the
+// cursor goes to the new order's first record.
+TEST_F(IndexTest, SwitchIndexStaysOnTheRecordWhenAsked) {
+  CreateNamed();
+  Val tc(T), index(kelClassString), yes(kelClassLogical);
+  ASSERT_TRUE(Open(tc, "ORD"));
+  ASSERT_EQ(1, Call(T, tcNext, {tc}));
+  SetText(index, "ByName");
+  kelAssignLong(yes, 1);
+  ASSERT_EQ(1, Call(T, tcSwitchNameStay, {tc, index, yes}));
+  EXPECT_EQ(2, Id(tc));
+  ASSERT_EQ(1, Call(T, tcNext, {tc}));  // B, then C
+  EXPECT_EQ(1, Id(tc));
+  ASSERT_EQ(1, Call(T, tcSwitchPrimaryStay, {tc, yes}));
+  EXPECT_EQ(1, Id(tc));
+  ASSERT_EQ(1, Call(T, tcNext, {tc}));
+  EXPECT_EQ(2, Id(tc));
+  ASSERT_EQ(1, Call(T, tcSwitchName, {tc, index}));
+  EXPECT_EQ(3, Id(tc));
+}
+
+// A range keeps its values as texts (getRange: a single value is both bounds) and the cursor
+// on its record when the range holds it; an index switch and an empty setRange drop it.
+TEST_F(IndexTest, RangeTextsAndTheRecordARangeHolds) {
+  Create("ITEMS", 10);
+  Val tc(T), lo(kelClassLongInt), hi(kelClassLongInt), got(kelClassArray), four(kelClassLongInt);
+  ASSERT_TRUE(Open(tc, "ITEMS"));
+  auto texts = [&] {
+    std::vector<std::string> out;
+    EXPECT_EQ(1, Call(T, tcGetRange, {tc, got}));
+    for (std::uint32_t i = 0; i < kelArrayCount(got); ++i) out.push_back(kelTextOf(kelArrayElementAt(got, i, 0)));
+    return out;
+  };
+  EXPECT_EQ(std::vector<std::string>{}, texts());
+  SetLong(four, 4);
+  ASSERT_EQ(1, Call(T, tcSkip, {tc, four}));
+  EXPECT_EQ(5, Id(tc));
+  SetLong(lo, 3);
+  SetLong(hi, 5);
+  ASSERT_EQ(1, Call(T, tcSetRange, {tc, lo, hi}));
+  EXPECT_EQ(5, Id(tc));
+  EXPECT_EQ((std::vector<std::string>{"3", "5"}), texts());
+  SetLong(lo, 7);
+  ASSERT_EQ(1, Call(T, tcSetRange, {tc, lo}));
+  EXPECT_EQ(7, Id(tc));
+  EXPECT_EQ((std::vector<std::string>{"7", "7"}), texts());
+  ASSERT_EQ(1, Call(T, tcSwitchPrimary, {tc}));
+  EXPECT_EQ(std::vector<std::string>{}, texts());
+  EXPECT_EQ(10u, Ids(tc).size());
+  ASSERT_EQ(1, Call(T, tcSetRange, {tc, lo, hi}));
+  EXPECT_EQ((std::vector<std::string>{"7", "5"}), texts());
+  ASSERT_EQ(1, Call(T, tcSetRange, {tc}));
+  EXPECT_EQ(std::vector<std::string>{}, texts());
+  // A fixed Array takes the texts as far as it goes.
+  Val fixed(kelClassArray);
+  kelDestroy(fixed);
+  kelInitArrayOf(fixed, kelClassAnyType, 1);
+  SetLong(lo, 2);
+  ASSERT_EQ(1, Call(T, tcSetRange, {tc, lo, hi}));
+  ASSERT_EQ(1, Call(T, tcGetRange, {tc, fixed}));
+  ASSERT_EQ(1u, kelArrayCount(fixed));
+  EXPECT_STREQ("2", kelTextOf(kelArrayElementAt(fixed, 0, 0)));
+}
+
 class BlobFieldTest : public DbObjectTest {
  protected:
   // NOTES: Id, Notes (memo), Picture (graphic), Data (binary).
@@ -329,6 +598,138 @@ TEST_F(BlobFieldTest, MemoGraphicAndBinaryFieldsReadAndWrite) {
   Val again(kelClassAnyType);
   ASSERT_TRUE(Field(reader, "Notes", again));
   EXPECT_STREQ("Second", kelTextOf(again));
+}
+
+// Bytes and varbytes fields read as Binary values and take them: a bytes field all its size
+// (zero-filled), a varbytes field as long as the value; a value too long is refused with
+// 37387, a value of another class with 35170, and nothing is stored then.
+TEST_F(BlobFieldTest, ByteFieldsReadAndTakeBinaryValues) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAW",
+                                              {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Fixed", ZQE_FLD_BYTES, 4),
+                                               ZqeField("Var", ZQE_FLD_VARBYTES, 8)},
+                                              {{"", {1}}}, {{"1"}}));
+  auto binary = [](Val& v, std::vector<BYTE> bytes) {
+    auto* blob = Blob_newOfSize(DWORD(bytes.size()));
+    if (!bytes.empty()) {
+      std::memcpy(GlobalLock(blob->memory), bytes.data(), bytes.size());
+      GlobalUnlock(blob->memory);
+    }
+    kelAttachBinaryRecord(static_cast<kelBinary*>(v.v()), blob);
+    kelSetPlainAssigned(v);
+  };
+  auto bytesOf = [&](Val& tc, const char* field) {
+    Val got(kelClassAnyType);
+    std::vector<BYTE> out;
+    if (!Field(tc, field, got) || got.v()->classId != kelClassBinary) return std::vector<BYTE>{0xEE};
+    auto* blob = static_cast<Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(got.v())));
+    if (blob && blob->size) {
+      const BYTE* p = static_cast<const BYTE*>(GlobalLock(blob->memory));
+      out.assign(p, p + blob->size);
+      GlobalUnlock(blob->memory);
+    }
+    return out;
+  };
+  Val tc(T), name(kelClassString);
+  SetText(name, "RAW");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  Val four(kelClassBinary), one(kelClassBinary), three(kelClassBinary), nine(kelClassBinary), text(kelClassString);
+  binary(four, {1, 0, 2, 3});
+  binary(one, {9});
+  binary(three, {5, 6, 7});
+  binary(nine, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  ASSERT_TRUE(Store(tc, "Fixed", four));
+  ASSERT_TRUE(Store(tc, "Var", three));
+  ASSERT_EQ(1, Call(T, tcPost, {tc}));
+  EXPECT_EQ((std::vector<BYTE>{1, 0, 2, 3}), bytesOf(tc, "Fixed"));
+  EXPECT_EQ((std::vector<BYTE>{5, 6, 7}), bytesOf(tc, "Var"));
+  ASSERT_TRUE(Store(tc, "Fixed", one));
+  EXPECT_EQ((std::vector<BYTE>{9, 0, 0, 0}), bytesOf(tc, "Fixed"));
+  EXPECT_FALSE(Store(tc, "Var", nine));
+  EXPECT_EQ((std::vector<DWORD>{37387, kCtxTCursor}), Codes());
+  SetText(text, "abc");
+  EXPECT_FALSE(Store(tc, "Fixed", text));
+  EXPECT_EQ((std::vector<DWORD>{35170, kCtxTCursor}), Codes());
+  EXPECT_EQ((std::vector<BYTE>{5, 6, 7}), bytesOf(tc, "Var"));
+  EXPECT_EQ((std::vector<BYTE>{9, 0, 0, 0}), bytesOf(tc, "Fixed"));
+  // A blank value blanks the field.
+  Val blank(kelClassBinary);
+  ASSERT_TRUE(Store(tc, "Var", blank));
+  Val got(kelClassAnyType);
+  ASSERT_TRUE(Field(tc, "Var", got));
+  EXPECT_TRUE(kelIsBlank(got));
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+}
+
+// A memo's text is kept in the table's character set, as text fields are: written converted
+// from ANSI, read back converted to it.
+TEST_F(BlobFieldTest, MemoTextGoesThroughTheTablesLanguageDriver) {
+  CreateBlobs();
+  Val tc(T), name(kelClassString), id(kelClassLongInt), text(kelClassString);
+  SetText(name, "NOTES");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  TableLink* link = cursorOf(tc.v())->link;
+  // The link of a table whose driver is an OEM one.
+  link->languageDriver = VNMoemLD();
+  link->linkOptions &= ~DWORD(TLO_ANSI_NAMES);
+  ASSERT_NE(0u, link->languageDriver);
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  ASSERT_EQ(1, Call(T, tcInsert, {tc}));
+  SetLong(id, 1);
+  ASSERT_TRUE(Store(tc, "Id", id));
+  SetText(text, "Caf\xE9 cr\xE8me");  // ANSI e acute, e grave
+  ASSERT_TRUE(Store(tc, "Notes", text));
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+  // The engine holds the OEM text (code page 437: 0x82 and 0x8A).
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "NOTES", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READONLY));
+  char raw[32] = {};
+  DWORD got = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetBlob(c, rec.data(), 2, 0, sizeof raw - 1, raw, &got));
+  ZqeFreeBlob(c, rec.data(), 2);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(std::string("Caf\x82 cr\x8A" "me"), std::string(raw, got));
+  Val memo(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcHome, {tc}));
+  ASSERT_TRUE(Field(tc, "Notes", memo));
+  EXPECT_STREQ("Caf\xE9 cr\xE8me", kelTextOf(memo));
+}
+
+// isTable asks the engine itself: a protected table is a table, and no probe brings up a
+// dialog (a protected table, a missing one, a file that is no table, a missing folder).
+TEST_F(BlobFieldTest, IsTableAnswersWithoutADialog) {
+  using testsupport::ZqeField;
+  ZqeFieldDesc f = ZqeField("Id", ZQE_FLD_LONG);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "SECRET");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "Sesame1");
+  b.protect = 1;
+  b.fieldCount = 1;
+  b.fields = &f;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  Create("PLAIN", 1);
+  // A file of the table's name that is no table.
+  std::ofstream(hostRoot + "/work/JUNK.DB") << "not a table at all";
+  ui::TakeDialogLog();
+  Val d(kelClassDatabase), name(kelClassString), t(kelClassTable);
+  ASSERT_EQ(1, Call(kelClassDatabase, dbOpen0, {d}));
+  for (auto [table, exists] :
+       {std::pair{"SECRET", 1}, {"PLAIN", 1}, {"NOSUCH", 0}, {"JUNK", 0}, {"sub\\NOSUCH", 0}}) {
+    SetText(name, table);
+    EXPECT_EQ(exists, Call(kelClassDatabase, dbIsTable, {d, name})) << table;
+    ASSERT_EQ(1, Call(kelClassTable, tbAttach, {t, name}));
+    EXPECT_EQ(exists, Call(kelClassTable, tbIsTable, {t})) << table;
+    for (const auto& shown : ui::TakeDialogLog())
+      ADD_FAILURE() << table << ": dialog " << shown.templateId << " " << shown.title;
+  }
 }
 
 }  // namespace

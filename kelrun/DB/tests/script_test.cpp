@@ -226,12 +226,10 @@ TEST_F(ScriptTest, LockOfARecordAnotherProcessHolds) {
   EXPECT_TRUE(StopLockHolder(pid));
 }
 
-// Field values by name (quoted and plain) and by number, through fieldValue and the field
-// references; a store by name.
+// Field references: by number, by name (quoted and plain) and by a computed name or number, read
+// and stored; an unknown name or an out-of-range number stops the script with 35156 after the
+// lookup's warning; a store outside edit mode closes the cursor and stops with 35092.
 TEST_F(ScriptTest, FieldValuesByNameAndNumber) {
-  // Each procedure compiles; running a field reference (tc.(1), tc."Name", tc.Amount = 4) ends
-  // with 34841 in the interpreter, and fieldValue's var argument stays unassigned.
-  GTEST_SKIP() << "the interpreter does not run field references and var arguments of built-in methods yet";
   Create("ITEMS", 3);
   Script s(
       "proc byNumber(name String) LongInt\r\n"
@@ -241,23 +239,24 @@ TEST_F(ScriptTest, FieldValuesByNameAndNumber) {
       "  n = tc.(1)\r\n"
       "  return n\r\n"
       "endProc\r\n"
-      "proc byValue(name String) LongInt\r\n"
-      "  var tc TCursor a, b AnyType endVar\r\n"
-      "  tc.open(name)\r\n"
-      "  tc.nextRecord()\r\n"
-      "  tc.fieldValue(\"Amount\", a)\r\n"
-      "  tc.fieldValue(2, b)\r\n"
-      "  if b <> \"N2\" then return -1 endIf\r\n"
-      "  return a * 10\r\n"
-      "endProc\r\n"
       "proc byName(name String) LongInt\r\n"
-      "  var tc TCursor s, t String endVar\r\n"
+      "  var tc TCursor s, t String a AnyType k SmallInt f String endVar\r\n"
       "  tc.open(name)\r\n"
       "  tc.nextRecord()\r\n"
       "  s = tc.\"Name\"\r\n"
       "  t = tc.Name\r\n"
       "  if s <> \"N2\" then return -1 endIf\r\n"
       "  if t <> \"N2\" then return -2 endIf\r\n"
+      "  if tc.name <> \"N2\" then return -3 endIf\r\n"
+      "  a = tc.Amount\r\n"
+      "  if a <> 3 then return -4 endIf\r\n"
+      "  k = 2 f = \"amount\"\r\n"
+      "  if tc.(k) <> \"N2\" then return -5 endIf\r\n"
+      "  if tc.(f) <> 3 then return -6 endIf\r\n"
+      "  s = tc.Amount\r\n"
+      "  if s <> \"3.00\" then return -7 endIf\r\n"
+      "  tc.nextRecord()\r\n"
+      "  if tc.(k) <> \"N3\" then return -8 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
       "proc store(name String) LongInt\r\n"
@@ -265,20 +264,70 @@ TEST_F(ScriptTest, FieldValuesByNameAndNumber) {
       "  tc.open(name)\r\n"
       "  tc.edit()\r\n"
       "  tc.Amount = 4\r\n"
+      "  tc.(2) = \"Four\"\r\n"
       "  tc.endEdit()\r\n"
       "  n = tc.(3)\r\n"
+      "  if tc.Name <> \"Four\" then return -1 endIf\r\n"
       "  return n\r\n"
+      "endProc\r\n"
+      "proc noSuchName(name String) LongInt\r\n"
+      "  var tc TCursor s String endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  s = tc.Nothing\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc noSuchNumber(name String) LongInt\r\n"
+      "  var tc TCursor s String endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  s = tc.(4)\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc notOpen(name String) LongInt\r\n"
+      "  var tc TCursor s String endVar\r\n"
+      "  s = tc.Name\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc notInEdit(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.Amount = 99\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc amount(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  return tc.Amount\r\n"
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
   EXPECT_EQ(2, s.run("BYNUMBER", "ITEMS"));
-  EXPECT_EQ(30, s.run("BYVALUE", "ITEMS"));
   EXPECT_EQ(1, s.run("BYNAME", "ITEMS"));
   EXPECT_EQ(4, s.run("STORE", "ITEMS"));
+  // The failures stop the script: the code on top, the lookup's warning under it.
+  struct Case {
+    const char* proc;
+    std::vector<DWORD> codes;
+  } cases[] = {
+      {"NOSUCHNAME", {35090, 35156}},
+      {"NOSUCHNUMBER", {35091, 35156}},
+      {"NOTOPEN", {kCursorNotOpen, kCtxTCursor}},
+      {"NOTINEDIT", {kNotInEdit}},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t result = 0, arg = 0;
+    s.module->scratch(kelClassLongInt, &result);
+    kelDatum* a = s.module->scratch(kelClassString, &arg);
+    kelAssignString(a, "ITEMS");
+    EXPECT_NE(0u, s.module->call(c.proc, {arg, result})) << c.proc;
+    std::vector<DWORD> codes = Codes();
+    ASSERT_GE(codes.size(), c.codes.size()) << c.proc;
+    EXPECT_EQ(c.codes, std::vector<DWORD>(codes.end() - c.codes.size(), codes.end())) << c.proc;
+  }
+  // The store outside edit mode wrote nothing.
+  EXPECT_EQ(4, s.run("AMOUNT", "ITEMS"));
 }
 
 // fieldValue into a var AnyType argument.
 TEST_F(ScriptTest, FieldValueIntoAVarArgument) {
-  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
   Create("ITEMS", 3);
   Script s(
       "proc reads(name String) LongInt\r\n"
@@ -287,7 +336,7 @@ TEST_F(ScriptTest, FieldValueIntoAVarArgument) {
       "  tc.fieldValue(\"Amount\", a)\r\n"
       "  tc.fieldValue(2, b)\r\n"
       "  if b <> \"N1\" then return -1 endIf\r\n"
-      "  return a * 10\r\n"
+      "  return LongInt(a * 10)\r\n"
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
   EXPECT_EQ(15, s.run("READS", "ITEMS"));
@@ -296,17 +345,16 @@ TEST_F(ScriptTest, FieldValueIntoAVarArgument) {
 // copyToArray fills a resizable Array to the field count and a fixed one as far as it goes;
 // copyFromArray writes the record, and refuses an Array with an unassigned element (35146).
 TEST_F(ScriptTest, ArraysToAndFromTheRecord) {
-  // copyToArray's Array is a var argument: the interpreter hands the method a copy of it, so
-  // the script's Array stays as it was (34818 on its use).
-  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
   Create("ITEMS", 2);
   Script s(
       "proc arrays(name String) LongInt\r\n"
-      "  var tc TCursor a Array[] AnyType f Array[2] AnyType endVar\r\n"
+      "  var tc TCursor a Array[] AnyType f Array[2] AnyType n LongInt endVar\r\n"
       "  tc.open(name)\r\n"
       "  if not tc.copyToArray(a) then return -1 endIf\r\n"
-      "  if a.size() <> 3 then return -2 endIf\r\n"
-      "  if a[1] <> 1 or a[2] <> \"N1\" then return -3 endIf\r\n"
+      "  n = a.size()\r\n"
+      "  if n <> 3 then return -2 endIf\r\n"
+      "  if a[1] <> 1 then return -30 endIf\r\n"
+      "  if a[2] <> \"N1\" then return -31 endIf\r\n"
       "  if not tc.copyToArray(f) then return -4 endIf\r\n"
       "  if f[2] <> \"N1\" then return -5 endIf\r\n"
       "  tc.edit()\r\n"
@@ -335,7 +383,6 @@ TEST_F(ScriptTest, ArraysToAndFromTheRecord) {
 
 // A transaction rolled back: the cursor reads again what the table holds.
 TEST_F(ScriptTest, RolledBackTransactionRefreshesTheCursor) {
-  GTEST_SKIP() << "the compiler and interpreter do not pass var arguments of built-in methods by reference yet";
   Create("ORDERS", 1);
   Script s(
       "proc tx(name String) LongInt\r\n"
@@ -350,7 +397,7 @@ TEST_F(ScriptTest, RolledBackTransactionRefreshesTheCursor) {
       "  if x <> 42 then return -4 endIf\r\n"
       "  if not d.rollbackTransaction() then return -5 endIf\r\n"
       "  tc.fieldValue(\"Amount\", x)\r\n"
-      "  return x * 10\r\n"
+      "  return LongInt(x * 10)\r\n"
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
   EXPECT_EQ(15, s.run("TX", "ORDERS"));
@@ -358,10 +405,6 @@ TEST_F(ScriptTest, RolledBackTransactionRefreshesTheCursor) {
 
 // The Session's lock pairs: a pair that fails leaves none of the others locked.
 TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
-  // The interpreter passes a procedure the arguments its vocabulary entry lists; the pairs of
-  // a variable argument list (the count word the compiler pushes and the words after it) do
-  // not reach the procedure yet.
-  GTEST_SKIP() << "the interpreter does not pass variable argument lists to procedures yet";
   Create("ORDERS", 1);
   Create("ITEMS", 1);
   Script s(

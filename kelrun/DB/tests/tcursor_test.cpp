@@ -11,6 +11,8 @@
 
 #include "dbfixture.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
+#include "kelrun/RTL/slots.h"
 
 namespace keldbtest {
 namespace {
@@ -213,6 +215,136 @@ TEST_F(TCursorTest, ArraysToAndFromTheRecord) {
   Val empty(kelClassArray);
   EXPECT_TRUE(Fails(T, tcCopyFromArray, {tc, empty}));
   EXPECT_EQ(kMethodFailed, int(Codes().back()));
+}
+
+// A fixed Array takes as many fields as it has elements; an Array with an unassigned element
+// stores nothing (35146). A DynArray takes the fields under their names and gives the record
+// the value under each field's name, or else under its number.
+TEST_F(TCursorTest, FixedArraysAndDynArraysToAndFromTheRecord) {
+  Create("ORDERS", 1);
+  Val tc(T);
+  ASSERT_TRUE(Open(tc, "ORDERS"));
+  Val fixed(kelClassArray);
+  kelDestroy(fixed);
+  kelInitArrayOf(fixed, kelClassAnyType, 2);
+  ASSERT_EQ(1, Call(T, tcCopyToArray, {tc, fixed}));
+  ASSERT_EQ(2u, kelArrayCount(fixed));
+  EXPECT_STREQ("N1", kelTextOf(kelArrayElementAt(fixed, 1, 0)));
+  ASSERT_TRUE(Do(tc, tcEdit));
+  Val gap(kelClassArray);
+  kelDestroy(gap);
+  kelInitArrayOf(gap, kelClassAnyType, 3);
+  kelAssignLong(kelArrayElementAt(gap, 0, 0), 1);
+  kelAssignDouble(kelArrayElementAt(gap, 2, 0), 9);
+  EXPECT_EQ(0, Call(T, tcCopyFromArray, {tc, gap}));
+  EXPECT_EQ((std::vector<DWORD>{kArrayMismatch, kCtxTCursor}), Codes());
+  EXPECT_DOUBLE_EQ(1.5, Amount(tc));
+
+  Val dyn(kelClassDynArray);
+  ASSERT_EQ(1, Call(T, tcCopyToDynArray, {tc, dyn}));
+  EXPECT_EQ(3u, kelDynCount(dyn));
+  ASSERT_NE(nullptr, kelDynFind(dyn, "name"));
+  EXPECT_STREQ("N1", kelTextOf(kelDynFind(dyn, "name")));
+  // Field 3 by its number, field 2 by its name (in any case); Id is not given and stays.
+  Val in(kelClassDynArray), v(kelClassAnyType), t(kelClassString);
+  kelAssignDouble(v, 8.5);
+  kelDynSetItem(in, "3", v);
+  kelAssignString(t, "ByName");
+  kelDynSetItem(in, "NAME", t);
+  ASSERT_EQ(1, Call(T, tcCopyFromDynArray, {tc, in}));
+  ASSERT_TRUE(Do(tc, tcEndEdit));
+  EXPECT_DOUBLE_EQ(8.5, Amount(tc));
+  EXPECT_EQ(1, Id(tc));
+  Val f(kelClassSmallInt), name(kelClassAnyType);
+  SetLong(f, 2);
+  Call(T, tcFieldValue, {tc, f, name});
+  EXPECT_STREQ("ByName", kelTextOf(name));
+  // A DynArray that names no field stores nothing and fails with 35146; outside edit mode the
+  // copy into the record is an error.
+  ASSERT_TRUE(Do(tc, tcEdit));
+  Val none(kelClassDynArray);
+  kelDynSetItem(none, "Nothing", v);
+  EXPECT_EQ(0, Call(T, tcCopyFromDynArray, {tc, none}));
+  EXPECT_EQ((std::vector<DWORD>{kArrayMismatch, kCtxTCursor}), Codes());
+  ASSERT_TRUE(Do(tc, tcEndEdit));
+  EXPECT_TRUE(Fails(T, tcCopyFromDynArray, {tc, in}));
+  EXPECT_EQ((std::vector<DWORD>{kNotInEdit, kCtxTCursor}), Codes());
+}
+
+// insertRecord with another cursor copies its record into the new one; a cursor with no record
+// to copy leaves nothing to write: the warning stays and the method answers false.
+TEST_F(TCursorTest, InsertRecordFromACursorWithoutARecordAnswersFalse) {
+  Create("ORDERS", 2);
+  Create("EMPTY", 0);
+  Create("COPY", 0);
+  Val tc(T), full(T), empty(T);
+  ASSERT_TRUE(Open(tc, "COPY"));
+  ASSERT_TRUE(Open(full, "ORDERS"));
+  ASSERT_TRUE(Open(empty, "EMPTY"));
+  ASSERT_TRUE(Do(tc, tcEdit));
+  EXPECT_EQ(0, Call(T, tcInsertFrom, {tc, empty}));
+  EXPECT_EQ((std::vector<DWORD>{kReadNonexistent, kCtxTCursor}), Codes());
+  ASSERT_TRUE(Do(tc, tcEndEdit));
+  EXPECT_EQ(0u, Count("COPY"));
+  ASSERT_TRUE(Do(tc, tcEdit));
+  EXPECT_EQ(1, Call(T, tcInsertFrom, {tc, full}));
+  ASSERT_TRUE(Do(tc, tcEndEdit));
+  EXPECT_EQ(1u, Count("COPY"));
+  EXPECT_EQ(1, Id(tc));
+  EXPECT_DOUBLE_EQ(1.5, Amount(tc));
+}
+
+// The field-reference hooks of TCursor turn a UIObject value into a binding of one field: a
+// blank name binds nothing; number 0 logs 35091 and stops with 35156; the binding reads the
+// current record each time, and of the properties it has only Value.
+TEST_F(TCursorTest, FieldBindingsByNameAndNumber) {
+  Create("ORDERS", 2);
+  Val tc(T), name(kelClassString), number(kelClassSmallInt), target(kelClassUIObject), out(kelClassAnyType);
+  ASSERT_TRUE(Open(tc, "ORDERS"));
+  using Bind = int (*)(kelDatum*, kelDatum*, kelDatum*);
+  auto bind = [&](int slot, kelDatum* selector) { return kelSlotOf<Bind>(tc, slot)(tc, selector, target); };
+  auto stops = [&](auto f) {
+    try {
+      f();
+    } catch (const kelexec::kelScriptFailure&) {
+      return true;
+    } catch (const kelScriptError&) {
+      return true;
+    }
+    return false;
+  };
+  SetText(name, "");
+  EXPECT_EQ(0, bind(341, name));
+  EXPECT_EQ(int(kelClassUIObject), kelGetClassId(target));  // no binding made
+  SetLong(number, 0);
+  EXPECT_TRUE(stops([&] { bind(342, number); }));
+  EXPECT_EQ((std::vector<DWORD>{35091, 35156}), Codes());
+  SetText(name, "amount");
+  EXPECT_EQ(1, bind(kelSlotBindAny, name));
+  EXPECT_EQ(67, kelGetClassId(target));
+  kelCallProperty(kelSlotGetPropertyAny, target, 88, out);
+  ASSERT_EQ(kelClassNumber, out.v()->classId);
+  EXPECT_DOUBLE_EQ(1.5, static_cast<kelNumber*>(out.v())->value);
+  ASSERT_TRUE(Do(tc, tcNext));
+  kelConvertInto(target, out);
+  EXPECT_DOUBLE_EQ(3, static_cast<kelNumber*>(out.v())->value);
+  EXPECT_EQ(34887, [&] {
+    try {
+      kelCallProperty(kelSlotGetPropertyAny, target, 77, out);
+    } catch (const kelScriptError& e) {
+      return e.messageId;
+    }
+    return 0;
+  }());
+  // The Value property writes in edit mode and refuses outside it, leaving the cursor open.
+  Val v(kelClassNumber);
+  kelAssignDouble(v, 6.5);
+  EXPECT_TRUE(stops([&] { kelCallProperty(kelSlotPutPropertyAny, target, 88, v); }));
+  EXPECT_EQ(kNotInEdit, int(Codes().back()));
+  ASSERT_TRUE(Do(tc, tcEdit));
+  kelCallProperty(kelSlotPutPropertyAny, target, 88, v);
+  ASSERT_TRUE(Do(tc, tcEndEdit));
+  EXPECT_DOUBLE_EQ(6.5, Amount(tc));
 }
 
 TEST_F(TCursorTest, AttachToAHandleTakesOnlyLiveCursors) {

@@ -1,0 +1,232 @@
+// A scan over a table that sums a field and updates every record, as a Kelscript script through
+// TCursor (compiled, run by the interpreter over the engine), beside the same loop in CPython's
+// sqlite3 module over the same table file (the engine keeps a native table as an SQLite file
+// whose "records" table holds the fields). Each record is read, added to the sum and written
+// back with the field plus one; every write is its own transaction on both sides. The figures
+// are CPU seconds of the loop alone (the script's wall-clock seconds too); the ratio is the
+// script's CPU seconds over CPython's.
+//
+//   keldb_bench [records]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
+#include "kelexec/module.h"
+#include "kelrun/RTL/datum.h"
+#include "peer_run.h"
+#include "testsupport/testdesk.h"
+#include "vrplat/hostpath.h"
+#include "zqe/zqe.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+using namespace kelexec;
+
+namespace {
+
+const char kSource[] =
+    "proc scanSumUpdate(name String) LongInt\r\n"
+    "  var tc TCursor sum LongInt endVar\r\n"
+    "  sum = 0\r\n"
+    "  if not tc.open(name) then return -1 endIf\r\n"
+    "  tc.edit()\r\n"
+    "  scan tc :\r\n"
+    "    sum = sum + tc.Amount\r\n"
+    "    tc.Amount = tc.Amount + 1\r\n"
+    "  endScan\r\n"
+    "  tc.endEdit()\r\n"
+    "  tc.close()\r\n"
+    "  return sum\r\n"
+    "endProc\r\n";
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::int32_t rd32(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The table: Id (long, the key) and Amount (long, Id modulo 100).
+bool makeTable(hZqeDb db, const char* name, int n) {
+  ZqeFieldDesc f[2];
+  std::memset(f, 0, sizeof f);
+  std::strcpy(f[0].name, "Id");
+  f[0].type = ZQE_FLD_LONG;
+  std::strcpy(f[1].name, "Amount");
+  f[1].type = ZQE_FLD_LONG;
+  ZqeIndexDesc ix;
+  std::memset(&ix, 0, sizeof ix);
+  ix.primary = ix.unique = ix.maintained = 1;
+  ix.keyFieldCount = 1;
+  ix.keyFields[0] = 1;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, name);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = 2;
+  b.fields = f;
+  b.indexCount = 1;
+  b.indexes = &ix;
+  if (ZqeCreateTable(db, 1, &b) != ZQE_OK) return false;
+  hZqeCur c = 0;
+  if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return false;
+  ZqeCursorProps p;
+  ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(p.recBufSize);
+  ZqeBeginBatch(c);
+  bool ok = true;
+  for (LONG i = 1; ok && i <= n; i++) {
+    LONG amount = i % 100;
+    ok = ZqeInitRecord(c, rec.data()) == ZQE_OK && ZqePutField(c, 1, rec.data(), &i) == ZQE_OK &&
+         ZqePutField(c, 2, rec.data(), &amount) == ZQE_OK && ZqeInsertRecord(c, 0, rec.data()) == ZQE_OK;
+  }
+  ZqeEndBatch(c);
+  ZqeCloseCursor(&c);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const std::string scratch = "/tmp/keldb_bench_" + std::to_string(getpid());
+  mkdir(scratch.c_str(), 0700);
+  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
+  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
+  setenv("VANDREL_HEADLESS", "1", 0);
+  if (chdir(scratch.c_str()) != 0) return 1;
+
+  auto* desk = new vrtest::TestDesktop();
+  APinit(desk->window());
+  kelRTLInitialize(desk->window());
+  const std::string work = vrplat::DosPathOf(scratch + "/work");
+  desk->setWorkingDir(work);
+  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
+  VNMSession* session = nullptr;
+  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
+    std::fprintf(stderr, "keldb_bench: no database session\n");
+    return 1;
+  }
+  desk->setSession(session);
+  AppGetInfo()->session = session;
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+      !makeTable(db, "BENCH", n) || !makeTable(db, "PEER", n)) {
+    std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
+    return 1;
+  }
+  ZqeCloseDatabase(&db);
+
+  // The script, compiled.
+  kelDLLComp writer(false, 0, 0);
+  kelParser parser(&writer);
+  kelCompileDocument doc;
+  kelContext root;
+  root.document = &doc;
+  root.objectPath = {"#BENCH"};
+  parser.compile(root);
+  for (int kind : {7, 11}) {
+    kelContext c;
+    c.kind = kind;
+    c.document = &doc;
+    c.source = kSource;
+    c.methodId = 27;
+    c.self = root.self;
+    DSTerrors list;
+    c.messages = &list;
+    parser.compile(c);
+    const char* text;
+    int line, column, warning;
+    if (list.GetLastError(&text, &line, &column, &warning) == 0 && !warning) {
+      std::fprintf(stderr, "keldb_bench: line %d column %d: %s\n", line, column, text);
+      return 1;
+    }
+  }
+  if (parser.kelFinish() != 0 || !parser.output()) return 1;
+  const kelModuleOutput& out = *parser.output();
+  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(256, 0);
+  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
+  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
+  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
+  const std::uint8_t* list = code.data() + out.datumOffset;
+  for (std::uint32_t k = 0; k < out.datumCount; ++k) {
+    const std::uint8_t* e = list + 9 * k;
+    auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
+    const std::int32_t init = rd32(e + 5);
+    if (init == 0) {
+      kelInitDatum(e[4], v, 0);
+      continue;
+    }
+    const std::uint8_t* image = e + 5 + init;
+    if (e[4] == kelClassSmallInt) {
+      std::int16_t s;
+      std::memcpy(&s, image, 2);
+      kelInitSmallIntWith(v, s);
+    } else if (e[4] == kelClassString) {
+      kelInitString(v);
+      kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
+    } else {
+      kelInitLongIntWith(v, rd32(image));
+    }
+  }
+  auto* result = reinterpret_cast<kelDatum*>(cells.data());
+  auto* name = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  kelInitLongIntWith(result, 0);
+  kelInitString(name);
+  kelAssignString(name, "BENCH");
+  std::uint32_t entry = 0;
+  for (const auto& m : out.methods)
+    if (m.mangled.compare(0, 13, "SCANSUMUPDATE") == 0) entry = m.entry;
+  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
+  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const double w0 = wallSeconds(), c0 = benchpeer::cpuSeconds();
+  const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
+  const double wall = wallSeconds() - w0, cpu = benchpeer::cpuSeconds() - c0;
+  if (rc != 0) {
+    std::fprintf(stderr, "keldb_bench: the script failed (%u)\n", unsigned(rc));
+    return 1;
+  }
+  const long sum = kelLongIntValue(result);
+
+  long expected = 0;
+  for (long i = 1; i <= n; ++i) expected += i % 100;
+  // The peer runs in this folder and finds the table file at work/PEER.DB; it fails when its
+  // sum is not the table's.
+  const double pyCpu = benchpeer::peer("python3", KX_BENCH_DIR, "keldb_loop.py", n);
+  std::printf("scan, sum and update of %d records (a read, a sum and a one-record write each)\n", n);
+  std::printf("  Kelscript TCursor  %8.3f s CPU %8.3f s wall  (%.1f us CPU per record, sum %ld)\n", cpu, wall,
+              cpu * 1e6 / n, sum);
+  if (pyCpu > 0)
+    std::printf("  CPython sqlite3    %8.3f s CPU  Kelscript / CPython %.2f\n", pyCpu, cpu / pyCpu);
+  else
+    std::printf("  CPython sqlite3    not run (python3 missing or its sum differed)\n");
+
+  kelClear(name);
+  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
+  kelUnmapArea(cellBase);
+  kelUnmapArea(dataBase);
+  kelUnmapArea(codeBase);
+  kelFiniKelDatabase(desk->window());
+  VNMexit(session);
+  desk->setSession(nullptr);
+  AppGetInfo()->session = nullptr;
+  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
+  APfini(desk->window());
+  delete desk;
+  (void)system(("rm -rf '" + scratch + "'").c_str());
+  return sum == expected ? 0 : 1;
+}

@@ -1,0 +1,99 @@
+// Tables made for a test straight through the engine: fields, indexes and rows of texts. Shared
+// by the tests of every library that works on tables (a header only; the caller links the
+// engine).
+#pragma once
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zqe/zqe.h"
+
+namespace testsupport {
+
+inline ZqeFieldDesc ZqeField(const char* name, WORD type, SHORT units = 0, WORD subType = 0) {
+  ZqeFieldDesc f;
+  std::memset(&f, 0, sizeof f);
+  std::strncpy(f.name, name, sizeof f.name - 1);
+  f.type = type;
+  f.units1 = units;
+  f.subType = subType;
+  return f;
+}
+
+// An index on key fields (1-based numbers, in key order); an empty name is the primary index
+// (unique and maintained).
+struct ZqeIndexSpec {
+  std::string name;
+  std::vector<WORD> keys;
+  bool unique = false;
+  bool caseInsensitive = false;
+};
+
+// Creates a native table and fills it with rows of texts: text fields take them as written,
+// whole-number fields their decimal value, floating fields their number and logical fields
+// "1" or "0"; an empty text leaves a field blank. ZQE_OK, or the first failing engine code.
+inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields,
+                              const std::vector<ZqeIndexSpec>& indexes,
+                              const std::vector<std::vector<std::string>>& rows = {}) {
+  std::vector<ZqeIndexDesc> ix(indexes.size());
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    ZqeIndexDesc& d = ix[i];
+    std::memset(&d, 0, sizeof d);
+    std::strncpy(d.name, indexes[i].name.c_str(), sizeof d.name - 1);
+    d.primary = indexes[i].name.empty() ? 1 : 0;
+    d.unique = d.primary || indexes[i].unique ? 1 : 0;
+    d.maintained = 1;
+    d.caseInsensitive = indexes[i].caseInsensitive ? 1 : 0;
+    d.keyFieldCount = WORD(indexes[i].keys.size());
+    for (std::size_t k = 0; k < indexes[i].keys.size() && k < 16; ++k) d.keyFields[k] = indexes[i].keys[k];
+  }
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strncpy(b.tableName, name, sizeof b.tableName - 1);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.indexCount = WORD(ix.size());
+  b.indexes = ix.empty() ? nullptr : ix.data();
+  ZqeResult r = ZqeCreateTable(db, 1, &b);
+  if (r != ZQE_OK || rows.empty()) return r;
+  hZqeCur c = 0;
+  r = ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
+  if (r != ZQE_OK) return r;
+  ZqeCursorProps p;
+  r = ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(r == ZQE_OK ? p.recBufSize : 1);
+  for (std::size_t row = 0; r == ZQE_OK && row < rows.size(); ++row) {
+    r = ZqeInitRecord(c, rec.data());
+    for (std::size_t i = 0; r == ZQE_OK && i < rows[row].size() && i < fields.size(); ++i) {
+      const std::string& text = rows[row][i];
+      if (text.empty()) continue;
+      const WORD n = WORD(i + 1);
+      switch (fields[i].type) {
+        case ZQE_FLD_ALPHA: r = ZqePutField(c, n, rec.data(), text.c_str()); break;
+        case ZQE_FLD_SHORT:
+        case ZQE_FLD_LOGICAL: {
+          SHORT v = SHORT(std::atol(text.c_str()));
+          r = ZqePutField(c, n, rec.data(), &v);
+          break;
+        }
+        case ZQE_FLD_NUMBER: {
+          double v = std::atof(text.c_str());
+          r = ZqePutField(c, n, rec.data(), &v);
+          break;
+        }
+        default: {
+          LONG v = std::atol(text.c_str());
+          r = ZqePutField(c, n, rec.data(), &v);
+          break;
+        }
+      }
+    }
+    if (r == ZQE_OK) r = ZqeInsertRecord(c, 0, rec.data());
+  }
+  ZqeCloseCursor(&c);
+  return r;
+}
+
+}  // namespace testsupport
