@@ -919,60 +919,6 @@ int tcDropGenFilter(int, A a, D* r) {
   return cursorLogical(a, r, "dropGenFilter", [](CursorObj* c) { return c->dropFilter(); });
 }
 
-// locate, locateNext and locatePrior: (field, value) pairs in argument order. Found moves the
-// cursor and answers true; not found leaves it where it was and answers false.
-template <bool FromStart, bool Forward>
-int tcLocate(int n, A a, D* r) {
-  const char* method = FromStart ? "locate" : Forward ? "locateNext" : "locatePrior";
-  const int count = n - 1;
-  if (count <= 0) kelRaiseCode(136, 35135, method);
-  kelMethodEnter();
-  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
-  if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelMethodFailed(method);
-  }
-  bool found = false;
-  if (count % 2) {
-    kelWarnCode(136, 35136, "locate");
-    kelWarnCode(136, 35078);
-  } else {
-    std::vector<WORD> fields;
-    std::vector<D*> values;
-    int parse = 0;
-    for (int i = 0; i < count; i += 2) {
-      D* field = kelResolveOperand(a[1 + i]);
-      D* value = kelResolveOperand(a[2 + i]);
-      if (!kelIsAssigned(field) || !kelIsAssigned(value) || !scalar(field) || !scalar(value)) {
-        kelErrorCode(136, 35139, "locate");
-        parse = 35078;
-        break;
-      }
-      WORD f = c->fieldNumber(field, false);
-      if (!f) {
-        std::string text = field->classId == kelClassString ? kelTextOf(field) : "";
-        kelWarnCode2(136, 35090, text.c_str(), c->link->tableName);
-        parse = 35134;
-        continue;
-      }
-      fields.push_back(f);
-      values.push_back(value);
-    }
-    if (parse == 0) {
-      int err = 0;
-      SessionObj* s = kelGetDefaultSession();
-      int res = c->locate(fields, values.data(), FromStart, Forward, s && s->ignoreCaseInLocate, &err);
-      found = res == 0;
-      if (!found && err) kelWarnCode(136, err);
-      if (res != 0 && res != 1) kelWarnResult(res);
-    } else {
-      kelWarnResult(parse);
-    }
-  }
-  kelMethodLeave();
-  return setLogical(r, found);
-}
-
 // ---- lock and unlock of (target, word) pairs -------------------------------------------------
 
 struct Pair {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "dbfixture.h"
-#include "kc_support.h"
+#include "dbscript.h"
 
 namespace keldbtest {
 namespace {
@@ -12,42 +11,11 @@ namespace {
 using namespace kctest;
 using namespace keldb;
 
-struct Script {
-  explicit Script(const std::string& source) {
-    errors = Job::firstError(job.procs(source));
-    if (errors.empty()) {
-      if (job.finish() != 0) {
-        errors = "the module could not be finished";
-        return;
-      }
-      module = std::make_unique<Module>(*job.parser.output());
-    }
-  }
-  // Runs a procedure with a String argument answering a LongInt; -1000 when it failed.
-  long run(const std::string& name, const char* text) {
-    std::uint32_t result = 0, arg = 0;
-    kelDatum* r = module->scratch(kelClassLongInt, &result);
-    kelDatum* a = module->scratch(kelClassString, &arg);
-    kelAssignString(a, text);
-    const DWORD rc = module->call(name, {arg, result});
-    if (rc) {
-      LPSTR text = nullptr;
-      DWORD code = 0;
-      GetErrorStack(AppGetInfo(), 0, &code, nullptr, &text, nullptr);
-      ADD_FAILURE() << name << " failed: " << code << " " << (text ? text : "");
-      return -1000;
-    }
-    return kelLongIntValue(r);
-  }
-  Job job;
-  std::string errors;
-  std::unique_ptr<Module> module;
-};
+using Script = DbScript;
 
 class ScriptTest : public DbObjectTest {};
 
-#define COMPILE_OR_SKIP(s)                                                        \
-  if (!(s).errors.empty()) GTEST_SKIP() << "the compiler does not take this yet: " << (s).errors
+#define COMPILE_OR_SKIP(s) DBSCRIPT_COMPILE_OR_SKIP(s)
 
 // A script makes the table with a create statement, appends 10 000 records (each new record's
 // number is the count plus one), walks them to a silent end and deletes one.
