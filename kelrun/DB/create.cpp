@@ -3,9 +3,8 @@
 // "kel$endTable" creates the table and attaches the Table to it. A clause that fails does not
 // stop the statement: its code waits in the request and the end reports it with 35081.
 //
-// Built: the name, AS, DATABASE, WITH, WHERE, WITHOUT and KEY clauses. The structure-table
-// clauses (LIKE, STRUCT, INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT) and the language driver and
-// version level are not built yet and say so.
+// Built: the name, AS, DATABASE, LIKE, STRUCT, WITH, WHERE, WITHOUT, KEY and VERSIONLEVEL
+// clauses. INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT and LANGUAGEDRIVER are not built yet and say so.
 #include <strings.h>
 
 #include <cctype>
@@ -207,7 +206,8 @@ std::intptr_t addField(D* self, D* nameValue, D* typeValue) {
   std::memset(&f.desc, 0, sizeof f.desc);
   const std::string type = trim(letters);
   if (bad || name.empty() || name.size() > 31 || type.empty() ||
-      !kelMakeFieldDesc(r->type.c_str(), nullptr, type.c_str(), false, &f.desc, size, decimals)) {
+      !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
+                        &f.desc, size, decimals)) {
     kelWarnCode2(136, kBadFieldType, name.c_str(), typeText.c_str());
     fail(r, kCreateFailed);
     return 0;
@@ -267,8 +267,147 @@ std::intptr_t setKeyField(D* self, D* value) {
   return 0;
 }
 
-std::intptr_t structureFrom(D*, D*) { notBuilt("Creating a table LIKE another table"); }
-std::intptr_t structureTable(D*, D*) { notBuilt("Creating a table from a structure table"); }
+// The source of LIKE and STRUCT: an open TCursor as given, or a cursor opened for the clause
+// on a Table or a table name. 0, or the code that the pending error carries.
+class Source {
+ public:
+  Source(D* value, bool asTable, bool asName) {
+    D* v = kelResolveOperand(value);
+    if (!asTable && !asName) {
+      given_ = cursorOf(v);
+      if (!given_->isOpen()) {
+        kelWarnCode(136, kCursorNotOpen);
+        result_ = kCreateFailed;
+      }
+      return;
+    }
+    TableObj* t = nullptr;
+    if (asTable) {
+      t = tableOf(v);
+    } else {
+      std::string name;
+      if (!textOf(v, &name) || trim(name).empty()) {
+        kelWarnCode(136, kBlankTableName);
+        result_ = kCreateFailed;
+        return;
+      }
+      result_ = own_.attach(nullptr, trim(name).c_str(), "");
+      t = &own_;
+    }
+    if (result_ == 0) result_ = t->attached() ? opened_.openTable(t, t->database, true) : int(kTableNotAttached);
+    if (result_) {
+      if (result_ != kCreateFailed) kelWarnResult(result_);
+      result_ = kCreateFailed;
+    }
+  }
+  ~Source() {
+    if (opened_.isOpen()) opened_.close(false);
+    own_.unAttach(false);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  int result() const { return result_; }
+  CursorObj* cursor() { return given_ ? given_ : &opened_; }
+
+ private:
+  int result_ = 0;
+  CursorObj* given_ = nullptr;
+  CursorObj opened_;
+  TableObj own_;
+};
+
+// LIKE: the fields of the source table, in order, join the create's fields.
+std::intptr_t structureFrom(D* self, D* value, bool asTable, bool asName) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  Source src(value, asTable, asName);
+  if (src.result()) {
+    fail(r, src.result());
+    return 0;
+  }
+  CursorObj* c = src.cursor();
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const ZqeFieldDesc* d = FMfldDesc(c->link, i);
+    if (!d) continue;
+    CreateRequest::Field f;
+    f.desc = *d;
+    f.name = d->name;
+    r->fields.push_back(f);
+  }
+  return 0;
+}
+std::intptr_t likeCursor(D* self, D* v) { return structureFrom(self, v, false, false); }
+std::intptr_t likeTable(D* self, D* v) { return structureFrom(self, v, true, false); }
+std::intptr_t likeName(D* self, D* v) { return structureFrom(self, v, false, true); }
+
+// The text of field n of the cursor's current record ("" when blank or unreadable).
+std::string fieldText(CursorObj* c, WORD n) {
+  if (n > c->fieldCount()) return std::string();
+  alignas(8) unsigned char storage[72] = {};
+  D* any = reinterpret_cast<D*>(storage);
+  kelInitAnyType(any);
+  std::string text;
+  if (c->readField(n, any) != 0 || !textOf(any, &text)) text.clear();
+  kelDestroy(any);
+  return trim(text);
+}
+
+// STRUCT: one field per record of a field-structure table (name, type, size, decimals, and a
+// "*" in the key column that puts the field into the primary key), from its first record to
+// its last. The first record that gives no field stops the reading.
+std::intptr_t structureTable(D* self, D* value, bool asTable, bool asName) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  Source src(value, asTable, asName);
+  if (src.result()) {
+    fail(r, src.result());
+    return 0;
+  }
+  CursorObj* c = src.cursor();
+  if (c->fieldCount() < 4) {
+    kelWarnCode2(136, kBadFieldType, "", "");
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  for (int m = c->firstRecord(); m == 0; m = c->nextRecord()) {
+    const std::string name = fieldText(c, 1), type = fieldText(c, 2);
+    const std::string sizeText = fieldText(c, 3), decText = fieldText(c, 4);
+    const SHORT size = sizeText.empty() ? SHORT(23333) : SHORT(std::atoi(sizeText.c_str()));
+    const SHORT decimals = decText.empty() ? SHORT(23333) : SHORT(std::atoi(decText.c_str()));
+    CreateRequest::Field f;
+    std::memset(&f.desc, 0, sizeof f.desc);
+    if (name.empty() || name.size() > 31 || type.empty() ||
+        !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
+                          &f.desc, size, decimals)) {
+      kelWarnCode2(136, kBadFieldType, name.c_str(), type.c_str());
+      fail(r, kCreateFailed);
+      break;
+    }
+    f.name = name;
+    std::snprintf(f.desc.name, sizeof f.desc.name, "%s", name.c_str());
+    r->fields.push_back(f);
+    if (fieldText(c, 5) == "*" && r->keyFields.size() < 16) r->keyFields.push_back(WORD(r->fields.size()));
+  }
+  return 0;
+}
+std::intptr_t structCursor(D* self, D* v) { return structureTable(self, v, false, false); }
+std::intptr_t structTable(D* self, D* v) { return structureTable(self, v, true, false); }
+std::intptr_t structName(D* self, D* v) { return structureTable(self, v, false, true); }
+
+[[noreturn]] std::intptr_t indexStructure(D*, D*) { notBuilt("Creating a table's indexes from a structure table"); }
+[[noreturn]] std::intptr_t refIntStructure(D*, D*) {
+  notBuilt("Creating a table's referential integrity from a structure table");
+}
+[[noreturn]] std::intptr_t secStructure(D*, D*) { notBuilt("Creating a table's passwords from a structure table"); }
+
+// VERSIONLEVEL: the table level, which chooses the field types of the fields defined after it.
+std::intptr_t setTableVersion(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  std::string text;
+  if (r && textOf(value, &text) && text.size() <= 260) r->level = trim(text);
+  return 0;
+}
+[[noreturn]] std::intptr_t setLanguageDriver(D*, D*) { notBuilt("Creating a table with a language driver"); }
 
 // The create: a native or dBASE table in the request's Database (or the one the name's alias
 // opens, or the working directory), with a primary index over the key fields in their order.
@@ -336,9 +475,17 @@ std::intptr_t endTable(D* self) {
 void kelInstallCreateHooks(kelSlotTable& table) {
   table.slot[364] = kelAsSlot(&startTable);
   table.slot[366] = kelAsSlot(&endTable);
-  table.slot[365] = kelAsSlot(&structureFrom);
-  table.slot[395] = kelAsSlot(&structureFrom);
-  table.slot[396] = kelAsSlot(&structureFrom);
+  table.slot[365] = kelAsSlot(&likeCursor);
+  table.slot[395] = kelAsSlot(&likeTable);
+  table.slot[396] = kelAsSlot(&likeName);
+  table.slot[414] = kelAsSlot(&structCursor);
+  table.slot[415] = kelAsSlot(&structTable);
+  table.slot[416] = kelAsSlot(&structName);
+  for (int n : {423, 424, 425}) table.slot[n] = kelAsSlot(&indexStructure);
+  for (int n : {430, 431, 432}) table.slot[n] = kelAsSlot(&refIntStructure);
+  for (int n : {442, 443, 444}) table.slot[n] = kelAsSlot(&secStructure);
+  table.slot[451] = kelAsSlot(&setLanguageDriver);
+  table.slot[453] = kelAsSlot(&setTableVersion);
   table.slot[373] = kelAsSlot(&setTableName);
   table.slot[385] = kelAsSlot(&setTableType);
   table.slot[386] = kelAsSlot(&setDatabase);
@@ -346,7 +493,6 @@ void kelInstallCreateHooks(kelSlotTable& table) {
   table.slot[377] = kelAsSlot(&renameField);
   table.slot[378] = kelAsSlot(&addField);
   table.slot[379] = kelAsSlot(&dropField);
-  (void)structureTable;
 }
 
 }  // namespace keldb

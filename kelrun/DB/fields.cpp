@@ -409,23 +409,28 @@ int CursorObj::putBytes(WORD n, BYTE* rec, const ZqeFieldDesc* d, kelDatum* v) {
   return FPputField(link, n, rec, bytes.data());
 }
 
-// The target receives this cursor's current record, field by field of the same name.
+// The target receives this cursor's current record, field by field in position order, as far as
+// the smaller of the two field counts. A failing field is the result and the copy goes on.
 int CursorObj::copyRecord(CursorObj* target) {
   if (!isOpen() || !target->isOpen()) return kCursorNotOpen;
   if (!hasRecordForRead() || (navStatus & 3) == 3) return kReadNonexistent;
-  int result = 0;
-  for (WORD i = 1; i <= fieldCount(); ++i) {
-    const char* name = FMnameOfField(link, i);
-    WORD j = name ? FMfieldNumber(target->link, name, 0) : 0;
-    if (!j) continue;
+  if (!target->isNew && !target->hasRecordForRead()) return kStoreNonexistent;
+  const WORD n = std::min(fieldCount(), target->fieldCount());
+  const bool wasChanged = target->changed;
+  int result = target->lockForChange(true);
+  if (result) return result;
+  bool stored = false;
+  for (WORD i = 1; i <= n; ++i) {
     alignas(8) unsigned char storage[72] = {};
     auto* any = reinterpret_cast<kelDatum*>(storage);
     kelInitAnyType(any);
     int r = readField(i, any);
-    if (r == 0) r = target->storeField(j, any);
+    if (r == 0) r = target->storeField(i, any);
     kelDestroy(any);
     if (r) result = r;
+    else stored = true;
   }
+  target->changed = wasChanged || stored;
   return result;
 }
 

@@ -180,6 +180,7 @@ struct CreateRequest {
   DatabaseObj* database = nullptr;
   std::vector<Field> fields;
   std::vector<WORD> keyFields;  // 1-based numbers in fields
+  std::string level;  // VERSIONLEVEL: the table level of the field types
   int pendingError = 0;
   int fieldNumberOf(kelDatum* v) const;
 };

@@ -578,17 +578,18 @@ std::string fieldText(kelDatum* field) {
 
 // Parses (field, value) pairs: 0, 35134 (an unknown or unsearchable field, the pairs after it
 // parsed still) or 35078 (an argument that is not legal, parsing ends).
-int parsePairs(CursorObj* c, int count, A args, std::vector<WORD>* fields, std::vector<kelDatum*>* values) {
+int parsePairs(CursorObj* c, int count, A args, std::vector<WORD>* fields, std::vector<kelDatum*>* values,
+               const char* method = "locate", bool forLocate = true) {
   int result = 0;
   for (int i = 0; 2 * i < count; ++i) {
     kelDatum* field = kelResolveOperand(args[2 * i]);
     kelDatum* value = kelResolveOperand(args[2 * i + 1]);
     if (!kelIsAssigned(value) || !locateClass(value)) {
-      errorWithPosition("locate", 2 * i + 2);
+      errorWithPosition(method, 2 * i + 2);
       return kLocateError;
     }
     if (!kelIsAssigned(field) || !locateClass(field)) {
-      errorWithPosition("locate", 2 * i + 1);
+      errorWithPosition(method, 2 * i + 1);
       return kLocateError;
     }
     WORD f = c->fieldNumber(field, false);
@@ -598,7 +599,7 @@ int parsePairs(CursorObj* c, int count, A args, std::vector<WORD>* fields, std::
       continue;
     }
     const ZqeFieldDesc* d = FMfldDesc(c->link, f);
-    if (d && d->type == ZQE_FLD_BLOB &&
+    if (forLocate && d && d->type == ZQE_FLD_BLOB &&
         (d->subType == ZQE_SUB_BINARY || d->subType == ZQE_SUB_OLE || d->subType == ZQE_SUB_GRAPHIC)) {
       const char* name = FMnameOfField(c->link, f);
       kelWarnCode2(136, kIllegalLocateField, name ? name : "", c->link->tableName);
@@ -746,6 +747,47 @@ int tcQLocate(int n, A a, kelDatum* r) {
   }
   kelMethodLeave();
   setLogical(r, found);
+  return 1;
+}
+
+// update(field, value, ...): writes the pairs into the current record of a cursor in edit mode,
+// under the record's lock; the first field that fails stops the writing. True when every value
+// was written. The record is written to the table when it is posted.
+int tcUpdatePairs(int n, A a, kelDatum* r) {
+  const int count = n - 1;
+  if (count <= 0) kelRaiseCode(136, kNoArguments, "update");
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  if (!c->isOpen()) {
+    kelWarnCode(136, kCursorNotOpen);
+    kelMethodFailed("update");
+  }
+  bool done = false;
+  if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelWarnCode(136, kCtxTCursor, "update");
+  } else if (!c->isNew && !c->hasRecordForRead()) {
+    kelWarnCode(136, kStoreNonexistent);
+    kelWarnCode(136, kCtxTCursor, "update");
+  } else if (count % 2) {
+    kelWarnCode(136, kWrongArgCount, "update");
+    kelWarnCode(136, kCtxTCursor, "update");
+  } else {
+    std::vector<WORD> fields;
+    std::vector<kelDatum*> values;
+    int res = parsePairs(c, count, a + 1, &fields, &values, "update", false);
+    if (res == 0) {
+      res = c->lockForChange(true);
+      for (size_t i = 0; res == 0 && i < fields.size(); ++i) {
+        res = c->storeField(fields[i], values[i]);
+        if (res) kelWarnResult(res);
+      }
+    }
+    done = res == 0;
+    if (!done) kelWarnCode(136, kCtxTCursor, "update");
+  }
+  kelMethodLeave();
+  setLogical(r, done);
   return 1;
 }
 

@@ -49,5 +49,6 @@ int tcLocatePatternNext(int n, kelDatum* const* a, kelDatum* r);
 int tcLocatePatternPrior(int n, kelDatum* const* a, kelDatum* r);
 int tcGetRange(int n, kelDatum* const* a, kelDatum* r);
 int tcQLocate(int n, kelDatum* const* a, kelDatum* r);
+int tcUpdatePairs(int n, kelDatum* const* a, kelDatum* r);
 
 }  // namespace keldb

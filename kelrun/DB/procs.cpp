@@ -388,6 +388,12 @@ int tcCopyRecord(int, A a, D* r) {
   CursorObj* source = ready(a[1], "copyRecord");
   int res = c->editMode ? source->copyRecord(c) : int(kNotInEdit);
   if (res == kNotInEdit) kelWarnCode(136, kNotInEdit);
+  // The record flew away under the copy: the lock's change mark goes and the copy stored
+  // into a record that is not there.
+  if (res == ZQE_BOF || res == ZQE_EOF || res == 8708 || res == 8709 || res == 8710) {
+    c->lockForChange(false);
+    res = kStoreNonexistent;
+  }
   kelWarnMethodResult(res, kCtxTCursor, "copyRecord");
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -1369,6 +1375,7 @@ const kelRoutineBinding kBindings[] = {
     {T, 141, "updateRecord", tcUpdateRecord<true>},
     {T, 142, "updateRecord", tcUpdateRecord<false>},
     {T, 144, "qLocate", tcQLocate},
+    {T, 148, "update", tcUpdatePairs},
     {T, 151, "setBatchOn", tcBatch<true>},
     {T, 152, "setBatchOff", tcBatch<false>},
     {T, 153, "forceRefresh", tcForceRefresh},

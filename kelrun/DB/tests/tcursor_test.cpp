@@ -393,6 +393,26 @@ TEST_F(TCursorTest, UpdateRecordDeletesTheStartingRecordOnlyWithDeleteRights) {
   EXPECT_TRUE(Do(tc, tcEndEdit));
 }
 
+// canLockRecord on a probe that fails (the record was deleted through another cursor): the
+// probe's code is warned and the answer is false, so no change starts on the record.
+TEST_F(TCursorTest, CanLockRecordAnswersFalseWhenTheProbeFails) {
+  Create("ORDERS", 3);
+  Val a(T), b(T);
+  ASSERT_TRUE(Open(a, "ORDERS"));
+  ASSERT_TRUE(Open(b, "ORDERS"));
+  ASSERT_EQ(1, Id(a));
+  ASSERT_TRUE(Do(b, tcEdit));
+  ASSERT_TRUE(Do(b, tcDelete));
+  ASSERT_TRUE(Do(b, tcEndEdit));
+  ASSERT_EQ(2u, Count("ORDERS"));
+  clearStack();
+  CursorObj* c = cursorOf(a);
+  EXPECT_FALSE(c->canLockRecord());
+  const std::vector<DWORD> codes = Codes();
+  ASSERT_EQ(1u, codes.size());
+  EXPECT_EQ(DWORD(ZQE_DELETED), codes[0]);
+}
+
 // The holder of a record lock in a second process: started as this test program with a filter
 // that runs only it.
 TEST(TCursorLockHolder, HoldsTheFirstRecord) {

@@ -1,0 +1,181 @@
+// Whole-record copies and field/value updates of TCursor from Kelscript source, compiled and run.
+#include "dbscript.h"
+#include "testsupport/zqetables.h"
+
+namespace keldbtest {
+namespace {
+
+class RecScriptTest : public DbObjectTest {
+ protected:
+  // SRC: Id, Name, Amount with records 1..3 (N1, N2, N3; amounts 1.5, 3, 4.5). DST: the same
+  // kinds of fields under other names, one field fewer. ODD: a text too short for SRC's names.
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    Create("SRC", 3);
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, "DST", {ZqeField("Code", ZQE_FLD_LONG), ZqeField("Label", ZQE_FLD_ALPHA, 20)}, {{"", {1}}}));
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ODD",
+                                                {ZqeField("Code", ZQE_FLD_LONG), ZqeField("Short", ZQE_FLD_ALPHA, 1),
+                                                 ZqeField("Sum", ZQE_FLD_NUMBER)},
+                                                {{"", {1}}}));
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NONE", {ZqeField("Code", ZQE_FLD_LONG)}, {{"", {1}}}));
+  }
+};
+
+// copyRecord copies by field position, as far as the smaller field count: names do not matter,
+// a field that cannot take its value fails the copy and the fields after it are still copied.
+TEST_F(RecScriptTest, CopyRecordCopiesByPosition) {
+  DbScript s(
+      "proc toDst(name String) LongInt\r\n"
+      "  var s TCursor d TCursor endVar\r\n"
+      "  if not s.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not d.open(name) then return -2 endIf\r\n"
+      "  s.nextRecord()\r\n"
+      "  d.edit()\r\n"
+      "  d.insertRecord()\r\n"
+      "  if not d.copyRecord(s) then return -3 endIf\r\n"
+      "  if not d.postRecord() then return -4 endIf\r\n"
+      "  d.home()\r\n"
+      "  if d.Label <> \"N2\" then return -5 endIf\r\n"
+      "  return d.Code\r\n"
+      "endProc\r\n"
+      "proc back(name String) LongInt\r\n"
+      "  var s TCursor d TCursor n LongInt endVar\r\n"
+      "  if not s.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not d.open(name) then return -2 endIf\r\n"
+      "  d.edit()\r\n"
+      "  d.insertRecord()\r\n"
+      "  d.Code = 7\r\n"
+      "  d.Label = \"Seven\"\r\n"
+      "  d.postRecord()\r\n"
+      "  s.edit()\r\n"
+      "  if not s.copyRecord(d) then return -3 endIf\r\n"
+      "  if s.Name <> \"Seven\" then return -4 endIf\r\n"
+      "  if s.Amount <> 1.5 then return -5 endIf\r\n"
+      "  n = s.Id\r\n"
+      "  s.cancelEdit()\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc toOdd(name String) LongInt\r\n"
+      "  var s TCursor d TCursor endVar\r\n"
+      "  if not s.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not d.open(name) then return -2 endIf\r\n"
+      "  s.nextRecord()\r\n"
+      "  s.nextRecord()\r\n"
+      "  d.edit()\r\n"
+      "  d.insertRecord()\r\n"
+      "  if d.copyRecord(s) then return -3 endIf\r\n"
+      "  if d.Code <> 3 then return -4 endIf\r\n"
+      "  if d.Sum <> 4.5 then return -6 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc fromEmpty(name String) LongInt\r\n"
+      "  var s TCursor d TCursor endVar\r\n"
+      "  if not s.open(name) then return -1 endIf\r\n"
+      "  if not d.open(\"DST\") then return -2 endIf\r\n"
+      "  d.edit()\r\n"
+      "  d.insertRecord()\r\n"
+      "  if d.copyRecord(s) then return -3 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc notEditing(name String) LongInt\r\n"
+      "  var s TCursor d TCursor endVar\r\n"
+      "  if not s.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not d.open(name) then return -2 endIf\r\n"
+      "  if d.copyRecord(s) then return -3 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  EXPECT_EQ(2, s.run("TODST", "DST"));
+  EXPECT_EQ(1u, Count("DST"));
+  EXPECT_EQ(7, s.run("BACK", "DST"));
+  clearStack();
+  EXPECT_EQ(1, s.run("TOODD", "ODD"));
+  EXPECT_EQ((std::vector<DWORD>{37387, 35073}), Codes());  // "N3" is too long for Short
+  clearStack();
+  EXPECT_EQ(1, s.run("FROMEMPTY", "NONE"));
+  EXPECT_EQ((std::vector<DWORD>{35111, 35073}), Codes());
+  clearStack();
+  EXPECT_EQ(1, s.run("NOTEDITING", "DST"));
+  EXPECT_EQ((std::vector<DWORD>{35092, 35073}), Codes());
+}
+
+// update(field, value, ...) writes the pairs into the record being edited, by name or number;
+// outside edit mode, with an odd count, an unknown field or a value a field cannot take it
+// answers false, and the first failing field stops the writing.
+TEST_F(RecScriptTest, UpdateWritesFieldValuePairs) {
+  DbScript s(
+      "proc pairs(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.nextRecord()\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.update(\"Name\", \"Upd\", 3, 9.5) then return -2 endIf\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.home()\r\n"
+      "  tc.nextRecord()\r\n"
+      "  if tc.Name <> \"Upd\" then return -4 endIf\r\n"
+      "  if tc.Amount <> 9.5 then return -5 endIf\r\n"
+      "  return tc.Id\r\n"
+      "endProc\r\n"
+      "proc notEditing(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  if tc.update(\"Name\", \"X\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc odd(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.update(\"Name\", \"X\", \"Amount\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc unknown(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.update(\"Nope\", 1, \"Name\", \"X\") then return -2 endIf\r\n"
+      "  if tc.Name <> \"N1\" then return -3 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc stops(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.update(\"Amount\", 7, \"Name\", \"a text longer than the field\", \"Id\", 99) then return -2 endIf\r\n"
+      "  if tc.Amount <> 7 then return -3 endIf\r\n"
+      "  if tc.Id <> 1 then return -4 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc empty(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.update(\"Code\", 1) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  EXPECT_EQ(2, s.run("PAIRS", "SRC"));
+  clearStack();
+  EXPECT_EQ(1, s.run("NOTEDITING", "SRC"));
+  EXPECT_EQ((std::vector<DWORD>{35092, 35073}), Codes());
+  clearStack();
+  EXPECT_EQ(1, s.run("ODD", "SRC"));
+  EXPECT_EQ((std::vector<DWORD>{35136, 35073}), Codes());
+  clearStack();
+  EXPECT_EQ(1, s.run("UNKNOWN", "SRC"));
+  EXPECT_EQ((std::vector<DWORD>{35090, 35073}), Codes());
+  clearStack();
+  EXPECT_EQ(1, s.run("STOPS", "SRC"));
+  const std::vector<DWORD> stops = Codes();
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(35073u, stops.back());
+  clearStack();
+  EXPECT_EQ(1, s.run("EMPTY", "NONE"));
+  EXPECT_EQ((std::vector<DWORD>{35112, 35073}), Codes());
+}
+
+}  // namespace
+}  // namespace keldbtest
