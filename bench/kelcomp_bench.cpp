@@ -12,6 +12,7 @@
 #include "kelexec/module.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/datum.h"
+#include "bench_compile.h"
 #include "peer_run.h"
 
 using namespace kelexec;
@@ -44,28 +45,7 @@ int main(int argc, char** argv) {
   kelexec::kelDLLComp writer(false, 0, 0);
   kelParser parser(&writer);
   kelCompileDocument doc;
-  kelContext root;
-  root.document = &doc;
-  root.objectPath = {"#BENCH"};
-  parser.compile(root);
-  for (int kind : {7, 11}) {
-    kelContext c;
-    c.kind = kind;
-    c.document = &doc;
-    c.source = kSource;
-    c.methodId = 27;
-    c.self = root.self;
-    DSTerrors list;
-    c.messages = &list;
-    parser.compile(c);
-    const char* text;
-    int line, column, warning;
-    if (list.GetLastError(&text, &line, &column, &warning) == 0) {
-      std::fprintf(stderr, "kelcomp_bench: line %d column %d: %s\n", line, column, text);
-      return 1;
-    }
-  }
-  if (parser.kelFinish() != 0 || !(parser.output() != nullptr)) return 1;
+  if (!benchpeer::compileBenchSource(parser, doc, kSource, "kelcomp_bench")) return 1;
   const kelModuleOutput& out = *parser.output();
   std::vector<std::uint8_t> data(out.dataSize + 16, 0), cells(64, 0);
   std::vector<std::uint8_t> code = out.code;

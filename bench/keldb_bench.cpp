@@ -24,6 +24,7 @@
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/datum.h"
+#include "bench_compile.h"
 #include "peer_run.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
@@ -135,28 +136,7 @@ int main(int argc, char** argv) {
   kelDLLComp writer(false, 0, 0);
   kelParser parser(&writer);
   kelCompileDocument doc;
-  kelContext root;
-  root.document = &doc;
-  root.objectPath = {"#BENCH"};
-  parser.compile(root);
-  for (int kind : {7, 11}) {
-    kelContext c;
-    c.kind = kind;
-    c.document = &doc;
-    c.source = kSource;
-    c.methodId = 27;
-    c.self = root.self;
-    DSTerrors list;
-    c.messages = &list;
-    parser.compile(c);
-    const char* text;
-    int line, column, warning;
-    if (list.GetLastError(&text, &line, &column, &warning) == 0 && !warning) {
-      std::fprintf(stderr, "keldb_bench: line %d column %d: %s\n", line, column, text);
-      return 1;
-    }
-  }
-  if (parser.kelFinish() != 0 || !parser.output()) return 1;
+  if (!benchpeer::compileBenchSource(parser, doc, kSource, "keldb_bench")) return 1;
   const kelModuleOutput& out = *parser.output();
   std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(256, 0);
   const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);

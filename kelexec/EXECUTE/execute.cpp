@@ -87,6 +87,12 @@ inline kelDatum* stackDatum(std::uint32_t cell) {
   if ((cell & 0xFF000000u) != kAddressBase || off > kStackBytes - sizeof(kelNumber)) return nullptr;
   return reinterpret_cast<kelDatum*>(kelStackMemory + off);
 }
+// A value the fast path only reads: on the stack or in any mapped area (constants live in the
+// module's data block); null when the cell does not hold a whole number value.
+inline kelDatum* operandDatum(std::uint32_t cell) {
+  if (kelDatum* d = stackDatum(cell)) return d;
+  return static_cast<kelDatum*>(kelCellPointerInline(cell, sizeof(kelNumber)));
+}
 // What the fast path computes for a slot of the value's class, or null when it does not.
 inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
   const kelFastClass* c = kelFastClassOf(v->table.handle);
@@ -781,9 +787,9 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       // from the stack are popped on return, so they are not written out. Plain numbers on the
       // stack are computed here.
       KX_SYNC();
-      kelDatum *l = stackDatum(y), *r, *z;
+      kelDatum *l = operandDatum(y), *r, *z;
       const kelFastOp* f;
-      if (!(l && (r = stackDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) && kelFastBinary(*f, l, r, z)))
+      if (!(l && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) && kelFastBinary(*f, l, r, z)))
         callWith(slotOf(y, slot), y, x, t);
       sp += 4;
       wr32(S + sp, t);
@@ -816,7 +822,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       KX_SYNC();
       // A plain number stored into a local of a numeric class is stored here.
-      kelDatum *s = stackDatum(b), *t;
+      kelDatum *s = operandDatum(b), *t;
       const kelFastOp* f;
       if (!(s && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
         callWith(slotOf(b, slot), b, a);
