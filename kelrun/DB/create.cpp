@@ -407,7 +407,19 @@ std::intptr_t setTableVersion(D* self, D* value) {
   if (r && textOf(value, &text) && text.size() <= 260) r->level = trim(text);
   return 0;
 }
-[[noreturn]] std::intptr_t setLanguageDriver(D*, D*) { notBuilt("Creating a table with a language driver"); }
+// LANGUAGEDRIVER: the language driver of the new table, given to the engine as its optional
+// parameter LANGDRIVER; a name over 260 characters fails the create.
+std::intptr_t setLanguageDriver(D* self, D* value) {
+  CreateRequest* r = requestOf(self);
+  if (!r) return 0;
+  std::string text;
+  if (!textOf(value, &text) || text.size() > 260) {
+    fail(r, kCreateFailed);
+    return 0;
+  }
+  r->languageDriver = trim(text);
+  return 0;
+}
 
 // The create: a native or dBASE table in the request's Database (or the one the name's alias
 // opens, or the working directory), with a primary index over the key fields in their order.
@@ -419,6 +431,7 @@ int create(TableObj* t) {
     kelWarnCode(136, kBlankTableName);
     return kBlankTableName;
   }
+  if (r->languageDriver.size() > 31) return ZQE_LDNOTFOUND;  // longer than any driver's name
   int res = t->attach(r->database, r->name.c_str(), r->type.c_str());
   if (res) return res;
   DatabaseObj* d = t->database;
@@ -447,6 +460,22 @@ int create(TableObj* t) {
   if (!r->keyFields.empty()) {
     b.indexCount = 1;
     b.indexes = &primary;
+  }
+  // The driver's name as the engine's optional parameter; the engine refuses a name it does not
+  // know (ZQE_LDNOTFOUND). Driver names are at most 31 characters.
+  ZqeFieldDesc driverParam;
+  char driverValue[32] = {};
+  if (!r->languageDriver.empty()) {
+    std::memset(&driverParam, 0, sizeof driverParam);
+    driverParam.fieldNum = 1;
+    std::snprintf(driverParam.name, sizeof driverParam.name, "LANGDRIVER");
+    driverParam.type = ZQE_FLD_ALPHA;
+    driverParam.units1 = SHORT(sizeof driverValue - 1);
+    driverParam.length = WORD(sizeof driverValue);
+    std::snprintf(driverValue, sizeof driverValue, "%s", r->languageDriver.c_str());
+    b.optParamCount = 1;
+    b.optParamDescs = &driverParam;
+    b.optParamValues = driverValue;
   }
   res = Engine().createTable(d->db, 1, &b);
   if (res) t->unAttach(false);

@@ -313,19 +313,34 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
   const ZqeFieldDesc* d = FMfldDesc(link, n);
   if (!d || n > fieldCount()) return 35156;
   if (!isNew && !hasRecordForRead()) return kStoreNonexistent;
+  const bool wasChanged = changed;
   int r = lockForChange(true);
   if (r) return r;
   BYTE* rec = link->recordBuffer;
   kelDatum* v = kelResolveOperand(value);
   if (d->type == ZQE_FLD_BLOB) {
-    if (!kelIsAssigned(v) || kelIsBlank(v)) return writeBlob(n, nullptr, 0);
-    return storeBlob(n, d, v);
+    r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlob(n, d, v);
+  } else {
+    r = putValue(n, rec, v, true);
   }
-  return putValue(n, rec, v);
+  // A store that failed leaves an unchanged record unchanged, so that a move does not write it.
+  if (r && !wasChanged) changed = false;
+  return r;
 }
 
 // Puts a value into field n of a record buffer, converted to the field's type.
-int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
+int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value, bool refuse) {
+  if (!refuse) return putConverted(n, rec, value, false);
+  // A store reports a value that does not convert to the field's type as 35170 instead of
+  // ending the script with the conversion's error.
+  try {
+    return putConverted(n, rec, value, true);
+  } catch (const kelScriptError&) {
+    return 35170;
+  }
+}
+
+int CursorObj::putConverted(WORD n, BYTE* rec, kelDatum* value, bool refuse) {
   const ZqeFieldDesc* d = FMfldDesc(link, n);
   if (!d) return 35156;
   kelDatum* v = kelResolveOperand(value);
@@ -345,13 +360,13 @@ int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
       if (d->type == ZQE_FLD_TIMESTAMP) {
         Temp s(kelInitDateTime);
         kelAssign(s.v(), v, 0);
-        if (!kelIsPlainAssigned(s.v())) return FPputField(link, n, rec, nullptr);
+        if (!kelIsPlainAssigned(s.v())) return refuse ? 35170 : FPputField(link, n, rec, nullptr);
         double x = static_cast<kelDateTime*>(s.v())->value;
         return FPputField(link, n, rec, &x);
       }
       Temp s(d->type == ZQE_FLD_DATE ? kelInitDate : kelInitTime);
       kelAssign(s.v(), v, 0);
-      if (!kelIsPlainAssigned(s.v())) return FPputField(link, n, rec, nullptr);
+      if (!kelIsPlainAssigned(s.v())) return refuse ? 35170 : FPputField(link, n, rec, nullptr);
       LONG x = static_cast<kelDate*>(s.v())->value;
       return FPputField(link, n, rec, &x);
     }
@@ -359,7 +374,9 @@ int CursorObj::putValue(WORD n, BYTE* rec, kelDatum* value) {
       break;
   }
   double x = 0;
-  if (!numberOf(v, &x)) return FPputField(link, n, rec, nullptr);
+  // A value that does not convert to the field's type (text that is no number, say) is refused;
+  // blanks were stored above.
+  if (!numberOf(v, &x)) return refuse ? 35170 : FPputField(link, n, rec, nullptr);
   switch (d->type) {
     case ZQE_FLD_SHORT:
     case ZQE_FLD_LOGICAL: {

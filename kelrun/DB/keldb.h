@@ -181,6 +181,7 @@ struct CreateRequest {
   std::vector<Field> fields;
   std::vector<WORD> keyFields;  // 1-based numbers in fields
   std::string level;  // VERSIONLEVEL: the table level of the field types
+  std::string languageDriver;  // LANGUAGEDRIVER: the table's driver (empty: the default)
   int pendingError = 0;
   int fieldNumberOf(kelDatum* v) const;
 };
@@ -279,7 +280,11 @@ struct CursorObj {
   WORD fieldNumber(kelDatum* field, bool report);
   int readField(WORD n, kelDatum* target);
   int storeField(WORD n, kelDatum* value);
-  int putValue(WORD n, BYTE* record, kelDatum* value);
+  // Puts a value into field n of a record buffer. A value that does not convert to the field's
+  // type gives 35170 when storing (refuse); for a search key it stays as it was (a blank, or the
+  // conversion's error).
+  int putValue(WORD n, BYTE* record, kelDatum* value, bool refuse = false);
+  int putConverted(WORD n, BYTE* record, kelDatum* value, bool refuse);
   int putBytes(WORD n, BYTE* record, const ZqeFieldDesc* d, kelDatum* value);
   int readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target);
   int storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* value);

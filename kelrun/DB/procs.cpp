@@ -598,6 +598,40 @@ int tcFieldType(int, A a, D* r) {
   kelMethodLeave();
   return setText(r, name);
 }
+// Size (units1) or decimals (units2) of a field. The engine gives no list of the table's physical
+// descriptors, so both come from the logical descriptor of the link: fixed-size types have no size
+// of their own in a native table (Number, SmallInt, LongInt, Date, Time, ...), texts, bytes, memos
+// and BCD fields keep theirs; decimals are a dBASE table's only.
+template <bool Decimals>
+int tcFieldUnits(int, A a, D* r) {
+  kelMethodEnter();
+  const char* what = Decimals ? "fieldUnits2" : "fieldSize";
+  CursorObj* c = ready(a[0], what);
+  WORD n = c->fieldNumber(a[1], false);
+  std::int32_t units = 0;
+  if (!n) {
+    kelWarnCode(136, 35156);
+    kelWarnCode(136, kCtxTCursor, what);
+  } else if (const ZqeFieldDesc* d = FMfldDesc(c->link, n)) {
+    const bool native = strcasecmp(c->link->tableType, "VANDREL") == 0;
+    if (Decimals) {
+      units = strcasecmp(c->link->tableType, "DBASE") == 0 ? d->units2 : 0;
+    } else {
+      switch (d->type) {
+        case ZQE_FLD_DATE: case ZQE_FLD_LOGICAL: case ZQE_FLD_TIME: case ZQE_FLD_TIMESTAMP:
+          units = 0;
+          break;
+        case ZQE_FLD_BLOB: case ZQE_FLD_BCD: case ZQE_FLD_BYTES:
+          units = d->units1;
+          break;
+        default:
+          units = d->type >= ZQE_FLD_SHORT && d->type <= ZQE_FLD_ULONG && native ? 0 : d->units1;
+      }
+    }
+  }
+  kelMethodLeave();
+  return setSmall(r, units);
+}
 int tcAttachCursor(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
@@ -1359,6 +1393,8 @@ const kelRoutineBinding kBindings[] = {
     {T, 101, "switchIndex", tcSwitchIndex<2, false>},
     {T, 102, "switchIndex", tcSwitchIndex<0, false>},
     {T, 114, "postRecord", tcPostRecord},
+    {T, 115, "fieldSize", tcFieldUnits<false>},
+    {T, 116, "fieldUnits2", tcFieldUnits<true>},
     {T, 117, "type", tcType},
     {T, 118, "recordStatus", tcRecordStatus},
     {T, 119, "recNo", tcRecNo<false>},

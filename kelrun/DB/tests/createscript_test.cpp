@@ -1,4 +1,4 @@
-// The create statement's structure clauses (LIKE, STRUCT, VERSIONLEVEL) from Kelscript source,
+// The create statement's clauses (LIKE, STRUCT, VERSIONLEVEL, LANGUAGEDRIVER) from Kelscript source,
 // compiled and run.
 #include <unistd.h>
 
@@ -107,6 +107,72 @@ TEST_F(CreateScriptTest, StructBuildsTheFieldsFromAStructureTable) {
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kBadFieldType)));
   EXPECT_NE(0, access((hostRoot + "/work/FROMS3.DB").c_str(), F_OK));
+}
+
+// fieldSize and fieldUnits2 give a field's size and decimals: texts, bytes and memos keep their
+// size, the fixed-size types of a native table (Number, Short, Date) have none, and a native table
+// has no decimals. A name that is no field answers 0 with 35156.
+TEST_F(CreateScriptTest, FieldSizeAndDecimalsOfTheCreatedFields) {
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Name\" : \"A20\", \"Qty\" : \"S\", \"Amount\" : \"N\", \"Born\" : \"D\",\r\n"
+      "    \"Notes\" : \"M10\", \"Raw\" : \"Y6\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc units(field String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SIZES\") then return -1 endIf\r\n"
+      "  return tc.fieldSize(field) * 100 + tc.fieldUnits2(field)\r\n"
+      "endProc\r\n"
+      "proc byNumber(field String) LongInt\r\n"
+      "  var tc TCursor n SmallInt endVar\r\n"
+      "  if not tc.open(\"SIZES\") then return -1 endIf\r\n"
+      "  n = SmallInt(field)\r\n"
+      "  return tc.fieldSize(n)\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_EQ(1, s.run("MAKE", "SIZES"));
+  const struct {
+    const char* field;
+    long sizeAndDecimals;
+  } cases[] = {{"Name", 2000}, {"Qty", 0}, {"Amount", 0}, {"Born", 0}, {"Notes", 1000}, {"Raw", 600}};
+  for (const auto& c : cases) EXPECT_EQ(c.sizeAndDecimals, s.run("UNITS", c.field)) << c.field;
+  EXPECT_EQ(20, s.run("BYNUMBER", "1"));
+  EXPECT_EQ(6, s.run("BYNUMBER", "6"));
+  EXPECT_EQ(0, s.run("UNITS", "Nope"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35156)));
+}
+
+// LANGUAGEDRIVER gives the new table its language driver; an unknown driver fails the create
+// and makes no table.
+TEST_F(CreateScriptTest, LanguageDriverChoosesTheTablesDriver) {
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name languagedriver \"ascii\" with \"Name\" : \"A10\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc unknown(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name languagedriver \"NoSuchDriver\" with \"Name\" : \"A10\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_EQ(1, s.run("MAKE", "LD1"));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "LD1", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  ZqeCloseCursor(&c);
+  EXPECT_STRCASEEQ("ascii", p.langDriver);
+  clearStack();
+  DWORD failure = 0;
+  s.run("UNKNOWN", "LD2", &failure);  // the failed create may end the procedure
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(ZQE_LDNOTFOUND)));
+  EXPECT_NE(0, access((hostRoot + "/work/LD2.DB").c_str(), F_OK));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Whole-record copies and field/value updates of TCursor from Kelscript source, compiled and run.
+#include <algorithm>
+
 #include "dbscript.h"
 #include "testsupport/zqetables.h"
 
@@ -175,6 +177,62 @@ TEST_F(RecScriptTest, UpdateWritesFieldValuePairs) {
   clearStack();
   EXPECT_EQ(1, s.run("EMPTY", "NONE"));
   EXPECT_EQ((std::vector<DWORD>{35112, 35073}), Codes());
+}
+
+// A value that does not convert to a field's type (text that is no number or date) is refused
+// with 35170 and stores nothing: the field keeps its value and the record is not marked changed.
+// Text that does convert is stored.
+TEST_F(RecScriptTest, IncompatibleValueIsRefused) {
+  DbScript s(
+      "proc bad(field String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if tc.setFieldValue(field, \"abc\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc kept(field String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.setFieldValue(field, \"abc\")\r\n"
+      "  if tc.recordStatus(\"Modified\") then return -3 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  if tc.Id <> 1 then return -4 endIf\r\n"
+      "  if tc.Amount <> 1.5 then return -5 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc badDate(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create name with \"Id\" : \"I\", \"When\" : \"D\" endCreate\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  if tc.setFieldValue(\"When\", \"abc\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc good(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.setFieldValue(\"Amount\", \"2.5\") then return -2 endIf\r\n"
+      "  if tc.Amount <> 2.5 then return -3 endIf\r\n"
+      "  tc.cancelEdit()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  for (const char* field : {"Id", "Amount"}) {
+    clearStack();
+    EXPECT_EQ(1, s.run("BAD", field)) << field;
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35170))) << field;
+    EXPECT_EQ(1, s.run("KEPT", field)) << field;
+  }
+  clearStack();
+  EXPECT_EQ(1, s.run("BADDATE", "WHEN1"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35170)));
+  EXPECT_EQ(1, s.run("GOOD", ""));
 }
 
 }  // namespace
