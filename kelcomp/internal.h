@@ -74,6 +74,7 @@ struct TypeRec {
 enum SymKind : int { kConst = 0, kType = 1, kVar = 2, kRoutine = 3, kRecVar = 4, kObject = 5 };
 
 struct Routine;
+struct View;
 struct Symbol {
   std::string name;  // upper case
   int kind = 0;
@@ -447,6 +448,14 @@ struct Compiler {
   std::vector<ImportSite> importSites;
   void parseOutsidePrototype(const Token& nameTok, const std::string& library);
   void loadScriptLibrary(const std::string& name);
+  // The methods of script libraries that Library values call: the prototypes written after
+  // KELSCRIPT in Uses blocks and the methods the libraries' symbol blocks list, by upper-case
+  // name (one entry per mangled name).
+  std::multimap<std::string, Routine*> libraryMethods;
+  void parseLibraryPrototype(const Token& nameTok);
+  void libraryRoutine(const View& v, std::uint32_t entry);
+  void addLibraryMethod(std::unique_ptr<Routine> r, const Token* at);
+  Value libraryCall(Value receiver, const Token& nameTok, std::vector<Value> args);
   // Script libraries loaded for this compiler state (table indexes 2 onward), by full path.
   struct LibraryTable {
     std::string path;

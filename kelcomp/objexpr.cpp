@@ -328,7 +328,8 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
 }
 
 // receiver.name(arguments): a built-in method of the receiver's class; on an automation value a
-// member called by name; on a form object a custom method found by its mangled name.
+// member called by name; on a form object a custom method found by its mangled name; on a
+// Library value a method of a script library.
 Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
   if (receiver.noValue) errorAt(mProcContext, nameTok);
   if (receiver.type.classId == kelClassOleAuto) return automationCall(receiver, nameTok, false);
@@ -343,6 +344,10 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
   int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
   if (rc == kelErrUnknownMethod && isUserInterfaceClass(receiver.type.classId))
     return customMethodCall(receiver, nameTok, args);
+  // A Library value's own methods come first; any other name is a method of its library.
+  if (rc != 0 && receiver.type.classId == kelClassLibrary &&
+      (rc == kelErrUnknownMethod || libraryMethods.count(name) != 0))
+    return libraryCall(receiver, nameTok, args);
   if (rc == kelErrParameterMismatch || rc == kelErrNotByReference) errorAt(mParamMismatch, nameTok);
   if (rc != 0) errorAt(mUnknownIdent, nameTok);
   const bool hasResult = result != 0 && result != 255;

@@ -505,6 +505,8 @@ void Compiler::parseRoutine() {
     v->offset = 4 * (words - slot) + 4;
     ++slot;
   }
+  // The word after the header was classified before the parameters were declared.
+  if (isNameTerm(tok.term)) tok.term = classify(tok);
   parseDeclBlocks(true);
   parseStatements({});
   const int closer = kind == 10 ? tQWIIDFAQQWWZZZ : (routine->method ? tENDMETHOD : tENDPROC);

@@ -216,6 +216,8 @@ struct Writer {
   }
 };
 
+}  // namespace
+
 // A read-only view over a symbol block, every read bounds-checked.
 struct View {
   const std::uint8_t* p;
@@ -271,8 +273,6 @@ struct View {
   }
 };
 
-}  // namespace
-
 std::vector<std::uint8_t> Compiler::symbolBlock() {
   Writer w;
   w.scopeHeader(16, kNone, true);
@@ -307,6 +307,44 @@ std::vector<std::uint8_t> Compiler::symbolBlock() {
   return w.h;
 }
 
+// A routine of a library's symbol block that other modules call: a method (not a procedure,
+// which has no self, nor an outside procedure) flagged callable from other modules. Its classes
+// are the class library's or the library's own array and record types, by their class id.
+void Compiler::libraryRoutine(const View& v, std::uint32_t e) {
+  const std::uint8_t len = v.u8(e + 5);
+  std::uint32_t at = e + 7 + len;
+  const std::uint32_t count = v.u8(at++);
+  if (count > 30 || !v.has(at, 6 * count + 5 + 1 + 4 + 4 + 1)) return;
+  auto classOf = [&](std::uint32_t refAt) -> int {
+    const auto [table, offset] = v.ref(refAt);
+    if (table == 1) return offset <= 255 ? int(offset) : -1;
+    const int c = v.u8(offset);
+    return table == 0 && v.has(offset, 1) && (c == kelClassArray || c == kelClassDynArray || c == kelClassRecord) ? c : -1;
+  };
+  auto r = std::make_unique<Routine>();
+  r->method = true;
+  r->name.assign(reinterpret_cast<const char*>(v.p + e + 6), len);
+  for (std::uint32_t k = 0; k < count; ++k, at += 6) {
+    Param p;
+    const int c = classOf(at);
+    p.mode = v.u8(at + 5);
+    if (c <= 0 || p.mode > 2) return;
+    p.type = TypeRef{c, nullptr};
+    r->params.push_back(p);
+  }
+  const int result = classOf(at);
+  if (result < 0) return;
+  at += 5;
+  const std::uint8_t flags = v.u8(at), kindOfRoutine = v.u8(at + 9);
+  if (flags != 1 || kindOfRoutine != 1) return;
+  r->hasResult = result != 0;
+  r->result = TypeRef{result, nullptr};
+  std::vector<std::uint8_t> classes, modes;
+  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()), result);
+  addLibraryMethod(std::move(r), nullptr);
+}
+
 // Uses KELSCRIPT "name": the library's compiled file, resolved where `Uses` libraries are, its
 // symbol block read and its constants and types imported into the current scope.
 void Compiler::loadScriptLibrary(const std::string& name) {
@@ -329,6 +367,10 @@ void Compiler::loadScriptLibrary(const std::string& name) {
     t->path = path;
     for (std::uint32_t e : v.all(moduleScope)) {
       const std::uint8_t kindByte = v.u8(e + 4), len = v.u8(e + 5);
+      if (kindByte == kRoutine && len > 0 && len <= 64 && v.has(e, 7u + len)) {
+        libraryRoutine(v, e);
+        continue;
+      }
       if ((kindByte != kConst && kindByte != kType) || len == 0 || len > 64 || !v.has(e, 7u + len)) continue;
       const std::uint32_t pay = e + 7 + len;
       const auto [tableIndex, offset] = v.ref(pay);

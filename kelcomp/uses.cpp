@@ -28,6 +28,7 @@ int cKind(int c) {
     default: return 2;
   }
 }
+int scalarOfClass(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
 int cWords(int c) { return c == kelClassCDOUBLE ? 2 : c == kelClassCLONGDOUBLE ? 3 : 1; }
 // The script class a native result becomes.
 int resultClassOf(int c) {
@@ -55,6 +56,7 @@ int conversion(int from, int to) {
 void Compiler::parseUsesBlock() {
   next();
   std::string library;
+  bool scriptLibrary = false;  // the prototypes that follow are methods of script libraries
   while (tok.term != tENDUSES) {
     if (tok.term == tEOF) syntaxError({tENDUSES});
     if (tok.term == tKELSCRIPT) {
@@ -65,11 +67,13 @@ void Compiler::parseUsesBlock() {
         next();
       }
       library.clear();
+      scriptLibrary = true;
       continue;
     }
     if (tok.term == tSTRING) {
       library = decodeString(tok);
       if (library.empty() || library.size() > kMaxExternalName) error(mExternalTooLong);
+      scriptLibrary = false;
       next();
       continue;
     }
@@ -80,6 +84,11 @@ void Compiler::parseUsesBlock() {
       // A library named by a word.
       library = nameTok.text();
       if (library.size() > kMaxExternalName) errorAt(mExternalTooLong, nameTok);
+      scriptLibrary = false;
+      continue;
+    }
+    if (scriptLibrary) {
+      parseLibraryPrototype(nameTok);
       continue;
     }
     if (library.empty()) errorAt(mIdentExpected, nameTok);
@@ -170,6 +179,117 @@ bool Compiler::outsideArgument(const Param& p, const Value& a, int* selector, in
   bool ok = ac == pc || (pc == kelClassAnyType && ac < 19);
   if (p.mode == 1 && !a.assignable) ok = false;
   return ok;
+}
+
+// name ( parameters ) [ result type ] after KELSCRIPT: a method of a script library, called
+// through a Library value. Parameters and the result take any script class.
+void Compiler::parseLibraryPrototype(const Token& nameTok) {
+  auto r = std::make_unique<Routine>();
+  r->method = true;
+  r->name = nameTok.upper();
+  next();
+  while (tok.term != tRPAREN) {
+    Param p;
+    if (accept(tVAR)) p.mode = 1;
+    else if (accept(tCONST)) p.mode = 2;
+    if (!isNameTerm(tok.term)) syntaxError({tIDENTIFIER});
+    p.name = tok.upper();
+    next();
+    p.type = parseType("");
+    r->params.push_back(p);
+    if (r->params.size() > 30) error(mTooManyParams);
+    if (tok.term == tRPAREN) break;
+    take(tCOMMA, mParenOrComma);
+  }
+  next();
+  if (tok.term == tTYPE_IDEN) {
+    r->hasResult = true;
+    r->result = parseType("");
+  }
+  std::vector<std::uint8_t> classes, modes;
+  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()),
+                   r->hasResult ? r->result.classId : 0);
+  addLibraryMethod(std::move(r), &nameTok);
+}
+
+// A library method becomes known once per mangled name: the same prototype from a library's
+// symbols and from a Uses block is one method. Two prototypes of a name that differ only in the
+// result are refused as an overload.
+void Compiler::addLibraryMethod(std::unique_ptr<Routine> r, const Token* at) {
+  for (auto range = libraryMethods.equal_range(r->name); range.first != range.second; ++range.first) {
+    const Routine* o = range.first->second;
+    if (o->mangled == r->mangled) return;
+    bool sameArgs = o->params.size() == r->params.size();
+    for (size_t i = 0; sameArgs && i < r->params.size(); ++i)
+      sameArgs = o->params[i].mode == r->params[i].mode && o->params[i].type.classId == r->params[i].type.classId;
+    if (sameArgs && at) errorAt(mOverload, *at);
+    if (sameArgs) return;
+  }
+  libraryMethods.emplace(r->name, r.get());
+  routines.push_back(std::move(r));
+}
+
+// library.name(arguments): a method of a script library that a Uses block made known, found at
+// run time by its mangled name in the library the Library value has open. The result's
+// temporary goes deepest, then the Library value (the slot the lookup fills with the library's
+// document), then the arguments in source order, by-value ones as copies of the parameter's
+// class; the library's method takes them all off when it returns, leaving the result.
+Value Compiler::libraryCall(Value receiver, const Token& nameTok, std::vector<Value> args) {
+  Routine* r = nullptr;
+  bool named = false;
+  for (auto range = libraryMethods.equal_range(nameTok.upper()); range.first != range.second && !r; ++range.first) {
+    Routine* c = range.first->second;
+    named = true;
+    if (c->params.size() != args.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < args.size() && ok; ++i) {
+      const Param& p = c->params[i];
+      const int ac = args[i].type.classId;
+      if (p.mode == 0) {
+        ok = canStore(scalarOfClass(p.type.classId), ac);
+      } else {
+        ok = ac == p.type.classId || (p.type.classId == kelClassAnyType && ac < 19);
+        if (p.mode == 1 && !args[i].assignable) ok = false;
+      }
+    }
+    if (ok) r = c;
+  }
+  if (!r) errorAt(named ? mParamMismatch : mUnknownIdent, nameTok);
+  if (args.size() + 1 > 30) errorAt(mTooManyArgs, nameTok);
+  std::vector<std::uint32_t> starts;
+  for (const Value& a : args) starts.push_back(a.codeStart);
+  for (size_t i = args.size(); i-- > 0;) {
+    const Param& p = r->params[i];
+    if (p.mode != 0) continue;
+    const std::uint32_t end = i + 1 < args.size() ? starts[i + 1] : here();
+    const std::uint32_t at = here();
+    const std::int32_t t = temp(TypeRef{scalarOfClass(p.type.classId), p.type.rec});
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitStore(scalarOfClass(p.type.classId), args[i].type.classId, false);
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    const std::uint32_t added = here() - at;
+    swapSpans(end, at, here());
+    for (size_t k = i + 1; k < args.size(); ++k) starts[k] += added;
+  }
+  if (r->hasResult) {
+    const std::int32_t t = temp(TypeRef{scalarOfClass(r->result.classId), r->result.rec});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    swapSpans(receiver.codeStart, at, here());
+  }
+  const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
+  flushDebug();
+  u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(r->mangled.size() + 1));
+  code.insert(code.end(), r->mangled.begin(), r->mangled.end());
+  u8(0);
+  u8(opRestoreSelf);
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  if (r->hasResult) v.type = r->result;
+  else v.noValue = true;
+  return v;
 }
 
 // The call of an outside procedure, its arguments pushed in source order since `start`: each

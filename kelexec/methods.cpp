@@ -136,6 +136,14 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   if (!slot || !*slot || !mangledName) return nullptr;
   auto* value = static_cast<kelDatum*>(kelCellPointer(*slot, sizeof(kelDatum)));
   const std::uint32_t object = value ? kelGetSelf(value) : 0;
+  if (!object && value && value->classId == kelClassLibrary) {
+    // A Library value without an open library: the method is not visible from anything.
+    std::string name(mangledName);
+    size_t end = 0;
+    while (end < name.size() && static_cast<unsigned char>(name[end]) > 32) ++end;
+    name.resize(end);
+    kelTFError(136, kErrMethodNotVisible, name.c_str(), std::uint32_t(0));
+  }
   if (!object) return nullptr;
   if (!isLibrary(object)) _get_gEnv()->subject = object;
   const std::uint32_t form = managerOf(object);

@@ -70,6 +70,7 @@ void kelRTLFinalize(HWND window) {
     if (app)
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), nullptr);
     ansiFini();
+    kelCloseScriptLibraries();
     gStartCount = 0;
   } else {
     --gStartCount;

@@ -35,7 +35,7 @@ void deriveFrom(std::uint32_t object) {
 }  // namespace
 
 void kelSetFormServices(const kelFormServices* services) {
-  gServices = services;
+  gServices = kelServicesWithLibraries(services);
   clearEnv();
 }
 const kelFormServices* kelGetFormServices() { return gServices; }

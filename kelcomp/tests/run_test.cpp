@@ -72,6 +72,28 @@ TEST_F(CompilerTest, OperatorsBindByPrecedenceAndAssociateToTheLeft) {
   }
 }
 
+// A routine whose body starts with one of its parameters: the word is the parameter, not a new
+// implicit variable of the same name.
+TEST_F(CompilerTest, ParametersAreKnownAtTheFirstStatementOfTheBody) {
+  Compiled c(
+      "proc bump(var n LongInt) n = n + 1 endProc\r\n"
+      "proc grow(var s String, t String) s = s + t endProc\r\n"
+      "proc first(n LongInt) LongInt n = n * 3 return n endProc\r\n"
+      "proc run() LongInt\r\n"
+      "  var k LongInt s String endVar\r\n"
+      "  k = 4 bump(k) s = \"ab\" grow(s, \"cd\")\r\n"
+      "  if s <> \"abcd\" then return -1 endIf\r\n"
+      "  return k * 100 + first(7)\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("RUN", kelClassLongInt)), 521);
+  // A method's body pass (the request that compiles one custom method) sees its parameters too.
+  Job method;
+  const char* src = "method greet(var s String) s = s + \"!\" endMethod";
+  ASSERT_EQ(Job::firstError(method.request(7, src, 40, 0)), "");
+  EXPECT_EQ(Job::firstError(method.request(8, src, 40, 0)), "");
+}
+
 TEST_F(CompilerTest, LoopsCallsAndTryBlocksRun) {
   Compiled c(
       "proc twice(x LongInt) LongInt return x * 2 endProc\r\n"

@@ -3,6 +3,7 @@
 // between instructions or off the code, a frame or data offset outside its area, a selector
 // without a procedure, a slot that no class table has or an outside entry the module does not
 // import.
+#include <algorithm>
 #include <vector>
 
 #include "EXECUTE/interp.h"
@@ -296,11 +297,18 @@ kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSi
     if (!c.method(methodStarts[i])) return c.report;
   for (int i = 0; i < routineCount; ++i)
     if (!c.routine(routineStarts[i])) return c.report;
-  // A call reaches a method entry.
-  for (auto [at, target] : c.targets) {
-    bool entry = false;
-    for (int i = 0; i < methodCount && !entry; ++i) entry = methodStarts[i] == target;
-    if (!entry) return kelCheckReport{kCheckBadJump, at};
+  // A call reaches a method entry: one of the given methods, or a routine of the module that
+  // only calls reach (a procedure), which is checked as a method when its first call is met.
+  std::vector<std::uint32_t> known(methodStarts, methodStarts + methodCount);
+  for (size_t k = 0; k < c.targets.size(); ++k) {
+    const auto [at, to] = c.targets[k];
+    if (to < 0 || to >= std::int64_t(codeSize)) return kelCheckReport{kCheckBadJump, at};
+    const std::uint32_t target = std::uint32_t(to);
+    if (std::find(known.begin(), known.end(), target) != known.end()) continue;
+    if (c.start[target] != 0) return kelCheckReport{kCheckBadJump, at};
+    c.start[target] = 2;
+    known.push_back(target);
+    if (!c.method(target)) return c.report;
   }
   return kelCheckReport{};
 }

@@ -9,6 +9,7 @@
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
 #include "RTL/strprocs.h"
 #include "DB/keldb.h"
@@ -75,6 +76,8 @@ const std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), graphics, graphics + n);
     const kelRoutineBinding* databases = keldb::kelDatabaseObjectBindings(&n);
     v.insert(v.end(), databases, databases + n);
+    const kelRoutineBinding* libraries = kelLibraryBindings(&n);
+    v.insert(v.end(), libraries, libraries + n);
     return v;
   }();
   return all;

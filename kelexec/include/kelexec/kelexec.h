@@ -198,9 +198,26 @@ struct kelFormServices {
   HMENU (*defaultMenu)(std::uint32_t document);
   void (*buildMenu)(std::uint32_t document, HMENU defaultMenu);
 };
-// Registers the services (null withdraws them).
+// Registers the services (null withdraws them). What kelGetFormServices answers are these
+// services with the documents of open script libraries added (class type 42): they answer for
+// themselves, every other object as the registered services say.
 KXAPI void kelSetFormServices(const kelFormServices* services);
 KXAPI const kelFormServices* kelGetFormServices();
+// The services a registration gives (null for null); installs the Library class's hooks.
+KXAPI const kelFormServices* kelServicesWithLibraries(const kelFormServices* services);
+
+// ---------------------------------------------------------------------------------------------
+// Script libraries opened by Library values. A library name without an extension (or with
+// ".LSL") names its compiled file ".LTL", found where `Uses` libraries are. The first open in the
+// process loads, binds and initialises it; each open takes a reference and the last release
+// runs its release routine and unloads it. Answers 0 and the library's document, or 34881 (not
+// found), 27576 (compiled with errors or not compiled), 27573 (no symbols), 35042, or the
+// loader's or the initialiser's code.
+KXAPI int kelOpenScriptLibrary(const char* name, std::uint32_t* document);
+KXAPI void kelReleaseScriptLibrary(std::uint32_t document);
+KXAPI int kelOpenScriptLibraryCount();
+// Unloads every library still open (the run time's last finalisation does it).
+KXAPI void kelCloseScriptLibraries();
 
 // ---------------------------------------------------------------------------------------------
 // Interpreter environment.

@@ -1,0 +1,187 @@
+// Script libraries called through Library values: one module compiled as a library and written
+// to its file, another that names it in a Uses block, opens it and calls its methods.
+#include <filesystem>
+#include <fstream>
+
+#include "kc_support.h"
+#include "kelrun/RTL/library.h"
+#include "vrplat/hostpath.h"
+
+namespace kctest {
+namespace {
+
+using namespace kelcomp;
+namespace fs = std::filesystem;
+
+class LibraryCallTest : public CompilerTest {
+ protected:
+  void SetUp() override {
+    CompilerTest::SetUp();
+    priv = fs::path(vrplat::SystemDriveRoot()) / "KCLIBS";
+    fs::create_directories(priv);
+    desk->setPrivateDir("C:\\KCLIBS");
+    std::ofstream(priv / "KCMATH.LSL") << "the library's document";
+  }
+  void TearDown() override {
+    kelexec::kelCloseScriptLibraries();
+    std::error_code ec;
+    fs::remove_all(priv, ec);
+    CompilerTest::TearDown();
+  }
+  // Compiles the library: its module variable, a procedure of its own and three methods.
+  void writeLibrary() {
+    Job lib(true);
+    ASSERT_EQ(Job::firstError(lib.request(4, "Const INCREMENT = 5 endConst")), "");
+    ASSERT_EQ(Job::firstError(lib.request(3, "Var calls LongInt endVar")), "");
+    ASSERT_EQ(Job::firstError(lib.procs("proc twice(x LongInt) LongInt return x * 2 endProc")), "");
+    const char* methods[] = {
+        "method add(a LongInt, b LongInt) LongInt\r\n"
+        "  if not calls.isAssigned() then calls = 0 endIf\r\n"
+        "  calls = calls + 1\r\n"
+        "  return twice(a) + b\r\n"
+        "endMethod\r\n",
+        "method greet(var s String)\r\n"
+        "  s = s + \" from the library\"\r\n"
+        "endMethod\r\n",
+        "method counted() LongInt\r\n"
+        "  if not calls.isAssigned() then calls = 0 endIf\r\n"
+        "  calls = calls + INCREMENT\r\n"
+        "  return calls\r\n"
+        "endMethod\r\n",
+    };
+    int id = 40;
+    for (const char* m : methods) {
+      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
+      ++id;
+    }
+    ASSERT_EQ(lib.finish(), 0);
+    ASSERT_EQ(lib.writer.writeFile((priv / "KCMATH.LSL").c_str(), (priv / "KCMATH.LTL").c_str()), 0);
+  }
+  // Compiles the caller and runs its procedure P; answers the failure code.
+  DWORD runCaller(const std::string& uses, const std::string& body, std::int32_t* result,
+                  std::string* firstError = nullptr) {
+    Job job;
+    std::string e = Job::firstError(job.request(1, uses));
+    if (e.empty()) e = Job::firstError(job.procs("proc p() LongInt\r\n" + body + "endProc\r\n"));
+    if (firstError) *firstError = e;
+    if (!e.empty()) return DWORD(-1);
+    if (job.finish() != 0) return DWORD(-2);
+    Module mod(*job.parser.output());
+    std::uint32_t cell = 0;
+    kelDatum* r = mod.scratch(kelClassLongInt, &cell);
+    // The procedure runs on the form's behalf, as its event methods would call it.
+    kelexec::kelSetSelf(kForm);
+    const DWORD rc = mod.call("P", {cell}, kForm);
+    const DWORD code = newestCode();
+    if (rc != 0 && firstError) *firstError = std::to_string(code) + " " + newestText();
+    kelexec::kelSetSelf(0);
+    *result = kelIsAssigned(r) ? kelLongIntValue(r) : -1;
+    return rc;
+  }
+  fs::path priv;
+};
+
+// The library's methods come from its symbol block, or from prototypes written after
+// KELSCRIPT; calls pass arguments by value and by reference and take results; the library keeps
+// its data between calls while it stays open and is unloaded when the last value closes it.
+TEST_F(LibraryCallTest, MethodsOfAnOpenLibraryAreCalledWithArgumentsAndResults) {
+  writeLibrary();
+  const std::string body =
+      "  var lib Library s String n LongInt endVar\r\n"
+      "  if not lib.open(\"KCMATH\") then return -1 endIf\r\n"
+      "  s = \"hello\"\r\n"
+      "  lib.greet(s)\r\n"
+      "  if s <> \"hello from the library\" then return -2 endIf\r\n"
+      "  n = lib.add(20, 3)\r\n"                 // twice(20) + 3 = 43, calls = 1
+      "  n = n * 1000 + lib.counted()\r\n"        // calls = 1 + INCREMENT = 6
+      "  return n * 10 + lib.add(1, 1) - 3\r\n";  // 43006 * 10 + 3 - 3
+  struct Case {
+    const char* name;
+    std::string uses;
+  } cases[] = {
+      {"methods from the library's symbols", "Uses KELSCRIPT \"KCMATH.LTL\" endUses"},
+      {"prototypes after KELSCRIPT",
+       "Uses KELSCRIPT \"KCMATH.LTL\"\r\n"
+       "  greet(var s String)\r\n"
+       "  add(a LongInt, b LongInt) LongInt\r\n"
+       "  counted() LongInt\r\n"
+       "endUses"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t n = 0;
+    std::string error;
+    ASSERT_EQ(runCaller(c.uses, body, &n, &error), 0u) << error;
+    EXPECT_EQ(n, 430060);
+    // The Library value went with the procedure's frame, and the library with it.
+    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+  }
+
+  // Two values share the library and its data; closing one keeps it for the other.
+  std::int32_t n = 0;
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \"KCMATH.LTL\" endUses",
+                      "  var a, b Library endVar\r\n"
+                      "  a.open(\"KCMATH.LSL\") b.open(\"KCMATH\")\r\n"
+                      "  a.counted()\r\n"
+                      "  a.close()\r\n"
+                      "  return b.counted()\r\n",
+                      &n),
+            0u);
+  EXPECT_EQ(n, 10);
+}
+
+// What the compiler refuses, and what the run time refuses with its code.
+TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
+  writeLibrary();
+  struct Case {
+    const char* body;
+    int message;
+  } cases[] = {
+      {"  var lib Library endVar return lib.nosuch(1)\r\n", mUnknownIdent},
+      {"  var lib Library endVar return lib.add(1)\r\n", mParamMismatch},
+      {"  var lib Library endVar lib.greet(\"text\") return 0\r\n", mParamMismatch},  // var needs a variable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::int32_t n = 0;
+    std::string error;
+    runCaller("Uses KELSCRIPT \"KCMATH.LTL\" endUses", c.body, &n, &error);
+    EXPECT_EQ(error, msg(c.message));
+  }
+  // The same prototype twice is one method; a prototype differing only in its result is an
+  // overload that cannot be.
+  {
+    Job job;
+    EXPECT_EQ(Job::firstError(job.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) LongInt endUses")),
+              "");
+    Job clash;
+    EXPECT_EQ(Job::firstError(clash.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
+              msg(mOverload));
+  }
+  // A library that is not there fails open with "module not found"; a method the library lacks
+  // fails the call with "not visible". Neither leaves a library loaded.
+  struct RunCase {
+    const char* body;
+    int code;
+  } runs[] = {
+      {"  var lib Library endVar lib.open(\"NOSUCH\") return 1\r\n", 34881},
+      {"  var lib Library endVar lib.open(\"KCMATH\") return lib.missing(1)\r\n", kelexec::kErrMethodNotVisible},
+      {"  var lib Library endVar return lib.add(1, 2)\r\n", kelexec::kErrMethodNotVisible},  // none open
+  };
+  for (const RunCase& c : runs) {
+    SCOPED_TRACE(c.body);
+    std::int32_t n = 0;
+    const std::string uses = "Uses KELSCRIPT \"KCMATH.LTL\" missing(a LongInt) LongInt endUses";
+    const DWORD rc = runCaller(uses, c.body, &n);
+    if (c.code) {
+      EXPECT_NE(rc, 0u);
+      EXPECT_EQ(newestCode(), DWORD(c.code));
+    }
+    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+    ClearErrorStack(app());
+  }
+}
+
+}  // namespace
+}  // namespace kctest

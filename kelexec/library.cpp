@@ -1,0 +1,368 @@
+// Script libraries opened by Library values: each compiled library file is loaded, bound and
+// initialised once per process and kept while a Library value has it open. A library is a
+// document of its own (class type 42, "library document"): the form services that kelexec hands
+// out answer for it, so method lookups by name find the library's methods, and its code runs
+// with its own data block in its caller's context.
+#include <strings.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelenv.h"
+#include "kelexec/kelexec.h"
+#include "kelexec/module.h"
+#include "kelrun/RTL/library.h"
+#include "vrplat/hostpath.h"
+
+namespace kelexec {
+
+namespace {
+
+constexpr int kLibraryDocument = 42;
+// Library documents take object handles of their own range, which no form object uses.
+constexpr std::uint32_t kLibraryHandleBase = 0xFE000000u;
+constexpr std::uint32_t kMaxLibraries = 4096;
+
+struct OpenLibrary {
+  std::string path, name;
+  std::uint32_t document = 0;
+  int refs = 0;
+  kelDLLFile* file = nullptr;
+  std::unique_ptr<kelEnvironment> env;
+  std::unique_ptr<kelBoundModule> bound;
+  bool initialised = false;
+  // The library's methods by mangled name (up to its first zero byte, as lookups name them).
+  std::map<std::string, kelCompiledMethod> methods;
+  // The document that opened the library: the application, session and window its code sees
+  // when it runs on its own.
+  std::uint32_t opener = 0;
+  std::uint32_t mode = 0, docFlags = 0, scripting = 0, style = 0x2000, menuFlags = 0;
+};
+
+std::vector<std::unique_ptr<OpenLibrary>> gLibraries;  // slot k holds handle base + k + 1
+const kelFormServices* gUser = nullptr;
+
+OpenLibrary* libraryOf(std::uint32_t o) {
+  if (o <= kLibraryHandleBase || o > kLibraryHandleBase + gLibraries.size()) return nullptr;
+  return gLibraries[o - kLibraryHandleBase - 1].get();
+}
+
+// The library's methods from its symbol block: the routines flagged callable from other modules
+// that are methods, under the mangled name of their prototype.
+void readMethods(OpenLibrary& l, kelModuleBlock symbols) {
+  const std::uint8_t* p = symbols.data;
+  const std::uint32_t n = symbols.size;
+  auto has = [&](std::uint32_t at, std::uint32_t len) { return at <= n && len <= n - at; };
+  auto u8 = [&](std::uint32_t at) -> std::uint32_t { return has(at, 1) ? p[at] : 0; };
+  auto u32 = [&](std::uint32_t at) -> std::uint32_t {
+    std::uint32_t v = 0;
+    if (has(at, 4)) std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  auto classOf = [&](std::uint32_t at) -> int {
+    const std::uint32_t w = u32(at), table = w & 0xFF, offset = (w >> 8) | u8(at + 4) << 24;
+    if (table == 1) return offset <= 255 ? int(offset) : -1;
+    return table == 0 && has(offset, 1) ? int(p[offset]) : -1;
+  };
+  const std::uint32_t scope = u32(6);
+  const std::uint32_t mask = u8(scope);
+  if ((mask != 1 && mask != 15 && mask != 63) || !has(scope, 22 + 4 * (mask + 1))) return;
+  for (std::uint32_t b = 0; b <= mask; ++b) {
+    std::uint32_t e = u32(scope + 22 + 4 * b);
+    for (std::uint32_t steps = 0; e && steps < n / 8 + 1 && has(e, 7); ++steps, e = u32(e)) {
+      const std::uint32_t len = u8(e + 5);
+      if (u8(e + 4) != 3 || len == 0 || len > 64 || !has(e, 7 + len)) continue;
+      std::uint32_t at = e + 7 + len;
+      const std::uint32_t count = u8(at++);
+      if (count > 30 || !has(at, 6 * count + 5 + 10)) continue;
+      std::string mangled(reinterpret_cast<const char*>(p + e + 6), len);
+      mangled += char(count + 1);
+      bool ok = true;
+      for (std::uint32_t k = 0; k < count; ++k, at += 6) {
+        const int c = classOf(at);
+        if (c <= 0) ok = false;
+        mangled += char(u8(at + 5)), mangled += char(c);
+      }
+      const int result = classOf(at);
+      at += 5;
+      if (!ok || result < 0 || u8(at) != 1 || u8(at + 9) != 1) continue;
+      if (result) mangled += char(result);
+      const std::uint32_t entry = u32(at + 1);
+      if (entry >= l.bound->code.size()) continue;
+      l.methods.emplace(std::string(mangled.c_str()),
+                        kelCompiledMethod{kelExecuteMethod, l.bound->codeBase + entry, l.bound->dataBase});
+    }
+  }
+}
+
+// Unloads a library: its release routine runs, then its code, data and module go.
+void unload(std::uint32_t document) {
+  OpenLibrary* l = libraryOf(document);
+  if (!l) return;
+  if (l->initialised && l->bound && l->bound->finaliser.entry) {
+    const std::uint32_t self[] = {document};
+    kelSavedEnv saved{};
+    kelSaveEnv(&saved);
+    kelCallMethodGuarded(&l->bound->finaliser, 0, self, 1);
+    kelRestoreEnv(&saved);
+  }
+  ResetMethodCache();
+  l->bound.reset();
+  l->env.reset();
+  if (l->file) l->file->release();
+  gLibraries[document - kLibraryHandleBase - 1].reset();
+}
+
+// The compiled file of a library name: a name without an extension, or with the extension of
+// library documents, names the compiled library beside it.
+std::string compiledName(const std::string& name) {
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ".LTL";
+  if (strcasecmp(name.c_str() + dot, ".LSL") == 0) return name.substr(0, dot) + ".LTL";
+  return name;
+}
+
+int openLibrary(const char* name, std::uint32_t* document) {
+  *document = 0;
+  if (!name || !*name) return kErrModuleNotFound;
+  std::string path;
+  if (kelResolveUsesLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
+  for (auto& l : gLibraries)
+    if (l && strcasecmp(l->path.c_str(), path.c_str()) == 0) {
+      ++l->refs;
+      *document = l->document;
+      return 0;
+    }
+  std::string host;
+  if (!vrplat::HostPathOf(path.c_str(), host)) return kErrModuleNotFound;
+  int error = 0;
+  kelDLLFile* file = LoadPDllFile(host.c_str(), &error);
+  if (!file) return error ? error : kErrModuleNotFound;
+  // A free slot for the library's document.
+  size_t slot = 0;
+  while (slot < gLibraries.size() && gLibraries[slot]) ++slot;
+  if (slot >= kMaxLibraries) {
+    file->release();
+    return kErrModuleMemory;
+  }
+  if (slot == gLibraries.size()) gLibraries.emplace_back();
+  auto lib = std::make_unique<OpenLibrary>();
+  OpenLibrary& l = *lib;
+  l.path = path, l.name = name, l.file = file;
+  l.document = kLibraryHandleBase + std::uint32_t(slot) + 1;
+  l.env = std::make_unique<kelEnvironment>(l.document);
+  l.opener = _get_gEnv()->form;
+  gLibraries[slot] = std::move(lib);
+  const std::uint32_t doc = l.document;
+  // Binding maps the code and gives the library's environment its data block.
+  int rc = kelBindModule(file, doc, nullptr, l.bound);
+  if (rc == 0 && (!l.bound || l.bound->needsCompile)) rc = kErrLibraryHasErrors;
+  if (rc == 0 && !l.bound->runnable) rc = kErrImportMissing;
+  if (rc == 0) {
+    const kelModuleBlock symbols = file->symbolBlock();
+    if (!symbols) rc = kErrLibraryNoSymbols;
+    else readMethods(l, symbols);
+    file->releaseBlock();
+  }
+  if (rc == 0 && l.bound->initialiser.entry) {
+    const std::uint32_t self[] = {doc};
+    kelSavedEnv saved{};
+    kelSaveEnv(&saved);
+    const DWORD failed = kelCallMethodGuarded(&l.bound->initialiser, 0, self, 1);
+    kelRestoreEnv(&saved);
+    if (failed) rc = kelTFErrorCode() ? kelTFErrorCode() : kErrBadModule;
+  }
+  if (rc != 0) {
+    unload(doc);
+    return rc;
+  }
+  l.initialised = true;
+  l.refs = 1;
+  *document = doc;
+  return 0;
+}
+
+void releaseLibrary(std::uint32_t document) {
+  OpenLibrary* l = libraryOf(document);
+  if (l && --l->refs <= 0) unload(document);
+}
+
+const kelLibraryHooks kHooks{openLibrary, releaseLibrary};
+
+// The services: a library document answers for itself, every other object as the registered
+// services say.
+const kelFormServices& user() {
+  static const kelFormServices none{};
+  return gUser ? *gUser : none;
+}
+std::uint32_t openerOf(std::uint32_t o) {
+  const OpenLibrary* l = libraryOf(o);
+  return l ? l->opener : 0;
+}
+std::uint32_t managerOf(std::uint32_t o) {
+  if (libraryOf(o)) return o;
+  return user().managerOf ? user().managerOf(o) : 0;
+}
+std::uint32_t containerOf(std::uint32_t o) {
+  if (libraryOf(o)) return 0;
+  return user().containerOf ? user().containerOf(o) : 0;
+}
+std::uint32_t objectFlags(std::uint32_t o) {
+  if (libraryOf(o)) return 0x02;
+  return user().objectFlags ? user().objectFlags(o) : 0x02;
+}
+int classType(std::uint32_t o) {
+  if (libraryOf(o)) return kLibraryDocument;
+  return user().classType ? user().classType(o) : 0;
+}
+const char* objectName(std::uint32_t o) {
+  if (const OpenLibrary* l = libraryOf(o)) return l->name.c_str();
+  return user().objectName ? user().objectName(o) : nullptr;
+}
+const kelCompiledMethod* methodOf(std::uint32_t o, int id) {
+  if (libraryOf(o)) return nullptr;
+  return user().methodOf ? user().methodOf(o, id) : nullptr;
+}
+std::uint32_t designate(kelDatum* v, std::uint32_t self) {
+  if (v && v->classId == kelClassLibrary) {
+    const std::uint32_t d = kelLibraryDocument(v);
+    return libraryOf(d) ? d : 0;
+  }
+  return user().designate ? user().designate(v, self) : 0;
+}
+const kelCompiledMethod* methodByName(std::uint32_t o, const char* mangled) {
+  if (OpenLibrary* l = libraryOf(o)) {
+    auto it = l->methods.find(mangled);
+    return it == l->methods.end() ? nullptr : &it->second;
+  }
+  return user().methodByName ? user().methodByName(o, mangled) : nullptr;
+}
+const char* methodName(std::uint32_t d, int id) {
+  if (libraryOf(d)) return nullptr;
+  return user().methodName ? user().methodName(d, id) : nullptr;
+}
+kelEnvironment* environmentOf(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return l->env.get();
+  return user().environmentOf ? user().environmentOf(d) : nullptr;
+}
+void setEnvironment(std::uint32_t d, kelEnvironment* e) {
+  if (libraryOf(d)) return;
+  if (user().setEnvironment) user().setEnvironment(d, e);
+}
+APInfo* appOf(std::uint32_t d) {
+  if (libraryOf(d)) d = openerOf(d);
+  return user().appOf && d ? user().appOf(d) : nullptr;
+}
+void* sessionOf(std::uint32_t d) {
+  if (libraryOf(d)) d = openerOf(d);
+  return user().sessionOf && d ? user().sessionOf(d) : nullptr;
+}
+HWND windowOf(std::uint32_t d) {
+  if (libraryOf(d)) d = openerOf(d);
+  return user().windowOf && d ? user().windowOf(d) : nullptr;
+}
+std::uint32_t* modeWord(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return &l->mode;
+  return user().modeWord ? user().modeWord(d) : nullptr;
+}
+std::uint32_t* documentFlags(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return &l->docFlags;
+  return user().documentFlags ? user().documentFlags(d) : nullptr;
+}
+std::uint32_t* scriptingWord(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return &l->scripting;
+  return user().scriptingWord ? user().scriptingWord(d) : nullptr;
+}
+std::uint32_t* designInfoFlags(std::uint32_t d) {
+  if (libraryOf(d)) return nullptr;
+  return user().designInfoFlags ? user().designInfoFlags(d) : nullptr;
+}
+void deliverErrorEvent(std::uint32_t target, int reason, int code) {
+  if (libraryOf(target)) target = openerOf(target);
+  if (target && user().deliverErrorEvent) user().deliverErrorEvent(target, reason, code);
+}
+void timerRelease(std::uint32_t o) {
+  if (!libraryOf(o) && user().timerRelease) user().timerRelease(o);
+}
+std::uint32_t* styleWord(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return &l->style;
+  return user().styleWord ? user().styleWord(d) : nullptr;
+}
+std::uint32_t* menuFlagWord(std::uint32_t d) {
+  if (OpenLibrary* l = libraryOf(d)) return &l->menuFlags;
+  return user().menuFlagWord ? user().menuFlagWord(d) : nullptr;
+}
+
+void startCallback(std::uint32_t d) {
+  if (!libraryOf(d) && user().startCallback) user().startCallback(d);
+}
+void endCallback(std::uint32_t d) {
+  if (!libraryOf(d) && user().endCallback) user().endCallback(d);
+}
+int timerEnable(HWND window, int on) { return user().timerEnable ? user().timerEnable(window, on) : 0; }
+HMENU defaultMenu(std::uint32_t d) {
+  if (libraryOf(d)) return nullptr;
+  return user().defaultMenu ? user().defaultMenu(d) : nullptr;
+}
+void buildMenu(std::uint32_t d, HMENU menu) {
+  if (!libraryOf(d) && user().buildMenu) user().buildMenu(d, menu);
+}
+
+// Every service answers through the registered services as they stand at the call.
+const kelFormServices kMerged{
+    .managerOf = managerOf,
+    .containerOf = containerOf,
+    .objectFlags = objectFlags,
+    .classType = classType,
+    .objectName = objectName,
+    .methodOf = methodOf,
+    .designate = designate,
+    .methodByName = methodByName,
+    .methodName = methodName,
+    .environmentOf = environmentOf,
+    .setEnvironment = setEnvironment,
+    .appOf = appOf,
+    .sessionOf = sessionOf,
+    .windowOf = windowOf,
+    .modeWord = modeWord,
+    .documentFlags = documentFlags,
+    .scriptingWord = scriptingWord,
+    .startCallback = startCallback,
+    .endCallback = endCallback,
+    .designInfoFlags = designInfoFlags,
+    .deliverErrorEvent = deliverErrorEvent,
+    .timerEnable = timerEnable,
+    .timerRelease = timerRelease,
+    .styleWord = styleWord,
+    .menuFlagWord = menuFlagWord,
+    .defaultMenu = defaultMenu,
+    .buildMenu = buildMenu,
+};
+
+}  // namespace
+
+const kelFormServices* kelServicesWithLibraries(const kelFormServices* services) {
+  kelSetLibraryHooks(&kHooks);
+  gUser = services;
+  if (!services) return nullptr;
+  return &kMerged;
+}
+
+int kelOpenScriptLibrary(const char* name, std::uint32_t* document) { return openLibrary(name, document); }
+void kelReleaseScriptLibrary(std::uint32_t document) { releaseLibrary(document); }
+int kelOpenScriptLibraryCount() {
+  int n = 0;
+  for (auto& l : gLibraries) n += l ? 1 : 0;
+  return n;
+}
+void kelCloseScriptLibraries() {
+  for (size_t k = 0; k < gLibraries.size(); ++k)
+    if (gLibraries[k]) unload(kLibraryHandleBase + std::uint32_t(k) + 1);
+  gLibraries.clear();
+}
+
+}  // namespace kelexec
