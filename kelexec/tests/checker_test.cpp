@@ -106,6 +106,22 @@ TEST(Checker, RefusesEachKindOfDamage) {
   }
 }
 
+// A routine that only calls reach (a procedure, which the module lists with no object) is
+// checked when its first call is met: it passes when sound and its damage is found.
+TEST(Checker, RoutinesReachedOnlyByCallsAreWalkedToo) {
+  const std::uint32_t imports[] = {3};
+  Module m;
+  const std::uint32_t first[] = {m.a.entries[0]};
+  EXPECT_EQ(kelCheckCode(m.a.b.data(), m.a.here(), first, 1, 64, imports, 1).result, kCheckOk);
+  Module damaged;
+  damaged.a.b[damaged.popTemp] = 46;
+  EXPECT_EQ(kelCheckCode(damaged.a.b.data(), damaged.a.here(), first, 1, 64, imports, 1).result, kCheckBadOpcode);
+  // A call past the routine's entry finds no method frame set-up there.
+  Module inside;
+  setS32(inside.a.b, inside.call + 1, getS32(inside.a.b, inside.call + 1) + 5);
+  EXPECT_EQ(kelCheckCode(inside.a.b.data(), inside.a.here(), first, 1, 64, imports, 1).result, kCheckBadPrologue);
+}
+
 TEST(Checker, RefusesBadSelectorsAndSlots) {
   struct Case {
     std::vector<std::uint8_t> body;
