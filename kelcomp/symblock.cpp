@@ -349,7 +349,7 @@ void Compiler::libraryRoutine(const View& v, std::uint32_t e) {
 // symbol block read and its constants and types imported into the current scope.
 void Compiler::loadScriptLibrary(const std::string& name) {
   std::string path;
-  if (name.empty() || kelexec::kelResolveUsesLibrary(name.c_str(), path) != 0) error(mInvalidAlias);
+  if (name.empty() || kelexec::kelResolveScriptLibrary(name.c_str(), path) != 0) error(mInvalidAlias);
   LibraryTable* table = nullptr;
   for (auto& t : libraryTables)
     if (t->path == path) table = t.get();

@@ -130,7 +130,7 @@ int openLibrary(const char* name, std::uint32_t* document) {
   *document = 0;
   if (!name || !*name) return kErrModuleNotFound;
   std::string path;
-  if (kelResolveUsesLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
+  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
   for (auto& l : gLibraries)
     if (l && strcasecmp(l->path.c_str(), path.c_str()) == 0) {
       ++l->refs;

@@ -197,6 +197,20 @@ int kelResolveUsesLibrary(const char* name, std::string& path) {
   return 34881;
 }
 
+int kelResolveScriptLibrary(const char* name, std::string& path) {
+  path.clear();
+  if (!name || !*name) return 34881;
+  const std::string n(name);
+  if (n.find_first_of("\\/:") == std::string::npos) return kelResolveUsesLibrary(name, path);
+  // A path: as written, relative to the working directory.
+  const bool absolute = n.size() > 1 && (n[1] == ':' || n[0] == '\\' || n[0] == '/');
+  std::string full;
+  if (!vrplat::FullDosPath((absolute ? n : joinDos(appDir(AppGetWorkingDir), n)).c_str(), full) || !exists(full))
+    return 34881;
+  path = full;
+  return 0;
+}
+
 int kelBindLibrary(std::uint32_t form, const char* name, int, HMODULE* handle, int* missing) {
   if (handle) *handle = nullptr;
   if (missing) *missing = 0;

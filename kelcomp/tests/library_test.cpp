@@ -129,6 +129,15 @@ TEST_F(LibraryCallTest, MethodsOfAnOpenLibraryAreCalledWithArgumentsAndResults) 
                       &n),
             0u);
   EXPECT_EQ(n, 10);
+
+  // A library named by its path, in the Uses block and when it is opened.
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \"C:\\\\KCLIBS\\\\KCMATH.LTL\" endUses",
+                      "  var lib Library endVar\r\n"
+                      "  lib.open(\"C:\\\\KCLIBS\\\\KCMATH\")\r\n"
+                      "  return lib.add(4, 1)\r\n",
+                      &n),
+            0u);
+  EXPECT_EQ(n, 9);
 }
 
 // What the compiler refuses, and what the run time refuses with its code.

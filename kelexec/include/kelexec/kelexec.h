@@ -369,6 +369,9 @@ KXAPI void YieldNow(HWND window, int count);
 // goes to the debugger output. A library that cannot be found is logged (35041) on the form's
 // error stack and flagged missing; one that does not load is logged (35046). Answers 0.
 KXAPI int kelResolveUsesLibrary(const char* name, std::string& path);
+// The compiled file of a script library: a bare name as kelResolveUsesLibrary finds it (with the
+// extension it has), a path as written (no ".dll" added), relative to the working directory.
+KXAPI int kelResolveScriptLibrary(const char* name, std::string& path);
 KXAPI int kelBindLibrary(std::uint32_t form, const char* name, int reserved, HMODULE* handle, int* missing);
 KXAPI int KELcloseTable(std::uint32_t form, void* tableLink);
 // The yield-state word (bits 0x04 and 0x08 forbid yielding) and the yield depth.
