@@ -362,7 +362,9 @@ TEST_F(CheckedMem, LateDoubleFreeNeverReadsReleasedMemory) {
   void* old = P_Malloc("late.cpp", 2, 16);
   P_Free("late.cpp", 3, big);
   P_Free("late.cpp", 4, old);
-  for (int i = 0; i < 300; ++i) P_Free("late.cpp", 5, P_Malloc("late.cpp", 5, 8));
+  // Of another size than `old`, so that the host allocator does not hand its address out again
+  // (a block there would make the second release a plain double free).
+  for (int i = 0; i < 300; ++i) P_Free("late.cpp", 5, P_Malloc("late.cpp", 5, 200));
   g_reports.clear();
   MemStats start = GetMemStats();
   P_Free("late.cpp", 6, big);
