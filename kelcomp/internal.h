@@ -446,6 +446,7 @@ struct Compiler {
     std::uint32_t offset;
   };
   std::vector<ImportSite> importSites;
+  Param parsePrototypeParam();
   void parseOutsidePrototype(const Token& nameTok, const std::string& library);
   void loadScriptLibrary(const std::string& name);
   // The methods of script libraries that Library values call: the prototypes written after

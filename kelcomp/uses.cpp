@@ -97,6 +97,18 @@ void Compiler::parseUsesBlock() {
   next();
 }
 
+// One parameter of a prototype: [ VAR | CONST ] name type.
+Param Compiler::parsePrototypeParam() {
+  Param p;
+  if (accept(tVAR)) p.mode = 1;
+  else if (accept(tCONST)) p.mode = 2;
+  if (!isNameTerm(tok.term)) syntaxError({tIDENTIFIER});
+  p.name = tok.upper();
+  next();
+  p.type = parseType("");
+  return p;
+}
+
 // name ( parameters ) [ result type ] [ "[" { PASCAL | CDECL | STDCALL | string } "]" ]
 void Compiler::parseOutsidePrototype(const Token& nameTok, const std::string& library) {
   auto r = std::make_unique<Routine>();
@@ -106,13 +118,7 @@ void Compiler::parseOutsidePrototype(const Token& nameTok, const std::string& li
   r->external = nameTok.text();
   next();
   while (tok.term != tRPAREN) {
-    Param p;
-    if (accept(tVAR)) p.mode = 1;
-    else if (accept(tCONST)) p.mode = 2;
-    if (!isNameTerm(tok.term)) syntaxError({tIDENTIFIER});
-    p.name = tok.upper();
-    next();
-    p.type = parseType("");
+    Param p = parsePrototypeParam();
     if (p.mode == 0 && !isCType(p.type.classId) && p.type.classId > kelClassRecord) error(mByValue);
     r->params.push_back(p);
     if (r->params.size() > 30) error(mTooManyParams);
@@ -189,13 +195,7 @@ void Compiler::parseLibraryPrototype(const Token& nameTok) {
   r->name = nameTok.upper();
   next();
   while (tok.term != tRPAREN) {
-    Param p;
-    if (accept(tVAR)) p.mode = 1;
-    else if (accept(tCONST)) p.mode = 2;
-    if (!isNameTerm(tok.term)) syntaxError({tIDENTIFIER});
-    p.name = tok.upper();
-    next();
-    p.type = parseType("");
+    Param p = parsePrototypeParam();
     r->params.push_back(p);
     if (r->params.size() > 30) error(mTooManyParams);
     if (tok.term == tRPAREN) break;
