@@ -1,9 +1,11 @@
 // A test desktop with working and private folders of its own, for the tests of the
 // database services; Start runs the engine start-up over them. The engine's call table
 // is put back after every test, so a test may replace entries to play an engine answer.
+// Like every test program of the test desktop, these run under the test guard
+// (testsupport/testguard.h): a dialog that no rule answers is cancelled, and a test still
+// running when its watch expires fails the run.
 #pragma once
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,26 +19,9 @@
 #include "win32/headless.h"
 #include "vrplat/hostpath.h"
 
-// The guard of tests that drive dialogs: a dialog that no rule answers is cancelled rather
-// than left waiting, and a test still running when the watch expires fails the run at once
-// instead of hanging it.
-inline void DialogWatchExpired(int) {
-  static const char text[] = "FAILED: a test of the database services was still waiting for a dialog\n";
-  ssize_t written = write(2, text, sizeof text - 1);
-  (void)written;
-  _exit(1);
-}
-inline void ArmDialogWatch(unsigned seconds) {
-  vrplat::uidriver::SetUnansweredDialogs(vrplat::uidriver::Unanswered::Cancel);
-  signal(SIGALRM, DialogWatchExpired);
-  alarm(seconds);
-}
-inline void DisarmDialogWatch() { alarm(0); }
-
 class DbTest : public DeskTest {
  protected:
   void SetUp() override {
-    ArmDialogWatch(240);
     DeskTest::SetUp();
     saved = coresvc::db::Engine();
     char pattern[] = "/tmp/vrdbXXXXXX";
@@ -61,7 +46,6 @@ class DbTest : public DeskTest {
     vrplat::headless::ClearMessageBoxRules();
     (void)system(("rm -rf '" + hostRoot + "'").c_str());
     DeskTest::TearDown();
-    DisarmDialogWatch();
   }
   // Starts the engine with the desktop's folders and gives the desktop its session.
   WORD Start() {

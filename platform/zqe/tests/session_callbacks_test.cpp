@@ -15,6 +15,7 @@ struct Asked {
   DWORD answer = ZQE_IR_ABORT;
   WORD choose = 0;
   std::string restoreFrom, restoreTo;  // a file put back before answering
+  ZqeInputRequest buffer{};              // the record the engine fills for each question
 };
 
 DWORD WINAPI InputRequest(DWORD kind, ULONG_PTR client, void* data) {
@@ -54,6 +55,12 @@ class SessionCallbacks : public ZqeDir {
     b.valChecks = &v;
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
   }
+  // Makes `asked` the session's input request callback: it answers every question the
+  // engine asks from now on, through its own record.
+  static ZqeResult AskThrough(Asked& asked) {
+    return ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&asked), sizeof asked.buffer,
+                               &asked.buffer, InputRequest);
+  }
   void TearDown() override {
     ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, 0, 0, nullptr, nullptr);
     ZqeRegisterCallback(0, ZQE_CB_DBLOGIN, 0, 0, nullptr, nullptr);
@@ -88,10 +95,7 @@ TEST_F(SessionCallbacks, MissingLookupTableAsksTheClient) {
     asked.answer = k.answer;
     asked.choose = k.choose;
     if (k.restore) asked.restoreFrom = away, asked.restoreTo = colors;
-    ZqeInputRequest buffer;
-    ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&asked), sizeof buffer, &buffer,
-                                  InputRequest),
-              ZQE_OK);
+    ASSERT_EQ(AskThrough(asked), ZQE_OK);
     EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), k.want);
     EXPECT_EQ(asked.calls, 1);
     EXPECT_EQ(asked.seen.request, ZQE_IR_TABLENOTFOUND);
@@ -107,10 +111,7 @@ TEST_F(SessionCallbacks, MissingLookupTableAsksTheClient) {
   }
   // Found again: nothing is asked.
   Asked quiet;
-  ZqeInputRequest buffer;
-  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&quiet), sizeof buffer, &buffer,
-                                InputRequest),
-            ZQE_OK);
+  ASSERT_EQ(AskThrough(quiet), ZQE_OK);
   r.PutText(1, "blue");
   EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_NOTINLOOKUP);
   EXPECT_EQ(quiet.calls, 0);
@@ -144,10 +145,7 @@ TEST_F(SessionCallbacks, OpeningAMissingTableAsksTheClient) {
     asked.answer = k.answer;
     asked.choose = k.choose;
     if (k.restore) asked.restoreFrom = away, asked.restoreTo = colors;
-    ZqeInputRequest buffer;
-    ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_INPUTREQUEST, reinterpret_cast<ULONG_PTR>(&asked), sizeof buffer, &buffer,
-                                  InputRequest),
-              ZQE_OK);
+    ASSERT_EQ(AskThrough(asked), ZQE_OK);
     c = 0;
     EXPECT_EQ(open(&c), k.want);
     EXPECT_EQ(asked.calls, 1);

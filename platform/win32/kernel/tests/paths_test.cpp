@@ -1,5 +1,6 @@
 // DOS paths over the host: drive mapping, matching without case, canonical forms, the
 // current directory, 8.3 names and the search path.
+#include <unistd.h>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -196,8 +197,13 @@ TEST_F(PathTest, CurrentDirectory) {
 }
 
 TEST_F(PathTest, ShortAndLongNames) {
+  // Files that share their first characters are numbered in the order they were made; the
+  // file system stamps birth times with a coarse clock, so the test lets it move on between
+  // such files (a tie would leave the order to inode numbers, which a busy machine reuses).
+  auto madeLater = [] { usleep(20000); };
   MakeDir("names");
   Write("names/Long File Name.text", "1");
+  madeLater();
   Write("names/LongFileNumber2.text", "2");
   Write("names/SHORT.TXT", "3");
   Write("names/lower.txt", "4");
@@ -219,6 +225,7 @@ TEST_F(PathTest, ShortAndLongNames) {
   EXPECT_EQ(tail(shortOf(Dos("taken\\Long File Name.text"))), "LONGFI~2.TEX");  // ~1 is taken
   // A newer file with the same start gets the next number, even though its name sorts
   // first: the short names of the older files stay.
+  madeLater();
   Write("names/Long Fig.text", "5");
   EXPECT_EQ(tail(shortOf(Dos("names\\Long Fig.text"))), "LONGFI~3.TEX");
   EXPECT_EQ(tail(shortOf(Dos("names\\Long File Name.text"))), "LONGFI~1.TEX");
