@@ -96,6 +96,57 @@ bool topLevelComma(const std::string& a) {
   }
   return false;
 }
+// Every "=" of a summary's argument (outside texts and field references) stands in the condition
+// of an IIF call: after its "(" and before its first comma.
+bool equalsInIifConditions(const std::string& a) {
+  std::vector<std::pair<size_t, size_t>> conditions;
+  for (size_t i = 0; i + 3 <= a.size(); ++i) {
+    if (a.compare(i, 3, "IIF") != 0) continue;
+    if (i > 0 && wordChar(static_cast<unsigned char>(a[i - 1]))) continue;
+    size_t q = i + 3;
+    while (q < a.size() && std::strchr(" \t\r\n", a[q]) && a[q]) ++q;
+    if (q >= a.size() || a[q] != '(') continue;
+    int depth = 0;
+    size_t c = q + 1;
+    for (; c < a.size(); ++c) {
+      const char ch = a[c];
+      if (ch == '"') {
+        c = skipString(a, c) - 1;
+        continue;
+      }
+      if (ch == '[') {
+        const size_t e = closeBracket(a, c);
+        if (e == std::string::npos) break;
+        c = e;
+        continue;
+      }
+      if (ch == '(') ++depth;
+      if (ch == ')' && depth-- == 0) break;
+      if (ch == ',' && depth == 0) {
+        conditions.push_back({q, c});
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char ch = a[i];
+    if (ch == '"') {
+      i = skipString(a, i) - 1;
+      continue;
+    }
+    if (ch == '[') {
+      const size_t e = closeBracket(a, i);
+      if (e == std::string::npos) return false;
+      i = e;
+      continue;
+    }
+    if (ch != '=') continue;
+    bool inside = false;
+    for (const auto& [open, comma] : conditions) inside = inside || (i > open && i < comma);
+    if (!inside) return false;
+  }
+  return true;
+}
 // One bracketed field reference and nothing else that makes an expression.
 bool plainArgument(const std::string& a) {
   int open = 0, close = 0;
@@ -170,14 +221,9 @@ std::string Compiler::prepareCalcField(const std::string& expr, int number) {
               continue;
             }
             // An "=" of the argument must be the condition of an IIF.
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-              const std::string t = trimmed(arg);
-              const size_t comma = arg.find(',');
-              if (t.compare(0, 3, "IIF") != 0 || comma == std::string::npos || eq > comma) {
-                abandon = true;
-                break;
-              }
+            if (!equalsInIifConditions(arg)) {
+              abandon = true;
+              break;
             }
             // A summary inside the argument of another.
             for (size_t a = 0; a < arg.size();) {
@@ -215,8 +261,29 @@ std::string Compiler::prepareCalcField(const std::string& expr, int number) {
     ++i;
   }
   if (abandon) {
+    // Compiled as if it had no summaries: the field references alone, each a plain group.
     st.groups.clear();
     st.summaries = 0;
+    prev = 0;
+    for (size_t i = 0; i < u.size();) {
+      const unsigned char c = static_cast<unsigned char>(u[i]);
+      if (c == '"') {
+        i = skipString(u, i);
+        prev = '"';
+        continue;
+      }
+      if (c == '[') {
+        const size_t e = closeBracket(u, i);
+        if (e == std::string::npos) break;
+        if (!wordChar(static_cast<unsigned char>(prev)) && prev != ')' && prev != ']')
+          st.groups.push_back(CalcGroup{false, 0, 0, i, e + 1 - i, 0, 0});
+        i = e + 1;
+        prev = ']';
+        continue;
+      }
+      if (!std::strchr(" \t\r\n", char(c))) prev = char(c);
+      ++i;
+    }
   }
   // The form of the generated procedure.
   char head[160];
@@ -273,6 +340,21 @@ Value Compiler::parseFieldReference(int code) {
   for (;; ++p) {
     const char c = *p;
     if (!c) errorAt(mFieldRef, open);
+    if (quoted && c == '\\' && p[1]) {
+      // Inside the quotes of a table part the escapes of string literals are decoded.
+      if (p[1] >= '0' && p[1] <= '9') {
+        int v = 0;
+        for (int k = 0; k < 3 && p[1] >= '0' && p[1] <= '9'; ++k) v = v * 10 + (*++p - '0');
+        if (v > 255) errorAt(mInvalidString, open);
+        *part += char(v);
+        continue;
+      }
+      static const char kNames[] = "\\\"ABFNRTV", kCodes[] = "\\\"\a\b\f\n\r\t\v";
+      const char* at = std::strchr(kNames, upperByte(static_cast<unsigned char>(p[1])));
+      ++p;
+      *part += at ? kCodes[at - kNames] : *p;
+      continue;
+    }
     if (c == '\\' && p[1]) {
       *part += *++p;
       continue;

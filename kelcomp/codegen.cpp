@@ -184,13 +184,37 @@ void Compiler::pushRef(const Symbol* v) {
 
 // ---------------------------------------------------------------------------------------------
 // Constants: one data slot per distinct value and class.
+void Compiler::codeFull() { error(mOutOfMemory); }
+
 std::int32_t Compiler::constant(int classId, std::int64_t i, long double d, const std::string& text) {
   const int bytes = valueBytes(classId);
   if (bytes < 0) internalError("Generating Constant");
-  for (const PoolEntry& p : pool) {
-    if (p.classId != classId) continue;
-    if (classId == kelClassString ? p.text == text : (bytes == 10 ? p.d == d : p.i == i)) return p.offset;
+  // The key: the class, then the text, the 10-byte real (compared as a real: both zeros are one;
+  // a NaN equals nothing and has no key) or the integer.
+  std::string key(1, char(classId));
+  if (classId == kelClassString) {
+    key += text;
+  } else if (bytes == 10) {
+    if (d != d) key.clear();
+    const long double real = d == 0 ? 0.0L : d;
+    char image[10];
+    std::memcpy(image, &real, 10);
+    if (!key.empty()) key.append(image, 10);
+  } else {
+    key.append(reinterpret_cast<const char*>(&i), sizeof i);
   }
+  if (!key.empty()) {
+    const auto found = poolIndex.find(key);
+    if (found != poolIndex.end() && found->second < pool.size()) {
+      const PoolEntry& p = pool[found->second];
+      if (p.classId == classId &&
+          (classId == kelClassString ? p.text == text : (bytes == 10 ? p.d == d : p.i == i)))
+        return p.offset;
+    }
+  }
+  // The module's datum list counts its entries in 16 bits.
+  if (moduleData.size() >= 0xFFFF) error(mOutOfMemory);
+  if (!key.empty()) poolIndex[key] = pool.size();
   const std::int32_t at = std::int32_t(dataSize);
   dataSize += std::uint32_t((sizeOf(TypeRef{classId, nullptr}) + 3) / 4 * 4);
   pool.push_back(PoolEntry{classId, i, d, text, at});
@@ -270,16 +294,20 @@ void Compiler::endRoutine() {
   Routine* r = rs->routine;
   for (std::uint32_t at : rs->returns) patchHere(at);
   if (r->hasResult && !rs->returned) error(mFunctionReturn);
-  if (rs->defaultFlag) {
-    // The default behaviour of the event, under the control of the method's flag.
-    u8(opPushRefStack), u32(std::uint32_t(rs->defaultFlag));
-    const std::uint32_t skip = jumpForward(opJumpZ);
-    if (Symbol* e = rs->scope ? rs->scope->find("EVENTINFO") : nullptr) {
-      Value ev{e->type, e, true, true, false, here()};
-      pushRef(e);
-      callIntrinsicProc("KEL$DEFAULT", {ev}, false, 0, ev.codeStart);
+  // A built-in event method runs the event's default behaviour at its end; under the control
+  // of the method's flag when the method uses the default-control statements.
+  const bool eventMethod = r->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != 10;
+  Symbol* e = eventMethod && rs->scope ? rs->scope->find("EVENTINFO") : nullptr;
+  if (e && e->kind == kVar) {
+    std::uint32_t skip = 0;
+    if (rs->defaultFlag) {
+      u8(opPushRefStack), u32(std::uint32_t(rs->defaultFlag));
+      skip = jumpForward(opJumpZ);
     }
-    patchHere(skip);
+    Value ev{e->type, e, true, true, false, here()};
+    pushRef(e);
+    callIntrinsicProc("KEL$DEFAULT", {ev}, false, 0, ev.codeStart);
+    if (rs->defaultFlag) patchHere(skip);
   }
   const std::int32_t frame = (rs->localsSize + rs->tempsSize + 3) / 4 * 4;
   if (frame != 0 || r->method || debug) {
@@ -347,7 +375,7 @@ int Compiler::lookupMethod(const char* name, const std::vector<std::uint8_t>& ar
 // target as argument, so the two words go as they stand (opCallSwitch).
 void Compiler::emitAssign(const Value& target, const Value& value) {
   if (!target.assignable) error(mAssignConst);
-  if (value.noValue) error(mProcContext);
+  if (value.noValue) error(noValueMessage(value));
   const int tc = target.type.classId, vc = value.type.classId;
   if (target.property) {
     // The object, the property id and the value: the object's property store.
@@ -363,6 +391,10 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
   }
   if ((tc == kelClassArray || tc == kelClassDynArray) && tc == vc) {
     if (target.type.rec && value.type.rec && !(target.type.rec->element == value.type.rec->element))
+      error(mIncompatible);
+    // Two arrays of fixed sizes must have the same size.
+    if (tc == kelClassArray && target.type.rec && value.type.rec && target.type.rec->count &&
+        value.type.rec->count && target.type.rec->count != value.type.rec->count)
       error(mIncompatible);
   }
   emitStore(tc, vc, true);
@@ -399,6 +431,9 @@ void Compiler::finishModule(kelModuleOutput& out) {
       r->callFixups.clear();
     }
   }
+  // The list's count is a 16-bit operand: a module with more variables and constants than that
+  // cannot be finished.
+  if (moduleData.size() > 0xFFFF) error(mOutOfMemory);
   std::uint32_t length = 0;
   std::vector<std::uint8_t> list = datumBytes(moduleData, &length);
   const std::uint16_t count = std::uint16_t(moduleData.size());

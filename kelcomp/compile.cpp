@@ -285,7 +285,8 @@ std::uint16_t kelParser::compile(kelContext& c) {
       s.parsing = true;
       s.addMessage(f.id, 0, 0, false, nullptr);
       s.parsing = false;
-      s.runError = kelcomp::kErrGeneral;
+      // The failure's message id is the run error.
+      s.runError = std::uint16_t(f.id);
       return 0;
     }
   }
@@ -303,7 +304,12 @@ std::uint16_t kelParser::compile(kelContext& c) {
     s.resetScanner(buffer.data());
     s.parseSource();
     s.parsing = false;
-  } catch (const CompileError&) {
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the message, and the state restored as after any compile error.
+    try {
+      s.addMessage(kelcomp::mOutOfMemory, s.tok.line, 0, false, nullptr);
+    } catch (const std::bad_alloc&) {
+    }
     s.parsing = false;
     s.code.resize(codeAt);
     s.dataSize = dataAt;
@@ -315,9 +321,16 @@ std::uint16_t kelParser::compile(kelContext& c) {
     s.headerScan = false;
     s.runError = kelcomp::kErrGeneral;
     return 0;
-  } catch (const std::bad_alloc&) {
+  } catch (const CompileError&) {
     s.parsing = false;
     s.code.resize(codeAt);
+    s.dataSize = dataAt;
+    s.moduleData.resize(moduleDataAt);
+    s.pool.resize(poolAt);
+    s.rs.reset();
+    s.vstack.clear();
+    s.current = s.module;
+    s.headerScan = false;
     s.runError = kelcomp::kErrGeneral;
     return 0;
   }
@@ -334,10 +347,11 @@ std::uint16_t kelParser::compile(kelContext& c) {
     }
   }
   if (s.debug) {
-    delete[] c.debugLines;
-    c.debugLines = new std::uint32_t[s.debugLines.size() + 1];
-    c.debugLines[0] = std::uint32_t(s.debugLines.size());
-    for (size_t i = 0; i < s.debugLines.size(); ++i) c.debugLines[i + 1] = s.debugLines[i];
+    // The debugger's line stops and the list of their lines belong to the debugger, which is
+    // not built yet: the request hands back no list and says so.
+    s.parsing = true;
+    s.addMessage(0, 0, 0, true, nullptr, "Debugger line stops are not built yet.");
+    s.parsing = false;
   }
   if (c.kind == 10 && s.calc) {
     auto table = std::make_unique<AggregatorInfo>();
@@ -345,7 +359,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
       s.parsing = true;
       s.addMessage(failed, 0, 0, false, nullptr);
       s.parsing = false;
-      s.runError = kelcomp::kErrGeneral;
+      s.runError = std::uint16_t(failed);
     } else {
       c.aggregators = std::move(table);
     }

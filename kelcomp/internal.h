@@ -51,7 +51,7 @@ enum Msg : int {
   mNumberLong = 27156, mWrongType = 27157, mRecursiveConst = 27158, mObjectName = 27159, mEndSql = 27160,
   mAggregateType = 27161, mNestedAggregate = 27162, mAggregateTables = 27163, mCountExpression = 27164,
   mConventions = 27165, mExternalNames = 27166, mExternalTooLong = 27167, mInvalidAlias = 24600,
-  mTooManyLibraries = 27571,
+  mTooManyLibraries = 27571, mOleControlExpected = 27574, mOleAutoExpected = 27575,
 };
 
 // A type: a class id and, for arrays, dynamic arrays and records, the type record.
@@ -126,6 +126,7 @@ struct Routine {
   int methodId = 0;
   bool builtInEvent = false;
   Symbol* symbol = nullptr;
+  Symbol* owner = nullptr;  // a method's object (the self of its request)
   // An outside procedure of a `Uses` block: its library, the name it is found by there (the
   // external name, else the name as written) and its calling convention (0 none, 1 CDECL,
   // 2 PASCAL, 3 STDCALL).
@@ -168,10 +169,16 @@ struct Value {
   std::uint32_t codeStart = 0;
   bool noValue = false;      // a call without result
   bool isCall = false;
+  bool builtIn = false;      // a call of the class library's method or procedure
+  Symbol* object = nullptr;  // a named object of the document that the value designates
   // A property part left for an assignment: the object and the property id are pushed.
   bool property = false;
   int propertyObject = 0;  // the object's class
 };
+
+// The message of a call without a result where its value is needed: a method or procedure of
+// the class library gives 27075, a routine of the module or of a library 27084.
+inline int noValueMessage(const Value& v) { return v.builtIn ? mMethodReturn : mProcContext; }
 
 inline bool isNameTerm(int t) {
   return t == tIDENTIFIER || t == tCONST_IDEN || t == tTYPE_IDEN || t == tVAR_IDEN || t == tPROC_IDEN ||
@@ -286,6 +293,14 @@ struct Compiler {
   void addMessage(int id, int line, int column, bool warning, const char* arg, const char* text = nullptr);
   [[noreturn]] void syntaxError(std::initializer_list<int> expected);
   int argListDepth = 0;
+  // Statements, operands and types open inside one another; past a bound the parse ends with
+  // 27034 as a full state stack would.
+  int nesting = 0;
+  struct Nest {
+    Compiler& c;
+    explicit Nest(Compiler& k);
+    ~Nest() { --c.nesting; }
+  };
 
   // Symbols.
   Scope system;
@@ -316,10 +331,20 @@ struct Compiler {
     std::int32_t offset;
   };
   std::vector<PoolEntry> pool;
+  // The pool position of each constant by class and value (an entry past the pool's end, left
+  // by a failed request, is stale and found again).
+  std::map<std::string, std::size_t> poolIndex;
   std::unique_ptr<RoutineState> rs;
   std::vector<Value> vstack;
   std::uint32_t here() const { return std::uint32_t(code.size()); }
-  void u8(std::uint8_t v) { code.push_back(v); }
+  // The code buffer's reservation (2 MB) less the room every instruction is given (2 KB): code
+  // that reaches it ends the compile with 27034.
+  static constexpr std::size_t kCodeLimit = 0x200000 - 2048;
+  [[noreturn]] void codeFull();
+  void u8(std::uint8_t v) {
+    if (__builtin_expect(code.size() >= kCodeLimit, 0)) codeFull();
+    code.push_back(v);
+  }
   void u16(std::uint16_t v) { u8(std::uint8_t(v)), u8(std::uint8_t(v >> 8)); }
   void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); }
   void put32(std::uint32_t at, std::uint32_t v) { std::memcpy(&code[at], &v, 4); }
@@ -411,6 +436,11 @@ struct Compiler {
   Value callOnValue(Value receiver, const Token& nameTok);
   Value automationCall(Value receiver, const Token& nameTok, bool used);
   Value customMethodCall(Value receiver, const Token& nameTok, std::vector<Value> args);
+  // Routines of the module matched by argument list; the copies of by-value arguments; a
+  // custom method of a named object of the document called on it.
+  bool argumentsMatch(const Routine* r, const std::vector<Value>& args);
+  void emitArgumentCopies(const Routine* r, std::vector<Value>& args);
+  Value objectMethodCall(const Value& receiver, Routine* r, std::vector<Value> args);
   bool statementCall() const;
   void closeKeyword(int wanted, int msg);
   Value parseExpr();

@@ -78,6 +78,8 @@ Compiler::NameRun Compiler::gatherNames() {
 
 // The member chain after a value: indexes, fields, bound names, properties and method calls.
 Value Compiler::parseChain(Value v) {
+  // A method call in the chain parses the rest of the chain inside it.
+  const Nest nest(*this);
   for (;;) {
     if (tok.term == tLBRACK) {
       if (v.type.classId != kelClassArray && v.type.classId != kelClassDynArray) return v;
@@ -85,6 +87,11 @@ Value Compiler::parseChain(Value v) {
       continue;
     }
     if (!isSeparator(tok.term)) return v;
+    // The caret marks a member bound late by name: only an automation value has such members
+    // (an AnyType or an object may hold one at run time).
+    const int c = v.type.classId;
+    if (tok.term == tCARET && c != kelClassOleAuto && c != kelClassAnyType && c != kelClassUIObject)
+      errorAt(mOleAutoExpected, tok);
     next();
     bool computed = tok.term == tLPAREN;
     if (!computed) {
@@ -97,7 +104,7 @@ Value Compiler::parseChain(Value v) {
       assignTarget = false;
       next();
       Value key = parseExpr();
-      if (tok.term != tRPAREN) syntaxError({tRPAREN});
+      if (tok.term != tRPAREN) syntaxError({tRPAREN, tOR});
       next();
       assignTarget = saved;
       v = bindKey(v, key);
@@ -172,10 +179,17 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     ++i;
   }
   Value v = hiddenObject(text, start);
+  // The object the expression designates at compile time: a named object, or the object that
+  // owns the method being compiled for the word SELF.
+  v.object = object->name == "SELF" && i == 0 ? self : o;
+  if (isObjectWord(o->name) && o->name != "SELF") v.object = nullptr;
   if (i < run.names.size()) {
     bool takes = false;
     const std::vector<std::string> rest(run.names.begin() + std::ptrdiff_t(i), run.names.end());
     const int at = PropertyPartStart(rest, kelClassUIObject, &takes);
+    // The names before the property part (all of them when there is none) must be objects: a
+    // property there is one left where only an object may stand.
+    if (at != 0 && kelGetFullPropertyId(run.names[i].c_str()) != 0) errorAt(mNotProperty, run.toks[i]);
     if (at < 0) errorAt(mObjectOrProperty, run.toks[i]);
     if (at > 0) errorAt(mObjectExpected, run.toks[i]);
   }
@@ -183,7 +197,7 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   if (run.computedNext) {
     next();
     Value key = parseExpr();
-    if (tok.term != tRPAREN) syntaxError({tRPAREN});
+    if (tok.term != tRPAREN) syntaxError({tRPAREN, tOR});
     next();
     v = bindKey(v, key);
   }
@@ -248,7 +262,7 @@ Value Compiler::bindText(Value v, const std::string& text, const Token& at) {
 
 // value.(expression): bound by the computed name or number.
 Value Compiler::bindKey(Value v, const Value& key) {
-  if (key.noValue) error(mProcContext);
+  if (key.noValue) error(noValueMessage(key));
   int dispatch = 0, result = 0, flags = 0;
   if (lookupMethod("KEL$BIND", {argClass(v), std::uint8_t(scalarOf(key.type.classId)), kelClassUIObject}, &dispatch,
                    &result, &flags) != 0 ||
@@ -331,7 +345,7 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
 // member called by name; on a form object a custom method found by its mangled name; on a
 // Library value a method of a script library.
 Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
-  if (receiver.noValue) errorAt(mProcContext, nameTok);
+  if (receiver.noValue) errorAt(noValueMessage(receiver), nameTok);
   if (receiver.type.classId == kelClassOleAuto) return automationCall(receiver, nameTok, false);
   const bool saved = assignTarget;
   assignTarget = false;
@@ -341,7 +355,17 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
   for (const Value& a : args) classes.push_back(argClass(a));
   int dispatch = 0, result = 0, flags = 0;
   const std::string name = nameTok.upper();
+  // The custom methods of a named object come first: those of the object, then those of the
+  // objects that contain it.
+  bool customNamed = false;
+  for (const Symbol* o = receiver.object; o; o = o->parent)
+    for (const auto& r : routines)
+      if (r->method && r->owner == o && r->name == name) {
+        customNamed = true;
+        if (argumentsMatch(r.get(), args)) return objectMethodCall(receiver, r.get(), args);
+      }
   int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
+  if (rc != 0 && customNamed) errorAt(mParamMismatch, nameTok);
   if (rc == kelErrUnknownMethod && isUserInterfaceClass(receiver.type.classId))
     return customMethodCall(receiver, nameTok, args);
   // A Library value's own methods come first; any other name is a method of its library.
@@ -400,6 +424,45 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
     if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
   }
   if (hasResult) v.type = TypeRef{result, nullptr};
+  else v.noValue = true;
+  v.builtIn = true;
+  return v;
+}
+
+// A custom method of a named object of the document, matched against its prototype: the
+// object's value turned into the object (opGetSelf) deepest, the arguments (by-value ones
+// copied), the result's temporary below them all; called by its method id, or by its mangled
+// name when it has no id, and self restored after it.
+Value Compiler::objectMethodCall(const Value& receiver, Routine* r, std::vector<Value> args) {
+  const bool byId = r->requestMethodId >= 0 && r->requestMethodId <= 0xFFFF;
+  if (byId) {
+    // opGetSelf right after the receiver's code.
+    const std::uint32_t insertAt = args.empty() ? here() : args.front().codeStart;
+    const std::uint32_t at = here();
+    u8(opGetSelf);
+    swapSpans(insertAt, at, here());
+    for (Value& a : args) a.codeStart += 1;
+  }
+  emitArgumentCopies(r, args);
+  if (r->hasResult) {
+    const std::int32_t t = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
+    const std::uint32_t at = here();
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    swapSpans(receiver.codeStart, at, here());
+  }
+  const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
+  if (byId) {
+    u8(opCallDsvt), u8(std::uint8_t(bytes)), u16(std::uint16_t(r->requestMethodId));
+  } else {
+    u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(r->mangled.size() + 1));
+    code.insert(code.end(), r->mangled.begin(), r->mangled.end());
+    u8(0);
+  }
+  u8(opRestoreSelf);
+  Value v;
+  v.codeStart = receiver.codeStart;
+  v.isCall = true;
+  if (r->hasResult) v.type = r->result;
   else v.noValue = true;
   return v;
 }

@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/datum.h"
 
 namespace kelcomp {
 
@@ -41,7 +42,77 @@ bool isName(int t) {
          t == tREC_IDEN || t == tOBJECT_IDEN;
 }
 int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
+
+// A value of the class library made for the conversion of a typed constant, destroyed at the
+// end of its scope.
+struct ScratchValue {
+  alignas(16) unsigned char bytes[128] = {};
+  bool made = false;
+  kelDatum* get() { return reinterpret_cast<kelDatum*>(bytes); }
+  ~ScratchValue() {
+    if (made) kelDestroy(get());
+  }
+};
+
+// The text of a number in the class's default format, as the run time converts it to a String.
+bool defaultText(int from, std::int64_t i, long double d, std::string* out) {
+  ScratchValue v, text;
+  try {
+    switch (from) {
+      case kelClassSmallInt: kelInitSmallIntWith(v.get(), std::int16_t(i)); break;
+      case kelClassLongInt: kelInitLongIntWith(v.get(), std::int32_t(i)); break;
+      case kelClassNumber: kelInitNumberWith(v.get(), double(d)); break;
+      case kelClassCurrency: kelInitCurrencyWith(v.get(), double(d)); break;
+      default: return false;
+    }
+    v.made = true;
+    kelInitString(text.get());
+    text.made = true;
+    if (!kelAssign(text.get(), v.get(), 0) || !kelIsAssigned(text.get())) return false;
+    *out = kelTextOf(text.get());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// A text read by the value parser of a date, time, time stamp or money class with its default
+// format: the day number, the milliseconds or the value of the constant image.
+bool parsedText(int to, const std::string& text, std::int64_t* i, long double* d) {
+  ScratchValue v;
+  try {
+    switch (to) {
+      case kelClassDate: kelInitDate(v.get()); break;
+      case kelClassTime: kelInitTime(v.get()); break;
+      case kelClassDateTime: kelInitDateTime(v.get()); break;
+      case kelClassCurrency: kelInitCurrency(v.get()); break;
+      default: return false;
+    }
+    v.made = true;
+    if (!kelAssignString(v.get(), text.c_str()) || !kelIsAssigned(v.get()) || kelIsBlank(v.get())) return false;
+    switch (to) {
+      case kelClassDate: *i = static_cast<kelDate*>(v.get())->value; break;
+      case kelClassTime: *i = static_cast<kelTime*>(v.get())->value; break;
+      case kelClassDateTime: *d = static_cast<kelDateTime*>(v.get())->value; break;
+      default: *d = static_cast<kelMoney*>(v.get())->value / 1000000.0L; break;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 }  // namespace
+
+// The deepest nesting of statements, operands and types that a parse takes: the grammar's
+// state stack holds 180 entries.
+constexpr int kMaxNesting = 180;
+
+Compiler::Nest::Nest(Compiler& k) : c(k) {
+  if (++c.nesting > kMaxNesting) {
+    --c.nesting;  // the destructor of an object whose constructor fails does not run
+    c.error(mOutOfMemory);
+  }
+}
 
 bool Compiler::accept(int term) {
   if (tok.term != term) return false;
@@ -70,7 +141,8 @@ void Compiler::closeKeyword(int wanted, int msg) {
     next();
     error(msg);
   }
-  syntaxError({wanted});
+  // Another statement could follow too: a statement starts with an identifier.
+  syntaxError({tIDENTIFIER, wanted});
 }
 
 Routine* Compiler::findRoutine(const std::string& name) {
@@ -124,20 +196,23 @@ void Compiler::parseDeclBlocks(bool inside) {
           if (k == kind) return true;
         return false;
       };
-      if (t == tTYPE && !allowed({2, 7, 8})) error(mTypeHere);
+      // The Proc section's body pass (11) sees again the Type and Const blocks that its header
+      // pass (7) declared; it takes their symbols over.
+      if (t == tTYPE && !allowed({2, 7, 8, 11})) error(mTypeHere);
       if (t == tVAR && !allowed({3, 8})) error(mVarHere);
       if (t == tUSES && !allowed({1, 8})) error(mUsesHere);
-      if (t == tCONST && !allowed({4, 7, 8})) error(mConstHere);
+      if (t == tCONST && !allowed({4, 7, 8, 11})) error(mConstHere);
     }
     if (t == tCONST) parseConstBlock();
     else if (t == tTYPE) parseTypeBlock();
     else if (t == tVAR) parseVarBlock(inside);
     else parseUsesBlock();
-    if (!inside && kind == 7) {
+    if (!inside && kind == 7 && tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD &&
+        tok.term != tTYPE && tok.term != tCONST) {
       // What follows a top-level block in the header pass is filler up to the next declaration.
+      // A declaration that follows at once was scanned already: the scan stays as it is.
       headerScan = true;
-      if (tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD && tok.term != tTYPE && tok.term != tCONST)
-        tok.term = tDUMMY;
+      tok.term = tDUMMY;
     }
     while (tok.term == tDUMMY) next();
   }
@@ -162,7 +237,10 @@ void Compiler::parseConstBlock() {
     bool negative = false;
     if (accept(tMINUS)) negative = true;
     if (tok.term == tNUMBER || tok.term == tREAL) {
+      // A declaration emits no code: the literal's push inside a routine is taken back.
+      const std::uint32_t mark = here();
       parseNumber(negative);
+      code.resize(mark);
       value.type = TypeRef{lastLiteralClass, nullptr};
       value.i = lastLiteralInt, value.d = lastLiteralReal;
     } else if (tok.term == tSTRING && !negative) {
@@ -182,26 +260,61 @@ void Compiler::parseConstBlock() {
         }
       }
     } else if (tok.term == tTYPE_IDEN && !negative) {
-      // A typed constant: the class converts its literal at compile time.
+      // A typed constant: the class converts its value at compile time.
       const Symbol* t = lookup(tok.upper());
       next();
       take(tLPAREN, mParenOpen);
-      bool neg = accept(tMINUS);
-      if (tok.term != tNUMBER && tok.term != tREAL) error(mConstExpected);
-      parseNumber(neg);
-      take(tRPAREN, mParenClose);
-      const int to = t->type.classId, from = lastLiteralClass;
-      value.type = TypeRef{to, nullptr};
-      if (to == kelClassSmallInt || to == kelClassLongInt || to == kelClassDate) {
-        if (from == kelClassNumber) error(mConversion);
-        value.i = lastLiteralInt;
-      } else if (to == kelClassNumber || to == kelClassCurrency) {
-        value.d = from == kelClassNumber ? lastLiteralReal : (long double)lastLiteralInt;
-      } else if (to == kelClassLogical) {
-        value.i = (from == kelClassNumber ? lastLiteralReal != 0 : lastLiteralInt != 0) ? 1 : 0;
+      const bool neg = accept(tMINUS);
+      int from = 0;
+      std::int64_t fi = 0;
+      long double fd = 0;
+      std::string ft;
+      if (tok.term == tNUMBER || tok.term == tREAL) {
+        const std::uint32_t mark = here();
+        parseNumber(neg);
+        code.resize(mark);
+        from = lastLiteralClass, fi = lastLiteralInt, fd = lastLiteralReal;
+      } else if (tok.term == tSTRING && !neg) {
+        from = kelClassString, ft = decodeString(tok);
+        next();
+      } else if (tok.term == tCONST_IDEN) {
+        const Symbol* c = lookup(tok.upper());
+        from = c->type.classId, fi = c->i, fd = c->d, ft = c->text;
+        next();
+        if (neg) {
+          if (from == kelClassSmallInt || from == kelClassLongInt) fi = -fi;
+          else if (from == kelClassNumber || from == kelClassCurrency) fd = -fd;
+          else error(mUnary);
+        }
       } else {
-        error(mConversion);
+        next();
+        error(mConstExpected);
       }
+      take(tRPAREN, mParenClose);
+      const int to = t->type.classId;
+      value.type = TypeRef{to, nullptr};
+      const bool integer = from == kelClassSmallInt || from == kelClassLongInt;
+      const bool real = from == kelClassNumber || from == kelClassCurrency;
+      if (!integer && !real && from != kelClassString) error(mConversion2);
+      bool ok = true;
+      if (to == kelClassString) {
+        if (from == kelClassString) value.text = ft;
+        else ok = defaultText(from, fi, fd, &value.text);
+        if (ok && value.text.size() > 255) ok = false;
+      } else if (from == kelClassString) {
+        ok = (to == kelClassDateTime || to == kelClassTime || to == kelClassDate || to == kelClassCurrency) &&
+             parsedText(to, ft, &value.i, &value.d);
+      } else if (to == kelClassNumber || to == kelClassCurrency) {
+        value.d = real ? fd : (long double)fi;
+      } else if (to == kelClassLogical) {
+        value.i = (real ? fd != 0 : fi != 0) ? 1 : 0;
+      } else if (integer && (to == kelClassDate || to == kelClassLongInt || to == from)) {
+        // The same number; a SmallInt keeps its class too.
+        value.i = fi;
+      } else {
+        ok = false;
+      }
+      if (!ok) error(mConversion);
     } else if (tok.term == tIDENTIFIER && upperOf(tok.start, size_t(tok.end - tok.start)) == name) {
       error(mRecursiveConst);
     } else {
@@ -225,6 +338,7 @@ void Compiler::parseConstBlock() {
 // A type: a type name, a word looked up among the types only, DATABASE, QUERY or SQL, a record,
 // an array or a dynamic array.
 TypeRef Compiler::parseType(const std::string& declaring) {
+  const Nest nest(*this);
   const int t = tok.term;
   if (t == tTYPE_IDEN || t == tIDENTIFIER || t == tOBJECT_IDEN) {
     const std::string name = tok.upper();
@@ -264,7 +378,9 @@ TypeRef Compiler::parseType(const std::string& declaring) {
       std::int64_t n = 0;
       int cls = 0;
       if (tok.term == tNUMBER) {
+        const std::uint32_t mark = here();
         parseNumber(false);
+        code.resize(mark);
         n = lastLiteralInt, cls = lastLiteralClass;
       } else if (tok.term == tCONST_IDEN) {
         const Symbol* c = lookup(tok.upper());
@@ -333,8 +449,10 @@ void Compiler::parseTypeBlock() {
     Symbol* s = (existing && (existing->kind == kConst || existing->kind == kType) && redeclarable(kind, rs != nullptr))
                     ? existing
                     : declare(name, kType);
+    // A type taken over from an earlier pass keeps its record, which the routines declared
+    // there refer to.
+    if (!(s == existing && s->kind == kType && s->type == t)) s->type = t;
     s->kind = kType;
-    s->type = t;
   }
   next();
 }
@@ -412,6 +530,7 @@ void Compiler::parseRoutine() {
   next();
   auto r = std::make_unique<Routine>();
   r->method = isMethod;
+  r->owner = isMethod ? self : nullptr;
   r->requestMethodId = methodId;
   r->name = name;
   argListDepth = 0;
@@ -427,7 +546,9 @@ void Compiler::parseRoutine() {
     r->params.push_back(p);
     if (r->params.size() > 30) error(mTooManyParams);
     if (tok.term == tRPAREN) break;
-    take(tCOMMA, mParenOrComma);
+    // After a parameter's type: ")" or ",", and ")" comes first.
+    if (tok.term != tCOMMA) syntaxError({tRPAREN, tCOMMA});
+    next();
   }
   // A built-in event method keeps its header: the text from the name to the closing
   // parenthesis equals the prototype but for blanks and letter case.
@@ -518,7 +639,7 @@ void Compiler::parseRoutine() {
       error(msg);
     }
     if (kind == 10) error(mCase);
-    syntaxError({closer});
+    syntaxError({tIDENTIFIER, closer});
   }
   current = current->parent;
   endRoutine();
@@ -556,6 +677,7 @@ Symbol* Compiler::implicitVariable(const Token& t) {
 
 void Compiler::parseStatement() {
   if (!rs) internalError("genstart");
+  const Nest nest(*this);
   switch (tok.term) {
     case tIF: return parseIf();
     case tWHILE: return parseWhile();
@@ -825,13 +947,15 @@ void Compiler::parseTry() {
   u32(0);
   rs->tries.push_back(t);
   parseStatements({});
-  if (tok.term != tONFAIL) closeKeyword(tONFAIL, mSyntax);
+  // A try block has no message of its own for a wrong closing keyword: the first acceptable
+  // terminal, a statement's identifier, chooses it.
+  if (tok.term != tONFAIL) syntaxError({tIDENTIFIER, tONFAIL});
   next();
   const std::uint32_t over = jumpForward(opJump);
   patchHere(rs->tries.back().onfailOperand);
   rs->tries.back().inOnfail = true;
   parseStatements({});
-  if (tok.term != tENDTRY) closeKeyword(tENDTRY, mSyntax);
+  if (tok.term != tENDTRY) syntaxError({tIDENTIFIER, tENDTRY});
   next();
   u8(opClearErr);
   u8(opJump), u32(3);
@@ -848,7 +972,7 @@ void Compiler::parseReturn(bool bare) {
     u8(opPushValRef), u32(std::uint32_t(rs->argBytes + 8));
     Value target{r->result, nullptr, true};
     Value value = parseExpr();
-    if (value.noValue) error(mProcContext);
+    if (value.noValue) error(noValueMessage(value));
     if (!canStore(r->result.classId, value.type.classId)) error(mReturnValue);
     emitAssign(target, value);
     rs->returned = true;
@@ -1034,7 +1158,7 @@ Value Compiler::parseExpr() { return parseOr(); }
 Value Compiler::binary(int opKind, const Value& l, const Value& r) {
   const int lc = scalarOf(l.type.classId), rc = scalarOf(r.type.classId);
   int slot = 0, result = 0;
-  if (l.noValue || r.noValue) error(mProcContext);
+  if (l.noValue || r.noValue) error(noValueMessage(l.noValue ? l : r));
   if (!lookupOperator(opKind, lc, rc, &slot, &result)) error(mIncompatible);
   // The left operand is the object of the operator's slot: it goes on top.
   if (l.pure && r.pure) swapSpans(l.codeStart, r.codeStart, here());
@@ -1111,13 +1235,14 @@ Value Compiler::parseMul() {
 // Prefix NOT and minus bind to the one operand that follows; a minus before a literal folds
 // into it.
 Value Compiler::parseUnary() {
+  const Nest nest(*this);
   if (tok.term == tMINUS || tok.term == tNOT) {
     const bool minus = tok.term == tMINUS;
     next();
     if (minus && (tok.term == tNUMBER || tok.term == tREAL)) return parseNumber(true);
     const std::uint32_t start = here();
     Value v = parseUnary();
-    if (v.noValue) error(mProcContext);
+    if (v.noValue) error(noValueMessage(v));
     int slot = 0, result = 0;
     if (!lookupOperator(minus ? 19 : 20, scalarOf(v.type.classId), scalarOf(v.type.classId), &slot, &result))
       error(mUnary);
@@ -1215,7 +1340,7 @@ std::vector<Value> Compiler::parseArguments() {
   ++argListDepth;
   while (tok.term != tRPAREN) {
     Value a = parseExpr();
-    if (a.noValue) error(mProcContext);
+    if (a.noValue) error(noValueMessage(a));
     args.push_back(a);
     if (args.size() > 30) error(mTooManyArgs);
     if (tok.term == tRPAREN) break;
@@ -1250,6 +1375,7 @@ Value Compiler::parseBuiltinCall(const Token& nameTok, bool) {
   Value v;
   v.codeStart = start;
   v.isCall = true;
+  v.builtIn = true;
   const bool hasResult = result != 0 && result != 255;
   std::int32_t t = 0;
   if (hasResult) {
@@ -1270,6 +1396,48 @@ Value Compiler::parseBuiltinCall(const Token& nameTok, bool) {
   return v;
 }
 
+// The arguments against a routine's parameters: the count, then by passing mode.
+bool Compiler::argumentsMatch(const Routine* c, const std::vector<Value>& args) {
+  if (c->params.size() != args.size()) return false;
+  bool ok = true;
+  for (size_t i = 0; i < args.size() && ok; ++i) {
+    const Param& p = c->params[i];
+    if (c->outside) {
+      int selector = 0, kind = 0, words = 0;
+      ok = outsideArgument(p, args[i], &selector, &kind, &words);
+      continue;
+    }
+    const int ac = args[i].type.classId;
+    if (p.mode == 0) {
+      ok = canStore(p.type.classId, ac);
+    } else {
+      ok = ac == p.type.classId || (p.type.classId == kelClassAnyType && ac < 19);
+      if (p.mode == 1 && !args[i].assignable) ok = false;
+      if (ok && p.type.rec && args[i].type.rec) ok = p.type.rec->element == args[i].type.rec->element;
+    }
+  }
+  return ok;
+}
+
+// By-value arguments get a copy in a temporary of the parameter's class, right behind the
+// argument's code; the arguments' code starts move with what is inserted before them.
+void Compiler::emitArgumentCopies(const Routine* r, std::vector<Value>& args) {
+  for (size_t i = args.size(); i-- > 0;) {
+    const Param& p = r->params[i];
+    if (p.mode != 0) continue;
+    const std::uint32_t end = i + 1 < args.size() ? args[i + 1].codeStart : here();
+    const std::uint32_t at = here();
+    const std::int32_t t = temp(TypeRef{scalarOf(p.type.classId), p.type.rec});
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitStore(scalarOf(p.type.classId), args[i].type.classId, false);
+    u8(opPushRefStack), u32(std::uint32_t(t));
+    // Move the copy right behind its argument.
+    const std::uint32_t added = here() - at;
+    swapSpans(end, at, here());
+    for (size_t k = i + 1; k < args.size(); ++k) args[k].codeStart += added;
+  }
+}
+
 // A routine of the module: matched by name and argument list, called with opCall.
 Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   const std::uint32_t start = here();
@@ -1280,49 +1448,14 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   for (const Scope* s = current; s; s = s->parent)
     for (auto range = s->names.equal_range(procs->name); range.first != range.second; ++range.first)
       if (range.first->second->kind == kRoutine) candidates.push_back(range.first->second->routine);
-  for (Routine* c : candidates) {
-    if (c->params.size() != args.size()) continue;
-    bool ok = true;
-    for (size_t i = 0; i < args.size() && ok; ++i) {
-      const Param& p = c->params[i];
-      if (c->outside) {
-        int selector = 0, kind = 0, words = 0;
-        ok = outsideArgument(p, args[i], &selector, &kind, &words);
-        continue;
-      }
-      const int ac = args[i].type.classId;
-      if (p.mode == 0) {
-        ok = canStore(p.type.classId, ac);
-      } else {
-        ok = ac == p.type.classId || (p.type.classId == kelClassAnyType && ac < 19);
-        if (p.mode == 1 && !args[i].assignable) ok = false;
-        if (ok && p.type.rec && args[i].type.rec) ok = p.type.rec->element == args[i].type.rec->element;
-      }
-    }
-    if (ok) {
+  for (Routine* c : candidates)
+    if (argumentsMatch(c, args)) {
       r = c;
       break;
     }
-  }
   if (!r) errorAt(mParamMismatch, nameTok);
   if (r->outside) return emitOutsideCall(r, args, start);
-  // By-value arguments get a copy in a temporary of the parameter's class.
-  std::vector<std::uint32_t> starts;
-  for (size_t i = 0; i < args.size(); ++i) starts.push_back(args[i].codeStart);
-  for (size_t i = args.size(); i-- > 0;) {
-    const Param& p = r->params[i];
-    if (p.mode != 0) continue;
-    const std::uint32_t end = i + 1 < args.size() ? starts[i + 1] : here();
-    const std::uint32_t at = here();
-    const std::int32_t t = temp(TypeRef{scalarOf(p.type.classId), p.type.rec});
-    u8(opPushRefStack), u32(std::uint32_t(t));
-    emitStore(scalarOf(p.type.classId), args[i].type.classId, false);
-    u8(opPushRefStack), u32(std::uint32_t(t));
-    // Move the copy right behind its argument.
-    const std::uint32_t added = here() - at;
-    swapSpans(end, at, here());
-    for (size_t k = i + 1; k < args.size(); ++k) starts[k] += added;
-  }
+  emitArgumentCopies(r, args);
   std::int32_t resultTemp = 0;
   if (r->hasResult) {
     resultTemp = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
@@ -1358,7 +1491,8 @@ Value Compiler::parseIndexed(Value v) {
   assignTarget = false;
   Value index = parseExpr();
   assignTarget = savedTarget;
-  if (tok.term != tRBRACK) syntaxError({tRBRACK});
+  // After the index expression an operator may follow too: OR comes first.
+  if (tok.term != tRBRACK) syntaxError({tOR, tRBRACK});
   next();
   // An element assigned to is reached with the store operator (a DynArray makes a missing key
   // there); every other use reads it with the fetch operator, which raises on a missing key.

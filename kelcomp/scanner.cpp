@@ -49,6 +49,7 @@ void Compiler::resetScanner(const char* source) {
   tok = Token{};
   last = Token{};
   argListDepth = 0;
+  nesting = 0;
   if (!vstack.empty()) internalError("Between parses");
 }
 

@@ -186,7 +186,7 @@ void Compiler::parseCreate(const Value& target) {
   auto one = [&](const char* name, int noMatch, const std::vector<int>& allowed, int typeMsg) {
     copy();
     Value v = parseExpr();
-    if (v.noValue) error(mProcContext);
+    if (v.noValue) error(noValueMessage(v));
     if (!allowed.empty()) {
       bool ok = false;
       for (int k : allowed) ok = ok || v.type.classId == k;
@@ -242,7 +242,7 @@ void Compiler::parseCreate(const Value& target) {
           next();
           Value b = parseExpr();
           if (c == tWITH && !anyOf(b.type.classId, {kelClassString, kelClassAnyType})) error(mExpectString);
-          if (b.noValue) error(mProcContext);
+          if (b.noValue) error(noValueMessage(b));
           callIntrinsicMethod(c == tWITH ? "KEL$WITH" : "KEL$WHERE",
                               {tc, a.type.classId == kelClassUIObject ? kelClassAnyType : a.type.classId,
                                b.type.classId == kelClassUIObject ? kelClassAnyType : b.type.classId},

@@ -331,6 +331,9 @@ Value Compiler::emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint3
   flushDebug();
   const std::uint32_t shape =
       kelImportShape(words, resultKind >= 4 ? kExternalDouble : kExternalWord, callerPops);
+  // The module's import tables hold 16-bit code offsets: a call further into the code cannot be
+  // bound.
+  if (here() + 1 > 0xFFFF) error(mOutOfMemory);
   u8(r->hasResult ? opCallExtRet : opCallExt);
   const std::uint32_t operand = here();
   u32(shape);

@@ -34,7 +34,7 @@ struct OpenLibrary {
   std::unique_ptr<kelEnvironment> env;
   std::unique_ptr<kelBoundModule> bound;
   bool initialised = false;
-  // The library's methods by mangled name (up to its first zero byte, as lookups name them).
+  // The library's methods by their whole mangled name (without the terminating zero).
   std::map<std::string, kelCompiledMethod> methods;
   // The document that opened the library: the application, session and window its code sees
   // when it runs on its own.
@@ -92,8 +92,7 @@ void readMethods(OpenLibrary& l, kelModuleBlock symbols) {
       if (result) mangled += char(result);
       const std::uint32_t entry = u32(at + 1);
       if (entry >= l.bound->code.size()) continue;
-      l.methods.emplace(std::string(mangled.c_str()),
-                        kelCompiledMethod{kelExecuteMethod, l.bound->codeBase + entry, l.bound->dataBase});
+      l.methods.emplace(mangled, kelCompiledMethod{kelExecuteMethod, l.bound->codeBase + entry, l.bound->dataBase});
     }
   }
 }
@@ -158,9 +157,15 @@ int openLibrary(const char* name, std::uint32_t* document) {
   l.opener = _get_gEnv()->form;
   gLibraries[slot] = std::move(lib);
   const std::uint32_t doc = l.document;
-  // Binding maps the code and gives the library's environment its data block.
-  int rc = kelBindModule(file, doc, nullptr, l.bound);
-  if (rc == 0 && (!l.bound || l.bound->needsCompile)) rc = kErrLibraryHasErrors;
+  // Binding maps the code and gives the library's environment its data block. A library file
+  // whose module says its source is absent is a delivered library.
+  kelModuleHeader header;
+  kelBindDocument facts;
+  facts.delivered = kelModuleHeaderOf(file, header) && !header.sourcePresent;
+  int rc = kelBindModule(file, doc, nullptr, l.bound, facts);
+  if (rc == 0 && (!l.bound || l.bound->needsCompile))
+    rc = l.bound && l.bound->header.version != kModuleVersion && !l.bound->header.compiledWithErrors ? kErrLibraryVersion
+                                                                                                   : kErrLibraryHasErrors;
   if (rc == 0 && !l.bound->runnable) rc = kErrImportMissing;
   if (rc == 0) {
     const kelModuleBlock symbols = file->symbolBlock();
@@ -234,12 +239,12 @@ std::uint32_t designate(kelDatum* v, std::uint32_t self) {
   }
   return user().designate ? user().designate(v, self) : 0;
 }
-const kelCompiledMethod* methodByName(std::uint32_t o, const char* mangled) {
+const kelCompiledMethod* methodByName(std::uint32_t o, const char* mangled, std::size_t length) {
   if (OpenLibrary* l = libraryOf(o)) {
-    auto it = l->methods.find(mangled);
+    auto it = l->methods.find(std::string(mangled, length));
     return it == l->methods.end() ? nullptr : &it->second;
   }
-  return user().methodByName ? user().methodByName(o, mangled) : nullptr;
+  return user().methodByName ? user().methodByName(o, mangled, length) : nullptr;
 }
 const char* methodName(std::uint32_t d, int id) {
   if (libraryOf(d)) return nullptr;

@@ -10,6 +10,7 @@
 #include "coresvc/resload.h"
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/slots.h"
 
@@ -27,9 +28,14 @@ struct IdEntry {
   const kelCompiledMethod* entry;
   bool valid;
 };
+// The first 31 bytes of a name choose its entry; the key keeps the whole name, so that two names
+// alike in their first 31 bytes (or up to the zero byte of a by-value argument) never share a
+// result.
+constexpr std::size_t kMaxNameBytes = 255;
 struct NameEntry {
   std::uint32_t object;
-  char name[32];
+  std::uint8_t length;
+  char name[kMaxNameBytes];
   std::uint32_t target;
   const kelCompiledMethod* entry;
   bool valid;
@@ -70,8 +76,8 @@ int kelMethodCacheIndex(std::uint32_t object, int methodId) {
   return foldIndex((object & 0xFFFF) ^ (object >> 16) ^ std::uint32_t(methodId));
 }
 
-int kelNameCacheIndex(std::uint32_t object, const char* name) {
-  std::size_t len = std::strlen(name);
+int kelNameCacheIndex(std::uint32_t object, const char* name, std::size_t length) {
+  std::size_t len = length;
   if (len > kCachedNameChars) len = kCachedNameChars;
   std::uint32_t h = 0;
   std::size_t i = 0;
@@ -132,17 +138,38 @@ const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId) {
   kelTFError(136, kErrMethodNotVisible, name ? name : "", object);
 }
 
-const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName) {
+// The display form of a mangled name: the name, "(", each argument's mode and class, ")", then
+// the result class when there is one.
+std::string displayName(const char* mangled, std::size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(mangled);
+  auto className = [](unsigned c) -> const char* {
+    const char* n = c < 256 && kelHasClassName(std::uint8_t(c)) ? kelGetClassNameOf(c) : nullptr;
+    return n ? n : "?";
+  };
+  std::size_t i = 0;
+  while (i < length && p[i] > 32) ++i;
+  std::string r(mangled, i);
+  if (i >= length) return r;
+  r += "(";
+  const unsigned count = p[i++];
+  for (unsigned a = 1; a < count && i + 1 < length; ++a, i += 2) {
+    if (a > 1) r += ",";
+    if (p[i] == 1) r += "var ";
+    if (p[i] == 2) r += "const ";
+    r += className(p[i + 1]);
+  }
+  r += ")";
+  if (i < length && p[i]) r += std::string(" ") + className(p[i]);
+  return r;
+}
+
+const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName, std::size_t length) {
   if (!slot || !*slot || !mangledName) return nullptr;
   auto* value = static_cast<kelDatum*>(kelCellPointer(*slot, sizeof(kelDatum)));
   const std::uint32_t object = value ? kelGetSelf(value) : 0;
   if (!object && value && value->classId == kelClassLibrary) {
     // A Library value without an open library: the method is not visible from anything.
-    std::string name(mangledName);
-    size_t end = 0;
-    while (end < name.size() && static_cast<unsigned char>(name[end]) > 32) ++end;
-    name.resize(end);
-    kelTFError(136, kErrMethodNotVisible, name.c_str(), std::uint32_t(0));
+    kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), std::uint32_t(0));
   }
   if (!object) return nullptr;
   if (!isLibrary(object)) _get_gEnv()->subject = object;
@@ -150,8 +177,10 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   if (!form) return nullptr;
   if (!inRunMode(form)) kelTFError(136, kErrNotRunMode);
   const kelFormServices* fs = services();
-  NameEntry& c = gNameCache[kelNameCacheIndex(object, mangledName)];
-  if (c.object == object && std::strncmp(c.name, mangledName, kCachedNameChars) == 0) {
+  // A name too long for a key is looked up every time.
+  NameEntry scratch{};
+  NameEntry& c = length <= kMaxNameBytes ? gNameCache[kelNameCacheIndex(object, mangledName, length)] : scratch;
+  if (c.object == object && c.length == length && std::memcmp(c.name, mangledName, length) == 0) {
     if (c.valid) {
       if (isLibrary(object)) *slot = c.target;
       return c.entry;
@@ -159,10 +188,11 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   } else {
     c = NameEntry{};
     c.object = object;
-    std::strncpy(c.name, mangledName, kCachedNameChars);
+    c.length = std::uint8_t(length);
+    std::memcpy(c.name, mangledName, length <= kMaxNameBytes ? length : 0);
   }
-  const kelCompiledMethod* m = fs->methodByName ? fs->methodByName(object, mangledName) : nullptr;
-  if (!m) kelTFError(136, kErrMethodNotVisible, mangledName, object);
+  const kelCompiledMethod* m = fs->methodByName ? fs->methodByName(object, mangledName, length) : nullptr;
+  if (!m) kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), object);
   if (isLibrary(object)) *slot = object;
   c.target = *slot, c.entry = m, c.valid = true;
   return m;

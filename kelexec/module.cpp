@@ -178,8 +178,8 @@ std::uint32_t kelNameList::find(const std::string& name) const {
 
 std::uint32_t kelNameList::add(const std::string& name) {
   const std::string key = name.substr(0, kMaxNameLength);
+  // The seed "0" at index 0 is on no chain: the text "0" is added like any other name.
   if (std::uint32_t i = find(key)) return i;
-  if (key == "0") return 0;
   if (names_.size() % 512 == 0) names_.reserve(names_.size() + 512), chain_.reserve(chain_.size() + 512);
   const std::uint32_t index = std::uint32_t(names_.size());
   const std::uint8_t h = bucketOf(key);
@@ -969,26 +969,35 @@ struct DefaultImports {
 
 }  // namespace
 
-int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver, std::unique_ptr<kelBoundModule>& out) {
+bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header) {
+  if (!module) return false;
+  const bool ok = kelReadModuleHeader(directoryBody(module), header);
+  module->releaseBlock();
+  return ok;
+}
+
+int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver, std::unique_ptr<kelBoundModule>& out,
+                  const kelBindDocument& document) {
   out.reset();
   if (!module) return kErrModuleInternal;
+  const int oldDelivered = document.report ? kErrOldDeliveredReport : kErrOldDeliveredForm;
   auto b = std::make_unique<kelBoundModule>();
   const kelModuleBlock dir = directoryBody(module);
   const kelModuleBlock code = module->codeBlock();
   module->releaseBlock();
   if (!dir || !code || !kelReadModuleHeader(dir, b->header)) {
-    // Nothing to bind: the document needs compiling.
+    // Nothing to bind: a source document needs compiling; a delivered one cannot be.
     if (dir && !kelReadModuleHeader(dir, b->header)) return kErrModuleInternal;
     b->needsCompile = true;
     out = std::move(b);
-    return 0;
+    return document.delivered ? oldDelivered : 0;
   }
   kelModuleHeader& h = b->header;
   if (h.compiledWithErrors) b->needsCompile = true;
-  if (h.version != kModuleVersion) {
+  if (h.version != kModuleVersion && document.hasScriptMethods) {
     b->needsCompile = true;
     out = std::move(b);
-    return h.sourcePresent ? 0 : kErrOldDeliveredForm;
+    return h.sourcePresent ? 0 : oldDelivered;
   }
   // Directory.
   Reader r{dir.data + kModuleHeaderBytes, dir.size - kModuleHeaderBytes};

@@ -2,10 +2,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "kelexec/kelexec.h"
 #include "vrplat/hostpath.h"
@@ -202,6 +204,18 @@ int kelResolveScriptLibrary(const char* name, std::string& path) {
   if (!name || !*name) return 34881;
   const std::string n(name);
   if (n.find_first_of("\\/:") == std::string::npos) return kelResolveUsesLibrary(name, path);
+  if (n[0] == ':') {
+    // An alias: the file in the alias's folder, through the running document's session (the
+    // application's default one while nothing runs).
+    auto* session = static_cast<VNMSession*>(_get_gEnv()->session);
+    if (!session) session = AppGetDefaultSession();
+    char copy[VNM_PATH_MAX + 2], full[VNM_PATH_MAX + 2];
+    if (!session || n.size() > VNM_PATH_MAX) return 34881;
+    std::memcpy(copy, n.c_str(), n.size() + 1);
+    if (VNMfullPathname(session, copy, full) != 0 || !full[0] || full[0] == ':' || !exists(full)) return 34881;
+    path = full;
+    return 0;
+  }
   // A path: as written, relative to the working directory.
   const bool absolute = n.size() > 1 && (n[1] == ':' || n[0] == '\\' || n[0] == '/');
   std::string full;

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "kc_support.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "kelrun/RTL/library.h"
 #include "vrplat/hostpath.h"
 
@@ -28,8 +30,9 @@ class LibraryCallTest : public CompilerTest {
     fs::remove_all(priv, ec);
     CompilerTest::TearDown();
   }
-  // Compiles the library: its module variable, a procedure of its own and three methods.
-  void writeLibrary() {
+  // Compiles the library: its module variable, a procedure of its own and three methods. The
+  // module may claim another version, or (delivered) no source.
+  void writeLibrary(std::uint16_t version = kelexec::kModuleVersion, bool sourcePresent = true) {
     Job lib(true);
     ASSERT_EQ(Job::firstError(lib.request(4, "Const INCREMENT = 5 endConst")), "");
     ASSERT_EQ(Job::firstError(lib.request(3, "Var calls LongInt endVar")), "");
@@ -56,7 +59,29 @@ class LibraryCallTest : public CompilerTest {
       ++id;
     }
     ASSERT_EQ(lib.finish(), 0);
+    lib.writer.module.header.version = version;
+    lib.writer.setSourcePresent(sourcePresent);
     ASSERT_EQ(lib.writer.writeFile((priv / "KCMATH.LSL").c_str(), (priv / "KCMATH.LTL").c_str()), 0);
+  }
+  // Compiles a library of overloads of one name with the same argument count: their mangled
+  // names are equal up to the zero byte that the first by-value argument puts in them.
+  void writeOverloads() {
+    std::ofstream(priv / "KCOVER.LSL") << "the overloads' document";
+    Job lib(true);
+    const char* methods[] = {
+        "method pick(n LongInt, var s String) LongInt return n + 100 endMethod\r\n",
+        "method pick(n LongInt, var d Date) LongInt return n + 200 endMethod\r\n",
+        "method pick(n LongInt, m LongInt) LongInt return n + m + 300 endMethod\r\n",
+        "method pick(n LongInt) LongInt return n + 400 endMethod\r\n",
+    };
+    int id = 40;
+    for (const char* m : methods) {
+      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
+      ++id;
+    }
+    ASSERT_EQ(lib.finish(), 0);
+    ASSERT_EQ(lib.writer.writeFile((priv / "KCOVER.LSL").c_str(), (priv / "KCOVER.LTL").c_str()), 0);
   }
   // Compiles the caller and runs its procedure P; answers the failure code.
   DWORD runCaller(const std::string& uses, const std::string& body, std::int32_t* result,
@@ -138,6 +163,72 @@ TEST_F(LibraryCallTest, MethodsOfAnOpenLibraryAreCalledWithArgumentsAndResults) 
                       &n),
             0u);
   EXPECT_EQ(n, 9);
+
+  // A library named through an alias of the desktop's session, in the Uses block and when it is
+  // opened.
+  VNMSession* session = nullptr;
+  ASSERT_EQ(VNMinit(&session, desk->window(), nullptr, nullptr, nullptr), 0);
+  desk->setSession(session);
+  ASSERT_NE(AppGetDefaultSession(), nullptr);
+  ASSERT_NE(VNMaddAlias(session, "KCLIB", "STANDARD", "C:\\KCLIBS"), nullptr);
+  std::string error;
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \":KCLIB:KCMATH.LTL\" endUses",
+                      "  var lib Library endVar\r\n"
+                      "  if not lib.open(\":KCLIB:KCMATH\") then return -1 endIf\r\n"
+                      "  return lib.add(5, 2)\r\n",
+                      &n, &error),
+            0u)
+      << error;
+  EXPECT_EQ(n, 12);
+  desk->setSession(nullptr);
+  VNMexit(session);
+}
+
+// Overloads whose mangled names differ only after the zero byte of a by-value argument each
+// reach their own method, called again and again through the name cache; a call whose prototype
+// the library does not have is refused, not sent to a method that has the same leading bytes.
+TEST_F(LibraryCallTest, OverloadsDifferingAfterAByValueArgumentReachTheirOwnMethods) {
+  writeOverloads();
+  const std::string uses = "Uses KELSCRIPT \"KCOVER.LTL\" endUses";
+  struct Case {
+    const char* call;
+    std::int32_t expected;
+  } cases[] = {
+      {"lib.pick(1, s)", 101},
+      {"lib.pick(2, d)", 202},
+      {"lib.pick(3, 4)", 307},
+      {"lib.pick(5)", 405},
+      // Each in turn, so every call follows one that has the same leading bytes.
+      {"lib.pick(1, s) * 1000000 + lib.pick(2, d) * 1000 + lib.pick(3, 4) + lib.pick(1, s) - lib.pick(2, d)",
+       101202307 + 101 - 202},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::int32_t n = 0;
+    std::string error;
+    ASSERT_EQ(runCaller(uses,
+                        "  var lib Library s String d Date endVar\r\n"
+                        "  s = \"x\" d = today()\r\n"
+                        "  if not lib.open(\"KCOVER\") then return -1 endIf\r\n"
+                        "  return " + std::string(c.call) + "\r\n",
+                        &n, &error),
+              0u)
+        << error;
+    EXPECT_EQ(n, c.expected);
+  }
+  // A prototype the library lacks, equal to one of its methods up to the by-value argument.
+  std::int32_t n = 0;
+  const DWORD rc = runCaller("Uses KELSCRIPT \"KCOVER.LTL\" pick(n LongInt, var t Time) LongInt endUses",
+                             "  var lib Library t Time endVar\r\n"
+                             "  t = time()\r\n"
+                             "  lib.open(\"KCOVER\")\r\n"
+                             "  return lib.pick(1, t)\r\n",
+                             &n);
+  EXPECT_NE(rc, 0u);
+  EXPECT_EQ(newestCode(), DWORD(kelexec::kErrMethodNotVisible));
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+  ClearErrorStack(app());
 }
 
 // What the compiler refuses, and what the run time refuses with its code.
@@ -187,6 +278,23 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
       EXPECT_NE(rc, 0u);
       EXPECT_EQ(newestCode(), DWORD(c.code));
     }
+    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+    ClearErrorStack(app());
+  }
+  // A library file of another version cannot be opened: with its source it asks to be opened
+  // and saved again, delivered it was compiled by an earlier version.
+  struct VersionCase {
+    bool sourcePresent;
+    int code;
+  } versions[] = {{true, kelexec::kErrLibraryVersion}, {false, kelexec::kErrOldDeliveredForm}};
+  for (const VersionCase& c : versions) {
+    SCOPED_TRACE(c.code);
+    writeLibrary(0x1000, c.sourcePresent);
+    std::int32_t n = 0;
+    std::string error;
+    const DWORD rc = runCaller("", "  var lib Library endVar lib.open(\"KCMATH\") return 1\r\n", &n, &error);
+    EXPECT_NE(rc, 0u) << error;
+    EXPECT_EQ(newestCode(), DWORD(c.code)) << error;
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
   }

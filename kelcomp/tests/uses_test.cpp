@@ -142,6 +142,11 @@ TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
                 "  var i, sum LongInt endVar sum = 0\r\n"
                 "  for i from 1 to 3 sum = sum + twice(i) endFor\r\n"
                 "  return KcCombine(sum, 30)\r\n"
+                "endProc\r\n"
+                // The text "0" is a name like any other, not the name list's seed.
+                "proc zero() LongInt\r\n"
+                "  var s String endVar s = \"0\" + \"1\"\r\n"
+                "  if s = \"01\" then return 1 endIf return 0\r\n"
                 "endProc\r\n")),
             "");
   ASSERT_EQ(job.finish(), 0);
@@ -167,10 +172,41 @@ TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
     ASSERT_EQ(b.rc, 0);
     ASSERT_TRUE(b.initialised);
     EXPECT_EQ(b.run("ANSWER"), 12 * 100 + 30);
+    EXPECT_EQ(b.run("ZERO"), 1);
   }
   f->release();
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// The limits of a module: code up to its buffer's reservation, outside calls within the 16-bit
+// code offsets of the import tables, datum lists within their 16-bit counts. Each gives 27034 at
+// the line that passes it.
+TEST_F(CompilerTest, ModulesPastTheirLimitsGiveOutOfMemoryAtTheLine) {
+  struct Case {
+    const char* what;
+    std::string body;
+    int line;  // of the message, counted from the proc's first line
+  } cases[] = {
+      {"an outside call past 64 KB of code", "", 2503},
+      {"65536 constants", "", 65536},
+      {"code past 2 MB", "", 0},
+  };
+  for (int k = 0; k < 2500; ++k) cases[0].body += "i=i+1\r\n";
+  cases[0].body += "i=i+1\r\ni=i+1\r\nKcStore(i)\r\n";
+  for (int k = 1; k <= 65536; ++k) cases[1].body += "i=" + std::to_string(100000 + k) + "\r\n";
+  for (int k = 0; k < 80000; ++k) cases[2].body += "i=i+1\r\n";
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job job;
+    ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+    const std::vector<Message> m = job.procs("proc p()\r\nvar i LongInt endVar\r\n" + c.body + "endProc\r\n");
+    ASSERT_EQ(Job::firstError(m), msg(mOutOfMemory));
+    for (const Message& e : m)
+      if (!e.warning && c.line) {
+        EXPECT_EQ(e.line, c.line + 2);
+      }
+  }
 }
 
 // Declarations and calls that are refused, each with its message.

@@ -845,24 +845,31 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     op42: {  // opCallSwitch
       const std::uint16_t slot = rd16(ip);
       ip += 3;
+      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       KX_SYNC();
-      call2(slotOf(KX_TOP(), slot), S + sp);
+      // The words are in call order, the receiver on top: a plain number stored into a local of
+      // a numeric class (an assignment's value into its target) is stored here, as in opCallTWO.
+      kelDatum *s = operandDatum(a), *t;
+      const kelFastOp* f;
+      if (!(s && (t = stackDatum(b)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
+        callWith(slotOf(a, slot), a, b);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
     }
     op43: {  // opCallDsvtName
+      // The operand length counts the mangled name and its terminating zero; the name itself
+      // holds a zero byte for each by-value argument, so it is passed with its length.
       const std::uint8_t bytes = ip[0];
       const std::uint8_t len = ip[1];
-      char name[256];
-      std::memcpy(name, ip + 2, len);
-      name[len] = 0;
+      const char* name = reinterpret_cast<const char*>(ip + 2);
+      const std::size_t nameLength = len && ip[2 + len - 1] == 0 ? len - 1u : len;
       ip += 2 + len;
       if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
       KX_SYNC();
       std::uint32_t slot = KX_WORD(bytes / 4 - 1);
       const std::uint32_t previousSubject = _get_gEnv()->subject;
-      const kelCompiledMethod* m = kelGetMethodPtrByName(&slot, name);
+      const kelCompiledMethod* m = kelGetMethodPtrByName(&slot, name, nameLength);
       wr32(S + sp + bytes - 4, slot);
       if (!m) {
         sp += bytes;

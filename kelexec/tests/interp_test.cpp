@@ -546,44 +546,53 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
     for (kelDatum* v : {l, r, z}) kelDestroy(v);
     EXPECT_EQ(want.code, c.code);
 
-    // The same through the interpreter, the operands and the result locals of the frame.
-    clearStack();
-    Asm a;
-    const std::int32_t lo = -96, ro = -116, zo = -136;
-    const int list = a.list({{lo, c.left.classId}, {ro, c.right.classId}, {zo, c.resultClass ? c.resultClass : S}});
-    const int m = a.method(96, list);
-    for (auto [off, n] : {std::pair{lo, c.left.value}, std::pair{ro, c.right.value}}) {
-      a.op(opPushRefStack), a.u32(std::uint32_t(off));
-      if (n == kBlank) {
-        a.op(opCallONE), a.u16(std::uint16_t(kelSlotSetToBlankValue * 4)), a.u8(0);
-      } else {
-        a.op(opPushLong), a.u32(std::uint32_t(n));
-        a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignLong * 4)), a.u8(0);
+    // The same through the interpreter, the operands and the result locals of the frame; a store
+    // both as opCallTWO and as opCallSwitch (the words already in call order, the source on top).
+    for (const bool switched : {false, true}) {
+      if (switched && c.resultClass) continue;
+      SCOPED_TRACE(switched ? "opCallSwitch" : "opCallTWO");
+      clearStack();
+      Asm a;
+      const std::int32_t lo = -96, ro = -116, zo = -136;
+      const int list = a.list({{lo, c.left.classId}, {ro, c.right.classId}, {zo, c.resultClass ? c.resultClass : S}});
+      const int m = a.method(96, list);
+      for (auto [off, n] : {std::pair{lo, c.left.value}, std::pair{ro, c.right.value}}) {
+        a.op(opPushRefStack), a.u32(std::uint32_t(off));
+        if (n == kBlank) {
+          a.op(opCallONE), a.u16(std::uint16_t(kelSlotSetToBlankValue * 4)), a.u8(0);
+        } else {
+          a.op(opPushLong), a.u32(std::uint32_t(n));
+          a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignLong * 4)), a.u8(0);
+        }
       }
+      a.op(opTry), a.u16(std::uint16_t(-76)), a.rel("after", a.here() + 6 - 2);
+      if (c.resultClass) {
+        a.op(opPushRefStack), a.u32(std::uint32_t(ro));
+        a.op(opPushRefStack), a.u32(std::uint32_t(lo));
+        a.op(opCallTempTWO), a.u32(std::uint32_t(zo)), a.u16(std::uint16_t(c.slot * 4)), a.u8(std::uint8_t(c.resultClass));
+        a.op(opPopTemp);
+      } else if (switched) {
+        a.op(opPushRefStack), a.u32(std::uint32_t(ro));
+        a.op(opPushRefStack), a.u32(std::uint32_t(lo));
+        a.op(opCallSwitch), a.u16(std::uint16_t(c.slot * 4)), a.u8(0);
+      } else {
+        a.op(opPushRefStack), a.u32(std::uint32_t(lo));
+        a.op(opPushRefStack), a.u32(std::uint32_t(ro));
+        a.op(opCallTWO), a.u16(std::uint16_t(c.slot * 4)), a.u8(0);
+      }
+      a.op(opEndTry), a.u16(std::uint16_t(-76));
+      a.label("after");
+      a.op(opPushRefStack), a.u32(std::uint32_t(c.resultClass ? zo : ro));
+      a.op(opCallExt), a.u32(cap);
+      a.ret(0, list);
+      a.finish();
+      const kelCompiledMethod d = a.descriptor(m);
+      gCaptured = Image{};
+      ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
+      Image got = gCaptured;
+      got.code = int(newestCode());
+      EXPECT_EQ(got, want);
     }
-    a.op(opTry), a.u16(std::uint16_t(-76)), a.rel("after", a.here() + 6 - 2);
-    if (c.resultClass) {
-      a.op(opPushRefStack), a.u32(std::uint32_t(ro));
-      a.op(opPushRefStack), a.u32(std::uint32_t(lo));
-      a.op(opCallTempTWO), a.u32(std::uint32_t(zo)), a.u16(std::uint16_t(c.slot * 4)), a.u8(std::uint8_t(c.resultClass));
-      a.op(opPopTemp);
-    } else {
-      a.op(opPushRefStack), a.u32(std::uint32_t(lo));
-      a.op(opPushRefStack), a.u32(std::uint32_t(ro));
-      a.op(opCallTWO), a.u16(std::uint16_t(c.slot * 4)), a.u8(0);
-    }
-    a.op(opEndTry), a.u16(std::uint16_t(-76));
-    a.label("after");
-    a.op(opPushRefStack), a.u32(std::uint32_t(c.resultClass ? zo : ro));
-    a.op(opCallExt), a.u32(cap);
-    a.ret(0, list);
-    a.finish();
-    const kelCompiledMethod d = a.descriptor(m);
-    gCaptured = Image{};
-    ASSERT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), 0u);
-    Image got = gCaptured;
-    got.code = int(newestCode());
-    EXPECT_EQ(got, want);
   }
   kelUnregisterExternal(cap);
 }

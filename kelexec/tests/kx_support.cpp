@@ -27,11 +27,11 @@ World::World() {
     std::memcpy(&h, reinterpret_cast<std::uint8_t*>(v) + sizeof(kelDatum), 4);
     return O(h) ? h : 0;
   };
-  services.methodByName = [](std::uint32_t o, const char* name) -> const kelCompiledMethod* {
+  services.methodByName = [](std::uint32_t o, const char* name, std::size_t length) -> const kelCompiledMethod* {
     ++W()->nameLookups;
     auto* x = O(o);
     if (!x) return nullptr;
-    auto it = x->named.find(name);
+    auto it = x->named.find(std::string(name, length));
     return it == x->named.end() ? nullptr : it->second;
   };
   services.methodName = [](std::uint32_t, int id) -> const char* { return id == 7 ? "pushButton" : nullptr; };

@@ -71,23 +71,53 @@ TEST_F(MethodTest, LookupFailuresAndObjectsWithoutAForm) {
   EXPECT_EQ(newestCode(), DWORD(kErrNotRunMode));
 }
 
-TEST_F(MethodTest, NameCacheKeepsTheFirst31Characters) {
-  const std::string a = std::string(31, 'M') + "AAAAAAAAA";  // 40 characters
-  const std::string b = std::string(31, 'M') + "BBBBBBBBB";
-  world->find(kForm)->named[a] = &formMethod;
-  world->find(kForm)->named[b] = &otherMethod;
-  EXPECT_EQ(kelNameCacheIndex(kForm, a.c_str()), kelNameCacheIndex(kForm, b.c_str()));
+// The first 31 bytes of a name choose its cache entry, but only the whole name (its length and
+// every byte, the zero bytes of by-value arguments included) finds a cached result.
+TEST_F(MethodTest, NameCacheChoosesItsEntryByTheFirst31BytesAndMatchesWholeNames) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string a, b;
+  } cases[] = {
+      {"40 characters, alike in the first 31", std::string(31, 'M') + "AAAAAAAAA", std::string(31, 'M') + "BBBBBBBBB"},
+      {"alike up to a by-value argument", "PICK\x03\x00\x11\x01\x08\x11"s, "PICK\x03\x00\x11\x01\x0B\x11"s},
+      {"one longer than the other", "PICK\x02\x00\x11"s, "PICK\x02\x00\x11\x11"s},
+  };
   // A UIObject value that designates the form.
   alignas(8) std::uint8_t value[98] = {};
   value[4] = kelClassUIObject;
   std::memcpy(value + 6, &kForm, 4);
-  std::uint32_t valueCell = kelMapArea(value, sizeof value, true);
+  const std::uint32_t valueCell = kelMapArea(value, sizeof value, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMethodCache();
+    world->nameLookups = 0;
+    world->find(kForm)->named.clear();
+    world->find(kForm)->named[c.a] = &formMethod;
+    world->find(kForm)->named[c.b] = &otherMethod;
+    const bool shared = kelNameCacheIndex(kForm, c.a.data(), c.a.size()) == kelNameCacheIndex(kForm, c.b.data(), c.b.size());
+    if (c.a.size() >= 31) {
+      EXPECT_TRUE(shared);
+    }
+    // A name that replaced the other's key in a shared entry sends the other back to the services.
+    struct Step {
+      const std::string* name;
+      const kelCompiledMethod* found;
+      int lookups;
+    } steps[] = {{&c.a, &formMethod, 1}, {&c.a, &formMethod, 1}, {&c.b, &otherMethod, 2}, {&c.b, &otherMethod, 2},
+                 {&c.a, &formMethod, shared ? 3 : 2}};
+    for (const Step& s : steps) {
+      std::uint32_t slot = valueCell;
+      EXPECT_EQ(kelGetMethodPtrByName(&slot, s.name->data(), s.name->size()), s.found);
+      EXPECT_EQ(world->nameLookups, s.lookups);
+    }
+  }
+  // A name the object lacks fails with its display form.
   std::uint32_t slot = valueCell;
-  EXPECT_EQ(kelGetMethodPtrByName(&slot, a.c_str()), &formMethod);
-  EXPECT_EQ(world->nameLookups, 1);
-  slot = valueCell;
-  EXPECT_EQ(kelGetMethodPtrByName(&slot, b.c_str()), &formMethod);  // same first 31: from the cache
-  EXPECT_EQ(world->nameLookups, 1);
+  const std::string missing = "PICK\x03\x00\x11\x01\x0A\x11"s;
+  EXPECT_THROW(kelGetMethodPtrByName(&slot, missing.data(), missing.size()), kelScriptFailure);
+  EXPECT_EQ(newestCode(), DWORD(kErrMethodNotVisible));
+  EXPECT_EQ(newestText(), "The method, 'PICK(SmallInt,var Time) SmallInt' is not visible from the object, '#FORM1'.\r\n");
   kelUnmapArea(valueCell);
 }
 

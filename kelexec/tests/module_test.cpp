@@ -573,5 +573,42 @@ TEST(ModuleHeader, DebugInfoAndDeliveredModulesOfAnotherVersion) {
   }
 }
 
+// What a module binds to depends on the document: a delivered one without code, or of another
+// version, cannot be compiled again; a document without script methods takes any version.
+TEST(ModuleHeader, BindingAnswersForTheDocumentItIsBoundTo) {
+  struct Case {
+    const char* what;
+    bool code;
+    std::uint16_t version;
+    bool sourcePresent;
+    kelBindDocument document;
+    int result;
+    bool needsCompile;
+  } cases[] = {
+      {"no code, a source document", false, kModuleVersion, true, {false, false, true}, 0, true},
+      {"no code, a delivered form", false, kModuleVersion, false, {true, false, true}, kErrOldDeliveredForm, true},
+      {"no code, a delivered report", false, kModuleVersion, false, {true, true, true}, kErrOldDeliveredReport, true},
+      {"another version, a delivered report", true, 0x1000, false, {true, true, true}, kErrOldDeliveredReport, true},
+      {"another version, a delivered form", true, 0x1000, false, {true, false, true}, kErrOldDeliveredForm, true},
+      {"another version with its source", true, 0x1000, true, {false, false, true}, 0, true},
+      {"another version, no script methods", true, 0x1000, false, {true, false, false}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kelDLLComp* w = nullptr;
+    ASSERT_EQ(NewKelDLLComp(1, 0, 1, &w), 0);
+    w->module.header.version = c.version;
+    w->setSourcePresent(c.sourcePresent);
+    ASSERT_EQ(w->build(), 0);
+    if (c.code) w->setCode(Script().code);
+    std::unique_ptr<kelBoundModule> b;
+    EXPECT_EQ(kelBindModule(w, 0, resolveTest, b, c.document), c.result);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->needsCompile, c.needsCompile);
+    b.reset();
+    w->release();
+  }
+}
+
 }  // namespace
 }  // namespace kxtest

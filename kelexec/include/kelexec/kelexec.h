@@ -170,8 +170,9 @@ struct kelFormServices {
   const kelCompiledMethod* (*methodOf)(std::uint32_t object, int methodId);
   // The object a UIObject value designates relative to a self (0 for none).
   std::uint32_t (*designate)(kelDatum* value, std::uint32_t self);
-  // The compiled method of a designated object's method by mangled name, or null.
-  const kelCompiledMethod* (*methodByName)(std::uint32_t object, const char* mangledName);
+  // The compiled method of a designated object's method by mangled name, or null. The name is
+  // the length bytes before its terminating zero; the zero bytes of by-value arguments are in it.
+  const kelCompiledMethod* (*methodByName)(std::uint32_t object, const char* mangledName, std::size_t length);
   // The method name of a method id in the document's catalog, or null.
   const char* (*methodName)(std::uint32_t document, int methodId);
   // Document fields.
@@ -314,8 +315,9 @@ KXAPI void kelTFLastInternalError(const char** file, int* line);
 // Method lookup and invocation.
 KXAPI const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId);
 // The slot is an operand-stack word holding the cell address of a UIObject value; for a method of
-// a library document it receives that document.
-KXAPI const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName);
+// a library document it receives that document. The mangled name is the length bytes before its
+// terminating zero (it holds a zero byte for every by-value argument).
+KXAPI const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName, std::size_t length);
 KXAPI void ResetMethodCache();
 KXAPI int kelTestLogicalZero(kelDatum* value);
 KXAPI void kelCheckBreak();
@@ -340,7 +342,7 @@ KXAPI void kelCallDebugger(int, const void*, std::uint32_t, std::uint32_t, std::
 KXAPI void IdePopDebugLevel(std::uint32_t);
 // Which cache entry a key takes (for the tests of collisions).
 KXAPI int kelMethodCacheIndex(std::uint32_t object, int methodId);
-KXAPI int kelNameCacheIndex(std::uint32_t object, const char* name);
+KXAPI int kelNameCacheIndex(std::uint32_t object, const char* name, std::size_t length);
 
 // ---------------------------------------------------------------------------------------------
 // Run-time start, stop and the Ctrl+Break watcher.

@@ -377,13 +377,26 @@ struct kelBoundModule {
 // GetProcAddress for the form.
 typedef void* (*kelImportResolver)(const char* library, const char* procedure, int* error);
 
+// What the binding asks of the document the module is bound to: whether it is a delivered
+// document, whether it is a report, and whether it has script methods.
+struct kelBindDocument {
+  bool delivered = false;
+  bool report = false;
+  bool hasScriptMethods = true;
+};
+
 // Binds a module: reads the header and the directory, checks the code with the byte-code checker
 // (a refused module gives 35049 and binds nothing), maps the code and a zeroed data area, builds
 // the descriptors and resolves the imports (a missing procedure logs 35042 for the form, flags
 // importMissing and ends that table). A module compiled with errors or without code binds
-// nothing and answers 0 with runnable false. Answers 0 or an error code.
+// nothing: for a delivered document it answers 34852 (a report) or 35043, for any other it
+// answers 0 with needsCompile set. A module of another version binds nothing either when the
+// document has script methods (0 with needsCompile when the module says its source is present,
+// else 34852 or 35043), and binds normally when it has none. Answers 0 or an error code.
 int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver,
-                  std::unique_ptr<kelBoundModule>& out);
+                  std::unique_ptr<kelBoundModule>& out, const kelBindDocument& document = {});
+// The header of a module's directory; false when the module has none that reads.
+bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header);
 
 // ---------------------------------------------------------------------------------------------
 // Replacing compiled files (atomic: a new file under a unique name in the target's folder,
