@@ -1,10 +1,14 @@
-// A scan over a table that sums a field and updates every record, as a Kelscript script through
-// TCursor (compiled, run by the interpreter over the engine), beside the same loop in CPython's
-// sqlite3 module over the same table file (the engine keeps a native table as an SQLite file
-// whose "records" table holds the fields). Each record is read, added to the sum and written
-// back with the field plus one; every write is its own transaction on both sides. The figures
-// are CPU seconds of the loop alone (the script's wall-clock seconds too); the ratio is the
-// script's CPU seconds over CPython's.
+// The database objects over 20 000 records, as Kelscript scripts through TCursor (compiled, run
+// by the interpreter over the engine):
+// - a scan that sums a field and updates every record, beside the same loop in CPython's sqlite3
+//   module over the same table file (the engine keeps a native table as an SQLite file whose
+//   "records" table holds the fields). Each record is read, added to the sum and written back
+//   with the field plus one; every write is its own transaction on both sides. The figures are
+//   CPU seconds of the loop alone (the script's wall-clock seconds too); the ratio is the
+//   script's CPU seconds over CPython's.
+// - locate by a text field that no index has, on the table's primary order: a value that no
+//   record holds, and the value of the record ten before the last, each located again and again
+//   from the first record. The figure is CPU milliseconds per locate.
 //
 //   keldb_bench [records]
 #include <sys/stat.h>
@@ -27,6 +31,8 @@
 #include "bench_compile.h"
 #include "peer_run.h"
 #include "testsupport/testdesk.h"
+#include "testsupport/zqebatch.h"
+#include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
@@ -49,6 +55,19 @@ const char kSource[] =
     "  tc.endEdit()\r\n"
     "  tc.close()\r\n"
     "  return sum\r\n"
+    "endProc\r\n"
+    "proc locateTimes(value String) LongInt\r\n"
+    "  var tc TCursor i LongInt found LongInt endVar\r\n"
+    "  if not tc.open(\"ITEMS\") then return -1 endIf\r\n"
+    "  i = 0\r\n"
+    "  found = 0\r\n"
+    "  while i < 10\r\n"
+    "    if tc.locate(\"Name\", value) then found = found + 1 endIf\r\n"
+    "    i = i + 1\r\n"
+    "  endWhile\r\n"
+    "  if found > 0 then found = found * 100000 + tc.recNo() endIf\r\n"
+    "  tc.close()\r\n"
+    "  return found\r\n"
     "endProc\r\n";
 
 double wallSeconds() {
@@ -61,43 +80,16 @@ std::int32_t rd32(const std::uint8_t* p) {
   return v;
 }
 
-// The table: Id (long, the key) and Amount (long, Id modulo 100).
+// The table of the scan: Id (long, the key) and Amount (long, Id modulo 100).
 bool makeTable(hZqeDb db, const char* name, int n) {
-  ZqeFieldDesc f[2];
-  std::memset(f, 0, sizeof f);
-  std::strcpy(f[0].name, "Id");
-  f[0].type = ZQE_FLD_LONG;
-  std::strcpy(f[1].name, "Amount");
-  f[1].type = ZQE_FLD_LONG;
-  ZqeIndexDesc ix;
-  std::memset(&ix, 0, sizeof ix);
-  ix.primary = ix.unique = ix.maintained = 1;
-  ix.keyFieldCount = 1;
-  ix.keyFields[0] = 1;
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, name);
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 2;
-  b.fields = f;
-  b.indexCount = 1;
-  b.indexes = &ix;
-  if (ZqeCreateTable(db, 1, &b) != ZQE_OK) return false;
-  hZqeCur c = 0;
-  if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return false;
-  ZqeCursorProps p;
-  ZqeGetCursorProps(c, &p);
-  std::vector<BYTE> rec(p.recBufSize);
-  ZqeBeginBatch(c);
-  bool ok = true;
-  for (LONG i = 1; ok && i <= n; i++) {
-    LONG amount = i % 100;
-    ok = ZqeInitRecord(c, rec.data()) == ZQE_OK && ZqePutField(c, 1, rec.data(), &i) == ZQE_OK &&
-         ZqePutField(c, 2, rec.data(), &amount) == ZQE_OK && ZqeInsertRecord(c, 0, rec.data()) == ZQE_OK;
-  }
-  ZqeEndBatch(c);
-  ZqeCloseCursor(&c);
-  return ok;
+  using testsupport::ZqeField;
+  return testsupport::MakeZqeBatchTable(db, name, {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Amount", ZQE_FLD_LONG)},
+                                        true, n, [](hZqeCur c, BYTE* rec, LONG i) {
+                                          const LONG amount = i % 100;
+                                          ZqeResult r = ZqePutField(c, 1, rec, &i);
+                                          if (r == ZQE_OK) r = ZqePutField(c, 2, rec, &amount);
+                                          return r;
+                                        }) == ZQE_OK;
 }
 
 }  // namespace
@@ -126,7 +118,8 @@ int main(int argc, char** argv) {
   AppGetInfo()->session = session;
   hZqeDb db = 0;
   if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
-      !makeTable(db, "BENCH", n) || !makeTable(db, "PEER", n)) {
+      !makeTable(db, "BENCH", n) || !makeTable(db, "PEER", n) ||
+      testsupport::MakeZqeItemsTable(db, "ITEMS", n) != ZQE_OK) {
     std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
     return 1;
   }
@@ -138,7 +131,7 @@ int main(int argc, char** argv) {
   kelCompileDocument doc;
   if (!benchpeer::compileBenchSource(parser, doc, kSource, "keldb_bench")) return 1;
   const kelModuleOutput& out = *parser.output();
-  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(256, 0);
+  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(384, 0);
   const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
   const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
   const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
@@ -195,6 +188,42 @@ int main(int argc, char** argv) {
   else
     std::printf("  CPython sqlite3    not run (python3 missing or its sum differed)\n");
 
+  // Locate by Name over ITEMS (no index has Name): a value no record holds, and the record ten
+  // before the last; rounds of locates from the first record, the best of five.
+  std::uint32_t locateEntry = 0;
+  for (const auto& m : out.methods)
+    if (m.mangled.compare(0, 11, "LOCATETIMES") == 0) locateEntry = m.entry;
+  const kelCompiledMethod locate{kelExecuteMethod, codeBase + locateEntry, dataBase};
+  auto* value = reinterpret_cast<kelDatum*>(cells.data() + 256);
+  const int rounds = 5, perRound = 10;  // the script's rounds locate ten times
+  kelInitString(value);
+  const std::uint32_t locateArgs[] = {cellBase + 256, cellBase};
+  bool located = true;
+  const int target = n > 10 ? n - 10 : n;
+  std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n,
+              rounds);
+  for (int near = 0; near < 2 && located; ++near) {
+    char text[16] = "Nowhere";
+    if (near) std::snprintf(text, sizeof text, "N%d", target);
+    const long want = near ? long(perRound) * 100000 + target : 0;
+    kelAssignString(value, text);
+    double best = 0;
+    for (int k = 0; k < rounds && located; ++k) {
+      kelAssignLong(result, 0);
+      const double t0 = benchpeer::cpuSeconds();
+      const DWORD lrc = kelCallMethodGuarded(&locate, 0, locateArgs, 2);
+      const double t = benchpeer::cpuSeconds() - t0;
+      located = lrc == 0 && kelLongIntValue(result) == want;
+      if (k == 0 || t < best) best = t;
+    }
+    if (!located) {
+      std::fprintf(stderr, "keldb_bench: the locate of %s failed (%ld)\n", text, long(kelLongIntValue(result)));
+      break;
+    }
+    std::printf("  %-20s %8.3f ms\n", near ? "found near the end" : "not found", best * 1e3 / perRound);
+  }
+
+  kelClear(value);
   kelClear(name);
   kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
   kelUnmapArea(cellBase);
@@ -208,5 +237,5 @@ int main(int argc, char** argv) {
   APfini(desk->window());
   delete desk;
   (void)system(("rm -rf '" + scratch + "'").c_str());
-  return sum == expected ? 0 : 1;
+  return sum == expected && located ? 0 : 1;
 }

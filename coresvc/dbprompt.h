@@ -78,9 +78,6 @@ SRVAPI WORD VNMlogTransError(HWND window, const VNMTransRequest* request, HWND u
 SRVAPI LONG VNMaskUser(VNMSession* session, LPCSTR alias, LONG* count, ZqeFieldDesc** descs, BYTE** values,
                        LPSTR password);
 SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);
-SRVAPI WORD VNMaddPassword(VNMSession* session, LPCSTR text);
-SRVAPI WORD VNMdropPassword(VNMSession* session, LPCSTR text);
-SRVAPI WORD VNMdropAllPasswords(VNMSession* session);
 SRVAPI HWND VNMgetFocusWindow(HWND window);
 // The alias manager over a session: 1 when it was closed with OK after a successful save.
 SRVAPI LONG VNMdbDlg(VNMSession* session);

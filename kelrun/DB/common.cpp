@@ -83,12 +83,31 @@ void kelWarnCode2(int cls, int code, const char* first, const char* second) {
     fallbackLog(cls, code, first, 0);
 }
 
+void kelWarnConversion(kelDatum* value, int toClass) {
+  if (haveStack()) {
+    kelexec::kelTFXWarning(136, kCannotConvert, value, toClass, kNone);
+  } else {
+    kelScriptError e{136, kCannotConvert};
+    e.classA = value ? value->classId : 0;
+    e.classB = toClass;
+    kelLogWarning(e);
+  }
+}
+
 void kelWarnCodeNumber(int cls, int code, std::int32_t number) {
   if (!code) return;
   if (haveStack())
     kelexec::kelTFXWarning(cls, code, &number, kNone, kNone);
   else
     fallbackLog(cls, code, nullptr, number);
+}
+
+void kelWarnCodeTextNumber(int cls, int code, const char* text, std::int32_t number) {
+  if (!code) return;
+  if (haveStack())
+    kelexec::kelTFXWarning(cls, code, text ? text : kNone, &number, kNone);
+  else
+    fallbackLog(cls, code, text, number);
 }
 
 void kelWarnCodeNumberText(int cls, int code, std::int32_t number, const char* text) {
@@ -462,6 +481,8 @@ extern "C" void kelFiniKelDatabase(HWND window) {
     a->scriptDatabase[0] = nullptr;
   }
   if (auto* s = static_cast<keldb::SessionObj*>(a->scriptDatabase[1])) {
+    // Its name locks go and their cursors close; the desktop's session itself stays.
+    keldb::kelCloseSessionObj(s);
     delete s;
     a->scriptDatabase[1] = nullptr;
   }

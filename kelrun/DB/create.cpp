@@ -3,10 +3,13 @@
 // "kel$endTable" creates the table and attaches the Table to it. A clause that fails does not
 // stop the statement: its code waits in the request and the end reports it with 35081.
 //
-// Built: the name, AS, DATABASE, LIKE, STRUCT, WITH, WHERE, WITHOUT, KEY and VERSIONLEVEL
-// clauses. INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT and LANGUAGEDRIVER are not built yet and say so.
+// Clauses: the name, AS, DATABASE, LIKE, STRUCT, INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT, WITH,
+// WHERE, WITHOUT, KEY, LANGUAGEDRIVER and VERSIONLEVEL. The structure clauses read tables in the
+// layouts that the structure enumerations write, by column name.
+#include <string.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "kelrun/RTL/slots.h"
+#include "win32/registry.h"
 
 namespace keldb {
 
@@ -55,12 +59,6 @@ CreateRequest* requestOf(D* self) { return tableOfSelf(self)->pending; }
 
 void fail(CreateRequest* r, int code) {
   if (r && !r->pendingError) r->pendingError = code;
-}
-
-[[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kelErrNotAvailableYet};
-  e.text = what;
-  kelRaise(e);
 }
 
 }  // namespace
@@ -107,6 +105,13 @@ int CreateRequest::fieldNumberOf(kelDatum* value) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (strcasecmp(fields[i].name.c_str(), name.c_str()) == 0) return int(i + 1);
   return 0;
+}
+
+CreateRequest::~CreateRequest() { wipeSecrets(); }
+
+void CreateRequest::wipeSecrets() {
+  if (!secs.empty()) explicit_bzero(secs.data(), secs.size() * sizeof(ZqeSecDesc));
+  secs.clear();
 }
 
 namespace {
@@ -233,6 +238,42 @@ std::intptr_t renameField(D* self, D* from, D* to) {
   return 0;
 }
 
+// The field numbers of the indexes, rules and passwords after field n is dropped: an index
+// or a rule loses that field (and goes when no field is left), the fields after it move up.
+void dropFromStructures(CreateRequest* r, WORD n) {
+  for (ZqeIndexDesc& d : r->indexes) {
+    WORD k = 0;
+    for (WORD i = 0; i < d.keyFieldCount && i < 16; ++i) {
+      if (d.keyFields[i] == n) continue;
+      d.keyFields[k] = d.keyFields[i] > n ? WORD(d.keyFields[i] - 1) : d.keyFields[i];
+      d.descFields[k++] = d.descFields[i];
+    }
+    for (WORD i = k; i < 16; ++i) d.keyFields[i] = d.descFields[i] = 0;
+    d.keyFieldCount = k;
+  }
+  r->indexes.erase(std::remove_if(r->indexes.begin(), r->indexes.end(),
+                                  [](const ZqeIndexDesc& d) { return d.keyFieldCount == 0; }),
+                   r->indexes.end());
+  for (ZqeRefIntDesc& d : r->refInts) {
+    WORD k = 0;
+    for (WORD i = 0; i < d.fieldCount && i < 16; ++i) {
+      if (d.thisFields[i] == n) continue;
+      d.thisFields[k] = d.thisFields[i] > n ? WORD(d.thisFields[i] - 1) : d.thisFields[i];
+      d.otherFields[k++] = d.otherFields[i];
+    }
+    for (WORD i = k; i < 16; ++i) d.thisFields[i] = d.otherFields[i] = 0;
+    d.fieldCount = k;
+  }
+  r->refInts.erase(std::remove_if(r->refInts.begin(), r->refInts.end(),
+                                  [](const ZqeRefIntDesc& d) { return d.fieldCount == 0; }),
+                   r->refInts.end());
+  if (n < 1 || n > 256) return;
+  for (ZqeSecDesc& d : r->secs) {
+    for (std::size_t i = n - 1u; i + 1 < 256; ++i) d.fieldRights[i] = d.fieldRights[i + 1];
+    d.fieldRights[255] = 0;
+  }
+}
+
 std::intptr_t dropField(D* self, D* value) {
   CreateRequest* r = requestOf(self);
   if (!r) return 0;
@@ -243,6 +284,7 @@ std::intptr_t dropField(D* self, D* value) {
   for (WORD k : r->keyFields)
     if (k != n) keys.push_back(k > n ? WORD(k - 1) : k);
   r->keyFields = keys;
+  dropFromStructures(r, WORD(n));
   return 0;
 }
 
@@ -267,8 +309,8 @@ std::intptr_t setKeyField(D* self, D* value) {
   return 0;
 }
 
-// The source of LIKE and STRUCT: an open TCursor as given, or a cursor opened for the clause
-// on a Table or a table name. 0, or the code that the pending error carries.
+// The table a clause reads: an open TCursor as given, or a cursor opened for the clause on a
+// Table or a table name, closed after it. result() is 0, or the code the pending error carries.
 class Source {
  public:
   Source(D* value, bool asTable, bool asName) {
@@ -281,25 +323,16 @@ class Source {
       }
       return;
     }
-    TableObj* t = nullptr;
     if (asTable) {
-      t = tableOf(v);
-    } else {
-      std::string name;
-      if (!textOf(v, &name) || trim(name).empty()) {
-        kelWarnCode(136, kBlankTableName);
-        result_ = kCreateFailed;
-        return;
-      }
-      result_ = own_.attach(nullptr, trim(name).c_str(), "");
-      t = &own_;
+      open(tableOf(v));
+      return;
     }
-    if (result_ == 0) result_ = t->attached() ? opened_.openTable(t, t->database, true) : int(kTableNotAttached);
-    if (result_) {
-      if (result_ != kCreateFailed) kelWarnResult(result_);
-      result_ = kCreateFailed;
-    }
+    std::string name;
+    if (!textOf(v, &name)) name.clear();
+    openNamed(name);
   }
+  // A table by its name.
+  explicit Source(const std::string& name) { openNamed(name); }
   ~Source() {
     if (opened_.isOpen()) opened_.close(false);
     own_.unAttach(false);
@@ -308,24 +341,56 @@ class Source {
   Source& operator=(const Source&) = delete;
   int result() const { return result_; }
   CursorObj* cursor() { return given_ ? given_ : &opened_; }
+  // The full name of a table opened by its name, as the engine finds it from any Database.
+  std::string fullName() {
+    std::string full;
+    if (own_.database && kelResolveTableNameIn(own_.database->session, own_.database->db, own_.fullGiven.c_str(), &full))
+      return full;
+    return own_.name;
+  }
 
  private:
+  void openNamed(const std::string& text) {
+    const std::string name = trim(text);
+    if (name.empty()) {
+      kelWarnCode(136, kBlankTableName);
+      result_ = kCreateFailed;
+      return;
+    }
+    result_ = own_.attach(nullptr, name.c_str(), "");
+    if (result_ == 0) open(&own_);
+    else finish();
+  }
+  void open(TableObj* t) {
+    result_ = t->attached() ? opened_.openTable(t, t->database, true) : int(kTableNotAttached);
+    finish();
+  }
+  void finish() {
+    if (!result_) return;
+    if (result_ != kCreateFailed) kelWarnResult(result_);
+    result_ = kCreateFailed;
+  }
   int result_ = 0;
   CursorObj* given_ = nullptr;
   CursorObj opened_;
   TableObj own_;
 };
 
-// LIKE: the fields of the source table, in order, join the create's fields.
-std::intptr_t structureFrom(D* self, D* value, bool asTable, bool asName) {
+// A clause that reads a table: it runs on the Table's request with a cursor on the source, which
+// the slot forms give as a TCursor, a Table or a name. A clause outside a statement does nothing.
+using Clause = void (*)(CreateRequest*, CursorObj*);
+template <Clause clause, bool asTable, bool asName>
+std::intptr_t fromSource(D* self, D* value) {
   CreateRequest* r = requestOf(self);
   if (!r) return 0;
   Source src(value, asTable, asName);
-  if (src.result()) {
-    fail(r, src.result());
-    return 0;
-  }
-  CursorObj* c = src.cursor();
+  if (src.result()) fail(r, src.result());
+  else clause(r, src.cursor());
+  return 0;
+}
+
+// LIKE: the fields of the source table, in order, join the create's fields.
+void likeFields(CreateRequest* r, CursorObj* c) {
   for (WORD i = 1; i <= c->fieldCount(); ++i) {
     const ZqeFieldDesc* d = FMfldDesc(c->link, i);
     if (!d) continue;
@@ -334,15 +399,11 @@ std::intptr_t structureFrom(D* self, D* value, bool asTable, bool asName) {
     f.name = d->name;
     r->fields.push_back(f);
   }
-  return 0;
 }
-std::intptr_t likeCursor(D* self, D* v) { return structureFrom(self, v, false, false); }
-std::intptr_t likeTable(D* self, D* v) { return structureFrom(self, v, true, false); }
-std::intptr_t likeName(D* self, D* v) { return structureFrom(self, v, false, true); }
 
 // The text of field n of the cursor's current record ("" when blank or unreadable).
 std::string fieldText(CursorObj* c, WORD n) {
-  if (n > c->fieldCount()) return std::string();
+  if (n < 1 || n > c->fieldCount()) return std::string();
   alignas(8) unsigned char storage[72] = {};
   D* any = reinterpret_cast<D*>(storage);
   kelInitAnyType(any);
@@ -355,19 +416,11 @@ std::string fieldText(CursorObj* c, WORD n) {
 // STRUCT: one field per record of a field-structure table (name, type, size, decimals, and a
 // "*" in the key column that puts the field into the primary key), from its first record to
 // its last. The first record that gives no field stops the reading.
-std::intptr_t structureTable(D* self, D* value, bool asTable, bool asName) {
-  CreateRequest* r = requestOf(self);
-  if (!r) return 0;
-  Source src(value, asTable, asName);
-  if (src.result()) {
-    fail(r, src.result());
-    return 0;
-  }
-  CursorObj* c = src.cursor();
+void structFields(CreateRequest* r, CursorObj* c) {
   if (c->fieldCount() < 4) {
     kelWarnCode2(136, kBadFieldType, "", "");
     fail(r, kCreateFailed);
-    return 0;
+    return;
   }
   for (int m = c->firstRecord(); m == 0; m = c->nextRecord()) {
     const std::string name = fieldText(c, 1), type = fieldText(c, 2);
@@ -388,17 +441,295 @@ std::intptr_t structureTable(D* self, D* value, bool asTable, bool asName) {
     r->fields.push_back(f);
     if (fieldText(c, 5) == "*" && r->keyFields.size() < 16) r->keyFields.push_back(WORD(r->fields.size()));
   }
+}
+
+// ---- The index, referential-integrity and security structures ----------------------------------
+
+// A structure table read through a cursor, row by row: its columns by name (a column it lacks
+// warns 35090 once and reads as empty text, false or 0), and the walk from its first record.
+class StructTable {
+ public:
+  explicit StructTable(CursorObj* c) : c_(c) {}
+  // Moves to the first record; false for an empty table.
+  bool first() { return at_ = c_->firstRecord() == 0; }
+  // Moves on; false at the end.
+  bool next() {
+    const int m = c_->nextRecord();
+    return at_ = m == 0 && !(c_->navStatus & 2u);
+  }
+  bool atRecord() const { return at_; }
+  bool has(const char* name) const { return numberOf(name) != 0; }
+  std::string text(const char* name) { return fieldText(c_, column(name)); }
+  // Blank, or beginning with N, F or 0, is false.
+  bool logical(const char* name) {
+    const std::string t = text(name);
+    return !t.empty() && !std::strchr("NnFf0", t[0]);
+  }
+  long number(const char* name) { return std::strtol(text(name).c_str(), nullptr, 10); }
+  // A text read straight from the record into out (at most size - 1 characters), so that no
+  // script value holds it; false when it is longer. The caller wipes out.
+  bool secret(const char* name, char* out, std::size_t size) {
+    std::memset(out, 0, size);
+    const WORD n = column(name);
+    const ZqeFieldDesc* d = n ? FMfldDesc(c_->link, n) : nullptr;
+    if (!d || !c_->hasRecordForRead()) return true;
+    if (d->type != ZQE_FLD_ALPHA) {
+      std::string t = text(name);
+      const bool fits = t.size() < size;
+      if (fits) std::memcpy(out, t.data(), t.size());
+      explicit_bzero(t.data(), t.size());
+      return fits;
+    }
+    std::vector<char> buffer(std::size_t(d->length) + 2u, '\0');
+    WORD blank = 0;
+    const bool read = FPgetField(c_->link, n, c_->link->recordBuffer, buffer.data(), &blank) == 0 && !(blank & 1);
+    const std::size_t length = read ? std::strlen(buffer.data()) : 0;
+    const bool fits = length < size;
+    if (fits) std::memcpy(out, buffer.data(), length);
+    explicit_bzero(buffer.data(), buffer.size());
+    return fits;
+  }
+  const char* tableName() const { return c_->tableName.c_str(); }
+
+ private:
+  WORD numberOf(const char* name) const {
+    for (WORD i = 1; i <= c_->fieldCount(); ++i) {
+      const ZqeFieldDesc* d = FMfldDesc(c_->link, i);
+      if (d && strcasecmp(d->name, name) == 0) return i;
+    }
+    return 0;
+  }
+  WORD column(const char* name) {
+    const WORD n = numberOf(name);
+    if (!n && std::find(missing_.begin(), missing_.end(), name) == missing_.end()) {
+      missing_.push_back(name);
+      kelWarnCode2(136, 35090, name, tableName());
+    }
+    return n;
+  }
+  CursorObj* c_;
+  bool at_ = false;
+  std::vector<std::string> missing_;
+};
+
+// The field of the request with that name (any case); 0 for none.
+WORD requestField(const CreateRequest* r, const std::string& name) {
+  for (std::size_t i = 0; i < r->fields.size(); ++i)
+    if (strcasecmp(r->fields[i].name.c_str(), name.c_str()) == 0) return WORD(i + 1);
   return 0;
 }
-std::intptr_t structCursor(D* self, D* v) { return structureTable(self, v, false, false); }
-std::intptr_t structTable(D* self, D* v) { return structureTable(self, v, true, false); }
-std::intptr_t structName(D* self, D* v) { return structureTable(self, v, false, true); }
 
-[[noreturn]] std::intptr_t indexStructure(D*, D*) { notBuilt("Creating a table's indexes from a structure table"); }
-[[noreturn]] std::intptr_t refIntStructure(D*, D*) {
-  notBuilt("Creating a table's referential integrity from a structure table");
+// The field of an open cursor's table with that name (any case); 0 for none.
+WORD cursorField(CursorObj* c, const std::string& name) {
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const ZqeFieldDesc* d = FMfldDesc(c->link, i);
+    if (d && strcasecmp(d->name, name.c_str()) == 0) return i;
+  }
+  return 0;
 }
-[[noreturn]] std::intptr_t secStructure(D*, D*) { notBuilt("Creating a table's passwords from a structure table"); }
+
+// The failures of a structure row; each sets the pending error.
+void badRow(CreateRequest* r) {
+  kelWarnCode(136, 34833);  // Value is illegal or blank.
+  fail(r, kCreateFailed);
+}
+bool fits(CreateRequest* r, const std::string& text, int most) {
+  if (int(text.size()) <= most) return true;
+  kelWarnCodeNumber(136, kStringTooLong, most);
+  fail(r, kCreateFailed);
+  return false;
+}
+void notAField(CreateRequest* r, const std::string& field, const std::string& table) {
+  kelWarnCode2(136, 35090, field.c_str(), table.c_str());
+  fail(r, kCreateFailed);
+}
+
+// INDEXSTRUCT: one index per entry of an index-structure table. An entry is a header row
+// ("infoHeader" true: name, tag, format and flags) and the rows after it up to the next header;
+// every row of the entry, the header's own included, names a key field in "FieldName" (blank:
+// none) with its descending flag in "bDescendingField" (without that column, the index's).
+void indexesFrom(CreateRequest* r, CursorObj* c) {
+  StructTable s(c);
+  if (!s.first()) return;
+  std::vector<ZqeIndexDesc> added;
+  while (s.atRecord()) {
+    if (!s.logical("infoHeader")) return badRow(r);
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    const std::string name = s.text("szName"), tag = s.text("szTagName"), format = s.text("szFormat");
+    const std::string expression = s.text("szKeyExp"), condition = s.text("szKeyCond");
+    if (!fits(r, name, 260) || !fits(r, tag, 31) || !fits(r, format, 31) || !fits(r, expression, 220) ||
+        !fits(r, condition, 220))
+      return;
+    std::snprintf(d.name, sizeof d.name, "%s", name.c_str());
+    std::snprintf(d.tagName, sizeof d.tagName, "%s", tag.c_str());
+    std::snprintf(d.format, sizeof d.format, "%s", format.c_str());
+    d.primary = s.logical("bPrimary");
+    d.unique = s.logical("bUnique");
+    d.descending = s.logical("bDescending");
+    d.maintained = s.logical("bMaintained");
+    d.caseInsensitive = s.logical("bCaseInsensitive");
+    d.subset = s.logical("bSubset");
+    d.expIdx = s.logical("bExpIdx");
+    d.keyExpType = WORD(s.number("iKeyExpType"));
+    // The engine's indexes are over fields; an expression or a condition would be dropped.
+    if (d.subset || d.expIdx || !expression.empty() || !condition.empty()) {
+      kelWarnCode(136, kelErrNotAvailableYet, "An expression or subset index");
+      fail(r, kCreateFailed);
+      return;
+    }
+    const bool perField = s.has("bDescendingField");
+    do {
+      const std::string field = s.text("FieldName");
+      if (field.empty()) continue;
+      const WORD n = requestField(r, field);
+      if (!n) return notAField(r, field, r->name);
+      if (d.keyFieldCount >= 16) return badRow(r);
+      d.keyFields[d.keyFieldCount] = n;
+      d.descFields[d.keyFieldCount] = perField ? s.logical("bDescendingField") : d.descending;
+      ++d.keyFieldCount;
+    } while (s.next() && !s.logical("infoHeader"));
+    added.push_back(d);
+  }
+  r->indexes.insert(r->indexes.end(), added.begin(), added.end());
+}
+
+// REFINTSTRUCT: one rule per entry: a header row with its name, the other (master) table and
+// the flags "Slave", "Modify" and "Delete", and on every row of the entry a field pair, the new
+// table's field in "aiThisTabField" and the other table's in "aiOthTabField" (both blank: none).
+// The other table is opened for its entry.
+void refIntsFrom(CreateRequest* r, CursorObj* c) {
+  StructTable s(c);
+  if (!s.first()) return;
+  std::vector<ZqeRefIntDesc> added;
+  while (s.atRecord()) {
+    if (!s.logical("infoHeader")) return badRow(r);
+    ZqeRefIntDesc d;
+    std::memset(&d, 0, sizeof d);
+    const std::string name = s.text("RefName"), other = s.text("OtherTable");
+    if (!fits(r, name, 31) || !fits(r, other, 260)) return;
+    std::snprintf(d.name, sizeof d.name, "%s", name.c_str());
+    d.kind = s.logical("Slave") ? 1 : 0;
+    d.modifyRule = s.logical("Modify") ? 1 : 0;
+    d.deleteRule = s.logical("Delete") ? 1 : 0;
+    Source master(other);
+    if (master.result()) return fail(r, master.result());
+    const std::string full = master.fullName();
+    if (!fits(r, full, 260)) return;
+    std::snprintf(d.otherTable, sizeof d.otherTable, "%s", full.c_str());
+    do {
+      const std::string mine = s.text("aiThisTabField"), theirs = s.text("aiOthTabField");
+      if (mine.empty() && theirs.empty()) continue;
+      const WORD m = mine.empty() ? 0 : requestField(r, mine);
+      if (!m) return notAField(r, mine, r->name);
+      const WORD o = theirs.empty() ? 0 : cursorField(master.cursor(), theirs);
+      if (!o) return notAField(r, theirs, other);
+      if (d.fieldCount >= 16) return badRow(r);
+      d.thisFields[d.fieldCount] = m;
+      d.otherFields[d.fieldCount] = o;
+      ++d.fieldCount;
+    } while (s.next() && !s.logical("infoHeader"));
+    added.push_back(d);
+  }
+  r->refInts.insert(r->refInts.end(), added.begin(), added.end());
+}
+
+// Rights by name ("None" 0, "ReadOnly" 1, "Modify" 3, "Insert" 7, "InsDel" 15, "Full" 31); 255
+// for any other text.
+DWORD rightsNamed(const std::string& name) {
+  static const struct {
+    const char* name;
+    DWORD rights;
+  } names[] = {{"None", 0}, {"ReadOnly", 1}, {"Modify", 3}, {"Insert", 7}, {"InsDel", 15}, {"Full", 31}};
+  for (const auto& n : names)
+    if (strcasecmp(n.name, name.c_str()) == 0) return n.rights;
+  return 255;
+}
+
+// The engine's code of a field's rights: 0 read and write, 1 read only, 2 none.
+DWORD engineFieldRights(DWORD rights) { return rights == 0 ? 2 : rights == 1 ? 1 : 0; }
+
+// A password in the engine's character set, in place (as the session's passwords are given to the
+// engine).
+void toEngineCharset(char (&password)[32]) {
+  char oem[64] = {};
+  VNMansiToOem(password, oem);
+  std::memset(password, 0, sizeof password);
+  std::memcpy(password, oem, strnlen(oem, sizeof password - 1));
+  explicit_bzero(oem, sizeof oem);
+}
+
+// Appends a password entry; the storage it leaves when it grows is wiped first.
+void appendSecret(std::vector<ZqeSecDesc>& to, const ZqeSecDesc& d) {
+  if (to.size() == to.capacity()) {
+    std::vector<ZqeSecDesc> grown;
+    grown.reserve(to.empty() ? 4 : to.size() * 2);
+    grown.assign(to.begin(), to.end());
+    if (!to.empty()) explicit_bzero(to.data(), to.size() * sizeof(ZqeSecDesc));
+    to.swap(grown);
+  }
+  to.push_back(d);
+}
+
+// SECSTRUCT: one auxiliary password per entry: a header row with "szPassword", the table rights
+// by name ("eprvTableSym"), "iFamRights" and "iSecNum", and on every row of the entry the rights
+// of one field by name ("aprvFldSym") for the field numbered "fldNum" (0 or less: none). Entries
+// make the table protected with the run time's master password.
+void passwordsFrom(CreateRequest* r, CursorObj* c) {
+  StructTable s(c);
+  if (!s.first()) return;
+  r->protect = true;
+  while (s.atRecord()) {
+    if (!s.logical("infoHeader")) return badRow(r);
+    ZqeSecDesc d;
+    std::memset(&d, 0, sizeof d);
+    struct Wipe {
+      ZqeSecDesc* d;
+      ~Wipe() { explicit_bzero(d, sizeof *d); }
+    } wipe{&d};
+    if (!s.secret("szPassword", d.password, sizeof d.password)) {
+      kelWarnCodeNumber(136, kStringTooLong, 31);
+      return fail(r, kCreateFailed);
+    }
+    toEngineCharset(d.password);
+    d.tableRights = rightsNamed(s.text("eprvTableSym"));
+    if (d.tableRights == 255) return badRow(r);
+    d.familyRights = WORD(s.number("iFamRights"));
+    d.number = WORD(s.number("iSecNum"));
+    do {
+      const long field = s.number("fldNum");
+      if (field <= 0) continue;
+      if (field > long(r->fields.size()) || field > 256) {
+        kelWarnCodeNumberText(136, 35091, std::int32_t(field), r->name.c_str());
+        return fail(r, kCreateFailed);
+      }
+      const DWORD rights = rightsNamed(s.text("aprvFldSym"));
+      if (rights == 255) return badRow(r);
+      d.fieldRights[field - 1] = engineFieldRights(rights);
+    } while (s.next() && !s.logical("infoHeader"));
+    appendSecret(r->secs, d);
+  }
+}
+
+// The master password a table made with auxiliary passwords gets: the run time's setting
+// "defaultTablePassword" (text of 1 to 31 characters under the configuration key), "walnut" when
+// it is not set or not usable.
+constexpr char kTablePasswordKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
+constexpr char kTablePasswordValue[] = "defaultTablePassword";
+constexpr char kDefaultTablePassword[] = "walnut";
+
+void defaultTablePassword(char* out, std::size_t size) {
+  std::snprintf(out, size, "%s", kDefaultTablePassword);
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTablePasswordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  char text[64] = {};
+  DWORD type = 0, length = sizeof text - 1;
+  const LONG rc = RegQueryValueExA(key, kTablePasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+  RegCloseKey(key);
+  const std::size_t n = strnlen(text, sizeof text);
+  if (rc == ERROR_SUCCESS && type == REG_SZ && n > 0 && n <= 31 && n < size) std::snprintf(out, size, "%s", text);
+  explicit_bzero(text, sizeof text);
+}
 
 // VERSIONLEVEL: the table level, which chooses the field types of the fields defined after it.
 std::intptr_t setTableVersion(D* self, D* value) {
@@ -422,7 +753,8 @@ std::intptr_t setLanguageDriver(D* self, D* value) {
 }
 
 // The create: a native or dBASE table in the request's Database (or the one the name's alias
-// opens, or the working directory), with a primary index over the key fields in their order.
+// opens, or the working directory), with a primary index over the key fields in their order, the
+// indexes, rules and passwords of the structure clauses.
 int create(TableObj* t) {
   CreateRequest* r = t->pending;
   if (r->fields.empty()) return kCreateFailed;
@@ -446,20 +778,49 @@ int create(TableObj* t) {
     f.fieldNum = WORD(i + 1);
     fields.push_back(f);
   }
-  ZqeIndexDesc primary;
-  std::memset(&primary, 0, sizeof primary);
-  primary.primary = primary.unique = primary.maintained = 1;
-  primary.keyFieldCount = WORD(r->keyFields.size());
-  for (std::size_t i = 0; i < r->keyFields.size(); ++i) primary.keyFields[i] = r->keyFields[i];
+  // The KEY clause's fields (and the key marks of STRUCT) join the primary index that INDEXSTRUCT
+  // gave, after its own fields; without one they make it.
+  std::vector<ZqeIndexDesc> indexes = r->indexes;
+  if (!r->keyFields.empty()) {
+    bool primaryGiven = false;
+    for (ZqeIndexDesc& ix : indexes) {
+      if (!ix.primary) continue;
+      primaryGiven = true;
+      for (WORD k : r->keyFields) {
+        bool present = false;
+        for (WORD i = 0; i < ix.keyFieldCount && i < 16; ++i) present = present || ix.keyFields[i] == k;
+        if (!present && ix.keyFieldCount < 16) ix.keyFields[ix.keyFieldCount++] = k;
+      }
+    }
+    if (!primaryGiven) {
+      ZqeIndexDesc primary;
+      std::memset(&primary, 0, sizeof primary);
+      primary.primary = primary.unique = primary.maintained = 1;
+      primary.keyFieldCount = WORD(r->keyFields.size());
+      for (std::size_t i = 0; i < r->keyFields.size(); ++i) primary.keyFields[i] = r->keyFields[i];
+      indexes.insert(indexes.begin(), primary);
+    }
+  }
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
   std::snprintf(b.tableType, sizeof b.tableType, "%s", r->type.c_str());
   b.fieldCount = WORD(fields.size());
   b.fields = fields.data();
-  if (!r->keyFields.empty()) {
-    b.indexCount = 1;
-    b.indexes = &primary;
+  b.indexCount = WORD(indexes.size());
+  b.indexes = indexes.empty() ? nullptr : indexes.data();
+  b.refIntCount = WORD(r->refInts.size());
+  b.refInts = r->refInts.empty() ? nullptr : r->refInts.data();
+  b.secCount = WORD(r->secs.size());
+  b.secs = r->secs.empty() ? nullptr : r->secs.data();
+  // Auxiliary passwords need a master password: the run time's, which the session keeps so that
+  // the new table opens.
+  if (r->protect) {
+    b.protect = 1;
+    defaultTablePassword(b.password, sizeof b.password);
+    toEngineCharset(b.password);
+    if (d->session) VNMsetCurrSession(d->session);
+    Engine().addPassword(b.password);
   }
   // The driver's name as the engine's optional parameter; the engine refuses a name it does not
   // know (ZQE_LDNOTFOUND). Driver names are at most 31 characters.
@@ -478,6 +839,8 @@ int create(TableObj* t) {
     b.optParamValues = driverValue;
   }
   res = Engine().createTable(d->db, 1, &b);
+  explicit_bzero(b.password, sizeof b.password);
+  r->wipeSecrets();
   if (res) t->unAttach(false);
   return res;
 }
@@ -504,15 +867,21 @@ std::intptr_t endTable(D* self) {
 void kelInstallCreateHooks(kelSlotTable& table) {
   table.slot[364] = kelAsSlot(&startTable);
   table.slot[366] = kelAsSlot(&endTable);
-  table.slot[365] = kelAsSlot(&likeCursor);
-  table.slot[395] = kelAsSlot(&likeTable);
-  table.slot[396] = kelAsSlot(&likeName);
-  table.slot[414] = kelAsSlot(&structCursor);
-  table.slot[415] = kelAsSlot(&structTable);
-  table.slot[416] = kelAsSlot(&structName);
-  for (int n : {423, 424, 425}) table.slot[n] = kelAsSlot(&indexStructure);
-  for (int n : {430, 431, 432}) table.slot[n] = kelAsSlot(&refIntStructure);
-  for (int n : {442, 443, 444}) table.slot[n] = kelAsSlot(&secStructure);
+  table.slot[365] = kelAsSlot(&fromSource<&likeFields, false, false>);
+  table.slot[395] = kelAsSlot(&fromSource<&likeFields, true, false>);
+  table.slot[396] = kelAsSlot(&fromSource<&likeFields, false, true>);
+  table.slot[414] = kelAsSlot(&fromSource<&structFields, false, false>);
+  table.slot[415] = kelAsSlot(&fromSource<&structFields, true, false>);
+  table.slot[416] = kelAsSlot(&fromSource<&structFields, false, true>);
+  table.slot[423] = kelAsSlot(&fromSource<&indexesFrom, false, false>);
+  table.slot[424] = kelAsSlot(&fromSource<&indexesFrom, true, false>);
+  table.slot[425] = kelAsSlot(&fromSource<&indexesFrom, false, true>);
+  table.slot[430] = kelAsSlot(&fromSource<&refIntsFrom, false, false>);
+  table.slot[431] = kelAsSlot(&fromSource<&refIntsFrom, true, false>);
+  table.slot[432] = kelAsSlot(&fromSource<&refIntsFrom, false, true>);
+  table.slot[442] = kelAsSlot(&fromSource<&passwordsFrom, false, false>);
+  table.slot[443] = kelAsSlot(&fromSource<&passwordsFrom, true, false>);
+  table.slot[444] = kelAsSlot(&fromSource<&passwordsFrom, false, true>);
   table.slot[451] = kelAsSlot(&setLanguageDriver);
   table.slot[453] = kelAsSlot(&setTableVersion);
   table.slot[373] = kelAsSlot(&setTableName);

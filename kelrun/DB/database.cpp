@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "coresvc/appinfo.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "coresvc/dbconfig.h"
+#include "kelrun/RTL/dynarray.h"
 
 namespace keldb {
 
@@ -23,6 +28,91 @@ int DatabaseObj::openByAlias(const char* alias, VNMSession* s) {
   }
   if (r == VNM_INVALID_PATH) {
     kelWarnCode(136, kAliasPathMissing, alias ? alias : "");
+    return kAliasPathMissing;
+  }
+  if (r) {
+    kelWarnResult(r);
+    return r;
+  }
+  db = handle;
+  record = VNMfindDBbyHandle(s, handle);
+  if (!record) {
+    VNMcloseDatabase(s, handle);
+    db = 0;
+    return kInternal;
+  }
+  return 0;
+}
+
+int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* params) {
+  close(false);
+  session = s;
+  // The alias: between colons when the text begins with one, else the text itself.
+  std::string alias = aliasText ? aliasText : "";
+  if (!alias.empty() && alias[0] == ':') {
+    const std::size_t end = alias.find(':', 1);
+    alias = alias.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  }
+  if (alias.size() > VNM_PATH_MAX) alias.resize(VNM_PATH_MAX);
+  std::vector<char> oemAlias(alias.size() + 1);
+  VNMansiToOem(alias.c_str(), oemAlias.data());
+  // The driver's optional parameters, name to value as texts of at most 127 characters.
+  std::vector<ZqeFieldDesc> descs;
+  std::vector<BYTE> values;
+  alignas(8) unsigned char itStorage[64] = {};
+  kelDatum* it = reinterpret_cast<kelDatum*>(itStorage);
+  kelInitDynIterator(it);
+  kelDynIteratorAttach(it, params);
+  const char* key = nullptr;
+  kelDatum* value = nullptr;
+  bool given = false;
+  while (descs.size() < VNM_PARAM_MAX && kelDynIteratorNext(it, &key, &value)) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    std::strncpy(d.name, key ? key : "", sizeof d.name - 1);
+    d.type = ZQE_FLD_ALPHA;
+    d.offset = WORD(descs.size() * VNM_PARAM_VALUE);
+    d.length = VNM_PARAM_VALUE;
+    d.units1 = VNM_PARAM_VALUE;
+    std::string text;
+    if (value && kelIsAssigned(kelResolveOperand(value))) {
+      alignas(8) unsigned char textStorage[64] = {};
+      kelDatum* t = reinterpret_cast<kelDatum*>(textStorage);
+      kelInitString(t);
+      try {
+        kelAssign(t, kelResolveOperand(value), 0);
+        if (kelIsAssigned(t)) text = kelTextOf(t);
+      } catch (const kelScriptError&) {
+      }
+      if (char* held = const_cast<char*>(kelTextOf(t))) std::memset(held, 0, std::strlen(held));
+      kelDestroy(t);
+    }
+    values.resize(values.size() + VNM_PARAM_VALUE, 0);
+    std::strncpy(reinterpret_cast<char*>(values.data() + d.offset), text.c_str(), VNM_PARAM_VALUE - 1);
+    if (strcasecmp(d.name, "Password") == 0) {
+      // The password of this open, kept in the OEM set until close.
+      if (!password.empty()) std::fill(password.begin(), password.end(), '\0');
+      std::vector<char> oem(text.size() + 1);
+      VNMansiToOem(text.c_str(), oem.data());
+      password.assign(oem.data());
+      std::fill(oem.begin(), oem.end(), '\0');
+      hasPassword = given = true;
+    }
+    std::fill(text.begin(), text.end(), '\0');
+    descs.push_back(d);
+  }
+  kelDestroy(it);
+  hZqeDb handle = 0;
+  WORD r = VNMopenDBinternal(s, oemAlias.data(), "", 0, 0, given ? password.c_str() : nullptr, LONG(descs.size()),
+                             descs.empty() ? nullptr : descs.data(), values.empty() ? nullptr : values.data(),
+                             &handle, given ? 0 : 1);
+  std::fill(values.begin(), values.end(), 0);
+  if (r == VNM_INVALID_ALIAS) {
+    kelWarnCode(136, kAliasUndefined, alias.c_str());
+    return kAliasUndefined;
+  }
+  if (r == VNM_INVALID_PATH) {
+    kelWarnCode(136, kAliasPathMissing, alias.c_str());
     return kAliasPathMissing;
   }
   if (r) {
@@ -94,30 +184,59 @@ void DatabaseObj::unregisterTable(TableObj* t) {
 
 bool DatabaseObj::isServer() const { return isOpen() && VNMdbServer(record) != 0; }
 
+// The isolation level of a word, compared without case; -1 for another word.
+int kelIsolationOfWord(const char* word) {
+  if (!word) return -1;
+  if (strcasecmp(word, "RepeatableRead") == 0) return ZQE_XIL_REPEATABLEREAD;
+  if (strcasecmp(word, "DirtyRead") == 0) return ZQE_XIL_DIRTYREAD;
+  if (strcasecmp(word, "ReadCommitted") == 0) return ZQE_XIL_READCOMMITTED;
+  return -1;
+}
+
+// The desktop allows transactions on standard databases unless its setting
+// "StandardTransactions" is "False".
+bool kelStandardTransactionsAllowed() {
+  APInfo* a = AppGetInfo();
+  return a && (a->flags & kAppStandardTransactions) != 0;
+}
+
 int DatabaseObj::beginTransaction(int level) {
   if (!isOpen()) return kDbNotOpen;
-  if (!xact) xact = new XactDesc;
+  if (!isServer() && !kelStandardTransactionsAllowed()) {
+    kelWarnCode(136, kNoTransactions);
+    return kNoTransactions;
+  }
+  if (xact) {
+    kelWarnCode(136, kTransactionActive);
+    return kTransactionActive;
+  }
+  xact = new XactDesc;
   int r = xact->begin(db, level, "temp");
   if (r) {
     delete xact;
     xact = nullptr;
+    kelWarnCode(136, r);
   }
   return r;
 }
 
 int DatabaseObj::endTransaction(int mode) {
-  if (!xact) return ZQE_NOTRANSACTION;
+  if (!xact) return kNoActiveTransaction;
   int r = xact->end(db, mode);
   if (r == 0) {
+    xact->reset();
     delete xact;
     xact = nullptr;
-    // The cursors of this database read again what the transaction left.
+  }
+  // After a rollback, whatever its result, the cursors of this database count their records
+  // again and read what the transaction left.
+  if (mode == 2)
     for (CursorObj* c : cursors)
       if (c->isOpen()) {
+        c->link->recordCount = -1;
         Engine().forceReread(c->cursor());
         c->reread();
       }
-  }
   return r;
 }
 

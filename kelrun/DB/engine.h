@@ -30,7 +30,11 @@ namespace keldb {
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \
   X(62, releaseRecordLock)    \
+  X(63, acquireNameLock)      \
+  X(64, releaseNameLock)      \
   X(66, forceReread)          \
+  X(74, addPassword)          \
+  X(75, dropPassword)         \
   X(86, fieldTypesList)       \
   X(100, openBlob)            \
   X(101, blobSize)            \
@@ -39,6 +43,7 @@ namespace keldb {
   X(104, truncateBlob)        \
   X(105, freeBlob)            \
   X(126, netUserName)         \
+  X(207, getField)            \
   X(214, switchToIndex)       \
   X(215, indexDescAt)         \
   X(216, extractKey)          \
@@ -50,6 +55,9 @@ namespace keldb {
   X(230, createTable)         \
   X(253, compareKeys)         \
   X(254, recordForKey)        \
+  X(840, addFilter)           \
+  X(841, dropFilter)          \
+  X(842, activateFilter)      \
   X(850, beginBatch)          \
   X(851, endBatch)            \
   X(860, beginTran)           \

@@ -38,20 +38,55 @@ bool numberOf(kelDatum* value, double* out) {
 
 WORD CursorObj::fieldCount() const { return link ? link->cursorProps.fields : 0; }
 
-WORD CursorObj::fieldNumber(kelDatum* field, bool report) {
+// The field a value names: a String or Memo by name, a SmallInt, LongInt, Number or Currency by
+// number (a Number truncated); an unassigned or blank value names none. With report, a name no
+// field has gives 35090, a number outside the fields 35091 and a value of another class 34837.
+// anyNumber takes every value that converts to a number (fieldNo does).
+WORD CursorObj::fieldNumber(kelDatum* field, bool report, bool anyNumber) {
   kelDatum* f = kelResolveOperand(field);
-  WORD n = 0;
+  if (!kelIsAssigned(f) || kelIsBlank(f)) return 0;
+  const char* table = link && link->tableName ? link->tableName : tableName.c_str();
   if (f->classId == kelClassString || f->classId == kelClassMemo) {
-    n = FMfieldNumber(link, kelTextOf(f), 1);
-  } else {
-    double d = 0;
-    if (numberOf(f, &d) && d >= 1 && d <= fieldCount()) n = WORD(d);
+    Temp s(kelInitString);
+    kelAssign(s.v(), f, 0);
+    const WORD n = FMfieldNumber(link, kelTextOf(s.v()), 1);
+    if (!n && report) kelWarnCode2(136, kNoFieldName, kelTextOf(s.v()), table);
+    return n;
   }
-  if (!n && report) kelWarnCode(136, 35156);
-  return n;
+  const bool numeric = f->classId == kelClassSmallInt || f->classId == kelClassLongInt ||
+                       f->classId == kelClassNumber || f->classId == kelClassCurrency;
+  double d = 0;
+  bool converted = false;
+  if (numeric || anyNumber) {
+    try {
+      converted = numberOf(f, &d);
+    } catch (const kelScriptError&) {
+      converted = false;
+    }
+  }
+  if (!converted || d < -2147483648.0 || d > 2147483647.0) {
+    if (report) kelWarnConversion(f, kelClassSmallInt);
+    return 0;
+  }
+  const std::int32_t k = std::int32_t(d);
+  if (k < 1 || k > fieldCount()) {
+    if (report) kelWarnCodeNumberText(136, kNoFieldNumber, k, table);
+    return 0;
+  }
+  return WORD(k);
 }
 
+// A value that the target's class does not take fails the read with 35158 instead of ending the
+// script with the conversion's error.
 int CursorObj::readField(WORD n, kelDatum* target) {
+  try {
+    return readFieldInto(n, target);
+  } catch (const kelScriptError&) {
+    return kCannotGetValue;
+  }
+}
+
+int CursorObj::readFieldInto(WORD n, kelDatum* target) {
   const ZqeFieldDesc* d = FMfldDesc(link, n);
   if (!d || n > fieldCount()) return 35156;
   if (!isNew && !hasRecordForRead()) return kReadNonexistent;
@@ -449,6 +484,64 @@ int CursorObj::copyRecord(CursorObj* target) {
   }
   target->changed = wasChanged || stored;
   return result;
+}
+
+}  // namespace keldb
+
+namespace keldb {
+
+// initRecord as the method checks it: edit mode (an error outside it), a record to reset, and no
+// field the user may not write (an auto-increment field excepted). Failures of the checks are
+// reported here and answer 35073.
+int CursorObj::initRecordChecked() {
+  if (!editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "initRecord");
+    return kCtxTCursor;
+  }
+  if (!isNew && !hasRecordForRead()) {
+    kelWarnCode(136, kStoreNonexistent);
+    kelWarnCode(136, kCtxTCursor, "initRecord");
+    return kCtxTCursor;
+  }
+  std::vector<ZqeFieldDesc> descs(fieldCount() ? fieldCount() : 1u);
+  if (fieldCount() && Engine().fieldDescs(cursor(), descs.data()) == 0) {
+    for (WORD i = 0; i < fieldCount(); ++i) {
+      DWORD rights = 0;
+      std::memcpy(&rights, reinterpret_cast<const BYTE*>(&descs[i]) + 52, sizeof rights);
+      const ZqeFieldDesc* d = FMfldDesc(link, WORD(i + 1));
+      const bool autoInc = d && d->type == ZQE_FLD_LONG && d->subType == ZQE_SUB_AUTOINC;
+      if (rights != 0 && !autoInc) {
+        kelWarnCode2(136, kNoRights, "initRecord", "");
+        kelWarnCode(136, kCtxTCursor, "initRecord");
+        return kCtxTCursor;
+      }
+    }
+  }
+  return initRecord();
+}
+
+// The current record back to its initial values: the lock for a change, the blob fields emptied
+// (an existing record written back at once with them), then the buffer's initial values.
+int CursorObj::initRecord() {
+  int r = lockForChange(true);
+  if (r) return r;
+  EngineOps& e = Engine();
+  BYTE* rec = link->recordBuffer;
+  bool blanked = false;
+  for (WORD i = 1; r == 0 && i <= fieldCount(); ++i) {
+    if (FMfieldType(link, i) != ZQE_FLD_BLOB) continue;
+    if (!blanked) e.freeBlob(cursor(), rec, 0);
+    r = writeBlob(i, nullptr, 0);
+    blanked = true;
+  }
+  if (r == 0 && blanked && !isNew) {
+    r = e.modifyRecord(cursor(), rec, 0);
+    e.freeBlob(cursor(), rec, 0);
+  }
+  if (r == 0) r = e.initRecord(cursor(), rec);
+  if (r == 0) changed = true;
+  return r;
 }
 
 }  // namespace keldb

@@ -57,7 +57,16 @@ enum : WORD {
   kAliasUndefined = 35143, kArrayMismatch = 35146, kNoDeletedRecords = 35155,
   kAttachFailed = 35154, kUnknownIndex = 35152, kNotLocked = 35159, kAliasPathMissing = 35178, kBadTableName = 35179,
   kStringTooLong = 35066, kNotInRuntime = 35062, kTransactionMismatch = 33885,
+  kTableNotLocked = 35197, kNoFieldName = 35090, kNoFieldNumber = 35091, kNoSuchField = 35156,
+  kCannotGetValue = 35158, kCannotConvert = 34837,
+  kBadIsolation = 35180, kNoTransactions = 35181, kNoActiveTransaction = 35182, kTransactionActive = 35189,
+  kUnknownRestart = 34074, kNameLockMissing = 35148, kBadLockArgument = 35139, kBadLockWord = 35198,
+  kUnknownDriver = 35168, kBadAliasName = 35094, kAliasIsProject = 35194, kAliasIsPublic = 35195,
+  kPathMissing = 35144, kAliasInUse = 35145, kWorkPathFixed = 35149, kServerNoPath = 35174,
+  kUnknownProperty = 35173, kFileMissing = 35063,
 };
+// The application flag the desktop sets unless its setting "StandardTransactions" is "False".
+constexpr DWORD kAppStandardTransactions = 0x10;
 
 struct DatabaseObj;
 struct SessionObj;
@@ -75,8 +84,12 @@ void kelWarnCode(int cls, int code, const char* text = nullptr);
 void kelWarnCodeNumber(int cls, int code, std::int32_t number);
 // A message with a number and then a text.
 void kelWarnCodeNumberText(int cls, int code, std::int32_t number, const char* text);
+// A message with a text and then a number.
+void kelWarnCodeTextNumber(int cls, int code, const char* text, std::int32_t number);
 // A message with two text arguments.
 void kelWarnCode2(int cls, int code, const char* first, const char* second);
+// 34837: a value that does not convert to the class.
+void kelWarnConversion(kelDatum* value, int toClass);
 void kelErrorCode(int cls, int code, const char* text = nullptr);
 [[noreturn]] void kelRaiseCode(int cls, int code, const char* text = nullptr, std::int32_t number = 0);
 void kelWarnResult(int result);
@@ -109,6 +122,10 @@ bool kelIsExclusiveLockWord(const char* w);
 WORD kelLockKindOfWord(const char* w);
 bool kelIsWorkAlias(const char* name);
 bool kelIsPrivAlias(const char* name);
+// The isolation level of a transaction word ("RepeatableRead", "DirtyRead", "ReadCommitted", in
+// any case); -1 for another word.
+int kelIsolationOfWord(const char* word);
+bool kelStandardTransactionsAllowed();
 // The full name of a table of a session and engine database: raises 35179 and 35066 for a name
 // over 260 characters; true when the name could be expanded.
 bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
@@ -140,6 +157,7 @@ struct SessionObj {
   std::vector<CursorObj*> lockingCursors;  // cursors that hold table locks taken through it
   bool ignoreCaseInLocate = false;
   bool advancedWildCards = false;
+  bool blankAsZeroSet = false;  // blankAsZero(true) without a Session (the default Session only)
 };
 
 struct DatabaseObj {
@@ -156,6 +174,9 @@ struct DatabaseObj {
   bool isOpen() const { return record && db; }
   int openByAlias(const char* alias, VNMSession* s);
   int openInSession(const char* alias, SessionObj* s);
+  // Opens with the driver parameters of a DynArray (name to value); a "Password" parameter (any
+  // case) is this open's password, kept until close.
+  int openWithParams(const char* alias, VNMSession* s, kelDatum* params);
   int close(bool keepRegistration);
   void unregisterCursor(CursorObj* c);
   void registerCursor(CursorObj* c);
@@ -182,8 +203,18 @@ struct CreateRequest {
   std::vector<WORD> keyFields;  // 1-based numbers in fields
   std::string level;  // VERSIONLEVEL: the table level of the field types
   std::string languageDriver;  // LANGUAGEDRIVER: the table's driver (empty: the default)
+  std::vector<ZqeIndexDesc> indexes;  // INDEXSTRUCT: indexes beside the KEY clause's primary key
+  std::vector<ZqeRefIntDesc> refInts;  // REFINTSTRUCT: rules to master tables (this one the detail)
+  std::vector<ZqeSecDesc> secs;  // SECSTRUCT: auxiliary passwords and rights, wiped after the create
+  bool protect = false;  // SECSTRUCT gave entries: the table gets the run time's master password
   int pendingError = 0;
+  CreateRequest() = default;
+  CreateRequest(const CreateRequest&) = delete;
+  CreateRequest& operator=(const CreateRequest&) = delete;
+  ~CreateRequest();
   int fieldNumberOf(kelDatum* v) const;
+  // Overwrites the passwords the request holds and forgets them.
+  void wipeSecrets();
 };
 
 struct TableObj {
@@ -197,10 +228,21 @@ struct TableObj {
   std::string indexName, tagName;
   bool showDeleted = false, readOnly = false, exclusive = false;
   CreateRequest* pending = nullptr;  // the create statement's request, owned
+  // The table locks the Table holds (newest first): a cursor opened on it holds a read or write
+  // lock; an exclusive lock is the engine's persistent lock on the name (no cursor).
+  struct HeldLock {
+    WORD kind;
+    CursorObj* cursor;
+  };
+  std::vector<HeldLock> heldLocks;
   TableObj() = default;
   TableObj(const TableObj&) = delete;
   TableObj& operator=(const TableObj&) = delete;
-  ~TableObj() { delete pending; }
+  ~TableObj();
+  int lock(WORD kind);
+  // 35197 when the Table holds no lock of the kind.
+  int unlock(WORD kind);
+  void unlockAll();
   bool attached() const { return database && !name.empty(); }
   int attach(DatabaseObj* db, const char* name, const char* type);
   int unAttach(bool keepRegistration);
@@ -223,6 +265,7 @@ struct CursorObj {
   std::uint32_t batchDepth = 0;
   std::uint32_t cursorFlags = 0;
   std::uint32_t navStatus = 0;
+  std::uint32_t flyAway = 0;  // the link's fly-away bits: 0x2 the record flew away, 0x4 it stood at an edge
   bool editMode = false;
   bool changed = false;
   bool isNew = false;
@@ -272,13 +315,24 @@ struct CursorObj {
   int unlockRecord();
   int probeRecordLock(bool* locked, bool* bySession = nullptr);
   bool canLockRecord();
+  int lockProbe();
+  // The fly-away check around a delete or a write that releases the record (tcursor.cpp).
+  struct FlyAwayCheck {
+    CursorObj* cursor;
+    bool on;
+    std::vector<BYTE> before;
+    FlyAwayCheck(CursorObj* c, bool fromStart);
+    void after(bool changed);
+  };
+  static bool recordGone(int r);
   int tableLock(WORD kind);
   int tableUnlock(WORD kind);
   void releaseTableLocks();
   // Fields.
   WORD fieldCount() const;
-  WORD fieldNumber(kelDatum* field, bool report);
+  WORD fieldNumber(kelDatum* field, bool report, bool anyNumber = false);
   int readField(WORD n, kelDatum* target);
+  int readFieldInto(WORD n, kelDatum* target);
   int storeField(WORD n, kelDatum* value);
   // Puts a value into field n of a record buffer. A value that does not convert to the field's
   // type gives 35170 when storing (refuse); for a search key it stays as it was (a blank, or the
@@ -292,6 +346,8 @@ struct CursorObj {
   static bool fillBinary(kelDatum* v, const void* bytes, std::size_t size);
   int copyRecord(CursorObj* target);
   int blankRecordBuffer();
+  int initRecord();
+  int initRecordChecked();
   bool hasRecordForRead() const;
   // Indexes, ranges, filters and locate.
   struct LocateState* locateState = nullptr;  // the search a locate keeps between calls (DB/locate.h)
@@ -344,6 +400,13 @@ int kelProbeTable(TableObj* t, bool* exists);
 
 // The registry's bindings of the four classes.
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count);
+// The methods of sesprocs.cpp (transactions, server settings, session passwords, aliases and
+// options, Table questions); they come first in kelDatabaseObjectBindings.
+const kelRoutineBinding* kelSessionObjectBindings(int* count);
+// The TCursor and Table methods of the table's identity, rights, views and the like (tcquery.cpp).
+const kelRoutineBinding* kelCursorQueryBindings(int* count);
+// The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
+void kelInstallCursorOperators(kelSlotTable& table);
 // Installs the constructors of the four classes in their class records (done once, at load).
 void kelInstallDatabaseClasses();
 

@@ -7,6 +7,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,7 +26,10 @@ LocateValue::LocateValue() { kelInitAnyType(v()); }
 LocateValue::~LocateValue() { kelDestroy(v()); }
 
 LocateState::~LocateState() {
-  if (search) Engine().closeCursor(&search);
+  if (!search) return;
+  if (patternFilter) Engine().dropFilter(search, patternFilter);
+  if (exactFilter) Engine().dropFilter(search, exactFilter);
+  Engine().closeCursor(&search);
 }
 
 namespace {
@@ -89,19 +94,23 @@ bool textOf(kelDatum* v, std::string* out) {
   return true;
 }
 
-// The fixed text a pattern's matches begin with, for a partial key range: in the simple
-// style the text before the first wildcard or special character; in the advanced style only
-// a pattern anchored with "^" has one.
+// The fixed text a pattern's matches begin with, for a partial key range and a filter: in
+// the simple style the text before the first wildcard or special character; in the advanced
+// style only a pattern anchored with "^" and without a choice has one, and it ends before a
+// character that a repeat makes optional.
 std::string fixedPrefix(const std::string& pattern, bool advanced) {
   static const char kSpecial[] = "^$@[()|?+*\\].\"";
   std::size_t i = 0;
   if (advanced) {
-    if (pattern.empty() || pattern[0] != '^') return {};
+    if (pattern.empty() || pattern[0] != '^' || pattern.find('|') != std::string::npos) return {};
     i = 1;
   }
   std::string out;
   for (; i < pattern.size() && out.size() < 254; ++i) {
-    if (std::strchr(kSpecial, pattern[i])) break;
+    if (std::strchr(kSpecial, pattern[i])) {
+      if (advanced && !out.empty() && (pattern[i] == '*' || pattern[i] == '?')) out.pop_back();
+      break;
+    }
     out += pattern[i];
   }
   return out;
@@ -123,6 +132,7 @@ namespace {
 struct PatternSearch {
   kelPattern* pattern = nullptr;  // none in blank mode
   bool blankMode = false;
+  bool advanced = false;          // the wildcard style it was compiled in
   std::string prefix;             // the pattern's fixed leading text
 };
 
@@ -233,10 +243,12 @@ class Search {
 
 // Whether the remembered search goes on with these fields and values.
 bool sameSearch(const LocateState* st, LocateState::Kind kind, const std::vector<WORD>& fields, kelDatum* const* values,
-                bool ignoreCase) {
+                bool ignoreCase, bool advanced) {
   if (st->kind != kind || st->ignoreCase != ignoreCase || st->fields.empty() || st->fields != fields) return false;
+  // A pattern's fixed start, which a range or a filter may hold, depends on its style.
+  if (kind == LocateState::kPattern && st->advanced != advanced) return false;
   // A search whose path was built from its values goes on only with the same values.
-  if (!st->rangeSet && !st->keyLookup && !st->switched) return true;
+  if (!st->rangeSet && !st->keyLookup && !st->switched && !st->exactFilter && !st->patternFilter) return true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     kelDatum* a = kelResolveOperand(values[i]);
     kelDatum* b = kelResolveOperand(st->values[i]->v());
@@ -290,7 +302,234 @@ int orderByKey(const ZqeIndexDesc& ix, const std::vector<WORD>& fields, std::vec
   return k;
 }
 
+// ---- Engine filters of a search --------------------------------------------------------------
+//
+// The clone of a new search gets engine filters made from the searched values, so that the
+// engine passes over most records that cannot match; the scan still compares every record it
+// is given. A filter never keeps back a record the scan would take: a field goes into it only
+// when the engine's comparison of the stored value takes every record the scan's comparison
+// takes, and the fields from the first one whose comparison can end the scan with an error
+// stay out, so that such an error comes from the same record as without the filter.
+
+enum : DWORD { kNodeUnary = 1, kNodeBinary = 2, kNodeCompare = 3, kNodeField = 4, kNodeConstant = 5 };
+enum : DWORD { kOpIsBlank = 1, kOpEqual = 3, kOpAnd = 10, kOpField = 13, kOpConstant = 14 };
+
+// One comparison of a filter: a field blank, or equal to a value in the record's form (a text
+// over its first `partial` characters when partial is not 0).
+struct FilterLeaf {
+  WORD field = 0;
+  WORD type = 0;
+  bool blank = false;
+  WORD partial = 0;
+  std::vector<BYTE> value;
+  std::string name;
+};
+
+// The expression block of the leaves joined by AND (right-nested, the first node at offset 0):
+// a header of five words, the nodes, 50 bytes, the literals (field names, then values) and 110
+// bytes more. Empty when it would not fit the block's 16-bit sizes.
+std::vector<BYTE> filterExpression(const std::vector<FilterLeaf>& leaves, bool ignoreCase) {
+  std::vector<BYTE> nodes, literals;
+  auto put16 = [](std::vector<BYTE>& v, std::size_t at, std::size_t x) {
+    const WORD w = WORD(x);
+    std::memcpy(v.data() + at, &w, 2);
+  };
+  auto put32 = [](std::vector<BYTE>& v, std::size_t at, DWORD x) { std::memcpy(v.data() + at, &x, 4); };
+  auto node = [&](DWORD cls, DWORD op, std::size_t size) {
+    const std::size_t at = nodes.size();
+    nodes.resize(at + size);
+    put32(nodes, at, cls);
+    put32(nodes, at + 4, op);
+    return at;
+  };
+  auto literal = [&](const void* p, std::size_t n) {
+    const std::size_t at = literals.size();
+    literals.insert(literals.end(), static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + n);
+    return at;
+  };
+  auto fieldNode = [&](const FilterLeaf& f) {
+    const std::size_t at = node(kNodeField, kOpField, 12);
+    put16(nodes, at + 8, f.field);
+    put16(nodes, at + 10, literal(f.name.c_str(), f.name.size() + 1));
+    return at;
+  };
+  auto leaf = [&](const FilterLeaf& f) {
+    if (f.blank) {
+      const std::size_t at = node(kNodeUnary, kOpIsBlank, 10);
+      put16(nodes, at + 8, fieldNode(f));
+      return at;
+    }
+    const std::size_t at = node(kNodeCompare, kOpEqual, 16);
+    put16(nodes, at + 8, ignoreCase ? 1 : 0);
+    put16(nodes, at + 10, f.partial);
+    put16(nodes, at + 12, fieldNode(f));
+    const std::size_t constant = node(kNodeConstant, kOpConstant, 14);
+    put16(nodes, constant + 8, f.type);
+    put16(nodes, constant + 10, f.value.size());
+    put16(nodes, constant + 12, literal(f.value.data(), f.value.size()));
+    put16(nodes, at + 14, constant);
+    return at;
+  };
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    if (i + 1 == leaves.size()) {
+      leaf(leaves[i]);
+      break;
+    }
+    const std::size_t at = node(kNodeBinary, kOpAnd, 12);
+    put16(nodes, at + 8, leaf(leaves[i]));
+    put16(nodes, at + 10, nodes.size());  // the rest of the chain follows
+  }
+  const std::size_t literalStart = 10 + nodes.size() + 50;
+  const std::size_t total = literalStart + literals.size() + 110;
+  if (total > 0xFFFF) return {};
+  std::vector<BYTE> block(total, 0);
+  put16(block, 0, 1);
+  put16(block, 2, total);
+  put16(block, 4, 0);
+  put16(block, 6, 10);
+  put16(block, 8, literalStart);
+  std::memcpy(block.data() + 10, nodes.data(), nodes.size());
+  std::memcpy(block.data() + literalStart, literals.data(), literals.size());
+  return block;
+}
+
+// The characters that a text of the table's set reads as in place of one the ANSI set lacks:
+// a searched text holding one of them may match stored texts other than its own stored form.
+const std::vector<bool>& standIns(hZqeLd ld) {
+  static std::vector<std::pair<hZqeLd, std::vector<bool>>> known;
+  for (auto& k : known)
+    if (k.first == ld) return k.second;
+  std::vector<bool> set(256, false);
+  for (int b = 1; b < 256; ++b) {
+    char one[2] = {char(b), 0}, ansi[4] = {};
+    if (VNMoemToAnsiLd(one, ansi, ld) == VNM_CHARS_NOT_SUPPORTED) set[BYTE(ansi[0])] = true;
+  }
+  known.emplace_back(ld, std::move(set));
+  return known.back().second;
+}
+
+// Whether the engine's comparison of a text field with this text takes every record that the
+// scan's comparison of the read text takes: printable ASCII that reads back only from itself
+// (in both cases when the case is ignored).
+bool textFitsFilter(const TableLink* l, const std::string& text, bool ignoreCase) {
+  const std::vector<bool>* in = l->languageDriver ? &standIns(l->languageDriver) : nullptr;
+  for (unsigned char ch : text) {
+    if (ch < 0x20 || ch > 0x7E) return false;
+    if (!in) continue;
+    if ((*in)[ch]) return false;
+    if (ignoreCase && ((*in)[BYTE(std::tolower(ch))] || (*in)[BYTE(std::toupper(ch))])) return false;
+  }
+  return true;
+}
+
+// The types whose values the scan compares as the engine compares their stored form.
+bool typeFitsFilter(WORD type) {
+  switch (type) {
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_LOGICAL:
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_TIMESTAMP: return true;
+    default: return false;
+  }
+}
+
+WORD sizeOfType(WORD type) {
+  switch (type) {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LOGICAL: return 2;
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME: return 4;
+    default: return 8;
+  }
+}
+
+// The leaf of a field and a value (converted to the field's class, or blank): false when the
+// filter cannot compare it as the scan does.
+bool makeLeaf(CursorObj* c, hZqeCur search, WORD field, kelDatum* value, bool ignoreCase, WORD partial,
+              std::vector<BYTE>& scratch, FilterLeaf* out) {
+  TableLink* l = c->link;
+  const ZqeFieldDesc* d = FMfldDesc(l, field);
+  if (!d || !typeFitsFilter(d->type)) return false;
+  // The field's name in the table's character set.
+  const char* name = FMnameOfField(l, field);
+  char oemName[sizeof d->name + 1] = {};
+  if (name && std::strlen(name) < sizeof oemName && VNMansiToOemLd(name, oemName, l->languageDriver) != 0)
+    std::snprintf(oemName, sizeof oemName, "%s", name);
+  out->field = field;
+  out->type = d->type;
+  out->name = oemName;
+  out->partial = partial;
+  if (blankValue(value)) {
+    out->blank = true;
+    return true;
+  }
+  kelDatum* v = kelResolveOperand(value);
+  if (d->type == ZQE_FLD_ALPHA) {
+    if (v->classId != kelClassString || !kelIsAssigned(v)) return false;
+    const std::string text = kelTextOf(v);
+    if (text.empty() || !textFitsFilter(l, text, ignoreCase)) return false;
+  }
+  // The value in the record's form: put into a blank record and read back.
+  EngineOps& e = Engine();
+  if (e.initRecord(search, scratch.data()) != 0 || c->putValue(field, scratch.data(), value) != 0) return false;
+  std::vector<BYTE> bytes(scratch.size() + 8, 0);
+  WORD blank = 0;
+  if (e.getField(search, field, scratch.data(), bytes.data(), &blank) != 0 || blank) return false;
+  if (d->type == ZQE_FLD_ALPHA) bytes.resize(std::strlen(reinterpret_cast<const char*>(bytes.data())) + 1);
+  else bytes.resize(sizeOfType(d->type));
+  out->value = std::move(bytes);
+  return true;
+}
+
+// Adds and activates a filter of the leaves on the clone; 0 when the engine did not take it.
+hZqeFilter installFilter(hZqeCur search, const std::vector<FilterLeaf>& leaves, bool ignoreCase, WORD priority) {
+  if (leaves.empty()) return 0;
+  const std::vector<BYTE> block = filterExpression(leaves, ignoreCase);
+  if (block.empty()) return 0;
+  EngineOps& e = Engine();
+  hZqeFilter f = 0;
+  if (e.addFilter(search, 0, priority, 0, block.data(), nullptr, &f) != 0) return 0;
+  if (e.activateFilter(search, f) != 0) {
+    e.dropFilter(search, f);
+    return 0;
+  }
+  return f;
+}
 }  // namespace
+
+// The filters of a new search on its clone: the exact fields the scan still compares, up to
+// the first one whose value is compared as it is; the pattern field's fixed start, or blank in
+// blank mode, when it is a text field. A filter the engine does not take is left out.
+static void installSearchFilters(CursorObj* c, LocateState* st, Search* search, const std::vector<WORD>& fields,
+                                 const PatternSearch* pattern, bool ignoreCase) {
+  TableLink* l = c->link;
+  std::vector<BYTE> scratch(l->cursorProps.recBufSize ? l->cursorProps.recBufSize : 1);
+  std::vector<FilterLeaf> leaves;
+  for (int i : st->compare) {
+    const WORD f = fields[std::size_t(i)];
+    kelDatum* v = search->value(i);
+    if (!blankValue(v) && !classOfField(FMfldDesc(l, f))) break;
+    FilterLeaf leaf;
+    if (makeLeaf(c, st->search, f, v, ignoreCase, 0, scratch, &leaf)) leaves.push_back(std::move(leaf));
+  }
+  st->exactFilter = installFilter(st->search, leaves, ignoreCase, 1);
+  if (!pattern || fields.empty()) return;
+  const WORD f = fields.back();
+  const ZqeFieldDesc* d = FMfldDesc(l, f);
+  if (!d || d->type != ZQE_FLD_ALPHA || (!pattern->blankMode && pattern->prefix.empty())) return;
+  Held text(pattern->blankMode ? kelInitAnyType : kelInitString);
+  if (!pattern->blankMode) kelAssignString(text.v(), pattern->prefix.c_str());
+  FilterLeaf leaf;
+  const WORD partial = pattern->blankMode ? 0 : WORD(pattern->prefix.size());
+  if (makeLeaf(c, st->search, f, text.v(), ignoreCase, partial, scratch, &leaf))
+    st->patternFilter = installFilter(st->search, {leaf}, ignoreCase, 2);
+}
 
 // The search of locate and locatePattern: 0 found (the cursor moved onto the record), 1 not
 // found (the cursor where it was), or a code.
@@ -309,12 +548,14 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
   const std::size_t n = fields.size();
   const std::size_t exact = pattern ? n - 1 : n;
 
-  bool fresh = !c->locateState || !sameSearch(c->locateState, kind, fields, values, ignoreCase);
+  const bool advanced = pattern && pattern->advanced;
+  bool fresh = !c->locateState || !sameSearch(c->locateState, kind, fields, values, ignoreCase, advanced);
   if (fresh) {
     c->endLocate();
     auto* st = new LocateState;
     st->kind = kind;
     st->ignoreCase = ignoreCase;
+    st->advanced = advanced;
     st->fields = fields;
     for (std::size_t i = 0; i < n; ++i) {
       st->values.push_back(std::make_unique<LocateValue>());
@@ -449,6 +690,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
         }
       }
     }
+    if (!st->keyLookup) installSearchFilters(c, st, &search, fields, pattern, ignoreCase);
   }
 
   // The direct key lookup.
@@ -531,6 +773,7 @@ int CursorObj::locatePattern(const std::vector<WORD>& fields, kelDatum* const* v
   *compareError = 0;
   if (fields.empty()) return 1;
   PatternSearch p;
+  p.advanced = advanced;
   std::string text;
   kelDatum* last = kelResolveOperand(values[fields.size() - 1]);
   if (blankValue(last) || (textOf(last, &text) && text == "^$")) {

@@ -23,6 +23,7 @@ struct LocateState {
   Kind kind = kExact;
   hZqeCur search = 0;  // the read-only clone the search moves
   bool ignoreCase = false;
+  bool advanced = false;  // a pattern search's wildcard style
   // The remembered search: field numbers and copies of the values (the pattern last).
   std::vector<WORD> fields;
   std::vector<std::unique_ptr<LocateValue>> values;
@@ -32,6 +33,10 @@ struct LocateState {
   bool keyLookup = false;
   bool switched = false;
   ZqeIndexDesc searchIndex{};
+  // The engine filters made from the searched values, installed on the clone (0: none): the
+  // exact fields still compared, and the pattern field's fixed start.
+  hZqeFilter exactFilter = 0;
+  hZqeFilter patternFilter = 0;
   // Positions (into fields) that the scan still compares: those the range does not decide.
   std::vector<int> compare;
   LocateState() = default;

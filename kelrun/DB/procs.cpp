@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DB/engine.h"
 #include "DB/keldb.h"
@@ -114,6 +115,16 @@ TableObj* tableReady(D* self, const char* method) {
   TableObj* t = tableOf(kelResolveOperand(self));
   if (!t->attached()) {
     kelWarnCode(136, kTableNotAttached);
+    kelMethodFailed(method);
+  }
+  return t;
+}
+// A Table method's attachment check: 35100, then 35074 with the method's name as an error.
+TableObj* tableMethodReady(D* self, const char* method) {
+  TableObj* t = tableOf(kelResolveOperand(self));
+  if (!t->attached()) {
+    kelWarnCode(136, kTableNotAttached);
+    kelErrorCode(136, kCtxTable, method);
     kelMethodFailed(method);
   }
   return t;
@@ -300,8 +311,8 @@ int tcInsertCopy(int, A a, D* r) {
 int tcEdit(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "edit");
+  // The edit check reports its own failure; the method adds nothing.
   int res = c->beginEdit("edit");
-  if (res) kelWarnCode(136, kCtxTCursor, "edit");
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -386,8 +397,14 @@ int tcCopyRecord(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "copyRecord");
   CursorObj* source = ready(a[1], "copyRecord");
-  int res = c->editMode ? source->copyRecord(c) : int(kNotInEdit);
-  if (res == kNotInEdit) kelWarnCode(136, kNotInEdit);
+  if (!c->editMode) {
+    // Outside edit mode the copy is an error: the method unwinds.
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "copyRecord");
+    kelMethodLeave();
+    return setLogical(r, false);
+  }
+  int res = source->copyRecord(c);
   // The record flew away under the copy: the lock's change mark goes and the copy stored
   // into a record that is not there.
   if (res == ZQE_BOF || res == ZQE_EOF || res == 8708 || res == 8709 || res == 8710) {
@@ -399,48 +416,124 @@ int tcCopyRecord(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcInitRecord(int, A a, D* r) {
-  return cursorLogical(a, r, "initRecord", [](CursorObj* c) {
-    if (!c->editMode) {
-      kelWarnCode(136, kNotInEdit);
-      return int(kNotInEdit);
-    }
-    int res = c->lockForChange(true);
-    if (res == 0) res = Engine().initRecord(c->cursor(), c->link->recordBuffer);
-    return res;
-  });
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "initRecord");
+  int res = c->initRecordChecked();
+  if (res != kCtxTCursor) kelWarnMethodResult(res, kCtxTCursor, "initRecord");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
 }
 bool plainElements(D* array) {
   auto* arr = static_cast<kelArray*>(array);
   return arr->elementClass <= 19;
 }
-int tcCopyToArray(int, A a, D* r) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], "copyToArray");
-  D* arr = kelResolveOperand(a[1]);
+bool plainDynElements(D* d) { return static_cast<kelDynArray*>(d)->elementClass <= 19; }
+
+// What copyToArray and copyFromArray do for an Array and a DynArray alike. A copy stops at the
+// first field that fails when stopAtFailure is set, else it goes through every field and keeps
+// the last failure.
+enum CopyPolicy : bool { kCopyAll = false, kStopAtFailure = true };
+
+// copyToArray: a container that does not fit (fits false) is refused; without a record there
+// is nothing to copy; else prepare() readies the container (0, or its failure) and gives the
+// number of fields to copy, and each field i from 1 goes through toElement(i); the failures
+// are reported.
+template <typename Prepare, typename ToElement>
+int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement, CopyPolicy policy) {
   int res = 0;
-  if (arr->classId != kelClassArray || !plainElements(arr)) {
+  if (!fits) {
     kelWarnCode(136, kArrayMismatch);
     kelErrorCode(136, kCtxTCursor, "copyToArray");
-    res = 35157;
-  } else if (!c->hasRecordForRead() && !c->isNew) {
+    return 35157;
+  }
+  if (!c->hasRecordForRead() && !c->isNew) {
     kelWarnCode(136, kReadNonexistent);
-    res = kCtxTCursor;
-  } else {
-    std::uint32_t count = kelArrayCount(arr);
-    if (kelArrayIsResizable(arr)) {
-      if (!kelArrayReSize(arr, c->fieldCount())) res = 35157;
-      count = c->fieldCount();
+    kelWarnCode(136, kCtxTCursor, "copyToArray");
+    return kCtxTCursor;
+  }
+  std::uint32_t n = 0;
+  res = prepare(&n);
+  for (std::uint32_t i = 1; i <= n && !(policy == kStopAtFailure && res); ++i) {
+    const int f = toElement(WORD(i));
+    if (f) {
+      kelWarnResult(f);
+      res = f;
     }
-    const std::uint32_t n = count < c->fieldCount() ? count : c->fieldCount();
-    for (std::uint32_t i = 0; res == 0 && i < n; ++i) {
-      int f = c->readField(WORD(i + 1), kelArrayElementAt(arr, i, 0));
+  }
+  if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+  return res;
+}
+
+// copyFromArray, once the container fits: the cursor must be in edit mode on a record;
+// refuse() may turn the values down before anything is stored (0, or its code); then, under
+// the record's lock, each field i from 1 to n takes the value valueOf(i) gives (none: the
+// field keeps its value); with needOne, no value at all is 35146. The failures are reported.
+template <typename Refuse, typename ValueOf>
+int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, bool needOne, CopyPolicy policy) {
+  int res = 0;
+  if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    return kNotInEdit;
+  }
+  if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kStoreNonexistent);
+    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    return kStoreNonexistent;
+  }
+  res = refuse();
+  if (res == 0) {
+    res = c->lockForChange(true);
+    bool found = false;
+    for (std::uint32_t i = 1; i <= n && !(policy == kStopAtFailure && res); ++i) {
+      D* v = valueOf(WORD(i));
+      if (!v) continue;
+      found = true;
+      const int f = c->storeField(WORD(i), v);
       if (f) {
         kelWarnResult(f);
         res = f;
       }
     }
-    if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+    if (res == 0 && needOne && !found) {
+      kelWarnCode(136, kArrayMismatch);
+      res = kArrayMismatch;
+    }
   }
+  if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+  return res;
+}
+
+int tcCopyToArray(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copyToArray");
+  D* arr = kelResolveOperand(a[1]);
+  const bool fits = arr->classId == kelClassArray && plainElements(arr);
+  const int res = copyFieldsOut(
+      c, fits,
+      [&](std::uint32_t* n) {
+        int failed = 0;
+        std::uint32_t count = kelArrayCount(arr);
+        if (kelArrayIsResizable(arr)) {
+          if (!kelArrayReSize(arr, c->fieldCount())) {
+            // An Array that cannot take the fields takes none of them.
+            kelWarnCode(136, 35157);
+            *n = 0;
+            return 35157;
+          }
+          count = c->fieldCount();
+        }
+        *n = count < c->fieldCount() ? count : c->fieldCount();
+        return failed;
+      },
+      [&](WORD i) {
+        // A field that cannot be read leaves its element cleared; the copy goes on.
+        D* element = kelArrayElementAt(arr, i - 1u, 0);
+        const int f = c->readField(i, element);
+        if (f) kelClear(element);
+        return f;
+      },
+      kCopyAll);
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -456,65 +549,47 @@ int tcCopyFromArray(int, A a, D* r) {
   if (!plainElements(arr)) {
     kelWarnCode(136, kArrayMismatch);
     res = 35157;
-  } else if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
-    res = kNotInEdit;
-  } else if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
-    res = kStoreNonexistent;
   } else {
     const std::uint32_t count = kelArrayCount(arr);
     const std::uint32_t n = count < c->fieldCount() ? count : c->fieldCount();
-    for (std::uint32_t i = 0; i < n; ++i)
-      if (!kelIsAssigned(kelArrayElementAt(arr, i, 0))) res = kArrayMismatch;
-    if (res) {
-      kelWarnCode(136, kArrayMismatch);
-    } else {
-      res = c->lockForChange(true);
-      for (std::uint32_t i = 0; res == 0 && i < n; ++i) {
-        int f = c->storeField(WORD(i + 1), kelArrayElementAt(arr, i, 0));
-        if (f) {
-          kelWarnResult(f);
-          res = f;
-        }
-      }
-    }
-    if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+    res = copyFieldsIn(
+        c, n,
+        [&] {
+          // Every element to copy must hold a value before anything is stored.
+          for (std::uint32_t i = 0; i < n; ++i)
+            if (!kelIsAssigned(kelArrayElementAt(arr, i, 0))) {
+              kelWarnCode(136, kArrayMismatch);
+              return int(kArrayMismatch);
+            }
+          return 0;
+        },
+        [&](WORD i) { return kelArrayElementAt(arr, i - 1u, 0); }, false, kCopyAll);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
 // The DynArray forms: the record's fields go in under their names; into the record goes, for
 // every field, the value stored under its name or else under its number written in decimal.
-bool plainDynElements(D* d) { return static_cast<kelDynArray*>(d)->elementClass <= 19; }
 int tcCopyToDynArray(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "copyToArray");
   D* d = kelResolveOperand(a[1]);
-  int res = 0;
-  if (d->classId != kelClassDynArray || !plainDynElements(d)) {
-    kelWarnCode(136, kArrayMismatch);
-    kelErrorCode(136, kCtxTCursor, "copyToArray");
-    res = 35157;
-  } else if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
-    res = kCtxTCursor;
-  } else {
-    kelDynEmpty(d);
-    for (WORD i = 1; i <= c->fieldCount(); ++i) {
-      const char* name = FMnameOfField(c->link, i);
-      Temp value(kelInitAnyType);
-      int f = name ? c->readField(i, value.v()) : int(kInternal);
-      if (f == 0 && !kelDynSetItem(d, name, value.v())) f = kNoMemory;
-      if (f) {
-        kelWarnResult(f);
-        res = f;
-      }
-    }
-    if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
-  }
+  const bool fits = d->classId == kelClassDynArray && plainDynElements(d);
+  const int res = copyFieldsOut(
+      c, fits,
+      [&](std::uint32_t* n) {
+        kelDynEmpty(d);
+        *n = c->fieldCount();
+        return 0;
+      },
+      [&](WORD i) {
+        const char* name = FMnameOfField(c->link, i);
+        Temp value(kelInitAnyType);
+        int f = name ? c->readField(i, value.v()) : int(kInternal);
+        if (f == 0 && !kelDynSetItem(d, name, value.v())) f = kNoMemory;
+        return f;
+      },
+      kCopyAll);
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -527,34 +602,15 @@ int tcCopyFromDynArray(int, A a, D* r) {
     kelWarnCode(136, kArrayMismatch);
     kelErrorCode(136, kCtxTCursor, "copyFromArray");
     res = 35157;
-  } else if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
-    res = kNotInEdit;
-  } else if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
-    res = kStoreNonexistent;
   } else {
-    res = c->lockForChange(true);
-    bool found = false;
-    for (WORD i = 1; res == 0 && i <= c->fieldCount(); ++i) {
-      const char* name = FMnameOfField(c->link, i);
-      D* v = name ? kelDynFind(d, name) : nullptr;
-      if (!v) v = kelDynFind(d, std::to_string(i).c_str());
-      if (!v) continue;
-      found = true;
-      int f = c->storeField(i, v);
-      if (f) {
-        kelWarnResult(f);
-        res = f;
-      }
-    }
-    if (res == 0 && !found) {
-      kelWarnCode(136, kArrayMismatch);
-      res = kArrayMismatch;
-    }
-    if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+    res = copyFieldsIn(
+        c, c->fieldCount(), [] { return 0; },
+        [&](WORD i) {
+          const char* name = FMnameOfField(c->link, i);
+          D* v = name ? kelDynFind(d, name) : nullptr;
+          return v ? v : kelDynFind(d, std::to_string(i).c_str());
+        },
+        true, kCopyAll);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -562,7 +618,7 @@ int tcCopyFromDynArray(int, A a, D* r) {
 int tcFieldNo(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "fieldNo");
-  WORD n = c->fieldNumber(a[1], false);
+  WORD n = c->fieldNumber(a[1], true, true);
   if (!n) {
     kelWarnCode(136, 35156);
     kelWarnCode(136, kCtxTCursor, "fieldNo");
@@ -573,7 +629,7 @@ int tcFieldNo(int, A a, D* r) {
 int tcFieldName(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "fieldName");
-  WORD n = c->fieldNumber(a[1], false);
+  WORD n = c->fieldNumber(a[1], true);
   std::string name;
   if (!n) {
     kelWarnCode(136, 35156);
@@ -587,7 +643,7 @@ int tcFieldName(int, A a, D* r) {
 int tcFieldType(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "fieldType");
-  WORD n = c->fieldNumber(a[1], false);
+  WORD n = c->fieldNumber(a[1], true);
   std::string name = "unknown";
   if (!n) {
     kelWarnCode(136, 35156);
@@ -607,7 +663,7 @@ int tcFieldUnits(int, A a, D* r) {
   kelMethodEnter();
   const char* what = Decimals ? "fieldUnits2" : "fieldSize";
   CursorObj* c = ready(a[0], what);
-  WORD n = c->fieldNumber(a[1], false);
+  WORD n = c->fieldNumber(a[1], true);
   std::int32_t units = 0;
   if (!n) {
     kelWarnCode(136, 35156);
@@ -751,7 +807,8 @@ int tcBatch(int, A a, D* r) {
 int tcForceRefresh(int, A a, D* r) {
   return cursorLogical(a, r, "forceRefresh", [](CursorObj* c) {
     int res = Engine().forceReread(c->cursor());
-    if (res == 0 && !c->holdsRecordLock()) c->reread();
+    // The re-read's failure is reported as a warning of its own.
+    if (res == 0 && !c->holdsRecordLock()) kelWarnResult(c->reread());
     return res;
   });
 }
@@ -964,26 +1021,39 @@ int tcDropGenFilter(int, A a, D* r) {
 struct Pair {
   D* target;
   WORD kind;
+  std::string word;
+  std::string name;  // the table's name, for the reports
 };
-int lockOne(const Pair& p, bool lock) {
+int lockOne(Pair& p, bool lock) {
   D* t = kelResolveOperand(p.target);
   if (t->classId == kelClassTCursor) {
     CursorObj* c = cursorOf(t);
     if (!c->isOpen()) return kCursorNotOpen;
     return lock ? c->tableLock(p.kind) : c->tableUnlock(p.kind);
   }
-  std::string name;
   if (t->classId == kelClassTable) {
+    // A Table holds its own locks on its own table, in its own Database.
     TableObj* tb = tableOf(t);
     if (!tb->attached()) return kTableNotAttached;
-    name = tb->fullGiven;
-  } else {
-    name = textArg(t, lock ? "lock" : "unlock");
+    p.name = tb->fullGiven;
+    return lock ? tb->lock(p.kind) : tb->unlock(p.kind);
   }
+  p.name = textArg(t, lock ? "lock" : "unlock");
   SessionObj* s = kelGetDefaultSession();
-  return lock ? kelLockTableByName(s, name.c_str(), p.kind) : kelUnlockTableByName(s, name.c_str(), p.kind);
+  return lock ? kelLockTableByName(s, p.name.c_str(), p.kind) : kelUnlockTableByName(s, p.name.c_str(), p.kind);
 }
-// Either every pair is locked or none stays locked.
+// The report of a pair that failed: the name-lock and lock-word messages with their words, a
+// code of the context range not by itself.
+void reportPair(const Pair& p, int res) {
+  if (res == kNameLockMissing)
+    kelWarnCode2(136, res, p.word.c_str(), p.name.c_str());
+  else if (res == kTableNotLocked || res == kBadLockWord)
+    kelWarnCode(136, res, p.word.c_str());
+  else if (res < kCtxTCursor || res > 35085)
+    kelWarnResult(res);
+}
+// lock: either every pair is locked or none stays locked. unlock: every pair is unlocked that
+// can be, going on past a failing pair; the answer is true only when all of them were.
 int lockPairs(int n, A a, D* r, bool lock) {
   const char* method = lock ? "lock" : "unlock";
   kelMethodEnter();
@@ -995,15 +1065,22 @@ int lockPairs(int n, A a, D* r, bool lock) {
   }
   std::vector<Pair> pairs;
   for (int i = 0; i + 1 < n; i += 2) {
-    std::string word = textArg(a[i + 1], method);
-    WORD kind = kelLockKindOfWord(word.c_str());
-    if (!kind) {
-      kelWarnCode(136, 35198, word.c_str());
+    D* w = kelResolveOperand(a[i + 1]);
+    if (w->classId > 20 && w->classId != 67) {
+      kelWarnCodeTextNumber(136, kBadLockArgument, method, i + 2);
       kelWarnCode(136, kCtxSession, method);
       kelMethodLeave();
       return setLogical(r, false);
     }
-    pairs.push_back({a[i], kind});
+    std::string word = textArg(a[i + 1], method);
+    WORD kind = kelLockKindOfWord(word.c_str());
+    if (!kind && lock) {
+      kelWarnCode(136, kBadLockWord, word.c_str());
+      kelWarnCode(136, kCtxSession, method);
+      kelMethodLeave();
+      return setLogical(r, false);
+    }
+    pairs.push_back({a[i], kind, word, {}});
   }
   int res = 0;
   if (lock) {
@@ -1013,16 +1090,15 @@ int lockPairs(int n, A a, D* r, bool lock) {
       if (res) break;
     }
     if (res) {
-      kelWarnResult(res);
+      reportPair(pairs[done], res);
       kelWarnCode(136, kCtxSession, method);
       for (std::size_t i = 0; i < done; ++i) lockOne(pairs[i], false);
     }
   } else {
-    // Every pair is unlocked that can be; the answer is true only when all of them were.
-    for (const Pair& p : pairs) {
-      int one = lockOne(p, false);
+    for (Pair& p : pairs) {
+      int one = p.kind ? lockOne(p, false) : int(kBadLockWord);
       if (one) {
-        kelWarnResult(one);
+        reportPair(p, one);
         kelWarnCode(136, kCtxSession, method);
         res = one;
       }
@@ -1083,7 +1159,7 @@ int tbIsAssigned(int, A a, D* r) {
 }
 int tbType(int, A a, D* r) {
   kelMethodEnter();
-  TableObj* t = tableOf(kelResolveOperand(a[0]));
+  TableObj* t = tableMethodReady(a[0], "type");
   std::string type = !t->type.empty() ? t->type : t->driverName;
   kelMethodLeave();
   return setText(r, type);
@@ -1091,9 +1167,9 @@ int tbType(int, A a, D* r) {
 // The counts open a cursor on the table for the time of the question.
 template <int What>
 int tbCount(int, A a, D* r) {
-  const char* method = What == 0 ? "nRecords" : What == 1 ? "nFields" : "nKeyFields";
+  const char* method = What == 0 ? "nrecords" : What == 1 ? "nfields" : "nkeyfields";
   kelMethodEnter();
-  TableObj* t = tableReady(a[0], method);
+  TableObj* t = tableMethodReady(a[0], method);
   CursorObj c;
   LONG n = 0;
   int res = c.openTable(t, t->database, true);
@@ -1102,7 +1178,8 @@ int tbCount(int, A a, D* r) {
     if (n < 0) n = 0;
   }
   c.close(false);
-  kelWarnMethodResult(res, kCtxTable, method);
+  // The open has reported its own code.
+  if (res) kelWarnCode(136, kCtxTable, method);
   kelMethodLeave();
   return setLong(r, n);
 }
@@ -1112,17 +1189,16 @@ int tableExists(TableObj* t) {
 }
 int tbIsTable(int, A a, D* r) {
   kelMethodEnter();
-  TableObj* t = tableReady(a[0], "isTable");
-  kelMethodEnter();  // the open's own reports are not the answer's
+  TableObj* t = tableMethodReady(a[0], "isTable");
+  // The probe reports the codes that are not an answer.
   int res = tableExists(t);
-  kelMethodEnter();
   kelMethodLeave();
   return setLogical(r, res == 0 || res == 10498 || res == 10503);
 }
 template <bool ReadOnly>
 int tbSetOption(int n, A a, D*) {
   kelMethodEnter();
-  TableObj* t = tableOf(kelResolveOperand(a[0]));
+  TableObj* t = tableMethodReady(a[0], ReadOnly ? "setReadOnly" : "setExclusive");
   bool on = n > 1 ? logicalArg(a[1], ReadOnly ? "setReadOnly" : "setExclusive") : true;
   (ReadOnly ? t->readOnly : t->exclusive) = on;
   kelMethodLeave();
@@ -1135,12 +1211,14 @@ int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
   kelMethodEnter();
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   std::string alias = aliasArg ? textArg(aliasArg, "open") : "";
+  // A blank alias fails before any engine call (the working directory is open() without one).
+  if (aliasArg && alias.find_first_not_of(" \t") == std::string::npos) kelMethodFailed("open");
   SessionObj* s = kelGetDefaultSession();
   if (sessionArg) {
     s = sessionOf(kelResolveOperand(sessionArg));
     if (!s->session) {
       kelWarnCode(136, kNotASession);
-      kelErrorCode(136, kCtxDatabase, "open");
+      kelErrorCode(136, kCtxSession, "open");
       kelMethodFailed("open");
     }
   }
@@ -1174,8 +1252,9 @@ int dbIsTable(int n, A a, D* r) {
   int res;
   D* arg = kelResolveOperand(a[1]);
   if (arg->classId == kelClassTable) {
+    // The Table's name and type, in this Database.
     TableObj* given = tableReady(arg, "isTable");
-    res = t.attach(given->database, given->fullGiven.c_str(), given->type.c_str());
+    res = t.attach(d, given->fullGiven.c_str(), given->type.c_str());
   } else {
     std::string name = textArg(a[1], "isTable");
     std::string type = n > 2 ? textArg(a[2], "isTable") : "";
@@ -1187,28 +1266,8 @@ int dbIsTable(int n, A a, D* r) {
     exists = res == 0 || res == 10498 || res == 10503;
   }
   t.unAttach(false);
-  kelMethodEnter();
   kelMethodLeave();
   return setLogical(r, exists);
-}
-int dbBegin(int n, A a, D* r) {
-  kelMethodEnter();
-  DatabaseObj* d = dbReady(a[0], "BeginTransaction");
-  int level = n > 1 ? longArg(a[1], "BeginTransaction") : ZQE_XIL_READCOMMITTED;
-  int res = d->beginTransaction(level);
-  kelWarnMethodResult(res, kCtxDatabase, "BeginTransaction");
-  kelMethodLeave();
-  return setLogical(r, res == 0);
-}
-template <int Mode>
-int dbEnd(int, A a, D* r) {
-  const char* method = Mode == 0 ? "CommitTransaction" : "RollbackTransaction";
-  kelMethodEnter();
-  DatabaseObj* d = dbReady(a[0], method);
-  int res = d->endTransaction(Mode);
-  kelWarnMethodResult(res, kCtxDatabase, method);
-  kelMethodLeave();
-  return setLogical(r, res == 0);
 }
 int dbActive(int, A a, D* r) {
   kelMethodEnter();
@@ -1274,59 +1333,6 @@ int seSetRetryPeriod(int n, A a, D* r) {
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
-template <int WithSelf>
-int seGetAliasPath(int n, A a, D* r) {
-  kelMethodEnter();
-  SessionObj* s = sessionOfCall(a, n, WithSelf, "getAliasPath");
-  std::string alias = textArg(a[WithSelf], "getAliasPath");
-  char path[VNM_PATH_MAX + 2] = {};
-  int res = VNMgetDBpath(s->session, alias.c_str(), path);
-  if (res == VNM_INVALID_ALIAS) {
-    kelWarnCode(136, kAliasUndefined, alias.c_str());
-    kelWarnCode(136, kCtxSession, "getAliasPath");
-  }
-  kelMethodLeave();
-  return setText(r, res == 0 ? path : "");
-}
-// The password is kept in the session's alias record for opening its database; the
-// configuration file never receives it.
-template <int WithSelf>
-int seSetAliasPassword(int n, A a, D* r) {
-  kelMethodEnter();
-  SessionObj* s = sessionOfCall(a, n, WithSelf, "setAliasPassword");
-  std::string alias = textArg(a[WithSelf], "setAliasPassword");
-  std::string password = textArg(a[WithSelf + 1], "setAliasPassword");
-  int res = VNMsetDBPassword(s->session, alias.c_str(), password.c_str());
-  std::fill(password.begin(), password.end(), '\0');
-  if (res == VNM_INVALID_ALIAS) {
-    kelWarnCode(136, kAliasUndefined, alias.c_str());
-    res = kAliasUndefined;
-  }
-  kelWarnMethodResult(res, kCtxSession, "setAliasPassword");
-  kelMethodLeave();
-  return setLogical(r, res == 0);
-}
-template <int WithSelf>
-int seAddAlias(int n, A a, D* r) {
-  kelMethodEnter();
-  SessionObj* s = sessionOfCall(a, n, WithSelf, "addAlias");
-  std::string alias = textArg(a[WithSelf], "addAlias");
-  std::string type = textArg(a[WithSelf + 1], "addAlias");
-  std::string path = n > WithSelf + 2 ? textArg(a[WithSelf + 2], "addAlias") : "";
-  VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), path.c_str());
-  int res = added ? 0 : VNM_INVALID_ALIAS;
-  kelWarnMethodResult(res, kCtxSession, "addAlias");
-  kelMethodLeave();
-  return setLogical(r, res == 0);
-}
-int seNetUserName(int, A, D* r) {
-  kelMethodEnter();
-  char name[64] = {};
-  Engine().netUserName(name);
-  kelMethodLeave();
-  return setText(r, name);
-}
-
 constexpr std::uint8_t T = kelClassTCursor, B = kelClassDatabase, S = kelClassSession, Tb = kelClassTable;
 
 const kelRoutineBinding kBindings[] = {
@@ -1451,10 +1457,6 @@ const kelRoutineBinding kBindings[] = {
     {B, 12, "isTable", dbIsTable},
     {B, 13, "isAssigned", dbIsAssigned},
     {B, 14, "unAssign", dbClose},
-    {B, 17, "beginTransaction", dbBegin},
-    {B, 18, "beginTransaction", dbBegin},
-    {B, 19, "commitTransaction", dbEnd<0>},
-    {B, 20, "rollbackTransaction", dbEnd<2>},
     {B, 21, "transactionActive", dbActive},
     {B, 22, "isSQLServer", dbIsServer},
     {S, 0, "open", seOpen},
@@ -1466,25 +1468,25 @@ const kelRoutineBinding kBindings[] = {
     {S, 12, "SetRetryPeriod", seSetRetryPeriod<0>},
     {S, 13, "lock", seLockProc},
     {S, 14, "unlock", seUnlockProc},
-    {S, 17, "addAlias", seAddAlias<0>},
-    {S, 18, "addAlias", seAddAlias<1>},
-    {S, 19, "addAlias", seAddAlias<0>},
-    {S, 20, "addAlias", seAddAlias<1>},
-    {S, 27, "getAliasPath", seGetAliasPath<0>},
-    {S, 29, "setAliasPassword", seSetAliasPassword<0>},
-    {S, 32, "getAliasPath", seGetAliasPath<1>},
-    {S, 34, "setAliasPassword", seSetAliasPassword<1>},
     {S, 55, "isAssigned", seIsAssigned},
     {S, 56, "unAssign", seClose},
-    {S, 69, "getNetUserName", seNetUserName},
-    {S, 70, "getNetUserName", seNetUserName},
 };
 
 }  // namespace
 
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  // These methods' and the table-query methods' bindings, in one list.
+  static const std::vector<kelRoutineBinding> all = [] {
+    std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
+    int n = 0;
+    const kelRoutineBinding* query = kelCursorQueryBindings(&n);
+    v.insert(v.end(), query, query + n);
+    const kelRoutineBinding* session = kelSessionObjectBindings(&n);
+    v.insert(v.end(), session, session + n);
+    return v;
+  }();
+  *count = int(all.size());
+  return all.data();
 }
 
 // Field access by name for the compiler's field references.

@@ -2,10 +2,12 @@
 // for an alias of its own) and the options a TCursor takes when it opens through it.
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "coresvc/pathutil.h"
+#include "DB/engine.h"
 #include "DB/keldb.h"
 
 namespace keldb {
@@ -54,16 +56,16 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
   DatabaseObj* useDb = explicitDb ? given : nullptr;
   if (aliasPart[0] && !kelIsWorkAlias(aliasPart)) {
     if (!explicitDb) {
-      privateDb = new DatabaseObj;
+      // The Table makes its private Database once and opens it again for each attachment.
+      if (!privateDb) privateDb = new DatabaseObj;
       if (privateDb->openInSession(aliasPart, kelGetDefaultSession()) != 0) {
-        delete privateDb;
-        privateDb = nullptr;
         kelWarnCode(136, kAliasUndefined, aliasPart);
         driverName.clear();
         return kCtxTable;
       }
       useDb = privateDb;
-    } else if (aliasRecord && aliasRecord->db && aliasRecord->db != given->db) {
+    } else if (aliasRecord && aliasRecord->db != given->db) {
+      // The alias's own database (none while it is not open) must be the one given.
       const char* dbName = given->record ? given->record->desc.name : "";
       kelWarnCode2(136, kAliasDbMismatch, aliasPart, dbName);
       driverName.clear();
@@ -82,12 +84,72 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
     kelDefaultTableType(path.c_str(), derived, sizeof derived);
     type = !t.empty() && strcasecmp(t.c_str(), derived) != 0 ? t : std::string(derived);
   }
+  for (char& ch : type) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   database->registerTable(this);
   name = path;
   return 0;
 }
 
+TableObj::~TableObj() {
+  unAttach(false);
+  if (privateDb) {
+    privateDb->close(false);
+    delete privateDb;
+  }
+  delete pending;
+}
+
+int TableObj::lock(WORD kind) {
+  if (!attached()) return kTableNotAttached;
+  if (kind == ZQE_TLOCK_EXCLUSIVE) {
+    // The engine's persistent exclusive lock on the name, held without a cursor.
+    std::string full = name;
+    kelResolveTableNameIn(database->session, database->db, name.c_str(), &full);
+    std::vector<char> oem(full.size() + 1);
+    VNMansiToOem(full.c_str(), oem.data());
+    int r = Engine().acquireNameLock(database->db, oem.data(), type.empty() ? "VANDREL" : type.c_str());
+    if (r) return r;
+    heldLocks.insert(heldLocks.begin(), HeldLock{kind, nullptr});
+    return 0;
+  }
+  auto* c = new CursorObj;
+  int r = c->openTable(this, database, true);
+  if (r == 0) r = c->tableLock(kind);
+  if (r) {
+    c->close(false);
+    delete c;
+    return r;
+  }
+  heldLocks.insert(heldLocks.begin(), HeldLock{kind, c});
+  return 0;
+}
+
+int TableObj::unlock(WORD kind) {
+  for (auto it = heldLocks.begin(); it != heldLocks.end(); ++it) {
+    if (it->kind != kind) continue;
+    if (CursorObj* c = it->cursor) {
+      c->tableUnlock(kind);
+      c->close(false);
+      delete c;
+    } else if (database && database->isOpen()) {
+      std::string full = name;
+      kelResolveTableNameIn(database->session, database->db, name.c_str(), &full);
+      std::vector<char> oem(full.size() + 1);
+      VNMansiToOem(full.c_str(), oem.data());
+      Engine().releaseNameLock(database->db, oem.data(), type.empty() ? "VANDREL" : type.c_str());
+    }
+    heldLocks.erase(it);
+    return 0;
+  }
+  return kTableNotLocked;
+}
+
+void TableObj::unlockAll() {
+  while (!heldLocks.empty()) unlock(heldLocks.front().kind);
+}
+
 int TableObj::unAttach(bool keepRegistration) {
+  unlockAll();
   if (!keepRegistration && database) database->unregisterTable(this);
   if (privateDb && privateDb->cursors.empty() && privateDb->tables.empty()) {
     if (privateDb->close(false) == 0) {

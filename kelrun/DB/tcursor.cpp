@@ -49,6 +49,12 @@ bool hasRecord(TableLink* l) { return l && (l->recordState & TLR_CURRENT); }
 
 int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
   close(false);
+  // A name that is too long, or becomes so with its alias, makes no link.
+  const std::size_t aliased = t->alias.empty() || kelIsWorkAlias(t->alias.c_str()) ? 0 : t->alias.size() + 2;
+  if (t->name.size() + aliased > 260) {
+    kelWarnCode(136, kBadTableName, t->fullGiven.c_str());
+    return kCursorNotOpen;
+  }
   std::string name = t->linkName();
   VNMSession* session = t->database ? t->database->session : nullptr;
   TableLink* l = FMcreateTableLink(session, name.c_str());
@@ -111,7 +117,8 @@ int CursorObj::attachLink(TableLink* l) {
   close(false);
   TableLink* c = FMcreateClonedCursor(l, 1033);
   if (!c) c = FMcreateClonedCursor(l, 0x0108);
-  if (!c) return kInternal;
+  // No clone: the attach failed (0), as for a link without a cursor.
+  if (!c) return 0;
   adopt(c);
   link = c;
   linkIsClone = true;
@@ -140,7 +147,8 @@ int CursorObj::attachCursor(CursorObj* other) {
   Engine().setToCursor(link->cursor, other->cursor());
   int r = FMresynchRecord(link, 0);
   navStatus = r == 0 ? 0 : isEndCode(r) ? 3 : 4;
-  if (other->editMode) editMode = true;
+  // Only a forms engine's edit mode of the link passes on; a script cursor's own edit mode is
+  // its own (there is no form in this edition, so the clone starts outside edit mode).
   return 0;
 }
 
@@ -345,6 +353,33 @@ LONG CursorObj::recNo(bool seq) {
   return n;
 }
 
+// ---- Fly-away control ------------------------------------------------------------------------------
+
+// With fly-away control on an indexed table, a change records the bookmarks of the records on
+// either side of the current one; after it the cursor goes back to where the record stood (one
+// on from the record before it) instead of following the record, and the record flew away when
+// the cursor then stands at or outside those bookmarks.
+CursorObj::FlyAwayCheck::FlyAwayCheck(CursorObj* c, bool fromStart)
+    : cursor(c), on((c->cursorFlags & kCfFlyAway) && c->link && c->link->cursorProps.indexed) {
+  if (!on) return;
+  FMbookEnds(c->link, fromStart ? 1 : 0);
+  if (c->link->firstBookmark)
+    before.assign(c->link->firstBookmark, c->link->firstBookmark + c->link->cursorProps.bookMarkSize);
+}
+
+void CursorObj::FlyAwayCheck::after(bool changed) {
+  if (!on) return;
+  CursorObj* c = cursor;
+  if (changed) {
+    EngineOps& e = Engine();
+    if (before.empty() || e.setToBookmark(c->cursor(), before.data()) != 0) e.setToBegin(c->cursor());
+    if (e.nextRecord(c->cursor(), 0, nullptr, nullptr) != 0) e.setToEnd(c->cursor());
+    c->reread();
+  }
+  if (FMcheckBookEnds(c->link) != 0) c->flyAway |= 2;
+  else c->flyAway &= ~std::uint32_t(6);
+}
+
 // ---- Editing -----------------------------------------------------------------------------------
 
 int CursorObj::beginEdit(const char* method) {
@@ -378,26 +413,44 @@ int CursorObj::probeRecordLock(bool* locked, bool* bySession) {
 
 // A probe that fails cannot tell that the record is free: the cursor does not count on it. A
 // record that another user holds is left to the lock itself, which waits the retry period.
-bool CursorObj::canLockRecord() {
-  if (holdsRecordLock()) return true;
+bool CursorObj::canLockRecord() { return lockProbe() == 0; }
+
+// The probe's answer: 0 free (or held by another user), 35129 held by another module of this
+// session, else the probe's own failure; each failure is reported once.
+int CursorObj::lockProbe() {
+  if (holdsRecordLock()) return 0;
   bool locked = false, bySession = false;
   int r = probeRecordLock(&locked, &bySession);
   if (r == 0 && locked && bySession) {
     kelWarnCode(136, kLockedInSession);
-    return false;
+    return kLockedInSession;
   }
-  if (r != 0) {
-    kelWarnResult(r);
-    return false;
-  }
-  return true;
+  if (r != 0) kelWarnResult(r);
+  return r;
 }
+
+// The engine's answers that the record the cursor stood on is gone from its place.
+bool CursorObj::recordGone(int r) { return (r >= 8707 && r <= 8710) || r == ZQE_DELETED; }
 
 int CursorObj::lockForChange(bool markChanged) {
   if (!link) return 0;
   int r = 0;
   if (!changed) {
-    if (!canLockRecord()) return kLockedInSession;
+    // A record another module of this session holds is 35129; a probe that finds the record
+    // gone (or fails) answers its own code, reported as the lock's own result is.
+    if (!holdsRecordLock()) {
+      bool locked = false, bySession = false;
+      const int p = probeRecordLock(&locked, &bySession);
+      if (p == 0 && locked && bySession) {
+        kelWarnCode(136, kLockedInSession);
+        return kLockedInSession;
+      }
+      if (p) {
+        lockMark = 0;
+        kelWarnResult(p);
+        return p;
+      }
+    }
     if (!isNew && !holdsRecordLock()) r = Engine().getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
     if (r == 0) {
       FMgetTransactionState(link);
@@ -596,7 +649,10 @@ int CursorObj::deleteRecord() {
   }
   int r = post(true);
   if (r) return r;
-  return deleteCurrent();
+  FlyAwayCheck fly(this, false);
+  r = deleteCurrent();
+  fly.after(r == 0);
+  return r;
 }
 
 int CursorObj::updateRecord(bool returnToStart) {
@@ -682,7 +738,6 @@ int CursorObj::batch(bool on) {
 
 int CursorObj::lockRecord() {
   if (!editMode) return kNotInEdit;
-  if (!canLockRecord()) return kLockedInSession;
   if (isNew) {
     FMgetTransactionState(link);
     lockMark = 1;
@@ -691,16 +746,23 @@ int CursorObj::lockRecord() {
   EngineOps& e = Engine();
   int r;
   for (int tries = 0;; ++tries) {
-    // A record that another user holds is asked for all the same: the engine waits the retry
-    // period and then answers that it is locked.
-    r = e.getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
+    // A record another module of this session holds is refused; one that was deleted or moved
+    // since it was read gives way to the next record (the prior one at the end), which is locked
+    // instead. A record that another user holds is asked for all the same: the engine waits the
+    // retry period and then answers that it is locked.
+    bool locked = false, bySession = false;
+    r = holdsRecordLock() ? 0 : probeRecordLock(&locked, &bySession);
+    if (r == 0 && locked && bySession) return kLockedInSession;
+    if (r == 0) r = e.getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
     if (r == 0) {
       FMgetTransactionState(link);
       lockMark = 1;
+      // The link follows the engine onto the record it moved to.
+      if (tries > 0) FMresynchRecord(link, 0);
       break;
     }
     if (tries > 64) break;
-    if (r >= 8707 && r <= 8710) {
+    if (recordGone(r)) {
       r = e.nextRecord(cursor(), 0, link->recordBuffer, nullptr);
       if (r == 0) continue;
     }
@@ -715,13 +777,15 @@ int CursorObj::lockRecord() {
 
 int CursorObj::unlockRecord() {
   int r;
+  FlyAwayCheck fly(this, isNew);
   if (holdsRecordLock()) {
     r = post(true);
     if (r == 0 && lockMark) r = releaseAfterPost();
   } else {
     r = kNotLocked;
   }
-  if (r == 0) reread();
+  if (r == 0 && !fly.on) reread();
+  fly.after(r == 0);
   return r;
 }
 
@@ -731,14 +795,16 @@ int CursorObj::tableLock(WORD kind) {
   return r;
 }
 
+// The node of the kind leaves the list whatever the engine answers to the release; a kind the
+// list does not hold is 35197.
 int CursorObj::tableUnlock(WORD kind) {
   for (auto it = tableLocks.begin(); it != tableLocks.end(); ++it) {
     if (it->kind != kind) continue;
-    int r = Engine().releaseTableLock(cursor(), 0, kind);
-    if (r == 0) tableLocks.erase(it);
-    return r;
+    tableLocks.erase(it);
+    Engine().releaseTableLock(cursor(), 0, kind);
+    return 0;
   }
-  return ZQE_NOTLOCKED;
+  return kTableNotLocked;
 }
 
 void CursorObj::releaseTableLocks() {

@@ -137,6 +137,7 @@ const kelSlotTable kCursorTable = [] {
   t.slot[kelSlotGetLinkWords] = kelAsSlot(&getLinks);
   t.slot[kelSlotSetLinkWords] = kelAsSlot(&setLinks);
   kelInstallFieldBindHooks(t);
+  kelInstallCursorOperators(t);
   return t;
 }();
 const kelSlotTable kDatabaseTable = makeTable<kelClassDatabase, 62, clearDatabase, &kDatabaseDesc>();

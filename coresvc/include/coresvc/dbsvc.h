@@ -196,6 +196,10 @@ SRVAPI WORD VNMsetRetryPeriod(VNMSession* session, SHORT period);
 SRVAPI SHORT VNMgetRetryPeriod(VNMSession* session);
 SRVAPI void VNMsetBlankAsZero(VNMSession* session, LONG flag);
 SRVAPI LONG VNMgetBlankAsZero(VNMSession* session);
+// The passwords of the session's engine session: added, dropped one by one, or all dropped.
+SRVAPI WORD VNMaddPassword(VNMSession* session, LPCSTR text);
+SRVAPI WORD VNMdropPassword(VNMSession* session, LPCSTR text);
+SRVAPI WORD VNMdropAllPasswords(VNMSession* session);
 SRVAPI VNMSession* VNMgetSession(HWND window);
 SRVAPI WORD VNMlockTable(VNMSession* session, LPCSTR table, LPCSTR tag, LONG lockType, LONG prompt);
 SRVAPI WORD VNMtableLockType(VNMSession* session, LPCSTR table, LONG* lockType);

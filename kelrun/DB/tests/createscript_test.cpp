@@ -1,11 +1,16 @@
-// The create statement's clauses (LIKE, STRUCT, VERSIONLEVEL, LANGUAGEDRIVER) from Kelscript source,
-// compiled and run.
+// The create statement's clauses (LIKE, STRUCT, INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT, VERSIONLEVEL,
+// LANGUAGEDRIVER) from Kelscript source, compiled and run.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "dbscript.h"
 #include "testsupport/zqetables.h"
+#include "win32/registry.h"
 
 namespace keldbtest {
 namespace {
@@ -173,6 +178,372 @@ TEST_F(CreateScriptTest, LanguageDriverChoosesTheTablesDriver) {
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(ZQE_LDNOTFOUND)));
   EXPECT_NE(0, access((hostRoot + "/work/LD2.DB").c_str(), F_OK));
+}
+
+// ---- The index, referential-integrity and security structures ----------------------------------
+
+using testsupport::ZqeField;
+
+// A member of a packed engine record, by value (a reference to it would be misaligned).
+template <class T>
+T V(T value) {
+  return value;
+}
+
+// The columns of the structure tables, as the structure enumerations write them.
+std::vector<ZqeFieldDesc> IndexColumns() {
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),    ZqeField("szName", ZQE_FLD_ALPHA, 255),
+          ZqeField("szTagName", ZQE_FLD_ALPHA, 31),    ZqeField("szFormat", ZQE_FLD_ALPHA, 31),
+          ZqeField("bPrimary", ZQE_FLD_ALPHA, 1),      ZqeField("bUnique", ZQE_FLD_ALPHA, 1),
+          ZqeField("bDescending", ZQE_FLD_ALPHA, 1),   ZqeField("bMaintained", ZQE_FLD_ALPHA, 1),
+          ZqeField("bCaseInsensitive", ZQE_FLD_ALPHA, 1), ZqeField("bSubset", ZQE_FLD_ALPHA, 1),
+          ZqeField("bExpIdx", ZQE_FLD_ALPHA, 1),       ZqeField("iKeyExpType", ZQE_FLD_NUMBER),
+          ZqeField("szKeyExp", ZQE_FLD_ALPHA, 220),    ZqeField("szKeyCond", ZQE_FLD_ALPHA, 220),
+          ZqeField("FieldNo", ZQE_FLD_NUMBER),         ZqeField("FieldName", ZQE_FLD_ALPHA, 31),
+          ZqeField("bDescendingField", ZQE_FLD_ALPHA, 1), ZqeField("iIndexId", ZQE_FLD_NUMBER)};
+}
+std::vector<ZqeFieldDesc> RefIntColumns() {
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1), ZqeField("RefName", ZQE_FLD_ALPHA, 31),
+          ZqeField("OtherTable", ZQE_FLD_ALPHA, 255), ZqeField("Slave", ZQE_FLD_ALPHA, 1),
+          ZqeField("Modify", ZQE_FLD_ALPHA, 1),     ZqeField("Delete", ZQE_FLD_ALPHA, 1),
+          ZqeField("FieldNo", ZQE_FLD_NUMBER),      ZqeField("aiThisTabField", ZQE_FLD_ALPHA, 31),
+          ZqeField("OtherFieldNo", ZQE_FLD_NUMBER), ZqeField("aiOthTabField", ZQE_FLD_ALPHA, 31),
+          ZqeField("iRintNum", ZQE_FLD_NUMBER)};
+}
+std::vector<ZqeFieldDesc> SecColumns() {
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1), ZqeField("iSecNum", ZQE_FLD_NUMBER),
+          ZqeField("eprvTable", ZQE_FLD_NUMBER),    ZqeField("eprvTableSym", ZQE_FLD_ALPHA, 10),
+          ZqeField("iFamRights", ZQE_FLD_NUMBER),   ZqeField("iFamRightsSym", ZQE_FLD_ALPHA, 10),
+          ZqeField("szPassword", ZQE_FLD_ALPHA, 31), ZqeField("fldNum", ZQE_FLD_NUMBER),
+          ZqeField("aprvFld", ZQE_FLD_NUMBER),      ZqeField("aprvFldSym", ZQE_FLD_ALPHA, 10)};
+}
+
+// An index-structure row: header mark, name, the flags primary, unique, descending and
+// case-insensitive ("Y" or ""), the key field's number and name and its descending mark.
+std::vector<std::string> IndexRow(const char* header, const char* name, const char* primary, const char* unique,
+                                  const char* descending, const char* noCase, const char* fieldNo,
+                                  const char* fieldName, const char* descField) {
+  const bool head = std::strcmp(header, "Y") == 0;
+  return {header,  name, "",      "",        primary, unique,    descending, head ? "Y" : "", noCase,
+          "",      "",   "",      "",        "",      fieldNo,   fieldName,  descField,       head ? "1" : ""};
+}
+
+// The records of an engine list (indexes, rules or passwords) of a table.
+template <class T>
+std::vector<T> EngineList(hZqeDb db, ZqeResult (*open)(hZqeDb, const char*, const char*, hZqeCur*), const char* table) {
+  std::vector<T> out;
+  hZqeCur list = 0;
+  EXPECT_EQ(ZQE_OK, open(db, table, nullptr, &list)) << table;
+  if (!list) return out;
+  T rec;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&rec), nullptr) == ZQE_OK) out.push_back(rec);
+  ZqeCloseCursor(&list);
+  return out;
+}
+
+bool Contains(const std::vector<DWORD>& codes, DWORD code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// INDEXSTRUCT builds the indexes of an index-structure table: the primary index, a unique
+// case-insensitive one and a composite one with a descending field; KEY joins the fields it names
+// to the primary index; WITHOUT after it renumbers the keys and drops an index left without a
+// field; an empty structure table adds nothing.
+TEST_F(CreateScriptTest, IndexStructBuildsTheIndexes) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ISTRUCT", IndexColumns(), {},
+                                              {IndexRow("Y", "", "Y", "Y", "", "", "1", "Code", ""),
+                                               IndexRow("Y", "ByName", "", "Y", "", "Y", "2", "Name", ""),
+                                               IndexRow("Y", "ByQtyPrice", "", "", "Y", "", "3", "Qty", "Y"),
+                                               IndexRow("N", "ByQtyPrice", "", "", "", "", "4", "Price", "N")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ISECOND", IndexColumns(), {},
+                                              {IndexRow("Y", "ByName", "", "", "", "", "2", "Name", "")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "IEMPTY", IndexColumns(), {}));
+  DbScript s(
+      "proc all(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Name\" : \"A20\", \"Qty\" : \"S\", \"Price\" : \"N\"\r\n"
+      "    indexstruct \"ISTRUCT\" endCreate\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
+      "  return tc.nKeyFields()\r\n"
+      "endProc\r\n"
+      "proc withKey(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Name\" : \"A20\" key \"Code\" indexstruct \"ISECOND\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc dropped(name String) LongInt\r\n"
+      "  var t Table st TCursor endVar\r\n"
+      "  st.open(\"ISTRUCT\")\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Name\" : \"A20\", \"Qty\" : \"S\", \"Price\" : \"N\"\r\n"
+      "    indexstruct st without \"Name\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc empty(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\" key \"Code\" indexstruct \"IEMPTY\" endCreate\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
+      "  return tc.nKeyFields()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_EQ(1, s.run("ALL", "IX1"));
+  // The indexes as the engine keeps them, by name (the primary index has none).
+  auto byName = [&](const char* table) {
+    std::vector<ZqeIndexDesc> list = EngineList<ZqeIndexDesc>(db, ZqeOpenIndexList, table);
+    std::map<std::string, ZqeIndexDesc> out;
+    for (const ZqeIndexDesc& d : list) out[d.name] = d;
+    EXPECT_EQ(list.size(), out.size()) << table;
+    return out;
+  };
+  auto keys = [](const ZqeIndexDesc& d) {
+    std::string out;
+    for (WORD i = 0; i < d.keyFieldCount && i < 16; ++i)
+      out += std::to_string(d.keyFields[i]) + (d.descFields[i] ? "d" : "") + " ";
+    return out;
+  };
+  std::map<std::string, ZqeIndexDesc> ix = byName("IX1");
+  ASSERT_EQ(3u, ix.size());
+  EXPECT_EQ(1, V(ix[""].primary));
+  EXPECT_EQ("1 ", keys(ix[""]));
+  EXPECT_EQ(0, V(ix["ByName"].primary));
+  EXPECT_EQ(1, V(ix["ByName"].unique));
+  EXPECT_EQ(1, V(ix["ByName"].caseInsensitive));
+  EXPECT_EQ("2 ", keys(ix["ByName"]));
+  EXPECT_EQ(0, V(ix["ByQtyPrice"].unique));
+  EXPECT_EQ(0, V(ix["ByQtyPrice"].caseInsensitive));
+  EXPECT_EQ("3d 4 ", keys(ix["ByQtyPrice"]));
+
+  ASSERT_EQ(1, s.run("WITHKEY", "IX2"));
+  ix = byName("IX2");
+  ASSERT_EQ(2u, ix.size());
+  EXPECT_EQ("1 ", keys(ix[""]));
+  EXPECT_EQ("2 ", keys(ix["ByName"]));
+
+  ASSERT_EQ(1, s.run("DROPPED", "IX3"));
+  ix = byName("IX3");
+  ASSERT_EQ(2u, ix.size());
+  EXPECT_EQ(0u, ix.count("ByName"));
+  EXPECT_EQ("2d 3 ", keys(ix["ByQtyPrice"]));
+
+  EXPECT_EQ(1, s.run("EMPTY", "IX4"));
+  EXPECT_EQ(1u, byName("IX4").size());
+}
+
+// A structure that cannot be read fails the create with the message of its fault and 35081, and
+// no table is made: a key field that the new table lacks (35090), an entry that does not begin
+// with a header row (34833), an expression index (36001), a rule's master table that does not
+// exist (its open code), a master field that the master lacks (35090), a rule that would make
+// the new table a master (the engine's 9986), unknown rights (34833), a
+// password longer than 31 characters (35066), rights of a field that the new table lacks (35091).
+TEST_F(CreateScriptTest, BadStructureRowsFailTheCreate) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "IXNOFIELD", IndexColumns(), {},
+                                              {IndexRow("Y", "ByWhat", "", "", "", "", "9", "Nope", "")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "IXNOHEAD", IndexColumns(), {},
+                                              {IndexRow("N", "ByName", "", "", "", "", "2", "Name", "")}));
+  std::vector<std::string> expression = IndexRow("Y", "ByExp", "", "", "", "", "2", "Name", "");
+  expression[10] = "Y";
+  expression[12] = "Name + Code";
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "IXEXPR", IndexColumns(), {}, {expression}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RNOTABLE", RefIntColumns(), {},
+                                              {{"Y", "R", "NOSUCH", "Y", "", "", "1", "Code", "1", "Id", "1"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RNOFIELD", RefIntColumns(), {},
+                                              {{"Y", "R", "SRC", "Y", "", "", "1", "Code", "9", "Nope", "1"}}));
+  // A rule from the master's side: this table would be the master of SRC.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RMASTER", RefIntColumns(), {},
+                                              {{"Y", "R", "SRC", "", "", "", "1", "Code", "1", "Id", "1"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SBADRIGHTS", SecColumns(), {},
+                                              {{"Y", "1", "", "Boss", "0", "", "reader", "1", "", "Full"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "SLONGPW", SecColumns(), {},
+                        {{"Y", "1", "", "ReadOnly", "0", "", std::string(31, 'p'), "1", "", "Full"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SBADFIELD", SecColumns(), {},
+                                              {{"Y", "1", "", "ReadOnly", "0", "", "reader", "9", "", "ReadOnly"}}));
+  // The password column of SLONGPW holds 31 characters; a longer text needs a wider column.
+  std::vector<ZqeFieldDesc> wide = SecColumns();
+  wide[6].units1 = 40;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SLONGERPW", wide, {},
+                                              {{"Y", "1", "", "ReadOnly", "0", "", std::string(32, 'p'), "1", "", "Full"}}));
+  DbScript s(
+      "proc ixBad(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"NEWBAD\" with \"Code\" : \"A8\", \"Name\" : \"A20\" indexstruct st endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc riBad(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"NEWBAD\" with \"Code\" : \"I\" refintstruct st endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc secBad(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"NEWBAD\" with \"Code\" : \"A8\" secstruct st endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  const struct {
+    const char* proc;
+    const char* structure;
+    DWORD code;
+  } cases[] = {{"IXBAD", "IXNOFIELD", 35090},     {"IXBAD", "IXNOHEAD", 34833}, {"IXBAD", "IXEXPR", 36001},
+               {"RIBAD", "RNOTABLE", ZQE_NOSUCHTABLE}, {"RIBAD", "RNOFIELD", 35090},
+               {"RIBAD", "RMASTER", ZQE_INVALIDPARAM},  {"SECBAD", "SBADRIGHTS", 34833},
+               {"SECBAD", "SLONGERPW", keldb::kStringTooLong}, {"SECBAD", "SBADFIELD", 35091}};
+  for (const auto& c : cases) {
+    clearStack();
+    DWORD failure = 0;
+    s.run(c.proc, c.structure, &failure);  // the failed create may end the procedure
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_TRUE(Contains(codes, c.code)) << c.structure;
+    EXPECT_TRUE(Contains(codes, keldb::kCreateFailed)) << c.structure;
+    EXPECT_NE(0, access((hostRoot + "/work/NEWBAD.DB").c_str(), F_OK)) << c.structure;
+  }
+  // A password of exactly 31 characters is taken.
+  clearStack();
+  EXPECT_EQ(1, s.run("SECBAD", "SLONGPW"));
+  ZqeDropPassword(nullptr);
+}
+
+// REFINTSTRUCT makes the new table a detail of a master table: the engine keeps the rule with its
+// field pair, and a record whose master does not exist is refused while one whose master exists
+// is written.
+TEST_F(CreateScriptTest, RefIntStructLinksTheDetailToItsMaster) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RSTRUCT", RefIntColumns(), {},
+                                              {{"Y", "ToSrc", "SRC", "Y", "", "", "2", "SrcId", "1", "Id", "1"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"OrdNo\" : \"I\", \"SrcId\" : \"I\" key \"OrdNo\" refintstruct \"RSTRUCT\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc order(src String) LongInt\r\n"
+      "  var tc TCursor ok Logical endVar\r\n"
+      "  if not tc.open(\"ORD1\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.OrdNo = tc.nRecords() + 1\r\n"
+      "  tc.SrcId = LongInt(src)\r\n"
+      "  ok = tc.postRecord()\r\n"
+      "  if ok then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_EQ(1, s.run("MAKE", "ORD1"));
+  const std::vector<ZqeRefIntDesc> rules = EngineList<ZqeRefIntDesc>(db, ZqeOpenRintList, "ORD1");
+  ASSERT_EQ(1u, rules.size());
+  EXPECT_STREQ("ToSrc", rules[0].name);
+  EXPECT_EQ(1u, V(rules[0].kind));
+  EXPECT_EQ(0u, V(rules[0].modifyRule));
+  ASSERT_EQ(1, V(rules[0].fieldCount));
+  EXPECT_EQ(2, V(rules[0].thisFields[0]));
+  EXPECT_EQ(1, V(rules[0].otherFields[0]));
+  EXPECT_EQ(1u, EngineList<ZqeRefIntDesc>(db, ZqeOpenRintList, "SRC").size());  // the master knows its detail
+  EXPECT_EQ(1, s.run("ORDER", "2"));
+  clearStack();
+  DWORD failure = 0;
+  EXPECT_EQ(0, s.run("ORDER", "99", &failure));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_TRUE(Contains(codes, ZQE_FOREIGNKEYERR)) << failure << " " << ::testing::PrintToString(codes);
+}
+
+// SECSTRUCT protects the new table with the run time's master password and gives it the
+// auxiliary passwords with their table, family and field rights. No password is written in
+// clear into the table's files.
+TEST_F(CreateScriptTest, SecStructGivesPasswordsAndRights) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
+                                              {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"},
+                                               {"N", "", "", "", "", "", "", "2", "0", "None"},
+                                               {"Y", "2", "31", "Full", "15", "Full", "clerk", "1", "31", "Full"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Salary\" : \"N\" key \"Code\" secstruct \"SSTRUCT\" endCreate\r\n"
+      "  if not tc.open(t) then return -1 endIf\r\n"
+      "  return tc.nFields()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_EQ(2, s.run("MAKE", "SEC1"));
+  const std::vector<ZqeSecDesc> secs = EngineList<ZqeSecDesc>(db, ZqeOpenSecurityList, "SEC1");
+  ASSERT_EQ(2u, secs.size());
+  EXPECT_EQ(1u, V(secs[0].tableRights));
+  EXPECT_EQ(0, V(secs[0].familyRights));
+  EXPECT_EQ(1u, V(secs[0].fieldRights[0]));  // read only
+  EXPECT_EQ(2u, V(secs[0].fieldRights[1]));  // none
+  EXPECT_EQ(31u, V(secs[1].tableRights));
+  EXPECT_EQ(15, V(secs[1].familyRights));
+  EXPECT_EQ(0u, V(secs[1].fieldRights[0]));  // read and write
+  // Without a password the table does not open; the reader's password opens it read only.
+  ZqeDropPassword(nullptr);
+  hZqeCur c = 0;
+  EXPECT_EQ(ZQE_NOTABLERIGHTS, ZqeOpenTable(db, "SEC1", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ASSERT_EQ(ZQE_OK, ZqeAddPassword("reader"));
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SEC1", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  EXPECT_EQ(1u, p.rights & 0x1F);
+  ZqeCloseCursor(&c);
+  ZqeDropPassword(nullptr);
+  // The table's files hold no password in clear.
+  DIR* dir = opendir((hostRoot + "/work").c_str());
+  ASSERT_NE(nullptr, dir);
+  int files = 0;
+  while (dirent* e = readdir(dir)) {
+    if (std::strncmp(e->d_name, "SEC1", 4) != 0) continue;
+    ++files;
+    std::ifstream in(hostRoot + "/work/" + e->d_name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    for (const char* pw : {"reader", "clerk", "walnut"})
+      EXPECT_EQ(std::string::npos, bytes.str().find(pw)) << e->d_name << " holds " << pw;
+  }
+  closedir(dir);
+  EXPECT_GT(files, 0);
+}
+
+// The master password of a protected table is the run time's setting "defaultTablePassword":
+// a usable setting is taken, one too long to be a password leaves the default.
+TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
+                                              {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\" key \"Code\" secstruct \"SSTRUCT\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
+  struct Case {
+    const char* table;
+    const char* setting;  // nullptr: not set
+    const char* master;   // the password that opens the table with every right
+  } cases[] = {{"MP1", nullptr, "walnut"},
+               {"MP2", "chestnut", "chestnut"},
+               {"MP3", "a password of more than thirty-one characters", "walnut"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    HKEY k;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
+    if (c.setting)
+      RegSetValueExA(k, "defaultTablePassword", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.setting),
+                     DWORD(std::strlen(c.setting) + 1));
+    else
+      RegDeleteValueA(k, "defaultTablePassword");
+    RegCloseKey(k);
+    ASSERT_EQ(1, s.run("MAKE", c.table));
+    ZqeDropPassword(nullptr);
+    hZqeCur cur = 0;
+    ASSERT_EQ(ZQE_OK, ZqeAddPassword(c.master));
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, c.table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(cur, &p));
+    EXPECT_EQ(31u, p.rights & 0x1F);
+    ZqeCloseCursor(&cur);
+    ZqeDropPassword(nullptr);
+  }
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_WRITE, &k) == ERROR_SUCCESS) {
+    RegDeleteValueA(k, "defaultTablePassword");
+    RegCloseKey(k);
+  }
 }
 
 }  // namespace

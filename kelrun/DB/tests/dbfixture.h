@@ -23,6 +23,8 @@
 #include "coresvc/fmtcat.h"
 #include "kelexec/kelexec.h"
 #include "kx_support.h"
+#include "testsupport/zqebatch.h"
+#include "testsupport/zqetables.h"
 #include "DB/keldb.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/routines.h"
@@ -98,48 +100,30 @@ class DbObjectTest : public kxtest::ExecTest {
   // A table of Id (long, the key when keyed), Name (text of 20) and Amount (number), with the
   // records 1..count named "N<id>" holding the amount id * 1.5.
   void Create(const char* name, int count, bool keyed = true) {
-    ZqeFieldDesc f[3];
-    std::memset(f, 0, sizeof f);
-    std::strcpy(f[0].name, "Id");
-    f[0].type = ZQE_FLD_LONG;
-    std::strcpy(f[1].name, "Name");
-    f[1].type = ZQE_FLD_ALPHA;
-    f[1].units1 = 20;
-    std::strcpy(f[2].name, "Amount");
-    f[2].type = ZQE_FLD_NUMBER;
-    ZqeIndexDesc ix;
-    std::memset(&ix, 0, sizeof ix);
-    ix.primary = ix.unique = ix.maintained = 1;
-    ix.keyFieldCount = 1;
-    ix.keyFields[0] = 1;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeItemsTable(db, name, count, keyed));
+  }
+  // ORD: Id (the key) 1..3 with Name C, B, A, and the secondary index ByName on Name.
+  void CreateNamed() {
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORD",
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
+                                                {{"", {1}}, {"ByName", {2}}},
+                                                {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
+  }
+  // What isTable is asked about besides plain tables: SECRET, a table protected by the
+  // password "Sesame1", and JUNK.DB, a file of a table's name that is no table.
+  void CreateProbeTargets() {
+    ZqeFieldDesc f = testsupport::ZqeField("Id", ZQE_FLD_LONG);
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableName, "SECRET");
     std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 3;
-    b.fields = f;
-    if (keyed) {
-      b.indexCount = 1;
-      b.indexes = &ix;
-    }
+    std::strcpy(b.password, "Sesame1");
+    b.protect = 1;
+    b.fieldCount = 1;
+    b.fields = &f;
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-    std::vector<BYTE> rec(p.recBufSize);
-    ZqeBeginBatch(c);
-    for (LONG i = 1; i <= count; i++) {
-      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &i));
-      std::string n = "N" + std::to_string(i);
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), n.c_str()));
-      double amount = i * 1.5;
-      ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), &amount));
-      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
-    }
-    ZqeEndBatch(c);
-    ZqeCloseCursor(&c);
+    std::ofstream(hostRoot + "/work/JUNK.DB") << "not a table at all";
   }
   DWORD Count(const char* name) {
     hZqeCur c = 0;

@@ -1,7 +1,6 @@
 // Indexes, locate and table probes of TCursor, Table and Database from Kelscript source,
 // compiled and run.
 #include "dbscript.h"
-#include "testsupport/zqetables.h"
 #include "uidriver/uidriver.h"
 
 namespace keldbtest {
@@ -9,14 +8,10 @@ namespace {
 
 class IdxScriptTest : public DbObjectTest {
  protected:
-  // ORD: Id (the key) 1..3 with Name C, B, A, and the secondary index ByName on Name.
+  // The table ORD of the fixture.
   void SetUp() override {
     DbObjectTest::SetUp();
-    using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORD",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
-                                                {{"", {1}}, {"ByName", {2}}},
-                                                {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
+    CreateNamed();
   }
 };
 
@@ -61,17 +56,7 @@ TEST_F(IdxScriptTest, SwitchIndexStaysOnTheRecordWhenAsked) {
 // isTable of a Database and of a Table from a script: an answer, never a question, for a
 // protected table, a missing one and a file that is no table.
 TEST_F(IdxScriptTest, IsTableFromAScriptAsksNothing) {
-  ZqeFieldDesc f = testsupport::ZqeField("Id", ZQE_FLD_LONG);
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "SECRET");
-  std::strcpy(b.tableType, "VANDREL");
-  std::strcpy(b.password, "Sesame1");
-  b.protect = 1;
-  b.fieldCount = 1;
-  b.fields = &f;
-  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
-  std::ofstream(hostRoot + "/work/JUNK.DB") << "not a table at all";
+  CreateProbeTargets();
   DbScript s(
       "proc probe(name String) LongInt\r\n"
       "  var d Database t Table n LongInt endVar\r\n"

@@ -45,14 +45,6 @@ ZqeResult WINAPI CountSwitch(hZqeCur c, const char* name, const char* tag, WORD 
 
 class IndexTest : public DbObjectTest {
  protected:
-  // ORD: Id (the key) 1..3 with Name C, B, A, and the secondary index ByName on Name.
-  void CreateNamed() {
-    using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORD",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
-                                                {{"", {1}}, {"ByName", {2}}},
-                                                {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
-  }
   bool Open(Val& tc, const char* name) {
     Val n(kelClassString);
     SetText(n, name);
@@ -361,6 +353,13 @@ TEST_F(LocateTest, PatternsWithTheLocateOptions) {
   EXPECT_EQ(0, Find(tcLocatePattern, {{"Name", "[z-a]"}}));
   EXPECT_EQ(std::vector<DWORD>{34920}, Codes());
   EXPECT_EQ(6, Id(tc));
+  // In the advanced style a repeated or optional character, or a choice, is no fixed start.
+  s->advancedWildCards = true;
+  for (const char* p : {"^Rx*ome", "^Rx?ome", "^Px|ome"}) {
+    ASSERT_EQ(1, Call(T, tcHome, {tc}));
+    EXPECT_EQ(1, Find(tcLocatePattern, {{"City", p}})) << p;
+    EXPECT_EQ(2, Id(tc)) << p;
+  }
 }
 
 // The errors of the locate family: arguments that are not pairs, fields the table does not
@@ -383,6 +382,257 @@ TEST_F(LocateTest, ArgumentsThatCannotBeSearched) {
   EXPECT_EQ(DWORD(35139), Codes().front());
   EXPECT_TRUE(Fails(T, tcLocateNextPattern, {tc}));
   EXPECT_EQ(2, Id(tc));
+}
+
+// Engine filters that the locates of a test added (the engine took them), and the cursor
+// they went on.
+struct FilterCalls {
+  int adds = 0;
+  hZqeCur cursor = 0;
+};
+FilterCalls gFilters;
+ZqeResult WINAPI CountAddFilter(hZqeCur c, ULONG_PTR client, WORD priority, WORD abort, const BYTE* expr,
+                                ZqeFilterFn fn, hZqeFilter* f) {
+  const ZqeResult r = gRealEngine.addFilter(c, client, priority, abort, expr, fn, f);
+  if (r == ZQE_OK) {
+    gFilters.adds++;
+    gFilters.cursor = c;
+  }
+  return r;
+}
+ZqeResult WINAPI NoFilter(hZqeCur, ULONG_PTR, WORD, WORD, const BYTE*, ZqeFilterFn, hZqeFilter* f) {
+  *f = 0;
+  return ZqeResult(ZQE_NOTBUILT);
+}
+// The engine filters on a cursor; -1 when the cursor is not open.
+int FiltersOn(hZqeCur c) {
+  ZqeCursorProps p;
+  if (ZqeGetCursorProps(c, &p) != ZQE_OK) return -1;
+  return p.filters;
+}
+
+// FAR: Id (the key) 1..3000, Name "N<id>", Qty id % 7 and Amount id * 1.5; the record Id
+// 2990 is named "Far".
+class LocateFilterTest : public LocateTest {
+ protected:
+  void SetUp() override {
+    LocateTest::SetUp();
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeBatchTable(
+                          db, "FAR",
+                          {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                           ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                          true, 3000, [](hZqeCur c, BYTE* rec, LONG i) {
+                            const std::string name = i == 2990 ? "Far" : "N" + std::to_string(i);
+                            const SHORT qty = SHORT(i % 7);
+                            const double amount = i * 1.5;
+                            ZqeResult r = ZqePutField(c, 1, rec, &i);
+                            if (r == ZQE_OK) r = ZqePutField(c, 2, rec, name.c_str());
+                            if (r == ZQE_OK) r = ZqePutField(c, 3, rec, &qty);
+                            if (r == ZQE_OK) r = ZqePutField(c, 4, rec, &amount);
+                            return r;
+                          }));
+    ASSERT_EQ(1, Call(T, tcClose, {tc}));
+    ASSERT_TRUE(Open(tc, "FAR"));
+  }
+  void TearDown() override {
+    if (hooked) Engine() = gRealEngine;
+    LocateTest::TearDown();
+  }
+  void Hook(bool filters) {
+    gRealEngine = Engine();
+    gFilters = FilterCalls{};
+    Engine().addFilter = filters ? CountAddFilter : NoFilter;
+    hooked = true;
+  }
+  bool hooked = false;
+};
+
+// A locate whose record is far from the start finds it through the filter on its clone; the
+// user's cursor never has a filter, and the filter goes with the search: replaced by a new
+// one, or ended.
+TEST_F(LocateFilterTest, AFarRecordIsFoundWithTheFilterOnTheCloneOnly) {
+  Hook(true);
+  CursorObj* c = cursorOf(tc);
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"Name", "Far"}}));
+  EXPECT_EQ(2990, Id(tc));
+  ASSERT_EQ(1, gFilters.adds);
+  const hZqeCur clone = gFilters.cursor;
+  ASSERT_NE(c->cursor(), clone);
+  EXPECT_EQ(1, FiltersOn(clone));
+  EXPECT_EQ(0, FiltersOn(c->cursor()));
+  // Two fields, the second one to find: one filter of both; the last record matches.
+  ASSERT_EQ(1, Find(tcLocateFirst, {{"Qty", "4"}, {"Name", "N3000"}}));
+  EXPECT_EQ(3000, Id(tc));
+  EXPECT_EQ(2, gFilters.adds);
+  EXPECT_EQ(-1, FiltersOn(clone));  // the first search's clone was closed with its filter
+  const hZqeCur second = gFilters.cursor;
+  EXPECT_EQ(1, FiltersOn(second));
+  EXPECT_EQ(0, Find(tcLocateNext, {{"Qty", "4"}, {"Name", "N3000"}}));
+  EXPECT_EQ(3000, Id(tc));
+  EXPECT_EQ(2, gFilters.adds);  // the same search goes on with its filter
+  ASSERT_EQ(1, Find(tcLocatePrior, {{"Amount", "3"}}));  // Id 2 (a number as LongInt)
+  EXPECT_EQ(2, Id(tc));
+  EXPECT_EQ(0, FiltersOn(c->cursor()));
+  const hZqeCur third = gFilters.cursor;
+  EXPECT_EQ(1, FiltersOn(third));
+  c->endLocate();
+  EXPECT_EQ(-1, FiltersOn(third));
+  EXPECT_EQ(0, FiltersOn(c->cursor()));
+  // Not found far and wide: the cursor stays.
+  EXPECT_EQ(0, Find(tcLocateFirst, {{"Name", "Nowhere"}}));
+  EXPECT_EQ(2, Id(tc));
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+}
+
+// The same records are found with the filters as without them (the scan alone), for every
+// kind of value the filter takes or leaves to the scan.
+TEST_F(LocateFilterTest, FindsWhatTheScanAloneFinds) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(
+                db, "MIX",
+                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Qty", ZQE_FLD_SHORT),
+                 ZqeField("Price", ZQE_FLD_NUMBER), ZqeField("Day", ZQE_FLD_DATE), ZqeField("Paid", ZQE_FLD_LOGICAL),
+                 ZqeField("Note", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO), ZqeField("Code", ZQE_FLD_BYTES, 4)},
+                {{"", {1}}},
+                {{"1", "Anna", "3", "2.5", "730000", "1", "", "1"},
+                 {"2", "anna", "", "2.5", "730001", "0", "", "2"},
+                 {"3", "", "3", "", "730000", "", "", "3"},
+                 {"4", "M\x81ller", "-2", "-0.5", "", "1", "", "4"},
+                 {"5", "a\xC5" "b", "3", "2.5", "730000", "0", "", "5"},
+                 {"6", "ANNA ", "7", "1e10", "730001", "1", "", "6"},
+                 {"7", "Bert", "3", "2.5", "730000", "1", "", "7"}}));
+  ASSERT_EQ(1, Call(T, tcClose, {tc}));
+  ASSERT_TRUE(Open(tc, "MIX"));
+  // The link as of a table whose driver is an OEM one: the texts of records 4 and 5 read as
+  // others then, record 5's with a character that stands in for one the ANSI set lacks.
+  for (bool oem : {false, true}) {
+    SCOPED_TRACE(oem ? "OEM link" : "ANSI link");
+    if (oem) {
+      TableLink* link = cursorOf(tc)->link;
+      link->languageDriver = VNMoemLD();
+      link->linkOptions &= ~DWORD(TLO_ANSI_NAMES);
+    }
+    Val field(kelClassString), got(kelClassAnyType);
+    SetText(field, "Name");
+    ASSERT_EQ(1, Call(T, tcHome, {tc}));
+    for (int i = 1; i < 4; ++i) ASSERT_EQ(1, Call(T, tcNext, {tc}));
+    ASSERT_EQ(1, Call(T, tcFieldValue, {tc, field, got}));
+    const std::string fourth = kelTextOf(got);
+    ASSERT_EQ(1, Call(T, tcNext, {tc}));
+    ASSERT_EQ(1, Call(T, tcFieldValue, {tc, field, got}));
+    const std::string fifth = kelTextOf(got);
+
+    struct Value {
+      const char* field;
+      unsigned cls;  // 0: a blank Number
+      const char* text;
+      double number;
+    };
+    struct Case {
+      std::vector<Value> values;
+      bool pattern, ignoreCase, advanced;
+      std::vector<long> ids;  // found by locate, then locateNext to the end; {} to compare only
+      bool error = false;     // the scan ends with a comparison error
+    } cases[] = {
+        {{{"Name", kelClassString, "Anna", 0}}, false, false, false, {1}},
+        {{{"Name", kelClassString, "anna", 0}}, false, true, false, {1, 2}},
+        {{{"Name", kelClassString, "ANNA ", 0}}, false, true, false, {6}},
+        {{{"Name", kelClassString, fourth.c_str(), 0}}, false, false, false, {4}},
+        {{{"Name", kelClassString, fifth.c_str(), 0}}, false, false, false, {5}},
+        {{{"Name", 0, "", 0}}, false, false, false, {3}},
+        {{{"Name", kelClassString, "A text too long for Name", 0}}, false, false, false, {}},
+        {{{"Qty", kelClassSmallInt, nullptr, 3}, {"Price", kelClassNumber, nullptr, 2.5}}, false, false, false, {1, 5, 7}},
+        {{{"Qty", 0, nullptr, 0}}, false, false, false, {2}},
+        {{{"Price", kelClassString, "2.5", 0}, {"Paid", kelClassLogical, nullptr, 0}}, false, false, false, {2, 5}},
+        {{{"Price", kelClassNumber, nullptr, 1e10}}, false, false, false, {6}},
+        {{{"Price", kelClassNumber, nullptr, -0.5}, {"Qty", kelClassLongInt, nullptr, -2}}, false, false, false, {4}},
+        {{{"Day", kelClassDate, nullptr, 730001}}, false, false, false, {2, 6}},
+        {{{"Day", kelClassDate, nullptr, 730000}, {"Paid", kelClassLogical, nullptr, 1}}, false, false, false, {1, 7}},
+        {{{"Day", 0, nullptr, 0}, {"Paid", 0, nullptr, 0}}, false, false, false, {}},
+        // Bytes are compared as they are: a text is another type, the scan's error, from the
+        // same record with the filter; the filter holds no field from there on.
+        {{{"Qty", kelClassSmallInt, nullptr, 7}, {"Code", kelClassString, "x", 0}}, false, false, false, {}, true},
+        {{{"Code", kelClassString, "x", 0}, {"Qty", kelClassSmallInt, nullptr, 9}}, false, false, false, {}, true},
+        {{{"Note", 0, nullptr, 0}, {"Name", kelClassString, "Bert", 0}}, false, false, false, {7}},
+        // Patterns: the fixed start is a filter of the text field.
+        {{{"Name", kelClassString, "An..", 0}}, true, false, false, {1}},
+        {{{"Name", kelClassString, "an..", 0}}, true, true, false, {1, 2, 6}},
+        {{{"Qty", kelClassSmallInt, nullptr, 3}, {"Name", kelClassString, "A..", 0}}, true, true, false, {1, 5}},
+        {{{"Name", kelClassString, "^$", 0}}, true, false, false, {3}},
+        {{{"Qty", kelClassSmallInt, nullptr, 3}, {"Name", 0, nullptr, 0}}, true, false, false, {3}},
+        {{{"Name", kelClassString, "^an", 0}}, true, false, true, {2}},
+        {{{"Name", kelClassString, "^Ax*n", 0}}, true, false, true, {1}},
+        {{{"Name", kelClassString, "^Bx|nn", 0}}, true, false, true, {1, 2}},
+        {{{"Name", kelClassString, "^B?ert", 0}}, true, false, true, {7}},
+        {{{"Price", kelClassString, "2..", 0}}, true, false, false, {1, 2, 5, 7}},
+    };
+    auto run = [&](const Case& k, bool filters, int* adds) {
+      Hook(filters);
+      s->ignoreCaseInLocate = k.ignoreCase;
+      s->advancedWildCards = k.advanced;
+      std::vector<std::unique_ptr<Val>> held;
+      std::vector<kelDatum*> args{tc};
+      for (const Value& v : k.values) {
+        held.push_back(std::make_unique<Val>(kelClassString));
+        SetText(*held.back(), v.field);
+        args.push_back(*held.back());
+        held.push_back(std::make_unique<Val>(v.cls ? v.cls : unsigned(kelClassNumber)));
+        kelDatum* d = *held.back();
+        if (!v.cls) kelSetToBlankValue(d);
+        else if (v.cls == kelClassString) kelAssignString(d, v.text);
+        else if (v.cls == kelClassNumber) kelAssignDouble(d, v.number);
+        else if (v.cls == kelClassDate) {
+          static_cast<kelDate*>(d)->value = std::int32_t(v.number);
+          kelSetPlainAssigned(d);
+        } else if (v.cls) kelAssignLong(d, std::int32_t(v.number));
+        args.push_back(d);
+      }
+      std::vector<long> found;
+      std::vector<DWORD> codes;
+      EXPECT_EQ(1, Call(T, tcHome, {tc}));
+      if (Call(T, k.pattern ? tcLocatePattern : tcLocateFirst, args) == 1) {
+        found.push_back(Id(tc));
+        while (found.size() < 10 && Call(T, k.pattern ? tcLocateNextPattern : tcLocateNext, args) == 1)
+          found.push_back(Id(tc));
+      }
+      codes = Codes();
+      *adds = gFilters.adds;
+      Engine() = gRealEngine;
+      hooked = false;
+      cursorOf(tc)->endLocate();
+      return std::make_pair(found, codes);
+    };
+    int filtered = 0;
+    for (const Case& k : cases) {
+      const std::string what = std::string(k.values[0].field) + " " + (k.values[0].text ? k.values[0].text : "") +
+                               (k.pattern ? " pattern" : "");
+      int adds = 0, none = 0;
+      std::pair<std::vector<long>, std::vector<DWORD>> with, without;
+      try {
+        with = run(k, true, &adds);
+        without = run(k, false, &none);
+      } catch (...) {
+        ADD_FAILURE() << what << " raised";
+        Engine() = gRealEngine;
+        continue;
+      }
+      EXPECT_EQ(without.first, with.first) << what;
+      EXPECT_EQ(without.second, with.second) << what;
+      if (!k.ids.empty()) {
+        EXPECT_EQ(k.ids, with.first) << what;
+      }
+      EXPECT_EQ(k.error, !with.second.empty()) << what;
+      filtered += adds > 0;
+    }
+    // Most cases have a filter; on the OEM link fewer texts can be left to one.
+    EXPECT_GE(filtered, oem ? 12 : 20);
+    if (oem) {
+      EXPECT_EQ("M\xFCller", fourth);
+      EXPECT_NE("a\xC5" "b", fifth);
+    }
+  }
 }
 
 // qLocate looks the values of the current index's leading key fields up; not found leaves
@@ -704,20 +954,8 @@ TEST_F(BlobFieldTest, MemoTextGoesThroughTheTablesLanguageDriver) {
 // isTable asks the engine itself: a protected table is a table, and no probe brings up a
 // dialog (a protected table, a missing one, a file that is no table, a missing folder).
 TEST_F(BlobFieldTest, IsTableAnswersWithoutADialog) {
-  using testsupport::ZqeField;
-  ZqeFieldDesc f = ZqeField("Id", ZQE_FLD_LONG);
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "SECRET");
-  std::strcpy(b.tableType, "VANDREL");
-  std::strcpy(b.password, "Sesame1");
-  b.protect = 1;
-  b.fieldCount = 1;
-  b.fields = &f;
-  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  CreateProbeTargets();
   Create("PLAIN", 1);
-  // A file of the table's name that is no table.
-  std::ofstream(hostRoot + "/work/JUNK.DB") << "not a table at all";
   ui::TakeDialogLog();
   Val d(kelClassDatabase), name(kelClassString), t(kelClassTable);
   ASSERT_EQ(1, Call(kelClassDatabase, dbOpen0, {d}));

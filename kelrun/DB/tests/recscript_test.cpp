@@ -98,8 +98,10 @@ TEST_F(RecScriptTest, CopyRecordCopiesByPosition) {
   clearStack();
   EXPECT_EQ(1, s.run("FROMEMPTY", "NONE"));
   EXPECT_EQ((std::vector<DWORD>{35111, 35073}), Codes());
+  // Outside edit mode the copy is an error: the script stops there.
   clearStack();
-  EXPECT_EQ(1, s.run("NOTEDITING", "DST"));
+  DWORD failure = 0;
+  EXPECT_EQ(-1000, s.run("NOTEDITING", "DST", &failure));
   EXPECT_EQ((std::vector<DWORD>{35092, 35073}), Codes());
 }
 

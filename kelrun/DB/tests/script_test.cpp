@@ -13,7 +13,13 @@ using namespace keldb;
 
 using Script = DbScript;
 
-class ScriptTest : public DbObjectTest {};
+class ScriptTest : public DbObjectTest {
+ protected:
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    app()->flags |= kAppStandardTransactions;  // the desktop's default
+  }
+};
 
 #define COMPILE_OR_SKIP(s) DBSCRIPT_COMPILE_OR_SKIP(s)
 
@@ -393,6 +399,12 @@ TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
       "  se.open()\r\n"
       "  if not se.unlock(name, \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
       "  return 1\r\n"
+      "endProc\r\n"
+      "proc badWord(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if se.unlock(\"ITEMS\", \"Bogus\", name, \"Write\", \"NEVER\", \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
       "endProc\r\n");
   COMPILE_OR_SKIP(s);
   auto writeLocks = [&] {
@@ -409,6 +421,11 @@ TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
   EXPECT_EQ(1, s.run("GOOD", "ORDERS"));
   EXPECT_GE(writeLocks(), 1);
   EXPECT_EQ(1, s.run("RELEASE", "ORDERS"));
+  EXPECT_EQ(0, writeLocks());
+  // unlock goes on past a bad lock word and a name that was never locked, and answers false.
+  EXPECT_EQ(1, s.run("GOOD", "ORDERS"));
+  EXPECT_EQ(1, s.run("BADWORD", "ORDERS"));
+  EXPECT_EQ((std::vector<DWORD>{kBadLockWord, kCtxSession, kNameLockMissing, kCtxSession}), Codes());
   EXPECT_EQ(0, writeLocks());
 }
 

@@ -123,11 +123,13 @@ TEST_F(TCursorTest, FieldValuesByNameAndNumberAndTheirTypes) {
                       SetText(name, "AMOUNT");
                       return name.v();
                     }()}));
-  // An unknown field: the read is an error, the number question a warning.
+  // An unknown field: the read is an error, the number question a warning; the lookup names
+  // the field and the table first.
   SetText(name, "Nothing");
   EXPECT_TRUE(Fails(T, tcFieldValue, {tc, name, value}));
+  EXPECT_EQ((std::vector<DWORD>{35090, kCtxTCursor}), Codes());
   EXPECT_EQ(0, Call(T, tcFieldNo, {tc, name}));
-  EXPECT_EQ((std::vector<DWORD>{35156, kCtxTCursor}), Codes());
+  EXPECT_EQ((std::vector<DWORD>{35090, 35156, kCtxTCursor}), Codes());
 }
 
 TEST_F(TCursorTest, EditPostAndDelete) {

@@ -1,0 +1,850 @@
+// TCursor: what a script asks about the open table (its alias, language driver, rights, sharing,
+// deleted records, the fields of an index, the locks held), the attach forms beyond a cursor and
+// a handle, fly-away control, emptying and copying the table, turning a view into a table, and
+// the assignment operators of the class (a cursor's record into another cursor, an Array, a
+// DynArray or a Record).
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/resload.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
+#include "RTL/record.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
+#include "kelrun/RTL/slots.h"
+#include "zqe/binding.h"
+
+namespace keldb {
+
+namespace {
+
+// The engine operations only these methods call.
+#define KELDB_QUERY_CALLS(X) \
+  X(77, lockList)            \
+  X(232, copyTable)          \
+  X(247, emptyTable)         \
+  X(830, undeleteRecord)     \
+  X(933, instantiateAnswer)
+
+struct QueryOps {
+  KELDB_QUERY_CALLS(ZQE_CALL_SLOT)
+};
+QueryOps& Ops() {
+  static QueryOps ops = [] {
+    HMODULE m = zqe::Loader();
+    QueryOps q;
+#define KELDB_QUERY_BIND(ordinal, member) zqe::Bind<ordinal>(m, q.member);
+    KELDB_QUERY_CALLS(KELDB_QUERY_BIND)
+#undef KELDB_QUERY_BIND
+    return q;
+  }();
+  return ops;
+}
+
+using A = kelDatum* const*;
+using D = kelDatum;
+
+struct Temp {
+  alignas(8) unsigned char storage[72] = {};
+  D* v() { return reinterpret_cast<D*>(storage); }
+  explicit Temp(void (*init)(D*)) { init(v()); }
+  ~Temp() { kelDestroy(v()); }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+};
+
+// Argument conversions: an unassigned argument or one that does not convert fails the method.
+std::string textArg(D* a, const char* method) {
+  D* v = kelResolveOperand(a);
+  if (!kelIsAssigned(v)) kelMethodFailed(method);
+  Temp s(kelInitString);
+  try {
+    kelAssign(s.v(), v, 0);
+  } catch (const kelScriptError&) {
+    kelMethodFailed(method);
+  }
+  if (!kelIsAssigned(s.v())) kelMethodFailed(method);
+  return kelTextOf(s.v());
+}
+bool logicalArg(D* a, const char* method) {
+  D* v = kelResolveOperand(a);
+  if (!kelIsAssigned(v) || kelIsBlank(v)) kelMethodFailed(method);
+  Temp n(kelInitLogical);
+  try {
+    kelAssign(n.v(), v, 0);
+  } catch (const kelScriptError&) {
+    kelMethodFailed(method);
+  }
+  if (!kelIsPlainAssigned(n.v())) kelMethodFailed(method);
+  return static_cast<kelLogical*>(n.v())->value != 0;
+}
+
+int setLogical(D* r, bool b) {
+  if (!r) return 1;
+  kelRetype(r, kelClassLogical);
+  kelAssignLong(r, b ? 1 : 0);
+  return 1;
+}
+int setSmall(D* r, std::int32_t n) {
+  if (!r) return 1;
+  kelRetype(r, kelClassSmallInt);
+  kelAssignLong(r, n);
+  return 1;
+}
+int setText(D* r, const std::string& t) {
+  if (!r) return 1;
+  kelRetype(r, kelClassString);
+  kelAssignString(r, t.c_str());
+  return 1;
+}
+
+// The bracket's open check.
+CursorObj* ready(D* self, const char* method) {
+  CursorObj* c = cursorOf(kelResolveOperand(self));
+  if (!c->isOpen()) {
+    kelWarnCode(136, kCursorNotOpen);
+    kelErrorCode(136, kCtxTCursor, method);
+    kelMethodLeave();
+    kelRaiseCode(136, kCtxTCursor, method);
+  }
+  return c;
+}
+TableObj* tableReady(D* self, const char* method) {
+  TableObj* t = tableOf(kelResolveOperand(self));
+  if (!t->attached()) {
+    kelWarnCode(136, kTableNotAttached);
+    kelErrorCode(136, kCtxTable, method);
+    kelMethodFailed(method);
+  }
+  return t;
+}
+
+// A method whose answer is a truth about the open cursor.
+template <class F>
+int cursorTruth(A a, D* r, const char* method, F test) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  const bool b = test(c);
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+// A method whose work returns a result code and answers a Logical.
+template <class F>
+int cursorLogical(A a, D* r, const char* method, F work) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  const int res = work(c);
+  kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+const char* tableNameOf(CursorObj* c) { return c->link && c->link->tableName ? c->link->tableName : ""; }
+bool isDbase(CursorObj* c) { return strcasecmp(c->link->tableType, "DBASE") == 0; }
+bool isNative(CursorObj* c) { return strcasecmp(c->link->tableType, "VANDREL") == 0; }
+bool onServer(CursorObj* c) { return (c->link->openState & TLS_SERVER) != 0; }
+bool hasRangeOrFilter(CursorObj* c) { return c->link->rangeValues || c->link->filter; }
+
+// A rights word: the text of the resource id (in the user interface's language), any case.
+bool isWord(const std::string& w, UINT id) {
+  char text[64] = {};
+  if (APloadStringA(nullptr, id, text, sizeof text) <= 0 || !text[0]) return false;
+  return strcasecmp(w.c_str(), text) == 0;
+}
+enum : UINT {
+  kWordTableNone = 27322, kWordTableReadOnly = 27323, kWordModify = 27324, kWordInsert = 27325,
+  kWordInsDel = 27326, kWordFull = 27327, kWordReadWrite = 27329, kWordFieldReadOnly = 27330,
+  kWordFieldNone = 27331, kReasonInvalid = 27528,
+};
+
+// ---- Rights, sharing, identity --------------------------------------------------------------
+
+// The family rights bit a letter names (forms, reports, validity checks, settings); 0 for none.
+WORD familyBit(const std::string& w) {
+  if (w.size() != 1) return 0;
+  switch (w[0]) {
+    case 'F': case 'f': return 1;
+    case 'R': case 'r': return 2;
+    case 'V': case 'v': return 4;
+    case 'S': case 's': return 8;
+    default: return 0;
+  }
+}
+
+bool tableRightsOf(CursorObj* c, const std::string& w) {
+  const DWORD r = c->link->cursorProps.rights;
+  if (onServer(c)) return isWord(w, kWordTableReadOnly) && (r & 1) != 0;
+  if (isWord(w, kWordTableNone)) return false;
+  if (isWord(w, kWordModify)) return (r & 3) == 3;
+  if (isWord(w, kWordInsert)) return (r & 7) == 7;
+  if (isWord(w, kWordInsDel)) return (r & 15) == 15;
+  if (isWord(w, kWordTableReadOnly)) return (r & 1) != 0;
+  if (isWord(w, kWordFull) || strcasecmp(w.c_str(), "All") == 0) return (r & 31) == 31;
+  return false;
+}
+
+// The field-rights code of a field as the engine gives it out with its descriptors: 0 read and
+// write, 1 read only, 2 none.
+DWORD fieldRightsCode(CursorObj* c, WORD n) {
+  std::vector<ZqeFieldDesc> descs(c->fieldCount() ? c->fieldCount() : 1u);
+  if (Engine().fieldDescs(c->cursor(), descs.data()) != 0 || n < 1 || n > descs.size()) return 0;
+  DWORD code = 0;
+  std::memcpy(&code, reinterpret_cast<const BYTE*>(&descs[n - 1u]) + 52, sizeof code);
+  return code;
+}
+
+int tcIsShared(int, A a, D* r) {
+  // The cursor's share mode is the engine's answer of its shared state.
+  return cursorTruth(a, r, "isShared", [](CursorObj* c) { return c->link->cursorProps.shareMode == 0; });
+}
+int tcIsEncrypted(int, A a, D* r) {
+  return cursorTruth(a, r, "isEncrypted", [](CursorObj* c) { return c->link->cursorProps.protect == 1; });
+}
+int tcIsInMemory(int, A a, D* r) {
+  return cursorTruth(a, r, "isInMemoryTCursor", [](CursorObj* c) { return c->link->cursorProps.tempTable == 1; });
+}
+int tcIsView(int, A a, D* r) {
+  return cursorTruth(a, r, "isView", [](CursorObj* c) { return (c->link->linkState & TLL_LIVE_ANSWER) != 0; });
+}
+int tcIsOnServer(int, A a, D* r) { return cursorTruth(a, r, "IsOnServer", onServer); }
+int tcIsOpenOnUniqueIndex(int, A a, D* r) {
+  return cursorTruth(a, r, "IsOpenOnUniqueIndex", [](CursorObj* c) {
+    const ZqeIndexDesc& ix = c->link->indexDesc;
+    if (ix.name[0] || ix.tagName[0] || ix.indexId || ix.keyFieldCount) return ix.unique != 0;
+    // The primary order: the primary index's own flag.
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    return c->findIndex("", "", &d) && d.unique != 0;
+  });
+}
+
+int tcFamilyRights(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "familyRights");
+  const std::string w = textArg(a[1], "familyRights");
+  const bool b = (c->link->cursorProps.famRights & familyBit(w)) != 0;
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int tcTableRights(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "tableRights");
+  const std::string w = textArg(a[1], "tableRights");
+  const bool b = tableRightsOf(c, w);
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+int tcFieldRights(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "fieldRights");
+  const WORD n = c->fieldNumber(a[1], true);
+  const std::string w = textArg(a[2], "fieldRights");
+  bool b = false;
+  if (n && onServer(c)) {
+    b = isWord(w, kWordFieldReadOnly) && c->link->cursorProps.openMode == 1;
+  } else if (n) {
+    const DWORD code = fieldRightsCode(c, n);
+    if (isWord(w, kWordFieldNone)) b = code == 2;
+    else if (isWord(w, kWordFieldReadOnly)) b = code == 0 || code == 1;
+    else if (isWord(w, kWordReadWrite) || strcasecmp(w.c_str(), "All") == 0) b = code == 0;
+  }
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+
+// Table.familyRights and Table.tableRights ask a cursor opened on the Table for the question.
+template <bool Family>
+int tbRights(int, A a, D* r) {
+  const char* method = Family ? "familyRights" : "tableRights";
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], method);
+  const std::string w = textArg(a[1], method);
+  if (Family && !familyBit(w)) kelParameterError("Table", "Method", "familyRights", "kelRights", kReasonInvalid, 0);
+  CursorObj c;
+  bool b = false;
+  const int res = c.openTable(t, t->database, true);
+  if (res == 0) b = Family ? (c.link->cursorProps.famRights & familyBit(w)) != 0 : tableRightsOf(&c, w);
+  c.close(false);
+  kelWarnMethodResult(res, kCtxTable, method);
+  kelMethodLeave();
+  return setLogical(r, b);
+}
+
+int tcAliasName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "AliasName");
+  char alias[VNM_PATH_MAX + 1] = {}, rest[VNM_PATH_MAX + 1] = {};
+  if (c->link->tableName) VNMparseDBname(c->link->session, c->link->tableName, alias, rest);
+  kelMethodLeave();
+  return setText(r, alias);
+}
+int tcGetLanguageDriver(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "getLanguageDriver");
+  std::string name(c->link->cursorProps.langDriver,
+                   strnlen(c->link->cursorProps.langDriver, sizeof c->link->cursorProps.langDriver));
+  kelMethodLeave();
+  return setText(r, name);
+}
+
+// ---- Deleted records ------------------------------------------------------------------------
+
+constexpr DWORD kShowDeletedBit = 0x200;
+constexpr DWORD kPropShowDeleted = 0x50009;
+
+int showDeletedWorker(CursorObj* c, bool on) {
+  if (!c->link->cursorProps.softDeletes || !c->cursor()) return kNoDeletedRecords;
+  int res = Engine().setProp(c->cursor(), kPropShowDeleted, on ? 1 : 0);
+  if (res) Engine().cursorProps(c->cursor(), &c->link->cursorProps);
+  c->link->recordCount = -1;
+  if (on) c->link->linkOptions |= kShowDeletedBit;
+  else c->link->linkOptions &= ~kShowDeletedBit;
+  return res;
+}
+bool showsDeleted(CursorObj* c) {
+  return c->link->cursorProps.softDeletes && (c->link->linkOptions & kShowDeletedBit);
+}
+
+int tcIsRecordDeleted(int, A a, D* r) {
+  return cursorTruth(a, r, "isRecordDeleted", [](CursorObj* c) { return FMrecDeleted(c->link) != 0; });
+}
+int tcIsShowDeletedOn(int, A a, D* r) { return cursorTruth(a, r, "isShowDeletedOn", showsDeleted); }
+int tcShowDeleted(int n, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "showDeleted");
+  const bool on = n > 1 ? logicalArg(a[1], "showDeleted") : true;
+  const int res = showDeletedWorker(c, on);
+  kelWarnMethodResult(res, kCtxTCursor, "showDeleted");
+  if (n > 1) c->reread();
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcUnDeleteRecord(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "undeleteRecord");
+  bool ok = false;
+  if (!c->editMode) {
+    kelWarnCode(136, kNotInEdit);
+    kelErrorCode(136, kCtxTCursor, "undeleteRecord");
+  } else if (showsDeleted(c) && FMrecDeleted(c->link)) {
+    const int res = Ops().undeleteRecord(c->cursor());
+    if (res == 0 && c->link->recordCount != -1) c->link->recordCount++;
+    kelWarnResult(res);
+    ok = res == 0;
+  }
+  kelMethodLeave();
+  return setLogical(r, ok);
+}
+
+// ---- Field names ------------------------------------------------------------------------------
+
+// Element i of an Array takes a text; an element whose class does not take it is cleared.
+void storeText(D* element, const char* text) {
+  Temp s(kelInitString);
+  kelAssignString(s.v(), text);
+  try {
+    kelAssign(element, s.v(), 0);
+  } catch (const kelScriptError&) {
+    kelClear(element);
+  }
+}
+
+// The Array is emptied (a resizable one resized to the count) and takes the names in order, as
+// far as it has elements.
+int namesInto(D* arr, const std::vector<std::string>& names, int resizeFailure) {
+  if (arr->classId != kelClassArray) return kArrayMismatch;
+  if (kelArrayIsResizable(arr)) {
+    if (!kelArrayReSize(arr, 0) || !kelArrayReSize(arr, std::uint32_t(names.size()))) return resizeFailure;
+  } else {
+    kelArrayClearElements(arr);
+  }
+  const std::uint32_t n = std::min<std::uint32_t>(kelArrayCount(arr), std::uint32_t(names.size()));
+  for (std::uint32_t i = 0; i < n; ++i) storeText(kelArrayElementAt(arr, i, 0), names[i].c_str());
+  return 0;
+}
+
+int tcEnumFieldNames(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "enumFieldNames");
+  std::vector<std::string> names;
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const char* f = FMnameOfField(c->link, i);
+    names.push_back(f ? f : "");
+  }
+  const int res = namesInto(kelResolveOperand(a[1]), names, 34822);
+  kelWarnMethodResult(res, kCtxTCursor, "enumFieldNames");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// enumFieldNamesInIndex: the key fields' names of the current index, of an index by name, or by
+// name and tag. A resizable Array that cannot take the count answers 1.
+template <int Names>
+int tcEnumFieldNamesInIndex(int, A a, D* r) {
+  const char* method = "enumFieldNamesInIndex";
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], method);
+  std::string name = Names >= 1 ? textArg(a[1], method) : std::string(c->link->indexDesc.name);
+  std::string tag = Names >= 2 ? textArg(a[2], method) : Names == 0 ? std::string(c->link->indexDesc.tagName) : "";
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  int res = c->findIndex(name.c_str(), tag.c_str(), &d) ? 0 : int(ZQE_INDEXNOTFOUND);
+  if (res == 0) {
+    std::vector<std::string> names;
+    for (WORD k = 0; k < d.keyFieldCount && k < 16; ++k) {
+      const char* f = FMnameOfField(c->link, d.keyFields[k]);
+      names.push_back(f ? f : "");
+    }
+    res = namesInto(kelResolveOperand(a[Names + 1]), names, 1);
+  }
+  kelWarnMethodResult(res, kCtxTCursor, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// isValid: whether the field takes the value, tried on a copy of the record buffer (the value's
+// conversion to the field's type and its size; picture and validity checks of a form have no
+// place without forms).
+int validValue(CursorObj* c, WORD n, D* value) {
+  const ZqeFieldDesc* d = FMfldDesc(c->link, n);
+  if (!d) return kNoSuchField;
+  D* v = kelResolveOperand(value);
+  if (!kelIsAssigned(v) || kelIsBlank(v)) return 0;
+  if (d->type == ZQE_FLD_BLOB) {
+    if (d->subType == ZQE_SUB_GRAPHIC) return v->classId == kelClassGraphic ? 0 : 35170;
+    if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) {
+      Temp s(kelInitString);
+      try {
+        kelAssign(s.v(), v, 0);
+      } catch (const kelScriptError&) {
+        return 35170;
+      }
+      return kelIsAssigned(s.v()) ? 0 : 35170;
+    }
+    return v->classId == kelClassBinary ? 0 : 35170;
+  }
+  std::vector<BYTE> copy(c->link->cursorProps.recBufSize);
+  if (c->link->recordBuffer) std::memcpy(copy.data(), c->link->recordBuffer, copy.size());
+  return c->putValue(n, copy.data(), v, true);
+}
+int tcIsValid(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "isValid");
+  const WORD n = c->fieldNumber(a[1], true);
+  bool ok = false;
+  if (!n) {
+    kelWarnCode(136, kNoSuchField);
+    kelWarnCode(136, kCtxTCursor, "isValid");
+  } else {
+    const int res = validValue(c, n, a[2]);
+    kelWarnMethodResult(res, kCtxTCursor, "isValid");
+    ok = res == 0;
+  }
+  kelMethodLeave();
+  return setLogical(r, ok);
+}
+
+// ---- Locks ------------------------------------------------------------------------------------
+
+int lockStatusOf(CursorObj* c, const std::string& w) {
+  const bool any = strcasecmp(w.c_str(), "Any") == 0;
+  const bool dbase = isDbase(c);
+  EngineOps& e = Engine();
+  int count = 0;
+  bool known = any;
+  if ((any || kelIsReadLockWord(w.c_str())) && !dbase) {
+    known = true;
+    WORD n = 0;
+    const int res = e.lockCount(c->cursor(), 2, &n);
+    if (res) kelWarnResult(res);
+    else count += n;
+  }
+  if (any || kelIsWriteLockWord(w.c_str())) {
+    known = true;
+    WORD n = 0;
+    const int res = e.lockCount(c->cursor(), 1, &n);
+    if (res) kelWarnResult(res);
+    else count += n;
+  }
+  if ((any || kelIsFullLockWord(w.c_str()) || kelIsExclusiveLockWord(w.c_str())) && !dbase) {
+    known = true;
+    if (isNative(c)) {
+      // The cursor's own exclusive locks answer alone; without any, the counts above stay.
+      int own = 0;
+      for (const CursorObj::TableLock& l : c->tableLocks) own += l.kind == 3;
+      if (own > 0) return own;
+    }
+    hZqeCur list = 0;
+    const int res = Ops().lockList(c->cursor(), 1, 1, &list);
+    if (res) {
+      kelWarnResult(res);
+    } else {
+      ZqeLockRec row;
+      while (e.nextRecord(list, 0, reinterpret_cast<BYTE*>(&row), nullptr) == 0)
+        if (row.lockType == ZQE_LT_EXCLUSIVE) ++count;
+      e.closeCursor(&list);
+    }
+  }
+  return known ? count : 0;
+}
+int tcLockStatus(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "lockStatus");
+  const std::string w = textArg(a[1], "lockStatus");
+  const int n = lockStatusOf(c, w);
+  kelMethodLeave();
+  return setSmall(r, n);
+}
+
+// ---- Attach forms -----------------------------------------------------------------------------
+
+// A table view's cursor belongs to the full edition.
+int tcAttachTableView(int, A, D*) {
+  kelMethodEnter();
+  kelRaiseCode(136, kNotInRuntime);
+}
+// A UI object's table is the forms bridge's; without a running form no object resolves, so the
+// attach fails and the cursor stays as it was.
+int tcAttachUIObject(int, A, D* r) {
+  kelMethodEnter();
+  kelMethodFailedWarning("attach");
+  kelMethodLeave();
+  return setLogical(r, false);
+}
+// attachToKeyViol: a clone of the other cursor's table, moved to the record that has the key of
+// the other cursor's current record.
+int tcAttachToKeyViol(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  CursorObj* other = ready(a[1], "attachToKeyViol");
+  int res = c->attachLink(other->link) ? 0 : int(kAttachFailed);
+  if (res == 0) {
+    EngineOps& e = Engine();
+    std::vector<BYTE> key(std::size_t(c->link->cursorProps.keySize) + 1u, 0);
+    res = e.extractKey(other->cursor(), other->link->recordBuffer, key.data());
+    if (res == 0) res = e.recordForKey(c->cursor(), 1, 0, 0, key.data(), nullptr);
+    if (res == 0) res = c->reread();
+  }
+  kelWarnMethodResult(res, kCtxTCursor, "attachToKeyViol");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// ---- Fly-away control ---------------------------------------------------------------------------
+
+int tcDidFlyAway(int, A a, D* r) {
+  return cursorTruth(a, r, "didFlyAway", [](CursorObj* c) { return (c->flyAway & 2) != 0; });
+}
+int tcSetFlyAwayControl(int n, A a, D*) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "setFlyAwayControl");
+  const bool on = n > 1 ? logicalArg(a[1], "setFlyAwayControl") : true;
+  if (on) {
+    c->cursorFlags |= kCfFlyAway;
+  } else {
+    c->cursorFlags &= ~std::uint32_t(kCfFlyAway);
+    c->flyAway &= ~std::uint32_t(6);
+  }
+  kelMethodLeave();
+  return 1;
+}
+
+// ---- Empty, copy, views -----------------------------------------------------------------------
+
+// Deletes the records the cursor sees, one by one.
+int deleteAll(CursorObj* c) {
+  EngineOps& e = Engine();
+  std::vector<BYTE> rec(c->link->cursorProps.recBufSize);
+  int r = e.setToBegin(c->cursor());
+  while (r == 0) {
+    r = e.nextRecord(c->cursor(), ZQE_RLOCK_WRITE, rec.data(), nullptr);
+    if (r == 0) r = e.deleteRecord(c->cursor(), rec.data());
+  }
+  return r == ZQE_EOF || r == ZQE_BOF ? 0 : r;
+}
+int emptyWorker(CursorObj* c) {
+  int res = c->tableLock(1);
+  if (res) {
+    kelWarnResult(res);
+    return 35123;
+  }
+  res = ZQE_NOTBUILT;
+  if (!hasRangeOrFilter(c)) res = Ops().emptyTable(c->link->database, c->cursor(), nullptr, nullptr);
+  if (res) res = deleteAll(c);
+  c->link->recordCount = -1;
+  c->firstRecord();
+  c->tableUnlock(1);
+  return res;
+}
+int tcEmpty(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "empty");
+  int res = 0;
+  if ((c->link->cursorProps.rights & 15) != 15) {
+    // The rights check reports itself; the method adds its context.
+    kelWarnCode2(136, kNoRights, "empty", tableNameOf(c));
+    kelWarnCode(136, kCtxTCursor, "empty");
+    res = kNoRights;
+  } else {
+    res = c->post(true);
+    if (res == 0) res = emptyWorker(c);
+    if (res == ZQE_BOF || res == ZQE_EOF) res = 0;
+    kelWarnMethodResult(res, kCtxTCursor, "empty");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// The cursor's table copied over the Table's: the engine copies a whole table of the same type in
+// the same database. Copying only the records a range or filter shows, or into a table of another
+// type, is the batch move between tables, which is not built yet.
+int copyToTable(CursorObj* c, TableObj* t) {
+  if (hasRangeOrFilter(c) || !t->database || t->database->db != c->link->database ||
+      strcasecmp(t->type.c_str(), c->link->tableType) != 0) {
+    kelScriptError e{136, kelErrNotAvailableYet};
+    e.text = "copy";
+    kelRaise(e);
+  }
+  const std::string dest = t->linkName();
+  // The cursor stops reading ahead for the copy: it stands on its record by its bookmark.
+  EngineOps& e = Engine();
+  std::vector<BYTE> mark(std::size_t(c->link->cursorProps.bookMarkSize) + 1u, 0);
+  if (e.getBookmark(c->cursor(), mark.data()) == 0) e.setToBookmark(c->cursor(), mark.data());
+  return Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
+}
+int tcCopyName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copy");
+  const std::string name = textArg(a[1], "copy");
+  TableObj t;
+  int res = t.attach(nullptr, name.c_str(), "");
+  if (res == 0) res = copyToTable(c, &t);
+  t.unAttach(false);
+  kelWarnMethodResult(res, kCtxTCursor, "copy");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcCopyTable(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "copy");
+  TableObj* t = tableReady(a[1], "copy");
+  const int res = copyToTable(c, t);
+  kelWarnMethodResult(res, kCtxTCursor, "copy");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// The cursor's records written as the Table's table; the cursor then stands on that table.
+int instantiate(CursorObj* c, TableObj* t) {
+  std::string dest;
+  if (!kelResolveTableNameIn(t->database->session, t->database->db, t->name.c_str(), &dest)) dest = t->name;
+  EngineOps& e = Engine();
+  hZqeCur clone = 0;
+  int res = e.cloneCursor(c->cursor(), (c->link->linkOptions & TLO_READ_ONLY) ? 1 : 0, 0, &clone);
+  if (res) return res;
+  res = Ops().instantiateAnswer(0, clone, dest.c_str(), t->type.c_str(), 1, nullptr);
+  e.closeCursor(&clone);
+  if (res) return res;
+  c->close(false);
+  return c->openTable(t, t->database, true);
+}
+int tcInstantiateViewTable(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "instantiateView");
+  TableObj* t = tableReady(a[1], "instantiateView");
+  const int res = instantiate(c, t);
+  kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+int tcInstantiateViewName(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "instantiateView");
+  const std::string name = textArg(a[1], "instantiateView");
+  TableObj t;
+  int res = t.attach(nullptr, name.c_str(), "");
+  if (res == 0) res = instantiate(c, &t);
+  if (res) kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
+  t.unAttach(false);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
+
+const kelRoutineBinding kBindings[] = {
+    {T, 5, "copy", tcCopyName},
+    {T, 6, "copy", tcCopyTable},
+    {T, 20, "empty", tcEmpty},
+    {T, 51, "isShared", tcIsShared},
+    {T, 52, "isEncrypted", tcIsEncrypted},
+    {T, 57, "AliasName", tcAliasName},
+    {T, 58, "familyRights", tcFamilyRights},
+    {T, 59, "tableRights", tcTableRights},
+    {T, 60, "fieldRights", tcFieldRights},
+    {T, 82, "isValid", tcIsValid},
+    {T, 90, "attach", tcAttachTableView},
+    {T, 91, "attach", tcAttachUIObject},
+    {T, 106, "enumFieldNamesInIndex", tcEnumFieldNamesInIndex<0>},
+    {T, 107, "enumFieldNamesInIndex", tcEnumFieldNamesInIndex<1>},
+    {T, 108, "enumFieldNamesInIndex", tcEnumFieldNamesInIndex<2>},
+    {T, 109, "unDeleteRecord", tcUnDeleteRecord},
+    {T, 110, "isRecordDeleted", tcIsRecordDeleted},
+    {T, 111, "isShowDeletedOn", tcIsShowDeletedOn},
+    {T, 112, "showDeleted", tcShowDeleted},
+    {T, 113, "showDeleted", tcShowDeleted},
+    {T, 121, "lockStatus", tcLockStatus},
+    {T, 125, "enumFieldNames", tcEnumFieldNames},
+    {T, 139, "getLanguageDriver", tcGetLanguageDriver},
+    {T, 143, "attachToKeyViol", tcAttachToKeyViol},
+    {T, 145, "didFlyAway", tcDidFlyAway},
+    {T, 146, "setFlyAwayControl", tcSetFlyAwayControl},
+    {T, 147, "setFlyAwayControl", tcSetFlyAwayControl},
+    {T, 149, "isOnSQLServer", tcIsOnServer},
+    {T, 150, "isOpenOnUniqueIndex", tcIsOpenOnUniqueIndex},
+    {T, 183, "isInMemoryTCursor", tcIsInMemory},
+    {T, 184, "isView", tcIsView},
+    {T, 185, "instantiateView", tcInstantiateViewTable},
+    {T, 186, "instantiateView", tcInstantiateViewName},
+    {Tb, 24, "familyRights", tbRights<true>},
+    {Tb, 25, "tableRights", tbRights<false>},
+};
+
+// ---- Assignment operators ----------------------------------------------------------------------
+
+CursorObj* operandCursor(D* value) {
+  CursorObj* c = cursorOf(kelResolveOperand(value));
+  if (!c->isOpen()) {
+    kelWarnCode(136, kCursorNotOpen);
+    kelRaiseCode(136, kCtxTCursor, "assignment");
+  }
+  return c;
+}
+
+// The receiver's field values into an Array: a resizable Array takes the field count; a field
+// that cannot be read is reported and its element cleared, and the copy goes on.
+int recordToArray(CursorObj* c, D* arr) {
+  if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kReadNonexistent);
+    return kReadNonexistent;
+  }
+  if (static_cast<kelArray*>(arr)->elementClass > 19) {
+    kelWarnCode(136, kArrayMismatch);
+    return 35157;
+  }
+  std::uint32_t count = kelArrayCount(arr);
+  if (kelArrayIsResizable(arr)) {
+    if (!kelArrayReSize(arr, c->fieldCount())) {
+      kelWarnCode(136, 35157);
+      return 35157;
+    }
+    count = c->fieldCount();
+  }
+  int res = 0;
+  for (std::uint32_t i = 0; i < count && i < c->fieldCount(); ++i) {
+    D* element = kelArrayElementAt(arr, i, 0);
+    const int f = c->readField(WORD(i + 1), element);
+    if (f) {
+      kelWarnResult(f);
+      kelClear(element);
+      res = f;
+    }
+  }
+  return res;
+}
+int recordToDynArray(CursorObj* c, D* d) {
+  if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kReadNonexistent);
+    return kReadNonexistent;
+  }
+  if (static_cast<kelDynArray*>(d)->elementClass > 19) {
+    kelWarnCode(136, kArrayMismatch);
+    return 35157;
+  }
+  kelDynEmpty(d);
+  int res = 0;
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const char* name = FMnameOfField(c->link, i);
+    Temp value(kelInitAnyType);
+    int f = name ? c->readField(i, value.v()) : int(kInternal);
+    if (f == 0 && !kelDynSetItem(d, name, value.v())) f = kNoMemory;
+    if (f) {
+      kelWarnResult(f);
+      res = f;
+    }
+  }
+  return res;
+}
+int recordToRecord(CursorObj* c, D* rec) {
+  if (!c->hasRecordForRead() && !c->isNew) {
+    kelWarnCode(136, kReadNonexistent);
+    return kReadNonexistent;
+  }
+  int res = 0;
+  const std::uint32_t n = kelRecordFieldCount(rec);
+  for (std::uint32_t i = 0; i < n && i < c->fieldCount(); ++i) {
+    D* member = kelRecordFieldAt(rec, i);
+    const int f = c->readField(WORD(i + 1), member);
+    if (f) {
+      kelWarnResult(f);
+      kelClear(member);
+      res = f;
+    }
+  }
+  return res;
+}
+
+// tc2 = tc: tc2 takes tc's current record (copyRecord).
+int intoCursor(D* value, D* target) {
+  if (!kelCheckSelf(value, target)) return 0;
+  CursorObj* source = operandCursor(value);
+  CursorObj* other = operandCursor(target);
+  const int res = source->copyRecord(other);
+  kelWarnResult(res);
+  return 1;
+}
+int intoArray(D* value, D* target) {
+  if (!kelCheckSelf(value, target)) return 0;
+  CursorObj* c = operandCursor(value);
+  D* arr = kelResolveOperand(target);
+  if (arr->classId != kelClassArray) kelTFError1(34818, "reftbl", __LINE__);
+  if (recordToArray(c, arr)) kelArrayClearElements(arr);
+  return 1;
+}
+int intoDynArray(D* value, D* target) {
+  if (!kelCheckSelf(value, target)) return 0;
+  CursorObj* c = operandCursor(value);
+  D* d = kelResolveOperand(target);
+  if (d->classId != kelClassDynArray) kelTFError1(34818, "reftbl", __LINE__);
+  if (recordToDynArray(c, d)) kelDynEmpty(d);
+  return 1;
+}
+int intoRecord(D* value, D* target) {
+  if (!kelCheckSelf(value, target)) return 0;
+  CursorObj* c = operandCursor(value);
+  D* rec = kelResolveOperand(target);
+  if (rec->classId != kelClassRecord) kelTFError1(34818, "reftbl", __LINE__);
+  recordToRecord(c, rec);
+  return 1;
+}
+
+}  // namespace
+
+const kelRoutineBinding* kelCursorQueryBindings(int* count) {
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
+}
+
+void kelInstallCursorOperators(kelSlotTable& t) {
+  t.slot[360] = kelAsSlot(&intoCursor);
+  t.slot[361] = kelAsSlot(&intoArray);
+  t.slot[362] = kelAsSlot(&intoDynArray);
+  t.slot[363] = kelAsSlot(&intoRecord);
+  t.slot[kelSlotStoreIntoArrayCopy] = kelAsSlot(&intoCursor);
+}
+
+}  // namespace keldb
