@@ -181,90 +181,11 @@ std::string Compiler::prepareCalcField(const std::string& expr, int number) {
   calc = std::make_unique<CalcState>();
   CalcState& st = *calc;
   const std::string u = upperOf(expr.data(), expr.size());
-  char prev = 0;
-  bool abandon = false;
-  for (size_t i = 0; i < u.size() && !abandon;) {
-    const unsigned char c = static_cast<unsigned char>(u[i]);
-    if (c == '"') {
-      i = skipString(u, i);
-      prev = '"';
-      continue;
-    }
-    if (c == '[') {
-      const size_t e = closeBracket(u, i);
-      if (e == std::string::npos) break;
-      if (!wordChar(static_cast<unsigned char>(prev)) && prev != ')' && prev != ']')
-        st.groups.push_back(CalcGroup{false, 0, 0, i, e + 1 - i, 0, 0});
-      i = e + 1;
-      prev = ']';
-      continue;
-    }
-    if (wordStart(c)) {
-      size_t k = i;
-      while (k < u.size() && wordChar(static_cast<unsigned char>(u[k]))) ++k;
-      const std::string w = u.substr(i, k - i);
-      const int position = summaryPosition(w);
-      size_t m = k;
-      while (m < u.size() && std::strchr(" \t\r\n", u[m]) && u[m]) ++m;
-      if (position && m < u.size() && u[m] == '(') {
-        const size_t close = closeParen(u, m);
-        if (close != std::string::npos) {
-          const std::string arg = u.substr(m + 1, close - m - 1);
-          const bool brackets = arg.find('[') != std::string::npos && arg.find(']') != std::string::npos;
-          const bool twoArgs = (w == "MIN" || w == "MAX") && topLevelComma(arg);
-          if (brackets && !twoArgs) {
-            const int code = kSummaries[position - 1].code;
-            if (plainArgument(arg)) {
-              st.groups.push_back(CalcGroup{false, position, code, i, close + 1 - i, 0, 0});
-              i = close + 1;
-              prev = ')';
-              continue;
-            }
-            // An "=" of the argument must be the condition of an IIF.
-            if (!equalsInIifConditions(arg)) {
-              abandon = true;
-              break;
-            }
-            // A summary inside the argument of another.
-            for (size_t a = 0; a < arg.size();) {
-              if (arg[a] == '"') {
-                a = skipString(arg, a);
-                continue;
-              }
-              if (wordStart(static_cast<unsigned char>(arg[a]))) {
-                size_t b = a;
-                while (b < arg.size() && wordChar(static_cast<unsigned char>(arg[b]))) ++b;
-                size_t n = b;
-                while (n < arg.size() && std::strchr(" \t\r\n", arg[n]) && arg[n]) ++n;
-                if (summaryPosition(arg.substr(a, b - a)) && n < arg.size() && arg[n] == '(') {
-                  calc.reset();
-                  throw CalcFailure{mNestedAggregate};
-                }
-                a = b;
-                continue;
-              }
-              ++a;
-            }
-            st.groups.push_back(CalcGroup{true, position, code, i, close + 1 - i, m + 1, close - m - 1});
-            ++st.summaries;
-            i = close + 1;
-            prev = ')';
-            continue;
-          }
-        }
-      }
-      i = k;
-      prev = 'A';
-      continue;
-    }
-    if (!std::strchr(" \t\r\n", char(c))) prev = char(c);
-    ++i;
-  }
-  if (abandon) {
-    // Compiled as if it had no summaries: the field references alone, each a plain group.
-    st.groups.clear();
-    st.summaries = 0;
-    prev = 0;
+  // The groups of the text: field references in brackets and, with `summaries`, the summaries
+  // and their arguments. Answers false when a summary's argument has an "=" that is not an
+  // IIF condition: the text is then compiled as if it had no summaries.
+  auto scan = [&](bool summaries) -> bool {
+    char prev = 0;
     for (size_t i = 0; i < u.size();) {
       const unsigned char c = static_cast<unsigned char>(u[i]);
       if (c == '"') {
@@ -274,16 +195,78 @@ std::string Compiler::prepareCalcField(const std::string& expr, int number) {
       }
       if (c == '[') {
         const size_t e = closeBracket(u, i);
-        if (e == std::string::npos) break;
+        if (e == std::string::npos) return true;
         if (!wordChar(static_cast<unsigned char>(prev)) && prev != ')' && prev != ']')
           st.groups.push_back(CalcGroup{false, 0, 0, i, e + 1 - i, 0, 0});
         i = e + 1;
         prev = ']';
         continue;
       }
+      if (summaries && wordStart(c)) {
+        size_t k = i;
+        while (k < u.size() && wordChar(static_cast<unsigned char>(u[k]))) ++k;
+        const std::string w = u.substr(i, k - i);
+        const int position = summaryPosition(w);
+        size_t m = k;
+        while (m < u.size() && std::strchr(" \t\r\n", u[m]) && u[m]) ++m;
+        if (position && m < u.size() && u[m] == '(') {
+          const size_t close = closeParen(u, m);
+          if (close != std::string::npos) {
+            const std::string arg = u.substr(m + 1, close - m - 1);
+            const bool brackets = arg.find('[') != std::string::npos && arg.find(']') != std::string::npos;
+            const bool twoArgs = (w == "MIN" || w == "MAX") && topLevelComma(arg);
+            if (brackets && !twoArgs) {
+              const int code = kSummaries[position - 1].code;
+              if (plainArgument(arg)) {
+                st.groups.push_back(CalcGroup{false, position, code, i, close + 1 - i, 0, 0});
+                i = close + 1;
+                prev = ')';
+                continue;
+              }
+              // An "=" of the argument must be the condition of an IIF.
+              if (!equalsInIifConditions(arg)) return false;
+              // A summary inside the argument of another.
+              for (size_t a = 0; a < arg.size();) {
+                if (arg[a] == '"') {
+                  a = skipString(arg, a);
+                  continue;
+                }
+                if (wordStart(static_cast<unsigned char>(arg[a]))) {
+                  size_t b = a;
+                  while (b < arg.size() && wordChar(static_cast<unsigned char>(arg[b]))) ++b;
+                  size_t n = b;
+                  while (n < arg.size() && std::strchr(" \t\r\n", arg[n]) && arg[n]) ++n;
+                  if (summaryPosition(arg.substr(a, b - a)) && n < arg.size() && arg[n] == '(') {
+                    calc.reset();
+                    throw CalcFailure{mNestedAggregate};
+                  }
+                  a = b;
+                  continue;
+                }
+                ++a;
+              }
+              st.groups.push_back(CalcGroup{true, position, code, i, close + 1 - i, m + 1, close - m - 1});
+              ++st.summaries;
+              i = close + 1;
+              prev = ')';
+              continue;
+            }
+          }
+        }
+        i = k;
+        prev = 'A';
+        continue;
+      }
       if (!std::strchr(" \t\r\n", char(c))) prev = char(c);
       ++i;
     }
+    return true;
+  };
+  if (!scan(true)) {
+    // The field references alone, each a plain group.
+    st.groups.clear();
+    st.summaries = 0;
+    scan(false);
   }
   // The form of the generated procedure.
   char head[160];
@@ -339,13 +322,13 @@ Value Compiler::parseFieldReference(int code) {
   bool quoted = false, separated = false;
   for (;; ++p) {
     const char c = *p;
-    if (!c) errorAt(mFieldRef, open);
+    if (!c) reportAt(mFieldRef, open);
     if (quoted && c == '\\' && p[1]) {
       // Inside the quotes of a table part the escapes of string literals are decoded.
       if (p[1] >= '0' && p[1] <= '9') {
         int v = 0;
         for (int k = 0; k < 3 && p[1] >= '0' && p[1] <= '9'; ++k) v = v * 10 + (*++p - '0');
-        if (v > 255) errorAt(mInvalidString, open);
+        if (v > 255) reportAt(mInvalidString, open);
         *part += char(v);
         continue;
       }
@@ -404,7 +387,7 @@ Value Compiler::parseFieldReference(int code) {
   e.code = std::uint8_t(code);
   if (!document || !document->fieldReference ||
       !document->fieldReference(document, table.c_str(), field.c_str(), code, &e.link, &e.field, &e.fieldType))
-    errorAt(mFieldRef, open);
+    reportAt(mFieldRef, open);
   if (into) into->push_back(e);
   next();
   // ANYVAR[element].

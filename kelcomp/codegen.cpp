@@ -143,8 +143,44 @@ std::int32_t Compiler::allocLocal(int size) {
   return -(kFixedFrame + rs->localsSize + rs->tempsSize);
 }
 
+// The initial image of a value whose type has a shape: an Array's or DynArray's element class
+// and size; a Record's descriptor, the field count, then per field its class and its name.
+// Other values start blank.
+std::vector<std::uint8_t> shapeImage(const TypeRef& t) {
+  std::vector<std::uint8_t> image;
+  if (t.rec && (t.classId == kelClassArray || t.classId == kelClassDynArray)) {
+    image.resize(5);
+    image[0] = std::uint8_t(t.rec->element.classId);
+    const std::uint32_t count = std::uint32_t(t.rec->count);
+    std::memcpy(image.data() + 1, &count, 4);
+  }
+  if (t.rec && t.classId == kelClassRecord) {
+    const std::uint32_t count = std::uint32_t(t.rec->fields.size());
+    image.resize(4);
+    std::memcpy(image.data(), &count, 4);
+    for (const auto& f : t.rec->fields) {
+      image.push_back(std::uint8_t(f.second.classId));
+      image.insert(image.end(), f.first.begin(), f.first.end());
+      image.push_back(0);
+    }
+  }
+  return image;
+}
+
+// A temporary of the routine: one of its class set free by an earlier statement, or a new one.
+// A temporary with a shape (a record's fields, an array's size) is made with it and is not
+// shared with values of another shape.
 std::int32_t Compiler::temp(const TypeRef& t) {
   if (!rs) internalError("genstart");
+  std::vector<std::uint8_t> image = shapeImage(t);
+  if (!image.empty()) {
+    const int size = sizeOf(t);
+    if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
+    rs->tempsSize += size;
+    const std::int32_t at = -(kFixedFrame + rs->localsSize + rs->tempsSize);
+    rs->data.push_back(Datum{at, t.classId, std::move(image)});
+    return at;
+  }
   auto& free = rs->freeTemps[t.classId];
   std::int32_t at;
   if (!free.empty()) {

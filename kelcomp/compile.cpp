@@ -109,16 +109,18 @@ int columnOf(const Token& t) { return t.lineStart && t.start ? int(t.start - t.l
 
 // Calculated fields report every message on its line at column 0, and their wrapper's
 // "CASE expected." as "Expression is invalid in a calculated field.".
-void Compiler::errorAt(int id, const Token& t) {
+void Compiler::reportAt(int id, const Token& t) {
   if (kind == 10 && id == mCase) id = mCalcInvalid;
   addMessage(id, t.line, columnOf(t), false, nullptr);
   throw CompileError{id};
 }
 
-void Compiler::error(int id) {
-  if (haveLast) errorAt(id, last);
-  errorAt(id, tok);
-}
+// A message at a given position: in a calculated field it is always "Expression is invalid in
+// a calculated field." (a field reference, which the calculated field's own code checks, reports
+// through reportAt and keeps its message).
+void Compiler::errorAt(int id, const Token& t) { reportAt(kind == 10 ? int(mCalcInvalid) : id, t); }
+
+void Compiler::error(int id) { reportAt(id, haveLast ? last : tok); }
 
 void Compiler::internalError(const char* tag) {
   char text[100];
@@ -245,15 +247,19 @@ std::uint16_t kelParser::compile(kelContext& c) {
   if (s.writer) s.writer->setCompileStarted();
   output_.reset();
   if (c.kind == 0) {
-    kelcomp::Symbol* o = s.declareObject(c.objectPath, c.objectClassName, c.objectMethodCount);
+    int why = 0;
+    kelcomp::Symbol* o = s.declareObject(c.objectPath, c.objectClassName, c.objectMethodCount, &why);
     if (!o) {
+      // A taken name answers 35055 with its text; any other failure its own message, as a
+      // failed request.
+      const std::uint16_t code = why == kelcomp::mObjectName ? kelcomp::kErrObjectName : kelcomp::kErrGeneral;
       char text[200];
       char format[100] = {};
-      kelexec::LoadFromKelResource(kelcomp::mObjectName, format, sizeof format);
+      kelexec::LoadFromKelResource(why, format, sizeof format);
       std::snprintf(text, sizeof text, format, c.objectPath.empty() ? "" : c.objectPath.back().c_str());
-      LogErrorStackString(AppGetInfo(), kelcomp::kErrObjectName, 1, text);
-      s.runError = kelcomp::kErrObjectName;
-      return kelcomp::kErrObjectName;
+      LogErrorStackString(AppGetInfo(), code, 1, text);
+      s.runError = code;
+      return code;
     }
     c.self = s.handleOf(o);
     return 0;
@@ -293,12 +299,30 @@ std::uint16_t kelParser::compile(kelContext& c) {
   buffer.assign(text.begin(), text.end());
   buffer.push_back(0);
   s.headerScan = c.kind == 7;
-  s.currentMethod = (c.kind == 8 && c.methodSymbol) ? c.methodSymbol->symbol : nullptr;
+  // Kind 8: the method that the header pass declared, when the handle is one of this compiler's.
+  s.currentMethod = nullptr;
+  if (c.kind == 8 && c.methodSymbol)
+    for (const auto& h : s.handles)
+      if (h.get() == c.methodSymbol && h->symbol && h->symbol->kind == kelcomp::kRoutine && h->symbol->routine)
+        s.currentMethod = h->symbol;
   s.lastRoutine = nullptr;
   s.debugLines.clear();
   const std::uint32_t codeAt = s.here();
   const std::uint32_t dataAt = s.dataSize;
   const size_t moduleDataAt = s.moduleData.size(), poolAt = s.pool.size();
+  // A failed request leaves the module as it was before it.
+  auto discard = [&] {
+    s.parsing = false;
+    s.code.resize(codeAt);
+    s.dataSize = dataAt;
+    s.moduleData.resize(moduleDataAt);
+    s.pool.resize(poolAt);
+    s.rs.reset();
+    s.vstack.clear();
+    s.current = s.module;
+    s.headerScan = false;
+    s.runError = kelcomp::kErrGeneral;
+  };
   s.parsing = true;
   try {
     s.resetScanner(buffer.data());
@@ -310,28 +334,10 @@ std::uint16_t kelParser::compile(kelContext& c) {
       s.addMessage(kelcomp::mOutOfMemory, s.tok.line, 0, false, nullptr);
     } catch (const std::bad_alloc&) {
     }
-    s.parsing = false;
-    s.code.resize(codeAt);
-    s.dataSize = dataAt;
-    s.moduleData.resize(moduleDataAt);
-    s.pool.resize(poolAt);
-    s.rs.reset();
-    s.vstack.clear();
-    s.current = s.module;
-    s.headerScan = false;
-    s.runError = kelcomp::kErrGeneral;
+    discard();
     return 0;
   } catch (const CompileError&) {
-    s.parsing = false;
-    s.code.resize(codeAt);
-    s.dataSize = dataAt;
-    s.moduleData.resize(moduleDataAt);
-    s.pool.resize(poolAt);
-    s.rs.reset();
-    s.vstack.clear();
-    s.current = s.module;
-    s.headerScan = false;
-    s.runError = kelcomp::kErrGeneral;
+    discard();
     return 0;
   }
   s.headerScan = false;

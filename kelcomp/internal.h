@@ -287,7 +287,8 @@ struct Compiler {
 
   // Messages.
   [[noreturn]] void error(int id);                 // at the last token taken
-  [[noreturn]] void errorAt(int id, const Token& t);
+  [[noreturn]] void errorAt(int id, const Token& t);  // at a given position
+  [[noreturn]] void reportAt(int id, const Token& t); // at a token, as error() reports
   [[noreturn]] void internalError(const char* tag);
   void warning(int id, const std::string& arg);
   void addMessage(int id, int line, int column, bool warning, const char* arg, const char* text = nullptr);
@@ -316,7 +317,10 @@ struct Compiler {
   TypeRef builtinType(int classId) const { return TypeRef{classId, nullptr}; }
   int sizeOf(const TypeRef& t) const;
   void buildSystemTable();
-  Symbol* declareObject(const std::vector<std::string>& path, const char* className, int methods);
+  // Answers the object, else none with the message of the failure in `why` (27159 the name is
+  // taken, 27135 it is too long, 27131 a container of the path is not a declared object or the
+  // name is empty).
+  Symbol* declareObject(const std::vector<std::string>& path, const char* className, int methods, int* why);
 
   // Code.
   std::vector<std::uint8_t> code;
@@ -441,6 +445,7 @@ struct Compiler {
   bool argumentsMatch(const Routine* r, const std::vector<Value>& args);
   void emitArgumentCopies(const Routine* r, std::vector<Value>& args);
   Value objectMethodCall(const Value& receiver, Routine* r, std::vector<Value> args);
+  Value emitMethodCall(const Value& receiver, const Routine* r, size_t argCount, bool byId);
   bool statementCall() const;
   void closeKeyword(int wanted, int msg);
   Value parseExpr();
@@ -500,6 +505,7 @@ struct Compiler {
   kelSymbolHandle* handleOf(Symbol* s);
 };
 
+std::vector<std::uint8_t> shapeImage(const TypeRef& t);
 int upperByte(int c);
 std::string upperOf(const char* s, size_t n);
 // A real in the 10-byte extended format of constant images.

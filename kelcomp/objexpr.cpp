@@ -444,13 +444,19 @@ Value Compiler::objectMethodCall(const Value& receiver, Routine* r, std::vector<
     for (Value& a : args) a.codeStart += 1;
   }
   emitArgumentCopies(r, args);
+  return emitMethodCall(receiver, r, args.size(), byId);
+}
+
+// The call of a method whose receiver and arguments are in place: the result's temporary below
+// them all, the call by the method id (byId) or by the mangled name, and self restored after it.
+Value Compiler::emitMethodCall(const Value& receiver, const Routine* r, size_t argCount, bool byId) {
   if (r->hasResult) {
     const std::int32_t t = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
     const std::uint32_t at = here();
     u8(opPushRefStack), u32(std::uint32_t(t));
     swapSpans(receiver.codeStart, at, here());
   }
-  const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
+  const std::uint32_t bytes = 4 * std::uint32_t(1 + argCount);
   if (byId) {
     u8(opCallDsvt), u8(std::uint8_t(bytes)), u16(std::uint16_t(r->requestMethodId));
   } else {

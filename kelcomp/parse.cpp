@@ -480,25 +480,7 @@ void Compiler::parseVarBlock(bool local) {
       s->type = t;
       s->local = local && rs;
       s->offset = allocLocal(sizeOf(t));
-      Datum d{s->offset, t.classId, {}};
-      if (t.rec && (t.classId == kelClassArray || t.classId == kelClassDynArray)) {
-        std::uint8_t image[5];
-        image[0] = std::uint8_t(t.rec->element.classId);
-        const std::uint32_t count = std::uint32_t(t.rec->count);
-        std::memcpy(image + 1, &count, 4);
-        d.image.assign(image, image + 5);
-      }
-      if (t.rec && t.classId == kelClassRecord) {
-        // The record's descriptor: the field count, then per field its class and its name.
-        const std::uint32_t count = std::uint32_t(t.rec->fields.size());
-        d.image.resize(4);
-        std::memcpy(d.image.data(), &count, 4);
-        for (const auto& f : t.rec->fields) {
-          d.image.push_back(std::uint8_t(f.second.classId));
-          d.image.insert(d.image.end(), f.first.begin(), f.first.end());
-          d.image.push_back(0);
-        }
-      }
+      Datum d{s->offset, t.classId, shapeImage(t)};
       if (s->local) rs->data.push_back(d);
       else moduleData.push_back(d);
     }
@@ -581,9 +563,14 @@ void Compiler::parseRoutine() {
   for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, name.c_str(), classes.data(), modes.data(), int(r->params.size()),
                    r->hasResult ? r->result.classId : 0);
-  // An earlier pass may have declared this routine already.
+  // An earlier pass may have declared this routine already. The body of a method whose header
+  // pass gave its symbol is that method's, and its header must still be the one declared.
   Routine* routine = nullptr;
-  for (auto range = current->names.equal_range(name); range.first != range.second; ++range.first) {
+  if (kind == 8 && isMethod && currentMethod) {
+    routine = currentMethod->routine;
+    if (routine->mangled != r->mangled) errorAt(mParamMismatch, nameTok);
+  }
+  for (auto range = current->names.equal_range(name); range.first != range.second && !routine; ++range.first) {
     Symbol* s = range.first->second.get();
     if (s->kind == kRoutine && s->routine->mangled == r->mangled) routine = s->routine;
   }

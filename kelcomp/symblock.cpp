@@ -273,6 +273,77 @@ struct View {
   }
 };
 
+namespace {
+
+// The types of a library's symbol block rebuilt as the compiler's own: a class of the system
+// table stays its class id; a type record (table 0) becomes a record of this compilation, which
+// the importing module's symbol block then holds a copy of. Records met twice are read once;
+// anything malformed (a class without a name where a declared type needs one, an aggregate
+// element, a field list past the end, nesting deeper than the compiler's own bound, which a
+// cycle also is) refuses the type.
+struct TypeReader {
+  const View& v;
+  std::vector<std::unique_ptr<TypeRec>>& owner;
+  bool anyClass = false;  // routine prototypes take any class of the system table
+  std::map<std::uint32_t, const TypeRec*> built;  // a null record: refused
+  static constexpr int kMaxDepth = 200;
+  static constexpr std::uint32_t kFieldBytes = 64 + 5;
+
+  bool read(std::uint32_t refAt, TypeRef& out, int depth = 0) {
+    if (!v.has(refAt, 5) || depth > kMaxDepth) return false;
+    const auto [table, offset] = v.ref(refAt);
+    if (table == 1) {
+      if (offset == 0 || offset > 255 || (!anyClass && !kelHasClassName(std::uint8_t(offset)))) return false;
+      out = TypeRef{int(offset), nullptr};
+      return true;
+    }
+    if (table != 0 || !v.has(offset, 5)) return false;
+    if (auto b = built.find(offset); b != built.end()) {
+      if (!b->second) return false;
+      out = TypeRef{b->second->classId, b->second};
+      return true;
+    }
+    built[offset] = nullptr;  // until it is read whole
+    const int classId = v.u8(offset);
+    auto rec = std::make_unique<TypeRec>();
+    rec->classId = classId;
+    rec->size = (kelDatumSize(unsigned(classId)) + 3) / 4 * 4;
+    if (classId == kelClassRecord) {
+      if (!v.has(offset, 11)) return false;
+      const std::uint32_t count = std::uint32_t(v.u8(offset + 9) | v.u8(offset + 10) << 8);
+      if (count == 0 || !v.has(offset + 11, count * kFieldBytes)) return false;
+      rec->members = std::make_unique<Scope>();
+      for (std::uint32_t f = 0; f < count; ++f) {
+        const std::uint32_t at = offset + 11 + f * kFieldBytes;
+        std::string name(reinterpret_cast<const char*>(v.p + at), 64);
+        name.resize(std::strlen(name.c_str()));
+        if (name.empty()) return false;
+        for (const auto& other : rec->fields)
+          if (other.first == name) return false;
+        TypeRef t;
+        if (!read(at + 64, t, depth + 1)) return false;
+        rec->fields.push_back({name, t});
+      }
+    } else if (classId == kelClassArray || classId == kelClassDynArray) {
+      if (!v.has(offset, 21)) return false;
+      TypeRef element;
+      if (!read(offset + 5, element, depth + 1) || element.rec) return false;
+      const std::uint32_t count = v.u32(offset + 10);
+      if (classId == kelClassArray ? count < 1 || count > 65535 : count != 0) return false;
+      rec->element = element;
+      rec->count = int(count);
+    } else {
+      return false;
+    }
+    out = TypeRef{classId, rec.get()};
+    built[offset] = rec.get();
+    owner.push_back(std::move(rec));
+    return true;
+  }
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> Compiler::symbolBlock() {
   Writer w;
   w.scopeHeader(16, kNone, true);
@@ -315,30 +386,24 @@ void Compiler::libraryRoutine(const View& v, std::uint32_t e) {
   std::uint32_t at = e + 7 + len;
   const std::uint32_t count = v.u8(at++);
   if (count > 30 || !v.has(at, 6 * count + 5 + 1 + 4 + 4 + 1)) return;
-  auto classOf = [&](std::uint32_t refAt) -> int {
-    const auto [table, offset] = v.ref(refAt);
-    if (table == 1) return offset <= 255 ? int(offset) : -1;
-    const int c = v.u8(offset);
-    return table == 0 && v.has(offset, 1) && (c == kelClassArray || c == kelClassDynArray || c == kelClassRecord) ? c : -1;
-  };
+  TypeReader types{v, typeRecs, true, {}};
   auto r = std::make_unique<Routine>();
   r->method = true;
   r->name.assign(reinterpret_cast<const char*>(v.p + e + 6), len);
   for (std::uint32_t k = 0; k < count; ++k, at += 6) {
     Param p;
-    const int c = classOf(at);
     p.mode = v.u8(at + 5);
-    if (c <= 0 || p.mode > 2) return;
-    p.type = TypeRef{c, nullptr};
+    if (!types.read(at, p.type) || p.mode > 2) return;
     r->params.push_back(p);
   }
-  const int result = classOf(at);
-  if (result < 0) return;
+  // No result is class 0 of the system table.
+  const auto [resultTable, resultOffset] = v.ref(at);
+  r->hasResult = !(resultTable == 1 && resultOffset == 0);
+  if (r->hasResult && !types.read(at, r->result)) return;
+  const int result = r->result.classId;
   at += 5;
   const std::uint8_t flags = v.u8(at), kindOfRoutine = v.u8(at + 9);
   if (flags != 1 || kindOfRoutine != 1) return;
-  r->hasResult = result != 0;
-  r->result = TypeRef{result, nullptr};
   std::vector<std::uint8_t> classes, modes;
   for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()), result);
@@ -365,6 +430,7 @@ void Compiler::loadScriptLibrary(const std::string& name) {
     if (!v.scope(kRootScope) || !v.scope(moduleScope)) error(kelexec::kErrLibraryNoSymbols);
     auto t = std::make_unique<LibraryTable>();
     t->path = path;
+    TypeReader types{v, typeRecs, false, {}};
     for (std::uint32_t e : v.all(moduleScope)) {
       const std::uint8_t kindByte = v.u8(e + 4), len = v.u8(e + 5);
       if (kindByte == kRoutine && len > 0 && len <= 64 && v.has(e, 7u + len)) {
@@ -373,13 +439,13 @@ void Compiler::loadScriptLibrary(const std::string& name) {
       }
       if ((kindByte != kConst && kindByte != kType) || len == 0 || len > 64 || !v.has(e, 7u + len)) continue;
       const std::uint32_t pay = e + 7 + len;
-      const auto [tableIndex, offset] = v.ref(pay);
-      // Only classes of the class library travel; a type record of the library stays there.
-      if (tableIndex != 1 || offset == 0 || offset > 255 || !kelHasClassName(std::uint8_t(offset))) continue;
+      // A type travels with its Record, Array or DynArray record; a constant is of a class.
+      TypeRef type;
+      if (!types.read(pay, type) || (kindByte == kConst && type.rec)) continue;
       auto s = std::make_unique<Symbol>();
       s->name.assign(reinterpret_cast<const char*>(v.p + e + 6), len);
       s->kind = kindByte;
-      s->type = TypeRef{int(offset), nullptr};
+      s->type = type;
       if (kindByte == kConst) {
         const std::uint32_t at = pay + 5;
         switch (s->type.classId) {

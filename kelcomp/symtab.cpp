@@ -135,7 +135,8 @@ Symbol* Compiler::declare(const std::string& upper, int k, Scope* scope) {
 
 // An object of the document: the ancestors must be objects already declared; the last name is
 // declared in its parent's member scope.
-Symbol* Compiler::declareObject(const std::vector<std::string>& path, const char*, int methods) {
+Symbol* Compiler::declareObject(const std::vector<std::string>& path, const char*, int methods, int* why) {
+  *why = mObjectExpected;
   if (path.empty() || path.size() > 128) return nullptr;
   Scope* scope = &root;
   Symbol* parent = nullptr;
@@ -147,7 +148,10 @@ Symbol* Compiler::declareObject(const std::vector<std::string>& path, const char
     scope = p->objectScope.get();
   }
   const std::string name = upperOf(path.back().data(), path.back().size());
-  if (name.empty() || name.size() > 64 || scope->find(name)) return nullptr;
+  if (name.empty()) return nullptr;
+  *why = name.size() > 64 ? int(mIdentTooLong) : int(mObjectName);
+  if (name.size() > 64 || scope->find(name)) return nullptr;
+  *why = 0;
   auto sym = std::make_unique<Symbol>();
   sym->name = name;
   sym->kind = kObject;

@@ -123,7 +123,8 @@ void Compiler::parseOutsidePrototype(const Token& nameTok, const std::string& li
     r->params.push_back(p);
     if (r->params.size() > 30) error(mTooManyParams);
     if (tok.term == tRPAREN) break;
-    take(tCOMMA, mParenOrComma);
+    if (tok.term != tCOMMA) syntaxError({tRPAREN, tCOMMA});
+    next();
   }
   next();
   if (tok.term == tTYPE_IDEN) {
@@ -199,7 +200,8 @@ void Compiler::parseLibraryPrototype(const Token& nameTok) {
     r->params.push_back(p);
     if (r->params.size() > 30) error(mTooManyParams);
     if (tok.term == tRPAREN) break;
-    take(tCOMMA, mParenOrComma);
+    if (tok.term != tCOMMA) syntaxError({tRPAREN, tCOMMA});
+    next();
   }
   next();
   if (tok.term == tTYPE_IDEN) {
@@ -257,39 +259,9 @@ Value Compiler::libraryCall(Value receiver, const Token& nameTok, std::vector<Va
   }
   if (!r) errorAt(named ? mParamMismatch : mUnknownIdent, nameTok);
   if (args.size() + 1 > 30) errorAt(mTooManyArgs, nameTok);
-  std::vector<std::uint32_t> starts;
-  for (const Value& a : args) starts.push_back(a.codeStart);
-  for (size_t i = args.size(); i-- > 0;) {
-    const Param& p = r->params[i];
-    if (p.mode != 0) continue;
-    const std::uint32_t end = i + 1 < args.size() ? starts[i + 1] : here();
-    const std::uint32_t at = here();
-    const std::int32_t t = temp(TypeRef{scalarOfClass(p.type.classId), p.type.rec});
-    u8(opPushRefStack), u32(std::uint32_t(t));
-    emitStore(scalarOfClass(p.type.classId), args[i].type.classId, false);
-    u8(opPushRefStack), u32(std::uint32_t(t));
-    const std::uint32_t added = here() - at;
-    swapSpans(end, at, here());
-    for (size_t k = i + 1; k < args.size(); ++k) starts[k] += added;
-  }
-  if (r->hasResult) {
-    const std::int32_t t = temp(TypeRef{scalarOfClass(r->result.classId), r->result.rec});
-    const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(t));
-    swapSpans(receiver.codeStart, at, here());
-  }
-  const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
+  emitArgumentCopies(r, args);
   flushDebug();
-  u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(r->mangled.size() + 1));
-  code.insert(code.end(), r->mangled.begin(), r->mangled.end());
-  u8(0);
-  u8(opRestoreSelf);
-  Value v;
-  v.codeStart = receiver.codeStart;
-  v.isCall = true;
-  if (r->hasResult) v.type = r->result;
-  else v.noValue = true;
-  return v;
+  return emitMethodCall(receiver, r, args.size(), false);
 }
 
 // The call of an outside procedure, its arguments pushed in source order since `start`: each

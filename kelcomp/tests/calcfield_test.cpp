@@ -28,14 +28,8 @@ struct Calc {
   explicit Calc(const std::string& expression) {
     job.doc.fieldReference = &fieldReference;
     kelContext c;
-    c.kind = 10;
-    c.document = &job.doc;
-    c.source = expression.c_str();
-    c.methodId = 24;
-    c.self = job.self;
     DSTerrors list;
-    c.messages = &list;
-    job.parser.compile(c);
+    job.calcField(expression.c_str(), c, list);
     const char* text;
     int line, column, warning;
     if (list.GetNextError(&text, &line, &column, &warning) == 0) {
@@ -113,6 +107,12 @@ TEST_F(CompilerTest, CalculatedFieldAggregatorsAreCheckedAtColumnZero) {
       {"AVG([orders.Notes] + 1)", mAggregateType},
       {"[orders.Nothing]", mFieldRef},
       {"[nowhere.Qty] + 1", mFieldRef},
+      // A message at a given position reads as "Expression is invalid in a calculated field.";
+      // a message at the current token keeps its own.
+      {"1 + 1234567890123456789012", mCalcInvalid},
+      {"[orders.Qty] + A2345678901234567890123456789012345678901234567890123456789012345", mCalcInvalid},
+      {"[orders.Qty] + nosuch(1)", mCalcInvalid},
+      {"([orders.Qty] + 1", mSyntax},
   };
   for (const FailCase& c : cases) {
     Calc r(c.expression);

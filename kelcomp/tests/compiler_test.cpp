@@ -72,6 +72,29 @@ TEST_F(CompilerTest, ObjectNamedTwiceAnswers35055WithTheTextOnTheErrorStack) {
   EXPECT_EQ(newestCode(), DWORD(kErrObjectName));
   EXPECT_NE(newestText().find("field1"), std::string::npos);
   EXPECT_EQ(run.parser.runError(), kErrObjectName);
+
+  // Declarations that fail for another reason answer their own message as a failed request.
+  struct Case {
+    std::vector<std::string> path;
+    int message;
+  } cases[] = {
+      {{"#FORM1", "nosuch", "box"}, mObjectExpected},
+      {{"#FORM1", ""}, mObjectExpected},
+      {{"#FORM1", std::string(65, 'f')}, mIdentTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Job job;
+    kelContext k;
+    k.kind = 0;
+    k.document = &job.doc;
+    k.objectPath = c.path;
+    EXPECT_EQ(job.parser.compile(k), kErrGeneral);
+    EXPECT_EQ(k.self, nullptr);
+    EXPECT_EQ(newestCode(), DWORD(kErrGeneral));
+    EXPECT_EQ(newestText(), msg(c.message));
+    EXPECT_EQ(job.parser.runError(), kErrGeneral);
+  }
 }
 
 TEST_F(CompilerTest, FinishAfterAFailedRequestWritesNothing) {
@@ -340,15 +363,6 @@ TEST_F(CompilerTest, MangledNamesAndPrototypeTexts) {
 // ---------------------------------------------------------------------------------------------
 // Statement intrinsics.
 namespace {
-std::uint16_t selectorOf(const char* name, std::vector<std::uint8_t> args) {
-  kelSearchMethod q{};
-  q.searchName = name;
-  q.cSearchArgs = std::uint8_t(args.size());
-  for (size_t i = 0; i < args.size(); ++i) q.searchArgClasses[i] = args[i];
-  kelSearchMethodReturn r{};
-  EXPECT_EQ(kelLookupMethod(&q, &r, 0), 0) << name;
-  return std::uint16_t(r.dispatchId);
-}
 // The procedure selectors that opCallProc instructions of the code name, in order.
 std::vector<std::uint16_t> procCalls(const std::vector<std::uint8_t>& code, std::uint32_t from, std::uint32_t to) {
   std::vector<std::uint16_t> out;
@@ -367,10 +381,10 @@ TEST_F(CompilerTest, SortBlocksCallTheSortProceduresInSourceOrder) {
   const std::uint8_t S = kelClassString | kelVarClassBit, s = kelClassString;
   (void)S;
   const std::vector<std::uint16_t> want = {
-      selectorOf("KEL$STARTSORT", {}),         selectorOf("KEL$SETSORTSRCTABLE", {s}),
-      selectorOf("KEL$SETSORTDESCENDING", {s}), selectorOf("KEL$SETSORTASCENDING", {s}),
-      selectorOf("KEL$SETSORTDESCENDING", {s}), selectorOf("KEL$SETSORTDESTTABLE", {s}),
-      selectorOf("KEL$ENDSORT", {})};
+      procSelector("KEL$STARTSORT", {}),         procSelector("KEL$SETSORTSRCTABLE", {s}),
+      procSelector("KEL$SETSORTDESCENDING", {s}), procSelector("KEL$SETSORTASCENDING", {s}),
+      procSelector("KEL$SETSORTDESCENDING", {s}), procSelector("KEL$SETSORTDESTTABLE", {s}),
+      procSelector("KEL$ENDSORT", {})};
   EXPECT_EQ(calls, want);
   Job bad;
   EXPECT_EQ(Job::firstError(bad.procs("proc p() sort \"a.db\" on \"x\" x endSort endproc")), msg(mSortD));

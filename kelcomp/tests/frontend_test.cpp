@@ -9,62 +9,15 @@ namespace {
 
 using namespace kelcomp;
 
-// The opcodes of a routine from its entry up to its opReturn, with their first operands.
-struct Op {
-  int op;
-  std::vector<std::int64_t> operands;
-};
-std::vector<Op> opsOf(const std::vector<std::uint8_t>& code, std::uint32_t entry) {
-  std::vector<Op> out;
-  std::uint32_t pc = entry + 5;  // after the native entry
-  while (pc < code.size()) {
-    Op o{code[pc], {}};
-    const kelexec::kelOpcodeLayout& l = kelexec::kelLayoutOf(code[pc]);
-    std::uint32_t q = pc + 1;
-    std::int64_t last = 0;
-    for (int i = 0; i < l.count; ++i) {
-      std::int64_t v = 0;
-      switch (l.operand[i].type) {
-        case kelexec::kU8: v = code[q], q += 1; break;
-        case kelexec::kU16: v = code[q] | code[q + 1] << 8, q += 2; break;
-        case kelexec::kS16: v = std::int16_t(code[q] | code[q + 1] << 8), q += 2; break;
-        case kelexec::kU32: case kelexec::kS32: {
-          std::int32_t w;
-          std::memcpy(&w, &code[q], 4);
-          v = w, q += 4;
-          break;
-        }
-        case kelexec::kBytes: case kelexec::kList: q += std::uint32_t(last); break;
-        case kelexec::kRepeatU16: q += 2 * std::uint32_t(last); break;
-        case kelexec::kRepeatS32: q += 4 * std::uint32_t(last + 1); break;
-      }
-      o.operands.push_back(v);
-      last = v;
-    }
-    out.push_back(o);
-    if (o.op == kelexec::opReturn) break;
-    pc = q;
-  }
-  return out;
-}
-int countOf(const std::vector<Op>& ops, int op) {
+int countOf(const std::vector<Insn>& ops, int op) {
   int n = 0;
-  for (const Op& o : ops) n += o.op == op;
+  for (const Insn& o : ops) n += o.op == op;
   return n;
 }
-std::uint16_t procSelector(const char* name, std::vector<std::uint8_t> args) {
-  kelSearchMethod q{};
-  q.searchName = name;
-  q.cSearchArgs = std::uint8_t(args.size());
-  for (size_t i = 0; i < args.size(); ++i) q.searchArgClasses[i] = args[i];
-  kelSearchMethodReturn r{};
-  EXPECT_EQ(kelLookupMethod(&q, &r, 0), 0) << name;
-  return std::uint16_t(r.dispatchId);
-}
 // The procedure selectors that opCallProc calls, in order.
-std::vector<std::int64_t> procCalls(const std::vector<Op>& ops) {
+std::vector<std::int64_t> procCalls(const std::vector<Insn>& ops) {
   std::vector<std::int64_t> out;
-  for (const Op& o : ops)
+  for (const Insn& o : ops)
     if (o.op == kelexec::opCallProc) out.push_back(o.operands[1]);
   return out;
 }
@@ -211,7 +164,7 @@ TEST_F(CompilerTest, TypedConstantsConvertByTheirTable) {
   ASSERT_EQ(job.finish(), 0);
   EXPECT_EQ(checked(*job.parser.output()), kelexec::kCheckOk);
   // The constant is pushed once, by the return; the declarations push nothing.
-  EXPECT_EQ(countOf(opsOf(job.parser.output()->code, job.parser.output()->methods[0].entry), kelexec::opPushRefData),
+  EXPECT_EQ(countOf(decode(job.parser.output()->code, job.parser.output()->methods[0].entry), kelexec::opPushRefData),
             1);
   Module m(*job.parser.output());
   std::uint32_t cell = 0;
@@ -271,7 +224,7 @@ TEST_F(CompilerTest, EventMethodsEndWithTheDefaultBehaviour) {
     ASSERT_EQ(job.finish(), 0);
     const kelModuleOutput& out = *job.parser.output();
     EXPECT_EQ(checked(out), kelexec::kCheckOk) << c.source;
-    const auto ops = opsOf(out.code, out.methods[0].entry);
+    const auto ops = decode(out.code, out.methods[0].entry);
     const auto procs = procCalls(ops);
     EXPECT_EQ(std::count(procs.begin(), procs.end(), def), c.defaults) << c.source;
     EXPECT_EQ(countOf(ops, kelexec::opJumpZ), c.jumps) << c.source;
@@ -291,24 +244,7 @@ TEST_F(CompilerTest, CustomMethodsOfNamedObjectsAreCalledByTheirIds) {
     return o.self;
   };
   auto request = [](Job& job, kelSymbolHandle* self, int kind, const std::string& src, int id) {
-    kelContext c;
-    c.kind = kind;
-    c.document = &job.doc;
-    c.source = src.c_str();
-    c.methodId = id;
-    c.builtIn = 0;
-    c.self = self;
-    DSTerrors list;
-    c.messages = &list;
-    c.methodSymbol = job.methodSymbol;
-    job.parser.compile(c);
-    if (kind == 7) job.methodSymbol = c.methodSymbol;
-    delete[] c.prototype;
-    const char* text;
-    int line, column, warning;
-    while (list.GetNextError(&text, &line, &column, &warning) == 0)
-      if (!warning) return std::string(text);
-    return std::string();
+    return Job::firstError(job.request(kind, src, id, 0, self));
   };
   const std::string callee = "method foo(x SmallInt) SmallInt return x + 1 endMethod";
   struct Case {
@@ -335,7 +271,7 @@ TEST_F(CompilerTest, CustomMethodsOfNamedObjectsAreCalledByTheirIds) {
     const kelModuleOutput& out = *job.parser.output();
     EXPECT_EQ(checked(out), kelexec::kCheckOk);
     ASSERT_EQ(out.methods.size(), 2u);
-    const auto ops = opsOf(out.code, out.methods[1].entry);
+    const auto ops = decode(out.code, out.methods[1].entry);
     auto at = [&](int op) {
       for (size_t i = 0; i < ops.size(); ++i)
         if (ops[i].op == op) return int(i);
@@ -453,14 +389,8 @@ TEST_F(CompilerTest, SummariesOverConditionalExpressions) {
     Job job;
     job.doc.fieldReference = &orderFields;
     kelContext k;
-    k.kind = 10;
-    k.document = &job.doc;
-    k.source = c.expression;
-    k.methodId = 24;
-    k.self = job.self;
     DSTerrors list;
-    k.messages = &list;
-    job.parser.compile(k);
+    job.calcField(c.expression, k, list);
     EXPECT_EQ(list.ctErrors(), 0u) << c.expression;
     ASSERT_EQ(k.aggregators != nullptr, c.table) << c.expression;
     if (!c.table) continue;
@@ -468,6 +398,28 @@ TEST_F(CompilerTest, SummariesOverConditionalExpressions) {
     EXPECT_EQ(k.aggregators->entries[0].kind, 2);  // the summary's group, then its two values
     EXPECT_EQ(k.aggregators->entries[1].field, 1);
     EXPECT_EQ(k.aggregators->entries[2].field, 2);
+  }
+}
+
+// The body of a method belongs to the method its header pass declared: a header changed since
+// that pass is refused at the header instead of declaring a second method.
+TEST_F(CompilerTest, AMethodBodyKeepsTheHeaderOfItsHeaderPass) {
+  struct Case {
+    const char* header;
+    const char* body;
+    int message;
+  } cases[] = {
+      {"method m(x LongInt) endMethod", "method m(x LongInt) endMethod", 0},
+      {"method m(x LongInt) endMethod", "method m(x SmallInt) endMethod", mParamMismatch},
+      {"method m(x LongInt) endMethod", "method m(var x LongInt) endMethod", mParamMismatch},
+      {"method m() endMethod", "method n() endMethod", mParamMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Job job;
+    ASSERT_EQ(Job::firstError(job.request(7, c.header, 40, 0)), "");
+    EXPECT_EQ(Job::firstError(job.request(8, c.body, 40, 0)), c.message ? msg(c.message) : "");
+    if (!c.message) EXPECT_EQ(job.finish(), 0);
   }
 }
 
@@ -491,14 +443,8 @@ TEST_F(CompilerTest, CalculatedFieldFailuresRecordTheirMessageAsTheRunError) {
     Job job;
     job.doc.fieldReference = &orderFields;
     kelContext k;
-    k.kind = 10;
-    k.document = &job.doc;
-    k.source = c.expression;
-    k.methodId = 24;
-    k.self = job.self;
     DSTerrors list;
-    k.messages = &list;
-    EXPECT_EQ(job.parser.compile(k), 0);
+    EXPECT_EQ(job.calcField(c.expression, k, list), 0);
     const char* text;
     int line, column, warning;
     ASSERT_EQ(list.GetNextError(&text, &line, &column, &warning), 0) << c.expression;
@@ -550,14 +496,8 @@ TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {
   // In a calculated field the wrapper's "CASE expected." reads as 27065, at column 0.
   Job calc;
   kelContext k;
-  k.kind = 10;
-  k.document = &calc.doc;
-  k.source = "1 else";
-  k.methodId = 24;
-  k.self = calc.self;
   DSTerrors list;
-  k.messages = &list;
-  calc.parser.compile(k);
+  calc.calcField("1 else", k, list);
   const char* text;
   int line, column, warning;
   ASSERT_EQ(list.GetNextError(&text, &line, &column, &warning), 0);

@@ -94,4 +94,51 @@ kelDatum* Module::scratch(int classId, std::uint32_t* cell) {
   return v;
 }
 
+std::vector<Insn> decode(const std::vector<std::uint8_t>& code, std::uint32_t entry) {
+  std::vector<Insn> out;
+  std::uint32_t pc = entry + 5;  // the native entry
+  while (pc < code.size()) {
+    Insn in{pc, code[pc], {}, {}};
+    const kelexec::kelOpcodeLayout& l = kelexec::kelLayoutOf(code[pc]);
+    std::uint32_t q = pc + 1;
+    std::int64_t last = 0;
+    for (int i = 0; i < l.count; ++i) {
+      std::int64_t v = 0;
+      switch (l.operand[i].type) {
+        case kelexec::kU8: v = code[q], q += 1; break;
+        case kelexec::kU16: v = code[q] | code[q + 1] << 8, q += 2; break;
+        case kelexec::kS16: v = std::int16_t(code[q] | code[q + 1] << 8), q += 2; break;
+        case kelexec::kU32: case kelexec::kS32: {
+          std::uint32_t w;
+          std::memcpy(&w, &code[q], 4);
+          v = l.operand[i].type == kelexec::kS32 ? std::int64_t(std::int32_t(w)) : std::int64_t(w);
+          q += 4;
+          break;
+        }
+        case kelexec::kBytes: in.bytes.assign(code.begin() + q, code.begin() + q + std::uint32_t(last)), q += std::uint32_t(last); break;
+        case kelexec::kList: q += std::uint32_t(last); break;
+        case kelexec::kRepeatU16:
+          for (std::int64_t k = 0; k < last; ++k) in.operands.push_back(code[q] | code[q + 1] << 8), q += 2;
+          break;
+        case kelexec::kRepeatS32:
+          for (std::int64_t k = 0; k <= last; ++k) {
+            std::int32_t w;
+            std::memcpy(&w, &code[q], 4);
+            in.operands.push_back(w);
+            q += 4;
+          }
+          break;
+      }
+      if (l.operand[i].type != kelexec::kRepeatU16 && l.operand[i].type != kelexec::kRepeatS32 &&
+          l.operand[i].type != kelexec::kBytes && l.operand[i].type != kelexec::kList)
+        in.operands.push_back(v);
+      last = v;
+    }
+    out.push_back(in);
+    if (in.op == kelexec::opReturn) break;
+    pc = q;
+  }
+  return out;
+}
+
 }  // namespace kctest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ inline std::string msg(int id) {
   return text;
 }
 
+// The dispatch selector of a class-0 procedure (an intrinsic) for the argument classes given.
+inline std::uint16_t procSelector(const char* name, std::vector<std::uint8_t> args) {
+  kelSearchMethod q{};
+  q.searchName = name;
+  q.cSearchArgs = std::uint8_t(args.size());
+  for (size_t i = 0; i < args.size(); ++i) q.searchArgClasses[i] = args[i];
+  kelSearchMethodReturn r{};
+  EXPECT_EQ(kelLookupMethod(&q, &r, 0), 0) << name;
+  return std::uint16_t(r.dispatchId);
+}
+
+// One decoded instruction.
+struct Insn {
+  std::uint32_t at;
+  int op;
+  std::vector<std::int64_t> operands;
+  std::string bytes;  // inline bytes (opPushRefCode, opCallDsvtName)
+};
+
+// The instructions of the routine whose entry is given, up to its opReturn. Operands in layout
+// order; repeated operands give one entry each, inline bytes go into `bytes`.
+std::vector<Insn> decode(const std::vector<std::uint8_t>& code, std::uint32_t entry);
+
 struct Message {
   std::string text;
   int line = 0, column = 0, warning = 0;
@@ -43,20 +67,24 @@ class Job {
     parser.compile(c);
     self = c.self;
   }
-  // Runs one request; answers the messages it gave.
-  std::vector<Message> request(int kind, const std::string& source, int methodId = 27, int builtIn = 1) {
+  // Runs one request (on the root object, or on the object `on`); answers the messages it gave.
+  std::vector<Message> request(int kind, const std::string& source, int methodId = 27, int builtIn = 1,
+                               kelSymbolHandle* on = nullptr) {
     kelContext c;
     c.kind = kind;
     c.document = &doc;
     c.source = source.c_str();
     c.methodId = methodId;
     c.builtIn = builtIn;
-    c.self = self;
+    c.self = on ? on : self;
     DSTerrors list;
     c.messages = &list;
-    c.methodSymbol = methodSymbol;
+    // Kind 8 gets the symbol that the kind-7 request of the same method answered, as the
+    // forms engine keeps it with each method.
+    c.methodSymbol = nullptr;
+    if (kind == 8 && methodSymbols.count(methodId)) c.methodSymbol = methodSymbols[methodId];
     lastAnswer = parser.compile(c);
-    if (kind == 7) methodSymbol = c.methodSymbol;
+    if (kind == 7) methodSymbol = methodSymbols[methodId] = c.methodSymbol;
     lastEntry = c.entryOffset;
     delete[] c.prototype;
     std::vector<Message> out;
@@ -64,6 +92,17 @@ class Job {
     int line, column, warning;
     while (list.GetNextError(&text, &line, &column, &warning) == 0) out.push_back({text, line, column, warning});
     return out;
+  }
+  // A calculated field's expression as the forms engine compiles it (request kind 10 for the
+  // calcField event, 24): the answer, with the request's context in `k` and its messages in `list`.
+  std::uint16_t calcField(const char* expression, kelContext& k, DSTerrors& list) {
+    k.kind = 10;
+    k.document = &doc;
+    k.source = expression;
+    k.methodId = 24;
+    k.self = self;
+    k.messages = &list;
+    return lastAnswer = parser.compile(k);
   }
   // The Proc section: header pass, then body pass. Answers the messages of the pass that had some.
   std::vector<Message> procs(const std::string& source) {
@@ -86,7 +125,8 @@ class Job {
   kelParser parser;
   kelCompileDocument doc;
   kelSymbolHandle* self = nullptr;
-  kelSymbolHandle* methodSymbol = nullptr;
+  kelSymbolHandle* methodSymbol = nullptr;  // of the last kind-7 request
+  std::map<int, kelSymbolHandle*> methodSymbols;
   std::uint16_t lastAnswer = 0;
   std::uint32_t lastEntry = 0;
 };

@@ -30,6 +30,18 @@ class LibraryCallTest : public CompilerTest {
     fs::remove_all(priv, ec);
     CompilerTest::TearDown();
   }
+  // Compiles methods into a library's module, each as its own method (ids from 40) in the two
+  // passes a document's methods take, then finishes the module.
+  template <size_t N>
+  static void compileMethods(Job& lib, const char* const (&methods)[N]) {
+    int id = 40;
+    for (const char* m : methods) {
+      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
+      ++id;
+    }
+    ASSERT_EQ(lib.finish(), 0);
+  }
   // Compiles the library: its module variable, a procedure of its own and three methods. The
   // module may claim another version, or (delivered) no source.
   void writeLibrary(std::uint16_t version = kelexec::kModuleVersion, bool sourcePresent = true) {
@@ -52,13 +64,7 @@ class LibraryCallTest : public CompilerTest {
         "  return calls\r\n"
         "endMethod\r\n",
     };
-    int id = 40;
-    for (const char* m : methods) {
-      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
-      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
-      ++id;
-    }
-    ASSERT_EQ(lib.finish(), 0);
+    ASSERT_NO_FATAL_FAILURE(compileMethods(lib, methods));
     lib.writer.module.header.version = version;
     lib.writer.setSourcePresent(sourcePresent);
     ASSERT_EQ(lib.writer.writeFile((priv / "KCMATH.LSL").c_str(), (priv / "KCMATH.LTL").c_str()), 0);
@@ -74,13 +80,7 @@ class LibraryCallTest : public CompilerTest {
         "method pick(n LongInt, m LongInt) LongInt return n + m + 300 endMethod\r\n",
         "method pick(n LongInt) LongInt return n + 400 endMethod\r\n",
     };
-    int id = 40;
-    for (const char* m : methods) {
-      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
-      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
-      ++id;
-    }
-    ASSERT_EQ(lib.finish(), 0);
+    ASSERT_NO_FATAL_FAILURE(compileMethods(lib, methods));
     ASSERT_EQ(lib.writer.writeFile((priv / "KCOVER.LSL").c_str(), (priv / "KCOVER.LTL").c_str()), 0);
   }
   // Compiles the caller and runs its procedure P; answers the failure code.
@@ -258,6 +258,10 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     Job clash;
     EXPECT_EQ(Job::firstError(clash.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
               msg(mOverload));
+    // After a parameter's type only ')' or ',' may follow, and ')' comes first.
+    Job unparted;
+    EXPECT_EQ(Job::firstError(unparted.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
+              msg(mParenClose));
   }
   // A library that is not there fails open with "module not found"; a method the library lacks
   // fails the call with "not visible". Neither leaves a library loaded.
@@ -297,6 +301,73 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     EXPECT_EQ(newestCode(), DWORD(c.code)) << error;
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
+  }
+}
+
+// A library's Record, Array and DynArray types come with its Uses block: the caller declares
+// variables of them, fills them and passes them to the library's methods, by reference and by
+// value, and reads what the library put into them. A type of the same name declared in the
+// caller's own module is its own (the library's are imported into the scope, not the module).
+TEST_F(LibraryCallTest, RecordAndArrayTypesOfAUsesLibraryAreImported) {
+  std::ofstream(priv / "KCTYPES.LSL") << "the types' document";
+  {
+    Job lib(true);
+    ASSERT_EQ(Job::firstError(lib.request(2,
+                                          "Type LibRec = Record id LongInt label String endRecord\r\n"
+                                          "  LibArr = Array[3] LongInt\r\n"
+                                          "  LibDyn = DynArray[] LongInt\r\n"
+                                          "endType\r\n")),
+              "");
+    const char* methods[] = {
+        "method tally(var r LibRec, a LibArr, var d LibDyn) LongInt\r\n"
+        "  var i, s LongInt endVar\r\n"
+        "  s = r.id\r\n"
+        "  for i from 1 to 3 s = s + a[i] endFor\r\n"
+        "  r.label = r.label + \"!\"\r\n"
+        "  d[\"seen\"] = s\r\n"
+        "  return s\r\n"
+        "endMethod\r\n",
+        "method made() LibRec\r\n"
+        "  var r LibRec endVar\r\n"
+        "  r.id = 7 r.label = \"made\"\r\n"
+        "  return r\r\n"
+        "endMethod\r\n",
+    };
+    ASSERT_NO_FATAL_FAILURE(compileMethods(lib, methods));
+    ASSERT_EQ(lib.writer.writeFile((priv / "KCTYPES.LSL").c_str(), (priv / "KCTYPES.LTL").c_str()), 0);
+  }
+  std::int32_t n = 0;
+  std::string error;
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \"KCTYPES.LTL\" endUses",
+                      "  var lib Library r, m LibRec a LibArr d LibDyn endVar\r\n"
+                      "  if not lib.open(\"KCTYPES\") then return -1 endIf\r\n"
+                      "  r.id = 1000 r.label = \"rec\"\r\n"
+                      "  a[1] = 1 a[2] = 20 a[3] = 300\r\n"
+                      "  if lib.tally(r, a, d) <> 1321 then return -2 endIf\r\n"
+                      "  if r.label <> \"rec!\" then return -3 endIf\r\n"
+                      "  if d[\"seen\"] <> 1321 then return -4 endIf\r\n"
+                      "  m = lib.made()\r\n"
+                      "  if m.label <> \"made\" then return -5 endIf\r\n"
+                      "  return m.id\r\n",
+                      &n, &error),
+            0u)
+      << error;
+  EXPECT_EQ(n, 7);
+
+  // The imported types are the library's: their fields, their array size, their element class.
+  struct Case {
+    const char* body;
+    int message;
+  } refused[] = {
+      {"  var r LibRec endVar r.missing = 1 return 0\r\n", 0},
+      {"  var a LibArr b Array[4] LongInt endVar a = b return 0\r\n", mIncompatible},
+      {"  var d LibDyn e DynArray[] String endVar d = e return 0\r\n", mIncompatible},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.body);
+    ASSERT_NE(runCaller("Uses KELSCRIPT \"KCTYPES.LTL\" endUses", c.body, &n, &error), 0u);
+    if (c.message) EXPECT_EQ(error, msg(c.message));
+    else EXPECT_FALSE(error.empty());
   }
 }
 

@@ -9,72 +9,6 @@ namespace {
 using namespace kelcomp;
 using kelexec::kelOpcode;
 
-// One decoded instruction.
-struct Insn {
-  std::uint32_t at;
-  int op;
-  std::vector<std::int64_t> operands;
-  std::string bytes;  // inline bytes (opPushRefCode, opCallDsvtName)
-};
-
-// The instructions of the routine whose entry is given, up to its opReturn.
-std::vector<Insn> decode(const std::vector<std::uint8_t>& code, std::uint32_t entry) {
-  std::vector<Insn> out;
-  std::uint32_t pc = entry + 5;  // the native entry
-  while (pc < code.size()) {
-    Insn in{pc, code[pc], {}, {}};
-    const kelexec::kelOpcodeLayout& l = kelexec::kelLayoutOf(code[pc]);
-    std::uint32_t q = pc + 1;
-    std::int64_t last = 0;
-    for (int i = 0; i < l.count; ++i) {
-      std::int64_t v = 0;
-      switch (l.operand[i].type) {
-        case kelexec::kU8: v = code[q], q += 1; break;
-        case kelexec::kU16: v = code[q] | code[q + 1] << 8, q += 2; break;
-        case kelexec::kS16: v = std::int16_t(code[q] | code[q + 1] << 8), q += 2; break;
-        case kelexec::kU32: case kelexec::kS32: {
-          std::uint32_t w;
-          std::memcpy(&w, &code[q], 4);
-          v = l.operand[i].type == kelexec::kS32 ? std::int64_t(std::int32_t(w)) : std::int64_t(w);
-          q += 4;
-          break;
-        }
-        case kelexec::kBytes: in.bytes.assign(code.begin() + q, code.begin() + q + std::uint32_t(last)), q += std::uint32_t(last); break;
-        case kelexec::kList: q += std::uint32_t(last); break;
-        case kelexec::kRepeatU16:
-          for (std::int64_t k = 0; k < last; ++k) in.operands.push_back(code[q] | code[q + 1] << 8), q += 2;
-          break;
-        case kelexec::kRepeatS32:
-          for (std::int64_t k = 0; k <= last; ++k) {
-            std::int32_t w;
-            std::memcpy(&w, &code[q], 4);
-            in.operands.push_back(w);
-            q += 4;
-          }
-          break;
-      }
-      if (l.operand[i].type != kelexec::kRepeatU16 && l.operand[i].type != kelexec::kRepeatS32 &&
-          l.operand[i].type != kelexec::kBytes && l.operand[i].type != kelexec::kList)
-        in.operands.push_back(v);
-      last = v;
-    }
-    out.push_back(in);
-    if (in.op == kelexec::opReturn) break;
-    pc = q;
-  }
-  return out;
-}
-
-std::uint16_t selector(const char* name, std::vector<std::uint8_t> args) {
-  kelSearchMethod q{};
-  q.searchName = name;
-  q.cSearchArgs = std::uint8_t(args.size());
-  for (size_t i = 0; i < args.size(); ++i) q.searchArgClasses[i] = args[i];
-  kelSearchMethodReturn r{};
-  EXPECT_EQ(kelLookupMethod(&q, &r, 0), 0) << name;
-  return std::uint16_t(r.dispatchId);
-}
-
 // The procedure selectors and slot offsets called, in order: "P<selector>" or "<opcode>:<slot>".
 std::vector<std::string> calls(const std::vector<Insn>& code) {
   std::vector<std::string> out;
@@ -94,9 +28,9 @@ std::vector<std::string> calls(const std::vector<Insn>& code) {
   }
   return out;
 }
-std::string P(const char* name, std::vector<std::uint8_t> args) { return "P" + std::to_string(selector(name, args)); }
+std::string P(const char* name, std::vector<std::uint8_t> args) { return "P" + std::to_string(procSelector(name, args)); }
 std::string M(const char* op, const char* name, std::vector<std::uint8_t> args) {
-  return std::string(op) + ":" + std::to_string(selector(name, args));
+  return std::string(op) + ":" + std::to_string(procSelector(name, args));
 }
 int countOp(const std::vector<Insn>& code, int op) {
   int n = 0;
@@ -177,8 +111,8 @@ TEST_F(CompilerTest, CursorMethodsAndFieldsCompileToTheirCallsAndPassTheChecker)
   EXPECT_EQ(std::count(got.begin(), got.end(), bindS), 3);
   EXPECT_EQ(std::count(got.begin(), got.end(), bindN), 1);
   // Each binding has the cursor on top of its argument.
-  const std::int64_t bindSlots[] = {selector("KEL$BIND", {tc, kelClassString, kelClassUIObject}),
-                                     selector("KEL$BIND", {tc, kelClassSmallInt, kelClassUIObject})};
+  const std::int64_t bindSlots[] = {procSelector("KEL$BIND", {tc, kelClassString, kelClassUIObject}),
+                                     procSelector("KEL$BIND", {tc, kelClassSmallInt, kelClassUIObject})};
   for (size_t k = 1; k < code.size(); ++k)
     if (code[k].op == kelexec::opCallTempTWO &&
         (code[k].operands[1] == bindSlots[0] || code[k].operands[1] == bindSlots[1])) {
@@ -380,7 +314,7 @@ TEST_F(CompilerTest, ScanAndForEachLoopsCallTheirIntrinsics) {
   const auto each = calls(b.routine("F"));
   const std::uint8_t it = kelClassDynIterator | V;
   EXPECT_EQ(each, (std::vector<std::string>{P("KEL$SETITERATOR", {it, kelClassDynArray | V}),
-                                            "F" + std::to_string(selector("KEL$NEXTITERATOR", {it, kelClassString | V}))}));
+                                            "F" + std::to_string(procSelector("KEL$NEXTITERATOR", {it, kelClassString | V}))}));
   struct Bad {
     const char* source;
     int message;

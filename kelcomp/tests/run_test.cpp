@@ -253,6 +253,29 @@ TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
   EXPECT_EQ(kelLongIntValue(c.result("DYN", kelClassLongInt)), 12);
 }
 
+// A routine that answers a Record or an Array hands it over through a temporary of its shape:
+// the caller's copy has the fields and elements the routine put in.
+TEST_F(CompilerTest, RoutinesAnswerRecordsAndArrays) {
+  Job job;
+  ASSERT_EQ(Job::firstError(job.request(2, "Type R = Record id LongInt label String endRecord A = Array[2] LongInt endType")), "");
+  ASSERT_EQ(Job::firstError(job.procs(
+                "proc mkR(n LongInt) R var r R endVar r.id = n r.label = \"made\" return r endProc\r\n"
+                "proc mkA() A var a A endVar a[1] = 30 a[2] = 4 return a endProc\r\n"
+                "proc p() LongInt\r\n"
+                "  var r, q R a A endVar\r\n"
+                "  r = mkR(7) a = mkA() q = mkR(100)\r\n"
+                "  if r.label <> \"made\" then return -1 endIf\r\n"
+                "  return r.id + q.id + a[1] + a[2]\r\n"
+                "endProc\r\n")),
+            "");
+  ASSERT_EQ(job.finish(), 0);
+  Module mod(*job.parser.output());
+  std::uint32_t cell = 0;
+  kelDatum* r = mod.scratch(kelClassLongInt, &cell);
+  ASSERT_EQ(mod.call("P", {cell}), 0u) << newestCode() << " " << newestText();
+  EXPECT_EQ(kelLongIntValue(r), 141);
+}
+
 // A call of a routine already compiled, inside an argument whose code the enclosing call moves
 // (by-value copies are placed behind their arguments), still reaches its routine.
 TEST_F(CompilerTest, CallsInsideMovedArgumentsReachTheirRoutines) {

@@ -226,6 +226,8 @@ TEST_F(CompilerTest, UsesDeclarationsAndOutsideCallsGiveTheirMessages) {
       {"Uses KCUSES f(var a CLONG) endUses", "proc p() var n LongInt endVar f(n) endProc", 27093},
       {"Uses kelscript \"NOSUCH\" endUses", "", 24600},
       {"Uses KCUSES endUses", "proc p() var n CLONG endVar endProc", 27064},
+      // After a parameter's type only ')' or ',' may follow, and ')' comes first.
+      {"Uses KCUSES f(a CLONG b CLONG) endUses", "", 27143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uses + " / " + c.procs);
