@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "DB/args.h"
 #include "DB/keldb.h"
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
@@ -96,15 +97,6 @@ int write(D* v, D* value, bool assignment) {
 }
 
 // A script value in local storage for the typed stores.
-struct Temp {
-  alignas(8) unsigned char storage[72] = {};
-  D* v() { return reinterpret_cast<D*>(storage); }
-  explicit Temp(void (*init)(D*)) { init(v()); }
-  ~Temp() { kelDestroy(v()); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-};
-
 // ---- The binding's slots ------------------------------------------------------------------------
 
 const kelClassDescription* desc(D*) { return &kBindingDesc; }

@@ -474,10 +474,33 @@ class StructTable {
     const ZqeFieldDesc* d = n ? FMfldDesc(c_->link, n) : nullptr;
     if (!d || !c_->hasRecordForRead()) return true;
     if (d->type != ZQE_FLD_ALPHA) {
-      std::string t = text(name);
-      const bool fits = t.size() < size;
-      if (fits) std::memcpy(out, t.data(), t.size());
-      explicit_bzero(t.data(), t.size());
+      // Read through script values, whose texts are wiped before they are freed.
+      alignas(8) unsigned char anyStorage[72] = {}, textStorage[72] = {};
+      D* any = reinterpret_cast<D*>(anyStorage);
+      D* str = reinterpret_cast<D*>(textStorage);
+      kelInitAnyType(any);
+      kelInitString(str);
+      bool fits = true;
+      try {
+        if (c_->readField(n, any) == 0 && kelIsAssigned(kelResolveOperand(any))) {
+          kelAssign(str, kelResolveOperand(any), 0);
+          if (kelIsAssigned(str)) {
+            const char* t = kelTextOf(str);
+            std::size_t from = 0, to = std::strlen(t);
+            while (from < to && (t[from] == ' ' || t[from] == '\t')) ++from;
+            while (to > from && (t[to - 1] == ' ' || t[to - 1] == '\t')) --to;
+            fits = to - from < size;
+            if (fits) std::memcpy(out, t + from, to - from);
+          }
+        }
+      } catch (const kelScriptError&) {
+      }
+      for (D* v : {kelResolveOperand(any), str}) {
+        char* held = const_cast<char*>(kelTextOf(v));
+        if (held && held[0]) explicit_bzero(held, std::strlen(held));
+      }
+      kelDestroy(str);
+      kelDestroy(any);
       return fits;
     }
     std::vector<char> buffer(std::size_t(d->length) + 2u, '\0');

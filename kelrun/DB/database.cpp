@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "coresvc/dbconfig.h"
@@ -17,31 +18,39 @@ namespace keldb {
 
 // ---- Database ----------------------------------------------------------------------------------
 
-int DatabaseObj::openByAlias(const char* alias, VNMSession* s) {
-  close(false);
-  session = s;
-  hZqeDb handle = 0;
-  WORD r = VNMopenDatabase(s, alias ? alias : "", "", 0, 0, 0, nullptr, &handle);
+namespace {
+// The end of an open: the engine's answer as the method's result code (an undefined alias and a
+// missing path by their own codes), and on success the handle with its record.
+int finishOpen(DatabaseObj& d, WORD r, const char* alias, VNMSession* s, hZqeDb handle) {
   if (r == VNM_INVALID_ALIAS) {
-    kelWarnCode(136, kAliasUndefined, alias ? alias : "");
+    kelWarnCode(136, kAliasUndefined, alias);
     return kAliasUndefined;
   }
   if (r == VNM_INVALID_PATH) {
-    kelWarnCode(136, kAliasPathMissing, alias ? alias : "");
+    kelWarnCode(136, kAliasPathMissing, alias);
     return kAliasPathMissing;
   }
   if (r) {
     kelWarnResult(r);
     return r;
   }
-  db = handle;
-  record = VNMfindDBbyHandle(s, handle);
-  if (!record) {
+  d.db = handle;
+  d.record = VNMfindDBbyHandle(s, handle);
+  if (!d.record) {
     VNMcloseDatabase(s, handle);
-    db = 0;
+    d.db = 0;
     return kInternal;
   }
   return 0;
+}
+}  // namespace
+
+int DatabaseObj::openByAlias(const char* alias, VNMSession* s) {
+  close(false);
+  session = s;
+  hZqeDb handle = 0;
+  WORD r = VNMopenDatabase(s, alias ? alias : "", "", 0, 0, 0, nullptr, &handle);
+  return finishOpen(*this, r, alias ? alias : "", s, handle);
 }
 
 int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* params) {
@@ -59,14 +68,16 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
   // The driver's optional parameters, name to value as texts of at most 127 characters.
   std::vector<ZqeFieldDesc> descs;
   std::vector<BYTE> values;
-  alignas(8) unsigned char itStorage[64] = {};
-  kelDatum* it = reinterpret_cast<kelDatum*>(itStorage);
-  kelInitDynIterator(it);
-  kelDynIteratorAttach(it, params);
+  // Room for every parameter at once: a growing buffer would leave the password's text behind in
+  // the freed one.
+  descs.reserve(VNM_PARAM_MAX);
+  values.reserve(std::size_t(VNM_PARAM_MAX) * VNM_PARAM_VALUE);
+  Temp it(kelInitDynIterator);
+  kelDynIteratorAttach(it.v(), params);
   const char* key = nullptr;
   kelDatum* value = nullptr;
   bool given = false;
-  while (descs.size() < VNM_PARAM_MAX && kelDynIteratorNext(it, &key, &value)) {
+  while (descs.size() < VNM_PARAM_MAX && kelDynIteratorNext(it.v(), &key, &value)) {
     ZqeFieldDesc d;
     std::memset(&d, 0, sizeof d);
     std::strncpy(d.name, key ? key : "", sizeof d.name - 1);
@@ -76,16 +87,13 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
     d.units1 = VNM_PARAM_VALUE;
     std::string text;
     if (value && kelIsAssigned(kelResolveOperand(value))) {
-      alignas(8) unsigned char textStorage[64] = {};
-      kelDatum* t = reinterpret_cast<kelDatum*>(textStorage);
-      kelInitString(t);
+      Temp t(kelInitString);
       try {
-        kelAssign(t, kelResolveOperand(value), 0);
-        if (kelIsAssigned(t)) text = kelTextOf(t);
+        kelAssign(t.v(), kelResolveOperand(value), 0);
+        if (kelIsAssigned(t.v())) text = kelTextOf(t.v());
       } catch (const kelScriptError&) {
       }
-      if (char* held = const_cast<char*>(kelTextOf(t))) std::memset(held, 0, std::strlen(held));
-      kelDestroy(t);
+      if (char* held = const_cast<char*>(kelTextOf(t.v()))) std::memset(held, 0, std::strlen(held));
     }
     values.resize(values.size() + VNM_PARAM_VALUE, 0);
     std::strncpy(reinterpret_cast<char*>(values.data() + d.offset), text.c_str(), VNM_PARAM_VALUE - 1);
@@ -101,32 +109,12 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
     std::fill(text.begin(), text.end(), '\0');
     descs.push_back(d);
   }
-  kelDestroy(it);
   hZqeDb handle = 0;
   WORD r = VNMopenDBinternal(s, oemAlias.data(), "", 0, 0, given ? password.c_str() : nullptr, LONG(descs.size()),
                              descs.empty() ? nullptr : descs.data(), values.empty() ? nullptr : values.data(),
                              &handle, given ? 0 : 1);
   std::fill(values.begin(), values.end(), 0);
-  if (r == VNM_INVALID_ALIAS) {
-    kelWarnCode(136, kAliasUndefined, alias.c_str());
-    return kAliasUndefined;
-  }
-  if (r == VNM_INVALID_PATH) {
-    kelWarnCode(136, kAliasPathMissing, alias.c_str());
-    return kAliasPathMissing;
-  }
-  if (r) {
-    kelWarnResult(r);
-    return r;
-  }
-  db = handle;
-  record = VNMfindDBbyHandle(s, handle);
-  if (!record) {
-    VNMcloseDatabase(s, handle);
-    db = 0;
-    return kInternal;
-  }
-  return 0;
+  return finishOpen(*this, r, alias.c_str(), s, handle);
 }
 
 int DatabaseObj::openInSession(const char* alias, SessionObj* s) {
@@ -138,6 +126,9 @@ int DatabaseObj::openInSession(const char* alias, SessionObj* s) {
 }
 
 int DatabaseObj::close(bool keepRegistration) {
+  // The cursors closed here may let go of their shares of this Database: the close holds one of
+  // its own meanwhile, so that none of them deletes it under the close.
+  ++holders;
   if (xact) endTransaction(2);
   if (isOpen()) {
     // Closing a cursor takes it out of the list.
@@ -164,7 +155,23 @@ int DatabaseObj::close(bool keepRegistration) {
   xact = nullptr;
   record = nullptr;
   db = 0;
+  --holders;
   return 0;
+}
+
+DatabaseObj* kelNewPrivateDb() {
+  auto* d = new DatabaseObj;
+  d->privateShared = true;
+  d->holders = 1;
+  return d;
+}
+
+void kelReleasePrivateDb(DatabaseObj*& d) {
+  DatabaseObj* p = d;
+  d = nullptr;
+  if (!p || --p->holders > 0) return;
+  p->close(false);
+  if (p->holders <= 0) delete p;
 }
 
 void DatabaseObj::registerCursor(CursorObj* c) {

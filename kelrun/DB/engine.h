@@ -64,6 +64,7 @@ namespace keldb {
   X(861, endTran)             \
   X(862, tranInfo)            \
   X(1071, getProp)            \
+  X(1089, translateFields)    \
   X(1072, setProp)
 
 struct EngineOps {

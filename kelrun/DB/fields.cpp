@@ -8,6 +8,7 @@
 
 #include "coresvc/blob.h"
 #include "DB/engine.h"
+#include "DB/args.h"
 #include "DB/keldb.h"
 #include "kelrun/RTL/bitmaprec.h"
 
@@ -15,15 +16,6 @@ namespace keldb {
 
 namespace {
 // A script value in local storage, destroyed when it goes out of scope.
-struct Temp {
-  alignas(8) unsigned char storage[72] = {};
-  kelDatum* v() { return reinterpret_cast<kelDatum*>(storage); }
-  explicit Temp(void (*init)(kelDatum*)) { init(v()); }
-  ~Temp() { kelDestroy(v()); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-};
-
 // Whether a link's texts are kept in its table's character set (converted to and from ANSI).
 bool translatesText(const TableLink* link) { return link->languageDriver && !(link->linkOptions & TLO_ANSI_NAMES); }
 

@@ -171,6 +171,10 @@ struct DatabaseObj {
   XactDesc* xact = nullptr;
   VNMAlias* record = nullptr;
   hZqeDb db = 0;
+  // A Table's private Database (opened for the alias of its name) is shared by the Table and the
+  // cursors opened through it; the last of them to let it go closes and deletes it.
+  bool privateShared = false;
+  int holders = 0;
   bool isOpen() const { return record && db; }
   int openByAlias(const char* alias, VNMSession* s);
   int openInSession(const char* alias, SessionObj* s);
@@ -187,6 +191,12 @@ struct DatabaseObj {
   int endTransaction(int mode);
   bool transactionActive() const;
 };
+
+// Drops one holder's share of a Table's private Database (and the pointer to it); the last share
+// closes and deletes it.
+void kelReleasePrivateDb(DatabaseObj*& d);
+// A new private Database, held once by the caller.
+DatabaseObj* kelNewPrivateDb();
 
 // The request a create statement builds on a Table value: the name, type and Database of the new
 // table, its fields and its primary key, and the first failure of a clause (reported at the end).
@@ -219,7 +229,7 @@ struct CreateRequest {
 
 struct TableObj {
   DatabaseObj* database = nullptr;  // registered with it
-  DatabaseObj* privateDb = nullptr;  // opened for the name's alias, owned
+  DatabaseObj* privateDb = nullptr;  // opened for the name's alias, one share held
   std::string name;  // the path part of the parsed name
   std::string fullGiven;  // the name as given, without trailing blanks
   std::string alias;
@@ -261,7 +271,7 @@ struct CursorObj {
   bool linkIsClone = false;
   int lockMark = 0;
   DatabaseObj* database = nullptr;
-  DatabaseObj* ownedDb = nullptr;  // the private Database of a Table attachment, owned
+  DatabaseObj* ownedDb = nullptr;  // the private Database of a Table attachment, one share held
   std::uint32_t batchDepth = 0;
   std::uint32_t cursorFlags = 0;
   std::uint32_t navStatus = 0;
@@ -397,6 +407,10 @@ int kelSetRetryPeriod(SessionObj* s, int period);
 // Whether a table exists, asked of the engine without a table link (so without a question to
 // the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
 int kelProbeTable(TableObj* t, bool* exists);
+// Whether a Table's table is password protected: its link opened quietly, without data and
+// without asking for a password. A refusal for want of a password answers true and clears the
+// error stack; another failure answers false; an open table answers its protected flag.
+bool kelTableIsProtected(TableObj* t);
 
 // The registry's bindings of the four classes.
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "DB/locate.h"
@@ -21,115 +22,6 @@ namespace {
 using A = kelDatum* const*;
 using D = kelDatum;
 
-struct Temp {
-  alignas(8) unsigned char storage[72] = {};
-  D* v() { return reinterpret_cast<D*>(storage); }
-  explicit Temp(void (*init)(D*)) { init(v()); }
-  ~Temp() { kelDestroy(v()); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-};
-
-// Argument conversions: an unassigned argument or one that does not convert fails the method.
-std::string textArg(D* a, const char* method) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v)) kelMethodFailed(method);
-  Temp s(kelInitString);
-  try {
-    kelAssign(s.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsAssigned(s.v())) kelMethodFailed(method);
-  return kelTextOf(s.v());
-}
-std::int32_t longArg(D* a, const char* method) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v) || kelIsBlank(v)) kelMethodFailed(method);
-  Temp n(kelInitLongInt);
-  try {
-    kelAssign(n.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsPlainAssigned(n.v())) kelMethodFailed(method);
-  return kelLongIntValue(n.v());
-}
-bool logicalArg(D* a, const char* method) { return longArg(a, method) != 0; }
-
-int setLogical(D* r, bool b) {
-  if (!r) return 1;
-  kelRetype(r, kelClassLogical);
-  kelAssignLong(r, b ? 1 : 0);
-  return 1;
-}
-int setLong(D* r, std::int32_t n) {
-  if (!r) return 1;
-  kelRetype(r, kelClassLongInt);
-  kelAssignLong(r, n);
-  return 1;
-}
-int setSmall(D* r, std::int32_t n) {
-  if (!r) return 1;
-  kelRetype(r, kelClassSmallInt);
-  kelAssignLong(r, n);
-  return 1;
-}
-int setText(D* r, const std::string& t) {
-  if (!r) return 1;
-  kelRetype(r, kelClassString);
-  kelAssignString(r, t.c_str());
-  return 1;
-}
-
-// The bracket's open checks.
-CursorObj* ready(D* self, const char* method) {
-  CursorObj* c = cursorOf(kelResolveOperand(self));
-  if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelErrorCode(136, kCtxTCursor, method);
-    kelMethodLeave();
-    kelRaiseCode(136, kCtxTCursor, method);
-  }
-  return c;
-}
-DatabaseObj* dbReady(D* self, const char* method) {
-  DatabaseObj* d = databaseOf(kelResolveOperand(self));
-  if (!d->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
-    kelErrorCode(136, kCtxDatabase, method);
-    kelMethodFailed(method);
-  }
-  return d;
-}
-SessionObj* sessionReady(D* self, const char* method) {
-  SessionObj* s = sessionOf(kelResolveOperand(self));
-  if (!s->session) {
-    kelWarnCode(136, kNotASession);
-    kelErrorCode(136, kCtxSession, method);
-    kelMethodFailed(method);
-  }
-  return s;
-}
-TableObj* tableReady(D* self, const char* method) {
-  TableObj* t = tableOf(kelResolveOperand(self));
-  if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
-    kelMethodFailed(method);
-  }
-  return t;
-}
-// A Table method's attachment check: 35100, then 35074 with the method's name as an error.
-TableObj* tableMethodReady(D* self, const char* method) {
-  TableObj* t = tableOf(kelResolveOperand(self));
-  if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
-    kelErrorCode(136, kCtxTable, method);
-    kelMethodFailed(method);
-  }
-  return t;
-}
-
 // The rights a change needs: every bit of the mask.
 int checkRights(CursorObj* c, const char* method, DWORD mask) {
   if ((c->link->cursorProps.rights & mask) == mask) return 0;
@@ -137,16 +29,6 @@ int checkRights(CursorObj* c, const char* method, DWORD mask) {
   return kNoRights;
 }
 
-// A method whose work returns a result code and answers a Logical.
-template <class F>
-int cursorLogical(A a, D* r, const char* method, F work) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], method);
-  int res = work(c);
-  kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
-  return setLogical(r, res == 0);
-}
 
 // ---- TCursor ------------------------------------------------------------------------------------
 
@@ -184,7 +66,7 @@ int tcOpenNameDb(int, A a, D* r) {
 int tcOpenTable(int, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
-  TableObj* t = tableReady(a[1], "open");
+  TableObj* t = tableAttached(a[1], "open");
   int res = c->openTable(t, t->database, true);
   if (res) {
     c->close(false);
@@ -321,14 +203,6 @@ int tcEndEdit(int, A a, D* r) {
 }
 int tcCancelEdit(int, A a, D* r) {
   return cursorLogical(a, r, "cancelEdit", [](CursorObj* c) { return c->cancelEdit(); });
-}
-template <class F>
-int cursorTruth(A a, D* r, const char* method, F test) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], method);
-  bool b = test(c);
-  kelMethodLeave();
-  return setLogical(r, b);
 }
 int tcIsEdit(int, A a, D* r) { return cursorTruth(a, r, "isEdit", [](CursorObj* c) { return c->editMode; }); }
 int tcAtFirst(int, A a, D* r) { return cursorTruth(a, r, "atFirst", [](CursorObj* c) { return c->atEdge(true) == 1; }); }
@@ -1159,7 +1033,7 @@ int tbIsAssigned(int, A a, D* r) {
 }
 int tbType(int, A a, D* r) {
   kelMethodEnter();
-  TableObj* t = tableMethodReady(a[0], "type");
+  TableObj* t = tableReady(a[0], "type");
   std::string type = !t->type.empty() ? t->type : t->driverName;
   kelMethodLeave();
   return setText(r, type);
@@ -1169,7 +1043,7 @@ template <int What>
 int tbCount(int, A a, D* r) {
   const char* method = What == 0 ? "nrecords" : What == 1 ? "nfields" : "nkeyfields";
   kelMethodEnter();
-  TableObj* t = tableMethodReady(a[0], method);
+  TableObj* t = tableReady(a[0], method);
   CursorObj c;
   LONG n = 0;
   int res = c.openTable(t, t->database, true);
@@ -1189,7 +1063,7 @@ int tableExists(TableObj* t) {
 }
 int tbIsTable(int, A a, D* r) {
   kelMethodEnter();
-  TableObj* t = tableMethodReady(a[0], "isTable");
+  TableObj* t = tableReady(a[0], "isTable");
   // The probe reports the codes that are not an answer.
   int res = tableExists(t);
   kelMethodLeave();
@@ -1198,7 +1072,7 @@ int tbIsTable(int, A a, D* r) {
 template <bool ReadOnly>
 int tbSetOption(int n, A a, D*) {
   kelMethodEnter();
-  TableObj* t = tableMethodReady(a[0], ReadOnly ? "setReadOnly" : "setExclusive");
+  TableObj* t = tableReady(a[0], ReadOnly ? "setReadOnly" : "setExclusive");
   bool on = n > 1 ? logicalArg(a[1], ReadOnly ? "setReadOnly" : "setExclusive") : true;
   (ReadOnly ? t->readOnly : t->exclusive) = on;
   kelMethodLeave();
@@ -1253,7 +1127,7 @@ int dbIsTable(int n, A a, D* r) {
   D* arg = kelResolveOperand(a[1]);
   if (arg->classId == kelClassTable) {
     // The Table's name and type, in this Database.
-    TableObj* given = tableReady(arg, "isTable");
+    TableObj* given = tableAttached(arg, "isTable");
     res = t.attach(d, given->fullGiven.c_str(), given->type.c_str());
   } else {
     std::string name = textArg(a[1], "isTable");
@@ -1308,25 +1182,18 @@ int seIsAssigned(int, A a, D* r) {
   kelMethodLeave();
   return setLogical(r, b);
 }
-SessionObj* sessionOfCall(A a, int n, int withSelf, const char* method) {
-  if (withSelf) return sessionReady(a[0], method);
-  (void)n;
-  SessionObj* s = kelGetDefaultSession();
-  if (!s || !s->session) kelMethodFailed(method);
-  return s;
-}
 template <int WithSelf>
-int seRetryPeriod(int n, A a, D* r) {
+int seRetryPeriod(int, A a, D* r) {
   kelMethodEnter();
-  SessionObj* s = sessionOfCall(a, n, WithSelf, "RetryPeriod");
+  SessionObj* s = sessionOfCall(a, WithSelf, "RetryPeriod");
   SHORT p = VNMgetRetryPeriod(s->session);
   kelMethodLeave();
   return setSmall(r, p);
 }
 template <int WithSelf>
-int seSetRetryPeriod(int n, A a, D* r) {
+int seSetRetryPeriod(int, A a, D* r) {
   kelMethodEnter();
-  SessionObj* s = sessionOfCall(a, n, WithSelf, "SetRetryPeriod");
+  SessionObj* s = sessionOfCall(a, WithSelf, "SetRetryPeriod");
   int p = longArg(a[WithSelf], "SetRetryPeriod");
   int res = kelSetRetryPeriod(s, p);
   if (res > 0) kelWarnResult(res);

@@ -9,6 +9,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbconfig.h"
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "kelrun/RTL/array.h"
@@ -20,117 +21,126 @@ namespace {
 using A = kelDatum* const*;
 using D = kelDatum;
 
-struct Temp {
-  alignas(8) unsigned char storage[72] = {};
-  D* v() { return reinterpret_cast<D*>(storage); }
-  explicit Temp(void (*init)(D*)) { init(v()); }
-  ~Temp() { kelDestroy(v()); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-};
-
-// Argument conversions: an unassigned argument or one that does not convert fails the method.
-// A secret's converted copy is overwritten before it is freed.
-std::string textArg(D* a, const char* method, bool secret = false) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v)) kelMethodFailed(method);
-  Temp s(kelInitString);
-  try {
-    kelAssign(s.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsAssigned(s.v())) kelMethodFailed(method);
-  std::string out = kelTextOf(s.v());
-  if (secret) {
-    if (char* text = const_cast<char*>(kelTextOf(s.v()))) std::memset(text, 0, std::strlen(text));
-  }
-  return out;
-}
-void wipe(std::string& s) {
-  std::fill(s.begin(), s.end(), '\0');
-  s.clear();
-}
-std::int32_t longArg(D* a, const char* method) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v) || kelIsBlank(v)) kelMethodFailed(method);
-  Temp n(kelInitLongInt);
-  try {
-    kelAssign(n.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsPlainAssigned(n.v())) kelMethodFailed(method);
-  return kelLongIntValue(n.v());
-}
-bool logicalArg(D* a, const char* method) { return longArg(a, method) != 0; }
-
-int setLogical(D* r, bool b) {
-  if (!r) return 1;
-  kelRetype(r, kelClassLogical);
-  kelAssignLong(r, b ? 1 : 0);
-  return 1;
-}
-int setLong(D* r, std::int32_t n) {
-  if (!r) return 1;
-  kelRetype(r, kelClassLongInt);
-  kelAssignLong(r, n);
-  return 1;
-}
-int setSmall(D* r, std::int32_t n) {
-  if (!r) return 1;
-  kelRetype(r, kelClassSmallInt);
-  kelAssignLong(r, n);
-  return 1;
-}
-int setText(D* r, const std::string& t) {
-  if (!r) return 1;
-  kelRetype(r, kelClassString);
-  kelAssignString(r, t.c_str());
-  return 1;
-}
-
-DatabaseObj* dbReady(D* self, const char* method) {
-  DatabaseObj* d = databaseOf(kelResolveOperand(self));
-  if (!d->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
-    kelErrorCode(136, kCtxDatabase, method);
-    kelMethodFailed(method);
-  }
-  return d;
-}
-SessionObj* sessionReady(D* self, const char* method) {
-  SessionObj* s = sessionOf(kelResolveOperand(self));
-  if (!s->session) {
-    kelWarnCode(136, kNotASession);
-    kelErrorCode(136, kCtxSession, method);
-    kelMethodFailed(method);
-  }
-  return s;
-}
-// The Session of a method: self, or the default Session for the forms without one.
-SessionObj* sessionOfCall(A a, int withSelf, const char* method) {
-  if (withSelf) return sessionReady(a[0], method);
-  SessionObj* s = kelGetDefaultSession();
-  if (!s || !s->session) kelMethodFailed(method);
-  return s;
-}
-// A Table's attachment check: 35100, then 35074 with the method's name, and the method fails.
-TableObj* tableReady(D* self, const char* method) {
-  TableObj* t = tableOf(kelResolveOperand(self));
-  if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
-    kelErrorCode(136, kCtxTable, method);
-    kelMethodFailed(method);
-  }
-  return t;
-}
 
 // A database-service failure of a Session method: its code (once when it is the context code
 // itself), then the context with the method's name.
 void sessionFailure(int res, const char* method) {
   if (res != kCtxSession) kelWarnCode(136, res);
   kelWarnCode(136, kCtxSession, method);
+}
+
+// ---- Database: driver capabilities ----------------------------------------------------------
+
+// 94 (two table names) and 95 (three): the driver's capabilities into those tables. The
+// enumeration into tables belongs to the script system services, which are not built yet:
+// after the checks the call says so (36001 with the method's name).
+template <int Names>
+int dbEnumCapabilities(int, A a, D*) {
+  const char* method = "enumCapabilites";  // the name as the messages spell it
+  kelMethodEnter();
+  DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
+  if (!d->isOpen()) kelMethodFailed(method);
+  for (int i = 1; i <= Names; ++i) textArg(a[i], method);
+  kelMethodLeave();
+  kelRaiseCode(136, kelErrNotAvailableYet, "enumCapabilities");
+}
+
+// ---- Session: convertFieldInfo --------------------------------------------------------------
+
+// A driver name that is empty or begins with a blank names no driver.
+const char* driverOrNone(const std::string& d) { return d.empty() || d[0] == ' ' ? nullptr : d.c_str(); }
+
+// The type list of a driver: the native 5.0 list, the dBASE 5 list, else the driver's default.
+const char* typeListOf(const char* driver) {
+  if (driver && strcasecmp(driver, "VANDREL") == 0) return "VNDL 5.0";
+  if (driver && strcasecmp(driver, "DBASE") == 0) return "dBASE5";
+  return nullptr;
+}
+
+// The row of a driver's type list with the name (any case), or with the id when name is null.
+bool findFieldType(const char* driver, const char* name, WORD id, ZqeFieldTypeRec* out) {
+  EngineOps& e = Engine();
+  hZqeCur list = 0;
+  if (e.fieldTypesList(driver ? driver : "", typeListOf(driver), &list) != 0) {
+    if (list) e.closeCursor(&list);
+    return false;
+  }
+  bool found = false;
+  while (!found && e.nextRecord(list, 0, reinterpret_cast<BYTE*>(out), nullptr) == 0)
+    found = name ? strcasecmp(out->name, name) == 0 : out->id == id;
+  e.closeCursor(&list);
+  return found;
+}
+
+// 87: one field description from the source driver's types into the target driver's.
+int seConvertFieldInfo(int, A a, D* r) {
+  const char* method = "convertFieldInfo";
+  kelMethodEnter();
+  const std::string fromText = textArg(a[0], method);
+  D* from = kelResolveOperand(a[1]);
+  const std::string toText = textArg(a[2], method);
+  D* to = kelResolveOperand(a[3]);
+  if (from->classId != kelClassDynArray || to->classId != kelClassDynArray) kelMethodFailed(method);
+  if (kelDynCount(from) >= 20 || kelDynCount(to) >= 20) {
+    kelWarnCode(136, kArrayMismatch);
+    kelMethodFailed(method);
+  }
+  const char* fromDriver = driverOrNone(fromText);
+  const char* toDriver = driverOrNone(toText);
+  ZqeFieldDesc src, dst;
+  std::memset(&src, 0, sizeof src);
+  std::memset(&dst, 0, sizeof dst);
+  src.fieldNum = 1;
+  {
+    Temp it(kelInitDynIterator);
+    kelDynIteratorAttach(it.v(), from);
+    const char* key = nullptr;
+    D* value = nullptr;
+    while (kelDynIteratorNext(it.v(), &key, &value)) {
+      if (!key || !value) continue;
+      if (strcasecmp(key, "FieldName") == 0) {
+        std::strncpy(src.name, textArg(value, method).c_str(), sizeof src.name - 1);
+      } else if (strcasecmp(key, "FieldType") == 0) {
+        ZqeFieldTypeRec row;
+        std::memset(&row, 0, sizeof row);
+        const std::string type = textArg(value, method);
+        src.type = findFieldType(fromDriver, type.c_str(), 0, &row) ? row.id : 0;
+        src.subType = 0;
+      } else if (strcasecmp(key, "Size") == 0) {
+        src.units1 = SHORT(longArg(value, method));
+      } else if (strcasecmp(key, "Dec") == 0) {
+        src.units2 = SHORT(longArg(value, method));
+      }
+    }
+  }
+  const int res = Engine().translateFields(fromDriver, 1, &src, toDriver, nullptr, &dst, 1);
+  kelDynEmpty(to);
+  if (res) {
+    kelWarnCode(136, res);
+    kelMethodLeave();
+    return setLogical(r, false);
+  }
+  std::string typeName;
+  ZqeFieldTypeRec row;
+  std::memset(&row, 0, sizeof row);
+  if (!toDriver)
+    typeName = std::to_string(dst.type);
+  else if (findFieldType(toDriver, nullptr, dst.type, &row))
+    typeName = row.name;
+  char name[sizeof dst.name + 1] = {};
+  std::memcpy(name, dst.name, sizeof dst.name);
+  Temp text(kelInitString);
+  kelAssignString(text.v(), name);
+  kelDynSetItem(to, "FieldName", text.v());
+  kelAssignString(text.v(), typeName.c_str());
+  kelDynSetItem(to, "FieldType", text.v());
+  Temp number(kelInitSmallInt);
+  kelAssignLong(number.v(), dst.units1);
+  kelDynSetItem(to, "Size", number.v());
+  kelAssignLong(number.v(), dst.units2);
+  kelDynSetItem(to, "Dec", number.v());
+  kelMethodLeave();
+  return setLogical(r, true);
 }
 
 // ---- Database: open with driver parameters ---------------------------------------------------
@@ -283,7 +293,8 @@ int seRemoveAllPasswords(int, A a, D* r) {
 
 // ---- Session: aliases -------------------------------------------------------------------------
 
-bool isProject(const VNMAlias* a) { return a && (a->flags & VNMA_PROJECT); }
+// A project alias: one kept in the session's project aliases, not in the configuration.
+bool isProject(const VNMAlias* a) { return a && (a->flags & VNMA_PROJECT_FILE); }
 
 // Removes a public alias that is not built in and not open: marked removed and written.
 int removePublicAlias(VNMSession* s, const char* name) {
@@ -332,6 +343,30 @@ int addAliasCause(VNMSession* s, const std::string& alias, const std::string& ty
   return validName ? kAliasIsProject : kBadAliasName;
 }
 
+// Whether an add of the alias can succeed (the checks the add makes: the name, the driver, the
+// standard alias's folder), so that an alias it would replace is removed only then.
+bool aliasCanBeMade(VNMSession* s, const std::string& alias, const std::string& type, const std::string* path) {
+  char checked[VNM_ALIAS_MAX + 2] = {};
+  if (!VNMcheckAlias(alias.c_str(), checked)) return false;
+  if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0) return VNMcheckDriverName(s, type.c_str()) != 0;
+  if (!path || path->empty()) return true;
+  std::string upper = *path;
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return VNMcheckPath(upper.c_str()) == 0;
+}
+
+// Removes the public alias an add replaces, when the add can succeed: 0, or kAliasInUse (reported)
+// when the alias is open.
+int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& type, const std::string* path) {
+  VNMAlias* existing = VNMfindDB(s, alias.c_str());
+  if (!existing || isProject(existing) || !aliasCanBeMade(s, alias, type, path)) return 0;
+  const int res = removePublicAlias(s, alias.c_str());
+  if (res != kAliasInUse) return 0;
+  kelWarnCode(136, res, alias.c_str());
+  kelWarnCode(136, kCtxSession, "addAlias");
+  return res;
+}
+
 // 19 and 20: a driver type and a path. An existing public alias of the name is replaced; the
 // path is expanded and loses its trailing backslash; the alias is written at once.
 template <int WithSelf>
@@ -341,14 +376,18 @@ int seAddAliasPath(int, A a, D* r) {
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string type = textArg(a[WithSelf + 1], "addAlias");
   std::string path = textArg(a[WithSelf + 2], "addAlias");
-  VNMAlias* existing = VNMfindDB(s->session, alias.c_str());
-  if (existing && !isProject(existing)) removePublicAlias(s->session, alias.c_str());
   char given[VNM_PATH_MAX + 2] = {}, full[VNM_PATH_MAX + 2] = {};
   std::strncpy(given, path.c_str(), VNM_PATH_MAX);
   if (!path.empty() && VNMfullPathname(s->session, given, full) == 0)
     VNMstripSlash(full);
   else
     std::strncpy(full, given, VNM_PATH_MAX);
+  // The cause's argument may be the path: it lives until the message is made.
+  const std::string fullText = full;
+  if (replaceForAdd(s->session, alias, type, &fullText)) {
+    kelMethodLeave();
+    return setLogical(r, false);
+  }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), full);
   int res = 0;
   if (added) {
@@ -356,7 +395,7 @@ int seAddAliasPath(int, A a, D* r) {
     if (res) sessionFailure(res, "addAlias");
   } else {
     const char* argument = nullptr;
-    res = addAliasCause(s->session, alias, type, full, &argument);
+    res = addAliasCause(s->session, alias, type, fullText, &argument);
     kelWarnCode(136, res, argument);
     kelWarnCode(136, kCtxSession, "addAlias");
   }
@@ -374,22 +413,21 @@ int seAddAliasParams(int, A a, D* r) {
   std::string type = textArg(a[WithSelf + 1], "addAlias");
   D* params = kelResolveOperand(a[WithSelf + 2]);
   if (params->classId != kelClassDynArray) kelMethodFailed("addAlias");
-  VNMAlias* existing = VNMfindDB(s->session, alias.c_str());
-  if (existing && !isProject(existing)) removePublicAlias(s->session, alias.c_str());
+  if (replaceForAdd(s->session, alias, type, nullptr)) {
+    kelMethodLeave();
+    return setLogical(r, false);
+  }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), "");
   int res = 0;
   if (added) {
-    alignas(8) unsigned char itStorage[64] = {};
-    D* it = reinterpret_cast<D*>(itStorage);
-    kelInitDynIterator(it);
-    kelDynIteratorAttach(it, params);
+    Temp it(kelInitDynIterator);
+    kelDynIteratorAttach(it.v(), params);
     const char* key = nullptr;
     D* value = nullptr;
-    while (kelDynIteratorNext(it, &key, &value)) {
+    while (kelDynIteratorNext(it.v(), &key, &value)) {
       std::string text = value && kelIsAssigned(kelResolveOperand(value)) ? textArg(value, "addAlias") : "";
       VNMputNamedParam(added->paramDescs, added->paramValues, added->paramCount, key, text.c_str());
     }
-    kelDestroy(it);
     res = VNMupdateCfgInfo(s->session, added);
     if (res) sessionFailure(res, "addAlias");
   } else if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 && !VNMcheckDriverName(s->session, type.c_str())) {
@@ -413,6 +451,147 @@ int seRemoveAlias(int, A a, D* r) {
   if (res) {
     if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
     kelWarnCode(136, kCtxSession, "removeAlias");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// ---- Session: project aliases --------------------------------------------------------------
+
+// Removes a project alias that is not open: out of the session and of its project aliases.
+int removeProjectAlias(VNMSession* s, const char* name) {
+  VNMAlias* a = VNMfindDB(s, name);
+  if (!a) return kAliasUndefined;
+  if (!isProject(a) || (a->flags & (VNMA_BUILTIN | VNMA_PRIVATE))) return kCtxSession;
+  if (a->openCount > 0 || a->db) return kAliasInUse;
+  VNMremoveAlias(s, a);
+  return VNMupdateSessionAliases(s);
+}
+
+// Flags a new alias as a project alias and writes the session's project aliases.
+int keepAsProject(VNMSession* s, VNMAlias* added) {
+  added->flags |= VNMA_PROJECT_FILE;
+  return VNMupdateCfgInfo(s, added);
+}
+
+// The cause of a failed add of a project alias: an unknown driver type; a name already taken
+// by a public alias (no path, a server alias, or a path that exists); a path that does not exist.
+int addProjectCause(VNMSession* s, const std::string& alias, const std::string& type, const std::string& path,
+                    const char** argument) {
+  *argument = alias.c_str();
+  if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 && !VNMcheckDriverName(s, type.c_str())) {
+    *argument = type.c_str();
+    return kUnknownDriver;
+  }
+  if (path.empty() || VNMisServerPath(s, alias.c_str())) return kAliasIsPublic;
+  std::string upper = path;
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  if (VNMcheckPath(upper.c_str()) != 0) {
+    *argument = path.c_str();
+    return kPathMissing;
+  }
+  return kAliasIsPublic;
+}
+
+// Reports a failed add of a project alias and answers its code.
+int projectAddFailed(VNMSession* s, const std::string& alias, const std::string& type, const std::string& path) {
+  const char* argument = nullptr;
+  const int res = addProjectCause(s, alias, type, path, &argument);
+  kelWarnCode(136, res, argument);
+  kelWarnCode(136, kCtxSession, "addProjectAlias");
+  return res;
+}
+
+// An existing project alias of the name goes before it is added again.
+void replaceProject(VNMSession* s, const std::string& alias) {
+  if (isProject(VNMfindDB(s, alias.c_str()))) removeProjectAlias(s, alias.c_str());
+}
+
+// 79 and 80: a copy of a model alias, as a project alias.
+template <int WithSelf>
+int seAddProjectLike(int, A a, D* r) {
+  const char* method = "addProjectAlias";
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, WithSelf, method);
+  std::string alias = textArg(a[WithSelf], method);
+  std::string model = textArg(a[WithSelf + 1], method);
+  replaceProject(s->session, alias);
+  int res = VNMaddAliasLike(s->session, alias.c_str(), model.c_str());
+  if (res == 0) {
+    if (VNMAlias* added = VNMfindDB(s->session, alias.c_str())) res = keepAsProject(s->session, added);
+  }
+  if (res) sessionFailure(res, method);
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// 81 and 82: a driver type and a path, kept as given but for a trailing backslash.
+template <int WithSelf>
+int seAddProjectPath(int, A a, D* r) {
+  const char* method = "addProjectAlias";
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, WithSelf, method);
+  std::string alias = textArg(a[WithSelf], method);
+  std::string type = textArg(a[WithSelf + 1], method);
+  std::string path = textArg(a[WithSelf + 2], method);
+  replaceProject(s->session, alias);
+  char given[VNM_PATH_MAX + 2] = {};
+  std::strncpy(given, path.c_str(), VNM_PATH_MAX);
+  if (given[0]) VNMstripSlash(given);
+  VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), given);
+  int res;
+  if (added) {
+    res = keepAsProject(s->session, added);
+    if (res) sessionFailure(res, method);
+  } else {
+    res = projectAddFailed(s->session, alias, type, given);
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// 83 and 84: a driver type and its parameters, no path.
+template <int WithSelf>
+int seAddProjectParams(int, A a, D* r) {
+  const char* method = "addProjectAlias";
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, WithSelf, method);
+  std::string alias = textArg(a[WithSelf], method);
+  std::string type = textArg(a[WithSelf + 1], method);
+  D* params = kelResolveOperand(a[WithSelf + 2]);
+  if (params->classId != kelClassDynArray) kelMethodFailed(method);
+  replaceProject(s->session, alias);
+  VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), "");
+  int res;
+  if (added) {
+    Temp it(kelInitDynIterator);
+    kelDynIteratorAttach(it.v(), params);
+    const char* key = nullptr;
+    D* value = nullptr;
+    while (kelDynIteratorNext(it.v(), &key, &value)) {
+      std::string text = value && kelIsAssigned(kelResolveOperand(value)) ? textArg(value, method) : "";
+      VNMputNamedParam(added->paramDescs, added->paramValues, added->paramCount, key, text.c_str());
+    }
+    res = keepAsProject(s->session, added);
+    if (res) sessionFailure(res, method);
+  } else {
+    res = projectAddFailed(s->session, alias, type, "");
+  }
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// 85 and 86: only a project alias is removed.
+template <int WithSelf>
+int seRemoveProjectAlias(int, A a, D* r) {
+  const char* method = "removeProjectAlias";
+  kelMethodEnter();
+  SessionObj* s = sessionOfCall(a, WithSelf, method);
+  std::string alias = textArg(a[WithSelf], method);
+  int res = removeProjectAlias(s->session, alias.c_str());
+  if (res) {
+    if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
+    kelWarnCode(136, kCtxSession, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -696,16 +875,6 @@ int seNetUserName(int, A a, D* r) {
 
 // ---- Table: questions through a cursor opened for the call ------------------------------------
 
-// A cursor on the Table for the time of one question; an open failure is reported.
-struct TableCursor {
-  CursorObj c;
-  int res;
-  explicit TableCursor(TableObj* t) { res = c.openTable(t, t->database, true); }
-  ~TableCursor() { c.close(false); }
-  TableCursor(const TableCursor&) = delete;
-  TableCursor& operator=(const TableCursor&) = delete;
-};
-
 int tbIsEmpty(int, A a, D* r) {
   kelMethodEnter();
   TableObj* t = tableReady(a[0], "isEmpty");
@@ -792,6 +961,8 @@ const kelRoutineBinding kBindings[] = {
     {B, 23, "setMaxRows", dbSetMaxRows},
     {B, 24, "getMaxRows", dbGetMaxRows},
     {B, 53, "getQueryRestartOptions", dbGetRestart<1>},
+    {B, 94, "enumCapabilities", dbEnumCapabilities<2>},
+    {B, 95, "enumCapabilities", dbEnumCapabilities<3>},
     {B, 54, "getQueryRestartOptions", dbGetRestart<0>},
     {B, 55, "setQueryRestartOptions", dbSetRestart<1>},
     {B, 56, "setQueryRestartOptions", dbSetRestart<0>},
@@ -841,6 +1012,15 @@ const kelRoutineBinding kBindings[] = {
     {S, 77, "saveProjectAliases", seSaveProjectAliases<1, false>},
     {S, 78, "saveProjectAliases", seSaveProjectAliases<0, false>},
     {S, 70, "getNetUserName", seNetUserName<1>},
+    {S, 79, "addProjectAlias", seAddProjectLike<0>},
+    {S, 80, "addProjectAlias", seAddProjectLike<1>},
+    {S, 81, "addProjectAlias", seAddProjectPath<0>},
+    {S, 82, "addProjectAlias", seAddProjectPath<1>},
+    {S, 83, "addProjectAlias", seAddProjectParams<0>},
+    {S, 84, "addProjectAlias", seAddProjectParams<1>},
+    {S, 85, "removeProjectAlias", seRemoveProjectAlias<0>},
+    {S, 86, "removeProjectAlias", seRemoveProjectAlias<1>},
+    {S, 87, "convertFieldInfo", seConvertFieldInfo},
     {Tb, 9, "isEmpty", tbIsEmpty},
     {Tb, 21, "fieldNo", tbFieldNo},
     {Tb, 22, "fieldType", tbFieldText<true>},

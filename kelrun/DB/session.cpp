@@ -58,8 +58,14 @@ void kelCloseSessionObj(SessionObj* s) {
   if (!s->session) return;
   kelReleaseNameLocks(s);
   std::vector<DatabaseObj*> dbs = s->databases;
+  // The private Databases stay while the loop runs; one whose last cursor this close closed is
+  // held by nobody afterwards.
+  for (DatabaseObj* d : dbs)
+    if (d->privateShared) ++d->holders;
   for (DatabaseObj* d : dbs)
     if (d->isOpen()) d->close(true);
+  for (DatabaseObj* d : dbs)
+    if (d->privateShared && --d->holders <= 0) delete d;
   s->databases.clear();
   if (s->owned) VNMfreeSession(s->session);
   s->session = nullptr;

@@ -56,9 +56,11 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
   DatabaseObj* useDb = explicitDb ? given : nullptr;
   if (aliasPart[0] && !kelIsWorkAlias(aliasPart)) {
     if (!explicitDb) {
-      // The Table makes its private Database once and opens it again for each attachment.
-      if (!privateDb) privateDb = new DatabaseObj;
+      // Each attachment opens a private Database of its own: the cursors opened through an
+      // earlier attachment share that one and keep it.
+      if (!privateDb) privateDb = kelNewPrivateDb();
       if (privateDb->openInSession(aliasPart, kelGetDefaultSession()) != 0) {
+        kelReleasePrivateDb(privateDb);
         kelWarnCode(136, kAliasUndefined, aliasPart);
         driverName.clear();
         return kCtxTable;
@@ -92,10 +94,7 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
 
 TableObj::~TableObj() {
   unAttach(false);
-  if (privateDb) {
-    privateDb->close(false);
-    delete privateDb;
-  }
+  kelReleasePrivateDb(privateDb);
   delete pending;
 }
 
@@ -151,12 +150,9 @@ void TableObj::unlockAll() {
 int TableObj::unAttach(bool keepRegistration) {
   unlockAll();
   if (!keepRegistration && database) database->unregisterTable(this);
-  if (privateDb && privateDb->cursors.empty() && privateDb->tables.empty()) {
-    if (privateDb->close(false) == 0) {
-      delete privateDb;
-      privateDb = nullptr;
-    }
-  }
+  // The Table's share of its private Database (a close of that Database keeps it: the close
+  // is in progress).
+  if (!keepRegistration) kelReleasePrivateDb(privateDb);
   database = nullptr;
   name.clear();
   fullGiven.clear();

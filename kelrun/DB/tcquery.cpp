@@ -5,15 +5,18 @@
 // DynArray or a Record).
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "coresvc/resload.h"
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "RTL/record.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/common.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/slots.h"
 #include "zqe/binding.h"
@@ -48,100 +51,6 @@ QueryOps& Ops() {
 using A = kelDatum* const*;
 using D = kelDatum;
 
-struct Temp {
-  alignas(8) unsigned char storage[72] = {};
-  D* v() { return reinterpret_cast<D*>(storage); }
-  explicit Temp(void (*init)(D*)) { init(v()); }
-  ~Temp() { kelDestroy(v()); }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-};
-
-// Argument conversions: an unassigned argument or one that does not convert fails the method.
-std::string textArg(D* a, const char* method) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v)) kelMethodFailed(method);
-  Temp s(kelInitString);
-  try {
-    kelAssign(s.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsAssigned(s.v())) kelMethodFailed(method);
-  return kelTextOf(s.v());
-}
-bool logicalArg(D* a, const char* method) {
-  D* v = kelResolveOperand(a);
-  if (!kelIsAssigned(v) || kelIsBlank(v)) kelMethodFailed(method);
-  Temp n(kelInitLogical);
-  try {
-    kelAssign(n.v(), v, 0);
-  } catch (const kelScriptError&) {
-    kelMethodFailed(method);
-  }
-  if (!kelIsPlainAssigned(n.v())) kelMethodFailed(method);
-  return static_cast<kelLogical*>(n.v())->value != 0;
-}
-
-int setLogical(D* r, bool b) {
-  if (!r) return 1;
-  kelRetype(r, kelClassLogical);
-  kelAssignLong(r, b ? 1 : 0);
-  return 1;
-}
-int setSmall(D* r, std::int32_t n) {
-  if (!r) return 1;
-  kelRetype(r, kelClassSmallInt);
-  kelAssignLong(r, n);
-  return 1;
-}
-int setText(D* r, const std::string& t) {
-  if (!r) return 1;
-  kelRetype(r, kelClassString);
-  kelAssignString(r, t.c_str());
-  return 1;
-}
-
-// The bracket's open check.
-CursorObj* ready(D* self, const char* method) {
-  CursorObj* c = cursorOf(kelResolveOperand(self));
-  if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelErrorCode(136, kCtxTCursor, method);
-    kelMethodLeave();
-    kelRaiseCode(136, kCtxTCursor, method);
-  }
-  return c;
-}
-TableObj* tableReady(D* self, const char* method) {
-  TableObj* t = tableOf(kelResolveOperand(self));
-  if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
-    kelErrorCode(136, kCtxTable, method);
-    kelMethodFailed(method);
-  }
-  return t;
-}
-
-// A method whose answer is a truth about the open cursor.
-template <class F>
-int cursorTruth(A a, D* r, const char* method, F test) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], method);
-  const bool b = test(c);
-  kelMethodLeave();
-  return setLogical(r, b);
-}
-// A method whose work returns a result code and answers a Logical.
-template <class F>
-int cursorLogical(A a, D* r, const char* method, F work) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], method);
-  const int res = work(c);
-  kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
-  return setLogical(r, res == 0);
-}
 
 const char* tableNameOf(CursorObj* c) { return c->link && c->link->tableName ? c->link->tableName : ""; }
 bool isDbase(CursorObj* c) { return strcasecmp(c->link->tableType, "DBASE") == 0; }
@@ -197,10 +106,9 @@ DWORD fieldRightsCode(CursorObj* c, WORD n) {
   return code;
 }
 
-int tcIsShared(int, A a, D* r) {
-  // The cursor's share mode is the engine's answer of its shared state.
-  return cursorTruth(a, r, "isShared", [](CursorObj* c) { return c->link->cursorProps.shareMode == 0; });
-}
+// The cursor's share mode is the engine's answer of its shared state.
+bool isSharedCursor(CursorObj* c) { return c->link->cursorProps.shareMode == 0; }
+int tcIsShared(int, A a, D* r) { return cursorTruth(a, r, "isShared", isSharedCursor); }
 int tcIsEncrypted(int, A a, D* r) {
   return cursorTruth(a, r, "isEncrypted", [](CursorObj* c) { return c->link->cursorProps.protect == 1; });
 }
@@ -316,7 +224,7 @@ int tcIsShowDeletedOn(int, A a, D* r) { return cursorTruth(a, r, "isShowDeletedO
 int tcShowDeleted(int n, A a, D* r) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "showDeleted");
-  const bool on = n > 1 ? logicalArg(a[1], "showDeleted") : true;
+  const bool on = n > 1 ? truthArg(a[1], "showDeleted") : true;
   const int res = showDeletedWorker(c, on);
   kelWarnMethodResult(res, kCtxTCursor, "showDeleted");
   if (n > 1) c->reread();
@@ -367,15 +275,20 @@ int namesInto(D* arr, const std::vector<std::string>& names, int resizeFailure) 
   return 0;
 }
 
-int tcEnumFieldNames(int, A a, D* r) {
-  kelMethodEnter();
-  CursorObj* c = ready(a[0], "enumFieldNames");
+// The names of the cursor's fields, in order, into the Array.
+int fieldNamesInto(CursorObj* c, D* arr) {
   std::vector<std::string> names;
   for (WORD i = 1; i <= c->fieldCount(); ++i) {
     const char* f = FMnameOfField(c->link, i);
     names.push_back(f ? f : "");
   }
-  const int res = namesInto(kelResolveOperand(a[1]), names, 34822);
+  return namesInto(arr, names, 34822);
+}
+
+int tcEnumFieldNames(int, A a, D* r) {
+  kelMethodEnter();
+  CursorObj* c = ready(a[0], "enumFieldNames");
+  const int res = fieldNamesInto(c, kelResolveOperand(a[1]));
   kelWarnMethodResult(res, kCtxTCursor, "enumFieldNames");
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -542,7 +455,7 @@ int tcDidFlyAway(int, A a, D* r) {
 int tcSetFlyAwayControl(int n, A a, D*) {
   kelMethodEnter();
   CursorObj* c = ready(a[0], "setFlyAwayControl");
-  const bool on = n > 1 ? logicalArg(a[1], "setFlyAwayControl") : true;
+  const bool on = n > 1 ? truthArg(a[1], "setFlyAwayControl") : true;
   if (on) {
     c->cursorFlags |= kCfFlyAway;
   } else {
@@ -674,12 +587,69 @@ int tcInstantiateViewName(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 
-constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
+// ---- Table: questions answered by a cursor opened for the call ---------------------------------
+
+// 26: whether the Table's table is password protected.
+int tbIsEncrypted(int, A a, D* r) {
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], "isEncrypted");
+  const bool answer = kelTableIsProtected(t);
+  kelMethodLeave();
+  return setLogical(r, answer);
+}
+
+// 27: the sharing of a cursor opened on the Table.
+int tbIsShared(int, A a, D* r) {
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], "isShared");
+  bool answer = false;
+  {
+    TableCursor tc(t);
+    if (tc.res)
+      kelWarnCode(136, kCtxTable, "isShared");
+    else
+      answer = isSharedCursor(&tc.c);
+  }
+  kelMethodLeave();
+  return setLogical(r, answer);
+}
+
+// 54: the field names of a cursor opened on the Table.
+int tbEnumFieldNames(int, A a, D* r) {
+  kelMethodEnter();
+  TableObj* t = tableReady(a[0], "enumFieldNames");
+  int res;
+  {
+    TableCursor tc(t);
+    res = tc.res ? tc.res : fieldNamesInto(&tc.c, kelResolveOperand(a[1]));
+  }
+  kelWarnMethodResult(res, kCtxTable, "enumFieldNames");
+  kelMethodLeave();
+  return setLogical(r, res == 0);
+}
+
+// The methods every class has (isFixedType, DataType), on the database classes.
+int commonIsFixedType(int, A a, D* r) { return kelProcIsFixedType(a[0], r); }
+int commonDataType(int, A a, D* r) { return kelProcDataType(a[0], r); }
+
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase,
+                         S = kelClassSession;
 
 const kelRoutineBinding kBindings[] = {
     {T, 5, "copy", tcCopyName},
     {T, 6, "copy", tcCopyTable},
     {T, 20, "empty", tcEmpty},
+    {Tb, 26, "isEncrypted", tbIsEncrypted},
+    {Tb, 27, "isShared", tbIsShared},
+    {Tb, 54, "enumFieldNames", tbEnumFieldNames},
+    {Tb, 66, "isFixedType", commonIsFixedType},
+    {Tb, 67, "DataType", commonDataType},
+    {T, 128, "isFixedType", commonIsFixedType},
+    {T, 129, "DataType", commonDataType},
+    {B, 15, "isFixedType", commonIsFixedType},
+    {B, 16, "DataType", commonDataType},
+    {S, 57, "isFixedType", commonIsFixedType},
+    {S, 58, "DataType", commonDataType},
     {T, 51, "isShared", tcIsShared},
     {T, 52, "isEncrypted", tcIsEncrypted},
     {T, 57, "AliasName", tcAliasName},

@@ -79,11 +79,13 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
   link = l;
   linkIsClone = false;
   database = db ? db : t->database;
-  if (!fromTableValue && t->privateDb) {
-    // The temporary Table's private Database goes with the cursor.
+  if (t->privateDb) {
+    // The cursor shares the Table's private Database: re-attaching or destroying the Table
+    // leaves the cursor open. A temporary Table hands its share over.
     ownedDb = t->privateDb;
-    t->privateDb = nullptr;
+    ++ownedDb->holders;
     cursorFlags |= kCfOwnsDb;
+    if (!fromTableValue) kelReleasePrivateDb(t->privateDb);
   }
   if (database) database->registerCursor(this);
   tableName = t->fullGiven;
@@ -100,6 +102,26 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
   return r;
 }
 
+bool kelTableIsProtected(TableObj* t) {
+  TableLink* l = FMcreateTableLink(t->database ? t->database->session : nullptr, t->linkName().c_str());
+  if (!l) return false;
+  if (!t->type.empty()) std::snprintf(l->tableType, sizeof l->tableType, "%s", t->type.c_str());
+  adopt(l);
+  VNMSession* quiet = l->session && !(l->session->flags & VNMS_OPENING_TABLE) ? l->session : nullptr;
+  if (quiet) quiet->flags |= VNMS_OPENING_TABLE;
+  const int r = FMopenTable(l, TLOPEN_QUIET);
+  if (quiet) quiet->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  bool answer = false;
+  if (r == 0) {
+    answer = l->cursorProps.protect == 1;
+  } else if (r == 10498) {
+    kelMethodEnter();
+    answer = true;
+  }
+  TLfreeTableLink(l);
+  return answer;
+}
+
 int CursorObj::openByName(const char* name, DatabaseObj* db) {
   TableObj t;
   int r = t.attach(db, name, "");
@@ -114,6 +136,8 @@ int CursorObj::openByName(const char* name, DatabaseObj* db) {
 
 int CursorObj::attachLink(TableLink* l) {
   if (!l || !l->cursor) return 0;
+  // The cursor's own link: it already stands where the link stands.
+  if (l == link) return 1;
   close(false);
   TableLink* c = FMcreateClonedCursor(l, 1033);
   if (!c) c = FMcreateClonedCursor(l, 0x0108);
@@ -141,6 +165,12 @@ int CursorObj::attachCursor(CursorObj* other) {
   linkIsClone = true;
   database = other->database;
   if (database) database->registerCursor(this);
+  if ((other->cursorFlags & kCfOwnsDb) && other->ownedDb) {
+    // The clone shares the other cursor's private Database.
+    ownedDb = other->ownedDb;
+    ++ownedDb->holders;
+    cursorFlags |= kCfOwnsDb;
+  }
   tableName = other->tableName;
   Engine().cursorProps(link->cursor, &link->cursorProps);
   // The clone stands where the other cursor stands.
@@ -199,13 +229,10 @@ int CursorObj::close(bool keepRegistration) {
   endLocate();
   if (!(cursorFlags & kCfSessionClose)) releaseTableLocks();
   if (!keepRegistration && database) database->unregisterCursor(this);
-  if (cursorFlags & kCfOwnsDb) {
-    if (ownedDb && ownedDb->cursors.empty() && ownedDb->tables.empty() && ownedDb->close(false) == 0) {
-      delete ownedDb;
-      ownedDb = nullptr;
-    }
-    cursorFlags &= ~kCfOwnsDb;
-  }
+  // The cursor's share of a private Database goes when its link is gone.
+  DatabaseObj* shared = (cursorFlags & kCfOwnsDb) ? ownedDb : nullptr;
+  ownedDb = nullptr;
+  cursorFlags &= ~kCfOwnsDb;
   database = nullptr;
   int r = 0;
   if (link->cursor) {
@@ -218,6 +245,7 @@ int CursorObj::close(bool keepRegistration) {
     }
   }
   freeLink();
+  kelReleasePrivateDb(shared);
   lockMark = 0;
   editMode = changed = isNew = false;
   navStatus = 0;

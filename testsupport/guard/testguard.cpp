@@ -47,6 +47,8 @@ class Guard : public testing::EmptyTestEventListener {
 }  // namespace
 
 void StartTestGuard(unsigned seconds) {
+  // A watch still armed must not expire while the name is rewritten.
+  alarm(0);
   if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info()) {
     int length = std::snprintf(running, sizeof running, "%s.%s", test->test_suite_name(), test->name());
     runningLength = length < 0 ? 0 : std::min(static_cast<size_t>(length), sizeof running - 1);

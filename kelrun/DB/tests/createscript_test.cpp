@@ -400,6 +400,23 @@ TEST_F(CreateScriptTest, BadStructureRowsFailTheCreate) {
   clearStack();
   EXPECT_EQ(1, s.run("SECBAD", "SLONGPW"));
   ZqeDropPassword(nullptr);
+  // A password column of another type: the value's text as a String is the password.
+  std::vector<ZqeFieldDesc> numeric = SecColumns();
+  numeric[6] = ZqeField("szPassword", ZQE_FLD_NUMBER);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SNUMPW", numeric, {},
+                                              {{"Y", "1", "", "ReadOnly", "0", "", "4711", "1", "", "Full"}}));
+  clearStack();
+  EXPECT_EQ(1, s.run("SECBAD", "SNUMPW"));
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+  ZqeDropPassword(nullptr);
+  ASSERT_EQ(ZQE_OK, ZqeAddPassword("4,711.00"));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "NEWBAD", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  EXPECT_EQ(1u, p.rights & 0x1F);
+  ZqeCloseCursor(&c);
+  ZqeDropPassword(nullptr);
 }
 
 // REFINTSTRUCT makes the new table a detail of a master table: the engine keeps the rule with its

@@ -110,9 +110,8 @@ class DbObjectTest : public kxtest::ExecTest {
                                                 {{"", {1}}, {"ByName", {2}}},
                                                 {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
   }
-  // What isTable is asked about besides plain tables: SECRET, a table protected by the
-  // password "Sesame1", and JUNK.DB, a file of a table's name that is no table.
-  void CreateProbeTargets() {
+  // SECRET: a table of one field, Id, protected by the password "Sesame1".
+  void CreateSecret() {
     ZqeFieldDesc f = testsupport::ZqeField("Id", ZQE_FLD_LONG);
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
@@ -123,6 +122,11 @@ class DbObjectTest : public kxtest::ExecTest {
     b.fieldCount = 1;
     b.fields = &f;
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  }
+  // What isTable is asked about besides plain tables: SECRET, and JUNK.DB, a file of a table's
+  // name that is no table.
+  void CreateProbeTargets() {
+    ASSERT_NO_FATAL_FAILURE(CreateSecret());
     std::ofstream(hostRoot + "/work/JUNK.DB") << "not a table at all";
   }
   DWORD Count(const char* name) {

@@ -806,5 +806,105 @@ TEST_F(TCursorQueryTest, NavigationEdgeCases) {
   EXPECT_EQ(1, s.run("CLOSEDAFTERBLANK", ""));
 }
 
+// attachToKeyViol given the cursor itself: the cursor stays on its own record.
+TEST_F(TCursorQueryTest, KeyViolOfTheCursorItself) {
+  DbScript s(
+      "proc selfViol(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  tc.open(name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  if not tc.attachToKeyViol(tc) then return -1 endIf\r\n"
+      "  if not tc.nextRecord() then return -2 endIf\r\n"
+      "  return tc.Id\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  clearStack();
+  EXPECT_EQ(3, s.run("SELFVIOL", "ORDERS"));
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+}
+
+// A cursor opened through a Table of another alias shares the Table's private Database: it stays
+// open when the Table is attached again or destroyed, and so do its clones; instantiateView on an
+// aliased name leaves the cursor open on the new table.
+TEST_F(TCursorQueryTest, CursorsOutliveTheirAliasedTable) {
+  DbScript s(
+      "proc openIt(var tc TCursor) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  if not t.attach(\":SAME:ORDERS\") then return -1 endIf\r\n"
+      "  if not tc.open(t) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc cloneIt(var tc TCursor) LongInt\r\n"
+      "  var t Table first TCursor endVar\r\n"
+      "  if not t.attach(\":SAME:ORDERS\") then return -1 endIf\r\n"
+      "  if not first.open(t) then return -2 endIf\r\n"
+      "  if not tc.attach(first) then return -3 endIf\r\n"
+      "  first.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc aliased(what String) LongInt\r\n"
+      "  var t Table tc, other TCursor endVar\r\n"
+      "  switch\r\n"
+      "    case what = \"reattach\" :\r\n"
+      "      if not t.attach(\":SAME:ORDERS\") then return -1 endIf\r\n"
+      "      if not tc.open(t) then return -2 endIf\r\n"
+      "      if not t.attach(\":SAME:PLAIN\") then return -3 endIf\r\n"
+      "      if not other.open(t) then return -4 endIf\r\n"
+      "      if other.nRecords() <> 2 then return -5 endIf\r\n"
+      "    case what = \"outlive\" :\r\n"
+      "      if openIt(tc) <> 1 then return -1 endIf\r\n"
+      "    case what = \"clone\" :\r\n"
+      "      if cloneIt(tc) <> 1 then return -1 endIf\r\n"
+      "    case what = \"view\" :\r\n"
+      "      if not tc.open(\"ORDERS\") then return -1 endIf\r\n"
+      "      if not tc.instantiateView(\":SAME:COPYX\") then return -2 endIf\r\n"
+      "  endSwitch\r\n"
+      "  if not tc.nextRecord() then return -10 endIf\r\n"
+      "  if tc.nRecords() <> 5 then return -11 endIf\r\n"
+      "  return tc.Id\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_NE(nullptr, VNMaddAlias(session, "SAME", "STANDARD", work.c_str()));
+  for (const char* what : {"reattach", "outlive", "clone", "view"}) {
+    clearStack();
+    EXPECT_EQ(2, s.run("ALIASED", what)) << what;
+    EXPECT_EQ(std::vector<DWORD>{}, Codes()) << what;
+  }
+  EXPECT_EQ(5u, Count("COPYX"));
+}
+
+// A Session lock of a table named with an alias is held until it is unlocked, as for a plain name.
+TEST_F(TCursorQueryTest, SessionLockOfAnAliasedNameIsHeld) {
+  DbScript s(
+      "proc lockIt(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.lock(name, \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc unlockIt(name String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.unlock(name, \"Write\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_COMPILE_OR_SKIP(s);
+  ASSERT_NE(nullptr, VNMaddAlias(session, "SAME", "STANDARD", work.c_str()));
+  auto writeLocks = [&] {
+    hZqeCur c = 0;
+    WORD count = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeGetLockCount(c, ZQE_TLOCK_WRITE, &count);
+    ZqeCloseCursor(&c);
+    return count;
+  };
+  for (const char* name : {"ORDERS", ":SAME:ORDERS"}) {
+    EXPECT_EQ(1, s.run("LOCKIT", name)) << name;
+    EXPECT_EQ(1, writeLocks()) << name;
+    EXPECT_EQ(1, s.run("UNLOCKIT", name)) << name;
+    EXPECT_EQ(0, writeLocks()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace keldbtest
