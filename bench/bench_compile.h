@@ -2,9 +2,13 @@
 // and the source compiled as a method of it (kinds 7 and 11). Prints the first error with the
 // program's name and answers false; warnings do not stop it.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "kelcomp/kelcomp.h"
+#include "kelrun/RTL/datum.h"
 
 namespace benchpeer {
 
@@ -32,6 +36,40 @@ inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const
     }
   }
   return parser.kelFinish() == 0 && parser.output();
+}
+
+inline std::int32_t rd32(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The module's constants in its data block, built value by value from the datum list until the
+// class library constructs constants from their images itself; an entry without an image is
+// made blank.
+inline void initBenchConstants(const kelModuleOutput& out, const std::vector<std::uint8_t>& code,
+                               std::vector<std::uint8_t>& data) {
+  const std::uint8_t* list = code.data() + out.datumOffset;
+  for (std::uint32_t k = 0; k < out.datumCount; ++k) {
+    const std::uint8_t* e = list + 9 * k;
+    auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
+    const std::int32_t init = rd32(e + 5);
+    if (init == 0) {
+      kelInitDatum(e[4], v, 0);
+      continue;
+    }
+    const std::uint8_t* image = e + 5 + init;
+    if (e[4] == kelClassSmallInt) {
+      std::int16_t s;
+      std::memcpy(&s, image, 2);
+      kelInitSmallIntWith(v, s);
+    } else if (e[4] == kelClassString) {
+      kelInitString(v);
+      kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
+    } else {
+      kelInitLongIntWith(v, rd32(image));
+    }
+  }
 }
 
 }  // namespace benchpeer

@@ -32,12 +32,6 @@ const char kSource[] =
     "  return sum\r\n"
     "endProc\r\n";
 
-std::int32_t rd32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,24 +46,7 @@ int main(int argc, char** argv) {
   const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(out.code.size()), false);
   const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
   const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
-  // The module's constants, built value by value until the class library constructs constants
-  // from their images itself.
-  const std::uint8_t* list = code.data() + out.datumOffset;
-  for (std::uint32_t k = 0; k < out.datumCount; ++k) {
-    const std::uint8_t* e = list + 9 * k;
-    auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
-    const std::uint8_t* image = e + 5 + rd32(e + 5);
-    if (e[4] == kelClassSmallInt) {
-      std::int16_t s;
-      std::memcpy(&s, image, 2);
-      kelInitSmallIntWith(v, s);
-    } else if (e[4] == kelClassString) {
-      kelInitString(v);
-      kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
-    } else {
-      kelInitLongIntWith(v, rd32(image));
-    }
-  }
+  benchpeer::initBenchConstants(out, code, data);
   auto* result = reinterpret_cast<kelDatum*>(cells.data());
   auto* count = reinterpret_cast<kelDatum*>(cells.data() + 32);
   kelInitLongIntWith(result, 0);

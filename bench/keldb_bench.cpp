@@ -74,12 +74,6 @@ double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::int32_t rd32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // The table of the scan: Id (long, the key) and Amount (long, Id modulo 100).
 bool makeTable(hZqeDb db, const char* name, int n) {
   using testsupport::ZqeField;
@@ -135,27 +129,7 @@ int main(int argc, char** argv) {
   const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
   const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
   const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
-  const std::uint8_t* list = code.data() + out.datumOffset;
-  for (std::uint32_t k = 0; k < out.datumCount; ++k) {
-    const std::uint8_t* e = list + 9 * k;
-    auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
-    const std::int32_t init = rd32(e + 5);
-    if (init == 0) {
-      kelInitDatum(e[4], v, 0);
-      continue;
-    }
-    const std::uint8_t* image = e + 5 + init;
-    if (e[4] == kelClassSmallInt) {
-      std::int16_t s;
-      std::memcpy(&s, image, 2);
-      kelInitSmallIntWith(v, s);
-    } else if (e[4] == kelClassString) {
-      kelInitString(v);
-      kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
-    } else {
-      kelInitLongIntWith(v, rd32(image));
-    }
-  }
+  benchpeer::initBenchConstants(out, code, data);
   auto* result = reinterpret_cast<kelDatum*>(cells.data());
   auto* name = reinterpret_cast<kelDatum*>(cells.data() + 128);
   kelInitLongIntWith(result, 0);
