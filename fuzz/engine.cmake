@@ -3,7 +3,6 @@
 # The engine is built into each target whole (its sources instrumented), over SQLite.
 find_package(SQLite3 REQUIRED)
 file(GLOB vr_fuzz_zqe_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/zqe/src/*.cpp)
-list(FILTER vr_fuzz_zqe_sources EXCLUDE REGEX "/coed[^/]*\\.cpp$")
 # Compiled once, instrumented, into a static library that each target draws on.
 add_library(vr_fuzz_zqe STATIC ${vr_fuzz_zqe_sources})
 target_compile_options(vr_fuzz_zqe PRIVATE ${VR_FUZZ_FLAGS})

@@ -3,9 +3,9 @@
 # The user-interface library's layout files (toolbars and status bar), read back into a
 # frame's bars and stored again. The library's sources are built into the target with
 # fixed text metrics, so that the platform's font library is never started.
-file(GLOB vr_fuzz_tlvui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/maker/src/tlvui_*.cpp)
+file(GLOB vr_fuzz_tlvui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/maker/tlvui90/tlvui_*.cpp)
 vr_fuzz(tlvui_layout
   SOURCES fuzz_tlvui_layout.cpp ${vr_fuzz_tlvui_sources}
   LIBS tlvctl90 vrmfc wincomctl winuser wingdi winkernel)
-target_include_directories(fuzz_tlvui_layout PRIVATE ${CMAKE_SOURCE_DIR}/platform/maker/include)
+target_include_directories(fuzz_tlvui_layout PRIVATE ${CMAKE_SOURCE_DIR}/platform/maker/tlvui90/include)
 target_compile_definitions(fuzz_tlvui_layout PRIVATE TLVUI_FIXED_METRICS)

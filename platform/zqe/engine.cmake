@@ -1,7 +1,6 @@
 # The database engine: its operations over SQLite, reached through the loader zqeldr by ordinal.
 find_package(SQLite3 REQUIRED)
 file(GLOB zqe_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-list(FILTER zqe_sources EXCLUDE REGEX "/coed[^/]*\\.cpp$")
 vr_library(zqeldr SOURCES ${zqe_sources} LIBS winkernel)
 target_include_directories(zqeldr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(zqeldr PRIVATE SQLite::SQLite3)
@@ -10,9 +9,16 @@ target_link_libraries(zqeldr PRIVATE SQLite::SQLite3)
 target_compile_options(zqeldr PRIVATE -fno-semantic-interposition)
 target_link_options(zqeldr PRIVATE -Wl,-Bsymbolic-functions)
 
-# The co-editing library over the engine's locks.
-file(GLOB coed_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/coed*.cpp)
+# The co-editing library over the engine's locks, in coed/ (its header, zqe/coed.h, stays
+# with the engine's: it also declares the engine's side of co-editing, and the table links
+# bind the library by name through it).
+file(GLOB coed_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/coed/*.cpp)
 vr_library(vncoed32 SOURCES ${coed_sources} LIBS zqeldr)
 
-file(GLOB zqe_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+file(GLOB zqe_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/coed/tests/*.cpp)
 vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3)
+# The co-editing tests share the engine tests' fixtures.
+if(TARGET zqe_tests)
+  target_include_directories(zqe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endif()
