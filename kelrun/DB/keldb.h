@@ -46,7 +46,7 @@ namespace keldb {
 
 // ---- Codes ------------------------------------------------------------------------------------
 enum : WORD {
-  kMsgClass = 136,
+  kMsgClass = 136,  // the message class of the run time's own codes (engine codes have class 0)
   kCtxTCursor = 35073, kCtxTable = 35074, kCtxDatabase = 35075, kCtxSession = 35076,
   kInternal = 33026, kNoMemory = 33025, kCreateFailed = 35081,
   kNotInEdit = 35092, kCursorNotOpen = 35095, kDbNotOpen = 35098, kTableNotAttached = 35100,
@@ -96,7 +96,7 @@ void kelWarnResult(int result);
 void kelErrorResult(int result);
 void kelWarnResultIn(int result, int context);
 void kelWarnMethodResult(int result, int context, const char* method);
-// The message class of a result code: 0 for an engine code, 136 otherwise.
+// The message class of a result code: 0 for an engine code, kMsgClass otherwise.
 int kelResultClass(int result);
 // Whether warnings make a method unwind (the running script traps them).
 bool kelTrappingWarnings();

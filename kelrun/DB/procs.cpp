@@ -25,7 +25,7 @@ using D = kelDatum;
 // The rights a change needs: every bit of the mask.
 int checkRights(CursorObj* c, const char* method, DWORD mask) {
   if ((c->link->cursorProps.rights & mask) == mask) return 0;
-  kelWarnCode2(136, kNoRights, method, c->link->tableName);
+  kelWarnCode2(kMsgClass, kNoRights, method, c->link->tableName);
   return kNoRights;
 }
 
@@ -39,7 +39,7 @@ int tcOpenName(int, A a, D* r) {
   int res = c->openByName(name.c_str(), nullptr);
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -51,14 +51,14 @@ int tcOpenNameDb(int, A a, D* r) {
   DatabaseObj* d = databaseOf(kelResolveOperand(a[2]));
   int res;
   if (!d->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
+    kelWarnCode(kMsgClass, kDbNotOpen);
     res = kDbNotOpen;
   } else {
     res = c->openByName(name.c_str(), d);
   }
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -70,7 +70,7 @@ int tcOpenTable(int, A a, D* r) {
   int res = c->openTable(t, t->database, true);
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -159,7 +159,7 @@ int tcMoveTo(int, A a, D* r) {
 int tcDeleteRecord(int, A a, D* r) {
   return cursorLogical(a, r, "deleteRecord", [](CursorObj* c) {
     if (!c->editMode) {
-      kelWarnCode(136, kNotInEdit);
+      kelWarnCode(kMsgClass, kNotInEdit);
       return int(kNotInEdit);
     }
     if (!c->isNew) {
@@ -240,7 +240,7 @@ int tcFieldValue(int, A a, D* r) {
   WORD n = c->fieldNumber(a[1], true);
   int res = 35156;
   if (!n) {
-    kelErrorCode(136, kCtxTCursor, "fieldValue");
+    kelErrorCode(kMsgClass, kCtxTCursor, "fieldValue");
   } else {
     res = c->readField(n, kelResolve(a[2]));
     kelWarnMethodResult(res, kCtxTCursor, "fieldValue");
@@ -253,12 +253,12 @@ int tcSetFieldValue(int, A a, D* r) {
   CursorObj* c = ready(a[0], "setFieldValue");
   int res = kNotInEdit;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "setFieldValue");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "setFieldValue");
   } else {
     WORD n = c->fieldNumber(a[1], true);
     if (!n) {
-      kelErrorCode(136, kCtxTCursor, "setFieldValue");
+      kelErrorCode(kMsgClass, kCtxTCursor, "setFieldValue");
     } else {
       res = c->storeField(n, a[2]);
       kelWarnMethodResult(res, kCtxTCursor, "setFieldValue");
@@ -273,8 +273,8 @@ int tcCopyRecord(int, A a, D* r) {
   CursorObj* source = ready(a[1], "copyRecord");
   if (!c->editMode) {
     // Outside edit mode the copy is an error: the method unwinds.
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyRecord");
     kelMethodLeave();
     return setLogical(r, false);
   }
@@ -316,13 +316,13 @@ template <typename Prepare, typename ToElement>
 int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement, CopyPolicy policy) {
   int res = 0;
   if (!fits) {
-    kelWarnCode(136, kArrayMismatch);
-    kelErrorCode(136, kCtxTCursor, "copyToArray");
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyToArray");
     return 35157;
   }
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
-    kelWarnCode(136, kCtxTCursor, "copyToArray");
+    kelWarnCode(kMsgClass, kReadNonexistent);
+    kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
     return kCtxTCursor;
   }
   std::uint32_t n = 0;
@@ -334,7 +334,7 @@ int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement,
       res = f;
     }
   }
-  if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
   return res;
 }
 
@@ -346,13 +346,13 @@ template <typename Refuse, typename ValueOf>
 int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, bool needOne, CopyPolicy policy) {
   int res = 0;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     return kNotInEdit;
   }
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kStoreNonexistent);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     return kStoreNonexistent;
   }
   res = refuse();
@@ -370,11 +370,11 @@ int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, 
       }
     }
     if (res == 0 && needOne && !found) {
-      kelWarnCode(136, kArrayMismatch);
+      kelWarnCode(kMsgClass, kArrayMismatch);
       res = kArrayMismatch;
     }
   }
-  if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyFromArray");
   return res;
 }
 
@@ -391,7 +391,7 @@ int tcCopyToArray(int, A a, D* r) {
         if (kelArrayIsResizable(arr)) {
           if (!kelArrayReSize(arr, c->fieldCount())) {
             // An Array that cannot take the fields takes none of them.
-            kelWarnCode(136, 35157);
+            kelWarnCode(kMsgClass, 35157);
             *n = 0;
             return 35157;
           }
@@ -416,12 +416,12 @@ int tcCopyFromArray(int, A a, D* r) {
   CursorObj* c = ready(a[0], "copyFromArray");
   D* arr = kelResolveOperand(a[1]);
   if (arr->classId != kelClassArray || kelArrayCount(arr) == 0) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     kelMethodFailed("copyFromArray");
   }
   int res = 0;
   if (!plainElements(arr)) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     res = 35157;
   } else {
     const std::uint32_t count = kelArrayCount(arr);
@@ -432,7 +432,7 @@ int tcCopyFromArray(int, A a, D* r) {
           // Every element to copy must hold a value before anything is stored.
           for (std::uint32_t i = 0; i < n; ++i)
             if (!kelIsAssigned(kelArrayElementAt(arr, i, 0))) {
-              kelWarnCode(136, kArrayMismatch);
+              kelWarnCode(kMsgClass, kArrayMismatch);
               return int(kArrayMismatch);
             }
           return 0;
@@ -473,8 +473,8 @@ int tcCopyFromDynArray(int, A a, D* r) {
   D* d = kelResolveOperand(a[1]);
   int res = 0;
   if (d->classId != kelClassDynArray || !plainDynElements(d)) {
-    kelWarnCode(136, kArrayMismatch);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     res = 35157;
   } else {
     res = copyFieldsIn(
@@ -494,8 +494,8 @@ int tcFieldNo(int, A a, D* r) {
   CursorObj* c = ready(a[0], "fieldNo");
   WORD n = c->fieldNumber(a[1], true, true);
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldNo");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldNo");
   }
   kelMethodLeave();
   return setSmall(r, n);
@@ -506,8 +506,8 @@ int tcFieldName(int, A a, D* r) {
   WORD n = c->fieldNumber(a[1], true);
   std::string name;
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldName");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldName");
   } else if (const char* f = FMnameOfField(c->link, n)) {
     name = f;
   }
@@ -520,8 +520,8 @@ int tcFieldType(int, A a, D* r) {
   WORD n = c->fieldNumber(a[1], true);
   std::string name = "unknown";
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldType");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldType");
   } else if (const char* t = kelFieldTypeName(FMfieldType(c->link, n), FMfieldSubType(c->link, n))) {
     name = t;
   }
@@ -540,8 +540,8 @@ int tcFieldUnits(int, A a, D* r) {
   WORD n = c->fieldNumber(a[1], true);
   std::int32_t units = 0;
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, what);
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, what);
   } else if (const ZqeFieldDesc* d = FMfldDesc(c->link, n)) {
     const bool native = strcasecmp(c->link->tableType, "VANDREL") == 0;
     if (Decimals) {
@@ -589,8 +589,8 @@ int tcLockRecord(int, A a, D* r) {
   CursorObj* c = ready(a[0], "lockRecord");
   int res = c->lockRecord();
   if (res) {
-    kelWarnCode(136, res);
-    kelWarnCode(136, kCtxTCursor, "lockRecord");
+    kelWarnCode(kMsgClass, res);
+    kelWarnCode(kMsgClass, kCtxTCursor, "lockRecord");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -600,14 +600,14 @@ int tcUnlockRecord(int, A a, D* r) {
   CursorObj* c = ready(a[0], "unlockRecord");
   int res;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelWarnCode(136, kCtxTCursor, "unlockRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
     res = kNotInEdit;
   } else {
     res = c->unlockRecord();
     if (res) {
-      kelWarnCode(136, res);
-      kelWarnCode(136, kCtxTCursor, "unlockRecord");
+      kelWarnCode(kMsgClass, res);
+      kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
     }
   }
   kelMethodLeave();
@@ -616,11 +616,11 @@ int tcUnlockRecord(int, A a, D* r) {
 int tcPostRecord(int, A a, D* r) {
   return cursorLogical(a, r, "postRecord", [](CursorObj* c) {
     if (!c->editMode) {
-      kelWarnCode(136, kNotInEdit);
+      kelWarnCode(kMsgClass, kNotInEdit);
       return int(kNotInEdit);
     }
     if (!c->holdsRecordLock()) {
-      kelWarnCode(136, kNotLocked);
+      kelWarnCode(kMsgClass, kNotLocked);
       return int(kNotLocked);
     }
     return c->post(false);
@@ -701,7 +701,7 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
   if (dbArg) {
     d = databaseOf(kelResolveOperand(dbArg));
     if (!d->isOpen()) {
-      kelWarnCode(136, kDbNotOpen);
+      kelWarnCode(kMsgClass, kDbNotOpen);
       res = kDbNotOpen;
     }
   }
@@ -712,7 +712,7 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
   }
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -760,14 +760,14 @@ int tcGetIndexName(int, A a, D* r) {
 // The checks every setRange form makes before its values are applied.
 bool rangeReady(CursorObj* c, int n) {
   if (c->link->indexDesc.keyFieldCount == 0 && c->link->keyFieldCount == 0 && !c->link->indexDesc.name[0]) {
-    kelWarnCode2(136, 35140, "setRange", c->link->tableName);
-    kelWarnCode(136, kCtxTCursor, "setRange");
+    kelWarnCode2(kMsgClass, 35140, "setRange", c->link->tableName);
+    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
     return false;
   }
   const int keys = c->link->indexDesc.keyFieldCount ? c->link->indexDesc.keyFieldCount : int(c->link->keyFieldCount);
   if (n > keys + 1) {
-    kelWarnCode(136, 35136, "setRange");
-    kelWarnCode(136, kCtxTCursor, "setRange");
+    kelWarnCode(kMsgClass, 35136, "setRange");
+    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
     return false;
   }
   return true;
@@ -793,8 +793,8 @@ int tcSetRangeValues(int n, A a, D* r) {
   bool ok = rangeReady(c, int(values.size()));
   for (D* v : values)
     if (ok && !scalar(v)) {
-      kelWarnCode(136, 35186);
-      kelErrorCode(136, kCtxTCursor, "setRange");
+      kelWarnCode(kMsgClass, 35186);
+      kelErrorCode(kMsgClass, kCtxTCursor, "setRange");
       ok = false;
     }
   int res = ok ? applyRange(c, values) : kCtxTCursor;
@@ -875,7 +875,7 @@ int tcSetGenFilterArrays(int, A a, D* r) {
   int res = 0;
   if (names->classId != kelClassArray || values->classId != kelClassArray ||
       kelArrayCount(names) != kelArrayCount(values)) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     res = kArrayMismatch;
   } else {
     for (std::uint32_t i = 0; i < kelArrayCount(names); ++i)
@@ -920,9 +920,9 @@ int lockOne(Pair& p, bool lock) {
 // code of the context range not by itself.
 void reportPair(const Pair& p, int res) {
   if (res == kNameLockMissing)
-    kelWarnCode2(136, res, p.word.c_str(), p.name.c_str());
+    kelWarnCode2(kMsgClass, res, p.word.c_str(), p.name.c_str());
   else if (res == kTableNotLocked || res == kBadLockWord)
-    kelWarnCode(136, res, p.word.c_str());
+    kelWarnCode(kMsgClass, res, p.word.c_str());
   else if (res < kCtxTCursor || res > 35085)
     kelWarnResult(res);
 }
@@ -932,8 +932,8 @@ int lockPairs(int n, A a, D* r, bool lock) {
   const char* method = lock ? "lock" : "unlock";
   kelMethodEnter();
   if (n <= 0 || n % 2) {
-    kelWarnCode(136, n <= 0 ? 35135 : 35136, method);
-    kelErrorCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, n <= 0 ? 35135 : 35136, method);
+    kelErrorCode(kMsgClass, kCtxSession, method);
     kelMethodLeave();
     return setLogical(r, false);
   }
@@ -941,16 +941,16 @@ int lockPairs(int n, A a, D* r, bool lock) {
   for (int i = 0; i + 1 < n; i += 2) {
     D* w = kelResolveOperand(a[i + 1]);
     if (w->classId > 20 && w->classId != 67) {
-      kelWarnCodeTextNumber(136, kBadLockArgument, method, i + 2);
-      kelWarnCode(136, kCtxSession, method);
+      kelWarnCodeTextNumber(kMsgClass, kBadLockArgument, method, i + 2);
+      kelWarnCode(kMsgClass, kCtxSession, method);
       kelMethodLeave();
       return setLogical(r, false);
     }
     std::string word = textArg(a[i + 1], method);
     WORD kind = kelLockKindOfWord(word.c_str());
     if (!kind && lock) {
-      kelWarnCode(136, kBadLockWord, word.c_str());
-      kelWarnCode(136, kCtxSession, method);
+      kelWarnCode(kMsgClass, kBadLockWord, word.c_str());
+      kelWarnCode(kMsgClass, kCtxSession, method);
       kelMethodLeave();
       return setLogical(r, false);
     }
@@ -965,7 +965,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     }
     if (res) {
       reportPair(pairs[done], res);
-      kelWarnCode(136, kCtxSession, method);
+      kelWarnCode(kMsgClass, kCtxSession, method);
       for (std::size_t i = 0; i < done; ++i) lockOne(pairs[i], false);
     }
   } else {
@@ -973,7 +973,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
       int one = p.kind ? lockOne(p, false) : int(kBadLockWord);
       if (one) {
         reportPair(p, one);
-        kelWarnCode(136, kCtxSession, method);
+        kelWarnCode(kMsgClass, kCtxSession, method);
         res = one;
       }
     }
@@ -1005,8 +1005,8 @@ int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
   if (dbArg) {
     d = databaseOf(kelResolveOperand(dbArg));
     if (!d->isOpen()) {
-      kelWarnCode(136, kDbNotOpen);
-      kelErrorCode(136, kCtxTable, "attach");
+      kelWarnCode(kMsgClass, kDbNotOpen);
+      kelErrorCode(kMsgClass, kCtxTable, "attach");
       kelMethodFailed("attach");
     }
   }
@@ -1053,7 +1053,7 @@ int tbCount(int, A a, D* r) {
   }
   c.close(false);
   // The open has reported its own code.
-  if (res) kelWarnCode(136, kCtxTable, method);
+  if (res) kelWarnCode(kMsgClass, kCtxTable, method);
   kelMethodLeave();
   return setLong(r, n);
 }
@@ -1091,13 +1091,13 @@ int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
   if (sessionArg) {
     s = sessionOf(kelResolveOperand(sessionArg));
     if (!s->session) {
-      kelWarnCode(136, kNotASession);
-      kelErrorCode(136, kCtxSession, "open");
+      kelWarnCode(kMsgClass, kNotASession);
+      kelErrorCode(kMsgClass, kCtxSession, "open");
       kelMethodFailed("open");
     }
   }
   int res = d->openInSession(alias.c_str(), s);
-  if (res && (aliasArg || sessionArg)) kelWarnCode(136, kCtxDatabase, "open");
+  if (res && (aliasArg || sessionArg)) kelWarnCode(kMsgClass, kCtxDatabase, "open");
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -1165,7 +1165,7 @@ int seOpen(int n, A a, D* r) {
   SessionObj* s = sessionOf(kelResolveOperand(a[0]));
   std::string name = n > 1 ? textArg(a[1], "open") : "";
   int res = kelOpenSessionObj(s, name.c_str());
-  if (res && !name.empty()) kelWarnCode(136, res, "open");
+  if (res && !name.empty()) kelWarnCode(kMsgClass, res, "open");
   kelMethodLeave();
   return setLogical(r, res == 0);
 }

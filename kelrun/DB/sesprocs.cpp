@@ -25,8 +25,8 @@ using D = kelDatum;
 // A database-service failure of a Session method: its code (once when it is the context code
 // itself), then the context with the method's name.
 void sessionFailure(int res, const char* method) {
-  if (res != kCtxSession) kelWarnCode(136, res);
-  kelWarnCode(136, kCtxSession, method);
+  if (res != kCtxSession) kelWarnCode(kMsgClass, res);
+  kelWarnCode(kMsgClass, kCtxSession, method);
 }
 
 // ---- Database: driver capabilities ----------------------------------------------------------
@@ -42,7 +42,7 @@ int dbEnumCapabilities(int, A a, D*) {
   if (!d->isOpen()) kelMethodFailed(method);
   for (int i = 1; i <= Names; ++i) textArg(a[i], method);
   kelMethodLeave();
-  kelRaiseCode(136, kelErrNotAvailableYet, "enumCapabilities");
+  kelRaiseCode(kMsgClass, kelErrNotAvailableYet, "enumCapabilities");
 }
 
 // ---- Session: convertFieldInfo --------------------------------------------------------------
@@ -82,7 +82,7 @@ int seConvertFieldInfo(int, A a, D* r) {
   D* to = kelResolveOperand(a[3]);
   if (from->classId != kelClassDynArray || to->classId != kelClassDynArray) kelMethodFailed(method);
   if (kelDynCount(from) >= 20 || kelDynCount(to) >= 20) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     kelMethodFailed(method);
   }
   const char* fromDriver = driverOrNone(fromText);
@@ -116,7 +116,7 @@ int seConvertFieldInfo(int, A a, D* r) {
   const int res = Engine().translateFields(fromDriver, 1, &src, toDriver, nullptr, &dst, 1);
   kelDynEmpty(to);
   if (res) {
-    kelWarnCode(136, res);
+    kelWarnCode(kMsgClass, res);
     kelMethodLeave();
     return setLogical(r, false);
   }
@@ -156,16 +156,16 @@ int dbOpenParams(int, A a, D* r) {
   if (WithSession) {
     s = sessionOf(kelResolveOperand(a[2]));
     if (!s->session) {
-      kelWarnCode(136, kNotASession);
-      kelErrorCode(136, kCtxSession, "open");
+      kelWarnCode(kMsgClass, kNotASession);
+      kelErrorCode(kMsgClass, kCtxSession, "open");
       kelMethodFailed("open");
     }
   }
   D* params = kelResolveOperand(a[WithSession ? 3 : 2]);
   if (params->classId != kelClassDynArray) kelMethodFailed("open");
   if (kelDynCount(params) >= 20) {
-    kelWarnCode(136, kArrayMismatch);
-    kelWarnCode(136, kCtxDatabase, "open");
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelWarnCode(kMsgClass, kCtxDatabase, "open");
     kelMethodLeave();
     return setLogical(r, false);
   }
@@ -173,7 +173,7 @@ int dbOpenParams(int, A a, D* r) {
   d->owner = s;
   if (res == 0 && s && std::find(s->databases.begin(), s->databases.end(), d) == s->databases.end())
     s->databases.insert(s->databases.begin(), d);
-  if (res) kelWarnCode(136, kCtxDatabase, "open");
+  if (res) kelWarnCode(kMsgClass, kCtxDatabase, "open");
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -190,7 +190,7 @@ int dbBeginWord(int n, A a, D* r) {
     std::string word = textArg(a[1], method);
     int level = kelIsolationOfWord(word.c_str());
     if (level < 0) {
-      kelWarnCode(136, kBadIsolation, word.c_str());
+      kelWarnCode(kMsgClass, kBadIsolation, word.c_str());
       res = kBadIsolation;
     } else {
       res = d->beginTransaction(level);
@@ -198,7 +198,7 @@ int dbBeginWord(int n, A a, D* r) {
   } else {
     res = d->beginTransaction(d->isServer() ? ZQE_XIL_REPEATABLEREAD : ZQE_XIL_DIRTYREAD);
   }
-  if (res) kelWarnCode(136, kCtxDatabase, method);
+  if (res) kelWarnCode(kMsgClass, kCtxDatabase, method);
   kelMethodLeave();
   return setLogical(r, res == 0);
 }
@@ -209,8 +209,8 @@ int dbEndTransaction(int, A a, D* r) {
   DatabaseObj* d = dbReady(a[0], method);
   int res = d->endTransaction(Mode);
   if (res) {
-    kelWarnCode(136, res);
-    kelWarnCode(136, kCtxDatabase, method);
+    kelWarnCode(kMsgClass, res);
+    kelWarnCode(kMsgClass, kCtxDatabase, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -226,8 +226,8 @@ int dbSetMaxRows(int, A a, D* r) {
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   bool done = false;
   if (!d->isOpen() || !d->isServer()) {
-    kelWarnCode(136, kDbNotOpen);
-    kelErrorCode(136, kCtxDatabase, "setMaxRows");
+    kelWarnCode(kMsgClass, kDbNotOpen);
+    kelErrorCode(kMsgClass, kCtxDatabase, "setMaxRows");
   } else {
     done = true;  // a server database would keep the number in its record
   }
@@ -237,7 +237,7 @@ int dbSetMaxRows(int, A a, D* r) {
 int dbGetMaxRows(int, A a, D* r) {
   kelMethodEnter();
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
-  if (d->isOpen() && !d->isServer()) kelWarnCode(136, kDbNotOpen);
+  if (d->isOpen() && !d->isServer()) kelWarnCode(kMsgClass, kDbNotOpen);
   kelMethodLeave();
   return setLong(r, 0);
 }
@@ -362,8 +362,8 @@ int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& ty
   if (!existing || isProject(existing) || !aliasCanBeMade(s, alias, type, path)) return 0;
   const int res = removePublicAlias(s, alias.c_str());
   if (res != kAliasInUse) return 0;
-  kelWarnCode(136, res, alias.c_str());
-  kelWarnCode(136, kCtxSession, "addAlias");
+  kelWarnCode(kMsgClass, res, alias.c_str());
+  kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   return res;
 }
 
@@ -396,8 +396,8 @@ int seAddAliasPath(int, A a, D* r) {
   } else {
     const char* argument = nullptr;
     res = addAliasCause(s->session, alias, type, fullText, &argument);
-    kelWarnCode(136, res, argument);
-    kelWarnCode(136, kCtxSession, "addAlias");
+    kelWarnCode(kMsgClass, res, argument);
+    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -432,8 +432,8 @@ int seAddAliasParams(int, A a, D* r) {
     if (res) sessionFailure(res, "addAlias");
   } else if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 && !VNMcheckDriverName(s->session, type.c_str())) {
     res = kUnknownDriver;
-    kelWarnCode(136, res, type.c_str());
-    kelWarnCode(136, kCtxSession, "addAlias");
+    kelWarnCode(kMsgClass, res, type.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   } else {
     res = kCtxSession;  // refused without a message of its own
   }
@@ -449,8 +449,8 @@ int seRemoveAlias(int, A a, D* r) {
   std::string alias = textArg(a[WithSelf], "removeAlias");
   int res = removePublicAlias(s->session, alias.c_str());
   if (res) {
-    if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, "removeAlias");
+    if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "removeAlias");
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -497,8 +497,8 @@ int addProjectCause(VNMSession* s, const std::string& alias, const std::string& 
 int projectAddFailed(VNMSession* s, const std::string& alias, const std::string& type, const std::string& path) {
   const char* argument = nullptr;
   const int res = addProjectCause(s, alias, type, path, &argument);
-  kelWarnCode(136, res, argument);
-  kelWarnCode(136, kCtxSession, "addProjectAlias");
+  kelWarnCode(kMsgClass, res, argument);
+  kelWarnCode(kMsgClass, kCtxSession, "addProjectAlias");
   return res;
 }
 
@@ -590,8 +590,8 @@ int seRemoveProjectAlias(int, A a, D* r) {
   std::string alias = textArg(a[WithSelf], method);
   int res = removeProjectAlias(s->session, alias.c_str());
   if (res) {
-    if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+    if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -607,8 +607,8 @@ int seGetAliasPath(int, A a, D* r) {
   int res = VNMisDBserver(s->session, alias.c_str()) ? int(kServerNoPath) : int(VNMgetDBpath(s->session, alias.c_str(), path));
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
-    kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, "getAliasPath");
+    kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "getAliasPath");
   }
   kelMethodLeave();
   return setText(r, res == 0 ? path : "");
@@ -650,8 +650,8 @@ int seSetAliasPath(int, A a, D* r) {
     }
   }
   if (res) {
-    kelWarnCode(136, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -670,8 +670,8 @@ int seSetAliasPassword(int, A a, D* r) {
   wipe(password);
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
-    kelWarnCode(136, res, res == kAliasUndefined ? alias.c_str() : nullptr);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, res == kAliasUndefined ? alias.c_str() : nullptr);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -688,8 +688,8 @@ int seSetAliasProperty(int, A a, D* r) {
   std::string value = textArg(a[WithSelf + 2], method);
   int res = VNMsetDBparam(s->session, alias.c_str(), property.c_str(), value.c_str());
   if (res) {
-    kelWarnCode2(136, kUnknownProperty, property.c_str(), alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode2(kMsgClass, kUnknownProperty, property.c_str(), alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
   kelMethodLeave();
   return setLogical(r, res == 0);
@@ -718,10 +718,10 @@ int seGetAliasProperty(int, A a, D* r) {
   }
   if (res && !WithSelf) {
     if (res == kAliasUndefined)
-      kelWarnCode(136, res, alias.c_str());
+      kelWarnCode(kMsgClass, res, alias.c_str());
     else
-      kelWarnCode2(136, res, property.c_str(), alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+      kelWarnCode2(kMsgClass, res, property.c_str(), alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
   kelMethodLeave();
   return setText(r, answer);
@@ -832,8 +832,8 @@ int seLoadProjectAliases(int, A a, D* r) {
   const DWORD attributes = GetFileAttributesA(full);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     res = kFileMissing;
-    kelWarnCode(136, res, full);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, full);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   } else {
     res = VNMloadSessionAliases(s->session, full);
     if (res) sessionFailure(res, method);
@@ -930,7 +930,7 @@ int tbFieldText(int, A a, D* r) {
   {
     TableCursor tc(t);
     if (tc.res) {
-      kelWarnCode(136, kCtxTable, method);
+      kelWarnCode(kMsgClass, kCtxTable, method);
     } else if (WORD n = fieldOfArg(&tc.c, a[1], method)) {
       const char* text = Type ? kelFieldTypeName(FMfieldType(tc.c.link, n), FMfieldSubType(tc.c.link, n))
                               : FMnameOfField(tc.c.link, n);

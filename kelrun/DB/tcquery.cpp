@@ -236,8 +236,8 @@ int tcUnDeleteRecord(int, A a, D* r) {
   CursorObj* c = ready(a[0], "undeleteRecord");
   bool ok = false;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "undeleteRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "undeleteRecord");
   } else if (showsDeleted(c) && FMrecDeleted(c->link)) {
     const int res = Ops().undeleteRecord(c->cursor());
     if (res == 0 && c->link->recordCount != -1) c->link->recordCount++;
@@ -350,8 +350,8 @@ int tcIsValid(int, A a, D* r) {
   const WORD n = c->fieldNumber(a[1], true);
   bool ok = false;
   if (!n) {
-    kelWarnCode(136, kNoSuchField);
-    kelWarnCode(136, kCtxTCursor, "isValid");
+    kelWarnCode(kMsgClass, kNoSuchField);
+    kelWarnCode(kMsgClass, kCtxTCursor, "isValid");
   } else {
     const int res = validValue(c, n, a[2]);
     kelWarnMethodResult(res, kCtxTCursor, "isValid");
@@ -418,7 +418,7 @@ int tcLockStatus(int, A a, D* r) {
 // A table view's cursor belongs to the full edition.
 int tcAttachTableView(int, A, D*) {
   kelMethodEnter();
-  kelRaiseCode(136, kNotInRuntime);
+  kelRaiseCode(kMsgClass, kNotInRuntime);
 }
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the
 // attach fails and the cursor stays as it was.
@@ -499,8 +499,8 @@ int tcEmpty(int, A a, D* r) {
   int res = 0;
   if ((c->link->cursorProps.rights & 15) != 15) {
     // The rights check reports itself; the method adds its context.
-    kelWarnCode2(136, kNoRights, "empty", tableNameOf(c));
-    kelWarnCode(136, kCtxTCursor, "empty");
+    kelWarnCode2(kMsgClass, kNoRights, "empty", tableNameOf(c));
+    kelWarnCode(kMsgClass, kCtxTCursor, "empty");
     res = kNoRights;
   } else {
     res = c->post(true);
@@ -518,7 +518,7 @@ int tcEmpty(int, A a, D* r) {
 int copyToTable(CursorObj* c, TableObj* t) {
   if (hasRangeOrFilter(c) || !t->database || t->database->db != c->link->database ||
       strcasecmp(t->type.c_str(), c->link->tableType) != 0) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kMsgClass, kelErrNotAvailableYet};
     e.text = "copy";
     kelRaise(e);
   }
@@ -606,7 +606,7 @@ int tbIsShared(int, A a, D* r) {
   {
     TableCursor tc(t);
     if (tc.res)
-      kelWarnCode(136, kCtxTable, "isShared");
+      kelWarnCode(kMsgClass, kCtxTable, "isShared");
     else
       answer = isSharedCursor(&tc.c);
   }
@@ -689,8 +689,8 @@ const kelRoutineBinding kBindings[] = {
 CursorObj* operandCursor(D* value) {
   CursorObj* c = cursorOf(kelResolveOperand(value));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelRaiseCode(136, kCtxTCursor, "assignment");
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelRaiseCode(kMsgClass, kCtxTCursor, "assignment");
   }
   return c;
 }
@@ -699,17 +699,17 @@ CursorObj* operandCursor(D* value) {
 // that cannot be read is reported and its element cleared, and the copy goes on.
 int recordToArray(CursorObj* c, D* arr) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   if (static_cast<kelArray*>(arr)->elementClass > 19) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     return 35157;
   }
   std::uint32_t count = kelArrayCount(arr);
   if (kelArrayIsResizable(arr)) {
     if (!kelArrayReSize(arr, c->fieldCount())) {
-      kelWarnCode(136, 35157);
+      kelWarnCode(kMsgClass, 35157);
       return 35157;
     }
     count = c->fieldCount();
@@ -728,11 +728,11 @@ int recordToArray(CursorObj* c, D* arr) {
 }
 int recordToDynArray(CursorObj* c, D* d) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   if (static_cast<kelDynArray*>(d)->elementClass > 19) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     return 35157;
   }
   kelDynEmpty(d);
@@ -751,7 +751,7 @@ int recordToDynArray(CursorObj* c, D* d) {
 }
 int recordToRecord(CursorObj* c, D* rec) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   int res = 0;
