@@ -9,6 +9,7 @@
 
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/datum.h"
+#include "vrplat/lebytes.h"
 
 namespace benchpeer {
 
@@ -18,7 +19,7 @@ inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const
   root.document = &doc;
   root.objectPath = {"#BENCH"};
   parser.compile(root);
-  for (int kind : {7, 11}) {
+  for (int kind : {kelRequestHeaders, kelRequestProcBody}) {
     kelContext c;
     c.kind = kind;
     c.document = &doc;
@@ -38,11 +39,7 @@ inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const
   return parser.kelFinish() == 0 && parser.output();
 }
 
-inline std::int32_t rd32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+inline std::int32_t rd32(const std::uint8_t* p) { return std::int32_t(vrplat::le::Get32(p)); }
 
 // The module's constants in its data block, built value by value from the datum list until the
 // class library constructs constants from their images itself; an entry without an image is
