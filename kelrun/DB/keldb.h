@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,20 @@ struct CursorObj;
 // to the value layer's own list and the bracket never unwinds on warnings.
 void kelMethodEnter();
 void kelMethodLeave();
+// The bracket as a scope: entered when made, left when the method returns through it. A method
+// that fails raises past it; its failure path has done what the bracket's end would.
+class MethodBracket {
+ public:
+  MethodBracket() : unwinding_(std::uncaught_exceptions()) { kelMethodEnter(); }
+  ~MethodBracket() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding_) kelMethodLeave();
+  }
+  MethodBracket(const MethodBracket&) = delete;
+  MethodBracket& operator=(const MethodBracket&) = delete;
+
+ private:
+  int unwinding_;
+};
 [[noreturn]] void kelMethodFailed(const char* method);
 void kelMethodFailedWarning(const char* method);
 void kelWarnCode(int cls, int code, const char* text = nullptr);

@@ -33,7 +33,7 @@ int checkRights(CursorObj* c, const char* method, DWORD mask) {
 // ---- TCursor ------------------------------------------------------------------------------------
 
 int tcOpenName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(a[1], "open");
   int res = c->openByName(name.c_str(), nullptr);
@@ -41,11 +41,10 @@ int tcOpenName(int, A a, D* r) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenNameDb(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(a[1], "open");
   DatabaseObj* d = databaseOf(kelResolveOperand(a[2]));
@@ -60,11 +59,10 @@ int tcOpenNameDb(int, A a, D* r) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   TableObj* t = tableAttached(a[1], "open");
   int res = c->openTable(t, t->database, true);
@@ -72,7 +70,6 @@ int tcOpenTable(int, A a, D* r) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcClose(int, A a, D* r) {
@@ -103,23 +100,21 @@ int tcStep(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcCurrRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "currRecord");
   int res = -1;
   if (!c->isNew) {
     res = c->reread();
     kelWarnMethodResult(res, kCtxTCursor, "currRecord");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcNRecords(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nRecords");
   LONG n = FMnumberRecords(c->link);
   if (c->isNew && n >= 0 && !(c->link->linkState & TLL_COUNT_SEQNO)) {
   }
-  kelMethodLeave();
   return setLong(r, n < 0 ? 0 : n);
 }
 int tcNFields(int, A a, D* r) {
@@ -135,13 +130,12 @@ int tcNKeyFields(int, A a, D* r) {
   return setLong(r, LONG(c->link->keyFieldCount));
 }
 int tcSkip(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "skip");
   LONG k = n > 1 ? longArg(a[1], "skip") : 1;
   int res = c->post(true);
   if (res == 0) res = c->skip(k);
   kelWarnMethodResult(res, kCtxTCursor, "skip");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 template <bool Seq>
@@ -191,11 +185,10 @@ int tcInsertCopy(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcEdit(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "edit");
   // The edit check reports its own failure; the method adds nothing.
   int res = c->beginEdit("edit");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcEndEdit(int, A a, D* r) {
@@ -235,7 +228,7 @@ int tcType(int, A a, D* r) {
   return setText(r, t);
 }
 int tcFieldValue(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldValue");
   WORD n = c->fieldNumber(a[1], true);
   int res = 35156;
@@ -245,11 +238,10 @@ int tcFieldValue(int, A a, D* r) {
     res = c->readField(n, kelResolve(a[2]));
     kelWarnMethodResult(res, kCtxTCursor, "fieldValue");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcSetFieldValue(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setFieldValue");
   int res = kNotInEdit;
   if (!c->editMode) {
@@ -264,7 +256,6 @@ int tcSetFieldValue(int, A a, D* r) {
       kelWarnMethodResult(res, kCtxTCursor, "setFieldValue");
     }
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcCopyRecord(int, A a, D* r) {
@@ -290,11 +281,10 @@ int tcCopyRecord(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcInitRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "initRecord");
   int res = c->initRecordChecked();
   if (res != kCtxTCursor) kelWarnMethodResult(res, kCtxTCursor, "initRecord");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 bool plainElements(D* array) {
@@ -490,14 +480,13 @@ int tcCopyFromDynArray(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcFieldNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldNo");
   WORD n = c->fieldNumber(a[1], true, true);
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
     kelWarnCode(kMsgClass, kCtxTCursor, "fieldNo");
   }
-  kelMethodLeave();
   return setSmall(r, n);
 }
 int tcFieldName(int, A a, D* r) {
@@ -534,7 +523,7 @@ int tcFieldType(int, A a, D* r) {
 // and BCD fields keep theirs; decimals are a dBASE table's only.
 template <bool Decimals>
 int tcFieldUnits(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   const char* what = Decimals ? "fieldUnits2" : "fieldSize";
   CursorObj* c = ready(a[0], what);
   WORD n = c->fieldNumber(a[1], true);
@@ -559,16 +548,14 @@ int tcFieldUnits(int, A a, D* r) {
       }
     }
   }
-  kelMethodLeave();
   return setSmall(r, units);
 }
 int tcAttachCursor(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   CursorObj* other = ready(a[1], "attach");
   int res = c->attachCursor(other);
   if (res) kelMethodFailedWarning("attach");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcAttachHandle(int, A a, D* r) {
@@ -585,18 +572,17 @@ int tcAttachHandle(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcLockRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "lockRecord");
   int res = c->lockRecord();
   if (res) {
     kelWarnCode(kMsgClass, res);
     kelWarnCode(kMsgClass, kCtxTCursor, "lockRecord");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcUnlockRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "unlockRecord");
   int res;
   if (!c->editMode) {
@@ -610,7 +596,6 @@ int tcUnlockRecord(int, A a, D* r) {
       kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
     }
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcPostRecord(int, A a, D* r) {
@@ -627,7 +612,7 @@ int tcPostRecord(int, A a, D* r) {
   });
 }
 int tcRecordStatus(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "recordStatus");
   std::string w = textArg(a[1], "recordStatus");
   bool b = false;
@@ -639,22 +624,19 @@ int tcRecordStatus(int, A a, D* r) {
     bool locked = false;
     b = (!c->isNew && c->probeRecordLock(&locked) == 0 && locked) || c->lockMark == 1 || c->isNew;
   }
-  kelMethodLeave();
   return setLogical(r, b);
 }
 template <bool Seq>
 int tcRecNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], Seq ? "seqNo" : "recNo");
   LONG n = c->recNo(Seq);
-  kelMethodLeave();
   return setLong(r, n);
 }
 int tcIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   bool b = c->isOpen();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcHandle(int, A a, D* r) {
@@ -666,12 +648,11 @@ int tcHandle(int, A a, D* r) {
 }
 template <bool Return>
 int tcUpdateRecord(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "updateRecord");
   bool back = Return && n > 1 ? logicalArg(a[1], "updateRecord") : false;
   int res = c->updateRecord(back);
   kelWarnMethodResult(res, kCtxTCursor, "updateRecord");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 template <bool On>
@@ -692,7 +673,7 @@ int tcForceRefresh(int, A a, D* r) {
 // open(name, index) and open(name, Database, index): the open, then the switch to the index;
 // a switch that fails closes the cursor again.
 int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(nameArg, "open");
   std::string index = textArg(indexArg, "open");
@@ -714,7 +695,6 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenNameIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], nullptr, a[2]); }
@@ -724,14 +704,13 @@ int tcOpenNameDbIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], a[2], a[3
 // stay-on-record flag (the last argument when given).
 template <int Names, bool Stay>
 int tcSwitchIndex(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "switchIndex");
   std::string name = Names >= 1 ? textArg(a[1], "switchIndex") : "";
   std::string tag = Names >= 2 ? textArg(a[2], "switchIndex") : "";
   const bool stay = Stay ? logicalArg(a[Names + 1], "switchIndex") : false;
   int res = c->switchIndex(name.c_str(), tag.c_str(), stay);
   kelWarnMethodResult(res, kCtxTCursor, "switchIndex");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -739,7 +718,7 @@ int tcSwitchIndex(int, A a, D* r) {
 // primary order, the arguments untouched.
 template <bool Tag>
 int tcGetIndexName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "getIndexName");
   const ZqeIndexDesc& ix = c->link->indexDesc;
   const bool has = ix.name[0] || ix.tagName[0];
@@ -753,7 +732,6 @@ int tcGetIndexName(int, A a, D* r) {
       kelAssignString(tag, ix.tagName);
     }
   }
-  kelMethodLeave();
   return setLogical(r, has);
 }
 
@@ -787,7 +765,7 @@ int applyRange(CursorObj* c, std::vector<D*>& values) {
 }
 // setRange(values ...): the values in argument order.
 int tcSetRangeValues(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setRange");
   std::vector<D*> values(a + 1, a + (n > 1 ? n : 1));
   bool ok = rangeReady(c, int(values.size()));
@@ -798,19 +776,17 @@ int tcSetRangeValues(int n, A a, D* r) {
       ok = false;
     }
   int res = ok ? applyRange(c, values) : kCtxTCursor;
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 // setRange(Array): the Array's elements in order.
 int tcSetRangeArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setRange");
   D* arr = kelResolveOperand(a[1]);
   std::vector<D*> values;
   if (arr->classId == kelClassArray)
     for (std::uint32_t i = 0; i < kelArrayCount(arr); ++i) values.push_back(kelArrayElementAt(arr, i, 0));
   int res = rangeReady(c, int(values.size())) ? applyRange(c, values) : kCtxTCursor;
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -867,7 +843,7 @@ int tcSetGenFilterArray(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArrays(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* names = kelResolveOperand(a[1]);
   D* values = kelResolveOperand(a[2]);
@@ -883,7 +859,6 @@ int tcSetGenFilterArrays(int, A a, D* r) {
     res = applyFilter(c, pairs);
   }
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcDropGenFilter(int, A a, D* r) {
@@ -997,7 +972,7 @@ int seUnlockProc(int n, A a, D* r) {
 // ---- Table --------------------------------------------------------------------------------------
 
 int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableOf(kelResolveOperand(a[0]));
   std::string name = textArg(nameArg, "attach");
   std::string type = typeArg ? textArg(typeArg, "attach") : "";
@@ -1012,7 +987,6 @@ int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
   }
   int res = t->attach(d, name.c_str(), type.c_str());
   kelWarnMethodResult(res, kCtxTable, "attach");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tbAttach0(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], a[3]); }
@@ -1020,15 +994,13 @@ int tbAttach1(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], nullptr);
 int tbAttach2(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, a[2]); }
 int tbAttach3(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, nullptr); }
 int tbUnAttach(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   tableOf(kelResolveOperand(a[0]))->unAttach(false);
-  kelMethodLeave();
   return setLogical(r, true);
 }
 int tbIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = tableOf(kelResolveOperand(a[0]))->attached();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tbType(int, A a, D* r) {
@@ -1062,11 +1034,10 @@ int tableExists(TableObj* t) {
   return kelProbeTable(t, &exists);
 }
 int tbIsTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isTable");
   // The probe reports the codes that are not an answer.
   int res = tableExists(t);
-  kelMethodLeave();
   return setLogical(r, res == 0 || res == 10498 || res == 10503);
 }
 template <bool ReadOnly>
@@ -1082,7 +1053,7 @@ int tbSetOption(int n, A a, D*) {
 // ---- Database -----------------------------------------------------------------------------------
 
 int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   std::string alias = aliasArg ? textArg(aliasArg, "open") : "";
   // A blank alias fails before any engine call (the working directory is open() without one).
@@ -1098,7 +1069,6 @@ int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
   }
   int res = d->openInSession(alias.c_str(), s);
   if (res && (aliasArg || sessionArg)) kelWarnCode(kMsgClass, kCtxDatabase, "open");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int dbOpen0(int, A a, D* r) { return dbOpen(a, r, nullptr, nullptr); }
@@ -1106,17 +1076,15 @@ int dbOpen1(int, A a, D* r) { return dbOpen(a, r, a[1], nullptr); }
 int dbOpen2(int, A a, D* r) { return dbOpen(a, r, nullptr, a[1]); }
 int dbOpen3(int, A a, D* r) { return dbOpen(a, r, a[1], a[2]); }
 int dbClose(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "close");
   int res = d->close(false);
   kelWarnMethodResult(res, kCtxDatabase, "close");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int dbIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = databaseOf(kelResolveOperand(a[0]))->isOpen();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int dbIsTable(int n, A a, D* r) {
@@ -1144,60 +1112,53 @@ int dbIsTable(int n, A a, D* r) {
   return setLogical(r, exists);
 }
 int dbActive(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "TransactionActive");
   bool b = d->transactionActive();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int dbIsServer(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "isSQLServer");
   bool b = d->isServer();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 
 // ---- Session ------------------------------------------------------------------------------------
 
 int seOpen(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOf(kelResolveOperand(a[0]));
   std::string name = n > 1 ? textArg(a[1], "open") : "";
   int res = kelOpenSessionObj(s, name.c_str());
   if (res && !name.empty()) kelWarnCode(kMsgClass, res, "open");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int seClose(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionReady(a[0], "close");
   kelCloseSessionObj(s);
-  kelMethodLeave();
   return setLogical(r, true);
 }
 int seIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = sessionOf(kelResolveOperand(a[0]))->session != nullptr;
-  kelMethodLeave();
   return setLogical(r, b);
 }
 template <int WithSelf>
 int seRetryPeriod(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "RetryPeriod");
   SHORT p = VNMgetRetryPeriod(s->session);
-  kelMethodLeave();
   return setSmall(r, p);
 }
 template <int WithSelf>
 int seSetRetryPeriod(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "SetRetryPeriod");
   int p = longArg(a[WithSelf], "SetRetryPeriod");
   int res = kelSetRetryPeriod(s, p);
   if (res > 0) kelWarnResult(res);
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 constexpr std::uint8_t T = kelClassTCursor, B = kelClassDatabase, S = kelClassSession, Tb = kelClassTable;

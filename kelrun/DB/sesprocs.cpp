@@ -221,7 +221,7 @@ int dbEndTransaction(int, A a, D* r) {
 // Only a server database keeps a maximum number of rows; this build opens none, so a standard
 // database answers the Part's single "Database not opened." and the context.
 int dbSetMaxRows(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   longArg(a[1], "setMaxRows");
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   bool done = false;
@@ -231,28 +231,25 @@ int dbSetMaxRows(int, A a, D* r) {
   } else {
     done = true;  // a server database would keep the number in its record
   }
-  kelMethodLeave();
   return setLogical(r, done);
 }
 int dbGetMaxRows(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   if (d->isOpen() && !d->isServer()) kelWarnCode(kMsgClass, kDbNotOpen);
-  kelMethodLeave();
   return setLong(r, 0);
 }
 // 53 and 55 on self (open), 54 and 56 on the default Database.
 template <int WithSelf>
 int dbGetRestart(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = WithSelf ? dbReady(a[0], "setRestartOptions") : kelGetDefaultDatabase();
   const int option = d->restartOption;
-  kelMethodLeave();
   return setSmall(r, option);
 }
 template <int WithSelf>
 int dbSetRestart(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   const std::int32_t value = std::int16_t(longArg(a[WithSelf], "setRestartOptions"));
   DatabaseObj* d = WithSelf ? dbReady(a[0], "setRestartOptions") : kelGetDefaultDatabase();
   int res = 0;
@@ -261,7 +258,6 @@ int dbSetRestart(int, A a, D* r) {
   else
     d->restartOption = value;
   kelWarnMethodResult(res, kCtxDatabase, "setRestartOptions");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -283,11 +279,10 @@ int sePassword(int, A a, D* r) {
 }
 template <int WithSelf>
 int seRemoveAllPasswords(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "RemoveAllPasswords");
   int res = VNMdropAllPasswords(s->session);
   if (res) sessionFailure(res, "RemoveAllPasswords");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -310,7 +305,7 @@ int removePublicAlias(VNMSession* s, const char* name) {
 // 17 and 18: a copy of a model alias.
 template <int WithSelf>
 int seAddAliasLike(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string model = textArg(a[WithSelf + 1], "addAlias");
@@ -319,7 +314,6 @@ int seAddAliasLike(int, A a, D* r) {
     if (VNMAlias* added = VNMfindDB(s->session, alias.c_str())) res = VNMupdateCfgInfo(s->session, added);
   }
   if (res) sessionFailure(res, "addAlias");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -444,7 +438,7 @@ int seAddAliasParams(int, A a, D* r) {
 // 23 and 24.
 template <int WithSelf>
 int seRemoveAlias(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "removeAlias");
   std::string alias = textArg(a[WithSelf], "removeAlias");
   int res = removePublicAlias(s->session, alias.c_str());
@@ -452,7 +446,6 @@ int seRemoveAlias(int, A a, D* r) {
     if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
     kelWarnCode(kMsgClass, kCtxSession, "removeAlias");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -733,7 +726,7 @@ int seGetAliasProperty(int, A a, D* r) {
 // Session.
 template <int WithSelf>
 int seIsBlankZero(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool on;
   if (WithSelf) {
     on = VNMgetBlankAsZero(sessionReady(a[0], "isBlankZero")->session) == 1;
@@ -741,7 +734,6 @@ int seIsBlankZero(int, A a, D* r) {
     SessionObj* s = kelGetDefaultSession();
     on = s && (s->blankAsZeroSet || (s->session && VNMgetBlankAsZero(s->session) == 1));
   }
-  kelMethodLeave();
   return setLogical(r, on);
 }
 // 53 with self; 54 sets the default Session and remembers the setting in the application record.
@@ -784,7 +776,7 @@ int seLocateOption(int, A, D* r) {
 // session's configuration file. Alias passwords are never part of it.
 template <int WithSelf, bool Named>
 int seSaveCfg(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "saveCFG");
   std::string file;
   if (Named) {
@@ -796,7 +788,6 @@ int seSaveCfg(int, A a, D* r) {
   }
   int res = VNMsaveCfg(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, "saveCFG");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -942,10 +933,9 @@ int tbFieldText(int, A a, D* r) {
 }
 // 47 (a flag) and 48 (true).
 int tbShowDeleted(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "showDeleted");
   t->showDeleted = n > 1 ? logicalArg(a[1], "showDeleted") : true;
-  kelMethodLeave();
   return setLogical(r, true);
 }
 

@@ -131,23 +131,21 @@ int tcIsOpenOnUniqueIndex(int, A a, D* r) {
 }
 
 int tcFamilyRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "familyRights");
   const std::string w = textArg(a[1], "familyRights");
   const bool b = (c->link->cursorProps.famRights & familyBit(w)) != 0;
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcTableRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "tableRights");
   const std::string w = textArg(a[1], "tableRights");
   const bool b = tableRightsOf(c, w);
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcFieldRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldRights");
   const WORD n = c->fieldNumber(a[1], true);
   const std::string w = textArg(a[2], "fieldRights");
@@ -160,7 +158,6 @@ int tcFieldRights(int, A a, D* r) {
     else if (isWord(w, kWordFieldReadOnly)) b = code == 0 || code == 1;
     else if (isWord(w, kWordReadWrite) || strcasecmp(w.c_str(), "All") == 0) b = code == 0;
   }
-  kelMethodLeave();
   return setLogical(r, b);
 }
 
@@ -222,17 +219,16 @@ int tcIsRecordDeleted(int, A a, D* r) {
 }
 int tcIsShowDeletedOn(int, A a, D* r) { return cursorTruth(a, r, "isShowDeletedOn", showsDeleted); }
 int tcShowDeleted(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "showDeleted");
   const bool on = n > 1 ? truthArg(a[1], "showDeleted") : true;
   const int res = showDeletedWorker(c, on);
   kelWarnMethodResult(res, kCtxTCursor, "showDeleted");
   if (n > 1) c->reread();
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcUnDeleteRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "undeleteRecord");
   bool ok = false;
   if (!c->editMode) {
@@ -244,7 +240,6 @@ int tcUnDeleteRecord(int, A a, D* r) {
     kelWarnResult(res);
     ok = res == 0;
   }
-  kelMethodLeave();
   return setLogical(r, ok);
 }
 
@@ -286,11 +281,10 @@ int fieldNamesInto(CursorObj* c, D* arr) {
 }
 
 int tcEnumFieldNames(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "enumFieldNames");
   const int res = fieldNamesInto(c, kelResolveOperand(a[1]));
   kelWarnMethodResult(res, kCtxTCursor, "enumFieldNames");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -345,7 +339,7 @@ int validValue(CursorObj* c, WORD n, D* value) {
   return c->putValue(n, copy.data(), v, true);
 }
 int tcIsValid(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "isValid");
   const WORD n = c->fieldNumber(a[1], true);
   bool ok = false;
@@ -357,7 +351,6 @@ int tcIsValid(int, A a, D* r) {
     kelWarnMethodResult(res, kCtxTCursor, "isValid");
     ok = res == 0;
   }
-  kelMethodLeave();
   return setLogical(r, ok);
 }
 
@@ -405,11 +398,10 @@ int lockStatusOf(CursorObj* c, const std::string& w) {
   return known ? count : 0;
 }
 int tcLockStatus(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "lockStatus");
   const std::string w = textArg(a[1], "lockStatus");
   const int n = lockStatusOf(c, w);
-  kelMethodLeave();
   return setSmall(r, n);
 }
 
@@ -423,15 +415,14 @@ int tcAttachTableView(int, A, D*) {
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the
 // attach fails and the cursor stays as it was.
 int tcAttachUIObject(int, A, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   kelMethodFailedWarning("attach");
-  kelMethodLeave();
   return setLogical(r, false);
 }
 // attachToKeyViol: a clone of the other cursor's table, moved to the record that has the key of
 // the other cursor's current record.
 int tcAttachToKeyViol(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   CursorObj* other = ready(a[1], "attachToKeyViol");
   int res = c->attachLink(other->link) ? 0 : int(kAttachFailed);
@@ -443,7 +434,6 @@ int tcAttachToKeyViol(int, A a, D* r) {
     if (res == 0) res = c->reread();
   }
   kelWarnMethodResult(res, kCtxTCursor, "attachToKeyViol");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -494,7 +484,7 @@ int emptyWorker(CursorObj* c) {
   return res;
 }
 int tcEmpty(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "empty");
   int res = 0;
   if ((c->link->cursorProps.rights & 15) != 15) {
@@ -508,7 +498,6 @@ int tcEmpty(int, A a, D* r) {
     if (res == ZQE_BOF || res == ZQE_EOF) res = 0;
     kelWarnMethodResult(res, kCtxTCursor, "empty");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -566,12 +555,11 @@ int instantiate(CursorObj* c, TableObj* t) {
   return c->openTable(t, t->database, true);
 }
 int tcInstantiateViewTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "instantiateView");
   TableObj* t = tableReady(a[1], "instantiateView");
   const int res = instantiate(c, t);
   kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcInstantiateViewName(int, A a, D* r) {
@@ -591,10 +579,9 @@ int tcInstantiateViewName(int, A a, D* r) {
 
 // 26: whether the Table's table is password protected.
 int tbIsEncrypted(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isEncrypted");
   const bool answer = kelTableIsProtected(t);
-  kelMethodLeave();
   return setLogical(r, answer);
 }
 
