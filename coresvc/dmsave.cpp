@@ -38,6 +38,7 @@ using Bytes = std::vector<BYTE>;
 
 void Put8(Bytes& b, unsigned v) { b.push_back(BYTE(v)); }
 using vrplat::le::Append16;
+using vrplat::le::Get16;
 void PutBytes(Bytes& b, const void* data, size_t n) {
   const BYTE* p = static_cast<const BYTE*>(data);
   b.insert(b.end(), p, p + n);
@@ -212,7 +213,7 @@ struct Body {
   unsigned U16() {
     BYTE v[2] = {0, 0};
     Take(v, 2);
-    return unsigned(v[0] | (v[1] << 8));
+    return Get16(v);
   }
   // A zero-terminated text of at most n bytes (its terminator included).
   bool Text(std::string& out, size_t n) {

@@ -284,7 +284,7 @@ int FeatureQueue::ReadBlock(BIOSTRUCT* stream, LONG highest) {
   int rc = bioPeekNewRecord(stream, tag);
   if (rc == 2 || (rc == 0 && stream->transferCount < 2)) return FEATERR_BADRECORD;  // nothing follows
   if (rc) return rc;
-  int t = tag[0] | tag[1] << 8;
+  int t = vrplat::le::Get16(tag);
   if (t == FEAT_END_TAG) return 0;
   if (t != FEAT_BLOCK_TAG) return FEATERR_BADRECORD;
   LONG batches = 0;
