@@ -79,19 +79,25 @@ struct CursorObj;
 // to the value layer's own list and the bracket never unwinds on warnings.
 void kelMethodEnter();
 void kelMethodLeave();
-// The bracket as a scope: entered when made, left when the method returns through it. A method
-// that fails raises past it; its failure path has done what the bracket's end would.
+// The bracket as a scope: entered when made, left when the method returns through it, or
+// earlier by leave() (a method that sets its result after the bracket). A method that fails
+// raises past it; its failure path has done what the bracket's end would.
 class MethodBracket {
  public:
   MethodBracket() : unwinding_(std::uncaught_exceptions()) { kelMethodEnter(); }
   ~MethodBracket() noexcept(false) {
-    if (std::uncaught_exceptions() == unwinding_) kelMethodLeave();
+    if (!left_ && std::uncaught_exceptions() == unwinding_) leave();
   }
   MethodBracket(const MethodBracket&) = delete;
   MethodBracket& operator=(const MethodBracket&) = delete;
+  void leave() {
+    left_ = true;
+    kelMethodLeave();
+  }
 
  private:
   int unwinding_;
+  bool left_ = false;
 };
 [[noreturn]] void kelMethodFailed(const char* method);
 void kelMethodFailedWarning(const char* method);

@@ -124,9 +124,9 @@ int tcNFields(int, A a, D* r) {
   return setLong(r, c->fieldCount());
 }
 int tcNKeyFields(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nKeyFields");
-  kelMethodLeave();
+  bracket.leave();
   return setLong(r, LONG(c->link->keyFieldCount));
 }
 int tcSkip(int n, A a, D* r) {
@@ -221,10 +221,10 @@ int tcTableName(int, A a, D* r) {
   return setText(r, name);
 }
 int tcType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "TYPE");
   std::string t = c->link->tableType;
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, t);
 }
 int tcFieldValue(int, A a, D* r) {
@@ -504,7 +504,7 @@ int tcFieldName(int, A a, D* r) {
   return setText(r, name);
 }
 int tcFieldType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldType");
   WORD n = c->fieldNumber(a[1], true);
   std::string name = "unknown";
@@ -514,7 +514,7 @@ int tcFieldType(int, A a, D* r) {
   } else if (const char* t = kelFieldTypeName(FMfieldType(c->link, n), FMfieldSubType(c->link, n))) {
     name = t;
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 // Size (units1) or decimals (units2) of a field. The engine gives no list of the table's physical
@@ -559,7 +559,7 @@ int tcAttachCursor(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcAttachHandle(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   D* v = kelResolveOperand(a[1]);
   int res = kMethodFailed;
@@ -568,7 +568,7 @@ int tcAttachHandle(int, A a, D* r) {
     kelAssign(n.v(), v, 0);
     if (kelIsPlainAssigned(n.v())) res = c->attachCursorHandle(hZqeCur(kelLongIntValue(n.v())));
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcLockRecord(int, A a, D* r) {
@@ -640,10 +640,10 @@ int tcIsAssigned(int, A a, D* r) {
   return setLogical(r, b);
 }
 int tcHandle(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (c->link) setLong(r, LONG(c->cursor()));
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 template <bool Return>
@@ -826,7 +826,7 @@ int tcSetGenFilterDyn(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* arr = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
@@ -839,7 +839,7 @@ int tcSetGenFilterArray(int, A a, D* r) {
     }
   int res = applyFilter(c, pairs);
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArrays(int, A a, D* r) {
@@ -1004,10 +1004,10 @@ int tbIsAssigned(int, A a, D* r) {
   return setLogical(r, b);
 }
 int tbType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "type");
   std::string type = !t->type.empty() ? t->type : t->driverName;
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, type);
 }
 // The counts open a cursor on the table for the time of the question.
@@ -1042,11 +1042,11 @@ int tbIsTable(int, A a, D* r) {
 }
 template <bool ReadOnly>
 int tbSetOption(int n, A a, D*) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], ReadOnly ? "setReadOnly" : "setExclusive");
   bool on = n > 1 ? logicalArg(a[1], ReadOnly ? "setReadOnly" : "setExclusive") : true;
   (ReadOnly ? t->readOnly : t->exclusive) = on;
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 
@@ -1088,7 +1088,7 @@ int dbIsAssigned(int, A a, D* r) {
   return setLogical(r, b);
 }
 int dbIsTable(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "isTable");
   TableObj t;
   int res;
@@ -1108,7 +1108,7 @@ int dbIsTable(int n, A a, D* r) {
     exists = res == 0 || res == 10498 || res == 10503;
   }
   t.unAttach(false);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, exists);
 }
 int dbActive(int, A a, D* r) {

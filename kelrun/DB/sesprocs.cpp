@@ -148,7 +148,7 @@ int seConvertFieldInfo(int, A a, D* r) {
 // 4 (alias, Session, DynArray) and 5 (alias, DynArray): at most 19 parameters.
 template <bool WithSession>
 int dbOpenParams(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   std::string alias = textArg(a[1], "open");
   if (alias.find_first_not_of(" \t") == std::string::npos) kelMethodFailed("open");
@@ -166,7 +166,7 @@ int dbOpenParams(int, A a, D* r) {
   if (kelDynCount(params) >= 20) {
     kelWarnCode(kMsgClass, kArrayMismatch);
     kelWarnCode(kMsgClass, kCtxDatabase, "open");
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   int res = d->openWithParams(alias.c_str(), s ? s->session : nullptr, params);
@@ -174,7 +174,7 @@ int dbOpenParams(int, A a, D* r) {
   if (res == 0 && s && std::find(s->databases.begin(), s->databases.end(), d) == s->databases.end())
     s->databases.insert(s->databases.begin(), d);
   if (res) kelWarnCode(kMsgClass, kCtxDatabase, "open");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -365,7 +365,7 @@ int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& ty
 // path is expanded and loses its trailing backslash; the alias is written at once.
 template <int WithSelf>
 int seAddAliasPath(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string type = textArg(a[WithSelf + 1], "addAlias");
@@ -379,7 +379,7 @@ int seAddAliasPath(int, A a, D* r) {
   // The cause's argument may be the path: it lives until the message is made.
   const std::string fullText = full;
   if (replaceForAdd(s->session, alias, type, &fullText)) {
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), full);
@@ -393,7 +393,7 @@ int seAddAliasPath(int, A a, D* r) {
     kelWarnCode(kMsgClass, res, argument);
     kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -401,14 +401,14 @@ int seAddAliasPath(int, A a, D* r) {
 // replaced; each entry sets the parameter of its name; the alias is written at once.
 template <int WithSelf>
 int seAddAliasParams(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string type = textArg(a[WithSelf + 1], "addAlias");
   D* params = kelResolveOperand(a[WithSelf + 2]);
   if (params->classId != kelClassDynArray) kelMethodFailed("addAlias");
   if (replaceForAdd(s->session, alias, type, nullptr)) {
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), "");
@@ -431,7 +431,7 @@ int seAddAliasParams(int, A a, D* r) {
   } else {
     res = kCtxSession;  // refused without a message of its own
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -593,7 +593,7 @@ int seRemoveProjectAlias(int, A a, D* r) {
 // 27 and 32: the path of an alias; a server alias has none.
 template <int WithSelf>
 int seGetAliasPath(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "getAliasPath");
   std::string alias = textArg(a[WithSelf], "getAliasPath");
   char path[VNM_PATH_MAX + 2] = {};
@@ -603,7 +603,7 @@ int seGetAliasPath(int, A a, D* r) {
     kelWarnCode(kMsgClass, res, alias.c_str());
     kelWarnCode(kMsgClass, kCtxSession, "getAliasPath");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, res == 0 ? path : "");
 }
 
@@ -855,19 +855,19 @@ int seSaveProjectAliases(int, A a, D* r) {
 // 69 and 70: the network user name, empty when the engine fails.
 template <int WithSelf>
 int seNetUserName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   if (WithSelf) sessionReady(a[0], "getNetUserName");
   char name[64] = {};
   int res = Engine().netUserName(name);
   kelWarnMethodResult(res, kCtxSession, "getNetUserName");
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, res == 0 ? name : "");
 }
 
 // ---- Table: questions through a cursor opened for the call ------------------------------------
 
 int tbIsEmpty(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isEmpty");
   bool empty = false;
   {
@@ -881,7 +881,7 @@ int tbIsEmpty(int, A a, D* r) {
         empty = n == 0;
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, empty);
 }
 
@@ -898,7 +898,7 @@ WORD fieldOfArg(CursorObj* c, D* v, const char* method) {
 
 // 21: a name is looked up; any other value is answered as a SmallInt, unchanged.
 int tbFieldNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[1 - 1], "fieldNo");
   D* v = kelResolveOperand(a[1]);
   std::int32_t answer = 0;
@@ -908,7 +908,7 @@ int tbFieldNo(int, A a, D* r) {
   } else {
     answer = std::int16_t(longArg(v, "fieldNo"));
   }
-  kelMethodLeave();
+  bracket.leave();
   return setSmall(r, answer);
 }
 // 22 and 23: "unknown" until the field is found.

@@ -180,11 +180,11 @@ int tbRights(int, A a, D* r) {
 }
 
 int tcAliasName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "AliasName");
   char alias[VNM_PATH_MAX + 1] = {}, rest[VNM_PATH_MAX + 1] = {};
   if (c->link->tableName) VNMparseDBname(c->link->session, c->link->tableName, alias, rest);
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, alias);
 }
 int tcGetLanguageDriver(int, A a, D* r) {
@@ -531,12 +531,12 @@ int tcCopyName(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcCopyTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copy");
   TableObj* t = tableReady(a[1], "copy");
   const int res = copyToTable(c, t);
   kelWarnMethodResult(res, kCtxTCursor, "copy");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -563,7 +563,7 @@ int tcInstantiateViewTable(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcInstantiateViewName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "instantiateView");
   const std::string name = textArg(a[1], "instantiateView");
   TableObj t;
@@ -571,7 +571,7 @@ int tcInstantiateViewName(int, A a, D* r) {
   if (res == 0) res = instantiate(c, &t);
   if (res) kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
   t.unAttach(false);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -587,7 +587,7 @@ int tbIsEncrypted(int, A a, D* r) {
 
 // 27: the sharing of a cursor opened on the Table.
 int tbIsShared(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isShared");
   bool answer = false;
   {
@@ -597,13 +597,13 @@ int tbIsShared(int, A a, D* r) {
     else
       answer = isSharedCursor(&tc.c);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, answer);
 }
 
 // 54: the field names of a cursor opened on the Table.
 int tbEnumFieldNames(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "enumFieldNames");
   int res;
   {
@@ -611,7 +611,7 @@ int tbEnumFieldNames(int, A a, D* r) {
     res = tc.res ? tc.res : fieldNamesInto(&tc.c, kelResolveOperand(a[1]));
   }
   kelWarnMethodResult(res, kCtxTable, "enumFieldNames");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
