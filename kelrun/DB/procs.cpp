@@ -91,12 +91,12 @@ int tcEnd(int, A a, D* r) {
 template <bool Next>
 int tcStep(int, A a, D* r) {
   const char* method = Next ? "nextRecord" : "priorRecord";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   int res = c->post(true);
   if (res == 0) res = Next ? c->nextRecord() : c->priorRecord();
   if (res != ZQE_BOF && res != ZQE_EOF) kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCurrRecord(int, A a, D* r) {
@@ -141,13 +141,13 @@ int tcSkip(int n, A a, D* r) {
 template <bool Seq>
 int tcMoveTo(int, A a, D* r) {
   const char* method = Seq ? "moveToRecord" : "moveToRecNo";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   LONG k = longArg(a[1], method);
   int res = c->post(true);
   if (res == 0) res = Seq ? c->moveToSeqNo(k) : c->moveToRecNo(k);
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcDeleteRecord(int, A a, D* r) {
@@ -905,11 +905,11 @@ void reportPair(const Pair& p, int res) {
 // can be, going on past a failing pair; the answer is true only when all of them were.
 int lockPairs(int n, A a, D* r, bool lock) {
   const char* method = lock ? "lock" : "unlock";
-  kelMethodEnter();
+  MethodBracket bracket;
   if (n <= 0 || n % 2) {
     kelWarnCode(kMsgClass, n <= 0 ? 35135 : 35136, method);
     kelErrorCode(kMsgClass, kCtxSession, method);
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   std::vector<Pair> pairs;
@@ -918,7 +918,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     if (w->classId > 20 && w->classId != 67) {
       kelWarnCodeTextNumber(kMsgClass, kBadLockArgument, method, i + 2);
       kelWarnCode(kMsgClass, kCtxSession, method);
-      kelMethodLeave();
+      bracket.leave();
       return setLogical(r, false);
     }
     std::string word = textArg(a[i + 1], method);
@@ -926,7 +926,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     if (!kind && lock) {
       kelWarnCode(kMsgClass, kBadLockWord, word.c_str());
       kelWarnCode(kMsgClass, kCtxSession, method);
-      kelMethodLeave();
+      bracket.leave();
       return setLogical(r, false);
     }
     pairs.push_back({a[i], kind, word, {}});
@@ -953,7 +953,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
       }
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int lockProc(int n, A a, D* r) { return lockPairs(n, a, r, true); }
@@ -1014,7 +1014,7 @@ int tbType(int, A a, D* r) {
 template <int What>
 int tbCount(int, A a, D* r) {
   const char* method = What == 0 ? "nrecords" : What == 1 ? "nfields" : "nkeyfields";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   CursorObj c;
   LONG n = 0;
@@ -1026,7 +1026,7 @@ int tbCount(int, A a, D* r) {
   c.close(false);
   // The open has reported its own code.
   if (res) kelWarnCode(kMsgClass, kCtxTable, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLong(r, n);
 }
 int tableExists(TableObj* t) {

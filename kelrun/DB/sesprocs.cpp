@@ -75,7 +75,7 @@ bool findFieldType(const char* driver, const char* name, WORD id, ZqeFieldTypeRe
 // 87: one field description from the source driver's types into the target driver's.
 int seConvertFieldInfo(int, A a, D* r) {
   const char* method = "convertFieldInfo";
-  kelMethodEnter();
+  MethodBracket bracket;
   const std::string fromText = textArg(a[0], method);
   D* from = kelResolveOperand(a[1]);
   const std::string toText = textArg(a[2], method);
@@ -117,7 +117,7 @@ int seConvertFieldInfo(int, A a, D* r) {
   kelDynEmpty(to);
   if (res) {
     kelWarnCode(kMsgClass, res);
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   std::string typeName;
@@ -139,7 +139,7 @@ int seConvertFieldInfo(int, A a, D* r) {
   kelDynSetItem(to, "Size", number.v());
   kelAssignLong(number.v(), dst.units2);
   kelDynSetItem(to, "Dec", number.v());
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, true);
 }
 
@@ -183,7 +183,7 @@ int dbOpenParams(int, A a, D* r) {
 // 17: the level word; 18: "RepeatableRead" on a server database, "DirtyRead" otherwise.
 int dbBeginWord(int n, A a, D* r) {
   const char* method = "BeginTransaction";
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], method);
   int res;
   if (n > 1) {
@@ -199,20 +199,20 @@ int dbBeginWord(int n, A a, D* r) {
     res = d->beginTransaction(d->isServer() ? ZQE_XIL_REPEATABLEREAD : ZQE_XIL_DIRTYREAD);
   }
   if (res) kelWarnCode(kMsgClass, kCtxDatabase, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 template <int Mode>
 int dbEndTransaction(int, A a, D* r) {
   const char* method = Mode == 0 ? "CommitTransaction" : "RollbackTransaction";
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], method);
   int res = d->endTransaction(Mode);
   if (res) {
     kelWarnCode(kMsgClass, res);
     kelWarnCode(kMsgClass, kCtxDatabase, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -268,13 +268,13 @@ int dbSetRestart(int, A a, D* r) {
 template <int WithSelf, bool Add>
 int sePassword(int, A a, D* r) {
   const char* method = Add ? "AddPassword" : "RemovePassword";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string password = textArg(a[WithSelf], method, true);
   int res = Add ? VNMaddPassword(s->session, password.c_str()) : VNMdropPassword(s->session, password.c_str());
   wipe(password);
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 template <int WithSelf>
@@ -504,7 +504,7 @@ void replaceProject(VNMSession* s, const std::string& alias) {
 template <int WithSelf>
 int seAddProjectLike(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string model = textArg(a[WithSelf + 1], method);
@@ -514,7 +514,7 @@ int seAddProjectLike(int, A a, D* r) {
     if (VNMAlias* added = VNMfindDB(s->session, alias.c_str())) res = keepAsProject(s->session, added);
   }
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -522,7 +522,7 @@ int seAddProjectLike(int, A a, D* r) {
 template <int WithSelf>
 int seAddProjectPath(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string type = textArg(a[WithSelf + 1], method);
@@ -539,7 +539,7 @@ int seAddProjectPath(int, A a, D* r) {
   } else {
     res = projectAddFailed(s->session, alias, type, given);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -547,7 +547,7 @@ int seAddProjectPath(int, A a, D* r) {
 template <int WithSelf>
 int seAddProjectParams(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string type = textArg(a[WithSelf + 1], method);
@@ -570,7 +570,7 @@ int seAddProjectParams(int, A a, D* r) {
   } else {
     res = projectAddFailed(s->session, alias, type, "");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -578,7 +578,7 @@ int seAddProjectParams(int, A a, D* r) {
 template <int WithSelf>
 int seRemoveProjectAlias(int, A a, D* r) {
   const char* method = "removeProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   int res = removeProjectAlias(s->session, alias.c_str());
@@ -586,7 +586,7 @@ int seRemoveProjectAlias(int, A a, D* r) {
     if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
     kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -611,7 +611,7 @@ int seGetAliasPath(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasPath(int, A a, D* r) {
   const char* method = "setAliasPath";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string path = textArg(a[WithSelf + 1], method);
@@ -646,7 +646,7 @@ int seSetAliasPath(int, A a, D* r) {
     kelWarnCode(kMsgClass, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
     kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -655,7 +655,7 @@ int seSetAliasPath(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasPassword(int, A a, D* r) {
   const char* method = "setAliasPassword";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string password = textArg(a[WithSelf + 1], method, true);
@@ -666,7 +666,7 @@ int seSetAliasPassword(int, A a, D* r) {
     kelWarnCode(kMsgClass, res, res == kAliasUndefined ? alias.c_str() : nullptr);
     kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -674,7 +674,7 @@ int seSetAliasPassword(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasProperty(int, A a, D* r) {
   const char* method = "setAliasProperty";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string property = textArg(a[WithSelf + 1], method);
@@ -684,14 +684,14 @@ int seSetAliasProperty(int, A a, D* r) {
     kelWarnCode2(kMsgClass, kUnknownProperty, property.c_str(), alias.c_str());
     kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 26 without a Session (reports an unknown alias or property) and 31 with one (silent).
 template <int WithSelf>
 int seGetAliasProperty(int, A a, D* r) {
   const char* method = "getAliasProperty";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string property = textArg(a[WithSelf + 1], method);
@@ -716,7 +716,7 @@ int seGetAliasProperty(int, A a, D* r) {
       kelWarnCode2(kMsgClass, res, property.c_str(), alias.c_str());
     kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, answer);
 }
 
@@ -801,18 +801,18 @@ VNMSession* desktopSession(SessionObj* fallback) {
 // choose the file).
 int seLoadProjectAliasesOf(int, A a, D* r) {
   const char* method = "loadProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionReady(a[0], method);
   std::string file = textArg(a[1], method);
   int res = VNMloadSessionAliases(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 74: the name is expanded in the desktop's session; a file that is not there is 35063.
 int seLoadProjectAliases(int, A a, D* r) {
   const char* method = "loadProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   std::string file = textArg(a[0], method);
   if (file.size() > VNM_PATH_MAX || file.find_first_not_of(" \t") == std::string::npos) kelMethodFailed(method);
   SessionObj* s = sessionOfCall(a, 0, method);
@@ -829,7 +829,7 @@ int seLoadProjectAliases(int, A a, D* r) {
     res = VNMloadSessionAliases(s->session, full);
     if (res) sessionFailure(res, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 75-78: the Session's project aliases into the named file, or the desktop session's
@@ -837,7 +837,7 @@ int seLoadProjectAliases(int, A a, D* r) {
 template <int WithSelf, bool Named>
 int seSaveProjectAliases(int, A a, D* r) {
   const char* method = "saveProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string file;
   if (Named) {
@@ -848,7 +848,7 @@ int seSaveProjectAliases(int, A a, D* r) {
   }
   int res = VNMsaveSessionAliases(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -915,7 +915,7 @@ int tbFieldNo(int, A a, D* r) {
 template <bool Type>
 int tbFieldText(int, A a, D* r) {
   const char* method = Type ? "fieldType" : "fieldName";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   std::string answer = "unknown";
   {
@@ -928,7 +928,7 @@ int tbFieldText(int, A a, D* r) {
       if (text) answer = text;
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, answer);
 }
 // 47 (a flag) and 48 (true).

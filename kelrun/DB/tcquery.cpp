@@ -165,7 +165,7 @@ int tcFieldRights(int, A a, D* r) {
 template <bool Family>
 int tbRights(int, A a, D* r) {
   const char* method = Family ? "familyRights" : "tableRights";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   const std::string w = textArg(a[1], method);
   if (Family && !familyBit(w)) kelParameterError("Table", "Method", "familyRights", "kelRights", kReasonInvalid, 0);
@@ -175,7 +175,7 @@ int tbRights(int, A a, D* r) {
   if (res == 0) b = Family ? (c.link->cursorProps.famRights & familyBit(w)) != 0 : tableRightsOf(&c, w);
   c.close(false);
   kelWarnMethodResult(res, kCtxTable, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, b);
 }
 
@@ -293,7 +293,7 @@ int tcEnumFieldNames(int, A a, D* r) {
 template <int Names>
 int tcEnumFieldNamesInIndex(int, A a, D* r) {
   const char* method = "enumFieldNamesInIndex";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   std::string name = Names >= 1 ? textArg(a[1], method) : std::string(c->link->indexDesc.name);
   std::string tag = Names >= 2 ? textArg(a[2], method) : Names == 0 ? std::string(c->link->indexDesc.tagName) : "";
@@ -309,7 +309,7 @@ int tcEnumFieldNamesInIndex(int, A a, D* r) {
     res = namesInto(kelResolveOperand(a[Names + 1]), names, 1);
   }
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
