@@ -118,9 +118,9 @@ int tcNRecords(int, A a, D* r) {
   return setLong(r, n < 0 ? 0 : n);
 }
 int tcNFields(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nFields");
-  kelMethodLeave();
+  bracket.leave();
   return setLong(r, c->fieldCount());
 }
 int tcNKeyFields(int, A a, D* r) {
@@ -214,10 +214,10 @@ int tcIsEmpty(int, A a, D* r) {
   });
 }
 int tcTableName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "TableName");
   std::string name = c->link->tableName ? c->link->tableName : "";
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 int tcType(int, A a, D* r) {
@@ -259,14 +259,14 @@ int tcSetFieldValue(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcCopyRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyRecord");
   CursorObj* source = ready(a[1], "copyRecord");
   if (!c->editMode) {
     // Outside edit mode the copy is an error: the method unwinds.
     kelWarnCode(kMsgClass, kNotInEdit);
     kelErrorCode(kMsgClass, kCtxTCursor, "copyRecord");
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   int res = source->copyRecord(c);
@@ -277,7 +277,7 @@ int tcCopyRecord(int, A a, D* r) {
     res = kStoreNonexistent;
   }
   kelWarnMethodResult(res, kCtxTCursor, "copyRecord");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcInitRecord(int, A a, D* r) {
@@ -490,7 +490,7 @@ int tcFieldNo(int, A a, D* r) {
   return setSmall(r, n);
 }
 int tcFieldName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldName");
   WORD n = c->fieldNumber(a[1], true);
   std::string name;
@@ -500,7 +500,7 @@ int tcFieldName(int, A a, D* r) {
   } else if (const char* f = FMnameOfField(c->link, n)) {
     name = f;
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 int tcFieldType(int, A a, D* r) {
@@ -804,7 +804,7 @@ int applyFilter(CursorObj* c, const std::vector<std::pair<D*, D*>>& pairs) {
   return c->setFilter(criteria);
 }
 int tcSetGenFilterDyn(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* dyn = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
@@ -822,7 +822,7 @@ int tcSetGenFilterDyn(int, A a, D* r) {
   }
   int res = applyFilter(c, pairs);
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArray(int, A a, D* r) {

@@ -188,11 +188,11 @@ int tcAliasName(int, A a, D* r) {
   return setText(r, alias);
 }
 int tcGetLanguageDriver(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "getLanguageDriver");
   std::string name(c->link->cursorProps.langDriver,
                    strnlen(c->link->cursorProps.langDriver, sizeof c->link->cursorProps.langDriver));
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 
@@ -443,7 +443,7 @@ int tcDidFlyAway(int, A a, D* r) {
   return cursorTruth(a, r, "didFlyAway", [](CursorObj* c) { return (c->flyAway & 2) != 0; });
 }
 int tcSetFlyAwayControl(int n, A a, D*) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setFlyAwayControl");
   const bool on = n > 1 ? truthArg(a[1], "setFlyAwayControl") : true;
   if (on) {
@@ -452,7 +452,7 @@ int tcSetFlyAwayControl(int n, A a, D*) {
     c->cursorFlags &= ~std::uint32_t(kCfFlyAway);
     c->flyAway &= ~std::uint32_t(6);
   }
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 
@@ -519,7 +519,7 @@ int copyToTable(CursorObj* c, TableObj* t) {
   return Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
 }
 int tcCopyName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copy");
   const std::string name = textArg(a[1], "copy");
   TableObj t;
@@ -527,7 +527,7 @@ int tcCopyName(int, A a, D* r) {
   if (res == 0) res = copyToTable(c, &t);
   t.unAttach(false);
   kelWarnMethodResult(res, kCtxTCursor, "copy");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCopyTable(int, A a, D* r) {
