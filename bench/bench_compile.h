@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
 #include "kelrun/RTL/datum.h"
 #include "vrplat/lebytes.h"
 
@@ -52,14 +53,12 @@ inline void initBenchConstants(const kelModuleOutput& out, const std::vector<std
     auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
     const std::int32_t init = rd32(e + 5);
     if (init == 0) {
-      kelInitDatum(e[4], v, 0);
+      kelexec::kelInitDatum(e[4], v, 0);
       continue;
     }
     const std::uint8_t* image = e + 5 + init;
     if (e[4] == kelClassSmallInt) {
-      std::int16_t s;
-      std::memcpy(&s, image, 2);
-      kelInitSmallIntWith(v, s);
+      kelInitSmallIntWith(v, std::int16_t(vrplat::le::Get16(image)));
     } else if (e[4] == kelClassString) {
       kelInitString(v);
       kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());
