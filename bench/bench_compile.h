@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
 #include "kelrun/RTL/datum.h"
+#include "vrplat/lebytes.h"
 
 namespace benchpeer {
 
@@ -18,7 +20,7 @@ inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const
   root.document = &doc;
   root.objectPath = {"#BENCH"};
   parser.compile(root);
-  for (int kind : {7, 11}) {
+  for (int kind : {kelRequestHeaders, kelRequestProcBody}) {
     kelContext c;
     c.kind = kind;
     c.document = &doc;
@@ -38,11 +40,7 @@ inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const
   return parser.kelFinish() == 0 && parser.output();
 }
 
-inline std::int32_t rd32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+inline std::int32_t rd32(const std::uint8_t* p) { return std::int32_t(vrplat::le::Get32(p)); }
 
 // The module's constants in its data block, built value by value from the datum list until the
 // class library constructs constants from their images itself; an entry without an image is
@@ -55,14 +53,12 @@ inline void initBenchConstants(const kelModuleOutput& out, const std::vector<std
     auto* v = reinterpret_cast<kelDatum*>(data.data() + rd32(e));
     const std::int32_t init = rd32(e + 5);
     if (init == 0) {
-      kelInitDatum(e[4], v, 0);
+      kelexec::kelInitDatum(e[4], v, 0);
       continue;
     }
     const std::uint8_t* image = e + 5 + init;
     if (e[4] == kelClassSmallInt) {
-      std::int16_t s;
-      std::memcpy(&s, image, 2);
-      kelInitSmallIntWith(v, s);
+      kelInitSmallIntWith(v, std::int16_t(vrplat::le::Get16(image)));
     } else if (e[4] == kelClassString) {
       kelInitString(v);
       kelAssignString(v, out.names[std::size_t(rd32(image)) - 1].c_str());

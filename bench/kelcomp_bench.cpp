@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   else std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
   if (python > 0) std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
   else std::printf("  CPython              not run (python3 missing)\n");
-  kelUnInitDatumList(list, int(out.datumCount), dataBase);
+  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
   kelUnmapArea(cellBase);
   kelUnmapArea(dataBase);
   kelUnmapArea(codeBase);

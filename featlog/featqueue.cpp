@@ -6,6 +6,7 @@
 #include <new>
 
 #include "coresvc/biostream.h"
+#include "vrplat/lebytes.h"
 #include "win32/file.h"
 
 namespace featlog {
@@ -21,8 +22,8 @@ const V10EntityAccess* g_access = &kUnbuiltAccess;
 V10EntityAccess g_registered = {};
 
 int writeLong(BIOSTRUCT* stream, LONG value) {
-  BYTE b[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  BYTE b[4];
+  vrplat::le::Put32(b, static_cast<DWORD>(value));
   return bioWrite(stream, b, 4);
 }
 
@@ -31,8 +32,7 @@ int readLong(BIOSTRUCT* stream, LONG* value) {
   int rc = bioRead(stream, b, 4);
   if (rc) return rc;
   if (stream->transferCount != 4) return BIOERR_READ;
-  *value = static_cast<LONG>(static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 |
-                             static_cast<DWORD>(b[2]) << 16 | static_cast<DWORD>(b[3]) << 24);
+  *value = static_cast<LONG>(vrplat::le::Get32(b));
   return 0;
 }
 
@@ -66,8 +66,7 @@ class TableFile {
   bool readLong(LONG* value) {
     BYTE b[4];
     if (!read(b, 4)) return false;
-    *value = static_cast<LONG>(static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 |
-                               static_cast<DWORD>(b[2]) << 16 | static_cast<DWORD>(b[3]) << 24);
+    *value = static_cast<LONG>(vrplat::le::Get32(b));
     return true;
   }
 
@@ -285,7 +284,7 @@ int FeatureQueue::ReadBlock(BIOSTRUCT* stream, LONG highest) {
   int rc = bioPeekNewRecord(stream, tag);
   if (rc == 2 || (rc == 0 && stream->transferCount < 2)) return FEATERR_BADRECORD;  // nothing follows
   if (rc) return rc;
-  int t = tag[0] | tag[1] << 8;
+  int t = vrplat::le::Get16(tag);
   if (t == FEAT_END_TAG) return 0;
   if (t != FEAT_BLOCK_TAG) return FEATERR_BADRECORD;
   LONG batches = 0;

@@ -7,20 +7,17 @@
 
 #include "coresvc/biostream.h"
 #include "featlog/featqueue.h"
+#include "vrplat/lebytes.h"
 
 namespace featlog {
 
 namespace {
 
-LONG readLong(const void* bytes) {
-  const BYTE* b = static_cast<const BYTE*>(bytes);
-  return static_cast<LONG>(static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 |
-                           static_cast<DWORD>(b[2]) << 16 | static_cast<DWORD>(b[3]) << 24);
-}
+LONG readLong(const void* bytes) { return static_cast<LONG>(vrplat::le::Get32(bytes)); }
 
 int writeLong(BIOSTRUCT* stream, LONG value) {
-  BYTE b[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  BYTE b[4];
+  vrplat::le::Put32(b, static_cast<DWORD>(value));
   return bioWrite(stream, b, 4);
 }
 

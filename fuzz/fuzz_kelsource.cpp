@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelSymbolHandle* self = nullptr;
   {
     kelContext c;
-    c.kind = 0;
+    c.kind = kelRequestObject;
     c.document = &doc;
     c.objectPath = {"#FORM1"};
     parser.compile(c);
     self = c.self;
     // A named object of the form, for object expressions.
     kelContext o;
-    o.kind = 0;
+    o.kind = kelRequestObject;
     o.document = &doc;
     o.objectPath = {"#FORM1", "field1"};
     parser.compile(o);
@@ -74,23 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.messages = &list;
     c.methodSymbol = method ? *method : nullptr;
     parser.compile(c);
-    if (method && kind == 7) *method = c.methodSymbol;
+    if (method && kind == kelRequestHeaders) *method = c.methodSymbol;
     delete[] c.prototype;
     return list.ctErrors() == 0;
   };
   kelSymbolHandle* method = nullptr;
   switch (mode & 3) {
     case 0:
-      if (request(7, 27, &method)) request(11, 27, &method);
+      if (request(kelRequestHeaders, 27, &method)) request(kelRequestProcBody, 27, &method);
       break;
     case 1:
-      if (request(7, 40, &method)) request(8, 40, &method);
+      if (request(kelRequestHeaders, 40, &method)) request(kelRequestMethodBody, 40, &method);
       break;
     case 2:
-      request(2 + ((mode >> 2) % 3), 0x8002, nullptr);
+      request(kelRequestType + ((mode >> 2) % 3), 0x8002, nullptr);  // Type, Var or Const
       break;
     default:
-      request(10, 24, nullptr);
+      request(kelRequestCalcField, 24, nullptr);
       break;
   }
   const bool compiled = parser.runError() == 0;

@@ -81,15 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelSymbolHandle* self = nullptr;
   {
     kelContext c;
-    c.kind = 0;
+    c.kind = kelRequestObject;
     c.document = &doc;
     c.objectPath = {"#FORM1"};
     c.objectClassName = "UIOBJECT";
     parser.compile(c);
     self = c.self;
   }
-  if (compile(parser, doc, self, 1, kUses) && compile(parser, doc, self, 7, kProcs))
-    compile(parser, doc, self, 11, kProcs);
+  if (compile(parser, doc, self, kelRequestUses, kUses) && compile(parser, doc, self, kelRequestHeaders, kProcs))
+    compile(parser, doc, self, kelRequestProcBody, kProcs);
   const bool compiled = parser.runError() == 0;
   if (parser.kelFinish() != 0) return 0;
   if (compiled && parser.output()) {

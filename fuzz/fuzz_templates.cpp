@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include "vrplat/lebytes.h"
+
 namespace {
 constexpr size_t kHeader = 16 + 20;  // block header and one directory entry
 constexpr size_t kCapacity = kHeader + 65536 + 64;
@@ -25,8 +27,8 @@ __attribute__((visibility("default"))) DWORD VrResourceSize = 0;
 
 namespace {
 
-void Put16(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
-void Put32(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
+using vrplat::le::Put16;
+using vrplat::le::Put32;
 
 // A block of one resource: type, name 1, neutral language, the payload after the directory.
 void MakeBlock(WORD type, const uint8_t* payload, size_t size) {

@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "kelexec/EXECUTE/opcodes.h"
+#include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/Grammar/kellibry.h"
 
@@ -13,7 +14,6 @@ namespace kelcomp {
 using namespace kelexec;
 
 namespace {
-constexpr std::int32_t kFixedFrame = 72;
 constexpr std::int32_t kMaxLocals = 32767;
 
 int valueBytes(int classId) {
@@ -140,7 +140,7 @@ std::int32_t Compiler::allocLocal(int size) {
   }
   if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
   rs->localsSize += size;
-  return -(kFixedFrame + rs->localsSize + rs->tempsSize);
+  return -(std::int32_t(kFrameFixedBytes) + rs->localsSize + rs->tempsSize);
 }
 
 // The initial image of a value whose type has a shape: an Array's or DynArray's element class
@@ -177,7 +177,7 @@ std::int32_t Compiler::temp(const TypeRef& t) {
     const int size = sizeOf(t);
     if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
     rs->tempsSize += size;
-    const std::int32_t at = -(kFixedFrame + rs->localsSize + rs->tempsSize);
+    const std::int32_t at = -(std::int32_t(kFrameFixedBytes) + rs->localsSize + rs->tempsSize);
     rs->data.push_back(Datum{at, t.classId, std::move(image)});
     return at;
   }
@@ -190,7 +190,7 @@ std::int32_t Compiler::temp(const TypeRef& t) {
     const int size = sizeOf(t);
     if (rs->localsSize + rs->tempsSize + size > kMaxLocals) error(mTooManyLocals);
     rs->tempsSize += size;
-    at = -(kFixedFrame + rs->localsSize + rs->tempsSize);
+    at = -(std::int32_t(kFrameFixedBytes) + rs->localsSize + rs->tempsSize);
     Datum d{at, t.classId, {}};
     rs->data.push_back(d);
   }
@@ -316,7 +316,7 @@ void Compiler::beginRoutine(Routine* r) {
     u8(opPushRefStack), u32(std::uint32_t(rs->argBytes + 4));
     u8(opSetSelf), u16(std::uint16_t(rs->argBytes));
   }
-  if (debug && kind != 10) {
+  if (debug && kind != kelRequestCalcField) {
     u8(opDebug), u16(0), u16(0), u32(0), u32(0), u16(0);
   }
   u8(opStart);
@@ -332,7 +332,7 @@ void Compiler::endRoutine() {
   if (r->hasResult && !rs->returned) error(mFunctionReturn);
   // A built-in event method runs the event's default behaviour at its end; under the control
   // of the method's flag when the method uses the default-control statements.
-  const bool eventMethod = r->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != 10;
+  const bool eventMethod = r->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != kelRequestCalcField;
   Symbol* e = eventMethod && rs->scope ? rs->scope->find("EVENTINFO") : nullptr;
   if (e && e->kind == kVar) {
     std::uint32_t skip = 0;

@@ -94,7 +94,7 @@ void Compiler::addMessage(int id, int ln, int column, bool warn, const char* arg
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, arg);
   }
-  if (kind == 10) column = 0;
+  if (kind == kelRequestCalcField) column = 0;
   if (!parsing) return;
   if (messages) {
     messages->Append(ln, column, warn, text.c_str());
@@ -110,7 +110,7 @@ int columnOf(const Token& t) { return t.lineStart && t.start ? int(t.start - t.l
 // Calculated fields report every message on its line at column 0, and their wrapper's
 // "CASE expected." as "Expression is invalid in a calculated field.".
 void Compiler::reportAt(int id, const Token& t) {
-  if (kind == 10 && id == mCase) id = mCalcInvalid;
+  if (kind == kelRequestCalcField && id == mCase) id = mCalcInvalid;
   addMessage(id, t.line, columnOf(t), false, nullptr);
   throw CompileError{id};
 }
@@ -118,7 +118,7 @@ void Compiler::reportAt(int id, const Token& t) {
 // A message at a given position: in a calculated field it is always "Expression is invalid in
 // a calculated field." (a field reference, which the calculated field's own code checks, reports
 // through reportAt and keeps its message).
-void Compiler::errorAt(int id, const Token& t) { reportAt(kind == 10 ? int(mCalcInvalid) : id, t); }
+void Compiler::errorAt(int id, const Token& t) { reportAt(kind == kelRequestCalcField ? int(mCalcInvalid) : id, t); }
 
 void Compiler::error(int id) { reportAt(id, haveLast ? last : tok); }
 
@@ -221,7 +221,7 @@ kelParser::kelParser(kelexec::kelDLLComp* writer) : writer_(writer) {
     state_ = std::make_unique<Compiler>(writer);
     // The record types every compilation knows.
     kelContext c;
-    c.kind = 2;
+    c.kind = kelRequestType;
     c.source = kBuiltinTypes;
     kelCompileDocument doc;
     c.document = &doc;
@@ -246,7 +246,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
   s.library = c.document ? c.document->library : false;
   if (s.writer) s.writer->setCompileStarted();
   output_.reset();
-  if (c.kind == 0) {
+  if (c.kind == kelRequestObject) {
     int why = 0;
     kelcomp::Symbol* o = s.declareObject(c.objectPath, c.objectClassName, c.objectMethodCount, &why);
     if (!o) {
@@ -275,14 +275,16 @@ std::uint16_t kelParser::compile(kelContext& c) {
   s.methodId = c.methodId;
   s.builtIn = c.builtIn != 0;
   switch (c.kind) {
-    case 1: case 2: case 3: case 4: case 7: case 8: case 10: case 11: break;
+    case kelRequestUses: case kelRequestType: case kelRequestVar: case kelRequestConst:
+    case kelRequestHeaders: case kelRequestMethodBody: case kelRequestCalcField: case kelRequestProcBody:
+      break;
     default: return 0;
   }
   std::vector<char> buffer;
   std::string text = c.source ? c.source : "";
   s.document = c.document;
   s.calc.reset();
-  if (c.kind == 10) {
+  if (c.kind == kelRequestCalcField) {
     // The calculated-field form wraps the expression into a generated procedure, its summaries
     // cut out; a failure there ends the request at line 0, column 0.
     try {
@@ -298,10 +300,10 @@ std::uint16_t kelParser::compile(kelContext& c) {
   }
   buffer.assign(text.begin(), text.end());
   buffer.push_back(0);
-  s.headerScan = c.kind == 7;
+  s.headerScan = c.kind == kelRequestHeaders;
   // Kind 8: the method that the header pass declared, when the handle is one of this compiler's.
   s.currentMethod = nullptr;
-  if (c.kind == 8 && c.methodSymbol)
+  if (c.kind == kelRequestMethodBody && c.methodSymbol)
     for (const auto& h : s.handles)
       if (h.get() == c.methodSymbol && h->symbol && h->symbol->kind == kelcomp::kRoutine && h->symbol->routine)
         s.currentMethod = h->symbol;
@@ -344,7 +346,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
   c.codeStart = codeAt;
   c.codeSize = s.here() - codeAt;
   if (s.lastRoutine && s.lastRoutine->entry >= 0) c.entryOffset = std::uint32_t(s.lastRoutine->entry);
-  if (c.kind == 7 && s.lastRoutine) {
+  if (c.kind == kelRequestHeaders && s.lastRoutine) {
     c.methodSymbol = s.handleOf(s.lastRoutine->symbol);
     if (!c.builtIn) {
       c.prototype = new char[151];
@@ -359,7 +361,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
     s.addMessage(0, 0, 0, true, nullptr, "Debugger line stops are not built yet.");
     s.parsing = false;
   }
-  if (c.kind == 10 && s.calc) {
+  if (c.kind == kelRequestCalcField && s.calc) {
     auto table = std::make_unique<AggregatorInfo>();
     if (const int failed = s.buildAggregators(*table)) {
       s.parsing = true;

@@ -9,6 +9,7 @@
 
 #include "kelrun/kelclass.h"
 #include "kelcomp/kelcomp.h"
+#include "vrplat/lebytes.h"
 
 namespace kelcomp {
 
@@ -351,12 +352,8 @@ struct Compiler {
   }
   void u16(std::uint16_t v) { u8(std::uint8_t(v)), u8(std::uint8_t(v >> 8)); }
   void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); }
-  void put32(std::uint32_t at, std::uint32_t v) { std::memcpy(&code[at], &v, 4); }
-  std::uint32_t get32(std::uint32_t at) const {
-    std::uint32_t v;
-    std::memcpy(&v, &code[at], 4);
-    return v;
-  }
+  void put32(std::uint32_t at, std::uint32_t v) { vrplat::le::Put32(&code[at], v); }
+  std::uint32_t get32(std::uint32_t at) const { return vrplat::le::Get32(&code[at]); }
   void flushDebug();
   std::uint32_t jumpForward(int opcode);
   void jumpBack(int opcode, std::uint32_t target);

@@ -156,7 +156,7 @@ void Compiler::parseSource() {
   current = module;
   next();
   bool sawMethod = false;
-  if (kind == 10) {
+  if (kind == kelRequestCalcField) {
     // The calculated-field form: the marker, a procedure header, its body and the end marker.
     take(tQWIIDFAQQWWZZ, mSyntax);
     parseRoutine();
@@ -183,7 +183,7 @@ void Compiler::parseSource() {
     error(mSyntax);
   }
   if (tok.term != tEOF) syntaxError({tDUMMY, tEOF, tPROC, tMETHOD});
-  if (kind == 8 && !sawMethod) error(mMethodExpected);
+  if (kind == kelRequestMethodBody && !sawMethod) error(mMethodExpected);
 }
 
 void Compiler::parseDeclBlocks(bool inside) {
@@ -198,16 +198,16 @@ void Compiler::parseDeclBlocks(bool inside) {
       };
       // The Proc section's body pass (11) sees again the Type and Const blocks that its header
       // pass (7) declared; it takes their symbols over.
-      if (t == tTYPE && !allowed({2, 7, 8, 11})) error(mTypeHere);
-      if (t == tVAR && !allowed({3, 8})) error(mVarHere);
-      if (t == tUSES && !allowed({1, 8})) error(mUsesHere);
-      if (t == tCONST && !allowed({4, 7, 8, 11})) error(mConstHere);
+      if (t == tTYPE && !allowed({kelRequestType, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody})) error(mTypeHere);
+      if (t == tVAR && !allowed({kelRequestVar, kelRequestMethodBody})) error(mVarHere);
+      if (t == tUSES && !allowed({kelRequestUses, kelRequestMethodBody})) error(mUsesHere);
+      if (t == tCONST && !allowed({kelRequestConst, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody})) error(mConstHere);
     }
     if (t == tCONST) parseConstBlock();
     else if (t == tTYPE) parseTypeBlock();
     else if (t == tVAR) parseVarBlock(inside);
     else parseUsesBlock();
-    if (!inside && kind == 7 && tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD &&
+    if (!inside && kind == kelRequestHeaders && tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD &&
         tok.term != tTYPE && tok.term != tCONST) {
       // What follows a top-level block in the header pass is filler up to the next declaration.
       // A declaration that follows at once was scanned already: the scan stays as it is.
@@ -221,7 +221,7 @@ void Compiler::parseDeclBlocks(bool inside) {
 // A name being declared: a fresh word, or a constant or type taken over outside the kinds that
 // refuse redeclaring.
 namespace {
-bool redeclarable(int kind, bool inRoutine) { return !(kind == 2 || kind == 4 || kind == 7 || inRoutine); }
+bool redeclarable(int kind, bool inRoutine) { return !(kind == kelRequestType || kind == kelRequestConst || kind == kelRequestHeaders || inRoutine); }
 }  // namespace
 
 void Compiler::parseConstBlock() {
@@ -360,7 +360,7 @@ TypeRef Compiler::parseType(const std::string& declaring) {
     }
     next();
     if (!s) error(mTypeExpected);
-    if (kind != 1 && (s->type.classId == kelClassCWORD || s->type.classId == kelClassCLONG ||
+    if (kind != kelRequestUses && (s->type.classId == kelClassCWORD || s->type.classId == kelClassCLONG ||
                       s->type.classId == kelClassCDOUBLE || s->type.classId == kelClassCPTR ||
                       s->type.classId == kelClassCLONGDOUBLE || s->type.classId == kelClassCHANDLE))
       error(mCTypes);
@@ -472,7 +472,7 @@ void Compiler::parseVarBlock(bool local) {
     for (const std::string& n : names) {
       Symbol* existing = current->find(n);
       Symbol* s;
-      if (existing && existing->kind == kVar && !local && kind != 3) {
+      if (existing && existing->kind == kVar && !local && kind != kelRequestVar) {
         s = existing;  // a module variable seen again by a later pass
         continue;
       }
@@ -492,9 +492,9 @@ void Compiler::parseVarBlock(bool local) {
 // Routines.
 void Compiler::parseRoutine() {
   const bool isMethod = tok.term == tMETHOD;
-  if (kind != 10) {
-    if (!isMethod && !(kind == 7 || kind == 8 || kind == 11)) error(mProcHere);
-    if (isMethod && (!(kind == 7 || kind == 8 || kind == 10) || kind == 11 || methodId == 27)) {
+  if (kind != kelRequestCalcField) {
+    if (!isMethod && !(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestProcBody)) error(mProcHere);
+    if (isMethod && (!(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestCalcField) || kind == kelRequestProcBody || methodId == 27)) {
       next();
       error(mMethodHere);
     }
@@ -534,7 +534,7 @@ void Compiler::parseRoutine() {
   }
   // A built-in event method keeps its header: the text from the name to the closing
   // parenthesis equals the prototype but for blanks and letter case.
-  if (isMethod && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != 10) {
+  if (isMethod && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != kelRequestCalcField) {
     char proto[256];
     if (!LoadMethodPrototype(methodId, proto, sizeof proto)) internalError("Can't find Prototype");
     auto squeezed = [](const char* b, const char* e) {
@@ -550,13 +550,13 @@ void Compiler::parseRoutine() {
   }
   // The parameter list ends here; in the header pass what follows the result type is filler.
   next();
-  if (kind == 7) headerScan = true, inRoutine = true;
+  if (kind == kelRequestHeaders) headerScan = true, inRoutine = true;
   if (tok.term == tTYPE_IDEN || tok.term == tDATABASE || tok.term == tQUERY || tok.term == tSQL) {
     r->hasResult = true;
     r->result = parseType("");
     if (r->result.classId > kelClassRecord && r->result.classId != kelClassCWORD) error(mReturnType);
     if (isMethod && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27) error(mBuiltinResult);
-  } else if (kind == 7 && tok.term != tPROC && tok.term != tMETHOD && tok.term != tEOF) {
+  } else if (kind == kelRequestHeaders && tok.term != tPROC && tok.term != tMETHOD && tok.term != tEOF) {
     tok.term = tDUMMY;
   }
   std::vector<std::uint8_t> classes, modes;
@@ -566,7 +566,7 @@ void Compiler::parseRoutine() {
   // An earlier pass may have declared this routine already. The body of a method whose header
   // pass gave its symbol is that method's, and its header must still be the one declared.
   Routine* routine = nullptr;
-  if (kind == 8 && isMethod && currentMethod) {
+  if (kind == kelRequestMethodBody && isMethod && currentMethod) {
     routine = currentMethod->routine;
     if (routine->mangled != r->mangled) errorAt(mParamMismatch, nameTok);
   }
@@ -574,7 +574,7 @@ void Compiler::parseRoutine() {
     Symbol* s = range.first->second.get();
     if (s->kind == kRoutine && s->routine->mangled == r->mangled) routine = s->routine;
   }
-  if (routine && (kind == 7 || routine->entry >= 0)) error(mOverload);
+  if (routine && (kind == kelRequestHeaders || routine->entry >= 0)) error(mOverload);
   if (!routine) {
     Symbol* s = declare(name, kRoutine);
     r->symbol = s;
@@ -584,7 +584,7 @@ void Compiler::parseRoutine() {
   }
   lastRoutine = routine;
   (void)nameTok;
-  if (kind == 7) {
+  if (kind == kelRequestHeaders) {
     // The body is filler in the header pass.
     inRoutine = true;
     while (tok.term == tDUMMY) next();
@@ -617,15 +617,15 @@ void Compiler::parseRoutine() {
   if (isNameTerm(tok.term)) tok.term = classify(tok);
   parseDeclBlocks(true);
   parseStatements({});
-  const int closer = kind == 10 ? tQWIIDFAQQWWZZZ : (routine->method ? tENDMETHOD : tENDPROC);
+  const int closer = kind == kelRequestCalcField ? tQWIIDFAQQWWZZZ : (routine->method ? tENDMETHOD : tENDPROC);
   const int msg = routine->method ? mEndMethod : mEndProc;
   if (tok.term != closer) {
-    if (kind != 10 && (tok.term == tENDMETHOD || tok.term == tENDPROC || isClosingKeyword(tok.term) ||
+    if (kind != kelRequestCalcField && (tok.term == tENDMETHOD || tok.term == tENDPROC || isClosingKeyword(tok.term) ||
                        tok.term == tEOF)) {
       next();
       error(msg);
     }
-    if (kind == 10) error(mCase);
+    if (kind == kelRequestCalcField) error(mCase);
     syntaxError({tIDENTIFIER, closer});
   }
   current = current->parent;
@@ -1310,7 +1310,7 @@ Value Compiler::parseNumber(bool negative) {
   v.codeStart = here();
   v.pure = true;
   v.isConstant = true;
-  if (rs || kind != 4) {
+  if (rs || kind != kelRequestConst) {
     if (rs) {
       const std::int32_t at = constant(cls, iv, dv, "");
       u8(opPushRefData), u32(std::uint32_t(at));
@@ -1612,7 +1612,7 @@ Value Compiler::parseOperand() {
     case tQUOTE2:
       return parseQuotedName();
     case tLBRACK:
-      if (kind != 10 || !calc) {
+      if (kind != kelRequestCalcField || !calc) {
         next();
         error(mCalcOnly);
       }

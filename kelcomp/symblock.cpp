@@ -21,6 +21,7 @@
 #include "kelexec/module.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
 
 namespace kelcomp {
 
@@ -62,9 +63,9 @@ struct Writer {
 
   std::uint32_t at() const { return std::uint32_t(h.size()); }
   void u8(std::uint8_t v) { h.push_back(v); }
-  void u16(std::uint16_t v) { u8(std::uint8_t(v)), u8(std::uint8_t(v >> 8)); }
-  void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); }
-  void put32(std::uint32_t pos, std::uint32_t v) { std::memcpy(&h[pos], &v, 4); }
+  void u16(std::uint16_t v) { vrplat::le::Append16(h, v); }
+  void u32(std::uint32_t v) { vrplat::le::Append32(h, v); }
+  void put32(std::uint32_t pos, std::uint32_t v) { vrplat::le::Put32(&h[pos], v); }
   void ref(std::uint8_t table, std::uint32_t offset) {
     if (table != 0) relocs.push_back(at());
     u32(table | (offset & 0xFFFFFFu) << 8);
@@ -223,11 +224,7 @@ struct View {
   const std::uint8_t* p;
   std::uint32_t n;
   bool has(std::uint32_t at, std::uint32_t len) const { return at <= n && len <= n - at; }
-  std::uint32_t u32(std::uint32_t at) const {
-    std::uint32_t v = 0;
-    if (has(at, 4)) std::memcpy(&v, p + at, 4);
-    return v;
-  }
+  std::uint32_t u32(std::uint32_t at) const { return has(at, 4) ? vrplat::le::Get32(p + at) : 0; }
   std::uint8_t u8(std::uint32_t at) const { return has(at, 1) ? p[at] : 0; }
   // A class reference: table index and offset.
   std::pair<std::uint8_t, std::uint32_t> ref(std::uint32_t at) const {
@@ -451,7 +448,7 @@ void Compiler::loadScriptLibrary(const std::string& name) {
         switch (s->type.classId) {
           case kelClassSmallInt:
             if (!v.has(at, 2)) continue;
-            s->i = std::int16_t(v.p[at] | v.p[at + 1] << 8);
+            s->i = std::int16_t(vrplat::le::Get16(v.p + at));
             break;
           case kelClassTime: case kelClassDate: case kelClassLongInt: case kelClassLogical:
             if (!v.has(at, 4)) continue;

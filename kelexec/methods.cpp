@@ -13,6 +13,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/slots.h"
+#include "vrplat/lebytes.h"
 
 namespace kelexec {
 
@@ -83,7 +84,7 @@ int kelNameCacheIndex(std::uint32_t object, const char* name, std::size_t length
   std::size_t i = 0;
   for (; i + 4 <= len; i += 4) {
     const auto* p = reinterpret_cast<const unsigned char*>(name + i);
-    const std::uint32_t w = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+    const std::uint32_t w = vrplat::le::Get32(p);
     h = rotl5(h) ^ w;
   }
   for (; i < len; ++i) {

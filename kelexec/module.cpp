@@ -10,47 +10,43 @@
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
 #include "kelrun/RTL/cells.h"
+#include "vrplat/lebytes.h"
 
 namespace kelexec {
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-  b.push_back(std::uint8_t(v)), b.push_back(std::uint8_t(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) { put16(b, std::uint16_t(v)), put16(b, std::uint16_t(v >> 16)); }
-void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-  b[at] = std::uint8_t(v), b[at + 1] = std::uint8_t(v >> 8);
-}
-void set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  set16(b, at, std::uint16_t(v)), set16(b, at + 2, std::uint16_t(v >> 16));
-}
+using vrplat::le::Append16;
+using vrplat::le::Append32;
+using vrplat::le::Get16;
+using vrplat::le::Get32;
+using vrplat::le::Put16;
+using vrplat::le::Put32;
+
 void putName(std::vector<std::uint8_t>& b, const std::string& s) {
   const std::size_t n = std::min(s.size(), kMaxNameLength);
   b.push_back(std::uint8_t(n));
   b.insert(b.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
 }
-std::uint32_t get32(const std::uint8_t* p) { return rd32(p); }
-std::uint16_t get16(const std::uint8_t* p) { return rd16(p); }
 
 // The 220-byte module header image.
 void putHeader(std::vector<std::uint8_t>& b, const kelModuleHeader& h) {
   const std::size_t at = b.size();
   b.resize(at + kModuleHeaderBytes, 0);
-  set16(b, at + 0, h.signature);
-  set16(b, at + 2, h.version);
-  set16(b, at + 4, h.debugValid);
+  Put16(&b[at + 0], h.signature);
+  Put16(&b[at + 2], h.version);
+  Put16(&b[at + 4], h.debugValid);
   b[at + 8] = h.compiledWithErrors;
   b[at + 9] = h.sourcePresent;
-  set16(b, at + 10, 0x00FF);
-  set32(b, at + 12, h.debugWord);
-  set32(b, at + 16, h.codeSize);
-  set32(b, at + 20, h.dataSize);
-  set32(b, at + 24, h.extraCount);
-  set32(b, at + 28, h.extraSize);
-  set32(b, at + 32, h.datumCount);
-  set32(b, at + 36, h.datumOffset);
-  set32(b, at + 40, h.symbolSize);
+  Put16(&b[at + 10], 0x00FF);
+  Put32(&b[at + 12], h.debugWord);
+  Put32(&b[at + 16], h.codeSize);
+  Put32(&b[at + 20], h.dataSize);
+  Put32(&b[at + 24], h.extraCount);
+  Put32(&b[at + 28], h.extraSize);
+  Put32(&b[at + 32], h.datumCount);
+  Put32(&b[at + 36], h.datumOffset);
+  Put32(&b[at + 40], h.symbolSize);
 }
 
 // The header as the writer records it: sizes from the blocks.
@@ -67,28 +63,28 @@ kelModuleHeader headerOf(const kelModule& m) {
 std::vector<std::uint8_t> directoryImage(const kelModule& m) {
   std::vector<std::uint8_t> b;
   putHeader(b, headerOf(m));
-  put32(b, std::uint32_t(m.objects.size()));
-  put32(b, m.initialiser);
-  put32(b, m.finaliser);
+  Append32(b, std::uint32_t(m.objects.size()));
+  Append32(b, m.initialiser);
+  Append32(b, m.finaliser);
   for (const kelModuleObject& o : m.objects) {
-    put16(b, kModuleSignature);
-    put16(b, o.number);
-    put16(b, std::uint16_t(o.methods.size()));
+    Append16(b, kModuleSignature);
+    Append16(b, o.number);
+    Append16(b, std::uint16_t(o.methods.size()));
     b.resize(b.size() + 8, 0);
     for (const kelModuleMethod& e : o.methods) {
       const bool list = e.hasList && !m.delivered;
-      put32(b, e.id);
-      put32(b, e.entry);
-      put32(b, e.second);
-      put32(b, e.value);
-      put32(b, e.attachedKind);
+      Append32(b, e.id);
+      Append32(b, e.entry);
+      Append32(b, e.second);
+      Append32(b, e.value);
+      Append32(b, e.attachedKind);
       b.push_back(e.hasAttached ? 1 : 0);
       b.push_back(list ? 1 : 0);
       b.resize(b.size() + 10, 0);
       if (e.hasAttached) b.insert(b.end(), e.attached.begin(), e.attached.end());
       if (list) {
-        put32(b, std::uint32_t(e.list.size()));
-        for (std::uint32_t v : e.list) put32(b, v);
+        Append32(b, std::uint32_t(e.list.size()));
+        for (std::uint32_t v : e.list) Append32(b, v);
       }
     }
   }
@@ -102,7 +98,7 @@ std::vector<std::vector<std::uint8_t>> importImages(const std::vector<kelModuleI
   std::size_t i = 0;
   while (i < imports.size()) {
     std::vector<std::uint8_t> t;
-    put16(t, 0);
+    Append16(t, 0);
     std::uint32_t bytes = 0, count = 0;
     while (i < imports.size()) {
       const kelModuleImport& e = imports[i];
@@ -110,10 +106,10 @@ std::vector<std::vector<std::uint8_t>> importImages(const std::vector<kelModuleI
       if (count && bytes + n > 32767) break;
       putName(t, e.procedure);
       putName(t, e.library);
-      put16(t, e.codeOffset);
+      Append16(t, e.codeOffset);
       bytes += n, ++count, ++i;
     }
-    set16(t, 0, std::uint16_t(count));
+    Put16(&t[0], std::uint16_t(count));
     tables.push_back(std::move(t));
   }
   return tables;
@@ -208,7 +204,7 @@ void kelEmitModuleStub(std::vector<std::uint8_t>& code) {
 void kelEmitNativeEntry(std::vector<std::uint8_t>& code) {
   const std::int32_t rel = 3 - std::int32_t(code.size() + 5);
   code.push_back(0xE8);
-  put32(code, std::uint32_t(rel));
+  Append32(code, std::uint32_t(rel));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,14 +398,14 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   // DOS header and stub.
   f.resize(0x90, 0);
   f[0] = 'M', f[1] = 'Z';
-  set16(f, 0x02, 0x0050);
-  set16(f, 0x04, 2);
-  set16(f, 0x08, 4);
-  set16(f, 0x0A, 0x000F);
-  set16(f, 0x0C, 0xFFFF);
-  set16(f, 0x10, 0x00B8);
-  set16(f, 0x18, 0x0040);
-  set32(f, 0x3C, 0x90);
+  Put16(&f[0x02], 0x0050);
+  Put16(&f[0x04], 2);
+  Put16(&f[0x08], 4);
+  Put16(&f[0x0A], 0x000F);
+  Put16(&f[0x0C], 0xFFFF);
+  Put16(&f[0x10], 0x00B8);
+  Put16(&f[0x18], 0x0040);
+  Put32(&f[0x3C], 0x90);
   static const std::uint8_t stub[16] = {0xBA, 0x10, 0x00, 0x0E, 0x1F, 0xB4, 0x09, 0xCD,
                                         0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21, 0x90, 0x90};
   std::memcpy(&f[0x40], stub, 16);
@@ -420,57 +416,57 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   f.resize(ne + 64 + 16, 0);
   f[ne] = 'N', f[ne + 1] = 'E';
   f[ne + 2] = 5, f[ne + 3] = 10;
-  set16(f, ne + 0x0C, 0x8309);
-  set16(f, ne + 0x0E, 2);
-  set16(f, ne + 0x10, 0x0400);
-  set32(f, ne + 0x14, complete_ ? 0x00010000u : 0);
-  set16(f, ne + 0x1C, 2);
-  set16(f, ne + 0x22, 0x40);
-  set16(f, ne + 0x24, 0x50);
-  set16(f, ne + 0x32, shift);
+  Put16(&f[ne + 0x0C], 0x8309);
+  Put16(&f[ne + 0x0E], 2);
+  Put16(&f[ne + 0x10], 0x0400);
+  Put32(&f[ne + 0x14], complete_ ? 0x00010000u : 0);
+  Put16(&f[ne + 0x1C], 2);
+  Put16(&f[ne + 0x22], 0x40);
+  Put16(&f[ne + 0x24], 0x50);
+  Put16(&f[ne + 0x32], shift);
   f[ne + 0x36] = 2;
-  set16(f, ne + 0x3E, 0x0300);
+  Put16(&f[ne + 0x3E], 0x0300);
   // Resource table (entries patched at the end).
   const std::size_t resTable = f.size();
-  put16(f, shift);
+  Append16(f, shift);
   std::vector<std::size_t> typeAt;
   for (const Type& t : types) {
     typeAt.push_back(f.size());
-    put16(f, t.id);
-    put16(f, std::uint16_t(t.entries.size()));
-    put32(f, 0);
+    Append16(f, t.id);
+    Append16(f, std::uint16_t(t.entries.size()));
+    Append32(f, 0);
     f.resize(f.size() + 12 * t.entries.size(), 0);
   }
-  put16(f, 0);
+  Append16(f, 0);
   // Resident names.
-  set16(f, ne + 0x26, std::uint16_t(f.size() - ne));
+  Put16(&f[ne + 0x26], std::uint16_t(f.size() - ne));
   putName(f, module.name);
-  put16(f, 0);
+  Append16(f, 0);
   for (const Resident& r : residents_) {
     putName(f, r.name);
-    put16(f, 0);
+    Append16(f, 0);
   }
   f.push_back(0);
   // Module references and imported names: empty.
-  set16(f, ne + 0x28, std::uint16_t(f.size() - ne));
-  set16(f, ne + 0x2A, std::uint16_t(f.size() - ne));
+  Put16(&f[ne + 0x28], std::uint16_t(f.size() - ne));
+  Put16(&f[ne + 0x2A], std::uint16_t(f.size() - ne));
   // Entry table.
   const std::size_t entryAt = f.size();
-  set16(f, ne + 0x04, std::uint16_t(entryAt - ne));
+  Put16(&f[ne + 0x04], std::uint16_t(entryAt - ne));
   if (!residents_.empty()) {
     f.push_back(std::uint8_t(residents_.size()));
     f.push_back(1);
     for (const Resident& r : residents_) {
       f.push_back(0x03);
-      put16(f, r.value);
+      Append16(f, r.value);
     }
   }
   if (complete_) {
-    put16(f, 0);
-    set16(f, ne + 0x06, std::uint16_t(f.size() - entryAt));
+    Append16(f, 0);
+    Put16(&f[ne + 0x06], std::uint16_t(f.size() - entryAt));
   }
   // Non-resident names: empty.
-  set32(f, ne + 0x2C, std::uint32_t(f.size()));
+  Put32(&f[ne + 0x2C], std::uint32_t(f.size()));
 
   bool overflow = false;
   auto align = [&]() {
@@ -486,21 +482,21 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   };
   // Segments.
   const std::size_t seg = ne + 64;
-  set16(f, seg + 0, align());
-  set16(f, seg + 2, complete_ ? 8 : 0);
-  set16(f, seg + 4, 0x0C50);
-  set16(f, seg + 6, complete_ ? 8 : 0);
+  Put16(&f[seg + 0], align());
+  Put16(&f[seg + 2], complete_ ? 8 : 0);
+  Put16(&f[seg + 4], 0x0C50);
+  Put16(&f[seg + 6], complete_ ? 8 : 0);
   if (complete_) {
     static const std::uint8_t entries[8] = {0xB8, 0x01, 0x00, 0xCB, 0xB8, 0x01, 0x00, 0xCB};
     f.insert(f.end(), entries, entries + 8);
   }
-  put16(f, 0);
-  set16(f, seg + 8, align());
-  set16(f, seg + 10, 0x10);
-  set16(f, seg + 12, 0x0C71);
-  set16(f, seg + 14, 0x10);
+  Append16(f, 0);
+  Put16(&f[seg + 8], align());
+  Put16(&f[seg + 10], 0x10);
+  Put16(&f[seg + 12], 0x0C71);
+  Put16(&f[seg + 14], 0x10);
   f.resize(f.size() + 16, 0);
-  put16(f, 0);
+  Append16(f, 0);
 
   // Resources.
   auto place = [&](Entry& e, const std::vector<std::uint8_t>& bytes) {
@@ -515,7 +511,7 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
       const std::size_t n = std::fread(buffer.data(), 1, kDocumentChunkBytes, src);
       if (n < kDocumentChunkBytes && std::ferror(src)) return kErrModuleInternal;
       std::vector<std::uint8_t> c;
-      put16(c, std::uint16_t(n));
+      Append16(c, std::uint16_t(n));
       c.insert(c.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
       place(e, c);
     }
@@ -527,35 +523,35 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   }
   {
     std::vector<std::uint8_t> marker;
-    put16(marker, 0);
+    Append16(marker, 0);
     place(types[ti++].entries[0], marker);
   }
   {
     std::vector<std::uint8_t> sym;
-    put32(sym, header.symbolSize);
+    Append32(sym, header.symbolSize);
     if (header.symbolSize) sym.insert(sym.end(), module.symbols.begin(), module.symbols.end());
     place(types[ti++].entries[0], sym);
   }
   {
     std::vector<std::uint8_t> c(115, 0);
-    set16(c, 4, kModuleSignature);
-    set16(c, 6, 1);
-    set16(c, 8, header.sourcePresent);
-    set16(c, 10, 0x00FF);
-    set16(c, 13, std::uint16_t(header.debugWord));
-    set16(c, 19, kModuleVersion);
+    Put16(&c[4], kModuleSignature);
+    Put16(&c[6], 1);
+    Put16(&c[8], header.sourcePresent);
+    Put16(&c[10], 0x00FF);
+    Put16(&c[13], std::uint16_t(header.debugWord));
+    Put16(&c[19], kModuleVersion);
     place(types[ti++].entries[0], c);
   }
   {
     std::vector<std::uint8_t> d;
-    put32(d, std::uint32_t(dir.size() + 4));
+    Append32(d, std::uint32_t(dir.size() + 4));
     d.insert(d.end(), dir.begin(), dir.end());
     place(types[ti++].entries[0], d);
   }
   {
     const bool none = header.compiledWithErrors != 0;
     std::vector<std::uint8_t> c;
-    put32(c, none ? 0 : std::uint32_t(module.code.size()));
+    Append32(c, none ? 0 : std::uint32_t(module.code.size()));
     if (!none) c.insert(c.end(), module.code.begin(), module.code.end());
     place(types[ti++].entries[0], c);
   }
@@ -570,10 +566,10 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   for (std::size_t t = 0; t < types.size(); ++t)
     for (std::size_t k = 0; k < types[t].entries.size(); ++k) {
       const std::size_t at = typeAt[t] + 8 + 12 * k;
-      set16(f, at + 0, std::uint16_t(types[t].entries[k].offset));
-      set16(f, at + 2, std::uint16_t(types[t].entries[k].length));
-      set16(f, at + 4, 0x1C30);
-      set16(f, at + 6, types[t].entries[k].id);
+      Put16(&f[at + 0], std::uint16_t(types[t].entries[k].offset));
+      Put16(&f[at + 2], std::uint16_t(types[t].entries[k].length));
+      Put16(&f[at + 4], 0x1C30);
+      Put16(&f[at + 6], types[t].entries[k].id);
     }
   (void)resTable;
   if (std::fwrite(f.data(), 1, f.size(), out) != f.size()) return kErrModuleWrite;
@@ -601,31 +597,31 @@ kelDLLFile::kelDLLFile(const char* path) {
   fileSize_ = std::uint64_t(size);
   std::uint8_t dos[64], ne[64];
   if (!readAt(0, dos, 64) || dos[0] != 'M' || dos[1] != 'Z') { bad(); return; }
-  const std::uint32_t neAt = get32(dos + 0x3C);
+  const std::uint32_t neAt = Get32(dos + 0x3C);
   if (!readAt(neAt, ne, 64) || ne[0] != 'N' || ne[1] != 'E') { bad(); return; }
   // The resource table runs from its offset to the resident names.
-  const std::uint16_t resOff = get16(ne + 0x24), residentOff = get16(ne + 0x26);
+  const std::uint16_t resOff = Get16(ne + 0x24), residentOff = Get16(ne + 0x26);
   if (residentOff <= resOff || residentOff - resOff <= 3) { bad(); return; }
   std::vector<std::uint8_t> table(residentOff - resOff);
   if (!readAt(std::uint64_t(neAt) + resOff, table.data(), std::uint32_t(table.size()))) { bad(); return; }
-  shift_ = get16(table.data());
+  shift_ = Get16(table.data());
   if (shift_ > 15) { bad(); return; }
   std::size_t p = 2;
   for (;;) {
     if (table.size() - p < 2) { bad(); return; }
-    const std::uint16_t type = get16(&table[p]);
+    const std::uint16_t type = Get16(&table[p]);
     if (type == 0) {
       if (p + 2 != table.size()) { bad(); return; }  // the zero type word ends the table exactly
       break;
     }
     if (table.size() - p < 8) { bad(); return; }
-    const std::uint16_t count = get16(&table[p + 2]);
+    const std::uint16_t count = Get16(&table[p + 2]);
     p += 8;
     if ((table.size() - p) / 12 < count) { bad(); return; }
     Resource r{type, {}};
     for (std::uint16_t k = 1; k <= count; ++k, p += 12) {
-      if (get16(&table[p + 6]) != (0x8000 | k)) { bad(); return; }
-      r.entries.push_back({std::uint32_t(get16(&table[p])) << shift_, std::uint32_t(get16(&table[p + 2])) << shift_});
+      if (Get16(&table[p + 6]) != (0x8000 | k)) { bad(); return; }
+      r.entries.push_back({std::uint32_t(Get16(&table[p])) << shift_, std::uint32_t(Get16(&table[p + 2])) << shift_});
     }
     resources_.push_back(std::move(r));
   }
@@ -681,7 +677,7 @@ bool kelDLLFile::readSized(std::uint16_t type, std::vector<std::uint8_t>& out, b
   const auto [off, len] = r->entries[0];
   std::uint8_t word[4];
   if (len < 4 || !readAt(off, word, 4)) return false;
-  std::uint32_t size = get32(word);
+  std::uint32_t size = Get32(word);
   if (size == 0) return true;
   if (type == kResDirectory) {
     // The directory's size word counts itself; the word is kept in front of the block.
@@ -728,7 +724,7 @@ kelModuleBlock kelDLLFile::documentChunk(std::uint32_t i) {
     error_ = kErrModuleInternal;
     return {};
   }
-  const std::uint16_t n = get16(chunk_.data());
+  const std::uint16_t n = Get16(chunk_.data());
   if (n > len - 2) {
     error_ = kErrModuleInternal;
     return {};
@@ -744,7 +740,7 @@ std::uint32_t kelDLLFile::documentChunkLength(std::uint32_t i) {
     error_ = kErrModuleInternal;
     return 0;
   }
-  return get16(word);
+  return Get16(word);
 }
 
 std::vector<std::uint8_t> kelDLLFile::document() {
@@ -795,20 +791,20 @@ int LoadPDllString(kelDLL* module, std::uint32_t index, char* buffer, int length
 bool kelReadModuleHeader(kelModuleBlock directory, kelModuleHeader& h) {
   if (!directory || directory.size < kModuleHeaderBytes) return false;
   const std::uint8_t* p = directory.data;
-  h.signature = get16(p);
+  h.signature = Get16(p);
   if (h.signature != kModuleSignature) return false;
-  h.version = get16(p + 2);
-  h.debugValid = get16(p + 4);
+  h.version = Get16(p + 2);
+  h.debugValid = Get16(p + 4);
   h.compiledWithErrors = p[8];
   h.sourcePresent = p[9];
-  h.debugWord = get32(p + 12);
-  h.codeSize = get32(p + 16);
-  h.dataSize = get32(p + 20);
-  h.extraCount = get32(p + 24);
-  h.extraSize = get32(p + 28);
-  h.datumCount = get32(p + 32);
-  h.datumOffset = get32(p + 36);
-  h.symbolSize = get32(p + 40);
+  h.debugWord = Get32(p + 12);
+  h.codeSize = Get32(p + 16);
+  h.dataSize = Get32(p + 20);
+  h.extraCount = Get32(p + 24);
+  h.extraSize = Get32(p + 28);
+  h.datumCount = Get32(p + 32);
+  h.datumOffset = Get32(p + 36);
+  h.symbolSize = Get32(p + 40);
   return true;
 }
 
@@ -923,13 +919,13 @@ struct Reader {
   }
   std::uint32_t d32() {
     if (!take(4)) return 0;
-    const std::uint32_t v = get32(p);
+    const std::uint32_t v = Get32(p);
     p += 4, left -= 4;
     return v;
   }
   std::uint16_t w16() {
     if (!take(2)) return 0;
-    const std::uint16_t v = get16(p);
+    const std::uint16_t v = Get16(p);
     p += 2, left -= 2;
     return v;
   }
@@ -1029,7 +1025,7 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
         const std::uint16_t n = r.w16();
         const std::uint8_t* a = r.bytes(16u * n);
         if (!a) break;
-        put16(m.attached, n);
+        Append16(m.attached, n);
         m.attached.insert(m.attached.end(), a, a + 16u * n);
       }
       if (hasList) {
@@ -1076,7 +1072,7 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
       }
       const std::string proc(reinterpret_cast<const char*>(pn), pl);
       const std::string lib(reinterpret_cast<const char*>(ln), ll);
-      const std::uint32_t shape = get32(&b->code[at]);
+      const std::uint32_t shape = Get32(&b->code[at]);
       const int words = int(shape & 0xFF), kind = int((shape >> 8) & 0xFF);
       if (words > 8 || (kind != kExternalWord && kind != kExternalDouble) || (shape >> 17)) {
         module->releaseBlock();

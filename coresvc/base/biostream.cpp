@@ -8,6 +8,7 @@
 #include "win32/memory.h"
 #include "win32/module.h"
 #include "zqe/binding.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -291,12 +292,13 @@ int readWord(BIOSTRUCT* s, USHORT* value) {
   int rc = bioRead(s, bytes, 2);
   if (rc) return rc;
   if (s->transferCount != 2) return BIOERR_READ;
-  *value = static_cast<USHORT>(bytes[0] | (bytes[1] << 8));
+  *value = vrplat::le::Get16(bytes);
   return 0;
 }
 
 int writeWord(BIOSTRUCT* s, USHORT value) {
-  BYTE bytes[2] = {static_cast<BYTE>(value & 0xFF), static_cast<BYTE>(value >> 8)};
+  BYTE bytes[2];
+  vrplat::le::Put16(bytes, value);
   return bioWrite(s, bytes, 2);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coresvc/fastmem.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ int newItem(Catalog* cat, const void* data, WORD* id) {
 }
 
 int writeWord(CatIOFunc write, void* user, WORD value) {
-  BYTE bytes[2] = {static_cast<BYTE>(value & 0xFF), static_cast<BYTE>(value >> 8)};
+  BYTE bytes[2];
+  vrplat::le::Put16(bytes, value);
   return write(user, bytes, 2);
 }
 
@@ -220,7 +222,7 @@ int catLoad(Catalog* cat, Catalog* loadMap, CatIOFunc read, void* user) {
   loadMap->nextId = 1;
   int rc = read(user, count, 2);
   if (rc) return rc;
-  WORD n = static_cast<WORD>(count[0] | (count[1] << 8));
+  WORD n = vrplat::le::Get16(count);
   rc = catCreate(loadMap, 2, n, nullptr);
   if (rc) return rc;
   // Items up to 384 bytes load through a buffer on the stack; larger ones get one of their size.

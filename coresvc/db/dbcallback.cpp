@@ -13,6 +13,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "vrplat/lebytes.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::Engine;
@@ -50,15 +51,10 @@ DWORD Ref(WORD block, DWORD offset) { return block ? DWORD(block) << 16 | (offse
 
 enum : DWORD { kConverterFn = 1, kHeaderReaderFn = 2 };
 
-WORD Get16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
-DWORD Get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-void Put16(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-void Put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
-}
+using vrplat::le::Get16;
+using vrplat::le::Get32;
+using vrplat::le::Put16;
+using vrplat::le::Put32;
 
 // ---- Input request --------------------------------------------------------------------------
 

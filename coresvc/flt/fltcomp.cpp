@@ -17,6 +17,7 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
+#include "vrplat/lebytes.h"
 
 namespace coresvc::flt {
 namespace {
@@ -359,6 +360,10 @@ struct Operand {
   SHORT field = -1;
 };
 
+// The node array is stored little-endian.
+using vrplat::le::Put16;
+using vrplat::le::Put32;
+
 class Compiler {
  public:
   Compiler(const TableView& view, APInfo* app, WORD field, const char* text, bool build, WORD* used)
@@ -399,18 +404,8 @@ class Compiler {
   bool TooLarge() const { return tooLarge_; }
 
  private:
-  static void Put16(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
-  static void Put32(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
-  WORD Get16(DWORD off) const {
-    WORD v;
-    std::memcpy(&v, nodes_.data() + off, 2);
-    return v;
-  }
-  DWORD Get32(DWORD off) const {
-    DWORD v;
-    std::memcpy(&v, nodes_.data() + off, 4);
-    return v;
-  }
+  WORD Get16(DWORD off) const { return vrplat::le::Get16(nodes_.data() + off); }
+  DWORD Get32(DWORD off) const { return vrplat::le::Get32(nodes_.data() + off); }
 
   void Mark(WORD n) {
     if (used_ && n >= 1) used_[n - 1] = WORD(n - 1);

@@ -20,6 +20,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
 #include "zqe/zqe.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ int ReadRecord(CatIOFunc read, void* user, void* buffer, DWORD size) {
         }
       }
       if (kind == FMT_KIND_NUMBER) {
-        WORD w0 = WORD(record[16] | record[17] << 8), w1 = WORD(record[18] | record[19] << 8);
+        WORD w0 = vrplat::le::Get16(record + 16), w1 = vrplat::le::Get16(record + 18);
         FmtNumberBody& n = def.number;
         BYTE tail[16];
         memcpy(tail, record + 20, sizeof tail);
@@ -248,7 +249,7 @@ int ReadRecord(CatIOFunc read, void* user, void* buffer, DWORD size) {
       BYTE length[2];
       int rc = read(user, length, 2);
       if (rc) return rc;
-      DWORD total = DWORD(length[0] | length[1] << 8);
+      DWORD total = vrplat::le::Get16(length);
       // The string is kept up to 149 bytes; the rest of a longer record is read past.
       char spec[150];
       DWORD keep = total < sizeof spec - 1 ? total : DWORD(sizeof spec - 1);

@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "tblengine.h"
 #include "tblintern.h"
+#include "vrplat/lebytes.h"
 
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;
@@ -36,10 +37,8 @@ constexpr WORD kEntriesPerRecord = 50;
 using Bytes = std::vector<BYTE>;
 
 void Put8(Bytes& b, unsigned v) { b.push_back(BYTE(v)); }
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(BYTE(v & 0xFF));
-  b.push_back(BYTE((v >> 8) & 0xFF));
-}
+using vrplat::le::Append16;
+using vrplat::le::Get16;
 void PutBytes(Bytes& b, const void* data, size_t n) {
   const BYTE* p = static_cast<const BYTE*>(data);
   b.insert(b.end(), p, p + n);
@@ -47,15 +46,15 @@ void PutBytes(Bytes& b, const void* data, size_t n) {
 void PutZeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
 
 void PutEntry(Bytes& b, const ZqeFieldDesc& d, WORD position) {
-  Put16(b, d.fieldNum);
+  Append16(b, d.fieldNum);
   PutBytes(b, d.name, 32);
-  Put16(b, d.type);
-  Put16(b, d.subType);
-  Put16(b, WORD(d.units1));
-  Put16(b, WORD(d.units2));
-  Put16(b, position);
-  Put16(b, d.length);
-  Put16(b, d.nullOffset);
+  Append16(b, d.type);
+  Append16(b, d.subType);
+  Append16(b, WORD(d.units1));
+  Append16(b, WORD(d.units2));
+  Append16(b, position);
+  Append16(b, d.length);
+  Append16(b, d.nullOffset);
   PutBytes(b, d.reserved, 2);      // validity-check state, low half
   PutBytes(b, d.reserved + 4, 2);  // rights, low half
 }
@@ -84,13 +83,13 @@ int SaveLink(TableLink* link, BIOSTRUCT* s) {
   char name[VNM_PATH_MAX + 2] = "";
   if (link->tableName && VNMinternalizeAlias(link->tableName, name) != 0) CopyText(name, link->tableName, TL_NAME_MAX);
   size_t length = std::strlen(name) + 1;
-  Put16(b, unsigned(length));
+  Append16(b, unsigned(length));
   PutBytes(b, name, length);
-  Put16(b, link->linkId);
+  Append16(b, link->linkId);
   WORD masterId = link->master ? WORD(link->master->linkId) : 0;
-  Put16(b, masterId);
-  Put16(b, link->linkOptions & 0xFFFF);
-  Put16(b, link->indexDesc.indexId);
+  Append16(b, masterId);
+  Append16(b, link->linkOptions & 0xFFFF);
+  Append16(b, link->indexDesc.indexId);
   char index[262];
   std::memset(index, 0, sizeof index);
   CopyText(index, link->indexDesc.name, 260);
@@ -106,26 +105,26 @@ int SaveLink(TableLink* link, BIOSTRUCT* s) {
   PutBytes(b, link->indexDesc.tagName, 32);
   size_t expression = link->linkExpression ? std::strlen(link->linkExpression) : 0;
   if (expression > 0xFFFF) expression = 0xFFFF;
-  Put16(b, unsigned(expression));
+  Append16(b, unsigned(expression));
   PutBytes(b, link->linkExpression, expression);
   DWORD k = masterId ? link->linkFieldCount : 0;
   if (!link->masterFields || !link->detailFields) k = 0;
   if (k > 255) k = 255;
   Put8(b, k);
-  for (DWORD i = 0; i < k; i++) Put16(b, link->masterFields[i]);
-  for (DWORD i = 0; i < k; i++) Put16(b, link->detailFields[i]);
+  for (DWORD i = 0; i < k; i++) Append16(b, link->masterFields[i]);
+  for (DWORD i = 0; i < k; i++) Append16(b, link->detailFields[i]);
   DWORD range = link->rangeValues ? link->rangeValuesSize : 0;
   if (range > 0xFFFF) range = 0xFFFF;
-  Put16(b, range);
+  Append16(b, range);
   PutBytes(b, link->rangeValues, range);
   std::vector<WORD> marked = MarkedFields(link);
   WORD first = WORD(marked.size() < kEntriesPerRecord ? marked.size() : kEntriesPerRecord);
-  Put16(b, first ? link->cursorProps.restrVersion : 0);
-  Put16(b, first);
+  Append16(b, first ? link->cursorProps.restrVersion : 0);
+  Append16(b, first);
   for (WORD i = 0; i < first; i++) PutEntry(b, link->fieldDescs[marked[i]], WORD(marked[i] + 1));
   size_t type = std::strlen(link->tableType);
   if (type > 31) type = 31;
-  Put16(b, unsigned(type));
+  Append16(b, unsigned(type));
   PutBytes(b, link->tableType, type);
   Put8(b, 0);
   PutZeros(b, 50);
@@ -133,7 +132,7 @@ int SaveLink(TableLink* link, BIOSTRUCT* s) {
   for (size_t at = first; r == 0 && at < marked.size();) {
     WORD count = WORD(marked.size() - at < kEntriesPerRecord ? marked.size() - at : kEntriesPerRecord);
     Bytes e;
-    Put16(e, count);
+    Append16(e, count);
     for (WORD i = 0; i < count; i++) PutEntry(e, link->fieldDescs[marked[at + i]], WORD(marked[at + i] + 1));
     r = WriteRecord(s, kTagEntries, e);
     at += count;
@@ -151,9 +150,9 @@ int SaveLink(TableLink* link, BIOSTRUCT* s) {
       size_t length = std::strlen(expression);
       if (length > 0xFFFF - 7) length = 0xFFFF - 7;
       Bytes f;
-      Put16(f, unsigned(length + 7));
-      Put16(f, link->filter->fieldCount);
-      Put16(f, n);
+      Append16(f, unsigned(length + 7));
+      Append16(f, link->filter->fieldCount);
+      Append16(f, n);
       PutBytes(f, expression, length);
       Put8(f, 0);
       r = WriteRecord(s, kTagFieldFilter, f);
@@ -214,7 +213,7 @@ struct Body {
   unsigned U16() {
     BYTE v[2] = {0, 0};
     Take(v, 2);
-    return unsigned(v[0] | (v[1] << 8));
+    return Get16(v);
   }
   // A zero-terminated text of at most n bytes (its terminator included).
   bool Text(std::string& out, size_t n) {

@@ -10,15 +10,13 @@
 
 #include "win32/file.h"
 #include "win32/memory.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void put16(Bytes& b, int v) {
-  b.push_back(static_cast<BYTE>(v & 0xFF));
-  b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-}
+using vrplat::le::Append16;
 
 HGLOBAL blockOf(const Bytes& bytes) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
@@ -146,16 +144,16 @@ TEST(BioStreamWrite, NestedRecordsAndPatchBounds) {
 
 TEST(BioStreamRead, UnknownTagsAreSkipped) {
   Bytes b;
-  put16(b, 200);  // unknown tag, short length 12: 8 bytes skipped
-  put16(b, 12);
+  Append16(b, 200);  // unknown tag, short length 12: 8 bytes skipped
+  Append16(b, 12);
   for (int i = 0; i < 8; i++) b.push_back(0xEE);
-  put16(b, 78);  // 78 is outside 0..77: long form skipped too
-  put16(b, 0x8000);
-  put16(b, 7);
+  Append16(b, 78);  // 78 is outside 0..77: long form skipped too
+  Append16(b, 0x8000);
+  Append16(b, 7);
   b.push_back(0xEE);
-  put16(b, 9);
-  put16(b, 6);
-  put16(b, 0x4241);
+  Append16(b, 9);
+  Append16(b, 6);
+  Append16(b, 0x4241);
   Reader r(b);
   BIORECORD rec{};
   ASSERT_EQ(0, bioOpenRecord(r.s, &rec));
@@ -202,10 +200,10 @@ TEST(BioStreamRead, DamagedHeadersEndTheReading) {
 
 TEST(BioStreamRead, RecordReadPastItsLengthFailsOnClose) {
   Bytes b;
-  put16(b, 2);
-  put16(b, 6);
-  put16(b, 0x1111);
-  put16(b, 0x2222);
+  Append16(b, 2);
+  Append16(b, 6);
+  Append16(b, 0x1111);
+  Append16(b, 0x2222);
   Reader r(b);
   BIORECORD rec{};
   ASSERT_EQ(0, bioOpenRecord(r.s, &rec));
@@ -218,14 +216,14 @@ TEST(BioStreamRead, RecordReadPastItsLengthFailsOnClose) {
 // padding whose first byte holds 3.
 Bytes paddedRecord(BYTE padByte) {
   Bytes b;
-  put16(b, 4);
-  put16(b, 0x8002);
+  Append16(b, 4);
+  Append16(b, 0x8002);
   for (int i = 0; i < 512 - 4 - 3; i++) b.push_back(static_cast<BYTE>(i));
   b.push_back(padByte);
   b.push_back(0);
   b.push_back(0);
-  put16(b, 5);
-  put16(b, 4);
+  Append16(b, 5);
+  Append16(b, 4);
   return b;
 }
 
@@ -261,8 +259,8 @@ TEST(BioStreamRead, PaddedVersion2Record) {
 
 TEST(BioStreamRead, PaddedVersion1Record) {
   Bytes b;
-  put16(b, 4);
-  put16(b, -2);  // 32 bytes
+  Append16(b, 4);
+  Append16(b, -2);  // 32 bytes
   for (int i = 0; i < 23; i++) b.push_back(0x55);
   b.push_back(5);
   for (int i = 0; i < 4; i++) b.push_back(0);
@@ -278,11 +276,11 @@ TEST(BioStreamRead, PeekAcrossTheBufferEdge) {
   // Records laid so that a header straddles the end of the first refill.
   Bytes b;
   const int first = 8192 - 1;  // one byte of the next header is left in the first refill
-  put16(b, 1);
-  put16(b, first);
+  Append16(b, 1);
+  Append16(b, first);
   for (int i = 0; i < first - 4; i++) b.push_back(0);
-  put16(b, 0xFF21);  // tag -223
-  put16(b, 4);
+  Append16(b, 0xFF21);  // tag -223
+  Append16(b, 4);
   Reader r(b);
   BIORECORD rec{};
   ASSERT_EQ(0, bioOpenRecord(r.s, &rec));

@@ -12,6 +12,7 @@
 
 #include "dbcallback.h"
 #include "dbfixture.h"
+#include "vrplat/lebytes.h"
 
 namespace ui = vrplat::uidriver;
 using Bytes = std::vector<BYTE>;
@@ -27,10 +28,8 @@ void Add32(Bytes& b, DWORD v) {
   for (int i = 0; i < 4; ++i) b.push_back(BYTE(v >> (8 * i)));
 }
 void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-DWORD Get32(const Bytes& b, size_t at) {
-  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
-}
-WORD Get16(const Bytes& b, size_t at) { return WORD(b[at] | b[at + 1] << 8); }
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 
 std::string Hex(const Bytes& b) {
   std::string out;
@@ -257,19 +256,19 @@ TEST(BlobConverter, OleValuesBetweenTheTwoTableFormats) {
   const Bytes& d = toDbase.target;
   const WORD classLen = 14;  // "Paint.Picture" and its zero
   ASSERT_EQ(29u + classLen + stream.size() + 4, d.size());
-  EXPECT_EQ(0x1C15, Get16(d, 0));
-  EXPECT_EQ(29 + classLen, Get16(d, 2));
-  EXPECT_EQ(2u, Get32(d, 4));
-  EXPECT_EQ(9, Get16(d, 8));
-  EXPECT_EQ(classLen, Get16(d, 10));
-  EXPECT_EQ(20, Get16(d, 12));
-  EXPECT_EQ(29, Get16(d, 14));
-  EXPECT_EQ(0x0034, Get16(d, 16));
-  EXPECT_EQ(0x0078, Get16(d, 18));
+  EXPECT_EQ(0x1C15, Get16(&d[0]));
+  EXPECT_EQ(29 + classLen, Get16(&d[2]));
+  EXPECT_EQ(2u, Get32(&d[4]));
+  EXPECT_EQ(9, Get16(&d[8]));
+  EXPECT_EQ(classLen, Get16(&d[10]));
+  EXPECT_EQ(20, Get16(&d[12]));
+  EXPECT_EQ(29, Get16(&d[14]));
+  EXPECT_EQ(0x0034, Get16(&d[16]));
+  EXPECT_EQ(0x0078, Get16(&d[18]));
   EXPECT_STREQ("dBaseObj", reinterpret_cast<const char*>(d.data() + 20));
   EXPECT_STREQ("Paint.Picture", reinterpret_cast<const char*>(d.data() + 29));
   EXPECT_TRUE(std::equal(stream.begin(), stream.end(), d.begin() + 29 + classLen));
-  EXPECT_EQ(0xFE05AD00u | XorOf(stream), Get32(d, d.size() - 4));
+  EXPECT_EQ(0xFE05AD00u | XorOf(stream), Get32(&d[d.size() - 4]));
 
   // And back: the native header of 250 bytes and the same stream.
   EnginePlayer back;
@@ -283,18 +282,18 @@ TEST(BlobConverter, OleValuesBetweenTheTwoTableFormats) {
   staticOle.source = NativeOle(still);
   EXPECT_EQ(VNM_BLOB_DONE, staticOle.Run(VNM_FLD_OLE, VNM_FLD_DBOLE));
   ASSERT_GE(staticOle.target.size(), 29u);
-  EXPECT_EQ(29, Get16(staticOle.target, 2));
-  EXPECT_EQ(3u, Get32(staticOle.target, 4));
-  EXPECT_EQ(0, Get16(staticOle.target, 10));
-  EXPECT_EQ(0x0034, Get16(staticOle.target, 16));
-  EXPECT_EQ(0x0078, Get16(staticOle.target, 18));
+  EXPECT_EQ(29, Get16(&staticOle.target[2]));
+  EXPECT_EQ(3u, Get32(&staticOle.target[4]));
+  EXPECT_EQ(0, Get16(&staticOle.target[10]));
+  EXPECT_EQ(0x0034, Get16(&staticOle.target[16]));
+  EXPECT_EQ(0x0078, Get16(&staticOle.target[18]));
   // Another presentation class: the size fields count as 0.
   EnginePlayer other;
   other.source = NativeOle(OleStream(3, "TEXT", {}));
   EXPECT_EQ(VNM_BLOB_DONE, other.Run(VNM_FLD_OLE, VNM_FLD_DBOLE));
   ASSERT_GE(other.target.size(), 29u);
-  EXPECT_EQ(0, Get16(other.target, 16));
-  EXPECT_EQ(0, Get16(other.target, 18));
+  EXPECT_EQ(0, Get16(&other.target[16]));
+  EXPECT_EQ(0, Get16(&other.target[18]));
 
   // Stream bytes that cancel out give the bare trailer.
   Bytes cancel = OleStream(3, "DIB", {});
@@ -303,7 +302,7 @@ TEST(BlobConverter, OleValuesBetweenTheTwoTableFormats) {
   EnginePlayer zero;
   zero.source = NativeOle(cancel);
   EXPECT_EQ(VNM_BLOB_DONE, zero.Run(VNM_FLD_OLE, VNM_FLD_DBOLE));
-  EXPECT_EQ(0xFE05AD00u, Get32(zero.target, zero.target.size() - 4));
+  EXPECT_EQ(0xFE05AD00u, Get32(&zero.target[zero.target.size() - 4]));
 
   // A first entry that is not of kind 512 is not converted.
   EnginePlayer wrong;

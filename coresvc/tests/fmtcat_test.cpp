@@ -13,6 +13,7 @@
 #include "coresvc/fmttyped.h"
 #include "fmtfixture.h"
 #include "zqe/zqe.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -215,12 +216,10 @@ DWORD LoadSection(const Bytes& bytes, int version, std::vector<WORD>& ids) {
   return rc;
 }
 
-void Put16(Bytes& b, int v) {
-  b.push_back(BYTE(v));
-  b.push_back(BYTE(v >> 8));
-}
+using vrplat::le::Append16;
+
 void PutRecord(Bytes& b, const std::string& spec) {
-  Put16(b, int(spec.size()));
+  Append16(b, int(spec.size()));
   b.insert(b.end(), spec.begin(), spec.end());
 }
 
@@ -230,7 +229,7 @@ TEST_F(FmtCatalog, DocumentsSaveEachFormatOnce) {
   Bytes body = SaveSection({user, user, 0, Slot(2), user}, &ids);
   EXPECT_EQ(ids, (std::vector<WORD>{0x8001, 0x8001, 0, 0x8002, 0x8001}));
   Bytes expected;
-  Put16(expected, 2);
+  Append16(expected, 2);
   PutRecord(expected, "N(Kronor),W.3,E(kr)");
   PutRecord(expected, "N(Fixed),W.2");
   EXPECT_EQ(body, expected);
@@ -252,7 +251,7 @@ TEST_F(FmtCatalog, DocumentsSaveEachFormatOnce) {
 
 TEST_F(FmtCatalog, VersionThreeRecordsLoad) {
   Bytes body;
-  Put16(body, 4);
+  Append16(body, 4);
   PutRecord(body, "N(Kronor),W.3,E(kr)");  // new: appended
   PutRecord(body, "N(Fixed),W.4");          // a clash with the built-in: renamed
   PutRecord(body, "N(Bad),Q((");            // does not compile: Windows #
@@ -269,9 +268,9 @@ TEST_F(FmtCatalog, VersionThreeRecordsLoad) {
 
   // A truncated section fails and keeps what was loaded before.
   Bytes cut;
-  Put16(cut, 2);
+  Append16(cut, 2);
   PutRecord(cut, "N(Early),W.1,ET");
-  Put16(cut, 40);
+  Append16(cut, 40);
   cut.push_back('W');
   std::vector<WORD> none;
   EXPECT_NE(LoadSection(cut, 3, none), 0u);
@@ -281,7 +280,7 @@ TEST_F(FmtCatalog, VersionThreeRecordsLoad) {
 TEST_F(FmtCatalog, OlderVersionsLoad) {
   // Version 1: a code in the low four bits of the first word picks a default slot.
   Bytes v1;
-  Put16(v1, 4);
+  Append16(v1, 4);
   for (int code : {0, 9, 0x36, 13}) {
     Bytes record(50, 0);
     record[0] = BYTE(code);
@@ -293,7 +292,7 @@ TEST_F(FmtCatalog, OlderVersionsLoad) {
 
   // Version 2: 80-byte records, number fields packed into two words, old date orders.
   Bytes v2;
-  Put16(v2, 2);
+  Append16(v2, 2);
   Bytes number(80, 0);
   std::memcpy(number.data(), "Old", 3);
   number[15] = FMT_KIND_NUMBER;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "vrplat/lebytes.h"
+
 namespace {
 
 constexpr int kSize = 32;
@@ -43,28 +45,22 @@ struct Canvas {
   }
 };
 
-void put16(std::vector<uint8_t>& b, unsigned v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, unsigned v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
+using vrplat::le::Append16;
+using vrplat::le::Append32;
 
 // The header of an image of the directory: colour rows and mask rows, bottom-up.
 void infoHeader(std::vector<uint8_t>& b, int bits, unsigned imageBytes) {
-  put32(b, 40);
-  put32(b, kSize);
-  put32(b, kSize * 2);
-  put16(b, 1);
-  put16(b, static_cast<unsigned>(bits));
-  put32(b, 0);
-  put32(b, imageBytes);
-  put32(b, 0);
-  put32(b, 0);
-  put32(b, 0);
-  put32(b, 0);
+  Append32(b, 40);
+  Append32(b, kSize);
+  Append32(b, kSize * 2);
+  Append16(b, 1);
+  Append16(b, static_cast<unsigned>(bits));
+  Append32(b, 0);
+  Append32(b, imageBytes);
+  Append32(b, 0);
+  Append32(b, 0);
+  Append32(b, 0);
+  Append32(b, 0);
 }
 
 void mask(std::vector<uint8_t>& b, const Canvas& c) {
@@ -95,17 +91,17 @@ std::vector<uint8_t> iconFile(const Canvas& c) {
     }
   mask(image, c);
   std::vector<uint8_t> file;
-  put16(file, 0);
-  put16(file, 1);
-  put16(file, 1);
+  Append16(file, 0);
+  Append16(file, 1);
+  Append16(file, 1);
   file.push_back(kSize);
   file.push_back(kSize);
   file.push_back(16);
   file.push_back(0);
-  put16(file, 1);
-  put16(file, 4);
-  put32(file, static_cast<unsigned>(image.size()));
-  put32(file, 22);
+  Append16(file, 1);
+  Append16(file, 4);
+  Append32(file, static_cast<unsigned>(image.size()));
+  Append32(file, 22);
   file.insert(file.end(), image.begin(), image.end());
   return file;
 }
@@ -129,17 +125,17 @@ std::vector<uint8_t> cursorFile(const Canvas& c, int hotX, int hotY) {
       if (p == kSilver) p = kClear;
   mask(image, m);
   std::vector<uint8_t> file;
-  put16(file, 0);
-  put16(file, 2);
-  put16(file, 1);
+  Append16(file, 0);
+  Append16(file, 2);
+  Append16(file, 1);
   file.push_back(kSize);
   file.push_back(kSize);
   file.push_back(2);
   file.push_back(0);
-  put16(file, static_cast<unsigned>(hotX));
-  put16(file, static_cast<unsigned>(hotY));
-  put32(file, static_cast<unsigned>(image.size()));
-  put32(file, 22);
+  Append16(file, static_cast<unsigned>(hotX));
+  Append16(file, static_cast<unsigned>(hotY));
+  Append32(file, static_cast<unsigned>(image.size()));
+  Append32(file, 22);
   file.insert(file.end(), image.begin(), image.end());
   return file;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "regkeys.h"
+#include "testsupport/xvfb.h"
 #include "win32/registry.h"
 
 extern char** environ;
@@ -38,20 +39,6 @@ std::string ProgramFolder() {
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
   return s.substr(0, s.find_last_of('/'));
-}
-
-std::string FindProgram(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string all = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    std::string candidate = all.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
 }
 
 std::string ScratchFolder(const char* name) {
@@ -233,59 +220,19 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
 
 // ---- under a virtual X server ----
 
-bool DisplayNumberFree(int number) {
-  std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
-}
-
 class DesktopOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    for (int number = 171; number < 260 && !display_; ++number) {
-      if (!DisplayNumberFree(number)) continue;
-      std::string name = ":" + std::to_string(number);
-      std::vector<std::string> args = {xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (spawned != 0) break;
-      for (int tries = 0; tries < 200 && !display_; ++tries) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = 0;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        display_ = XOpenDisplay(name.c_str());
-      }
-      if (display_) {
-        server_ = pid;
-        name_ = name;
-      } else if (pid) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-    ASSERT_NE(nullptr, display_) << "Xvfb did not start";
+    if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(xvfb_.Start(171, 260, "1280x1024x24")) << "Xvfb did not start";
+    display_ = xvfb_.display();
+    name_ = xvfb_.name();
     // The program's windows go when it ends: a late event to one of them is no failure.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-    if (server_) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    xvfb_.Stop();
+    display_ = nullptr;
   }
 
   // The top-level X window that shows one of the program's windows with this title.
@@ -320,9 +267,9 @@ class DesktopOnX : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 
-  Display* display_ = nullptr;
-  pid_t server_ = 0;
-  std::string name_;
+  testsupport::Xvfb xvfb_;
+  Display* display_ = nullptr;  // the server's connection
+  std::string name_;            // its display name
 };
 
 TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {

@@ -11,6 +11,7 @@
 #include "featlog/featqueue.h"
 #include "win32/file.h"
 #include "win32/memory.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -37,16 +38,12 @@ class FeatLog : public ::testing::Test {
   void TearDown() override { SetV10EntityAccess(nullptr); }
 };
 
-void put32(Bytes& b, LONG v) {
-  for (int i = 0; i < 4; i++) b.push_back(static_cast<BYTE>(static_cast<DWORD>(v) >> (8 * i)));
-}
-void put16(Bytes& b, int v) {
-  b.push_back(static_cast<BYTE>(v));
-  b.push_back(static_cast<BYTE>(v >> 8));
-}
+using vrplat::le::Append16;
+using vrplat::le::Append32;
+
 Bytes magicAnd(std::initializer_list<LONG> words, const char* magic = "VERVDLLDVREV") {
   Bytes b(magic, magic + std::strlen(magic));
-  for (LONG w : words) put32(b, w);
+  for (LONG w : words) Append32(b, w);
   return b;
 }
 const std::initializer_list<LONG> kStandardTable = {1, 10, 1, 7, 2, 0, 1};
@@ -173,10 +170,10 @@ TEST_F(FeatLog, BlockBytesOfOneTextObject) {
   Bytes block = writeBlock(q, &rc);
   ASSERT_EQ(0, rc);
   Bytes expected = {0x4A, 0x00, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4A, 0x00, 0x35, 0x00};
-  for (LONG w : {1, 3, 7, 1, 10, 33, 2, 0, 42, 1, 5}) put32(expected, w);
+  for (LONG w : {1, 3, 7, 1, 10, 33, 2, 0, 42, 1, 5}) Append32(expected, w);
   for (char ch : std::string("Field")) expected.push_back(static_cast<BYTE>(ch));
-  put16(expected, 0xFE06);
-  put16(expected, 4);
+  Append16(expected, 0xFE06);
+  Append16(expected, 4);
   EXPECT_EQ(expected, block);
   EXPECT_EQ(-1, q.lastEntityIndex());
   EXPECT_EQ(0u, q.closedBatchCount());
@@ -245,19 +242,19 @@ TEST_F(FeatLog, FeaturesAreStoredUnderTheLastEntityOnce) {
 // A block written by hand: count record, then one batch record of the given entity entries.
 Bytes blockOf(const std::vector<std::vector<LONG>>& entries, const std::string& trailingText = "") {
   Bytes body;
-  put32(body, static_cast<LONG>(entries.size()));
+  Append32(body, static_cast<LONG>(entries.size()));
   for (const auto& entry : entries)
-    for (LONG w : entry) put32(body, w);
+    for (LONG w : entry) Append32(body, w);
   for (char ch : trailingText) body.push_back(static_cast<BYTE>(ch));
   Bytes b;
-  put16(b, 74);
-  put16(b, 8);
-  put32(b, 1);
-  put16(b, 74);
-  put16(b, static_cast<int>(body.size() + 4));
+  Append16(b, 74);
+  Append16(b, 8);
+  Append32(b, 1);
+  Append16(b, 74);
+  Append16(b, static_cast<int>(body.size() + 4));
   b.insert(b.end(), body.begin(), body.end());
-  put16(b, 0xFE06);
-  put16(b, 4);
+  Append16(b, 0xFE06);
+  Append16(b, 4);
   return b;
 }
 

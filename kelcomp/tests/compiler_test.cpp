@@ -45,7 +45,7 @@ TEST_F(CompilerTest, RequestKindsOutsideTheTableAndMissingSelf) {
   }
   // A request without self: the message, and compilation goes on.
   kelContext c;
-  c.kind = 11;
+  c.kind = kelRequestProcBody;
   c.source = "proc p() endProc";
   DSTerrors list;
   c.messages = &list;
@@ -63,7 +63,7 @@ TEST_F(CompilerTest, RequestKindsOutsideTheTableAndMissingSelf) {
 TEST_F(CompilerTest, ObjectNamedTwiceAnswers35055WithTheTextOnTheErrorStack) {
   Job run;
   kelContext a, b;
-  a.kind = b.kind = 0;
+  a.kind = b.kind = kelRequestObject;
   a.document = b.document = &run.doc;
   a.objectPath = b.objectPath = {"#FORM1", "field1"};
   EXPECT_EQ(run.parser.compile(a), 0);
@@ -86,7 +86,7 @@ TEST_F(CompilerTest, ObjectNamedTwiceAnswers35055WithTheTextOnTheErrorStack) {
     SCOPED_TRACE(c.message);
     Job job;
     kelContext k;
-    k.kind = 0;
+    k.kind = kelRequestObject;
     k.document = &job.doc;
     k.objectPath = c.path;
     EXPECT_EQ(job.parser.compile(k), kErrGeneral);
@@ -212,8 +212,8 @@ TEST_F(CompilerTest, WrongClosingKeywordsGiveTheMessageOfTheOpenBlock) {
   }
   // A method closed by ENDPROC; a bare return in a routine without result stands alone.
   Job method;
-  EXPECT_EQ(Job::firstError(method.request(7, "method m() endProc", 40, 0)), "");
-  EXPECT_EQ(Job::firstError(method.request(8, "method m() endProc", 40, 0)), msg(mEndMethod));
+  EXPECT_EQ(Job::firstError(method.request(kelRequestHeaders, "method m() endProc", 40, 0)), "");
+  EXPECT_EQ(Job::firstError(method.request(kelRequestMethodBody, "method m() endProc", 40, 0)), msg(mEndMethod));
   Job bare;
   EXPECT_NE(Job::firstError(bare.procs("proc p() return 1 endproc")), "");
   Job bareOk;
@@ -342,7 +342,7 @@ TEST_F(CompilerTest, MangledNamesAndPrototypeTexts) {
   // A custom method's prototype text from its header pass.
   Job run;
   kelContext c;
-  c.kind = 7;
+  c.kind = kelRequestHeaders;
   c.builtIn = 0;
   c.document = &run.doc;
   c.self = run.self;
@@ -404,9 +404,9 @@ using namespace kelcomp;
 // Calculated fields.
 TEST_F(CompilerTest, CalculatedFieldsBecomeNumberedProceduresWithMessagesAtColumnZero) {
   Job run;
-  EXPECT_EQ(Job::firstError(run.request(10, "1 + 2", 24)), "");
-  EXPECT_EQ(Job::firstError(run.request(10, "\"a\" + \"b\"", 24)), "");
-  const auto bad = run.request(10, "1 +", 24);
+  EXPECT_EQ(Job::firstError(run.request(kelRequestCalcField, "1 + 2", 24)), "");
+  EXPECT_EQ(Job::firstError(run.request(kelRequestCalcField, "\"a\" + \"b\"", 24)), "");
+  const auto bad = run.request(kelRequestCalcField, "1 +", 24);
   ASSERT_FALSE(bad.empty());
   EXPECT_EQ(bad[0].column, 0);
   EXPECT_EQ(bad[0].line, 1);
@@ -416,8 +416,8 @@ TEST_F(CompilerTest, CalculatedFieldsBecomeNumberedProceduresWithMessagesAtColum
   // Two calculated fields compiled one after the other: consecutive procedure numbers, each of
   // the "NR = 2" form (the case number passed in is not read).
   Job two;
-  ASSERT_EQ(Job::firstError(two.request(10, "3", 24)), "");
-  ASSERT_EQ(Job::firstError(two.request(10, "4", 24)), "");
+  ASSERT_EQ(Job::firstError(two.request(kelRequestCalcField, "3", 24)), "");
+  ASSERT_EQ(Job::firstError(two.request(kelRequestCalcField, "4", 24)), "");
   ASSERT_EQ(two.finish(), 0);
   std::vector<int> numbers;
   for (const auto& m : (*two.parser.output()).methods) {

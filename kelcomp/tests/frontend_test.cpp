@@ -85,8 +85,8 @@ TEST_F(CompilerTest, RoutinesAfterLeadingBlocksAreDeclaredAndRun) {
   // A method's source with a leading block: its header and its body.
   Job job;
   const char* src = "const k = 3 endConst\r\nmethod m() LongInt return k endMethod";
-  EXPECT_EQ(Job::firstError(job.request(7, src, 40, 0)), "");
-  EXPECT_EQ(Job::firstError(job.request(8, src, 40, 0)), "");
+  EXPECT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 40, 0)), "");
+  EXPECT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 40, 0)), "");
 }
 
 // Typed constants convert their value at compile time by the table of conversions.
@@ -132,7 +132,7 @@ TEST_F(CompilerTest, TypedConstantsConvertByTheirTable) {
   for (const Case& c : cases) {
     Job job;
     const std::string src = std::string("Const C = ") + c.value + " endConst";
-    const std::string error = Job::firstError(job.request(4, src));
+    const std::string error = Job::firstError(job.request(kelRequestConst, src));
     EXPECT_EQ(error, c.message ? msg(c.message) : "") << c.value;
     if (c.message || !error.empty()) continue;
     ASSERT_EQ(job.finish(), 0);
@@ -219,8 +219,8 @@ TEST_F(CompilerTest, EventMethodsEndWithTheDefaultBehaviour) {
   };
   for (const Case& c : cases) {
     Job job;
-    ASSERT_EQ(Job::firstError(job.request(7, c.source, c.id, c.builtIn)), "") << c.source;
-    ASSERT_EQ(Job::firstError(job.request(8, c.source, c.id, c.builtIn)), "") << c.source;
+    ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, c.source, c.id, c.builtIn)), "") << c.source;
+    ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, c.source, c.id, c.builtIn)), "") << c.source;
     ASSERT_EQ(job.finish(), 0);
     const kelModuleOutput& out = *job.parser.output();
     EXPECT_EQ(checked(out), kelexec::kCheckOk) << c.source;
@@ -236,7 +236,7 @@ TEST_F(CompilerTest, EventMethodsEndWithTheDefaultBehaviour) {
 TEST_F(CompilerTest, CustomMethodsOfNamedObjectsAreCalledByTheirIds) {
   auto declare = [](Job& job, const char* name) {
     kelContext o;
-    o.kind = 0;
+    o.kind = kelRequestObject;
     o.document = &job.doc;
     o.objectPath = {"#FORM1", name};
     o.objectMethodCount = 1;
@@ -302,8 +302,8 @@ TEST_F(CompilerTest, MethodWithLoopsCallsTryBlocksAndArraysRuns) {
       "  while s < 1000 s = s * 2 endWhile\r\n"
       "  return s + twice(1)\r\n"
       "endMethod\r\n";
-  ASSERT_EQ(Job::firstError(job.request(7, src, 40, 0)), "");
-  ASSERT_EQ(Job::firstError(job.request(8, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 40, 0)), "");
   ASSERT_EQ(job.finish(), 0);
   EXPECT_EQ(checked(*job.parser.output()), kelexec::kCheckOk);
   Module m(*job.parser.output());
@@ -347,7 +347,7 @@ TEST_F(CompilerTest, DebugLineStopsSayTheyAreNotBuilt) {
   Job job;
   const std::string src = "proc p() endProc";
   kelContext c;
-  c.kind = 7;
+  c.kind = kelRequestHeaders;
   c.document = &job.doc;
   c.source = src.c_str();
   c.methodId = 27;
@@ -417,8 +417,8 @@ TEST_F(CompilerTest, AMethodBodyKeepsTheHeaderOfItsHeaderPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     Job job;
-    ASSERT_EQ(Job::firstError(job.request(7, c.header, 40, 0)), "");
-    EXPECT_EQ(Job::firstError(job.request(8, c.body, 40, 0)), c.message ? msg(c.message) : "");
+    ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, c.header, 40, 0)), "");
+    EXPECT_EQ(Job::firstError(job.request(kelRequestMethodBody, c.body, 40, 0)), c.message ? msg(c.message) : "");
     if (!c.message) EXPECT_EQ(job.finish(), 0);
   }
 }
@@ -486,7 +486,7 @@ TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {
   }
   // A method's source without a method; an undeclared variable is a warning with its name.
   Job method;
-  EXPECT_EQ(Job::firstError(method.request(8, "proc p() endProc", 40, 0)), msg(mMethodExpected));
+  EXPECT_EQ(Job::firstError(method.request(kelRequestMethodBody, "proc p() endProc", 40, 0)), msg(mMethodExpected));
   Job implicit;
   const auto m = implicit.procs("proc p() x = 1 endProc");
   ASSERT_EQ(m.size(), 1u);

@@ -1,13 +1,11 @@
 #include "kc_support.h"
 
+#include "vrplat/lebytes.h"
+
 namespace kctest {
 
 namespace {
-std::int32_t rd32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+std::int32_t rd32(const std::uint8_t* p) { return std::int32_t(vrplat::le::Get32(p)); }
 long double rdExtended(const std::uint8_t* p) {
   long double d = 0;
   std::memcpy(&d, p, 10);

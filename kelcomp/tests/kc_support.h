@@ -60,7 +60,7 @@ class Job {
   // complete: the writer of module files that carry their document (as the forms engine makes it).
   explicit Job(bool complete = false) : writer(complete, 0, std::uint16_t(complete ? 1 : 0)), parser(&writer) {
     kelContext c;
-    c.kind = 0;
+    c.kind = kelRequestObject;
     c.document = &doc;
     c.objectPath = {"#FORM1"};
     c.objectClassName = "UIOBJECT";
@@ -82,9 +82,9 @@ class Job {
     // Kind 8 gets the symbol that the kind-7 request of the same method answered, as the
     // forms engine keeps it with each method.
     c.methodSymbol = nullptr;
-    if (kind == 8 && methodSymbols.count(methodId)) c.methodSymbol = methodSymbols[methodId];
+    if (kind == kelRequestMethodBody && methodSymbols.count(methodId)) c.methodSymbol = methodSymbols[methodId];
     lastAnswer = parser.compile(c);
-    if (kind == 7) methodSymbol = methodSymbols[methodId] = c.methodSymbol;
+    if (kind == kelRequestHeaders) methodSymbol = methodSymbols[methodId] = c.methodSymbol;
     lastEntry = c.entryOffset;
     delete[] c.prototype;
     std::vector<Message> out;
@@ -96,7 +96,7 @@ class Job {
   // A calculated field's expression as the forms engine compiles it (request kind 10 for the
   // calcField event, 24): the answer, with the request's context in `k` and its messages in `list`.
   std::uint16_t calcField(const char* expression, kelContext& k, DSTerrors& list) {
-    k.kind = 10;
+    k.kind = kelRequestCalcField;
     k.document = &doc;
     k.source = expression;
     k.methodId = 24;
@@ -106,10 +106,10 @@ class Job {
   }
   // The Proc section: header pass, then body pass. Answers the messages of the pass that had some.
   std::vector<Message> procs(const std::string& source) {
-    std::vector<Message> m = request(7, source);
+    std::vector<Message> m = request(kelRequestHeaders, source);
     for (const Message& e : m)
       if (!e.warning) return m;
-    std::vector<Message> b = request(11, source);
+    std::vector<Message> b = request(kelRequestProcBody, source);
     m.insert(m.end(), b.begin(), b.end());
     return m;
   }

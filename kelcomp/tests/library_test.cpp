@@ -36,8 +36,8 @@ class LibraryCallTest : public CompilerTest {
   static void compileMethods(Job& lib, const char* const (&methods)[N]) {
     int id = 40;
     for (const char* m : methods) {
-      ASSERT_EQ(Job::firstError(lib.request(7, m, id, 0)), "") << m;
-      ASSERT_EQ(Job::firstError(lib.request(8, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestHeaders, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestMethodBody, m, id, 0)), "") << m;
       ++id;
     }
     ASSERT_EQ(lib.finish(), 0);
@@ -46,8 +46,8 @@ class LibraryCallTest : public CompilerTest {
   // module may claim another version, or (delivered) no source.
   void writeLibrary(std::uint16_t version = kelexec::kModuleVersion, bool sourcePresent = true) {
     Job lib(true);
-    ASSERT_EQ(Job::firstError(lib.request(4, "Const INCREMENT = 5 endConst")), "");
-    ASSERT_EQ(Job::firstError(lib.request(3, "Var calls LongInt endVar")), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestConst, "Const INCREMENT = 5 endConst")), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, "Var calls LongInt endVar")), "");
     ASSERT_EQ(Job::firstError(lib.procs("proc twice(x LongInt) LongInt return x * 2 endProc")), "");
     const char* methods[] = {
         "method add(a LongInt, b LongInt) LongInt\r\n"
@@ -87,7 +87,7 @@ class LibraryCallTest : public CompilerTest {
   DWORD runCaller(const std::string& uses, const std::string& body, std::int32_t* result,
                   std::string* firstError = nullptr) {
     Job job;
-    std::string e = Job::firstError(job.request(1, uses));
+    std::string e = Job::firstError(job.request(kelRequestUses, uses));
     if (e.empty()) e = Job::firstError(job.procs("proc p() LongInt\r\n" + body + "endProc\r\n"));
     if (firstError) *firstError = e;
     if (!e.empty()) return DWORD(-1);
@@ -253,14 +253,14 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
   // overload that cannot be.
   {
     Job job;
-    EXPECT_EQ(Job::firstError(job.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) LongInt endUses")),
+    EXPECT_EQ(Job::firstError(job.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) LongInt endUses")),
               "");
     Job clash;
-    EXPECT_EQ(Job::firstError(clash.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
+    EXPECT_EQ(Job::firstError(clash.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
               msg(mOverload));
     // After a parameter's type only ')' or ',' may follow, and ')' comes first.
     Job unparted;
-    EXPECT_EQ(Job::firstError(unparted.request(1, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
+    EXPECT_EQ(Job::firstError(unparted.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
               msg(mParenClose));
   }
   // A library that is not there fails open with "module not found"; a method the library lacks
@@ -312,7 +312,7 @@ TEST_F(LibraryCallTest, RecordAndArrayTypesOfAUsesLibraryAreImported) {
   std::ofstream(priv / "KCTYPES.LSL") << "the types' document";
   {
     Job lib(true);
-    ASSERT_EQ(Job::firstError(lib.request(2,
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestType,
                                           "Type LibRec = Record id LongInt label String endRecord\r\n"
                                           "  LibArr = Array[3] LongInt\r\n"
                                           "  LibDyn = DynArray[] LongInt\r\n"

@@ -197,7 +197,7 @@ TEST_F(CompilerTest, PropertyNamesIdsAndPropertyParts) {
   // A named object of the form: its properties read and assigned through the property intrinsics.
   Job job;
   kelContext c;
-  c.kind = 0;
+  c.kind = kelRequestObject;
   c.document = &job.doc;
   c.objectPath = {"#FORM1", "field1"};
   job.parser.compile(c);
@@ -207,8 +207,8 @@ TEST_F(CompilerTest, PropertyNamesIdsAndPropertyParts) {
       "  field1.value = 3\r\n"
       "  x = field1.Font.Color\r\n"
       "endMethod\r\n";
-  ASSERT_EQ(Job::firstError(job.request(7, src, 22, 1)), "");
-  ASSERT_EQ(Job::firstError(job.request(8, src, 22, 1)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 22, 1)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 22, 1)), "");
   ASSERT_EQ(job.finish(), 0);
   const kelModuleOutput& out = *job.parser.output();
   ASSERT_EQ(out.methods.size(), 1u);
@@ -251,25 +251,25 @@ TEST_F(CompilerTest, PropertyNamesIdsAndPropertyParts) {
   for (const Bad& e : bad) {
     Job j;
     kelContext o;
-    o.kind = 0;
+    o.kind = kelRequestObject;
     o.document = &j.doc;
     o.objectPath = {"#FORM1", "field1"};
     j.parser.compile(o);
     const std::string s = std::string("method pushButton(var eventInfo Event) ") + e.body + " endMethod";
-    ASSERT_EQ(Job::firstError(j.request(7, s, 22, 1)), "");
-    EXPECT_EQ(Job::firstError(j.request(8, s, 22, 1)), msg(e.message)) << e.body;
+    ASSERT_EQ(Job::firstError(j.request(kelRequestHeaders, s, 22, 1)), "");
+    EXPECT_EQ(Job::firstError(j.request(kelRequestMethodBody, s, 22, 1)), msg(e.message)) << e.body;
   }
   SetPropertyCatalogForTest(nullptr, nullptr);
   // Without the catalog no name is a property.
   Job none;
   kelContext o;
-  o.kind = 0;
+  o.kind = kelRequestObject;
   o.document = &none.doc;
   o.objectPath = {"#FORM1", "field1"};
   none.parser.compile(o);
   const std::string s = "method pushButton(var eventInfo Event) field1.value = 3 endMethod";
-  ASSERT_EQ(Job::firstError(none.request(7, s, 22, 1)), "");
-  EXPECT_EQ(Job::firstError(none.request(8, s, 22, 1)), msg(mObjectOrProperty));
+  ASSERT_EQ(Job::firstError(none.request(kelRequestHeaders, s, 22, 1)), "");
+  EXPECT_EQ(Job::firstError(none.request(kelRequestMethodBody, s, 22, 1)), msg(mObjectOrProperty));
 }
 
 // Members of an automation value are bound by name: one name-table index per name, the
@@ -440,8 +440,8 @@ TEST_F(CompilerTest, QueryAndSqlBlocksCarryTheirTextAndSubstitutions) {
 TEST_F(CompilerTest, EventStatementsSetTheDefaultFlagAndRunTheDefault) {
   Job job;
   const char* src = "method pushButton(var eventInfo Event) disableDefault doDefault passEvent endMethod";
-  ASSERT_EQ(Job::firstError(job.request(7, src, 22, 1)), "");
-  ASSERT_EQ(Job::firstError(job.request(8, src, 22, 1)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 22, 1)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 22, 1)), "");
   ASSERT_EQ(job.finish(), 0);
   const kelModuleOutput& out = *job.parser.output();
   const auto code = decode(out.code, out.methods[0].entry);
@@ -452,8 +452,8 @@ TEST_F(CompilerTest, EventStatementsSetTheDefaultFlagAndRunTheDefault) {
   EXPECT_EQ(countOp(code, kelexec::opJumpZ), 1);  // the closing default, under the flag
   Job custom;
   const char* c = "method mine() doDefault endMethod";
-  ASSERT_EQ(Job::firstError(custom.request(7, c, 40, 0)), "");
-  EXPECT_EQ(Job::firstError(custom.request(8, c, 40, 0)), msg(mEventStmt));
+  ASSERT_EQ(Job::firstError(custom.request(kelRequestHeaders, c, 40, 0)), "");
+  EXPECT_EQ(Job::firstError(custom.request(kelRequestMethodBody, c, 40, 0)), msg(mEventStmt));
   EXPECT_EQ(Built("proc p() passEvent endProc").error, msg(mEventStmt));
 }
 
@@ -472,7 +472,7 @@ TEST_F(CompilerTest, BuiltInEventHeadersMustMatchTheirPrototypes) {
   };
   for (const Case& c : cases) {
     Job job;
-    const auto m = job.request(7, c.source, 22, 1);
+    const auto m = job.request(kelRequestHeaders, c.source, 22, 1);
     EXPECT_EQ(Job::firstError(m), c.message ? msg(c.message) : "") << c.source;
   }
 }

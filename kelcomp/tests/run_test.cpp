@@ -90,8 +90,8 @@ TEST_F(CompilerTest, ParametersAreKnownAtTheFirstStatementOfTheBody) {
   // A method's body pass (the request that compiles one custom method) sees its parameters too.
   Job method;
   const char* src = "method greet(var s String) s = s + \"!\" endMethod";
-  ASSERT_EQ(Job::firstError(method.request(7, src, 40, 0)), "");
-  EXPECT_EQ(Job::firstError(method.request(8, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(method.request(kelRequestHeaders, src, 40, 0)), "");
+  EXPECT_EQ(Job::firstError(method.request(kelRequestMethodBody, src, 40, 0)), "");
 }
 
 TEST_F(CompilerTest, LoopsCallsAndTryBlocksRun) {
@@ -171,8 +171,8 @@ TEST_F(CompilerTest, MethodsRunWithTheirSelfAndTheModuleData) {
       "  s = \"abc\"\r\n"
       "  return x + 2 * 20\r\n"
       "endMethod\r\n";
-  ASSERT_EQ(Job::firstError(job.request(7, src, 40, 0)), "");
-  ASSERT_EQ(Job::firstError(job.request(8, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 40, 0)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 40, 0)), "");
   ASSERT_EQ(job.finish(), 0);
   Module m(*job.parser.output());
   world->objects[kForm].env->dataAddress = m.dataBase;
@@ -257,7 +257,7 @@ TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
 // the caller's copy has the fields and elements the routine put in.
 TEST_F(CompilerTest, RoutinesAnswerRecordsAndArrays) {
   Job job;
-  ASSERT_EQ(Job::firstError(job.request(2, "Type R = Record id LongInt label String endRecord A = Array[2] LongInt endType")), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestType, "Type R = Record id LongInt label String endRecord A = Array[2] LongInt endType")), "");
   ASSERT_EQ(Job::firstError(job.procs(
                 "proc mkR(n LongInt) R var r R endVar r.id = n r.label = \"made\" return r endProc\r\n"
                 "proc mkA() A var a A endVar a[1] = 30 a[2] = 4 return a endProc\r\n"

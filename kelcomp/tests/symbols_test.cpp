@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 TEST_F(CompilerTest, SymbolBlockAnswersTheDebuggerForConstantsVariablesAndLocals) {
   Job job;
-  ASSERT_EQ(Job::firstError(job.request(4, "Const LIMIT = 70000 NAME = \"abc\" SMALL = -5 endConst")), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestConst, "Const LIMIT = 70000 NAME = \"abc\" SMALL = -5 endConst")), "");
   std::string vars = "Var total LongInt ";
   for (int k = 1; k <= 40; ++k) vars += "v" + std::to_string(k) + " SmallInt ";
-  ASSERT_EQ(Job::firstError(job.request(3, vars + "endVar")), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestVar, vars + "endVar")), "");
   ASSERT_EQ(Job::firstError(job.procs("proc p(a LongInt) LongInt var loc SmallInt endVar loc = 3 return a + loc endProc")),
             "");
   ASSERT_EQ(job.finish(), 0);
@@ -113,15 +113,15 @@ class ScriptLibraryTest : public CompilerTest {
 TEST_F(ScriptLibraryTest, ConstantsAndTypesOfAUsesLibraryAreImported) {
   {
     Job lib(true);
-    ASSERT_EQ(Job::firstError(lib.request(4, "Const RATE = 12 GREETING = \"hello\" BIG = 70000 endConst")), "");
-    ASSERT_EQ(Job::firstError(lib.request(2, "Type Money = Currency endType")), "");
-    ASSERT_EQ(Job::firstError(lib.request(3, "Var hidden LongInt endVar")), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestConst, "Const RATE = 12 GREETING = \"hello\" BIG = 70000 endConst")), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestType, "Type Money = Currency endType")), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, "Var hidden LongInt endVar")), "");
     ASSERT_EQ(lib.finish(), 0);
     ASSERT_EQ(lib.writer.writeFile((priv / "KCLIB.LSL").c_str(), (priv / "KCLIB.LTL").c_str()), 0);
   }
   std::ofstream(priv / "JUNK.LTL") << "not a compiled module";
   Job job;
-  ASSERT_EQ(Job::firstError(job.request(1, "Uses kelscript \"KCLIB.LTL\" endUses")), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestUses, "Uses kelscript \"KCLIB.LTL\" endUses")), "");
   const std::vector<Message> m = job.procs(
       "proc p() LongInt\r\n"
       "  var m Money endVar\r\n"
@@ -153,7 +153,7 @@ TEST_F(ScriptLibraryTest, ConstantsAndTypesOfAUsesLibraryAreImported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uses);
     Job j;
-    const std::string got = Job::firstError(j.request(1, c.uses));
+    const std::string got = Job::firstError(j.request(kelRequestUses, c.uses));
     if (c.message == 27133) EXPECT_FALSE(got.empty());
     else EXPECT_EQ(got, msg(c.message));
   }

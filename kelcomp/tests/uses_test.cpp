@@ -88,7 +88,7 @@ struct Bound {
 
 TEST_F(CompilerTest, OutsideProceduresOfUsesBlocksAreCalledWithConvertedValues) {
   Job job(true);
-  ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestUses, kUses)), "");
   ASSERT_EQ(Job::firstError(job.procs(
                 "proc combined() LongInt\r\n"
                 "  var n LongInt endVar n = 7\r\n"
@@ -135,7 +135,7 @@ TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
   fs::create_directories(dir);
   std::ofstream(dir / "Small.fsl") << "the form's document";
   Job job(true);
-  ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestUses, kUses)), "");
   ASSERT_EQ(Job::firstError(job.procs(
                 "proc twice(n LongInt) LongInt return n * 2 endProc\r\n"
                 "proc answer() LongInt\r\n"
@@ -199,7 +199,7 @@ TEST_F(CompilerTest, ModulesPastTheirLimitsGiveOutOfMemoryAtTheLine) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Job job;
-    ASSERT_EQ(Job::firstError(job.request(1, kUses)), "");
+    ASSERT_EQ(Job::firstError(job.request(kelRequestUses, kUses)), "");
     const std::vector<Message> m = job.procs("proc p()\r\nvar i LongInt endVar\r\n" + c.body + "endProc\r\n");
     ASSERT_EQ(Job::firstError(m), msg(mOutOfMemory));
     for (const Message& e : m)
@@ -232,7 +232,7 @@ TEST_F(CompilerTest, UsesDeclarationsAndOutsideCallsGiveTheirMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uses + " / " + c.procs);
     Job job;
-    std::vector<Message> m = job.request(1, c.uses);
+    std::vector<Message> m = job.request(kelRequestUses, c.uses);
     if (Job::firstError(m).empty() && !c.procs.empty()) m = job.procs(c.procs);
     EXPECT_EQ(Job::firstError(m), msg(c.message));
   }

@@ -409,11 +409,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
   } while (0)
 #define KX_NEXT() goto* kTable[*ip++]
 
+  // The handler of each opcode, in the order of the opcode list.
   static void* kTable[256] = {
-      &&op0, &&op1, &&op2, &&op3, &&op4, &&op5, &&op6, &&op7, &&op8, &&op9, &&op10, &&op11,
-      &&op12, &&op13, &&op14, &&op15, &&op16, &&op17, &&op18, &&op19, &&op20, &&op21, &&op22, &&op23,
-      &&op24, &&op25, &&op26, &&op27, &&op28, &&op29, &&op30, &&op31, &&op32, &&op33, &&op34, &&op35,
-      &&op36, &&op37, &&op38, &&op39, &&op40, &&op41, &&op42, &&op43, &&op44, &&op45,
+#define KX_OP(number, name, operands) &&h_##name,
+#include "kelexec_opcodes.inc"
+#undef KX_OP
   };
   static bool filled = false;
   if (!filled) {
@@ -425,13 +425,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     try {
       KX_NEXT();
 
-    op0: {  // opPushRefData
+    h_opPushRefData: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       KX_PUSH(rd32(fb + kFrameDataBase) + std::uint32_t(off));
       KX_NEXT();
     }
-    op1: {  // opStart
+    h_opStart: {
       const std::uint32_t size = rd32(ip);
       const std::uint32_t base = fo - kFrameFixedBytes;
       if (size > base || base - size < kFrameRoom / 2) kelTFStackOvr();
@@ -447,12 +447,12 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 4;
       KX_NEXT();
     }
-    op2: {  // opJump
+    h_opJump: {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4 + rel;
       KX_NEXT();
     }
-    op3: {  // opJumpZ
+    h_opJumpZ: {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4;
       const std::uint32_t v = KX_TOP();
@@ -468,7 +468,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       if (kelTestLogicalZero(static_cast<kelDatum*>(kelCellOrFail(v, sizeof(kelDatum))))) ip += rel;
       KX_NEXT();
     }
-    op4: {  // opReturn
+    h_opReturn: {
       const std::uint16_t argBytes = rd16(ip);
       restoreEnv();
       unlink();
@@ -476,7 +476,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       I.frame = callerFrame;
       return;
     }
-    op5: {  // opCall
+    h_opCall: {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4;
       const std::uint8_t* target = ip + rel + 5;
@@ -485,25 +485,25 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       sp = I.sp;
       KX_NEXT();
     }
-    op6: {  // opPushRefCode
+    h_opPushRefCode: {
       const std::uint16_t len = rd16(ip);
       KX_PUSH(codeCell(ip + 2));
       ip += 2 + len;
       KX_NEXT();
     }
-    op7: {  // opPushRefStack
+    h_opPushRefStack: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       KX_PUSH(F + std::uint32_t(off));
       KX_NEXT();
     }
-    op8: {  // opPushValRef
+    h_opPushValRef: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       KX_PUSH(rd32(frameCell(off)));
       KX_NEXT();
     }
-    op9: {  // opCallExt
+    h_opCallExt: {
       const kelExternalEntry* e = kelExternalAt(rd32(ip));
       ip += 4;
       if (!e) internalError(__LINE__);
@@ -515,11 +515,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
       KX_NEXT();
     }
-    op10: {  // opPushConRef
+    h_opPushConRef: {
       wr32(S + sp, rd32(kelCellOrFail(KX_TOP(), 4)));
       KX_NEXT();
     }
-    op11: {  // opInitList
+    h_opInitList: {
       const std::uint16_t count = rd16(ip);
       const std::int32_t rel = std::int32_t(rd32(ip + 2));
       ip += 6;
@@ -529,7 +529,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       kelInitDatumList(ip + rel, count, base);
       KX_NEXT();
     }
-    op12: {  // opUnInitList
+    h_opUnInitList: {
       const std::uint16_t count = rd16(ip);
       const std::uint32_t len = rd32(ip + 2);
       const std::uint32_t base = KX_TOP();
@@ -539,7 +539,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 6 + len;
       KX_NEXT();
     }
-    op13: {  // opSetSelf
+    h_opSetSelf: {
       ip += 2;
       const std::uint32_t at = KX_TOP();
       sp += 4;
@@ -550,7 +550,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       wr32(fb + kFrameDataBase, dataBaseOfRealSelf());
       KX_NEXT();
     }
-    op14: {  // opCallRun
+    h_opCallRun: {
       const std::uint16_t bytes = rd16(ip);
       const std::uint16_t slot = rd16(ip + 2);
       ip += 5;
@@ -561,7 +561,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op15: {  // opCallProc
+    h_opCallProc: {
       const std::uint16_t selector = rd16(ip + 2);
       ip += 4;
       KX_BREAK();
@@ -571,32 +571,32 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       sp += 4 * std::uint32_t(taken);
       KX_NEXT();
     }
-    op16: {  // opSwitchStack
+    h_opSwitchStack: {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       wr32(S + sp, b);
       wr32(S + sp + 4, a);
       KX_NEXT();
     }
-    op17: {  // opDebug
+    h_opDebug: {
       const std::uint16_t kind = rd16(ip), second = rd16(ip + 2), last = rd16(ip + 12);
       const std::uint32_t first32 = rd32(ip + 4), second32 = rd32(ip + 8);
       ip += 14;
       kelCallDebugger(last, ip, F, second32, first32, second, kind);
       KX_NEXT();
     }
-    op18: {  // opSwitchAssign
+    h_opSwitchAssign: {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1), c = KX_WORD(2);
       wr32(S + sp, c);
       wr32(S + sp + 4, a);
       wr32(S + sp + 8, b);
       KX_NEXT();
     }
-    op19: {  // opPushLast
+    h_opPushLast: {
       const std::uint32_t v = KX_TOP();
       KX_PUSH(v);
       KX_NEXT();
     }
-    op20: {  // opCallProp
+    h_opCallProp: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -608,13 +608,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_PUSH(r);
       KX_NEXT();
     }
-    op21: {  // opPushLong
+    h_opPushLong: {
       const std::uint32_t v = rd32(ip);
       ip += 4;
       KX_PUSH(v);
       KX_NEXT();
     }
-    op22: {  // opConvert
+    h_opConvert: {
       const std::uint16_t selector = rd16(ip);
       const std::uint8_t kind = ip[2];
       ip += 3;
@@ -638,11 +638,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       }
       KX_NEXT();
     }
-    op23: {  // opPushSelf
+    h_opPushSelf: {
       KX_PUSH(rd32(fb + kFrameSelf));
       KX_NEXT();
     }
-    op24: {  // opTry
+    h_opTry: {
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
       wr32(frameCell(rec), rd32(fb + kFrameCurrentHandler));
@@ -650,18 +650,18 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 6;
       KX_NEXT();
     }
-    op25: {  // opEndTry
+    h_opEndTry: {
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
       ip += 2;
       wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
       KX_NEXT();
     }
-    op26: {  // opClearErr
+    h_opClearErr: {
       kelTFClear();
       KX_NEXT();
     }
-    op27: {  // opQuery
+    h_opQuery: {
       const std::uint16_t n = rd16(ip);
       const std::uint8_t* operands = ip;
       ip += 2 + 2 * std::uint32_t(n);
@@ -678,7 +678,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       sp += 4 * (std::uint32_t(n) + 2);
       KX_NEXT();
     }
-    op28: {  // opSwitchMenu
+    h_opSwitchMenu: {
       const std::uint16_t n = rd16(ip);
       kelDatum* values[64];
       if (n > 64) internalError(__LINE__);
@@ -692,34 +692,34 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip = entry + std::int32_t(rd32(entry));
       KX_NEXT();
     }
-    op29: {  // opPopTemp
+    h_opPopTemp: {
       sp += 4;
       KX_NEXT();
     }
-    op30: {  // opGetSelf
+    h_opGetSelf: {
       KX_SYNC();
       wr32(S + sp, kelGetSelf(static_cast<kelDatum*>(kelCellOrFail(KX_TOP(), sizeof(kelDatum)))));
       KX_NEXT();
     }
-    op31: {  // opRestoreSelf
+    h_opRestoreSelf: {
       KX_SYNC();
       kelSetSelf(rd32(fb + kFrameSelf));
       KX_NEXT();
     }
-    op32: {  // opPushWord
+    h_opPushWord: {
       const std::uint16_t v = rd16(ip);
       ip += 2;
       KX_PUSH(v);
       KX_NEXT();
     }
-    op33: {  // opPopStack
+    h_opPopStack: {
       const std::uint16_t bytes = rd16(ip);
       ip += 2;
       sp += bytes;
       if (sp > fo - kFrameFixedBytes) internalError(__LINE__);
       KX_NEXT();
     }
-    op34: {  // opForCompare
+    h_opForCompare: {
       const std::uint16_t selector = rd16(ip + 2);
       const std::int32_t rel = std::int32_t(rd32(ip + 4));
       ip += 8;
@@ -731,7 +731,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       if (r == 0) ip += rel;
       KX_NEXT();
     }
-    op35: {  // opCallExtRet
+    h_opCallExtRet: {
       const kelExternalEntry* e = kelExternalAt(rd32(ip));
       const std::uint8_t kind = ip[4];
       const std::uint16_t selector = rd16(ip + 5);
@@ -759,7 +759,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_PUSH(value);
       KX_NEXT();
     }
-    op36: {  // opCallDsvt
+    h_opCallDsvt: {
       const std::uint8_t bytes = ip[0];
       const std::uint16_t methodId = rd16(ip + 1);
       ip += 3;
@@ -778,7 +778,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       _get_gEnv()->subject = previousSubject;
       KX_NEXT();
     }
-    op37: {  // opCallTempTWO
+    h_opCallTempTWO: {
       const std::int32_t temp = std::int32_t(rd32(ip));
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
@@ -796,7 +796,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op38: {  // opCallTempONE
+    h_opCallTempONE: {
       const std::int32_t temp = std::int32_t(rd32(ip));
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
@@ -807,7 +807,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op39: {  // opCallONE
+    h_opCallONE: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
@@ -816,7 +816,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op40: {  // opCallTWO
+    h_opCallTWO: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -830,7 +830,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op41: {  // opCallTHREE
+    h_opCallTHREE: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), c = KX_WORD(2);
@@ -842,7 +842,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op42: {  // opCallSwitch
+    h_opCallSwitch: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -857,7 +857,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_NEXT();
     }
-    op43: {  // opCallDsvtName
+    h_opCallDsvtName: {
       // The operand length counts the mangled name and its terminating zero; the name itself
       // holds a zero byte for each by-value argument, so it is passed with its length.
       const std::uint8_t bytes = ip[0];
@@ -880,11 +880,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       _get_gEnv()->subject = previousSubject;
       KX_NEXT();
     }
-    op44: {  // opPushRealSelf
+    h_opPushRealSelf: {
       KX_PUSH(kelRealSelf());
       KX_NEXT();
     }
-    op45: {  // opIDispatch
+    h_opIDispatch: {
       const std::uint8_t count = ip[0];
       const std::uint8_t* flags = ip + 1;
       const std::uint16_t nameId = rd16(ip + 5);

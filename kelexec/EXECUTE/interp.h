@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "kelexec/kelexec.h"
+#include "vrplat/lebytes.h"
 
 namespace kelexec {
 
@@ -48,17 +49,10 @@ KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);
 std::uint32_t kelValueSizeOf(int classId);
 
 inline std::uint32_t stackAddress(std::uint32_t offset) { return kAddressBase | offset; }
-inline std::uint32_t rd32(const void* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline std::uint16_t rd16(const void* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void wr32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+// Operands, stack words and cells are little-endian.
+inline constexpr auto& rd32 = vrplat::le::Get32;
+inline constexpr auto& rd16 = vrplat::le::Get16;
+inline constexpr auto& wr32 = vrplat::le::Put32;
 
 // Slots a class table has: whatever the value layer's table holds (the shared operation slots
 // and the element slots after them), so byte-code may name any of them.

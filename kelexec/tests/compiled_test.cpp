@@ -21,13 +21,13 @@ struct CompiledModule {
     EXPECT_EQ(NewKelDLLComp(1, 0, 1, &writer), 0);
     parser = std::make_unique<kelParser>(writer);
     kelContext root;
-    root.kind = 0;
+    root.kind = kelRequestObject;
     root.document = &doc;
     root.objectPath = {"#FORM1"};
     root.objectClassName = "UIOBJECT";
     parser->compile(root);
     self = root.self;
-    for (int kind : {7, 11}) {
+    for (int kind : {kelRequestHeaders, kelRequestProcBody}) {
       kelContext c;
       c.kind = kind;
       c.document = &doc;
@@ -39,7 +39,7 @@ struct CompiledModule {
       c.messages = &list;
       c.methodSymbol = methodSymbol;
       parser->compile(c);
-      if (kind == 7) methodSymbol = c.methodSymbol;
+      if (kind == kelRequestHeaders) methodSymbol = c.methodSymbol;
       delete[] c.prototype;
       const char* text;
       int line, column, warning;

@@ -11,6 +11,7 @@
 #include "kelexec/module.h"
 #include "kelrun/RTL/datum.h"
 #include "kx_support.h"
+#include "vrplat/lebytes.h"
 
 namespace kxtest {
 namespace {
@@ -43,8 +44,8 @@ void writeFile(const fs::path& p, const std::vector<std::uint8_t>& b) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
-std::uint16_t w16(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
-std::uint32_t d32(const std::vector<std::uint8_t>& b, std::size_t at) { return w16(b, at) | std::uint32_t(w16(b, at + 2)) << 16; }
+std::uint16_t w16(const std::vector<std::uint8_t>& b, std::size_t at) { return vrplat::le::Get16(&b[at]); }
+std::uint32_t d32(const std::vector<std::uint8_t>& b, std::size_t at) { return vrplat::le::Get32(&b[at]); }
 
 // The module of a small script: a method of object 3 that passes 7 and its argument to an outside
 // procedure, and the module initialiser and finaliser over one LongInt module variable.

@@ -78,10 +78,10 @@ int setText(kelDatum* r, const std::string& t) {
 CursorObj* ready(kelDatum* self, const char* method) {
   CursorObj* c = cursorOf(kelResolveOperand(self));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelErrorCode(136, kCtxTCursor, method);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelErrorCode(kMsgClass, kCtxTCursor, method);
     kelMethodLeave();
-    kelRaiseCode(136, kCtxTCursor, method);
+    kelRaiseCode(kMsgClass, kCtxTCursor, method);
   }
   return c;
 }
@@ -89,8 +89,8 @@ CursorObj* ready(kelDatum* self, const char* method) {
 DatabaseObj* dbReady(kelDatum* self, const char* method) {
   DatabaseObj* d = databaseOf(kelResolveOperand(self));
   if (!d->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
-    kelErrorCode(136, kCtxDatabase, method);
+    kelWarnCode(kMsgClass, kDbNotOpen);
+    kelErrorCode(kMsgClass, kCtxDatabase, method);
     kelMethodFailed(method);
   }
   return d;
@@ -99,8 +99,8 @@ DatabaseObj* dbReady(kelDatum* self, const char* method) {
 SessionObj* sessionReady(kelDatum* self, const char* method) {
   SessionObj* s = sessionOf(kelResolveOperand(self));
   if (!s->session) {
-    kelWarnCode(136, kNotASession);
-    kelErrorCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, kNotASession);
+    kelErrorCode(kMsgClass, kCtxSession, method);
     kelMethodFailed(method);
   }
   return s;
@@ -116,8 +116,8 @@ SessionObj* sessionOfCall(kelDatum* const* a, int withSelf, const char* method) 
 TableObj* tableReady(kelDatum* self, const char* method) {
   TableObj* t = tableOf(kelResolveOperand(self));
   if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
-    kelErrorCode(136, kCtxTable, method);
+    kelWarnCode(kMsgClass, kTableNotAttached);
+    kelErrorCode(kMsgClass, kCtxTable, method);
     kelMethodFailed(method);
   }
   return t;
@@ -126,7 +126,7 @@ TableObj* tableReady(kelDatum* self, const char* method) {
 TableObj* tableAttached(kelDatum* self, const char* method) {
   TableObj* t = tableOf(kelResolveOperand(self));
   if (!t->attached()) {
-    kelWarnCode(136, kTableNotAttached);
+    kelWarnCode(kMsgClass, kTableNotAttached);
     kelMethodFailed(method);
   }
   return t;

@@ -62,21 +62,19 @@ struct TableCursor {
 // A method whose answer is a truth about the open cursor.
 template <class F>
 int cursorTruth(kelDatum* const* a, kelDatum* r, const char* method, F test) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   const bool b = test(c);
-  kelMethodLeave();
   return setLogical(r, b);
 }
 
 // A method whose work returns a result code and answers a Logical.
 template <class F>
 int cursorLogical(kelDatum* const* a, kelDatum* r, const char* method, F work) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   const int res = work(c);
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 

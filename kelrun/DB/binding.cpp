@@ -47,8 +47,8 @@ const kelClassDescription kBindingDesc{kelClassUIObject, "TCursor Reference"};
 CursorObj* openCursor(D* v, const char* method) {
   CursorObj* c = cursorOfHandle(fb(v)->cursor);
   if (!c || !c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelRaiseCode(136, kCtxTCursor, method);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelRaiseCode(kMsgClass, kCtxTCursor, method);
   }
   return c;
 }
@@ -69,7 +69,7 @@ D* resolve(D* v, void* = nullptr) {
   const int r = c->readField(fb(v)->field, h);
   if (r) {
     if (r == kReadNonexistent || r == 35156)
-      kelWarnCode(136, r);
+      kelWarnCode(kMsgClass, r);
     else
       kelWarnResult(r);
     kelMethodLeave();
@@ -85,7 +85,7 @@ int write(D* v, D* value, bool assignment) {
   CursorObj* c = openCursor(v, "setValue");
   if (!c->editMode) {
     if (assignment) c->close(false);
-    kelRaiseCode(136, kNotInEdit);
+    kelRaiseCode(kMsgClass, kNotInEdit);
   }
   const int r = c->storeField(fb(v)->field, value);
   if (r) {
@@ -181,7 +181,7 @@ void toValueProp(D* v, std::uint8_t* record) {
 }
 int putProperty(D* v, std::int32_t id, D* value) {
   if (id != kValueProperty) {
-    kelScriptError e{136, 34887};
+    kelScriptError e{kMsgClass, 34887};
     e.classA = kelClassTCursor;
     e.number = id;
     kelRaise(e);
@@ -192,7 +192,7 @@ int putProperty(D* v, std::int32_t id, D* value) {
 }
 int getProperty(D* v, std::int32_t id, D* target) {
   if (id != kValueProperty) {
-    kelScriptError e{136, 34887};
+    kelScriptError e{kMsgClass, 34887};
     e.classA = kelClassTCursor;
     e.number = id;
     kelRaise(e);
@@ -300,8 +300,8 @@ const char* tableNameOf(CursorObj* c) {
 CursorObj* bindingCursor(D* cursor) {
   CursorObj* c = cursorOf(kelResolveOperand(cursor));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelRaiseCode(136, kCtxTCursor, "assignment");
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelRaiseCode(kMsgClass, kCtxTCursor, "assignment");
   }
   return c;
 }
@@ -325,8 +325,8 @@ void bindName(D* cursor, const char* name, D* target) {
   CursorObj* c = bindingCursor(cursor);
   const WORD n = FMfieldNumber(c->link, name, 1);
   if (!n) {
-    kelWarnCode2(136, 35090, name, tableNameOf(c));
-    kelRaiseCode(136, 35156);
+    kelWarnCode2(kMsgClass, 35090, name, tableNameOf(c));
+    kelRaiseCode(kMsgClass, 35156);
   }
   bindTo(cursor, c, n, target);
 }
@@ -335,8 +335,8 @@ void bindNumber(D* cursor, std::int32_t number, D* target) {
   makeBinding(target);
   CursorObj* c = bindingCursor(cursor);
   if (number < 1 || number > c->fieldCount()) {
-    kelWarnCodeNumberText(136, 35091, number, tableNameOf(c));
-    kelRaiseCode(136, 35156);
+    kelWarnCodeNumberText(kMsgClass, 35091, number, tableNameOf(c));
+    kelRaiseCode(kMsgClass, 35156);
   }
   bindTo(cursor, c, WORD(number), target);
 }

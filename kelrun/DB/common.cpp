@@ -37,7 +37,7 @@ int gLastError = 0;
 bool haveStack() { return kelexec::kelTFXWarning && kelexec::kelTFXError && kelexec::kelTFFailOrTrap; }
 
 void fallbackLog(int cls, int code, const char* text, std::int32_t number) {
-  kelScriptError e{cls ? cls : 136, code};
+  kelScriptError e{cls ? cls : kMsgClass, code};
   e.text = text;
   e.number = number;
   kelLogWarning(e);
@@ -62,7 +62,7 @@ void kelMethodLeave() {
   // ends it.
   if (gErrorLogged) {
     gErrorLogged = false;
-    kelScriptError e{136, gLastError ? gLastError : kInternal};
+    kelScriptError e{kMsgClass, gLastError ? gLastError : kInternal};
     kelRaise(e);
   }
 }
@@ -85,9 +85,9 @@ void kelWarnCode2(int cls, int code, const char* first, const char* second) {
 
 void kelWarnConversion(kelDatum* value, int toClass) {
   if (haveStack()) {
-    kelexec::kelTFXWarning(136, kCannotConvert, value, toClass, kNone);
+    kelexec::kelTFXWarning(kMsgClass, kCannotConvert, value, toClass, kNone);
   } else {
-    kelScriptError e{136, kCannotConvert};
+    kelScriptError e{kMsgClass, kCannotConvert};
     e.classA = value ? value->classId : 0;
     e.classB = toClass;
     kelLogWarning(e);
@@ -137,17 +137,17 @@ void kelRaiseCode(int cls, int code, const char* text, std::int32_t number) {
     gErrorLogged = false;
     kelexec::kelTFFailOrTrap();
   }
-  kelScriptError e{cls ? cls : 136, code};
+  kelScriptError e{cls ? cls : kMsgClass, code};
   e.text = text;
   e.number = number;
   kelRaise(e);
 }
 
-void kelMethodFailed(const char* method) { kelRaiseCode(136, kMethodFailed, method); }
+void kelMethodFailed(const char* method) { kelRaiseCode(kMsgClass, kMethodFailed, method); }
 
-void kelMethodFailedWarning(const char* method) { kelWarnCode(136, kMethodFailed, method); }
+void kelMethodFailedWarning(const char* method) { kelWarnCode(kMsgClass, kMethodFailed, method); }
 
-int kelResultClass(int result) { return result >= 0x2100 && result <= 0x3FFF ? 0 : 136; }
+int kelResultClass(int result) { return result >= 0x2100 && result <= 0x3FFF ? 0 : kMsgClass; }
 
 void kelWarnResult(int result) {
   if (result) kelWarnCode(kelResultClass(result), result);
@@ -160,13 +160,13 @@ void kelErrorResult(int result) {
 void kelWarnResultIn(int result, int context) {
   if (!result) return;
   if (result != context) kelWarnCode(kelResultClass(result), result);
-  kelWarnCode(136, context);
+  kelWarnCode(kMsgClass, context);
 }
 
 void kelWarnMethodResult(int result, int context, const char* method) {
   if (!result) return;
   if (result != context && result != kInternal) kelWarnCode(kelResultClass(result), result, method);
-  kelWarnCode(136, context, method);
+  kelWarnCode(kMsgClass, context, method);
 }
 
 // ---- Field types -------------------------------------------------------------------------------
@@ -343,8 +343,8 @@ bool kelIsPrivAlias(const char* name) { return isAliasWord(name, VNMprivateStrin
 bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out) {
   if (!name) name = "";
   if (std::strlen(name) > 260) {
-    kelErrorCode(136, kBadTableName, name);
-    kelRaiseCode(136, kStringTooLong, nullptr, 260);
+    kelErrorCode(kMsgClass, kBadTableName, name);
+    kelRaiseCode(kMsgClass, kStringTooLong, nullptr, 260);
   }
   if ((name[0] && name[1] == ':') || name[0] == '\\') {
     *out = name;
@@ -455,14 +455,14 @@ DatabaseObj* kelExistingDefaultDatabase() {
 
 DatabaseObj* kelGetDefaultDatabase() {
   APInfo* a = app();
-  if (!a) kelRaiseCode(136, kCannotOpenDefaultDb, nullptr, kInternal);
+  if (!a) kelRaiseCode(kMsgClass, kCannotOpenDefaultDb, nullptr, kInternal);
   if (!a->scriptDatabase[0]) a->scriptDatabase[0] = new DatabaseObj;
   auto* d = static_cast<DatabaseObj*>(a->scriptDatabase[0]);
   if (!d->isOpen()) {
     int r = d->openInSession("", kelGetDefaultSession());
     if (r) {
       d->close(false);
-      kelRaiseCode(136, kCannotOpenDefaultDb, nullptr, r);
+      kelRaiseCode(kMsgClass, kCannotOpenDefaultDb, nullptr, r);
     }
   }
   return d;

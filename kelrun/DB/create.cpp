@@ -143,7 +143,7 @@ std::intptr_t setTableName(D* self, D* value) {
   std::string name;
   if ((v->classId != kelClassString && v->classId != kelClassMemo && v->classId != kelClassAnyType) ||
       !textOf(v, &name)) {
-    kelWarnCode(136, kBadTableName, "");
+    kelWarnCode(kMsgClass, kBadTableName, "");
     fail(r, kCreateFailed);
     return 0;
   }
@@ -153,7 +153,7 @@ std::intptr_t setTableName(D* self, D* value) {
   }
   name = trim(name);
   if (name.empty()) {
-    kelWarnCode(136, kBlankTableName);
+    kelWarnCode(kMsgClass, kBlankTableName);
     fail(r, kCreateFailed);
   }
   r->name = name;
@@ -178,14 +178,14 @@ std::intptr_t setDatabase(D* self, D* value) {
   if (!r) return 0;
   D* v = kelResolveOperand(value);
   if (v->classId != kelClassDatabase || !databaseOf(v)->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
+    kelWarnCode(kMsgClass, kDbNotOpen);
     kelMethodFailedWarning("create");
     fail(r, kCreateFailed);
     return 0;
   }
   DatabaseObj* d = databaseOf(v);
   if (r->database && r->database->db != d->db) {
-    kelWarnCode2(136, kAliasDbMismatch, r->database->record ? r->database->record->desc.name : "",
+    kelWarnCode2(kMsgClass, kAliasDbMismatch, r->database->record ? r->database->record->desc.name : "",
                  d->record ? d->record->desc.name : "");
     fail(r, kCreateFailed);
     return 0;
@@ -213,7 +213,7 @@ std::intptr_t addField(D* self, D* nameValue, D* typeValue) {
   if (bad || name.empty() || name.size() > 31 || type.empty() ||
       !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
                         &f.desc, size, decimals)) {
-    kelWarnCode2(136, kBadFieldType, name.c_str(), typeText.c_str());
+    kelWarnCode2(kMsgClass, kBadFieldType, name.c_str(), typeText.c_str());
     fail(r, kCreateFailed);
     return 0;
   }
@@ -295,7 +295,7 @@ std::intptr_t setKeyField(D* self, D* value) {
   if (!n) {
     std::string name;
     textOf(value, &name);
-    kelWarnCode2(136, 35090, name.c_str(), r->name.c_str());
+    kelWarnCode2(kMsgClass, 35090, name.c_str(), r->name.c_str());
     fail(r, kCreateFailed);
     return 0;
   }
@@ -318,7 +318,7 @@ class Source {
     if (!asTable && !asName) {
       given_ = cursorOf(v);
       if (!given_->isOpen()) {
-        kelWarnCode(136, kCursorNotOpen);
+        kelWarnCode(kMsgClass, kCursorNotOpen);
         result_ = kCreateFailed;
       }
       return;
@@ -353,7 +353,7 @@ class Source {
   void openNamed(const std::string& text) {
     const std::string name = trim(text);
     if (name.empty()) {
-      kelWarnCode(136, kBlankTableName);
+      kelWarnCode(kMsgClass, kBlankTableName);
       result_ = kCreateFailed;
       return;
     }
@@ -418,7 +418,7 @@ std::string fieldText(CursorObj* c, WORD n) {
 // its last. The first record that gives no field stops the reading.
 void structFields(CreateRequest* r, CursorObj* c) {
   if (c->fieldCount() < 4) {
-    kelWarnCode2(136, kBadFieldType, "", "");
+    kelWarnCode2(kMsgClass, kBadFieldType, "", "");
     fail(r, kCreateFailed);
     return;
   }
@@ -432,7 +432,7 @@ void structFields(CreateRequest* r, CursorObj* c) {
     if (name.empty() || name.size() > 31 || type.empty() ||
         !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
                           &f.desc, size, decimals)) {
-      kelWarnCode2(136, kBadFieldType, name.c_str(), type.c_str());
+      kelWarnCode2(kMsgClass, kBadFieldType, name.c_str(), type.c_str());
       fail(r, kCreateFailed);
       break;
     }
@@ -526,7 +526,7 @@ class StructTable {
     const WORD n = numberOf(name);
     if (!n && std::find(missing_.begin(), missing_.end(), name) == missing_.end()) {
       missing_.push_back(name);
-      kelWarnCode2(136, 35090, name, tableName());
+      kelWarnCode2(kMsgClass, 35090, name, tableName());
     }
     return n;
   }
@@ -553,17 +553,17 @@ WORD cursorField(CursorObj* c, const std::string& name) {
 
 // The failures of a structure row; each sets the pending error.
 void badRow(CreateRequest* r) {
-  kelWarnCode(136, 34833);  // Value is illegal or blank.
+  kelWarnCode(kMsgClass, 34833);  // Value is illegal or blank.
   fail(r, kCreateFailed);
 }
 bool fits(CreateRequest* r, const std::string& text, int most) {
   if (int(text.size()) <= most) return true;
-  kelWarnCodeNumber(136, kStringTooLong, most);
+  kelWarnCodeNumber(kMsgClass, kStringTooLong, most);
   fail(r, kCreateFailed);
   return false;
 }
 void notAField(CreateRequest* r, const std::string& field, const std::string& table) {
-  kelWarnCode2(136, 35090, field.c_str(), table.c_str());
+  kelWarnCode2(kMsgClass, 35090, field.c_str(), table.c_str());
   fail(r, kCreateFailed);
 }
 
@@ -597,7 +597,7 @@ void indexesFrom(CreateRequest* r, CursorObj* c) {
     d.keyExpType = WORD(s.number("iKeyExpType"));
     // The engine's indexes are over fields; an expression or a condition would be dropped.
     if (d.subset || d.expIdx || !expression.empty() || !condition.empty()) {
-      kelWarnCode(136, kelErrNotAvailableYet, "An expression or subset index");
+      kelWarnCode(kMsgClass, kelErrNotAvailableYet, "An expression or subset index");
       fail(r, kCreateFailed);
       return;
     }
@@ -711,7 +711,7 @@ void passwordsFrom(CreateRequest* r, CursorObj* c) {
       ~Wipe() { explicit_bzero(d, sizeof *d); }
     } wipe{&d};
     if (!s.secret("szPassword", d.password, sizeof d.password)) {
-      kelWarnCodeNumber(136, kStringTooLong, 31);
+      kelWarnCodeNumber(kMsgClass, kStringTooLong, 31);
       return fail(r, kCreateFailed);
     }
     toEngineCharset(d.password);
@@ -723,7 +723,7 @@ void passwordsFrom(CreateRequest* r, CursorObj* c) {
       const long field = s.number("fldNum");
       if (field <= 0) continue;
       if (field > long(r->fields.size()) || field > 256) {
-        kelWarnCodeNumberText(136, 35091, std::int32_t(field), r->name.c_str());
+        kelWarnCodeNumberText(kMsgClass, 35091, std::int32_t(field), r->name.c_str());
         return fail(r, kCreateFailed);
       }
       const DWORD rights = rightsNamed(s.text("aprvFldSym"));
@@ -783,7 +783,7 @@ int create(TableObj* t) {
   if (r->fields.empty()) return kCreateFailed;
   if (r->pendingError) return r->pendingError;
   if (r->name.empty()) {
-    kelWarnCode(136, kBlankTableName);
+    kelWarnCode(kMsgClass, kBlankTableName);
     return kBlankTableName;
   }
   if (r->languageDriver.size() > 31) return ZQE_LDNOTFOUND;  // longer than any driver's name
@@ -879,7 +879,7 @@ std::intptr_t endTable(D* self) {
     delete t->pending;
     t->pending = nullptr;
     if (res != kCreateFailed) kelWarnResult(res);
-    kelWarnCode(136, kCreateFailed);
+    kelWarnCode(kMsgClass, kCreateFailed);
   }
   kelMethodLeave();
   return res == 0 ? 1 : 0;

@@ -23,11 +23,11 @@ namespace {
 // missing path by their own codes), and on success the handle with its record.
 int finishOpen(DatabaseObj& d, WORD r, const char* alias, VNMSession* s, hZqeDb handle) {
   if (r == VNM_INVALID_ALIAS) {
-    kelWarnCode(136, kAliasUndefined, alias);
+    kelWarnCode(kMsgClass, kAliasUndefined, alias);
     return kAliasUndefined;
   }
   if (r == VNM_INVALID_PATH) {
-    kelWarnCode(136, kAliasPathMissing, alias);
+    kelWarnCode(kMsgClass, kAliasPathMissing, alias);
     return kAliasPathMissing;
   }
   if (r) {
@@ -210,11 +210,11 @@ bool kelStandardTransactionsAllowed() {
 int DatabaseObj::beginTransaction(int level) {
   if (!isOpen()) return kDbNotOpen;
   if (!isServer() && !kelStandardTransactionsAllowed()) {
-    kelWarnCode(136, kNoTransactions);
+    kelWarnCode(kMsgClass, kNoTransactions);
     return kNoTransactions;
   }
   if (xact) {
-    kelWarnCode(136, kTransactionActive);
+    kelWarnCode(kMsgClass, kTransactionActive);
     return kTransactionActive;
   }
   xact = new XactDesc;
@@ -222,7 +222,7 @@ int DatabaseObj::beginTransaction(int level) {
   if (r) {
     delete xact;
     xact = nullptr;
-    kelWarnCode(136, r);
+    kelWarnCode(kMsgClass, r);
   }
   return r;
 }

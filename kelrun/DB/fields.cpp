@@ -42,7 +42,7 @@ WORD CursorObj::fieldNumber(kelDatum* field, bool report, bool anyNumber) {
     Temp s(kelInitString);
     kelAssign(s.v(), f, 0);
     const WORD n = FMfieldNumber(link, kelTextOf(s.v()), 1);
-    if (!n && report) kelWarnCode2(136, kNoFieldName, kelTextOf(s.v()), table);
+    if (!n && report) kelWarnCode2(kMsgClass, kNoFieldName, kelTextOf(s.v()), table);
     return n;
   }
   const bool numeric = f->classId == kelClassSmallInt || f->classId == kelClassLongInt ||
@@ -62,7 +62,7 @@ WORD CursorObj::fieldNumber(kelDatum* field, bool report, bool anyNumber) {
   }
   const std::int32_t k = std::int32_t(d);
   if (k < 1 || k > fieldCount()) {
-    if (report) kelWarnCodeNumberText(136, kNoFieldNumber, k, table);
+    if (report) kelWarnCodeNumberText(kMsgClass, kNoFieldNumber, k, table);
     return 0;
   }
   return WORD(k);
@@ -487,13 +487,13 @@ namespace keldb {
 // reported here and answer 35073.
 int CursorObj::initRecordChecked() {
   if (!editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "initRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "initRecord");
     return kCtxTCursor;
   }
   if (!isNew && !hasRecordForRead()) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelWarnCode(136, kCtxTCursor, "initRecord");
+    kelWarnCode(kMsgClass, kStoreNonexistent);
+    kelWarnCode(kMsgClass, kCtxTCursor, "initRecord");
     return kCtxTCursor;
   }
   std::vector<ZqeFieldDesc> descs(fieldCount() ? fieldCount() : 1u);
@@ -504,8 +504,8 @@ int CursorObj::initRecordChecked() {
       const ZqeFieldDesc* d = FMfldDesc(link, WORD(i + 1));
       const bool autoInc = d && d->type == ZQE_FLD_LONG && d->subType == ZQE_SUB_AUTOINC;
       if (rights != 0 && !autoInc) {
-        kelWarnCode2(136, kNoRights, "initRecord", "");
-        kelWarnCode(136, kCtxTCursor, "initRecord");
+        kelWarnCode2(kMsgClass, kNoRights, "initRecord", "");
+        kelWarnCode(kMsgClass, kCtxTCursor, "initRecord");
         return kCtxTCursor;
       }
     }

@@ -51,7 +51,7 @@ int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
   ZqeIndexDesc d;
   std::memset(&d, 0, sizeof d);
   if (!findIndex(name, tag, &d)) {
-    kelWarnCode2(136, kUnknownIndex, name, tag ? tag : "");
+    kelWarnCode2(kMsgClass, kUnknownIndex, name, tag ? tag : "");
     return kInternal;
   }
   ZqeIndexDesc& current = link->indexDesc;

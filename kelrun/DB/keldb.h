@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ namespace keldb {
 
 // ---- Codes ------------------------------------------------------------------------------------
 enum : WORD {
-  kMsgClass = 136,
+  kMsgClass = 136,  // the message class of the run time's own codes (engine codes have class 0)
   kCtxTCursor = 35073, kCtxTable = 35074, kCtxDatabase = 35075, kCtxSession = 35076,
   kInternal = 33026, kNoMemory = 33025, kCreateFailed = 35081,
   kNotInEdit = 35092, kCursorNotOpen = 35095, kDbNotOpen = 35098, kTableNotAttached = 35100,
@@ -78,6 +79,26 @@ struct CursorObj;
 // to the value layer's own list and the bracket never unwinds on warnings.
 void kelMethodEnter();
 void kelMethodLeave();
+// The bracket as a scope: entered when made, left when the method returns through it, or
+// earlier by leave() (a method that sets its result after the bracket). A method that fails
+// raises past it; its failure path has done what the bracket's end would.
+class MethodBracket {
+ public:
+  MethodBracket() : unwinding_(std::uncaught_exceptions()) { kelMethodEnter(); }
+  ~MethodBracket() noexcept(false) {
+    if (!left_ && std::uncaught_exceptions() == unwinding_) leave();
+  }
+  MethodBracket(const MethodBracket&) = delete;
+  MethodBracket& operator=(const MethodBracket&) = delete;
+  void leave() {
+    left_ = true;
+    kelMethodLeave();
+  }
+
+ private:
+  int unwinding_;
+  bool left_ = false;
+};
 [[noreturn]] void kelMethodFailed(const char* method);
 void kelMethodFailedWarning(const char* method);
 void kelWarnCode(int cls, int code, const char* text = nullptr);
@@ -96,7 +117,7 @@ void kelWarnResult(int result);
 void kelErrorResult(int result);
 void kelWarnResultIn(int result, int context);
 void kelWarnMethodResult(int result, int context, const char* method);
-// The message class of a result code: 0 for an engine code, 136 otherwise.
+// The message class of a result code: 0 for an engine code, kMsgClass otherwise.
 int kelResultClass(int result);
 // Whether warnings make a method unwind (the running script traps them).
 bool kelTrappingWarnings();

@@ -784,7 +784,7 @@ int CursorObj::locatePattern(const std::vector<WORD>& fields, kelDatum* const* v
   kelPattern pattern;
   const int compiled = pattern.compile(text.c_str(), !advanced);
   if (compiled) {
-    kelWarnCode(136, compiled);
+    kelWarnCode(kMsgClass, compiled);
     return 1;
   }
   p.pattern = &pattern;
@@ -807,9 +807,9 @@ bool locateClass(kelDatum* v) {
 // method.
 void errorWithPosition(const char* method, std::int32_t position) {
   if (kelexec::kelTFXError)
-    kelexec::kelTFXError(136, kIllegalArgument, method, &position, "");
+    kelexec::kelTFXError(kMsgClass, kIllegalArgument, method, &position, "");
   else
-    kelErrorCode(136, kIllegalArgument, method);
+    kelErrorCode(kMsgClass, kIllegalArgument, method);
 }
 
 // The field text of a message: the name, or the number as text.
@@ -837,7 +837,7 @@ int parsePairs(CursorObj* c, int count, A args, std::vector<WORD>* fields, std::
     }
     WORD f = c->fieldNumber(field, false);
     if (!f) {
-      kelWarnCode2(136, kNotAField, fieldText(field).c_str(), c->link->tableName);
+      kelWarnCode2(kMsgClass, kNotAField, fieldText(field).c_str(), c->link->tableName);
       result = kLocateFailed;
       continue;
     }
@@ -845,7 +845,7 @@ int parsePairs(CursorObj* c, int count, A args, std::vector<WORD>* fields, std::
     if (forLocate && d && d->type == ZQE_FLD_BLOB &&
         (d->subType == ZQE_SUB_BINARY || d->subType == ZQE_SUB_OLE || d->subType == ZQE_SUB_GRAPHIC)) {
       const char* name = FMnameOfField(c->link, f);
-      kelWarnCode2(136, kIllegalLocateField, name ? name : "", c->link->tableName);
+      kelWarnCode2(kMsgClass, kIllegalLocateField, name ? name : "", c->link->tableName);
       result = kLocateFailed;
       continue;
     }
@@ -865,17 +865,17 @@ kelDatum* setLogical(kelDatum* r, bool b) {
 // The frame of the six methods: n counts self and the arguments.
 int locateMethod(int n, A a, kelDatum* r, const char* method, bool fromStart, bool forward, bool pattern) {
   const int count = n - 1;
-  if (count <= 0) kelRaiseCode(136, kNoArguments, method);
+  if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, method);
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
     kelMethodFailed(method);
   }
   bool found = false;
   if (count % 2) {
-    kelWarnCode(136, kWrongArgCount, "locate");
-    kelWarnCode(136, kLocateError);
+    kelWarnCode(kMsgClass, kWrongArgCount, "locate");
+    kelWarnCode(kMsgClass, kLocateError);
   } else {
     std::vector<WORD> fields;
     std::vector<kelDatum*> values;
@@ -896,7 +896,7 @@ int locateMethod(int n, A a, kelDatum* r, const char* method, bool fromStart, bo
         throw;
       }
       found = res == 0;
-      if (!found && err) kelWarnCode(136, err);
+      if (!found && err) kelWarnCode(kMsgClass, err);
       if (res != 0 && res != 1) kelWarnResult(res);
     } else {
       kelWarnResult(parse);
@@ -925,11 +925,11 @@ int tcLocatePatternPrior(int n, A a, kelDatum* r) {
 // answer. More values than key fields are refused as a wrong number of arguments.
 int tcQLocate(int n, A a, kelDatum* r) {
   const int count = n - 1;
-  if (count <= 0) kelRaiseCode(136, kNoArguments, "qLocate");
+  if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "qLocate");
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
     kelMethodFailed("qLocate");
   }
   TableLink* l = c->link;
@@ -945,11 +945,11 @@ int tcQLocate(int n, A a, kelDatum* r) {
   }
   bool found = false;
   if (keyCount == 0) {
-    kelWarnCode2(136, 35140, "qlocate", l->tableName);
-    kelWarnCode(136, kLocateError);
+    kelWarnCode2(kMsgClass, 35140, "qlocate", l->tableName);
+    kelWarnCode(kMsgClass, kLocateError);
   } else if (count > keyCount) {
-    kelWarnCode(136, kWrongArgCount, "qlocate");
-    kelWarnCode(136, kLocateError);
+    kelWarnCode(kMsgClass, kWrongArgCount, "qlocate");
+    kelWarnCode(kMsgClass, kLocateError);
   } else {
     int res = 0;
     for (int i = 0; i < count && res == 0; ++i) {
@@ -998,23 +998,23 @@ int tcQLocate(int n, A a, kelDatum* r) {
 // was written. The record is written to the table when it is posted.
 int tcUpdatePairs(int n, A a, kelDatum* r) {
   const int count = n - 1;
-  if (count <= 0) kelRaiseCode(136, kNoArguments, "update");
+  if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "update");
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
     kelMethodFailed("update");
   }
   bool done = false;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelWarnCode(136, kCtxTCursor, "update");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelWarnCode(kMsgClass, kCtxTCursor, "update");
   } else if (!c->isNew && !c->hasRecordForRead()) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelWarnCode(136, kCtxTCursor, "update");
+    kelWarnCode(kMsgClass, kStoreNonexistent);
+    kelWarnCode(kMsgClass, kCtxTCursor, "update");
   } else if (count % 2) {
-    kelWarnCode(136, kWrongArgCount, "update");
-    kelWarnCode(136, kCtxTCursor, "update");
+    kelWarnCode(kMsgClass, kWrongArgCount, "update");
+    kelWarnCode(kMsgClass, kCtxTCursor, "update");
   } else {
     std::vector<WORD> fields;
     std::vector<kelDatum*> values;
@@ -1027,7 +1027,7 @@ int tcUpdatePairs(int n, A a, kelDatum* r) {
       }
     }
     done = res == 0;
-    if (!done) kelWarnCode(136, kCtxTCursor, "update");
+    if (!done) kelWarnCode(kMsgClass, kCtxTCursor, "update");
   }
   kelMethodLeave();
   setLogical(r, done);
@@ -1040,10 +1040,10 @@ int tcGetRange(int, A a, kelDatum* r) {
   kelMethodEnter();
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelErrorCode(136, kCtxTCursor, "getRange");
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelErrorCode(kMsgClass, kCtxTCursor, "getRange");
     kelMethodLeave();
-    kelRaiseCode(136, kCtxTCursor, "getRange");
+    kelRaiseCode(kMsgClass, kCtxTCursor, "getRange");
   }
   kelDatum* arr = kelResolve(a[1]);
   bool ok = arr->classId == kelClassArray;
@@ -1062,7 +1062,7 @@ int tcGetRange(int, A a, kelDatum* r) {
       kelAssign(kelArrayElementAt(arr, i, 0), s.v(), 0);
     }
   }
-  if (!ok) kelWarnCode(136, kCtxTCursor, "getRange");
+  if (!ok) kelWarnCode(kMsgClass, kCtxTCursor, "getRange");
   kelMethodLeave();
   setLogical(r, ok);
   return 1;

@@ -25,7 +25,7 @@ using D = kelDatum;
 // The rights a change needs: every bit of the mask.
 int checkRights(CursorObj* c, const char* method, DWORD mask) {
   if ((c->link->cursorProps.rights & mask) == mask) return 0;
-  kelWarnCode2(136, kNoRights, method, c->link->tableName);
+  kelWarnCode2(kMsgClass, kNoRights, method, c->link->tableName);
   return kNoRights;
 }
 
@@ -33,46 +33,43 @@ int checkRights(CursorObj* c, const char* method, DWORD mask) {
 // ---- TCursor ------------------------------------------------------------------------------------
 
 int tcOpenName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(a[1], "open");
   int res = c->openByName(name.c_str(), nullptr);
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenNameDb(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(a[1], "open");
   DatabaseObj* d = databaseOf(kelResolveOperand(a[2]));
   int res;
   if (!d->isOpen()) {
-    kelWarnCode(136, kDbNotOpen);
+    kelWarnCode(kMsgClass, kDbNotOpen);
     res = kDbNotOpen;
   } else {
     res = c->openByName(name.c_str(), d);
   }
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   TableObj* t = tableAttached(a[1], "open");
   int res = c->openTable(t, t->database, true);
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcClose(int, A a, D* r) {
@@ -94,72 +91,69 @@ int tcEnd(int, A a, D* r) {
 template <bool Next>
 int tcStep(int, A a, D* r) {
   const char* method = Next ? "nextRecord" : "priorRecord";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   int res = c->post(true);
   if (res == 0) res = Next ? c->nextRecord() : c->priorRecord();
   if (res != ZQE_BOF && res != ZQE_EOF) kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCurrRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "currRecord");
   int res = -1;
   if (!c->isNew) {
     res = c->reread();
     kelWarnMethodResult(res, kCtxTCursor, "currRecord");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcNRecords(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nRecords");
   LONG n = FMnumberRecords(c->link);
   if (c->isNew && n >= 0 && !(c->link->linkState & TLL_COUNT_SEQNO)) {
   }
-  kelMethodLeave();
   return setLong(r, n < 0 ? 0 : n);
 }
 int tcNFields(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nFields");
-  kelMethodLeave();
+  bracket.leave();
   return setLong(r, c->fieldCount());
 }
 int tcNKeyFields(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "nKeyFields");
-  kelMethodLeave();
+  bracket.leave();
   return setLong(r, LONG(c->link->keyFieldCount));
 }
 int tcSkip(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "skip");
   LONG k = n > 1 ? longArg(a[1], "skip") : 1;
   int res = c->post(true);
   if (res == 0) res = c->skip(k);
   kelWarnMethodResult(res, kCtxTCursor, "skip");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 template <bool Seq>
 int tcMoveTo(int, A a, D* r) {
   const char* method = Seq ? "moveToRecord" : "moveToRecNo";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   LONG k = longArg(a[1], method);
   int res = c->post(true);
   if (res == 0) res = Seq ? c->moveToSeqNo(k) : c->moveToRecNo(k);
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcDeleteRecord(int, A a, D* r) {
   return cursorLogical(a, r, "deleteRecord", [](CursorObj* c) {
     if (!c->editMode) {
-      kelWarnCode(136, kNotInEdit);
+      kelWarnCode(kMsgClass, kNotInEdit);
       return int(kNotInEdit);
     }
     if (!c->isNew) {
@@ -191,11 +185,10 @@ int tcInsertCopy(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcEdit(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "edit");
   // The edit check reports its own failure; the method adds nothing.
   int res = c->beginEdit("edit");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcEndEdit(int, A a, D* r) {
@@ -221,61 +214,59 @@ int tcIsEmpty(int, A a, D* r) {
   });
 }
 int tcTableName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "TableName");
   std::string name = c->link->tableName ? c->link->tableName : "";
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 int tcType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "TYPE");
   std::string t = c->link->tableType;
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, t);
 }
 int tcFieldValue(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldValue");
   WORD n = c->fieldNumber(a[1], true);
   int res = 35156;
   if (!n) {
-    kelErrorCode(136, kCtxTCursor, "fieldValue");
+    kelErrorCode(kMsgClass, kCtxTCursor, "fieldValue");
   } else {
     res = c->readField(n, kelResolve(a[2]));
     kelWarnMethodResult(res, kCtxTCursor, "fieldValue");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcSetFieldValue(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setFieldValue");
   int res = kNotInEdit;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "setFieldValue");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "setFieldValue");
   } else {
     WORD n = c->fieldNumber(a[1], true);
     if (!n) {
-      kelErrorCode(136, kCtxTCursor, "setFieldValue");
+      kelErrorCode(kMsgClass, kCtxTCursor, "setFieldValue");
     } else {
       res = c->storeField(n, a[2]);
       kelWarnMethodResult(res, kCtxTCursor, "setFieldValue");
     }
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcCopyRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyRecord");
   CursorObj* source = ready(a[1], "copyRecord");
   if (!c->editMode) {
     // Outside edit mode the copy is an error: the method unwinds.
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyRecord");
-    kelMethodLeave();
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyRecord");
+    bracket.leave();
     return setLogical(r, false);
   }
   int res = source->copyRecord(c);
@@ -286,15 +277,14 @@ int tcCopyRecord(int, A a, D* r) {
     res = kStoreNonexistent;
   }
   kelWarnMethodResult(res, kCtxTCursor, "copyRecord");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcInitRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "initRecord");
   int res = c->initRecordChecked();
   if (res != kCtxTCursor) kelWarnMethodResult(res, kCtxTCursor, "initRecord");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 bool plainElements(D* array) {
@@ -316,13 +306,13 @@ template <typename Prepare, typename ToElement>
 int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement, CopyPolicy policy) {
   int res = 0;
   if (!fits) {
-    kelWarnCode(136, kArrayMismatch);
-    kelErrorCode(136, kCtxTCursor, "copyToArray");
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyToArray");
     return 35157;
   }
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
-    kelWarnCode(136, kCtxTCursor, "copyToArray");
+    kelWarnCode(kMsgClass, kReadNonexistent);
+    kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
     return kCtxTCursor;
   }
   std::uint32_t n = 0;
@@ -334,7 +324,7 @@ int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement,
       res = f;
     }
   }
-  if (res) kelWarnCode(136, kCtxTCursor, "copyToArray");
+  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
   return res;
 }
 
@@ -346,13 +336,13 @@ template <typename Refuse, typename ValueOf>
 int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, bool needOne, CopyPolicy policy) {
   int res = 0;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     return kNotInEdit;
   }
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kStoreNonexistent);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kStoreNonexistent);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     return kStoreNonexistent;
   }
   res = refuse();
@@ -370,11 +360,11 @@ int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, 
       }
     }
     if (res == 0 && needOne && !found) {
-      kelWarnCode(136, kArrayMismatch);
+      kelWarnCode(kMsgClass, kArrayMismatch);
       res = kArrayMismatch;
     }
   }
-  if (res) kelWarnCode(136, kCtxTCursor, "copyFromArray");
+  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyFromArray");
   return res;
 }
 
@@ -391,7 +381,7 @@ int tcCopyToArray(int, A a, D* r) {
         if (kelArrayIsResizable(arr)) {
           if (!kelArrayReSize(arr, c->fieldCount())) {
             // An Array that cannot take the fields takes none of them.
-            kelWarnCode(136, 35157);
+            kelWarnCode(kMsgClass, 35157);
             *n = 0;
             return 35157;
           }
@@ -416,12 +406,12 @@ int tcCopyFromArray(int, A a, D* r) {
   CursorObj* c = ready(a[0], "copyFromArray");
   D* arr = kelResolveOperand(a[1]);
   if (arr->classId != kelClassArray || kelArrayCount(arr) == 0) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     kelMethodFailed("copyFromArray");
   }
   int res = 0;
   if (!plainElements(arr)) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     res = 35157;
   } else {
     const std::uint32_t count = kelArrayCount(arr);
@@ -432,7 +422,7 @@ int tcCopyFromArray(int, A a, D* r) {
           // Every element to copy must hold a value before anything is stored.
           for (std::uint32_t i = 0; i < n; ++i)
             if (!kelIsAssigned(kelArrayElementAt(arr, i, 0))) {
-              kelWarnCode(136, kArrayMismatch);
+              kelWarnCode(kMsgClass, kArrayMismatch);
               return int(kArrayMismatch);
             }
           return 0;
@@ -473,8 +463,8 @@ int tcCopyFromDynArray(int, A a, D* r) {
   D* d = kelResolveOperand(a[1]);
   int res = 0;
   if (d->classId != kelClassDynArray || !plainDynElements(d)) {
-    kelWarnCode(136, kArrayMismatch);
-    kelErrorCode(136, kCtxTCursor, "copyFromArray");
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelErrorCode(kMsgClass, kCtxTCursor, "copyFromArray");
     res = 35157;
   } else {
     res = copyFieldsIn(
@@ -490,42 +480,41 @@ int tcCopyFromDynArray(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 int tcFieldNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldNo");
   WORD n = c->fieldNumber(a[1], true, true);
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldNo");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldNo");
   }
-  kelMethodLeave();
   return setSmall(r, n);
 }
 int tcFieldName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldName");
   WORD n = c->fieldNumber(a[1], true);
   std::string name;
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldName");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldName");
   } else if (const char* f = FMnameOfField(c->link, n)) {
     name = f;
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 int tcFieldType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldType");
   WORD n = c->fieldNumber(a[1], true);
   std::string name = "unknown";
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, "fieldType");
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, "fieldType");
   } else if (const char* t = kelFieldTypeName(FMfieldType(c->link, n), FMfieldSubType(c->link, n))) {
     name = t;
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 // Size (units1) or decimals (units2) of a field. The engine gives no list of the table's physical
@@ -534,14 +523,14 @@ int tcFieldType(int, A a, D* r) {
 // and BCD fields keep theirs; decimals are a dBASE table's only.
 template <bool Decimals>
 int tcFieldUnits(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   const char* what = Decimals ? "fieldUnits2" : "fieldSize";
   CursorObj* c = ready(a[0], what);
   WORD n = c->fieldNumber(a[1], true);
   std::int32_t units = 0;
   if (!n) {
-    kelWarnCode(136, 35156);
-    kelWarnCode(136, kCtxTCursor, what);
+    kelWarnCode(kMsgClass, 35156);
+    kelWarnCode(kMsgClass, kCtxTCursor, what);
   } else if (const ZqeFieldDesc* d = FMfldDesc(c->link, n)) {
     const bool native = strcasecmp(c->link->tableType, "VANDREL") == 0;
     if (Decimals) {
@@ -559,20 +548,18 @@ int tcFieldUnits(int, A a, D* r) {
       }
     }
   }
-  kelMethodLeave();
   return setSmall(r, units);
 }
 int tcAttachCursor(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   CursorObj* other = ready(a[1], "attach");
   int res = c->attachCursor(other);
   if (res) kelMethodFailedWarning("attach");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcAttachHandle(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   D* v = kelResolveOperand(a[1]);
   int res = kMethodFailed;
@@ -581,53 +568,51 @@ int tcAttachHandle(int, A a, D* r) {
     kelAssign(n.v(), v, 0);
     if (kelIsPlainAssigned(n.v())) res = c->attachCursorHandle(hZqeCur(kelLongIntValue(n.v())));
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcLockRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "lockRecord");
   int res = c->lockRecord();
   if (res) {
-    kelWarnCode(136, res);
-    kelWarnCode(136, kCtxTCursor, "lockRecord");
+    kelWarnCode(kMsgClass, res);
+    kelWarnCode(kMsgClass, kCtxTCursor, "lockRecord");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcUnlockRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "unlockRecord");
   int res;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelWarnCode(136, kCtxTCursor, "unlockRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
     res = kNotInEdit;
   } else {
     res = c->unlockRecord();
     if (res) {
-      kelWarnCode(136, res);
-      kelWarnCode(136, kCtxTCursor, "unlockRecord");
+      kelWarnCode(kMsgClass, res);
+      kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
     }
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcPostRecord(int, A a, D* r) {
   return cursorLogical(a, r, "postRecord", [](CursorObj* c) {
     if (!c->editMode) {
-      kelWarnCode(136, kNotInEdit);
+      kelWarnCode(kMsgClass, kNotInEdit);
       return int(kNotInEdit);
     }
     if (!c->holdsRecordLock()) {
-      kelWarnCode(136, kNotLocked);
+      kelWarnCode(kMsgClass, kNotLocked);
       return int(kNotLocked);
     }
     return c->post(false);
   });
 }
 int tcRecordStatus(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "recordStatus");
   std::string w = textArg(a[1], "recordStatus");
   bool b = false;
@@ -639,39 +624,35 @@ int tcRecordStatus(int, A a, D* r) {
     bool locked = false;
     b = (!c->isNew && c->probeRecordLock(&locked) == 0 && locked) || c->lockMark == 1 || c->isNew;
   }
-  kelMethodLeave();
   return setLogical(r, b);
 }
 template <bool Seq>
 int tcRecNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], Seq ? "seqNo" : "recNo");
   LONG n = c->recNo(Seq);
-  kelMethodLeave();
   return setLong(r, n);
 }
 int tcIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   bool b = c->isOpen();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcHandle(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (c->link) setLong(r, LONG(c->cursor()));
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 template <bool Return>
 int tcUpdateRecord(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "updateRecord");
   bool back = Return && n > 1 ? logicalArg(a[1], "updateRecord") : false;
   int res = c->updateRecord(back);
   kelWarnMethodResult(res, kCtxTCursor, "updateRecord");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 template <bool On>
@@ -692,7 +673,7 @@ int tcForceRefresh(int, A a, D* r) {
 // open(name, index) and open(name, Database, index): the open, then the switch to the index;
 // a switch that fails closes the cursor again.
 int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   std::string name = textArg(nameArg, "open");
   std::string index = textArg(indexArg, "open");
@@ -701,7 +682,7 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
   if (dbArg) {
     d = databaseOf(kelResolveOperand(dbArg));
     if (!d->isOpen()) {
-      kelWarnCode(136, kDbNotOpen);
+      kelWarnCode(kMsgClass, kDbNotOpen);
       res = kDbNotOpen;
     }
   }
@@ -712,9 +693,8 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
   }
   if (res) {
     c->close(false);
-    kelWarnCode(136, kCtxTCursor, "open");
+    kelWarnCode(kMsgClass, kCtxTCursor, "open");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcOpenNameIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], nullptr, a[2]); }
@@ -724,14 +704,13 @@ int tcOpenNameDbIndex(int, A a, D* r) { return openOnIndex(a, r, a[1], a[2], a[3
 // stay-on-record flag (the last argument when given).
 template <int Names, bool Stay>
 int tcSwitchIndex(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "switchIndex");
   std::string name = Names >= 1 ? textArg(a[1], "switchIndex") : "";
   std::string tag = Names >= 2 ? textArg(a[2], "switchIndex") : "";
   const bool stay = Stay ? logicalArg(a[Names + 1], "switchIndex") : false;
   int res = c->switchIndex(name.c_str(), tag.c_str(), stay);
   kelWarnMethodResult(res, kCtxTCursor, "switchIndex");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -739,7 +718,7 @@ int tcSwitchIndex(int, A a, D* r) {
 // primary order, the arguments untouched.
 template <bool Tag>
 int tcGetIndexName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "getIndexName");
   const ZqeIndexDesc& ix = c->link->indexDesc;
   const bool has = ix.name[0] || ix.tagName[0];
@@ -753,21 +732,20 @@ int tcGetIndexName(int, A a, D* r) {
       kelAssignString(tag, ix.tagName);
     }
   }
-  kelMethodLeave();
   return setLogical(r, has);
 }
 
 // The checks every setRange form makes before its values are applied.
 bool rangeReady(CursorObj* c, int n) {
   if (c->link->indexDesc.keyFieldCount == 0 && c->link->keyFieldCount == 0 && !c->link->indexDesc.name[0]) {
-    kelWarnCode2(136, 35140, "setRange", c->link->tableName);
-    kelWarnCode(136, kCtxTCursor, "setRange");
+    kelWarnCode2(kMsgClass, 35140, "setRange", c->link->tableName);
+    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
     return false;
   }
   const int keys = c->link->indexDesc.keyFieldCount ? c->link->indexDesc.keyFieldCount : int(c->link->keyFieldCount);
   if (n > keys + 1) {
-    kelWarnCode(136, 35136, "setRange");
-    kelWarnCode(136, kCtxTCursor, "setRange");
+    kelWarnCode(kMsgClass, 35136, "setRange");
+    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
     return false;
   }
   return true;
@@ -787,30 +765,28 @@ int applyRange(CursorObj* c, std::vector<D*>& values) {
 }
 // setRange(values ...): the values in argument order.
 int tcSetRangeValues(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setRange");
   std::vector<D*> values(a + 1, a + (n > 1 ? n : 1));
   bool ok = rangeReady(c, int(values.size()));
   for (D* v : values)
     if (ok && !scalar(v)) {
-      kelWarnCode(136, 35186);
-      kelErrorCode(136, kCtxTCursor, "setRange");
+      kelWarnCode(kMsgClass, 35186);
+      kelErrorCode(kMsgClass, kCtxTCursor, "setRange");
       ok = false;
     }
   int res = ok ? applyRange(c, values) : kCtxTCursor;
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 // setRange(Array): the Array's elements in order.
 int tcSetRangeArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setRange");
   D* arr = kelResolveOperand(a[1]);
   std::vector<D*> values;
   if (arr->classId == kelClassArray)
     for (std::uint32_t i = 0; i < kelArrayCount(arr); ++i) values.push_back(kelArrayElementAt(arr, i, 0));
   int res = rangeReady(c, int(values.size())) ? applyRange(c, values) : kCtxTCursor;
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -828,7 +804,7 @@ int applyFilter(CursorObj* c, const std::vector<std::pair<D*, D*>>& pairs) {
   return c->setFilter(criteria);
 }
 int tcSetGenFilterDyn(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* dyn = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
@@ -846,11 +822,11 @@ int tcSetGenFilterDyn(int, A a, D* r) {
   }
   int res = applyFilter(c, pairs);
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* arr = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
@@ -863,11 +839,11 @@ int tcSetGenFilterArray(int, A a, D* r) {
     }
   int res = applyFilter(c, pairs);
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcSetGenFilterArrays(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setGenFilter");
   D* names = kelResolveOperand(a[1]);
   D* values = kelResolveOperand(a[2]);
@@ -875,7 +851,7 @@ int tcSetGenFilterArrays(int, A a, D* r) {
   int res = 0;
   if (names->classId != kelClassArray || values->classId != kelClassArray ||
       kelArrayCount(names) != kelArrayCount(values)) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     res = kArrayMismatch;
   } else {
     for (std::uint32_t i = 0; i < kelArrayCount(names); ++i)
@@ -883,7 +859,6 @@ int tcSetGenFilterArrays(int, A a, D* r) {
     res = applyFilter(c, pairs);
   }
   kelWarnMethodResult(res, kCtxTCursor, "setGenFilter");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcDropGenFilter(int, A a, D* r) {
@@ -920,9 +895,9 @@ int lockOne(Pair& p, bool lock) {
 // code of the context range not by itself.
 void reportPair(const Pair& p, int res) {
   if (res == kNameLockMissing)
-    kelWarnCode2(136, res, p.word.c_str(), p.name.c_str());
+    kelWarnCode2(kMsgClass, res, p.word.c_str(), p.name.c_str());
   else if (res == kTableNotLocked || res == kBadLockWord)
-    kelWarnCode(136, res, p.word.c_str());
+    kelWarnCode(kMsgClass, res, p.word.c_str());
   else if (res < kCtxTCursor || res > 35085)
     kelWarnResult(res);
 }
@@ -930,28 +905,28 @@ void reportPair(const Pair& p, int res) {
 // can be, going on past a failing pair; the answer is true only when all of them were.
 int lockPairs(int n, A a, D* r, bool lock) {
   const char* method = lock ? "lock" : "unlock";
-  kelMethodEnter();
+  MethodBracket bracket;
   if (n <= 0 || n % 2) {
-    kelWarnCode(136, n <= 0 ? 35135 : 35136, method);
-    kelErrorCode(136, kCtxSession, method);
-    kelMethodLeave();
+    kelWarnCode(kMsgClass, n <= 0 ? 35135 : 35136, method);
+    kelErrorCode(kMsgClass, kCtxSession, method);
+    bracket.leave();
     return setLogical(r, false);
   }
   std::vector<Pair> pairs;
   for (int i = 0; i + 1 < n; i += 2) {
     D* w = kelResolveOperand(a[i + 1]);
     if (w->classId > 20 && w->classId != 67) {
-      kelWarnCodeTextNumber(136, kBadLockArgument, method, i + 2);
-      kelWarnCode(136, kCtxSession, method);
-      kelMethodLeave();
+      kelWarnCodeTextNumber(kMsgClass, kBadLockArgument, method, i + 2);
+      kelWarnCode(kMsgClass, kCtxSession, method);
+      bracket.leave();
       return setLogical(r, false);
     }
     std::string word = textArg(a[i + 1], method);
     WORD kind = kelLockKindOfWord(word.c_str());
     if (!kind && lock) {
-      kelWarnCode(136, kBadLockWord, word.c_str());
-      kelWarnCode(136, kCtxSession, method);
-      kelMethodLeave();
+      kelWarnCode(kMsgClass, kBadLockWord, word.c_str());
+      kelWarnCode(kMsgClass, kCtxSession, method);
+      bracket.leave();
       return setLogical(r, false);
     }
     pairs.push_back({a[i], kind, word, {}});
@@ -965,7 +940,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     }
     if (res) {
       reportPair(pairs[done], res);
-      kelWarnCode(136, kCtxSession, method);
+      kelWarnCode(kMsgClass, kCtxSession, method);
       for (std::size_t i = 0; i < done; ++i) lockOne(pairs[i], false);
     }
   } else {
@@ -973,12 +948,12 @@ int lockPairs(int n, A a, D* r, bool lock) {
       int one = p.kind ? lockOne(p, false) : int(kBadLockWord);
       if (one) {
         reportPair(p, one);
-        kelWarnCode(136, kCtxSession, method);
+        kelWarnCode(kMsgClass, kCtxSession, method);
         res = one;
       }
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int lockProc(int n, A a, D* r) { return lockPairs(n, a, r, true); }
@@ -997,7 +972,7 @@ int seUnlockProc(int n, A a, D* r) {
 // ---- Table --------------------------------------------------------------------------------------
 
 int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableOf(kelResolveOperand(a[0]));
   std::string name = textArg(nameArg, "attach");
   std::string type = typeArg ? textArg(typeArg, "attach") : "";
@@ -1005,14 +980,13 @@ int tbAttach(int, A a, D* r, D* nameArg, D* typeArg, D* dbArg) {
   if (dbArg) {
     d = databaseOf(kelResolveOperand(dbArg));
     if (!d->isOpen()) {
-      kelWarnCode(136, kDbNotOpen);
-      kelErrorCode(136, kCtxTable, "attach");
+      kelWarnCode(kMsgClass, kDbNotOpen);
+      kelErrorCode(kMsgClass, kCtxTable, "attach");
       kelMethodFailed("attach");
     }
   }
   int res = t->attach(d, name.c_str(), type.c_str());
   kelWarnMethodResult(res, kCtxTable, "attach");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tbAttach0(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], a[3]); }
@@ -1020,29 +994,27 @@ int tbAttach1(int n, A a, D* r) { return tbAttach(n, a, r, a[1], a[2], nullptr);
 int tbAttach2(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, a[2]); }
 int tbAttach3(int n, A a, D* r) { return tbAttach(n, a, r, a[1], nullptr, nullptr); }
 int tbUnAttach(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   tableOf(kelResolveOperand(a[0]))->unAttach(false);
-  kelMethodLeave();
   return setLogical(r, true);
 }
 int tbIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = tableOf(kelResolveOperand(a[0]))->attached();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tbType(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "type");
   std::string type = !t->type.empty() ? t->type : t->driverName;
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, type);
 }
 // The counts open a cursor on the table for the time of the question.
 template <int What>
 int tbCount(int, A a, D* r) {
   const char* method = What == 0 ? "nrecords" : What == 1 ? "nfields" : "nkeyfields";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   CursorObj c;
   LONG n = 0;
@@ -1053,8 +1025,8 @@ int tbCount(int, A a, D* r) {
   }
   c.close(false);
   // The open has reported its own code.
-  if (res) kelWarnCode(136, kCtxTable, method);
-  kelMethodLeave();
+  if (res) kelWarnCode(kMsgClass, kCtxTable, method);
+  bracket.leave();
   return setLong(r, n);
 }
 int tableExists(TableObj* t) {
@@ -1062,27 +1034,26 @@ int tableExists(TableObj* t) {
   return kelProbeTable(t, &exists);
 }
 int tbIsTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isTable");
   // The probe reports the codes that are not an answer.
   int res = tableExists(t);
-  kelMethodLeave();
   return setLogical(r, res == 0 || res == 10498 || res == 10503);
 }
 template <bool ReadOnly>
 int tbSetOption(int n, A a, D*) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], ReadOnly ? "setReadOnly" : "setExclusive");
   bool on = n > 1 ? logicalArg(a[1], ReadOnly ? "setReadOnly" : "setExclusive") : true;
   (ReadOnly ? t->readOnly : t->exclusive) = on;
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 
 // ---- Database -----------------------------------------------------------------------------------
 
 int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   std::string alias = aliasArg ? textArg(aliasArg, "open") : "";
   // A blank alias fails before any engine call (the working directory is open() without one).
@@ -1091,14 +1062,13 @@ int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
   if (sessionArg) {
     s = sessionOf(kelResolveOperand(sessionArg));
     if (!s->session) {
-      kelWarnCode(136, kNotASession);
-      kelErrorCode(136, kCtxSession, "open");
+      kelWarnCode(kMsgClass, kNotASession);
+      kelErrorCode(kMsgClass, kCtxSession, "open");
       kelMethodFailed("open");
     }
   }
   int res = d->openInSession(alias.c_str(), s);
-  if (res && (aliasArg || sessionArg)) kelWarnCode(136, kCtxDatabase, "open");
-  kelMethodLeave();
+  if (res && (aliasArg || sessionArg)) kelWarnCode(kMsgClass, kCtxDatabase, "open");
   return setLogical(r, res == 0);
 }
 int dbOpen0(int, A a, D* r) { return dbOpen(a, r, nullptr, nullptr); }
@@ -1106,21 +1076,19 @@ int dbOpen1(int, A a, D* r) { return dbOpen(a, r, a[1], nullptr); }
 int dbOpen2(int, A a, D* r) { return dbOpen(a, r, nullptr, a[1]); }
 int dbOpen3(int, A a, D* r) { return dbOpen(a, r, a[1], a[2]); }
 int dbClose(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "close");
   int res = d->close(false);
   kelWarnMethodResult(res, kCtxDatabase, "close");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int dbIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = databaseOf(kelResolveOperand(a[0]))->isOpen();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int dbIsTable(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "isTable");
   TableObj t;
   int res;
@@ -1140,64 +1108,57 @@ int dbIsTable(int n, A a, D* r) {
     exists = res == 0 || res == 10498 || res == 10503;
   }
   t.unAttach(false);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, exists);
 }
 int dbActive(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "TransactionActive");
   bool b = d->transactionActive();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int dbIsServer(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], "isSQLServer");
   bool b = d->isServer();
-  kelMethodLeave();
   return setLogical(r, b);
 }
 
 // ---- Session ------------------------------------------------------------------------------------
 
 int seOpen(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOf(kelResolveOperand(a[0]));
   std::string name = n > 1 ? textArg(a[1], "open") : "";
   int res = kelOpenSessionObj(s, name.c_str());
-  if (res && !name.empty()) kelWarnCode(136, res, "open");
-  kelMethodLeave();
+  if (res && !name.empty()) kelWarnCode(kMsgClass, res, "open");
   return setLogical(r, res == 0);
 }
 int seClose(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionReady(a[0], "close");
   kelCloseSessionObj(s);
-  kelMethodLeave();
   return setLogical(r, true);
 }
 int seIsAssigned(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool b = sessionOf(kelResolveOperand(a[0]))->session != nullptr;
-  kelMethodLeave();
   return setLogical(r, b);
 }
 template <int WithSelf>
 int seRetryPeriod(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "RetryPeriod");
   SHORT p = VNMgetRetryPeriod(s->session);
-  kelMethodLeave();
   return setSmall(r, p);
 }
 template <int WithSelf>
 int seSetRetryPeriod(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "SetRetryPeriod");
   int p = longArg(a[WithSelf], "SetRetryPeriod");
   int res = kelSetRetryPeriod(s, p);
   if (res > 0) kelWarnResult(res);
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 constexpr std::uint8_t T = kelClassTCursor, B = kelClassDatabase, S = kelClassSession, Tb = kelClassTable;

@@ -25,8 +25,8 @@ using D = kelDatum;
 // A database-service failure of a Session method: its code (once when it is the context code
 // itself), then the context with the method's name.
 void sessionFailure(int res, const char* method) {
-  if (res != kCtxSession) kelWarnCode(136, res);
-  kelWarnCode(136, kCtxSession, method);
+  if (res != kCtxSession) kelWarnCode(kMsgClass, res);
+  kelWarnCode(kMsgClass, kCtxSession, method);
 }
 
 // ---- Database: driver capabilities ----------------------------------------------------------
@@ -42,7 +42,7 @@ int dbEnumCapabilities(int, A a, D*) {
   if (!d->isOpen()) kelMethodFailed(method);
   for (int i = 1; i <= Names; ++i) textArg(a[i], method);
   kelMethodLeave();
-  kelRaiseCode(136, kelErrNotAvailableYet, "enumCapabilities");
+  kelRaiseCode(kMsgClass, kelErrNotAvailableYet, "enumCapabilities");
 }
 
 // ---- Session: convertFieldInfo --------------------------------------------------------------
@@ -75,14 +75,14 @@ bool findFieldType(const char* driver, const char* name, WORD id, ZqeFieldTypeRe
 // 87: one field description from the source driver's types into the target driver's.
 int seConvertFieldInfo(int, A a, D* r) {
   const char* method = "convertFieldInfo";
-  kelMethodEnter();
+  MethodBracket bracket;
   const std::string fromText = textArg(a[0], method);
   D* from = kelResolveOperand(a[1]);
   const std::string toText = textArg(a[2], method);
   D* to = kelResolveOperand(a[3]);
   if (from->classId != kelClassDynArray || to->classId != kelClassDynArray) kelMethodFailed(method);
   if (kelDynCount(from) >= 20 || kelDynCount(to) >= 20) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     kelMethodFailed(method);
   }
   const char* fromDriver = driverOrNone(fromText);
@@ -116,8 +116,8 @@ int seConvertFieldInfo(int, A a, D* r) {
   const int res = Engine().translateFields(fromDriver, 1, &src, toDriver, nullptr, &dst, 1);
   kelDynEmpty(to);
   if (res) {
-    kelWarnCode(136, res);
-    kelMethodLeave();
+    kelWarnCode(kMsgClass, res);
+    bracket.leave();
     return setLogical(r, false);
   }
   std::string typeName;
@@ -139,7 +139,7 @@ int seConvertFieldInfo(int, A a, D* r) {
   kelDynSetItem(to, "Size", number.v());
   kelAssignLong(number.v(), dst.units2);
   kelDynSetItem(to, "Dec", number.v());
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, true);
 }
 
@@ -148,7 +148,7 @@ int seConvertFieldInfo(int, A a, D* r) {
 // 4 (alias, Session, DynArray) and 5 (alias, DynArray): at most 19 parameters.
 template <bool WithSession>
 int dbOpenParams(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   std::string alias = textArg(a[1], "open");
   if (alias.find_first_not_of(" \t") == std::string::npos) kelMethodFailed("open");
@@ -156,25 +156,25 @@ int dbOpenParams(int, A a, D* r) {
   if (WithSession) {
     s = sessionOf(kelResolveOperand(a[2]));
     if (!s->session) {
-      kelWarnCode(136, kNotASession);
-      kelErrorCode(136, kCtxSession, "open");
+      kelWarnCode(kMsgClass, kNotASession);
+      kelErrorCode(kMsgClass, kCtxSession, "open");
       kelMethodFailed("open");
     }
   }
   D* params = kelResolveOperand(a[WithSession ? 3 : 2]);
   if (params->classId != kelClassDynArray) kelMethodFailed("open");
   if (kelDynCount(params) >= 20) {
-    kelWarnCode(136, kArrayMismatch);
-    kelWarnCode(136, kCtxDatabase, "open");
-    kelMethodLeave();
+    kelWarnCode(kMsgClass, kArrayMismatch);
+    kelWarnCode(kMsgClass, kCtxDatabase, "open");
+    bracket.leave();
     return setLogical(r, false);
   }
   int res = d->openWithParams(alias.c_str(), s ? s->session : nullptr, params);
   d->owner = s;
   if (res == 0 && s && std::find(s->databases.begin(), s->databases.end(), d) == s->databases.end())
     s->databases.insert(s->databases.begin(), d);
-  if (res) kelWarnCode(136, kCtxDatabase, "open");
-  kelMethodLeave();
+  if (res) kelWarnCode(kMsgClass, kCtxDatabase, "open");
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -183,14 +183,14 @@ int dbOpenParams(int, A a, D* r) {
 // 17: the level word; 18: "RepeatableRead" on a server database, "DirtyRead" otherwise.
 int dbBeginWord(int n, A a, D* r) {
   const char* method = "BeginTransaction";
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], method);
   int res;
   if (n > 1) {
     std::string word = textArg(a[1], method);
     int level = kelIsolationOfWord(word.c_str());
     if (level < 0) {
-      kelWarnCode(136, kBadIsolation, word.c_str());
+      kelWarnCode(kMsgClass, kBadIsolation, word.c_str());
       res = kBadIsolation;
     } else {
       res = d->beginTransaction(level);
@@ -198,21 +198,21 @@ int dbBeginWord(int n, A a, D* r) {
   } else {
     res = d->beginTransaction(d->isServer() ? ZQE_XIL_REPEATABLEREAD : ZQE_XIL_DIRTYREAD);
   }
-  if (res) kelWarnCode(136, kCtxDatabase, method);
-  kelMethodLeave();
+  if (res) kelWarnCode(kMsgClass, kCtxDatabase, method);
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 template <int Mode>
 int dbEndTransaction(int, A a, D* r) {
   const char* method = Mode == 0 ? "CommitTransaction" : "RollbackTransaction";
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = dbReady(a[0], method);
   int res = d->endTransaction(Mode);
   if (res) {
-    kelWarnCode(136, res);
-    kelWarnCode(136, kCtxDatabase, method);
+    kelWarnCode(kMsgClass, res);
+    kelWarnCode(kMsgClass, kCtxDatabase, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -221,38 +221,35 @@ int dbEndTransaction(int, A a, D* r) {
 // Only a server database keeps a maximum number of rows; this build opens none, so a standard
 // database answers the Part's single "Database not opened." and the context.
 int dbSetMaxRows(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   longArg(a[1], "setMaxRows");
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   bool done = false;
   if (!d->isOpen() || !d->isServer()) {
-    kelWarnCode(136, kDbNotOpen);
-    kelErrorCode(136, kCtxDatabase, "setMaxRows");
+    kelWarnCode(kMsgClass, kDbNotOpen);
+    kelErrorCode(kMsgClass, kCtxDatabase, "setMaxRows");
   } else {
     done = true;  // a server database would keep the number in its record
   }
-  kelMethodLeave();
   return setLogical(r, done);
 }
 int dbGetMaxRows(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
-  if (d->isOpen() && !d->isServer()) kelWarnCode(136, kDbNotOpen);
-  kelMethodLeave();
+  if (d->isOpen() && !d->isServer()) kelWarnCode(kMsgClass, kDbNotOpen);
   return setLong(r, 0);
 }
 // 53 and 55 on self (open), 54 and 56 on the default Database.
 template <int WithSelf>
 int dbGetRestart(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   DatabaseObj* d = WithSelf ? dbReady(a[0], "setRestartOptions") : kelGetDefaultDatabase();
   const int option = d->restartOption;
-  kelMethodLeave();
   return setSmall(r, option);
 }
 template <int WithSelf>
 int dbSetRestart(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   const std::int32_t value = std::int16_t(longArg(a[WithSelf], "setRestartOptions"));
   DatabaseObj* d = WithSelf ? dbReady(a[0], "setRestartOptions") : kelGetDefaultDatabase();
   int res = 0;
@@ -261,7 +258,6 @@ int dbSetRestart(int, A a, D* r) {
   else
     d->restartOption = value;
   kelWarnMethodResult(res, kCtxDatabase, "setRestartOptions");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -272,22 +268,21 @@ int dbSetRestart(int, A a, D* r) {
 template <int WithSelf, bool Add>
 int sePassword(int, A a, D* r) {
   const char* method = Add ? "AddPassword" : "RemovePassword";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string password = textArg(a[WithSelf], method, true);
   int res = Add ? VNMaddPassword(s->session, password.c_str()) : VNMdropPassword(s->session, password.c_str());
   wipe(password);
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 template <int WithSelf>
 int seRemoveAllPasswords(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "RemoveAllPasswords");
   int res = VNMdropAllPasswords(s->session);
   if (res) sessionFailure(res, "RemoveAllPasswords");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -310,7 +305,7 @@ int removePublicAlias(VNMSession* s, const char* name) {
 // 17 and 18: a copy of a model alias.
 template <int WithSelf>
 int seAddAliasLike(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string model = textArg(a[WithSelf + 1], "addAlias");
@@ -319,7 +314,6 @@ int seAddAliasLike(int, A a, D* r) {
     if (VNMAlias* added = VNMfindDB(s->session, alias.c_str())) res = VNMupdateCfgInfo(s->session, added);
   }
   if (res) sessionFailure(res, "addAlias");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -362,8 +356,8 @@ int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& ty
   if (!existing || isProject(existing) || !aliasCanBeMade(s, alias, type, path)) return 0;
   const int res = removePublicAlias(s, alias.c_str());
   if (res != kAliasInUse) return 0;
-  kelWarnCode(136, res, alias.c_str());
-  kelWarnCode(136, kCtxSession, "addAlias");
+  kelWarnCode(kMsgClass, res, alias.c_str());
+  kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   return res;
 }
 
@@ -371,7 +365,7 @@ int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& ty
 // path is expanded and loses its trailing backslash; the alias is written at once.
 template <int WithSelf>
 int seAddAliasPath(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string type = textArg(a[WithSelf + 1], "addAlias");
@@ -385,7 +379,7 @@ int seAddAliasPath(int, A a, D* r) {
   // The cause's argument may be the path: it lives until the message is made.
   const std::string fullText = full;
   if (replaceForAdd(s->session, alias, type, &fullText)) {
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), full);
@@ -396,10 +390,10 @@ int seAddAliasPath(int, A a, D* r) {
   } else {
     const char* argument = nullptr;
     res = addAliasCause(s->session, alias, type, fullText, &argument);
-    kelWarnCode(136, res, argument);
-    kelWarnCode(136, kCtxSession, "addAlias");
+    kelWarnCode(kMsgClass, res, argument);
+    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -407,14 +401,14 @@ int seAddAliasPath(int, A a, D* r) {
 // replaced; each entry sets the parameter of its name; the alias is written at once.
 template <int WithSelf>
 int seAddAliasParams(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "addAlias");
   std::string alias = textArg(a[WithSelf], "addAlias");
   std::string type = textArg(a[WithSelf + 1], "addAlias");
   D* params = kelResolveOperand(a[WithSelf + 2]);
   if (params->classId != kelClassDynArray) kelMethodFailed("addAlias");
   if (replaceForAdd(s->session, alias, type, nullptr)) {
-    kelMethodLeave();
+    bracket.leave();
     return setLogical(r, false);
   }
   VNMAlias* added = VNMaddAlias(s->session, alias.c_str(), type.c_str(), "");
@@ -432,27 +426,26 @@ int seAddAliasParams(int, A a, D* r) {
     if (res) sessionFailure(res, "addAlias");
   } else if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 && !VNMcheckDriverName(s->session, type.c_str())) {
     res = kUnknownDriver;
-    kelWarnCode(136, res, type.c_str());
-    kelWarnCode(136, kCtxSession, "addAlias");
+    kelWarnCode(kMsgClass, res, type.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
   } else {
     res = kCtxSession;  // refused without a message of its own
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
 // 23 and 24.
 template <int WithSelf>
 int seRemoveAlias(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "removeAlias");
   std::string alias = textArg(a[WithSelf], "removeAlias");
   int res = removePublicAlias(s->session, alias.c_str());
   if (res) {
-    if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, "removeAlias");
+    if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "removeAlias");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -497,8 +490,8 @@ int addProjectCause(VNMSession* s, const std::string& alias, const std::string& 
 int projectAddFailed(VNMSession* s, const std::string& alias, const std::string& type, const std::string& path) {
   const char* argument = nullptr;
   const int res = addProjectCause(s, alias, type, path, &argument);
-  kelWarnCode(136, res, argument);
-  kelWarnCode(136, kCtxSession, "addProjectAlias");
+  kelWarnCode(kMsgClass, res, argument);
+  kelWarnCode(kMsgClass, kCtxSession, "addProjectAlias");
   return res;
 }
 
@@ -511,7 +504,7 @@ void replaceProject(VNMSession* s, const std::string& alias) {
 template <int WithSelf>
 int seAddProjectLike(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string model = textArg(a[WithSelf + 1], method);
@@ -521,7 +514,7 @@ int seAddProjectLike(int, A a, D* r) {
     if (VNMAlias* added = VNMfindDB(s->session, alias.c_str())) res = keepAsProject(s->session, added);
   }
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -529,7 +522,7 @@ int seAddProjectLike(int, A a, D* r) {
 template <int WithSelf>
 int seAddProjectPath(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string type = textArg(a[WithSelf + 1], method);
@@ -546,7 +539,7 @@ int seAddProjectPath(int, A a, D* r) {
   } else {
     res = projectAddFailed(s->session, alias, type, given);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -554,7 +547,7 @@ int seAddProjectPath(int, A a, D* r) {
 template <int WithSelf>
 int seAddProjectParams(int, A a, D* r) {
   const char* method = "addProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string type = textArg(a[WithSelf + 1], method);
@@ -577,7 +570,7 @@ int seAddProjectParams(int, A a, D* r) {
   } else {
     res = projectAddFailed(s->session, alias, type, "");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -585,32 +578,32 @@ int seAddProjectParams(int, A a, D* r) {
 template <int WithSelf>
 int seRemoveProjectAlias(int, A a, D* r) {
   const char* method = "removeProjectAlias";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   int res = removeProjectAlias(s->session, alias.c_str());
   if (res) {
-    if (res != kCtxSession) kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+    if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
 // 27 and 32: the path of an alias; a server alias has none.
 template <int WithSelf>
 int seGetAliasPath(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "getAliasPath");
   std::string alias = textArg(a[WithSelf], "getAliasPath");
   char path[VNM_PATH_MAX + 2] = {};
   int res = VNMisDBserver(s->session, alias.c_str()) ? int(kServerNoPath) : int(VNMgetDBpath(s->session, alias.c_str(), path));
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
-    kelWarnCode(136, res, alias.c_str());
-    kelWarnCode(136, kCtxSession, "getAliasPath");
+    kelWarnCode(kMsgClass, res, alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, "getAliasPath");
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, res == 0 ? path : "");
 }
 
@@ -618,7 +611,7 @@ int seGetAliasPath(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasPath(int, A a, D* r) {
   const char* method = "setAliasPath";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string path = textArg(a[WithSelf + 1], method);
@@ -650,10 +643,10 @@ int seSetAliasPath(int, A a, D* r) {
     }
   }
   if (res) {
-    kelWarnCode(136, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -662,7 +655,7 @@ int seSetAliasPath(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasPassword(int, A a, D* r) {
   const char* method = "setAliasPassword";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string password = textArg(a[WithSelf + 1], method, true);
@@ -670,10 +663,10 @@ int seSetAliasPassword(int, A a, D* r) {
   wipe(password);
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
-    kelWarnCode(136, res, res == kAliasUndefined ? alias.c_str() : nullptr);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, res == kAliasUndefined ? alias.c_str() : nullptr);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -681,24 +674,24 @@ int seSetAliasPassword(int, A a, D* r) {
 template <int WithSelf>
 int seSetAliasProperty(int, A a, D* r) {
   const char* method = "setAliasProperty";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string property = textArg(a[WithSelf + 1], method);
   std::string value = textArg(a[WithSelf + 2], method);
   int res = VNMsetDBparam(s->session, alias.c_str(), property.c_str(), value.c_str());
   if (res) {
-    kelWarnCode2(136, kUnknownProperty, property.c_str(), alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode2(kMsgClass, kUnknownProperty, property.c_str(), alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 26 without a Session (reports an unknown alias or property) and 31 with one (silent).
 template <int WithSelf>
 int seGetAliasProperty(int, A a, D* r) {
   const char* method = "getAliasProperty";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string alias = textArg(a[WithSelf], method);
   std::string property = textArg(a[WithSelf + 1], method);
@@ -718,12 +711,12 @@ int seGetAliasProperty(int, A a, D* r) {
   }
   if (res && !WithSelf) {
     if (res == kAliasUndefined)
-      kelWarnCode(136, res, alias.c_str());
+      kelWarnCode(kMsgClass, res, alias.c_str());
     else
-      kelWarnCode2(136, res, property.c_str(), alias.c_str());
-    kelWarnCode(136, kCtxSession, method);
+      kelWarnCode2(kMsgClass, res, property.c_str(), alias.c_str());
+    kelWarnCode(kMsgClass, kCtxSession, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, answer);
 }
 
@@ -733,7 +726,7 @@ int seGetAliasProperty(int, A a, D* r) {
 // Session.
 template <int WithSelf>
 int seIsBlankZero(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   bool on;
   if (WithSelf) {
     on = VNMgetBlankAsZero(sessionReady(a[0], "isBlankZero")->session) == 1;
@@ -741,7 +734,6 @@ int seIsBlankZero(int, A a, D* r) {
     SessionObj* s = kelGetDefaultSession();
     on = s && (s->blankAsZeroSet || (s->session && VNMgetBlankAsZero(s->session) == 1));
   }
-  kelMethodLeave();
   return setLogical(r, on);
 }
 // 53 with self; 54 sets the default Session and remembers the setting in the application record.
@@ -784,7 +776,7 @@ int seLocateOption(int, A, D* r) {
 // session's configuration file. Alias passwords are never part of it.
 template <int WithSelf, bool Named>
 int seSaveCfg(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, "saveCFG");
   std::string file;
   if (Named) {
@@ -796,7 +788,6 @@ int seSaveCfg(int, A a, D* r) {
   }
   int res = VNMsaveCfg(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, "saveCFG");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -810,18 +801,18 @@ VNMSession* desktopSession(SessionObj* fallback) {
 // choose the file).
 int seLoadProjectAliasesOf(int, A a, D* r) {
   const char* method = "loadProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionReady(a[0], method);
   std::string file = textArg(a[1], method);
   int res = VNMloadSessionAliases(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 74: the name is expanded in the desktop's session; a file that is not there is 35063.
 int seLoadProjectAliases(int, A a, D* r) {
   const char* method = "loadProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   std::string file = textArg(a[0], method);
   if (file.size() > VNM_PATH_MAX || file.find_first_not_of(" \t") == std::string::npos) kelMethodFailed(method);
   SessionObj* s = sessionOfCall(a, 0, method);
@@ -832,13 +823,13 @@ int seLoadProjectAliases(int, A a, D* r) {
   const DWORD attributes = GetFileAttributesA(full);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     res = kFileMissing;
-    kelWarnCode(136, res, full);
-    kelWarnCode(136, kCtxSession, method);
+    kelWarnCode(kMsgClass, res, full);
+    kelWarnCode(kMsgClass, kCtxSession, method);
   } else {
     res = VNMloadSessionAliases(s->session, full);
     if (res) sessionFailure(res, method);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // 75-78: the Session's project aliases into the named file, or the desktop session's
@@ -846,7 +837,7 @@ int seLoadProjectAliases(int, A a, D* r) {
 template <int WithSelf, bool Named>
 int seSaveProjectAliases(int, A a, D* r) {
   const char* method = "saveProjectAliases";
-  kelMethodEnter();
+  MethodBracket bracket;
   SessionObj* s = sessionOfCall(a, WithSelf, method);
   std::string file;
   if (Named) {
@@ -857,26 +848,26 @@ int seSaveProjectAliases(int, A a, D* r) {
   }
   int res = VNMsaveSessionAliases(s->session, file.empty() ? nullptr : file.c_str());
   if (res) sessionFailure(res, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
 // 69 and 70: the network user name, empty when the engine fails.
 template <int WithSelf>
 int seNetUserName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   if (WithSelf) sessionReady(a[0], "getNetUserName");
   char name[64] = {};
   int res = Engine().netUserName(name);
   kelWarnMethodResult(res, kCtxSession, "getNetUserName");
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, res == 0 ? name : "");
 }
 
 // ---- Table: questions through a cursor opened for the call ------------------------------------
 
 int tbIsEmpty(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isEmpty");
   bool empty = false;
   {
@@ -890,7 +881,7 @@ int tbIsEmpty(int, A a, D* r) {
         empty = n == 0;
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, empty);
 }
 
@@ -907,7 +898,7 @@ WORD fieldOfArg(CursorObj* c, D* v, const char* method) {
 
 // 21: a name is looked up; any other value is answered as a SmallInt, unchanged.
 int tbFieldNo(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[1 - 1], "fieldNo");
   D* v = kelResolveOperand(a[1]);
   std::int32_t answer = 0;
@@ -917,35 +908,34 @@ int tbFieldNo(int, A a, D* r) {
   } else {
     answer = std::int16_t(longArg(v, "fieldNo"));
   }
-  kelMethodLeave();
+  bracket.leave();
   return setSmall(r, answer);
 }
 // 22 and 23: "unknown" until the field is found.
 template <bool Type>
 int tbFieldText(int, A a, D* r) {
   const char* method = Type ? "fieldType" : "fieldName";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   std::string answer = "unknown";
   {
     TableCursor tc(t);
     if (tc.res) {
-      kelWarnCode(136, kCtxTable, method);
+      kelWarnCode(kMsgClass, kCtxTable, method);
     } else if (WORD n = fieldOfArg(&tc.c, a[1], method)) {
       const char* text = Type ? kelFieldTypeName(FMfieldType(tc.c.link, n), FMfieldSubType(tc.c.link, n))
                               : FMnameOfField(tc.c.link, n);
       if (text) answer = text;
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, answer);
 }
 // 47 (a flag) and 48 (true).
 int tbShowDeleted(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "showDeleted");
   t->showDeleted = n > 1 ? logicalArg(a[1], "showDeleted") : true;
-  kelMethodLeave();
   return setLogical(r, true);
 }
 

@@ -23,7 +23,7 @@ std::string trimRight(const char* s) {
 int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText) {
   const std::string n = trimRight(text);
   if (n.empty()) {
-    kelWarnCode(136, kBlankTableName);
+    kelWarnCode(kMsgClass, kBlankTableName);
     return kBlankTableName;
   }
   std::string t = typeText ? typeText : "";
@@ -38,17 +38,17 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
   char aliasPart[VNM_PATH_MAX + 1] = {}, rest[VNM_PATH_MAX + 1] = {};
   VNMdecomposeAlias(n.c_str(), aliasPart, rest);
   if (!aliasPart[0] && n[0] == ':') {
-    kelWarnCode(136, kBadTableName, n.c_str());
+    kelWarnCode(kMsgClass, kBadTableName, n.c_str());
     return kCtxTable;
   }
   std::string path = aliasPart[0] ? std::string(rest) : n;
   if (path.empty()) {
-    kelWarnCode(136, kBadTableName, n.c_str());
+    kelWarnCode(kMsgClass, kBadTableName, n.c_str());
     return kCtxTable;
   }
   VNMAlias* aliasRecord = aliasPart[0] ? VNMfindDB(session, aliasPart) : nullptr;
   if (aliasPart[0] && !aliasRecord) {
-    kelWarnCode(136, kAliasUndefined, aliasPart);
+    kelWarnCode(kMsgClass, kAliasUndefined, aliasPart);
     return kCtxTable;
   }
   if (aliasRecord && strcasecmp(aliasRecord->desc.dbType, "STANDARD") != 0) driverName = aliasRecord->desc.dbType;
@@ -61,7 +61,7 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
       if (!privateDb) privateDb = kelNewPrivateDb();
       if (privateDb->openInSession(aliasPart, kelGetDefaultSession()) != 0) {
         kelReleasePrivateDb(privateDb);
-        kelWarnCode(136, kAliasUndefined, aliasPart);
+        kelWarnCode(kMsgClass, kAliasUndefined, aliasPart);
         driverName.clear();
         return kCtxTable;
       }
@@ -69,7 +69,7 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
     } else if (aliasRecord && aliasRecord->db != given->db) {
       // The alias's own database (none while it is not open) must be the one given.
       const char* dbName = given->record ? given->record->desc.name : "";
-      kelWarnCode2(136, kAliasDbMismatch, aliasPart, dbName);
+      kelWarnCode2(kMsgClass, kAliasDbMismatch, aliasPart, dbName);
       driverName.clear();
       return kCtxTable;
     }

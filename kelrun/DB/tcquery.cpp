@@ -131,23 +131,21 @@ int tcIsOpenOnUniqueIndex(int, A a, D* r) {
 }
 
 int tcFamilyRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "familyRights");
   const std::string w = textArg(a[1], "familyRights");
   const bool b = (c->link->cursorProps.famRights & familyBit(w)) != 0;
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcTableRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "tableRights");
   const std::string w = textArg(a[1], "tableRights");
   const bool b = tableRightsOf(c, w);
-  kelMethodLeave();
   return setLogical(r, b);
 }
 int tcFieldRights(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "fieldRights");
   const WORD n = c->fieldNumber(a[1], true);
   const std::string w = textArg(a[2], "fieldRights");
@@ -160,7 +158,6 @@ int tcFieldRights(int, A a, D* r) {
     else if (isWord(w, kWordFieldReadOnly)) b = code == 0 || code == 1;
     else if (isWord(w, kWordReadWrite) || strcasecmp(w.c_str(), "All") == 0) b = code == 0;
   }
-  kelMethodLeave();
   return setLogical(r, b);
 }
 
@@ -168,7 +165,7 @@ int tcFieldRights(int, A a, D* r) {
 template <bool Family>
 int tbRights(int, A a, D* r) {
   const char* method = Family ? "familyRights" : "tableRights";
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], method);
   const std::string w = textArg(a[1], method);
   if (Family && !familyBit(w)) kelParameterError("Table", "Method", "familyRights", "kelRights", kReasonInvalid, 0);
@@ -178,24 +175,24 @@ int tbRights(int, A a, D* r) {
   if (res == 0) b = Family ? (c.link->cursorProps.famRights & familyBit(w)) != 0 : tableRightsOf(&c, w);
   c.close(false);
   kelWarnMethodResult(res, kCtxTable, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, b);
 }
 
 int tcAliasName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "AliasName");
   char alias[VNM_PATH_MAX + 1] = {}, rest[VNM_PATH_MAX + 1] = {};
   if (c->link->tableName) VNMparseDBname(c->link->session, c->link->tableName, alias, rest);
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, alias);
 }
 int tcGetLanguageDriver(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "getLanguageDriver");
   std::string name(c->link->cursorProps.langDriver,
                    strnlen(c->link->cursorProps.langDriver, sizeof c->link->cursorProps.langDriver));
-  kelMethodLeave();
+  bracket.leave();
   return setText(r, name);
 }
 
@@ -222,29 +219,27 @@ int tcIsRecordDeleted(int, A a, D* r) {
 }
 int tcIsShowDeletedOn(int, A a, D* r) { return cursorTruth(a, r, "isShowDeletedOn", showsDeleted); }
 int tcShowDeleted(int n, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "showDeleted");
   const bool on = n > 1 ? truthArg(a[1], "showDeleted") : true;
   const int res = showDeletedWorker(c, on);
   kelWarnMethodResult(res, kCtxTCursor, "showDeleted");
   if (n > 1) c->reread();
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcUnDeleteRecord(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "undeleteRecord");
   bool ok = false;
   if (!c->editMode) {
-    kelWarnCode(136, kNotInEdit);
-    kelErrorCode(136, kCtxTCursor, "undeleteRecord");
+    kelWarnCode(kMsgClass, kNotInEdit);
+    kelErrorCode(kMsgClass, kCtxTCursor, "undeleteRecord");
   } else if (showsDeleted(c) && FMrecDeleted(c->link)) {
     const int res = Ops().undeleteRecord(c->cursor());
     if (res == 0 && c->link->recordCount != -1) c->link->recordCount++;
     kelWarnResult(res);
     ok = res == 0;
   }
-  kelMethodLeave();
   return setLogical(r, ok);
 }
 
@@ -286,11 +281,10 @@ int fieldNamesInto(CursorObj* c, D* arr) {
 }
 
 int tcEnumFieldNames(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "enumFieldNames");
   const int res = fieldNamesInto(c, kelResolveOperand(a[1]));
   kelWarnMethodResult(res, kCtxTCursor, "enumFieldNames");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -299,7 +293,7 @@ int tcEnumFieldNames(int, A a, D* r) {
 template <int Names>
 int tcEnumFieldNamesInIndex(int, A a, D* r) {
   const char* method = "enumFieldNamesInIndex";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   std::string name = Names >= 1 ? textArg(a[1], method) : std::string(c->link->indexDesc.name);
   std::string tag = Names >= 2 ? textArg(a[2], method) : Names == 0 ? std::string(c->link->indexDesc.tagName) : "";
@@ -315,7 +309,7 @@ int tcEnumFieldNamesInIndex(int, A a, D* r) {
     res = namesInto(kelResolveOperand(a[Names + 1]), names, 1);
   }
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -345,19 +339,18 @@ int validValue(CursorObj* c, WORD n, D* value) {
   return c->putValue(n, copy.data(), v, true);
 }
 int tcIsValid(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "isValid");
   const WORD n = c->fieldNumber(a[1], true);
   bool ok = false;
   if (!n) {
-    kelWarnCode(136, kNoSuchField);
-    kelWarnCode(136, kCtxTCursor, "isValid");
+    kelWarnCode(kMsgClass, kNoSuchField);
+    kelWarnCode(kMsgClass, kCtxTCursor, "isValid");
   } else {
     const int res = validValue(c, n, a[2]);
     kelWarnMethodResult(res, kCtxTCursor, "isValid");
     ok = res == 0;
   }
-  kelMethodLeave();
   return setLogical(r, ok);
 }
 
@@ -405,11 +398,10 @@ int lockStatusOf(CursorObj* c, const std::string& w) {
   return known ? count : 0;
 }
 int tcLockStatus(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "lockStatus");
   const std::string w = textArg(a[1], "lockStatus");
   const int n = lockStatusOf(c, w);
-  kelMethodLeave();
   return setSmall(r, n);
 }
 
@@ -418,20 +410,19 @@ int tcLockStatus(int, A a, D* r) {
 // A table view's cursor belongs to the full edition.
 int tcAttachTableView(int, A, D*) {
   kelMethodEnter();
-  kelRaiseCode(136, kNotInRuntime);
+  kelRaiseCode(kMsgClass, kNotInRuntime);
 }
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the
 // attach fails and the cursor stays as it was.
 int tcAttachUIObject(int, A, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   kelMethodFailedWarning("attach");
-  kelMethodLeave();
   return setLogical(r, false);
 }
 // attachToKeyViol: a clone of the other cursor's table, moved to the record that has the key of
 // the other cursor's current record.
 int tcAttachToKeyViol(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   CursorObj* other = ready(a[1], "attachToKeyViol");
   int res = c->attachLink(other->link) ? 0 : int(kAttachFailed);
@@ -443,7 +434,6 @@ int tcAttachToKeyViol(int, A a, D* r) {
     if (res == 0) res = c->reread();
   }
   kelWarnMethodResult(res, kCtxTCursor, "attachToKeyViol");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -453,7 +443,7 @@ int tcDidFlyAway(int, A a, D* r) {
   return cursorTruth(a, r, "didFlyAway", [](CursorObj* c) { return (c->flyAway & 2) != 0; });
 }
 int tcSetFlyAwayControl(int n, A a, D*) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "setFlyAwayControl");
   const bool on = n > 1 ? truthArg(a[1], "setFlyAwayControl") : true;
   if (on) {
@@ -462,7 +452,7 @@ int tcSetFlyAwayControl(int n, A a, D*) {
     c->cursorFlags &= ~std::uint32_t(kCfFlyAway);
     c->flyAway &= ~std::uint32_t(6);
   }
-  kelMethodLeave();
+  bracket.leave();
   return 1;
 }
 
@@ -494,13 +484,13 @@ int emptyWorker(CursorObj* c) {
   return res;
 }
 int tcEmpty(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "empty");
   int res = 0;
   if ((c->link->cursorProps.rights & 15) != 15) {
     // The rights check reports itself; the method adds its context.
-    kelWarnCode2(136, kNoRights, "empty", tableNameOf(c));
-    kelWarnCode(136, kCtxTCursor, "empty");
+    kelWarnCode2(kMsgClass, kNoRights, "empty", tableNameOf(c));
+    kelWarnCode(kMsgClass, kCtxTCursor, "empty");
     res = kNoRights;
   } else {
     res = c->post(true);
@@ -508,7 +498,6 @@ int tcEmpty(int, A a, D* r) {
     if (res == ZQE_BOF || res == ZQE_EOF) res = 0;
     kelWarnMethodResult(res, kCtxTCursor, "empty");
   }
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 
@@ -518,7 +507,7 @@ int tcEmpty(int, A a, D* r) {
 int copyToTable(CursorObj* c, TableObj* t) {
   if (hasRangeOrFilter(c) || !t->database || t->database->db != c->link->database ||
       strcasecmp(t->type.c_str(), c->link->tableType) != 0) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kMsgClass, kelErrNotAvailableYet};
     e.text = "copy";
     kelRaise(e);
   }
@@ -530,7 +519,7 @@ int copyToTable(CursorObj* c, TableObj* t) {
   return Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
 }
 int tcCopyName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copy");
   const std::string name = textArg(a[1], "copy");
   TableObj t;
@@ -538,16 +527,16 @@ int tcCopyName(int, A a, D* r) {
   if (res == 0) res = copyToTable(c, &t);
   t.unAttach(false);
   kelWarnMethodResult(res, kCtxTCursor, "copy");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCopyTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copy");
   TableObj* t = tableReady(a[1], "copy");
   const int res = copyToTable(c, t);
   kelWarnMethodResult(res, kCtxTCursor, "copy");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -566,16 +555,15 @@ int instantiate(CursorObj* c, TableObj* t) {
   return c->openTable(t, t->database, true);
 }
 int tcInstantiateViewTable(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "instantiateView");
   TableObj* t = tableReady(a[1], "instantiateView");
   const int res = instantiate(c, t);
   kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
-  kelMethodLeave();
   return setLogical(r, res == 0);
 }
 int tcInstantiateViewName(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "instantiateView");
   const std::string name = textArg(a[1], "instantiateView");
   TableObj t;
@@ -583,7 +571,7 @@ int tcInstantiateViewName(int, A a, D* r) {
   if (res == 0) res = instantiate(c, &t);
   if (res) kelWarnMethodResult(res, kCtxTCursor, "instantiateView");
   t.unAttach(false);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -591,32 +579,31 @@ int tcInstantiateViewName(int, A a, D* r) {
 
 // 26: whether the Table's table is password protected.
 int tbIsEncrypted(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isEncrypted");
   const bool answer = kelTableIsProtected(t);
-  kelMethodLeave();
   return setLogical(r, answer);
 }
 
 // 27: the sharing of a cursor opened on the Table.
 int tbIsShared(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "isShared");
   bool answer = false;
   {
     TableCursor tc(t);
     if (tc.res)
-      kelWarnCode(136, kCtxTable, "isShared");
+      kelWarnCode(kMsgClass, kCtxTable, "isShared");
     else
       answer = isSharedCursor(&tc.c);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, answer);
 }
 
 // 54: the field names of a cursor opened on the Table.
 int tbEnumFieldNames(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   TableObj* t = tableReady(a[0], "enumFieldNames");
   int res;
   {
@@ -624,7 +611,7 @@ int tbEnumFieldNames(int, A a, D* r) {
     res = tc.res ? tc.res : fieldNamesInto(&tc.c, kelResolveOperand(a[1]));
   }
   kelWarnMethodResult(res, kCtxTable, "enumFieldNames");
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 
@@ -689,8 +676,8 @@ const kelRoutineBinding kBindings[] = {
 CursorObj* operandCursor(D* value) {
   CursorObj* c = cursorOf(kelResolveOperand(value));
   if (!c->isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
-    kelRaiseCode(136, kCtxTCursor, "assignment");
+    kelWarnCode(kMsgClass, kCursorNotOpen);
+    kelRaiseCode(kMsgClass, kCtxTCursor, "assignment");
   }
   return c;
 }
@@ -699,17 +686,17 @@ CursorObj* operandCursor(D* value) {
 // that cannot be read is reported and its element cleared, and the copy goes on.
 int recordToArray(CursorObj* c, D* arr) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   if (static_cast<kelArray*>(arr)->elementClass > 19) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     return 35157;
   }
   std::uint32_t count = kelArrayCount(arr);
   if (kelArrayIsResizable(arr)) {
     if (!kelArrayReSize(arr, c->fieldCount())) {
-      kelWarnCode(136, 35157);
+      kelWarnCode(kMsgClass, 35157);
       return 35157;
     }
     count = c->fieldCount();
@@ -728,11 +715,11 @@ int recordToArray(CursorObj* c, D* arr) {
 }
 int recordToDynArray(CursorObj* c, D* d) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   if (static_cast<kelDynArray*>(d)->elementClass > 19) {
-    kelWarnCode(136, kArrayMismatch);
+    kelWarnCode(kMsgClass, kArrayMismatch);
     return 35157;
   }
   kelDynEmpty(d);
@@ -751,7 +738,7 @@ int recordToDynArray(CursorObj* c, D* d) {
 }
 int recordToRecord(CursorObj* c, D* rec) {
   if (!c->hasRecordForRead() && !c->isNew) {
-    kelWarnCode(136, kReadNonexistent);
+    kelWarnCode(kMsgClass, kReadNonexistent);
     return kReadNonexistent;
   }
   int res = 0;

@@ -52,7 +52,7 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
   // A name that is too long, or becomes so with its alias, makes no link.
   const std::size_t aliased = t->alias.empty() || kelIsWorkAlias(t->alias.c_str()) ? 0 : t->alias.size() + 2;
   if (t->name.size() + aliased > 260) {
-    kelWarnCode(136, kBadTableName, t->fullGiven.c_str());
+    kelWarnCode(kMsgClass, kBadTableName, t->fullGiven.c_str());
     return kCursorNotOpen;
   }
   std::string name = t->linkName();
@@ -203,7 +203,7 @@ int CursorObj::attachCursorHandle(hZqeCur handle) {
   r = FMcreateTableLinkFromCursor(nullptr, db->db, clone, logical, &l);
   if (r || !l) {
     Engine().closeCursor(&clone);
-    kelRaiseCode(136, kNoMemory);
+    kelRaiseCode(kMsgClass, kNoMemory);
   }
   l->session = db->session;
   adopt(l);
@@ -412,12 +412,12 @@ void CursorObj::FlyAwayCheck::after(bool changed) {
 
 int CursorObj::beginEdit(const char* method) {
   if (link->cursorProps.openMode == 1 || (link->linkOptions & TLO_READ_ONLY)) {
-    kelWarnCode(136, ZQE_READONLYFIELD);
+    kelWarnCode(kMsgClass, ZQE_READONLYFIELD);
     return ZQE_READONLYFIELD;
   }
   const DWORD rights = link->cursorProps.rights;
   if ((rights & 3) != 3) {
-    if (method) kelWarnCode2(136, kNoRights, method, link->tableName);
+    if (method) kelWarnCode2(kMsgClass, kNoRights, method, link->tableName);
     return kNoRights;
   }
   editMode = true;
@@ -450,7 +450,7 @@ int CursorObj::lockProbe() {
   bool locked = false, bySession = false;
   int r = probeRecordLock(&locked, &bySession);
   if (r == 0 && locked && bySession) {
-    kelWarnCode(136, kLockedInSession);
+    kelWarnCode(kMsgClass, kLockedInSession);
     return kLockedInSession;
   }
   if (r != 0) kelWarnResult(r);
@@ -470,7 +470,7 @@ int CursorObj::lockForChange(bool markChanged) {
       bool locked = false, bySession = false;
       const int p = probeRecordLock(&locked, &bySession);
       if (p == 0 && locked && bySession) {
-        kelWarnCode(136, kLockedInSession);
+        kelWarnCode(kMsgClass, kLockedInSession);
         return kLockedInSession;
       }
       if (p) {
@@ -496,13 +496,13 @@ int CursorObj::lockForChange(bool markChanged) {
 
 int CursorObj::post(bool release) {
   if (!isOpen()) {
-    kelWarnCode(136, kCursorNotOpen);
+    kelWarnCode(kMsgClass, kCursorNotOpen);
     return kCursorNotOpen;
   }
   EngineOps& e = Engine();
   if ((isNew || hasRecord(link)) && changed && editMode) {
     if (!FMsameTransactionState(link)) {
-      kelWarnCode(136, kTransactionMismatch);
+      kelWarnCode(kMsgClass, kTransactionMismatch);
       return kTransactionMismatch;
     }
     const WORD keep = release ? 0 : 1;
@@ -603,7 +603,7 @@ int CursorObj::blankRecordBuffer() {
 
 int CursorObj::blankInsert(bool after, bool append) {
   if (!editMode) {
-    kelWarnCode(136, kNotInEdit);
+    kelWarnCode(kMsgClass, kNotInEdit);
     return kNotInEdit;
   }
   int r = post(true);
@@ -640,7 +640,7 @@ int CursorObj::insertCopy(CursorObj* other, bool after) {
 
 int CursorObj::deleteCurrent() {
   if (!editMode) {
-    kelWarnCode(136, kNotInEdit);
+    kelWarnCode(kMsgClass, kNotInEdit);
     return kNotInEdit;
   }
   const bool locked = holdsRecordLock();
@@ -709,14 +709,14 @@ int CursorObj::updateRecord(bool returnToStart) {
       if (p || locked) {
         e.setToBookmark(cursor(), mark.data());
         r = kLockedInSession;
-        kelWarnCode(136, r);
+        kelWarnCode(kMsgClass, r);
       } else {
         // The record found takes the values; the record the cursor started on goes, and only
         // with the rights a delete needs.
         const bool startedOnOther = !isNew;
         if (startedOnOther && (link->cursorProps.rights & 15) != 15) {
           e.setToBookmark(cursor(), mark.data());
-          kelWarnCode2(136, kNoRights, "updateRecord", link->tableName);
+          kelWarnCode2(kMsgClass, kNoRights, "updateRecord", link->tableName);
           r = kNoRights;
         } else {
           std::vector<BYTE> values(link->recordBuffer, link->recordBuffer + link->cursorProps.recBufSize);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include "coresvc/ansidrv.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 // Colours of the table that follows the header.
@@ -62,13 +63,11 @@ std::string lowerExtension(const char* path) {
     ansiStrLower(e.data());
     return e;
 }
-void put16(unsigned char* p, unsigned v) {
-    p[0] = static_cast<unsigned char>(v), p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, DWORD v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-DWORD get32(const unsigned char* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+
+using vrplat::le::Get32;
+using vrplat::le::Put16;
+using vrplat::le::Put32;
+
 }  // namespace
 
 BitmapRecord* Bitmap_new() {
@@ -139,7 +138,7 @@ int Bitmap_readBmpFile(BitmapRecord* r, const char* path) {
     std::memcpy(&h, p + 14, sizeof h);
     if (!sane(&h, size - 14)) return kBitmapBadFile;
     const DWORD head = h.biSize + colourCount(&h) * sizeof(RGBQUAD), image = Bitmap_Imagesize(&h);
-    DWORD offset = get32(p + 10);
+    DWORD offset = Get32(p + 10);
     if (offset == 0) offset = 14 + head;
     if (14 + std::uint64_t(head) > size || offset < 14 + head || std::uint64_t(offset) + image > size) return kBitmapBadFile;
     std::string packed(bytes, 14, head);
@@ -158,9 +157,9 @@ int Bitmap_writeBmpFile(const BitmapRecord* r, const char* path) {
     }
     const DWORD packed = Bitmap_packedSize(h);
     unsigned char fileHeader[14] = {'B', 'M'};
-    put32(fileHeader + 2, 14 + packed);
-    put16(fileHeader + 6, 0), put16(fileHeader + 8, 0);
-    put32(fileHeader + 10, 14 + h->biSize + colourCount(h) * DWORD(sizeof(RGBQUAD)));
+    Put32(fileHeader + 2, 14 + packed);
+    Put16(fileHeader + 6, 0), Put16(fileHeader + 8, 0);
+    Put32(fileHeader + 10, 14 + h->biSize + colourCount(h) * DWORD(sizeof(RGBQUAD)));
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;
     if (ok) {

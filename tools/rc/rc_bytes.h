@@ -4,19 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "vrplat/lebytes.h"
+
 namespace vrrc {
 
 class ByteWriter {
  public:
   void U8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
-  void U16(uint32_t v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
+  void U16(uint32_t v) { vrplat::le::Append16(bytes_, static_cast<uint16_t>(v & 0xFFFF)); }
+  void U32(uint32_t v) { vrplat::le::Append32(bytes_, v); }
   // UTF-16 text followed by a zero unit.
   void Text(const std::u16string& s) {
     for (char16_t c : s) U16(c);
@@ -27,10 +23,7 @@ class ByteWriter {
   void Align(size_t to) {
     while (bytes_.size() % to) bytes_.push_back(0);
   }
-  void Put16At(size_t at, uint32_t v) {
-    bytes_[at] = static_cast<uint8_t>(v & 0xFF);
-    bytes_[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-  }
+  void Put16At(size_t at, uint32_t v) { vrplat::le::Put16(&bytes_[at], static_cast<uint16_t>(v & 0xFFFF)); }
   size_t Size() const { return bytes_.size(); }
   std::vector<uint8_t>& Data() { return bytes_; }
 

@@ -10,6 +10,7 @@
 #include "rc_expr.h"
 #include "rc_tables.h"
 #include "vrplat/resformat.h"
+#include "vrplat/lebytes.h"
 
 namespace vrrc {
 
@@ -50,13 +51,8 @@ std::string Describe(const ResourceId& id) {
   return s;
 }
 
-uint16_t Rd16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t Rd32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 
 // A text or an ordinal, as dialog templates store them (sz_Or_Ord).
 struct TextOrOrdinal {
@@ -846,7 +842,7 @@ class Compiler {
     std::vector<uint8_t> bytes = ReadFile(file);
     // A .bmp file: 14-byte file header, then the DIB that the resource holds.
     if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') Fail(file, "not a .bmp file");
-    uint32_t header = Rd32(bytes, 14);
+    uint32_t header = Get32(&bytes[14]);
     if (header < 12 || 14 + static_cast<uint64_t>(header) > bytes.size()) Fail(file, "bad bitmap header");
     Add(ResourceId::Of(kRtBitmap), name, language,
         std::vector<uint8_t>(bytes.begin() + 14, bytes.end()), at);
@@ -859,10 +855,10 @@ class Compiler {
     Token file = FileName(language);
     std::vector<uint8_t> b = ReadFile(file);
     const char* kind = cursor ? ".cur" : ".ico";
-    if (b.size() < 6 || Rd16(b, 0) != 0 || Rd16(b, 2) != (cursor ? 2 : 1)) {
+    if (b.size() < 6 || Get16(&b[0]) != 0 || Get16(&b[2]) != (cursor ? 2 : 1)) {
       Fail(file, std::string("not a ") + kind + " file");
     }
-    uint16_t count = Rd16(b, 4);
+    uint16_t count = Get16(&b[4]);
     if (count == 0 || 6 + 16u * count > b.size()) Fail(file, std::string("bad ") + kind + " directory");
     ByteWriter group;
     group.U16(0);
@@ -871,13 +867,13 @@ class Compiler {
     for (uint16_t i = 0; i < count; ++i) {
       size_t e = 6 + 16u * i;
       uint8_t width = b[e], height = b[e + 1], colors = b[e + 2];
-      uint16_t w1 = Rd16(b, e + 4), w2 = Rd16(b, e + 6);  // planes and bits, or hot spot
-      uint32_t size = Rd32(b, e + 8), offset = Rd32(b, e + 12);
+      uint16_t w1 = Get16(&b[e + 4]), w2 = Get16(&b[e + 6]);  // planes and bits, or hot spot
+      uint32_t size = Get32(&b[e + 8]), offset = Get32(&b[e + 12]);
       if (static_cast<uint64_t>(offset) + size > b.size() || size == 0) {
         Fail(file, std::string("image ") + std::to_string(i + 1) + " lies outside the " + kind + " file");
       }
       std::vector<uint8_t> image(b.begin() + offset, b.begin() + offset + size);
-      bool dib = size >= 40 && Rd32(image, 0) == 40;
+      bool dib = size >= 40 && Get32(&image[0]) == 40;
       uint16_t id = cursor ? nextCursor_++ : nextIcon_++;
       if (cursor) {
         if (!dib) Fail(file, "cursor images must be bitmaps");
@@ -886,15 +882,15 @@ class Compiler {
         data.U16(w2);
         data.Bytes(image);
         Add(ResourceId::Of(kRtCursor), ResourceId::Of(id), language, std::move(data.Data()), at);
-        group.U16(Rd32(image, 4) & 0xFFFF);   // width
-        group.U16(Rd32(image, 8) & 0xFFFF);   // height of colour and mask rows
-        group.U16(Rd16(image, 12));           // planes
-        group.U16(Rd16(image, 14));           // bits per pixel
+        group.U16(Get32(&image[4]) & 0xFFFF);   // width
+        group.U16(Get32(&image[8]) & 0xFFFF);   // height of colour and mask rows
+        group.U16(Get16(&image[12]));           // planes
+        group.U16(Get16(&image[14]));           // bits per pixel
         group.U32(size + 4);
         group.U16(id);
       } else {
-        if (dib && w1 == 0) w1 = Rd16(image, 12);
-        if (dib && w2 == 0) w2 = Rd16(image, 14);
+        if (dib && w1 == 0) w1 = Get16(&image[12]);
+        if (dib && w2 == 0) w2 = Get16(&image[14]);
         Add(ResourceId::Of(kRtIcon), ResourceId::Of(id), language, std::move(image), at);
         group.U8(width);
         group.U8(height);

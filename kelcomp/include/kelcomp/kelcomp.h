@@ -97,6 +97,21 @@ struct AggregatorInfo {
 
 struct kelSymbolHandle;  // an object or method symbol of the compiler's symbol table
 
+// The kinds of compile request (kelContext::kind), in the order a document issues them: its
+// objects, its sections Const, Type, Uses and Var, the header passes, then the bodies. Any other
+// kind compiles nothing.
+enum kelRequestKind : std::int32_t {
+  kelRequestObject = 0,      // declares an object of the document (no source)
+  kelRequestUses = 1,        // the Uses section: outside libraries and their procedures
+  kelRequestType = 2,        // the Type section
+  kelRequestVar = 3,         // the Var section: module variables
+  kelRequestConst = 4,       // the Const section
+  kelRequestHeaders = 7,     // header pass of a method or of the Proc section
+  kelRequestMethodBody = 8,  // body pass of a method (its header pass's symbol handed back)
+  kelRequestCalcField = 10,  // a calculated field's expression
+  kelRequestProcBody = 11,   // body pass of the Proc section
+};
+
 // One compile request (built and owned by the caller).
 struct KCAPI kelContext {
   kelContext();

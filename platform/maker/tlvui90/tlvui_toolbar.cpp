@@ -513,23 +513,9 @@ void WTolvoToolBar::DrawImageCell(HDC dc, int row, int column, int x, int y, BOO
   HGDIOBJ old = ::SelectObject(memory, grid);
   // The grid's background (its top-left pixel, light grey) stays transparent.
   COLORREF background = ::GetPixel(memory, 0, 0);
-  COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-  COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
-  COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-  for (int j = 0; j < cell; ++j) {
-    for (int i = 0; i < cell; ++i) {
-      COLORREF c = ::GetPixel(memory, column * cell + i, row * cell + j);
-      if (c == background || c == face) continue;
-      if (disabled) {
-        // Greyed as the layer greys disabled images: a light copy one pixel off, then
-        // the shape in shadow.
-        ::SetPixel(dc, x + i + 1, y + j + 1, light);
-        ::SetPixel(dc, x + i, y + j, shadow);
-      } else {
-        ::SetPixel(dc, x + i, y + j, c);
-      }
-    }
-  }
+  // Greyed as the framework's toolbar greys disabled images.
+  CToolBar::DrawImage(dc, x, y, memory, column * cell, row * cell, cell, cell, background, ::GetSysColor(COLOR_BTNFACE),
+                      disabled);
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
 }

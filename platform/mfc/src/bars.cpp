@@ -458,14 +458,21 @@ void CToolBar::DrawButton(HDC dc, int index) {
   HGDIOBJ old = ::SelectObject(memory, m_hBitmap);
   // The strip's background (its top-left pixel) shows the button face.
   COLORREF background = ::GetPixel(memory, 0, 0);
+  DrawImage(dc, x, y, memory, sx, 0, m_sizeImage.cx, std::min<int>(m_sizeImage.cy, info.bmHeight), background,
+            background, disabled);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+}
+
+void CToolBar::DrawImage(HDC dc, int x, int y, HDC source, int sx, int sy, int cx, int cy, COLORREF transparent,
+                         COLORREF alsoTransparent, BOOL greyed) {
   COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
   COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-  for (int j = 0; j < m_sizeImage.cy && j < info.bmHeight; ++j) {
-    for (int i = 0; i < m_sizeImage.cx; ++i) {
-      COLORREF c = ::GetPixel(memory, sx + i, j);
-      if (c == background) continue;
-      if (disabled) {
-        // Greyed: a light copy one pixel off, then the shape in shadow.
+  for (int j = 0; j < cy; ++j) {
+    for (int i = 0; i < cx; ++i) {
+      COLORREF c = ::GetPixel(source, sx + i, sy + j);
+      if (c == transparent || c == alsoTransparent) continue;
+      if (greyed) {
         ::SetPixel(dc, x + i + 1, y + j + 1, light);
         ::SetPixel(dc, x + i, y + j, shadow);
       } else {
@@ -473,8 +480,6 @@ void CToolBar::DrawButton(HDC dc, int index) {
       }
     }
   }
-  ::SelectObject(memory, old);
-  ::DeleteDC(memory);
 }
 
 void CToolBar::Paint(HDC dc) {

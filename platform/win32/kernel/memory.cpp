@@ -214,6 +214,13 @@ Object Find(State& s, const void* handle) {
   return o;
 }
 
+// The object a call names; none, with ERROR_INVALID_HANDLE, for a handle of no object.
+Object FindOrFail(State& s, const void* handle) {
+  Object o = Find(s, handle);
+  if (!o) SetLastError(ERROR_INVALID_HANDLE);
+  return o;
+}
+
 HANDLE MemAlloc(const Family& f, UINT flags, SIZE_T bytes) {
   if (flags & ~f.validFlags) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -246,11 +253,8 @@ HANDLE MemReAlloc(const Family& f, HANDLE mem, SIZE_T bytes, UINT flags) {
   }
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return nullptr;
   bool zero = flags & GMEM_ZEROINIT;
   bool mayMove = flags & GMEM_MOVEABLE;
 
@@ -304,11 +308,8 @@ HANDLE MemFree(HANDLE mem) {
   if (!mem) return nullptr;
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return mem;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return mem;
   if (o.moveable)
     DropMoveable(s, o.moveable);  // a locked object is freed too, as on Windows
   else
@@ -319,11 +320,8 @@ HANDLE MemFree(HANDLE mem) {
 LPVOID MemLock(HANDLE mem) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return nullptr;
   if (o.fixed) return mem;
   Moveable* m = o.moveable;
   if (m->discarded || !m->data) {
@@ -337,11 +335,8 @@ LPVOID MemLock(HANDLE mem) {
 BOOL MemUnlock(HANDLE mem) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return FALSE;
   if (o.fixed) return TRUE;
   Moveable* m = o.moveable;
   if (m->lockCount == 0) {
@@ -356,22 +351,16 @@ BOOL MemUnlock(HANDLE mem) {
 SIZE_T MemSize(HANDLE mem) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return 0;
   return o.fixed ? o.fixed->size : o.moveable->size;
 }
 
 UINT MemFlags(const Family& f, HANDLE mem) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  Object o = Find(s, mem);
-  if (!o) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return GMEM_INVALID_HANDLE;
-  }
+  Object o = FindOrFail(s, mem);
+  if (!o) return GMEM_INVALID_HANDLE;
   if (o.fixed) return 0;
   const Moveable* m = o.moveable;
   return (m->lockCount & GMEM_LOCKCOUNT) | (m->discardable ? f.discardableFlag : 0) |

@@ -10,6 +10,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 #include "win32/textconv.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -25,16 +26,8 @@ constexpr DWORD kEntrySize = 16;
 constexpr WORD kLangEnglishUs = 0x0409;
 constexpr WORD kLangEnglish = 0x09;
 
-WORD Rd16(const BYTE* p) {
-  WORD v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-DWORD Rd32(const BYTE* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 
 // A module's block after its header was checked.
 struct Block {
@@ -43,7 +36,7 @@ struct Block {
   DWORD count = 0;
 
   const BYTE* Entry(DWORD i) const { return data + rb::kHeaderSize + i * rb::kEntrySize; }
-  DWORD Field(DWORD i, DWORD field) const { return Rd32(Entry(i) + field); }
+  DWORD Field(DWORD i, DWORD field) const { return Get32(Entry(i) + field); }
 };
 
 // False with the last error set when the module has no block or a damaged one.
@@ -55,12 +48,12 @@ bool OpenBlock(HMODULE module, Block& b) {
     return false;
   }
   if (size < rb::kHeaderSize || std::memcmp(data, rb::kMagic, 4) != 0 ||
-      Rd16(data + 4) != rb::kVersion || Rd16(data + 6) != rb::kHeaderSize) {
+      Get16(data + 4) != rb::kVersion || Get16(data + 6) != rb::kHeaderSize) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
-  DWORD count = Rd32(data + 8);
-  if (Rd32(data + 12) > size || count > (size - rb::kHeaderSize) / rb::kEntrySize) {
+  DWORD count = Get32(data + 8);
+  if (Get32(data + 12) > size || count > (size - rb::kHeaderSize) / rb::kEntrySize) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
@@ -115,12 +108,12 @@ int Compare(const Block& b, DWORD field, const Key& key) {
   }
   DWORD offset = field & ~rb::kNameFlag;
   if (offset > b.size - 2) return 1;
-  DWORD length = Rd16(b.data + offset);
+  DWORD length = Get16(b.data + offset);
   if (length > (b.size - offset - 2) / 2) return 1;
   const BYTE* units = b.data + offset + 2;
   size_t n = length < key.name.size() ? length : key.name.size();
   for (size_t i = 0; i < n; ++i) {
-    WORD c = Rd16(units + 2 * i);
+    WORD c = Get16(units + 2 * i);
     if (c != key.name[i]) return c < key.name[i] ? -1 : 1;
   }
   return length < key.name.size() ? -1 : length > key.name.size() ? 1 : 0;
@@ -215,7 +208,7 @@ HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   DWORD chosen = end;
   for (int w = 0; w < nWanted && chosen == end; ++w) {
     for (DWORD i = first; i < end; ++i) {
-      if (static_cast<WORD>(Rd16(b.Entry(i) + kEntryLanguage)) == wanted[w]) {
+      if (static_cast<WORD>(Get16(b.Entry(i) + kEntryLanguage)) == wanted[w]) {
         chosen = i;
         break;
       }
@@ -223,7 +216,7 @@ HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   }
   if (chosen == end && anyLanguage) {
     for (DWORD i = first; i < end && chosen == end; ++i) {
-      if (PRIMARYLANGID(Rd16(b.Entry(i) + kEntryLanguage)) == kLangEnglish) chosen = i;
+      if (PRIMARYLANGID(Get16(b.Entry(i) + kEntryLanguage)) == kLangEnglish) chosen = i;
     }
     if (chosen == end) chosen = first;
   }
@@ -294,12 +287,12 @@ WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNA
     BOOL goOn;
     if (field & rb::kNameFlag) {
       DWORD offset = field & ~rb::kNameFlag;
-      if (offset > b.size - 2 || Rd16(b.data + offset) > (b.size - offset - 2) / 2) {
+      if (offset > b.size - 2 || Get16(b.data + offset) > (b.size - offset - 2) / 2) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
       }
-      std::u16string name(Rd16(b.data + offset), u'\0');
-      for (size_t k = 0; k < name.size(); ++k) name[k] = Rd16(b.data + offset + 2 + 2 * k);
+      std::u16string name(Get16(b.data + offset), u'\0');
+      for (size_t k = 0; k < name.size(); ++k) name[k] = Get16(b.data + offset + 2 + 2 * k);
       std::string ansi = vrplat::Utf16ToAnsi(name.c_str(), static_cast<int>(name.size()));
       goOn = proc(module, type, ansi.data(), param);
     } else {

@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "regstore.h"
+#include "vrplat/lebytes.h"
 
 namespace vrreg {
 
@@ -110,11 +111,6 @@ void AppendDataHex(std::string& out, const char* keyword, const std::string& dat
   }
 }
 
-uint32_t Le32(const std::string& d) {
-  return (uint32_t)(unsigned char)d[0] | (uint32_t)(unsigned char)d[1] << 8 |
-         (uint32_t)(unsigned char)d[2] << 16 | (uint32_t)(unsigned char)d[3] << 24;
-}
-
 uint32_t Be32(const std::string& d) {
   return (uint32_t)(unsigned char)d[3] | (uint32_t)(unsigned char)d[2] << 8 |
          (uint32_t)(unsigned char)d[1] << 16 | (uint32_t)(unsigned char)d[0] << 24;
@@ -163,7 +159,7 @@ void AppendValueData(std::string& out, const Value& v) {
       return;
     case 4:  // REG_DWORD
       if (d.size() == 4) {
-        AppendNumber(out, "dword", Le32(d));
+        AppendNumber(out, "dword", vrplat::le::Get32(d.data()));
         return;
       }
       break;

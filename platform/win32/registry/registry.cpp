@@ -439,12 +439,18 @@ std::string FilePathFromHome(const std::string& home) {
   return path + "/registry.txt";
 }
 
-// The existing key that a path names below an open key; the caller holds the lock.
-LONG FindSubKey(Registry& reg, HKEY key, const std::vector<std::string>& parts, std::shared_ptr<Key>& node) {
+// The key an open handle names, with what other processes wrote read in first; the caller holds
+// the lock.
+LONG OpenNode(Registry& reg, HKEY key, std::shared_ptr<Key>& node) {
   LONG r = reg.Refresh();
   if (r != ERROR_SUCCESS) return r;
+  return reg.Resolve(key, node);
+}
+
+// The existing key that a path names below an open key; the caller holds the lock.
+LONG FindSubKey(Registry& reg, HKEY key, const std::vector<std::string>& parts, std::shared_ptr<Key>& node) {
   std::shared_ptr<Key> from;
-  if ((r = reg.Resolve(key, from)) != ERROR_SUCCESS) return r;
+  if (LONG r = OpenNode(reg, key, from); r != ERROR_SUCCESS) return r;
   node = Walk(from, parts);
   return node ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -471,9 +477,8 @@ WINBASEAPI LONG WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     // The key itself: the same handle comes back.
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mu);
-    LONG r = reg.Refresh();
     std::shared_ptr<Key> node;
-    if (r == ERROR_SUCCESS) r = reg.Resolve(key, node);
+    LONG r = OpenNode(reg, key, node);
     *result = r == ERROR_SUCCESS ? key : nullptr;
     return r;
   }
@@ -529,10 +534,8 @@ WINBASEAPI LONG WINAPI RegFlushKey(HKEY key) {
   // Every change is on disk when its call returns; only the handle is checked.
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  LONG r = reg.Refresh();
-  if (r != ERROR_SUCCESS) return r;
   std::shared_ptr<Key> node;
-  return reg.Resolve(key, node);
+  return OpenNode(reg, key, node);
 }
 
 WINBASEAPI LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
@@ -540,10 +543,8 @@ WINBASEAPI LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD rese
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  LONG r = reg.Refresh();
-  if (r != ERROR_SUCCESS) return r;
   std::shared_ptr<Key> node;
-  if ((r = reg.Resolve(key, node)) != ERROR_SUCCESS) return r;
+  if (LONG r = OpenNode(reg, key, node); r != ERROR_SUCCESS) return r;
   const Value* v = node->FindValue(valueName ? valueName : "");
   if (!v) return ERROR_FILE_NOT_FOUND;
   DWORD size = (DWORD)v->data.size();
@@ -668,10 +669,8 @@ WINBASEAPI LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD 
   if (!name || !nameSize || reserved || (keyClass && !classSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  LONG r = reg.Refresh();
-  if (r != ERROR_SUCCESS) return r;
   std::shared_ptr<Key> node;
-  if ((r = reg.Resolve(key, node)) != ERROR_SUCCESS) return r;
+  if (LONG r = OpenNode(reg, key, node); r != ERROR_SUCCESS) return r;
   if (index >= node->subkeys.size()) return ERROR_NO_MORE_ITEMS;
   auto it = node->subkeys.begin();
   std::advance(it, index);
@@ -696,10 +695,8 @@ WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPD
   if (!valueName || !valueNameSize || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  LONG r = reg.Refresh();
-  if (r != ERROR_SUCCESS) return r;
   std::shared_ptr<Key> node;
-  if ((r = reg.Resolve(key, node)) != ERROR_SUCCESS) return r;
+  if (LONG r = OpenNode(reg, key, node); r != ERROR_SUCCESS) return r;
   if (index >= node->values.size()) return ERROR_NO_MORE_ITEMS;
   const Value& v = node->values[index];
   if (*valueNameSize < v.name.size() + 1) return ERROR_MORE_DATA;
@@ -725,10 +722,8 @@ WINBASEAPI LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classS
   if (reserved || (keyClass && !classSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
-  LONG r = reg.Refresh();
-  if (r != ERROR_SUCCESS) return r;
   std::shared_ptr<Key> node;
-  if ((r = reg.Resolve(key, node)) != ERROR_SUCCESS) return r;
+  if (LONG r = OpenNode(reg, key, node); r != ERROR_SUCCESS) return r;
   if (keyClass) {
     if (*classSize < node->keyClass.size() + 1) {
       *classSize = (DWORD)node->keyClass.size();

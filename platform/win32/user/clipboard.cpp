@@ -37,6 +37,7 @@
 #include "win32/file.h"
 #include "win32/gdi.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
 #include "win32/memory.h"
 #include "win32/string.h"
 #include "win32/sysinfo.h"
@@ -266,13 +267,12 @@ void Listen(Clipboard& c);
 std::string BoardPath() { return vrplat::VandrelHome() + "/clipboard.dat"; }
 std::string LockPath() { return vrplat::VandrelHome() + "/clipboard.lock"; }
 
-void Put32(std::string& out, DWORD v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using vrplat::le::Append32;
+
+// The number at `at`, which then moves past it; false when fewer than four bytes are left.
 bool Get32(const std::string& in, size_t& at, DWORD& v) {
   if (in.size() - at < 4 || at > in.size()) return false;
-  v = 0;
-  for (int i = 0; i < 4; ++i) v |= DWORD(static_cast<BYTE>(in[at + i])) << (8 * i);
+  v = vrplat::le::Get32(in.data() + at);
   at += 4;
   return true;
 }
@@ -367,9 +367,9 @@ void Refresh(Clipboard& c) {
 void Publish(Clipboard& c) {
   DWORD sequence = std::max(FileSequence(nullptr), c.sequence) + 1;
   std::string out("VRCLIP02");
-  Put32(out, sequence);
+  Append32(out, sequence);
   bool owned = c.owner != nullptr && IsWindow(c.owner);
-  Put32(out, owned ? GetCurrentProcessId() : 0);
+  Append32(out, owned ? GetCurrentProcessId() : 0);
   std::string body;
   DWORD count = 0;
   bool hasDib = Find(c, CF_DIB) && Find(c, CF_DIB)->data && !Find(c, CF_DIB)->synthesized;
@@ -398,15 +398,15 @@ void Publish(Clipboard& c) {
       if (n <= 0) continue;
       name.assign(buffer, static_cast<size_t>(n));
     }
-    Put32(body, id);
-    Put32(body, static_cast<DWORD>(name.size()));
+    Append32(body, id);
+    Append32(body, static_cast<DWORD>(name.size()));
     body += name;
-    Put32(body, delayed ? 1 : 0);
-    Put32(body, static_cast<DWORD>(bytes.size()));
+    Append32(body, delayed ? 1 : 0);
+    Append32(body, static_cast<DWORD>(bytes.size()));
     body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     ++count;
   }
-  Put32(out, count);
+  Append32(out, count);
   out += body;
   std::string temp = BoardPath() + ".new" + std::to_string(GetCurrentProcessId());
   std::string dosTemp = vrplat::DosPathOf(temp);
@@ -534,16 +534,16 @@ int Connect(DWORD process) {
 
 std::string Request(DWORD kind, DWORD sequence, UINT id) {
   std::string out("VRRQ");
-  Put32(out, kind);
-  Put32(out, sequence);
-  Put32(out, id);
+  Append32(out, kind);
+  Append32(out, sequence);
+  Append32(out, id);
   std::string name;
   if (id >= 0xC000) {
     char buffer[256];
     int n = GetClipboardFormatNameA(id, buffer, sizeof buffer);
     if (n > 0) name.assign(buffer, static_cast<size_t>(n));
   }
-  Put32(out, static_cast<DWORD>(name.size()));
+  Append32(out, static_cast<DWORD>(name.size()));
   return out + name;
 }
 
@@ -651,8 +651,8 @@ void ServeConnection(Clipboard& c, int fd) {
   std::vector<BYTE> bytes;
   bool ok = kind == 1 && current && id != 0 && BytesForRequest(c, id, bytes);
   std::string reply;
-  Put32(reply, ok ? 1 : 0);
-  Put32(reply, ok ? static_cast<DWORD>(bytes.size()) : 0);
+  Append32(reply, ok ? 1 : 0);
+  Append32(reply, ok ? static_cast<DWORD>(bytes.size()) : 0);
   if (ok) reply.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   SendAll(fd, reply, Clock::now() + std::chrono::milliseconds(kRenderTimeoutMs));
 }

@@ -358,6 +358,14 @@ struct StateGuard {
 #define LOCKED_STATE ::zqe::StateGuard guard_
 #define NEED_STARTED \
   if (!::zqe::S().started) return ::zqe::Report(ZQE_NOTINITIALIZED, "")
+// The open database a handle names, as `db`; ZQE_OPENDBFIRST when it names none.
+#define NEED_DATABASE(h)                  \
+  ::zqe::Database* db = ::zqe::GetDb(h);  \
+  if (!db) return ::zqe::Report(ZQE_OPENDBFIRST, "")
+#define DATABASE_OR_FAIL(h) \
+  LOCKED_STATE;             \
+  NEED_STARTED;             \
+  NEED_DATABASE(h)
 #define CURSOR_OR_FAIL(h)                                          \
   LOCKED_STATE;                                                    \
   NEED_STARTED;                                                    \

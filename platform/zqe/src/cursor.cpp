@@ -506,8 +506,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   NEED_STARTED;
   if (!cur) return Report(ZQE_INVALIDPARAM, "");
   *cur = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
   std::string path;
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
@@ -989,8 +988,7 @@ ZQEAPI ZqeOpenIndexList(hZqeDb dbh, const char* tableName, const char*, hZqeCur*
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
   std::string path;
   if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);

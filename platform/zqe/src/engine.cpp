@@ -1143,10 +1143,7 @@ ZQEAPI ZqeIdle() {
 // ---- Tables ----------------------------------------------------------------------------
 
 ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  DATABASE_OR_FAIL(dbh);
   if (!block) return Report(ZQE_INVALIDPARAM, "");
   char nameBuf[262];
   std::memcpy(nameBuf, block->tableName, 261);
@@ -1167,8 +1164,7 @@ ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur)
   NEED_STARTED;
   if (!cur || !block) return Report(ZQE_INVALIDPARAM, "");
   *cur = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   Session* ses = CurrentSessionRec();
   std::string dir = ses && !ses->privateDir.empty() ? ses->privateDir : db->dir;
   static unsigned counter = 0;
@@ -1247,10 +1243,7 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
 }  // namespace
 
 ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  DATABASE_OR_FAIL(dbh);
   std::string path;
   const char* ctx = tableName ? tableName : "";
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
@@ -1271,10 +1264,7 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
 }
 
 ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* newName) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  DATABASE_OR_FAIL(dbh);
   const char* ctx = oldName ? oldName : "";
   std::string from, to;
   if (!TablePath(*db, oldName, from)) return Report(TablePathError(oldName), ctx);
@@ -1301,10 +1291,7 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
 }
 
 ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*, const char* destName) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  DATABASE_OR_FAIL(dbh);
   const char* ctx = srcName ? srcName : "";
   std::string from, to;
   if (!TablePath(*db, srcName, from)) return Report(TablePathError(srcName), ctx);

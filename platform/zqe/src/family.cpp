@@ -220,8 +220,7 @@ ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverTy
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
   Driver drv = DriverOf(driverType);
   if (drv == Driver::Unknown) return Report(ZQE_UNKNOWNDRIVER, driverType);

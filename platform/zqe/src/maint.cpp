@@ -335,10 +335,7 @@ using namespace zqe;
 
 ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, const char* saveAs, const char*,
                         const char*, WORD analyzeOnly) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  DATABASE_OR_FAIL(dbh);
   if (!block || count != 1) return Report(ZQE_INVALIDPARAM, "");
   ZqeCreateBlock in;
   std::memcpy(&in, block, sizeof in);

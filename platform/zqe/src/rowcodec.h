@@ -5,10 +5,9 @@
 // four bytes per field), so tables written before read back unchanged.
 #pragma once
 #include <cstddef>
-#include <cstring>
-#include <utility>
 #include <vector>
 
+#include "vrplat/lebytes.h"
 #include "zqe/zqe.h"
 
 namespace zqe::rowcodec {
@@ -17,50 +16,8 @@ inline constexpr size_t kValCheckSize = 1219;
 inline constexpr size_t kRefIntSize = 373;
 inline constexpr size_t kFieldRightSize = 4;
 
-class Writer {
- public:
-  void U16(WORD v) {
-    out_.push_back(BYTE(v));
-    out_.push_back(BYTE(v >> 8));
-  }
-  void U32(DWORD v) {
-    for (int i = 0; i < 4; i++) out_.push_back(BYTE(v >> (8 * i)));
-  }
-  void Bytes(const void* p, size_t n) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    out_.insert(out_.end(), b, b + n);
-  }
-  std::vector<BYTE> Take() { return std::move(out_); }
-
- private:
-  std::vector<BYTE> out_;
-};
-
-// Reads a record that may be shorter than its layout: what lies past its end reads as zero.
-class Reader {
- public:
-  Reader(const void* p, size_t n) : p_(static_cast<const BYTE*>(p)), n_(p ? n : 0) {}
-  WORD U16() {
-    WORD v = 0;
-    for (int i = 0; i < 2; i++) v = WORD(v | WORD(Byte()) << (8 * i));
-    return v;
-  }
-  DWORD U32() {
-    DWORD v = 0;
-    for (int i = 0; i < 4; i++) v |= DWORD(Byte()) << (8 * i);
-    return v;
-  }
-  void Bytes(void* to, size_t n) {
-    BYTE* d = static_cast<BYTE*>(to);
-    for (size_t i = 0; i < n; i++) d[i] = Byte();
-  }
-
- private:
-  BYTE Byte() { return at_ < n_ ? p_[at_++] : (at_++, BYTE(0)); }
-  const BYTE* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
+using vrplat::le::Reader;  // reads a record shorter than its layout as zero past its end
+using vrplat::le::Writer;
 
 inline std::vector<BYTE> EncodeValCheck(const ZqeValCheckDesc& d) {
   Writer w;

@@ -364,8 +364,7 @@ ZQEAPI ZqeOpenSecurityList(hZqeDb dbh, const char* tableName, const char*, hZqeC
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   std::string path;
   const char* ctx = tableName ? tableName : "";
   if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);

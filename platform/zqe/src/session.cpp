@@ -192,8 +192,7 @@ ZQEAPI ZqeOpenTableList(hZqeDb dbh, WORD, WORD, const char* wild, hZqeCur* list)
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   std::string pattern = wild && *wild ? wild : "*.DB";
   DIR* d = opendir(db->dir.c_str());
   if (!d) return Report(ZQE_OPENFAILED, "");

@@ -519,8 +519,7 @@ ZqeResult OpenList(hZqeDb dbh, const char* tableName, hZqeCur* list, bool refs) 
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
-  Database* db = GetDb(dbh);
-  if (!db) return Report(ZQE_OPENDBFIRST, "");
+  NEED_DATABASE(dbh);
   std::string path;
   const char* ctx = tableName ? tableName : "";
   if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);

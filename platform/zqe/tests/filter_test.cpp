@@ -11,6 +11,7 @@
 
 #include "../src/filter.h"
 #include "zqe_fixture.h"
+#include "vrplat/lebytes.h"
 
 using namespace zqetest;
 
@@ -26,19 +27,11 @@ struct Block {
   WORD count = 0;
   WORD version = 0;
 
-  static void Put16(std::vector<BYTE>& v, WORD w) {
-    v.push_back(BYTE(w));
-    v.push_back(BYTE(w >> 8));
-  }
-  static void Put32(std::vector<BYTE>& v, DWORD d) {
-    Put16(v, WORD(d));
-    Put16(v, WORD(d >> 16));
-  }
   WORD Node(DWORD cls, DWORD op, std::vector<WORD> words) {
     WORD off = WORD(nodes.size());
-    Put32(nodes, cls);
-    Put32(nodes, op);
-    for (WORD w : words) Put16(nodes, w);
+    vrplat::le::Append32(nodes, cls);
+    vrplat::le::Append32(nodes, op);
+    for (WORD w : words) vrplat::le::Append16(nodes, w);
     count++;
     return off;
   }
@@ -61,11 +54,11 @@ struct Block {
     for (size_t i = 0; i < 16 && root + i < nodes.size(); i++) nodes[i] = nodes[root + i];
     std::vector<BYTE> b;
     WORD total = WORD(10 + nodes.size() + lits.size());
-    Put16(b, version);
-    Put16(b, total);
-    Put16(b, count);
-    Put16(b, 10);
-    Put16(b, WORD(10 + nodes.size()));
+    vrplat::le::Append16(b, version);
+    vrplat::le::Append16(b, total);
+    vrplat::le::Append16(b, count);
+    vrplat::le::Append16(b, 10);
+    vrplat::le::Append16(b, WORD(10 + nodes.size()));
     b.insert(b.end(), nodes.begin(), nodes.end());
     b.insert(b.end(), lits.begin(), lits.end());
     return b;

@@ -132,6 +132,13 @@ class CToolBar : public CControlBar {
   void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
   HBITMAP GetBitmap() const { return m_hBitmap; }
 
+  // Draws the cx by cy image at (sx, sy) of the bitmap selected into `source` at (x, y) of dc,
+  // leaving the pixels of the two transparent colours (they may be the same) untouched.
+  // Greyed, the image is drawn as every toolbar draws a disabled image: a light copy one pixel
+  // down and right, then the shape in shadow.
+  static void DrawImage(HDC dc, int x, int y, HDC source, int sx, int sy, int cx, int cy,
+                        COLORREF transparent, COLORREF alsoTransparent, BOOL greyed);
+
   SIZE m_sizeButton{23, 22};
   SIZE m_sizeImage{16, 15};
 

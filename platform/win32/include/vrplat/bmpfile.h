@@ -9,17 +9,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "vrplat/lebytes.h"
+
 namespace vrplat::bmpfile {
 
 namespace detail {
 
-inline void Put16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
+using vrplat::le::Append16;
+using vrplat::le::Append32;
 
 // The file header and the bitmap header for rows of `stride` bytes and `colours` palette
 // entries (which follow the headers).
@@ -29,20 +26,20 @@ inline std::vector<uint8_t> Headers(int width, int height, int bitsPerPixel, int
   const uint32_t image = static_cast<uint32_t>(stride) * static_cast<uint32_t>(height);
   file.push_back('B');
   file.push_back('M');
-  Put32(file, offset + image);
-  Put32(file, 0);
-  Put32(file, offset);
-  Put32(file, 40);
-  Put32(file, static_cast<uint32_t>(width));
-  Put32(file, static_cast<uint32_t>(height));
-  Put16(file, 1);
-  Put16(file, static_cast<uint16_t>(bitsPerPixel));
-  Put32(file, 0);  // no compression
-  Put32(file, image);
-  Put32(file, 2835);
-  Put32(file, 2835);
-  Put32(file, static_cast<uint32_t>(colours));
-  Put32(file, 0);
+  Append32(file, offset + image);
+  Append32(file, 0);
+  Append32(file, offset);
+  Append32(file, 40);
+  Append32(file, static_cast<uint32_t>(width));
+  Append32(file, static_cast<uint32_t>(height));
+  Append16(file, 1);
+  Append16(file, static_cast<uint16_t>(bitsPerPixel));
+  Append32(file, 0);  // no compression
+  Append32(file, image);
+  Append32(file, 2835);
+  Append32(file, 2835);
+  Append32(file, static_cast<uint32_t>(colours));
+  Append32(file, 0);
   return file;
 }
 

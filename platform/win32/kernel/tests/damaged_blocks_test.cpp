@@ -9,17 +9,15 @@
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/resource.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
 struct Block {
   std::vector<BYTE> data;
-  void Word(WORD v) { data.insert(data.end(), {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)}); }
-  void Dword(DWORD v) {
-    Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(v >> 16));
-  }
-  void Put32(size_t at, DWORD v) { std::memcpy(data.data() + at, &v, 4); }
+  void Word(WORD v) { vrplat::le::Append16(data, v); }
+  void Dword(DWORD v) { vrplat::le::Append32(data, v); }
+  void Put32(size_t at, DWORD v) { vrplat::le::Put32(data.data() + at, v); }
 };
 
 // A sound block: RCDATA 1 ("abcd") and a string table (block 1: string 1 is "Hi"),

@@ -9,19 +9,12 @@
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/resource.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
-WORD Rd16(const BYTE* p) {
-  WORD v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-DWORD Rd32(const BYTE* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 
 std::string Bytes(HMODULE module, HRSRC info) {
   auto* p = static_cast<const char*>(LockResource(LoadResource(module, info)));
@@ -56,7 +49,7 @@ struct TemplateItem {
 
 std::u16string ReadText(const BYTE* base, size_t& at) {
   std::u16string s;
-  for (WORD c; (c = Rd16(base + at)) != 0; at += 2) s.push_back(c);
+  for (WORD c; (c = Get16(base + at)) != 0; at += 2) s.push_back(c);
   at += 2;
   return s;
 }
@@ -70,16 +63,16 @@ TEST_F(ResourcesTest, SelectFileTemplateHoldsTheControlsOfTheFileDialogInOrder) 
   ASSERT_GT(size, 18u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(t) % 4, 0u);
 
-  DWORD style = Rd32(t);
+  DWORD style = Get32(t);
   EXPECT_EQ(style & 0x80C800C0u, 0x80C800C0u);  // popup, caption, system menu, modal frame, font
-  WORD count = Rd16(t + 8);
+  WORD count = Get16(t + 8);
   size_t at = 18;
-  EXPECT_EQ(Rd16(t + at), 0) << "no menu";
+  EXPECT_EQ(Get16(t + at), 0) << "no menu";
   at += 2;
-  EXPECT_EQ(Rd16(t + at), 0) << "the standard dialog class";
+  EXPECT_EQ(Get16(t + at), 0) << "the standard dialog class";
   at += 2;
   EXPECT_EQ(ReadText(t, at), u"Select File");
-  EXPECT_EQ(Rd16(t + at), 8);
+  EXPECT_EQ(Get16(t + at), 8);
   at += 2;
   EXPECT_EQ(ReadText(t, at), u"MS Sans Serif");
 
@@ -89,18 +82,18 @@ TEST_F(ResourcesTest, SelectFileTemplateHoldsTheControlsOfTheFileDialogInOrder) 
     ASSERT_LE(at + 18, size);
     TemplateItem item{};
     item.offset = at;
-    item.style = Rd32(t + at);
-    item.id = Rd16(t + at + 16);
+    item.style = Get32(t + at);
+    item.id = Get16(t + at + 16);
     at += 18;
-    if (Rd16(t + at) == 0xFFFF) {
-      item.classAtom = Rd16(t + at + 2);
+    if (Get16(t + at) == 0xFFFF) {
+      item.classAtom = Get16(t + at + 2);
       at += 4;
     } else {
       item.className = ReadText(t, at);
     }
-    if (Rd16(t + at) == 0xFFFF) at += 4;
+    if (Get16(t + at) == 0xFFFF) at += 4;
     else item.text = ReadText(t, at);
-    EXPECT_EQ(Rd16(t + at), 0) << "no creation data";
+    EXPECT_EQ(Get16(t + at), 0) << "no creation data";
     at += 2;
     items.push_back(item);
   }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/uiinput.h"
 
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrAccelTestWindow";
 
 struct Seen {
@@ -50,22 +50,16 @@ class Accelerators : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, kClass, "Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
-                              kInstance, nullptr);
+    window_ = windows_.Make("Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150);
     SetFocus(window_);
     seen.clear();
     grayOnInit = nullptr;
   }
   void TearDown() override {
     for (UINT vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) Hold(vk, false);
-    DestroyWindow(window_);
-    UnregisterClassA(kClass, kInstance);
+    windows_.Close();
   }
+  testsupport::TopWindows windows_{kClass, RecordingProc};
   HWND window_ = nullptr;
 };
 

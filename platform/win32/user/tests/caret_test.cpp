@@ -2,6 +2,7 @@
 // process clock, and painting under it.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
@@ -13,13 +14,8 @@ const char* const kClass = "VrCaretTestWindow";
 class CaretTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    w_ = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    w_ = windows_.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50);
     ASSERT_NE(w_, nullptr);
     UpdateWindow(w_);
     SYSTEMTIME t{};
@@ -30,16 +26,17 @@ class CaretTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyCaret();
-    DestroyWindow(w_);
+    windows_.DestroyAll();
     Pump();
     vrplat::UseRealClock();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
   static void Pump() {
     MSG msg;
     for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
   }
   COLORREF At(int x, int y) { return vrplat::ui::ReadPixel(w_, x, y); }
+  testsupport::TopWindows windows_{kClass, DefWindowProcA, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))};
   HWND w_ = nullptr;
 };
 

@@ -10,11 +10,12 @@
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/topwindow.h"
+
 extern char** environ;
 
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrClipTestWindow";
 std::vector<UINT> seen;
 
@@ -45,21 +46,16 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class ClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    a_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, kInstance, nullptr);
-    b_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    a_ = windows_.Make("", WS_POPUP, 0, 0, 10, 10);
+    b_ = windows_.Make("", WS_POPUP, 0, 0, 10, 10);
     seen.clear();
   }
   void TearDown() override {
     if (GetOpenClipboardWindow() != nullptr) CloseClipboard();
-    DestroyWindow(a_);
-    DestroyWindow(b_);
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
+  testsupport::TopWindows windows_{kClass, Proc};
   HWND a_ = nullptr, b_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
@@ -33,20 +34,15 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kParentClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    parent_ = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    parent_ = windows_.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override {
-    DestroyWindow(parent_);
-    UnregisterClassA(kParentClass, kInstance);
+    windows_.Close();
     Keys(0);
   }
+  testsupport::TopWindows windows_{kParentClass, ParentProc};
   HWND Make(const char* cls, DWORD style, const char* text = "", int id = 7) {
     HWND control = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 60, parent_,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), kInstance, nullptr);

@@ -8,6 +8,8 @@
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/topwindow.h"
+
 namespace {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
@@ -56,26 +58,22 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class Lists : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kParentClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    parent_ = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    parent_ = windows_.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
     ASSERT_NE(parent_, nullptr);
     notes.clear();
     drawn.clear();
   }
   void TearDown() override {
-    DestroyWindow(parent_);
+    windows_.DestroyAll();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    UnregisterClassA(kParentClass, kInstance);
+    windows_.Close();
     BYTE keys[256] = {};
     SetKeyboardState(keys);
   }
+  testsupport::TopWindows windows_{kParentClass, ParentProc};
   HWND Make(const char* cls, DWORD style, int height = 100) {
     HWND control = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, 10, 10, 150, height, parent_,
                                    reinterpret_cast<HMENU>(50), kInstance, nullptr);

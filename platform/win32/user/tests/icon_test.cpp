@@ -11,31 +11,26 @@
 #include <vector>
 #include <windows.h>
 #include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
-void Put16(std::vector<BYTE>& v, unsigned x) {
-  v.push_back(static_cast<BYTE>(x));
-  v.push_back(static_cast<BYTE>(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, unsigned x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
+using vrplat::le::Append16;
+using vrplat::le::Append32;
 
 // An 8x8 image of 32 bits: red with a transparent left half (mask bits 1).
 std::vector<BYTE> IconImage() {
   std::vector<BYTE> v;
-  Put32(v, 40);
-  Put32(v, 8);
-  Put32(v, 16);  // twice the height: image and mask
-  Put16(v, 1);
-  Put16(v, 32);
-  for (int i = 0; i < 6; ++i) Put32(v, 0);
+  Append32(v, 40);
+  Append32(v, 8);
+  Append32(v, 16);  // twice the height: image and mask
+  Append16(v, 1);
+  Append16(v, 32);
+  for (int i = 0; i < 6; ++i) Append32(v, 0);
   // Red, black where the mask lets the background through (the XOR image changes
   // nothing there).
-  for (int i = 0; i < 64; ++i) Put32(v, (i % 8) < 4 ? 0 : 0x00FF0000);
-  for (int row = 0; row < 8; ++row) Put32(v, 0xF0);   // left four pixels transparent
+  for (int i = 0; i < 64; ++i) Append32(v, (i % 8) < 4 ? 0 : 0x00FF0000);
+  for (int row = 0; row < 8; ++row) Append32(v, 0xF0);   // left four pixels transparent
   return v;
 }
 
@@ -50,17 +45,17 @@ std::string WriteFile(const char* name, const std::vector<BYTE>& bytes) {
 std::vector<BYTE> IconFile(unsigned type, unsigned a, unsigned b) {
   std::vector<BYTE> image = IconImage();
   std::vector<BYTE> v;
-  Put16(v, 0);
-  Put16(v, type);
-  Put16(v, 1);
+  Append16(v, 0);
+  Append16(v, type);
+  Append16(v, 1);
   v.push_back(8);
   v.push_back(8);
   v.push_back(0);
   v.push_back(0);
-  Put16(v, a);  // planes, or the hot spot's x
-  Put16(v, b);  // bits, or the hot spot's y
-  Put32(v, static_cast<unsigned>(image.size()));
-  Put32(v, 22);
+  Append16(v, a);  // planes, or the hot spot's x
+  Append16(v, b);  // bits, or the hot spot's y
+  Append32(v, static_cast<unsigned>(image.size()));
+  Append32(v, 22);
   v.insert(v.end(), image.begin(), image.end());
   return v;
 }
@@ -79,22 +74,22 @@ void Set32(std::vector<BYTE>& v, size_t at, unsigned x) {
 // pixels grey 128 then grey 192, `gap` bytes between the table and the pixels.
 std::vector<BYTE> BitmapFile(unsigned gap = 0) {
   std::vector<BYTE> v{'B', 'M'};
-  Put32(v, 14 + 40 + 8 + gap + 4);
-  Put32(v, 0);
-  Put32(v, 14 + 40 + 8 + gap);
-  Put32(v, 40);
-  Put32(v, 2);
-  Put32(v, 1);
-  Put16(v, 1);
-  Put16(v, 8);
-  Put32(v, BI_RGB);
-  Put32(v, 4);
-  Put32(v, 0);
-  Put32(v, 0);
-  Put32(v, 2);  // colours used
-  Put32(v, 0);
-  Put32(v, 0xC0C0C0);
-  Put32(v, 0x808080);
+  Append32(v, 14 + 40 + 8 + gap + 4);
+  Append32(v, 0);
+  Append32(v, 14 + 40 + 8 + gap);
+  Append32(v, 40);
+  Append32(v, 2);
+  Append32(v, 1);
+  Append16(v, 1);
+  Append16(v, 8);
+  Append32(v, BI_RGB);
+  Append32(v, 4);
+  Append32(v, 0);
+  Append32(v, 0);
+  Append32(v, 2);  // colours used
+  Append32(v, 0);
+  Append32(v, 0xC0C0C0);
+  Append32(v, 0x808080);
   for (unsigned i = 0; i < gap; ++i) v.push_back(0xEE);
   v.push_back(1);
   v.push_back(0);
@@ -234,16 +229,16 @@ TEST(Icons, MadeFromBitmapsAndPlanes) {
 TEST(Images, BitmapFileWithThreeDColours) {
   // A 2x1 bitmap of 8 bits: grey 192 and grey 128.
   std::vector<BYTE> v{'B', 'M'};
-  Put32(v, 14 + 40 + 1024 + 4);
-  Put32(v, 0);
-  Put32(v, 14 + 40 + 1024);
-  Put32(v, 40);
-  Put32(v, 2);
-  Put32(v, 1);
-  Put16(v, 1);
-  Put16(v, 8);
-  for (int i = 0; i < 6; ++i) Put32(v, 0);
-  for (int i = 0; i < 256; ++i) Put32(v, i == 0 ? 0xC0C0C0 : i == 1 ? 0x808080 : 0);
+  Append32(v, 14 + 40 + 1024 + 4);
+  Append32(v, 0);
+  Append32(v, 14 + 40 + 1024);
+  Append32(v, 40);
+  Append32(v, 2);
+  Append32(v, 1);
+  Append16(v, 1);
+  Append16(v, 8);
+  for (int i = 0; i < 6; ++i) Append32(v, 0);
+  for (int i = 0; i < 256; ++i) Append32(v, i == 0 ? 0xC0C0C0 : i == 1 ? 0x808080 : 0);
   v.push_back(0);
   v.push_back(1);
   v.push_back(0);

@@ -5,11 +5,11 @@
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMsgTestWindow";
 
 struct Got {
@@ -35,24 +35,19 @@ VOID CALLBACK OnTimer(HWND, UINT message, UINT_PTR id, DWORD) {
 class Messages : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    a_ = CreateWindowExA(0, kClass, "a", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, kInstance, nullptr);
-    b_ = CreateWindowExA(0, kClass, "b", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, kInstance, nullptr);
-    child_ = CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 5, 5, a_, nullptr, kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    a_ = windows_.Make("a", WS_POPUP, 0, 0, 10, 10);
+    b_ = windows_.Make("b", WS_POPUP, 0, 0, 10, 10);
+    child_ = windows_.Make("", WS_CHILD, 0, 0, 5, 5, a_);
     ASSERT_TRUE(a_ && b_ && child_);
     Drain();
     got.clear();
   }
   void TearDown() override {
-    DestroyWindow(a_);
-    DestroyWindow(b_);
+    windows_.DestroyAll();
     Drain();
     vrplat::UseRealClock();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
   static void Drain() {
     MSG msg;
@@ -67,6 +62,7 @@ class Messages : public ::testing::Test {
     t.wHour = 12;
     vrplat::SetClock(t);
   }
+  testsupport::TopWindows windows_{kClass, Proc};
   HWND a_ = nullptr, b_ = nullptr, child_ = nullptr;
 };
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/uiinput.h"
 
 namespace {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMoveSizeKeys";
 
 struct Seen {
@@ -53,13 +53,8 @@ void Press(UINT vk) {
 class KeyboardMoveSize : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    window_ = CreateWindowExA(0, kClass, "Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                              nullptr, kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    window_ = windows_.Make("Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
     ASSERT_NE(window_, nullptr);
     SetFocus(window_);
     Drain();
@@ -68,9 +63,9 @@ class KeyboardMoveSize : public ::testing::Test {
     movingTopAtLeast = -100000;
   }
   void TearDown() override {
-    DestroyWindow(window_);
+    windows_.DestroyAll();
     Drain();
-    UnregisterClassA(kClass, kInstance);
+    windows_.Close();
   }
   static void Drain() {
     MSG msg;
@@ -85,6 +80,7 @@ class KeyboardMoveSize : public ::testing::Test {
     SendMessageA(window_, WM_SYSCOMMAND, command, 0);
     Drain();
   }
+  testsupport::TopWindows windows_{kClass, Proc};
   HWND window_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
@@ -15,25 +16,22 @@ const char* const kClass = "VrQueueTestWindow";
 class Queue : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    w_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, kInstance, nullptr);
+    ASSERT_TRUE(windows_.registered());
+    w_ = windows_.Make("", WS_POPUP, 0, 0, 50, 50);
     Drain();
     GetQueueStatus(QS_ALLINPUT);
   }
   void TearDown() override {
-    DestroyWindow(w_);
+    windows_.DestroyAll();
     Drain();
     vrplat::UseRealClock();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
   static void Drain() {
     MSG msg;
     for (int i = 0; i < 500 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
   }
+  testsupport::TopWindows windows_{kClass, DefWindowProcA};
   HWND w_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
 
 namespace {
 
@@ -34,11 +35,8 @@ std::string BytesOf(HANDLE h) {
   return s;
 }
 
-uint32_t Get32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-  return v;
-}
+using vrplat::le::Append32;
+using vrplat::le::Get32;
 
 // Two fields depend on what the process did before, not on the build: the sequence number
 // counts the changes seen by the processes sharing the file, and a registered format's
@@ -46,14 +44,14 @@ uint32_t Get32(const std::string& b, size_t at) {
 std::string WithoutProcessState(std::string file) {
   if (file.size() < 20) return file;
   file.replace(8, 4, 4, '\0');
-  uint32_t count = Get32(file, 16);
+  uint32_t count = Get32(file.data() + 16);
   size_t at = 20;
   for (uint32_t i = 0; i < count && at + 8 <= file.size(); ++i) {
-    uint32_t nameLength = Get32(file, at + 4);
+    uint32_t nameLength = Get32(file.data() + at + 4);
     if (nameLength) file.replace(at, 4, 4, '\0');
     at += 8 + nameLength;
     if (at + 8 > file.size()) break;
-    at += 8 + Get32(file, at + 4);
+    at += 8 + Get32(file.data() + at + 4);
   }
   return file;
 }
@@ -103,21 +101,18 @@ struct FileFormat {
   std::string data;
 };
 
-void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 std::string BoardBytes(uint32_t sequence, const std::vector<FileFormat>& formats) {
   std::string out("VRCLIP02");
-  Put32(out, sequence);
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(formats.size()));
+  Append32(out, sequence);
+  Append32(out, 0);
+  Append32(out, static_cast<uint32_t>(formats.size()));
   for (const FileFormat& f : formats) {
-    Put32(out, f.id);
-    Put32(out, static_cast<uint32_t>(f.name.size()));
+    Append32(out, f.id);
+    Append32(out, static_cast<uint32_t>(f.name.size()));
     out += f.name;
-    Put32(out, f.flags);
-    Put32(out, static_cast<uint32_t>(f.data.size()));
+    Append32(out, f.flags);
+    Append32(out, static_cast<uint32_t>(f.data.size()));
     out += f.data;
   }
   return out;

@@ -6,11 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +13,10 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include "testsupport/xvfb.h"
 #include "vrplat/presenter.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,67 +64,12 @@ std::vector<Got> Only(UINT message) {
   return out;
 }
 
-// Searches the PATH for a program.
-std::string FindProgram(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string all = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    std::string candidate = all.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-bool DisplayNumberFree(int number) {
-  std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
-}
-
 class X11Presenter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) return;
-    for (int number = 57; number < 160 && server == 0; ++number) {
-      if (!DisplayNumberFree(number)) continue;
-      std::string name = ":" + std::to_string(number);
-      std::vector<std::string> args = {xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (spawned != 0) return;
-      // The server is up when a client gets in; it ends at once when the number is taken.
-      for (int tries = 0; tries < 200 && display == nullptr; ++tries) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = 0;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        display = XOpenDisplay(name.c_str());
-      }
-      if (display != nullptr) {
-        server = pid;
-        displayName = name;
-      } else if (pid != 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-    if (display == nullptr) return;
-    setenv("DISPLAY", displayName.c_str(), 1);
+    if (!server.Start(57, 160, "1024x768x24")) return;
+    display = server.display();
+    setenv("DISPLAY", server.name().c_str(), 1);
     setenv("VANDREL_DISPLAY", "x11", 1);
     unsetenv("VANDREL_HEADLESS");
     WNDCLASSA wc{};
@@ -143,19 +82,14 @@ class X11Presenter : public ::testing::Test {
 
   static void TearDownTestSuite() {
     vrplat::presenter::Stop();
-    if (display != nullptr) XCloseDisplay(display);
+    server.Stop();
     display = nullptr;
-    if (server != 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-      server = 0;
-    }
     unsetenv("VANDREL_DISPLAY");
     setenv("VANDREL_HEADLESS", "1", 1);
   }
 
   void SetUp() override {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NE(display, nullptr) << "Xvfb did not start";
     got.clear();
     fill = RGB(200, 30, 40);
@@ -281,15 +215,13 @@ class X11Presenter : public ::testing::Test {
     XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
   }
 
-  static Display* display;
-  static pid_t server;
-  static std::string displayName;
+  static testsupport::Xvfb server;
+  static Display* display;  // the server's connection
   std::vector<HWND> made;
 };
 
+testsupport::Xvfb X11Presenter::server;
 Display* X11Presenter::display = nullptr;
-pid_t X11Presenter::server = 0;
-std::string X11Presenter::displayName;
 
 TEST(X11PresenterAsked, OnlyWhenTheEnvironmentAsks) {
   // Runs before the suite above sets the environment: the display stays headless.

@@ -1,0 +1,115 @@
+// A virtual X server for the tests that show windows on X: started on the first free display
+// number of a range, with a client connection to it, and ended with the object. Header only, so
+// the tests of any floor link it (vrxvfb) without the test desktop.
+#pragma once
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+// The program's path found on the PATH; "" when it is not there.
+inline std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+class Xvfb {
+ public:
+  Xvfb() = default;
+  ~Xvfb() { Stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  static bool Installed() { return !FindProgram("Xvfb").empty(); }
+
+  // Starts a server with the screen ("1280x1024x24") on the first free display number from
+  // `first` below `last`; true when a client got in. A number another server holds is skipped:
+  // that server's lock or socket is there, or the new server ends at once.
+  bool Start(int first, int last, const char* screen) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) return false;
+    for (int number = first; number < last && display_ == nullptr; ++number) {
+      if (!NumberFree(number)) continue;
+      std::string name = ":" + std::to_string(number);
+      std::vector<std::string> args = {xvfb, name, "-screen", "0", screen, "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0) break;
+      // The server is up when a client gets in; it ends at once when the number is taken.
+      for (int tries = 0; tries < 200 && display_ == nullptr; ++tries) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = 0;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display_ = XOpenDisplay(name.c_str());
+      }
+      if (display_ != nullptr) {
+        server_ = pid;
+        name_ = name;
+      } else if (pid != 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    return display_ != nullptr;
+  }
+
+  // Closes the connection and ends the server.
+  void Stop() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (server_ != 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+      server_ = 0;
+    }
+    name_.clear();
+  }
+
+  ::Display* display() const { return display_; }
+  const std::string& name() const { return name_; }  // ":N"
+
+ private:
+  static bool NumberFree(int number) {
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
+  }
+
+  ::Display* display_ = nullptr;
+  pid_t server_ = 0;
+  std::string name_;
+};
+
+}  // namespace testsupport
