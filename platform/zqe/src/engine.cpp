@@ -29,6 +29,9 @@ State& S() {
 
 DWORD NewHandle() { return S().nextHandle++; }
 
+// The engine's one quoting of SQL identifiers: every table, field, index and collation name
+// reaches SQLite through it. Names with control characters never get here (the create, the
+// restructure and the SQL reader refuse them).
 std::string Quote(const std::string& id) {
   std::string q = "\"";
   for (char c : id) {
@@ -36,6 +39,12 @@ std::string Quote(const std::string& id) {
     q += c;
   }
   return q + "\"";
+}
+
+bool HasControlChar(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 sqlite3_stmt* StmtCache::Get(sqlite3* db, const std::string& sql, int* rc) {
@@ -937,7 +946,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     f.desc = descs[i];
     f.desc.fieldNum = WORD(i + 1);
     f.desc.name[31] = 0;
-    if (!f.desc.name[0]) return ZQE_INVALIDPARAM;
+    if (!f.desc.name[0] || HasControlChar(f.desc.name)) return ZQE_INVALIDPARAM;
     std::memset(f.desc.reserved, 0, sizeof f.desc.reserved);
     if (f.desc.type == ZQE_FLD_BCD) {
       if (f.desc.units1 < 1 || f.desc.units1 > 32) f.desc.units1 = 32;
