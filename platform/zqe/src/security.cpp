@@ -26,7 +26,7 @@ constexpr size_t kSaltSize = 16, kHashSize = 32;
 // The kinds of stored hash (column kdf): none stored is PBKDF2-HMAC-SHA-256.
 constexpr int kKdfPbkdf2 = 0, kKdfArgon2id = 1;
 // The largest Argon2id work a stored row or key slot may ask for (as for PBKDF2 above).
-constexpr uint64_t kMaxArgonOps = 16, kMaxArgonMem = uint64_t(1) << 30;
+constexpr uint64_t kMaxArgonOps = 4, kMaxArgonMem = uint64_t(256) << 20;
 
 // The work factor of new hashes: Argon2id over 64 MiB, two passes (libsodium's interactive
 // level, above the usual recommendation of 19 MiB). The test suites ask for the least work
