@@ -85,8 +85,23 @@ class Encryption : public ZqeDir {
 
 TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
   MakeVault();
-  ZqeExit();  // every page in the file
   std::string path = dir + "/VAULT.DB";
+  {
+    // A record still in the write-ahead log is sealed there too.
+    ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
+    hZqeCur c = Open("VAULT.DB");
+    ASSERT_NE(c, 0u);
+    Rec r(c);
+    r.Put<LONG>(1, 8);
+    r.PutText(2, "LoggedSecret9");
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    std::string log = FileBytesOf(path + "-wal");
+    EXPECT_GT(log.size(), size_t(zqe::kCryptPageSize));
+    EXPECT_EQ(log.find("LoggedSecret9"), std::string::npos);
+    ZqeCloseCursor(&c);
+    ZqeDropPassword(nullptr);
+  }
+  ZqeExit();  // every page in the file
   // The stock shell sees no database: no record, no password hash, no description.
   for (const char* sql : {"SELECT * FROM records", "SELECT hex(hash), hex(salt) FROM zqe_security",
                           "SELECT name FROM sqlite_master"}) {
