@@ -863,7 +863,8 @@ TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
       socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
       if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) return 2;
       uint32_t request[6] = {0x51524956, 0x1234, 0, 0, 0, 0};
-      if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 3;
+      // The listener may close the connection before the request is even sent.
+      if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 0;
       char answer[16];
       return recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;  // closed unanswered
     });
