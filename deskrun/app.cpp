@@ -400,6 +400,7 @@ int CVandrelApp::ExitInstance() {
 
 BOOL CVandrelApp::OnIdle(LONG count) {
   if (!m_pMainWnd || !m_pFrame) return FALSE;
+  if (count == 0 && m_pFrame->Desk()) ServeHandOver(*m_pFrame->Desk());
   HWND client = m_pFrame->m_hWndMDIClient;
   HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
   if (active && count == 0) {

@@ -22,6 +22,7 @@
 #include "app.h"
 #include "deskrun/deskstate.h"
 #include "dialogs.h"
+#include "instance.h"
 #include "directories.h"
 #include "toolbars.h"
 #include "workspace.h"
@@ -437,6 +438,15 @@ void DeferredStart(DesktopRecord& d) {
     runExpert(d.window, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
   if (d.mdiClient) CreateDesignServices(d);
   SetTimer(d.window, kDesktopTimerId, kDesktopTimerMilliseconds, nullptr);
+  // From now on a later start hands its documents to this desktop (served on the timer and
+  // when idle); a desktop that finds the channel taken runs without it.
+  d.endpoint = std::make_shared<DesktopEndpoint>();
+  if (!d.endpoint->Open()) d.endpoint.reset();
+  TraceStep(d.endpoint ? "single-instance channel" : "single-instance channel: taken");
+}
+
+void ServeHandOver(DesktopRecord& d) {
+  if (d.endpoint && !d.destroyed && d.window) d.endpoint->Serve(d.window, 0);
 }
 
 LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
@@ -638,6 +648,7 @@ LRESULT DeviceChange(DesktopRecord& d, WPARAM event, LPARAM record) {
 void DestroyDesktop(DesktopRecord& d) {
   if (d.destroyed) return;
   d.destroyed = true;
+  d.endpoint.reset();
   KillTimer(d.window, kDesktopTimerId);
   APInfo* app = appOf(d);
   if (app) app->flags |= APF_CLOSING;
@@ -938,8 +949,9 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = 1;
       return true;
     case kMsgLoadAddins:
-      // The add-in interface is not built yet: no add-in of the registry is loaded.
-      *result = 1;
+      // Not built: the add-in interface; no add-in of the registry is loaded, and the answer
+      // says so (0, nothing loaded).
+      *result = 0;
       return true;
     case kMsgRunExpert:
       if (l) {
@@ -949,8 +961,8 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = 1;
       return true;
     case kMsgTaskHelpSelect:
-      // The task-help layer is not built yet: the selection goes nowhere.
-      *result = 1;
+      // Not built: the task-help layer; the selection goes nowhere and the answer says so (0).
+      *result = 0;
       return true;
     case kMsgChildNotify:
       if (w == 2) {

@@ -138,6 +138,8 @@ bool CloseQuery(DesktopRecord& desk);
 
 // The deferred start (kMsgStartDesktop).
 void DeferredStart(DesktopRecord& desk);
+// Serves the requests of later starts waiting on the single-instance channel.
+void ServeHandOver(DesktopRecord& desk);
 // Opens documents by name (WM_DODEFAULT and the drop of files).
 LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no

@@ -384,6 +384,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           writeSelfTest(m_hWnd, *d);
           return 0;
         }
+        ServeHandOver(*d);
         TimerTick(
             *d, [d] { if (d->session) VNMautoRefresh(d->session); }, [d] { UseIdleTime(d->window); });
         return 0;

@@ -119,8 +119,8 @@ bool RunDatabaseVerbs(const std::vector<std::string>& arguments) {
     return true;
   }
   if (EqualNoCase(arguments[0], "-ALIAS")) {
-    // The engine's persistent aliases are not built yet: no alias is added.
-    if (arguments.size() > 3) std::fprintf(stderr, "deskrun: -ALIAS: persistent aliases are not built yet\n");
+    // Not built: the engine's persistent aliases; no alias is added, whatever the arguments.
+    std::fprintf(stderr, "deskrun: -ALIAS is not built yet in this edition: no alias was added\n");
     return true;
   }
   return false;

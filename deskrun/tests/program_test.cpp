@@ -28,6 +28,7 @@
 
 #include "regkeys.h"
 #include "testsupport/xvfb.h"
+#include "vrplat/hostpath.h"
 #include "win32/registry.h"
 
 extern char** environ;
@@ -51,7 +52,8 @@ std::string ScratchFolder(const char* name) {
 
 // Starts the program with extra environment settings ("NAME=value", or "-NAME" to remove one);
 // its error output goes to `errors`.
-pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& errors) {
+pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& errors,
+                   const std::vector<std::string>& arguments = {}) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -72,7 +74,10 @@ pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& 
   for (std::string& l : lines) envp.push_back(l.data());
   envp.push_back(nullptr);
   std::string program = ProgramFolder() + "/deskrun";
-  std::vector<char*> argv = {program.data(), nullptr};
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -189,7 +194,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
       "feature queue", "resource library", "command line", "OLE", "database verbs", "user-interface libraries",
       "main frame", "splash", "welcome box", "services", "window class", "desktop window", "database session",
       "application record", "OLE bridge: not built yet", "formats", "error callbacks", "help", "post start",
-      "add-ins: not built yet", "first paint",
+      "add-ins: not built yet", "single-instance channel", "first paint",
       "modules freed", "database objects ended", "database session ended", "application record released", "exit"};
   struct Case {
     bool ownSplash;
@@ -216,6 +221,53 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_GT(CountColour(frame, 40, 120, 255, 255, 0), 20);
   }
   SetOwnSplash(false);
+}
+
+void SetHandOverClass(const char* subKey, const char* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                           nullptr));
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
+  // A document whose associated program records the path it is given.
+  std::string folder = ScratchFolder("handover");
+  std::string programs, record = folder + "/opened.txt", document;
+  ASSERT_TRUE(vrplat::HostPathOf("C:\\handover", programs));
+  mkdir(programs.c_str(), 0755);
+  ASSERT_TRUE(vrplat::HostPathOf("C:\\handover\\letter.hov", document));
+  std::ofstream(document) << "x";
+  {
+    std::ofstream recorder(programs + "/rec");
+    recorder << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
+  }
+  chmod((programs + "/rec").c_str(), 0755);
+  SetHandOverClass(".hov", "hovfile");
+  SetHandOverClass("hovfile\\Shell\\Open\\Command", "C:\\handover\\rec %1");
+  unlink(record.c_str());
+
+  std::string firstErrors = folder + "/first.txt", secondErrors = folder + "/second.txt";
+  Reaper first{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder},
+                            firstErrors)};
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(firstErrors);
+  std::vector<std::string> steps = TracedSteps(ReadText(firstErrors));
+  ASSERT_NE(std::find(steps.begin(), steps.end(), "single-instance channel"), steps.end()) << ReadText(firstErrors);
+
+  // The second start finds the first, hands over its document and ends before any window.
+  pid_t second = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1"}, secondErrors,
+                              {"-B", "C:\\handover\\letter.hov"});
+  ASSERT_GT(second, 0);
+  EXPECT_GE(WaitExit(second, 60), 0) << ReadText(secondErrors);
+  steps = TracedSteps(ReadText(secondErrors));
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "main frame"), steps.end()) << ReadText(secondErrors);
+
+  // The running desktop opens what the second one named.
+  for (int i = 0; i < 500 && ReadText(record).empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(document + "\n", ReadText(record)) << ReadText(firstErrors);
+  EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first desktop runs on";
 }
 
 // ---- under a virtual X server ----

@@ -66,4 +66,46 @@ TEST(Provisioning, LayoutFilesAreCopiedOnlyWhenTheToolbarFileIsMissing) {
   EXPECT_EQ("edited", read("C:\\fw\\fw.ini")) << "an existing fw.ini is kept";
 }
 
+std::string machineOrUserValue(HKEY root, const char* subKey, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  char buffer[64] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::string(buffer) : "<none>";
+}
+
+void setMachineString(const char* subKey, const char* name, const char* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                           nullptr));
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+TEST(Provisioning, TheMachinesTreesAreCopiedToTheUserWithoutOverwritingTheUsersValues) {
+  const char* tree = "Software\\Tolvo\\Web Server";
+  setMachineString(tree, "Port", "8080");
+  setMachineString(tree, "Root", "C:\\www");
+  setMachineString("Software\\Tolvo\\Web Server\\Mime", "htm", "text/html");
+  setString(tree, "Port", "9090");
+  setString(tree, "Empty", "");
+  setMachineString(tree, "Empty", "filled");
+  deskrun::ProvisionUser(false);
+  EXPECT_EQ("9090", machineOrUserValue(HKEY_CURRENT_USER, tree, "Port")) << "the user's own value stays";
+  EXPECT_EQ("C:\\www", machineOrUserValue(HKEY_CURRENT_USER, tree, "Root"));
+  EXPECT_EQ("filled", machineOrUserValue(HKEY_CURRENT_USER, tree, "Empty")) << "an empty value is taken as missing";
+  EXPECT_EQ("text/html", machineOrUserValue(HKEY_CURRENT_USER, "Software\\Tolvo\\Web Server\\Mime", "htm"));
+  deskrun::ProvisionUser(true);  // the clean copy takes the machine's values
+  EXPECT_EQ("8080", machineOrUserValue(HKEY_CURRENT_USER, tree, "Port"));
+
+  // The failure bits: bad paths, a copy into itself, a missing source.
+  EXPECT_EQ(8, deskrun::CopyRegistryTree("HKEY_CURRENT_USER\\A\\B", "HKEY_CURRENT_USER\\A", 1, 1, false));
+  EXPECT_EQ(8, deskrun::CopyRegistryTree("HKEY_CURRENT_USER\\A", "HKEY_CURRENT_USER\\A", 1, 1, false));
+  EXPECT_EQ(4, deskrun::CopyRegistryTree("HKEY_NOWHERE\\A", "HKEY_CURRENT_USER\\B", 1, 1, false));
+  EXPECT_EQ(8, deskrun::CopyRegistryTree("HKEY_CURRENT_USER\\A", "HKEY_CURRENT_USER", 1, 1, false));
+  EXPECT_EQ(2, deskrun::CopyRegistryTree("HKEY_LOCAL_MACHINE\\No\\Such", "HKEY_CURRENT_USER\\Copy", 1, 1, false));
+}
+
 }  // namespace

@@ -64,7 +64,13 @@ TEST(Verbs, AddInRegistration) {
   EXPECT_EQ(1, deskrun::RegisterAddInVerb(addin)) << "already listed";
   EXPECT_EQ("1", readValue(key, "Count"));
   EXPECT_TRUE(deskrun::RunDatabaseVerbs({"-addin"}));
-  EXPECT_TRUE(deskrun::RunDatabaseVerbs({"-Alias", "A", "PATH:C:\\x"}));
+  for (std::vector<std::string> verb : {std::vector<std::string>{"-Alias", "A", "PATH:C:\\x"},
+                                        std::vector<std::string>{"-ALIAS", "A", "PATH:C:\\x", "STANDARD"}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(deskrun::RunDatabaseVerbs(verb));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("-ALIAS is not built yet"))
+        << "the verb says that no alias was added";
+  }
   EXPECT_FALSE(deskrun::RunDatabaseVerbs({"x.fsl", "-ALIAS"})) << "only as the first argument";
 }
 

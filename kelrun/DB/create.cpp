@@ -7,6 +7,7 @@
 // WHERE, WITHOUT, KEY, LANGUAGEDRIVER and VERSIONLEVEL. The structure clauses read tables in the
 // layouts that the structure enumerations write, by column name.
 #include <string.h>
+#include <sys/random.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "DB/keldb.h"
 #include "kelrun/RTL/slots.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 
 namespace keldb {
 
@@ -735,23 +737,64 @@ void passwordsFrom(CreateRequest* r, CursorObj* c) {
 }
 
 // The master password a table made with auxiliary passwords gets: the run time's setting
-// "defaultTablePassword" (text of 1 to 31 characters under the configuration key), "walnut" when
-// it is not set or not usable.
+// "defaultTablePassword" (text of 1 to 31 characters under the configuration key). With no
+// usable setting, a random password is made once, kept in that setting (the user's registry,
+// which only the user reads) and the user is told where; no password is built into the
+// program. Tables made earlier with the old built-in password keep opening with it.
 constexpr char kTablePasswordKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
 constexpr char kTablePasswordValue[] = "defaultTablePassword";
-constexpr char kDefaultTablePassword[] = "walnut";
+constexpr std::size_t kGeneratedPasswordLength = 24;  // within the engine's 31 characters
 
-void defaultTablePassword(char* out, std::size_t size) {
-  std::snprintf(out, size, "%s", kDefaultTablePassword);
+// A password of letters and digits from the kernel's random source; empty when it fails.
+std::string generatedTablePassword() {
+  static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  constexpr unsigned kCount = sizeof kAlphabet - 1, kLimit = 256 - 256 % kCount;  // no bias
+  std::string out;
+  while (out.size() < kGeneratedPasswordLength) {
+    unsigned char bytes[32];
+    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return std::string();
+    for (unsigned char b : bytes)
+      if (b < kLimit && out.size() < kGeneratedPasswordLength) out += kAlphabet[b % kCount];
+    explicit_bzero(bytes, sizeof bytes);
+  }
+  return out;
+}
+
+// False when no password could be read or made (the create then fails).
+bool defaultTablePassword(char* out, std::size_t size) {
+  *out = '\0';
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTablePasswordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  char text[64] = {};
-  DWORD type = 0, length = sizeof text - 1;
-  const LONG rc = RegQueryValueExA(key, kTablePasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kTablePasswordKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char text[64] = {};
+    DWORD type = 0, length = sizeof text - 1;
+    const LONG rc = RegQueryValueExA(key, kTablePasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+    RegCloseKey(key);
+    const std::size_t n = strnlen(text, sizeof text);
+    const bool usable = rc == ERROR_SUCCESS && type == REG_SZ && n > 0 && n <= 31 && n < size;
+    if (usable) std::snprintf(out, size, "%s", text);
+    explicit_bzero(text, sizeof text);
+    if (usable) return true;
+  }
+  std::string made = generatedTablePassword();
+  if (made.empty() || made.size() >= size) return false;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kTablePasswordKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG rc = RegSetValueExA(key, kTablePasswordValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(made.c_str()),
+                                 DWORD(made.size() + 1));
   RegCloseKey(key);
-  const std::size_t n = strnlen(text, sizeof text);
-  if (rc == ERROR_SUCCESS && type == REG_SZ && n > 0 && n <= 31 && n < size) std::snprintf(out, size, "%s", text);
-  explicit_bzero(text, sizeof text);
+  if (rc != ERROR_SUCCESS) {
+    explicit_bzero(made.data(), made.size());
+    return false;
+  }
+  std::snprintf(out, size, "%s", made.c_str());
+  explicit_bzero(made.data(), made.size());
+  // Told once: from now on the setting is there and is used.
+  const std::string where = std::string("A master password was generated for the protected tables you create. It is "
+                                        "kept in your settings, value \"") +
+                            kTablePasswordValue + "\" of HKEY_CURRENT_USER\\" + kTablePasswordKey + ".";
+  MessageBoxA(nullptr, where.c_str(), "Protected tables", MB_OK | MB_ICONINFORMATION);
+  return true;
 }
 
 // VERSIONLEVEL: the table level, which chooses the field types of the fields defined after it.
@@ -840,7 +883,11 @@ int create(TableObj* t) {
   // the new table opens.
   if (r->protect) {
     b.protect = 1;
-    defaultTablePassword(b.password, sizeof b.password);
+    if (!defaultTablePassword(b.password, sizeof b.password)) {
+      r->wipeSecrets();
+      t->unAttach(false);
+      return ZQE_INVALIDPASSWORD;  // no master password could be made: no table without one
+    }
     toEngineCharset(b.password);
     if (d->session) VNMsetCurrSession(d->session);
     Engine().addPassword(b.password);

@@ -33,6 +33,8 @@ struct DesktopPlacement {
 };
 
 // What the desktop window keeps (the part of it that the messages reach).
+class DesktopEndpoint;
+
 struct DesktopRecord {
   HWND window = nullptr;
   HWND mdiClient = nullptr;
@@ -66,6 +68,7 @@ struct DesktopRecord {
   bool preparingMenu = false;
   bool mdiSysKeys = true;
   std::unique_ptr<ModuleTable> moduleTable;  // what `modules` points to once made
+  std::shared_ptr<DesktopEndpoint> endpoint;  // the single-instance channel, once started
   // Process-wide window state: set first thing in the shut-down; the close has begun; the
   // desktop state was saved this run; desktop menu installations.
   bool destroyed = false, closing = false, saved = false;

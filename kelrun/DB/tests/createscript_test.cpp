@@ -1,6 +1,7 @@
 // The create statement's clauses (LIKE, STRUCT, INDEXSTRUCT, REFINTSTRUCT, SECSTRUCT, VERSIONLEVEL,
 // LANGUAGEDRIVER) from Kelscript source, compiled and run.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "dbscript.h"
 #include "testsupport/zqetables.h"
+#include "vrplat/hostpath.h"
+#include "win32/headless.h"
 #include "win32/registry.h"
 
 namespace keldbtest {
@@ -516,7 +519,8 @@ TEST_F(CreateScriptTest, SecStructGivesPasswordsAndRights) {
 }
 
 // The master password of a protected table is the run time's setting "defaultTablePassword":
-// a usable setting is taken, one too long to be a password leaves the default.
+// a usable setting is taken; without one a random password is made, kept in the setting and
+// the user told once where. No built-in password opens a new table.
 TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
                                               {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"}}));
@@ -528,13 +532,35 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
       "endProc\r\n");
   DBSCRIPT_COMPILE_OR_SKIP(s);
   const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
+  auto setting = [&]() -> std::string {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return "";
+    char text[64] = {};
+    DWORD type = 0, length = sizeof text - 1;
+    LONG rc = RegQueryValueExA(k, "defaultTablePassword", nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? std::string(text) : std::string();
+  };
+  auto opensWithAllRights = [&](const char* table, const std::string& password) {
+    ZqeDropPassword(nullptr);
+    EXPECT_EQ(ZQE_OK, ZqeAddPassword(password.c_str()));
+    hZqeCur cur = 0;
+    ZqeResult r = ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur);
+    ZqeCursorProps p{};
+    if (r == ZQE_OK) EXPECT_EQ(ZQE_OK, ZqeGetCursorProps(cur, &p));
+    if (cur) ZqeCloseCursor(&cur);
+    ZqeDropPassword(nullptr);
+    return r == ZQE_OK && (p.rights & 0x1F) == 31;
+  };
   struct Case {
     const char* table;
     const char* setting;  // nullptr: not set
-    const char* master;   // the password that opens the table with every right
-  } cases[] = {{"MP1", nullptr, "walnut"},
-               {"MP2", "chestnut", "chestnut"},
-               {"MP3", "a password of more than thirty-one characters", "walnut"}};
+    bool generated;       // a new password is made, kept and told
+  } cases[] = {{"MP1", nullptr, true},
+               {"MP2", "chestnut", false},
+               {"MP3", "a password of more than thirty-one characters", true},
+               {"MP4", "walnut", false}};  // a table of the former built-in password
+  vrplat::headless::TakeMessageBoxLog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     HKEY k;
@@ -546,17 +572,37 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
       RegDeleteValueA(k, "defaultTablePassword");
     RegCloseKey(k);
     ASSERT_EQ(1, s.run("MAKE", c.table));
-    ZqeDropPassword(nullptr);
-    hZqeCur cur = 0;
-    ASSERT_EQ(ZQE_OK, ZqeAddPassword(c.master));
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, c.table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur));
-    ZqeCursorProps p;
-    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(cur, &p));
-    EXPECT_EQ(31u, p.rights & 0x1F);
-    ZqeCloseCursor(&cur);
-    ZqeDropPassword(nullptr);
+    std::string master = setting();
+    std::vector<vrplat::headless::MessageBoxRecord> told = vrplat::headless::TakeMessageBoxLog();
+    if (c.generated) {
+      EXPECT_EQ(24u, master.size());
+      EXPECT_NE(master, "walnut");
+      ASSERT_EQ(1u, told.size());
+      EXPECT_NE(std::string::npos, told[0].text.find("defaultTablePassword"));
+      EXPECT_EQ(std::string::npos, told[0].text.find(master)) << "the password itself is not shown";
+      EXPECT_FALSE(opensWithAllRights(c.table, "walnut"));
+    } else {
+      EXPECT_EQ(c.setting, master);
+      EXPECT_TRUE(told.empty());
+    }
+    EXPECT_TRUE(opensWithAllRights(c.table, master));
   }
+  // The next create takes the password made before, without telling again.
   HKEY k;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
+  RegDeleteValueA(k, "defaultTablePassword");
+  RegCloseKey(k);
+  ASSERT_EQ(1, s.run("MAKE", "MP5"));
+  std::string first = setting();
+  vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1, s.run("MAKE", "MP6"));
+  EXPECT_EQ(first, setting());
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  EXPECT_TRUE(opensWithAllRights("MP6", first));
+  // The registry file that keeps it is the user's alone.
+  struct stat st {};
+  ASSERT_EQ(0, stat((vrplat::VandrelHome() + "/registry.txt").c_str(), &st));
+  EXPECT_EQ(mode_t(0600), st.st_mode & 0777);
   if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_WRITE, &k) == ERROR_SUCCESS) {
     RegDeleteValueA(k, "defaultTablePassword");
     RegCloseKey(k);

@@ -1,6 +1,7 @@
 // The per-user instance channel (win32/sync.h): a Unix stream socket per endpoint name, in
-// $XDG_RUNTIME_DIR when that is a private folder of the user, else in a private folder of
-// the system folder ($VANDREL_HOME/ipc). A path too long for a socket address becomes an
+// $XDG_RUNTIME_DIR when that is a private folder of the user, else in the private folder
+// ipc of the system folder ($VANDREL_HOME/ipc, ~/.local/share/vandrel/ipc by default), made
+// 0700 and checked for owner and mode before each use. A path too long for a socket address becomes an
 // abstract name. Both sides check that the peer runs as the same user.
 //
 // A request is 24 bytes (magic, message, wParam, lParam); its answer 16 (magic, result).
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "namedobject.h"
+#include "vrplat/hostpath.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
 
@@ -42,30 +44,33 @@ struct Answer {
 };
 static_assert(sizeof(Request) == 24 && sizeof(Answer) == 16, "channel frames");
 
-bool PrivateFolder(const std::string& path) {
+// A folder of this user that nobody else may enter. `follow` takes a symbolic link to it
+// (the session's runtime folder); the endpoint folder we make must be the folder itself.
+bool PrivateFolder(const std::string& path, bool follow) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-         (st.st_mode & 077) == 0;
+  int rc = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  return rc == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The folder of the endpoints, made when missing; empty when there is none to use.
-std::string EndpointFolder() {
+}  // namespace
+
+std::string InstanceChannelFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && PrivateFolder(runtime)) return runtime;
-  const char* home = std::getenv("VANDREL_HOME");
-  std::string folder;
-  if (home && *home) {
-    folder = std::string(home) + "/ipc";
-  } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/vandrel-u%u", static_cast<unsigned>(geteuid()));
-    folder = buf;
-  }
+  if (runtime && *runtime && PrivateFolder(runtime, true)) return runtime;
+  // Made 0700 by us; one that is there already is used only when it is ours and private (one
+  // that another user made first, or that was opened up, is refused, never repaired).
+  std::string folder = VandrelHome() + "/ipc";
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) chmod(folder.c_str(), 0700);
-  return PrivateFolder(folder) ? folder : std::string();
+  return PrivateFolder(folder, false) ? folder : std::string();
 }
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t n = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && n == sizeof cred && cred.uid == geteuid();
+}
+
+namespace {
 
 // The socket address of an endpoint; false with the last error.
 bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path) {
@@ -79,9 +84,13 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
                 static_cast<unsigned long long>(HashText(name)));
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  std::string folder = EndpointFolder();
-  path = folder.empty() ? std::string() : folder + "/" + leaf;
-  if (!path.empty() && path.size() < sizeof addr.sun_path) {
+  std::string folder = InstanceChannelFolder();
+  if (folder.empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);  // no private folder: no endpoint anyone else could reach
+    return false;
+  }
+  path = folder + "/" + leaf;
+  if (path.size() < sizeof addr.sun_path) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   } else {
@@ -91,12 +100,6 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
   }
   return true;
-}
-
-bool PeerIsUs(int fd) {
-  ucred cred{};
-  socklen_t n = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == geteuid();
 }
 
 // Reads exactly n bytes; timeoutMs < 0 waits for ever. False on end, error or time-out.
@@ -164,7 +167,7 @@ class SocketListener : public InstanceListener {
       if (r <= 0) return served;
       int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) return served;
-      if (PeerIsUs(c)) {
+      if (PeerIsSameUser(c)) {
         Request q{};
         while (ReadAll(c, &q, sizeof q, kReadTimeoutMs) && q.magic == kRequestMagic) {
           Answer a{kAnswerMagic, 0, static_cast<int64_t>(handler(q.msg, static_cast<WPARAM>(q.wParam),
@@ -253,7 +256,7 @@ bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lPara
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return false;
   }
-  if (!PeerIsUs(fd)) {
+  if (!PeerIsSameUser(fd)) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return false;

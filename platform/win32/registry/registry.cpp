@@ -331,6 +331,13 @@ class Registry {
     std::string tmp = path_ + ".new";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return WriteFailure(tmp, errno);
+    // The file holds the user's secrets (a generated table password, say): only the user
+    // reads it, whatever mode a work file left behind had.
+    if (fchmod(fd, 0600) != 0) {
+      int err = errno;
+      close(fd);
+      return WriteFailure(tmp, err);
+    }
     size_t done = 0;
     while (done < text.size()) {
       ssize_t n = write(fd, text.data() + done, text.size() - done);

@@ -13,7 +13,8 @@
 // on request only, no data), u32 data size and the data.
 //
 // Delayed formats of another process are rendered by their owner on request: the owner
-// listens on a Unix socket "clip-<pid>.sock" under $VANDREL_HOME, served from its message
+// listens on a Unix socket "clip-<pid>.sock" (0600) under $VANDREL_HOME, both sides checking
+// that the peer runs as this user, served from its message
 // loop when its queue is idle. A request is "VRRQ", u32 kind (1: render, 2: the
 // clipboard was emptied by another process), u32 sequence of the contents it concerns,
 // u32 format, u32 name length and name; the answer to a render request is u32 status
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
@@ -40,6 +42,7 @@
 #include "vrplat/lebytes.h"
 #include "win32/memory.h"
 #include "win32/string.h"
+#include "win32/sync.h"
 #include "win32/sysinfo.h"
 
 namespace vruser {
@@ -525,7 +528,9 @@ int Connect(DWORD process) {
   sockaddr_un address;
   socklen_t length;
   AddressOf(process, address, length);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+  // The owner must be this user: another user's process never gets our requests or
+  // gives us data.
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || !vrplat::PeerIsSameUser(fd)) {
     close(fd);
     return -1;
   }
@@ -693,7 +698,12 @@ void Listen(Clipboard& c) {
   socklen_t length;
   AddressOf(GetCurrentProcessId(), address, length);
   if (address.sun_path[0] != 0) unlink(address.sun_path);  // left by an earlier process of this id
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    close(fd);
+    return;
+  }
+  if (address.sun_path[0] != 0) chmod(address.sun_path, 0600);
+  if (listen(fd, 16) != 0) {
     close(fd);
     return;
   }
@@ -994,7 +1004,7 @@ void ServeClipboardRequests() {
   for (;;) {
     int fd = accept4(c.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) break;
-    ServeConnection(c, fd);
+    if (vrplat::PeerIsSameUser(fd)) ServeConnection(c, fd);  // another user's request is dropped unread
     close(fd);
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sqlquote.h"
 #include "zqe/zqe.h"
 #include "zqeinternal.h"
 
@@ -198,7 +199,6 @@ struct State {
 };
 
 State& S();
-std::string Quote(const std::string& id);
 ZqeResult MapSqlite(int rc);
 bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
 bool FileExists(const std::string& p);

@@ -14,6 +14,7 @@
 
 #include "config.h"
 #include "core.h"
+#include "cryptvfs.h"
 #include "langdrv.h"
 #include "valid.h"
 #include "lock.h"
@@ -29,6 +30,9 @@ State& S() {
 
 DWORD NewHandle() { return S().nextHandle++; }
 
+// The engine's one quoting of SQL identifiers: every table, field, index and collation name
+// reaches SQLite through it. Names with control characters never get here (the create, the
+// restructure and the SQL reader refuse them).
 std::string Quote(const std::string& id) {
   std::string q = "\"";
   for (char c : id) {
@@ -36,6 +40,12 @@ std::string Quote(const std::string& id) {
     q += c;
   }
   return q + "\"";
+}
+
+bool HasControlChar(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 sqlite3_stmt* StmtCache::Get(sqlite3* db, const std::string& sql, int* rc) {
@@ -193,6 +203,9 @@ static int BusyWait(void*, int count) {
 
 void SetupConnection(sqlite3* db) {
   sqlite3_busy_handler(db, &BusyWait, nullptr);
+  // Sorts, statement journals and the vacuum's copy stay in memory, so the pages of an
+  // encrypted table never reach a temporary file in the clear.
+  Exec(db, "PRAGMA temp_store = MEMORY");
   sqlite3_extended_result_codes(db, 0);
   RegisterDriverCollations(db);
   RegisterMemoText(db);
@@ -636,8 +649,12 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       n = std::fread(head, 1, sizeof head, f);
       std::fclose(f);
     }
-    if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0))
+    if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
+      // A protected table's encrypted file: a password of the session must open it.
+      if (ZqeResult r = UnlockTableFile(path)) return r;
+    } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
       return IsDbaseFile(path, head, n) ? ZQE_NOTBUILT : ZQE_NOTATABLE;
+    }
   }
   auto t = std::make_shared<Table>();
   t->path = path;
@@ -937,7 +954,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     f.desc = descs[i];
     f.desc.fieldNum = WORD(i + 1);
     f.desc.name[31] = 0;
-    if (!f.desc.name[0]) return ZQE_INVALIDPARAM;
+    if (!f.desc.name[0] || HasControlChar(f.desc.name)) return ZQE_INVALIDPARAM;
     std::memset(f.desc.reserved, 0, sizeof f.desc.reserved);
     if (f.desc.type == ZQE_FLD_BCD) {
       if (f.desc.units1 < 1 || f.desc.units1 > 32) f.desc.units1 = 32;
@@ -1002,6 +1019,8 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   (void)nameForErrors;
   std::string tmp = path + ".new";
   unlink(tmp.c_str());
+  // A protected table's file is encrypted from its first page on.
+  bool encrypted = TakePlannedKey(path, tmp);
   sqlite3* sdb = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](ZqeResult code) {
@@ -1011,6 +1030,12 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   };
   if (rc != SQLITE_OK) return fail(ZQE_OPENFAILED);
   SetupConnection(sdb);
+  if (encrypted) {
+    int reserve = int(kCryptReserve);
+    if (sqlite3_file_control(sdb, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK ||
+        !Exec(sdb, "PRAGMA page_size = " + std::to_string(kCryptPageSize)))
+      return fail(ZQE_WRITEFAILED);
+  }
   std::string sql =
       "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
       "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
@@ -1150,7 +1175,10 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   nameBuf[261] = 0;
   std::string path;
   if (!TablePath(*db, nameBuf, path)) return Report(TablePathError(nameBuf), nameBuf);
+  // A table with a master password is protected, and its file encrypted.
+  if (block->password[0]) PlanFileKey(path, NewFileKey(), uint32_t(block->secCount) + 1);
   ZqeResult r = CreateTableFile(path, overwrite, block, nameBuf);
+  DropPlannedKey(path);
   if (!r && (r = StoreCreateRules(*db, path, block)) != ZQE_OK && !TableInUse(path)) {
     unlink(path.c_str());  // a table without its checks or passwords is not kept
     unlink((path + "-wal").c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "langdrv.h"
+#include "cryptvfs.h"
 #include "maint.h"
 #include "rowcodec.h"
 #include "valid.h"
@@ -481,11 +482,15 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   dp.Fill(in, old->langDriver, nb);
   std::string srcPath = old->path;
   const LangDriver* srcLd = old->ld;  // drivers live as long as the engine
+  // The copy of a protected table is encrypted as the table is (or becomes).
+  if ((r = PlanRestructureKey(*old, in, tmp))) return Report(r, ctx);
   Checkpoint(*old);
   old.reset();
   if (dest != path && (r = MayReplace(dest))) return Report(r, saveAs);
   sqlite3_int64 lost = 0;
-  if ((r = BuildCopy(tmp, nb, srcPath, exprs, nullptr, "s.rowid", true, &lost, srcLd))) return Report(r, ctx);
+  r = BuildCopy(tmp, nb, srcPath, exprs, nullptr, "s.rowid", true, &lost, srcLd);
+  DropPlannedKey(tmp);
+  if (r) return Report(r, ctx);
   if ((r = CarryRules(srcPath, tmp, oldToNew))) {
     Unlink(tmp);
     return Report(r, ctx);
@@ -502,6 +507,7 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
     return Report(lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);
   }
   if ((r = MoveOver(tmp, dest))) return Report(r, ctx);
+  MoveFileKey(tmp, dest);
   // The other tables' sides of dropped or changed rules, and the rules the block adds
   // (once the table has its final name, which the other table of a rule records).
   if ((r = ApplyRuleChanges(dest, changes))) return Report(r, ctx);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sqlquote.h"
 #include "zqe/zqe.h"
 
 struct sqlite3;

@@ -33,15 +33,6 @@ int Source::FieldNo(const std::string& name) const {
 
 namespace {
 
-std::string Q(const std::string& id) {
-  std::string o = "\"";
-  for (char c : id) {
-    if (c == '"') o += '"';
-    o += c;
-  }
-  return o + "\"";
-}
-
 // ---- Criteria tokens ---------------------------------------------------------------------
 
 struct Tok {
@@ -397,7 +388,7 @@ class Compiler {
 
   std::string Col(int var, int field) const {
     const Var& v = vars_[size_t(var)];
-    return Q(v.alias) + "." + Q(vrplat::AnsiToUtf8(src_[size_t(v.table)].fields[size_t(field)].name));
+    return Quote(v.alias) + "." + Quote(vrplat::AnsiToUtf8(src_[size_t(v.table)].fields[size_t(field)].name));
   }
   // The column as a value to compare: BCD is stored as decimal text; a formatted memo
   // compares its plain text.
@@ -1058,7 +1049,7 @@ std::string Compiler::FromWhere(const std::vector<int>& comp, const std::set<int
   std::string from, where;
   auto addWhere = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
   auto source = [&](int v) {
-    return Q("zqe_t" + std::to_string(vars_[size_t(v)].table)) + ".records AS " + Q(vars_[size_t(v)].alias);
+    return Quote("zqe_t" + std::to_string(vars_[size_t(v)].table)) + ".records AS " + Quote(vars_[size_t(v)].alias);
   };
   for (int v : order) {
     from += (from.empty() ? " FROM " : ", ") + source(v);
@@ -1325,7 +1316,7 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
     const auto& cols = perComp[k];
     std::string s = std::string("SELECT ") + (distinct[k] && !grouped[k] ? "DISTINCT " : "");
     for (size_t i = 0; i < order.size(); i++)
-      s += (i ? ", " : "") + cols[order[i]].expr + " AS " + Q("c" + std::to_string(i + 1));
+      s += (i ? ", " : "") + cols[order[i]].expr + " AS " + Quote("c" + std::to_string(i + 1));
     s += FromWhere(comps[k], {}) + groups[k];
     sql += (n ? (anyDistinct ? " UNION " : " UNION ALL ") : "") + s;
   }
@@ -1339,7 +1330,7 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
   auto key = [&](size_t p, bool desc) {
     const ZqeFieldDesc& d = first[order[p - 1]].desc;
     std::string e = std::to_string(p);
-    if (d.type == ZQE_FLD_BCD) e = "CAST(" + Q("c" + e) + " AS REAL)";
+    if (d.type == ZQE_FLD_BCD) e = "CAST(" + Quote("c" + e) + " AS REAL)";
     return e + (desc ? " DESC" : "");
   };
   if (!q_.sort.empty()) {
@@ -1398,7 +1389,7 @@ void Compiler::Live() {
   std::string where;
   for (size_t k = 0; k < parts.size(); k++) where += (k ? " AND " : "") + parts[k];
   // The row's columns are the table's own; each "?n" becomes "?" with its value in order.
-  std::string own = Q(v.alias) + ".", out;
+  std::string own = Quote(v.alias) + ".", out;
   std::vector<Param> params;
   for (size_t i = 0; i < where.size();) {
     char ch = where[i];
@@ -1436,7 +1427,7 @@ std::string Compiler::GroupHaving(const std::vector<std::string>& group, const s
 }
 
 ZqeResult Compiler::Change(const std::vector<int>& comp, int var, const std::vector<std::string>& having) {
-  std::string rowid = Q(vars_[size_t(var)].alias) + ".rowid";
+  std::string rowid = Quote(vars_[size_t(var)].alias) + ".rowid";
   std::string s = "SELECT DISTINCT " + rowid + " AS zqe_r";
   for (const CellPlan& cp : vars_[size_t(var)].cells)
     if (cp.hasChange) {
@@ -1585,7 +1576,7 @@ ZqeResult Compiler::Run() {
           if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
       out_.kind = Compiled::Delete;
       out_.target = vars_[size_t(changing)].table;
-      std::string rowid = Q(vars_[size_t(changing)].alias) + ".rowid";
+      std::string rowid = Quote(vars_[size_t(changing)].alias) + ".rowid";
       out_.sql = "SELECT DISTINCT " + rowid + FromWhere(comp, {}) + GroupHaving({rowid}, having);
       return ZQE_OK;
     }

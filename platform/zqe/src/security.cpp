@@ -1,12 +1,17 @@
 // Passwords of protected tables: the master password and auxiliary passwords with their
-// rights are kept as salted PBKDF2-HMAC-SHA-256 hashes; the session's passwords (74, 75)
-// open the tables they match.
+// rights are kept as salted hashes (Argon2id; rows of earlier builds PBKDF2-HMAC-SHA-256,
+// which still check); the session's passwords (74, 75) open the tables they match. A
+// protected table's file is encrypted (cryptvfs.h): each password's derivation also wraps
+// the file key in the file's header, so any of them opens it and none is stored.
+#include <sodium.h>
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "cryptvfs.h"
 #include "rowcodec.h"
 #include "valid.h"
 
@@ -14,11 +19,27 @@ namespace zqe {
 
 namespace {
 
-constexpr unsigned kIterations = 4096;
-// The most iterations a stored hash may ask for: a damaged or hostile table file must not
-// hold the program for hours at its open.
+// The most iterations a stored PBKDF2 hash may ask for: a damaged or hostile table file must
+// not hold the program for hours at its open.
 constexpr unsigned kMaxIterations = 1u << 20;
 constexpr size_t kSaltSize = 16, kHashSize = 32;
+// The kinds of stored hash (column kdf): none stored is PBKDF2-HMAC-SHA-256.
+constexpr int kKdfPbkdf2 = 0, kKdfArgon2id = 1;
+// The largest Argon2id work a stored row or key slot may ask for (as for PBKDF2 above).
+constexpr uint64_t kMaxArgonOps = 4, kMaxArgonMem = uint64_t(256) << 20;
+
+// The work factor of new hashes: Argon2id over 64 MiB, two passes (libsodium's interactive
+// level, above the usual recommendation of 19 MiB). The test suites ask for the least work
+// with VANDREL_TEST_WEAK_TABLE_PASSWORDS, so that their many protected tables stay quick;
+// the hashes then made are weak and serve tests only.
+struct WorkFactor {
+  uint64_t ops, mem;
+};
+WorkFactor NewHashWork() {
+  if (const char* weak = std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS"); weak && *weak == '1')
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
 
 const uint32_t K[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -104,7 +125,9 @@ struct Hmac {
 struct SecRow {
   int num;
   std::vector<BYTE> salt, hash;
-  unsigned iterations;
+  unsigned iterations;  // PBKDF2's count, or Argon2id's passes
+  int kdf = kKdfPbkdf2;
+  uint64_t mem = 0;     // Argon2id's memory
   DWORD rights;
   WORD famRights = 0;
   std::vector<BYTE> fieldRights;  // 256 32-bit codes, or empty for all
@@ -129,11 +152,96 @@ std::vector<BYTE> Derive(const std::string& pw, const std::vector<BYTE>& salt, u
   return out;
 }
 
-// Whether a password is the one a stored row holds; a row with an iteration count out of
-// bounds or a hash of another size matches none.
+// Argon2id's 64 bytes for a password: the first half wraps the file key, the second is the
+// stored hash. Empty when the work asked for is out of bounds or the derivation fails.
+std::vector<BYTE> DeriveArgon(const std::string& pw, const BYTE* salt, size_t saltLen, uint64_t ops, uint64_t mem) {
+  if (saltLen != crypto_pwhash_SALTBYTES || ops < crypto_pwhash_OPSLIMIT_MIN || ops > kMaxArgonOps ||
+      mem < crypto_pwhash_MEMLIMIT_MIN || mem > kMaxArgonMem)
+    return {};
+  static std::map<std::string, std::vector<BYTE>> cache;
+  std::string key(reinterpret_cast<const char*>(salt), saltLen);
+  key += '\0' + std::to_string(ops) + '\0' + std::to_string(mem) + '\0' + pw;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<BYTE> out(64);
+  if (crypto_pwhash(out.data(), out.size(), pw.data(), pw.size(), salt, ops, size_t(mem),
+                    crypto_pwhash_ALG_ARGON2ID13) != 0)
+    return {};
+  if (cache.size() > 256) cache.clear();
+  cache[key] = out;
+  return out;
+}
+
+// Whether a password is the one a stored row holds; a row with a work factor out of bounds
+// or a hash of another size matches none.
 bool Matches(const std::string& pw, const SecRow& row) {
-  if (row.iterations < 1 || row.iterations > kMaxIterations || row.hash.size() != kHashSize) return false;
+  if (row.hash.size() != kHashSize) return false;
+  if (row.kdf == kKdfArgon2id) {
+    std::vector<BYTE> d = DeriveArgon(pw, row.salt.data(), row.salt.size(), row.iterations, row.mem);
+    return !d.empty() && sodium_memcmp(d.data() + 32, row.hash.data(), kHashSize) == 0;
+  }
+  if (row.kdf != kKdfPbkdf2 || row.iterations < 1 || row.iterations > kMaxIterations) return false;
   return Derive(pw, row.salt, row.iterations) == row.hash;
+}
+
+// The database file of a connection, for its key and key slots.
+std::string FileOf(sqlite3* db) {
+  const char* f = sqlite3_db_filename(db, "main");
+  return f ? f : "";
+}
+
+// The key slot of row `num` for a password's derivation, wrapping the file key.
+KeySlot MakeSlot(int num, const std::vector<BYTE>& salt, const WorkFactor& work, const std::vector<BYTE>& derived,
+                 const FileKey& key) {
+  KeySlot slot;
+  slot.num = uint32_t(num);
+  slot.kdf = kKdfArgon2id;
+  slot.ops = work.ops;
+  slot.mem = work.mem;
+  std::memcpy(slot.salt, salt.data(), sizeof slot.salt);
+  randombytes_buf(slot.nonce, sizeof slot.nonce);
+  BYTE ad[4] = {BYTE(num), BYTE(num >> 8), BYTE(num >> 16), BYTE(num >> 24)};
+  crypto_aead_xchacha20poly1305_ietf_encrypt(slot.wrapped, nullptr, key.data(), key.size(), ad, sizeof ad, nullptr,
+                                             slot.nonce, derived.data());
+  return slot;
+}
+
+// The file key a password unwraps from a slot.
+bool OpenSlot(const KeySlot& slot, const std::string& pw, FileKey& key) {
+  if (slot.kdf != kKdfArgon2id) return false;
+  std::vector<BYTE> d = DeriveArgon(pw, slot.salt, sizeof slot.salt, slot.ops, slot.mem);
+  if (d.empty()) return false;
+  BYTE ad[4] = {BYTE(slot.num), BYTE(slot.num >> 8), BYTE(slot.num >> 16), BYTE(slot.num >> 24)};
+  unsigned long long n = 0;
+  return crypto_aead_xchacha20poly1305_ietf_decrypt(key.data(), &n, nullptr, slot.wrapped, sizeof slot.wrapped, ad,
+                                                    sizeof ad, slot.nonce, d.data()) == 0 &&
+         n == key.size();
+}
+
+// Puts (or with `drop`, takes out) row `num`'s slot in an encrypted file's header.
+bool PutSlot(const std::string& file, int num, const KeySlot* slot) {
+  std::vector<KeySlot> slots;
+  if (!ReadKeySlots(file, slots)) return false;
+  slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const KeySlot& k) { return k.num == uint32_t(num); }),
+              slots.end());
+  if (slot) slots.push_back(*slot);
+  return WriteKeySlots(file, slots);
+}
+
+bool EnsureSecurityTable(sqlite3* db) {
+  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
+                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB, kdf INTEGER, "
+                "memlimit INTEGER)"))
+    return false;
+  // A table of an earlier build gets the columns of the newer hashes; its rows keep theirs.
+  sqlite3_stmt* q = nullptr;
+  bool hasKdf = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('zqe_security') WHERE name = 'kdf'", -1, &q, nullptr) ==
+      SQLITE_OK)
+    hasKdf = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return hasKdf || Exec(db, "ALTER TABLE zqe_security ADD COLUMN kdf INTEGER; "
+                            "ALTER TABLE zqe_security ADD COLUMN memlimit INTEGER");
 }
 
 // The field rights a password's description gives, one code per field.
@@ -143,31 +251,47 @@ std::vector<DWORD> GivenFieldRights(const ZqeSecDesc& d) {
   return codes;
 }
 
-ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
-                 const std::vector<DWORD>* fieldRights) {
+// Writes row `num` for a password with a new salt and hash; in an encrypted file its key
+// slot goes with it. `rawRights` keeps a row's stored field rights as they are.
+ZqeResult PutRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
+                 const std::vector<BYTE>* rawRights) {
   std::vector<BYTE> salt(kSaltSize);
   if (getrandom(salt.data(), salt.size(), 0) != ssize_t(salt.size())) return ZQE_WRITEFAILED;
-  std::vector<BYTE> hash(kHashSize);
-  Pbkdf2Sha256(reinterpret_cast<const BYTE*>(pw.data()), pw.size(), salt.data(), salt.size(), kIterations,
-               hash.data(), hash.size());
+  WorkFactor work = NewHashWork();
+  std::vector<BYTE> derived = DeriveArgon(pw, salt.data(), salt.size(), work.ops, work.mem);
+  if (derived.empty()) return ZQE_WRITEFAILED;
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(db,
                          "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
-                         "fieldrights) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                         "fieldrights, kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                          -1, &q, nullptr) != SQLITE_OK)
     return ZQE_WRITEFAILED;
   sqlite3_bind_int(q, 1, num);
   sqlite3_bind_blob(q, 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_blob(q, 3, hash.data(), int(hash.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(q, 4, int(kIterations));
+  sqlite3_bind_blob(q, 3, derived.data() + 32, int(kHashSize), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(q, 4, sqlite3_int64(work.ops));
   sqlite3_bind_int64(q, 5, tableRights);
   sqlite3_bind_int(q, 6, famRights);
-  std::vector<BYTE> rights;
-  if (fieldRights) rights = rowcodec::EncodeFieldRights(fieldRights->data(), fieldRights->size());
-  if (fieldRights) sqlite3_bind_blob(q, 7, rights.data(), int(rights.size()), SQLITE_TRANSIENT);
+  if (rawRights && !rawRights->empty()) sqlite3_bind_blob(q, 7, rawRights->data(), int(rawRights->size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(q, 8, kKdfArgon2id);
+  sqlite3_bind_int64(q, 9, sqlite3_int64(work.mem));
   int rc = sqlite3_step(q);
   sqlite3_finalize(q);
-  return rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+  if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+  std::string file = FileOf(db);
+  FileKey key;
+  if (FileKeyOf(file, key)) {
+    KeySlot slot = MakeSlot(num, salt, work, derived, key);
+    if (!PutSlot(file, num, &slot)) return ZQE_WRITEFAILED;
+  }
+  return ZQE_OK;
+}
+
+ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
+                 const std::vector<DWORD>* fieldRights) {
+  std::vector<BYTE> rights;
+  if (fieldRights) rights = rowcodec::EncodeFieldRights(fieldRights->data(), fieldRights->size());
+  return PutRow(db, num, pw, tableRights, famRights, fieldRights ? &rights : nullptr);
 }
 
 std::string Text(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
@@ -203,9 +327,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
   std::string master = Text(block->password, sizeof block->password);
   if (master.empty() && !block->protect) return ZQE_OK;
   if (master.empty()) return ZQE_INVALIDPASSWORD;  // protection needs a master password
-  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
-                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
-    return ZQE_WRITEFAILED;
+  if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
   if (ZqeResult r = AddRow(db, 0, master, 0x1F, 0x0F, nullptr)) return r;
   const BYTE* secs = reinterpret_cast<const BYTE*>(block->secs);
   if (block->secCount && !secs) return ZQE_INVALIDPARAM;
@@ -226,8 +348,11 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
 
 static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std::vector<BYTE>>* extra) {
   sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
-                             "FROM zqe_security ORDER BY num", -1, &q, nullptr) != SQLITE_OK)
+  // Tables of earlier builds have no columns for the newer hashes.
+  bool newer = sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights, kdf, "
+                                      "memlimit FROM zqe_security ORDER BY num", -1, &q, nullptr) == SQLITE_OK;
+  if (!newer && sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
+                                       "FROM zqe_security ORDER BY num", -1, &q, nullptr) != SQLITE_OK)
     return false;  // no passwords: the table is not protected
   while (sqlite3_step(q) == SQLITE_ROW) {
     SecRow r;
@@ -240,6 +365,11 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
     r.hash = blob(2);
     sqlite3_int64 iterations = sqlite3_column_int64(q, 3);
     r.iterations = iterations >= 1 && iterations <= kMaxIterations ? unsigned(iterations) : 0;
+    if (newer) {
+      r.kdf = sqlite3_column_type(q, 7) == SQLITE_NULL ? kKdfPbkdf2 : sqlite3_column_int(q, 7);
+      sqlite3_int64 mem = sqlite3_column_int64(q, 8);
+      r.mem = mem > 0 ? uint64_t(mem) : 0;
+    }
     r.rights = DWORD(sqlite3_column_int64(q, 4));
     r.famRights = WORD(sqlite3_column_int(q, 5));
     r.fieldRights = blob(6);
@@ -393,10 +523,8 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     return Exec(db, "DROP TABLE IF EXISTS zqe_security") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
   }
   std::string master = Text(in.password, sizeof in.password);
-  if (master.empty() && !in.secCount) return ZQE_OK;  // the protection stays as it is
-  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
-                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB)"))
-    return ZQE_WRITEFAILED;
+  if (master.empty() && !in.secCount) return CompleteKeySlots(db, in);  // the protection stays as it is
+  if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
   std::vector<SecRow> rows;
   ReadSecRows(db, rows, nullptr);
   bool hasMaster = !rows.empty() && rows[0].num == 0;
@@ -438,6 +566,8 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
       int rc = q ? sqlite3_step(q) : SQLITE_ERROR;
       sqlite3_finalize(q);
       if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+      FileKey key;
+      if (FileKeyOf(FileOf(db), key) && !PutSlot(FileOf(db), num, nullptr)) return ZQE_WRITEFAILED;
       continue;
     }
     if (!IsRightsLevel(d.tableRights) || d.familyRights > 0x0F) return ZQE_INVALIDPARAM;
@@ -450,7 +580,86 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights, &codes))
       return r;
   }
+  return CompleteKeySlots(db, in);
+}
+
+// The passwords a restructure knows: the session's and the ones its block gives.
+static std::vector<std::string> KnownPasswords(const ZqeCreateBlock& in) {
+  std::vector<std::string> known;
+  if (Session* s = CurrentSessionRec()) known = s->passwords;
+  if (in.password[0]) known.push_back(Text(in.password, sizeof in.password));
+  const BYTE* secs = reinterpret_cast<const BYTE*>(in.secs);
+  for (WORD i = 0; secs && i < in.secCount; i++) {
+    ZqeSecDesc d;
+    std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
+    if (d.password[0]) known.push_back(Text(d.password, sizeof d.password));
+  }
+  return known;
+}
+
+ZqeResult PlanRestructureKey(Table& old, const ZqeCreateBlock& in, const std::string& tmp) {
+  DropPlannedKey(tmp);
+  if (IsBareRequest(in)) return ZQE_OK;  // the protection goes: a plain file
+  std::vector<SecRow> rows;
+  ReadSecRows(old.db, rows, nullptr);
+  if (rows.empty() && !in.password[0]) return ZQE_OK;  // not protected before or after
+  uint32_t room = uint32_t(rows.size()) + in.secCount + 1;
+  FileKey key;
+  std::vector<KeySlot> slots;
+  if (FileKeyOf(old.path, key)) {
+    // Encrypted already: the copy keeps the file key and the passwords' slots.
+    if (!ReadKeySlots(old.path, slots)) return ZQE_NOTATABLE;
+    PlanFileKey(tmp, key, uint32_t(slots.size()) + room, slots);
+    return ZQE_OK;
+  }
+  // A table protected by an earlier build is encrypted now when every password it has is
+  // known here (a slot needs the password); else it keeps its earlier form.
+  std::vector<std::string> known = KnownPasswords(in);
+  for (const SecRow& row : rows) {
+    bool found = false;
+    for (const std::string& pw : known) found = found || Matches(pw, row);
+    if (!found) return ZQE_OK;
+  }
+  PlanFileKey(tmp, NewFileKey(), room);
   return ZQE_OK;
+}
+
+ZqeResult CompleteKeySlots(sqlite3* db, const ZqeCreateBlock& in) {
+  std::string file = FileOf(db);
+  FileKey key;
+  if (!FileKeyOf(file, key)) return ZQE_OK;
+  std::vector<SecRow> rows;
+  std::vector<KeySlot> slots;
+  if (!ReadSecRows(db, rows, nullptr) || !ReadKeySlots(file, slots)) return ZQE_OK;
+  if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
+  std::vector<std::string> known = KnownPasswords(in);
+  for (const SecRow& row : rows) {
+    bool slotted = std::any_of(slots.begin(), slots.end(), [&](const KeySlot& k) { return k.num == uint32_t(row.num); });
+    if (slotted) continue;
+    // A row of an earlier build: hashed again with its password, which wraps the key.
+    auto pw = std::find_if(known.begin(), known.end(), [&](const std::string& p) { return Matches(p, row); });
+    if (pw == known.end()) return ZQE_INVALIDPASSWORD;
+    if (ZqeResult r = PutRow(db, row.num, *pw, row.rights, row.famRights, &row.fieldRights)) return r;
+  }
+  return ZQE_OK;
+}
+
+ZqeResult UnlockTableFile(const std::string& path) {
+  FileKey key;
+  if (FileKeyOf(path, key)) return ZQE_OK;
+  std::vector<KeySlot> slots;
+  uint32_t capacity = 0;
+  if (!ReadKeySlots(path, slots, &capacity)) return ZQE_NOTATABLE;
+  Session* s = CurrentSessionRec();
+  if (s)
+    for (const KeySlot& slot : slots)
+      for (const std::string& pw : s->passwords)
+        if (OpenSlot(slot, pw, key)) {
+          RegisterFileKey(path, key, capacity);
+          sodium_memzero(key.data(), key.size());
+          return ZQE_OK;
+        }
+  return ZQE_NOTABLERIGHTS;
 }
 
 }  // namespace zqe

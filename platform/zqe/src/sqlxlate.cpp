@@ -59,6 +59,8 @@ bool LexSql(const std::string& s, std::vector<STok>& out, size_t& stop, Error& e
         t.text += s[i];
       }
       i++;
+      // A name is never a control character's carrier (the translator marks with one).
+      if (t.kind == STok::QIdent && HasControlChar(t.text)) return err.Set(ZQE_QRYSYNTAX, "", "", t.text), false;
     } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       t.kind = STok::Num;
       while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) t.text += s[i++];
@@ -101,15 +103,6 @@ bool IsKeyword(const std::string& w) {
 }
 
 bool Kw(const STok& t, const char* w) { return t.kind == STok::Ident && strcasecmp(t.text.c_str(), w) == 0; }
-
-std::string QuoteId(const std::string& id) {
-  std::string o = "\"";
-  for (char c : id) {
-    if (c == '"') o += '"';
-    o += c;
-  }
-  return o + "\"";
-}
 
 // The base of a table's name, for its default correlation name: "orders" of
 // ":WORK:orders.db".
@@ -301,10 +294,10 @@ ZqeResult Translator::TableRef(bool target) {
   }
   size_t n = out_.tables.size();
   out_.tables.push_back(ref);
-  std::string src = target && n == 0 ? "records" : QuoteId("zqe_t" + std::to_string(n)) + ".records";
+  std::string src = target && n == 0 ? "records" : Quote("zqe_t" + std::to_string(n)) + ".records";
   // A written table keeps its own name: SQLite takes no correlation name there.
   if (target && n == 0 && out_.kind != SqlStatement::Select) sql_ += " records";
-  else sql_ += " " + src + " AS " + QuoteId(ref.alias);
+  else sql_ += " " + src + " AS " + Quote(ref.alias);
   return ZQE_OK;
 }
 
@@ -341,8 +334,8 @@ ZqeResult Translator::Rest(bool inFrom) {
         // "orders.db"."Cust No": a table written by its name stands for its correlation name.
         bool qualifier = i_ + 1 < t_.size() && t_[i_ + 1].kind == STok::Punct && t_[i_ + 1].text == ".";
         // The tables are known at the end: a qualifier is marked and resolved then.
-        if (qualifier && t.text.find('\x01') == std::string::npos) sql_ += " \x01" + t.text + "\x01";
-        else sql_ += " " + QuoteId(t.text);
+        if (qualifier) sql_ += " \x01" + t.text + "\x01";
+        else sql_ += " " + Quote(t.text);
         break;
       }
       case STok::Ident:
@@ -358,7 +351,7 @@ ZqeResult Translator::Rest(bool inFrom) {
           if (Kw(t, "SUBSTRING")) w = "substr";
           sql_ += " " + w;
         } else {
-          sql_ += " " + QuoteId(t.text);
+          sql_ += " " + Quote(t.text);
         }
         break;
       case STok::Punct:
@@ -428,7 +421,7 @@ ZqeResult Translator::Run() {
   // connection's own table is "records"; other tables were attached.
   if (out_.kind != SqlStatement::Select && !out_.tables.empty()) {
     const SqlTableRef& w = out_.tables[0];
-    std::string from = " " + QuoteId(w.alias) + " .";
+    std::string from = " " + Quote(w.alias) + " .";
     for (size_t p = sql_.find(from); p != std::string::npos; p = sql_.find(from, p)) sql_.replace(p, from.size(), " records .");
   }
   for (size_t p = sql_.find('\x01'); p != std::string::npos; p = sql_.find('\x01', p)) {
@@ -438,7 +431,7 @@ ZqeResult Translator::Run() {
       if (strcasecmp(r.name.c_str(), id.c_str()) == 0) id = r.alias;
     if (out_.kind != SqlStatement::Select && !out_.tables.empty() && strcasecmp(id.c_str(), out_.tables[0].alias.c_str()) == 0)
       id = "records";
-    std::string q = id == "records" ? id : QuoteId(id);
+    std::string q = id == "records" ? id : Quote(id);
     sql_.replace(p, e - p + 1, q);
     p += q.size();
   }

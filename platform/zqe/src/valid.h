@@ -42,6 +42,17 @@ ZqeResult ApplyRuleChanges(const std::string& path, const std::vector<RuleChange
 ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in);
 bool IsBareRequest(const ZqeCreateBlock& in);
 
+// Encrypted tables (cryptvfs.h). Before a restructure builds its copy at `tmp`: the key the
+// copy is encrypted with (the old file's, with its passwords' slots; a new one for a table
+// protected in an earlier build when every password is known here), or none for a plain copy.
+ZqeResult PlanRestructureKey(Table& old, const ZqeCreateBlock& in, const std::string& tmp);
+// Gives every password row of an encrypted file its key slot, hashing rows of an earlier
+// build again with the password (the session's or the block's) that opens them.
+ZqeResult CompleteKeySlots(sqlite3* db, const ZqeCreateBlock& in);
+// Finds the file key of an encrypted table file with the session's passwords;
+// ZQE_NOTABLERIGHTS when none of them opens it.
+ZqeResult UnlockTableFile(const std::string& path);
+
 // Security: the rights the current session's passwords give on the table (31 all when the
 // table is not protected); ZQE_NOTABLERIGHTS when none of them opens it.
 ZqeResult OpenRights(Table& t, DWORD* rights);

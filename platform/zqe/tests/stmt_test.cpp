@@ -303,6 +303,22 @@ TEST_F(StmtTest, QuotesBackslashesAndStatementsInValuesStayValues) {
   EXPECT_EQ(Count("customer.db"), 5u);
 }
 
+TEST_F(StmtTest, NamesWithControlCharactersAreRefused) {
+  Answer a;
+  // Two 0x01 bytes in a quoted name once closed its quotes early and read SQLite's own tables.
+  EXPECT_EQ(RunSql("SELECT \"a\x01 FROM sqlite_master --\x01\" FROM orders", &a), ZQE_QRYSYNTAX);
+  EXPECT_EQ(RunSql("SELECT \"Cust\x01No\" FROM customer", &a), ZQE_QRYSYNTAX);
+  EXPECT_EQ(RunSql("CREATE TABLE \"bad.db\" (\"a\x1f\" INTEGER)", nullptr), ZQE_QRYSYNTAX);
+  EXPECT_FALSE(Exists("bad.db"));
+  // The engine's own create refuses such a field name too; a quote in a name is only a name.
+  EXPECT_EQ(Create("ctl.db", {Fld("Tab\there", ZQE_FLD_LONG)}, {}), ZQE_INVALIDPARAM);
+  EXPECT_EQ(Create("ctl.db", {Fld("Del\x7f", ZQE_FLD_LONG)}, {}), ZQE_INVALIDPARAM);
+  EXPECT_FALSE(Exists("ctl.db"));
+  ASSERT_EQ(Create("quote.db", {Fld("a\" b", ZQE_FLD_LONG)}, {}), ZQE_OK);
+  ASSERT_EQ(RunSql("SELECT \"a\"\" b\" FROM quote", &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "");
+}
+
 TEST_F(StmtTest, ErrorsCarryTheirContext) {
   struct Case {
     const char* text;

@@ -5,12 +5,13 @@
 // gone for the next start. Waits and their time-outs run on the host's real clock.
 //
 // Also the per-user instance channel: a running program opens a named endpoint (a Unix
-// socket in $XDG_RUNTIME_DIR, or in $VANDREL_HOME without it, mode 0600, the peer's user
-// checked) and a later start sends it window-message-like requests, answered synchronously.
+// socket in a private $XDG_RUNTIME_DIR, or in $VANDREL_HOME/ipc without it, mode 0600, the
+// peer's user checked) and a later start sends it window-message-like requests, answered synchronously.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include "win32/types.h"
 
 #ifndef INFINITE
@@ -134,6 +135,14 @@ class InstanceListener {
 // ERROR_ALREADY_EXISTS when a live program listens there (an endpoint left by a dead one is
 // taken over), ERROR_INVALID_PARAMETER for an empty name, or the host's failure.
 std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name);
+
+// The folder of the calling user's endpoints: $XDG_RUNTIME_DIR when it is the user's and
+// private, else $VANDREL_HOME/ipc, made 0700 when missing. Empty when the folder is not the
+// user's own or others may enter it (the channel then refuses with ERROR_ACCESS_DENIED).
+std::string InstanceChannelFolder();
+
+// Whether the process at the other end of a connected Unix socket runs as this user.
+bool PeerIsSameUser(int fd);
 
 // Sends one request to the endpoint `name` and waits for its answer (no time-out; a listener
 // that ends fails the call). False with ERROR_FILE_NOT_FOUND when no live program listens,

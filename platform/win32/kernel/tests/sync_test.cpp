@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -747,3 +750,129 @@ TEST(BetweenProcesses, AnotherUserSeesNoneOfOurObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` with VANDREL_HOME at `home` and no runtime folder, then puts both back.
+void WithChannelHome(const std::string& home, const std::function<void()>& body) {
+  const char* savedHome = std::getenv("VANDREL_HOME");
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  std::string keepHome = savedHome ? savedHome : "", keepRuntime = savedRuntime ? savedRuntime : "";
+  setenv("VANDREL_HOME", home.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  body();
+  if (savedHome) setenv("VANDREL_HOME", keepHome.c_str(), 1);
+  else unsetenv("VANDREL_HOME");
+  if (savedRuntime) setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
+}
+
+// In a child running as another user (root only): the child's answer code, or -1 when the
+// test cannot change user.
+int AsOtherUser(const std::function<int()>& body) {
+  if (geteuid() != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+}  // namespace
+
+TEST(InstanceChannel, TheFolderIsPrivateAndOnlyThisUserConnects) {
+  char home[] = "/tmp/vrchanXXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  WithChannelHome(home, [&] {
+    std::string ipc = std::string(home) + "/ipc";
+    ASSERT_EQ(vrplat::InstanceChannelFolder(), ipc);
+    struct stat st {};
+    ASSERT_EQ(lstat(ipc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0700));
+    // A folder that others may enter, or of another owner, is refused and left as it is.
+    chmod(ipc.c_str(), 0755);
+    EXPECT_EQ(vrplat::InstanceChannelFolder(), "");
+    SetLastError(0);
+    EXPECT_EQ(vrplat::ListenInstanceChannel("Private channel"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(lstat(ipc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0755)) << "never repaired";
+    chmod(ipc.c_str(), 0700);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(ipc.c_str(), 65534, 65534), 0);
+      EXPECT_EQ(vrplat::InstanceChannelFolder(), "") << "a folder another user made first";
+      ASSERT_EQ(chown(ipc.c_str(), 0, 0), 0);
+    }
+    rmdir(ipc.c_str());
+    ASSERT_EQ(symlink("/tmp", ipc.c_str()), 0);
+    EXPECT_EQ(vrplat::InstanceChannelFolder(), "") << "a link in place of the folder";
+    unlink(ipc.c_str());
+
+    // Another user reaches neither the folder nor the endpoint.
+    auto listener = vrplat::ListenInstanceChannel("Private channel");
+    ASSERT_NE(listener, nullptr);
+    int child = AsOtherUser([] {
+      LRESULT r = 0;
+      return vrplat::SendInstanceMessage("Private channel", 0x1234, 0, 0, &r) ? 1 : 0;
+    });
+    if (child < 0) GTEST_SKIP() << "a second user needs root";
+    EXPECT_EQ(child, 0);
+    EXPECT_FALSE(listener->Serve(0, [](UINT, WPARAM, LPARAM) -> LRESULT { return 1; }));
+  });
+  std::string ipc = std::string(home) + "/ipc";
+  if (DIR* d = opendir(ipc.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') unlink((ipc + "/" + e->d_name).c_str());
+    closedir(d);
+  }
+  rmdir(ipc.c_str());
+  rmdir(home);
+}
+
+TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  // A system folder too deep for a socket path: the endpoint is an abstract name, which any
+  // user can connect to, so only the peer check keeps others out.
+  char base[] = "/tmp/vrdeepXXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  std::string home = std::string(base) + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  WithChannelHome(home, [&] {
+    auto listener = vrplat::ListenInstanceChannel("Deep channel");
+    ASSERT_NE(listener, nullptr);
+    // The abstract name, as the kernel lists it.
+    std::string name;
+    std::ifstream unixSockets("/proc/net/unix");
+    for (std::string line; std::getline(unixSockets, line);) {
+      size_t at = line.find("@vandrel-u0-");
+      if (at != std::string::npos) name = line.substr(at + 1);
+    }
+    ASSERT_FALSE(name.empty());
+    // The listener serves while the child waits for its answer.
+    std::vector<UINT> seen;
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+      while (!stop) listener->Serve(20, [&](UINT msg, WPARAM, LPARAM) -> LRESULT { return seen.push_back(msg), 1; });
+    });
+    int child = AsOtherUser([&] {
+      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path + 1, name.data(), name.size());
+      socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) return 2;
+      uint32_t request[6] = {0x51524956, 0x1234, 0, 0, 0, 0};
+      // The listener may close the connection before the request is even sent.
+      if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 0;
+      char answer[16];
+      return recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;  // closed unanswered
+    });
+    stop = true;
+    server.join();
+    EXPECT_EQ(child, 0);
+    EXPECT_TRUE(seen.empty()) << "another user's request reached the handler";
+  });
+  std::string cmd = std::string("rm -rf ") + base;
+  (void)system(cmd.c_str());
+}
