@@ -104,8 +104,10 @@ class TestApp : public CWinApp {
   TestApp() : CWinApp("Framework Test") {}
   void OnFileOpen() { gLog.push_back("app open"); }
   std::vector<LONG> idleCounts;
+  std::function<void(LONG)> onIdle;  // what a test does at each idle call
   BOOL OnIdle(LONG count) override {
     idleCounts.push_back(count);
+    if (onIdle) onIdle(count);
     return CWinApp::OnIdle(count);
   }
   std::vector<UINT> pumped;
@@ -288,7 +290,11 @@ TEST_F(FrameworkProgram, RunLoopIdlesAndEndsWhenTheMainWindowCloses) {
       PostMessageA(window, WM_CLOSE, 0, 0);
     }
   };
-  frame_->SetTimer(5, 150, &Closer::Tick);
+  // The closing timer starts once the loop has idled twice, so a slow start cannot make it
+  // due before the queue first runs empty.
+  app_->onIdle = [this](LONG count) {
+    if (count == 1) frame_->SetTimer(5, 150, &Closer::Tick);
+  };
   int code = app_->Run();
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(IsWindow(window_));  // the frame deleted itself with its window
