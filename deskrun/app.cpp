@@ -1,3 +1,5 @@
+// The application object: start-up step by step, the idle processing and key routing of the
+// message loop, and the end in its order.
 #include "app.h"
 
 #include <chrono>

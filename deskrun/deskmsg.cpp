@@ -1,3 +1,5 @@
+// The private desktop messages: the message names, the desktop-information items, and the
+// answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
 
 #include <cstring>

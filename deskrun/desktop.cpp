@@ -1,3 +1,5 @@
+// The desktop window's routines: the information items, the timer tick, the properties,
+// placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
 
 #include <cstddef>

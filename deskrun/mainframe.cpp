@@ -1,3 +1,6 @@
+// The main frame: the desktop window as an MDI frame of the maker's user-interface library with
+// its toolbars and status bar, and the message map that routes messages and commands to the
+// desktop routines.
 #include "mainframe.h"
 
 #include <cstdio>

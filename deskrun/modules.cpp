@@ -1,3 +1,5 @@
+// The module manager: the scan of the program folder for desktop modules, the module table, and
+// the calls through which the desktop reaches them, among them the object action menu of files.
 #include "deskrun/modules.h"
 
 #include <cctype>

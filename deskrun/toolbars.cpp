@@ -1,3 +1,5 @@
+// The desktop's toolbars: the item table, the two default toolbars, the status bar's layout, the
+// customisation modes, and the toolbars hidden while an embedded object takes the frame's border.
 #include "toolbars.h"
 
 #include <iterator>

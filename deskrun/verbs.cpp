@@ -1,3 +1,5 @@
+// The command line: the one-shot verbs that do their work and end the program, and everything
+// handled before the desktop window exists.
 #include "verbs.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// What the compiler's tests share: compile runs over one document, and the runner of the
+// compiled module's routines.
 #include "kc_support.h"
 
 namespace kctest {
