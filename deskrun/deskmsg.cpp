@@ -308,7 +308,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     case kSetStatus:
     case kSetStatus2:
-      // The embedded OLE server that could take the text first (WM_SETSTATUS) is not built yet.
+      // Not built: the embedded OLE server that could take the text first (WM_SETSTATUS).
       setStatus(d, (w >> 8) & 0xFF, reinterpret_cast<const char*>(l));
       return true;
     case kGetRealMenuId:

@@ -194,7 +194,7 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       LoadDesktopModuleIcons();  // loaded at start-up; a table made without the start loads them here
       return reinterpret_cast<LRESULT>(g_desktopIcons);
     case DRIFTAL_NETWORK_MENU:
-      // The network menu of the database services is not built yet: no menu, no command.
+      // Not built: the network menu of the database services; no menu, no command.
       return 0;
     default:
       return 0;

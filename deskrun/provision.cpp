@@ -30,8 +30,8 @@ const char* const kProvisionedTrees[] = {"Software\\Tolvo\\Vandrel Varevur\\11.0
 }  // namespace
 
 long CopyRegistryTree(const char* source, const char* destination, int option1, int option2, bool clean) {
-  // The registry tree copy belongs to the registry and path services, which are not built
-  // yet: nothing is copied and the user's keys stay as they are.
+  // Not built: the registry and path services, to which the registry tree copy belongs;
+  // nothing is copied and the user's keys stay as they are.
   return ERROR_CALL_NOT_IMPLEMENTED;
 }
 

@@ -45,8 +45,8 @@ WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
-// The four combo boxes (font, size, database, table) are not built yet: their rows make no
-// item, so a toolbar that names them leaves them out.
+// Not built: the four combo boxes (font, size, database, table); their rows make no item, so
+// a toolbar that names them leaves them out.
 WTolvoToolBarItem* MakeCFontCombo() { return nullptr; }
 WTolvoToolBarItem* MakeCSizeCombo() { return nullptr; }
 WTolvoToolBarItem* MakeCDatabaseCombo() { return nullptr; }

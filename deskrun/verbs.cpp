@@ -33,8 +33,8 @@ std::vector<std::string> nameList(const char* buffer, size_t limit) {
   return out;
 }
 
-// The component registration of the system (self-registration and the OCX verb) is not
-// built yet: the verbs say so and end the program.
+// Not built: the component registration of the system (self-registration and the OCX verb);
+// the verbs say so and end the program.
 void componentRegistrationNotBuilt(const char* verb) {
   std::fprintf(stderr, "deskrun: %s: component registration is not built yet\n", verb);
 }
@@ -121,7 +121,7 @@ bool RunDatabaseVerbs(const std::vector<std::string>& arguments) {
     return true;
   }
   if (EqualNoCase(arguments[0], "-ALIAS")) {
-    // The engine's persistent aliases are not built yet: no alias is added.
+    // Not built: the engine's persistent aliases; no alias is added.
     if (arguments.size() > 3) std::fprintf(stderr, "deskrun: -ALIAS: persistent aliases are not built yet\n");
     return true;
   }
