@@ -1,3 +1,5 @@
+// The application object: start-up step by step, the idle processing and key routing of the
+// message loop, and the end in its order.
 #include "app.h"
 
 #include <chrono>
@@ -173,7 +175,7 @@ CVandrelApp::~CVandrelApp() = default;
 
 BOOL CVandrelApp::InitInstance() {
   StartupTrace().clear();
-  // The settings-migration guard of the first start is not built: there is nothing to migrate.
+  // Not built: the settings-migration guard of the first start; there is nothing to migrate.
   TraceStep("feature queue");
   if (!InitV10FeaturesQueue()) return FALSE;
   m_fullCleanup = true;
@@ -261,15 +263,15 @@ bool CVandrelApp::StartUp() {
   // Floating-point exceptions are masked on this platform from the start.
   TraceStep("services");
   LoadDesktopModuleIcons();
-  // The desktop-information table starts empty with the desktop record. The desktop's own
-  // control classes (buttons, edits and combo boxes of its dialogs) are not built yet: the
-  // dialogs use the platform's classes.
+  // The desktop-information table starts empty with the desktop record.
+  // Not built: the desktop's own control classes (buttons, edits and combo boxes of its
+  // dialogs); the dialogs use the platform's classes.
   InitBitmapCache();
   m_bitmapCacheStarted = true;
   InitCommonControls();
   InitSRV();
-  // The desk bar of the service library (its toolbar and dock bar classes) is not built yet;
-  // the desktop's toolbars are the maker's.
+  // Not built: the desk bar of the service library (its toolbar and dock bar classes); the
+  // desktop's toolbars are the maker's.
   TraceStep("window class");
   if (!RegisterDesktopClass(m_hInstance, gResources)) {
     m_classFailed = true;
@@ -319,8 +321,8 @@ bool CVandrelApp::StartUp() {
   APinit(m_hDesktop);
   desk->app = AppGetInfo();
   if (desk->app) {
-    // The OLE bridge VNKOLE32 (its root object, class manager and the automation
-    // application object) is not built yet: none of its objects is made.
+    // Not built: the OLE bridge VNKOLE32 (its root object, class manager and the automation
+    // application object); none of its objects is made.
     TraceStep("OLE bridge: not built yet");
     desk->app->oleBridge = nullptr;
     desk->app->oleClassManager = nullptr;

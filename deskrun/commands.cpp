@@ -1,3 +1,5 @@
+// The states of the desktop's commands in its menus and toolbars, worked out from the
+// application mode, the active document, the status bar and the menu flags of document windows.
 #include "commands.h"
 
 #include <initializer_list>

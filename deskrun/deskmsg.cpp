@@ -1,3 +1,5 @@
+// The private desktop messages: the message names, the desktop-information items, and the
+// answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
 
 #include <cstring>
@@ -306,7 +308,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     case kSetStatus:
     case kSetStatus2:
-      // The embedded OLE server that could take the text first (WM_SETSTATUS) is not built yet.
+      // Not built: the embedded OLE server that could take the text first (WM_SETSTATUS).
       setStatus(d, (w >> 8) & 0xFF, reinterpret_cast<const char*>(l));
       return true;
     case kGetRealMenuId:

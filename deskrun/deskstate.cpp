@@ -1,3 +1,5 @@
+// Reading and writing the desktop state: the window's placement, the windows that were open and
+// the settings sections, from the registry and the two desktop settings files.
 #include "deskrun/deskstate.h"
 
 #include <cstdio>

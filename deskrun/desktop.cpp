@@ -1,3 +1,5 @@
+// The desktop window's routines: the information items, the timer tick, the properties,
+// placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
 
 #include <cstddef>
@@ -370,7 +372,7 @@ void TrackSize(DesktopRecord& d, HWND window, UINT type, int width, int height) 
 }
 
 bool CloseQuery(DesktopRecord& d) {
-  (void)kTextDdeWaiting;  // the DDE conversations of the desktop are not built: none waits
+  (void)kTextDdeWaiting;  // Not built: the desktop's DDE conversations; none waits
   if (!APcanCloseNonMDIs()) return false;
   if (d.project)
     for (HWND w : d.project->windows())
@@ -390,7 +392,7 @@ CloseDecision DecideClose(DesktopRecord& d, bool shiftHeld) {
     return CloseDecision::Deferred;
   }
   if (!CloseQuery(d)) return CloseDecision::Refused;
-  // The automation server (which could hold the desktop for a client) is not built: no client.
+  // Not built: the automation server (which could hold the desktop for a client); no client.
   if (app) app->flags |= APF_CLOSING;
   return CloseDecision::Proceed;
 }
@@ -404,8 +406,8 @@ void DeferredStart(DesktopRecord& d) {
   d.moduleTable = std::make_unique<ModuleTable>();
   LoadModules(d.window, folder, d.splash, *d.moduleTable);
   d.modules = d.moduleTable.get();
-  // The add-in interface (the add-ins of the registry and their menus) is not built yet: no
-  // add-in is loaded.
+  // Not built: the add-in interface (the add-ins of the registry and their menus); no add-in
+  // is loaded.
   TraceStep("add-ins: not built yet");
   ResetDesktopToolbar(d);
   // "TRO_FONT" of the design library, when it is loaded as a module.
@@ -473,10 +475,10 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   SetMenuFlag(kCmdCloseAll, none ? MFLAG_GRAYED : 0);
   for (UINT id : {kCmdTileVertical, kCmdTileHorizontal, kCmdCascade})
     SetMenuFlag(id, none || allMinimised ? MFLAG_GRAYED : 0);
-  // Simple mail is not built: sending mail is never available.
+  // Not built: simple mail; sending mail is never available.
   SetMenuFlag(kCmdSendMail, MFLAG_GRAYED);
   if (menu && APcbtPresent() != 0) RemoveMenu(menu, kCmdQuickTour, MF_BYCOMMAND);
-  // The printer services are not built: no printer is installed as far as the desktop knows.
+  // Not built: the printer services; no printer is installed as far as the desktop knows.
   SetMenuFlag(kCmdPrint, MFLAG_GRAYED);
   SetMenuFlag(7215, 0);
   d.menuPrepared = true;
@@ -730,7 +732,7 @@ void installMenuBar(DesktopRecord& d) {
   HMENU bar = BuildMenu(d.desktopMenu, false, false);
   HMENU old = GetMenu(d.window);
   HMENU windowMenu = submenuNamed(bar, GetRCString(nullptr, kTextWindowMenu));
-  // The task-help panel is not built: its command leaves the Tools menu.
+  // Not built: the task-help panel; its command leaves the Tools menu.
   if (HMENU tools = submenuNamed(bar, GetRCString(nullptr, kTextToolsMenu))) RemoveMenu(tools, 30933, MF_BYCOMMAND);
   if (d.mdiClient)
     SendMessageA(d.mdiClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(windowMenu));
@@ -828,7 +830,7 @@ LRESULT ChangeMenu(DesktopRecord& d, WPARAM w, LPARAM l) {
 }
 
 void ResetDesktopToolbar(DesktopRecord& d) {
-  // The desktop toolbar of the desk bar (toolbar resource 14000) is not built yet; the frame's
+  // Not built: the desktop toolbar of the desk bar (toolbar resource 14000); the frame's
   // toolbars follow the application mode.
   SetCurrentApplicationMode(kModeNoDocument);
   LRESULT ignored = 0;
@@ -844,7 +846,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     case kMsgSetToolbar:
       if (LOWORD(w) == 0) ResetDesktopToolbar(d);
-      // Requests of the desk bar's toolbars answer 0 while the desk bar is not built.
+      // Not built: the desk bar; requests of its toolbars answer 0.
       return true;
     case kMsgToolButton:
       if (LOWORD(l) == 4) return true;
@@ -935,7 +937,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     }
     case kMsgIniChangeNotify:
       GetSystemFormats();
-      // The printer services are not built yet: nothing to re-read.
+      // Not built: the printer services; nothing to re-read.
       pixMsg(d.window, message, w, l);
       if (d.project) d.project->Broadcast(kMsgDeskSettingChange, w, l);
       return true;
@@ -1025,7 +1027,7 @@ void ForwardToDocuments(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
 
 void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
   GetSystemFormats();
-  // The printer services are not built yet: there is no printer to re-read.
+  // Not built: the printer services; there is no printer to re-read.
   pixMsg(d.window, message, w, l);
   ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
 }

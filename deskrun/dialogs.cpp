@@ -1,3 +1,5 @@
+// The desktop's own small dialogs: the run-with-parameters dialog and the private-directory
+// dialog.
 #include "dialogs.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The working and private directories: checking a directory the user names, and clearing the
+// temporary tables that the engine and the desktop leave in the private directory.
 #include "directories.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The single-instance channel of the running desktop: through it a later start identifies the
+// desktop, brings it forward and hands over its documents.
 #include "instance.h"
 
 #include "deskrun/startopts.h"

@@ -1,3 +1,6 @@
+// The main frame: the desktop window as an MDI frame of the maker's user-interface library with
+// its toolbars and status bar, and the message map that routes messages and commands to the
+// desktop routines.
 #include "mainframe.h"
 
 #include <cstdio>
@@ -157,7 +160,7 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) {
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (WTolvoMDIFrameWnd::OnCreate(cs) == -1) return -1;
   if (!m_pDesk) return -1;
-  m_printerAvailable = false;  // the printer services are not built
+  m_printerAvailable = false;  // Not built: the printer services.
   m_pDesk->mdiClient = m_hWndMDIClient;
   m_pDesk->deskInfo[1] = std::string(reinterpret_cast<const char*>(&m_hWndMDIClient), sizeof m_hWndMDIClient);
   if (WCustomizeMgr* manager = TLVUIGetCustomizeMgr()) RegisterCustomizeModes(*manager);

@@ -1,3 +1,5 @@
+// Menu entry trees: a menu copied into a tree of owners and own ids, its entries numbered into
+// the desktop's id ranges, the menu built again, and a chosen command handed back to its owner.
 #include "deskrun/menutree.h"
 
 #include <algorithm>

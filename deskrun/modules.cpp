@@ -1,3 +1,5 @@
+// The module manager: the scan of the program folder for desktop modules, the module table, and
+// the calls through which the desktop reaches them, among them the object action menu of files.
 #include "deskrun/modules.h"
 
 #include <cctype>
@@ -192,7 +194,7 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       LoadDesktopModuleIcons();  // loaded at start-up; a table made without the start loads them here
       return reinterpret_cast<LRESULT>(g_desktopIcons);
     case DRIFTAL_NETWORK_MENU:
-      // The network menu of the database services is not built yet: no menu, no command.
+      // Not built: the network menu of the database services; no menu, no command.
       return 0;
     default:
       return 0;

@@ -1,3 +1,5 @@
+// The project of the open working directory: its document catalogue, the document windows that
+// receive the desktop's broadcasts, and the two settings stores.
 #include "deskrun/project.h"
 
 #include <cstring>

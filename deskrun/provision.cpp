@@ -1,3 +1,5 @@
+// Per-user provisioning at every normal start: the user's copies of the machine's configuration,
+// of the toolbar and status-bar layout files and of the framework settings.
 #include "provision.h"
 
 #include <cctype>

@@ -1,3 +1,6 @@
+// The desktop module's file actions: running a program, with parameters the user types or
+// without, and opening a document with the program of its extension, always from an argument
+// vector.
 #include "runfile.h"
 
 #include <spawn.h>

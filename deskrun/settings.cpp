@@ -1,3 +1,5 @@
+// The desktop settings store: the working directory's store and the global store, each a list of
+// sections of key/value texts whose names compare without regard to case.
 #include "deskrun/settings.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The desktop's toolbars: the item table, the two default toolbars, the status bar's layout, the
+// customisation modes, and the toolbars hidden while an embedded object takes the frame's border.
 #include "toolbars.h"
 
 #include <iterator>
@@ -43,8 +45,8 @@ WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<WTBIStatusText>(); }
 WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
-// The four combo boxes (font, size, database, table) are not built yet: their rows make no
-// item, so a toolbar that names them leaves them out.
+// Not built: the four combo boxes (font, size, database, table); their rows make no item, so
+// a toolbar that names them leaves them out.
 WTolvoToolBarItem* MakeCFontCombo() { return nullptr; }
 WTolvoToolBarItem* MakeCSizeCombo() { return nullptr; }
 WTolvoToolBarItem* MakeCDatabaseCombo() { return nullptr; }

@@ -1,3 +1,5 @@
+// The command line: the one-shot verbs that do their work and end the program, and everything
+// handled before the desktop window exists.
 #include "verbs.h"
 
 #include <cstdio>
@@ -31,8 +33,8 @@ std::vector<std::string> nameList(const char* buffer, size_t limit) {
   return out;
 }
 
-// The component registration of the system (self-registration and the OCX verb) is not
-// built yet: the verbs say so and end the program.
+// Not built: the component registration of the system (self-registration and the OCX verb);
+// the verbs say so and end the program.
 void componentRegistrationNotBuilt(const char* verb) {
   std::fprintf(stderr, "deskrun: %s: component registration is not built yet\n", verb);
 }

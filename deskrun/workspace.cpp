@@ -1,3 +1,5 @@
+// The workspace, the MDI client window inside the desktop window: it learns of document windows,
+// paints the background picture and scrolls the document windows itself.
 #include "workspace.h"
 
 #include "coresvc/appinfo.h"

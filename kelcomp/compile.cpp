@@ -355,8 +355,8 @@ std::uint16_t kelParser::compile(kelContext& c) {
     }
   }
   if (s.debug) {
-    // The debugger's line stops and the list of their lines belong to the debugger, which is
-    // not built yet: the request hands back no list and says so.
+    // Not built: the debugger, to which its line stops and the list of their lines belong; the
+    // request hands back no list and says so.
     s.parsing = true;
     s.addMessage(0, 0, 0, true, nullptr, "Debugger line stops are not built yet.");
     s.parsing = false;

@@ -101,7 +101,7 @@ bool vaArgument(void* source, const char t[2], char* out, int size, bool* consum
     const char* name = fs && fs->methodName ? fs->methodName(_get_gEnv()->form, id) : nullptr;
     std::snprintf(out, std::size_t(size), "%s", name ? name : "");
   } else if (is("mn")) {
-    // The display form of a mangled name is the compiler's (not built yet): the name as it stands.
+    // Not built: the compiler's display form of a mangled name; the name as it stands.
     const char* s = va_arg(ap, const char*);
     std::snprintf(out, std::size_t(size), "%s", s ? s : "");
   } else if (is("rs")) {
@@ -121,7 +121,7 @@ bool vaArgument(void* source, const char t[2], char* out, int size, bool* consum
     std::snprintf(out, std::size_t(size), "%s", name ? name : "");
   } else if (is("up")) {
     const std::int32_t id = va_arg(ap, std::int32_t);
-    // Property paths come with the property names (not built yet).
+    // Not built: the property names, with which property paths come.
     std::snprintf(out, std::size_t(size), "%s", id ? "" : "<unknown>");
   } else {
     *consumed = false;

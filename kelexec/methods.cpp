@@ -276,8 +276,8 @@ int kelSwitchMenu(int n, kelDatum* const* values) {
 }
 
 // The member name comes whole from the running module's names (a name is at most 255
-// characters; it is not cut to a fixed buffer). The call itself needs the automation layer,
-// which is not built yet.
+// characters; it is not cut to a fixed buffer).
+// Not built: the automation layer, which the call itself needs.
 int kelInvoke(int nameId, int, const void*) {
   char name[256] = {};
   kelLoadStringConst(std::uint32_t(nameId), name, sizeof name);

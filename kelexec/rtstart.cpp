@@ -55,7 +55,7 @@ void kelRTLInitialize(HWND window) {
     if (app)
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), kelMessageCallback);
     ansiInit();
-    // The event prototypes of the script user-interface classes come with those classes.
+    // Not built: the script user-interface classes, with which their event prototypes come.
     setRTLVars(_get_gEnv());
   }
   ++gStartCount;
@@ -75,7 +75,8 @@ void kelRTLFinalize(HWND window) {
   } else {
     --gStartCount;
   }
-  // The database objects' default Session and Database come with those classes.
+  // Not built: the default Session and Database of the database objects, which come with those
+  // classes.
 }
 
 int kelRTLStartCount() { return gStartCount; }

@@ -16,8 +16,9 @@ AppAuto* Slot(APInfo* app, LONG kind) {
   return app->autoObjects[kind];
 }
 
-// The file-object kind of a document name. File objects and their extension lists are
-// not built yet: every name keeps kind 0 and so reaches the kind-0 handler.
+// The file-object kind of a document name.
+// Not built: file objects and their extension lists; every name keeps kind 0 and so reaches
+// the kind-0 handler.
 LONG KindOfName(APInfo*, LPCSTR) { return 0; }
 
 // Brings the desktop forward for the action and puts it back afterwards.

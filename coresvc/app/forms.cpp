@@ -53,7 +53,7 @@ bool InChildList(HWND desktop, HWND window) {
   return false;
 }
 
-// Toolbars of the control services are not built yet: no window is one.
+// Not built: the toolbars of the control services; no window is one.
 bool InsideToolBar(HWND) { return false; }
 
 bool MayActivate(HWND window, bool admitMinimised) {
@@ -237,8 +237,8 @@ SRVAPI LONG APupdateWindow(HWND window) {
     }
   }
   result = UpdateWindow(window);
-  // The window that owns dialogs for the desktop belongs to the engine sessions, which
-  // are not built yet; the desktop itself is that window meanwhile.
+  // Not built: the engine sessions, to which the window that owns dialogs for the desktop
+  // belongs; the desktop itself is that window meanwhile.
   updating = false;
   return result;
 }

@@ -65,8 +65,8 @@ SRVAPI LONG ConfirmDelMsg(LONG ignored, HWND desktop, hZqeCur cursor) {
   bool ask = lstrcmpiA(value, "False") != 0;
   fastfree(value);
   if (!ask) return 1;
-  // The window that owns dialogs for the desktop belongs to the database sessions, which
-  // are not built yet; the desktop owns the dialog meanwhile.
+  // Not built: the database sessions, to which the window that owns dialogs for the desktop
+  // belongs; the desktop owns the dialog meanwhile.
   ConfirmContext context{desktop, cursor};
   return static_cast<LONG>(APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kConfirmDialog), desktop, ConfirmProc,
                                             reinterpret_cast<LPARAM>(&context)));
@@ -93,8 +93,8 @@ SRVAPI ProjCatItem* InitCatItem(HWND window, ProjCatItem* item, LPCSTR name) {
     CharToOemA(item->name, oem);
     OemToCharA(oem, item->name);
   }
-  // File objects and their extension lists are not built yet: the kind stays 0, which
-  // the desktop works out from the name itself.
+  // Not built: file objects and their extension lists; the kind stays 0, which the desktop
+  // works out from the name itself.
   item->fileObject = 0;
   item->positionFlag = 1;
   item->x = -1;

@@ -189,8 +189,8 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_SYSCOMMAND:
       return TRUE;
     case WM_DRAWITEM:
-      // The warning picture comes from the bitmap cache of the graphics services, which
-      // is not built yet; a missing bitmap leaves the button blank.
+      // Not built: the bitmap cache of the graphics services, whence the warning picture
+      // comes; a missing bitmap leaves the button blank.
       return wParam == (WPARAM)kPicture;
   }
   return FALSE;
@@ -250,8 +250,8 @@ LONG RunErrorDialog(APInfo* app, ErrorStackRecord* stack, DWORD options, LPCSTR 
   if (!stack || (stack->flags & ERRSTACK_LOCKED) || stack->count == 0) return 0;
   stack->flags |= ERRSTACK_LOCKED;
 
-  // The window that owns dialogs for the desktop belongs to the engine sessions, which
-  // are not built yet; the desktop owns the dialog meanwhile.
+  // Not built: the engine sessions, to which the window that owns dialogs for the desktop
+  // belongs; the desktop owns the dialog meanwhile.
   HWND owner = app->hwndDesktop;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (owner) EnableWindow(owner, FALSE);

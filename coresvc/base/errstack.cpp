@@ -95,10 +95,10 @@ void ClearRecord(ErrorStackRecord& s) {
 
 // The window that has the user's attention for a warning.
 HWND WarningWindow(APInfo* app) {
-  // The desktop's OLE-server session is not built yet: no object window is ever active.
+  // Not built: the desktop's OLE-server session; no object window is ever active.
   if (HWND child = APgetActiveChild(app->hwndDesktop)) return child;
-  // The window that owns dialogs for the desktop belongs to the engine sessions, which
-  // are not built yet; the desktop stands for it.
+  // Not built: the engine sessions, to which the window that owns dialogs for the desktop
+  // belongs; the desktop stands for it.
   return app->hwndDesktop;
 }
 
@@ -113,7 +113,7 @@ void ShowWarning(APInfo* app, const char* text) {
   fastfree(line);
 }
 
-// The database session's automatic refresh is not built yet: nothing is ever pending.
+// Not built: the database session's automatic refresh; nothing is ever pending.
 void RunPendingRefresh(APInfo*) {}
 
 }  // namespace

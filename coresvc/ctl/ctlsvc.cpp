@@ -1,7 +1,8 @@
 // Registration of the service library's own window classes and the check of the
-// file-selection template, as library start-up needs them. The painting and input of
-// these controls come with the controls themselves; until then their window procedures
-// answer every message with the default procedure.
+// file-selection template, as library start-up needs them.
+// Not built: the painting and input of these controls, which come with the controls
+// themselves; until then their window procedures answer every message with the default
+// procedure.
 #include "ctlsvc.h"
 #include "coresvc/startup.h"
 
@@ -19,7 +20,7 @@ HINSTANCE buttonFallbackModule = nullptr;
 HRSRC selectFileTemplate = nullptr;
 coresvc::ControlImage imageCache[4] = {};
 
-// Not built yet: the drive tree, splash and thermometer behaviour.
+// Not built: the drive tree, splash and thermometer behaviour.
 LRESULT CALLBACK DrvTreeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -43,7 +44,7 @@ ATOM RegisterButtonClassFor(HINSTANCE module) {
 
 }  // namespace
 
-// Not built yet: the bitmap button's painting and mouse handling.
+// Not built: the bitmap button's painting and mouse handling.
 SRVAPI LRESULT CALLBACK BtnWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, (WORD)message, wParam, lParam);
 }

@@ -1,5 +1,5 @@
-// File selection: the record of a file-selection request and the select call. The dialog
-// that shows the request is not built yet.
+// File selection: the record of a file-selection request and the select call.
+// Not built: the dialog that shows the request.
 #include "coresvc/fsselect.h"
 
 #include <cstring>
@@ -27,14 +27,14 @@ SRVAPI FSINFO* FScreateFSinfo(HWND owner, DWORD options, DWORD n, DWORD, DWORD) 
   fs->app = AppGetInfo();
   fs->options = options;
   fs->kindCount = n + 1;
-  // The alias lists are the dialog's to fill; the dialog is not built yet.
+  // Not built: the dialog, whose part it is to fill the alias lists.
   return fs;
 }
 
 SRVAPI int FSfileSelect(HWND owner, FSINFO* record) {
   if (!record) return 0;
   if (g_seam) return g_seam(owner, record);
-  // The file-selection dialog is not built yet: nothing is chosen.
+  // Not built: the file-selection dialog; nothing is chosen.
   return 0;
 }
 

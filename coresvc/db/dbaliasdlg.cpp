@@ -668,7 +668,7 @@ WORD Save(AliasDialog& d, bool forced) {
   VNMSession* s = d.s;
   if ((s->flags & VNMS_CFG_CHANGED) || forced) {
     if (!s->configFile || !s->configFile[0] || forced) {
-      // The file-save dialog is not built yet: choosing a configuration file is cancelled.
+      // Not built: the file-save dialog; choosing a configuration file is cancelled.
       return VNM_DIALOG_CANCELLED;
     }
     int answer = Ask(d, kPublicCaption, kPublicQuestion, s->configFile);
@@ -769,7 +769,7 @@ INT_PTR CALLBACK AliasProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           }
           return TRUE;
         case IDC_VNM_AMBROWSE:
-          // The directory browser is not built yet: nothing is chosen.
+          // Not built: the directory browser; nothing is chosen.
           MessageBeep(MB_OK);
           return TRUE;
         case IDC_VNM_AMPUBLIC:

@@ -361,7 +361,7 @@ std::string FullName(VNMSession* s, LPCSTR name) {
   return full;
 }
 
-// The file dialogs of the desktop are not built yet: no file is chosen.
+// Not built: the desktop's file dialogs; no file is chosen.
 bool ChooseAliasFile(VNMSession*, bool, std::string&) { return false; }
 
 }  // namespace

@@ -97,8 +97,8 @@ inline constexpr WORD kEngineNotBuilt = ZQE_NOTBUILT;
 
 struct EngineCalls {
   VNM_ENGINE_CALLS(ZQE_CALL_SLOT)
-  // The answer-field list of a query cursor: no operation of the engine gives it yet, so it
-  // answers "not built".
+  // Not built: the answer-field list of a query cursor, which no operation of the engine gives
+  // yet; it answers "not built".
   ZqeResult(WINAPI* openAnswerFields)(hZqeCur cur, hZqeCur* list);
 };
 

@@ -163,7 +163,7 @@ INT_PTR CALLBACK DatabasePageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_VNM_PPBROWSE) {
-        // The directory browser is not built yet: nothing is chosen.
+        // Not built: the directory browser; nothing is chosen.
         MessageBeep(MB_OK);
         return TRUE;
       }

@@ -327,8 +327,9 @@ SRVAPI WORD VNMstrip2ndName(VNMSession* s, LPCSTR first, LPCSTR second, LPSTR ou
   return VNMstripAliasOrPath(s, fa, fb, out);
 }
 
-// The answer-field list belongs to query cursors; it answers "not built" until the engine
-// has queries. No match answers the engine's not-found code rather than the last entry.
+// Not built: the answer-field list, which belongs to query cursors; it answers "not built"
+// until the engine has queries. No match answers the engine's not-found code rather than the
+// last entry.
 SRVAPI WORD VNMfieldInfo(hZqeCur cursor, WORD field, WORD table, BYTE* descriptor) {
   if (!descriptor) return VNM_INVALID_ARGUMENT;
   hZqeCur list = 0;

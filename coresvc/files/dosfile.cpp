@@ -125,7 +125,7 @@ SRVAPI int FileExists(LPCSTR path) {
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return 1;
   if (strlen(path) >= MAX_PATH) return 0;
   // Names written by the engine may be in the OEM code page: try once more that way.
-  // (The engine's own ANSI-to-OEM conversion is not built yet; the code-page one stands in.)
+  // Not built: the engine's own ANSI-to-OEM conversion; the code-page one stands in.
   char oem[MAX_PATH];
   CharToOemA(path, oem);
   SetFileApisToOEM();

@@ -52,8 +52,8 @@ int AppendBackslash(LPSTR buffer, int size) {
   return length;
 }
 
-// The session's working directory. The database sessions are not built yet: the
-// desktop's working directory stands for it.
+// The session's working directory.
+// Not built: the database sessions; the desktop's working directory stands for theirs.
 std::string WorkingDirectory() {
   char dir[MAX_PATH] = "";
   AppGetWorkingDir(dir, sizeof dir);

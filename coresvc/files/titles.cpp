@@ -88,9 +88,9 @@ SRVAPI DWORD LegalizeFileName(LPSTR name) { return name ? Legalize(name, TraitsO
 
 SRVAPI DWORD ExpandAndLegalizeFileName(VNMSession* session, LPSTR name) {
   if (!name || !name[0]) return 0;
-  // Server aliases and the session's own working directory belong to the database
-  // layer, which is not built yet: no name is a server path, and the full path is taken
-  // against the process's current directory.
+  // Not built: the database layer, to which server aliases and the session's own working
+  // directory belong; no name is a server path, and the full path is taken against the
+  // process's current directory.
   char full[MAX_PATH];
   LPSTR filePart = nullptr;
   DWORD length = GetFullPathNameA(name, sizeof full, full, &filePart);
@@ -239,7 +239,7 @@ SRVAPI int FormatWindowTitle(HWND window, DWORD flags, LPCSTR kind, LPSTR name, 
       strncpyz(display, name, sizeof display);
       LegalizeFileName(display);
     }
-    // Shortening for display belongs to the path specifications, not built yet: the
+    // Not built: the path specifications, to which shortening for display belongs; the
     // display name keeps its length and only the room below limits it.
   } else {
     strncpyz(display, GetRCString(nullptr, kUnnamed), sizeof display);

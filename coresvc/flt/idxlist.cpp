@@ -152,8 +152,8 @@ SRVAPI LONG MTDgetIndex(IndexList* list, const char* name) {
 
 SRVAPI LRESULT MTDfillKeyControl(HWND listBox, IndexList* list, unsigned options) {
   if (!listBox || !list) return LB_ERR;
-  // The hierarchical list box of the dialogs is not built yet: the standard list-box
-  // messages fill it.
+  // Not built: the hierarchical list box of the dialogs; the standard list-box messages
+  // fill it.
   SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
   bool skip = (options & MTD_SKIP_EXPRESSION) && IsXbase(list->link);
   LONG select = -1, row = 0;

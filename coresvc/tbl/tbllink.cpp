@@ -607,8 +607,8 @@ SRVAPI void FMmarkTableAndDependents(TableLink* link, DWORD set, DWORD clear) {
 
 SRVAPI void FMmarkDependents(TableLink* link, DWORD set, DWORD clear) {
   if (!link) return;
-  // The form engine's bound objects are not built yet, so no dependent asks to be refreshed
-  // instead of marked; every dependent is marked.
+  // Not built: the form engine's bound objects, so no dependent asks to be refreshed instead
+  // of marked; every dependent is marked.
   MarkBelow(link, link->firstOneToOne, set, clear);
   MarkBelow(link, link->firstOneToMany, set, clear);
   MarkBelow(link, link->next, set, clear);

@@ -1,3 +1,5 @@
+// Second processes of the desktop's tests: this test executable started again in a role, and the
+// wait for its end.
 #include "roles.h"
 
 #include <signal.h>

@@ -1,3 +1,5 @@
+// What the compiler's tests share: compile runs over one document, and the runner of the
+// compiled module's routines.
 #include "kc_support.h"
 
 #include "vrplat/lebytes.h"
@@ -13,9 +15,9 @@ long double rdExtended(const std::uint8_t* p) {
 }
 }  // namespace
 
-// The module datum list is built here value by value: the class library's constructors from a
-// constant image are not built yet, so the module's own initialiser cannot run (see the test
-// of the initialiser, which runs once they are).
+// The module datum list is built here value by value.
+// Not built: the class library's constructors from a constant image, so the module's own
+// initialiser cannot run (see the test of the initialiser, which runs once they are).
 Module::Module(const kelModuleOutput& m) : out(m) {
   code = out.code;
   codeBase = kelexec::kelMapArea(code.data(), std::uint32_t(code.size()), false);

@@ -174,7 +174,8 @@ void kelNewConstant(int classId, kelDatum* destination, const void* image) {
   const kelExternalClassDefinition* c =
       classId >= 0 && classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
   if (!c || c->cConstructors < 2 || !c->classConstructors[1]) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
-  // The constant forms are the constant pool's; a class whose form is not built answers 0.
+  // Not built: the constant forms (the constant pool's) of some classes; their constructors
+  // answer 0.
   auto ctor = reinterpret_cast<int (*)(void*, const void*)>(c->classConstructors[1]);
   if (!ctor(destination, image)) notBuilt("Constants of this class");
 }

@@ -167,8 +167,8 @@ TEST_F(CompiledTest, CreateStatementsPassTheCheckerAndBind) {
 }
 
 // An automation call names its member by the module's name table: the name is read whole (not
-// cut to 40 characters). The automation layer itself is not built yet, so the call reports
-// that, with the member's full name.
+// cut to 40 characters).
+// Not built: the automation layer itself, so the call reports that, with the member's full name.
 TEST_F(CompiledTest, AutomationMemberNamesAreReadWhole) {
   const std::string member = "memberNameOfSixtyCharacters" + std::string(33, 'x');
   ASSERT_EQ(member.size(), 60u);

@@ -1,3 +1,5 @@
+// What the executor's tests share: the byte-code assembler, the small world of forms and objects
+// behind the form services, and the test desktop.
 #include "kx_support.h"
 
 namespace kxtest {

@@ -31,9 +31,9 @@ void sessionFailure(int res, const char* method) {
 
 // ---- Database: driver capabilities ----------------------------------------------------------
 
-// 94 (two table names) and 95 (three): the driver's capabilities into those tables. The
-// enumeration into tables belongs to the script system services, which are not built yet:
-// after the checks the call says so (36001 with the method's name).
+// 94 (two table names) and 95 (three): the driver's capabilities into those tables.
+// Not built: the script system services, to which the enumeration into tables belongs; after
+// the checks the call says so (36001 with the method's name).
 template <int Names>
 int dbEnumCapabilities(int, A a, D*) {
   const char* method = "enumCapabilites";  // the name as the messages spell it

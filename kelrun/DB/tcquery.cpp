@@ -502,8 +502,9 @@ int tcEmpty(int, A a, D* r) {
 }
 
 // The cursor's table copied over the Table's: the engine copies a whole table of the same type in
-// the same database. Copying only the records a range or filter shows, or into a table of another
-// type, is the batch move between tables, which is not built yet.
+// the same database.
+// Not built: the batch move between tables, which copies only the records a range or filter
+// shows, or into a table of another type.
 int copyToTable(CursorObj* c, TableObj* t) {
   if (hasRangeOrFilter(c) || !t->database || t->database->db != c->link->database ||
       strcasecmp(t->type.c_str(), c->link->tableType) != 0) {

@@ -73,9 +73,9 @@ void dSetToNullValue(D* v) {
     kelMarkAssigned(v);
 }
 
-// Least form of the conversions that run through a property-value record: the record
-// conversion of the data services is not built yet, so the numeric classes convert among each
-// other and the text classes among each other; every other pair is a conversion error.
+// Least form of the conversions that run through a property-value record.
+// Not built: the record conversion of the data services, so the numeric classes convert among
+// each other and the text classes among each other; every other pair is a conversion error.
 bool isText(unsigned c) { return c == kelClassString || c == kelClassMemo; }
 int storeDirect(D* t, D* s, int flags) {
     double d;

@@ -89,7 +89,7 @@ void checkOperand(D* x, D* z) {
         kelTFError(136, 34832);
     }
 }
-// A property-value operand is made concrete by the property catalogue, which is not built yet.
+// Not built: the property catalogue, which makes a property-value operand concrete.
 void concrete(D* x) {
     if (x->classId == kelClassValueProp) kelTFError1(34818, __FILE__, __LINE__);
 }

@@ -317,9 +317,9 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
     return 0;
 }
 
-// Freeing a record leaves it empty and blank. The data that records of texts, pictures and OLE
-// objects own is allocated by the design-object runtime, which is not built yet: no record
-// made here owns any, so there is nothing more to free.
+// Freeing a record leaves it empty and blank.
+// Not built: the design-object runtime, which allocates the data that records of texts,
+// pictures and OLE objects own; no record made here owns any, so there is nothing more to free.
 void kelFreeValueProp(std::uint8_t* record) {
     std::int32_t type = kelRec::word(record, kelRec::Type);
     if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && (type == kelRec::Text || type == kelRec::Memo)) {

@@ -1,9 +1,9 @@
 // The least form of the script executor's pattern engine that the String methods call: a
 // pattern compiled in the simple-wildcard style (whole text) or the advanced style, matched
 // over a text with its groups, and the substitution of "&" and "!" digit. It is a backtracking
-// matcher over a parsed pattern, not the executor's node program: no must text, no filter, no
-// reading of memos in windows and no Ctrl+Break check (those come with the pattern engine of
-// the executor).
+// matcher over a parsed pattern, not the executor's node program.
+// Not built: the pattern engine of the executor, with which come the must text, the filter, the
+// reading of memos in windows and the Ctrl+Break check.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -66,8 +66,8 @@ void freeBlock(kelRecordBlock* b) {
 }
 
 // A field value: the default value of its class in storage of the class's image size. The
-// classes of the value layer are built from their prototypes; the structured classes belong to
-// parts not built yet.
+// classes of the value layer are built from their prototypes.
+// Not built: the structured classes.
 D* newField(unsigned classId) {
     if (classId >= 21) {
         kelScriptError e{136, kelErrNotAvailableYet};
@@ -368,7 +368,7 @@ int kelRecordStoreFieldRecord(kelDatum* v, std::uint32_t index, std::uint8_t* re
     return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(f, kelSlotAssignValueProp)(f, record, 0);
 }
 
-// The cursor's copy from a Record belongs to the cursor classes, which are not built yet.
+// Not built: the cursor classes, to which the cursor's copy from a Record belongs.
 int kelRecordStoreIntoCursor(kelDatum* v, kelDatum* cursor) {
     if (kelIsPlainAssigned(v))
         kelSetPlainAssigned(cursor);

@@ -1,8 +1,8 @@
 // The least form of the rich-text store that the Memo value calls: its text is plain text, and
 // a document read in the RTF layout keeps its formatted form next to the text, so that it is
-// written back unchanged while the text is not edited. The rich-text engine itself (fonts,
-// rulers, paragraph formats, editing that keeps formatting) is not built yet: what it would
-// render is reduced to the characters here.
+// written back unchanged while the text is not edited.
+// Not built: the rich-text engine itself (fonts, rulers, paragraph formats, editing that keeps
+// formatting); what it would render is reduced to the characters here.
 #pragma once
 #include <string>
 

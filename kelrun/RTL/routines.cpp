@@ -1,5 +1,7 @@
 // The routine registry: the built routines of the procedures, bound by class id and procedure
-// number. Entries without a routine here belong to parts not built yet and say so when called.
+// number.
+// Not built: the parts to which the entries without a routine here belong; those entries say so
+// when called.
 #include "kelrun/RTL/routines.h"
 
 #include <cstdio>

@@ -9,7 +9,8 @@
 
 namespace {
 bool gBlankAsZero = false;
-// Least form of the running script's error stack (the interpreter's is not built yet).
+// Least form of the running script's error stack.
+// Not built: the interpreter's error stack.
 std::vector<kelScriptError> gWarnings;
 constexpr std::size_t kMaxWarnings = 256;
 
@@ -89,8 +90,8 @@ void kelReasonError(int reasonId, int flags) {
     kelRaiseOrLog(e, flags);
 }
 
-// The message texts of format error codes come from the format catalogue, which is not built
-// yet; without a text nothing is reported.
+// Not built: the format catalogue, whence the message texts of format error codes come;
+// without a text nothing is reported.
 // The format error's own message text decides whether there is anything to say.
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags) {
     char* text = FmtGetErrorMessage(DWORD(formatCode));
@@ -139,6 +140,6 @@ extern "C" int kelLoadStringConst(int, char* buffer, int size) {
     kelTFError1(34818, __FILE__, __LINE__);
 }
 
-// Least form: the application record that carries this setting is not built yet.
+// Least form. Not built: the application record that carries this setting.
 void kelSetBlankAsZero(bool on) { gBlankAsZero = on; }
 bool kelIsBlankZero() { return gBlankAsZero; }

@@ -1,3 +1,5 @@
+// The resource compiler: the statements of a resource source compiled into resources, and the
+// resources written out as the block of a resource library.
 #include "rc_compiler.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Constant expressions of resource sources and of #if lines (C operators with C precedence),
+// and the style terms of resource statements.
 #include "rc_expr.h"
 
 #include "rc_tables.h"

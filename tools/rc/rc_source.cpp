@@ -1,3 +1,5 @@
+// Reading resource sources: files and #include, #define, conditional sections, and the tokens
+// that the compiler reads.
 #include "rc_source.h"
 
 #include <cstdio>

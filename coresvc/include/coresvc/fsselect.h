@@ -1,7 +1,8 @@
 // File selection: the record a caller fills to ask the user for a file (the owner window,
 // options, the kinds of file offered, the proposed and the chosen name) and the calls that
-// show the dialogs. The dialogs themselves belong to the window and dialog services and are
-// not built yet: until they are, nothing is chosen.
+// show the dialogs.
+// Not built: the dialogs themselves, which belong to the window and dialog services; until they
+// are, nothing is chosen.
 #pragma once
 #include <windows.h>
 
@@ -30,7 +31,8 @@ struct FSINFO {
 // A new record with n file-kind slots (all zero), or null when memory runs out.
 SRVAPI FSINFO* FScreateFSinfo(HWND owner, DWORD options, DWORD n, DWORD extraAliases, DWORD extraItems);
 // Nonzero when the user chose a file, whose full name then stands in fileName; 0 when
-// cancelled. The dialog is not built yet: it answers 0 (nothing chosen).
+// cancelled.
+// Not built: the dialog; it answers 0 (nothing chosen).
 SRVAPI int FSfileSelect(HWND owner, FSINFO* record);
 SRVAPI void FSdestroyFSinfo(FSINFO* record);
 

@@ -158,8 +158,10 @@ KXAPI void kelNewConstant(int classId, kelDatum* destination, const void* image)
 
 // ---------------------------------------------------------------------------------------------
 // Forms and design objects, as far as the executor reaches them. The forms engine and the
-// design-object runtime register these services when they start; until then no object has a
-// form, so no script context is ever active. Objects and documents are 32-bit object handles.
+// design-object runtime register these services when they start. Objects and documents are
+// 32-bit object handles.
+// Not built: the forms engine and the design-object runtime; until they register, no object
+// has a form, so no script context is ever active.
 struct kelFormServices {
   std::uint32_t (*managerOf)(std::uint32_t object);    // the object's document (itself for a document)
   std::uint32_t (*containerOf)(std::uint32_t object);  // 0 at the top

@@ -201,7 +201,7 @@ WINBASEAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
       return static_cast<HBRUSH>(AddObject(std::move(brush)));
     }
     default:
-      // Brushes from packed device-independent patterns are not built yet.
+      // Not built: brushes from packed device-independent patterns.
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
   }

@@ -319,7 +319,7 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT 
     return nullptr;
   }
   if (section != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);  // sections over file mappings are not built yet
+    SetLastError(ERROR_INVALID_PARAMETER);  // Not built: sections over file mappings.
     return nullptr;
   }
   const BITMAPINFOHEADER& header = info->bmiHeader;

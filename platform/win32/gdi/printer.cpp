@@ -35,7 +35,7 @@ PrintJob* JobOf(HDC dc, DcObject*& context) {
 PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
   PrintJob* job = JobOf(dc, context);
   if (job != nullptr && g_printPath == nullptr) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // the print path is not built yet
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // Not built: the print path.
     return nullptr;
   }
   return job;
@@ -43,8 +43,8 @@ PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
 
 }  // namespace
 
-// Any device name with a driver other than the display's names a printer: the printers
-// themselves are known to the spooler, which is not built yet.
+// Any device name with a driver other than the display's names a printer.
+// Not built: the spooler, which knows the printers themselves.
 HDC NewPrinterDc(LPCSTR device, bool information) {
   if (device == nullptr || *device == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

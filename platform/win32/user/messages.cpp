@@ -656,7 +656,7 @@ WINBASEAPI BOOL WINAPI GetInputState(void) {
 WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD ms, DWORD wakeMask,
                                                     DWORD flags) {
   if (count != 0) {
-    // Kernel wait objects are not built yet.
+    // Not built: kernel wait objects.
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

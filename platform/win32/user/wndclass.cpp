@@ -124,8 +124,8 @@ WNDCLASSEXA ExFromPlain(const WNDCLASSA& plain) {
   return info;
 }
 
-// Until the standard controls are built, the system's control and dialog classes run the
-// default window procedure; the controls replace it with their own.
+// Not built: some of the standard controls; until they are, the system's control and dialog
+// classes run the default window procedure, which each control replaces with its own.
 void RegisterSystemClassesInto() {
   struct SystemClass {
     const char* name;

@@ -167,7 +167,7 @@ ZqeResult PrepareMemberCall(hZqeDb dbh, const char* tableName, const char* drive
   Driver drv = DriverOf(driverType);
   if (drv == Driver::Native && (!driverType || !*driverType) && EndsWithNoCase(name, ".TVF")) drv = Driver::DBase;
   if (drv == Driver::Unknown) return ZQE_UNKNOWNDRIVER;
-  if (drv == Driver::DBase) return ZQE_NOTBUILT;  // the dBASE driver is not built yet
+  if (drv == Driver::DBase) return ZQE_NOTBUILT;  // Not built: the dBASE driver.
   if (!rec) return ZQE_INVALIDPARAM;
   std::string tablePart = name;
   if (call.viewForm) tablePart = name.substr(0, name.rfind('.')) + ".DB";
@@ -224,7 +224,7 @@ ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverTy
   const char* ctx = tableName ? tableName : "";
   Driver drv = DriverOf(driverType);
   if (drv == Driver::Unknown) return Report(ZQE_UNKNOWNDRIVER, driverType);
-  if (drv == Driver::DBase) return Report(ZQE_NOTBUILT, ctx);  // the dBASE driver is not built yet
+  if (drv == Driver::DBase) return Report(ZQE_NOTBUILT, ctx);  // Not built: the dBASE driver.
   Target t;
   if (ZqeResult r = OpenTarget(*db, tableName, false, t)) return Report(r, ctx);
   std::vector<Member> members;

@@ -116,10 +116,10 @@ struct Compiled {
 
 // Compiles a query. sources[i] describes q.tables[i]. The answer's field order and sort
 // are applied (by answer field name). Errors: ZQE_QRYSYNTAX, ZQE_QRYFIELDNOTFOUND,
-// ZQE_QRYTYPEMISMATCH, ZQE_QRYEXAMPLE, ZQE_QRYUNRELATED, ZQE_QRYEMPTY, ZQE_NOTBUILT for
-// the forms not built yet (set comparisons in changing queries). The summaries CALC STD
-// and CALC VAR call the functions zqe_std and zqe_var, which the running connection
-// defines (RegisterQueryFunctions).
+// ZQE_QRYTYPEMISMATCH, ZQE_QRYEXAMPLE, ZQE_QRYUNRELATED, ZQE_QRYEMPTY, ZQE_NOTBUILT. The
+// summaries CALC STD and CALC VAR call the functions zqe_std and zqe_var, which the running
+// connection defines (RegisterQueryFunctions).
+// Not built: set comparisons in changing queries; they answer ZQE_NOTBUILT.
 ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
                   Error& err);
 

@@ -1,6 +1,7 @@
 // Undeleting the current record. Native tables remove a deleted record at once and keep
 // no deleted records, so there is never one to bring back; dBASE tables mark deleted
-// records and keep them, which their driver (not built yet) undoes.
+// records and keep them, which their driver undoes.
+// Not built: the dBASE driver.
 #include <strings.h>
 
 #include "core.h"

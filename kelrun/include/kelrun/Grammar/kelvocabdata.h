@@ -17,7 +17,7 @@ extern kelConstantEntry* const kelBuiltinConstantBuckets[kelHashBuckets];
 extern const kelClassTotals kelBuiltinClassTotals[];
 extern const int kelBuiltinClassTotalsCount;
 
-// Constructors of classes whose values are not built yet: they report so and make nothing.
+// Not built: the values of some classes; their constructors report so and make nothing.
 extern const kelEntryPoint kelNotBuiltConstructors[4];
 // Constructor pairs of the value classes by class id (0 to 20): build the default value in
 // given storage (answer the storage), and build one from an initial value in the class's

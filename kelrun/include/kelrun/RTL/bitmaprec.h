@@ -1,7 +1,8 @@
 // The least form of the bitmap records of the drawing services that the Graphic value calls: a
 // record holds a picture as a packed device-independent bitmap (the header, its colour table
-// and the rows) in global memory. BMP files are read and written; the decoders of the other
-// picture formats (PCX, TIFF, GIF, EPS, JPEG) are not built yet, so those files are refused.
+// and the rows) in global memory. BMP files are read and written.
+// Not built: the decoders of the other picture formats (PCX, TIFF, GIF, EPS, JPEG), so those
+// files are refused.
 #pragma once
 #include <cstdint>
 #include "windows.h"

@@ -385,6 +385,7 @@ void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_
 // Frees the entries of the running script's error stack, when it has any.
 void kelClearErrorStack();
 // Least form of the error stack of the running script: logged warnings, oldest first.
+// Not built: the interpreter's error stack.
 int kelWarningCount();
 const kelScriptError& kelWarningAt(int index);
 extern "C" __attribute__((visibility("default"))) int kelLoadStringConst(int id, char* buffer, int size);

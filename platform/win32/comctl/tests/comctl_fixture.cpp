@@ -1,3 +1,5 @@
+// The parent window of the common-control tests, which records the notifications its controls
+// send.
 #include "comctl_fixture.h"
 
 namespace comctltest {

@@ -1253,8 +1253,9 @@ WINBASEAPI HWND WINAPI WindowFromDC(HDC dc);
 
 
 // ---------------------------------------------------------------------------------------
-// Cursors and icons. The system cursors and icons have fixed handles; cursors and icons
-// from a module's resources come with the cursor and icon support of the window manager.
+// Cursors and icons. The system cursors and icons have fixed handles.
+// Not built: the cursor and icon support of the window manager, with which cursors and icons
+// from a module's resources come.
 
 // The predefined system bitmaps (LoadBitmapA with a null instance).
 #define OBM_CLOSE 32754

@@ -125,7 +125,8 @@ class DSStringList {
   BOOL m_bOwns = FALSE;
 };
 
-// The add-in manager dialog. Not built in this edition: answers -1 with
-// ERROR_CALL_NOT_IMPLEMENTED and shows nothing.
+// The add-in manager dialog.
+// Not built: the dialog, in this edition; it answers -1 with ERROR_CALL_NOT_IMPLEMENTED and
+// shows nothing.
 typedef BOOL (*DSAddinManagerCallback)(void* data, int code, LPCSTR library);
 int DSRunAddinManager(void* auxRecord, DWORD_PTR firstWord, DSStringList* list, DSAddinManagerCallback callback);
