@@ -418,7 +418,7 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
   ZqeResult r = CreateTableFile(path, 1, &b, name);
-  if (r) return Report(r, name);
+  if (r) return ReportLock(r, name);  // another user's table that it would replace is named
   Conn c;
   if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_OPENFAILED, name);
