@@ -521,10 +521,12 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
     case ZQE_FLD_ALPHA: {
       const char* u = reinterpret_cast<const char*>(sqlite3_value_text(v));
       if (!u) return false;
-      std::vector<char> buf(size_t(sqlite3_value_bytes(v)) + 2, 0);
-      FromUtf8(t, u, std::strlen(u), buf.data(), buf.size());
-      if (std::strlen(buf.data()) >= size_t(d.length)) return false;  // longer than the field
-      std::memcpy(out, buf.data(), std::strlen(buf.data()) + 1);
+      // A letter the table's character set lacks is refused, never stored as '?'.
+      bool lost = false;
+      std::string a = IsAscii(u, std::strlen(u)) ? std::string(u) : Utf8ToDriver(t.ld, u, std::strlen(u), &lost);
+      a.resize(std::strlen(a.c_str()));
+      if (lost || a.size() >= size_t(d.length)) return false;  // or longer than the field
+      std::memcpy(out, a.c_str(), a.size() + 1);
       return true;
     }
     case ZQE_FLD_SHORT: {
@@ -918,9 +920,19 @@ std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& 
 ZqeResult PrepareSql(Stmt& s, const std::string& text) {
   qbe::Error e;
   qbe::SqlStatement st;
-  if (qbe::TranslateSql(text, st, e)) return ReportQuery(e);
+  // SQL text is in the session's code page, as query texts are; the translator and SQLite
+  // read UTF-8. Table names and error contexts go back to the code page.
+  if (qbe::TranslateSql(vrplat::AnsiToUtf8(text.c_str()), st, e)) {
+    e.table = vrplat::Utf8ToAnsi(e.table.c_str());
+    e.field = vrplat::Utf8ToAnsi(e.field.c_str());
+    e.text = vrplat::Utf8ToAnsi(e.text.c_str());
+    return ReportQuery(e);
+  }
   std::vector<std::string> names;
-  for (auto& t : st.tables) names.push_back(t.name);
+  for (auto& t : st.tables) {
+    t.name = vrplat::Utf8ToAnsi(t.name.c_str());
+    names.push_back(t.name);
+  }
   std::vector<qbe::Source> sources;
   if (st.kind >= qbe::SqlStatement::CreateTable) {
     // Definitions: the engine's own operations check their table when they run.
@@ -971,7 +983,7 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
 bool FieldOfType(const qbe::SqlColumnDef& c, ZqeFieldDesc& d) {
   std::memset(&d, 0, sizeof d);
   const std::string& t = c.type;
-  if (c.name.empty() || c.name.size() > 31) return false;
+  if (c.name.empty() || vrplat::Utf8ToAnsi(c.name.c_str()).size() > 31) return false;
   std::strncpy(d.name, vrplat::Utf8ToAnsi(c.name.c_str()).c_str(), 31);
   if (t == "CHAR" || t == "VARCHAR" || t == "CHARACTER") {
     d.type = ZQE_FLD_ALPHA;
@@ -1020,7 +1032,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!FieldOfType(c, d)) {
           Report(ZQE_BADFIELDTYPE, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, c.name);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(c.name.c_str()));
           return ZQE_BADFIELDTYPE;
         }
         d.fieldNum = WORD(fields.size() + 1);
@@ -1035,7 +1047,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!n || ix.keyFieldCount >= 16) {
           Report(ZQE_QRYFIELDNOTFOUND, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, k);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(k.c_str()));
           return ZQE_QRYFIELDNOTFOUND;
         }
         ix.keyFields[ix.keyFieldCount++] = n;
@@ -1060,7 +1072,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
       ZqeIndexDesc ix;
       std::memset(&ix, 0, sizeof ix);
       std::string ixName = vrplat::Utf8ToAnsi(st.indexName.c_str());
-      if (ixName.size() > 31) return Report(ZQE_INVALIDPARAM, st.indexName);
+      if (ixName.size() > 31) return Report(ZQE_INVALIDPARAM, ixName);
       std::strcpy(ix.name, ixName.c_str());
       for (auto& k : st.keyColumns) {
         WORD n = 0;
@@ -1069,7 +1081,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!n || ix.keyFieldCount >= 16) {
           Report(ZQE_QRYFIELDNOTFOUND, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, k);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(k.c_str()));
           return ZQE_QRYFIELDNOTFOUND;
         }
         ix.keyFields[ix.keyFieldCount++] = n;

@@ -1037,3 +1037,75 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// SQL text is in the session's code page, as query texts are: values and field names with
+// its letters go through INSERT, UPDATE, WHERE and SELECT as they do through a query, and a
+// letter a table's character set lacks is refused rather than stored as '?'.
+TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
+  const std::string size = "Gr\xF6\xDF" "e", mueller = "M\xFC" "ller", ete = "\xE9t\xE9";  // code page 1252
+  ASSERT_EQ(Create("kunde.db", {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld(size.c_str(), ZQE_FLD_LONG)},
+                   {Idx(nullptr, {1})}),
+            ZQE_OK);
+  const std::string writes[] = {
+      "INSERT INTO kunde (Nr, Name, \"" + size + "\") VALUES (1, '" + mueller + "', 40)",
+      "INSERT INTO kunde (Nr, Name, " + size + ") VALUES (2, 'Zoe', 7)",
+      "UPDATE kunde SET Name = '" + ete + "' WHERE Name = 'Zoe'",
+      "UPDATE kunde SET " + size + " = " + size + " + 1 WHERE Name = '" + mueller + "'",
+      "INSERT INTO kunde (Nr, Name) SELECT Nr + 10, Name FROM kunde WHERE Name = '" + ete + "'",
+      "DELETE FROM kunde WHERE Name = '" + ete + "' AND Nr > 10",
+  };
+  for (const std::string& w : writes) EXPECT_EQ(RunSql(w, nullptr), ZQE_OK) << w;
+  // Stored in the table's characters, as any SQLite tool reads them.
+  EXPECT_EQ(SqlText("kunde.db", "SELECT group_concat(Name || '=' || \"Gr\xC3\xB6\xC3\x9F" "e\", ',') FROM records"),
+            "M\xC3\xBCller=41,\xC3\xA9t\xC3\xA9=7");
+  struct Case {
+    std::string sql, query;
+    std::string rows;
+  } cases[] = {
+      {"SELECT Name, " + size + " FROM kunde WHERE Name = '" + mueller + "'",
+       "kunde.db | Name | " + size + " |\n | Check " + mueller + " | Check |\n", mueller + "|41;"},
+      {"SELECT Name, \"" + size + "\" FROM kunde WHERE Name = '" + ete + "'",
+       "kunde.db | Name | " + size + " |\n | Check " + ete + " | Check |\n", ete + "|7;"},
+      {"SELECT Name, " + size + " FROM kunde WHERE " + size + " > 20",
+       "kunde.db | Name | " + size + " |\n | Check | Check > 20 |\n", mueller + "|41;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Answer s, q;
+    ASSERT_EQ(RunSql(c.sql, &s, ":PRIV:SQLANS.DB"), ZQE_OK);
+    ASSERT_EQ(RunQbe("Query\n\n" + c.query + "\nEndQuery\n", &q), ZQE_OK);
+    EXPECT_EQ(Rows(s), c.rows);
+    EXPECT_EQ(Rows(q), Rows(s));
+    EXPECT_EQ(Names(s), "Name," + size);
+    EXPECT_EQ(Names(q), Names(s));
+  }
+  // A field the table lacks is named in the code page.
+  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, "SELECT \"Gr\xF6\xDF" "er\" FROM kunde", nullptr), ZQE_QRYFIELDNOTFOUND);
+  char field[300] = {};
+  ASSERT_EQ(ZqeGetErrorContext(4, field), ZQE_OK);
+  EXPECT_EQ(std::string(field), "Gr\xF6\xDF" "er");
+
+  // A table of code page 437 has no euro sign: the statement is refused and writes nothing.
+  std::vector<ZqeFieldDesc> fields = {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  ZqeFieldDesc opt = Fld("LANGDRIVER", ZQE_FLD_ALPHA, 0, 32);
+  opt.offset = 0;
+  opt.length = 6;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "oem.db");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.optParamCount = 1;
+  b.optParamDescs = &opt;
+  b.optParamValues = "ascii";
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  EXPECT_EQ(RunSql("INSERT INTO oem (Nr, Name) VALUES (1, '" + mueller + "')", nullptr), ZQE_OK);
+  EXPECT_NE(RunSql("INSERT INTO oem (Nr, Name) VALUES (2, '5 \x80')", nullptr), ZQE_OK);
+  EXPECT_NE(RunSql("UPDATE oem SET Name = '\x80'", nullptr), ZQE_OK);
+  EXPECT_EQ(SqlText("oem.db", "SELECT group_concat(Nr || Name) FROM records"), "1M\xC3\xBCller");
+}
+
+}  // namespace
