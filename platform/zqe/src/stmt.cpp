@@ -297,18 +297,54 @@ void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
   }
 }
 
-ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
+ZqeResult SqliteErrorText(int rc, const std::string& msg, const std::string& context) {
   ZqeResult r = rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
-  std::string msg = sqlite3_errmsg(db);
   // A field the statement names that its tables lack is the engine's "field not found",
   // with the field as its context.
-  static const std::string kNoColumn = "no such column: ";
-  bool noField = rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0;
+  // (SQLite words it one way for a column read, another for a column an INSERT names.)
+  static const std::string kNoColumn = "no such column: ", kNoColumnNamed = " has no column named ";
+  std::string field;
+  bool noField = false;
+  if (rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0) {
+    noField = true;
+    field = msg.substr(kNoColumn.size());
+  } else if (size_t at = msg.find(kNoColumnNamed); rc == SQLITE_ERROR && msg.compare(0, 6, "table ") == 0 &&
+                                                   at != std::string::npos) {
+    noField = true;
+    field = msg.substr(at + kNoColumnNamed.size());
+  }
   if (noField) r = ZQE_QRYFIELDNOTFOUND;
   Report(r, context);
   SetErrorContextEntry(1, msg);
-  if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(msg.substr(kNoColumn.size()).c_str()));
+  if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(field.c_str()));
   return r;
+}
+
+ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
+  return SqliteErrorText(rc, sqlite3_errmsg(db), context);
+}
+
+// Reads a changing statement against its tables (the written one the connection's own,
+// the others attached), so that what they lack is found when it is prepared.
+ZqeResult CheckChangingSql(const Stmt& s) {
+  const std::string& name = s.sql.tables[0].name;
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(s.paths[0], false, t)) return Report(r, name);
+  for (size_t i = 1; i < s.paths.size(); i++)
+    if (Attach(t->db, s.paths[i], i)) {
+      for (size_t k = 1; k < i; k++) Detach(t->db, k);
+      return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
+    }
+  int dqs = 1;
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(t->db, s.sql.sql.c_str(), -1, &q, nullptr);
+  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
+  sqlite3_finalize(q);
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+  for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+  return rc == SQLITE_OK ? ZqeResult(ZQE_OK) : SqliteErrorText(rc, msg, name);
 }
 
 using Rows = std::vector<std::vector<sqlite3_value*>>;
@@ -974,6 +1010,11 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
     Rows none;
     s.answer = SqlAnswerFields(s, q, none);
     sqlite3_finalize(q);
+  } else if (s.sql.kind != qbe::SqlStatement::Select && s.sql.kind < qbe::SqlStatement::CreateTable) {
+    if (ZqeResult r = CheckChangingSql(s)) {
+      s.ready = false;
+      return r;
+    }
   }
   return ZQE_OK;
 }
@@ -1186,6 +1227,7 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
   for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
   if (r) {
+    if (rc == SQLITE_ERROR) return SqliteErrorText(rc, msg, name);  // the tables changed since it was prepared
     Report(r, name);
     SetErrorContextEntry(1, msg);
     return r;

@@ -1109,3 +1109,38 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changing statement naming a field its tables lack is refused when it is prepared, with
+// the field as the context, as a SELECT is; nothing is written.
+TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
+  const char* const texts[] = {
+      "UPDATE orders SET Nope = 1",
+      "UPDATE orders SET Amount = Nope + 1",
+      "INSERT INTO orders (\"Order No\", Nope) VALUES (30, 1)",
+      "INSERT INTO orders (\"Order No\", Amount) SELECT \"Cust No\", Nope FROM customer",
+      "DELETE FROM orders WHERE Nope = 1",
+      "SELECT Nope FROM orders",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    hZqeStmt s = 0;
+    ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s), ZQE_OK);
+    EXPECT_EQ(ZqeSqlPrepare(s, text), ZQE_QRYFIELDNOTFOUND);
+    char field[300] = {};
+    ASSERT_EQ(ZqeGetErrorContext(4, field), ZQE_OK);
+    EXPECT_STREQ(field, "Nope");
+    hZqeCur c = 0;
+    EXPECT_EQ(ZqeSqlExecute(s, &c), ZQE_QRYNOTPREPARED);
+    EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
+  }
+  EXPECT_EQ(Count("orders.db"), 8u);
+  EXPECT_EQ(Sql("orders.db", "SELECT count(*) FROM records WHERE Amount IN (50, 150, 250, 120, 80, 300, 500)"), 8);
+  // The same statements with the field there prepare and run.
+  EXPECT_EQ(RunSql("UPDATE orders SET Amount = Amount + 1 WHERE \"Order No\" = 10", nullptr), ZQE_OK);
+  EXPECT_EQ(RunSql("DELETE FROM orders WHERE Amount = 51", nullptr), ZQE_OK);
+  EXPECT_EQ(Count("orders.db"), 7u);
+}
+
+}  // namespace
