@@ -1430,6 +1430,19 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
   }
   std::vector<std::string> held;
   DWORD session = S().currentSession;
+  auto tableName = [&s](size_t i) {
+    return s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
+                                  : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
+  };
+  // A table deleted since the statement was prepared is not found (a definition checks
+  // its own table when it runs).
+  if (s.lang == ZQE_LANG_QBE || s.sql.kind < qbe::SqlStatement::CreateTable)
+    for (size_t i = 0; i < s.paths.size(); i++)
+      if (!FileExists(s.paths[i])) {
+        Report(ZQE_NOSUCHTABLE, tableName(i));
+        SetErrorContextEntry(3, tableName(i));
+        return ZQE_NOSUCHTABLE;
+      }
   if (s.restart == ZQE_QRESTART_LOCK) {
     if (s.lang == ZQE_LANG_QBE)
       if (ZqeResult r = CompileQbe(s)) return r;  // the tables as they are now
@@ -1438,9 +1451,7 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
       if (std::find(held.begin(), held.end(), paths[i]) != held.end()) continue;
       if (ZqeResult r = HoldTable(session, paths[i], ZQE_TLOCK_READ)) {
         for (auto& p : held) ReleaseTable(session, p, ZQE_TLOCK_READ);
-        std::string name = s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
-                                                  : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
-        return ReportLock(r, name);
+        return ReportLock(r, tableName(i));
       }
       held.push_back(paths[i]);
     }

@@ -1144,3 +1144,38 @@ TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement whose table was deleted after it was prepared answers "not found" with the
+// table, when it runs.
+TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
+  struct Case {
+    WORD lang;
+    const char* text;
+  } cases[] = {
+      {ZQE_LANG_SQL, "SELECT Amount FROM gone"},
+      {ZQE_LANG_SQL, "SELECT o.Amount FROM orders o, gone g WHERE o.\"Order No\" = g.\"Order No\""},
+      {ZQE_LANG_SQL, "UPDATE gone SET Amount = 1"},
+      {ZQE_LANG_SQL, "DELETE FROM gone"},
+      {ZQE_LANG_SQL, "INSERT INTO orders (\"Order No\") SELECT \"Order No\" + 100 FROM gone"},
+      {ZQE_LANG_QBE, "Query\n\ngone.db | Amount |\n | Check |\n\nEndQuery\n"},
+      {ZQE_LANG_QBE, "Query\n\ngone.db | Amount |\n | changeto 1 |\n\nEndQuery\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(ZqeCopyTable(db, 1, "orders.db", nullptr, "gone.db"), ZQE_OK);
+    hZqeStmt s = 0;
+    ASSERT_EQ(ZqeQryPrepare(db, c.lang, c.text, 0, &s), ZQE_OK);
+    ASSERT_EQ(ZqeDeleteTable(db, "gone.db", nullptr), ZQE_OK);
+    EXPECT_EQ(ZqeQryRun(s), ZQE_NOSUCHTABLE);
+    char table[300] = {};
+    ASSERT_EQ(ZqeGetErrorContext(3, table), ZQE_OK);
+    EXPECT_STRCASEEQ(table, c.lang == ZQE_LANG_SQL ? "gone" : "gone.db");
+    EXPECT_FALSE(Exists("gone.db")) << "nothing made in its place";
+    ZqeQryFree(&s);
+  }
+  EXPECT_EQ(Count("orders.db"), 8u);
+}
+
+}  // namespace
