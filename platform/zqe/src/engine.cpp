@@ -507,9 +507,14 @@ bool TablePath(const Database& db, const char* name, std::string& path) {
   if (base.find('.') == std::string::npos) n += ".DB";
   bool absolute = n.find(':') != std::string::npos || n[0] == '\\' || n[0] == '/';
   if (absolute) return vrplat::HostPathOf(n.c_str(), path);
-  for (char& c : n)
-    if (c == '\\') c = '/';
   path = db.dir + "/" + vrplat::AnsiToUtf8(n.c_str());
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  // Names match files without regard to case, as the platform's paths do.
+  std::string found;
+  if (!FileExists(path) && vrplat::HostPathOf((vrplat::DosPathOf(db.dir) + "\\" + n).c_str(), found) &&
+      FileExists(found))
+    path = found;
   return true;
 }
 

@@ -4,7 +4,6 @@
 // of its own; an answer is a native table in the private directory (":PRIV:ANSWER.DB"
 // unless the statement names another), which the engine's cursors open like any table.
 // Changing queries write the table through its own connection, one write transaction.
-#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -120,20 +119,8 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
   } else {
     where.dir = db->dir;
   }
+  // (TablePath finds names whatever their case: "customer" is the file customer.db.)
   if (!TablePath(where, rest.c_str(), path)) return err.Set(TablePathError(rest.c_str()), name);
-  // Names are not case-sensitive: "customer" is the file customer.db.
-  if (!FileExists(path)) {
-    size_t slash = path.rfind('/');
-    std::string folder = path.substr(0, slash), file = path.substr(slash + 1);
-    if (DIR* d = opendir(folder.c_str())) {
-      while (dirent* e = readdir(d))
-        if (strcasecmp(e->d_name, file.c_str()) == 0) {
-          path = folder + "/" + e->d_name;
-          break;
-        }
-      closedir(d);
-    }
-  }
   return ZQE_OK;
 }
 
