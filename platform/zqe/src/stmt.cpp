@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -219,6 +221,21 @@ void SetupQueryConnection(sqlite3* db) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
+// The statement's table a column read belongs to: table k is attached as "zqe_t<k>" (its
+// records table), or copied into the temporary schema as "zqe_t<k>" when the connection
+// had no room left to attach it; mainIsFirst: table 0 is the connection's own "records".
+bool TableOfColumn(const char* dbName, const char* table, bool mainIsFirst, size_t* k) {
+  if (std::strcmp(table, "records") == 0) {
+    if (std::strncmp(dbName, "zqe_t", 5) == 0) *k = size_t(std::atoi(dbName + 5));
+    else if (mainIsFirst && std::strcmp(dbName, "main") == 0) *k = 0;
+    else return false;
+    return true;
+  }
+  if (std::strcmp(dbName, "temp") != 0 || std::strncmp(table, "zqe_t", 5) != 0) return false;
+  *k = size_t(std::atoi(table + 5));
+  return true;
+}
+
 // Reads of the fields the session's passwords give no rights to are refused: an
 // authorizer on every connection a statement runs on finds them in what SQLite reads.
 struct ReadGuard {
@@ -227,11 +244,9 @@ struct ReadGuard {
   std::string table, field;  // the refused read
   static int Check(void* data, int action, const char* tbl, const char* col, const char* dbName, const char*) {
     auto* g = static_cast<ReadGuard*>(data);
-    if (action != SQLITE_READ || !col || !dbName || !tbl || std::strcmp(tbl, "records") != 0) return SQLITE_OK;
+    if (action != SQLITE_READ || !col || !dbName || !tbl) return SQLITE_OK;
     size_t k;
-    if (std::strncmp(dbName, "zqe_t", 5) == 0) k = size_t(std::atoi(dbName + 5));
-    else if (g->mainIsFirst && std::strcmp(dbName, "main") == 0) k = 0;
-    else return SQLITE_OK;
+    if (!TableOfColumn(dbName, tbl, g->mainIsFirst, &k)) return SQLITE_OK;
     if (k >= g->s->fieldNames.size() || k >= g->s->fieldRights.size()) return SQLITE_OK;
     const auto& names = g->s->fieldNames[k];
     const auto& rights = g->s->fieldRights[k];
@@ -270,6 +285,135 @@ ZqeResult Attach(sqlite3* db, const std::string& path, size_t i) {
 
 void Detach(sqlite3* db, size_t i) { Exec(db, "DETACH DATABASE " + Quote("zqe_t" + std::to_string(i))); }
 
+// The name of table i as the statement names it.
+std::string StmtTableName(const Stmt& s, size_t i) {
+  return s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
+                                : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
+}
+
+// The tables of a statement on the connection it runs on (from table 'first' on; the ones
+// before are the connection's own). Each file is attached once, under the name of its
+// first use, however often the statement names it. SQLite attaches only so many files to
+// a connection: past that, the remaining tables are copied, row ids kept, into the
+// connection's temporary schema through the last free place. The statement's text then
+// reads each table where it is.
+struct StmtTables {
+  sqlite3* db = nullptr;
+  std::vector<size_t> attached;  // "zqe_t<k>" attached
+  std::vector<size_t> copied;    // temp."zqe_t<k>" made
+  ~StmtTables() { Release(); }
+  void Keep() {
+    copied.clear();
+    attached.clear();
+  }
+  void Release() {
+    for (size_t k : copied) Exec(db, "DROP TABLE IF EXISTS temp." + Quote("zqe_t" + std::to_string(k)));
+    for (size_t k : attached) Detach(db, k);
+    copied.clear();
+    attached.clear();
+  }
+};
+
+// Copies the records table of the file attached as 'from' into temp."zqe_t<k>".
+ZqeResult CopyToTemp(sqlite3* db, const std::string& from, size_t k) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, ("SELECT * FROM " + Quote(from) + ".records").c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return ZQE_OPENFAILED;
+  }
+  std::string defs, cols;
+  for (int i = 0; i < sqlite3_column_count(q); i++) {
+    const char* type = sqlite3_column_decltype(q, i);
+    std::string c = Quote(sqlite3_column_name(q, i));
+    defs += (i ? ", " : "") + c + " " + (type ? type : "");
+    cols += (i ? ", " : "") + c;
+  }
+  sqlite3_finalize(q);
+  std::string name = "temp." + Quote("zqe_t" + std::to_string(k));
+  int rc;
+  if (!Exec(db, "CREATE TABLE " + name + "(" + defs + "); INSERT INTO " + name + "(rowid, " + cols + ") SELECT rowid, " +
+                    cols + " FROM " + Quote(from) + ".records",
+            &rc))
+    return MapSqlite(rc);
+  return ZQE_OK;
+}
+
+ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sql, StmtTables& made) {
+  made.db = db;
+  const std::vector<std::string>& paths = s.paths;
+  // Where each table is read: the first use of its file (-1: a file of its own).
+  std::vector<size_t> use(paths.size());
+  size_t files = 0;
+  for (size_t i = first; i < paths.size(); i++) {
+    use[i] = i;
+    for (size_t j = first; j < i; j++)
+      if (paths[j] == paths[i]) {
+        use[i] = j;
+        break;
+      }
+    if (use[i] == i) files++;
+  }
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);  // as many as this SQLite allows
+  int room = sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1);
+  {
+    sqlite3_stmt* q = nullptr;  // places the connection has filled already
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &q, nullptr) == SQLITE_OK)
+      while (sqlite3_step(q) == SQLITE_ROW)
+        if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)), "main") != 0 &&
+            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)), "temp") != 0)
+          room--;
+    sqlite3_finalize(q);
+  }
+  size_t direct = size_t(room) >= files ? files : room > 1 ? size_t(room - 1) : 0;
+  if (files > direct && room < 1) return Report(ZQE_OPENTABLELIMIT, StmtTableName(s, first));
+  std::vector<bool> copiedUse(paths.size(), false);
+  for (size_t i = first, placed = 0; i < paths.size(); i++) {
+    if (use[i] != i) continue;
+    if (placed++ < direct) {
+      if (Attach(db, paths[i], i)) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
+      made.attached.push_back(i);
+      continue;
+    }
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zqe_load", -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(q, 1, paths[i].c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(q);
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
+    ZqeResult r = CopyToTemp(db, "zqe_load", i);
+    Exec(db, "DETACH DATABASE zqe_load");
+    if (r) return Report(r, StmtTableName(s, i));
+    made.copied.push_back(i);
+    copiedUse[i] = true;
+  }
+  // The text names table k as "zqe_t<k>".records (every identifier of its own is quoted,
+  // so nothing else reads like that).
+  std::string out;
+  static const std::string kHead = "\"zqe_t", kTail = "\".records";
+  size_t at = 0;
+  for (size_t p = sql.find(kHead); p != std::string::npos; p = sql.find(kHead, p)) {
+    size_t d = p + kHead.size(), e = d;
+    while (e < sql.size() && std::isdigit(static_cast<unsigned char>(sql[e]))) e++;
+    bool whole = e > d && sql.compare(e, kTail.size(), kTail) == 0 &&
+                 (e + kTail.size() == sql.size() ||
+                  !(std::isalnum(static_cast<unsigned char>(sql[e + kTail.size()])) || sql[e + kTail.size()] == '_'));
+    size_t k = whole ? size_t(std::strtoul(sql.c_str() + d, nullptr, 10)) : 0;
+    if (!whole || k < first || k >= paths.size()) {
+      p = d;
+      continue;
+    }
+    size_t u = use[k];
+    out.append(sql, at, p - at);
+    out += copiedUse[u] ? "temp." + Quote("zqe_t" + std::to_string(u)) : Quote("zqe_t" + std::to_string(u)) + ".records";
+    at = p = e + kTail.size();
+  }
+  out.append(sql, at, std::string::npos);
+  sql = std::move(out);
+  return ZQE_OK;
+}
+
 void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
   for (size_t i = 0; i < ps.size(); i++) {
     const qbe::Param& p = ps[i];
@@ -301,6 +445,8 @@ ZqeResult SqliteErrorText(int rc, const std::string& msg, const std::string& con
     field = msg.substr(at + kNoColumnNamed.size());
   }
   if (noField) r = ZQE_QRYFIELDNOTFOUND;
+  if (rc == SQLITE_ERROR && msg.compare(0, 9, "at most 6") == 0 && msg.find("tables in a join") != std::string::npos)
+    r = ZQE_OPENTABLELIMIT;  // more tables than one SQLite statement reads
   Report(r, context);
   SetErrorContextEntry(1, msg);
   if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(field.c_str()));
@@ -317,20 +463,18 @@ ZqeResult CheckChangingSql(const Stmt& s) {
   const std::string& name = s.sql.tables[0].name;
   std::shared_ptr<Table> t;
   if (ZqeResult r = ShareTable(s.paths[0], false, t)) return Report(r, name);
-  for (size_t i = 1; i < s.paths.size(); i++)
-    if (Attach(t->db, s.paths[i], i)) {
-      for (size_t k = 1; k < i; k++) Detach(t->db, k);
-      return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
-    }
+  StmtTables tables;
+  std::string sql = s.sql.sql;
+  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
   int dqs = 1;
   sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
   sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(t->db, s.sql.sql.c_str(), -1, &q, nullptr);
+  int rc = sqlite3_prepare_v2(t->db, sql.c_str(), -1, &q, nullptr);
   std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
   sqlite3_finalize(q);
   sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
-  for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+  tables.Release();
   return rc == SQLITE_OK ? ZqeResult(ZQE_OK) : SqliteErrorText(rc, msg, name);
 }
 
@@ -344,15 +488,18 @@ struct RowsHolder {
 };
 
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
-ZqeResult RunSelect(const Stmt& s, const std::string& sql, const std::vector<qbe::Param>& params, Rows& rows,
+ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
                     sqlite3** keep, sqlite3_stmt** keepStmt) {
-  const std::vector<std::string>& paths = s.paths;
   Conn c;
   if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_NOMEMORY, "");
   SetupQueryConnection(c.db);
-  for (size_t i = 0; i < paths.size(); i++)
-    if (Attach(c.db, paths[i], i)) return Report(ZQE_OPENFAILED, vrplat::DosPathOf(paths[i]));
+  std::string sql = text;
+  {
+    StmtTables tables;  // the private connection keeps them until it closes
+    if (ZqeResult r = AttachTables(c.db, s, 0, sql, tables)) return r;
+    tables.Keep();
+  }
   ReadGuard guard;
   guard.s = &s;
   guard.Install(c.db);
@@ -884,8 +1031,9 @@ std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& 
     // The stored sort keys of a table's text indexes are no fields ("SELECT *" gives them).
     if (origin && std::strncmp(origin, "zqe_sort_key_of_field_", 22) == 0) continue;
     s.answerCols.push_back(i);
-    if (dbName && origin && std::strncmp(dbName, "zqe_t", 5) == 0) {
-      size_t k = size_t(std::atoi(dbName + 5));
+    const char* table = sqlite3_column_table_name(q, i);
+    size_t k = 0;
+    if (dbName && origin && table && TableOfColumn(dbName, table, false, &k)) {
       std::shared_ptr<Table> t;
       if (k < s.paths.size() && ShareTable(s.paths[k], true, t) == ZQE_OK)
         for (const Field& f : t->fields)
@@ -976,13 +1124,20 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
     if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       return Report(ZQE_NOMEMORY, "");
     SetupQueryConnection(c.db);
-    for (size_t i = 0; i < s.paths.size(); i++)
-      if (Attach(c.db, s.paths[i], i)) return Report(ZQE_OPENFAILED, names[i]);
+    std::string sql = s.sql.sql;
+    {
+      StmtTables tables;  // the private connection keeps them until it closes
+      if (ZqeResult r = AttachTables(c.db, s, 0, sql, tables)) {
+        s.ready = false;
+        return r;
+      }
+      tables.Keep();
+    }
     ReadGuard guard;
     guard.s = &s;
     guard.Install(c.db);
     sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(c.db, s.sql.sql.c_str(), -1, &q, nullptr);
+    int rc = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr);
     sqlite3_set_authorizer(c.db, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       s.ready = false;
@@ -1152,11 +1307,9 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   ZqeResult r = ShareTable(s.paths[0], false, t);
   if (r) return Report(r, name);
   if (!t->writable) return Report(ZQE_READONLYFIELD, name);
-  for (size_t i = 1; i < s.paths.size(); i++)
-    if (Attach(t->db, s.paths[i], i)) {
-      for (size_t k = 1; k < i; k++) Detach(t->db, k);
-      return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
-    }
+  StmtTables tables;
+  std::string sql = s.sql.sql;
+  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
   WriteJob job;
   job.kind = s.sql.kind == qbe::SqlStatement::Delete   ? WriteKind::Delete
              : s.sql.kind == qbe::SqlStatement::Update ? WriteKind::Change
@@ -1183,7 +1336,6 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     int dqs = 1;
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    std::string sql = s.sql.sql;
     while (!sql.empty() && (sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
     ReadGuard guard;
     guard.s = &s;
@@ -1194,7 +1346,7 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
     if (rc == SQLITE_AUTH && !guard.field.empty()) {
       EndWrite(*t, ZQE_NOFIELDRIGHTS);
-      for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+      tables.Release();
       return guard.Refused();
     }
     if (rc == SQLITE_OK) {
@@ -1212,7 +1364,7 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
   sqlite3_finalize(q);
   EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
-  for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+  tables.Release();
   if (r) {
     if (rc == SQLITE_ERROR) return SqliteErrorText(rc, msg, name);  // the tables changed since it was prepared
     Report(r, name);
@@ -1417,10 +1569,7 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
   }
   std::vector<std::string> held;
   DWORD session = S().currentSession;
-  auto tableName = [&s](size_t i) {
-    return s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
-                                  : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
-  };
+  auto tableName = [&s](size_t i) { return StmtTableName(s, i); };
   // A table deleted since the statement was prepared is not found (a definition checks
   // its own table when it runs).
   if (s.lang == ZQE_LANG_QBE || s.sql.kind < qbe::SqlStatement::CreateTable)

@@ -1179,3 +1179,91 @@ TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Statements over more tables than SQLite attaches to one connection: 11 or 14 different
+// tables, or one table named 41 times, are read like a few; past what one statement can
+// join the answer names the cause.
+TEST_F(StmtTest, StatementsOverManyTables) {
+  for (int i = 1; i <= 14; i++) {
+    std::string name = "T" + std::to_string(i) + ".DB";
+    ASSERT_EQ(Create(name.c_str(), {Fld("K", ZQE_FLD_LONG), Fld("V", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}), ZQE_OK);
+    Fill(name.c_str(), 2, [&](Rec& r, size_t k) {
+      r.Put<LONG>(1, LONG(k + 1));
+      r.Put<LONG>(2, LONG(i * (k + 1)));
+    });
+  }
+  // SELECT the sum of V over tables first..last (or table 1 n times) joined on K, K = 1.
+  auto join = [](int n, bool same, const std::string& head) {
+    std::string sum, from, where;
+    for (int i = 1; i <= n; i++) {
+      std::string a = "a" + std::to_string(i);
+      sum += (i > 1 ? " + " : "") + a + ".V";
+      from += (i > 1 ? ", " : "") + std::string("T") + std::to_string(same ? 1 : i) + " " + a;
+      where += (i > 1 ? " AND a1.K = " + a + ".K" : std::string("a1.K = 1"));
+    }
+    return head + sum + " FROM " + from + " WHERE " + where;
+  };
+  struct Case {
+    int tables;
+    bool same;
+    const char* rows;
+  } cases[] = {{11, false, "66;"}, {14, false, "105;"}, {41, true, "41;"}, {9, false, "45;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tables) + (c.same ? " uses of one table" : " tables"));
+    Answer a;
+    ASSERT_EQ(RunSql(join(c.tables, c.same, "SELECT "), &a), ZQE_OK);
+    EXPECT_EQ(Rows(a), c.rows);
+  }
+  // The same through a query by example: 14 tables tied by an example element.
+  std::string q = "Query\n\nT1.DB | K | V |\n | _k, 2 | Check |\n\n";
+  for (int i = 2; i <= 14; i++) q += "T" + std::to_string(i) + ".DB | K | V |\n | _k | Check |\n\n";
+  Answer qa;
+  ASSERT_EQ(RunQbe(q + "EndQuery\n", &qa), ZQE_OK);
+  EXPECT_EQ(Rows(qa), "2|4|6|8|10|12|14|16|18|20|22|24|26|28;");
+  // A changing statement that reads 13 other tables.
+  ASSERT_EQ(RunSql(join(13, false, "INSERT INTO T14 (K, V) SELECT a1.K + 100, "), nullptr), ZQE_OK);
+  EXPECT_EQ(Sql("T14.DB", "SELECT V FROM records WHERE K = 101"), 91);
+  ASSERT_EQ(RunSql("UPDATE T14 SET V = 0 WHERE K IN (SELECT a1.K FROM T1 a1, T2 a2, T3 a3, T4 a4, T5 a5, T6 a6, "
+                   "T7 a7, T8 a8, T9 a9, T10 a10, T11 a11, T12 a12 WHERE a1.K = 2 AND a12.K = 2)",
+                   nullptr),
+            ZQE_OK);
+  EXPECT_EQ(SqlText("T14.DB", "SELECT group_concat(K || '=' || V) FROM records"), "1=14,2=0,101=91");
+  // More than one statement can join.
+  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, join(70, true, "SELECT ").c_str(), nullptr), ZQE_OPENTABLELIMIT);
+  // A table read past the attached ones keeps its field rights and its field descriptions.
+  std::vector<ZqeFieldDesc> f = {Fld("K", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+  ZqeSecDesc aux;
+  std::memset(&aux, 0, sizeof aux);
+  std::strcpy(aux.password, "Clerk8");
+  aux.tableRights = 31;
+  aux.fieldRights[1] = 2;  // Salary: nothing
+  ZqeCreateBlock b = Block("STAFF.DB", f, ix);
+  std::strcpy(b.password, "Owner98");
+  b.protect = 1;
+  b.secCount = 1;
+  b.secs = &aux;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(ZqeAddPassword("Clerk8"), ZQE_OK);
+  ASSERT_EQ(RunSql("INSERT INTO STAFF (K, Name) VALUES (1, 'Ann')", nullptr), ZQE_OK);
+  std::string tables = " FROM ", tied = " WHERE s.K = 1";
+  for (int i = 1; i <= 12; i++) {
+    std::string n = std::to_string(i);
+    tables += "T" + n + " a" + n + ", ";
+    tied += " AND a" + n + ".K = s.K";
+  }
+  tables += "STAFF s" + tied;  // the protected table is the thirteenth file
+  EXPECT_EQ(RunSql("SELECT s.Salary" + tables, nullptr), ZQE_NOFIELDRIGHTS);
+  EXPECT_EQ(RunSql("SELECT a1.V" + tables + " AND s.Salary > 1", nullptr), ZQE_NOFIELDRIGHTS);
+  Answer staff;
+  ASSERT_EQ(RunSql("SELECT s.Name, a12.V" + tables, &staff), ZQE_OK);
+  EXPECT_EQ(Rows(staff), "Ann|12;");
+  ASSERT_EQ(staff.fields.size(), 2u);
+  EXPECT_EQ(WORD(staff.fields[0].type), ZQE_FLD_ALPHA);
+  EXPECT_EQ(SHORT(staff.fields[0].units1), 20);
+  for (int i = 1; i <= 14; i++) EXPECT_EQ(Count(("T" + std::to_string(i) + ".DB").c_str()), i == 14 ? 3u : 2u);
+}
+
+}  // namespace
