@@ -103,9 +103,10 @@ Col KeyExpr(const Cursor& c, size_t k, size_t partial) {
 }
 
 // The records whose first n key values lie after (greater) or before the values, in
-// the index's order, or equal to them when inclusive.
+// the index's order (byValue: in ascending order of the values on every field, whatever
+// each field's direction), or equal to them when inclusive.
 std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& vals, size_t partial, bool greater,
-                     bool inclusive) {
+                     bool inclusive, bool byValue = false) {
   const Index* ix = ActiveIndex(c);
   std::vector<std::string> terms;
   size_t n = vals.size();
@@ -116,7 +117,8 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
     for (size_t j = 0; j < i; j++) t += (j ? " AND " : "") + Equal(tb, KeyExpr(c, j, j + 1 == n ? partial : 0), vals[j]);
     if (i < n) {
       Col e = KeyExpr(c, i, i + 1 == n ? partial : 0);
-      std::string s = greater ? After(tb, e, vals[i], OrderDescending(ix, i)) : Before(tb, e, vals[i], OrderDescending(ix, i));
+      bool desc = !byValue && OrderDescending(ix, i);
+      std::string s = greater ? After(tb, e, vals[i], desc) : Before(tb, e, vals[i], desc);
       if (s.empty()) continue;  // no record can satisfy this term
       t += (i ? " AND " : "") + s;
     }
@@ -130,29 +132,30 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
 }
 
 // The range's conditions, with a plain bound on the first field for the index to use.
+// The low and high keys are the ends by value on each field, whichever way the index
+// orders it (blank the lowest value).
 std::string RangeWhere(Cursor& c, Binder& b) {
   if (!c.range.active) return FilterWhere(c, b.values);
-  const Index* ix = ActiveIndex(c);
   std::string w;
   if (!c.range.low.empty()) {
-    if (!OrderDescending(ix, 0) && !IsNull(c.range.low[0])) {
+    if (!IsNull(c.range.low[0])) {
       b.values.push_back(c.range.low[0]);
       Col e = OrderCol(c, 0);
       w += " AND " + e.e + " >= " + e.p;
     }
-    w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl);
+    w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl, true);
   }
   if (!c.range.high.empty()) {
     bool partialFirst = c.range.high.size() == 1 && c.range.highPartial;
     // Blank keys sort first: "<=" would leave them out, so the plain bound needs a low end
     // that leaves them out itself.
     bool lowSkipsBlanks = !c.range.low.empty() && !IsNull(c.range.low[0]);
-    if (!OrderDescending(ix, 0) && !IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks) {
+    if (!IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks) {
       b.values.push_back(c.range.high[0]);
       Col e = OrderCol(c, 0);
       w += " AND " + e.e + " <= " + e.p;
     }
-    w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl);
+    w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl, true);
   }
   return w + FilterWhere(c, b.values);
 }
@@ -1026,14 +1029,7 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
   c->range.highPartial = highLen;
   c->range.lowIncl = lowIncl != 0;
   c->range.highIncl = highIncl != 0;
-  // The callers give the low and the high value; on a descending index the walk starts
-  // at the high one.
-  if (OrderDescending(ActiveIndex(*c), 0)) {
-    std::swap(c->range.low, c->range.high);
-    std::swap(c->range.lowPartial, c->range.highPartial);
-    std::swap(c->range.lowIncl, c->range.highIncl);
-  }
-  c->range.active = true;
+  c->range.active = true;  // the low and the high value, whichever way the index orders its fields
   return Report(ZQE_OK, "");
 }
 

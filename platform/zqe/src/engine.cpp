@@ -520,9 +520,14 @@ bool TablePath(const Database& db, const char* name, std::string& path) {
   if (base.find('.') == std::string::npos) n += ".DB";
   bool absolute = n.find(':') != std::string::npos || n[0] == '\\' || n[0] == '/';
   if (absolute) return vrplat::HostPathOf(n.c_str(), path);
-  for (char& c : n)
-    if (c == '\\') c = '/';
   path = db.dir + "/" + vrplat::AnsiToUtf8(n.c_str());
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  // Names match files without regard to case, as the platform's paths do.
+  std::string found;
+  if (!FileExists(path) && vrplat::HostPathOf((vrplat::DosPathOf(db.dir) + "\\" + n).c_str(), found) &&
+      FileExists(found))
+    path = found;
   return true;
 }
 
@@ -1004,9 +1009,11 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     ix.sqlName = IndexSqlName(ix.id);
     t.indexes.push_back(ix);
   }
+  WholeTableUse use;  // nobody else has the table it replaces open until it is in place
   if (FileExists(path)) {
     if (!overwrite) return ZQE_FILEEXISTS;
     if (TableInUse(path)) return ZQE_TABLEINUSE;
+    if (ZqeResult r = use.Take(S().currentSession, path)) return r;
     {  // only a table is replaced; any other file keeps its data
       std::shared_ptr<Table> old;
       ZqeResult r = LoadTable(path, false, old);
@@ -1184,7 +1191,7 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
     unlink((path + "-wal").c_str());
     unlink((path + "-shm").c_str());
   }
-  return Report(r, nameBuf);
+  return ReportLock(r, nameBuf);  // a table it would replace that another user holds is named
 }
 
 ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur) {
@@ -1277,6 +1284,8 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
+  WholeTableUse use;
+  if (ZqeResult r = use.Take(db->session, path)) return ReportLock(r, ctx);
   std::vector<std::string> companions;
   {
     std::shared_ptr<Table> t;
@@ -1300,6 +1309,8 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (FileExists(to)) return Report(ZQE_FILEEXISTS, newName);
   if (TableInUse(from)) return Report(ZQE_TABLEINUSE, ctx);
+  WholeTableUse use;
+  if (ZqeResult r = use.Take(db->session, from)) return ReportLock(r, ctx);
   std::vector<std::string> companions;
   {
     std::shared_ptr<Table> t;
@@ -1325,9 +1336,11 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
   if (!TablePath(*db, srcName, from)) return Report(TablePathError(srcName), ctx);
   if (!TablePath(*db, destName, to)) return Report(TablePathError(destName), destName ? destName : "");
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
+  WholeTableUse use;  // the table copied over, until the copy is in place
   if (FileExists(to)) {
     if (!overwrite) return Report(ZQE_FILEEXISTS, destName);
     if (TableInUse(to)) return Report(ZQE_TABLEINUSE, destName);
+    if (ZqeResult r = use.Take(db->session, to)) return ReportLock(r, destName);
     std::shared_ptr<Table> old;
     ZqeResult r = LoadTable(to, false, old);
     if (r) return Report(r, destName);  // only a table is replaced

@@ -26,6 +26,7 @@ const char* TextOf(WORD code) {
     case ZQE_NOTFOUND: return "Record not found.";
     case ZQE_INDEXNOTFOUND: return "Index not found.";
     case ZQE_NOMEMORY: return "Insufficient memory for this operation.";
+    case ZQE_OPENTABLELIMIT: return "Too many tables open.";
     case ZQE_OPENFAILED: return "Cannot open file.";
     case ZQE_NOTATABLE: return "The file is not a table or it is damaged.";
     case ZQE_FILEEXISTS: return "Table already exists.";

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core.h"
 #include "filter.h"
@@ -281,18 +282,12 @@ class Compiler {
         return ZQE_INVALIDFILTER;
       }
       case kBinary: {
+        if (op == 10 || op == 11) return Chain(off, op, depth, e);
         Expr a, b;
         ZqeResult r = Node(NW(off + 8), depth + 1, a);
         if (!r) r = Node(NW(off + 10), depth + 1, b);
         if (r) return r;
         if (a.blob || b.blob) return ZQE_INVALIDFILTER;
-        if (op == 10 || op == 11) {
-          Append(e, a);
-          Append(e, b);
-          e.sql = "(" + Cond(a) + (op == 10 ? " AND " : " OR ") + Cond(b) + ")";
-          e.logical = true;
-          return ZQE_OK;
-        }
         if (op >= 3 && op <= 8) return Comparison(op, a, b, e);
         if (op >= 16 && op <= 20) {
           bool text = a.type == ZQE_FLD_ALPHA || b.type == ZQE_FLD_ALPHA;
@@ -338,6 +333,46 @@ class Compiler {
       }
     }
     return ZQE_INVALIDFILTER;
+  }
+
+  // An AND or OR (op 10, 11) with the nodes of the same operator below it: the system's
+  // filter compiler builds a list of alternatives or conditions as a chain of them, so the
+  // chain is walked without recursion and its length is no depth. Its operands, left to
+  // right, are joined as a balanced tree, whose depth SQLite's own parser takes. A node
+  // met again in the walk (shared, or a cycle) is an operand of its own.
+  ZqeResult Chain(size_t off, DWORD op, int depth, Expr& e) {
+    std::vector<size_t> operands, stack = {off};
+    std::set<size_t> walked;
+    while (!stack.empty()) {
+      size_t n = stack.back();
+      stack.pop_back();
+      bool link = n == off || (!done_.count(n) && n + 12 <= nodeSize_ && ND(n) == kBinary && ND(n + 4) == op);
+      if (!link || !walked.insert(n).second) {
+        operands.push_back(n);
+        continue;
+      }
+      stack.push_back(NW(n + 10));  // the right operand after everything on the left
+      stack.push_back(NW(n + 8));
+    }
+    std::vector<std::string> parts;
+    for (size_t n : operands) {
+      Expr a;
+      if (ZqeResult r = Node(n, depth + 1, a)) return r;
+      if (a.blob) return ZQE_INVALIDFILTER;
+      Append(e, a);
+      parts.push_back(Cond(a));
+      if (e.vals.size() > kMaxValues) return ZQE_INVALIDFILTER;
+    }
+    const char* join = op == 10 ? " AND " : " OR ";
+    while (parts.size() > 1) {
+      std::vector<std::string> next;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back("(" + parts[i] + join + parts[i + 1] + ")");
+      if (parts.size() % 2) next.push_back(std::move(parts.back()));
+      parts.swap(next);
+    }
+    e.sql = std::move(parts[0]);
+    e.logical = true;
+    return ZQE_OK;
   }
 
   static std::string StripCollate(const std::string& s) {

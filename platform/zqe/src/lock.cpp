@@ -454,6 +454,39 @@ ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind) {
   return r;
 }
 
+ZqeResult WholeTableUse::Take(DWORD session, const std::string& tablePath) {
+  Release();
+  LastHolder().clear();
+  FileLocks& f = Get(session, tablePath);
+  if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {  // a record lock names its user
+    NoteHolder(session, tablePath, f.fd, F_WRLCK, kRecBase, 0);
+    Forget(session, tablePath);
+    return ZQE_TABLEINUSE;
+  }
+  f.nameLocks++;
+  if (SyncTableBytes(f)) {
+    session_ = session;
+    path_ = tablePath;
+    held_ = true;
+    return ZQE_OK;
+  }
+  f.nameLocks--;
+  SyncTableBytes(f);
+  NoteHolder(session, tablePath, f.fd, F_WRLCK, kOpenByte, 1);
+  Forget(session, tablePath);
+  return ZQE_TABLEINUSE;
+}
+
+void WholeTableUse::Release() {
+  if (!held_) return;
+  held_ = false;
+  auto it = Files().find({session_, LockPath(path_)});
+  if (it == Files().end() || it->second.nameLocks == 0) return;
+  it->second.nameLocks--;
+  SyncTableBytes(it->second);
+  Forget(session_, path_);
+}
+
 void ReleaseTable(DWORD session, const std::string& path, WORD kind) {
   auto it = Files().find({session, LockPath(path)});
   if (it == Files().end() || it->second.kinds[kind] <= 0) return;

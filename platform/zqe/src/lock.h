@@ -31,6 +31,25 @@ WORD NetSessionOf(DWORD session, const std::string& tablePath);
 ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind);
 void ReleaseTable(DWORD session, const std::string& path, WORD kind);
 
+// A whole-table operation (delete, rename, a table created or copied over another) holds
+// the table's open byte exclusively while it works, so that no other user, in this process
+// or another, has the table open or locked meanwhile. Take answers ZQE_TABLEINUSE, with the
+// user in the way noted for ReportLock, when one has; one attempt, no waiting.
+class WholeTableUse {
+ public:
+  WholeTableUse() = default;
+  WholeTableUse(const WholeTableUse&) = delete;
+  WholeTableUse& operator=(const WholeTableUse&) = delete;
+  ~WholeTableUse() { Release(); }
+  ZqeResult Take(DWORD session, const std::string& tablePath);
+  void Release();
+
+ private:
+  DWORD session_ = 0;
+  std::string path_;
+  bool held_ = false;
+};
+
 // Batch mode takes the table's write lock for its cursor when no other user stands in the
 // way (one attempt, no waiting), so that the batch's writes need no lock test each; a batch
 // that could not take it tests each write as usual. False when it was not taken.

@@ -8,6 +8,7 @@
 
 #include "langdrv.h"
 #include "cryptvfs.h"
+#include "lock.h"
 #include "maint.h"
 #include "rowcodec.h"
 #include "valid.h"
@@ -164,9 +165,10 @@ ZqeResult MoveOver(const std::string& tmp, const std::string& dest) {
 }
 
 // Whether a file may be replaced by a new table: it is absent, or a table nobody has open.
-ZqeResult MayReplace(const std::string& path) {
+ZqeResult MayReplace(const std::string& path, WholeTableUse& use) {
   if (!FileExists(path)) return ZQE_OK;
   if (TableInUse(path)) return ZQE_TABLEINUSE;
+  if (ZqeResult r = use.Take(S().currentSession, path)) return r;
   std::shared_ptr<Table> t;
   ZqeResult r = LoadTable(path, true, t);
   return r ? ZqeResult(ZQE_FILEEXISTS) : ZqeResult(ZQE_OK);  // never replace a file that is not a table
@@ -486,7 +488,8 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
   if ((r = PlanRestructureKey(*old, in, tmp))) return Report(r, ctx);
   Checkpoint(*old);
   old.reset();
-  if (dest != path && (r = MayReplace(dest))) return Report(r, saveAs);
+  WholeTableUse destUse;
+  if (dest != path && (r = MayReplace(dest, destUse))) return ReportLock(r, saveAs);
   sqlite3_int64 lost = 0;
   r = BuildCopy(tmp, nb, srcPath, exprs, nullptr, "s.rowid", true, &lost, srcLd);
   DropPlannedKey(tmp);

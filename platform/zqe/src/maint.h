@@ -10,6 +10,8 @@
 
 namespace zqe {
 
+class WholeTableUse;
+
 // Counts the values a conversion could not carry (made blank) or had to shorten. Memos
 // carried between the two memo kinds go through the client's BLOB conversion, in the code
 // pages of the source and target tables; with markFailed a memo that does not convert
@@ -49,7 +51,8 @@ ZqeResult KeepRows(sqlite3* db, const std::vector<sqlite3_int64>& rows);
 void Checkpoint(Table& t);
 // Renames the finished file over dest.
 ZqeResult MoveOver(const std::string& tmp, const std::string& dest);
-// ZQE_OK when dest is absent or a table nobody has open.
-ZqeResult MayReplace(const std::string& path);
+// ZQE_OK when dest is absent or a table nobody, in this process or another, has open;
+// 'use' then keeps it so until the caller has replaced it.
+ZqeResult MayReplace(const std::string& path, WholeTableUse& use);
 
 }  // namespace zqe

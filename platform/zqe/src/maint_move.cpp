@@ -255,7 +255,8 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
   ZqeResult r;
   if (!inPlace) {
     // A new table of the same fields, without indexes, so that its order is the sort's.
-    if ((r = MayReplace(dest))) return Report(r, sortedName);
+    WholeTableUse destUse;
+    if ((r = MayReplace(dest, destUse))) return ReportLock(r, sortedName);
     NewTable nt;
     std::vector<std::string> exprs;
     for (auto& f : t.fields) {
@@ -367,7 +368,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     ZqeResult r = DescPath(dst, dest);
     if (r) return Report(r, "");
     const char* dctx = dst->tableName;
-    if ((r = MayReplace(dest))) return Report(r, dctx);
+    WholeTableUse destUse;
+    if ((r = MayReplace(dest, destUse))) return ReportLock(r, dctx);
     NewTable nt;
     std::vector<std::string> exprs;
     size_t n = fieldCount ? fieldCount : s.fields.size();
@@ -518,7 +520,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   // The side tables: key violations (appended records refused for their key) and, for the
   // update modes, the destination's records as they were before the move changed them.
   std::string kvPath, chPath, pbPath;
-  auto sidePath = [&](const char* name, std::string& path) -> ZqeResult {
+  WholeTableUse kvUse, chUse, pbUse;
+  auto sidePath = [&](const char* name, std::string& path, WholeTableUse& use) -> ZqeResult {
     if (!name || !*name) return ZQE_OK;
     Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
     if (!sdb)
@@ -528,13 +531,13 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
           break;
         }
     if (!sdb || !TablePath(*sdb, name, path)) return ZQE_INVALIDPARAM;
-    return MayReplace(path);
+    return MayReplace(path, use);
   };
   bool appends = mode == ZQE_BAT_APPEND || mode == ZQE_BAT_APPENDUPDATE;
   bool updates = mode == ZQE_BAT_UPDATE || mode == ZQE_BAT_APPENDUPDATE;
-  if (!r && appends) r = sidePath(keyViolName, kvPath);
-  if (!r && updates) r = sidePath(changedName, chPath);
-  if (!r) r = sidePath(problemsName, pbPath);
+  if (!r && appends) r = sidePath(keyViolName, kvPath, kvUse);
+  if (!r && updates) r = sidePath(changedName, chPath, chUse);
+  if (!r) r = sidePath(problemsName, pbPath, pbUse);
   // The source records in the destination's forms, once (the conversion counts its losses).
   run("DROP TABLE IF EXISTS temp.zqe_bm; CREATE TEMP TABLE zqe_bm AS SELECT * FROM (" + x + ")", nullptr);
   if (!r) {

@@ -4,12 +4,13 @@
 // of its own; an answer is a native table in the private directory (":PRIV:ANSWER.DB"
 // unless the statement names another), which the engine's cursors open like any table.
 // Changing queries write the table through its own connection, one write transaction.
-#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -120,20 +121,8 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
   } else {
     where.dir = db->dir;
   }
+  // (TablePath finds names whatever their case: "customer" is the file customer.db.)
   if (!TablePath(where, rest.c_str(), path)) return err.Set(TablePathError(rest.c_str()), name);
-  // Names are not case-sensitive: "customer" is the file customer.db.
-  if (!FileExists(path)) {
-    size_t slash = path.rfind('/');
-    std::string folder = path.substr(0, slash), file = path.substr(slash + 1);
-    if (DIR* d = opendir(folder.c_str())) {
-      while (dirent* e = readdir(d))
-        if (strcasecmp(e->d_name, file.c_str()) == 0) {
-          path = folder + "/" + e->d_name;
-          break;
-        }
-      closedir(d);
-    }
-  }
   return ZQE_OK;
 }
 
@@ -232,6 +221,21 @@ void SetupQueryConnection(sqlite3* db) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
+// The statement's table a column read belongs to: table k is attached as "zqe_t<k>" (its
+// records table), or copied into the temporary schema as "zqe_t<k>" when the connection
+// had no room left to attach it; mainIsFirst: table 0 is the connection's own "records".
+bool TableOfColumn(const char* dbName, const char* table, bool mainIsFirst, size_t* k) {
+  if (std::strcmp(table, "records") == 0) {
+    if (std::strncmp(dbName, "zqe_t", 5) == 0) *k = size_t(std::atoi(dbName + 5));
+    else if (mainIsFirst && std::strcmp(dbName, "main") == 0) *k = 0;
+    else return false;
+    return true;
+  }
+  if (std::strcmp(dbName, "temp") != 0 || std::strncmp(table, "zqe_t", 5) != 0) return false;
+  *k = size_t(std::atoi(table + 5));
+  return true;
+}
+
 // Reads of the fields the session's passwords give no rights to are refused: an
 // authorizer on every connection a statement runs on finds them in what SQLite reads.
 struct ReadGuard {
@@ -240,11 +244,9 @@ struct ReadGuard {
   std::string table, field;  // the refused read
   static int Check(void* data, int action, const char* tbl, const char* col, const char* dbName, const char*) {
     auto* g = static_cast<ReadGuard*>(data);
-    if (action != SQLITE_READ || !col || !dbName || !tbl || std::strcmp(tbl, "records") != 0) return SQLITE_OK;
+    if (action != SQLITE_READ || !col || !dbName || !tbl) return SQLITE_OK;
     size_t k;
-    if (std::strncmp(dbName, "zqe_t", 5) == 0) k = size_t(std::atoi(dbName + 5));
-    else if (g->mainIsFirst && std::strcmp(dbName, "main") == 0) k = 0;
-    else return SQLITE_OK;
+    if (!TableOfColumn(dbName, tbl, g->mainIsFirst, &k)) return SQLITE_OK;
     if (k >= g->s->fieldNames.size() || k >= g->s->fieldRights.size()) return SQLITE_OK;
     const auto& names = g->s->fieldNames[k];
     const auto& rights = g->s->fieldRights[k];
@@ -283,6 +285,135 @@ ZqeResult Attach(sqlite3* db, const std::string& path, size_t i) {
 
 void Detach(sqlite3* db, size_t i) { Exec(db, "DETACH DATABASE " + Quote("zqe_t" + std::to_string(i))); }
 
+// The name of table i as the statement names it.
+std::string StmtTableName(const Stmt& s, size_t i) {
+  return s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
+                                : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
+}
+
+// The tables of a statement on the connection it runs on (from table 'first' on; the ones
+// before are the connection's own). Each file is attached once, under the name of its
+// first use, however often the statement names it. SQLite attaches only so many files to
+// a connection: past that, the remaining tables are copied, row ids kept, into the
+// connection's temporary schema through the last free place. The statement's text then
+// reads each table where it is.
+struct StmtTables {
+  sqlite3* db = nullptr;
+  std::vector<size_t> attached;  // "zqe_t<k>" attached
+  std::vector<size_t> copied;    // temp."zqe_t<k>" made
+  ~StmtTables() { Release(); }
+  void Keep() {
+    copied.clear();
+    attached.clear();
+  }
+  void Release() {
+    for (size_t k : copied) Exec(db, "DROP TABLE IF EXISTS temp." + Quote("zqe_t" + std::to_string(k)));
+    for (size_t k : attached) Detach(db, k);
+    copied.clear();
+    attached.clear();
+  }
+};
+
+// Copies the records table of the file attached as 'from' into temp."zqe_t<k>".
+ZqeResult CopyToTemp(sqlite3* db, const std::string& from, size_t k) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, ("SELECT * FROM " + Quote(from) + ".records").c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return ZQE_OPENFAILED;
+  }
+  std::string defs, cols;
+  for (int i = 0; i < sqlite3_column_count(q); i++) {
+    const char* type = sqlite3_column_decltype(q, i);
+    std::string c = Quote(sqlite3_column_name(q, i));
+    defs += (i ? ", " : "") + c + " " + (type ? type : "");
+    cols += (i ? ", " : "") + c;
+  }
+  sqlite3_finalize(q);
+  std::string name = "temp." + Quote("zqe_t" + std::to_string(k));
+  int rc;
+  if (!Exec(db, "CREATE TABLE " + name + "(" + defs + "); INSERT INTO " + name + "(rowid, " + cols + ") SELECT rowid, " +
+                    cols + " FROM " + Quote(from) + ".records",
+            &rc))
+    return MapSqlite(rc);
+  return ZQE_OK;
+}
+
+ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sql, StmtTables& made) {
+  made.db = db;
+  const std::vector<std::string>& paths = s.paths;
+  // Where each table is read: the first use of its file (-1: a file of its own).
+  std::vector<size_t> use(paths.size());
+  size_t files = 0;
+  for (size_t i = first; i < paths.size(); i++) {
+    use[i] = i;
+    for (size_t j = first; j < i; j++)
+      if (paths[j] == paths[i]) {
+        use[i] = j;
+        break;
+      }
+    if (use[i] == i) files++;
+  }
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);  // as many as this SQLite allows
+  int room = sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1);
+  {
+    sqlite3_stmt* q = nullptr;  // places the connection has filled already
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &q, nullptr) == SQLITE_OK)
+      while (sqlite3_step(q) == SQLITE_ROW)
+        if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)), "main") != 0 &&
+            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)), "temp") != 0)
+          room--;
+    sqlite3_finalize(q);
+  }
+  size_t direct = size_t(room) >= files ? files : room > 1 ? size_t(room - 1) : 0;
+  if (files > direct && room < 1) return Report(ZQE_OPENTABLELIMIT, StmtTableName(s, first));
+  std::vector<bool> copiedUse(paths.size(), false);
+  for (size_t i = first, placed = 0; i < paths.size(); i++) {
+    if (use[i] != i) continue;
+    if (placed++ < direct) {
+      if (Attach(db, paths[i], i)) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
+      made.attached.push_back(i);
+      continue;
+    }
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zqe_load", -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(q, 1, paths[i].c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(q);
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
+    ZqeResult r = CopyToTemp(db, "zqe_load", i);
+    Exec(db, "DETACH DATABASE zqe_load");
+    if (r) return Report(r, StmtTableName(s, i));
+    made.copied.push_back(i);
+    copiedUse[i] = true;
+  }
+  // The text names table k as "zqe_t<k>".records (every identifier of its own is quoted,
+  // so nothing else reads like that).
+  std::string out;
+  static const std::string kHead = "\"zqe_t", kTail = "\".records";
+  size_t at = 0;
+  for (size_t p = sql.find(kHead); p != std::string::npos; p = sql.find(kHead, p)) {
+    size_t d = p + kHead.size(), e = d;
+    while (e < sql.size() && std::isdigit(static_cast<unsigned char>(sql[e]))) e++;
+    bool whole = e > d && sql.compare(e, kTail.size(), kTail) == 0 &&
+                 (e + kTail.size() == sql.size() ||
+                  !(std::isalnum(static_cast<unsigned char>(sql[e + kTail.size()])) || sql[e + kTail.size()] == '_'));
+    size_t k = whole ? size_t(std::strtoul(sql.c_str() + d, nullptr, 10)) : 0;
+    if (!whole || k < first || k >= paths.size()) {
+      p = d;
+      continue;
+    }
+    size_t u = use[k];
+    out.append(sql, at, p - at);
+    out += copiedUse[u] ? "temp." + Quote("zqe_t" + std::to_string(u)) : Quote("zqe_t" + std::to_string(u)) + ".records";
+    at = p = e + kTail.size();
+  }
+  out.append(sql, at, std::string::npos);
+  sql = std::move(out);
+  return ZQE_OK;
+}
+
 void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
   for (size_t i = 0; i < ps.size(); i++) {
     const qbe::Param& p = ps[i];
@@ -297,18 +428,54 @@ void BindParams(sqlite3_stmt* q, const std::vector<qbe::Param>& ps) {
   }
 }
 
-ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
+ZqeResult SqliteErrorText(int rc, const std::string& msg, const std::string& context) {
   ZqeResult r = rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
-  std::string msg = sqlite3_errmsg(db);
   // A field the statement names that its tables lack is the engine's "field not found",
   // with the field as its context.
-  static const std::string kNoColumn = "no such column: ";
-  bool noField = rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0;
+  // (SQLite words it one way for a column read, another for a column an INSERT names.)
+  static const std::string kNoColumn = "no such column: ", kNoColumnNamed = " has no column named ";
+  std::string field;
+  bool noField = false;
+  if (rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0) {
+    noField = true;
+    field = msg.substr(kNoColumn.size());
+  } else if (size_t at = msg.find(kNoColumnNamed); rc == SQLITE_ERROR && msg.compare(0, 6, "table ") == 0 &&
+                                                   at != std::string::npos) {
+    noField = true;
+    field = msg.substr(at + kNoColumnNamed.size());
+  }
   if (noField) r = ZQE_QRYFIELDNOTFOUND;
+  if (rc == SQLITE_ERROR && msg.compare(0, 9, "at most 6") == 0 && msg.find("tables in a join") != std::string::npos)
+    r = ZQE_OPENTABLELIMIT;  // more tables than one SQLite statement reads
   Report(r, context);
   SetErrorContextEntry(1, msg);
-  if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(msg.substr(kNoColumn.size()).c_str()));
+  if (noField) SetErrorContextEntry(4, vrplat::Utf8ToAnsi(field.c_str()));
   return r;
+}
+
+ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
+  return SqliteErrorText(rc, sqlite3_errmsg(db), context);
+}
+
+// Reads a changing statement against its tables (the written one the connection's own,
+// the others attached), so that what they lack is found when it is prepared.
+ZqeResult CheckChangingSql(const Stmt& s) {
+  const std::string& name = s.sql.tables[0].name;
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(s.paths[0], false, t)) return Report(r, name);
+  StmtTables tables;
+  std::string sql = s.sql.sql;
+  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
+  int dqs = 1;
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(t->db, sql.c_str(), -1, &q, nullptr);
+  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
+  sqlite3_finalize(q);
+  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+  tables.Release();
+  return rc == SQLITE_OK ? ZqeResult(ZQE_OK) : SqliteErrorText(rc, msg, name);
 }
 
 using Rows = std::vector<std::vector<sqlite3_value*>>;
@@ -321,15 +488,18 @@ struct RowsHolder {
 };
 
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
-ZqeResult RunSelect(const Stmt& s, const std::string& sql, const std::vector<qbe::Param>& params, Rows& rows,
+ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
                     sqlite3** keep, sqlite3_stmt** keepStmt) {
-  const std::vector<std::string>& paths = s.paths;
   Conn c;
   if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_NOMEMORY, "");
   SetupQueryConnection(c.db);
-  for (size_t i = 0; i < paths.size(); i++)
-    if (Attach(c.db, paths[i], i)) return Report(ZQE_OPENFAILED, vrplat::DosPathOf(paths[i]));
+  std::string sql = text;
+  {
+    StmtTables tables;  // the private connection keeps them until it closes
+    if (ZqeResult r = AttachTables(c.db, s, 0, sql, tables)) return r;
+    tables.Keep();
+  }
   ReadGuard guard;
   guard.s = &s;
   guard.Install(c.db);
@@ -418,7 +588,7 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
   ZqeResult r = CreateTableFile(path, 1, &b, name);
-  if (r) return Report(r, name);
+  if (r) return ReportLock(r, name);  // another user's table that it would replace is named
   Conn c;
   if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_OPENFAILED, name);
@@ -521,10 +691,12 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
     case ZQE_FLD_ALPHA: {
       const char* u = reinterpret_cast<const char*>(sqlite3_value_text(v));
       if (!u) return false;
-      std::vector<char> buf(size_t(sqlite3_value_bytes(v)) + 2, 0);
-      FromUtf8(t, u, std::strlen(u), buf.data(), buf.size());
-      if (std::strlen(buf.data()) >= size_t(d.length)) return false;  // longer than the field
-      std::memcpy(out, buf.data(), std::strlen(buf.data()) + 1);
+      // A letter the table's character set lacks is refused, never stored as '?'.
+      bool lost = false;
+      std::string a = IsAscii(u, std::strlen(u)) ? std::string(u) : Utf8ToDriver(t.ld, u, std::strlen(u), &lost);
+      a.resize(std::strlen(a.c_str()));
+      if (lost || a.size() >= size_t(d.length)) return false;  // or longer than the field
+      std::memcpy(out, a.c_str(), a.size() + 1);
       return true;
     }
     case ZQE_FLD_SHORT: {
@@ -859,8 +1031,9 @@ std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& 
     // The stored sort keys of a table's text indexes are no fields ("SELECT *" gives them).
     if (origin && std::strncmp(origin, "zqe_sort_key_of_field_", 22) == 0) continue;
     s.answerCols.push_back(i);
-    if (dbName && origin && std::strncmp(dbName, "zqe_t", 5) == 0) {
-      size_t k = size_t(std::atoi(dbName + 5));
+    const char* table = sqlite3_column_table_name(q, i);
+    size_t k = 0;
+    if (dbName && origin && table && TableOfColumn(dbName, table, false, &k)) {
       std::shared_ptr<Table> t;
       if (k < s.paths.size() && ShareTable(s.paths[k], true, t) == ZQE_OK)
         for (const Field& f : t->fields)
@@ -918,9 +1091,19 @@ std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& 
 ZqeResult PrepareSql(Stmt& s, const std::string& text) {
   qbe::Error e;
   qbe::SqlStatement st;
-  if (qbe::TranslateSql(text, st, e)) return ReportQuery(e);
+  // SQL text is in the session's code page, as query texts are; the translator and SQLite
+  // read UTF-8. Table names and error contexts go back to the code page.
+  if (qbe::TranslateSql(vrplat::AnsiToUtf8(text.c_str()), st, e)) {
+    e.table = vrplat::Utf8ToAnsi(e.table.c_str());
+    e.field = vrplat::Utf8ToAnsi(e.field.c_str());
+    e.text = vrplat::Utf8ToAnsi(e.text.c_str());
+    return ReportQuery(e);
+  }
   std::vector<std::string> names;
-  for (auto& t : st.tables) names.push_back(t.name);
+  for (auto& t : st.tables) {
+    t.name = vrplat::Utf8ToAnsi(t.name.c_str());
+    names.push_back(t.name);
+  }
   std::vector<qbe::Source> sources;
   if (st.kind >= qbe::SqlStatement::CreateTable) {
     // Definitions: the engine's own operations check their table when they run.
@@ -941,13 +1124,20 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
     if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       return Report(ZQE_NOMEMORY, "");
     SetupQueryConnection(c.db);
-    for (size_t i = 0; i < s.paths.size(); i++)
-      if (Attach(c.db, s.paths[i], i)) return Report(ZQE_OPENFAILED, names[i]);
+    std::string sql = s.sql.sql;
+    {
+      StmtTables tables;  // the private connection keeps them until it closes
+      if (ZqeResult r = AttachTables(c.db, s, 0, sql, tables)) {
+        s.ready = false;
+        return r;
+      }
+      tables.Keep();
+    }
     ReadGuard guard;
     guard.s = &s;
     guard.Install(c.db);
     sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(c.db, s.sql.sql.c_str(), -1, &q, nullptr);
+    int rc = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr);
     sqlite3_set_authorizer(c.db, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       s.ready = false;
@@ -962,6 +1152,11 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
     Rows none;
     s.answer = SqlAnswerFields(s, q, none);
     sqlite3_finalize(q);
+  } else if (s.sql.kind != qbe::SqlStatement::Select && s.sql.kind < qbe::SqlStatement::CreateTable) {
+    if (ZqeResult r = CheckChangingSql(s)) {
+      s.ready = false;
+      return r;
+    }
   }
   return ZQE_OK;
 }
@@ -971,7 +1166,7 @@ ZqeResult PrepareSql(Stmt& s, const std::string& text) {
 bool FieldOfType(const qbe::SqlColumnDef& c, ZqeFieldDesc& d) {
   std::memset(&d, 0, sizeof d);
   const std::string& t = c.type;
-  if (c.name.empty() || c.name.size() > 31) return false;
+  if (c.name.empty() || vrplat::Utf8ToAnsi(c.name.c_str()).size() > 31) return false;
   std::strncpy(d.name, vrplat::Utf8ToAnsi(c.name.c_str()).c_str(), 31);
   if (t == "CHAR" || t == "VARCHAR" || t == "CHARACTER") {
     d.type = ZQE_FLD_ALPHA;
@@ -1020,7 +1215,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!FieldOfType(c, d)) {
           Report(ZQE_BADFIELDTYPE, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, c.name);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(c.name.c_str()));
           return ZQE_BADFIELDTYPE;
         }
         d.fieldNum = WORD(fields.size() + 1);
@@ -1035,7 +1230,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!n || ix.keyFieldCount >= 16) {
           Report(ZQE_QRYFIELDNOTFOUND, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, k);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(k.c_str()));
           return ZQE_QRYFIELDNOTFOUND;
         }
         ix.keyFields[ix.keyFieldCount++] = n;
@@ -1060,7 +1255,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
       ZqeIndexDesc ix;
       std::memset(&ix, 0, sizeof ix);
       std::string ixName = vrplat::Utf8ToAnsi(st.indexName.c_str());
-      if (ixName.size() > 31) return Report(ZQE_INVALIDPARAM, st.indexName);
+      if (ixName.size() > 31) return Report(ZQE_INVALIDPARAM, ixName);
       std::strcpy(ix.name, ixName.c_str());
       for (auto& k : st.keyColumns) {
         WORD n = 0;
@@ -1069,7 +1264,7 @@ ZqeResult ExecuteDefinition(Stmt& s) {
         if (!n || ix.keyFieldCount >= 16) {
           Report(ZQE_QRYFIELDNOTFOUND, name);
           SetErrorContextEntry(3, name);
-          SetErrorContextEntry(4, k);
+          SetErrorContextEntry(4, vrplat::Utf8ToAnsi(k.c_str()));
           return ZQE_QRYFIELDNOTFOUND;
         }
         ix.keyFields[ix.keyFieldCount++] = n;
@@ -1112,11 +1307,9 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   ZqeResult r = ShareTable(s.paths[0], false, t);
   if (r) return Report(r, name);
   if (!t->writable) return Report(ZQE_READONLYFIELD, name);
-  for (size_t i = 1; i < s.paths.size(); i++)
-    if (Attach(t->db, s.paths[i], i)) {
-      for (size_t k = 1; k < i; k++) Detach(t->db, k);
-      return Report(ZQE_OPENFAILED, s.sql.tables[i].name);
-    }
+  StmtTables tables;
+  std::string sql = s.sql.sql;
+  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
   WriteJob job;
   job.kind = s.sql.kind == qbe::SqlStatement::Delete   ? WriteKind::Delete
              : s.sql.kind == qbe::SqlStatement::Update ? WriteKind::Change
@@ -1143,7 +1336,6 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     int dqs = 1;
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    std::string sql = s.sql.sql;
     while (!sql.empty() && (sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
     ReadGuard guard;
     guard.s = &s;
@@ -1154,7 +1346,7 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
     if (rc == SQLITE_AUTH && !guard.field.empty()) {
       EndWrite(*t, ZQE_NOFIELDRIGHTS);
-      for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+      tables.Release();
       return guard.Refused();
     }
     if (rc == SQLITE_OK) {
@@ -1172,8 +1364,9 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
   sqlite3_finalize(q);
   EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
-  for (size_t i = 1; i < s.paths.size(); i++) Detach(t->db, i);
+  tables.Release();
   if (r) {
+    if (rc == SQLITE_ERROR) return SqliteErrorText(rc, msg, name);  // the tables changed since it was prepared
     Report(r, name);
     SetErrorContextEntry(1, msg);
     return r;
@@ -1376,6 +1569,16 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
   }
   std::vector<std::string> held;
   DWORD session = S().currentSession;
+  auto tableName = [&s](size_t i) { return StmtTableName(s, i); };
+  // A table deleted since the statement was prepared is not found (a definition checks
+  // its own table when it runs).
+  if (s.lang == ZQE_LANG_QBE || s.sql.kind < qbe::SqlStatement::CreateTable)
+    for (size_t i = 0; i < s.paths.size(); i++)
+      if (!FileExists(s.paths[i])) {
+        Report(ZQE_NOSUCHTABLE, tableName(i));
+        SetErrorContextEntry(3, tableName(i));
+        return ZQE_NOSUCHTABLE;
+      }
   if (s.restart == ZQE_QRESTART_LOCK) {
     if (s.lang == ZQE_LANG_QBE)
       if (ZqeResult r = CompileQbe(s)) return r;  // the tables as they are now
@@ -1384,9 +1587,7 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
       if (std::find(held.begin(), held.end(), paths[i]) != held.end()) continue;
       if (ZqeResult r = HoldTable(session, paths[i], ZQE_TLOCK_READ)) {
         for (auto& p : held) ReleaseTable(session, p, ZQE_TLOCK_READ);
-        std::string name = s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
-                                                  : (i < s.sql.tables.size() ? s.sql.tables[i].name : "");
-        return ReportLock(r, name);
+        return ReportLock(r, tableName(i));
       }
       held.push_back(paths[i]);
     }

@@ -578,3 +578,46 @@ TEST_F(Filters, SharedOperandsCompileOnceAndTheirExpansionIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long lists of alternatives or conditions, which the system's filter compiler builds as a
+// chain of ORs or ANDs (left-deep), give their records however long the chain is.
+TEST_F(Filters, LongChainsOfAlternativesAndConditionsSelectTheirRecords) {
+  // Each term compares the one field node with a constant; leftDeep: ((t0 op t1) op t2) ...
+  auto chain = [](WORD field, const char* name, DWORD cmp, DWORD join, int terms, int step, bool leftDeep) {
+    Block b;
+    WORD f = b.Field(field, name);
+    std::vector<WORD> t;
+    for (int i = 0; i < terms; i++) t.push_back(b.Bin(cmp, f, field == kQty ? b.Short(SHORT(i * step)) : b.Long(i * step)));
+    WORD x = leftDeep ? t.front() : t.back();
+    if (leftDeep)
+      for (int i = 1; i < terms; i++) x = b.Bin(join, x, t[size_t(i)]);
+    else
+      for (int i = terms - 2; i >= 0; i--) x = b.Bin(join, t[size_t(i)], x);
+    return b.Finish(x);
+  };
+  struct Chain {
+    const char* what;
+    std::vector<BYTE> block;
+    const char* where;
+  } cases[] = {
+      {"Qty = 0 or 1 or ... or 299", chain(kQty, "Qty", 3, 11, 300, 1, true), "\"Qty\" BETWEEN 0 AND 299"},
+      {"the same chained to the right", chain(kQty, "Qty", 3, 11, 300, 1, false), "\"Qty\" BETWEEN 0 AND 299"},
+      {"1000 alternatives", chain(kCode, "Code", 3, 11, 1000, 2, true), "\"Code\" % 2 = 0"},
+      {"500 conditions <> n", chain(kCode, "Code", 4, 10, 500, 1, true), "\"Code\" >= 500"},
+      {"Qty < 0 and Qty < 1 ... (blank is lower)", chain(kQty, "Qty", 6, 10, 300, 1, true), "\"Qty\" IS NULL"},
+  };
+  for (const Chain& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(Query(c.where).size(), size_t(kRows)) << "some records are left out";
+    hZqeFilter f = Add(c.block);
+    ASSERT_NE(f, 0u);
+    ASSERT_EQ(ZqeActivateFilter(cur, f), ZQE_OK);
+    EXPECT_EQ(Walk(cur), Query(c.where));
+    EXPECT_EQ(Walk(cur, true), Query(c.where));
+    ASSERT_EQ(ZqeDropFilter(cur, f), ZQE_OK);
+  }
+}
+
+}  // namespace

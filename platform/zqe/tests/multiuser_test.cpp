@@ -2,12 +2,14 @@
 // filter for one of the Child tests and the folder and role in the environment; the
 // Child tests skip themselves in an ordinary run.
 #include <signal.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "lock_fixture.h"
@@ -58,6 +60,34 @@ TEST_F(Child, Write) {
   ASSERT_EQ(GoTo(cur, 2, r.data()), ZQE_OK);
   ASSERT_EQ(ZqeDeleteRecord(cur, r.data()), ZQE_OK);
   Signal("written");
+}
+
+// Holds the table open (ZQE_MULTIUSER_HOLD "open"), with the record lock of ID 1 ("record")
+// or with a write table lock ("write") until told to let go, then reads every record
+// through the cursor it held all along.
+TEST_F(Child, HoldTableThenRead) {
+  const char* how = std::getenv("ZQE_MULTIUSER_HOLD");
+  ASSERT_TRUE(how);
+  if (std::string(how) == "record") {
+    ASSERT_EQ(GoTo(cur, 1), ZQE_OK);
+    ASSERT_EQ(ZqeGetRecord(cur, ZQE_RLOCK_WRITE, nullptr, nullptr), ZQE_OK);
+  } else if (std::string(how) == "write") {
+    ASSERT_EQ(ZqeAcquireTableLock(cur, ZQE_TLOCK_WRITE), ZQE_OK);
+  }
+  Signal("held");
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (access((dir + "/release").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Rec r(cur);
+  ASSERT_EQ(ZqeSetToBegin(cur), ZQE_OK);
+  LONG n = 0;
+  while (ZqeGetNextRecord(cur, 0, r.data(), nullptr) == ZQE_OK) {
+    ++n;
+    ASSERT_EQ(r.Get<LONG>(1), n);
+    ASSERT_EQ(r.Text(2), "name" + std::to_string(n));
+  }
+  ASSERT_EQ(n, 5);
+  Signal("intact");
 }
 
 // ---- The first process ------------------------------------------------------------------
@@ -194,6 +224,90 @@ TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
   std::vector<LONG> ids;
   while (ZqeGetNextRecord(c, 0, walk.data(), nullptr) == ZQE_OK) ids.push_back(walk.Get<LONG>(1));
   EXPECT_EQ(ids, (std::vector<LONG>{1, 3, 4, 5}));
+}
+
+// Every operation that removes or replaces a whole table is refused while another process
+// has the table open, holds one of its records or its write lock; the holder's records
+// stay, and the file stays sound for any SQLite tool.
+TEST_F(MultiUser, WholeTableOperationsLeaveATableAnotherProcessHolds) {
+  ASSERT_EQ(Create("OTHER.DB", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 20)}, {Idx(nullptr, {1})}),
+            ZQE_OK);
+  Sql("OTHER.DB", "INSERT INTO records(ID, NAME) VALUES (7, 'seven'), (8, 'eight')");
+  ZqeBatTblDesc src, dst;
+  std::memset(&src, 0, sizeof src);
+  std::memset(&dst, 0, sizeof dst);
+  std::strcpy(src.tableName, "OTHER.DB");
+  std::strcpy(dst.tableName, "ORDERS.DB");
+  src.db = dst.db = db;
+  // The table the last refusal named (as the caller named it, or its DOS path).
+  auto conflictTable = [] {
+    char table[300] = {};
+    EXPECT_EQ(ZqeGetErrorContext(3, table), ZQE_OK);
+    return std::string(table);
+  };
+  std::string named;
+  struct Case {
+    const char* what;
+    std::function<ZqeResult()> run;
+  } cases[] = {
+      {"delete", [&] { return ZqeDeleteTable(db, "ORDERS.DB", nullptr); }},
+      {"rename", [&] { return ZqeRenameTable(db, "ORDERS.DB", nullptr, "MOVED.DB"); }},
+      {"copy over", [&] { return ZqeCopyTable(db, 1, "OTHER.DB", nullptr, "ORDERS.DB"); }},
+      {"create over", [&] { return Create("ORDERS.DB", {Fld("X", ZQE_FLD_LONG)}, {}, 1); }},
+      {"batch copy over", [&] {
+         return ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 1);
+       }},
+      {"SQL DROP TABLE", [&] { return ZqeSqlExecDirect(db, ZQE_LANG_SQL, "DROP TABLE \"ORDERS.DB\"", nullptr); }},
+      {"query answer", [&] {
+         hZqeStmt q = 0;
+         ZqeResult r = ZqeQryPrepare(
+             db, ZQE_LANG_QBE, "Query\nANSWER: ORDERS.DB\n\nOTHER.DB | ID | NAME |\n | Check | Check |\n\nEndQuery\n", 0, &q);
+         if (!r) r = ZqeQryRun(q);
+         named = conflictTable();
+         ZqeQryFree(&q);
+         return r;
+       }},
+      {"answer of a cursor", [&] {
+         hZqeCur c = Open("OTHER.DB");
+         ZqeResult r = ZqeQryInstantiateAnswer(0, c, "ORDERS.DB", nullptr, 1, nullptr);
+         named = conflictTable();
+         ZqeCloseCursor(&c);
+         return r;
+       }},
+  };
+  bool shell = access(StockShell(), X_OK) == 0;
+  if (!shell) std::printf("note: %s is missing; the integrity checks in the stock shell are skipped\n", StockShell());
+  for (const char* how : {"open", "record", "write"}) {
+    SCOPED_TRACE(how);
+    unlink((dir + "/held").c_str());
+    unlink((dir + "/release").c_str());
+    unlink((dir + "/intact").c_str());
+    setenv("ZQE_MULTIUSER_HOLD", how, 1);
+    pid_t child = Start("HoldTableThenRead");
+    unsetenv("ZQE_MULTIUSER_HOLD");
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitFor("held"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      named.clear();
+      ZqeResult r = c.run();
+      EXPECT_TRUE(r == ZQE_TABLEINUSE || r == ZQE_LOCKED) << r;
+      if (named.empty()) named = conflictTable();
+      EXPECT_TRUE(named.size() >= 9 && strcasecmp(named.c_str() + named.size() - 9, "ORDERS.DB") == 0) << named;
+      EXPECT_EQ(Sql("ORDERS.DB", "SELECT count(*) FROM records WHERE NAME = 'name' || ID AND ID BETWEEN 1 AND 5"), 5);
+      EXPECT_FALSE(Exists("MOVED.DB"));
+      if (shell) {
+        EXPECT_EQ(RunStockShell(dir + "/ORDERS.DB", "PRAGMA integrity_check"), "ok");
+      }
+    }
+    std::ofstream(dir + "/release") << "1";
+    EXPECT_EQ(ExitCode(child), 0);
+    EXPECT_TRUE(WaitFor("intact", 1)) << "the holder's cursor read other records";
+  }
+  // Once nobody holds it, the same operations go through.
+  EXPECT_EQ(ZqeRenameTable(db, "ORDERS.DB", nullptr, "MOVED.DB"), ZQE_OK);
+  EXPECT_EQ(ZqeDeleteTable(db, "MOVED.DB", nullptr), ZQE_OK);
 }
 
 }  // namespace

@@ -126,3 +126,78 @@ TEST_F(Ranges, KeySearchInsideADescendingRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// On an index whose fields go different ways, the low key is the low end by value on
+// every field, as on a wholly descending index.
+class MixedRanges : public ZqeDir {};
+
+TEST_F(MixedRanges, TheEndsAreByValueOnEachField) {
+  ZqeIndexDesc upDown = Idx("CityUpNDown", {1, 2}), downUp = Idx("CityDownNUp", {1, 2});
+  upDown.descFields[1] = 1;
+  downUp.descFields[0] = 1;
+  ASSERT_EQ(Create("M", {Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("N", ZQE_FLD_LONG), Fld("Id", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {1, 2, 3}), upDown, downUp}),
+            ZQE_OK);
+  hZqeCur c = Open("M");
+  struct Row {
+    const char* city;
+    LONG n;  // -1 blank
+  } rows[] = {{"Bergen", 5}, {"Oslo", 5}, {"Oslo", 10}, {"Oslo", 30}, {"Oslo", 50},
+              {"Oslo", 60},  {"Oslo", -1}, {"Rome", 20}};
+  Rec r(c);
+  LONG id = 0;
+  for (const Row& w : rows) {
+    r.Clear();
+    r.PutText(1, w.city);
+    if (w.n >= 0) r.Put<LONG>(2, w.n);
+    r.Put<LONG>(3, ++id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  struct Case {
+    const char* index;
+    Row low;
+    WORD lowFields, lowIncl;
+    Row high;
+    WORD highFields, highIncl;
+    const char* walk;
+  } cases[] = {
+      {"CityUpNDown", {"Oslo", 10}, 2, 1, {"Oslo", 50}, 2, 1, "Oslo 50,Oslo 30,Oslo 10,"},
+      {"CityUpNDown", {"Oslo", 10}, 2, 0, {"Oslo", 50}, 2, 0, "Oslo 30,"},
+      {"CityUpNDown", {"Oslo", 0}, 1, 1, {"Oslo", 0}, 1, 1, "Oslo 60,Oslo 50,Oslo 30,Oslo 10,Oslo 5,Oslo -,"},
+      {"CityUpNDown", {"Bergen", 5}, 2, 1, {"Oslo", 10}, 2, 1, "Bergen 5,Oslo 10,Oslo 5,Oslo -,"},
+      {"CityUpNDown", {"Oslo", -1}, 2, 1, {"Oslo", 5}, 2, 1, "Oslo 5,Oslo -,"},
+      {"CityUpNDown", {"Oslo", 50}, 2, 1, {"Rome", 0}, 1, 1, "Oslo 60,Oslo 50,Rome 20,"},
+      {"CityDownNUp", {"Oslo", 10}, 2, 1, {"Oslo", 50}, 2, 1, "Oslo 10,Oslo 30,Oslo 50,"},
+      {"CityDownNUp", {"Bergen", 0}, 1, 1, {"Oslo", 5}, 2, 1, "Oslo -,Oslo 5,Bergen 5,"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(std::string(cs.index) + " " + cs.low.city + " " + std::to_string(cs.low.n) + " .. " + cs.high.city +
+                 " " + std::to_string(cs.high.n));
+    ASSERT_EQ(ZqeSwitchToIndex(c, cs.index, nullptr, 0, 0), ZQE_OK);
+    Rec low(c), high(c);
+    low.PutText(1, cs.low.city);
+    if (cs.low.n >= 0) low.Put<LONG>(2, cs.low.n);
+    high.PutText(1, cs.high.city);
+    if (cs.high.n >= 0) high.Put<LONG>(2, cs.high.n);
+    ASSERT_EQ(ZqeSetRange(c, 0, cs.lowFields, 0, low.data(), cs.lowIncl, cs.highFields, 0, high.data(), cs.highIncl),
+              ZQE_OK);
+    std::string walk;
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK)
+      walk += r.Text(1) + " " + (r.IsBlank(2) ? std::string("-") : std::to_string(r.Get<LONG>(2))) + ",";
+    EXPECT_EQ(walk, cs.walk);
+    std::string back;
+    ASSERT_EQ(ZqeSetToEnd(c), ZQE_OK);
+    while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK)
+      back = r.Text(1) + " " + (r.IsBlank(2) ? std::string("-") : std::to_string(r.Get<LONG>(2))) + "," + back;
+    EXPECT_EQ(back, cs.walk);
+    DWORD count = 0;
+    ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+    EXPECT_EQ(count, DWORD(std::count(walk.begin(), walk.end(), ',')));
+  }
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace

@@ -1053,3 +1053,233 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// SQL text is in the session's code page, as query texts are: values and field names with
+// its letters go through INSERT, UPDATE, WHERE and SELECT as they do through a query, and a
+// letter a table's character set lacks is refused rather than stored as '?'.
+TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
+  const std::string size = "Gr\xF6\xDF" "e", mueller = "M\xFC" "ller", ete = "\xE9t\xE9";  // code page 1252
+  ASSERT_EQ(Create("kunde.db", {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld(size.c_str(), ZQE_FLD_LONG)},
+                   {Idx(nullptr, {1})}),
+            ZQE_OK);
+  const std::string writes[] = {
+      "INSERT INTO kunde (Nr, Name, \"" + size + "\") VALUES (1, '" + mueller + "', 40)",
+      "INSERT INTO kunde (Nr, Name, " + size + ") VALUES (2, 'Zoe', 7)",
+      "UPDATE kunde SET Name = '" + ete + "' WHERE Name = 'Zoe'",
+      "UPDATE kunde SET " + size + " = " + size + " + 1 WHERE Name = '" + mueller + "'",
+      "INSERT INTO kunde (Nr, Name) SELECT Nr + 10, Name FROM kunde WHERE Name = '" + ete + "'",
+      "DELETE FROM kunde WHERE Name = '" + ete + "' AND Nr > 10",
+  };
+  for (const std::string& w : writes) EXPECT_EQ(RunSql(w, nullptr), ZQE_OK) << w;
+  // Stored in the table's characters, as any SQLite tool reads them.
+  EXPECT_EQ(SqlText("kunde.db", "SELECT group_concat(Name || '=' || \"Gr\xC3\xB6\xC3\x9F" "e\", ',') FROM records"),
+            "M\xC3\xBCller=41,\xC3\xA9t\xC3\xA9=7");
+  struct Case {
+    std::string sql, query;
+    std::string rows;
+  } cases[] = {
+      {"SELECT Name, " + size + " FROM kunde WHERE Name = '" + mueller + "'",
+       "kunde.db | Name | " + size + " |\n | Check " + mueller + " | Check |\n", mueller + "|41;"},
+      {"SELECT Name, \"" + size + "\" FROM kunde WHERE Name = '" + ete + "'",
+       "kunde.db | Name | " + size + " |\n | Check " + ete + " | Check |\n", ete + "|7;"},
+      {"SELECT Name, " + size + " FROM kunde WHERE " + size + " > 20",
+       "kunde.db | Name | " + size + " |\n | Check | Check > 20 |\n", mueller + "|41;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Answer s, q;
+    ASSERT_EQ(RunSql(c.sql, &s, ":PRIV:SQLANS.DB"), ZQE_OK);
+    ASSERT_EQ(RunQbe("Query\n\n" + c.query + "\nEndQuery\n", &q), ZQE_OK);
+    EXPECT_EQ(Rows(s), c.rows);
+    EXPECT_EQ(Rows(q), Rows(s));
+    EXPECT_EQ(Names(s), "Name," + size);
+    EXPECT_EQ(Names(q), Names(s));
+  }
+  // A field the table lacks is named in the code page.
+  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, "SELECT \"Gr\xF6\xDF" "er\" FROM kunde", nullptr), ZQE_QRYFIELDNOTFOUND);
+  char field[300] = {};
+  ASSERT_EQ(ZqeGetErrorContext(4, field), ZQE_OK);
+  EXPECT_EQ(std::string(field), "Gr\xF6\xDF" "er");
+
+  // A table of code page 437 has no euro sign: the statement is refused and writes nothing.
+  std::vector<ZqeFieldDesc> fields = {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  ZqeFieldDesc opt = Fld("LANGDRIVER", ZQE_FLD_ALPHA, 0, 32);
+  opt.offset = 0;
+  opt.length = 6;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "oem.db");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.optParamCount = 1;
+  b.optParamDescs = &opt;
+  b.optParamValues = "ascii";
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  EXPECT_EQ(RunSql("INSERT INTO oem (Nr, Name) VALUES (1, '" + mueller + "')", nullptr), ZQE_OK);
+  EXPECT_NE(RunSql("INSERT INTO oem (Nr, Name) VALUES (2, '5 \x80')", nullptr), ZQE_OK);
+  EXPECT_NE(RunSql("UPDATE oem SET Name = '\x80'", nullptr), ZQE_OK);
+  EXPECT_EQ(SqlText("oem.db", "SELECT group_concat(Nr || Name) FROM records"), "1M\xC3\xBCller");
+}
+
+}  // namespace
+
+namespace {
+
+// A changing statement naming a field its tables lack is refused when it is prepared, with
+// the field as the context, as a SELECT is; nothing is written.
+TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
+  const char* const texts[] = {
+      "UPDATE orders SET Nope = 1",
+      "UPDATE orders SET Amount = Nope + 1",
+      "INSERT INTO orders (\"Order No\", Nope) VALUES (30, 1)",
+      "INSERT INTO orders (\"Order No\", Amount) SELECT \"Cust No\", Nope FROM customer",
+      "DELETE FROM orders WHERE Nope = 1",
+      "SELECT Nope FROM orders",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    hZqeStmt s = 0;
+    ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s), ZQE_OK);
+    EXPECT_EQ(ZqeSqlPrepare(s, text), ZQE_QRYFIELDNOTFOUND);
+    char field[300] = {};
+    ASSERT_EQ(ZqeGetErrorContext(4, field), ZQE_OK);
+    EXPECT_STREQ(field, "Nope");
+    hZqeCur c = 0;
+    EXPECT_EQ(ZqeSqlExecute(s, &c), ZQE_QRYNOTPREPARED);
+    EXPECT_EQ(ZqeSqlFreeStmt(s), ZQE_OK);
+  }
+  EXPECT_EQ(Count("orders.db"), 8u);
+  EXPECT_EQ(Sql("orders.db", "SELECT count(*) FROM records WHERE Amount IN (50, 150, 250, 120, 80, 300, 500)"), 8);
+  // The same statements with the field there prepare and run.
+  EXPECT_EQ(RunSql("UPDATE orders SET Amount = Amount + 1 WHERE \"Order No\" = 10", nullptr), ZQE_OK);
+  EXPECT_EQ(RunSql("DELETE FROM orders WHERE Amount = 51", nullptr), ZQE_OK);
+  EXPECT_EQ(Count("orders.db"), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+// A statement whose table was deleted after it was prepared answers "not found" with the
+// table, when it runs.
+TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
+  struct Case {
+    WORD lang;
+    const char* text;
+  } cases[] = {
+      {ZQE_LANG_SQL, "SELECT Amount FROM gone"},
+      {ZQE_LANG_SQL, "SELECT o.Amount FROM orders o, gone g WHERE o.\"Order No\" = g.\"Order No\""},
+      {ZQE_LANG_SQL, "UPDATE gone SET Amount = 1"},
+      {ZQE_LANG_SQL, "DELETE FROM gone"},
+      {ZQE_LANG_SQL, "INSERT INTO orders (\"Order No\") SELECT \"Order No\" + 100 FROM gone"},
+      {ZQE_LANG_QBE, "Query\n\ngone.db | Amount |\n | Check |\n\nEndQuery\n"},
+      {ZQE_LANG_QBE, "Query\n\ngone.db | Amount |\n | changeto 1 |\n\nEndQuery\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(ZqeCopyTable(db, 1, "orders.db", nullptr, "gone.db"), ZQE_OK);
+    hZqeStmt s = 0;
+    ASSERT_EQ(ZqeQryPrepare(db, c.lang, c.text, 0, &s), ZQE_OK);
+    ASSERT_EQ(ZqeDeleteTable(db, "gone.db", nullptr), ZQE_OK);
+    EXPECT_EQ(ZqeQryRun(s), ZQE_NOSUCHTABLE);
+    char table[300] = {};
+    ASSERT_EQ(ZqeGetErrorContext(3, table), ZQE_OK);
+    EXPECT_STRCASEEQ(table, c.lang == ZQE_LANG_SQL ? "gone" : "gone.db");
+    EXPECT_FALSE(Exists("gone.db")) << "nothing made in its place";
+    ZqeQryFree(&s);
+  }
+  EXPECT_EQ(Count("orders.db"), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// Statements over more tables than SQLite attaches to one connection: 11 or 14 different
+// tables, or one table named 41 times, are read like a few; past what one statement can
+// join the answer names the cause.
+TEST_F(StmtTest, StatementsOverManyTables) {
+  for (int i = 1; i <= 14; i++) {
+    std::string name = "T" + std::to_string(i) + ".DB";
+    ASSERT_EQ(Create(name.c_str(), {Fld("K", ZQE_FLD_LONG), Fld("V", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}), ZQE_OK);
+    Fill(name.c_str(), 2, [&](Rec& r, size_t k) {
+      r.Put<LONG>(1, LONG(k + 1));
+      r.Put<LONG>(2, LONG(i * (k + 1)));
+    });
+  }
+  // SELECT the sum of V over tables first..last (or table 1 n times) joined on K, K = 1.
+  auto join = [](int n, bool same, const std::string& head) {
+    std::string sum, from, where;
+    for (int i = 1; i <= n; i++) {
+      std::string a = "a" + std::to_string(i);
+      sum += (i > 1 ? " + " : "") + a + ".V";
+      from += (i > 1 ? ", " : "") + std::string("T") + std::to_string(same ? 1 : i) + " " + a;
+      where += (i > 1 ? " AND a1.K = " + a + ".K" : std::string("a1.K = 1"));
+    }
+    return head + sum + " FROM " + from + " WHERE " + where;
+  };
+  struct Case {
+    int tables;
+    bool same;
+    const char* rows;
+  } cases[] = {{11, false, "66;"}, {14, false, "105;"}, {41, true, "41;"}, {9, false, "45;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tables) + (c.same ? " uses of one table" : " tables"));
+    Answer a;
+    ASSERT_EQ(RunSql(join(c.tables, c.same, "SELECT "), &a), ZQE_OK);
+    EXPECT_EQ(Rows(a), c.rows);
+  }
+  // The same through a query by example: 14 tables tied by an example element.
+  std::string q = "Query\n\nT1.DB | K | V |\n | _k, 2 | Check |\n\n";
+  for (int i = 2; i <= 14; i++) q += "T" + std::to_string(i) + ".DB | K | V |\n | _k | Check |\n\n";
+  Answer qa;
+  ASSERT_EQ(RunQbe(q + "EndQuery\n", &qa), ZQE_OK);
+  EXPECT_EQ(Rows(qa), "2|4|6|8|10|12|14|16|18|20|22|24|26|28;");
+  // A changing statement that reads 13 other tables.
+  ASSERT_EQ(RunSql(join(13, false, "INSERT INTO T14 (K, V) SELECT a1.K + 100, "), nullptr), ZQE_OK);
+  EXPECT_EQ(Sql("T14.DB", "SELECT V FROM records WHERE K = 101"), 91);
+  ASSERT_EQ(RunSql("UPDATE T14 SET V = 0 WHERE K IN (SELECT a1.K FROM T1 a1, T2 a2, T3 a3, T4 a4, T5 a5, T6 a6, "
+                   "T7 a7, T8 a8, T9 a9, T10 a10, T11 a11, T12 a12 WHERE a1.K = 2 AND a12.K = 2)",
+                   nullptr),
+            ZQE_OK);
+  EXPECT_EQ(SqlText("T14.DB", "SELECT group_concat(K || '=' || V) FROM records"), "1=14,2=0,101=91");
+  // More than one statement can join.
+  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, join(70, true, "SELECT ").c_str(), nullptr), ZQE_OPENTABLELIMIT);
+  // A table read past the attached ones keeps its field rights and its field descriptions.
+  std::vector<ZqeFieldDesc> f = {Fld("K", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+  ZqeSecDesc aux;
+  std::memset(&aux, 0, sizeof aux);
+  std::strcpy(aux.password, "Clerk8");
+  aux.tableRights = 31;
+  aux.fieldRights[1] = 2;  // Salary: nothing
+  ZqeCreateBlock b = Block("STAFF.DB", f, ix);
+  std::strcpy(b.password, "Owner98");
+  b.protect = 1;
+  b.secCount = 1;
+  b.secs = &aux;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(ZqeAddPassword("Clerk8"), ZQE_OK);
+  ASSERT_EQ(RunSql("INSERT INTO STAFF (K, Name) VALUES (1, 'Ann')", nullptr), ZQE_OK);
+  std::string tables = " FROM ", tied = " WHERE s.K = 1";
+  for (int i = 1; i <= 12; i++) {
+    std::string n = std::to_string(i);
+    tables += "T" + n + " a" + n + ", ";
+    tied += " AND a" + n + ".K = s.K";
+  }
+  tables += "STAFF s" + tied;  // the protected table is the thirteenth file
+  EXPECT_EQ(RunSql("SELECT s.Salary" + tables, nullptr), ZQE_NOFIELDRIGHTS);
+  EXPECT_EQ(RunSql("SELECT a1.V" + tables + " AND s.Salary > 1", nullptr), ZQE_NOFIELDRIGHTS);
+  Answer staff;
+  ASSERT_EQ(RunSql("SELECT s.Name, a12.V" + tables, &staff), ZQE_OK);
+  EXPECT_EQ(Rows(staff), "Ann|12;");
+  ASSERT_EQ(staff.fields.size(), 2u);
+  EXPECT_EQ(WORD(staff.fields[0].type), ZQE_FLD_ALPHA);
+  EXPECT_EQ(SHORT(staff.fields[0].units1), 20);
+  for (int i = 1; i <= 14; i++) EXPECT_EQ(Count(("T" + std::to_string(i) + ".DB").c_str()), i == 14 ? 3u : 2u);
+}
+
+}  // namespace

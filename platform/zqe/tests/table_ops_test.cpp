@@ -369,3 +369,39 @@ TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Table names find their file whatever the case of its letters, the code page's letters too,
+// in every operation that names a table, as DOS names do.
+TEST_F(TableOps, TableNamesMatchTheirFileWithoutCase) {
+  MakeTable("Plain", 3);
+  MakeTable("\xDC" "ber", 2);  // "Über" in code page 1252
+  struct Case {
+    const char* name;
+    DWORD count;
+  } cases[] = {{"PLAIN", 3}, {"plain.db", 3}, {"pLaIn.Db", 3}, {"\xFC" "BER", 2}, {"\xFC" "ber.db", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Count(c.name), c.count);
+    std::string sql = std::string("SELECT count(*) AS n FROM \"") + c.name + "\"";
+    hZqeCur answer = 0;
+    ASSERT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, sql.c_str(), &answer), ZQE_OK);
+    Rec r(answer);
+    ASSERT_EQ(ZqeGetNextRecord(answer, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(1), LONG(c.count));
+    ZqeCloseCursor(&answer);
+    // No second table beside it under the other case.
+    EXPECT_EQ(Create(c.name, {Fld("Id", ZQE_FLD_LONG)}, {}, 0), ZQE_FILEEXISTS);
+  }
+  ASSERT_EQ(ZqeCopyTable(db, 0, "PLAIN", nullptr, "\xFC" "BER"), ZQE_FILEEXISTS);
+  ASSERT_EQ(ZqeCopyTable(db, 1, "PLAIN", nullptr, "\xFC" "BER"), ZQE_OK);
+  EXPECT_EQ(Count("\xDC" "ber"), 3u);
+  ASSERT_EQ(ZqeRenameTable(db, "plain", nullptr, "Other"), ZQE_OK);
+  EXPECT_FALSE(Exists("Plain.DB"));
+  EXPECT_TRUE(Exists("Other.DB"));
+  ASSERT_EQ(ZqeDeleteTable(db, "\xFC" "BER.DB", nullptr), ZQE_OK);
+  EXPECT_FALSE(Exists("\xC3\x9C" "ber.DB"));
+}
+
+}  // namespace

@@ -65,7 +65,12 @@ inline std::string RunStockShell(const std::string& path, const std::string& sql
 // Every table file left in a folder (an SQLite file with the engine's table description,
 // not damaged on purpose) passes the stock shell's integrity check.
 inline void CheckTablesWithStockShell(const std::string& folder) {
-  if (access(StockShell(), X_OK) != 0) return;
+  if (access(StockShell(), X_OK) != 0) {
+    static bool told = false;
+    if (!told) std::printf("note: %s is missing (tools/install-deps.sh installs it); the integrity checks in the stock shell are skipped\n", StockShell());
+    told = true;
+    return;
+  }
   DIR* d = opendir(folder.c_str());
   if (!d) return;
   std::vector<std::string> files;

@@ -24,6 +24,7 @@ enum : WORD {
   ZQE_NOTFOUND = 8710,
   ZQE_INDEXNOTFOUND = 9997,
   ZQE_NOMEMORY = 9473,
+  ZQE_OPENTABLELIMIT = 9483,   // more tables than one statement can read at once
   ZQE_OPENFAILED = 9988,       // the file could not be opened or created
   ZQE_NOTATABLE = 8962,        // the file is not a table, or it is damaged
   ZQE_FILEEXISTS = 13057,       // the table exists and overwriting was not asked for
