@@ -58,22 +58,68 @@ const char* textAt(std::uint32_t cell) {
 // The kinds of stack words (kelStackTags).
 constexpr std::uint8_t kValueCell = 1, kCodeCell = 2;  // 0: a number
 
-// A word as a native argument: a value cell becomes the checked pointer to its value; a number
-// stays the number it is. A text of the code (opPushRefCode) is read only by the slot that
-// assigns a C text (`text`); to any other routine it is refused, as it might be written.
-inline Word nativeArg(std::uint32_t word, std::uint8_t kind, bool text) {
-  if (kind == kValueCell) return reinterpret_cast<Word>(valueAt(word));
-  if (kind == kCodeCell) {
-    if (!text) internalError(__LINE__);
-    return reinterpret_cast<Word>(textAt(word));
+// What the parameters of a slot routine are (parameter 0 being the receiver): bit k of numbers
+// set when parameter k is a C number, text when parameter 1 is a C text (the slot that assigns
+// one). Every other parameter is a value.
+struct SlotParams {
+  std::uint8_t numbers;
+  bool text;
+};
+SlotParams gSlotParams[kSlotExtent];
+// Read once: the value layer's own slots that take integers (the destructor's and assignment's
+// flags, a 32-bit integer, the pairs of a Point), and every virtual method of the vocabulary
+// whose parameter is of a C type (the property ids of the property slots).
+void initSlotParams() {
+  static bool done = false;
+  if (done) return;
+  gSlotParams[kelSlotDestructor].numbers |= 1u << 1;
+  gSlotParams[kelSlotAssign].numbers |= 1u << 2;
+  gSlotParams[kelSlotAssignValueProp].numbers |= 1u << 2;
+  gSlotParams[kelSlotAssignLong].numbers |= 1u << 1;
+  gSlotParams[kelSlotAssignLongPair].numbers |= (1u << 1) | (1u << 2);
+  gSlotParams[kelSlotAssignLongPair + 1].numbers |= (1u << 1) | (1u << 2);
+  gSlotParams[kelSlotAssignString].text = true;
+  kelExternalClassDefinition* const* classes = GetRtlClassInfo();
+  for (int id = 0; classes && id < kelClassIdSlots; ++id) {
+    const kelExternalClassDefinition* c = classes[id];
+    if (!c || !c->classMethodVector) continue;
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      if (!(e.methodFlags & kelMethodVirtual) || e.methodNumber < 0 || e.methodNumber >= c->cMethodVector) continue;
+      const std::int32_t dispatch = c->classMethodVector[e.methodNumber];
+      if (dispatch < 0 || dispatch % kelDispatchSlotWidth || unsigned(dispatch / kelDispatchSlotWidth) >= kSlotExtent)
+        continue;
+      for (int i = 0; i < e.cArgs && i < 7; ++i)
+        switch (e.argClasses[i]) {
+          case kelClassCWORD: case kelClassCLONG: case kelClassCDOUBLE: case kelClassCPTR: case kelClassCLONGDOUBLE:
+          case kelClassCHANDLE:
+            gSlotParams[dispatch / kelDispatchSlotWidth].numbers |= std::uint8_t(1u << (i + 1));
+            break;
+          default:
+            break;
+        }
+    }
   }
-  return Word(std::intptr_t(std::int32_t(word)));
+  done = true;
 }
-inline Word nativeArg(std::uint32_t off, bool text) {
-  return nativeArg(rd32(kelStackMemory + off), kelStackTags[off >> 2], text);
+inline SlotParams paramsOf(unsigned slotOffset) {
+  const unsigned n = slotOffset / 4;
+  return n < kSlotExtent ? gSlotParams[n] : SlotParams{};
 }
-// Whether a slot takes a C text.
-inline bool takesText(unsigned slotOffset) { return slotOffset == kelSlotAssignString * 4u; }
+
+// A word as parameter k of a slot routine: where the routine takes a C number, the number the
+// word holds; where it takes a value, the checked pointer to the value of a value cell (a text
+// of the code (opPushRefCode) only where it takes a C text). A number where a value belongs, or
+// a text that the routine might write, is refused.
+inline Word nativeArg(std::uint32_t word, std::uint8_t kind, SlotParams p, int k) {
+  if (k < 8 && (p.numbers >> k) & 1) return Word(std::intptr_t(std::int32_t(word)));
+  if (kind == kValueCell) return reinterpret_cast<Word>(valueAt(word));
+  if (kind == kCodeCell && p.text && k == 1) return reinterpret_cast<Word>(textAt(word));
+  internalError(__LINE__);
+}
+inline Word nativeArg(std::uint32_t off, SlotParams p, int k) {
+  return nativeArg(rd32(kelStackMemory + off), kelStackTags[off >> 2], p, k);
+}
 // The value of a stack word that must be a value cell.
 inline kelDatum* valueWord(std::uint32_t off) {
   if (kelStackTags[off >> 2] != kValueCell) internalError(__LINE__);
@@ -81,35 +127,35 @@ inline kelDatum* valueWord(std::uint32_t off) {
 }
 
 // The calls of one, two and three words that the object-call instructions make (words at the
-// stack offset given).
-inline std::uint32_t call1(void* fn, std::uint32_t at, bool text) {
-  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(at, text)));
+// stack offset given, the first one the receiver).
+inline std::uint32_t call1(void* fn, std::uint32_t at, SlotParams p) {
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(at, p, 0)));
 }
-inline std::uint32_t call2(void* fn, std::uint32_t at, bool text) {
-  const Word a = nativeArg(at, text), b = nativeArg(at + 4, text);
+inline std::uint32_t call2(void* fn, std::uint32_t at, SlotParams p) {
+  const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1);
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(a, b));
 }
-inline std::uint32_t call3(void* fn, std::uint32_t at, bool text) {
-  const Word a = nativeArg(at, text), b = nativeArg(at + 4, text), c = nativeArg(at + 8, text);
+inline std::uint32_t call3(void* fn, std::uint32_t at, SlotParams p) {
+  const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1), c = nativeArg(at + 8, p, 2);
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(a, b, c));
 }
 
 // The same with the words at hand (the instruction has them and their kinds in registers).
-inline void callWith(void* fn, bool text, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
-  const Word x = nativeArg(a, ta, text), y = nativeArg(b, tb, text);
+inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
+  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1);
   reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(x, y);
 }
-inline void callWith(void* fn, bool text, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb,
+inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb,
                      std::uint32_t c, std::uint8_t tc) {
-  const Word x = nativeArg(a, ta, text), y = nativeArg(b, tb, text), z = nativeArg(c, tc, text);
+  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1), z = nativeArg(c, tc, p, 2);
   reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(x, y, z);
 }
 
 // Calls a slot routine with n words (1 to 8) from a stack offset; answers the low 32 bits of
 // its result.
-std::uint32_t callWords(void* fn, std::uint32_t at, int n, bool text) {
+std::uint32_t callWords(void* fn, std::uint32_t at, int n, SlotParams p) {
   Word a[8] = {};
-  for (int i = 0; i < n; ++i) a[i] = nativeArg(at + 4 * std::uint32_t(i), text);
+  for (int i = 0; i < n; ++i) a[i] = nativeArg(at + 4 * std::uint32_t(i), p, i);
   using F8 = std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word);
   return std::uint32_t(reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
 }
@@ -351,6 +397,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
   kelFastInit();
   initValueSizes();
+  initSlotParams();
   auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
   const std::uint32_t areaBase = codeAddress & 0xFF000000u;
@@ -650,7 +697,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       if (bytes < 4 || (bytes & 3) || bytes > 32) internalError(__LINE__);
       KX_HAS(bytes / 4);
       KX_SYNC();
-      callWords(slotOf(KX_WORD(bytes / 4 - 1), KX_TAG(bytes / 4 - 1), slot), sp, bytes / 4, takesText(slot));
+      callWords(slotOf(KX_WORD(bytes / 4 - 1), KX_TAG(bytes / 4 - 1), slot), sp, bytes / 4, paramsOf(slot));
       sp += bytes;
       KX_BREAK();
       KX_NEXT();
@@ -701,7 +748,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       wr32(S + sp, b), KX_TAG(0) = tb;
       wr32(S + sp + 4, a), KX_TAG(1) = ta;
       KX_SYNC();
-      const std::uint32_t r = call2(slotOf(b, tb, slot), sp, takesText(slot));
+      const std::uint32_t r = call2(slotOf(b, tb, slot), sp, paramsOf(slot));
       sp += 8;
       KX_PUSH_CELL(r);  // the element's value
       KX_NEXT();
@@ -902,7 +949,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const kelFastOp* f;
       if (!(l && tx == kValueCell && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) &&
             kelFastBinary(*f, l, r, z)))
-        callWith(slotOf(y, ty, slot), takesText(slot), y, ty, x, tx, t, kValueCell);
+        callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, x, tx, t, kValueCell);
       sp += 4;
       wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
@@ -915,7 +962,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint32_t y = KX_WORD(0), t = F + std::uint32_t(temp);
       const std::uint8_t ty = KX_TAG(0);
       KX_SYNC();
-      callWith(slotOf(y, ty, slot), takesText(slot), y, ty, t, kValueCell);
+      callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, t, kValueCell);
       wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
       KX_NEXT();
@@ -924,7 +971,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
-      call1(slotOf(KX_TOP(), KX_TAG(0), slot), sp, takesText(slot));
+      call1(slotOf(KX_TOP(), KX_TAG(0), slot), sp, paramsOf(slot));
       sp += 4;
       KX_BREAK();
       KX_NEXT();
@@ -939,7 +986,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelDatum *s = tb == kValueCell ? operandDatum(b) : nullptr, *t;
       const kelFastOp* f;
       if (!(s && ta == kValueCell && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
-        callWith(slotOf(b, tb, slot), takesText(slot), b, tb, a, ta);
+        callWith(slotOf(b, tb, slot), paramsOf(slot), b, tb, a, ta);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -952,7 +999,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       wr32(S + sp, c), KX_TAG(0) = tc;
       wr32(S + sp + 8, a), KX_TAG(2) = ta;
       KX_SYNC();
-      call3(slotOf(c, tc, slot), sp, takesText(slot));
+      call3(slotOf(c, tc, slot), sp, paramsOf(slot));
       sp += 12;
       KX_BREAK();
       KX_NEXT();
@@ -968,7 +1015,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelDatum *s = ta == kValueCell ? operandDatum(a) : nullptr, *t;
       const kelFastOp* f;
       if (!(s && tb == kValueCell && (t = stackDatum(b)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
-        callWith(slotOf(a, ta, slot), takesText(slot), a, ta, b, tb);
+        callWith(slotOf(a, ta, slot), paramsOf(slot), a, ta, b, tb);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
