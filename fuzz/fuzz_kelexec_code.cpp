@@ -2,7 +2,7 @@
 // Input: method count (1 byte), data-block size (4 bytes), import count (1 byte) and the
 // imported entry indexes (4 bytes each), the method entry offsets (4 bytes each), then the code.
 // Code that passes is mapped read-only and each method is run, in a child with a time limit,
-// with a data block of its size and one argument word; it may fail, but never reach outside
+// with a data block of its size and two argument words; it may fail, but never reach outside
 // its areas or change its code.
 #include <cstdint>
 #include <cstdlib>
