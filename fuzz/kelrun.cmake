@@ -1,8 +1,9 @@
 # Readers of the script values: pictures from outside.
 
-# The bitmap records of the Graphic value, compiled into each target so that they are
-# instrumented; the drawing layer's reader of packed DIBs is the library's.
-set(kelrun_fuzz_picture_sources ${CMAKE_SOURCE_DIR}/kelrun/RTL/bitmaprec.cpp)
+# The bitmap records of the Graphic value and the drawing layer's reader of packed DIBs, compiled
+# into each target so that they are instrumented.
+set(kelrun_fuzz_picture_sources ${CMAKE_SOURCE_DIR}/kelrun/RTL/bitmaprec.cpp
+    ${CMAKE_SOURCE_DIR}/platform/win32/gdi/packeddib.cpp)
 
 # A graphic and a binary field's stored bytes as the database objects take them.
 vr_fuzz(graphic_field

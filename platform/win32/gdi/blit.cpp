@@ -4,7 +4,7 @@
 #include "rowpaths.h"
 #include "raster.h"
 #include "xform.h"
-#include "win32/gdisurface.h"
+#include "dibsize.h"
 
 using namespace vrgdi;
 
@@ -12,8 +12,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// Larger sections are refused as out of memory instead of being attempted.
-constexpr unsigned long long kMaxDibBytes = 256ull << 20;
 
 // Coordinates are kept to 27 bits, so that no sum of them overflows.
 bool InRange(long long v) { return v >= -(1 << 27) && v <= (1 << 27); }
@@ -170,9 +168,7 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   return true;
 }
 
-bool ValidDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
-long long DibRowBytes(long long width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // The bit-field masks of the pixels as they are kept: 5-5-5 at 16 bits, 8-8-8 at 32. A
 // header's masks are the three DWORDs at its byte 40 (after a plain information header,
@@ -265,38 +261,6 @@ void MapBox(const DcObject* dc, int& x, int& y, int& w, int& h) {
 }
 
 }  // namespace
-
-bool vrplat::gdi::ReadPackedDib(const void* bytes, size_t size, PackedDib* out, bool rowsFollow) {
-  if (!bytes || !out || size < sizeof(BITMAPINFOHEADER)) return false;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, bytes, sizeof h);
-  const int bits = h.biBitCount;
-  if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == LONG(0x80000000) ||
-      h.biPlanes != 1 || !ValidDepth(bits))
-    return false;
-  const bool packedRows = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
-  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS && !packedRows) return false;
-  if (h.biCompression == BI_BITFIELDS && bits != 16 && bits != 32) return false;
-  if (packedRows && (bits != (h.biCompression == BI_RLE8 ? 8 : 4) || h.biSizeImage == 0)) return false;
-  // The colour table: as the header says, at most the 2^bits that the pixels can name.
-  const unsigned long long most = bits <= 8 ? (1ull << bits) : 256ull;
-  const unsigned long long colours = h.biClrUsed ? h.biClrUsed : (bits <= 8 ? most : 0);
-  if (colours > most) return false;
-  // Bit-field masks follow a plain information header; longer headers hold them.
-  const unsigned long long masks = h.biCompression == BI_BITFIELDS && h.biSize < 52 ? 3 : 0;
-  const unsigned long long bitsOffset = (unsigned long long)h.biSize + (masks + colours) * sizeof(RGBQUAD);
-  const long long height = h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight;
-  const unsigned long long image =
-      packedRows ? (unsigned long long)h.biSizeImage : (unsigned long long)DibRowBytes(h.biWidth, bits) * height;
-  if (image > kMaxDibBytes || bitsOffset > size || (rowsFollow && image > size - bitsOffset)) return false;
-  out->header = h;
-  out->colours = size_t(colours);
-  out->colourOffset = h.biSize;
-  out->bitsOffset = size_t(bitsOffset);
-  out->imageBytes = size_t(image);
-  out->totalBytes = size_t(bitsOffset + image);
-  return true;
-}
 
 WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   Guard guard(TableLock());
