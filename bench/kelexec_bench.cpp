@@ -25,8 +25,9 @@ void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); 
 void ref(std::int32_t off) { u8(opPushRefStack), u32(std::uint32_t(off)); }
 
 std::int32_t gResult = 0;
-int keepResult(kelDatum* v) {
-  gResult = kelLongIntValue(v);
+// An outside procedure gets the number it is given: here the cell of the result value.
+int keepResult(std::uint32_t cell) {
+  gResult = kelLongIntValue(static_cast<kelDatum*>(kelCellPointer(cell, sizeof(kelDatum))));
   return 0;
 }
 

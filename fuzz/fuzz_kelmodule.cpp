@@ -1,6 +1,8 @@
 // The compiled-module loader over module files from outside: the input is a whole module file.
 // It is loaded, its names, document chunks and blocks are read, and it is bound (the byte-code
-// checker passes or refuses its code); no outside library is loaded and no code is run.
+// checker passes or refuses its code); no outside library is loaded. A module that binds is run
+// in a child with a time limit (its initialiser, every method, its finaliser): it may fail, but
+// never reach outside its areas or change its code.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "kelexec/module.h"
+#include "kelexec_child.h"
 
 namespace {
 // Outside procedures are never found, so binding never loads a library.
@@ -39,7 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t i = 0; i <= m->importTableCount(); ++i) m->importTable(i);
   m->releaseBlock();
   std::unique_ptr<kelexec::kelBoundModule> bound;
-  kelexec::kelBindModule(m, 0, noProcedure, bound);
+  if (kelexec::kelBindModule(m, 0, noProcedure, bound) == 0 && bound && bound->codeBase && !bound->needsCompile)
+    fuzzchild::RunInChild([&] {
+      const std::vector<std::uint8_t> before = bound->code;
+      const std::uint32_t self[] = {0};
+      if (bound->initialiser.entry) kelexec::kelCallMethodGuarded(&bound->initialiser, 0, self, 1);
+      for (const kelexec::kelBoundMethod& bm : bound->methods) {
+        const std::uint32_t args[2] = {bound->dataBase, 0};
+        kelexec::kelCallMethodGuarded(&bm.method, 0, args, 2);
+      }
+      if (bound->finaliser.entry) kelexec::kelCallMethodGuarded(&bound->finaliser, 0, self, 1);
+      if (bound->code != before) std::abort();  // the checked code was written
+    });
   bound.reset();
   m->finishLoading();
   m->release();

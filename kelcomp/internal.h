@@ -9,6 +9,7 @@
 
 #include "kelrun/kelclass.h"
 #include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
 #include "vrplat/lebytes.h"
 
 namespace kelcomp {
@@ -344,7 +345,7 @@ struct Compiler {
   std::uint32_t here() const { return std::uint32_t(code.size()); }
   // The code buffer's reservation (2 MB) less the room every instruction is given (2 KB): code
   // that reaches it ends the compile with 27034.
-  static constexpr std::size_t kCodeLimit = 0x200000 - 2048;
+  static constexpr std::size_t kCodeLimit = kelexec::kMaxModuleCode;
   [[noreturn]] void codeFull();
   void u8(std::uint8_t v) {
     if (__builtin_expect(code.size() >= kCodeLimit, 0)) codeFull();

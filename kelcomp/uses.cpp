@@ -20,14 +20,7 @@ bool isCType(int c) {
          c == kelClassCLONGDOUBLE || c == kelClassCHANDLE;
 }
 // The result kind of a C type as opConvert and opCallExtRet take it.
-int cKind(int c) {
-  switch (c) {
-    case kelClassCWORD: return 1;
-    case kelClassCDOUBLE: return 4;
-    case kelClassCLONGDOUBLE: return 5;
-    default: return 2;
-  }
-}
+int cKind(int c) { return kelexec::kelCKindOf(unsigned(c)); }
 int scalarOfClass(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
 int cWords(int c) { return c == kelClassCDOUBLE ? 2 : c == kelClassCLONGDOUBLE ? 3 : 1; }
 // The script class a native result becomes.
@@ -302,7 +295,11 @@ Value Compiler::emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint3
   }
   flushDebug();
   const std::uint32_t shape =
-      kelImportShape(words, resultKind >= 4 ? kExternalDouble : kExternalWord, callerPops);
+      kelImportShape(words,
+                     resultKind == kelexec::kCKindExtended ? kExternalExtended
+                     : resultKind == kelexec::kCKindDouble ? kExternalDouble
+                                                            : kExternalWord,
+                     callerPops);
   // The module's import tables hold 16-bit code offsets: a call further into the code cannot be
   // bound.
   if (here() + 1 > 0xFFFF) error(mOutOfMemory);

@@ -1004,6 +1004,8 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   const std::uint32_t init = r.d32(), fini = r.d32();
   if (!r.ok) return kErrModuleInternal;
   const std::uint32_t codeSize = code.size;
+  // No compiler makes more code than its buffer holds: a larger module is refused before it is read.
+  if (codeSize > kMaxModuleCode) return kErrModuleTooLarge;
   for (std::uint32_t o = 0; o < objects && r.ok; ++o) {
     if (r.w16() != kModuleSignature) return kErrModuleInternal;
     const std::uint16_t number = r.w16();
@@ -1049,14 +1051,20 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
     return kErrModuleInternal;
   b->code.assign(code.data, code.data + code.size);
 
-  // Outside procedures: the shape the compiler left at each offset becomes an outside entry.
-  std::vector<std::uint32_t> known;
-  DefaultImports defaults{form, {}, &b->libraries};
+  // Outside procedures: the import tables are read first, each call's operand (where the
+  // compiler left the call's shape) marked for the checker.
+  struct Import {
+    std::string procedure, library;
+    std::uint16_t at;
+    std::uint32_t shape;
+    std::uint32_t table;
+  };
+  std::vector<Import> imports;
+  std::vector<std::uint8_t> sites(codeSize, 0);
   for (std::uint32_t t = 1; t <= module->importTableCount(); ++t) {
     const kelModuleBlock tb = module->importTable(t);
     Reader ir{tb.data, tb.size};
     const std::uint16_t n = ir.w16();
-    bool tableMissing = false;
     for (std::uint16_t k = 0; k < n && ir.ok; ++k) {
       const std::uint8_t pl = ir.b8();
       const std::uint8_t* pn = ir.bytes(pl);
@@ -1070,58 +1078,65 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
         module->releaseBlock();
         return kErrModuleInternal;
       }
-      const std::string proc(reinterpret_cast<const char*>(pn), pl);
-      const std::string lib(reinterpret_cast<const char*>(ln), ll);
       const std::uint32_t shape = Get32(&b->code[at]);
       const int words = int(shape & 0xFF), kind = int((shape >> 8) & 0xFF);
-      if (words > 8 || (kind != kExternalWord && kind != kExternalDouble) || (shape >> 17)) {
+      if (words > 8 || (kind != kExternalWord && kind != kExternalDouble && kind != kExternalExtended) ||
+          (shape >> 17)) {
         module->releaseBlock();
         return kErrModuleInternal;
       }
-      if (tableMissing) {  // the rest of a table whose procedure is missing stays unbound
-        wr32(&b->code[at], 0);
-        continue;
-      }
-      int error = 0;
-      void* address = resolver ? resolver(lib.c_str(), proc.c_str(), &error)
-                               : defaults.resolve(lib, proc.c_str(), &error);
-      if (error) {
-        module->releaseBlock();
-        return error;
-      }
-      if (!address) {
-        kelTFObjectLog(form, kErrImportMissing, proc.c_str(), lib.c_str());
-        b->importMissing = true;
-        tableMissing = true;
-        wr32(&b->code[at], 0);
-        continue;
-      }
-      const std::uint32_t index = kelRegisterExternal({address, words, kind, (shape & 0x10000) ? 1 : 0});
-      if (!index) {
-        module->releaseBlock();
-        return kErrModuleMemory;
-      }
-      b->externals.push_back(index);
-      known.push_back(index);
-      wr32(&b->code[at], index);
+      sites[at] = 1;
+      imports.push_back(Import{std::string(reinterpret_cast<const char*>(pn), pl),
+                               std::string(reinterpret_cast<const char*>(ln), ll), at, shape, t});
     }
     module->releaseBlock();
     if (!ir.ok) return kErrModuleInternal;
   }
-  if (b->importMissing) known.push_back(0);
 
-  // The byte-code checker passes the whole module before any of it can run.
+  // The byte-code checker passes the whole module before any of it can run, and before any
+  // library of its imports is loaded: every method entry and second code offset, the module
+  // initialiser and the finaliser.
   std::vector<std::uint32_t> starts, routines;
-  for (const kelBoundMethod& m : b->methods)
-    if (std::find(starts.begin(), starts.end(), m.method.nativeEntry) == starts.end())
-      starts.push_back(m.method.nativeEntry);
+  for (const kelBoundMethod& m : b->methods) {
+    starts.push_back(m.method.nativeEntry);
+    if (m.second) starts.push_back(m.second);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   if (init) routines.push_back(init);
   if (fini && fini != init) routines.push_back(fini);
   if (!starts.empty() || !routines.empty()) {
-    const kelCheckReport rep =
-        kelCheckModuleCode(b->code.data(), codeSize, starts.data(), int(starts.size()), routines.data(),
-                           int(routines.size()), h.dataSize, known.data(), int(known.size()));
+    const kelCheckReport rep = kelCheckModuleCodeAt(b->code.data(), codeSize, starts.data(), int(starts.size()),
+                                                    routines.data(), int(routines.size()), h.dataSize, sites);
     if (rep.result != kCheckOk) return kErrBadModule;
+  } else if (!imports.empty()) {
+    return kErrBadModule;  // imports with no code that could call them
+  }
+
+  // Then each import's library is loaded and its procedure becomes an outside entry.
+  DefaultImports defaults{form, {}, &b->libraries};
+  std::uint32_t missingTable = 0;
+  for (const Import& im : imports) {
+    if (missingTable == im.table) {  // the rest of a table whose procedure is missing stays unbound
+      wr32(&b->code[im.at], 0);
+      continue;
+    }
+    int error = 0;
+    void* address = resolver ? resolver(im.library.c_str(), im.procedure.c_str(), &error)
+                             : defaults.resolve(im.library, im.procedure.c_str(), &error);
+    if (error) return error;
+    if (!address) {
+      kelTFObjectLog(form, kErrImportMissing, im.procedure.c_str(), im.library.c_str());
+      b->importMissing = true;
+      missingTable = im.table;
+      wr32(&b->code[im.at], 0);
+      continue;
+    }
+    const int words = int(im.shape & 0xFF), kind = int((im.shape >> 8) & 0xFF);
+    const std::uint32_t index = kelRegisterExternal({address, words, kind, (im.shape & 0x10000) ? 1 : 0});
+    if (!index) return kErrModuleMemory;
+    b->externals.push_back(index);
+    wr32(&b->code[im.at], index);
   }
   // Code and data into the cell address space.
   b->codeBase = kelMapArea(b->code.data(), codeSize, false);

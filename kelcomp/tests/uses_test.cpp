@@ -128,6 +128,51 @@ TEST_F(CompilerTest, OutsideProceduresOfUsesBlocksAreCalledWithConvertedValues) 
   EXPECT_EQ(b.run("STORED"), 1234);
 }
 
+// Each C result type comes back as its value: CWORD as a 16-bit word (SmallInt), CLONG and
+// CHANDLE as LongInt, CDOUBLE and CLONGDOUBLE as Number. A number argument that looks like an
+// address reaches the procedure as the number it is.
+TEST_F(CompilerTest, OutsideProcedureResultsOfEveryCTypeAndNumbersThatLookLikeAddresses) {
+  Job job(true);
+  ASSERT_EQ(Job::firstError(job.request(1,
+                                        "Uses KCUSES\r\n"
+                                        "  KcWordOf(v CLONG) CWORD\r\n"
+                                        "  KcLongOf(v CLONG) CLONG\r\n"
+                                        "  KcDoubleOf(v CLONG) CDOUBLE\r\n"
+                                        "  KcLongDoubleOf(v CLONG) CLONGDOUBLE\r\n"
+                                        "  KcHandleOf(v CLONG) CHANDLE\r\n"
+                                        "  KcStore(v CLONG)\r\n"
+                                        "  KcStored() CLONG\r\n"
+                                        "endUses\r\n")),
+            "");
+  ASSERT_EQ(Job::firstError(job.procs(
+                "proc wordOf() LongInt var s SmallInt endVar s = KcWordOf(65534) return s endProc\r\n"
+                "proc longOf() LongInt return KcLongOf(-70000) endProc\r\n"
+                "proc doubleOf() LongInt\r\n"
+                "  var n Number endVar n = KcDoubleOf(9)\r\n"
+                "  if n <> 9.25 then return -1 endIf return 1\r\n"
+                "endProc\r\n"
+                "proc longDoubleOf() LongInt\r\n"
+                "  var n Number endVar n = KcLongDoubleOf(9)\r\n"
+                "  if n <> 9.5 then return -1 endIf return 1\r\n"
+                "endProc\r\n"
+                "proc handleOf() LongInt return KcHandleOf(123456) endProc\r\n"
+                "proc addressLike() LongInt\r\n"
+                "  var n LongInt endVar n = 1073741840\r\n"
+                "  KcStore(n)\r\n"
+                "  return KcStored()\r\n"
+                "endProc\r\n")),
+            "");
+  Bound b(job, world, kForm);
+  ASSERT_EQ(b.rc, 0);
+  ASSERT_TRUE(b.initialised);
+  struct Row {
+    const char* proc;
+    std::int32_t expected;
+  } rows[] = {{"WORDOF", -2},         {"LONGOF", -70000},  {"DOUBLEOF", 1},
+              {"LONGDOUBLEOF", 1},    {"HANDLEOF", 123456}, {"ADDRESSLIKE", 1073741840}};
+  for (const Row& r : rows) EXPECT_EQ(b.run(r.proc), r.expected) << r.proc;
+}
+
 // A small script compiled from source is written as a module file, read back, bound and run.
 TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
   namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 // The dispatch loop. Every handler decodes its operands once from the instruction bytes and
 // dispatches the next opcode itself through the table of handler addresses; nothing is
 // allocated per step.
+#include <algorithm>
 #include <new>
 
 #include "EXECUTE/interp.h"
@@ -22,63 +23,170 @@ constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation ne
 [[noreturn]] void internalError(int line) { kelTFError1(34818, kSource, line); }
 
 using Word = std::uintptr_t;
-// A word as a native argument: a mapped address becomes its pointer, anything else the number.
-// Most words are addresses of locals, so the stack (area 0, always mapped) is tried first.
-inline Word nativeArg(std::uint32_t cell) {
-  if (__builtin_expect((cell & 0xFF000000u) == kAddressBase, 1) && (cell & 0x00FFFFFFu) < kStackBytes)
-    return reinterpret_cast<Word>(kelStackMemory + (cell & 0x00FFFFFFu));
-  void* p = kelCellPointerInline(cell, 1);
-  return p ? reinterpret_cast<Word>(p) : Word(std::intptr_t(std::int32_t(cell)));
+
+// The sizes of the values of each class, read once from the value layer.
+std::uint32_t gValueSizes[256];
+void initValueSizes() {
+  static bool done = false;
+  if (done) return;
+  for (int c = 0; c < 256; ++c) gValueSizes[c] = std::max<std::uint32_t>(kelValueSizeOf(c), sizeof(kelDatum));
+  done = true;
 }
 
-// The calls of one, two and three words that the object-call instructions make.
-inline std::uint32_t call1(void* fn, const std::uint8_t* w) {
-  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(rd32(w))));
-}
-inline std::uint32_t call2(void* fn, const std::uint8_t* w) {
-  return std::uint32_t(
-      reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(nativeArg(rd32(w)), nativeArg(rd32(w + 4))));
-}
-inline std::uint32_t call3(void* fn, const std::uint8_t* w) {
-  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(
-      nativeArg(rd32(w)), nativeArg(rd32(w + 4)), nativeArg(rd32(w + 8))));
-}
-
-// The same with the words at hand (the instruction has them in registers already).
-inline void callWith(void* fn, std::uint32_t a, std::uint32_t b) {
-  reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(nativeArg(a), nativeArg(b));
-}
-inline void callWith(void* fn, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-  reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(nativeArg(a), nativeArg(b), nativeArg(c));
+// The value a cell addresses, for a routine that may write it: the whole value (by its class)
+// lies in one writable area. Anything else (a number, code, a value cut by the area's end) is a
+// run-time error.
+inline kelDatum* valueAt(std::uint32_t cell) {
+  const std::uint32_t off = cell & 0x00FFFFFFu;
+  const Area& a = gAreas[(cell >> 24) & 63];
+  if ((cell & 0xC0000000u) != kAddressBase || !a.writable || off > a.size || a.size - off < sizeof(kelDatum))
+    internalError(__LINE__);
+  auto* v = reinterpret_cast<kelDatum*>(a.base + off);
+  if (a.size - off < gValueSizes[v->classId]) internalError(__LINE__);
+  return v;
 }
 
-// Calls a native routine with n words (0 to 8); answers the low 32 bits of its result.
-std::uint32_t callWords(void* fn, const std::uint8_t* words, int n) {
-  Word a[8] = {};
-  for (int i = 0; i < n; ++i) a[i] = nativeArg(rd32(words + 4 * i));
-  using F0 = std::intptr_t (*)();
-  using F1 = std::intptr_t (*)(Word);
-  using F2 = std::intptr_t (*)(Word, Word);
-  using F3 = std::intptr_t (*)(Word, Word, Word);
-  using F4 = std::intptr_t (*)(Word, Word, Word, Word);
-  using F8 = std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word);
-  std::intptr_t r;
-  switch (n) {
-    case 0: r = reinterpret_cast<F0>(fn)(); break;
-    case 1: r = reinterpret_cast<F1>(fn)(a[0]); break;
-    case 2: r = reinterpret_cast<F2>(fn)(a[0], a[1]); break;
-    case 3: r = reinterpret_cast<F3>(fn)(a[0], a[1], a[2]); break;
-    case 4: r = reinterpret_cast<F4>(fn)(a[0], a[1], a[2], a[3]); break;
-    default: r = reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+// A text that a cell addresses: it ends with a zero inside its area.
+const char* textAt(std::uint32_t cell) {
+  const std::uint32_t off = cell & 0x00FFFFFFu;
+  const Area& a = gAreas[(cell >> 24) & 63];
+  if ((cell & 0xC0000000u) != kAddressBase || !a.base || off >= a.size || !std::memchr(a.base + off, 0, a.size - off))
+    internalError(__LINE__);
+  return reinterpret_cast<const char*>(a.base + off);
+}
+
+// The kinds of stack words (kelStackTags).
+constexpr std::uint8_t kValueCell = 1, kCodeCell = 2;  // 0: a number
+
+// What the parameters of a slot routine are (parameter 0 being the receiver): bit k of numbers
+// set when parameter k is a C number, text when parameter 1 is a C text (the slot that assigns
+// one). Every other parameter is a value.
+struct SlotParams {
+  std::uint8_t numbers;
+  bool text;
+};
+SlotParams gSlotParams[kSlotExtent];
+// Read once: the value layer's own slots that take integers (the destructor's and assignment's
+// flags, a 32-bit integer, the pairs of a Point), and every virtual method of the vocabulary
+// whose parameter is of a C type (the property ids of the property slots).
+void initSlotParams() {
+  static bool done = false;
+  if (done) return;
+  gSlotParams[kelSlotDestructor].numbers |= 1u << 1;
+  gSlotParams[kelSlotAssign].numbers |= 1u << 2;
+  gSlotParams[kelSlotAssignValueProp].numbers |= 1u << 2;
+  gSlotParams[kelSlotAssignLong].numbers |= 1u << 1;
+  gSlotParams[kelSlotAssignLongPair].numbers |= (1u << 1) | (1u << 2);
+  gSlotParams[kelSlotAssignLongPair + 1].numbers |= (1u << 1) | (1u << 2);
+  gSlotParams[kelSlotAssignString].text = true;
+  kelExternalClassDefinition* const* classes = GetRtlClassInfo();
+  for (int id = 0; classes && id < kelClassIdSlots; ++id) {
+    const kelExternalClassDefinition* c = classes[id];
+    if (!c || !c->classMethodVector) continue;
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      if (!(e.methodFlags & kelMethodVirtual) || e.methodNumber < 0 || e.methodNumber >= c->cMethodVector) continue;
+      const std::int32_t dispatch = c->classMethodVector[e.methodNumber];
+      if (dispatch < 0 || dispatch % kelDispatchSlotWidth || unsigned(dispatch / kelDispatchSlotWidth) >= kSlotExtent)
+        continue;
+      for (int i = 0; i < e.cArgs && i < 7; ++i)
+        switch (e.argClasses[i]) {
+          case kelClassCWORD: case kelClassCLONG: case kelClassCDOUBLE: case kelClassCPTR: case kelClassCLONGDOUBLE:
+          case kelClassCHANDLE:
+            gSlotParams[dispatch / kelDispatchSlotWidth].numbers |= std::uint8_t(1u << (i + 1));
+            break;
+          default:
+            break;
+        }
+    }
   }
-  return std::uint32_t(r);
+  done = true;
+}
+inline SlotParams paramsOf(unsigned slotOffset) {
+  const unsigned n = slotOffset / 4;
+  return n < kSlotExtent ? gSlotParams[n] : SlotParams{};
 }
 
-double callWordsDouble(void* fn, const std::uint8_t* words, int n) {
+// A word as parameter k of a slot routine: where the routine takes a C number, the number the
+// word holds; where it takes a value, the checked pointer to the value of a value cell (a text
+// of the code (opPushRefCode) only where it takes a C text). A number where a value belongs, or
+// a text that the routine might write, is refused.
+inline Word nativeArg(std::uint32_t word, std::uint8_t kind, SlotParams p, int k) {
+  if (k < 8 && (p.numbers >> k) & 1) return Word(std::intptr_t(std::int32_t(word)));
+  if (kind == kValueCell) return reinterpret_cast<Word>(valueAt(word));
+  if (kind == kCodeCell && p.text && k == 1) return reinterpret_cast<Word>(textAt(word));
+  internalError(__LINE__);
+}
+inline Word nativeArg(std::uint32_t off, SlotParams p, int k) {
+  return nativeArg(rd32(kelStackMemory + off), kelStackTags[off >> 2], p, k);
+}
+// The value of a stack word that must be a value cell.
+inline kelDatum* valueWord(std::uint32_t off) {
+  if (kelStackTags[off >> 2] != kValueCell) internalError(__LINE__);
+  return valueAt(rd32(kelStackMemory + off));
+}
+
+// The calls of one, two and three words that the object-call instructions make (words at the
+// stack offset given, the first one the receiver).
+inline std::uint32_t call1(void* fn, std::uint32_t at, SlotParams p) {
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(at, p, 0)));
+}
+inline std::uint32_t call2(void* fn, std::uint32_t at, SlotParams p) {
+  const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1);
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(a, b));
+}
+inline std::uint32_t call3(void* fn, std::uint32_t at, SlotParams p) {
+  const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1), c = nativeArg(at + 8, p, 2);
+  return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(a, b, c));
+}
+
+// The same with the words at hand (the instruction has them and their kinds in registers).
+inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
+  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1);
+  reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(x, y);
+}
+inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb,
+                     std::uint32_t c, std::uint8_t tc) {
+  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1), z = nativeArg(c, tc, p, 2);
+  reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(x, y, z);
+}
+
+// Calls a slot routine with n words (1 to 8) from a stack offset; answers the low 32 bits of
+// its result.
+std::uint32_t callWords(void* fn, std::uint32_t at, int n, SlotParams p) {
   Word a[8] = {};
-  for (int i = 0; i < n; ++i) a[i] = nativeArg(rd32(words + 4 * i));
-  using F8 = double (*)(Word, Word, Word, Word, Word, Word, Word, Word);
-  return reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  for (int i = 0; i < n; ++i) a[i] = nativeArg(at + 4 * std::uint32_t(i), p, i);
+  using F8 = std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word);
+  return std::uint32_t(reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+}
+
+// The native answer of an outside procedure or a conversion: a word or a real.
+struct NativeResult {
+  std::uint32_t word = 0;
+  double real = 0;
+};
+
+// Calls an outside procedure: its words are numbers by its declaration (C values), passed as
+// they are, never as addresses; it answers by the kind it was declared with.
+NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
+  Word a[8] = {};
+  for (int i = 0; i < e.words && i < 8; ++i) a[i] = Word(rd32(kelStackMemory + at + 4 * std::uint32_t(i)));
+  NativeResult r;
+  switch (e.kind) {
+    case kExternalDouble:
+      r.real = reinterpret_cast<double (*)(Word, Word, Word, Word, Word, Word, Word, Word)>(e.procedure)(
+          a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+      break;
+    case kExternalExtended:
+      r.real = double(reinterpret_cast<long double (*)(Word, Word, Word, Word, Word, Word, Word, Word)>(e.procedure)(
+          a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+      break;
+    default:
+      r.word = std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word)>(
+          e.procedure)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+      break;
+  }
+  return r;
 }
 
 // A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
@@ -101,13 +209,10 @@ inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
   return &c->op[n];
 }
 
-// The slot routine of a value's class table.
-inline void* slotOf(std::uint32_t objectCell, unsigned slotOffset) {
-  const std::uint32_t off = objectCell & 0x00FFFFFFu;
-  auto* object = __builtin_expect((objectCell & 0xFF000000u) == kAddressBase, 1) && off <= kStackBytes - sizeof(kelDatum)
-                     ? reinterpret_cast<kelDatum*>(kelStackMemory + off)
-                     : static_cast<kelDatum*>(kelCellPointerInline(objectCell, sizeof(kelDatum)));
-  if (!object) internalError(__LINE__);
+// The slot routine of a value's class table; the object word must be a cell.
+inline void* slotOf(std::uint32_t objectCell, std::uint8_t kind, unsigned slotOffset) {
+  if (kind != kValueCell) internalError(__LINE__);
+  const kelDatum* object = valueAt(objectCell);
   const unsigned n = slotOffset / 4;
   if ((slotOffset & 3) || n >= kSlotExtent) internalError(__LINE__);
   kelSlot s = object->table->slot[n];
@@ -146,36 +251,32 @@ const Procedure& procedureOf(std::uint16_t selector) {
 // value (when it has a result class) follows the arguments. A procedure with a variable
 // argument list has the count of its argument words on top (opPushWord), then the arguments,
 // and takes them all. Answers the routine's answer and the number of words it took.
-int callProcedure(std::uint16_t selector, const std::uint8_t* words, int* taken) {
+int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   const Procedure& p = procedureOf(selector);
   int n = p.cArgs, first = 0;
+  const std::size_t room = std::size_t(kStackBytes - at) / 4;
   if (p.varArgs) {
     // The count says how many words follow; it never reaches past the stack's end.
-    const std::uint32_t count = rd32(words);
-    const std::size_t room = std::size_t(kelStackMemory + kStackBytes - words) / 4;
+    const std::uint32_t count = rd32(kelStackMemory + at);
     if (count < std::uint32_t(p.cArgs) || count > std::uint32_t(kMaxListWords) || 1 + count + p.hasResult > room)
       internalError(__LINE__);
     n = int(count), first = 1;
+  } else if (std::size_t(n) + p.hasResult > room) {
+    internalError(__LINE__);
   }
   kelDatum* args[kMaxListWords + 1];
-  for (int i = 0; i < n; ++i)
-    args[i] = static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * (first + i)), sizeof(kelDatum)));
-  kelDatum* result =
-      p.hasResult ? static_cast<kelDatum*>(kelCellOrFail(rd32(words + 4 * (first + n)), sizeof(kelDatum))) : nullptr;
+  for (int i = 0; i < n; ++i) args[i] = valueWord(at + 4 * std::uint32_t(first + i));
+  kelDatum* result = p.hasResult ? valueWord(at + 4 * std::uint32_t(first + n)) : nullptr;
   *taken = first + n + p.hasResult;
   if (!p.routine) return kelCallProcedure(selector, n, args, result);
   return p.routine(n, args, result);
 }
 
 // The native result of a conversion procedure (a script value into a C value).
-struct NativeResult {
-  std::uint32_t word = 0;
-  double real = 0;
-};
-NativeResult convertToNative(std::uint16_t selector, const std::uint8_t* words, int* taken) {
+NativeResult convertToNative(std::uint16_t selector, std::uint32_t at, int* taken) {
   const Procedure& p = procedureOf(selector);
   if (p.cArgs != 1) internalError(__LINE__);
-  auto* v = static_cast<kelDatum*>(kelCellOrFail(rd32(words), sizeof(kelDatum)));
+  kelDatum* v = valueWord(at);
   *taken = 1;  // the result class names the C type of the native result
   NativeResult r;
   switch (p.resultClass) {
@@ -201,9 +302,9 @@ ResultTemp gResultTemps[kResultTemps];
 std::uint32_t gResultArea = 0;
 int gNextResult = 0;
 
-// Converts a native result (pushed by kind at `at`) into a script value through the conversion
-// procedure's argument class; answers the cell address of the value.
-std::uint32_t convertFromNative(std::uint16_t selector, int kind, const std::uint8_t* at) {
+// Converts a native result of a C result kind into a script value of the conversion
+// procedure's result class; answers the cell address of the value.
+std::uint32_t convertFromNative(std::uint16_t selector, int kind, const NativeResult& native) {
   const kelMethodEntry* e = kelProcedureEntry(selector);
   if (!e || e->resultClass == 0) internalError(__LINE__);
   if (!gResultArea) gResultArea = kelMapArea(gResultTemps, sizeof gResultTemps, true);
@@ -216,15 +317,12 @@ std::uint32_t convertFromNative(std::uint16_t selector, int kind, const std::uin
   const unsigned cls = e->resultClass;
   if (cls > 20 || cls == 0) internalError(__LINE__);
   kelInitDatum(int(cls), v, 0);
-  if (kind == 4 || kind > 5 || kind == 3) {
-    double d;
-    std::memcpy(&d, at, 8);
-    kelConvertFromCDouble(d, v);
-  } else if (kind == 0 || kind == 1) {
-    kelConvertFromCWord(std::uint16_t(rd32(at)), v, cls);
-  } else {
-    kelConvertFromCLong(std::int32_t(rd32(at)), v, cls);
-  }
+  if (kelCKindIsReal(kind))
+    kelConvertFromCDouble(native.real, v);
+  else if (kelCKindIsWord16(kind))
+    kelConvertFromCWord(std::uint16_t(native.word), v, cls);
+  else
+    kelConvertFromCLong(std::int32_t(native.word), v, cls);
   return gResultArea + std::uint32_t(n * sizeof(ResultTemp));
 }
 
@@ -241,6 +339,7 @@ std::uint32_t dataBaseOfRealSelf() {
 }
 
 void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase);
+
 
 // An automation call names its member by the names of the module whose code holds the call.
 void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_t* flags) {
@@ -291,11 +390,14 @@ void kelDoubleToExtended(double d, std::uint8_t out[10]) {
 
 namespace {
 
-void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) {
+void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBaseIn) {
   Interp& I = gInterp;
   std::uint8_t* const S = kelStackMemory;
+  std::uint8_t* const T = kelStackTags;
   if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
   kelFastInit();
+  initValueSizes();
+  initSlotParams();
   auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
   const std::uint32_t areaBase = codeAddress & 0xFF000000u;
@@ -308,16 +410,34 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
   const std::uint32_t F = stackAddress(fo);
   sp -= kFrameFixedBytes;
   std::memset(S + sp, 0, kFrameFixedBytes);
+  std::memset(T + (sp >> 2), 0, (fo + 8 - sp) >> 2);  // the fixed part holds no operand cells
   std::uint8_t* const fb = S + fo;
+  // The frame's state lives here, in the interpreter's own memory: its image in the frame is
+  // written as the byte-code format lays it out, but never read back, so nothing the byte-code
+  // writes into its frame changes where the interpreter goes or what it restores.
+  std::uint32_t self = selfIn, dataBase = dataBaseIn;
+  std::uint32_t emptySp = sp;  // the empty operand stack
+  bool armed = false;          // the frame's handler is registered (after opStart)
+  std::uint32_t link = 0;      // the previous registration
+  const std::uint8_t* locals = nullptr;  // the prologue's datum list and its count
+  std::uint16_t localCount = 0;
+  const std::uint8_t* startAt = nullptr;  // the opStart instruction
+  // Active try blocks, innermost last: the try record, the handler current before it and the
+  // onfail target the checker walked.
+  struct TryBlock {
+    std::int32_t record;
+    const std::uint8_t* onfail;
+  };
+  constexpr int kMaxTryBlocks = 32;
+  TryBlock tries[kMaxTryBlocks];
+  int tryCount = 0;
   wr32(fb + kFrameRegState, 0xFFFFFFFFu);
   wr32(fb + kFrameSelf, self);
   wr32(fb + kFrameDataBase, dataBase);
   wr32(fb + kFrameEmptyStack, stackAddress(sp));
-  {
-    kelSavedEnv saved;
-    kelSaveEnv(&saved);
-    std::memcpy(fb + kFrameSavedEnv, &saved, sizeof saved);
-  }
+  kelSavedEnv saved;
+  kelSaveEnv(&saved);
+  std::memcpy(fb + kFrameSavedEnv, &saved, sizeof saved);
   const std::uint32_t callerFrame = I.frame;
   I.frame = F;
   ++I.depth;
@@ -331,14 +451,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     if (at < 0 || at > std::int64_t(kStackBytes) - 4) internalError(__LINE__);
     return S + at;
   };
-  auto restoreEnv = [&] {
-    kelSavedEnv saved;
-    std::memcpy(&saved, fb + kFrameSavedEnv, sizeof saved);
-    kelRestoreEnv(&saved);
-  };
+  auto restoreEnv = [&] { kelRestoreEnv(&saved); };
   auto unlink = [&] {
-    if ((rd32(fb + kFrameRegState) & 0xFFFFu) != 0xFFFFu) {
-      I.registration = rd32(fb + kFrameLink);
+    if (armed) {
+      I.registration = link;
+      armed = false;
       wr32(fb + kFrameRegState, 0xFFFFFFFFu);
     }
   };
@@ -352,33 +469,23 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
   };
   auto recover = [&]() -> Resume {
     I.frame = F;
-    if ((rd32(fb + kFrameRegState) & 0xFFFFu) == 0xFFFFu) {
+    if (!armed) {
       I.frame = callerFrame;
       return {false, 0, nullptr};
     }
-    const std::uint32_t emptySp = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
-    const std::uint32_t handler = rd32(fb + kFrameCurrentHandler);
-    auto* h = static_cast<const std::uint8_t*>(kelCellPointer(handler, 1));
-    if (h && h > area && h[-1] == opTry) {
-      std::int16_t rec;
-      std::memcpy(&rec, h, 2);
-      const std::int32_t rel = std::int32_t(rd32(h + 2));
-      wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
-      return {true, emptySp, h + 6 + rel};
+    if (tryCount > 0) {
+      const TryBlock& t = tries[--tryCount];
+      return {true, emptySp, t.onfail};
     }
-    if (h && h > area && h[-1] == opStart) {
-      // The fixed prologue follows: opPushRefStack 0, opInitList count rel.
-      const std::uint8_t* init = h + 4 + 5;
-      const std::uint16_t count = rd16(init + 1);
-      const std::uint8_t* list = init + 7 + std::int32_t(rd32(init + 3));
+    if (locals) {
       try {
-        kelUnInitDatumList(list, count, F);
+        kelUnInitDatumList(locals, localCount, F);
       } catch (const kelScriptError&) {
       } catch (const kelScriptFailure&) {
       }
-      IdePopDebugLevel(codeCell(h - 1));
-      restoreEnv();
     }
+    IdePopDebugLevel(codeCell(startAt));
+    restoreEnv();
     unlink();
     I.frame = callerFrame;
     return {false, 0, nullptr};
@@ -391,14 +498,25 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     ip = r.ip; \
   } while (0)
 
-#define KX_PUSH(v) \
+// Pushes a word with its kind: a cell (the address of a value, argument or temporary, made
+// here) or a number (anything else). Only cells ever become pointers for native routines.
+#define KX_PUSH_AS(v, cell) \
   do { \
     if (sp < kStackMargin + 4) kelTFStackOvr(); \
     sp -= 4; \
     wr32(S + sp, (v)); \
+    T[sp >> 2] = (cell); \
   } while (0)
+#define KX_PUSH(v) KX_PUSH_AS(v, 0)
+#define KX_PUSH_CELL(v) KX_PUSH_AS(v, kValueCell)
 #define KX_TOP() rd32(S + sp)
 #define KX_WORD(i) rd32(S + sp + 4 * (i))
+#define KX_TAG(i) T[(sp >> 2) + (i)]
+// The operand stack holds at least n words (reads stay inside the stack).
+#define KX_HAS(n) \
+  do { \
+    if (std::uint64_t(sp) + 4 * std::uint64_t(n) > kStackBytes) internalError(__LINE__); \
+  } while (0)
 #define KX_SYNC() (I.sp = sp)
 #define KX_BREAK() \
   do { \
@@ -428,7 +546,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     h_opPushRefData: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
-      KX_PUSH(rd32(fb + kFrameDataBase) + std::uint32_t(off));
+      KX_PUSH_CELL(dataBase + std::uint32_t(off));
       KX_NEXT();
     }
     h_opStart: {
@@ -437,13 +555,25 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       if (size > base || base - size < kFrameRoom / 2) kelTFStackOvr();
       sp = base - size;
       std::memset(S + sp, 0, size);
-      wr32(fb + kFrameLink, I.registration);
+      std::memset(T + (sp >> 2), 0, ((base + 3) >> 2) - (sp >> 2));
+      link = I.registration;
+      wr32(fb + kFrameLink, link);
       wr32(fb + kFrameScope, 1);
       wr32(fb + kFrameHandler, 1);
       I.registration = F;
+      emptySp = sp;
       wr32(fb + kFrameEmptyStack, stackAddress(sp));
+      armed = true;
       wr32(fb + kFrameRegState, 0);
+      startAt = ip - 1;
       wr32(fb + kFrameCurrentHandler, codeCell(ip));
+      // The fixed prologue follows: opPushRefStack 0, opInitList count rel; its list is what
+      // unwinding destroys.
+      if (ip[4] == opPushRefStack && ip[9] == opInitList) {
+        localCount = rd16(ip + 10);
+        locals = ip + 16 + std::int32_t(rd32(ip + 12));
+      }
+      tryCount = 0;
       ip += 4;
       KX_NEXT();
     }
@@ -456,8 +586,10 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4;
       const std::uint32_t v = KX_TOP();
+      const std::uint8_t cell = KX_TAG(0);
       sp += 4;
       KX_SYNC();
+      if (cell != kValueCell) internalError(__LINE__);
       // An assigned Logical local is tested here; anything else converts in the routine.
       const kelDatum* d = stackDatum(v);
       if (d && d->classId == kelClassLogical && (d->flags & kelFlagAssigned)) {
@@ -465,7 +597,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
         if (static_cast<const kelLogical*>(d)->value == 0) ip += rel;
         KX_NEXT();
       }
-      if (kelTestLogicalZero(static_cast<kelDatum*>(kelCellOrFail(v, sizeof(kelDatum))))) ip += rel;
+      if (kelTestLogicalZero(valueAt(v))) ip += rel;
       KX_NEXT();
     }
     h_opReturn: {
@@ -481,26 +613,29 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 4;
       const std::uint8_t* target = ip + rel + 5;
       KX_SYNC();
-      run(codeCell(target), rd32(fb + kFrameSelf), rd32(fb + kFrameDataBase));
+      run(codeCell(target), self, dataBase);
       sp = I.sp;
       KX_NEXT();
     }
     h_opPushRefCode: {
       const std::uint16_t len = rd16(ip);
-      KX_PUSH(codeCell(ip + 2));
+      KX_PUSH_AS(codeCell(ip + 2), kCodeCell);
       ip += 2 + len;
       KX_NEXT();
     }
     h_opPushRefStack: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
-      KX_PUSH(F + std::uint32_t(off));
+      KX_PUSH_CELL(F + std::uint32_t(off));
       KX_NEXT();
     }
     h_opPushValRef: {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
-      KX_PUSH(rd32(frameCell(off)));
+      // An argument word keeps the kind its caller pushed it with.
+      const std::uint8_t* w = frameCell(off);
+      const std::uint32_t at = std::uint32_t(w - S);
+      KX_PUSH_AS(rd32(w), std::uint8_t(off >= kFrameArgs && (off & 3) == 0 ? T[at >> 2] : 0));
       KX_NEXT();
     }
     h_opCallExt: {
@@ -508,15 +643,15 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 4;
       if (!e) internalError(__LINE__);
       KX_SYNC();
-      if (e->kind == kExternalDouble)
-        (void)callWordsDouble(e->procedure, S + sp, e->words);
-      else
-        (void)callWords(e->procedure, S + sp, e->words);
+      KX_HAS(e->words);
+      (void)callOutside(*e, sp);
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
       KX_NEXT();
     }
     h_opPushConRef: {
+      if (!KX_TAG(0)) internalError(__LINE__);
       wr32(S + sp, rd32(kelCellOrFail(KX_TOP(), 4)));
+      KX_TAG(0) = 0;
       KX_NEXT();
     }
     h_opInitList: {
@@ -524,6 +659,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::int32_t rel = std::int32_t(rd32(ip + 2));
       ip += 6;
       const std::uint32_t base = KX_TOP();
+      if (KX_TAG(0) != kValueCell) internalError(__LINE__);
       sp += 4;
       KX_SYNC();
       kelInitDatumList(ip + rel, count, base);
@@ -533,6 +669,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t count = rd16(ip);
       const std::uint32_t len = rd32(ip + 2);
       const std::uint32_t base = KX_TOP();
+      if (KX_TAG(0) != kValueCell) internalError(__LINE__);
       sp += 4;
       KX_SYNC();
       kelUnInitDatumList(ip + 6, count, base);
@@ -542,12 +679,15 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     h_opSetSelf: {
       ip += 2;
       const std::uint32_t at = KX_TOP();
+      if (!KX_TAG(0)) internalError(__LINE__);
       sp += 4;
       KX_SYNC();
       const std::uint32_t object = rd32(kelCellOrFail(at, 4));
       ExecuteSetSelf(object);
-      wr32(fb + kFrameSelf, object);
-      wr32(fb + kFrameDataBase, dataBaseOfRealSelf());
+      self = object;
+      dataBase = dataBaseOfRealSelf();
+      wr32(fb + kFrameSelf, self);
+      wr32(fb + kFrameDataBase, dataBase);
       KX_NEXT();
     }
     h_opCallRun: {
@@ -555,8 +695,9 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip + 2);
       ip += 5;
       if (bytes < 4 || (bytes & 3) || bytes > 32) internalError(__LINE__);
+      KX_HAS(bytes / 4);
       KX_SYNC();
-      callWords(slotOf(KX_WORD(bytes / 4 - 1), slot), S + sp, bytes / 4);
+      callWords(slotOf(KX_WORD(bytes / 4 - 1), KX_TAG(bytes / 4 - 1), slot), sp, bytes / 4, paramsOf(slot));
       sp += bytes;
       KX_BREAK();
       KX_NEXT();
@@ -567,14 +708,15 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_SYNC();
       int taken = 0;
-      callProcedure(selector, S + sp, &taken);
+      callProcedure(selector, sp, &taken);
       sp += 4 * std::uint32_t(taken);
       KX_NEXT();
     }
     h_opSwitchStack: {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
-      wr32(S + sp, b);
-      wr32(S + sp + 4, a);
+      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
+      wr32(S + sp, b), KX_TAG(0) = tb;
+      wr32(S + sp + 4, a), KX_TAG(1) = ta;
       KX_NEXT();
     }
     h_opDebug: {
@@ -586,26 +728,29 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     }
     h_opSwitchAssign: {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1), c = KX_WORD(2);
-      wr32(S + sp, c);
-      wr32(S + sp + 4, a);
-      wr32(S + sp + 8, b);
+      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1), tc = KX_TAG(2);
+      wr32(S + sp, c), KX_TAG(0) = tc;
+      wr32(S + sp + 4, a), KX_TAG(1) = ta;
+      wr32(S + sp + 8, b), KX_TAG(2) = tb;
       KX_NEXT();
     }
     h_opPushLast: {
       const std::uint32_t v = KX_TOP();
-      KX_PUSH(v);
+      const std::uint8_t cell = KX_TAG(0);
+      KX_PUSH_AS(v, cell);
       KX_NEXT();
     }
     h_opCallProp: {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
-      wr32(S + sp, b);
-      wr32(S + sp + 4, a);
+      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
+      wr32(S + sp, b), KX_TAG(0) = tb;
+      wr32(S + sp + 4, a), KX_TAG(1) = ta;
       KX_SYNC();
-      const std::uint32_t r = call2(slotOf(b, slot), S + sp);
+      const std::uint32_t r = call2(slotOf(b, tb, slot), sp, paramsOf(slot));
       sp += 8;
-      KX_PUSH(r);
+      KX_PUSH_CELL(r);  // the element's value
       KX_NEXT();
     }
     h_opPushLong: {
@@ -620,11 +765,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 3;
       KX_SYNC();
       int taken = 0;
-      const NativeResult r = convertToNative(selector, S + sp, &taken);
+      const NativeResult r = convertToNative(selector, sp, &taken);
       sp += 4 * std::uint32_t(taken);
-      if (kind <= 2) {
+      if (!kelCKindIsReal(kind)) {
         KX_PUSH(r.word);
-      } else if (kind == 4) {
+      } else if (kind == kCKindDouble) {
         std::uint64_t bits;
         std::memcpy(&bits, &r.real, 8);
         KX_PUSH(std::uint32_t(bits >> 32));
@@ -639,12 +784,19 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_NEXT();
     }
     h_opPushSelf: {
-      KX_PUSH(rd32(fb + kFrameSelf));
+      KX_PUSH(self);
       KX_NEXT();
     }
     h_opTry: {
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
+      const std::uint8_t* onfail = ip + 6 + std::int32_t(rd32(ip + 2));
+      // A try block entered again (its end skipped) starts over where it first stood.
+      int k = tryCount;
+      while (k > 0 && tries[k - 1].record != rec) --k;
+      if (k > 0) tryCount = k - 1;
+      if (tryCount == kMaxTryBlocks) internalError(__LINE__);
+      tries[tryCount++] = TryBlock{rec, onfail};
       wr32(frameCell(rec), rd32(fb + kFrameCurrentHandler));
       wr32(fb + kFrameCurrentHandler, codeCell(ip));
       ip += 6;
@@ -654,6 +806,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
       ip += 2;
+      // Ends the innermost try block of that record and those inside it.
+      int k = tryCount;
+      while (k > 0 && tries[k - 1].record != rec) --k;
+      if (k == 0) internalError(__LINE__);
+      tryCount = k - 1;
       wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
       KX_NEXT();
     }
@@ -669,11 +826,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_SYNC();
       kelDatum* values[64];
       if (n > 64) internalError(__LINE__);
-      for (int i = 0; i < n; ++i)
-        values[i] = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n - i), sizeof(kelDatum)));
-      auto* query = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n + 1), sizeof(kelDatum)));
-      const std::uint32_t textCell = KX_TOP();
-      auto* text = static_cast<const char*>(kelCellOrFail(textCell, 1));
+      KX_HAS(n + 2);
+      for (int i = 0; i < n; ++i) values[i] = valueWord(sp + 4 * std::uint32_t(n - i));
+      kelDatum* query = valueWord(sp + 4 * std::uint32_t(n + 1));
+      if (!KX_TAG(0)) internalError(__LINE__);
+      const char* text = textAt(KX_TOP());
       kelQuery(operands, text, values, n, query);
       sp += 4 * (std::uint32_t(n) + 2);
       KX_NEXT();
@@ -682,8 +839,8 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t n = rd16(ip);
       kelDatum* values[64];
       if (n > 64) internalError(__LINE__);
-      for (int i = 0; i < n; ++i)
-        values[i] = static_cast<kelDatum*>(kelCellOrFail(KX_WORD(n - 1 - i), sizeof(kelDatum)));
+      KX_HAS(n);
+      for (int i = 0; i < n; ++i) values[i] = valueWord(sp + 4 * std::uint32_t(n - 1 - i));
       KX_SYNC();
       int k = kelSwitchMenu(n, values);
       if (k < 0 || k > n) k = n;
@@ -698,12 +855,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
     }
     h_opGetSelf: {
       KX_SYNC();
-      wr32(S + sp, kelGetSelf(static_cast<kelDatum*>(kelCellOrFail(KX_TOP(), sizeof(kelDatum)))));
+      wr32(S + sp, kelGetSelf(valueWord(sp)));
+      KX_TAG(0) = 0;
       KX_NEXT();
     }
     h_opRestoreSelf: {
       KX_SYNC();
-      kelSetSelf(rd32(fb + kFrameSelf));
+      kelSetSelf(self);
       KX_NEXT();
     }
     h_opPushWord: {
@@ -726,7 +884,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       KX_BREAK();
       KX_SYNC();
       int taken = 0;
-      const int r = callProcedure(selector, S + sp, &taken);
+      const int r = callProcedure(selector, sp, &taken);
       sp += 4 * std::uint32_t(taken);
       if (r == 0) ip += rel;
       KX_NEXT();
@@ -738,25 +896,21 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 7;
       if (!e) internalError(__LINE__);
       KX_SYNC();
-      std::uint8_t result[12] = {};
-      if (e->kind == kExternalDouble) {
-        const double d = callWordsDouble(e->procedure, S + sp, e->words);
-        if (kind == 4) std::memcpy(result, &d, 8);
-        else if (kind > 4 || kind == 3) std::memcpy(result, &d, 8);
-        else wr32(result, std::uint32_t(std::int32_t(d)));
+      KX_HAS(e->words);
+      // The procedure answers as its entry says; the result is read as the C result kind.
+      const NativeResult answer = callOutside(*e, sp);
+      NativeResult result;
+      if (e->kind != kExternalWord) {
+        if (kelCKindIsReal(kind)) result.real = answer.real;
+        else result.word = std::uint32_t(std::int32_t(answer.real));
       } else {
-        std::uint32_t w = callWords(e->procedure, S + sp, e->words);
-        if (kind <= 1) w &= 0xFFFFu;
-        if (kind == 4 || kind > 4 || kind == 3) {
-          const double d = double(std::int32_t(w));
-          std::memcpy(result, &d, 8);
-        } else {
-          wr32(result, w);
-        }
+        const std::uint32_t w = kelCKindIsWord16(kind) ? answer.word & 0xFFFFu : answer.word;
+        if (kelCKindIsReal(kind)) result.real = double(std::int32_t(w));
+        else result.word = w;
       }
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
       const std::uint32_t value = convertFromNative(selector, kind, result);
-      KX_PUSH(value);
+      KX_PUSH_CELL(value);
       KX_NEXT();
     }
     h_opCallDsvt: {
@@ -765,10 +919,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 3;
       if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
       KX_SYNC();
-      std::uint32_t slot = KX_WORD(bytes / 4 - 1);
+      KX_HAS(bytes / 4);
+      const std::uint32_t before = KX_WORD(bytes / 4 - 1);
+      std::uint32_t slot = before;
       const std::uint32_t previousSubject = _get_gEnv()->subject;
       const kelCompiledMethod* m = kelGetMethodPtr(&slot, methodId);
       wr32(S + sp + bytes - 4, slot);
+      if (slot != before) KX_TAG(bytes / 4 - 1) = 0;  // the object that owns the method
       if (!m) {
         sp += bytes;  // no method to enter: the call's words go
         KX_NEXT();
@@ -783,16 +940,18 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
       const std::uint32_t y = KX_WORD(0), x = KX_WORD(1), t = F + std::uint32_t(temp);
+      const std::uint8_t ty = KX_TAG(0), tx = KX_TAG(1);
       // The slot takes (y, x, temporary) straight from the registers; the words it would read
       // from the stack are popped on return, so they are not written out. Plain numbers on the
       // stack are computed here.
       KX_SYNC();
-      kelDatum *l = operandDatum(y), *r, *z;
+      kelDatum *l = ty == kValueCell ? operandDatum(y) : nullptr, *r, *z;
       const kelFastOp* f;
-      if (!(l && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) && kelFastBinary(*f, l, r, z)))
-        callWith(slotOf(y, slot), y, x, t);
+      if (!(l && tx == kValueCell && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) &&
+            kelFastBinary(*f, l, r, z)))
+        callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, x, tx, t, kValueCell);
       sp += 4;
-      wr32(S + sp, t);
+      wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
       KX_NEXT();
     }
@@ -801,9 +960,10 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
       const std::uint32_t y = KX_WORD(0), t = F + std::uint32_t(temp);
+      const std::uint8_t ty = KX_TAG(0);
       KX_SYNC();
-      callWith(slotOf(y, slot), y, t);
-      wr32(S + sp, t);
+      callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, t, kValueCell);
+      wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
       KX_NEXT();
     }
@@ -811,7 +971,7 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
-      call1(slotOf(KX_TOP(), slot), S + sp);
+      call1(slotOf(KX_TOP(), KX_TAG(0), slot), sp, paramsOf(slot));
       sp += 4;
       KX_BREAK();
       KX_NEXT();
@@ -820,12 +980,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
       KX_SYNC();
       // A plain number stored into a local of a numeric class is stored here.
-      kelDatum *s = operandDatum(b), *t;
+      kelDatum *s = tb == kValueCell ? operandDatum(b) : nullptr, *t;
       const kelFastOp* f;
-      if (!(s && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
-        callWith(slotOf(b, slot), b, a);
+      if (!(s && ta == kValueCell && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
+        callWith(slotOf(b, tb, slot), paramsOf(slot), b, tb, a, ta);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -834,10 +995,11 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), c = KX_WORD(2);
-      wr32(S + sp, c);
-      wr32(S + sp + 8, a);
+      const std::uint8_t ta = KX_TAG(0), tc = KX_TAG(2);
+      wr32(S + sp, c), KX_TAG(0) = tc;
+      wr32(S + sp + 8, a), KX_TAG(2) = ta;
       KX_SYNC();
-      call3(slotOf(c, slot), S + sp);
+      call3(slotOf(c, tc, slot), sp, paramsOf(slot));
       sp += 12;
       KX_BREAK();
       KX_NEXT();
@@ -846,13 +1008,14 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
       KX_SYNC();
       // The words are in call order, the receiver on top: a plain number stored into a local of
       // a numeric class (an assignment's value into its target) is stored here, as in opCallTWO.
-      kelDatum *s = operandDatum(a), *t;
+      kelDatum *s = ta == kValueCell ? operandDatum(a) : nullptr, *t;
       const kelFastOp* f;
-      if (!(s && (t = stackDatum(b)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
-        callWith(slotOf(a, slot), a, b);
+      if (!(s && tb == kValueCell && (t = stackDatum(b)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
+        callWith(slotOf(a, ta, slot), paramsOf(slot), a, ta, b, tb);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -867,10 +1030,13 @@ void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase) 
       ip += 2 + len;
       if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
       KX_SYNC();
-      std::uint32_t slot = KX_WORD(bytes / 4 - 1);
+      KX_HAS(bytes / 4);
+      const std::uint32_t before = KX_WORD(bytes / 4 - 1);
+      std::uint32_t slot = before;
       const std::uint32_t previousSubject = _get_gEnv()->subject;
       const kelCompiledMethod* m = kelGetMethodPtrByName(&slot, name, nameLength);
       wr32(S + sp + bytes - 4, slot);
+      if (slot != before) KX_TAG(bytes / 4 - 1) = 0;  // the object that owns the method
       if (!m) {
         sp += bytes;
         KX_NEXT();
@@ -923,9 +1089,11 @@ void kelExecuteMethod(const kelCompiledMethod* method, std::uint32_t self, const
   if (!method) return;
   if (argCount < 0 || I.sp < kFrameRoom + 4 * std::uint32_t(argCount)) kelTFStackOvr();
   const std::uint32_t sp0 = I.sp, frame0 = I.frame;
+  // The words of native callers are theirs: each may be the cell of a value.
   for (int i = argCount - 1; i >= 0; --i) {
     I.sp -= 4;
     wr32(S + I.sp, args[i]);
+    kelStackTags[I.sp >> 2] = 1;
   }
   try {
     run(method->nativeEntry + 5, self, method->dataBase);

@@ -42,9 +42,15 @@ inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
 
 // The interpreter stack (area 0): one block, always mapped.
 extern std::uint8_t kelStackMemory[kStackBytes] KX_LOCAL;
+// The kind of each word of the interpreter stack: 1 for a cell that the interpreter pushed as
+// the address of a value, an argument or a temporary (or that a native caller passed), 0 for a
+// number. Only cells become pointers for native routines.
+extern std::uint8_t kelStackTags[kStackBytes / 4] KX_LOCAL;
 std::uint8_t* kelStackBase();
 // The memory of a cell range; raises the internal error when it is outside every area.
 KX_LOCAL void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
+// The same for memory that is written: the range lies in a writable area.
+KX_LOCAL void* kelWritableCellOrFail(std::uint32_t address, std::uint32_t bytes);
 KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);
 std::uint32_t kelValueSizeOf(int classId);
 

@@ -24,6 +24,7 @@ namespace kelexec {
 // Address space.
 Area gAreas[kAreaCount];
 alignas(16) std::uint8_t kelStackMemory[kStackBytes];
+std::uint8_t kelStackTags[kStackBytes / 4];
 
 Interp gInterp;
 Interp& kelInterpState() { return gInterp; }
@@ -95,6 +96,12 @@ std::uint8_t* kelStackBase() {
 void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes) {
   void* p = kelCellPointer(address, bytes);
   if (!p) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  return p;
+}
+
+void* kelWritableCellOrFail(std::uint32_t address, std::uint32_t bytes) {
+  void* p = kelCellPointer(address, bytes);
+  if (!p || !gAreas[(address >> 24) & 63].writable) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   return p;
 }
 
@@ -187,7 +194,7 @@ void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
     const int classId = e[4];
     const std::int32_t init = rdS32(e + 5);
     const std::uint32_t size = kelValueSizeOf(classId);
-    auto* v = static_cast<kelDatum*>(kelCellOrFail(base + std::uint32_t(offset), size));
+    auto* v = static_cast<kelDatum*>(kelWritableCellOrFail(base + std::uint32_t(offset), size));
     if (init == 0) {
       kelInitDatum(classId, v, 0);
     } else {
@@ -206,8 +213,8 @@ void kelUnInitDatumList(const std::uint8_t* list, int count, std::uint32_t base)
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* e = list + 9 * i;
     const std::int32_t offset = rdS32(e);
-    auto* v = static_cast<kelDatum*>(kelCellPointer(base + std::uint32_t(offset), sizeof(kelDatum)));
-    if (!v || !(v->flags & kelFlagAssigned) || plainScalar(v->classId)) continue;
+    auto* v = static_cast<kelDatum*>(kelCellPointer(base + std::uint32_t(offset), kelValueSizeOf(e[4])));
+    if (!v || !gAreas[((base + std::uint32_t(offset)) >> 24) & 63].writable || !(v->flags & kelFlagAssigned) || plainScalar(v->classId)) continue;
     kelClear(v);
   }
 }

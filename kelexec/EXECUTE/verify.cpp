@@ -2,7 +2,8 @@
 // instruction before any of it runs, so the interpreter never meets an undefined opcode, a jump
 // between instructions or off the code, a frame or data offset outside its area, a selector
 // without a procedure, a slot that no class table has or an outside entry the module does not
-// import.
+// import, and never resumes a failure at a handler it did not walk. It takes time linear in the
+// code: every byte is walked once and every lookup is a mark or a sorted search.
 #include <algorithm>
 #include <vector>
 
@@ -14,26 +15,40 @@
 namespace kelexec {
 
 namespace {
+// Marks of the code bytes: what starts or lies at each offset.
+enum : std::uint8_t { kFree = 0, kInstruction = 1, kMethodEntry = 2, kInside = 3, kRoutineEntry = 4 };
+
 struct Checker {
   const std::uint8_t* code;
   std::uint32_t size;
   std::uint32_t dataSize;
-  const std::uint32_t* imports;
-  int importCount;
-  std::vector<std::uint8_t> start;  // 1: an instruction starts here
+  std::vector<std::uint32_t> imports;            // imported entry indexes, sorted
+  const std::vector<std::uint8_t>* importSites;  // or: 1 at the operand offset of each import
+  std::vector<std::uint8_t> start;  // marks, one per code byte
   std::vector<std::pair<std::uint32_t, std::int64_t>> targets;  // (instruction, target)
   kelCheckReport report;
   std::uint32_t frameSize = 0;  // locals of the method being walked
   bool moduleRoutine = false;   // walking the module initialiser or finaliser
+  std::uint32_t prologueStart = 0;  // where the method's opStart stands (its only one)
+  // Of the method being walked: the argument bytes its returns remove (-1 before the first),
+  // the end of the highest argument word it addresses, and its try records and the records
+  // its try ends name.
+  std::int64_t argBytes = -1;
+  std::int64_t argEnd = 0;
+  std::vector<std::int16_t> tryRecords, endRecords;
 
   bool fail(int result, std::uint32_t at) {
     if (report.result == kCheckOk) report = kelCheckReport{result, at};
     return false;
   }
   bool frameOffset(std::int32_t off, std::uint32_t at) {
-    // Arguments above the frame (at most 64 KiB of them), the frame base (datum-list bases), or
-    // locals below the fixed part within the frame.
-    if (off == 0 || (off >= kFrameArgs && off <= 65536)) return true;
+    // Arguments above the frame (bounded by the method's own arguments when its walk ends), the
+    // frame base (datum-list bases), or locals below the fixed part within the frame.
+    if (off == 0) return true;
+    if (off >= kFrameArgs && off <= 65536) {
+      argEnd = std::max<std::int64_t>(argEnd, std::int64_t(off) + 4);
+      return true;
+    }
     if (off < -std::int32_t(kFrameFixedBytes) && -std::int64_t(off) <= std::int64_t(kFrameFixedBytes) + frameSize)
       return true;
     return fail(kCheckBadFrameOffset, at);
@@ -63,18 +78,28 @@ struct Checker {
   bool entryBytes(std::uint32_t entry) {
     if (entry >= size || size - entry < 5) return fail(kCheckTruncated, entry);
     for (std::uint32_t i = 1; i < 5; ++i) {
-      if (start[entry + i] != 0) return fail(kCheckBadJump, entry);
-      start[entry + i] = 3;
+      if (start[entry + i] != kFree) return fail(kCheckBadJump, entry);
+      start[entry + i] = kInside;
     }
     return true;
   }
-  bool follow(std::uint32_t pc) {
+  bool follow(std::uint32_t pc, std::uint32_t entry) {
+    argBytes = -1, argEnd = 0;
+    tryRecords.clear(), endRecords.clear();
     std::vector<std::uint32_t> pending{pc};
     while (!pending.empty()) {
       const std::uint32_t from = pending.back();
       pending.pop_back();
       if (!walk(from, pending)) return false;
     }
+    // Arguments addressed lie within those the method removes when it returns and the result
+    // word that its caller pushed before them and keeps.
+    if (argEnd > 0 && argEnd > kFrameArgs + std::max<std::int64_t>(argBytes, 0) + 4)
+      return fail(kCheckBadFrameOffset, entry);
+    // Every try end names a try record of the method.
+    std::sort(tryRecords.begin(), tryRecords.end());
+    for (std::int16_t r : endRecords)
+      if (!std::binary_search(tryRecords.begin(), tryRecords.end(), r)) return fail(kCheckBadFrameOffset, entry);
     return true;
   }
   // A module initialiser or finaliser: takes self as its one argument and has no frame of its own.
@@ -88,7 +113,8 @@ struct Checker {
       return fail(kCheckBadPrologue, p);
     frameSize = 0;
     moduleRoutine = true;
-    const bool ok = follow(p);
+    prologueStart = size;  // no opStart in a module routine
+    const bool ok = follow(p, entry);
     moduleRoutine = false;
     return ok;
   }
@@ -106,8 +132,10 @@ struct Checker {
     if (code[p] == opStart) {
       frameSize = rd32(code + p + 1);
       if (frameSize > kStackBytes / 4) return fail(kCheckBadPrologue, p);
+      prologueStart = p;
     } else if (code[p] == opJump && rd32(code + p + 1) == 12) {
       frameSize = 0;
+      prologueStart = size;
     } else {
       return fail(kCheckBadPrologue, p);
     }
@@ -115,7 +143,7 @@ struct Checker {
       return fail(kCheckBadPrologue, p);
     // Follow the control flow from the first instruction: every path ends in opReturn or an
     // unconditional jump; conditional targets, onfail targets and switch entries are walked too.
-    return follow(pc);
+    return follow(pc, entry);
   }
 
   // Walks instructions from pc until the path ends; marks instruction starts (1) and the bytes
@@ -123,8 +151,8 @@ struct Checker {
   bool walk(std::uint32_t pc, std::vector<std::uint32_t>& pending) {
     for (;;) {
       if (pc >= size) return fail(kCheckTruncated, pc);
-      if (start[pc] == 1) return true;  // walked already
-      if (start[pc] != 0) return fail(kCheckBadJump, pc);
+      if (start[pc] == kInstruction) return true;  // walked already
+      if (start[pc] != kFree) return fail(kCheckBadJump, pc);
       const std::uint32_t at = pc;
       const int op = code[pc];
       if (op >= kOpcodeCount) return fail(kCheckBadOpcode, at);
@@ -138,9 +166,12 @@ struct Checker {
           if (off < 0 || std::uint32_t(off) > dataSize) return fail(kCheckBadDataOffset, at);
           break;
         }
-        case opStart:
-          frameSize = rd32(q);
-          if (frameSize > kStackBytes / 4) return fail(kCheckBadFrameOffset, at);
+        case opStart:  // only the prologue's sets up the frame
+          if (pc != prologueStart) return fail(kCheckBadPrologue, at);
+          break;
+        case opReturn:
+          if (argBytes >= 0 && argBytes != rd16(q)) return fail(kCheckBadFrameOffset, at);
+          argBytes = rd16(q);
           break;
         case opCall:  // must reach a method entry (checked when every method is walked)
           targets.push_back({at, std::int64_t(pc) + 5 + std::int32_t(rd32(q))});
@@ -152,9 +183,8 @@ struct Checker {
           if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
           break;
         case opCallExt: case opCallExtRet: {
-          const std::uint32_t index = rd32(q);
-          bool known = false;
-          for (int i = 0; i < importCount && !known; ++i) known = imports[i] == index;
+          const bool known = importSites ? (*importSites)[pc + 1] != 0
+                                         : std::binary_search(imports.begin(), imports.end(), rd32(q));
           if (!known) return fail(kCheckBadImport, at);
           if (op == opCallExtRet && !kelProcedureEntry(rd16(q + 5))) return fail(kCheckBadSelector, at);
           break;
@@ -192,16 +222,18 @@ struct Checker {
           if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
           if (rd16(q + 4) % 4 || rd16(q + 4) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
-        case opTry: {
+        case opTry: {  // a try record is a local of the method
           std::int16_t rec;
           std::memcpy(&rec, q, 2);
-          if (!frameOffset(rec, at)) return false;
+          if (rec >= 0 || !frameOffset(rec, at)) return fail(kCheckBadFrameOffset, at);
+          tryRecords.push_back(rec);
           break;
         }
-        case opEndTry: {
+        case opEndTry: {  // names one of the method's try records (checked when the walk ends)
           std::int16_t rec;
           std::memcpy(&rec, q, 2);
-          if (!frameOffset(rec, at)) return false;
+          if (rec >= 0 || !frameOffset(rec, at)) return fail(kCheckBadFrameOffset, at);
+          endRecords.push_back(rec);
           break;
         }
         case opQuery:
@@ -228,10 +260,10 @@ struct Checker {
           break;
       }
       if (size - pc < len) return fail(kCheckTruncated, at);
-      start[pc] = 1;
+      start[pc] = kInstruction;
       for (std::uint32_t i = 1; i < len; ++i) {
-        if (start[pc + i] != 0) return fail(kCheckBadJump, at);
-        start[pc + i] = 3;
+        if (start[pc + i] != kFree) return fail(kCheckBadJump, at);
+        start[pc + i] = kInside;
       }
       // Where control goes next.
       auto queue = [&](std::int64_t target) {
@@ -270,28 +302,27 @@ struct Checker {
 };
 }  // namespace
 
-kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
-                            int methodCount, std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
-  if (methodCount <= 0 || !methodStarts) return kelCheckReport{kCheckTruncated, 0};
-  return kelCheckModuleCode(code, codeSize, methodStarts, methodCount, nullptr, 0, dataSize, imports, importCount);
-}
-
-kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
-                                  int methodCount, const std::uint32_t* routineStarts, int routineCount,
-                                  std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
-  if (!code || codeSize == 0 || codeSize > kAreaSpan || methodCount < 0 || routineCount < 0 ||
-      methodCount + routineCount <= 0 || (methodCount && !methodStarts) || (routineCount && !routineStarts))
+namespace {
+kelCheckReport checkModule(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                           int methodCount, const std::uint32_t* routineStarts, int routineCount,
+                           std::uint32_t dataSize, const std::uint32_t* imports, int importCount,
+                           const std::vector<std::uint8_t>* importSites) {
+  if (!code || codeSize == 0 || codeSize > kAreaSpan || methodCount < 0 || routineCount < 0 || importCount < 0 ||
+      methodCount + routineCount <= 0 || (methodCount && !methodStarts) || (routineCount && !routineStarts) ||
+      (importCount && !imports) || (importSites && importSites->size() < codeSize))
     return kelCheckReport{kCheckTruncated, 0};
-  Checker c{code, codeSize, dataSize, imports, importCount, std::vector<std::uint8_t>(codeSize + 1, 0), {}, {}};
+  Checker c{code, codeSize, dataSize, std::vector<std::uint32_t>(imports, imports + importCount), importSites,
+            std::vector<std::uint8_t>(codeSize + 1, kFree), {}, {}};
+  std::sort(c.imports.begin(), c.imports.end());
   for (int i = 0; i < methodCount; ++i) {
     if (methodStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, methodStarts[i]};
-    if (c.start[methodStarts[i]] == 2) return kelCheckReport{kCheckBadJump, methodStarts[i]};
-    c.start[methodStarts[i]] = 2;
+    if (c.start[methodStarts[i]] != kFree) return kelCheckReport{kCheckBadJump, methodStarts[i]};
+    c.start[methodStarts[i]] = kMethodEntry;
   }
   for (int i = 0; i < routineCount; ++i) {
     if (routineStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, routineStarts[i]};
-    if (c.start[routineStarts[i]] == 2) return kelCheckReport{kCheckBadJump, routineStarts[i]};
-    c.start[routineStarts[i]] = 2;
+    if (c.start[routineStarts[i]] != kFree) return kelCheckReport{kCheckBadJump, routineStarts[i]};
+    c.start[routineStarts[i]] = kRoutineEntry;
   }
   for (int i = 0; i < methodCount; ++i)
     if (!c.method(methodStarts[i])) return c.report;
@@ -299,18 +330,48 @@ kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSi
     if (!c.routine(routineStarts[i])) return c.report;
   // A call reaches a method entry: one of the given methods, or a routine of the module that
   // only calls reach (a procedure), which is checked as a method when its first call is met.
-  std::vector<std::uint32_t> known(methodStarts, methodStarts + methodCount);
   for (size_t k = 0; k < c.targets.size(); ++k) {
     const auto [at, to] = c.targets[k];
     if (to < 0 || to >= std::int64_t(codeSize)) return kelCheckReport{kCheckBadJump, at};
     const std::uint32_t target = std::uint32_t(to);
-    if (std::find(known.begin(), known.end(), target) != known.end()) continue;
-    if (c.start[target] != 0) return kelCheckReport{kCheckBadJump, at};
-    c.start[target] = 2;
-    known.push_back(target);
+    if (c.start[target] == kMethodEntry) continue;
+    if (c.start[target] != kFree) return kelCheckReport{kCheckBadJump, at};
+    c.start[target] = kMethodEntry;
     if (!c.method(target)) return c.report;
   }
+  // Binding writes each import's entry into its call's operand: into no other walked byte.
+  if (importSites)
+    for (std::uint32_t at = 0; at < codeSize; ++at) {
+      if (!(*importSites)[at]) continue;
+      const bool call = at > 0 && c.start[at - 1] == kInstruction &&
+                        (code[at - 1] == opCallExt || code[at - 1] == opCallExtRet);
+      bool unwalked = at + 4 <= codeSize;
+      for (std::uint32_t i = at; i < at + 4 && unwalked; ++i) unwalked = c.start[i] == kFree;
+      if (!call && !unwalked) return kelCheckReport{kCheckBadImport, at};
+    }
   return kelCheckReport{};
+}
+}  // namespace
+
+kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                            int methodCount, std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
+  if (methodCount <= 0 || !methodStarts) return kelCheckReport{kCheckTruncated, 0};
+  return checkModule(code, codeSize, methodStarts, methodCount, nullptr, 0, dataSize, imports, importCount, nullptr);
+}
+
+kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                                  int methodCount, const std::uint32_t* routineStarts, int routineCount,
+                                  std::uint32_t dataSize, const std::uint32_t* imports, int importCount) {
+  return checkModule(code, codeSize, methodStarts, methodCount, routineStarts, routineCount, dataSize, imports,
+                     importCount, nullptr);
+}
+
+kelCheckReport kelCheckModuleCodeAt(const std::uint8_t* code, std::uint32_t codeSize,
+                                    const std::uint32_t* methodStarts, int methodCount,
+                                    const std::uint32_t* routineStarts, int routineCount, std::uint32_t dataSize,
+                                    const std::vector<std::uint8_t>& importSites) {
+  return checkModule(code, codeSize, methodStarts, methodCount, routineStarts, routineCount, dataSize, nullptr, 0,
+                     &importSites);
 }
 
 }  // namespace kelexec

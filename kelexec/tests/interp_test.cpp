@@ -28,13 +28,15 @@ int recordSelf() {
   log().push_back(std::int64_t(kelSelfc()));
   return 0;
 }
+// Outside procedures get numbers: these take the cell of a value or of the frame base.
 kelDatum* gKept = nullptr;
-int keep(kelDatum* v) {
-  gKept = v;
+int keep(std::uint32_t cell) {
+  gKept = static_cast<kelDatum*>(kelCellPointer(cell, sizeof(kelDatum)));
   return 0;
 }
 std::uint32_t gFrameSize = 0;
-int checkFrameZero(std::uint8_t* frameBase) {
+int checkFrameZero(std::uint32_t frameCell) {
+  const std::uint8_t* frameBase = static_cast<const std::uint8_t*>(kelCellPointer(frameCell, 1));
   const std::uint8_t* low = frameBase - kFrameFixedBytes - gFrameSize;
   bool zero = true;
   for (std::uint32_t i = 0; i < gFrameSize; ++i) zero = zero && low[i] == 0;
@@ -454,14 +456,16 @@ struct Image {
   }
 };
 Image gCaptured;
-int capture(kelDatum* v) {
+int capture(const kelDatum* v) {
   gCaptured.classId = v->classId;
   gCaptured.flags = v->flags;
   std::memset(gCaptured.payload, 0, 8);
-  std::memcpy(gCaptured.payload, reinterpret_cast<std::uint8_t*>(v) + sizeof(kelDatum),
+  std::memcpy(gCaptured.payload, reinterpret_cast<const std::uint8_t*>(v) + sizeof(kelDatum),
               v->classId == kelClassSmallInt ? 2 : v->classId == kelClassNumber ? 8 : 4);
   return 0;
 }
+// The outside procedure over the cell of the value.
+int captureCell(std::uint32_t cell) { return capture(static_cast<const kelDatum*>(kelCellPointer(cell, sizeof(kelDatum)))); }
 std::ostream& operator<<(std::ostream& o, const Image& i) {
   std::int64_t n = 0;
   std::memcpy(&n, i.payload, 8);
@@ -513,7 +517,7 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
       {"Number into Number", {N, -3}, {N, 0}, 41, 0, 0},
       {"blank LongInt into LongInt", {L, kBlank}, {L, 9}, 42, 0, 0},
   };
-  const std::uint32_t cap = kelRegisterExternal({reinterpret_cast<void*>(capture), 1, kExternalWord, 0});
+  const std::uint32_t cap = kelRegisterExternal({reinterpret_cast<void*>(captureCell), 1, kExternalWord, 0});
   auto set = [](kelDatum* v, std::int32_t n) {
     if (n == kBlank)
       kelSetToBlankValue(v);

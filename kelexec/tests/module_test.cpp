@@ -408,6 +408,52 @@ TEST_F(ModuleTest, ImportsThatCannotBeResolved) {
   }
 }
 
+// The checker passes a module before any library of its imports is loaded: damaged code, a
+// damaged second code offset or an import whose offset is not a call's operand gives 35049 and
+// no library is asked for. A module over the compiler's code limit is refused (33025) before
+// anything is read.
+int gResolves = 0;
+void* countingResolver(const char* library, const char* procedure, int* error) {
+  ++gResolves;
+  return resolveTest(library, procedure, error);
+}
+
+TEST_F(ModuleTest, ModulesAreCheckedBeforeTheirLibrariesLoadAndRefusedOverTheCodeLimit) {
+  struct Case {
+    const char* what;
+    void (*damage)(kelDLLComp* w, const Script& s);
+    int result;
+    int resolves;
+  } cases[] = {
+      {"sound", [](kelDLLComp*, const Script&) {}, 0, 2},
+      {"an undefined opcode", [](kelDLLComp* w, const Script& s) { w->module.code[s.method + 5] = 46; },
+       kErrBadModule, 0},
+      {"a second code offset inside an instruction",
+       [](kelDLLComp* w, const Script& s) { w->module.objects[0].methods[0].second = s.method + 6; }, kErrBadModule,
+       0},
+      {"an import offset that is no call's operand",
+       [](kelDLLComp* w, const Script& s) { w->module.imports[1].codeOffset = std::uint16_t(s.method + 6); },
+       kErrBadModule, 0},
+      {"code over the compiler's limit",
+       [](kelDLLComp* w, const Script&) { w->module.code.resize(kMaxModuleCode + 1, opPopTemp); }, kErrModuleTooLarge,
+       0},
+      {"16 MiB of code", [](kelDLLComp* w, const Script&) { w->module.code.resize(16u << 20, opPopTemp); },
+       kErrModuleTooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kelDLLComp* w = newWriter(script);
+    c.damage(w, script);
+    ASSERT_EQ(w->build(), 0);
+    gResolves = 0;
+    std::unique_ptr<kelBoundModule> b;
+    EXPECT_EQ(kelBindModule(w, kForm, countingResolver, b), c.result);
+    EXPECT_EQ(gResolves, c.resolves);
+    b.reset();
+    w->release();
+  }
+}
+
 TEST_F(ModuleTest, WriterEdges) {
   // No imports: no import type; no names beyond the seed: one name table holding "0".
   {

@@ -255,21 +255,14 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
   if (d->subType == ZQE_SUB_GRAPHIC) {
     Temp g(kelInitGraphic);
     if (!empty) {
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-      void* p = h ? GlobalLock(h) : nullptr;
-      if (!p) {
-        if (h) GlobalFree(h);
-        return kNoMemory;
-      }
-      std::memcpy(p, bytes.data(), bytes.size());
-      GlobalUnlock(h);
+      // The stored bytes are a picture only when the drawing layer's reader of packed DIBs
+      // finds every part of its header within them.
       BitmapRecord* b = Bitmap_new();
-      if (!b) {
-        GlobalFree(h);
-        return kNoMemory;
+      if (!b) return kNoMemory;
+      if (!Bitmap_fromPacked(b, bytes.data(), bytes.size())) {
+        Bitmap_free(b);
+        return kBitmapBadFile;
       }
-      b->kind = 0;
-      b->dib = h;
       if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(g.v()), b)) {
         Bitmap_free(b);
         return kNoMemory;

@@ -7,26 +7,23 @@
 #include <string>
 #include "coresvc/ansidrv.h"
 #include "vrplat/lebytes.h"
+#include "win32/gdisurface.h"
 
 namespace {
-// Colours of the table that follows the header.
+// Entries after the header of a record's DIB (checked when it came in): the bit-field masks of
+// a 40-byte BI_BITFIELDS header, then the colour table.
 DWORD colourCount(const BITMAPINFOHEADER* h) {
-    if (h->biClrUsed) return h->biClrUsed;
-    if (h->biBitCount <= 8) return DWORD(1) << h->biBitCount;
-    return h->biCompression == BI_BITFIELDS ? 3 : 0;
+    const DWORD masks = h->biCompression == BI_BITFIELDS && h->biSize < 52 ? 3 : 0;
+    if (h->biClrUsed) return masks + h->biClrUsed;
+    return masks + (h->biBitCount <= 8 ? DWORD(1) << h->biBitCount : 0);
 }
 DWORD rowBytes(const BITMAPINFOHEADER* h) { return (DWORD(h->biWidth) * h->biBitCount + 31) / 32 * 4; }
-// A header that a packed DIB of `size` bytes can hold.
-bool sane(const BITMAPINFOHEADER* h, std::size_t size) {
-    if (size < sizeof(BITMAPINFOHEADER) || h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > size) return false;
-    if (h->biWidth <= 0 || h->biWidth > 65535 || h->biHeight == 0 || h->biHeight > 65535 || h->biHeight < -65535)
-        return false;
-    switch (h->biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
-    }
-    if (h->biClrUsed > 256 && h->biBitCount <= 8) return false;
-    return h->biCompression == BI_RGB || h->biCompression == BI_BITFIELDS || h->biSizeImage != 0;
+// A picture from outside, checked by the drawing layer's reader of packed DIBs, within the
+// sizes a Graphic holds (65535 pixels each way).
+bool readPacked(const void* data, std::size_t size, vrplat::gdi::PackedDib* layout, bool rowsFollow = true) {
+    if (!vrplat::gdi::ReadPackedDib(data, size, layout, rowsFollow)) return false;
+    const BITMAPINFOHEADER& h = layout->header;
+    return h.biWidth <= 65535 && h.biHeight <= 65535 && h.biHeight >= -65535;
 }
 HGLOBAL blockOf(const void* data, std::size_t size) {
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
@@ -48,11 +45,9 @@ void take(BitmapRecord* r, HGLOBAL dib) {
 }
 // A packed DIB of the given bytes (checked), as a new global block.
 HGLOBAL packedFrom(const void* data, std::size_t size) {
-    if (size < sizeof(BITMAPINFOHEADER)) return nullptr;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, data, sizeof h);
-    if (!sane(&h, size) || Bitmap_packedSize(&h) > size) return nullptr;
-    return blockOf(data, Bitmap_packedSize(&h));
+    vrplat::gdi::PackedDib layout;
+    if (!readPacked(data, size, &layout)) return nullptr;
+    return blockOf(data, layout.totalBytes);
 }
 std::string lowerExtension(const char* path) {
     const char* dot = std::strrchr(path, '.');
@@ -86,7 +81,7 @@ DWORD Bitmap_Imagesize(const BITMAPINFOHEADER* h) {
     if (!h) return 0;
     if (h->biSizeImage && h->biCompression != BI_RGB && h->biCompression != BI_BITFIELDS) return h->biSizeImage;
     const DWORD height = DWORD(h->biHeight < 0 ? -h->biHeight : h->biHeight);
-    return rowBytes(h) * height * (h->biPlanes ? h->biPlanes : 1);
+    return rowBytes(h) * height;
 }
 
 DWORD Bitmap_packedSize(const BITMAPINFOHEADER* h) {
@@ -134,10 +129,9 @@ int Bitmap_readBmpFile(BitmapRecord* r, const char* path) {
     if (!read || bytes[0] != 'B' || bytes[1] != 'M') return kBitmapBadFile;
     // The packed DIB: the header and colours after the file header, the rows from the offset.
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, p + 14, sizeof h);
-    if (!sane(&h, size - 14)) return kBitmapBadFile;
-    const DWORD head = h.biSize + colourCount(&h) * sizeof(RGBQUAD), image = Bitmap_Imagesize(&h);
+    vrplat::gdi::PackedDib layout;
+    if (!readPacked(p + 14, size - 14, &layout, false)) return kBitmapBadFile;
+    const DWORD head = DWORD(layout.bitsOffset), image = DWORD(layout.imageBytes);
     DWORD offset = Get32(p + 10);
     if (offset == 0) offset = 14 + head;
     if (14 + std::uint64_t(head) > size || offset < 14 + head || std::uint64_t(offset) + image > size) return kBitmapBadFile;
@@ -195,6 +189,14 @@ BitmapRecord* Bitmap_copy(BitmapRecord* r, HWND window, BOOL empty) {
     if (dib) GlobalFree(dib);
     if (ddb) DeleteObject(ddb);
     return placed ? r : nullptr;
+}
+
+int Bitmap_fromPacked(BitmapRecord* r, const void* data, std::size_t size) {
+    if (!r) return 0;
+    HGLOBAL dib = packedFrom(data, size);
+    if (!dib) return 0;
+    take(r, dib);
+    return 1;
 }
 
 int Bitmap_paste(BitmapRecord* r, HWND window) {

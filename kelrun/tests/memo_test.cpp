@@ -480,6 +480,31 @@ TEST(GraphicValue, FilesAndClipboard) {
         EXPECT_EQ(kelWarningAt(0).messageId, 34825);
         std::remove(p.c_str());
     }
+    // Files whose header does not fit their bytes are refused like other files that hold no
+    // picture: a colour count whose table size wraps in 32 bits, more colours than the pixels
+    // name, a header that claims 1000 x 1000 pixels.
+    struct Lie {
+        const char* what;
+        std::size_t at;
+        std::uint32_t value;
+    } lies[] = {{"colour count wrapping", 14 + 32, 0x40000001u},
+                {"300 colours", 14 + 32, 300},
+                {"1000 x 1000 pixels", 14 + 4, 1000}};
+    for (const Lie& l : lies) {
+        SCOPED_TRACE(l.what);
+        kelClearErrorStack();
+        std::string bad = smallBmp();
+        for (int i = 0; i < 4; ++i) bad[l.at + i] = char(l.value >> (8 * i));
+        if (l.at == 14 + 4)
+            for (int i = 0; i < 4; ++i) bad[14 + 8 + i] = char(l.value >> (8 * i));
+        const std::string p = homePath("lying.bmp");
+        writeFile(p, bad);
+        rd[1] = str(name, p.c_str());
+        ASSERT_EQ(graphicCall(0, 2, rd, r.v()), 1);
+        EXPECT_EQ(lg(r.v()), 0u);
+        EXPECT_FALSE(kelIsAssigned(g.v()));
+        std::remove(p.c_str());
+    }
     // Writing an empty picture is the parameter error.
     kelClearErrorStack();
     Slot empty;

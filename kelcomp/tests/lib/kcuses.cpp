@@ -14,3 +14,9 @@ std::int32_t gStored = 0;
 }
 KC_EXPORT void KCSTORE(std::int32_t v) { gStored = v; }
 KC_EXPORT std::int32_t KCSTORED() { return gStored; }
+// One procedure per C result type, each answering from a CLONG argument.
+KC_EXPORT std::uint16_t KCWORDOF(std::int32_t v) { return std::uint16_t(v); }
+KC_EXPORT std::int32_t KCLONGOF(std::int32_t v) { return v; }
+KC_EXPORT double KCDOUBLEOF(std::int32_t v) { return v + 0.25; }
+KC_EXPORT long double KCLONGDOUBLEOF(std::int32_t v) { return (long double)v + 0.5L; }
+KC_EXPORT std::int32_t KCHANDLEOF(std::int32_t v) { return v; }

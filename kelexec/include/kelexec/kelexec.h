@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "coresvc/errstack.h"
 #include "kelrun/RTL/datum.h"
@@ -116,10 +117,36 @@ KXAPI kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t 
                                         const std::uint32_t* methodStarts, int methodCount,
                                         const std::uint32_t* routineStarts, int routineCount,
                                         std::uint32_t dataSize, const std::uint32_t* imports, int importCount);
+// The same before the imports are bound: importSites holds a nonzero byte at the operand offset
+// of each import's call (codeSize bytes); every opCallExt and opCallExtRet must call through one,
+// and each one must be the operand of such a call.
+KXAPI kelCheckReport kelCheckModuleCodeAt(const std::uint8_t* code, std::uint32_t codeSize,
+                                          const std::uint32_t* methodStarts, int methodCount,
+                                          const std::uint32_t* routineStarts, int routineCount,
+                                          std::uint32_t dataSize, const std::vector<std::uint8_t>& importSites);
+
+// The C result kinds: how a C value travels as the kind operand of opConvert and opCallExtRet
+// (a stored format) and how an outside procedure answers. CWORD is a 16-bit word, CLONG, CPTR
+// and CHANDLE a 32-bit word, CDOUBLE a double (two words), CLONGDOUBLE an extended real (three
+// words). Of the other numbers, 0 reads as a 16-bit word and 3 or above 5 as an extended real.
+enum kelCKind : int { kCKindWord16 = 1, kCKindLong = 2, kCKindDouble = 4, kCKindExtended = 5 };
+inline int kelCKindOf(unsigned cClass) {
+  switch (cClass) {
+    case kelClassCWORD: return kCKindWord16;
+    case kelClassCDOUBLE: return kCKindDouble;
+    case kelClassCLONGDOUBLE: return kCKindExtended;
+    default: return kCKindLong;
+  }
+}
+// Whether a kind number carries a real (double or extended) rather than a word.
+inline bool kelCKindIsReal(int kind) { return kind == kCKindDouble || kind == 3 || kind > kCKindDouble; }
+// Whether it carries a 16-bit word.
+inline bool kelCKindIsWord16(int kind) { return kind == 0 || kind == kCKindWord16; }
 
 // Outside entries: native procedures of `Uses` libraries that opCallExt and opCallExtRet call
-// by their index. A procedure takes `words` 32-bit words and answers a 32-bit word or a double.
-enum kelExternalKind : int { kExternalWord = 0, kExternalDouble = 4 };
+// by their index. A procedure takes `words` 32-bit words, each passed as the number it holds, and
+// answers a 32-bit word, a double or an extended real (the C result kind of its declaration).
+enum kelExternalKind : int { kExternalWord = 0, kExternalDouble = kCKindDouble, kExternalExtended = kCKindExtended };
 struct kelExternalEntry {
   void* procedure;
   int words;       // 0 to 8

@@ -33,6 +33,11 @@ constexpr int kErrModuleWrite = 33817;      // a write to the module file failed
 constexpr int kErrModuleReplaced = 33888;   // the compiled file changed since this document wrote it
 constexpr int kErrModuleOpen = 33889;       // the target or the source cannot be opened
 constexpr int kErrModuleNotFound = 34881;   // the module file cannot be opened
+// A module over the compiler's own limits is refused as the compiler refuses to make one.
+constexpr int kErrModuleTooLarge = kErrModuleMemory;
+// The most code one module holds: the compiler's code buffer (2 MB) less the room it keeps for
+// one instruction (2 KB).
+constexpr std::uint32_t kMaxModuleCode = 0x200000 - 2048;
 constexpr int kErrOldDeliveredReport = 34852;
 constexpr int kErrOldDeliveredForm = 35043;
 constexpr int kErrImportMissing = 35042;    // "Cannot find reference '%0ds' in DLL library '%1ds'."
@@ -117,8 +122,8 @@ struct kelModuleImport {
   std::uint16_t codeOffset = 0;
 };
 
-// The shape of an outside call: argument words (0 to 8), result kind (kExternalWord or
-// kExternalDouble) and whether the arguments stay for an opPopStack that follows.
+// The shape of an outside call: argument words (0 to 8), result kind (kExternalWord,
+// kExternalDouble or kExternalExtended) and whether the arguments stay for an opPopStack that follows.
 constexpr std::uint32_t kelImportShape(int words, int kind, bool callerPops) {
   return std::uint32_t(words & 0xFF) | std::uint32_t(kind & 0xFF) << 8 | (callerPops ? 0x10000u : 0u);
 }

@@ -850,6 +850,37 @@ TEST_F(BlobFieldTest, MemoGraphicAndBinaryFieldsReadAndWrite) {
   EXPECT_STREQ("Second", kelTextOf(again));
 }
 
+// A graphic field whose stored header does not fit its bytes (a colour count whose table size
+// wraps in 32 bits) reads as an error, not as a picture; a sound one beside it reads.
+TEST_F(BlobFieldTest, AGraphicFieldWithALyingHeaderIsRefused) {
+  CreateBlobs();
+  Val tc(T), name(kelClassString), id(kelClassLongInt), picture(kelClassGraphic), sound(kelClassGraphic);
+  SetText(name, "NOTES");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  MakePicture(sound, 0x20);
+  MakePicture(picture, 0x40);
+  auto* r = static_cast<BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(picture.v())));
+  auto* dib = static_cast<BITMAPINFOHEADER*>(GlobalLock(r->dib));
+  dib->biClrUsed = 0x40000000u;  // 2^30 colours of 4 bytes: the size wraps to 0
+  GlobalUnlock(r->dib);
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    ASSERT_EQ(1, Call(T, k == 1 ? tcInsert : tcInsertAfter, {tc}));
+    SetLong(id, k);
+    ASSERT_TRUE(Store(tc, "Id", id));
+    ASSERT_TRUE(Store(tc, "Picture", k == 1 ? sound : picture));
+  }
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+  Val reader(T), graphic(kelClassAnyType), lying(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcOpen, {reader, name}));
+  ASSERT_TRUE(Field(reader, "Picture", graphic));
+  EXPECT_EQ(PictureBytes(sound), PictureBytes(graphic));
+  ASSERT_EQ(1, Call(T, tcNext, {reader}));
+  Codes();
+  EXPECT_FALSE(Field(reader, "Picture", lying));
+  EXPECT_FALSE(kelIsAssigned(lying.v()) && lying.v()->classId == kelClassGraphic);
+}
+
 // Bytes and varbytes fields read as Binary values and take them: a bytes field all its size
 // (zero-filled), a varbytes field as long as the value; a value too long is refused with
 // 37387, a value of another class with 35170, and nothing is stored then.

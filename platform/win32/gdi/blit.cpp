@@ -4,6 +4,7 @@
 #include "rowpaths.h"
 #include "raster.h"
 #include "xform.h"
+#include "dibsize.h"
 
 using namespace vrgdi;
 
@@ -11,8 +12,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// Larger sections are refused as out of memory instead of being attempted.
-constexpr unsigned long long kMaxDibBytes = 256ull << 20;
 
 // Coordinates are kept to 27 bits, so that no sum of them overflows.
 bool InRange(long long v) { return v >= -(1 << 27) && v <= (1 << 27); }
@@ -169,9 +168,7 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   return true;
 }
 
-bool ValidDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
-long long DibRowBytes(long long width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // The bit-field masks of the pixels as they are kept: 5-5-5 at 16 bits, 8-8-8 at 32. A
 // header's masks are the three DWORDs at its byte 40 (after a plain information header,

@@ -19,6 +19,7 @@
 // clipboard was emptied by another process), u32 sequence of the contents it concerns,
 // u32 format, u32 name length and name; the answer to a render request is u32 status
 // (1: rendered), u32 size and the data. A reader waits a limited time, then goes without.
+#include "win32/gdisurface.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -213,23 +214,10 @@ HANDLE DibOfBitmap(HBITMAP bitmap) {
 // header fits the bytes.
 HANDLE BitmapOfDib(HANDLE dib) {
   std::vector<BYTE> packed = BytesOf(dib);
-  if (packed.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, packed.data(), sizeof header);
-  WORD bits = header.biBitCount;
-  if (header.biSize < sizeof header || header.biSize > packed.size() || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == LONG(0x80000000) || header.biPlanes != 1 ||
-      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
-    return nullptr;
-  }
-  size_t colours = header.biClrUsed ? header.biClrUsed : (bits <= 8 ? (1u << bits) : 0);
-  // Bit-field masks follow a plain information header; longer headers hold them.
-  if (header.biCompression == BI_BITFIELDS && header.biSize < 52) colours += 3;
-  size_t offset = header.biSize + colours * sizeof(RGBQUAD);
-  if (offset > packed.size() || colours > 256 + 3) return nullptr;
-  size_t stride = ((static_cast<size_t>(header.biWidth) * bits + 31) / 32) * 4;
-  size_t rows = size_t(header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight);
-  if ((packed.size() - offset) / stride < rows) return nullptr;
+  vrplat::gdi::PackedDib layout;
+  if (!vrplat::gdi::ReadPackedDib(packed.data(), packed.size(), &layout)) return nullptr;
+  const BITMAPINFOHEADER& header = layout.header;
+  const size_t offset = layout.bitsOffset;
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap = CreateDIBitmap(screen, &header, CBM_INIT, packed.data() + offset,
                                   reinterpret_cast<const BITMAPINFO*>(packed.data()), DIB_RGB_COLORS);

@@ -22,6 +22,13 @@ namespace {
 // The most iterations a stored PBKDF2 hash may ask for: a damaged or hostile table file must
 // not hold the program for hours at its open.
 constexpr unsigned kMaxIterations = 1u << 20;
+// The most password rows a table holds: the master password and the auxiliary passwords, whose
+// numbers are 16-bit words. The engine reads no more; a table with more is damaged.
+constexpr int kMaxSecRows = 1 + 65535;
+// The most key derivation one open spends on a table's rows (the iterations of every row tried
+// with every password of the session): four rows at the highest count, or a thousand at the
+// count this engine writes. A table that asks for more is refused as damaged.
+constexpr unsigned long long kMaxOpenWork = 4ull * kMaxIterations;
 constexpr size_t kSaltSize = 16, kHashSize = 32;
 // The kinds of stored hash (column kdf): none stored is PBKDF2-HMAC-SHA-256.
 constexpr int kKdfPbkdf2 = 0, kKdfArgon2id = 1;
@@ -132,6 +139,17 @@ struct SecRow {
   WORD famRights = 0;
   std::vector<BYTE> fieldRights;  // 256 32-bit codes, or empty for all
 };
+
+// What checking one password against a row costs, in PBKDF2 iterations: an Argon2id row
+// counts 256 for each pass over each MiB (its 64 MiB and two passes cost about as much as
+// 32 768 iterations). Rows that ask for more than a row may are checked against nothing.
+unsigned long long RowWork(const SecRow& row) {
+  if (row.kdf == kKdfArgon2id) {
+    if (row.iterations > kMaxArgonOps || row.mem > kMaxArgonMem) return 0;
+    return 256ull * row.iterations * (row.mem >> 20);
+  }
+  return row.iterations;
+}
 
 // The levels a password gives on the table: read only, update, data entry, insert and
 // delete, all.
@@ -346,15 +364,24 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
   return ZQE_OK;
 }
 
-static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std::vector<BYTE>>* extra) {
+// Reads the password rows (false: the table has none, it is not protected); *damaged is set
+// when the table holds more rows than any table can.
+static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std::vector<BYTE>>* extra,
+                        bool* damaged = nullptr) {
   sqlite3_stmt* q = nullptr;
   // Tables of earlier builds have no columns for the newer hashes.
   bool newer = sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights, kdf, "
-                                      "memlimit FROM zqe_security ORDER BY num", -1, &q, nullptr) == SQLITE_OK;
+                                      "memlimit FROM zqe_security ORDER BY num LIMIT ?", -1, &q, nullptr) == SQLITE_OK;
   if (!newer && sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
-                                       "FROM zqe_security ORDER BY num", -1, &q, nullptr) != SQLITE_OK)
+                                       "FROM zqe_security ORDER BY num LIMIT ?", -1, &q, nullptr) != SQLITE_OK)
     return false;  // no passwords: the table is not protected
+  sqlite3_bind_int(q, 1, kMaxSecRows + 1);
+  if (damaged) *damaged = false;
   while (sqlite3_step(q) == SQLITE_ROW) {
+    if (rows.size() == size_t(kMaxSecRows)) {
+      if (damaged) *damaged = true;
+      break;
+    }
     SecRow r;
     r.num = sqlite3_column_int(q, 0);
     auto blob = [&](int col) {
@@ -397,8 +424,16 @@ ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYT
   if (famRights) *famRights = 0x0F;
   if (fieldRights) fieldRights->clear();
   std::vector<SecRow> rows;
-  if (!ReadSecRows(t.db, rows, nullptr) || rows.empty()) return ZQE_OK;
+  bool damaged = false;
+  if (!ReadSecRows(t.db, rows, nullptr, &damaged) || rows.empty()) return ZQE_OK;
+  if (damaged) return ZQE_NOTATABLE;
   Session* s = CurrentSessionRec();
+  // The work the session's passwords would cost, bounded before any of it is done.
+  if (s && !s->passwords.empty()) {
+    unsigned long long work = 0;
+    for (const SecRow& row : rows) work += RowWork(row);
+    if (work > kMaxOpenWork / s->passwords.size()) return ZQE_NOTATABLE;
+  }
   DWORD best = 0;
   WORD fam = 0;
   // Each field gets the most any matching password allows (the lowest code).

@@ -154,6 +154,39 @@ TEST_F(TableFiles, PasswordHashIterationsAreBounded) {
   ASSERT_EQ(ZqeDropPassword("Master1"), ZQE_OK);
 }
 
+// Password rows that would cost an open more key derivation than any table may ask (many rows
+// at the highest iteration count), or more rows than a table holds, make the table damaged;
+// the open answers at once.
+TEST_F(TableFiles, PasswordRowsAndTheirWorkPerOpenAreBounded) {
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG)};
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "PRIV.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "Master1");
+  b.protect = 1;
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(ZqeAddPassword("Master1"), ZQE_OK);
+  EXPECT_EQ(OpenAndRead("PRIV"), ZQE_EOF);
+  // Four more rows at the highest count: with the master's, more work than an open may do.
+  Sql("PRIV.DB",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
+      "INSERT INTO zqe_security SELECT 1000 + i, salt, hash, 1048576, tablerights, famrights, fieldrights "
+      "FROM zqe_security, n WHERE num = 0");
+  EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTATABLE);
+  // Cheap rows, but more of them than a table holds.
+  Sql("PRIV.DB",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) "
+      "INSERT OR REPLACE INTO zqe_security SELECT 1000 + i, x'00', x'00', 1, 0, 0, NULL FROM n");
+  EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTATABLE);
+  // Back to the master's row alone, the table opens again.
+  Sql("PRIV.DB", "DELETE FROM zqe_security WHERE num > 0");
+  EXPECT_EQ(OpenAndRead("PRIV"), ZQE_EOF);
+  ASSERT_EQ(ZqeDropPassword("Master1"), ZQE_OK);
+}
+
 TEST_F(TableFiles, WorkFilesOfAnUnfinishedRestructureGoAtTheNextOpen) {
   ASSERT_EQ(Create("ORDERS", {Fld("Id", ZQE_FLD_LONG)}, {}), ZQE_OK);
   const char* work[] = {"ORDERS.DB.rst", "ORDERS.DB.rst-wal", "ORDERS.DB.rst.new", "ORDERS.DB.rst.new-journal"};

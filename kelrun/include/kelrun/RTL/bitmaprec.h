@@ -29,6 +29,10 @@ const BITMAPINFOHEADER* Bitmap_lock(const BitmapRecord* record);
 void Bitmap_unlock(const BitmapRecord* record);
 // Bytes of the whole packed DIB (header, colours and rows).
 DWORD Bitmap_packedSize(const BITMAPINFOHEADER* dib);
+// Fills the record with a copy of a packed DIB from outside (a stored field), checked by the
+// drawing layer's reader: nonzero on success, 0 (the record unchanged) when the bytes do not
+// hold a picture or memory runs out.
+int Bitmap_fromPacked(BitmapRecord* record, const void* data, std::size_t size);
 // Reads a picture file by its extension (ignoring case) into the record: 0 or an error code.
 int Bitmap_readBmpFile(BitmapRecord* record, const char* path);
 // Writes the record as a BMP file (file header and packed DIB): 0, or nonzero on failure.

@@ -6,6 +6,7 @@
 #include <vector>
 #include <windows.h>
 #include "canvas.h"
+#include "win32/gdisurface.h"
 
 namespace {
 
@@ -209,3 +210,63 @@ TEST(DibHeaders, ExtremeHeightsAndOffsetsAreRefused) {
 }
 
 }  // namespace
+
+// The reader of packed DIBs from outside: a sound picture gives where its parts lie; a header
+// that does not fit its bytes is refused, however its sizes would wrap.
+namespace {
+std::vector<BYTE> PackedPicture(int width, int height, int bits, DWORD colours, size_t extra = 0) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = WORD(bits);
+  h.biClrUsed = colours;
+  const size_t table = (colours ? colours : (bits <= 8 ? 1u << bits : 0)) * sizeof(RGBQUAD);
+  const size_t rows = size_t(((width * bits + 31) / 32) * 4) * size_t(height < 0 ? -height : height);
+  std::vector<BYTE> b(sizeof h + table + rows + extra, 0);
+  std::memcpy(b.data(), &h, sizeof h);
+  return b;
+}
+void Set32(std::vector<BYTE>& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
+}  // namespace
+
+TEST(PackedDib, SoundPicturesAreLaidOutAndLyingHeadersRefused) {
+  vrplat::gdi::PackedDib d;
+  std::vector<BYTE> p = PackedPicture(3, -2, 8, 16);
+  ASSERT_TRUE(vrplat::gdi::ReadPackedDib(p.data(), p.size(), &d));
+  EXPECT_EQ(d.colours, 16u);
+  EXPECT_EQ(d.bitsOffset, 40u + 64u);
+  EXPECT_EQ(d.imageBytes, 8u);
+  EXPECT_EQ(d.totalBytes, p.size());
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"a 40-byte header that claims 1000 x 1000 pixels", PackedPicture(2, 2, 24, 0)},
+      {"a colour count whose table size wraps in 32 bits", PackedPicture(2, 2, 24, 0)},
+      {"more colours than 8-bit pixels name", PackedPicture(2, 2, 8, 0, 4 * 44)},
+      {"a header size past the bytes", PackedPicture(2, 2, 24, 0)},
+      {"rows cut short", PackedPicture(2, 2, 24, 0)},
+      {"two planes", PackedPicture(2, 2, 24, 0)},
+      {"bit fields of 24-bit pixels", PackedPicture(2, 2, 24, 0, 12)},
+      {"fewer bytes than a header", std::vector<BYTE>(39, 0)},
+  };
+  Set32(cases[0].bytes, 4, 1000), Set32(cases[0].bytes, 8, 1000);
+  cases[0].bytes.resize(40);
+  Set32(cases[1].bytes, 32, 0x40000000u);
+  Set32(cases[2].bytes, 32, 300);
+  Set32(cases[3].bytes, 0, DWORD(cases[3].bytes.size() + 1));
+  cases[4].bytes.pop_back();
+  cases[5].bytes[12] = 2;
+  Set32(cases[6].bytes, 16, BI_BITFIELDS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(vrplat::gdi::ReadPackedDib(c.bytes.data(), c.bytes.size(), &d));
+  }
+  // The header alone, for a file whose rows lie elsewhere.
+  std::vector<BYTE> head = PackedPicture(2, 2, 24, 0);
+  head.resize(40);
+  EXPECT_TRUE(vrplat::gdi::ReadPackedDib(head.data(), head.size(), &d, false));
+  EXPECT_EQ(d.imageBytes, 16u);
+}

@@ -7,6 +7,24 @@
 
 namespace vrplat::gdi {
 
+// A packed device-independent bitmap from outside the program (a clipboard block, a file, a
+// stored field): the header, then the bit-field masks of a 40-byte BI_BITFIELDS header, the
+// colour table and the rows. ReadPackedDib checks that every field of the header fits the
+// bytes it came in (sizes are worked out in 64 bits, so nothing wraps) and answers where the
+// parts lie: 1, 4, 8, 16, 24 or 32 bits a pixel, one plane, a positive width, a height that is
+// not 0, at most 2^bits colours (256 above 8 bits), rows of at most 256 MiB; uncompressed
+// (BI_RGB, BI_BITFIELDS) or run-length encoded with its size in the header. With rowsFollow
+// false only the header, masks and colours must fit (a file holds its rows elsewhere).
+struct PackedDib {
+  BITMAPINFOHEADER header;
+  size_t colours = 0;       // entries of the colour table
+  size_t colourOffset = 0;  // where the masks or the colour table begin (the header's size)
+  size_t bitsOffset = 0;    // where the rows begin
+  size_t imageBytes = 0;    // bytes of the rows
+  size_t totalBytes = 0;    // bitsOffset + imageBytes
+};
+bool ReadPackedDib(const void* bytes, size_t size, PackedDib* out, bool rowsFollow = true);
+
 // A context that draws into `pixels` (surfaceWidth by surfaceHeight pixels, `stride`
 // pixels per row). Its point (0,0) is the surface's point (originX, originY) and it
 // draws only within width by height pixels from there (and within the surface). The
