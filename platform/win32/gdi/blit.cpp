@@ -23,10 +23,15 @@ bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 // A source pixel as a destination value. Between monochrome and colour bitmaps the
 // contexts' colours decide: monochrome 0 is the destination's text colour and 1 its
 // background colour; a colour pixel becomes 1 when it is the source's background colour.
-// Device-independent pixels go through their colour tables.
+// A 1-bpp device-independent bitmap is a colour bitmap here (its pixels are the colours of
+// its table). Device-independent pixels go through their colour tables.
 uint32_t Convert(const Raster& s, uint32_t v, COLORREF sourceBk, const Raster& d, const DcObject* dst) {
-  if (s.bpp == 1 && !s.dib && d.bpp != 1) return d.FromColour(v ? dst->bkColor : dst->textColor);
-  if (d.bpp == 1 && !d.dib && s.bpp != 1) return v == s.FromColour(sourceBk) ? 1u : 0u;
+  bool sourceMono = s.bpp == 1 && !s.dib, destinationMono = d.bpp == 1 && !d.dib;
+  if (sourceMono && !destinationMono) return d.FromColour(v ? dst->bkColor : dst->textColor);
+  if (destinationMono && !sourceMono) {
+    if (s.bpp <= 8) return s.ToColour(v) == (sourceBk & 0x00FFFFFF) ? 1u : 0u;  // a table colour, exactly
+    return v == s.FromColour(sourceBk) ? 1u : 0u;
+  }
   if (s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours)) return v;
   return d.FromColour(s.ToColour(v));
 }
@@ -240,6 +245,15 @@ Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::ve
   return r;
 }
 
+// The buffer of a run of `count` scan lines of a picture described by `header`: it holds
+// those lines only, the first scan line of the run first in memory.
+Raster ScanLineRaster(const BITMAPINFOHEADER& header, const void* bits, const std::vector<RGBQUAD>& table,
+                      UINT count) {
+  BITMAPINFOHEADER run = header;
+  run.biHeight = header.biHeight < 0 ? -LONG(count) : LONG(count);
+  return DibRaster(run, bits, table);
+}
+
 // A source row worked out in 64 bits, as an int within the drawing range; false (with
 // ERROR_INVALID_PARAMETER) when it is outside.
 bool SourceRow(long long row, int& out) {
@@ -398,15 +412,17 @@ WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
   if (bits == nullptr) return image.height;
   if (start >= UINT(image.height)) return 0;
   UINT count = std::min<UINT>(lines, UINT(image.height) - start);
-  Raster to = DibRaster(header, bits, table);
+  // The caller's buffer holds the lines asked for only, scan line `start` first.
+  Raster to = ScanLineRaster(header, bits, table, count);
   for (UINT r = 0; r < count; ++r) {
     // Scan lines count from the bottom of a bottom-up picture, from the top otherwise.
     int y = topDown ? int(start + r) : image.height - 1 - int(start + r);
+    int line = topDown ? int(r) : int(count - 1 - r);
     for (int x = 0; x < image.width; ++x) {
       uint32_t v = from.Get(x, y);
       uint32_t out = (from.bpp == to.bpp && from.bpp > 8) ? v : to.FromColour(from.ToColour(v));
       if (from.bpp == to.bpp && from.bpp <= 8) out = v;
-      to.Put(x, y, out);
+      to.Put(x, line, out);
     }
   }
   return int(count);
@@ -426,15 +442,20 @@ WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
     return 0;
   }
   std::vector<RGBQUAD> table = TableOf(info);
-  Raster from = DibRaster(info->bmiHeader, bits, table);
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  bool topDown = header.biHeight < 0;
+  UINT height = UINT(topDown ? -header.biHeight : header.biHeight);
   Raster to = RasterOf(found->image);
-  if (start >= UINT(from.height)) return 0;
-  UINT count = std::min<UINT>(lines, UINT(from.height) - start);
+  if (start >= height) return 0;
+  UINT count = std::min<UINT>(lines, height - start);
+  // The caller's buffer holds the lines it gives only, scan line `start` first.
+  Raster from = ScanLineRaster(header, bits, table, count);
   for (UINT r = 0; r < count; ++r) {
-    int y = from.topDown ? int(start + r) : from.height - 1 - int(start + r);
+    int y = topDown ? int(start + r) : int(height) - 1 - int(start + r);
+    int line = topDown ? int(r) : int(count - 1 - r);
     if (y >= to.height) continue;
     for (int x = 0; x < std::min(from.width, to.width); ++x) {
-      uint32_t v = from.Get(x, y);
+      uint32_t v = from.Get(x, line);
       to.Put(x, y, from.bpp == to.bpp && from.bpp > 8 ? v : to.FromColour(from.ToColour(v)));
     }
   }

@@ -37,6 +37,11 @@ struct Raster {
   uint32_t Mask() const { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1u; }
   uint32_t FromColour(COLORREF colour) const;
   COLORREF ToColour(uint32_t value) const;
+  // The value a pen, brush or pattern colour draws with, the context's background colour
+  // being `bk`. On 1-bit pixels a colour that is one of the two table colours draws that
+  // one; any other colour draws the one the background colour is not nearest to, so that
+  // what is not background shows. Other depths: FromColour.
+  uint32_t InkValue(COLORREF colour, COLORREF bk) const;
 };
 
 // A raster over a bitmap's pixels.

@@ -114,8 +114,10 @@ Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom) 
   return out;
 }
 
+// A monochrome bitmap and a 1-bpp device-independent one are never the same format: between
+// them the contexts' colours decide.
 bool SameFormat(const Raster& s, const Raster& d) {
-  return s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours);
+  return s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours) && (s.bpp != 1 || s.dib == d.dib);
 }
 
 void FastBrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom) {
