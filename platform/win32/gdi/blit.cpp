@@ -94,6 +94,8 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       from = k * sn / n;
       to = std::max(from + 1, (k + 1) * sn / n);
     };
+    // Between 32-bit pixels a copy keeps the alpha byte, as the one-to-one rows do.
+    bool words = s.WholeWords() && d.bpp == 32;
     std::vector<int> colFrom(cw), colTo(cw);
     for (long long i = i0; i < i1; ++i) {
       long long fx, tx;
@@ -110,11 +112,11 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       for (size_t c = 0; c < cw; ++c) {
         int sxFrom = colFrom[c], sxTo = colTo[c];
         if (sxFrom >= sxTo) continue;
-        uint32_t v = s.Get(sxFrom, int(syFrom));
+        uint32_t v = words ? s.GetWord(sxFrom, int(syFrom)) : s.Get(sxFrom, int(syFrom));
         if (combine && (sxTo - sxFrom > 1 || syTo - syFrom > 1)) {
           for (long long sy = syFrom; sy < syTo; ++sy) {
             for (int sx = sxFrom; sx < sxTo; ++sx) {
-              uint32_t p = s.Get(sx, int(sy));
+              uint32_t p = words ? s.GetWord(sx, int(sy)) : s.Get(sx, int(sy));
               v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
             }
           }
@@ -123,9 +125,12 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         valid[row + c] = 1;
       }
     }
-    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill);
+    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill,
+                    words);
     return true;
   }
+  // A plain copy between 32-bit bitmaps moves whole pixels, the alpha byte with them.
+  bool words = source && src.raster->WholeWords() && d.WholeWords() && code == 0xCC;
   if (source) {
     const Raster& s = *src.raster;
     values.assign(cw * size_t(j1 - j0), 0);
@@ -143,11 +148,11 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
         long long sxFrom = std::max<long long>(src.x + fx, s.clip.left), sxTo = std::min<long long>(src.x + tx, s.clip.right);
         if (syFrom >= syTo || sxFrom >= sxTo) continue;
-        uint32_t v = s.Get(int(sxFrom), int(syFrom));
+        uint32_t v = words ? s.GetWord(int(sxFrom), int(syFrom)) : s.Get(int(sxFrom), int(syFrom));
         if (combine) {
           for (long long sy = syFrom; sy < syTo; ++sy) {
             for (long long sx = sxFrom; sx < sxTo; ++sx) {
-              uint32_t p = s.Get(int(sx), int(sy));
+              uint32_t p = words ? s.GetWord(int(sx), int(sy)) : s.Get(int(sx), int(sy));
               v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
             }
           }
@@ -168,6 +173,10 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       uint32_t p = 0;
       if (!fill.none && !fill.At(px, py, p)) continue;  // a transparent hatch gap
       uint32_t sv = source ? values[at] : 0;
+      if (words) {
+        d.PutWord(px, py, sv);
+        continue;
+      }
       d.Put(px, py, Rop3(code, p, sv, d.Get(px, py)));
     }
   }
@@ -414,11 +423,16 @@ WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
   UINT count = std::min<UINT>(lines, UINT(image.height) - start);
   // The caller's buffer holds the lines asked for only, scan line `start` first.
   Raster to = ScanLineRaster(header, bits, table, count);
+  bool words = from.WholeWords() && to.WholeWords();  // 32 bits to 32 bits keeps the alpha byte
   for (UINT r = 0; r < count; ++r) {
     // Scan lines count from the bottom of a bottom-up picture, from the top otherwise.
     int y = topDown ? int(start + r) : image.height - 1 - int(start + r);
     int line = topDown ? int(r) : int(count - 1 - r);
     for (int x = 0; x < image.width; ++x) {
+      if (words) {
+        to.PutWord(x, line, from.GetWord(x, y));
+        continue;
+      }
       uint32_t v = from.Get(x, y);
       uint32_t out = (from.bpp == to.bpp && from.bpp > 8) ? v : to.FromColour(from.ToColour(v));
       if (from.bpp == to.bpp && from.bpp <= 8) out = v;
@@ -450,11 +464,16 @@ WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
   UINT count = std::min<UINT>(lines, height - start);
   // The caller's buffer holds the lines it gives only, scan line `start` first.
   Raster from = ScanLineRaster(header, bits, table, count);
+  bool words = from.WholeWords() && to.WholeWords();  // 32 bits to 32 bits keeps the alpha byte
   for (UINT r = 0; r < count; ++r) {
     int y = topDown ? int(start + r) : int(height) - 1 - int(start + r);
     int line = topDown ? int(r) : int(count - 1 - r);
     if (y >= to.height) continue;
     for (int x = 0; x < std::min(from.width, to.width); ++x) {
+      if (words) {
+        to.PutWord(x, y, from.GetWord(x, line));
+        continue;
+      }
       uint32_t v = from.Get(x, line);
       to.Put(x, y, from.bpp == to.bpp && from.bpp > 8 ? v : to.FromColour(from.ToColour(v)));
     }
