@@ -8,7 +8,7 @@ LRESULT SendNotify(HWND from, UINT code, NMHDR* header) {
   header->hwndFrom = from;
   header->idFrom = static_cast<UINT_PTR>(GetWindowLongA(from, GWL_ID));
   header->code = code;
-  HWND parent = GetParent(from);
+  HWND parent = vrctl::NotifyWindow(from);
   if (!parent) return 0;
   return SendMessageA(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }

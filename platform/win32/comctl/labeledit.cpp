@@ -15,6 +15,10 @@ constexpr int kHorizontalLine = 8;  // pixels a line step scrolls sideways
 
 WNDPROC editBase = nullptr;  // the edit class's own procedure, under the label editor's
 
+// The editor finds its owner's record through a property of the edit control: GWLP_USERDATA
+// belongs to whoever subclasses the editor.
+constexpr const char* kLookupProperty = "VrLabelEditorLookup";
+
 }  // namespace
 
 // Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
@@ -25,11 +29,14 @@ LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wPar
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         HWND window = GetParent(edit);
-        auto lookup = reinterpret_cast<LabelEditorOf>(GetWindowLongPtrA(edit, GWLP_USERDATA));
+        auto lookup = reinterpret_cast<LabelEditorOf>(GetPropA(edit, kLookupProperty));
         LabelEditor* editor = window && lookup ? lookup(window) : nullptr;
         if (editor && editor->edit == edit) editor->EndLabelEdit(window, wParam == VK_ESCAPE);
         return 0;
       }
+      break;
+    case WM_NCDESTROY:
+      RemovePropA(edit, kLookupProperty);
       break;
     case WM_CHAR:
       if (wParam == '\r' || wParam == 0x1B) return 0;
@@ -99,7 +106,7 @@ HWND LabelEditor::StartLabelEdit(HWND window, LPARAM item) {
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(LabelFont())), FALSE);
   auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
   if (!editBase) editBase = base;
-  SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lookup_));
+  SetPropA(control, kLookupProperty, reinterpret_cast<HANDLE>(lookup_));
   SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditLabelProc));
   edit = control;
   SetEditedItem(item);

@@ -642,13 +642,19 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (from->mask & LVIF_IMAGE) item.image = from->iImage;
       if (from->mask & LVIF_PARAM) item.lParam = from->lParam;
       if (from->mask & LVIF_INDENT) item.indent = from->iIndent;
-      if (from->mask & LVIF_STATE) item.state = from->state & from->stateMask;
+      // Focus and selection come after the insertion, as changes the parent is asked about
+      // (LVN_ITEMCHANGING, LVN_ITEMCHANGED), so that the one-focus rules hold.
+      UINT given = (from->mask & LVIF_STATE) ? from->state & from->stateMask : 0;
+      UINT later = given & (LVIS_FOCUSED | LVIS_SELECTED);
+      item.state = given & ~later;
       int at = std::min(from->iItem, Count(*l));
       if (Style(window) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
         at = SortedPosition(window, *l, item.cells[0].callback ? "" : item.cells[0].text);
       l->items.insert(l->items.begin() + at, item);
       ItemsMoved(window, *l, at, 1);
       NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
+      if (later && StateOf<List>(window) == l && ValidIndex(*l, at)) ChangeState(window, *l, at, later, later);
+      if (StateOf<List>(window) != l) return at;  // the parent destroyed the control
       Changed(window, *l);
       return at;
     }

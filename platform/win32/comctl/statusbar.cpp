@@ -116,7 +116,7 @@ void DrawOwnerPart(HWND window, HDC dc, RECT rect, int index, const Part& part) 
   draw.hDC = dc;
   draw.rcItem = rect;
   draw.itemData = static_cast<ULONG_PTR>(part.data);
-  HWND parent = GetParent(window);
+  HWND parent = vrctl::NotifyWindow(window);
   if (parent) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
 }
 
@@ -198,7 +198,9 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         RECT client;
         GetClientRect(window, &client);
         int size = GetSystemMetrics(SM_CXVSCROLL);
-        if (pt.x >= client.right - size && pt.y >= client.bottom - size && pt.x < client.right) return HTBOTTOMRIGHT;
+        // The grip's zone is the bar's whole height at its right end, not only the drawn square.
+        if (pt.x >= client.right - size && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom)
+          return HTBOTTOMRIGHT;
       }
       return DefWindowProcA(window, message, wParam, lParam);
     }

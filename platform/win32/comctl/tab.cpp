@@ -171,7 +171,7 @@ void DrawOwnerTab(HDC dc, HWND window, const Tab& t, int index, RECT inside, boo
   draw.hDC = dc;
   draw.rcItem = inside;
   draw.itemData = ItemData(t, t.items[index]);
-  HWND parent = GetParent(window);
+  HWND parent = vrctl::NotifyWindow(window);
   if (parent) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
 }
 

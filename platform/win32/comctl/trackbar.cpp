@@ -89,7 +89,7 @@ std::vector<int> AllTics(HWND window, const Trackbar& t) {
 }
 
 void Notify(HWND window, int code, int pos) {
-  HWND parent = GetParent(window);
+  HWND parent = vrctl::NotifyWindow(window);
   if (!parent) return;
   SendMessageA(parent, Vertical(window) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
                reinterpret_cast<LPARAM>(window));

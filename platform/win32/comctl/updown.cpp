@@ -106,7 +106,7 @@ LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPara
     }
   }
   if (message == WM_KEYUP && (wParam == VK_UP || wParam == VK_DOWN) && owner && IsWindow(owner)) {
-    HWND parent = GetParent(owner);
+    HWND parent = vrctl::NotifyWindow(owner);
     if (parent)
       SendMessageA(parent, (Style(owner) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0),
                    reinterpret_cast<LPARAM>(owner));
@@ -170,7 +170,7 @@ void Step(HWND window, UpDown& u, bool up) {
       WriteBuddy(window, u);
     }
   }
-  HWND parent = GetParent(window);
+  HWND parent = vrctl::NotifyWindow(window);
   if (parent)
     SendMessageA(parent, (Style(window) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, u.pos),
                  reinterpret_cast<LPARAM>(window));
@@ -321,7 +321,7 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       KillTimer(window, kRepeatTimer);
       if (message == WM_LBUTTONUP && GetCapture() == window) ReleaseCapture();
       InvalidateRect(window, nullptr, FALSE);
-      HWND parent = GetParent(window);
+      HWND parent = vrctl::NotifyWindow(window);
       if (parent)
         SendMessageA(parent, (Style(window) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0),
                      reinterpret_cast<LPARAM>(window));

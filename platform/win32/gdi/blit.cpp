@@ -22,10 +22,15 @@ bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 // A source pixel as a destination value. Between monochrome and colour bitmaps the
 // contexts' colours decide: monochrome 0 is the destination's text colour and 1 its
 // background colour; a colour pixel becomes 1 when it is the source's background colour.
-// Device-independent pixels go through their colour tables.
+// A 1-bpp device-independent bitmap is a colour bitmap here (its pixels are the colours of
+// its table). Device-independent pixels go through their colour tables.
 uint32_t Convert(const Raster& s, uint32_t v, COLORREF sourceBk, const Raster& d, const DcObject* dst) {
-  if (s.bpp == 1 && !s.dib && d.bpp != 1) return d.FromColour(v ? dst->bkColor : dst->textColor);
-  if (d.bpp == 1 && !d.dib && s.bpp != 1) return v == s.FromColour(sourceBk) ? 1u : 0u;
+  bool sourceMono = s.bpp == 1 && !s.dib, destinationMono = d.bpp == 1 && !d.dib;
+  if (sourceMono && !destinationMono) return d.FromColour(v ? dst->bkColor : dst->textColor);
+  if (destinationMono && !sourceMono) {
+    if (s.bpp <= 8) return s.ToColour(v) == (sourceBk & 0x00FFFFFF) ? 1u : 0u;  // a table colour, exactly
+    return v == s.FromColour(sourceBk) ? 1u : 0u;
+  }
   if (s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours)) return v;
   return d.FromColour(s.ToColour(v));
 }
@@ -88,6 +93,8 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       from = k * sn / n;
       to = std::max(from + 1, (k + 1) * sn / n);
     };
+    // Between 32-bit pixels a copy keeps the alpha byte, as the one-to-one rows do.
+    bool words = s.WholeWords() && d.bpp == 32;
     std::vector<int> colFrom(cw), colTo(cw);
     for (long long i = i0; i < i1; ++i) {
       long long fx, tx;
@@ -104,11 +111,11 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       for (size_t c = 0; c < cw; ++c) {
         int sxFrom = colFrom[c], sxTo = colTo[c];
         if (sxFrom >= sxTo) continue;
-        uint32_t v = s.Get(sxFrom, int(syFrom));
+        uint32_t v = words ? s.GetWord(sxFrom, int(syFrom)) : s.Get(sxFrom, int(syFrom));
         if (combine && (sxTo - sxFrom > 1 || syTo - syFrom > 1)) {
           for (long long sy = syFrom; sy < syTo; ++sy) {
             for (int sx = sxFrom; sx < sxTo; ++sx) {
-              uint32_t p = s.Get(sx, int(sy));
+              uint32_t p = words ? s.GetWord(sx, int(sy)) : s.Get(sx, int(sy));
               v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
             }
           }
@@ -117,9 +124,12 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         valid[row + c] = 1;
       }
     }
-    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill);
+    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill,
+                    words);
     return true;
   }
+  // A plain copy between 32-bit bitmaps moves whole pixels, the alpha byte with them.
+  bool words = source && src.raster->WholeWords() && d.WholeWords() && code == 0xCC;
   if (source) {
     const Raster& s = *src.raster;
     values.assign(cw * size_t(j1 - j0), 0);
@@ -137,11 +147,11 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
         long long sxFrom = std::max<long long>(src.x + fx, s.clip.left), sxTo = std::min<long long>(src.x + tx, s.clip.right);
         if (syFrom >= syTo || sxFrom >= sxTo) continue;
-        uint32_t v = s.Get(int(sxFrom), int(syFrom));
+        uint32_t v = words ? s.GetWord(int(sxFrom), int(syFrom)) : s.Get(int(sxFrom), int(syFrom));
         if (combine) {
           for (long long sy = syFrom; sy < syTo; ++sy) {
             for (long long sx = sxFrom; sx < sxTo; ++sx) {
-              uint32_t p = s.Get(int(sx), int(sy));
+              uint32_t p = words ? s.GetWord(int(sx), int(sy)) : s.Get(int(sx), int(sy));
               v = dst->stretchMode == BLACKONWHITE ? (v & p) : (v | p);
             }
           }
@@ -162,6 +172,10 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       uint32_t p = 0;
       if (!fill.none && !fill.At(px, py, p)) continue;  // a transparent hatch gap
       uint32_t sv = source ? values[at] : 0;
+      if (words) {
+        d.PutWord(px, py, sv);
+        continue;
+      }
       d.Put(px, py, Rop3(code, p, sv, d.Get(px, py)));
     }
   }
@@ -235,6 +249,15 @@ Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::ve
   r.colourCount = int(table.size());
   r.clip = RECT{0, 0, r.width, r.height};
   return r;
+}
+
+// The buffer of a run of `count` scan lines of a picture described by `header`: it holds
+// those lines only, the first scan line of the run first in memory.
+Raster ScanLineRaster(const BITMAPINFOHEADER& header, const void* bits, const std::vector<RGBQUAD>& table,
+                      UINT count) {
+  BITMAPINFOHEADER run = header;
+  run.biHeight = header.biHeight < 0 ? -LONG(count) : LONG(count);
+  return DibRaster(run, bits, table);
 }
 
 // A source row worked out in 64 bits, as an int within the drawing range; false (with
@@ -395,15 +418,22 @@ WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
   if (bits == nullptr) return image.height;
   if (start >= UINT(image.height)) return 0;
   UINT count = std::min<UINT>(lines, UINT(image.height) - start);
-  Raster to = DibRaster(header, bits, table);
+  // The caller's buffer holds the lines asked for only, scan line `start` first.
+  Raster to = ScanLineRaster(header, bits, table, count);
+  bool words = from.WholeWords() && to.WholeWords();  // 32 bits to 32 bits keeps the alpha byte
   for (UINT r = 0; r < count; ++r) {
     // Scan lines count from the bottom of a bottom-up picture, from the top otherwise.
     int y = topDown ? int(start + r) : image.height - 1 - int(start + r);
+    int line = topDown ? int(r) : int(count - 1 - r);
     for (int x = 0; x < image.width; ++x) {
+      if (words) {
+        to.PutWord(x, line, from.GetWord(x, y));
+        continue;
+      }
       uint32_t v = from.Get(x, y);
       uint32_t out = (from.bpp == to.bpp && from.bpp > 8) ? v : to.FromColour(from.ToColour(v));
       if (from.bpp == to.bpp && from.bpp <= 8) out = v;
-      to.Put(x, y, out);
+      to.Put(x, line, out);
     }
   }
   return int(count);
@@ -423,15 +453,25 @@ WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
     return 0;
   }
   std::vector<RGBQUAD> table = TableOf(info);
-  Raster from = DibRaster(info->bmiHeader, bits, table);
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  bool topDown = header.biHeight < 0;
+  UINT height = UINT(topDown ? -header.biHeight : header.biHeight);
   Raster to = RasterOf(found->image);
-  if (start >= UINT(from.height)) return 0;
-  UINT count = std::min<UINT>(lines, UINT(from.height) - start);
+  if (start >= height) return 0;
+  UINT count = std::min<UINT>(lines, height - start);
+  // The caller's buffer holds the lines it gives only, scan line `start` first.
+  Raster from = ScanLineRaster(header, bits, table, count);
+  bool words = from.WholeWords() && to.WholeWords();  // 32 bits to 32 bits keeps the alpha byte
   for (UINT r = 0; r < count; ++r) {
-    int y = from.topDown ? int(start + r) : from.height - 1 - int(start + r);
+    int y = topDown ? int(start + r) : int(height) - 1 - int(start + r);
+    int line = topDown ? int(r) : int(count - 1 - r);
     if (y >= to.height) continue;
     for (int x = 0; x < std::min(from.width, to.width); ++x) {
-      uint32_t v = from.Get(x, y);
+      if (words) {
+        to.PutWord(x, y, from.GetWord(x, line));
+        continue;
+      }
+      uint32_t v = from.Get(x, line);
       to.Put(x, y, from.bpp == to.bpp && from.bpp > 8 ? v : to.FromColour(from.ToColour(v)));
     }
   }

@@ -147,6 +147,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   if (context == nullptr) return nullptr;
   GdiObject* found = FindObject(object);
   if (found == nullptr) return nullptr;
+  object = CanonicalHandle(object);  // the context keeps the table's form
   HGDIOBJ* slot = nullptr;
   switch (found->type) {
     case OBJ_PEN:

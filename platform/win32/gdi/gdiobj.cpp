@@ -21,6 +21,8 @@ struct Slot {
   BYTE reuse = 0;
 };
 
+DWORD LowHalf(HGDIOBJ handle) { return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle)); }
+
 class Table {
  public:
   std::recursive_mutex lock;
@@ -47,10 +49,12 @@ class Table {
     return slot.handle;
   }
 
+  // As on 64-bit Windows only the low 32 bits of a handle count: one that was cut to 32
+  // bits and widened again (sign- or zero-extended) is the same handle.
   GdiObject* Find(HGDIOBJ handle) {
     DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
     size_t index = value & 0xFFFF;
-    if (handle == nullptr || index == 0 || index >= slots_.size() || slots_[index].handle != handle ||
+    if (value == 0 || index == 0 || index >= slots_.size() || LowHalf(slots_[index].handle) != value ||
         !slots_[index].object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
@@ -58,10 +62,18 @@ class Table {
     return slots_[index].object.get();
   }
 
-  void Remove(HGDIOBJ handle) {
-    DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+  // The table's own form of a handle that Find takes.
+  HGDIOBJ Canonical(HGDIOBJ handle) {
+    DWORD value = LowHalf(handle);
     size_t index = value & 0xFFFF;
-    if (index == 0 || index >= slots_.size() || slots_[index].handle != handle) return;
+    if (index == 0 || index >= slots_.size() || LowHalf(slots_[index].handle) != value) return handle;
+    return slots_[index].handle;
+  }
+
+  void Remove(HGDIOBJ handle) {
+    DWORD value = LowHalf(handle);
+    size_t index = value & 0xFFFF;
+    if (index == 0 || index >= slots_.size() || LowHalf(slots_[index].handle) != value) return;
     slots_[index].object.reset();
     slots_[index].handle = nullptr;
     free_.push_back(index);
@@ -176,6 +188,7 @@ int CopyRecord(const void* record, int needed, int size, LPVOID buffer) {
 std::recursive_mutex& TableLock() { return Objects().lock; }
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> object) { return Objects().Add(std::move(object)); }
 GdiObject* FindObject(HGDIOBJ handle) { return Objects().Find(handle); }
+HGDIOBJ CanonicalHandle(HGDIOBJ handle) { return Objects().Canonical(handle); }
 void RemoveObject(HGDIOBJ handle) { Objects().Remove(handle); }
 HBITMAP DefaultBitmap() { return Objects().defaultBitmap; }
 

@@ -153,6 +153,8 @@ std::recursive_mutex& TableLock();
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> object);
 // The object of a live handle, or null with ERROR_INVALID_HANDLE.
 GdiObject* FindObject(HGDIOBJ handle);
+// A handle in the form the table gives it (its low 32 bits are what names the object).
+HGDIOBJ CanonicalHandle(HGDIOBJ handle);
 // Removes an object from the table and frees it.
 void RemoveObject(HGDIOBJ handle);
 

@@ -57,6 +57,7 @@ WINBASEAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL backgrou
   DcObject* context = FindDc(dc);
   PaletteObject* found = FindPalette(palette);
   if (context == nullptr || found == nullptr) return nullptr;
+  palette = static_cast<HPALETTE>(CanonicalHandle(palette));  // the context keeps the table's form
   HGDIOBJ previous = context->palette;
   if (previous != palette) {
     ++found->selections;

@@ -119,6 +119,13 @@ uint32_t Raster::FromColour(COLORREF colour) const {
   return best;
 }
 
+uint32_t Raster::InkValue(COLORREF colour, COLORREF bk) const {
+  if (bpp != 1 || colourCount < 2 || (colour >> 16) == 0x10FFu) return FromColour(colour);
+  for (uint32_t i = 0; i < 2; ++i)
+    if (ToColour(i) == (colour & 0x00FFFFFFu)) return i;
+  return FromColour(bk) ^ 1u;
+}
+
 COLORREF Raster::ToColour(uint32_t value) const {
   if (bpp >= 24) return RGB(value >> 16, value >> 8, value);
   if (bpp == 16) {
@@ -252,12 +259,12 @@ bool MakeBrushFill(DcObject* dc, HGDIOBJ handle, const Raster& raster, BrushFill
   switch (brush->log.lbStyle) {
     case BS_SOLID:
       fill.none = false;
-      fill.values.assign(1, raster.FromColour(ResolveColour(dc, brush->log.lbColor)));
+      fill.values.assign(1, raster.InkValue(ResolveColour(dc, brush->log.lbColor), ResolveColour(dc, dc->bkColor)));
       return true;
     case BS_HATCHED: {
       fill.none = false;
       fill.w = fill.h = 8;
-      uint32_t line = raster.FromColour(ResolveColour(dc, brush->log.lbColor));
+      uint32_t line = raster.InkValue(ResolveColour(dc, brush->log.lbColor), ResolveColour(dc, dc->bkColor));
       uint32_t gap = raster.FromColour(dc->bkColor);
       bool transparent = dc->bkMode == TRANSPARENT;
       fill.values.resize(64);
@@ -282,9 +289,13 @@ bool MakeBrushFill(DcObject* dc, HGDIOBJ handle, const Raster& raster, BrushFill
       for (int y = 0; y < fill.h; ++y) {
         for (int x = 0; x < fill.w; ++x) {
           uint32_t v = source.Get(x, y);
-          COLORREF colour = (source.bpp == 1 && !source.dib) ? (v ? dc->bkColor : dc->textColor)
-                                                             : source.ToColour(v);
-          fill.values[size_t(y * fill.w + x)] = raster.FromColour(colour);
+          COLORREF bk = ResolveColour(dc, dc->bkColor);
+          uint32_t value;
+          if (source.bpp == 1 && !source.dib)  // a monochrome pattern: 0 the text colour, 1 the background
+            value = v ? raster.FromColour(bk) : raster.InkValue(ResolveColour(dc, dc->textColor), bk);
+          else
+            value = raster.InkValue(source.ToColour(v), bk);
+          fill.values[size_t(y * fill.w + x)] = value;
         }
       }
       return true;

@@ -3,6 +3,7 @@
 // with the conversions between native values and colours. Drawing layer only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "gdiobj.h"
 #include "region.h"
 
@@ -35,8 +36,26 @@ struct Raster {
   uint32_t Get(int x, int y) const;
   void Put(int x, int y, uint32_t value);
   uint32_t Mask() const { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1u; }
+  // A 32-bit bitmap's whole pixel, its fourth (alpha) byte with it: what a copy between two
+  // such bitmaps moves. Bitmaps of 32 bits only (not surfaces).
+  bool WholeWords() const { return bpp == 32 && bits != nullptr; }
+  uint32_t GetWord(int x, int y) const {
+    uint32_t word;
+    std::memcpy(&word, bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) +
+                           size_t(x + originX) * 4, 4);
+    return word;
+  }
+  void PutWord(int x, int y, uint32_t word) {
+    std::memcpy(bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) +
+                    size_t(x + originX) * 4, &word, 4);
+  }
   uint32_t FromColour(COLORREF colour) const;
   COLORREF ToColour(uint32_t value) const;
+  // The value a pen, brush or pattern colour draws with, the context's background colour
+  // being `bk`. On 1-bit pixels a colour that is one of the two table colours draws that
+  // one; any other colour draws the one the background colour is not nearest to, so that
+  // what is not background shows. Other depths: FromColour.
+  uint32_t InkValue(COLORREF colour, COLORREF bk) const;
 };
 
 // A raster over a bitmap's pixels.

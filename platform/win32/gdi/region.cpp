@@ -198,7 +198,7 @@ WINBASEAPI DWORD WINAPI GetRegionData(HRGN region, DWORD size, LPRGNDATA data) {
   header.rcBound = BoxOf(found->rects);
   std::memcpy(data, &header, sizeof header);
   if (rectBytes != 0) std::memcpy(data->Buffer, found->rects.data(), rectBytes);
-  return size;
+  return needed;  // the bytes written, however large the buffer
 }
 
 // The rectangles may come in any order and overlap. A transform may only scale and move

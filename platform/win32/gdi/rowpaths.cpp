@@ -85,6 +85,16 @@ void WithRop2(int rop2, F f) {
   }
 }
 
+// A plain copy of whole 32-bit pixels, their fourth (alpha) byte with them, between bitmaps.
+void CopyRow32(BYTE* d, const BYTE* s, const BYTE* gaps, int n) {
+  if (gaps == nullptr) {
+    std::memmove(d, s, size_t(n) * 4);
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    if (!gaps[i]) std::memcpy(d + 4 * i, s + 4 * i, 4);
+}
+
 void FillRow32(BYTE* d, int n, uint32_t value) {
   value &= kRgb;
   for (int i = 0; i < n; ++i) Store(d + 4 * i, value);
@@ -114,8 +124,10 @@ Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom) 
   return out;
 }
 
+// A monochrome bitmap and a 1-bpp device-independent one are never the same format: between
+// them the contexts' colours decide.
 bool SameFormat(const Raster& s, const Raster& d) {
-  return s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours);
+  return s.bpp == d.bpp && (s.bpp > 8 || s.colours == d.colours) && (s.bpp != 1 || s.dib == d.dib);
 }
 
 void FastBrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom) {
@@ -226,6 +238,10 @@ void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* s, int sx
           FillRow32(dp, n, p0);
           continue;
         }
+        if (code == 0xCC && sp != nullptr && s->bits != nullptr && d.bits != nullptr) {
+          CopyRow32(dp, sp, gapRow, n);  // bitmap to bitmap: the alpha byte goes too
+          continue;
+        }
         WithRop3(code, [&](auto op) { Row32(dp, sp, patRow, p0, gapRow, n, op); });
         continue;
       }
@@ -241,7 +257,7 @@ void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* s, int sx
 }
 
 void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* values, const BYTE* valid, BYTE code,
-                     const BrushFill& fill) {
+                     const BrushFill& fill, bool wholeWords) {
   Rects parts = ClipRects(d, x, y, x + w, y + h);
   if (parts.empty()) return;
   bool pattern = ((code >> 4) & 0x0F) != (code & 0x0F) && !fill.none;
@@ -260,6 +276,10 @@ void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* valu
       const uint32_t* patRow = pattern && !solid ? pat.data() : nullptr;
       if (wide) {
         const BYTE* sp = reinterpret_cast<const BYTE*>(values + at);
+        if (wholeWords && code == 0xCC && d.bits != nullptr) {
+          CopyRow32(At32(d, int(r.left), Y), sp, gaps.data(), n);
+          continue;
+        }
         WithRop3(code, [&](auto op) { Row32(At32(d, int(r.left), Y), sp, patRow, p0, gaps.data(), n, op); });
         continue;
       }

@@ -24,13 +24,16 @@ void FastSpan(Raster& raster, int y, int x0, int x1, uint32_t value);
 // A transfer without stretching, mirroring or conversion of formats: destination box
 // (x, y, w, h) with w, h > 0, source pixel (sx, sy) at its corner (null source: pattern and
 // destination only). Source pixels outside `source->clip` leave the destination alone.
-// The source may be the destination's own pixels.
+// The source may be the destination's own pixels. A plain copy (SRCCOPY) from one 32-bit
+// bitmap to another keeps each pixel's alpha byte; everything else leaves it 0.
 void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* source, int sx, int sy, BYTE code,
                   const BrushFill& fill);
 // Source values worked out beforehand (a stretch): values[j * w + i] for destination pixel
-// (x + i, y + j), taken only where valid[j * w + i] is set, through the clip.
+// (x + i, y + j), taken only where valid[j * w + i] is set, through the clip. With
+// `wholeWords` the values are whole 32-bit pixels of a bitmap, which a plain copy into a
+// 32-bit bitmap keeps with their alpha byte.
 void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* values, const BYTE* valid, BYTE code,
-                     const BrushFill& fill);
+                     const BrushFill& fill, bool wholeWords = false);
 // Whether a source raster's values are the destination's without conversion.
 bool SameFormat(const Raster& s, const Raster& d);
 

@@ -25,7 +25,7 @@ bool MakePen(DcObject* dc, const Raster& raster, PenDraw& pen) {
   pen.style = int(object->log.lopnStyle & PS_STYLE_MASK);
   pen.none = pen.style == PS_NULL;
   pen.inside = pen.style == PS_INSIDEFRAME;
-  pen.value = raster.FromColour(ResolveColour(dc, object->log.lopnColor));
+  pen.value = raster.InkValue(ResolveColour(dc, object->log.lopnColor), ResolveColour(dc, dc->bkColor));
   pen.gap = raster.FromColour(dc->bkColor);
   pen.opaqueGaps = dc->bkMode == OPAQUE;
   int width = object->log.lopnWidth.x;

@@ -129,7 +129,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case BM_SETSTYLE: {
       DWORD style = StyleOf(window);
-      style = (style & 0xFFFF0000u) | (static_cast<DWORD>(wParam) & 0xFFFF);
+      // Only the button's kind changes: the other button-style bits and the window's stay.
+      style = (style & ~DWORD(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
       SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(style));
       if (LOWORD(lParam)) Redraw(window);
       return 0;

@@ -317,7 +317,7 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
     draw.hwndItem = window;
     draw.hDC = dc;
     draw.rcItem = rect;
-    HWND parent = GetParent(window);
+    HWND parent = NotifyWindow(window);
     if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
     return;
   }
@@ -562,7 +562,7 @@ void PaintListBox(HWND window, HDC dc) {
       draw.hDC = dc;
       draw.rcItem = item;
       draw.itemData = list->items[static_cast<size_t>(i)].data;
-      HWND receiver = list->combo != nullptr ? list->combo : GetParent(window);
+      HWND receiver = list->combo != nullptr ? list->combo : NotifyWindow(window);
       if (receiver != nullptr) SendMessageA(receiver, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
       continue;
     }
@@ -618,7 +618,7 @@ void PaintComboBox(HWND window, HDC dc) {
     draw.hDC = dc;
     draw.rcItem = sel;
     draw.itemData = selected >= 0 ? static_cast<ULONG_PTR>(SendMessageA(c->list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0)) : 0;
-    HWND parent = GetParent(window);
+    HWND parent = NotifyWindow(window);
     if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
     return;
   }

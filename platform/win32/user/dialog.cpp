@@ -181,12 +181,15 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
   auto toX = [&](int v) { return MulDivRound(v, units.cx, 4); };
   auto toY = [&](int v) { return MulDivRound(v, units.cy, 8); };
 
-  DWORD style = tmpl.style;
+  // Every dialog of this generation has the 3-D look.
+  DWORD style = tmpl.style | DS_3DLOOK;
   DWORD exStyle = tmpl.exStyle;
   if (style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
   if (style & DS_CONTROL) {
+    // A dialog that is a control of another: a child of its owner, or, without one, a
+    // pop-up window of its own.
     style &= ~DWORD(WS_CAPTION | WS_SYSMENU);
-    style |= WS_CHILD;
+    style |= owner != nullptr ? DWORD(WS_CHILD) : DWORD(WS_POPUP);
     exStyle |= WS_EX_CONTROLPARENT;
   }
   if (modal) style &= ~DWORD(WS_CHILD);

@@ -489,6 +489,7 @@ WINBASEAPI BOOL WINAPI GetMenuItemInfoA(HMENU menu, UINT position, BOOL byPositi
   if (mask & (MIIM_TYPE | MIIM_STRING)) {
     if ((mask & MIIM_TYPE) && (item->type & MFT_BITMAP)) {
       info->dwTypeData = reinterpret_cast<LPSTR>(item->bitmap);
+      info->cch = 0;  // a bitmap item has no text
     } else if (!(item->type & (MFT_SEPARATOR | MFT_OWNERDRAW)) || (mask & MIIM_STRING)) {
       if (info->dwTypeData == nullptr || info->cch == 0) {
         info->cch = static_cast<UINT>(item->text.size());
@@ -498,7 +499,7 @@ WINBASEAPI BOOL WINAPI GetMenuItemInfoA(HMENU menu, UINT position, BOOL byPositi
     }
   }
   if ((mask & MIIM_BITMAP) && info->cbSize == sizeof(MENUITEMINFOA)) {
-    info->hbmpItem = (item->type & MFT_BITMAP) ? nullptr : item->bitmap;
+    info->hbmpItem = item->bitmap;  // the bitmap of an MFT_BITMAP item too
   }
   if (mask & MIIM_STATE) info->fState = item->state;
   if (mask & MIIM_ID) info->wID = item->id;

@@ -3,6 +3,7 @@
 // TrackPopupMenu and of the menu bar.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include "menu_internal.h"
 #include "menubar.h"
 #include "userinternal.h"
@@ -429,6 +430,16 @@ struct Loop {
 };
 
 thread_local Loop* currentLoop = nullptr;
+// Set while a loop tells its owner that it starts (WM_ENTERMENULOOP, WM_INITMENU...) and opens
+// its first window: a menu asked for then is refused, as no menu is up yet to recurse from.
+thread_local bool loopStarting = false;
+
+struct StartingLoop {
+  StartingLoop() { loopStarting = true; }
+  ~StartingLoop() { loopStarting = false; }
+  StartingLoop(const StartingLoop&) = delete;
+  StartingLoop& operator=(const StartingLoop&) = delete;
+};
 
 struct HookSlot {
   vrplat::ui::PopupMenuHook hook = nullptr;
@@ -527,6 +538,8 @@ LRESULT CALLBACK PopupMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return 1;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    case MN_GETHMENU:
+      return GetWindowLongPtrA(window, 0);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -942,11 +955,13 @@ UINT Finish(Loop& loop, bool popupLoop) {
 
 void TrackMenuBar(HWND window, int startPosition, char key) {
   HMENU bar = GetMenu(window);
-  if (!bar || currentLoop) return;
+  if (!bar || currentLoop || loopStarting) return;
   Loop loop;
   loop.owner = window;
   loop.bar = true;
   loop.levels.push_back(Level{bar, nullptr, -1});
+  std::optional<StartingLoop> starting;
+  starting.emplace();
   SendMessageA(window, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
   if (key) {
@@ -968,6 +983,7 @@ void TrackMenuBar(HWND window, int startPosition, char key) {
   } else {
     SetHot(loop, 0, NextSelectable(bar, -1, 1));
   }
+  starting.reset();
   if (!loop.done) Run(loop);
   Finish(loop, false);
 }
@@ -1021,13 +1037,15 @@ WINBASEAPI BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HW
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (currentLoop && !(flags & TPM_RECURSE)) {
+  if (loopStarting || (currentLoop && !(flags & TPM_RECURSE))) {
     SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
     return FALSE;
   }
   Loop loop;
   loop.owner = owner;
   loop.flags = flags;
+  std::optional<StartingLoop> starting;
+  starting.emplace();
   bool system = IsSystemMenu(menu);
   if (Notifies(loop)) {
     SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -1041,6 +1059,7 @@ WINBASEAPI BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HW
   HWND popup = ShowPopup(loop, menu, x, y, flags, hasExclude ? &exclude : nullptr);
   if (!popup) return FALSE;
   loop.levels.push_back(Level{menu, popup, -1});
+  starting.reset();
   Run(loop);
   UINT command = Finish(loop, true);
   return (flags & TPM_RETURNCMD) ? static_cast<BOOL>(command) : TRUE;
@@ -1072,7 +1091,12 @@ WINBASEAPI BOOL WINAPI GetMenuItemRect(HWND window, HMENU menu, UINT item, LPREC
     *rect = ScreenRectOf(temp, 0, static_cast<int>(item));
     return !IsRectEmpty(rect);
   }
-  return FALSE;
+  // A popup that is not open: the item where its last layout put it, as no window places it.
+  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  Menu* m = FindMenu(menu);
+  if (!m || !m->popup || item >= m->items.size()) return FALSE;
+  *rect = m->items[item].rect;
+  return !IsRectEmpty(rect);
 }
 
 WINBASEAPI int WINAPI MenuItemFromPoint(HWND window, HMENU menu, POINT point) {

@@ -5,6 +5,7 @@
 // the thread that created its window. Retrieval order: posted messages (oldest first),
 // then WM_QUIT, then WM_PAINT of a window with something to paint, then WM_TIMER of a due
 // timer.
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -40,12 +41,16 @@ struct Queue {
   POINT lastPoint{0, 0};
 };
 
+// Thread timers (no window) take ids 1..kThreadTimerIds, unique in the process.
+constexpr UINT_PTR kThreadTimerIds = 0x7FFF;
+
 struct Queues {
   std::mutex mutex;
   std::condition_variable changed;
   std::map<DWORD, Queue> byThread;
   std::vector<Timer> timers;
   UINT_PTR nextThreadTimer = 1;
+  std::bitset<kThreadTimerIds + 1> threadTimerIds;  // the ids thread timers hold
   unsigned long long nextSerial = 1;
 };
 
@@ -532,23 +537,29 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMER
   DWORD now = GetTickCount();
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
-  for (Timer& timer : state.timers) {
-    if (timer.window == window && timer.thread == thread && timer.id == id && (window != nullptr || id != 0)) {
-      timer.elapse = elapse;
-      timer.proc = proc;
-      timer.due = now + elapse;
-      return window != nullptr && id == 0 ? 1 : id;
+  if (window != nullptr || id != 0) {
+    for (Timer& timer : state.timers) {
+      if (timer.window == window && timer.thread == thread && timer.id == id) {
+        timer.elapse = elapse;
+        timer.proc = proc;
+        timer.due = now + elapse;
+        return window != nullptr && id == 0 ? 1 : id;
+      }
     }
   }
   if (window == nullptr) {
-    // A fresh id that no timer of this thread uses.
-    for (;;) {
-      id = state.nextThreadTimer++;
-      if (state.nextThreadTimer > 0x7FFF) state.nextThreadTimer = 1;
-      bool used = false;
-      for (const Timer& timer : state.timers) used = used || (timer.window == nullptr && timer.id == id);
-      if (!used) break;
+    // A fresh id that no thread timer uses; when every id is taken the call fails.
+    id = 0;
+    for (UINT_PTR tried = 0; tried < kThreadTimerIds && id == 0; ++tried) {
+      UINT_PTR candidate = state.nextThreadTimer++;
+      if (state.nextThreadTimer > kThreadTimerIds) state.nextThreadTimer = 1;
+      if (!state.threadTimerIds[candidate]) id = candidate;
     }
+    if (id == 0) {
+      SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+      return 0;
+    }
+    state.threadTimerIds[id] = true;
   }
   state.timers.push_back(Timer{window, id, elapse, proc, now + elapse, thread});
   state.changed.notify_all();
@@ -561,9 +572,10 @@ WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
   auto& timers = state.timers;
-  for (auto it = timers.begin(); it != timers.end(); ++it) {
-    if (it->window == window && it->id == id && (window != nullptr || it->thread == thread)) {
-      timers.erase(it);
+  for (auto back = timers.rbegin(); back != timers.rend(); ++back) {  // the newest first
+    if (back->window == window && back->id == id && (window != nullptr || back->thread == thread)) {
+      if (window == nullptr && id <= kThreadTimerIds) state.threadTimerIds[id] = false;
+      timers.erase(std::next(back).base());
       for (auto& entry : state.byThread) {
         auto& posted = entry.second.posted;
         for (auto m = posted.begin(); m != posted.end();) {

@@ -294,20 +294,21 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
-    // Overlapped windows always have a caption and clip their siblings.
-    if (overlapped) {
-      style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    // Overlapped windows always have a caption; every top-level window clips its siblings.
+    if (overlapped) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    // The raised window edge belongs to a modal frame, and to a dialog or thick frame that
+    // has no static edge; no other window has it, whatever the caller asked.
+    if ((exStyle & WS_EX_DLGMODALFRAME) || (!(exStyle & WS_EX_STATICEDGE) && (style & (WS_DLGFRAME | WS_THICKFRAME))))
       exStyle |= WS_EX_WINDOWEDGE;
-    }
-    // A modal, dialog or thick frame has the raised window edge.
-    if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME))) exStyle |= WS_EX_WINDOWEDGE;
+    else
+      exStyle &= ~DWORD(WS_EX_WINDOWEDGE);
     auto window = std::make_shared<Window>();
     window->thread = GetCurrentThreadId();
     window->cls = cls;
     window->proc = cls->proc;
     window->instance = instance;
     // A WS_VISIBLE window is shown once its creation is complete.
-    window->style = style & ~DWORD(WS_VISIBLE);
+    window->style = (style & ~DWORD(WS_VISIBLE)) | (isChild ? 0 : DWORD(WS_CLIPSIBLINGS));
     window->pendingVisible = (style & WS_VISIBLE) != 0;
     window->exStyle = exStyle;
     window->idOrMenu = reinterpret_cast<UINT_PTR>(menu);

@@ -450,6 +450,38 @@ TEST_F(ListLabelEdit, ClickOnTheCurrentItemEdits) {
   EXPECT_FALSE(IsWindow(edit));
 }
 
+// An application that subclasses the editor and keeps its own word in GWLP_USERDATA (as class
+// libraries do): the editor still ends on Enter and Esc and never reads that word.
+struct SubclassedEditor {
+  WNDPROC base = nullptr;
+  int calls = 0;
+};
+SubclassedEditor subclassed;
+void* SubclassWordSpy(HWND) {
+  ++subclassed.calls;  // called only if the layer took the application's word for its own
+  return nullptr;
+}
+LRESULT CALLBACK SubclassedEditorProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(subclassed.base, edit, message, wParam, lParam);
+}
+
+TEST_F(ListLabelEdit, SubclassedEditorWithTheApplicationsUserWord) {
+  HWND list = List();
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+    subclassed = SubclassedEditor{};
+    HWND edit = ListView_EditLabel(list, 1);
+    ASSERT_NE(edit, nullptr);
+    subclassed.base = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassedEditorProc)));
+    SetWindowLongPtrA(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&SubclassWordSpy));
+    SetWindowTextA(edit, key == VK_RETURN ? "Clients" : "Dropped");
+    Press(key);
+    EXPECT_FALSE(IsWindow(edit)) << key;
+    EXPECT_EQ(subclassed.calls, 0) << key;
+    EXPECT_EQ(ListText(list, 1), "Clients") << key;
+  }
+}
+
 // Every way an edit ends, with a parent that destroys the list view or starts another edit
 // while it is told: the list view, its editor and the texts stay sound (run under ASan).
 TEST_F(ListLabelEdit, EveryEndingWithAParentThatDestroysOrEditsAgain) {

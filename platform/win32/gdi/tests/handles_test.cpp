@@ -148,13 +148,29 @@ TEST(Handles, ThroughAThirtyTwoBitField) {
   EXPECT_EQ(box.right, 10);
   DeleteDC(canvas);
   Free(made);
-  // Bits above the low 32 that are not the sign's do not name the handle.
+  // As on 64-bit Windows only the low 32 bits count: whatever the upper half holds, the
+  // handle names its object, and a context keeps the table's form of it.
   HPEN pen = CreatePen(PS_SOLID, 1, 0);
-  HGDIOBJ wide = reinterpret_cast<HGDIOBJ>(reinterpret_cast<uintptr_t>(pen) | (uintptr_t(1) << 40));
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (uintptr_t upper : {uintptr_t(1) << 40, uintptr_t(0xFFFFFFFF00000000ull), uintptr_t(0x1234567800000000ull)}) {
+    HGDIOBJ wide = reinterpret_cast<HGDIOBJ>(reinterpret_cast<uintptr_t>(pen) | upper);
+    HDC wideDc = reinterpret_cast<HDC>(reinterpret_cast<uintptr_t>(dc) | upper);
+    EXPECT_EQ(GetObjectType(wide), DWORD(OBJ_PEN)) << std::hex << upper;
+    LOGPEN log{};
+    EXPECT_EQ(GetObjectA(wide, sizeof log, &log), int(sizeof log)) << std::hex << upper;
+    HGDIOBJ old = SelectObject(wideDc, wide);
+    EXPECT_NE(old, nullptr) << std::hex << upper;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen) << std::hex << upper;
+    SetLastError(0);
+    EXPECT_FALSE(DeleteObject(wide)) << "still selected";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BUSY));
+    SelectObject(dc, old);
+  }
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(reinterpret_cast<uintptr_t>(pen) | (uintptr_t(1) << 40))));
   SetLastError(0);
-  EXPECT_EQ(GetObjectType(wide), 0u);
+  EXPECT_EQ(GetObjectType(pen), 0u) << "freed through the wide value";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
-  EXPECT_TRUE(DeleteObject(pen));
 }
 
 // A section's pixels and its record carry the whole pointer.

@@ -103,7 +103,9 @@ TEST(Regions, DataRoundTripAndRefusals) {
   std::vector<BYTE> buffer(size + 8);
   auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
   EXPECT_EQ(GetRegionData(a, size - 1, data), 0u);
-  EXPECT_EQ(GetRegionData(a, DWORD(buffer.size()), data), DWORD(buffer.size()));
+  EXPECT_EQ(GetRegionData(a, size, data), size);
+  // A larger buffer: the answer is still the size of the data, not of the buffer.
+  EXPECT_EQ(GetRegionData(a, DWORD(buffer.size()), data), size);
   RGNDATAHEADER header;
   std::memcpy(&header, data, sizeof header);
   EXPECT_EQ(header.dwSize, sizeof(RGNDATAHEADER));

@@ -5,6 +5,12 @@
 
 namespace vrctl {
 
+// The window a control's notifications and owner-draw requests go to: its parent when it is
+// a child, otherwise its owner (the window given as parent when it was made).
+inline HWND NotifyWindow(HWND control) {
+  return (GetWindowLongA(control, GWL_STYLE) & WS_CHILD) ? GetParent(control) : GetWindow(control, GW_OWNER);
+}
+
 template <typename T>
 T* StateOf(HWND window) {
   return reinterpret_cast<T*>(GetWindowLongPtrA(window, 0));

@@ -151,6 +151,7 @@ static_assert(sizeof(TPMPARAMS) == 20 && offsetof(TPMPARAMS, rcExclude) == 4, "T
 #define WM_UNINITMENUPOPUP 0x0125
 #define WM_MENUCOMMAND 0x0126
 #define WM_ENTERMENULOOP 0x0211
+#define MN_GETHMENU 0x01E1
 #define WM_EXITMENULOOP 0x0212
 #define WM_NEXTMENU 0x0213
 
