@@ -457,8 +457,8 @@ TEST_F(CompilerTest, CalculatedFieldFailuresRecordTheirMessageAsTheRunError) {
 
 namespace kctest {
 namespace {
-// Messages the Parts list for their edge cases, each from compiled source.
-TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {
+// The messages of the compiler's edge cases, each from compiled source.
+TEST_F(CompilerTest, MessagesOfTheEdgeCases) {
   struct Case {
     const char* source;
     int message;
