@@ -11,7 +11,7 @@
 #include "win32/file.h"
 #include "win32/memory.h"
 
-namespace {
+namespace biostream_test {
 
 using Bytes = std::vector<BYTE>;
 

@@ -16,7 +16,7 @@
 namespace ui = vrplat::uidriver;
 using Bytes = std::vector<BYTE>;
 
-namespace {
+namespace dbcallback_test {
 
 Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
 void Add16(Bytes& b, WORD v) {

@@ -14,7 +14,7 @@
 #include "fmtfixture.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace fmtcat_test {
 
 using Bytes = std::vector<BYTE>;
 

@@ -27,7 +27,7 @@
 #include "win32/user.h"
 #include "uidriver/uidriver.h"
 
-namespace {
+namespace deskroutes_test {
 
 using namespace deskrun;
 
@@ -399,7 +399,7 @@ TEST(DesktopHelp, HelpPathAndTheHelpComponent) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 struct LoopThread : public CWinThread {
   int ExitInstance() override { return 7; }
@@ -438,7 +438,7 @@ TEST(DesktopLoop, AFaultWhileAMessageRunsIsReportedAndTheLoopGoesOn) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 std::vector<Received> g_wheel;
 LRESULT CALLBACK wheelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -520,7 +520,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
   WNDCLASSA wc{};
@@ -569,7 +569,7 @@ TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   Desktop desk;
@@ -606,7 +606,7 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 namespace ui = vrplat::uidriver;
 

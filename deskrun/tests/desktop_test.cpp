@@ -20,7 +20,7 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
-namespace {
+namespace desktop_test {
 
 using namespace deskrun;
 
@@ -518,7 +518,7 @@ TEST(DesktopState, FolderLineWithABlankInTheName) {
 
 }  // namespace
 
-namespace {
+namespace desktop_test {
 
 // ExitInstance cleans up as far as start-up got: nothing after an early failure or before the
 // command line, the command-line record alone after a hand-over, everything otherwise (the
@@ -554,7 +554,7 @@ TEST(DesktopExit, ExitInstanceBranchesByHowFarStartUpGot) {
 
 }  // namespace
 
-namespace {
+namespace desktop_test {
 
 // A drive removal query: the desktop asks before a drive it works on goes, Cancel refuses the
 // removal, OK closes the desktop; other devices, kinds and events pass without a word.

@@ -12,7 +12,7 @@
 #include "win32/file.h"
 #include "win32/memory.h"
 
-namespace {
+namespace featlog_test {
 
 using Bytes = std::vector<BYTE>;
 using featlog::FeatureQueue;

@@ -13,7 +13,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace module_test {
 
 namespace fs = std::filesystem;
 
@@ -536,7 +536,7 @@ TEST_F(ModuleTest, CompiledFileIsReplacedWholeOrNotAtAll) {
 }  // namespace kxtest
 
 namespace kxtest {
-namespace {
+namespace module_test {
 
 TEST(ModuleHeader, DebugInfoAndDeliveredModulesOfAnotherVersion) {
   struct Case {

@@ -13,7 +13,7 @@
 
 #include "kelrun/Grammar/kellibry.h"
 
-namespace {
+namespace vocab_docs_test {
 
 struct Text {
   int kind;

@@ -14,7 +14,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace filter_test {
 
 enum : WORD { kId = 1, kName, kQty, kPrice, kDay, kCode, kNotes };
 

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace ranges_test {
 
 enum : WORD { kId = 1, kVal };
 

@@ -12,7 +12,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace stmt_test {
 
 // An answer read back: its field descriptors and its records as text.
 struct Answer {
@@ -725,7 +725,7 @@ TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
@@ -757,7 +757,7 @@ TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // Changing queries and SQL write through the engine: auto-increment numbers, validity
 // checks, referential integrity, other users' record locks and the rights of fields; with
@@ -893,7 +893,7 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 struct Calls {
   int progress = 0, where = 0;
@@ -985,7 +985,7 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // A query that shows whole records of one table answers live when asked (answer kind 1):
 // the cursor is on the table itself, so others' writes show and its writes are the table's.

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace table_ops_test {
 
 class TableOps : public ZqeDir {
  protected:

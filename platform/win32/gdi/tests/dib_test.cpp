@@ -7,7 +7,7 @@
 #include <windows.h>
 #include "canvas.h"
 
-namespace {
+namespace dib_test {
 
 using gditest::Canvas;
 

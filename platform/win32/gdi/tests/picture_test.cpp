@@ -8,7 +8,7 @@
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace picture_test {
 
 constexpr COLORREF kFace = RGB(212, 208, 200);
 

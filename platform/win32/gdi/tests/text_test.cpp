@@ -9,7 +9,7 @@
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace text_test {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 

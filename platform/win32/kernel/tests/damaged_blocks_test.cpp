@@ -10,7 +10,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 
-namespace {
+namespace damaged_blocks_test {
 
 struct Block {
   std::vector<BYTE> data;

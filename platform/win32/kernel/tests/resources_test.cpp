@@ -10,7 +10,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 
-namespace {
+namespace resources_test {
 
 WORD Rd16(const BYTE* p) {
   WORD v;

@@ -26,7 +26,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/sync.h"
 
-namespace {
+namespace sync_test {
 
 // The messages and values of the hand-over as the desktop program uses them.
 constexpr UINT kDoDefault = 30004;

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include "win32/uiinput.h"
 
-namespace {
+namespace accel_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrAccelTestWindow";

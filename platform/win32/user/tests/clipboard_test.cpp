@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace {
+namespace clipboard_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrClipTestWindow";

@@ -8,7 +8,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace ctl_listbox_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kParentClass = "VrListTestParent";

@@ -12,7 +12,7 @@
 #include <windows.h>
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace icon_test {
 
 void Put16(std::vector<BYTE>& v, unsigned x) {
   v.push_back(static_cast<BYTE>(x));

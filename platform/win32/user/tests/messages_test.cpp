@@ -7,7 +7,7 @@
 
 #include "win32/testhooks.h"
 
-namespace {
+namespace messages_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMsgTestWindow";

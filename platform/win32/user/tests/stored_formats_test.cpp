@@ -15,7 +15,7 @@
 
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace stored_formats_test {
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

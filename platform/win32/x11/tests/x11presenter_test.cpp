@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace {
+namespace x11presenter_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrX11TestWindow";

@@ -1,4 +1,4 @@
-#include "kc_support.h"
+#include "testsupport/scripttest.h"
 
 namespace kctest {
 
