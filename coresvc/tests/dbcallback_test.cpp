@@ -447,6 +447,7 @@ std::string TextOf(HWND dialog, int id) {
 
 TEST_F(EngineCallbacks, InputRequests) {
   StartOrFail();
+  ui::TakeDialogLog();  // what the tests before this one left in the log
   ULONG_PTR client = reinterpret_cast<ULONG_PTR>(session);
   EXPECT_EQ(VNM_IR_ABORT, VNMinputRequestCallback(VNM_CB_INPUTREQUEST, client, nullptr));
 

@@ -472,10 +472,15 @@ TEST(DesktopState, SaveOnExitFalseKeepsThePlacementButWritesTheFont) {
   desk.Put("SaveOnExit", "false");
   desk.Put("SystemFont", "Arial,10");
   SetRegistryPlacement("10 20 640 480 0 1");
+  std::string path = std::string(kDesktopKey) + "\\Properties";
+  HKEY key;
+  // A value that a test before this one left in the registry would hide what the save writes.
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "SaveOnExit");
+    RegCloseKey(key);
+  }
   SaveDesktopState(desk.d, true, false);
   EXPECT_EQ("10 20 640 480 0 1", RegistryPlacement());
-  HKEY key;
-  std::string path = std::string(kDesktopKey) + "\\Properties";
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key));
   char value[64] = {0};
   DWORD size = sizeof value - 1;
