@@ -81,6 +81,11 @@ function(vr_test target)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,now)
   vr_test_precompiled_headers(${target} ${A_LIBS})
+  # Test files compile eight to a unit: each file's fixed cost (the test framework, the
+  # sanitizers' instrumentation of its headers) is paid once per unit, and a 2-core machine
+  # still has several units of a target to build at once. Helpers of a test file live in a
+  # namespace of that file's own, so that two files of one unit never clash.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome

@@ -105,7 +105,7 @@ constexpr LONG kIdleTicks = 5;
 constexpr UINT kDesktopTimerId = 1;
 constexpr UINT kDesktopTimerMilliseconds = 1000;
 
-// Fills the desktop-information items at the window's creation (Part of the window record).
+// Fills the desktop-information items at the window's creation, as the window record is made.
 void FillDeskInfo(DesktopRecord& desk, const std::string& programFolder);
 // A number item (8, 9, 10, 12) as the number it holds; 0 when unset.
 LONG DeskInfoNumber(const DesktopRecord& desk, int item);

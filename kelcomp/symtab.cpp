@@ -103,6 +103,13 @@ Symbol* Compiler::lookup(const std::string& upper) const {
         s->i = v;
         break;
       }
+      case kelClassLogical: {
+        // A logical constant's cell is one byte.
+        std::uint8_t v;
+        std::memcpy(&v, r.constantValue, 1);
+        s->i = v;
+        break;
+      }
       default: {
         std::int32_t v;
         std::memcpy(&v, r.constantValue, 4);

@@ -181,6 +181,15 @@ void kelSetToolbarInhibited(kelEnvironment* env, int flag) {
   if (env) env->toolbarInhibited = flag;
 }
 
+kelEnvironment* kelNewEnvironment(std::uint32_t document) { return new kelEnvironment(document); }
+void kelDeleteEnvironment(kelEnvironment* env) { delete env; }
+void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress) {
+  if (env) env->dataAddress = dataAddress;
+}
+void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module) {
+  if (env) env->setModule(module);
+}
+
 void kelDestroyKelEnv(std::uint32_t document) {
   const kelFormServices* fs = kelGetFormServices();
   if (!fs || !fs->environmentOf) return;

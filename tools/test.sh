@@ -5,6 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash tools/install-deps.sh
+# Comments, tests, documents and file names speak of the system, not of the text it was built
+# from.
+python3 tools/word-check.py
 
 # ccache keys on paths relative to the work tree, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$here"

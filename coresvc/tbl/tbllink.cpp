@@ -9,7 +9,7 @@
 #include "tblengine.h"
 #include "tblintern.h"
 
-// The filter Parts may not be linked in every build of the library yet.
+// The filters may not be linked in every build of the library yet.
 extern "C" int FLfreeFilterStruct(FilterStruct* filter) __attribute__((weak));
 extern "C" FilterStruct* FLgetFilterStruct(TableLink* link, int n) __attribute__((weak));
 

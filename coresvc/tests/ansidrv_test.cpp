@@ -9,7 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "dbfixture.h"
 
-namespace {
+namespace ansidrv_test {
 
 class AnsiDriver : public ::testing::Test {
  protected:

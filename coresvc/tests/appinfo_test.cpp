@@ -15,7 +15,7 @@
 #include "coresvc/startup.h"
 #include "deskfixture.h"
 
-namespace {
+namespace appinfo_test {
 
 using AppRecord = DeskTest;
 
@@ -258,7 +258,7 @@ TEST(ResourceLoading, TheResourceLibraryIsAlwaysTheSource) {
 
 }  // namespace
 
-namespace {
+namespace appinfo_test {
 
 struct FsCall {
   WORD code, kind;

@@ -7,7 +7,7 @@
 
 #include "coresvc/fastmem.h"
 
-namespace {
+namespace arrays_test {
 
 // Records of 12 bytes, added the way a subclass does: grow by one, then fill the slot.
 struct Triple {

@@ -8,7 +8,7 @@
 
 #include "coresvc/fastmem.h"
 
-namespace {
+namespace avltree_test {
 
 struct Item {
   int key;

@@ -7,7 +7,7 @@
 #include "coresvc/biostream.h"
 #include "enginefixture.h"
 
-namespace {
+namespace bioblob_test {
 
 typedef std::vector<BYTE> Bytes;
 

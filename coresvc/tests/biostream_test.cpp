@@ -12,7 +12,7 @@
 #include "win32/memory.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace biostream_test {
 
 using Bytes = std::vector<BYTE>;
 

@@ -10,7 +10,7 @@
 #include "win32/file.h"
 #include "win32/memory.h"
 
-namespace {
+namespace blob_test {
 
 Blob* blobWith(const char* text) {
   DWORD n = static_cast<DWORD>(std::strlen(text));

@@ -7,7 +7,7 @@
 #include "win32/memory.h"
 #include "win32/user.h"
 
-namespace {
+namespace blobclip_test {
 
 class BlobClipboard : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 
-namespace {
+namespace bmpcache_test {
 
 HBITMAP smallBitmap() {
   HDC screen = GetDC(nullptr);

@@ -10,7 +10,7 @@
 #include "coresvc/biostream.h"
 #include "win32/memory.h"
 
-namespace {
+namespace catalog_test {
 
 struct Item {
   char text[12];

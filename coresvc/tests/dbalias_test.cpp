@@ -10,7 +10,7 @@
 
 using coresvc::db::Engine;
 
-namespace {
+namespace dbalias_test {
 
 TEST(AliasNames, SplitTable) {
   struct Case {

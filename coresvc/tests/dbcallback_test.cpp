@@ -17,7 +17,7 @@
 namespace ui = vrplat::uidriver;
 using Bytes = std::vector<BYTE>;
 
-namespace {
+namespace dbcallback_test {
 
 Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
 void Add16(Bytes& b, WORD v) {
@@ -446,6 +446,7 @@ std::string TextOf(HWND dialog, int id) {
 
 TEST_F(EngineCallbacks, InputRequests) {
   StartOrFail();
+  ui::TakeDialogLog();  // what the tests before this one left in the log
   ULONG_PTR client = reinterpret_cast<ULONG_PTR>(session);
   EXPECT_EQ(VNM_IR_ABORT, VNMinputRequestCallback(VNM_CB_INPUTREQUEST, client, nullptr));
 

@@ -11,7 +11,7 @@
 #include "dbfixture.h"
 #include <unistd.h>
 
-namespace {
+namespace dbconfig_test {
 
 // A list of three parameters as the engine gives one.
 struct Params {

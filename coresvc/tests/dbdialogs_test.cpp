@@ -18,7 +18,7 @@
 namespace ui = vrplat::uidriver;
 namespace hl = vrplat::headless;
 
-namespace {
+namespace dbdialogs_test {
 
 std::string TextOf(HWND dialog, int id) {
   char text[300] = "";
@@ -235,7 +235,7 @@ TEST_F(AliasManager, TypingTheAliasBoxAndRemove) {
 
 // ---- The database property pages -------------------------------------------------------------
 
-namespace {
+namespace dbdialogs_test {
 
 class PropertyPages : public DbTest {
  protected:

@@ -13,7 +13,7 @@
 namespace ui = vrplat::uidriver;
 using coresvc::db::Engine;
 
-namespace {
+namespace dbengine_test {
 
 const char kInitKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
 

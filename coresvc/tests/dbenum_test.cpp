@@ -10,7 +10,7 @@
 #include "coresvc/errstack.h"
 #include "dbfixture.h"
 
-namespace {
+namespace dbenum_test {
 
 class Walks : public DbTest {
  protected:

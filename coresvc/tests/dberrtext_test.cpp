@@ -12,7 +12,7 @@
 
 using coresvc::db::Engine;
 
-namespace {
+namespace dberrtext_test {
 
 std::string tableContext, userContext;
 

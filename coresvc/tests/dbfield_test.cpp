@@ -8,7 +8,7 @@
 
 #include "tblfixture.h"
 
-namespace {
+namespace dbfield_test {
 
 ZqeFieldDesc Typed(const char* name, WORD type, WORD subType, SHORT units1 = 0, SHORT units2 = 0) {
   ZqeFieldDesc f = Field(name, type, units1);

@@ -10,7 +10,7 @@
 #include "coresvc/errstack.h"
 #include "dbfixture.h"
 
-namespace {
+namespace dbfileobj_test {
 
 TEST(FileObjects, NamesListsAndKindsFromNames) {
   char text[128];

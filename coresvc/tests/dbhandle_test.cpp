@@ -12,7 +12,7 @@
 
 using coresvc::db::Engine;
 
-namespace {
+namespace dbhandle_test {
 
 std::vector<WORD> openModes;
 int refusals = 0;  // opens the played engine refuses with 10500

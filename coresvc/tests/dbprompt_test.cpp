@@ -16,7 +16,7 @@
 namespace ui = vrplat::uidriver;
 using coresvc::db::Engine;
 
-namespace {
+namespace dbprompt_test {
 
 std::vector<std::string> passwordCalls;
 

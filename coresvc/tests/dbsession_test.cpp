@@ -11,7 +11,7 @@
 
 using coresvc::db::Engine;
 
-namespace {
+namespace dbsession_test {
 
 std::vector<std::string> calls;
 WORD failAcquireKind = 0;   // a lock kind the played engine refuses

@@ -13,7 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "tblfixture.h"
 
-namespace {
+namespace dmsave_test {
 
 using Bytes = std::vector<BYTE>;
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace dosfile_test {
 
 class DosFolder : public ::testing::Test {
  protected:

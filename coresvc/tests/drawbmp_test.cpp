@@ -3,7 +3,7 @@
 
 #include "coresvc/dosfile.h"
 
-namespace {
+namespace drawbmp_test {
 
 TEST(DrawBmp, CopiesTheTopLeftPartToThePosition) {
   HDC screen = GetDC(nullptr);

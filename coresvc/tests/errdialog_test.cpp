@@ -14,7 +14,7 @@
 
 namespace ui = vrplat::uidriver;
 
-namespace {
+namespace errdialog_test {
 
 const UINT kReport = 24900;
 const int kText = 24901, kNext = 24903, kPrevious = 24904, kDesign = 24905, kAbort = 24908;
@@ -164,7 +164,7 @@ TEST_F(ErrorDialog, FatalErrorOffersAbortWhichEndsTheProcess) {
 
 }  // namespace
 
-namespace {
+namespace errdialog_test {
 
 INT_PTR CALLBACK EndOnOk(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {

@@ -10,7 +10,7 @@
 #include "coresvc/strutil.h"
 #include "deskfixture.h"
 
-namespace {
+namespace errstack_test {
 
 class ErrorStack : public DeskTest {
  protected:

@@ -10,7 +10,7 @@
 #include "windows.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace fastmem_test {
 
 // ---- Plain blocks ------------------------------------------------------------------
 

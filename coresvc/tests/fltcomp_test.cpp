@@ -8,7 +8,7 @@
 using flttest::Block;
 using flttest::Field;
 
-namespace {
+namespace fltcomp_test {
 
 // join(compare(first, field), compare(second, field)): one field compared with two texts,
 // the nodes made in the order the compiler makes them.

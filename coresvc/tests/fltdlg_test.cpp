@@ -17,7 +17,7 @@
 namespace ui = vrplat::uidriver;
 namespace hl = vrplat::headless;
 
-namespace {
+namespace fltdlg_test {
 
 std::string TextOf(HWND dialog, int id) {
   char text[300] = "";

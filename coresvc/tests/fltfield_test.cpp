@@ -7,7 +7,7 @@
 
 using flttest::Field;
 
-namespace {
+namespace fltfield_test {
 
 bool g_dropCustNo = false;
 
@@ -79,7 +79,7 @@ TEST_F(FilterRestructure, WithoutTheCallbackNoNameIsAField) {
 
 }  // namespace
 
-namespace {
+namespace fltfield_test {
 
 class FilterCarryOver : public FilterTest {
  protected:

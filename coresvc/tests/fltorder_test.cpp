@@ -8,7 +8,7 @@
 
 using flttest::Field;
 
-namespace {
+namespace fltorder_test {
 
 class FilterRanges : public FilterTest {
  protected:

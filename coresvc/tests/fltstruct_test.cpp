@@ -8,7 +8,7 @@
 #include "coresvc/fmtcat.h"
 #include "tblfixture.h"
 
-namespace {
+namespace fltstruct_test {
 
 struct EngineLog {
   int adds = 0, drops = 0, activates = 0;

@@ -15,7 +15,7 @@
 #include "zqe/zqe.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace fmtcat_test {
 
 using Bytes = std::vector<BYTE>;
 

@@ -6,7 +6,7 @@
 #include "coresvc/fmtdef.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace fmtdate_test {
 
 TEST(FmtDateValues, DateStructsAndDayNumbers) {
   // Round trips over a spread of day numbers, and the weekday property.

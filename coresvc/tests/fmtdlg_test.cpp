@@ -17,7 +17,7 @@
 
 namespace ui = vrplat::uidriver;
 
-namespace {
+namespace fmtdlg_test {
 
 std::vector<WPARAM> formatChanges;
 WNDPROC deskProc = nullptr;

@@ -8,7 +8,7 @@
 
 #include "fmtfixture.h"
 
-namespace {
+namespace fmtostrel_test {
 
 class FmtOstrel : public FmtCatalogTest {
  protected:

@@ -14,7 +14,7 @@
 #include "fmtfixture.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace fmtparse_test {
 
 const DWORD kAll = FMT_OPT_ACCEPT_UNKNOWN_NAMES | FMT_OPT_LOOKUP_NAMES | FMT_OPT_DISPLAY;
 

@@ -13,7 +13,7 @@
 #include "fmtfixture.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace fmttyped_test {
 
 class FmtTyped : public FmtCatalogTest {};
 

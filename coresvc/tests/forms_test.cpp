@@ -13,7 +13,7 @@
 #include "deskfixture.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace forms_test {
 
 using FormRegistry = DeskTest;
 
@@ -380,7 +380,7 @@ TEST(QuickTour, LocationDecidesPresenceAndLaunch) {
 
 }  // namespace
 
-namespace {
+namespace forms_test {
 
 TEST(GraphicsChannel, FileModeCountsAndSeeksRelativeToTheStart) {
   HFILE file = _lcreat("C:\\gio.bin", 0);
@@ -410,7 +410,7 @@ TEST(GraphicsChannel, FileModeCountsAndSeeksRelativeToTheStart) {
 
 }  // namespace
 
-namespace {
+namespace forms_test {
 
 TEST(MenuAids, VerbSubmenuAndTopSubmenuByCaption) {
   HMENU bar = CreateMenu();

@@ -6,7 +6,7 @@
 #include "idxlist.h"
 #include "tblfixture.h"
 
-namespace {
+namespace idxlist_test {
 
 ZqeIndexDesc Index(const char* name, std::vector<WORD> keys, bool primary, bool caseInsensitive) {
   ZqeIndexDesc d;

@@ -5,7 +5,7 @@
 
 #include "coresvc/appstate.h"
 
-namespace {
+namespace msgtrace_test {
 
 TEST(MessageNames, NumberToName) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/startup.h"
 
-namespace {
+namespace pathutil_test {
 
 // A fresh folder under the temporary folder, made the current directory for the test.
 class PathFolder : public ::testing::Test {

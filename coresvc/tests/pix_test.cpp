@@ -9,7 +9,7 @@
 
 #include "win32/testhooks.h"
 
-namespace {
+namespace pix_test {
 
 class Pix : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@
 #include "deskfixture.h"
 #include "testsupport/highmemory.h"
 
-namespace {
+namespace pointers_above_4gib_test {
 
 // Form blocks served from the high mapping: block 1 holds 3 bytes 'a', block 2 holds 2 'b'.
 class HighModule : public PDllModule {

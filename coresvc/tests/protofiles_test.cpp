@@ -13,7 +13,7 @@
 
 namespace ui = vrplat::uidriver;
 
-namespace {
+namespace protofiles_test {
 
 const char kConfiguration[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
 

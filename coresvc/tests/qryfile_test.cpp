@@ -10,7 +10,7 @@
 #include "tblfixture.h"
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace qryfile_test {
 
 class Queries : public TblTest {
  protected:

@@ -13,7 +13,7 @@
 
 namespace ui = vrplat::uidriver;
 
-namespace {
+namespace recdelete_test {
 
 const UINT kConfirm = 24952;
 const int kText = 7101;

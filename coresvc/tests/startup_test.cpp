@@ -13,7 +13,7 @@
 #include "win32/headless.h"
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace startup_test {
 
 TEST(Startup, AttachRecordedTheScreenAndTheResourceLibrary) {
   EXPECT_EQ(96, ScreenLogPixelsX);

@@ -12,7 +12,7 @@
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace stored_formats_test {
 
 using streamsample::SampleRecord;
 

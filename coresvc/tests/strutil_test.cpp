@@ -8,7 +8,7 @@
 
 #include "coresvc/fastmem.h"
 
-namespace {
+namespace strutil_test {
 
 TEST(StrUtil, P_StrdupCopiesIntoTheSharedAllocator) {
   const char* text = "Kunde";

@@ -18,7 +18,7 @@
 using coresvc::tbl::Calls;
 namespace hl = vrplat::headless;
 
-namespace {
+namespace tbldetail_test {
 
 using Line = std::pair<LONG, LONG>;  // Order, Line
 

@@ -10,7 +10,7 @@
 #include "coresvc/tablelink.h"
 #include "tblfixture.h"
 
-namespace {
+namespace tbllink_test {
 
 std::string Moniker(TableLink* l) {
   char m[TL_MONIKER_MAX + 1];

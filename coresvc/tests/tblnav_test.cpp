@@ -12,7 +12,7 @@
 
 using coresvc::tbl::Calls;
 
-namespace {
+namespace tblnav_test {
 
 class Links : public TblTest {};
 
@@ -286,8 +286,6 @@ TEST(SqlAliasNote, FoundInAnyCaseOnlyInsideTheComment) {
   EXPECT_STREQ("Far", alias);
 }
 
-}  // namespace
-
 // A link that inherits a range derived from the filters inherits it as derived (so that it
 // goes with the filters); one that inherits a user range loses an old mark.
 TEST_F(Links, InheritedRangeKeepsItsDerivedMark) {
@@ -413,3 +411,5 @@ TEST_F(Links, RefreshWindowIsCountedInABracket) {
   Calls() = calls;
   TLfreeTableLink(l);
 }
+
+}  // namespace tblnav_test

@@ -10,7 +10,7 @@
 
 using coresvc::tbl::Calls;
 
-namespace {
+namespace tblrange_test {
 
 struct RangeCall {
   int calls = 0;

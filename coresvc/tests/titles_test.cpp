@@ -8,7 +8,7 @@
 #include "titles.h"
 #include "enginefixture.h"
 
-namespace {
+namespace titles_test {
 
 TEST(NameLegality, IllegalCharacters) {
   EXPECT_EQ(33076u, InvalidCharInFileName("WHAT?.DB"));
@@ -107,8 +107,6 @@ TEST(NameLists, CountTrimAndStrip) {
   EXPECT_STREQ("\"a.db\" \"b.db\"", two);
 }
 
-}  // namespace
-
 TEST(NameLegality, ExpandedNamesAreJudgedOnTheirFullPath) {
   // Without a drive a name has no volume traits, so it is upper-cased; expanded, it lies on
   // the current directory's drive, which preserves case.
@@ -201,3 +199,5 @@ TEST_F(WorkDirProbe, AFolderWithoutTheProbeTableIsGood) {
   EXPECT_EQ(1, IsGoodWorkDir(nullptr));
   EXPECT_EQ(1, IsGoodWorkDir(std::string(400, 'D').c_str()));
 }
+
+}  // namespace titles_test

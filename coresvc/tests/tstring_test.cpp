@@ -11,7 +11,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace tstring_test {
 
 // "Grüße €" in code page 1252 and in UTF-16: conversions go through the code page.
 const char kAnsi[] = "Gr\xFC\xDF" "e \x80";

@@ -8,7 +8,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
 
-namespace {
+namespace deskmsg_test {
 
 using namespace deskrun;
 

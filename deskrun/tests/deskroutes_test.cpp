@@ -27,7 +27,7 @@
 #include "win32/user.h"
 #include "uidriver/uidriver.h"
 
-namespace {
+namespace deskroutes_test {
 
 using namespace deskrun;
 
@@ -401,7 +401,7 @@ TEST(DesktopHelp, HelpPathAndTheHelpComponent) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 struct LoopThread : public CWinThread {
   int ExitInstance() override { return 7; }
@@ -440,7 +440,7 @@ TEST(DesktopLoop, AFaultWhileAMessageRunsIsReportedAndTheLoopGoesOn) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 std::vector<Received> g_wheel;
 LRESULT CALLBACK wheelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -522,7 +522,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
   WNDCLASSA wc{};
@@ -571,7 +571,7 @@ TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   Desktop desk;
@@ -608,7 +608,7 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
 
 }  // namespace
 
-namespace {
+namespace deskroutes_test {
 
 namespace ui = vrplat::uidriver;
 

@@ -20,7 +20,7 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
-namespace {
+namespace desktop_test {
 
 using namespace deskrun;
 
@@ -472,10 +472,15 @@ TEST(DesktopState, SaveOnExitFalseKeepsThePlacementButWritesTheFont) {
   desk.Put("SaveOnExit", "false");
   desk.Put("SystemFont", "Arial,10");
   SetRegistryPlacement("10 20 640 480 0 1");
+  std::string path = std::string(kDesktopKey) + "\\Properties";
+  HKEY key;
+  // A value that a test before this one left in the registry would hide what the save writes.
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "SaveOnExit");
+    RegCloseKey(key);
+  }
   SaveDesktopState(desk.d, true, false);
   EXPECT_EQ("10 20 640 480 0 1", RegistryPlacement());
-  HKEY key;
-  std::string path = std::string(kDesktopKey) + "\\Properties";
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key));
   char value[64] = {0};
   DWORD size = sizeof value - 1;
@@ -518,7 +523,7 @@ TEST(DesktopState, FolderLineWithABlankInTheName) {
 
 }  // namespace
 
-namespace {
+namespace desktop_test {
 
 // ExitInstance cleans up as far as start-up got: nothing after an early failure or before the
 // command line, the command-line record alone after a hand-over, everything otherwise (the
@@ -554,7 +559,7 @@ TEST(DesktopExit, ExitInstanceBranchesByHowFarStartUpGot) {
 
 }  // namespace
 
-namespace {
+namespace desktop_test {
 
 // A drive removal query: the desktop asks before a drive it works on goes, Cancel refuses the
 // removal, OK closes the desktop; other devices, kinds and events pass without a word.

@@ -15,7 +15,7 @@
 #include "win32/menus.h"
 #include "win32/module.h"
 
-namespace {
+namespace modules_test {
 
 using namespace deskrun;
 

@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace {
+namespace program_test {
 
 std::string ProgramFolder() {
   char path[4096] = {0};

@@ -13,7 +13,7 @@
 #include "win32/file.h"
 #include "win32/user.h"
 
-namespace {
+namespace project_test {
 
 using deskrun::SettingsStore;
 
@@ -243,7 +243,7 @@ TEST(ProjectWindows, ListKeptAcrossProjectsAndBroadcast) {
 
 }  // namespace
 
-namespace {
+namespace project_test {
 
 TEST(Directories, StartDirectoriesFallBack) {
   CreateDirectoryA("C:\\proj", nullptr);

@@ -12,7 +12,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
 
-namespace {
+namespace provision_test {
 
 void setString(const std::string& subKey, const char* name, const char* value) {
   HKEY key = nullptr;

@@ -16,7 +16,7 @@
 #include "win32/menus.h"
 #include "win32/registry.h"
 
-namespace {
+namespace runfile_test {
 
 using Strings = std::vector<std::string>;
 

@@ -15,7 +15,7 @@
 #include "win32/sync.h"
 #include "win32/user.h"
 
-namespace {
+namespace startopts_test {
 
 using deskrun::ClassifyArguments;
 using deskrun::CommandLine;
@@ -223,7 +223,7 @@ TEST(SingleInstance, FirstStartIsADesktopOfItsOwn) {
 
 }  // namespace
 
-namespace {
+namespace startopts_test {
 
 std::vector<std::string> g_opened;
 

@@ -13,7 +13,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
 
-namespace {
+namespace verbs_test {
 
 std::string readValue(const std::string& subKey, const char* name) {
   HKEY key = nullptr;

@@ -13,7 +13,7 @@
 #include "win32/memory.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace featlog_test {
 
 using Bytes = std::vector<BYTE>;
 using featlog::FeatureQueue;

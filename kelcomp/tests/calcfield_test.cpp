@@ -3,7 +3,7 @@
 #include "kc_support.h"
 
 namespace kctest {
-namespace {
+namespace calcfield_test {
 
 using namespace kelcomp;
 

@@ -2,7 +2,7 @@
 #include "kc_support.h"
 
 namespace kctest {
-namespace {
+namespace compiler_test {
 
 using namespace kelcomp;
 
@@ -396,7 +396,7 @@ TEST_F(CompilerTest, SortBlocksCallTheSortProceduresInSourceOrder) {
 }  // namespace kctest
 
 namespace kctest {
-namespace {
+namespace compiler_test {
 
 using namespace kelcomp;
 

@@ -5,7 +5,7 @@
 #include "kc_support.h"
 
 namespace kctest {
-namespace {
+namespace frontend_test {
 
 using namespace kelcomp;
 
@@ -307,7 +307,7 @@ TEST_F(CompilerTest, MethodWithLoopsCallsTryBlocksAndArraysRuns) {
   ASSERT_EQ(job.finish(), 0);
   EXPECT_EQ(checked(*job.parser.output()), kelexec::kCheckOk);
   Module m(*job.parser.output());
-  world->objects[kForm].env->dataAddress = m.dataBase;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, m.dataBase);
   std::uint32_t result = 0, n = 0;
   kelDatum* r = m.scratch(kelClassLongInt, &result);
   kelInitLongIntWith(m.scratch(kelClassLongInt, &n), 2);
@@ -316,7 +316,7 @@ TEST_F(CompilerTest, MethodWithLoopsCallsTryBlocksAndArraysRuns) {
   EXPECT_EQ(kelexec::kelCallMethodGuarded(&method, 0, args, 3), 0u) << newestCode() << " " << newestText();
   // 2 + 4 + 6, the key's 10, the missing key's 100; doubled past 1000; twice(1).
   EXPECT_EQ(kelLongIntValue(r), 1952 + 2);
-  world->objects[kForm].env->dataAddress = 0;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, 0);
 }
 
 // The generated source of the three forms of a calculated field.
@@ -427,7 +427,7 @@ TEST_F(CompilerTest, AMethodBodyKeepsTheHeaderOfItsHeaderPass) {
 }  // namespace kctest
 
 namespace kctest {
-namespace {
+namespace frontend_test {
 // A calculated field that fails before its parse or in the aggregator check records the
 // message's id as the run error.
 TEST_F(CompilerTest, CalculatedFieldFailuresRecordTheirMessageAsTheRunError) {
@@ -456,9 +456,9 @@ TEST_F(CompilerTest, CalculatedFieldFailuresRecordTheirMessageAsTheRunError) {
 }  // namespace kctest
 
 namespace kctest {
-namespace {
-// Messages the Parts list for their edge cases, each from compiled source.
-TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {
+namespace frontend_test {
+// The messages of the compiler's edge cases, each from compiled source.
+TEST_F(CompilerTest, MessagesOfTheEdgeCases) {
   struct Case {
     const char* source;
     int message;

@@ -10,7 +10,7 @@
 #include "vrplat/hostpath.h"
 
 namespace kctest {
-namespace {
+namespace library_test {
 
 using namespace kelcomp;
 namespace fs = std::filesystem;

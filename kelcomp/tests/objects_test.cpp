@@ -4,7 +4,7 @@
 #include "kc_support.h"
 
 namespace kctest {
-namespace {
+namespace objects_test {
 
 using namespace kelcomp;
 using kelexec::kelOpcode;

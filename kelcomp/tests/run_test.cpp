@@ -4,7 +4,7 @@
 #include "kelrun/RTL/routines.h"
 
 namespace kctest {
-namespace {
+namespace run_test {
 
 using namespace kelcomp;
 
@@ -175,7 +175,7 @@ TEST_F(CompilerTest, MethodsRunWithTheirSelfAndTheModuleData) {
   ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 40, 0)), "");
   ASSERT_EQ(job.finish(), 0);
   Module m(*job.parser.output());
-  world->objects[kForm].env->dataAddress = m.dataBase;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, m.dataBase);
   std::uint32_t result = 0, x = 0;
   kelDatum* r = m.scratch(kelClassLongInt, &result);
   kelInitLongIntWith(m.scratch(kelClassLongInt, &x), 2);
@@ -185,7 +185,7 @@ TEST_F(CompilerTest, MethodsRunWithTheirSelfAndTheModuleData) {
   const std::uint32_t args[] = {x, kForm, result};
   EXPECT_EQ(kelexec::kelCallMethodGuarded(&method, 0, args, 3), 0u) << newestCode() << " " << newestText();
   EXPECT_EQ(kelLongIntValue(r), 42);
-  world->objects[kForm].env->dataAddress = 0;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, 0);
 }
 
 // The module's own initialiser builds its constants from their images.
@@ -197,7 +197,7 @@ TEST_F(CompilerTest, ModuleInitialiserBuildsTheConstants) {
   std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0);
   const std::uint32_t codeBase = kelexec::kelMapArea(code.data(), std::uint32_t(code.size()), false);
   const std::uint32_t dataBase = kelexec::kelMapArea(data.data(), std::uint32_t(data.size()), true);
-  world->objects[kForm].env->dataAddress = dataBase;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, dataBase);
   const kelexec::kelCompiledMethod init{kelexec::kelExecuteMethod, codeBase + out.initStart, 0};
   const std::uint32_t self[] = {kForm};
   EXPECT_EQ(kelexec::kelCallMethodGuarded(&init, 0, self, 1), 0u);
@@ -212,7 +212,7 @@ TEST_F(CompilerTest, ModuleInitialiserBuildsTheConstants) {
   EXPECT_TRUE(found);
   const kelexec::kelCompiledMethod fini{kelexec::kelExecuteMethod, codeBase + out.releaseStart, 0};
   EXPECT_EQ(kelexec::kelCallMethodGuarded(&fini, 0, self, 1), 0u);
-  world->objects[kForm].env->dataAddress = 0;
+  kelexec::kelSetEnvironmentData(world->objects[kForm].env, 0);
   kelexec::kelUnmapArea(dataBase);
   kelexec::kelUnmapArea(codeBase);
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 
 namespace kctest {
-namespace {
+namespace uses_test {
 
 using namespace kelcomp;
 
@@ -41,7 +41,7 @@ struct Bound {
     if (rc != 0 || !bound) return;
     scratch.assign(256, 0);
     scratchBase = kelexec::kelMapArea(scratch.data(), std::uint32_t(scratch.size()), true);
-    world->objects[form].env->dataAddress = bound->dataBase;
+    kelexec::kelSetEnvironmentData(world->objects[form].env, bound->dataBase);
     const std::uint32_t self[] = {form};
     initialised = kelexec::kelCallMethodGuarded(&bound->initialiser, 0, self, 1) == 0;
   }
@@ -53,8 +53,8 @@ struct Bound {
     }
     bound.reset();
     if (kelEnvironment* env = world->objects[form].env) {
-      env->dataAddress = 0;
-      env->setModule(nullptr);  // the module belongs to the test
+      kelexec::kelSetEnvironmentData(env, 0);
+      kelexec::kelSetEnvironmentModule(env, nullptr);  // the module belongs to the test
     }
     if (scratchBase) kelexec::kelUnmapArea(scratchBase);
   }

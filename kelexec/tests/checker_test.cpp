@@ -6,7 +6,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace checker_test {
 
 TEST(OpcodeTable, HasTheFortySixInstructionsWithTheirOperandLayouts) {
   EXPECT_STREQ(kelOpcodeTable[0].name, "opPushRefData");

@@ -13,7 +13,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace compiled_test {
 
 // One document's Proc section compiled into a module writer, bound to a form and initialised.
 struct CompiledModule {

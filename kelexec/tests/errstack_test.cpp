@@ -2,7 +2,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace errstack_test {
 
 class ErrorStackTest : public ExecTest {
  protected:

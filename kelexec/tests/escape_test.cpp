@@ -7,7 +7,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace escape_test {
 
 int noop(std::int32_t) { return 0; }
 

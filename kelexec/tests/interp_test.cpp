@@ -10,7 +10,7 @@
 #include "win32/testhooks.h"
 
 namespace kxtest {
-namespace {
+namespace interp_test {
 
 std::vector<std::int64_t>& log() {
   static std::vector<std::int64_t> l;

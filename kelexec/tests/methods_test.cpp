@@ -2,7 +2,7 @@
 #include "kx_support.h"
 
 namespace kxtest {
-namespace {
+namespace methods_test {
 
 class MethodTest : public ExecTest {
  protected:

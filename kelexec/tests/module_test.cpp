@@ -14,7 +14,7 @@
 #include "vrplat/lebytes.h"
 
 namespace kxtest {
-namespace {
+namespace module_test {
 
 namespace fs = std::filesystem;
 
@@ -583,7 +583,7 @@ TEST_F(ModuleTest, CompiledFileIsReplacedWholeOrNotAtAll) {
 }  // namespace kxtest
 
 namespace kxtest {
-namespace {
+namespace module_test {
 
 TEST(ModuleHeader, DebugInfoAndDeliveredModulesOfAnotherVersion) {
   struct Case {

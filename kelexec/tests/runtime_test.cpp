@@ -11,7 +11,7 @@
 #include "win32/uiinput.h"
 
 namespace kxtest {
-namespace {
+namespace runtime_test {
 
 using RuntimeTest = ExecTest;
 
@@ -276,7 +276,7 @@ TEST_F(RuntimeTest, SpawnStartsProgramsFromAnArgumentVector) {
 }  // namespace kxtest
 
 namespace kxtest {
-namespace {
+namespace runtime_test {
 
 class UsesTest : public ExecTest {
  protected:

@@ -219,7 +219,7 @@ int dbEndTransaction(int, A a, D* r) {
 // ---- Database: server settings and query restart options -------------------------------------
 
 // Only a server database keeps a maximum number of rows; this build opens none, so a standard
-// database answers the Part's single "Database not opened." and the context.
+// database answers the single "Database not opened." and the context.
 int dbSetMaxRows(int, A a, D* r) {
   MethodBracket bracket;
   longArg(a[1], "setMaxRows");

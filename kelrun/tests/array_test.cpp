@@ -9,7 +9,7 @@
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace array_test {
 using namespace kelnum;
 
 struct ArraySlot {

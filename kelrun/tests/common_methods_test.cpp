@@ -5,7 +5,7 @@
 #include <cstring>
 #include "kelrun/RTL/common.h"
 
-namespace {
+namespace common_methods_test {
 
 using Slot = kelTestStorage<64>;
 

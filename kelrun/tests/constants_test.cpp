@@ -14,7 +14,7 @@
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace constants_test {
 using namespace kelnum;
 using Big = kelTestStorage<128>;
 using MakeFrom = int (*)(void*, const void*);

@@ -6,7 +6,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace currency_test {
 class Currency : public ::testing::Test {
 protected:
     void SetUp() override {

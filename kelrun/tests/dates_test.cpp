@@ -11,7 +11,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace dates_test {
 class Dates : public ::testing::Test {
 protected:
     void SetUp() override {

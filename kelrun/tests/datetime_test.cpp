@@ -9,7 +9,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace datetime_test {
 class DateTimes : public ::testing::Test {
 protected:
     void SetUp() override {

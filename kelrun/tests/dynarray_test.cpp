@@ -9,7 +9,7 @@
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace dynarray_test {
 using namespace kelnum;
 
 kelDatum* text(Slot& s, const char* t) {

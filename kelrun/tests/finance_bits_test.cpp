@@ -8,7 +8,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace finance_bits_test {
 class Procedures : public ::testing::Test {
 protected:
     void SetUp() override {

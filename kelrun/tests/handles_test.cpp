@@ -7,7 +7,7 @@
 #include "coresvc/blob.h"
 #include "kelrun/RTL/datum.h"
 
-namespace {
+namespace handles_test {
 
 using Slot = kelTestStorage<64>;
 

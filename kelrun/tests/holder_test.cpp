@@ -6,7 +6,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace holder_test {
 class Holder : public ::testing::Test {
 protected:
     void SetUp() override { kelGetInitializationArray(); }

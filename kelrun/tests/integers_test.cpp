@@ -8,7 +8,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace integers_test {
 class Integers : public ::testing::Test {
 protected:
     void SetUp() override {

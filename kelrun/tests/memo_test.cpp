@@ -13,7 +13,7 @@
 #include "numeric_fixtures.h"
 #include "windows.h"
 
-namespace {
+namespace memo_test {
 using namespace kelnum;
 
 kelDatum* text(Slot& s, const char* t) {
@@ -117,7 +117,7 @@ TEST(MemoValue, FilesAndClipboard) {
 }
 }  // namespace
 
-namespace {
+namespace memo_test {
 using namespace kelnum;
 
 // Binary: operators refused without promotion, a blank size of 0, a file round trip.
@@ -170,7 +170,7 @@ TEST(BinaryValue, OperatorsSizeAndFiles) {
 }
 }  // namespace
 
-namespace {
+namespace memo_test {
 using namespace kelnum;
 
 std::string homePath(const char* name) {

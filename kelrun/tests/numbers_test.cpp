@@ -12,7 +12,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace numbers_test {
 class Numbers : public ::testing::Test {
 protected:
     void SetUp() override {

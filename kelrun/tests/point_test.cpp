@@ -7,7 +7,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace point_test {
 class Points : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,7 +8,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace record_test {
 class Records : public ::testing::Test {
 protected:
     void SetUp() override { kelGetInitializationArray(); }

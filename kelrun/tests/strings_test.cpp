@@ -6,7 +6,7 @@
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace strings_test {
 using namespace kelnum;
 
 kelDatum* text(Slot& s, const char* t) {
@@ -201,7 +201,7 @@ TEST(StringValue, FormatValueAppliesCaseLetters) {
 }
 }  // namespace
 
-namespace {
+namespace strings_test {
 using namespace kelnum;
 // A text that cannot be stored is reported, and the String is left unassigned rather than
 // blank and assigned as if it held a valid empty text.

@@ -11,7 +11,7 @@
 #include "RTL/strprocs.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace strmatch_test {
 using namespace kelnum;
 
 kelDatum* text(Slot& s, const char* t) {

@@ -9,7 +9,7 @@
 #include "RTL/strprocs.h"
 #include "numeric_fixtures.h"
 
-namespace {
+namespace strmethods_test {
 using namespace kelnum;
 
 kelDatum* text(Slot& s, const char* t) {
@@ -246,7 +246,7 @@ TEST(StringMethods, StrValOfValues) {
 }
 }  // namespace
 
-namespace {
+namespace strmethods_test {
 using namespace kelnum;
 
 // The hyperlink validators of isEmailAddress (46) and isURL (47).

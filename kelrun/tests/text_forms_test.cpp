@@ -12,7 +12,7 @@
 #include "numeric_fixtures.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace text_forms_test {
 using namespace kelnum;
 
 class TextForms : public ::testing::Test {

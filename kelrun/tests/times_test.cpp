@@ -9,7 +9,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace times_test {
 class Times : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -7,7 +7,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/object.h"
 
-namespace {
+namespace value_classes_test {
 
 using Slot = kelTestStorage<64>;
 using Big = kelTestStorage<128>;

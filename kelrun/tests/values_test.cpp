@@ -8,7 +8,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/object.h"
 
-namespace {
+namespace values_test {
 
 // Storage large enough for any value image, as interpreter frames provide.
 using Slot = kelTestStorage<64>;
@@ -383,7 +383,7 @@ TEST(Random, FollowsTheDrand48Definition) {
 
 }  // namespace
 
-namespace {
+namespace values_test {
 TEST(ValueObject, StateDumpAndFailure) {
     struct Slot64 {
         alignas(8) unsigned char bytes[64];
@@ -426,7 +426,7 @@ TEST(ValueObject, StateDumpAndFailure) {
 }
 }  // namespace
 
-namespace {
+namespace values_test {
 TEST(DefaultFormats, QueryModeSwitchesTables) {
     int before = fmtSetQueryMode(1);
     EXPECT_EQ(fmtSetQueryMode(1), 1);

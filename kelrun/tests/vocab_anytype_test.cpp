@@ -6,7 +6,7 @@
 
 #include "kelrun/Grammar/kellibry.h"
 
-namespace {
+namespace vocab_anytype_test {
 
 constexpr uint8_t AnyType = 1, Point = 2, String = 8, Number = 14, LongInt = 16, SmallInt = 17, Logical = 18,
                   UIObject = 20, Record = 23, DDE = 25, TCursor = 31, CWORD = 39, CLONG = 40, Var = 0x80;

@@ -16,7 +16,7 @@
 #include "kelrun/RTL/slots.h"
 #include "value_storage.h"
 
-namespace {
+namespace vocab_classes_test {
 
 constexpr uint8_t AnyType = 1, String = 8, Number = 14, LongInt = 16, SmallInt = 17, Logical = 18, UIObject = 20,
                   DynArray = 22, DDE = 25, Form = 26, Report = 28, TCursor = 31, Database = 32, Query = 34,

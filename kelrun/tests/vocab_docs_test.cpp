@@ -13,7 +13,7 @@
 
 #include "kelrun/Grammar/kellibry.h"
 
-namespace {
+namespace vocab_docs_test {
 
 struct Text {
   int kind;
@@ -31,12 +31,12 @@ struct ClassDocs {
   int beginner;                            // texts of level 3
   std::map<std::string, int> beginnerNames;   // level-3 texts by name, when the list is given whole
   std::map<std::string, int> hiddenNames;     // level-0 texts by name (all of them)
-  const char* procedurePrefix;             // how every kind-0 signature begins, when the Part says
+  const char* procedurePrefix;             // how every kind-0 signature begins (null: not checked)
   std::vector<Text> texts;                 // texts that must stand in the list as given
   std::vector<const char*> undocumented;   // method names without any text (case counts)
   std::map<std::string, int> counts;          // how many texts some names have
-  int distinctNames = -1;                  // how many names the list holds, when the Part says
-  int blankResults = -1;                   // texts whose result is the single blank, when the Part says
+  int distinctNames = -1;                  // how many names the list holds (-1: not checked)
+  int blankResults = -1;                   // texts whose result is the single blank (-1: not checked)
   bool oneTextPerName = false;             // every documented name has exactly one text
   // Documented names that are no method entry of the class: the class whose entry serves them.
   std::vector<std::pair<const char*, const char*>> servedElsewhere = {};

@@ -8,7 +8,7 @@
 
 #include "kelrun/Grammar/kellibry.h"
 
-namespace {
+namespace vocab_lookup_test {
 
 constexpr uint8_t AnyType = 1, String = 8, Date = 11, Number = 14, LongInt = 16, SmallInt = 17, Logical = 18,
                   UIObject = 20, Record = 23, TCursor = 31, CLONG = 40, CDOUBLE = 41, Var = 0x80;

@@ -8,7 +8,7 @@
 
 using namespace kelnum;
 
-namespace {
+namespace vocab_numeric_test {
 // An assigned value of a class, or false when the test builds none of that class.
 bool build(Slot& s, unsigned classId) {
     switch (classId) {

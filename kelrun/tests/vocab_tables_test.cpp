@@ -10,7 +10,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 
-namespace {
+namespace vocab_tables_test {
 
 std::string upper(const char* s) {
   std::string r(s);

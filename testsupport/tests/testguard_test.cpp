@@ -12,7 +12,7 @@
 #include "testsupport/testguard.h"
 #include "uidriver/uidriver.h"
 
-namespace {
+namespace testguard_test {
 
 std::vector<int> commands;
 

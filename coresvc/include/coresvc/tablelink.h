@@ -20,7 +20,7 @@
 #include "zqe/zqe.h"
 
 struct FormMgr;          // the forms engine's document record (owner of a data model)
-struct FilterStruct;     // the filter structure of a link (filter Parts)
+struct FilterStruct;     // the filter structure of a link (defined with the filters)
 struct TableLink;
 struct BIOSTRUCT;        // tagged-record stream (biostream.h)
 
@@ -102,7 +102,7 @@ enum : WORD {
 // derived: the first switch of the link's filters tells (they were when the filters give them).
 #define TLL_LOADED_RANGE 0x40000
 
-// ---- recordState (Part of navigation) --------------------------------------------------------
+// ---- recordState (navigation) -----------------------------------------------------------------
 #define TLR_CURRENT 0x0001        // the record buffer holds the current record
 #define TLR_BOF 0x0002            // before the first record
 #define TLR_EOF 0x0004            // after the last record
@@ -429,7 +429,7 @@ SRVAPI int FMfullTableName(TableLink* link, LPSTR out, LONG toOem);
 SRVAPI int FMfullTableNameWithAlias(TableLink* link, LPSTR out, LONG toOem);
 SRVAPI void FMfmtTable(TableLink* link, LPSTR out, LONG size, DWORD flags);
 
-// ---- The filter Parts' entry points that the table links call (defined with the filters) ------------
+// ---- The filters' entry points that the table links call (defined with the filters) ------------
 SRVAPI FilterStruct* FLgetFilterStruct(TableLink* link, int n);
 SRVAPI int FLfreeFilterStruct(FilterStruct* filter);
 SRVAPI int FLswitchFilterStruct(TableLink* link, FilterStruct* filter);

@@ -12,7 +12,7 @@
 
 #include "vrplat/hostpath.h"
 
-namespace {
+namespace attach_test {
 
 const char kInitKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
 
@@ -125,9 +125,9 @@ TEST(LibraryAttach, AProgramThatImportsTheLibraryDoesNotStartWhenAttachFails) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--child") return RunChild(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--child") return attach_test::RunChild(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--write-language") {
-    WriteLanguage(argv[2]);
+    attach_test::WriteLanguage(argv[2]);
     return 0;
   }
   testing::InitGoogleTest(&argc, argv);

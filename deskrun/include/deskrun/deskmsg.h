@@ -50,7 +50,7 @@ struct DesktopRecord {
   std::vector<std::string> paneTexts;  // pane 0 and the extra panes
   LONG paneTotal = kStatusPaneTotal;
 
-  // The window's own state (Parts of the desktop window, the frame and the workspace).
+  // The window's own state (that of the desktop window, the frame and the workspace).
   APInfo* app = nullptr;
   HWND splash = nullptr;
   HWND statusWindow = nullptr;

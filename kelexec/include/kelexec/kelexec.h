@@ -286,6 +286,15 @@ KXAPI std::uint32_t kelRealSelf();
 KXAPI std::uint32_t kelSelfc();
 KXAPI APInfo* kelAPInfo();
 KXAPI kelEnvironment* kelRunEnvironment();
+// A document's own environment, blank, and its end: made for each running document by the
+// owner of the documents (the form services hand it to the executor).
+KXAPI kelEnvironment* kelNewEnvironment(std::uint32_t document);
+KXAPI void kelDeleteEnvironment(kelEnvironment* env);
+class kelDLL;
+// The module data base of an environment as a cell address (0: none), and the compiled module it
+// holds (null: none; the module it held is given back).
+KXAPI void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress);
+KXAPI void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module);
 KXAPI void* kelRunSession();
 KXAPI HWND kelRunWindow();
 KXAPI kelRunEnv* _get_gEnv();

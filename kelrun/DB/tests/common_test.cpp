@@ -3,7 +3,7 @@
 #include "dbfixture.h"
 
 namespace keldbtest {
-namespace {
+namespace common_test {
 
 using namespace keldb;
 

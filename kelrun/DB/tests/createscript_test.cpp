@@ -16,7 +16,7 @@
 #include "win32/registry.h"
 
 namespace keldbtest {
-namespace {
+namespace createscript_test {
 
 class CreateScriptTest : public DbObjectTest {
  protected:
@@ -71,7 +71,7 @@ TEST_F(CreateScriptTest, LikeCopiesTheFieldsOfAnotherTable) {
       "  t = create name like src endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(0, s.run("BYNAME", "COPY1"));
   EXPECT_EQ(2, s.run("BYTABLE", "COPY2"));
   EXPECT_EQ(3, s.run("BYCURSOR", "COPY3"));
@@ -107,7 +107,7 @@ TEST_F(CreateScriptTest, StructBuildsTheFieldsFromAStructureTable) {
       "  t = create name struct \"BADSTRUCT\" endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("GOOD", "FROMS1"));
   EXPECT_EQ(4, s.run("VIACURSOR", "FROMS2"));
   DWORD failure = 0;
@@ -139,7 +139,7 @@ TEST_F(CreateScriptTest, FieldSizeAndDecimalsOfTheCreatedFields) {
       "  n = SmallInt(field)\r\n"
       "  return tc.fieldSize(n)\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(1, s.run("MAKE", "SIZES"));
   const struct {
     const char* field;
@@ -167,7 +167,7 @@ TEST_F(CreateScriptTest, LanguageDriverChoosesTheTablesDriver) {
       "  t = create name languagedriver \"NoSuchDriver\" with \"Name\" : \"A10\" endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(1, s.run("MAKE", "LD1"));
   hZqeCur c = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "LD1", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
@@ -287,7 +287,7 @@ TEST_F(CreateScriptTest, IndexStructBuildsTheIndexes) {
       "  if not tc.open(t) then return -1 endIf\r\n"
       "  return tc.nKeyFields()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(1, s.run("ALL", "IX1"));
   // The indexes as the engine keeps them, by name (the primary index has none).
   auto byName = [&](const char* table) {
@@ -381,7 +381,7 @@ TEST_F(CreateScriptTest, BadStructureRowsFailTheCreate) {
       "  t = create \"NEWBAD\" with \"Code\" : \"A8\" secstruct st endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   const struct {
     const char* proc;
     const char* structure;
@@ -445,7 +445,7 @@ TEST_F(CreateScriptTest, RefIntStructLinksTheDetailToItsMaster) {
       "  if ok then return 1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(1, s.run("MAKE", "ORD1"));
   const std::vector<ZqeRefIntDesc> rules = EngineList<ZqeRefIntDesc>(db, ZqeOpenRintList, "ORD1");
   ASSERT_EQ(1u, rules.size());
@@ -479,7 +479,7 @@ TEST_F(CreateScriptTest, SecStructGivesPasswordsAndRights) {
       "  if not tc.open(t) then return -1 endIf\r\n"
       "  return tc.nFields()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(2, s.run("MAKE", "SEC1"));
   const std::vector<ZqeSecDesc> secs = EngineList<ZqeSecDesc>(db, ZqeOpenSecurityList, "SEC1");
   ASSERT_EQ(2u, secs.size());
@@ -530,7 +530,7 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
       "  t = create name with \"Code\" : \"A8\" key \"Code\" secstruct \"SSTRUCT\" endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
   auto setting = [&]() -> std::string {
     HKEY k;

@@ -8,7 +8,7 @@
 #include "kelrun/RTL/dynarray.h"
 
 namespace keldbtest {
-namespace {
+namespace database_test {
 
 using namespace keldb;
 constexpr unsigned B = kelClassDatabase, S = kelClassSession, T = kelClassTCursor, Tb = kelClassTable;
@@ -401,7 +401,7 @@ TEST_F(DatabaseTest, AliasesPathsAndPasswordsNeverWrittenInClear) {
       "  if not se.saveCFG(file) then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   const std::string scripted = hostRoot + "/scripted.cfg";
   ASSERT_EQ(1, s.run("SAVE", vrplat::DosPathOf(scripted).c_str()));
   std::ifstream in2(scripted, std::ios::binary);

@@ -22,7 +22,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "kelexec/kelexec.h"
-#include "kx_support.h"
+#include "testsupport/exectest.h"
 #include "testsupport/zqebatch.h"
 #include "testsupport/zqetables.h"
 #include "DB/keldb.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dbfixture.h"
-#include "kc_support.h"
+#include "testsupport/scripttest.h"
 
 namespace keldbtest {
 
@@ -43,7 +43,7 @@ struct DbScript {
   std::unique_ptr<kctest::Module> module;
 };
 
-#define DBSCRIPT_COMPILE_OR_SKIP(s) \
-  if (!(s).errors.empty()) GTEST_SKIP() << "the compiler does not take this yet: " << (s).errors
+// A script of these tests compiles: a script the compiler refuses fails the test.
+#define DBSCRIPT_ASSERT_COMPILED(s) ASSERT_EQ((s).errors, "") << "the compiler refuses the script"
 
 }  // namespace keldbtest

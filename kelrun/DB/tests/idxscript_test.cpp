@@ -4,7 +4,7 @@
 #include "uidriver/uidriver.h"
 
 namespace keldbtest {
-namespace {
+namespace idxscript_test {
 
 class IdxScriptTest : public DbObjectTest {
  protected:
@@ -47,7 +47,7 @@ TEST_F(IdxScriptTest, SwitchIndexStaysOnTheRecordWhenAsked) {
       "  if tc.switchIndex(\"NoSuch\") then return -2 endIf\r\n"
       "  return tc.recNo()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("AFTER", "ORD"));
   EXPECT_EQ(2, s.run("FROMFIRST", "ORD"));
   EXPECT_EQ(1, s.run("UNKNOWN", "ORD"));
@@ -67,7 +67,7 @@ TEST_F(IdxScriptTest, IsTableFromAScriptAsksNothing) {
       "  if t.isTable() then n = n + 10 endIf\r\n"
       "  return n\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   vrplat::uidriver::TakeDialogLog();
   EXPECT_EQ(11, s.run("PROBE", "SECRET"));
   EXPECT_EQ(11, s.run("PROBE", "ORD"));
@@ -108,7 +108,7 @@ TEST_F(IdxScriptTest, LocateAndLocatePatternFromAScript) {
       "  endWhile\r\n"
       "  return n\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("BYVALUE", "ORD"));
   EXPECT_EQ(3, s.run("BYKEY", "ORD"));
   EXPECT_EQ(1, s.run("ODD", "ORD"));

@@ -10,7 +10,7 @@
 #include "kelrun/RTL/bitmaprec.h"
 
 namespace keldbtest {
-namespace {
+namespace index_test {
 
 using namespace keldb;
 namespace ui = vrplat::uidriver;

@@ -5,7 +5,7 @@
 #include "testsupport/zqetables.h"
 
 namespace keldbtest {
-namespace {
+namespace recscript_test {
 
 class RecScriptTest : public DbObjectTest {
  protected:
@@ -88,7 +88,7 @@ TEST_F(RecScriptTest, CopyRecordCopiesByPosition) {
       "  if d.copyRecord(s) then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("TODST", "DST"));
   EXPECT_EQ(1u, Count("DST"));
   EXPECT_EQ(7, s.run("BACK", "DST"));
@@ -160,7 +160,7 @@ TEST_F(RecScriptTest, UpdateWritesFieldValuePairs) {
       "  if tc.update(\"Code\", 1) then return -2 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("PAIRS", "SRC"));
   clearStack();
   EXPECT_EQ(1, s.run("NOTEDITING", "SRC"));
@@ -222,7 +222,7 @@ TEST_F(RecScriptTest, IncompatibleValueIsRefused) {
       "  tc.cancelEdit()\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   for (const char* field : {"Id", "Amount"}) {
     clearStack();
     EXPECT_EQ(1, s.run("BAD", field)) << field;

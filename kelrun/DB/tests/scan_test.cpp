@@ -1,11 +1,11 @@
 // Scripts over real tables: scan loops and cursor methods compiled and run against the engine.
 #include <memory>
 
-#include "kc_support.h"
+#include "testsupport/scripttest.h"
 #include "dbfixture.h"
 
 namespace kctest {
-namespace {
+namespace scan_test {
 
 class TableScriptTest : public keldbtest::DbObjectTest {};
 

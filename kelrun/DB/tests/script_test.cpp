@@ -6,7 +6,7 @@
 #include "dbscript.h"
 
 namespace keldbtest {
-namespace {
+namespace script_test {
 
 using namespace kctest;
 using namespace keldb;
@@ -20,8 +20,6 @@ class ScriptTest : public DbObjectTest {
     app()->flags |= kAppStandardTransactions;  // the desktop's default
   }
 };
-
-#define COMPILE_OR_SKIP(s) DBSCRIPT_COMPILE_OR_SKIP(s)
 
 // A script makes the table with a create statement, appends 10 000 records (each new record's
 // number is the count plus one), walks them to a silent end and deletes one.
@@ -66,7 +64,7 @@ TEST_F(ScriptTest, CreateAppendWalkAndDeleteFromAScript) {
       "  tc.endEdit()\r\n"
       "  return tc.nRecords()\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(10000, s.run("FILL", "ITEMS")) << ::testing::PrintToString(Codes());
   EXPECT_EQ(10000u, Count("ITEMS"));
   {
@@ -110,7 +108,7 @@ TEST_F(ScriptTest, CreateStatementReportsItsClausesAtTheEnd) {
       "  if tc.fieldName(2) <> \"Count\" or tc.fieldType(2) <> \"Short\" then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("BAD", "BADTYPE"));
   std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(kBadFieldType)));
@@ -151,7 +149,7 @@ TEST_F(ScriptTest, PostRecordOnAnUnchangedRecordWritesNothing) {
       "  tc.endEdit()\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   const auto before = FileState("ITEMS");
   ASSERT_NE(-1, before.first);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -272,7 +270,7 @@ TEST_F(ScriptTest, FieldValuesByNameAndNumber) {
       "  tc.open(name)\r\n"
       "  return tc.Amount\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("BYNUMBER", "ITEMS"));
   EXPECT_EQ(1, s.run("BYNAME", "ITEMS"));
   EXPECT_EQ(4, s.run("STORE", "ITEMS"));
@@ -312,7 +310,7 @@ TEST_F(ScriptTest, FieldValueIntoAVarArgument) {
       "  if b <> \"N1\" then return -1 endIf\r\n"
       "  return LongInt(a * 10)\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(15, s.run("READS", "ITEMS"));
 }
 
@@ -348,7 +346,7 @@ TEST_F(ScriptTest, ArraysToAndFromTheRecord) {
       "  if tc.copyFromArray(g) then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("ARRAYS", "ITEMS"));
   EXPECT_EQ(1, s.run("UNASSIGNED", "ITEMS"));
   std::vector<DWORD> codes = Codes();
@@ -373,7 +371,7 @@ TEST_F(ScriptTest, RolledBackTransactionRefreshesTheCursor) {
       "  tc.fieldValue(\"Amount\", x)\r\n"
       "  return LongInt(x * 10)\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(15, s.run("TX", "ORDERS"));
 }
 
@@ -406,7 +404,7 @@ TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
       "  if se.unlock(\"ITEMS\", \"Bogus\", name, \"Write\", \"NEVER\", \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   auto writeLocks = [&] {
     hZqeCur c = 0;
     WORD count = 0;
@@ -440,7 +438,7 @@ TEST_F(ScriptTest, OpenOfTheWorkingDirectoryAndAnUndefinedAlias) {
       "  if d.open(alias) then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("OPENS", "NOSUCH"));
   std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kAliasUndefined)));
@@ -460,7 +458,7 @@ TEST_F(ScriptTest, HomeAndEndOnAnEmptyTableSetBotAndEot) {
       "  tc.close()\r\n"
       "  return r\r\n"
       "endProc\r\n");
-  COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1111, s.run("ENDS", "EMPTY"));
 }
 

@@ -7,7 +7,7 @@
 #include "dbscript.h"
 
 namespace keldbtest {
-namespace {
+namespace sesscript_test {
 
 using namespace keldb;
 
@@ -57,7 +57,7 @@ TEST_F(SessionScriptTest, TransactionsFromAScript) {
       "  if d.commitTransaction() then return -2 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"LEVEL", "ReadCommitted", 1, {}},
                   {"LEVEL", "repeatableread", 1, {}},
@@ -128,7 +128,7 @@ TEST_F(SessionScriptTest, AliasesFromAScript) {
       "  if se.getAliasProperty(alias, \"NOSUCH\") <> \"\" then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {{"ALIASADD", otherDos.c_str(), 1, {}}});
   ASSERT_NE(nullptr, VNMfindDB(session, "SALES"));
   EXPECT_STREQ(otherDos.c_str(), VNMfindDB(session, "SALES")->desc.phyName);
@@ -192,7 +192,7 @@ TEST_F(SessionScriptTest, PasswordsFromAScript) {
       "  if se.removeAllPasswords() then return 1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("GIVE", "Sesame1"));
   EXPECT_EQ(ZQE_OK, opens());
   EXPECT_EQ(1, s.run("DROP", "Sesame1"));
@@ -249,7 +249,7 @@ TEST_F(SessionScriptTest, TableQuestionsFromAScript) {
       "  if not t.unlock(\"Write\") then r = r + 100 endIf\r\n"
       "  return r\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"EMPTY", "EMPTY", 1, {}},
                   {"EMPTY", "ORDERS", 0, {}},
@@ -316,7 +316,7 @@ TEST_F(SessionScriptTest, ProjectAliasesFromAScript) {
       "  if not t.attach(\":\" + alias + \":ORDERS\") then return -1 endIf\r\n"
       "  return t.nRecords()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   auto isProjectAlias = [&](const char* name) {
     VNMAlias* a = VNMfindDB(session, name);
     return a && (a->flags & VNMA_PROJECT_FILE) != 0;
@@ -389,7 +389,7 @@ TEST_F(SessionScriptTest, ConvertFieldInfoFromAScript) {
       "  if not convertFieldInfo(\"VANDREL\", src, \"NODRIVER\", dst) then return dst.size() - 10 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n" + tooMany);
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"TONATIVE", "ALPHA", 12, {}},
                   {"TONATIVE", "MEMO", 12, {}},
@@ -458,7 +458,7 @@ TEST_F(SessionScriptTest, TableIdentityFromAScript) {
       "  if tc.DataType() = \"TCursor\" and tc.isFixedType() then r = r + 1000 endIf\r\n"
       "  return r\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"ENCRYPTED", "SECRET", 1, {}},
                   {"ENCRYPTED", "ORDERS", 0, {}},
@@ -501,7 +501,7 @@ TEST_F(SessionScriptTest, FailedAddAliasKeepsTheOldOne) {
       "  if se.addAlias(\"SALES\", \"Standard\", path) then return 1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"ALIASADD", work.c_str(), 1, {}},
                   {"ALIASADD", "C:\\NO\\SUCH\\FOLDER", 0, {kPathMissing, kCtxSession}},

@@ -7,7 +7,7 @@
 #include "testsupport/zqetables.h"
 
 namespace keldbtest {
-namespace {
+namespace tcquery_test {
 
 using namespace keldb;
 
@@ -55,7 +55,7 @@ const char* kFlags =
 
 TEST_F(TCursorQueryTest, TruthsAboutTheOpenTable) {
   DbScript s(kFlags);
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* proc;
     const char* table;
@@ -120,7 +120,7 @@ TEST_F(TCursorQueryTest, RightsByTheirWords) {
       "  if tc.fieldRights(\"Nothing\", word) then return 1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* proc;
     const char* word;
@@ -174,7 +174,7 @@ TEST_F(TCursorQueryTest, DeletedRecordsOfANativeTable) {
       "  if tc.unDeleteRecord() then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   for (const char* form : {"none", "flag"}) {
     clearStack();
     EXPECT_EQ(1, s.run("SHOW", form)) << form;
@@ -221,7 +221,7 @@ TEST_F(TCursorQueryTest, FieldNamesIntoArrays) {
       "  n = a.size()\r\n"
       "  return n\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(3, s.run("ALLNAMES", "ORDERS"));
   EXPECT_EQ(1, s.run("KEYNAMES", "ORDERS"));
   clearStack();
@@ -246,7 +246,7 @@ TEST_F(TCursorQueryTest, IsValidTriesTheValueOnTheField) {
       "  if tc.Id <> 1 then return -1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* what;
     long answer;
@@ -295,7 +295,7 @@ TEST_F(TCursorQueryTest, LockStatusAndTheLocksACursorHolds) {
       "  if tc.unlock(word) then return 1 endIf\r\n"
       "  return 0\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* proc;
     const char* word;
@@ -337,7 +337,7 @@ TEST_F(TCursorQueryTest, AttachForms) {
       "  if other.isEdit() then return -2 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(3, s.run("KEYVIOL", "ORDERS"));
   EXPECT_EQ(1, s.run("EDITMODE", "ORDERS"));
   // A UI object and a table view (neither can be declared without forms) as the calls get them:
@@ -385,7 +385,7 @@ TEST_F(TCursorQueryTest, FlyAwayControl) {
       "  if tc.didFlyAway() then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(103, s.run("CHANGE", "key"));   // record 2 became 10: the cursor on 3
   EXPECT_EQ(3, s.run("CHANGE", "name"));    // record 3 keeps its place
   EXPECT_EQ(20, s.run("CHANGE", "off"));    // record 3 became 20 and the cursor followed it
@@ -443,7 +443,7 @@ TEST_F(TCursorQueryTest, EmptyCopyAndInstantiateView) {
       "  if not c.open(name) then return -3 endIf\r\n"
       "  return c.nRecords()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(5, s.run("COPYTO", "COPY1"));
   EXPECT_EQ(5, s.run("COPYTABLE", "COPY2"));
   EXPECT_EQ(5u, Count("ORDERS"));
@@ -502,7 +502,7 @@ TEST_F(TCursorQueryTest, AssignmentOperators) {
       "  other.endEdit()\r\n"
       "  return other.nRecords()\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("TOARRAY", "ORDERS"));
   EXPECT_EQ(3, s.run("TODYNARRAY", "ORDERS"));
   EXPECT_EQ(5, s.run("TORECORD", "ORDERS"));
@@ -535,7 +535,7 @@ TEST_F(TCursorQueryTest, FieldLookupsAndReadsThatDoNotFit) {
       "  if tc.fieldValue(\"Name\", n) then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* proc;
     const char* what;
@@ -586,7 +586,7 @@ TEST_F(TCursorQueryTest, LockRecordMovesOnFromADeletedRecord) {
       "  if tc.setFieldValue(\"Name\", \"X\") then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   clearStack();
   EXPECT_EQ(3, s.run("LOCKAFTER", "second"));
   EXPECT_EQ(0, stackCount());
@@ -617,7 +617,7 @@ TEST_F(TCursorQueryTest, InitRecordAndNamesTooLong) {
       "  if tc.open(name) then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   clearStack();
   EXPECT_EQ(1, s.run("INIT", "edit"));
   EXPECT_EQ(0, stackCount());
@@ -650,7 +650,7 @@ TEST_F(TCursorQueryTest, TableAliasAndLanguageDriverNames) {
       "  if tc.TableName() <> name + \".DB\" then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   hZqeCur c = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
   ZqeCursorProps p;
@@ -666,7 +666,7 @@ TEST_F(TCursorQueryTest, TableAliasAndLanguageDriverNames) {
 }  // namespace keldbtest
 
 namespace keldbtest {
-namespace {
+namespace tcquery_test {
 
 using namespace keldb;
 
@@ -715,7 +715,7 @@ TEST_F(TCursorQueryTest, ArrayCopiesGoOnPastAFailingField) {
       "  if tc.copyToArray(a) then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   for (const char* proc : {"TOTYPED", "FROMARRAY", "FROMDYN"}) {
     clearStack();
     EXPECT_EQ(1, s.run(proc, "ORDERS")) << proc;
@@ -729,7 +729,7 @@ TEST_F(TCursorQueryTest, ArrayCopiesGoOnPastAFailingField) {
 }  // namespace keldbtest
 
 namespace keldbtest {
-namespace {
+namespace tcquery_test {
 
 using namespace keldb;
 
@@ -788,7 +788,7 @@ TEST_F(TCursorQueryTest, NavigationEdgeCases) {
       "  if tc.isAssigned() then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   struct Case {
     const char* what;
     long answer;
@@ -817,7 +817,7 @@ TEST_F(TCursorQueryTest, KeyViolOfTheCursorItself) {
       "  if not tc.nextRecord() then return -2 endIf\r\n"
       "  return tc.Id\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   clearStack();
   EXPECT_EQ(3, s.run("SELFVIOL", "ORDERS"));
   EXPECT_EQ(std::vector<DWORD>{}, Codes());
@@ -863,7 +863,7 @@ TEST_F(TCursorQueryTest, CursorsOutliveTheirAliasedTable) {
       "  if tc.nRecords() <> 5 then return -11 endIf\r\n"
       "  return tc.Id\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_NE(nullptr, VNMaddAlias(session, "SAME", "STANDARD", work.c_str()));
   for (const char* what : {"reattach", "outlive", "clone", "view"}) {
     clearStack();
@@ -888,7 +888,7 @@ TEST_F(TCursorQueryTest, SessionLockOfAnAliasedNameIsHeld) {
       "  if not se.unlock(name, \"Write\") then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
-  DBSCRIPT_COMPILE_OR_SKIP(s);
+  DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_NE(nullptr, VNMaddAlias(session, "SAME", "STANDARD", work.c_str()));
   auto writeLocks = [&] {
     hZqeCur c = 0;

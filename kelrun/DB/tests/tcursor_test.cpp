@@ -15,7 +15,7 @@
 #include "kelrun/RTL/slots.h"
 
 namespace keldbtest {
-namespace {
+namespace tcursor_test {
 
 using namespace keldb;
 constexpr unsigned T = kelClassTCursor;

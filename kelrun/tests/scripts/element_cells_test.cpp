@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "kc_support.h"
+#include "testsupport/scripttest.h"
 #include "kelrun/RTL/datum.h"
 
 namespace kctest {
-namespace {
+namespace element_cells_test {
 
 struct Compiled {
   explicit Compiled(const std::string& source) {

@@ -7,7 +7,7 @@
 
 #include "mfc/mfc.h"
 
-namespace {
+namespace archive_test {
 
 std::vector<BYTE> Store(const std::function<void(CArchive&)>& write) {
   CMemFile file;

@@ -11,7 +11,7 @@
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
 
-namespace {
+namespace bars_test {
 
 namespace ui = vrplat::uidriver;
 

@@ -3,7 +3,7 @@
 
 #include "mfc/mfc.h"
 
-namespace {
+namespace collections_test {
 
 template <class F>
 bool RaisesInvalidArgument(F f) {

@@ -3,7 +3,7 @@
 
 #include "mfc/mfc.h"
 
-namespace {
+namespace controls_test {
 
 TEST(ComboBoxWrapper, ListOperationsThroughTheControl) {
   CFrameWnd* frame = new CFrameWnd;

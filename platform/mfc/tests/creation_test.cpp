@@ -7,7 +7,7 @@
 
 #include "mfc/mfc.h"
 
-namespace {
+namespace creation_test {
 
 std::vector<std::string> gEvents;
 int gLiveFrames = 0;

@@ -14,7 +14,7 @@
 #include "uidriver/uidriver.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace frame_test {
 
 namespace ui = vrplat::uidriver;
 

@@ -11,7 +11,7 @@
 #include "mfc/mfc.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace framewindows_test {
 
 constexpr UINT kChildCommand = 0xE122;  // ID_EDIT_COPY: a command the document window takes
 

@@ -6,7 +6,7 @@
 
 #include "mfc/mfc.h"
 
-namespace {
+namespace strings_test {
 
 struct PartCase {
   const char* what;

@@ -15,7 +15,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace autoinc_procs_test {
 
 constexpr const char* kDirVar = "ZQE_AUTOINC_DIR";
 constexpr const char* kTableVar = "ZQE_AUTOINC_TABLE";

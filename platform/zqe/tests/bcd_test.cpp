@@ -7,7 +7,7 @@
 
 #include "zqe/zqe.h"
 
-namespace {
+namespace bcd_test {
 
 ZqeBcd Make(double v, WORD precision, WORD places, ZqeResult expect = ZQE_OK) {
   ZqeBcd b;

@@ -8,7 +8,7 @@
 #include "zqe/binding.h"
 #include "zqe_fixture.h"
 
-namespace {
+namespace binding_test {
 
 TEST(ZqeBinding, EveryOperationIsFoundByItsOrdinal) {
   HMODULE loader = zqe::Loader();

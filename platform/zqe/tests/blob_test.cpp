@@ -7,7 +7,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace blob_test {
 
 class Blobs : public ZqeDir {
  protected:

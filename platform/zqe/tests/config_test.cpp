@@ -16,7 +16,7 @@
 
 using namespace zqe;
 
-namespace {
+namespace config_test {
 
 struct Values {
   std::vector<ZqeFieldDesc> descs;

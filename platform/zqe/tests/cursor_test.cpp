@@ -8,7 +8,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace cursor_test {
 
 enum : WORD {
   kRegion = 1, kOrderNo, kCustomer, kShipped, kQty, kPaid, kWeight, kTotal, kAmount, kNotes, kLayout, kData,
@@ -56,9 +56,40 @@ ZqeBcd Bcd(const char* digits12, bool neg) {  // 12 digits, 2 places
   return b;
 }
 
+// The table of 100 000 orders, filled once for the cases of the suite (in a folder of its
+// own) and copied into each case's folder, where the case opens a cursor on it.
 class Orders : public ZqeDir {
  protected:
   hZqeCur c = 0;
+
+  static std::string& Filled() {
+    static std::string folder;
+    return folder;
+  }
+  static void TearDownTestSuite() {
+    if (!Filled().empty()) (void)system(("rm -rf '" + Filled() + "'").c_str());
+    Filled().clear();
+  }
+  void SetUp() override {
+    ZqeDir::SetUp();
+    if (HasFatalFailure()) return;
+    if (Filled().empty()) {
+      Fill();
+      if (HasFatalFailure()) return;
+      // The engine is left so that the files are whole and unlocked, then started again.
+      ZqeExit();
+      char tmpl[] = "/tmp/zqeordersXXXXXX";
+      ASSERT_TRUE(mkdtemp(tmpl));
+      ASSERT_EQ(system(("cp -a '" + dir + "'/ORDERS* '" + tmpl + "'/").c_str()), 0);
+      Filled() = tmpl;
+      ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+      ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+    } else {
+      ASSERT_EQ(system(("cp -a '" + Filled() + "'/ORDERS* '" + dir + "'/").c_str()), 0);
+    }
+    c = Open("ORDERS");
+    ASSERT_NE(c, hZqeCur(0));
+  }
 
   void Fill() {
     ASSERT_EQ(Create("ORDERS", AllTypes(),
@@ -107,8 +138,7 @@ class Orders : public ZqeDir {
   }
 };
 
-TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
-  Fill();
+TEST_F(Orders, CountAndCursorProperties) {
   DWORD count = 0;
   ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
   EXPECT_EQ(count, DWORD(kRecords));
@@ -117,7 +147,9 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   EXPECT_EQ(+p.indexes, 3);
   EXPECT_EQ(+p.keySize, 17);
   EXPECT_EQ(+p.bookMarkSize, 16);
+}
 
+TEST_F(Orders, ForwardAndBackInPrimaryOrder) {
   // Forward and back in primary order: Region, then Order No; the ends answer 8705/8706.
   Rec r(c);
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
@@ -144,6 +176,11 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 0);
   EXPECT_EQ(ZqeGetPriorRecord(c, 0, r.data(), nullptr), ZQE_BOF);
 
+}
+
+TEST_F(Orders, TurningRoundInTheMiddleAndEveryFieldReadsBack) {
+  Rec r(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
   // Turning round in the middle gives the neighbours.
   ASSERT_EQ(ZqeGetRelativeRecord(c, 5, 0, r.data(), nullptr), ZQE_OK);
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 40);  // R0: 0, 10, 20, 30, 40
@@ -173,6 +210,13 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   ZqeBcd want = Bcd("000000123456", false);
   EXPECT_EQ(0, std::memcmp(&amount, &want, sizeof want));
 
+}
+
+TEST_F(Orders, BookmarksSurviveMovesAndCompareInOrder) {
+  Rec r(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetRelativeRecord(c, 4, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(kOrderNo), 30);  // R0: 0, 10, 20, 30
   // Bookmarks survive moves; comparing follows the order.
   BYTE bm1[16], bm2[16];
   ASSERT_EQ(ZqeGetBookMark(c, bm1), ZQE_OK);
@@ -192,6 +236,10 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);  // and walks on from there
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 40);
 
+}
+
+TEST_F(Orders, StandsOnKeysWholeAndPartial) {
+  Rec r(c);
   // Stand on a key, whole and partial; a missing key leaves the cursor before the next.
   auto key = PrimaryKey("R5", 12345);
   ASSERT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, key.data(), r.data()), ZQE_OK);
@@ -208,6 +256,13 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   EXPECT_EQ(r.Text(kRegion), "R6");
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 99996);
 
+}
+
+TEST_F(Orders, RangeOnTheFirstKeyField) {
+  Rec r(c);
+  DWORD count = 0;
+  LONG n = 0;
+  std::vector<BYTE> key;
   // A range on the first key field: only R3, with its own ends.
   key = PrimaryKey("R3", 0);
   ASSERT_EQ(ZqeSetRange(c, 1, 1, 0, key.data(), 1, 1, 0, key.data(), 1), ZQE_OK);
@@ -231,6 +286,12 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
   EXPECT_EQ(count, DWORD(kRecords));
 
+}
+
+TEST_F(Orders, SecondaryOrderIgnoresCase) {
+  Rec r(c);
+  ZqeCursorProps p;
+  LONG n = 0;
   // Secondary order, case-insensitive: blanks first, then the names without regard to case.
   ASSERT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, PrimaryKey("R2", 12).data(), r.data()), ZQE_OK);
   ASSERT_EQ(ZqeSwitchToIndex(c, "ByCustomer", nullptr, 0, 1), ZQE_OK);
@@ -260,6 +321,11 @@ TEST_F(Orders, HundredThousandRecordsWalkRangeKeyAndBookmarks) {
   while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK) n++;
   EXPECT_EQ(n, kRecords);
 
+}
+
+TEST_F(Orders, DescendingSecondaryOrderWalkedBackwards) {
+  Rec r(c);
+  LONG n = 0;
   // Descending secondary order, walked backwards: ascending weights.
   ASSERT_EQ(ZqeSwitchToIndex(c, "ByWeight", nullptr, 0, 0), ZQE_OK);
   ASSERT_EQ(ZqeSetToEnd(c), ZQE_OK);

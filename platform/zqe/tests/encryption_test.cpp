@@ -9,7 +9,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace encryption_test {
 
 std::string FileBytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

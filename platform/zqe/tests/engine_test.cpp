@@ -14,7 +14,7 @@
 #include "win32/module.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace engine_test {
 
 ZqeFieldDesc Fld(const char* name, WORD type, WORD sub = 0, SHORT size = 0) {
   ZqeFieldDesc d;

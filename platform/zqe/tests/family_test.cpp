@@ -5,7 +5,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace family_test {
 
 class FamilyTest : public ZqeDir {
  protected:

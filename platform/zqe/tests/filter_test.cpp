@@ -15,7 +15,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace filter_test {
 
 enum : WORD { kId = 1, kName, kQty, kPrice, kDay, kCode, kNotes };
 
@@ -579,7 +579,7 @@ TEST_F(Filters, SharedOperandsCompileOnceAndTheirExpansionIsBounded) {
 
 }  // namespace
 
-namespace {
+namespace filter_test {
 
 // Long lists of alternatives or conditions, which the system's filter compiler builds as a
 // chain of ORs or ANDs (left-deep), give their records however long the chain is.

@@ -7,7 +7,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace index_test {
 
 class Indexes : public ZqeDir {
  protected:

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace integrity_test {
 
 enum : WORD { kId = 1, kNum, kFlag, kNotes, kName, kAmount, kDay };
 

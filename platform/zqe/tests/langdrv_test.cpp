@@ -14,7 +14,7 @@
 
 using namespace zqe;
 
-namespace {
+namespace langdrv_test {
 
 // Words in ANSI (1252) text.
 const std::vector<std::string> kWords = {"apple", "Banana", "banana", "Zebra", "\xE9mile", "Eagle", "zoo",

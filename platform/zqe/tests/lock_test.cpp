@@ -8,7 +8,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace lock_test {
 
 class Locks : public TwoSessions {
  protected:

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace maint_test {
 
 class Maint : public ZqeDir {
  protected:

@@ -8,7 +8,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace move_sort_options_test {
 
 class MoveSortOptions : public ZqeDir {
  protected:

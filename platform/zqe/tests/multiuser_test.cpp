@@ -16,7 +16,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace multiuser_test {
 
 constexpr const char* kDirVar = "ZQE_MULTIUSER_DIR";
 

@@ -6,7 +6,7 @@
 
 #include "../src/picture.h"
 
-namespace {
+namespace picture_test {
 
 using zqe::MatchPicture;
 using zqe::PictureIsValid;

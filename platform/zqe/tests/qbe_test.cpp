@@ -11,7 +11,7 @@
 using namespace zqe::qbe;
 using zqetest::Fld;
 
-namespace {
+namespace qbe_test {
 
 Query Sample() {
   Query q;

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace ranges_test {
 
 enum : WORD { kId = 1, kVal };
 
@@ -127,7 +127,7 @@ TEST_F(Ranges, KeySearchInsideADescendingRange) {
 
 }  // namespace
 
-namespace {
+namespace ranges_test {
 
 // On an index whose fields go different ways, the low key is the low end by value on
 // every field, as on a wholly descending index.

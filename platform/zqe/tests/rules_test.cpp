@@ -4,7 +4,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace rules_test {
 
 ZqeValCheckDesc Check(WORD field, const char* picture = "") {
   ZqeValCheckDesc v;

@@ -7,7 +7,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace security_test {
 
 std::string Hex(const BYTE* p, size_t n) {
   static const char* d = "0123456789abcdef";

@@ -7,7 +7,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace session_callbacks_test {
 
 struct Asked {
   int calls = 0;

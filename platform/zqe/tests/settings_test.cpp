@@ -6,7 +6,7 @@
 #include "../src/config.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace settings_test {
 
 TEST(Settings, DefaultsComeFromTheLocale) {
   ZqeDateFormat d;

@@ -12,7 +12,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace stmt_test {
 
 // An answer read back: its field descriptors and its records as text.
 struct Answer {
@@ -741,7 +741,7 @@ TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
@@ -773,7 +773,7 @@ TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // Changing queries and SQL write through the engine: auto-increment numbers, validity
 // checks, referential integrity, other users' record locks and the rights of fields; with
@@ -909,7 +909,7 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 struct Calls {
   int progress = 0, where = 0;
@@ -1001,7 +1001,7 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // A query that shows whole records of one table answers live when asked (answer kind 1):
 // the cursor is on the table itself, so others' writes show and its writes are the table's.
@@ -1054,7 +1054,7 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // SQL text is in the session's code page, as query texts are: values and field names with
 // its letters go through INSERT, UPDATE, WHERE and SELECT as they do through a query, and a
@@ -1126,7 +1126,7 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // A changing statement naming a field its tables lack is refused when it is prepared, with
 // the field as the context, as a SELECT is; nothing is written.
@@ -1161,7 +1161,7 @@ TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // A statement whose table was deleted after it was prepared answers "not found" with the
 // table, when it runs.
@@ -1196,7 +1196,7 @@ TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
 
 }  // namespace
 
-namespace {
+namespace stmt_test {
 
 // Statements over more tables than SQLite attaches to one connection: 11 or 14 different
 // tables, or one table named 41 times, are read like a few; past what one statement can

@@ -19,7 +19,7 @@
 
 using namespace descsample;
 
-namespace {
+namespace stored_descriptions_test {
 
 template <class T>
 T Got(T value) {

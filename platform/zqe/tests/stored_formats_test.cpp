@@ -19,7 +19,7 @@
 
 using namespace tablesample;
 
-namespace {
+namespace stored_formats_test {
 
 // A field of a packed record, copied (the checks take their values by reference).
 template <class T>

@@ -8,7 +8,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace table_family_test {
 
 class TableFamily : public ZqeDir {
  protected:

@@ -12,7 +12,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace table_files_test {
 
 class TableFiles : public ZqeDir {
  protected:

@@ -11,7 +11,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace table_ops_test {
 
 class TableOps : public ZqeDir {
  protected:
@@ -370,7 +370,7 @@ TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
 
 }  // namespace
 
-namespace {
+namespace table_ops_test {
 
 // Table names find their file whatever the case of its letters, the code page's letters too,
 // in every operation that names a table, as DOS names do.

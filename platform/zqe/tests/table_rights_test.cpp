@@ -3,7 +3,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace table_rights_test {
 
 class TableRights : public ZqeDir {
  protected:

@@ -14,7 +14,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace tool_readable_test {
 
 std::string Shell(const std::string& path, const std::string& sql) { return RunStockShell(path, sql); }
 

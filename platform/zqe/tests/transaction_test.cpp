@@ -8,7 +8,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace transaction_test {
 
 class Transactions : public ZqeDir {
  protected:

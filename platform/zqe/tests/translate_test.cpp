@@ -3,7 +3,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace translate_test {
 
 class TranslateTest : public ::testing::Test {
  protected:

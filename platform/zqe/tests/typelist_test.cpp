@@ -8,7 +8,7 @@
 
 #include "zqe/zqe.h"
 
-namespace {
+namespace typelist_test {
 
 // A node's values as operation 405 takes them.
 struct Values {

@@ -15,7 +15,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace users_retry_test {
 
 constexpr const char* kUsersDirVar = "ZQE_USERS_DIR";
 

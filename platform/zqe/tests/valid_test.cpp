@@ -3,7 +3,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace valid_test {
 
 ZqeValCheckDesc Check(WORD field) {
   ZqeValCheckDesc v;

@@ -10,7 +10,7 @@
 
 #include "rc_compiler.h"
 
-namespace {
+namespace rc_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

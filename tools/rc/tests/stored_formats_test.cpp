@@ -11,7 +11,7 @@
 
 #include "rc_compiler.h"
 
-namespace {
+namespace stored_formats_test {
 
 std::string DataFile(const char* name) { return std::string(std::getenv("VR_TEST_DATA")) + "/" + name; }
 

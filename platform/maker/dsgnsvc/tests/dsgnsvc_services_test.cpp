@@ -7,7 +7,7 @@
 #include "maker/dsgnsvc.h"
 #include "win32/module.h"
 
-namespace {
+namespace dsgnsvc_services_test {
 
 struct Client {
   HWND target = nullptr;

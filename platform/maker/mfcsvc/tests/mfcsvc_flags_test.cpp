@@ -3,7 +3,7 @@
 
 #include "maker/mfcsvc.h"
 
-namespace {
+namespace mfcsvc_flags_test {
 
 TEST(ServiceFlags, AWordReadsBackUntilWrittenAgainOrCleared) {
   CleanupMenuFlags();

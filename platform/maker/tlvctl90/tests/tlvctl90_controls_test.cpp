@@ -13,7 +13,7 @@
 
 #include "maker/tlvctl90.h"
 
-namespace {
+namespace tlvctl90_controls_test {
 
 TEST(Controls, StartAndFlatLook) {
   TTlvCtlInitData wrong;

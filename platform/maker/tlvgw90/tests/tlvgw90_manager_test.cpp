@@ -4,7 +4,7 @@
 #include "maker/tlvgw90.h"
 #include "maker/tlvui90.h"
 
-namespace {
+namespace tlvgw90_manager_test {
 
 class App : public IGWAppObject {
  public:

@@ -18,7 +18,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace tlvui90_demo_test {
 
 namespace ui = vrplat::uidriver;
 

@@ -3,7 +3,7 @@
 
 #include "maker/tlvui90.h"
 
-namespace {
+namespace tlvui90_parser_test {
 
 struct PartCase {
   const char* source;

@@ -4,7 +4,7 @@
 #include "maker/tlvutl110.h"
 #include "uidriver/uidriver.h"
 
-namespace {
+namespace tlvutl110_utility_test {
 
 namespace ui = vrplat::uidriver;
 

@@ -3,7 +3,7 @@
 
 #include "maker/txtlist.h"
 
-namespace {
+namespace txtlist_lists_test {
 
 TEST(StringLists, StartsAndClosesInPairs) {
   EXPECT_FALSE(TxtListIsOpen());

@@ -9,7 +9,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace drag_scroll_test {
 
 struct DragNote {
   int code;

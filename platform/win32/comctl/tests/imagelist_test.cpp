@@ -5,7 +5,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace imagelist_test {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kBlue = RGB(0, 0, 255);

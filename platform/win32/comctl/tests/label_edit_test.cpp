@@ -9,7 +9,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace label_edit_test {
 
 // What the parent saw of the edits, and how it answers.
 struct EditLog {

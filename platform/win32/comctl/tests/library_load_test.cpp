@@ -4,7 +4,7 @@
 #include <string>
 #include <windows.h>
 
-namespace {
+namespace library_load_test {
 
 const char* const kClassNames[] = {PROGRESS_CLASSA, TRACKBAR_CLASSA, UPDOWN_CLASSA, STATUSCLASSNAMEA,
                                    WC_TABCONTROLA,  TOOLTIPS_CLASSA, WC_TREEVIEWA,  WC_LISTVIEWA};

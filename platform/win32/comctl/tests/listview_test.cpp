@@ -4,7 +4,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace listview_test {
 
 class ListView : public ComctlTest {
  protected:

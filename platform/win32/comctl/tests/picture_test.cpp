@@ -9,7 +9,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace picture_test {
 
 class Picture : public ComctlTest {};
 

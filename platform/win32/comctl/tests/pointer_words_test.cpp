@@ -12,7 +12,7 @@
 #include "testsupport/highmemory.h"
 
 namespace comctltest {
-namespace {
+namespace pointer_words_test {
 
 // Records placed in memory mapped above 4 GiB; the controls carry pointers to them.
 struct Record {

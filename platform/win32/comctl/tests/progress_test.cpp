@@ -4,7 +4,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace progress_test {
 
 class Progress : public ComctlTest {};
 

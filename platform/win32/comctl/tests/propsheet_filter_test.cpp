@@ -5,7 +5,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace propsheet_filter_test {
 
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_INITDIALOG) {

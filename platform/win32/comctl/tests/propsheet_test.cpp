@@ -5,7 +5,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace propsheet_test {
 
 struct Seen {
   int page;

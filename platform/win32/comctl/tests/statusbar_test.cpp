@@ -4,7 +4,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace statusbar_test {
 
 class StatusBar : public ComctlTest {};
 

@@ -9,7 +9,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace tab_rows_test {
 
 const char* const kNames[] = {"General", "Fonts", "Colours", "Borders", "Alignment",
                               "Numbers", "Protection", "Printing", "Security"};

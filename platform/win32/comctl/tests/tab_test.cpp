@@ -4,7 +4,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace tab_test {
 
 class Tab : public ComctlTest {
  protected:

@@ -6,7 +6,7 @@
 #include "win32/time.h"
 
 namespace comctltest {
-namespace {
+namespace tooltip_test {
 
 class ToolTips : public ComctlTest {
  protected:

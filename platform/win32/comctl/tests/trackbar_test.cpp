@@ -4,7 +4,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace trackbar_test {
 
 class Trackbar : public ComctlTest {};
 

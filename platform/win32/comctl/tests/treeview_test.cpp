@@ -6,7 +6,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace treeview_test {
 
 class TreeView : public ComctlTest {
  protected:

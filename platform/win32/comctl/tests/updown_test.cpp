@@ -3,7 +3,7 @@
 #include "comctl_fixture.h"
 
 namespace comctltest {
-namespace {
+namespace updown_test {
 
 class UpDown : public ComctlTest {
  protected:

@@ -11,7 +11,7 @@
 #include "win32/uiinput.h"
 
 namespace comctltest {
-namespace {
+namespace wizard_test {
 
 struct Note {
   int page;

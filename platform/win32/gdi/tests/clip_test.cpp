@@ -7,7 +7,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace clip_test {
 
 bool InClip(int x, int y) { return (x >= 1 && x < 5 && y >= 1 && y < 4) || (x >= 6 && x < 11 && y >= 5 && y < 9); }
 

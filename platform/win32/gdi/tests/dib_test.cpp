@@ -8,7 +8,7 @@
 #include "canvas.h"
 #include "win32/gdisurface.h"
 
-namespace {
+namespace dib_test {
 
 using gditest::Canvas;
 
@@ -213,7 +213,7 @@ TEST(DibHeaders, ExtremeHeightsAndOffsetsAreRefused) {
 
 // The reader of packed DIBs from outside: a sound picture gives where its parts lie; a header
 // that does not fit its bytes is refused, however its sizes would wrap.
-namespace {
+namespace dib_test {
 std::vector<BYTE> PackedPicture(int width, int height, int bits, DWORD colours, size_t extra = 0) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;

@@ -6,7 +6,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace draw3d_test {
 
 constexpr COLORREF kFace = RGB(212, 208, 200), kShadow = RGB(128, 128, 128), kDark = RGB(64, 64, 64),
                    kLight = RGB(255, 255, 255);

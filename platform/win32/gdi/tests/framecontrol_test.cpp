@@ -7,7 +7,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace framecontrol_test {
 
 constexpr COLORREF kFace = RGB(212, 208, 200), kShadow = RGB(128, 128, 128), kHighlight = RGB(255, 255, 255);
 
@@ -72,7 +72,7 @@ TEST(FrameControls, SizeGripStripesStayInsideTheirRectangle) {
 
 }  // namespace
 
-namespace {
+namespace framecontrol_test {
 
 // The third state of a check box: a grey check on a dither of face and highlight.
 TEST(FrameControls, ThreeStateCheckBoxIsDithered) {

@@ -5,7 +5,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace gdi_test {
 
 TEST(DeviceCaps, HeadlessDisplay) {
   HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
@@ -351,7 +351,7 @@ TEST(ObjectTable, StaleAndWrongHandles) {
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace gdi_test {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);

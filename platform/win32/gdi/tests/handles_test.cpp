@@ -10,7 +10,7 @@
 #include "testsupport/highmemory.h"
 #include "win32/gdisurface.h"
 
-namespace {
+namespace handles_test {
 
 constexpr uint64_t kBelow31 = uint64_t(1) << 31;
 

@@ -5,7 +5,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace mapping_test {
 
 POINT ToDevice(HDC dc, int x, int y) {
   POINT p{x, y};

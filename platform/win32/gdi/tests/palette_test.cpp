@@ -6,7 +6,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace palette_test {
 
 HPALETTE FourColours() {
   std::vector<BYTE> buffer(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));

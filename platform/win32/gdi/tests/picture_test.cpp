@@ -1,6 +1,7 @@
 // A test picture of 640 by 480 pixels for a person to judge: shapes and pens, raster
 // operations and brushes, edges and control frames, mapping and clipping, with captions.
 // It is saved beside the test folder as gdi_picture.png; a few pixels are checked.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,7 @@
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace picture_test {
 
 constexpr COLORREF kFace = RGB(212, 208, 200);
 
@@ -195,6 +196,8 @@ TEST(Picture, TestPicture) {
   EXPECT_EQ(at(370, 348), 0xFF8000u);   // the flood fill
   const char* home = std::getenv("VANDREL_HOME");
   if (home != nullptr) {
+    // The test's home may not exist yet when this test runs first.
+    std::filesystem::create_directories(home);
     std::string path = std::string(home) + "/../gdi_picture.png";
     EXPECT_TRUE(vrplat::SaveSurfacePng(dc, path.c_str()));
   }

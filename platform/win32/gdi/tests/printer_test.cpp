@@ -6,7 +6,7 @@
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
 
-namespace {
+namespace printer_test {
 
 // A print path for the tests: it keeps what each finished document was, reading every
 // page as the spooler would.

@@ -8,7 +8,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace region_test {
 
 std::vector<RECT> RectsOf(HRGN region) {
   DWORD size = GetRegionData(region, 0, nullptr);

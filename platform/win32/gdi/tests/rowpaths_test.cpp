@@ -8,7 +8,7 @@
 #include "win32/gdi.h"
 #include "win32/gditext.h"
 
-namespace {
+namespace rowpaths_test {
 
 constexpr int kW = 53;
 constexpr int kH = 41;

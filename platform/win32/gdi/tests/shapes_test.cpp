@@ -7,7 +7,7 @@
 
 using namespace gditest;
 
-namespace {
+namespace shapes_test {
 
 TEST(Shapes, RectangleWithAThreePixelPen) {
   Canvas canvas(11, 10);

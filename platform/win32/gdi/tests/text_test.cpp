@@ -1,5 +1,6 @@
 // Text: logical fonts and their metrics, face mapping and enumeration, extents, text
 // output (alignment, opaque and clipped output, spacing arrays, tabs) and DrawText.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace text_test {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -1135,6 +1136,7 @@ TEST(TextPicture, ThreeFamilies) {
   EXPECT_EQ(canvas.Count(0x00C80000, RECT{470, 0, 480, 320}), 0);
   EXPECT_EQ(canvas.Count(0x00C80000, RECT{0, 310, 480, 320}), 0);
   const char* home = std::getenv("VANDREL_HOME");
+  if (home) std::filesystem::create_directories(home);  // it may not exist yet
   std::string path = std::string(home ? home : ".") + "/../text_picture.png";
   EXPECT_TRUE(vrplat::SaveSurfacePng(dc, path.c_str()));
 }

@@ -4,7 +4,7 @@
 #include <vector>
 #include "win32/gdisurface.h"
 
-namespace {
+namespace windowdc_test {
 
 struct Released {
   HWND window;

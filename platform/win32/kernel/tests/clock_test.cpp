@@ -9,7 +9,7 @@
 #include "win32/testhooks.h"
 #include "win32/time.h"
 
-namespace {
+namespace clock_test {
 
 SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   SYSTEMTIME t{};

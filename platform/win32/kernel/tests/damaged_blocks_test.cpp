@@ -11,7 +11,7 @@
 #include "win32/resource.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace damaged_blocks_test {
 
 struct Block {
   std::vector<BYTE> data;

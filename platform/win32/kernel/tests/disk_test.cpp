@@ -7,15 +7,13 @@
 
 using vrtest::FsTest;
 
-namespace {
+namespace disk_test {
 
 WORD DosDate(int y, int m, int d) { return (WORD)(((y - 1980) << 9) | (m << 5) | d); }
 WORD DosTime(int h, int mi, int s) { return (WORD)((h << 11) | (mi << 5) | (s / 2)); }
 
 uint64_t Value(const FILETIME& ft) { return (uint64_t)ft.dwHighDateTime << 32 | ft.dwLowDateTime; }
 FILETIME Make(uint64_t v) { return FILETIME{(DWORD)v, (DWORD)(v >> 32)}; }
-
-}  // namespace
 
 TEST(DosDateTime, RoundTripsAndLimits) {
   struct Case {
@@ -199,3 +197,5 @@ TEST(Drives, FreeSpace) {
     EXPECT_EQ(GetLastError(), k.error) << k.root;
   }
 }
+
+}  // namespace disk_test

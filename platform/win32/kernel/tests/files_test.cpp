@@ -10,7 +10,7 @@
 
 using vrtest::FsTest;
 
-namespace {
+namespace files_test {
 
 class FileTest : public FsTest {
  protected:
@@ -22,8 +22,6 @@ class FileTest : public FsTest {
 
 constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-}  // namespace
 
 TEST_F(FileTest, CreationDispositions) {
   struct Case {
@@ -551,3 +549,5 @@ TEST_F(FileTest, DeleteCopyMove) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(Read("A.TXT"), "alpha");
 }
+
+}  // namespace files_test

@@ -52,7 +52,7 @@ TEST(Wildcards, WindowsRules) {
     EXPECT_EQ(vrplat::fs::WildcardMatches(k.pattern, k.name), k.match) << k.pattern << " vs " << k.name;
 }
 
-namespace {
+namespace find_test {
 
 class FindTest : public FsTest {
  protected:
@@ -92,8 +92,6 @@ class FindTest : public FsTest {
 };
 
 using List = std::vector<std::string>;
-
-}  // namespace
 
 TEST_F(FindTest, PatternsOverAFolder) {
   EXPECT_EQ(Names(Dos("*.txt")), (List{"alpha.txt", "Beta.TXT"}));
@@ -229,3 +227,5 @@ TEST_F(FindTest, AttributesAndFolders) {
   EXPECT_TRUE(RemoveDirectoryA("NEW FOLDER"));
   EXPECT_FALSE(Exists("New Folder"));
 }
+
+}  // namespace find_test

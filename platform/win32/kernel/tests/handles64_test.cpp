@@ -19,7 +19,7 @@
 #include "win32/resource.h"
 #include "win32/sysinfo.h"
 
-namespace {
+namespace handles64_test {
 
 constexpr ULONG_PTR kTwoTo31 = 0x80000000u;
 

@@ -11,7 +11,7 @@
 #include "win32/string.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace locale_test {
 
 class LocaleTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include "win32/errors.h"
 #include "win32/memory.h"
 
-namespace {
+namespace memory_test {
 
 bool AllZero(const void* p, size_t n) {
   const auto* b = static_cast<const unsigned char*>(p);

@@ -16,7 +16,7 @@
 #include "win32/module.h"
 #include "win32/sysinfo.h"
 
-namespace {
+namespace modules_test {
 
 typedef int(WINAPI* BinaryProc)(int, int);
 

@@ -9,7 +9,7 @@
 
 using vrtest::FsTest;
 
-namespace {
+namespace paths_test {
 
 class PathTest : public FsTest {
  protected:
@@ -30,8 +30,6 @@ std::string HostOf(const std::string& dos) {
   EXPECT_TRUE(vrplat::HostPathOf(dos.c_str(), host)) << dos << " error " << GetLastError();
   return host;
 }
-
-}  // namespace
 
 TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
   std::string c = vrplat::SystemDriveRoot();
@@ -275,3 +273,5 @@ TEST_F(PathTest, SearchPath) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(SearchPathA(dos_.c_str(), "a.txt", nullptr, 4, buf, nullptr), Dos("a.txt").size() + 1);
 }
+
+}  // namespace paths_test

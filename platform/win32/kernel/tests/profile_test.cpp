@@ -16,7 +16,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/profile.h"
 
-namespace {
+namespace profile_test {
 
 std::string HostOf(const char* dos) {
   std::string host;

@@ -11,7 +11,7 @@
 #include "win32/resource.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace resources_test {
 
 using vrplat::le::Get16;
 using vrplat::le::Get32;

@@ -29,7 +29,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/sync.h"
 
-namespace {
+namespace sync_test {
 
 // The messages and values of the hand-over as the desktop program uses them.
 constexpr UINT kDoDefault = 30004;
@@ -751,7 +751,7 @@ TEST(BetweenProcesses, AnotherUserSeesNoneOfOurObjects) {
 
 }  // namespace
 
-namespace {
+namespace sync_test {
 
 // Runs `body` with VANDREL_HOME at `home` and no runtime folder, then puts both back.
 void WithChannelHome(const std::string& home, const std::function<void()>& body) {

@@ -17,7 +17,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/sysinfo.h"
 
-namespace {
+namespace sysinfo_test {
 
 TEST(Version, ReportsWindowsXpServicePack3) {
   OSVERSIONINFOEXA ex;

@@ -9,7 +9,7 @@
 #include "win32/string.h"
 #include "win32/textconv.h"
 
-namespace {
+namespace text_test {
 
 // 1252 bytes as a std::string.
 std::string B(std::initializer_list<int> bytes) {

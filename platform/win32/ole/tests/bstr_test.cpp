@@ -4,7 +4,7 @@
 #include <cstring>
 #include <windows.h>
 
-namespace {
+namespace bstr_test {
 
 DWORD PrefixOf(BSTR string) {
   DWORD count;

@@ -10,7 +10,7 @@
 
 #include "regtest.h"
 
-namespace {
+namespace registry_file_test {
 
 // ---- other processes ----
 //

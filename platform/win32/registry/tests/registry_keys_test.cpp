@@ -4,7 +4,7 @@
 
 #include "regtest.h"
 
-namespace {
+namespace registry_keys_test {
 
 using KeysTest = RegistryTest;
 

@@ -6,7 +6,7 @@
 #include "registry_sample.h"
 #include "regtest.h"
 
-namespace {
+namespace stored_formats_test {
 
 std::string Fixture() { return ReadFileBytes(std::string(std::getenv("VR_TEST_DATA")) + "/registry.txt"); }
 

@@ -8,7 +8,7 @@
 
 #include "uidriver/uidriver.h"
 
-namespace {
+namespace uidriver_menu_test {
 
 namespace ui = vrplat::uidriver;
 

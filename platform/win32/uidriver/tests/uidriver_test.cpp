@@ -12,7 +12,7 @@
 #include "uidriver/uidriver.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace uidriver_test {
 
 namespace ui = vrplat::uidriver;
 

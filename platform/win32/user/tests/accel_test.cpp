@@ -6,7 +6,7 @@
 #include "testsupport/topwindow.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace accel_test {
 
 const char* const kClass = "VrAccelTestWindow";
 

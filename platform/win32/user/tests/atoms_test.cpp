@@ -3,7 +3,7 @@
 #include <string>
 #include <windows.h>
 
-namespace {
+namespace atoms_test {
 
 struct NameCase {
   const char* name;

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace {
+namespace clipboard_render_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kFormatName = "Vandrel Delayed Format";
@@ -195,8 +195,6 @@ TEST_F(ClipboardRender, OwnerRendersEverythingWhenItsProcessEnds) {
   ASSERT_TRUE(CloseClipboard());
 }
 
-}  // namespace
-
 // An owner window that goes away renders its promises first, so readers still get the data.
 TEST(ClipboardRenderOnDestroy, OwnerRendersEverythingBeforeItGoes) {
   WNDCLASSA wc{};
@@ -215,3 +213,5 @@ TEST(ClipboardRenderOnDestroy, OwnerRendersEverythingBeforeItGoes) {
   CloseClipboard();
   UnregisterClassA(wc.lpszClassName, kInstance);
 }
+
+}  // namespace clipboard_render_test

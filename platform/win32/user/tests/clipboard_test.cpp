@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace {
+namespace clipboard_test {
 
 const char* const kClass = "VrClipTestWindow";
 std::vector<UINT> seen;

@@ -13,7 +13,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace ctl_edit_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kParentClass = "VrEditTestParent";

@@ -10,7 +10,7 @@
 
 #include "testsupport/topwindow.h"
 
-namespace {
+namespace ctl_listbox_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kParentClass = "VrListTestParent";

@@ -5,7 +5,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace ctl_listdir_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kFolder = "C:\\lbdirtest";

@@ -9,7 +9,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace damaged_templates_test {
 
 struct Bytes {
   std::vector<BYTE> data;

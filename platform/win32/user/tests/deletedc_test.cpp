@@ -5,7 +5,7 @@
 
 #include "dc_fixture.h"
 
-namespace {
+namespace deletedc_test {
 
 using namespace dctest;
 

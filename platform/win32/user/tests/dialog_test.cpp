@@ -9,7 +9,7 @@
 
 #include "win32/uiinput.h"
 
-namespace {
+namespace dialog_test {
 
 // Builds a DLGTEMPLATE (or DLGTEMPLATEEX) with items of ordinal classes, as the resource
 // compiler writes it.

@@ -13,7 +13,7 @@
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace icon_test {
 
 using vrplat::le::Append16;
 using vrplat::le::Append32;

@@ -9,7 +9,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace input_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrInputTestWindow";

@@ -9,7 +9,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 
-namespace {
+namespace loadstring_test {
 
 class LoadStringTest : public ::testing::Test {
  protected:

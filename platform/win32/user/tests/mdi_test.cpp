@@ -8,7 +8,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace mdi_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kFrameClass = "VrMdiTestFrame";
@@ -317,7 +317,7 @@ TEST_F(Mdi, TileAndCascade) {
 
 }  // namespace
 
-namespace {
+namespace mdi_test {
 
 // A client made as frameworks make it, with both scroll styles: the bars show only while a
 // child lies outside the client's area, span the client and the children, and scroll them.
@@ -426,7 +426,7 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
 
 }  // namespace
 
-namespace {
+namespace mdi_test {
 
 TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
   // A control in a document window that does not scroll by the wheel passes it to the

@@ -10,7 +10,7 @@
 #include "win32/uiinput.h"
 #include "../menubar.h"
 
-namespace {
+namespace menu_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMenuTestWindow";

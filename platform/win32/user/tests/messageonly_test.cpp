@@ -5,7 +5,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace messageonly_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMessageOnlyWindow";

@@ -8,7 +8,7 @@
 #include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 
-namespace {
+namespace messages_test {
 
 const char* const kClass = "VrMsgTestWindow";
 

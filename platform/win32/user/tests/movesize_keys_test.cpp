@@ -7,7 +7,7 @@
 #include "testsupport/topwindow.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace movesize_keys_test {
 
 const char* const kClass = "VrMoveSizeKeys";
 

@@ -5,7 +5,7 @@
 
 #include "win32/testhooks.h"
 
-namespace {
+namespace msgbox_test {
 
 using vrplat::headless::AddMessageBoxRule;
 using vrplat::headless::ClearMessageBoxRules;

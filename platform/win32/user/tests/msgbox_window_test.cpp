@@ -9,7 +9,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace msgbox_window_test {
 
 struct Script {
   std::vector<UINT> keys;  // pressed and released in turn, one per idle call

@@ -7,7 +7,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace msgfilter_test {
 
 std::vector<int> calls;  // which hook ran, in order
 LRESULT firstAnswer = 0;

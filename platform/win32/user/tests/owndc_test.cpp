@@ -7,7 +7,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace owndc_test {
 
 using namespace dctest;
 
@@ -137,7 +137,7 @@ TEST_F(OwnDC, CacheContextsStartAfresh) {
 
 }  // namespace
 
-namespace {
+namespace owndc_test {
 
 const char* const kParentDcClass = "VrParentDcChild";
 

@@ -1,5 +1,6 @@
 // Painting: update regions, WM_PAINT's place in the queue, BeginPaint and erasing, the
 // RedrawWindow flags, window surfaces and their pixels, scrolling and pictures.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,7 @@
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
-namespace {
+namespace paint_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrPaintTestWindow";
@@ -482,6 +483,7 @@ TEST_F(Paint, PictureOfACaptionedWindowWithAChild) {
   ASSERT_NE(child, nullptr);
   const char* home = std::getenv("VANDREL_HOME");
   ASSERT_NE(home, nullptr);
+  std::filesystem::create_directories(home);  // it may not exist yet
   std::string path = std::string(home) + "/../window_picture.png";
   ASSERT_TRUE(vrplat::ui::CaptureWindowPng(w, path.c_str()));
   struct stat info;

@@ -14,7 +14,7 @@
 #include <windows.h>
 #include "testsupport/highmemory.h"
 
-namespace {
+namespace pointer_params_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kHostClass = "VrPointerHost";

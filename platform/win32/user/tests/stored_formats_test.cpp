@@ -16,7 +16,7 @@
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace stored_formats_test {
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,7 +8,7 @@
 #include "win32/testhooks.h"
 #include "sheet.h"
 
-namespace {
+namespace sysicons_test {
 
 constexpr COLORREF kGreen = RGB(0, 128, 128);
 

@@ -11,7 +11,7 @@
 #include "win32/testhooks.h"
 #include "sheet.h"
 
-namespace {
+namespace syspictures_test {
 
 std::string HomeFile(const std::string& name) { return std::string(std::getenv("VANDREL_HOME")) + "/" + name; }
 

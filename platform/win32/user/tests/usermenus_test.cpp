@@ -7,7 +7,7 @@
 #include <windows.h>
 #include "win32/uiinput.h"
 
-namespace {
+namespace usermenus_test {
 
 const char* const kClass = "VrUserMenusWindow";
 const char* const kNamedClass = "VrUserMenusNamed";

@@ -9,7 +9,7 @@
 
 #include "win32/testhooks.h"
 
-namespace {
+namespace window_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrTestWindow";

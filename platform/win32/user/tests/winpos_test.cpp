@@ -4,7 +4,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+namespace winpos_test {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrPosTestWindow";

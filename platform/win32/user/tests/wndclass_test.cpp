@@ -4,7 +4,7 @@
 #include <string>
 #include <windows.h>
 
-namespace {
+namespace wndclass_test {
 
 const HINSTANCE kAppInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const HINSTANCE kLibInstance = reinterpret_cast<HINSTANCE>(0x10000000);

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include "x11keys.h"
 
-namespace {
+namespace x11keys_test {
 
 TEST(X11Keys, SymbolsMapToVirtualKeys) {
   const struct {

@@ -9,7 +9,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace coed_commit_test {
 
 class CoedCommit : public LockDir {
  protected:

@@ -6,7 +6,7 @@
 
 using namespace zqetest;
 
-namespace {
+namespace coed_test {
 
 class Coed : public LockDir {
  protected:

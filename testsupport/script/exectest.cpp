@@ -1,6 +1,6 @@
 // What the executor's tests share: the byte-code assembler, the small world of forms and objects
 // behind the form services, and the test desktop.
-#include "kx_support.h"
+#include "testsupport/exectest.h"
 
 namespace kxtest {
 
@@ -59,8 +59,15 @@ World::World() {
   services.timerRelease = [](std::uint32_t) {};
 }
 
+std::uint32_t World::addForm(std::uint32_t h, const char* name) {
+  Object& o = objects[h];
+  o.manager = h, o.flags = 0x02, o.name = name, o.classType = 1;
+  o.env = kelNewEnvironment(h);
+  return h;
+}
+
 World::~World() {
-  for (auto& [h, o] : objects) delete o.env;
+  for (auto& [h, o] : objects) kelDeleteEnvironment(o.env);
   if (current() == this) current() = nullptr;
 }
 

@@ -1,6 +1,6 @@
-// What the compiler's tests share: compile runs over one document, and the runner of the
-// compiled module's routines.
-#include "kc_support.h"
+// What the compiler's tests and the script-running libraries' tests share: compile runs over one
+// document, and the runner of the compiled module's routines.
+#include "testsupport/scripttest.h"
 
 #include "vrplat/lebytes.h"
 

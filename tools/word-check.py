@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Checks that the tracked files speak as the system's own developer: no comment, test, document
+or file name refers to the sections of a requirements text ("the Part says", "filter Parts",
+"Part 10.104", "piece-07") or to work items of the tracker ("issue 40"). The system's own uses of
+the words (a status bar's parts, a table named Parts, a path part mask) are left alone.
+
+    tools/word-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
+    tools/word-check.py --self-test  checks the check: 0 on clean files, 1 on planted references
+
+Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# A section reference: a numbered Part, a Part that says or lists something, a Part named by an
+# article or a qualifier in running text, a piece of the requirements by number.
+TEXT = [
+    re.compile(r"\bParts?\s+\d+(\.\d+)+\b"),
+    re.compile(r"\bParts?('s|s')?\s+(says?|asks?|lists?|gives?|wants?|requires?|describes?|specif\w*)\b"),
+    re.compile(r"\b(the|a|this|that|these|those|each|every|its|their|our|filter|later|earlier|other|"
+               r"which|whose|per|several|some|both)\s+Parts?('s|s')?(?=[\s.,;:)'])"),
+    re.compile(r"\(Parts?\s+of\b"),
+    re.compile(r"(?<=[a-z])(The|Per|Each)Parts?(?=[A-Z_(]|\b)"),
+    re.compile(r"\bpiece[-_ ]?\d\d\b", re.I),
+    re.compile(r"\bthe\s+spec(ification)?\s+(says?|asks?|lists?|gives?|wants?|requires?)\b", re.I),
+    re.compile(r"\b(per|in|by)\s+the\s+spec\b", re.I),
+    re.compile(r"\bwork\s+items?\b", re.I),
+    re.compile(r"\bissues?\s+#?\d+\b", re.I),
+]
+# File names: a piece or a Part by number.
+NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I)]
+
+
+def tracked(root):
+    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
+    return [p for p in out.decode().split("\0") if p]
+
+
+def check(root):
+    found = []
+    for path in tracked(root):
+        # The tracker's own files may name work items and sections.
+        if path.startswith("issues/"):
+            continue
+        # This file spells out what it looks for.
+        if path == "tools/word-check.py":
+            continue
+        for rx in NAME:
+            if rx.search(path):
+                found.append(f"{path}: file name")
+        full = os.path.join(root, path)
+        try:
+            with open(full, "rb") as f:
+                data = f.read()
+        except OSError:
+            continue
+        if b"\0" in data:
+            continue  # images, resource libraries and other binary files
+        for n, line in enumerate(data.decode("utf-8", "replace").split("\n"), 1):
+            for rx in TEXT:
+                m = rx.search(line)
+                if m:
+                    found.append(f"{path}:{n}: \"{m.group(0)}\": {line.strip()[:120]}")
+                    break
+    for f in found:
+        print(f)
+    if found:
+        print(f"word check: {len(found)} reference(s) to requirement sections or work items; "
+              "say what the code does instead", file=sys.stderr)
+    return 1 if found else 0
+
+
+def self_test():
+    clean = {
+        "statusbar.cpp": "// Each part of the bar is drawn in turn.\nstruct Part { int right; };\n"
+                         "const Part& p = parts[0];\n",
+        "names_test.cpp": 'EXPECT_EQ(Names(), (std::vector<std::string>{"Orders", "Parts"}));\n',
+        "pathutil.h": "// Part masks of parsing and merging.\n",
+        "README.md": "Path specifications and the format specification language.\n",
+    }
+    planted = [
+        ("a.cpp", "// As Part 10.104 asks, the cursor stays.\n"),
+        ("b.h", "// The filter Parts' entry points.\n"),
+        ("c_test.cpp", "  int n = -1;  // when the Part says\n"),
+        ("d.md", "Built from piece-07.\n"),
+        ("e.cpp", "// Left for issue 41.\n"),
+        ("f.cpp", "// Fills the items (Part of the window record).\n"),
+        ("g_test.cpp", "TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {}\n"),
+        ("part_10_104_test.cpp", "// A test.\n"),
+    ]
+
+    def run(files):
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run(["git", "init", "-q", d], check=True)
+            for name, text in files.items():
+                with open(os.path.join(d, name), "w") as f:
+                    f.write(text)
+            subprocess.run(["git", "-C", d, "add", "."], check=True)
+            devnull = open(os.devnull, "w")
+            saved = sys.stdout, sys.stderr
+            sys.stdout = sys.stderr = devnull
+            try:
+                return check(d)
+            finally:
+                sys.stdout, sys.stderr = saved
+                devnull.close()
+
+    failures = []
+    if run(clean) != 0:
+        failures.append("the clean files are refused")
+    for name, text in planted:
+        if run({**clean, name: text}) != 1:
+            failures.append(f"the planted {name} passes")
+    for f in failures:
+        print("word check self-test:", f, file=sys.stderr)
+    if not failures:
+        print(f"word check self-test: clean files pass, {len(planted)} planted references refused")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        sys.exit(self_test())
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    sys.exit(check(os.path.abspath(root)))
