@@ -399,5 +399,32 @@ TEST_F(CompilerTest, VariableArgumentListsReachTheProcedureWhole) {
   EXPECT_EQ(kelLongIntValue(c.result("KEYS", kelClassLongInt)), 2);
 }
 
+// The size of a resizable array in arithmetic: its class is the one the method answers, so
+// the product is computed and stored whatever the receiving variable.
+TEST_F(CompilerTest, ArraySizeTakesPartInArithmetic) {
+  Compiled c(
+      "proc sized() LongInt\r\n"
+      "  var s Array[] String x LongInt endVar\r\n"
+      "  s.addLast(\"a\") s.addLast(\"b\")\r\n"
+      "  x = s.size() * 1000\r\n"
+      "  return x\r\n"
+      "endProc\r\n"
+      "proc anyx() LongInt\r\n"
+      "  var s Array[] String x AnyType endVar\r\n"
+      "  s.addLast(\"a\")\r\n"
+      "  x = s.size() * 1000\r\n"
+      "  return x\r\n"
+      "endProc\r\n"
+      "proc right() LongInt\r\n"
+      "  var s Array[] String endVar\r\n"
+      "  s.addLast(\"a\") s.addLast(\"b\") s.addLast(\"c\")\r\n"
+      "  return 7 + s.size() - s.size() * 2\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("SIZED", kelClassLongInt)), 2000);
+  EXPECT_EQ(kelLongIntValue(c.result("ANYX", kelClassLongInt)), 1000);
+  EXPECT_EQ(kelLongIntValue(c.result("RIGHT", kelClassLongInt)), 4);
+}
+
 }  // namespace
 }  // namespace kctest
