@@ -341,7 +341,13 @@ TEST_F(CompilerTest, ReadingAMissingDynArrayKeyFailsAndMakesNoKey) {
   // The class library's failure (34832) comes out of the call as a script exception.
   std::uint32_t cell = 0;
   c.module->scratch(kelClassLongInt, &cell);
+  ClearErrorStack(AppGetInfo());
   EXPECT_EQ(c.module->call("MISSING", {cell}), kelexec::kScriptException);
+  // The failure carries its error, though no form runs the script.
+  DWORD code = 0;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  EXPECT_EQ(code, 34832u);
+  ClearErrorStack(AppGetInfo());
   EXPECT_EQ(kelLongIntValue(c.result("KEPT", kelClassLongInt)), 110);
   EXPECT_EQ(kelLongIntValue(c.result("MADE", kelClassLongInt)), 265);
 }
