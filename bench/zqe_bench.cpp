@@ -1,5 +1,6 @@
-// Scans and inserts 1 000 000 records through the engine's cursor and through raw SQLite
-// statements on the same table file, and prints the two ratios (cursor / raw).
+// Inserts, scans and seeks by key 1 000 000 records (or the count given) through the engine's
+// cursor and through raw SQLite statements on a table file of the same shape, and prints the
+// ratios (cursor / raw).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -159,9 +160,41 @@ int main(int argc, char** argv) {
   }
   if (sum != rawSum) std::fprintf(stderr, "the scans disagree\n");
 
+  // Keyed seeks on the primary index at spread keys, through the cursor and through a raw
+  // statement on the other file: the time of one seek should not grow with the table.
+  const long seeks = 20000;
+  if (!Check(ZqeOpenTable(db, "CURSOR", nullptr, nullptr, nullptr, 0, 1, 0, 0, 0, nullptr, &c), "open")) return 1;
+  std::vector<BYTE> key(5, 0);
+  long found = 0;
+  t0 = Now();
+  for (long i = 0; i < seeks; i++) {
+    LONG id = LONG((i * 7919L) % n);
+    std::memcpy(key.data(), &id, 4);
+    if (ZqeGetRecordForKey(c, 1, 0, 0, key.data(), rec.data()) == ZQE_OK) found++;
+  }
+  double cursorSeek = (Now() - t0) / double(seeks);
+  ZqeCloseCursor(&c);
+  if (found != seeks) std::fprintf(stderr, "the cursor found %ld of %ld keys\n", found, seeks);
+  sqlite3_open_v2((dir + "/RAW.DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* seek = nullptr;
+  sqlite3_prepare_v2(s, "SELECT rowid, \"Id\", \"Name\", \"Amount\", \"Day\" FROM records WHERE \"Id\" = ?", -1, &seek,
+                     nullptr);
+  found = 0;
+  t0 = Now();
+  for (long i = 0; i < seeks; i++) {
+    sqlite3_bind_int(seek, 1, int((i * 7919L) % n));
+    if (sqlite3_step(seek) == SQLITE_ROW) found++;
+    sqlite3_reset(seek);
+  }
+  double rawSeek = (Now() - t0) / double(seeks);
+  sqlite3_finalize(seek);
+  sqlite3_close(s);
+  if (found != seeks) std::fprintf(stderr, "raw found %ld of %ld keys\n", found, seeks);
+
   std::printf("records            %ld\n", n);
   std::printf("insert  cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorInsert, rawInsert, cursorInsert / rawInsert);
   std::printf("scan    cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorScan, rawScan, cursorScan / rawScan);
+  std::printf("seek    cursor %7.2f us raw %7.2f us ratio %.2f\n", cursorSeek * 1e6, rawSeek * 1e6, cursorSeek / rawSeek);
   ZqeExit();
   std::string cmd = "rm -rf '" + dir + "'";
   return std::system(cmd.c_str()) == 0 ? 0 : 1;

@@ -477,7 +477,10 @@ bool valueArgument(void* source, const char t[2], char* out, int size, bool* con
 }  // namespace
 
 void kelLogValueError(const kelScriptError& e) {
-  if (!active()) return;
+  // Outside a form's method (a script run on its own) the failure goes to the application's
+  // stack: a failure always carries its error.
+  APInfo* a = active() ? app() : AppGetInfo();
+  if (!a) return;
   char resource[kResourceBytes];
   if (APloadStringA(nullptr, UINT(e.messageId), resource, sizeof resource) <= 0) {
     // A code of the value formats (an integer out of range) has the format catalogue's text.
@@ -485,16 +488,16 @@ void kelLogValueError(const kelScriptError& e) {
       static char message[kMessageBytes];
       std::snprintf(message, sizeof message, "%s\r\n", text);
       fastfree(text);
-      logEntry(app(), e.messageId, 1, message);
+      logEntry(a, e.messageId, 1, message);
       return;
     }
-    logEntry(app(), e.messageId, 1, nullptr);
+    logEntry(a, e.messageId, 1, nullptr);
     return;
   }
   static char message[kMessageBytes];
   ValueErrorSource source{&e};
   if (formatWith(resource, message, sizeof message, valueArgument, &source) < 0) return;
-  logEntry(app(), e.messageId, 1, message);
+  logEntry(a, e.messageId, 1, message);
 }
 
 }  // namespace kelexec

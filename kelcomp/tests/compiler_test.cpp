@@ -201,6 +201,8 @@ TEST_F(CompilerTest, WrongClosingKeywordsGiveTheMessageOfTheOpenBlock) {
       {"proc p() var x Nonsense endVar endproc", mTypeExpected},
       {"proc p() var x SmallInt endVar x[1] = 2 endproc", mArrayVar},
       {"proc p() var x SmallInt endVar x = \"a\" endproc", mIncompatible},
+      // The operator catalogue has no "%" for any class: integers take their remainder with mod.
+      {"proc p() var a, b LongInt endVar a = 7 b = 3 a = a % b endproc", mIncompatible},
       {"proc p() var x SmallInt endVar x = iif(x = 1, 2 3) endproc", mComma},
       {"proc p() var t Table endVar scan t: endScan endproc", mExpectTCursor},
       {"proc p() var a Array[3] SmallInt endVar forEach x in a endForEach endproc", mExpectDynArray},

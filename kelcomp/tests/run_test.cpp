@@ -341,7 +341,13 @@ TEST_F(CompilerTest, ReadingAMissingDynArrayKeyFailsAndMakesNoKey) {
   // The class library's failure (34832) comes out of the call as a script exception.
   std::uint32_t cell = 0;
   c.module->scratch(kelClassLongInt, &cell);
+  ClearErrorStack(AppGetInfo());
   EXPECT_EQ(c.module->call("MISSING", {cell}), kelexec::kScriptException);
+  // The failure carries its error, though no form runs the script.
+  DWORD code = 0;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  EXPECT_EQ(code, 34832u);
+  ClearErrorStack(AppGetInfo());
   EXPECT_EQ(kelLongIntValue(c.result("KEPT", kelClassLongInt)), 110);
   EXPECT_EQ(kelLongIntValue(c.result("MADE", kelClassLongInt)), 265);
 }
@@ -397,6 +403,33 @@ TEST_F(CompilerTest, VariableArgumentListsReachTheProcedureWhole) {
   EXPECT_EQ(kelLongIntValue(c.result("NESTED", kelClassLongInt)), 5);
   // A var Array argument of a DynArray method receives the keys.
   EXPECT_EQ(kelLongIntValue(c.result("KEYS", kelClassLongInt)), 2);
+}
+
+// The size of a resizable array in arithmetic: its class is the one the method answers, so
+// the product is computed and stored whatever the receiving variable.
+TEST_F(CompilerTest, ArraySizeTakesPartInArithmetic) {
+  Compiled c(
+      "proc sized() LongInt\r\n"
+      "  var s Array[] String x LongInt endVar\r\n"
+      "  s.addLast(\"a\") s.addLast(\"b\")\r\n"
+      "  x = s.size() * 1000\r\n"
+      "  return x\r\n"
+      "endProc\r\n"
+      "proc anyx() LongInt\r\n"
+      "  var s Array[] String x AnyType endVar\r\n"
+      "  s.addLast(\"a\")\r\n"
+      "  x = s.size() * 1000\r\n"
+      "  return x\r\n"
+      "endProc\r\n"
+      "proc right() LongInt\r\n"
+      "  var s Array[] String endVar\r\n"
+      "  s.addLast(\"a\") s.addLast(\"b\") s.addLast(\"c\")\r\n"
+      "  return 7 + s.size() - s.size() * 2\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  EXPECT_EQ(kelLongIntValue(c.result("SIZED", kelClassLongInt)), 2000);
+  EXPECT_EQ(kelLongIntValue(c.result("ANYX", kelClassLongInt)), 1000);
+  EXPECT_EQ(kelLongIntValue(c.result("RIGHT", kelClassLongInt)), 4);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ double round6(double v) { return std::floor(v + 0.5); }
 
 // A checked result: the status is tested before the result is stored, so an overflow raises
 // 34834 and never leaves an infinity in the value.
-void begin() { std::feclearexcept(FE_ALL_EXCEPT); }
+void begin() { kelFloatClearStatus(); }
 void putChecked(D* z, double value) {
     volatile double v = value;
     if (std::fetestexcept(FE_OVERFLOW) || std::isinf(v)) kelTFError(136, 34834);

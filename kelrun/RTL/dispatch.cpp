@@ -3,6 +3,7 @@
 #include <cstring>
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
+#include "RTL/numprocs.h"
 
 namespace {
 using D = kelDatum;
@@ -89,9 +90,10 @@ void checkOperand(D* x, D* z) {
         kelTFError(136, 34832);
     }
 }
-// Not built: the property catalogue, which makes a property-value operand concrete.
+// A property-value operand (the answer of a method that answers AnyType, or a property read)
+// takes the class its record stands for before it combines.
 void concrete(D* x) {
-    if (x->classId == kelClassValueProp) kelTFError1(34818, __FILE__, __LINE__);
+    if (x->classId == kelClassValueProp) kelValuePropResolve(x);
 }
 
 // A promoted class that is no value class (the untyped pairs) does not combine either.

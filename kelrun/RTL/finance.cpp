@@ -11,7 +11,7 @@ using D = kelDatum;
 // pay and irate zero or subnormal: 0 without computing.
 double core(kelFinance f, double pay, double irate, double nper) {
     if (kelIsZeroOrSubnormal(pay) || kelIsZeroOrSubnormal(irate)) return 0.0;
-    std::feclearexcept(FE_ALL_EXCEPT);
+    kelFloatClearStatus();
     volatile double v;
     switch (f) {
     case kelFinancePV: v = (1.0 - std::pow(1.0 + irate, -nper)) * pay / irate; break;
@@ -27,7 +27,7 @@ const char* nameOf(kelFinance f) { return f == kelFinancePV ? "PV" : f == kelFin
 double kelFinanceValue(kelFinance f, double pay, double irate, double nper) { return core(f, pay, irate, nper); }
 
 int kelApplyFinance(kelFinance f, bool any, kelDatum* pay, kelDatum* irate, kelDatum* nper, kelDatum* result) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    kelFloatClearStatus();
     D* operands[3] = {pay, irate, nper};
     double values[3];
     if (!any) {
@@ -50,7 +50,7 @@ int kelApplyFinance(kelFinance f, bool any, kelDatum* pay, kelDatum* irate, kelD
         }
     }
     double v = core(f, values[0], values[1], values[2]);
-    std::feclearexcept(FE_ALL_EXCEPT);
+    kelFloatClearStatus();
     kelAssignDouble(result, v);
     kelFloatCheckOverflow();
     return 1;

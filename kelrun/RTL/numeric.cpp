@@ -341,14 +341,30 @@ int kelMathErrorPending() {
     return 1;
 }
 
-void kelFloatBegin() {
+// The exception flags alone: feclearexcept stores and reloads the whole x87 environment,
+// which costs more than the computation it guards. The x87 flags are cleared too, for a
+// library function that computes on the x87 unit.
+void kelFloatClearStatus() {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned csr;
+    __asm__ volatile("fnclex\n\tstmxcsr %0" : "=m"(csr) : : "memory");
+    csr &= ~unsigned(FE_ALL_EXCEPT);
+    __asm__ volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+#else
     std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+void kelFloatBegin() {
+    kelFloatClearStatus();
     kelMathErrorFlag = 0;
 }
 
 void kelFloatCheckOverflow() {
     if (std::fetestexcept(FE_OVERFLOW)) kelTFError(136, 34834);
 }
+
+void kelOverflowError() { kelTFError(136, 34834); }
 
 void kelMathError(const char* name) {
     kelScriptError e{136, 34848};
@@ -458,9 +474,9 @@ void kelWriteDump(kelDatum* v, const char* payloadText) {
 }
 
 double kelMoneyEncode(double x) {
-    std::feclearexcept(FE_OVERFLOW);
+    // An overflow of the scaling leaves an infinity, which floor keeps.
     volatile double scaled = std::floor(x * 1000000.0 + 0.5);
-    if (std::fetestexcept(FE_OVERFLOW) || std::isinf(scaled)) kelTFError(136, 34834);
+    if (std::isinf(scaled)) kelTFError(136, 34834);
     return scaled;
 }
 

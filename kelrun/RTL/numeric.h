@@ -2,6 +2,7 @@
 // record, the guarded floating-point computation and the mathematical error flag, typed payload
 // readers and the state steps that every operator of these classes takes.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include "kelrun/RTL/slots.h"
@@ -63,8 +64,16 @@ extern std::int32_t kelMathErrorFlag;
 int kelMathErrorPending();
 // Floating-point status cleared (exceptions stay masked, as on this target they always are).
 void kelFloatBegin();
+// The floating-point exception flags cleared, and nothing else.
+void kelFloatClearStatus();
 // 34834 when the status shows an overflow since kelFloatBegin.
 void kelFloatCheckOverflow();
+// 34834 when a product or quotient of finite operands overflowed: its result is infinite
+// (rounding is always to nearest). Read from the result, with no floating-point status.
+[[noreturn]] void kelOverflowError();
+inline void kelCheckOverflowOf(double result, double a, double b) {
+    if (__builtin_expect(std::isinf(result), 0) && std::isfinite(a) && std::isfinite(b)) kelOverflowError();
+}
 // The full guard of a mathematical function: 34834 on overflow, else 34848 with the function's
 // name and reason 27545 when the status shows a domain, pole or underflow error. The flag is
 // cleared at kelFloatBegin, so an earlier failure never reaches a later computation.

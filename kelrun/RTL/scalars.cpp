@@ -127,17 +127,15 @@ int numOp(D* l, D* r, D* z) {
     case Add: out->value = a + b; return 1;
     case Sub: case SubRev: out->value = a - b; return 1;
     case Mul:
-        kelFloatBegin();
         out->value = a * b;
-        kelFloatCheckOverflow();
+        kelCheckOverflowOf(out->value, a, b);
         return 1;
     default: {
         // A Number divisor counts as zero when its exponent bits are all zero.
         bool zero = divisor->classId == kelClassNumber ? kelIsZeroOrSubnormal(b) : b == 0.0;
         if (zero) return kelDivideByZero(z);
-        kelFloatBegin();
         out->value = a / b;
-        kelFloatCheckOverflow();
+        kelCheckOverflowOf(out->value, a, b);
         return 1;
     }
     }

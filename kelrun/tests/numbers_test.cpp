@@ -1,6 +1,7 @@
 // Number: division and overflow rules, conversions into the other classes, records; and the
 // mathematical procedures of the Number class reached through the routine registry.
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -55,7 +56,17 @@ TEST_F(Numbers, DivisionAndOverflow) {
         {kelSlotOpMultiplySame, 1e308, 10, HUGE_VAL, 34834},  // the infinity is kept
         {kelSlotOpMultiplySame, 1e-300, 1e-300, 0.0, 0},      // underflow is no overflow
         {kelSlotOpAddSame, 1e308, 1e308, HUGE_VAL, 0},
+        {kelSlotOpMultiplySame, 2, 3, 6, 0},  // the addition's overflow does not reach it
         {kelSlotOpSubtractReversed, 1, 4, 3, 0},
+        {kelSlotOpMultiplySame, -1e308, 10, -HUGE_VAL, 34834},
+        {kelSlotOpDivideSame, -1e308, 1e-10, -HUGE_VAL, 34834},
+        {kelSlotOpDivideReversed, 1e-10, 1e308, HUGE_VAL, 34834},
+        {kelSlotOpMultiplySame, HUGE_VAL, 2, HUGE_VAL, 0},  // an infinity carried on is no new overflow
+        {kelSlotOpDivideSame, -HUGE_VAL, 2, -HUGE_VAL, 0},
+        {kelSlotOpDivideSame, 2, HUGE_VAL, 0.0, 0},
+        {kelSlotOpMultiplySame, HUGE_VAL, 0, NAN, 0},       // invalid, but only overflow is an error
+        {kelSlotOpDivideSame, HUGE_VAL, HUGE_VAL, NAN, 0},
+        {kelSlotOpMultiplySame, DBL_MAX, 1, DBL_MAX, 0},
     };
     for (const Case& c : cases) {
         Slot l, r, z;

@@ -1108,6 +1108,16 @@ ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, co
     b.sql += (j ? " AND " : "") + Equal(b, KeyExpr(*c, j, j + 1 == vals.size() ? len : 0), vals[j]);
   b.sql += ") FROM records WHERE 1";
   b.sql += RangeWhere(*c, b);
+  // A plain bound on the first field, for one search of the index: the bound below alone
+  // is a union of searches, each sorted.
+  const Index* ix = ActiveIndex(*c);
+  if (!OrderDescending(ix, 0) && !IsNull(vals[0])) {
+    const Field& f = t.fields[size_t(ix->fields[0])];
+    bool partial = vals.size() == 1 && len && f.desc.type == ZQE_FLD_ALPHA;
+    std::string value = partial ? "substr(?, 1, " + std::to_string(len) + ")" : "?";
+    b.values.push_back(vals[0]);
+    b.sql += " AND " + OrderExpr(t, ix, 0) + " >= " + OrderValue(t, ix, 0, value);
+  }
   b.sql += " AND " + KeyBound(*c, b, vals, len, true, true);
   b.sql += OrderBy(*c, true) + " LIMIT 1";
   int rc;

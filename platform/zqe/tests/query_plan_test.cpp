@@ -1,0 +1,155 @@
+// The plans of the statements a cursor runs: every read of the records is driven by the
+// index it walks or seeks on, with no full scan of the table, no sort of its rows into a
+// temporary tree and no union of several index searches. A keyed seek is one index
+// search, so its cost does not grow with the table.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zqe_fixture.h"
+
+using namespace zqetest;
+
+namespace {
+
+// The statements run on every connection opened while a recorder lives: each one that
+// reads the records table, with its connection.
+std::set<std::pair<sqlite3*, std::string>>* g_seen = nullptr;
+
+int OnTrace(unsigned, void*, void* p, void*) {
+  auto* s = static_cast<sqlite3_stmt*>(p);
+  const char* sql = sqlite3_sql(s);
+  if (g_seen && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
+    g_seen->insert({sqlite3_db_handle(s), sql});
+  return 0;
+}
+
+int OnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
+  return SQLITE_OK;
+}
+
+using Entry = void (*)();
+
+struct StatementRecorder {
+  std::set<std::pair<sqlite3*, std::string>> seen;
+  StatementRecorder() {
+    g_seen = &seen;
+    sqlite3_auto_extension(reinterpret_cast<Entry>(OnOpen));
+  }
+  ~StatementRecorder() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(OnOpen));
+    g_seen = nullptr;
+  }
+};
+
+// The plan's lines, one per step.
+std::string PlanOf(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* q = nullptr;
+  std::string plan;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &q, nullptr) != SQLITE_OK)
+    return std::string("(no plan: ") + sqlite3_errmsg(db) + ")";
+  while (sqlite3_step(q) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 3))) + "\n";
+  sqlite3_finalize(q);
+  return plan;
+}
+
+// What is wrong with a plan, or "".
+std::string Fault(const std::string& plan) {
+  if (plan.find("no plan") != std::string::npos) return "not explained";
+  if (plan.find("TEMP B-TREE") != std::string::npos) return "sorts into a temporary tree";
+  if (plan.find("MULTI-INDEX OR") != std::string::npos) return "unites several index searches";
+  size_t at = 0;
+  while ((at = plan.find("SCAN records", at)) != std::string::npos) {
+    size_t end = plan.find('\n', at);
+    if (plan.substr(at, end - at).find("USING") == std::string::npos) return "scans the whole table";
+    at = end;
+  }
+  return "";
+}
+
+enum : WORD { kId = 1, kCity, kPop, kLand };
+
+class QueryPlans : public ZqeDir {};
+
+TEST_F(QueryPlans, EveryCursorReadIsIndexDriven) {
+  StatementRecorder rec;
+  ASSERT_EQ(Create("CITIES",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
+                    Fld("Land", ZQE_FLD_ALPHA, 0, 3)},
+                   {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true), Idx("ByLandPop", {kLand, kPop})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  struct { LONG id; const char* city; LONG pop; const char* land; } rows[] = {
+      {1, "berlin", 3600, "DE"}, {2, "Bonn", 330, "DE"}, {3, "Basel", 170, "CH"}, {4, "BERN", 140, "CH"},
+      {5, "Brno", 380, "CZ"},    {6, "Bremen", 560, "DE"}, {7, "Aachen", 250, "DE"}, {8, "Zug", 30, "CH"}};
+  Rec r(c);
+  for (auto& row : rows) {
+    r.Clear();
+    r.Put<LONG>(kId, row.id);
+    r.PutText(kCity, row.city);
+    r.Put<LONG>(kPop, row.pop);
+    r.PutText(kLand, row.land);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+
+  // Walks both ways and seeks (whole key, a missing key, the first field of a composite
+  // key, a partial text key), on each index, with and without a range.
+  for (const char* index : {"", "ByCity", "ByLandPop"}) {
+    ASSERT_EQ(ZqeSwitchToIndex(c, index, nullptr, 0, 0), ZQE_OK) << index;
+    for (int ranged = 0; ranged < 2; ranged++) {
+      ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+      while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+      }
+      ASSERT_EQ(ZqeSetToEnd(c), ZQE_OK);
+      while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+      }
+      Rec key(c);
+      key.Put<LONG>(kId, 4);
+      key.PutText(kCity, "BERN");
+      key.Put<LONG>(kPop, 140);
+      key.PutText(kLand, "CH");
+      EXPECT_EQ(ZqeGetRecordForKey(c, 0, 0, 0, key.data(), r.data()), ZQE_OK) << index;
+      ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK) << index;
+      ASSERT_EQ(ZqeGetPriorRecord(c, 0, r.data(), nullptr), ZQE_OK) << index;
+      ASSERT_EQ(ZqeGetPriorRecord(c, 0, r.data(), nullptr), ZQE_OK) << index;
+      EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_OK) << index;
+      key.PutText(kCity, "Bo");
+      EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 2, key.data(), r.data()), ZQE_OK) << index;
+      key.Put<LONG>(kId, 0);
+      key.PutText(kCity, "Bz");
+      key.PutText(kLand, "CY");
+      // Not found; the walk goes on from the crack (to the end, with a range).
+      EXPECT_EQ(ZqeGetRecordForKey(c, 0, 0, 0, key.data(), r.data()), ZQE_NOTFOUND) << index;
+      ZqeGetNextRecord(c, 0, r.data(), nullptr);
+      ZqeGetPriorRecord(c, 0, r.data(), nullptr);
+      if (!ranged) {
+        Rec low(c), high(c);
+        low.Put<LONG>(kId, 2);
+        low.PutText(kCity, "B");
+        low.PutText(kLand, "CH");
+        low.Put<LONG>(kPop, 20);
+        high.Put<LONG>(kId, 7);
+        high.PutText(kCity, "Bz");
+        high.PutText(kLand, "DE");
+        high.Put<LONG>(kPop, 400);
+        ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, low.data(), 1, 0, 0, high.data(), 1), ZQE_OK) << index;
+      }
+    }
+    ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 0, 0, nullptr, 0), ZQE_OK);
+  }
+
+  ASSERT_GE(rec.seen.size(), 20u) << "the statements were not seen";
+  for (auto& [conn, sql] : rec.seen) {
+    std::string plan = PlanOf(conn, sql);
+    std::string fault = Fault(plan);
+    EXPECT_EQ(fault, "") << sql << "\n" << plan;
+  }
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace
