@@ -16,7 +16,10 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
 
 start=$(date +%s)
-cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# The benchmark programs are built with the tests (not run), so a change that breaks one fails
+# here; they share the test build's libraries. Their figures come from a Release build of
+# their own.
+cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DVR_BENCH=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
 
@@ -25,11 +28,3 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The fuzz targets: a regression pass over every corpus.
 bash tools/fuzz.sh
-
-# The benchmarks are built (not run) in a Release build of their own, so a change that breaks
-# one fails here. Only the benchmark programs and what they link are built; the tests stay on
-# in that build because the database-objects benchmark runs its script on the test desktop.
-start=$(date +%s)
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BENCH=ON -DVR_TESTS=ON >/dev/null
-cmake --build build-bench -j "$jobs" --target benchmarks
-echo "benchmark build: $(( $(date +%s) - start )) s"
