@@ -170,16 +170,18 @@ TEST_F(TableFiles, PasswordRowsAndTheirWorkPerOpenAreBounded) {
   ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
   ASSERT_EQ(ZqeAddPassword("Master1"), ZQE_OK);
   EXPECT_EQ(OpenAndRead("PRIV"), ZQE_EOF);
-  // Four more rows at the highest count: with the master's, more work than an open may do.
+  // Five more rows at the highest count: more work than an open may do.
   Sql("PRIV.DB",
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
-      "INSERT INTO zqe_security SELECT 1000 + i, salt, hash, 1048576, tablerights, famrights, fieldrights "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+      "INSERT INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, fieldrights) "
+      "SELECT 1000 + i, salt, hash, 1048576, tablerights, famrights, fieldrights "
       "FROM zqe_security, n WHERE num = 0");
   EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTATABLE);
   // Cheap rows, but more of them than a table holds.
   Sql("PRIV.DB",
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) "
-      "INSERT OR REPLACE INTO zqe_security SELECT 1000 + i, x'00', x'00', 1, 0, 0, NULL FROM n");
+      "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, fieldrights) "
+      "SELECT 1000 + i, x'00', x'00', 1, 0, 0, NULL FROM n");
   EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTATABLE);
   // Back to the master's row alone, the table opens again.
   Sql("PRIV.DB", "DELETE FROM zqe_security WHERE num > 0");
