@@ -1,6 +1,12 @@
 # Helpers that give every deliverable the same shape: shared objects and programs in the
 # program folder with RPATH $ORIGIN, tests as GoogleTest executables under CTest.
 
+# A library exports what its export macros mark (SRVAPI, ZQEAPI, WINBASEAPI, KXAPI, ...); its
+# other symbols are hidden, so the marked declarations are its export list. The libraries named
+# here do not mark their exports yet and export every symbol.
+set(VR_UNMARKED_LIBRARIES winkernel wingdi winuser coresvc kelrun vrmfc txtlist dsgnsvc mfcsvc tlvctl90 tlvutl110
+    tlvui90 tlvgw90 uidriver vrtestdesk)
+
 # vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...]
 #            [PRIVATE_LIBS ...])
 # LIBS are the libraries that the library's public headers need (its users get them too);
@@ -16,6 +22,10 @@ function(vr_library target)
   endif()
   if(A_PRIVATE_LIBS)
     target_link_libraries(${target} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
+  if(NOT target IN_LIST VR_UNMARKED_LIBRARIES)
+    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
   endif()
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()

@@ -41,7 +41,7 @@ inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
 
 // The interpreter stack (area 0): one block, always mapped.
 extern std::uint8_t kelStackMemory[kStackBytes] KX_LOCAL;
-std::uint8_t* kelStackBase();
+KXTESTAPI std::uint8_t* kelStackBase();
 // The memory of a cell range; raises the internal error when it is outside every area.
 KX_LOCAL void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
 KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);

@@ -16,12 +16,11 @@
 #include <string>
 
 #include "coresvc/errstack.h"
+#include "kelexec/kxapi.h"
 #include "kelrun/RTL/datum.h"
 
 struct APInfo;
 struct kelEnvironment;
-
-#define KXAPI __attribute__((visibility("default")))
 
 namespace kelexec {
 

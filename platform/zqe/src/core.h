@@ -201,7 +201,7 @@ State& S();
 std::string Quote(const std::string& id);
 ZqeResult MapSqlite(int rc);
 bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
-bool FileExists(const std::string& p);
+ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);
 Session* CurrentSessionRec();
