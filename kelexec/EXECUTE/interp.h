@@ -45,7 +45,7 @@ KXTESTAPI std::uint8_t* kelStackBase();
 // The memory of a cell range; raises the internal error when it is outside every area.
 KX_LOCAL void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
 KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);
-std::uint32_t kelValueSizeOf(int classId);
+KXTESTAPI std::uint32_t kelValueSizeOf(int classId);
 
 inline std::uint32_t stackAddress(std::uint32_t offset) { return kAddressBase | offset; }
 inline std::uint32_t rd32(const void* p) {

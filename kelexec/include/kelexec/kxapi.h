@@ -1,5 +1,5 @@
 // The export macros of the executor: KXAPI marks its export list; KXTESTAPI marks internal
-// declarations that its own tests call (exported for them, not for users).
+// declarations that its own tests and fuzz targets call (exported for them, not for users).
 #pragma once
 
 #define KXAPI __attribute__((visibility("default")))
