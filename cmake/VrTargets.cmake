@@ -1,15 +1,33 @@
 # Helpers that give every deliverable the same shape: shared objects and programs in the
 # program folder with RPATH $ORIGIN, tests as GoogleTest executables under CTest.
 
-# vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...])
+# A library exports what its export macros mark (SRVAPI, ZQEAPI, WINBASEAPI, KXAPI, ...); its
+# other symbols are hidden, so the marked declarations are its export list. The libraries named
+# here do not mark their exports yet and export every symbol.
+set(VR_UNMARKED_LIBRARIES winkernel wingdi winuser coresvc kelrun vrmfc txtlist dsgnsvc mfcsvc tlvctl90 tlvutl110
+    tlvui90 tlvgw90 uidriver vrtestdesk)
+
+# vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...]
+#            [PRIVATE_LIBS ...])
+# LIBS are the libraries that the library's public headers need (its users get them too);
+# PRIVATE_LIBS those that only its sources use.
 function(vr_library target)
-  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
   if(A_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
   if(A_LIBS)
     target_link_libraries(${target} PUBLIC ${A_LIBS})
+  endif()
+  if(A_PRIVATE_LIBS)
+    target_link_libraries(${target} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
+  # The fuzz build keeps every symbol visible: its targets read through the libraries' own
+  # routines, not only through their exports.
+  if(NOT target IN_LIST VR_UNMARKED_LIBRARIES AND NOT VR_FUZZ)
+    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
   endif()
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()

@@ -245,7 +245,7 @@ struct RoutineState {
   std::int32_t defaultFlag = 0;
 };
 
-struct Compiler {
+struct KCTESTAPI Compiler {
   explicit Compiler(kelexec::kelDLLComp* writer);
   ~Compiler();
 
@@ -505,7 +505,7 @@ struct Compiler {
 
 std::vector<std::uint8_t> shapeImage(const TypeRef& t);
 int upperByte(int c);
-std::string upperOf(const char* s, size_t n);
+KCTESTAPI std::string upperOf(const char* s, size_t n);
 // A real in the 10-byte extended format of constant images.
 void putExtendedValue(long double d, std::uint8_t out[10]);
 

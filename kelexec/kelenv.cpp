@@ -6,7 +6,7 @@
 
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
-#include "maker/mfcsvc.h"
+#include "maker/menuflags.h"
 
 kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
 

@@ -25,7 +25,7 @@ struct kelMenuNode {
 // The menu callback of kelCallMenu: (environment, two words) to an answer.
 typedef LRESULT (*kelMenuCallback)(kelEnvironment* env, WPARAM a, LPARAM b);
 
-struct kelEnvironment {
+struct KXTESTAPI kelEnvironment {
   kelEnvironment(std::uint32_t document);
   virtual ~kelEnvironment();
   kelEnvironment(const kelEnvironment&) = delete;

@@ -1,4 +1,5 @@
-// Run-time start and stop (counted), per-form start and end of scripting, the Ctrl+Break watcher.
+// Run-time start and stop (counted), per-form start and end of scripting, the Ctrl+Break watcher,
+// and the library's entry, which hands the class library the interpreter's error stack.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include "coresvc/appinfo.h"
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
+#include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/object.h"
 
 namespace kelexec {
@@ -139,3 +141,21 @@ void clearControlBreakHit() { gBreakFlag.store(0, std::memory_order_relaxed); }
 void kelSetControlBreakHit() { gBreakFlag.store(1, std::memory_order_relaxed); }
 
 }  // namespace kelexec
+
+namespace {
+
+// The database objects of the class library report on the interpreter's error stack; the class
+// library lies below the interpreter, so the interpreter registers the stack when it loads.
+const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
+                                            kelexec::kelTFFailOrTrap, kelexec::kelRunSession};
+
+}  // namespace
+
+// The library's entry; internal so that every library keeps its own. It always succeeds.
+static BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) kelSetInterpreterHooks(&kInterpreterHooks);
+  if (reason == DLL_PROCESS_DETACH) kelSetInterpreterHooks(nullptr);
+  return TRUE;
+}
+
+VR_DLL_ENTRY(DllMain)

@@ -2,7 +2,7 @@
 """Lists, per library and program of a configured build, the headers it includes from other
 libraries, and flags every one that is not a public header of a library it links.
 
-    tools/include-boundaries.py [BUILD_DIR]      (default: build)
+    tools/include-boundaries.py [-q] [BUILD_DIR]      (default: build; -q: only what is refused)
 
 A header is public when it lies in a library's public include folder (an `include` folder in the
 library's own folder, or the folder of a header-only library that the target links). A header of
@@ -10,6 +10,13 @@ another library's own folder is private to it; a library's tests (the sources of
 see its private headers. Headers that belong to no library (the system's, generated files) are not
 listed. The answer is 1 when a private header or a header of a library that is not linked is
 included, or when a target has the work tree's root among its include folders.
+
+It also checks the floors (docs/design.md, "Layers"): a library links only libraries of its own
+floor or of floors below it; the one way up is a table of function pointers that the higher
+library registers when it starts. A library's floor is that of the folder it is defined in
+(FLOORS); a library in a folder of no floor is refused, so a new library is given its floor here.
+Test code (libraries whose sources all lie in `tests` folders, test support, fuzz targets,
+benchmarks) and programs are not placed on floors; no library of a floor links test code.
 
 The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
 
@@ -20,6 +27,78 @@ import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
+
+# The floors, lowest first, with the folders (relative to the work tree) whose libraries stand
+# on each. Folders of libraries not built yet are listed where they will stand.
+FLOORS = [
+    ("platform", ["platform/win32", "platform/resformat", "platform/mfc", "platform/maker", "resources",
+                  "tools"]),
+    ("engine", ["platform/zqe"]),
+    ("coresvc", ["coresvc"]),
+    ("kelrun", ["kelrun"]),
+    ("kelexec", ["kelexec"]),
+    ("kelcomp", ["kelcomp"]),
+    ("forms", ["featlog", "objsvc", "layoutrt", "tablegrid", "graphkit", "xferlink"]),
+    ("desktop", ["deskrun", "modules", "editcore", "printhost", "adapters"]),
+]
+# Folders of test code: their libraries stand on no floor.
+TEST_FOLDERS = ["testsupport", "fuzz", "bench"]
+LIBRARY_KINDS = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY"}
+
+
+def floor_of(folder):
+    """(index, name) of the floor of a folder relative to the work tree, or None."""
+    best = None
+    for index, (name, folders) in enumerate(FLOORS):
+        for f in folders:
+            if folder == f or folder.startswith(f + "/"):
+                if best is None or len(f) > best[2]:
+                    best = (index, name, len(f))
+    return best[:2] if best else None
+
+
+def is_test_code(root, target):
+    """Whether a target is test code: in a test folder, or with every source in a tests folder."""
+    folder = target["paths"]["source"]
+    if any(folder == f or folder.startswith(f + "/") for f in TEST_FOLDERS):
+        return True
+    sources = [s["path"] for s in target.get("sources", []) if not s.get("isGenerated")]
+    sources = [os.path.relpath(s, root) if os.path.isabs(s) else s for s in sources]
+    return bool(sources) and all("tests" in s.split("/")[:-1] for s in sources)
+
+
+def check_floors(root, targets):
+    """Prints the libraries that link above their floor; answers whether any does."""
+    by_id = {t["id"]: t for t in targets.values()}
+    failed = False
+    for name in sorted(targets):
+        t = targets[name]
+        if t["type"] not in LIBRARY_KINDS or is_test_code(root, t):
+            continue
+        own = floor_of(t["paths"]["source"])
+        if own is None:
+            print(f"{name}:\n  !! its folder {t['paths']['source']} stands on no floor")
+            failed = True
+            continue
+        wrong = []
+        for dep in t.get("dependencies", []):
+            d = by_id.get(dep["id"])
+            if d is None or d["type"] not in LIBRARY_KINDS:
+                continue
+            if is_test_code(root, d):
+                wrong.append(f"links the test code {d['name']}")
+                continue
+            floor = floor_of(d["paths"]["source"])
+            if floor is None:
+                wrong.append(f"links {d['name']}, whose folder stands on no floor")
+            elif floor[0] > own[0]:
+                wrong.append(f"links {d['name']} of the floor {floor[1]}, above its floor {own[1]}")
+        if wrong:
+            print(f"{name}:")
+            for w in sorted(wrong):
+                print(f"  !! {w}")
+            failed = True
+    return failed
 
 
 def codemodel(build):
@@ -41,11 +120,18 @@ def codemodel(build):
     for t in config["targets"]:
         with open(os.path.join(reply, t["jsonFile"])) as f:
             targets[t["name"]] = json.load(f)
+    # The folder each target is defined in, relative to the work tree.
+    dirs = config["directories"]
+    for t in config["targets"]:
+        targets[t["name"]]["paths"] = {"source": dirs[t["directoryIndex"]]["source"]}
     return source_root, targets
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    args = sys.argv[1:]
+    quiet = "-q" in args
+    args = [a for a in args if a != "-q"]
+    build = os.path.abspath(args[0] if args else "build")
     root, targets = codemodel(build)
     kinds = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE", "OBJECT_LIBRARY"}
     info = {}
@@ -156,6 +242,8 @@ def main():
                     continue
                 ok = public and bool(libs & linked(name))
                 found.setdefault(os.path.relpath(path, root), (sorted(libs), public, ok))
+        if quiet:
+            found = {h: f for h, f in found.items() if not f[2]}
         if not found:
             continue
         print(f"{name}:")
@@ -169,6 +257,7 @@ def main():
                              for d in info.get(l, {"dirs": ()})["dirs"])] or libs
             print(f"  {mark} {header}  ({kind} of {', '.join(shown)})")
             failed |= not ok
+    failed |= check_floors(root, targets)
     return 1 if failed else 0
 
 

@@ -22,6 +22,8 @@ start=$(date +%s)
 cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DVR_BENCH=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
+# Include boundaries and floors: no private header of another library, no link up a floor.
+python3 tools/include-boundaries.py -q build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

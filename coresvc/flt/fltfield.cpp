@@ -11,8 +11,6 @@
 #include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
 
-#pragma weak FMfieldName
-
 using namespace coresvc::flt;
 
 namespace {
@@ -38,14 +36,8 @@ bool NewName(FLRestructureRecord* record, const char* name, std::string* out) {
     int n = link->callbacks->fieldNumber(link, 0, native.c_str(), oldNo, d.type, d.subType);
     if (n <= 0) return false;
     char fresh[64] = {};
-    if (FMfieldName) {
-      if (FMfieldName(link, WORD(n), fresh) != 0) return false;
-      *out = fresh;
-      return true;
-    }
-    if (!link->fieldDescs || n > link->cursorProps.fields) return false;
-    std::memcpy(fresh, link->fieldDescs[n - 1].name, 32);
-    *out = ToAnsi(link->languageDriver, fresh);
+    if (FMfieldName(link, WORD(n), fresh) != 0) return false;
+    *out = fresh;
     return true;
   }
   return false;

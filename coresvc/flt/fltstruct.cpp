@@ -13,13 +13,6 @@
 #include "coresvc/tablelink.h"
 #include "zqe/binding.h"
 
-// The table links' operations are taken when present.
-#pragma weak FMswitchIndex
-#pragma weak FMfieldName
-#pragma weak FMcreateClonedCursor
-#pragma weak FMmoveBOF
-#pragma weak TLfreeTableLink
-
 namespace coresvc::flt {
 
 FilterCalls& Calls() {
@@ -84,7 +77,7 @@ bool HasKeyFields(const ZqeIndexDesc* d) { return d && d->keyFieldCount > 0; }
 
 std::string FieldNameOf(TableLink* link, WORD n) {
   char name[64] = {};
-  if (FMfieldName && FMfieldName(link, n, name) == 0) return name;
+  if (FMfieldName(link, n, name) == 0) return name;
   if (link->fieldDescs && n >= 1 && n <= link->cursorProps.fields) {
     char own[33];
     std::memcpy(own, link->fieldDescs[n - 1].name, 32);
@@ -233,7 +226,7 @@ WORD Reconcile(TableLink* link, FilterStruct* fs) {
     k.range = nullptr;
     k.length = 0;
   }
-  if (!error && changed) error = FMswitchIndex ? WORD(FMswitchIndex(link, 1)) : WORD(ZQE_NOTBUILT);
+  if (!error && changed) error = WORD(FMswitchIndex(link, 1));
   fastfree(fs->scratch);
   fs->scratch = nullptr;
   if (k.kept) {
@@ -458,13 +451,13 @@ SRVAPI WORD FLapplyFilterStruct(TableLink* link, FormMgr* owner, int defer, Filt
           SetLinkPartial(link, fs->partial);
         }
       }
-    } else if (owner && link->callbacks && link->callbacks->resynchDataModel && FMcreateClonedCursor) {
+    } else if (owner && link->callbacks && link->callbacks->resynchDataModel) {
       auto resynch = [&]() -> WORD {
         TableLink* clone = FMcreateClonedCursor(link, 0x508);
         if (!clone) return SRVERR_OUT_OF_MEMORY;
-        if (FMmoveBOF) FMmoveBOF(clone);
+        FMmoveBOF(clone);
         WORD r = WORD(link->callbacks->resynchDataModel(owner, link, clone, 23));
-        if (TLfreeTableLink) TLfreeTableLink(clone);
+        TLfreeTableLink(clone);
         return r == ZQE_EOF ? WORD(0) : r;
       };
       error = resynch();
@@ -485,7 +478,7 @@ SRVAPI WORD FLapplyFilterStruct(TableLink* link, FormMgr* owner, int defer, Filt
     fs->flags &= ~DWORD(FLT_APPLYING);
     if (!sameIndex) {
       link->indexDesc = savedIndex;
-      if (!defer && FMswitchIndex) FMswitchIndex(link, 1);
+      if (!defer) FMswitchIndex(link, 1);
     }
     if (app) LogErrorStack(app, error, 1);
     return error;

@@ -12,11 +12,6 @@
 #include "coresvc/tablelink.h"
 #include "tblengine.h"
 
-// The table links' operations are taken when present (the open and the kind of a table).
-#pragma weak FMopenTable
-#pragma weak FMcloseTable
-#pragma weak FMisXbase
-
 namespace {
 
 enum : UINT {
@@ -29,8 +24,7 @@ enum : UINT {
 
 bool IsXbase(TableLink* link) {
   if (!link) return false;
-  if (FMisXbase) return FMisXbase(link) != 0;
-  return lstrcmpiA(link->tableType, "DBASE") == 0;
+  return FMisXbase(link) != 0;
 }
 
 bool AllZero(const ZqeIndexDesc* d) {
@@ -173,13 +167,12 @@ SRVAPI WORD MTDbuildIndexList(TableLink* link, IndexList** out) {
   if (!link || !out) return SRVERR_INTERNAL_ERROR;
   bool opened = false;
   if (!link->cursor) {
-    if (!FMopenTable) return ZQE_NOTBUILT;
     int r = FMopenTable(link, 0);
     if (r) return WORD(r);
     opened = true;
   }
   auto close = [&]() {
-    if (opened && FMcloseTable) FMcloseTable(link);
+    if (opened) FMcloseTable(link);
   };
   bool xbase = IsXbase(link);
   bool noIndexEntry = xbase || ((link->linkState & TLL_PURE_SERVER) && link->indexDesc.indexId == 0 &&

@@ -9,10 +9,6 @@
 #include "tblengine.h"
 #include "tblintern.h"
 
-// The filters may not be linked in every build of the library yet.
-extern "C" int FLfreeFilterStruct(FilterStruct* filter) __attribute__((weak));
-extern "C" FilterStruct* FLgetFilterStruct(TableLink* link, int n) __attribute__((weak));
-
 using coresvc::tbl::Calls;
 
 namespace coresvc::tbl {
@@ -98,7 +94,7 @@ void FreeOwned(TableLink* link) {
   link->firstBookmark = link->lastBookmark = nullptr;
   if (link->callbacks) fastfree(link->callbacks);
   link->callbacks = nullptr;
-  if (link->filter && FLfreeFilterStruct) FLfreeFilterStruct(link->filter);
+  if (link->filter) FLfreeFilterStruct(link->filter);
   link->filter = nullptr;
 }
 
@@ -243,7 +239,7 @@ bool DuplicateOwned(TableLink* c, const TableLink* src) {
     c->rangeValuesSize = src->rangeValuesSize;
   }
   if (src->linkExpression && !(c->linkExpression = DupText(src->linkExpression))) return false;
-  if (src->filter && FLgetFilterStruct) {
+  if (src->filter) {
     // The filter code copies the source's structure for the clone.
     if (!(c->filter = FLgetFilterStruct(const_cast<TableLink*>(src), -1))) return false;
   }

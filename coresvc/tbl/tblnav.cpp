@@ -9,9 +9,6 @@
 #include "tblengine.h"
 #include "tblintern.h"
 
-extern "C" int FLfreeFilterStruct(FilterStruct* filter) __attribute__((weak));
-extern "C" FilterStruct* FLgetFilterStruct(TableLink* link, int n) __attribute__((weak));
-
 using namespace coresvc::tbl;
 
 namespace {
@@ -790,12 +787,12 @@ SRVAPI int FMinheritFilter(TableLink* link, TableLink* from, LONG index, LONG ra
   }
   if (link->filter != from->filter) {
     bool borrowed = link->openState & TLS_BORROWED;
-    if (!borrowed && link->filter && FLfreeFilterStruct) FLfreeFilterStruct(link->filter);
+    if (!borrowed && link->filter) FLfreeFilterStruct(link->filter);
     link->filter = nullptr;
     if (from->filter) {
       if (borrowed)
         link->filter = from->filter;
-      else if (FLgetFilterStruct)
+      else
         link->filter = FLgetFilterStruct(from, -1);
     }
   }

@@ -18,8 +18,6 @@
 #include "tblengine.h"
 #include "tblintern.h"
 
-extern "C" int FLswitchFilterStruct(TableLink* link, FilterStruct* filter) __attribute__((weak));
-
 using namespace coresvc::tbl;
 using coresvc::db::CopyText;
 using coresvc::db::SameText;
@@ -371,7 +369,7 @@ restart:
       }
     }
     // Step 9: data access.
-    if (link->cursor && link->filter && (flags & TLOPEN_DATA) && FLswitchFilterStruct) {
+    if (link->cursor && link->filter && (flags & TLOPEN_DATA)) {
       r = FLswitchFilterStruct(link, link->filter);
       if (r) goto done;
     }
@@ -654,7 +652,7 @@ SRVAPI int TLopenDataAccess(FormMgr* owner, TableLink* link) {
           link->openState |= TLS_REFRESH;
         }
       }
-      if (link->filter && FLswitchFilterStruct) FLswitchFilterStruct(link, link->filter);
+      if (link->filter) FLswitchFilterStruct(link, link->filter);
       if (!viewOnly && !(link->linkOptions & TLO_NO_COEDIT)) FMregisterRefresh(link, 1);
     }
     if (!viewOnly && !(link->recordState & TLR_CURRENT)) {

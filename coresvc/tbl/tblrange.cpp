@@ -41,8 +41,6 @@ SRVAPI int FMisXbase(TableLink* link) { return FMisDbase(link); }
 
 SRVAPI int FMisVandrel(TableLink* link) { return KindIs(link, "VANDREL", "DB") ? 1 : 0; }
 
-extern "C" int FLswitchFilterStruct(TableLink* link, FilterStruct* filter) __attribute__((weak));
-
 namespace {
 
 // Puts one text into field n of a record buffer through the document's field putter.
@@ -215,7 +213,7 @@ SRVAPI int FMswitchIndex(TableLink* link, LONG keepRecord) {
   if (r == 0) r = FMgetIndexInfo(link);
   if (r == 0) {
     r = FMsetRangeCursor(link);
-    if ((r == 0 || r == 10756) && link->filter && FLswitchFilterStruct) {
+    if ((r == 0 || r == 10756) && link->filter) {
       int f = FLswitchFilterStruct(link, link->filter);
       if (f) r = f;
     }

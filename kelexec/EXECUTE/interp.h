@@ -46,13 +46,13 @@ extern std::uint8_t kelStackMemory[kStackBytes] KX_LOCAL;
 // the address of a value, an argument or a temporary (or that a native caller passed), 0 for a
 // number. Only cells become pointers for native routines.
 extern std::uint8_t kelStackTags[kStackBytes / 4] KX_LOCAL;
-std::uint8_t* kelStackBase();
+KXTESTAPI std::uint8_t* kelStackBase();
 // The memory of a cell range; raises the internal error when it is outside every area.
 KX_LOCAL void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes);
 // The same for memory that is written: the range lies in a writable area.
 KX_LOCAL void* kelWritableCellOrFail(std::uint32_t address, std::uint32_t bytes);
 KX_LOCAL const kelExternalEntry* kelExternalAt(std::uint32_t index);
-std::uint32_t kelValueSizeOf(int classId);
+KXTESTAPI std::uint32_t kelValueSizeOf(int classId);
 
 inline std::uint32_t stackAddress(std::uint32_t offset) { return kAddressBase | offset; }
 // Operands, stack words and cells are little-endian.

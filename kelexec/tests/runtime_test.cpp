@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "kx_support.h"
-#include "maker/mfcsvc.h"
+#include "maker/menuflags.h"
 #include <filesystem>
 
 #include "vrplat/hostpath.h"

@@ -13,17 +13,7 @@
 #include "coresvc/pathutil.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
-
-// The interpreter's error stack and run environment. kelrun sits below the interpreter, so it
-// reaches them by weak reference: in a process without the interpreter they are null and the
-// value layer's own list takes the entries.
-namespace kelexec {
-__attribute__((weak)) void kelTFXWarning(int category, int code, ...);
-__attribute__((weak)) void kelTFXError(int category, int code, ...);
-__attribute__((weak)) void kelTFClearStack();
-__attribute__((weak)) void kelTFFailOrTrap();
-__attribute__((weak)) void* kelRunSession();
-}  // namespace kelexec
+#include "kelrun/DB/interpreter.h"
 
 namespace keldb {
 namespace {
@@ -34,7 +24,10 @@ alignas(8) const char kNone[16] = {};
 bool gErrorLogged = false;  // an error-severity entry since the method began
 int gLastError = 0;
 
-bool haveStack() { return kelexec::kelTFXWarning && kelexec::kelTFXError && kelexec::kelTFFailOrTrap; }
+// The interpreter's error stack and run environment, once the interpreter has registered them.
+const kelInterpreterHooks* gInterpreter = nullptr;
+
+bool haveStack() { return gInterpreter != nullptr; }
 
 void fallbackLog(int cls, int code, const char* text, std::int32_t number) {
   kelScriptError e{cls ? cls : kMsgClass, code};
@@ -47,17 +40,19 @@ bool same(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0
 
 }  // namespace
 
+const kelInterpreterHooks* kelInterpreter() { return gInterpreter; }
+
 // ---- The bracket -------------------------------------------------------------------------------
 
 void kelMethodEnter() {
   gErrorLogged = false;
   gLastError = 0;
-  if (kelexec::kelTFClearStack) kelexec::kelTFClearStack();
+  if (gInterpreter) gInterpreter->clearStack();
   kelClearErrorStack();
 }
 
 void kelMethodLeave() {
-  if (haveStack()) kelexec::kelTFFailOrTrap();
+  if (haveStack()) gInterpreter->failOrTrap();
   // Without a running script nothing unwinds the method on the stack's behalf; an error still
   // ends it.
   if (gErrorLogged) {
@@ -70,7 +65,7 @@ void kelMethodLeave() {
 void kelWarnCode(int cls, int code, const char* text) {
   if (!code) return;
   if (haveStack())
-    kelexec::kelTFXWarning(cls, code, text ? text : kNone, kNone, kNone);
+    gInterpreter->warning(cls, code, text ? text : kNone, kNone, kNone);
   else
     fallbackLog(cls, code, text, 0);
 }
@@ -78,14 +73,14 @@ void kelWarnCode(int cls, int code, const char* text) {
 void kelWarnCode2(int cls, int code, const char* first, const char* second) {
   if (!code) return;
   if (haveStack())
-    kelexec::kelTFXWarning(cls, code, first ? first : kNone, second ? second : kNone, kNone);
+    gInterpreter->warning(cls, code, first ? first : kNone, second ? second : kNone, kNone);
   else
     fallbackLog(cls, code, first, 0);
 }
 
 void kelWarnConversion(kelDatum* value, int toClass) {
   if (haveStack()) {
-    kelexec::kelTFXWarning(kMsgClass, kCannotConvert, value, toClass, kNone);
+    gInterpreter->warning(kMsgClass, kCannotConvert, value, toClass, kNone);
   } else {
     kelScriptError e{kMsgClass, kCannotConvert};
     e.classA = value ? value->classId : 0;
@@ -97,7 +92,7 @@ void kelWarnConversion(kelDatum* value, int toClass) {
 void kelWarnCodeNumber(int cls, int code, std::int32_t number) {
   if (!code) return;
   if (haveStack())
-    kelexec::kelTFXWarning(cls, code, &number, kNone, kNone);
+    gInterpreter->warning(cls, code, &number, kNone, kNone);
   else
     fallbackLog(cls, code, nullptr, number);
 }
@@ -105,7 +100,7 @@ void kelWarnCodeNumber(int cls, int code, std::int32_t number) {
 void kelWarnCodeTextNumber(int cls, int code, const char* text, std::int32_t number) {
   if (!code) return;
   if (haveStack())
-    kelexec::kelTFXWarning(cls, code, text ? text : kNone, &number, kNone);
+    gInterpreter->warning(cls, code, text ? text : kNone, &number, kNone);
   else
     fallbackLog(cls, code, text, number);
 }
@@ -113,7 +108,7 @@ void kelWarnCodeTextNumber(int cls, int code, const char* text, std::int32_t num
 void kelWarnCodeNumberText(int cls, int code, std::int32_t number, const char* text) {
   if (!code) return;
   if (haveStack())
-    kelexec::kelTFXWarning(cls, code, &number, text ? text : kNone, kNone);
+    gInterpreter->warning(cls, code, &number, text ? text : kNone, kNone);
   else
     fallbackLog(cls, code, text, number);
 }
@@ -123,7 +118,7 @@ void kelErrorCode(int cls, int code, const char* text) {
   gErrorLogged = true;
   gLastError = code;
   if (haveStack())
-    kelexec::kelTFXError(cls, code, text ? text : kNone, kNone, kNone);
+    gInterpreter->error(cls, code, text ? text : kNone, kNone, kNone);
   else
     fallbackLog(cls, code, text, 0);
 }
@@ -131,11 +126,11 @@ void kelErrorCode(int cls, int code, const char* text) {
 void kelRaiseCode(int cls, int code, const char* text, std::int32_t number) {
   if (haveStack()) {
     if (text)
-      kelexec::kelTFXError(cls, code, text, kNone, kNone);
+      gInterpreter->error(cls, code, text, kNone, kNone);
     else
-      kelexec::kelTFXError(cls, code, &number, kNone, kNone);
+      gInterpreter->error(cls, code, &number, kNone, kNone);
     gErrorLogged = false;
-    kelexec::kelTFFailOrTrap();
+    gInterpreter->failOrTrap();
   }
   kelScriptError e{cls ? cls : kMsgClass, code};
   e.text = text;
@@ -439,7 +434,7 @@ SessionObj* kelGetDefaultSession() {
   if (!a) return nullptr;
   if (!a->scriptDatabase[1]) {
     auto* s = new SessionObj;
-    VNMSession* vs = kelexec::kelRunSession ? static_cast<VNMSession*>(kelexec::kelRunSession()) : nullptr;
+    VNMSession* vs = gInterpreter ? static_cast<VNMSession*>(gInterpreter->runSession()) : nullptr;
     if (!vs) vs = AppGetDefaultSession();
     if (!vs) vs = a->session;
     s->session = vs;
@@ -487,3 +482,5 @@ extern "C" void kelFiniKelDatabase(HWND window) {
     a->scriptDatabase[1] = nullptr;
   }
 }
+
+void kelSetInterpreterHooks(const kelInterpreterHooks* hooks) { keldb::gInterpreter = hooks; }

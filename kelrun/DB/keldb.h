@@ -16,6 +16,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/routines.h"
 #include "zqe/zqe.h"
@@ -112,6 +113,8 @@ void kelWarnCode2(int cls, int code, const char* first, const char* second);
 // 34837: a value that does not convert to the class.
 void kelWarnConversion(kelDatum* value, int toClass);
 void kelErrorCode(int cls, int code, const char* text = nullptr);
+// The interpreter's error stack and session (kelSetInterpreterHooks), or null without one.
+const kelInterpreterHooks* kelInterpreter();
 [[noreturn]] void kelRaiseCode(int cls, int code, const char* text = nullptr, std::int32_t number = 0);
 void kelWarnResult(int result);
 void kelErrorResult(int result);

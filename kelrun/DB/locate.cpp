@@ -16,10 +16,6 @@
 #include "RTL/pattern.h"
 #include "kelrun/RTL/array.h"
 
-namespace kelexec {
-__attribute__((weak)) void kelTFXError(int category, int code, ...);
-}  // namespace kelexec
-
 namespace keldb {
 
 LocateValue::LocateValue() { kelInitAnyType(v()); }
@@ -806,8 +802,8 @@ bool locateClass(kelDatum* v) {
 // Error 35139 with the method and the argument's position; the bracket's leave then ends the
 // method.
 void errorWithPosition(const char* method, std::int32_t position) {
-  if (kelexec::kelTFXError)
-    kelexec::kelTFXError(kMsgClass, kIllegalArgument, method, &position, "");
+  if (const kelInterpreterHooks* interpreter = kelInterpreter())
+    interpreter->error(kMsgClass, kIllegalArgument, method, &position, "");
   else
     kelErrorCode(kMsgClass, kIllegalArgument, method);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #define KCAPI __attribute__((visibility("default")))
+// Internal declarations that the library's own tests call: exported for them, not for users.
+#define KCTESTAPI __attribute__((visibility("default")))
 
 namespace kelcomp {
 struct Compiler;

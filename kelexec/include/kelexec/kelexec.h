@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "kelexec/kxapi.h"
 #include "kelrun/RTL/datum.h"
 
 struct APInfo;
 struct kelEnvironment;
-
-#define KXAPI __attribute__((visibility("default")))
 
 namespace kelexec {
 

@@ -130,7 +130,7 @@ constexpr std::uint32_t kelImportShape(int words, int kind, bool callerPops) {
 
 // The name list: index 0 holds the seed "0", names are at most 255 characters, equal names share
 // one index. Name n lives in name table n / 16.
-class kelNameList {
+class KXAPI kelNameList {
  public:
   kelNameList();
   // Adds a name (cut to 255 characters); answers its index, the existing one for a duplicate.
@@ -165,10 +165,10 @@ struct kelModule {
 };
 
 // Appends the module stub to an empty code block (the compiler's first emission).
-void kelEmitModuleStub(std::vector<std::uint8_t>& code);
+KXAPI void kelEmitModuleStub(std::vector<std::uint8_t>& code);
 // Appends the 5-byte native entry of a method that starts at the end of the code (a relative call
 // to offset 3, the stub's jump).
-void kelEmitNativeEntry(std::vector<std::uint8_t>& code);
+KXAPI void kelEmitNativeEntry(std::vector<std::uint8_t>& code);
 
 // ---------------------------------------------------------------------------------------------
 // Module objects (the operations of the class tree, in slot order).
@@ -180,7 +180,7 @@ struct kelModuleBlock {
   explicit operator bool() const { return data != nullptr; }
 };
 
-class kelDLL {
+class KXAPI kelDLL {
  public:
   virtual ~kelDLL();
   kelDLL(const kelDLL&) = delete;
@@ -233,7 +233,7 @@ class kelDLL {
 // The writer. The compiler's calling order: NewKelDLLComp; setCompileStarted; addName and
 // addImport while compiling; at the end setCode, setSymbols, setDataSize (data size plus 10) and
 // setDatumList; then build() or writeFile().
-class kelDLLComp : public kelDLL {
+class KXAPI kelDLLComp : public kelDLL {
  public:
   kelDLLComp(bool complete, std::uint32_t firstName, std::uint16_t resourceId);
   int writeFile(const char* sourcePath, const char* targetPath) override;
@@ -283,7 +283,7 @@ class kelDLLComp : public kelDLL {
 };
 
 // A module read from a file.
-class kelDLLFile : public kelDLL {
+class KXAPI kelDLLFile : public kelDLL {
  public:
   explicit kelDLLFile(const char* path);
   ~kelDLLFile() override;
@@ -317,23 +317,23 @@ class kelDLLFile : public kelDLL {
 // Entry points.
 
 // Creates a writer; every caller passes (1, 0, 1). Answers 0 or 33025.
-int NewKelDLLComp(int complete, std::uint32_t firstName, std::uint16_t resourceId, kelDLLComp** out);
+KXAPI int NewKelDLLComp(int complete, std::uint32_t firstName, std::uint16_t resourceId, kelDLLComp** out);
 // Loads a module file; null on any error (the error is in *error when given).
-kelDLLFile* LoadPDllFile(const char* path, int* error = nullptr);
-void LoadPDllFileDone(kelDLL* module);
-void FreePDllFile(kelDLL* module);
-void dllMakeLongLived(kelDLL* module);
-void dllDestroyLongLivedDLL(kelDLL* module);
-int LoadPDllString(kelDLL* module, std::uint32_t index, char* buffer, int length);
+KXAPI kelDLLFile* LoadPDllFile(const char* path, int* error = nullptr);
+KXAPI void LoadPDllFileDone(kelDLL* module);
+KXAPI void FreePDllFile(kelDLL* module);
+KXAPI void dllMakeLongLived(kelDLL* module);
+KXAPI void dllDestroyLongLivedDLL(kelDLL* module);
+KXAPI int LoadPDllString(kelDLL* module, std::uint32_t index, char* buffer, int length);
 // The header of a module directory (in-memory form); false when it is too short or not signed.
-bool kelReadModuleHeader(kelModuleBlock directory, kelModuleHeader& header);
+KXAPI bool kelReadModuleHeader(kelModuleBlock directory, kelModuleHeader& header);
 // Checks a module's header for its document (whether the document has script methods, whether it
 // is a report): 34852 (report) or 35043 (form) for a delivered module of another version; else 0,
 // and the debug word goes to *debugWord when the header says it is valid (*debugWord unchanged
 // otherwise). A module without a readable header answers 33026.
-int dllLoadDebugInfo(kelDLL* module, bool hasScriptMethods, bool isReport, std::uint32_t* debugWord);
+KXAPI int dllLoadDebugInfo(kelDLL* module, bool hasScriptMethods, bool isReport, std::uint32_t* debugWord);
 // The symbol block of a library file, taken over by the caller: 0, 27570, 27576, 27572 or 27573.
-int kelLibrarySymbols(const char* path, std::vector<std::uint8_t>& symbols);
+KXAPI int kelLibrarySymbols(const char* path, std::vector<std::uint8_t>& symbols);
 
 // ---------------------------------------------------------------------------------------------
 // Binding a module for the executor.
@@ -352,7 +352,7 @@ struct kelBoundMethod {
 // What the executor runs: the code block and the data area mapped into the cell address space,
 // the method descriptors, the module initialiser and finaliser, the outside entries of the
 // imports. Unmaps and frees everything when it goes.
-struct kelBoundModule {
+struct KXAPI kelBoundModule {
   kelBoundModule() = default;
   kelBoundModule(const kelBoundModule&) = delete;
   kelBoundModule& operator=(const kelBoundModule&) = delete;
@@ -398,10 +398,10 @@ struct kelBindDocument {
 // answers 0 with needsCompile set. A module of another version binds nothing either when the
 // document has script methods (0 with needsCompile when the module says its source is present,
 // else 34852 or 35043), and binds normally when it has none. Answers 0 or an error code.
-int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver,
+KXAPI int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver,
                   std::unique_ptr<kelBoundModule>& out, const kelBindDocument& document = {});
 // The header of a module's directory; false when the module has none that reads.
-bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header);
+KXAPI bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header);
 
 // ---------------------------------------------------------------------------------------------
 // Replacing compiled files (atomic: a new file under a unique name in the target's folder,
@@ -413,9 +413,9 @@ struct kelReplaceState {
 // Writes the module to target through a unique file in the target's folder, embedding the
 // document file `documentPath`. With force off and a recorded stamp that differs from the
 // target's, 33888. Answers 0 or an error code; the new stamp is recorded on success.
-int kelReplaceCompiledFile(kelDLL* module, const char* documentPath, const char* targetPath, bool force,
+KXAPI int kelReplaceCompiledFile(kelDLL* module, const char* documentPath, const char* targetPath, bool force,
                            kelReplaceState& state);
 // The extension of compiled files by document kind: 2 "RTL", 3 "MTL", 4 "STL", 5 "LTL", else "FTL".
-const char* kelCompiledExtension(int documentKind);
+KXAPI const char* kelCompiledExtension(int documentKind);
 
 }  // namespace kelexec

@@ -6,9 +6,9 @@ namespace vrx11 {
 
 // The virtual key of an X key: `plain` and `shifted` are its symbols without and with
 // Shift; keypad keys give digits when Num Lock is on. 0 for keys without one.
-UINT VirtualKeyOf(unsigned long plain, unsigned long shifted, bool numLock);
+VRPLATAPI UINT VirtualKeyOf(unsigned long plain, unsigned long shifted, bool numLock);
 
 // The Windows-1252 character of an X key symbol, or -1 when the code page has none.
-int AnsiCharOf(unsigned long symbol);
+VRPLATAPI int AnsiCharOf(unsigned long symbol);
 
 }  // namespace vrx11

@@ -12,19 +12,19 @@ namespace zqe {
 // (a DOS path), or $VANDREL_HOME/zqe.cfg when none is named. A missing file gives the
 // built-in default tree; a damaged one gives ZQE_NOCONFIGFILE and keeps the defaults.
 // Until this is called the default file is read on first use.
-ZqeResult StartConfiguration(const char* configFile);
+ZQETESTAPI ZqeResult StartConfiguration(const char* configFile);
 // Called when the engine stops: forgets the active tree, opened files and session aliases.
-void StopConfiguration();
+ZQETESTAPI void StopConfiguration();
 // Called when a session closes: drops its project aliases and its format settings.
-void DropSessionState(hZqeSes session);
+ZQETESTAPI void DropSessionState(hZqeSes session);
 
 // The host path of the configuration file in use.
-std::string ConfigFilePath();
+ZQETESTAPI std::string ConfigFilePath();
 // A value of the active configuration ("SYSTEM\INIT", "LANGDRIVER"); empty when missing.
-std::string ConfigValue(const char* path, const char* name);
+ZQETESTAPI std::string ConfigValue(const char* path, const char* name);
 // The system language driver (SYSTEM\INIT LANGDRIVER) and the native tables' driver
 // (DRIVERS\VANDREL\INIT LANGDRIVER), with the ANSI driver when not configured.
-std::string SystemLangDriverName();
+ZQETESTAPI std::string SystemLangDriverName();
 std::string NativeLangDriverName();
 
 // The aliases the configuration operations act on (ZQE_CFGMODE_...).
@@ -34,17 +34,17 @@ void SetConfigMode(WORD mode);
 // Resolves an alias of the current session's project aliases, then of the persistent
 // configuration: DATABASES\<name>\DB INFO, values TYPE and PATH (PATH as a DOS path in
 // the ANSI code page). False when there is no such alias.
-bool ResolveAlias(const char* name, std::string& type, std::string& path);
+ZQETESTAPI bool ResolveAlias(const char* name, std::string& type, std::string& path);
 
 // The names of the aliases: the current session's project aliases, then the persistent
 // ones not hidden by them.
-std::vector<std::string> AliasNames();
+ZQETESTAPI std::vector<std::string> AliasNames();
 // The values of a node (OEM texts), whatever the configuration mode: a DATABASES path is
 // looked up among the session's aliases first. False when there is no such node.
-bool NodeValues(const char* path, std::vector<std::pair<std::string, std::string>>& values);
+ZQETESTAPI bool NodeValues(const char* path, std::vector<std::pair<std::string, std::string>>& values);
 
 // The current session as the engine reports it, 0 when the engine is not started.
-hZqeSes CurrentSession();
+ZQETESTAPI hZqeSes CurrentSession();
 
 // The text of the codes these operations answer, null for others.
 const char* ConfigErrorText(WORD code);

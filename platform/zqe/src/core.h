@@ -201,7 +201,7 @@ struct State {
 State& S();
 ZqeResult MapSqlite(int rc);
 bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
-bool FileExists(const std::string& p);
+ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);
 Session* CurrentSessionRec();

@@ -10,7 +10,7 @@ namespace zqe {
 
 // The SQL condition a filter of the cursor was compiled into and its number of bound
 // values; false when the cursor has no such filter.
-bool FilterCondition(hZqeCur cur, hZqeFilter filter, std::string& sql, size_t* values);
+ZQETESTAPI bool FilterCondition(hZqeCur cur, hZqeFilter filter, std::string& sql, size_t* values);
 
 // A filter of an SQL condition over the record's columns ("?" for each value, in order;
 // the values become the filter's), active at once: the records of a live query answer.

@@ -43,7 +43,7 @@ struct Query {
   std::string answer;                   // empty: the default answer
   std::vector<std::string> fieldOrder;  // answer field names, in the order wanted
   std::vector<std::string> sort;        // answer field names to sort by
-  bool operator==(const Query&) const;
+  ZQETESTAPI bool operator==(const Query&) const;
 };
 
 // A failure with what the error context tells: the table, the field and the text.
@@ -61,8 +61,8 @@ struct Error {
 
 // Text form. Parse answers ZQE_QRYSYNTAX for text it cannot read; Write gives text that
 // Parse reads back into the same query.
-ZqeResult Parse(const std::string& text, Query& q, Error& err);
-std::string Write(const Query& q);
+ZQETESTAPI ZqeResult Parse(const std::string& text, Query& q, Error& err);
+ZQETESTAPI std::string Write(const Query& q);
 // The check word of a cell ("Check", "CheckPlus", ...); "" for none.
 const char* CheckWord(WORD check);
 
@@ -120,7 +120,7 @@ struct Compiled {
 // summaries CALC STD and CALC VAR call the functions zqe_std and zqe_var, which the running
 // connection defines (RegisterQueryFunctions).
 // Not built: set comparisons in changing queries; they answer ZQE_NOTBUILT.
-ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
+ZQETESTAPI ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
                   Error& err);
 
 // The functions a compiled query may call (zqe_std, zqe_var: the sample standard deviation
@@ -158,6 +158,6 @@ struct SqlStatement {
 
 // Translates one statement. Text after the first statement (other than blanks, comments
 // and one ';') answers ZQE_QRYMULTISTMT; what the dialect does not read, ZQE_QRYSYNTAX.
-ZqeResult TranslateSql(const std::string& text, SqlStatement& out, Error& err);
+ZQETESTAPI ZqeResult TranslateSql(const std::string& text, SqlStatement& out, Error& err);
 
 }  // namespace zqe::qbe

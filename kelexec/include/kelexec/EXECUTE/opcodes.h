@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kelexec/kxapi.h"
+
 namespace kelexec {
 
 enum kelOpcode : std::uint8_t {
@@ -17,7 +19,7 @@ struct kelOpcodeInfo {
   const char* name;
   const char* operands;  // as in the data file
 };
-extern const kelOpcodeInfo kelOpcodeTable[kOpcodeCount];
+extern KXAPI const kelOpcodeInfo kelOpcodeTable[kOpcodeCount];
 
 // Operand kinds of the layout strings.
 enum kelOperandType : std::uint8_t { kU8, kU16, kU32, kS16, kS32, kBytes, kList, kRepeatU16, kRepeatS32 };
@@ -31,6 +33,6 @@ struct kelOpcodeLayout {
   int fixedBytes;  // bytes of the instruction without its variable part, opcode included
 };
 // The decoded layout of an opcode (parsed once from the table).
-const kelOpcodeLayout& kelLayoutOf(int opcode);
+KXAPI const kelOpcodeLayout& kelLayoutOf(int opcode);
 
 }  // namespace kelexec

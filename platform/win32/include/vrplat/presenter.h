@@ -64,7 +64,7 @@ struct VrPresenterOps {
   void (*close)();
 };
 // The entry that libwinx11.so exports.
-const VrPresenterOps* VrX11Presenter();
+VRPLATAPI const VrPresenterOps* VrX11Presenter();
 }
 
 constexpr int kVrPresenterVersion = 1;

@@ -102,8 +102,8 @@ namespace vrplat {
 
 // Drops the in-memory registry (and every open key handle) and reads the file again, as a
 // new process would.
-void RegistryReload();
+VRPLATAPI void RegistryReload();
 // The host path of the registry file.
-std::string RegistryFilePath();
+VRPLATAPI std::string RegistryFilePath();
 
 }  // namespace vrplat

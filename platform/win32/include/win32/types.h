@@ -23,6 +23,8 @@
 
 // Exported from a platform shared object with C names, so GetProcAddress finds them.
 #define WINBASEAPI extern "C" __attribute__((visibility("default")))
+// The platform's own C++ services (namespace vrplat) that other libraries and tests call.
+#define VRPLATAPI __attribute__((visibility("default")))
 
 typedef int BOOL;
 typedef unsigned char BYTE;

@@ -419,6 +419,8 @@ static_assert(sizeof(ZqeBlobConvRequest) == 38 && offsetof(ZqeBlobConvRequest, c
 
 // ---- Operations: their records and codes here, the functions at the end -------------------
 #define ZQEAPI extern "C" __attribute__((visibility("default"))) ZqeResult WINAPI
+// Internal declarations of the engine that its own tests call: exported for them, not for users.
+#define ZQETESTAPI __attribute__((visibility("default")))
 
 // Optional parameters of a driver type (90: its defaults, DRIVERS\<type>\DB OPEN) or of a
 // configured database (91: DATABASES\<alias>\DB OPEN; a name that is no alias but a driver

@@ -2,19 +2,9 @@
 // the text-format toolbar's buttons that windows share, the update flag of the idle-time
 // menu refresh, and the two hidden font lists (0 the sizes, 1 the font names).
 #pragma once
+#include "maker/menuflags.h"
 #include "mfc/mfc.h"
 
-// Flag bits.
-#define MFLAG_DISABLED 0x00000002
-#define MFLAG_GRAYED 0x00000003
-#define MFLAG_CHECKED 0x00000008
-#define MFLAG_GROUPCHECKED 0x00010000
-
-// One word per command id; a word never written reads 0.
-void SetMenuFlag(UINT commandId, DWORD flags);
-void SetMenuFlagList(const UINT* commandIds, const DWORD* flags, int count);
-DWORD GetMenuFlag(UINT commandId);
-void CleanupMenuFlags();
 // One word per button of the text-format toolbar.
 void SetToolBarButtonFlag(UINT buttonId, DWORD flags);
 DWORD GetToolBarButtonFlag(UINT buttonId);

@@ -1,0 +1,16 @@
+// What the database objects ask of the interpreter: its run-time error stack and the session
+// of the running script. The interpreter lies above the class library, so it hands these over
+// when it loads (a table of function pointers, as the Library class's hooks are). Without them,
+// in a process without the interpreter, the value layer's own error list takes the entries and
+// the application's default session serves.
+#pragma once
+
+struct kelInterpreterHooks {
+  void (*warning)(int category, int code, ...);  // logs a warning; arguments by the message's placeholders
+  void (*error)(int category, int code, ...);    // logs an error
+  void (*clearStack)();                          // empties the error stack as a method begins
+  void (*failOrTrap)();                          // unwinds when an error (or a trapped warning) is on it
+  void* (*runSession)();                         // the running script's session, or null
+};
+// Registers the hooks (null withdraws them). All five are given, or none.
+void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

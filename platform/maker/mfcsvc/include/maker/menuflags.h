@@ -1,0 +1,18 @@
+// The menu flag words of mfcsvc, the maker's framework service library: one word per command
+// id that windows share (a script's menu sets them, the desktop's menu refresh reads them).
+// Apart from the library's other header, so that users of the flags alone (the interpreter)
+// do not see the application framework.
+#pragma once
+#include "win32/types.h"
+
+// Flag bits (also those of the text-format toolbar's button words).
+#define MFLAG_DISABLED 0x00000002
+#define MFLAG_GRAYED 0x00000003
+#define MFLAG_CHECKED 0x00000008
+#define MFLAG_GROUPCHECKED 0x00010000
+
+// One word per command id; a word never written reads 0.
+void SetMenuFlag(UINT commandId, DWORD flags);
+void SetMenuFlagList(const UINT* commandIds, const DWORD* flags, int count);
+DWORD GetMenuFlag(UINT commandId);
+void CleanupMenuFlags();
