@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "zqe/zqe.h"
+
 namespace zqe {
 
 using FileKey = std::array<uint8_t, 32>;
@@ -33,7 +35,7 @@ struct KeySlot {
 };
 
 // Whether the file at `path` begins with the encrypted-table header.
-bool IsEncryptedFile(const std::string& path);
+ZQETESTAPI bool IsEncryptedFile(const std::string& path);
 
 // A new random file key.
 FileKey NewFileKey();
@@ -43,8 +45,8 @@ FileKey NewFileKey();
 // holding `initial`.
 void RegisterFileKey(const std::string& path, const FileKey& key, uint32_t capacity,
                      const std::vector<KeySlot>& initial = {});
-bool FileKeyOf(const std::string& path, FileKey& key);
-void ForgetFileKey(const std::string& path);
+ZQETESTAPI bool FileKeyOf(const std::string& path, FileKey& key);
+ZQETESTAPI void ForgetFileKey(const std::string& path);
 // The registration follows a file renamed from `from` to `to`.
 void MoveFileKey(const std::string& from, const std::string& to);
 
@@ -60,7 +62,7 @@ void DropPlannedKey(const std::string& path);
 
 // The key slots of an encrypted file's header and its room for them; false for a file
 // without a sound header.
-bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t* capacity = nullptr);
+ZQETESTAPI bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t* capacity = nullptr);
 // Replaces them; false when they do not fit or the file cannot be written.
 bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots);
 

@@ -226,5 +226,4 @@ TEST_F(Encryption, NewPasswordsAreHashedWithTheStandardWorkFactor) {
   ASSERT_EQ(RightsWith("STRONG.DB", "Strong1", 0, &rights), ZQE_OK);
   EXPECT_EQ(rights, 31u);
 }
-
-}  // namespace
+}  // namespace encryption_test

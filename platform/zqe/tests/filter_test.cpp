@@ -577,9 +577,7 @@ TEST_F(Filters, SharedOperandsCompileOnceAndTheirExpansionIsBounded) {
   EXPECT_EQ(count, DWORD(Query("\"Qty\" > 50 AND \"Name\" IS NOT NULL").size()));
 }
 
-}  // namespace
 
-namespace filter_test {
 
 // Long lists of alternatives or conditions, which the system's filter compiler builds as a
 // chain of ORs or ANDs (left-deep), give their records however long the chain is.
@@ -619,5 +617,4 @@ TEST_F(Filters, LongChainsOfAlternativesAndConditionsSelectTheirRecords) {
     ASSERT_EQ(ZqeDropFilter(cur, f), ZQE_OK);
   }
 }
-
-}  // namespace
+}  // namespace filter_test

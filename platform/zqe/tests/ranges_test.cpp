@@ -125,9 +125,7 @@ TEST_F(Ranges, KeySearchInsideADescendingRange) {
   EXPECT_EQ(r.Get<LONG>(kVal), 20);
 }
 
-}  // namespace
 
-namespace ranges_test {
 
 // On an index whose fields go different ways, the low key is the low end by value on
 // every field, as on a wholly descending index.
@@ -199,5 +197,4 @@ TEST_F(MixedRanges, TheEndsAreByValueOnEachField) {
   }
   ZqeCloseCursor(&c);
 }
-
-}  // namespace
+}  // namespace ranges_test

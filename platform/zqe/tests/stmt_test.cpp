@@ -739,9 +739,7 @@ TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
   EXPECT_EQ(Count("orders.db"), 8u);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
@@ -771,9 +769,7 @@ TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   EXPECT_EQ(Count("PRIV.DB"), 1u);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // Changing queries and SQL write through the engine: auto-increment numbers, validity
 // checks, referential integrity, other users' record locks and the rights of fields; with
@@ -907,9 +903,7 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
   EXPECT_EQ(Rows(a), "1|Ann;");
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 struct Calls {
   int progress = 0, where = 0;
@@ -999,9 +993,7 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
   ZqeQryFree(&s);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // A query that shows whole records of one table answers live when asked (answer kind 1):
 // the cursor is on the table itself, so others' writes show and its writes are the table's.
@@ -1052,9 +1044,7 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
   ZqeQryFree(&s);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // SQL text is in the session's code page, as query texts are: values and field names with
 // its letters go through INSERT, UPDATE, WHERE and SELECT as they do through a query, and a
@@ -1124,9 +1114,7 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
   EXPECT_EQ(SqlText("oem.db", "SELECT group_concat(Nr || Name) FROM records"), "1M\xC3\xBCller");
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // A changing statement naming a field its tables lack is refused when it is prepared, with
 // the field as the context, as a SELECT is; nothing is written.
@@ -1159,9 +1147,7 @@ TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
   EXPECT_EQ(Count("orders.db"), 7u);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // A statement whose table was deleted after it was prepared answers "not found" with the
 // table, when it runs.
@@ -1194,9 +1180,7 @@ TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
   EXPECT_EQ(Count("orders.db"), 8u);
 }
 
-}  // namespace
 
-namespace stmt_test {
 
 // Statements over more tables than SQLite attaches to one connection: 11 or 14 different
 // tables, or one table named 41 times, are read like a few; past what one statement can
@@ -1281,5 +1265,4 @@ TEST_F(StmtTest, StatementsOverManyTables) {
   EXPECT_EQ(SHORT(staff.fields[0].units1), 20);
   for (int i = 1; i <= 14; i++) EXPECT_EQ(Count(("T" + std::to_string(i) + ".DB").c_str()), i == 14 ? 3u : 2u);
 }
-
-}  // namespace
+}  // namespace stmt_test

@@ -368,9 +368,7 @@ TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
   EXPECT_FALSE(Exists("PROBS.DB"));
 }
 
-}  // namespace
 
-namespace table_ops_test {
 
 // Table names find their file whatever the case of its letters, the code page's letters too,
 // in every operation that names a table, as DOS names do.
@@ -403,5 +401,4 @@ TEST_F(TableOps, TableNamesMatchTheirFileWithoutCase) {
   ASSERT_EQ(ZqeDeleteTable(db, "\xFC" "BER.DB", nullptr), ZQE_OK);
   EXPECT_FALSE(Exists("\xC3\x9C" "ber.DB"));
 }
-
-}  // namespace
+}  // namespace table_ops_test

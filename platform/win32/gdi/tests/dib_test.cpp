@@ -209,11 +209,9 @@ TEST(DibHeaders, ExtremeHeightsAndOffsetsAreRefused) {
   EXPECT_EQ(canvas.Count(gditest::kWhite), 4);
 }
 
-}  // namespace
 
 // The reader of packed DIBs from outside: a sound picture gives where its parts lie; a header
 // that does not fit its bytes is refused, however its sizes would wrap.
-namespace dib_test {
 std::vector<BYTE> PackedPicture(int width, int height, int bits, DWORD colours, size_t extra = 0) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;
@@ -229,7 +227,6 @@ std::vector<BYTE> PackedPicture(int width, int height, int bits, DWORD colours, 
   return b;
 }
 void Set32(std::vector<BYTE>& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
-}  // namespace
 
 TEST(PackedDib, SoundPicturesAreLaidOutAndLyingHeadersRefused) {
   vrplat::gdi::PackedDib d;
@@ -270,3 +267,4 @@ TEST(PackedDib, SoundPicturesAreLaidOutAndLyingHeadersRefused) {
   EXPECT_TRUE(vrplat::gdi::ReadPackedDib(head.data(), head.size(), &d, false));
   EXPECT_EQ(d.imageBytes, 16u);
 }
+}  // namespace dib_test

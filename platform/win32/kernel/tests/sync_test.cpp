@@ -749,9 +749,7 @@ TEST(BetweenProcesses, AnotherUserSeesNoneOfOurObjects) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
 }
 
-}  // namespace
 
-namespace sync_test {
 
 // Runs `body` with VANDREL_HOME at `home` and no runtime folder, then puts both back.
 void WithChannelHome(const std::string& home, const std::function<void()>& body) {
@@ -780,7 +778,6 @@ int AsOtherUser(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
-}  // namespace
 
 TEST(InstanceChannel, TheFolderIsPrivateAndOnlyThisUserConnects) {
   char home[] = "/tmp/vrchanXXXXXX";
@@ -876,3 +873,4 @@ TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
   std::string cmd = std::string("rm -rf ") + base;
   (void)system(cmd.c_str());
 }
+}  // namespace sync_test
