@@ -10,6 +10,7 @@
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/ui/events.h"
 
 namespace kelexec {
 
@@ -40,6 +41,10 @@ void watch(Watcher* w) {
 }
 
 const DWORD kCategories[] = {136, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// What the event values read of the running script.
+void failEventMethod() { kelTFFail(); }
+const kelEventHost kEventHost = {kelRealSelf, kelSelfc, kelAPInfo, kelRunWindow, failEventMethod};
 }  // namespace
 
 kelInitEntry* kelPrototypes() {
@@ -55,8 +60,9 @@ void kelRTLInitialize(HWND window) {
     if (app)
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), kelMessageCallback);
     ansiInit();
-    // The event prototypes of the script user-interface classes come with those classes.
     setRTLVars(_get_gEnv());
+    kelSetEventHost(&kEventHost);
+    RTLInit();
   }
   ++gStartCount;
 }
@@ -71,6 +77,7 @@ void kelRTLFinalize(HWND window) {
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), nullptr);
     ansiFini();
     kelCloseScriptLibraries();
+    RTLFini();
     gStartCount = 0;
   } else {
     --gStartCount;
