@@ -415,9 +415,12 @@ int setVCharCode(int, A a, D*) {
 
 kelActionEvent* action(D* v) { return static_cast<kelActionEvent*>(v); }
 kelMenuEvent* menu(D* v) { return static_cast<kelMenuEvent*>(v); }
+// The desktop window the run-time environment records, else the application's, else the one
+// that owns the focus window.
 HWND desktop() {
     if (gHost && gHost->desktop)
         if (HWND w = gHost->desktop()) return w;
+    if (HWND w = AppGetDesktop()) return w;
     return GetDesktop(GetFocus());
 }
 int actionId(int, A a, D* r) { return storeSmall(r, action(a[0])->actionId); }

@@ -6,7 +6,14 @@
 #include <string>
 
 #include "kc_support.h"
+#include <strings.h>
+
+#include <vector>
+
+#include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/strings.h"
 #include "kelrun/ui/events.h"
 
 namespace kctest {
@@ -155,6 +162,66 @@ TEST_F(EventScriptTest, AnErrorLeftByTheDefaultFailsTheMethod) {
         EXPECT_EQ(m.run(world, kForm, cell), severity ? kelexec::kScriptException : 0u);
         EXPECT_EQ(newestCode(), 33905u);
     }
+}
+
+// Calls a MenuEvent method by name with the receiver and arguments given.
+int callMenuMethod(kelDatum* event, const char* name, std::vector<kelDatum*> args, kelDatum* result) {
+    const kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassMenuEvent];
+    for (int i = 0; i < c->cMethods; ++i) {
+        const kelMethodEntry& m = c->classMethods[i];
+        if ((m.methodFlags & kelMethodVirtual) || strcasecmp(m.methodName, name) != 0) continue;
+        args.insert(args.begin(), event);
+        return kelCallProcedure(std::uint16_t(kelClassMenuEvent * 256 + m.methodNumber), int(args.size()),
+                                args.data(), result);
+    }
+    ADD_FAILURE() << "no method " << name;
+    return 0;
+}
+
+// The menu methods ask the desktop window: its real and fake menu ids and its menu.
+TEST_F(EventScriptTest, MenuEventsAskTheDesktop) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 0x77, "&Report");
+    desk->answerMessage = [bar](UINT message, WPARAM w, LPARAM, LRESULT* answer) {
+        if (message == 30050) *answer = LRESULT(w + 1000);
+        else if (message == 30051) *answer = LRESULT(w + 2000);
+        else if (message == WM_CHANGEMENU && w == 4) *answer = reinterpret_cast<LRESULT>(bar);
+        else return false;
+        return true;
+    };
+    alignas(8) std::uint8_t image[46];
+    auto* e = static_cast<kelMenuEvent*>(kelMenuEventConstruct(image));
+    kelAnyType any;
+    kelInitAnyType(&any);
+    auto number = [&] {
+        EXPECT_EQ(any.classId, kelClassSmallInt);
+        return kelSmallIntValue(&any);
+    };
+    // The control menu's system ids: the low four bits cleared, as a 16-bit value.
+    e->reason = 2, e->menuId = 0xF123;
+    callMenuMethod(e, "Id", {}, &any);
+    EXPECT_EQ(number(), -3808);
+    // Otherwise the desktop's real id.
+    e->reason = 0, e->menuId = 0x77;
+    callMenuMethod(e, "Id", {}, &any);
+    EXPECT_EQ(number(), 0x77 + 1000);
+    // SetId stores the desktop's fake id.
+    kelSmallInt n;
+    kelInitSmallIntWith(&n, 5);
+    callMenuMethod(e, "SetId", {&n}, nullptr);
+    std::int32_t stored;
+    std::memcpy(&stored, image + 38, 4);
+    EXPECT_EQ(stored, 2005);
+    // The item's text from the desktop's menu; none without an item.
+    e->menuId = 0x77;
+    callMenuMethod(e, "MenuChoice", {}, &any);
+    EXPECT_STREQ(kelStringText(&any), "&Report");
+    e->menuId = 0x78;
+    callMenuMethod(e, "MenuChoice", {}, &any);
+    EXPECT_EQ(std::string(kelStringText(&any) ? kelStringText(&any) : ""), "");
+    kelDestroy(&any);
+    desk->answerMessage = nullptr;
+    DestroyMenu(bar);
 }
 
 }  // namespace
