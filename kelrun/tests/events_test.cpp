@@ -13,6 +13,7 @@
 #include "kelrun/ui/events.h"
 #include "kelrun/ui/trace.h"
 #include "coresvc/errstack.h"
+#include "windows.h"
 
 namespace {
 
@@ -431,6 +432,12 @@ TEST_F(EventValues, CollectorsStopAtTheirLimits) {
     TraceCapture::text.clear();
     kelCallProcedure(std::uint16_t(kelClassSystem * 256 + 157), 2, two, nullptr);
     EXPECT_EQ(TraceCapture::text, std::string(150, 'a') + std::string(105, 'b') + "\n");
+
+    vrplat::TakeDebugOutput();
+    kelCallProcedure(std::uint16_t(kelClassSystem * 256 + 160), 2, two, nullptr);
+    const std::vector<std::string> debug = vrplat::TakeDebugOutput();
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0], std::string(150, 'a') + std::string(105, 'b') + "\r\n");
 
     kelAssignString(&a, std::string(20000, 'a').c_str());
     kelAssignString(&b, std::string(20000, 'b').c_str());

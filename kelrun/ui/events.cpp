@@ -560,6 +560,18 @@ int tracerWrite(int cArgs, A a, D*) {
     return 1;
 }
 
+// System.WinDebugWrite(text, ...): the texts collected (up to 255 characters) and CR LF, to the
+// debugger output.
+int winDebugWrite(int cArgs, A a, D*) {
+    if (cArgs < 1 || cArgs > 64) kelTFError1(34818, "kelevent", __LINE__);
+    kelDebugMultiText text(currentSelf());
+    for (int i = 0; i < cArgs; ++i)
+        if (!text.appendValue(a[i])) return 0;
+    const std::string line = std::string(text.text(), text.length()) + "\r\n";
+    OutputDebugStringA(line.c_str());
+    return 1;
+}
+
 // Id and SetId read the action or the menu id by class.
 kelRoutine routineFor(unsigned classId, const char* name) {
     if (strcasecmp(name, "Id") == 0) return classId == kelClassMenuEvent ? kelRoutine(menuId) : kelRoutine(actionId);
@@ -636,6 +648,7 @@ const kelRoutineBinding* kelEventBindings(int* count) {
             }
         }
         v.push_back({kelClassSystem, 157, "tracerWrite", tracerWrite});
+        v.push_back({kelClassSystem, 160, "WinDebugWrite", winDebugWrite});
         return v;
     }();
     *count = int(all.size());
