@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr std::uint32_t kSelf = 0x1234;
+constexpr std::uint32_t kEventSelf = 0x1234;
 
 struct EventHostFixture {
-    static std::uint32_t realSelf() { return kSelf; }
-    static std::uint32_t self() { return kSelf; }
+    static std::uint32_t realSelf() { return kEventSelf; }
+    static std::uint32_t self() { return kEventSelf; }
     static constexpr kelEventHost host{realSelf, self, nullptr, nullptr, nullptr};
 };
 
@@ -47,7 +47,7 @@ class EventValues : public ::testing::Test {
     }
 };
 
-std::int32_t wordAt(const void* image, int at) {
+std::int32_t eventWord(const void* image, int at) {
     std::int32_t w;
     std::memcpy(&w, static_cast<const std::uint8_t*>(image) + at, 4);
     return w;
@@ -58,10 +58,10 @@ TEST_F(EventValues, RecordsArePackedAtTheirOffsets) {
     kelMouseEventConstruct(m);
     auto* e = reinterpret_cast<kelMouseEvent*>(m);
     e->x = 100, e->y = -5, e->mouseState = kelStateShift, e->inside = 1;
-    EXPECT_EQ(wordAt(m, 38), 100);
-    EXPECT_EQ(wordAt(m, 42), -5);
-    EXPECT_EQ(wordAt(m, 46), 4);
-    EXPECT_EQ(wordAt(m, 50), 1);
+    EXPECT_EQ(eventWord(m, 38), 100);
+    EXPECT_EQ(eventWord(m, 42), -5);
+    EXPECT_EQ(eventWord(m, 46), 4);
+    EXPECT_EQ(eventWord(m, 50), 1);
     EXPECT_EQ(m[4], kelClassMouseEvent);
     EXPECT_EQ(m[5], kelFlagFixedClass);
 
@@ -84,9 +84,9 @@ TEST_F(EventValues, RecordsArePackedAtTheirOffsets) {
         ASSERT_EQ(c.construct(b), b);
         EXPECT_EQ(b[4], c.id);
         EXPECT_EQ(b[5], kelFlagFixedClass);
-        EXPECT_EQ(wordAt(b, 6), -1);
-        for (int at : {10, 14, 18}) EXPECT_EQ(wordAt(b, at), std::int32_t(kSelf));
-        for (int at : {22, 26, 30, 34}) EXPECT_EQ(wordAt(b, at), 0);
+        EXPECT_EQ(eventWord(b, 6), -1);
+        for (int at : {10, 14, 18}) EXPECT_EQ(eventWord(b, at), std::int32_t(kEventSelf));
+        for (int at : {22, 26, 30, 34}) EXPECT_EQ(eventWord(b, at), 0);
         EXPECT_EQ(kelDatumSize(c.id), c.size);
         kelEventDestruct(b);
     }
@@ -103,8 +103,8 @@ TEST_F(EventValues, RecordsArePackedAtTheirOffsets) {
         if (b[i].classId == kelClassValueEvent && strcasecmp(b[i].name, "setNewValue") == 0) setNewValue = b[i].routine;
     ASSERT_NE(setNewValue, nullptr);
     setNewValue(2, args, nullptr);
-    EXPECT_EQ(wordAt(v, 38), 3);       // a long
-    EXPECT_EQ(wordAt(v, 38 + 22), 77);  // its datum
+    EXPECT_EQ(eventWord(v, 38), 3);       // a long
+    EXPECT_EQ(eventWord(v, 38 + 22), 77);  // its datum
 }
 
 TEST_F(EventValues, PrototypesAreBuiltOnceAndHandedOver) {
@@ -120,7 +120,7 @@ TEST_F(EventValues, PrototypesAreBuiltOnceAndHandedOver) {
     for (int k = 0; k < kelEventKinds; ++k) {
         EXPECT_EQ(t[k].image->classId, ids[k]);
         EXPECT_EQ(t[k].size, sizes[k]);
-        EXPECT_EQ(wordAt(t[k].image, 6), -1);
+        EXPECT_EQ(eventWord(t[k].image, 6), -1);
     }
     // A second start hands over the same prototypes.
     const kelBasicEvent* mouse = t[1].image;
@@ -142,7 +142,7 @@ TEST_F(EventValues, PrototypesAreBuiltOnceAndHandedOver) {
 }
 
 // Calls the script method of the event's class by name and argument count.
-int callMethod(kelDatum* event, const char* name, std::vector<kelDatum*> args, kelDatum* result) {
+int callEventMethod(kelDatum* event, const char* name, std::vector<kelDatum*> args, kelDatum* result) {
     const kelExternalClassDefinition* c = kelBuiltinClassInfo[event->classId];
     for (int i = 0; i < c->cMethods; ++i) {
         const kelMethodEntry& m = c->classMethods[i];
@@ -156,10 +156,10 @@ int callMethod(kelDatum* event, const char* name, std::vector<kelDatum*> args, k
     ADD_FAILURE() << "no method " << name;
     return 0;
 }
-int raisedBy(kelDatum* event, const char* name, std::vector<kelDatum*> args, kelDatum* result,
+int eventMethodRaises(kelDatum* event, const char* name, std::vector<kelDatum*> args, kelDatum* result,
              std::string* text = nullptr) {
     try {
-        callMethod(event, name, args, result);
+        callEventMethod(event, name, args, result);
     } catch (const kelScriptError& e) {
         if (text) *text = e.text ? e.text : "";
         return e.messageId;
@@ -167,20 +167,20 @@ int raisedBy(kelDatum* event, const char* name, std::vector<kelDatum*> args, kel
     return 0;
 }
 
-struct Values {
+struct EventArgValues {
     kelSmallInt small;
     kelLongInt number;
     kelLogical logical;
     kelAnnn text;
     kelAnyType any;
-    Values() {
+    EventArgValues() {
         kelInitSmallInt(&small);
         kelInitLongInt(&number);
         kelInitLogical(&logical);
         kelInitString(&text);
         kelInitAnyType(&any);
     }
-    ~Values() {
+    ~EventArgValues() {
         kelDestroy(&text);
         kelDestroy(&any);
     }
@@ -224,7 +224,7 @@ TEST_F(EventValues, ScriptMethodsReadAndChangeTheirFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Values v;
+        EventArgValues v;
         std::vector<kelDatum*> args;
         if (c.argument == INT64_MIN) {
             kelAssignString(&v.text, c.text);
@@ -233,8 +233,8 @@ TEST_F(EventValues, ScriptMethodsReadAndChangeTheirFields) {
             kelInitSmallIntWith(&v.small, std::int16_t(c.argument));
             args.push_back(&v.small);
         }
-        EXPECT_NE(callMethod(c.event, c.method, args, &v.any), 0);
-        EXPECT_EQ(wordAt(c.event, c.at), c.field);
+        EXPECT_NE(callEventMethod(c.event, c.method, args, &v.any), 0);
+        EXPECT_EQ(eventWord(c.event, c.at), c.field);
         if (c.answer != INT64_MIN) {
             std::int64_t got = 0;
             ASSERT_TRUE(kelIntegerPayload(&v.any, &got));
@@ -243,11 +243,11 @@ TEST_F(EventValues, ScriptMethodsReadAndChangeTheirFields) {
     }
     // Char gives back the character stored; an empty one gives "".
     {
-        Values v;
-        callMethod(key, "Char", {}, &v.any);
+        EventArgValues v;
+        callEventMethod(key, "Char", {}, &v.any);
         EXPECT_STREQ(kelStringText(&v.any), "\xE9");
         k->charCode = 0;
-        callMethod(key, "Char", {}, &v.any);
+        callEventMethod(key, "Char", {}, &v.any);
         EXPECT_EQ(std::string(kelStringText(&v.any) ? kelStringText(&v.any) : ""), "");
     }
     // The delivery flags.
@@ -266,17 +266,17 @@ TEST_F(EventValues, ScriptMethodsReadAndChangeTheirFields) {
         } reads[] = {{"IsFirstTime", f.first}, {"IsFromUI", f.fromUI}, {"IsPreFilter", f.preFilter},
                      {"IsTargetValid", f.valid}, {"IsTargetSelf", false}};
         for (const auto& r : reads) {
-            Values v;
-            callMethod(basic, r.method, {}, &v.any);
+            EventArgValues v;
+            callEventMethod(basic, r.method, {}, &v.any);
             std::int64_t got = -1;
             ASSERT_TRUE(kelIntegerPayload(&v.any, &got)) << r.method;
             EXPECT_EQ(got, r.want ? 1 : 0) << r.method;
         }
     }
-    b->target = kSelf;
+    b->target = kEventSelf;
     {
-        Values v;
-        callMethod(basic, "IsTargetSelf", {}, &v.any);
+        EventArgValues v;
+        callEventMethod(basic, "IsTargetSelf", {}, &v.any);
         std::int64_t got = 0;
         ASSERT_TRUE(kelIntegerPayload(&v.any, &got));
         EXPECT_EQ(got, 1);
@@ -293,12 +293,12 @@ TEST_F(EventValues, RefusedArgumentsAndMissingObjects) {
     b->errorCode = 12;
     // An unassigned argument raises 34832; a failed conversion leaves the field.
     {
-        Values v;
-        EXPECT_EQ(raisedBy(basic, "SetErrorCode", {&v.small}, nullptr), 34832);
-        EXPECT_EQ(wordAt(b, 26), 12);
+        EventArgValues v;
+        EXPECT_EQ(eventMethodRaises(basic, "SetErrorCode", {&v.small}, nullptr), 34832);
+        EXPECT_EQ(eventWord(b, 26), 12);
         kelAssignString(&v.text, "not a number");
-        raisedBy(basic, "SetErrorCode", {&v.text}, nullptr);
-        EXPECT_EQ(wordAt(b, 26), 12);
+        eventMethodRaises(basic, "SetErrorCode", {&v.text}, nullptr);
+        EXPECT_EQ(eventWord(b, 26), 12);
     }
     // Without their objects the attaching methods raise 34890 with the name.
     const struct {
@@ -310,19 +310,19 @@ TEST_F(EventValues, RefusedArgumentsAndMissingObjects) {
     for (const auto& k : missing) {
         SCOPED_TRACE(k.method);
         static_cast<kelBasicEvent*>(k.event)->target = 0;
-        Values v;
+        EventArgValues v;
         kelUIObject ui;
         kelInitUIObject(&ui);
         std::string text;
-        EXPECT_EQ(raisedBy(k.event, k.method, {&ui}, &v.any, &text), 34890);
+        EXPECT_EQ(eventMethodRaises(k.event, k.method, {&ui}, &v.any, &text), 34890);
         EXPECT_EQ(text, k.name);
         kelDestroy(&ui);
     }
     // Without a desktop there is no menu: the choice is empty.
     {
-        Values v;
+        EventArgValues v;
         static_cast<kelMenuEvent*>(menu)->menuId = 0x123;
-        callMethod(menu, "MenuChoice", {}, &v.any);
+        callEventMethod(menu, "MenuChoice", {}, &v.any);
         EXPECT_EQ(std::string(kelStringText(&v.any) ? kelStringText(&v.any) : ""), "");
     }
 }
@@ -348,7 +348,7 @@ struct TraceCapture {
         return text;
     }
 };
-bool endsWith(const std::string& s, const std::string& tail) {
+bool imageEndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -361,10 +361,10 @@ TEST_F(EventValues, DebugImagesNameTheEventsFields) {
     const std::string image = TraceCapture::imageOf(mouse);
     EXPECT_EQ(image.substr(0, 10), ", self = \"");
     EXPECT_NE(image.find(", target=\"#FORM1.obj5\""), std::string::npos) << image;
-    EXPECT_TRUE(endsWith(image, ", reason=UserMove, state=+Shift, x=100, y=-5, inside target")) << image;
+    EXPECT_TRUE(imageEndsWith(image, ", reason=UserMove, state=+Shift, x=100, y=-5, inside target")) << image;
     mouse->mouseState = 0x3F & ~kelStateMiddle;
     mouse->inside = 0;
-    EXPECT_TRUE(endsWith(TraceCapture::imageOf(mouse),
+    EXPECT_TRUE(imageEndsWith(TraceCapture::imageOf(mouse),
                          "state=+Shift+Control+Alt+LeftButton+RightButton, x=100, y=-5, outside target"));
 
     auto* action = static_cast<kelActionEvent*>(kelActionEventConstruct(a));
@@ -373,7 +373,7 @@ TEST_F(EventValues, DebugImagesNameTheEventsFields) {
 
     auto* basic = static_cast<kelBasicEvent*>(kelBasicEventConstruct(b));
     basic->target = 0;
-    EXPECT_TRUE(endsWith(TraceCapture::imageOf(basic), ", target=\"No Target\"")) << TraceCapture::text;
+    EXPECT_TRUE(imageEndsWith(TraceCapture::imageOf(basic), ", target=\"No Target\"")) << TraceCapture::text;
 
     auto* menu = static_cast<kelMenuEvent*>(kelMenuEventConstruct(u));
     const char* reasons[] = {"Menu", "DeskTop", "System"};
@@ -400,7 +400,7 @@ TEST_F(EventValues, DebugImagesNameTheEventsFields) {
         kelDatum* args[] = {value, &t};
         setNewValue(2, args, nullptr);
         kelDestroy(&t);
-        EXPECT_TRUE(endsWith(TraceCapture::imageOf(value), ", reason=FieldValue, val=\"" + shown + "\""))
+        EXPECT_TRUE(imageEndsWith(TraceCapture::imageOf(value), ", reason=FieldValue, val=\"" + shown + "\""))
             << TraceCapture::text;
     }
     kelEventDestruct(value);
@@ -409,13 +409,13 @@ TEST_F(EventValues, DebugImagesNameTheEventsFields) {
     auto* error = static_cast<kelBasicEvent*>(kelErrorEventConstruct(r));
     if (APInfo* app = AppGetInfo()) {
         ClearErrorStack(app);
-        EXPECT_TRUE(endsWith(TraceCapture::imageOf(error), ", err=0, Warning, \"\""));
+        EXPECT_TRUE(imageEndsWith(TraceCapture::imageOf(error), ", err=0, Warning, \"\""));
         LogErrorStackString(app, 33905, 1, "Cannot leave");
         EXPECT_NE(TraceCapture::imageOf(error).find(", err=33905, Critical, \"Cannot leave"), std::string::npos)
             << TraceCapture::text;
         ClearErrorStack(app);
     } else {
-        EXPECT_TRUE(endsWith(TraceCapture::imageOf(error), ", err=0, Warning, \"\""));
+        EXPECT_TRUE(imageEndsWith(TraceCapture::imageOf(error), ", err=0, Warning, \"\""));
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 // A design-object runtime for the tests: counts the defaults and passes it is asked to run and
 // can log an entry on the error stack from the default, as a built-in handler would.
-struct TestRuntime {
+struct EventTestRuntime {
     static inline int defaults = 0, passes = 0, images = 0;
     static inline LONG logSeverity = -1;  // -1: log nothing; 1 error; 0 warning
     static int initImages(const EventImage* table, int count) {
@@ -40,9 +40,9 @@ class EventScriptTest : public CompilerTest {
  protected:
     void SetUp() override {
         CompilerTest::SetUp();
-        TestRuntime::defaults = TestRuntime::passes = 0;
-        TestRuntime::logSeverity = -1;
-        kelSetEventRuntime(&TestRuntime::table);
+        EventTestRuntime::defaults = EventTestRuntime::passes = 0;
+        EventTestRuntime::logSeverity = -1;
+        kelSetEventRuntime(&EventTestRuntime::table);
     }
     void TearDown() override {
         kelSetEventRuntime(nullptr);
@@ -125,15 +125,15 @@ TEST_F(EventScriptTest, EventMethodsRunToTheirEnd) {
         ASSERT_EQ(m.errors, "");
         for (bool dispatched : {false, true}) {
             SCOPED_TRACE(dispatched ? "dispatched" : "fresh");
-            TestRuntime::defaults = TestRuntime::passes = 0;
+            EventTestRuntime::defaults = EventTestRuntime::passes = 0;
             kelBasicEvent* e = nullptr;
             const std::uint32_t cell = m.event(k.classId, &e);
             if (dispatched) e->methodId = k.methodId;
             clearStack();
             EXPECT_EQ(m.run(world, kForm, cell), 0u) << newestCode() << " " << newestText();
             // A fresh event (method -1) runs no default.
-            EXPECT_EQ(TestRuntime::defaults, dispatched ? k.defaults : 0);
-            EXPECT_EQ(TestRuntime::passes, k.passes);
+            EXPECT_EQ(EventTestRuntime::defaults, dispatched ? k.defaults : 0);
+            EXPECT_EQ(EventTestRuntime::passes, k.passes);
             if (k.classId == kelClassValueEvent) {
                 // The engine's event: what the script stored is the builder's to free.
                 auto* v = reinterpret_cast<kelValueEvent*>(e);
@@ -154,7 +154,7 @@ TEST_F(EventScriptTest, AnErrorLeftByTheDefaultFailsTheMethod) {
     ASSERT_EQ(m.errors, "");
     for (LONG severity : {1L, 0L}) {
         SCOPED_TRACE(severity);
-        TestRuntime::logSeverity = severity;
+        EventTestRuntime::logSeverity = severity;
         kelBasicEvent* e = nullptr;
         const std::uint32_t cell = m.event(kelClassEvent, &e);
         e->methodId = 25;
