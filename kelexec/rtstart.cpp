@@ -12,6 +12,7 @@
 #include "kelenv.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/ui/events.h"
 
 namespace kelexec {
 
@@ -42,6 +43,10 @@ void watch(Watcher* w) {
 }
 
 const DWORD kCategories[] = {136, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// What the event values read of the running script.
+void failEventMethod() { kelTFFail(); }
+const kelEventHost kEventHost = {kelRealSelf, kelSelfc, kelAPInfo, kelRunWindow, failEventMethod};
 }  // namespace
 
 kelInitEntry* kelPrototypes() {
@@ -57,8 +62,9 @@ void kelRTLInitialize(HWND window) {
     if (app)
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), kelMessageCallback);
     ansiInit();
-    // Not built: the script user-interface classes, with which their event prototypes come.
     setRTLVars(_get_gEnv());
+    kelSetEventHost(&kEventHost);
+    RTLInit();
   }
   ++gStartCount;
 }
@@ -73,6 +79,7 @@ void kelRTLFinalize(HWND window) {
       for (DWORD c : kCategories) RegisterErrorCallback(app, WORD(c), nullptr);
     ansiFini();
     kelCloseScriptLibraries();
+    RTLFini();
     gStartCount = 0;
   } else {
     --gStartCount;

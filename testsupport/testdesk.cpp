@@ -253,6 +253,8 @@ LRESULT TestDesktop::nextCatalogueItem(LPARAM previous) {
 }
 
 LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (answerMessage && answerMessage(message, wParam, lParam, &answer)) return answer;
   switch (message) {
     case WM_DODEFAULT: {
       log(window_, message, wParam, lParam, (const char*)lParam);

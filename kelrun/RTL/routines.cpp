@@ -15,6 +15,7 @@
 #include "kelrun/RTL/slots.h"
 #include "RTL/strprocs.h"
 #include "DB/keldb.h"
+#include "kelrun/ui/events.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ const std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), databases, databases + n);
     const kelRoutineBinding* libraries = kelLibraryBindings(&n);
     v.insert(v.end(), libraries, libraries + n);
+    const kelRoutineBinding* events = kelEventBindings(&n);
+    v.insert(v.end(), events, events + n);
     return v;
   }();
   return all;

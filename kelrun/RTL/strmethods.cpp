@@ -11,9 +11,11 @@
 #include "coresvc/strutil.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/bitmaprec.h"
+#include "RTL/multitext.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"
+#include "kelrun/ui/events.h"
 #include "windows.h"
 
 namespace {
@@ -120,7 +122,7 @@ int stringMulti(int cArgs, A a, D* r) {
     if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
     if (!begin(r, kelClassString)) return 0;
     kelClear(r);
-    std::string joined;
+    kelStringMultiText joined(kelHostCurrentSelf());
     bool any = false;
     for (int i = 0; i < cArgs; ++i) {
         D* v = kelResolveOperand(a[i]);
@@ -146,10 +148,10 @@ int stringMulti(int cArgs, A a, D* r) {
             kelClear(r);
             return 0;
         }
-        if (const char* text = kelStringText(t)) joined.append(text, kelStringLength(t));
+        if (const char* text = kelStringText(t)) joined.append(text, kelStringLength(t));  // cut at the limit
         any = true;
     }
-    if (any) kelStringSetText(r, joined.data(), joined.size(), false);
+    if (any) kelStringSetText(r, joined.text(), joined.length(), false);
     return 1;
 }
 

@@ -63,6 +63,8 @@ class TestDesktop {
 
   // WM_DODEFAULT (30004): the window the desktop opened for a document, or null.
   std::function<HWND(const char* name)> openDocument;
+  // Messages a test answers itself before the desktop's own handling: answers true when it did.
+  std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)> answerMessage;
 
   // The logged messages, oldest first; take() removes those of one message number.
   const std::vector<DeskMessage>& messages() const { return log_; }
