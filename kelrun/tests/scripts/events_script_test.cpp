@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "kc_support.h"
+#include "testsupport/scripttest.h"
 #include <strings.h>
 
 #include <vector>
@@ -17,7 +17,7 @@
 #include "kelrun/ui/events.h"
 
 namespace kctest {
-namespace {
+namespace events_script_test {
 
 // A design-object runtime for the tests: counts the defaults and passes it is asked to run and
 // can log an entry on the error stack from the default, as a built-in handler would.
@@ -75,7 +75,7 @@ struct EventMethod {
     // Runs the method as the form's script runs it: its failures are logged.
     DWORD run(kxtest::World* world, std::uint32_t self, std::uint32_t cell) {
         // A method reads its constants through its form's scripting environment.
-        world->objects[self].env->dataAddress = module->dataBase;
+        kelexec::kelSetEnvironmentData(world->objects[self].env, module->dataBase);
         const auto& m = job.parser.output()->methods.at(0);
         const kelexec::kelCompiledMethod d{kelexec::kelExecuteMethod, module->codeBase + m.entry, module->dataBase};
         // The arguments, then the method's self.
@@ -83,7 +83,7 @@ struct EventMethod {
         kelexec::kelSetSelf(self);
         const DWORD rc = kelexec::kelCallMethodGuarded(&d, self, args, 2);
         kelexec::kelSetSelf(0);
-        world->objects[self].env->dataAddress = 0;
+        kelexec::kelSetEnvironmentData(world->objects[self].env, 0);
         return rc;
     }
     Job job;
