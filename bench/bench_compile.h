@@ -14,8 +14,7 @@
 
 namespace benchpeer {
 
-inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const char* source,
-                               const char* program) {
+inline bool compileBenchSource(kelParser& parser, kelCompileDocument& doc, const char* source, const char* program) {
   kelContext root;
   root.document = &doc;
   root.objectPath = {"#BENCH"};

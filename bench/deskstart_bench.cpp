@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     walls.push_back(wall);
     std::printf("run %2d: start to first paint %8.1f ms, whole run %8.1f ms\n", run + 1, paint, wall);
   }
-  std::printf("median: start to first paint %.1f ms, whole run %.1f ms (%d runs, %s)\n", Median(paints),
-              Median(walls), runs, x11 ? "X display" : "headless");
+  std::printf("median: start to first paint %.1f ms, whole run %.1f ms (%d runs, %s)\n", Median(paints), Median(walls),
+              runs, x11 ? "X display" : "headless");
   return 0;
 }

@@ -155,12 +155,10 @@ int main() {
   if (ZqeInit(nullptr) == ZQE_OK) {
     hZqeLd driver = 0;
     ZqeGetDefaultLangDriver(&driver);
-    Run("mask \"(###)###-####\", 13 characters", [&](int, char* out) {
-      pixMatchPicture(driver, "(###)###-####", out, "(555)123-4567", 0, TRUE);
-    });
-    Run("mask number picture, \"1,234,567.89\"", [&](int, char* out) {
-      pixMatchPicture(driver, _numberpix, out, "1,234,567.89", 0, TRUE);
-    });
+    Run("mask \"(###)###-####\", 13 characters",
+        [&](int, char* out) { pixMatchPicture(driver, "(###)###-####", out, "(555)123-4567", 0, TRUE); });
+    Run("mask number picture, \"1,234,567.89\"",
+        [&](int, char* out) { pixMatchPicture(driver, _numberpix, out, "1,234,567.89", 0, TRUE); });
     ZqeExit();
   }
   return 0;

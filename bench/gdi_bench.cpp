@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
   Time("FillRect solid, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, solid); });
   Time("FillRect hatched, whole surface", 20 * scale, [&](int) { FillRect(target.dc, &all, hatch); });
   SelectObject(target.dc, solid);
-  Time("PatBlt PATCOPY, whole surface", 20 * scale,
-       [&](int) { PatBlt(target.dc, 0, 0, kWidth, kHeight, PATCOPY); });
+  Time("PatBlt PATCOPY, whole surface", 20 * scale, [&](int) { PatBlt(target.dc, 0, 0, kWidth, kHeight, PATCOPY); });
   Time("PatBlt PATINVERT, whole surface", 20 * scale,
        [&](int) { PatBlt(target.dc, 0, 0, kWidth, kHeight, PATINVERT); });
   Time("BitBlt SRCCOPY, whole surface", 20 * scale,
@@ -97,9 +96,8 @@ int main(int argc, char** argv) {
   // 0xB8: pattern where the source is 1, destination where it is 0 (PSDPxax).
   Time("BitBlt ternary 0x00B8074A, whole surface", 20 * scale,
        [&](int) { BitBlt(target.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, 0x00B8074A); });
-  Time("StretchBlt 512x384 -> 1024x768 SRCCOPY", 20 * scale, [&](int) {
-    StretchBlt(target.dc, 0, 0, kWidth, kHeight, half.dc, 0, 0, kWidth / 2, kHeight / 2, SRCCOPY);
-  });
+  Time("StretchBlt 512x384 -> 1024x768 SRCCOPY", 20 * scale,
+       [&](int) { StretchBlt(target.dc, 0, 0, kWidth, kHeight, half.dc, 0, 0, kWidth / 2, kHeight / 2, SRCCOPY); });
   SelectObject(target.dc, GetStockObject(WHITE_BRUSH));
 
   // Text: short runs as a list or a grid paints them.

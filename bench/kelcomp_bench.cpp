@@ -71,10 +71,14 @@ int main(int argc, char** argv) {
   std::printf("counted loop compiled from source, %d steps (arithmetic and a string append each)\n", n);
   std::printf("  Kelscript            %8.3f s  (%.1f ns per step, result %d)\n", best, best * 1e9 / n,
               kelLongIntValue(result));
-  if (lua > 0) std::printf("  Lua 5.4              %8.3f s  Kelscript / Lua     %.2f\n", lua, best / lua);
-  else std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
-  if (python > 0) std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
-  else std::printf("  CPython              not run (python3 missing)\n");
+  if (lua > 0)
+    std::printf("  Lua 5.4              %8.3f s  Kelscript / Lua     %.2f\n", lua, best / lua);
+  else
+    std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
+  if (python > 0)
+    std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
+  else
+    std::printf("  CPython              not run (python3 missing)\n");
   kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
   kelUnmapArea(cellBase);
   kelUnmapArea(dataBase);

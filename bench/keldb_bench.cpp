@@ -174,8 +174,7 @@ int main(int argc, char** argv) {
   const std::uint32_t locateArgs[] = {cellBase + 256, cellBase};
   bool located = true;
   const int target = n > 10 ? n - 10 : n;
-  std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n,
-              rounds);
+  std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n, rounds);
   for (int near = 0; near < 2 && located; ++near) {
     char text[16] = "Nowhere";
     if (near) std::snprintf(text, sizeof text, "N%d", target);

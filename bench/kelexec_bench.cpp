@@ -32,8 +32,8 @@ int keepResult(std::uint32_t cell) {
 }
 
 // Frame offsets of the locals.
-constexpr std::int32_t I = -82, N = -92, SUM = -102, THREE = -112, TMP = -122, TMP2 = -132, COND = -142,
-                       S = -168, X = -194, T = -220, ONE = -230;
+constexpr std::int32_t I = -82, N = -92, SUM = -102, THREE = -112, TMP = -122, TMP2 = -132, COND = -142, S = -168,
+                       X = -194, T = -220, ONE = -230;
 constexpr std::uint32_t kFrame = 160;
 // Operator slots of the vocabulary (LongInt with LongInt, String with String).
 constexpr std::uint16_t kLess = 225 * 4, kMultiply = 139 * 4, kSubtract = 107 * 4, kAdd = 77 * 4, kConcat = 74 * 4,
@@ -66,10 +66,10 @@ void patch(std::uint32_t at, std::uint32_t target) {
 
 std::uint32_t build(std::int32_t n, std::uint32_t keep) {
   code.clear();
-  const std::pair<std::int32_t, int> locals[] = {{I, kelClassLongInt},    {N, kelClassLongInt},   {SUM, kelClassLongInt},
-                                                 {THREE, kelClassLongInt}, {TMP, kelClassLongInt}, {TMP2, kelClassLongInt},
-                                                 {COND, kelClassLogical},  {S, kelClassString},    {X, kelClassString},
-                                                 {T, kelClassString},      {ONE, kelClassLongInt}};
+  const std::pair<std::int32_t, int> locals[] = {
+      {I, kelClassLongInt},   {N, kelClassLongInt},    {SUM, kelClassLongInt},  {THREE, kelClassLongInt},
+      {TMP, kelClassLongInt}, {TMP2, kelClassLongInt}, {COND, kelClassLogical}, {S, kelClassString},
+      {X, kelClassString},    {T, kelClassString},     {ONE, kelClassLongInt}};
   std::vector<std::uint8_t> list;
   for (auto [off, cls] : locals) {
     for (int k = 0; k < 4; ++k) list.push_back(std::uint8_t(std::uint32_t(off) >> (8 * k)));

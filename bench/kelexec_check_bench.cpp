@@ -40,7 +40,7 @@ int main() {
   const double t0 = cpuSeconds();
   const kelCheckReport r = kelCheckCode(code.data(), std::uint32_t(code.size()), starts.data(), 1, 0, nullptr, 0);
   const double t1 = cpuSeconds();
-  std::printf("kelexec_check_bench: %zu bytes of code, %zu methods, %zu calls: checked in %.3f s (%s)\n",
-              code.size(), starts.size(), starts.size() * 200, t1 - t0, r.result == kCheckOk ? "passed" : "refused");
+  std::printf("kelexec_check_bench: %zu bytes of code, %zu methods, %zu calls: checked in %.3f s (%s)\n", code.size(),
+              starts.size(), starts.size() * 200, t1 - t0, r.result == kCheckOk ? "passed" : "refused");
   return r.result == kCheckOk ? 0 : 1;
 }

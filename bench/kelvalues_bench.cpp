@@ -32,8 +32,8 @@ void Run(const char* label, Body body) {
   double start = Now(), cpuStart = CpuNow();
   body();
   double ms = Now() - start, cpu = CpuNow() - cpuStart;
-  std::printf("%-46s %9.1f ms %8.1f ns/element %11.0f elements/s %9.1f ms processor\n", label, ms,
-              ms * 1e6 / kCount, kCount / (ms / 1000.0), cpu);
+  std::printf("%-46s %9.1f ms %8.1f ns/element %11.0f elements/s %9.1f ms processor\n", label, ms, ms * 1e6 / kCount,
+              kCount / (ms / 1000.0), cpu);
 }
 
 }  // namespace
@@ -155,8 +155,7 @@ int Bench() {
     }
     sink = sink + total;
   });
-  std::printf("items %u, tokens %ld, text %zu\n", kelDynCount(dict.v()), split,
-              kelStringLength(text.v()));
+  std::printf("items %u, tokens %ld, text %zu\n", kelDynCount(dict.v()), split, kelStringLength(text.v()));
   kelClearErrorStack();
   return sink == 0 ? 1 : 0;
 }

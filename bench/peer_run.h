@@ -42,7 +42,8 @@ inline double peer(const char* program, const char* dir, const char* script, std
   char buffer[256] = {};
   std::size_t got = 0;
   ssize_t r;
-  while (got < sizeof buffer - 1 && (r = read(out[0], buffer + got, sizeof buffer - 1 - got)) > 0) got += std::size_t(r);
+  while (got < sizeof buffer - 1 && (r = read(out[0], buffer + got, sizeof buffer - 1 - got)) > 0)
+    got += std::size_t(r);
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);

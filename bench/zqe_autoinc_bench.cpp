@@ -21,9 +21,7 @@ namespace {
 constexpr int kProcesses = 4;
 constexpr int kPerTransaction = 50;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 bool Check(ZqeResult r, const char* what) {
   if (r != ZQE_OK) std::fprintf(stderr, "%s: engine code %u\n", what, unsigned(r));
@@ -109,7 +107,8 @@ int main(int argc, char** argv) {
     long rows = -1, distinct = -1;
     if (sqlite3_open_v2((dir + "/" + table + ".DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* q = nullptr;
-      if (sqlite3_prepare_v2(s, "SELECT count(*), count(DISTINCT \"Seq\") FROM records", -1, &q, nullptr) == SQLITE_OK &&
+      if (sqlite3_prepare_v2(s, "SELECT count(*), count(DISTINCT \"Seq\") FROM records", -1, &q, nullptr) ==
+              SQLITE_OK &&
           sqlite3_step(q) == SQLITE_ROW) {
         rows = sqlite3_column_int64(q, 0);
         distinct = sqlite3_column_int64(q, 1);

@@ -17,9 +17,7 @@
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 ZqeFieldDesc Fld(const char* name, WORD type, SHORT size = 0) {
   ZqeFieldDesc d;
@@ -194,7 +192,8 @@ int main(int argc, char** argv) {
   std::printf("records            %ld\n", n);
   std::printf("insert  cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorInsert, rawInsert, cursorInsert / rawInsert);
   std::printf("scan    cursor %7.3f s  raw %7.3f s  ratio %.2f\n", cursorScan, rawScan, cursorScan / rawScan);
-  std::printf("seek    cursor %7.2f us raw %7.2f us ratio %.2f\n", cursorSeek * 1e6, rawSeek * 1e6, cursorSeek / rawSeek);
+  std::printf("seek    cursor %7.2f us raw %7.2f us ratio %.2f\n", cursorSeek * 1e6, rawSeek * 1e6,
+              cursorSeek / rawSeek);
   ZqeExit();
   std::string cmd = "rm -rf '" + dir + "'";
   return std::system(cmd.c_str()) == 0 ? 0 : 1;

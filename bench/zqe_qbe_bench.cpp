@@ -18,9 +18,7 @@
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 ZqeFieldDesc Fld(const char* name, WORD type, SHORT size = 0) {
   ZqeFieldDesc d;
@@ -65,8 +63,10 @@ int main(int argc, char** argv) {
   if (!Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
              "open database"))
     return 1;
-  if (!Create(db, "customer.db", {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 30), Fld("Region", ZQE_FLD_ALPHA, 10)}) ||
-      !Create(db, "orders.db", {Fld("Order No", ZQE_FLD_LONG), Fld("Cust No", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_NUMBER)}))
+  if (!Create(db, "customer.db",
+              {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 30), Fld("Region", ZQE_FLD_ALPHA, 10)}) ||
+      !Create(db, "orders.db",
+              {Fld("Order No", ZQE_FLD_LONG), Fld("Cust No", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_NUMBER)}))
     return 1;
   // The records, through the engine's cursors in batch mode.
   char text[32];

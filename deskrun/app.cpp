@@ -84,7 +84,6 @@ bool configurationValueExists(const char* name) {
   return exists;
 }
 
-
 // The desktop's error category: 38145 and 38146 are the resource library's texts 14113 and 14114.
 LONG WINAPI desktopErrorCallback(ErrorCallbackInfo* info) {
   DWORD code = info->code;
@@ -119,8 +118,8 @@ HWND makeSplashWindow(HINSTANCE instance) {
   wc.lpszClassName = "VrDeskSplash";
   RegisterClassA(&wc);
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  HWND w = CreateWindowExA(0, "VrDeskSplash", "", WS_POPUP | WS_BORDER | WS_VISIBLE, (sw - 320) / 2, (sh - 120) / 2, 320,
-                           120, nullptr, nullptr, instance, nullptr);
+  HWND w = CreateWindowExA(0, "VrDeskSplash", "", WS_POPUP | WS_BORDER | WS_VISIBLE, (sw - 320) / 2, (sh - 120) / 2,
+                           320, 120, nullptr, nullptr, instance, nullptr);
   if (w) UpdateWindow(w);
   return w;
 }
@@ -159,10 +158,10 @@ void WriteColourDepth() {
   int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   ReleaseDC(nullptr, screen);
   const char* value = ColourDepthValue(bits);
-  RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+  RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 static_cast<DWORD>(std::strlen(value) + 1));
   RegCloseKey(key);
 }
-
 
 HINSTANCE ResourceLibraryHandle() { return gResources; }
 DWORD StartTicks() { return gStartTicks; }
@@ -297,8 +296,8 @@ bool CVandrelApp::StartUp() {
   TraceStep("database session");
   VNMSession* session = nullptr;
   const char* config = m_pOptions->engineConfigFile.empty() ? nullptr : m_pOptions->engineConfigFile.c_str();
-  WORD error = VNMinit(&session, m_hDesktop, config, m_pOptions->workingDirectory.c_str(),
-                       m_pOptions->privateDirectory.c_str());
+  WORD error =
+      VNMinit(&session, m_hDesktop, config, m_pOptions->workingDirectory.c_str(), m_pOptions->privateDirectory.c_str());
   if (error || !session) {
     if (error != 38146) {
       std::string text = "The database session could not be opened (error " + std::to_string(error) + ").";
@@ -514,7 +513,8 @@ bool HelpComponentInstalled() {
   HMODULE library = LoadLibraryA("vndsrv32.dll");
   if (!library) return true;
   typedef LONG (*InstalledProc)(LPCSTR);
-  auto installed = reinterpret_cast<InstalledProc>(reinterpret_cast<void (*)()>(GetProcAddress(library, "isComponentInstalled")));
+  auto installed =
+      reinterpret_cast<InstalledProc>(reinterpret_cast<void (*)()>(GetProcAddress(library, "isComponentInstalled")));
   bool yes = !installed || installed("VN_Help") != 0;
   FreeLibrary(library);
   return yes;

@@ -59,8 +59,12 @@ CommandState fromMenuFlag(UINT id, const CommandContext& c) {
 
 UINT OpenCommandForMode(UINT mode) {
   switch (mode) {
-    case 7002: case 7004: case 7104: return 7852;
-    case 7007: case 10120: case 15118: return 30601;
+    case 7002:
+    case 7004:
+    case 7104: return 7852;
+    case 7007:
+    case 10120:
+    case 15118: return 30601;
     case 10679: return 39224;
     case 10680: return 39223;
     case 12000: return 7856;

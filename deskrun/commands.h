@@ -20,15 +20,15 @@ struct CommandContext {
   bool sqlToggleAllowed = false;
   bool sqlEditorVisible = false;
   bool scannerAvailable = false;
-  bool formActive = false;      // a form of the forms engine is the active document
-  bool tableViewActive = false; // the application record's table-view flag
+  bool formActive = false;               // a form of the forms engine is the active document
+  bool tableViewActive = false;          // the application record's table-view flag
   DWORD (*menuFlag)(UINT id) = nullptr;  // the menu flags of mfcsvc (null: all 0)
 };
 
 struct CommandState {
   bool enabled = true;
-  int check = 0;       // 0 clear, 1 checked
-  bool radio = false;  // a radio mark on menu items (a check on other items)
+  int check = 0;           // 0 clear, 1 checked
+  bool radio = false;      // a radio mark on menu items (a check on other items)
   bool unchanged = false;  // the handler leaves the item as it is
 };
 

@@ -184,9 +184,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
   *result = 0;
   DesktopProject* project = d.project.get();
   switch (message) {
-    case kIdentify:
-      *result = kIdentifyAnswer;
-      return true;
+    case kIdentify: *result = kIdentifyAnswer; return true;
     case kDoDefault: {
       if (!d.modules) return true;  // before the deferred start: nothing
       std::string files;
@@ -205,7 +203,8 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       int item = static_cast<int>(w);
       if (item < 0 || item >= kDeskInfoItems) return true;
       std::string value = itemText(d, item);
-      if (message == kGetDeskInfo && l) std::memcpy(reinterpret_cast<void*>(l), value.c_str(), value.size() + isTextItem(item));
+      if (message == kGetDeskInfo && l)
+        std::memcpy(reinterpret_cast<void*>(l), value.c_str(), value.size() + isTextItem(item));
       *result = static_cast<LRESULT>(value.size());
       return true;
     }
@@ -226,7 +225,8 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     }
     case kGetProp:
       if (w == 14 && l && d.options)
-        std::memcpy(reinterpret_cast<char*>(l), d.options->workingDirectory.c_str(), d.options->workingDirectory.size() + 1);
+        std::memcpy(reinterpret_cast<char*>(l), d.options->workingDirectory.c_str(),
+                    d.options->workingDirectory.size() + 1);
       return true;
     case kGetPropLen:
       *result = (w == 14 && d.options) ? static_cast<LRESULT>(d.options->workingDirectory.size()) : 0;
@@ -260,7 +260,8 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kEnumProjVal: {
       auto* entry = reinterpret_cast<SettingEntryRecord*>(l);
       std::string key, value;
-      if (!project || !entry || !project->settings().KeyAt(entry->section, static_cast<int>(w), key, value)) return true;
+      if (!project || !entry || !project->settings().KeyAt(entry->section, static_cast<int>(w), key, value))
+        return true;
       entry->key = copyOut(key);
       entry->value = copyOut(value);
       *result = 1;
@@ -303,20 +304,14 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
         *result = static_cast<LRESULT>(project->windows().size());
       }
       return true;
-    case kStatusFormat:
-      *result = statusFormat(d, w, reinterpret_cast<const LONG*>(l));
-      return true;
+    case kStatusFormat: *result = statusFormat(d, w, reinterpret_cast<const LONG*>(l)); return true;
     case kSetStatus:
     case kSetStatus2:
       // Not built: the embedded OLE server that could take the text first (WM_SETSTATUS).
       setStatus(d, (w >> 8) & 0xFF, reinterpret_cast<const char*>(l));
       return true;
-    case kGetRealMenuId:
-      *result = realMenuId(d, static_cast<UINT>(w));
-      return true;
-    case kGetFakeMenuId:
-      *result = fakeMenuId(d, static_cast<UINT>(w));
-      return true;
+    case kGetRealMenuId: *result = realMenuId(d, static_cast<UINT>(w)); return true;
+    case kGetFakeMenuId: *result = fakeMenuId(d, static_cast<UINT>(w)); return true;
     case kItemSel:
       if (d.modules && l)
         ShowObjectMenu(d.window, d.objectMenu, reinterpret_cast<HWND>(w), *reinterpret_cast<const ProjCatItem*>(l),
@@ -325,9 +320,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kDestroyLater:
       if (w) DestroyWindow(reinterpret_cast<HWND>(w));
       return true;
-    case kGetMdiClient:
-      *result = reinterpret_cast<LRESULT>(d.mdiClient);
-      return true;
+    case kGetMdiClient: *result = reinterpret_cast<LRESULT>(d.mdiClient); return true;
     case kDeskSettingChange:
       if (project) project->Broadcast(message, w, l);
       return true;
@@ -335,8 +328,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kReserved1:
     case kReserved2:
     case kReserved3:
-    case kReserved4:
-      return true;
+    case kReserved4: return true;
   }
   return false;
 }

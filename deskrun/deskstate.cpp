@@ -292,8 +292,7 @@ void ApplyPlacement(DesktopRecord& d, const DesktopPlacement& p, bool fromFile) 
     d.placement.width = p.width;
     d.placement.height = p.height;
   }
-  if (d.options && (d.options->showCommand == SW_SHOWNORMAL || d.options->showCommand == SW_SHOWDEFAULT) &&
-      p.maximised)
+  if (d.options && (d.options->showCommand == SW_SHOWNORMAL || d.options->showCommand == SW_SHOWDEFAULT) && p.maximised)
     d.options->showCommand = SW_SHOWMAXIMIZED;
   if (fromFile) d.placementFromFile = true;
 }

@@ -44,10 +44,10 @@ namespace deskrun {
 
 namespace {
 
-constexpr int kItemMdiClient = 1, kItemSession = 2, kItemProgramFolder = 5, kItemStartupFolder = 7,
-              kItemDesign = 8, kItemKeyWindow = 9, kItemIdle = 10, kItemStatusHeight = 12;
-constexpr UINT kTextTitle = 14000, kTextRefreshRate = 14121, kTextDesignLibrary = 14133,
-               kTextExpertsMissing = 14150, kTextRepairMissing = 14153, kTextDdeWaiting = 14127;
+constexpr int kItemMdiClient = 1, kItemSession = 2, kItemProgramFolder = 5, kItemStartupFolder = 7, kItemDesign = 8,
+              kItemKeyWindow = 9, kItemIdle = 10, kItemStatusHeight = 12;
+constexpr UINT kTextTitle = 14000, kTextRefreshRate = 14121, kTextDesignLibrary = 14133, kTextExpertsMissing = 14150,
+               kTextRepairMissing = 14153, kTextDdeWaiting = 14127;
 
 template <typename T>
 std::string bytesOf(T value) {
@@ -75,7 +75,8 @@ bool runExpert(HWND desktop, const char* key) {
 }
 
 void messageBoxText(HWND owner, UINT id, const char* fallback) {
-  MessageBoxA(owner, text(id, fallback).c_str(), text(kTextTitle, "Vandrel Varevur").c_str(), MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxA(owner, text(id, fallback).c_str(), text(kTextTitle, "Vandrel Varevur").c_str(),
+              MB_OK | MB_ICONEXCLAMATION);
 }
 
 HWND activeChild(DesktopRecord& d) {
@@ -119,10 +120,10 @@ struct TwainLink {
   FARPROC routines[12] = {};
 };
 TwainLink g_twain;
-const char* const kTwainRoutines[12] = {"TwainAcquire",          "TwainProcessMessage",  "TwainSelectSource",
-                                        "TwainGetSourceCount",   "TwainGetSourceByIndex", "TwainGetSourceIndex",
-                                        "TwainGetSource",        "TwainGetDefaultSource", "TwainSetSessionSource",
-                                        "TwainOpenSession",      "TwainCloseSession",     "TwainExit"};
+const char* const kTwainRoutines[12] = {"TwainAcquire",        "TwainProcessMessage",   "TwainSelectSource",
+                                        "TwainGetSourceCount", "TwainGetSourceByIndex", "TwainGetSourceIndex",
+                                        "TwainGetSource",      "TwainGetDefaultSource", "TwainSetSessionSource",
+                                        "TwainOpenSession",    "TwainCloseSession",     "TwainExit"};
 
 }  // namespace
 
@@ -220,8 +221,7 @@ void ChangeWorkingDirectory(DesktopRecord& d, const char* directory, bool restor
   if (maximised && d.window) ShowWindow(d.window, SW_MAXIMIZE);
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 DesktopRecord* RecordOf(HWND desktop) {
   if (!desktop || !IsWindow(desktop)) return nullptr;
@@ -251,7 +251,9 @@ LONG DeskInfoNumber(const DesktopRecord& d, int item) {
   return value;
 }
 
-void SetDeskInfoNumber(DesktopRecord& d, int item, LONG value) { d.deskInfo[static_cast<size_t>(item)] = bytesOf(value); }
+void SetDeskInfoNumber(DesktopRecord& d, int item, LONG value) {
+  d.deskInfo[static_cast<size_t>(item)] = bytesOf(value);
+}
 
 bool CountDown(LONG& countdown) {
   bool wasZero = countdown == 0;
@@ -337,9 +339,7 @@ void TrackSysCommand(DesktopRecord& d, WPARAM command) {
       d.placement.maximised = 1;
       d.placement.minimised = 0;
       break;
-    case SC_RESTORE:
-      d.placement.maximised = d.placement.minimised = 0;
-      break;
+    case SC_RESTORE: d.placement.maximised = d.placement.minimised = 0; break;
   }
 }
 
@@ -491,30 +491,16 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!target || !IsWindow(target)) target = activeChild(d);
   HWND w = d.window;
   switch (id) {
-    case kCmdExit:
-      PostMessageA(w, WM_CLOSE, 0, 0);
-      return 0;
+    case kCmdExit: PostMessageA(w, WM_CLOSE, 0, 0); return 0;
     case kCmdCloseWindow:
       if (HWND child = mdiChildOf(d, target)) SendMessageA(child, WM_CLOSE, 0, 0);
       return 0;
-    case kCmdWorkingDirectory:
-      NotBuiltYet(w, "The working directory dialog");
-      return 0;
-    case kCmdPrivateDirectory:
-      RunPrivateDirectoryDialog(d);
-      return 0;
-    case kCmdPrinterSetup:
-      NotBuiltYet(w, "Printer setup");
-      return 0;
-    case kCmdPreferences:
-      NotBuiltYet(w, "The desktop preferences dialog");
-      return 0;
-    case kCmdAliasManager:
-      NotBuiltYet(w, "The alias manager");
-      return 0;
-    case kCmdSendMail:
-      NotBuiltYet(w, "Sending mail");
-      return 0;
+    case kCmdWorkingDirectory: NotBuiltYet(w, "The working directory dialog"); return 0;
+    case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
+    case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
+    case kCmdPreferences: NotBuiltYet(w, "The desktop preferences dialog"); return 0;
+    case kCmdAliasManager: NotBuiltYet(w, "The alias manager"); return 0;
+    case kCmdSendMail: NotBuiltYet(w, "Sending mail"); return 0;
     case kCmdTileVertical:
     case kCmdTileHorizontal:
       if (d.mdiClient) SendMessageA(d.mdiClient, WM_MDITILE, id == kCmdTileVertical ? 0 : 1, 0);
@@ -537,9 +523,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (!runExpert(w, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document"))
         messageBoxText(w, kTextExpertsMissing, "The experts have not been installed.");
       return 0;
-    case 30705:
-      NotBuiltYet(w, "The add-in manager");
-      return 0;
+    case 30705: NotBuiltYet(w, "The add-in manager"); return 0;
     case 30807: {
       APInfo* app = appOf(d);
       if (app && app->hwndProjectViewer && IsWindow(app->hwndProjectViewer)) {
@@ -561,9 +545,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case 12254:
       if (!target) return -2;
       return SendMessageA(target, kMsgMenuCommand, id, lParam);
-    case 30832:
-      TLVUIToolBarListDialog(CWnd::FromHandle(w));
-      return 0;
+    case 30832: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
@@ -604,8 +586,8 @@ struct VolumeRecord {
   DWORD size;
   DWORD deviceType;  // 2 volume, 4 network
   DWORD reserved;
-  DWORD unitMask;    // bit 0 drive A, ...
-  WORD flags;        // 1 media, 2 network
+  DWORD unitMask;  // bit 0 drive A, ...
+  WORD flags;      // 1 media, 2 network
 };
 constexpr WPARAM kDeviceQueryRemove = 0x8001;
 
@@ -818,8 +800,7 @@ LRESULT ChangeMenu(DesktopRecord& d, WPARAM w, LPARAM l) {
         d.ownMenuMode = 3;
       }
       break;
-    case 4:
-      return reinterpret_cast<LRESULT>(GetMenu(d.window));
+    case 4: return reinterpret_cast<LRESULT>(GetMenu(d.window));
     default:
       if (mode > 5 && given) DestroyMenu(given);
       break;
@@ -841,9 +822,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
   *result = 0;
   HWND child = activeChild(d);
   switch (message) {
-    case kMsgChangeMenu:
-      *result = ChangeMenu(d, w, l);
-      return true;
+    case kMsgChangeMenu: *result = ChangeMenu(d, w, l); return true;
     case kMsgSetToolbar:
       if (LOWORD(w) == 0) ResetDesktopToolbar(d);
       // Not built: the desk bar; requests of its toolbars answer 0.
@@ -887,7 +866,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
         UINT id;
         DWORD context;
       } kContexts[] = {{30715, 0x3FFFFFFF}, {30716, 0x7FFFFFFF}, {30717, 1479},
-                       {30718, 158},        {30719, 1477},        {30720, 1478}};
+                       {30718, 158},        {30719, 1477},       {30720, 1478}};
       for (const auto& c : kContexts)
         if (w == c.id) {
           if (d.help) DoHelp(d.help, c.context);
@@ -908,7 +887,8 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       const char* text = reinterpret_cast<const char*>(l);
       bool handedOver = message == kMsgSetWorkDir && w != 0;
       if (message == kMsgSetProp && w != 14) return true;
-      if (message == kMsgSetWorkDir) RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      if (message == kMsgSetWorkDir)
+        RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       if (text && CloseQuery(d)) {
         ChangeWorkingDirectory(d, std::string(text).c_str(), false);
         *result = 1;
@@ -1037,7 +1017,8 @@ void CompactEngineMemory() {
   if (!loader) loader = GetModuleHandleA("libzqeldr.so");
   if (!loader) return;
   typedef LONG(WINAPI * MemoryLowProc)(DWORD*);
-  if (auto proc = reinterpret_cast<MemoryLowProc>(reinterpret_cast<void (*)()>(GetProcAddress(loader, MAKEINTRESOURCEA(292))))) {
+  if (auto proc = reinterpret_cast<MemoryLowProc>(
+          reinterpret_cast<void (*)()>(GetProcAddress(loader, MAKEINTRESOURCEA(292))))) {
     DWORD value = 32;
     proc(&value);
   }
@@ -1150,9 +1131,11 @@ void TranslateWheel(DesktopRecord& d, HWND frame, WPARAM w, LPARAM l) {
 
 void EnterIdle(WPARAM idleCode, LPARAM window) {
   bool f1 = (GetKeyState(VK_F1) & 0x8000) != 0;
-  bool modifiers = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000);
+  bool modifiers =
+      (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000);
   // The dialog is the whole lParam (a handle is pointer-sized here).
-  if (f1 && !modifiers && idleCode == 0 && window) PostMessageA(reinterpret_cast<HWND>(window), kMsgHelpKey, idleCode, 0);
+  if (f1 && !modifiers && idleCode == 0 && window)
+    PostMessageA(reinterpret_cast<HWND>(window), kMsgHelpKey, idleCode, 0);
 }
 
 }  // namespace deskrun

@@ -51,9 +51,7 @@ INT_PTR CALLBACK runParametersProc(HWND dialog, UINT message, WPARAM wParam, LPA
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case kHelpButton:
           DoCallHelp(dialog, GetRCString(nullptr, 14036), HELP_CONTEXT, kRunParametersHelp);
           return TRUE;
@@ -98,9 +96,7 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
         case kPrivateEdit:
           if (HIWORD(wParam) == EN_CHANGE) enableOk(dialog, *d);
           return TRUE;
-        case kPrivateBrowse:
-          NotBuiltYet(dialog, "The directory browser");
-          return TRUE;
+        case kPrivateBrowse: NotBuiltYet(dialog, "The directory browser"); return TRUE;
         case IDOK: {
           char text[262] = {};
           GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
@@ -117,9 +113,7 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case kHelpButton:
           if (d->help) DoHelp(d->help, kPrivateDirectoryHelp);
           return TRUE;
@@ -149,8 +143,8 @@ bool RunPrivateDirectoryDialog(DesktopRecord& d) {
 
 bool AskRunParameters(HWND owner, const std::string& fileName, std::string& parameters) {
   RunParameters p{fileName, &parameters};
-  INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(kRunParametersDialog), owner,
-                                   runParametersProc, reinterpret_cast<LPARAM>(&p));
+  INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(kRunParametersDialog), owner, runParametersProc,
+                                   reinterpret_cast<LPARAM>(&p));
   return answer == IDOK;
 }
 

@@ -75,7 +75,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, WTolvoMDIFrameWnd)
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
-  ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -216,9 +216,7 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
 
 bool CMainFrame::RunFrameCommand(UINT id) {
   switch (id) {
-    case kCmdAbout:
-      OnAbout();
-      return true;
+    case kCmdAbout: OnAbout(); return true;
     case 53250:
       if (HWND status = m_statusBar.GetSafeHwnd()) {
         m_statusBar.ShowBar(!::IsWindowVisible(status));
@@ -257,27 +255,13 @@ bool CMainFrame::RunFrameCommand(UINT id) {
     case 30951:
       if (m_pDesk) DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
       return true;
-    case 30926:
-      SendMessage(WM_COMMAND, 23057, 0);
-      return true;
-    case 30927:
-      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0);
-      return true;
-    case 30928:
-      SendMessage(WM_COMMAND, 23051, 0);
-      return true;
-    case 30929:
-      SendMessage(WM_COMMAND, 23052, 0);
-      return true;
-    case 30930:
-      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0);
-      return true;
-    case 30931:
-      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0);
-      return true;
-    case 30932:
-      SendMessage(WM_COMMAND, 23056, 0);
-      return true;
+    case 30926: SendMessage(WM_COMMAND, 23057, 0); return true;
+    case 30927: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
+    case 30928: SendMessage(WM_COMMAND, 23051, 0); return true;
+    case 30929: SendMessage(WM_COMMAND, 23052, 0); return true;
+    case 30930: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
+    case 30931: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
+    case 30932: SendMessage(WM_COMMAND, 23056, 0); return true;
     case 30725:
     case 30726:
     case 30727: {
@@ -287,9 +271,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       DoCallHelp(m_hWnd, (folder + file).c_str(), id == 30727 ? 15 : 11, 0);
       return true;
     }
-    case 30933:
-      NotBuiltYet(m_hWnd, "Voice commands");
-      return true;
+    case 30933: NotBuiltYet(m_hWnd, "Voice commands"); return true;
   }
   return false;
 }
@@ -370,17 +352,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_CLOSE:
         if (DecideClose(*d, shiftHeld()) == CloseDecision::Proceed) Shutdown();
         return 0;
-      case kMsgShutdown:
-        Shutdown();
-        return 0;
-      case WM_QUERYENDSESSION:
-        return CloseQuery(*d) ? 1 : 0;
+      case kMsgShutdown: Shutdown(); return 0;
+      case WM_QUERYENDSESSION: return CloseQuery(*d) ? 1 : 0;
       case WM_ENDSESSION:
         if (wParam) DestroyWindow();
         return 0;
-      case WM_DESTROY:
-        DestroyDesktop(*d);
-        break;
+      case WM_DESTROY: DestroyDesktop(*d); break;
       case WM_TIMER:
         if (wParam == kSelfTestTimer) {
           KillTimer(kSelfTestTimer);
@@ -389,56 +366,41 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         ServeHandOver(*d);
         TimerTick(
-            *d, [d] { if (d->session) VNMautoRefresh(d->session); }, [d] { UseIdleTime(d->window); });
+            *d,
+            [d] {
+              if (d->session) VNMautoRefresh(d->session);
+            },
+            [d] { UseIdleTime(d->window); });
         return 0;
-      case WM_SYSCOMMAND:
-        TrackSysCommand(*d, wParam);
-        break;
-      case WM_MOVE:
-        TrackMove(*d, m_hWnd);
-        break;
+      case WM_SYSCOMMAND: TrackSysCommand(*d, wParam); break;
+      case WM_MOVE: TrackMove(*d, m_hWnd); break;
       case WM_SIZE: {
         LRESULT r = WTolvoMDIFrameWnd::WindowProc(message, wParam, lParam);
         TrackSize(*d, m_hWnd, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
         if (m_hWndMDIClient) ::InvalidateRect(m_hWndMDIClient, nullptr, TRUE);
         return r;
       }
-      case WM_INITMENU:
-        PrepareMenu(*d, reinterpret_cast<HMENU>(wParam));
-        break;
-      case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->font);
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_HELP:
-        return 0;
+      case WM_INITMENU: PrepareMenu(*d, reinterpret_cast<HMENU>(wParam)); break;
+      case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
+      case WM_ERASEBKGND: return 1;
+      case WM_HELP: return 0;
       case WM_QUERYNEWPALETTE:
         RealiseBackgroundPalette(*d);
         ForwardToDocuments(*d, WM_QUERYNEWPALETTE, 0, 0);
         return 0;
-      case kMsgDeviceChange:
-        return DeviceChange(*d, wParam, lParam);
+      case kMsgDeviceChange: return DeviceChange(*d, wParam, lParam);
       case kMsgStartDesktop:
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();
         TraceStep("first paint");
         if (std::getenv("VANDREL_DESKTOP_SELFTEST")) SetTimer(kSelfTestTimer, 500);
         return 0;
-      case kMsgSetRefresh:
-        d->refreshCountdown = static_cast<LONG>(wParam);
-        return 0;
-      case kMsgSaveNow:
-        SaveDesktopState(*d, true, wParam != 0);
-        return 0;
-      case kMsgSetMdiAccel:
-        d->mdiSysKeys = wParam != 0;
-        return 0;
-      case kMsgRefreshProject:
-        ApplyDesktopProperties(*d);
-        return 0;
+      case kMsgSetRefresh: d->refreshCountdown = static_cast<LONG>(wParam); return 0;
+      case kMsgSaveNow: SaveDesktopState(*d, true, wParam != 0); return 0;
+      case kMsgSetMdiAccel: d->mdiSysKeys = wParam != 0; return 0;
+      case kMsgRefreshProject: ApplyDesktopProperties(*d); return 0;
       case 30071:
-      case 30072:
-        return 0;
+      case 30072: return 0;
     }
     switch (message) {
       case kMsgMenuEvent: {
@@ -446,27 +408,18 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (answer != -1) return answer;
         return WTolvoMDIFrameWnd::WindowProc(WM_COMMAND, wParam, lParam);
       }
-      case kMsgGetDockManager:
-        return reinterpret_cast<LRESULT>(&m_docking);
+      case kMsgGetDockManager: return reinterpret_cast<LRESULT>(&m_docking);
       case kMsgRunIdle:
         if (CWinApp* app = AfxGetApp()) app->OnIdle(static_cast<LONG>(wParam));
         return 0;
-      case WM_DISPLAYCHANGE:
-        WriteColourDepth();
-        break;
-      case WM_COMPACTING:
-        CompactEngineMemory();
-        return 0;
+      case WM_DISPLAYCHANGE: WriteColourDepth(); break;
+      case WM_COMPACTING: CompactEngineMemory(); return 0;
       case WM_WININICHANGE:
-      case WM_DEVMODECHANGE:
-        SettingsChanged(*d, message, wParam, lParam);
-        break;
+      case WM_DEVMODECHANGE: SettingsChanged(*d, message, wParam, lParam); break;
       case WM_FONTCHANGE:
       case WM_SYSCOLORCHANGE:
       case WM_TIMECHANGE:
-      case WM_SPOOLERSTATUS:
-        ForwardToDocuments(*d, message, wParam, lParam);
-        break;
+      case WM_SPOOLERSTATUS: ForwardToDocuments(*d, message, wParam, lParam); break;
       case WM_PALETTECHANGED: {
         HWND changer = reinterpret_cast<HWND>(wParam);
         if (changer != m_hWnd && !::IsChild(m_hWnd, changer)) {
@@ -475,12 +428,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
       }
-      case WM_MOUSEWHEEL:
-        TranslateWheel(*d, m_hWnd, wParam, lParam);
-        return 0;
-      case WM_ENTERIDLE:
-        EnterIdle(wParam, lParam);
-        break;
+      case WM_MOUSEWHEEL: TranslateWheel(*d, m_hWnd, wParam, lParam); return 0;
+      case WM_ENTERIDLE: EnterIdle(wParam, lParam); break;
       case WM_NOTIFY: {
         const auto* note = reinterpret_cast<const NMDOCTAB*>(lParam);
         if (note && note->hdr.idFrom == kTabControl && note->hdr.code == TCN_DOCTABCLICK) {
@@ -505,7 +454,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
       }
     }
-    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500 || message == kMsgGetDockManager) {
+    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500 ||
+        message == kMsgGetDockManager) {
       LRESULT result = 0;
       if (HandleDesktopMessage(*d, message, wParam, lParam, &result)) return result;
       if (HandlePrivateMessage(*d, message, wParam, lParam, &result)) return result;

@@ -131,8 +131,8 @@ HMENU BuildMenu(MenuEntry& root, bool popup, bool defaultFirst) {
       AppendMenuA(menu, MF_POPUP | (e.flags & (MF_GRAYED | MF_DISABLED)), reinterpret_cast<UINT_PTR>(sub),
                   e.text.c_str());
     } else {
-      AppendMenuA(menu, MF_STRING | (e.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
-                  static_cast<UINT_PTR>(e.number), e.text.c_str());
+      AppendMenuA(menu, MF_STRING | (e.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), static_cast<UINT_PTR>(e.number),
+                  e.text.c_str());
     }
   }
   return menu;

@@ -83,8 +83,9 @@ int ModuleSlotOfCommand(UINT id) {
 }
 
 bool RegisterModule(HWND desktop, ModuleTable& table, const std::string& name, HMODULE library) {
-  DriftalEntryProc entry = library ? reinterpret_cast<DriftalEntryProc>(reinterpret_cast<void*>(GetProcAddress(library, DRIFTAL_ENTRY_NAME)))
-                                   : DesktopModuleEntry;
+  DriftalEntryProc entry =
+      library ? reinterpret_cast<DriftalEntryProc>(reinterpret_cast<void*>(GetProcAddress(library, DRIFTAL_ENTRY_NAME)))
+              : DesktopModuleEntry;
   if (!entry || entry(desktop, DRIFTAL_START, 0, 0) != DRIFTAL_HANDSHAKE) {
     if (library) FreeLibrary(library);
     return false;
@@ -107,8 +108,7 @@ void LoadModules(HWND desktop, const std::string& programFolder, HWND progress, 
   std::vector<std::string> files;
   DosFindRecord found;
   std::memset(&found, 0, sizeof found);
-  for (int ok = DosFindFirst(pattern.c_str(), 128, &found); ok; ok = DosFindNext(&found))
-    files.push_back(found.name);
+  for (int ok = DosFindFirst(pattern.c_str(), 128, &found); ok; ok = DosFindNext(&found)) files.push_back(found.name);
   DosFindClose(&found);
   int sum = 0, n = static_cast<int>(files.size());
   for (const std::string& file : files) {
@@ -152,7 +152,9 @@ HMENU BuildModuleMenu(HWND desktop, const ModuleTable& table, MenuEntry& tree, U
   NumberTree(tree, firstId);
   if (sort) {
     HMODULE lit = GetModuleHandleA("VNRLIT32");
-    SortTopLevel(tree, lit ? reinterpret_cast<DriftalEntryProc>(reinterpret_cast<void*>(GetProcAddress(lit, DRIFTAL_ENTRY_NAME))) : nullptr);
+    SortTopLevel(
+        tree, lit ? reinterpret_cast<DriftalEntryProc>(reinterpret_cast<void*>(GetProcAddress(lit, DRIFTAL_ENTRY_NAME)))
+                  : nullptr);
   }
   return BuildMenu(tree, true, true);
 }
@@ -183,8 +185,7 @@ void FreeModules(HWND desktop, ModuleTable& table) {
 
 LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
-    case DRIFTAL_START:
-      return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_START: return DRIFTAL_HANDSHAKE;
     case DRIFTAL_OBJECT_MENU:
       return reinterpret_cast<LRESULT>(DesktopModuleMenu(desktop, reinterpret_cast<const char*>(lParam)));
     case DRIFTAL_RUN_COMMAND:
@@ -196,8 +197,7 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
     case DRIFTAL_NETWORK_MENU:
       // Not built: the network menu of the database services; no menu, no command.
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -227,7 +227,8 @@ HMENU BuildObjectMenu(HWND desktop, ObjectMenuState& state, const std::string& f
     std::vector<MenuEntry> perFile;
     for (const std::string& file : files) {
       MenuEntry tree;
-      HMENU menu = reinterpret_cast<HMENU>(m.entry(desktop, DRIFTAL_OBJECT_MENU, 0, reinterpret_cast<LPARAM>(file.c_str())));
+      HMENU menu =
+          reinterpret_cast<HMENU>(m.entry(desktop, DRIFTAL_OBJECT_MENU, 0, reinterpret_cast<LPARAM>(file.c_str())));
       if (menu) {
         CopyMenuToTree(menu, tree, m.entry, nullptr, nullptr);
         DestroyMenu(menu);

@@ -26,8 +26,8 @@ std::string readString(HKEY root, const char* subKey, const char* value, DWORD l
   return buffer;
 }
 
-const char* const kProvisionedTrees[] = {"Software\\Tolvo\\Vandrel Varevur\\11.0", "Software\\Tolvo\\Vandrel Varevur\\11",
-                                         "Software\\Tolvo\\Web Server"};
+const char* const kProvisionedTrees[] = {"Software\\Tolvo\\Vandrel Varevur\\11.0",
+                                         "Software\\Tolvo\\Vandrel Varevur\\11", "Software\\Tolvo\\Web Server"};
 
 }  // namespace
 
@@ -39,9 +39,13 @@ std::string trimmed(const std::string& text) {
 }
 
 bool rootKey(const std::string& name, HKEY& root) {
-  static const struct { const char* name; HKEY key; } kRoots[] = {
-      {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-      {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS}};
+  static const struct {
+    const char* name;
+    HKEY key;
+  } kRoots[] = {{"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+                {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+                {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+                {"HKEY_USERS", HKEY_USERS}};
   for (const auto& r : kRoots)
     if (name == r.name) return root = r.key, true;
   return false;
@@ -95,16 +99,15 @@ long CopyRegistryTree(const char* source, const char* destination, int recurse, 
       RegQueryValueExA(out, name, nullptr, nullptr, &first, &one);
     }
     bool empty = mine != ERROR_SUCCESS || mineSize == 0 || (mineSize == 1 && first == 0);
-    if (empty || overwrite)
-      RegSetValueExA(out, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), size);
+    if (empty || overwrite) RegSetValueExA(out, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), size);
   }
   if (recurse)
     for (DWORD i = 0;; i++) {
       char name[256];
       DWORD nameSize = sizeof name;
       if (RegEnumKeyExA(in, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      bits |= CopyRegistryTree((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), recurse, checkPaths,
-                               overwrite);
+      bits |=
+          CopyRegistryTree((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), recurse, checkPaths, overwrite);
     }
   RegCloseKey(in);
   RegCloseKey(out);
@@ -123,7 +126,8 @@ std::string ProductFolder() {
 }
 
 std::string HelpFilesLocation() {
-  return readString(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", nullptr, 260);
+  return readString(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", nullptr,
+                    260);
 }
 
 std::string LayoutFileName(const char* kind) { return "VDL_" + LanguageCode() + "_RUN_" + kind + ".cfg"; }
@@ -155,8 +159,10 @@ void ProvisionUser(bool clean) {
     }
   }
 
-  std::string fwFolder = readString(HKEY_CURRENT_USER, (std::string(kConfigurationKey) + "\\Framework").c_str(), "FWIni", 260);
-  std::string local = readString(HKEY_CURRENT_USER, (std::string(kConfigurationKey) + "\\VandrelLocalDir").c_str(), nullptr, 260);
+  std::string fwFolder =
+      readString(HKEY_CURRENT_USER, (std::string(kConfigurationKey) + "\\Framework").c_str(), "FWIni", 260);
+  std::string local =
+      readString(HKEY_CURRENT_USER, (std::string(kConfigurationKey) + "\\VandrelLocalDir").c_str(), nullptr, 260);
   if (fwFolder.empty() || local.empty()) return;
   std::string fw = fwFolder + "\\fw.ini";
   if (FileExists(fw.c_str())) return;

@@ -199,8 +199,8 @@ HMENU DesktopModuleMenu(HWND desktop, const char* name) {
   if (program.empty()) return nullptr;
   bool isProgram = program == full;
   std::string programUpper = upper(program);
-  if (!isProgram && (programUpper.find("VDLWIN32") != std::string::npos ||
-                     programUpper.find("DESKRUN") != std::string::npos))
+  if (!isProgram &&
+      (programUpper.find("VDLWIN32") != std::string::npos || programUpper.find("DESKRUN") != std::string::npos))
     return nullptr;  // the system's own modules open these
   std::string programName = fileNameOf(program);
   HMENU menu = CreatePopupMenu();

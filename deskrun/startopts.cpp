@@ -226,8 +226,7 @@ bool ReadFlagsValue(std::string& flags) {
 }
 
 bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping) {
-  *mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedBlockSize,
-                                kSharedBlockName);
+  *mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedBlockSize, kSharedBlockName);
   bool existed = *mapping && GetLastError() == ERROR_ALREADY_EXISTS;
   if (!*mapping || !existed || !options.useRunningDesktop) return false;
   LRESULT answer = 0;

@@ -58,11 +58,38 @@ const ItemData kItems[] = {
 static_assert(std::size(kItems) == kToolbarItemCount, "the item table has 163 rows");
 
 const UINT kStandard[] = {30951, 30620, 30638, 30651, 30652, 30653, 0, 30807};
-const UINT kProperty[] = {30927, 30930, 30931, TB_MODELIST_BREAK,
-                          7410,  7394,  0,     7433, 7444, 0, 7420, 7421, 7422, 7423, 7424, 7425, 0, 7465,
+const UINT kProperty[] = {30927,
+                          30930,
+                          30931,
                           TB_MODELIST_BREAK,
-                          7512,  7513,  7514,  7515, 7455, 30646, TB_MODELIST_BREAK,
-                          7512,  7513,  7514,  7515, 7455, 30646};
+                          7410,
+                          7394,
+                          0,
+                          7433,
+                          7444,
+                          0,
+                          7420,
+                          7421,
+                          7422,
+                          7423,
+                          7424,
+                          7425,
+                          0,
+                          7465,
+                          TB_MODELIST_BREAK,
+                          7512,
+                          7513,
+                          7514,
+                          7515,
+                          7455,
+                          30646,
+                          TB_MODELIST_BREAK,
+                          7512,
+                          7513,
+                          7514,
+                          7515,
+                          7455,
+                          30646};
 static_assert(std::size(kProperty) == 32, "32 entries");
 
 UINT gApplicationMode = kModeNoDocument;
@@ -76,7 +103,7 @@ HideState gHide;
 }  // namespace
 
 const DWORD kStatusBarLayout[14] = {40004, 40003, 40002, SB_REGIONBREAK, 40001, SB_REGIONBREAK, 32801,
-                                    0,     32802, 0,     32803, 0,              SB_REGIONBREAK, 40005};
+                                    0,     32802, 0,     32803,          0,     SB_REGIONBREAK, 40005};
 
 const ItemData* DesktopToolbarItems() { return kItems; }
 

@@ -163,8 +163,7 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
       TransferOldSettings();
       outcome.verbRan = true;
       return false;
-    case Verb::None:
-      break;
+    case Verb::None: break;
   }
   outcome.cleanRegistryCopy = line.cleanRegistry;
   outcome.frameworkMode = line.frameworkMode;

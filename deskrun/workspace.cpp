@@ -176,8 +176,7 @@ LRESULT CALLBACK workspaceProc(HWND client, UINT message, WPARAM w, LPARAM l) {
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (scroll(client, message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(w), static_cast<short>(HIWORD(w))))
-        return 0;
+      if (scroll(client, message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(w), static_cast<short>(HIWORD(w)))) return 0;
       break;
     case kWorkspaceEndScroll: {
       int bar = w ? SB_VERT : SB_HORZ;

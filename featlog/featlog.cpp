@@ -35,6 +35,4 @@ LONG PutV10Feature(LONG versionKey, LONG featureId, LONG count, const FeatureVal
 
 LONG PutV10Disk(BIOSTRUCT* stream) { return g_queue.PutDisk(stream); }
 
-LONG GetV10Disk(BIOSTRUCT* stream, LONG highestVersionKey) {
-  return g_queue.GetDisk(stream, highestVersionKey);
-}
+LONG GetV10Disk(BIOSTRUCT* stream, LONG highestVersionKey) { return g_queue.GetDisk(stream, highestVersionKey); }

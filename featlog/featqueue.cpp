@@ -53,8 +53,8 @@ int openRecord(BIOSTRUCT* stream, LONG length) {
 class TableFile {
  public:
   explicit TableFile(const char* path)
-      : handle_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+      : handle_(
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~TableFile() {
     if (ok()) CloseHandle(handle_);
   }

@@ -36,9 +36,7 @@ int readLongFrom(BIOSTRUCT* stream, LONG* value) {
 }
 
 // Text length of a value area, which need not hold a terminator.
-LONG textLength(const FeatureValue& v) {
-  return static_cast<LONG>(strnlen(v.value, sizeof v.value));
-}
+LONG textLength(const FeatureValue& v) { return static_cast<LONG>(strnlen(v.value, sizeof v.value)); }
 
 class V10IntFeature final : public V10Feature {
  public:
@@ -50,9 +48,7 @@ class V10IntFeature final : public V10Feature {
     if (access.setStringID) access.setStringID(entity, value);
     return 0;
   }
-  int Write(BIOSTRUCT* stream) override {
-    return writeLong(stream, values_ ? readLong(values_[0].value) : 0);
-  }
+  int Write(BIOSTRUCT* stream) override { return writeLong(stream, values_ ? readLong(values_[0].value) : 0); }
   LONG Size() override { return 4; }
   bool Accepts(LONG count, const FeatureValue* values) const override {
     return count == 1 && values && values[0].kind == FEAT_VALUE_INT && readLong(values[0].value) != 0;

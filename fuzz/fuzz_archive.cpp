@@ -135,7 +135,11 @@ void ReadItems(CArchive& ar, std::vector<CObject*>& roots) {
       case 6: Value<LONGLONG>(ar); break;
       case 7: Value<float>(ar); break;
       case 8: Value<double>(ar); break;
-      case 9: Value<bool>(ar); Value<char16_t>(ar); Value<char>(ar); break;
+      case 9:
+        Value<bool>(ar);
+        Value<char16_t>(ar);
+        Value<char>(ar);
+        break;
       case 10: g_sink = g_sink + ar.ReadCount(); break;
       case 11: {
         CString text;

@@ -46,9 +46,7 @@ void walk(BIOSTRUCT* s, int depth, int* budget) {
           bioSeekForRead(s, data - n);
           break;
         }
-        default:
-          bioSeekForRead(s, data);
-          break;
+        default: bioSeekForRead(s, data); break;
       }
     }
     bioCloseRecord(s, &record);

@@ -32,9 +32,8 @@ void fuzzSetStringId(void* e, LONG v) { static_cast<FuzzObject*>(e)->stringId = 
 char* fuzzHotKey(void* e) { return static_cast<FuzzObject*>(e)->hotKey.get(); }
 
 // The standard table: version key 10, text objects, features 0 and 1.
-const BYTE kTable[] = {'V', 'E', 'R', 'V', 'D', 'L', 'L', 'D', 'V', 'R', 'E', 'V',
-                       1, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0,
-                       2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+const BYTE kTable[] = {'V', 'E', 'R', 'V', 'D', 'L', 'L', 'D', 'V', 'R', 'E', 'V', 1, 0, 0, 0, 10, 0, 0, 0,
+                       1,   0,   0,   0,   7,   0,   0,   0,   2,   0,   0,   0,   0, 0, 0, 0, 1,  0, 0, 0};
 const char kTablePath[] = "C:\\FUZZFEAT.VRB";
 
 }  // namespace
@@ -92,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (queue.lastEntityIndex() != -1) std::abort();  // the entity list is reset whatever came
   for (const FuzzObject& o : list)
-    if (strnlen(o.hotKey.get(), static_cast<size_t>(g_capacity)) >= static_cast<size_t>(g_capacity))
-      std::abort();
+    if (strnlen(o.hotKey.get(), static_cast<size_t>(g_capacity)) >= static_cast<size_t>(g_capacity)) std::abort();
   return 0;
 }

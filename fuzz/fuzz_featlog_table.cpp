@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       queue.PutFeature(key, FEAT_ID_HOTKEYTARGET, 1, textValue(saved[i].hotKey));
       queue.PutFeature(key, FEAT_ID_STRINGID, 1, intValue(saved[i].stringId));
     }
-    for (int id = 0; id < 2; id++)
-      recorded[i][id] = queue.openBatch().HasFeature(10, i, id);
+    for (int id = 0; id < 2; id++) recorded[i][id] = queue.openBatch().HasFeature(10, i, id);
   }
 
   BIOMEMSOURCE src{nullptr};

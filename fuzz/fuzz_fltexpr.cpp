@@ -29,10 +29,10 @@ ZqeFieldDesc Field(WORD n, const char* name, WORD type, SHORT size, SHORT places
 
 const std::vector<ZqeFieldDesc>& Fields() {
   static const std::vector<ZqeFieldDesc> fields = {
-      Field(1, "Name", ZQE_FLD_ALPHA, 20),    Field(2, "Qty", ZQE_FLD_LONG, 0),
-      Field(3, "Cust No", ZQE_FLD_SHORT, 0),  Field(4, "Born", ZQE_FLD_DATE, 0),
-      Field(5, "Price", ZQE_FLD_BCD, 12, 2),  Field(6, "Paid", ZQE_FLD_LOGICAL, 0),
-      Field(7, "At", ZQE_FLD_TIMESTAMP, 0),   Field(8, "Count", ZQE_FLD_ULONG, 0),
+      Field(1, "Name", ZQE_FLD_ALPHA, 20),   Field(2, "Qty", ZQE_FLD_LONG, 0),
+      Field(3, "Cust No", ZQE_FLD_SHORT, 0), Field(4, "Born", ZQE_FLD_DATE, 0),
+      Field(5, "Price", ZQE_FLD_BCD, 12, 2), Field(6, "Paid", ZQE_FLD_LOGICAL, 0),
+      Field(7, "At", ZQE_FLD_TIMESTAMP, 0),  Field(8, "Count", ZQE_FLD_ULONG, 0),
   };
   return fields;
 }

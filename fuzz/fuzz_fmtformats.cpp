@@ -184,8 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string first(begin, split);
     std::string second = split < length ? std::string(begin + split + 1, length - split - 1) : std::string();
     second = std::string(second.c_str());  // a text ends at its zero byte
-    if (mode == 3) Readers(first, second);
-    else Pictures(first, second);
+    if (mode == 3)
+      Readers(first, second);
+    else
+      Pictures(first, second);
   }
   FmtExit();
   return 0;

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UseIcon(CreateIconFromResourceEx(reinterpret_cast<PBYTE>(bytes.data()), DWORD(size), FALSE, 0x30000, 0, 0, 0));
   if (size > 22 && data[0] == 0 && data[1] == 0) {
     std::string image = bytes.substr(22);
-    UseIcon(CreateIconFromResourceEx(reinterpret_cast<PBYTE>(image.data()), DWORD(image.size()), TRUE, 0x30000, 0, 0,
-                                     0));
+    UseIcon(
+        CreateIconFromResourceEx(reinterpret_cast<PBYTE>(image.data()), DWORD(image.size()), TRUE, 0x30000, 0, 0, 0));
   }
   return 0;
 }

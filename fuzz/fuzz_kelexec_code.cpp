@@ -15,7 +15,8 @@
 namespace {
 int outsideEntry(std::int32_t) { return 0; }
 
-void runMethods(const std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts, std::uint32_t dataSize) {
+void runMethods(const std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts,
+                std::uint32_t dataSize) {
   using namespace kelexec;
   const std::vector<std::uint8_t> before = code;
   std::vector<std::uint8_t> data(dataSize % 4096 + 16, 0);
@@ -53,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::uint32_t entry =
       kelexec::kelRegisterExternal({reinterpret_cast<void*>(outsideEntry), 1, kelexec::kExternalWord, 0});
   for (auto& i : imports) i = i % 2 ? entry : i;
-  const kelexec::kelCheckReport r = kelexec::kelCheckCode(code.data(), std::uint32_t(size - at), starts.data(),
-                                                          int(starts.size()), dataSize % 4096 + 16, imports.data(),
-                                                          int(imports.size()));
+  const kelexec::kelCheckReport r =
+      kelexec::kelCheckCode(code.data(), std::uint32_t(size - at), starts.data(), int(starts.size()),
+                            dataSize % 4096 + 16, imports.data(), int(imports.size()));
   if (r.result == kelexec::kCheckOk && !starts.empty() && size > at)
     fuzzchild::RunInChild([&] { runMethods(code, starts, dataSize); });
   return 0;

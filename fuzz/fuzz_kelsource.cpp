@@ -89,9 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       request(kelRequestType + ((mode >> 2) % 3), 0x8002, nullptr);  // Type, Var or Const
       break;
-    default:
-      request(kelRequestCalcField, 24, nullptr);
-      break;
+    default: request(kelRequestCalcField, 24, nullptr); break;
   }
   const bool compiled = parser.runError() == 0;
   if (parser.kelFinish() != 0) return 0;
@@ -101,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& m : out.methods) starts.push_back(m.entry);
     const std::uint32_t routines[] = {out.initStart, out.releaseStart};
     const kelexec::kelCheckReport r =
-        kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
-                                    int(starts.size()), routines, 2, out.dataSize, nullptr, 0);
+        kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(), int(starts.size()),
+                                    routines, 2, out.dataSize, nullptr, 0);
     // The vocabulary's Table intrinsics of create blocks name slots beyond the value classes'
     // slot table, which the checker refuses; every other refusal is a fault.
     if (r.result != kelexec::kCheckOk && r.result != kelexec::kCheckBadSlot) std::abort();

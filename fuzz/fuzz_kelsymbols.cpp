@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& m : out.methods) starts.push_back(m.entry);
     const std::uint32_t routines[] = {out.initStart, out.releaseStart};
     const kelexec::kelCheckReport r =
-        kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
-                                    int(starts.size()), routines, 2, out.dataSize, nullptr, 0);
+        kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(), int(starts.size()),
+                                    routines, 2, out.dataSize, nullptr, 0);
     if (r.result != kelexec::kCheckOk) std::abort();
   }
   return 0;

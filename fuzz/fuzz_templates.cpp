@@ -18,7 +18,7 @@
 namespace {
 constexpr size_t kHeader = 16 + 20;  // block header and one directory entry
 constexpr size_t kCapacity = kHeader + 65536 + 64;
-}
+}  // namespace
 
 extern "C" {
 __attribute__((visibility("default"), aligned(16))) BYTE VrResourceData[kCapacity];
@@ -89,9 +89,7 @@ void Menus(const uint8_t* bytes, size_t size) {
   if (a != b) __builtin_trap();
 }
 
-INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM) {
-  return message == WM_INITDIALOG ? TRUE : FALSE;
-}
+INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 int CountControls(HWND dialog) {
   int n = 0;
@@ -118,8 +116,8 @@ void Dialogs(const uint8_t* bytes, size_t size, bool paint) {
     UpdateWindow(sized);
   }
   DestroyWindow(sized);
-  HWND inMemory = CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(VrResourceData + kHeader),
-                                             nullptr, Proc, 0);
+  HWND inMemory =
+      CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(VrResourceData + kHeader), nullptr, Proc, 0);
   if (!inMemory) __builtin_trap();  // the sized reader took it and its windows were made
   if (CountControls(inMemory) != controls) __builtin_trap();
   DestroyWindow(inMemory);

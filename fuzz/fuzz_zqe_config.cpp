@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hZqeCur list = 0;
     if (ZqeOpenDatabaseList(&list) == ZQE_OK) {
       ZqeDbDesc d;
-      for (int i = 0; i < 100 && ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK; i++) {
-      }
+      for (int i = 0; i < 100 && ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK; i++) {}
       ZqeCloseCursor(&list);
     }
     ZqeSysConfig sys;

@@ -37,11 +37,16 @@ Setup& Get() {
       return s;
     // The fields of the filter tests: 1 Id, 2 Name, 3 Qty, 4 Price, 5 Day, 6 Code, 7 Notes,
     // and a BCD, a time and a logical field.
-    std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG),          Fld("Name", ZQE_FLD_ALPHA, 0, 20),
-                                   Fld("Qty", ZQE_FLD_SHORT),         Fld("Price", ZQE_FLD_NUMBER),
-                                   Fld("Day", ZQE_FLD_DATE),          Fld("Code", ZQE_FLD_LONG),
-                                   Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10), Fld("Amount", ZQE_FLD_BCD, 0, 12, 2),
-                                   Fld("At", ZQE_FLD_TIME),           Fld("Ok", ZQE_FLD_LOGICAL)};
+    std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG),
+                                   Fld("Name", ZQE_FLD_ALPHA, 0, 20),
+                                   Fld("Qty", ZQE_FLD_SHORT),
+                                   Fld("Price", ZQE_FLD_NUMBER),
+                                   Fld("Day", ZQE_FLD_DATE),
+                                   Fld("Code", ZQE_FLD_LONG),
+                                   Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
+                                   Fld("Amount", ZQE_FLD_BCD, 0, 12, 2),
+                                   Fld("At", ZQE_FLD_TIME),
+                                   Fld("Ok", ZQE_FLD_LOGICAL)};
     ZqeIndexDesc ix[2];
     std::memset(ix, 0, sizeof ix);
     ix[0].primary = 1;
@@ -71,16 +76,24 @@ Setup& Get() {
       sqlite3_prepare_v2(h, "INSERT INTO records VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q, nullptr);
       for (int i = 1; i <= 24; i++) {
         sqlite3_bind_int(q, 1, i);
-        if (const char* n = names[i % 8]) sqlite3_bind_text(q, 2, n, -1, SQLITE_STATIC);
-        else sqlite3_bind_null(q, 2);
-        if (i % 5) sqlite3_bind_int(q, 3, (i * 37) % 100);
-        else sqlite3_bind_null(q, 3);
+        if (const char* n = names[i % 8])
+          sqlite3_bind_text(q, 2, n, -1, SQLITE_STATIC);
+        else
+          sqlite3_bind_null(q, 2);
+        if (i % 5)
+          sqlite3_bind_int(q, 3, (i * 37) % 100);
+        else
+          sqlite3_bind_null(q, 3);
         sqlite3_bind_double(q, 4, i * 1.25);
-        if (i % 4) sqlite3_bind_int(q, 5, 738000 + i);
-        else sqlite3_bind_null(q, 5);
+        if (i % 4)
+          sqlite3_bind_int(q, 5, 738000 + i);
+        else
+          sqlite3_bind_null(q, 5);
         sqlite3_bind_int(q, 6, (i * 7919) % 1000);
-        if (i % 3) sqlite3_bind_text(q, 7, "a memo", -1, SQLITE_STATIC);
-        else sqlite3_bind_null(q, 7);
+        if (i % 3)
+          sqlite3_bind_text(q, 7, "a memo", -1, SQLITE_STATIC);
+        else
+          sqlite3_bind_null(q, 7);
         std::string amount = std::to_string(i * 3) + "." + std::to_string(i % 10);
         sqlite3_bind_text(q, 8, amount.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(q, 9, i * 60000);
@@ -104,11 +117,9 @@ Setup& Get() {
 
 void Walk(hZqeCur c, BYTE* rec) {
   ZqeSetToBegin(c);
-  for (int n = 0; n < 30 && ZqeGetNextRecord(c, 0, rec, nullptr) == ZQE_OK; n++) {
-  }
+  for (int n = 0; n < 30 && ZqeGetNextRecord(c, 0, rec, nullptr) == ZQE_OK; n++) {}
   ZqeSetToEnd(c);
-  for (int n = 0; n < 5 && ZqeGetPriorRecord(c, 0, rec, nullptr) == ZQE_OK; n++) {
-  }
+  for (int n = 0; n < 5 && ZqeGetPriorRecord(c, 0, rec, nullptr) == ZQE_OK; n++) {}
   DWORD count = 0;
   ZqeGetRecordCount(c, &count);
 }

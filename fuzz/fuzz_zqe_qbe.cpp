@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TableImage& t : q.tables) {
       Source s;
       for (size_t i = 0; i < t.fields.size(); i++)
-        s.fields.push_back(zqetest::Fld(t.fields[i].c_str(), kTypes[i % 5], 0, kTypes[i % 5] == ZQE_FLD_ALPHA ? 20 : 0));
+        s.fields.push_back(
+            zqetest::Fld(t.fields[i].c_str(), kTypes[i % 5], 0, kTypes[i % 5] == ZQE_FLD_ALPHA ? 20 : 0));
       sources.push_back(s);
     }
     Compiled c;

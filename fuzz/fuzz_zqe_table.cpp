@@ -67,9 +67,12 @@ Setup& Get() {
     if (ZqeInit(nullptr) != ZQE_OK) return s;
     std::string dos = vrplat::DosPathOf(s->dir);
     if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &s->db) != ZQE_OK) return s;
-    std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG),          Fld("Amount", ZQE_FLD_BCD, 0, 10, 2),
-                                   Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Day", ZQE_FLD_DATE),
-                                   Fld("Flag", ZQE_FLD_LOGICAL),      Fld("Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
+    std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG),
+                                   Fld("Amount", ZQE_FLD_BCD, 0, 10, 2),
+                                   Fld("Name", ZQE_FLD_ALPHA, 0, 20),
+                                   Fld("Day", ZQE_FLD_DATE),
+                                   Fld("Flag", ZQE_FLD_LOGICAL),
+                                   Fld("Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
                                    Fld("Raw", ZQE_FLD_VARBYTES, 0, 16)};
     // The text index is added by the engine once the records are in (its order is the
     // engine's own).
@@ -102,8 +105,8 @@ Setup& Get() {
 }
 
 const char* kFieldCols[] = {"num", "name", "type", "subtype", "size", "units2"};
-const char* kIndexCols[] = {"id", "name", "tag", "isprimary", "isunique", "descending", "maintained", "caseins",
-                            "fields", "descfields"};
+const char* kIndexCols[] = {"id",         "name",       "tag",     "isprimary", "isunique",
+                            "descending", "maintained", "caseins", "fields",    "descfields"};
 const char* kTableKeys[] = {"format", "type", "langdriver", "autoinc:1"};
 
 // Applies the input's assignments to one description row.

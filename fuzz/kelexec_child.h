@@ -21,8 +21,7 @@ void RunInChild(F&& run, unsigned seconds = 2) {
     _exit(0);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  while (waitpid(pid, &status, 0) < 0) {}
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
   std::abort();

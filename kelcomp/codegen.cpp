@@ -19,8 +19,14 @@ constexpr std::int32_t kMaxLocals = 32767;
 int valueBytes(int classId) {
   switch (classId) {
     case kelClassSmallInt: return 2;
-    case kelClassLongInt: case kelClassLogical: case kelClassDate: case kelClassTime: case kelClassString: return 4;
-    case kelClassNumber: case kelClassCurrency: case kelClassDateTime: return 10;
+    case kelClassLongInt:
+    case kelClassLogical:
+    case kelClassDate:
+    case kelClassTime:
+    case kelClassString: return 4;
+    case kelClassNumber:
+    case kelClassCurrency:
+    case kelClassDateTime: return 10;
     default: return -1;
   }
 }
@@ -47,7 +53,6 @@ void putExtended(long double d, std::uint8_t out[10]) {
 }  // namespace
 
 void putExtendedValue(long double d, std::uint8_t out[10]) { putExtended(d, out); }
-
 
 // ---------------------------------------------------------------------------------------------
 // Instructions and jumps.
@@ -81,13 +86,17 @@ void Compiler::swapSpans(std::uint32_t a, std::uint32_t b, std::uint32_t end) {
   const std::uint32_t first = b - a, second = end - b;
   for (auto& r : routines) {
     for (std::uint32_t& at : r->callFixups) {
-      if (at >= a && at < b) at += second;
-      else if (at >= b && at < end) at -= first;
+      if (at >= a && at < b)
+        at += second;
+      else if (at >= b && at < end)
+        at -= first;
     }
   }
   for (ImportSite& site : importSites) {
-    if (site.offset >= a && site.offset < b) site.offset += second;
-    else if (site.offset >= b && site.offset < end) site.offset -= first;
+    if (site.offset >= a && site.offset < b)
+      site.offset += second;
+    else if (site.offset >= b && site.offset < end)
+      site.offset -= first;
   }
 }
 
@@ -243,8 +252,7 @@ std::int32_t Compiler::constant(int classId, std::int64_t i, long double d, cons
     const auto found = poolIndex.find(key);
     if (found != poolIndex.end() && found->second < pool.size()) {
       const PoolEntry& p = pool[found->second];
-      if (p.classId == classId &&
-          (classId == kelClassString ? p.text == text : (bytes == 10 ? p.d == d : p.i == i)))
+      if (p.classId == classId && (classId == kelClassString ? p.text == text : (bytes == 10 ? p.d == d : p.i == i)))
         return p.offset;
     }
   }
@@ -332,7 +340,8 @@ void Compiler::endRoutine() {
   if (r->hasResult && !rs->returned) error(mFunctionReturn);
   // A built-in event method runs the event's default behaviour at its end; under the control
   // of the method's flag when the method uses the default-control statements.
-  const bool eventMethod = r->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != kelRequestCalcField;
+  const bool eventMethod =
+      r->method && builtIn && methodId >= 0 && methodId <= 32 && methodId != 27 && kind != kelRequestCalcField;
   Symbol* e = eventMethod && rs->scope ? rs->scope->find("EVENTINFO") : nullptr;
   if (e && e->kind == kVar) {
     std::uint32_t skip = 0;
@@ -417,7 +426,8 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
     // The object, the property id and the value: the object's property store.
     int dispatch = 0, result = 0, flags = 0;
     if (lookupMethod("KEL$PUTPROPERTY",
-                     {std::uint8_t(target.propertyObject), kelClassCLONG, std::uint8_t(vc == kelClassUIObject ? kelClassAnyType : vc)},
+                     {std::uint8_t(target.propertyObject), kelClassCLONG,
+                      std::uint8_t(vc == kelClassUIObject ? kelClassAnyType : vc)},
                      &dispatch, &result, &flags) != 0 ||
         !(flags & kelMethodVirtual))
       error(mAssignProperty);
@@ -429,8 +439,8 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
     if (target.type.rec && value.type.rec && !(target.type.rec->element == value.type.rec->element))
       error(mIncompatible);
     // Two arrays of fixed sizes must have the same size.
-    if (tc == kelClassArray && target.type.rec && value.type.rec && target.type.rec->count &&
-        value.type.rec->count && target.type.rec->count != value.type.rec->count)
+    if (tc == kelClassArray && target.type.rec && value.type.rec && target.type.rec->count && value.type.rec->count &&
+        target.type.rec->count != value.type.rec->count)
       error(mIncompatible);
   }
   emitStore(tc, vc, true);

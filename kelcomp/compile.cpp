@@ -24,8 +24,10 @@ void DSTerrors::Append(int line, int column, bool warning, const char* text) {
   Entry* e = new Entry;
   e->line = line, e->column = column, e->warning = warning ? 1 : 0;
   std::snprintf(e->text, sizeof e->text, "%s", text ? text : "");
-  if (tail_) tail_->next = e;
-  else head_ = cursor_ = e;
+  if (tail_)
+    tail_->next = e;
+  else
+    head_ = cursor_ = e;
   tail_ = e;
 }
 
@@ -70,9 +72,23 @@ std::uint32_t DSTerrors::ctEntries() const {
 // ---------------------------------------------------------------------------------------------
 // kelContext
 kelContext::kelContext()
-    : kind(0), document(nullptr), source(nullptr), methodId(0), builtIn(1), self(nullptr), entryOffset(0),
-      codeStart(0), objectClassName(nullptr), objectMethodCount(0), messages(nullptr), codeSize(0), debug(0),
-      callerError(0), prototype(nullptr), methodSymbol(nullptr), debugLines(nullptr) {}
+    : kind(0),
+      document(nullptr),
+      source(nullptr),
+      methodId(0),
+      builtIn(1),
+      self(nullptr),
+      entryOffset(0),
+      codeStart(0),
+      objectClassName(nullptr),
+      objectMethodCount(0),
+      messages(nullptr),
+      codeSize(0),
+      debug(0),
+      callerError(0),
+      prototype(nullptr),
+      methodSymbol(nullptr),
+      debugLines(nullptr) {}
 
 kelContext::~kelContext() { delete[] debugLines; }
 
@@ -148,7 +164,8 @@ void Compiler::syntaxError(std::initializer_list<int> expected) {
     case tRBRACK: id = mBracketClose; break;
     case tLPAREN: id = mParenOpen; break;
     case tRPAREN: id = mParenClose; break;
-    case tDUMMY: case tEOF: id = mUnknownIdent; break;
+    case tDUMMY:
+    case tEOF: id = mUnknownIdent; break;
     case tIDENTIFIER: id = mIdentExpected; break;
     case tTYPE_IDEN: id = mTypeExpected; break;
     case tCONST_IDEN: id = mConstExpected; break;
@@ -214,7 +231,7 @@ int gCalcCounter = 0;
 const char kBuiltinTypes[] =
 #include "kelcomp_builtin_types.inc"
     ;
-}
+}  // namespace
 
 kelParser::kelParser(kelexec::kelDLLComp* writer) : writer_(writer) {
   try {
@@ -275,9 +292,14 @@ std::uint16_t kelParser::compile(kelContext& c) {
   s.methodId = c.methodId;
   s.builtIn = c.builtIn != 0;
   switch (c.kind) {
-    case kelRequestUses: case kelRequestType: case kelRequestVar: case kelRequestConst:
-    case kelRequestHeaders: case kelRequestMethodBody: case kelRequestCalcField: case kelRequestProcBody:
-      break;
+    case kelRequestUses:
+    case kelRequestType:
+    case kelRequestVar:
+    case kelRequestConst:
+    case kelRequestHeaders:
+    case kelRequestMethodBody:
+    case kelRequestCalcField:
+    case kelRequestProcBody: break;
     default: return 0;
   }
   std::vector<char> buffer;
@@ -334,8 +356,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
     // Out of memory: the message, and the state restored as after any compile error.
     try {
       s.addMessage(kelcomp::mOutOfMemory, s.tok.line, 0, false, nullptr);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     discard();
     return 0;
   } catch (const CompileError&) {

@@ -25,35 +25,128 @@ const char* terminalName(int t);
 
 // Message ids of the compiler.
 enum Msg : int {
-  mOutOfMemory = 27034, mDuplicate = 27035, mStringTooLong = 27036, mIncompatible = 27038,
-  mReturnInProc = 27042, mBreakOutside = 27043, mLoopOutside = 27044, mFieldRef = 27046,
-  mCalcOnly = 27047, mExpectLogical = 27048, mExpectString = 27049, mExpectStringSmallInt = 27050,
-  mExpectTable = 27051, mExpectDynArray = 27052, mExpectSmallLong = 27053, mExpectTableTCursorString = 27054,
-  mExpectTableString = 27055, mExpectDatabase = 27056, mExpectQuery = 27057, mIifType = 27059,
-  mSortD = 27060, mConversion = 27061, mConversion2 = 27062, mBuiltinResult = 27063, mCTypes = 27064,
-  mCalcInvalid = 27065, mTooManySymbols = 27068, mUnknownIdent = 27070, mAssignConst = 27071,
-  mAssignProperty = 27072, mFunctionReturn = 27074, mMethodReturn = 27075, mEndProc = 27076,
-  mEndMethod = 27077, mTooManyParams = 27078, mRecordVar = 27079, mConstWrongType = 27080,
-  mConstRange = 27081, mArrayVar = 27083, mProcContext = 27084, mNotProperty = 27085,
-  mObjectProperty = 27086, mPropertyExpected = 27087, mObjectOrProperty = 27088, mGetProperty = 27089,
-  mKeyword = 27090, mUnary = 27091, mBuiltinHeader = 27092, mParamMismatch = 27093, mByValue = 27094,
-  mNoSuchProperty = 27095, mQueryVars = 27097, mExpectTCursor = 27098, mTypeHere = 27102,
-  mVarHere = 27103, mUsesHere = 27104, mConstHere = 27105, mProcHere = 27106, mMethodExpected = 27107,
-  mEqualExpected = 27108, mConstIdent = 27109, mPropertyBeforeMethod = 27110, mEventStmt = 27111,
-  mStringOrAny = 27112, mInvalidType = 27113, mRecordElement = 27114, mNoAggregateElems = 27115,
-  mRecursiveType = 27116, mInvalidExpr = 27117, mInvalidString = 27118, mReturnValue = 27119,
-  mOverload = 27120, mEndIf = 27121, mEndWhile = 27122, mEndFor = 27123, mThen = 27124, mComma = 27125,
-  mParen = 27126, mParenOrComma = 27127, mIdentExpected = 27128, mTypeExpected = 27129,
-  mVarExpected = 27130, mObjectExpected = 27131, mRecordExpected = 27132, mSyntax = 27133,
-  mNotDeclared = 27134, mIdentTooLong = 27135, mEndForEach = 27136, mEndSwitch = 27137,
-  mEndSwitchMenu = 27138, mEndScan = 27139, mBracketOpen = 27140, mBracketClose = 27141,
-  mParenOpen = 27142, mParenClose = 27143, mConstExpected = 27144, mReturnType = 27145,
-  mMethodHere = 27146, mEndQuery = 27147, mColon = 27148, mCase = 27149, mIn = 27150,
-  mTooManyArgs = 27151, mTooManyLocals = 27152, mNumberBig = 27154, mNumberSmall = 27155,
-  mNumberLong = 27156, mWrongType = 27157, mRecursiveConst = 27158, mObjectName = 27159, mEndSql = 27160,
-  mAggregateType = 27161, mNestedAggregate = 27162, mAggregateTables = 27163, mCountExpression = 27164,
-  mConventions = 27165, mExternalNames = 27166, mExternalTooLong = 27167, mInvalidAlias = 24600,
-  mTooManyLibraries = 27571, mOleControlExpected = 27574, mOleAutoExpected = 27575,
+  mOutOfMemory = 27034,
+  mDuplicate = 27035,
+  mStringTooLong = 27036,
+  mIncompatible = 27038,
+  mReturnInProc = 27042,
+  mBreakOutside = 27043,
+  mLoopOutside = 27044,
+  mFieldRef = 27046,
+  mCalcOnly = 27047,
+  mExpectLogical = 27048,
+  mExpectString = 27049,
+  mExpectStringSmallInt = 27050,
+  mExpectTable = 27051,
+  mExpectDynArray = 27052,
+  mExpectSmallLong = 27053,
+  mExpectTableTCursorString = 27054,
+  mExpectTableString = 27055,
+  mExpectDatabase = 27056,
+  mExpectQuery = 27057,
+  mIifType = 27059,
+  mSortD = 27060,
+  mConversion = 27061,
+  mConversion2 = 27062,
+  mBuiltinResult = 27063,
+  mCTypes = 27064,
+  mCalcInvalid = 27065,
+  mTooManySymbols = 27068,
+  mUnknownIdent = 27070,
+  mAssignConst = 27071,
+  mAssignProperty = 27072,
+  mFunctionReturn = 27074,
+  mMethodReturn = 27075,
+  mEndProc = 27076,
+  mEndMethod = 27077,
+  mTooManyParams = 27078,
+  mRecordVar = 27079,
+  mConstWrongType = 27080,
+  mConstRange = 27081,
+  mArrayVar = 27083,
+  mProcContext = 27084,
+  mNotProperty = 27085,
+  mObjectProperty = 27086,
+  mPropertyExpected = 27087,
+  mObjectOrProperty = 27088,
+  mGetProperty = 27089,
+  mKeyword = 27090,
+  mUnary = 27091,
+  mBuiltinHeader = 27092,
+  mParamMismatch = 27093,
+  mByValue = 27094,
+  mNoSuchProperty = 27095,
+  mQueryVars = 27097,
+  mExpectTCursor = 27098,
+  mTypeHere = 27102,
+  mVarHere = 27103,
+  mUsesHere = 27104,
+  mConstHere = 27105,
+  mProcHere = 27106,
+  mMethodExpected = 27107,
+  mEqualExpected = 27108,
+  mConstIdent = 27109,
+  mPropertyBeforeMethod = 27110,
+  mEventStmt = 27111,
+  mStringOrAny = 27112,
+  mInvalidType = 27113,
+  mRecordElement = 27114,
+  mNoAggregateElems = 27115,
+  mRecursiveType = 27116,
+  mInvalidExpr = 27117,
+  mInvalidString = 27118,
+  mReturnValue = 27119,
+  mOverload = 27120,
+  mEndIf = 27121,
+  mEndWhile = 27122,
+  mEndFor = 27123,
+  mThen = 27124,
+  mComma = 27125,
+  mParen = 27126,
+  mParenOrComma = 27127,
+  mIdentExpected = 27128,
+  mTypeExpected = 27129,
+  mVarExpected = 27130,
+  mObjectExpected = 27131,
+  mRecordExpected = 27132,
+  mSyntax = 27133,
+  mNotDeclared = 27134,
+  mIdentTooLong = 27135,
+  mEndForEach = 27136,
+  mEndSwitch = 27137,
+  mEndSwitchMenu = 27138,
+  mEndScan = 27139,
+  mBracketOpen = 27140,
+  mBracketClose = 27141,
+  mParenOpen = 27142,
+  mParenClose = 27143,
+  mConstExpected = 27144,
+  mReturnType = 27145,
+  mMethodHere = 27146,
+  mEndQuery = 27147,
+  mColon = 27148,
+  mCase = 27149,
+  mIn = 27150,
+  mTooManyArgs = 27151,
+  mTooManyLocals = 27152,
+  mNumberBig = 27154,
+  mNumberSmall = 27155,
+  mNumberLong = 27156,
+  mWrongType = 27157,
+  mRecursiveConst = 27158,
+  mObjectName = 27159,
+  mEndSql = 27160,
+  mAggregateType = 27161,
+  mNestedAggregate = 27162,
+  mAggregateTables = 27163,
+  mCountExpression = 27164,
+  mConventions = 27165,
+  mExternalNames = 27166,
+  mExternalTooLong = 27167,
+  mInvalidAlias = 24600,
+  mTooManyLibraries = 27571,
+  mOleControlExpected = 27574,
+  mOleAutoExpected = 27575,
 };
 
 // A type: a class id and, for arrays, dynamic arrays and records, the type record.
@@ -66,10 +159,10 @@ struct TypeRef {
 struct Scope;
 struct TypeRec {
   int classId = 0;
-  int size = 0;       // value size rounded up to 4
-  TypeRef element;    // arrays and dynamic arrays
-  int count = 0;      // array size, 0 for a resizeable array
-  std::unique_ptr<Scope> members;  // records
+  int size = 0;                                         // value size rounded up to 4
+  TypeRef element;                                      // arrays and dynamic arrays
+  int count = 0;                                        // array size, 0 for a resizeable array
+  std::unique_ptr<Scope> members;                       // records
   std::vector<std::pair<std::string, TypeRef>> fields;  // records, in field-number order
 };
 
@@ -80,7 +173,7 @@ struct View;
 struct Symbol {
   std::string name;  // upper case
   int kind = 0;
-  TypeRef type;      // constant, type, variable
+  TypeRef type;  // constant, type, variable
   // Constant value: integers and logicals in i, reals in d, texts in text.
   std::int64_t i = 0;
   long double d = 0;
@@ -122,7 +215,7 @@ struct Routine {
   bool hasResult = false;
   TypeRef result;
   int requestMethodId = 0;
-  std::int32_t entry = -1;  // code offset of the native entry, -1 until placed
+  std::int32_t entry = -1;                // code offset of the native entry, -1 until placed
   std::vector<std::uint32_t> callFixups;  // opCall displacements waiting for the entry
   std::string mangled;
   int methodId = 0;
@@ -164,12 +257,12 @@ struct CompileError {
 // An operand on the expression stack.
 struct Value {
   TypeRef type;
-  Symbol* sym = nullptr;     // the variable when the value is one
+  Symbol* sym = nullptr;  // the variable when the value is one
   bool assignable = false;
-  bool pure = false;         // the code is one push with no side effect
-  bool isConstant = false;   // a constant of the pool
+  bool pure = false;        // the code is one push with no side effect
+  bool isConstant = false;  // a constant of the pool
   std::uint32_t codeStart = 0;
-  bool noValue = false;      // a call without result
+  bool noValue = false;  // a call without result
   bool isCall = false;
   bool builtIn = false;      // a call of the class library's method or procedure
   Symbol* object = nullptr;  // a named object of the document that the value designates
@@ -192,9 +285,9 @@ inline bool isNameTerm(int t) {
 // maybe under a summary applied directly to it).
 struct CalcGroup {
   bool summary;
-  int position;  // summary: position in the name table (1 to 20); plain: 0 or the summary's
-  int code;      // the summary's code (0 for none)
-  size_t start, length;  // the whole call or reference in the expression
+  int position;                // summary: position in the name table (1 to 20); plain: 0 or the summary's
+  int code;                    // the summary's code (0 for none)
+  size_t start, length;        // the whole call or reference in the expression
   size_t argStart, argLength;  // a summary's argument
 };
 struct CalcState {
@@ -203,8 +296,8 @@ struct CalcState {
   int summaries = 0;
   std::vector<CalcGroup> groups;
   std::vector<std::vector<AggregatorInfo::Entry>> entries;  // the value entries of each group
-  int caseNumber = 0;  // CASE labels of the generated switch passed so far
-  int plainSeen = 0;   // plain references met outside the summaries' cases
+  int caseNumber = 0;                                       // CASE labels of the generated switch passed so far
+  int plainSeen = 0;                                        // plain references met outside the summaries' cases
 };
 // A failure found before the calculated field's source is parsed (its message id).
 struct CalcFailure {
@@ -213,7 +306,7 @@ struct CalcFailure {
 int summaryCodeOf(const std::string& upper);
 
 struct LoopRec {
-  std::vector<std::uint32_t> exits;  // QUITLOOP displacement operands
+  std::vector<std::uint32_t> exits;      // QUITLOOP displacement operands
   std::vector<std::uint32_t> continues;  // LOOP displacement operands before the continue position is known
   std::int32_t continueAt = -1;
   size_t tryDepth = 0;  // try blocks open when the loop began
@@ -221,7 +314,7 @@ struct LoopRec {
 
 struct TryRec {
   std::int32_t record;
-  std::uint32_t tryAt;    // position of the opTry instruction
+  std::uint32_t tryAt;  // position of the opTry instruction
   std::uint32_t onfailOperand;
   bool inOnfail = false;
 };
@@ -278,19 +371,19 @@ struct KCTESTAPI Compiler {
   bool inRoutine = false;
   bool routineHasResult = false;
   int prevTerm = -1;
-  Token tok;       // the lookahead
-  Token last;      // the last token taken
+  Token tok;   // the lookahead
+  Token last;  // the last token taken
   bool haveLast = false;
   std::uint8_t keywordBuckets[251];
-  int scanRaw(Token& t);          // one token, classification not applied
-  void next();                    // advances the lookahead
+  int scanRaw(Token& t);  // one token, classification not applied
+  void next();            // advances the lookahead
   int classify(Token& t);
   void resetScanner(const char* source);
 
   // Messages.
-  [[noreturn]] void error(int id);                 // at the last token taken
-  [[noreturn]] void errorAt(int id, const Token& t);  // at a given position
-  [[noreturn]] void reportAt(int id, const Token& t); // at a token, as error() reports
+  [[noreturn]] void error(int id);                     // at the last token taken
+  [[noreturn]] void errorAt(int id, const Token& t);   // at a given position
+  [[noreturn]] void reportAt(int id, const Token& t);  // at a token, as error() reports
   [[noreturn]] void internalError(const char* tag);
   void warning(int id, const std::string& arg);
   void addMessage(int id, int line, int column, bool warning, const char* arg, const char* text = nullptr);

@@ -35,9 +35,7 @@ std::string joined(const std::vector<std::string>& names, size_t from, size_t to
   return r;
 }
 
-std::uint8_t argClass(const Value& v) {
-  return std::uint8_t(v.type.classId | (v.assignable ? kelVarClassBit : 0));
-}
+std::uint8_t argClass(const Value& v) { return std::uint8_t(v.type.classId | (v.assignable ? kelVarClassBit : 0)); }
 }  // namespace
 
 // A call stands as a statement when it is the statement's leading operand and nothing follows
@@ -423,8 +421,10 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
     u16(std::uint16_t(dispatch)), u8(std::uint8_t(hasResult ? result : 0));
     if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
   }
-  if (hasResult) v.type = TypeRef{result, nullptr};
-  else v.noValue = true;
+  if (hasResult)
+    v.type = TypeRef{result, nullptr};
+  else
+    v.noValue = true;
   v.builtIn = true;
   return v;
 }
@@ -468,8 +468,10 @@ Value Compiler::emitMethodCall(const Value& receiver, const Routine* r, size_t a
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;
-  if (r->hasResult) v.type = r->result;
-  else v.noValue = true;
+  if (r->hasResult)
+    v.type = r->result;
+  else
+    v.noValue = true;
   return v;
 }
 
@@ -517,8 +519,10 @@ Value Compiler::automationCall(Value receiver, const Token& nameTok, bool) {
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;
-  if (used) v.type = TypeRef{kelClassAnyType, nullptr};
-  else v.noValue = true;
+  if (used)
+    v.type = TypeRef{kelClassAnyType, nullptr};
+  else
+    v.noValue = true;
   return v;
 }
 

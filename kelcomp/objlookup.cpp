@@ -47,7 +47,7 @@ struct Word {
   const char* text;
   int kind;
 };
-constexpr Word kWords[] = {{"self", 1},   {"active", 2},           {"container", 3},
+constexpr Word kWords[] = {{"self", 1},    {"active", 2},           {"container", 3},
                            {"subject", 4}, {"LastMouseClicked", 5}, {"LastMouseRightClicked", 6}};
 
 std::uint32_t wordObject(int kind, std::uint32_t container) {

@@ -18,23 +18,41 @@ using namespace kelexec;
 namespace {
 bool isCloser(int t) {
   switch (t) {
-    case tENDIF: case tELSE: case tENDSWITCH: case tENDSWITCHMENU: case tENDSCAN: case tENDWHILE: case tENDFOR:
-    case tENDFOREACH: case tENDPROC: case tENDMETHOD: case tENDTRY: case tONFAIL: case tCASE: case tOTHERWISE:
-    case tEOF: case tQWIIDFAQQWWZZZ:
-      return true;
-    default:
-      return false;
+    case tENDIF:
+    case tELSE:
+    case tENDSWITCH:
+    case tENDSWITCHMENU:
+    case tENDSCAN:
+    case tENDWHILE:
+    case tENDFOR:
+    case tENDFOREACH:
+    case tENDPROC:
+    case tENDMETHOD:
+    case tENDTRY:
+    case tONFAIL:
+    case tCASE:
+    case tOTHERWISE:
+    case tEOF:
+    case tQWIIDFAQQWWZZZ: return true;
+    default: return false;
   }
 }
 // The closing keywords that the error productions of block statements accept in place of the
 // right one.
 bool isClosingKeyword(int t) {
   switch (t) {
-    case tENDIF: case tENDSWITCH: case tENDSWITCHMENU: case tENDSCAN: case tENDWHILE: case tENDFOR:
-    case tENDFOREACH: case tENDPROC: case tENDMETHOD: case tENDTRY: case tONFAIL:
-      return true;
-    default:
-      return false;
+    case tENDIF:
+    case tENDSWITCH:
+    case tENDSWITCHMENU:
+    case tENDSCAN:
+    case tENDWHILE:
+    case tENDFOR:
+    case tENDFOREACH:
+    case tENDPROC:
+    case tENDMETHOD:
+    case tENDTRY:
+    case tONFAIL: return true;
+    default: return false;
   }
 }
 bool isName(int t) {
@@ -198,15 +216,21 @@ void Compiler::parseDeclBlocks(bool inside) {
       };
       // The Proc section's body pass (11) sees again the Type and Const blocks that its header
       // pass (7) declared; it takes their symbols over.
-      if (t == tTYPE && !allowed({kelRequestType, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody})) error(mTypeHere);
+      if (t == tTYPE && !allowed({kelRequestType, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody}))
+        error(mTypeHere);
       if (t == tVAR && !allowed({kelRequestVar, kelRequestMethodBody})) error(mVarHere);
       if (t == tUSES && !allowed({kelRequestUses, kelRequestMethodBody})) error(mUsesHere);
-      if (t == tCONST && !allowed({kelRequestConst, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody})) error(mConstHere);
+      if (t == tCONST && !allowed({kelRequestConst, kelRequestHeaders, kelRequestMethodBody, kelRequestProcBody}))
+        error(mConstHere);
     }
-    if (t == tCONST) parseConstBlock();
-    else if (t == tTYPE) parseTypeBlock();
-    else if (t == tVAR) parseVarBlock(inside);
-    else parseUsesBlock();
+    if (t == tCONST)
+      parseConstBlock();
+    else if (t == tTYPE)
+      parseTypeBlock();
+    else if (t == tVAR)
+      parseVarBlock(inside);
+    else
+      parseUsesBlock();
     if (!inside && kind == kelRequestHeaders && tok.term != tEOF && tok.term != tPROC && tok.term != tMETHOD &&
         tok.term != tTYPE && tok.term != tCONST) {
       // What follows a top-level block in the header pass is filler up to the next declaration.
@@ -221,7 +245,9 @@ void Compiler::parseDeclBlocks(bool inside) {
 // A name being declared: a fresh word, or a constant or type taken over outside the kinds that
 // refuse redeclaring.
 namespace {
-bool redeclarable(int kind, bool inRoutine) { return !(kind == kelRequestType || kind == kelRequestConst || kind == kelRequestHeaders || inRoutine); }
+bool redeclarable(int kind, bool inRoutine) {
+  return !(kind == kelRequestType || kind == kelRequestConst || kind == kelRequestHeaders || inRoutine);
+}
 }  // namespace
 
 void Compiler::parseConstBlock() {
@@ -254,8 +280,10 @@ void Compiler::parseConstBlock() {
       next();
       if (negative) {
         switch (value.type.classId) {
-          case kelClassSmallInt: case kelClassLongInt: value.i = -value.i; break;
-          case kelClassNumber: case kelClassCurrency: value.d = -value.d; break;
+          case kelClassSmallInt:
+          case kelClassLongInt: value.i = -value.i; break;
+          case kelClassNumber:
+          case kelClassCurrency: value.d = -value.d; break;
           default: error(mUnary);
         }
       }
@@ -282,9 +310,12 @@ void Compiler::parseConstBlock() {
         from = c->type.classId, fi = c->i, fd = c->d, ft = c->text;
         next();
         if (neg) {
-          if (from == kelClassSmallInt || from == kelClassLongInt) fi = -fi;
-          else if (from == kelClassNumber || from == kelClassCurrency) fd = -fd;
-          else error(mUnary);
+          if (from == kelClassSmallInt || from == kelClassLongInt)
+            fi = -fi;
+          else if (from == kelClassNumber || from == kelClassCurrency)
+            fd = -fd;
+          else
+            error(mUnary);
         }
       } else {
         next();
@@ -298,8 +329,10 @@ void Compiler::parseConstBlock() {
       if (!integer && !real && from != kelClassString) error(mConversion2);
       bool ok = true;
       if (to == kelClassString) {
-        if (from == kelClassString) value.text = ft;
-        else ok = defaultText(from, fi, fd, &value.text);
+        if (from == kelClassString)
+          value.text = ft;
+        else
+          ok = defaultText(from, fi, fd, &value.text);
         if (ok && value.text.size() > 255) ok = false;
       } else if (from == kelClassString) {
         ok = (to == kelClassDateTime || to == kelClassTime || to == kelClassDate || to == kelClassCurrency) &&
@@ -361,8 +394,8 @@ TypeRef Compiler::parseType(const std::string& declaring) {
     next();
     if (!s) error(mTypeExpected);
     if (kind != kelRequestUses && (s->type.classId == kelClassCWORD || s->type.classId == kelClassCLONG ||
-                      s->type.classId == kelClassCDOUBLE || s->type.classId == kelClassCPTR ||
-                      s->type.classId == kelClassCLONGDOUBLE || s->type.classId == kelClassCHANDLE))
+                                   s->type.classId == kelClassCDOUBLE || s->type.classId == kelClassCPTR ||
+                                   s->type.classId == kelClassCLONGDOUBLE || s->type.classId == kelClassCHANDLE))
       error(mCTypes);
     return s->type;
   }
@@ -481,8 +514,10 @@ void Compiler::parseVarBlock(bool local) {
       s->local = local && rs;
       s->offset = allocLocal(sizeOf(t));
       Datum d{s->offset, t.classId, shapeImage(t)};
-      if (s->local) rs->data.push_back(d);
-      else moduleData.push_back(d);
+      if (s->local)
+        rs->data.push_back(d);
+      else
+        moduleData.push_back(d);
     }
   }
   next();
@@ -493,8 +528,10 @@ void Compiler::parseVarBlock(bool local) {
 void Compiler::parseRoutine() {
   const bool isMethod = tok.term == tMETHOD;
   if (kind != kelRequestCalcField) {
-    if (!isMethod && !(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestProcBody)) error(mProcHere);
-    if (isMethod && (!(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestCalcField) || kind == kelRequestProcBody || methodId == 27)) {
+    if (!isMethod && !(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestProcBody))
+      error(mProcHere);
+    if (isMethod && (!(kind == kelRequestHeaders || kind == kelRequestMethodBody || kind == kelRequestCalcField) ||
+                     kind == kelRequestProcBody || methodId == 27)) {
       next();
       error(mMethodHere);
     }
@@ -518,8 +555,10 @@ void Compiler::parseRoutine() {
   argListDepth = 0;
   while (tok.term != tRPAREN) {
     Param p;
-    if (accept(tVAR)) p.mode = 1;
-    else if (accept(tCONST)) p.mode = 2;
+    if (accept(tVAR))
+      p.mode = 1;
+    else if (accept(tCONST))
+      p.mode = 2;
     if (!isName(tok.term)) syntaxError({tIDENTIFIER});
     p.name = tok.upper();
     next();
@@ -540,7 +579,8 @@ void Compiler::parseRoutine() {
     auto squeezed = [](const char* b, const char* e) {
       std::string r;
       for (const char* p = b; p < e; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != 26) r += char(upperByte(static_cast<unsigned char>(*p)));
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != 26)
+          r += char(upperByte(static_cast<unsigned char>(*p)));
       return r;
     };
     const char* open = std::strchr(nameTok.start, '(');
@@ -560,7 +600,8 @@ void Compiler::parseRoutine() {
     tok.term = tDUMMY;
   }
   std::vector<std::uint8_t> classes, modes;
-  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  for (const Param& p : r->params)
+    classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, name.c_str(), classes.data(), modes.data(), int(r->params.size()),
                    r->hasResult ? r->result.classId : 0);
   // An earlier pass may have declared this routine already. The body of a method whose header
@@ -604,7 +645,8 @@ void Compiler::parseRoutine() {
   int slot = 0;
   if (routine->method) {
     Symbol* self = declare("METHOD_SELF", kVar);
-    self->local = true, self->byRef = false, self->offset = 4 * words + 4, self->type = TypeRef{kelClassUIObject, nullptr};
+    self->local = true, self->byRef = false, self->offset = 4 * words + 4,
+    self->type = TypeRef{kelClassUIObject, nullptr};
     ++slot;
   }
   for (const Param& p : routine->params) {
@@ -620,8 +662,8 @@ void Compiler::parseRoutine() {
   const int closer = kind == kelRequestCalcField ? tQWIIDFAQQWWZZZ : (routine->method ? tENDMETHOD : tENDPROC);
   const int msg = routine->method ? mEndMethod : mEndProc;
   if (tok.term != closer) {
-    if (kind != kelRequestCalcField && (tok.term == tENDMETHOD || tok.term == tENDPROC || isClosingKeyword(tok.term) ||
-                       tok.term == tEOF)) {
+    if (kind != kelRequestCalcField &&
+        (tok.term == tENDMETHOD || tok.term == tENDPROC || isClosingKeyword(tok.term) || tok.term == tEOF)) {
       next();
       error(msg);
     }
@@ -657,8 +699,10 @@ Symbol* Compiler::implicitVariable(const Token& t) {
   v->local = rs != nullptr;
   v->offset = allocLocal(sizeOf(v->type));
   Datum d{v->offset, kelClassAnyType, {}};
-  if (v->local) rs->data.push_back(d);
-  else moduleData.push_back(d);
+  if (v->local)
+    rs->data.push_back(d);
+  else
+    moduleData.push_back(d);
   return v;
 }
 
@@ -676,7 +720,8 @@ void Compiler::parseStatement() {
     case tSCAN: return parseScan();
     case tFOREACH: return parseForEach();
     case tSORT: return parseSort();
-    case tQUITLOOP: case tLOOP: {
+    case tQUITLOOP:
+    case tLOOP: {
       const bool quit = tok.term == tQUITLOOP;
       next();
       if (rs->loops.empty()) error(quit ? mBreakOutside : mLoopOutside);
@@ -703,8 +748,10 @@ void Compiler::parseStatement() {
       jumpBack(opJump, rs->tries.back().tryAt);
       return;
     }
-    case tENABLEDEFAULT: case tDISABLEDEFAULT: case tDODEFAULT: case tPASSEVENT:
-      return parseEventStatement(tok.term);
+    case tENABLEDEFAULT:
+    case tDISABLEDEFAULT:
+    case tDODEFAULT:
+    case tPASSEVENT: return parseEventStatement(tok.term);
     case tINDEX: return parseIndex();
     case tSWITCHMENU: return parseSwitchMenu();
     case tIDENTIFIER: {
@@ -726,8 +773,7 @@ void Compiler::parseStatement() {
       }
       error(mEqualExpected);
     }
-    default:
-      break;
+    default: break;
   }
   if (tok.term == tVAR_IDEN || tok.term == tREC_IDEN || tok.term == tPROC_IDEN || tok.term == tTYPE_IDEN ||
       tok.term == tCONST_IDEN || tok.term == tOBJECT_IDEN || tok.term == tLPAREN || tok.term == tQUOTE2) {
@@ -984,7 +1030,8 @@ void Compiler::parseScan() {
   // Home first (its answer dropped), then the end-of-table test at the loop top.
   {
     const std::uint32_t at = here();
-    if (callIntrinsicProc("KEL$HOME", {cursor()}, false, 0, at) != kelClassLogical) internalError("In GenScanMethodCall");
+    if (callIntrinsicProc("KEL$HOME", {cursor()}, false, 0, at) != kelClassLogical)
+      internalError("In GenScanMethodCall");
   }
   releaseTemps();
   const std::uint32_t top = here();
@@ -1087,8 +1134,7 @@ void Compiler::parseSort() {
     std::vector<std::uint8_t> args;
     if (arg) args.push_back(std::uint8_t(arg->type.classId | (arg->assignable ? kelVarClassBit : 0)));
     int dispatch = 0, result = 0, flags = 0;
-    if (lookupMethod(name, args, &dispatch, &result, &flags) != 0 || (flags & kelMethodVirtual))
-      internalError(name);
+    if (lookupMethod(name, args, &dispatch, &result, &flags) != 0 || (flags & kelMethodVirtual)) internalError(name);
     u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
   };
   call("KEL$STARTSORT", nullptr);
@@ -1148,8 +1194,10 @@ Value Compiler::binary(int opKind, const Value& l, const Value& r) {
   if (l.noValue || r.noValue) error(noValueMessage(l.noValue ? l : r));
   if (!lookupOperator(opKind, lc, rc, &slot, &result)) error(mIncompatible);
   // The left operand is the object of the operator's slot: it goes on top.
-  if (l.pure && r.pure) swapSpans(l.codeStart, r.codeStart, here());
-  else u8(opSwitchStack);
+  if (l.pure && r.pure)
+    swapSpans(l.codeStart, r.codeStart, here());
+  else
+    u8(opSwitchStack);
   const std::int32_t t = temp(TypeRef{result, nullptr});
   u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
   Value v;
@@ -1258,8 +1306,10 @@ Value Compiler::parseNumber(bool negative) {
     digits = digits.substr(z);
     if (digits.size() > 8) errorAt(mNumberBig, t);
     const std::uint32_t bits = std::uint32_t(std::strtoul(digits.c_str(), nullptr, 16));
-    if (bits < 32769u) cls = kelClassSmallInt, iv = std::int16_t(std::uint16_t(bits));
-    else cls = kelClassLongInt, iv = std::int32_t(bits);
+    if (bits < 32769u)
+      cls = kelClassSmallInt, iv = std::int16_t(std::uint16_t(bits));
+    else
+      cls = kelClassLongInt, iv = std::int32_t(bits);
     if (negative) iv = -iv;
     if (negative && cls == kelClassSmallInt && iv == 32768) cls = kelClassLongInt;
   } else if (t.term == tNUMBER) {
@@ -1274,11 +1324,15 @@ Value Compiler::parseNumber(bool negative) {
     } else {
       const long long n = std::atoll(d.c_str());
       if (n == 32768) {
-        if (negative) cls = kelClassSmallInt, iv = -32768;
-        else cls = kelClassLongInt, iv = 32768;
+        if (negative)
+          cls = kelClassSmallInt, iv = -32768;
+        else
+          cls = kelClassLongInt, iv = 32768;
       } else if (n == 2147483648LL) {
-        if (negative) cls = kelClassLongInt, iv = INT32_MIN;
-        else cls = kelClassNumber, dv = 2147483648.0L;
+        if (negative)
+          cls = kelClassLongInt, iv = INT32_MIN;
+        else
+          cls = kelClassNumber, dv = 2147483648.0L;
       } else {
         cls = n < 32769 ? kelClassSmallInt : kelClassLongInt;
         iv = negative ? -n : n;
@@ -1464,8 +1518,10 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   Value v;
   v.codeStart = start;
   v.isCall = true;
-  if (r->hasResult) v.type = r->result;
-  else v.noValue = true;
+  if (r->hasResult)
+    v.type = r->result;
+  else
+    v.noValue = true;
   return v;
 }
 
@@ -1541,8 +1597,8 @@ Value Compiler::parseOperand() {
   const Token t = tok;
   const std::uint32_t start = here();
   switch (t.term) {
-    case tNUMBER: case tREAL:
-      return parseNumber(false);
+    case tNUMBER:
+    case tREAL: return parseNumber(false);
     case tSTRING: {
       const std::string text = decodeString(t);
       next();
@@ -1571,8 +1627,7 @@ Value Compiler::parseOperand() {
       v.assignable = false;
       return v;
     }
-    case tIIF:
-      return parseIif();
+    case tIIF: return parseIif();
     case tPROC_IDEN: {
       Symbol* s = lookup(t.upper());
       next();
@@ -1581,7 +1636,8 @@ Value Compiler::parseOperand() {
       v.codeStart = start;
       return parseChain(v);
     }
-    case tTYPE_IDEN: case tIDENTIFIER: {
+    case tTYPE_IDEN:
+    case tIDENTIFIER: {
       if (atPlainSummary()) return parseChain(parsePlainSummary());
       next();
       if (tok.term == tLPAREN) {
@@ -1595,7 +1651,8 @@ Value Compiler::parseOperand() {
       Value v{s->type, s, true, true, false, start};
       return v;
     }
-    case tVAR_IDEN: case tREC_IDEN: {
+    case tVAR_IDEN:
+    case tREC_IDEN: {
       Symbol* s = lookup(t.upper());
       next();
       pushRef(s);
@@ -1609,8 +1666,7 @@ Value Compiler::parseOperand() {
       next();
       return parseObjectExpr(s, t);
     }
-    case tQUOTE2:
-      return parseQuotedName();
+    case tQUOTE2: return parseQuotedName();
     case tLBRACK:
       if (kind != kelRequestCalcField || !calc) {
         next();
@@ -1622,8 +1678,7 @@ Value Compiler::parseOperand() {
       if (atPlainSummary()) return parseChain(parsePlainSummary());
       next();
       error(mCalcOnly);
-    default:
-      break;
+    default: break;
   }
   syntaxError({tIDENTIFIER, tCONST_IDEN, tVAR_IDEN, tNUMBER, tLPAREN});
 }

@@ -29,7 +29,7 @@ struct FullEntry {
 
 struct PropertyTables {
   bool built = false;
-  std::vector<char> pool;             // the simple names, each with its zero byte
+  std::vector<char> pool;              // the simple names, each with its zero byte
   std::vector<std::uint16_t> offsets;  // 299 entries: entry i starts name i
   int simpleCount = 0;
   int heads[kBuckets];
@@ -71,8 +71,10 @@ void addFull(PropertyTables& t, const std::string& name, std::uint32_t id) {
   const unsigned b = bucketOf(name.c_str());
   t.entries.push_back({name, id, -1});
   const int at = int(t.entries.size() - 1);
-  if (t.tails[b] >= 0) t.entries[size_t(t.tails[b])].next = at;
-  else t.heads[b] = at;
+  if (t.tails[b] >= 0)
+    t.entries[size_t(t.tails[b])].next = at;
+  else
+    t.heads[b] = at;
   t.tails[b] = at;
 }
 
@@ -121,11 +123,19 @@ void build() {
 int PropertyPartStart(const std::vector<std::string>& names, int classId, bool* takesNames) {
   *takesNames = false;
   switch (classId) {
-    case kelClassOleAuto:
-      *takesNames = true;
-      return 0;
-    case kelClassUIObject: case kelClassForm: case kelClassTableView: case kelClassReport: case 53: case 54:
-    case 55: case 56: case 57: case 58: case 59: case 71: {
+    case kelClassOleAuto: *takesNames = true; return 0;
+    case kelClassUIObject:
+    case kelClassForm:
+    case kelClassTableView:
+    case kelClassReport:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 71: {
       *takesNames = true;
       std::string suffix;
       for (size_t start = 0; start < names.size(); ++start) {
@@ -135,11 +145,13 @@ int PropertyPartStart(const std::vector<std::string>& names, int classId, bool* 
       }
       return -1;
     }
-    case kelClassTCursor: case kelClassRecordReference: case kelClassQuery: case 35: case kelClassTable: case 37:
-      *takesNames = true;
-      return -1;
-    default:
-      return -1;
+    case kelClassTCursor:
+    case kelClassRecordReference:
+    case kelClassQuery:
+    case 35:
+    case kelClassTable:
+    case 37: *takesNames = true; return -1;
+    default: return -1;
   }
 }
 
@@ -153,7 +165,6 @@ void SetPropertyCatalogForTest(const std::vector<std::string>* names,
 }
 
 }  // namespace kelcomp
-
 
 extern "C" {
 

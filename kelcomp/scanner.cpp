@@ -55,15 +55,15 @@ void Compiler::resetScanner(const char* source) {
 
 // Consumes one byte, counting lines: a carriage return (with the line feed after it) or a line
 // feed alone ends a line.
-#define KC_ADVANCE()                                                    \
-  do {                                                                  \
-    const char c_ = *pos++;                                             \
-    if (c_ == '\r') {                                                   \
-      if (*pos == '\n') ++pos;                                          \
-      ++line, lineStart = pos;                                          \
-    } else if (c_ == '\n') {                                            \
-      ++line, lineStart = pos;                                          \
-    }                                                                   \
+#define KC_ADVANCE()           \
+  do {                         \
+    const char c_ = *pos++;    \
+    if (c_ == '\r') {          \
+      if (*pos == '\n') ++pos; \
+      ++line, lineStart = pos; \
+    } else if (c_ == '\n') {   \
+      ++line, lineStart = pos; \
+    }                          \
   } while (0)
 
 // One token; answers the terminal, or -1 for a run that stops without one.
@@ -180,8 +180,7 @@ int Compiler::scanRaw(Token& t) {
     case '\'':
       if (*pos == '\'') return ++pos, done(tQUOTE2);
       return done(tQUOTE);
-    default:
-      return done(-1);
+    default: return done(-1);
   }
 }
 

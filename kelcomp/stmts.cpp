@@ -221,13 +221,15 @@ void Compiler::parseCreate(const Value& target) {
       case tSECSTRUCT: one("KEL$SECSTRUCT", mExpectTable, {}, 0); break;
       case tLANGUAGEDRIVER: one("SET$LANGUAGEDRIVER", mExpectTable, {}, 0); break;
       case tVERSIONLEVEL: one("SET$TABLEVERSION", mExpectTable, {}, 0); break;
-      case tWITHOUT: case tKEY:
+      case tWITHOUT:
+      case tKEY:
         for (;;) {
           one(c == tKEY ? "KEL$SETKEYFIELD" : "KEL$WITHOUT", 0, field, mExpectStringSmallInt);
           if (!accept(tCOMMA)) break;
         }
         break;
-      case tWITH: case tWHERE:
+      case tWITH:
+      case tWHERE:
         for (;;) {
           copy();
           Value a = parseExpr();
@@ -251,8 +253,7 @@ void Compiler::parseCreate(const Value& target) {
           if (!accept(tCOMMA)) break;
         }
         break;
-      default:
-        error(mSyntax);
+      default: error(mSyntax);
     }
   }
   next();

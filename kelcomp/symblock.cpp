@@ -94,8 +94,13 @@ struct Writer {
   void value(const Symbol& s) {
     switch (s.type.classId) {
       case kelClassSmallInt: u16(std::uint16_t(s.i)); break;
-      case kelClassTime: case kelClassDate: case kelClassLongInt: case kelClassLogical: u32(std::uint32_t(s.i)); break;
-      case kelClassDateTime: case kelClassCurrency: case kelClassNumber: {
+      case kelClassTime:
+      case kelClassDate:
+      case kelClassLongInt:
+      case kelClassLogical: u32(std::uint32_t(s.i)); break;
+      case kelClassDateTime:
+      case kelClassCurrency:
+      case kelClassNumber: {
         std::uint8_t x[10] = {};
         putExtendedValue(s.d, x);
         for (std::uint8_t b : x) u8(b);
@@ -113,15 +118,16 @@ struct Writer {
     switch (s.kind) {
       case kConst: typeRef(s.type), value(s); break;
       case kType: typeRef(s.type); break;
-      case kVar: case kRecVar:
-        u8(s.local ? 1 : 0), u8(s.byRef ? 1 : 0), u32(std::uint32_t(s.offset)), typeRef(s.type);
-        break;
+      case kVar:
+      case kRecVar: u8(s.local ? 1 : 0), u8(s.byRef ? 1 : 0), u32(std::uint32_t(s.offset)), typeRef(s.type); break;
       case kRoutine: {
         const Routine& r = *s.routine;
         u8(std::uint8_t(r.params.size()));
         for (const Param& p : r.params) typeRef(p.type), u8(std::uint8_t(p.mode));
-        if (r.hasResult) typeRef(r.result);
-        else ref(1, 0);
+        if (r.hasResult)
+          typeRef(r.result);
+        else
+          ref(1, 0);
         u8(r.outside ? 0 : 1);
         u32(std::uint32_t(r.entry));
         later(r.locals.get(), at(), scope, 16);
@@ -156,7 +162,8 @@ struct Writer {
     }
     for (std::uint32_t b = 0; b <= mask; ++b) {
       auto& list = buckets[b];
-      std::stable_sort(list.begin(), list.end(), [](const Symbol* x, const Symbol* y) { return before(x->name, y->name); });
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Symbol* x, const Symbol* y) { return before(x->name, y->name); });
       std::uint32_t link = pos + kScopeHeader + 4 * b;
       for (const Symbol* s : list) {
         if (s->name.empty() || s->name.size() > 64) continue;
@@ -281,7 +288,7 @@ namespace {
 struct TypeReader {
   const View& v;
   std::vector<std::unique_ptr<TypeRec>>& owner;
-  bool anyClass = false;  // routine prototypes take any class of the system table
+  bool anyClass = false;                          // routine prototypes take any class of the system table
   std::map<std::uint32_t, const TypeRec*> built;  // a null record: refused
   static constexpr int kMaxDepth = 200;
   static constexpr std::uint32_t kFieldBytes = 64 + 5;
@@ -402,7 +409,8 @@ void Compiler::libraryRoutine(const View& v, std::uint32_t e) {
   const std::uint8_t flags = v.u8(at), kindOfRoutine = v.u8(at + 9);
   if (flags != 1 || kindOfRoutine != 1) return;
   std::vector<std::uint8_t> classes, modes;
-  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  for (const Param& p : r->params)
+    classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()), result);
   addLibraryMethod(std::move(r), nullptr);
 }
@@ -450,11 +458,16 @@ void Compiler::loadScriptLibrary(const std::string& name) {
             if (!v.has(at, 2)) continue;
             s->i = std::int16_t(vrplat::le::Get16(v.p + at));
             break;
-          case kelClassTime: case kelClassDate: case kelClassLongInt: case kelClassLogical:
+          case kelClassTime:
+          case kelClassDate:
+          case kelClassLongInt:
+          case kelClassLogical:
             if (!v.has(at, 4)) continue;
             s->i = std::int32_t(v.u32(at));
             break;
-          case kelClassDateTime: case kelClassCurrency: case kelClassNumber: {
+          case kelClassDateTime:
+          case kelClassCurrency:
+          case kelClassNumber: {
             if (!v.has(at, 10)) continue;
             long double d = 0;
             std::memcpy(&d, v.p + at, 10);

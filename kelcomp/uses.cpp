@@ -27,7 +27,8 @@ int cWords(int c) { return c == kelClassCDOUBLE ? 2 : c == kelClassCLONGDOUBLE ?
 int resultClassOf(int c) {
   switch (c) {
     case kelClassCWORD: return kelClassSmallInt;
-    case kelClassCDOUBLE: case kelClassCLONGDOUBLE: return kelClassNumber;
+    case kelClassCDOUBLE:
+    case kelClassCLONGDOUBLE: return kelClassNumber;
     case kelClassCPTR: return kelClassString;
     default: return kelClassLongInt;
   }
@@ -93,8 +94,10 @@ void Compiler::parseUsesBlock() {
 // One parameter of a prototype: [ VAR | CONST ] name type.
 Param Compiler::parsePrototypeParam() {
   Param p;
-  if (accept(tVAR)) p.mode = 1;
-  else if (accept(tCONST)) p.mode = 2;
+  if (accept(tVAR))
+    p.mode = 1;
+  else if (accept(tCONST))
+    p.mode = 2;
   if (!isNameTerm(tok.term)) syntaxError({tIDENTIFIER});
   p.name = tok.upper();
   next();
@@ -149,7 +152,8 @@ void Compiler::parseOutsidePrototype(const Token& nameTok, const std::string& li
     next();
   }
   std::vector<std::uint8_t> classes, modes;
-  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  for (const Param& p : r->params)
+    classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()),
                    r->hasResult ? r->result.classId : 0);
   for (auto range = module->names.equal_range(r->name); range.first != range.second; ++range.first) {
@@ -202,7 +206,8 @@ void Compiler::parseLibraryPrototype(const Token& nameTok) {
     r->result = parseType("");
   }
   std::vector<std::uint8_t> classes, modes;
-  for (const Param& p : r->params) classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
+  for (const Param& p : r->params)
+    classes.push_back(std::uint8_t(p.type.classId)), modes.push_back(std::uint8_t(p.mode));
   MangleMethodName(&r->mangled, r->name.c_str(), classes.data(), modes.data(), int(r->params.size()),
                    r->hasResult ? r->result.classId : 0);
   addLibraryMethod(std::move(r), &nameTok);
@@ -294,12 +299,11 @@ Value Compiler::emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint3
     }
   }
   flushDebug();
-  const std::uint32_t shape =
-      kelImportShape(words,
-                     resultKind == kelexec::kCKindExtended ? kExternalExtended
-                     : resultKind == kelexec::kCKindDouble ? kExternalDouble
-                                                            : kExternalWord,
-                     callerPops);
+  const std::uint32_t shape = kelImportShape(words,
+                                             resultKind == kelexec::kCKindExtended ? kExternalExtended
+                                             : resultKind == kelexec::kCKindDouble ? kExternalDouble
+                                                                                   : kExternalWord,
+                                             callerPops);
   // The module's import tables hold 16-bit code offsets: a call further into the code cannot be
   // bound.
   if (here() + 1 > 0xFFFF) error(mOutOfMemory);
@@ -311,8 +315,10 @@ Value Compiler::emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint3
   Value v;
   v.codeStart = start;
   v.isCall = true;
-  if (r->hasResult) v.type = TypeRef{resultClass, nullptr};
-  else v.noValue = true;
+  if (r->hasResult)
+    v.type = TypeRef{resultClass, nullptr};
+  else
+    v.noValue = true;
   return v;
 }
 

@@ -34,8 +34,8 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 // Reads the first byte and writes it back, which gives the file a new modification time.
 bool touch(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   char c = 0;
   DWORD n = 0;

@@ -138,8 +138,10 @@ void initFlags(HMENU menu, int depth) {
     const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
     if (state == UINT(-1) || (state & MF_SEPARATOR)) continue;
     DWORD flags = 0;
-    if (state & MF_GRAYED) flags |= MFLAG_GRAYED;
-    else if (state & MF_DISABLED) flags |= MFLAG_DISABLED;
+    if (state & MF_GRAYED)
+      flags |= MFLAG_GRAYED;
+    else if (state & MF_DISABLED)
+      flags |= MFLAG_DISABLED;
     if (state & MF_CHECKED) flags |= MFLAG_CHECKED;
     if (flags) SetMenuFlag(GetMenuItemID(menu, i), flags);
   }

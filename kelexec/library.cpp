@@ -164,13 +164,16 @@ int openLibrary(const char* name, std::uint32_t* document) {
   facts.delivered = kelModuleHeaderOf(file, header) && !header.sourcePresent;
   int rc = kelBindModule(file, doc, nullptr, l.bound, facts);
   if (rc == 0 && (!l.bound || l.bound->needsCompile))
-    rc = l.bound && l.bound->header.version != kModuleVersion && !l.bound->header.compiledWithErrors ? kErrLibraryVersion
-                                                                                                   : kErrLibraryHasErrors;
+    rc = l.bound && l.bound->header.version != kModuleVersion && !l.bound->header.compiledWithErrors
+             ? kErrLibraryVersion
+             : kErrLibraryHasErrors;
   if (rc == 0 && !l.bound->runnable) rc = kErrImportMissing;
   if (rc == 0) {
     const kelModuleBlock symbols = file->symbolBlock();
-    if (!symbols) rc = kErrLibraryNoSymbols;
-    else readMethods(l, symbols);
+    if (!symbols)
+      rc = kErrLibraryNoSymbols;
+    else
+      readMethods(l, symbols);
     file->releaseBlock();
   }
   if (rc == 0 && l.bound->initialiser.entry) {

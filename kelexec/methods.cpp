@@ -230,9 +230,9 @@ int showSwitchMenu(const char* const* items, int n) {
   kelEnvironment* env = kelRunEnvironment();
   HMENU previous = env ? env->popUpMenu : nullptr;
   if (env) env->setPopUpMenuPointer(menu);
-  const UINT command = owner ? UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y,
-                                                     owner, nullptr))
-                             : 0;
+  const UINT command =
+      owner ? UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, owner, nullptr))
+            : 0;
   if (env) env->setPopUpMenuPointer(previous);
   DestroyMenu(menu);
   return command >= kFirstMenuCommand && command < kFirstMenuCommand + UINT(n) ? int(command - kFirstMenuCommand) : n;
@@ -365,8 +365,7 @@ void kelCheckBreak() {
   }
   HWND window = env->window;
   MSG msg;
-  while (window && PeekMessageA(&msg, window, WM_KEYFIRST, WM_KEYFIRST + 8, PM_REMOVE | PM_NOYIELD)) {
-  }
+  while (window && PeekMessageA(&msg, window, WM_KEYFIRST, WM_KEYFIRST + 8, PM_REMOVE | PM_NOYIELD)) {}
   kelRestoreEnv(&saved);
   const int timers = fs->timerEnable && window ? fs->timerEnable(window, 0) : 0;
   char caption[128], question[256];

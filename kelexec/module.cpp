@@ -367,8 +367,8 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   std::vector<std::uint8_t> dir = directoryImage(module);
   if (dir.size() > kMaxMemoryBlock) return kErrModuleInternal;
   const std::vector<std::vector<std::uint8_t>> imports = importImages(module.imports);
-  const std::vector<std::vector<std::uint8_t>> names = complete_ ? nameImages(module.names)
-                                                                  : std::vector<std::vector<std::uint8_t>>{};
+  const std::vector<std::vector<std::uint8_t>> names =
+      complete_ ? nameImages(module.names) : std::vector<std::vector<std::uint8_t>>{};
   const std::uint16_t rid = std::uint16_t(0x8000 | resourceId_);
 
   struct Entry {
@@ -591,36 +591,72 @@ kelDLLFile::kelDLLFile(const char* path) {
     error_ = kErrModuleInternal;
     resources_.clear();
   };
-  if (std::fseek(file_, 0, SEEK_END) != 0) { bad(); return; }
+  if (std::fseek(file_, 0, SEEK_END) != 0) {
+    bad();
+    return;
+  }
   const long size = std::ftell(file_);
-  if (size < 0) { bad(); return; }
+  if (size < 0) {
+    bad();
+    return;
+  }
   fileSize_ = std::uint64_t(size);
   std::uint8_t dos[64], ne[64];
-  if (!readAt(0, dos, 64) || dos[0] != 'M' || dos[1] != 'Z') { bad(); return; }
+  if (!readAt(0, dos, 64) || dos[0] != 'M' || dos[1] != 'Z') {
+    bad();
+    return;
+  }
   const std::uint32_t neAt = Get32(dos + 0x3C);
-  if (!readAt(neAt, ne, 64) || ne[0] != 'N' || ne[1] != 'E') { bad(); return; }
+  if (!readAt(neAt, ne, 64) || ne[0] != 'N' || ne[1] != 'E') {
+    bad();
+    return;
+  }
   // The resource table runs from its offset to the resident names.
   const std::uint16_t resOff = Get16(ne + 0x24), residentOff = Get16(ne + 0x26);
-  if (residentOff <= resOff || residentOff - resOff <= 3) { bad(); return; }
+  if (residentOff <= resOff || residentOff - resOff <= 3) {
+    bad();
+    return;
+  }
   std::vector<std::uint8_t> table(residentOff - resOff);
-  if (!readAt(std::uint64_t(neAt) + resOff, table.data(), std::uint32_t(table.size()))) { bad(); return; }
+  if (!readAt(std::uint64_t(neAt) + resOff, table.data(), std::uint32_t(table.size()))) {
+    bad();
+    return;
+  }
   shift_ = Get16(table.data());
-  if (shift_ > 15) { bad(); return; }
+  if (shift_ > 15) {
+    bad();
+    return;
+  }
   std::size_t p = 2;
   for (;;) {
-    if (table.size() - p < 2) { bad(); return; }
+    if (table.size() - p < 2) {
+      bad();
+      return;
+    }
     const std::uint16_t type = Get16(&table[p]);
     if (type == 0) {
-      if (p + 2 != table.size()) { bad(); return; }  // the zero type word ends the table exactly
+      if (p + 2 != table.size()) {
+        bad();
+        return;
+      }  // the zero type word ends the table exactly
       break;
     }
-    if (table.size() - p < 8) { bad(); return; }
+    if (table.size() - p < 8) {
+      bad();
+      return;
+    }
     const std::uint16_t count = Get16(&table[p + 2]);
     p += 8;
-    if ((table.size() - p) / 12 < count) { bad(); return; }
+    if ((table.size() - p) / 12 < count) {
+      bad();
+      return;
+    }
     Resource r{type, {}};
     for (std::uint16_t k = 1; k <= count; ++k, p += 12) {
-      if (Get16(&table[p + 6]) != (0x8000 | k)) { bad(); return; }
+      if (Get16(&table[p + 6]) != (0x8000 | k)) {
+        bad();
+        return;
+      }
       r.entries.push_back({std::uint32_t(Get16(&table[p])) << shift_, std::uint32_t(Get16(&table[p + 2])) << shift_});
     }
     resources_.push_back(std::move(r));
@@ -628,23 +664,47 @@ kelDLLFile::kelDLLFile(const char* path) {
   // Name tables, each read whole.
   if (const Resource* r = find(kResNames)) {
     for (auto [off, len] : r->entries) {
-      if (len > kMaxMemoryBlock) { bad(); return; }
+      if (len > kMaxMemoryBlock) {
+        bad();
+        return;
+      }
       std::vector<std::uint8_t> t(len);
-      if (!readAt(off, t.data(), len)) { bad(); return; }
+      if (!readAt(off, t.data(), len)) {
+        bad();
+        return;
+      }
       nameTables_.push_back(std::move(t));
     }
   }
   bool present = false;
-  if (!readSized(kResCode, code_, present)) { bad(); return; }
-  if (!readSized(kResSymbols, symbols_, present)) { bad(); return; }
-  if (!readSized(kResDirectory, directory_, present)) { bad(); return; }
+  if (!readSized(kResCode, code_, present)) {
+    bad();
+    return;
+  }
+  if (!readSized(kResSymbols, symbols_, present)) {
+    bad();
+    return;
+  }
+  if (!readSized(kResDirectory, directory_, present)) {
+    bad();
+    return;
+  }
   // The file's directory size word counts itself.
-  if (present && directory_.size() > kMaxMemoryBlock + 4) { bad(); return; }
+  if (present && directory_.size() > kMaxMemoryBlock + 4) {
+    bad();
+    return;
+  }
   if (const Resource* r = find(kResImports)) {
     for (auto [off, len] : r->entries) {
-      if (len > kMaxMemoryBlock) { bad(); return; }
+      if (len > kMaxMemoryBlock) {
+        bad();
+        return;
+      }
       std::vector<std::uint8_t> t(len);
-      if (!readAt(off, t.data(), len)) { bad(); return; }
+      if (!readAt(off, t.data(), len)) {
+        bad();
+        return;
+      }
       imports_.push_back(std::move(t));
     }
   }
@@ -846,8 +906,10 @@ int kelLibrarySymbols(const char* path, std::vector<std::uint8_t>& symbols) {
     rc = kErrLibraryVersion;
   } else {
     kelModuleBlock s = m->symbolBlock();
-    if (!s) rc = kErrLibraryNoSymbols;
-    else symbols.assign(s.data, s.data + s.size);
+    if (!s)
+      rc = kErrLibraryNoSymbols;
+    else
+      symbols.assign(s.data, s.data + s.size);
   }
   m->releaseBlock();
   m->release();

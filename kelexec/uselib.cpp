@@ -177,8 +177,7 @@ int kelResolveUsesLibrary(const char* name, std::string& path) {
     if (lower.find(".dll") == std::string::npos && lower.size() < 256) lower += ".dll";
     std::string full;
     const bool absolute = lower.size() > 1 && (lower[1] == ':' || lower[0] == '\\' || lower[0] == '/');
-    if (!vrplat::FullDosPath((absolute ? lower : joinDos(appDir(AppGetWorkingDir), lower)).c_str(), full))
-      return 34881;
+    if (!vrplat::FullDosPath((absolute ? lower : joinDos(appDir(AppGetWorkingDir), lower)).c_str(), full)) return 34881;
     if (!exists(full)) return 34881;
     path = full;
     return 0;

@@ -187,12 +187,9 @@ void TestDesktop::log(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
 LRESULT TestDesktop::itemLength(WPARAM item) {
   switch (item) {
     case DESKINFO_MDICLIENT:  // a window handle and a pointer: pointer-sized words
-    case DESKINFO_SESSION:
-      return sizeof(void*);
-    case DESKINFO_PRIVDIR:
-      return (LRESULT)privateDir_.size();
-    case DESKINFO_STARTUPDIR:
-      return (LRESULT)startUpDir_.size();
+    case DESKINFO_SESSION: return sizeof(void*);
+    case DESKINFO_PRIVDIR: return (LRESULT)privateDir_.size();
+    case DESKINFO_STARTUPDIR: return (LRESULT)startUpDir_.size();
   }
   return 0;
 }
@@ -200,12 +197,8 @@ LRESULT TestDesktop::itemLength(WPARAM item) {
 LRESULT TestDesktop::copyItem(WPARAM item, LPARAM buffer) {
   if (!buffer) return 0;
   switch (item) {
-    case DESKINFO_MDICLIENT:
-      memcpy((void*)buffer, &client_, sizeof client_);
-      return sizeof client_;
-    case DESKINFO_SESSION:
-      memcpy((void*)buffer, &session_, sizeof session_);
-      return sizeof session_;
+    case DESKINFO_MDICLIENT: memcpy((void*)buffer, &client_, sizeof client_); return sizeof client_;
+    case DESKINFO_SESSION: memcpy((void*)buffer, &session_, sizeof session_); return sizeof session_;
     case DESKINFO_PRIVDIR:
       memcpy((void*)buffer, privateDir_.c_str(), privateDir_.size() + 1);
       return (LRESULT)privateDir_.size() + 1;
@@ -261,19 +254,13 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       HWND opened = openDocument ? openDocument((const char*)lParam) : nullptr;
       return (LRESULT)opened;
     }
-    case WM_SETSTATUS:
-      log(window_, message, wParam, lParam, (const char*)lParam);
-      return 0;
+    case WM_SETSTATUS: log(window_, message, wParam, lParam, (const char*)lParam); return 0;
     case WM_CHANGEMENU:
     case WM_SETTOOLBAR:
     case WM_DOHELP:
-    case WM_MDIACTIVATE:
-      log(window_, message, wParam, lParam);
-      return 0;
-    case WM_GETDESKINFO:
-      return copyItem(wParam, lParam);
-    case WM_GETDESKINFOLEN:
-      return itemLength(wParam);
+    case WM_MDIACTIVATE: log(window_, message, wParam, lParam); return 0;
+    case WM_GETDESKINFO: return copyItem(wParam, lParam);
+    case WM_GETDESKINFOLEN: return itemLength(wParam);
     case WM_SETDESKINFO: {
       const DeskInfoText* text = reinterpret_cast<const DeskInfoText*>(lParam);
       if (wParam != DESKINFO_PRIVDIR || !text) return 0;
@@ -292,10 +279,8 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         ((char*)lParam)[n] = 0;
       }
       return 0;
-    case WM_GETPROPLEN:
-      return wParam == DESKPROP_WORKDIR ? (LRESULT)workingDir_.size() : 0;
-    case WM_ENUMPROJCAT:
-      return nextCatalogueItem(lParam);
+    case WM_GETPROPLEN: return wParam == DESKPROP_WORKDIR ? (LRESULT)workingDir_.size() : 0;
+    case WM_ENUMPROJCAT: return nextCatalogueItem(lParam);
     case WM_ADDPROJITEM:
       if (lParam) {
         const ProjCatItem* item = reinterpret_cast<const ProjCatItem*>(lParam);
@@ -336,11 +321,8 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETCHILDLIST:
       if (lParam) *reinterpret_cast<HWND**>(lParam) = children_.empty() ? nullptr : children_.data();
       return (LRESULT)children_.size();
-    case WM_SETPRIVDIR:
-      privateDir_ = lParam ? (const char*)lParam : "";
-      return 0;
-    case WM_GETMDICLIENT:
-      return (LRESULT)client_;
+    case WM_SETPRIVDIR: privateDir_ = lParam ? (const char*)lParam : ""; return 0;
+    case WM_GETMDICLIENT: return (LRESULT)client_;
     case WM_CLOSE: {
       // The desktop's close rule: closing already, or held while a modal dialog runs.
       APInfo* app = reinterpret_cast<APInfo*>(GetWindowLongPtrA(window_, DESKTOP_WORD_APINFO));
@@ -360,8 +342,7 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 
 LRESULT TestDesktop::clientMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_MDIGETACTIVE:
-      return (LRESULT)(IsWindow(activeChild_) ? activeChild_ : nullptr);
+    case WM_MDIGETACTIVE: return (LRESULT)(IsWindow(activeChild_) ? activeChild_ : nullptr);
     case WM_MDIACTIVATE:
       log(client_, message, wParam, lParam);
       activeChild_ = (HWND)wParam;
@@ -384,8 +365,8 @@ TestForm::TestForm(TestDesktop& desktop, const char* title, bool mdiChild) : des
     window_ = CreateWindowExA(0, kFormClass, title, WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame_, nullptr, Instance(),
                               nullptr);
   } else {
-    window_ = CreateWindowExA(0, kFormClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                              desktop.window(), nullptr, Instance(), nullptr);
+    window_ = CreateWindowExA(0, kFormClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, desktop.window(),
+                              nullptr, Instance(), nullptr);
     frame_ = window_;
     record_.stateFlags |= FORM_STATE_NOT_MDI;
   }

@@ -94,7 +94,8 @@ SRVAPI LONG ShutdownBitmapCache(void) {
 SRVAPI HBITMAP GetBitmap(DWORD key) {
   if (CacheEntry* e = find(key)) return e->kind == kImageList ? nullptr : static_cast<HBITMAP>(e->handle);
   HBITMAP bitmap = LoadBitmapA(GetResourceInst(), MAKEINTRESOURCEA(LOWORD(key)));
-  if (g_cacheCount < kCacheEntries) g_cache[g_cacheCount++] = CacheEntry{key, bitmap, kBitmap, 0};  // a null is cached too
+  if (g_cacheCount < kCacheEntries)
+    g_cache[g_cacheCount++] = CacheEntry{key, bitmap, kBitmap, 0};  // a null is cached too
   return bitmap;
 }
 

@@ -87,11 +87,11 @@ DWORD AppAuto::DropTarget(APInfo*, HWND) { return kNoHandler; }
 // Copy, rename and delete go to the handler of the generic kind 0. A plain handler in
 // slot 0 would pass them to itself for ever, so the base operation of slot 0's own
 // handler answers that the action is not supported.
-#define PASS_TO_GENERIC(operation)                                                       \
-  DWORD AppAuto::operation(APInfo* app, LPCSTR name, HWND* result) {                     \
-    AppAuto* generic = Slot(app, 0);                                                     \
-    if (!generic || generic == this) return kNoHandler;                                  \
-    return generic->operation(app, name, result);                                        \
+#define PASS_TO_GENERIC(operation)                                   \
+  DWORD AppAuto::operation(APInfo* app, LPCSTR name, HWND* result) { \
+    AppAuto* generic = Slot(app, 0);                                 \
+    if (!generic || generic == this) return kNoHandler;              \
+    return generic->operation(app, name, result);                    \
   }
 PASS_TO_GENERIC(Copy)
 PASS_TO_GENERIC(Rename)
@@ -125,8 +125,8 @@ SRVAPI DWORD AppAuto_Save(APInfo* app, LONG kind, HWND window, LPCSTR name) {
   return Dispatch(app, kind, name, true, [&](AppAuto* h) { return h->Save(app, window, name); });
 }
 
-#define NAMED_DISPATCH(function, operation)                                                   \
-  SRVAPI DWORD function(APInfo* app, LONG kind, LPCSTR name, HWND* result) {                  \
+#define NAMED_DISPATCH(function, operation)                                                              \
+  SRVAPI DWORD function(APInfo* app, LONG kind, LPCSTR name, HWND* result) {                             \
     return Dispatch(app, kind, name, true, [&](AppAuto* h) { return h->operation(app, name, result); }); \
   }
 NAMED_DISPATCH(AppAuto_Attach, Attach)

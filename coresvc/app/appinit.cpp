@@ -83,4 +83,3 @@ SRVAPI void APfini(HWND desktop) {
   if (IsWindow(desktop)) SetWindowLongPtrA(desktop, DESKTOP_WORD_APINFO, 0);
   coresvc::InstallAppRecord(nullptr);
 }
-

@@ -446,7 +446,8 @@ SRVAPI LONG RegDeepDeleteKey(HKEY root, LPCSTR subKey, int mode, int depth) {
     for (;;) {
       DWORD subKeys = 0;
       if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS || subKeys == 0)
+                           nullptr, nullptr) != ERROR_SUCCESS ||
+          subKeys == 0)
         break;
       char name[128];
       DWORD size = sizeof(name);

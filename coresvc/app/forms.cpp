@@ -27,9 +27,7 @@ HWND FormAt(int i) {
   return (app && i >= 0 && i < app->formCount) ? app->forms[i] : nullptr;
 }
 
-FormMgrView* RecordOf(HWND form) {
-  return reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD));
-}
+FormMgrView* RecordOf(HWND form) { return reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD)); }
 
 bool IsRegistered(HWND window) {
   for (int i = 0; i < FormCount(); ++i)
@@ -283,8 +281,7 @@ SRVAPI LONG_PTR APactivateNextWindow(HWND leaving) {
   HWND active = client ? (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) : nullptr;
   if (leaving != active && !(active && IsChild(active, leaving))) {
     FormMgrView* record = APgetForm(leaving);
-    if (!(record && IsRegistered(leaving) && (record->stateFlags & FORM_STATE_NOT_MDI)))
-      return (LONG_PTR)record;
+    if (!(record && IsRegistered(leaving) && (record->stateFlags & FORM_STATE_NOT_MDI))) return (LONG_PTR)record;
   }
   HWND mdi = APgetMDIwindow(leaving);
   HWND left = mdi ? mdi : leaving;

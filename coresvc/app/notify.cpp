@@ -56,7 +56,8 @@ SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kin
 }
 
 SRVAPI void APNregister(APInfo* app, HINSTANCE instance, HWND window, int kind, LPCSTR procedureName) {
-  APNotifyProc callback = reinterpret_cast<APNotifyProc>(reinterpret_cast<void*>(GetProcAddress(instance, procedureName)));
+  APNotifyProc callback =
+      reinterpret_cast<APNotifyProc>(reinterpret_cast<void*>(GetProcAddress(instance, procedureName)));
   APNregisterFct(app, instance, window, kind, callback);
 }
 

@@ -40,12 +40,8 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDOK:
-          EndDialog(dialog, 1);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
+        case IDOK: EndDialog(dialog, 1); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case IDHELP: {
           const auto* context = reinterpret_cast<const ConfirmContext*>(GetWindowLongPtrA(dialog, DWLP_USER));
           if (context) SendMessageA(context->desktop, WM_DOHELP, 0, kDeleteHelpTopic);
@@ -80,8 +76,7 @@ SRVAPI DWORD ConfirmDeleteRecord(HWND desktop, hZqeCur cursor, BYTE* record) {
 SRVAPI ProjCatItem* InitCatItem(HWND window, ProjCatItem* item, LPCSTR name) {
   if (item)
     std::memset(item, 0, sizeof *item);
-  else
-  {
+  else {
     item = static_cast<ProjCatItem*>(fastmalloc(sizeof(ProjCatItem)));
     if (!item) return nullptr;
     std::memset(item, 0, sizeof *item);

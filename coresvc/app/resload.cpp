@@ -99,7 +99,8 @@ SRVAPI INT_PTR APdialogBoxIndirectParam(HINSTANCE, const void* dialogTemplate, H
                                         LPARAM param) {
   APInfo* app = (parent && APgetDesktop(parent)) ? AppGetInfo() : nullptr;
   LONG nesting = app ? ResetErrorStackCount(app, 0) : 0;
-  INT_PTR result = DialogBoxIndirectParamA(GetResourceInst(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, procedure, param);
+  INT_PTR result = DialogBoxIndirectParamA(GetResourceInst(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent,
+                                           procedure, param);
   if (app && AppGetInfo() == app) ResetErrorStackCount(app, nesting);
   return result;
 }

@@ -82,4 +82,3 @@ SRVAPI int QueryClass(HWND window) {
   if (!window || GetClassNameA(window, name, sizeof(name)) < 3) return -1;
   return atoi(name + 3);
 }
-

@@ -169,9 +169,7 @@ void BuildTable() {
   upperTable[0] = 0;
 }
 
-void InstallBuiltIn() {
-  current = new (&storage.ansi) AnsiLanguageDriver();
-}
+void InstallBuiltIn() { current = new (&storage.ansi) AnsiLanguageDriver(); }
 
 // The ansi functions are used between ansiInit and ansiFini; a call outside that span
 // works with the built-in driver rather than with nothing.

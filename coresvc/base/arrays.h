@@ -21,13 +21,13 @@ class SRVCLASS arArray {
   int grow();       // by 100 slots
   int grow(int n);  // 1, or 0 when the storage cannot be had (the array is unchanged)
   void* locationOf(int i);
-  void* copyOf(int& n);     // a fastmalloc copy of all elements, null when empty
+  void* copyOf(int& n);  // a fastmalloc copy of all elements, null when empty
   static void freeCopy(void* copy);
 
  protected:
-  BYTE* m_storage;   // null while empty
-  int m_count;       // elements in use
-  int m_capacity;    // slots allocated
+  BYTE* m_storage;  // null while empty
+  int m_count;      // elements in use
+  int m_capacity;   // slots allocated
 };
 
 class SRVCLASS arPtr : public arArray {

@@ -45,11 +45,11 @@ class SRVCLASS avlTree {
   int WINAPI isEmpty();  // 1 when the list holds a node, 0 when it holds none
 
  protected:
-  avlNode* header;    // head node with AVL_MAX_LEVELS links
+  avlNode* header;  // head node with AVL_MAX_LEVELS links
   void* userData;
-  LONG level;         // highest level in use, 0 for an empty list
-  DWORD randomWord;   // source of level bits
-  DWORD bitsLeft;     // 2-bit groups left in randomWord
+  LONG level;        // highest level in use, 0 for an empty list
+  DWORD randomWord;  // source of level bits
+  DWORD bitsLeft;    // 2-bit groups left in randomWord
 
  private:
   avlNode* search(const void* key, avlNode** update);

@@ -61,8 +61,8 @@ const EngineBlobCalls* Engine() {
     resolved = true;
     HMODULE loader = zqe::Loader();
     present = loader != nullptr;
-#define BIND(ordinal, member)                       \
-  zqe::Bind<ordinal>(loader, calls.member);         \
+#define BIND(ordinal, member)               \
+  zqe::Bind<ordinal>(loader, calls.member); \
   present = present && calls.member != zqe::NotBuilt<zqe::Fn<ordinal>>();
     BIO_BLOB_CALLS(BIND)
 #undef BIND
@@ -121,8 +121,7 @@ int moduleTake(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* taken) {
       continue;
     }
     LONG part = static_cast<LONG>(count - done < s->detail[3] ? count - done : s->detail[3]);
-    if (destination)
-      std::memcpy(destination + done, reinterpret_cast<BYTE*>(s->detail[0]) + s->detail[2], part);
+    if (destination) std::memcpy(destination + done, reinterpret_cast<BYTE*>(s->detail[0]) + s->detail[2], part);
     s->detail[2] += part;
     s->detail[3] -= part;
     done += part;
@@ -162,8 +161,8 @@ int readSource(BIOSTRUCT* s, BYTE* destination, LONG count, LONG* got) {
       if (!engine) return kEngineNotLoaded;
       BIOBLOBSOURCE b = blobOf(s);
       DWORD read = 0;
-      WORD rc = engine->read(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceOffset),
-                             static_cast<DWORD>(part), destination, &read);
+      WORD rc = engine->read(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceOffset), static_cast<DWORD>(part),
+                             destination, &read);
       if (rc && rc != kEngineBlobEnd) return rc;
       *got = static_cast<LONG>(read > static_cast<DWORD>(part) ? part : read);
       break;
@@ -193,13 +192,11 @@ int skipSource(BIOSTRUCT* s, LONG count, LONG* skipped) {
       *skipped = left < count ? (left > 0 ? left : 0) : count;
       break;
     }
-    case BIO_SRC_BLOB:
-      return BIOERR_NOTWRITE;
+    case BIO_SRC_BLOB: return BIOERR_NOTWRITE;
     default: {
       LONG left = s->sourceSize - s->sourceOffset;
       LONG part = left < count ? (left > 0 ? left : 0) : count;
-      if (SetFilePointer(fileOf(s), s->sourceOffset + part, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL)
-        return BIOERR_READ;
+      if (SetFilePointer(fileOf(s), s->sourceOffset + part, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
       *skipped = part;
       break;
     }
@@ -230,8 +227,7 @@ int flushSource(BIOSTRUCT* s, const BYTE* data, LONG count) {
       GlobalUnlock(memoryOf(s));
       break;
     }
-    case BIO_SRC_MODULE:
-      return BIOERR_WRITE;
+    case BIO_SRC_MODULE: return BIOERR_WRITE;
     case BIO_SRC_BLOB:
       if (int rc = blobWrite(s, s->sourceOffset, data, count)) return rc;
       break;
@@ -406,15 +402,12 @@ int bioClose(BIOSTRUCT* s, HGLOBAL* memory) {
       else if (isWrite(s) && memoryOf(s))
         GlobalFree(memoryOf(s));  // nobody takes the block: do not leak it
       break;
-    case BIO_SRC_MODULE:
-      dropModuleBlock(s);
-      break;
+    case BIO_SRC_MODULE: dropModuleBlock(s); break;
     case BIO_SRC_BLOB: {
       BIOBLOBSOURCE b = blobOf(s);
       const EngineBlobCalls* engine = Engine();  // present: the stream could not open without it
       if (isWrite(s)) {
-        if (!rc && engine->truncate(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceSize)))
-          rc = BIOERR_WRITE;
+        if (!rc && engine->truncate(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceSize))) rc = BIOERR_WRITE;
       } else if (!(s->flags & BIO_BLOB_WAS_OPEN)) {
         engine->free(b.cursor, b.record, b.field);
       }
@@ -505,8 +498,7 @@ int bioReserve(BIOSTRUCT* s, LONG count, BYTE** pointer) {
 
 int bioWritePatch(BIOSTRUCT* s, LONG position, const void* data, LONG count) {
   if (!s || !isWrite(s)) return BIOERR_NOTWRITE;
-  if (position < 0 || count < 0 || position - s->sourceOffset + count > bytesInBuffer(s))
-    return BIOERR_PATCH;
+  if (position < 0 || count < 0 || position - s->sourceOffset + count > bytesInBuffer(s)) return BIOERR_PATCH;
   const BYTE* from = static_cast<const BYTE*>(data);
   if (position < s->sourceOffset) {
     LONG part = s->sourceOffset - position < count ? s->sourceOffset - position : count;
@@ -575,10 +567,9 @@ int bioCloseRecord(BIOSTRUCT* s, BIORECORD* record) {
   if (isWrite(s)) {
     LONG consumed = writePosition(s) - record->start;
     if (record->shortLength > 0) return consumed == record->shortLength ? 0 : BIOERR_RECLEN;
-    BYTE header[6] = {static_cast<BYTE>(record->tag & 0xFF), static_cast<BYTE>((record->tag >> 8) & 0xFF),
-                      static_cast<BYTE>((consumed >> 16) & 0xFF),
-                      static_cast<BYTE>(0x80 | ((consumed >> 24) & 0x7F)), static_cast<BYTE>(consumed & 0xFF),
-                      static_cast<BYTE>((consumed >> 8) & 0xFF)};
+    BYTE header[6] = {static_cast<BYTE>(record->tag & 0xFF),      static_cast<BYTE>((record->tag >> 8) & 0xFF),
+                      static_cast<BYTE>((consumed >> 16) & 0xFF), static_cast<BYTE>(0x80 | ((consumed >> 24) & 0x7F)),
+                      static_cast<BYTE>(consumed & 0xFF),         static_cast<BYTE>((consumed >> 8) & 0xFF)};
     int rc = bioWritePatch(s, record->start, header, 2);
     if (!rc) rc = bioWritePatch(s, record->start + 2, header + 2, 2);
     return bioWritePatch(s, record->start + 4, header + 4, 2);

@@ -211,8 +211,7 @@ int WINAPI blobLoad(BIOSTRUCT* stream, DWORD count, Blob** result) {
   bool ok = data != nullptr;
   for (DWORD done = 0; ok && done < count;) {
     DWORD part = count - done < kPiece ? count - done : kPiece;
-    ok = bioRead(stream, data + done, static_cast<LONG>(part)) == 0 &&
-         stream->transferCount == static_cast<LONG>(part);
+    ok = bioRead(stream, data + done, static_cast<LONG>(part)) == 0 && stream->transferCount == static_cast<LONG>(part);
     done += part;
   }
   if (data) GlobalUnlock(memory);

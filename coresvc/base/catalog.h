@@ -8,9 +8,9 @@
 #define CATERR_NOMEM 33025
 #define CATERR_PERMANENT 33052
 #define CATERR_BADID 33054
-#define CAT_READ_NEW 33277      // read operation: make a new item without searching
-#define CAT_READ_HAVE_ID 33278  // read operation: the buffer's first 16 bits name the item
-#define CAT_LOADID_MAPPED 33279 // catGetLoadID translated a disk identifier
+#define CAT_READ_NEW 33277       // read operation: make a new item without searching
+#define CAT_READ_HAVE_ID 33278   // read operation: the buffer's first 16 bits name the item
+#define CAT_LOADID_MAPPED 33279  // catGetLoadID translated a disk identifier
 
 #define CAT_USAGE_FREE 0
 #define CAT_USAGE_NEW 1
@@ -37,11 +37,12 @@ struct Catalog {
   DWORD itemSize;  // data size + 6
   BYTE* items;     // usage (32-bit), save id or free link (16-bit), data; in identifier order
   WORD freeHead;
-  WORD nextId;     // one more than the highest identifier given
+  WORD nextId;  // one more than the highest identifier given
   DWORD spare;
 };
 static_assert(sizeof(Catalog) == 40 && offsetof(Catalog, capacity) == 8 && offsetof(Catalog, items) == 24 &&
-                  offsetof(Catalog, freeHead) == 32 && offsetof(Catalog, nextId) == 34 && offsetof(Catalog, spare) == 36,
+                  offsetof(Catalog, freeHead) == 32 && offsetof(Catalog, nextId) == 34 &&
+                  offsetof(Catalog, spare) == 36,
               "catalogue record layout");
 
 SRVAPI int catCreate(Catalog* cat, DWORD dataSize, DWORD count, CatOps* ops);

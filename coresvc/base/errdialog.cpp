@@ -150,44 +150,31 @@ void AskHelp(ErrorDialogRecord* r) {
 INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   ErrorDialogRecord* r = RecordOf(dialog);
   switch (message) {
-    case WM_INITDIALOG:
-      SetUp(dialog, reinterpret_cast<ErrorDialogRecord*>(lParam));
-      return FALSE;
+    case WM_INITDIALOG: SetUp(dialog, reinterpret_cast<ErrorDialogRecord*>(lParam)); return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kOk:
         case kCancel:
         case kYes:
         case kNo:
-        case kAbort:
-          End(dialog, LOWORD(wParam));
-          return TRUE;
-        case kOwnButton:
-          End(dialog, ERRDLG_OWN_BUTTON_ANSWER);
-          return TRUE;
-        case kDesign:
-          End(dialog, ERRDLG_DESIGN_ANSWER);
-          return TRUE;
+        case kAbort: End(dialog, LOWORD(wParam)); return TRUE;
+        case kOwnButton: End(dialog, ERRDLG_OWN_BUTTON_ANSWER); return TRUE;
+        case kDesign: End(dialog, ERRDLG_DESIGN_ANSWER); return TRUE;
         case kNext:
           if (r) Page(dialog, r, 1);
           return TRUE;
         case kPrevious:
           if (r) Page(dialog, r, -1);
           return TRUE;
-        case kHelp:
-          AskHelp(r);
-          return TRUE;
+        case kHelp: AskHelp(r); return TRUE;
       }
       return FALSE;
     case WM_HELPKEY:
-    case WM_DOHELP:
-      AskHelp(r);
-      return TRUE;
+    case WM_DOHELP: AskHelp(r); return TRUE;
     case WM_ENTERIDLE:
       if (wParam == 0 && (GetKeyState(VK_F1) & 0x8000)) PostMessageA((HWND)lParam, WM_HELPKEY, 0, 0);
       return FALSE;
-    case WM_SYSCOMMAND:
-      return TRUE;
+    case WM_SYSCOMMAND: return TRUE;
     case WM_DRAWITEM:
       // Not built: the bitmap cache of the graphics services, whence the warning picture
       // comes; a missing bitmap leaves the button blank.
@@ -259,8 +246,8 @@ LONG RunErrorDialog(APInfo* app, ErrorStackRecord* stack, DWORD options, LPCSTR 
   int heldCount = owner ? HoldPainting(owner, held) : 0;
 
   DWORD newest = stack->entries[stack->count - 1].code;
-  ErrorDialogRecord record = {app->hwndDesktop, app, 0, stack, ErrorDialogOptions(newest, options),
-                              firstText, secondText, ownLabel, designLabel};
+  ErrorDialogRecord record = {app->hwndDesktop, app,        0,        stack,      ErrorDialogOptions(newest, options),
+                              firstText,        secondText, ownLabel, designLabel};
   if (newest >= SRVERR_FIRST_FATAL && newest <= SRVERR_LAST_ABORTABLE)
     record.firstText = record.secondText = record.ownLabel = record.designLabel = nullptr;
 
@@ -345,11 +332,8 @@ SRVAPI LONG GenericExceptionFilter(VrExceptionPointers* pointers, APInfo* app) {
       else
         answer = VR_FILTER_CONTINUE_SEARCH;
       break;
-    case VR_EXCEPTION_CONTROL_C:
-      code = SRVERR_INTERNAL_ERROR;
-      break;
-    case VR_EXCEPTION_SCRIPT:
-      break;
+    case VR_EXCEPTION_CONTROL_C: code = SRVERR_INTERNAL_ERROR; break;
+    case VR_EXCEPTION_SCRIPT: break;
     case VR_EXCEPTION_BREAKPOINT:
       if (pointers->context) pointers->context->instructionPointer += 1;
       answer = VR_FILTER_CONTINUE_EXECUTION;
@@ -441,7 +425,7 @@ FaultRegisters RegistersOf(const void* context) {
 struct GuardFrame {
   sigjmp_buf jump;
   volatile DWORD exception;
-  volatile ULONG_PTR faultAddress;        // the instruction that faulted
+  volatile ULONG_PTR faultAddress;  // the instruction that faulted
   GuardFrame* outer;
 };
 thread_local GuardFrame* currentGuard = nullptr;
@@ -468,22 +452,16 @@ DWORD ExceptionOfSignal(int signal, const siginfo_t* info, const FaultRegisters&
   switch (signal) {
     case SIGFPE:
       switch (info->si_code) {
-        case FPE_INTDIV:
-          return VR_EXCEPTION_INT_DIVIDE_BY_ZERO;
-        case FPE_FLTDIV:
-          return VR_EXCEPTION_FLT_DIVIDE_BY_ZERO;
-        case FPE_FLTOVF:
-          return VR_EXCEPTION_FLT_OVERFLOW;
+        case FPE_INTDIV: return VR_EXCEPTION_INT_DIVIDE_BY_ZERO;
+        case FPE_FLTDIV: return VR_EXCEPTION_FLT_DIVIDE_BY_ZERO;
+        case FPE_FLTOVF: return VR_EXCEPTION_FLT_OVERFLOW;
         case FPE_FLTUND:
         case FPE_FLTRES:
         case FPE_FLTINV:
-        case FPE_FLTSUB:
-          return VR_EXCEPTION_FLT_INVALID;
-        default:
-          return 0xC0000095u;  // integer overflow
+        case FPE_FLTSUB: return VR_EXCEPTION_FLT_INVALID;
+        default: return 0xC0000095u;  // integer overflow
       }
-    case SIGILL:
-      return info->si_code == ILL_PRVOPC ? VR_EXCEPTION_PRIVILEGED : VR_EXCEPTION_ILLEGAL_INSTRUCTION;
+    case SIGILL: return info->si_code == ILL_PRVOPC ? VR_EXCEPTION_PRIVILEGED : VR_EXCEPTION_ILLEGAL_INSTRUCTION;
     default: {
       // A fault just below the stack pointer is the stack running out.
       ULONG_PTR sp = registers.stackPointer;

@@ -82,4 +82,3 @@ SRVAPI int ErrorPrintf(LPSTR output, int size, LPCSTR format, ...) {
   size_t whole = out.length + 1;  // the terminator counts
   return whole > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(whole);
 }
-

@@ -449,7 +449,8 @@ SRVAPI LONG ShowErrorStack(APInfo* app, DWORD options) {
   if (s.count > 0 && ((options & ERRDLG_FORCE) || s.nesting <= 1)) {
     ErrorEntry& newest = s.entries[s.count - 1];
     if (newest.isError) {
-      if (!(s.flags & ERRSTACK_SILENT)) answer = coresvc::RunErrorDialog(app, &s, options, nullptr, nullptr, nullptr, nullptr);
+      if (!(s.flags & ERRSTACK_SILENT))
+        answer = coresvc::RunErrorDialog(app, &s, options, nullptr, nullptr, nullptr, nullptr);
     } else {
       ShowWarning(app, coresvc::EntryText(&s, 0));
     }

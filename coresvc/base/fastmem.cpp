@@ -140,9 +140,7 @@ void FileOf(const MemControlBlock& block, char (&out)[MEMBLOCK_FILE_CHARS]) {
 
 void ReadControl(const BYTE* at, MemControlBlock& block) { std::memcpy(&block, at, kControl); }
 
-void WriteField(BYTE* controlAt, size_t offset, DWORD value) {
-  std::memcpy(controlAt + offset, &value, sizeof(DWORD));
-}
+void WriteField(BYTE* controlAt, size_t offset, DWORD value) { std::memcpy(controlAt + offset, &value, sizeof(DWORD)); }
 
 // The report hook: a place to stop in a debugger, and what tests observe.
 void ReportHook(const char* text, const char* file, int line) {
@@ -194,8 +192,8 @@ int ScanTable(const char* file, int line, const char* operation) {
       known.reported = true;
       char blockFile[MEMBLOCK_FILE_CHARS];
       FileOf(head, blockFile);
-      std::snprintf(text, sizeof text, "in %s from %s:%d\nblk %d, from %s:%d has been hit", operation,
-                    Text(file), line, index, blockFile, static_cast<int>(head.line));
+      std::snprintf(text, sizeof text, "in %s from %s:%d\nblk %d, from %s:%d has been hit", operation, Text(file), line,
+                    index, blockFile, static_cast<int>(head.line));
       ShowMemError(text);
     }
   }

@@ -7,8 +7,8 @@ HANDLE ImageListLoadImage(HINSTANCE instance, LPCSTR name, int width, int grow, 
                           UINT options) {
   typedef HANDLE(WINAPI * F)(HINSTANCE, LPCSTR, int, int, COLORREF, UINT, UINT);
   HMODULE library = GetModuleHandleA("COMCTL32.DLL");
-  static F f = library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, "ImageList_LoadImageA")))
-                       : nullptr;
+  static F f =
+      library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, "ImageList_LoadImageA"))) : nullptr;
   return f ? f(instance, name, width, grow, mask, type, options) : nullptr;
 }
 

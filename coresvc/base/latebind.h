@@ -6,7 +6,6 @@
 
 namespace coresvc::late {
 
-HANDLE ImageListLoadImage(HINSTANCE instance, LPCSTR name, int width, int grow, COLORREF mask, UINT type,
-                          UINT options);
+HANDLE ImageListLoadImage(HINSTANCE instance, LPCSTR name, int width, int grow, COLORREF mask, UINT type, UINT options);
 
 }  // namespace coresvc::late

@@ -28,4 +28,3 @@ SRVAPI DWORD CheckStack(void) {
   if (position > stk_MIN - kPage) stk_MIN -= 2 * kPage;
   return 0;
 }
-

@@ -105,11 +105,8 @@ static BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       if (ProcessAttach(instance)) return TRUE;
       FreeResourceLibrary();
       return FALSE;
-    case DLL_PROCESS_DETACH:
-      FreeResourceLibrary();
-      return TRUE;
-    default:
-      return TRUE;
+    case DLL_PROCESS_DETACH: FreeResourceLibrary(); return TRUE;
+    default: return TRUE;
   }
 }
 
@@ -261,8 +258,6 @@ DWORD NewShellFlag() { return newShell; }
 void SetNewShellFlag(DWORD flag) { newShell = flag; }
 LONG ButtonImageSet() { return buttonImageSet; }
 void SetButtonImageSet(LONG set) { buttonImageSet = set; }
-COLORREF SystemColour(int index) {
-  return (index >= 0 && index < kSystemColours) ? systemColours[index] : 0;
-}
+COLORREF SystemColour(int index) { return (index >= 0 && index < kSystemColours) ? systemColours[index] : 0; }
 
 }  // namespace coresvc

@@ -43,15 +43,11 @@ constinit const std::array<BYTE, 256> g_alternateCase = MakeAlternateCaseTable()
 // ---- Character class table -------------------------------------------------------------
 
 // Characters 130..140, 147..156 and 159 carry the extended mark besides their class.
-constexpr bool HasExtendedMark(int c) {
-  return (c >= 130 && c <= 140) || (c >= 147 && c <= 156) || c == 159;
-}
+constexpr bool HasExtendedMark(int c) { return (c >= 130 && c <= 140) || (c >= 147 && c <= 156) || c == 159; }
 
 // Positions of the 128..159 range that are no printable character here: the five that code
 // page 1252 leaves unassigned, and 128, classed as a control character.
-constexpr bool IsUnassigned1252(int c) {
-  return c == 128 || c == 129 || c == 141 || c == 143 || c == 144 || c == 157;
-}
+constexpr bool IsUnassigned1252(int c) { return c == 128 || c == 129 || c == 141 || c == 143 || c == 144 || c == 157; }
 
 // Letters of code page 1252 that have no counterpart in the alternate-case table:
 // f with hook, z with caron (both cases), the ordinal indicators, micro sign, sharp s.
@@ -167,7 +163,7 @@ SRVAPI LPSTR lstrrchr(LPCSTR text, int character) {
 
 SRVAPI LPSTR lstrstr(LPCSTR text, LPCSTR part) {
   if (text == nullptr || part == nullptr) return nullptr;
-  for (; ; ++text) {
+  for (;; ++text) {
     int i = 0;
     while (part[i] != 0 && text[i] == part[i]) ++i;
     if (part[i] == 0) return const_cast<LPSTR>(text);
@@ -252,9 +248,7 @@ SRVAPI WORD InsensitiveHash(LPCSTR text) {
   return static_cast<WORD>(h);
 }
 
-SRVAPI BYTE __get_aalt(int character) {
-  return g_alternateCase[static_cast<BYTE>(character)];
-}
+SRVAPI BYTE __get_aalt(int character) { return g_alternateCase[static_cast<BYTE>(character)]; }
 
 SRVAPI WORD __get_atype(int index) {
   if (index < 0 || index > 256) return 0;

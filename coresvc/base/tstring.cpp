@@ -75,9 +75,7 @@ void TUString::Become(DWORD newKind, void* newData) {
   data = newData;
 }
 
-bool TUString::Reusable() const {
-  return count == 1 && kind != kindNull && kind != kindBstrLent;
-}
+bool TUString::Reusable() const { return count == 1 && kind != kindNull && kind != kindBstrLent; }
 
 // Whether an address lies in storage that freeing this buffer's contents would release,
 // so that text taken from the buffer itself is not borrowed after it is gone.
@@ -87,10 +85,8 @@ bool TUString::OwnsAddress(const void* address) const {
   if (begin == nullptr) return false;
   switch (kind) {
     case kindAnsi: return p >= begin && p <= begin + lstrlenA(static_cast<LPCSTR>(data));
-    case kindWide:
-      return p >= begin && p <= begin + 2 * tlstrlenW(static_cast<LPCWSTR>(data)) + 1;
-    case kindBstr:
-      return p >= begin && p <= begin + 2 * SysStringLen(static_cast<BSTR>(data)) + 1;
+    case kindWide: return p >= begin && p <= begin + 2 * tlstrlenW(static_cast<LPCWSTR>(data)) + 1;
+    case kindBstr: return p >= begin && p <= begin + 2 * SysStringLen(static_cast<BSTR>(data)) + 1;
     case kindString: {
       const TUString* inner = static_cast<const TString*>(data)->Buffer();
       return inner != nullptr && inner->count == 1 && inner->OwnsAddress(address);
@@ -439,9 +435,7 @@ LPWSTR TUString::tlstrcpyW(LPWSTR destination, LPCWSTR source) {
 }
 
 SRVAPI int tlstrlenW(LPCWSTR text) { return TUString::tlstrlenW(text); }
-SRVAPI LPWSTR tlstrcpyW(LPWSTR destination, LPCWSTR source) {
-  return TUString::tlstrcpyW(destination, source);
-}
+SRVAPI LPWSTR tlstrcpyW(LPWSTR destination, LPCWSTR source) { return TUString::tlstrcpyW(destination, source); }
 
 // ---- TString -------------------------------------------------------------------------
 

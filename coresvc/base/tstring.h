@@ -12,20 +12,20 @@ class SRVCLASS TUString {
  public:
   // How the text is held.
   enum : DWORD {
-    kindNull = 0,       // no text: the empty buffer
-    kindAnsiRef = 1,    // borrowed ANSI text; the caller keeps it alive
-    kindAnsi = 2,       // owned ANSI copy
-    kindWideRef = 3,    // borrowed wide text
-    kindWide = 4,       // owned wide copy
-    kindBstr = 5,       // owned BSTR, freed with SysFreeString
-    kindBstrLent = 6,   // lent BSTR; the lender keeps it and holds one extra reference
-    kindString = 7,     // an owned TString, destroyed with the buffer
+    kindNull = 0,      // no text: the empty buffer
+    kindAnsiRef = 1,   // borrowed ANSI text; the caller keeps it alive
+    kindAnsi = 2,      // owned ANSI copy
+    kindWideRef = 3,   // borrowed wide text
+    kindWide = 4,      // owned wide copy
+    kindBstr = 5,      // owned BSTR, freed with SysFreeString
+    kindBstrLent = 6,  // lent BSTR; the lender keeps it and holds one extra reference
+    kindString = 7,    // an owned TString, destroyed with the buffer
   };
 
   LANGID langId;  // language of the text, 0 unless set
   DWORD kind;
-  LONG count;     // references
-  void* data;     // the text, or the TString of kindString
+  LONG count;  // references
+  void* data;  // the text, or the TString of kindString
 
   constexpr TUString() : langId(0), kind(kindNull), count(1), data(nullptr) {}
   constexpr TUString(DWORD newKind, void* newData, LONG references, LANGID language)
@@ -97,18 +97,18 @@ class SRVCLASS TUString {
 };
 
 static_assert(sizeof(TUString) == 24, "TUString layout");
-static_assert(offsetof(TUString, langId) == 0 && offsetof(TUString, kind) == 4 &&
-                  offsetof(TUString, count) == 8 && offsetof(TUString, data) == 16,
+static_assert(offsetof(TUString, langId) == 0 && offsetof(TUString, kind) == 4 && offsetof(TUString, count) == 8 &&
+                  offsetof(TUString, data) == 16,
               "TUString layout");
 
 // A handle on a shared TUString.
 class SRVCLASS TString {
  public:
-  TString(LPCSTR text = nullptr);     // borrows the text
-  TString(LPCWSTR text);              // borrows the text
-  TString(BSTR bstr, BOOL lend);      // a lent or an owned BSTR
-  explicit TString(TUString* buffer); // adopts the buffer's reference
-  TString(const TString& other);      // shares the buffer
+  TString(LPCSTR text = nullptr);      // borrows the text
+  TString(LPCWSTR text);               // borrows the text
+  TString(BSTR bstr, BOOL lend);       // a lent or an owned BSTR
+  explicit TString(TUString* buffer);  // adopts the buffer's reference
+  TString(const TString& other);       // shares the buffer
 
   virtual ~TString();
   virtual int Length() const;

@@ -3,6 +3,4 @@
 
 // Not built: the button image table and its bitmap strips, which come with the toolbars; until
 // then no command has a button.
-BOOL FindButtonImage(UINT commandId, ButtonImageRef* result) {
-  return 0;
-}
+BOOL FindButtonImage(UINT commandId, ButtonImageRef* result) { return 0; }

@@ -83,8 +83,8 @@ SRVAPI ATOM WINAPI BtnRegisterControlClass(HINSTANCE module, HINSTANCE fallbackM
 
 SRVAPI BOOL FSfindSelectFileTemplate(HINSTANCE module) {
   // The templates live in the resource library, whatever module is passed.
-  selectFileTemplate = FindResourceA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kSelectFileTemplate),
-                                     (LPCSTR)RT_DIALOG);
+  selectFileTemplate =
+      FindResourceA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kSelectFileTemplate), (LPCSTR)RT_DIALOG);
   return selectFileTemplate != nullptr;
 }
 

@@ -380,16 +380,11 @@ SRVAPI LONG VNMgetAliasTypeFromPath(LPCSTR path) {
   char root[4] = {path[0], ':', '\\', 0};
   switch (GetDriveTypeA(root)) {
     case DRIVE_FIXED:
-    case DRIVE_RAMDISK:
-      return 1;
-    case DRIVE_REMOVABLE:
-      return 2;
-    case DRIVE_REMOTE:
-      return 3;
-    case DRIVE_CDROM:
-      return 5;
-    default:
-      return 0;
+    case DRIVE_RAMDISK: return 1;
+    case DRIVE_REMOVABLE: return 2;
+    case DRIVE_REMOTE: return 3;
+    case DRIVE_CDROM: return 5;
+    default: return 0;
   }
 }
 

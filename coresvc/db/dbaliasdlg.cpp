@@ -147,9 +147,7 @@ VNMAlias* ShownAlias(AliasDialog& d) {
   return a && !(a->flags & VNMA_HIDDEN) ? a : nullptr;
 }
 
-bool OpenByOthers(const VNMAlias* a) {
-  return a && a->db && !(a->openCount == 1 && (a->flags & VNMA_HELD_OPEN));
-}
+bool OpenByOthers(const VNMAlias* a) { return a && a->db && !(a->openCount == 1 && (a->flags & VNMA_HELD_OPEN)); }
 
 void FreeLists(AliasDialog& d) {
   fastfree(d.descs);
@@ -651,7 +649,7 @@ void Help(AliasDialog& d) {
               : SameText(driver.c_str(), "STRMBASE") ? 5
               : SameText(driver.c_str(), "SYBASE")   ? 8
               : SameText(driver.c_str(), "ORACLE")   ? 7
-                                                      : 4;
+                                                     : 4;
   }
   if (d.s->desktop) SendMessageA(d.s->desktop, WM_DOHELP, 0, context);
 }
@@ -714,7 +712,8 @@ void Open(HWND dialog, AliasDialog& d) {
   SetPropA(dialog, kProperty, &d);
   d.flags = kFilling | kStarting;
   for (VNMAlias* a = d.s->aliases; a; a = a->next) {
-    a->flags = (a->flags & VNMA_PROJECT_FILE) ? a->flags | VNMA_WAS_PROJECT_FILE : a->flags & ~DWORD(VNMA_WAS_PROJECT_FILE);
+    a->flags =
+        (a->flags & VNMA_PROJECT_FILE) ? a->flags | VNMA_WAS_PROJECT_FILE : a->flags & ~DWORD(VNMA_WAS_PROJECT_FILE);
     a->flags &= ~DWORD(VNMA_MANAGER_NEW);
   }
   CenterWindow(dialog);
@@ -734,9 +733,7 @@ void Open(HWND dialog, AliasDialog& d) {
 INT_PTR CALLBACK AliasProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   AliasDialog* d = static_cast<AliasDialog*>(GetPropA(dialog, kProperty));
   switch (message) {
-    case WM_INITDIALOG:
-      Open(dialog, *reinterpret_cast<AliasDialog*>(lParam));
-      return FALSE;
+    case WM_INITDIALOG: Open(dialog, *reinterpret_cast<AliasDialog*>(lParam)); return FALSE;
     case WM_COMMAND: {
       if (!d) return FALSE;
       int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -812,9 +809,7 @@ INT_PTR CALLBACK AliasProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       // F1 held while the dialog is idle asks for help.
       if (wParam == 0 && (GetKeyState(VK_F1) & 0x8000)) PostMessageA(reinterpret_cast<HWND>(lParam), WM_HELPKEY, 0, 0);
       break;
-    case WM_DESTROY:
-      RemovePropA(dialog, kProperty);
-      break;
+    case WM_DESTROY: RemovePropA(dialog, kProperty); break;
   }
   return FALSE;
 }

@@ -58,7 +58,6 @@ using vrplat::le::Put32;
 
 // ---- Input request --------------------------------------------------------------------------
 
-
 void ShowChoiceHelp(HWND dialog, const VNMInputRequest* r) {
   int at = r->selected >= 1 && r->selected <= 4 ? r->selected - 1 : 0;
   char help[129];
@@ -194,13 +193,13 @@ struct ConvChoice {
 };
 const WORD kAnyServer = VNM_FLD_SERVER + 1;
 const ConvChoice kChoices[] = {
-    {VNM_FLD_MEMO, VNM_FLD_FMTMEMO, 10, 0x28, 7, 0},     {VNM_FLD_MEMO, VNM_FLD_DBMEMO, 10, 0x28, 42, 3},
-    {VNM_FLD_MEMO, kAnyServer, 10, 0x100, 42, 13},       {VNM_FLD_FMTMEMO, VNM_FLD_MEMO, 10, 0x62, 42, 1},
+    {VNM_FLD_MEMO, VNM_FLD_FMTMEMO, 10, 0x28, 7, 0},       {VNM_FLD_MEMO, VNM_FLD_DBMEMO, 10, 0x28, 42, 3},
+    {VNM_FLD_MEMO, kAnyServer, 10, 0x100, 42, 13},         {VNM_FLD_FMTMEMO, VNM_FLD_MEMO, 10, 0x62, 42, 1},
     {VNM_FLD_FMTMEMO, VNM_FLD_FMTMEMO, 10, 0x100, 42, 16}, {VNM_FLD_FMTMEMO, VNM_FLD_DBMEMO, 10, 0x60, 42, 1},
-    {VNM_FLD_FMTMEMO, kAnyServer, 10, 0x60, 42, 1},      {VNM_FLD_DBMEMO, VNM_FLD_MEMO, 10, 0x33, 42, 3},
-    {VNM_FLD_DBMEMO, VNM_FLD_FMTMEMO, 10, 0x31, 7, 0},   {VNM_FLD_DBMEMO, kAnyServer, 9, 0x100, 42, 13},
-    {VNM_FLD_OLE, VNM_FLD_DBOLE, 24, 0x100, 42, 25},     {VNM_FLD_DBOLE, VNM_FLD_OLE, 24, 0x100, 42, 36},
-    {kAnyServer, VNM_FLD_MEMO, 10, 0x100, 42, 13},       {kAnyServer, VNM_FLD_FMTMEMO, 10, 0x31, 7, 0},
+    {VNM_FLD_FMTMEMO, kAnyServer, 10, 0x60, 42, 1},        {VNM_FLD_DBMEMO, VNM_FLD_MEMO, 10, 0x33, 42, 3},
+    {VNM_FLD_DBMEMO, VNM_FLD_FMTMEMO, 10, 0x31, 7, 0},     {VNM_FLD_DBMEMO, kAnyServer, 9, 0x100, 42, 13},
+    {VNM_FLD_OLE, VNM_FLD_DBOLE, 24, 0x100, 42, 25},       {VNM_FLD_DBOLE, VNM_FLD_OLE, 24, 0x100, 42, 36},
+    {kAnyServer, VNM_FLD_MEMO, 10, 0x100, 42, 13},         {kAnyServer, VNM_FLD_FMTMEMO, 10, 0x31, 7, 0},
     {kAnyServer, VNM_FLD_DBMEMO, 24, 0x100, 42, 13},
 };
 
@@ -308,9 +307,7 @@ DWORD Convert(VNMBlobConvRequest* r) {
   DWORD state = r->state;
   for (;;) {
     switch (state) {
-      case 0:
-        std::memset(w, 0, 8);
-        return Write(r, 0, 8, 3);
+      case 0: std::memset(w, 0, 8); return Write(r, 0, 8, 3);
       case 1: return Read(r, 0, 8, 2);
       case 2: {
         WORD count = Get16(w);
@@ -464,7 +461,7 @@ DWORD Convert(VNMBlobConvRequest* r) {
         DWORD n = Min(r->count, kWork);
         DWORD next = 22;
         bool shortRead = n < s.asked;  // the source ended early: nothing more to read
-        Translate(w, n);  // the text only: the table is dropped after the text's last piece
+        Translate(w, n);               // the text only: the table is dropped after the text's last piece
         if (s.remaining == 0 || shortRead) {
           fastfree(s.table);
           s.table = nullptr;
@@ -771,8 +768,8 @@ void RegisterSessionCallbacks(VNMSession*) {
     locatorRecord.size = sizeof(VNMMemoLocator);
   }
   e.registerCallback(0, VNM_CB_MEMOTEXT, 0, sizeof(VNMMemoLocator), &locatorRecord, VNMmemoTextCallback);
-  e.registerCallback(0, VNM_CB_BLOBCONVERT, reinterpret_cast<ULONG_PTR>(&conv), sizeof(VNMBlobConvRequest),
-                     &convRecord, VNMblobConvertCallback);
+  e.registerCallback(0, VNM_CB_BLOBCONVERT, reinterpret_cast<ULONG_PTR>(&conv), sizeof(VNMBlobConvRequest), &convRecord,
+                     VNMblobConvertCallback);
 }
 
 }  // namespace coresvc::db

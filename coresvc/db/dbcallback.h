@@ -64,10 +64,10 @@ struct VNMInputChoice {
   char help[128];
 };
 struct VNMInputRequest {
-  DWORD request;   // 1: a table was not found
-  WORD count;      // choices, at most 4
-  WORD selected;   // 1-based, in and out
-  WORD remember;   // in: the engine offers to remember; out: the user's wish
+  DWORD request;  // 1: a table was not found
+  WORD count;     // choices, at most 4
+  WORD selected;  // 1-based, in and out
+  WORD remember;  // in: the engine offers to remember; out: the user's wish
   char message[128];
   VNMInputChoice choices[4];
 };
@@ -90,7 +90,7 @@ struct VNMMemoLocator {
   DWORD unused;
   DWORD windowA;  // references of the two window descriptors
   DWORD windowB;
-  DWORD reader;   // function reference of the header reader
+  DWORD reader;  // function reference of the header reader
 };
 static_assert(sizeof(VNMMemoLocator) == 24 && offsetof(VNMMemoLocator, windowA) == 12, "memo locator");
 

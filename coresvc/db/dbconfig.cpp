@@ -562,9 +562,9 @@ SRVAPI WORD VNMupdateSessionAliases(VNMSession* s) {
 
 SRVAPI WORD VNMsaveSessionAliases(VNMSession* s, LPCSTR fileName) {
   if (!s) return VNM_INVALID_ARGUMENT;
-  LPCSTR name = fileName && fileName[0] ? fileName
+  LPCSTR name = fileName && fileName[0]                         ? fileName
                 : s->projectAliasFile && s->projectAliasFile[0] ? s->projectAliasFile
-                                                                 : VNM_PROJECT_ALIAS_FILE;
+                                                                : VNM_PROJECT_ALIAS_FILE;
   std::string full = FullName(s, name);
   WORD r = VNMupdateSessionAliases(s);
   if (r) return r;
@@ -589,9 +589,9 @@ SRVAPI WORD VNMsaveSessionAliases(VNMSession* s, LPCSTR fileName) {
 
 SRVAPI WORD VNMsaveAsSessionAliases(VNMSession* s, LPCSTR fileName) {
   if (!s) return VNM_INVALID_ARGUMENT;
-  std::string chosen = fileName && fileName[0] ? fileName
+  std::string chosen = fileName && fileName[0]                         ? fileName
                        : s->projectAliasFile && s->projectAliasFile[0] ? s->projectAliasFile
-                                                                        : VNM_PROJECT_ALIAS_FILE;
+                                                                       : VNM_PROJECT_ALIAS_FILE;
   if (!ChooseAliasFile(s, false, chosen)) return VNM_DIALOG_CANCELLED;
   WORD r = VNMsaveSessionAliases(s, chosen.c_str());
   if (r) Log(r, 1);

@@ -110,8 +110,8 @@ SRVAPI LONG VNMenumDBtables(VNMSession* s, LPCSTR alias, LONG options, VNMtableE
   }
   DWORD ld = VNMdbServer(a) ? VNMgetAliasLdObj(s, a->desc.name) : 0;
   hZqeCur list = 0;
-  LONG r = e.openTableList(db, (options & VNM_TABLES_EXTENDED) ? 1 : 0, (options & VNM_TABLES_SYSTEM) ? 1 : 0,
-                           nullptr, &list);
+  LONG r = e.openTableList(db, (options & VNM_TABLES_EXTENDED) ? 1 : 0, (options & VNM_TABLES_SYSTEM) ? 1 : 0, nullptr,
+                           &list);
   if (r == ZQE_OK) {
     ZqeTableListRec rec;
     while (e.nextRecord(list, 0, reinterpret_cast<BYTE*>(&rec), nullptr) == ZQE_OK) {

@@ -22,8 +22,6 @@ typedef LONG (*VNMdriverEnumProc)(LONG_PTR user, const BYTE* driver);
 SRVAPI LONG VNMenumDBs(VNMSession* session, VNMdbEnumProc callback, LONG_PTR user);
 SRVAPI LONG VNMenumDBs_Ses(VNMAlias** head, VNMdbSesEnumProc callback, LONG_PTR user);
 SRVAPI LONG VNMenumDBparams(VNMSession* session, LPCSTR alias, LONG source, VNMparamEnumProc callback, LONG_PTR user);
-SRVAPI LONG VNMenumDBtables(VNMSession* session, LPCSTR alias, LONG options, VNMtableEnumProc callback,
-                            LONG_PTR user);
-SRVAPI LONG VNMenumDBfiles(VNMSession* session, LPCSTR patterns, LPCSTR alias, VNMnameEnumProc callback,
-                           LONG_PTR user);
+SRVAPI LONG VNMenumDBtables(VNMSession* session, LPCSTR alias, LONG options, VNMtableEnumProc callback, LONG_PTR user);
+SRVAPI LONG VNMenumDBfiles(VNMSession* session, LPCSTR patterns, LPCSTR alias, VNMnameEnumProc callback, LONG_PTR user);
 SRVAPI LONG VNMenumDrivers(VNMSession* session, VNMdriverEnumProc callback, LONG_PTR user);

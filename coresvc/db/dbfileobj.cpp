@@ -25,9 +25,7 @@ const UINT kKindNames = 24482, kKindExtensions = 24535;
 const UINT kUserTables = 24591, kAnyTable = 24636, kProjectName = 24481, kPrivateName = 24637;
 
 bool ValidKind(LONG kind) { return kind >= 0 && kind < FILEOBJ_KINDS; }
-bool IsTextKind(LONG kind) {
-  return kind == 5 || kind == 8 || kind == 13 || kind == 32 || kind == 33 || kind == 34;
-}
+bool IsTextKind(LONG kind) { return kind == 5 || kind == 8 || kind == 13 || kind == 32 || kind == 33 || kind == 34; }
 bool IsTableKind(LONG kind) { return kind == 1 || kind == 9 || kind == 11 || kind == 12; }
 
 std::string Load(UINT id, int max) {
@@ -63,7 +61,8 @@ bool MatchList(LPCSTR name, LPCSTR list, bool longMatch) {
 
 bool StripPrefix(LPCSTR name, LPCSTR prefix, LPSTR out) {
   size_t n = std::strlen(prefix);
-  if (n && std::strlen(name) >= n && CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name, int(n), prefix, int(n)) == CSTR_EQUAL) {
+  if (n && std::strlen(name) >= n &&
+      CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name, int(n), prefix, int(n)) == CSTR_EQUAL) {
     if (prefix[n - 1] == '\\') {
       CopyText(out, name + n, VNM_PATH_MAX - 1);
       return true;
@@ -623,8 +622,8 @@ SRVAPI WORD VNMenumFiles(HWND window, VNMfileEnumProc callback, LONG_PTR user, P
   VNMSession* s = c.session;
   spec->hasExtension = !spec->server && *GetExtensionDot(spec->pattern) ? 1 : 0;
   bool wild = VNMhasWildCards(spec->pattern) != 0;
-  bool absolute = !spec->alias[0] && (DriveAbsolute(spec->directory) || NetworkName(spec->directory) ||
-                                      spec->directory[0] == '\\');
+  bool absolute =
+      !spec->alias[0] && (DriveAbsolute(spec->directory) || NetworkName(spec->directory) || spec->directory[0] == '\\');
   bool relative = spec->directory[0] && (spec->directory[0] != '\\' || spec->directory[0] == '.') && !absolute;
   LPCSTR alias = spec->alias[0] ? spec->alias : VNMprojectString();
   bool server = VNMisDBserver(s, alias) != 0;
@@ -785,8 +784,8 @@ SRVAPI WORD VNMaddExtension(VNMSession* s, LPSTR out, LPCSTR name, LPCSTR extens
     CopyText(out, name, VNM_PATH_MAX - 1);
     return 0;
   }
-  std::string full = std::string(name) + (extension && extension[0] && extension[0] != '.' ? "." : "") +
-                     (extension ? extension : "");
+  std::string full =
+      std::string(name) + (extension && extension[0] && extension[0] != '.' ? "." : "") + (extension ? extension : "");
   CopyText(out, full.c_str(), VNM_PATH_MAX - 1);
   return 0;
 }

@@ -65,8 +65,7 @@ void ToEngine(VNMSession* s, VNMAlias* a, LPCSTR in, LPSTR out) {
 }
 
 void PointAtPath(VNMAlias* a) {
-  if (!VNMdbServer(a) && !(a->flags & VNMA_HIDDEN) && a->desc.phyName[0])
-    Engine().setDirectory(a->db, a->desc.phyName);
+  if (!VNMdbServer(a) && !(a->flags & VNMA_HIDDEN) && a->desc.phyName[0]) Engine().setDirectory(a->db, a->desc.phyName);
 }
 
 }  // namespace
@@ -167,9 +166,8 @@ SRVAPI void VNMremoveAlias(VNMSession* s, VNMAlias* a) {
   fastfree(a);
 }
 
-SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG openMode, LONG shareMode,
-                              LPCSTR password, LONG paramCount, const ZqeFieldDesc* descs, const BYTE* values,
-                              hZqeDb* out, LONG ask) {
+SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG openMode, LONG shareMode, LPCSTR password,
+                              LONG paramCount, const ZqeFieldDesc* descs, const BYTE* values, hZqeDb* out, LONG ask) {
   if (!out) return VNM_INVALID_ARGUMENT;
   *out = 0;
   if (!s) return VNM_INVALID_ALIAS;
@@ -276,9 +274,8 @@ SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG open
   return 0;
 }
 
-SRVAPI WORD VNMopenDBextended(VNMSession* s, LPCSTR alias, LPCSTR type, LONG openMode, LONG shareMode,
-                              LPCSTR password, LONG paramCount, const ZqeFieldDesc* descs, const BYTE* values,
-                              hZqeDb* db) {
+SRVAPI WORD VNMopenDBextended(VNMSession* s, LPCSTR alias, LPCSTR type, LONG openMode, LONG shareMode, LPCSTR password,
+                              LONG paramCount, const ZqeFieldDesc* descs, const BYTE* values, hZqeDb* db) {
   return VNMopenDBinternal(s, alias, type, openMode, shareMode, password, paramCount, descs, values, db, 1);
 }
 
@@ -469,8 +466,8 @@ SRVAPI WORD VNMopenDBandTableEx(VNMSession* s, LPCSTR table, const VNMTableOptio
   return r;
 }
 
-SRVAPI WORD VNMopenDBandTable(VNMSession* s, LPCSTR table, const VNMTableOptions* options, hZqeDb* db,
-                              hZqeCur* cursor, LONG ask) {
+SRVAPI WORD VNMopenDBandTable(VNMSession* s, LPCSTR table, const VNMTableOptions* options, hZqeDb* db, hZqeCur* cursor,
+                              LONG ask) {
   if (!table) return VNM_INVALID_ARGUMENT;
   VNMAlias* server = VNMisServerPath(s, table);
   if (!server) return VNMopenDBandTableEx(s, table, options, db, cursor, 0, 0, ask);

@@ -155,17 +155,11 @@ INT_PTR CALLBACK UserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
           if (r && r->passwordShown) SetDlgItemTextA(dialog, IDC_VNM_PASSEDIT, "");
           EndDialog(dialog, 0);
           return TRUE;
-        case IDC_VNM_HELP:
-          Help(r ? r->session->desktop : nullptr, kUserHelp);
-          return TRUE;
+        case IDC_VNM_HELP: Help(r ? r->session->desktop : nullptr, kUserHelp); return TRUE;
       }
       break;
-    case WM_HELPKEY:
-      Help(r ? r->session->desktop : nullptr, kUserHelp);
-      return TRUE;
-    case WM_ENTERIDLE:
-      HelpKeyOnIdle(wParam, lParam);
-      break;
+    case WM_HELPKEY: Help(r ? r->session->desktop : nullptr, kUserHelp); return TRUE;
+    case WM_ENTERIDLE: HelpKeyOnIdle(wParam, lParam); break;
   }
   return FALSE;
 }
@@ -224,17 +218,11 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           SetDlgItemTextA(dialog, IDC_VNM_PWEDIT, "");
           EndDialog(dialog, 0);
           return TRUE;
-        case IDC_VNM_HELP:
-          Help(r ? r->session->desktop : nullptr, kPasswordHelp);
-          return TRUE;
+        case IDC_VNM_HELP: Help(r ? r->session->desktop : nullptr, kPasswordHelp); return TRUE;
       }
       break;
-    case WM_HELPKEY:
-      Help(r ? r->session->desktop : nullptr, kPasswordHelp);
-      return TRUE;
-    case WM_ENTERIDLE:
-      HelpKeyOnIdle(wParam, lParam);
-      break;
+    case WM_HELPKEY: Help(r ? r->session->desktop : nullptr, kPasswordHelp); return TRUE;
+    case WM_ENTERIDLE: HelpKeyOnIdle(wParam, lParam); break;
   }
   return FALSE;
 }
@@ -258,8 +246,7 @@ SRVAPI WORD VNMlogTransError(HWND window, const VNMTransRequest* request, HWND u
   return VNM_TABLE_IN_USE;
 }
 
-SRVAPI LONG VNMaskUser(VNMSession* s, LPCSTR alias, LONG* count, ZqeFieldDesc** descs, BYTE** values,
-                       LPSTR password) {
+SRVAPI LONG VNMaskUser(VNMSession* s, LPCSTR alias, LONG* count, ZqeFieldDesc** descs, BYTE** values, LPSTR password) {
   if (!s || !count || !descs || !values) return 0;
   if (!*descs) *descs = static_cast<ZqeFieldDesc*>(fastmalloc(VNM_PARAM_MAX * sizeof(ZqeFieldDesc)));
   if (!*values) *values = static_cast<BYTE*>(fastmalloc(VNM_PARAM_MAX * VNM_PARAM_VALUE));
@@ -276,8 +263,8 @@ SRVAPI LONG VNMaskUser(VNMSession* s, LPCSTR alias, LONG* count, ZqeFieldDesc** 
   }
   *count = n;
   UserRequest request = {s, alias ? alias : "", count, *descs, *values, password, 0, {}};
-  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_DBINFO), VNMgetFocusWindow(s->desktop),
-                                    UserProc, reinterpret_cast<LPARAM>(&request));
+  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_DBINFO), VNMgetFocusWindow(s->desktop), UserProc,
+                                    reinterpret_cast<LPARAM>(&request));
   if (answer == 1) {
     VNMAlias* a = VNMfindDB(s, alias);
     if (a) VNMupdateCfgInfo(s, a);

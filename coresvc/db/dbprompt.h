@@ -15,9 +15,9 @@ struct VNMAlias;
 // Dialog templates and their controls.
 #define IDD_VNM_DBINFO 24600
 #define IDC_VNM_ALIAS 2001
-#define IDC_VNM_ROWLABEL 2002    // + row 0 to 3
+#define IDC_VNM_ROWLABEL 2002  // + row 0 to 3
 #define IDC_VNM_PASSLABEL 2011
-#define IDC_VNM_ROWEDIT 2012     // + row 0 to 3
+#define IDC_VNM_ROWEDIT 2012  // + row 0 to 3
 #define IDC_VNM_PASSEDIT 2021
 #define IDD_VNM_PASSWORDS 24620
 #define IDC_VNM_PWEDIT 2151

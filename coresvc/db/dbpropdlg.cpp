@@ -207,12 +207,8 @@ INT_PTR CALLBACK DatabasePageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       }
       break;
     }
-    case WM_HELPKEY:
-      Help(page, kDatabaseHelp);
-      return TRUE;
-    case WM_DESTROY:
-      RemovePropA(page, kDesktopProperty);
-      break;
+    case WM_HELPKEY: Help(page, kDatabaseHelp); return TRUE;
+    case WM_DESTROY: RemovePropA(page, kDesktopProperty); break;
   }
   return FALSE;
 }
@@ -300,12 +296,8 @@ INT_PTR CALLBACK EnginePageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     }
-    case WM_HELPKEY:
-      Help(page, kEngineHelp);
-      return TRUE;
-    case WM_DESTROY:
-      RemovePropA(page, kDesktopProperty);
-      break;
+    case WM_HELPKEY: Help(page, kEngineHelp); return TRUE;
+    case WM_DESTROY: RemovePropA(page, kDesktopProperty); break;
   }
   return FALSE;
 }

@@ -63,9 +63,7 @@ WORD AcquireLock(VNMSession* session, VNMtbl* t, LONG type) {
   }
 }
 
-bool IsAbsolute(LPCSTR name) {
-  return (name[0] && name[1] == ':') || name[0] == '\\';
-}
+bool IsAbsolute(LPCSTR name) { return (name[0] && name[1] == ':') || name[0] == '\\'; }
 
 bool HasAlias(LPCSTR name) {
   char alias[32];

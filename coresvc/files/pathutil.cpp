@@ -67,8 +67,7 @@ const char* LastComponent(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-const char* kFileNameChars =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_^$~!#%&-{}()@'`*?";
+const char* kFileNameChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_^$~!#%&-{}()@'`*?";
 
 bool FileNameChar(char c) { return (static_cast<unsigned char>(c) & 0x80) || (c && strchr(kFileNameChars, c)); }
 bool LongNameChar(char c) { return FileNameChar(c) || (c && strchr("+,;=[]. ", c)); }
@@ -101,8 +100,10 @@ void Normalise(char* directory) {
     char* start = up;
     // Back to the start of the component before; a UNC or drive root is not left.
     while (start > directory && start[-1] != '\\') --start;
-    if (start == directory) start = up;  // nothing above the root
-    else --start;
+    if (start == directory)
+      start = up;  // nothing above the root
+    else
+      --start;
     memmove(start, up + 3, strlen(up + 3) + 1);
     if (!directory[0]) strcpy(directory, "\\");
   }
@@ -216,8 +217,7 @@ int MergePathInfo(PathInfo* base, const PathInfo& name, int mask, HWND owner, ch
     }
     bool hasPart = name.name[0] || name.extension[0];
     bool wild = HasWildcardChars(name.name) || HasWildcardChars(name.extension);
-    if (hasPart && !wild &&
-        strlen(work.directory) + strlen(name.name) + strlen(name.extension) + 4 <= MAX_PATH) {
+    if (hasPart && !wild && strlen(work.directory) + strlen(name.name) + strlen(name.extension) + 4 <= MAX_PATH) {
       char candidate[3 * MAX_PATH + 2];
       snprintf(candidate, sizeof candidate, "%s%s%s\\", work.directory, name.name, name.extension);
       Normalise(candidate);
@@ -238,17 +238,10 @@ int MergePathInfo(PathInfo* base, const PathInfo& name, int mask, HWND owner, ch
   JoinPath(work, path, sizeof path);
   strncpyz(joined, path, MAX_PATH * 2);
   switch (CheckJoinedPath(path)) {
-    case PathCheck::Valid:
-      *base = work;
-      return 1;
-    case PathCheck::BadDrive:
-      return 0;
-    case PathCheck::TooLong:
-      ShowMessage(owner, kNameTooLong, path, nullptr);
-      return 0;
-    case PathCheck::Invalid:
-      ShowMessage(owner, kNameInvalid, path, nullptr);
-      return 0;
+    case PathCheck::Valid: *base = work; return 1;
+    case PathCheck::BadDrive: return 0;
+    case PathCheck::TooLong: ShowMessage(owner, kNameTooLong, path, nullptr); return 0;
+    case PathCheck::Invalid: ShowMessage(owner, kNameInvalid, path, nullptr); return 0;
   }
   return 0;
 }
@@ -293,8 +286,10 @@ SRVAPI int FileOpenOption(LPCSTR path, UINT options, HANDLE* handle, int /*ignor
   DWORD share = (options & (FOO_DENY_ALL | FOO_DENY_WRITE)) ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE file = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(SRVERR_INTERNAL);
-  if (handle) *handle = file;
-  else CloseHandle(file);
+  if (handle)
+    *handle = file;
+  else
+    CloseHandle(file);
   return 0;
 }
 
@@ -422,10 +417,14 @@ SRVAPI int IsPathChar(int character) {
 
 SRVAPI int IsGoodDrive(int drive) {
   char letter;
-  if (drive >= 0 && drive <= 25) letter = static_cast<char>('A' + drive);
-  else if (drive >= 'a' && drive <= 'z') letter = static_cast<char>(drive - 'a' + 'A');
-  else if (drive >= 'A' && drive <= 'Z') letter = static_cast<char>(drive);
-  else return 1;
+  if (drive >= 0 && drive <= 25)
+    letter = static_cast<char>('A' + drive);
+  else if (drive >= 'a' && drive <= 'z')
+    letter = static_cast<char>(drive - 'a' + 'A');
+  else if (drive >= 'A' && drive <= 'Z')
+    letter = static_cast<char>(drive);
+  else
+    return 1;
   char root[4] = {letter, ':', '\\', 0};
   return GetDriveTypeCached(root) != DRIVE_NO_ROOT_DIR ? 1 : 0;
 }
@@ -447,8 +446,10 @@ SRVAPI void GetPathInfoFromString(LPCSTR path, PathInfo* info, int mask) {
   if (GetMaxComponentLength(path) <= 12) {
     // On 8.3 volumes a final "." or ".." names a directory.
     int dots = 0;
-    if (!strcmp(last, ".")) dots = 1;
-    else if (!strncmp(last, "..", 2)) dots = 2;
+    if (!strcmp(last, "."))
+      dots = 1;
+    else if (!strncmp(last, "..", 2))
+      dots = 2;
     if (dots && static_cast<int>(strlen(directory)) <= MAX_PATH - 3 - dots) {
       strncat(directory, last, dots);
       strcat(directory, "\\");
@@ -460,7 +461,8 @@ SRVAPI void GetPathInfoFromString(LPCSTR path, PathInfo* info, int mask) {
     strcpy(info->drive, drive);
     strcpy(info->directory, directory);
   }
-  if (mask & PI_NAME) strncpyz(info->name, last, static_cast<int>(dot - last + 1 < MAX_PATH ? dot - last + 1 : MAX_PATH));
+  if (mask & PI_NAME)
+    strncpyz(info->name, last, static_cast<int>(dot - last + 1 < MAX_PATH ? dot - last + 1 : MAX_PATH));
   if (mask & PI_EXT) strncpyz(info->extension, dot, MAX_PATH);
 }
 
@@ -640,8 +642,10 @@ SRVAPI LPSTR UniqueFilename(LPCSTR prefix, LPCSTR extension, BOOL nameOnly) {
     if (!directory[0]) {
       // No unique path: the system's folder for temporary files.
       DWORD length = GetTempPathA(MAX_PATH, directory);
-      if (length == 0 || length >= MAX_PATH) directory[0] = 0;
-      else if (LastChar(directory) != '\\') charcat(directory, '\\');
+      if (length == 0 || length >= MAX_PATH)
+        directory[0] = 0;
+      else if (LastChar(directory) != '\\')
+        charcat(directory, '\\');
     }
   }
   // The tick count gives the digits; an unchanged tick moves on by one so the search ends.

@@ -145,8 +145,10 @@ int coresvc::APgetHomeDir(LPSTR buffer, int size) {
     char module[MAX_PATH] = "";
     GetModuleFileNameA(coresvc::LibraryInstance(), module, sizeof module);
     char* cut = strrchr(module, '\\');
-    if (cut) cut[1] = 0;
-    else module[0] = 0;
+    if (cut)
+      cut[1] = 0;
+    else
+      module[0] = 0;
     lstrcpynA(buffer, module, size);
     int length = lstrlenA(buffer);
     lstrcpynA(buffer + length, "VNDLHOME", size - length);
@@ -230,7 +232,8 @@ SRVAPI LONG APselectCurrentProto(HWND desktop, HWND combo, int kind) {
   if (!ExtensionOf(kind)) return 0;
   LRESULT index = CB_ERR;
   bool selected = false;
-  if (LPSTR value = coresvc::ReadDesktopSetting(desktop, "Designer", kind == PROTO_SCREEN ? "ProtoFile" : "ProtoFilePrt")) {
+  if (LPSTR value =
+          coresvc::ReadDesktopSetting(desktop, "Designer", kind == PROTO_SCREEN ? "ProtoFile" : "ProtoFilePrt")) {
     char name[MAX_PATH];
     lstrcpynA(name, StripProject(value).c_str(), sizeof name);
     fastfree(value);

@@ -777,12 +777,18 @@ class Compiler {
       case 23: return WithField(kOpGt);
       case 25: return WithField(kOpGe);
       case 27: return WithField(kOpNe);
-      case 18: case 38: return SetMessage(kStrAfterEq), true;
-      case 20: case 30: return SetMessage(kStrAfterGt), true;
-      case 22: case 32: return SetMessage(kStrAfterGe), true;
-      case 24: case 34: return SetMessage(kStrAfterLt), true;
-      case 26: case 36: return SetMessage(kStrAfterLe), true;
-      case 28: case 40: return SetMessage(kStrAfterNe), true;
+      case 18:
+      case 38: return SetMessage(kStrAfterEq), true;
+      case 20:
+      case 30: return SetMessage(kStrAfterGt), true;
+      case 22:
+      case 32: return SetMessage(kStrAfterGe), true;
+      case 24:
+      case 34: return SetMessage(kStrAfterLt), true;
+      case 26:
+      case 36: return SetMessage(kStrAfterLe), true;
+      case 28:
+      case 40: return SetMessage(kStrAfterNe), true;
       case 29: return Binary(kOpGt);
       case 31: return Binary(kOpGe);
       case 33: return Binary(kOpLt);
@@ -793,7 +799,10 @@ class Compiler {
       case 42: return Unary(kOpNotBlank);
       case 43: PushField(field_); return Unary(kOpIsBlank);
       case 44: PushConstant(kTypeText, Tok(vals[2])); return Partial();
-      case 45: PushField(field_); PushConstant(kTypeText, Tok(vals[0])); return Partial();
+      case 45:
+        PushField(field_);
+        PushConstant(kTypeText, Tok(vals[0]));
+        return Partial();
       case 47: return Binary(kOpAdd);
       case 48: return SetMessage(kStrAfterPlus), true;
       case 49: return Binary(kOpSub);
@@ -804,17 +813,19 @@ class Compiler {
       case 55: return SetMessage(kStrAfterDivide), true;
       case 56: return Binary(kOpMod);
       case 57: return SetMessage(kStrAfterModulo), true;
-      case 59: case 61: PushConstant(kTypeText, "-" + Tok(vals[1])); return true;
-      case 60: case 62: PushConstant(kTypeText, Tok(vals[0])); return true;
+      case 59:
+      case 61: PushConstant(kTypeText, "-" + Tok(vals[1])); return true;
+      case 60:
+      case 62: PushConstant(kTypeText, Tok(vals[0])); return true;
       case 63: PushConstant(ZQE_FLD_TIMESTAMP, Tok(vals[0])); return true;
       case 64: PushConstant(ZQE_FLD_TIME, Tok(vals[0])); return true;
       case 65: PushConstant(ZQE_FLD_DATE, Tok(vals[0])); return true;
       case 66: PushConstant(ZQE_FLD_DATE, Today(false)); return true;
       case 67: PushConstant(kTypeText, Today(true)); return true;
-      case 68: case 70: PushField(WORD(fieldOfToken_[size_t(vals[0])])); return true;
-      case 69: case 71:
-        PushField(WORD(fieldOfToken_[size_t(vals[1])]));
-        return Unary(kOpNegate);
+      case 68:
+      case 70: PushField(WORD(fieldOfToken_[size_t(vals[0])])); return true;
+      case 69:
+      case 71: PushField(WORD(fieldOfToken_[size_t(vals[1])])); return Unary(kOpNegate);
     }
     return true;
   }

@@ -176,9 +176,8 @@ void LayOutRange(RangeDialog& d) {
     RECT start = ControlRect(w, ExactId(d.rangeRow));
     MoveTo(w, IDC_RNG_START, start);
     RECT rowLabel = ControlRect(w, IDC_RNG_LABEL + d.rangeRow);
-    int step = d.rangeRow + 1 < RNG_DLG_ROWS
-                   ? ControlRect(w, ExactId(d.rangeRow + 1)).top - start.top
-                   : (start.bottom - start.top) + 4;
+    int step = d.rangeRow + 1 < RNG_DLG_ROWS ? ControlRect(w, ExactId(d.rangeRow + 1)).top - start.top
+                                             : (start.bottom - start.top) + 4;
     RECT end = start;
     OffsetRect(&end, 0, step);
     MoveTo(w, IDC_RNG_END, end);
@@ -280,10 +279,14 @@ void RangeSwitched(RangeDialog& d) {
 
 void RangeHint(RangeDialog& d, int id) {
   UINT text = kStrValueHint;
-  if (id == IDC_RNG_SETRANGE) text = kStrRangeHint;
-  else if (id == IDC_RNG_START) text = kStrStartHint;
-  else if (id == IDC_RNG_END) text = kStrEndHint;
-  else if (id == IDC_RNG_PARTIAL) text = kStrPartialHint;
+  if (id == IDC_RNG_SETRANGE)
+    text = kStrRangeHint;
+  else if (id == IDC_RNG_START)
+    text = kStrStartHint;
+  else if (id == IDC_RNG_END)
+    text = kStrEndHint;
+  else if (id == IDC_RNG_PARTIAL)
+    text = kStrPartialHint;
   RangeStatus(d, Load(text));
 }
 
@@ -461,9 +464,9 @@ struct TablesDialog {
   FormMgr* owner = nullptr;
   std::vector<TableEntry> entries;
   int selected = 0;
-  int top = 0;             // first field shown
-  int lastChanged = -1;    // row of the edit last changed, -1 when none
-  int errorRow = -1;       // the refused edit and the error position in it
+  int top = 0;           // first field shown
+  int lastChanged = -1;  // row of the edit last changed, -1 when none
+  int errorRow = -1;     // the refused edit and the error position in it
   int errorPosition = 0;
   int defer = 0;
   bool filling = false;
@@ -878,8 +881,7 @@ INT_PTR CALLBACK TablesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       int row = RowOfEdit(id);
       if (row >= 0) {
         if (code == EN_CHANGE && !d->filling) d->lastChanged = row;
-        if (code == EN_SETFOCUS && d->lastChanged >= 0 && d->lastChanged != row && !(e.state & kCommitting))
-          Commit(*d);
+        if (code == EN_SETFOCUS && d->lastChanged >= 0 && d->lastChanged != row && !(e.state & kCommitting)) Commit(*d);
         return TRUE;
       }
       switch (id) {
@@ -959,8 +961,8 @@ int RunTables(FormMgr* owner, HWND parent, HWND window, TableLink* current, Tabl
     if (d.entries[i].link == current) d.selected = int(i);
   }
   if (d.entries.size() == 1 && formats) FLsetFilterFldFormats(d.entries[0].fs, formats);
-  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_TABLES), parent, TablesProc,
-                                    reinterpret_cast<LPARAM>(&d));
+  INT_PTR answer =
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_TABLES), parent, TablesProc, reinterpret_cast<LPARAM>(&d));
   FreeEntries(d);
   return answer == 1 ? 1 : 0;
 }
@@ -984,8 +986,7 @@ INT_PTR CALLBACK FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       d = reinterpret_cast<FieldDialog*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       d->dialog = dialog;
-      SetDlgItemTextA(dialog, IDC_FLT_FIELD_LABEL,
-                      Filled(Load(kStrFilterFor), FieldName(d->link, d->field)).c_str());
+      SetDlgItemTextA(dialog, IDC_FLT_FIELD_LABEL, Filled(Load(kStrFilterFor), FieldName(d->link, d->field)).c_str());
       SendDlgItemMessageA(dialog, IDC_FLT_FIELD_EDIT, EM_LIMITTEXT, kTextMax, 0);
       const char* text = FLgetFldFilterExpr(d->fs, d->field);
       SetDlgItemTextA(dialog, IDC_FLT_FIELD_EDIT, text ? text : "");
@@ -1084,8 +1085,8 @@ SRVAPI int FMfieldFilterDialog(FormMgr* owner, TableLink* link, WORD field, HWND
   if (formats) FLsetFilterFldFormats(d.fs, formats);
   HWND parent = OwnerWindow(owner);
   if (!parent) parent = VNMgetFocusWindow(window);
-  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_FIELD), parent, FieldProc,
-                                    reinterpret_cast<LPARAM>(&d));
+  INT_PTR answer =
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_FIELD), parent, FieldProc, reinterpret_cast<LPARAM>(&d));
   FLfreeFilterStruct(d.fs);
   return answer == 1 ? 1 : 0;
 }

@@ -313,8 +313,10 @@ SRVAPI WORD FLgetOrderRange(FilterStruct* fs, char** buffer, unsigned* length, i
   if (!copy) return SRVERR_OUT_OF_MEMORY;
   std::memcpy(copy, fs->range, size_t(fs->rangeLength));
   copy[fs->rangeLength] = 0;
-  if (buffer) *buffer = copy;
-  else fastfree(copy);
+  if (buffer)
+    *buffer = copy;
+  else
+    fastfree(copy);
   if (length) *length = unsigned(fs->rangeLength);
   if (partial) *partial = fs->partial;
   return 0;

@@ -17,7 +17,7 @@ namespace coresvc::flt {
 
 FilterCalls& Calls() {
   static FilterCalls calls = {zqe::Bound<840>(zqe::Loader()), zqe::Bound<841>(zqe::Loader()),
-                               zqe::Bound<842>(zqe::Loader())};
+                              zqe::Bound<842>(zqe::Loader())};
   return calls;
 }
 

@@ -175,8 +175,8 @@ SRVAPI WORD MTDbuildIndexList(TableLink* link, IndexList** out) {
     if (opened) FMcloseTable(link);
   };
   bool xbase = IsXbase(link);
-  bool noIndexEntry = xbase || ((link->linkState & TLL_PURE_SERVER) && link->indexDesc.indexId == 0 &&
-                                !link->indexDesc.name[0]);
+  bool noIndexEntry =
+      xbase || ((link->linkState & TLL_PURE_SERVER) && link->indexDesc.indexId == 0 && !link->indexDesc.name[0]);
   DWORD n = DWORD(link->cursorProps.indexes) + (noIndexEntry ? 1 : 0);
   if (n > IDXLIST_MAX) {
     close();

@@ -11,8 +11,8 @@ struct TableLink;
 #define IDXLIST_MAX 72  // entries; 73 and more answer 33098
 
 struct IndexList {
-  DWORD count;    // entries in use
-  LONG current;   // position of the link's current index, -1 when not found
+  DWORD count;   // entries in use
+  LONG current;  // position of the link's current index, -1 when not found
   TableLink* link;
   ZqeIndexDesc entries[IDXLIST_MAX];  // an all-zero entry stands for no index
 };

@@ -62,8 +62,6 @@ FormatDef* Item(WORD handle) {
   return static_cast<FormatDef*>(data);
 }
 
-
-
 // The first visible format of that name, by handle order.
 WORD FindName(const char* name) {
   if (!g.exists) return 0;

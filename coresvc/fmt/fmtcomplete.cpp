@@ -215,8 +215,10 @@ DWORD CompleteTimeBody(char* text, int position, DWORD code, const FormatDef& re
   }
   auto twoDigits = [](int value, int style) {
     char buffer[8];
-    if (style == 2 || value >= 10) wsprintfA(buffer, "%02d", value);
-    else wsprintfA(buffer, "%d", value);
+    if (style == 2 || value >= 10)
+      wsprintfA(buffer, "%02d", value);
+    else
+      wsprintfA(buffer, "%d", value);
     return std::string(buffer);
   };
   std::string written;
@@ -234,8 +236,10 @@ DWORD CompleteTimeBody(char* text, int position, DWORD code, const FormatDef& re
       if (unfinished) {
         std::string typed = Lower(text + position, strnlen(text + position, 8));
         std::string am = Lower(t.amText, strlen(t.amText)), pmText = Lower(t.pmText, strlen(t.pmText));
-        if (!typed.empty() && pmText.compare(0, typed.size(), typed) == 0) pm = true;
-        else if (!typed.empty() && am.compare(0, typed.size(), typed) == 0) pm = false;
+        if (!typed.empty() && pmText.compare(0, typed.size(), typed) == 0)
+          pm = true;
+        else if (!typed.empty() && am.compare(0, typed.size(), typed) == 0)
+          pm = false;
       }
       written = std::string(pm ? t.pmText : t.amText) + TextAfter(order, 'N');
       break;
@@ -262,10 +266,14 @@ SRVAPI DWORD FmtParseLogical(LONG* value, HWND window, int* position, const char
   DWORD t = CompareWord(typed, def->logical.trueText, &sameT);
   DWORD f = CompareWord(typed, def->logical.falseText, &sameF);
   LONG result;
-  if (t == 0) result = 1;
-  else if (f == 0) result = 0;
-  else if (t == kUnfinishedLogical && f == FMTERR_INVALID_CHAR) result = 1;
-  else if (f == kUnfinishedLogical && t == FMTERR_INVALID_CHAR) result = 0;
+  if (t == 0)
+    result = 1;
+  else if (f == 0)
+    result = 0;
+  else if (t == kUnfinishedLogical && f == FMTERR_INVALID_CHAR)
+    result = 1;
+  else if (f == kUnfinishedLogical && t == FMTERR_INVALID_CHAR)
+    result = 0;
   else {
     int at = sameT > sameF ? sameT : sameF;
     if (position) *position = at;

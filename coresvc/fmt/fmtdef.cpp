@@ -79,8 +79,10 @@ struct Compiler {
     size_t start = ++pos;
     int depth = 1;
     while (s[pos]) {
-      if (s[pos] == '(') ++depth;
-      else if (s[pos] == ')' && --depth == 0) break;
+      if (s[pos] == '(')
+        ++depth;
+      else if (s[pos] == ')' && --depth == 0)
+        break;
       ++pos;
     }
     if (!s[pos]) return Fail(FMTERR_INVALID_CHAR);
@@ -317,12 +319,18 @@ struct Compiler {
         }
         case 'P': {
           char v = Upper(s[pos]);
-          if (v == '0') n.spacing = 2;
-          else if (v == '-') n.spacing = 3;
-          else if (v == '+') n.spacing = 4;
-          else if (v == 'B') n.spacing = 5;
-          else if (v == 'W') n.spacing = 0;
-          else return Fail(FMTERR_INVALID_CHAR);
+          if (v == '0')
+            n.spacing = 2;
+          else if (v == '-')
+            n.spacing = 3;
+          else if (v == '+')
+            n.spacing = 4;
+          else if (v == 'B')
+            n.spacing = 5;
+          else if (v == 'W')
+            n.spacing = 0;
+          else
+            return Fail(FMTERR_INVALID_CHAR);
           ++pos;
           break;
         }
@@ -407,17 +415,25 @@ struct Compiler {
         ++pos;
         char v = Upper(s[pos]);
         int style;
-        if (v == 'S') style = 0;
-        else if (v == 'L') style = 1;
-        else if (IsDigit(v)) style = v - '0' + 1;
-        else return Fail(FMTERR_INVALID_CHAR);
+        if (v == 'S')
+          style = 0;
+        else if (v == 'L')
+          style = 1;
+        else if (IsDigit(v))
+          style = v - '0' + 1;
+        else
+          return Fail(FMTERR_INVALID_CHAR);
         ++pos;
         int limit = (c == 'M') ? 5 : (c == 'Y') ? 4 : 3;
         if (style > limit) return Fail(FMTERR_INVALID_CHAR);
-        if (c == 'D') SetDateField(d, FMT_DATE_DAY_MASK, FMT_DATE_DAY_SHIFT, style);
-        else if (c == 'M') SetDateField(d, FMT_DATE_MONTH_MASK, FMT_DATE_MONTH_SHIFT, style);
-        else if (c == 'W') SetDateField(d, FMT_DATE_WEEKDAY_MASK, FMT_DATE_WEEKDAY_SHIFT, style);
-        else SetDateField(d, FMT_DATE_YEAR_MASK, FMT_DATE_YEAR_SHIFT, style);
+        if (c == 'D')
+          SetDateField(d, FMT_DATE_DAY_MASK, FMT_DATE_DAY_SHIFT, style);
+        else if (c == 'M')
+          SetDateField(d, FMT_DATE_MONTH_MASK, FMT_DATE_MONTH_SHIFT, style);
+        else if (c == 'W')
+          SetDateField(d, FMT_DATE_WEEKDAY_MASK, FMT_DATE_WEEKDAY_SHIFT, style);
+        else
+          SetDateField(d, FMT_DATE_YEAR_MASK, FMT_DATE_YEAR_SHIFT, style);
         continue;
       }
       if (c == 'O') {
@@ -473,12 +489,19 @@ struct Compiler {
         ++pos;
         char v = Upper(s[pos]);
         int style;
-        if (v == '1') style = 1;
-        else if (v == '2') style = 2;
-        else if (v == 'W') style = 0;
-        else return Fail(FMTERR_INVALID_CHAR);
+        if (v == '1')
+          style = 1;
+        else if (v == '2')
+          style = 2;
+        else if (v == 'W')
+          style = 0;
+        else
+          return Fail(FMTERR_INVALID_CHAR);
         ++pos;
-        SetTimeStyle(*def, c == 'H' ? FMT_TIME_HOUR_SHIFT : c == 'M' ? FMT_TIME_MINUTE_SHIFT : FMT_TIME_SECOND_SHIFT,
+        SetTimeStyle(*def,
+                     c == 'H'   ? FMT_TIME_HOUR_SHIFT
+                     : c == 'M' ? FMT_TIME_MINUTE_SHIFT
+                                : FMT_TIME_SECOND_SHIFT,
                      style);
       } else if (c == 'N') {
         ++pos;
@@ -666,8 +689,10 @@ std::string StyleItem(int style) {
 
 void WriteNumber(Writer& w, const FmtNumberBody& n) {
   w.Begin('W');
-  if (n.decMode == FMT_MODE_OWN) w.Item("." + std::to_string(n.decimals));
-  else w.Item(n.decMode == FMT_MODE_CURRENCY ? ".$" : ".W");
+  if (n.decMode == FMT_MODE_OWN)
+    w.Item("." + std::to_string(n.decimals));
+  else
+    w.Item(n.decMode == FMT_MODE_CURRENCY ? ".$" : ".W");
   w.Begin('E');
   if (n.symbolMode == FMT_MODE_OWN) {
     if (n.symbol[0]) w.Item(Writer::Paren(n.symbol));
@@ -689,19 +714,29 @@ void WriteNumber(Writer& w, const FmtNumberBody& n) {
   } else {
     w.Item("LW");
   }
-  if (n.spacing == 3) w.Item("P-");
-  else if (n.spacing == 4) w.Item("P+");
-  else if (n.spacing == 5) w.Item("PB");
-  else if (n.spacing < 2) w.Item("PW");
+  if (n.spacing == 3)
+    w.Item("P-");
+  else if (n.spacing == 4)
+    w.Item("P+");
+  else if (n.spacing == 5)
+    w.Item("PB");
+  else if (n.spacing < 2)
+    w.Item("PW");
   if (n.scientific) w.Item("S");
   if (!n.trailingZeros) w.Item("T");
-  if (n.scale > 0) w.Item("+" + std::to_string(n.scale));
-  else if (n.scale < 0) w.Item("-" + std::to_string(-int(n.scale)));
+  if (n.scale > 0)
+    w.Item("+" + std::to_string(n.scale));
+  else if (n.scale < 0)
+    w.Item("-" + std::to_string(-int(n.scale)));
   w.Begin('S');
-  if (n.posSign < 2) w.Item("+W");
-  else if (n.posSign != 2) w.Item("+" + std::to_string(n.posSign - 2));
-  if (n.negSign < 2) w.Item("-W");
-  else if (n.negSign != 3) w.Item("-" + std::to_string(n.negSign - 2));
+  if (n.posSign < 2)
+    w.Item("+W");
+  else if (n.posSign != 2)
+    w.Item("+" + std::to_string(n.posSign - 2));
+  if (n.negSign < 2)
+    w.Item("-W");
+  else if (n.negSign != 3)
+    w.Item("-" + std::to_string(n.negSign - 2));
 }
 
 void WriteDate(Writer& w, const FormatDef& def) {
@@ -731,8 +766,10 @@ void WriteDate(Writer& w, const FormatDef& def) {
   if (!w.sectionOpen) w.Item("M2");
   int kase = FmtDateField(def, FMT_DATE_CASE_MASK, FMT_DATE_CASE_SHIFT);
   w.Begin('C');
-  if (kase == 1) w.Item("L");
-  else if (kase == 2) w.Item("U");
+  if (kase == 1)
+    w.Item("L");
+  else if (kase == 2)
+    w.Item("U");
 }
 
 void WriteTime(Writer& w, const FormatDef& def) {
@@ -742,8 +779,10 @@ void WriteTime(Writer& w, const FormatDef& def) {
   static const char letters[] = "HMS";
   for (int i = 0; i < 3; ++i) {
     int style = (t.timeFlags >> shifts[i]) & FMT_TIME_STYLE_MASK;
-    if (style == 1) w.Item(std::string(1, letters[i]) + "1");
-    else if (style == 0) w.Item(std::string(1, letters[i]) + "W");
+    if (style == 1)
+      w.Item(std::string(1, letters[i]) + "1");
+    else if (style == 0)
+      w.Item(std::string(1, letters[i]) + "W");
   }
   if (!(t.timeFlags & FMT_TIME_OWN_AMPM)) {
     w.Item("NW");
@@ -820,9 +859,12 @@ SRVAPI void FmtNormalizeNumber(FormatDef* def) {
   if (n.symbolMode == FMT_MODE_OWN && !n.symbol[0]) {
     n.spacing = 2;
     for (BYTE* sign : {&n.posSign, &n.negSign}) {
-      if (*sign == 4 || *sign == 7) *sign = 3;
-      else if (*sign == 5 || *sign == 8) *sign = 9;
-      else if (*sign == 6) *sign = 2;
+      if (*sign == 4 || *sign == 7)
+        *sign = 3;
+      else if (*sign == 5 || *sign == 8)
+        *sign = 9;
+      else if (*sign == 6)
+        *sign = 2;
     }
   }
   ZeroFill(def->name, sizeof def->name);

@@ -52,10 +52,10 @@ const KindInfo kKinds[5] = {{IDD_FMT_NUMBER, 24287, 234},
                             {IDD_FMT_LOGICAL, 24291, 238},
                             {IDD_FMT_TIME, 24289, 236}};
 
-const int kNumberControls[] = {IDC_FMT_SCALE,   IDC_FMT_SYMBOL,   IDC_FMT_POSITIVE, IDC_FMT_NEGATIVE,
-                               IDC_FMT_LEADING, IDC_FMT_DECIMALS, IDC_FMT_THOUSAND, IDC_FMT_POINT,
+const int kNumberControls[] = {IDC_FMT_SCALE,   IDC_FMT_SYMBOL,     IDC_FMT_POSITIVE, IDC_FMT_NEGATIVE,
+                               IDC_FMT_LEADING, IDC_FMT_DECIMALS,   IDC_FMT_THOUSAND, IDC_FMT_POINT,
                                IDC_FMT_SPACING, IDC_FMT_SCIENTIFIC, IDC_FMT_TRAILING};
-const int kDateControls[] = {IDC_FMT_WEEKDAY, IDC_FMT_DAY,   IDC_FMT_MONTH, IDC_FMT_YEAR,  IDC_FMT_CASE,
+const int kDateControls[] = {IDC_FMT_WEEKDAY, IDC_FMT_DAY,   IDC_FMT_MONTH, IDC_FMT_YEAR,     IDC_FMT_CASE,
                              IDC_FMT_ERA,     IDC_FMT_ERAAD, IDC_FMT_ERABC, IDC_FMT_DATEORDER};
 const int kTimeControls[] = {IDC_FMT_HOURZERO, IDC_FMT_MINUTEZERO, IDC_FMT_SECONDZERO, IDC_FMT_12HOUR,
                              IDC_FMT_24HOUR,   IDC_FMT_AMTEXT,     IDC_FMT_PMTEXT,     IDC_FMT_TIMEORDER};
@@ -78,10 +78,10 @@ struct FormatDialogData {
   int focusLength = 0;
   int menuControl = 0;
   HWND menuWindow = nullptr;
-  int lastFocus = 0;        // the setting or edit control that last had the focus
-  bool filling = false;     // the controls are being filled: their notices change nothing
+  int lastFocus = 0;         // the setting or edit control that last had the focus
+  bool filling = false;      // the controls are being filled: their notices change nothing
   bool editRefused = false;  // the last typed order was refused; storing waits for a good one
-  bool failed = false;      // a list could not be filled
+  bool failed = false;       // a list could not be filled
 };
 
 bool HasDate(int kind) { return kind == FMT_KIND_DATE || kind == FMT_KIND_TIMESTAMP; }
@@ -118,7 +118,6 @@ HWND Desktop(HWND window) {
 
 FormatDialogData* DataOf(HWND dialog) { return static_cast<FormatDialogData*>(GetPropA(dialog, kProperty)); }
 
-
 DWORD CheckOfKind(const FormatDef& def) {
   switch (FmtKindOf(def)) {
     case FMT_KIND_NUMBER: return FmtCheckNumber(&def);
@@ -129,7 +128,6 @@ DWORD CheckOfKind(const FormatDef& def) {
   }
   return FMTERR_INVALID_FORMAT;
 }
-
 
 // ---- Desktop settings -------------------------------------------------------------------
 
@@ -950,8 +948,9 @@ const DatePartField kDateFields[] = {{IDC_FMT_WEEKDAY, FMT_DATE_WEEKDAY_MASK, FM
                                      {IDC_FMT_DATEORDER, FMT_DATE_SOURCE_MASK, FMT_DATE_SOURCE_SHIFT}};
 
 int TimeShift(int id) {
-  return id == IDC_FMT_HOURZERO ? FMT_TIME_HOUR_SHIFT : id == IDC_FMT_MINUTEZERO ? FMT_TIME_MINUTE_SHIFT
-                                                                                 : FMT_TIME_SECOND_SHIFT;
+  return id == IDC_FMT_HOURZERO     ? FMT_TIME_HOUR_SHIFT
+         : id == IDC_FMT_MINUTEZERO ? FMT_TIME_MINUTE_SHIFT
+                                    : FMT_TIME_SECOND_SHIFT;
 }
 
 // The source of a setting: 0 and 1 the Windows settings, 2 its own.
@@ -1047,8 +1046,10 @@ void SetSource(FormatDialogData& d, int id, int source) {
   for (const DatePartField& f : kDateFields) {
     if (f.id != id) continue;
     if (id == IDC_FMT_DATEORDER) {
-      if (own) OwnDateOrder(d);
-      else SetDateStyle(d.work, f.mask, f.shift, source);
+      if (own)
+        OwnDateOrder(d);
+      else
+        SetDateStyle(d.work, f.mask, f.shift, source);
       return;
     }
     int style = own ? (d.resolved.date.dateFlags & f.mask) >> f.shift : source;
@@ -1208,9 +1209,7 @@ INT_PTR OnCommand(HWND dialog, FormatDialogData& d, int id, int code) {
     case IDC_FMT_ACCEPT:
       if (d.mode != kSelect) Store(dialog, d, false);
       return TRUE;
-    case IDC_FMT_PERMANENT:
-      d.permanent = IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-      return TRUE;
+    case IDC_FMT_PERMANENT: d.permanent = IsDlgButtonChecked(dialog, id) == BST_CHECKED; return TRUE;
     case IDC_FMT_LIST:
       if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
         LRESULT at = SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0);
@@ -1260,10 +1259,10 @@ void LimitTexts(HWND dialog) {
   struct {
     int id, limit;
     bool combo;
-  } limits[] = {{IDC_FMT_NAME, kNameLength, false}, {IDC_FMT_SYMBOL, 12, true},     {IDC_FMT_TRUE, 12, false},
-                {IDC_FMT_FALSE, 12, false},         {IDC_FMT_ERAAD, 16, false},     {IDC_FMT_ERABC, 16, false},
-                {IDC_FMT_DATEORDER, 23, false},     {IDC_FMT_AMTEXT, 8, false},     {IDC_FMT_PMTEXT, 8, false},
-                {IDC_FMT_TIMEORDER, 28, false},     {IDC_FMT_THOUSAND, 1, true},    {IDC_FMT_POINT, 1, true},
+  } limits[] = {{IDC_FMT_NAME, kNameLength, false}, {IDC_FMT_SYMBOL, 12, true},  {IDC_FMT_TRUE, 12, false},
+                {IDC_FMT_FALSE, 12, false},         {IDC_FMT_ERAAD, 16, false},  {IDC_FMT_ERABC, 16, false},
+                {IDC_FMT_DATEORDER, 23, false},     {IDC_FMT_AMTEXT, 8, false},  {IDC_FMT_PMTEXT, 8, false},
+                {IDC_FMT_TIMEORDER, 28, false},     {IDC_FMT_THOUSAND, 1, true}, {IDC_FMT_POINT, 1, true},
                 {IDC_FMT_SCALE, 4, true},           {IDC_FMT_DECIMALS, 3, true}};
   for (const auto& l : limits)
     if (HWND c = GetDlgItem(dialog, l.id)) SendMessageA(c, l.combo ? CB_LIMITTEXT : EM_LIMITTEXT, WPARAM(l.limit), 0);
@@ -1300,9 +1299,7 @@ INT_PTR CALLBACK FormatDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_HELPKEY:
       if (d) Help(dialog, *d, false);
       return TRUE;
-    case WM_DESTROY:
-      RemovePropA(dialog, kProperty);
-      return FALSE;
+    case WM_DESTROY: RemovePropA(dialog, kProperty); return FALSE;
   }
   if (message == kRightClick && d) {
     RunSettingMenu(dialog, *d, int(wParam), reinterpret_cast<HWND>(lParam));

@@ -150,8 +150,10 @@ std::string NumberPicture(const FormatDef* def) {
   FmtNumberBody n;
   if (FmtResolveNumber(&n, def)) return std::string();
   std::string digits;
-  if (n.scientific) digits = "0";
-  else digits.append(n.leadDigits, '0');
+  if (n.scientific)
+    digits = "0";
+  else
+    digits.append(n.leadDigits, '0');
   digits += '.';
   digits.append(n.decimals, n.scientific || n.trailingZeros ? '0' : '#');
   if (n.scientific) digits += "e+";
@@ -198,8 +200,7 @@ int FmtOstrelPicture(char* buffer, const FormatDef* def, int kind) {
       FmtResolveTime(&resolved, def);
       return Out(buffer, TimePicture(resolved, kind == FMT_KIND_TIMESTAMP));
     }
-    case FMT_KIND_LOGICAL:
-      return Out(buffer, std::string(def->logical.trueText) + "/" + def->logical.falseText);
+    case FMT_KIND_LOGICAL: return Out(buffer, std::string(def->logical.trueText) + "/" + def->logical.falseText);
     case FMT_KIND_NUMBER: return Out(buffer, NumberPicture(def));
   }
   return Out(buffer, std::string());

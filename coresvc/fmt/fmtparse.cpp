@@ -74,9 +74,9 @@ DWORD Incomplete(int element) { return DWORD(FMTERR_INCOMPLETE_ELEMENT + element
 // ---- Order strings -------------------------------------------------------------------
 
 struct OrderItem {
-  char code = 0;        // the element's letter, or 0 for a literal
-  std::string core;     // a literal without its edge separators, lower-cased
-  int number = 0;       // literals: 1, 2, ...
+  char code = 0;     // the element's letter, or 0 for a literal
+  std::string core;  // a literal without its edge separators, lower-cased
+  int number = 0;    // literals: 1, 2, ...
 };
 
 std::vector<OrderItem> SplitOrder(const char* order, const char* codes) {
@@ -423,9 +423,12 @@ StampResult ParseStampText(const std::string& text, bool wantValue, const Format
         if (!twelve) break;
         int which = 0, length = 0;
         int fault = MatchPair(c.Rest(), t.amText, t.pmText, &which, &length);
-        if (fault == 3) code = Missing(FMT_ELEM_AMPM);
-        else if (fault == 2) code = Incomplete(FMT_ELEM_AMPM);
-        else if (fault == 1) code = Bad(FMT_ELEM_AMPM);
+        if (fault == 3)
+          code = Missing(FMT_ELEM_AMPM);
+        else if (fault == 2)
+          code = Incomplete(FMT_ELEM_AMPM);
+        else if (fault == 1)
+          code = Bad(FMT_ELEM_AMPM);
         else {
           c.pos += length;
           pm = which == 1;
@@ -604,7 +607,8 @@ DWORD FloatValue(const FmtParsedNumber& n, int maxDigits, double* value) {
   return 0;
 }
 
-DWORD IntegerValue(const FmtParsedNumber& n, const FmtNumberBody& body, int maxDigits, long long limit, long long* value) {
+DWORD IntegerValue(const FmtParsedNumber& n, const FmtNumberBody& body, int maxDigits, long long limit,
+                   long long* value) {
   if (n.count == 0) {
     *value = 0;
     return 0;
@@ -687,8 +691,7 @@ SRVAPI DWORD FmtReadShort(SHORT* value, HWND window, int* count, const char* tex
 
 SRVAPI DWORD FmtParseDate(LONG* date, HWND window, int* count, const char* text, BOOL mayEndEarly,
                           const FormatDef* def) {
-  if (!def || (FmtKindOf(*def) != FMT_KIND_DATE && FmtKindOf(*def) != FMT_KIND_TIMESTAMP))
-    return FMTERR_INVALID_FORMAT;
+  if (!def || (FmtKindOf(*def) != FMT_KIND_DATE && FmtKindOf(*def) != FMT_KIND_TIMESTAMP)) return FMTERR_INVALID_FORMAT;
   FmtDateBody body;
   FmtResolveDate(&body, def);
   std::string lower = Lower(text ? text : "", text ? strlen(text) : 0);
@@ -701,8 +704,7 @@ SRVAPI DWORD FmtParseDate(LONG* date, HWND window, int* count, const char* text,
 }
 
 SRVAPI DWORD FmtParseTimeStamp(double* stamp, HWND window, int* count, const char* text, const FormatDef* def) {
-  if (!def || (FmtKindOf(*def) != FMT_KIND_TIMESTAMP && FmtKindOf(*def) != FMT_KIND_TIME))
-    return FMTERR_INVALID_FORMAT;
+  if (!def || (FmtKindOf(*def) != FMT_KIND_TIMESTAMP && FmtKindOf(*def) != FMT_KIND_TIME)) return FMTERR_INVALID_FORMAT;
   std::string lower = Lower(text ? text : "", text ? strlen(text) : 0);
   StampResult r = ParseStampText(lower, stamp != nullptr, def);
   if (count) *count = r.count;

@@ -93,8 +93,7 @@ DWORD StampItem(char* buffer, const FormatDef* def, BYTE kind) {
   DWORD rc = kind == FMT_KIND_TIME ? FmtParseTime(nullptr, nullptr, &count, buffer, def)
                                    : FmtParseTimeStamp(nullptr, nullptr, &count, buffer, def);
   if (!Completable(rc)) return rc;
-  return kind == FMT_KIND_TIME ? FmtCompleteTime(buffer, count, rc, def)
-                               : FmtCompleteTimeStamp(buffer, count, rc, def);
+  return kind == FMT_KIND_TIME ? FmtCompleteTime(buffer, count, rc, def) : FmtCompleteTimeStamp(buffer, count, rc, def);
 }
 
 DWORD BoolItem(char* buffer, const FormatDef* def) {
@@ -227,9 +226,8 @@ SRVAPI DWORD kelFmtTime(char* buffer, DWORD*, LONG time, const char* spec) {
                 [&](const FormatDef* def, DWORD display) { return FmtFormatTime(buffer, display, time, def); });
 }
 SRVAPI DWORD kelFmtTimeStamp(char* buffer, DWORD*, double stamp, const char* spec) {
-  return Script(buffer, spec, FMT_KIND_TIMESTAMP, [&](const FormatDef* def, DWORD display) {
-    return FmtFormatTimeStamp(buffer, display, stamp, def);
-  });
+  return Script(buffer, spec, FMT_KIND_TIMESTAMP,
+                [&](const FormatDef* def, DWORD display) { return FmtFormatTimeStamp(buffer, display, stamp, def); });
 }
 SRVAPI DWORD kelFmtBool(char* buffer, WORD value, const char* spec) {
   return Script(buffer, spec, FMT_KIND_LOGICAL, [&](const FormatDef* def, DWORD display) {

@@ -309,8 +309,10 @@ DWORD FixedLayout(std::string& out, const DigitString& d, const FmtNumberBody& n
   int significant = int(SignificantLength(d.digits));
   int stringFraction = significant ? significant - e : 0;
   if (stringFraction < 0) stringFraction = 0;
-  if (decimals > 0 && !n.trailingZeros) fraction = stringFraction;
-  else if (decimals > 0 && nonFixed && stringFraction > fraction) fraction = stringFraction;
+  if (decimals > 0 && !n.trailingZeros)
+    fraction = stringFraction;
+  else if (decimals > 0 && nonFixed && stringFraction > fraction)
+    fraction = stringFraction;
   int total = e < 0 ? fraction + 1 : fraction + e;
   if (total > maxDigits) return FMTERR_OUT_OF_RANGE;
   int leading = e > 0 ? (n.leadDigits > e ? n.leadDigits - e : 0) : (n.leadDigits ? n.leadDigits : (fraction ? 0 : 1));
@@ -364,8 +366,19 @@ DWORD ScientificLayout(std::string& out, DigitString d, const FmtNumberBody& n, 
   return 0;
 }
 
-enum Token { TK_SYMBOL, TK_BLANK, TK_SYMBOL_BLANK, TK_BLANK_SYMBOL, TK_DIGITS, TK_CR, TK_DB, TK_MINUS, TK_PLUS,
-             TK_OPEN, TK_CLOSE };
+enum Token {
+  TK_SYMBOL,
+  TK_BLANK,
+  TK_SYMBOL_BLANK,
+  TK_BLANK_SYMBOL,
+  TK_DIGITS,
+  TK_CR,
+  TK_DB,
+  TK_MINUS,
+  TK_PLUS,
+  TK_OPEN,
+  TK_CLOSE
+};
 
 DWORD FormatNumber(std::string& out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
                    int valueType) {
@@ -377,8 +390,8 @@ DWORD FormatNumber(std::string& out, DWORD* flag, DWORD display, const void* val
   int maxDigits = kMaxDigits[valueType];
   DigitString d;
   if (valueType <= 3) {
-    double v = valueType == FMT_VALUE_FLOAT ? double(*static_cast<const float*>(value))
-                                            : *static_cast<const double*>(value);
+    double v =
+        valueType == FMT_VALUE_FLOAT ? double(*static_cast<const float*>(value)) : *static_cast<const double*>(value);
     if (isnan(v)) return FMTERR_NAN;
     if (isinf(v)) return FMTERR_OUT_OF_RANGE;
     FloatDigits(v, d);
@@ -391,9 +404,12 @@ DWORD FormatNumber(std::string& out, DWORD* flag, DWORD display, const void* val
     d.exponent = int(d.digits.size()) + n.scale;
   }
   int wanted;
-  if (!ownDecimals) wanted = maxDigits;
-  else if (n.scientific) wanted = n.decimals + 1;
-  else wanted = d.exponent + n.decimals;
+  if (!ownDecimals)
+    wanted = maxDigits;
+  else if (n.scientific)
+    wanted = n.decimals + 1;
+  else
+    wanted = d.exponent + n.decimals;
   if (wanted > maxDigits) wanted = maxDigits;
   if (valueType > 3 && wanted >= 0 && int(d.digits.size()) < wanted + 1)
     d.digits.append(size_t(wanted + 1) - d.digits.size(), '0');
@@ -570,8 +586,10 @@ DWORD FormatDateBody(std::string& out, size_t capacity, LONG date, const FmtDate
         if (GetDateString(int(date % 7), weekdayStyle == 3 ? 2 : 3, name, sizeof name) > 0) piece = name;
         break;
       case 'Y':
-        if (yearStyle == 4 || year < 1950 || year > 2049 || (bc && era)) piece = Decimal(year, 4);
-        else piece = Decimal(year % 100, yearStyle == 3 ? 2 : 1);
+        if (yearStyle == 4 || year < 1950 || year > 2049 || (bc && era))
+          piece = Decimal(year, 4);
+        else
+          piece = Decimal(year % 100, yearStyle == 3 ? 2 : 1);
         break;
       case 'E':
         if (era) piece = bc ? body.eraBC : body.eraAD;
@@ -588,8 +606,10 @@ DWORD FormatDateBody(std::string& out, size_t capacity, LONG date, const FmtDate
   if (kase == 1 || kase == 2) {
     std::string& t = room.text;
     if (!t.empty()) {
-      if (kase == 1) CharLowerBuffA(&t[0], DWORD(t.size()));
-      else CharUpperBuffA(&t[0], DWORD(t.size()));
+      if (kase == 1)
+        CharLowerBuffA(&t[0], DWORD(t.size()));
+      else
+        CharUpperBuffA(&t[0], DWORD(t.size()));
     }
   }
   out += room.text;
@@ -671,9 +691,12 @@ SRVAPI void GetSystemFormats(void) { settings.read &= ~DWORD(7); }
 SRVAPI int GetDateString(int index, int kind, char* buffer, int size) {
   if (!buffer || size <= 0 || kind < 0 || kind > 3) return 0;
   LCTYPE type;
-  if (kind == 0) type = LOCALE_SMONTHNAME1 + LCTYPE(index);
-  else if (kind == 1) type = LOCALE_SABBREVMONTHNAME1 + LCTYPE(index);
-  else type = (kind == 2 ? LOCALE_SDAYNAME1 : LOCALE_SABBREVDAYNAME1) + LCTYPE(index == 0 ? 6 : index - 1);
+  if (kind == 0)
+    type = LOCALE_SMONTHNAME1 + LCTYPE(index);
+  else if (kind == 1)
+    type = LOCALE_SABBREVMONTHNAME1 + LCTYPE(index);
+  else
+    type = (kind == 2 ? LOCALE_SDAYNAME1 : LOCALE_SABBREVDAYNAME1) + LCTYPE(index == 0 ? 6 : index - 1);
   int length = GetLocaleInfoA(GetThreadLocale(), type, buffer, size);
   if (length <= 0) {
     buffer[0] = 0;
@@ -701,8 +724,10 @@ SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
   if (n.decMode < 2) n.decimals = from(n.decMode).decimals;
   if (n.pointMode < 2) n.pointChar = w.number.pointChar;
   if (n.thousandMode < 2) n.thousandChar = w.number.thousandChar;
-  if (n.symbolMode == FMT_MODE_CURRENCY) memcpy(n.symbol, w.currency.symbol, sizeof n.symbol);
-  else if (n.symbolMode == FMT_MODE_NUMBER) memset(n.symbol, 0, sizeof n.symbol);
+  if (n.symbolMode == FMT_MODE_CURRENCY)
+    memcpy(n.symbol, w.currency.symbol, sizeof n.symbol);
+  else if (n.symbolMode == FMT_MODE_NUMBER)
+    memset(n.symbol, 0, sizeof n.symbol);
   if (BadResolvedChar(n.pointChar)) n.pointChar = '.';
   if (BadResolvedChar(n.thousandChar) || n.thousandChar == n.pointChar) n.thousandChar = 0;
   n.symbol[sizeof n.symbol - 1] = 0;
@@ -828,8 +853,10 @@ SRVAPI DWORD FmtFormatLogical(char* out, DWORD display, LONG value, const Format
   memcpy(out, text, length);
   out[length] = 0;
   int kase = int((display & FMT_DISP_CASE_MASK) >> FMT_DISP_CASE_SHIFT);
-  if (kase == FMT_CASE_UPPER && length) CharUpperBuffA(out, DWORD(length));
-  else if (kase == FMT_CASE_LOWER && length) CharLowerBuffA(out, DWORD(length));
+  if (kase == FMT_CASE_UPPER && length)
+    CharUpperBuffA(out, DWORD(length));
+  else if (kase == FMT_CASE_LOWER && length)
+    CharLowerBuffA(out, DWORD(length));
   return 0;
 }
 

@@ -20,18 +20,26 @@ namespace {
 // separator written after a ';').
 char g_numberPicture[2 * sizeof k_numberpix];
 
-enum : BYTE { kLiteral = 0, kPlaceholder = 1, kCounted = 2, kSequence = 3, kOptional = 4, kAlternatives = 5, kOpen = 6 };
+enum : BYTE {
+  kLiteral = 0,
+  kPlaceholder = 1,
+  kCounted = 2,
+  kSequence = 3,
+  kOptional = 4,
+  kAlternatives = 5,
+  kOpen = 6
+};
 
 #pragma pack(push, 1)
-struct Node {   // 13 bytes
+struct Node {  // 13 bytes
   BYTE kind;
-  LONG list;    // offset of the first list cell, or -1
-  LONG child;   // offset of the child node, or -1
+  LONG list;   // offset of the first list cell, or -1
+  LONG child;  // offset of the child node, or -1
   DWORD value;
 };
-struct Cell {   // 8 bytes
-  LONG value;   // offset of a node
-  LONG next;    // offset of the next cell, or -1
+struct Cell {  // 8 bytes
+  LONG value;  // offset of a node
+  LONG next;   // offset of the next cell, or -1
 };
 #pragma pack(pop)
 static_assert(sizeof(Node) == 13 && sizeof(Cell) == 8, "picture tree layout");
@@ -73,8 +81,10 @@ struct Compiler {
     if (cell < 0) return false;
     CellAt(cell)->value = node;
     CellAt(cell)->next = -1;
-    if (*last < 0) *first = cell;
-    else CellAt(*last)->next = cell;
+    if (*last < 0)
+      *first = cell;
+    else
+      CellAt(*last)->next = cell;
     *last = cell;
     return true;
   }
@@ -213,8 +223,7 @@ struct Matcher {
           return Put(out, std::string(1, literal)) ? 0 : -1;
         }
         BYTE t = BYTE(text[pos]);
-        if (Upper(t) == Upper(BYTE(literal)) || t == ' ' || t == 15)
-          return Put(out, std::string(1, literal)) ? 1 : -1;
+        if (Upper(t) == Upper(BYTE(literal)) || t == ' ' || t == 15) return Put(out, std::string(1, literal)) ? 1 : -1;
         return -1;
       }
       case kPlaceholder: {
@@ -226,8 +235,10 @@ struct Matcher {
         if (kind == '#' && !ZqeLdIsDigit(driver, t)) return -1;
         if (letter && !ZqeLdIsAlpha(driver, t)) return -1;
         BYTE c = t;
-        if (kind == '&' || kind == '!') c = Upper(t);
-        else if (kind == '~') c = ZqeLdCharLower(driver, t);
+        if (kind == '&' || kind == '!')
+          c = Upper(t);
+        else if (kind == '~')
+          c = ZqeLdCharLower(driver, t);
         if (!c) return -1;
         return Put(out, std::string(1, char(c))) ? 1 : -1;
       }
@@ -297,7 +308,7 @@ void Convert(hZqeLd driver, std::string& text, bool toDriver) {
   if (text.empty()) return;
   std::string out(text.size(), '\0');
   auto rc = toDriver ? ZqeAnsiToNative(driver, &out[0], text.c_str(), DWORD(text.size()), nullptr)
-                          : ZqeNativeToAnsi(driver, &out[0], text.c_str(), DWORD(text.size()), nullptr);
+                     : ZqeNativeToAnsi(driver, &out[0], text.c_str(), DWORD(text.size()), nullptr);
   if (rc == ZQE_OK) text = out;
 }
 
@@ -332,8 +343,10 @@ SRVAPI void pixInit(void) {
       }
     }
     for (size_t i = placeholder.size(); i-- > 0;) {
-      if (i > 0 && placeholder[i - 1] == ';' && placeholder[i] == 's') placeholder[i] = thousand[0];
-      else if (i > 0 && placeholder[i - 1] == ';' && placeholder[i] == 'd') placeholder[i] = point[0];
+      if (i > 0 && placeholder[i - 1] == ';' && placeholder[i] == 's')
+        placeholder[i] = thousand[0];
+      else if (i > 0 && placeholder[i - 1] == ';' && placeholder[i] == 'd')
+        placeholder[i] = point[0];
     }
     strncpy(g_numberPicture, placeholder.c_str(), sizeof g_numberPicture - 1);
     g_numberPicture[sizeof g_numberPicture - 1] = 0;

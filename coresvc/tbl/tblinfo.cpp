@@ -214,7 +214,8 @@ SRVAPI int FMgetTableInfo(TableLink* link, hZqeCur cursor, LONG withBuffer) {
   if (link->cursorProps.openMode == 1) link->notifyState |= TLN_READ_ONLY;
   FMgetTableLD(link);
   if (withBuffer && !link->recordBuffer) {
-    link->recordBuffer = static_cast<BYTE*>(fastmalloc(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1));
+    link->recordBuffer =
+        static_cast<BYTE*>(fastmalloc(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1));
     if (!link->recordBuffer) return TL_NO_MEMORY;
     link->recordState &= ~DWORD(0x0401);
   }

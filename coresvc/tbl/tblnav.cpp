@@ -465,7 +465,8 @@ SRVAPI int FDMexitRefresh(TableLink* link) {
   if (Has(link, TLR_BRACKET)) {
     r = Calls().endReadBatch(link->cursor);
     bool wasCurrent = link->savedRecordState & TLR_CURRENT;
-    bool reRead = (wasCurrent && !Has(link, TLR_CURRENT)) || Has(link, TLR_MOVED) || link->windowRow != link->savedWindowRow;
+    bool reRead =
+        (wasCurrent && !Has(link, TLR_CURRENT)) || Has(link, TLR_MOVED) || link->windowRow != link->savedWindowRow;
     link->linkOptions = link->savedLinkOptions;
     link->recordState = link->savedRecordState & ~DWORD(TLR_BRACKET);
     link->windowRow = link->savedWindowRow;
@@ -677,10 +678,10 @@ SRVAPI int FMcheckBookEnds(TableLink* link) {
     result = 0;
   } else if (BYTE* now = FMbookMark(link)) {
     SHORT first = 0, last = 0;
-    bool atFirst = link->firstBookmark && Calls().compareBookMarks(link->cursor, now, link->firstBookmark, &first) == 0 &&
-                   first <= 0;
-    bool atLast = link->lastBookmark && Calls().compareBookMarks(link->cursor, now, link->lastBookmark, &last) == 0 &&
-                  last >= 0;
+    bool atFirst = link->firstBookmark &&
+                   Calls().compareBookMarks(link->cursor, now, link->firstBookmark, &first) == 0 && first <= 0;
+    bool atLast =
+        link->lastBookmark && Calls().compareBookMarks(link->cursor, now, link->lastBookmark, &last) == 0 && last >= 0;
     if (atFirst)
       result = -1;
     else if (atLast)

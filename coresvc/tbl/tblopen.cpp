@@ -342,8 +342,8 @@ restart:
         bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
         if (marked) s->flags |= VNMS_OPENING_TABLE;
         r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
-                              link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0,
-                              2, (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
+                              link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
+                              (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
         if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
         if (r == 0) {
           r = FMgetTableInfo(link, link->cursor, 0);
@@ -461,7 +461,8 @@ int RunQuery(TableLink* link) {
   CopyText(full, priv, VNM_PATH_MAX);
   if (qbe) {
     r = Calls().qryNameAnswer(link->qbeStatement, "ANSWER", full);
-    if (r == 0) Calls().qrySetProp(link->qbeStatement, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(link->session)));
+    if (r == 0)
+      Calls().qrySetProp(link->qbeStatement, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(link->session)));
     if (r == 0) r = Calls().qryExecute(link->qbeStatement, &link->cursor);
   } else {
     Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERNAME, reinterpret_cast<ULONG_PTR>(full));
@@ -562,7 +563,8 @@ SRVAPI int FMregisterRefresh(TableLink* link, LONG on) {
   if (!link || !link->cursor) return 0;
   ULONG_PTR client = reinterpret_cast<ULONG_PTR>(link);
   Calls().registerCallback(link->cursor, ZQE_CB_STRUCTCHANGED, client, 0, nullptr, on ? &StructureChanged : nullptr);
-  int r = Calls().registerCallback(link->cursor, ZQE_CB_RECORDSCHANGED, client, 0, nullptr, on ? &RecordsChanged : nullptr);
+  int r =
+      Calls().registerCallback(link->cursor, ZQE_CB_RECORDSCHANGED, client, 0, nullptr, on ? &RecordsChanged : nullptr);
   if (on)
     link->notifyState &= ~DWORD(TLN_NO_CALLBACKS);
   else

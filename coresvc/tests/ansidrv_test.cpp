@@ -21,11 +21,11 @@ TEST_F(AnsiDriver, CountedComparisonsAndEqualities) {
   struct Case {
     const char *a, *b;
     int n;
-    int cmpSign;   // sign of ansiStrnCmp
-    int eq;        // ansiEqn
+    int cmpSign;  // sign of ansiStrnCmp
+    int eq;       // ansiEqn
   } cases[] = {
-      {"abc", "abd", 2, 0, 1}, {"ab", "ab", 3, 0, 1},  {"ab", "abc", 5, -1, 0}, {"ab", "abc", 2, 0, 1},
-      {"abc", "ab", 5, 1, 0},  {"abc", "abd", 3, -1, 0}, {"", "", 4, 0, 1},      {"x", "y", 0, 0, 1},
+      {"abc", "abd", 2, 0, 1}, {"ab", "ab", 3, 0, 1},    {"ab", "abc", 5, -1, 0}, {"ab", "abc", 2, 0, 1},
+      {"abc", "ab", 5, 1, 0},  {"abc", "abd", 3, -1, 0}, {"", "", 4, 0, 1},       {"x", "y", 0, 0, 1},
   };
   for (const Case& c : cases) {
     int r = ansiStrnCmp(c.a, c.b, c.n);
@@ -66,13 +66,10 @@ TEST_F(AnsiDriver, ExpandTabs) {
     int width;
     const char* expanded;
   } cases[] = {
-      {"a\tb", 4, "a   b"},
-      {"ab \tx", 4, "ab   x"},           // the space does not advance the column
-      {"\t", 3, "   "},
-      {"abcd\tx", 4, "abcd    x"},
-      {"a\nb\tc", 2, "a\nb c"},          // a line feed starts the column again
-      {"a\tb\tc", 1, "a b c"},
-      {"no tabs", 8, "no tabs"},
+      {"a\tb", 4, "a   b"},     {"ab \tx", 4, "ab   x"},  // the space does not advance the column
+      {"\t", 3, "   "},         {"abcd\tx", 4, "abcd    x"},
+      {"a\nb\tc", 2, "a\nb c"},  // a line feed starts the column again
+      {"a\tb\tc", 1, "a b c"},  {"no tabs", 8, "no tabs"},
   };
   for (const Case& c : cases) {
     LPSTR out = ExpandTabs(c.text, c.width);
@@ -122,7 +119,10 @@ TEST_F(DbTest, AnsiFunctionsFollowTheEnginesDriverWhileItRuns) {
   EXPECT_STRNE("Windows ANSI", name);
   EXPECT_NE(std::string(""), name);
   EXPECT_EQ('A', ansiUpperTable()['a']);
-  EXPECT_EQ(0, ansiStrCmpi("Stra\xDF" "e", "STRA\xDF" "E"));
+  EXPECT_EQ(0, ansiStrCmpi("Stra\xDF"
+                           "e",
+                           "STRA\xDF"
+                           "E"));
   EXPECT_EQ(1, ansiEqi("abc", "ABC"));
   EXPECT_EQ(0, ansiEqn("abc", "abd", 3));
   EXPECT_EQ(1, ansiEqn("abc", "abd", 2));
@@ -137,4 +137,4 @@ TEST_F(DbTest, AnsiFunctionsFollowTheEnginesDriverWhileItRuns) {
   EXPECT_EQ(1, ansiInit());  // the desktop record's start, which its end takes back
 }
 
-}  // namespace
+}  // namespace ansidrv_test

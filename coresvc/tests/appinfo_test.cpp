@@ -256,7 +256,7 @@ TEST(ResourceLoading, TheResourceLibraryIsAlwaysTheSource) {
   EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(32512)), APloadIcon(0, MAKEINTRESOURCEA(32512)));
 }
 
-}  // namespace
+}  // namespace appinfo_test
 
 namespace appinfo_test {
 
@@ -291,4 +291,4 @@ TEST_F(FileChanges, RegistrationsHearChangesInOrder) {
   EXPECT_EQ(nullptr, app->fsNotify);  // freed when empty
 }
 
-}  // namespace
+}  // namespace appinfo_test

@@ -146,8 +146,8 @@ TEST(arName, KeepsCopiesAndFindsWithOrWithoutCase) {
     int exact;
     int index;
   };
-  const Case cases[] = {{"abc", 1, 0},    {"ABC", 0, 0},  {"ABC", 1, -1},      {"second", 0, 1},
-                        {"Second", 1, 1}, {"ab", 0, -1},  {"abcd", 0, -1},     {"", 0, -1}};
+  const Case cases[] = {{"abc", 1, 0},    {"ABC", 0, 0}, {"ABC", 1, -1},  {"second", 0, 1},
+                        {"Second", 1, 1}, {"ab", 0, -1}, {"abcd", 0, -1}, {"", 0, -1}};
   for (const Case& c : cases) EXPECT_EQ(names.find(c.key, c.exact), c.index) << c.key << " " << c.exact;
   EXPECT_EQ(names.find("ABC"), 0);  // without exactness it ignores case
   EXPECT_EQ(names.find(static_cast<const char*>(nullptr)), -1);
@@ -191,7 +191,7 @@ TEST(arName, DeletingThroughTheBaseFreesTheStrings) {
   arArray* names = new arName;
   static_cast<arName*>(names)->add("kept until the array goes");
   EXPECT_EQ(fastblocks(), before + 2);  // the storage and the copy
-  delete names;  // arName's own reset runs, not the base's
+  delete names;                         // arName's own reset runs, not the base's
   EXPECT_EQ(fastblocks(), before);
 }
 
@@ -248,4 +248,4 @@ TEST(Arrays, EveryBlockGoesBack) {
   }
 }
 
-}  // namespace
+}  // namespace arrays_test

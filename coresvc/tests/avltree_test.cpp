@@ -252,4 +252,4 @@ TEST(avlTree, TreesShareOneRandomSource) {
   EXPECT_TRUE(explained);
 }
 
-}  // namespace
+}  // namespace avltree_test

@@ -142,4 +142,4 @@ TEST_F(BlobStream, EngineErrorsComeBackAndNoStreamIsLeft) {
   for (BIOSTRUCT* m : open) bioClose(m, nullptr);
 }
 
-}  // namespace
+}  // namespace bioblob_test

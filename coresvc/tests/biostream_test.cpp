@@ -172,8 +172,8 @@ TEST(BioStreamRead, ValidTagRanges) {
   struct Case {
     int tag;
     bool valid;
-  } cases[] = {{0, true},      {77, true},    {78, false},   {-1, true},   {-256, true}, {-257, false},
-               {-502, false}, {-503, true},  {-512, true},  {-513, false}, {200, false}};
+  } cases[] = {{0, true},     {77, true},   {78, false},  {-1, true},    {-256, true}, {-257, false},
+               {-502, false}, {-503, true}, {-512, true}, {-513, false}, {200, false}};
   for (const Case& c : cases) EXPECT_EQ(c.valid, bioIsValidTag(c.tag) != 0) << c.tag;
 }
 
@@ -497,9 +497,9 @@ TEST(BioStreamModule, BlockLongerThanItsRealSizeIsAReadError) {
   struct Case {
     const char* name;
     std::vector<DamagedModule::Block> blocks;
-    bool skip;       // pass over the bytes instead of reading them
-    int rc;          // of the read or skip
-    LONG moved;      // bytes read or skipped
+    bool skip;   // pass over the bytes instead of reading them
+    int rc;      // of the read or skip
+    LONG moved;  // bytes read or skipped
   } cases[] = {
       {"sound blocks", {{100, 100}, {50, 50}}, false, 0, 150},
       {"stored count below the real size", {{100, 100}, {40, 50}}, false, 0, 140},
@@ -541,4 +541,4 @@ TEST(BioVersions, KindTable) {
   EXPECT_EQ(nullptr, GetCatInfo(-502));
 }
 
-}  // namespace
+}  // namespace biostream_test

@@ -135,4 +135,4 @@ TEST(Blob, StreamSaveAndLoad) {
   Blob_free(blob);
 }
 
-}  // namespace
+}  // namespace blob_test

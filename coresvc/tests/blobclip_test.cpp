@@ -103,4 +103,4 @@ TEST_F(BlobClipboard, NothingWhileAnotherWindowHoldsTheClipboard) {
   DestroyWindow(holder);
 }
 
-}  // namespace
+}  // namespace blobclip_test

@@ -47,7 +47,7 @@ TEST(BitmapCache, UseCountLoadsKindsAndSystemColours) {
   EXPECT_EQ(nullptr, GetBitmap(9003));
   EXPECT_EQ(0, GetObjectType(coloured));
   EXPECT_EQ(second, GetBitmap(9001));  // plain bitmaps stay
-  SetImageList(9002, nullptr);  // the test's fake list is not the cache's to destroy
+  SetImageList(9002, nullptr);         // the test's fake list is not the cache's to destroy
   // The first shutdown frees nothing, the second frees everything.
   EXPECT_EQ(1, ShutdownBitmapCache());
   EXPECT_NE(0, GetObjectType(second));
@@ -79,4 +79,4 @@ TEST(IconTable, NamesAreCutAndTheDefaultIsFound) {
   EXPECT_EQ(0, AddIcon(fallback, "QQQ"));  // full
 }
 
-}  // namespace
+}  // namespace bmpcache_test

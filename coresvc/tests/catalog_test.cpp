@@ -257,4 +257,4 @@ TEST(CatalogOps, FreeIsCalledForDroppedCopiesAndAtDestroy) {
   EXPECT_EQ(2, g_freed);
 }
 
-}  // namespace
+}  // namespace catalog_test

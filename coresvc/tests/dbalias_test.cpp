@@ -25,7 +25,7 @@ TEST(AliasNames, SplitTable) {
       {"  :work:a\\b", "work", "a\\b"},
       {"orders.db", "", "orders.db"},
       {"C:\\data\\x.db", "", "C:\\data\\x.db"},
-      {":abcdefghijklmnopqrstuvwxyz01234:t", "abcdefghijklmnopqrstuvwxyz01234", "t"},  // 31
+      {":abcdefghijklmnopqrstuvwxyz01234:t", "abcdefghijklmnopqrstuvwxyz01234", "t"},      // 31
       {":abcdefghijklmnopqrstuvwxyz012345:t", "", ":abcdefghijklmnopqrstuvwxyz012345:t"},  // 32
   };
   for (const Case& c : cases) {
@@ -44,7 +44,10 @@ TEST(AliasNames, CheckAlias) {
     LONG valid;
     const char* clean;
   } cases[] = {
-      {"", 1, ""},       {":sales:", 1, "sales"}, {"  my data\t", 1, "my data"}, {": \t:", 0, ""},
+      {"", 1, ""},
+      {":sales:", 1, "sales"},
+      {"  my data\t", 1, "my data"},
+      {": \t:", 0, ""},
       {"euro\x80", 0, ""},  // no OEM counterpart
       {"caf\xE9", 1, "caf\xE9"},
   };
@@ -70,10 +73,10 @@ TEST_F(Aliases, MakingAndCopyingAliases) {
   EXPECT_STREQ("Sales", a->desc.name);
   EXPECT_STREQ("STANDARD", a->desc.dbType);
   EXPECT_EQ(DWORD(VNMA_NEW), a->flags);
-  EXPECT_EQ(nullptr, VNMaddAlias(session, "sales", "", other.c_str()));        // exists
-  EXPECT_EQ(nullptr, VNMaddAlias(session, "gone", "", "C:\\NO\\SUCH\\DIR"));   // path checked
+  EXPECT_EQ(nullptr, VNMaddAlias(session, "sales", "", other.c_str()));       // exists
+  EXPECT_EQ(nullptr, VNMaddAlias(session, "gone", "", "C:\\NO\\SUCH\\DIR"));  // path checked
   EXPECT_NE(nullptr, VNMcreateAlias(session, "gone", "", "C:\\NO\\SUCH\\DIR", 0));
-  EXPECT_EQ(nullptr, VNMaddAlias(session, "remote", "NOSUCHDRIVER", ""));    // driver checked
+  EXPECT_EQ(nullptr, VNMaddAlias(session, "remote", "NOSUCHDRIVER", ""));  // driver checked
 
   EXPECT_EQ(0, VNMaddAliasLike(session, "Sales2", "sales"));
   VNMAlias* copy = VNMfindDB(session, "sales2");
@@ -134,16 +137,11 @@ TEST_F(Aliases, FullPathsAndDotRuns) {
     const char* name;
     std::string full;
   } cases[] = {
-      {"C:\\A\\B\\...\\X", "C:\\X"},
-      {"C:\\..\\X", "C:\\X"},
-      {"C:\\A\\.\\B", "C:\\A\\B"},
-      {"C:\\A\\..", "C:\\A\\.."},
-      {"C:\\A\\B\\..\\..\\..\\X", "C:\\X"},
-      {"\\..\\X", "\\..\\X"},
-      {"\\..\\..\\X", "\\...\\X"},
-      {"  \"C:\\Quoted Name\\t.db\"  ", "C:\\Quoted Name\\t.db"},
-      {"orders.db", work + "\\orders.db"},
-      {":work:sub\\..\\orders.db", work + "\\orders.db"},
+      {"C:\\A\\B\\...\\X", "C:\\X"},        {"C:\\..\\X", "C:\\X"},
+      {"C:\\A\\.\\B", "C:\\A\\B"},          {"C:\\A\\..", "C:\\A\\.."},
+      {"C:\\A\\B\\..\\..\\..\\X", "C:\\X"}, {"\\..\\X", "\\..\\X"},
+      {"\\..\\..\\X", "\\...\\X"},          {"  \"C:\\Quoted Name\\t.db\"  ", "C:\\Quoted Name\\t.db"},
+      {"orders.db", work + "\\orders.db"},  {":work:sub\\..\\orders.db", work + "\\orders.db"},
       {":PRIV:t.db", priv + "\\t.db"},
   };
   for (const Case& c : cases) {
@@ -196,4 +194,4 @@ TEST_F(Aliases, ProjectAndPrivateFollowTheirFolders) {
   EXPECT_EQ(0, VNMsetProjectAlias(nullptr, "x"));
 }
 
-}  // namespace
+}  // namespace dbalias_test

@@ -316,7 +316,7 @@ TEST(BlobConverter, ChoosingAConversion) {
   struct Case {
     WORD from, to;
     DWORD answer;
-  } cases[] = {{VNM_FLD_MEMO, VNM_FLD_FMTMEMO, 4}, {VNM_FLD_MEMO, 800, 4},        {900, VNM_FLD_DBMEMO, 4},
+  } cases[] = {{VNM_FLD_MEMO, VNM_FLD_FMTMEMO, 4}, {VNM_FLD_MEMO, 800, 4},          {900, VNM_FLD_DBMEMO, 4},
                {VNM_FLD_OLE, VNM_FLD_DBOLE, 4},    {VNM_FLD_MEMO, VNM_FLD_MEMO, 2}, {VNM_FLD_MEMO, VNM_FLD_OLE, 2},
                {VNM_FLD_OLE, VNM_FLD_MEMO, 2},     {768, VNM_FLD_MEMO, 2},          {900, 901, 2}};
   for (const Case& c : cases) {
@@ -334,13 +334,16 @@ TEST(BlobConverter, ChoosingAConversion) {
   EnginePlayer text, binary;
   Bytes upper(256);
   for (int i = 0; i < 256; ++i) upper[i] = BYTE(i >= 'a' && i <= 'z' ? i - 32 : i);
-  text.source = binary.source = B("mixed\x01" "bytes");
+  text.source = binary.source =
+      B("mixed\x01"
+        "bytes");
   text.table = binary.table = upper;
   text.subtype = 22;
   binary.subtype = 5;
   EXPECT_EQ(VNM_BLOB_DONE, text.Run(VNM_FLD_DBMEMO, 800));
   EXPECT_EQ(VNM_BLOB_DONE, binary.Run(VNM_FLD_DBMEMO, 800));
-  EXPECT_TRUE(text.target == B("MIXED\x01" "BYTES"));
+  EXPECT_TRUE(text.target == B("MIXED\x01"
+                               "BYTES"));
   EXPECT_TRUE(binary.target == binary.source);
   EXPECT_EQ(DWORD(VNM_BLOB_OP_COPY), binary.ops.back());
 }
@@ -475,8 +478,7 @@ TEST_F(EngineCallbacks, InputRequests) {
                        blockedWhileOpen = VNMblockEngine(session, 0);
                        checked = true;
                      }),
-                     ui::PressButton(IDC_VNM_IRCHOICE + 2),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_VNM_IRCHOICE + 2), ui::Run([&](HWND d) {
                        EXPECT_EQ("Help for Stop", TextOf(d, IDC_VNM_IRHELPTEXT));
                        EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_VNM_IRCHOICE));
                      }),
@@ -741,4 +743,4 @@ TEST_F(EngineTables, AMissingTableIsAskedForInTheDialog) {
   EXPECT_EQ(0, VNMblockEngine(session, 0));
 }
 
-}  // namespace
+}  // namespace dbcallback_test

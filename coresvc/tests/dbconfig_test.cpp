@@ -215,4 +215,4 @@ TEST_F(Configuration, DiscardingTheManagersChanges) {
   EXPECT_EQ(0u, kept->flags & VNMA_CHANGED);
 }
 
-}  // namespace
+}  // namespace dbconfig_test

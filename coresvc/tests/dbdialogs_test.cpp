@@ -76,8 +76,7 @@ TEST_F(AliasManager, DefiningAnAliasAndCancellingLeavesNoTrace) {
   LONG before = g_CurrentAlias.aliasGeneration;
   bool checked = false;
   ui::AddDialogRule({"Alias Manager", IDD_VNM_ALIASMANAGER},
-                    {ui::PressButton(IDC_VNM_AMNEW),
-                     ui::Run([&](HWND d) {
+                    {ui::PressButton(IDC_VNM_AMNEW), ui::Run([&](HWND d) {
                        EXPECT_EQ("Keep &New", TextOf(d, IDC_VNM_AMNEW));
                        EXPECT_EQ("", TextOf(d, IDC_VNM_AMALIAS));
                        EXPECT_EQ("&Path:", TextOf(d, IDC_VNM_AMROWLABEL));
@@ -86,8 +85,7 @@ TEST_F(AliasManager, DefiningAnAliasAndCancellingLeavesNoTrace) {
                                  TextOf(d, IDC_VNM_AMSTATUS));
                      }),
                      ui::TypeInto(IDC_VNM_AMALIAS, "Fresh"), ui::TypeInto(IDC_VNM_AMROWEDIT, other),
-                     ui::PressButton(IDC_VNM_AMNEW),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_VNM_AMNEW), ui::Run([&](HWND d) {
                        EXPECT_EQ("&New", TextOf(d, IDC_VNM_AMNEW));
                        EXPECT_EQ("Alias available for this session. Choose Save As to save permanently.",
                                  TextOf(d, IDC_VNM_AMSTATUS));
@@ -151,8 +149,7 @@ TEST_F(AliasManager, APublicAliasSwitchedToProjectIsSavedThere) {
   ASSERT_EQ(0, VNMsaveSessionAliases(session, nullptr));  // the project-alias file has a name
   hl::AddMessageBoxRule("Okay to save", "", IDYES);
   ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER},
-                    {Choose("Moving"),
-                     ui::Run([&](HWND d) {
+                    {Choose("Moving"), ui::Run([&](HWND d) {
                        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, IDC_VNM_AMPUBLIC));
                        EXPECT_EQ(other, TextOf(d, IDC_VNM_AMROWEDIT));
                      }),
@@ -174,8 +171,7 @@ TEST_F(AliasManager, AnOpenDatabaseIsShownReadOnly) {
   ASSERT_NE(nullptr, VNMaddAlias(session, "Busy", "", other.c_str()));
   ASSERT_EQ(0, VNMopenDB(session, "Busy", 0));
   ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER},
-                    {Choose("Busy"),
-                     ui::Run([&](HWND d) {
+                    {Choose("Busy"), ui::Run([&](HWND d) {
                        EXPECT_NE(0, GetWindowLongA(ui::FindControl(d, IDC_VNM_AMROWEDIT), GWL_STYLE) & ES_READONLY);
                        EXPECT_FALSE(Enabled(d, IDC_VNM_AMDRIVER));
                        EXPECT_FALSE(Enabled(d, IDC_VNM_AMBROWSE));
@@ -193,8 +189,8 @@ TEST_F(AliasManager, OkOnAServerAliasWithAPasswordConnectsInstead) {
   ASSERT_EQ(0, VNMsetDBPassword(session, "Remote", "tiger"));
   bool stayed = false;
   ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER},
-                    {Choose("Remote"), ui::PressButton(IDOK), ui::Run([&](HWND d) { stayed = IsWindowVisible(d) != 0; }),
-                     ui::PressButton(IDCANCEL)},
+                    {Choose("Remote"), ui::PressButton(IDOK),
+                     ui::Run([&](HWND d) { stayed = IsWindowVisible(d) != 0; }), ui::PressButton(IDCANCEL)},
                     true);
   EXPECT_EQ(0, VNMdbDlg(session));
   EXPECT_TRUE(stayed);
@@ -205,19 +201,18 @@ TEST_F(AliasManager, TypingTheAliasBoxAndRemove) {
   ASSERT_NE(nullptr, VNMaddAlias(session, "Alpha", "", other.c_str()));
   ASSERT_NE(nullptr, VNMaddAlias(session, "Beta", "", work.c_str()));
   std::string afterUnknown, afterPrefix, afterRemove;
-  ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER},
-                    {Choose("Alpha"), ui::TypeInto(IDC_VNM_AMALIAS, "zz"),
-                     ui::Run([&](HWND d) { afterUnknown = TextOf(d, IDC_VNM_AMALIAS); }),
-                     ui::TypeInto(IDC_VNM_AMALIAS, "be"),
-                     ui::Run([&](HWND d) { afterPrefix = TextOf(d, IDC_VNM_AMALIAS); }),
-                     ui::PressButton(IDC_VNM_AMREMOVE),
-                     ui::Run([&](HWND d) {
-                       afterRemove = TextOf(d, IDC_VNM_AMSTATUS);
-                       HWND box = ui::FindControl(d, IDC_VNM_AMALIAS);
-                       EXPECT_EQ(CB_ERR, SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), (LPARAM) "Beta"));
-                     }),
-                     ui::PressButton(IDC_VNM_HELP), ui::PressButton(IDCANCEL)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_VNM_ALIASMANAGER},
+      {Choose("Alpha"), ui::TypeInto(IDC_VNM_AMALIAS, "zz"),
+       ui::Run([&](HWND d) { afterUnknown = TextOf(d, IDC_VNM_AMALIAS); }), ui::TypeInto(IDC_VNM_AMALIAS, "be"),
+       ui::Run([&](HWND d) { afterPrefix = TextOf(d, IDC_VNM_AMALIAS); }), ui::PressButton(IDC_VNM_AMREMOVE),
+       ui::Run([&](HWND d) {
+         afterRemove = TextOf(d, IDC_VNM_AMSTATUS);
+         HWND box = ui::FindControl(d, IDC_VNM_AMALIAS);
+         EXPECT_EQ(CB_ERR, SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), (LPARAM) "Beta"));
+       }),
+       ui::PressButton(IDC_VNM_HELP), ui::PressButton(IDCANCEL)},
+      true);
   EXPECT_EQ(0, VNMdbDlg(session));
   EXPECT_EQ("Alpha", afterUnknown);  // no alias starts with the text: the selection comes back
   EXPECT_EQ("Beta", afterPrefix);
@@ -231,7 +226,7 @@ TEST_F(AliasManager, TypingTheAliasBoxAndRemove) {
   EXPECT_EQ(2, help[0].lParam);
 }
 
-}  // namespace
+}  // namespace dbdialogs_test
 
 // ---- The database property pages -------------------------------------------------------------
 
@@ -302,7 +297,7 @@ TEST_F(PropertyPages, PrivateDirectoryChecks) {
   } cases[] = {
       {lowerDrive, 1, drive},  // a bare drive is accepted as it is, in upper case
       {lowerDrive + "\\", 1, drive},
-      {":WORK:", 2, work},     // the alias form becomes the full path
+      {":WORK:", 2, work},  // the alias form becomes the full path
       {"  " + other + "\\", 1, upperOther},
       {other + "\\missing", 0, ""},
       {":NOSUCHALIAS:", 0, ""},
@@ -330,7 +325,7 @@ TEST_F(PropertyPages, DatabasePage) {
   SetDlgItemTextA(page, IDC_VNM_PPPRIVDIR, (other + "\\missing").c_str());
   EXPECT_EQ(TRUE, Notify(page, PSN_KILLACTIVE));
   EXPECT_EQ(1u, ui::TakeDialogLog().size());  // the error stack was shown
-  EXPECT_EQ(0, app->errorStack.count);         // and cleared
+  EXPECT_EQ(0, app->errorStack.count);        // and cleared
   // The same directory in other case: usable, and Apply sends nothing.
   std::string lower = priv;
   CharLowerA(&lower[0]);
@@ -368,4 +363,4 @@ TEST_F(PropertyPages, EnginePage) {
   EXPECT_EQ(124, help[0].lParam);
 }
 
-}  // namespace
+}  // namespace dbdialogs_test

@@ -262,4 +262,4 @@ TEST_F(DbTest, RefreshWhileBlockedIsOnlyMarkedPending) {
   EXPECT_EQ(0, VNMuseIdleTime(reinterpret_cast<LONG_PTR>(session)));
 }
 
-}  // namespace
+}  // namespace dbengine_test

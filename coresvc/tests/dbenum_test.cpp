@@ -110,4 +110,4 @@ TEST_F(Walks, FilesParametersAndDrivers) {
   EXPECT_NE(drivers.end(), std::find(drivers.begin(), drivers.end(), std::string("STANDARD")));
 }
 
-}  // namespace
+}  // namespace dbenum_test

@@ -100,4 +100,4 @@ TEST_F(ErrorTexts, EngineProperties) {
   EXPECT_STREQ("", text);
 }
 
-}  // namespace
+}  // namespace dberrtext_test

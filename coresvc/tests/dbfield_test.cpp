@@ -172,11 +172,11 @@ TEST_F(FieldAccess, ValuesAreCheckedBeforeThePut) {
     bool value;
     WORD result;
   } cases[] = {
-      {RaisingCheck, 0, 1, true, 33539},          // a number out of range for its type
-      {RaisingCheck, 0, 2, true, 0},              // texts: the flag is no error
-      {RaisingCheck, 0, 1, false, 0},             // blanking
+      {RaisingCheck, 0, 1, true, 33539},           // a number out of range for its type
+      {RaisingCheck, 0, 2, true, 0},               // texts: the flag is no error
+      {RaisingCheck, 0, 1, false, 0},              // blanking
       {RefusingCheck, 0, 1, true, ZQE_MINVALERR},  // the engine's code
-      {RefusingCheck, 0x0100, 1, true, 0},        // range values: no check
+      {RefusingCheck, 0x0100, 1, true, 0},         // range values: no check
       {RaisingCheck, 0x0100, 1, true, 0},
   };
   auto realCheck = coresvc::db::Engine().verifyField;
@@ -231,4 +231,4 @@ TEST_F(FieldAccess, BlobAndBinaryKinds) {
   TLfreeTableLink(closed);
 }
 
-}  // namespace
+}  // namespace dbfield_test

@@ -32,9 +32,8 @@ TEST(FileObjects, NamesListsAndKindsFromNames) {
     const char* name;
     LONG suggested, kind;
   } cases[] = {
-      {"a.txt", 13, 13}, {"a.txt", 0, 8},   {"form.fsl", 0, 3}, {"form.fsl", 4, 3}, {"x.rsl", 1, 4},
-      {"x.db", 11, 11},  {"x.db", 0, 1},    {"noext", 9, 1},    {"noext", 6, 6},    {"a.rtf", 0, 8},
-      {"a.zzz", 5, 5},
+      {"a.txt", 13, 13}, {"a.txt", 0, 8}, {"form.fsl", 0, 3}, {"form.fsl", 4, 3}, {"x.rsl", 1, 4}, {"x.db", 11, 11},
+      {"x.db", 0, 1},    {"noext", 9, 1}, {"noext", 6, 6},    {"a.rtf", 0, 8},    {"a.zzz", 5, 5},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.kind, VNMfileObjFromName(nullptr, nullptr, c.name, c.suggested)) << c.name << " " << c.suggested;
@@ -238,4 +237,4 @@ TEST_F(FileListing, DecomposeComposeAndExists) {
   EXPECT_EQ(6u + 3 + 5 + 3, unique.size());
 }
 
-}  // namespace
+}  // namespace dbfileobj_test

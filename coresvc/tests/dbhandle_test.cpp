@@ -170,4 +170,4 @@ TEST_F(Databases, TableWithItsDatabase) {
   EXPECT_EQ(0, VNMfindDB(session, "WORK")->openCount);
 }
 
-}  // namespace
+}  // namespace dbhandle_test

@@ -62,8 +62,7 @@ TEST_F(Prompts, PasswordDialogAddsRemovesAndKeepsNothing) {
                      }),
                      ui::TypeInto(IDC_VNM_PWEDIT, "first"), ui::PressButton(IDC_VNM_PWADD),
                      ui::Run([&](HWND d) { EXPECT_EQ("", TextOf(d, IDC_VNM_PWEDIT)); }),
-                     ui::PressButton(IDC_VNM_PWREMOVEALL),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_VNM_PWREMOVEALL), ui::Run([&](HWND d) {
                        EXPECT_TRUE(IsWindowVisible(d));  // Remove All does not close the dialog
                        checked = true;
                      }),
@@ -214,4 +213,4 @@ TEST_F(Prompts, TheOwnerOfTheDialogs) {
   EXPECT_EQ(desk->window(), VNMgetFocusWindow(desk->window()));
 }
 
-}  // namespace
+}  // namespace dbprompt_test

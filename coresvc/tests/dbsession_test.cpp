@@ -14,7 +14,7 @@ using coresvc::db::Engine;
 namespace dbsession_test {
 
 std::vector<std::string> calls;
-WORD failAcquireKind = 0;   // a lock kind the played engine refuses
+WORD failAcquireKind = 0;  // a lock kind the played engine refuses
 bool failExclusiveOpen = false;
 
 ZqeResult WINAPI RecordedAcquire(hZqeCur cur, WORD kind) {
@@ -249,4 +249,4 @@ TEST_F(DbTest, FieldInfoFindsTheEntryOrSaysNotFound) {
   EXPECT_EQ(ZQE_NOTFOUND, VNMfieldInfo(1, 1, 2, out));
 }
 
-}  // namespace
+}  // namespace dbsession_test

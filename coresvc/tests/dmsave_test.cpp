@@ -88,15 +88,12 @@ void Load(const std::vector<Record>& records, LONG version, std::vector<WORD>* e
         if (entryCounts) entryCounts->push_back(WORD(r.body[0] | (r.body[1] << 8)));
         ASSERT_EQ(0, TLloadSRInfo(current, r.body.data(), DWORD(r.body.size()), 2));
         break;
-      case 53:
-        ASSERT_EQ(0, TLloadMonicker(current, reinterpret_cast<const char*>(r.body.data())));
-        break;
+      case 53: ASSERT_EQ(0, TLloadMonicker(current, reinterpret_cast<const char*>(r.body.data()))); break;
       case 68:
         std::memcpy(current->extra, r.body.data(), 16);
         current->extraPresent = 1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -383,4 +380,4 @@ TEST_F(DataModel, DamagedBodiesAreRefused) {
   EXPECT_EQ(TL_READ_ERROR, TLloadMonicker(nullptr, "x"));
 }
 
-}  // namespace
+}  // namespace dmsave_test

@@ -24,8 +24,8 @@ class DosFolder : public ::testing::Test {
   void TearDown() override { SetCurrentDirectoryA(saved_); }
 
   void MakeFile(const std::string& name) {
-    HANDLE file = CreateFileA((root_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA((root_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
     DWORD written = 0;
     WriteFile(file, "hello", 5, &written, nullptr);
@@ -160,4 +160,4 @@ TEST(DosDisk, CurrentDriveAndDirectoryFollowTheSystem) {
   SetCurrentDirectoryA(saved);
 }
 
-}  // namespace
+}  // namespace dosfile_test

@@ -44,4 +44,4 @@ TEST(DrawBmp, CopiesTheTopLeftPartToThePosition) {
   ReleaseDC(nullptr, screen);
 }
 
-}  // namespace
+}  // namespace drawbmp_test

@@ -49,29 +49,26 @@ TEST_F(ErrorDialog, PagesFromTheNewestToTheOldest) {
   Push(33042, "middle");
   Push(33043, "newest");
   bool checked = false;
-  ui::AddDialogRule(
-      {"", kReport},
-      {ui::Run([&](HWND d) {
-         EXPECT_EQ("newest", TextOf(d, kText));
-         EXPECT_TRUE(Shown(d, IDOK));
-         EXPECT_FALSE(Shown(d, IDCANCEL));
-         EXPECT_FALSE(Shown(d, kAbort));
-         EXPECT_TRUE(Enabled(d, kNext));
-         EXPECT_FALSE(Enabled(d, kPrevious));
-         EXPECT_EQ(ui::FindControl(d, IDOK), GetFocus());
-       }),
-       ui::PressButton(kNext), ui::PressButton(kNext),
-       ui::Run([&](HWND d) {
-         EXPECT_EQ("oldest", TextOf(d, kText));
-         EXPECT_FALSE(Enabled(d, kNext));
-         EXPECT_TRUE(Enabled(d, kPrevious));
-         EXPECT_EQ(ui::FindControl(d, kPrevious), GetFocus());
-         const char* out = getenv("VR_TEST_OUTPUT");
-         std::string png = std::string(out ? out : ".") + "/error_report.png";
-         EXPECT_TRUE(ui::SavePng(d, png));
-         checked = true;
-       }),
-       ui::PressButton(IDOK)});
+  ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) {
+                                      EXPECT_EQ("newest", TextOf(d, kText));
+                                      EXPECT_TRUE(Shown(d, IDOK));
+                                      EXPECT_FALSE(Shown(d, IDCANCEL));
+                                      EXPECT_FALSE(Shown(d, kAbort));
+                                      EXPECT_TRUE(Enabled(d, kNext));
+                                      EXPECT_FALSE(Enabled(d, kPrevious));
+                                      EXPECT_EQ(ui::FindControl(d, IDOK), GetFocus());
+                                    }),
+                                    ui::PressButton(kNext), ui::PressButton(kNext), ui::Run([&](HWND d) {
+                                      EXPECT_EQ("oldest", TextOf(d, kText));
+                                      EXPECT_FALSE(Enabled(d, kNext));
+                                      EXPECT_TRUE(Enabled(d, kPrevious));
+                                      EXPECT_EQ(ui::FindControl(d, kPrevious), GetFocus());
+                                      const char* out = getenv("VR_TEST_OUTPUT");
+                                      std::string png = std::string(out ? out : ".") + "/error_report.png";
+                                      EXPECT_TRUE(ui::SavePng(d, png));
+                                      checked = true;
+                                    }),
+                                    ui::PressButton(IDOK)});
   EXPECT_EQ(1, ShowErrorStackDialog(app, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_TRUE(checked);
   EXPECT_EQ(0, app->errorStack.count);
@@ -128,12 +125,13 @@ TEST_F(ErrorDialog, HelpAsksTheDesktopAndPreviousStackHasItsCaption) {
   EXPECT_EQ((LPARAM)(0x80000000u | 33040), help[0].lParam);
 
   std::string caption;
-  ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) {
-                                      char text[64] = "";
-                                      GetWindowTextA(d, text, sizeof text);
-                                      caption = text;
-                                    }),
-                                    ui::PressButton(IDOK)},
+  ui::AddDialogRule({"", kReport},
+                    {ui::Run([&](HWND d) {
+                       char text[64] = "";
+                       GetWindowTextA(d, text, sizeof text);
+                       caption = text;
+                     }),
+                     ui::PressButton(IDOK)},
                     true);
   EXPECT_EQ(1, ShowPreviousErrorStack(app, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ("Previous Error Message", caption);
@@ -141,12 +139,13 @@ TEST_F(ErrorDialog, HelpAsksTheDesktopAndPreviousStackHasItsCaption) {
 }
 
 TEST_F(ErrorDialog, FatalErrorOffersAbortWhichEndsTheProcess) {
-  ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) {
-                                      EXPECT_TRUE(Shown(d, IDOK));
-                                      EXPECT_TRUE(Shown(d, kAbort));
-                                      EXPECT_FALSE(Shown(d, IDCANCEL));
-                                    }),
-                                    ui::PressButton(IDOK)},
+  ui::AddDialogRule({"", kReport},
+                    {ui::Run([&](HWND d) {
+                       EXPECT_TRUE(Shown(d, IDOK));
+                       EXPECT_TRUE(Shown(d, kAbort));
+                       EXPECT_FALSE(Shown(d, IDCANCEL));
+                     }),
+                     ui::PressButton(IDOK)},
                     true);
   Push(33250, nullptr);
   app->errorStack.entries[0].textModule = 1;
@@ -162,7 +161,7 @@ TEST_F(ErrorDialog, FatalErrorOffersAbortWhichEndsTheProcess) {
       ::testing::ExitedWithCode(1), "");
 }
 
-}  // namespace
+}  // namespace errdialog_test
 
 namespace errdialog_test {
 
@@ -202,7 +201,7 @@ TEST_F(ModalDialog, BookkeepingAndTheDeferredClose) {
                        inside = true;
                        EXPECT_TRUE(app->flags & APF_MODAL);
                        EXPECT_EQ(1, app->modalDepth);
-                       EXPECT_EQ(0, app->errorStack.nesting);  // errors inside show at once
+                       EXPECT_EQ(0, app->errorStack.nesting);         // errors inside show at once
                        SendMessageA(desk->window(), WM_CLOSE, 0, 0);  // held while the dialog runs
                        EXPECT_TRUE(app->flags & APF_CLOSE_PENDING);
                        EXPECT_EQ(0, desk->closeRequests());
@@ -223,4 +222,4 @@ TEST_F(ModalDialog, BookkeepingAndTheDeferredClose) {
   ClearErrorStack(app);
 }
 
-}  // namespace
+}  // namespace errdialog_test

@@ -211,7 +211,7 @@ TEST(ErrorDialogOptions, FatalCodesOfferOkAndAbort) {
   struct Case {
     DWORD code, options, expected;
   } cases[] = {
-      {33250, 0x28, 0x44}, {33248, 0, 0x44}, {33254, 0x10, 0x44}, {33255, 0x08, 0x08},
+      {33250, 0x28, 0x44}, {33248, 0, 0x44},    {33254, 0x10, 0x44}, {33255, 0x08, 0x08},
       {33040, 0, 0x04},    {33040, 0x28, 0x28}, {33040, 0x02, 0x06},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, coresvc::ErrorDialogOptions(c.code, c.options)) << c.code;
@@ -300,4 +300,4 @@ TEST_F(ErrorStack, FaultsInsideGuardedCallsBecomeErrorCodes) {
   ClearErrorStack(app);
 }
 
-}  // namespace
+}  // namespace errstack_test

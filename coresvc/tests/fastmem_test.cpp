@@ -171,8 +171,8 @@ TEST_F(CheckedMem, SizeHistogram) {
     DWORD size;
     int counter;  // -1: not counted
   };
-  const Case cases[] = {{0, -1}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3},
-                        {32768, 15}, {65535, 15}, {65536, 15}, {300000, 15}};
+  const Case cases[] = {{0, -1}, {1, 0},      {2, 1},      {3, 1},      {4, 2},      {7, 2},
+                        {8, 3},  {32768, 15}, {65535, 15}, {65536, 15}, {300000, 15}};
   for (const Case& c : cases) {
     MemStats start = GetMemStats();
     void* p = P_Malloc("h.cpp", 1, c.size);
@@ -208,8 +208,8 @@ TEST_F(CheckedMem, ByteAfterTheEndIsReportedByTheNextScan) {
   auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Mem Error");
-  EXPECT_EQ(boxes[0].text, "in DoScanBlocks from scan.cpp:5\nblk " + std::to_string(slot) +
-                               ", from victim.cpp:77 has been hit");
+  EXPECT_EQ(boxes[0].text,
+            "in DoScanBlocks from scan.cpp:5\nblk " + std::to_string(slot) + ", from victim.cpp:77 has been hit");
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION | MB_TASKMODAL));
 
   // A block is shown once, however often the scan finds it.
@@ -303,7 +303,7 @@ TEST_F(CheckedMem, ScanRunsOnEveryKthOperation) {
 TEST_F(CheckedMem, ReleaseOfADamagedBlockIsRefused) {
   struct Case {
     const char* name;
-    bool leading;    // damage in the leading (else the trailing) control block
+    bool leading;  // damage in the leading (else the trailing) control block
     size_t offset;
     DWORD value;
     const char* message;
@@ -314,8 +314,7 @@ TEST_F(CheckedMem, ReleaseOfADamagedBlockIsRefused) {
       {"trailing slot", false, offsetof(MemControlBlock, slot), 4321, "block num error\n"},
       {"leading marker", true, offsetof(MemControlBlock, marker), 0, "Lower control block corrupt\n"},
       {"trailing marker", false, offsetof(MemControlBlock, marker), 7, "Upper control block corrupt\n"},
-      {"leading marker freed", true, offsetof(MemControlBlock, marker), MEMBLOCK_FREED,
-       "doubly freed block error\n"},
+      {"leading marker freed", true, offsetof(MemControlBlock, marker), MEMBLOCK_FREED, "doubly freed block error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -542,4 +541,4 @@ TEST_F(CheckedMem, ReportsAreSafeWithDamagedNames) {
   EXPECT_EQ(GetMemStats().errors, before_.errors);
 }
 
-}  // namespace
+}  // namespace fastmem_test

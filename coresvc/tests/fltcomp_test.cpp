@@ -82,7 +82,8 @@ TEST_F(FilterCompiler, BuildsTheTreesOfPlainConditions) {
       // New York is one text constant.
       {"New York or Boston", 3,
        [] {
-         return TwoTexts(11, 3, "City", "New York", "Boston", [](Block& b, WORD c, WORD f) { return b.Binary(3, c, f); });
+         return TwoTexts(11, 3, "City", "New York", "Boston",
+                         [](Block& b, WORD c, WORD f) { return b.Binary(3, c, f); });
        }},
       // A quoted a, backslash, double quote, b is the three characters a " b; NOT wraps it.
       {"not \"a\\\"b\"", 1,
@@ -238,7 +239,8 @@ TEST_F(FilterCompiler, ScansWordsKeywordsAndValues) {
       {"=<", {{kTokEq, "="}, {kTokLt, "<"}}},
       {"Sm\\,ith, Jo..", {{kTokWord, "Sm,ith"}, {',', ","}, {kTokDotDot, "Jo"}}},
       {"[no such] [city]", {{kTokWord, "no such"}, {kTokBrField, "City"}}},
-      {"intl_and BLANK today Now", {{kTokAnd, "intl_and"}, {kTokBlank, "BLANK"}, {kTokToday, "today"}, {kTokNow, "Now"}}},
+      {"intl_and BLANK today Now",
+       {{kTokAnd, "intl_and"}, {kTokBlank, "BLANK"}, {kTokToday, "today"}, {kTokNow, "Now"}}},
       {"1/2/2026", {{kTokDate, "1/2/2026"}}},
       {"\"x\\\\y\"", {{kTokString, "x\\y"}}},
       {"\"open", {{kTokBadString, "open"}}},
@@ -277,4 +279,4 @@ TEST_F(FilterCompiler, TypesDateAndFloatConstantsByTheField) {
   EXPECT_EQ(2.5, v);
 }
 
-}  // namespace
+}  // namespace fltcomp_test

@@ -57,8 +57,9 @@ class FilterDialogs : public TblTest {
     hl::TakeBeepLog();
     g_ownerOps.clear();
     // CUST: Name, City (text), Qty (long), Note (text); primary key Name, City, Qty.
-    MakeTable("CUST", {Field("Name", ZQE_FLD_ALPHA, 20), Field("City", ZQE_FLD_ALPHA, 20),
-                       Field("Qty", ZQE_FLD_LONG), Field("Note", ZQE_FLD_ALPHA, 40)},
+    MakeTable("CUST",
+              {Field("Name", ZQE_FLD_ALPHA, 20), Field("City", ZQE_FLD_ALPHA, 20), Field("Qty", ZQE_FLD_LONG),
+               Field("Note", ZQE_FLD_ALPHA, 40)},
               3,
               {{"Adams", "Boston", "10"},
                {"Baker", "Denver", "20"},
@@ -131,8 +132,7 @@ TEST_F(FilterDialogs, TableListMarksTablesWithFiltersAndOkApplies) {
        ui::Run([&](HWND d) { seen.push_back(ListItem(d, IDC_FLT_TABLES, 0)); }), ClearEdit(RowEdit(0)),
        ui::TypeInto(RowEdit(3), ""), ui::Run([&](HWND d) { seen.push_back(ListItem(d, IDC_FLT_TABLES, 0)); }),
        ui::TypeInto(RowEdit(0), "Smith"), ui::TypeInto(RowEdit(1), "Boston"),
-       ui::SetCheck(IDC_FLT_ORDERBY, BST_UNCHECKED),
-       ui::Run([&](HWND d) {
+       ui::SetCheck(IDC_FLT_ORDERBY, BST_UNCHECKED), ui::Run([&](HWND d) {
          seen.push_back(ListItem(d, IDC_FLT_TABLES, 0));
          EXPECT_EQ("Name", TextOf(d, RowLabel(0)));  // the key mark goes with the order
          EXPECT_FALSE(Enabled(d, IDC_FLT_RANGE));
@@ -156,22 +156,21 @@ TEST_F(FilterDialogs, TableListMarksTablesWithFiltersAndOkApplies) {
 
 TEST_F(FilterDialogs, RefusedExpressionKeepsTheFocusAtTheErrorAndBlocksOk) {
   bool checked = false;
-  ui::AddDialogRule({"", IDD_FLT_TABLES},
-                    {ui::TypeInto(RowEdit(2), "5 AND"), ui::PressButton(IDOK),
-                     ui::Run([&](HWND d) {
-                       HWND edit = ui::FindControl(d, RowEdit(2));
-                       EXPECT_EQ(edit, GetFocus());
-                       EXPECT_EQ(5u, Caret(edit));
-                       // the error was shown on the error stack
-                       bool shown = false;
-                       for (const ui::DialogRecord& r : ui::TakeDialogLog()) shown = shown || r.templateId == 24900;
-                       EXPECT_TRUE(shown);
-                       checked = true;
-                     }),
-                     ui::PressButton(IDOK),  // refused again: the text is still wrong
-                     ui::Run([&](HWND d) { EXPECT_TRUE(IsWindow(d)); }), ui::TypeInto(RowEdit(2), "> 25"),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FLT_TABLES},
+      {ui::TypeInto(RowEdit(2), "5 AND"), ui::PressButton(IDOK), ui::Run([&](HWND d) {
+         HWND edit = ui::FindControl(d, RowEdit(2));
+         EXPECT_EQ(edit, GetFocus());
+         EXPECT_EQ(5u, Caret(edit));
+         // the error was shown on the error stack
+         bool shown = false;
+         for (const ui::DialogRecord& r : ui::TakeDialogLog()) shown = shown || r.templateId == 24900;
+         EXPECT_TRUE(shown);
+         checked = true;
+       }),
+       ui::PressButton(IDOK),  // refused again: the text is still wrong
+       ui::Run([&](HWND d) { EXPECT_TRUE(IsWindow(d)); }), ui::TypeInto(RowEdit(2), "> 25"), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0, FMdataFilterDlg(Window(), Window(), link, link, 1));
   EXPECT_TRUE(checked);
   ASSERT_NE(nullptr, link->filter);
@@ -189,8 +188,7 @@ TEST_F(FilterDialogs, ScrollingCommitsTheEditFirst) {
   std::string before, after;
   ui::AddDialogRule(
       {"", IDD_FLT_TABLES},
-      {ui::TypeInto(RowEdit(0), "> 3"),
-       ui::Run([&](HWND d) {
+      {ui::TypeInto(RowEdit(0), "> 3"), ui::Run([&](HWND d) {
          EXPECT_TRUE(Visible(d, IDC_FLT_SCROLL));
          int low = 0, high = 0;
          GetScrollRange(ui::FindControl(d, IDC_FLT_SCROLL), SB_CTL, &low, &high);
@@ -217,8 +215,7 @@ TEST_F(FilterDialogs, ScrollingCommitsTheEditFirst) {
 }
 
 TEST_F(FilterDialogs, DetailTablesKeepTheirOrderAndHideTheirLinkFields) {
-  MakeTable("ORD", {Field("Cust", ZQE_FLD_ALPHA, 20), Field("No", ZQE_FLD_LONG), Field("Item", ZQE_FLD_ALPHA, 20)},
-            2);
+  MakeTable("ORD", {Field("Cust", ZQE_FLD_ALPHA, 20), Field("No", ZQE_FLD_LONG), Field("Item", ZQE_FLD_ALPHA, 20)}, 2);
   MakeTable("NOTE", {Field("Name", ZQE_FLD_ALPHA, 20), Field("Text", ZQE_FLD_ALPHA, 40)}, 1);
   TableLink* ord = Link("ORD");
   TableLink* note = Link("NOTE");
@@ -230,27 +227,27 @@ TEST_F(FilterDialogs, DetailTablesKeepTheirOrderAndHideTheirLinkFields) {
   ASSERT_EQ(0, FMopenTable(ord, TLOPEN_DATA));
   ASSERT_EQ(0, FMopenTable(note, TLOPEN_DATA));
   bool checked = false;
-  ui::AddDialogRule(
-      {"", IDD_FLT_TABLES},
-      {ui::Run([&](HWND d) {
-         HWND tables = ui::FindControl(d, IDC_FLT_TABLES);
-         EXPECT_EQ(2, SendMessageA(tables, LB_GETCOUNT, 0, 0));  // the one-to-one detail is not listed
-         EXPECT_EQ(0, SendMessageA(tables, LB_GETCURSEL, 0, 0));  // its master is current
-         SendMessageA(tables, LB_SETCURSEL, 1, 0);
-         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_FLT_TABLES, LBN_SELCHANGE), reinterpret_cast<LPARAM>(tables));
-         EXPECT_FALSE(Enabled(d, IDC_FLT_ORDERBY));
-         EXPECT_FALSE(Enabled(d, IDC_FLT_INDEXES));
-         EXPECT_FALSE(Enabled(d, IDC_FLT_RANGE));
-         EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_FLT_ORDERBY));
-         EXPECT_EQ(1, SendMessageA(ui::FindControl(d, IDC_FLT_INDEXES), LB_GETCOUNT, 0, 0));
-         EXPECT_EQ("*Cust-No (Primary, Case Sensitive)", ListItem(d, IDC_FLT_INDEXES, 0));
-         EXPECT_EQ("No", TextOf(d, RowLabel(0)));  // the link field Cust has no row; no key marks
-         EXPECT_EQ("Item", TextOf(d, RowLabel(1)));
-         EXPECT_FALSE(Visible(d, RowEdit(2)));
-         checked = true;
-       }),
-       ui::TypeInto(RowEdit(1), "Lamp"), ui::PressButton(IDOK)},
-      true);
+  ui::AddDialogRule({"", IDD_FLT_TABLES},
+                    {ui::Run([&](HWND d) {
+                       HWND tables = ui::FindControl(d, IDC_FLT_TABLES);
+                       EXPECT_EQ(2, SendMessageA(tables, LB_GETCOUNT, 0, 0));   // the one-to-one detail is not listed
+                       EXPECT_EQ(0, SendMessageA(tables, LB_GETCURSEL, 0, 0));  // its master is current
+                       SendMessageA(tables, LB_SETCURSEL, 1, 0);
+                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_FLT_TABLES, LBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(tables));
+                       EXPECT_FALSE(Enabled(d, IDC_FLT_ORDERBY));
+                       EXPECT_FALSE(Enabled(d, IDC_FLT_INDEXES));
+                       EXPECT_FALSE(Enabled(d, IDC_FLT_RANGE));
+                       EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_FLT_ORDERBY));
+                       EXPECT_EQ(1, SendMessageA(ui::FindControl(d, IDC_FLT_INDEXES), LB_GETCOUNT, 0, 0));
+                       EXPECT_EQ("*Cust-No (Primary, Case Sensitive)", ListItem(d, IDC_FLT_INDEXES, 0));
+                       EXPECT_EQ("No", TextOf(d, RowLabel(0)));  // the link field Cust has no row; no key marks
+                       EXPECT_EQ("Item", TextOf(d, RowLabel(1)));
+                       EXPECT_FALSE(Visible(d, RowEdit(2)));
+                       checked = true;
+                     }),
+                     ui::TypeInto(RowEdit(1), "Lamp"), ui::PressButton(IDOK)},
+                    true);
   EXPECT_EQ(0, FMdataFilterDlg(Window(), Window(), note, link, 1));
   EXPECT_TRUE(checked);
   ASSERT_NE(nullptr, ord->filter);
@@ -289,25 +286,25 @@ TEST_F(FilterDialogs, RangeDialogShowsTheStructuresRange) {
   bool checked = false;
   ui::AddDialogRule({"Set Range for Index", IDD_FLT_RANGE},
                     {ui::Run([&](HWND d) {
-                      EXPECT_EQ("*Name-City-Qty (Primary, Case Sensitive)", TextOf(d, IDC_RNG_INDEX));
-                      EXPECT_EQ("Name", TextOf(d, IDC_RNG_LABEL));
-                      EXPECT_EQ("City", TextOf(d, IDC_RNG_LABEL + 1));
-                      EXPECT_EQ("Smith", TextOf(d, IDC_RNG_EXACT));
-                      EXPECT_EQ("A", TextOf(d, IDC_RNG_START));
-                      EXPECT_EQ("M", TextOf(d, IDC_RNG_END));
-                      EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, IDC_RNG_SETRANGE));
-                      EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_RNG_PARTIAL));
-                      EXPECT_TRUE(Visible(d, IDC_RNG_PARTIAL));  // the range field City is alpha
-                      EXPECT_FALSE(Visible(d, IDC_RNG_EXACT + 1));
-                      EXPECT_FALSE(Visible(d, IDC_RNG_LABEL + 3));
-                      // the range edits sit in the row of the range field
-                      RECT start, exact;
-                      GetWindowRect(ui::FindControl(d, IDC_RNG_START), &start);
-                      GetWindowRect(ui::FindControl(d, IDC_RNG_EXACT + 1), &exact);
-                      EXPECT_EQ(exact.top, start.top);
-                      EXPECT_EQ(ui::FindControl(d, IDC_RNG_EXACT), GetFocus());
-                      checked = true;
-                    }),
+                       EXPECT_EQ("*Name-City-Qty (Primary, Case Sensitive)", TextOf(d, IDC_RNG_INDEX));
+                       EXPECT_EQ("Name", TextOf(d, IDC_RNG_LABEL));
+                       EXPECT_EQ("City", TextOf(d, IDC_RNG_LABEL + 1));
+                       EXPECT_EQ("Smith", TextOf(d, IDC_RNG_EXACT));
+                       EXPECT_EQ("A", TextOf(d, IDC_RNG_START));
+                       EXPECT_EQ("M", TextOf(d, IDC_RNG_END));
+                       EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, IDC_RNG_SETRANGE));
+                       EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_RNG_PARTIAL));
+                       EXPECT_TRUE(Visible(d, IDC_RNG_PARTIAL));  // the range field City is alpha
+                       EXPECT_FALSE(Visible(d, IDC_RNG_EXACT + 1));
+                       EXPECT_FALSE(Visible(d, IDC_RNG_LABEL + 3));
+                       // the range edits sit in the row of the range field
+                       RECT start, exact;
+                       GetWindowRect(ui::FindControl(d, IDC_RNG_START), &start);
+                       GetWindowRect(ui::FindControl(d, IDC_RNG_EXACT + 1), &exact);
+                       EXPECT_EQ(exact.top, start.top);
+                       EXPECT_EQ(ui::FindControl(d, IDC_RNG_EXACT), GetFocus());
+                       checked = true;
+                     }),
                      ui::TypeInto(IDC_RNG_START, "B"), ui::PressButton(IDCANCEL)},
                     true);
   EXPECT_EQ(TL_CANCELLED, FMsetRangeDialog(&fs, Window(), Window()));
@@ -338,25 +335,34 @@ TEST_F(FilterDialogs, RangeDialogRefusalsAndResults) {
   std::vector<Case> cases = {
       {"rows 1 and 3 without row 2",
        {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::TypeInto(IDC_RNG_EXACT + 2, "30")},
-       "Empty value specified for Field 2 is not allowed.", {}, 0},
+       "Empty value specified for Field 2 is not allowed.",
+       {},
+       0},
       {"a start without end",
        {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::TypeInto(IDC_RNG_EXACT + 1, "B"),
         ui::SetCheck(IDC_RNG_SETRANGE, BST_CHECKED)},
-       "Enter ending value for the range field.", {}, 0},
+       "Enter ending value for the range field.",
+       {},
+       0},
       {"an end without start",
        {ui::SetCheck(IDC_RNG_SETRANGE, BST_CHECKED), ui::TypeInto(IDC_RNG_END, "M")},
-       "Empty value specified for Field 1 is not allowed.", {}, 0},
+       "Empty value specified for Field 1 is not allowed.",
+       {},
+       0},
       {"a value the field refuses",
        {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::TypeInto(IDC_RNG_EXACT + 1, "Boston"),
         ui::TypeInto(IDC_RNG_EXACT + 2, "bad")},
-       invalidText.c_str(), {}, 0},
+       invalidText.c_str(),
+       {},
+       0},
       {"exact values",
        {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::TypeInto(IDC_RNG_EXACT + 1, "Boston")},
-       nullptr, {"Smith", "Boston", "", ""}, 0},
+       nullptr,
+       {"Smith", "Boston", "", ""},
+       0},
       {"an exact value and a partial range",
        {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::TypeInto(IDC_RNG_EXACT + 1, "A"),
-        ui::SetCheck(IDC_RNG_SETRANGE, BST_CHECKED),
-        ui::Run([](HWND d) {
+        ui::SetCheck(IDC_RNG_SETRANGE, BST_CHECKED), ui::Run([](HWND d) {
           // the edited row became the range row, its value the start
           EXPECT_EQ("A", TextOf(d, IDC_RNG_START));
           EXPECT_EQ("", TextOf(d, IDC_RNG_EXACT + 1));
@@ -366,17 +372,20 @@ TEST_F(FilterDialogs, RangeDialogRefusalsAndResults) {
                     TextOf(d, IDC_RNG_STATUS));
         }),
         ui::TypeInto(IDC_RNG_END, "C")},
-       nullptr, {"Smith", "A", "C"}, 1},
+       nullptr,
+       {"Smith", "A", "C"},
+       1},
       {"a range switched on and off again",
        {ui::TypeInto(IDC_RNG_EXACT, "Young"), ui::SetCheck(IDC_RNG_SETRANGE, BST_CHECKED),
-        ui::SetCheck(IDC_RNG_SETRANGE, BST_UNCHECKED),
-        ui::Run([](HWND d) {
+        ui::SetCheck(IDC_RNG_SETRANGE, BST_UNCHECKED), ui::Run([](HWND d) {
           EXPECT_EQ("Young", TextOf(d, IDC_RNG_EXACT));
           EXPECT_EQ(ui::FindControl(d, IDC_RNG_EXACT), GetFocus());
           EXPECT_EQ("Enter a value for this field.  Only records matching this value are displayed.",
                     TextOf(d, IDC_RNG_STATUS));
         })},
-       nullptr, {"Young", "", ""}, 0},
+       nullptr,
+       {"Young", "", ""},
+       0},
       {"no value at all", {}, nullptr, {}, 0},
   };
   for (Case& c : cases) {
@@ -409,10 +418,8 @@ TEST_F(FilterDialogs, RangeDialogRefusalsAndResults) {
 }
 
 TEST_F(FilterDialogs, RangeFromTheDialogNarrowsTheTable) {
-  ui::AddDialogRule({"", IDD_FLT_TABLES},
-                    {ui::PressButton(IDC_FLT_RANGE), ui::PressButton(IDOK)}, true);
-  ui::AddDialogRule({"", IDD_FLT_RANGE},
-                    {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::PressButton(IDOK)}, true);
+  ui::AddDialogRule({"", IDD_FLT_TABLES}, {ui::PressButton(IDC_FLT_RANGE), ui::PressButton(IDOK)}, true);
+  ui::AddDialogRule({"", IDD_FLT_RANGE}, {ui::TypeInto(IDC_RNG_EXACT, "Smith"), ui::PressButton(IDOK)}, true);
   EXPECT_EQ(0, FMdataFilterDlg(Window(), Window(), link, link, 1));
   EXPECT_EQ((Texts{"Smith", "Smith"}), Names());
   EXPECT_EQ(0u, link->linkState & TLL_DERIVED_RANGE);  // a user range
@@ -425,8 +432,7 @@ TEST_F(FilterDialogs, FieldFilterDialog) {
                        EXPECT_EQ("Filter for City:", TextOf(d, IDC_FLT_FIELD_LABEL));
                        EXPECT_EQ("", TextOf(d, IDC_FLT_FIELD_EDIT));
                      }),
-                     ui::TypeInto(IDC_FLT_FIELD_EDIT, "Boston or (Denver"), ui::PressButton(IDOK),
-                     ui::Run([&](HWND d) {
+                     ui::TypeInto(IDC_FLT_FIELD_EDIT, "Boston or (Denver"), ui::PressButton(IDOK), ui::Run([&](HWND d) {
                        HWND edit = ui::FindControl(d, IDC_FLT_FIELD_EDIT);
                        EXPECT_EQ(edit, GetFocus());
                        EXPECT_EQ(17u, Caret(edit));
@@ -441,8 +447,7 @@ TEST_F(FilterDialogs, FieldFilterDialog) {
   EXPECT_EQ((Texts{"Adams", "Baker", "Smith", "Young"}), Names());
   // Cancel leaves the link's filter as it is; a linked detail gets no dialog.
   FilterStruct* before = link->filter;
-  ui::AddDialogRule({"", IDD_FLT_FIELD}, {ui::TypeInto(IDC_FLT_FIELD_EDIT, "Austin"), ui::PressButton(IDCANCEL)},
-                    true);
+  ui::AddDialogRule({"", IDD_FLT_FIELD}, {ui::TypeInto(IDC_FLT_FIELD_EDIT, "Austin"), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(0, FMfieldFilterDialog(nullptr, link, 2, Window(), nullptr));
   EXPECT_EQ(before, link->filter);
   EXPECT_STREQ("Boston or Denver", FLgetFldFilterExpr(link->filter, 2));
@@ -469,8 +474,8 @@ TEST_F(FilterDialogs, HelpGoesToTheCallersWindow) {
   };
   wc.lpszClassName = "FltHelpTarget";
   RegisterClassA(&wc);
-  HWND target = CreateWindowExA(0, "FltHelpTarget", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND target =
+      CreateWindowExA(0, "FltHelpTarget", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, target);
   ui::AddDialogRule({"", IDD_FLT_TABLES}, {ui::PressButton(IDHELP), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(TL_CANCELLED, FMdataFilterDlg(Window(), target, link, link, 1));
@@ -483,4 +488,4 @@ TEST_F(FilterDialogs, HelpGoesToTheCallersWindow) {
   DestroyWindow(target);
 }
 
-}  // namespace
+}  // namespace fltdlg_test

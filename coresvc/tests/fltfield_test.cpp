@@ -77,7 +77,7 @@ TEST_F(FilterRestructure, WithoutTheCallbackNoNameIsAField) {
   EXPECT_EQ("Name = 5 ", Rewrite("[Name] = 5"));
 }
 
-}  // namespace
+}  // namespace fltfield_test
 
 namespace fltfield_test {
 
@@ -140,4 +140,4 @@ TEST_F(FilterCarryOver, TextsMoveToTheNewFieldPositions) {
   EXPECT_NE(nullptr, fs->slots[0]->compiled);
 }
 
-}  // namespace
+}  // namespace fltfield_test

@@ -68,14 +68,23 @@ TEST_F(FilterRanges, DerivesRangesFromTheFieldFilters) {
       {{{1, "Smith"}}, {1}, "Smith\0\0\0"s},
       {{{2, "<> 5"}}, {2}, "(none)"},
       // The range includes both bounds; the filter itself excludes them.
-      {{{2, "> 5, < 10"}}, {2}, "5\0" "10\0"s},
+      {{{2, "> 5, < 10"}},
+       {2},
+       "5\0"
+       "10\0"s},
       {{{2, "5 < Qty"}}, {2}, "5\0\0"s},
       // Below a NOT the comparison is complemented, and an OR is descended.
-      {{{2, "not (< 3 or > 8)"}}, {2}, "3\0" "8\0"s},
+      {{{2, "not (< 3 or > 8)"}},
+       {2},
+       "3\0"
+       "8\0"s},
       // An OR that is not below a NOT gives nothing.
       {{{2, "3 or 8"}}, {2}, "(none)"},
       // Exact values of leading key fields, then the bounds of the next one.
-      {{{1, "Smith"}, {2, ">= 7"}}, {1, 2}, "Smith\0" "7\0\0"s},
+      {{{1, "Smith"}, {2, ">= 7"}},
+       {1, 2},
+       "Smith\0"
+       "7\0\0"s},
       {{{1, "Smith"}}, {1, 2}, "Smith\0\0\0"s},
       // The first exact value stays.
       {{{1, "Smith, Jones"}}, {1}, "Smith\0\0\0"s},
@@ -147,11 +156,18 @@ TEST_F(FilterRanges, TheLinksRangeBecomesFieldExpressions) {
   using namespace std::string_literals;
   const Case kCases[] = {
       {"Smith\0\0\0"s, "\"Smith\"", nullptr},
-      {"Smith\0" "A\0" "M\0"s, "\"Smith\"", "((>= \"A\")) AND ( <= \"M\")"},
+      {"Smith\0"
+       "A\0"
+       "M\0"s,
+       "\"Smith\"", "((>= \"A\")) AND ( <= \"M\")"},
       // "Blank" is a value like any other; quotes and backslashes are escaped.
-      {"Blank\0\0" "x\"\\\0"s, "\"Blank\"", "(<= \"x\\\"\\\\\")"},
+      {"Blank\0\0"
+       "x\"\\\0"s,
+       "\"Blank\"", "(<= \"x\\\"\\\\\")"},
       // An empty exact value gives no expression.
-      {"\0" "B\0\0"s, nullptr, "(>= \"B\")"},
+      {"\0"
+       "B\0\0"s,
+       nullptr, "(>= \"B\")"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name ? c.name : "-");
@@ -181,4 +197,4 @@ TEST_F(FilterRanges, TheLinksRangeBecomesFieldExpressions) {
   link->rangeValuesSize = 0;
 }
 
-}  // namespace
+}  // namespace fltorder_test

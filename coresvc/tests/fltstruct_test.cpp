@@ -351,4 +351,4 @@ TEST_F(FilterStructs, SettingAnExpressionChecksTypeAndSyntax) {
   TLfreeTableLink(pics);
 }
 
-}  // namespace
+}  // namespace fltstruct_test

@@ -22,12 +22,11 @@ using Bytes = std::vector<BYTE>;
 class FmtCatalog : public FmtCatalogTest {};
 
 TEST_F(FmtCatalog, BuiltInFormatsFillTheDefaultSlots) {
-  const char* names[FMT_SLOT_COUNT] = {"Windows $",   "Windows #",    "Fixed",          "Scientific",
-                                       "General",     "Comma",        "Percent",        "Integer",
-                                       "Windows Short", "Windows Long", "mm/dd/yy",     "Windows Time",
-                                       "hh:mm:ss am", "True/False",   "Male/Female",    "Win. Timestamp",
-                                       "h:m:s am m/d/y", "DBNumeric", "DBDate",         "DBTime",
-                                       "DBTimestamp", "ISO Date"};
+  const char* names[FMT_SLOT_COUNT] = {
+      "Windows $",   "Windows #",  "Fixed",         "Scientific",     "General",        "Comma",
+      "Percent",     "Integer",    "Windows Short", "Windows Long",   "mm/dd/yy",       "Windows Time",
+      "hh:mm:ss am", "True/False", "Male/Female",   "Win. Timestamp", "h:m:s am m/d/y", "DBNumeric",
+      "DBDate",      "DBTime",     "DBTimestamp",   "ISO Date"};
   for (int slot = 0; slot < FMT_SLOT_COUNT; ++slot) EXPECT_EQ(Name(Slot(slot)), names[slot]) << slot;
   WORD none = 7;
   FmtGetDefFormat(22, &none);
@@ -146,11 +145,11 @@ TEST_F(FmtCatalog, FieldTypesHaveDefaultFormats) {
   struct Case {
     int type, subType, slot, kind;
   } cases[] = {
-      {2, 0, FMT_SLOT_DATE, FMT_KIND_DATE},          {4, 0, FMT_SLOT_LOGICAL, FMT_KIND_LOGICAL},
-      {5, 0, FMT_SLOT_INTEGER, FMT_KIND_NUMBER},     {13, 0, FMT_SLOT_INTEGER, FMT_KIND_NUMBER},
-      {7, 21, FMT_SLOT_CURRENCY, FMT_KIND_NUMBER},   {8, 21, FMT_SLOT_CURRENCY, FMT_KIND_NUMBER},
-      {7, 0, FMT_SLOT_NUMBER, FMT_KIND_NUMBER},      {14, 0, FMT_SLOT_NUMBER, FMT_KIND_NUMBER},
-      {10, 0, FMT_SLOT_TIME, FMT_KIND_TIME},         {11, 0, FMT_SLOT_TIMESTAMP, FMT_KIND_TIMESTAMP},
+      {2, 0, FMT_SLOT_DATE, FMT_KIND_DATE},        {4, 0, FMT_SLOT_LOGICAL, FMT_KIND_LOGICAL},
+      {5, 0, FMT_SLOT_INTEGER, FMT_KIND_NUMBER},   {13, 0, FMT_SLOT_INTEGER, FMT_KIND_NUMBER},
+      {7, 21, FMT_SLOT_CURRENCY, FMT_KIND_NUMBER}, {8, 21, FMT_SLOT_CURRENCY, FMT_KIND_NUMBER},
+      {7, 0, FMT_SLOT_NUMBER, FMT_KIND_NUMBER},    {14, 0, FMT_SLOT_NUMBER, FMT_KIND_NUMBER},
+      {10, 0, FMT_SLOT_TIME, FMT_KIND_TIME},       {11, 0, FMT_SLOT_TIMESTAMP, FMT_KIND_TIMESTAMP},
   };
   for (const Case& c : cases) {
     WORD handle = 0;
@@ -253,11 +252,11 @@ TEST_F(FmtCatalog, VersionThreeRecordsLoad) {
   Bytes body;
   Append16(body, 4);
   PutRecord(body, "N(Kronor),W.3,E(kr)");  // new: appended
-  PutRecord(body, "N(Fixed),W.4");          // a clash with the built-in: renamed
-  PutRecord(body, "N(Bad),Q((");            // does not compile: Windows #
+  PutRecord(body, "N(Fixed),W.4");         // a clash with the built-in: renamed
+  PutRecord(body, "N(Bad),Q((");           // does not compile: Windows #
   std::string longSpec = "N(Long),W.2,E(" + std::string(200, 'x') + ")";
-  PutRecord(body, longSpec);                // longer than the kept 149 bytes
-  body.push_back(0xEE);                     // what follows the section is not read
+  PutRecord(body, longSpec);  // longer than the kept 149 bytes
+  body.push_back(0xEE);       // what follows the section is not read
   std::vector<WORD> ids = {0x8001, 0x8002, 0x8003, 0x8004};
   EXPECT_EQ(LoadSection(body, 3, ids), 0u);
   EXPECT_EQ(Name(ids[0]), "Kronor");
@@ -305,8 +304,8 @@ TEST_F(FmtCatalog, OlderVersionsLoad) {
   Bytes date(80, 0);
   std::memcpy(date.data(), "OldDate", 7);
   date[15] = FMT_KIND_DATE;
-  WORD flags = WORD(3 << FMT_DATE_MONTH_SHIFT | 3 << FMT_DATE_DAY_SHIFT | 4 << FMT_DATE_YEAR_SHIFT |
-                    2 << FMT_DATE_SOURCE_SHIFT);
+  WORD flags =
+      WORD(3 << FMT_DATE_MONTH_SHIFT | 3 << FMT_DATE_DAY_SHIFT | 4 << FMT_DATE_YEAR_SHIFT | 2 << FMT_DATE_SOURCE_SHIFT);
   date[16] = BYTE(flags), date[17] = BYTE(flags >> 8);
   std::memcpy(&date[52], "D\\.M\\.Y", 7);
   v2.insert(v2.end(), date.begin(), date.end());
@@ -413,4 +412,4 @@ TEST_F(FmtCatalog, NumberSeparatorsFollowTheWindowsSettings) {
   EXPECT_EQ(GetNumberSeparators(Slot(FMT_SLOT_DATE), &point, &thousand), DWORD(FMTERR_INVALID_FORMAT));
 }
 
-}  // namespace
+}  // namespace fmtcat_test

@@ -74,4 +74,4 @@ TEST(FmtDateValues, ClockAndSamples) {
   EXPECT_EQ(timeOfDay, (13 * 60 + 20) * 60000);
 }
 
-}  // namespace
+}  // namespace fmtdate_test

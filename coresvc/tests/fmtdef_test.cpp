@@ -72,7 +72,8 @@ TEST(FmtSpec, NumberSectionsSetTheBody) {
   struct Case {
     const char* spec;
     int pos, neg;
-  } signs[] = {{"S+", 3, 3}, {"S+9", 2, 3}, {"S-", 2, 3}, {"S-8", 2, 10}, {"SC", 2, 10}, {"SD", 10, 10}, {"S+1P", 3, 2}};
+  } signs[] = {{"S+", 3, 3},  {"S+9", 2, 3},  {"S-", 2, 3},  {"S-8", 2, 10},
+               {"SC", 2, 10}, {"SD", 10, 10}, {"S+1P", 3, 2}};
   for (const Case& c : signs) {
     FormatDef def = Compiled(c.spec);
     EXPECT_EQ(def.number.posSign, c.pos) << c.spec;
@@ -390,4 +391,4 @@ TEST(FmtSpec, NamedFormatsAreLookedUpAndAmended) {
   FmtSetNameLookup(nullptr);
 }
 
-}  // namespace
+}  // namespace fmtdef_test

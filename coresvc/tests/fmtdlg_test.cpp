@@ -81,8 +81,8 @@ class FmtDialogs : public FmtCatalogTest {
     ui::TakeDialogLog();
     ui::TakeMenuLog();
     formatChanges.clear();
-    deskProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(desk->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyProc)));
+    deskProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(desk->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyProc)));
   }
   void TearDown() override {
     SetWindowLongPtrA(desk->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(deskProc));
@@ -120,8 +120,7 @@ TEST_F(FmtDialogs, SelectModeOverABuiltInFormatAndCancel) {
                        EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), "Windows Short"));
                        checked = true;
                      }),
-                     ChooseInList("Comma"),
-                     ui::Run([&](HWND d) { EXPECT_EQ("Comma", Text(d, IDC_FMT_NAME)); }),
+                     ChooseInList("Comma"), ui::Run([&](HWND d) { EXPECT_EQ("Comma", Text(d, IDC_FMT_NAME)); }),
                      ui::PressButton(IDCANCEL)},
                     true);
   EXPECT_EQ(DWORD(SRVERR_INTERNAL_ERROR), FmtAddFormat(desk->window(), FMT_KIND_NUMBER, &handle));
@@ -140,8 +139,7 @@ TEST_F(FmtDialogs, CreateFromAWindowsFormatMakesEverySettingExplicit) {
   WORD handle = 0;  // the kind's default, "Windows #"
   bool checked = false;
   ui::AddDialogRule({"", IDD_FMT_NUMBER},
-                    {ui::PressButton(IDC_FMT_CREATE),
-                     ui::Run([&](HWND d) {
+                    {ui::PressButton(IDC_FMT_CREATE), ui::Run([&](HWND d) {
                        EXPECT_EQ("Create Number Format", Title(d));
                        EXPECT_EQ("Add Forma&t", Text(d, IDC_FMT_ACCEPT));
                        EXPECT_EQ("", Text(d, IDC_FMT_NAME));
@@ -152,8 +150,7 @@ TEST_F(FmtDialogs, CreateFromAWindowsFormatMakesEverySettingExplicit) {
                        checked = true;
                      }),
                      ui::TypeInto(IDC_FMT_NAME, "Three"), ui::TypeInto(IDC_FMT_DECIMALS, "3"),
-                     ui::PressButton(IDC_FMT_ACCEPT),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND d) {
                        EXPECT_EQ("Select Number Format", Title(d));
                        EXPECT_EQ(" Example: 1,234.000", Text(d, IDC_FMT_MESSAGE));
                        EXPECT_TRUE(Enabled(d, IDC_FMT_CHANGE));
@@ -231,11 +228,11 @@ TEST_F(FmtDialogs, StoringRefusesWhatCannotBeStored) {
 
 TEST_F(FmtDialogs, PermanentFormatsAndTheNameOfAnotherSetting) {
   WORD handle = Slot(FMT_SLOT_NUMBER);
-  ui::AddDialogRule({"", IDD_FMT_NUMBER},
-                    {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Kept"),
-                     ui::TypeInto(IDC_FMT_DECIMALS, "4"), ui::SetCheck(IDC_FMT_PERMANENT, BST_CHECKED),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_NUMBER},
+      {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Kept"), ui::TypeInto(IDC_FMT_DECIMALS, "4"),
+       ui::SetCheck(IDC_FMT_PERMANENT, BST_CHECKED), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_NUMBER, &handle));
   ASSERT_TRUE(desk->hasSetting("Formats", "Kept"));
   FormatDef stored{};
@@ -246,12 +243,12 @@ TEST_F(FmtDialogs, PermanentFormatsAndTheNameOfAnotherSetting) {
   // A settings key of that name holding another specification: stored, not written.
   desk->setSetting("Formats", "Taken", "W.7");
   std::string warning;
-  ui::AddDialogRule({"", IDD_FMT_NUMBER},
-                    {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Taken"),
-                     ui::TypeInto(IDC_FMT_DECIMALS, "1"), ui::SetCheck(IDC_FMT_PERMANENT, BST_CHECKED),
-                     ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND d) { warning = Text(d, IDC_FMT_MESSAGE); }),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_NUMBER},
+      {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Taken"), ui::TypeInto(IDC_FMT_DECIMALS, "1"),
+       ui::SetCheck(IDC_FMT_PERMANENT, BST_CHECKED), ui::PressButton(IDC_FMT_ACCEPT),
+       ui::Run([&](HWND d) { warning = Text(d, IDC_FMT_MESSAGE); }), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_NUMBER, &handle));
   EXPECT_EQ(" Warning: Cannot use this name.", warning);
   WORD taken = OfName("Taken");
@@ -273,15 +270,13 @@ TEST_F(FmtDialogs, ChangeWithANewNameAndDelete) {
                        EXPECT_TRUE(Enabled(d, IDC_FMT_DELETE));
                        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, IDC_FMT_PERMANENT));
                      }),
-                     ui::PressButton(IDC_FMT_CHANGE),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_FMT_CHANGE), ui::Run([&](HWND d) {
                        EXPECT_EQ("Change Number Format", Title(d));
                        EXPECT_EQ("Accep&t", Text(d, IDC_FMT_ACCEPT));
                        checked = true;
                      }),
                      ui::TypeInto(IDC_FMT_NAME, "Renamed"), ui::TypeInto(IDC_FMT_DECIMALS, "6"),
-                     ui::PressButton(IDC_FMT_ACCEPT),
-                     ui::Run([&](HWND d) {
+                     ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND d) {
                        std::vector<std::string> list = ListOf(d);
                        EXPECT_NE(list.end(), std::find(list.begin(), list.end(), "Renamed"));
                        EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), "Mine"));
@@ -301,8 +296,8 @@ TEST_F(FmtDialogs, ChangeWithANewNameAndDelete) {
   handle = other;
   std::string selectedAfter;
   ui::AddDialogRule({"", IDD_FMT_NUMBER},
-                    {ui::TypeInto(IDC_FMT_LIST, "."),
-                     ui::Run([&](HWND d) { selectedAfter = Text(d, IDC_FMT_NAME); }), ui::PressButton(IDOK)},
+                    {ui::TypeInto(IDC_FMT_LIST, "."), ui::Run([&](HWND d) { selectedAfter = Text(d, IDC_FMT_NAME); }),
+                     ui::PressButton(IDOK)},
                     true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_NUMBER, &handle));
   EXPECT_EQ("Renamed", selectedAfter);
@@ -318,14 +313,12 @@ TEST_F(FmtDialogs, TimestampDateControlsFollowTheTimeOrder) {
   WORD handle = Slot(FMT_SLOT_TIMESTAMP);
   std::string afterRemoval, afterRestore;
   ui::AddDialogRule({"", IDD_FMT_TIMESTAMP},
-                    {ui::PressButton(IDC_FMT_CREATE),
-                     ui::Run([&](HWND d) {
+                    {ui::PressButton(IDC_FMT_CREATE), ui::Run([&](HWND d) {
                        EXPECT_TRUE(Enabled(d, IDC_FMT_MONTH));
                        EXPECT_GT(ComboCount(d, IDC_FMT_MONTH), 0);
                        EXPECT_EQ("Create Timestamp Format", Title(d));
                      }),
-                     ui::TypeInto(IDC_FMT_TIMEORDER, "%H:%M:%S %N"),
-                     ui::Run([&](HWND d) {
+                     ui::TypeInto(IDC_FMT_TIMEORDER, "%H:%M:%S %N"), ui::Run([&](HWND d) {
                        SetFocus(ui::FindControl(d, IDC_FMT_NAME));
                        EXPECT_FALSE(Enabled(d, IDC_FMT_MONTH));
                        EXPECT_FALSE(Enabled(d, IDC_FMT_DATEORDER));
@@ -333,8 +326,7 @@ TEST_F(FmtDialogs, TimestampDateControlsFollowTheTimeOrder) {
                        EXPECT_EQ("", Text(d, IDC_FMT_DATEORDER));
                        afterRemoval = Text(d, IDC_FMT_MESSAGE);
                      }),
-                     ui::TypeInto(IDC_FMT_TIMEORDER, "%d %h:%m"),
-                     ui::Run([&](HWND d) {
+                     ui::TypeInto(IDC_FMT_TIMEORDER, "%d %h:%m"), ui::Run([&](HWND d) {
                        SetFocus(ui::FindControl(d, IDC_FMT_NAME));
                        EXPECT_TRUE(Enabled(d, IDC_FMT_MONTH));
                        EXPECT_EQ("%D %H:%M", Text(d, IDC_FMT_TIMEORDER));  // letters upper-cased
@@ -352,27 +344,24 @@ TEST_F(FmtDialogs, TypedOrdersAreCheckedAndTheEraFollowsThem) {
   std::string refused;
   HWND refusedFocus = nullptr, orderEdit = nullptr;
   WORD made = 0;
-  ui::AddDialogRule({"", IDD_FMT_DATE},
-                    {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Ordered"),
-                     ui::TypeInto(IDC_FMT_DATEORDER, "%D.%M.%Q"),
-                     ui::Run([&](HWND d) { SetFocus(ui::FindControl(d, IDC_FMT_NAME)); }),
-                     ui::Run([&](HWND d) {
-                       refused = Text(d, IDC_FMT_MESSAGE);
-                       refusedFocus = GetFocus();
-                       orderEdit = ui::FindControl(d, IDC_FMT_DATEORDER);
-                     }),
-                     ui::PressButton(IDC_FMT_ACCEPT),  // refused while the order is bad
-                     ui::Run([&](HWND d) { EXPECT_EQ("Create Date Format", Title(d)); }),
-                     ui::TypeInto(IDC_FMT_DATEORDER, "%d.%m.%y"), ui::SetCheck(IDC_FMT_ERA, BST_CHECKED),
-                     ChooseInCombo(IDC_FMT_MONTH, "01"),
-                     ui::Run([&](HWND d) {
-                       EXPECT_EQ("%D.%M.%Y %E", Text(d, IDC_FMT_DATEORDER));
-                       EXPECT_EQ("A.D.", Text(d, IDC_FMT_ERAAD));
-                       EXPECT_TRUE(IsWindowVisible(ui::FindControl(d, IDC_FMT_ERABC)));
-                     }),
-                     ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND) { made = OfName("Ordered"); }),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_DATE},
+      {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Ordered"),
+       ui::TypeInto(IDC_FMT_DATEORDER, "%D.%M.%Q"),
+       ui::Run([&](HWND d) { SetFocus(ui::FindControl(d, IDC_FMT_NAME)); }), ui::Run([&](HWND d) {
+         refused = Text(d, IDC_FMT_MESSAGE);
+         refusedFocus = GetFocus();
+         orderEdit = ui::FindControl(d, IDC_FMT_DATEORDER);
+       }),
+       ui::PressButton(IDC_FMT_ACCEPT),  // refused while the order is bad
+       ui::Run([&](HWND d) { EXPECT_EQ("Create Date Format", Title(d)); }), ui::TypeInto(IDC_FMT_DATEORDER, "%d.%m.%y"),
+       ui::SetCheck(IDC_FMT_ERA, BST_CHECKED), ChooseInCombo(IDC_FMT_MONTH, "01"), ui::Run([&](HWND d) {
+         EXPECT_EQ("%D.%M.%Y %E", Text(d, IDC_FMT_DATEORDER));
+         EXPECT_EQ("A.D.", Text(d, IDC_FMT_ERAAD));
+         EXPECT_TRUE(IsWindowVisible(ui::FindControl(d, IDC_FMT_ERABC)));
+       }),
+       ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND) { made = OfName("Ordered"); }), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_DATE, &handle));
   EXPECT_EQ(" Error: Invalid active symbol in order string.", refused);
   EXPECT_EQ(orderEdit, refusedFocus);
@@ -392,13 +381,13 @@ TEST_F(FmtDialogs, RightClickMenuSwitchesASettingsSource) {
   ui::AddPopupMenuRule(ui::ChooseText("Derive from Windows Time"));
   ui::AddPopupMenuRule(ui::ChooseText("Use custom setting."));
   WORD made = 0;
-  ui::AddDialogRule({"", IDD_FMT_TIME},
-                    {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Clocked"),
-                     ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_HOURZERO)); }),
-                     ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_MINUTEZERO)); }),
-                     ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND) { made = OfName("Clocked"); }),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_TIME},
+      {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Clocked"),
+       ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_HOURZERO)); }),
+       ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_MINUTEZERO)); }),
+       ui::PressButton(IDC_FMT_ACCEPT), ui::Run([&](HWND) { made = OfName("Clocked"); }), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_TIME, &handle));
   std::vector<ui::MenuRecord> menus = ui::TakeMenuLog();
   ASSERT_EQ(2u, menus.size());
@@ -412,11 +401,11 @@ TEST_F(FmtDialogs, RightClickMenuSwitchesASettingsSource) {
   // The number menu: the decimals taken from the Windows number settings.
   handle = Slot(FMT_SLOT_NUMBER);
   ui::AddPopupMenuRule(ui::ChooseCommand(IDM_FMT_WINNUMBER));
-  ui::AddDialogRule({"", IDD_FMT_NUMBER},
-                    {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Derived"),
-                     ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_DECIMALS)); }),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_NUMBER},
+      {ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Derived"),
+       ui::Run([&](HWND d) { ui::RightClick(ui::FindControl(d, IDC_FMT_DECIMALS)); }), ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_NUMBER, &handle));
   ASSERT_EQ(1u, ui::TakeMenuLog().size());
   EXPECT_EQ(FMT_MODE_NUMBER, Def(OfName("Derived")).number.decMode);
@@ -425,13 +414,13 @@ TEST_F(FmtDialogs, RightClickMenuSwitchesASettingsSource) {
 TEST_F(FmtDialogs, LogicalTextsAndHelp) {
   WORD handle = Slot(FMT_SLOT_LOGICAL);
   std::string equal;
-  ui::AddDialogRule({"", IDD_FMT_LOGICAL},
-                    {ui::PressButton(IDC_FMT_HELP), ui::PressButton(IDC_FMT_CREATE),
-                     ui::TypeInto(IDC_FMT_NAME, "Ja/Nein"), ui::TypeInto(IDC_FMT_TRUE, "Ja"),
-                     ui::TypeInto(IDC_FMT_FALSE, "Ja"), ui::PressButton(IDC_FMT_ACCEPT),
-                     ui::Run([&](HWND d) { equal = Text(d, IDC_FMT_MESSAGE); }), ui::TypeInto(IDC_FMT_FALSE, "Nein"),
-                     ui::PressButton(IDOK)},
-                    true);
+  ui::AddDialogRule(
+      {"", IDD_FMT_LOGICAL},
+      {ui::PressButton(IDC_FMT_HELP), ui::PressButton(IDC_FMT_CREATE), ui::TypeInto(IDC_FMT_NAME, "Ja/Nein"),
+       ui::TypeInto(IDC_FMT_TRUE, "Ja"), ui::TypeInto(IDC_FMT_FALSE, "Ja"), ui::PressButton(IDC_FMT_ACCEPT),
+       ui::Run([&](HWND d) { equal = Text(d, IDC_FMT_MESSAGE); }), ui::TypeInto(IDC_FMT_FALSE, "Nein"),
+       ui::PressButton(IDOK)},
+      true);
   EXPECT_EQ(0u, FmtAddFormat(desk->window(), FMT_KIND_LOGICAL, &handle));
   EXPECT_EQ(" Error: True and false values must be different.", equal);
   EXPECT_STREQ("Ja", Def(handle).logical.trueText);
@@ -460,4 +449,4 @@ TEST_F(FmtDialogs, AddFormatCases) {
   EXPECT_EQ(Slot(FMT_SLOT_TIME), handle);
 }
 
-}  // namespace
+}  // namespace fmtdlg_test

@@ -74,4 +74,4 @@ TEST_F(FmtOstrel, ByHandle) {
   EXPECT_EQ(GetOstrelLongIntFormat(buffer, 999), 0);
 }
 
-}  // namespace
+}  // namespace fmtostrel_test

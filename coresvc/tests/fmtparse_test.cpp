@@ -98,8 +98,7 @@ TEST_F(FmtParse, NumbersReadAsDoubles) {
   // A long double reads 18 digits.
   EXPECT_EQ(FmtReadLongDouble(&value, nullptr, nullptr, "123456789012345678", &windows), 0u);
   EXPECT_DOUBLE_EQ(value, 123456789012345678.0);
-  EXPECT_EQ(FmtReadLongDouble(&value, nullptr, nullptr, "1234567890123456789", &windows),
-            DWORD(FMTERR_OUT_OF_RANGE));
+  EXPECT_EQ(FmtReadLongDouble(&value, nullptr, nullptr, "1234567890123456789", &windows), DWORD(FMTERR_OUT_OF_RANGE));
   FormatDef date = Compiled("DM2");
   EXPECT_EQ(FmtReadDouble(&value, nullptr, nullptr, "1", &date), DWORD(FMTERR_INVALID_FORMAT));
 }
@@ -294,4 +293,4 @@ TEST_F(FmtParse, InvalidCharactersAreLoggedWithTheirPlace) {
   CloseErrorStackNoShow(app, nullptr);
 }
 
-}  // namespace
+}  // namespace fmtparse_test

@@ -276,13 +276,28 @@ TEST_F(FmtTyped, AcceptedCharacters) {
     char c;
     int accepted;
   } cases[] = {
-      {Slot(FMT_SLOT_LOGICAL), 4, '#', 1}, {Slot(FMT_SLOT_LOGICAL), 4, 'x', 1},
-      {dm, 7, 'd', 1},  {dm, 7, 'M', 1},  {dm, 7, 'x', 0},  {dm, 7, '5', 1},  {dm, 7, ',', 0},  {dm, 7, '.', 1},  {dm, 7, 'e', 1},
-      {dm, 7, '#', 0},  {0, 7, '.', 1},   {0, 7, 'a', 0},
-      {brackets, 2, '(', 1}, {brackets, 2, ')', 1}, {brackets, 2, 'q', 1}, {brackets, 2, '#', 0},
-      {Slot(FMT_SLOT_DATE), 2, '/', 1}, {Slot(FMT_SLOT_DATE), 2, '(', 0},
-      {Slot(FMT_SLOT_TIME), 10, ':', 1}, {Slot(FMT_SLOT_TIME), 10, '#', 0},
-      {0, 1, 'a', 0}, {999, 7, '1', 0},
+      {Slot(FMT_SLOT_LOGICAL), 4, '#', 1},
+      {Slot(FMT_SLOT_LOGICAL), 4, 'x', 1},
+      {dm, 7, 'd', 1},
+      {dm, 7, 'M', 1},
+      {dm, 7, 'x', 0},
+      {dm, 7, '5', 1},
+      {dm, 7, ',', 0},
+      {dm, 7, '.', 1},
+      {dm, 7, 'e', 1},
+      {dm, 7, '#', 0},
+      {0, 7, '.', 1},
+      {0, 7, 'a', 0},
+      {brackets, 2, '(', 1},
+      {brackets, 2, ')', 1},
+      {brackets, 2, 'q', 1},
+      {brackets, 2, '#', 0},
+      {Slot(FMT_SLOT_DATE), 2, '/', 1},
+      {Slot(FMT_SLOT_DATE), 2, '(', 0},
+      {Slot(FMT_SLOT_TIME), 10, ':', 1},
+      {Slot(FMT_SLOT_TIME), 10, '#', 0},
+      {0, 1, 'a', 0},
+      {999, 7, '1', 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(AcceptedFormatChar(c.handle, c.fieldType, c.c), c.accepted) << c.handle << " " << c.c;
@@ -311,4 +326,4 @@ TEST_F(FmtTyped, TimeRecords) {
   EXPECT_EQ(TimeDateToTimeStamp(&stamp, 0, time), DWORD(FMTERR_BAD_TIME));
 }
 
-}  // namespace
+}  // namespace fmttyped_test

@@ -358,4 +358,4 @@ TEST_F(FmtValue, ExponentsAndLocaleNames) {
   EXPECT_EQ(GetDateString(0, 4, name, sizeof name), 0);
 }
 
-}  // namespace
+}  // namespace fmtvalue_test

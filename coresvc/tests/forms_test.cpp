@@ -362,7 +362,8 @@ TEST(QuickTour, LocationDecidesPresenceAndLaunch) {
   EXPECT_EQ(-1, APcbtPresent());
   EXPECT_EQ(38402u, APcbtLaunch());
   HKEY k;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
   RegSetValueExA(k, "QuickTourLocation", 0, REG_SZ, (const BYTE*)"", 1);
   EXPECT_EQ(-1, APcbtPresent());
   // A path that does not exist asks for the disc; Cancel gives up. The path is never
@@ -378,7 +379,7 @@ TEST(QuickTour, LocationDecidesPresenceAndLaunch) {
   RegDeleteKeyA(HKEY_CURRENT_USER, key);
 }
 
-}  // namespace
+}  // namespace forms_test
 
 namespace forms_test {
 
@@ -408,7 +409,7 @@ TEST(GraphicsChannel, FileModeCountsAndSeeksRelativeToTheStart) {
   DeleteFileA("C:\\gio.bin");
 }
 
-}  // namespace
+}  // namespace forms_test
 
 namespace forms_test {
 
@@ -430,4 +431,4 @@ TEST(MenuAids, VerbSubmenuAndTopSubmenuByCaption) {
   DestroyMenu(bar);
 }
 
-}  // namespace
+}  // namespace forms_test

@@ -201,4 +201,4 @@ TEST_F(IndexLists, FillsAListBoxAndSelectsTheCurrentIndex) {
   TLfreeTableLink(l);
 }
 
-}  // namespace
+}  // namespace idxlist_test

@@ -12,10 +12,18 @@ TEST(MessageNames, NumberToName) {
     UINT number;
     const char* name;
   } cases[] = {
-      {0x0220, "WM_MDICREATE"},     {256, "WM_KEYFIRST"},       {512, "WM_MOUSEFIRST"},
-      {26, "WM_SETTINGCHANGE"},     {271, "WM_IME_COMPOSITION"}, {521, "WM_MBUTTONDBLCLK"},
-      {0, "WM_NULL"},               {0x400, "WM_USER"},          {0x0111, "WM_COMMAND"},
-      {30016, "WM_UNKNOWN=0x7540"}, {0x0401, "WM_UNKNOWN=0x0401"}, {0x0ABC, "WM_UNKNOWN=0x0abc"},
+      {0x0220, "WM_MDICREATE"},
+      {256, "WM_KEYFIRST"},
+      {512, "WM_MOUSEFIRST"},
+      {26, "WM_SETTINGCHANGE"},
+      {271, "WM_IME_COMPOSITION"},
+      {521, "WM_MBUTTONDBLCLK"},
+      {0, "WM_NULL"},
+      {0x400, "WM_USER"},
+      {0x0111, "WM_COMMAND"},
+      {30016, "WM_UNKNOWN=0x7540"},
+      {0x0401, "WM_UNKNOWN=0x0401"},
+      {0x0ABC, "WM_UNKNOWN=0x0abc"},
   };
   for (const Case& c : cases) EXPECT_STREQ(c.name, TraceFindName(c.number, 0)) << c.number;
 }
@@ -32,10 +40,18 @@ TEST(MessageNames, NameToNumber) {
     const char* name;
     UINT number;
   } cases[] = {
-      {"wm_getdeskinfo", 30016}, {"WM_SHOWTEAROFF", 30064}, {"WM_SETSTATUS2", 30064},
-      {"WM_CLOSEALL", 30068},    {"WM_GETPROJVAL2", 30067}, {"WM_KEYDOWN", 256},
-      {"wm_mouselast", 521},     {"WM_WININICHANGE", 26},   {"WM_PENWINFIRST_X", 0},
-      {"WM_NULL", 0},            {"", 0},                   {"WM_USE", 0},
+      {"wm_getdeskinfo", 30016},
+      {"WM_SHOWTEAROFF", 30064},
+      {"WM_SETSTATUS2", 30064},
+      {"WM_CLOSEALL", 30068},
+      {"WM_GETPROJVAL2", 30067},
+      {"WM_KEYDOWN", 256},
+      {"wm_mouselast", 521},
+      {"WM_WININICHANGE", 26},
+      {"WM_PENWINFIRST_X", 0},
+      {"WM_NULL", 0},
+      {"", 0},
+      {"WM_USE", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.number, TraceFindMsgId(c.name)) << c.name;
   EXPECT_EQ(0u, TraceFindMsgId(nullptr));
@@ -53,4 +69,4 @@ TEST(MessageNames, EveryStandardNameComesBackToItsNumber) {
   EXPECT_GT(named, 100);
 }
 
-}  // namespace
+}  // namespace msgtrace_test

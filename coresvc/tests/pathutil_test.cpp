@@ -49,16 +49,12 @@ TEST(PathParts, GetExtensionKnowsOnlyKnownExtensions) {
     const char* extension;  // what GetExtension points at
     const char* dot;        // what GetExtensionDot points at
   } cases[] = {
-      {"C:\\DATA\\CUSTOMER.DB", "DB", ".DB"},
-      {"C:\\DATA\\NOTES.ABCD", "", ""},     // unknown extension
-      {"C:\\DATA.X\\FILE", "", ""},         // the dot lies in the directory
-      {"C:\\DATA\\INDEX.X0F", "X0F", ".X0F"},  // index extensions
-      {"C:\\DATA\\INDEX.ya3", "ya3", ".ya3"},
-      {"C:\\DATA\\INDEX.XW1", "", ""},      // W is past V
-      {"C:\\DATA\\INDEX.X0G", "", ""},      // G is no hexadecimal digit
-      {"C:\\DATA\\A.B.rsl", "rsl", ".rsl"},
-      {"FORM.fsl", "fsl", ".fsl"},
-      {"", "", ""},
+      {"C:\\DATA\\CUSTOMER.DB", "DB", ".DB"}, {"C:\\DATA\\NOTES.ABCD", "", ""},  // unknown extension
+      {"C:\\DATA.X\\FILE", "", ""},                                              // the dot lies in the directory
+      {"C:\\DATA\\INDEX.X0F", "X0F", ".X0F"},                                    // index extensions
+      {"C:\\DATA\\INDEX.ya3", "ya3", ".ya3"}, {"C:\\DATA\\INDEX.XW1", "", ""},   // W is past V
+      {"C:\\DATA\\INDEX.X0G", "", ""},                                           // G is no hexadecimal digit
+      {"C:\\DATA\\A.B.rsl", "rsl", ".rsl"},   {"FORM.fsl", "fsl", ".fsl"},      {"", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(GetExtension(c.path), c.extension) << c.path;
@@ -168,11 +164,12 @@ TEST(Wildcards, EightDotThreeRules) {
     const char* pattern;
     int match;
   } cases[] = {
-      {"REPORT.RSL", "*.RSL", 1}, {"REPORT.RSL", "R?PORT", 0},   {"REPORT.RSL", "REPORT.*", 1},
-      {"report.rsl", "*.rsl", 1}, {"REPORT.RSL", "*.*", 1},      {"REPORT", "*.", 1},
-      {"REPORT.RSL", "*.", 0},    {"REPORT.RSL", "REP*.R?L", 1}, {"REPORT.RSL", "*.DB", 0},
-      {"LONGFILENAME.DB", "LONGFILE.DB", 1},  // both cut to eight characters
-      {"A.DB", "B*.DB", 0},       {"A.DB", "*", 1},
+      {"REPORT.RSL", "*.RSL", 1},    {"REPORT.RSL", "R?PORT", 0},
+      {"REPORT.RSL", "REPORT.*", 1}, {"report.rsl", "*.rsl", 1},
+      {"REPORT.RSL", "*.*", 1},      {"REPORT", "*.", 1},
+      {"REPORT.RSL", "*.", 0},       {"REPORT.RSL", "REP*.R?L", 1},
+      {"REPORT.RSL", "*.DB", 0},     {"LONGFILENAME.DB", "LONGFILE.DB", 1},  // both cut to eight characters
+      {"A.DB", "B*.DB", 0},          {"A.DB", "*", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
@@ -186,22 +183,21 @@ TEST(Wildcards, LongRules) {
       {"Annual report.fsl", "*rep*.FSL", 1},
       {"Annual report.fsl", "*.fsl", 1},
       {"Annual report.fsl", "*.db", 0},
-      {"Annual report.fsl", "", 1},      // an empty pattern matches anything
+      {"Annual report.fsl", "", 1},  // an empty pattern matches anything
       {"Annual report.fsl", "*", 1},
       {"abc", "a?c", 1},
-      {"a.c", "a?c", 0},                 // "?" does not match a dot
-      {"ab", "ab?", 0},                  // nor the end of the name
-      {"abc", "abc.*", 1},               // a dot at the end of the name with a final "*"
+      {"a.c", "a?c", 0},    // "?" does not match a dot
+      {"ab", "ab?", 0},     // nor the end of the name
+      {"abc", "abc.*", 1},  // a dot at the end of the name with a final "*"
       {"abc", "abc.", 1},
       {"abc", "abc.d", 0},
-      {"aXbab", "*ab", 1},               // backtracking past the first "a"
-      {"abab.x", "*ab.x", 0},            // a pattern dot against another character fails outright
+      {"aXbab", "*ab", 1},     // backtracking past the first "a"
+      {"abab.x", "*ab.x", 0},  // a pattern dot against another character fails outright
       {"abc", "ab", 0},
       {"ab", "abc", 0},
       {"ABC.DB", "abc.db", 1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(WildcardMatchLong(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(WildcardMatchLong(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 TEST_F(PathFolder, UniqueFilenameUsesTheUniquePath) {
@@ -283,4 +279,4 @@ TEST(PathTexts, MessagesAndErrorTextsAreInTheResourceLibrary) {
   for (const Case& c : cases) EXPECT_STREQ(GetRCString(nullptr, c.id), c.text) << c.id;
 }
 
-}  // namespace
+}  // namespace pathutil_test

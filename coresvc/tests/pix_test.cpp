@@ -68,7 +68,7 @@ TEST_F(Pix, Matching) {
       {"", "a", true, PIX_INCOMPLETE, nullptr},
       {";#;*", "#*", true, PIX_FITS, "#*"},
       {"#\x0f", "1\x0f", true, PIX_FITS, "1\x0f"},  // character 15 stands for a literal
-      {"#", "\x0f", true, PIX_NO_FIT, nullptr},    // never for a placeholder
+      {"#", "\x0f", true, PIX_NO_FIT, nullptr},     // never for a placeholder
       {"abc]def", "abc", true, PIX_FITS, "abc"},
       {"*{ab,c}", "abcab", true, PIX_FITS, "abcab"},
   };
@@ -111,8 +111,8 @@ TEST_F(Pix, NumberPicture) {
   struct Case {
     const char* text;
     int result;
-  } standard[] = {{"1,234.50", PIX_FITS}, {"(1,234.50)", PIX_FITS}, {"-.5", PIX_FITS}, {"1234", PIX_FITS},
-                  {"1.5E-3", PIX_FITS},  {"1,23", PIX_NO_FIT},     {"12x", PIX_NO_FIT}};
+  } standard[] = {{"1,234.50", PIX_FITS}, {"(1,234.50)", PIX_FITS}, {"-.5", PIX_FITS},  {"1234", PIX_FITS},
+                  {"1.5E-3", PIX_FITS},   {"1,23", PIX_NO_FIT},     {"12x", PIX_NO_FIT}};
   for (const Case& c : standard) EXPECT_EQ(Match(_numberpix, c.text, true), c.result) << c.text;
   EXPECT_EQ(Match(_intpix, "-12", true), PIX_FITS);
   EXPECT_EQ(Match(_unsignedpix, "-12", true), PIX_NO_FIT);
@@ -137,4 +137,4 @@ TEST_F(Pix, NumberPicture) {
   EXPECT_EQ(std::string(_numberpix), standardPicture);
 }
 
-}  // namespace
+}  // namespace pix_test

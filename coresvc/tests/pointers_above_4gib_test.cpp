@@ -44,7 +44,7 @@ class PointerTree : public avlTree {
     return x < y ? -1 : x > y ? 1 : 0;
   }
   const void* WINAPI keyOf(void* item) override { return item; }  // the item starts with its key
-  void* WINAPI makeItem(void* item) override { return item; }    // items are the caller's
+  void* WINAPI makeItem(void* item) override { return item; }     // items are the caller's
   void WINAPI freeItem(void*) override {}
   void* WINAPI copyItem(void* destination, void* item) override { return item; }
 };
@@ -165,4 +165,4 @@ TEST_F(PointersAbove4GiB, SavedErrorStackRestoresOnce) {
   ClearErrorStack(app);
 }
 
-}  // namespace
+}  // namespace pointers_above_4gib_test

@@ -24,8 +24,8 @@ void SetConfigurationDir(const char* sub, const char* value) {
     return;
   }
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                           &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                           static_cast<DWORD>(strlen(value) + 1)));
   RegCloseKey(key);
@@ -68,13 +68,14 @@ class StyleSheets : public DeskTest {
       std::vector<std::string> names;
       int stopAfter;
     } listing{{}, stopAfter};
-    EXPECT_EQ(0u, APenumProtoObject(desk->window(), kind,
-                                    [](LONG_PTR user, LPCSTR name) -> LONG {
-                                      auto* l = reinterpret_cast<Listing*>(user);
-                                      l->names.push_back(name);
-                                      return l->stopAfter && (int)l->names.size() >= l->stopAfter;
-                                    },
-                                    reinterpret_cast<LONG_PTR>(&listing)));
+    EXPECT_EQ(0u, APenumProtoObject(
+                      desk->window(), kind,
+                      [](LONG_PTR user, LPCSTR name) -> LONG {
+                        auto* l = reinterpret_cast<Listing*>(user);
+                        l->names.push_back(name);
+                        return l->stopAfter && (int)l->names.size() >= l->stopAfter;
+                      },
+                      reinterpret_cast<LONG_PTR>(&listing)));
     return listing.names;
   }
   HWND Combo() {
@@ -94,8 +95,10 @@ TEST_F(StyleSheets, ListedFromEveryPlaceInOrder) {
             List(PROTO_SCREEN));
   EXPECT_EQ((std::vector<std::string>{"C:\\PROTO\\SHEETS\\B.FP", "V.FP", "C:\\OTHER\\Y.FP"}), List(PROTO_PRINTER));
   EXPECT_EQ((std::vector<std::string>{"C:\\PROTO\\SHEETS\\A.FT", "C:\\PROTO\\HOME\\H.FT"}), List(PROTO_SCREEN, 2));
-  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 3, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
-  EXPECT_EQ(33026u, APenumProtoObject(desk->window(), 0, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
+  EXPECT_EQ(33026u, APenumProtoObject(
+                        desk->window(), 3, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
+  EXPECT_EQ(33026u, APenumProtoObject(
+                        desk->window(), 0, [](LONG_PTR, LPCSTR) -> LONG { return 0; }, 0));
 }
 
 TEST_F(StyleSheets, TheWorkingDirectoryIsListedOnceWhenItIsTheHome) {
@@ -201,4 +204,4 @@ TEST_F(StyleSheets, BadNamesAreShownToTheUser) {
   for (const std::string& text : texts) EXPECT_NE(std::string::npos, text.find("File name is invalid.")) << text;
 }
 
-}  // namespace
+}  // namespace protofiles_test

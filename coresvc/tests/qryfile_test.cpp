@@ -74,4 +74,4 @@ TEST_F(Queries, SqlPreparesWithoutTheOptionsLibrary) {
   EXPECT_EQ(0u, statement);
 }
 
-}  // namespace
+}  // namespace qryfile_test

@@ -103,7 +103,9 @@ TEST(CatalogueItem, FilledForANameAndAllocatedWhenNull) {
 
   // A used item is cleared first; a character without an OEM form comes back replaced.
   std::memset(item, 0x55, sizeof *item);
-  EXPECT_EQ(item, InitCatItem(nullptr, item, "A\x80" "B.DB"));
+  EXPECT_EQ(item, InitCatItem(nullptr, item,
+                              "A\x80"
+                              "B.DB"));
   EXPECT_EQ('A', item->name[0]);
   EXPECT_NE('\x80', item->name[1]);
   EXPECT_STREQ("B.DB", item->name + 2);
@@ -116,4 +118,4 @@ TEST(CatalogueItem, FilledForANameAndAllocatedWhenNull) {
   fastfree(item);
 }
 
-}  // namespace
+}  // namespace recdelete_test

@@ -111,8 +111,8 @@ TEST(Startup, DecimalConversion) {
     const char* text;
     LONG value;
   };
-  for (const Parse& p : {Parse{"  \t-42abc", -42}, Parse{"+7", 0}, Parse{"", 0}, Parse{"123", 123},
-                         Parse{"- 5", 0}, Parse{"4294967297", 1}, Parse{"2147483648", (LONG)0x80000000}})
+  for (const Parse& p : {Parse{"  \t-42abc", -42}, Parse{"+7", 0}, Parse{"", 0}, Parse{"123", 123}, Parse{"- 5", 0},
+                         Parse{"4294967297", 1}, Parse{"2147483648", (LONG)0x80000000}})
     EXPECT_EQ(p.value, latol(p.text)) << p.text;
 }
 
@@ -159,7 +159,8 @@ TEST(Startup, FileDates) {
 }
 
 TEST(Startup, InstanceOfAWindow) {
-  HWND window = CreateWindowExA(0, "Static", "", 0, 0, 0, 10, 10, nullptr, nullptr, coresvc::LibraryInstance(), nullptr);
+  HWND window =
+      CreateWindowExA(0, "Static", "", 0, 0, 0, 10, 10, nullptr, nullptr, coresvc::LibraryInstance(), nullptr);
   ASSERT_NE(nullptr, window);
   EXPECT_EQ(coresvc::LibraryInstance(), GetInst(window));
   DestroyWindow(window);
@@ -189,4 +190,4 @@ TEST(Startup, OptionalModuleLibraries) {
   EXPECT_EQ(101, calls);
 }
 
-}  // namespace
+}  // namespace startup_test

@@ -130,4 +130,4 @@ TEST(StoredStreams, FilesWrittenByThisBuildHaveTheBytesOfTheI386Files) {
   }
 }
 
-}  // namespace
+}  // namespace stored_formats_test

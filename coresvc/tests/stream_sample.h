@@ -38,7 +38,9 @@ inline const std::vector<SampleRecord>& Records() {
   static const std::vector<SampleRecord> records = {
       {1, true, Text("short record \xE9"), {}},
       {2, false, Pattern(300, 2), {}},
-      {-256, false, Text("outer"),
+      {-256,
+       false,
+       Text("outer"),
        {{3, true, {0x01, 0x00, 0xFF, 0x7F}, {}},
         {4, false, Pattern(25000, 4), {}},  // crosses two buffer flushes
         {-503, false, {}, {}}}},

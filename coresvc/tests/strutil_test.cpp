@@ -59,9 +59,13 @@ TEST(StrUtil, CharcatLastCharAndStrrcc) {
   EXPECT_STREQ(empty, "z");
 
   // Characters below 32 go; 1252 characters above 127 are not control characters.
-  char mixed[] = "\ta\r\nb\x01\xE9\x1F" "c";
+  char mixed[] =
+      "\ta\r\nb\x01\xE9\x1F"
+      "c";
   strrcc(mixed);
-  EXPECT_STREQ(mixed, "ab\xE9" "c");
+  EXPECT_STREQ(mixed,
+               "ab\xE9"
+               "c");
 }
 
 TEST(StrUtil, CharacterAndPartSearches) {
@@ -89,9 +93,9 @@ TEST(StrUtil, LstrncmpComparesBytesUpToN) {
     int n;
     int sign;
   } cases[] = {
-      {"abcX", "abcY", 3, 0},  {"abcX", "abcY", 4, -1}, {"abc", "abc", 10, 0},
-      {"ab", "abc", 3, -1},    {"abc", "ab", 3, 1},     {"Abc", "abc", 3, -1},  // no case folding
-      {"\xE9", "z", 1, 1},                                                        // unsigned bytes
+      {"abcX", "abcY", 3, 0}, {"abcX", "abcY", 4, -1}, {"abc", "abc", 10, 0},
+      {"ab", "abc", 3, -1},   {"abc", "ab", 3, 1},     {"Abc", "abc", 3, -1},  // no case folding
+      {"\xE9", "z", 1, 1},                                                     // unsigned bytes
       {"x", "y", 0, 0},
   };
   for (const Case& c : cases) {
@@ -128,8 +132,8 @@ TEST(StrUtil, StcdIReadsSignedDecimals) {
     int value;
     int used;
   } cases[] = {
-      {"+12", 12, 3}, {"-45x", -45, 3}, {"7", 7, 1},     {"0042 ", 42, 4}, {"abc", 0, 0},
-      {"", 0, 0},     {"-", 0, 0},      {"+x", 0, 0},    {" 5", 0, 0},     {"2147483647", 2147483647, 10},
+      {"+12", 12, 3}, {"-45x", -45, 3}, {"7", 7, 1},  {"0042 ", 42, 4}, {"abc", 0, 0},
+      {"", 0, 0},     {"-", 0, 0},      {"+x", 0, 0}, {" 5", 0, 0},     {"2147483647", 2147483647, 10},
   };
   for (const Case& c : cases) {
     int value = -999;
@@ -205,4 +209,4 @@ TEST(StrUtil, ClassTableRows) {
   }
 }
 
-}  // namespace
+}  // namespace strutil_test

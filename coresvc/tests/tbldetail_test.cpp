@@ -28,8 +28,8 @@ class Details : public TblTest {
     TblTest::SetUp();
     Create("ORDERS", 3);  // Id 1..3
     // LINES: Order, Line (long), Text; primary key Order, Line.
-    MakeTable("LINES", {Field("Order", ZQE_FLD_LONG), Field("Line", ZQE_FLD_LONG), Field("Text", ZQE_FLD_ALPHA, 20)},
-              2, {{"1", "1", "a"}, {"1", "2", "b"}, {"2", "1", "c"}});
+    MakeTable("LINES", {Field("Order", ZQE_FLD_LONG), Field("Line", ZQE_FLD_LONG), Field("Text", ZQE_FLD_ALPHA, 20)}, 2,
+              {{"1", "1", "a"}, {"1", "2", "b"}, {"2", "1", "c"}});
   }
   // ORDERS with LINES as its one-to-many detail on master field `masterField` and detail
   // field `detailField`, both opened for data access.
@@ -265,9 +265,9 @@ TEST_F(NewTable, AsksForATableAndRebindsTheLink) {
     int result;
     std::vector<DWORD> kinds;
   } cases[] = {
-      {true, true, "C:\\DATA\\NEW.DB", 1, {1, 2, 0}},  // tables and queries for a root
-      {false, true, "C:\\DATA\\PART.DB", 1, {1, 0}},   // only tables for a detail
-      {true, true, "", 0, {1, 2, 0}},                  // cancelled: the link keeps its table
+      {true, true, "C:\\DATA\\NEW.DB", 1, {1, 2, 0}},    // tables and queries for a root
+      {false, true, "C:\\DATA\\PART.DB", 1, {1, 0}},     // only tables for a detail
+      {true, true, "", 0, {1, 2, 0}},                    // cancelled: the link keeps its table
       {true, false, "C:\\DATA\\LAST.DB", 1, {1, 2, 0}},  // a disabled desktop stays disabled
   };
   for (const Case& c : cases) {
@@ -291,8 +291,8 @@ TEST_F(NewTable, AsksForATableAndRebindsTheLink) {
 TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
   Calls().openTable = &OpenUnlessGone;
   struct Case {
-    int answer;         // to the question whether to replace the table
-    const char* pick;   // the table picked; empty: cancelled
+    int answer;        // to the question whether to replace the table
+    const char* pick;  // the table picked; empty: cancelled
     int result;
     bool asked;
   } cases[] = {
@@ -330,4 +330,4 @@ TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
   Calls() = calls;
 }
 
-}  // namespace
+}  // namespace tbldetail_test

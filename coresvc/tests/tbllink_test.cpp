@@ -173,9 +173,9 @@ TEST_F(Tree, LookupsByName) {
     DWORD match;
     TableLink* found;
   } cases[] = {
-      {"c:\\data\\ORDERS.DB", 0, root}, {"orders.db", 0, nullptr},   {"orders.db", 0x02, root},
-      {"C:\\DATA\\orders", 0x01, root}, {"orders", 0x03, root},      {"cust", 0x03, one},
-      {"lines.db", 0x02, nullptr},      {"CUST", 0x10, one},         {"orders", 0x10, root},
+      {"c:\\data\\ORDERS.DB", 0, root}, {"orders.db", 0, nullptr}, {"orders.db", 0x02, root},
+      {"C:\\DATA\\orders", 0x01, root}, {"orders", 0x03, root},    {"cust", 0x03, one},
+      {"lines.db", 0x02, nullptr},      {"CUST", 0x10, one},       {"orders", 0x10, root},
   };
   for (const Case& c : cases) EXPECT_EQ(c.found, TLtableFromName(root, c.text, c.match)) << c.text << " " << c.match;
   TableLink* probe = FMnewTableLink("D:\\OTHER\\orders.db");
@@ -284,4 +284,4 @@ TEST_F(Tree, ClonesOwnOrBorrow) {
   TLfreeTableLink(own);
 }
 
-}  // namespace
+}  // namespace tbllink_test

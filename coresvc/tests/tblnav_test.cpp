@@ -180,13 +180,13 @@ ZqeResult WINAPI CountingOpen(hZqeDb db, const char* name, const char* type, con
   }
   return ZqeOpenTable(db, name, type, index, tag, id, mode, share, xlt, uni, params, cur);
 }
-ZqeResult WINAPI FailingOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD,
-                             WORD, const void*, hZqeCur*) {
+ZqeResult WINAPI FailingOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD, WORD,
+                             const void*, hZqeCur*) {
   g_opens++;
   return ZQE_OPENFAILED;
 }
-ZqeResult WINAPI PasswordOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD,
-                              WORD, const void*, hZqeCur*) {
+ZqeResult WINAPI PasswordOpen(hZqeDb, const char*, const char*, const char*, const char*, WORD, WORD, WORD, WORD, WORD,
+                              const void*, hZqeCur*) {
   g_opens++;
   return 10498;
 }
@@ -356,11 +356,10 @@ TEST_F(Links, RefreshWindowIsCountedInABracket) {
     int right;
     LONG rowAfter;
   } cases[] = {
-      {false, 3, 0, 1, 3},      // three records above
-      {false, 2, 0, 1, 2},      // at most the window row
-      {false, 5, 0x400, 0, 3},  // the target is the window's last row: three are above
-      {true, 3, 0, 1, 3},
-      {true, 5, 0x400, 0, 3},   // ran off the start inside a bracket
+      {false, 3, 0, 1, 3},                              // three records above
+      {false, 2, 0, 1, 2},                              // at most the window row
+      {false, 5, 0x400, 0, 3},                          // the target is the window's last row: three are above
+      {true, 3, 0, 1, 3},      {true, 5, 0x400, 0, 3},  // ran off the start inside a bracket
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.inBracket << " " << c.windowRow);

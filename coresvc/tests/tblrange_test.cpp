@@ -31,8 +31,8 @@ void Decode(const BYTE* buffer, std::string& name, LONG& id) {
   ZqeGetField(g_rangeLink->cursor, 1, buffer, &id, &blank);
 }
 
-ZqeResult WINAPI RecordingRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low,
-                                WORD lowIncl, WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
+ZqeResult WINAPI RecordingRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
+                                WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
   g_range.calls++;
   g_range.lowFields = lowFields;
   g_range.lowLen = lowLen;
@@ -78,7 +78,10 @@ class Ranges : public TblTest {
 TEST_F(Ranges, ExactValueThenBoundsOnATwoFieldKey) {
   Create("ORDERS", 6, true, true);
   // ByName is (Name, Id): the exact text on Name, the bounds on Id.
-  TableLink* l = Open("ByName", std::string("N3\0" "1\0" "3\0", 7));
+  TableLink* l = Open("ByName", std::string("N3\0"
+                                            "1\0"
+                                            "3\0",
+                                            7));
   EXPECT_EQ(1, g_range.calls);
   EXPECT_EQ(2, g_range.lowFields);
   EXPECT_EQ(2, g_range.highFields);
@@ -95,12 +98,16 @@ TEST_F(Ranges, ExactValueThenBoundsOnATwoFieldKey) {
 
 TEST_F(Ranges, BoundsOnThePrimaryKey) {
   Create("ORDERS", 12);
-  TableLink* l = Open(nullptr, std::string("5\0" "10\0", 5));
+  TableLink* l = Open(nullptr, std::string("5\0"
+                                           "10\0",
+                                           5));
   EXPECT_EQ(1, g_range.lowFields);
   EXPECT_EQ((std::vector<LONG>{5, 6, 7, 8, 9, 10}), Ids(l));
   TLfreeTableLink(l);
   // Only the last text: a high bound and no low one.
-  l = Open(nullptr, std::string("\0" "3\0", 3));
+  l = Open(nullptr, std::string("\0"
+                                "3\0",
+                                3));
   EXPECT_FALSE(g_range.low);
   EXPECT_TRUE(g_range.high);
   EXPECT_EQ(3, g_range.highId);
@@ -110,7 +117,9 @@ TEST_F(Ranges, BoundsOnThePrimaryKey) {
   l = Open(nullptr, std::string("\0\0", 2));
   EXPECT_FALSE(g_range.low || g_range.high);
   EXPECT_EQ(12u, Ids(l).size());
-  SetRange(l, std::string("1\0" "2\0", 5));
+  SetRange(l, std::string("1\0"
+                          "2\0",
+                          5));
   fastfree(l->callbacks);
   l->callbacks = nullptr;
   EXPECT_EQ(TL_INTERNAL_ERROR, FMsetRangeCursor(l));
@@ -121,7 +130,9 @@ TEST_F(Ranges, PartialLengthOfTextBounds) {
   Create("ORDERS", 2);
   TableLink* l = Open(nullptr, std::string("\0", 1));
   l->linkOptions |= TLO_PARTIAL_RANGE;
-  SetRange(l, std::string("ab\0" "abc\0", 7));
+  SetRange(l, std::string("ab\0"
+                          "abc\0",
+                          7));
   struct Case {
     WORD field;  // Name has 20 characters, Code 2
     WORD partial;
@@ -188,4 +199,4 @@ TEST_F(Ranges, RebindingAndTableKinds) {
   TLfreeTableLink(l);
 }
 
-}  // namespace
+}  // namespace tblrange_test

@@ -35,8 +35,12 @@ TEST(WindowTitles, AbbreviationCases) {
     int room;
     const char* expected;
   } cases[] = {
-      {22, "C:\\A\\B\\C\\D\\REPORT.RSL"}, {20, "C:\\...\\D\\REPORT.RSL"}, {18, "C:\\...\\REPORT.RSL"},
-      {16, "...\\REPORT.RSL"},          {12, "REPORT.RSL"},          {9, "...T.RSL"},
+      {22, "C:\\A\\B\\C\\D\\REPORT.RSL"},
+      {20, "C:\\...\\D\\REPORT.RSL"},
+      {18, "C:\\...\\REPORT.RSL"},
+      {16, "...\\REPORT.RSL"},
+      {12, "REPORT.RSL"},
+      {9, "...T.RSL"},
   };
   for (const Case& c : cases) {
     char out[300];
@@ -74,7 +78,7 @@ TEST(WindowTitles, TitleIsCutToTheMaximum) {
       {"Form", nullptr, 200, "Form : New", 10},
       {"Form", nullptr, 11, "Form : New", 10},
       {"Form", nullptr, 10, "Form : ..", 9},  // the name abbreviated
-      {"Table", "x.db", 5, "Tabl", 8},      // no room for the name and the kind cut
+      {"Table", "x.db", 5, "Tabl", 8},        // no room for the name and the kind cut
       {"Form", nullptr, 1, "", 7},
       {"Form", nullptr, 0, "", 7},
       {longKind.c_str(), "x.db", 64, std::string(63, 'K'), 303},
@@ -87,8 +91,7 @@ TEST(WindowTitles, TitleIsCutToTheMaximum) {
     if (c.name) strcpy(name, c.name);
     EXPECT_EQ(c.result, FormatWindowTitle(nullptr, 0, c.kind, c.name ? name : nullptr, out.data(), c.maximum));
     if (c.maximum > 0) EXPECT_EQ(c.expected, std::string(out.data()));
-    for (size_t i = c.maximum > 0 ? c.maximum : 0; i < out.size(); ++i)
-      ASSERT_EQ('#', out[i]) << "written at " << i;
+    for (size_t i = c.maximum > 0 ? c.maximum : 0; i < out.size(); ++i) ASSERT_EQ('#', out[i]) << "written at " << i;
   }
 }
 
@@ -146,7 +149,8 @@ TEST(NameForms, ShortAndLongFormsFitTheOutput) {
       {"short form", Get8dot3Name, longName, 300, shortName},
       {"short form cut", Get8dot3Name, longName, 10, shortName.substr(0, 9)},
       {"short form, exactly", Get8dot3Name, longName, (DWORD)shortName.size() + 1, shortName},
-      {"short form, one short", Get8dot3Name, longName, (DWORD)shortName.size(), shortName.substr(0, shortName.size() - 1)},
+      {"short form, one short", Get8dot3Name, longName, (DWORD)shortName.size(),
+       shortName.substr(0, shortName.size() - 1)},
       {"long form", GetLongFileName, shortName, 300, longName},
       {"long form cut", GetLongFileName, shortName, 12, longName.substr(0, 11)},
       {"missing: unchanged", GetLongFileName, missing, 300, missing},
@@ -160,8 +164,8 @@ TEST(NameForms, ShortAndLongFormsFitTheOutput) {
     int result = c.form(c.path.c_str(), out.data(), c.size);
     if (c.size > 0) EXPECT_EQ(c.expected, std::string(out.data()));
     for (size_t i = c.size; i < out.size(); ++i) ASSERT_EQ('#', out[i]) << "written at " << i;
-    const std::string answer = c.form == Get8dot3Name ? (c.path == missing ? missing : shortName)
-                                                      : (c.path == missing ? missing : longName);
+    const std::string answer =
+        c.form == Get8dot3Name ? (c.path == missing ? missing : shortName) : (c.path == missing ? missing : longName);
     EXPECT_EQ((int)answer.size(), result);
   }
 

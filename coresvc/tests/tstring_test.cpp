@@ -14,7 +14,9 @@
 namespace tstring_test {
 
 // "Grüße €" in code page 1252 and in UTF-16: conversions go through the code page.
-const char kAnsi[] = "Gr\xFC\xDF" "e \x80";
+const char kAnsi[] =
+    "Gr\xFC\xDF"
+    "e \x80";
 const WCHAR kWide[] = u"Gr\u00FC\u00DFe \u20AC";
 const int kLength = 7;
 
@@ -73,7 +75,9 @@ class TStringKinds : public ::testing::Test {
     }
   }
 
-  char ansiCopy_[16] = "Gr\xFC\xDF" "e \x80";
+  char ansiCopy_[16] =
+      "Gr\xFC\xDF"
+      "e \x80";
   WCHAR wideCopy_[16] = u"Gr\u00FC\u00DFe \u20AC";
   std::vector<BSTR> lent_;
 };
@@ -224,7 +228,7 @@ TEST(TString, AssignmentFromAnotherStringWrapsACopy) {
   target = source;
   EXPECT_EQ(target.Buffer(), targetBuffer);  // reused: count 1
   EXPECT_EQ(Kind(targetBuffer), TUString::kindString);
-  EXPECT_EQ(Count(source.Buffer()), 2);      // the wrapped copy shares the source's buffer
+  EXPECT_EQ(Count(source.Buffer()), 2);  // the wrapped copy shares the source's buffer
   EXPECT_EQ(target.Length(), 6);
   EXPECT_STREQ(static_cast<LPCSTR>(target), "source");
 
@@ -465,4 +469,4 @@ TEST(TString, VirtualSlotsStandInTheirOrder) {
   EXPECT_EQ(SlotOf(&TString::SeLANGID), 10u);
 }
 
-}  // namespace
+}  // namespace tstring_test

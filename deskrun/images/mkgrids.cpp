@@ -18,13 +18,27 @@
 namespace {
 
 enum Colour : uint8_t {
-  kBlack, kMaroon, kGreen, kOlive, kNavy, kPurple, kTeal, kSilver,
-  kGrey, kRed, kLime, kYellow, kBlue, kFuchsia, kAqua, kWhite
+  kBlack,
+  kMaroon,
+  kGreen,
+  kOlive,
+  kNavy,
+  kPurple,
+  kTeal,
+  kSilver,
+  kGrey,
+  kRed,
+  kLime,
+  kYellow,
+  kBlue,
+  kFuchsia,
+  kAqua,
+  kWhite
 };
 const uint8_t kPalette[16][3] = {  // red, green, blue
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 constexpr int kRows = 8, kColumns = 33;
 
@@ -107,8 +121,12 @@ using Picture = std::function<void(Canvas&)>;
 
 void Page(Canvas& c, double x0 = 3, double y0 = 1, double x1 = 13, double y1 = 15) {
   c.Poly(kWhite, {{x0, y0}, {x1 - 3, y0}, {x1, y0 + 3}, {x1, y1}, {x0, y1}});
-  c.Lines(kBlack, {{x0 + 0.5, y0 + 0.5}, {x1 - 3, y0 + 0.5}, {x1 - 0.5, y0 + 3}, {x1 - 0.5, y1 - 0.5},
-                   {x0 + 0.5, y1 - 0.5}, {x0 + 0.5, y0 + 0.5}});
+  c.Lines(kBlack, {{x0 + 0.5, y0 + 0.5},
+                   {x1 - 3, y0 + 0.5},
+                   {x1 - 0.5, y0 + 3},
+                   {x1 - 0.5, y1 - 0.5},
+                   {x0 + 0.5, y1 - 0.5},
+                   {x0 + 0.5, y0 + 0.5}});
   c.Lines(kBlack, {{x1 - 3.5, y0 + 0.5}, {x1 - 3.5, y0 + 3.5}, {x1 - 0.5, y0 + 3.5}});
 }
 void TextLines(Canvas& c, double x0, double y0, double x1, int count, uint8_t colour = kGrey) {
@@ -217,7 +235,8 @@ void Arrow(Canvas& c, uint8_t colour, double x0, double y0, double x1, double y1
   double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
   dx /= len;
   dy /= len;
-  c.Poly(colour, {{x1 + dx, y1 + dy}, {x1 - 3 * dx + 2.5 * dy, y1 - 3 * dy - 2.5 * dx},
+  c.Poly(colour, {{x1 + dx, y1 + dy},
+                  {x1 - 3 * dx + 2.5 * dy, y1 - 3 * dy - 2.5 * dx},
                   {x1 - 3 * dx - 2.5 * dy, y1 - 3 * dy + 2.5 * dx}});
 }
 // Record and page movement: triangles pointing left (-1) or right (1), with bars.
@@ -229,12 +248,24 @@ Picture Move(uint8_t colour, int kind) {
   // kind: 0 first, 1 previous set, 2 previous, 3 next, 4 next set, 5 last
   return [=](Canvas& c) {
     switch (kind) {
-      case 0: Bar(c, colour, 3); Triangle(c, colour, 11, -1); break;
-      case 1: Triangle(c, colour, 8, -1, 4.5); Triangle(c, colour, 13, -1, 4.5); break;
+      case 0:
+        Bar(c, colour, 3);
+        Triangle(c, colour, 11, -1);
+        break;
+      case 1:
+        Triangle(c, colour, 8, -1, 4.5);
+        Triangle(c, colour, 13, -1, 4.5);
+        break;
       case 2: Triangle(c, colour, 10.5, -1); break;
       case 3: Triangle(c, colour, 5.5, 1); break;
-      case 4: Triangle(c, colour, 3, 1, 4.5); Triangle(c, colour, 8, 1, 4.5); break;
-      case 5: Triangle(c, colour, 5, 1); Bar(c, colour, 11); break;
+      case 4:
+        Triangle(c, colour, 3, 1, 4.5);
+        Triangle(c, colour, 8, 1, 4.5);
+        break;
+      case 5:
+        Triangle(c, colour, 5, 1);
+        Bar(c, colour, 11);
+        break;
     }
   };
 }
@@ -254,8 +285,20 @@ void Letter(Canvas& c, char which) {
       c.Line(kBlack, 3, 14.5, 13, 14.5);
       break;
     case 'S':
-      c.Lines(kBlack, {{11.5, 3}, {10, 1.8}, {6, 1.8}, {4.5, 3.5}, {4.5, 5.5}, {6, 7}, {10, 8}, {11.5, 9.5},
-                       {11.5, 12}, {10, 13.5}, {6, 13.5}, {4.5, 12.5}}, 1.4);
+      c.Lines(kBlack,
+              {{11.5, 3},
+               {10, 1.8},
+               {6, 1.8},
+               {4.5, 3.5},
+               {4.5, 5.5},
+               {6, 7},
+               {10, 8},
+               {11.5, 9.5},
+               {11.5, 12},
+               {10, 13.5},
+               {6, 13.5},
+               {4.5, 12.5}},
+              1.4);
       c.Line(kRed, 2, 7.5, 14, 7.5);
       break;
     case 'A':
@@ -311,7 +354,9 @@ void Plus(Canvas& c, double x, double y, uint8_t colour = kGreen) {
   c.Box(colour, x - 2.5, y - 0.75, x + 2.5, y + 0.75);
   c.Box(colour, x - 0.75, y - 2.5, x + 0.75, y + 2.5);
 }
-void Minus(Canvas& c, double x, double y, uint8_t colour = kRed) { c.Box(colour, x - 2.5, y - 0.75, x + 2.5, y + 0.75); }
+void Minus(Canvas& c, double x, double y, uint8_t colour = kRed) {
+  c.Box(colour, x - 2.5, y - 0.75, x + 2.5, y + 0.75);
+}
 void Tree(Canvas& c) {
   c.Box(kNavy, 1, 1, 6, 5);
   c.Lines(kBlack, {{3.5, 5}, {3.5, 12.5}, {8, 12.5}});
@@ -445,32 +490,80 @@ std::map<std::pair<int, int>, Picture> Pictures() {
   at(0, 1, [](Canvas& c) { Letter(c, 'A'); });
   at(0, 2, [](Canvas& c) { c.Panel(kAqua, 2, 3, 14, 13); });
   at(0, 3, [](Canvas& c) { c.Line(kBlack, 2, 14, 14, 2, 1.4); });
-  at(0, 4, [](Canvas& c) { c.Disc(kAqua, 8, 8, 6.5, 5); c.Paint(kBlack, [](double x, double y) {
-          double d = (x - 8) * (x - 8) / 42.25 + (y - 8) * (y - 8) / 25; return d <= 1 && d >= 0.72; }); });
-  at(0, 5, [](Canvas& c) { c.Panel(kWhite, 1, 4, 15, 12); c.Line(kBlack, 4.5, 6, 4.5, 10); });
+  at(0, 4, [](Canvas& c) {
+    c.Disc(kAqua, 8, 8, 6.5, 5);
+    c.Paint(kBlack, [](double x, double y) {
+      double d = (x - 8) * (x - 8) / 42.25 + (y - 8) * (y - 8) / 25;
+      return d <= 1 && d >= 0.72;
+    });
+  });
+  at(0, 5, [](Canvas& c) {
+    c.Panel(kWhite, 1, 4, 15, 12);
+    c.Line(kBlack, 4.5, 6, 4.5, 10);
+  });
   at(0, 6, [](Canvas& c) { Table(c); });
-  at(0, 7, [](Canvas& c) { Table(c, 1, 2, 15, 14, kPurple); c.Box(kPurple, 2, 3, 6, 13); });
+  at(0, 7, [](Canvas& c) {
+    Table(c, 1, 2, 15, 14, kPurple);
+    c.Box(kPurple, 2, 3, 6, 13);
+  });
   at(0, 8, Chart);
-  at(0, 9, [](Canvas& c) { for (int i = 0; i < 3; ++i) c.Panel(kWhite, 2, 1 + 5 * i, 14, 5 + 5 * i); });
-  at(0, 10, [](Canvas& c) { c.Panel(kSilver, 1, 4, 15, 12); c.Line(kWhite, 2, 4.5, 14, 4.5); c.Line(kGrey, 2, 10.5, 14, 10.5); });
+  at(0, 9, [](Canvas& c) {
+    for (int i = 0; i < 3; ++i) c.Panel(kWhite, 2, 1 + 5 * i, 14, 5 + 5 * i);
+  });
+  at(0, 10, [](Canvas& c) {
+    c.Panel(kSilver, 1, 4, 15, 12);
+    c.Line(kWhite, 2, 4.5, 14, 4.5);
+    c.Line(kGrey, 2, 10.5, 14, 10.5);
+  });
   at(0, 11, Picture_);
-  at(0, 12, [](Canvas& c) { c.Panel(kWhite, 1, 2, 15, 14); c.Disc(kRed, 6, 8, 3); c.Box(kBlue, 8, 6, 13, 12); });
+  at(0, 12, [](Canvas& c) {
+    c.Panel(kWhite, 1, 2, 15, 14);
+    c.Disc(kRed, 6, 8, 3);
+    c.Box(kBlue, 8, 6, 13, 12);
+  });
   for (int k = 0; k < 6; ++k) at(0, 13 + k, Move(kBlack, k));
-  at(0, 19, [](Canvas& c) { Page(c, 3, 1, 13, 6); Page(c, 3, 10, 13, 15); c.Line(kBlue, 1, 8.5, 15, 8.5); });
-  at(0, 20, [](Canvas& c) { c.Panel(kWhite, 1, 1, 15, 15); c.Box(kTeal, 2, 6, 14, 9); });
+  at(0, 19, [](Canvas& c) {
+    Page(c, 3, 1, 13, 6);
+    Page(c, 3, 10, 13, 15);
+    c.Line(kBlue, 1, 8.5, 15, 8.5);
+  });
+  at(0, 20, [](Canvas& c) {
+    c.Panel(kWhite, 1, 1, 15, 15);
+    c.Box(kTeal, 2, 6, 14, 9);
+  });
   at(0, 21, Tabs);
-  at(0, 22, [](Canvas& c) { Page(c); Plus(c, 8, 9); });
-  at(0, 23, [](Canvas& c) { c.Panel(kWhite, 1, 1, 15, 15); c.Box(kNavy, 2, 5, 14, 7); TextLines(c, 3, 2.5, 12, 6, kBlack); });
+  at(0, 22, [](Canvas& c) {
+    Page(c);
+    Plus(c, 8, 9);
+  });
+  at(0, 23, [](Canvas& c) {
+    c.Panel(kWhite, 1, 1, 15, 15);
+    c.Box(kNavy, 2, 5, 14, 7);
+    TextLines(c, 3, 2.5, 12, 6, kBlack);
+  });
   at(0, 24, Combo);
-  at(0, 25, [](Canvas& c) { c.Panel(kWhite, 1, 5, 15, 11); c.Box(kBlue, 2, 6, 9, 10); });
-  at(0, 26, [](Canvas& c) { c.Panel(kWhite, 1, 4, 11, 12); c.Panel(kSilver, 11, 4, 15, 12);
-         c.Poly(kBlack, {{13, 5}, {14.5, 7.5}, {11.5, 7.5}}); c.Poly(kBlack, {{13, 11}, {14.5, 8.5}, {11.5, 8.5}}); });
-  at(0, 27, [](Canvas& c) { c.Line(kGrey, 1, 8, 15, 8, 2); c.Panel(kBlue, 6, 3, 10, 13); });
+  at(0, 25, [](Canvas& c) {
+    c.Panel(kWhite, 1, 5, 15, 11);
+    c.Box(kBlue, 2, 6, 9, 10);
+  });
+  at(0, 26, [](Canvas& c) {
+    c.Panel(kWhite, 1, 4, 11, 12);
+    c.Panel(kSilver, 11, 4, 15, 12);
+    c.Poly(kBlack, {{13, 5}, {14.5, 7.5}, {11.5, 7.5}});
+    c.Poly(kBlack, {{13, 11}, {14.5, 8.5}, {11.5, 8.5}});
+  });
+  at(0, 27, [](Canvas& c) {
+    c.Line(kGrey, 1, 8, 15, 8, 2);
+    c.Panel(kBlue, 6, 3, 10, 13);
+  });
   at(0, 28, Move(kNavy, 0));
   at(0, 29, Move(kNavy, 3));
   at(0, 30, Move(kNavy, 2));
   at(0, 31, Move(kNavy, 5));
-  at(0, 32, [](Canvas& c) { Page(c); Arrow(c, kNavy, 5, 9, 11, 9); });
+  at(0, 32, [](Canvas& c) {
+    Page(c);
+    Arrow(c, kNavy, 5, 9, 11, 9);
+  });
   // Row 1: editing, fonts, opening.
   at(1, 0, Scissors);
   at(1, 1, Copy);
@@ -491,75 +584,195 @@ std::map<std::pair<int, int>, Picture> Pictures() {
   at(2, 4, Report);
   at(2, 5, Script);
   at(2, 6, Library);
-  at(2, 9, [](Canvas& c) { Folder(c); c.Box(kNavy, 7, 10, 12, 12); });
+  at(2, 9, [](Canvas& c) {
+    Folder(c);
+    c.Box(kNavy, 7, 10, 12, 12);
+  });
   at(2, 12, Disk);
-  at(2, 20, [](Canvas& c) { Cylinder(c); Pencil(c); });
-  at(2, 21, [](Canvas& c) { Form(c); Lightning(c); });
-  at(2, 22, [](Canvas& c) { Report(c); Lightning(c); });
-  at(2, 23, [](Canvas& c) { Chart(c); Lightning(c); });
-  at(2, 24, [](Canvas& c) { Table(c, 1, 2, 15, 14, kPurple); Lightning(c); });
+  at(2, 20, [](Canvas& c) {
+    Cylinder(c);
+    Pencil(c);
+  });
+  at(2, 21, [](Canvas& c) {
+    Form(c);
+    Lightning(c);
+  });
+  at(2, 22, [](Canvas& c) {
+    Report(c);
+    Lightning(c);
+  });
+  at(2, 23, [](Canvas& c) {
+    Chart(c);
+    Lightning(c);
+  });
+  at(2, 24, [](Canvas& c) {
+    Table(c, 1, 2, 15, 14, kPurple);
+    Lightning(c);
+  });
   // Row 3: running and designing, data, queries.
   at(3, 0, [](Canvas& c) { Play(c); });
-  at(3, 1, [](Canvas& c) { Window(c); Pencil(c); });
+  at(3, 1, [](Canvas& c) {
+    Window(c);
+    Pencil(c);
+  });
   at(3, 3, Linked);
-  at(3, 4, [](Canvas& c) { c.Poly(kBlue, {{1, 2}, {15, 2}, {9.5, 8}, {9.5, 14}, {6.5, 12}, {6.5, 8}});
-         c.Lines(kBlack, {{1, 2.5}, {15, 2.5}, {9.5, 8}, {9.5, 14}, {6.5, 12}, {6.5, 8}, {1, 2.5}}); });
+  at(3, 4, [](Canvas& c) {
+    c.Poly(kBlue, {{1, 2}, {15, 2}, {9.5, 8}, {9.5, 14}, {6.5, 12}, {6.5, 8}});
+    c.Lines(kBlack, {{1, 2.5}, {15, 2.5}, {9.5, 8}, {9.5, 14}, {6.5, 12}, {6.5, 8}, {1, 2.5}});
+  });
   at(3, 5, [](Canvas& c) { Magnifier(c); });
-  at(3, 6, [](Canvas& c) { Magnifier(c, 5.5, 5.5, 4); Arrow(c, kGreen, 9, 13, 14.5, 13); });
-  at(3, 7, [](Canvas& c) { Table(c); Eye(c); });
-  at(3, 8, [](Canvas& c) { Table(c); Pencil(c); });
-  at(3, 13, [](Canvas& c) { Table(c); Gear(c); });
-  at(3, 14, [](Canvas& c) { Table(c, 1, 1, 12, 12); Plus(c, 12, 12); });
-  at(3, 15, [](Canvas& c) { Table(c, 1, 1, 12, 12); Minus(c, 12, 12); });
+  at(3, 6, [](Canvas& c) {
+    Magnifier(c, 5.5, 5.5, 4);
+    Arrow(c, kGreen, 9, 13, 14.5, 13);
+  });
+  at(3, 7, [](Canvas& c) {
+    Table(c);
+    Eye(c);
+  });
+  at(3, 8, [](Canvas& c) {
+    Table(c);
+    Pencil(c);
+  });
+  at(3, 13, [](Canvas& c) {
+    Table(c);
+    Gear(c);
+  });
+  at(3, 14, [](Canvas& c) {
+    Table(c, 1, 1, 12, 12);
+    Plus(c, 12, 12);
+  });
+  at(3, 15, [](Canvas& c) {
+    Table(c, 1, 1, 12, 12);
+    Minus(c, 12, 12);
+  });
   at(3, 16, Linked);
-  at(3, 18, [](Canvas& c) { Page(c); Check(c, kBlue); });
-  at(3, 19, [](Canvas& c) { Letter(c, 'A'); Arrow(c, kBlue, 14, 2, 14, 13); });
+  at(3, 18, [](Canvas& c) {
+    Page(c);
+    Check(c, kBlue);
+  });
+  at(3, 19, [](Canvas& c) {
+    Letter(c, 'A');
+    Arrow(c, kBlue, 14, 2, 14, 13);
+  });
   at(3, 20, [](Canvas& c) { Cylinder(c); });
   at(3, 21, [](Canvas& c) { Query(c); });
-  at(3, 22, [](Canvas& c) { c.Panel(kSilver, 1, 1, 15, 15); Grid9(c, kSilver); c.Box(kRed, 2, 2, 4, 4); c.Box(kBlue, 7, 7, 9, 9); });
-  at(3, 24, [](Canvas& c) { Linked(c); c.Line(kSilver, 3, 10, 6, 10, 2); });
-  at(3, 25, [](Canvas& c) { Tree(c); Minus(c, 12, 3.5); });
-  at(3, 26, [](Canvas& c) { Tree(c); Plus(c, 12, 3.5); });
-  at(3, 27, [](Canvas& c) { Linked(c); Check(c, kBlue); });
+  at(3, 22, [](Canvas& c) {
+    c.Panel(kSilver, 1, 1, 15, 15);
+    Grid9(c, kSilver);
+    c.Box(kRed, 2, 2, 4, 4);
+    c.Box(kBlue, 7, 7, 9, 9);
+  });
+  at(3, 24, [](Canvas& c) {
+    Linked(c);
+    c.Line(kSilver, 3, 10, 6, 10, 2);
+  });
+  at(3, 25, [](Canvas& c) {
+    Tree(c);
+    Minus(c, 12, 3.5);
+  });
+  at(3, 26, [](Canvas& c) {
+    Tree(c);
+    Plus(c, 12, 3.5);
+  });
+  at(3, 27, [](Canvas& c) {
+    Linked(c);
+    Check(c, kBlue);
+  });
   // Row 4: arranging objects.
   for (int k = 0; k < 6; ++k) at(4, k, AlignShapes(k));
   at(4, 6, Adjust(false, true));
   at(4, 7, Adjust(true, true));
   at(4, 8, Adjust(false, false));
   at(4, 9, Adjust(true, false));
-  at(4, 10, [](Canvas& c) { c.Frame(kBlack, 1, 1, 15, 15); c.Panel(kBlue, 3, 3, 9, 9); c.Panel(kAqua, 7, 7, 13, 13); });
-  at(4, 11, [](Canvas& c) { c.Panel(kAqua, 1, 1, 10, 10); c.Panel(kBlue, 6, 6, 15, 15); });
-  at(4, 12, [](Canvas& c) { c.Panel(kBlue, 6, 6, 15, 15); c.Panel(kAqua, 1, 1, 10, 10); });
-  at(4, 13, [](Canvas& c) { c.Panel(kAqua, 1, 1, 10, 10); c.Panel(kAqua, 6, 6, 15, 15); });
+  at(4, 10, [](Canvas& c) {
+    c.Frame(kBlack, 1, 1, 15, 15);
+    c.Panel(kBlue, 3, 3, 9, 9);
+    c.Panel(kAqua, 7, 7, 13, 13);
+  });
+  at(4, 11, [](Canvas& c) {
+    c.Panel(kAqua, 1, 1, 10, 10);
+    c.Panel(kBlue, 6, 6, 15, 15);
+  });
+  at(4, 12, [](Canvas& c) {
+    c.Panel(kBlue, 6, 6, 15, 15);
+    c.Panel(kAqua, 1, 1, 10, 10);
+  });
+  at(4, 13, [](Canvas& c) {
+    c.Panel(kAqua, 1, 1, 10, 10);
+    c.Panel(kAqua, 6, 6, 15, 15);
+  });
   at(4, 14, Spacing(true));
   at(4, 15, Spacing(false));
-  at(4, 16, [](Canvas& c) { Dots(c); c.Panel(kBlue, 5, 5, 11, 11); });
+  at(4, 16, [](Canvas& c) {
+    Dots(c);
+    c.Panel(kBlue, 5, 5, 11, 11);
+  });
   at(4, 17, Dots);
-  at(4, 18, [](Canvas& c) { Page(c); c.Lines(kBlue, {{5, 6}, {8, 9}, {11, 6}}, 1.3); TextLines(c, 5, 11, 11, 2); });
-  at(4, 20, [](Canvas& c) { Table(c, 1, 1, 12, 12); Plus(c, 12, 12, kBlue); });
+  at(4, 18, [](Canvas& c) {
+    Page(c);
+    c.Lines(kBlue, {{5, 6}, {8, 9}, {11, 6}}, 1.3);
+    TextLines(c, 5, 11, 11, 2);
+  });
+  at(4, 20, [](Canvas& c) {
+    Table(c, 1, 1, 12, 12);
+    Plus(c, 12, 12, kBlue);
+  });
   // Row 5: alignment and font settings.
   for (int k = 0; k < 4; ++k) at(5, k, Align(k));
-  at(5, 10, [](Canvas& c) { Letter(c, 'F'); c.Line(kBlack, 7, 14.5, 15, 14.5); });
-  at(5, 11, [](Canvas& c) { Letter(c, 'A'); c.Poly(kRed, {{14, 1}, {16, 4}, {12, 4}}); });
+  at(5, 10, [](Canvas& c) {
+    Letter(c, 'F');
+    c.Line(kBlack, 7, 14.5, 15, 14.5);
+  });
+  at(5, 11, [](Canvas& c) {
+    Letter(c, 'A');
+    c.Poly(kRed, {{14, 1}, {16, 4}, {12, 4}});
+  });
   // Row 6: the script editor and debugger.
-  at(6, 3, [](Canvas& c) { Eye(c); Plus(c, 12.5, 12.5); });
-  at(6, 4, [](Canvas& c) { TextLines(c, 6, 2, 15, 6, kBlack); Dot(c, 3, 8); });
-  at(6, 6, [](Canvas& c) { Script(c); Check(c); });
+  at(6, 3, [](Canvas& c) {
+    Eye(c);
+    Plus(c, 12.5, 12.5);
+  });
+  at(6, 4, [](Canvas& c) {
+    TextLines(c, 6, 2, 15, 6, kBlack);
+    Dot(c, 3, 8);
+  });
+  at(6, 6, [](Canvas& c) {
+    Script(c);
+    Check(c);
+  });
   at(6, 7, Gear);
   at(6, 8, [](Canvas& c) { Warning(c); });
-  at(6, 9, [](Canvas& c) { Disk(c); Arrow(c, kRed, 6, 8, 15, 8); });
+  at(6, 9, [](Canvas& c) {
+    Disk(c);
+    Arrow(c, kRed, 6, 8, 15, 8);
+  });
   at(6, 10, Tree);
   at(6, 11, Bug);
   at(6, 12, [](Canvas& c) { Eye(c); });
-  at(6, 13, [](Canvas& c) { Dot(c, 4, 4, 2.5); Dot(c, 4, 12, 2.5); TextLines(c, 8, 3.5, 15, 1, kBlack);
-         TextLines(c, 8, 11.5, 15, 1, kBlack); });
-  at(6, 14, [](Canvas& c) { c.Lines(kBlue, {{2, 14}, {5, 9}, {9, 10}, {14, 2}}, 1.3); for (double x : {2.0, 5.0, 9.0, 14.0})
-         c.Disc(kRed, x, x == 2 ? 14 : x == 5 ? 9 : x == 9 ? 10 : 2, 1.3); });
+  at(6, 13, [](Canvas& c) {
+    Dot(c, 4, 4, 2.5);
+    Dot(c, 4, 12, 2.5);
+    TextLines(c, 8, 3.5, 15, 1, kBlack);
+    TextLines(c, 8, 11.5, 15, 1, kBlack);
+  });
+  at(6, 14, [](Canvas& c) {
+    c.Lines(kBlue, {{2, 14}, {5, 9}, {9, 10}, {14, 2}}, 1.3);
+    for (double x : {2.0, 5.0, 9.0, 14.0}) c.Disc(kRed, x, x == 2 ? 14 : x == 5 ? 9 : x == 9 ? 10 : 2, 1.3);
+  });
   at(6, 15, Stack);
-  at(6, 16, [](Canvas& c) { Library(c); Magnifier(c, 10, 10, 3.5); });
+  at(6, 16, [](Canvas& c) {
+    Library(c);
+    Magnifier(c, 10, 10, 3.5);
+  });
   // Row 7: preview.
-  at(7, 4, [](Canvas& c) { Page(c, 1, 1, 11, 15); Magnifier(c, 9, 9, 4); });
-  at(7, 8, [](Canvas& c) { Page(c, 1, 1, 11, 15); Magnifier(c, 9, 9, 4); });
+  at(7, 4, [](Canvas& c) {
+    Page(c, 1, 1, 11, 15);
+    Magnifier(c, 9, 9, 4);
+  });
+  at(7, 8, [](Canvas& c) {
+    Page(c, 1, 1, 11, 15);
+    Magnifier(c, 9, 9, 4);
+  });
   return p;
 }
 

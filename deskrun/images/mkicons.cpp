@@ -20,11 +20,22 @@ constexpr int kSize = 32;
 constexpr int kClear = -1;
 
 // The 16 colours of the icons (the standard VGA order).
-const uint8_t kPalette[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-                                 {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                 {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-enum { kBlack = 0, kDarkBlue = 4, kTeal = 6, kSilver = 7, kGrey = 8, kRed = 9, kGreen = 10, kYellow = 11, kBlue = 12,
-       kWhite = 15 };
+const uint8_t kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                 {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                 {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                 {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+enum {
+  kBlack = 0,
+  kDarkBlue = 4,
+  kTeal = 6,
+  kSilver = 7,
+  kGrey = 8,
+  kRed = 9,
+  kGreen = 10,
+  kYellow = 11,
+  kBlue = 12,
+  kWhite = 15
+};
 
 struct Canvas {
   int px[kSize][kSize];
@@ -207,14 +218,11 @@ struct Output {
 };
 
 std::vector<Output> everything() {
-  return {{"deskrun_desktop.ico", iconFile(desktopIcon())},
-          {"deskrun_sc.ico", iconFile(fileIcon(kTeal, 1))},
-          {"deskrun_ovd.ico", iconFile(fileIcon(kGreen, 2))},
-          {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
-          {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},
-          {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
-          {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)},
-          {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)}};
+  return {
+      {"deskrun_desktop.ico", iconFile(desktopIcon())},       {"deskrun_sc.ico", iconFile(fileIcon(kTeal, 1))},
+      {"deskrun_ovd.ico", iconFile(fileIcon(kGreen, 2))},     {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
+      {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},    {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
+      {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)}, {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)}};
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(PrivateMessages, DesktopInformationAndIdentity) {
 
 TEST(PrivateMessages, SettingsThroughTheMessages) {
   Desk d;
-  ProjVal write[2] = {{"Desktop", "Title", const_cast<LPSTR>("Hello"), 0}, {"Desktop", "Gone", const_cast<LPSTR>("x"), 0}};
+  ProjVal write[2] = {{"Desktop", "Title", const_cast<LPSTR>("Hello"), 0},
+                      {"Desktop", "Gone", const_cast<LPSTR>("x"), 0}};
   d.send(WM_SETPROJVAL, 2, reinterpret_cast<LPARAM>(write));
   ProjVal read{"Desktop", nullptr, const_cast<LPSTR>("untouched"), 0};
   EXPECT_EQ(1, d.send(WM_GETPROJVAL, 0, reinterpret_cast<LPARAM>(&read)));
@@ -144,4 +145,4 @@ TEST(PrivateMessages, MenuIdsMapBetweenOwnersAndTheDesktop) {
   EXPECT_EQ(555, d.send(30051, 555));
 }
 
-}  // namespace
+}  // namespace deskmsg_test

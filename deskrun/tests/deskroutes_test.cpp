@@ -71,8 +71,8 @@ struct Desktop {
     RegisterClassA(&wc);
     window = CreateWindowExA(0, "DeskrunRoutesDesk", "desk", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                              nullptr, nullptr, nullptr);
-    client = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window, nullptr, nullptr,
-                             nullptr);
+    client = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window, nullptr,
+                             nullptr, nullptr);
     d.window = window;
     d.mdiClient = client;
     d.options = &options;
@@ -296,8 +296,8 @@ TEST(DesktopMessages, WorkingAndPrivateDirectoryChanges) {
   };
   wc.lpszClassName = "DeskrunRoutesRefusing";
   RegisterClassA(&wc);
-  HWND refusing = CreateWindowExA(0, "DeskrunRoutesRefusing", "", WS_CHILD, 0, 0, 1, 1, desk.client, nullptr, nullptr,
-                                  nullptr);
+  HWND refusing =
+      CreateWindowExA(0, "DeskrunRoutesRefusing", "", WS_CHILD, 0, 0, 1, 1, desk.client, nullptr, nullptr, nullptr);
   desk.d.project->AddWindow(refusing);
   char* handed = static_cast<char*>(fastmalloc(16));
   std::strcpy(handed, "C:\\THIRD");
@@ -365,8 +365,8 @@ TEST(DesktopFrame, BroadcastsReachTheDocumentWindows) {
 
 TEST(DesktopStatus, ErrorRecallCursorAndClick) {
   Desktop desk;
-  HWND status = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 280, 400, 20, desk.window, nullptr,
-                                nullptr, nullptr);
+  HWND status = CreateWindowExA(0, "DeskrunRoutesDesk", "", WS_CHILD | WS_VISIBLE, 0, 280, 400, 20, desk.window,
+                                nullptr, nullptr, nullptr);
   InstallErrorRecall(status);
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   // Without a previous error stack: the arrow, and a click does nothing.
@@ -388,8 +388,8 @@ TEST(DesktopStatus, ErrorRecallCursorAndClick) {
 TEST(DesktopHelp, HelpPathAndTheHelpComponent) {
   // The help-files location is the local machine's key of release "11".
   HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", &key));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE,
+                                         "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", &key));
   RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\HELP"), 8);
   RegCloseKey(key);
   EXPECT_EQ("C:\\HELP", HelpFilesLocation());
@@ -399,7 +399,7 @@ TEST(DesktopHelp, HelpPathAndTheHelpComponent) {
   EXPECT_TRUE(HelpComponentInstalled());
 }
 
-}  // namespace
+}  // namespace deskroutes_test
 
 namespace deskroutes_test {
 
@@ -423,7 +423,8 @@ TEST(DesktopLoop, AFaultWhileAMessageRunsIsReportedAndTheLoopGoesOn) {
   };
   wc.lpszClassName = "DeskrunRoutesFaulting";
   RegisterClassA(&wc);
-  HWND faulting = CreateWindowExA(0, "DeskrunRoutesFaulting", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND faulting =
+      CreateWindowExA(0, "DeskrunRoutesFaulting", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   desk.d.app->errorStack.flags |= ERRSTACK_SILENT;  // the report is made without its dialog
   g_afterFault = false;
   PostMessageA(faulting, WM_USER + 1, 0, 0);
@@ -438,7 +439,7 @@ TEST(DesktopLoop, AFaultWhileAMessageRunsIsReportedAndTheLoopGoesOn) {
   DestroyWindow(faulting);
 }
 
-}  // namespace
+}  // namespace deskroutes_test
 
 namespace deskroutes_test {
 
@@ -460,10 +461,11 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   wc.cbWndExtra = 3 * sizeof(LONG_PTR);
   wc.lpszClassName = "RT-FormMgr32";
   RegisterClassA(&wc);
-  HWND frame = CreateWindowExA(0, "DeskrunWheelFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
-                               nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExA(0, "DeskrunWheelFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400,
+                               nullptr, nullptr, nullptr, nullptr);
   CLIENTCREATESTRUCT ccs{};
-  HWND client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
+  HWND client =
+      CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
   ASSERT_NE(nullptr, client);
   MDICREATESTRUCTA mcs{};
   mcs.szClass = "DeskrunWheelDoc";
@@ -471,7 +473,8 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   mcs.cx = mcs.cy = 200;
   HWND doc = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   ASSERT_NE(nullptr, doc);
-  HWND form = CreateWindowExA(0, "RT-FormMgr32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, doc, nullptr, nullptr, nullptr);
+  HWND form =
+      CreateWindowExA(0, "RT-FormMgr32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, doc, nullptr, nullptr, nullptr);
   FormMgrView record{};
   SetWindowLongPtrA(form, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record));
   DesktopRecord d;
@@ -506,7 +509,8 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   // Without a form the first visible child scrolls a line (horizontally with Shift).
   SetWindowLongPtrA(form, FORM_WORD_RECORD, 0);
   DestroyWindow(form);
-  HWND plain = CreateWindowExA(0, "DeskrunWheelFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, doc, nullptr, nullptr, nullptr);
+  HWND plain =
+      CreateWindowExA(0, "DeskrunWheelFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, doc, nullptr, nullptr, nullptr);
   g_wheel.clear();
   TranslateWheel(d, frame, away, 0);
   TranslateWheel(d, frame, towards | MK_SHIFT, 0);
@@ -520,7 +524,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   SetWheelZoomStep(3);
 }
 
-}  // namespace
+}  // namespace deskroutes_test
 
 namespace deskroutes_test {
 
@@ -535,7 +539,8 @@ TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
   HWND frame = CreateWindowExA(0, "DeskrunTabFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
                                nullptr, nullptr, nullptr);
   CLIENTCREATESTRUCT ccs{};
-  HWND client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
+  HWND client =
+      CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
   auto make = [&](const char* title) {
     MDICREATESTRUCTA mcs{};
     mcs.szClass = "DeskrunTabDoc";
@@ -569,7 +574,7 @@ TEST(DesktopFrame, DocumentTabsFollowTheWindowsAndAClickRestoresAndActivates) {
   DestroyWindow(frame);
 }
 
-}  // namespace
+}  // namespace deskroutes_test
 
 namespace deskroutes_test {
 
@@ -606,7 +611,7 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 0, nullptr));
 }
 
-}  // namespace
+}  // namespace deskroutes_test
 
 namespace deskroutes_test {
 
@@ -648,4 +653,4 @@ TEST(DesktopDialogs, PrivateDirectoryDialogValidatesChangesAndHoldsACloseBack) {
   ui::ClearDialogRules();
 }
 
-}  // namespace
+}  // namespace deskroutes_test

@@ -45,12 +45,10 @@ TEST(DesktopStart, FirstWindowAndSplashAndColourDepth) {
     bool own, quiet;
     int show;
     SplashChoice want;
-  } splash[] = {{true, false, SW_SHOWNORMAL, SplashChoice::Splash},
-                {true, false, SW_SHOWMINNOACTIVE, SplashChoice::Splash},
-                {true, true, SW_SHOWNORMAL, SplashChoice::None},
-                {false, true, SW_SHOWNORMAL, SplashChoice::None},
-                {false, false, SW_SHOWMINNOACTIVE, SplashChoice::None},
-                {false, false, SW_SHOWNORMAL, SplashChoice::Welcome}};
+  } splash[] = {
+      {true, false, SW_SHOWNORMAL, SplashChoice::Splash},     {true, false, SW_SHOWMINNOACTIVE, SplashChoice::Splash},
+      {true, true, SW_SHOWNORMAL, SplashChoice::None},        {false, true, SW_SHOWNORMAL, SplashChoice::None},
+      {false, false, SW_SHOWMINNOACTIVE, SplashChoice::None}, {false, false, SW_SHOWNORMAL, SplashChoice::Welcome}};
   for (const auto& c : splash) EXPECT_EQ(c.want, ChooseSplash(c.own, c.quiet, c.show)) << c.own << c.quiet << c.show;
   EXPECT_STREQ("True", ColourDepthValue(8));
   EXPECT_STREQ("False", ColourDepthValue(16));
@@ -89,7 +87,10 @@ struct Desk {
 TEST(DesktopTimer, RefreshAndIdleCountdowns) {
   Desk desk;
   int refreshes = 0, idles = 0;
-  auto tick = [&] { TimerTick(desk.d, [&] { refreshes++; }, [&] { idles++; }); };
+  auto tick = [&] {
+    TimerTick(
+        desk.d, [&] { refreshes++; }, [&] { idles++; });
+  };
   desk.Put("RefreshRate", "3");
   // The first tick refreshes at once (the countdown starts at 0), then every fourth tick: the
   // countdown of 3 runs 3, 2, 1, 0. The idle callbacks run likewise every sixth tick (item 10 is 5).
@@ -251,7 +252,7 @@ TEST(DesktopCommands, StatesByModeAndFlags) {
   // "Open" by application mode, and the toolbars' customisation modes.
   struct {
     UINT mode, open, customize;
-  } modes[] = {{kModeNoDocument, 7851, 39212}, {7002, 7852, 39215}, {7104, 7852, 39225}, {10120, 30601, 39221},
+  } modes[] = {{kModeNoDocument, 7851, 39212}, {7002, 7852, 39215},  {7104, 7852, 39225},   {10120, 30601, 39221},
                {10679, 39224, 39224},          {12000, 7856, 39220}, {13000, 30804, 39222}, {15119, 7855, 39219}};
   for (const auto& m : modes) {
     EXPECT_EQ(m.open, OpenCommandForMode(m.mode)) << m.mode;
@@ -275,7 +276,10 @@ TEST(DesktopWorkspace, BackgroundScrollingAndMinimisedDocuments) {
   // A line down at the last position does not move; a page of 1 reaches the maximum itself.
   struct {
     int position, amount, minimum, maximum, page, want;
-  } clamps[] = {{90, 4, 0, 100, 11, 0}, {96, 4, 0, 100, 1, 4}, {99, 4, 0, 100, 1, 1}, {2, -4, 0, 100, 10, -2},
+  } clamps[] = {{90, 4, 0, 100, 11, 0},
+                {96, 4, 0, 100, 1, 4},
+                {99, 4, 0, 100, 1, 1},
+                {2, -4, 0, 100, 10, -2},
                 {50, 4, 0, 100, 10, 4}};
   for (const auto& c : clamps)
     EXPECT_EQ(c.want, ClampScroll(c.position, c.amount, c.minimum, c.maximum, c.page)) << c.position << "+" << c.amount;
@@ -296,14 +300,33 @@ std::string WritePicture() {
   GetTempPathA(sizeof temp, temp);
   std::string path = std::string(temp) + "deskrun_background.bmp";
   std::string bytes;
-  auto u16 = [&](unsigned v) { bytes += char(v & 0xFF); bytes += char((v >> 8) & 0xFF); };
-  auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](unsigned v) {
+    bytes += char(v & 0xFF);
+    bytes += char((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   const unsigned rowBytes = 12, dataSize = rowBytes * 2;
   bytes += "BM";
-  u32(54 + dataSize); u32(0); u32(54);
-  u32(40); u32(4); u32(2); u16(1); u16(24); u32(0); u32(dataSize); u32(2835); u32(2835); u32(0); u32(0);
+  u32(54 + dataSize);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(4);
+  u32(2);
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(dataSize);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
   for (int row = 0; row < 2; row++)
-    for (int col = 0; col < 4; col++) bytes += col < 2 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
+    for (int col = 0; col < 4; col++)
+      bytes += col < 2 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD wrote = 0;
   ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
@@ -387,7 +410,9 @@ void SetRegistryPlacement(const char* line) {
 TEST(DesktopState, SettingsFileLines) {
   std::vector<std::string> seen;
   SettingsFileSink sink;
-  sink.pair = [&](const std::string& s, const std::string& k, const std::string& v) { seen.push_back(s + ":" + k + "=" + v); };
+  sink.pair = [&](const std::string& s, const std::string& k, const std::string& v) {
+    seen.push_back(s + ":" + k + "=" + v);
+  };
   sink.placement = [&](const std::string& l) { seen.push_back("placement:" + l); };
   sink.window = [&](const std::string& l) { seen.push_back("window:" + l); };
   sink.folder = [&](const std::string& l) { seen.push_back("folder:" + l); };
@@ -484,7 +509,8 @@ TEST(DesktopState, SaveOnExitFalseKeepsThePlacementButWritesTheFont) {
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key));
   char value[64] = {0};
   DWORD size = sizeof value - 1;
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "SystemFont", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegQueryValueExA(key, "SystemFont", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size));
   EXPECT_STREQ("Arial,10", value);
   // "SaveOnExit" stays out of the registry: only the font and the hyperlink setting go back.
   EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(key, "SaveOnExit", nullptr, nullptr, nullptr, nullptr));
@@ -521,7 +547,7 @@ TEST(DesktopState, FolderLineWithABlankInTheName) {
   DeleteFileA(table.c_str());
 }
 
-}  // namespace
+}  // namespace desktop_test
 
 namespace desktop_test {
 
@@ -557,7 +583,7 @@ TEST(DesktopExit, ExitInstanceBranchesByHowFarStartUpGot) {
   CleanupMenuFlags();
 }
 
-}  // namespace
+}  // namespace desktop_test
 
 namespace desktop_test {
 
@@ -575,7 +601,7 @@ TEST(DesktopDrives, RemovalQueryAsksAndOkClosesTheDesktop) {
     WPARAM event;
     DWORD deviceType, unitMask;
     WORD flags;
-    int answer;         // the box's answer; 0: no box expected
+    int answer;  // the box's answer; 0: no box expected
     LRESULT result;
     const char* drive;  // in the box's text
   } cases[] = {
@@ -593,8 +619,7 @@ TEST(DesktopDrives, RemovalQueryAsksAndOkClosesTheDesktop) {
     headless::ClearMessageBoxRules();
     if (c.answer) headless::AddMessageBoxRule("Removing drive", "Plug and Play", c.answer);
     Record r{sizeof(Record), c.deviceType, 0, c.unitMask, c.flags};
-    EXPECT_EQ(c.result, DeviceChange(desk.d, c.event, reinterpret_cast<LPARAM>(&r)))
-        << c.what;
+    EXPECT_EQ(c.result, DeviceChange(desk.d, c.event, reinterpret_cast<LPARAM>(&r))) << c.what;
     std::vector<headless::MessageBoxRecord> boxes = headless::TakeMessageBoxLog();
     ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u) << c.what;
     MSG msg;
@@ -610,4 +635,4 @@ TEST(DesktopDrives, RemovalQueryAsksAndOkClosesTheDesktop) {
   headless::ClearMessageBoxRules();
 }
 
-}  // namespace
+}  // namespace desktop_test

@@ -154,4 +154,4 @@ TEST(MenuTrees, FileListsSplitOnlyWhereNeeded) {
   EXPECT_EQ(256u, SplitFileList(many).size());
 }
 
-}  // namespace
+}  // namespace modules_test

@@ -190,12 +190,33 @@ int CountColour(const Png& png, int top, int bottom, uint8_t r, uint8_t g, uint8
 }
 
 TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
-  const std::vector<std::string> order = {
-      "feature queue", "resource library", "command line", "OLE", "database verbs", "user-interface libraries",
-      "main frame", "splash", "welcome box", "services", "window class", "desktop window", "database session",
-      "application record", "OLE bridge: not built yet", "formats", "error callbacks", "help", "post start",
-      "add-ins: not built yet", "single-instance channel", "first paint",
-      "modules freed", "database objects ended", "database session ended", "application record released", "exit"};
+  const std::vector<std::string> order = {"feature queue",
+                                          "resource library",
+                                          "command line",
+                                          "OLE",
+                                          "database verbs",
+                                          "user-interface libraries",
+                                          "main frame",
+                                          "splash",
+                                          "welcome box",
+                                          "services",
+                                          "window class",
+                                          "desktop window",
+                                          "database session",
+                                          "application record",
+                                          "OLE bridge: not built yet",
+                                          "formats",
+                                          "error callbacks",
+                                          "help",
+                                          "post start",
+                                          "add-ins: not built yet",
+                                          "single-instance channel",
+                                          "first paint",
+                                          "modules freed",
+                                          "database objects ended",
+                                          "database session ended",
+                                          "application record released",
+                                          "exit"};
   struct Case {
     bool ownSplash;
     std::vector<std::string> expect;
@@ -225,8 +246,8 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
 
 void SetHandOverClass(const char* subKey, const char* value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                           nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
   RegCloseKey(key);
 }
@@ -257,8 +278,8 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
   ASSERT_NE(std::find(steps.begin(), steps.end(), "single-instance channel"), steps.end()) << ReadText(firstErrors);
 
   // The second start finds the first, hands over its document and ends before any window.
-  pid_t second = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1"}, secondErrors,
-                              {"-B", "C:\\handover\\letter.hov"});
+  pid_t second =
+      StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1"}, secondErrors, {"-B", "C:\\handover\\letter.hov"});
   ASSERT_GT(second, 0);
   EXPECT_GE(WaitExit(second, 60), 0) << ReadText(secondErrors);
   steps = TracedSteps(ReadText(secondErrors));
@@ -327,9 +348,8 @@ class DesktopOnX : public ::testing::Test {
 TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   std::string folder = ScratchFolder("x11");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
-                            "VANDREL_DESKTOP_SELFTEST=" + folder},
-                           errors);
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
@@ -379,4 +399,4 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   reaper.pid = 0;
 }
 
-}  // namespace
+}  // namespace program_test

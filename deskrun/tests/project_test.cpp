@@ -54,11 +54,10 @@ TEST(PrivateDirectory, NumberedTablesAreRecognisedExactly) {
     const char* name;
     bool temporary;
   } cases[] = {
-      {"ERRORS1.DB", true},      {"ERRORSX.DB", false},     {"ERROR12.DB", true},
-      {"errors7.dbf", true},     {"ERRORS.DB", false},      {"ERRORLOG2012.DB", false},
-      {"_QSQL3.DB", true},       {"_QSQLX3.DB", false},     {"CHANGED12.DB", true},
-      {"CHANGE99.DB", true},     {"CHANGES.DB", false},     {"KEYVIOL1.TXT", false},
-      {"PROBLEM2.DB", true},     {"PROBLEMS.DB", false},    {"MYERRORS1.DB", false},
+      {"ERRORS1.DB", true},   {"ERRORSX.DB", false},      {"ERROR12.DB", true},    {"errors7.dbf", true},
+      {"ERRORS.DB", false},   {"ERRORLOG2012.DB", false}, {"_QSQL3.DB", true},     {"_QSQLX3.DB", false},
+      {"CHANGED12.DB", true}, {"CHANGE99.DB", true},      {"CHANGES.DB", false},   {"KEYVIOL1.TXT", false},
+      {"PROBLEM2.DB", true},  {"PROBLEMS.DB", false},     {"MYERRORS1.DB", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.temporary, deskrun::IsNumberedTemporaryTable(c.name)) << c.name;
 }
@@ -173,8 +172,8 @@ TEST(ProjectCatalogue, EnumerationOrder) {
   CreateDirectoryA("C:\\work", nullptr);
   CreateDirectoryA("C:\\work\\sub", nullptr);
   CreateDirectoryA("C:\\tmpp", nullptr);
-  for (const char* f : {"C:\\work\\b.fsl", "C:\\work\\__hidden.db", "C:\\work\\listed.fsl", "C:\\tmpp\\answer.db",
-                        "C:\\tmpp\\__x.db"})
+  for (const char* f :
+       {"C:\\work\\b.fsl", "C:\\work\\__hidden.db", "C:\\work\\listed.fsl", "C:\\tmpp\\answer.db", "C:\\tmpp\\__x.db"})
     touch(f);
   deskrun::StartupOptions o;
   o.workingDirectory = "C:\\work";
@@ -222,8 +221,10 @@ TEST(ProjectWindows, ListKeptAcrossProjectsAndBroadcast) {
   wc.lpfnWndProc = countingProc;
   wc.lpszClassName = "DeskrunTestDoc";
   RegisterClassA(&wc);
-  HWND a = CreateWindowExA(0, "DeskrunTestDoc", "a", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  HWND b = CreateWindowExA(0, "DeskrunTestDoc", "b", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND a =
+      CreateWindowExA(0, "DeskrunTestDoc", "a", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND b =
+      CreateWindowExA(0, "DeskrunTestDoc", "b", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   deskrun::DesktopProject p(nullptr, nullptr, nullptr, nullptr);
   p.AddWindow(a);
   p.AddWindow(b);
@@ -241,7 +242,7 @@ TEST(ProjectWindows, ListKeptAcrossProjectsAndBroadcast) {
   DestroyWindow(a);
 }
 
-}  // namespace
+}  // namespace project_test
 
 namespace project_test {
 
@@ -278,4 +279,4 @@ TEST(Directories, StartDirectoriesFallBack) {
   EXPECT_EQ("", next.workingDirectory);
 }
 
-}  // namespace
+}  // namespace project_test

@@ -16,8 +16,8 @@ namespace provision_test {
 
 void setString(const std::string& subKey, const char* name, const char* value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                           &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
   RegCloseKey(key);
 }
@@ -36,7 +36,8 @@ std::string read(const char* dos) {
 }
 
 TEST(Provisioning, LayoutFilesAreCopiedOnlyWhenTheToolbarFileIsMissing) {
-  for (const char* d : {"C:\\cfg", "C:\\product", "C:\\fw", "C:\\local", "C:\\local\\frmwrk", "C:\\local\\frmwrk\\fwsetup"})
+  for (const char* d :
+       {"C:\\cfg", "C:\\product", "C:\\fw", "C:\\local", "C:\\local\\frmwrk", "C:\\local\\frmwrk\\fwsetup"})
     CreateDirectoryA(d, nullptr);
   write("C:\\product\\VDL_EN_RUN_bars.cfg", "bars");
   write("C:\\product\\VDL_EN_RUN_sbar.cfg", "sbar");
@@ -78,8 +79,8 @@ std::string machineOrUserValue(HKEY root, const char* subKey, const char* name) 
 
 void setMachineString(const char* subKey, const char* name, const char* value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                           nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
   RegCloseKey(key);
 }
@@ -108,4 +109,4 @@ TEST(Provisioning, TheMachinesTreesAreCopiedToTheUserWithoutOverwritingTheUsersV
   EXPECT_EQ(2, deskrun::CopyRegistryTree("HKEY_LOCAL_MACHINE\\No\\Such", "HKEY_CURRENT_USER\\Copy", 1, 1, false));
 }
 
-}  // namespace
+}  // namespace provision_test

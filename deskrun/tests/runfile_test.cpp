@@ -22,8 +22,8 @@ using Strings = std::vector<std::string>;
 
 void setClassesValue(const char* subKey, const char* value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                           nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
   RegCloseKey(key);
 }
@@ -122,4 +122,4 @@ TEST(RunFile, ParametersReachTheProgramAsTheyWereTyped) {
   EXPECT_EQ(0, deskrun::RunWithParametersText(nullptr, "C:\\no such program", "x"));
 }
 
-}  // namespace
+}  // namespace runfile_test

@@ -171,10 +171,11 @@ struct RunningDesktop {
 
 void setFlags(const char* value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, deskrun::kConfigurationKey, 0, nullptr, 0,
-                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, deskrun::kConfigurationKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
   if (value)
-    RegSetValueExA(key, "Flags", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+    RegSetValueExA(key, "Flags", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(strlen(value) + 1));
   else
     RegDeleteValueA(key, "Flags");
   RegCloseKey(key);
@@ -221,7 +222,7 @@ TEST(SingleInstance, FirstStartIsADesktopOfItsOwn) {
   if (mapping) CloseHandle(mapping);
 }
 
-}  // namespace
+}  // namespace startopts_test
 
 namespace startopts_test {
 
@@ -270,4 +271,4 @@ TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
   DestroyWindow(e.window);
 }
 
-}  // namespace
+}  // namespace startopts_test

@@ -92,4 +92,4 @@ TEST(Verbs, NormalStartParsesAfterProvisioning) {
   EXPECT_EQ(nullptr, mapping);
 }
 
-}  // namespace
+}  // namespace verbs_test

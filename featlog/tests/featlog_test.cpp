@@ -117,7 +117,9 @@ LONG readBlock(FeatureQueue& q, const Bytes& bytes, LONG highest = 11) {
   return rc;
 }
 
-void loadStandard(FeatureQueue& q) { ASSERT_EQ(1, q.LoadTable(writeFile("std.vrb", magicAnd(kStandardTable)).c_str())); }
+void loadStandard(FeatureQueue& q) {
+  ASSERT_EQ(1, q.LoadTable(writeFile("std.vrb", magicAnd(kStandardTable)).c_str()));
+}
 
 TEST_F(FeatLog, TableFilesAreReadByTheSectionRules) {
   struct Case {
@@ -260,8 +262,8 @@ Bytes blockOf(const std::vector<std::vector<LONG>>& entries, const std::string& 
 
 TEST_F(FeatLog, ReadingBlocks) {
   // Entity 0: groups 10 (StringID 5) and 12 (unknown data, 20 bytes); entity 1: StringID 6.
-  Bytes newer = blockOf({{0, 7, 2, 10, 12 + 8 + 12 + 20, 1, 0, 5, 12, 12 + 20, 3, -1, -1, -1, -1, -1},
-                         {1, 7, 1, 10, 20, 1, 0, 6}});
+  Bytes newer = blockOf(
+      {{0, 7, 2, 10, 12 + 8 + 12 + 20, 1, 0, 5, 12, 12 + 20, 3, -1, -1, -1, -1, -1}, {1, 7, 1, 10, 20, 1, 0, 6}});
   struct Case {
     const char* what;
     Bytes bytes;
@@ -278,8 +280,8 @@ TEST_F(FeatLog, ReadingBlocks) {
       {"feature without prototype", blockOf({{0, 7, 1, 10, 20, 1, 2, 5}}), FEATERR_NOFEATURE, 0, 0},
       {"features read before a failure stay", blockOf({{0, 7, 1, 10, 20, 1, 0, 5}, {1, 7, 1, 10, 20, 1, 2, 5}}),
        FEATERR_NOFEATURE, 5, 0},
-      {"name longer than the field", blockOf({{0, 7, 1, 10, 60, 1, 1, 40}}, std::string(40, 'n')),
-       FEATERR_TOOLONG, 0, 0},
+      {"name longer than the field", blockOf({{0, 7, 1, 10, 60, 1, 1, 40}}, std::string(40, 'n')), FEATERR_TOOLONG, 0,
+       0},
       {"negative name length", blockOf({{0, 7, 1, 10, 20, 1, 1, -4}}), FEATERR_TOOLONG, 0, 0},
       {"newer group size below its own words", blockOf({{0, 7, 1, 12, 4, 0}}), FEATERR_TOOLONG, 0, 0},
   };
@@ -360,4 +362,4 @@ TEST_F(FeatLog, ObjectsWithoutAccessorsAreRefused) {
   EXPECT_EQ(FEATERR_NOFEATURE, saveText(q, o));
 }
 
-}  // namespace
+}  // namespace featlog_test

@@ -43,9 +43,9 @@ struct Calc {
   std::vector<std::string> entries() const {
     std::vector<std::string> out;
     for (const auto& e : table.entries)
-      out.push_back(e.kind == 2 ? "g" + std::to_string(e.code) + ":" + std::to_string(e.count)
-                                : "v" + std::to_string(e.code) + ":" + std::to_string(e.link) + "." +
-                                      std::to_string(e.field));
+      out.push_back(e.kind == 2
+                        ? "g" + std::to_string(e.code) + ":" + std::to_string(e.count)
+                        : "v" + std::to_string(e.code) + ":" + std::to_string(e.link) + "." + std::to_string(e.field));
     return out;
   }
   Job job;
@@ -168,5 +168,5 @@ TEST_F(CompilerTest, CalculatedFieldReferencesReadTheirElements) {
   EXPECT_EQ(reads, (std::vector<std::int16_t>{2, 3, 2, 3}));
 }
 
-}  // namespace
+}  // namespace calcfield_test
 }  // namespace kctest

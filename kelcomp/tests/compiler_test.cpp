@@ -142,9 +142,12 @@ TEST_F(CompilerTest, ScannerAcceptsTheLexicalFormsAndRefusesTheBadOnes) {
   for (const ScanCase& c : cases) {
     Job run;
     const std::string err = Job::firstError(run.procs(c.source));
-    if (c.message == 0) EXPECT_EQ(err, "") << c.source;
-    else if (c.message > 0) EXPECT_EQ(err, msg(c.message)) << c.source;
-    else EXPECT_NE(err, "") << c.source;
+    if (c.message == 0)
+      EXPECT_EQ(err, "") << c.source;
+    else if (c.message > 0)
+      EXPECT_EQ(err, msg(c.message)) << c.source;
+    else
+      EXPECT_NE(err, "") << c.source;
   }
   // The texts the escapes and line breaks make.
   Job run;
@@ -170,8 +173,8 @@ TEST_F(CompilerTest, MessagesLandOnTheirLineWhateverTheLineEnds) {
   for (const char* eol : {"\r\n", "\n", "\r"}) {
     const std::string e = eol;
     Job run;
-    const auto m = run.procs("proc p()" + e + "var x SmallInt endVar" + e + "x = 1" + e + "while x < 2" + e + "endIf" + e +
-                             "endproc");
+    const auto m = run.procs("proc p()" + e + "var x SmallInt endVar" + e + "x = 1" + e + "while x < 2" + e + "endIf" +
+                             e + "endproc");
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m[0].text, msg(mEndWhile));
     EXPECT_EQ(m[0].line, 5) << int(eol[0]) << int(eol[1]);
@@ -228,14 +231,20 @@ TEST_F(CompilerTest, DeclarationBlocksAreRefusedOutsideTheirRequestKinds) {
     const char* source;
     int message;
   } cases[] = {
-      {3, "type t = SmallInt endType", mTypeHere},   {2, "var v SmallInt endVar", mVarHere},
-      {4, "uses endUses", mUsesHere},                {3, "const c = 1 endConst", mConstHere},
-      {2, "proc p() endProc", mProcHere},            {11, "method m() endMethod", mMethodHere},
-      {2, "type t = SmallInt endType", 0},           {3, "var v SmallInt endVar", 0},
+      {3, "type t = SmallInt endType", mTypeHere},
+      {2, "var v SmallInt endVar", mVarHere},
+      {4, "uses endUses", mUsesHere},
+      {3, "const c = 1 endConst", mConstHere},
+      {2, "proc p() endProc", mProcHere},
+      {11, "method m() endMethod", mMethodHere},
+      {2, "type t = SmallInt endType", 0},
+      {3, "var v SmallInt endVar", 0},
       {4, "const c = 1 d = -c e = SmallInt(3) endConst", 0},
-      {4, "const c = c endConst", mRecursiveConst},  {2, "type t = Array[0] SmallInt endType", mConstRange},
+      {4, "const c = c endConst", mRecursiveConst},
+      {2, "type t = Array[0] SmallInt endType", mConstRange},
       {2, "type t = DynArray[] Array[2] SmallInt endType", mNoAggregateElems},
-      {2, "type t = t endType", mRecursiveType},     {4, "const c = 1 c = 2 endConst", mDuplicate},
+      {2, "type t = t endType", mRecursiveType},
+      {4, "const c = 1 c = 2 endConst", mDuplicate},
   };
   for (const Case& c : cases) {
     Job run;
@@ -320,7 +329,8 @@ TEST_F(CompilerTest, NumericLiteralsTakeTheirClassesAndLimits) {
 
 TEST_F(CompilerTest, EqualConstantsShareOneSlotAndEqualTextsOneName) {
   Job run;
-  ASSERT_EQ(Job::firstError(run.procs("proc p() var x AnyType endVar x = 5 x = 5 x = \"t\" x = \"t\" x = 6 endproc")), "");
+  ASSERT_EQ(Job::firstError(run.procs("proc p() var x AnyType endVar x = 5 x = 5 x = \"t\" x = \"t\" x = 6 endproc")),
+            "");
   ASSERT_EQ(run.finish(), 0);
   EXPECT_EQ((*run.parser.output()).datumCount, 3u);
   EXPECT_EQ((*run.parser.output()).names, std::vector<std::string>{"t"});
@@ -376,25 +386,30 @@ std::vector<std::uint16_t> procCalls(const std::vector<std::uint8_t>& code, std:
 
 TEST_F(CompilerTest, SortBlocksCallTheSortProceduresInSourceOrder) {
   Job run;
-  ASSERT_EQ(Job::firstError(run.procs("proc p() sort \"a.db\" on \"x\" d, \"y\" on \"z\" D to \"b.db\" endSort endproc")), "");
+  ASSERT_EQ(
+      Job::firstError(run.procs("proc p() sort \"a.db\" on \"x\" d, \"y\" on \"z\" D to \"b.db\" endSort endproc")),
+      "");
   ASSERT_EQ(run.finish(), 0);
   const auto& code = (*run.parser.output()).code;
   const auto calls = procCalls(code, 8, std::uint32_t((*run.parser.output()).initStart));
   const std::uint8_t S = kelClassString | kelVarClassBit, s = kelClassString;
   (void)S;
-  const std::vector<std::uint16_t> want = {
-      procSelector("KEL$STARTSORT", {}),         procSelector("KEL$SETSORTSRCTABLE", {s}),
-      procSelector("KEL$SETSORTDESCENDING", {s}), procSelector("KEL$SETSORTASCENDING", {s}),
-      procSelector("KEL$SETSORTDESCENDING", {s}), procSelector("KEL$SETSORTDESTTABLE", {s}),
-      procSelector("KEL$ENDSORT", {})};
+  const std::vector<std::uint16_t> want = {procSelector("KEL$STARTSORT", {}),
+                                           procSelector("KEL$SETSORTSRCTABLE", {s}),
+                                           procSelector("KEL$SETSORTDESCENDING", {s}),
+                                           procSelector("KEL$SETSORTASCENDING", {s}),
+                                           procSelector("KEL$SETSORTDESCENDING", {s}),
+                                           procSelector("KEL$SETSORTDESTTABLE", {s}),
+                                           procSelector("KEL$ENDSORT", {})};
   EXPECT_EQ(calls, want);
   Job bad;
   EXPECT_EQ(Job::firstError(bad.procs("proc p() sort \"a.db\" on \"x\" x endSort endproc")), msg(mSortD));
   Job badSource;
-  EXPECT_EQ(Job::firstError(badSource.procs("proc p() sort 1 on \"x\" endSort endproc")), msg(mExpectTableTCursorString));
+  EXPECT_EQ(Job::firstError(badSource.procs("proc p() sort 1 on \"x\" endSort endproc")),
+            msg(mExpectTableTCursorString));
 }
 
-}  // namespace
+}  // namespace compiler_test
 }  // namespace kctest
 
 namespace kctest {
@@ -430,5 +445,5 @@ TEST_F(CompilerTest, CalculatedFieldsBecomeNumberedProceduresWithMessagesAtColum
   EXPECT_EQ(numbers[1], numbers[0] + 1);
 }
 
-}  // namespace
+}  // namespace compiler_test
 }  // namespace kctest

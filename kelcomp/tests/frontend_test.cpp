@@ -26,8 +26,8 @@ int checked(const kelModuleOutput& out) {
   std::vector<std::uint32_t> starts;
   for (const auto& m : out.methods) starts.push_back(m.entry);
   const std::uint32_t routines[] = {out.initStart, out.releaseStart};
-  return kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(),
-                                     int(starts.size()), routines, 2, out.dataSize, nullptr, 0)
+  return kelexec::kelCheckModuleCode(out.code.data(), std::uint32_t(out.code.size()), starts.data(), int(starts.size()),
+                                     routines, 2, out.dataSize, nullptr, 0)
       .result;
 }
 
@@ -105,10 +105,10 @@ TEST_F(CompilerTest, TypedConstantsConvertByTheirTable) {
   const std::int32_t day = reinterpret_cast<const kelDate*>(date.data())->value;
   struct Case {
     const char* value;
-    int message;        // 0: compiles
-    int cls;            // the constant's class
-    std::string text;   // String constants
-    long double number; // the other classes
+    int message;         // 0: compiles
+    int cls;             // the constant's class
+    std::string text;    // String constants
+    long double number;  // the other classes
   };
   const Case cases[] = {
       {"String(5)", 0, kelClassString, "5", 0},
@@ -138,8 +138,8 @@ TEST_F(CompilerTest, TypedConstantsConvertByTheirTable) {
     ASSERT_EQ(job.finish(), 0);
     const std::vector<std::uint8_t>& block = job.parser.output()->symbols;
     std::uint8_t cls = 0;
-    const auto* p = static_cast<const std::uint8_t*>(
-        symGetDataPtr(block.data(), std::uint32_t(block.size()), 0, 0, 86, "C", &cls));
+    const auto* p =
+        static_cast<const std::uint8_t*>(symGetDataPtr(block.data(), std::uint32_t(block.size()), 0, 0, 86, "C", &cls));
     ASSERT_NE(p, nullptr) << c.value;
     EXPECT_EQ(cls, c.cls) << c.value;
     if (c.cls == kelClassString) {
@@ -376,8 +376,8 @@ bool orderFields(const kelCompileDocument*, const char* table, const char* field
 TEST_F(CompilerTest, SummariesOverConditionalExpressions) {
   struct Case {
     const char* expression;
-    bool table;             // an aggregator table comes back
-    size_t entries;         // its entries
+    bool table;      // an aggregator table comes back
+    size_t entries;  // its entries
   };
   const Case cases[] = {
       {"SUM(2 * IIF([orders.Qty] = 1, [orders.Price], 0))", true, 3},
@@ -423,7 +423,7 @@ TEST_F(CompilerTest, AMethodBodyKeepsTheHeaderOfItsHeaderPass) {
   }
 }
 
-}  // namespace
+}  // namespace frontend_test
 }  // namespace kctest
 
 namespace kctest {
@@ -452,7 +452,7 @@ TEST_F(CompilerTest, CalculatedFieldFailuresRecordTheirMessageAsTheRunError) {
     EXPECT_EQ(job.parser.runError(), c.message) << c.expression;
   }
 }
-}  // namespace
+}  // namespace frontend_test
 }  // namespace kctest
 
 namespace kctest {
@@ -504,5 +504,5 @@ TEST_F(CompilerTest, MessagesOfTheEdgeCases) {
   EXPECT_EQ(text, msg(mCalcInvalid));
   EXPECT_EQ(column, 0);
 }
-}  // namespace
+}  // namespace frontend_test
 }  // namespace kctest

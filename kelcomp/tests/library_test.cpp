@@ -118,7 +118,7 @@ TEST_F(LibraryCallTest, MethodsOfAnOpenLibraryAreCalledWithArgumentsAndResults) 
       "  s = \"hello\"\r\n"
       "  lib.greet(s)\r\n"
       "  if s <> \"hello from the library\" then return -2 endIf\r\n"
-      "  n = lib.add(20, 3)\r\n"                 // twice(20) + 3 = 43, calls = 1
+      "  n = lib.add(20, 3)\r\n"                  // twice(20) + 3 = 43, calls = 1
       "  n = n * 1000 + lib.counted()\r\n"        // calls = 1 + INCREMENT = 6
       "  return n * 10 + lib.add(1, 1) - 3\r\n";  // 43006 * 10 + 3 - 3
   struct Case {
@@ -210,7 +210,8 @@ TEST_F(LibraryCallTest, OverloadsDifferingAfterAByValueArgumentReachTheirOwnMeth
                         "  var lib Library s String d Date endVar\r\n"
                         "  s = \"x\" d = today()\r\n"
                         "  if not lib.open(\"KCOVER\") then return -1 endIf\r\n"
-                        "  return " + std::string(c.call) + "\r\n",
+                        "  return " +
+                            std::string(c.call) + "\r\n",
                         &n, &error),
               0u)
         << error;
@@ -253,14 +254,17 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
   // overload that cannot be.
   {
     Job job;
-    EXPECT_EQ(Job::firstError(job.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) LongInt endUses")),
+    EXPECT_EQ(Job::firstError(job.request(kelRequestUses,
+                                          "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) LongInt endUses")),
               "");
     Job clash;
-    EXPECT_EQ(Job::firstError(clash.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
+    EXPECT_EQ(Job::firstError(clash.request(
+                  kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt, b LongInt) SmallInt endUses")),
               msg(mOverload));
     // After a parameter's type only ')' or ',' may follow, and ')' comes first.
     Job unparted;
-    EXPECT_EQ(Job::firstError(unparted.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
+    EXPECT_EQ(Job::firstError(
+                  unparted.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
               msg(mParenClose));
   }
   // A library that is not there fails open with "module not found"; a method the library lacks
@@ -366,10 +370,12 @@ TEST_F(LibraryCallTest, RecordAndArrayTypesOfAUsesLibraryAreImported) {
   for (const Case& c : refused) {
     SCOPED_TRACE(c.body);
     ASSERT_NE(runCaller("Uses KELSCRIPT \"KCTYPES.LTL\" endUses", c.body, &n, &error), 0u);
-    if (c.message) EXPECT_EQ(error, msg(c.message));
-    else EXPECT_FALSE(error.empty());
+    if (c.message)
+      EXPECT_EQ(error, msg(c.message));
+    else
+      EXPECT_FALSE(error.empty());
   }
 }
 
-}  // namespace
+}  // namespace library_test
 }  // namespace kctest

@@ -16,11 +16,15 @@ std::vector<std::string> calls(const std::vector<Insn>& code) {
     switch (i.op) {
       case kelexec::opCallProc: out.push_back("P" + std::to_string(i.operands[1])); break;
       case kelexec::opForCompare: out.push_back("F" + std::to_string(i.operands[1])); break;
-      case kelexec::opCallONE: case kelexec::opCallTWO: case kelexec::opCallTHREE: case kelexec::opCallProp:
+      case kelexec::opCallONE:
+      case kelexec::opCallTWO:
+      case kelexec::opCallTHREE:
+      case kelexec::opCallProp:
       case kelexec::opCallSwitch:
         out.push_back(std::string(kelexec::kelOpcodeTable[i.op].name) + ":" + std::to_string(i.operands[0]));
         break;
-      case kelexec::opCallTempONE: case kelexec::opCallTempTWO:
+      case kelexec::opCallTempONE:
+      case kelexec::opCallTempTWO:
         out.push_back(std::string(kelexec::kelOpcodeTable[i.op].name) + ":" + std::to_string(i.operands[1]));
         break;
       default: break;
@@ -28,7 +32,9 @@ std::vector<std::string> calls(const std::vector<Insn>& code) {
   }
   return out;
 }
-std::string P(const char* name, std::vector<std::uint8_t> args) { return "P" + std::to_string(procSelector(name, args)); }
+std::string P(const char* name, std::vector<std::uint8_t> args) {
+  return "P" + std::to_string(procSelector(name, args));
+}
 std::string M(const char* op, const char* name, std::vector<std::uint8_t> args) {
   return std::string(op) + ":" + std::to_string(procSelector(name, args));
 }
@@ -59,9 +65,9 @@ struct Built {
     std::vector<std::uint32_t> starts;
     for (const auto& m : out->methods) starts.push_back(m.entry);
     const std::uint32_t routines[] = {out->initStart, out->releaseStart};
-    const kelexec::kelCheckReport r = kelexec::kelCheckModuleCode(
-        out->code.data(), std::uint32_t(out->code.size()), starts.data(), int(starts.size()), routines, 2,
-        out->dataSize, nullptr, 0);
+    const kelexec::kelCheckReport r =
+        kelexec::kelCheckModuleCode(out->code.data(), std::uint32_t(out->code.size()), starts.data(),
+                                    int(starts.size()), routines, 2, out->dataSize, nullptr, 0);
     if (r.result != kelexec::kCheckOk)
       ADD_FAILURE() << "refused at " << r.offset << ", opcode " << int(out->code[r.offset]) << " "
                     << int(out->code[r.offset + 1] | out->code[r.offset + 2] << 8);
@@ -112,7 +118,7 @@ TEST_F(CompilerTest, CursorMethodsAndFieldsCompileToTheirCallsAndPassTheChecker)
   EXPECT_EQ(std::count(got.begin(), got.end(), bindN), 1);
   // Each binding has the cursor on top of its argument.
   const std::int64_t bindSlots[] = {procSelector("KEL$BIND", {tc, kelClassString, kelClassUIObject}),
-                                     procSelector("KEL$BIND", {tc, kelClassSmallInt, kelClassUIObject})};
+                                    procSelector("KEL$BIND", {tc, kelClassSmallInt, kelClassUIObject})};
   for (size_t k = 1; k < code.size(); ++k)
     if (code[k].op == kelexec::opCallTempTWO &&
         (code[k].operands[1] == bindSlots[0] || code[k].operands[1] == bindSlots[1])) {
@@ -120,8 +126,7 @@ TEST_F(CompilerTest, CursorMethodsAndFieldsCompileToTheirCallsAndPassTheChecker)
     }
   // The field names travel as String constants.
   const auto& names = b.out->names;
-  for (const char* n : {"Name", "CITY", "NAME"})
-    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  for (const char* n : {"Name", "CITY", "NAME"}) EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
   std::vector<std::string> procs;
   for (const auto& c : calls(b.routine("OTHERS")))
     if (c[0] == 'P') procs.push_back(c);
@@ -313,8 +318,9 @@ TEST_F(CompilerTest, ScanAndForEachLoopsCallTheirIntrinsics) {
   EXPECT_EQ(wanted, (std::vector<std::string>{P("KEL$HOME", {tc}), P("KEL$EOT", {tc}), P("KEL$NEXTRECORD", {tc})}));
   const auto each = calls(b.routine("F"));
   const std::uint8_t it = kelClassDynIterator | V;
-  EXPECT_EQ(each, (std::vector<std::string>{P("KEL$SETITERATOR", {it, kelClassDynArray | V}),
-                                            "F" + std::to_string(procSelector("KEL$NEXTITERATOR", {it, kelClassString | V}))}));
+  EXPECT_EQ(each, (std::vector<std::string>{
+                      P("KEL$SETITERATOR", {it, kelClassDynArray | V}),
+                      "F" + std::to_string(procSelector("KEL$NEXTITERATOR", {it, kelClassString | V}))}));
   struct Bad {
     const char* source;
     int message;
@@ -337,8 +343,7 @@ TEST_F(CompilerTest, IndexBlocksCallTheIndexProceduresInSourceOrder) {
             (std::vector<std::string>{P("KEL$STARTINDEX", {}), P("KEL$SETINDEXSRCTABLE", {s}),
                                       P("KEL$SETINDEXUNIQUE", {}), P("KEL$SETINDEXCASEINSENSITIVE", {}),
                                       P("KEL$SETINDEXFIELD", {s}), P("KEL$SETINDEXFIELD", {s}),
-                                      P("KEL$SETINDEXTAGNAME", {s}), P("KEL$SETINDEXID", {s}),
-                                      P("KEL$ENDINDEX", {})}));
+                                      P("KEL$SETINDEXTAGNAME", {s}), P("KEL$SETINDEXID", {s}), P("KEL$ENDINDEX", {})}));
   Built shortForm("proc p() index maintained \"t.db\" on \"a\" endIndex endProc");
   EXPECT_EQ(shortForm.error, "");
   EXPECT_EQ(Built("proc p() index maintained \"t.db\" on \"a\" to \"x\" endIndex endProc").error, msg(mSyntax));
@@ -357,8 +362,8 @@ TEST_F(CompilerTest, CreateBlocksCallTheTableIntrinsicsInSourceOrder) {
   EXPECT_EQ(calls(code), (std::vector<std::string>{
                              M("opCallONE", "KEL$STARTTABLE", {t}), M("opCallTWO", "KEL$SETTABLENAME", {t, s}),
                              M("opCallTHREE", "KEL$WITH", {t, s, s}), M("opCallTHREE", "KEL$WITH", {t, s, s}),
-                             M("opCallTWO", "KEL$SETKEYFIELD", {t, s}), M("opCallTWO", "KEL$FROMX", {t, kelClassTCursor}),
-                             M("opCallONE", "KEL$ENDTABLE", {t})}));
+                             M("opCallTWO", "KEL$SETKEYFIELD", {t, s}),
+                             M("opCallTWO", "KEL$FROMX", {t, kelClassTCursor}), M("opCallONE", "KEL$ENDTABLE", {t})}));
   // Every intrinsic but the last works on a copy of the target.
   EXPECT_EQ(countOp(code, kelexec::opPushLast), 6);
   EXPECT_EQ(Built("proc p() var s String endVar s = create \"x\" endCreate endProc").error, msg(mExpectTable));
@@ -446,9 +451,9 @@ TEST_F(CompilerTest, EventStatementsSetTheDefaultFlagAndRunTheDefault) {
   const kelModuleOutput& out = *job.parser.output();
   const auto code = decode(out.code, out.methods[0].entry);
   const std::uint8_t ev = kelClassEvent | V, lg = kelClassLogical | V;
-  EXPECT_EQ(calls(code), (std::vector<std::string>{P("KEL$SETFALSE", {lg}), P("KEL$SETFALSE", {lg}),
-                                                   P("KEL$DEFAULT", {ev}), P("KEL$PASS", {ev}),
-                                                   P("KEL$DEFAULT", {ev})}));
+  EXPECT_EQ(calls(code),
+            (std::vector<std::string>{P("KEL$SETFALSE", {lg}), P("KEL$SETFALSE", {lg}), P("KEL$DEFAULT", {ev}),
+                                      P("KEL$PASS", {ev}), P("KEL$DEFAULT", {ev})}));
   EXPECT_EQ(countOp(code, kelexec::opJumpZ), 1);  // the closing default, under the flag
   Job custom;
   const char* c = "method mine() doDefault endMethod";
@@ -477,5 +482,5 @@ TEST_F(CompilerTest, BuiltInEventHeadersMustMatchTheirPrototypes) {
   }
 }
 
-}  // namespace
+}  // namespace objects_test
 }  // namespace kctest

@@ -227,7 +227,8 @@ TEST_F(CompilerTest, CountedLoopsRun) {
   ASSERT_EQ(kelLookupMethod(&q, &r, 0), 0);
   Compiled c(
       "proc up() LongInt var i, s LongInt endVar s = 0 for i from 1 to 10 s = s + i endFor return s endProc\r\n"
-      "proc down() LongInt var i, s LongInt endVar s = 0 for i from 10 to 1 step -3 s = s + i endFor return s endProc\r\n");
+      "proc down() LongInt var i, s LongInt endVar s = 0 for i from 10 to 1 step -3 s = s + i endFor return s "
+      "endProc\r\n");
   ASSERT_EQ(c.errors, "");
   ASSERT_TRUE(kelProcedureRoutine(std::uint16_t(r.dispatchId)));
   EXPECT_EQ(kelLongIntValue(c.result("UP", kelClassLongInt)), 55);
@@ -257,17 +258,19 @@ TEST_F(CompilerTest, ArraysAndDynamicArraysRun) {
 // the caller's copy has the fields and elements the routine put in.
 TEST_F(CompilerTest, RoutinesAnswerRecordsAndArrays) {
   Job job;
-  ASSERT_EQ(Job::firstError(job.request(kelRequestType, "Type R = Record id LongInt label String endRecord A = Array[2] LongInt endType")), "");
-  ASSERT_EQ(Job::firstError(job.procs(
-                "proc mkR(n LongInt) R var r R endVar r.id = n r.label = \"made\" return r endProc\r\n"
-                "proc mkA() A var a A endVar a[1] = 30 a[2] = 4 return a endProc\r\n"
-                "proc p() LongInt\r\n"
-                "  var r, q R a A endVar\r\n"
-                "  r = mkR(7) a = mkA() q = mkR(100)\r\n"
-                "  if r.label <> \"made\" then return -1 endIf\r\n"
-                "  return r.id + q.id + a[1] + a[2]\r\n"
-                "endProc\r\n")),
+  ASSERT_EQ(Job::firstError(job.request(
+                kelRequestType, "Type R = Record id LongInt label String endRecord A = Array[2] LongInt endType")),
             "");
+  ASSERT_EQ(
+      Job::firstError(job.procs("proc mkR(n LongInt) R var r R endVar r.id = n r.label = \"made\" return r endProc\r\n"
+                                "proc mkA() A var a A endVar a[1] = 30 a[2] = 4 return a endProc\r\n"
+                                "proc p() LongInt\r\n"
+                                "  var r, q R a A endVar\r\n"
+                                "  r = mkR(7) a = mkA() q = mkR(100)\r\n"
+                                "  if r.label <> \"made\" then return -1 endIf\r\n"
+                                "  return r.id + q.id + a[1] + a[2]\r\n"
+                                "endProc\r\n")),
+      "");
   ASSERT_EQ(job.finish(), 0);
   Module mod(*job.parser.output());
   std::uint32_t cell = 0;
@@ -432,5 +435,5 @@ TEST_F(CompilerTest, ArraySizeTakesPartInArithmetic) {
   EXPECT_EQ(kelLongIntValue(c.result("RIGHT", kelClassLongInt)), 4);
 }
 
-}  // namespace
+}  // namespace run_test
 }  // namespace kctest

@@ -17,12 +17,14 @@ namespace fs = std::filesystem;
 
 TEST_F(CompilerTest, SymbolBlockAnswersTheDebuggerForConstantsVariablesAndLocals) {
   Job job;
-  ASSERT_EQ(Job::firstError(job.request(kelRequestConst, "Const LIMIT = 70000 NAME = \"abc\" SMALL = -5 endConst")), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestConst, "Const LIMIT = 70000 NAME = \"abc\" SMALL = -5 endConst")),
+            "");
   std::string vars = "Var total LongInt ";
   for (int k = 1; k <= 40; ++k) vars += "v" + std::to_string(k) + " SmallInt ";
   ASSERT_EQ(Job::firstError(job.request(kelRequestVar, vars + "endVar")), "");
-  ASSERT_EQ(Job::firstError(job.procs("proc p(a LongInt) LongInt var loc SmallInt endVar loc = 3 return a + loc endProc")),
-            "");
+  ASSERT_EQ(
+      Job::firstError(job.procs("proc p(a LongInt) LongInt var loc SmallInt endVar loc = 3 return a + loc endProc")),
+      "");
   ASSERT_EQ(job.finish(), 0);
   const std::vector<std::uint8_t>& block = job.parser.output()->symbols;
   ASSERT_GT(block.size(), 188u);
@@ -113,7 +115,8 @@ class ScriptLibraryTest : public CompilerTest {
 TEST_F(ScriptLibraryTest, ConstantsAndTypesOfAUsesLibraryAreImported) {
   {
     Job lib(true);
-    ASSERT_EQ(Job::firstError(lib.request(kelRequestConst, "Const RATE = 12 GREETING = \"hello\" BIG = 70000 endConst")), "");
+    ASSERT_EQ(
+        Job::firstError(lib.request(kelRequestConst, "Const RATE = 12 GREETING = \"hello\" BIG = 70000 endConst")), "");
     ASSERT_EQ(Job::firstError(lib.request(kelRequestType, "Type Money = Currency endType")), "");
     ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, "Var hidden LongInt endVar")), "");
     ASSERT_EQ(lib.finish(), 0);
@@ -132,8 +135,9 @@ TEST_F(ScriptLibraryTest, ConstantsAndTypesOfAUsesLibraryAreImported) {
       "endProc\r\n");
   ASSERT_EQ(Job::firstError(m), "");
   bool warned = false;
-  for (const Message& e : m) warned = warned || (e.warning && e.text.find("HIDDEN") != std::string::npos) ||
-                                      (e.warning && e.text.find("hidden") != std::string::npos);
+  for (const Message& e : m)
+    warned = warned || (e.warning && e.text.find("HIDDEN") != std::string::npos) ||
+             (e.warning && e.text.find("hidden") != std::string::npos);
   EXPECT_TRUE(warned);  // the library's variable is not imported: an undeclared name here
   ASSERT_EQ(job.finish(), 0);
   Module mod(*job.parser.output());
@@ -154,8 +158,10 @@ TEST_F(ScriptLibraryTest, ConstantsAndTypesOfAUsesLibraryAreImported) {
     SCOPED_TRACE(c.uses);
     Job j;
     const std::string got = Job::firstError(j.request(kelRequestUses, c.uses));
-    if (c.message == 27133) EXPECT_FALSE(got.empty());
-    else EXPECT_EQ(got, msg(c.message));
+    if (c.message == 27133)
+      EXPECT_FALSE(got.empty());
+    else
+      EXPECT_EQ(got, msg(c.message));
   }
 }
 
@@ -192,7 +198,7 @@ TEST_F(CompilerTest, ObjectsAreFoundByNameFromTheirContainer) {
       {"self", kPanel, 1, kPanel, 1},
       {"SELF.button", kPanel, 0, kButton, 0},
       {"container", kPanel, 1, kPage, 3},
-      {"active", kPanel, 1, kForm, 2},  // no active object: the document
+      {"active", kPanel, 1, kForm, 2},    // no active object: the document
       {"subject", kPanel, 1, kPanel, 4},  // no subject: the container
       {"LastMouseClicked", kPanel, 1, kButton, 5},
       {"lastmouserightclicked", kPanel, 1, kOther, 6},
@@ -223,5 +229,5 @@ TEST_F(CompilerTest, ObjectsAreFoundByNameFromTheirContainer) {
   EXPECT_EQ(kelGetEnvironment(0x999), nullptr);
 }
 
-}  // namespace
+}  // namespace symbols_test
 }  // namespace kctest

@@ -71,8 +71,10 @@ struct Bound {
     const std::uint32_t cell = scratchBase + std::uint32_t(32 * (values.size() - 1));
     const kelexec::kelCompiledMethod m{kelexec::kelExecuteMethod, bound->codeBase + entry, bound->dataBase};
     const DWORD rc = kelexec::kelCallMethodGuarded(&m, 0, &cell, 1);
-    if (failure) *failure = rc;
-    else EXPECT_EQ(rc, 0u) << name;
+    if (failure)
+      *failure = rc;
+    else
+      EXPECT_EQ(rc, 0u) << name;
     return kelLongIntValue(r);
   }
   kxtest::World* world;
@@ -89,23 +91,22 @@ struct Bound {
 TEST_F(CompilerTest, OutsideProceduresOfUsesBlocksAreCalledWithConvertedValues) {
   Job job(true);
   ASSERT_EQ(Job::firstError(job.request(kelRequestUses, kUses)), "");
-  ASSERT_EQ(Job::firstError(job.procs(
-                "proc combined() LongInt\r\n"
-                "  var n LongInt endVar n = 7\r\n"
-                "  return KcCombine(n, 3) + combineAgain(1, 2) * 10000\r\n"
-                "endProc\r\n"
-                "proc nested() LongInt\r\n"
-                "  return KcCombine(KcCombine(1, 2), KcNext(41))\r\n"
-                "endProc\r\n"
-                "proc halves() LongInt\r\n"
-                "  var h Number endVar h = KcHalf(9)\r\n"
-                "  if h <> 4.5 then return -1 endIf\r\n"
-                "  return 1\r\n"
-                "endProc\r\n"
-                "proc stored() LongInt\r\n"
-                "  KcStore(1234)\r\n"
-                "  return KcStored()\r\n"
-                "endProc\r\n")),
+  ASSERT_EQ(Job::firstError(job.procs("proc combined() LongInt\r\n"
+                                      "  var n LongInt endVar n = 7\r\n"
+                                      "  return KcCombine(n, 3) + combineAgain(1, 2) * 10000\r\n"
+                                      "endProc\r\n"
+                                      "proc nested() LongInt\r\n"
+                                      "  return KcCombine(KcCombine(1, 2), KcNext(41))\r\n"
+                                      "endProc\r\n"
+                                      "proc halves() LongInt\r\n"
+                                      "  var h Number endVar h = KcHalf(9)\r\n"
+                                      "  if h <> 4.5 then return -1 endIf\r\n"
+                                      "  return 1\r\n"
+                                      "endProc\r\n"
+                                      "proc stored() LongInt\r\n"
+                                      "  KcStore(1234)\r\n"
+                                      "  return KcStored()\r\n"
+                                      "endProc\r\n")),
             "");
   Bound b(job, world, kForm);
   ASSERT_EQ(b.rc, 0);
@@ -144,32 +145,32 @@ TEST_F(CompilerTest, OutsideProcedureResultsOfEveryCTypeAndNumbersThatLookLikeAd
                                         "  KcStored() CLONG\r\n"
                                         "endUses\r\n")),
             "");
-  ASSERT_EQ(Job::firstError(job.procs(
-                "proc wordOf() LongInt var s SmallInt endVar s = KcWordOf(65534) return s endProc\r\n"
-                "proc longOf() LongInt return KcLongOf(-70000) endProc\r\n"
-                "proc doubleOf() LongInt\r\n"
-                "  var n Number endVar n = KcDoubleOf(9)\r\n"
-                "  if n <> 9.25 then return -1 endIf return 1\r\n"
-                "endProc\r\n"
-                "proc longDoubleOf() LongInt\r\n"
-                "  var n Number endVar n = KcLongDoubleOf(9)\r\n"
-                "  if n <> 9.5 then return -1 endIf return 1\r\n"
-                "endProc\r\n"
-                "proc handleOf() LongInt return KcHandleOf(123456) endProc\r\n"
-                "proc addressLike() LongInt\r\n"
-                "  var n LongInt endVar n = 1073741840\r\n"
-                "  KcStore(n)\r\n"
-                "  return KcStored()\r\n"
-                "endProc\r\n")),
-            "");
+  ASSERT_EQ(
+      Job::firstError(job.procs("proc wordOf() LongInt var s SmallInt endVar s = KcWordOf(65534) return s endProc\r\n"
+                                "proc longOf() LongInt return KcLongOf(-70000) endProc\r\n"
+                                "proc doubleOf() LongInt\r\n"
+                                "  var n Number endVar n = KcDoubleOf(9)\r\n"
+                                "  if n <> 9.25 then return -1 endIf return 1\r\n"
+                                "endProc\r\n"
+                                "proc longDoubleOf() LongInt\r\n"
+                                "  var n Number endVar n = KcLongDoubleOf(9)\r\n"
+                                "  if n <> 9.5 then return -1 endIf return 1\r\n"
+                                "endProc\r\n"
+                                "proc handleOf() LongInt return KcHandleOf(123456) endProc\r\n"
+                                "proc addressLike() LongInt\r\n"
+                                "  var n LongInt endVar n = 1073741840\r\n"
+                                "  KcStore(n)\r\n"
+                                "  return KcStored()\r\n"
+                                "endProc\r\n")),
+      "");
   Bound b(job, world, kForm);
   ASSERT_EQ(b.rc, 0);
   ASSERT_TRUE(b.initialised);
   struct Row {
     const char* proc;
     std::int32_t expected;
-  } rows[] = {{"WORDOF", -2},         {"LONGOF", -70000},  {"DOUBLEOF", 1},
-              {"LONGDOUBLEOF", 1},    {"HANDLEOF", 123456}, {"ADDRESSLIKE", 1073741840}};
+  } rows[] = {{"WORDOF", -2},      {"LONGOF", -70000},   {"DOUBLEOF", 1},
+              {"LONGDOUBLEOF", 1}, {"HANDLEOF", 123456}, {"ADDRESSLIKE", 1073741840}};
   for (const Row& r : rows) EXPECT_EQ(b.run(r.proc), r.expected) << r.proc;
 }
 
@@ -181,18 +182,17 @@ TEST_F(CompilerTest, CompiledScriptWrittenAsAModuleFileLoadsBackAndRuns) {
   std::ofstream(dir / "Small.fsl") << "the form's document";
   Job job(true);
   ASSERT_EQ(Job::firstError(job.request(kelRequestUses, kUses)), "");
-  ASSERT_EQ(Job::firstError(job.procs(
-                "proc twice(n LongInt) LongInt return n * 2 endProc\r\n"
-                "proc answer() LongInt\r\n"
-                "  var i, sum LongInt endVar sum = 0\r\n"
-                "  for i from 1 to 3 sum = sum + twice(i) endFor\r\n"
-                "  return KcCombine(sum, 30)\r\n"
-                "endProc\r\n"
-                // The text "0" is a name like any other, not the name list's seed.
-                "proc zero() LongInt\r\n"
-                "  var s String endVar s = \"0\" + \"1\"\r\n"
-                "  if s = \"01\" then return 1 endIf return 0\r\n"
-                "endProc\r\n")),
+  ASSERT_EQ(Job::firstError(job.procs("proc twice(n LongInt) LongInt return n * 2 endProc\r\n"
+                                      "proc answer() LongInt\r\n"
+                                      "  var i, sum LongInt endVar sum = 0\r\n"
+                                      "  for i from 1 to 3 sum = sum + twice(i) endFor\r\n"
+                                      "  return KcCombine(sum, 30)\r\n"
+                                      "endProc\r\n"
+                                      // The text "0" is a name like any other, not the name list's seed.
+                                      "proc zero() LongInt\r\n"
+                                      "  var s String endVar s = \"0\" + \"1\"\r\n"
+                                      "  if s = \"01\" then return 1 endIf return 0\r\n"
+                                      "endProc\r\n")),
             "");
   ASSERT_EQ(job.finish(), 0);
   const fs::path file = dir / "Small.FTL";
@@ -283,5 +283,5 @@ TEST_F(CompilerTest, UsesDeclarationsAndOutsideCallsGiveTheirMessages) {
   }
 }
 
-}  // namespace
+}  // namespace uses_test
 }  // namespace kctest

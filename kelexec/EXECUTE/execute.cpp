@@ -89,14 +89,16 @@ void initSlotParams() {
       const std::int32_t dispatch = c->classMethodVector[e.methodNumber];
       if (dispatch < 0 || dispatch % kelDispatchSlotWidth || unsigned(dispatch / kelDispatchSlotWidth) >= kSlotExtent)
         continue;
-      for (int i = 0; i < e.cArgs && i < 7; ++i)
-        switch (e.argClasses[i]) {
-          case kelClassCWORD: case kelClassCLONG: case kelClassCDOUBLE: case kelClassCPTR: case kelClassCLONGDOUBLE:
+      for (int i = 0; i < e.cArgs && i < 7; ++i) switch (e.argClasses[i]) {
+          case kelClassCWORD:
+          case kelClassCLONG:
+          case kelClassCDOUBLE:
+          case kelClassCPTR:
+          case kelClassCLONGDOUBLE:
           case kelClassCHANDLE:
             gSlotParams[dispatch / kelDispatchSlotWidth].numbers |= std::uint8_t(1u << (i + 1));
             break;
-          default:
-            break;
+          default: break;
         }
     }
   }
@@ -226,7 +228,7 @@ struct Procedure {
   std::int8_t cArgs;
   std::uint8_t hasResult;
   std::uint8_t resultClass;
-  std::uint8_t state;  // 0 unresolved, 1 resolved
+  std::uint8_t state;    // 0 unresolved, 1 resolved
   std::uint8_t varArgs;  // takes a variable argument list
 };
 // The most words a variable argument list gives a procedure: 30 arguments and the receiver.
@@ -340,7 +342,6 @@ std::uint32_t dataBaseOfRealSelf() {
 
 void run(std::uint32_t codeAddress, std::uint32_t self, std::uint32_t dataBase);
 
-
 // An automation call names its member by the names of the module whose code holds the call.
 void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_t* flags) {
   struct Site {
@@ -416,9 +417,9 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   // written as the byte-code format lays it out, but never read back, so nothing the byte-code
   // writes into its frame changes where the interpreter goes or what it restores.
   std::uint32_t self = selfIn, dataBase = dataBaseIn;
-  std::uint32_t emptySp = sp;  // the empty operand stack
-  bool armed = false;          // the frame's handler is registered (after opStart)
-  std::uint32_t link = 0;      // the previous registration
+  std::uint32_t emptySp = sp;            // the empty operand stack
+  bool armed = false;                    // the frame's handler is registered (after opStart)
+  std::uint32_t link = 0;                // the previous registration
   const std::uint8_t* locals = nullptr;  // the prologue's datum list and its count
   std::uint16_t localCount = 0;
   const std::uint8_t* startAt = nullptr;  // the opStart instruction
@@ -481,8 +482,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       try {
         kelUnInitDatumList(locals, localCount, F);
       } catch (const kelScriptError&) {
-      } catch (const kelScriptFailure&) {
-      }
+      } catch (const kelScriptFailure&) {}
     }
     IdePopDebugLevel(codeCell(startAt));
     restoreEnv();
@@ -490,22 +490,22 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     I.frame = callerFrame;
     return {false, 0, nullptr};
   };
-#define KX_RESUME(...) \
-  do { \
+#define KX_RESUME(...)          \
+  do {                          \
     const Resume r = recover(); \
-    if (!r.ok) __VA_ARGS__; \
-    sp = r.sp; \
-    ip = r.ip; \
+    if (!r.ok) __VA_ARGS__;     \
+    sp = r.sp;                  \
+    ip = r.ip;                  \
   } while (0)
 
 // Pushes a word with its kind: a cell (the address of a value, argument or temporary, made
 // here) or a number (anything else). Only cells ever become pointers for native routines.
-#define KX_PUSH_AS(v, cell) \
-  do { \
+#define KX_PUSH_AS(v, cell)                     \
+  do {                                          \
     if (sp < kStackMargin + 4) kelTFStackOvr(); \
-    sp -= 4; \
-    wr32(S + sp, (v)); \
-    T[sp >> 2] = (cell); \
+    sp -= 4;                                    \
+    wr32(S + sp, (v));                          \
+    T[sp >> 2] = (cell);                        \
   } while (0)
 #define KX_PUSH(v) KX_PUSH_AS(v, 0)
 #define KX_PUSH_CELL(v) KX_PUSH_AS(v, kValueCell)
@@ -513,17 +513,17 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 #define KX_WORD(i) rd32(S + sp + 4 * (i))
 #define KX_TAG(i) T[(sp >> 2) + (i)]
 // The operand stack holds at least n words (reads stay inside the stack).
-#define KX_HAS(n) \
-  do { \
+#define KX_HAS(n)                                                                        \
+  do {                                                                                   \
     if (std::uint64_t(sp) + 4 * std::uint64_t(n) > kStackBytes) internalError(__LINE__); \
   } while (0)
 #define KX_SYNC() (I.sp = sp)
-#define KX_BREAK() \
-  do { \
+#define KX_BREAK()                                    \
+  do {                                                \
     if (gBreakFlag.load(std::memory_order_relaxed)) { \
-      KX_SYNC(); \
-      kelCheckBreak(); \
-    } \
+      KX_SYNC();                                      \
+      kelCheckBreak();                                \
+    }                                                 \
   } while (0)
 #define KX_NEXT() goto* kTable[*ip++]
 
@@ -543,13 +543,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     try {
       KX_NEXT();
 
-    h_opPushRefData: {
+    h_opPushRefData : {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       KX_PUSH_CELL(dataBase + std::uint32_t(off));
       KX_NEXT();
     }
-    h_opStart: {
+    h_opStart : {
       const std::uint32_t size = rd32(ip);
       const std::uint32_t base = fo - kFrameFixedBytes;
       if (size > base || base - size < kFrameRoom / 2) kelTFStackOvr();
@@ -577,12 +577,12 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       ip += 4;
       KX_NEXT();
     }
-    h_opJump: {
+    h_opJump : {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4 + rel;
       KX_NEXT();
     }
-    h_opJumpZ: {
+    h_opJumpZ : {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4;
       const std::uint32_t v = KX_TOP();
@@ -600,7 +600,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       if (kelTestLogicalZero(valueAt(v))) ip += rel;
       KX_NEXT();
     }
-    h_opReturn: {
+    h_opReturn : {
       const std::uint16_t argBytes = rd16(ip);
       restoreEnv();
       unlink();
@@ -608,7 +608,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       I.frame = callerFrame;
       return;
     }
-    h_opCall: {
+    h_opCall : {
       const std::int32_t rel = std::int32_t(rd32(ip));
       ip += 4;
       const std::uint8_t* target = ip + rel + 5;
@@ -617,19 +617,19 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       sp = I.sp;
       KX_NEXT();
     }
-    h_opPushRefCode: {
+    h_opPushRefCode : {
       const std::uint16_t len = rd16(ip);
       KX_PUSH_AS(codeCell(ip + 2), kCodeCell);
       ip += 2 + len;
       KX_NEXT();
     }
-    h_opPushRefStack: {
+    h_opPushRefStack : {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       KX_PUSH_CELL(F + std::uint32_t(off));
       KX_NEXT();
     }
-    h_opPushValRef: {
+    h_opPushValRef : {
       const std::int32_t off = std::int32_t(rd32(ip));
       ip += 4;
       // An argument word keeps the kind its caller pushed it with.
@@ -638,7 +638,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_PUSH_AS(rd32(w), std::uint8_t(off >= kFrameArgs && (off & 3) == 0 ? T[at >> 2] : 0));
       KX_NEXT();
     }
-    h_opCallExt: {
+    h_opCallExt : {
       const kelExternalEntry* e = kelExternalAt(rd32(ip));
       ip += 4;
       if (!e) internalError(__LINE__);
@@ -648,13 +648,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
       KX_NEXT();
     }
-    h_opPushConRef: {
+    h_opPushConRef : {
       if (!KX_TAG(0)) internalError(__LINE__);
       wr32(S + sp, rd32(kelCellOrFail(KX_TOP(), 4)));
       KX_TAG(0) = 0;
       KX_NEXT();
     }
-    h_opInitList: {
+    h_opInitList : {
       const std::uint16_t count = rd16(ip);
       const std::int32_t rel = std::int32_t(rd32(ip + 2));
       ip += 6;
@@ -665,7 +665,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelInitDatumList(ip + rel, count, base);
       KX_NEXT();
     }
-    h_opUnInitList: {
+    h_opUnInitList : {
       const std::uint16_t count = rd16(ip);
       const std::uint32_t len = rd32(ip + 2);
       const std::uint32_t base = KX_TOP();
@@ -676,7 +676,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       ip += 6 + len;
       KX_NEXT();
     }
-    h_opSetSelf: {
+    h_opSetSelf : {
       ip += 2;
       const std::uint32_t at = KX_TOP();
       if (!KX_TAG(0)) internalError(__LINE__);
@@ -690,7 +690,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       wr32(fb + kFrameDataBase, dataBase);
       KX_NEXT();
     }
-    h_opCallRun: {
+    h_opCallRun : {
       const std::uint16_t bytes = rd16(ip);
       const std::uint16_t slot = rd16(ip + 2);
       ip += 5;
@@ -702,7 +702,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallProc: {
+    h_opCallProc : {
       const std::uint16_t selector = rd16(ip + 2);
       ip += 4;
       KX_BREAK();
@@ -712,21 +712,21 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       sp += 4 * std::uint32_t(taken);
       KX_NEXT();
     }
-    h_opSwitchStack: {
+    h_opSwitchStack : {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
       wr32(S + sp, b), KX_TAG(0) = tb;
       wr32(S + sp + 4, a), KX_TAG(1) = ta;
       KX_NEXT();
     }
-    h_opDebug: {
+    h_opDebug : {
       const std::uint16_t kind = rd16(ip), second = rd16(ip + 2), last = rd16(ip + 12);
       const std::uint32_t first32 = rd32(ip + 4), second32 = rd32(ip + 8);
       ip += 14;
       kelCallDebugger(last, ip, F, second32, first32, second, kind);
       KX_NEXT();
     }
-    h_opSwitchAssign: {
+    h_opSwitchAssign : {
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1), c = KX_WORD(2);
       const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1), tc = KX_TAG(2);
       wr32(S + sp, c), KX_TAG(0) = tc;
@@ -734,13 +734,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       wr32(S + sp + 8, b), KX_TAG(2) = tb;
       KX_NEXT();
     }
-    h_opPushLast: {
+    h_opPushLast : {
       const std::uint32_t v = KX_TOP();
       const std::uint8_t cell = KX_TAG(0);
       KX_PUSH_AS(v, cell);
       KX_NEXT();
     }
-    h_opCallProp: {
+    h_opCallProp : {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -753,13 +753,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_PUSH_CELL(r);  // the element's value
       KX_NEXT();
     }
-    h_opPushLong: {
+    h_opPushLong : {
       const std::uint32_t v = rd32(ip);
       ip += 4;
       KX_PUSH(v);
       KX_NEXT();
     }
-    h_opConvert: {
+    h_opConvert : {
       const std::uint16_t selector = rd16(ip);
       const std::uint8_t kind = ip[2];
       ip += 3;
@@ -783,11 +783,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       }
       KX_NEXT();
     }
-    h_opPushSelf: {
+    h_opPushSelf : {
       KX_PUSH(self);
       KX_NEXT();
     }
-    h_opTry: {
+    h_opTry : {
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
       const std::uint8_t* onfail = ip + 6 + std::int32_t(rd32(ip + 2));
@@ -802,7 +802,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       ip += 6;
       KX_NEXT();
     }
-    h_opEndTry: {
+    h_opEndTry : {
       std::int16_t rec;
       std::memcpy(&rec, ip, 2);
       ip += 2;
@@ -814,11 +814,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
       KX_NEXT();
     }
-    h_opClearErr: {
+    h_opClearErr : {
       kelTFClear();
       KX_NEXT();
     }
-    h_opQuery: {
+    h_opQuery : {
       const std::uint16_t n = rd16(ip);
       const std::uint8_t* operands = ip;
       ip += 2 + 2 * std::uint32_t(n);
@@ -835,7 +835,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       sp += 4 * (std::uint32_t(n) + 2);
       KX_NEXT();
     }
-    h_opSwitchMenu: {
+    h_opSwitchMenu : {
       const std::uint16_t n = rd16(ip);
       kelDatum* values[64];
       if (n > 64) internalError(__LINE__);
@@ -849,35 +849,35 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       ip = entry + std::int32_t(rd32(entry));
       KX_NEXT();
     }
-    h_opPopTemp: {
+    h_opPopTemp : {
       sp += 4;
       KX_NEXT();
     }
-    h_opGetSelf: {
+    h_opGetSelf : {
       KX_SYNC();
       wr32(S + sp, kelGetSelf(valueWord(sp)));
       KX_TAG(0) = 0;
       KX_NEXT();
     }
-    h_opRestoreSelf: {
+    h_opRestoreSelf : {
       KX_SYNC();
       kelSetSelf(self);
       KX_NEXT();
     }
-    h_opPushWord: {
+    h_opPushWord : {
       const std::uint16_t v = rd16(ip);
       ip += 2;
       KX_PUSH(v);
       KX_NEXT();
     }
-    h_opPopStack: {
+    h_opPopStack : {
       const std::uint16_t bytes = rd16(ip);
       ip += 2;
       sp += bytes;
       if (sp > fo - kFrameFixedBytes) internalError(__LINE__);
       KX_NEXT();
     }
-    h_opForCompare: {
+    h_opForCompare : {
       const std::uint16_t selector = rd16(ip + 2);
       const std::int32_t rel = std::int32_t(rd32(ip + 4));
       ip += 8;
@@ -889,7 +889,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       if (r == 0) ip += rel;
       KX_NEXT();
     }
-    h_opCallExtRet: {
+    h_opCallExtRet : {
       const kelExternalEntry* e = kelExternalAt(rd32(ip));
       const std::uint8_t kind = ip[4];
       const std::uint16_t selector = rd16(ip + 5);
@@ -901,19 +901,23 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const NativeResult answer = callOutside(*e, sp);
       NativeResult result;
       if (e->kind != kExternalWord) {
-        if (kelCKindIsReal(kind)) result.real = answer.real;
-        else result.word = std::uint32_t(std::int32_t(answer.real));
+        if (kelCKindIsReal(kind))
+          result.real = answer.real;
+        else
+          result.word = std::uint32_t(std::int32_t(answer.real));
       } else {
         const std::uint32_t w = kelCKindIsWord16(kind) ? answer.word & 0xFFFFu : answer.word;
-        if (kelCKindIsReal(kind)) result.real = double(std::int32_t(w));
-        else result.word = w;
+        if (kelCKindIsReal(kind))
+          result.real = double(std::int32_t(w));
+        else
+          result.word = w;
       }
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
       const std::uint32_t value = convertFromNative(selector, kind, result);
       KX_PUSH_CELL(value);
       KX_NEXT();
     }
-    h_opCallDsvt: {
+    h_opCallDsvt : {
       const std::uint8_t bytes = ip[0];
       const std::uint16_t methodId = rd16(ip + 1);
       ip += 3;
@@ -935,7 +939,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       _get_gEnv()->subject = previousSubject;
       KX_NEXT();
     }
-    h_opCallTempTWO: {
+    h_opCallTempTWO : {
       const std::int32_t temp = std::int32_t(rd32(ip));
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
@@ -955,7 +959,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallTempONE: {
+    h_opCallTempONE : {
       const std::int32_t temp = std::int32_t(rd32(ip));
       const std::uint16_t slot = rd16(ip + 4);
       ip += 7;
@@ -967,7 +971,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallONE: {
+    h_opCallONE : {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
@@ -976,7 +980,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallTWO: {
+    h_opCallTWO : {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -991,7 +995,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallTHREE: {
+    h_opCallTHREE : {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), c = KX_WORD(2);
@@ -1004,7 +1008,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallSwitch: {
+    h_opCallSwitch : {
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
@@ -1020,7 +1024,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_NEXT();
     }
-    h_opCallDsvtName: {
+    h_opCallDsvtName : {
       // The operand length counts the mangled name and its terminating zero; the name itself
       // holds a zero byte for each by-value argument, so it is passed with its length.
       const std::uint8_t bytes = ip[0];
@@ -1046,11 +1050,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       _get_gEnv()->subject = previousSubject;
       KX_NEXT();
     }
-    h_opPushRealSelf: {
+    h_opPushRealSelf : {
       KX_PUSH(kelRealSelf());
       KX_NEXT();
     }
-    h_opIDispatch: {
+    h_opIDispatch : {
       const std::uint8_t count = ip[0];
       const std::uint8_t* flags = ip + 1;
       const std::uint16_t nameId = rd16(ip + 5);

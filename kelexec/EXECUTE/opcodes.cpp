@@ -43,11 +43,16 @@ void parse(const char* text, kelOpcodeLayout& out) {
     } else if (word == "s32*(n+1)") {
       op.type = kRepeatS32;
     } else {
-      if (word.substr(0, 3) == "u16") op.type = kU16, out.fixedBytes += 2;
-      else if (word.substr(0, 3) == "u32") op.type = kU32, out.fixedBytes += 4;
-      else if (word.substr(0, 3) == "s16") op.type = kS16, out.fixedBytes += 2;
-      else if (word.substr(0, 3) == "s32") op.type = kS32, out.fixedBytes += 4;
-      else op.type = kU8, out.fixedBytes += 1;
+      if (word.substr(0, 3) == "u16")
+        op.type = kU16, out.fixedBytes += 2;
+      else if (word.substr(0, 3) == "u32")
+        op.type = kU32, out.fixedBytes += 4;
+      else if (word.substr(0, 3) == "s16")
+        op.type = kS16, out.fixedBytes += 2;
+      else if (word.substr(0, 3) == "s32")
+        op.type = kS32, out.fixedBytes += 4;
+      else
+        op.type = kU8, out.fixedBytes += 1;
       role(word);
     }
     if (out.count < 6) out.operand[out.count++] = op;

@@ -80,8 +80,7 @@ void liveStack(const unsigned char** from, std::size_t* bytes) {
 }
 bool repointArea(std::uint32_t base, void* block, std::uint32_t size, bool writable) {
   const int i = int((base >> 24) & 63);
-  if ((base & 0xC0FFFFFFu) != kAddressBase || i == 0 || !gAreas[i].base || !block || size > kAreaSpan)
-    return false;
+  if ((base & 0xC0FFFFFFu) != kAddressBase || i == 0 || !gAreas[i].base || !block || size > kAreaSpan) return false;
   gAreas[i] = Area{static_cast<std::uint8_t*>(block), size, writable};
   return true;
 }
@@ -137,11 +136,15 @@ namespace {
 // Classes whose values own nothing, so a local of theirs needs no clean-up.
 bool plainScalar(int classId) {
   switch (classId) {
-    case kelClassLogical: case kelClassSmallInt: case kelClassLongInt: case kelClassNumber:
-    case kelClassCurrency: case kelClassDate: case kelClassTime: case kelClassDateTime:
-      return true;
-    default:
-      return false;
+    case kelClassLogical:
+    case kelClassSmallInt:
+    case kelClassLongInt:
+    case kelClassNumber:
+    case kelClassCurrency:
+    case kelClassDate:
+    case kelClassTime:
+    case kelClassDateTime: return true;
+    default: return false;
   }
 }
 
@@ -214,7 +217,9 @@ void kelUnInitDatumList(const std::uint8_t* list, int count, std::uint32_t base)
     const std::uint8_t* e = list + 9 * i;
     const std::int32_t offset = rdS32(e);
     auto* v = static_cast<kelDatum*>(kelCellPointer(base + std::uint32_t(offset), kelValueSizeOf(e[4])));
-    if (!v || !gAreas[((base + std::uint32_t(offset)) >> 24) & 63].writable || !(v->flags & kelFlagAssigned) || plainScalar(v->classId)) continue;
+    if (!v || !gAreas[((base + std::uint32_t(offset)) >> 24) & 63].writable || !(v->flags & kelFlagAssigned) ||
+        plainScalar(v->classId))
+      continue;
     kelClear(v);
   }
 }

@@ -22,13 +22,13 @@ struct Checker {
   const std::uint8_t* code;
   std::uint32_t size;
   std::uint32_t dataSize;
-  std::vector<std::uint32_t> imports;            // imported entry indexes, sorted
-  const std::vector<std::uint8_t>* importSites;  // or: 1 at the operand offset of each import
-  std::vector<std::uint8_t> start;  // marks, one per code byte
+  std::vector<std::uint32_t> imports;                           // imported entry indexes, sorted
+  const std::vector<std::uint8_t>* importSites;                 // or: 1 at the operand offset of each import
+  std::vector<std::uint8_t> start;                              // marks, one per code byte
   std::vector<std::pair<std::uint32_t, std::int64_t>> targets;  // (instruction, target)
   kelCheckReport report;
-  std::uint32_t frameSize = 0;  // locals of the method being walked
-  bool moduleRoutine = false;   // walking the module initialiser or finaliser
+  std::uint32_t frameSize = 0;      // locals of the method being walked
+  bool moduleRoutine = false;       // walking the module initialiser or finaliser
   std::uint32_t prologueStart = 0;  // where the method's opStart stands (its only one)
   // Of the method being walked: the argument bytes its returns remove (-1 before the first),
   // the end of the highest argument word it addresses, and its try records and the records
@@ -65,7 +65,7 @@ struct Checker {
       if (moduleRoutine) {  // module data: inside the data block
         if (off < 0 || std::int64_t(off) + bytes > std::int64_t(dataSize)) return fail(kCheckBadList, at);
       } else if (off >= 0 || -std::int64_t(off) < std::int64_t(kFrameFixedBytes) + bytes ||
-          -std::int64_t(off) > std::int64_t(kFrameFixedBytes) + frameSize)
+                 -std::int64_t(off) > std::int64_t(kFrameFixedBytes) + frameSize)
         return fail(kCheckBadList, at);
       if (init != 0) {
         const std::int64_t img = std::int64_t(e + 5 - code) + init;
@@ -107,8 +107,8 @@ struct Checker {
     if (!entryBytes(entry)) return false;
     const std::uint32_t p = entry + 5;
     if (size - p < 18) return fail(kCheckBadPrologue, p);
-    if (code[p] != opPushRefStack || rd32(code + p + 1) != 8 || code[p + 5] != opSetSelf ||
-        rd16(code + p + 6) != 4 || code[p + 8] != opPushRefData || rd32(code + p + 9) != 0 ||
+    if (code[p] != opPushRefStack || rd32(code + p + 1) != 8 || code[p + 5] != opSetSelf || rd16(code + p + 6) != 4 ||
+        code[p + 8] != opPushRefData || rd32(code + p + 9) != 0 ||
         (code[p + 13] != opInitList && code[p + 13] != opUnInitList))
       return fail(kCheckBadPrologue, p);
     frameSize = 0;
@@ -176,15 +176,15 @@ struct Checker {
         case opCall:  // must reach a method entry (checked when every method is walked)
           targets.push_back({at, std::int64_t(pc) + 5 + std::int32_t(rd32(q))});
           break;
-        case opPushRefCode:
-          len += rd16(q);
-          break;
-        case opPushRefStack: case opPushValRef:
+        case opPushRefCode: len += rd16(q); break;
+        case opPushRefStack:
+        case opPushValRef:
           if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
           break;
-        case opCallExt: case opCallExtRet: {
-          const bool known = importSites ? (*importSites)[pc + 1] != 0
-                                         : std::binary_search(imports.begin(), imports.end(), rd32(q));
+        case opCallExt:
+        case opCallExtRet: {
+          const bool known =
+              importSites ? (*importSites)[pc + 1] != 0 : std::binary_search(imports.begin(), imports.end(), rd32(q));
           if (!known) return fail(kCheckBadImport, at);
           if (op == opCallExtRet && !kelProcedureEntry(rd16(q + 5))) return fail(kCheckBadSelector, at);
           break;
@@ -210,15 +210,22 @@ struct Checker {
           if (rd16(q + 2) % 4 || rd16(q + 2) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
         }
-        case opCallProc: case opForCompare: case opConvert: {
+        case opCallProc:
+        case opForCompare:
+        case opConvert: {
           const std::uint16_t sel = op == opConvert ? rd16(q) : rd16(q + 2);
           if (!kelProcedureEntry(sel)) return fail(kCheckBadSelector, at);
           break;
         }
-        case opCallProp: case opCallONE: case opCallTWO: case opCallTHREE: case opCallSwitch:
+        case opCallProp:
+        case opCallONE:
+        case opCallTWO:
+        case opCallTHREE:
+        case opCallSwitch:
           if (rd16(q) % 4 || rd16(q) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
-        case opCallTempONE: case opCallTempTWO:
+        case opCallTempONE:
+        case opCallTempTWO:
           if (!frameOffset(std::int32_t(rd32(q)), at)) return false;
           if (rd16(q + 4) % 4 || rd16(q + 4) / 4 >= kSlotExtent) return fail(kCheckBadSlot, at);
           break;
@@ -256,8 +263,7 @@ struct Checker {
           if (q[0] < 4 || (q[0] & 3) || q[1] == 0) return fail(kCheckBadSlot, at);
           len += q[1];
           break;
-        default:
-          break;
+        default: break;
       }
       if (size - pc < len) return fail(kCheckTruncated, at);
       start[pc] = kInstruction;
@@ -272,10 +278,8 @@ struct Checker {
         return true;
       };
       switch (op) {
-        case opReturn:
-          return true;
-        case opJump:
-          return queue(std::int64_t(pc) + 5 + std::int32_t(rd32(q)));
+        case opReturn: return true;
+        case opJump: return queue(std::int64_t(pc) + 5 + std::int32_t(rd32(q)));
         case opJumpZ:
           if (!queue(std::int64_t(pc) + 5 + std::int32_t(rd32(q)))) return false;
           break;
@@ -293,8 +297,7 @@ struct Checker {
           }
           return true;
         }
-        default:
-          break;
+        default: break;
       }
       pc += len;
     }
@@ -311,8 +314,10 @@ kelCheckReport checkModule(const std::uint8_t* code, std::uint32_t codeSize, con
       methodCount + routineCount <= 0 || (methodCount && !methodStarts) || (routineCount && !routineStarts) ||
       (importCount && !imports) || (importSites && importSites->size() < codeSize))
     return kelCheckReport{kCheckTruncated, 0};
-  Checker c{code, codeSize, dataSize, std::vector<std::uint32_t>(imports, imports + importCount), importSites,
-            std::vector<std::uint8_t>(codeSize + 1, kFree), {}, {}};
+  Checker c{code,        codeSize,
+            dataSize,    std::vector<std::uint32_t>(imports, imports + importCount),
+            importSites, std::vector<std::uint8_t>(codeSize + 1, kFree),
+            {},          {}};
   std::sort(c.imports.begin(), c.imports.end());
   for (int i = 0; i < methodCount; ++i) {
     if (methodStarts[i] >= codeSize) return kelCheckReport{kCheckTruncated, methodStarts[i]};
@@ -343,8 +348,8 @@ kelCheckReport checkModule(const std::uint8_t* code, std::uint32_t codeSize, con
   if (importSites)
     for (std::uint32_t at = 0; at < codeSize; ++at) {
       if (!(*importSites)[at]) continue;
-      const bool call = at > 0 && c.start[at - 1] == kInstruction &&
-                        (code[at - 1] == opCallExt || code[at - 1] == opCallExtRet);
+      const bool call =
+          at > 0 && c.start[at - 1] == kInstruction && (code[at - 1] == opCallExt || code[at - 1] == opCallExtRet);
       bool unwalked = at + 4 <= codeSize;
       for (std::uint32_t i = at; i < at + 4 && unwalked; ++i) unwalked = c.start[i] == kFree;
       if (!call && !unwalked) return kelCheckReport{kCheckBadImport, at};
@@ -366,10 +371,9 @@ kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSi
                      importCount, nullptr);
 }
 
-kelCheckReport kelCheckModuleCodeAt(const std::uint8_t* code, std::uint32_t codeSize,
-                                    const std::uint32_t* methodStarts, int methodCount,
-                                    const std::uint32_t* routineStarts, int routineCount, std::uint32_t dataSize,
-                                    const std::vector<std::uint8_t>& importSites) {
+kelCheckReport kelCheckModuleCodeAt(const std::uint8_t* code, std::uint32_t codeSize, const std::uint32_t* methodStarts,
+                                    int methodCount, const std::uint32_t* routineStarts, int routineCount,
+                                    std::uint32_t dataSize, const std::vector<std::uint8_t>& importSites) {
   return checkModule(code, codeSize, methodStarts, methodCount, routineStarts, routineCount, dataSize, nullptr, 0,
                      &importSites);
 }

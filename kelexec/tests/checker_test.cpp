@@ -13,8 +13,9 @@ TEST(OpcodeTable, HasTheFortySixInstructionsWithTheirOperandLayouts) {
   EXPECT_STREQ(kelOpcodeTable[45].name, "opIDispatch");
   struct Case {
     int op, bytes;
-  } cases[] = {{opPushRefData, 5}, {opReturn, 3}, {opCallRun, 6}, {opDebug, 15}, {opTry, 7}, {opForCompare, 9},
-               {opCallExtRet, 8}, {opCallDsvt, 4}, {opCallTempTWO, 8}, {opIDispatch, 8}, {opPopTemp, 1}};
+  } cases[] = {{opPushRefData, 5}, {opReturn, 3},     {opCallRun, 6},    {opDebug, 15},
+               {opTry, 7},         {opForCompare, 9}, {opCallExtRet, 8}, {opCallDsvt, 4},
+               {opCallTempTWO, 8}, {opIDispatch, 8},  {opPopTemp, 1}};
   for (const Case& c : cases) EXPECT_EQ(kelLayoutOf(c.op).fixedBytes, c.bytes) << kelOpcodeTable[c.op].name;
 }
 
@@ -74,22 +75,20 @@ TEST(Checker, RefusesEachKindOfDamage) {
     int result;
   } cases[] = {
       {"undefined opcode", [](Module& m) { m.a.b[m.popTemp] = 46; }, kCheckBadOpcode},
-      {"jump into an instruction",
-       [](Module& m) { setS32(m.a.b, m.jumpZ + 1, getS32(m.a.b, m.jumpZ + 1) + 1); }, kCheckBadJump},
+      {"jump into an instruction", [](Module& m) { setS32(m.a.b, m.jumpZ + 1, getS32(m.a.b, m.jumpZ + 1) + 1); },
+       kCheckBadJump},
       {"jump off the code", [](Module& m) { setS32(m.a.b, m.jumpZ + 1, 100000); }, kCheckBadJump},
       {"call of no method entry", [](Module& m) { setS32(m.a.b, m.call + 1, getS32(m.a.b, m.call + 1) + 5); },
        kCheckBadJump},
       {"frame offset in the fixed part", [](Module& m) { setS32(m.a.b, m.refStack + 1, -48); }, kCheckBadFrameOffset},
       {"frame offset below the frame", [](Module& m) { setS32(m.a.b, m.refStack + 1, -72 - 33); },
        kCheckBadFrameOffset},
-      {"most negative frame offset", [](Module& m) { setS32(m.a.b, m.refStack + 1, INT32_MIN); },
-       kCheckBadFrameOffset},
+      {"most negative frame offset", [](Module& m) { setS32(m.a.b, m.refStack + 1, INT32_MIN); }, kCheckBadFrameOffset},
       {"most negative datum-list offset", [](Module& m) { setS32(m.a.b, std::uint32_t(m.a.b.size() - 9), INT32_MIN); },
        kCheckBadList},
       {"data offset outside the data block", [](Module& m) { setS32(m.a.b, m.refData + 1, 65); }, kCheckBadDataOffset},
       {"outside entry not imported", [](Module& m) { setS32(m.a.b, m.callExt + 1, 4); }, kCheckBadImport},
-      {"method without its frame set-up", [](Module& m) { m.a.b[m.a.entries[1] + 5] = opPushLong; },
-       kCheckBadPrologue},
+      {"method without its frame set-up", [](Module& m) { m.a.b[m.a.entries[1] + 5] = opPushLong; }, kCheckBadPrologue},
       {"datum list of an unknown class", [](Module& m) { m.a.b[m.a.b.size() - 5] = 0x7F; }, kCheckBadList},
       {"datum list outside the frame", [](Module& m) { setS32(m.a.b, std::uint32_t(m.a.b.size() - 9), -72 - 40); },
        kCheckBadList},
@@ -128,8 +127,8 @@ TEST(Checker, RefusesBadSelectorsAndSlots) {
     int result;
     bool returns = true;
   } cases[] = {
-      {{opPushLong, 1, 2}, kCheckTruncated, false},           // cut inside its operand
-      {{opPushLong, 1, 2, 3, 4}, kCheckTruncated, false},     // runs off the end without returning
+      {{opPushLong, 1, 2}, kCheckTruncated, false},         // cut inside its operand
+      {{opPushLong, 1, 2, 3, 4}, kCheckTruncated, false},   // runs off the end without returning
       {{opCallProc, 0, 0, 0xFF, 0x01}, kCheckBadSelector},  // AnyType has no procedure 255
       {{opCallONE, 0x02, 0x00, 0}, kCheckBadSlot},          // not a multiple of 4
       {{opCallRun, 6, 0, 0x30, 0, 0}, kCheckBadSlot},       // 6 stack bytes
@@ -192,5 +191,5 @@ TEST(Checker, AcceptsTheSlotOfEveryVirtualEntryOfTheVocabulary) {
   EXPECT_LT(highest, int(kSlotExtent));
 }
 
-}  // namespace
+}  // namespace checker_test
 }  // namespace kxtest

@@ -188,5 +188,5 @@ TEST_F(CompiledTest, AutomationMemberNamesAreReadWhole) {
   EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
 }
 
-}  // namespace
+}  // namespace compiled_test
 }  // namespace kxtest

@@ -123,8 +123,9 @@ TEST_F(ErrorStackTest, AMessageWithANullFirstArgumentIsNotLogged) {
   EXPECT_EQ(stackCount(), 0);
   kelTFXError(136, 35041, "MYLIB");
   ASSERT_EQ(stackCount(), 1);
-  EXPECT_EQ(newestText(), "Could not find DLL, MYLIB, referenced in the USES statement. You cannot call methods "
-                          "from this DLL.\r\n");
+  EXPECT_EQ(newestText(),
+            "Could not find DLL, MYLIB, referenced in the USES statement. You cannot call methods "
+            "from this DLL.\r\n");
 }
 
 TEST_F(ErrorStackTest, QueriesReadTheNewestEntry) {
@@ -186,5 +187,5 @@ TEST_F(ErrorStackTest, MessageCallbackNamesTheResourceStringOfScriptCodes) {
   EXPECT_EQ(kelMessageCallback(&low), 0);
 }
 
-}  // namespace
+}  // namespace errstack_test
 }  // namespace kxtest

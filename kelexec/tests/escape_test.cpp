@@ -141,5 +141,5 @@ TEST(CheckerTryBlocks, TryRecordsAreLocalsAndArgumentsAreTheMethodsOwn) {
   }
 }
 
-}  // namespace
+}  // namespace escape_test
 }  // namespace kxtest

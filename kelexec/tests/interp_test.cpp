@@ -461,11 +461,15 @@ int capture(const kelDatum* v) {
   gCaptured.flags = v->flags;
   std::memset(gCaptured.payload, 0, 8);
   std::memcpy(gCaptured.payload, reinterpret_cast<const std::uint8_t*>(v) + sizeof(kelDatum),
-              v->classId == kelClassSmallInt ? 2 : v->classId == kelClassNumber ? 8 : 4);
+              v->classId == kelClassSmallInt ? 2
+              : v->classId == kelClassNumber ? 8
+                                             : 4);
   return 0;
 }
 // The outside procedure over the cell of the value.
-int captureCell(std::uint32_t cell) { return capture(static_cast<const kelDatum*>(kelCellPointer(cell, sizeof(kelDatum)))); }
+int captureCell(std::uint32_t cell) {
+  return capture(static_cast<const kelDatum*>(kelCellPointer(cell, sizeof(kelDatum))));
+}
 std::ostream& operator<<(std::ostream& o, const Image& i) {
   std::int64_t n = 0;
   std::memcpy(&n, i.payload, 8);
@@ -528,7 +532,8 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
     SCOPED_TRACE(c.what);
     // The slot routine on values of its own.
     alignas(8) std::uint8_t lb[64] = {}, rb[64] = {}, zb[64] = {};
-    auto *l = reinterpret_cast<kelDatum*>(lb), *r = reinterpret_cast<kelDatum*>(rb), *z = reinterpret_cast<kelDatum*>(zb);
+    auto *l = reinterpret_cast<kelDatum*>(lb), *r = reinterpret_cast<kelDatum*>(rb),
+         *z = reinterpret_cast<kelDatum*>(zb);
     kelInitDatum(c.left.classId, l, 0);
     kelInitDatum(c.right.classId, r, 0);
     kelInitDatum(c.resultClass ? c.resultClass : S, z, 0);
@@ -573,7 +578,8 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
       if (c.resultClass) {
         a.op(opPushRefStack), a.u32(std::uint32_t(ro));
         a.op(opPushRefStack), a.u32(std::uint32_t(lo));
-        a.op(opCallTempTWO), a.u32(std::uint32_t(zo)), a.u16(std::uint16_t(c.slot * 4)), a.u8(std::uint8_t(c.resultClass));
+        a.op(opCallTempTWO), a.u32(std::uint32_t(zo)), a.u16(std::uint16_t(c.slot * 4)),
+            a.u8(std::uint8_t(c.resultClass));
         a.op(opPopTemp);
       } else if (switched) {
         a.op(opPushRefStack), a.u32(std::uint32_t(ro));
@@ -601,5 +607,5 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
   kelUnregisterExternal(cap);
 }
 
-}  // namespace
+}  // namespace interp_test
 }  // namespace kxtest

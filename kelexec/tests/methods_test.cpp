@@ -95,7 +95,8 @@ TEST_F(MethodTest, NameCacheChoosesItsEntryByTheFirst31BytesAndMatchesWholeNames
     world->find(kForm)->named.clear();
     world->find(kForm)->named[c.a] = &formMethod;
     world->find(kForm)->named[c.b] = &otherMethod;
-    const bool shared = kelNameCacheIndex(kForm, c.a.data(), c.a.size()) == kelNameCacheIndex(kForm, c.b.data(), c.b.size());
+    const bool shared =
+        kelNameCacheIndex(kForm, c.a.data(), c.a.size()) == kelNameCacheIndex(kForm, c.b.data(), c.b.size());
     if (c.a.size() >= 31) {
       EXPECT_TRUE(shared);
     }
@@ -104,7 +105,10 @@ TEST_F(MethodTest, NameCacheChoosesItsEntryByTheFirst31BytesAndMatchesWholeNames
       const std::string* name;
       const kelCompiledMethod* found;
       int lookups;
-    } steps[] = {{&c.a, &formMethod, 1}, {&c.a, &formMethod, 1}, {&c.b, &otherMethod, 2}, {&c.b, &otherMethod, 2},
+    } steps[] = {{&c.a, &formMethod, 1},
+                 {&c.a, &formMethod, 1},
+                 {&c.b, &otherMethod, 2},
+                 {&c.b, &otherMethod, 2},
                  {&c.a, &formMethod, shared ? 3 : 2}};
     for (const Step& s : steps) {
       std::uint32_t slot = valueCell;
@@ -117,7 +121,8 @@ TEST_F(MethodTest, NameCacheChoosesItsEntryByTheFirst31BytesAndMatchesWholeNames
   const std::string missing = "PICK\x03\x00\x11\x01\x0A\x11"s;
   EXPECT_THROW(kelGetMethodPtrByName(&slot, missing.data(), missing.size()), kelScriptFailure);
   EXPECT_EQ(newestCode(), DWORD(kErrMethodNotVisible));
-  EXPECT_EQ(newestText(), "The method, 'PICK(SmallInt,var Time) SmallInt' is not visible from the object, '#FORM1'.\r\n");
+  EXPECT_EQ(newestText(),
+            "The method, 'PICK(SmallInt,var Time) SmallInt' is not visible from the object, '#FORM1'.\r\n");
   kelUnmapArea(valueCell);
 }
 
@@ -177,7 +182,7 @@ TEST(EmbeddedQuery, ValuesGoInAtTheirPositionsOfTheInlineText) {
       {{10, 25}, {"<A>", "<B>"}, "abcdefghij<A>klmnopqrstuvwxy<B>z0123"},
       {{}, {}, text},
       {{0, 30}, {"[", "]"}, std::string("[") + text + "]"},
-      {{40}, {"!"}, std::string(text) + "!"},         // past the text: at its end
+      {{40}, {"!"}, std::string(text) + "!"},                     // past the text: at its end
       {{12, 5}, {"1", "2"}, "abcdefghijkl12mnopqrstuvwxyz0123"},  // out of order: no earlier
       {{3, 3}, {"", "x"}, "abcxdefghijklmnopqrstuvwxyz0123"},
   };
@@ -186,5 +191,5 @@ TEST(EmbeddedQuery, ValuesGoInAtTheirPositionsOfTheInlineText) {
   }
 }
 
-}  // namespace
+}  // namespace methods_test
 }  // namespace kxtest

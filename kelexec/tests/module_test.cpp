@@ -266,16 +266,18 @@ TEST_F(ModuleTest, FileHasTheLibraryFrameAndTheResourceTable) {
     p += 8 + 12 * count;
   }
   EXPECT_EQ(p + 2, ne + w16(f, ne + 0x26));  // the zero type word ends the table
-  EXPECT_EQ(types, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{
-                       {0x8102, 1}, {0x8105, 1}, {0x8101, 1}, {0x8107, 1}, {0x8100, 1}, {0x8108, 1}, {0x8109, 1},
-                       {0x8006, 1}}));
+  EXPECT_EQ(
+      types,
+      (std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+          {0x8102, 1}, {0x8105, 1}, {0x8101, 1}, {0x8107, 1}, {0x8100, 1}, {0x8108, 1}, {0x8109, 1}, {0x8006, 1}}));
 }
 
 TEST_F(ModuleTest, DocumentIsCarriedInChunksOf32767Bytes) {
   struct Case {
     std::size_t size;
     std::vector<std::uint32_t> lengths;
-  } cases[] = {{0, {0}}, {100, {100}}, {32767, {32767, 0}}, {2 * 32767, {32767, 32767, 0}}, {70000, {32767, 32767, 4466}}};
+  } cases[] = {
+      {0, {0}}, {100, {100}}, {32767, {32767, 0}}, {2 * 32767, {32767, 32767, 0}}, {70000, {32767, 32767, 4466}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     std::vector<std::uint8_t> doc(c.size);
@@ -302,7 +304,8 @@ TEST_F(ModuleTest, DamagedFilesAreRefusedWithTheirCodes) {
   const std::vector<std::uint8_t> f = writeScript(good);
   const std::size_t ne = 0x90;
   const std::size_t resTable = ne + w16(f, ne + 0x24);
-  const std::size_t codeAt = std::size_t(std::search(f.begin(), f.end(), script.code.begin(), script.code.end()) - f.begin());
+  const std::size_t codeAt =
+      std::size_t(std::search(f.begin(), f.end(), script.code.begin(), script.code.end()) - f.begin());
   ASSERT_LT(codeAt, f.size());
   // The import table: the first entry's procedure-name length byte follows its count word.
   std::size_t importAt = 0;
@@ -337,14 +340,14 @@ TEST_F(ModuleTest, DamagedFilesAreRefusedWithTheirCodes) {
       {"name table over 65520 bytes",  // the file holds it, but no block in memory is that large
        [&](auto& b) { b.resize(b.size() + 70000, 0), b[namesEntry + 2] = 0x00, b[namesEntry + 3] = 0x10; },
        kErrModuleInternal, 0},
-      {"name table of 65520 bytes", [&](auto& b) { b.resize(b.size() + 70000, 0), b[namesEntry + 2] = 0xFF, b[namesEntry + 3] = 0x0F; },
-       0, 0},
+      {"name table of 65520 bytes",
+       [&](auto& b) { b.resize(b.size() + 70000, 0), b[namesEntry + 2] = 0xFF, b[namesEntry + 3] = 0x0F; }, 0, 0},
       {"code size beyond its resource", [&](auto& b) { b[codeAt - 2] = 0x7F; }, kErrModuleInternal, 0},
       {"bad opcode in a method", [&](auto& b) { b[codeAt + script.method + 5] = 0xFF; }, 0, kErrBadModule},
       {"initialiser without its prologue", [&](auto& b) { b[codeAt + script.init + 5] = opJump; }, 0, kErrBadModule},
       {"import name of 128", [&](auto& b) { b[importAt] = 128; }, 0, kErrModuleInternal},
-      {"import word beyond the code", [&](auto& b) { b[importAt + 19] = 0xFF, b[importAt + 20] = 0xFF; },
-       0, kErrModuleInternal},
+      {"import word beyond the code", [&](auto& b) { b[importAt + 19] = 0xFF, b[importAt + 20] = 0xFF; }, 0,
+       kErrModuleInternal},
       {"object record unsigned", [&](auto& b) { b[objectAt] = 0; }, 0, kErrModuleInternal},
       {"method entry beyond the code", [&](auto& b) { b[methodAt + 7] = 0x40; }, 0, kErrModuleInternal},
       {"entry not a method", [&](auto& b) { b[methodAt + 4] += 1; }, 0, kErrBadModule},
@@ -383,7 +386,8 @@ TEST_F(ModuleTest, ImportsThatCannotBeResolved) {
     const char* library;
     int result;
     bool runnable;
-  } cases[] = {{"record", "TESTLIB.DLL", 0, true}, {"absent", "TESTLIB.DLL", 0, false}, {"record", "BROKEN.DLL", 35046, false}};
+  } cases[] = {
+      {"record", "TESTLIB.DLL", 0, true}, {"absent", "TESTLIB.DLL", 0, false}, {"record", "BROKEN.DLL", 35046, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.procedure + std::string(" ") + c.library);
     clearStack();
@@ -426,11 +430,10 @@ TEST_F(ModuleTest, ModulesAreCheckedBeforeTheirLibrariesLoadAndRefusedOverTheCod
     int resolves;
   } cases[] = {
       {"sound", [](kelDLLComp*, const Script&) {}, 0, 2},
-      {"an undefined opcode", [](kelDLLComp* w, const Script& s) { w->module.code[s.method + 5] = 46; },
-       kErrBadModule, 0},
-      {"a second code offset inside an instruction",
-       [](kelDLLComp* w, const Script& s) { w->module.objects[0].methods[0].second = s.method + 6; }, kErrBadModule,
+      {"an undefined opcode", [](kelDLLComp* w, const Script& s) { w->module.code[s.method + 5] = 46; }, kErrBadModule,
        0},
+      {"a second code offset inside an instruction",
+       [](kelDLLComp* w, const Script& s) { w->module.objects[0].methods[0].second = s.method + 6; }, kErrBadModule, 0},
       {"an import offset that is no call's operand",
        [](kelDLLComp* w, const Script& s) { w->module.imports[1].codeOffset = std::uint16_t(s.method + 6); },
        kErrBadModule, 0},
@@ -579,7 +582,7 @@ TEST_F(ModuleTest, CompiledFileIsReplacedWholeOrNotAtAll) {
   EXPECT_STREQ(kelCompiledExtension(1), "FTL");
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace kxtest
 
 namespace kxtest {
@@ -592,8 +595,10 @@ TEST(ModuleHeader, DebugInfoAndDeliveredModulesOfAnotherVersion) {
     int result;
     std::uint32_t debugWord;
   } cases[] = {
-      {kModuleVersion, false, true, false, 0, 4},  {0x1000, false, true, false, kErrOldDeliveredForm, 99},
-      {0x1000, false, true, true, kErrOldDeliveredReport, 99}, {0x1000, false, false, true, 0, 4},
+      {kModuleVersion, false, true, false, 0, 4},
+      {0x1000, false, true, false, kErrOldDeliveredForm, 99},
+      {0x1000, false, true, true, kErrOldDeliveredReport, 99},
+      {0x1000, false, false, true, 0, 4},
       {0x1000, true, true, true, 0, 4},
   };
   for (const Case& c : cases) {
@@ -657,5 +662,5 @@ TEST(ModuleHeader, BindingAnswersForTheDocumentItIsBoundTo) {
   }
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace kxtest

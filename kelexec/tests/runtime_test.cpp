@@ -123,8 +123,7 @@ TEST_F(RuntimeTest, YieldLetsThroughAtMostTheCountOfQueuedMessages) {
   int count = 0;
   SendMessageA(w, WM_NULL, 0x5A5A, reinterpret_cast<LPARAM>(&count));
   MSG drain;
-  while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {}
   struct Case {
     int queued, allowed, expected;
   } cases[] = {{3, 5, 3}, {3, 0, 0}, {3, 2, 2}};
@@ -133,8 +132,7 @@ TEST_F(RuntimeTest, YieldLetsThroughAtMostTheCountOfQueuedMessages) {
     for (int i = 0; i < c.queued; ++i) PostMessageA(w, WM_USER + 5, 0, 0);
     YieldNow(w, c.allowed);
     EXPECT_EQ(count, c.expected);
-    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {}
   }
   EXPECT_TRUE(IsWindowEnabled(w));
   // Yielding not allowed: nothing at all.
@@ -272,7 +270,7 @@ TEST_F(RuntimeTest, SpawnStartsProgramsFromAnArgumentVector) {
   EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
-}  // namespace
+}  // namespace runtime_test
 }  // namespace kxtest
 
 namespace kxtest {
@@ -348,5 +346,5 @@ TEST_F(UsesTest, BindingLoadsLogsAndFlagsMissingLibraries) {
   FreeLibrary(first);
 }
 
-}  // namespace
+}  // namespace runtime_test
 }  // namespace kxtest

@@ -172,25 +172,75 @@ struct Synonym {
   WORD code;
 };
 const Synonym kNative[] = {
-    {"Alpha", 0x101}, {"Alphanumeric", 0x101}, {"Character", 0x101}, {"A", 0x101}, {"C", 0x101},
-    {"D", 0x104}, {"Short Number", 0x105}, {"Short", 0x105}, {"S", 0x105}, {"Number", 0x102},
-    {"Numeric", 0x102}, {"N", 0x102}, {"Currency", 0x103}, {"Money", 0x103}, {"$", 0x103},
-    {"Memo", 0x106}, {"M", 0x106}, {"Formatted Text", 0x108}, {"FMTMEMO", 0x108}, {"F", 0x108},
-    {"Formatted Memo", 0x108}, {"Binary", 0x107}, {"BinaryBlob", 0x107}, {"B", 0x107},
-    {"Graphic", 0x10A}, {"G", 0x10A}, {"Ole", 0x109}, {"Ole Object", 0x109}, {"OleObj", 0x109},
-    {"O", 0x109}, {"L", 0x10E}, {"I", 0x10B}, {"Long Integer", 0x10B}, {"Long", 0x10B},
-    {"LongInteger", 0x10B}, {"T", 0x10C}, {"@", 0x10D}, {"#", 0x111}, {"+", 0x10F}, {"Y", 0x110},
+    {"Alpha", 0x101},
+    {"Alphanumeric", 0x101},
+    {"Character", 0x101},
+    {"A", 0x101},
+    {"C", 0x101},
+    {"D", 0x104},
+    {"Short Number", 0x105},
+    {"Short", 0x105},
+    {"S", 0x105},
+    {"Number", 0x102},
+    {"Numeric", 0x102},
+    {"N", 0x102},
+    {"Currency", 0x103},
+    {"Money", 0x103},
+    {"$", 0x103},
+    {"Memo", 0x106},
+    {"M", 0x106},
+    {"Formatted Text", 0x108},
+    {"FMTMEMO", 0x108},
+    {"F", 0x108},
+    {"Formatted Memo", 0x108},
+    {"Binary", 0x107},
+    {"BinaryBlob", 0x107},
+    {"B", 0x107},
+    {"Graphic", 0x10A},
+    {"G", 0x10A},
+    {"Ole", 0x109},
+    {"Ole Object", 0x109},
+    {"OleObj", 0x109},
+    {"O", 0x109},
+    {"L", 0x10E},
+    {"I", 0x10B},
+    {"Long Integer", 0x10B},
+    {"Long", 0x10B},
+    {"LongInteger", 0x10B},
+    {"T", 0x10C},
+    {"@", 0x10D},
+    {"#", 0x111},
+    {"+", 0x10F},
+    {"Y", 0x110},
 };
 const Synonym kDbase[] = {
-    {"Alpha", 0x201}, {"Alphanumeric", 0x201}, {"Character", 0x201}, {"A", 0x201}, {"C", 0x201},
-    {"Date", 0x205}, {"D", 0x205}, {"Boolean", 0x204}, {"L", 0x204}, {"Float", 0x206},
-    {"Float Number", 0x206}, {"F", 0x206}, {"Number", 0x202}, {"Numeric", 0x202}, {"N", 0x202},
-    {"Short", 0x202}, {"S", 0x202}, {"Memo", 0x203}, {"M", 0x203}, {"Ole", 0x208}, {"O", 0x208},
-    {"Binary", 0x209}, {"B", 0x209},
+    {"Alpha", 0x201},
+    {"Alphanumeric", 0x201},
+    {"Character", 0x201},
+    {"A", 0x201},
+    {"C", 0x201},
+    {"Date", 0x205},
+    {"D", 0x205},
+    {"Boolean", 0x204},
+    {"L", 0x204},
+    {"Float", 0x206},
+    {"Float Number", 0x206},
+    {"F", 0x206},
+    {"Number", 0x202},
+    {"Numeric", 0x202},
+    {"N", 0x202},
+    {"Short", 0x202},
+    {"S", 0x202},
+    {"Memo", 0x203},
+    {"M", 0x203},
+    {"Ole", 0x208},
+    {"O", 0x208},
+    {"Binary", 0x209},
+    {"B", 0x209},
 };
 const Synonym kOther[] = {
-    {"Alpha", 1}, {"Alphanumeric", 1}, {"Character", 1}, {"A", 1}, {"C", 1},
-    {"Number", 7}, {"N", 7}, {"Numeric", 7}, {"Short Number", 5}, {"Short", 5}, {"S", 5},
+    {"Alpha", 1}, {"Alphanumeric", 1}, {"Character", 1},    {"A", 1},     {"C", 1}, {"Number", 7},
+    {"N", 7},     {"Numeric", 7},      {"Short Number", 5}, {"Short", 5}, {"S", 5},
 };
 template <std::size_t N>
 WORD lookup(const Synonym (&table)[N], const char* text) {
@@ -280,8 +330,8 @@ WORD kelMakeFieldDesc(const char* tableType, const char* level, const char* type
     // A native driver's row n is the physical type 0x100 + n; the field takes the row's logical
     // type and subtype.
     const bool match = same(row.name, typeText) || same(row.text, typeText) ||
-                       (nativeCode && (nativeCode & 0xFF) == row.id) ||
-                       (dbaseCode && !native && row.id == dbaseCode) || (otherCode && row.type == otherCode);
+                       (nativeCode && (nativeCode & 0xFF) == row.id) || (dbaseCode && !native && row.id == dbaseCode) ||
+                       (otherCode && row.type == otherCode);
     if (!match) continue;
     desc->type = row.type;
     desc->subType = row.subType;
@@ -306,8 +356,10 @@ void kelDefaultTableType(const char* name, char* type, int size) {
   if (!type || size <= 0 || type[0]) return;
   const char* ext = GetExtension(name);
   const char* t = nullptr;
-  if (!ext || !*ext || same(ext, "db")) t = "VANDREL";
-  else if (same(ext, "dbf")) t = "DBASE";
+  if (!ext || !*ext || same(ext, "db"))
+    t = "VANDREL";
+  else if (same(ext, "dbf"))
+    t = "DBASE";
   if (t) std::snprintf(type, std::size_t(size), "%s", t);
 }
 
@@ -370,15 +422,11 @@ int kelValuesEqual(int* error, kelDatum* a, kelDatum* b, bool ignoreCase) {
     case kelClassLogical:
     case kelClassLongInt:
     case kelClassDate:
-    case kelClassTime:
-      return static_cast<kelLongInt*>(a)->value == static_cast<kelLongInt*>(b)->value;
-    case kelClassSmallInt:
-      return static_cast<kelSmallInt*>(a)->value == static_cast<kelSmallInt*>(b)->value;
+    case kelClassTime: return static_cast<kelLongInt*>(a)->value == static_cast<kelLongInt*>(b)->value;
+    case kelClassSmallInt: return static_cast<kelSmallInt*>(a)->value == static_cast<kelSmallInt*>(b)->value;
     case kelClassNumber:
-    case kelClassCurrency:
-      return static_cast<kelNumber*>(a)->value == static_cast<kelNumber*>(b)->value;
-    case kelClassDateTime:
-      return static_cast<kelDateTime*>(a)->value == static_cast<kelDateTime*>(b)->value;
+    case kelClassCurrency: return static_cast<kelNumber*>(a)->value == static_cast<kelNumber*>(b)->value;
+    case kelClassDateTime: return static_cast<kelDateTime*>(a)->value == static_cast<kelDateTime*>(b)->value;
     case kelClassString: {
       auto* sa = static_cast<kelAnnn*>(a);
       auto* sb = static_cast<kelAnnn*>(b);

@@ -97,8 +97,10 @@ int CreateRequest::fieldNumberOf(kelDatum* value) const {
   D* v = kelResolveOperand(value);
   if (v->classId == kelClassSmallInt || v->classId == kelClassLongInt || v->classId == kelClassNumber) {
     double n = 0;
-    if (v->classId == kelClassNumber) n = static_cast<kelNumber*>(v)->value;
-    else n = v->classId == kelClassSmallInt ? kelSmallIntValue(v) : kelLongIntValue(v);
+    if (v->classId == kelClassNumber)
+      n = static_cast<kelNumber*>(v)->value;
+    else
+      n = v->classId == kelClassSmallInt ? kelSmallIntValue(v) : kelLongIntValue(v);
     return n >= 1 && n <= double(fields.size()) ? int(n) : 0;
   }
   std::string name;
@@ -213,8 +215,8 @@ std::intptr_t addField(D* self, D* nameValue, D* typeValue) {
   std::memset(&f.desc, 0, sizeof f.desc);
   const std::string type = trim(letters);
   if (bad || name.empty() || name.size() > 31 || type.empty() ||
-      !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
-                        &f.desc, size, decimals)) {
+      !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false, &f.desc,
+                        size, decimals)) {
     kelWarnCode2(kMsgClass, kBadFieldType, name.c_str(), typeText.c_str());
     fail(r, kCreateFailed);
     return 0;
@@ -253,9 +255,9 @@ void dropFromStructures(CreateRequest* r, WORD n) {
     for (WORD i = k; i < 16; ++i) d.keyFields[i] = d.descFields[i] = 0;
     d.keyFieldCount = k;
   }
-  r->indexes.erase(std::remove_if(r->indexes.begin(), r->indexes.end(),
-                                  [](const ZqeIndexDesc& d) { return d.keyFieldCount == 0; }),
-                   r->indexes.end());
+  r->indexes.erase(
+      std::remove_if(r->indexes.begin(), r->indexes.end(), [](const ZqeIndexDesc& d) { return d.keyFieldCount == 0; }),
+      r->indexes.end());
   for (ZqeRefIntDesc& d : r->refInts) {
     WORD k = 0;
     for (WORD i = 0; i < d.fieldCount && i < 16; ++i) {
@@ -266,9 +268,9 @@ void dropFromStructures(CreateRequest* r, WORD n) {
     for (WORD i = k; i < 16; ++i) d.thisFields[i] = d.otherFields[i] = 0;
     d.fieldCount = k;
   }
-  r->refInts.erase(std::remove_if(r->refInts.begin(), r->refInts.end(),
-                                  [](const ZqeRefIntDesc& d) { return d.fieldCount == 0; }),
-                   r->refInts.end());
+  r->refInts.erase(
+      std::remove_if(r->refInts.begin(), r->refInts.end(), [](const ZqeRefIntDesc& d) { return d.fieldCount == 0; }),
+      r->refInts.end());
   if (n < 1 || n > 256) return;
   for (ZqeSecDesc& d : r->secs) {
     for (std::size_t i = n - 1u; i + 1 < 256; ++i) d.fieldRights[i] = d.fieldRights[i + 1];
@@ -346,7 +348,8 @@ class Source {
   // The full name of a table opened by its name, as the engine finds it from any Database.
   std::string fullName() {
     std::string full;
-    if (own_.database && kelResolveTableNameIn(own_.database->session, own_.database->db, own_.fullGiven.c_str(), &full))
+    if (own_.database &&
+        kelResolveTableNameIn(own_.database->session, own_.database->db, own_.fullGiven.c_str(), &full))
       return full;
     return own_.name;
   }
@@ -360,8 +363,10 @@ class Source {
       return;
     }
     result_ = own_.attach(nullptr, name.c_str(), "");
-    if (result_ == 0) open(&own_);
-    else finish();
+    if (result_ == 0)
+      open(&own_);
+    else
+      finish();
   }
   void open(TableObj* t) {
     result_ = t->attached() ? opened_.openTable(t, t->database, true) : int(kTableNotAttached);
@@ -386,8 +391,10 @@ std::intptr_t fromSource(D* self, D* value) {
   CreateRequest* r = requestOf(self);
   if (!r) return 0;
   Source src(value, asTable, asName);
-  if (src.result()) fail(r, src.result());
-  else clause(r, src.cursor());
+  if (src.result())
+    fail(r, src.result());
+  else
+    clause(r, src.cursor());
   return 0;
 }
 
@@ -432,8 +439,8 @@ void structFields(CreateRequest* r, CursorObj* c) {
     CreateRequest::Field f;
     std::memset(&f.desc, 0, sizeof f.desc);
     if (name.empty() || name.size() > 31 || type.empty() ||
-        !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false,
-                          &f.desc, size, decimals)) {
+        !kelMakeFieldDesc(r->type.c_str(), r->level.empty() ? nullptr : r->level.c_str(), type.c_str(), false, &f.desc,
+                          size, decimals)) {
       kelWarnCode2(kMsgClass, kBadFieldType, name.c_str(), type.c_str());
       fail(r, kCreateFailed);
       break;
@@ -495,8 +502,7 @@ class StructTable {
             if (fits) std::memcpy(out, t + from, to - from);
           }
         }
-      } catch (const kelScriptError&) {
-      }
+      } catch (const kelScriptError&) {}
       for (D* v : {kelResolveOperand(any), str}) {
         char* held = const_cast<char*>(kelTextOf(v));
         if (held && held[0]) explicit_bzero(held, std::strlen(held));
@@ -790,8 +796,9 @@ bool defaultTablePassword(char* out, std::size_t size) {
   std::snprintf(out, size, "%s", made.c_str());
   explicit_bzero(made.data(), made.size());
   // Told once: from now on the setting is there and is used.
-  const std::string where = std::string("A master password was generated for the protected tables you create. It is "
-                                        "kept in your settings, value \"") +
+  const std::string where = std::string(
+                                "A master password was generated for the protected tables you create. It is "
+                                "kept in your settings, value \"") +
                             kTablePasswordValue + "\" of HKEY_CURRENT_USER\\" + kTablePasswordKey + ".";
   MessageBoxA(nullptr, where.c_str(), "Protected tables", MB_OK | MB_ICONINFORMATION);
   return true;

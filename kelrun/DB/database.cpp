@@ -91,8 +91,7 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
       try {
         kelAssign(t.v(), kelResolveOperand(value), 0);
         if (kelIsAssigned(t.v())) text = kelTextOf(t.v());
-      } catch (const kelScriptError&) {
-      }
+      } catch (const kelScriptError&) {}
       if (char* held = const_cast<char*>(kelTextOf(t.v()))) std::memset(held, 0, std::strlen(held));
     }
     values.resize(values.size() + VNM_PARAM_VALUE, 0);
@@ -111,8 +110,8 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
   }
   hZqeDb handle = 0;
   WORD r = VNMopenDBinternal(s, oemAlias.data(), "", 0, 0, given ? password.c_str() : nullptr, LONG(descs.size()),
-                             descs.empty() ? nullptr : descs.data(), values.empty() ? nullptr : values.data(),
-                             &handle, given ? 0 : 1);
+                             descs.empty() ? nullptr : descs.data(), values.empty() ? nullptr : values.data(), &handle,
+                             given ? 0 : 1);
   std::fill(values.begin(), values.end(), 0);
   return finishOpen(*this, r, alias.c_str(), s, handle);
 }

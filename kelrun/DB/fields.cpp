@@ -166,8 +166,7 @@ int CursorObj::readFieldInto(WORD n, kelDatum* target) {
       finish(s.v());
       return 0;
     }
-    case ZQE_FLD_BLOB:
-      return readBlob(n, d, target);
+    case ZQE_FLD_BLOB: return readBlob(n, d, target);
     case ZQE_FLD_BYTES:
     case ZQE_FLD_VARBYTES: {
       // The bytes as a Binary: a bytes field all its size, a varbytes field its stored length.
@@ -275,8 +274,10 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
     return 0;
   }
   Temp b(kelInitBinary);
-  if (empty) kelSetToBlankValue(b.v());
-  else if (!fillBinary(b.v(), bytes.data(), bytes.size())) return kNoMemory;
+  if (empty)
+    kelSetToBlankValue(b.v());
+  else if (!fillBinary(b.v(), bytes.data(), bytes.size()))
+    return kNoMemory;
   kelAssign(target, b.v(), 0);
   return 0;
 }
@@ -367,8 +368,7 @@ int CursorObj::putConverted(WORD n, BYTE* rec, kelDatum* value, bool refuse) {
   if (!kelIsAssigned(v) || kelIsBlank(v)) return FPputField(link, n, rec, nullptr);
   switch (d->type) {
     case ZQE_FLD_BYTES:
-    case ZQE_FLD_VARBYTES:
-      return putBytes(n, rec, d, v);
+    case ZQE_FLD_VARBYTES: return putBytes(n, rec, d, v);
     case ZQE_FLD_ALPHA: {
       Temp s(kelInitString);
       kelAssign(s.v(), v, 0);
@@ -390,8 +390,7 @@ int CursorObj::putConverted(WORD n, BYTE* rec, kelDatum* value, bool refuse) {
       LONG x = static_cast<kelDate*>(s.v())->value;
       return FPputField(link, n, rec, &x);
     }
-    default:
-      break;
+    default: break;
   }
   double x = 0;
   // A value that does not convert to the field's type (text that is no number, say) is refused;
@@ -414,10 +413,8 @@ int CursorObj::putConverted(WORD n, BYTE* rec, kelDatum* value, bool refuse) {
     }
     case ZQE_FLD_NUMBER:
     case ZQE_FLD_BCD:
-    case ZQE_FLD_FLOATIEEE:
-      return FPputField(link, n, rec, &x);
-    default:
-      return 35170;
+    case ZQE_FLD_FLOATIEEE: return FPputField(link, n, rec, &x);
+    default: return 35170;
   }
 }
 
@@ -464,8 +461,10 @@ int CursorObj::copyRecord(CursorObj* target) {
     int r = readField(i, any);
     if (r == 0) r = target->storeField(i, any);
     kelDestroy(any);
-    if (r) result = r;
-    else stored = true;
+    if (r)
+      result = r;
+    else
+      stored = true;
   }
   target->changed = wasChanged || stored;
   return result;

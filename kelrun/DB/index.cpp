@@ -15,7 +15,6 @@
 
 namespace keldb {
 
-
 // ---- Indexes -----------------------------------------------------------------------------------
 
 // The index of the open table with the name (any case; an empty name the primary index).
@@ -27,9 +26,12 @@ int CursorObj::findIndex(const char* name, const char* tag, ZqeIndexDesc* out) {
     std::memset(&d, 0, sizeof d);
     if (Engine().indexDescAt(cursor(), i, &d) != 0) continue;
     bool match;
-    if (!*name && !(tag && *tag)) match = d.primary != 0;
-    else if (dbase) match = strcasecmp(d.name, name) == 0 && strcasecmp(d.tagName, tag ? tag : "") == 0;
-    else match = strcasecmp(d.name, name) == 0 || (tag && *tag && strcasecmp(d.tagName, tag) == 0 && !*name);
+    if (!*name && !(tag && *tag))
+      match = d.primary != 0;
+    else if (dbase)
+      match = strcasecmp(d.name, name) == 0 && strcasecmp(d.tagName, tag ? tag : "") == 0;
+    else
+      match = strcasecmp(d.name, name) == 0 || (tag && *tag && strcasecmp(d.tagName, tag) == 0 && !*name);
     if (match) {
       if (out) *out = d;
       return 1;

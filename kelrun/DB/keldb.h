@@ -49,23 +49,65 @@ namespace keldb {
 // ---- Codes ------------------------------------------------------------------------------------
 enum : WORD {
   kMsgClass = 136,  // the message class of the run time's own codes (engine codes have class 0)
-  kCtxTCursor = 35073, kCtxTable = 35074, kCtxDatabase = 35075, kCtxSession = 35076,
-  kInternal = 33026, kNoMemory = 33025, kCreateFailed = 35081,
-  kNotInEdit = 35092, kCursorNotOpen = 35095, kDbNotOpen = 35098, kTableNotAttached = 35100,
-  kCannotOpenDefaultDb = 35107, kDifferentTypes = 35108, kCannotCompare = 35109,
-  kReadNonexistent = 35111, kStoreNonexistent = 35112, kBadFieldType = 35113,
-  kBlankTableName = 35118, kAliasDbMismatch = 35125, kNotASession = 35128,
-  kLockedInSession = 35129, kUnknownError = 35132, kMethodFailed = 35133, kNoRights = 35142,
-  kAliasUndefined = 35143, kArrayMismatch = 35146, kNoDeletedRecords = 35155,
-  kAttachFailed = 35154, kUnknownIndex = 35152, kNotLocked = 35159, kAliasPathMissing = 35178, kBadTableName = 35179,
-  kStringTooLong = 35066, kNotInRuntime = 35062, kTransactionMismatch = 33885,
-  kTableNotLocked = 35197, kNoFieldName = 35090, kNoFieldNumber = 35091, kNoSuchField = 35156,
-  kCannotGetValue = 35158, kCannotConvert = 34837,
-  kBadIsolation = 35180, kNoTransactions = 35181, kNoActiveTransaction = 35182, kTransactionActive = 35189,
-  kUnknownRestart = 34074, kNameLockMissing = 35148, kBadLockArgument = 35139, kBadLockWord = 35198,
-  kUnknownDriver = 35168, kBadAliasName = 35094, kAliasIsProject = 35194, kAliasIsPublic = 35195,
-  kPathMissing = 35144, kAliasInUse = 35145, kWorkPathFixed = 35149, kServerNoPath = 35174,
-  kUnknownProperty = 35173, kFileMissing = 35063,
+  kCtxTCursor = 35073,
+  kCtxTable = 35074,
+  kCtxDatabase = 35075,
+  kCtxSession = 35076,
+  kInternal = 33026,
+  kNoMemory = 33025,
+  kCreateFailed = 35081,
+  kNotInEdit = 35092,
+  kCursorNotOpen = 35095,
+  kDbNotOpen = 35098,
+  kTableNotAttached = 35100,
+  kCannotOpenDefaultDb = 35107,
+  kDifferentTypes = 35108,
+  kCannotCompare = 35109,
+  kReadNonexistent = 35111,
+  kStoreNonexistent = 35112,
+  kBadFieldType = 35113,
+  kBlankTableName = 35118,
+  kAliasDbMismatch = 35125,
+  kNotASession = 35128,
+  kLockedInSession = 35129,
+  kUnknownError = 35132,
+  kMethodFailed = 35133,
+  kNoRights = 35142,
+  kAliasUndefined = 35143,
+  kArrayMismatch = 35146,
+  kNoDeletedRecords = 35155,
+  kAttachFailed = 35154,
+  kUnknownIndex = 35152,
+  kNotLocked = 35159,
+  kAliasPathMissing = 35178,
+  kBadTableName = 35179,
+  kStringTooLong = 35066,
+  kNotInRuntime = 35062,
+  kTransactionMismatch = 33885,
+  kTableNotLocked = 35197,
+  kNoFieldName = 35090,
+  kNoFieldNumber = 35091,
+  kNoSuchField = 35156,
+  kCannotGetValue = 35158,
+  kCannotConvert = 34837,
+  kBadIsolation = 35180,
+  kNoTransactions = 35181,
+  kNoActiveTransaction = 35182,
+  kTransactionActive = 35189,
+  kUnknownRestart = 34074,
+  kNameLockMissing = 35148,
+  kBadLockArgument = 35139,
+  kBadLockWord = 35198,
+  kUnknownDriver = 35168,
+  kBadAliasName = 35094,
+  kAliasIsProject = 35194,
+  kAliasIsPublic = 35195,
+  kPathMissing = 35144,
+  kAliasInUse = 35145,
+  kWorkPathFixed = 35149,
+  kServerNoPath = 35174,
+  kUnknownProperty = 35173,
+  kFileMissing = 35063,
 };
 // The application flag the desktop sets unless its setting "StandardTransactions" is "False".
 constexpr DWORD kAppStandardTransactions = 0x10;
@@ -234,13 +276,13 @@ struct CreateRequest {
   bool typeGiven = false;
   DatabaseObj* database = nullptr;
   std::vector<Field> fields;
-  std::vector<WORD> keyFields;  // 1-based numbers in fields
-  std::string level;  // VERSIONLEVEL: the table level of the field types
-  std::string languageDriver;  // LANGUAGEDRIVER: the table's driver (empty: the default)
-  std::vector<ZqeIndexDesc> indexes;  // INDEXSTRUCT: indexes beside the KEY clause's primary key
+  std::vector<WORD> keyFields;         // 1-based numbers in fields
+  std::string level;                   // VERSIONLEVEL: the table level of the field types
+  std::string languageDriver;          // LANGUAGEDRIVER: the table's driver (empty: the default)
+  std::vector<ZqeIndexDesc> indexes;   // INDEXSTRUCT: indexes beside the KEY clause's primary key
   std::vector<ZqeRefIntDesc> refInts;  // REFINTSTRUCT: rules to master tables (this one the detail)
-  std::vector<ZqeSecDesc> secs;  // SECSTRUCT: auxiliary passwords and rights, wiped after the create
-  bool protect = false;  // SECSTRUCT gave entries: the table gets the run time's master password
+  std::vector<ZqeSecDesc> secs;        // SECSTRUCT: auxiliary passwords and rights, wiped after the create
+  bool protect = false;                // SECSTRUCT gave entries: the table gets the run time's master password
   int pendingError = 0;
   CreateRequest() = default;
   CreateRequest(const CreateRequest&) = delete;
@@ -252,10 +294,10 @@ struct CreateRequest {
 };
 
 struct TableObj {
-  DatabaseObj* database = nullptr;  // registered with it
+  DatabaseObj* database = nullptr;   // registered with it
   DatabaseObj* privateDb = nullptr;  // opened for the name's alias, one share held
-  std::string name;  // the path part of the parsed name
-  std::string fullGiven;  // the name as given, without trailing blanks
+  std::string name;                  // the path part of the parsed name
+  std::string fullGiven;             // the name as given, without trailing blanks
   std::string alias;
   std::string type;
   std::string driverName;
@@ -286,8 +328,12 @@ struct TableObj {
 
 // cursorFlags bits.
 enum : std::uint32_t {
-  kCfFlyAway = 0x0001, kCfAfter = 0x0010, kCfOwnsDb = 0x0100, kCfSessionClose = 0x1000,
-  kCfRefused = 0x2000, kCfNoBlobs = 0x4000,
+  kCfFlyAway = 0x0001,
+  kCfAfter = 0x0010,
+  kCfOwnsDb = 0x0100,
+  kCfSessionClose = 0x1000,
+  kCfRefused = 0x2000,
+  kCfNoBlobs = 0x4000,
 };
 
 struct CursorObj {

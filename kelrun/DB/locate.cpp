@@ -31,8 +31,13 @@ LocateState::~LocateState() {
 namespace {
 
 enum : WORD {
-  kIllegalArgument = 35139, kWrongArgCount = 35136, kNoArguments = 35135, kLocateFailed = 35134,
-  kLocateError = 35078, kNotAField = 35090, kIllegalLocateField = 35161,
+  kIllegalArgument = 35139,
+  kWrongArgCount = 35136,
+  kNoArguments = 35135,
+  kLocateFailed = 35134,
+  kLocateError = 35078,
+  kNotAField = 35090,
+  kIllegalLocateField = 35161,
 };
 
 // A value in local storage of a class, destroyed when it goes out of scope.
@@ -128,8 +133,8 @@ namespace {
 struct PatternSearch {
   kelPattern* pattern = nullptr;  // none in blank mode
   bool blankMode = false;
-  bool advanced = false;          // the wildcard style it was compiled in
-  std::string prefix;             // the pattern's fixed leading text
+  bool advanced = false;  // the wildcard style it was compiled in
+  std::string prefix;     // the pattern's fixed leading text
 };
 
 // The search of one call: the cursor, its state, the values converted to the fields' classes.
@@ -477,8 +482,10 @@ bool makeLeaf(CursorObj* c, hZqeCur search, WORD field, kelDatum* value, bool ig
   std::vector<BYTE> bytes(scratch.size() + 8, 0);
   WORD blank = 0;
   if (e.getField(search, field, scratch.data(), bytes.data(), &blank) != 0 || blank) return false;
-  if (d->type == ZQE_FLD_ALPHA) bytes.resize(std::strlen(reinterpret_cast<const char*>(bytes.data())) + 1);
-  else bytes.resize(sizeOfType(d->type));
+  if (d->type == ZQE_FLD_ALPHA)
+    bytes.resize(std::strlen(reinterpret_cast<const char*>(bytes.data())) + 1);
+  else
+    bytes.resize(sizeOfType(d->type));
   out->value = std::move(bytes);
   return true;
 }
@@ -585,8 +592,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
     // A direct key lookup: the values of the primary key's fields in key order, on the
     // primary order, without a range.
     if (fromStart && native && keyed && primaryOrder && !pattern && !linkHasRange(l) &&
-        (active.caseInsensitive != 0) == ignoreCase && (active.primary || active.unique) &&
-        active.keyFieldCount == n) {
+        (active.caseInsensitive != 0) == ignoreCase && (active.primary || active.unique) && active.keyFieldCount == n) {
       bool inOrder = true;
       for (std::size_t i = 0; i < n && inOrder; ++i) inOrder = fields[i] == active.keyFields[i];
       st->keyLookup = inOrder;
@@ -744,8 +750,8 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
     }
     if (e.getBookmark(st->search, cand.data()) != 0) continue;
     SHORT order = 0;
-    if (!haveBest || (e.compareBookmarks(c->cursor(), cand.data(), best.data(), &order) == 0 &&
-                      (forward ? order < 0 : order > 0))) {
+    if (!haveBest ||
+        (e.compareBookmarks(c->cursor(), cand.data(), best.data(), &order) == 0 && (forward ? order < 0 : order > 0))) {
       best = cand;
       haveBest = true;
     }
@@ -978,8 +984,10 @@ int tcQLocate(int n, A a, kelDatum* r) {
       found = res == 0;
       if (!found && marked) e.setToBookmark(c->cursor(), mark.data());
       c->reread();
-      if (found) c->navStatus &= ~0xFu;
-      else kelWarnResult(res);
+      if (found)
+        c->navStatus &= ~0xFu;
+      else
+        kelWarnResult(res);
     } else {
       kelWarnResult(res);
     }
@@ -1050,7 +1058,8 @@ int tcGetRange(int, A a, kelDatum* r) {
     const bool resizable = kelArrayIsResizable(arr);
     if (resizable)
       ok = kelArrayReSize(arr, 0) == 1 && (texts.empty() || kelArrayReSize(arr, std::uint32_t(texts.size())) == 1);
-    else kelArrayClearElements(arr);
+    else
+      kelArrayClearElements(arr);
     const std::uint32_t room = ok ? kelArrayCount(arr) : 0;
     for (std::uint32_t i = 0; i < texts.size() && i < room; ++i) {
       Held s(kelInitString);

@@ -39,11 +39,8 @@ int kelProbeTable(TableObj* t, bool* exists) {
     case 11010:
     case 9219:
     case 8449:
-    case 8451:
-      return r;
-    default:
-      kelWarnResult(r);
-      return r;
+    case 8451: return r;
+    default: kelWarnResult(r); return r;
   }
 }
 

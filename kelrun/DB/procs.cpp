@@ -16,7 +16,6 @@
 
 namespace keldb {
 
-
 namespace {
 
 using A = kelDatum* const*;
@@ -28,7 +27,6 @@ int checkRights(CursorObj* c, const char* method, DWORD mask) {
   kelWarnCode2(kMsgClass, kNoRights, method, c->link->tableName);
   return kNoRights;
 }
-
 
 // ---- TCursor ------------------------------------------------------------------------------------
 
@@ -113,8 +111,7 @@ int tcNRecords(int, A a, D* r) {
   MethodBracket bracket;
   CursorObj* c = ready(a[0], "nRecords");
   LONG n = FMnumberRecords(c->link);
-  if (c->isNew && n >= 0 && !(c->link->linkState & TLL_COUNT_SEQNO)) {
-  }
+  if (c->isNew && n >= 0 && !(c->link->linkState & TLL_COUNT_SEQNO)) {}
   return setLong(r, n < 0 ? 0 : n);
 }
 int tcNFields(int, A a, D* r) {
@@ -197,11 +194,21 @@ int tcEndEdit(int, A a, D* r) {
 int tcCancelEdit(int, A a, D* r) {
   return cursorLogical(a, r, "cancelEdit", [](CursorObj* c) { return c->cancelEdit(); });
 }
-int tcIsEdit(int, A a, D* r) { return cursorTruth(a, r, "isEdit", [](CursorObj* c) { return c->editMode; }); }
-int tcAtFirst(int, A a, D* r) { return cursorTruth(a, r, "atFirst", [](CursorObj* c) { return c->atEdge(true) == 1; }); }
-int tcAtLast(int, A a, D* r) { return cursorTruth(a, r, "atLast", [](CursorObj* c) { return c->atEdge(false) == 1; }); }
-int tcEot(int, A a, D* r) { return cursorTruth(a, r, "eot", [](CursorObj* c) { return (c->navStatus & 2) != 0; }); }
-int tcBot(int, A a, D* r) { return cursorTruth(a, r, "bot", [](CursorObj* c) { return (c->navStatus & 1) != 0; }); }
+int tcIsEdit(int, A a, D* r) {
+  return cursorTruth(a, r, "isEdit", [](CursorObj* c) { return c->editMode; });
+}
+int tcAtFirst(int, A a, D* r) {
+  return cursorTruth(a, r, "atFirst", [](CursorObj* c) { return c->atEdge(true) == 1; });
+}
+int tcAtLast(int, A a, D* r) {
+  return cursorTruth(a, r, "atLast", [](CursorObj* c) { return c->atEdge(false) == 1; });
+}
+int tcEot(int, A a, D* r) {
+  return cursorTruth(a, r, "eot", [](CursorObj* c) { return (c->navStatus & 2) != 0; });
+}
+int tcBot(int, A a, D* r) {
+  return cursorTruth(a, r, "bot", [](CursorObj* c) { return (c->navStatus & 1) != 0; });
+}
 int tcIsEmpty(int, A a, D* r) {
   return cursorTruth(a, r, "isEmpty", [](CursorObj* c) {
     DWORD n = 0;
@@ -537,14 +544,14 @@ int tcFieldUnits(int, A a, D* r) {
       units = strcasecmp(c->link->tableType, "DBASE") == 0 ? d->units2 : 0;
     } else {
       switch (d->type) {
-        case ZQE_FLD_DATE: case ZQE_FLD_LOGICAL: case ZQE_FLD_TIME: case ZQE_FLD_TIMESTAMP:
-          units = 0;
-          break;
-        case ZQE_FLD_BLOB: case ZQE_FLD_BCD: case ZQE_FLD_BYTES:
-          units = d->units1;
-          break;
-        default:
-          units = d->type >= ZQE_FLD_SHORT && d->type <= ZQE_FLD_ULONG && native ? 0 : d->units1;
+        case ZQE_FLD_DATE:
+        case ZQE_FLD_LOGICAL:
+        case ZQE_FLD_TIME:
+        case ZQE_FLD_TIMESTAMP: units = 0; break;
+        case ZQE_FLD_BLOB:
+        case ZQE_FLD_BCD:
+        case ZQE_FLD_BYTES: units = d->units1; break;
+        default: units = d->type >= ZQE_FLD_SHORT && d->type <= ZQE_FLD_ULONG && native ? 0 : d->units1;
       }
     }
   }

@@ -21,7 +21,6 @@ namespace {
 using A = kelDatum* const*;
 using D = kelDatum;
 
-
 // A database-service failure of a Session method: its code (once when it is the context code
 // itself), then the context with the method's name.
 void sessionFailure(int res, const char* method) {
@@ -424,7 +423,8 @@ int seAddAliasParams(int, A a, D* r) {
     }
     res = VNMupdateCfgInfo(s->session, added);
     if (res) sessionFailure(res, "addAlias");
-  } else if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 && !VNMcheckDriverName(s->session, type.c_str())) {
+  } else if (!type.empty() && strcasecmp(type.c_str(), "STANDARD") != 0 &&
+             !VNMcheckDriverName(s->session, type.c_str())) {
     res = kUnknownDriver;
     kelWarnCode(kMsgClass, res, type.c_str());
     kelWarnCode(kMsgClass, kCtxSession, "addAlias");
@@ -597,7 +597,8 @@ int seGetAliasPath(int, A a, D* r) {
   SessionObj* s = sessionOfCall(a, WithSelf, "getAliasPath");
   std::string alias = textArg(a[WithSelf], "getAliasPath");
   char path[VNM_PATH_MAX + 2] = {};
-  int res = VNMisDBserver(s->session, alias.c_str()) ? int(kServerNoPath) : int(VNMgetDBpath(s->session, alias.c_str(), path));
+  int res = VNMisDBserver(s->session, alias.c_str()) ? int(kServerNoPath)
+                                                     : int(VNMgetDBpath(s->session, alias.c_str(), path));
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
     kelWarnCode(kMsgClass, res, alias.c_str());

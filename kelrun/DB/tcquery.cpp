@@ -51,7 +51,6 @@ QueryOps& Ops() {
 using A = kelDatum* const*;
 using D = kelDatum;
 
-
 const char* tableNameOf(CursorObj* c) { return c->link && c->link->tableName ? c->link->tableName : ""; }
 bool isDbase(CursorObj* c) { return strcasecmp(c->link->tableType, "DBASE") == 0; }
 bool isNative(CursorObj* c) { return strcasecmp(c->link->tableType, "VANDREL") == 0; }
@@ -65,9 +64,16 @@ bool isWord(const std::string& w, UINT id) {
   return strcasecmp(w.c_str(), text) == 0;
 }
 enum : UINT {
-  kWordTableNone = 27322, kWordTableReadOnly = 27323, kWordModify = 27324, kWordInsert = 27325,
-  kWordInsDel = 27326, kWordFull = 27327, kWordReadWrite = 27329, kWordFieldReadOnly = 27330,
-  kWordFieldNone = 27331, kReasonInvalid = 27528,
+  kWordTableNone = 27322,
+  kWordTableReadOnly = 27323,
+  kWordModify = 27324,
+  kWordInsert = 27325,
+  kWordInsDel = 27326,
+  kWordFull = 27327,
+  kWordReadWrite = 27329,
+  kWordFieldReadOnly = 27330,
+  kWordFieldNone = 27331,
+  kReasonInvalid = 27528,
 };
 
 // ---- Rights, sharing, identity --------------------------------------------------------------
@@ -76,10 +82,14 @@ enum : UINT {
 WORD familyBit(const std::string& w) {
   if (w.size() != 1) return 0;
   switch (w[0]) {
-    case 'F': case 'f': return 1;
-    case 'R': case 'r': return 2;
-    case 'V': case 'v': return 4;
-    case 'S': case 's': return 8;
+    case 'F':
+    case 'f': return 1;
+    case 'R':
+    case 'r': return 2;
+    case 'V':
+    case 'v': return 4;
+    case 'S':
+    case 's': return 8;
     default: return 0;
   }
 }
@@ -154,9 +164,12 @@ int tcFieldRights(int, A a, D* r) {
     b = isWord(w, kWordFieldReadOnly) && c->link->cursorProps.openMode == 1;
   } else if (n) {
     const DWORD code = fieldRightsCode(c, n);
-    if (isWord(w, kWordFieldNone)) b = code == 2;
-    else if (isWord(w, kWordFieldReadOnly)) b = code == 0 || code == 1;
-    else if (isWord(w, kWordReadWrite) || strcasecmp(w.c_str(), "All") == 0) b = code == 0;
+    if (isWord(w, kWordFieldNone))
+      b = code == 2;
+    else if (isWord(w, kWordFieldReadOnly))
+      b = code == 0 || code == 1;
+    else if (isWord(w, kWordReadWrite) || strcasecmp(w.c_str(), "All") == 0)
+      b = code == 0;
   }
   return setLogical(r, b);
 }
@@ -206,13 +219,13 @@ int showDeletedWorker(CursorObj* c, bool on) {
   int res = Engine().setProp(c->cursor(), kPropShowDeleted, on ? 1 : 0);
   if (res) Engine().cursorProps(c->cursor(), &c->link->cursorProps);
   c->link->recordCount = -1;
-  if (on) c->link->linkOptions |= kShowDeletedBit;
-  else c->link->linkOptions &= ~kShowDeletedBit;
+  if (on)
+    c->link->linkOptions |= kShowDeletedBit;
+  else
+    c->link->linkOptions &= ~kShowDeletedBit;
   return res;
 }
-bool showsDeleted(CursorObj* c) {
-  return c->link->cursorProps.softDeletes && (c->link->linkOptions & kShowDeletedBit);
-}
+bool showsDeleted(CursorObj* c) { return c->link->cursorProps.softDeletes && (c->link->linkOptions & kShowDeletedBit); }
 
 int tcIsRecordDeleted(int, A a, D* r) {
   return cursorTruth(a, r, "isRecordDeleted", [](CursorObj* c) { return FMrecDeleted(c->link) != 0; });
@@ -366,15 +379,19 @@ int lockStatusOf(CursorObj* c, const std::string& w) {
     known = true;
     WORD n = 0;
     const int res = e.lockCount(c->cursor(), 2, &n);
-    if (res) kelWarnResult(res);
-    else count += n;
+    if (res)
+      kelWarnResult(res);
+    else
+      count += n;
   }
   if (any || kelIsWriteLockWord(w.c_str())) {
     known = true;
     WORD n = 0;
     const int res = e.lockCount(c->cursor(), 1, &n);
-    if (res) kelWarnResult(res);
-    else count += n;
+    if (res)
+      kelWarnResult(res);
+    else
+      count += n;
   }
   if ((any || kelIsFullLockWord(w.c_str()) || kelIsExclusiveLockWord(w.c_str())) && !dbase) {
     known = true;
@@ -620,8 +637,7 @@ int tbEnumFieldNames(int, A a, D* r) {
 int commonIsFixedType(int, A a, D* r) { return kelProcIsFixedType(a[0], r); }
 int commonDataType(int, A a, D* r) { return kelProcDataType(a[0], r); }
 
-constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase,
-                         S = kelClassSession;
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase, S = kelClassSession;
 
 const kelRoutineBinding kBindings[] = {
     {T, 5, "copy", tcCopyName},

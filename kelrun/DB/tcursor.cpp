@@ -285,9 +285,12 @@ int CursorObj::nextRecord() {
   navStatus &= ~0xFu;
   LONG moved = 0;
   int r = FMmoveRelative(link, 1, &moved);
-  if (r == 0 && moved == 0) navStatus |= 2;
-  else if (r == ZQE_BOF) navStatus |= 3;
-  else if (r) navStatus |= 2;
+  if (r == 0 && moved == 0)
+    navStatus |= 2;
+  else if (r == ZQE_BOF)
+    navStatus |= 3;
+  else if (r)
+    navStatus |= 2;
   return r;
 }
 
@@ -323,10 +326,14 @@ int CursorObj::skip(LONG n) {
   LONG moved = 0;
   int r = FMmoveRelative(link, n, &moved);
   const LONG want = n < 0 ? -n : n;
-  if (r == 0 && moved < want) navStatus |= n <= 0 ? 1 : 2;
-  else if (r == ZQE_BOF) navStatus |= 1;
-  else if (r == ZQE_EOF) navStatus |= 2;
-  else if (r) navStatus = n <= 0 ? 1 : 2;
+  if (r == 0 && moved < want)
+    navStatus |= n <= 0 ? 1 : 2;
+  else if (r == ZQE_BOF)
+    navStatus |= 1;
+  else if (r == ZQE_EOF)
+    navStatus |= 2;
+  else if (r)
+    navStatus = n <= 0 ? 1 : 2;
   if (r == 0 && moved < want) r = n < 0 ? ZQE_BOF : ZQE_EOF;
   return r;
 }
@@ -334,16 +341,20 @@ int CursorObj::skip(LONG n) {
 int CursorObj::moveToSeqNo(LONG n) {
   navStatus &= ~0xFu;
   int r = FMmoveSeqNo(link, n);
-  if (r == ZQE_BOF) navStatus |= 3;
-  else if (r) navStatus |= 2;
+  if (r == ZQE_BOF)
+    navStatus |= 3;
+  else if (r)
+    navStatus |= 2;
   return r;
 }
 
 int CursorObj::moveToRecNo(LONG n) {
   navStatus &= ~0xFu;
   int r = FMmoveRecNo(link, n);
-  if (r == ZQE_BOF) navStatus |= 1;
-  else if (r) navStatus |= 2;
+  if (r == ZQE_BOF)
+    navStatus |= 1;
+  else if (r)
+    navStatus |= 2;
   return r;
 }
 
@@ -404,8 +415,10 @@ void CursorObj::FlyAwayCheck::after(bool changed) {
     if (e.nextRecord(c->cursor(), 0, nullptr, nullptr) != 0) e.setToEnd(c->cursor());
     c->reread();
   }
-  if (FMcheckBookEnds(c->link) != 0) c->flyAway |= 2;
-  else c->flyAway &= ~std::uint32_t(6);
+  if (FMcheckBookEnds(c->link) != 0)
+    c->flyAway |= 2;
+  else
+    c->flyAway &= ~std::uint32_t(6);
 }
 
 // ---- Editing -----------------------------------------------------------------------------------
@@ -657,8 +670,10 @@ int CursorObj::deleteCurrent() {
     if (m == ZQE_EOF || m == ZQE_BOF || (link->recordState & TLR_EOF)) {
       int p = priorRecord();
       navStatus |= 2;
-      if (isEndCode(p)) navStatus |= 3;
-      else if (p) kelWarnResult(p);
+      if (isEndCode(p))
+        navStatus |= 3;
+      else if (p)
+        kelWarnResult(p);
     }
   }
   return r;

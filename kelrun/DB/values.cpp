@@ -39,8 +39,7 @@ void clearCursor(kelDatum* v) {
     if (CursorObj* c = gCursors.release(t->object)) {
       try {
         c->close(false);
-      } catch (...) {
-      }
+      } catch (...) {}
       delete c;
     }
     t->object = 0;
@@ -151,8 +150,8 @@ const kelSlotTable kTableTable = [] {
 // Construction: fixed class, assigned and owns storage; no object yet.
 template <const kelSlotTable* T, unsigned Id, std::size_t Size>
 void* construct(void* storage, std::uintptr_t) {
-  kelInitHeader(static_cast<kelDatum*>(storage), T, std::uint8_t(Id), kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage,
-                Size);
+  kelInitHeader(static_cast<kelDatum*>(storage), T, std::uint8_t(Id),
+                kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage, Size);
   return storage;
 }
 template <const kelSlotTable* T, unsigned Id, std::size_t Size>

@@ -22,9 +22,7 @@ void raiseInternalError(int line) {
   std::fprintf(stderr, "%s(%d): error %d: An unexpected error occurred.\n", kSourceName, line, kelErrInternal);
 }
 
-void constructorNotBuilt() {
-  std::fprintf(stderr, "kelrun: the constructors of this value class are not built yet\n");
-}
+void constructorNotBuilt() { std::fprintf(stderr, "kelrun: the constructors of this value class are not built yet\n"); }
 
 unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; }
 
@@ -80,9 +78,7 @@ bool badClass(int library, int position) {
 
 const kelLibraryEntry& libraryAt(int library) { return builtinLibrary()->libraries[library]; }
 
-kelExternalClassDefinition* classAt(int library, int position) {
-  return &libraryAt(library).libraryClasses[position];
-}
+kelExternalClassDefinition* classAt(int library, int position) { return &libraryAt(library).libraryClasses[position]; }
 
 }  // namespace
 
@@ -114,8 +110,10 @@ void kelLinkMethodChains(kelExternalClassDefinition* classes, int cClasses, kelM
       e.nameHash = kelNameHash(e.methodName);
       e.nextMethod = nullptr;
       unsigned b = e.nameHash & (kelHashBuckets - 1);
-      if (tails[b]) tails[b]->nextMethod = &e;
-      else buckets[b] = &e;
+      if (tails[b])
+        tails[b]->nextMethod = &e;
+      else
+        buckets[b] = &e;
       tails[b] = &e;
     }
   }
@@ -130,8 +128,10 @@ void kelLinkConstantChains(kelConstantHeader* groups, int cGroups, kelConstantEn
       e.nameHash = kelNameHash(e.constantName);
       e.nextConstant = nullptr;
       unsigned b = e.nameHash & (kelHashBuckets - 1);
-      if (tails[b]) tails[b]->nextConstant = &e;
-      else buckets[b] = &e;
+      if (tails[b])
+        tails[b]->nextConstant = &e;
+      else
+        buckets[b] = &e;
       tails[b] = &e;
     }
   }
@@ -300,8 +300,7 @@ bool constantEquals(const kelConstantEntry& e, int valueClass, const void* value
       asUnsigned = x;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   asDouble = static_cast<double>(asUnsigned);
   switch (e.constantClass) {
@@ -325,15 +324,13 @@ bool constantEquals(const kelConstantEntry& e, int valueClass, const void* value
       std::memcpy(&cell, e.constantValue, 1);
       return asUnsigned == cell;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 }  // namespace
 
-const char* kelVocabLookupConstantName(const kelVocabulary& v, kelConstantId group, int valueClass,
-                                       const void* value) {
+const char* kelVocabLookupConstantName(const kelVocabulary& v, kelConstantId group, int valueClass, const void* value) {
   if (!value) return nullptr;
   for (int l = 0; l < v.library->cLibraries; ++l) {
     const kelLibraryEntry& lib = v.library->libraries[l];
@@ -513,8 +510,7 @@ int kelHasClassName(uint8_t classId) {
 
 char* kelGetClassNameOf(unsigned classId) {
   static char buffer[80];
-  const kelExternalClassDefinition* c =
-      classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
+  const kelExternalClassDefinition* c = classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
   if (!c) {
     raiseInternalError(691);
     return nullptr;
@@ -525,8 +521,7 @@ char* kelGetClassNameOf(unsigned classId) {
 }
 
 uint32_t kelGetClassAttributes(unsigned classId) {
-  const kelExternalClassDefinition* c =
-      classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
+  const kelExternalClassDefinition* c = classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
   return c ? c->classAttributes : 0;
 }
 

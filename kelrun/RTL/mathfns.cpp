@@ -14,42 +14,42 @@ using D = kelDatum;
 // Scratch values of the procedures, destroyed when the procedure ends or unwinds.
 template <void (*Init)(kelDatum*)>
 struct Scratch {
-    alignas(8) unsigned char bytes[64] = {};
-    Scratch() { Init(v()); }
-    ~Scratch() { kelDestroy(v()); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    D* v() { return reinterpret_cast<D*>(bytes); }
+  alignas(8) unsigned char bytes[64] = {};
+  Scratch() { Init(v()); }
+  ~Scratch() { kelDestroy(v()); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  D* v() { return reinterpret_cast<D*>(bytes); }
 };
 using NumberTemp = Scratch<kelInitNumber>;
 using SmallTemp = Scratch<kelInitSmallInt>;
 
 // kelDatum::convertFrom: the argument resolved, checked to be assigned, stored into the local.
 int convertFrom(D* local, D* argument, int flags) {
-    argument = kelResolveOperand(argument);
-    if (!kelCheckAssigned(argument)) return 0;
-    return kelAssign(local, argument, flags);
+  argument = kelResolveOperand(argument);
+  if (!kelCheckAssigned(argument)) return 0;
+  return kelAssign(local, argument, flags);
 }
 
 // The operand check of a math function: plainly assigned gives an assigned result; otherwise
 // the one-operand rule of kind 0 (unassigned raises, failed clears the result and stops, blank
 // makes the result blank and the function goes on with the payload, 0).
 bool checkOperand(D* x, D* z) {
-    if (kelIsPlainAssigned(x)) {
-        kelSetPlainAssigned(z);
-        return true;
-    }
-    return kelResolveOperandState(x, z, kelCheckUnary) != 0;
+  if (kelIsPlainAssigned(x)) {
+    kelSetPlainAssigned(z);
+    return true;
+  }
+  return kelResolveOperandState(x, z, kelCheckUnary) != 0;
 }
 
 double payloadOf(D* x) {
-    double d = kelDoubleOf(x);
-    return d;
+  double d = kelDoubleOf(x);
+  return d;
 }
 
 struct Fn1 {
-    const char* name;
-    double (*f)(double);
+  const char* name;
+  double (*f)(double);
 };
 const Fn1 kFunctions[] = {
     {"COS", [](double x) { return std::cos(x); }},   {"ACOS", [](double x) { return std::acos(x); }},
@@ -65,262 +65,268 @@ const Fn1 kFunctions[] = {
 // The guarded computation: the status and the error flag cleared, the function computed, then
 // an overflow raises 34834 and a domain, pole or underflow error 34848 before anything is stored.
 double guarded(const char* name, double (*f)(double), double x) {
-    kelFloatBegin();
-    volatile double r = f(x);
-    kelFloatCheckMath(name);
-    return r;
+  kelFloatBegin();
+  volatile double r = f(x);
+  kelFloatCheckMath(name);
+  return r;
 }
 
 int checkArgument(D* a) { return kelCheckAssigned(a); }
 
 bool numberOperand(kelNumArg kind, D* x, D* z, double* out) {
-    if (kind == kelArgAny) {
-        if (!kelAssign(z, x, 0)) return false;
-        *out = static_cast<kelNumber*>(z)->value;
-        return true;
-    }
-    *out = payloadOf(x);
+  if (kind == kelArgAny) {
+    if (!kelAssign(z, x, 0)) return false;
+    *out = static_cast<kelNumber*>(z)->value;
     return true;
+  }
+  *out = payloadOf(x);
+  return true;
 }
 
 int storeAbsInteger(D* z, std::int64_t n, unsigned classId) {
-    kelRetype(z, classId);
-    if (z->classId != classId) return 0;
-    std::int64_t m = n < 0 ? -n : n;
-    // |smallest| has no value of the class: the store's range error.
-    if (classId == kelClassLongInt && m > 2147483647) kelTFError(136, 34834);
-    return kelAssignLong(z, std::int32_t(m));
+  kelRetype(z, classId);
+  if (z->classId != classId) return 0;
+  std::int64_t m = n < 0 ? -n : n;
+  // |smallest| has no value of the class: the store's range error.
+  if (classId == kelClassLongInt && m > 2147483647) kelTFError(136, 34834);
+  return kelAssignLong(z, std::int32_t(m));
 }
 
 int absOf(unsigned cls, D* x, D* z) {
-    switch (cls) {
+  switch (cls) {
     case kelClassSmallInt: return storeAbsInteger(z, kelSmallIntValue(x), kelClassSmallInt);
     case kelClassLongInt: return storeAbsInteger(z, kelLongIntValue(x), kelClassLongInt);
     case kelClassNumber:
-        kelRetype(z, kelClassNumber);
-        if (z->classId != kelClassNumber) return 0;
-        return kelAssignDouble(z, std::fabs(static_cast<kelNumber*>(x)->value));
+      kelRetype(z, kelClassNumber);
+      if (z->classId != kelClassNumber) return 0;
+      return kelAssignDouble(z, std::fabs(static_cast<kelNumber*>(x)->value));
     default:  // Currency: the absolute amount
-        kelRetype(z, kelClassCurrency);
-        if (z->classId != kelClassCurrency) return 0;
-        return kelAssignDouble(z, std::fabs(static_cast<kelMoney*>(x)->value) / 1000000.0);
-    }
+      kelRetype(z, kelClassCurrency);
+      if (z->classId != kelClassCurrency) return 0;
+      return kelAssignDouble(z, std::fabs(static_cast<kelMoney*>(x)->value) / 1000000.0);
+  }
 }
 
 // Max and Min compare in the values' own class when both have the same one (below 19, not a
 // String), else as Numbers.
 [[noreturn]] void maxMinError(bool max) { kelMathError(max ? "max" : "min"); }
 bool comparable(unsigned c) {
-    switch (c) {
-    case kelClassDateTime: case kelClassCurrency: case kelClassNumber: case kelClassTime: case kelClassDate:
-    case kelClassLongInt: case kelClassLogical: case kelClassSmallInt: return true;
+  switch (c) {
+    case kelClassDateTime:
+    case kelClassCurrency:
+    case kelClassNumber:
+    case kelClassTime:
+    case kelClassDate:
+    case kelClassLongInt:
+    case kelClassLogical:
+    case kelClassSmallInt: return true;
     default: return false;
-    }
+  }
 }
 double comparisonValue(D* v) {
-    switch (v->classId) {
+  switch (v->classId) {
     case kelClassCurrency: return static_cast<kelMoney*>(v)->value;
     default: return kelDoubleOf(v);
-    }
+  }
 }
 }  // namespace
 
 int kelApplyMath1(kelMathFunction f, kelNumArg kind, kelDatum* x, kelDatum* z) {
-    const Fn1& fn = kFunctions[f];
-    bool integerCeilFloor = (f == kelFnCeil || f == kelFnFloor) && (kind == kelArgSmall || kind == kelArgLong);
-    if (!integerCeilFloor) kelClearErrorStack();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    if (!checkOperand(x, z)) return 0;
-    double operand;
-    if (!numberOperand(kind, x, z, &operand)) return 0;
-    if (integerCeilFloor) return kelAssignDouble(z, operand);
-    return kelAssignDouble(z, guarded(fn.name, fn.f, operand));
+  const Fn1& fn = kFunctions[f];
+  bool integerCeilFloor = (f == kelFnCeil || f == kelFnFloor) && (kind == kelArgSmall || kind == kelArgLong);
+  if (!integerCeilFloor) kelClearErrorStack();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (!checkOperand(x, z)) return 0;
+  double operand;
+  if (!numberOperand(kind, x, z, &operand)) return 0;
+  if (integerCeilFloor) return kelAssignDouble(z, operand);
+  return kelAssignDouble(z, guarded(fn.name, fn.f, operand));
 }
 
 int kelApplyMath2(kelMathFunction2 f, kelNumArg kind, kelNumArg argKind, kelDatum* x, kelDatum* y, kelDatum* z) {
-    static const char* const kNames[] = {"POW", "MOD", "ATAN"};
-    kelClearErrorStack();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    if (!checkOperand(x, z)) return 0;
-    double a, b;
-    if (kind == kelArgAny || argKind == kelArgAny) {
-        NumberTemp tx, ty;
-        if (!convertFrom(tx.v(), x, 0) || !convertFrom(ty.v(), y, 0)) return 0;
-        a = static_cast<kelNumber*>(tx.v())->value;
-        b = static_cast<kelNumber*>(ty.v())->value;
-    } else {
-        if (!checkArgument(y)) return 0;
-        a = payloadOf(x);
-        b = payloadOf(y);
-    }
-    kelFloatBegin();
-    volatile double r;
-    switch (f) {
+  static const char* const kNames[] = {"POW", "MOD", "ATAN"};
+  kelClearErrorStack();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (!checkOperand(x, z)) return 0;
+  double a, b;
+  if (kind == kelArgAny || argKind == kelArgAny) {
+    NumberTemp tx, ty;
+    if (!convertFrom(tx.v(), x, 0) || !convertFrom(ty.v(), y, 0)) return 0;
+    a = static_cast<kelNumber*>(tx.v())->value;
+    b = static_cast<kelNumber*>(ty.v())->value;
+  } else {
+    if (!checkArgument(y)) return 0;
+    a = payloadOf(x);
+    b = payloadOf(y);
+  }
+  kelFloatBegin();
+  volatile double r;
+  switch (f) {
     case kelFnPow: r = std::pow(a, b); break;
     case kelFnMod: r = std::fmod(a, b); break;
     default: r = std::atan2(a, b); break;
-    }
-    kelFloatCheckMath(kNames[f]);
-    return kelAssignDouble(z, r);
+  }
+  kelFloatCheckMath(kNames[f]);
+  return kelAssignDouble(z, r);
 }
 
 // Mod of two SmallInts or two LongInts: the remainder with the receiver's sign.
 int kelProcIntegerMod(unsigned classId, kelDatum* x, kelDatum* y, kelDatum* z) {
-    kelClearErrorStack();
-    kelRetype(z, classId);
-    if (z->classId != classId) return 0;
-    if (!kelCheckAssigned(x) || !kelCheckAssigned(y)) return 0;
-    std::int64_t a = classId == kelClassSmallInt ? kelSmallIntValue(x) : kelLongIntValue(x);
-    std::int64_t b = classId == kelClassSmallInt ? kelSmallIntValue(y) : kelLongIntValue(y);
-    if (b == 0) kelTFError(136, 34849);
-    // The smallest LongInt divided by -1 has no quotient on 32 bits: the overflow of the LongInt
-    // operators, never a trap.
-    if (classId == kelClassLongInt && a == -2147483648LL && b == -1) kelTFError(131, 33539);
-    return kelAssignLong(z, std::int32_t(a % b));
+  kelClearErrorStack();
+  kelRetype(z, classId);
+  if (z->classId != classId) return 0;
+  if (!kelCheckAssigned(x) || !kelCheckAssigned(y)) return 0;
+  std::int64_t a = classId == kelClassSmallInt ? kelSmallIntValue(x) : kelLongIntValue(x);
+  std::int64_t b = classId == kelClassSmallInt ? kelSmallIntValue(y) : kelLongIntValue(y);
+  if (b == 0) kelTFError(136, 34849);
+  // The smallest LongInt divided by -1 has no quotient on 32 bits: the overflow of the LongInt
+  // operators, never a trap.
+  if (classId == kelClassLongInt && a == -2147483648LL && b == -1) kelTFError(131, 33539);
+  return kelAssignLong(z, std::int32_t(a % b));
 }
 
 int kelProcPow10(kelNumArg kind, kelDatum* x, kelDatum* z) {
-    kelClearErrorStack();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    if (!checkOperand(x, z)) return 0;
-    double d;
-    if (kind == kelArgAny) {
-        NumberTemp t;
-        if (!convertFrom(t.v(), x, 0)) return 0;
-        d = static_cast<kelNumber*>(t.v())->value;
-    } else {
-        d = payloadOf(x);
-    }
-    kelFloatBegin();
-    // Truncated toward zero; a number beyond the 32-bit range (or NaN) is out of range too.
-    if (!(d > -307.0 && d < 308.0) || std::trunc(d) <= -307.0 || std::trunc(d) >= 308.0) kelMathError("POW10");
-    int n = int(d);
-    // The power of ten as the decimal text reads it: exact to the last bit.
-    char text[16];
-    std::snprintf(text, sizeof text, "1e%d", n);
-    double p = std::strtod(text, nullptr);
-    kelAssignDouble(z, p);
-    kelFloatCheckOverflow();
-    return 1;
+  kelClearErrorStack();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (!checkOperand(x, z)) return 0;
+  double d;
+  if (kind == kelArgAny) {
+    NumberTemp t;
+    if (!convertFrom(t.v(), x, 0)) return 0;
+    d = static_cast<kelNumber*>(t.v())->value;
+  } else {
+    d = payloadOf(x);
+  }
+  kelFloatBegin();
+  // Truncated toward zero; a number beyond the 32-bit range (or NaN) is out of range too.
+  if (!(d > -307.0 && d < 308.0) || std::trunc(d) <= -307.0 || std::trunc(d) >= 308.0) kelMathError("POW10");
+  int n = int(d);
+  // The power of ten as the decimal text reads it: exact to the last bit.
+  char text[16];
+  std::snprintf(text, sizeof text, "1e%d", n);
+  double p = std::strtod(text, nullptr);
+  kelAssignDouble(z, p);
+  kelFloatCheckOverflow();
+  return 1;
 }
 
 int kelProcFraction(kelNumArg kind, kelDatum* x, kelDatum* z) {
-    kelClearErrorStack();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    if (!checkOperand(x, z)) return 0;
-    double whole;
-    if (kind == kelArgAny) {
-        NumberTemp t;
-        if (!convertFrom(t.v(), x, 0)) return 0;
-        auto* n = static_cast<kelNumber*>(t.v());
-        n->value = std::modf(n->value, &whole);
-        return kelAssign(z, t.v(), 0);
-    }
-    return kelAssignDouble(z, std::modf(payloadOf(x), &whole));
+  kelClearErrorStack();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (!checkOperand(x, z)) return 0;
+  double whole;
+  if (kind == kelArgAny) {
+    NumberTemp t;
+    if (!convertFrom(t.v(), x, 0)) return 0;
+    auto* n = static_cast<kelNumber*>(t.v());
+    n->value = std::modf(n->value, &whole);
+    return kelAssign(z, t.v(), 0);
+  }
+  return kelAssignDouble(z, std::modf(payloadOf(x), &whole));
 }
 
 double kelRoundPlaces(double x, int places) {
-    bool negative = x < 0;
-    if (negative) x = -x;
-    if (places == 0) {
-        volatile double half = x + 0.5;
-        x = std::floor(half);
-    } else {
-        double p = std::pow(10.0, places);
-        volatile double scaled = x * p + 0.5;
-        x = std::floor(scaled) / p;
-        kelFloatCheckOverflow();
-    }
-    return negative ? -x : x;
+  bool negative = x < 0;
+  if (negative) x = -x;
+  if (places == 0) {
+    volatile double half = x + 0.5;
+    x = std::floor(half);
+  } else {
+    double p = std::pow(10.0, places);
+    volatile double scaled = x * p + 0.5;
+    x = std::floor(scaled) / p;
+    kelFloatCheckOverflow();
+  }
+  return negative ? -x : x;
 }
 
 double kelTruncatePlaces(double x, int places) {
-    bool negative = x < 0;
-    if (negative) x = -x;
-    if (places == 0) {
-        x = std::floor(x);
-    } else {
-        double p = std::pow(10.0, places);
-        volatile double scaled = (x + 1e-12) * p;
-        x = std::floor(scaled) / p;
-        kelFloatCheckOverflow();
-    }
-    return negative ? -x : x;
+  bool negative = x < 0;
+  if (negative) x = -x;
+  if (places == 0) {
+    x = std::floor(x);
+  } else {
+    double p = std::pow(10.0, places);
+    volatile double scaled = (x + 1e-12) * p;
+    x = std::floor(scaled) / p;
+    kelFloatCheckOverflow();
+  }
+  return negative ? -x : x;
 }
 
 int kelApplyPlaces(bool truncate, kelNumArg kind, kelNumArg placesKind, kelDatum* x, kelDatum* p, kelDatum* z) {
-    kelClearErrorStack();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    if (!checkOperand(x, z)) return 0;
-    double value;
-    int places;
-    NumberTemp tx;
-    SmallTemp tp;
-    if (kind == kelArgNumber) {
-        if (!kelCheckAssigned(p)) return 0;
-        value = payloadOf(x);
-        places = kelSmallIntValue(p);
-    } else if (placesKind == kelArgSmall) {
-        if (!convertFrom(tx.v(), x, 0)) return 0;
-        value = static_cast<kelNumber*>(tx.v())->value;
-        places = p->classId == kelClassSmallInt ? kelSmallIntValue(p) : 0;
-    } else {
-        if (!convertFrom(tx.v(), x, 0) || !convertFrom(tp.v(), p, 0)) return 0;
-        value = static_cast<kelNumber*>(tx.v())->value;
-        places = kelSmallIntValue(tp.v());
-    }
-    kelFloatBegin();
-    double r = truncate ? kelTruncatePlaces(value, places) : kelRoundPlaces(value, places);
-    kelAssignDouble(z, r);
-    kelFloatCheckOverflow();
-    return 1;
+  kelClearErrorStack();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (!checkOperand(x, z)) return 0;
+  double value;
+  int places;
+  NumberTemp tx;
+  SmallTemp tp;
+  if (kind == kelArgNumber) {
+    if (!kelCheckAssigned(p)) return 0;
+    value = payloadOf(x);
+    places = kelSmallIntValue(p);
+  } else if (placesKind == kelArgSmall) {
+    if (!convertFrom(tx.v(), x, 0)) return 0;
+    value = static_cast<kelNumber*>(tx.v())->value;
+    places = p->classId == kelClassSmallInt ? kelSmallIntValue(p) : 0;
+  } else {
+    if (!convertFrom(tx.v(), x, 0) || !convertFrom(tp.v(), p, 0)) return 0;
+    value = static_cast<kelNumber*>(tx.v())->value;
+    places = kelSmallIntValue(tp.v());
+  }
+  kelFloatBegin();
+  double r = truncate ? kelTruncatePlaces(value, places) : kelRoundPlaces(value, places);
+  kelAssignDouble(z, r);
+  kelFloatCheckOverflow();
+  return 1;
 }
 
 int kelProcAbs(kelNumArg kind, kelDatum* x, kelDatum* z) {
-    kelClearErrorStack();
-    if (kind == kelArgAny) x = kelResolveOperand(x);
-    if (!checkOperand(x, z)) return 0;
-    unsigned cls = x->classId;
-    if (kind != kelArgAny || cls == kelClassCurrency || cls == kelClassNumber || cls == kelClassLongInt ||
-        cls == kelClassSmallInt)
-        return absOf(cls, x, z);
-    NumberTemp t;
-    if (!convertFrom(t.v(), x, 4)) {
-        kelConversionErrorClasses(nullptr, cls, kelClassNumber, 0);
-        return 0;
-    }
-    return absOf(kelClassNumber, t.v(), z);
+  kelClearErrorStack();
+  if (kind == kelArgAny) x = kelResolveOperand(x);
+  if (!checkOperand(x, z)) return 0;
+  unsigned cls = x->classId;
+  if (kind != kelArgAny || cls == kelClassCurrency || cls == kelClassNumber || cls == kelClassLongInt ||
+      cls == kelClassSmallInt)
+    return absOf(cls, x, z);
+  NumberTemp t;
+  if (!convertFrom(t.v(), x, 4)) {
+    kelConversionErrorClasses(nullptr, cls, kelClassNumber, 0);
+    return 0;
+  }
+  return absOf(kelClassNumber, t.v(), z);
 }
 
 int kelProcMaxMin(bool max, kelDatum* x1, kelDatum* x2, kelDatum* z) {
-    kelClearErrorStack();
-    if (!kelCheckAssigned(x1) || !kelCheckAssigned(x2)) maxMinError(max);
-    NumberTemp t1, t2;
-    D* a = x1;
-    D* b = x2;
-    unsigned cls = x1->classId;
-    if (!(x1->classId == x2->classId && cls < kelClassValueProp && cls != kelClassString)) {
-        if (!convertFrom(t1.v(), x1, 4) || !convertFrom(t2.v(), x2, 4)) maxMinError(max);
-        a = t1.v();
-        b = t2.v();
-        cls = kelClassNumber;
-    }
-    if (!comparable(cls)) maxMinError(max);
-    kelRetype(z, cls);
-    if (z->classId != cls) kelResultClassError(z, cls);
-    double va = comparisonValue(a), vb = comparisonValue(b);
-    D* chosen = max ? (va > vb ? a : b) : (va < vb ? a : b);
-    std::memcpy(reinterpret_cast<unsigned char*>(z) + sizeof(kelDatum),
-                reinterpret_cast<const unsigned char*>(chosen) + sizeof(kelDatum),
-                std::size_t(kelObjectSize(chosen)) - sizeof(kelDatum));
-    kelSetPlainAssigned(z);
-    return 1;
+  kelClearErrorStack();
+  if (!kelCheckAssigned(x1) || !kelCheckAssigned(x2)) maxMinError(max);
+  NumberTemp t1, t2;
+  D* a = x1;
+  D* b = x2;
+  unsigned cls = x1->classId;
+  if (!(x1->classId == x2->classId && cls < kelClassValueProp && cls != kelClassString)) {
+    if (!convertFrom(t1.v(), x1, 4) || !convertFrom(t2.v(), x2, 4)) maxMinError(max);
+    a = t1.v();
+    b = t2.v();
+    cls = kelClassNumber;
+  }
+  if (!comparable(cls)) maxMinError(max);
+  kelRetype(z, cls);
+  if (z->classId != cls) kelResultClassError(z, cls);
+  double va = comparisonValue(a), vb = comparisonValue(b);
+  D* chosen = max ? (va > vb ? a : b) : (va < vb ? a : b);
+  std::memcpy(reinterpret_cast<unsigned char*>(z) + sizeof(kelDatum),
+              reinterpret_cast<const unsigned char*>(chosen) + sizeof(kelDatum),
+              std::size_t(kelObjectSize(chosen)) - sizeof(kelDatum));
+  kelSetPlainAssigned(z);
+  return 1;
 }
 
 int kelProcRand(kelDatum* z) {
-    kelFloatBegin();
-    if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-    kelAssignDouble(z, kelRandom());
-    kelFloatCheckOverflow();
-    return 1;
+  kelFloatBegin();
+  if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  kelAssignDouble(z, kelRandom());
+  kelFloatCheckOverflow();
+  return 1;
 }

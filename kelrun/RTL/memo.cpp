@@ -28,478 +28,479 @@ M* memo(D* v) { return static_cast<M*>(v); }
 // document as it was read (by the store's text buffer), until the store is closed; a store made
 // from the text of another store takes over its formatted form as well.
 std::unordered_map<const char*, std::string>& formattedForms() {
-    static std::unordered_map<const char*, std::string> forms;
-    return forms;
+  static std::unordered_map<const char*, std::string> forms;
+  return forms;
 }
 void closeStore(D* v) {
-    M* m = memo(v);
-    if (m->text) {
-        char* text = kelMemoTexts().release(m->text);
-        if (text && !formattedForms().empty()) formattedForms().erase(text);
-        std::free(text);
-    }
-    m->text = 0;
+  M* m = memo(v);
+  if (m->text) {
+    char* text = kelMemoTexts().release(m->text);
+    if (text && !formattedForms().empty()) formattedForms().erase(text);
+    std::free(text);
+  }
+  m->text = 0;
 }
 // Gives the Memo a store holding a copy of n characters of text (the old one closed).
 void newStore(D* v, const char* text, std::size_t n) {
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (!copy) kelTFError(136, 34822);
-    if (n) std::memcpy(copy, text, n);
-    copy[n] = '\0';
-    std::string formatted;
-    bool hasFormatted = false;
-    if (text && !formattedForms().empty()) {
-        auto it = formattedForms().find(text);
-        if (it != formattedForms().end() && std::strlen(text) == n) {
-            formatted = it->second;
-            hasFormatted = true;
-        }
+  char* copy = static_cast<char*>(std::malloc(n + 1));
+  if (!copy) kelTFError(136, 34822);
+  if (n) std::memcpy(copy, text, n);
+  copy[n] = '\0';
+  std::string formatted;
+  bool hasFormatted = false;
+  if (text && !formattedForms().empty()) {
+    auto it = formattedForms().find(text);
+    if (it != formattedForms().end() && std::strlen(text) == n) {
+      formatted = it->second;
+      hasFormatted = true;
     }
-    closeStore(v);
-    memo(v)->text = kelMemoTexts().add(copy);
-    if (!memo(v)->text) {
-        std::free(copy);
-        kelTFError(136, 34822);
-    }
-    if (hasFormatted) formattedForms()[copy] = std::move(formatted);
+  }
+  closeStore(v);
+  memo(v)->text = kelMemoTexts().add(copy);
+  if (!memo(v)->text) {
+    std::free(copy);
+    kelTFError(136, 34822);
+  }
+  if (hasFormatted) formattedForms()[copy] = std::move(formatted);
 }
 // A store of an RTF document: its text, and the document kept as its formatted form.
 void newRichStore(D* v, const std::string& text, const std::string& document) {
-    newStore(v, text.data(), text.size());
-    formattedForms()[kelMemoTextOf(memo(v))] = document;
+  newStore(v, text.data(), text.size());
+  formattedForms()[kelMemoTextOf(memo(v))] = document;
 }
 // The store in the RTF layout: the kept document, or the text written as RTF.
 std::string richForm(const D* v) {
-    const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
-    if (t && !formattedForms().empty()) {
-        auto it = formattedForms().find(t);
-        if (it != formattedForms().end()) return it->second;
-    }
-    return kelTextToRtf(t ? t : "");
+  const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
+  if (t && !formattedForms().empty()) {
+    auto it = formattedForms().find(t);
+    if (it != formattedForms().end()) return it->second;
+  }
+  return kelTextToRtf(t ? t : "");
 }
 // Takes a text of std::malloc as the store.
 void adoptStore(D* v, char* text) {
-    closeStore(v);
-    memo(v)->text = kelMemoTexts().add(text);
-    if (!memo(v)->text) {
-        std::free(text);
-        kelTFError(136, 34822);
-    }
+  closeStore(v);
+  memo(v)->text = kelMemoTexts().add(text);
+  if (!memo(v)->text) {
+    std::free(text);
+    kelTFError(136, 34822);
+  }
 }
 const char* storeText(const D* v) {
-    const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
-    return t ? t : "";
+  const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
+  return t ? t : "";
 }
 const char* recordText(const std::uint8_t* r) {
-    const char* text = nullptr;
-    std::memcpy(&text, r + kelRec::Data, sizeof text);
-    return text;
+  const char* text = nullptr;
+  std::memcpy(&text, r + kelRec::Data, sizeof text);
+  return text;
 }
 
 const kelClassDescription* desc(D*) { return &kMemoDesc; }
 int size(D*) { return int(sizeof(M)); }
 void clear(D* v) {
-    closeStore(v);
-    kelSetUnassigned(v);
+  closeStore(v);
+  kelSetUnassigned(v);
 }
 void destructor(D* v, int flags) {
-    closeStore(v);
-    v->table = kelDatumTable();
-    if (flags & 1) std::free(v);
+  closeStore(v);
+  v->table = kelDatumTable();
+  if (flags & 1) std::free(v);
 }
 void null(D* v) {
-    clear(v);
-    newStore(v, "", 0);
-    kelMarkAssigned(v);
+  clear(v);
+  newStore(v, "", 0);
+  kelMarkAssigned(v);
 }
 void blank(D* v) {
-    null(v);
-    v->flags |= kelFlagBlank;
+  null(v);
+  v->flags |= kelFlagBlank;
 }
 int assignString(D* v, const char* text) {
-    if (!text || !*text) {
-        blank(v);
-        return 1;
-    }
-    newStore(v, text, std::strlen(text));
-    kelSetPlainAssigned(v);
+  if (!text || !*text) {
+    blank(v);
     return 1;
+  }
+  newStore(v, text, std::strlen(text));
+  kelSetPlainAssigned(v);
+  return 1;
 }
 void toValueProp(D* v, std::uint8_t* record) {
-    std::memset(record, 0, kelRec::Size);
-    std::int32_t flags = kelStateToValuePropFlags(v->flags);
-    if (!memo(v)->text) flags |= kelRec::Blank;
-    kelRec::setWord(record, kelRec::Flags, flags);
-    kelRec::setWord(record, kelRec::Type, kelRec::Memo);
-    const char* text = kelMemoTextOf(memo(v));
-    std::memcpy(record + kelRec::Data, &text, sizeof text);
+  std::memset(record, 0, kelRec::Size);
+  std::int32_t flags = kelStateToValuePropFlags(v->flags);
+  if (!memo(v)->text) flags |= kelRec::Blank;
+  kelRec::setWord(record, kelRec::Flags, flags);
+  kelRec::setWord(record, kelRec::Type, kelRec::Memo);
+  const char* text = kelMemoTextOf(memo(v));
+  std::memcpy(record + kelRec::Data, &text, sizeof text);
 }
 int assignValueProp(D* v, std::uint8_t* p, int flags) {
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    int result = 1;
-    if (kelRec::isBlank(p)) {
-        blank(v);
-        return 1;
-    }
-    const char* text = recordText(p);
-    if (type == kelRec::Memo || type == kelRec::Text) {
-        if ((flags & 1) && (kelRec::word(p, kelRec::Flags) & kelRec::Owns) && text) {
-            // The record's own text becomes the store; the record no longer frees it.
-            kelRec::setWord(p, kelRec::Flags, kelRec::word(p, kelRec::Flags) & ~kelRec::Owns);
-            adoptStore(v, const_cast<char*>(text));
-        } else {
-            newStore(v, text ? text : "", text ? std::strlen(text) : 0);
-        }
-        kelSetPlainAssigned(v);
-        if (!text || !*text) v->flags |= kelFlagBlank;
+  std::int32_t type = kelRec::word(p, kelRec::Type);
+  int result = 1;
+  if (kelRec::isBlank(p)) {
+    blank(v);
+    return 1;
+  }
+  const char* text = recordText(p);
+  if (type == kelRec::Memo || type == kelRec::Text) {
+    if ((flags & 1) && (kelRec::word(p, kelRec::Flags) & kelRec::Owns) && text) {
+      // The record's own text becomes the store; the record no longer frees it.
+      kelRec::setWord(p, kelRec::Flags, kelRec::word(p, kelRec::Flags) & ~kelRec::Owns);
+      adoptStore(v, const_cast<char*>(text));
     } else {
-        std::uint8_t out[kelRec::Size];
-        if (!kelFillFromValueProp(p, out, kelRec::Memo, 0)) {
-            kelClearAssigned(v);
-            result = 0;
-        } else if (kelRec::isBlank(out) || !recordText(out)) {
-            blank(v);
-        } else {
-            kelRec::setWord(out, kelRec::Flags, kelRec::word(out, kelRec::Flags) & ~kelRec::Owns);
-            adoptStore(v, const_cast<char*>(recordText(out)));
-            kelSetPlainAssigned(v);
-        }
-        kelFreeValueProp(out);
+      newStore(v, text ? text : "", text ? std::strlen(text) : 0);
     }
-    if (flags & 1) kelFreeValueProp(p);
-    if (!result) kelConversionErrorClasses(nullptr, kelValuePropClassIdOfType(type, 0), kelClassMemo, flags);
-    return result;
+    kelSetPlainAssigned(v);
+    if (!text || !*text) v->flags |= kelFlagBlank;
+  } else {
+    std::uint8_t out[kelRec::Size];
+    if (!kelFillFromValueProp(p, out, kelRec::Memo, 0)) {
+      kelClearAssigned(v);
+      result = 0;
+    } else if (kelRec::isBlank(out) || !recordText(out)) {
+      blank(v);
+    } else {
+      kelRec::setWord(out, kelRec::Flags, kelRec::word(out, kelRec::Flags) & ~kelRec::Owns);
+      adoptStore(v, const_cast<char*>(recordText(out)));
+      kelSetPlainAssigned(v);
+    }
+    kelFreeValueProp(out);
+  }
+  if (flags & 1) kelFreeValueProp(p);
+  if (!result) kelConversionErrorClasses(nullptr, kelValuePropClassIdOfType(type, 0), kelClassMemo, flags);
+  return result;
 }
 D* copyImageTo(D* v, void* storage) {
-    D* t = static_cast<D*>(storage);
-    kelInitMemo(t);
-    std::uint8_t r[kelRec::Size];
-    toValueProp(v, r);
-    if (!kelIsAssigned(v)) return t;
-    assignValueProp(t, r, 0);
-    t->flags = v->flags;
-    return t;
+  D* t = static_cast<D*>(storage);
+  kelInitMemo(t);
+  std::uint8_t r[kelRec::Size];
+  toValueProp(v, r);
+  if (!kelIsAssigned(v)) return t;
+  assignValueProp(t, r, 0);
+  t->flags = v->flags;
+  return t;
 }
 int intoMemo(D* s, D* t) {
-    if (!kelCheckSelf(s, t)) return 0;
-    if (s == t) return 1;
-    std::uint8_t r[kelRec::Size];
-    toValueProp(s, r);
-    return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(t, kelSlotAssignValueProp)(t, r, 0);
+  if (!kelCheckSelf(s, t)) return 0;
+  if (s == t) return 1;
+  std::uint8_t r[kelRec::Size];
+  toValueProp(s, r);
+  return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(t, kelSlotAssignValueProp)(t, r, 0);
 }
 void convertInto(D* s, D* t) {
-    if (kelIsPlainAssigned(s)) {
-        t->flags = std::uint8_t((t->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError)) |
-                                (s->flags & (kelFlagAssigned | kelFlagBlank)));
-    } else if (!kelResolveOperandState(s, t, kelCheckArithmetic)) {
-        return;
-    }
-    if (!kelIsFixedClass(t) && t->classId != kelClassMemo) {
-        kelClear(t);
-        copyImageTo(s, t);
-        t->flags = std::uint8_t((s->flags & ~kelFlagFixedClass) | kelFlagOwnsStorage);
-        return;
-    }
-    switch (t->classId) {
+  if (kelIsPlainAssigned(s)) {
+    t->flags = std::uint8_t((t->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError)) |
+                            (s->flags & (kelFlagAssigned | kelFlagBlank)));
+  } else if (!kelResolveOperandState(s, t, kelCheckArithmetic)) {
+    return;
+  }
+  if (!kelIsFixedClass(t) && t->classId != kelClassMemo) {
+    kelClear(t);
+    copyImageTo(s, t);
+    t->flags = std::uint8_t((s->flags & ~kelFlagFixedClass) | kelFlagOwnsStorage);
+    return;
+  }
+  switch (t->classId) {
     case kelClassMemo: intoMemo(s, t); return;
     case kelClassUIObject: kelConvertIntoUIObject(s, t); return;
     default: kelConvertRefused(s, t);
-    }
+  }
 }
 [[noreturn]] void compareRefused(int kind, D* l, D* r) {
-    kelScriptError e{136, 34838};
-    e.text = kelOperatorName(kind);
-    e.classA = kelMessageClassOf(l);
-    e.classB = kelMessageClassOf(r);
-    kelRaise(e);
+  kelScriptError e{136, 34838};
+  e.text = kelOperatorName(kind);
+  e.classA = kelMessageClassOf(l);
+  e.classB = kelMessageClassOf(r);
+  kelRaise(e);
 }
 template <int Kind>
 int compare(D* l, D* r, D*) {
-    compareRefused(Kind, l, r);
+  compareRefused(Kind, l, r);
 }
 int formatValue(D* v, const char* spec, char* buffer, int size) {
-    if (buffer && size > 0) buffer[0] = '\0';
-    kelScratchString s;
-    if (!kelAssign(&s, v, 0)) return 33026;
-    return kelFormatValue(&s, spec, buffer, size);
+  if (buffer && size > 0) buffer[0] = '\0';
+  kelScratchString s;
+  if (!kelAssign(&s, v, 0)) return 33026;
+  return kelFormatValue(&s, spec, buffer, size);
 }
 int hasLinks(D*) { return 1; }
 void getLinks(D* v, std::uint32_t* a, std::uint32_t* b) {
-    if (a) *a = memo(v)->link1;
-    if (b) *b = memo(v)->link2;
+  if (a) *a = memo(v)->link1;
+  if (b) *b = memo(v)->link2;
 }
 void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
-    memo(v)->link1 = a;
-    memo(v)->link2 = b;
+  memo(v)->link1 = a;
+  memo(v)->link2 = b;
 }
 }  // namespace
 
 int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
-    if (kelRec::isBlank(p)) {
-        if (kelIsAssigned(v)) blank(v);
-        return 1;
-    }
-    std::int32_t type = kelRec::word(p, kelRec::Type);
-    if (type == kelRec::Memo) {
-        if (!kelIsAssigned(v)) null(v);
-        const char* add = recordText(p);
-        std::string joined = storeText(v);
-        if (add) joined += add;
-        newStore(v, joined.data(), joined.size());
-        kelSetPlainAssigned(v);
-        return 1;
-    }
-    kelMemo temp;
-    kelInitMemo(&temp);
-    if (!assignValueProp(&temp, p, flags | 4)) {
-        kelDestroy(&temp);
-        kelClear(v);
-        return 0;
-    }
-    std::uint8_t r[kelRec::Size];
-    toValueProp(&temp, r);
-    int result = kelMemoAppendValueProp(v, r, flags);
+  if (kelRec::isBlank(p)) {
+    if (kelIsAssigned(v)) blank(v);
+    return 1;
+  }
+  std::int32_t type = kelRec::word(p, kelRec::Type);
+  if (type == kelRec::Memo) {
+    if (!kelIsAssigned(v)) null(v);
+    const char* add = recordText(p);
+    std::string joined = storeText(v);
+    if (add) joined += add;
+    newStore(v, joined.data(), joined.size());
+    kelSetPlainAssigned(v);
+    return 1;
+  }
+  kelMemo temp;
+  kelInitMemo(&temp);
+  if (!assignValueProp(&temp, p, flags | 4)) {
     kelDestroy(&temp);
-    return result;
+    kelClear(v);
+    return 0;
+  }
+  std::uint8_t r[kelRec::Size];
+  toValueProp(&temp, r);
+  int result = kelMemoAppendValueProp(v, r, flags);
+  kelDestroy(&temp);
+  return result;
 }
 
 int kelMemoAppendValue(kelDatum* v, kelDatum* value, int flags) {
-    if (!kelCheckAssigned(value)) return 0;
-    std::uint8_t r[kelRec::Size];
-    kelSlotOf<void (*)(D*, std::uint8_t*)>(value, kelSlotToValueProp)(value, r);
-    return kelMemoAppendValueProp(v, r, flags | 4);
+  if (!kelCheckAssigned(value)) return 0;
+  std::uint8_t r[kelRec::Size];
+  kelSlotOf<void (*)(D*, std::uint8_t*)>(value, kelSlotToValueProp)(value, r);
+  return kelMemoAppendValueProp(v, r, flags | 4);
 }
 
 namespace {
 int add(D* l, D* r, D* z) {
-    if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r))
-        kelSetPlainAssigned(z);
-    else if (!kelResolveOperandStates(l, r, z, kelCheckArithmetic))
-        return 1;
-    // The right text is read first: the result may be the right operand.
-    std::string right = kelIsAssigned(r) ? storeText(r) : "";
-    bool rightBlank = kelIsBlank(r);
-    if (z != l) intoMemo(l, z);
-    if (rightBlank) {
-        blank(z);
-        return 1;
-    }
-    std::string joined = std::string(storeText(z)) + right;
-    newStore(z, joined.data(), joined.size());
+  if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r))
     kelSetPlainAssigned(z);
-    if (joined.empty()) z->flags |= kelFlagBlank;
+  else if (!kelResolveOperandStates(l, r, z, kelCheckArithmetic))
     return 1;
+  // The right text is read first: the result may be the right operand.
+  std::string right = kelIsAssigned(r) ? storeText(r) : "";
+  bool rightBlank = kelIsBlank(r);
+  if (z != l) intoMemo(l, z);
+  if (rightBlank) {
+    blank(z);
+    return 1;
+  }
+  std::string joined = std::string(storeText(z)) + right;
+  newStore(z, joined.data(), joined.size());
+  kelSetPlainAssigned(z);
+  if (joined.empty()) z->flags |= kelFlagBlank;
+  return 1;
 }
 
 #define KS(f) kelAsSlot(&f)
 const kelSlotTable kMemoTable = [] {
-    kelSlotTable t{};
-    KEL_FILL_HEAP_SLOTS(t);
-    t.slot[kelSlotSetToBlankValue] = KS(blank);
-    t.slot[kelSlotSetToNullValue] = KS(null);
-    t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
-    t.slot[kelSlotAssignString] = KS(assignString);
-    t.slot[kelSlotConvertInto] = KS(convertInto);
-    t.slot[kelSlotToValueProp] = KS(toValueProp);
-    t.slot[35] = KS(intoMemo);
-    t.slot[kelSlotOpAddSame] = t.slot[100] = KS(add);
-    t.slot[kelSlotOpGreaterSame] = KS(compare<kelOpGreater>);
-    t.slot[kelSlotOpLessSame] = KS(compare<kelOpLess>);
-    t.slot[kelSlotOpGreaterEqualSame] = KS(compare<kelOpGreaterEqual>);
-    t.slot[kelSlotOpLessEqualSame] = KS(compare<kelOpLessEqual>);
-    t.slot[kelSlotOpEqualSame] = KS(compare<kelOpEqual>);
-    t.slot[kelSlotOpNotEqualSame] = KS(compare<kelOpNotEqual>);
-    t.slot[kelSlotFormatValue] = KS(formatValue);
-    t.slot[kelSlotHasLinkWords] = KS(hasLinks);
-    t.slot[kelSlotGetLinkWords] = KS(getLinks);
-    t.slot[kelSlotSetLinkWords] = KS(setLinks);
-    return t;
+  kelSlotTable t{};
+  KEL_FILL_HEAP_SLOTS(t);
+  t.slot[kelSlotSetToBlankValue] = KS(blank);
+  t.slot[kelSlotSetToNullValue] = KS(null);
+  t.slot[kelSlotAssignValueProp] = KS(assignValueProp);
+  t.slot[kelSlotAssignString] = KS(assignString);
+  t.slot[kelSlotConvertInto] = KS(convertInto);
+  t.slot[kelSlotToValueProp] = KS(toValueProp);
+  t.slot[35] = KS(intoMemo);
+  t.slot[kelSlotOpAddSame] = t.slot[100] = KS(add);
+  t.slot[kelSlotOpGreaterSame] = KS(compare<kelOpGreater>);
+  t.slot[kelSlotOpLessSame] = KS(compare<kelOpLess>);
+  t.slot[kelSlotOpGreaterEqualSame] = KS(compare<kelOpGreaterEqual>);
+  t.slot[kelSlotOpLessEqualSame] = KS(compare<kelOpLessEqual>);
+  t.slot[kelSlotOpEqualSame] = KS(compare<kelOpEqual>);
+  t.slot[kelSlotOpNotEqualSame] = KS(compare<kelOpNotEqual>);
+  t.slot[kelSlotFormatValue] = KS(formatValue);
+  t.slot[kelSlotHasLinkWords] = KS(hasLinks);
+  t.slot[kelSlotGetLinkWords] = KS(getLinks);
+  t.slot[kelSlotSetLinkWords] = KS(setLinks);
+  return t;
 }();
 #undef KS
 
 // Procedures -------------------------------------------------------------------------------------
 using A = kelDatum* const*;
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
-    kelParameterError("Memo", kind, method, parameter, reason, 0);
-    kelTFError1(34818, __FILE__, __LINE__);
+  kelParameterError("Memo", kind, method, parameter, reason, 0);
+  kelTFError1(34818, __FILE__, __LINE__);
 }
 bool begin(D* r, unsigned c) {
-    kelClearErrorStack();
-    if (!r) return true;
-    kelRetype(r, c);
-    return r->classId == c;
+  kelClearErrorStack();
+  if (!r) return true;
+  kelRetype(r, c);
+  return r->classId == c;
 }
 std::string fullPath(const char* name) {
-    APInfo* app = AppGetInfo();
-    if (!app || !app->session) return name;
-    char in[260], out[260] = "";
-    std::strncpy(in, name, sizeof in - 1);
-    in[sizeof in - 1] = '\0';
-    if (VNMfullPathname(app->session, in, out) || !out[0]) return name;
-    return out;
+  APInfo* app = AppGetInfo();
+  if (!app || !app->session) return name;
+  char in[260], out[260] = "";
+  std::strncpy(in, name, sizeof in - 1);
+  in[sizeof in - 1] = '\0';
+  if (VNMfullPathname(app->session, in, out) || !out[0]) return name;
+  return out;
 }
 int memoOf(int, A a, D* r) {
-    if (!begin(r, kelClassMemo)) return 0;
-    if (!kelCheckSelf(a[0], r)) return 1;
-    if (!kelAssignHeld(r, a[0], 4)) parameterError("Memo", "value", 27431, "Proc");
-    return 1;
+  if (!begin(r, kelClassMemo)) return 0;
+  if (!kelCheckSelf(a[0], r)) return 1;
+  if (!kelAssignHeld(r, a[0], 4)) parameterError("Memo", "value", 27431, "Proc");
+  return 1;
 }
 int memoOfPoint(int, A a, D* r) {
-    if (!begin(r, kelClassMemo)) return 0;
-    D* p = kelResolveOperand(a[0]);
-    if (!kelCheckSelf(p, r)) return 1;
-    kelScratchString s;
-    std::uint8_t record[kelRec::Size];
-    kelSlotOf<void (*)(D*, std::uint8_t*)>(p, kelSlotToValueProp)(p, record);
-    if (!kelSlotOf<int (*)(D*, std::uint8_t*, int)>(&s, kelSlotAssignValueProp)(&s, record, 4) ||
-        !kelAssignHeld(r, &s, 4))
-        parameterError("Memo", "point", 27434, "Proc");
-    return 1;
+  if (!begin(r, kelClassMemo)) return 0;
+  D* p = kelResolveOperand(a[0]);
+  if (!kelCheckSelf(p, r)) return 1;
+  kelScratchString s;
+  std::uint8_t record[kelRec::Size];
+  kelSlotOf<void (*)(D*, std::uint8_t*)>(p, kelSlotToValueProp)(p, record);
+  if (!kelSlotOf<int (*)(D*, std::uint8_t*, int)>(&s, kelSlotAssignValueProp)(&s, record, 4) ||
+      !kelAssignHeld(r, &s, 4))
+    parameterError("Memo", "point", 27434, "Proc");
+  return 1;
 }
 int memoMulti(int cArgs, A a, D* r) {
-    if (cArgs == 0) return 1;
-    if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
-    if (!begin(r, kelClassMemo)) return 0;
-    kelClear(r);
-    for (int i = 0; i < cArgs; ++i) {
-        unsigned c = a[i]->classId;
-        bool refused = c == kelClassBinary || c == kelClassOle || c == kelClassGraphic ||
-                       (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE &&
-                        c != 67);
-        if (refused) {
-            kelClear(r);
-            kelScriptError e{136, 34837};
-            e.classA = c;
-            e.classB = kelClassMemo;
-            kelRaise(e);
-        }
-        D* v = kelResolveOperand(a[i]);
-        std::uint8_t record[kelRec::Size];
-        kelSlotOf<void (*)(D*, std::uint8_t*)>(v, kelSlotToValueProp)(v, record);
-        kelMemoAppendValueProp(r, record, 4);
+  if (cArgs == 0) return 1;
+  if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
+  if (!begin(r, kelClassMemo)) return 0;
+  kelClear(r);
+  for (int i = 0; i < cArgs; ++i) {
+    unsigned c = a[i]->classId;
+    bool refused =
+        c == kelClassBinary || c == kelClassOle || c == kelClassGraphic ||
+        (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE && c != 67);
+    if (refused) {
+      kelClear(r);
+      kelScriptError e{136, 34837};
+      e.classA = c;
+      e.classB = kelClassMemo;
+      kelRaise(e);
     }
-    return 1;
+    D* v = kelResolveOperand(a[i]);
+    std::uint8_t record[kelRec::Size];
+    kelSlotOf<void (*)(D*, std::uint8_t*)>(v, kelSlotToValueProp)(v, record);
+    kelMemoAppendValueProp(r, record, 4);
+  }
+  return 1;
 }
 // readFromFile (plain text layout) and readFromRTFFile (RTF layout).
 template <bool Rich>
 int readFile(int, A a, D* r) {
-    const char* const method = Rich ? "readFromFileRTF" : "readFromFile";
-    if (!begin(r, kelClassLogical)) return 0;
-    kelAssignLong(r, 0);
-    D* self = kelResolveOperand(a[0]);
-    kelRetype(self, kelClassMemo);
-    if (self->classId != kelClassMemo) return 1;
-    kelClear(self);
-    char name[261];
-    if (!kelArgToString(a[1], name, sizeof name)) parameterError(Rich ? "readfromFileRTF" : "readfromFile", "fileName", 27431);
-    std::string path = fullPath(name);
-    if (path.empty()) parameterError(method, "fileName", 27440);
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        kelScriptError e{136, 35063};
-        e.text = path.c_str();
-        kelLogWarning(e);
-        return 1;
-    }
-    std::string content, text;
-    if (!kelReadWholeFile(path.c_str(), &content) || (Rich && !kelRtfToText(content, &text))) {
-        kelReasonError(27443, 4);
-        return 1;
-    }
-    if (Rich)
-        newRichStore(self, text, content);
-    else
-        newStore(self, content.data(), content.size());
-    kelSetPlainAssigned(self);
-    if ((Rich ? text : content).empty()) self->flags |= kelFlagBlank;
-    return kelAssignLong(r, 1);
+  const char* const method = Rich ? "readFromFileRTF" : "readFromFile";
+  if (!begin(r, kelClassLogical)) return 0;
+  kelAssignLong(r, 0);
+  D* self = kelResolveOperand(a[0]);
+  kelRetype(self, kelClassMemo);
+  if (self->classId != kelClassMemo) return 1;
+  kelClear(self);
+  char name[261];
+  if (!kelArgToString(a[1], name, sizeof name))
+    parameterError(Rich ? "readfromFileRTF" : "readfromFile", "fileName", 27431);
+  std::string path = fullPath(name);
+  if (path.empty()) parameterError(method, "fileName", 27440);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    kelScriptError e{136, 35063};
+    e.text = path.c_str();
+    kelLogWarning(e);
+    return 1;
+  }
+  std::string content, text;
+  if (!kelReadWholeFile(path.c_str(), &content) || (Rich && !kelRtfToText(content, &text))) {
+    kelReasonError(27443, 4);
+    return 1;
+  }
+  if (Rich)
+    newRichStore(self, text, content);
+  else
+    newStore(self, content.data(), content.size());
+  kelSetPlainAssigned(self);
+  if ((Rich ? text : content).empty()) self->flags |= kelFlagBlank;
+  return kelAssignLong(r, 1);
 }
 // writeToFile (plain text layout) and writeToRTFFile (RTF layout).
 template <bool Rich>
 int writeFile(int, A a, D* r) {
-    const char* const method = Rich ? "writeToFileRTF" : "writeToFile";
-    if (!begin(r, kelClassLogical)) return 0;
-    kelAssignLong(r, 0);
-    D* self = kelResolveOperand(a[0]);
-    if (!kelCheckAssigned(self)) return 1;
-    kelScratchString name;
-    if (!kelAssign(&name, a[1], 0)) parameterError(method, "fileName", 27431);
-    std::string path = fullPath(kelTextOf(&name));
-    if (path.empty()) parameterError(method, "fileName", 27440);
-    BIOSTRUCT* stream = nullptr;
-    if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError(method, "fileName", 27440);
-    std::string content = Rich ? richForm(self) : std::string(storeText(self));
-    int rc = content.empty() ? 0 : bioWrite(stream, content.data(), LONG(content.size()));
-    int closed = bioClose(stream, nullptr);
-    if (rc || closed) {
-        kelReasonError(27442, 4);
-        return 1;
-    }
-    return kelAssignLong(r, 1);
+  const char* const method = Rich ? "writeToFileRTF" : "writeToFile";
+  if (!begin(r, kelClassLogical)) return 0;
+  kelAssignLong(r, 0);
+  D* self = kelResolveOperand(a[0]);
+  if (!kelCheckAssigned(self)) return 1;
+  kelScratchString name;
+  if (!kelAssign(&name, a[1], 0)) parameterError(method, "fileName", 27431);
+  std::string path = fullPath(kelTextOf(&name));
+  if (path.empty()) parameterError(method, "fileName", 27440);
+  BIOSTRUCT* stream = nullptr;
+  if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError(method, "fileName", 27440);
+  std::string content = Rich ? richForm(self) : std::string(storeText(self));
+  int rc = content.empty() ? 0 : bioWrite(stream, content.data(), LONG(content.size()));
+  int closed = bioClose(stream, nullptr);
+  if (rc || closed) {
+    kelReasonError(27442, 4);
+    return 1;
+  }
+  return kelAssignLong(r, 1);
 }
 // The clipboard holds the text (CF_TEXT) and the RTF form ("Rich Text Format").
 constexpr const char* kRichTextFormat = "Rich Text Format";
 bool placeBlock(UINT format, const std::string& data) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, data.size() + 1);
-    if (!block) return false;
-    char* p = static_cast<char*>(GlobalLock(block));
-    bool placed = false;
-    if (p) {
-        std::memcpy(p, data.c_str(), data.size() + 1);
-        GlobalUnlock(block);
-        placed = SetClipboardData(format, block) != nullptr;
-    }
-    if (!placed) GlobalFree(block);  // a block the clipboard did not take
-    return placed;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, data.size() + 1);
+  if (!block) return false;
+  char* p = static_cast<char*>(GlobalLock(block));
+  bool placed = false;
+  if (p) {
+    std::memcpy(p, data.c_str(), data.size() + 1);
+    GlobalUnlock(block);
+    placed = SetClipboardData(format, block) != nullptr;
+  }
+  if (!placed) GlobalFree(block);  // a block the clipboard did not take
+  return placed;
 }
 int writeToClipboard(int, A a, D* r) {
-    if (!begin(r, kelClassLogical)) return 0;
-    kelAssignLong(r, 0);
-    D* self = kelResolveOperand(a[0]);
-    if (!kelCheckAssigned(self) || !memo(self)->text) return 1;
-    if (!OpenClipboard(nullptr)) return 1;
-    RegisterClipboardFormatA("Kaldorn Rich Text");
-    const UINT rich = RegisterClipboardFormatA(kRichTextFormat);
-    EmptyClipboard();
-    const bool placed = placeBlock(CF_TEXT, storeText(self)) && rich && placeBlock(rich, richForm(self));
-    CloseClipboard();
-    return placed ? kelAssignLong(r, 1) : 1;
+  if (!begin(r, kelClassLogical)) return 0;
+  kelAssignLong(r, 0);
+  D* self = kelResolveOperand(a[0]);
+  if (!kelCheckAssigned(self) || !memo(self)->text) return 1;
+  if (!OpenClipboard(nullptr)) return 1;
+  RegisterClipboardFormatA("Kaldorn Rich Text");
+  const UINT rich = RegisterClipboardFormatA(kRichTextFormat);
+  EmptyClipboard();
+  const bool placed = placeBlock(CF_TEXT, storeText(self)) && rich && placeBlock(rich, richForm(self));
+  CloseClipboard();
+  return placed ? kelAssignLong(r, 1) : 1;
 }
 int readFromClipboard(int, A a, D* r) {
-    if (!begin(r, kelClassLogical)) return 0;
-    kelAssignLong(r, 0);
-    D* self = kelResolveOperand(a[0]);
-    if (!OpenClipboard(nullptr)) return 1;
-    // The first format named "Rich Text Format" (ignoring case), else the text.
-    UINT rich = 0;
-    char name[128];
-    for (UINT f = EnumClipboardFormats(0); f && !rich; f = EnumClipboardFormats(f))
-        if (GetClipboardFormatNameA(f, name, sizeof name) > 0 && lstrcmpiA(name, kRichTextFormat) == 0) rich = f;
-    const UINT format = rich ? rich : IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
-    std::string content;
-    bool read = false;
-    if (format) {
-        HANDLE data = GetClipboardData(format);
-        const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-        if (p) {
-            const SIZE_T size = GlobalSize(data);
-            content.assign(p, strnlen(p, size));
-            GlobalUnlock(data);
-            read = true;
-        }
+  if (!begin(r, kelClassLogical)) return 0;
+  kelAssignLong(r, 0);
+  D* self = kelResolveOperand(a[0]);
+  if (!OpenClipboard(nullptr)) return 1;
+  // The first format named "Rich Text Format" (ignoring case), else the text.
+  UINT rich = 0;
+  char name[128];
+  for (UINT f = EnumClipboardFormats(0); f && !rich; f = EnumClipboardFormats(f))
+    if (GetClipboardFormatNameA(f, name, sizeof name) > 0 && lstrcmpiA(name, kRichTextFormat) == 0) rich = f;
+  const UINT format = rich ? rich : IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
+  std::string content;
+  bool read = false;
+  if (format) {
+    HANDLE data = GetClipboardData(format);
+    const char* p = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+    if (p) {
+      const SIZE_T size = GlobalSize(data);
+      content.assign(p, strnlen(p, size));
+      GlobalUnlock(data);
+      read = true;
     }
-    CloseClipboard();
-    std::string text;
-    if (!read || (rich && !kelRtfToText(content, &text))) return 1;
-    kelRetype(self, kelClassMemo);
-    if (self->classId != kelClassMemo) return 1;
-    if (rich)
-        newRichStore(self, text, content);
-    else
-        newStore(self, content.data(), content.size());
-    kelSetPlainAssigned(self);
-    if ((rich ? text : content).empty()) self->flags |= kelFlagBlank;
-    return kelAssignLong(r, 1);
+  }
+  CloseClipboard();
+  std::string text;
+  if (!read || (rich && !kelRtfToText(content, &text))) return 1;
+  kelRetype(self, kelClassMemo);
+  if (self->classId != kelClassMemo) return 1;
+  if (rich)
+    newRichStore(self, text, content);
+  else
+    newStore(self, content.data(), content.size());
+  kelSetPlainAssigned(self);
+  if ((rich ? text : content).empty()) self->flags |= kelFlagBlank;
+  return kelAssignLong(r, 1);
 }
 
 constexpr std::uint8_t Mm = kelClassMemo;
@@ -519,6 +520,6 @@ const kelRoutineBinding kBindings[] = {
 void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
 
 const kelRoutineBinding* kelMemoBindings(int* count) {
-    *count = int(sizeof kBindings / sizeof kBindings[0]);
-    return kBindings;
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
 }

@@ -10,92 +10,95 @@ using R = kelDatum*;
 // kel$SetTrue and kel$SetFalse store through assignLong: the argument becomes assigned.
 template <int Value>
 int setLogical(int, A a, R) {
-    kelAssignLong(a[0], Value);
-    return 1;
+  kelAssignLong(a[0], Value);
+  return 1;
 }
 
 template <kelMathFunction F, kelNumArg K>
 int math1(int, A a, R r) {
-    return kelApplyMath1(F, K, a[0], r);
+  return kelApplyMath1(F, K, a[0], r);
 }
 template <kelMathFunction2 F, kelNumArg K, kelNumArg G>
 int math2(int, A a, R r) {
-    return kelApplyMath2(F, K, G, a[0], a[1], r);
+  return kelApplyMath2(F, K, G, a[0], a[1], r);
 }
 template <unsigned C>
 int integerMod(int, A a, R r) {
-    return kelProcIntegerMod(C, a[0], a[1], r);
+  return kelProcIntegerMod(C, a[0], a[1], r);
 }
 template <kelNumArg K>
 int pow10(int, A a, R r) {
-    return kelProcPow10(K, a[0], r);
+  return kelProcPow10(K, a[0], r);
 }
 template <kelNumArg K>
 int fraction(int, A a, R r) {
-    return kelProcFraction(K, a[0], r);
+  return kelProcFraction(K, a[0], r);
 }
 template <bool Truncate, kelNumArg K, kelNumArg P>
 int places(int, A a, R r) {
-    return kelApplyPlaces(Truncate, K, P, a[0], a[1], r);
+  return kelApplyPlaces(Truncate, K, P, a[0], a[1], r);
 }
 template <kelNumArg K>
 int absolute(int, A a, R r) {
-    return kelProcAbs(K, a[0], r);
+  return kelProcAbs(K, a[0], r);
 }
 template <bool Max>
 int maxMin(int, A a, R r) {
-    return kelProcMaxMin(Max, a[0], a[1], r);
+  return kelProcMaxMin(Max, a[0], a[1], r);
 }
 int rand(int, A, R r) { return kelProcRand(r); }
 
 template <int Number>
 int dateMethod(int, A a, R r) {
-    return kelDateMethod(Number, a[0], r);
+  return kelDateMethod(Number, a[0], r);
 }
 int today(int, A, R r) { return kelProcToday(r); }
 int dateOf(int, A a, R r) { return kelProcDateOf(a[0], r); }
 int dateOfParts(int, A a, R r) { return kelProcDateOfParts(a[0], a[1], a[2], r); }
 template <unsigned C>
 int fromText(int, A a, R r) {
-    return kelProcFormatStringTo(C, a[0], a[1], r);
+  return kelProcFormatStringTo(C, a[0], a[1], r);
 }
 template <int Number>
 int dateTimeMethod(int, A a, R r) {
-    return kelDateTimeMethod(Number, a[0], r);
+  return kelDateTimeMethod(Number, a[0], r);
 }
 int dateTimeOf(int, A a, R r) { return kelProcDateTimeOf(a[0], r); }
 int now(int, A, R r) { return kelProcNow(r); }
 template <int Number>
 int pointProc(int c, A a, R r) {
-    return kelPointProcedure(Number, c, a, r);
+  return kelPointProcedure(Number, c, a, r);
 }
 template <kelFinance F, bool Any>
 int finance(int, A a, R r) {
-    return kelApplyFinance(F, Any, a[0], a[1], a[2], r);
+  return kelApplyFinance(F, Any, a[0], a[1], a[2], r);
 }
 template <unsigned C>
 int convert(int, A a, R r) {
-    return kelProcConvert(C, a[0], r);
+  return kelProcConvert(C, a[0], r);
 }
 template <kelBitOp Op, bool Any>
 int bits(int, A a, R r) {
-    return kelProcBits(Op, Any, a[0], a[1], r);
+  return kelProcBits(Op, Any, a[0], a[1], r);
 }
 template <bool High>
 int word(int, A a, R r) {
-    return kelProcWord(High, a[0], r);
+  return kelProcWord(High, a[0], r);
 }
 int timeOf(int, A a, R r) { return kelProcTimeOf(a[0], r); }
 int timeNow(int, A, R r) { return kelProcTimeNow(r); }
 int timeTick(int, A, R r) { return kelProcTimeTick(r); }
 int dateTimeTick(int, A, R r) { return kelProcDateTimeTick(r); }
 
-constexpr std::uint8_t Lg = kelClassLogical, Num = kelClassNumber, Dt = kelClassDate, Ts = kelClassDateTime, Tm = kelClassTime, Pt = kelClassPoint, Si = kelClassSmallInt, Li = kelClassLongInt, Mo = kelClassCurrency;
+constexpr std::uint8_t Lg = kelClassLogical, Num = kelClassNumber, Dt = kelClassDate, Ts = kelClassDateTime,
+                       Tm = kelClassTime, Pt = kelClassPoint, Si = kelClassSmallInt, Li = kelClassLongInt,
+                       Mo = kelClassCurrency;
 constexpr kelNumArg S = kelArgSmall, L = kelArgLong, N = kelArgNumber, Cy = kelArgMoney, Any = kelArgAny;
 
-#define MATH1(first, name, f) \
-    {Num, first, name, math1<f, S>}, {Num, first + 1, name, math1<f, L>}, {Num, first + 2, name, math1<f, N>}, \
-        {Num, first + 3, name, math1<f, Any>}
+#define MATH1(first, name, f)                                                                                  \
+  {Num, first, name, math1<f, S>}, {Num, first + 1, name, math1<f, L>}, {Num, first + 2, name, math1<f, N>}, { \
+    Num, first + 3, name, math1<f, Any>                                                                        \
+  }
 
 const kelRoutineBinding kBindings[] = {
     {Lg, 0, "Logical", convert<kelClassLogical>},
@@ -221,6 +224,6 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace
 
 const kelRoutineBinding* kelNumericBindings(int* count) {
-    *count = int(sizeof kBindings / sizeof kBindings[0]);
-    return kBindings;
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
 }

@@ -13,33 +13,33 @@ namespace kelRec {
 constexpr int Type = 0, Subtype = 4, Flags = 8, Format = 16, Data = 22, Size = 32;
 constexpr std::int32_t Blank = 0x1, Failed = 0x2, Unassigned = 0x4, Owns = 0x8;
 // Types of the record that the numeric classes read.
-constexpr std::int32_t Logical = 1, Short = 2, Long = 3, Float = 4, Double = 5, Date = 6, Time = 7, Text = 8,
-                       Memo = 9, Graphic = 10, Stamp = 15;
+constexpr std::int32_t Logical = 1, Short = 2, Long = 3, Float = 4, Double = 5, Date = 6, Time = 7, Text = 8, Memo = 9,
+                       Graphic = 10, Stamp = 15;
 inline std::int32_t word(const std::uint8_t* r, int at) {
-    std::int32_t w;
-    std::memcpy(&w, r + at, 4);
-    return w;
+  std::int32_t w;
+  std::memcpy(&w, r + at, 4);
+  return w;
 }
 inline void setWord(std::uint8_t* r, int at, std::int32_t w) { std::memcpy(r + at, &w, 4); }
 inline std::int16_t shortDatum(const std::uint8_t* r) {
-    std::int16_t w;
-    std::memcpy(&w, r + Data, 2);
-    return w;
+  std::int16_t w;
+  std::memcpy(&w, r + Data, 2);
+  return w;
 }
 inline double doubleDatum(const std::uint8_t* r) {
-    double d;
-    std::memcpy(&d, r + Data, 8);
-    return d;
+  double d;
+  std::memcpy(&d, r + Data, 8);
+  return d;
 }
 inline void setDouble(std::uint8_t* r, double d) { std::memcpy(r + Data, &d, 8); }
 inline void setFormat(std::uint8_t* r, int handle) {
-    std::uint16_t h = std::uint16_t(handle);
-    std::memcpy(r + Format, &h, 2);
+  std::uint16_t h = std::uint16_t(handle);
+  std::memcpy(r + Format, &h, 2);
 }
 inline int format(const std::uint8_t* r) {
-    std::uint16_t h;
-    std::memcpy(&h, r + Format, 2);
-    return h;
+  std::uint16_t h;
+  std::memcpy(&h, r + Format, 2);
+  return h;
 }
 inline bool isBlank(const std::uint8_t* r) { return (word(r, Flags) & Blank) != 0; }
 }  // namespace kelRec
@@ -72,7 +72,7 @@ void kelFloatCheckOverflow();
 // (rounding is always to nearest). Read from the result, with no floating-point status.
 [[noreturn]] void kelOverflowError();
 inline void kelCheckOverflowOf(double result, double a, double b) {
-    if (__builtin_expect(std::isinf(result), 0) && std::isfinite(a) && std::isfinite(b)) kelOverflowError();
+  if (__builtin_expect(std::isinf(result), 0) && std::isfinite(a) && std::isfinite(b)) kelOverflowError();
 }
 // The full guard of a mathematical function: 34834 on overflow, else 34848 with the function's
 // name and reason 27545 when the status shows a domain, pole or underflow error. The flag is
@@ -100,43 +100,43 @@ int kelDivideByZero(kelDatum* z);
 int kelStoreTruth(kelDatum* z, bool b);
 // A text record (type Text, the text's address in the data words) for the value-property path.
 inline void kelSetTextRecord(std::uint8_t* r, const char* text) {
-    kelRec::setWord(r, kelRec::Type, kelRec::Text);
-    std::memcpy(r + kelRec::Data, &text, sizeof text);
+  kelRec::setWord(r, kelRec::Type, kelRec::Text);
+  std::memcpy(r + kelRec::Data, &text, sizeof text);
 }
 
 // The defaults and the slots of a value class's own life and assignment, filled from the
 // routines of these names in the class's file: desc, destructor, clear, size, dump, blank, null,
 // assignValueProp, assignString, assignDouble, assignLong, convertInto and toValueProp.
-#define KEL_FILL_VALUE_SLOTS(t)                                       \
-    do {                                                              \
-        kelFillDatumDefaults(t);                                      \
-        (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);           \
-        (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);           \
-        (t).slot[kelSlotClear] = kelAsSlot(&clear);                     \
-        (t).slot[kelSlotObjectSize] = kelAsSlot(&size);                 \
-        (t).slot[kelSlotDump] = kelAsSlot(&dump);                       \
-        (t).slot[kelSlotSetToBlankValue] = kelAsSlot(&blank);           \
-        (t).slot[kelSlotSetToNullValue] = kelAsSlot(&null);             \
-        (t).slot[kelSlotAssignValueProp] = kelAsSlot(&assignValueProp); \
-        (t).slot[kelSlotAssignString] = kelAsSlot(&assignString);       \
-        (t).slot[kelSlotAssignDouble] = kelAsSlot(&assignDouble);       \
-        (t).slot[kelSlotAssignLong] = kelAsSlot(&assignLong);           \
-        (t).slot[kelSlotConvertInto] = kelAsSlot(&convertInto);         \
-        (t).slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);         \
-    } while (0)
+#define KEL_FILL_VALUE_SLOTS(t)                                     \
+  do {                                                              \
+    kelFillDatumDefaults(t);                                        \
+    (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);           \
+    (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);           \
+    (t).slot[kelSlotClear] = kelAsSlot(&clear);                     \
+    (t).slot[kelSlotObjectSize] = kelAsSlot(&size);                 \
+    (t).slot[kelSlotDump] = kelAsSlot(&dump);                       \
+    (t).slot[kelSlotSetToBlankValue] = kelAsSlot(&blank);           \
+    (t).slot[kelSlotSetToNullValue] = kelAsSlot(&null);             \
+    (t).slot[kelSlotAssignValueProp] = kelAsSlot(&assignValueProp); \
+    (t).slot[kelSlotAssignString] = kelAsSlot(&assignString);       \
+    (t).slot[kelSlotAssignDouble] = kelAsSlot(&assignDouble);       \
+    (t).slot[kelSlotAssignLong] = kelAsSlot(&assignLong);           \
+    (t).slot[kelSlotConvertInto] = kelAsSlot(&convertInto);         \
+    (t).slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);         \
+  } while (0)
 
 // The comparison operator Kind (kelOpLess ... kelOpNotEqual) over two values; every 32-bit
 // payload is exact as a double.
 template <int Kind>
 bool kelCompareAs(double a, double b) {
-    switch (Kind) {
+  switch (Kind) {
     case kelOpLess: return a < b;
     case kelOpGreater: return a > b;
     case kelOpLessEqual: return a <= b;
     case kelOpGreaterEqual: return a >= b;
     case kelOpEqual: return a == b;
     default: return a != b;
-    }
+  }
 }
 // The common part of a convertInto: the state step, then a target that is free and of another
 // class becomes a copy of the source (answer 2); 0 stops; 1 goes on by the target's class.
@@ -159,15 +159,15 @@ double kelMoneyEncode(double x);
 // its size and terminated. Answers the formatter's code.
 template <class F>
 int kelFormatThrough(char* buffer, int size, F format) {
-    if (buffer && size > 0) buffer[0] = '\0';
-    char local[256] = "";
-    int code = int(format(local));
-    local[sizeof local - 1] = '\0';
-    if (buffer && size > 0) {
-        std::size_t n = std::strlen(local);
-        if (n > std::size_t(size - 1)) n = std::size_t(size - 1);
-        std::memcpy(buffer, local, n);
-        buffer[n] = '\0';
-    }
-    return code;
+  if (buffer && size > 0) buffer[0] = '\0';
+  char local[256] = "";
+  int code = int(format(local));
+  local[sizeof local - 1] = '\0';
+  if (buffer && size > 0) {
+    std::size_t n = std::strlen(local);
+    if (n > std::size_t(size - 1)) n = std::size_t(size - 1);
+    std::memcpy(buffer, local, n);
+    buffer[n] = '\0';
+  }
+  return code;
 }

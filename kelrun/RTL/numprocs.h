@@ -8,8 +8,21 @@ enum kelNumArg { kelArgSmall, kelArgLong, kelArgNumber, kelArgMoney, kelArgAny }
 
 // The one-argument functions of the Number class by their name index (Cos ... Sqrt, Ceil, Floor).
 enum kelMathFunction {
-    kelFnCos, kelFnACos, kelFnSin, kelFnASin, kelFnTan, kelFnATan, kelFnCosh, kelFnSinh, kelFnTanh, kelFnExp,
-    kelFnCeil, kelFnFloor, kelFnLn, kelFnLog, kelFnSqrt,
+  kelFnCos,
+  kelFnACos,
+  kelFnSin,
+  kelFnASin,
+  kelFnTan,
+  kelFnATan,
+  kelFnCosh,
+  kelFnSinh,
+  kelFnTanh,
+  kelFnExp,
+  kelFnCeil,
+  kelFnFloor,
+  kelFnLn,
+  kelFnLog,
+  kelFnSqrt,
 };
 int kelApplyMath1(kelMathFunction f, kelNumArg receiver, kelDatum* x, kelDatum* result);
 enum kelMathFunction2 { kelFnPow, kelFnMod, kelFnAtan2 };

@@ -19,40 +19,40 @@ void atClear(kelDatum* v) { kelSetUnassigned(v); }
 int atSize(kelDatum*) { return 62; }
 // An untyped value has no empty value other than blank.
 void atBlank(kelDatum* v) {
-    v->flags |= kelFlagBlank;
-    kelMarkAssigned(v);
+  v->flags |= kelFlagBlank;
+  kelMarkAssigned(v);
 }
 int atHasLinkWords(kelDatum*) { return 1; }
 void atGetLinkWords(kelDatum* v, std::uint32_t* a, std::uint32_t* b) {
-    auto* at = static_cast<kelAnyType*>(v);
-    if (a) *a = at->link1;
-    if (b) *b = at->link2;
+  auto* at = static_cast<kelAnyType*>(v);
+  if (a) *a = at->link1;
+  if (b) *b = at->link2;
 }
 void atSetLinkWords(kelDatum* v, std::uint32_t a, std::uint32_t b) {
-    auto* at = static_cast<kelAnyType*>(v);
-    at->link1 = a;
-    at->link2 = b;
+  auto* at = static_cast<kelAnyType*>(v);
+  at->link1 = a;
+  at->link2 = b;
 }
 
 void atDestructor(kelDatum* v, int flags) {
-    kelSetUnassigned(v);
-    v->table = kelDatumTable();
-    if (flags & 1) std::free(v);
+  kelSetUnassigned(v);
+  v->table = kelDatumTable();
+  if (flags & 1) std::free(v);
 }
 
 const kelSlotTable kAnyTypeTable = [] {
-    kelSlotTable t{};
-    kelFillDatumDefaults(t);
-    t.slot[kelSlotDestructor] = kelAsSlot(&atDestructor);
-    t.slot[kelSlotClassDescription] = kelAsSlot(&atDesc);
-    t.slot[kelSlotClear] = kelAsSlot(&atClear);
-    t.slot[kelSlotObjectSize] = kelAsSlot(&atSize);
-    t.slot[kelSlotSetToBlankValue] = kelAsSlot(&atBlank);
-    t.slot[kelSlotSetToNullValue] = kelAsSlot(&atBlank);
-    t.slot[kelSlotHasLinkWords] = kelAsSlot(&atHasLinkWords);
-    t.slot[kelSlotGetLinkWords] = kelAsSlot(&atGetLinkWords);
-    t.slot[kelSlotSetLinkWords] = kelAsSlot(&atSetLinkWords);
-    return t;
+  kelSlotTable t{};
+  kelFillDatumDefaults(t);
+  t.slot[kelSlotDestructor] = kelAsSlot(&atDestructor);
+  t.slot[kelSlotClassDescription] = kelAsSlot(&atDesc);
+  t.slot[kelSlotClear] = kelAsSlot(&atClear);
+  t.slot[kelSlotObjectSize] = kelAsSlot(&atSize);
+  t.slot[kelSlotSetToBlankValue] = kelAsSlot(&atBlank);
+  t.slot[kelSlotSetToNullValue] = kelAsSlot(&atBlank);
+  t.slot[kelSlotHasLinkWords] = kelAsSlot(&atHasLinkWords);
+  t.slot[kelSlotGetLinkWords] = kelAsSlot(&atGetLinkWords);
+  t.slot[kelSlotSetLinkWords] = kelAsSlot(&atSetLinkWords);
+  return t;
 }();
 
 constexpr int kEntries = 21;
@@ -82,33 +82,33 @@ kelUIObject gUIObject;
 
 template <class T>
 void put(unsigned id, T& prototype, void (*init)(kelDatum*)) {
-    init(&prototype);
-    gInit[id].value = &prototype;
-    gInit[id].size = sizeof(T);
+  init(&prototype);
+  gInit[id].value = &prototype;
+  gInit[id].size = sizeof(T);
 }
 
 void buildPrototypes() {
-    if (gPrototypesBuilt) return;
-    gPrototypesBuilt = true;
-    // Ids 0, 13 and 15 have no class of their own: they give the one AnyType.
-    for (unsigned id : {0u, 1u, 13u, 15u}) put(id, gAnyType, &kelInitAnyType);
-    put(kelClassPoint, gPoint, &kelInitPoint);
-    put(kelClassBinary, gBinary, &kelInitBinary);
-    put(kelClassOle, gOle, &kelInitOle);
-    put(kelClassOleAuto, gOleAuto, &kelInitOleAuto);
-    put(kelClassGraphic, gGraphic, &kelInitGraphic);
-    put(kelClassMemo, gMemo, &kelInitMemo);
-    put(kelClassString, gString, &kelInitString);
-    put(kelClassDateTime, gDateTime, &kelInitDateTime);
-    put(kelClassTime, gTime, &kelInitTime);
-    put(kelClassDate, gDate, &kelInitDate);
-    put(kelClassCurrency, gCurrency, &kelInitCurrency);
-    put(kelClassNumber, gNumber, &kelInitNumber);
-    put(kelClassLongInt, gLongInt, &kelInitLongInt);
-    put(kelClassSmallInt, gSmallInt, &kelInitSmallInt);
-    put(kelClassLogical, gLogical, &kelInitLogical);
-    put(kelClassValueProp, gValueProp, &kelInitValueProp);
-    put(kelClassUIObject, gUIObject, &kelInitUIObject);
+  if (gPrototypesBuilt) return;
+  gPrototypesBuilt = true;
+  // Ids 0, 13 and 15 have no class of their own: they give the one AnyType.
+  for (unsigned id : {0u, 1u, 13u, 15u}) put(id, gAnyType, &kelInitAnyType);
+  put(kelClassPoint, gPoint, &kelInitPoint);
+  put(kelClassBinary, gBinary, &kelInitBinary);
+  put(kelClassOle, gOle, &kelInitOle);
+  put(kelClassOleAuto, gOleAuto, &kelInitOleAuto);
+  put(kelClassGraphic, gGraphic, &kelInitGraphic);
+  put(kelClassMemo, gMemo, &kelInitMemo);
+  put(kelClassString, gString, &kelInitString);
+  put(kelClassDateTime, gDateTime, &kelInitDateTime);
+  put(kelClassTime, gTime, &kelInitTime);
+  put(kelClassDate, gDate, &kelInitDate);
+  put(kelClassCurrency, gCurrency, &kelInitCurrency);
+  put(kelClassNumber, gNumber, &kelInitNumber);
+  put(kelClassLongInt, gLongInt, &kelInitLongInt);
+  put(kelClassSmallInt, gSmallInt, &kelInitSmallInt);
+  put(kelClassLogical, gLogical, &kelInitLogical);
+  put(kelClassValueProp, gValueProp, &kelInitValueProp);
+  put(kelClassUIObject, gUIObject, &kelInitUIObject);
 }
 }  // namespace
 
@@ -117,49 +117,49 @@ const kelSlotTable* kelAnyTypeTable() { return &kAnyTypeTable; }
 void kelInitAnyType(kelDatum* v) { kelInitHeader(v, &kAnyTypeTable, kelClassAnyType, 0x10, sizeof(kelAnyType)); }
 
 extern "C" kelInitEntry* kelGetInitializationArray() {
-    buildPrototypes();
-    if (!gRestBuilt) {
-        gRestBuilt = true;
-        kelResolveDefaultFormats();
-        kelInitTemporaries();
-    }
-    return &gInit[0];
+  buildPrototypes();
+  if (!gRestBuilt) {
+    gRestBuilt = true;
+    kelResolveDefaultFormats();
+    kelInitTemporaries();
+  }
+  return &gInit[0];
 }
 
 const kelSlotTable* kelPrototypeTableOf(unsigned classId) {
-    if (classId >= unsigned(kEntries)) return nullptr;
-    buildPrototypes();
-    return gInit[classId].value ? gInit[classId].value->table.get() : nullptr;
+  if (classId >= unsigned(kEntries)) return nullptr;
+  buildPrototypes();
+  return gInit[classId].value ? gInit[classId].value->table.get() : nullptr;
 }
 
 extern "C" int AnyTypeImageOf(kelDatum* v, unsigned classId) {
-    if (v->classId >= kelFirstObjectClass || classId >= unsigned(kelClassUIObject)) return 0;
-    buildPrototypes();
-    unsigned cur = v->classId;
-    if ((cur >= 3 && cur <= 8) || cur == 19 || cur == 20) kelClear(v);
-    if (classId == cur) {
-        v->flags = std::uint8_t(v->flags & ~(kelFlagFixedClass | kelFlagAssigned | kelFlagBlank | kelFlagError));
-        return 1;
-    }
-    const kelInitEntry& e = gInit[classId];
-    std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size);
-    v->flags = std::uint8_t(v->flags & ~kelFlagFixedClass);
+  if (v->classId >= kelFirstObjectClass || classId >= unsigned(kelClassUIObject)) return 0;
+  buildPrototypes();
+  unsigned cur = v->classId;
+  if ((cur >= 3 && cur <= 8) || cur == 19 || cur == 20) kelClear(v);
+  if (classId == cur) {
+    v->flags = std::uint8_t(v->flags & ~(kelFlagFixedClass | kelFlagAssigned | kelFlagBlank | kelFlagError));
     return 1;
+  }
+  const kelInitEntry& e = gInit[classId];
+  std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size);
+  v->flags = std::uint8_t(v->flags & ~kelFlagFixedClass);
+  return 1;
 }
 
 // Constructor pairs of the value classes, as the class records of the vocabulary list them.
 namespace {
 template <void (*Init)(kelDatum*)>
 void* constructDefault(void* storage) {
-    if (!storage) return nullptr;
-    Init(static_cast<kelDatum*>(storage));
-    return storage;
+  if (!storage) return nullptr;
+  Init(static_cast<kelDatum*>(storage));
+  return storage;
 }
 // Classes without a constant form build their default value and ignore the initial value.
 template <void (*Init)(kelDatum*), int Size>
 int constructIgnoringInitial(void* storage, const void*) {
-    if (storage) Init(static_cast<kelDatum*>(storage));
-    return Size;
+  if (storage) Init(static_cast<kelDatum*>(storage));
+  return Size;
 }
 // Classes that have no constant form answer 0: nothing is built.
 int noConstantForm(void*, const void*) { return 0; }
@@ -169,78 +169,80 @@ int noConstantForm(void*, const void*) { return 0; }
 // the 32-bit index of its text among the running module's string constants. Each answers the
 // value's image size.
 std::int32_t imageWord(const void* image) {
-    std::int32_t n;
-    std::memcpy(&n, image, 4);
-    return n;
+  std::int32_t n;
+  std::memcpy(&n, image, 4);
+  return n;
 }
 // The 80-bit extended real (64-bit mantissa with its integer bit, 15-bit exponent, sign) as
 // the nearest double.
 double imageReal(const void* image) {
-    const auto* p = static_cast<const unsigned char*>(image);
-    std::uint64_t mantissa;
-    std::uint16_t top;
-    std::memcpy(&mantissa, p, 8);
-    std::memcpy(&top, p + 8, 2);
-    const bool negative = (top & 0x8000) != 0;
-    const int exponent = top & 0x7FFF;
-    double d;
-    if (exponent == 0x7FFF)
-        d = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
-    else
-        d = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
-    return negative ? -d : d;
+  const auto* p = static_cast<const unsigned char*>(image);
+  std::uint64_t mantissa;
+  std::uint16_t top;
+  std::memcpy(&mantissa, p, 8);
+  std::memcpy(&top, p + 8, 2);
+  const bool negative = (top & 0x8000) != 0;
+  const int exponent = top & 0x7FFF;
+  double d;
+  if (exponent == 0x7FFF)
+    d = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+  else
+    d = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+  return negative ? -d : d;
 }
 int smallIntConstant(void* storage, const void* image) {
-    std::int16_t n;
-    std::memcpy(&n, image, 2);
-    kelInitSmallIntWith(static_cast<kelDatum*>(storage), n);
-    return 8;
+  std::int16_t n;
+  std::memcpy(&n, image, 2);
+  kelInitSmallIntWith(static_cast<kelDatum*>(storage), n);
+  return 8;
 }
 int longIntConstant(void* storage, const void* image) {
-    kelInitLongIntWith(static_cast<kelDatum*>(storage), imageWord(image));
-    return 10;
+  kelInitLongIntWith(static_cast<kelDatum*>(storage), imageWord(image));
+  return 10;
 }
 int logicalConstant(void* storage, const void* image) {
-    kelInitLogicalWith(static_cast<kelDatum*>(storage), imageWord(image));
-    return 10;
+  kelInitLogicalWith(static_cast<kelDatum*>(storage), imageWord(image));
+  return 10;
 }
 int numberConstant(void* storage, const void* image) {
-    kelInitNumberWith(static_cast<kelDatum*>(storage), imageReal(image));
-    return 16;
+  kelInitNumberWith(static_cast<kelDatum*>(storage), imageReal(image));
+  return 16;
 }
 int currencyConstant(void* storage, const void* image) {
-    kelInitCurrencyWith(static_cast<kelDatum*>(storage), imageReal(image));
-    return 16;
+  kelInitCurrencyWith(static_cast<kelDatum*>(storage), imageReal(image));
+  return 16;
 }
 template <class T, void (*Init)(kelDatum*), int Size>
 int dateConstant(void* storage, const void* image) {
-    auto* v = static_cast<kelDatum*>(storage);
-    Init(v);
-    if constexpr (std::is_same_v<decltype(T::value), double>)
-        static_cast<T*>(v)->value = imageReal(image);
-    else
-        static_cast<T*>(v)->value = imageWord(image);
-    v->flags |= kelFlagAssigned;
-    return Size;
+  auto* v = static_cast<kelDatum*>(storage);
+  Init(v);
+  if constexpr (std::is_same_v<decltype(T::value), double>)
+    static_cast<T*>(v)->value = imageReal(image);
+  else
+    static_cast<T*>(v)->value = imageWord(image);
+  v->flags |= kelFlagAssigned;
+  return Size;
 }
 // A String constant is loaded from the running module into a buffer of 300 bytes; when it
 // cannot be loaded the loader raises the internal error and nothing is built.
 int stringConstant(void* storage, const void* image) {
-    char text[300];
-    kelLoadStringConst(static_cast<std::uint32_t>(imageWord(image)), text, sizeof text);
-    kelInitConstString(static_cast<kelDatum*>(storage), text);
-    return 26;
+  char text[300];
+  kelLoadStringConst(static_cast<std::uint32_t>(imageWord(image)), text, sizeof text);
+  kelInitConstString(static_cast<kelDatum*>(storage), text);
+  return 26;
 }
 void* noConstructor(void*) { return nullptr; }
 
 template <class F>
 kelEntryPoint entry(F f) {
-    return reinterpret_cast<kelEntryPoint>(f);
+  return reinterpret_cast<kelEntryPoint>(f);
 }
 }  // namespace
 
-#define KEL_PAIR(init, constant) {entry(&constructDefault<&init>), entry(&constant)}
-#define KEL_PAIR_PLAIN(init, size) {entry(&constructDefault<&init>), entry(&constructIgnoringInitial<&init, size>)}
+#define KEL_PAIR(init, constant) \
+  { entry(&constructDefault<&init>), entry(&constant) }
+#define KEL_PAIR_PLAIN(init, size) \
+  { entry(&constructDefault<&init>), entry(&constructIgnoringInitial<&init, size>) }
 const kelEntryPoint kelValueClassConstructors[21][2] = {
     {entry(&noConstructor), entry(&noConstantForm)},  // 0: no class of its own
     KEL_PAIR_PLAIN(kelInitAnyType, 62),

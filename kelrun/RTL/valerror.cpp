@@ -15,35 +15,35 @@ std::vector<kelScriptError> gWarnings;
 constexpr std::size_t kMaxWarnings = 256;
 
 kelScriptError message(int id, unsigned a = 0, unsigned b = 0) {
-    kelScriptError e{136, id};
-    e.classA = a;
-    e.classB = b;
-    return e;
+  kelScriptError e{136, id};
+  e.classA = a;
+  e.classB = b;
+  return e;
 }
 }  // namespace
 
 void kelRaise(const kelScriptError& e) { throw e; }
 
 void kelLogWarning(const kelScriptError& e) {
-    if (gWarnings.size() >= kMaxWarnings) gWarnings.erase(gWarnings.begin());
-    gWarnings.push_back(e);
+  if (gWarnings.size() >= kMaxWarnings) gWarnings.erase(gWarnings.begin());
+  gWarnings.push_back(e);
 }
 
 void kelRaiseOrLog(const kelScriptError& e, int flags) {
-    if (flags & 4)
-        kelLogWarning(e);
-    else
-        kelRaise(e);
+  if (flags & 4)
+    kelLogWarning(e);
+  else
+    kelRaise(e);
 }
 
 void kelTFError(int category, int messageId) { kelRaise(kelScriptError{category, messageId}); }
 
 // The internal error carries the value layer's source position.
 void kelTFError1(int messageId, const char* file, int line) {
-    kelScriptError e{136, messageId};
-    e.text = file;
-    e.number = line;
-    kelRaise(e);
+  kelScriptError e{136, messageId};
+  e.text = file;
+  e.number = line;
+  kelRaise(e);
 }
 
 void kelTFWarning(int category, int messageId) { kelLogWarning(kelScriptError{category, messageId}); }
@@ -51,83 +51,83 @@ void kelTFWarning(int category, int messageId) { kelLogWarning(kelScriptError{ca
 void kelReport(int messageId, int flags) { kelRaiseOrLog(message(messageId), flags); }
 
 void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags) {
-    if (v) kelClear(v);
-    unsigned a = kelValuePropClassIdOfType(typeA, 0), b = kelValuePropClassIdOfType(typeB, 0);
-    kelRaiseOrLog(message(34835, a ? a : unsigned(kelClassAnyType), b ? b : unsigned(kelClassAnyType)), flags);
+  if (v) kelClear(v);
+  unsigned a = kelValuePropClassIdOfType(typeA, 0), b = kelValuePropClassIdOfType(typeB, 0);
+  kelRaiseOrLog(message(34835, a ? a : unsigned(kelClassAnyType), b ? b : unsigned(kelClassAnyType)), flags);
 }
 
 void kelConversionErrorClasses(kelDatum* v, unsigned classA, unsigned classB, int flags) {
-    if (v) kelClear(v);
-    kelRaiseOrLog(message(34835, classA, classB), flags);
+  if (v) kelClear(v);
+  kelRaiseOrLog(message(34835, classA, classB), flags);
 }
 
 void kelReportClassMismatch(kelDatum* v, kelDatum* x, kelDatum* y, int flags) {
-    if (v) kelClear(v);
-    kelRaiseOrLog(message(34835, unsigned(kelGetClassId(x)), unsigned(kelGetClassId(y))), flags);
+  if (v) kelClear(v);
+  kelRaiseOrLog(message(34835, unsigned(kelGetClassId(x)), unsigned(kelGetClassId(y))), flags);
 }
 
 int kelResultConversionError(kelDatum* result, kelDatum* other, unsigned classId, int flags) {
-    kelSetErrorState(result);
-    kelRaiseOrLog(message(34837, other->classId, classId), flags);
-    return 0;
+  kelSetErrorState(result);
+  kelRaiseOrLog(message(34837, other->classId, classId), flags);
+  return 0;
 }
 
-void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter,
-                       int reasonId, int flags) {
-    kelScriptError e = message(34840);
-    e.text = method;
-    e.texts[0] = className ? className : "";
-    e.texts[1] = kind ? kind : "";
-    e.texts[2] = method ? method : "";
-    e.texts[3] = parameter ? parameter : "";
-    e.number = reasonId;
-    kelRaiseOrLog(e, flags);
+void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter, int reasonId,
+                       int flags) {
+  kelScriptError e = message(34840);
+  e.text = method;
+  e.texts[0] = className ? className : "";
+  e.texts[1] = kind ? kind : "";
+  e.texts[2] = method ? method : "";
+  e.texts[3] = parameter ? parameter : "";
+  e.number = reasonId;
+  kelRaiseOrLog(e, flags);
 }
 
 void kelReasonError(int reasonId, int flags) {
-    kelScriptError e = message(34825);
-    e.number = reasonId;
-    kelRaiseOrLog(e, flags);
+  kelScriptError e = message(34825);
+  e.number = reasonId;
+  kelRaiseOrLog(e, flags);
 }
 
 // Not built: the format catalogue, whence the message texts of format error codes come;
 // without a text nothing is reported.
 // The format error's own message text decides whether there is anything to say.
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags) {
-    char* text = FmtGetErrorMessage(DWORD(formatCode));
-    if (!text) return;
-    // The message names the value, the specification and the format error's text; the text
-    // outlives the raise in a buffer of its own.
-    static char reason[256];
-    std::snprintf(reason, sizeof reason, "%s", text);
-    fastfree(text);
-    kelScriptError e = message(34892);
-    e.text = spec;
-    e.number = formatCode;
-    e.texts[0] = name ? name : "";
-    e.texts[1] = spec ? spec : "";
-    e.texts[2] = reason;
-    kelRaiseOrLog(e, flags);
+  char* text = FmtGetErrorMessage(DWORD(formatCode));
+  if (!text) return;
+  // The message names the value, the specification and the format error's text; the text
+  // outlives the raise in a buffer of its own.
+  static char reason[256];
+  std::snprintf(reason, sizeof reason, "%s", text);
+  fastfree(text);
+  kelScriptError e = message(34892);
+  e.text = spec;
+  e.number = formatCode;
+  e.texts[0] = name ? name : "";
+  e.texts[1] = spec ? spec : "";
+  e.texts[2] = reason;
+  kelRaiseOrLog(e, flags);
 }
 
 void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
-    kelScriptError e = message(34883, object ? object->classId : 0);
-    e.text = propertyName;
-    e.number = propertyId;
-    kelRaise(e);
+  kelScriptError e = message(34883, object ? object->classId : 0);
+  e.text = propertyName;
+  e.number = propertyId;
+  kelRaise(e);
 }
 
 void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
-    kelScriptError e = message(34884, object ? object->classId : 0);
-    e.text = propertyName;
-    e.number = propertyId;
-    kelRaise(e);
+  kelScriptError e = message(34884, object ? object->classId : 0);
+  e.text = propertyName;
+  e.number = propertyId;
+  kelRaise(e);
 }
 
 void kelNotInVarevurError() { kelRaise(message(35062)); }
 
 void kelClearErrorStack() {
-    if (!gWarnings.empty()) gWarnings.clear();
+  if (!gWarnings.empty()) gWarnings.clear();
 }
 
 int kelWarningCount() { return int(gWarnings.size()); }
@@ -136,8 +136,8 @@ const kelScriptError& kelWarningAt(int index) { return gWarnings.at(std::size_t(
 // No script environment with a compiled module exists before the interpreter is built, so the
 // lookup always ends in the internal error.
 extern "C" int kelLoadStringConst(int, char* buffer, int size) {
-    if (buffer && size > 0) buffer[0] = '\0';
-    kelTFError1(34818, __FILE__, __LINE__);
+  if (buffer && size > 0) buffer[0] = '\0';
+  kelTFError1(34818, __FILE__, __LINE__);
 }
 
 // Least form. Not built: the application record that carries this setting.

@@ -7,27 +7,26 @@
 
 template <std::size_t N>
 struct kelTestStorage {
-    alignas(8) unsigned char bytes[N] = {};
-    kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
-    kelTestStorage() = default;
-    kelTestStorage(const kelTestStorage&) = delete;
-    kelTestStorage& operator=(const kelTestStorage&) = delete;
-    ~kelTestStorage() {
-        if (!v()->table.handle) return;
-        try {
-            kelDestroy(v());
-        } catch (const kelScriptError&) {
-        }
-    }
+  alignas(8) unsigned char bytes[N] = {};
+  kelDatum* v() { return reinterpret_cast<kelDatum*>(bytes); }
+  kelTestStorage() = default;
+  kelTestStorage(const kelTestStorage&) = delete;
+  kelTestStorage& operator=(const kelTestStorage&) = delete;
+  ~kelTestStorage() {
+    if (!v()->table.handle) return;
+    try {
+      kelDestroy(v());
+    } catch (const kelScriptError&) {}
+  }
 };
 
 // The raised message, or a message id of 0 when nothing was raised.
 template <class F>
 kelScriptError kelRaised(F f) {
-    try {
-        f();
-    } catch (const kelScriptError& e) {
-        return e;
-    }
-    return kelScriptError{0, 0};
+  try {
+    f();
+  } catch (const kelScriptError& e) {
+    return e;
+  }
+  return kelScriptError{0, 0};
 }

@@ -80,9 +80,9 @@ TEST(VocabAnyType, OperatorRows) {
     uint8_t right;
     int result;
     int slot;
-  } cases[] = {{5, DDE, DDE, 29},       {17, DDE, Logical, 274}, {6, DDE, AnyType, 72},
-               {21, SmallInt, AnyType, 58}, {22, 0, AnyType, 61},  {11, UIObject, Logical, 196},
-               {19, AnyType, AnyType, 317}, {11, DDE, 255, -1},    {16, Record, 255, -1}};
+  } cases[] = {{5, DDE, DDE, 29},           {17, DDE, Logical, 274}, {6, DDE, AnyType, 72},
+               {21, SmallInt, AnyType, 58}, {22, 0, AnyType, 61},    {11, UIObject, Logical, 196},
+               {19, AnyType, AnyType, 317}, {11, DDE, 255, -1},      {16, Record, 255, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     kelSearchOperator r{c.kind, AnyType, c.right};
@@ -188,7 +188,9 @@ TEST(VocabContainers, ArrayRows) {
     SCOPED_TRACE(c.name);
     Answer a = lookup(c.name, c.args);
     EXPECT_EQ(a.code, c.code);
-    if (c.code == 0) { EXPECT_EQ(a.dispatch, c.dispatch); }
+    if (c.code == 0) {
+      EXPECT_EQ(a.dispatch, c.dispatch);
+    }
   }
 }
 
@@ -253,4 +255,4 @@ TEST(VocabDates, ProceduresByArgumentCount) {
   EXPECT_EQ(lookup("Date", {SmallInt, SmallInt, SmallInt, SmallInt}).code, 35053);
 }
 
-}  // namespace
+}  // namespace vocab_anytype_test

@@ -19,9 +19,8 @@
 namespace vocab_classes_test {
 
 constexpr uint8_t AnyType = 1, String = 8, Number = 14, LongInt = 16, SmallInt = 17, Logical = 18, UIObject = 20,
-                  DynArray = 22, DDE = 25, Form = 26, Report = 28, TCursor = 31, Database = 32, Query = 34,
-                  Table = 36, Session = 38, MouseEvent = 44, KeyEvent = 45, Event = 43, StringList = 81,
-                  Var = 0x80;
+                  DynArray = 22, DDE = 25, Form = 26, Report = 28, TCursor = 31, Database = 32, Query = 34, Table = 36,
+                  Session = 38, MouseEvent = 44, KeyEvent = 45, Event = 43, StringList = 81, Var = 0x80;
 
 std::string upper(const char* s) {
   std::string u(s);
@@ -165,9 +164,9 @@ TEST(VocabAllClasses, MethodChainStatistics) {
   EXPECT_EQ(multiName, 252);
   EXPECT_EQ(mostNames, 8);
   EXPECT_EQ(mostNamedBuckets, (std::vector<int>{684, 2036}));
-  const std::map<int, int> want = {{1, 139}, {2, 93}, {3, 63}, {4, 57}, {5, 38}, {6, 20}, {7, 19}, {8, 12},
+  const std::map<int, int> want = {{1, 139}, {2, 93}, {3, 63}, {4, 57}, {5, 38},  {6, 20}, {7, 19}, {8, 12},
                                    {9, 9},   {10, 9}, {11, 7}, {12, 8}, {13, 10}, {14, 7}, {15, 5}, {16, 4},
-                                   {17, 4},  {18, 3}, {20, 1}, {21, 1}, {22, 1}, {23, 1}, {28, 2}, {31, 1},
+                                   {17, 4},  {18, 3}, {20, 1}, {21, 1}, {22, 1},  {23, 1}, {28, 2}, {31, 1},
                                    {32, 2},  {34, 1}, {39, 1}, {47, 1}, {106, 1}};
   EXPECT_EQ(lengths, want);
   EXPECT_EQ(kelNameHash("open"), 182268u);
@@ -176,8 +175,8 @@ TEST(VocabAllClasses, MethodChainStatistics) {
   // The ten longest chains.
   const struct {
     int bucket, entries;
-  } longest[] = {{292, 106}, {1554, 47}, {1164, 39}, {2044, 34}, {1516, 32}, {1334, 32}, {372, 31}, {950, 28},
-                 {554, 28},  {474, 23}};
+  } longest[] = {{292, 106}, {1554, 47}, {1164, 39}, {2044, 34}, {1516, 32},
+                 {1334, 32}, {372, 31},  {950, 28},  {554, 28},  {474, 23}};
   for (const auto& l : longest) {
     int n = 0;
     for (const kelMethodEntry* e = v.methodBuckets[l.bucket]; e; e = e->nextMethod) ++n;
@@ -191,20 +190,18 @@ TEST(VocabAllClasses, ChainOrder) {
   auto chain = [&](int bucket) {
     std::vector<std::string> out;
     for (const kelMethodEntry* e = v.methodBuckets[bucket]; e; e = e->nextMethod)
-      out.push_back(std::string(e->methodClass->className) + " " +
-                    std::to_string(e - e->methodClass->classMethods));
+      out.push_back(std::string(e->methodClass->className) + " " + std::to_string(e - e->methodClass->classMethods));
     return out;
   };
   EXPECT_EQ(chain(410), (std::vector<std::string>{"Database 25", "Database 26", "Database 27", "Database 28",
-                                                  "Database 37", "Database 38", "Database 39", "Database 40",
-                                                  "Query 5", "Query 6", "Query 7", "Query 8", "System 187",
-                                                  "FileSystem 40"}));
+                                                  "Database 37", "Database 38", "Database 39", "Database 40", "Query 5",
+                                                  "Query 6", "Query 7", "Query 8", "System 187", "FileSystem 40"}));
   EXPECT_EQ(chain(1940),
-            (std::vector<std::string>{"AnyType 55", "AnyType 56", "StringList 11", "Session 55", "Database 13",
-                                      "TCursor 135", "Query 0", "Table 90", "SQL 20", "Form 114", "Library 27",
-                                      "TableView 27", "Report 87", "Script 2", "AddInForm 32", "FileSystem 45",
-                                      "TextStream 23", "DDE 2", "Menu 20", "PopUpMenu 18", "Toolbar 21",
-                                      "Twain 11"}));
+            (std::vector<std::string>{"AnyType 55",    "AnyType 56",    "StringList 11", "Session 55", "Database 13",
+                                      "TCursor 135",   "Query 0",       "Table 90",      "SQL 20",     "Form 114",
+                                      "Library 27",    "TableView 27",  "Report 87",     "Script 2",   "AddInForm 32",
+                                      "FileSystem 45", "TextStream 23", "DDE 2",         "Menu 20",    "PopUpMenu 18",
+                                      "Toolbar 21",    "Twain 11"}));
 }
 
 // Lookups whose answers come from the real tables and their order.
@@ -312,8 +309,8 @@ TEST(VocabAllClasses, DocumentationEntries) {
        "(const sourceDriver String, var srcFieldDesc DynArray [] AnyType, const destDriver AnyType, var "
        "destFieldDesc DynArray [] AnyType)",
        "Logical", 0},
-      {"Database", 31, 1, "enumCapabilities", "(const TblCap_TblName String, const FldCap_TblName String)",
-       "Logical", 0},
+      {"Database", 31, 1, "enumCapabilities", "(const TblCap_TblName String, const FldCap_TblName String)", "Logical",
+       0},
       {"DDE", 3, 1, "setItem", "(const item String)", " ", 1},
       {"SQL", 2, 0, "writeSQL", "(const str String, const fileName String)", "Logical", 1},
   };
@@ -344,18 +341,18 @@ TEST(VocabAllClasses, ObjectOperators) {
       {5, UIObject, String, 0, String, 36},      // the Value as text
       {5, UIObject, UIObject, 0, UIObject, 31},  // into the target's object
       {5, UIObject, AnyType, 0, AnyType, 29},
-      {21, UIObject, 0, 0, UIObject, 50},        // FOR without STEP
+      {21, UIObject, 0, 0, UIObject, 50},  // FOR without STEP
       {21, UIObject, Number, 0, UIObject, 57},
       {17, UIObject, UIObject, 0, Logical, 274},
       {20, UIObject, AnyType, 0, AnyType, 314},
-      {10, UIObject, SmallInt, -1, 0, 0},        // no "%"
-      {21, UIObject, 12, -1, 0, 0},              // no Currency step
-      {17, DDE, 12, 0, Logical, 274},            // comparisons take Currency
-      {6, DDE, 12, -1, 0, 0},                    // arithmetic does not
+      {10, UIObject, SmallInt, -1, 0, 0},  // no "%"
+      {21, UIObject, 12, -1, 0, 0},        // no Currency step
+      {17, DDE, 12, 0, Logical, 274},      // comparisons take Currency
+      {6, DDE, 12, -1, 0, 0},              // arithmetic does not
       {5, DDE, DDE, 0, DDE, 29},
       {6, DDE, SmallInt, 0, AnyType, 72},
       {22, DDE, AnyType, 0, DDE, 62},
-      {20, DDE, DDE, -1, 0, 0},                  // NOT is asked with DDE on the right
+      {20, DDE, DDE, -1, 0, 0},  // NOT is asked with DDE on the right
       {5, Database, AnyType, 0, AnyType, 29},
       {5, TCursor, DynArray, 0, DynArray, 362},
   };
@@ -407,7 +404,9 @@ TEST(VocabRoutines, RegistryBindsEveryProcedure) {
       ++n;
       if (names.size() < 60) names += std::string(" ") + e.methodName;
     }
-    if (n) list += std::string("  ") + c->className + " " + std::to_string(n) + ":" + names + (names.size() >= 60 ? " ..." : "") + "\n";
+    if (n)
+      list += std::string("  ") + c->className + " " + std::to_string(n) + ":" + names +
+              (names.size() >= 60 ? " ..." : "") + "\n";
     unbound += n;
   }
   EXPECT_EQ(unbound + count, procedures);
@@ -465,4 +464,4 @@ TEST(VocabRoutines, CallingThroughTheRegistry) {
   }
 }
 
-}  // namespace
+}  // namespace vocab_classes_test

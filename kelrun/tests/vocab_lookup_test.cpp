@@ -55,12 +55,12 @@ struct VocabLookup : ::testing::Test {
   kelVocabulary v{};
 
   void SetUp() override {
-    classes[0] = {"AnyType", AnyType, 62, 0, 0, 3, 0, nullptr, 2, anyOperators, 10, anyMethods,
-                  9, nullptr, 3, anyVector, 0, nullptr};
-    classes[1] = {"UIObject", UIObject, 98, 0, 0x10, 3, 0, nullptr, 0, nullptr, 1, uiMethods,
-                  0, nullptr, 1, uiVector, 0, nullptr};
-    classes[2] = {"Record", Record, 30, 0, 0x2, 1, 0, nullptr, 0, nullptr, 3, recordMethods,
-                  3, nullptr, 0, nullptr, 0, nullptr};
+    classes[0] = {"AnyType",    AnyType, 62,         0, 0,       3, 0,         nullptr, 2,
+                  anyOperators, 10,      anyMethods, 9, nullptr, 3, anyVector, 0,       nullptr};
+    classes[1] = {"UIObject", UIObject, 98,        0, 0x10,    3, 0,        nullptr, 0,
+                  nullptr,    1,        uiMethods, 0, nullptr, 1, uiVector, 0,       nullptr};
+    classes[2] = {"Record", Record,        30, 0,       0x2, 1,       0, nullptr, 0, nullptr,
+                  3,        recordMethods, 3,  nullptr, 0,   nullptr, 0, nullptr};
     for (auto& c : classes) info[c.classId] = &c;
     kelLinkMethodChains(classes, 3, methodBuckets);
     library.cLibraries = 1;
@@ -133,9 +133,9 @@ TEST_F(VocabLookup, RefusedCalls) {
     std::initializer_list<uint8_t> args;
     int answer;
   } cases[] = {
-      {"View", {TCursor}, kelErrParameterMismatch},  // AnyType takes ids up to 20 only
+      {"View", {TCursor}, kelErrParameterMismatch},               // AnyType takes ids up to 20 only
       {"View", {Record | Var, Record}, kelErrParameterMismatch},  // only other arities
-      {"Pair", {LongInt, SmallInt}, kelErrParameterMismatch},  // no promotion between classes
+      {"Pair", {LongInt, SmallInt}, kelErrParameterMismatch},     // no promotion between classes
       {"Pair", {SmallInt}, kelErrParameterMismatch},
       {"Fmt", {String}, kelErrParameterMismatch},  // fewer than listed never match
       {"NoSuchMethod", {String}, kelErrUnknownMethod},
@@ -229,4 +229,4 @@ TEST_F(VocabLookup, ClassIdByName) {
   EXPECT_EQ(kelVocabFindClassIdOf(v, "TCursor"), -1);
 }
 
-}  // namespace
+}  // namespace vocab_lookup_test

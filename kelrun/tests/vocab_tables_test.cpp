@@ -23,7 +23,7 @@ TEST(VocabHash, KnownVectors) {
     const char* name;
     uint32_t hash;
     unsigned bucket;
-  } cases[] = {{"abc", 60202, 810}, {"ABC", 60202, 810},        {"graphicPCX", 11164244, 596},
+  } cases[] = {{"abc", 60202, 810},   {"ABC", 60202, 810},         {"graphicPCX", 11164244, 596},
                {"peOk", 176702, 574}, {"prnLetter", 6500748, 396}, {"", 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(kelNameHash(c.name), c.hash) << c.name;
@@ -48,8 +48,10 @@ TEST(VocabClasses, RecordsOfAllClasses) {
     SCOPED_TRACE(c->className);
     EXPECT_EQ(c->classVersion, 0);
     EXPECT_TRUE(c->userlevel == 1 || c->userlevel == 3);
-    if (c->classAttributes & kelClassExternalType) { EXPECT_EQ(c->cConstructors, 0); }
-    else EXPECT_TRUE(c->cConstructors == 2 || c->cConstructors == 4);
+    if (c->classAttributes & kelClassExternalType) {
+      EXPECT_EQ(c->cConstructors, 0);
+    } else
+      EXPECT_TRUE(c->cConstructors == 2 || c->cConstructors == 4);
     EXPECT_EQ(c->classConstructors != nullptr, c->cConstructors != 0);
     ASSERT_GE(c->classId, 0);
     ASSERT_LT(c->classId, kelClassIdSlots);
@@ -65,9 +67,15 @@ TEST(VocabClasses, RecordsOfAllClasses) {
     methods += t.cMethods;
     operators += t.cOperators;
     docs += t.cDocs;
-    if (c->cMethods) { EXPECT_EQ(c->cMethods, t.cMethods); }
-    if (c->cOperators) { EXPECT_EQ(c->cOperators, t.cOperators); }
-    if (c->cDocs) { EXPECT_EQ(c->cDocs, t.cDocs); }
+    if (c->cMethods) {
+      EXPECT_EQ(c->cMethods, t.cMethods);
+    }
+    if (c->cOperators) {
+      EXPECT_EQ(c->cOperators, t.cOperators);
+    }
+    if (c->cDocs) {
+      EXPECT_EQ(c->cDocs, t.cDocs);
+    }
     EXPECT_EQ(c->classOperators == nullptr, c->cOperators == 0);
     EXPECT_EQ(c->classMethodVector == nullptr, c->cMethodVector == 0);
     // The invariants of the records as they stand.
@@ -227,11 +235,15 @@ TEST(VocabConstants, GroupsAndChains) {
   // Every entry sits on the chain of its bucket exactly once, in header and entry order.
   long chained = 0;
   for (int b = 0; b < kelHashBuckets; ++b) {
-    if (b % 2) { EXPECT_EQ(v.constantBuckets[b], nullptr); }
+    if (b % 2) {
+      EXPECT_EQ(v.constantBuckets[b], nullptr);
+    }
     const kelConstantEntry* prev = nullptr;
     for (const kelConstantEntry* e = v.constantBuckets[b]; e; e = e->nextConstant) {
       EXPECT_EQ(int(e->nameHash % kelHashBuckets), b);
-      if (prev) { EXPECT_LT(prev, e); }  // entries are laid out in header order, then entry order
+      if (prev) {
+        EXPECT_LT(prev, e);
+      }  // entries are laid out in header order, then entry order
       prev = e;
       ++chained;
     }
@@ -267,7 +279,7 @@ TEST(VocabConstants, GroupContents) {
   struct Key {
     const char* name;
     int16_t code;
-  } codes[] = {{"VK_LBUTTON", 1}, {"VK_RETURN", 13}, {"VK_ESCAPE", 27}, {"VK_F1", 0x70}, {"VK_F16", 0x7F},
+  } codes[] = {{"VK_LBUTTON", 1},    {"VK_RETURN", 13},    {"VK_ESCAPE", 27}, {"VK_F1", 0x70},    {"VK_F16", 0x7F},
                {"VK_NUMPAD0", 0x60}, {"VK_NUMLOCK", 0x90}, {"VK_RWIN", 0x5C}, {"VK_DIVIDE", 0x6F}};
   for (const Key& k : codes) {
     kelSearchConstantReturn r{};
@@ -306,9 +318,18 @@ TEST(VocabConstants, GroupContents) {
   EXPECT_EQ(bitmaps->cConstants, 127);
 
   // Bucket 1556 holds twelve names of four groups, in header order.
-  const char* chain[] = {"WinStyleModal", "peOle2PropertyMismatch", "peOle2TypeMismatch", "peIXTypeMismatch",
-                         "peNoHour", "peTableMismatch", "peCannotOpenClip", "peEngineQueryMismatch",
-                         "peLanguageDriveMisMatch", "peKeyFieldTypeMismatch", "prnEnvMonarch", "prnLargeFmt"};
+  const char* chain[] = {"WinStyleModal",
+                         "peOle2PropertyMismatch",
+                         "peOle2TypeMismatch",
+                         "peIXTypeMismatch",
+                         "peNoHour",
+                         "peTableMismatch",
+                         "peCannotOpenClip",
+                         "peEngineQueryMismatch",
+                         "peLanguageDriveMisMatch",
+                         "peKeyFieldTypeMismatch",
+                         "prnEnvMonarch",
+                         "prnLargeFmt"};
   const kelConstantEntry* e = kelBuiltinVocabulary().constantBuckets[1556];
   for (const char* name : chain) {
     ASSERT_NE(e, nullptr);
@@ -378,22 +399,42 @@ TEST(VocabConstants, ValueToName) {
     const void* value;
     const char* name;
   } cases[] = {
-      {15, 16, &hilight, "clBtnHilight"}, {15, 16, &face, "cl3dFace"},     {15, 16, &desktop, "clDesktop"},
-      {92, 17, &s585, "graphicDXV9"},     {25, 17, &s0, "TextFixedSize"},  {14, 17, &s0, "Can_Arrive"},
-      {14, 16, &l33907, "CanNotArrive"},  {88, 17, &s3, "PublishToWord95"}, {88, 17, &s2, "PublishToNW"},
-      {88, 17, &s11, "PublishToExcel4"}, {76, 17, &s41, "dtExcelAny"},     {76, 17, &s10, "dtVandrelAny"},
-      {76, 17, &s4, "dtdBaseAny"},        {32, 16, &l0, "fbInkwrightMrg8"}, {44, 17, &s1, "PrintHorizontalPanel"},
-      {92, 14, &d585, nullptr},           {92, 12, &cur, nullptr},         
-      {999, 17, &s0, nullptr},           {18, 17, &s33025, "peSrvMemoryAllocation"},
-      {18, 16, &l33025, "peSrvMemoryAllocation"}, {61, 16, &l1, "prnOnlyOne"}, {62, 16, &lm1, "prnDraft"},
-      {72, 17, &s0, "TrackBarRight"},   {72, 17, &s4, "TrackBarLeft"},   {86, 17, &s36677, "peIXInva"},
-      {17, 18, &b1, "On"},               {17, 14, &dpi, "PI"},             {17, 17, &s0, "Off"},
+      {15, 16, &hilight, "clBtnHilight"},
+      {15, 16, &face, "cl3dFace"},
+      {15, 16, &desktop, "clDesktop"},
+      {92, 17, &s585, "graphicDXV9"},
+      {25, 17, &s0, "TextFixedSize"},
+      {14, 17, &s0, "Can_Arrive"},
+      {14, 16, &l33907, "CanNotArrive"},
+      {88, 17, &s3, "PublishToWord95"},
+      {88, 17, &s2, "PublishToNW"},
+      {88, 17, &s11, "PublishToExcel4"},
+      {76, 17, &s41, "dtExcelAny"},
+      {76, 17, &s10, "dtVandrelAny"},
+      {76, 17, &s4, "dtdBaseAny"},
+      {32, 16, &l0, "fbInkwrightMrg8"},
+      {44, 17, &s1, "PrintHorizontalPanel"},
+      {92, 14, &d585, nullptr},
+      {92, 12, &cur, nullptr},
+      {999, 17, &s0, nullptr},
+      {18, 17, &s33025, "peSrvMemoryAllocation"},
+      {18, 16, &l33025, "peSrvMemoryAllocation"},
+      {61, 16, &l1, "prnOnlyOne"},
+      {62, 16, &lm1, "prnDraft"},
+      {72, 17, &s0, "TrackBarRight"},
+      {72, 17, &s4, "TrackBarLeft"},
+      {86, 17, &s36677, "peIXInva"},
+      {17, 18, &b1, "On"},
+      {17, 14, &dpi, "PI"},
+      {17, 17, &s0, "Off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(none)");
     const char* got = kelLookupConstantName(c.group, c.cls, c.value);
-    if (c.name) { EXPECT_STREQ(got, c.name); }
-    else EXPECT_EQ(got, nullptr);
+    if (c.name) {
+      EXPECT_STREQ(got, c.name);
+    } else
+      EXPECT_EQ(got, nullptr);
   }
   EXPECT_EQ(kelLookupConstantName(15, 16, nullptr), nullptr);
 }
@@ -454,4 +495,4 @@ TEST(VocabClasses, ValueClassTablesComplete) {
   EXPECT_EQ(kelGetClass(0, 22)->classDocs, nullptr);
 }
 
-}  // namespace
+}  // namespace vocab_tables_test

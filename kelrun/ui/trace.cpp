@@ -11,13 +11,13 @@ void (*gSink)(const char*) = nullptr;
 void kelSetTraceSink(void (*sink)(const char*)) { gSink = sink; }
 
 void kelTraceWrite(const char* format, ...) {
-    // Not built: the tracer window. Until it registers, the trace writes nothing, as when the
-    // window is hidden.
-    if (!gSink || !format) return;
-    char text[1024];
-    va_list list;
-    va_start(list, format);
-    std::vsnprintf(text, sizeof text, format, list);
-    va_end(list);
-    gSink(text);
+  // Not built: the tracer window. Until it registers, the trace writes nothing, as when the
+  // window is hidden.
+  if (!gSink || !format) return;
+  char text[1024];
+  va_list list;
+  va_start(list, format);
+  std::vsnprintf(text, sizeof text, format, list);
+  va_end(list);
+  gSink(text);
 }

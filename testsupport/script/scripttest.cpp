@@ -108,14 +108,17 @@ std::vector<Insn> decode(const std::vector<std::uint8_t>& code, std::uint32_t en
         case kelexec::kU8: v = code[q], q += 1; break;
         case kelexec::kU16: v = code[q] | code[q + 1] << 8, q += 2; break;
         case kelexec::kS16: v = std::int16_t(code[q] | code[q + 1] << 8), q += 2; break;
-        case kelexec::kU32: case kelexec::kS32: {
+        case kelexec::kU32:
+        case kelexec::kS32: {
           std::uint32_t w;
           std::memcpy(&w, &code[q], 4);
           v = l.operand[i].type == kelexec::kS32 ? std::int64_t(std::int32_t(w)) : std::int64_t(w);
           q += 4;
           break;
         }
-        case kelexec::kBytes: in.bytes.assign(code.begin() + q, code.begin() + q + std::uint32_t(last)), q += std::uint32_t(last); break;
+        case kelexec::kBytes:
+          in.bytes.assign(code.begin() + q, code.begin() + q + std::uint32_t(last)), q += std::uint32_t(last);
+          break;
         case kelexec::kList: q += std::uint32_t(last); break;
         case kelexec::kRepeatU16:
           for (std::int64_t k = 0; k < last; ++k) in.operands.push_back(code[q] | code[q + 1] << 8), q += 2;

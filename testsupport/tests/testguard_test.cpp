@@ -63,4 +63,4 @@ TEST(TestGuardDeathTest, TestOutlivingItsWatchFailsTheRun) {
       testing::ExitedWithCode(1), "FAILED: TestGuardDeathTest.TestOutlivingItsWatchFailsTheRun was still running");
 }
 
-}  // namespace
+}  // namespace testguard_test

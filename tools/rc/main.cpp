@@ -12,8 +12,7 @@
 namespace {
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: vrrc [-I folder]... [-D NAME[=value]]... [--depfile file] -o output source.rc\n");
+  std::fprintf(stderr, "usage: vrrc [-I folder]... [-D NAME[=value]]... [--depfile file] -o output source.rc\n");
 }
 
 std::string DepEscape(const std::string& path) {

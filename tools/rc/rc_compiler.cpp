@@ -88,7 +88,7 @@ struct MenuItem {
   bool separator = false;
   std::u16string text;
   uint32_t id = 0;
-  uint16_t flags = 0;  // MENU options
+  uint16_t flags = 0;                        // MENU options
   uint32_t type = 0, state = 0, helpId = 0;  // MENUEX
   std::vector<MenuItem> children;
 };
@@ -150,14 +150,11 @@ class Compiler {
     int64_t signedValue = static_cast<int32_t>(v.value);
     int64_t value = signedValue >= min ? signedValue : static_cast<int64_t>(v.value);
     if (value < min || value > max) {
-      Fail(at, std::string(what) + " out of range (" + std::to_string(min) + " to " +
-                   std::to_string(max) + ")");
+      Fail(at, std::string(what) + " out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
     }
     return value;
   }
-  uint32_t Dword(const char* what) {
-    return static_cast<uint32_t>(Int(what, INT32_MIN, UINT32_MAX));
-  }
+  uint32_t Dword(const char* what) { return static_cast<uint32_t>(Int(what, INT32_MIN, UINT32_MAX)); }
   uint16_t Word(const char* what) { return static_cast<uint16_t>(Int(what, -32768, 65535)); }
   int16_t Coord(const char* what) { return static_cast<int16_t>(Int(what, -32768, 32767)); }
 
@@ -203,8 +200,8 @@ class Compiler {
     return false;
   }
 
-  void Add(const ResourceId& type, const ResourceId& name, uint16_t language,
-           std::vector<uint8_t> data, const Token& at) {
+  void Add(const ResourceId& type, const ResourceId& name, uint16_t language, std::vector<uint8_t> data,
+           const Token& at) {
     Resource r;
     r.type = type;
     r.name = name;
@@ -286,8 +283,7 @@ class Compiler {
   void StringTable() {
     MemoryOptions();
     uint16_t language = language_;
-    while (CommonOption(language)) {
-    }
+    while (CommonOption(language)) {}
     ExpectBegin("of STRINGTABLE");
     while (!AtEnd()) {
       Token at = src_.Peek();
@@ -381,9 +377,7 @@ class Compiler {
     DialogItem item;
     StyleBits style;
     bool hasStyle = false;
-    auto id = [&] {
-      item.id = ex ? Dword("control id") : Word("control id");
-    };
+    auto id = [&] { item.id = ex ? Dword("control id") : Word("control id"); };
     auto rect = [&](bool sizeOptional) {
       item.x = Coord("x");
       Comma("after x");
@@ -544,8 +538,14 @@ class Compiler {
     w.U16(static_cast<uint16_t>(y));
     w.U16(static_cast<uint16_t>(cx));
     w.U16(static_cast<uint16_t>(cy));
-    if (menu.none) w.U16(0); else WriteTextOrOrdinal(w, menu);
-    if (cls.none) w.U16(0); else WriteTextOrOrdinal(w, cls);
+    if (menu.none)
+      w.U16(0);
+    else
+      WriteTextOrOrdinal(w, menu);
+    if (cls.none)
+      w.U16(0);
+    else
+      WriteTextOrOrdinal(w, cls);
     w.Text(caption);
     if (bits & kDsSetFont) {
       w.U16(pointSize);
@@ -570,7 +570,10 @@ class Compiler {
       w.U16(static_cast<uint16_t>(it.y));
       w.U16(static_cast<uint16_t>(it.cx));
       w.U16(static_cast<uint16_t>(it.cy));
-      if (ex) w.U32(it.id); else w.U16(it.id);
+      if (ex)
+        w.U32(it.id);
+      else
+        w.U16(it.id);
       WriteTextOrOrdinal(w, it.cls);
       WriteTextOrOrdinal(w, it.title);
       w.U16(0);  // no creation data
@@ -687,8 +690,7 @@ class Compiler {
   void Menu(const ResourceId& name, bool ex, const Token& at) {
     MemoryOptions();
     uint16_t language = language_;
-    while (CommonOption(language)) {
-    }
+    while (CommonOption(language)) {}
     ExpectBegin("of the menu");
     std::vector<MenuItem> items = MenuItems(ex);
     if (items.empty()) Fail(at, "menu without items");
@@ -710,8 +712,7 @@ class Compiler {
   void Accelerators(const ResourceId& name, const Token& at) {
     MemoryOptions();
     uint16_t language = language_;
-    while (CommonOption(language)) {
-    }
+    while (CommonOption(language)) {}
     ExpectBegin("of the accelerator table");
     struct Entry {
       uint16_t flags, key, id;
@@ -819,8 +820,7 @@ class Compiler {
   void Data(const ResourceId& type, const ResourceId& name, const Token& at) {
     MemoryOptions();
     uint16_t language = language_;
-    while (CommonOption(language)) {
-    }
+    while (CommonOption(language)) {}
     if (src_.Peek().kind == TokenKind::String) {
       Add(type, name, language, ReadFile(src_.Next()), at);
       return;
@@ -833,8 +833,7 @@ class Compiler {
 
   Token FileName(uint16_t& language) {
     MemoryOptions();
-    while (CommonOption(language)) {
-    }
+    while (CommonOption(language)) {}
     return ExpectString("naming the file");
   }
 
@@ -846,8 +845,7 @@ class Compiler {
     if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') Fail(file, "not a .bmp file");
     uint32_t header = Get32(&bytes[14]);
     if (header < 12 || 14 + static_cast<uint64_t>(header) > bytes.size()) Fail(file, "bad bitmap header");
-    Add(ResourceId::Of(kRtBitmap), name, language,
-        std::vector<uint8_t>(bytes.begin() + 14, bytes.end()), at);
+    Add(ResourceId::Of(kRtBitmap), name, language, std::vector<uint8_t>(bytes.begin() + 14, bytes.end()), at);
   }
 
   // An .ico or .cur file becomes one RT_ICON/RT_CURSOR per image and a group directory
@@ -884,10 +882,10 @@ class Compiler {
         data.U16(w2);
         data.Bytes(image);
         Add(ResourceId::Of(kRtCursor), ResourceId::Of(id), language, std::move(data.Data()), at);
-        group.U16(Get32(&image[4]) & 0xFFFF);   // width
-        group.U16(Get32(&image[8]) & 0xFFFF);   // height of colour and mask rows
-        group.U16(Get16(&image[12]));           // planes
-        group.U16(Get16(&image[14]));           // bits per pixel
+        group.U16(Get32(&image[4]) & 0xFFFF);  // width
+        group.U16(Get32(&image[8]) & 0xFFFF);  // height of colour and mask rows
+        group.U16(Get16(&image[12]));          // planes
+        group.U16(Get16(&image[14]));          // bits per pixel
         group.U32(size + 4);
         group.U16(id);
       } else {
@@ -904,8 +902,7 @@ class Compiler {
         group.U16(id);
       }
     }
-    Add(ResourceId::Of(cursor ? kRtGroupCursor : kRtGroupIcon), name, language,
-        std::move(group.Data()), at);
+    Add(ResourceId::Of(cursor ? kRtGroupCursor : kRtGroupIcon), name, language, std::move(group.Data()), at);
   }
 
   // ---- version information ------------------------------------------------------------
@@ -923,7 +920,10 @@ class Compiler {
       } else {
         if (!StartsExpression(src_.Peek())) FailHere("expected a string or a number");
         Value v = ParseExpression(src_, ExprMode::Resource);
-        if (v.isLong) w.U32(v.value); else w.U16(v.value & 0xFFFF);
+        if (v.isLong)
+          w.U32(v.value);
+        else
+          w.U16(v.value & 0xFFFF);
         binary = true;
       }
       if (text && binary) Fail(src_.Peek(), "a VALUE holds either texts or numbers");
@@ -987,14 +987,22 @@ class Compiler {
         fixed[slot] = (part[0] << 16) | part[1];
         fixed[slot + 1] = (part[2] << 16) | part[3];
       };
-      if (t.IsIdent("FILEVERSION")) version(2);
-      else if (t.IsIdent("PRODUCTVERSION")) version(4);
-      else if (t.IsIdent("FILEFLAGSMASK")) fixed[6] = Dword("mask");
-      else if (t.IsIdent("FILEFLAGS")) fixed[7] = Dword("flags");
-      else if (t.IsIdent("FILEOS")) fixed[8] = Dword("system");
-      else if (t.IsIdent("FILETYPE")) fixed[9] = Dword("file type");
-      else if (t.IsIdent("FILESUBTYPE")) fixed[10] = Dword("file subtype");
-      else Fail(t, "unknown VERSIONINFO statement");
+      if (t.IsIdent("FILEVERSION"))
+        version(2);
+      else if (t.IsIdent("PRODUCTVERSION"))
+        version(4);
+      else if (t.IsIdent("FILEFLAGSMASK"))
+        fixed[6] = Dword("mask");
+      else if (t.IsIdent("FILEFLAGS"))
+        fixed[7] = Dword("flags");
+      else if (t.IsIdent("FILEOS"))
+        fixed[8] = Dword("system");
+      else if (t.IsIdent("FILETYPE"))
+        fixed[9] = Dword("file type");
+      else if (t.IsIdent("FILESUBTYPE"))
+        fixed[10] = Dword("file subtype");
+      else
+        Fail(t, "unknown VERSIONINFO statement");
     }
     VersionNode root;
     root.key = u"VS_VERSION_INFO";
@@ -1066,8 +1074,8 @@ std::vector<uint8_t> BuildBlock(const std::vector<Resource>& resources) {
     const Resource& b = *sorted[i];
     if (a.type == b.type && a.name == b.name && a.language == b.language) {
       throw Error(b.file, b.line,
-                  "resource " + Describe(b.name) + " of type " + Describe(b.type) +
-                      " defined twice (first at " + a.file + ":" + std::to_string(a.line) + ")");
+                  "resource " + Describe(b.name) + " of type " + Describe(b.type) + " defined twice (first at " +
+                      a.file + ":" + std::to_string(a.line) + ")");
     }
   }
 
@@ -1100,9 +1108,7 @@ std::vector<uint8_t> BuildBlock(const std::vector<Resource>& resources) {
   w.U16(rb::kHeaderSize);
   w.U32(static_cast<uint32_t>(sorted.size()));
   w.U32(static_cast<uint32_t>(offset));
-  auto field = [&](const ResourceId& id) {
-    return id.isString ? (rb::kNameFlag | nameOffsets[id.name]) : id.number;
-  };
+  auto field = [&](const ResourceId& id) { return id.isString ? (rb::kNameFlag | nameOffsets[id.name]) : id.number; };
   for (size_t i = 0; i < sorted.size(); ++i) {
     const Resource& r = *sorted[i];
     w.U32(field(r.type));

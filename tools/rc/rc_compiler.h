@@ -62,8 +62,7 @@ struct Compilation {
 
 // Compile a source file or a text. Throw Error, located at the offending line.
 Compilation CompileFile(const std::string& path, const Options& options = {});
-Compilation CompileText(const std::string& text, const std::string& name,
-                        const Options& options = {});
+Compilation CompileText(const std::string& text, const std::string& name, const Options& options = {});
 
 // The resource block: header, directory sorted by (type, name, language), names and
 // payloads. Throws Error on a resource defined twice.

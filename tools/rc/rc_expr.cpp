@@ -14,9 +14,8 @@ struct BinaryOp {
 
 // Lower levels bind more loosely.
 const BinaryOp kBinary[] = {
-    {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6},
-    {"<", 7}, {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8},
-    {"+", 9}, {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10},
+    {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
+    {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10},
 };
 constexpr int kTopLevel = 1;
 constexpr int kAboveOr = 4;
@@ -55,13 +54,15 @@ class Parser {
       ~Depth() { --d; }
     } depth(depth_);
     if (depth_ > kMaxNesting) src_.Fail(t, "expression nested too deeply");
-    if (t.IsPunct("-") || t.IsPunct("~") || t.IsPunct("!") || t.IsPunct("+") ||
-        t.IsIdent("NOT")) {
+    if (t.IsPunct("-") || t.IsPunct("~") || t.IsPunct("!") || t.IsPunct("+") || t.IsIdent("NOT")) {
       Token op = src_.Next();
       Value v = Unary();
-      if (op.text == "-") v.value = 0u - v.value;
-      else if (op.text == "!") v.value = v.value == 0 ? 1 : 0;
-      else if (op.text != "+") v.value = ~v.value;
+      if (op.text == "-")
+        v.value = 0u - v.value;
+      else if (op.text == "!")
+        v.value = v.value == 0 ? 1 : 0;
+      else if (op.text != "+")
+        v.value = ~v.value;
       return v;
     }
     return Primary();
@@ -91,22 +92,38 @@ class Parser {
     Value r{0, a.isLong || b.isLong};
     uint32_t x = a.value, y = b.value;
     const std::string& o = op.text;
-    if (o == "||") r.value = (x || y) ? 1 : 0;
-    else if (o == "&&") r.value = (x && y) ? 1 : 0;
-    else if (o == "|") r.value = x | y;
-    else if (o == "^") r.value = x ^ y;
-    else if (o == "&") r.value = x & y;
-    else if (o == "==") r.value = x == y;
-    else if (o == "!=") r.value = x != y;
-    else if (o == "<") r.value = static_cast<int32_t>(x) < static_cast<int32_t>(y);
-    else if (o == ">") r.value = static_cast<int32_t>(x) > static_cast<int32_t>(y);
-    else if (o == "<=") r.value = static_cast<int32_t>(x) <= static_cast<int32_t>(y);
-    else if (o == ">=") r.value = static_cast<int32_t>(x) >= static_cast<int32_t>(y);
-    else if (o == "<<") r.value = y >= 32 ? 0 : x << y;
-    else if (o == ">>") r.value = y >= 32 ? 0 : x >> y;
-    else if (o == "+") r.value = x + y;
-    else if (o == "-") r.value = x - y;
-    else if (o == "*") r.value = x * y;
+    if (o == "||")
+      r.value = (x || y) ? 1 : 0;
+    else if (o == "&&")
+      r.value = (x && y) ? 1 : 0;
+    else if (o == "|")
+      r.value = x | y;
+    else if (o == "^")
+      r.value = x ^ y;
+    else if (o == "&")
+      r.value = x & y;
+    else if (o == "==")
+      r.value = x == y;
+    else if (o == "!=")
+      r.value = x != y;
+    else if (o == "<")
+      r.value = static_cast<int32_t>(x) < static_cast<int32_t>(y);
+    else if (o == ">")
+      r.value = static_cast<int32_t>(x) > static_cast<int32_t>(y);
+    else if (o == "<=")
+      r.value = static_cast<int32_t>(x) <= static_cast<int32_t>(y);
+    else if (o == ">=")
+      r.value = static_cast<int32_t>(x) >= static_cast<int32_t>(y);
+    else if (o == "<<")
+      r.value = y >= 32 ? 0 : x << y;
+    else if (o == ">>")
+      r.value = y >= 32 ? 0 : x >> y;
+    else if (o == "+")
+      r.value = x + y;
+    else if (o == "-")
+      r.value = x - y;
+    else if (o == "*")
+      r.value = x * y;
     else {
       if (y == 0) src_.Fail(op, "division by zero");
       r.value = o == "/" ? x / y : x % y;
@@ -121,9 +138,7 @@ class Parser {
 
 }  // namespace
 
-Value ParseExpression(TokenSource& source, ExprMode mode) {
-  return Parser(source, mode).Binary(kTopLevel);
-}
+Value ParseExpression(TokenSource& source, ExprMode mode) { return Parser(source, mode).Binary(kTopLevel); }
 
 StyleBits ParseStyle(TokenSource& source) {
   StyleBits bits;
@@ -146,8 +161,7 @@ bool StartsExpression(const Token& t) {
     uint32_t v;
     return LookupConstant(t.text, v);
   }
-  return t.IsPunct("(") || t.IsPunct("-") || t.IsPunct("~") || t.IsPunct("!") ||
-         t.IsPunct("+");
+  return t.IsPunct("(") || t.IsPunct("-") || t.IsPunct("~") || t.IsPunct("!") || t.IsPunct("+");
 }
 
 }  // namespace vrrc

@@ -36,9 +36,7 @@ namespace {
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxExpansionDepth = 64;
 
-bool IsIdentStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -85,8 +83,7 @@ struct Scanner {
         pos += 2;
         while (!(At() == '*' && At(1) == '/')) {
           if (AtEnd()) {
-            throw Error(file ? *file : std::string("<input>"), startLine,
-                        "unterminated comment");
+            throw Error(file ? *file : std::string("<input>"), startLine, "unterminated comment");
           }
           if (At() == '\n') ++line;
           ++pos;
@@ -216,8 +213,7 @@ struct Scanner {
             break;
           }
           --pos;
-          Fail(std::string("unknown escape '\\") + (e ? std::string(1, e) : std::string()) +
-               "' in string");
+          Fail(std::string("unknown escape '\\") + (e ? std::string(1, e) : std::string()) + "' in string");
       }
     }
   }
@@ -314,14 +310,11 @@ std::vector<Token> LexLine(const std::string& text, const std::string* file, int
 
 class VectorSource : public TokenSource {
  public:
-  VectorSource(std::vector<Token> tokens, const std::string* file, int line)
-      : tokens_(std::move(tokens)) {
+  VectorSource(std::vector<Token> tokens, const std::string* file, int line) : tokens_(std::move(tokens)) {
     end_.file = file;
     end_.line = line;
   }
-  const Token& Peek(size_t ahead = 0) override {
-    return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead] : end_;
-  }
+  const Token& Peek(size_t ahead = 0) override { return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead] : end_; }
   Token Next() override {
     if (pos_ < tokens_.size()) return tokens_[pos_++];
     return end_;
@@ -384,8 +377,7 @@ void Preprocessor::OpenText(const std::string& text, const std::string& name) {
   files_.push_back(std::move(f));
 }
 
-void Preprocessor::PushFile(const std::string& path, std::string text, const std::string* from,
-                            int line) {
+void Preprocessor::PushFile(const std::string& path, std::string text, const std::string* from, int line) {
   if (static_cast<int>(files_.size()) >= kMaxIncludeDepth) {
     throw Error(from ? *from : path, line, "#include nested too deeply");
   }

@@ -30,14 +30,14 @@ enum class TokenKind { End, Ident, Number, String, Punct };
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  std::string text;      // identifier or punctuation; spelling of a number
-  uint32_t number = 0;   // value of a number
-  bool isLong = false;   // number written with an L suffix
-  std::u16string str;    // value of a string literal
-  bool wide = false;     // L"..." string
+  std::string text;     // identifier or punctuation; spelling of a number
+  uint32_t number = 0;  // value of a number
+  bool isLong = false;  // number written with an L suffix
+  std::u16string str;   // value of a string literal
+  bool wide = false;    // L"..." string
   const std::string* file = nullptr;
   int line = 0;
-  int depth = 0;         // how many macro expansions produced it
+  int depth = 0;  // how many macro expansions produced it
 
   bool Is(TokenKind k, const char* t) const { return kind == k && text == t; }
   bool IsIdent(const char* t) const { return Is(TokenKind::Ident, t); }
@@ -85,8 +85,8 @@ class Preprocessor : public TokenSource {
 
  private:
   struct Conditional {
-    bool active;     // this branch is taken
-    bool taken;      // some branch of this #if was taken
+    bool active;  // this branch is taken
+    bool taken;   // some branch of this #if was taken
     bool sawElse;
     int line;
   };

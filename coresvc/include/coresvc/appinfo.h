@@ -74,19 +74,18 @@ struct DeskInfoText {
 
 // The project-catalogue item of WM_ENUMPROJCAT and WM_ADDPROJITEM.
 struct ProjCatItem {
-  char name[260];      // the name or file text
-  char path[260];      // the full path, filled in by the desktop
-  LONG kept;           // the three words the desktop keeps (the first and the third are 1
-  LONG mark;           // for the files of the private directory)
+  char name[260];  // the name or file text
+  char path[260];  // the full path, filled in by the desktop
+  LONG kept;       // the three words the desktop keeps (the first and the third are 1
+  LONG mark;       // for the files of the private directory)
   LONG isPrivate;
-  LONG positionFlag;   // nonzero: the item carries a position
-  LONG fileObject;     // the FILEOBJ kind; 0: worked out from the name
-  LONG x, y;           // the position, -1 for none
+  LONG positionFlag;  // nonzero: the item carries a position
+  LONG fileObject;    // the FILEOBJ kind; 0: worked out from the name
+  LONG x, y;          // the position, -1 for none
 };
-static_assert(sizeof(ProjCatItem) == 548 && offsetof(ProjCatItem, path) == 260 &&
-                  offsetof(ProjCatItem, mark) == 524 && offsetof(ProjCatItem, isPrivate) == 528 &&
-                  offsetof(ProjCatItem, positionFlag) == 532 && offsetof(ProjCatItem, fileObject) == 536 &&
-                  offsetof(ProjCatItem, x) == 540,
+static_assert(sizeof(ProjCatItem) == 548 && offsetof(ProjCatItem, path) == 260 && offsetof(ProjCatItem, mark) == 524 &&
+                  offsetof(ProjCatItem, isPrivate) == 528 && offsetof(ProjCatItem, positionFlag) == 532 &&
+                  offsetof(ProjCatItem, fileObject) == 536 && offsetof(ProjCatItem, x) == 540,
               "catalogue item layout");
 
 class AppPropertyMap;

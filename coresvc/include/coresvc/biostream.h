@@ -45,9 +45,9 @@ struct BIOSTRUCT {
   LONG owner;          // the caller's value, not used by the stream
   LONG flags;          // open flags, low 16 bits significant
   LONG sourceSize;     // bytes in the source (write: largest extent written)
-  ULONG_PTR source;     // file handle, memory handle, engine cursor or module object
-  LONG_PTR detail[4];   // module blocks: block in hand, next index, offset in it, bytes left;
-                        // BLOB: field number, record buffer
+  ULONG_PTR source;    // file handle, memory handle, engine cursor or module object
+  LONG_PTR detail[4];  // module blocks: block in hand, next index, offset in it, bytes left;
+                       // BLOB: field number, record buffer
 };
 static_assert(sizeof(BIOSTRUCT) == 96, "stream record layout");
 static_assert(offsetof(BIOSTRUCT, sourceOffset) == 4 && offsetof(BIOSTRUCT, current) == 16 &&
@@ -63,8 +63,7 @@ struct BIORECORD {
   LONG start;         // stream position of the record header
   LONG longLength;    // long form: the whole length
 };
-static_assert(sizeof(BIORECORD) == 12 && offsetof(BIORECORD, start) == 4 &&
-                  offsetof(BIORECORD, longLength) == 8,
+static_assert(sizeof(BIORECORD) == 12 && offsetof(BIORECORD, start) == 4 && offsetof(BIORECORD, longLength) == 8,
               "record descriptor layout");
 
 // Source record of a memory stream: its first word is the memory handle.

@@ -7,14 +7,13 @@
 struct BIOSTRUCT;
 
 struct Blob {
-  LONG state;     // -1 unbound, 0 bound
-  LONG shared;    // 1 when the memory belongs to another Blob (a shallow clone)
+  LONG state;   // -1 unbound, 0 bound
+  LONG shared;  // 1 when the memory belongs to another Blob (a shallow clone)
   DWORD size;
-  DWORD dataSize; // always equal to size; writing uses this one
+  DWORD dataSize;  // always equal to size; writing uses this one
   HGLOBAL memory;
 };
-static_assert(sizeof(Blob) == 24 && offsetof(Blob, size) == 8 && offsetof(Blob, memory) == 16,
-              "Blob record layout");
+static_assert(sizeof(Blob) == 24 && offsetof(Blob, size) == 8 && offsetof(Blob, memory) == 16, "Blob record layout");
 
 #define BLOB_UNBOUND (-1)
 #define BLOB_BOUND 0

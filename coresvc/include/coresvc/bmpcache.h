@@ -8,10 +8,10 @@
 struct VNMSession;
 
 // Bitmap cache (200 entries, appended in order, never removed).
-SRVAPI LONG InitBitmapCache(void);      // the new use count; raising it to 1 empties the cache
-SRVAPI LONG ShutdownBitmapCache(void);  // the new use count; lowering it to 0 frees every handle
-SRVAPI HBITMAP GetBitmap(DWORD key);    // loads resource id LOWORD(key) once; null for an image list
-SRVAPI HANDLE GetImageList(DWORD key);  // null when absent or a bitmap
+SRVAPI LONG InitBitmapCache(void);         // the new use count; raising it to 1 empties the cache
+SRVAPI LONG ShutdownBitmapCache(void);     // the new use count; lowering it to 0 frees every handle
+SRVAPI HBITMAP GetBitmap(DWORD key);       // loads resource id LOWORD(key) once; null for an image list
+SRVAPI HANDLE GetImageList(DWORD key);     // null when absent or a bitmap
 SRVAPI HANDLE IsBitmapInCache(DWORD key);  // either kind, never loads
 // 1 when the key was present (its other handle freed first), 0 when a new entry was appended
 // (or could not be: the table is full and the caller keeps the handle).

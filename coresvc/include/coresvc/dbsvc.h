@@ -61,18 +61,18 @@ enum : WORD {
 
 struct VNMAlias {
   VNMAlias* next;
-  ZqeDbDesc desc;           // name, description, path and driver type (ANSI)
+  ZqeDbDesc desc;  // name, description, path and driver type (ANSI)
   DWORD flags;
-  LPSTR password;           // the password of the open database, wiped and freed on close
+  LPSTR password;  // the password of the open database, wiped and freed on close
   LONG paramCount;
   ZqeFieldDesc* paramDescs;
-  BYTE* paramValues;        // 128 bytes per parameter
+  BYTE* paramValues;  // 128 bytes per parameter
   LONG openMode;
   LONG shareMode;
   hZqeDb db;
   LONG openCount;
-  DWORD ld;                 // the language driver of a server alias
-  DWORD cursorValue;        // when nonzero, property 0x04050002 of its table cursors
+  DWORD ld;           // the language driver of a server alias
+  DWORD cursorValue;  // when nonzero, property 0x04050002 of its table cursors
 };
 
 // ---- Sessions --------------------------------------------------------------------------------
@@ -99,7 +99,7 @@ struct VNMtbl {
   VNMtbl* next;
   VNMTableName name;
   char tag[32];
-  LONG lockType;            // 0 none, 1 or 2 a table lock, 3 open shared, 4 open exclusively
+  LONG lockType;  // 0 none, 1 or 2 a table lock, 3 open shared, 4 open exclusively
   hZqeDb db;
   hZqeCur cursor;
 };
@@ -125,18 +125,18 @@ struct VNMSession {
   LONG clientCount;
   VNMClientDBs* clients;
   LPSTR projectAliasFile;
-  BYTE* loginBuffer;        // the engine's database-login buffer (80 bytes)
+  BYTE* loginBuffer;  // the engine's database-login buffer (80 bytes)
 };
 
 // The database-login buffer of the engine's callback kind 28.
 #pragma pack(push, 1)
 struct VNMLoginBuffer {
   char alias[32];
-  DWORD openMode;           // 32
-  DWORD shareMode;          // 36
-  char password[32];        // 40
-  DWORD opened;             // 72
-  DWORD db;                 // 76
+  DWORD openMode;     // 32
+  DWORD shareMode;    // 36
+  char password[32];  // 40
+  DWORD opened;       // 72
+  DWORD db;           // 76
 };
 static_assert(sizeof(VNMLoginBuffer) == 80, "login buffer");
 #pragma pack(pop)
@@ -146,8 +146,8 @@ static_assert(sizeof(VNMLoginBuffer) == 80, "login buffer");
 #pragma pack(push, 1)
 struct VNMTableOptions {
   char indexName[261];
-  WORD indexId;             // 261
-  char tagName[630];        // 263
+  WORD indexId;       // 261
+  char tagName[630];  // 263
 };
 static_assert(sizeof(VNMTableOptions) == 893, "table options");
 #pragma pack(pop)

@@ -112,10 +112,10 @@ SRVAPI void FillErrorTable(void);
 #define ERRDLG_OWN_BUTTON_ANSWER 101
 #define ERRDLG_DESIGN_ANSWER 102
 
-SRVAPI LONG ShowErrorStackDialog(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText,
-                                 LPCSTR ownLabel, LPCSTR designLabel);
-SRVAPI LONG ShowPreviousErrorStack(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText,
-                                   LPCSTR ownLabel, LPCSTR designLabel);
+SRVAPI LONG ShowErrorStackDialog(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText, LPCSTR ownLabel,
+                                 LPCSTR designLabel);
+SRVAPI LONG ShowPreviousErrorStack(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText, LPCSTR ownLabel,
+                                   LPCSTR designLabel);
 
 // The parts of a structured exception record that the filter reads.
 struct VrExceptionRecord {

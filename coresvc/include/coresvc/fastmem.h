@@ -58,11 +58,11 @@ static_assert(offsetof(MemControlBlock, file) == 4 && offsetof(MemControlBlock, 
 
 // Running statistics of the checked allocator.
 struct MemStats {
-  LONG current;      // bytes held by live checked blocks, n + 200 for each
-  LONG maximum;      // highest value current has reached
-  LONG allocations;  // successful P_Malloc calls
-  LONG frees;        // successful P_Free calls
-  LONG errors;       // checks that found a fault, plus failed reallocations
+  LONG current;                        // bytes held by live checked blocks, n + 200 for each
+  LONG maximum;                        // highest value current has reached
+  LONG allocations;                    // successful P_Malloc calls
+  LONG frees;                          // successful P_Free calls
+  LONG errors;                         // checks that found a fault, plus failed reallocations
   LONG histogram[MEMSTATS_HISTOGRAM];  // counter i: sizes whose highest set bit is i
 };
 

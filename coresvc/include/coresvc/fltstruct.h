@@ -11,19 +11,19 @@
 struct APInfo;
 
 // Codes of the filters (category 129).
-#define FLTERR_INVALID 33083         // The filter expression is not valid
-#define FLTERR_INVALID_FIELD 33084   // The filter expression in field %s is not valid.
-#define FLTERR_INVALID_WHY 33085     // The filter expression is not valid, %s
+#define FLTERR_INVALID 33083           // The filter expression is not valid
+#define FLTERR_INVALID_FIELD 33084     // The filter expression in field %s is not valid.
+#define FLTERR_INVALID_WHY 33085       // The filter expression is not valid, %s
 #define FLTERR_TOO_MANY_INDEXES 33098  // Limit on number of open indexes exceeded.
-#define FLTERR_FIELD_TYPE 38681      // the field's type takes no filter
-#define FLTERR_ORDER_RANGE 34369     // Unable to set Order/Range.
+#define FLTERR_FIELD_TYPE 38681        // the field's type takes no filter
+#define FLTERR_ORDER_RANGE 34369       // Unable to set Order/Range.
 
 // One field's expression.
 struct FilterSlot {
-  char* text;      // owned; null when the field has none
-  BYTE* compiled;  // owned engine filter-expression block; null until compiled
-  DWORD state;     // FLTSLOT_...
-  DWORD boundKind; // transient bounds of a range derivation
+  char* text;       // owned; null when the field has none
+  BYTE* compiled;   // owned engine filter-expression block; null until compiled
+  DWORD state;      // FLTSLOT_...
+  DWORD boundKind;  // transient bounds of a range derivation
   const void* low;
   const void* high;
   DWORD reserved;
@@ -34,10 +34,10 @@ struct FilterSlot {
 
 // Flags of a filter structure.
 #define FLT_ORDER_MASK 0x3
-#define FLT_ORDER_KEEP 0       // keep the link's current index
-#define FLT_ORDER_NATURAL 1    // no index, no range
-#define FLT_ORDER_LEAVE 2      // leave order and range as they are
-#define FLT_ORDER_OWN 3        // the structure's own index descriptor
+#define FLT_ORDER_KEEP 0     // keep the link's current index
+#define FLT_ORDER_NATURAL 1  // no index, no range
+#define FLT_ORDER_LEAVE 2    // leave order and range as they are
+#define FLT_ORDER_OWN 3      // the structure's own index descriptor
 #define FLT_APPLYING 0x100
 #define FLT_SWITCHING 0x200
 #define FLT_EXPLICIT_RANGE 0x400
@@ -57,8 +57,8 @@ struct FilterStruct {
   LONG rangeLength;
   LONG partial;
   void* scratch;
-  WORD* formats;        // optional, fieldCount format handles
-  FilterSlot* slots[1]; // slot i holds field i + 1
+  WORD* formats;         // optional, fieldCount format handles
+  FilterSlot* slots[1];  // slot i holds field i + 1
 };
 
 // The link's key range was derived from its field filters (a bit of the link's linkState).

@@ -7,7 +7,7 @@
 #include "coresvc/fmtdef.h"
 
 // Further codes of category 131.
-#define FMTERR_DELETE_DEFAULT 0x836F // 33647 Cannot delete default format.
+#define FMTERR_DELETE_DEFAULT 0x836F  // 33647 Cannot delete default format.
 #define FMT_ERR_FIRST 0x8301
 #define FMT_ERR_LAST 0x8370
 

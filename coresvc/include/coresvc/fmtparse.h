@@ -5,15 +5,15 @@
 #include "coresvc/fmtdef.h"
 
 // Result codes of the readers (category 131), besides those in fmtdef.h.
-#define FMTERR_ONE_SIGN 0x8304          // 33540 Only one sign is allowed.
-#define FMTERR_BRACKETS 0x8305          // 33541 Mismatched brackets.
-#define FMTERR_ONE_POINT 0x8307         // 33543 Only one decimal point is allowed.
-#define FMTERR_INCOMPLETE_SYMBOL 0x8308 // 33544 Incomplete symbol.
-#define FMTERR_MISSING_NUMBER 0x8309    // 33545 Missing number.
-#define FMTERR_INCOMPLETE_EXP 0x830A    // 33546 Incomplete exponent.
-#define FMTERR_NEED_HOUR 0x830C         // 33548 Format is display only. Need hour.
-#define FMTERR_NEED_DAY_MONTH 0x830D    // 33549 Format is display only. Need day or month.
-#define FMTERR_DATE_ENDED 0x83FF        // 33791 internal: the date ended and more text follows
+#define FMTERR_ONE_SIGN 0x8304           // 33540 Only one sign is allowed.
+#define FMTERR_BRACKETS 0x8305           // 33541 Mismatched brackets.
+#define FMTERR_ONE_POINT 0x8307          // 33543 Only one decimal point is allowed.
+#define FMTERR_INCOMPLETE_SYMBOL 0x8308  // 33544 Incomplete symbol.
+#define FMTERR_MISSING_NUMBER 0x8309     // 33545 Missing number.
+#define FMTERR_INCOMPLETE_EXP 0x830A     // 33546 Incomplete exponent.
+#define FMTERR_NEED_HOUR 0x830C          // 33548 Format is display only. Need hour.
+#define FMTERR_NEED_DAY_MONTH 0x830D     // 33549 Format is display only. Need day or month.
+#define FMTERR_DATE_ENDED 0x83FF         // 33791 internal: the date ended and more text follows
 
 // Element codes: base + element.
 #define FMTERR_BAD_ELEMENT 0x8310         // 33552

@@ -12,19 +12,19 @@
 #define FS_NAME_MAX 260
 
 // Options of FScreateFSinfo.
-#define FSO_LIST_DATABASES 0x0002   // list the databases of the desktop's default session
-#define FSO_NO_ALIASES 0x0020       // do not append the session's aliases
+#define FSO_LIST_DATABASES 0x0002  // list the databases of the desktop's default session
+#define FSO_NO_ALIASES 0x0020      // do not append the session's aliases
 
 struct FSINFO {
   HWND owner;
   APInfo* app;
   DWORD options;
-  DWORD lead;               // set by the caller (1 in every call of the table links)
-  DWORD kindCount;          // file-kind slots the caller fills, plus one zero slot
-  DWORD* kinds;             // FILEOBJ kinds offered, zero-terminated
-  LPSTR* aliases;           // the aliases offered (filled by the dialog)
+  DWORD lead;       // set by the caller (1 in every call of the table links)
+  DWORD kindCount;  // file-kind slots the caller fills, plus one zero slot
+  DWORD* kinds;     // FILEOBJ kinds offered, zero-terminated
+  LPSTR* aliases;   // the aliases offered (filled by the dialog)
   DWORD aliasCount;
-  LPSTR title;              // the dialog title, or null for the dialog's own
+  LPSTR title;                 // the dialog title, or null for the dialog's own
   char fileName[FS_NAME_MAX];  // the proposed name on entry, the chosen name on return
 };
 

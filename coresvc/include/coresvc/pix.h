@@ -10,18 +10,18 @@
 
 // Results.
 #define PIX_FITS 0
-#define PIX_NO_FIT (-1)          // the text does not fit (or a picture with a syntax error)
-#define PIX_BEGINNING (-2)       // a valid beginning
-#define PIX_NO_MEMORY (-3)       // no scratch area to be had, or a picture too large for it
-#define PIX_NO_DRIVER (-4)       // no language driver
-#define PIX_INCOMPLETE (-5)      // the final text is incomplete
-#define PIX_SYNTAX_ERROR 1       // pixCheckPicture: the picture does not compile
+#define PIX_NO_FIT (-1)      // the text does not fit (or a picture with a syntax error)
+#define PIX_BEGINNING (-2)   // a valid beginning
+#define PIX_NO_MEMORY (-3)   // no scratch area to be had, or a picture too large for it
+#define PIX_NO_DRIVER (-4)   // no language driver
+#define PIX_INCOMPLETE (-5)  // the final text is incomplete
+#define PIX_SYNTAX_ERROR 1   // pixCheckPicture: the picture does not compile
 
 // Conversion flags of pixMatchPicture: bits 0 and 3, or bits 1 and 2, set: the text is
 // converted through the driver first (bit 0 clear: from the driver's character set to ANSI;
 // set: from ANSI to the driver's) and the output back.
-#define PIX_TEXT_LIMIT 255       // characters of a text, and of every part built while matching
-#define PIX_SCRATCH_SIZE 8192    // bytes for a compiled picture (13 a node, 8 a list cell)
+#define PIX_TEXT_LIMIT 255     // characters of a text, and of every part built while matching
+#define PIX_SCRATCH_SIZE 8192  // bytes for a compiled picture (13 a node, 8 a list cell)
 
 // The built-in pictures, each a zero-terminated picture other modules read.
 SRVAPI const char* _numberpix;

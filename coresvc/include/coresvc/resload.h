@@ -20,5 +20,5 @@ SRVAPI HANDLE APimageList_LoadImage(HINSTANCE instance, LPCSTR name, int width, 
                                     UINT options);
 SRVAPI HWND APcreateDialogParamA(HINSTANCE ignored, LPCSTR name, HWND parent, DLGPROC procedure, LPARAM param);
 SRVAPI INT_PTR APdialogBoxParam(HINSTANCE ignored, LPCSTR name, HWND parent, DLGPROC procedure, LPARAM param);
-SRVAPI INT_PTR APdialogBoxIndirectParam(HINSTANCE ignored, const void* dialogTemplate, HWND parent,
-                                        DLGPROC procedure, LPARAM param);
+SRVAPI INT_PTR APdialogBoxIndirectParam(HINSTANCE ignored, const void* dialogTemplate, HWND parent, DLGPROC procedure,
+                                        LPARAM param);

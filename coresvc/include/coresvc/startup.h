@@ -22,7 +22,8 @@ struct UseLibEntries {
   UseLibProc start;
   UseLibProc stop;
 };
-static_assert(offsetof(UseLibEntries, start) == 40 && offsetof(UseLibEntries, stop) == 48 && sizeof(UseLibEntries) == 56,
+static_assert(offsetof(UseLibEntries, start) == 40 && offsetof(UseLibEntries, stop) == 48 &&
+                  sizeof(UseLibEntries) == 56,
               "entries");
 
 SRVAPI int ScreenLogPixelsX;

@@ -19,32 +19,32 @@
 #include "coresvc/dbsvc.h"
 #include "zqe/zqe.h"
 
-struct FormMgr;          // the forms engine's document record (owner of a data model)
-struct FilterStruct;     // the filter structure of a link (defined with the filters)
+struct FormMgr;       // the forms engine's document record (owner of a data model)
+struct FilterStruct;  // the filter structure of a link (defined with the filters)
 struct TableLink;
-struct BIOSTRUCT;        // tagged-record stream (biostream.h)
+struct BIOSTRUCT;  // tagged-record stream (biostream.h)
 
 // ---- Codes ----------------------------------------------------------------------------------
 enum : WORD {
   TL_NO_MEMORY = 33025,
   TL_INTERNAL_ERROR = 33026,
-  TL_READ_ERROR = 33042,              // "Disk error occurred while reading file."
+  TL_READ_ERROR = 33042,  // "Disk error occurred while reading file."
   TL_NAME_TOO_LONG = 33066,
-  TL_QUERY_READ_FAILED = 33078,       // "Could not read query file."
-  TL_QUERY_TOO_LONG = 33079,          // "Query is too long."
-  TL_QUERY_OPEN_FAILED = 33080,       // "Could not open query file."
-  TL_INDEX_NOT_VALID = 33081,         // "Index used to join tables is no longer valid"
-  TL_UNKNOWN_ALIAS = 33082,           // "Unknown alias."
-  TL_NO_DATABASE_INFO = 33086,        // "Database information is missing from Desktop."
-  TL_CANNOT_OPEN_QUERY = 33087,       // "Cannot open query"
-  TL_RECORD_LOCKED = 33088,           // "Warning: Record already locked in this session."
-  TL_INVALID_FIELD = 33089,           // "Invalid field."
-  TL_INVALID_TABLE = 33090,           // "Invalid table."
-  TL_CANCELLED = 33091,               // "User selected Cancel."
-  TL_INVALID_IN_REFRESH = 33092,      // "Operation not valid during refresh."
-  TL_NOT_RUN_MODE = 33093,            // "Document is not in run mode."
-  TL_CANNOT_OPEN_TABLE = 33096,       // "Cannot open table"
-  TL_READ_ONLY = 33097,               // "This table is read-only"
+  TL_QUERY_READ_FAILED = 33078,   // "Could not read query file."
+  TL_QUERY_TOO_LONG = 33079,      // "Query is too long."
+  TL_QUERY_OPEN_FAILED = 33080,   // "Could not open query file."
+  TL_INDEX_NOT_VALID = 33081,     // "Index used to join tables is no longer valid"
+  TL_UNKNOWN_ALIAS = 33082,       // "Unknown alias."
+  TL_NO_DATABASE_INFO = 33086,    // "Database information is missing from Desktop."
+  TL_CANNOT_OPEN_QUERY = 33087,   // "Cannot open query"
+  TL_RECORD_LOCKED = 33088,       // "Warning: Record already locked in this session."
+  TL_INVALID_FIELD = 33089,       // "Invalid field."
+  TL_INVALID_TABLE = 33090,       // "Invalid table."
+  TL_CANCELLED = 33091,           // "User selected Cancel."
+  TL_INVALID_IN_REFRESH = 33092,  // "Operation not valid during refresh."
+  TL_NOT_RUN_MODE = 33093,        // "Document is not in run mode."
+  TL_CANNOT_OPEN_TABLE = 33096,   // "Cannot open table"
+  TL_READ_ONLY = 33097,           // "This table is read-only"
   TL_STACK_EXHAUSTED = 33100,
 };
 
@@ -103,28 +103,28 @@ enum : WORD {
 #define TLL_LOADED_RANGE 0x40000
 
 // ---- recordState (navigation) -----------------------------------------------------------------
-#define TLR_CURRENT 0x0001        // the record buffer holds the current record
-#define TLR_BOF 0x0002            // before the first record
-#define TLR_EOF 0x0004            // after the last record
-#define TLR_LOCKED 0x0008         // record locked for editing
-#define TLR_BRACKET 0x0010        // inside a refresh bracket
-#define TLR_NEW 0x0200            // a new record is being inserted
-#define TLR_ENGINE_BOF 0x0400     // the engine cursor stands before the first record
-#define TLR_MOVED 0x1000          // moved since the bracket began
-#define TLR_FIRST 0x2000          // back on the first record
-#define TLR_WINDOW_SET 0x4000     // the refresh range was given to the engine
-#define TLR_AT_END 0x8000         // a move ran into an end
-#define TLR_AUTOINC_LINK 0x20000  // a master link field is an auto-incrementing long
-#define TLR_BOOKEND_START 0x80000 // book ends taken from the start
+#define TLR_CURRENT 0x0001         // the record buffer holds the current record
+#define TLR_BOF 0x0002             // before the first record
+#define TLR_EOF 0x0004             // after the last record
+#define TLR_LOCKED 0x0008          // record locked for editing
+#define TLR_BRACKET 0x0010         // inside a refresh bracket
+#define TLR_NEW 0x0200             // a new record is being inserted
+#define TLR_ENGINE_BOF 0x0400      // the engine cursor stands before the first record
+#define TLR_MOVED 0x1000           // moved since the bracket began
+#define TLR_FIRST 0x2000           // back on the first record
+#define TLR_WINDOW_SET 0x4000      // the refresh range was given to the engine
+#define TLR_AT_END 0x8000          // a move ran into an end
+#define TLR_AUTOINC_LINK 0x20000   // a master link field is an auto-incrementing long
+#define TLR_BOOKEND_START 0x80000  // book ends taken from the start
 
 // ---- The callbacks of the owning document -----------------------------------------------------
 // The value record that slot 1 takes: 32 bytes, zeroed, kind 8 (text), the text pointer at 22.
 #pragma pack(push, 1)
 struct TLValueRecord {
-  WORD kind;                // 0: 8 text
-  BYTE reserved[20];        // 2
-  LPSTR text;               // 22
-  BYTE tail[2];             // 30
+  WORD kind;          // 0: 8 text
+  BYTE reserved[20];  // 2
+  LPSTR text;         // 22
+  BYTE tail[2];       // 30
 };
 static_assert(sizeof(TLValueRecord) == 32 && offsetof(TLValueRecord, text) == 22, "value record");
 #pragma pack(pop)
@@ -132,12 +132,12 @@ static_assert(sizeof(TLValueRecord) == 32 && offsetof(TLValueRecord, text) == 22
 
 // The notification record of slot 2: the link first, the kind at byte 22.
 struct TLNotifyRecord {
-  TableLink* link;          // 0
-  BYTE reserved[14];        // 8
-  WORD kind;                // 22: 31 records changed, 38 structure changed, 10 formats request
-  WORD field;               // 24: field number of request 10
-  WORD formats[5];          // 26: answer of request 10: date, number, time, timestamp, logical
-  void* fieldObject;        // 40: for request 10, slot 5's value
+  TableLink* link;    // 0
+  BYTE reserved[14];  // 8
+  WORD kind;          // 22: 31 records changed, 38 structure changed, 10 formats request
+  WORD field;         // 24: field number of request 10
+  WORD formats[5];    // 26: answer of request 10: date, number, time, timestamp, logical
+  void* fieldObject;  // 40: for request 10, slot 5's value
 };
 static_assert(sizeof(TLNotifyRecord) == 48 && offsetof(TLNotifyRecord, kind) == 22, "notify record");
 #define TL_NOTIFY_RECORDS_CHANGED 31
@@ -172,11 +172,11 @@ static_assert(sizeof(TableLinkCallbacks) == 9 * sizeof(void*), "nine slots");
 // The forms engine's document record is its own; the table links reach the few of its fields
 // they need through these hooks, which the forms engine installs (a test owner in tests).
 // Without hooks a document has no window, no flags and no second directory.
-#define TLF_SHOW_DELETED 0x0002     // flags: show deleted records
-#define TLF_VIEW_ONLY 0x0800        // flags: view-only data
-#define TLF_DM_CHANGED 0x0040       // state: data model changed
-#define TLF_TABLE_FAILED 0x4000     // state: a table of the data model failed to open
-#define TLF_REBOUND_SELF 0x40000    // state: a table was rebound to itself
+#define TLF_SHOW_DELETED 0x0002   // flags: show deleted records
+#define TLF_VIEW_ONLY 0x0800      // flags: view-only data
+#define TLF_DM_CHANGED 0x0040     // state: data model changed
+#define TLF_TABLE_FAILED 0x4000   // state: a table of the data model failed to open
+#define TLF_REBOUND_SELF 0x40000  // state: a table was rebound to itself
 struct TableLinkOwnerHooks {
   HWND (*window)(FormMgr* owner);                // the form window
   DWORD (*flags)(FormMgr* owner);                // the flags word
@@ -192,12 +192,12 @@ SRVAPI void TLsetOwnerHooks(const TableLinkOwnerHooks* hooks);
 // ---- The structure saved with a data model ------------------------------------------------------
 struct TLSavedStructure {
   WORD restructureVersion;
-  DWORD count;              // entries
-  ZqeFieldDesc* entries;    // offset word holds the field's 1-based position
-  DWORD* words;             // one per entry
+  DWORD count;            // entries
+  ZqeFieldDesc* entries;  // offset word holds the field's 1-based position
+  DWORD* words;           // one per entry
   BYTE unused[12];
-  char ldName[32];          // language driver of the saved table
-  hZqeLd ld;                // obtained for ldName; released with the record
+  char ldName[32];  // language driver of the saved table
+  hZqeLd ld;        // obtained for ldName; released with the record
 };
 
 // ---- The table link -------------------------------------------------------------------------------
@@ -261,7 +261,7 @@ struct TableLink {
   hZqeStmt sqlStatement;
   DWORD hasLocateCursor;
   FilterStruct* filter;
-  ULONG_PTR moniker;        // above 65535 a pointer to owned text, else a number
+  ULONG_PTR moniker;  // above 65535 a pointer to owned text, else a number
   TableLinkCallbacks* callbacks;
   BYTE extra[16];
   DWORD extraPresent;
@@ -405,10 +405,10 @@ SRVAPI int FFvChkDateTime(LPSTR buffer, int kind);
 // ---- Query and SQL files -----------------------------------------------------------------------------
 #define TL_QUERY_MAX 29999
 SRVAPI LPSTR LoadQBEFile(LPCSTR path, int* error);
-SRVAPI int ReadQry(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, LONG option,
-                   hZqeStmt* statement, LONG unused);
-SRVAPI int ReadSql(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, hZqeStmt* statement,
-                   LONG unused, LPSTR* text);
+SRVAPI int ReadQry(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, LONG option, hZqeStmt* statement,
+                   LONG unused);
+SRVAPI int ReadSql(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFile, hZqeStmt* statement, LONG unused,
+                   LPSTR* text);
 SRVAPI int TLsetSqlOptions(HWND window, hZqeStmt statement, LPCSTR text);
 
 // ---- Range cursors, index switching and rebinding ------------------------------------------------------

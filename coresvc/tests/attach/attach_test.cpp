@@ -19,8 +19,8 @@ const char kInitKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
 void WriteLanguage(const char* language) {
   if (std::string(language) == "none") return;
   HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kInitKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                           nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CURRENT_USER, kInitKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   DWORD value = strtoul(language, nullptr, 0);
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "LANGUAGE", 0, REG_DWORD, (const BYTE*)&value, sizeof(value)));
   RegCloseKey(key);
@@ -51,7 +51,7 @@ struct Outcome {
 
 // Runs a program with a fresh VANDREL_HOME and collects what it prints.
 Outcome RunProgram(const std::string& program, const std::string& arg1, const std::string& arg2,
-            const std::string& home) {
+                   const std::string& home) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {-1, ""};
   pid_t pid = fork();
@@ -122,7 +122,7 @@ TEST(LibraryAttach, AProgramThatImportsTheLibraryDoesNotStartWhenAttachFails) {
   EXPECT_NE(std::string::npos, outcome.output.find("failed to initialise")) << outcome.output;
 }
 
-}  // namespace
+}  // namespace attach_test
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child") return attach_test::RunChild(argv[2]);

@@ -46,8 +46,8 @@ struct DesktopRecord {
   MenuEntry slotTrees[kModuleSlotCount];
   MenuEntry desktopMenu;
   std::vector<std::string> deskInfo = std::vector<std::string>(kDeskInfoItems);  // raw bytes
-  std::vector<LONG> paneWidths;        // extra panes' widths
-  std::vector<std::string> paneTexts;  // pane 0 and the extra panes
+  std::vector<LONG> paneWidths;                                                  // extra panes' widths
+  std::vector<std::string> paneTexts;                                            // pane 0 and the extra panes
   LONG paneTotal = kStatusPaneTotal;
 
   // The window's own state (that of the desktop window, the frame and the workspace).
@@ -67,15 +67,15 @@ struct DesktopRecord {
   bool menuPrepared = false;
   bool preparingMenu = false;
   bool mdiSysKeys = true;
-  std::unique_ptr<ModuleTable> moduleTable;  // what `modules` points to once made
+  std::unique_ptr<ModuleTable> moduleTable;   // what `modules` points to once made
   std::shared_ptr<DesktopEndpoint> endpoint;  // the single-instance channel, once started
   // Process-wide window state: set first thing in the shut-down; the close has begun; the
   // desktop state was saved this run; desktop menu installations.
   bool destroyed = false, closing = false, saved = false;
   int menuGeneration = 0;
-  bool started = false;  // the deferred start ran
+  bool started = false;      // the deferred start ran
   double firstPaintMs = -1;  // milliseconds from the process's start to the first paint
-  void* frame = nullptr;  // the main frame object (a CFrameWnd)
+  void* frame = nullptr;     // the main frame object (a CFrameWnd)
   bool twainAvailable = false;
   LONG startupMilliseconds = 0;  // from the command line's start to the shown window
   LONG appPosition[2] = {0, 0};  // WM_SETAPPPOS

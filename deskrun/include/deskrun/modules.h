@@ -13,8 +13,8 @@
 namespace deskrun {
 
 struct ModuleRecord {
-  std::string name;     // the library's full path, or "desktop"
-  HMODULE library;      // null for the desktop module
+  std::string name;  // the library's full path, or "desktop"
+  HMODULE library;   // null for the desktop module
   DriftalEntryProc entry;
 };
 

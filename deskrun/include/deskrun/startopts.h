@@ -41,10 +41,10 @@ enum class Verb { None, RegisterControl, Register, Unregister, TransferIni };
 
 struct CommandLine {
   std::vector<std::string> arguments;  // after the program name
-  bool embedding = false;               // "-Embedding", exact case
-  bool automation = false;              // "-Automation" or "/Automation", any case
-  bool cleanRegistry = false;           // "/CLEANREG"
-  bool frameworkMode = false;           // "$FW"
+  bool embedding = false;              // "-Embedding", exact case
+  bool automation = false;             // "-Automation" or "/Automation", any case
+  bool cleanRegistry = false;          // "/CLEANREG"
+  bool frameworkMode = false;          // "$FW"
   Verb verb = Verb::None;
   std::string controlPath;  // "/OCX:" followed by a quoted path
 };
@@ -64,8 +64,8 @@ bool SwitchTakesValue(char letter);
 
 // ---- single instance ----
 // Protocol constants that prove a peer is the desktop's own.
-constexpr LRESULT kIdentifyAnswer = 0x56524457;   // the identify answer
-constexpr LPARAM kHandOverMarker = 0x48414E44;    // WM_DODEFAULT: the name is in the block
+constexpr LRESULT kIdentifyAnswer = 0x56524457;  // the identify answer
+constexpr LPARAM kHandOverMarker = 0x48414E44;   // WM_DODEFAULT: the name is in the block
 constexpr char kSharedBlockName[] = "DriftalVarevur";
 constexpr DWORD kSharedBlockSize = 256;
 constexpr char kDesktopClass[] = "VNDLRUNDESKTOP";

@@ -26,8 +26,9 @@ std::string g_log;
   return n >= t && std::strcmp(name + n - t, tail) == 0;
 }
 
-[[maybe_unused]] ModuleIconRecord g_icons[3] = {{reinterpret_cast<HICON>(0x40010), "frmx"}, {reinterpret_cast<HICON>(0x40014), nullptr},
-                               {reinterpret_cast<HICON>(0x40018), "rp"}};
+[[maybe_unused]] ModuleIconRecord g_icons[3] = {{reinterpret_cast<HICON>(0x40010), "frmx"},
+                                                {reinterpret_cast<HICON>(0x40014), nullptr},
+                                                {reinterpret_cast<HICON>(0x40018), "rp"}};
 
 }  // namespace
 
@@ -45,16 +46,13 @@ extern "C" __attribute__((visibility("default"))) LRESULT DriftalEntry(HWND, UIN
 #else
   const char* name = reinterpret_cast<const char*>(lParam);
   switch (code) {
-    case DRIFTAL_START:
-      return DRIFTAL_HANDSHAKE;
-    case DRIFTAL_ICONS:
-      return wParam == 0 ? 3 : reinterpret_cast<LRESULT>(g_icons);
+    case DRIFTAL_START: return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_ICONS: return wParam == 0 ? 3 : reinterpret_cast<LRESULT>(g_icons);
     case DRIFTAL_OBJECT_MENU:
       if (!name) return 0;
       if (endsWith(name, "a.fsl")) return reinterpret_cast<LRESULT>(menuOf({{"&Open", 101}, {"&Print", 102}}));
       if (endsWith(name, "b.fsl")) return reinterpret_cast<LRESULT>(menuOf({{"&Design", 203}, {"&Open", 201}}));
-      if (endsWith(name, "c.fsl"))
-        return reinterpret_cast<LRESULT>(menuOf({{"&X", 301}, {"&Y", 302}, {"&Z", 1303}}));
+      if (endsWith(name, "c.fsl")) return reinterpret_cast<LRESULT>(menuOf({{"&X", 301}, {"&Y", 302}, {"&Z", 1303}}));
       return 0;
     case DRIFTAL_RUN_COMMAND:
       g_log += "run " + std::to_string(wParam) + " " + (name ? name : "") + ";";
@@ -71,8 +69,7 @@ extern "C" __attribute__((visibility("default"))) LRESULT DriftalEntry(HWND, UIN
       std::memcpy(&kind, reinterpret_cast<const char*>(request) + 2, sizeof kind);
       return kind && std::strcmp(kind, "FSL") == 0;
     }
-    case DRIFTAL_OPEN_MENU:
-      return wParam == 1 ? 77 : 0;
+    case DRIFTAL_OPEN_MENU: return wParam == 1 ? 77 : 0;
   }
   return 0;
 #endif

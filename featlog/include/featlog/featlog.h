@@ -9,13 +9,13 @@
 #define FEATCLASS __attribute__((visibility("default")))
 
 // Result codes of the feature block beside the stream errors passed on.
-#define FEATERR_BADRECORD 18     // the record after the objects is neither the block nor the end
-#define FEATERR_NOFEATURE 26     // no table entry for the feature, or its group does not fit
+#define FEATERR_BADRECORD 18       // the record after the objects is neither the block nor the end
+#define FEATERR_NOFEATURE 26       // no table entry for the feature, or its group does not fit
 #define FEATERR_WRONGENTITY 33042  // the object at the recorded index is not the recorded one
-#define FEATERR_TOOLONG 33040    // a length read from a block does not fit its field
+#define FEATERR_TOOLONG 33040      // a length read from a block does not fit its field
 
-#define FEAT_TEXT_CLASS_KEY 7    // class key of text objects
-#define FEAT_VERSION_V10 10      // version key of the two text-object features
+#define FEAT_TEXT_CLASS_KEY 7  // class key of text objects
+#define FEAT_VERSION_V10 10    // version key of the two text-object features
 #define FEAT_ID_STRINGID 0
 #define FEAT_ID_HOTKEYTARGET 1
 #define FEAT_VALUE_INT 5
@@ -26,8 +26,8 @@
 #pragma pack(push, 1)
 // The value record callers hand to PutV10Feature.
 struct FeatureValue {
-  LONG reserved;  // not read
-  LONG kind;      // FEAT_VALUE_INT or FEAT_VALUE_TEXT
+  LONG reserved;      // not read
+  LONG kind;          // FEAT_VALUE_INT or FEAT_VALUE_TEXT
   char value[32001];  // integer: its first four bytes, little-endian; text: NUL-terminated
 };
 #pragma pack(pop)

@@ -53,8 +53,7 @@ class FEATCLASS FeatureBatch {
   void Empty();
   bool HasFeature(LONG versionKey, LONG entityIndex, LONG featureId) const;
   // Stores the clone, adding the entity first when it is new here (the budget is lowered).
-  void Store(LONG versionKey, LONG entityIndex, LONG entityType, LONG featureId,
-             std::unique_ptr<V10Feature> clone);
+  void Store(LONG versionKey, LONG entityIndex, LONG entityType, LONG featureId, std::unique_ptr<V10Feature> clone);
   LONG entityType(LONG entityIndex) const {
     auto it = types_.find(entityIndex);
     return it == types_.end() ? -1 : it->second;

@@ -68,10 +68,10 @@ struct kelCompileDocument {
 // The aggregator table of a calculated field (built by the calculated-field requests).
 struct AggregatorInfo {
   struct Entry {
-    std::uint8_t kind = 0;  // 0 a table field, 1 an object of the document, 2 a group
-    std::uint8_t code = 0;  // group: summary position + 1 (0 for the whole expression); value: operator code
+    std::uint8_t kind = 0;    // 0 a table field, 1 an object of the document, 2 a group
+    std::uint8_t code = 0;    // group: summary position + 1 (0 for the whole expression); value: operator code
     std::uint16_t count = 0;  // group: entries that follow
-    std::int32_t link = 0;  // value: table link
+    std::int32_t link = 0;    // value: table link
     std::int32_t field = 0;
     std::int32_t fieldType = 0;
   };
@@ -135,13 +135,13 @@ struct KCAPI kelContext {
   const char* objectClassName;
   std::int32_t objectMethodCount;
   DSTerrors* messages;
-  std::uint32_t codeSize;  // result
+  std::uint32_t codeSize;                       // result
   std::unique_ptr<AggregatorInfo> aggregators;  // kind-10 result
   std::int32_t debug;
   std::int32_t callerError;
-  char* prototype;  // kind-7 result for a custom method: 151 bytes, freed by the caller (delete[])
+  char* prototype;                // kind-7 result for a custom method: 151 bytes, freed by the caller (delete[])
   kelSymbolHandle* methodSymbol;  // kind-7 result, kind-8 input
-  std::uint32_t* debugLines;  // count, then the lines; freed by the destructor
+  std::uint32_t* debugLines;      // count, then the lines; freed by the destructor
 };
 
 // What kelFinish hands over: the module as the writer receives it.
@@ -152,7 +152,7 @@ struct kelModuleOutput {
   std::uint32_t datumCount = 0;       // the module datum list
   std::uint32_t datumOffset = 0;
   std::uint32_t initStart = 0, releaseStart = 0;  // the module's initialisation and release routines
-  std::vector<std::string> names;     // the name table (string constants, automation names)
+  std::vector<std::string> names;                 // the name table (string constants, automation names)
   struct Import {
     std::string procedure, library;
     std::uint32_t offset;

@@ -49,8 +49,8 @@ KXAPI std::uint32_t kelCellAddressOf(const void* p);
 struct kelCompiledMethod;
 // The entry routine of a descriptor: runs the method with its arguments (first argument first,
 // each one cell) and the implicit self and module data base.
-typedef void (*kelMethodEntryRoutine)(const kelCompiledMethod* method, std::uint32_t self,
-                                      const std::uint32_t* args, int argCount);
+typedef void (*kelMethodEntryRoutine)(const kelCompiledMethod* method, std::uint32_t self, const std::uint32_t* args,
+                                      int argCount);
 // A method descriptor: where its native entry lies in a mapped code block (the 5-byte entry that
 // the byte-code follows) and the module data base it runs with.
 struct kelCompiledMethod {
@@ -77,9 +77,19 @@ constexpr int kMaxMethodDepth = 200;
 
 // Frame layout (signed byte offsets from the frame base).
 enum kelFrameOffset : std::int32_t {
-  kFrameArgs = 8, kFrameReturn = 4, kFrameCaller = 0, kFrameRegState = -4, kFrameScope = -8,
-  kFrameHandler = -12, kFrameLink = -16, kFrameExceptInfo = -20, kFrameEmptyStack = -24,
-  kFrameSelf = -48, kFrameCurrentHandler = -52, kFrameDataBase = -56, kFrameSavedEnv = -72,
+  kFrameArgs = 8,
+  kFrameReturn = 4,
+  kFrameCaller = 0,
+  kFrameRegState = -4,
+  kFrameScope = -8,
+  kFrameHandler = -12,
+  kFrameLink = -16,
+  kFrameExceptInfo = -20,
+  kFrameEmptyStack = -24,
+  kFrameSelf = -48,
+  kFrameCurrentHandler = -52,
+  kFrameDataBase = -56,
+  kFrameSavedEnv = -72,
 };
 constexpr std::uint32_t kFrameFixedBytes = 72;
 
@@ -114,15 +124,15 @@ KXAPI kelCheckReport kelCheckCode(const std::uint8_t* code, std::uint32_t codeSi
 // datum list's opInitList or opUnInitList over the data block, and opReturn).
 KXAPI kelCheckReport kelCheckModuleCode(const std::uint8_t* code, std::uint32_t codeSize,
                                         const std::uint32_t* methodStarts, int methodCount,
-                                        const std::uint32_t* routineStarts, int routineCount,
-                                        std::uint32_t dataSize, const std::uint32_t* imports, int importCount);
+                                        const std::uint32_t* routineStarts, int routineCount, std::uint32_t dataSize,
+                                        const std::uint32_t* imports, int importCount);
 // The same before the imports are bound: importSites holds a nonzero byte at the operand offset
 // of each import's call (codeSize bytes); every opCallExt and opCallExtRet must call through one,
 // and each one must be the operand of such a call.
 KXAPI kelCheckReport kelCheckModuleCodeAt(const std::uint8_t* code, std::uint32_t codeSize,
                                           const std::uint32_t* methodStarts, int methodCount,
-                                          const std::uint32_t* routineStarts, int routineCount,
-                                          std::uint32_t dataSize, const std::vector<std::uint8_t>& importSites);
+                                          const std::uint32_t* routineStarts, int routineCount, std::uint32_t dataSize,
+                                          const std::vector<std::uint8_t>& importSites);
 
 // The C result kinds: how a C value travels as the kind operand of opConvert and opCallExtRet
 // (a stored format) and how an outside procedure answers. CWORD is a 16-bit word, CLONG, CPTR
@@ -162,12 +172,15 @@ KXAPI void kelUnregisterExternal(std::uint32_t index);
 // 255 is no result: neither takes a word. -1 for a selector without a procedure.
 inline bool kelResultIsValue(unsigned resultClass) {
   switch (resultClass) {
-    case 0: case 255:
-    case kelClassCWORD: case kelClassCLONG: case kelClassCDOUBLE: case kelClassCPTR:
-    case kelClassCLONGDOUBLE: case kelClassCHANDLE:
-      return false;
-    default:
-      return true;
+    case 0:
+    case 255:
+    case kelClassCWORD:
+    case kelClassCLONG:
+    case kelClassCDOUBLE:
+    case kelClassCPTR:
+    case kelClassCLONGDOUBLE:
+    case kelClassCHANDLE: return false;
+    default: return true;
   }
 }
 KXAPI int kelProcedureWords(std::uint16_t selector);
@@ -209,12 +222,12 @@ struct kelFormServices {
   APInfo* (*appOf)(std::uint32_t document);
   void* (*sessionOf)(std::uint32_t document);
   HWND (*windowOf)(std::uint32_t document);
-  std::uint32_t* (*modeWord)(std::uint32_t document);     // 0x400: not in run mode
-  std::uint32_t* (*documentFlags)(std::uint32_t document); // 0x20 nested loop
-  std::uint32_t* (*scriptingWord)(std::uint32_t document); // bit 0 scripting started
-  void (*startCallback)(std::uint32_t document);          // null when the document has none
+  std::uint32_t* (*modeWord)(std::uint32_t document);       // 0x400: not in run mode
+  std::uint32_t* (*documentFlags)(std::uint32_t document);  // 0x20 nested loop
+  std::uint32_t* (*scriptingWord)(std::uint32_t document);  // bit 0 scripting started
+  void (*startCallback)(std::uint32_t document);            // null when the document has none
   void (*endCallback)(std::uint32_t document);
-  std::uint32_t* (*designInfoFlags)(std::uint32_t document); // null when the form has none
+  std::uint32_t* (*designInfoFlags)(std::uint32_t document);  // null when the form has none
   // Delivers an error event (method 28) to an object: reason 1 error, 2 warning.
   void (*deliverErrorEvent)(std::uint32_t target, int reason, int code);
   // Object timers of a form window: switch delivery (answers the previous state) and release.

@@ -27,12 +27,12 @@ namespace kelexec {
 
 // ---------------------------------------------------------------------------------------------
 // Error codes of the module files.
-constexpr int kErrModuleMemory = 33025;     // out of memory
-constexpr int kErrModuleInternal = 33026;   // internal error: damaged file, failed read, missing block
-constexpr int kErrModuleWrite = 33817;      // a write to the module file failed
-constexpr int kErrModuleReplaced = 33888;   // the compiled file changed since this document wrote it
-constexpr int kErrModuleOpen = 33889;       // the target or the source cannot be opened
-constexpr int kErrModuleNotFound = 34881;   // the module file cannot be opened
+constexpr int kErrModuleMemory = 33025;    // out of memory
+constexpr int kErrModuleInternal = 33026;  // internal error: damaged file, failed read, missing block
+constexpr int kErrModuleWrite = 33817;     // a write to the module file failed
+constexpr int kErrModuleReplaced = 33888;  // the compiled file changed since this document wrote it
+constexpr int kErrModuleOpen = 33889;      // the target or the source cannot be opened
+constexpr int kErrModuleNotFound = 34881;  // the module file cannot be opened
 // A module over the compiler's own limits is refused as the compiler refuses to make one.
 constexpr int kErrModuleTooLarge = kErrModuleMemory;
 // The most code one module holds: the compiler's code buffer (2 MB) less the room it keeps for
@@ -40,7 +40,7 @@ constexpr int kErrModuleTooLarge = kErrModuleMemory;
 constexpr std::uint32_t kMaxModuleCode = 0x200000 - 2048;
 constexpr int kErrOldDeliveredReport = 34852;
 constexpr int kErrOldDeliveredForm = 35043;
-constexpr int kErrImportMissing = 35042;    // "Cannot find reference '%0ds' in DLL library '%1ds'."
+constexpr int kErrImportMissing = 35042;  // "Cannot find reference '%0ds' in DLL library '%1ds'."
 constexpr int kErrUnnamedDelivery = 35001;
 constexpr int kErrNoUniqueName = 35014;
 constexpr int kErrSyntaxElsewhere = 35056;
@@ -80,25 +80,25 @@ enum kelModuleResource : std::uint16_t {
 struct kelModuleHeader {
   std::uint16_t signature = kModuleSignature;
   std::uint16_t version = kModuleVersion;
-  std::uint16_t debugValid = 1;           // the debug word is valid
+  std::uint16_t debugValid = 1;  // the debug word is valid
   std::uint8_t compiledWithErrors = 0;
-  std::uint8_t sourcePresent = 1;         // 0 in delivered files
-  std::uint32_t debugWord = 0;            // the document's compile flags; bit 2: debug option
+  std::uint8_t sourcePresent = 1;  // 0 in delivered files
+  std::uint32_t debugWord = 0;     // the document's compile flags; bit 2: debug option
   std::uint32_t codeSize = 0;
   std::uint32_t dataSize = 0;
-  std::uint32_t extraCount = 0;           // extra records after the header
+  std::uint32_t extraCount = 0;  // extra records after the header
   std::uint32_t extraSize = 10;
-  std::uint32_t datumCount = 0;           // the module datum list (module-level variables)
-  std::uint32_t datumOffset = 0;          // its code-block offset (inline in the finaliser)
-  std::uint32_t symbolSize = 0;           // 0 for a delivered document
+  std::uint32_t datumCount = 0;   // the module datum list (module-level variables)
+  std::uint32_t datumOffset = 0;  // its code-block offset (inline in the finaliser)
+  std::uint32_t symbolSize = 0;   // 0 for a delivered document
 };
 
 // One method of an object: offsets are byte offsets into the code block.
 struct kelModuleMethod {
-  std::uint32_t id = 0;      // method id in the document's catalog
-  std::uint32_t entry = 0;   // the method's native entry
-  std::uint32_t second = 0;  // second code offset (same base; 0 for none)
-  std::uint32_t value = 0;   // the method-table entry's value word
+  std::uint32_t id = 0;            // method id in the document's catalog
+  std::uint32_t entry = 0;         // the method's native entry
+  std::uint32_t second = 0;        // second code offset (same base; 0 for none)
+  std::uint32_t value = 0;         // the method-table entry's value word
   std::uint32_t attachedKind = 0;  // kAttachedCalcField, else 0
   bool hasAttached = false;
   // The attached calculated-field record in its own form: w16 entry count, then 16 bytes each.
@@ -152,9 +152,9 @@ class KXAPI kelNameList {
 
 // A whole compiled module.
 struct kelModule {
-  std::string name;           // module name: the document's file name without its extension
-  kelModuleHeader header;     // codeSize, symbolSize are kept equal to the blocks below
-  bool delivered = false;     // the attached document is a delivered document (no symbols, no lists)
+  std::string name;                   // module name: the document's file name without its extension
+  kelModuleHeader header;             // codeSize, symbolSize are kept equal to the blocks below
+  bool delivered = false;             // the attached document is a delivered document (no symbols, no lists)
   std::vector<std::uint8_t> code;     // begins with the module stub
   std::vector<std::uint8_t> symbols;  // the compiler's symbol table
   std::uint32_t initialiser = 0;      // code offset of the module initialiser, 0 for none
@@ -222,12 +222,12 @@ class KXAPI kelDLL {
   int refs_ = 1;
   int keepAlive_ = 0;
   bool built_ = false;
-  std::vector<std::uint8_t> directory_;                 // in-memory form, no size word
+  std::vector<std::uint8_t> directory_;  // in-memory form, no size word
   std::vector<std::uint8_t> symbols_;
-  std::vector<std::vector<std::uint8_t>> imports_;      // file form of each import table
-  std::vector<std::vector<std::uint8_t>> nameTables_;   // file form of each name table
+  std::vector<std::vector<std::uint8_t>> imports_;     // file form of each import table
+  std::vector<std::vector<std::uint8_t>> nameTables_;  // file form of each name table
   std::vector<std::uint8_t> code_;
-  int current_ = 0;                                     // the block handed out last (7, 8, 9)
+  int current_ = 0;  // the block handed out last (7, 8, 9)
 };
 
 // The writer. The compiler's calling order: NewKelDLLComp; setCompileStarted; addName and
@@ -371,7 +371,7 @@ struct KXAPI kelBoundModule {
   bool importMissing = false;
   bool runnable = false;
   bool needsCompile = false;  // no code, compiled with errors, or of another version
-  kelDLL* module = nullptr;  // one reference while bound
+  kelDLL* module = nullptr;   // one reference while bound
 
   // The descriptor of an object's method, or null.
   const kelCompiledMethod* method(std::uint16_t object, std::uint32_t id) const;
@@ -399,7 +399,7 @@ struct kelBindDocument {
 // document has script methods (0 with needsCompile when the module says its source is present,
 // else 34852 or 35043), and binds normally when it has none. Answers 0 or an error code.
 KXAPI int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver,
-                  std::unique_ptr<kelBoundModule>& out, const kelBindDocument& document = {});
+                        std::unique_ptr<kelBoundModule>& out, const kelBindDocument& document = {});
 // The header of a module's directory; false when the module has none that reads.
 KXAPI bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header);
 
@@ -414,7 +414,7 @@ struct kelReplaceState {
 // document file `documentPath`. With force off and a recorded stamp that differs from the
 // target's, 33888. Answers 0 or an error code; the new stamp is recorded on success.
 KXAPI int kelReplaceCompiledFile(kelDLL* module, const char* documentPath, const char* targetPath, bool force,
-                           kelReplaceState& state);
+                                 kelReplaceState& state);
 // The extension of compiled files by document kind: 2 "RTL", 3 "MTL", 4 "STL", 5 "LTL", else "FTL".
 KXAPI const char* kelCompiledExtension(int documentKind);
 

@@ -12,12 +12,23 @@ TEST(DbVocabulary, FieldTypeSynonymsByDriver) {
     const char* text;
     WORD native, dbase, other;
   } cases[] = {
-      {"Alpha", 0x101, 0x201, 1},     {"c", 0x101, 0x201, 1},         {"D", 0x104, 0x205, 0},
-      {"Date", 0, 0x205, 0},          {"short number", 0x105, 0, 5},  {"Numeric", 0x102, 0x202, 7},
-      {"$", 0x103, 0, 0},             {"Formatted Memo", 0x108, 0, 0}, {"LongInteger", 0x10B, 0, 0},
-      {"#", 0x111, 0, 0},             {"logical", 0, 0x204, 0},       {"LOGICALLY", 0, 0x204, 0},
-      {"Logi", 0, 0, 0},              {"Boolean", 0, 0x204, 0},       {"Float Number", 0, 0x206, 0},
-      {"nonsense", 0, 0, 0},          {"", 0, 0, 0},
+      {"Alpha", 0x101, 0x201, 1},
+      {"c", 0x101, 0x201, 1},
+      {"D", 0x104, 0x205, 0},
+      {"Date", 0, 0x205, 0},
+      {"short number", 0x105, 0, 5},
+      {"Numeric", 0x102, 0x202, 7},
+      {"$", 0x103, 0, 0},
+      {"Formatted Memo", 0x108, 0, 0},
+      {"LongInteger", 0x10B, 0, 0},
+      {"#", 0x111, 0, 0},
+      {"logical", 0, 0x204, 0},
+      {"LOGICALLY", 0, 0x204, 0},
+      {"Logi", 0, 0, 0},
+      {"Boolean", 0, 0x204, 0},
+      {"Float Number", 0, 0x206, 0},
+      {"nonsense", 0, 0, 0},
+      {"", 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -33,9 +44,9 @@ TEST(DbVocabulary, ReportedFieldTypeNames) {
     WORD type, sub;
     const char* name;
   } cases[] = {
-      {1, 0, "Alpha"},  {3, 22, "Memo"},    {3, 26, "Graphic"}, {3, 27, nullptr}, {3, 0, nullptr},
-      {7, 21, "Money"}, {7, 0, "Numeric"},  {8, 21, "Money"},   {8, 1, "BCD"},    {13, 0, "UNIT32"},
-      {15, 0, "VARBYTES"}, {16, 0, nullptr}, {0, 0, nullptr},
+      {1, 0, "Alpha"},     {3, 22, "Memo"},   {3, 26, "Graphic"}, {3, 27, nullptr}, {3, 0, nullptr},
+      {7, 21, "Money"},    {7, 0, "Numeric"}, {8, 21, "Money"},   {8, 1, "BCD"},    {13, 0, "UNIT32"},
+      {15, 0, "VARBYTES"}, {16, 0, nullptr},  {0, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << "/" << c.sub);
@@ -61,7 +72,7 @@ TEST(DbVocabulary, LockWordsAndTableTypes) {
     const char* given;
     const char* type;
   } types[] = {
-      {"orders", "", "VANDREL"}, {"orders.db", "", "VANDREL"}, {"ORDERS.DBF", "", "DBASE"},
+      {"orders", "", "VANDREL"}, {"orders.db", "", "VANDREL"},         {"ORDERS.DBF", "", "DBASE"},
       {"orders.txt", "", ""},    {"orders.dbf", "VANDREL", "VANDREL"},
   };
   for (const Type& t : types) {
@@ -136,5 +147,5 @@ TEST_F(DbReports, ValuesCompareForLocate) {
   EXPECT_EQ(kCannotCompare, error);
 }
 
-}  // namespace
+}  // namespace common_test
 }  // namespace keldbtest

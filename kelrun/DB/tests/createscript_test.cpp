@@ -27,12 +27,12 @@ class CreateScriptTest : public DbObjectTest {
     DbObjectTest::SetUp();
     Create("SRC", 2);
     using testsupport::ZqeField;
-    const std::vector<ZqeFieldDesc> structure{ZqeField("Field Name", ZQE_FLD_ALPHA, 31), ZqeField("Type", ZQE_FLD_ALPHA, 31),
-                                              ZqeField("Size", ZQE_FLD_SHORT), ZqeField("Dec", ZQE_FLD_SHORT),
-                                              ZqeField("Key", ZQE_FLD_ALPHA, 1)};
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "FSTRUCT", structure, {},
-                                                {{"Code", "A", "8", "", "*"}, {"Qty", "S", "", "", ""},
-                                                 {"Price", "N", "", "", ""}}));
+    const std::vector<ZqeFieldDesc> structure{ZqeField("Field Name", ZQE_FLD_ALPHA, 31),
+                                              ZqeField("Type", ZQE_FLD_ALPHA, 31), ZqeField("Size", ZQE_FLD_SHORT),
+                                              ZqeField("Dec", ZQE_FLD_SHORT), ZqeField("Key", ZQE_FLD_ALPHA, 1)};
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, "FSTRUCT", structure, {},
+                          {{"Code", "A", "8", "", "*"}, {"Qty", "S", "", "", ""}, {"Price", "N", "", "", ""}}));
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "BADSTRUCT", structure, {},
                                                 {{"Code", "A", "8", "", ""}, {"Odd", "NoSuchType", "", "", ""}}));
   }
@@ -195,30 +195,39 @@ T V(T value) {
 
 // The columns of the structure tables, as the structure enumerations write them.
 std::vector<ZqeFieldDesc> IndexColumns() {
-  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),    ZqeField("szName", ZQE_FLD_ALPHA, 255),
-          ZqeField("szTagName", ZQE_FLD_ALPHA, 31),    ZqeField("szFormat", ZQE_FLD_ALPHA, 31),
-          ZqeField("bPrimary", ZQE_FLD_ALPHA, 1),      ZqeField("bUnique", ZQE_FLD_ALPHA, 1),
-          ZqeField("bDescending", ZQE_FLD_ALPHA, 1),   ZqeField("bMaintained", ZQE_FLD_ALPHA, 1),
-          ZqeField("bCaseInsensitive", ZQE_FLD_ALPHA, 1), ZqeField("bSubset", ZQE_FLD_ALPHA, 1),
-          ZqeField("bExpIdx", ZQE_FLD_ALPHA, 1),       ZqeField("iKeyExpType", ZQE_FLD_NUMBER),
-          ZqeField("szKeyExp", ZQE_FLD_ALPHA, 220),    ZqeField("szKeyCond", ZQE_FLD_ALPHA, 220),
-          ZqeField("FieldNo", ZQE_FLD_NUMBER),         ZqeField("FieldName", ZQE_FLD_ALPHA, 31),
-          ZqeField("bDescendingField", ZQE_FLD_ALPHA, 1), ZqeField("iIndexId", ZQE_FLD_NUMBER)};
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),
+          ZqeField("szName", ZQE_FLD_ALPHA, 255),
+          ZqeField("szTagName", ZQE_FLD_ALPHA, 31),
+          ZqeField("szFormat", ZQE_FLD_ALPHA, 31),
+          ZqeField("bPrimary", ZQE_FLD_ALPHA, 1),
+          ZqeField("bUnique", ZQE_FLD_ALPHA, 1),
+          ZqeField("bDescending", ZQE_FLD_ALPHA, 1),
+          ZqeField("bMaintained", ZQE_FLD_ALPHA, 1),
+          ZqeField("bCaseInsensitive", ZQE_FLD_ALPHA, 1),
+          ZqeField("bSubset", ZQE_FLD_ALPHA, 1),
+          ZqeField("bExpIdx", ZQE_FLD_ALPHA, 1),
+          ZqeField("iKeyExpType", ZQE_FLD_NUMBER),
+          ZqeField("szKeyExp", ZQE_FLD_ALPHA, 220),
+          ZqeField("szKeyCond", ZQE_FLD_ALPHA, 220),
+          ZqeField("FieldNo", ZQE_FLD_NUMBER),
+          ZqeField("FieldName", ZQE_FLD_ALPHA, 31),
+          ZqeField("bDescendingField", ZQE_FLD_ALPHA, 1),
+          ZqeField("iIndexId", ZQE_FLD_NUMBER)};
 }
 std::vector<ZqeFieldDesc> RefIntColumns() {
-  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1), ZqeField("RefName", ZQE_FLD_ALPHA, 31),
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),   ZqeField("RefName", ZQE_FLD_ALPHA, 31),
           ZqeField("OtherTable", ZQE_FLD_ALPHA, 255), ZqeField("Slave", ZQE_FLD_ALPHA, 1),
-          ZqeField("Modify", ZQE_FLD_ALPHA, 1),     ZqeField("Delete", ZQE_FLD_ALPHA, 1),
-          ZqeField("FieldNo", ZQE_FLD_NUMBER),      ZqeField("aiThisTabField", ZQE_FLD_ALPHA, 31),
-          ZqeField("OtherFieldNo", ZQE_FLD_NUMBER), ZqeField("aiOthTabField", ZQE_FLD_ALPHA, 31),
+          ZqeField("Modify", ZQE_FLD_ALPHA, 1),       ZqeField("Delete", ZQE_FLD_ALPHA, 1),
+          ZqeField("FieldNo", ZQE_FLD_NUMBER),        ZqeField("aiThisTabField", ZQE_FLD_ALPHA, 31),
+          ZqeField("OtherFieldNo", ZQE_FLD_NUMBER),   ZqeField("aiOthTabField", ZQE_FLD_ALPHA, 31),
           ZqeField("iRintNum", ZQE_FLD_NUMBER)};
 }
 std::vector<ZqeFieldDesc> SecColumns() {
-  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1), ZqeField("iSecNum", ZQE_FLD_NUMBER),
-          ZqeField("eprvTable", ZQE_FLD_NUMBER),    ZqeField("eprvTableSym", ZQE_FLD_ALPHA, 10),
-          ZqeField("iFamRights", ZQE_FLD_NUMBER),   ZqeField("iFamRightsSym", ZQE_FLD_ALPHA, 10),
+  return {ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),  ZqeField("iSecNum", ZQE_FLD_NUMBER),
+          ZqeField("eprvTable", ZQE_FLD_NUMBER),     ZqeField("eprvTableSym", ZQE_FLD_ALPHA, 10),
+          ZqeField("iFamRights", ZQE_FLD_NUMBER),    ZqeField("iFamRightsSym", ZQE_FLD_ALPHA, 10),
           ZqeField("szPassword", ZQE_FLD_ALPHA, 31), ZqeField("fldNum", ZQE_FLD_NUMBER),
-          ZqeField("aprvFld", ZQE_FLD_NUMBER),      ZqeField("aprvFldSym", ZQE_FLD_ALPHA, 10)};
+          ZqeField("aprvFld", ZQE_FLD_NUMBER),       ZqeField("aprvFldSym", ZQE_FLD_ALPHA, 10)};
 }
 
 // An index-structure row: header mark, name, the flags primary, unique, descending and
@@ -227,8 +236,8 @@ std::vector<std::string> IndexRow(const char* header, const char* name, const ch
                                   const char* descending, const char* noCase, const char* fieldNo,
                                   const char* fieldName, const char* descField) {
   const bool head = std::strcmp(header, "Y") == 0;
-  return {header,  name, "",      "",        primary, unique,    descending, head ? "Y" : "", noCase,
-          "",      "",   "",      "",        "",      fieldNo,   fieldName,  descField,       head ? "1" : ""};
+  return {header, name, "", "", primary, unique,  descending, head ? "Y" : "", noCase,
+          "",     "",   "", "", "",      fieldNo, fieldName,  descField,       head ? "1" : ""};
 }
 
 // The records of an engine list (indexes, rules or passwords) of a table.
@@ -355,16 +364,17 @@ TEST_F(CreateScriptTest, BadStructureRowsFailTheCreate) {
                                               {{"Y", "R", "SRC", "", "", "", "1", "Code", "1", "Id", "1"}}));
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SBADRIGHTS", SecColumns(), {},
                                               {{"Y", "1", "", "Boss", "0", "", "reader", "1", "", "Full"}}));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
-                        db, "SLONGPW", SecColumns(), {},
-                        {{"Y", "1", "", "ReadOnly", "0", "", std::string(31, 'p'), "1", "", "Full"}}));
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(db, "SLONGPW", SecColumns(), {},
+                                      {{"Y", "1", "", "ReadOnly", "0", "", std::string(31, 'p'), "1", "", "Full"}}));
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SBADFIELD", SecColumns(), {},
                                               {{"Y", "1", "", "ReadOnly", "0", "", "reader", "9", "", "ReadOnly"}}));
   // The password column of SLONGPW holds 31 characters; a longer text needs a wider column.
   std::vector<ZqeFieldDesc> wide = SecColumns();
   wide[6].units1 = 40;
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SLONGERPW", wide, {},
-                                              {{"Y", "1", "", "ReadOnly", "0", "", std::string(32, 'p'), "1", "", "Full"}}));
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(db, "SLONGERPW", wide, {},
+                                      {{"Y", "1", "", "ReadOnly", "0", "", std::string(32, 'p'), "1", "", "Full"}}));
   DbScript s(
       "proc ixBad(st String) LongInt\r\n"
       "  var t Table endVar\r\n"
@@ -386,10 +396,11 @@ TEST_F(CreateScriptTest, BadStructureRowsFailTheCreate) {
     const char* proc;
     const char* structure;
     DWORD code;
-  } cases[] = {{"IXBAD", "IXNOFIELD", 35090},     {"IXBAD", "IXNOHEAD", 34833}, {"IXBAD", "IXEXPR", 36001},
-               {"RIBAD", "RNOTABLE", ZQE_NOSUCHTABLE}, {"RIBAD", "RNOFIELD", 35090},
-               {"RIBAD", "RMASTER", ZQE_INVALIDPARAM},  {"SECBAD", "SBADRIGHTS", 34833},
-               {"SECBAD", "SLONGERPW", keldb::kStringTooLong}, {"SECBAD", "SBADFIELD", 35091}};
+  } cases[] = {{"IXBAD", "IXNOFIELD", 35090},   {"IXBAD", "IXNOHEAD", 34833},
+               {"IXBAD", "IXEXPR", 36001},      {"RIBAD", "RNOTABLE", ZQE_NOSUCHTABLE},
+               {"RIBAD", "RNOFIELD", 35090},    {"RIBAD", "RMASTER", ZQE_INVALIDPARAM},
+               {"SECBAD", "SBADRIGHTS", 34833}, {"SECBAD", "SLONGERPW", keldb::kStringTooLong},
+               {"SECBAD", "SBADFIELD", 35091}};
   for (const auto& c : cases) {
     clearStack();
     DWORD failure = 0;
@@ -522,8 +533,9 @@ TEST_F(CreateScriptTest, SecStructGivesPasswordsAndRights) {
 // a usable setting is taken; without one a random password is made, kept in the setting and
 // the user told once where. No built-in password opens a new table.
 TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
-                                              {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"}}));
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
+                                      {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"}}));
   DbScript s(
       "proc make(name String) LongInt\r\n"
       "  var t Table endVar\r\n"
@@ -609,5 +621,5 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
   }
 }
 
-}  // namespace
+}  // namespace createscript_test
 }  // namespace keldbtest

@@ -14,10 +14,25 @@ using namespace keldb;
 constexpr unsigned B = kelClassDatabase, S = kelClassSession, T = kelClassTCursor, Tb = kelClassTable;
 // Procedure numbers the fixture does not name.
 enum : int {
-  dbOpenParams = 5, dbBeginLevel = 17, dbSetMaxRows = 23, dbGetMaxRows = 24, dbGetRestart = 53, dbGetRestartDefault = 54,
-  dbSetRestart = 55, dbSetRestartDefault = 56,
-  seIsBlankZeroOf = 51, seIsBlankZero = 52, seBlankAsZeroOf = 53, seBlankAsZero = 54,
-  seAddAliasParams = 21, seLoadProjectAliases = 74, seSaveProjectAliases = 76, tbAttachType = 1, tbUnAttach = 4, tbLock = 68, tbUnlock = 69,
+  dbOpenParams = 5,
+  dbBeginLevel = 17,
+  dbSetMaxRows = 23,
+  dbGetMaxRows = 24,
+  dbGetRestart = 53,
+  dbGetRestartDefault = 54,
+  dbSetRestart = 55,
+  dbSetRestartDefault = 56,
+  seIsBlankZeroOf = 51,
+  seIsBlankZero = 52,
+  seBlankAsZeroOf = 53,
+  seBlankAsZero = 54,
+  seAddAliasParams = 21,
+  seLoadProjectAliases = 74,
+  seSaveProjectAliases = 76,
+  tbAttachType = 1,
+  tbUnAttach = 4,
+  tbLock = 68,
+  tbUnlock = 69,
 };
 
 class DatabaseTest : public DbObjectTest {
@@ -428,5 +443,5 @@ TEST_F(DatabaseTest, RetryPeriodOfTheDefaultSession) {
   EXPECT_EQ(0, Call(S, 55, {s}));
 }
 
-}  // namespace
+}  // namespace database_test
 }  // namespace keldbtest

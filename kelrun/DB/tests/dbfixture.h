@@ -105,10 +105,9 @@ class DbObjectTest : public kxtest::ExecTest {
   // ORD: Id (the key) 1..3 with Name C, B, A, and the secondary index ByName on Name.
   void CreateNamed() {
     using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORD",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
-                                                {{"", {1}}, {"ByName", {2}}},
-                                                {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
+    ASSERT_EQ(ZQE_OK,
+              testsupport::MakeZqeTable(db, "ORD", {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
+                                        {{"", {1}}, {"ByName", {2}}}, {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
   }
   // SECRET: a table of one field, Id, protected by the password "Sesame1".
   void CreateSecret() {
@@ -202,7 +201,7 @@ class DbObjectTest : public kxtest::ExecTest {
   }
   // The modification time (ns) and size of a table's data file in the working folder.
   std::pair<long long, long long> FileState(const char* table) {
-    struct stat st{};
+    struct stat st {};
     for (const char* ext : {".DB", ".db"}) {
       if (stat((hostRoot + "/work/" + table + ext).c_str(), &st) == 0)
         return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
@@ -219,18 +218,75 @@ class DbObjectTest : public kxtest::ExecTest {
 
 // Procedure numbers of the classes.
 enum : int {
-  tcOpen = 1, tcOpenInDb = 2, tcOpenTable = 0, tcClose = 7, tcHome = 8, tcEnd = 9, tcNext = 10, tcPrior = 11,
-  tcNRecords = 13, tcNFields = 14, tcSkip = 16, tcDelete = 21, tcInsert = 22, tcInsertFrom = 23, tcInsertAfter = 26, tcEdit = 28,
-  tcEndEdit = 29, tcCancelEdit = 30, tcAtFirst = 32, tcAtLast = 33, tcEot = 34, tcBot = 35, tcIsEmpty = 36,
-  tcFieldValue = 78, tcSetFieldValue = 79, tcCopyToArray = 83, tcCopyFromArray = 84, tcCopyToDynArray = 85, tcCopyFromDynArray = 86, tcFieldNo = 87,
-  tcFieldType = 88, tcFieldName = 89, tcAttachCursor = 92, tcAttachHandle = 93, tcLockRecord = 94,
-  tcUnlockRecord = 95, tcPost = 114, tcRecordStatus = 118, tcRecNo = 119, tcIsAssigned = 126, tcLock = 134,
-  tcUpdate = 142, tcUpdateBack = 141, tcHandle = 187,
-  dbOpen0 = 0, dbOpen1 = 1, dbClose = 6, dbIsTable = 10, dbIsAssigned = 13, dbBegin = 18, dbCommit = 19,
-  dbRollback = 20, dbActive = 21,
-  seOpen = 0, seOpenDefault = 1, seClose = 2, seSetRetry = 12, seRetry = 11, seLock = 13, seUnlock = 14,
-  seSetAliasPassword = 29, seAddAlias = 19, seGetAliasPath = 27,
-  tbAttach = 3, tbAttachDb = 2, tbIsAssigned = 64, tbNRecords = 12, tbIsTable = 43, tbType = 55,
+  tcOpen = 1,
+  tcOpenInDb = 2,
+  tcOpenTable = 0,
+  tcClose = 7,
+  tcHome = 8,
+  tcEnd = 9,
+  tcNext = 10,
+  tcPrior = 11,
+  tcNRecords = 13,
+  tcNFields = 14,
+  tcSkip = 16,
+  tcDelete = 21,
+  tcInsert = 22,
+  tcInsertFrom = 23,
+  tcInsertAfter = 26,
+  tcEdit = 28,
+  tcEndEdit = 29,
+  tcCancelEdit = 30,
+  tcAtFirst = 32,
+  tcAtLast = 33,
+  tcEot = 34,
+  tcBot = 35,
+  tcIsEmpty = 36,
+  tcFieldValue = 78,
+  tcSetFieldValue = 79,
+  tcCopyToArray = 83,
+  tcCopyFromArray = 84,
+  tcCopyToDynArray = 85,
+  tcCopyFromDynArray = 86,
+  tcFieldNo = 87,
+  tcFieldType = 88,
+  tcFieldName = 89,
+  tcAttachCursor = 92,
+  tcAttachHandle = 93,
+  tcLockRecord = 94,
+  tcUnlockRecord = 95,
+  tcPost = 114,
+  tcRecordStatus = 118,
+  tcRecNo = 119,
+  tcIsAssigned = 126,
+  tcLock = 134,
+  tcUpdate = 142,
+  tcUpdateBack = 141,
+  tcHandle = 187,
+  dbOpen0 = 0,
+  dbOpen1 = 1,
+  dbClose = 6,
+  dbIsTable = 10,
+  dbIsAssigned = 13,
+  dbBegin = 18,
+  dbCommit = 19,
+  dbRollback = 20,
+  dbActive = 21,
+  seOpen = 0,
+  seOpenDefault = 1,
+  seClose = 2,
+  seSetRetry = 12,
+  seRetry = 11,
+  seLock = 13,
+  seUnlock = 14,
+  seSetAliasPassword = 29,
+  seAddAlias = 19,
+  seGetAliasPath = 27,
+  tbAttach = 3,
+  tbAttachDb = 2,
+  tbIsAssigned = 64,
+  tbNRecords = 12,
+  tbIsTable = 43,
+  tbType = 55,
 };
 
 }  // namespace keldbtest

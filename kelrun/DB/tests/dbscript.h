@@ -32,8 +32,10 @@ struct DbScript {
       LPSTR message = nullptr;
       DWORD code = 0;
       GetErrorStack(AppGetInfo(), 0, &code, nullptr, &message, nullptr);
-      if (failure) *failure = code;
-      else ADD_FAILURE() << name << " failed: " << code << " " << (message ? message : "");
+      if (failure)
+        *failure = code;
+      else
+        ADD_FAILURE() << name << " failed: " << code << " " << (message ? message : "");
       return -1000;
     }
     return kelLongIntValue(r);

@@ -116,5 +116,5 @@ TEST_F(IdxScriptTest, LocateAndLocatePatternFromAScript) {
   EXPECT_EQ(123, s.run("BYPATTERN", "ORD"));
 }
 
-}  // namespace
+}  // namespace idxscript_test
 }  // namespace keldbtest

@@ -17,10 +17,25 @@ namespace ui = vrplat::uidriver;
 constexpr unsigned T = kelClassTCursor;
 
 enum : int {
-  tcOpenOnIndex = 3, tcLocateFirst = 45, tcLocateNext = 46, tcLocatePattern = 47, tcLocateNextPattern = 48,
-  tcLocatePrior = 49, tcLocatePriorPattern = 50, tcSwitchPrimaryStay = 97, tcSwitchNameStay = 98, tcSwitchName = 100,
-  tcSwitchPrimary = 102, tcGetIndexName = 122, tcSetRangeArray = 154, tcSetRange = 155, tcGetRange = 157,
-  tcSetFilterDyn = 158, tcSetFilterArray = 160, tcDropFilter = 165, tcQLocate = 144,
+  tcOpenOnIndex = 3,
+  tcLocateFirst = 45,
+  tcLocateNext = 46,
+  tcLocatePattern = 47,
+  tcLocateNextPattern = 48,
+  tcLocatePrior = 49,
+  tcLocatePriorPattern = 50,
+  tcSwitchPrimaryStay = 97,
+  tcSwitchNameStay = 98,
+  tcSwitchName = 100,
+  tcSwitchPrimary = 102,
+  tcGetIndexName = 122,
+  tcSetRangeArray = 154,
+  tcSetRange = 155,
+  tcGetRange = 157,
+  tcSetFilterDyn = 158,
+  tcSetFilterArray = 160,
+  tcDropFilter = 165,
+  tcQLocate = 144,
 };
 
 // Engine calls of the clone that a locate searches with, counted.
@@ -196,17 +211,17 @@ class LocateTest : public IndexTest {
   void SetUp() override {
     IndexTest::SetUp();
     using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PEOPLE",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
-                                                 ZqeField("City", ZQE_FLD_ALPHA, 20),
-                                                 ZqeField("Photo", ZQE_FLD_BLOB, 10, ZQE_SUB_GRAPHIC)},
-                                                {{"", {1}}, {"ByCity", {3}}},
-                                                {{"1", "Anna", "Oslo"},
-                                                 {"2", "Bert", "Rome"},
-                                                 {"3", "Carl", "Oslo"},
-                                                 {"4", "", "Rome"},
-                                                 {"5", "Dora", "Oslo"},
-                                                 {"6", "anna", "Paris"}}));
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, "PEOPLE",
+                          {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                           ZqeField("City", ZQE_FLD_ALPHA, 20), ZqeField("Photo", ZQE_FLD_BLOB, 10, ZQE_SUB_GRAPHIC)},
+                          {{"", {1}}, {"ByCity", {3}}},
+                          {{"1", "Anna", "Oslo"},
+                           {"2", "Bert", "Rome"},
+                           {"3", "Carl", "Oslo"},
+                           {"4", "", "Rome"},
+                           {"5", "Dora", "Oslo"},
+                           {"6", "anna", "Paris"}}));
     s = kelGetDefaultSession();
     ASSERT_NE(nullptr, s);
     ASSERT_TRUE(Open(tc, "PEOPLE"));
@@ -302,7 +317,7 @@ TEST_F(LocateTest, PatternsWithTheLocateOptions) {
     bool advanced, ignoreCase;
     long id;  // 0: not found
   } cases[] = {
-      {"A..", false, false, 1}, {"a..", false, false, 6}, {"a..", false, true, 1}, {"nn", false, false, 0},
+      {"A..", false, false, 1}, {"a..", false, false, 6}, {"a..", false, true, 1},   {"nn", false, false, 0},
       {"nn", true, false, 1},   {"^$", false, false, 4},  {"@@@@", false, false, 1}, {"C@rl", false, false, 3},
       {"r.", true, false, 0},   {"ora", true, false, 5},  {"..RT", false, true, 2},
   };
@@ -418,20 +433,20 @@ class LocateFilterTest : public LocateTest {
   void SetUp() override {
     LocateTest::SetUp();
     using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeBatchTable(
-                          db, "FAR",
-                          {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
-                           ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Amount", ZQE_FLD_NUMBER)},
-                          true, 3000, [](hZqeCur c, BYTE* rec, LONG i) {
-                            const std::string name = i == 2990 ? "Far" : "N" + std::to_string(i);
-                            const SHORT qty = SHORT(i % 7);
-                            const double amount = i * 1.5;
-                            ZqeResult r = ZqePutField(c, 1, rec, &i);
-                            if (r == ZQE_OK) r = ZqePutField(c, 2, rec, name.c_str());
-                            if (r == ZQE_OK) r = ZqePutField(c, 3, rec, &qty);
-                            if (r == ZQE_OK) r = ZqePutField(c, 4, rec, &amount);
-                            return r;
-                          }));
+    ASSERT_EQ(ZQE_OK,
+              testsupport::MakeZqeBatchTable(db, "FAR",
+                                             {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                              ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                             true, 3000, [](hZqeCur c, BYTE* rec, LONG i) {
+                                               const std::string name = i == 2990 ? "Far" : "N" + std::to_string(i);
+                                               const SHORT qty = SHORT(i % 7);
+                                               const double amount = i * 1.5;
+                                               ZqeResult r = ZqePutField(c, 1, rec, &i);
+                                               if (r == ZQE_OK) r = ZqePutField(c, 2, rec, name.c_str());
+                                               if (r == ZQE_OK) r = ZqePutField(c, 3, rec, &qty);
+                                               if (r == ZQE_OK) r = ZqePutField(c, 4, rec, &amount);
+                                               return r;
+                                             }));
     ASSERT_EQ(1, Call(T, tcClose, {tc}));
     ASSERT_TRUE(Open(tc, "FAR"));
   }
@@ -470,7 +485,7 @@ TEST_F(LocateFilterTest, AFarRecordIsFoundWithTheFilterOnTheCloneOnly) {
   EXPECT_EQ(1, FiltersOn(second));
   EXPECT_EQ(0, Find(tcLocateNext, {{"Qty", "4"}, {"Name", "N3000"}}));
   EXPECT_EQ(3000, Id(tc));
-  EXPECT_EQ(2, gFilters.adds);  // the same search goes on with its filter
+  EXPECT_EQ(2, gFilters.adds);                           // the same search goes on with its filter
   ASSERT_EQ(1, Find(tcLocatePrior, {{"Amount", "3"}}));  // Id 2 (a number as LongInt)
   EXPECT_EQ(2, Id(tc));
   EXPECT_EQ(0, FiltersOn(c->cursor()));
@@ -500,7 +515,10 @@ TEST_F(LocateFilterTest, FindsWhatTheScanAloneFinds) {
                  {"2", "anna", "", "2.5", "730001", "0", "", "2"},
                  {"3", "", "3", "", "730000", "", "", "3"},
                  {"4", "M\x81ller", "-2", "-0.5", "", "1", "", "4"},
-                 {"5", "a\xC5" "b", "3", "2.5", "730000", "0", "", "5"},
+                 {"5",
+                  "a\xC5"
+                  "b",
+                  "3", "2.5", "730000", "0", "", "5"},
                  {"6", "ANNA ", "7", "1e10", "730001", "1", "", "6"},
                  {"7", "Bert", "3", "2.5", "730000", "1", "", "7"}}));
   ASSERT_EQ(1, Call(T, tcClose, {tc}));
@@ -543,7 +561,11 @@ TEST_F(LocateFilterTest, FindsWhatTheScanAloneFinds) {
         {{{"Name", kelClassString, fifth.c_str(), 0}}, false, false, false, {5}},
         {{{"Name", 0, "", 0}}, false, false, false, {3}},
         {{{"Name", kelClassString, "A text too long for Name", 0}}, false, false, false, {}},
-        {{{"Qty", kelClassSmallInt, nullptr, 3}, {"Price", kelClassNumber, nullptr, 2.5}}, false, false, false, {1, 5, 7}},
+        {{{"Qty", kelClassSmallInt, nullptr, 3}, {"Price", kelClassNumber, nullptr, 2.5}},
+         false,
+         false,
+         false,
+         {1, 5, 7}},
         {{{"Qty", 0, nullptr, 0}}, false, false, false, {2}},
         {{{"Price", kelClassString, "2.5", 0}, {"Paid", kelClassLogical, nullptr, 0}}, false, false, false, {2, 5}},
         {{{"Price", kelClassNumber, nullptr, 1e10}}, false, false, false, {6}},
@@ -580,13 +602,17 @@ TEST_F(LocateFilterTest, FindsWhatTheScanAloneFinds) {
         args.push_back(*held.back());
         held.push_back(std::make_unique<Val>(v.cls ? v.cls : unsigned(kelClassNumber)));
         kelDatum* d = *held.back();
-        if (!v.cls) kelSetToBlankValue(d);
-        else if (v.cls == kelClassString) kelAssignString(d, v.text);
-        else if (v.cls == kelClassNumber) kelAssignDouble(d, v.number);
+        if (!v.cls)
+          kelSetToBlankValue(d);
+        else if (v.cls == kelClassString)
+          kelAssignString(d, v.text);
+        else if (v.cls == kelClassNumber)
+          kelAssignDouble(d, v.number);
         else if (v.cls == kelClassDate) {
           static_cast<kelDate*>(d)->value = std::int32_t(v.number);
           kelSetPlainAssigned(d);
-        } else if (v.cls) kelAssignLong(d, std::int32_t(v.number));
+        } else if (v.cls)
+          kelAssignLong(d, std::int32_t(v.number));
         args.push_back(d);
       }
       std::vector<long> found;
@@ -630,7 +656,10 @@ TEST_F(LocateFilterTest, FindsWhatTheScanAloneFinds) {
     EXPECT_GE(filtered, oem ? 12 : 20);
     if (oem) {
       EXPECT_EQ("M\xFCller", fourth);
-      EXPECT_NE("a\xC5" "b", fifth);
+      EXPECT_NE(
+          "a\xC5"
+          "b",
+          fifth);
     }
   }
 }
@@ -975,7 +1004,9 @@ TEST_F(BlobFieldTest, MemoTextGoesThroughTheTablesLanguageDriver) {
   ASSERT_EQ(ZQE_OK, ZqeGetBlob(c, rec.data(), 2, 0, sizeof raw - 1, raw, &got));
   ZqeFreeBlob(c, rec.data(), 2);
   ZqeCloseCursor(&c);
-  EXPECT_EQ(std::string("Caf\x82 cr\x8A" "me"), std::string(raw, got));
+  EXPECT_EQ(std::string("Caf\x82 cr\x8A"
+                        "me"),
+            std::string(raw, got));
   Val memo(kelClassAnyType);
   ASSERT_EQ(1, Call(T, tcHome, {tc}));
   ASSERT_TRUE(Field(tc, "Notes", memo));
@@ -990,8 +1021,7 @@ TEST_F(BlobFieldTest, IsTableAnswersWithoutADialog) {
   ui::TakeDialogLog();
   Val d(kelClassDatabase), name(kelClassString), t(kelClassTable);
   ASSERT_EQ(1, Call(kelClassDatabase, dbOpen0, {d}));
-  for (auto [table, exists] :
-       {std::pair{"SECRET", 1}, {"PLAIN", 1}, {"NOSUCH", 0}, {"JUNK", 0}, {"sub\\NOSUCH", 0}}) {
+  for (auto [table, exists] : {std::pair{"SECRET", 1}, {"PLAIN", 1}, {"NOSUCH", 0}, {"JUNK", 0}, {"sub\\NOSUCH", 0}}) {
     SetText(name, table);
     EXPECT_EQ(exists, Call(kelClassDatabase, dbIsTable, {d, name})) << table;
     ASSERT_EQ(1, Call(kelClassTable, tbAttach, {t, name}));
@@ -1001,5 +1031,5 @@ TEST_F(BlobFieldTest, IsTableAnswersWithoutADialog) {
   }
 }
 
-}  // namespace
+}  // namespace index_test
 }  // namespace keldbtest

@@ -15,8 +15,9 @@ class RecScriptTest : public DbObjectTest {
     DbObjectTest::SetUp();
     Create("SRC", 3);
     using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
-                          db, "DST", {ZqeField("Code", ZQE_FLD_LONG), ZqeField("Label", ZQE_FLD_ALPHA, 20)}, {{"", {1}}}));
+    ASSERT_EQ(ZQE_OK,
+              testsupport::MakeZqeTable(
+                  db, "DST", {ZqeField("Code", ZQE_FLD_LONG), ZqeField("Label", ZQE_FLD_ALPHA, 20)}, {{"", {1}}}));
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ODD",
                                                 {ZqeField("Code", ZQE_FLD_LONG), ZqeField("Short", ZQE_FLD_ALPHA, 1),
                                                  ZqeField("Sum", ZQE_FLD_NUMBER)},
@@ -237,5 +238,5 @@ TEST_F(RecScriptTest, IncompatibleValueIsRefused) {
   EXPECT_EQ(1, s.run("GOOD", ""));
 }
 
-}  // namespace
+}  // namespace recscript_test
 }  // namespace keldbtest

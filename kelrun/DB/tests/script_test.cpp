@@ -401,7 +401,8 @@ TEST_F(ScriptTest, SessionLockPairsAreAllOrNothing) {
       "proc badWord(name String) LongInt\r\n"
       "  var se Session endVar\r\n"
       "  se.open()\r\n"
-      "  if se.unlock(\"ITEMS\", \"Bogus\", name, \"Write\", \"NEVER\", \"Write\", \"ITEMS\", \"Write\") then return -1 endIf\r\n"
+      "  if se.unlock(\"ITEMS\", \"Bogus\", name, \"Write\", \"NEVER\", \"Write\", \"ITEMS\", \"Write\") then return "
+      "-1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
@@ -462,5 +463,5 @@ TEST_F(ScriptTest, HomeAndEndOnAnEmptyTableSetBotAndEot) {
   EXPECT_EQ(1111, s.run("ENDS", "EMPTY"));
 }
 
-}  // namespace
+}  // namespace script_test
 }  // namespace keldbtest

@@ -373,22 +373,27 @@ TEST_F(SessionScriptTest, ConvertFieldInfoFromAScript) {
   std::string tooMany = "proc tooMany(x String) LongInt\r\n  var src, dst DynArray[] AnyType endVar\r\n";
   for (int i = 1; i <= 20; ++i) tooMany += "  src[\"k" + std::to_string(i) + "\"] = 1\r\n";
   tooMany += "  if convertFieldInfo(\"VANDREL\", src, \"\", dst) then return 1 endIf\r\n  return 0\r\nendProc\r\n";
-  DbScript s(
-      "proc toNative(kind String) LongInt\r\n" + fill +
-      "  if not convertFieldInfo(\"VANDREL\", src, \"VANDREL\", dst) then return dst.size() - 10 endIf\r\n" + checks +
-      "  if dst[\"FieldType\"] = kind then return dst[\"Size\"] endIf\r\n"
-      "  return -300\r\n"
-      "endProc\r\n"
-      "proc toNone(kind String) LongInt\r\n" + fill +
-      "  if not convertFieldInfo(\"VANDREL\", src, \" \", dst) then return dst.size() - 10 endIf\r\n" + checks +
-      "  if dst[\"FieldType\"] = \"" + alpha + "\" then return 1000 + dst[\"Size\"] endIf\r\n"
-      "  if dst[\"FieldType\"] = \"" + longType + "\" then return 2000 + dst[\"Size\"] endIf\r\n"
-      "  return -300\r\n"
-      "endProc\r\n"
-      "proc toNowhere(kind String) LongInt\r\n" + fill +
-      "  if not convertFieldInfo(\"VANDREL\", src, \"NODRIVER\", dst) then return dst.size() - 10 endIf\r\n"
-      "  return 1\r\n"
-      "endProc\r\n" + tooMany);
+  DbScript s("proc toNative(kind String) LongInt\r\n" + fill +
+             "  if not convertFieldInfo(\"VANDREL\", src, \"VANDREL\", dst) then return dst.size() - 10 endIf\r\n" +
+             checks +
+             "  if dst[\"FieldType\"] = kind then return dst[\"Size\"] endIf\r\n"
+             "  return -300\r\n"
+             "endProc\r\n"
+             "proc toNone(kind String) LongInt\r\n" +
+             fill + "  if not convertFieldInfo(\"VANDREL\", src, \" \", dst) then return dst.size() - 10 endIf\r\n" +
+             checks + "  if dst[\"FieldType\"] = \"" + alpha +
+             "\" then return 1000 + dst[\"Size\"] endIf\r\n"
+             "  if dst[\"FieldType\"] = \"" +
+             longType +
+             "\" then return 2000 + dst[\"Size\"] endIf\r\n"
+             "  return -300\r\n"
+             "endProc\r\n"
+             "proc toNowhere(kind String) LongInt\r\n" +
+             fill +
+             "  if not convertFieldInfo(\"VANDREL\", src, \"NODRIVER\", dst) then return dst.size() - 10 endIf\r\n"
+             "  return 1\r\n"
+             "endProc\r\n" +
+             tooMany);
   DBSCRIPT_ASSERT_COMPILED(s);
   RunCases(s, {
                   {"TONATIVE", "ALPHA", 12, {}},
@@ -513,5 +518,5 @@ TEST_F(SessionScriptTest, FailedAddAliasKeepsTheOldOne) {
   EXPECT_FALSE(kept->flags & VNMA_REMOVED);
 }
 
-}  // namespace
+}  // namespace sesscript_test
 }  // namespace keldbtest

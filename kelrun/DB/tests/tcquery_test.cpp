@@ -126,14 +126,12 @@ TEST_F(TCursorQueryTest, RightsByTheirWords) {
     const char* word;
     long answer;
   } cases[] = {
-      {"TRIGHTS", "None", 0},       {"TRIGHTS", "ReadOnly", 1},   {"TRIGHTS", "Modify", 1},
-      {"TRIGHTS", "insert", 1},     {"TRIGHTS", "InsDel", 1},     {"TRIGHTS", "Full", 1},
-      {"TRIGHTS", "ALL", 1},        {"TRIGHTS", "Owner", 0},      {"RORIGHTS", "ReadOnly", 1},
-      {"RORIGHTS", "Modify", 0},  {"RORIGHTS", "Full", 0},    {"FAMRIGHTS", "F", 1},
-      {"FAMRIGHTS", "r", 1},         {"FAMRIGHTS", "V", 1},         {"FAMRIGHTS", "S", 1},
-      {"FAMRIGHTS", "X", 0},         {"TBFAMILY", "F", 1},    {"TBTABLE", "Full", 1},
-      {"TBTABLE", "None", 0},  {"FLDRIGHTS", "ReadWrite", 1},  {"FLDRIGHTS", "ReadOnly", 1},
-      {"FLDRIGHTS", "None", 0},       {"FLDRIGHTS", "all", 1},        {"FLDRIGHTS", "Full", 0},
+      {"TRIGHTS", "None", 0},       {"TRIGHTS", "ReadOnly", 1}, {"TRIGHTS", "Modify", 1}, {"TRIGHTS", "insert", 1},
+      {"TRIGHTS", "InsDel", 1},     {"TRIGHTS", "Full", 1},     {"TRIGHTS", "ALL", 1},    {"TRIGHTS", "Owner", 0},
+      {"RORIGHTS", "ReadOnly", 1},  {"RORIGHTS", "Modify", 0},  {"RORIGHTS", "Full", 0},  {"FAMRIGHTS", "F", 1},
+      {"FAMRIGHTS", "r", 1},        {"FAMRIGHTS", "V", 1},      {"FAMRIGHTS", "S", 1},    {"FAMRIGHTS", "X", 0},
+      {"TBFAMILY", "F", 1},         {"TBTABLE", "Full", 1},     {"TBTABLE", "None", 0},   {"FLDRIGHTS", "ReadWrite", 1},
+      {"FLDRIGHTS", "ReadOnly", 1}, {"FLDRIGHTS", "None", 0},   {"FLDRIGHTS", "all", 1},  {"FLDRIGHTS", "Full", 0},
       {"NOFLD", "ReadOnly", 0},
   };
   for (const Case& c : cases) {
@@ -301,9 +299,9 @@ TEST_F(TCursorQueryTest, LockStatusAndTheLocksACursorHolds) {
     const char* word;
     long answer;
   } cases[] = {
-      {"STATUS", "Write", 1}, {"STATUS", "wl", 1},     {"STATUS", "Read", 0}, {"STATUS", "Any", 1},
-      {"STATUS", "Other", 0}, {"FULL", "Exclusive", 1}, {"FULL", "Any", 1},   {"NONE", "Any", 0},
-      {"RELEASE", "Write", 1},
+      {"STATUS", "Write", 1}, {"STATUS", "wl", 1},    {"STATUS", "Read", 0},
+      {"STATUS", "Any", 1},   {"STATUS", "Other", 0}, {"FULL", "Exclusive", 1},
+      {"FULL", "Any", 1},     {"NONE", "Any", 0},     {"RELEASE", "Write", 1},
   };
   for (const Case& c : cases) {
     clearStack();
@@ -386,9 +384,9 @@ TEST_F(TCursorQueryTest, FlyAwayControl) {
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  EXPECT_EQ(103, s.run("CHANGE", "key"));   // record 2 became 10: the cursor on 3
-  EXPECT_EQ(3, s.run("CHANGE", "name"));    // record 3 keeps its place
-  EXPECT_EQ(20, s.run("CHANGE", "off"));    // record 3 became 20 and the cursor followed it
+  EXPECT_EQ(103, s.run("CHANGE", "key"));  // record 2 became 10: the cursor on 3
+  EXPECT_EQ(3, s.run("CHANGE", "name"));   // record 3 keeps its place
+  EXPECT_EQ(20, s.run("CHANGE", "off"));   // record 3 became 20 and the cursor followed it
   EXPECT_EQ(1, s.run("CLEARED", ""));
 }
 
@@ -662,7 +660,7 @@ TEST_F(TCursorQueryTest, TableAliasAndLanguageDriverNames) {
   EXPECT_EQ(1, s.run("ALIASED", ":SAME:ORDERS"));
 }
 
-}  // namespace
+}  // namespace tcquery_test
 }  // namespace keldbtest
 
 namespace keldbtest {
@@ -725,7 +723,7 @@ TEST_F(TCursorQueryTest, ArrayCopiesGoOnPastAFailingField) {
   EXPECT_EQ((std::vector<DWORD>{kReadNonexistent, kCtxTCursor}), Codes());
 }
 
-}  // namespace
+}  // namespace tcquery_test
 }  // namespace keldbtest
 
 namespace keldbtest {
@@ -794,8 +792,8 @@ TEST_F(TCursorQueryTest, NavigationEdgeCases) {
     long answer;
     std::vector<DWORD> codes;
   } cases[] = {
-      {"new", 1, {}},   {"skip0", 2, {}}, {"seq", 2, {}}, {"one", 1, {}},
-      {"blank", 1, {kBlankTableName, kCtxTCursor}}, {"shared", 2, {}},
+      {"new", 1, {}},    {"skip0", 2, {}}, {"seq", 2, {}}, {"one", 1, {}}, {"blank", 1, {kBlankTableName, kCtxTCursor}},
+      {"shared", 2, {}},
   };
   for (const Case& c : cases) {
     clearStack();
@@ -906,5 +904,5 @@ TEST_F(TCursorQueryTest, SessionLockOfAnAliasedNameIsHeld) {
   }
 }
 
-}  // namespace
+}  // namespace tcquery_test
 }  // namespace keldbtest

@@ -120,9 +120,9 @@ TEST_F(TCursorTest, FieldValuesByNameAndNumberAndTheirTypes) {
   Call(T, tcFieldType, {tc, two}, text);
   EXPECT_STREQ("Alpha", kelTextOf(text));
   EXPECT_EQ(3, Call(T, tcFieldNo, {tc, [&] {
-                      SetText(name, "AMOUNT");
-                      return name.v();
-                    }()}));
+                                     SetText(name, "AMOUNT");
+                                     return name.v();
+                                   }()}));
   // An unknown field: the read is an error, the number question a warning; the lookup names
   // the field and the table first.
   SetText(name, "Nothing");
@@ -137,11 +137,14 @@ TEST_F(TCursorTest, EditPostAndDelete) {
   Val tc(T);
   ASSERT_TRUE(Open(tc, "ORDERS"));
   // Stores need edit mode.
-  EXPECT_TRUE(Fails(T, tcSetFieldValue, {tc, [] {
-                      static Val f(kelClassSmallInt);
-                      SetLong(f, 3);
-                      return f.v();
-                    }(), tc}));
+  EXPECT_TRUE(Fails(T, tcSetFieldValue,
+                    {tc,
+                     [] {
+                       static Val f(kelClassSmallInt);
+                       SetLong(f, 3);
+                       return f.v();
+                     }(),
+                     tc}));
   ASSERT_TRUE(Do(tc, tcEdit));
   // Posting an unchanged record writes nothing; posting without the lock is refused.
   EXPECT_FALSE(Do(tc, tcPost));
@@ -485,5 +488,5 @@ TEST_F(TCursorTest, SecondCursorOfTheSessionCannotStoreIntoALockedRecord) {
   EXPECT_DOUBLE_EQ(6, Amount(a));
 }
 
-}  // namespace
+}  // namespace tcursor_test
 }  // namespace keldbtest

@@ -44,7 +44,8 @@ std::string nestedSum(const std::string& container, int n, int step, int first) 
   std::string e;
   for (int k = 0; k < n; ++k) {
     if (k) e += " + (";
-    e += container + "[" + (container == "d" ? "\"k" + std::to_string(first + k * step) + "\"" : std::to_string(first + k * step)) + "]";
+    e += container + "[" +
+         (container == "d" ? "\"k" + std::to_string(first + k * step) + "\"" : std::to_string(first + k * step)) + "]";
   }
   for (int k = 1; k < n; ++k) e += ")";
   return e;
@@ -55,15 +56,22 @@ TEST_F(CompilerTest, HeldElementCellsKeepTheirElements) {
   std::string fill = "  for i from 1 to " + std::to_string(n) + " d[\"k\" + String(i)] = i endFor\r\n";
   const std::string dynSum =
       "proc dynSum() LongInt\r\n"
-      "  var d DynArray[] LongInt i LongInt endVar\r\n" + fill +
-      "  return " + nestedSum("d", n, 1, 1) + "\r\n"
+      "  var d DynArray[] LongInt i LongInt endVar\r\n" +
+      fill + "  return " + nestedSum("d", n, 1, 1) +
+      "\r\n"
       "endProc\r\n";
   // A block holds at most 2048 elements: elements 2048 apart lie in different blocks.
   const std::string arrSum =
       "proc arrSum() LongInt\r\n"
-      "  var a Array[" + std::to_string(2048 * n) + "] LongInt i LongInt endVar\r\n"
-      "  for i from 1 to " + std::to_string(n) + " a[(i - 1) * 2048 + 1] = i endFor\r\n"
-      "  return " + nestedSum("a", n, 2048, 1) + "\r\n"
+      "  var a Array[" +
+      std::to_string(2048 * n) +
+      "] LongInt i LongInt endVar\r\n"
+      "  for i from 1 to " +
+      std::to_string(n) +
+      " a[(i - 1) * 2048 + 1] = i endFor\r\n"
+      "  return " +
+      nestedSum("a", n, 2048, 1) +
+      "\r\n"
       "endProc\r\n";
   const int total = n * (n + 1) / 2;
   const struct {
@@ -82,7 +90,6 @@ TEST_F(CompilerTest, HeldElementCellsKeepTheirElements) {
   }
 }
 
-
 // Element stores and the other refusals of the values in compiled scripts: a value the element
 // takes is stored; a refusal fails the procedure with its message on the error stack.
 TEST_F(CompilerTest, ElementStoresAndRefusalsInScripts) {
@@ -93,15 +100,16 @@ TEST_F(CompilerTest, ElementStoresAndRefusalsInScripts) {
   const struct {
     const char* name;
     std::string source;
-    std::int32_t want;  // the answer when the procedure succeeds
-    DWORD code;         // else the newest code on the error stack
-    const char* text;   // and the start of its text
+    std::int32_t want;             // the answer when the procedure succeeds
+    DWORD code;                    // else the newest code on the error stack
+    const char* text;              // and the start of its text
     const char* reason = nullptr;  // and the reason it ends with
   } cases[] = {
       {"SmallInt constant", proc(small, "  a[2049] = 7\r\n  return a[2049]\r\n"), 7, 0, ""},
-      {"SmallInt variable", proc(small, "  s = -32768\r\n  i = 4096\r\n  a[i] = s\r\n  return a[4096]\r\n"), -32768, 0, ""},
-      {"LongInt converted in range",
-       proc(small, "  i = 2049\r\n  a[i] = smallInt(i)\r\n  return a[i]\r\n"), 2049, 0, ""},
+      {"SmallInt variable", proc(small, "  s = -32768\r\n  i = 4096\r\n  a[i] = s\r\n  return a[4096]\r\n"), -32768, 0,
+       ""},
+      {"LongInt converted in range", proc(small, "  i = 2049\r\n  a[i] = smallInt(i)\r\n  return a[i]\r\n"), 2049, 0,
+       ""},
       {"LongInt in range", proc(small, "  i = 2\r\n  a[i] = i\r\n  return 1\r\n"), 0, 34837,
        "Cannot convert data of type 'LongInt' to SmallInt."},
       {"LongInt out of range", proc(small, "  i = 40000\r\n  a[1] = i\r\n  return 1\r\n"), 0, 34837,
@@ -112,7 +120,8 @@ TEST_F(CompilerTest, ElementStoresAndRefusalsInScripts) {
        34948, "The specified array index is out of bounds. The index is  11, and the array limit is 10."},
       {"SmallInt overflow", proc(small, "  s = 32767\r\n  s = s + 1\r\n  return 1\r\n"), 0, 33539,
        "Number is out of range for the given type."},
-      {"division by zero", proc(small, "  i = 0\r\n  i = 10 / i\r\n  return 1\r\n"), 0, 34849, "Cannot divide by zero."},
+      {"division by zero", proc(small, "  i = 0\r\n  i = 10 / i\r\n  return 1\r\n"), 0, 34849,
+       "Cannot divide by zero."},
       {"fixed array resized", proc("a Array[10] SmallInt", "  a.setSize(5)\r\n  return 1\r\n"), 0, 34947,
        "The 'setSize' operation is not allowed on fixed-size arrays."},
       {"range beyond the count", proc("a Array[] SmallInt", "  a.setSize(4)\r\n  a.remove(2, 5)\r\n  return 1\r\n"), 0,
@@ -147,5 +156,5 @@ TEST_F(CompilerTest, ElementStoresAndRefusalsInScripts) {
   }
 }
 
-}  // namespace
+}  // namespace element_cells_test
 }  // namespace kctest

@@ -59,8 +59,7 @@ BOOL WEBLaunchWebBrowser(LPCSTR url, int) {
   // The opener hands the address on and ends; reap it without holding up the caller.
   std::thread([child] {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return TRUE;
 }

@@ -70,17 +70,15 @@ INT_PTR CALLBACK ToolbarsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
       if (state && reinterpret_cast<NMHDR*>(lParam)->code == PSN_SETACTIVE) FillChecks(page, *state);
       return FALSE;
-    case WM_COMMAND:
-      return state && ToggleFromCheck(page, LOWORD(wParam), *state) ? TRUE : FALSE;
-    default:
-      return FALSE;
+    case WM_COMMAND: return state && ToggleFromCheck(page, LOWORD(wParam), *state) ? TRUE : FALSE;
+    default: return FALSE;
   }
 }
 
 // The commands page: every command of the item table, by its button text.
 struct ListDrag {
   CFrameWnd* frame = nullptr;
-  int index = -1;       // the entry taken
+  int index = -1;  // the entry taken
   POINT start{};
   bool moving = false;  // moved far enough to be a drag
 };
@@ -136,8 +134,7 @@ LRESULT CALLBACK CommandListProc(HWND list, UINT message, WPARAM wParam, LPARAM 
       ::SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
       delete drag;
       return ::CallWindowProcA(old, list, message, wParam, lParam);
-    default:
-      break;
+    default: break;
   }
   return ::CallWindowProcA(old, list, message, wParam, lParam);
 }
@@ -177,9 +174,9 @@ INT_PTR CALLBACK CommandsPageProc(HWND page, UINT message, WPARAM, LPARAM lParam
   auto* drag = new ListDrag;
   drag->frame = state->frame;
   ::SetPropA(list, kListStateProp, drag);
-  ::SetPropA(list, kListProcProp,
-             reinterpret_cast<HANDLE>(::SetWindowLongPtrA(list, GWLP_WNDPROC,
-                                                          reinterpret_cast<LONG_PTR>(&CommandListProc))));
+  ::SetPropA(
+      list, kListProcProp,
+      reinterpret_cast<HANDLE>(::SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CommandListProc))));
   return TRUE;
 }
 
@@ -325,11 +322,8 @@ INT_PTR CALLBACK ToolBarListProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       }
       return FALSE;
     }
-    case WM_CLOSE:
-      ::EndDialog(dialog, IDCANCEL);
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_CLOSE: ::EndDialog(dialog, IDCANCEL); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -342,8 +336,7 @@ UINT TLVUIToolBarListDialog(CWnd* owner) {
   if (state.sheet.bars.empty()) return 0;
   int rows = static_cast<int>(state.sheet.bars.size());
   int height = 36 + rows * 12 + 24;
-  WDialogTemplate dialog("Toolbars", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200,
-                         height);
+  WDialogTemplate dialog("Toolbars", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, height);
   dialog.AddItem(0x0082, "Show the toolbars:", WS_CHILD | WS_VISIBLE, 8, 8, 120, 10, 0xFFFF);
   AddChecks(dialog, state.sheet, 22);
   dialog.AddItem(0x0080, "Close", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CHILD | WS_VISIBLE, 142, height - 20, 50, 14,

@@ -8,7 +8,7 @@ using namespace tlvui;
 IMPLEMENT_DYNCREATE(WTolvoMDIFrameWnd, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(WTolvoMDIFrameWnd, CMDIFrameWnd)
-  ON_MESSAGE(WM_CUSTOMIZENOTIFY, OnCustomizeNotify)
+ON_MESSAGE(WM_CUSTOMIZENOTIFY, OnCustomizeNotify)
 END_MESSAGE_MAP()
 
 WTolvoMDIFrameWnd::WTolvoMDIFrameWnd() = default;
@@ -47,7 +47,7 @@ void WTolvoMDIFrameWnd::RecalcLayout(BOOL) {
   if (m_pStatusBar && m_pStatusBar->m_hWnd && m_pStatusBar->IsBarVisible()) {
     int h = m_pStatusBar->GetBarHeight();
     RECT r = m_pStatusBar->IsPositionedBottom() ? RECT{c.left, c.bottom - h, c.right, c.bottom}
-                                                 : RECT{c.left, c.top, c.right, c.top + h};
+                                                : RECT{c.left, c.top, c.right, c.top + h};
     if (m_pStatusBar->IsPositionedBottom())
       c.bottom -= h;
     else

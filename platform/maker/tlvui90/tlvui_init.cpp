@@ -261,9 +261,7 @@ BOOL WCustomizeMgr::RegisterApplicationModes(const UINT* modes, int count) {
   return TRUE;
 }
 int WCustomizeMgr::GetModeCount() const { return static_cast<int>(m_modes.GetSize()); }
-UINT WCustomizeMgr::GetModeAt(int index) const {
-  return index >= 0 && index < GetModeCount() ? m_modes[index] : 0;
-}
+UINT WCustomizeMgr::GetModeAt(int index) const { return index >= 0 && index < GetModeCount() ? m_modes[index] : 0; }
 int WCustomizeMgr::FindMode(UINT mode) const {
   for (int i = 0; i < GetModeCount(); ++i)
     if (m_modes[i] == mode) return i;

@@ -60,7 +60,7 @@ BOOL DropCommand(CFrameWnd* frame, UINT command, POINT screen);
 // Layout files: a signature, a version, then the content.
 constexpr DWORD kBarsSignature = 0x42564C54;    // "TLVB"
 constexpr DWORD kStatusSignature = 0x53564C54;  // "TLVS"
-constexpr int kLayoutVersion = 1;  // of the status-bar layout
+constexpr int kLayoutVersion = 1;               // of the status-bar layout
 // The toolbar layout: version 2 adds each bar's place in its row; version 1 files are
 // still read.
 constexpr int kBarsVersion = 2;

@@ -152,8 +152,7 @@ WTolvoToolBarItem* WTolvoToolBarButton::ConstructItem() { return Make<WTolvoTool
 HWND WTolvoToolBarButton::GetCommandWindow() const { return CommandWindowOf(this); }
 
 void WTolvoToolBarButton::OnTBButtonClicked() {
-  if (HWND target = GetCommandWindow())
-    ::SendMessageA(target, WM_COMMAND, MAKEWPARAM(m_nCommandId, 0), 0);
+  if (HWND target = GetCommandWindow()) ::SendMessageA(target, WM_COMMAND, MAKEWPARAM(m_nCommandId, 0), 0);
 }
 void WTolvoToolBarButton::GetButtonText(CString& text) { TLVUIGetParser()->GetButtonText(m_nCommandId, text); }
 HBITMAP WTolvoToolBarButton::GetButtonBitmap(int) { return nullptr; }
@@ -190,8 +189,7 @@ void WTolvoToolBarButton::Draw(HDC dc) {
     HGDIOBJ old = ::SelectObject(memory, own);
     int w = std::min<int>(info.bmWidth, r.right - r.left - 2);
     int h = std::min<int>(info.bmHeight, r.bottom - r.top - 2);
-    ::BitBlt(dc, r.left + (r.right - r.left - w) / 2, r.top + (r.bottom - r.top - h) / 2, w, h, memory, 0, 0,
-             SRCCOPY);
+    ::BitBlt(dc, r.left + (r.right - r.left - w) / 2, r.top + (r.bottom - r.top - h) / 2, w, h, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, old);
     ::DeleteDC(memory);
   } else if (m_pToolBar) {
@@ -291,8 +289,8 @@ void WTBImagedMenuButton::OnTBLButtonDown(UINT keys, POINT point) {
     }
     POINT at = {m_rect.left, m_rect.bottom};
     ::ClientToScreen(m_pToolBar->m_hWnd, &at);
-    UINT chosen = static_cast<UINT>(
-        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, m_pToolBar->m_hWnd, nullptr));
+    UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+                                                     m_pToolBar->m_hWnd, nullptr));
     ::DestroyMenu(menu);
     for (int i = 0; i < GetEntryCount(); ++i) {
       if (chosen && static_cast<const Entry*>(m_entries[i])->command == chosen) {
@@ -540,9 +538,7 @@ WTolvoToolBarCombo::WTolvoToolBarCombo() { m_dwStyle = TBIS_STATIC; }
 WTolvoToolBarCombo::~WTolvoToolBarCombo() = default;
 
 int WTolvoToolBarCombo::GetDefaultHeight() { return TextHeight() + 200; }
-int WTolvoToolBarCombo::GetLabelWidth() const {
-  return m_pszLabel && *m_pszLabel ? TextWidth(m_pszLabel) + 6 : 0;
-}
+int WTolvoToolBarCombo::GetLabelWidth() const { return m_pszLabel && *m_pszLabel ? TextWidth(m_pszLabel) + 6 : 0; }
 BOOL WTolvoToolBarCombo::CreateTolvoToolBarItem(WTolvoToolBar* bar, const TBItemCreateData* data) {
   if (!WTolvoToolBarItem::CreateTolvoToolBarItem(bar, data)) return FALSE;
   if (m_hWnd) {

@@ -11,7 +11,7 @@ using namespace tlvui;
 
 namespace {
 
-constexpr int kGripper = 8;   // the handle at the start of a docked bar
+constexpr int kGripper = 8;  // the handle at the start of a docked bar
 constexpr int kPad = 2;
 constexpr int kMinThickness = 26;
 const char kBarClass[] = "TlvToolBar";
@@ -71,8 +71,7 @@ LRESULT CALLBACK FloatFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM
       ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
-    default:
-      break;
+    default: break;
   }
   return ::DefWindowProcA(window, message, wParam, lParam);
 }
@@ -450,8 +449,8 @@ BOOL WTolvoToolBar::Float(int x, int y, BOOL vertical) {
   m_nSide = TBD_FLOAT;
   if (!m_hFloat) {
     m_hFloat = ::CreateWindowExA(WS_EX_TOOLWINDOW, kFloatClass, m_strName,
-                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, x, y, 100, 40,
-                                 m_pFrame->m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, x, y, 100, 40, m_pFrame->m_hWnd,
+                                 nullptr, AfxGetInstanceHandle(), nullptr);
     if (!m_hFloat) {
       m_nSide = was;
       return FALSE;
@@ -581,10 +580,8 @@ LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_IDLEUPDATECMDUI:
-      return 0;  // the frame updates its bars
+    case WM_ERASEBKGND: return 1;
+    case WM_IDLEUPDATECMDUI: return 0;  // the frame updates its bars
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -619,8 +616,7 @@ LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -696,8 +692,7 @@ void WTolvoToolBar::OnMouse(UINT message, UINT keys, POINT point) {
       else
         ShowContextMenu(screen);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -53,8 +53,7 @@ void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
 }
 
 HFONT DialogFont(int height, BOOL bold) {
-  return ::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
-                       "MS Sans Serif");
+  return ::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
 }
 
 // Where the progress message goes in the welcome window.
@@ -159,9 +158,8 @@ BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
   int x = (::GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
   int y = (::GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
   gWelcome = welcome;
-  welcome->window = ::CreateWindowExA(WS_EX_TOOLWINDOW, kWelcomeClass, welcome->product, WS_POPUP | WS_BORDER, x,
-                                      y, size.cx, size.cy, params->hwndParent, nullptr, AfxGetInstanceHandle(),
-                                      nullptr);
+  welcome->window = ::CreateWindowExA(WS_EX_TOOLWINDOW, kWelcomeClass, welcome->product, WS_POPUP | WS_BORDER, x, y,
+                                      size.cx, size.cy, params->hwndParent, nullptr, AfxGetInstanceHandle(), nullptr);
   if (!welcome->window) {
     FreeWelcome(welcome);
     gWelcome = nullptr;
@@ -201,15 +199,13 @@ CString WLCGetProgressMessage() { return gWelcome ? gWelcome->progress : CString
 // The About box: a modal dialog made from a template in memory; the picture, the icon and
 // the texts are painted on its face, the OK button closes it.
 namespace {
-constexpr int kAboutWidth = 260;   // dialog units
+constexpr int kAboutWidth = 260;  // dialog units
 constexpr int kAboutHeight = 150;
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* box = reinterpret_cast<WAboutBox*>(::GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
-    case WM_INITDIALOG:
-      ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      return TRUE;
+    case WM_INITDIALOG: ::SetWindowLongPtrA(dialog, DWLP_USER, lParam); return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         ::EndDialog(dialog, IDOK);
@@ -225,8 +221,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 }  // namespace
@@ -276,22 +271,23 @@ INT_PTR WAboutBox::DoModal() {
   HINSTANCE resources = AfxGetResourceHandle();
   if (m_data.idBitmap && !m_hBitmap) m_hBitmap = ::LoadBitmapA(resources, MAKEINTRESOURCEA(m_data.idBitmap));
   if (m_data.idIcon && !m_hIcon) m_hIcon = ::LoadIconA(resources, MAKEINTRESOURCEA(m_data.idIcon));
-  WDialogTemplate dialog("About", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
-                         kAboutWidth, kAboutHeight);
+  WDialogTemplate dialog("About", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, kAboutWidth,
+                         kAboutHeight);
   dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kAboutWidth - 58, kAboutHeight - 22, 50, 14, IDOK);
   // The dialog procedure learns the object from the creation parameter; m_hWnd is set
   // while the dialog runs so that painting finds the client area.
   HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
   m_bDone = FALSE;
-  INT_PTR result = ::DialogBoxIndirectParamA(AfxGetInstanceHandle(), dialog.Get(), owner,
-                                     [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
-                                       if (m == WM_INITDIALOG) {
-                                         auto* self = reinterpret_cast<WAboutBox*>(l);
-                                         self->m_hWnd = d;
-                                       }
-                                       return AboutDialogProc(d, m, w, l);
-                                     },
-                                     reinterpret_cast<LPARAM>(this));
+  INT_PTR result = ::DialogBoxIndirectParamA(
+      AfxGetInstanceHandle(), dialog.Get(), owner,
+      [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == WM_INITDIALOG) {
+          auto* self = reinterpret_cast<WAboutBox*>(l);
+          self->m_hWnd = d;
+        }
+        return AboutDialogProc(d, m, w, l);
+      },
+      reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;
   m_bDone = TRUE;
   return result;

@@ -156,8 +156,9 @@ void CMemFile::Write(const void* buffer, UINT count) {
   m_position = end;
 }
 ULONGLONG CMemFile::Seek(LONGLONG offset, UINT from) {
-  LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_position)
-                                                      : static_cast<LONGLONG>(m_data.size());
+  LONGLONG base = from == begin     ? 0
+                  : from == current ? static_cast<LONGLONG>(m_position)
+                                    : static_cast<LONGLONG>(m_data.size());
   LONGLONG target = base + offset;
   if (target < 0 || (from != begin && from != current && from != end)) {
     AfxThrowFileException(CFileException::badSeek, -1, nullptr);
@@ -357,7 +358,8 @@ CArchive& CArchive::operator>>(CString& text) {
   DWORD length = readLength();
   if (wide) {
     length = readLength();
-    if (wide && length == static_cast<DWORD>(-1)) AfxThrowArchiveException(CArchiveException::badIndex, m_pFile->GetFilePath());
+    if (wide && length == static_cast<DWORD>(-1))
+      AfxThrowArchiveException(CArchiveException::badIndex, m_pFile->GetFilePath());
   }
   // A length beyond what is left of a file of known size is a damaged archive, not a
   // reason to ask for gigabytes.
@@ -475,7 +477,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* required, UINT* schema, 
     WORD fileSchema, nameLength;
     *this >> fileSchema >> nameLength;
     // Class names are identifiers: anything longer than this is a damaged archive.
-    if (nameLength == 0 || nameLength >= 256) AfxThrowArchiveException(CArchiveException::badClass, m_pFile->GetFilePath());
+    if (nameLength == 0 || nameLength >= 256)
+      AfxThrowArchiveException(CArchiveException::badClass, m_pFile->GetFilePath());
     char name[256];
     Get(name, nameLength);
     name[nameLength] = '\0';

@@ -125,8 +125,7 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_pDockSite) m_pDockSite->RemoveControlBar(this);
       m_pDockSite = nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -179,14 +178,13 @@ CToolBar::~CToolBar() {
 }
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
-  LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                   ::GetSysColorBrush(COLOR_BTNFACE));
+  LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW), ::GetSysColorBrush(COLOR_BTNFACE));
   if (!cls) return FALSE;
   if (!CreateBarWindow(cls, parent, style, id)) return FALSE;
   if (m_dwStyle & CBRS_TOOLTIPS) {
     InitCommonControls();
-    m_hToolTip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, m_hWnd,
-                                   nullptr, AfxGetInstanceHandle(), nullptr);
+    m_hToolTip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, m_hWnd, nullptr,
+                                   AfxGetInstanceHandle(), nullptr);
   }
   Layout();
   return TRUE;
@@ -534,11 +532,8 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::EndPaint(m_hWnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SIZE:
-      Layout();
-      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: Layout(); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -651,8 +646,7 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return CControlBar::WindowProc(message, wParam, lParam);
 }
@@ -685,7 +679,7 @@ class PaneCmdUI : public CCmdUI {
   CStatusBar* m_bar;
 };
 
-constexpr int kPaneGap = 2;    // between parts (the status control's)
+constexpr int kPaneGap = 2;     // between parts (the status control's)
 constexpr int kPaneMargin = 6;  // around a pane's text
 
 }  // namespace
@@ -838,8 +832,8 @@ void CStatusBar::ApplyParts() {
   int x = 0;
   for (size_t i = 0; i < m_panes.size(); ++i) {
     const Pane& p = m_panes[i];
-    int width = (p.style & SBPS_STRETCH) ? std::max(0, total - fixed - kPaneGap)
-                                         : std::max(p.width, 0) + 2 * kPaneMargin;
+    int width =
+        (p.style & SBPS_STRETCH) ? std::max(0, total - fixed - kPaneGap) : std::max(p.width, 0) + 2 * kPaneMargin;
     x += width;
     rights.push_back(i + 1 == m_panes.size() ? -1 : x);
     x += kPaneGap;

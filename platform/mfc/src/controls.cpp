@@ -8,8 +8,7 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   // The system's class stays as it is: the control is subclassed once it exists.
   HWND window = ::CreateWindowExA(0, "COMBOBOX", nullptr, style, rect.left, rect.top, rect.right - rect.left,
                                   rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), AfxGetInstanceHandle(),
-                                  nullptr);
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), AfxGetInstanceHandle(), nullptr);
   if (!window) return FALSE;
   if (!SubclassWindow(window)) {
     ::DestroyWindow(window);
@@ -30,9 +29,7 @@ int CComboBox::InsertString(int index, LPCSTR text) {
   return static_cast<int>(
       ::SendMessageA(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
 }
-int CComboBox::DeleteString(UINT index) {
-  return static_cast<int>(::SendMessageA(m_hWnd, CB_DELETESTRING, index, 0));
-}
+int CComboBox::DeleteString(UINT index) { return static_cast<int>(::SendMessageA(m_hWnd, CB_DELETESTRING, index, 0)); }
 void CComboBox::ResetContent() { ::SendMessageA(m_hWnd, CB_RESETCONTENT, 0, 0); }
 int CComboBox::GetLBTextLen(int index) const {
   return static_cast<int>(::SendMessageA(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));

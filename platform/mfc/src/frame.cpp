@@ -60,13 +60,13 @@ void ShowCaptions(const std::vector<HWND>& windows, BOOL active, HWND except = n
 
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-  ON_WM_CREATE()
-  ON_WM_CLOSE()
-  ON_WM_SIZE()
-  ON_WM_INITMENUPOPUP()
-  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
-  ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
-  ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_SIZE()
+ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -149,8 +149,8 @@ BOOL CFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const R
   int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
   int height = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
   // A failed creation has run PostNcDestroy: the frame is gone.
-  if (!CreateEx(exStyle, className, windowName, style, rect.left, rect.top, DefaultOrSize(width),
-                DefaultOrSize(height), parent ? parent->m_hWnd : nullptr, menu, context)) {
+  if (!CreateEx(exStyle, className, windowName, style, rect.left, rect.top, DefaultOrSize(width), DefaultOrSize(height),
+                parent ? parent->m_hWnd : nullptr, menu, context)) {
     return FALSE;
   }
   m_pCreateContext = nullptr;
@@ -448,9 +448,9 @@ LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM) {
 
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-  ON_WM_SIZE()
-  ON_WM_INITMENUPOPUP()
-  ON_COMMAND(AFX_IDM_FIRST_MDICHILD + AFX_MDI_LISTED_WINDOWS, OnWindowMore)
+ON_WM_SIZE()
+ON_WM_INITMENUPOPUP()
+ON_COMMAND(AFX_IDM_FIRST_MDICHILD + AFX_MDI_LISTED_WINDOWS, OnWindowMore)
 END_MESSAGE_MAP()
 
 namespace {
@@ -520,7 +520,8 @@ INT_PTR CALLBACK MoreWindowsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       HWND list = ::GetDlgItem(dialog, kMoreList);
       int selected = 0;
       for (size_t i = 0; i < state->windows.size(); ++i) {
-        ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(CaptionOf(state->windows[i]))));
+        ::SendMessageA(list, LB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(static_cast<LPCSTR>(CaptionOf(state->windows[i]))));
         if (state->windows[i] == state->active) selected = static_cast<int>(i);
       }
       ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -542,8 +543,7 @@ INT_PTR CALLBACK MoreWindowsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       }
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -600,8 +600,8 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
   CString caption = m_strTitle;
   BOOL maximized = FALSE;
   HWND active = m_hWndMDIClient && addToTitle
-                    ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
-                                                            reinterpret_cast<LPARAM>(&maximized)))
+                    ? reinterpret_cast<HWND>(
+                          ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)))
                     : nullptr;
   CString document = active ? CaptionOf(active) : CString();
   if (!document.IsEmpty()) {
@@ -729,8 +729,8 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
     return nullptr;
   }
   BOOL max = FALSE;
-  HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
-                                                      reinterpret_cast<LPARAM>(&max)));
+  HWND active =
+      reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max)));
   if (maximized) *maximized = active ? max : FALSE;
   CWnd* w = FromHandlePermanent(active);
   if (w && w->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) return static_cast<CMDIChildWnd*>(w);
@@ -768,15 +768,13 @@ void CMDIFrameWnd::MDIRestore(CWnd* child) {
   if (child) ::SendMessageA(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
 }
 CMenu* CMDIFrameWnd::MDISetMenu(CMenu* frameMenu, CMenu* windowMenu) {
-  HMENU old = reinterpret_cast<HMENU>(::SendMessageA(m_hWndMDIClient, WM_MDISETMENU,
-                                                     reinterpret_cast<WPARAM>(frameMenu ? frameMenu->m_hMenu : nullptr),
-                                                     reinterpret_cast<LPARAM>(windowMenu ? windowMenu->m_hMenu : nullptr)));
+  HMENU old = reinterpret_cast<HMENU>(
+      ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(frameMenu ? frameMenu->m_hMenu : nullptr),
+                     reinterpret_cast<LPARAM>(windowMenu ? windowMenu->m_hMenu : nullptr)));
   return CMenu::FromHandle(old);
 }
 void CMDIFrameWnd::MDITile(int how) { ::SendMessageA(m_hWndMDIClient, WM_MDITILE, static_cast<WPARAM>(how), 0); }
-void CMDIFrameWnd::MDICascade(int how) {
-  ::SendMessageA(m_hWndMDIClient, WM_MDICASCADE, static_cast<WPARAM>(how), 0);
-}
+void CMDIFrameWnd::MDICascade(int how) { ::SendMessageA(m_hWndMDIClient, WM_MDICASCADE, static_cast<WPARAM>(how), 0); }
 
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
@@ -826,8 +824,8 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, cons
   // The framework's procedure attaches this object to the new window.
   CWnd* previous = VrCreatingWindow();
   VrCreatingWindow() = this;
-  HWND window = reinterpret_cast<HWND>(::SendMessageA(parent->m_hWndMDIClient, WM_MDICREATE, 0,
-                                                      reinterpret_cast<LPARAM>(&mcs)));
+  HWND window =
+      reinterpret_cast<HWND>(::SendMessageA(parent->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   bool met = VrCreatingWindow() != this;
   VrCreatingWindow() = previous;
   if (!window) {
@@ -997,13 +995,11 @@ void CMDIChildWnd::MDIRestore() {
   if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
 }
 
-
 // ---------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMiniFrameWnd, CFrameWnd)
 END_MESSAGE_MAP()
 
-BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                           UINT id) {
+BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateEx(0, className, windowName, style, rect, parent, id);
 }
 

@@ -136,15 +136,21 @@ int CFileException::OsErrorToException(LONG osError) {
   }
 }
 BOOL CFileException::GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext) const {
-  static const char* const kTexts[] = {
-      "No error occurred.", "An unspecified error occurred while accessing %s.", "%s was not found.",
-      "%s contains an invalid path.", "%s could not be opened because there are too many open files.",
-      "Access to %s was denied.", "An invalid file handle was associated with %s.",
-      "%s could not be removed because it is the current directory.",
-      "%s could not be created because the directory is full.", "Seek failed on %s.",
-      "A hardware I/O error was reported while accessing %s.", "A sharing violation occurred while accessing %s.",
-      "A locking violation occurred while accessing %s.", "Disk full while accessing %s.",
-      "An attempt was made to access %s past its end."};
+  static const char* const kTexts[] = {"No error occurred.",
+                                       "An unspecified error occurred while accessing %s.",
+                                       "%s was not found.",
+                                       "%s contains an invalid path.",
+                                       "%s could not be opened because there are too many open files.",
+                                       "Access to %s was denied.",
+                                       "An invalid file handle was associated with %s.",
+                                       "%s could not be removed because it is the current directory.",
+                                       "%s could not be created because the directory is full.",
+                                       "Seek failed on %s.",
+                                       "A hardware I/O error was reported while accessing %s.",
+                                       "A sharing violation occurred while accessing %s.",
+                                       "A locking violation occurred while accessing %s.",
+                                       "Disk full while accessing %s.",
+                                       "An attempt was made to access %s past its end."};
   if (helpContext) *helpContext = 0;
   int cause = (m_cause >= 0 && m_cause <= endOfFile) ? m_cause : genericException;
   char text[600];
@@ -155,11 +161,14 @@ BOOL CFileException::GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext)
 CArchiveException::CArchiveException(int cause, LPCSTR fileName) : m_cause(cause), m_strFileName(CopyText(fileName)) {}
 CArchiveException::~CArchiveException() { delete[] m_strFileName; }
 BOOL CArchiveException::GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext) const {
-  static const char* const kTexts[] = {
-      "No error occurred.", "An unexpected error occurred while reading %s.",
-      "An attempt was made to write to the reading %s.", "An unexpected end of file was found while reading %s.",
-      "An attempt was made to read from the writing %s.", "%s has an invalid format.",
-      "%s contained an unexpected object.", "%s contains an incorrect schema."};
+  static const char* const kTexts[] = {"No error occurred.",
+                                       "An unexpected error occurred while reading %s.",
+                                       "An attempt was made to write to the reading %s.",
+                                       "An unexpected end of file was found while reading %s.",
+                                       "An attempt was made to read from the writing %s.",
+                                       "%s has an invalid format.",
+                                       "%s contained an unexpected object.",
+                                       "%s contains an incorrect schema."};
   if (helpContext) *helpContext = 0;
   int cause = (m_cause >= 0 && m_cause <= badSchema) ? m_cause : genericException;
   char text[600];

@@ -215,7 +215,8 @@ std::string VrFormatV(LPCSTR format, va_list args) {
       case 'p': {
         void* v = va_arg(ap, void*);
         // Windows prints a pointer as 16 upper-case hexadecimal digits.
-        std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(v)));
+        std::snprintf(buffer, sizeof buffer, "%016llX",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(v)));
         out += buffer;
         break;
       }
@@ -280,18 +281,12 @@ void CString::SetAt(int index, char ch) {
   m_text[static_cast<size_t>(index)] = ch;
 }
 
-int CString::Compare(LPCSTR other) const {
-  return Sign(std::strcmp(m_text.c_str(), other ? other : ""));
-}
+int CString::Compare(LPCSTR other) const { return Sign(std::strcmp(m_text.c_str(), other ? other : "")); }
 int CString::CompareNoCase(LPCSTR other) const {
   return Sign(std::strcmp(Upper(m_text).c_str(), Upper(other ? other : "").c_str()));
 }
-int CString::Collate(LPCSTR other) const {
-  return Sign(lstrcmpA(m_text.c_str(), other ? other : ""));
-}
-int CString::CollateNoCase(LPCSTR other) const {
-  return Sign(lstrcmpiA(m_text.c_str(), other ? other : ""));
-}
+int CString::Collate(LPCSTR other) const { return Sign(lstrcmpA(m_text.c_str(), other ? other : "")); }
+int CString::CollateNoCase(LPCSTR other) const { return Sign(lstrcmpiA(m_text.c_str(), other ? other : "")); }
 
 CString CString::Mid(int first) const { return Mid(first, GetLength()); }
 CString CString::Mid(int first, int count) const {

@@ -44,8 +44,8 @@ class DocChild : public CMDIChildWnd {
 };
 IMPLEMENT_DYNCREATE(DocChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(DocChild, CMDIChildWnd)
-  ON_COMMAND(ID_DOC_SHOW, OnShow)
-  ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_DOC_SHOW, OnShow)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
 END_MESSAGE_MAP()
 
 class BarFrame : public CMDIFrameWnd {
@@ -71,7 +71,7 @@ class BarFrame : public CMDIFrameWnd {
     auto* child = static_cast<DocChild*>(RUNTIME_CLASS(DocChild)->CreateObject());
     if (menuId) return child->LoadFrame(menuId, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, this) ? child : nullptr;
     return child->Create(nullptr, "plain", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault, this) ? child
-                                                                                                          : nullptr;
+                                                                                                           : nullptr;
   }
   void OnFileNew() { gRan.push_back("new"); }
   void OnBold() { bold = !bold; }
@@ -92,16 +92,16 @@ class BarFrame : public CMDIFrameWnd {
 };
 IMPLEMENT_DYNCREATE(BarFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(BarFrame, CMDIFrameWnd)
-  ON_WM_CREATE()
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
-  ON_COMMAND(ID_VIEW_BOLD, OnBold)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_BOLD, OnUpdateBold)
-  ON_COMMAND_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnUpdateMode)
-  ON_COMMAND(ID_VIEW_LOCKED, OnLocked)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_LOCKED, OnUpdateLocked)
-  ON_UPDATE_COMMAND_UI(ID_INDICATOR_MODE, OnUpdateOverwrite)
-  ON_UPDATE_COMMAND_UI(ID_INDICATOR_LINE, OnUpdateLine)
+ON_WM_CREATE()
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_VIEW_BOLD, OnBold)
+ON_UPDATE_COMMAND_UI(ID_VIEW_BOLD, OnUpdateBold)
+ON_COMMAND_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnUpdateMode)
+ON_COMMAND(ID_VIEW_LOCKED, OnLocked)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LOCKED, OnUpdateLocked)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_MODE, OnUpdateOverwrite)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_LINE, OnUpdateLine)
 END_MESSAGE_MAP()
 
 class BarApp : public CWinApp {
@@ -265,14 +265,14 @@ TEST_F(FrameBars, ToolbarFromResourcesFollowsTheUpdateHandlers) {
     UINT state;  // TBBS_DISABLED and TBBS_CHECKED as expected
   };
   const Case cases[] = {
-      {ID_FILE_NEW, 0},                      // the frame has a handler
-      {ID_FILE_OPEN, TBBS_DISABLED},         // no handler anywhere
-      {ID_EDIT_COPY, TBBS_DISABLED},         // only documents handle it, and none is open
+      {ID_FILE_NEW, 0},               // the frame has a handler
+      {ID_FILE_OPEN, TBBS_DISABLED},  // no handler anywhere
+      {ID_EDIT_COPY, TBBS_DISABLED},  // only documents handle it, and none is open
       {ID_EDIT_PASTE, TBBS_DISABLED},
-      {ID_VIEW_BOLD, TBBS_CHECKED},          // its update handler checks it
+      {ID_VIEW_BOLD, TBBS_CHECKED},  // its update handler checks it
       {ID_VIEW_MODE1, 0},
-      {ID_VIEW_MODE3, TBBS_CHECKED},         // one of the range's radios
-      {ID_VIEW_LOCKED, TBBS_DISABLED},       // its update handler disables it
+      {ID_VIEW_MODE3, TBBS_CHECKED},    // one of the range's radios
+      {ID_VIEW_LOCKED, TBBS_DISABLED},  // its update handler disables it
       {ID_TOOL_NONE, TBBS_DISABLED},
   };
   for (const Case& c : cases)
@@ -408,4 +408,4 @@ TEST_F(FrameBars, PictureOfTheFrameWithItsBars) {
   EXPECT_EQ(ui::PixelAt(window_, at.x, at.y), RGB(192, 0, 0));
 }
 
-}  // namespace
+}  // namespace bars_test

@@ -106,4 +106,4 @@ TEST(ListTest, PositionsWalkBothWays) {
   EXPECT_NE(names.Find(CString("x")), nullptr);
 }
 
-}  // namespace
+}  // namespace collections_test

@@ -38,4 +38,4 @@ TEST(ComboBoxWrapper, ListOperationsThroughTheControl) {
   frame->DestroyWindow();  // the frame deletes itself
 }
 
-}  // namespace
+}  // namespace controls_test

@@ -50,10 +50,10 @@ class ForeignClassFrame : public CFrameWnd {
 bool ForeignClassFrame::failCreate = false;
 bool ForeignClassFrame::raiseInCreate = false;
 BEGIN_MESSAGE_MAP(ForeignClassFrame, CFrameWnd)
-  ON_WM_CREATE()
-  ON_MESSAGE(WM_USER + 6, OnRaise)
-  ON_BN_CLICKED(41, OnClicked)
-  ON_NOTIFY(-551 /* TCN_SELCHANGE */, 40005, OnTabChange)
+ON_WM_CREATE()
+ON_MESSAGE(WM_USER + 6, OnRaise)
+ON_BN_CLICKED(41, OnClicked)
+ON_NOTIFY(-551 /* TCN_SELCHANGE */, 40005, OnTabChange)
 END_MESSAGE_MAP()
 
 class CreationTest : public ::testing::Test {
@@ -211,4 +211,4 @@ TEST(MenuWrapperTest, PermanentAndTemporaryWrappers) {
   EXPECT_EQ(CMenu::FromHandle(nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace creation_test

@@ -46,9 +46,9 @@ class TestChild : public CMDIChildWnd {
 };
 IMPLEMENT_DYNCREATE(TestChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(TestChild, CMDIChildWnd)
-  ON_WM_CREATE()
-  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_WM_CREATE()
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
 END_MESSAGE_MAP()
 
 class TestFrame : public CMDIFrameWnd {
@@ -88,15 +88,15 @@ class TestFrame : public CMDIFrameWnd {
 };
 IMPLEMENT_DYNCREATE(TestFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(TestFrame, CMDIFrameWnd)
-  ON_WM_CREATE()
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
-  ON_COMMAND(ID_VIEW_BOLD, OnViewBold)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_BOLD, OnUpdateViewBold)
-  ON_COMMAND_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnMode)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnUpdateMode)
-  ON_COMMAND(ID_VIEW_LOCKED, OnLocked)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_LOCKED, OnUpdateLocked)
-  ON_MESSAGE(WM_USER + 77, OnPrivate)
+ON_WM_CREATE()
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_VIEW_BOLD, OnViewBold)
+ON_UPDATE_COMMAND_UI(ID_VIEW_BOLD, OnUpdateViewBold)
+ON_COMMAND_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_MODE1, ID_VIEW_MODE3, OnUpdateMode)
+ON_COMMAND(ID_VIEW_LOCKED, OnLocked)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LOCKED, OnUpdateLocked)
+ON_MESSAGE(WM_USER + 77, OnPrivate)
 END_MESSAGE_MAP()
 
 class TestApp : public CWinApp {
@@ -121,7 +121,7 @@ class TestApp : public CWinApp {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
-  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 class FrameworkProgram : public FrameProgramTest<TestApp, TestFrame> {
@@ -313,14 +313,9 @@ TEST(FrameworkState, WhichMessagesRestartIdleProcessing) {
     BOOL idle;
   };
   const Case cases[] = {
-      {WM_MOUSEMOVE, {5, 5}, TRUE},
-      {WM_MOUSEMOVE, {5, 5}, FALSE},  // the mouse did not move
-      {WM_MOUSEMOVE, {6, 5}, TRUE},
-      {WM_PAINT, {0, 0}, FALSE},
-      {0x0118, {0, 0}, FALSE},
-      {WM_TIMER, {0, 0}, TRUE},
-      {WM_KEYDOWN, {0, 0}, TRUE},
-      {WM_COMMAND, {0, 0}, TRUE},
+      {WM_MOUSEMOVE, {5, 5}, TRUE}, {WM_MOUSEMOVE, {5, 5}, FALSE},  // the mouse did not move
+      {WM_MOUSEMOVE, {6, 5}, TRUE}, {WM_PAINT, {0, 0}, FALSE},     {0x0118, {0, 0}, FALSE},
+      {WM_TIMER, {0, 0}, TRUE},     {WM_KEYDOWN, {0, 0}, TRUE},    {WM_COMMAND, {0, 0}, TRUE},
   };
   for (const Case& c : cases) {
     MSG msg{};
@@ -457,15 +452,19 @@ TEST_F(FrameworkProgram, FrameTitleShowsTheActiveDocument) {
       {"maximised state passes on", [&] { frame->MDIActivate(second); }, "Test Desktop - [other]"},
       {"restored", [&] { frame->MDIRestore(second); }, "Test Desktop - other"},
       {"program renames the frame", [&] { ::SetWindowTextA(window, "Desk Two"); }, "Desk Two - other"},
-      {"document first", [&] {
+      {"document first",
+       [&] {
          ::SetWindowLongA(window, GWL_STYLE, ::GetWindowLongA(window, GWL_STYLE) | FWS_PREFIXTITLE);
          frame->OnUpdateFrameTitle(TRUE);
-       }, "other - Desk Two"},
+       },
+       "other - Desk Two"},
       {"maximised keeps the frame first", [&] { frame->MDIMaximize(second); }, "Desk Two - [other]"},
-      {"child without a title", [&] {
+      {"child without a title",
+       [&] {
          frame->MDIRestore(second);
          second->SetWindowText("");
-       }, "Desk Two"},
+       },
+       "Desk Two"},
       {"active child closed", [&] { second->MDIDestroy(); }, "renamed - Desk Two"},
       {"last child closed", [&] { first->MDIDestroy(); }, "Desk Two"},
   };
@@ -553,4 +552,4 @@ TEST_F(FrameworkProgram, WindowListOffersMoreWindowsWhenItIsFull) {
   ui::ClearDialogRules();
 }
 
-}  // namespace
+}  // namespace frame_test

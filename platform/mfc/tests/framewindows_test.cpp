@@ -37,8 +37,8 @@ class WindowsFrame : public CMDIFrameWnd {
 };
 IMPLEMENT_DYNCREATE(WindowsFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(WindowsFrame, CMDIFrameWnd)
-  ON_WM_MOUSEWHEEL()
-  ON_WM_ENTERIDLE()
+ON_WM_MOUSEWHEEL()
+ON_WM_ENTERIDLE()
 END_MESSAGE_MAP()
 
 // The object that document windows of other libraries get.
@@ -53,7 +53,7 @@ class AttachedChild : public CMDIChildWnd {
 };
 IMPLEMENT_DYNCREATE(AttachedChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(AttachedChild, CMDIChildWnd)
-  ON_COMMAND(kChildCommand, OnChildCommand)
+ON_COMMAND(kChildCommand, OnChildCommand)
 END_MESSAGE_MAP()
 
 class WindowsApp : public CWinApp {
@@ -110,8 +110,8 @@ class FrameWindows : public FrameProgramTest<WindowsApp, WindowsFrame> {
     FrameProgramTest::TearDown();
   }
   HWND Popup(const char* title, DWORD style, HWND owner, int x = 40) {
-    HWND w = CreateWindowExA(WS_EX_TOOLWINDOW, "FrameWindowsCounting", title, WS_POPUP | WS_CAPTION | style, x, 40,
-                             120, 80, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND w = CreateWindowExA(WS_EX_TOOLWINDOW, "FrameWindowsCounting", title, WS_POPUP | WS_CAPTION | style, x, 40, 120,
+                             80, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
     made_.push_back(w);
     return w;
   }
@@ -123,7 +123,8 @@ class FrameWindows : public FrameProgramTest<WindowsApp, WindowsFrame> {
     mcs.x = mcs.y = CW_USEDEFAULT;
     mcs.cx = mcs.cy = CW_USEDEFAULT;
     mcs.style = WS_VISIBLE;
-    return reinterpret_cast<HWND>(SendMessageA(frame_->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    return reinterpret_cast<HWND>(
+        SendMessageA(frame_->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   }
   size_t Seen(HWND window, UINT message) const {
     size_t n = 0;
@@ -179,8 +180,8 @@ TEST_F(FrameWindows, OwnedPopupsFollowTheFrame) {
 
 TEST_F(FrameWindows, SettingChangesReachEveryWindowInside) {
   auto* child = static_cast<AttachedChild*>(RUNTIME_CLASS(AttachedChild)->CreateObject());
-  ASSERT_TRUE(child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                            frame_));
+  ASSERT_TRUE(
+      child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame_));
   HWND inner = CreateWindowExA(0, "FrameWindowsCounting", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, child->m_hWnd,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
   HWND deeper = CreateWindowExA(0, "FrameWindowsCounting", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, inner, nullptr,
@@ -219,8 +220,8 @@ TEST_F(FrameWindows, SettingChangesReachEveryWindowInside) {
 
 TEST_F(FrameWindows, WheelComesToTheFrameFromTheControlWithTheFocus) {
   auto* child = static_cast<AttachedChild*>(RUNTIME_CLASS(AttachedChild)->CreateObject());
-  ASSERT_TRUE(child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                            frame_));
+  ASSERT_TRUE(
+      child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame_));
   HWND control = CreateWindowExA(0, "FrameWindowsCounting", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, child->m_hWnd,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
   SetFocus(control);
@@ -293,10 +294,11 @@ TEST_F(FrameWindows, DocumentWindowsMadeElsewhereJoinTheFrame) {
 
 TEST_F(FrameWindows, ToolWindowsHaveSmallCaptionsAndShowTheirOwnersActivation) {
   auto* tool = new CMiniFrameWnd;
-  HWND control = CreateWindowExA(0, "FrameWindowsCounting", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window_,
-                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND control = CreateWindowExA(0, "FrameWindowsCounting", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window_, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
   RECT place{400, 100, 560, 220};
-  ASSERT_TRUE(tool->Create(nullptr, "Tools", WS_SYSMENU | WS_VISIBLE | MFS_SYNCACTIVE, place, CWnd::FromHandle(control)));
+  ASSERT_TRUE(
+      tool->Create(nullptr, "Tools", WS_SYSMENU | WS_VISIBLE | MFS_SYNCACTIVE, place, CWnd::FromHandle(control)));
   HWND mini = tool->m_hWnd;
   EXPECT_EQ(GetWindow(mini, GW_OWNER), window_) << "owned by the parent's top-level window";
   EXPECT_EQ(GetParent(mini), window_);
@@ -363,4 +365,4 @@ TEST_F(FrameWindows, ModalLoopsTellTheFrameWhenTheyIdle) {
   EXPECT_NE(frame_->idles[0].second, window_) << "the dialog, not the frame";
 }
 
-}  // namespace
+}  // namespace framewindows_test

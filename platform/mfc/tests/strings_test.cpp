@@ -81,7 +81,9 @@ TEST(CStringTest, ChangingOperations) {
   w.MakeUpper();
   EXPECT_STREQ(w, "CAF\xC9");  // upper case by the ANSI code page
   w.MakeReverse();
-  EXPECT_STREQ(w, "\xC9" "FAC");
+  EXPECT_STREQ(w,
+               "\xC9"
+               "FAC");
 }
 
 TEST(CStringTest, Comparing) {
@@ -190,4 +192,4 @@ TEST_F(CStringResourceTest, LoadsFromTheCurrentResourceModule) {
   EXPECT_STREQ(s, "Test Desktop\nDesk");
 }
 
-}  // namespace
+}  // namespace strings_test

@@ -71,7 +71,10 @@ class LabelEditor {
   void LabelCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
  protected:
-  virtual bool MayEditLabels(HWND window) { (void)window; return true; }
+  virtual bool MayEditLabels(HWND window) {
+    (void)window;
+    return true;
+  }
   virtual bool LabelItemValid(LPARAM item) = 0;
   virtual LPARAM EditedItem() = 0;
   virtual void SetEditedItem(LPARAM item) = 0;  // NoLabelItem() clears it

@@ -20,7 +20,7 @@ struct ImageList {
   std::vector<std::vector<uint32_t>> pixels;
   std::vector<std::vector<uint8_t>> transparent;
   int overlays[5] = {-1, -1, -1, -1, -1};  // overlay 1..4 -> image index
-  HBITMAP imageStrip = nullptr;           // made for ImageList_GetImageInfo
+  HBITMAP imageStrip = nullptr;            // made for ImageList_GetImageInfo
   HBITMAP maskStrip = nullptr;
 };
 
@@ -206,8 +206,10 @@ void Compose(const ImageList* list, int index, int width, int height, uint32_t* 
       uint32_t& out = area[static_cast<size_t>(y) * width + x];
       bool isClear = masked && clear[at];
       if (style & ILD_MASK) {
-        if (!overlayPass) out = masked ? (isClear ? 0xFFFFFF : 0) : 0;
-        else if (!isClear) out = 0;
+        if (!overlayPass)
+          out = masked ? (isClear ? 0xFFFFFF : 0) : 0;
+        else if (!isClear)
+          out = 0;
         continue;
       }
       if (isClear) {
@@ -549,8 +551,10 @@ WINBASEAPI BOOL WINAPI ImageList_DragMove(int x, int y) {
 WINBASEAPI BOOL WINAPI ImageList_DragShowNolock(BOOL show) {
   DragImage& d = Drag();
   if (!d.image || !d.entered) return FALSE;
-  if (show) ShowDragImage();
-  else HideDragImage();
+  if (show)
+    ShowDragImage();
+  else
+    HideDragImage();
   return TRUE;
 }
 

@@ -18,9 +18,7 @@ LRESULT SendNotify(HWND from, UINT code) {
   return SendNotify(from, code, &header);
 }
 
-HFONT ControlFont(HFONT set) {
-  return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT ControlFont(HFONT set) { return set ? set : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 int FontHeight(HFONT font) {
   HDC dc = CreateCompatibleDC(nullptr);

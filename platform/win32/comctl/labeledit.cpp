@@ -24,8 +24,7 @@ constexpr const char* kLookupProperty = "VrLabelEditorLookup";
 // Enter commits, Esc cancels; the keys are the editor's own, not the dialog's.
 LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         HWND window = GetParent(edit);
@@ -35,14 +34,13 @@ LRESULT CALLBACK LabelEditor::EditLabelProc(HWND edit, UINT message, WPARAM wPar
         return 0;
       }
       break;
-    case WM_NCDESTROY:
-      RemovePropA(edit, kLookupProperty);
-      break;
+    case WM_NCDESTROY: RemovePropA(edit, kLookupProperty); break;
     case WM_CHAR:
       if (wParam == '\r' || wParam == 0x1B) return 0;
       break;
   }
-  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
+  return editBase ? CallWindowProcA(editBase, edit, message, wParam, lParam)
+                  : DefWindowProcA(edit, message, wParam, lParam);
 }
 
 // Ends the edit: the parent decides with the end notice (TRUE keeps the new text; a
@@ -65,7 +63,8 @@ bool LabelEditor::EndLabelEdit(HWND window, bool cancel) {
   LPARAM item = EditedItem();
   bool accepted = false;
   if (LabelItemValid(item)) {
-    accepted = NotifyLabel(window, LabelNotice::End, item, cancel ? nullptr : text.data(), cancel ? 0 : length + 1) != 0;
+    accepted =
+        NotifyLabel(window, LabelNotice::End, item, cancel ? nullptr : text.data(), cancel ? 0 : length + 1) != 0;
     if (!alive()) return true;  // the parent destroyed the owner
     item = EditedItem();        // the parent may have moved it
   }

@@ -281,8 +281,9 @@ void PaintHeader(HWND window, List& l, HDC dc) {
     RECT cell = {x, 0, x + c.cx, height};
     DrawFrameControl(dc, &cell, DFC_BUTTON, DFCS_BUTTONPUSH);
     RECT text = {cell.left + 6, 0, cell.right - 6, height};
-    UINT align = (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT
-                 : (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
+                 : (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
+                                                                 : DT_LEFT;
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextA(dc, c.text.c_str(), -1, &text, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     x += c.cx;
@@ -327,7 +328,8 @@ void Paint(HWND window, List& l, HDC dc) {
     }
     std::string first = CellText(window, l, n, 0);
     RECT highlight = fullRow ? bounds : label;
-    if (!fullRow && !report) highlight.right = std::min<LONG>(label.right, label.left + TextWidth(l.font, first.c_str()) + 4);
+    if (!fullRow && !report)
+      highlight.right = std::min<LONG>(label.right, label.left + TextWidth(l.font, first.c_str()) + 4);
     if (selected) FillRect(dc, &highlight, GetSysColorBrush(l.focused ? COLOR_HIGHLIGHT : COLOR_3DFACE));
     UINT lineFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     if (report) {
@@ -337,8 +339,9 @@ void Paint(HWND window, List& l, HDC dc) {
         RECT cell = {x + (c == 0 ? SmallIconWidth(l) : 0) + 2, bounds.top, x + column.cx - 2, bounds.bottom};
         bool lit = selected && (c == 0 || fullRow);
         SetTextColor(dc, lit && l.focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
-        UINT align = (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT
-                     : (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+        UINT align = (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
+                     : (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
+                                                                          : DT_LEFT;
         std::string text = CellText(window, l, n, column.subItem);
         DrawTextA(dc, text.c_str(), -1, &cell, align | lineFormat);
         x += column.cx;
@@ -464,16 +467,20 @@ bool EnsureVisible(HWND window, List& l, int index, bool partialOk) {
   DWORD view = View(window);
   if (view == LVS_REPORT) {
     int page = std::max(1, PerPage(window, l));
-    if (index < l.top) ScrollView(window, l, index, l.xOffset);
-    else if (index >= l.top + page) ScrollView(window, l, index - page + 1, l.xOffset);
+    if (index < l.top)
+      ScrollView(window, l, index, l.xOffset);
+    else if (index >= l.top + page)
+      ScrollView(window, l, index - page + 1, l.xOffset);
   } else if (view == LVS_LIST) {
     int perColumn = PerColumn(window, l);
     RECT client;
     GetClientRect(window, &client);
     int shown = std::max(1, static_cast<int>(client.right / kListColumnWidth));
     int column = index / perColumn, first = l.top / perColumn;
-    if (column < first) ScrollView(window, l, column * perColumn, 0);
-    else if (column >= first + shown) ScrollView(window, l, (column - shown + 1) * perColumn, 0);
+    if (column < first)
+      ScrollView(window, l, column * perColumn, 0);
+    else if (column >= first + shown)
+      ScrollView(window, l, (column - shown + 1) * perColumn, 0);
   }
   (void)partialOk;
   return true;
@@ -539,8 +546,10 @@ HWND EditLabel(HWND window, List& l, int index) { return l.StartLabelEdit(window
 void ItemsMoved(HWND window, List& l, int index, int delta) {
   auto follow = [&](int& remembered) {
     if (remembered < 0 || remembered < index) return;
-    if (delta < 0 && remembered == index) remembered = -1;
-    else remembered += delta;
+    if (delta < 0 && remembered == index)
+      remembered = -1;
+    else
+      remembered += delta;
   };
   follow(l.editItem);
   follow(l.clickEdit);
@@ -562,8 +571,8 @@ HIMAGELIST DragImageOf(HWND window, List& l, int index, POINT* origin) {
   HIMAGELIST images = View(window) == LVS_ICON ? l.normal : l.small;
   int cx = 0, cy = 0;
   if (images) ImageList_GetIconSize(images, &cx, &cy);
-  HIMAGELIST list = ItemDragImage(images, l.items[index].image, images ? cx + 2 : 0, std::max(RowHeight(l), cy),
-                                  l.font, text.c_str());
+  HIMAGELIST list = ItemDragImage(images, l.items[index].image, images ? cx + 2 : 0, std::max(RowHeight(l), cy), l.font,
+                                  text.c_str());
   if (list && origin) {
     RECT bounds = ItemBounds(window, l, index, LVIR_BOUNDS);
     *origin = {bounds.left, bounds.top};
@@ -577,9 +586,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   List* l = StateOf<List>(window);
   if (!l && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new List);
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCCREATE: SetState(window, new List); return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(window, kEditTimer);
       l->DropLabelEdit();  // going away with the list: no answer is asked for
@@ -596,17 +603,14 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetState<List>(window, nullptr);
       delete l;
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *l, dc); });
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *l, dc); });
     case WM_SETFONT: {
       LRESULT result = FontMessage(window, message, wParam, lParam, l->font);
       UpdateBars(window, *l);
       return result;
     }
-    case WM_GETFONT:
-      return FontMessage(window, message, wParam, lParam, l->font);
+    case WM_GETFONT: return FontMessage(window, message, wParam, lParam, l->font);
     case WM_STYLECHANGED:
       if (wParam == static_cast<WPARAM>(GWL_STYLE)) {
         // Another view: the report's bars do not fit it.
@@ -621,19 +625,15 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         Changed(window, *l);
       }
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       l->focused = message == WM_SETFOCUS;
       InvalidateRect(window, nullptr, TRUE);
       SendNotify(window, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
       return 0;
-    case LVM_GETITEMCOUNT:
-      return Count(*l);
-    case LVM_SETITEMCOUNT:
-      l->items.reserve(std::min<size_t>(wParam, 100000));
-      return TRUE;
+    case LVM_GETITEMCOUNT: return Count(*l);
+    case LVM_SETITEMCOUNT: l->items.reserve(std::min<size_t>(wParam, 100000)); return TRUE;
     case LVM_INSERTITEMA: {
       auto* from = reinterpret_cast<const LVITEMA*>(lParam);
       if (!from || from->iItem < 0 || from->iSubItem != 0) return -1;
@@ -750,9 +750,9 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return ValidIndex(*l, index) ? l->items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam) : 0;
     }
     case LVM_GETSELECTEDCOUNT:
-      return std::count_if(l->items.begin(), l->items.end(), [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
-    case LVM_GETNEXTITEM:
-      return NextItem(window, *l, static_cast<int>(wParam), static_cast<UINT>(lParam));
+      return std::count_if(l->items.begin(), l->items.end(),
+                           [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
+    case LVM_GETNEXTITEM: return NextItem(window, *l, static_cast<int>(wParam), static_cast<UINT>(lParam));
     case LVM_FINDITEMA: {
       auto* find = reinterpret_cast<const LVFINDINFOA*>(lParam);
       if (!find || Count(*l) == 0) return -1;
@@ -770,9 +770,9 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
           std::string text = CellText(window, *l, n, 0);
           if (find->flags & LVFI_PARTIAL) {
             size_t length = static_cast<size_t>(lstrlenA(find->psz));
-            if (text.size() >= length && CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(),
-                                                        static_cast<int>(length), find->psz,
-                                                        static_cast<int>(length)) == CSTR_EQUAL)
+            if (text.size() >= length &&
+                CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(length), find->psz,
+                               static_cast<int>(length)) == CSTR_EQUAL)
               return n;
           } else if (lstrcmpiA(text.c_str(), find->psz) == 0) {
             return n;
@@ -800,7 +800,8 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       column.subItem = (from->mask & LVCF_SUBITEM) ? from->iSubItem : at;
       if (from->mask & LVCF_FMT) column.fmt = from->fmt;
       if (from->mask & LVCF_WIDTH) column.cx = from->cx;
-      if ((from->mask & LVCF_TEXT) && from->pszText && from->pszText != LPSTR_TEXTCALLBACKA) column.text = from->pszText;
+      if ((from->mask & LVCF_TEXT) && from->pszText && from->pszText != LPSTR_TEXTCALLBACKA)
+        column.text = from->pszText;
       // The first column's text is always left-aligned, as on Windows.
       if (at == 0) column.fmt &= ~LVCFMT_JUSTIFYMASK;
       l->columns.insert(l->columns.begin() + at, column);
@@ -821,7 +822,8 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (c->mask & LVCF_FMT) c->fmt = own.fmt;
         if (c->mask & LVCF_WIDTH) c->cx = own.cx;
         if (c->mask & LVCF_SUBITEM) c->iSubItem = own.subItem;
-        if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) lstrcpynA(c->pszText, own.text.c_str(), c->cchTextMax);
+        if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0)
+          lstrcpynA(c->pszText, own.text.c_str(), c->cchTextMax);
       } else {
         if (c->mask & LVCF_FMT) own.fmt = c->fmt;
         if (c->mask & LVCF_WIDTH) own.cx = c->cx;
@@ -849,8 +851,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Changed(window, *l);
       return TRUE;
     }
-    case LVM_GETHEADER:
-      return 0;  // the column header is drawn by the list view itself
+    case LVM_GETHEADER: return 0;  // the column header is drawn by the list view itself
     case LVM_SETIMAGELIST:
     case LVM_GETIMAGELIST: {
       HIMAGELIST* slot = wParam == LVSIL_SMALL ? &l->small : wParam == LVSIL_STATE ? &l->stateImages : &l->normal;
@@ -868,17 +869,16 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Changed(window, *l);
       return static_cast<LRESULT>(old);
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      return static_cast<LRESULT>(l->exStyle);
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(l->exStyle);
     case LVM_SETBKCOLOR:
     case LVM_SETTEXTCOLOR:
     case LVM_SETTEXTBKCOLOR:
-      (message == LVM_SETBKCOLOR ? l->back : message == LVM_SETTEXTCOLOR ? l->text : l->textBack) =
-          static_cast<COLORREF>(lParam);
+      (message == LVM_SETBKCOLOR     ? l->back
+       : message == LVM_SETTEXTCOLOR ? l->text
+                                     : l->textBack) = static_cast<COLORREF>(lParam);
       Changed(window, *l);
       return TRUE;
-    case LVM_GETBKCOLOR:
-      return static_cast<LRESULT>(l->back == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : l->back);
+    case LVM_GETBKCOLOR: return static_cast<LRESULT>(l->back == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : l->back);
     case LVM_GETTEXTCOLOR:
       return static_cast<LRESULT>(l->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : l->text);
     case LVM_GETTEXTBKCOLOR:
@@ -893,12 +893,9 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
       return hit ? HitTest(window, *l, *hit) : -1;
     }
-    case LVM_GETCOUNTPERPAGE:
-      return PerPage(window, *l);
-    case LVM_GETTOPINDEX:
-      return View(window) == LVS_REPORT || View(window) == LVS_LIST ? l->top : 0;
-    case LVM_ENSUREVISIBLE:
-      return EnsureVisible(window, *l, static_cast<int>(wParam), lParam != 0);
+    case LVM_GETCOUNTPERPAGE: return PerPage(window, *l);
+    case LVM_GETTOPINDEX: return View(window) == LVS_REPORT || View(window) == LVS_LIST ? l->top : 0;
+    case LVM_ENSUREVISIBLE: return EnsureVisible(window, *l, static_cast<int>(wParam), lParam != 0);
     case LVM_SCROLL: {
       // The report view scrolls whole rows (dy rounded to rows), the list view whole columns.
       int dx = static_cast<int>(wParam), dy = static_cast<int>(lParam);
@@ -914,9 +911,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       }
       return TRUE;
     }
-    case WM_SIZE:
-      Changed(window, *l);
-      return 0;
+    case WM_SIZE: Changed(window, *l); return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
     case WM_MOUSEWHEEL: {
@@ -960,19 +955,14 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       return reinterpret_cast<LRESULT>(EditLabel(window, *l, static_cast<int>(wParam)));
-    case LVM_GETEDITCONTROL:
-      return reinterpret_cast<LRESULT>(l->edit);
-    case LVM_CANCELEDITLABEL:
-      EndEdit(window, *l, true);
-      return 0;
+    case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(l->edit);
+    case LVM_CANCELEDITLABEL: EndEdit(window, *l, true); return 0;
     case LVM_CREATEDRAGIMAGE: {
       int index = static_cast<int>(wParam);
       if (!ValidIndex(*l, index)) return 0;
       return reinterpret_cast<LRESULT>(DragImageOf(window, *l, index, reinterpret_cast<POINT*>(lParam)));
     }
-    case WM_COMMAND:
-      l->LabelCommand(window, wParam, lParam);
-      return 0;
+    case WM_COMMAND: l->LabelCommand(window, wParam, lParam); return 0;
     case WM_TIMER:
       if (wParam != kEditTimer) break;
       KillTimer(window, kEditTimer);
@@ -984,9 +974,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       l->clickEdit = -1;
       return 0;
     case LVM_REDRAWITEMS:
-    case LVM_UPDATE:
-      Changed(window, *l);
-      return TRUE;
+    case LVM_UPDATE: Changed(window, *l); return TRUE;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       bool hadFocus = l->focused;

@@ -39,8 +39,10 @@ void Paint(HWND window, Progress& p, HDC dc) {
   HBRUSH brush = p.bar == CLR_DEFAULT ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(p.bar);
   if (smooth) {
     RECT bar = inner;
-    if (vertical) bar.top = inner.bottom - filled;
-    else bar.right = inner.left + filled;
+    if (vertical)
+      bar.top = inner.bottom - filled;
+    else
+      bar.right = inner.left + filled;
     FillRect(dc, &bar, brush);
   } else {
     // Blocks two thirds as wide as the bar is high, two pixels apart.
@@ -82,10 +84,8 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   Progress* p = StateOf<Progress>(window);
   if (!p) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *p, dc); });
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *p, dc); });
     case PBM_SETRANGE:
     case PBM_SETRANGE32: {
       LRESULT old = MAKELONG(p->low, p->high);
@@ -108,12 +108,9 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       }
       return wParam ? p->low : p->high;
     }
-    case PBM_SETPOS:
-      return Move(window, *p, static_cast<int>(wParam));
-    case PBM_DELTAPOS:
-      return Move(window, *p, p->pos + static_cast<int>(wParam));
-    case PBM_GETPOS:
-      return p->pos;
+    case PBM_SETPOS: return Move(window, *p, static_cast<int>(wParam));
+    case PBM_DELTAPOS: return Move(window, *p, p->pos + static_cast<int>(wParam));
+    case PBM_GETPOS: return p->pos;
     case PBM_SETSTEP: {
       int old = p->step;
       p->step = static_cast<int>(wParam);
@@ -137,8 +134,7 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       InvalidateRect(window, nullptr, FALSE);
       return static_cast<LRESULT>(old);
     }
-    case WM_GETDLGCODE:
-      return 0;
+    case WM_GETDLGCODE: return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -202,9 +202,8 @@ bool CreatePageWindow(Sheet& s, int index) {
              DS_SETFOREGROUND | DS_CENTER);
   style |= WS_CHILD | DS_CONTROL | DS_3DLOOK;
   std::memcpy(slot.templateCopy.data() + (info.extended ? offsetof(DLGTEMPLATEEX, style) : 0), &style, 4);
-  HWND window = CreateDialogIndirectParamA(page.hInstance,
-                                           reinterpret_cast<LPCDLGTEMPLATEA>(slot.templateCopy.data()), s.dialog,
-                                           page.pfnDlgProc, reinterpret_cast<LPARAM>(&page));
+  HWND window = CreateDialogIndirectParamA(page.hInstance, reinterpret_cast<LPCDLGTEMPLATEA>(slot.templateCopy.data()),
+                                           s.dialog, page.pfnDlgProc, reinterpret_cast<LPARAM>(&page));
   if (!window) return false;
   slot.window = window;
   SetWindowPos(window, HWND_TOP, s.pageArea.left, s.pageArea.top, s.pageArea.right - s.pageArea.left,
@@ -245,8 +244,7 @@ void MoveFocus(Sheet& s, HWND oldPage, HWND newPage) {
       target = s.tab;
     }
   }
-  if (target && Usable(target))
-    SendMessageA(s.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+  if (target && Usable(target)) SendMessageA(s.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
 // Makes a page current. A wizard's page may refuse PSN_SETACTIVE with -1 (the walk goes on
@@ -422,8 +420,8 @@ void AddTab(Sheet& s, int index) {
 }
 
 HWND Button(Sheet& s, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-  HWND button = CreateWindowExA(0, "Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, cx, cy,
-                                s.dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, cx, cy, s.dialog,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
   SendMessageA(button, WM_SETFONT, SendMessageA(s.dialog, WM_GETFONT, 0, 0), FALSE);
   return button;
 }
@@ -447,8 +445,8 @@ void Build(Sheet& s) {
   MapDialogRect(s.dialog, &page);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(s.dialog, WM_GETFONT, 0, 0));
   DWORD tabStyle = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE | (s.wizard ? 0 : WS_VISIBLE);
-  s.tab = CreateWindowExA(0, WC_TABCONTROLA, "", tabStyle, 0, 0, 100, 100, s.dialog,
-                          reinterpret_cast<HMENU>(0x3020), nullptr, nullptr);
+  s.tab = CreateWindowExA(0, WC_TABCONTROLA, "", tabStyle, 0, 0, 100, 100, s.dialog, reinterpret_cast<HMENU>(0x3020),
+                          nullptr, nullptr);
   SendMessageA(s.tab, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (int n = 0; n < static_cast<int>(s.pages.size()); ++n) AddTab(s, n);
   RECT tabRect = page;
@@ -606,13 +604,10 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         case ID_APPLY_NOW:
           if (!s->finished) Apply(*s, false);
           return TRUE;
-        case IDHELP:
-          NotifyPage(*s, s->current, PSN_HELP);
-          return TRUE;
+        case IDHELP: NotifyPage(*s, s->current, PSN_HELP); return TRUE;
       }
       return FALSE;
-    case PSM_SETCURSEL:
-      return Reply(dialog, SelectPage(*s, IndexOf(*s, wParam, lParam)));
+    case PSM_SETCURSEL: return Reply(dialog, SelectPage(*s, IndexOf(*s, wParam, lParam)));
     case PSM_ADDPAGE: {
       auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam);
       if (!page) return Reply(dialog, FALSE);
@@ -630,8 +625,10 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (s->pages[index].window) DestroyWindow(s->pages[index].window);
       DestroyPropertySheetPage(s->pages[index].handle);
       s->pages.erase(s->pages.begin() + index);
-      if (s->current > index) --s->current;
-      else if (s->current == index) s->current = -1;
+      if (s->current > index)
+        --s->current;
+      else if (s->current == index)
+        s->current = -1;
       SendMessageA(s->tab, TCM_DELETEITEM, index, 0);
       if (s->current >= 0) SendMessageA(s->tab, TCM_SETCURSEL, s->current, 0);
       UpdateApply(*s);
@@ -649,8 +646,7 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         if (p.window)
           if (LRESULT r = SendMessageA(p.window, PSM_QUERYSIBLINGS, wParam, lParam)) return Reply(dialog, r);
       return Reply(dialog, 0);
-    case PSM_APPLY:
-      return Reply(dialog, Apply(*s, false));
+    case PSM_APPLY: return Reply(dialog, Apply(*s, false));
     case PSM_SETTITLEA:
       SetTitle(*s, static_cast<DWORD>(wParam), reinterpret_cast<LPCSTR>(lParam));
       return Reply(dialog, 0);
@@ -662,8 +658,7 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (s->ok) SetWindowTextA(s->ok, "Close");
       if (s->cancel) EnableWindow(s->cancel, FALSE);
       return Reply(dialog, 0);
-    case PSM_GETTABCONTROL:
-      return Reply(dialog, reinterpret_cast<LRESULT>(s->tab));
+    case PSM_GETTABCONTROL: return Reply(dialog, reinterpret_cast<LRESULT>(s->tab));
     case PSM_GETCURRENTPAGEHWND:
       return Reply(dialog,
                    s->current >= 0 && !s->finished ? reinterpret_cast<LRESULT>(s->pages[s->current].window) : 0);
@@ -689,9 +684,7 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CLOSE:
       if (s->cancel && IsWindowEnabled(s->cancel) && !s->finished) Cancel(*s, true);
       return TRUE;
-    case PSM_SETWIZBUTTONS:
-      SetWizardButtons(*s, static_cast<DWORD>(lParam));
-      return Reply(dialog, 0);
+    case PSM_SETWIZBUTTONS: SetWizardButtons(*s, static_cast<DWORD>(lParam)); return Reply(dialog, 0);
     case PSM_SETFINISHTEXTA:
       if (s->wizard) {
         SetWindowTextA(s->finish, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
@@ -799,17 +792,19 @@ WINBASEAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
   bool started = false;
   s->started = &started;
   if (s->modeless) {
-    HWND sheet = CreateDialogIndirectParamA(header->hInstance, dlg, header->hwndParent, SheetProc,
-                                            reinterpret_cast<LPARAM>(s));
-    if (!started) DestroySheetState(s);
-    else if (sheet) s->started = nullptr;
+    HWND sheet =
+        CreateDialogIndirectParamA(header->hInstance, dlg, header->hwndParent, SheetProc, reinterpret_cast<LPARAM>(s));
+    if (!started)
+      DestroySheetState(s);
+    else if (sheet)
+      s->started = nullptr;
     return sheet ? reinterpret_cast<INT_PTR>(sheet) : -1;
   }
   // While the modal sheet runs, its filter sees the messages of the dialog loop first, so
   // that Ctrl+PgDn and the like turn the page wherever the focus is.
   HHOOK filter = SetWindowsHookExA(WH_MSGFILTER, SheetFilter, nullptr, GetCurrentThreadId());
-  INT_PTR result = DialogBoxIndirectParamA(header->hInstance, dlg, header->hwndParent, SheetProc,
-                                           reinterpret_cast<LPARAM>(s));
+  INT_PTR result =
+      DialogBoxIndirectParamA(header->hInstance, dlg, header->hwndParent, SheetProc, reinterpret_cast<LPARAM>(s));
   if (filter != nullptr) UnhookWindowsHookEx(filter);
   if (!started) DestroySheetState(s);
   return result;

@@ -9,8 +9,8 @@ namespace vrcomctl {
 
 struct Part {
   std::string text;
-  UINT type = 0;     // SBT_* bits
-  LPARAM data = 0;   // an owner-drawn part's value (SBT_OWNERDRAW)
+  UINT type = 0;    // SBT_* bits
+  LPARAM data = 0;  // an owner-drawn part's value (SBT_OWNERDRAW)
 };
 void DrawPart(HDC dc, RECT rect, const Part& part);
 
@@ -80,8 +80,10 @@ void DrawPartText(HDC dc, const RECT& area, const std::string& text) {
   std::string segments[3];
   int which = 0;
   for (char c : text) {
-    if (c == '\t' && which < 2) ++which;
-    else segments[which] += c;
+    if (c == '\t' && which < 2)
+      ++which;
+    else
+      segments[which] += c;
   }
   const UINT formats[3] = {DT_LEFT, DT_CENTER, DT_RIGHT};
   for (int n = 0; n < 3; ++n) {
@@ -136,8 +138,10 @@ void Paint(HWND window, StatusBar& s, HDC dc) {
     RECT rect;
     if (!PartRect(window, s, index, rect) || rect.right <= rect.left) continue;
     const Part& part = simple ? s.simplePart : s.parts[n];
-    if (part.type & SBT_OWNERDRAW) DrawOwnerPart(window, dc, rect, index, part);
-    else DrawPart(dc, rect, part);
+    if (part.type & SBT_OWNERDRAW)
+      DrawOwnerPart(window, dc, rect, index, part);
+    else
+      DrawPart(dc, rect, part);
   }
   if (!unchanged()) {
     SelectObject(dc, oldFont);
@@ -151,9 +155,7 @@ void Paint(HWND window, StatusBar& s, HDC dc) {
   SelectObject(dc, oldFont);
 }
 
-LRESULT TextResult(const Part& part) {
-  return MAKELONG(std::min<size_t>(part.text.size(), 0xFFFF), part.type);
-}
+LRESULT TextResult(const Part& part) { return MAKELONG(std::min<size_t>(part.text.size(), 0xFFFF), part.type); }
 
 }  // namespace
 
@@ -180,17 +182,14 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // The parent passes its own WM_SIZE on; the bar then fits itself to the parent.
       Fit(window, *s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *s, dc); });
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *s, dc); });
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wParam);
       Fit(window, *s);
       if (lParam) InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_NCHITTEST: {
       if (Style(window) & SBARS_SIZEGRIP) {
         POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
@@ -259,8 +258,7 @@ LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       s->simple = wParam != 0;
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case SB_ISSIMPLE:
-      return s->simple;
+    case SB_ISSIMPLE: return s->simple;
     case SB_GETRECT: {
       auto* rect = reinterpret_cast<RECT*>(lParam);
       if (!rect) return FALSE;

@@ -9,11 +9,11 @@
 namespace vrcomctl {
 namespace {
 
-constexpr int kPadX = 6;       // room left and right of a tab's label
-constexpr int kRowTop = 2;     // the row's distance from the top
+constexpr int kPadX = 6;    // room left and right of a tab's label
+constexpr int kRowTop = 2;  // the row's distance from the top
 constexpr int kSelectedRise = 2;
-constexpr int kRowLeft = 2;    // the first tab's distance from the left
-constexpr int kFrame = 4;      // the display area's inset from the control's sides
+constexpr int kRowLeft = 2;  // the first tab's distance from the left
+constexpr int kFrame = 4;    // the display area's inset from the control's sides
 
 struct TabItem {
   std::string text;
@@ -100,8 +100,8 @@ Layout Arrange(HWND window, const Tab& t, int width, int bottom) {
   for (int n = 0; n < count; ++n) {
     if (n > 0 && rowOf[n] != rowOf[n - 1]) x = kRowLeft;
     int fromBody = (rowOf[n] - selectedRow + rows) % rows;  // 0: the row next to the display area
-    int top = (style & TCS_BOTTOM) ? bottom - kRowTop - (rows - fromBody) * height
-                                   : kRowTop + (rows - 1 - fromBody) * height;
+    int top =
+        (style & TCS_BOTTOM) ? bottom - kRowTop - (rows - fromBody) * height : kRowTop + (rows - 1 - fromBody) * height;
     layout.rects[n] = {x, top, x + widths[n], top + height};
     x += widths[n];
   }
@@ -238,8 +238,10 @@ void Paint(HWND window, Tab& t, HDC dc) {
   RECT frame = client;
   int rows = layout.rows * ItemHeight(t);
   if (rows) {
-    if (Style(window) & TCS_BOTTOM) frame.bottom -= kRowTop + rows;
-    else frame.top = kRowTop + rows;
+    if (Style(window) & TCS_BOTTOM)
+      frame.bottom -= kRowTop + rows;
+    else
+      frame.top = kRowTop + rows;
   }
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(t.font));
@@ -275,18 +277,15 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   Tab* t = StateOf<Tab>(window);
   if (!t) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_STYLECHANGED:
     case WM_SIZE:
       // Rows and their order follow the width and the style.
       InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
     case WM_SETFONT:
-    case WM_GETFONT:
-      return FontMessage(window, message, wParam, lParam, t->font);
+    case WM_GETFONT: return FontMessage(window, message, wParam, lParam, t->font);
     case WM_GETDLGCODE: {
       // Ctrl+Tab belongs to the tabs, not to the dialog's Tab order.
       auto* msg = reinterpret_cast<const MSG*>(lParam);
@@ -299,8 +298,7 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       InvalidateRect(window, nullptr, FALSE);
       SendNotify(window, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
       return 0;
-    case TCM_GETITEMCOUNT:
-      return static_cast<LRESULT>(t->items.size());
+    case TCM_GETITEMCOUNT: return static_cast<LRESULT>(t->items.size());
     case TCM_INSERTITEMA: {
       auto* from = reinterpret_cast<const TCITEMA*>(lParam);
       if (!from || static_cast<int>(wParam) < 0) return -1;
@@ -309,8 +307,10 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       item.extra.assign(t->itemExtra, 0);
       Store(*t, item, *from);
       t->items.insert(t->items.begin() + at, item);
-      if (t->items.size() == 1) t->selected = t->focus = 0;  // the first tab becomes the selected one
-      else if (at <= t->selected) ++t->selected;
+      if (t->items.size() == 1)
+        t->selected = t->focus = 0;  // the first tab becomes the selected one
+      else if (at <= t->selected)
+        ++t->selected;
       InvalidateRect(window, nullptr, TRUE);
       return at;
     }
@@ -337,10 +337,14 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= static_cast<int>(t->items.size())) return FALSE;
       t->items.erase(t->items.begin() + index);
-      if (index == t->selected) t->selected = -1;
-      else if (index < t->selected) --t->selected;
-      if (index == t->focus) t->focus = t->selected;
-      else if (index < t->focus) --t->focus;
+      if (index == t->selected)
+        t->selected = -1;
+      else if (index < t->selected)
+        --t->selected;
+      if (index == t->focus)
+        t->focus = t->selected;
+      else if (index < t->focus)
+        --t->focus;
       InvalidateRect(window, nullptr, TRUE);
       return TRUE;
     }
@@ -354,8 +358,7 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       t->selected = t->focus = -1;
       InvalidateRect(window, nullptr, TRUE);
       return TRUE;
-    case TCM_GETCURSEL:
-      return t->selected;
+    case TCM_GETCURSEL: return t->selected;
     case TCM_SETCURSEL: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= static_cast<int>(t->items.size())) return -1;
@@ -364,8 +367,7 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (old != index) InvalidateRect(window, nullptr, TRUE);
       return old;
     }
-    case TCM_GETCURFOCUS:
-      return t->focus;
+    case TCM_GETCURFOCUS: return t->focus;
     case TCM_SETCURFOCUS:
       if (static_cast<int>(wParam) >= 0 && static_cast<int>(wParam) < static_cast<int>(t->items.size()))
         Select(window, *t, static_cast<int>(wParam));
@@ -400,16 +402,14 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       InvalidateRect(window, nullptr, TRUE);
       return old;
     }
-    case TCM_GETROWCOUNT:
-      return ArrangeNow(window, *t).rows;
+    case TCM_GETROWCOUNT: return ArrangeNow(window, *t).rows;
     case TCM_SETIMAGELIST: {
       HIMAGELIST old = t->images;
       t->images = reinterpret_cast<HIMAGELIST>(lParam);
       InvalidateRect(window, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case TCM_GETIMAGELIST:
-      return reinterpret_cast<LRESULT>(t->images);
+    case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(t->images);
     case WM_LBUTTONDOWN: {
       TCHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0};
       int index = static_cast<int>(TabProc(window, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
@@ -419,12 +419,8 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     }
-    case WM_LBUTTONUP:
-      SendNotify(window, NM_CLICK);
-      return 0;
-    case WM_RBUTTONUP:
-      SendNotify(window, NM_RCLICK);
-      return 0;
+    case WM_LBUTTONUP: SendNotify(window, NM_CLICK); return 0;
+    case WM_RBUTTONUP: SendNotify(window, NM_RCLICK); return 0;
     case WM_KEYDOWN: {
       int count = static_cast<int>(t->items.size());
       if (count == 0) break;
@@ -444,8 +440,10 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
       }
       switch (wParam) {
-        case VK_LEFT: case VK_UP: to = from - 1; break;
-        case VK_RIGHT: case VK_DOWN: to = from + 1; break;
+        case VK_LEFT:
+        case VK_UP: to = from - 1; break;
+        case VK_RIGHT:
+        case VK_DOWN: to = from + 1; break;
         case VK_HOME: to = 0; break;
         case VK_END: to = count - 1; break;
         default: break;

@@ -30,7 +30,7 @@ struct Tool {
 struct ToolTip {
   std::vector<Tool> tools;
   bool active = true;
-  int current = -1;   // tool under the mouse
+  int current = -1;  // tool under the mouse
   bool showing = false;
   int tracking = -1;  // tool shown by TTM_TRACKACTIVATE
   POINT trackPos{};
@@ -299,9 +299,7 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
   if (!t && message != WM_NCCREATE) return DefWindowProcA(tip, message, wParam, lParam);
   auto* info = reinterpret_cast<TOOLINFOA*>(lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(tip, new ToolTip);
-      return DefWindowProcA(tip, message, wParam, lParam);
+    case WM_NCCREATE: SetState(tip, new ToolTip); return DefWindowProcA(tip, message, wParam, lParam);
     case WM_DESTROY:
       for (const Tool& tool : t->tools) Unhook(tip, *t, tool);
       return 0;
@@ -309,12 +307,9 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
       SetState<ToolTip>(tip, nullptr);
       delete t;
       return DefWindowProcA(tip, message, wParam, lParam);
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(tip, wParam, [&](HDC dc) { Paint(tip, *t, dc); });
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(tip, wParam, [&](HDC dc) { Paint(tip, *t, dc); });
     case WM_TIMER:
       if (wParam == kShowTimer) {
         KillTimer(tip, kShowTimer);
@@ -340,8 +335,10 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
       if (info->cbSize >= TTTOOLINFOA_V2_SIZE) tool.lParam = info->lParam;
       StoreText(tool, info->hinst, info->lpszText);
       int existing = Find(*t, tool.hwnd, tool.id);
-      if (existing >= 0) t->tools[existing] = tool;
-      else t->tools.push_back(tool);
+      if (existing >= 0)
+        t->tools[existing] = tool;
+      else
+        t->tools.push_back(tool);
       Hook(tip, tool);
       return TRUE;
     }
@@ -404,12 +401,10 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
       int index = Find(*t, info->hwnd, info->uId);
       if (index < 0) return 0;
       StoreText(t->tools[index], info->hinst, info->lpszText);
-      if (t->showing && (index == t->current || index == t->tracking))
-        Show(tip, *t, index, index == t->tracking);
+      if (t->showing && (index == t->current || index == t->tracking)) Show(tip, *t, index, index == t->tracking);
       return 0;
     }
-    case TTM_GETTOOLCOUNT:
-      return static_cast<LRESULT>(t->tools.size());
+    case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(t->tools.size());
     case TTM_RELAYEVENT:
       if (lParam) Relay(tip, *t, *reinterpret_cast<const MSG*>(lParam));
       return 0;
@@ -447,23 +442,16 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     }
-    case TTM_GETDELAYTIME:
-      return Delay(*t, static_cast<int>(wParam));
+    case TTM_GETDELAYTIME: return Delay(*t, static_cast<int>(wParam));
     case TTM_SETMAXTIPWIDTH: {
       int old = t->maxWidth;
       t->maxWidth = static_cast<int>(lParam);
       return old;
     }
-    case TTM_GETMAXTIPWIDTH:
-      return t->maxWidth;
-    case TTM_SETTIPBKCOLOR:
-      t->back = static_cast<COLORREF>(wParam);
-      return 0;
-    case TTM_SETTIPTEXTCOLOR:
-      t->fore = static_cast<COLORREF>(wParam);
-      return 0;
-    case TTM_GETTIPBKCOLOR:
-      return static_cast<LRESULT>(t->back == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK) : t->back);
+    case TTM_GETMAXTIPWIDTH: return t->maxWidth;
+    case TTM_SETTIPBKCOLOR: t->back = static_cast<COLORREF>(wParam); return 0;
+    case TTM_SETTIPTEXTCOLOR: t->fore = static_cast<COLORREF>(wParam); return 0;
+    case TTM_GETTIPBKCOLOR: return static_cast<LRESULT>(t->back == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK) : t->back);
     case TTM_GETTIPTEXTCOLOR:
       return static_cast<LRESULT>(t->fore == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT) : t->fore);
     case TTM_POP:

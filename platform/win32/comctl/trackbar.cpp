@@ -15,7 +15,7 @@ struct Trackbar {
   int line = 1;
   int page = 20;
   int ticFreq = 1;
-  std::vector<int> tics;  // explicit tick marks besides the two ends
+  std::vector<int> tics;        // explicit tick marks besides the two ends
   std::vector<DWORD> ticArray;  // what TBM_GETPTICS answered; kept while the ticks stay the same
   int selStart = 0;
   int selEnd = 0;
@@ -174,26 +174,18 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   Trackbar* t = StateOf<Trackbar>(window);
   if (!t) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       t->focused = message == WM_SETFOCUS;
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case TBM_GETPOS:
-      return t->pos;
-    case TBM_GETRANGEMIN:
-      return t->min;
-    case TBM_GETRANGEMAX:
-      return t->max;
-    case TBM_SETPOS:
-      SetPosition(window, *t, static_cast<int>(lParam));
-      return 0;
+    case TBM_GETPOS: return t->pos;
+    case TBM_GETRANGEMIN: return t->min;
+    case TBM_GETRANGEMAX: return t->max;
+    case TBM_SETPOS: SetPosition(window, *t, static_cast<int>(lParam)); return 0;
     case TBM_SETRANGE:
       t->min = static_cast<SHORT>(LOWORD(lParam));
       t->max = static_cast<SHORT>(HIWORD(lParam));
@@ -251,10 +243,8 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       (message == TBM_SETSELSTART ? t->selStart : t->selEnd) = static_cast<int>(lParam);
       if (wParam) InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case TBM_GETSELSTART:
-      return t->selStart;
-    case TBM_GETSELEND:
-      return t->selEnd;
+    case TBM_GETSELSTART: return t->selStart;
+    case TBM_GETSELEND: return t->selEnd;
     case TBM_CLEARSEL:
       t->selStart = t->selEnd = 0;
       if (wParam) InvalidateRect(window, nullptr, FALSE);
@@ -266,33 +256,52 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       slot = static_cast<int>(lParam);
       return old;
     }
-    case TBM_GETPAGESIZE:
-      return t->page;
-    case TBM_GETLINESIZE:
-      return t->line;
+    case TBM_GETPAGESIZE: return t->page;
+    case TBM_GETLINESIZE: return t->line;
     case TBM_GETTHUMBRECT:
     case TBM_GETCHANNELRECT: {
       auto* rect = reinterpret_cast<RECT*>(lParam);
       if (!rect) return 0;
-      if (message == TBM_GETTHUMBRECT) ThumbRect(window, *t, *rect);
-      else ChannelRect(window, *t, *rect);
+      if (message == TBM_GETTHUMBRECT)
+        ThumbRect(window, *t, *rect);
+      else
+        ChannelRect(window, *t, *rect);
       return 0;
     }
     case TBM_SETTHUMBLENGTH:
       if (Style(window) & TBS_FIXEDLENGTH) t->thumbLength = std::max(4, static_cast<int>(wParam));
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case TBM_GETTHUMBLENGTH:
-      return t->thumbLength;
+    case TBM_GETTHUMBLENGTH: return t->thumbLength;
     case WM_KEYDOWN: {
       int code = -1, target = t->pos;
       switch (wParam) {
-        case VK_LEFT: case VK_UP: code = TB_LINEUP; target = t->pos - t->line; break;
-        case VK_RIGHT: case VK_DOWN: code = TB_LINEDOWN; target = t->pos + t->line; break;
-        case VK_PRIOR: code = TB_PAGEUP; target = t->pos - t->page; break;
-        case VK_NEXT: code = TB_PAGEDOWN; target = t->pos + t->page; break;
-        case VK_HOME: code = TB_TOP; target = t->min; break;
-        case VK_END: code = TB_BOTTOM; target = t->max; break;
+        case VK_LEFT:
+        case VK_UP:
+          code = TB_LINEUP;
+          target = t->pos - t->line;
+          break;
+        case VK_RIGHT:
+        case VK_DOWN:
+          code = TB_LINEDOWN;
+          target = t->pos + t->line;
+          break;
+        case VK_PRIOR:
+          code = TB_PAGEUP;
+          target = t->pos - t->page;
+          break;
+        case VK_NEXT:
+          code = TB_PAGEDOWN;
+          target = t->pos + t->page;
+          break;
+        case VK_HOME:
+          code = TB_TOP;
+          target = t->min;
+          break;
+        case VK_END:
+          code = TB_BOTTOM;
+          target = t->max;
+          break;
       }
       if (code < 0) return DefWindowProcA(window, message, wParam, lParam);
       SetPosition(window, *t, target);
@@ -301,10 +310,14 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_KEYUP:
       switch (wParam) {
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
-          Notify(window, TB_ENDTRACK, 0);
-          return 0;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: Notify(window, TB_ENDTRACK, 0); return 0;
       }
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_LBUTTONDOWN: {
@@ -345,9 +358,7 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       ReleaseCapture();
       Notify(window, TB_ENDTRACK, 0);
       return 0;
-    case WM_CAPTURECHANGED:
-      t->dragging = false;
-      return 0;
+    case WM_CAPTURECHANGED: t->dragging = false; return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -253,8 +253,10 @@ void EnsureVisible(HWND window, Tree& t, Item* item) {
   if (at < 0) return;
   int top = TopIndex(window, t, visible);
   int page = std::max(1, PageRows(window, t));
-  if (at < top) ScrollTo(window, t, at);
-  else if (at >= top + page) ScrollTo(window, t, at - page + 1);
+  if (at < top)
+    ScrollTo(window, t, at);
+  else if (at >= top + page)
+    ScrollTo(window, t, at - page + 1);
 }
 
 bool Select(HWND window, Tree& t, Item* item, UINT cause) {
@@ -463,13 +465,17 @@ HTREEITEM HitTest(HWND window, Tree& t, TVHITTESTINFO& hit) {
   Row row;
   RowOf(window, t, item, row);
   hit.hItem = item;
-  if (hit.pt.x >= row.label.right) hit.flags = TVHT_ONITEMRIGHT;
-  else if (hit.pt.x >= row.label.left) hit.flags = TVHT_ONITEMLABEL;
-  else if (hit.pt.x >= row.imageLeft && ImageWidth(t)) hit.flags = TVHT_ONITEMICON;
+  if (hit.pt.x >= row.label.right)
+    hit.flags = TVHT_ONITEMRIGHT;
+  else if (hit.pt.x >= row.label.left)
+    hit.flags = TVHT_ONITEMLABEL;
+  else if (hit.pt.x >= row.imageLeft && ImageWidth(t))
+    hit.flags = TVHT_ONITEMICON;
   else if (hit.pt.x >= row.buttonLeft && hit.pt.x < row.buttonLeft + t.indent && HasChildren(window, item) &&
            (Style(window) & TVS_HASBUTTONS))
     hit.flags = TVHT_ONITEMBUTTON;
-  else hit.flags = TVHT_ONITEMINDENT;
+  else
+    hit.flags = TVHT_ONITEMINDENT;
   return item;
 }
 
@@ -561,9 +567,7 @@ Item* Next(HWND window, Tree& t, Item* item, UINT code) {
     case TVGN_FIRSTVISIBLE:
       Visible(t, visible);
       return visible.empty() ? nullptr : visible[TopIndex(window, t, visible)];
-    case TVGN_LASTVISIBLE:
-      Visible(t, visible);
-      return visible.empty() ? nullptr : visible.back();
+    case TVGN_LASTVISIBLE: Visible(t, visible); return visible.empty() ? nullptr : visible.back();
   }
   if (code == TVGN_CHILD && !item) item = &t.root;
   if (!item) return nullptr;
@@ -644,7 +648,6 @@ void FillDispInfo(Item* item, NMTVDISPINFOA& info, char* text, int size) {
   info.item.pszText = text;
   info.item.cchTextMax = size;
 }
-
 
 bool Tree::LabelItemValid(LPARAM item) { return Valid(*this, reinterpret_cast<Item*>(item)); }
 
@@ -731,9 +734,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   Tree* t = StateOf<Tree>(window);
   if (!t && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new Tree);
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCCREATE: SetState(window, new Tree); return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(window, kEditTimer);
       t->DropLabelEdit();  // going away with the tree: no answer is asked for
@@ -745,20 +746,16 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       for (Item* item : t->live) delete item;
       delete t;
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *t, dc); });
     case WM_SETFONT: {
       for (Item* item : t->live) item->labelWidth = -1;  // measured again in the new font
       LRESULT result = FontMessage(window, message, wParam, lParam, t->font);
       UpdateBars(window, *t);
       return result;
     }
-    case WM_GETFONT:
-      return FontMessage(window, message, wParam, lParam, t->font);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETFONT: return FontMessage(window, message, wParam, lParam, t->font);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       t->focused = message == WM_SETFOCUS;
@@ -801,16 +798,13 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (!Valid(*t, handle)) return FALSE;
       return Expand(window, *t, handle, static_cast<UINT>(wParam), false);
     }
-    case TVM_GETCOUNT:
-      return static_cast<LRESULT>(t->live.size());
-    case TVM_GETINDENT:
-      return t->indent;
+    case TVM_GETCOUNT: return static_cast<LRESULT>(t->live.size());
+    case TVM_GETINDENT: return t->indent;
     case TVM_SETINDENT:
       t->indent = std::max(static_cast<int>(wParam), 8);
       Changed(window, *t);
       return 0;
-    case TVM_GETITEMHEIGHT:
-      return RowHeight(*t);
+    case TVM_GETITEMHEIGHT: return RowHeight(*t);
     case TVM_SETITEMHEIGHT: {
       int old = RowHeight(*t);
       t->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
@@ -830,7 +824,8 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case TVM_GETNEXTITEM: {
       auto handle = Special(reinterpret_cast<HTREEITEM>(lParam));
       if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
-      return reinterpret_cast<LRESULT>(Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
+      return reinterpret_cast<LRESULT>(
+          Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
     }
     case TVM_SELECTITEM: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
@@ -873,8 +868,8 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = own->selectedImage;
       if (item->mask & TVIF_PARAM) item->lParam = own->lParam;
       if (item->mask & TVIF_STATE) item->state = own->state & item->stateMask;
-      if (item->mask & TVIF_CHILDREN) item->cChildren = own->cChildren == -2 ? (own->children.empty() ? 0 : 1)
-                                                                             : own->cChildren;
+      if (item->mask & TVIF_CHILDREN)
+        item->cChildren = own->cChildren == -2 ? (own->children.empty() ? 0 : 1) : own->cChildren;
       return TRUE;
     }
     case TVM_GETITEMRECT: {
@@ -928,18 +923,14 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (!Valid(*t, handle)) return 0;
       return reinterpret_cast<LRESULT>(EditLabel(window, *t, handle));
     }
-    case TVM_GETEDITCONTROL:
-      return reinterpret_cast<LRESULT>(t->edit);
-    case TVM_ENDEDITLABELNOW:
-      return EndEdit(window, *t, wParam != 0) ? TRUE : FALSE;
+    case TVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(t->edit);
+    case TVM_ENDEDITLABELNOW: return EndEdit(window, *t, wParam != 0) ? TRUE : FALSE;
     case TVM_CREATEDRAGIMAGE: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
       if (!Valid(*t, handle)) return 0;
       return reinterpret_cast<LRESULT>(DragImageOf(window, *t, handle));
     }
-    case WM_COMMAND:
-      t->LabelCommand(window, wParam, lParam);
-      return 0;
+    case WM_COMMAND: t->LabelCommand(window, wParam, lParam); return 0;
     case WM_TIMER:
       if (wParam != kEditTimer) break;
       KillTimer(window, kEditTimer);
@@ -950,9 +941,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       }
       t->clickEdit = nullptr;
       return 0;
-    case WM_SIZE:
-      Changed(window, *t);
-      return 0;
+    case WM_SIZE: Changed(window, *t); return 0;
     case WM_VSCROLL:
     case WM_MOUSEWHEEL: {
       std::vector<Item*> visible;

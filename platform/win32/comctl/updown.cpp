@@ -213,29 +213,22 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   UpDown* u = StateOf<UpDown>(window);
   if (!u && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      SetState(window, new UpDown);
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCCREATE: SetState(window, new UpDown); return DefWindowProcA(window, message, wParam, lParam);
     case WM_CREATE:
       if (Style(window) & UDS_AUTOBUDDY) SetBuddy(window, *u, GetWindow(window, GW_HWNDPREV));
       return 0;
-    case WM_DESTROY:
-      Unhook(window, *u);
-      return 0;
+    case WM_DESTROY: Unhook(window, *u); return 0;
     case WM_NCDESTROY:
       SetState<UpDown>(window, nullptr);
       delete u;
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *u, dc); });
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintMessage(window, wParam, [&](HDC dc) { Paint(window, *u, dc); });
     case UDM_SETRANGE:
       u->upper = static_cast<SHORT>(LOWORD(lParam));
       u->lower = static_cast<SHORT>(HIWORD(lParam));
       return 0;
-    case UDM_GETRANGE:
-      return MAKELONG(u->upper, u->lower);
+    case UDM_GETRANGE: return MAKELONG(u->upper, u->lower);
     case UDM_SETRANGE32:
       u->lower = static_cast<int>(wParam);
       u->upper = static_cast<int>(lParam);
@@ -257,8 +250,10 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       bool failed = false;
       if (BuddyInt(window, *u)) {
         int value;
-        if (ReadBuddy(*u, value) && value >= Low(*u) && value <= High(*u)) u->pos = value;
-        else failed = true;
+        if (ReadBuddy(*u, value) && value >= Low(*u) && value <= High(*u))
+          u->pos = value;
+        else
+          failed = true;
       }
       if (message == UDM_GETPOS32) {
         if (lParam) *reinterpret_cast<BOOL*>(lParam) = failed;
@@ -266,10 +261,8 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return MAKELONG(u->pos, failed ? 1 : 0);
     }
-    case UDM_SETBUDDY:
-      return reinterpret_cast<LRESULT>(SetBuddy(window, *u, reinterpret_cast<HWND>(wParam)));
-    case UDM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(u->buddy);
+    case UDM_SETBUDDY: return reinterpret_cast<LRESULT>(SetBuddy(window, *u, reinterpret_cast<HWND>(wParam)));
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
     case UDM_SETBASE: {
       if (wParam != 10 && wParam != 16) return 0;
       int old = u->base;
@@ -277,8 +270,7 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       WriteBuddy(window, *u);
       return old;
     }
-    case UDM_GETBASE:
-      return u->base;
+    case UDM_GETBASE: return u->base;
     case UDM_SETACCEL: {
       auto* table = reinterpret_cast<const UDACCEL*>(lParam);
       if (!table || wParam == 0) return FALSE;

@@ -188,12 +188,9 @@ WINBASEAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
     return nullptr;
   }
   switch (log->lbStyle) {
-    case BS_SOLID:
-      return CreateSolidBrush(log->lbColor);
-    case BS_HATCHED:
-      return CreateHatchBrush(int(log->lbHatch), log->lbColor);
-    case BS_PATTERN:
-      return CreatePatternBrush(reinterpret_cast<HBITMAP>(log->lbHatch));
+    case BS_SOLID: return CreateSolidBrush(log->lbColor);
+    case BS_HATCHED: return CreateHatchBrush(int(log->lbHatch), log->lbColor);
+    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(log->lbHatch));
     case BS_NULL: {
       std::lock_guard<std::recursive_mutex> guard(TableLock());
       auto brush = std::make_unique<BrushObject>();

@@ -12,7 +12,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-
 // Coordinates are kept to 27 bits, so that no sum of them overflows.
 bool InRange(long long v) { return v >= -(1 << 27) && v <= (1 << 27); }
 
@@ -52,16 +51,32 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
     return false;
   }
   bool flipX = false, flipY = false;
-  if (w < 0) { x += w; w = -w; flipX = !flipX; }
-  if (h < 0) { y += h; h = -h; flipY = !flipY; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+    flipX = !flipX;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+    flipY = !flipY;
+  }
   bool source = UsesSource(code) && src.raster != nullptr;
   if (UsesSource(code) && src.raster == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   if (source) {
-    if (src.w < 0) { src.x += src.w; src.w = -src.w; flipX = !flipX; }
-    if (src.h < 0) { src.y += src.h; src.h = -src.h; flipY = !flipY; }
+    if (src.w < 0) {
+      src.x += src.w;
+      src.w = -src.w;
+      flipX = !flipX;
+    }
+    if (src.h < 0) {
+      src.y += src.h;
+      src.h = -src.h;
+      flipY = !flipY;
+    }
     if (src.w == 0 || src.h == 0) return true;
   }
   if (w == 0 || h == 0) return true;
@@ -105,7 +120,8 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
     for (long long j = j0; j < j1; ++j) {
       long long fy, ty;
       range(flipY ? h - 1 - j : j, h, src.h, fy, ty);
-      long long syFrom = std::max<long long>(src.y + fy, s.clip.top), syTo = std::min<long long>(src.y + ty, s.clip.bottom);
+      long long syFrom = std::max<long long>(src.y + fy, s.clip.top),
+                syTo = std::min<long long>(src.y + ty, s.clip.bottom);
       if (syFrom >= syTo) continue;
       size_t row = size_t(j - j0) * cw;
       for (size_t c = 0; c < cw; ++c) {
@@ -124,8 +140,7 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         valid[row + c] = 1;
       }
     }
-    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill,
-                    words);
+    FastApplyValues(d, int(x + i0), int(y + j0), int(cw), int(j1 - j0), values.data(), valid.data(), code, fill, words);
     return true;
   }
   // A plain copy between 32-bit bitmaps moves whole pixels, the alpha byte with them.
@@ -141,11 +156,13 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
     for (long long j = j0; j < j1; ++j) {
       long long fy, ty;
       range(flipY ? h - 1 - j : j, h, src.h, fy, ty);
-      long long syFrom = std::max<long long>(src.y + fy, s.clip.top), syTo = std::min<long long>(src.y + ty, s.clip.bottom);
+      long long syFrom = std::max<long long>(src.y + fy, s.clip.top),
+                syTo = std::min<long long>(src.y + ty, s.clip.bottom);
       for (long long i = i0; i < i1; ++i) {
         long long fx, tx;
         range(flipX ? w - 1 - i : i, w, src.w, fx, tx);
-        long long sxFrom = std::max<long long>(src.x + fx, s.clip.left), sxTo = std::min<long long>(src.x + tx, s.clip.right);
+        long long sxFrom = std::max<long long>(src.x + fx, s.clip.left),
+                  sxTo = std::min<long long>(src.x + tx, s.clip.right);
         if (syFrom >= syTo || sxFrom >= sxTo) continue;
         uint32_t v = words ? s.GetWord(int(sxFrom), int(syFrom)) : s.Get(int(sxFrom), int(syFrom));
         if (combine) {
@@ -181,8 +198,6 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   }
   return true;
 }
-
-
 
 // The bit-field masks of the pixels as they are kept: 5-5-5 at 16 bits, 8-8-8 at 32. A
 // header's masks are the three DWORDs at its byte 40 (after a plain information header,
@@ -253,8 +268,7 @@ Raster DibRaster(const BITMAPINFOHEADER& header, const void* bits, const std::ve
 
 // The buffer of a run of `count` scan lines of a picture described by `header`: it holds
 // those lines only, the first scan line of the run first in memory.
-Raster ScanLineRaster(const BITMAPINFOHEADER& header, const void* bits, const std::vector<RGBQUAD>& table,
-                      UINT count) {
+Raster ScanLineRaster(const BITMAPINFOHEADER& header, const void* bits, const std::vector<RGBQUAD>& table, UINT count) {
   BITMAPINFOHEADER run = header;
   run.biHeight = header.biHeight < 0 ? -LONG(count) : LONG(count);
   return DibRaster(run, bits, table);
@@ -298,8 +312,8 @@ WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD
   return Transfer(context, raster, x, y, width, height, SourceSide{}, rop);
 }
 
-WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX,
-                                  int sourceY, int sourceWidth, int sourceHeight, DWORD rop) {
+WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                                  int sourceWidth, int sourceHeight, DWORD rop) {
   Guard guard(TableLock());
   DcObject* context = FindDc(dc);
   Raster raster;
@@ -527,8 +541,7 @@ WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height,
 }
 
 WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
-                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                                        UINT usage) {
+                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Guard guard(TableLock());
   if (info == nullptr || bits == nullptr || !ValidHeader(info->bmiHeader, usage)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -562,7 +575,8 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD
   }
   LogicalToReported(context, x, y);
   int left = ReportedToPicture(context, x), top = ReportedToPicture(context, y);
-  int right = ReportedToPicture(context, (long long)x + width), bottom = ReportedToPicture(context, (long long)y + height);
+  int right = ReportedToPicture(context, (long long)x + width),
+      bottom = ReportedToPicture(context, (long long)y + height);
   if (!Transfer(context, raster, left, top, right - left, bottom - top, side, SRCCOPY)) return 0;
   return int(count);
 }

@@ -150,15 +150,9 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   object = CanonicalHandle(object);  // the context keeps the table's form
   HGDIOBJ* slot = nullptr;
   switch (found->type) {
-    case OBJ_PEN:
-      slot = &context->pen;
-      break;
-    case OBJ_BRUSH:
-      slot = &context->brush;
-      break;
-    case OBJ_FONT:
-      slot = &context->font;
-      break;
+    case OBJ_PEN: slot = &context->pen; break;
+    case OBJ_BRUSH: slot = &context->brush; break;
+    case OBJ_FONT: slot = &context->font; break;
     case OBJ_BITMAP:
       if (context->kind != DcKind::Memory) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -175,9 +169,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
       int kind = SelectClipRgn(dc, static_cast<HRGN>(object));
       return kind == ERROR ? nullptr : reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(kind));
     }
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
   HGDIOBJ previous = *slot;
   if (previous != object) {
@@ -193,19 +185,12 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
   DcObject* context = FindDc(dc);
   if (context == nullptr) return nullptr;
   switch (type) {
-    case OBJ_PEN:
-      return context->pen;
-    case OBJ_BRUSH:
-      return context->brush;
-    case OBJ_FONT:
-      return context->font;
-    case OBJ_PAL:
-      return context->palette;
-    case OBJ_BITMAP:
-      return context->bitmap;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    case OBJ_PEN: return context->pen;
+    case OBJ_BRUSH: return context->brush;
+    case OBJ_FONT: return context->font;
+    case OBJ_PAL: return context->palette;
+    case OBJ_BITMAP: return context->bitmap;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
@@ -221,57 +206,39 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
   const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
   auto millimetres = [](int pixels, int dpi) { return (pixels * 254 + dpi * 5) / (dpi * 10); };
   switch (index) {
-    case DRIVERVERSION:
-      return 0x4000;
-    case TECHNOLOGY:
-      return DT_RASDISPLAY;
-    case HORZSIZE:
-      return millimetres(display.width, display.dpiX);
-    case VERTSIZE:
-      return millimetres(display.height, display.dpiY);
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZSIZE: return millimetres(display.width, display.dpiX);
+    case VERTSIZE: return millimetres(display.height, display.dpiY);
     case HORZRES:
-    case DESKTOPHORZRES:
-      return display.width;
+    case DESKTOPHORZRES: return display.width;
     case VERTRES:
-    case DESKTOPVERTRES:
-      return display.height;
-    case BITSPIXEL:
-      return display.bitsPerPixel;
-    case PLANES:
-      return 1;
+    case DESKTOPVERTRES: return display.height;
+    case BITSPIXEL: return display.bitsPerPixel;
+    case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS:
-    case NUMCOLORS:
-      return -1;
+    case NUMCOLORS: return -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
              RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT;
     case ASPECTX:
-    case ASPECTY:
-      return 36;
-    case ASPECTXY:
-      return 51;
-    case LOGPIXELSX:
-      return display.dpiX;
-    case LOGPIXELSY:
-      return display.dpiY;
+    case ASPECTY: return 36;
+    case ASPECTXY: return 51;
+    case LOGPIXELSX: return display.dpiX;
+    case LOGPIXELSY: return display.dpiY;
     case SIZEPALETTE:
-    case NUMRESERVED:
-      return 0;
-    case VREFRESH:
-      return 60;
-    case CLIPCAPS:
-      return CP_RECTANGLE;
+    case NUMRESERVED: return 0;
+    case VREFRESH: return 60;
+    case CLIPCAPS: return CP_RECTANGLE;
     case CURVECAPS:
       return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
              CC_ROUNDRECT;
-    case LINECAPS:
-      return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+    case LINECAPS: return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
     case POLYGONALCAPS:
       return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
              PC_INTERIORS;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -280,8 +247,7 @@ namespace vrplat::gdi {
 namespace {
 
 bool SurfaceFits(const uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int width, int height) {
-  if (pixels != nullptr && surfaceWidth > 0 && surfaceHeight > 0 && stride >= surfaceWidth && width >= 0 &&
-      height >= 0)
+  if (pixels != nullptr && surfaceWidth > 0 && surfaceHeight > 0 && stride >= surfaceWidth && width >= 0 && height >= 0)
     return true;
   SetLastError(ERROR_INVALID_PARAMETER);
   return false;

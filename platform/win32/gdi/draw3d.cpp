@@ -30,10 +30,17 @@ COLORREF SystemColour(int index) {
   SystemColourSource source = g_source.load();
   if (source != nullptr) return COLORREF(source(index)) & 0x00FFFFFF;
   switch (index) {
-    case 5: case 14: case 20: return RGB(255, 255, 255);  // window, highlight text, highlight
-    case 16: case 17: return RGB(128, 128, 128);          // shadow, grey text
-    case 21: return RGB(64, 64, 64);                      // dark shadow
-    case 6: case 7: case 8: case 18: case 23: return RGB(0, 0, 0);
+    case 5:
+    case 14:
+    case 20: return RGB(255, 255, 255);  // window, highlight text, highlight
+    case 16:
+    case 17: return RGB(128, 128, 128);  // shadow, grey text
+    case 21: return RGB(64, 64, 64);     // dark shadow
+    case 6:
+    case 7:
+    case 8:
+    case 18:
+    case 23: return RGB(0, 0, 0);
     default: return RGB(212, 208, 200);
   }
 }
@@ -97,10 +104,14 @@ void EdgeColours(UINT outer, UINT inner, UINT flags, RingColours& outerColours, 
     innerColours = {kFace, kFace};
   } else {
     bool soft = (flags & BF_SOFT) != 0;
-    if (outer & BDR_RAISEDOUTER) outerColours = {soft ? kHighlight : kLight, kDarkShadow};
-    else outerColours = {soft ? kDarkShadow : kShadow, kHighlight};
-    if (inner & BDR_RAISEDINNER) innerColours = {soft ? kLight : kHighlight, kShadow};
-    else innerColours = {soft ? kShadow : kDarkShadow, kLight};
+    if (outer & BDR_RAISEDOUTER)
+      outerColours = {soft ? kHighlight : kLight, kDarkShadow};
+    else
+      outerColours = {soft ? kDarkShadow : kShadow, kHighlight};
+    if (inner & BDR_RAISEDINNER)
+      innerColours = {soft ? kLight : kHighlight, kShadow};
+    else
+      innerColours = {soft ? kShadow : kDarkShadow, kLight};
   }
 }
 
@@ -141,8 +152,10 @@ void DiagonalEdge(Canvas& c, const RECT& r, UINT edge, UINT flags) {
   // An end moves into the shape along the side of the rectangle on which it points inwards.
   auto inward = [&](POINT p) {
     int inX = p.x == l ? 1 : -1, inY = p.y == t ? 1 : -1;
-    if (inX == ix) p.x += inX;
-    else if (inY == iy) p.y += inY;
+    if (inX == ix)
+      p.x += inX;
+    else if (inY == iy)
+      p.y += inY;
     return p;
   };
   auto line = [&](POINT a, POINT z, int colourIndex) {
@@ -299,8 +312,10 @@ void RadioButton(Canvas& c, const RECT& r, UINT state) {
 void ButtonFrame(Canvas& c, RECT& r, UINT state) {
   UINT flags = BF_RECT | BF_MIDDLE;
   if (state & DFCS_TRANSPARENT) flags &= ~UINT(BF_MIDDLE);
-  if (state & DFCS_MONO) flags |= BF_MONO;
-  else if (state & DFCS_FLAT) flags |= BF_FLAT;
+  if (state & DFCS_MONO)
+    flags |= BF_MONO;
+  else if (state & DFCS_FLAT)
+    flags |= BF_FLAT;
   if (state & (DFCS_PUSHED | DFCS_CHECKED)) {
     Edge(c, r, EDGE_SUNKEN, flags);
   } else {
@@ -366,9 +381,7 @@ void CaptionButton(Canvas& c, RECT r, UINT state) {
           c.Box(x0 + size - 1 - i - 1, y0 + i, x0 + size - i, y0 + i + 1, colour);
         }
         break;
-      case DFCS_CAPTIONMIN:
-        c.Box(x0 + 1, y0 + size - 2, x0 + size - 2, y0 + size, colour);
-        break;
+      case DFCS_CAPTIONMIN: c.Box(x0 + 1, y0 + size - 2, x0 + size - 2, y0 + size, colour); break;
       case DFCS_CAPTIONMAX:
         c.Box(x0, y0, x0 + size, y0 + 2, colour);
         c.Box(x0, y0 + 2, x0 + 1, y0 + size, colour);
@@ -403,9 +416,7 @@ void MenuMark(Canvas& c, const RECT& r, UINT state) {
   c.Box(r.left, r.top, r.right, r.bottom, kWindow);
   int w = r.right - r.left, h = r.bottom - r.top;
   switch (state & 0xFF) {
-    case DFCS_MENUCHECK:
-      Glyph(c, r.left + (w - 7) / 2, r.top + (h - 7) / 2, kCheck, 7, kWindowFrame);
-      break;
+    case DFCS_MENUCHECK: Glyph(c, r.left + (w - 7) / 2, r.top + (h - 7) / 2, kCheck, 7, kWindowFrame); break;
     case DFCS_MENUBULLET: {
       int d = std::max(2, std::min(w, h) / 3);
       int l = r.left + (w - d) / 2, t = r.top + (h - d) / 2;
@@ -493,18 +504,10 @@ WINBASEAPI BOOL WINAPI DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT sta
       }
       return TRUE;
     }
-    case DFC_SCROLL:
-      ScrollButton(c, r, state);
-      return TRUE;
-    case DFC_CAPTION:
-      CaptionButton(c, r, state);
-      return TRUE;
+    case DFC_SCROLL: ScrollButton(c, r, state); return TRUE;
+    case DFC_CAPTION: CaptionButton(c, r, state); return TRUE;
     case DFC_MENU:
-    case DFC_POPUPMENU:
-      MenuMark(c, r, state);
-      return TRUE;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    case DFC_POPUPMENU: MenuMark(c, r, state); return TRUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
 }

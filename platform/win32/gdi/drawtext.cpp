@@ -61,8 +61,10 @@ struct Layout {
   void Measure(Line& line) const {
     const unsigned char* chars = line.chars.data();
     int count = int(line.chars.size());
-    if (expandTabs) LayoutTabbedRun(dc, *font, chars, count, tabs, line.offsets);
-    else LayoutRun(dc, *font, chars, count, nullptr, line.offsets);
+    if (expandTabs)
+      LayoutTabbedRun(dc, *font, chars, count, tabs, line.offsets);
+    else
+      LayoutRun(dc, *font, chars, count, nullptr, line.offsets);
     line.width = line.offsets[size_t(count)];
   }
 
@@ -193,8 +195,7 @@ bool Ellipsize(const Layout& layout, Line& line, bool path, size_t& keptHead, si
   return true;
 }
 
-int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params,
-                  bool mayModify) {
+int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params, bool mayModify) {
   Guard guard(TableLock());
   DcObject* context = FindDc(dc);
   if (context == nullptr) return 0;
@@ -268,8 +269,7 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
     if (end >= n) break;
     // CR LF, LF CR, CR or LF end a line.
     size_t next = end + 1;
-    if (next < n && shown.chars[next] != shown.chars[end] &&
-        (shown.chars[next] == '\r' || shown.chars[next] == '\n')) {
+    if (next < n && shown.chars[next] != shown.chars[end] && (shown.chars[next] == '\r' || shown.chars[next] == '\n')) {
       ++next;
     }
     start = next;
@@ -310,8 +310,10 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
                                       1 << 27));  // kept to 27 bits, as positions are
   int top = box.top;
   if (single) {
-    if (format & DT_VCENTER) top = box.top + (int(box.bottom - box.top) - lineHeight) / 2;
-    else if (format & DT_BOTTOM) top = box.bottom - lineHeight;
+    if (format & DT_VCENTER)
+      top = box.top + (int(box.bottom - box.top) - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      top = box.bottom - lineHeight;
   }
   if (params != nullptr) params->uiLengthDrawn = UINT(count);
   int answer = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top + lineHeight - int(box.top) : total;
@@ -336,8 +338,10 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
     // An edit control shows no partly visible last line.
     if ((format & DT_EDITCONTROL) && y + lineHeight > box.bottom && y != top) break;
     int x = box.left + leftMargin;
-    if (format & DT_CENTER) x = box.left + leftMargin + (layout.available - line.width) / 2;
-    else if (format & DT_RIGHT) x = box.right - rightMargin - line.width;
+    if (format & DT_CENTER)
+      x = box.left + leftMargin + (layout.available - line.width) / 2;
+    else if (format & DT_RIGHT)
+      x = box.right - rightMargin - line.width;
     std::vector<unsigned char> hidden;
     if (layout.expandTabs) {
       hidden.resize(line.chars.size());

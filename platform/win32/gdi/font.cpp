@@ -139,7 +139,7 @@ std::map<std::string, HostFace*>& OpenFaces() {
 // stand in for the classic ones gives a figure unlike the classic face's; the weighted one
 // is the classic face's own (Liberation Sans gives Arial's 904). 0 when a letter is missing.
 int WeightedAverageWidth(FT_Face face) {
-  static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6,  35, 20, 56,
+  static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
                                   56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
   long long sum = 0;
   for (int i = 0; i < 27; ++i) {
@@ -200,9 +200,12 @@ HostFace* OpenFace(const std::string& path, int index) {
     }
     // The PANOSE family kind and serif style tell the classic family.
     BYTE kind = os2->panose[0], serif = os2->panose[1];
-    if (kind == 3) host->family_bits = FF_SCRIPT;
-    else if (kind == 4) host->family_bits = FF_DECORATIVE;
-    else if (kind == 2) host->family_bits = (serif >= 11 && serif <= 13) ? FF_SWISS : FF_ROMAN;
+    if (kind == 3)
+      host->family_bits = FF_SCRIPT;
+    else if (kind == 4)
+      host->family_bits = FF_DECORATIVE;
+    else if (kind == 2)
+      host->family_bits = (serif >= 11 && serif <= 13) ? FF_SWISS : FF_ROMAN;
   }
   if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA))) {
     host->lineGap = hhea->Line_Gap;
@@ -272,8 +275,8 @@ Resolved Resolve(const LOGFONTA& log) {
   bool italic = log.lfItalic != 0;
   int pitch = log.lfPitchAndFamily & 3;
   int familyBits = log.lfPitchAndFamily & 0xF0;
-  std::string key = Lower(requested) + "|" + (bold ? "b" : "") + (italic ? "i" : "") + "|" +
-                    std::to_string(log.lfPitchAndFamily);
+  std::string key =
+      Lower(requested) + "|" + (bold ? "b" : "") + (italic ? "i" : "") + "|" + std::to_string(log.lfPitchAndFamily);
   auto found = cache->find(key);
   if (found != cache->end()) return found->second;
 
@@ -282,9 +285,12 @@ Resolved Resolve(const LOGFONTA& log) {
   const ClassicFace* classic = FindClassic(requested);
   if (requested.empty()) {
     // No face: the family bits choose among the three classic ones.
-    if (pitch == FIXED_PITCH || familyBits == FF_MODERN) classic = FindClassic("Courier New");
-    else if (familyBits == FF_ROMAN) classic = FindClassic("Times New Roman");
-    else classic = FindClassic("Arial");
+    if (pitch == FIXED_PITCH || familyBits == FF_MODERN)
+      classic = FindClassic("Courier New");
+    else if (familyBits == FF_ROMAN)
+      classic = FindClassic("Times New Roman");
+    else
+      classic = FindClassic("Arial");
   }
   std::string generic;
   if (classic != nullptr) {
@@ -293,9 +299,12 @@ Resolved Resolve(const LOGFONTA& log) {
     resolved.family = classic->family;
   } else {
     hostFamily = vrplat::AnsiToUtf8(requested.c_str());  // fontconfig names are UTF-8
-    if (familyBits == FF_ROMAN) generic = "serif";
-    else if (familyBits == FF_MODERN || pitch == FIXED_PITCH) generic = "monospace";
-    else if (familyBits == FF_SWISS) generic = "sans-serif";
+    if (familyBits == FF_ROMAN)
+      generic = "serif";
+    else if (familyBits == FF_MODERN || pitch == FIXED_PITCH)
+      generic = "monospace";
+    else if (familyBits == FF_SWISS)
+      generic = "sans-serif";
   }
   std::string path, matched;
   int index = 0;
@@ -396,8 +405,8 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
 
   // Lines below and through the text.
   font->underlineSize = std::max<int>(1, RoundDiv(face.underlineThickness, font->ppemY, face.upem));
-  font->underlineOffset = std::max<int>(0, RoundDiv(-face.underlinePosition, font->ppemY, face.upem) -
-                                               font->underlineSize / 2);
+  font->underlineOffset =
+      std::max<int>(0, RoundDiv(-face.underlinePosition, font->ppemY, face.upem) - font->underlineSize / 2);
   if (font->underlineOffset + font->underlineSize > tm.tmDescent) {
     font->underlineOffset = std::max<int>(0, tm.tmDescent - font->underlineSize);
   }
@@ -696,10 +705,9 @@ WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
   return static_cast<HFONT>(AddObject(std::move(object)));
 }
 
-WINBASEAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                                    DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                                    DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                                    LPCSTR face) {
+WINBASEAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                                    DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                                    DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
   LOGFONTA log{};
   log.lfHeight = height;
   log.lfWidth = width;

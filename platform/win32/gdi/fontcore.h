@@ -24,21 +24,21 @@ struct Glyph {
 struct HostFace;
 
 struct FontRealization {
-  std::string key;         // what the realization was made for (see font.cpp)
-  int requestHeight = 0;   // the logical font's height and width in device pixels
+  std::string key;        // what the realization was made for (see font.cpp)
+  int requestHeight = 0;  // the logical font's height and width in device pixels
   int requestWidth = 0;
-  std::string faceName;    // the name GetTextFaceA reports
-  std::string styleName;   // "Regular", "Bold", "Italic", "Bold Italic"
+  std::string faceName;   // the name GetTextFaceA reports
+  std::string styleName;  // "Regular", "Bold", "Italic", "Bold Italic"
   TEXTMETRICA metrics{};
-  int ppemX = 0;           // pixels per em across and up
+  int ppemX = 0;  // pixels per em across and up
   int ppemY = 0;
-  bool embolden = false;   // bold drawn by widening a face that has none
-  bool oblique = false;    // italic drawn by slanting a face that has none
+  bool embolden = false;  // bold drawn by widening a face that has none
+  bool oblique = false;   // italic drawn by slanting a face that has none
   bool underline = false;
   bool strikeOut = false;
   int underlineOffset = 0;  // pixels below the baseline of the underline's top row
   int underlineSize = 1;
-  int strikeOffset = 0;     // pixels above the baseline of the strike-out's top row
+  int strikeOffset = 0;  // pixels above the baseline of the strike-out's top row
   int strikeSize = 1;
   char16_t unicode[256] = {};  // the character each byte stands for
   int advance[256] = {};       // integer advance of each byte, in pixels

@@ -156,7 +156,8 @@ Table* MakeTable() {
   s[DEVICE_DEFAULT_FONT] = StockFont(*table, 16, 7, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "System");
   s[DEFAULT_PALETTE] = StockPalette(*table);
   s[SYSTEM_FIXED_FONT] = StockFont(*table, 15, 8, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Fixedsys");
-  s[DEFAULT_GUI_FONT] = StockFont(*table, -11, 0, FW_NORMAL, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS, "MS Shell Dlg");
+  s[DEFAULT_GUI_FONT] =
+      StockFont(*table, -11, 0, FW_NORMAL, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS, "MS Shell Dlg");
   s[DC_BRUSH] = StockBrush(*table, BS_SOLID, RGB(255, 255, 255));
   s[DC_PEN] = StockPen(*table, PS_SOLID, RGB(0, 0, 0));
 
@@ -299,9 +300,7 @@ WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
       WORD count = static_cast<WORD>(static_cast<PaletteObject*>(found)->entries.size());
       return CopyRecord(&count, sizeof count, size, buffer);
     }
-    default:
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
+    default: SetLastError(ERROR_INVALID_HANDLE); return 0;
   }
 }
 

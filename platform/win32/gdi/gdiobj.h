@@ -79,7 +79,7 @@ enum class DcKind {
 
 // The logical-to-device mapping of a context (MM_TEXT: the identity plus origins).
 struct Mapping {
-  int mode = 1;  // MM_TEXT
+  int mode = 1;   // MM_TEXT
   int dpiX = 96;  // the device's pixels per inch, for the fixed modes
   int dpiY = 96;
   // A printer's page picture is kept at a lower resolution than the device reports:

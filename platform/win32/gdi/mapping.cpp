@@ -304,8 +304,10 @@ BOOL Convert(HDC dc, LPPOINT points, int count, bool toDevice) {
   // In the device's own pixels (a printer's, not its page picture's).
   for (int i = 0; i < count; ++i) {
     int x = points[i].x, y = points[i].y;
-    if (toDevice) MapToDevice(context->mapping, x, y);
-    else MapToLogical(context->mapping, x, y);
+    if (toDevice)
+      MapToDevice(context->mapping, x, y);
+    else
+      MapToLogical(context->mapping, x, y);
     points[i] = POINT{x, y};
   }
   return TRUE;
@@ -316,7 +318,9 @@ BOOL Convert(HDC dc, LPPOINT points, int count, bool toDevice) {
 WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous) {
   return SetPair<POINT>(dc, &Mapping::windowOrg, x, y, previous, false);
 }
-WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin) { return GetPair<POINT>(dc, &Mapping::windowOrg, origin); }
+WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin) {
+  return GetPair<POINT>(dc, &Mapping::windowOrg, origin);
+}
 WINBASEAPI BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, LPSIZE previous) {
   return SetPair<SIZE>(dc, &Mapping::windowExt, x, y, previous, true);
 }

@@ -65,16 +65,22 @@ bool PrinterCaps(int index, int& value) {
     case TECHNOLOGY: value = DT_RASPRINTER; return true;
     case HORZSIZE: value = (kPrintableWidth * 254 + kDpi * 5) / (kDpi * 10); return true;
     case VERTSIZE: value = (kPrintableHeight * 254 + kDpi * 5) / (kDpi * 10); return true;
-    case HORZRES: case DESKTOPHORZRES: value = kPrintableWidth; return true;
-    case VERTRES: case DESKTOPVERTRES: value = kPrintableHeight; return true;
+    case HORZRES:
+    case DESKTOPHORZRES: value = kPrintableWidth; return true;
+    case VERTRES:
+    case DESKTOPVERTRES: value = kPrintableHeight; return true;
     case BITSPIXEL: value = 24; return true;
-    case LOGPIXELSX: case LOGPIXELSY: value = kDpi; return true;
-    case ASPECTX: case ASPECTY: value = kDpi; return true;
+    case LOGPIXELSX:
+    case LOGPIXELSY: value = kDpi; return true;
+    case ASPECTX:
+    case ASPECTY: value = kDpi; return true;
     case ASPECTXY: value = 849; return true;  // the diagonal of a pixel
     case PHYSICALWIDTH: value = kPaperWidth; return true;
     case PHYSICALHEIGHT: value = kPaperHeight; return true;
-    case PHYSICALOFFSETX: case PHYSICALOFFSETY: value = kMargin; return true;
-    case SCALINGFACTORX: case SCALINGFACTORY: value = 0; return true;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: value = kMargin; return true;
+    case SCALINGFACTORX:
+    case SCALINGFACTORY: value = 0; return true;
     case RASTERCAPS:
       value = RC_BITBLT | RC_BANDING | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
               RC_STRETCHBLT | RC_STRETCHDIB;

@@ -20,19 +20,18 @@ std::vector<uint32_t>& Screen() {
 
 const RGBQUAD* DefaultColours(int bpp, int& count) {
   static const RGBQUAD mono[2] = {Quad(0, 0, 0), Quad(255, 255, 255)};
-  static const RGBQUAD vga[16] = {
-      Quad(0, 0, 0),       Quad(128, 0, 0),   Quad(0, 128, 0),   Quad(128, 128, 0),
-      Quad(0, 0, 128),     Quad(128, 0, 128), Quad(0, 128, 128), Quad(192, 192, 192),
-      Quad(128, 128, 128), Quad(255, 0, 0),   Quad(0, 255, 0),   Quad(255, 255, 0),
-      Quad(0, 0, 255),     Quad(255, 0, 255), Quad(0, 255, 255), Quad(255, 255, 255)};
+  static const RGBQUAD vga[16] = {Quad(0, 0, 0),       Quad(128, 0, 0),   Quad(0, 128, 0),   Quad(128, 128, 0),
+                                  Quad(0, 0, 128),     Quad(128, 0, 128), Quad(0, 128, 128), Quad(192, 192, 192),
+                                  Quad(128, 128, 128), Quad(255, 0, 0),   Quad(0, 255, 0),   Quad(255, 255, 0),
+                                  Quad(0, 0, 255),     Quad(255, 0, 255), Quad(0, 255, 255), Quad(255, 255, 255)};
   // 8 bits: the first ten static colours at the start, the last ten at the end.
   static const RGBQUAD* eight = [] {
     static RGBQUAD table[256] = {};
-    static const BYTE statics[20][3] = {
-        {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00}, {0x00, 0x00, 0x80},
-        {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}, {0xC0, 0xDC, 0xC0}, {0xA6, 0xCA, 0xF0},
-        {0xFF, 0xFB, 0xF0}, {0xA0, 0xA0, 0xA4}, {0x80, 0x80, 0x80}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00},
-        {0xFF, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}};
+    static const BYTE statics[20][3] = {{0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
+                                        {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0xC0, 0xC0, 0xC0},
+                                        {0xC0, 0xDC, 0xC0}, {0xA6, 0xCA, 0xF0}, {0xFF, 0xFB, 0xF0}, {0xA0, 0xA0, 0xA4},
+                                        {0x80, 0x80, 0x80}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+                                        {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}};
     for (int i = 0; i < 10; ++i) {
       table[i] = Quad(statics[i][0], statics[i][1], statics[i][2]);
       table[246 + i] = Quad(statics[10 + i][0], statics[10 + i][1], statics[10 + i][2]);
@@ -58,8 +57,7 @@ uint32_t Raster::Get(int x, int y) const {
     case 8: return row[px];
     case 16: return uint32_t(row[px * 2]) | uint32_t(row[px * 2 + 1]) << 8;
     case 24: return uint32_t(row[px * 3]) | uint32_t(row[px * 3 + 1]) << 8 | uint32_t(row[px * 3 + 2]) << 16;
-    default:
-      return (uint32_t(row[px * 4]) | uint32_t(row[px * 4 + 1]) << 8 | uint32_t(row[px * 4 + 2]) << 16);
+    default: return (uint32_t(row[px * 4]) | uint32_t(row[px * 4 + 1]) << 8 | uint32_t(row[px * 4 + 2]) << 16);
   }
 }
 
@@ -79,16 +77,25 @@ void Raster::Put(int x, int y, uint32_t value) {
       break;
     }
     case 4:
-      if (px & 1) row[px >> 1] = BYTE((row[px >> 1] & 0xF0) | value);
-      else row[px >> 1] = BYTE((row[px >> 1] & 0x0F) | (value << 4));
+      if (px & 1)
+        row[px >> 1] = BYTE((row[px >> 1] & 0xF0) | value);
+      else
+        row[px >> 1] = BYTE((row[px >> 1] & 0x0F) | (value << 4));
       break;
     case 8: row[px] = BYTE(value); break;
-    case 16: row[px * 2] = BYTE(value); row[px * 2 + 1] = BYTE(value >> 8); break;
+    case 16:
+      row[px * 2] = BYTE(value);
+      row[px * 2 + 1] = BYTE(value >> 8);
+      break;
     case 24:
-      row[px * 3] = BYTE(value); row[px * 3 + 1] = BYTE(value >> 8); row[px * 3 + 2] = BYTE(value >> 16);
+      row[px * 3] = BYTE(value);
+      row[px * 3 + 1] = BYTE(value >> 8);
+      row[px * 3 + 2] = BYTE(value >> 16);
       break;
     default:
-      row[px * 4] = BYTE(value); row[px * 4 + 1] = BYTE(value >> 8); row[px * 4 + 2] = BYTE(value >> 16);
+      row[px * 4] = BYTE(value);
+      row[px * 4 + 1] = BYTE(value >> 8);
+      row[px * 4 + 2] = BYTE(value >> 16);
       row[px * 4 + 3] = 0;
       break;
   }
@@ -300,8 +307,7 @@ bool MakeBrushFill(DcObject* dc, HGDIOBJ handle, const Raster& raster, BrushFill
       }
       return true;
     }
-    default:
-      return true;  // BS_NULL and the rest paint nothing
+    default: return true;  // BS_NULL and the rest paint nothing
   }
 }
 
@@ -394,7 +400,6 @@ WINBASEAPI BOOL WINAPI GetBrushOrgEx(HDC dc, LPPOINT origin) {
   *origin = context->brushOrg;
   return TRUE;
 }
-
 
 // The colour actually set (the nearest the surface holds), or CLR_INVALID outside the clip.
 WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {

@@ -10,19 +10,19 @@
 namespace vrgdi {
 
 struct Raster {
-  BYTE* bits = nullptr;          // bitmap rows (null for a surface)
-  uint32_t* surface = nullptr;   // surface pixel (0,0) of the whole surface
-  int width = 0;                 // pixels of the bitmap or of the whole surface
+  BYTE* bits = nullptr;         // bitmap rows (null for a surface)
+  uint32_t* surface = nullptr;  // surface pixel (0,0) of the whole surface
+  int width = 0;                // pixels of the bitmap or of the whole surface
   int height = 0;
-  int stride = 0;                // bytes per row (bitmap) or pixels per row (surface)
+  int stride = 0;  // bytes per row (bitmap) or pixels per row (surface)
   int bpp = 32;
   bool topDown = true;
-  bool dib = false;              // colours of 1-bit pixels come from the table, not the context
+  bool dib = false;  // colours of 1-bit pixels come from the table, not the context
   const RGBQUAD* colours = nullptr;
   int colourCount = 0;
-  int originX = 0;               // context point (0,0) within the pixels
+  int originX = 0;  // context point (0,0) within the pixels
   int originY = 0;
-  RECT clip{0, 0, 0, 0};         // drawable part in context coordinates (its box)
+  RECT clip{0, 0, 0, 0};  // drawable part in context coordinates (its box)
   // The drawable part when it is not one rectangle: the clip and visible regions of the
   // context within `clip` (null: all of `clip`).
   std::shared_ptr<const Rects> region;
@@ -41,13 +41,16 @@ struct Raster {
   bool WholeWords() const { return bpp == 32 && bits != nullptr; }
   uint32_t GetWord(int x, int y) const {
     uint32_t word;
-    std::memcpy(&word, bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) +
-                           size_t(x + originX) * 4, 4);
+    std::memcpy(
+        &word,
+        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
+        4);
     return word;
   }
   void PutWord(int x, int y, uint32_t word) {
-    std::memcpy(bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) +
-                    size_t(x + originX) * 4, &word, 4);
+    std::memcpy(
+        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
+        &word, 4);
   }
   uint32_t FromColour(COLORREF colour) const;
   COLORREF ToColour(uint32_t value) const;

@@ -48,8 +48,14 @@ bool Keep(int mode, bool inA, bool inB) {
 void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode, std::vector<Span>& out) {
   out.clear();
   std::vector<int> xs;
-  for (const Span& s : a) { xs.push_back(s.first); xs.push_back(s.second); }
-  for (const Span& s : b) { xs.push_back(s.first); xs.push_back(s.second); }
+  for (const Span& s : a) {
+    xs.push_back(s.first);
+    xs.push_back(s.second);
+  }
+  for (const Span& s : b) {
+    xs.push_back(s.first);
+    xs.push_back(s.second);
+  }
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   size_t ia = 0, ib = 0;
@@ -60,8 +66,10 @@ void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mo
     bool inA = ia < a.size() && a[ia].first <= x;
     bool inB = ib < b.size() && b[ib].first <= x;
     if (!Keep(mode, inA, inB)) continue;
-    if (!out.empty() && out.back().second == x) out.back().second = xs[i + 1];
-    else out.push_back(Span{x, xs[i + 1]});
+    if (!out.empty() && out.back().second == x)
+      out.back().second = xs[i + 1];
+    else
+      out.push_back(Span{x, xs[i + 1]});
   }
 }
 
@@ -71,8 +79,10 @@ void NormaliseSpans(std::vector<Span>& spans) {
   std::vector<Span> out;
   for (const Span& s : spans) {
     if (s.first >= s.second) continue;
-    if (!out.empty() && s.first <= out.back().second) out.back().second = std::max(out.back().second, s.second);
-    else out.push_back(s);
+    if (!out.empty() && s.first <= out.back().second)
+      out.back().second = std::max(out.back().second, s.second);
+    else
+      out.push_back(s);
   }
   spans.swap(out);
 }
@@ -98,8 +108,14 @@ Rects RowsRegion(int top, const std::vector<std::vector<Span>>& rows) {
 
 Rects Combine(const Rects& a, const Rects& b, int mode) {
   std::vector<int> ys;
-  for (const RECT& r : a) { ys.push_back(r.top); ys.push_back(r.bottom); }
-  for (const RECT& r : b) { ys.push_back(r.top); ys.push_back(r.bottom); }
+  for (const RECT& r : a) {
+    ys.push_back(r.top);
+    ys.push_back(r.bottom);
+  }
+  for (const RECT& r : b) {
+    ys.push_back(r.top);
+    ys.push_back(r.bottom);
+  }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   Rects out;
@@ -200,7 +216,10 @@ Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mo
     int n = counts[k];
     for (int i = 0; i < n; ++i) {
       POINT a = p[i], b = p[(i + 1) % n];
-      if (first) { top = bottom = a.y; first = false; }
+      if (first) {
+        top = bottom = a.y;
+        first = false;
+      }
       top = std::min<long long>(top, a.y);
       bottom = std::max<long long>(bottom, a.y);
       if (a.y == b.y) continue;

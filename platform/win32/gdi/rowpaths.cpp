@@ -59,15 +59,15 @@ void Row32(BYTE* d, const BYTE* s, const uint32_t* pat, uint32_t p0, const BYTE*
 template <class F>
 void WithRop3(BYTE code, F f) {
   switch (code) {
-    case 0x00: f([](uint32_t, uint32_t, uint32_t) { return 0u; }); break;                     // BLACKNESS
-    case 0xFF: f([](uint32_t, uint32_t, uint32_t) { return ~0u; }); break;                    // WHITENESS
-    case 0xCC: f([](uint32_t, uint32_t s, uint32_t) { return s; }); break;                    // SRCCOPY
-    case 0xEE: f([](uint32_t, uint32_t s, uint32_t d) { return s | d; }); break;              // SRCPAINT
-    case 0x88: f([](uint32_t, uint32_t s, uint32_t d) { return s & d; }); break;              // SRCAND
-    case 0x66: f([](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }); break;              // SRCINVERT
-    case 0xF0: f([](uint32_t p, uint32_t, uint32_t) { return p; }); break;                    // PATCOPY
-    case 0x5A: f([](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }); break;              // PATINVERT
-    case 0x55: f([](uint32_t, uint32_t, uint32_t d) { return ~d; }); break;                   // DSTINVERT
+    case 0x00: f([](uint32_t, uint32_t, uint32_t) { return 0u; }); break;                       // BLACKNESS
+    case 0xFF: f([](uint32_t, uint32_t, uint32_t) { return ~0u; }); break;                      // WHITENESS
+    case 0xCC: f([](uint32_t, uint32_t s, uint32_t) { return s; }); break;                      // SRCCOPY
+    case 0xEE: f([](uint32_t, uint32_t s, uint32_t d) { return s | d; }); break;                // SRCPAINT
+    case 0x88: f([](uint32_t, uint32_t s, uint32_t d) { return s & d; }); break;                // SRCAND
+    case 0x66: f([](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }); break;                // SRCINVERT
+    case 0xF0: f([](uint32_t p, uint32_t, uint32_t) { return p; }); break;                      // PATCOPY
+    case 0x5A: f([](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }); break;                // PATINVERT
+    case 0x55: f([](uint32_t, uint32_t, uint32_t d) { return ~d; }); break;                     // DSTINVERT
     case 0xB8: f([](uint32_t p, uint32_t s, uint32_t d) { return p ^ (s & (d ^ p)); }); break;  // PSDPxax
     default: f([code](uint32_t p, uint32_t s, uint32_t d) { return Rop3(code, p, s, d); }); break;
   }
@@ -203,7 +203,8 @@ void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* s, int sx
   if (parts.empty()) return;
   int dx = sx - x, dy = sy - y;  // source pixel of destination pixel (X, Y): (X + dx, Y + dy)
   // A transfer within one raster reads the old pixels: they are copied out first.
-  bool own = s != nullptr && ((s->bits != nullptr && s->bits == d.bits) || (s->surface != nullptr && s->surface == d.surface));
+  bool own =
+      s != nullptr && ((s->bits != nullptr && s->bits == d.bits) || (s->surface != nullptr && s->surface == d.surface));
   RECT box = BoxOf(parts);
   int boxW = int(box.right - box.left);
   std::vector<uint32_t> copy;
@@ -211,8 +212,10 @@ void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* s, int sx
     copy.resize(size_t(boxW) * size_t(box.bottom - box.top));
     for (int Y = int(box.top); Y < int(box.bottom); ++Y) {
       uint32_t* out = copy.data() + size_t(Y - box.top) * size_t(boxW);
-      if (Is32(*s)) std::memcpy(out, At32(*s, int(box.left) + dx, Y + dy), size_t(boxW) * 4);
-      else for (int i = 0; i < boxW; ++i) out[i] = s->Get(int(box.left) + i + dx, Y + dy);
+      if (Is32(*s))
+        std::memcpy(out, At32(*s, int(box.left) + dx, Y + dy), size_t(boxW) * 4);
+      else
+        for (int i = 0; i < boxW; ++i) out[i] = s->Get(int(box.left) + i + dx, Y + dy);
     }
   }
   bool pattern = ((code >> 4) & 0x0F) != (code & 0x0F) && !fill.none;
@@ -232,8 +235,8 @@ void FastTransfer(Raster& d, int x, int y, int w, int h, const Raster* s, int sx
       if (wide) {
         BYTE* dp = At32(d, int(r.left), Y);
         const BYTE* sp = s == nullptr ? nullptr
-                         : own       ? reinterpret_cast<const BYTE*>(copied)
-                                     : At32(*s, int(r.left) + dx, Y + dy);
+                         : own        ? reinterpret_cast<const BYTE*>(copied)
+                                      : At32(*s, int(r.left) + dx, Y + dy);
         if (code == 0xF0 && solid) {
           FillRow32(dp, n, p0);
           continue;
@@ -270,8 +273,10 @@ void FastApplyValues(Raster& d, int x, int y, int w, int h, const uint32_t* valu
     int n = int(r.right - r.left);
     for (int Y = int(r.top); Y < int(r.bottom); ++Y) {
       size_t at = size_t(Y - y) * size_t(w) + size_t(r.left - x);
-      if (pattern && !solid) PatternRow(fill, int(r.left), Y, n, pat.data(), gaps.data());
-      else std::fill(gaps.begin(), gaps.begin() + n, BYTE(0));
+      if (pattern && !solid)
+        PatternRow(fill, int(r.left), Y, n, pat.data(), gaps.data());
+      else
+        std::fill(gaps.begin(), gaps.begin() + n, BYTE(0));
       for (int i = 0; i < n; ++i) gaps[size_t(i)] = BYTE(gaps[size_t(i)] | !valid[at + size_t(i)]);
       const uint32_t* patRow = pattern && !solid ? pat.data() : nullptr;
       if (wide) {

@@ -53,10 +53,22 @@ bool StyleOn(int style, int step) {
   const int* pattern;
   int count;
   switch (style) {
-    case PS_DASH: pattern = dash; count = 2; break;
-    case PS_DOT: pattern = dot; count = 2; break;
-    case PS_DASHDOT: pattern = dashDot; count = 4; break;
-    case PS_DASHDOTDOT: pattern = dashDotDot; count = 6; break;
+    case PS_DASH:
+      pattern = dash;
+      count = 2;
+      break;
+    case PS_DOT:
+      pattern = dot;
+      count = 2;
+      break;
+    case PS_DASHDOT:
+      pattern = dashDot;
+      count = 4;
+      break;
+    case PS_DASHDOTDOT:
+      pattern = dashDotDot;
+      count = 6;
+      break;
     default: return true;
   }
   int total = 0;
@@ -114,8 +126,10 @@ void Walk(int x0, int y0, int x1, int y1, const RECT& window, Visit visit) {
     long long lo = from, hi = to + 1;
     while (lo < hi) {
       long long mid = lo + (hi - lo) / 2;
-      if (k(mid) >= target) hi = mid;
-      else lo = mid + 1;
+      if (k(mid) >= target)
+        hi = mid;
+      else
+        lo = mid + 1;
     }
     return lo;
   };
@@ -123,8 +137,10 @@ void Walk(int x0, int y0, int x1, int y1, const RECT& window, Visit visit) {
   long long begin = first(kLo), end = first(kHi + 1);
   for (long long i = begin; i < end; ++i) {
     long long a = a0 + sa * i, b = b0 + sb * k(i);
-    if (xMajor) visit(int(a), int(b), i);
-    else visit(int(b), int(a), i);
+    if (xMajor)
+      visit(int(a), int(b), i);
+    else
+      visit(int(b), int(a), i);
   }
 }
 
@@ -422,7 +438,8 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, i
   g.endPoint = EndPixel(s, g, left, top, right, bottom, clockwise ? a0 : a1);
   // A one-pixel outline always reaches its end pixels.
   auto isEnd = [&](int x, int y) {
-    return s.pen.width <= 1 && ((x == g.startPoint.x && y == g.startPoint.y) || (x == g.endPoint.x && y == g.endPoint.y));
+    return s.pen.width <= 1 &&
+           ((x == g.startPoint.x && y == g.startPoint.y) || (x == g.endPoint.x && y == g.endPoint.y));
   };
 
   // The ellipse with a one-pixel outline, cut to the sweep.
@@ -431,8 +448,8 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, i
   RoundParts parts = RoundPartsOf(thin, left, top, right, bottom, 0, 0, true);
   if (kind == ArcKind::Arc) {
     int step = 0;
-    if (moveTo) Line(s.raster, s.dc->rop2, s.pen, s.dc->position.x, s.dc->position.y, g.startPoint.x,
-                     g.startPoint.y, step);
+    if (moveTo)
+      Line(s.raster, s.dc->rop2, s.pen, s.dc->position.x, s.dc->position.y, g.startPoint.x, g.startPoint.y, step);
   }
   auto keepFill = [&](int x, int y) {
     double px = x + 0.5, py = y + 0.5;

@@ -89,8 +89,8 @@ int TabStops::Next(int position, int following) const {
   return -1;  // beyond the last stop
 }
 
-void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count,
-                     const TabStops& tabs, std::vector<int>& offsets) {
+void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count, const TabStops& tabs,
+                     std::vector<int>& offsets) {
   offsets.assign(size_t(count) + 1, 0);
   int extra = dc->text.charExtra == 0 ? 0 : LengthToDeviceX(dc, dc->text.charExtra);
   long long at = 0;
@@ -173,7 +173,10 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
         if (gFastPaths && !exact) {  // runs of ink as spans through the clip's rectangles
           for (int x = fromX; x < toX;) {
-            if (!row[x]) { ++x; continue; }
+            if (!row[x]) {
+              ++x;
+              continue;
+            }
             int end = x + 1;
             while (end < toX && row[end]) ++end;
             FastSpan(raster, gy + y, gx + x, gx + end, ink);
@@ -291,8 +294,10 @@ BOOL Output(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, i
   DrawRunOn(context, raster, *font, run);
   if (align & TA_UPDATECP) {
     POINT moved = device;
-    if ((align & TA_CENTER) == TA_LEFT) moved.x = device.x + width;
-    else if ((align & TA_CENTER) == TA_RIGHT) moved.x = device.x - width;
+    if ((align & TA_CENTER) == TA_LEFT)
+      moved.x = device.x + width;
+    else if ((align & TA_CENTER) == TA_RIGHT)
+      moved.x = device.x - width;
     POINT logical = PointToLogical(context, moved);
     context->position.x = logical.x;  // the vertical position stays
   }
@@ -308,8 +313,10 @@ bool Extent(HDC dc, LPCSTR text, int count, const TabStops* tabs, SIZE& size, st
   if (!ValidText(text, count)) return false;
   std::vector<int> own;
   std::vector<int>& laid = offsets ? *offsets : own;
-  if (tabs != nullptr) LayoutTabbedRun(context, *font, Bytes(text), count, *tabs, laid);
-  else LayoutRun(context, *font, Bytes(text), count, nullptr, laid);
+  if (tabs != nullptr)
+    LayoutTabbedRun(context, *font, Bytes(text), count, *tabs, laid);
+  else
+    LayoutRun(context, *font, Bytes(text), count, nullptr, laid);
   size.cx = LengthToLogicalX(context, laid[size_t(count)]);
   size.cy = LengthToLogicalY(context, font->metrics.tmHeight);
   if (contextOut) *contextOut = context;
@@ -420,8 +427,8 @@ WINBASEAPI BOOL WINAPI GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZ
 
 // `fit` counts the characters whose run ends within maxExtent (all with no `fit`, or a
 // negative maxExtent); `extents` receives the width up to and including each of them.
-WINBASEAPI BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit,
-                                             LPINT extents, LPSIZE size) {
+WINBASEAPI BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT extents,
+                                             LPSIZE size) {
   Guard guard(TableLock());
   if (size == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -470,8 +477,8 @@ WINBASEAPI BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const REC
 }
 
 // The answer is the run's width (low word) and height (high word), 0 on failure.
-WINBASEAPI LONG WINAPI TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tabCount,
-                                      const INT* tabStops, int tabOrigin) {
+WINBASEAPI LONG WINAPI TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const INT* tabStops,
+                                      int tabOrigin) {
   Guard guard(TableLock());
   DcObject* context = nullptr;
   FontRealization* font = Prepare(dc, context);

@@ -26,8 +26,8 @@ struct TabStops {
   // the last stop.
   int Next(int position, int following = 0) const;
 };
-void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count,
-                     const TabStops& tabs, std::vector<int>& offsets);
+void LayoutTabbedRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count, const TabStops& tabs,
+                     std::vector<int>& offsets);
 
 // Drawing of a laid-out run whose cell has its top-left corner at (x, y) in device pixels.
 struct RunDraw {
@@ -35,10 +35,10 @@ struct RunDraw {
   int y = 0;
   const unsigned char* chars = nullptr;
   int count = 0;
-  const int* offsets = nullptr;          // count + 1 offsets
-  const RECT* clip = nullptr;            // device pixels outside which nothing is drawn
-  bool opaqueCell = false;               // fill the cell with the background colour
-  const RECT* opaqueRect = nullptr;      // a rectangle to fill with the background first
+  const int* offsets = nullptr;           // count + 1 offsets
+  const RECT* clip = nullptr;             // device pixels outside which nothing is drawn
+  bool opaqueCell = false;                // fill the cell with the background colour
+  const RECT* opaqueRect = nullptr;       // a rectangle to fill with the background first
   const unsigned char* hidden = nullptr;  // per character: 1 draws no glyph (tabs)
   const unsigned char* marked = nullptr;  // per character: 1 underlines it (prefix '&')
   bool glyphs = true;                     // false draws only the marked underlines

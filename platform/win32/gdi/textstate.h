@@ -7,8 +7,8 @@ namespace vrgdi {
 
 // Per context: alignment, extra spacing and the like (saved and restored with the context).
 struct TextState {
-  unsigned align = 0;   // TA_* flags
-  int charExtra = 0;    // SetTextCharacterExtra
+  unsigned align = 0;  // TA_* flags
+  int charExtra = 0;   // SetTextCharacterExtra
 };
 
 // Per logical font: what the text code derives from it once (the face it maps to, metrics).

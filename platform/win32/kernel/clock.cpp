@@ -23,9 +23,9 @@ static_assert(sizeof(time_t) == 8, "64-bit host times");
 
 namespace {
 
-const int64_t kTicksPerMs = 10000;                 // FILETIME units: 100 ns
+const int64_t kTicksPerMs = 10000;  // FILETIME units: 100 ns
 const int64_t kTicksPerSecond = 10000000;
-const int64_t kUnixEpoch = 116444736000000000LL;   // 1970-01-01 as a FILETIME
+const int64_t kUnixEpoch = 116444736000000000LL;  // 1970-01-01 as a FILETIME
 const int64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFLL;
 
 int64_t MonotonicHundredNs() {
@@ -44,10 +44,10 @@ struct ClockState {
   std::mutex lock;
   int64_t start = MonotonicHundredNs();  // when the process started
   bool fixed = false;
-  int64_t fixedTime = 0;      // UTC FILETIME of a set clock
-  int64_t fixedTicks = 0;     // 100 ns since start, of a set clock
-  int64_t timeOffset = 0;     // added to the host's time on the running clock
-  int64_t tickOffset = 0;     // added to the running tick count
+  int64_t fixedTime = 0;   // UTC FILETIME of a set clock
+  int64_t fixedTicks = 0;  // 100 ns since start, of a set clock
+  int64_t timeOffset = 0;  // added to the host's time on the running clock
+  int64_t tickOffset = 0;  // added to the running tick count
   bool fixedZone = false;
   LONG fixedBias = 0;
 };
@@ -62,9 +62,7 @@ const bool kClockStarted = (State(), true);
 
 // Both with the lock held.
 int64_t NowLocked(ClockState& s) { return s.fixed ? s.fixedTime : HostNow() + s.timeOffset; }
-int64_t TicksLocked(ClockState& s) {
-  return s.fixed ? s.fixedTicks : MonotonicHundredNs() - s.start + s.tickOffset;
-}
+int64_t TicksLocked(ClockState& s) { return s.fixed ? s.fixedTicks : MonotonicHundredNs() - s.start + s.tickOffset; }
 
 int64_t Now() {
   ClockState& s = State();
@@ -223,8 +221,10 @@ int64_t FindTransition(int64_t from, int64_t span) {
     int64_t mid = lo + (hi - lo) / 2 / kTicksPerSecond * kTicksPerSecond;
     if (mid == lo) break;
     HostZoneAt(mid, offset, flag, nullptr);
-    if (flag != start) hi = mid;
-    else lo = mid;
+    if (flag != start)
+      hi = mid;
+    else
+      lo = mid;
   }
   return hi;
 }
@@ -281,8 +281,10 @@ WINBASEAPI BOOL WINAPI SetSystemTime(const SYSTEMTIME* time) {
   }
   ClockState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  if (s.fixed) s.fixedTime = ft;
-  else s.timeOffset = ft - HostNow();
+  if (s.fixed)
+    s.fixedTime = ft;
+  else
+    s.timeOffset = ft - HostNow();
   return TRUE;
 }
 

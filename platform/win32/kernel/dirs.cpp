@@ -110,8 +110,8 @@ namespace {
 // respected as Windows does: the source opened for reading with read sharing, the
 // destination created (or replaced) for writing without sharing.
 bool CopyContents(const std::string& fromDos, const std::string& toDos, bool failIfExists) {
-  HANDLE in = CreateFileA(fs::ApiOut(fromDos).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
+  HANDLE in =
+      CreateFileA(fs::ApiOut(fromDos).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION srcInfo;
   GetFileInformationByHandle(in, &srcInfo);

@@ -95,8 +95,8 @@ WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR rootPath, LPDWORD sectorsPerClus
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller,
-                                           PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes) {
+WINBASEAPI BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
+                                           PULARGE_INTEGER totalFreeBytes) {
   struct statvfs st;
   if (!Space(directory, st)) return FALSE;
   uint64_t block = st.f_frsize ? st.f_frsize : st.f_bsize;
@@ -126,9 +126,8 @@ WINBASEAPI DWORD WINAPI GetLogicalDriveStringsA(DWORD size, LPSTR buffer) {
 }
 
 WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeName, DWORD volumeNameSize,
-                                             LPDWORD serialNumber, LPDWORD maxComponentLength,
-                                             LPDWORD fileSystemFlags, LPSTR fileSystemName,
-                                             DWORD fileSystemNameSize) {
+                                             LPDWORD serialNumber, LPDWORD maxComponentLength, LPDWORD fileSystemFlags,
+                                             LPSTR fileSystemName, DWORD fileSystemNameSize) {
   std::string text = rootPath ? fs::ApiIn(rootPath) : std::string();
   char drive = RootDrive(rootPath ? &text : nullptr);
   if (!drive) {

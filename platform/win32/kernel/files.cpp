@@ -166,8 +166,8 @@ bool SharingAllows(uint64_t device, uint64_t inode, DWORD access, DWORD share) {
 using namespace vrplat;
 
 WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                                     LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                     DWORD flagsAndAttributes, HANDLE templateFile) {
+                                     LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flagsAndAttributes,
+                                     HANDLE templateFile) {
   if (!fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -230,8 +230,7 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
         return INVALID_HANDLE_VALUE;
       }
       // Windows refuses to replace a hidden file by a call that does not keep it hidden.
-      if (disposition == CREATE_ALWAYS &&
-          (fs::AttributesOf(info, r.name) & FILE_ATTRIBUTE_HIDDEN) &&
+      if (disposition == CREATE_ALWAYS && (fs::AttributesOf(info, r.name) & FILE_ATTRIBUTE_HIDDEN) &&
           !(flagsAndAttributes & FILE_ATTRIBUTE_HIDDEN)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -299,7 +298,7 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
   HANDLE h = Register(f);
   if (h != INVALID_HANDLE_VALUE)
     SetLastError(exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                         : NO_ERROR);
+                                                                                        : NO_ERROR);
   return h;
 }
 
@@ -353,8 +352,7 @@ WINBASEAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWOR
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
-                                 LPOVERLAPPED overlapped) {
+WINBASEAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
   if (written) *written = 0;
   auto f = FileOfHandle(file);
   if (!f) return FALSE;
@@ -441,8 +439,8 @@ bool MovePointer(HANDLE file, int64_t distance, DWORD method, uint64_t& newPosit
 }  // namespace
 
 WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
-  int64_t move = distanceHigh ? (int64_t)(((uint64_t)(uint32_t)*distanceHigh << 32) | (uint32_t)distance)
-                              : (int64_t)distance;
+  int64_t move =
+      distanceHigh ? (int64_t)(((uint64_t)(uint32_t)*distanceHigh << 32) | (uint32_t)distance) : (int64_t)distance;
   if (!distanceHigh) {
     // Without the high part the new position must fit in 32 bits; check before moving.
     auto f = FileOfHandle(file);
@@ -466,8 +464,7 @@ WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanc
   return (DWORD)pos;
 }
 
-WINBASEAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition,
-                                        DWORD method) {
+WINBASEAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
   uint64_t pos;
   if (!MovePointer(file, distance.QuadPart, method, pos)) return FALSE;
   if (newPosition) newPosition->QuadPart = (LONGLONG)pos;
@@ -688,8 +685,7 @@ WINBASEAPI BOOL WINAPI LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, 
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
-                                  DWORD bytesHigh) {
+WINBASEAPI BOOL WINAPI UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
   auto f = FileOfHandle(file);
   if (!f) return FALSE;
   uint64_t offset = ((uint64_t)offsetHigh << 32) | offsetLow;

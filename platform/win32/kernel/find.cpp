@@ -163,9 +163,8 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     fs::SetErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
-  std::stable_sort(listing.begin(), listing.end(), [](const fs::DirEntry& a, const fs::DirEntry& b) {
-    return fs::Fold(a.ansi) < fs::Fold(b.ansi);
-  });
+  std::stable_sort(listing.begin(), listing.end(),
+                   [](const fs::DirEntry& a, const fs::DirEntry& b) { return fs::Fold(a.ansi) < fs::Fold(b.ansi); });
   auto search = std::make_shared<FindSearch>();
   if (!dir.isRoot) {
     for (const char* dot : {".", ".."}) {
@@ -281,8 +280,8 @@ WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
     return FALSE;
   }
   mode_t mode = info.mode & 07777;
-  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~(mode_t)0222)
-                                                          : (info.readOnly ? (mode | S_IWUSR) : mode);
+  mode_t wanted =
+      (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~(mode_t)0222) : (info.readOnly ? (mode | S_IWUSR) : mode);
   if (wanted != mode && chmod(r.host.c_str(), wanted) != 0) {
     fs::SetErrorFromErrno(errno, &r);
     return FALSE;

@@ -47,8 +47,8 @@ void SetErrorFromErrno(int err, const Resolved* r = nullptr);
 // One entry of a host folder with its ANSI name and (for names that are not 8.3) its
 // generated short name; names that Windows could not show are left out.
 struct DirEntry {
-  std::string host;   // host name (UTF-8)
-  std::string ansi;   // Windows-1252 name
+  std::string host;       // host name (UTF-8)
+  std::string ansi;       // Windows-1252 name
   std::string shortName;  // empty when the name already is an 8.3 name
 };
 // Lists a host folder without "." and "..", in host byte order, with short names.
@@ -61,8 +61,8 @@ bool FitsShortName(const std::string& ansi);
 struct HostInfo {
   bool isDirectory = false;
   bool isRegular = false;
-  bool isOther = false;  // device, pipe, socket
-  bool readOnly = false; // no write permission bit at all
+  bool isOther = false;   // device, pipe, socket
+  bool readOnly = false;  // no write permission bit at all
   uint64_t size = 0;
   uint64_t creation = 0, lastAccess = 0, lastWrite = 0;  // FILETIME values
   uint64_t device = 0, inode = 0;
@@ -81,9 +81,7 @@ DWORD VolumeSerialOf(uint64_t device);
 // FILETIME values and host times.
 uint64_t FileTimeFromUnix(int64_t seconds, long nanoseconds);
 void UnixFromFileTime(uint64_t fileTime, int64_t& seconds, long& nanoseconds);
-inline uint64_t FromFILETIME(const FILETIME& ft) {
-  return ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
-}
+inline uint64_t FromFILETIME(const FILETIME& ft) { return ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime; }
 inline void ToFILETIME(uint64_t v, FILETIME* ft) {
   ft->dwLowDateTime = (DWORD)v;
   ft->dwHighDateTime = (DWORD)(v >> 32);

@@ -82,9 +82,7 @@ DWORD ErrorFromErrno(int err) {
   }
 }
 
-DWORD MissingError(const Resolved& r) {
-  return r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
+DWORD MissingError(const Resolved& r) { return r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND; }
 
 void SetErrorFromErrno(int err, const Resolved* r) {
   if ((err == ENOENT || err == ENOTDIR) && r) {
@@ -119,8 +117,8 @@ void FillInfo(const struct statx& sx, HostInfo& info) {
   info.lastAccess = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
   info.lastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   // Not every host file system keeps a birth time; the last write stands in for it.
-  info.creation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                               : info.lastWrite;
+  info.creation =
+      (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info.lastWrite;
   info.device = ((uint64_t)sx.stx_dev_major << 32) | sx.stx_dev_minor;
   info.inode = sx.stx_ino;
   info.links = sx.stx_nlink;
@@ -155,8 +153,7 @@ DWORD AttributesOf(const HostInfo& info, const std::string& hostName) {
   else
     a |= FILE_ATTRIBUTE_SYSTEM;  // devices, pipes and sockets are no documents
   if (info.readOnly) a |= FILE_ATTRIBUTE_READONLY;
-  if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..")
-    a |= FILE_ATTRIBUTE_HIDDEN;
+  if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") a |= FILE_ATTRIBUTE_HIDDEN;
   return a;
 }
 
@@ -239,7 +236,8 @@ static void AssignShortNames(const std::string& hostDir, std::vector<DirEntry>& 
         struct statx sx;
         std::string path = (hostDir == "/" ? std::string() : hostDir) + "/" + entries[p.index].host;
         if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) == 0) {
-          p.born = (sx.stx_mask & STATX_BTIME) ? (uint64_t)sx.stx_btime.tv_sec * 1000000000ULL + sx.stx_btime.tv_nsec : 0;
+          p.born =
+              (sx.stx_mask & STATX_BTIME) ? (uint64_t)sx.stx_btime.tv_sec * 1000000000ULL + sx.stx_btime.tv_nsec : 0;
           p.inode = sx.stx_ino;
         }
       }

@@ -139,9 +139,8 @@ WINBASEAPI BOOL WINAPI CloseHandle(HANDLE handle) {
   return CloseKernelHandle(handle) ? TRUE : FALSE;
 }
 
-WINBASEAPI BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess,
-                                       LPHANDLE target, DWORD desiredAccess, BOOL inheritHandle,
-                                       DWORD options) {
+WINBASEAPI BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
+                                       DWORD desiredAccess, BOOL inheritHandle, DWORD options) {
   if (sourceProcess != CurrentProcessPseudoHandle() || targetProcess != CurrentProcessPseudoHandle()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

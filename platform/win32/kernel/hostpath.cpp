@@ -243,8 +243,8 @@ bool Canonicalize(const std::string& input, bool keepTrailing, std::string& full
     return false;
   }
   // The "\\?\X:\..." form names a drive path without further parsing.
-  if (path.size() >= 6 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '?' && IsSep(path[3]) &&
-      IsLetter(path[4]) && path[5] == ':')
+  if (path.size() >= 6 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '?' && IsSep(path[3]) && IsLetter(path[4]) &&
+      path[5] == ':')
     path = path.substr(4);
   bool trailing = IsSep(path.back());
   std::vector<std::string> parts;
@@ -492,8 +492,7 @@ WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWOR
 
 // Long names: every component becomes the name of its entry as the folder holds it.
 WINBASEAPI DWORD WINAPI GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size) {
-  return RewriteExisting(shortPath, longPath, size,
-                         [](const std::string&, const fs::DirEntry& e) { return e.ansi; });
+  return RewriteExisting(shortPath, longPath, size, [](const std::string&, const fs::DirEntry& e) { return e.ansi; });
 }
 
 namespace {
@@ -517,8 +516,8 @@ bool IsExistingFile(const std::string& dos, std::string& full) {
 
 }  // namespace
 
-WINBASEAPI DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD size,
-                                    LPSTR buffer, LPSTR* filePart) {
+WINBASEAPI DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD size, LPSTR buffer,
+                                    LPSTR* filePart) {
   if (!fileName || !*fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

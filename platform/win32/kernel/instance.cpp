@@ -80,8 +80,7 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
   }
   char leaf[96];
   std::snprintf(leaf, sizeof leaf, "vandrel-u%u-%016llx-%016llx.sock", static_cast<unsigned>(geteuid()),
-                static_cast<unsigned long long>(SystemFolderHash()),
-                static_cast<unsigned long long>(HashText(name)));
+                static_cast<unsigned long long>(SystemFolderHash()), static_cast<unsigned long long>(HashText(name)));
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   std::string folder = InstanceChannelFolder();
@@ -170,8 +169,8 @@ class SocketListener : public InstanceListener {
       if (PeerIsSameUser(c)) {
         Request q{};
         while (ReadAll(c, &q, sizeof q, kReadTimeoutMs) && q.magic == kRequestMagic) {
-          Answer a{kAnswerMagic, 0, static_cast<int64_t>(handler(q.msg, static_cast<WPARAM>(q.wParam),
-                                                                 static_cast<LPARAM>(q.lParam)))};
+          Answer a{kAnswerMagic, 0,
+                   static_cast<int64_t>(handler(q.msg, static_cast<WPARAM>(q.wParam), static_cast<LPARAM>(q.lParam)))};
           served = true;
           if (!WriteAll(c, &a, sizeof a)) break;
         }
@@ -198,8 +197,7 @@ std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name) {
   if (!path.empty()) {
     guard = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (guard >= 0) {
-      while (flock(guard, LOCK_EX) != 0 && errno == EINTR) {
-      }
+      while (flock(guard, LOCK_EX) != 0 && errno == EINTR) {}
     }
   }
   struct Unguard {

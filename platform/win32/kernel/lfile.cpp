@@ -32,8 +32,8 @@ HFILE ToHfile(HANDLE h) { return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : (HFIL
 }  // namespace
 
 WINBASEAPI HFILE WINAPI _lopen(LPCSTR path, int mode) {
-  return ToHfile(CreateFileA(path, AccessOf(mode), ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
+  return ToHfile(
+      CreateFileA(path, AccessOf(mode), ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // attribute: 0 normal, 1 read-only, 2 hidden, 4 system.
@@ -91,7 +91,8 @@ WINBASEAPI HFILE WINAPI OpenFile(LPCSTR fileName, LPOFSTRUCT info, UINT style) {
   char full[MAX_PATH + 1];
   bool bare = name.find_first_of("\\/:") == std::string::npos;
   DWORD n = 0;
-  if (bare && !(style & (OF_CREATE | OF_PARSE))) n = SearchPathA(nullptr, name.c_str(), nullptr, sizeof(full), full, nullptr);
+  if (bare && !(style & (OF_CREATE | OF_PARSE)))
+    n = SearchPathA(nullptr, name.c_str(), nullptr, sizeof(full), full, nullptr);
   if (n == 0 || n >= sizeof(full)) n = GetFullPathNameA(name.c_str(), sizeof(full), full, nullptr);
   if (n == 0 || n >= sizeof(full)) return fail();
   size_t keep = std::min<size_t>(n, OFS_MAXPATHNAME - 1);

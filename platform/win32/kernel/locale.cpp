@@ -26,8 +26,8 @@ const LCID kUserLocale = 0x0409;
 struct LocaleValue {
   LCTYPE type;
   const char* text;
-  bool number;   // may be asked for with LOCALE_RETURN_NUMBER
-  bool hex;      // the number is written in hexadecimal
+  bool number;  // may be asked for with LOCALE_RETURN_NUMBER
+  bool hex;     // the number is written in hexadecimal
 };
 
 // The values Windows gives for en-US.
@@ -385,8 +385,10 @@ std::vector<PictureItem> SplitPicture(const char* format, const char* letters) {
         }
         lit.push_back(*p++);
       }
-      if (!items.empty() && items.back().literal) items.back().text += lit;
-      else items.push_back(PictureItem{true, 0, 0, lit});
+      if (!items.empty() && items.back().literal)
+        items.back().text += lit;
+      else
+        items.push_back(PictureItem{true, 0, 0, lit});
     } else if (std::strchr(letters, *p)) {
       char c = *p;
       int n = 0;
@@ -396,8 +398,10 @@ std::vector<PictureItem> SplitPicture(const char* format, const char* letters) {
       }
       items.push_back(PictureItem{false, c, n, ""});
     } else {
-      if (!items.empty() && items.back().literal) items.back().text.push_back(*p);
-      else items.push_back(PictureItem{true, 0, 0, std::string(1, *p)});
+      if (!items.empty() && items.back().literal)
+        items.back().text.push_back(*p);
+      else
+        items.push_back(PictureItem{true, 0, 0, std::string(1, *p)});
       ++p;
     }
   }
@@ -411,8 +415,10 @@ namespace vrplat {
 void SetLocaleValue(LCTYPE type, const char* text) {
   std::lock_guard<std::mutex> lock(OverrideLock());
   type &= ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER);
-  if (text) Overrides()[type] = text;
-  else Overrides().erase(type);
+  if (text)
+    Overrides()[type] = text;
+  else
+    Overrides().erase(type);
 }
 
 void ResetLocaleValues() {
@@ -492,12 +498,9 @@ namespace {
 
 WORD ClassOfType(uint32_t classes, DWORD infoType) {
   switch (infoType) {
-    case CT_CTYPE1:
-      return static_cast<WORD>(classes & 0x3FF);
-    case CT_CTYPE2:
-      return static_cast<WORD>((classes >> 12) & 0xF);
-    default:
-      return static_cast<WORD>(classes >> 16);
+    case CT_CTYPE1: return static_cast<WORD>(classes & 0x3FF);
+    case CT_CTYPE2: return static_cast<WORD>((classes >> 12) & 0xF);
+    default: return static_cast<WORD>(classes >> 16);
   }
 }
 
@@ -795,14 +798,15 @@ WINBASEAPI int WINAPI GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME*
     return 0;
   }
   DWORD kinds = flags & (DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH);
-  if ((flags & ~(kinds | LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP)) || (format && kinds) ||
-      (kinds & (kinds - 1))) {
+  if ((flags & ~(kinds | LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP)) || (format && kinds) || (kinds & (kinds - 1))) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   SYSTEMTIME t;
-  if (date) t = *date;
-  else GetLocalTime(&t);
+  if (date)
+    t = *date;
+  else
+    GetLocalTime(&t);
   if (!ValidDate(t)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -815,7 +819,7 @@ WINBASEAPI int WINAPI GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME*
     return s;
   };
   std::string picture = format ? std::string(format)
-                               : get(kinds == DATE_LONGDATE ? LOCALE_SLONGDATE
+                               : get(kinds == DATE_LONGDATE    ? LOCALE_SLONGDATE
                                      : kinds == DATE_YEARMONTH ? LOCALE_SYEARMONTH
                                                                : LOCALE_SSHORTDATE);
   int dow = DayOfWeek(t.wYear, t.wMonth, t.wDay);  // 0 Sunday; LOCALE_SDAYNAME1 is Monday
@@ -827,20 +831,24 @@ WINBASEAPI int WINAPI GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME*
     }
     switch (item.letter) {
       case 'd':
-        if (item.count <= 2) result += Padded(t.wDay, item.count);
-        else result += get((item.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + (dow + 6) % 7);
+        if (item.count <= 2)
+          result += Padded(t.wDay, item.count);
+        else
+          result += get((item.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + (dow + 6) % 7);
         break;
       case 'M':
-        if (item.count <= 2) result += Padded(t.wMonth, item.count);
-        else result += get((item.count == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + t.wMonth - 1);
+        if (item.count <= 2)
+          result += Padded(t.wMonth, item.count);
+        else
+          result += get((item.count == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + t.wMonth - 1);
         break;
       case 'y':
-        if (item.count <= 2) result += Padded(t.wYear % 100, item.count);
-        else result += std::to_string(t.wYear);
+        if (item.count <= 2)
+          result += Padded(t.wYear % 100, item.count);
+        else
+          result += std::to_string(t.wYear);
         break;
-      case 'g':
-        result += "A.D.";
-        break;
+      case 'g': result += "A.D."; break;
     }
   }
   return Deliver(result, out, size);
@@ -859,8 +867,10 @@ WINBASEAPI int WINAPI GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME*
     return 0;
   }
   SYSTEMTIME t;
-  if (time) t = *time;
-  else GetLocalTime(&t);
+  if (time)
+    t = *time;
+  else
+    GetLocalTime(&t);
   if (!ValidTime(t)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

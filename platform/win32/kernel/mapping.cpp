@@ -31,7 +31,7 @@ class MappingObject : public KernelObject {
     if (fileFd >= 0) close(fileFd);
   }
   std::shared_ptr<SharedCore> core;
-  int fileFd = -1;       // the mapped file; -1: the bytes follow the state page of core
+  int fileFd = -1;  // the mapped file; -1: the bytes follow the state page of core
   uint64_t size = 0;
   DWORD protect = 0;
 };
@@ -203,8 +203,7 @@ WINBASEAPI HANDLE WINAPI OpenFileMappingA(DWORD, BOOL, LPCSTR name) {
   return m ? AllocMapping(std::move(m), false) : nullptr;
 }
 
-WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
-                                       SIZE_T bytes) {
+WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
   auto m = LookupKernelObject<MappingObject>(mapping, KernelObjectKind::FileMapping);
   if (!m) return nullptr;
   uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
@@ -214,8 +213,8 @@ WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offse
   }
   bool write = (access & FILE_MAP_WRITE) != 0;
   bool copy = (access & FILE_MAP_COPY) != 0 && !write;
-  if ((access & (FILE_MAP_WRITE | FILE_MAP_READ | FILE_MAP_COPY)) == 0 ||
-      (write && m->protect != PAGE_READWRITE) || (copy && m->protect == PAGE_READONLY)) {
+  if ((access & (FILE_MAP_WRITE | FILE_MAP_READ | FILE_MAP_COPY)) == 0 || (write && m->protect != PAGE_READWRITE) ||
+      (copy && m->protect == PAGE_READONLY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }

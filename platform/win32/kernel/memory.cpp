@@ -66,7 +66,7 @@ struct Heap {
 struct State {
   std::mutex lock;
   std::unordered_map<const void*, Block> blocks;
-  std::deque<Moveable> moveablePool;  // the moveable table; entries are reused, never released
+  std::deque<Moveable> moveablePool;    // the moveable table; entries are reused, never released
   std::deque<Moveable*> freeMoveables;  // reused oldest first
   std::vector<Heap*> heaps;             // the heap table; null where a heap was destroyed
   std::deque<size_t> freeHeaps;         // reused oldest first

@@ -38,7 +38,7 @@ struct SystemLibrary {
   const char* hostFile;
 };
 constexpr SystemLibrary kSystemLibraries[] = {
-    {"KERNEL32.DLL", "libwinkernel.so"},  {"USER32.DLL", "libwinuser.so"},   {"GDI32.DLL", "libwingdi.so"},
+    {"KERNEL32.DLL", "libwinkernel.so"},   {"USER32.DLL", "libwinuser.so"},  {"GDI32.DLL", "libwingdi.so"},
     {"ADVAPI32.DLL", "libwinregistry.so"}, {"OLEAUT32.DLL", "libwinole.so"}, {"COMCTL32.DLL", "libwincomctl.so"},
 };
 
@@ -107,7 +107,8 @@ bool IsRegularFile(const std::string& hostPath) {
 uintptr_t BaseOf(const dl_phdr_info* info) {
   ElfW(Addr) lowest = ~static_cast<ElfW(Addr)>(0);
   for (int i = 0; i < info->dlpi_phnum; ++i)
-    if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest) lowest = info->dlpi_phdr[i].p_vaddr;
+    if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
+      lowest = info->dlpi_phdr[i].p_vaddr;
   if (lowest == ~static_cast<ElfW(Addr)>(0)) return 0;
   ElfW(Addr) page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
   return static_cast<uintptr_t>(info->dlpi_addr + (lowest & ~(page - 1)));
@@ -499,7 +500,8 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   search.names[0] = vrplat::AnsiToUtf8(name.c_str());
   if (name.find('.') == std::string::npos) search.names[1] = search.names[0] + ".DLL";
   for (const std::string& candidate : {search.names[0], search.names[1]}) {
-    if (const char* systemFile = candidate.empty() ? nullptr : SystemLibraryFile(candidate)) search.names[2] = systemFile;
+    if (const char* systemFile = candidate.empty() ? nullptr : SystemLibraryFile(candidate))
+      search.names[2] = systemFile;
   }
   search.programFile = BaseName(ExecutablePath());
 
@@ -580,7 +582,9 @@ const char* ProgramFolder() {
   static const std::string* folder = [] {
     std::string path = ExecutablePath();
     size_t slash = path.find_last_of('/');
-    return new std::string(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash));
+    return new std::string(slash == std::string::npos ? std::string(".")
+                           : slash == 0               ? std::string("/")
+                                                      : path.substr(0, slash));
   }();
   return folder->c_str();
 }

@@ -76,8 +76,7 @@ void SetHostError(int err) {
 }
 
 void LockDescriptor(int fd) {
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
 }
 
 void InitState(SharedState* s, const std::string& key, const SharedCreate& how) {
@@ -145,8 +144,8 @@ std::shared_ptr<SharedCore> OpenUnnamed(const SharedCreate& how) {
 std::string HostName(const std::string& key, int probe) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "/vandrel-u%u-%016llx-%016llx-%d", static_cast<unsigned>(geteuid()),
-                static_cast<unsigned long long>(SystemFolderHash()),
-                static_cast<unsigned long long>(HashText(key)), probe);
+                static_cast<unsigned long long>(SystemFolderHash()), static_cast<unsigned long long>(HashText(key)),
+                probe);
   return buf;
 }
 
@@ -327,7 +326,8 @@ void SharedCore::Detach() {
   state->holderCount = kept;
   if (PruneHolders(state) == 0) {
     // Only while the name is still this object (not one made again under it meanwhile).
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     int now = shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (now >= 0) {
       if (fstat(fd, &mine) == 0 && fstat(now, &named) == 0 && mine.st_ino == named.st_ino) shm_unlink(shmName.c_str());
@@ -369,8 +369,10 @@ std::shared_ptr<SharedCore> OpenSharedObject(const char* name, const SharedCreat
   }
   // Global\ and Local\ are the namespaces there are; any other one does not exist.
   std::string rest = key;
-  if (rest.rfind("Global\\", 0) == 0) rest = rest.substr(7);
-  else if (rest.rfind("Local\\", 0) == 0) rest = rest.substr(6);
+  if (rest.rfind("Global\\", 0) == 0)
+    rest = rest.substr(7);
+  else if (rest.rfind("Local\\", 0) == 0)
+    rest = rest.substr(6);
   if (rest.find('\\') != std::string::npos) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;

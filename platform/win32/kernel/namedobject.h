@@ -86,7 +86,7 @@ class SharedCore {
 
 struct SharedCreate {
   SharedKind kind;
-  bool create = true;    // false: open an existing object only
+  bool create = true;     // false: open an existing object only
   uint64_t dataSize = 0;  // bytes after the state page (paging-file mappings)
   // Fills the kind's part of a new state (the lock and the name are set already).
   void (*init)(SharedState* state, const void* context) = nullptr;

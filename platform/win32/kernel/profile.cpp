@@ -47,10 +47,10 @@ bool SameName(const std::string& a, const char* b) {
 enum LineKind { kOther, kSection, kEntry };
 
 struct Line {
-  std::string raw;      // without the line end
+  std::string raw;  // without the line end
   LineKind kind = kOther;
-  std::string name;     // section name or key
-  std::string value;    // value of an entry, trimmed, quotes kept
+  std::string name;   // section name or key
+  std::string value;  // value of an entry, trimmed, quotes kept
 };
 
 struct Profile {
@@ -233,8 +233,8 @@ size_t InsertPoint(const Profile& p, size_t header) {
 
 }  // namespace
 
-WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
-                                                 DWORD size, LPCSTR fileName) {
+WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
+                                                 LPCSTR fileName) {
   if (!out || size == 0) return 0;
   std::string host;
   Profile p;

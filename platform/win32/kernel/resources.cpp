@@ -47,8 +47,8 @@ bool OpenBlock(HMODULE module, Block& b) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;
   }
-  if (size < rb::kHeaderSize || std::memcmp(data, rb::kMagic, 4) != 0 ||
-      Get16(data + 4) != rb::kVersion || Get16(data + 6) != rb::kHeaderSize) {
+  if (size < rb::kHeaderSize || std::memcmp(data, rb::kMagic, 4) != 0 || Get16(data + 4) != rb::kVersion ||
+      Get16(data + 6) != rb::kHeaderSize) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
@@ -126,8 +126,10 @@ DWORD LowerBound(const Block& b, const Key& type, const Key* name) {
     DWORD mid = lo + (hi - lo) / 2;
     int c = Compare(b, b.Field(mid, kEntryType), type);
     if (c == 0 && name) c = Compare(b, b.Field(mid, kEntryName), *name);
-    if (c < 0) lo = mid + 1;
-    else hi = mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -153,8 +155,7 @@ bool EntryOfHandle(HMODULE module, HRSRC info, Block& b, DWORD& index) {
   }
   auto p = reinterpret_cast<const BYTE*>(info);
   const BYTE* first = b.Entry(0);
-  if (p < first || p >= b.Entry(b.count) ||
-      static_cast<size_t>(p - first) % rb::kEntrySize != 0) {
+  if (p < first || p >= b.Entry(b.count) || static_cast<size_t>(p - first) % rb::kEntrySize != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
@@ -233,9 +234,7 @@ HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
 
 }  // namespace
 
-WINBASEAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-  return Find(module, type, name, 0);
-}
+WINBASEAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) { return Find(module, type, name, 0); }
 
 WINBASEAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   return Find(module, type, name, language);
@@ -259,8 +258,7 @@ WINBASEAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC info) {
 
 WINBASEAPI BOOL WINAPI FreeResource(HGLOBAL data) { return FALSE; }
 
-WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
-                                          LONG_PTR param) {
+WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG_PTR param) {
   Key typeKey;
   if (!proc) {
     SetLastError(ERROR_INVALID_PARAMETER);

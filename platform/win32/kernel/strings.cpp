@@ -62,15 +62,11 @@ UINT ResolvePage(UINT codePage) {
   switch (codePage) {
     case CP_ACP:
     case CP_THREAD_ACP:
-    case 1252:
-      return 1252;
+    case 1252: return 1252;
     case CP_OEMCP:
-    case 437:
-      return 437;
-    case CP_UTF8:
-      return CP_UTF8;
-    default:
-      return 0;
+    case 437: return 437;
+    case CP_UTF8: return CP_UTF8;
+    default: return 0;
   }
 }
 
@@ -119,7 +115,8 @@ WINBASEAPI int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
 
 WINBASEAPI LPSTR WINAPI CharUpperA(LPSTR text) {
   if (IsCharArgument(text)) {
-    return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(text::Upper1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(text)))));
+    return reinterpret_cast<LPSTR>(
+        static_cast<ULONG_PTR>(text::Upper1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(text)))));
   }
   for (LPSTR p = text; *p; ++p) *p = static_cast<char>(text::Upper1252(static_cast<BYTE>(*p)));
   return text;
@@ -127,7 +124,8 @@ WINBASEAPI LPSTR WINAPI CharUpperA(LPSTR text) {
 
 WINBASEAPI LPSTR WINAPI CharLowerA(LPSTR text) {
   if (IsCharArgument(text)) {
-    return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(text::Lower1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(text)))));
+    return reinterpret_cast<LPSTR>(
+        static_cast<ULONG_PTR>(text::Lower1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(text)))));
   }
   for (LPSTR p = text; *p; ++p) *p = static_cast<char>(text::Lower1252(static_cast<BYTE>(*p)));
   return text;
@@ -147,7 +145,8 @@ WINBASEAPI DWORD WINAPI CharLowerBuffA(LPSTR text, DWORD length) {
 
 WINBASEAPI LPWSTR WINAPI CharUpperW(LPWSTR text) {
   if (IsCharArgument(text)) {
-    return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(text::UpperW(static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(text)))));
+    return reinterpret_cast<LPWSTR>(
+        static_cast<ULONG_PTR>(text::UpperW(static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(text)))));
   }
   for (LPWSTR p = text; *p; ++p) *p = text::UpperW(*p);
   return text;
@@ -155,7 +154,8 @@ WINBASEAPI LPWSTR WINAPI CharUpperW(LPWSTR text) {
 
 WINBASEAPI LPWSTR WINAPI CharLowerW(LPWSTR text) {
   if (IsCharArgument(text)) {
-    return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(text::LowerW(static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(text)))));
+    return reinterpret_cast<LPWSTR>(
+        static_cast<ULONG_PTR>(text::LowerW(static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(text)))));
   }
   for (LPWSTR p = text; *p; ++p) *p = text::LowerW(*p);
   return text;
@@ -299,8 +299,8 @@ WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR sr
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const DWORD known = WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_COMPOSITECHECK | WC_NO_BEST_FIT_CHARS |
-                      WC_ERR_INVALID_CHARS;
+  const DWORD known =
+      WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_COMPOSITECHECK | WC_NO_BEST_FIT_CHARS | WC_ERR_INVALID_CHARS;
   if ((flags & ~known) || (page == CP_UTF8 && (flags & ~WC_ERR_INVALID_CHARS))) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;

@@ -271,7 +271,6 @@ WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return Wait(1, &handle, FALSE, milliseconds);
 }
 
-WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                               DWORD milliseconds) {
+WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
   return Wait(count, handles, waitAll, milliseconds);
 }

@@ -103,8 +103,12 @@ void AddWindowsVariables() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string defaults[][2] = {
-        {"windir", kWindowsFolder},       {"SystemRoot", kWindowsFolder}, {"SystemDrive", "C:"},
-        {"OS", "Windows_NT"},             {"COMPUTERNAME", ComputerName()}, {"USERNAME", vrplat::AnsiToUtf8(UserName().c_str())},
+        {"windir", kWindowsFolder},
+        {"SystemRoot", kWindowsFolder},
+        {"SystemDrive", "C:"},
+        {"OS", "Windows_NT"},
+        {"COMPUTERNAME", ComputerName()},
+        {"USERNAME", vrplat::AnsiToUtf8(UserName().c_str())},
     };
     for (const auto& variable : defaults)
       if (!FindVariable(variable[0], nullptr, nullptr)) setenv(variable[0].c_str(), variable[1].c_str(), 0);
@@ -174,8 +178,10 @@ std::string HostCommandLine() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string program = n > 0 ? vrplat::DosPathOf(std::string(exe, static_cast<size_t>(n))) : std::string();
-  if (args.empty()) args.push_back(program);
-  else if (!program.empty()) args[0] = program;
+  if (args.empty())
+    args.push_back(program);
+  else if (!program.empty())
+    args[0] = program;
   return JoinArguments(args);
 }
 
@@ -404,8 +410,7 @@ WINBASEAPI void WINAPI Sleep(DWORD milliseconds) {
     for (;;) pause();
   }
   timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
 WINBASEAPI void WINAPI ExitProcess(UINT exitCode) { std::exit(static_cast<int>(exitCode)); }

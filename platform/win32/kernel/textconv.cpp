@@ -23,9 +23,7 @@ int LookUp(const CodePair* begin, const CodePair* end, char16_t c) {
 
 }  // namespace
 
-char16_t ToUnicode(int page, unsigned char c) {
-  return page == kOem ? kCp437ToUnicode[c] : kCp1252ToUnicode[c];
-}
+char16_t ToUnicode(int page, unsigned char c) { return page == kOem ? kCp437ToUnicode[c] : kCp1252ToUnicode[c]; }
 
 int FromUnicode(int page, char16_t c, bool bestFit) {
   int b;
@@ -61,8 +59,7 @@ std::u16string ByteToUtf16(int page, const char* text, int length) {
   return out;
 }
 
-std::string Utf16ToByte(int page, const char16_t* text, int length, char defaultChar, bool* usedDefault,
-                        bool bestFit) {
+std::string Utf16ToByte(int page, const char16_t* text, int length, char defaultChar, bool* usedDefault, bool bestFit) {
   size_t n = Length(text, length);
   std::string out;
   out.reserve(n);
@@ -202,11 +199,17 @@ std::u16string Utf8ToUtf16(const char* text, int length, bool* invalid) {
       ++i;
       continue;
     } else if (b >= 0xC2 && b <= 0xDF) {
-      c = b & 0x1F; need = 1; min = 0x80;
+      c = b & 0x1F;
+      need = 1;
+      min = 0x80;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      c = b & 0x0F; need = 2; min = 0x800;
+      c = b & 0x0F;
+      need = 2;
+      min = 0x800;
     } else if (b >= 0xF0 && b <= 0xF4) {
-      c = b & 0x07; need = 3; min = 0x10000;
+      c = b & 0x07;
+      need = 3;
+      min = 0x10000;
     } else {
       out.push_back(0xFFFD);
       if (invalid) *invalid = true;

@@ -37,7 +37,7 @@ char16_t LowerW(char16_t c);
 CharWeight WeightOf(char16_t c);
 
 char16_t ToUnicode(int page, unsigned char c);
-int FromUnicode(int page, char16_t c, bool bestFit);   // -1 when the page lacks it
+int FromUnicode(int page, char16_t c, bool bestFit);  // -1 when the page lacks it
 size_t Length(const char* text, int length);
 size_t Length(const char16_t* text, int length);
 std::u16string ByteToUtf16(int page, const char* text, int length);

@@ -100,10 +100,14 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
     ++f;
     Spec spec;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '0') spec.zero = true;
-      else if (*f == '#') spec.alternate = true;
-      else break;
+      if (*f == '-')
+        spec.left = true;
+      else if (*f == '0')
+        spec.zero = true;
+      else if (*f == '#')
+        spec.alternate = true;
+      else
+        break;
     }
     while (*f >= '0' && *f <= '9') {
       if (spec.width < 10000) spec.width = spec.width * 10 + (*f - '0');
@@ -145,16 +149,21 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
       case 's':
       case 'S': {
         bool wide = (type == 'S') ? spec.size != 'h' : spec.size == 'l';
-        if (wide) EmitWide(out, spec, va_arg(args, const char16_t*));
-        else EmitNarrow(out, spec, va_arg(args, const char*));
+        if (wide)
+          EmitWide(out, spec, va_arg(args, const char16_t*));
+        else
+          EmitNarrow(out, spec, va_arg(args, const char*));
         break;
       }
       case 'd':
       case 'i': {
         int64_t v;
-        if (spec.size == 'I') v = va_arg(args, long long);
-        else if (spec.size == 'h') v = static_cast<short>(va_arg(args, int));
-        else v = va_arg(args, int);
+        if (spec.size == 'I')
+          v = va_arg(args, long long);
+        else if (spec.size == 'h')
+          v = static_cast<short>(va_arg(args, int));
+        else
+          v = va_arg(args, int);
         uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         EmitNumber(out, spec, magnitude, v < 0, 10, false, nullptr);
         break;
@@ -163,11 +172,16 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
       case 'x':
       case 'X': {
         uint64_t v;
-        if (spec.size == 'I') v = va_arg(args, unsigned long long);
-        else if (spec.size == 'h') v = static_cast<unsigned short>(va_arg(args, unsigned int));
-        else v = va_arg(args, unsigned int);
-        if (type == 'u') EmitNumber(out, spec, v, false, 10, false, nullptr);
-        else EmitNumber(out, spec, v, false, 16, type == 'X', type == 'X' ? "0X" : "0x");
+        if (spec.size == 'I')
+          v = va_arg(args, unsigned long long);
+        else if (spec.size == 'h')
+          v = static_cast<unsigned short>(va_arg(args, unsigned int));
+        else
+          v = va_arg(args, unsigned int);
+        if (type == 'u')
+          EmitNumber(out, spec, v, false, 10, false, nullptr);
+        else
+          EmitNumber(out, spec, v, false, 16, type == 'X', type == 'X' ? "0X" : "0x");
         break;
       }
       case 'p': {

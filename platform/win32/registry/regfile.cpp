@@ -30,8 +30,8 @@
 
 namespace vrreg {
 
-const char* const kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                            "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+const char* const kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                            "HKEY_USERS"};
 
 namespace {
 
@@ -112,8 +112,8 @@ void AppendDataHex(std::string& out, const char* keyword, const std::string& dat
 }
 
 uint32_t Be32(const std::string& d) {
-  return (uint32_t)(unsigned char)d[3] | (uint32_t)(unsigned char)d[2] << 8 |
-         (uint32_t)(unsigned char)d[1] << 16 | (uint32_t)(unsigned char)d[0] << 24;
+  return (uint32_t)(unsigned char)d[3] | (uint32_t)(unsigned char)d[2] << 8 | (uint32_t)(unsigned char)d[1] << 16 |
+         (uint32_t)(unsigned char)d[0] << 24;
 }
 
 void AppendNumber(std::string& out, const char* keyword, uint32_t n) {
@@ -184,8 +184,7 @@ void AppendValueData(std::string& out, const Value& v) {
     case 0:  // REG_NONE
       AppendDataHex(out, "none", d);
       return;
-    default:
-      break;
+    default: break;
   }
   char keyword[24];
   snprintf(keyword, sizeof keyword, "hex(0x%08X)", (unsigned)v.type);
@@ -274,10 +273,14 @@ struct LineReader {
       }
       uint32_t cp;
       int more;
-      if ((c & 0xE0) == 0xC0) cp = c & 0x1F, more = 1;
-      else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, more = 2;
-      else if ((c & 0xF8) == 0xF0) cp = c & 0x07, more = 3;
-      else return Fail("a text is not valid UTF-8");
+      if ((c & 0xE0) == 0xC0)
+        cp = c & 0x1F, more = 1;
+      else if ((c & 0xF0) == 0xE0)
+        cp = c & 0x0F, more = 2;
+      else if ((c & 0xF8) == 0xF0)
+        cp = c & 0x07, more = 3;
+      else
+        return Fail("a text is not valid UTF-8");
       if (e - s <= more) return Fail("a text is not valid UTF-8");
       for (int i = 1; i <= more; ++i) {
         if ((s[i] & 0xC0) != 0x80) return Fail("a text is not valid UTF-8");
@@ -459,8 +462,7 @@ bool ReadTree(const std::string& text, Tree& tree, std::string& error) {
   {
     LineReader r{text.data() + endStart, text.data() + text.size() - 1, &error};
     uint32_t crc = 0;
-    if (!r.Take("end "))
-      return failAt(lineCount, "the file does not end with its end line (cut short?)");
+    if (!r.Take("end ")) return failAt(lineCount, "the file does not end with its end line (cut short?)");
     if (!r.Decimal64(expectedRecords) || !r.Space()) return failAt(lineCount, "bad end line");
     int digits = 0;
     while (!r.AtEnd() && LineReader::HexValue((unsigned char)*r.p) >= 0 && digits < 8) {
@@ -551,8 +553,8 @@ bool ReadTree(const std::string& text, Tree& tree, std::string& error) {
   }
   if (lineNo == 0) return failAt(1, "this is not a registry file (no header line)");
   if (records != expectedRecords)
-    return failAt(lineCount, "the end line counts " + std::to_string(expectedRecords) +
-                                 " records but the file holds " + std::to_string(records));
+    return failAt(lineCount, "the end line counts " + std::to_string(expectedRecords) + " records but the file holds " +
+                                 std::to_string(records));
   return true;
 }
 

@@ -68,9 +68,9 @@ struct FileId {
   }
   bool operator==(const FileId& o) const {
     if (exists != o.exists) return false;
-    return !exists || (dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-                       mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-                       ctime.tv_nsec == o.ctime.tv_nsec);
+    return !exists ||
+           (dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+            mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec);
   }
 };
 
@@ -527,8 +527,7 @@ WINBASEAPI LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, 
 WINBASEAPI LONG WINAPI RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   if (!subKey || !*subKey) return RegOpenKeyA(key, subKey, result);
-  return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result,
-                         nullptr);
+  return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result, nullptr);
 }
 
 WINBASEAPI LONG WINAPI RegCloseKey(HKEY key) {
@@ -697,8 +696,8 @@ WINBASEAPI LONG WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD name
   return RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
 }
 
-WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
-                                     LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize, LPDWORD reserved,
+                                     LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (!valueName || !valueNameSize || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> lock(reg.mu);
@@ -722,9 +721,9 @@ WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPD
   return ERROR_SUCCESS;
 }
 
-WINBASEAPI LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved,
-                                        LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
-                                        LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+WINBASEAPI LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved, LPDWORD subKeys,
+                                        LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                                        LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                                         LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
   if (reserved || (keyClass && !classSize)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Reg();

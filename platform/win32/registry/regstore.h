@@ -23,8 +23,8 @@ struct Value {
 };
 
 struct Key {
-  std::string name;      // first spelling; the hive's name for a root
-  std::string keyClass;  // class text given when the key was created
+  std::string name;        // first spelling; the hive's name for a root
+  std::string keyClass;    // class text given when the key was created
   uint64_t lastWrite = 0;  // FILETIME units (100 ns since 1601)
   Key* parent = nullptr;   // null for a root and for a deleted key
   int hive = -1;           // hive index of a root, -1 below

@@ -158,9 +158,7 @@ void RunStep(HWND dialog, const DialogStep& step) {
         }
       }
       break;
-    case DialogStep::Key:
-      PressKey(step.value, step.modifiers);
-      break;
+    case DialogStep::Key: PressKey(step.value, step.modifiers); break;
     case DialogStep::Close:
       PostMessageA(dialog, WM_CLOSE, 0, 0);
       Pump();

@@ -13,7 +13,6 @@ constexpr ATOM kFirstStringAtom = 0xC000;
 constexpr size_t kMaxStringAtoms = 0x10000 - kFirstStringAtom;
 constexpr size_t kMaxAtomName = 255;
 
-
 }  // namespace
 
 std::string FoldName(const std::string& name) {
@@ -58,16 +57,14 @@ NameKind ParseAtomName(LPCSTR name, ATOM& integerAtom) {
 ATOM AtomTable::Add(LPCSTR name) {
   ATOM integer;
   switch (ParseAtomName(name, integer)) {
-    case NameKind::Invalid:
-      return 0;
+    case NameKind::Invalid: return 0;
     case NameKind::Integer:
       if (integer >= kFirstStringAtom) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
       return integer;
-    case NameKind::String:
-      break;
+    case NameKind::String: break;
   }
   std::lock_guard<std::mutex> guard(mutex_);
   std::string key = FoldName(name);
@@ -98,8 +95,7 @@ ATOM AtomTable::Add(LPCSTR name) {
 ATOM AtomTable::Find(LPCSTR name) {
   ATOM integer;
   switch (ParseAtomName(name, integer)) {
-    case NameKind::Invalid:
-      return 0;
+    case NameKind::Invalid: return 0;
     case NameKind::Integer: {
       if (integer < kFirstStringAtom) return integer;
       std::lock_guard<std::mutex> guard(mutex_);
@@ -108,8 +104,7 @@ ATOM AtomTable::Find(LPCSTR name) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return 0;
     }
-    case NameKind::String:
-      break;
+    case NameKind::String: break;
   }
   std::lock_guard<std::mutex> guard(mutex_);
   auto found = byKey_.find(FoldName(name));

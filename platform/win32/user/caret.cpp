@@ -15,7 +15,7 @@ struct Caret {
   int width = 0;
   int height = 0;
   POINT position{0, 0};
-  int hideCount = 0;  // drawn while 0
+  int hideCount = 0;   // drawn while 0
   bool drawn = false;  // the inverted rectangle is on the surface now
   bool hiddenForPaint = false;
   UINT_PTR timer = 0;

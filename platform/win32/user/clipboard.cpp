@@ -51,7 +51,7 @@ namespace {
 
 struct Format {
   UINT id;
-  HANDLE data;      // null while rendering is delayed
+  HANDLE data;       // null while rendering is delayed
   bool synthesized;  // made from another format when asked for
 };
 
@@ -66,7 +66,7 @@ struct Clipboard {
   DWORD sequence = 0;           // of the contents held
   HANDLE lock = INVALID_HANDLE_VALUE;
   HWND viewer = nullptr;
-  int rendering = 0;  // inside WM_RENDERFORMAT: SetClipboardData is allowed unopened
+  int rendering = 0;       // inside WM_RENDERFORMAT: SetClipboardData is allowed unopened
   DWORD ownerProcess = 0;  // the process whose window owns what is held (0: none)
   int listener = -1;       // this process's socket for render requests
 };
@@ -135,18 +135,12 @@ bool IsText(UINT id) { return id == CF_TEXT || id == CF_OEMTEXT || id == CF_UNIC
 // The formats a format can be made from, best first.
 std::vector<UINT> SourcesOf(UINT id) {
   switch (id) {
-    case CF_TEXT:
-      return {CF_UNICODETEXT, CF_OEMTEXT};
-    case CF_OEMTEXT:
-      return {CF_UNICODETEXT, CF_TEXT};
-    case CF_UNICODETEXT:
-      return {CF_TEXT, CF_OEMTEXT};
-    case CF_DIB:
-      return {CF_BITMAP};
-    case CF_BITMAP:
-      return {CF_DIB};
-    default:
-      return {};
+    case CF_TEXT: return {CF_UNICODETEXT, CF_OEMTEXT};
+    case CF_OEMTEXT: return {CF_UNICODETEXT, CF_TEXT};
+    case CF_UNICODETEXT: return {CF_TEXT, CF_OEMTEXT};
+    case CF_DIB: return {CF_BITMAP};
+    case CF_BITMAP: return {CF_DIB};
+    default: return {};
   }
 }
 
@@ -173,12 +167,12 @@ HANDLE ConvertText(UINT to, UINT from, HANDLE data) {
     return GlobalOf(wide.data(), wide.size() * 2);
   }
   UINT cp = to == CF_OEMTEXT ? CP_OEMCP : CP_ACP;
-  int n = WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), nullptr,
-                              0, nullptr, nullptr);
+  int n = WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
   std::string narrow(static_cast<size_t>(std::max(n, 0)), '\0');
   if (n > 0) {
-    WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), narrow.data(),
-                        n, nullptr, nullptr);
+    WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()), narrow.data(), n,
+                        nullptr, nullptr);
   }
   return GlobalOf(narrow.c_str(), narrow.size() + 1);
 }
@@ -328,7 +322,8 @@ void Refresh(Clipboard& c) {
     }
     std::string name = data.substr(at, nameLength);
     at += nameLength;
-    if (!Get32(data, at, flags) || !Get32(data, at, size) || data.size() - at < size || !Written(id, name, flags, size)) {
+    if (!Get32(data, at, flags) || !Get32(data, at, size) || data.size() - at < size ||
+        !Written(id, name, flags, size)) {
       damaged = true;
       break;
     }
@@ -435,18 +430,13 @@ DWORD NameHash(const std::string& text) {
     hash = hash * m ^ k;
   }
   switch (left) {
-    case 3:
-      hash ^= uint32_t(p[2]) << 16;
-      [[fallthrough]];
-    case 2:
-      hash ^= uint32_t(p[1]) << 8;
-      [[fallthrough]];
+    case 3: hash ^= uint32_t(p[2]) << 16; [[fallthrough]];
+    case 2: hash ^= uint32_t(p[1]) << 8; [[fallthrough]];
     case 1:
       hash ^= p[0];
       hash *= m;
       break;
-    default:
-      break;
+    default: break;
   }
   hash ^= hash >> 13;
   hash *= m;

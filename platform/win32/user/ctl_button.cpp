@@ -9,7 +9,7 @@ namespace {
 
 struct ButtonState {
   UINT check = BST_UNCHECKED;
-  bool pushed = false;    // drawn pressed (BM_SETSTATE)
+  bool pushed = false;  // drawn pressed (BM_SETSTATE)
   bool focused = false;
   bool spaceDown = false;
   bool mouseDown = false;  // the left button went down on it and capture is held
@@ -36,7 +36,8 @@ void CheckInGroup(HWND window) {
   for (HWND at = window;;) {
     HWND next = GetNextDlgGroupItem(parent, at, FALSE);
     if (next == nullptr || next == start) break;
-    if ((StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON && SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+    if ((StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+        SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
       SendMessageA(next, BM_SETCHECK, BST_UNCHECKED, 0);
     at = next;
   }
@@ -55,15 +56,12 @@ void Click(HWND window) {
       // Unchecked -> checked -> indeterminate -> unchecked.
       UINT next = state->check == BST_UNCHECKED ? BST_CHECKED
                   : state->check == BST_CHECKED ? BST_INDETERMINATE
-                                                 : BST_UNCHECKED;
+                                                : BST_UNCHECKED;
       SendMessageA(window, BM_SETCHECK, next, 0);
       break;
     }
-    case BS_AUTORADIOBUTTON:
-      CheckInGroup(window);
-      break;
-    default:
-      break;
+    case BS_AUTORADIOBUTTON: CheckInGroup(window); break;
+    default: break;
   }
   if (IsWindow(window)) Notify(window, BN_CLICKED);
 }
@@ -102,8 +100,7 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
       }
-    case BM_GETCHECK:
-      return IsCheckKind(kind) ? state->check : 0;
+    case BM_GETCHECK: return IsCheckKind(kind) ? state->check : 0;
     case BM_SETCHECK: {
       UINT check = static_cast<UINT>(wParam);
       if (!IsCheckKind(kind)) return 0;
@@ -124,9 +121,7 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case BM_GETSTATE:
       return (IsCheckKind(kind) ? state->check : 0) | (state->pushed ? BST_PUSHED : 0) |
              (state->focused ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-      SetPushed(window, state, wParam != 0);
-      return 0;
+    case BM_SETSTATE: SetPushed(window, state, wParam != 0); return 0;
     case BM_SETSTYLE: {
       DWORD style = StyleOf(window);
       // Only the button's kind changes: the other button-style bits and the window's stay.
@@ -163,16 +158,13 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       state->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) Redraw(window);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_SETTEXT: {
       LRESULT result = DefWindowProcA(window, message, wParam, lParam);
       Redraw(window);
       return result;
     }
-    case WM_ENABLE:
-      Redraw(window);
-      return 0;
+    case WM_ENABLE: Redraw(window); return 0;
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       state->focused = true;
@@ -247,16 +239,14 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCHITTEST:
       if (kind == BS_GROUPBOX) return -1;  // HTTRANSPARENT: clicks go through to the parent
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       return PaintControlMessage(window, message, wParam, [&](HDC dc) {
         PaintButton(window, dc, state->check, state->pushed, state->focused, state->font, state->image,
                     state->imageType);
       });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

@@ -141,22 +141,15 @@ bool ComboKey(HWND window, ComboState& c, UINT message, WPARAM key) {
   if (alt) return false;
   if (c.dropped) {
     switch (key) {
-      case VK_RETURN:
-        CloseUp(window, c, CBN_SELENDOK);
-        return true;
-      case VK_ESCAPE:
-        CloseUp(window, c, CBN_SELENDCANCEL);
-        return true;
+      case VK_RETURN: CloseUp(window, c, CBN_SELENDOK); return true;
+      case VK_ESCAPE: CloseUp(window, c, CBN_SELENDCANCEL); return true;
       case VK_UP:
       case VK_DOWN:
       case VK_PRIOR:
       case VK_NEXT:
       case VK_HOME:
-      case VK_END:
-        SendMessageA(c.list, WM_KEYDOWN, key, 0);
-        return true;
-      default:
-        return false;
+      case VK_END: SendMessageA(c.list, WM_KEYDOWN, key, 0); return true;
+      default: return false;
     }
   }
   switch (key) {
@@ -169,8 +162,7 @@ bool ComboKey(HWND window, ComboState& c, UINT message, WPARAM key) {
       if (c.edit != nullptr) return false;  // the edit's own caret keys
       Step(window, c, key == VK_HOME ? -1 : 1, true);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -192,8 +184,7 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
       case WM_CHAR:
         if (c->dropped && (wParam == '\r' || wParam == 27)) return 0;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return EditProc(edit, message, wParam, lParam);
@@ -230,8 +221,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       delete state;
       SetState<ComboState>(window, nullptr);
       return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
+    default: break;
   }
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   ComboState& c = *state;
@@ -255,8 +245,9 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (c.style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
         if (c.style & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
         if (c.style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
-        c.edit = CreateWindowExA(0, "Edit", create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) ? create->lpszName : "",
-                                 editStyle, 0, 0, 0, 0, window, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
+        c.edit = CreateWindowExA(
+            0, "Edit", create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) ? create->lpszName : "",
+            editStyle, 0, 0, 0, 0, window, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
         if (c.edit == nullptr) return -1;
         SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
       }
@@ -275,13 +266,12 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (c.list != nullptr && Kind(c) != CBS_SIMPLE) DestroyWindow(c.list);
       c.list = nullptr;
       return 0;
-    case WM_SIZE:
-      Layout(window, c);
-      return 0;
+    case WM_SIZE: Layout(window, c); return 0;
     case WM_GETDLGCODE: {
       UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
       const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-      if (c.dropped && msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+      if (c.dropped && msg != nullptr && msg->message == WM_KEYDOWN &&
+          (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
         code |= DLGC_WANTMESSAGE;
       return code;
     }
@@ -293,8 +283,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Layout(window, c);
       if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(c.font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c.font);
     case WM_SETTEXT: {
       if (c.edit != nullptr) {
         c.quietEdit = true;
@@ -391,8 +380,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         CloseUp(window, c, 0);
       }
       return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return c.dropped ? TRUE : FALSE;
+    case CB_GETDROPPEDSTATE: return c.dropped ? TRUE : FALSE;
     case CB_GETDROPPEDCONTROLRECT: {
       RECT* rect = reinterpret_cast<RECT*>(lParam);
       if (rect == nullptr) return CB_ERR;
@@ -404,8 +392,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (Kind(c) == CBS_SIMPLE) return CB_ERR;
       c.extendedUI = wParam != 0;
       return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return c.extendedUI ? TRUE : FALSE;
+    case CB_GETEXTENDEDUI: return c.extendedUI ? TRUE : FALSE;
     case CB_GETDROPPEDWIDTH: {
       // The list is at least as wide as the combo box.
       RECT rect;
@@ -429,17 +416,13 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
           case EN_UPDATE:
             if (!c.quietEdit) NotifyCombo(window, CBN_EDITUPDATE);
             break;
-          case EN_SETFOCUS:
-            NotifyCombo(window, CBN_SETFOCUS);
-            break;
+          case EN_SETFOCUS: NotifyCombo(window, CBN_SETFOCUS); break;
           case EN_KILLFOCUS:
             if (c.dropped) CloseUp(window, c, CBN_SELENDCANCEL);
             NotifyCombo(window, CBN_KILLFOCUS);
             break;
-          case EN_MAXTEXT:
-            break;
-          default:
-            break;
+          case EN_MAXTEXT: break;
+          default: break;
         }
         return 0;
       }
@@ -515,13 +498,11 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (c.list != nullptr) EnableWindow(c.list, static_cast<BOOL>(wParam));
       InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintComboBox(window, dc); });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

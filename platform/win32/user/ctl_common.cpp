@@ -64,9 +64,7 @@ char FoldChar(char c) {
   }
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
-  return lstrcmpiA(a.c_str(), b.c_str());
-}
+int CompareNoCase(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()); }
 
 void InstallControlClass(const char* name, WNDPROC proc) {
   vruser::RegisterSystemClasses();

@@ -216,7 +216,9 @@ void SetSel(HWND window, EditState& e, LONG start, LONG end) {
     size_t s = start < 0 ? length : std::min<size_t>(static_cast<size_t>(start), length);
     size_t f = end < 0 ? length : std::min<size_t>(static_cast<size_t>(end), length);
     // Never inside a line break.
-    auto fix = [&](size_t p) { return (p > 0 && p < length && e.text[p - 1] == '\r' && e.text[p] == '\n') ? p - 1 : p; };
+    auto fix = [&](size_t p) {
+      return (p > 0 && p < length && e.text[p - 1] == '\r' && e.text[p] == '\n') ? p - 1 : p;
+    };
     e.anchor = fix(s);
     e.caret = fix(f);
   }
@@ -417,8 +419,7 @@ void KeyDown(HWND window, EditState& e, WPARAM key) {
       if (shift) Paste(window, e);
       if (control) Copy(window, e);
       return;
-    default:
-      return;
+    default: return;
   }
   ScrollCaretIntoView(window, e);
 }
@@ -434,8 +435,7 @@ void Char(HWND window, EditState& e, WPARAM code) {
       return Cut(window, e);
     case 26:  // Ctrl+Z
       return Undo(window, e);
-    default:
-      break;
+    default: break;
   }
   if (e.style & ES_READONLY) {
     MessageBeep(0);
@@ -486,11 +486,8 @@ UINT DialogCode(const EditState& e, const MSG* msg) {
         // Tab moves on; Ctrl+Tab types a tab.
         if (!Control()) code &= ~UINT(DLGC_WANTALLKEYS);
         break;
-      case VK_ESCAPE:
-        code &= ~UINT(DLGC_WANTALLKEYS);
-        break;
-      default:
-        break;
+      case VK_ESCAPE: code &= ~UINT(DLGC_WANTALLKEYS); break;
+      default: break;
     }
   }
   return code;
@@ -620,8 +617,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       delete state;
       SetState<EditState>(window, nullptr);
       return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
+    default: break;
   }
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   EditState& e = *state;
@@ -660,11 +656,8 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       UpdateEditCaret(window, e);
       return 0;
     }
-    case WM_SIZE:
-      Relayout(window, e);
-      return 0;
-    case WM_GETDLGCODE:
-      return DialogCode(e, reinterpret_cast<const MSG*>(lParam));
+    case WM_SIZE: Relayout(window, e); return 0;
+    case WM_GETDLGCODE: return DialogCode(e, reinterpret_cast<const MSG*>(lParam));
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
       std::string value = Filtered(e, text != nullptr ? text : "");
@@ -691,35 +684,31 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       buffer[count] = 0;
       return static_cast<LRESULT>(count);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(e.text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e.text.size());
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wParam);
       Relayout(window, e);
       if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(e.font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
     case EM_GETSEL: {
       DWORD from = static_cast<DWORD>(SelMin(e)), to = static_cast<DWORD>(SelMax(e));
       if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = from;
       if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = to;
       return MAKELRESULT(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
     }
-    case EM_SETSEL:
-      SetSel(window, e, static_cast<LONG>(wParam), static_cast<LONG>(lParam));
-      return 0;
+    case EM_SETSEL: SetSel(window, e, static_cast<LONG>(wParam), static_cast<LONG>(lParam)); return 0;
     case EM_REPLACESEL: {
       const char* text = reinterpret_cast<const char*>(lParam);
       Replace(window, e, text != nullptr ? text : "", wParam != 0, true);
       ScrollCaretIntoView(window, e);
       return 0;
     }
-    case EM_GETLINECOUNT:
-      return e.Multi() ? static_cast<LRESULT>(e.lines.size()) : 1;
+    case EM_GETLINECOUNT: return e.Multi() ? static_cast<LRESULT>(e.lines.size()) : 1;
     case EM_LINEINDEX: {
       if (!e.Multi()) return static_cast<LONG>(wParam) <= 0 ? 0 : -1;
-      long line = static_cast<LONG>(wParam) == -1 ? static_cast<long>(LineOfChar(e, e.caret)) : static_cast<LONG>(wParam);
+      long line =
+          static_cast<LONG>(wParam) == -1 ? static_cast<long>(LineOfChar(e, e.caret)) : static_cast<LONG>(wParam);
       if (line < 0 || line >= static_cast<long>(e.lines.size())) return -1;
       return static_cast<LRESULT>(e.lines[static_cast<size_t>(line)].start);
     }
@@ -729,7 +718,8 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
         // The characters of the selection's lines that are not selected.
         size_t first = LineOfChar(e, SelMin(e)), last = LineOfChar(e, SelMax(e));
         size_t before = SelMin(e) - e.lines[first].start;
-        size_t after = e.lines[last].start + e.lines[last].length - std::min(SelMax(e), e.lines[last].start + e.lines[last].length);
+        size_t after = e.lines[last].start + e.lines[last].length -
+                       std::min(SelMax(e), e.lines[last].start + e.lines[last].length);
         return static_cast<LRESULT>(before + after);
       }
       size_t ch = std::min<size_t>(static_cast<size_t>(static_cast<LONG>(wParam) < 0 ? 0 : wParam), e.text.size());
@@ -760,15 +750,10 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       e.limit = limit;
       return 0;
     }
-    case EM_GETLIMITTEXT:
-      return static_cast<LRESULT>(e.limit);
-    case EM_GETMODIFY:
-      return e.modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      e.modified = wParam != 0;
-      return 0;
-    case EM_CANUNDO:
-      return e.canUndo ? TRUE : FALSE;
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(e.limit);
+    case EM_GETMODIFY: return e.modified ? TRUE : FALSE;
+    case EM_SETMODIFY: e.modified = wParam != 0; return 0;
+    case EM_CANUNDO: return e.canUndo ? TRUE : FALSE;
     case EM_UNDO:
     case WM_UNDO:
       if (!e.canUndo) return FALSE;
@@ -782,8 +767,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       ScrollCaretIntoView(window, e);
       InvalidateRect(window, nullptr, FALSE);
       return TRUE;
-    case EM_GETFIRSTVISIBLELINE:
-      return e.Multi() ? e.firstLine : 0;
+    case EM_GETFIRSTVISIBLELINE: return e.Multi() ? e.firstLine : 0;
     case EM_LINESCROLL: {
       // Characters sideways (lines that do not wrap only) and lines down; the last line
       // may come up to the top.
@@ -828,7 +812,8 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
       size_t at = CharFromPoint(window, e, x, y);
       size_t line = e.Multi() ? LineOfChar(e, at) : 0;
-      return MAKELRESULT(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)), static_cast<WORD>(std::min<size_t>(line, 0xFFFF)));
+      return MAKELRESULT(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)),
+                         static_cast<WORD>(std::min<size_t>(line, 0xFFFF)));
     }
     case EM_SETTABSTOPS: {
       // None: every 32 dialog units; one: every that many; more: at each.
@@ -863,16 +848,16 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       }
       InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case EM_GETPASSWORDCHAR:
-      return static_cast<unsigned char>(e.password);
+    case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(e.password);
     case EM_SETMARGINS:
-      if (wParam & EC_LEFTMARGIN) e.leftMargin = LOWORD(lParam) == EC_USEFONTINFO ? DefaultMargin(e.font) : LOWORD(lParam);
-      if (wParam & EC_RIGHTMARGIN) e.rightMargin = HIWORD(lParam) == EC_USEFONTINFO ? DefaultMargin(e.font) : HIWORD(lParam);
+      if (wParam & EC_LEFTMARGIN)
+        e.leftMargin = LOWORD(lParam) == EC_USEFONTINFO ? DefaultMargin(e.font) : LOWORD(lParam);
+      if (wParam & EC_RIGHTMARGIN)
+        e.rightMargin = HIWORD(lParam) == EC_USEFONTINFO ? DefaultMargin(e.font) : HIWORD(lParam);
       Relayout(window, e);
       InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case EM_GETMARGINS:
-      return MAKELRESULT(e.leftMargin, e.rightMargin);
+    case EM_GETMARGINS: return MAKELRESULT(e.leftMargin, e.rightMargin);
     case EM_GETRECT:
       if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = FormatRectOf(window, e);
       return 0;
@@ -893,24 +878,14 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       if (message == EM_SETRECT) InvalidateRect(window, nullptr, TRUE);
       return 0;
     }
-    case WM_CUT:
-      Cut(window, e);
-      return 0;
-    case WM_COPY:
-      Copy(window, e);
-      return 0;
-    case WM_PASTE:
-      Paste(window, e);
-      return 0;
+    case WM_CUT: Cut(window, e); return 0;
+    case WM_COPY: Copy(window, e); return 0;
+    case WM_PASTE: Paste(window, e); return 0;
     case WM_CLEAR:
       if (!(e.style & ES_READONLY)) Replace(window, e, std::string(), true, true);
       return 0;
-    case WM_KEYDOWN:
-      KeyDown(window, e, wParam);
-      return 0;
-    case WM_CHAR:
-      Char(window, e, wParam);
-      return 0;
+    case WM_KEYDOWN: KeyDown(window, e, wParam); return 0;
+    case WM_CHAR: Char(window, e, wParam); return 0;
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       e.focused = true;
@@ -955,13 +930,10 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       Move(window, e, to, true);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintEdit(window, dc); });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_PRINTCLIENT: return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintEdit(window, dc); });
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

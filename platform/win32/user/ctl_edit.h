@@ -10,7 +10,7 @@ namespace vrctl {
 
 struct EditLine {
   size_t start;
-  size_t length;     // without the line break
+  size_t length;         // without the line break
   unsigned breakLength;  // 2 after a hard break ("\r\n"), 0 after a soft one or at the end
 };
 
@@ -28,7 +28,7 @@ struct EditState {
   int leftMargin = 0;
   int rightMargin = 0;
   long firstLine = 0;
-  int scrollX = 0;  // pixels scrolled to the left (a single line, or lines that do not wrap)
+  int scrollX = 0;             // pixels scrolled to the left (a single line, or lines that do not wrap)
   bool hasFormatRect = false;  // EM_SETRECT gave the formatting rectangle
   RECT formatRect{};
   std::vector<int> tabStops;  // EM_SETTABSTOPS, in dialog units; empty: every 32

@@ -302,8 +302,7 @@ void KeyDown(HWND window, ListState& list, WPARAM key) {
           NotifyList(window, list, LBN_SELCHANGE);
       }
       return;
-    default:
-      return;
+    default: return;
   }
   // A single-selection list with nothing selected selects its focus item first.
   if (!list.MultiSel() && list.selected < 0 && (key == VK_UP || key == VK_DOWN)) to = list.caret >= 0 ? list.caret : 0;
@@ -343,15 +342,15 @@ void CharTyped(HWND window, ListState& list, WPARAM code) {
   list.typed.push_back(static_cast<char>(code));
   int start = list.caret;
   // A repeated single letter steps on; a growing prefix may stay on the current item.
-  bool single = list.typed.size() == 1 ||
-                std::all_of(list.typed.begin(), list.typed.end(), [&](char c) { return FoldChar(c) == FoldChar(list.typed[0]); });
+  bool single = list.typed.size() == 1 || std::all_of(list.typed.begin(), list.typed.end(),
+                                                      [&](char c) { return FoldChar(c) == FoldChar(list.typed[0]); });
   std::string prefix = single ? std::string(1, list.typed[0]) : list.typed;
   int from = single ? start : start - 1;
   LRESULT found = Find(list, from, reinterpret_cast<LPARAM>(prefix.c_str()), false);
   if (found == LB_ERR) return;
   int index = static_cast<int>(found);
   bool changed = (list.style & LBS_MULTIPLESEL) ? (SetCaret(window, list, index), false)
-                                                 : Choose(window, list, index, false, false, false);
+                                                : Choose(window, list, index, false, false, false);
   EnsureVisible(window, list, index);
   if (changed) NotifyList(window, list, LBN_SELCHANGE);
 }
@@ -416,8 +415,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       delete state;
       SetState<ListState>(window, nullptr);
       return DefWindowProcA(window, message, wParam, lParam);
-    default:
-      break;
+    default: break;
   }
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   ListState& list = *state;
@@ -428,18 +426,14 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       IntegralHeight(window, list);
       UpdateScrollBar(window, list);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       list.font = reinterpret_cast<HFONT>(wParam);
       if (!list.OwnerDraw()) list.itemHeight = LineHeight(list.font);
       if (LOWORD(lParam)) Redraw(window);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(list.font);
-    case WM_SIZE:
-      UpdateScrollBar(window, list);
-      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(list.font);
+    case WM_SIZE: UpdateScrollBar(window, list); return 0;
     case LB_ADDSTRING: {
       ListItem item = ItemFromParam(list, lParam);
       int index = list.Count();
@@ -492,8 +486,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       UpdateScrollBar(window, list);
       Redraw(window);
       return 0;
-    case LB_GETCOUNT:
-      return list.Count();
+    case LB_GETCOUNT: return list.Count();
     case LB_GETTEXT: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= list.Count()) return LB_ERR;
@@ -512,10 +505,8 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return list.HasStrings() ? static_cast<LRESULT>(list.items[static_cast<size_t>(index)].text.size())
                                : static_cast<LRESULT>(sizeof(ULONG_PTR));
     }
-    case LB_FINDSTRING:
-      return Find(list, static_cast<int>(wParam), lParam, false);
-    case LB_FINDSTRINGEXACT:
-      return Find(list, static_cast<int>(wParam), lParam, true);
+    case LB_FINDSTRING: return Find(list, static_cast<int>(wParam), lParam, false);
+    case LB_FINDSTRINGEXACT: return Find(list, static_cast<int>(wParam), lParam, true);
     case LB_SELECTSTRING: {
       LRESULT found = Find(list, static_cast<int>(wParam), lParam, false);
       if (found == LB_ERR) return LB_ERR;
@@ -606,8 +597,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       list.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
       return TRUE;
     }
-    case LB_GETTOPINDEX:
-      return list.top;
+    case LB_GETTOPINDEX: return list.top;
     case LB_SETTOPINDEX: {
       int index = static_cast<int>(wParam);
       if (index < 0 || (index >= list.Count() && list.Count() > 0)) return LB_ERR;
@@ -661,8 +651,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       Redraw(window);
       return TRUE;
     }
-    case LB_GETCARETINDEX:
-      return list.caret >= 0 ? list.caret : (list.Count() > 0 ? 0 : LB_ERR);
+    case LB_GETCARETINDEX: return list.caret >= 0 ? list.caret : (list.Count() > 0 ? 0 : LB_ERR);
     case LB_SETCARETINDEX: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= list.Count()) return LB_ERR;
@@ -670,31 +659,25 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       if (!LOWORD(lParam)) EnsureVisible(window, list, index);
       return 0;
     }
-    case LB_GETANCHORINDEX:
-      return list.anchor;
+    case LB_GETANCHORINDEX: return list.anchor;
     case LB_SETANCHORINDEX: {
       int index = static_cast<int>(wParam);
       if (index < -1 || index >= list.Count()) return LB_ERR;
       list.anchor = index;
       return 0;
     }
-    case LB_GETHORIZONTALEXTENT:
-      return list.horizontalExtent;
-    case LB_SETHORIZONTALEXTENT:
-      list.horizontalExtent = static_cast<int>(wParam);
-      return 0;
+    case LB_GETHORIZONTALEXTENT: return list.horizontalExtent;
+    case LB_SETHORIZONTALEXTENT: list.horizontalExtent = static_cast<int>(wParam); return 0;
     case LB_SETLOCALE: {
       LCID old = list.locale;
       list.locale = static_cast<LCID>(wParam);
       return static_cast<LRESULT>(old);
     }
-    case LB_GETLOCALE:
-      return static_cast<LRESULT>(list.locale);
+    case LB_GETLOCALE: return static_cast<LRESULT>(list.locale);
     case LB_INITSTORAGE:
       list.items.reserve(list.items.size() + wParam);
       return static_cast<LRESULT>(list.items.capacity());
-    case LB_DIR:
-      return ListDirectory(window, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
+    case LB_DIR: return ListDirectory(window, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     case WM_VSCROLL: {
       int page = VisibleCount(window, list);
       switch (LOWORD(wParam)) {
@@ -713,7 +696,8 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       list.focused = true;
-      if (list.caret < 0 && list.Count() > 0 && list.combo == nullptr) list.caret = list.selected >= 0 ? list.selected : 0;
+      if (list.caret < 0 && list.Count() > 0 && list.combo == nullptr)
+        list.caret = list.selected >= 0 ? list.selected : 0;
       Redraw(window);
       NotifyList(window, list, LBN_SETFOCUS);
       return 0;
@@ -722,12 +706,8 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       Redraw(window);
       NotifyList(window, list, LBN_KILLFOCUS);
       return 0;
-    case WM_KEYDOWN:
-      KeyDown(window, list, wParam);
-      return 0;
-    case WM_CHAR:
-      CharTyped(window, list, wParam);
-      return 0;
+    case WM_KEYDOWN: KeyDown(window, list, wParam); return 0;
+    case WM_CHAR: CharTyped(window, list, wParam); return 0;
     case WM_LBUTTONDOWN: {
       if (list.combo == nullptr && GetFocus() != window) SetFocus(window);
       if (!IsWindow(window)) return 0;
@@ -759,16 +739,11 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (list.combo != nullptr) SendMessageA(list.combo, WM_COMMAND, MAKEWPARAM(IdOf(window), kListButtonUp), 0);
       }
       return 0;
-    case WM_LBUTTONDBLCLK:
-      NotifyList(window, list, LBN_DBLCLK);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_LBUTTONDBLCLK: NotifyList(window, list, LBN_DBLCLK); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintListBox(window, dc); });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_PRINTCLIENT: return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintListBox(window, dc); });
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

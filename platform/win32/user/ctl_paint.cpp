@@ -280,10 +280,12 @@ bool DrawButtonImage(HDC dc, DWORD style, HANDLE image, UINT type, const RECT& a
   DWORD horizontal = style & BS_CENTER, vertical = style & BS_VCENTER;
   if (horizontal == 0) horizontal = pushLike ? BS_CENTER : BS_LEFT;
   if (vertical == 0) vertical = BS_VCENTER;
-  int x = horizontal == BS_LEFT ? area.left : horizontal == BS_RIGHT ? area.right - size.cx
-                                                                     : (area.left + area.right - size.cx) / 2;
-  int y = vertical == BS_TOP ? area.top : vertical == BS_BOTTOM ? area.bottom - size.cy
-                                                                : (area.top + area.bottom - size.cy) / 2;
+  int x = horizontal == BS_LEFT    ? area.left
+          : horizontal == BS_RIGHT ? area.right - size.cx
+                                   : (area.left + area.right - size.cx) / 2;
+  int y = vertical == BS_TOP      ? area.top
+          : vertical == BS_BOTTOM ? area.bottom - size.cy
+                                  : (area.top + area.bottom - size.cy) / 2;
   int saved = SaveDC(dc);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   if (type == IMAGE_ICON) {
@@ -301,8 +303,7 @@ bool DrawButtonImage(HDC dc, DWORD style, HANDLE image, UINT type, const RECT& a
 
 }  // namespace
 
-void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image,
-                 UINT imageType) {
+void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType) {
   DWORD style = StyleOf(window);
   DWORD kind = style & BS_TYPEMASK;
   RECT rect = ClientOf(window);
@@ -465,7 +466,8 @@ void PaintStatic(HWND window, HDC dc, HFONT font, HANDLE image) {
   }
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE) format = (format & ~UINT(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
-  if ((style & SS_WORDELLIPSIS) == SS_ENDELLIPSIS) format = (format & ~UINT(DT_WORDBREAK)) | DT_SINGLELINE | DT_END_ELLIPSIS;
+  if ((style & SS_WORDELLIPSIS) == SS_ENDELLIPSIS)
+    format = (format & ~UINT(DT_WORDBREAK)) | DT_SINGLELINE | DT_END_ELLIPSIS;
   DrawControlText(dc, font, TextOf(window), rect, format, IsWindowEnabled(window) != FALSE);
 }
 
@@ -556,8 +558,8 @@ void PaintListBox(HWND window, HDC dc) {
       draw.CtlID = static_cast<UINT>(IdOf(list->combo != nullptr ? list->combo : window));
       draw.itemID = static_cast<UINT>(i);
       draw.itemAction = ODA_DRAWENTIRE;
-      draw.itemState = (selected ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) |
-                       (IsWindowEnabled(window) ? 0 : ODS_DISABLED);
+      draw.itemState =
+          (selected ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) | (IsWindowEnabled(window) ? 0 : ODS_DISABLED);
       draw.hwndItem = window;
       draw.hDC = dc;
       draw.rcItem = item;
@@ -595,7 +597,8 @@ void PaintComboBox(HWND window, HDC dc) {
   RECT field = rect;
   field.bottom = c->itemHeight + 6;
   DrawEdge(dc, &field, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  HBRUSH background = ControlColor(window, dc, (c->style & 3) == CBS_DROPDOWNLIST && !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  HBRUSH background =
+      ControlColor(window, dc, (c->style & 3) == CBS_DROPDOWNLIST && !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   COLORREF textColour = GetTextColor(dc);
   FillRect(dc, &field, background);
   if ((c->style & 3) != CBS_SIMPLE) {
@@ -617,7 +620,9 @@ void PaintComboBox(HWND window, HDC dc) {
     draw.hwndItem = window;
     draw.hDC = dc;
     draw.rcItem = sel;
-    draw.itemData = selected >= 0 ? static_cast<ULONG_PTR>(SendMessageA(c->list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0)) : 0;
+    draw.itemData =
+        selected >= 0 ? static_cast<ULONG_PTR>(SendMessageA(c->list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0))
+                      : 0;
     HWND parent = NotifyWindow(window);
     if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
     return;
@@ -671,14 +676,17 @@ void PaintBar(HDC dc, const RECT& rect, bool vertical, const ScrollBarData& data
   RECT last = vertical ? RECT{rect.left, rect.bottom - arrow, rect.right, rect.bottom}
                        : RECT{rect.right - arrow, rect.top, rect.right, rect.bottom};
   UINT inactive = enabled ? 0 : DFCS_INACTIVE;
-  DrawFrameControl(dc, &first, DFC_SCROLL, (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
-                                               ((data.disabledArrows & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : inactive));
-  DrawFrameControl(dc, &last, DFC_SCROLL, (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
-                                              ((data.disabledArrows & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : inactive));
+  DrawFrameControl(dc, &first, DFC_SCROLL,
+                   (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
+                       ((data.disabledArrows & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : inactive));
+  DrawFrameControl(dc, &last, DFC_SCROLL,
+                   (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
+                       ((data.disabledArrows & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : inactive));
   ScrollGeometry g = GeometryOf(data, length, arrow);
   if (g.thumbLength > 0 && enabled) {
-    RECT thumb = vertical ? RECT{rect.left, rect.top + g.thumbStart, rect.right, rect.top + g.thumbStart + g.thumbLength}
-                          : RECT{rect.left + g.thumbStart, rect.top, rect.left + g.thumbStart + g.thumbLength, rect.bottom};
+    RECT thumb = vertical
+                     ? RECT{rect.left, rect.top + g.thumbStart, rect.right, rect.top + g.thumbStart + g.thumbLength}
+                     : RECT{rect.left + g.thumbStart, rect.top, rect.left + g.thumbStart + g.thumbLength, rect.bottom};
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
   }
 }

@@ -27,8 +27,7 @@ LRESULT PaintControlMessage(HWND window, UINT message, WPARAM wParam, PaintFn pa
 }
 
 // `image` and `imageType` (IMAGE_ICON, IMAGE_BITMAP) are BM_SETIMAGE's picture.
-void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image,
-                 UINT imageType);
+void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType);
 void PaintStatic(HWND window, HDC dc, HFONT font, HANDLE image);
 void PaintEdit(HWND window, HDC dc);
 void PaintListBox(HWND window, HDC dc);

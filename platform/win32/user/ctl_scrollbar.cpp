@@ -117,8 +117,7 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   if (data == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   bool vertical = (StyleOf(window) & SBS_VERT) != 0;
   switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case SBM_SETPOS: {
       int old = data->pos;
       data->pos = static_cast<int>(wParam);
@@ -126,8 +125,7 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       if (lParam) Redraw(window, SB_CTL);
       return old;
     }
-    case SBM_GETPOS:
-      return data->pos;
+    case SBM_GETPOS: return data->pos;
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW: {
       int old = data->pos;
@@ -147,8 +145,7 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return TRUE;
     case SBM_SETSCROLLINFO:
       return SetScrollInfo(window, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO:
-      return GetScrollInfo(window, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+    case SBM_GETSCROLLINFO: return GetScrollInfo(window, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
     case WM_KEYDOWN: {
       int code = -1;
       switch (wParam) {
@@ -217,16 +214,12 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       }
       return 0;
     }
-    case WM_ENABLE:
-      Redraw(window, SB_CTL);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ENABLE: Redraw(window, SB_CTL); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintScrollBar(window, dc); });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -378,7 +371,10 @@ WINBASEAPI BOOL WINAPI ShowScrollBar(HWND window, int bar, BOOL show) {
     ShowWindow(window, show ? SW_SHOWNA : SW_HIDE);
     return TRUE;
   }
-  DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : 0;
+  DWORD bits = bar == SB_HORZ   ? WS_HSCROLL
+               : bar == SB_VERT ? WS_VSCROLL
+               : bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL)
+                                : 0;
   if (bits == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -22,8 +22,7 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   DWORD kind = Kind(window);
   switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
+    case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
       // Without SS_NOTIFY a static is transparent to the mouse.
       if (!(StyleOf(window) & SS_NOTIFY)) return -1;  // HTTRANSPARENT
@@ -56,29 +55,24 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       InvalidateRect(window, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETICON:
-      return kind == SS_ICON ? reinterpret_cast<LRESULT>(state->image) : 0;
-    case STM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(state->image);
+    case STM_GETICON: return kind == SS_ICON ? reinterpret_cast<LRESULT>(state->image) : 0;
+    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(state->image);
     case WM_SETFONT:
       state->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_SETTEXT: {
       LRESULT result = DefWindowProcA(window, message, wParam, lParam);
       InvalidateRect(window, nullptr, TRUE);
       return result;
     }
-    case WM_ERASEBKGND:
-      return 1;  // painted with the text
+    case WM_ERASEBKGND: return 1;  // painted with the text
     case WM_PAINT:
     case WM_PRINTCLIENT:
       return PaintControlMessage(window, message, wParam,
                                  [&](HDC dc) { PaintStatic(window, dc, state->font, state->image); });
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 

@@ -271,7 +271,8 @@ HICON LoadFromResources(HINSTANCE instance, LPCSTR name, bool icon, int cx, int 
 }
 
 bool ReadFileBytes(LPCSTR path, std::vector<BYTE>& out) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(file, nullptr);
   if (size == INVALID_FILE_SIZE || size > 64u * 1024 * 1024) {
@@ -381,9 +382,12 @@ void MapColours(std::vector<BYTE>& dib, const PackedLayout& layout, UINT flags) 
   if (flags & LR_LOADMAP3DCOLORS) {
     for (size_t i = 0; i < colours; ++i) {
       COLORREF c = RGB(table[i * 4 + 2], table[i * 4 + 1], table[i * 4]);
-      if (c == RGB(128, 128, 128)) set(i, GetSysColor(COLOR_3DSHADOW));
-      else if (c == RGB(192, 192, 192)) set(i, GetSysColor(COLOR_3DFACE));
-      else if (c == RGB(223, 223, 223)) set(i, GetSysColor(COLOR_3DLIGHT));
+      if (c == RGB(128, 128, 128))
+        set(i, GetSysColor(COLOR_3DSHADOW));
+      else if (c == RGB(192, 192, 192))
+        set(i, GetSysColor(COLOR_3DFACE));
+      else if (c == RGB(223, 223, 223))
+        set(i, GetSysColor(COLOR_3DLIGHT));
     }
   }
   if (flags & LR_LOADTRANSPARENT) {
@@ -490,8 +494,8 @@ ULONG_PTR SystemHandle(const WORD (&ids)[N], ULONG_PTR base, LPCSTR name) {
 
 // An OBM_* bitmap, or null with ERROR_RESOURCE_NAME_NOT_FOUND.
 HBITMAP SystemBitmap(LPCSTR name) {
-  HBITMAP bitmap = IS_INTRESOURCE(name) ? vruser::LoadSystemBitmap(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
-                                        : nullptr;
+  HBITMAP bitmap =
+      IS_INTRESOURCE(name) ? vruser::LoadSystemBitmap(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name))) : nullptr;
   if (bitmap == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return bitmap;
 }
@@ -756,6 +760,7 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
 
 namespace vruser {
 void DrawIconInto(HDC dc, const RECT& place, HICON icon) {
-  DrawIconEx(dc, place.left, place.top, icon, place.right - place.left, place.bottom - place.top, 0, nullptr, DI_NORMAL);
+  DrawIconEx(dc, place.left, place.top, icon, place.right - place.left, place.bottom - place.top, 0, nullptr,
+             DI_NORMAL);
 }
 }  // namespace vruser

@@ -225,8 +225,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
     classText = tmpl.cls.text;
     className = classText.c_str();
   }
-  HWND dialog = CreateWindowExA(exStyle, className, tmpl.caption.text.c_str(), style & ~DWORD(WS_VISIBLE), x, y,
-                                width, height, owner, menu, instance, nullptr);
+  HWND dialog = CreateWindowExA(exStyle, className, tmpl.caption.text.c_str(), style & ~DWORD(WS_VISIBLE), x, y, width,
+                                height, owner, menu, instance, nullptr);
   if (dialog == nullptr) {
     if (ownFont) DeleteObject(font);
     return nullptr;
@@ -260,9 +260,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
       itemStyle &= ~DWORD(WS_BORDER);
       itemExStyle |= WS_EX_CLIENTEDGE;
     }
-    HWND control = CreateWindowExA(itemExStyle, itemClass,
-                                   item.text.isOrdinal ? "" : item.text.text.c_str(), itemStyle, toX(item.x),
-                                   toY(item.y), toX(item.cx), toY(item.cy), dialog,
+    HWND control = CreateWindowExA(itemExStyle, itemClass, item.text.isOrdinal ? "" : item.text.text.c_str(), itemStyle,
+                                   toX(item.x), toY(item.y), toX(item.cx), toY(item.cy), dialog,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id & 0xFFFF)), instance,
                                    item.data.empty() ? nullptr : const_cast<BYTE*>(item.data.data()));
     if (!IsWindow(dialog)) return nullptr;

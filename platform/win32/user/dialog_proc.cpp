@@ -12,8 +12,8 @@ namespace vrdlg {
 namespace {
 
 UINT DlgCode(HWND control, const MSG* msg) {
-  return static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, msg != nullptr ? msg->wParam : 0,
-                                        reinterpret_cast<LPARAM>(msg)));
+  return static_cast<UINT>(
+      SendMessageA(control, WM_GETDLGCODE, msg != nullptr ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg)));
 }
 
 bool HasStyle(HWND window, DWORD bits) { return (vrctl::StyleOf(window) & bits) == bits; }
@@ -23,9 +23,7 @@ bool Usable(HWND window) {
   return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-bool IsContainer(HWND window) {
-  return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Usable(window);
-}
+bool IsContainer(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Usable(window); }
 
 // The dialog's controls in order, descending into visible, enabled containers
 // (WS_EX_CONTROLPARENT children such as DS_CONTROL dialogs).
@@ -257,14 +255,12 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
         case WM_INITDIALOG:
         case 0x0037:  // WM_QUERYDRAGICON
           return handled;
-        default:
-          return GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
+        default: return GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
       }
     }
   }
   switch (message) {
-    case WM_INITDIALOG:
-      return 0;
+    case WM_INITDIALOG: return 0;
     case WM_SETFONT:
       if (DialogState* state = StateOf(dialog)) state->font = reinterpret_cast<HFONT>(wParam);
       return 0;
@@ -295,8 +291,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
       }
       return TRUE;
     }
-    case DM_REPOSITION:
-      return 0;
+    case DM_REPOSITION: return 0;
     case WM_NEXTDLGCTL: {
       HWND target;
       if (LOWORD(lParam)) {
@@ -319,9 +314,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
       if (HWND focus = GetFocus(); focus != nullptr && IsChild(dialog, focus)) return 0;
       RestoreFocus(dialog);
       return 0;
-    case WM_SETFOCUS:
-      RestoreFocus(dialog);
-      return 0;
+    case WM_SETFOCUS: RestoreFocus(dialog); return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dialog, IDCANCEL);
       if (cancel != nullptr && !IsWindowEnabled(cancel)) {
@@ -346,7 +339,8 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
     }
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(wParam);
-      auto brush = reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      auto brush =
+          reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
       RECT client;
       GetClientRect(dialog, &client);
       FillRect(dc, &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_3DFACE));
@@ -357,8 +351,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
       ForgetDialog(dialog);
       return result;
     }
-    default:
-      return DefWindowProcA(dialog, message, wParam, lParam);
+    default: return DefWindowProcA(dialog, message, wParam, lParam);
   }
 }
 
@@ -417,11 +410,8 @@ WINBASEAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
-        case VK_ESCAPE:
-          PressButtonId(dialog, IDCANCEL);
-          return TRUE;
-        default:
-          break;
+        case VK_ESCAPE: PressButtonId(dialog, IDCANCEL); return TRUE;
+        default: break;
       }
       break;
     case WM_CHAR: {
@@ -444,8 +434,7 @@ WINBASEAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
       MessageBeep(0);
       return TRUE;
     }
-    default:
-      break;
+    default: break;
   }
   TranslateMessage(msg);
   DispatchMessageA(msg);

@@ -23,13 +23,13 @@ struct ClientState {
   UINT idFirst = 0;
   std::vector<HWND> children;  // by id: children[i] has id idFirst + i
   HWND active = nullptr;
-  int busy = 0;                // inside an activation of our own
-  bool listed = false;         // the window menu carries the list of children
+  int busy = 0;                 // inside an activation of our own
+  bool listed = false;          // the window menu carries the list of children
   HMENU buttonsMenu = nullptr;  // the frame menu that carries a maximised child's buttons
   HWND buttonsFor = nullptr;
   HMENU childSystemMenu = nullptr;
-  DWORD scrollStyles = 0;       // the bars the client was created with (WS_HSCROLL, WS_VSCROLL)
-  bool calcPending = false;     // a kCalcChildScroll is on its way
+  DWORD scrollStyles = 0;    // the bars the client was created with (WS_HSCROLL, WS_VSCROLL)
+  bool calcPending = false;  // a kCalcChildScroll is on its way
   bool calculating = false;
 };
 
@@ -69,8 +69,7 @@ std::string TitleOf(HWND window) {
 void RemoveList(const ClientState& s) {
   if (!s.windowMenu || !s.listed || !IsMenu(s.windowMenu)) return;
   for (size_t i = 0; i < s.children.size() + 1 && i < kWindowMenuItems + 1; ++i) {
-    while (DeleteMenu(s.windowMenu, s.idFirst + static_cast<UINT>(i), MF_BYCOMMAND)) {
-    }
+    while (DeleteMenu(s.windowMenu, s.idFirst + static_cast<UINT>(i), MF_BYCOMMAND)) {}
   }
   int count = GetMenuItemCount(s.windowMenu);
   if (count > 0 && (GetMenuState(s.windowMenu, count - 1, MF_BYPOSITION) & MF_SEPARATOR))
@@ -399,8 +398,8 @@ HWND Create(HWND client, const MDICREATESTRUCTA* create) {
   DWORD clientStyle = static_cast<DWORD>(GetWindowLongA(client, GWL_STYLE));
   DWORD style = create->style;
   if (!(clientStyle & MDIS_ALLCHILDSTYLES)) {
-    style = (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL)) | WS_CAPTION | WS_SYSMENU |
-            WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
+    style = (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL)) | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+            WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
   }
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   bool visible = (style & WS_VISIBLE) != 0;
@@ -503,39 +502,26 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
     }
     case WM_MDICREATE:
       return reinterpret_cast<LRESULT>(Create(client, reinterpret_cast<const MDICREATESTRUCTA*>(lParam)));
-    case WM_MDIDESTROY:
-      Destroy(client, reinterpret_cast<HWND>(wParam));
-      return 0;
-    case WM_MDIACTIVATE:
-      Activate(client, reinterpret_cast<HWND>(wParam));
-      return 0;
+    case WM_MDIDESTROY: Destroy(client, reinterpret_cast<HWND>(wParam)); return 0;
+    case WM_MDIACTIVATE: Activate(client, reinterpret_cast<HWND>(wParam)); return 0;
     case WM_MDIGETACTIVE: {
       ClientState s;
       GetState(client, s);
       if (lParam) *reinterpret_cast<BOOL*>(lParam) = s.active && IsZoomed(s.active);
       return reinterpret_cast<LRESULT>(s.active);
     }
-    case WM_MDINEXT:
-      Next(client, reinterpret_cast<HWND>(wParam), lParam != 0);
-      return 0;
-    case WM_MDIMAXIMIZE:
-      ShowWindow(reinterpret_cast<HWND>(wParam), SW_SHOWMAXIMIZED);
-      return 0;
-    case WM_MDIRESTORE:
-      ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE);
-      return 0;
+    case WM_MDINEXT: Next(client, reinterpret_cast<HWND>(wParam), lParam != 0); return 0;
+    case WM_MDIMAXIMIZE: ShowWindow(reinterpret_cast<HWND>(wParam), SW_SHOWMAXIMIZED); return 0;
+    case WM_MDIRESTORE: ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE); return 0;
     case WM_MDITILE:
     case WM_MDICASCADE: {
       ClientState s;
       GetState(client, s);
       if (s.active && IsZoomed(s.active)) ShowWindow(s.active, SW_RESTORE);
-      if (message == WM_MDITILE)
-        return TileWindows(client, static_cast<UINT>(wParam), nullptr, 0, nullptr);
+      if (message == WM_MDITILE) return TileWindows(client, static_cast<UINT>(wParam), nullptr, 0, nullptr);
       return CascadeWindows(client, static_cast<UINT>(wParam), nullptr, 0, nullptr);
     }
-    case WM_MDIICONARRANGE:
-      ArrangeIconicWindows(client);
-      return 0;
+    case WM_MDIICONARRANGE: ArrangeIconicWindows(client); return 0;
     case WM_MDISETMENU: {
       ClientState s;
       if (!GetState(client, s)) return 0;
@@ -564,8 +550,7 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
       GetState(client, s);
       return reinterpret_cast<LRESULT>(s.frame ? GetMenu(s.frame) : nullptr);
     }
-    default:
-      return DefWindowProcA(client, message, wParam, lParam);
+    default: return DefWindowProcA(client, message, wParam, lParam);
   }
 }
 
@@ -636,14 +621,9 @@ WINBASEAPI LRESULT WINAPI DefFrameProcA(HWND frame, HWND client, UINT message, W
     case WM_NCACTIVATE:
       if (s.active) SendMessageA(s.active, WM_NCACTIVATE, wParam, lParam);
       return DefWindowProcA(frame, message, wParam, lParam);
-    case WM_SETFOCUS:
-      SetFocus(client);
-      return 0;
-    case WM_SIZE:
-      MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-      return 0;
-    default:
-      return DefWindowProcA(frame, message, wParam, lParam);
+    case WM_SETFOCUS: SetFocus(client); return 0;
+    case WM_SIZE: MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE); return 0;
+    default: return DefWindowProcA(frame, message, wParam, lParam);
   }
 }
 
@@ -652,21 +632,15 @@ WINBASEAPI LRESULT WINAPI DefMDIChildProcA(HWND child, UINT message, WPARAM wPar
   ClientState s;
   if (!client || !GetState(client, s)) return DefWindowProcA(child, message, wParam, lParam);
   switch (message) {
-    case WM_CHILDACTIVATE:
-      ChildActivate(client, child);
-      return 0;
+    case WM_CHILDACTIVATE: ChildActivate(client, child); return 0;
     case WM_SETFOCUS:
       if (s.active != child && !s.busy) Activate(client, child);
       return DefWindowProcA(child, message, wParam, lParam);
     case WM_MOUSEACTIVATE:
       if (s.active != child) Activate(client, child);
       return MA_ACTIVATE;
-    case WM_CLOSE:
-      SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
-      return 0;
-    case WM_DESTROY:
-      ChildGone(client, child);
-      return DefWindowProcA(child, message, wParam, lParam);
+    case WM_CLOSE: SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0); return 0;
+    case WM_DESTROY: ChildGone(client, child); return DefWindowProcA(child, message, wParam, lParam);
     case WM_SETTEXT: {
       LRESULT result = DefWindowProcA(child, message, wParam, lParam);
       RefreshList(client);
@@ -706,21 +680,15 @@ WINBASEAPI LRESULT WINAPI DefMDIChildProcA(HWND child, UINT message, WPARAM wPar
     }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_NEXTWINDOW:
-          SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), 0);
-          return 0;
-        case SC_PREVWINDOW:
-          SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), 1);
-          return 0;
+        case SC_NEXTWINDOW: SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), 0); return 0;
+        case SC_PREVWINDOW: SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), 1); return 0;
         case SC_KEYMENU:
           // Alt+'-' is the child's own system menu; other keys belong to the frame's bar.
           if ((lParam & 0xFF) != '-' && s.frame) return SendMessageA(s.frame, WM_SYSCOMMAND, wParam, lParam);
           return DefWindowProcA(child, WM_SYSCOMMAND, wParam, ' ');
-        default:
-          return DefWindowProcA(child, message, wParam, lParam);
+        default: return DefWindowProcA(child, message, wParam, lParam);
       }
-    default:
-      return DefWindowProcA(child, message, wParam, lParam);
+    default: return DefWindowProcA(child, message, wParam, lParam);
   }
 }
 
@@ -733,15 +701,10 @@ WINBASEAPI BOOL WINAPI TranslateMDISysAccel(HWND client, LPMSG msg) {
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   UINT command;
   switch (msg->wParam) {
-    case VK_F4:
-      command = SC_CLOSE;
-      break;
+    case VK_F4: command = SC_CLOSE; break;
     case VK_F6:
-    case VK_TAB:
-      command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
-      break;
-    default:
-      return FALSE;
+    case VK_TAB: command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
+    default: return FALSE;
   }
   SendMessageA(s.active, WM_SYSCOMMAND, command, static_cast<LPARAM>(msg->wParam));
   return TRUE;

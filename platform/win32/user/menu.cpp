@@ -613,8 +613,9 @@ WINBASEAPI UINT WINAPI GetMenuState(HMENU menu, UINT position, UINT flags) {
   std::lock_guard<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, flags);
   if (!item) return 0xFFFFFFFF;
-  UINT state = item->state | (item->type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW | MFT_MENUBARBREAK |
-                                            MFT_MENUBREAK | MFT_RIGHTJUSTIFY));
+  UINT state =
+      item->state |
+      (item->type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW | MFT_MENUBARBREAK | MFT_MENUBREAK | MFT_RIGHTJUSTIFY));
   if (item->submenu) {
     Menu* sub = FindMenu(item->submenu);
     UINT count = sub ? static_cast<UINT>(sub->items.size()) : 0;
@@ -663,8 +664,7 @@ WINBASEAPI BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UIN
     Menu* checkOwner = nullptr;
     if (!FindItem(menu, first, MF_BYCOMMAND, &owner, &firstPos) ||
         !FindItem(menu, last, MF_BYCOMMAND, &lastOwner, &lastPos) ||
-        !FindItem(menu, check, MF_BYCOMMAND, &checkOwner, &checkPos) || owner != lastOwner ||
-        owner != checkOwner) {
+        !FindItem(menu, check, MF_BYCOMMAND, &checkOwner, &checkPos) || owner != lastOwner || owner != checkOwner) {
       return FALSE;
     }
     if (firstPos > lastPos) std::swap(firstPos, lastPos);
@@ -734,8 +734,7 @@ WINBASEAPI BOOL WINAPI HiliteMenuItem(HWND window, HMENU menu, UINT position, UI
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked,
-                                          HBITMAP checked) {
+WINBASEAPI BOOL WINAPI SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked) {
   std::lock_guard<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, flags & MF_BYPOSITION);
   if (!item) return FALSE;
@@ -796,7 +795,8 @@ WINBASEAPI HMENU WINAPI GetMenu(HWND window) {
 
 namespace vrmenu {
 void RedrawMenuBar(HWND window) {
-  if (IsWindow(window) && GetMenu(window)) RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  if (IsWindow(window) && GetMenu(window))
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 }  // namespace vrmenu
 
@@ -884,8 +884,10 @@ HMENU WindowMenuAtCreation(HWND window, HMENU given) {
   {
     std::lock_guard<std::recursive_mutex> guard(vrmenu::MenuLock());
     vrmenu::Menu* m = menu ? vrmenu::FindMenu(menu) : nullptr;
-    if (m != nullptr) m->window = window;
-    else menu = nullptr;  // not a menu: the window has none, rather than a stale handle
+    if (m != nullptr)
+      m->window = window;
+    else
+      menu = nullptr;  // not a menu: the window has none, rather than a stale handle
   }
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   record->idOrMenu = reinterpret_cast<UINT_PTR>(menu);

@@ -32,9 +32,9 @@ struct Menu {
   HBRUSH background = nullptr;
   DWORD helpId = 0;
   ULONG_PTR menuData = 0;
-  HWND window = nullptr;      // the window whose bar or loop shows the menu
+  HWND window = nullptr;  // the window whose bar or loop shows the menu
   bool systemMenu = false;
-  int width = 0;              // of the last layout
+  int width = 0;  // of the last layout
   int height = 0;
 };
 

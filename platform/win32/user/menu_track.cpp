@@ -174,7 +174,8 @@ void DrawSystemBitmap(HDC dc, HBITMAP bitmap, const RECT& rect) {
     return;
   }
   UINT state = 0;
-  if (kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_CLOSE) || kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_CLOSE_D))
+  if (kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_CLOSE) ||
+      kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_CLOSE_D))
     state = DFCS_CAPTIONCLOSE;
   else if (kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_MINIMIZE) ||
            kind == reinterpret_cast<UINT_PTR>(HBMMENU_MBAR_MINIMIZE_D))
@@ -398,8 +399,8 @@ void PaintBar(HMENU handle, HWND owner, HDC dc, const RECT& place) {
     }
     RECT text = r;
     if (hot) OffsetRect(&text, 1, 1);
-    DrawLabel(dc, item.text.substr(0, item.text.find('\t')), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-              grayed, false);
+    DrawLabel(dc, item.text.substr(0, item.text.find('\t')), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, grayed,
+              false);
   }
   SelectObject(dc, oldFont);
 }
@@ -422,7 +423,7 @@ struct Loop {
   std::vector<Level> levels;
   bool done = false;
   bool chosen = false;
-  bool system = false;  // the choice came from a system menu
+  bool system = false;    // the choice came from a system menu
   HWND target = nullptr;  // the window of that system menu
   UINT command = 0;
   bool hookCalled = false;
@@ -463,7 +464,9 @@ bool IsSystemMenu(HMENU menu) {
 void UpdateSystemMenu(HWND window, HMENU menu) {
   DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
   bool minimized = (style & WS_MINIMIZE) != 0, maximized = (style & WS_MAXIMIZE) != 0;
-  auto set = [&](UINT id, bool enabled) { EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)); };
+  auto set = [&](UINT id, bool enabled) {
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  };
   set(SC_RESTORE, minimized || maximized);
   set(SC_MOVE, !maximized);
   set(SC_SIZE, (style & WS_THICKFRAME) && !minimized && !maximized);
@@ -534,14 +537,10 @@ LRESULT CALLBACK PopupMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case MN_GETHMENU:
-      return GetWindowLongPtrA(window, 0);
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case MN_GETHMENU: return GetWindowLongPtrA(window, 0);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -570,7 +569,8 @@ HWND ShowPopup(Loop& loop, HMENU menu, int x, int y, UINT align, const RECT* exc
     y -= size.cy;
   int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   if (x + size.cx > screenWidth) x = exclude ? exclude->left - size.cx : screenWidth - size.cx;
-  if (y + size.cy > screenHeight) y = exclude && (align & TPM_VERTICAL) ? exclude->top - size.cy : screenHeight - size.cy;
+  if (y + size.cy > screenHeight)
+    y = exclude && (align & TPM_VERTICAL) ? exclude->top - size.cy : screenHeight - size.cy;
   x = std::max(0, x);
   y = std::max(0, y);
   HWND root = loop.owner ? GetAncestor(loop.owner, GA_ROOT) : nullptr;
@@ -626,7 +626,8 @@ void OpenSubmenu(Loop& loop, size_t level, bool selectFirst) {
   int position = l.hot;
   bool system = IsSystemMenu(sub);
   if (system) UpdateSystemMenu(loop.owner, sub);
-  if (Notifies(loop)) SendMessageA(loop.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, system));
+  if (Notifies(loop))
+    SendMessageA(loop.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, system));
   if (loop.done || level >= loop.levels.size()) return;
   RECT item = ScreenRectOf(loop, level, position);
   HWND popup;
@@ -700,17 +701,10 @@ void Character(Loop& loop, char key) {
     LRESULT answer = SendMessageA(loop.owner, WM_MENUCHAR, MAKEWPARAM(static_cast<BYTE>(key), kind),
                                   reinterpret_cast<LPARAM>(l.menu));
     switch (HIWORD(answer)) {
-      case MNC_EXECUTE:
-        Choose(loop, level, LOWORD(answer), true);
-        return;
-      case MNC_SELECT:
-        SetHot(loop, level, LOWORD(answer));
-        return;
-      case MNC_CLOSE:
-        loop.done = true;
-        return;
-      default:
-        break;
+      case MNC_EXECUTE: Choose(loop, level, LOWORD(answer), true); return;
+      case MNC_SELECT: SetHot(loop, level, LOWORD(answer)); return;
+      case MNC_CLOSE: loop.done = true; return;
+      default: break;
     }
   }
   if (position < 0) {
@@ -782,11 +776,8 @@ void Key(Loop& loop, UINT vk) {
       }
       break;
     case VK_MENU:
-    case VK_F10:
-      loop.done = true;
-      break;
-    default:
-      break;
+    case VK_F10: loop.done = true; break;
+    default: break;
   }
 }
 
@@ -862,8 +853,7 @@ void Mouse(Loop& loop, const MSG& msg) {
       if (on && position >= 0 && !(loop.bar && level == 0 && GetSubMenu(loop.levels[0].menu, position)))
         Choose(loop, level, position, false);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -97,35 +97,22 @@ namespace {
 void NoteInputOfThread(const MSG& msg) {
   switch (msg.message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), true);
-      break;
+    case WM_SYSKEYDOWN: NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), true); break;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), false);
-      break;
+    case WM_SYSKEYUP: NoteKeyOfThreadImpl(static_cast<UINT>(msg.wParam & 0xFF), false); break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      NoteKeyOfThreadImpl(VK_LBUTTON, true);
-      break;
+    case WM_NCLBUTTONDBLCLK: NoteKeyOfThreadImpl(VK_LBUTTON, true); break;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP:
-      NoteKeyOfThreadImpl(VK_LBUTTON, false);
-      break;
+    case WM_NCLBUTTONUP: NoteKeyOfThreadImpl(VK_LBUTTON, false); break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONDBLCLK:
-      NoteKeyOfThreadImpl(VK_RBUTTON, true);
-      break;
+    case WM_NCRBUTTONDBLCLK: NoteKeyOfThreadImpl(VK_RBUTTON, true); break;
     case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-      NoteKeyOfThreadImpl(VK_RBUTTON, false);
-      break;
-    default:
-      break;
+    case WM_NCRBUTTONUP: NoteKeyOfThreadImpl(VK_RBUTTON, false); break;
+    default: break;
   }
 }
 
@@ -165,28 +152,28 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     }
   }
   for (int pass = 0; pass < 2; ++pass)
-  for (const Posted& entry : posted) {
-    const MSG& msg = entry.msg;
-    if (entry.input != (pass == 1)) continue;
-    if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
-    Queues& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    Queue& queue = state.byThread[thread];
-    // Another thread may have removed it since the copy (its window destroyed, its timer
-    // killed): then it is not delivered.
-    auto it = queue.posted.begin();
-    while (it != queue.posted.end() && it->serial != entry.serial) ++it;
-    if (it == queue.posted.end()) continue;
-    *out = msg;
-    queue.lastTime = msg.time;
-    queue.lastPoint = msg.pt;
-    if (remove) {
-      queue.posted.erase(it);
-      // The thread's key state follows the input it takes.
-      if (entry.input) NoteInputOfThread(msg);
+    for (const Posted& entry : posted) {
+      const MSG& msg = entry.msg;
+      if (entry.input != (pass == 1)) continue;
+      if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
+      Queues& state = State();
+      std::lock_guard<std::mutex> guard(state.mutex);
+      Queue& queue = state.byThread[thread];
+      // Another thread may have removed it since the copy (its window destroyed, its timer
+      // killed): then it is not delivered.
+      auto it = queue.posted.begin();
+      while (it != queue.posted.end() && it->serial != entry.serial) ++it;
+      if (it == queue.posted.end()) continue;
+      *out = msg;
+      queue.lastTime = msg.time;
+      queue.lastPoint = msg.pt;
+      if (remove) {
+        queue.posted.erase(it);
+        // The thread's key state follows the input it takes.
+        if (entry.input) NoteInputOfThread(msg);
+      }
+      return true;
     }
-    return true;
-  }
   if (quit && InRange(WM_QUIT, first, last)) {
     *out = MSG{};
     out->message = WM_QUIT;
@@ -251,14 +238,14 @@ struct KeyChars {
   char shifted;
 };
 constexpr KeyChars kKeyChars[] = {
-    {'0', '0', ')'},         {'1', '1', '!'},         {'2', '2', '@'},          {'3', '3', '#'},
-    {'4', '4', '$'},         {'5', '5', '%'},         {'6', '6', '^'},          {'7', '7', '&'},
-    {'8', '8', '*'},         {'9', '9', '('},         {VK_SPACE, ' ', ' '},     {VK_OEM_1, ';', ':'},
+    {'0', '0', ')'},         {'1', '1', '!'},          {'2', '2', '@'},          {'3', '3', '#'},
+    {'4', '4', '$'},         {'5', '5', '%'},          {'6', '6', '^'},          {'7', '7', '&'},
+    {'8', '8', '*'},         {'9', '9', '('},          {VK_SPACE, ' ', ' '},     {VK_OEM_1, ';', ':'},
     {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'},
-    {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},    {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},
-    {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},   {VK_MULTIPLY, '*', '*'},  {VK_ADD, '+', '+'},
-    {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},    {VK_TAB, '\t', '\t'},
-    {VK_ESCAPE, 27, 27},     {VK_BACK, 8, 8},         {VK_RETURN, '\r', '\r'},
+    {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},
+    {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},    {VK_MULTIPLY, '*', '*'},  {VK_ADD, '+', '+'},
+    {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},   {VK_DIVIDE, '/', '/'},    {VK_TAB, '\t', '\t'},
+    {VK_ESCAPE, 27, 27},     {VK_BACK, 8, 8},          {VK_RETURN, '\r', '\r'},
 };
 
 thread_local BYTE keyboard[256];
@@ -454,10 +441,8 @@ WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
       return TRUE;
     }
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_SYSKEYUP: return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -474,8 +459,7 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
       Queues& state = State();
       std::lock_guard<std::mutex> guard(state.mutex);
       for (const Timer& timer : state.timers) {
-        if (timer.window == msg->hwnd && timer.id == msg->wParam &&
-            reinterpret_cast<LPARAM>(timer.proc) == msg->lParam)
+        if (timer.window == msg->hwnd && timer.id == msg->wParam && reinterpret_cast<LPARAM>(timer.proc) == msg->lParam)
           proc = timer.proc;
       }
     }
@@ -619,7 +603,8 @@ namespace {
 DWORD KindOf(UINT message) {
   if (message >= WM_KEYFIRST && message <= WM_KEYLAST) return QS_KEY;
   if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE) return QS_MOUSEMOVE;
-  if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK)) {
+  if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+      (message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK)) {
     return QS_MOUSEBUTTON;
   }
   return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
@@ -658,9 +643,7 @@ WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags) {
   return (kinds << 16) | fresh;
 }
 
-WINBASEAPI BOOL WINAPI GetInputState(void) {
-  return (QueueKinds() & (QS_KEY | QS_MOUSEBUTTON)) != 0 ? TRUE : FALSE;
-}
+WINBASEAPI BOOL WINAPI GetInputState(void) { return (QueueKinds() & (QS_KEY | QS_MOUSEBUTTON)) != 0 ? TRUE : FALSE; }
 
 // There are no wait objects to wait for yet: only the queue (count 0) and the time-out,
 // which runs on the process clock. Returns as soon as the queue holds a message of the

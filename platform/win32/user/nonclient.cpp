@@ -259,11 +259,8 @@ void PaintNonClient(HWND handle) {
       DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
       for (int i = 2; i < l.frameWidth; ++i) Edge(dc, r, COLOR_3DFACE, COLOR_3DFACE, -1, -1);
       break;
-    case NonClientLayout::Thin:
-      Edge(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, -1, -1);
-      break;
-    case NonClientLayout::None:
-      break;
+    case NonClientLayout::Thin: Edge(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, -1, -1); break;
+    case NonClientLayout::None: break;
   }
   if (l.hasCaption) {
     CaptionGradient(dc, l.caption, l.active);
@@ -365,20 +362,15 @@ LRESULT HitTest(HWND handle, POINT screen) {
 HCURSOR SizeCursor(LRESULT hit) {
   switch (hit) {
     case HTLEFT:
-    case HTRIGHT:
-      return LoadCursorA(nullptr, IDC_SIZEWE);
+    case HTRIGHT: return LoadCursorA(nullptr, IDC_SIZEWE);
     case HTTOP:
-    case HTBOTTOM:
-      return LoadCursorA(nullptr, IDC_SIZENS);
+    case HTBOTTOM: return LoadCursorA(nullptr, IDC_SIZENS);
     case HTTOPLEFT:
     case HTBOTTOMRIGHT:
-    case HTSIZE:
-      return LoadCursorA(nullptr, IDC_SIZENWSE);
+    case HTSIZE: return LoadCursorA(nullptr, IDC_SIZENWSE);
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-      return LoadCursorA(nullptr, IDC_SIZENESW);
-    default:
-      return nullptr;
+    case HTBOTTOMLEFT: return LoadCursorA(nullptr, IDC_SIZENESW);
+    default: return nullptr;
   }
 }
 
@@ -414,9 +406,11 @@ void TrackCaptionButton(HWND handle, LRESULT hit) {
   }
   if (GetCapture() == handle) ReleaseCapture();
   if (!over || !IsWindow(handle)) return;
-  WPARAM command = hit == HTCLOSE ? SC_CLOSE : hit == HTHELP ? SC_CONTEXTHELP
+  WPARAM command = hit == HTCLOSE       ? SC_CLOSE
+                   : hit == HTHELP      ? SC_CONTEXTHELP
                    : hit == HTMINBUTTON ? SC_MINIMIZE
-                   : IsZoomed(handle) ? SC_RESTORE : SC_MAXIMIZE;
+                   : IsZoomed(handle)   ? SC_RESTORE
+                                        : SC_MAXIMIZE;
   POINT p;
   GetCursorPos(&p);
   SendMessageA(handle, WM_SYSCOMMAND, command, MAKELPARAM(p.x, p.y));
@@ -590,8 +584,8 @@ void KeyboardMoveSizeLoop(HWND handle, bool moving) {
       cancelled = true;
       break;
     }
-    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR ||
-        msg.message == WM_SYSCHAR || (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR || msg.message == WM_SYSCHAR ||
+        (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
         (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK)) {
       continue;
     }
@@ -741,7 +735,7 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
                      lParam);
       } else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTHELP) {
         NonClientLayout l = LayoutNonClient(handle);
-        bool enabled = hit == HTCLOSE ? !(GetClassLongA(handle, GCL_STYLE) & CS_NOCLOSE)
+        bool enabled = hit == HTCLOSE       ? !(GetClassLongA(handle, GCL_STYLE) & CS_NOCLOSE)
                        : hit == HTMINBUTTON ? l.minimizeEnabled
                        : hit == HTMAXBUTTON ? l.maximizeEnabled
                                             : true;
@@ -800,35 +794,19 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_MOVE:
-        case SC_SIZE:
-          MoveSizeLoop(handle, wParam, lParam);
-          break;
-        case SC_CLOSE:
-          SendMessageA(handle, WM_CLOSE, 0, 0);
-          break;
+        case SC_SIZE: MoveSizeLoop(handle, wParam, lParam); break;
+        case SC_CLOSE: SendMessageA(handle, WM_CLOSE, 0, 0); break;
         case SC_HSCROLL:
-        case SC_VSCROLL:
-          TrackWindowBar(handle, (wParam & 0xFFF0) == SC_HSCROLL ? SB_HORZ : SB_VERT, lParam);
-          break;
-        case SC_MINIMIZE:
-          ShowWindow(handle, SW_MINIMIZE);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(handle, SW_MAXIMIZE);
-          break;
-        case SC_RESTORE:
-          ShowWindow(handle, SW_RESTORE);
-          break;
+        case SC_VSCROLL: TrackWindowBar(handle, (wParam & 0xFFF0) == SC_HSCROLL ? SB_HORZ : SB_VERT, lParam); break;
+        case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(handle, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(handle, SW_RESTORE); break;
         case SC_KEYMENU:
-        case SC_MOUSEMENU:
-          MenuSysCommand(handle, wParam, lParam);
-          break;
-        default:
-          break;
+        case SC_MOUSEMENU: MenuSysCommand(handle, wParam, lParam); break;
+        default: break;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -734,13 +734,9 @@ bool DefaultPaintMessage(HWND handle, UINT message, WPARAM wParam, LPARAM, LRESU
       result = 1;
       return true;
     }
-    case WM_NCPAINT:
-      PaintNonClient(handle);
-      return true;
-    case WM_SYNCPAINT:
-      return true;
-    default:
-      return false;
+    case WM_NCPAINT: PaintNonClient(handle); return true;
+    case WM_SYNCPAINT: return true;
+    default: return false;
   }
 }
 
@@ -1039,7 +1035,8 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
         uint32_t* px = s.pixels->data();
         for (int y = 0; y < h; ++y) {
           std::memcpy(copy.data() + static_cast<size_t>(y) * w,
-                      px + static_cast<size_t>(done.top - dy + y) * s.width + (done.left - dx), static_cast<size_t>(w) * 4);
+                      px + static_cast<size_t>(done.top - dy + y) * s.width + (done.left - dx),
+                      static_cast<size_t>(w) * 4);
         }
         for (int y = 0; y < h; ++y) {
           std::memcpy(px + static_cast<size_t>(done.top + y) * s.width + done.left,
@@ -1120,7 +1117,8 @@ std::vector<uint32_t> ComposeScreen(int& width, int& height) {
       if (sy < 0 || sy >= height) continue;
       for (int x = 0; x < s.width; ++x) {
         int sx = t->rect.left + x;
-        if (sx >= 0 && sx < width) out[static_cast<size_t>(sy) * width + sx] = (*s.pixels)[static_cast<size_t>(y) * s.width + x];
+        if (sx >= 0 && sx < width)
+          out[static_cast<size_t>(sy) * width + sx] = (*s.pixels)[static_cast<size_t>(y) * s.width + x];
       }
     }
   }

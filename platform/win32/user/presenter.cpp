@@ -161,8 +161,7 @@ std::vector<TopLevel> TopLevelWindows() {
   return list;
 }
 
-bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow,
-                       int& lastRow) {
+bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow, int& lastRow) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record || !record->surface.pixels) return false;
@@ -205,8 +204,11 @@ void Wheel(int x, int y, int delta) {
   const struct {
     int vk;
     WORD flag;
-  } flags[] = {{VK_LBUTTON, MK_LBUTTON}, {VK_RBUTTON, MK_RBUTTON}, {VK_MBUTTON, MK_MBUTTON},
-               {VK_SHIFT, MK_SHIFT},     {VK_CONTROL, MK_CONTROL}};
+  } flags[] = {{VK_LBUTTON, MK_LBUTTON},
+               {VK_RBUTTON, MK_RBUTTON},
+               {VK_MBUTTON, MK_MBUTTON},
+               {VK_SHIFT, MK_SHIFT},
+               {VK_CONTROL, MK_CONTROL}};
   for (const auto& f : flags) {
     if (GetAsyncKeyState(f.vk) & 0x8000) keys |= f.flag;
   }

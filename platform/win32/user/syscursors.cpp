@@ -47,9 +47,9 @@ struct Sheet {
 };
 
 const char* const kArrow[] = {
-    "#",           "##",          "#o#",          "#oo#",          "#ooo#",         "#oooo#",     "#ooooo#",
-    "#oooooo#",    "#ooooooo#",   "#oooooooo#",   "#ooooo#####",   "#oo#oo#",       "#o# #oo#",   "##  #oo#",
-    "#    #oo#",   "      #oo#",  "      #oo#",   "       ##",
+    "#",        "##",       "#o#",       "#oo#",       "#ooo#",       "#oooo#",
+    "#ooooo#",  "#oooooo#", "#ooooooo#", "#oooooooo#", "#ooooo#####", "#oo#oo#",
+    "#o# #oo#", "##  #oo#", "#    #oo#", "      #oo#", "      #oo#",  "       ##",
 };
 const char* const kHourglass[] = {
     "###########", "#ooooooooo#", "###########", " #ooooooo#",  " #ooooooo#",  " #o#####o#",
@@ -60,8 +60,8 @@ const char* const kSmallHourglass[] = {
     "#######", "#ooooo#", "#######", " #ooo#", "  #o#", "  #o#", " #o#o#", "#######", "#ooooo#", "#######",
 };
 const char* const kQuestion[] = {
-    " oooooo ", "oo####oo", "o##oo##o", "oooo o##o", "   o##oo", "  o##oo", "  o##o", "  oooo",
-    "  o##o", "  o##o", "  oooo",
+    " oooooo ", "oo####oo", "o##oo##o", "oooo o##o", "   o##oo", "  o##oo",
+    "  o##o",   "  oooo",   "  o##o",   "  o##o",    "  oooo",
 };
 const char* const kHand[] = {
     "     ##",           "    #oo#",          "    #oo#",          "    #oo#",         "    #oo#",
@@ -159,8 +159,7 @@ bool Draw(WORD id, Sheet& s, POINT& hotspot) {
       s.Art(11, 1, kQuestion, 11);
       hotspot = {0, 0};
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -107,9 +107,7 @@ bool InEllipse(double x, double y, double cx, double cy, double rx, double ry) {
 }
 
 // An oval bubble with its tail down to the lower left.
-bool InBubble(double x, double y) {
-  return InEllipse(x, y, 16, 13, 14, 11) || InTriangle(x, y, 8, 19, 15, 22, 6, 30);
-}
+bool InBubble(double x, double y) { return InEllipse(x, y, 16, 13, 14, 11) || InTriangle(x, y, 8, 19, 15, 22, 6, 30); }
 
 const char* const kQuestionMark[] = {
     "  ######  ", " ######## ", "###    ###", "###    ###", "      ####", "     #### ",
@@ -181,8 +179,7 @@ bool Draw(WORD id, Canvas& c) {
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

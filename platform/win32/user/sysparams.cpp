@@ -131,99 +131,68 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN:
-      return display.width;
+    case SM_CXVIRTUALSCREEN: return display.width;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
-      return display.height;
-    case SM_CYFULLSCREEN:
-      return display.height - caption;
+    case SM_CYVIRTUALSCREEN: return display.height;
+    case SM_CYFULLSCREEN: return display.height - caption;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB:
-      return 16;
+    case SM_CXHTHUMB: return 16;
     case SM_CYCAPTION:
-    case SM_CYMENU:
-      return caption;
+    case SM_CYMENU: return caption;
     case SM_CXBORDER:
     case SM_CYBORDER:
     case SM_CXFOCUSBORDER:
-    case SM_CYFOCUSBORDER:
-      return 1;
+    case SM_CYFOCUSBORDER: return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return 3;
+    case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME:
-      return frame;
+    case SM_CYFRAME: return frame;
     case SM_CXEDGE:
-    case SM_CYEDGE:
-      return 2;
+    case SM_CYEDGE: return 2;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR:
-      return 32;
+    case SM_CYCURSOR: return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON:
-      return 16;
-    case SM_CYSMCAPTION:
-      return 15;
-    case SM_CXSMSIZE:
-      return 12;
-    case SM_CYSMSIZE:
-      return 14;
+    case SM_CYSMICON: return 16;
+    case SM_CYSMCAPTION: return 15;
+    case SM_CXSMSIZE: return 12;
+    case SM_CYSMSIZE: return 14;
     case SM_CXSIZE:
     case SM_CYSIZE:
     case SM_CXMENUSIZE:
-    case SM_CYMENUSIZE:
-      return 18;
+    case SM_CYMENUSIZE: return 18;
     case SM_CXMIN:
-    case SM_CXMINTRACK:
-      return 112;
+    case SM_CXMINTRACK: return 112;
     case SM_CYMIN:
-    case SM_CYMINTRACK:
-      return 27;
-    case SM_CXMAXTRACK:
-      return display.width + 12;
-    case SM_CYMAXTRACK:
-      return display.height + 12;
-    case SM_CXMAXIMIZED:
-      return display.width + 2 * frame;
-    case SM_CYMAXIMIZED:
-      return display.height + 2 * frame;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXMAXTRACK: return display.width + 12;
+    case SM_CYMAXTRACK: return display.height + 12;
+    case SM_CXMAXIMIZED: return display.width + 2 * frame;
+    case SM_CYMAXIMIZED: return display.height + 2 * frame;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
-    case SM_CYDRAG:
-      return 4;
+    case SM_CYDRAG: return 4;
     case SM_CXICONSPACING:
-    case SM_CYICONSPACING:
-      return 75;
+    case SM_CYICONSPACING: return 75;
     case SM_CXMINSPACING:
-    case SM_CXMINIMIZED:
-      return 160;
+    case SM_CXMINIMIZED: return 160;
     case SM_CYMINSPACING:
-    case SM_CYMINIMIZED:
-      return 24;
+    case SM_CYMINIMIZED: return 24;
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK:
-      return 13;
-    case SM_ARRANGE:
-      return 8;  // minimised windows are hidden
+    case SM_CYMENUCHECK: return 13;
+    case SM_ARRANGE: return 8;  // minimised windows are hidden
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
     case SM_CMONITORS:
-    case SM_SAMEDISPLAYFORMAT:
-      return 1;
-    case SM_CMOUSEBUTTONS:
-      return 3;
-    case SM_NETWORK:
-      return 3;
-    default:
-      return 0;
+    case SM_SAMEDISPLAYFORMAT: return 1;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_NETWORK: return 3;
+    default: return 0;
   }
 }

@@ -165,17 +165,17 @@ struct Window {
   HINSTANCE instance = nullptr;
   DWORD style = 0;
   DWORD exStyle = 0;
-  UINT_PTR idOrMenu = 0;   // a child's id, a top-level window's menu
-  HWND parent = nullptr;   // the desktop for top-level windows
-  HWND owner = nullptr;    // top-level windows only
+  UINT_PTR idOrMenu = 0;       // a child's id, a top-level window's menu
+  HWND parent = nullptr;       // the desktop for top-level windows
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // top of the z-order first
-  RECT rect{};             // in the parent's client coordinates
-  RECT client{};           // the client area, in the parent's client coordinates too
-  RECT normal{};           // the restored rectangle while minimised or maximised
+  RECT rect{};                 // in the parent's client coordinates
+  RECT client{};               // the client area, in the parent's client coordinates too
+  RECT normal{};               // the restored rectangle while minimised or maximised
   POINT minPosition{-1, -1};
   POINT maxPosition{-1, -1};
   bool restoreToMaximized = false;
-  DWORD thread = 0;        // the thread that created the window and owns its queue
+  DWORD thread = 0;             // the thread that created the window and owns its queue
   bool pendingVisible = false;  // created with WS_VISIBLE: shown when creation ends
   std::string text;
   std::vector<BYTE> extra;
@@ -234,10 +234,10 @@ struct NonClientLayout {
   Kind frameKind;
   int frameWidth;
   bool hasCaption;
-  RECT caption;  // without the line below it
+  RECT caption;                                   // without the line below it
   RECT sysMenu, close, maximize, minimize, help;  // empty when absent
-  RECT menu;                                     // the menu bar, empty when absent
-  RECT vscroll, hscroll;                         // the window scroll bars, empty when absent
+  RECT menu;                                      // the menu bar, empty when absent
+  RECT vscroll, hscroll;                          // the window scroll bars, empty when absent
   bool minimizeEnabled, maximizeEnabled, maximized, minimized;
   bool active, clientEdge, staticEdge, windowEdge;
 };

@@ -27,7 +27,7 @@ struct WindowTable {
   std::vector<size_t> free;
   HWND desktop = nullptr;
   HWND messageRoot = nullptr;  // the parent of message-only windows (HWND_MESSAGE)
-  int cascade = 0;  // the next default position of a top-level window
+  int cascade = 0;             // the next default position of a top-level window
 };
 
 HWND AddRecord(WindowTable& table, std::shared_ptr<Window> window) {
@@ -260,8 +260,8 @@ WINBASEAPI HWND WINAPI GetParent(HWND window) {
 // again, and null returned, when WM_NCCREATE answers FALSE or WM_CREATE answers -1. For a
 // window that is not a child, `parent` names its owner; the owner is always the top-level
 // window of that window.
-WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                                       int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                       int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                                        LPVOID param) {
   bool isChild = (style & WS_CHILD) != 0;
   bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0;
@@ -468,9 +468,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       std::shared_ptr<Window> record = FindWindowRecord(window);
       return record ? static_cast<LRESULT>(record->text.size()) : 0;
     }
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       // A window that does not answer agrees (to end the session, to be restored).
@@ -482,8 +480,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       HWND parent = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetAncestor(window, GA_PARENT) : nullptr;
       return parent != nullptr ? SendMessageA(parent, message, wParam, lParam) : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -496,7 +493,8 @@ WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size) {
   if (!FindWindowRecord(window)) return 0;
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = 0;
-  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window) {
@@ -507,9 +505,7 @@ WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window) {
 namespace {
 
 // The window words that hold pointers or handles: only the pointer-sized calls reach them.
-bool IsPointerWord(int index) {
-  return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT;
-}
+bool IsPointerWord(int index) { return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT; }
 
 // Reads a window word; `bytes` is the width of the caller's word (4 or 8) at offsets into
 // the extra bytes. GWLP_HWNDPARENT reads a child's parent and a top-level window's owner.
@@ -529,30 +525,16 @@ bool ReadWindowWord(HWND window, int index, int bytes, LONG_PTR& value) {
     return true;
   }
   switch (index) {
-    case GWLP_WNDPROC:
-      value = reinterpret_cast<LONG_PTR>(record->proc);
-      return true;
-    case GWLP_HINSTANCE:
-      value = reinterpret_cast<LONG_PTR>(record->instance);
-      return true;
+    case GWLP_WNDPROC: value = reinterpret_cast<LONG_PTR>(record->proc); return true;
+    case GWLP_HINSTANCE: value = reinterpret_cast<LONG_PTR>(record->instance); return true;
     case GWLP_HWNDPARENT:
       value = reinterpret_cast<LONG_PTR>((record->style & WS_CHILD) ? record->parent : record->owner);
       return true;
-    case GWL_ID:
-      value = static_cast<LONG_PTR>(record->idOrMenu);
-      return true;
-    case GWL_STYLE:
-      value = static_cast<LONG>(record->style);
-      return true;
-    case GWL_EXSTYLE:
-      value = static_cast<LONG>(record->exStyle);
-      return true;
-    case GWLP_USERDATA:
-      value = record->userData;
-      return true;
-    default:
-      SetLastError(ERROR_INVALID_INDEX);
-      return false;
+    case GWL_ID: value = static_cast<LONG_PTR>(record->idOrMenu); return true;
+    case GWL_STYLE: value = static_cast<LONG>(record->style); return true;
+    case GWL_EXSTYLE: value = static_cast<LONG>(record->exStyle); return true;
+    case GWLP_USERDATA: value = record->userData; return true;
+    default: SetLastError(ERROR_INVALID_INDEX); return false;
   }
 }
 
@@ -629,9 +611,7 @@ LONG_PTR WriteWindowWord(HWND window, int index, int bytes, LONG_PTR value) {
       previous = record->userData;
       record->userData = bytes == 4 ? static_cast<LONG>(value) : value;
       return previous;
-    default:
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
 }
 

@@ -334,14 +334,9 @@ BOOL Show(HWND handle, int command, bool sendShowWindow) {
       }
       if (command == SW_SHOWNOACTIVATE) flags |= SWP_NOACTIVATE;
       break;
-    case SW_SHOW:
-      break;
-    case SW_SHOWNA:
-      flags |= SWP_NOACTIVATE;
-      break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    case SW_SHOW: break;
+    case SW_SHOWNA: flags |= SWP_NOACTIVATE; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
   if (!topLevel) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
   if (!wasVisible && sendShowWindow) {
@@ -496,7 +491,8 @@ bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
         r.right -= b.right;
         r.bottom -= b.bottom;
         // The menu bar's height depends on its items and the width they wrap at.
-        RECT frame = Borders(window->style & ~DWORD(WS_VSCROLL | WS_HSCROLL), window->exStyle & ~DWORD(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
+        RECT frame = Borders(window->style & ~DWORD(WS_VSCROLL | WS_HSCROLL),
+                             window->exStyle & ~DWORD(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
         r.top += MenuBarHeight(handle, (r.right + b.right - frame.right) - (r.left - b.left + frame.left));
         if (r.right < r.left) r.right = r.left;
         if (r.bottom < r.top) r.bottom = r.top;
@@ -504,8 +500,7 @@ bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
       std::memcpy(reinterpret_cast<void*>(lParam), &r, sizeof r);
       return true;
     }
-    case WM_GETMINMAXINFO:
-      return true;
+    case WM_GETMINMAXINFO: return true;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       Record window = Rec(handle);
@@ -517,14 +512,11 @@ bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
       }
       return true;
     }
-    case WM_NCACTIVATE:
-      result = NonClientActivate(handle, wParam != FALSE);
-      return true;
+    case WM_NCACTIVATE: result = NonClientActivate(handle, wParam != FALSE); return true;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(handle);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -837,9 +829,7 @@ WINBASEAPI HWND WINAPI GetWindow(HWND window, UINT command) {
   return nullptr;
 }
 
-WINBASEAPI HWND WINAPI GetTopWindow(HWND window) {
-  return GetWindow(window ? window : GetDesktopWindow(), GW_CHILD);
-}
+WINBASEAPI HWND WINAPI GetTopWindow(HWND window) { return GetWindow(window ? window : GetDesktopWindow(), GW_CHILD); }
 
 WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
@@ -848,8 +838,7 @@ WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
   HWND desktop = GetDesktopWindow();
   if (window == desktop) return nullptr;
   switch (kind) {
-    case GA_PARENT:
-      return record->parent;
+    case GA_PARENT: return record->parent;
     case GA_ROOT:
     case GA_ROOTOWNER: {
       while (record->parent != desktop && record->parent != MessageRoot()) {
@@ -866,9 +855,7 @@ WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
       }
       return record->handle;
     }
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
@@ -945,7 +932,8 @@ WINBASEAPI HWND WINAPI SetParent(HWND window, HWND parent) {
     return nullptr;
   }
   bool visible = (record->style & WS_VISIBLE) != 0;
-  if (visible) Position(window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (visible)
+    Position(window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   HWND old;
   {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
@@ -964,7 +952,8 @@ WINBASEAPI HWND WINAPI SetParent(HWND window, HWND parent) {
     if (parent != desktop) record->owner = nullptr;
     newParent->children.insert(newParent->children.begin(), window);
   }
-  if (visible) Position(window, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (visible)
+    Position(window, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return old;
 }
 

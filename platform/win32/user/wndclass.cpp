@@ -24,12 +24,9 @@ ClassRegistry& Registry();
 ATOM ClassAtomOf(LPCSTR name) {
   ATOM integer;
   switch (ParseAtomName(name, integer)) {
-    case NameKind::Invalid:
-      return 0;
-    case NameKind::Integer:
-      return integer;
-    case NameKind::String:
-      break;
+    case NameKind::Invalid: return 0;
+    case NameKind::Integer: return integer;
+    case NameKind::String: break;
   }
   return ClassAtomTable().Find(name);
 }
@@ -69,8 +66,8 @@ void SetMenuName(WindowClass& cls, LPCSTR menuName) {
 }
 
 ATOM Register(const WNDCLASSEXA& info, bool system) {
-  if (info.lpszClassName == nullptr || info.cbClsExtra < 0 || info.cbWndExtra < 0 ||
-      info.cbClsExtra > kMaxExtraBytes || info.cbWndExtra > kMaxExtraBytes) {
+  if (info.lpszClassName == nullptr || info.cbClsExtra < 0 || info.cbWndExtra < 0 || info.cbClsExtra > kMaxExtraBytes ||
+      info.cbWndExtra > kMaxExtraBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -306,8 +303,8 @@ namespace {
 
 // The class words that hold pointers or handles: only the pointer-sized calls reach them.
 bool IsPointerClassWord(int index) {
-  return index == GCLP_MENUNAME || index == GCLP_HBRBACKGROUND || index == GCLP_HCURSOR ||
-         index == GCLP_HICON || index == GCLP_HICONSM || index == GCLP_HMODULE || index == GCLP_WNDPROC;
+  return index == GCLP_MENUNAME || index == GCLP_HBRBACKGROUND || index == GCLP_HCURSOR || index == GCLP_HICON ||
+         index == GCLP_HICONSM || index == GCLP_HMODULE || index == GCLP_WNDPROC;
 }
 
 // Reads a class word; `bytes` is the width of the caller's word (4 or 8) at offsets into the
@@ -327,31 +324,18 @@ ULONG_PTR ReadClassWord(HWND window, int index, int bytes) {
     return value;
   }
   switch (index) {
-    case GCLP_MENUNAME:
-      return reinterpret_cast<ULONG_PTR>(cls->MenuName());
-    case GCLP_HBRBACKGROUND:
-      return reinterpret_cast<ULONG_PTR>(cls->background);
-    case GCLP_HCURSOR:
-      return reinterpret_cast<ULONG_PTR>(cls->cursor);
-    case GCLP_HICON:
-      return reinterpret_cast<ULONG_PTR>(cls->icon);
-    case GCLP_HICONSM:
-      return reinterpret_cast<ULONG_PTR>(cls->smallIcon);
-    case GCLP_HMODULE:
-      return reinterpret_cast<ULONG_PTR>(cls->instance);
-    case GCL_CBWNDEXTRA:
-      return static_cast<DWORD>(cls->windowExtraBytes);
-    case GCL_CBCLSEXTRA:
-      return static_cast<DWORD>(cls->classExtraBytes);
-    case GCLP_WNDPROC:
-      return reinterpret_cast<ULONG_PTR>(cls->proc);
-    case GCL_STYLE:
-      return cls->style;
-    case GCW_ATOM:
-      return cls->atom;
-    default:
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+    case GCLP_MENUNAME: return reinterpret_cast<ULONG_PTR>(cls->MenuName());
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(cls->background);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(cls->cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(cls->icon);
+    case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(cls->smallIcon);
+    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(cls->instance);
+    case GCL_CBWNDEXTRA: return static_cast<DWORD>(cls->windowExtraBytes);
+    case GCL_CBCLSEXTRA: return static_cast<DWORD>(cls->classExtraBytes);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(cls->proc);
+    case GCL_STYLE: return cls->style;
+    case GCW_ATOM: return cls->atom;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
 }
 
@@ -415,9 +399,7 @@ ULONG_PTR WriteClassWord(HWND window, int index, int bytes, LONG_PTR value) {
       previous = cls->style;
       cls->style = static_cast<UINT>(value);
       return previous;
-    default:
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
 }
 

@@ -129,9 +129,9 @@ void PutRows(Connection& c, Presented& p, int first, int last) {
   std::vector<uint32_t> converted;
   XImage* image = nullptr;
   if (c.directPixels) {
-    image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
-                         reinterpret_cast<char*>(start), static_cast<unsigned>(p.width), static_cast<unsigned>(rows),
-                         32, p.width * 4);
+    image =
+        XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, reinterpret_cast<char*>(start),
+                     static_cast<unsigned>(p.width), static_cast<unsigned>(rows), 32, p.width * 4);
     if (image != nullptr && image->bits_per_pixel != 32) {
       image->data = nullptr;
       XDestroyImage(image);
@@ -157,8 +157,8 @@ void PutRows(Connection& c, Presented& p, int first, int last) {
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < p.width; ++x) {
         uint32_t v = start[static_cast<size_t>(y) * p.width + x];
-        unsigned long pixel = scale(c.visual->red_mask, (v >> 16) & 0xFF) | scale(c.visual->green_mask, (v >> 8) & 0xFF) |
-                              scale(c.visual->blue_mask, v & 0xFF);
+        unsigned long pixel = scale(c.visual->red_mask, (v >> 16) & 0xFF) |
+                              scale(c.visual->green_mask, (v >> 8) & 0xFF) | scale(c.visual->blue_mask, v & 0xFF);
         XPutPixel(image, x, y, pixel);
       }
     }
@@ -255,8 +255,7 @@ void Reconcile(Connection& c, DWORD thread) {
       if (!p->titleSet || title != p->title) SetTitle(c, *p, title);
     }
     int first = 0, last = -1;
-    if (top->shown &&
-        vrplat::presenter::UpdateSurfaceCopy(top->handle, p->shown, p->width, p->height, first, last)) {
+    if (top->shown && vrplat::presenter::UpdateSurfaceCopy(top->handle, p->shown, p->width, p->height, first, last)) {
       PutRows(c, *p, first, last);
     }
     if (top->shown != p->mapped) {
@@ -335,8 +334,10 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         Action a = ActionFor(*p, Action::Move);
         At(a, *p, event.xmotion.x, event.xmotion.y);
         // Only the newest of a run of moves matters.
-        if (!out.empty() && out.back().kind == Action::Move && out.back().window == a.window) out.back() = a;
-        else out.push_back(a);
+        if (!out.empty() && out.back().kind == Action::Move && out.back().window == a.window)
+          out.back() = a;
+        else
+          out.push_back(a);
         break;
       }
       case ButtonPress:
@@ -354,16 +355,15 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         if (b < Button1 || b > Button3) break;
         Action a = ActionFor(*p, Action::Button);
         At(a, *p, event.xbutton.x, event.xbutton.y);
-        a.button = b == Button1 ? vrplat::ui::kLeftButton : b == Button2 ? vrplat::ui::kMiddleButton
-                                                                         : vrplat::ui::kRightButton;
+        a.button = b == Button1   ? vrplat::ui::kLeftButton
+                   : b == Button2 ? vrplat::ui::kMiddleButton
+                                  : vrplat::ui::kRightButton;
         a.down = down;
         out.push_back(a);
         break;
       }
       case KeyPress:
-      case KeyRelease:
-        QueueKey(c, *p, event.xkey, out);
-        break;
+      case KeyRelease: QueueKey(c, *p, event.xkey, out); break;
       case ClientMessage:
         if (event.xclient.message_type == c.wmProtocols && event.xclient.format == 32 &&
             static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
@@ -387,8 +387,8 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         }
         RECT now{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
         // The echo of a change we asked for is no news.
-        auto echo = std::find_if(p->requested.begin(), p->requested.end(),
-                                 [&](const RECT& r) { return SameRect(r, now); });
+        auto echo =
+            std::find_if(p->requested.begin(), p->requested.end(), [&](const RECT& r) { return SameRect(r, now); });
         if (echo != p->requested.end()) {
           p->requested.erase(p->requested.begin(), echo + 1);
           break;
@@ -403,29 +403,18 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
       case FocusIn:
         if (!p->overrideRedirect && event.xfocus.mode == NotifyNormal) out.push_back(ActionFor(*p, Action::Activate));
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
 
 void Perform(const Action& a) {
   switch (a.kind) {
-    case Action::Move:
-      vrplat::ui::MouseMove(a.x, a.y);
-      break;
-    case Action::Button:
-      vrplat::ui::MouseButton(a.x, a.y, a.button, a.down);
-      break;
-    case Action::Wheel:
-      vrplat::presenter::Wheel(a.x, a.y, a.button);
-      break;
-    case Action::Key:
-      vrplat::ui::Key(a.vk, a.down);
-      break;
-    case Action::Chars:
-      vrplat::ui::Type(a.text.c_str());
-      break;
+    case Action::Move: vrplat::ui::MouseMove(a.x, a.y); break;
+    case Action::Button: vrplat::ui::MouseButton(a.x, a.y, a.button, a.down); break;
+    case Action::Wheel: vrplat::presenter::Wheel(a.x, a.y, a.button); break;
+    case Action::Key: vrplat::ui::Key(a.vk, a.down); break;
+    case Action::Chars: vrplat::ui::Type(a.text.c_str()); break;
     case Action::Close:
       if (IsWindow(a.window)) vrplat::presenter::CloseRequest(a.window);
       break;

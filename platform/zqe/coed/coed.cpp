@@ -19,13 +19,13 @@ namespace {
 
 struct Edit {
   WORD mode = COED_MODE_BROWSE;
-  BYTE* buffer = nullptr;        // the caller's edit buffer, or own.data()
-  std::vector<BYTE> own;         // the buffer when the caller gave none
-  std::vector<BYTE> image;       // the record when the edit began
-  std::vector<BYTE> bookmark;    // where the record is
+  BYTE* buffer = nullptr;      // the caller's edit buffer, or own.data()
+  std::vector<BYTE> own;       // the buffer when the caller gave none
+  std::vector<BYTE> image;     // the record when the edit began
+  std::vector<BYTE> bookmark;  // where the record is
   WORD recSize = 0, keySize = 0, bookmarkSize = 0;
-  bool callerBuffer = false;     // the caller named the buffer
-  DWORD reads = 0;               // the engine's count of reads into caller buffers, at the edit
+  bool callerBuffer = false;  // the caller named the buffer
+  DWORD reads = 0;            // the engine's count of reads into caller buffers, at the edit
   std::vector<ZqeFieldDesc> fields;
 };
 

@@ -73,15 +73,17 @@ ZQEAPI ZqeFloatToBcd(const double* value, WORD precision, WORD places, ZqeBcd* b
   // Digit k of 'digits' has the weight 10^(exponent - 1 - k); the result keeps the
   // weights 10^(precision - places - 1) down to 10^-places.
   int kept = exponent + places;  // how many leading digits lie at or above 10^-places
-  std::string fixed;               // the number * 10^places as an integer, in decimal
+  std::string fixed;             // the number * 10^places as an integer, in decimal
   if (v != 0 && kept >= 0) {
     for (int k = 0; k < kept; k++) fixed += k < int(digits.size()) ? digits[k] : '0';
     bool roundUp = kept < int(digits.size()) && digits[kept] >= '5';
     if (roundUp) {
       int i = int(fixed.size()) - 1;
       while (i >= 0 && fixed[i] == '9') fixed[i--] = '0';
-      if (i >= 0) fixed[i]++;
-      else fixed.insert(fixed.begin(), '1');
+      if (i >= 0)
+        fixed[i]++;
+      else
+        fixed.insert(fixed.begin(), '1');
     }
   }
   size_t first = fixed.find_first_not_of('0');

@@ -73,8 +73,9 @@ ZqeResult StoredSize(Cursor& c, const BlobState& b, DWORD* size) {
   if (!b.rowid) return ZQE_OK;
   Table& t = *c.table;
   int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT length(CAST(" + Quote(t.fields[b.field - 1].nameUtf8) +
-                                          " AS BLOB)) FROM records WHERE rowid = ?1", &rc);
+  sqlite3_stmt* q = t.stmts.Get(
+      t.db, "SELECT length(CAST(" + Quote(t.fields[b.field - 1].nameUtf8) + " AS BLOB)) FROM records WHERE rowid = ?1",
+      &rc);
   if (!q) return MapSqlite(rc);
   sqlite3_bind_int64(q, 1, b.rowid);
   rc = sqlite3_step(q);
@@ -180,7 +181,7 @@ ZQEAPI ZqeOpenBlob(hZqeCur cur, BYTE* rec, WORD field, WORD mode) {
   if (writing && !(c->openMode != 1 && t.writable)) return Report(ZQE_READONLYFIELD, c->name);
   BlobState b;
   b.field = field;
-  b.mode = writing ? 1 : 0;  // 1: the BLOB may be written
+  b.mode = writing ? 1 : 0;                         // 1: the BLOB may be written
   b.rowid = rec[d.nullOffset] ? 0 : RowOf(t, rec);  // a blank BLOB starts empty
   DWORD h = c->nextBlob++;
   c->blobs[h] = std::move(b);

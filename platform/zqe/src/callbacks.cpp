@@ -31,9 +31,7 @@ Record* RecordOf(const Callback& cb, Record& local) {
   return r;
 }
 
-void Put(char* out, size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text);
-}
+void Put(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
 
 }  // namespace
 

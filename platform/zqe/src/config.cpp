@@ -256,11 +256,11 @@ struct ChildWalk {
 struct State {
   std::mutex lock;
   bool loaded = false;
-  std::string file;                       // host path of the file in use
-  bool damaged = false;                   // the file in use is damaged: kept as it is, never written
-  std::string reported;                   // the damaged file reported last
-  Node active;                            // the persistent configuration
-  std::map<hZqeSes, Node> sessionAliases; // project aliases: a DATABASES tree per session
+  std::string file;                        // host path of the file in use
+  bool damaged = false;                    // the file in use is damaged: kept as it is, never written
+  std::string reported;                    // the damaged file reported last
+  Node active;                             // the persistent configuration
+  std::map<hZqeSes, Node> sessionAliases;  // project aliases: a DATABASES tree per session
   WORD mode = ZQE_CFGMODE_ALL;
   DWORD nextHandle = 0x43460001;
   std::map<hZqeCfg, OpenFile> files;
@@ -564,7 +564,7 @@ ZQEAPI ZqeCloseConfigFile(hZqeCfg* cfg, WORD save) {
   std::unique_lock<std::mutex> g(S().lock);
   auto it = S().files.find(*cfg);
   if (!*cfg || it == S().files.end()) return Report(ZQE_INVALIDHNDL, "");
-  ZqeResult rc = !save                             ? ZqeResult(ZQE_OK)
+  ZqeResult rc = !save                                ? ZqeResult(ZQE_OK)
                  : WritesDamagedFile(it->second.host) ? ZqeResult(ZQE_CFGCANNOTWRITE)
                                                       : WriteFile(it->second.host, it->second.root);
   std::string host = it->second.host;

@@ -59,8 +59,8 @@ inline constexpr hZqeObj kSystemObject = 0x53590002;
 // Properties of objects other than the system and sessions (databases, cursors,
 // statements) are answered by the engine core through this hook: 'set' false reads
 // into buffer/size/length, true sets 'value'. Without a hook they answer ZQE_NOTBUILT.
-using ObjectPropertyHook = ZqeResult (*)(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length,
-                                         bool set, ULONG_PTR value);
+using ObjectPropertyHook = ZqeResult (*)(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set,
+                                         ULONG_PTR value);
 void SetObjectPropertyHook(ObjectPropertyHook hook);
 
 }  // namespace zqe

@@ -82,8 +82,7 @@ ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config) {
   while (DriverAt(n)) n++;
   c.langDriverCount = n;
   CopyField(c.userName, sizeof c.userName, vrplat::Utf8ToOem(HostUserName().c_str()));
-  CopyField(c.configFile, sizeof c.configFile,
-            vrplat::AnsiToOem(vrplat::DosPathOf(ConfigFilePath()).c_str()));
+  CopyField(c.configFile, sizeof c.configFile, vrplat::AnsiToOem(vrplat::DosPathOf(ConfigFilePath()).c_str()));
   CopyField(c.langDriver, sizeof c.langDriver, SystemLangDriverName());
   std::memcpy(config, &c, sizeof c);
   return Report(ZQE_OK, "");

@@ -32,12 +32,12 @@ struct Field {
 // that keeps it ("" for the order of the row ids).
 struct Index {
   WORD id = 0;
-  std::string name;      // the engine's name (ANSI); the primary index of a native table has ""
+  std::string name;  // the engine's name (ANSI); the primary index of a native table has ""
   std::string tag;
   bool primary = false, unique = false, descending = false, maintained = true, caseInsensitive = false;
   std::vector<int> fields;
   std::vector<bool> desc;
-  std::string sqlName;   // the SQLite index
+  std::string sqlName;  // the SQLite index
 };
 
 // Owned prepared statements of one connection, by text.
@@ -50,7 +50,7 @@ struct StmtCache {
 
 struct Table {
   sqlite3* db = nullptr;
-  std::string path;           // host path of the file
+  std::string path;  // host path of the file
   std::string tableType = "VANDREL";
   std::string langDriver;
   const LangDriver* ld = nullptr;  // the table's language driver: record text and index order
@@ -62,12 +62,12 @@ struct Table {
   std::set<std::pair<int, bool>> sortKeys;
   bool hasPrimary = false;
   WORD recSize = 0, recBufSize = 0;
-  WORD rowIdOffset = 0;        // 8-byte row id of the record a buffer holds (0: new)
+  WORD rowIdOffset = 0;  // 8-byte row id of the record a buffer holds (0: new)
   bool writable = true;
   bool temporary = false;
-  int batchDepth = 0;          // writes share one transaction while above 0
+  int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
-  std::string insertSql, rowSql;   // the insert and the read of one record by row id
+  std::string insertSql, rowSql;       // the insert and the read of one record by row id
   sqlite3_stmt* insertStmt = nullptr;  // prepared on first use, owned by stmts
   bool hasAutoInc = false;
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
@@ -83,18 +83,18 @@ enum class Pos { Bof, Eof, On, Crack };
 // The state of one BLOB field of a record buffer between open (100) and free (105).
 struct BlobState {
   WORD field = 0;
-  WORD mode = 0;               // 0 read, 1 read and write
-  sqlite3_int64 rowid = 0;     // the stored record the BLOB comes from (0 for a new record)
-  bool dirty = false;          // data replaces the stored BLOB at the next write
-  std::vector<BYTE> data;      // the new contents, or a memo's text in the driver's code page
+  WORD mode = 0;            // 0 read, 1 read and write
+  sqlite3_int64 rowid = 0;  // the stored record the BLOB comes from (0 for a new record)
+  bool dirty = false;       // data replaces the stored BLOB at the next write
+  std::vector<BYTE> data;   // the new contents, or a memo's text in the driver's code page
   bool loaded = false;
 };
 
 // The range of a cursor on the leading fields of its index.
 struct Range {
   bool active = false;
-  std::vector<sqlite3_value*> low, high;  // empty: open end
-  size_t lowPartial = 0, highPartial = 0; // characters of the last text field (0 all)
+  std::vector<sqlite3_value*> low, high;   // empty: open end
+  size_t lowPartial = 0, highPartial = 0;  // characters of the last text field (0 all)
   bool lowIncl = true, highIncl = true;
   void Clear();
   ~Range() { Clear(); }
@@ -104,13 +104,13 @@ struct Cursor {
   DWORD handle = 0;
   DWORD session = 0;
   std::shared_ptr<Table> table;
-  std::string name;             // as opened
+  std::string name;  // as opened
   WORD openMode = 0, shareMode = 0, translateMode = 0;
   // What the session's passwords allow on the table (everything when it is not protected).
   DWORD rights = 0x1F;
   WORD famRights = 0x0F;
-  std::vector<BYTE> fieldRights;   // by field: 0 read and write, 1 read only, 2 none; empty: all
-  int index = -1;               // into table->indexes, -1 the order of the row ids
+  std::vector<BYTE> fieldRights;  // by field: 0 read and write, 1 read only, 2 none; empty: all
+  int index = -1;                 // into table->indexes, -1 the order of the row ids
   Pos pos = Pos::Bof;
   sqlite3_int64 rowid = 0;
   std::vector<sqlite3_value*> at;  // order values of the position: index fields, then row id
@@ -120,15 +120,15 @@ struct Cursor {
   // The walk: the statement that delivers the next records in one direction.
   sqlite3_stmt* stream = nullptr;
   bool streamForward = true;
-  int streamLevel = -2;            // the prefix level of the running query; -1 all; -2 none
+  int streamLevel = -2;  // the prefix level of the running query; -1 all; -2 none
   int streamPhase = 0;
   std::vector<sqlite3_value*> origin;  // the position the walk started from
-  StmtCache stmts;                 // this cursor's walk statements
+  StmtCache stmts;                     // this cursor's walk statements
   Range range;
   std::map<DWORD, BlobState> blobs;  // by BLOB handle
   DWORD nextBlob = 1;
   bool batch = false;
-  bool batchLock = false;          // batch mode holds the table's write lock for this cursor
+  bool batchLock = false;  // batch mode holds the table's write lock for this cursor
   // The records last read into a caller's buffer (row id and a hash of the stored values),
   // for the check that nobody changed a record before this cursor writes it: a ring of the
   // newest reads, oldest at imageNext, a free slot holding row id 0.
@@ -143,7 +143,7 @@ struct Cursor {
   bool isList = false;
   std::vector<std::vector<BYTE>> list;
   WORD listRecSize = 0;
-  long listPos = -1;               // -1 before first, size() after last
+  long listPos = -1;  // -1 before first, size() after last
   // Filters in the order added (a clone shares them); the active ones restrict walks,
   // counts, seeks and bookmarks.
   struct FilterUse {
@@ -168,13 +168,13 @@ struct Session {
   std::string name;
   std::string privateDir;  // host folder
   WORD retry = 5;
-  std::vector<std::string> passwords;  // given with operation 74, for protected tables
+  std::vector<std::string> passwords;   // given with operation 74, for protected tables
   std::map<DWORD, Callback> callbacks;  // by kind
 };
 
 struct Database {
   DWORD session = 0;
-  std::string dir;         // host folder
+  std::string dir;  // host folder
   std::string type = "STANDARD";
   WORD openMode = 0, shareMode = 0;
   std::shared_ptr<Transaction> xact;  // the running transaction; rolled back when dropped
@@ -189,9 +189,9 @@ struct State {
   DWORD currentSession = 0;
   std::map<DWORD, std::unique_ptr<Database>> dbs;
   std::map<DWORD, std::unique_ptr<Cursor>> cursors;
-  DWORD lastHandle = 0;            // the cursor asked for last, so a walk finds it at once
+  DWORD lastHandle = 0;  // the cursor asked for last, so a walk finds it at once
   Cursor* lastCursor = nullptr;
-  std::map<std::string, std::weak_ptr<Table>> tables;  // by host path
+  std::map<std::string, std::weak_ptr<Table>> tables;           // by host path
   std::map<std::pair<DWORD, DWORD>, Callback> cursorCallbacks;  // by (cursor, kind)
   // The client's resolver of the references in the records of callback kinds 9 and 19.
   ZqeRefDataFn refData = nullptr;
@@ -234,9 +234,7 @@ class RowHash {
     int type = sqlite3_value_type(v);
     Word(uint64_t(type));
     switch (type) {
-      case SQLITE_INTEGER:
-        Word(uint64_t(sqlite3_value_int64(v)));
-        break;
+      case SQLITE_INTEGER: Word(uint64_t(sqlite3_value_int64(v))); break;
       case SQLITE_FLOAT: {
         double d = sqlite3_value_double(v);
         uint64_t bits;
@@ -261,8 +259,7 @@ class RowHash {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   uint64_t Value() const { return h_; }
@@ -359,17 +356,17 @@ struct StateGuard {
 #define NEED_STARTED \
   if (!::zqe::S().started) return ::zqe::Report(ZQE_NOTINITIALIZED, "")
 // The open database a handle names, as `db`; ZQE_OPENDBFIRST when it names none.
-#define NEED_DATABASE(h)                  \
-  ::zqe::Database* db = ::zqe::GetDb(h);  \
+#define NEED_DATABASE(h)                 \
+  ::zqe::Database* db = ::zqe::GetDb(h); \
   if (!db) return ::zqe::Report(ZQE_OPENDBFIRST, "")
 #define DATABASE_OR_FAIL(h) \
   LOCKED_STATE;             \
   NEED_STARTED;             \
   NEED_DATABASE(h)
-#define CURSOR_OR_FAIL(h)                                          \
-  LOCKED_STATE;                                                    \
-  NEED_STARTED;                                                    \
-  ::zqe::Cursor* c = ::zqe::GetCursor(h);                          \
-  if (!c || c->isList) return ::zqe::Report(ZQE_INVALIDHNDL, "");  \
-  ::zqe::Table& t = *c->table;                                     \
+#define CURSOR_OR_FAIL(h)                                         \
+  LOCKED_STATE;                                                   \
+  NEED_STARTED;                                                   \
+  ::zqe::Cursor* c = ::zqe::GetCursor(h);                         \
+  if (!c || c->isList) return ::zqe::Report(ZQE_INVALIDHNDL, ""); \
+  ::zqe::Table& t = *c->table;                                    \
   (void)t

@@ -40,7 +40,9 @@ void Put32(uint8_t* p, uint32_t v) {
 void Put64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; i++) p[i] = uint8_t(v >> (8 * i));
 }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
 
 uint32_t HeaderSizeFor(uint32_t capacity) {
@@ -258,13 +260,16 @@ int Sync(sqlite3_file* f, int flags) { return Of(f)->real->pMethods->xSync(Of(f)
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
   CryptFile* p = Of(f);
   int rc = p->real->pMethods->xFileSize(p->real, size);
-  if (rc == SQLITE_OK && p->kind == Kind::Main) *size = *size > sqlite3_int64(p->header) ? *size - sqlite3_int64(p->header) : 0;
+  if (rc == SQLITE_OK && p->kind == Kind::Main)
+    *size = *size > sqlite3_int64(p->header) ? *size - sqlite3_int64(p->header) : 0;
   return rc;
 }
 int Lock(sqlite3_file* f, int level) { return Of(f)->real->pMethods->xLock(Of(f)->real, level); }
 int Unlock(sqlite3_file* f, int level) { return Of(f)->real->pMethods->xUnlock(Of(f)->real, level); }
 int CheckReservedLock(sqlite3_file* f, int* out) { return Of(f)->real->pMethods->xCheckReservedLock(Of(f)->real, out); }
-int FileControl(sqlite3_file* f, int op, void* arg) { return Of(f)->real->pMethods->xFileControl(Of(f)->real, op, arg); }
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  return Of(f)->real->pMethods->xFileControl(Of(f)->real, op, arg);
+}
 int SectorSize(sqlite3_file* f) { return Of(f)->real->pMethods->xSectorSize(Of(f)->real); }
 int DeviceCharacteristics(sqlite3_file* f) { return Of(f)->real->pMethods->xDeviceCharacteristics(Of(f)->real); }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
@@ -287,14 +292,45 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
   return p->real->pMethods->xUnfetch(p->real, offset, page);
 }
 
-const sqlite3_io_methods kMethods = {3,         Close,      Read,   Write,   Truncate,     Sync,
-                                     FileSize,  Lock,       Unlock, CheckReservedLock, FileControl, SectorSize,
-                                     DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, Fetch,
+const sqlite3_io_methods kMethods = {3,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Unlock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     ShmMap,
+                                     ShmLock,
+                                     ShmBarrier,
+                                     ShmUnmap,
+                                     Fetch,
                                      Unfetch};
 // The same for a file whose own methods stop at version 1 or 2.
-const sqlite3_io_methods kMethods1 = {1, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock,
-                                      CheckReservedLock, FileControl, SectorSize, DeviceCharacteristics,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kMethods1 = {1,
+                                      Close,
+                                      Read,
+                                      Write,
+                                      Truncate,
+                                      Sync,
+                                      FileSize,
+                                      Lock,
+                                      Unlock,
+                                      CheckReservedLock,
+                                      FileControl,
+                                      SectorSize,
+                                      DeviceCharacteristics,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
 
 int RawRead(sqlite3_file* real, void* buf, int amount, sqlite3_int64 offset) {
   return real->pMethods->xRead(real, buf, amount, offset);
@@ -339,7 +375,8 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
     } else {
       // An encrypted file nobody gave the key of is not opened as if it were plain.
       char head[16] = {};
-      if (RawRead(p->real, head, sizeof head, 0) == SQLITE_OK && std::memcmp(head, kMagic, 16) == 0) rc = SQLITE_CANTOPEN;
+      if (RawRead(p->real, head, sizeof head, 0) == SQLITE_OK && std::memcmp(head, kMagic, 16) == 0)
+        rc = SQLITE_CANTOPEN;
     }
   } else if (name && (flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL))) {
     if (Lookup(sqlite3_filename_database(name), reg)) {
@@ -357,7 +394,9 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
 
 int Delete(sqlite3_vfs*, const char* name, int sync) { return g_base->xDelete(g_base, name, sync); }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_base->xAccess(g_base, name, flags, out); }
-int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_base->xFullPathname(g_base, name, n, out); }
+int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_base->xFullPathname(g_base, name, n, out);
+}
 void* DlOpen(sqlite3_vfs*, const char* name) { return g_base->xDlOpen(g_base, name); }
 void DlError(sqlite3_vfs*, int n, char* out) { g_base->xDlError(g_base, n, out); }
 void (*DlSym(sqlite3_vfs*, void* h, const char* name))(void) { return g_base->xDlSym(g_base, h, name); }
@@ -422,10 +461,11 @@ FileKey NewFileKey() {
   return k;
 }
 
-void RegisterFileKey(const std::string& path, const FileKey& key, uint32_t capacity, const std::vector<KeySlot>& initial) {
+void RegisterFileKey(const std::string& path, const FileKey& key, uint32_t capacity,
+                     const std::vector<KeySlot>& initial) {
   std::lock_guard<std::mutex> g(RegistryLock());
-  Registry()[Canonical(path)] = Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots),
-                                             initial};
+  Registry()[Canonical(path)] =
+      Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots), initial};
 }
 
 std::map<std::string, Registration>& Planned() {
@@ -435,8 +475,8 @@ std::map<std::string, Registration>& Planned() {
 
 void PlanFileKey(const std::string& path, const FileKey& key, uint32_t capacity, const std::vector<KeySlot>& initial) {
   std::lock_guard<std::mutex> g(RegistryLock());
-  Planned()[Canonical(path)] = Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots),
-                                            initial};
+  Planned()[Canonical(path)] =
+      Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots), initial};
 }
 
 bool TakePlannedKey(const std::string& path, const std::string& work) {
@@ -490,7 +530,8 @@ bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t
   if (fd < 0) return false;
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity);
+  bool ok =
+      pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity);
   std::vector<uint8_t> bytes(ok ? size_t(count) * kSlotSize : 0);
   ok = ok && (bytes.empty() || pread(fd, bytes.data(), bytes.size(), kHeaderFixed) == ssize_t(bytes.size()));
   close(fd);
@@ -505,8 +546,8 @@ bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots) {
   if (fd < 0) return false;
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity) &&
-            slots.size() <= capacity;
+  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) &&
+            DecodeHeaderFixed(fixed, size, count, capacity) && slots.size() <= capacity;
   if (ok) {
     std::vector<uint8_t> h = EncodeHeader(capacity, slots);
     ok = pwrite(fd, h.data(), h.size(), 0) == ssize_t(h.size()) && fdatasync(fd) == 0;

@@ -25,9 +25,7 @@ namespace zqe {
 
 namespace {
 
-const Index* ActiveIndex(const Cursor& c) {
-  return c.index >= 0 ? &c.table->indexes[size_t(c.index)] : nullptr;
-}
+const Index* ActiveIndex(const Cursor& c) { return c.index >= 0 ? &c.table->indexes[size_t(c.index)] : nullptr; }
 size_t OrderCount(const Cursor& c) {
   const Index* ix = ActiveIndex(c);
   return (ix ? ix->fields.size() : 0) + 1;
@@ -82,9 +80,7 @@ std::string After(Binder& b, const Col& e, sqlite3_value* v, bool desc) {
   b.values.push_back(v);
   return "(" + e.e + " < " + e.p + " OR " + e.e + " IS NULL)";
 }
-std::string Before(Binder& b, const Col& e, sqlite3_value* v, bool desc) {
-  return After(b, e, v, !desc);
-}
+std::string Before(Binder& b, const Col& e, sqlite3_value* v, bool desc) { return After(b, e, v, !desc); }
 std::string Equal(Binder& b, const Col& e, sqlite3_value* v) {
   if (IsNull(v)) return e.e + " IS NULL";
   b.values.push_back(v);
@@ -114,7 +110,8 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
     if (i == n && !inclusive) break;
     Binder tb;
     std::string t;
-    for (size_t j = 0; j < i; j++) t += (j ? " AND " : "") + Equal(tb, KeyExpr(c, j, j + 1 == n ? partial : 0), vals[j]);
+    for (size_t j = 0; j < i; j++)
+      t += (j ? " AND " : "") + Equal(tb, KeyExpr(c, j, j + 1 == n ? partial : 0), vals[j]);
     if (i < n) {
       Col e = KeyExpr(c, i, i + 1 == n ? partial : 0);
       bool desc = !byValue && OrderDescending(ix, i);
@@ -198,8 +195,10 @@ void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
   c.atByRowid = false;
   c.pos = Pos::On;
   c.crackBefore = false;
-  if (fromStream) c.atInStream = true;
-  else TakeValues(c, s, c.at);
+  if (fromStream)
+    c.atInStream = true;
+  else
+    TakeValues(c, s, c.at);
   if (!rec) {
     c.rowid = sqlite3_column_int64(s, 0);
     return;
@@ -337,8 +336,10 @@ ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec) {
   sqlite3_bind_int64(q, 1, rowid);
   rc = sqlite3_step(q);
   ZqeResult r = ZQE_OK;
-  if (rc == SQLITE_ROW) TakeRow(c, q, rec, false);
-  else r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
+  if (rc == SQLITE_ROW)
+    TakeRow(c, q, rec, false);
+  else
+    r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
   sqlite3_reset(q);
   return r;
 }
@@ -374,11 +375,11 @@ static int CompareValues(Cursor& c, size_t k, sqlite3_value* a, sqlite3_value* b
   const Index* ix = ActiveIndex(c);
   std::string coll = OrderCollation(*c.table, ix, k);
   int rc;
-  sqlite3_stmt* q = c.table->stmts.Get(
-      c.table->db,
-      "SELECT CASE WHEN ?1" + coll + " IS ?2 THEN 0 WHEN ?1 IS NULL THEN -1 WHEN ?2 IS NULL THEN 1 WHEN ?1" + coll +
-          " < ?2 THEN -1 ELSE 1 END",
-      &rc);
+  sqlite3_stmt* q = c.table->stmts.Get(c.table->db,
+                                       "SELECT CASE WHEN ?1" + coll +
+                                           " IS ?2 THEN 0 WHEN ?1 IS NULL THEN -1 WHEN ?2 IS NULL THEN 1 WHEN ?1" +
+                                           coll + " < ?2 THEN -1 ELSE 1 END",
+                                       &rc);
   if (!q) return 0;
   sqlite3_bind_value(q, 1, a);
   sqlite3_bind_value(q, 2, b);
@@ -392,10 +393,10 @@ static int CompareValues(Cursor& c, size_t k, sqlite3_value* a, sqlite3_value* b
 
 using namespace zqe;
 
-#define ANY_CURSOR(h)                                  \
-  LOCKED_STATE;                                        \
-  NEED_STARTED;                                        \
-  Cursor* c = GetCursor(h);                            \
+#define ANY_CURSOR(h)       \
+  LOCKED_STATE;             \
+  NEED_STARTED;             \
+  Cursor* c = GetCursor(h); \
   if (!c) return Report(ZQE_INVALIDHNDL, "")
 
 namespace {
@@ -483,8 +484,10 @@ ZqeResult ValuesOfRow(Cursor& c, sqlite3_int64 rowid, std::vector<sqlite3_value*
   sqlite3_bind_int64(q, 1, rowid);
   rc = sqlite3_step(q);
   ZqeResult r = ZQE_OK;
-  if (rc == SQLITE_ROW) TakeValues(c, q, out);
-  else r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
+  if (rc == SQLITE_ROW)
+    TakeValues(c, q, out);
+  else
+    r = rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
   sqlite3_reset(q);
   return r;
 }
@@ -503,8 +506,7 @@ DWORD PathTag(const std::string& p) {
 // ---- Opening and closing -----------------------------------------------------------------
 
 ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* indexName, const char* tagName,
-                    WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD, const void*,
-                    hZqeCur* cur) {
+                    WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD, const void*, hZqeCur* cur) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!cur) return Report(ZQE_INVALIDPARAM, "");
@@ -520,7 +522,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   ZqeResult r = ShareTable(path, openMode == 1, c->table);
   if (r) return Report(r, ctx);
   DWORD rights = 0x1F;
-  if ((r = CursorRights(*c, &rights)) != ZQE_OK) return Report(r, ctx);  // a password is needed
+  if ((r = CursorRights(*c, &rights)) != ZQE_OK) return Report(r, ctx);         // a password is needed
   if (openMode != 1 && !(rights & 0x2)) return Report(ZQE_READONLYFIELD, ctx);  // the password reads only
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
@@ -577,7 +579,8 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
   n->session = c->session;
-  if (ZqeResult lr = LockOnOpen(*n)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = LockOnOpen(*n))
+    return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   n->filters = c->filters;  // the clone shares the filters and their handles
   for (auto* v : c->at) n->at.push_back(sqlite3_value_dup(v));
   if (c->range.active) {
@@ -745,8 +748,10 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
 // locked; a lock that cannot be had is answered and the cursor stays on the record.
 static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
   ZqeResult lr = LockRecord(*c, c->rowid);
-  if (lr) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // the cursor may be gone when it was closed while waiting
-  for (Cursor* o : c->table->cursors) Park(*o);  // no walk keeps an older snapshot of the file
+  if (lr)
+    return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string()
+                                                : c->name);  // the cursor may be gone when it was closed while waiting
+  for (Cursor* o : c->table->cursors) Park(*o);              // no walk keeps an older snapshot of the file
   ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
   if (r) UnlockRecord(*c, c->rowid);
   return Report(r, c->name);
@@ -804,7 +809,8 @@ ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
   }
   Binder b;
   bool functions = HasFilterFunctions(*c);
-  b.sql = functions ? "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" : "SELECT count(*) FROM records WHERE 1";
+  b.sql =
+      functions ? "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" : "SELECT count(*) FROM records WHERE 1";
   b.sql += RangeWhere(*c, b);
   int rc;
   if (functions) Park(*c);  // the count's walk is the cursor's own
@@ -873,7 +879,8 @@ ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo) {
 ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark) {
   CURSOR_OR_FAIL(cur);
   if (!bookmark) return Report(ZQE_INVALIDPARAM, "");
-  if (c->pos != Pos::On) return Report(c->pos == Pos::Bof ? ZQE_BOF : c->pos == Pos::Eof ? ZQE_EOF : ZQE_NOCURRREC, c->name);
+  if (c->pos != Pos::On)
+    return Report(c->pos == Pos::Bof ? ZQE_BOF : c->pos == Pos::Eof ? ZQE_EOF : ZQE_NOCURRREC, c->name);
   DWORD tag = PathTag(t.path);
   sqlite3_int64 rowid = c->rowid;
   std::memset(bookmark, 0, kBookmarkSize);
@@ -1161,7 +1168,9 @@ bool Holds(const ZqeFieldDesc& d, const BYTE* p) {
       std::memcpy(&v, p, 2);
       return v <= 1;
     }
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP: {
       double v;
       std::memcpy(&v, p, 8);
       return v == v;
@@ -1197,8 +1206,10 @@ ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* b
   bool isBlank = rec[d.nullOffset] != 0;
   if (blank) *blank = isBlank ? 1 : 0;
   if (dest) {
-    if (isBlank) std::memset(dest, 0, d.length);
-    else std::memcpy(dest, rec + d.offset, d.length);
+    if (isBlank)
+      std::memset(dest, 0, d.length);
+    else
+      std::memcpy(dest, rec + d.offset, d.length);
     if (d.type == ZQE_FLD_ALPHA) static_cast<char*>(dest)[d.length - 1] = 0;
   }
   return Report(ZQE_OK, "");
@@ -1246,16 +1257,34 @@ ZQEAPI ZqeVerifyField(hZqeCur cur, WORD field, const void* value, WORD* blank) {
   bool ok = true;
   switch (d.type) {
     case ZQE_FLD_ALPHA: ok = strnlen((const char*)p, d.length) < d.length; break;
-    case ZQE_FLD_DATE: { LONG v; std::memcpy(&v, p, 4); ok = v >= 1 && v <= 3652059; break; }
-    case ZQE_FLD_TIME: { LONG v; std::memcpy(&v, p, 4); ok = v >= 0 && v < 86400000; break; }
-    case ZQE_FLD_LOGICAL: case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: ok = Holds(d, p); break;
+    case ZQE_FLD_DATE: {
+      LONG v;
+      std::memcpy(&v, p, 4);
+      ok = v >= 1 && v <= 3652059;
+      break;
+    }
+    case ZQE_FLD_TIME: {
+      LONG v;
+      std::memcpy(&v, p, 4);
+      ok = v >= 0 && v < 86400000;
+      break;
+    }
+    case ZQE_FLD_LOGICAL:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP: ok = Holds(d, p); break;
     case ZQE_FLD_BCD: {
       int prec = p[0], places = p[1] & 0x3F;
       ok = prec >= 1 && prec <= 64 && places <= prec;
       for (int i = 0; ok && i < prec; i++) ok = ((i % 2 == 0) ? p[2 + i / 2] >> 4 : p[2 + i / 2] & 0x0F) <= 9;
       break;
     }
-    case ZQE_FLD_VARBYTES: { WORD v; std::memcpy(&v, p, 2); ok = v <= d.length - 2; break; }
+    case ZQE_FLD_VARBYTES: {
+      WORD v;
+      std::memcpy(&v, p, 2);
+      ok = v <= d.length - 2;
+      break;
+    }
     default: break;
   }
   if (!ok) return Report(ZQE_INVALIDPARAM, d.name);
@@ -1278,8 +1307,10 @@ ZqeResult CheckBlankKey(Table& t, const BYTE* rec, sqlite3_int64 self) {
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
   if (!q) return MapSqlite(rc);
-  if (self) sqlite3_bind_int64(q, 1, self);
-  else sqlite3_bind_null(q, 1);
+  if (self)
+    sqlite3_bind_int64(q, 1, self);
+  else
+    sqlite3_bind_null(q, 1);
   for (size_t i = 0; i < ix.fields.size(); i++) BindField(t, q, int(i) + 2, size_t(ix.fields[i]), rec);
   rc = sqlite3_step(q);
   sqlite3_reset(q);
@@ -1304,7 +1335,8 @@ ZqeResult FillAutoInc(Table& t, BYTE* rec) {
       bool scanned = t.autoScanned.count(f.desc.fieldNum) != 0;
       std::string sql = scanned ? "SELECT coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1)"
                                 : "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
-                                  "coalesce((SELECT max(" + Quote(f.nameUtf8) + ") FROM records), 0) + 1)";
+                                  "coalesce((SELECT max(" +
+                                      Quote(f.nameUtf8) + ") FROM records), 0) + 1)";
       int rc;
       sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
       if (!q) return MapSqlite(rc);
@@ -1332,8 +1364,6 @@ ZqeResult FillAutoInc(Table& t, BYTE* rec) {
   return t.batchDepth > 0 ? ZqeResult(ZQE_OK) : SaveAutoInc(t);
 }
 
-
-
 }  // namespace
 
 // Whether a write of the record takes more than one statement (and so a savepoint).
@@ -1350,7 +1380,8 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (WORD bad = UnfitField(t, rec)) return Report(ZQE_INVALIDPARAM, t.fields[bad - 1].desc.name);
-  if (ZqeResult lr = CheckWrite(*c, 0)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = CheckWrite(*c, 0))
+    return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
   // A single statement is atomic by itself; more statements share a savepoint. New
   // auto-increment numbers are read under the file's write lock, taken at the start.
@@ -1381,8 +1412,10 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
       for (size_t i = 0; i < t.fields.size(); i++) BindField(t, q, int(i) + 1, i, rec);
       rc = sqlite3_step(q);
       sqlite3_reset(q);
-      if (rc != SQLITE_DONE) r = MapSqlite(rc);
-      else rowid = sqlite3_last_insert_rowid(t.db);
+      if (rc != SQLITE_DONE)
+        r = MapSqlite(rc);
+      else
+        rowid = sqlite3_last_insert_rowid(t.db);
     }
   }
   if (!r) r = WriteBlobs(*c, rec, rowid);
@@ -1413,7 +1446,8 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
   if (WORD bad = UnfitField(t, rec)) return Report(ZQE_INVALIDPARAM, t.fields[bad - 1].desc.name);
   sqlite3_int64 rowid = c->rowid;
-  if (ZqeResult lr = CheckWrite(*c, rowid)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = CheckWrite(*c, rowid))
+    return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   BeforeWrite(t, c);
   ZqeResult r = BeginWrite(t);
   if (r) return Report(r, c->name);
@@ -1441,8 +1475,10 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
       rc = sqlite3_step(q);
       sqlite3_reset(q);
       sqlite3_clear_bindings(q);
-      if (rc != SQLITE_DONE) r = MapSqlite(rc);
-      else if (sqlite3_changes(t.db) == 0) r = ZQE_DELETED;
+      if (rc != SQLITE_DONE)
+        r = MapSqlite(rc);
+      else if (sqlite3_changes(t.db) == 0)
+        r = ZQE_DELETED;
     }
   }
   if (!r) r = WriteBlobs(*c, rec, rowid);
@@ -1462,7 +1498,8 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
   CURSOR_OR_FAIL(cur);
   if (!CanWrite(*c)) return Report(ZQE_READONLYFIELD, c->name);
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
-  if (ZqeResult lr = CheckWrite(*c, c->rowid)) return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
+  if (ZqeResult lr = CheckWrite(*c, c->rowid))
+    return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   sqlite3_int64 deleted = c->rowid;
   Materialize(*c);  // the place between the neighbours stays known
   BeforeWrite(t, c);
@@ -1478,8 +1515,10 @@ ZQEAPI ZqeDeleteRecord(hZqeCur cur, BYTE*) {
     sqlite3_bind_int64(q, 1, c->rowid);
     rc = sqlite3_step(q);
     sqlite3_reset(q);
-    if (rc != SQLITE_DONE) r = MapSqlite(rc);
-    else if (sqlite3_changes(t.db) == 0) r = ZQE_DELETED;
+    if (rc != SQLITE_DONE)
+      r = MapSqlite(rc);
+    else if (sqlite3_changes(t.db) == 0)
+      r = ZQE_DELETED;
   }
   r = EndWrite(t, r);
   if (r && r != ZQE_DELETED) return Report(r, c->name);
@@ -1570,7 +1609,8 @@ ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD*
     case ZQE_PROP_CURSOFTDEL: {
       WORD none = 0;
       if (!set) return Report(AnswerProp(&none, 2, buffer, size, length), "");
-      return Report(value ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_OK), "property");  // deleted records are not kept
+      return Report(value ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_OK),
+                    "property");  // deleted records are not kept
     }
     case ZQE_PROP_CURUSERWORD: {
       static std::map<DWORD, DWORD>* words = new std::map<DWORD, DWORD>;

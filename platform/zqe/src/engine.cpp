@@ -122,12 +122,17 @@ Cursor::~Cursor() {
 
 ZqeResult MapSqlite(int rc) {
   switch (rc & 0xFF) {
-    case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return ZQE_OK;
-    case SQLITE_BUSY: case SQLITE_LOCKED: return ZQE_LOCKED;
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return ZQE_OK;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ZQE_LOCKED;
     case SQLITE_CONSTRAINT: return ZQE_KEYVIOL;
     case SQLITE_NOMEM: return ZQE_NOMEMORY;
     case SQLITE_READONLY: return ZQE_READONLYFIELD;
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_FORMAT: return ZQE_NOTATABLE;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT: return ZQE_NOTATABLE;
     case SQLITE_CANTOPEN: return ZQE_OPENFAILED;
     case SQLITE_TOOBIG: return ZQE_NOMEMORY;
     default: return ZQE_WRITEFAILED;
@@ -269,9 +274,16 @@ bool IsMemo(const ZqeFieldDesc& d) {
 static WORD BufferLength(WORD type, WORD subType, SHORT size) {
   switch (type) {
     case ZQE_FLD_ALPHA: return size >= 1 && size <= 255 ? WORD(size + 1) : 0;
-    case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: return 4;
-    case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: return 2;
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return 8;
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG: return 4;
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_LOGICAL: return 2;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP: return 8;
     case ZQE_FLD_BCD: return kZqeBcdSize;
     case ZQE_FLD_BYTES: return size >= 1 && size <= 255 ? WORD(size) : 0;
     case ZQE_FLD_VARBYTES: return size >= 1 && size <= 4096 ? WORD(size + 2) : 0;
@@ -283,9 +295,13 @@ static WORD BufferLength(WORD type, WORD subType, SHORT size) {
 
 static const char* Affinity(const ZqeFieldDesc& d) {
   switch (d.type) {
-    case ZQE_FLD_ALPHA: case ZQE_FLD_BCD: return "TEXT";
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: return "REAL";
-    case ZQE_FLD_BYTES: case ZQE_FLD_VARBYTES: return "BLOB";
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BCD: return "TEXT";
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP: return "REAL";
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: return "BLOB";
     case ZQE_FLD_BLOB: return IsMemo(d) ? "TEXT" : "BLOB";
     default: return "INTEGER";
   }
@@ -334,25 +350,34 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
     switch (d.type) {
       case ZQE_FLD_ALPHA: {
         const char* u = (const char*)sqlite3_value_text(v);
-        if (!u) rec[d.nullOffset] = 1;
-        else FromUtf8(t, u, std::strlen(u), (char*)p, d.length);
+        if (!u)
+          rec[d.nullOffset] = 1;
+        else
+          FromUtf8(t, u, std::strlen(u), (char*)p, d.length);
         break;
       }
-      case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: {
+      case ZQE_FLD_SHORT:
+      case ZQE_FLD_USHORT:
+      case ZQE_FLD_LOGICAL: {
         sqlite3_int64 n = sqlite3_value_int64(v);
         if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         WORD w = WORD(n);
         std::memcpy(p, &w, 2);
         break;
       }
-      case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: {
+      case ZQE_FLD_DATE:
+      case ZQE_FLD_TIME:
+      case ZQE_FLD_LONG:
+      case ZQE_FLD_ULONG: {
         sqlite3_int64 n = sqlite3_value_int64(v);
         if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         DWORD w = DWORD(n);
         std::memcpy(p, &w, 4);
         break;
       }
-      case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
+      case ZQE_FLD_NUMBER:
+      case ZQE_FLD_FLOATIEEE:
+      case ZQE_FLD_TIMESTAMP: {
         double x = sqlite3_value_double(v);
         if (x == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         std::memcpy(p, &x, 8);
@@ -366,8 +391,10 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
       case ZQE_FLD_BYTES: {
         const void* b = sqlite3_value_blob(v);
         int n = std::min<int>(sqlite3_value_bytes(v), d.length);
-        if (!b && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        else if (b && n > 0) std::memcpy(p, b, size_t(n));
+        if (!b && sqlite3_value_type(v) == SQLITE_NULL)
+          rec[d.nullOffset] = 1;
+        else if (b && n > 0)
+          std::memcpy(p, b, size_t(n));
         break;
       }
       case ZQE_FLD_VARBYTES: {
@@ -409,20 +436,50 @@ void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec
       }
       break;
     }
-    case ZQE_FLD_SHORT: { SHORT v; std::memcpy(&v, p, 2); sqlite3_bind_int(s, n, v); break; }
-    case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: { WORD v; std::memcpy(&v, p, 2); sqlite3_bind_int(s, n, v); break; }
-    case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: { LONG v; std::memcpy(&v, p, 4); sqlite3_bind_int(s, n, v); break; }
-    case ZQE_FLD_ULONG: { DWORD v; std::memcpy(&v, p, 4); sqlite3_bind_int64(s, n, v); break; }
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: {
+    case ZQE_FLD_SHORT: {
+      SHORT v;
+      std::memcpy(&v, p, 2);
+      sqlite3_bind_int(s, n, v);
+      break;
+    }
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_LOGICAL: {
+      WORD v;
+      std::memcpy(&v, p, 2);
+      sqlite3_bind_int(s, n, v);
+      break;
+    }
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_LONG: {
+      LONG v;
+      std::memcpy(&v, p, 4);
+      sqlite3_bind_int(s, n, v);
+      break;
+    }
+    case ZQE_FLD_ULONG: {
+      DWORD v;
+      std::memcpy(&v, p, 4);
+      sqlite3_bind_int64(s, n, v);
+      break;
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP: {
       double v;
       std::memcpy(&v, p, 8);
-      if (std::isnan(v)) sqlite3_bind_null(s, n); else sqlite3_bind_double(s, n, v);
+      if (std::isnan(v))
+        sqlite3_bind_null(s, n);
+      else
+        sqlite3_bind_double(s, n, v);
       break;
     }
     case ZQE_FLD_BCD: {
       std::string txt;
-      if (BcdToText(p, txt)) sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
-      else sqlite3_bind_null(s, n);
+      if (BcdToText(p, txt))
+        sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_null(s, n);
       break;
     }
     case ZQE_FLD_BYTES: sqlite3_bind_blob(s, n, p, d.length, SQLITE_TRANSIENT); break;
@@ -534,7 +591,8 @@ bool TablePath(const Database& db, const char* name, std::string& path) {
 static std::string IndexSqlName(WORD id) { return "zqe_index_" + std::to_string(id); }
 
 static std::string IndexDdl(const Table& t, const Index& ix) {
-  std::string sql = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + Quote(ix.sqlName) + " ON records(";
+  std::string sql =
+      std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + Quote(ix.sqlName) + " ON records(";
   for (size_t k = 0; k < ix.fields.size(); k++)
     sql += (k ? ", " : "") + OrderExpr(t, &ix, k) + (ix.desc[k] ? " DESC" : "");
   return sql + ")";
@@ -716,16 +774,16 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
         if (sqlite3_column_type(q, 2 + k) != SQLITE_INTEGER) return ZQE_NOTATABLE;
         v[k] = sqlite3_column_int64(q, 2 + k);
       }
-      if (v[0] < 0 || v[0] > 0xFFFF || v[1] < 0 || v[1] > 0xFFFF || v[2] < -32768 || v[2] > 32767 ||
-          v[3] < -32768 || v[3] > 32767)
+      if (v[0] < 0 || v[0] > 0xFFFF || v[1] < 0 || v[1] > 0xFFFF || v[2] < -32768 || v[2] > 32767 || v[3] < -32768 ||
+          v[3] > 32767)
         return ZQE_NOTATABLE;
       f.desc.type = WORD(v[0]);
       f.desc.subType = WORD(v[1]);
       f.desc.units1 = SHORT(v[2]);
       f.desc.units2 = SHORT(v[3]);
       if (BufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_NOTATABLE;
-      if (f.desc.type == ZQE_FLD_BCD && (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 ||
-                                         f.desc.units2 > f.desc.units1))
+      if (f.desc.type == ZQE_FLD_BCD &&
+          (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 || f.desc.units2 > f.desc.units1))
         return ZQE_NOTATABLE;
       for (const Field& o : t->fields)
         if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_NOTATABLE;
@@ -1095,7 +1153,8 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   }
   {
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q, nullptr);
+    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
+                       nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
     if (!q) return fail(ZQE_WRITEFAILED);
     for (auto& ix : t.indexes) {
@@ -1477,7 +1536,8 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
       df += ix.desc[k] ? '1' : '0';
     }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(t.db, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q, nullptr);
+    sqlite3_prepare_v2(t.db, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
+                       nullptr);
     sqlite3_bind_int(q, 1, ix.id);
     sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);

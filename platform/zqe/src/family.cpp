@@ -108,8 +108,8 @@ struct Member {
 
 ZqeResult StoredMembers(Target& t, std::vector<Member>& out) {
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(t.table->db, "SELECT key, value FROM zqe_table WHERE substr(key, 1, 7) = ?1 ORDER BY rowid",
-                              -1, &q, nullptr);
+  int rc = sqlite3_prepare_v2(
+      t.table->db, "SELECT key, value FROM zqe_table WHERE substr(key, 1, 7) = ?1 ORDER BY rowid", -1, &q, nullptr);
   if (rc != SQLITE_OK) return MapSqlite(rc);
   sqlite3_bind_text(q, 1, kMemberKey, -1, SQLITE_STATIC);
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
@@ -139,9 +139,7 @@ ZqeResult MemberName(const Target& t, const char* given, std::string& out) {
   return ZQE_OK;
 }
 
-bool IsViewSettingsName(const std::string& name) {
-  return EndsWithNoCase(name, ".TV") || EndsWithNoCase(name, ".TVF");
-}
+bool IsViewSettingsName(const std::string& name) { return EndsWithNoCase(name, ".TV") || EndsWithNoCase(name, ".TVF"); }
 
 void PutOem(char* dest, size_t size, const std::string& utf8) {
   std::string oem = vrplat::Utf8ToOem(utf8.c_str());
@@ -193,7 +191,9 @@ ZqeResult WriteMember(Table& t, const std::string& key, const DWORD* kind) {
   if (r) return r;
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(
-      t.db, kind ? "INSERT INTO zqe_table(key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value" : "DELETE FROM zqe_table WHERE key = ?1",
+      t.db,
+      kind ? "INSERT INTO zqe_table(key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"
+           : "DELETE FROM zqe_table WHERE key = ?1",
       -1, &q, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -288,7 +288,8 @@ ZQEAPI ZqeDropFamilyMember(hZqeDb dbh, const char* tableName, const char* driver
   if (call.viewForm) std::memcpy(member, &none, sizeof none);
   if (!StoredPosition(call.target, call.member)) {
     // The view-settings file belongs to the family while it is there, entered or not.
-    if (IsViewSettingsName(call.member) && strcasecmp(Stem(call.member).c_str(), Stem(call.target.fileName).c_str()) == 0)
+    if (IsViewSettingsName(call.member) &&
+        strcasecmp(Stem(call.member).c_str(), Stem(call.target.fileName).c_str()) == 0)
       return Report(ZQE_OK, "");
     return Report(ZQE_FMLMEMBERNOTFOUND, call.member);
   }

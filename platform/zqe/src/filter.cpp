@@ -49,9 +49,9 @@ struct Expr {
   std::vector<sqlite3_value*> vals;  // parameters of sql in order (owned by the filter)
   bool logical = false;              // a condition (0/1, never null)
   bool isConst = false;
-  bool blob = false;                 // a BLOB field: only blank tests apply
+  bool blob = false;  // a BLOB field: only blank tests apply
   WORD type = 0;
-  std::string text;                  // a text constant, UTF-8
+  std::string text;  // a text constant, UTF-8
 };
 
 void Append(Expr& to, const Expr& e) { to.vals.insert(to.vals.end(), e.vals.begin(), e.vals.end()); }
@@ -96,8 +96,8 @@ class Compiler {
     int height = 0;
   };
   std::map<size_t, Done> done_;
-  int deepest_ = 0;   // the deepest level the node being compiled reaches
-  size_t work_ = 0;   // characters of SQL made so far
+  int deepest_ = 0;  // the deepest level the node being compiled reaches
+  size_t work_ = 0;  // characters of SQL made so far
 
   WORD W(size_t off) const {
     WORD v;
@@ -152,7 +152,9 @@ class Compiler {
         v = MakeValue([&](sqlite3_stmt* q) { sqlite3_bind_text(q, 1, txt.data(), int(txt.size()), SQLITE_TRANSIENT); });
         break;
       }
-      case ZQE_FLD_LOGICAL: case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: {
+      case ZQE_FLD_LOGICAL:
+      case ZQE_FLD_SHORT:
+      case ZQE_FLD_USHORT: {
         if (!need(2)) return ZQE_INVALIDFILTER;
         WORD w;
         std::memcpy(&w, p, 2);
@@ -165,7 +167,10 @@ class Compiler {
         v = MakeValue([&](sqlite3_stmt* q) { sqlite3_bind_int64(q, 1, n); });
         break;
       }
-      case ZQE_FLD_DATE: case ZQE_FLD_TIME: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: {
+      case ZQE_FLD_DATE:
+      case ZQE_FLD_TIME:
+      case ZQE_FLD_LONG:
+      case ZQE_FLD_ULONG: {
         if (!need(4)) return ZQE_INVALIDFILTER;
         DWORD d;
         std::memcpy(&d, p, 4);
@@ -173,7 +178,9 @@ class Compiler {
         v = MakeValue([&](sqlite3_stmt* q) { sqlite3_bind_int64(q, 1, n); });
         break;
       }
-      case ZQE_FLD_NUMBER: case ZQE_FLD_TIMESTAMP: case ZQE_FLD_FLOATIEEE: {
+      case ZQE_FLD_NUMBER:
+      case ZQE_FLD_TIMESTAMP:
+      case ZQE_FLD_FLOATIEEE: {
         if (!need(8)) return ZQE_INVALIDFILTER;
         double d;
         std::memcpy(&d, p, 8);
@@ -206,9 +213,7 @@ class Compiler {
     return ZQE_OK;
   }
 
-  static std::string Cond(const Expr& e) {
-    return e.logical ? e.sql : "(coalesce(" + e.sql + ", 0) <> 0)";
-  }
+  static std::string Cond(const Expr& e) { return e.logical ? e.sql : "(coalesce(" + e.sql + ", 0) <> 0)"; }
 
   // The node at 'off', compiled once however many nodes use it.
   ZqeResult Node(size_t off, int depth, Expr& e) {
@@ -262,8 +267,8 @@ class Compiler {
         Append(e, a);
         if (op == 1 || op == 2) {
           // an empty text counts as blank
-          std::string blank = a.type == ZQE_FLD_ALPHA ? "(coalesce(length(" + a.sql + "), 0) = 0)"
-                                                      : "(" + a.sql + " IS NULL)";
+          std::string blank =
+              a.type == ZQE_FLD_ALPHA ? "(coalesce(length(" + a.sql + "), 0) = 0)" : "(" + a.sql + " IS NULL)";
           e.sql = op == 1 ? blank : "(NOT " + blank + ")";
           e.logical = true;
           return ZQE_OK;
@@ -466,8 +471,10 @@ ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes) {
   sqlite3_bind_int64(q, 1, rowid);
   for (size_t i = 0; i < vals.size(); i++) sqlite3_bind_value(q, int(i) + 2, vals[i]);
   rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) *passes = PassesFilterFunctions(c, q);
-  else if (rc == SQLITE_DONE) *passes = false;
+  if (rc == SQLITE_ROW)
+    *passes = PassesFilterFunctions(c, q);
+  else if (rc == SQLITE_DONE)
+    *passes = false;
   sqlite3_reset(q);
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc);
 }

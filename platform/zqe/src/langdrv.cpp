@@ -21,8 +21,20 @@ namespace {
 
 // Accent marks of the secondary level.
 enum Accent : BYTE {
-  kNone = 0, kGrave = 1, kAcute = 2, kCircumflex = 3, kTilde = 4, kDiaeresis = 5, kRing = 6,
-  kCedilla = 7, kStroke = 8, kCaron = 9, kHook = 10, kOrdinal = 12, kLigature = 13, kEth = 14,
+  kNone = 0,
+  kGrave = 1,
+  kAcute = 2,
+  kCircumflex = 3,
+  kTilde = 4,
+  kDiaeresis = 5,
+  kRing = 6,
+  kCedilla = 7,
+  kStroke = 8,
+  kCaron = 9,
+  kHook = 10,
+  kOrdinal = 12,
+  kLigature = 13,
+  kEth = 14,
   kSuperscript = 15,
 };
 
@@ -82,11 +94,11 @@ Shape ShapeOf(char32_t c) {
   if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) {
     // The Latin-1 letters in code order: base letter and mark of each of the 32 positions.
     static const char bases[] = "aaaaaaaceeeeiiiidnooooo-ouuuuy~s";
-    static const BYTE marks[32] = {kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kLigature,
-                                   kCedilla, kGrave, kAcute, kCircumflex, kDiaeresis, kGrave, kAcute,
-                                   kCircumflex, kDiaeresis, kEth, kTilde, kGrave, kAcute, kCircumflex,
-                                   kTilde, kDiaeresis, kNone, kStroke, kGrave, kAcute, kCircumflex,
-                                   kDiaeresis, kAcute, kNone, kLigature};
+    static const BYTE marks[32] = {kGrave,      kAcute,     kCircumflex, kTilde,      kDiaeresis, kRing,  kLigature,
+                                   kCedilla,    kGrave,     kAcute,      kCircumflex, kDiaeresis, kGrave, kAcute,
+                                   kCircumflex, kDiaeresis, kEth,        kTilde,      kGrave,     kAcute, kCircumflex,
+                                   kTilde,      kDiaeresis, kNone,       kStroke,     kGrave,     kAcute, kCircumflex,
+                                   kDiaeresis,  kAcute,     kNone,       kLigature};
     int i = int(c & 0x1F);
     s.kind = Shape::Letter;
     s.upper = c < 0xE0 && c != 0xDF;
@@ -97,15 +109,18 @@ Shape ShapeOf(char32_t c) {
     }
     s.base = bases[i];
     s.accent = marks[i];
-    if (i == 6) s.base2 = 'e';      // æ
-    if (i == 31) s.base2 = 's';     // ß
+    if (i == 6) s.base2 = 'e';   // æ
+    if (i == 31) s.base2 = 's';  // ß
     return s;
   }
   switch (c) {
-    case 0x160: case 0x161: s = {Shape::Letter, 's', 0, kCaron, c == 0x160}; return s;
-    case 0x17D: case 0x17E: s = {Shape::Letter, 'z', 0, kCaron, c == 0x17D}; return s;
+    case 0x160:
+    case 0x161: s = {Shape::Letter, 's', 0, kCaron, c == 0x160}; return s;
+    case 0x17D:
+    case 0x17E: s = {Shape::Letter, 'z', 0, kCaron, c == 0x17D}; return s;
     case 0x178: s = {Shape::Letter, 'y', 0, kDiaeresis, true}; return s;
-    case 0x152: case 0x153: s = {Shape::Letter, 'o', 'e', kLigature, c == 0x152}; return s;
+    case 0x152:
+    case 0x153: s = {Shape::Letter, 'o', 'e', kLigature, c == 0x152}; return s;
     case 0x192: s = {Shape::Letter, 'f', 0, kHook, false}; return s;
     case 0xAA: s = {Shape::Letter, 'a', 0, kOrdinal, false}; return s;
     case 0xBA: s = {Shape::Letter, 'o', 0, kOrdinal, false}; return s;
@@ -129,8 +144,14 @@ int ElementsOf(char32_t c, Elem out[2]) {
   switch (s.kind) {
     case Shape::Control: out[0].p = 0x10 + c; return 1;
     case Shape::Symbol: out[0].p = 0x200 + c; return 1;
-    case Shape::Digit: out[0].p = 0x3000 + uint32_t(s.base - '0'); out[0].s = s.accent; return 1;
-    case Shape::Greek: out[0].p = 0x4000 + LowerOf(c); out[0].t = s.upper; return 1;
+    case Shape::Digit:
+      out[0].p = 0x3000 + uint32_t(s.base - '0');
+      out[0].s = s.accent;
+      return 1;
+    case Shape::Greek:
+      out[0].p = 0x4000 + LowerOf(c);
+      out[0].t = s.upper;
+      return 1;
     case Shape::Letter: break;
   }
   out[0].p = LetterWeight(s.base);
@@ -203,8 +224,7 @@ void Build(LangDriver& d, const DriverSpec& spec) {
   for (int b = 0; b < 256; b++)
     if (d.uni[b] >= 0x100) d.fromUni.push_back({d.uni[b], BYTE(b)});
   std::sort(d.fromUni.begin(), d.fromUni.end());
-  d.fromUni.erase(std::unique(d.fromUni.begin(), d.fromUni.end(),
-                              [](auto& x, auto& y) { return x.first == y.first; }),
+  d.fromUni.erase(std::unique(d.fromUni.begin(), d.fromUni.end(), [](auto& x, auto& y) { return x.first == y.first; }),
                   d.fromUni.end());
   for (int b = 0; b < 256; b++) {
     char32_t c = d.uni[b];
@@ -448,7 +468,8 @@ void SortKeyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   const BYTE* text = sqlite3_value_text(argv[0]);
   size_t n = size_t(sqlite3_value_bytes(argv[0]));
-  std::string key = SortKey(d, text ? text : reinterpret_cast<const BYTE*>(""), n, true, sqlite3_value_int(argv[2]) != 0);
+  std::string key =
+      SortKey(d, text ? text : reinterpret_cast<const BYTE*>(""), n, true, sqlite3_value_int(argv[2]) != 0);
   sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
@@ -518,7 +539,8 @@ std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t leng
     int b = d->ByteOf(c);
     if (b < 0) {
       loss = true;
-      if (c < 0x10000) b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
+      if (c < 0x10000)
+        b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
       if (b < 0) b = '?';
     }
     out += char(b);

@@ -141,9 +141,8 @@ std::string& LastHolder() {
 std::string LockPath(const std::string& tablePath) {
   size_t slash = tablePath.rfind('/');
   size_t dot = tablePath.rfind('.');
-  std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                         ? tablePath.substr(0, dot)
-                         : tablePath;
+  std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tablePath.substr(0, dot) : tablePath;
   return stem + ".LCK";
 }
 
@@ -161,8 +160,7 @@ LastFile& Last() {
 
 FileLocks& Get(DWORD session, const std::string& tablePath) {
   LastFile& last = Last();
-  if (last.locks && last.locks->fd >= 0 && last.session == session && last.tablePath == tablePath)
-    return *last.locks;
+  if (last.locks && last.locks->fd >= 0 && last.session == session && last.tablePath == tablePath) return *last.locks;
   std::string lp = LockPath(tablePath);
   FileLocks& f = Files()[{session, lp}];
   if (f.fd < 0) f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
@@ -207,14 +205,18 @@ bool OtherHolds(int fd, short type, off_t start, off_t len, struct flock* found 
 // Brings bytes 0-2 to what the counts ask for; false when another user's lock is in the way.
 bool SyncTableBytes(FileLocks& f) {
   short want[3];
-  want[0] = f.kinds[3] || f.nameLocks ? F_WRLCK : f.opens || f.kinds[1] || f.kinds[2] || !f.records.empty() ? F_RDLCK : F_UNLCK;
+  want[0] = f.kinds[3] || f.nameLocks                                   ? F_WRLCK
+            : f.opens || f.kinds[1] || f.kinds[2] || !f.records.empty() ? F_RDLCK
+                                                                        : F_UNLCK;
   want[1] = f.kinds[1] ? F_WRLCK : F_UNLCK;
   want[2] = f.kinds[2] ? F_RDLCK : F_UNLCK;
   for (int b = 0; b < 3; b++) {
     if (want[b] == f.held[b]) continue;
     if (!SetLock(f.fd, want[b], b, 1)) return false;
-    if (b < 2 && want[b] == F_WRLCK) PutHolder(f.fd, b, f.session);
-    else if (b < 2 && f.held[b] == F_WRLCK) ClearHolder(f.fd, b, f.session);
+    if (b < 2 && want[b] == F_WRLCK)
+      PutHolder(f.fd, b, f.session);
+    else if (b < 2 && f.held[b] == F_WRLCK)
+      ClearHolder(f.fd, b, f.session);
     f.held[b] = want[b];
   }
   return true;
@@ -233,9 +235,7 @@ void NoteHolder(DWORD session, const std::string& tablePath, int fd, short type,
   for (auto& e : Files()) {
     if (e.first.second != lp || e.first.first == session) continue;
     const FileLocks& g = e.second;
-    bool holds = at >= kRecBase ? g.records.count(at - kRecBase) != 0
-                 : at < 3           ? g.held[at] != F_UNLCK
-                                   : false;
+    bool holds = at >= kRecBase ? g.records.count(at - kRecBase) != 0 : at < 3 ? g.held[at] != F_UNLCK : false;
     if (holds) {
       out = OwnUserName();
       return;
@@ -296,9 +296,7 @@ ZqeResult WithRetry(DWORD session, F attempt, A alive) {
 // Byte 1 only ever holds write locks and byte 2 read locks, so one probe of both bytes
 // for any lock answers (one system call per write instead of two).
 static_assert(kReadByte == kWriteByte + 1);
-bool OthersBlockWrites(const FileLocks& f) {
-  return OtherHolds(f.fd, F_WRLCK, kWriteByte, 2);
-}
+bool OthersBlockWrites(const FileLocks& f) { return OtherHolds(f.fd, F_WRLCK, kWriteByte, 2); }
 
 uint64_t HashColumns(sqlite3_stmt* s) {
   RowHash h;
@@ -356,7 +354,7 @@ ZqeResult LockOnOpen(Cursor& c) {
         return ZqeResult(ZQE_LOCKED);
       },
       [&] { return SessionAlive(c.session); });
-  if (r == ZQE_INVALIDHNDL) return r;  // the session went away meanwhile, and its locks with it
+  if (r == ZQE_INVALIDHNDL) return r;       // the session went away meanwhile, and its locks with it
   if (r == ZQE_LOCKED) r = ZQE_TABLEINUSE;  // another user has the table open, or exclusively
   FileLocks& f = Get(c.session, c.table->path);
   if (r) {
@@ -410,7 +408,8 @@ void DropSessionLocks(DWORD session) {
     } else {
       ++it;
     }
-  }  SyncDirUsers();  // the session's folders are closed by now
+  }
+  SyncDirUsers();  // the session's folders are closed by now
 }
 
 void DropAllLocks() {
@@ -580,8 +579,7 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   ZqeResult first = attempt(f);
   if (first != ZQE_LOCKED) return first;
   return WithRetry(
-      c.session, [&] { return attempt(Get(c.session, c.table->path)); },
-      [&] { return CursorAlive(c.session, &c); });
+      c.session, [&] { return attempt(Get(c.session, c.table->path)); }, [&] { return CursorAlive(c.session, &c); });
 }
 
 namespace {
@@ -632,8 +630,10 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
 void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock) {
   uint64_t h = 0;
   ZqeResult r;
-  if (StoredHash(*c.table, rowid, &h, &r)) KeepImage(c, rowid, h);
-  else DropImage(c, rowid);
+  if (StoredHash(*c.table, rowid, &h, &r))
+    KeepImage(c, rowid, h);
+  else
+    DropImage(c, rowid);
   if (freeLock) UnlockRecord(c, rowid);
 }
 
@@ -705,30 +705,34 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
   DWORD ses = c->session;
   std::string path = c->table->path;
-  ZqeResult r = WithRetry(ses, [&]() -> ZqeResult {
-    FileLocks& f = Get(ses, path);
-    // Other users' record locks stand in the way of every table lock.
-    if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {
-      NoteHolder(ses, path, f.fd, F_WRLCK, kRecBase, 0);
-      return ZQE_LOCKED;
-    }
-    if (kind == ZQE_TLOCK_WRITE && (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1))) {
-      NoteHolder(ses, path, f.fd, F_WRLCK, kWriteByte, 2);
-      return ZQE_LOCKED;
-    }
-    if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
-      NoteHolder(ses, path, f.fd, F_RDLCK, kWriteByte, 1);
-      return ZQE_LOCKED;
-    }
-    f.kinds[kind]++;
-    if (!SyncTableBytes(f)) {
-      f.kinds[kind]--;
-      SyncTableBytes(f);
-      NoteHolder(ses, path, f.fd, F_WRLCK, kOpenByte, 3);
-      return ZQE_LOCKED;
-    }
-    return ZQE_OK;
-  }, [&] { return CursorAlive(ses, c); });
+  ZqeResult r = WithRetry(
+      ses,
+      [&]() -> ZqeResult {
+        FileLocks& f = Get(ses, path);
+        // Other users' record locks stand in the way of every table lock.
+        if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {
+          NoteHolder(ses, path, f.fd, F_WRLCK, kRecBase, 0);
+          return ZQE_LOCKED;
+        }
+        if (kind == ZQE_TLOCK_WRITE &&
+            (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1))) {
+          NoteHolder(ses, path, f.fd, F_WRLCK, kWriteByte, 2);
+          return ZQE_LOCKED;
+        }
+        if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
+          NoteHolder(ses, path, f.fd, F_RDLCK, kWriteByte, 1);
+          return ZQE_LOCKED;
+        }
+        f.kinds[kind]++;
+        if (!SyncTableBytes(f)) {
+          f.kinds[kind]--;
+          SyncTableBytes(f);
+          NoteHolder(ses, path, f.fd, F_WRLCK, kOpenByte, 3);
+          return ZQE_LOCKED;
+        }
+        return ZQE_OK;
+      },
+      [&] { return CursorAlive(ses, c); });
   if (r == ZQE_INVALIDHNDL) return Report(r, "");  // closed by another thread while waiting
   if (!r) CursorKinds()[c].push_back(kind);
   return ReportLock(r, c->name);
@@ -800,9 +804,9 @@ ZQEAPI ZqeGetLockCount(hZqeCur cur, WORD kind, WORD* count) {
     for (auto& r : f.records) n += r.second == c;
   } else {
     n = f.kinds[kind] + (kind == ZQE_TLOCK_EXCLUSIVE ? f.nameLocks : 0);
-    bool other = kind == ZQE_TLOCK_WRITE     ? OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)
-                 : kind == ZQE_TLOCK_READ    ? OtherHolds(f.fd, F_WRLCK, kReadByte, 1)
-                                             : OtherHolds(f.fd, F_RDLCK, kOpenByte, 1);
+    bool other = kind == ZQE_TLOCK_WRITE  ? OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)
+                 : kind == ZQE_TLOCK_READ ? OtherHolds(f.fd, F_WRLCK, kReadByte, 1)
+                                          : OtherHolds(f.fd, F_RDLCK, kOpenByte, 1);
     n += other;
   }
   *count = WORD(n);
@@ -817,14 +821,17 @@ ZQEAPI ZqeAcquireNameLock(hZqeDb dbh, const char* tableName, const char*) {
   std::string path;
   if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
   DWORD ses = db->session;
-  ZqeResult r = WithRetry(ses, [&]() -> ZqeResult {
-    FileLocks& f = Get(ses, path);
-    f.nameLocks++;
-    if (SyncTableBytes(f)) return ZQE_OK;
-    f.nameLocks--;
-    SyncTableBytes(f);
-    return ZQE_LOCKED;
-  }, [&] { return SessionAlive(ses) && GetDb(dbh) == db; });
+  ZqeResult r = WithRetry(
+      ses,
+      [&]() -> ZqeResult {
+        FileLocks& f = Get(ses, path);
+        f.nameLocks++;
+        if (SyncTableBytes(f)) return ZQE_OK;
+        f.nameLocks--;
+        SyncTableBytes(f);
+        return ZQE_LOCKED;
+      },
+      [&] { return SessionAlive(ses) && GetDb(dbh) == db; });
   if (r && r != ZQE_INVALIDHNDL) Forget(ses, path);
   return Report(r, tableName);
 }

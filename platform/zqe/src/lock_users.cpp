@@ -18,8 +18,8 @@
 namespace zqe {
 namespace {
 
-constexpr off_t kSlots = 4096;          // bytes 0 .. kSlots-1: the slots' locks
-constexpr off_t kRecordBase = 8192;     // the records, kRecordSize bytes per slot
+constexpr off_t kSlots = 4096;       // bytes 0 .. kSlots-1: the slots' locks
+constexpr off_t kRecordBase = 8192;  // the records, kRecordSize bytes per slot
 constexpr off_t kRecordSize = 32;
 constexpr size_t kNameSize = 15;
 
@@ -41,7 +41,6 @@ std::string OemUserName() {
   if (n.size() > kNameSize - 1) n.resize(kNameSize - 1);
   return n;
 }
-
 
 void PutLe(BYTE* p, uint32_t v, int n) {
   for (int i = 0; i < n; i++) p[i] = BYTE(v >> (8 * i));

@@ -88,8 +88,7 @@ void Checkpoint(Table& t) {
 // 'srcPath' (attached to the copy's connection) with one expression per new field.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
-                    const std::string& order, bool keepRowids, sqlite3_int64* lost,
-                    const LangDriver* sourceLd) {
+                    const std::string& order, bool keepRowids, sqlite3_int64* lost, const LangDriver* sourceLd) {
   Unlink(tmp);
   ZqeResult r = CreateTableFile(tmp, 0, &block, block.tableName);
   if (r) return r;
@@ -214,7 +213,8 @@ struct DriverParam {
 static ZqeResult RemapFieldRights(sqlite3* s, const std::vector<int>& oldToNew) {
   std::vector<std::pair<sqlite3_int64, std::vector<BYTE>>> rows;
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(s, "SELECT num, fieldrights FROM main.zqe_security WHERE fieldrights IS NOT NULL", -1, &q, nullptr);
+  sqlite3_prepare_v2(s, "SELECT num, fieldrights FROM main.zqe_security WHERE fieldrights IS NOT NULL", -1, &q,
+                     nullptr);
   while (q && sqlite3_step(q) == SQLITE_ROW) {
     const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(q, 1));
     std::vector<BYTE> old(p, p + sqlite3_column_bytes(q, 1));
@@ -287,10 +287,13 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
     bool checks = tb.first == "zqe_valchecks";
     sqlite3_stmt* q = nullptr;
     sqlite3_stmt* w = nullptr;
-    sqlite3_prepare_v2(s, checks ? "SELECT desc, lookup FROM zqe_src.zqe_valchecks" : "SELECT num, desc, other FROM zqe_src.zqe_refints",
-                       -1, &q, nullptr);
-    sqlite3_prepare_v2(s, checks ? "INSERT INTO main.zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)"
-                                 : "INSERT INTO main.zqe_refints(num, desc, other) VALUES (?1, ?2, ?3)",
+    sqlite3_prepare_v2(
+        s,
+        checks ? "SELECT desc, lookup FROM zqe_src.zqe_valchecks" : "SELECT num, desc, other FROM zqe_src.zqe_refints",
+        -1, &q, nullptr);
+    sqlite3_prepare_v2(s,
+                       checks ? "INSERT INTO main.zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)"
+                              : "INSERT INTO main.zqe_refints(num, desc, other) VALUES (?1, ?2, ?3)",
                        -1, &w, nullptr);
     if (!q || !w) r = ZQE_WRITEFAILED;
     while (!r && sqlite3_step(q) == SQLITE_ROW) {
@@ -316,8 +319,10 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
       }
       if (r) break;
       sqlite3_bind_blob(w, 2, d.data(), int(d.size()), SQLITE_TRANSIENT);
-      if (other) sqlite3_bind_text(w, 3, other, -1, SQLITE_TRANSIENT);
-      else sqlite3_bind_null(w, 3);
+      if (other)
+        sqlite3_bind_text(w, 3, other, -1, SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_null(w, 3);
       if (sqlite3_step(w) != SQLITE_DONE) r = ZQE_WRITEFAILED;
       sqlite3_reset(w);
     }
@@ -425,8 +430,10 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
     Index m = ix;
     bool keep = true;
     for (int& f : m.fields) {
-      if (oldToNew[size_t(f)] < 0) keep = false;
-      else f = oldToNew[size_t(f)];
+      if (oldToNew[size_t(f)] < 0)
+        keep = false;
+      else
+        f = oldToNew[size_t(f)];
     }
     if (keep) {
       indexes.push_back(DescOf(m));

@@ -18,14 +18,19 @@ enum class Kind { Alpha, Int, Real, Bcd, Logical, Date, Time, Stamp, Bytes, Memo
 Kind KindOf(int type, int sub) {
   switch (type) {
     case ZQE_FLD_ALPHA: return Kind::Alpha;
-    case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LONG: case ZQE_FLD_ULONG: return Kind::Int;
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: return Kind::Real;
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG: return Kind::Int;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: return Kind::Real;
     case ZQE_FLD_BCD: return Kind::Bcd;
     case ZQE_FLD_LOGICAL: return Kind::Logical;
     case ZQE_FLD_DATE: return Kind::Date;
     case ZQE_FLD_TIME: return Kind::Time;
     case ZQE_FLD_TIMESTAMP: return Kind::Stamp;
-    case ZQE_FLD_BYTES: case ZQE_FLD_VARBYTES: return Kind::Bytes;
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: return Kind::Bytes;
     case ZQE_FLD_BLOB: return sub == ZQE_SUB_MEMO || sub == ZQE_SUB_FMTMEMO ? Kind::Memo : Kind::Binary;
     default: return Kind::Other;
   }
@@ -36,10 +41,22 @@ bool IsNumeric(Kind k) { return k == Kind::Int || k == Kind::Real || k == Kind::
 // The integer range of an integer type.
 void IntRange(int type, double& lo, double& hi) {
   switch (type) {
-    case ZQE_FLD_SHORT: lo = -32768; hi = 32767; break;
-    case ZQE_FLD_USHORT: lo = 0; hi = 65535; break;
-    case ZQE_FLD_ULONG: lo = 0; hi = 4294967295.0; break;
-    default: lo = -2147483648.0; hi = 2147483647.0; break;
+    case ZQE_FLD_SHORT:
+      lo = -32768;
+      hi = 32767;
+      break;
+    case ZQE_FLD_USHORT:
+      lo = 0;
+      hi = 65535;
+      break;
+    case ZQE_FLD_ULONG:
+      lo = 0;
+      hi = 4294967295.0;
+      break;
+    default:
+      lo = -2147483648.0;
+      hi = 2147483647.0;
+      break;
   }
 }
 
@@ -139,7 +156,9 @@ void MemoKinds(sqlite3_context* ctx, sqlite3_value* v, const Args& a) {
   auto* cc = static_cast<ConvCounter*>(sqlite3_user_data(ctx));
   const char* p = static_cast<const char*>(sqlite3_value_blob(v));
   size_t n = size_t(sqlite3_value_bytes(v));
-  std::string source = !p ? std::string() : IsAscii(p, n) ? std::string(p, n) : Utf8ToDriver(DriverOr(cc->fromLd), p, n);
+  std::string source = !p              ? std::string()
+                       : IsAscii(p, n) ? std::string(p, n)
+                                       : Utf8ToDriver(DriverOr(cc->fromLd), p, n);
   std::string target;
   auto type = [](int sub) { return sub == ZQE_SUB_FMTMEMO ? ZQE_BLOBTYPE_FMTMEMO : ZQE_BLOBTYPE_MEMO; };
   switch (ConvertBlob(type(a.fromSub), type(a.toSub), WORD(a.toSub), source, target)) {
@@ -150,8 +169,8 @@ void MemoKinds(sqlite3_context* ctx, sqlite3_value* v, const Args& a) {
       return sqlite3_result_null(ctx);
     case BlobConversion::Converted: break;
   }
-  std::string u = IsAscii(target.data(), target.size()) ? target
-                                                      : DriverToUtf8(DriverOr(cc->toLd), target.data(), target.size());
+  std::string u =
+      IsAscii(target.data(), target.size()) ? target : DriverToUtf8(DriverOr(cc->toLd), target.data(), target.size());
   sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
 }
 
@@ -167,7 +186,8 @@ void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return FromNumber(ctx, d, NumberText(v, from), a);
   }
   switch (from) {
-    case Kind::Alpha: case Kind::Memo: {
+    case Kind::Alpha:
+    case Kind::Memo: {
       const char* s = (const char*)sqlite3_value_text(v);
       std::string text = s ? s : "";
       if (to == Kind::Alpha) return ResultText(ctx, text, a);
@@ -237,7 +257,8 @@ void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (to == Kind::Time) return sqlite3_result_int64(ctx, sqlite3_int64(std::fmod(ts, 86400000.0)));
       return Lost(ctx);
     }
-    case Kind::Bytes: case Kind::Binary: {
+    case Kind::Bytes:
+    case Kind::Binary: {
       if (to != Kind::Bytes && to != Kind::Binary) return Lost(ctx);
       int n = sqlite3_value_bytes(v);
       const void* b = sqlite3_value_blob(v);
@@ -275,8 +296,8 @@ std::string ConvExpr(const std::string& col, const ZqeFieldDesc& from, const Zqe
   }
   if (same) return col;
   char buf[96];
-  std::snprintf(buf, sizeof buf, ", %d, %d, %d, %d, %d, %d)", from.type, from.subType, to.type, to.subType,
-                to.units1, to.units2);
+  std::snprintf(buf, sizeof buf, ", %d, %d, %d, %d, %d, %d)", from.type, from.subType, to.type, to.subType, to.units1,
+                to.units2);
   return "zqe_conv(" + col + buf;
 }
 

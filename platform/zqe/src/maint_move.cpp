@@ -122,8 +122,10 @@ ZqeResult NumberAppended(Table& t, const std::vector<const Field*>& fields, sqli
     std::string key = "autoinc:" + std::to_string(f->desc.fieldNum);
     sqlite3_stmt* q = nullptr;
     std::string col = Quote(f->nameUtf8);
-    std::string sql = "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
-                      "coalesce((SELECT max(" + col + ") FROM main.records), 0) + 1)";
+    std::string sql =
+        "SELECT max(coalesce((SELECT value FROM zqe_table WHERE key = ?1), 1), "
+        "coalesce((SELECT max(" +
+        col + ") FROM main.records), 0) + 1)";
     int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
     sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
     rc = q ? sqlite3_step(q) : rc;
@@ -132,8 +134,10 @@ ZqeResult NumberAppended(Table& t, const std::vector<const Field*>& fields, sqli
     if (rc != SQLITE_ROW) return MapSqlite(rc);
     auto known = t.autoNext.find(f->desc.fieldNum);
     if (known != t.autoNext.end() && known->second > next) next = known->second;
-    sql = "WITH n AS (SELECT rowid AS id, row_number() OVER (ORDER BY rowid) AS k FROM main.records WHERE rowid > ?2) "
-          "UPDATE main.records SET " + col + " = ?1 + n.k - 1 FROM n WHERE main.records.rowid = n.id";
+    sql =
+        "WITH n AS (SELECT rowid AS id, row_number() OVER (ORDER BY rowid) AS k FROM main.records WHERE rowid > ?2) "
+        "UPDATE main.records SET " +
+        col + " = ?1 + n.k - 1 FROM n WHERE main.records.rowid = n.id";
     q = nullptr;
     rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
     sqlite3_bind_int64(q, 1, next);
@@ -162,7 +166,8 @@ ZqeResult DistinctRows(Table& t, const std::vector<sqlite3_int64>* among, std::v
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(t.db, sql.c_str(), -1, &q, nullptr);
   if (rc == SQLITE_OK)
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) (sqlite3_column_int(q, 1) ? k : d).push_back(sqlite3_column_int64(q, 0));
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+      (sqlite3_column_int(q, 1) ? k : d).push_back(sqlite3_column_int64(q, 0));
   sqlite3_finalize(q);
   if (among) Exec(t.db, "DROP TABLE IF EXISTS temp.zqe_keep");
   if (rc != SQLITE_DONE) return MapSqlite(rc);
@@ -249,8 +254,8 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
     if (!TablePath(*db, sortedName, dest)) return Report(ZQE_INVALIDPARAM, sortedName);
   }
   char real1[4096], real2[4096];
-  bool inPlace = dest == t.path || (realpath(dest.c_str(), real1) && realpath(t.path.c_str(), real2) &&
-                                    std::strcmp(real1, real2) == 0);
+  bool inPlace = dest == t.path ||
+                 (realpath(dest.c_str(), real1) && realpath(t.path.c_str(), real2) && std::strcmp(real1, real2) == 0);
   int rc;
   ZqeResult r;
   if (!inPlace) {
@@ -323,9 +328,9 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
 }
 
 ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode,
-                    WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName,
-                    WORD indexId, const char* keyViolName, const char* problemsName, const char* changedName, DWORD* problemCount, DWORD* keyViolCount,
-                    DWORD* changedCount, WORD, WORD, DWORD* recsToMove, WORD) {
+                    WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName, WORD indexId,
+                    const char* keyViolName, const char* problemsName, const char* changedName, DWORD* problemCount,
+                    DWORD* keyViolCount, DWORD* changedCount, WORD, WORD, DWORD* recsToMove, WORD) {
   LOCKED_STATE;
   NEED_STARTED;
   if (problemCount) *problemCount = 0;
@@ -355,7 +360,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   }
   // The source field of each destination field (-1 none).
   auto sourceOf = [&](size_t i) -> int {
-    if (fieldCount) return i < fieldCount && srcFieldMap[i] >= 1 && srcFieldMap[i] <= s.fields.size() ? srcFieldMap[i] - 1 : -1;
+    if (fieldCount)
+      return i < fieldCount && srcFieldMap[i] >= 1 && srcFieldMap[i] <= s.fields.size() ? srcFieldMap[i] - 1 : -1;
     return i < s.fields.size() ? int(i) : -1;
   };
   for (WORD i = 0; i < fieldCount; i++)
@@ -453,7 +459,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     // A memo that did not convert leaves the record's value as it was (a new record blank).
     bool marked = IsBlobConversion(sf.desc, d.fields[i].desc);
     std::string dc = Quote(d.fields[i].nameUtf8);
-    sets += std::string(any ? ", " : "") + dc + " = " + (marked ? UnmarkedExpr("x." + v, "main.records." + dc) : "x." + v);
+    sets +=
+        std::string(any ? ", " : "") + dc + " = " + (marked ? UnmarkedExpr("x." + v, "main.records." + dc) : "x." + v);
     any = true;
     if (std::find(autoFields.begin(), autoFields.end(), &d.fields[i]) != autoFields.end()) continue;
     cols += std::string(anyCol ? ", " : "") + Quote(d.fields[i].nameUtf8);
@@ -514,8 +521,10 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   sqlite3_int64 total = 0, done = 0, changed = 0;
   auto run = [&](const std::string& sql, sqlite3_int64* n) {
     if (r) return;
-    if (!Exec(d.db, sql, &rc)) r = MapSqlite(rc);
-    else if (n) *n += sqlite3_changes(d.db);
+    if (!Exec(d.db, sql, &rc))
+      r = MapSqlite(rc);
+    else if (n)
+      *n += sqlite3_changes(d.db);
   };
   // The side tables: key violations (appended records refused for their key) and, for the
   // update modes, the destination's records as they were before the move changed them.
@@ -576,9 +585,12 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
         sqlite3_bind_int64(q, 1, n);
         int src = sqlite3_step(q);
         sqlite3_reset(q);
-        if (src != SQLITE_DONE) r = MapSqlite(src);
-        else if (sqlite3_changes(d.db)) done++;
-        else violations.push_back(n);
+        if (src != SQLITE_DONE)
+          r = MapSqlite(src);
+        else if (sqlite3_changes(d.db))
+          done++;
+        else
+          violations.push_back(n);
       }
     }
     sqlite3_finalize(q);
@@ -626,7 +638,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
                   const std::vector<ZqeFieldDesc>* fields = nullptr) {
     if (r || path.empty()) return;
     NewTable nt;
-    if (fields) nt.fields = *fields;
+    if (fields)
+      nt.fields = *fields;
     else
       for (auto& f : d.fields) nt.fields.push_back(f.desc);
     nt.driver = d.langDriver;
@@ -685,7 +698,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     }
     side(pbPath,
          "INSERT INTO zqe_side.records(" + pcols + ") SELECT " + pvals +
-             " FROM temp.zqe_bm AS x JOIN zqe_src.records AS s ON s.rowid = x.zqe_srow WHERE x.zqe_lost > 0 ORDER BY x.rowid",
+             " FROM temp.zqe_bm AS x JOIN zqe_src.records AS s ON s.rowid = x.zqe_srow WHERE x.zqe_lost > 0 ORDER BY "
+             "x.rowid",
          problemsName, &pf);
   }
   if (keyViolCount) *keyViolCount = DWORD(violations.size());

@@ -95,7 +95,12 @@ class Compiler {
         p_++;
         return alts;
       }
-      case '#': case '?': case '&': case '~': case '@': case '!': {
+      case '#':
+      case '?':
+      case '&':
+      case '~':
+      case '@':
+      case '!': {
         Node n(kPlaceholder);
         n.value = c;
         return Add(std::move(n));
@@ -144,10 +149,20 @@ class Matcher {
         BYTE c = BYTE(text_[pos]);
         if (c == kOpen) return kPicNoFit;
         switch (n.value) {
-          case '#': if (!DriverIsDigit(ld_, c)) return kPicNoFit; break;
-          case '?': if (!DriverIsLetter(ld_, c)) return kPicNoFit; break;
-          case '&': if (!DriverIsLetter(ld_, c)) return kPicNoFit; c = DriverUpper(ld_, c); break;
-          case '~': if (!DriverIsLetter(ld_, c)) return kPicNoFit; c = DriverLower(ld_, c); break;
+          case '#':
+            if (!DriverIsDigit(ld_, c)) return kPicNoFit;
+            break;
+          case '?':
+            if (!DriverIsLetter(ld_, c)) return kPicNoFit;
+            break;
+          case '&':
+            if (!DriverIsLetter(ld_, c)) return kPicNoFit;
+            c = DriverUpper(ld_, c);
+            break;
+          case '~':
+            if (!DriverIsLetter(ld_, c)) return kPicNoFit;
+            c = DriverLower(ld_, c);
+            break;
           case '!': c = DriverUpper(ld_, c); break;
           default: break;
         }

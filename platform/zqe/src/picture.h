@@ -19,6 +19,7 @@ enum PictureResult : int { kPicFits = 0, kPicNoFit = -1, kPicBeginning = -2, kPi
 ZQETESTAPI bool PictureIsValid(const LangDriver* ld, const char* picture);
 // Matches text against the picture; *out (may be null) receives the text as the picture
 // makes it (literals filled in, case changed). complete says the text is final.
-ZQETESTAPI int MatchPicture(const LangDriver* ld, const char* picture, const char* text, bool complete, std::string* out);
+ZQETESTAPI int MatchPicture(const LangDriver* ld, const char* picture, const char* text, bool complete,
+                            std::string* out);
 
 }  // namespace zqe

@@ -21,9 +21,9 @@ enum : WORD { kNoCheck = 0, kCheck = 1, kCheckPlus = 2, kCheckDesc = 3, kCheckGr
 enum : WORD { kRowNone = 0, kRowInsert = 1, kRowDelete = 2, kRowSet = 3 };
 
 struct Cell {
-  std::string field;   // the field's name as the table has it (ANSI)
+  std::string field;  // the field's name as the table has it (ANSI)
   WORD check = kNoCheck;
-  std::string text;    // the criteria text (ANSI)
+  std::string text;  // the criteria text (ANSI)
 };
 
 struct Row {
@@ -77,8 +77,8 @@ struct Param {
 // A table of the query as the engine describes it: its fields (logical types, ANSI names).
 struct Source {
   std::vector<ZqeFieldDesc> fields;
-  WORD driver = 0;           // the number of the table's language driver
-  std::vector<bool> hidden;  // fields the session may not read (a row check leaves them out)
+  WORD driver = 0;                             // the number of the table's language driver
+  std::vector<bool> hidden;                    // fields the session may not read (a row check leaves them out)
   int FieldNo(const std::string& name) const;  // 0-based, -1 when none (case-blind)
 };
 
@@ -90,7 +90,7 @@ struct AnswerField {
 
 // Formats that read literal values.
 struct Formats {
-  BYTE dateOrder = 0;   // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  BYTE dateOrder = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
   char decimal = '.';
   bool blankAsZero = false;  // blank numbers count as zero in calculations and summaries
 };
@@ -103,9 +103,9 @@ struct Compiled {
   enum Kind { Select, Delete, Insert, Change } kind = Select;
   std::string sql;
   std::vector<Param> params;
-  std::vector<AnswerField> answer;   // Select: the answer's fields, in the select list's order
-  int target = -1;                   // Delete, Insert, Change: the table image written
-  std::vector<int> targetFields;     // Insert, Change: the target's fields the values go to
+  std::vector<AnswerField> answer;  // Select: the answer's fields, in the select list's order
+  int target = -1;                  // Delete, Insert, Change: the table image written
+  std::vector<int> targetFields;    // Insert, Change: the target's fields the values go to
   // A query that shows every field of one table's records that meet its criteria, as the
   // table has them, can be answered live (a cursor on the table itself): the condition
   // over the table's own columns, with "?" for each of liveParams in order.
@@ -121,7 +121,7 @@ struct Compiled {
 // connection defines (RegisterQueryFunctions).
 // Not built: set comparisons in changing queries; they answer ZQE_NOTBUILT.
 ZQETESTAPI ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
-                  Error& err);
+                             Error& err);
 
 // The functions a compiled query may call (zqe_std, zqe_var: the sample standard deviation
 // and variance of the values that are not blank).
@@ -136,7 +136,7 @@ struct SqlTableRef {
 
 struct SqlColumnDef {
   std::string name;
-  std::string type;   // upper case: CHAR, VARCHAR, INTEGER, SMALLINT, ...
+  std::string type;  // upper case: CHAR, VARCHAR, INTEGER, SMALLINT, ...
   int size = 0, scale = 0;
 };
 

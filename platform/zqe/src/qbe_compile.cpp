@@ -37,8 +37,8 @@ namespace {
 
 struct Tok {
   enum Kind { Word, Str, Op, Comma, Example, End } kind = End;
-  std::string text;  // the word, the string's contents, the operator, the element's name
-  bool bang = false; // an element followed by "!"
+  std::string text;   // the word, the string's contents, the operator, the element's name
+  bool bang = false;  // an element followed by "!"
   bool spaceBefore = false;
   size_t pos = 0, end = 0;  // where the token stands in the text
 };
@@ -77,7 +77,8 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
       t.text = c;
       i++;
       if (i < s.size() && (s[i] == '=' || (c == '<' && s[i] == '>'))) t.text += s[i++];
-    } else if (c == '_' && i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
+    } else if (c == '_' && i + 1 < s.size() &&
+               (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
       t.kind = Tok::Example;
       i++;
       while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) t.text += s[i++];
@@ -110,8 +111,13 @@ bool IsMemoDesc(const ZqeFieldDesc& d) {
 }
 bool IsNumeric(WORD type) {
   switch (type) {
-    case ZQE_FLD_SHORT: case ZQE_FLD_LONG: case ZQE_FLD_USHORT: case ZQE_FLD_ULONG: case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE: case ZQE_FLD_BCD: return true;
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_BCD: return true;
     default: return false;
   }
 }
@@ -165,9 +171,12 @@ bool ParseDate(const std::string& s, BYTE order, int64_t& out) {
   }
   if (i != s.size()) return false;
   long y, m, d;
-  if (order == 1) d = part[0], m = part[1], y = part[2];
-  else if (order == 2) y = part[0], m = part[1], d = part[2];
-  else m = part[0], d = part[1], y = part[2];
+  if (order == 1)
+    d = part[0], m = part[1], y = part[2];
+  else if (order == 2)
+    y = part[0], m = part[1], d = part[2];
+  else
+    m = part[0], d = part[1], y = part[2];
   return DayNumber(y, m, d, out);
 }
 
@@ -208,8 +217,13 @@ bool ValueFor(const ZqeFieldDesc& d, const std::string& text, const Formats& fmt
       p.kind = Param::Text;
       p.s = vrplat::AnsiToUtf8(text.c_str());
       return true;
-    case ZQE_FLD_SHORT: case ZQE_FLD_LONG: case ZQE_FLD_USHORT: case ZQE_FLD_ULONG: case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE: case ZQE_FLD_BCD: {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_BCD: {
       double v;
       if (!ParseNumber(text, fmt.decimal, v)) return false;
       if (v == std::floor(v) && std::fabs(v) < 9.0e15) {
@@ -299,9 +313,9 @@ struct ExprVal {
   std::string sql;
   Cat cat = Cat::Num;
   bool money = false;
-  int width = 0;                 // text: the longest text it can give
+  int width = 0;                       // text: the longest text it can give
   const ZqeFieldDesc* bare = nullptr;  // the expression is one element: its field
-  std::set<int> vars;            // the rows whose fields it reads
+  std::set<int> vars;                  // the rows whose fields it reads
 };
 
 // A CALC expression: an answer field of its own.
@@ -324,11 +338,14 @@ bool HasElement(const std::string& s) {
   for (size_t i = 0; i < s.size(); i++) {
     char c = s[i];
     if (quoted) {
-      if (c == '\\') i++;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        i++;
+      else if (c == '"')
+        quoted = false;
       continue;
     }
-    if (c == '"') quoted = true;
+    if (c == '"')
+      quoted = true;
     else if (c == '_' && i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_') &&
              (i == 0 || std::strchr(" \t\r\n+-*/(,", s[i - 1])))
       return true;
@@ -337,13 +354,13 @@ bool HasElement(const std::string& s) {
 }
 
 struct CellPlan {
-  int field = -1;          // 0-based field of the source
+  int field = -1;  // 0-based field of the source
   WORD check = kNoCheck;
-  std::string as;          // a name for the checked field
+  std::string as;  // a name for the checked field
   std::vector<AggItem> aggs;
   std::vector<CalcItem> calcs;
   std::vector<SetUse> sets;
-  std::string condition;   // SQL over the variable's column, "" for none
+  std::string condition;  // SQL over the variable's column, "" for none
   bool hasChange = false;
   std::string changeExpr;  // the new value
 };
@@ -376,8 +393,8 @@ class Compiler {
   Compiled& out_;
   Error& err_;
   std::vector<Var> vars_;
-  std::map<std::string, Occurrence> defs_;              // example element: its defining place
-  std::vector<std::pair<std::string, Occurrence>> uses_; // plain uses that join
+  std::map<std::string, Occurrence> defs_;                // example element: its defining place
+  std::vector<std::pair<std::string, Occurrence>> uses_;  // plain uses that join
   struct Cond {
     std::string sql;
     std::set<int> vars;
@@ -477,8 +494,10 @@ ZqeResult Compiler::Collect() {
           if (!alone) continue;
           Occurrence o{vi, f, toks[i].bang};
           if (toks[i].bang) vars_[size_t(vi)].preserved = true;
-          if (!defs_.count(toks[i].text)) defs_[toks[i].text] = o;
-          else uses_.push_back({toks[i].text, o});
+          if (!defs_.count(toks[i].text))
+            defs_[toks[i].text] = o;
+          else
+            uses_.push_back({toks[i].text, o});
         }
       }
     }
@@ -513,8 +532,7 @@ ZqeResult Compiler::Collect() {
   return ZQE_OK;
 }
 
-ZqeResult Compiler::ElementRef(int var, int field, const std::string& name, const std::string& text,
-                               std::string& sql) {
+ZqeResult Compiler::ElementRef(int var, int field, const std::string& name, const std::string& text, std::string& sql) {
   auto it = defs_.find(name);
   if (it == defs_.end()) return err_.Set(ZQE_QRYEXAMPLE, TableName(var), FieldName(var, field), text);
   sql = CmpCol(it->second.var, it->second.field);
@@ -558,11 +576,13 @@ bool LexExpr(const std::string& s, char decimal, std::vector<ETok>& out) {
     } else if (c == '(' || c == ')') {
       t.kind = c == '(' ? ETok::LParen : ETok::RParen;
       i++;
-    } else if (c == '_' && i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
+    } else if (c == '_' && i + 1 < s.size() &&
+               (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
       t.kind = ETok::Elem;
       for (i++; i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'); i++)
         t.text += char(std::tolower(static_cast<unsigned char>(s[i])));
-    } else if (std::isdigit(c) || (char(c) == decimal && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (char(c) == decimal && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       t.kind = ETok::Num;
       while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) t.text += s[i++];
       if (i < s.size() && s[i] == decimal) {
@@ -690,9 +710,13 @@ ZqeResult Compiler::ParseExpr(int var, int field, const std::string& text, size_
     r.vars.insert(bv.vars.begin(), bv.vars.end());
     if (a.cat == Cat::Num && bv.cat == Cat::Num) {
       r.cat = Cat::Num;
-      if (op == "/") r.sql = "(CAST(" + a.sql + " AS REAL) / " + bv.sql + ")";
-      else r.sql = "(" + a.sql + " " + op + " " + bv.sql + ")";
-      r.money = (op == "+" || op == "-") ? (a.money || bv.money) : op == "*" ? a.money != bv.money : a.money && !bv.money;
+      if (op == "/")
+        r.sql = "(CAST(" + a.sql + " AS REAL) / " + bv.sql + ")";
+      else
+        r.sql = "(" + a.sql + " " + op + " " + bv.sql + ")";
+      r.money = (op == "+" || op == "-") ? (a.money || bv.money)
+                : op == "*"              ? a.money != bv.money
+                                         : a.money && !bv.money;
     } else if (op == "+" && a.cat == Cat::Text && bv.cat == Cat::Text) {
       r.cat = Cat::Text;
       r.sql = "(COALESCE(" + a.sql + ", '') || COALESCE(" + bv.sql + ", ''))";
@@ -781,8 +805,7 @@ ZqeResult Compiler::ReadCell(int var, CellPlan& cell, const std::string& text) {
     for (const std::string& a : alternatives)
       if (a.empty()) return err_.Set(ZQE_QRYSYNTAX, table, field, text);  // OR of no condition
   if (alternatives.size() > 1) {
-    for (size_t k = 0; k < alternatives.size(); k++)
-      cell.condition += (k ? " OR " : "(") + alternatives[k];
+    for (size_t k = 0; k < alternatives.size(); k++) cell.condition += (k ? " OR " : "(") + alternatives[k];
     cell.condition += ")";
   } else {
     cell.condition = alternatives[0];
@@ -810,14 +833,22 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
       const std::string& w = toks[i + 1].text;
       bool summary = toks[i + 1].kind == Tok::Word;
       if (!summary) {
-      } else if (strcasecmp(w.c_str(), "sum") == 0) a.agg = Agg::Sum;
-      else if (strcasecmp(w.c_str(), "count") == 0) a.agg = Agg::Count;
-      else if (strcasecmp(w.c_str(), "average") == 0 || strcasecmp(w.c_str(), "avg") == 0) a.agg = Agg::Average;
-      else if (strcasecmp(w.c_str(), "min") == 0) a.agg = Agg::Min;
-      else if (strcasecmp(w.c_str(), "max") == 0) a.agg = Agg::Max;
-      else if (strcasecmp(w.c_str(), "std") == 0) a.agg = Agg::Std;
-      else if (strcasecmp(w.c_str(), "var") == 0) a.agg = Agg::Var;
-      else summary = false;
+      } else if (strcasecmp(w.c_str(), "sum") == 0)
+        a.agg = Agg::Sum;
+      else if (strcasecmp(w.c_str(), "count") == 0)
+        a.agg = Agg::Count;
+      else if (strcasecmp(w.c_str(), "average") == 0 || strcasecmp(w.c_str(), "avg") == 0)
+        a.agg = Agg::Average;
+      else if (strcasecmp(w.c_str(), "min") == 0)
+        a.agg = Agg::Min;
+      else if (strcasecmp(w.c_str(), "max") == 0)
+        a.agg = Agg::Max;
+      else if (strcasecmp(w.c_str(), "std") == 0)
+        a.agg = Agg::Std;
+      else if (strcasecmp(w.c_str(), "var") == 0)
+        a.agg = Agg::Var;
+      else
+        summary = false;
       if (!summary) {
         // An expression, up to AS.
         size_t as = i + 1;
@@ -846,8 +877,8 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
       if (k != j) return syntax();
       if ((a.agg == Agg::Sum || a.agg == Agg::Average || a.agg == Agg::Std || a.agg == Agg::Var) && !IsNumeric(d.type))
         return clash();
-      if ((a.agg == Agg::Min || a.agg == Agg::Max) && (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES ||
-                                                       d.type == ZQE_FLD_VARBYTES))
+      if ((a.agg == Agg::Min || a.agg == Agg::Max) &&
+          (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES))
         return clash();
       if (a.as.size() > 31) return syntax();
       cell.aggs.push_back(a);
@@ -893,7 +924,10 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
         return err_.Set(ZQE_QRYEXAMPLE, table, field, text);
       if (CatOf(Desc(it->second.var, it->second.field)) != CatOf(d) || CatOf(d) == Cat::Other) return clash();
       SetUse u;
-      u.kind = Is(t0, "only") ? SetKind::Only : Is(t0, "no") ? SetKind::No : Is(t0, "every") ? SetKind::Every : SetKind::Exactly;
+      u.kind = Is(t0, "only")    ? SetKind::Only
+               : Is(t0, "no")    ? SetKind::No
+               : Is(t0, "every") ? SetKind::Every
+                                 : SetKind::Exactly;
       u.var = it->second.var;
       u.field = it->second.field;
       cell.sets.push_back(u);
@@ -916,7 +950,8 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
       } else {
         std::string op = "=";
         bool like = false;
-        if (toks[k].kind == Tok::Op) op = toks[k++].text;
+        if (toks[k].kind == Tok::Op)
+          op = toks[k++].text;
         else if (Is(toks[k], "like")) {
           like = true;
           k++;
@@ -952,8 +987,10 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
         std::string v;
         bool quoted = false, pattern = false;
         for (size_t m = k; m < j; m++) {
-          if (toks[m].kind == Tok::Str) quoted = true;
-          else if (toks[m].kind != Tok::Word) return syntax();
+          if (toks[m].kind == Tok::Str)
+            quoted = true;
+          else if (toks[m].kind != Tok::Word)
+            return syntax();
           else if (toks[m].text.find("..") != std::string::npos || toks[m].text.find('@') != std::string::npos)
             pattern = true;
           v += (m > k && toks[m].spaceBefore ? " " : "") + toks[m].text;
@@ -985,8 +1022,10 @@ ZqeResult Compiler::ReadAlternative(int var, CellPlan& cell, const std::vector<T
           if (like) return clash();
           Param p;
           if (!ValueFor(d, v, fmt_, p)) return clash();
-          if (d.type == ZQE_FLD_ALPHA || IsMemoDesc(d)) cond = col + " " + op + " " + Bind(p);
-          else cond = col + " " + op + " " + Bind(p);
+          if (d.type == ZQE_FLD_ALPHA || IsMemoDesc(d))
+            cond = col + " " + op + " " + Bind(p);
+          else
+            cond = col + " " + op + " " + Bind(p);
         }
       }
       parts.push_back(neg ? "NOT (" + cond + ")" : cond);
@@ -1141,8 +1180,8 @@ void Compiler::SetHaving(int var, const CellPlan& cp, std::vector<std::string>& 
   for (const SetUse& u : cp.sets) {
     std::string col = CmpCol(var, cp.field), in = col + " IN (" + SetValues(u) + ")";
     std::string only = "SUM(CASE WHEN " + in + " THEN 0 ELSE 1 END) = 0";
-    std::string every = "COUNT(DISTINCT CASE WHEN " + in + " THEN " + col + " END) = (SELECT COUNT(DISTINCT zqe_x) FROM (" +
-                        SetValues(u) + "))";
+    std::string every = "COUNT(DISTINCT CASE WHEN " + in + " THEN " + col +
+                        " END) = (SELECT COUNT(DISTINCT zqe_x) FROM (" + SetValues(u) + "))";
     switch (u.kind) {
       case SetKind::Only: having.push_back(only); break;
       case SetKind::No: having.push_back("SUM(CASE WHEN " + in + " THEN 1 ELSE 0 END) = 0"); break;
@@ -1236,8 +1275,10 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
               break;
             default:
               c.expr = std::string(a.agg == Agg::Min ? "MIN(" : "MAX(") + arg + ")";
-              if (d.type == ZQE_FLD_BCD) c.desc.type = ZQE_FLD_NUMBER;
-              else c.desc = d;
+              if (d.type == ZQE_FLD_BCD)
+                c.desc.type = ZQE_FLD_NUMBER;
+              else
+                c.desc = d;
               break;
           }
           computed.push_back(c);
@@ -1397,7 +1438,8 @@ void Compiler::Live() {
       i += own.size();
     } else if (ch == '"' || ch == '\'') {
       size_t e = i + 1;
-      while (e < where.size() && !(where[e] == ch && (e + 1 >= where.size() || where[e + 1] != ch))) e += where[e] == ch ? 2 : 1;
+      while (e < where.size() && !(where[e] == ch && (e + 1 >= where.size() || where[e + 1] != ch)))
+        e += where[e] == ch ? 2 : 1;
       out += where.substr(i, e + 1 - i);
       i = e + 1;
     } else if (ch == '?') {
@@ -1573,7 +1615,8 @@ ZqeResult Compiler::Run() {
     if (vars_[size_t(changing)].op == kRowDelete) {
       for (int v : comp)
         for (const CellPlan& cp : vars_[size_t(v)].cells)
-          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty()) return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
+          if (cp.check || !cp.aggs.empty() || !cp.calcs.empty())
+            return err_.Set(ZQE_QRYUNRELATED, TableName(v), FieldName(v, cp.field));
       out_.kind = Compiled::Delete;
       out_.target = vars_[size_t(changing)].table;
       std::string rowid = Quote(vars_[size_t(changing)].alias) + ".rowid";
@@ -1588,8 +1631,7 @@ ZqeResult Compiler::Run() {
 
 }  // namespace
 
-ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out,
-                  Error& err) {
+ZqeResult Compile(const Query& q, const std::vector<Source>& sources, const Formats& fmt, Compiled& out, Error& err) {
   out = Compiled();
   err = Error();
   Compiler c(q, sources, fmt, out, err);

@@ -56,10 +56,8 @@ void StdFinal(sqlite3_context* ctx) {
 }  // namespace
 
 void RegisterQueryFunctions(sqlite3* db) {
-  sqlite3_create_function(db, "zqe_var", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep,
-                          VarFinal);
-  sqlite3_create_function(db, "zqe_std", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep,
-                          StdFinal);
+  sqlite3_create_function(db, "zqe_var", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep, VarFinal);
+  sqlite3_create_function(db, "zqe_std", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SpreadStep, StdFinal);
 }
 
 }  // namespace zqe::qbe

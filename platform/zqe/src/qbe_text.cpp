@@ -69,8 +69,10 @@ std::vector<std::string> SplitColumns(const std::string& line, bool* open) {
     char c = line[i];
     if (quoted) {
       cur += c;
-      if (c == '\\' && i + 1 < line.size()) cur += line[++i];
-      else if (c == '"') quoted = false;
+      if (c == '\\' && i + 1 < line.size())
+        cur += line[++i];
+      else if (c == '"')
+        quoted = false;
     } else if (c == '|') {
       cols.push_back(cur);
       cur.clear();
@@ -145,7 +147,8 @@ bool Unescape(const std::string& s, std::string& out) {
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
-      case '"': case '\\': out += n; break;
+      case '"':
+      case '\\': out += n; break;
       default: return false;
     }
   }

@@ -48,15 +48,14 @@ WorkFactor NewHashWork() {
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
-const uint32_t K[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+const uint32_t K[64] = {0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+                        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+                        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+                        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+                        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+                        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+                        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+                        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
@@ -78,17 +77,36 @@ struct Sha {
     for (int i = 0; i < 64; i++) {
       uint32_t t1 = hh + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
       uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
   }
   void Add(const BYTE* p, size_t n) {
     total += n;
     while (n) {
       size_t k = std::min(n, 64 - used);
       std::memcpy(buf + used, p, k);
-      used += k; p += k; n -= k;
-      if (used == 64) { Block(buf); used = 0; }
+      used += k;
+      p += k;
+      n -= k;
+      if (used == 64) {
+        Block(buf);
+        used = 0;
+      }
     }
   }
   void End(BYTE out[32]) {
@@ -110,10 +128,15 @@ struct Hmac {
   Sha inner, outer;
   Hmac(const BYTE* key, size_t len) {
     BYTE k[64] = {};
-    if (len > 64) Sha256(key, len, k);
-    else std::memcpy(k, key, len);
+    if (len > 64)
+      Sha256(key, len, k);
+    else
+      std::memcpy(k, key, len);
     BYTE ip[64], op[64];
-    for (int i = 0; i < 64; i++) { ip[i] = k[i] ^ 0x36; op[i] = k[i] ^ 0x5c; }
+    for (int i = 0; i < 64; i++) {
+      ip[i] = k[i] ^ 0x36;
+      op[i] = k[i] ^ 0x5c;
+    }
     inner.Add(ip, 64);
     outer.Add(op, 64);
   }
@@ -134,7 +157,7 @@ struct SecRow {
   std::vector<BYTE> salt, hash;
   unsigned iterations;  // PBKDF2's count, or Argon2id's passes
   int kdf = kKdfPbkdf2;
-  uint64_t mem = 0;     // Argon2id's memory
+  uint64_t mem = 0;  // Argon2id's memory
   DWORD rights;
   WORD famRights = 0;
   std::vector<BYTE> fieldRights;  // 256 32-bit codes, or empty for all
@@ -163,8 +186,8 @@ std::vector<BYTE> Derive(const std::string& pw, const std::vector<BYTE>& salt, u
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   std::vector<BYTE> out(kHashSize);
-  Pbkdf2Sha256(reinterpret_cast<const BYTE*>(pw.data()), pw.size(), salt.data(), salt.size(), iterations,
-               out.data(), out.size());
+  Pbkdf2Sha256(reinterpret_cast<const BYTE*>(pw.data()), pw.size(), salt.data(), salt.size(), iterations, out.data(),
+               out.size());
   if (cache.size() > 256) cache.clear();
   cache[key] = out;
   return out;
@@ -247,9 +270,10 @@ bool PutSlot(const std::string& file, int num, const KeySlot* slot) {
 }
 
 bool EnsureSecurityTable(sqlite3* db) {
-  if (!Exec(db, "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
-                "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB, kdf INTEGER, "
-                "memlimit INTEGER)"))
+  if (!Exec(db,
+            "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
+            "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB, kdf INTEGER, "
+            "memlimit INTEGER)"))
     return false;
   // A table of an earlier build gets the columns of the newer hashes; its rows keep theirs.
   sqlite3_stmt* q = nullptr;
@@ -258,8 +282,9 @@ bool EnsureSecurityTable(sqlite3* db) {
       SQLITE_OK)
     hasKdf = sqlite3_step(q) == SQLITE_ROW;
   sqlite3_finalize(q);
-  return hasKdf || Exec(db, "ALTER TABLE zqe_security ADD COLUMN kdf INTEGER; "
-                            "ALTER TABLE zqe_security ADD COLUMN memlimit INTEGER");
+  return hasKdf || Exec(db,
+                        "ALTER TABLE zqe_security ADD COLUMN kdf INTEGER; "
+                        "ALTER TABLE zqe_security ADD COLUMN memlimit INTEGER");
 }
 
 // The field rights a password's description gives, one code per field.
@@ -290,7 +315,8 @@ ZqeResult PutRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights,
   sqlite3_bind_int64(q, 4, sqlite3_int64(work.ops));
   sqlite3_bind_int64(q, 5, tableRights);
   sqlite3_bind_int(q, 6, famRights);
-  if (rawRights && !rawRights->empty()) sqlite3_bind_blob(q, 7, rawRights->data(), int(rawRights->size()), SQLITE_TRANSIENT);
+  if (rawRights && !rawRights->empty())
+    sqlite3_bind_blob(q, 7, rawRights->data(), int(rawRights->size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(q, 8, kKdfArgon2id);
   sqlite3_bind_int64(q, 9, sqlite3_int64(work.mem));
   int rc = sqlite3_step(q);
@@ -322,8 +348,8 @@ void Sha256(const BYTE* data, size_t len, BYTE out[32]) {
   s.End(out);
 }
 
-void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen, unsigned iterations,
-                  BYTE* out, size_t outLen) {
+void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen, unsigned iterations, BYTE* out,
+                  size_t outLen) {
   Hmac mac(pw, pwLen);
   for (uint32_t block = 1; outLen; block++) {
     BYTE be[4] = {BYTE(block >> 24), BYTE(block >> 16), BYTE(block >> 8), BYTE(block)};
@@ -358,8 +384,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
     for (DWORD fr : d.fieldRights)
       if (fr > kFieldNone) return ZQE_INVALIDPARAM;
     std::vector<DWORD> codes = GivenFieldRights(d);
-    if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights, &codes))
-      return r;
+    if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights, &codes)) return r;
   }
   return ZQE_OK;
 }
@@ -370,10 +395,14 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
                         bool* damaged = nullptr) {
   sqlite3_stmt* q = nullptr;
   // Tables of earlier builds have no columns for the newer hashes.
-  bool newer = sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights, kdf, "
-                                      "memlimit FROM zqe_security ORDER BY num LIMIT ?", -1, &q, nullptr) == SQLITE_OK;
-  if (!newer && sqlite3_prepare_v2(db, "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
-                                       "FROM zqe_security ORDER BY num LIMIT ?", -1, &q, nullptr) != SQLITE_OK)
+  bool newer = sqlite3_prepare_v2(db,
+                                  "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights, kdf, "
+                                  "memlimit FROM zqe_security ORDER BY num LIMIT ?",
+                                  -1, &q, nullptr) == SQLITE_OK;
+  if (!newer && sqlite3_prepare_v2(db,
+                                   "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
+                                   "FROM zqe_security ORDER BY num LIMIT ?",
+                                   -1, &q, nullptr) != SQLITE_OK)
     return false;  // no passwords: the table is not protected
   sqlite3_bind_int(q, 1, kMaxSecRows + 1);
   if (damaged) *damaged = false;
@@ -407,7 +436,8 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
       d.number = WORD(r.num);
       d.tableRights = r.rights;
       d.familyRights = WORD(sqlite3_column_int(q, 5));
-      for (size_t i = 0; i < sizeof d.fieldRights / sizeof(DWORD); i++) d.fieldRights[i] = rowcodec::FieldRightAt(r.fieldRights, i);
+      for (size_t i = 0; i < sizeof d.fieldRights / sizeof(DWORD); i++)
+        d.fieldRights[i] = rowcodec::FieldRightAt(r.fieldRights, i);
       std::memcpy(e.data(), &d, sizeof d);
       extra->push_back(e);
     }
@@ -612,8 +642,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     if (op == ZQE_CR_MODIFY && num < 0) return ZQE_INVALIDPASSWORD;
     if (pw.empty()) return ZQE_INVALIDPASSWORD;
     std::vector<DWORD> codes = GivenFieldRights(d);
-    if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights, &codes))
-      return r;
+    if (ZqeResult r = AddRow(db, num >= 0 ? num : next++, pw, d.tableRights, d.familyRights, &codes)) return r;
   }
   return CompleteKeySlots(db, in);
 }
@@ -669,7 +698,8 @@ ZqeResult CompleteKeySlots(sqlite3* db, const ZqeCreateBlock& in) {
   if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
   std::vector<std::string> known = KnownPasswords(in);
   for (const SecRow& row : rows) {
-    bool slotted = std::any_of(slots.begin(), slots.end(), [&](const KeySlot& k) { return k.num == uint32_t(row.num); });
+    bool slotted =
+        std::any_of(slots.begin(), slots.end(), [&](const KeySlot& k) { return k.num == uint32_t(row.num); });
     if (slotted) continue;
     // A row of an earlier build: hashed again with its password, which wraps the key.
     auto pw = std::find_if(known.begin(), known.end(), [&](const std::string& p) { return Matches(p, row); });

@@ -199,9 +199,8 @@ ZQEAPI ZqeOpenTableList(hZqeDb dbh, WORD, WORD, const char* wild, hZqeCur* list)
   std::vector<std::string> names;
   while (dirent* e = readdir(d)) names.push_back(e->d_name);
   closedir(d);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   std::vector<std::vector<BYTE>> recs;
   for (auto& n : names) {
     std::string ansi = vrplat::Utf8ToAnsi(n.c_str());
@@ -307,13 +306,11 @@ ZQEAPI ZqeOpenDatabaseList(hZqeCur* list) {
 namespace {
 
 constexpr size_t kMaxParams = 40;
-constexpr size_t kParamSlot = 128;   // bytes of the value block per parameter
+constexpr size_t kParamSlot = 128;  // bytes of the value block per parameter
 constexpr size_t kParamMaxText = 127;
 
 // A driver type or alias name usable as one node name of the configuration.
-bool ValidNodeName(const char* name) {
-  return name && *name && strnlen(name, 32) <= 31 && !std::strchr(name, '\\');
-}
+bool ValidNodeName(const char* name) { return name && *name && strnlen(name, 32) <= 31 && !std::strchr(name, '\\'); }
 
 // The configuration node of a driver type: the native driver answers to "STANDARD" too.
 // Empty when the configuration names no such driver.
@@ -444,13 +441,17 @@ ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, ULONG_PTR client, WORD bufLen
   Callback cb{client, bufLen, buf, fn};
   if (cur) {
     if (!GetCursor(cur)) return Report(ZQE_INVALIDHNDL, "");
-    if (fn) S().cursorCallbacks[{cur, kind}] = cb;
-    else S().cursorCallbacks.erase({cur, kind});
+    if (fn)
+      S().cursorCallbacks[{cur, kind}] = cb;
+    else
+      S().cursorCallbacks.erase({cur, kind});
     return Report(ZQE_OK, "");
   }
   Session* s = CurrentSessionRec();
   if (!s) return Report(ZQE_INVALIDHNDL, "");
-  if (fn) s->callbacks[kind] = cb;
-  else s->callbacks.erase(kind);
+  if (fn)
+    s->callbacks[kind] = cb;
+  else
+    s->callbacks.erase(kind);
   return Report(ZQE_OK, "");
 }

@@ -61,7 +61,8 @@ bool LexSql(const std::string& s, std::vector<STok>& out, size_t& stop, Error& e
       i++;
       // A name is never a control character's carrier (the translator marks with one).
       if (t.kind == STok::QIdent && HasControlChar(t.text)) return err.Set(ZQE_QRYSYNTAX, "", "", t.text), false;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       t.kind = STok::Num;
       while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) t.text += s[i++];
       if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -89,12 +90,14 @@ bool LexSql(const std::string& s, std::vector<STok>& out, size_t& stop, Error& e
 }
 
 const char* const kKeywords[] = {
-    "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CROSS", "DELETE", "DESC", "DISTINCT",
-    "ELSE", "END", "ESCAPE", "EXISTS", "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INTO", "IS",
-    "JOIN", "LEFT", "LIKE", "LIMIT", "NOT", "NULL", "OFFSET", "ON", "OR", "ORDER", "OUTER", "RIGHT", "SELECT",
-    "SET", "SOME", "THEN", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "UPPER", "LOWER", "TRIM", "SUBSTRING",
-    "CHAR", "VARCHAR", "INTEGER", "SMALLINT", "NUMERIC", "DECIMAL", "FLOAT", "DATE", "TIME", "TIMESTAMP", "MONEY",
-    "BLOB", "BOOLEAN", "COLLATE", "USING", "NATURAL", "COUNT", "SUM", "AVG", "MIN", "MAX", "EXCEPT", "INTERSECT"};
+    "ALL",       "AND",   "ANY",      "AS",       "ASC",      "BETWEEN", "BY",      "CASE",  "CAST",   "CROSS",
+    "DELETE",    "DESC",  "DISTINCT", "ELSE",     "END",      "ESCAPE",  "EXISTS",  "FROM",  "FULL",   "GROUP",
+    "HAVING",    "IN",    "INNER",    "INSERT",   "INTO",     "IS",      "JOIN",    "LEFT",  "LIKE",   "LIMIT",
+    "NOT",       "NULL",  "OFFSET",   "ON",       "OR",       "ORDER",   "OUTER",   "RIGHT", "SELECT", "SET",
+    "SOME",      "THEN",  "UNION",    "UPDATE",   "VALUES",   "WHEN",    "WHERE",   "UPPER", "LOWER",  "TRIM",
+    "SUBSTRING", "CHAR",  "VARCHAR",  "INTEGER",  "SMALLINT", "NUMERIC", "DECIMAL", "FLOAT", "DATE",   "TIME",
+    "TIMESTAMP", "MONEY", "BLOB",     "BOOLEAN",  "COLLATE",  "USING",   "NATURAL", "COUNT", "SUM",    "AVG",
+    "MIN",       "MAX",   "EXCEPT",   "INTERSECT"};
 
 bool IsKeyword(const std::string& w) {
   for (const char* k : kKeywords)
@@ -296,8 +299,10 @@ ZqeResult Translator::TableRef(bool target) {
   out_.tables.push_back(ref);
   std::string src = target && n == 0 ? "records" : Quote("zqe_t" + std::to_string(n)) + ".records";
   // A written table keeps its own name: SQLite takes no correlation name there.
-  if (target && n == 0 && out_.kind != SqlStatement::Select) sql_ += " records";
-  else sql_ += " " + src + " AS " + Quote(ref.alias);
+  if (target && n == 0 && out_.kind != SqlStatement::Select)
+    sql_ += " records";
+  else
+    sql_ += " " + src + " AS " + Quote(ref.alias);
   return ZQE_OK;
 }
 
@@ -327,15 +332,15 @@ ZqeResult Translator::Rest(bool inFrom) {
         sql_ += " ?" + std::to_string(out_.params.size());
         break;
       }
-      case STok::Num:
-        sql_ += " " + t.text;
-        break;
+      case STok::Num: sql_ += " " + t.text; break;
       case STok::QIdent: {
         // "orders.db"."Cust No": a table written by its name stands for its correlation name.
         bool qualifier = i_ + 1 < t_.size() && t_[i_ + 1].kind == STok::Punct && t_[i_ + 1].text == ".";
         // The tables are known at the end: a qualifier is marked and resolved then.
-        if (qualifier) sql_ += " \x01" + t.text + "\x01";
-        else sql_ += " " + Quote(t.text);
+        if (qualifier)
+          sql_ += " \x01" + t.text + "\x01";
+        else
+          sql_ += " " + Quote(t.text);
         break;
       }
       case STok::Ident:
@@ -372,8 +377,7 @@ ZqeResult Translator::Rest(bool inFrom) {
         }
         sql_ += " " + t.text;
         break;
-      default:
-        break;
+      default: break;
     }
     i_++;
   }
@@ -422,14 +426,16 @@ ZqeResult Translator::Run() {
   if (out_.kind != SqlStatement::Select && !out_.tables.empty()) {
     const SqlTableRef& w = out_.tables[0];
     std::string from = " " + Quote(w.alias) + " .";
-    for (size_t p = sql_.find(from); p != std::string::npos; p = sql_.find(from, p)) sql_.replace(p, from.size(), " records .");
+    for (size_t p = sql_.find(from); p != std::string::npos; p = sql_.find(from, p))
+      sql_.replace(p, from.size(), " records .");
   }
   for (size_t p = sql_.find('\x01'); p != std::string::npos; p = sql_.find('\x01', p)) {
     size_t e = sql_.find('\x01', p + 1);
     std::string id = sql_.substr(p + 1, e - p - 1);
     for (const SqlTableRef& r : out_.tables)
       if (strcasecmp(r.name.c_str(), id.c_str()) == 0) id = r.alias;
-    if (out_.kind != SqlStatement::Select && !out_.tables.empty() && strcasecmp(id.c_str(), out_.tables[0].alias.c_str()) == 0)
+    if (out_.kind != SqlStatement::Select && !out_.tables.empty() &&
+        strcasecmp(id.c_str(), out_.tables[0].alias.c_str()) == 0)
       id = "records";
     std::string q = id == "records" ? id : Quote(id);
     sql_.replace(p, e - p + 1, q);

@@ -36,10 +36,10 @@ constexpr const char* kDefaultAnswer = ":PRIV:ANSWER.DB";
 struct Stmt {
   hZqeDb db = 0;
   WORD lang = ZQE_LANG_QBE;
-  bool ready = false;          // prepared (text) or completed (cells)
-  std::string text;            // the text prepared
-  qbe::Query q;                // query by example: the model
-  qbe::SqlStatement sql;       // SQL: the statement
+  bool ready = false;              // prepared (text) or completed (cells)
+  std::string text;                // the text prepared
+  qbe::Query q;                    // query by example: the model
+  qbe::SqlStatement sql;           // SQL: the statement
   std::vector<std::string> paths;  // host paths of the tables, in the query's order
   std::vector<DWORD> rights;       // what the session's passwords allow on each
   // The fields of each table (UTF-8 names) and what the passwords let the session do with
@@ -49,7 +49,7 @@ struct Stmt {
   qbe::Compiled comp;
   std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
   std::vector<int> answerCols;       // SQL: the result column of each answer field
-  std::string answerName;      // "" the default
+  std::string answerName;            // "" the default
   std::vector<WORD> order, sort;
   std::map<WORD, DWORD> props;
   WORD restart = ZQE_QRESTART_DEFAULT;  // 911's restart option
@@ -178,11 +178,15 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
 qbe::Formats FormatsOf(const Stmt& s) {
   qbe::Formats f;
   ZqeDateFormat d;
-  if (s.haveDateFmt) f.dateOrder = s.dateFmt.order;
-  else if (ZqeGetDateFormat(&d) == ZQE_OK) f.dateOrder = d.order;
+  if (s.haveDateFmt)
+    f.dateOrder = s.dateFmt.order;
+  else if (ZqeGetDateFormat(&d) == ZQE_OK)
+    f.dateOrder = d.order;
   ZqeNumberFormat n;
-  if (s.haveNumFmt) f.decimal = s.numFmt.decimalSeparator ? s.numFmt.decimalSeparator : '.';
-  else if (ZqeGetNumberFormat(&n) == ZQE_OK && n.decimalSeparator) f.decimal = n.decimalSeparator;
+  if (s.haveNumFmt)
+    f.decimal = s.numFmt.decimalSeparator ? s.numFmt.decimalSeparator : '.';
+  else if (ZqeGetNumberFormat(&n) == ZQE_OK && n.decimalSeparator)
+    f.decimal = n.decimalSeparator;
   auto blank = s.props.find(ZQE_QPROP_BLANKASZERO);
   auto blank2 = s.props.find(WORD(ZQE_SPROP_BLANKASZERO & 0xFFFF) | 0x8000);
   f.blankAsZero = (blank != s.props.end() && blank->second) || (blank2 != s.props.end() && blank2->second);
@@ -226,9 +230,12 @@ void SetupQueryConnection(sqlite3* db) {
 // had no room left to attach it; mainIsFirst: table 0 is the connection's own "records".
 bool TableOfColumn(const char* dbName, const char* table, bool mainIsFirst, size_t* k) {
   if (std::strcmp(table, "records") == 0) {
-    if (std::strncmp(dbName, "zqe_t", 5) == 0) *k = size_t(std::atoi(dbName + 5));
-    else if (mainIsFirst && std::strcmp(dbName, "main") == 0) *k = 0;
-    else return false;
+    if (std::strncmp(dbName, "zqe_t", 5) == 0)
+      *k = size_t(std::atoi(dbName + 5));
+    else if (mainIsFirst && std::strcmp(dbName, "main") == 0)
+      *k = 0;
+    else
+      return false;
     return true;
   }
   if (std::strcmp(dbName, "temp") != 0 || std::strncmp(table, "zqe_t", 5) != 0) return false;
@@ -331,8 +338,9 @@ ZqeResult CopyToTemp(sqlite3* db, const std::string& from, size_t k) {
   sqlite3_finalize(q);
   std::string name = "temp." + Quote("zqe_t" + std::to_string(k));
   int rc;
-  if (!Exec(db, "CREATE TABLE " + name + "(" + defs + "); INSERT INTO " + name + "(rowid, " + cols + ") SELECT rowid, " +
-                    cols + " FROM " + Quote(from) + ".records",
+  if (!Exec(db,
+            "CREATE TABLE " + name + "(" + defs + "); INSERT INTO " + name + "(rowid, " + cols + ") SELECT rowid, " +
+                cols + " FROM " + Quote(from) + ".records",
             &rc))
     return MapSqlite(rc);
   return ZQE_OK;
@@ -406,7 +414,8 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
     }
     size_t u = use[k];
     out.append(sql, at, p - at);
-    out += copiedUse[u] ? "temp." + Quote("zqe_t" + std::to_string(u)) : Quote("zqe_t" + std::to_string(u)) + ".records";
+    out +=
+        copiedUse[u] ? "temp." + Quote("zqe_t" + std::to_string(u)) : Quote("zqe_t" + std::to_string(u)) + ".records";
     at = p = e + kTail.size();
   }
   out.append(sql, at, std::string::npos);
@@ -439,8 +448,8 @@ ZqeResult SqliteErrorText(int rc, const std::string& msg, const std::string& con
   if (rc == SQLITE_ERROR && msg.compare(0, kNoColumn.size(), kNoColumn) == 0) {
     noField = true;
     field = msg.substr(kNoColumn.size());
-  } else if (size_t at = msg.find(kNoColumnNamed); rc == SQLITE_ERROR && msg.compare(0, 6, "table ") == 0 &&
-                                                   at != std::string::npos) {
+  } else if (size_t at = msg.find(kNoColumnNamed);
+             rc == SQLITE_ERROR && msg.compare(0, 6, "table ") == 0 && at != std::string::npos) {
     noField = true;
     field = msg.substr(at + kNoColumnNamed.size());
   }
@@ -583,7 +592,7 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   for (size_t i = 0; i < f.size(); i++) {
     f[i].fieldNum = WORD(i + 1);
     if (f[i].subType == ZQE_SUB_AUTOINC) f[i].subType = 0;  // the answer numbers nothing itself
-    std::memset(f[i].reserved, 0, sizeof f[i].reserved);     // nor carries checks or rights
+    std::memset(f[i].reserved, 0, sizeof f[i].reserved);    // nor carries checks or rights
   }
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
@@ -612,11 +621,14 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
       if (col >= row.size()) continue;
       sqlite3_value* v = row[col];
       // A blank text is no value; BCD keeps its decimal text.
-      if (!v) sqlite3_bind_null(q, int(i + 1));
-      else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) sqlite3_bind_null(q, int(i + 1));
+      if (!v)
+        sqlite3_bind_null(q, int(i + 1));
+      else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
+        sqlite3_bind_null(q, int(i + 1));
       else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_type(v) != SQLITE_TEXT)
         sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
-      else sqlite3_bind_value(q, int(i + 1), v);
+      else
+        sqlite3_bind_value(q, int(i + 1), v);
     }
     rc = sqlite3_step(q);
     if (rc != SQLITE_DONE) {
@@ -680,10 +692,12 @@ struct WriteError {
 bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE* out) {
   int type = sqlite3_value_numeric_type(v);
   auto whole = [&](double lo, double hi, int64_t& n) {
-    if (type == SQLITE_INTEGER) n = sqlite3_value_int64(v);
+    if (type == SQLITE_INTEGER)
+      n = sqlite3_value_int64(v);
     else if (type == SQLITE_FLOAT && std::nearbyint(sqlite3_value_double(v)) == sqlite3_value_double(v))
       n = int64_t(sqlite3_value_double(v));
-    else return false;
+    else
+      return false;
     return double(n) >= lo && double(n) <= hi;
   };
   int64_t n = 0;
@@ -705,13 +719,16 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
       std::memcpy(out, &w, 2);
       return true;
     }
-    case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: {
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_LOGICAL: {
       if (!whole(0, d.type == ZQE_FLD_LOGICAL ? 1 : 65535, n)) return false;
       WORD w = WORD(n);
       std::memcpy(out, &w, 2);
       return true;
     }
-    case ZQE_FLD_LONG: case ZQE_FLD_DATE: case ZQE_FLD_TIME: {
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_TIME: {
       double lo = d.type == ZQE_FLD_DATE ? 1 : d.type == ZQE_FLD_TIME ? 0 : -2147483648.0;
       double hi = d.type == ZQE_FLD_DATE ? 3652059 : d.type == ZQE_FLD_TIME ? 86399999 : 2147483647.0;
       if (!whole(lo, hi, n)) return false;
@@ -725,7 +742,10 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
       std::memcpy(out, &w, 4);
       return true;
     }
-    case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: case ZQE_FLD_BCD: {
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_TIMESTAMP:
+    case ZQE_FLD_BCD: {
       if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
       double x = sqlite3_value_double(v);
       if (!std::isfinite(x)) return false;
@@ -738,7 +758,8 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
       std::memcpy(out, &b, sizeof b);
       return true;
     }
-    case ZQE_FLD_BYTES: case ZQE_FLD_VARBYTES: {
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: {
       const void* p = sqlite3_value_blob(v);
       size_t len = size_t(sqlite3_value_bytes(v));
       size_t room = d.type == ZQE_FLD_BYTES ? size_t(d.length) : size_t(d.length) - 2;
@@ -767,10 +788,11 @@ bool SameValue(sqlite3_value* a, sqlite3_value* b) {
   int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
   if ((ta == SQLITE_INTEGER || ta == SQLITE_FLOAT) && (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT))
     return ta == SQLITE_INTEGER && tb == SQLITE_INTEGER ? sqlite3_value_int64(a) == sqlite3_value_int64(b)
-                                                         : sqlite3_value_double(a) == sqlite3_value_double(b);
+                                                        : sqlite3_value_double(a) == sqlite3_value_double(b);
   if (ta != tb) return false;
   int n = sqlite3_value_bytes(a);
-  return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
+  return n == sqlite3_value_bytes(b) &&
+         (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
 }
 
 // The stored values of a record (every field), or none when it is gone.
@@ -801,10 +823,14 @@ ZqeResult PutBlobColumn(Table& t, size_t field, sqlite3_int64 rowid, sqlite3_val
 
 // The names of the auxiliary tables by kind: written, and not written.
 const char* AuxDone(WriteKind k) {
-  return k == WriteKind::Insert ? ":PRIV:INSERTED.DB" : k == WriteKind::Delete ? ":PRIV:DELETED.DB" : ":PRIV:CHANGED.DB";
+  return k == WriteKind::Insert   ? ":PRIV:INSERTED.DB"
+         : k == WriteKind::Delete ? ":PRIV:DELETED.DB"
+                                  : ":PRIV:CHANGED.DB";
 }
 const char* AuxFailed(WriteKind k) {
-  return k == WriteKind::Insert ? ":PRIV:ERRORINS.DB" : k == WriteKind::Delete ? ":PRIV:ERRORDEL.DB" : ":PRIV:ERRORCHG.DB";
+  return k == WriteKind::Insert   ? ":PRIV:ERRORINS.DB"
+         : k == WriteKind::Delete ? ":PRIV:ERRORDEL.DB"
+                                  : ":PRIV:ERRORCHG.DB";
 }
 
 ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& fields, const Rows& rows) {
@@ -817,7 +843,9 @@ ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& f
 // rows: for Delete and Change the row id first; then the values of job.fields.
 ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* written) {
   if (written) *written = 0;
-  DWORD need = job.kind == WriteKind::Delete ? DWORD(kRightDelete) : job.kind == WriteKind::Change ? DWORD(kRightModify) : DWORD(kRightInsert);
+  DWORD need = job.kind == WriteKind::Delete   ? DWORD(kRightDelete)
+               : job.kind == WriteKind::Change ? DWORD(kRightModify)
+                                               : DWORD(kRightInsert);
   if (!(job.rights & need)) {
     Report(ZQE_NOTABLERIGHTS, job.name);
     SetErrorContextEntry(3, job.name);
@@ -876,9 +904,12 @@ ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* writt
       if (w) badField = d.name;
     }
     if (!w) {
-      if (job.kind == WriteKind::Insert) w = ZqeInsertRecord(cur, 0, rec.data());
-      else if (job.kind == WriteKind::Change) w = ZqeModifyRecord(cur, rec.data(), 1);
-      else w = ZqeDeleteRecord(cur, nullptr);
+      if (job.kind == WriteKind::Insert)
+        w = ZqeInsertRecord(cur, 0, rec.data());
+      else if (job.kind == WriteKind::Change)
+        w = ZqeModifyRecord(cur, rec.data(), 1);
+      else
+        w = ZqeDeleteRecord(cur, nullptr);
     }
     sqlite3_int64 at = rowid;
     if (!w && job.kind == WriteKind::Insert) std::memcpy(&at, rec.data() + t.rowIdOffset, 8);
@@ -941,7 +972,7 @@ ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* writt
 ZqeResult ApplyChange(Stmt& s, const Rows& rows) {
   const qbe::Compiled& c = s.comp;
   WriteJob job;
-  job.kind = c.kind == qbe::Compiled::Delete ? WriteKind::Delete
+  job.kind = c.kind == qbe::Compiled::Delete   ? WriteKind::Delete
              : c.kind == qbe::Compiled::Change ? WriteKind::Change
                                                : WriteKind::Insert;
   job.path = s.paths[size_t(c.target)];
@@ -1048,15 +1079,22 @@ std::vector<ZqeFieldDesc> SqlAnswerFields(Stmt& s, sqlite3_stmt* q, const Rows& 
       for (const auto& r : rows) {
         int vt = sqlite3_value_type(r[size_t(i)]);
         if (vt == SQLITE_NULL) continue;
-        if (type == SQLITE_NULL || (type == SQLITE_INTEGER && vt == SQLITE_FLOAT)) type = vt;
-        else if (type != vt && !(type == SQLITE_FLOAT && vt == SQLITE_INTEGER)) type = SQLITE_TEXT;
+        if (type == SQLITE_NULL || (type == SQLITE_INTEGER && vt == SQLITE_FLOAT))
+          type = vt;
+        else if (type != vt && !(type == SQLITE_FLOAT && vt == SQLITE_INTEGER))
+          type = SQLITE_TEXT;
         if (vt == SQLITE_TEXT) longest = std::max(longest, size_t(sqlite3_value_bytes(r[size_t(i)])));
       }
-      if (type == SQLITE_INTEGER) d.type = ZQE_FLD_LONG;
-      else if (type == SQLITE_FLOAT) d.type = ZQE_FLD_NUMBER;
-      else if (type == SQLITE_BLOB) d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_BINARY, d.units1 = 1;
-      else if (longest > 255) d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_MEMO, d.units1 = 1;
-      else d.type = ZQE_FLD_ALPHA, d.units1 = SHORT(longest);
+      if (type == SQLITE_INTEGER)
+        d.type = ZQE_FLD_LONG;
+      else if (type == SQLITE_FLOAT)
+        d.type = ZQE_FLD_NUMBER;
+      else if (type == SQLITE_BLOB)
+        d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_BINARY, d.units1 = 1;
+      else if (longest > 255)
+        d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_MEMO, d.units1 = 1;
+      else
+        d.type = ZQE_FLD_ALPHA, d.units1 = SHORT(longest);
       // An integer column of whole numbers beyond 32 bits is a number.
       if (d.type == ZQE_FLD_LONG)
         for (const auto& r : rows)
@@ -1174,20 +1212,29 @@ bool FieldOfType(const qbe::SqlColumnDef& c, ZqeFieldDesc& d) {
     return c.size >= 1 && c.size <= 255 && c.scale == 0;
   }
   if (c.scale && t != "NUMERIC" && t != "DECIMAL" && t != "BLOB") return false;
-  if (t == "SMALLINT") d.type = ZQE_FLD_SHORT;
-  else if (t == "INTEGER" || t == "INT") d.type = ZQE_FLD_LONG;
-  else if (t == "AUTOINC") d.type = ZQE_FLD_LONG, d.subType = ZQE_SUB_AUTOINC;
-  else if (t == "FLOAT" || t == "DOUBLE" || t == "REAL") d.type = ZQE_FLD_NUMBER;
-  else if (t == "MONEY") d.type = ZQE_FLD_NUMBER, d.subType = ZQE_SUB_MONEY;
+  if (t == "SMALLINT")
+    d.type = ZQE_FLD_SHORT;
+  else if (t == "INTEGER" || t == "INT")
+    d.type = ZQE_FLD_LONG;
+  else if (t == "AUTOINC")
+    d.type = ZQE_FLD_LONG, d.subType = ZQE_SUB_AUTOINC;
+  else if (t == "FLOAT" || t == "DOUBLE" || t == "REAL")
+    d.type = ZQE_FLD_NUMBER;
+  else if (t == "MONEY")
+    d.type = ZQE_FLD_NUMBER, d.subType = ZQE_SUB_MONEY;
   else if (t == "NUMERIC" || t == "DECIMAL") {
     d.type = ZQE_FLD_BCD;
     d.units1 = SHORT(c.size ? c.size : 32);
     d.units2 = SHORT(c.scale);
     return d.units1 >= 1 && d.units1 <= 32 && d.units2 <= d.units1;
-  } else if (t == "DATE") d.type = ZQE_FLD_DATE;
-  else if (t == "TIME") d.type = ZQE_FLD_TIME;
-  else if (t == "TIMESTAMP") d.type = ZQE_FLD_TIMESTAMP;
-  else if (t == "BOOLEAN") d.type = ZQE_FLD_LOGICAL;
+  } else if (t == "DATE")
+    d.type = ZQE_FLD_DATE;
+  else if (t == "TIME")
+    d.type = ZQE_FLD_TIME;
+  else if (t == "TIMESTAMP")
+    d.type = ZQE_FLD_TIMESTAMP;
+  else if (t == "BOOLEAN")
+    d.type = ZQE_FLD_LOGICAL;
   else if (t == "BLOB") {
     // BLOB(size, kind): 1 memo, 2 binary, 3 formatted memo, 4 OLE, 5 graphic.
     static const WORD kinds[] = {0, ZQE_SUB_MEMO, ZQE_SUB_BINARY, ZQE_SUB_FMTMEMO, ZQE_SUB_OLE, ZQE_SUB_GRAPHIC};
@@ -1280,8 +1327,8 @@ ZqeResult ExecuteDefinition(Stmt& s) {
       return ZqeDeleteTable(s.db, dos.c_str(), "VANDREL");
     default:
       if (!FileExists(s.paths[0])) return Report(ZQE_NOSUCHTABLE, name);
-      return ZqeDeleteIndex(s.db, 0, dos.c_str(), "VANDREL", vrplat::Utf8ToAnsi(st.indexName.c_str()).c_str(),
-                            nullptr, 0);
+      return ZqeDeleteIndex(s.db, 0, dos.c_str(), "VANDREL", vrplat::Utf8ToAnsi(st.indexName.c_str()).c_str(), nullptr,
+                            0);
   }
 }
 
@@ -1359,7 +1406,10 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
       }
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    if (rc != SQLITE_OK) r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL) : rc == SQLITE_ERROR ? ZqeResult(ZQE_QRYSYNTAX) : MapSqlite(rc);
+    if (rc != SQLITE_OK)
+      r = rc == SQLITE_CONSTRAINT ? ZqeResult(ZQE_KEYVIOL)
+          : rc == SQLITE_ERROR    ? ZqeResult(ZQE_QRYSYNTAX)
+                                  : MapSqlite(rc);
   }
   std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
   sqlite3_finalize(q);
@@ -1396,11 +1446,16 @@ void AnswerProps(const Stmt& s, ZqeCursorProps& p) {
   for (auto& d : s.answer) {
     switch (d.type) {
       case ZQE_FLD_ALPHA: size += DWORD(d.units1) + 1; break;
-      case ZQE_FLD_SHORT: case ZQE_FLD_USHORT: case ZQE_FLD_LOGICAL: size += 2; break;
+      case ZQE_FLD_SHORT:
+      case ZQE_FLD_USHORT:
+      case ZQE_FLD_LOGICAL: size += 2; break;
       case ZQE_FLD_BCD: size += kZqeBcdSize; break;
       case ZQE_FLD_BYTES: size += DWORD(d.units1); break;
       case ZQE_FLD_VARBYTES: size += DWORD(d.units1) + 2; break;
-      case ZQE_FLD_NUMBER: case ZQE_FLD_FLOATIEEE: case ZQE_FLD_TIMESTAMP: case ZQE_FLD_BLOB: size += 8; break;
+      case ZQE_FLD_NUMBER:
+      case ZQE_FLD_FLOATIEEE:
+      case ZQE_FLD_TIMESTAMP:
+      case ZQE_FLD_BLOB: size += 8; break;
       default: size += 4; break;
     }
   }
@@ -1485,10 +1540,10 @@ bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* len
 
 }  // namespace zqe
 
-#define STMT_OR_FAIL(h)                                   \
-  LOCKED_STATE;                                           \
-  NEED_STARTED;                                           \
-  Stmt* s = GetStmt(h);                                   \
+#define STMT_OR_FAIL(h) \
+  LOCKED_STATE;         \
+  NEED_STARTED;         \
+  Stmt* s = GetStmt(h); \
   if (!s) return Report(ZQE_INVALIDHNDL, "")
 
 namespace {
@@ -1773,10 +1828,14 @@ ZQEAPI ZqeQbeSetCell(hZqeStmt stmt, const char* table, WORD, const char* field, 
     r.check = check;
     r.op = qbe::kRowNone;
     if (!op.empty()) {
-      if (strcasecmp(op.c_str(), "Insert") == 0) r.op = qbe::kRowInsert;
-      else if (strcasecmp(op.c_str(), "Delete") == 0) r.op = qbe::kRowDelete;
-      else if (strcasecmp(op.c_str(), "Set") == 0) r.op = qbe::kRowSet;
-      else return Report(ZQE_INVALIDPARAM, op);
+      if (strcasecmp(op.c_str(), "Insert") == 0)
+        r.op = qbe::kRowInsert;
+      else if (strcasecmp(op.c_str(), "Delete") == 0)
+        r.op = qbe::kRowDelete;
+      else if (strcasecmp(op.c_str(), "Set") == 0)
+        r.op = qbe::kRowSet;
+      else
+        return Report(ZQE_INVALIDPARAM, op);
     }
     return Report(ZQE_OK, "");
   }
@@ -1931,8 +1990,8 @@ ZQEAPI ZqeQryText(hZqeStmt stmt, WORD prop, WORD, char* buffer, WORD length) {
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char*, WORD orderCount, const WORD* order,
-                       WORD sortCount, const WORD* sort) {
+ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char*, WORD orderCount, const WORD* order, WORD sortCount,
+                       const WORD* sort) {
   STMT_OR_FAIL(stmt);
   if ((orderCount && !order) || (sortCount && !sort) || (name && strnlen(name, 261) > 260))
     return Report(ZQE_INVALIDPARAM, "");
@@ -2010,9 +2069,10 @@ ZQEAPI ZqeQrySetProp(hZqeStmt stmt, WORD prop, ULONG_PTR value) {
       std::memcpy(&s->numFmt, reinterpret_cast<const void*>(value), sizeof s->numFmt);
       s->haveNumFmt = true;
       return Report(ZQE_OK, "");
-    case ZQE_QPROP_BLANKASZERO: case ZQE_QPROP_AUXTABLES: case ZQE_QPROP_OPTION5: case ZQE_QPROP_ANSWERKIND:
-      s->props[prop] = DWORD(value);
-      return Report(ZQE_OK, "");
+    case ZQE_QPROP_BLANKASZERO:
+    case ZQE_QPROP_AUXTABLES:
+    case ZQE_QPROP_OPTION5:
+    case ZQE_QPROP_ANSWERKIND: s->props[prop] = DWORD(value); return Report(ZQE_OK, "");
     default: return Report(ZQE_NOTSUPPORTED, "property");
   }
 }
@@ -2021,12 +2081,10 @@ ZQEAPI ZqeQryGetProp(hZqeStmt stmt, WORD prop, DWORD* value) {
   STMT_OR_FAIL(stmt);
   if (!value) return Report(ZQE_INVALIDPARAM, "");
   switch (prop) {
-    case ZQE_QPROP_BLANKASZERO: case ZQE_QPROP_OPTION5: case ZQE_QPROP_ANSWERKIND:
-      *value = s->props.count(prop) ? s->props[prop] : 0;
-      return Report(ZQE_OK, "");
-    case ZQE_QPROP_AUXTABLES:
-      *value = s->props.count(prop) ? s->props[prop] : 1;
-      return Report(ZQE_OK, "");
+    case ZQE_QPROP_BLANKASZERO:
+    case ZQE_QPROP_OPTION5:
+    case ZQE_QPROP_ANSWERKIND: *value = s->props.count(prop) ? s->props[prop] : 0; return Report(ZQE_OK, "");
+    case ZQE_QPROP_AUXTABLES: *value = s->props.count(prop) ? s->props[prop] : 1; return Report(ZQE_OK, "");
     default: return Report(ZQE_NOTSUPPORTED, "property");
   }
 }

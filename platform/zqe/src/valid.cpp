@@ -87,12 +87,41 @@ void SpecialValue(const ZqeFieldDesc& d, WORD kind, BYTE* out) {
 int Compare(const ZqeFieldDesc& d, const BYTE* a, const BYTE* b) {
   auto num = [&](const BYTE* p) -> double {
     switch (d.type) {
-      case ZQE_FLD_SHORT: { SHORT v; std::memcpy(&v, p, 2); return v; }
-      case ZQE_FLD_LOGICAL: case ZQE_FLD_USHORT: { WORD v; std::memcpy(&v, p, 2); return v; }
-      case ZQE_FLD_LONG: case ZQE_FLD_DATE: case ZQE_FLD_TIME: { LONG v; std::memcpy(&v, p, 4); return v; }
-      case ZQE_FLD_ULONG: { DWORD v; std::memcpy(&v, p, 4); return v; }
-      case ZQE_FLD_BCD: { ZqeBcd v; std::memcpy(&v, p, sizeof v); double x = 0; ZqeBcdToFloat(&v, &x); return x; }
-      default: { double v; std::memcpy(&v, p, 8); return v; }
+      case ZQE_FLD_SHORT: {
+        SHORT v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+      case ZQE_FLD_LOGICAL:
+      case ZQE_FLD_USHORT: {
+        WORD v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+      case ZQE_FLD_LONG:
+      case ZQE_FLD_DATE:
+      case ZQE_FLD_TIME: {
+        LONG v;
+        std::memcpy(&v, p, 4);
+        return v;
+      }
+      case ZQE_FLD_ULONG: {
+        DWORD v;
+        std::memcpy(&v, p, 4);
+        return v;
+      }
+      case ZQE_FLD_BCD: {
+        ZqeBcd v;
+        std::memcpy(&v, p, sizeof v);
+        double x = 0;
+        ZqeBcdToFloat(&v, &x);
+        return x;
+      }
+      default: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+      }
     }
   };
   if (d.type == ZQE_FLD_ALPHA) {
@@ -144,11 +173,33 @@ bool AnyBlank(Table& t, const std::vector<WORD>& f, const BYTE* rec) {
 bool PictureText(const ZqeFieldDesc& d, const BYTE* p, std::string& out) {
   char buf[32];
   switch (d.type) {
-    case ZQE_FLD_ALPHA: out.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), d.length)); return true;
-    case ZQE_FLD_SHORT: { SHORT v; std::memcpy(&v, p, 2); std::snprintf(buf, sizeof buf, "%d", int(v)); break; }
-    case ZQE_FLD_USHORT: { WORD v; std::memcpy(&v, p, 2); std::snprintf(buf, sizeof buf, "%u", unsigned(v)); break; }
-    case ZQE_FLD_LONG: { LONG v; std::memcpy(&v, p, 4); std::snprintf(buf, sizeof buf, "%ld", long(v)); break; }
-    case ZQE_FLD_ULONG: { DWORD v; std::memcpy(&v, p, 4); std::snprintf(buf, sizeof buf, "%lu", (unsigned long)v); break; }
+    case ZQE_FLD_ALPHA:
+      out.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), d.length));
+      return true;
+    case ZQE_FLD_SHORT: {
+      SHORT v;
+      std::memcpy(&v, p, 2);
+      std::snprintf(buf, sizeof buf, "%d", int(v));
+      break;
+    }
+    case ZQE_FLD_USHORT: {
+      WORD v;
+      std::memcpy(&v, p, 2);
+      std::snprintf(buf, sizeof buf, "%u", unsigned(v));
+      break;
+    }
+    case ZQE_FLD_LONG: {
+      LONG v;
+      std::memcpy(&v, p, 4);
+      std::snprintf(buf, sizeof buf, "%ld", long(v));
+      break;
+    }
+    case ZQE_FLD_ULONG: {
+      DWORD v;
+      std::memcpy(&v, p, 4);
+      std::snprintf(buf, sizeof buf, "%lu", (unsigned long)v);
+      break;
+    }
     default: return false;
   }
   out = buf;
@@ -316,7 +367,9 @@ bool SameField(const ZqeFieldDesc& d, const BYTE* a, const BYTE* b) {
 }
 
 // The code for a field the cursor's passwords do not let it write.
-ZqeResult FieldRefusal(BYTE code) { return code == kFieldNone ? ZqeResult(ZQE_NOFIELDRIGHTS) : ZqeResult(ZQE_READONLYFLD); }
+ZqeResult FieldRefusal(BYTE code) {
+  return code == kFieldNone ? ZqeResult(ZQE_NOFIELDRIGHTS) : ZqeResult(ZQE_READONLYFLD);
+}
 
 // A new record leaves the fields it may not write blank or at their defaults; the engine
 // numbers auto-increment fields itself.
@@ -406,8 +459,7 @@ void MarkFieldDescs(Cursor& c, ZqeFieldDesc* descs) {
 }
 
 ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreateBlock* block) {
-  if (!block->valCheckCount && !block->refIntCount && !block->secCount && !block->protect &&
-      !block->password[0])
+  if (!block->valCheckCount && !block->refIntCount && !block->secCount && !block->protect && !block->password[0])
     return ZQE_OK;
   const BYTE* vals = reinterpret_cast<const BYTE*>(block->valChecks);
   const BYTE* refs = reinterpret_cast<const BYTE*>(block->refInts);
@@ -419,8 +471,9 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
   }
   SetupConnection(s);
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(s, sqlite3_close_v2);
-  if (!Exec(s, "BEGIN; CREATE TABLE IF NOT EXISTS zqe_valchecks(field INTEGER PRIMARY KEY, desc BLOB, lookup TEXT);"
-               "CREATE TABLE IF NOT EXISTS zqe_refints(num INTEGER PRIMARY KEY, desc BLOB, other TEXT);"))
+  if (!Exec(s,
+            "BEGIN; CREATE TABLE IF NOT EXISTS zqe_valchecks(field INTEGER PRIMARY KEY, desc BLOB, lookup TEXT);"
+            "CREATE TABLE IF NOT EXISTS zqe_refints(num INTEGER PRIMARY KEY, desc BLOB, other TEXT);"))
     return ZQE_WRITEFAILED;
   ZqeResult r = ZQE_OK;
   WORD fieldCount = 0;
@@ -444,10 +497,14 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     std::string lookup;
     std::string name = Text(d.lookupTable, sizeof d.lookupTable);
     if (d.lookupType && !name.empty()) {
-      if (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup)) { r = ZQE_NOSUCHTABLE; break; }
+      if (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup)) {
+        r = ZQE_NOSUCHTABLE;
+        break;
+      }
     }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(s, "INSERT OR REPLACE INTO zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)", -1, &q, nullptr);
+    sqlite3_prepare_v2(s, "INSERT OR REPLACE INTO zqe_valchecks(field, desc, lookup) VALUES (?1, ?2, ?3)", -1, &q,
+                       nullptr);
     std::vector<BYTE> stored = rowcodec::EncodeValCheck(d);
     sqlite3_bind_int(q, 1, d.fieldNum);
     sqlite3_bind_blob(q, 2, stored.data(), int(stored.size()), SQLITE_TRANSIENT);
@@ -474,12 +531,21 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     std::memcpy(&d, refs + size_t(i) * sizeof d, sizeof d);
     std::string other;
     std::string name = Text(d.otherTable, sizeof d.otherTable);
-    if (d.kind != 1 || d.fieldCount < 1 || d.fieldCount > 16) { r = ZQE_INVALIDPARAM; break; }
-    if (!TablePath(db, name.c_str(), other) || !FileExists(other)) { r = ZQE_NOSUCHTABLE; break; }
+    if (d.kind != 1 || d.fieldCount < 1 || d.fieldCount > 16) {
+      r = ZQE_INVALIDPARAM;
+      break;
+    }
+    if (!TablePath(db, name.c_str(), other) || !FileExists(other)) {
+      r = ZQE_NOSUCHTABLE;
+      break;
+    }
     for (WORD k = 0; k < d.fieldCount; k++)
       if (d.thisFields[k] < 1 || d.thisFields[k] > fieldCount) r = ZQE_INVALIDFIELDNO;
     if (r) break;
-    if (!addRule(s, d, other)) { r = ZQE_WRITEFAILED; break; }
+    if (!addRule(s, d, other)) {
+      r = ZQE_WRITEFAILED;
+      break;
+    }
     // The master learns of its detail, so its deletes and changes see the rule.
     std::shared_ptr<Table> m;
     if ((r = ShareTable(other, false, m))) break;
@@ -647,8 +713,9 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
   sqlite3* s = nt->db;
   const WORD fieldCount = WORD(nt->fields.size());
   if ((in.valCheckCount && !in.valChecks) || (in.refIntCount && !in.refInts)) return ZQE_INVALIDPARAM;
-  if (!Exec(s, "BEGIN; CREATE TABLE IF NOT EXISTS zqe_valchecks(field INTEGER PRIMARY KEY, desc BLOB, lookup TEXT);"
-               "CREATE TABLE IF NOT EXISTS zqe_refints(num INTEGER PRIMARY KEY, desc BLOB, other TEXT);"))
+  if (!Exec(s,
+            "BEGIN; CREATE TABLE IF NOT EXISTS zqe_valchecks(field INTEGER PRIMARY KEY, desc BLOB, lookup TEXT);"
+            "CREATE TABLE IF NOT EXISTS zqe_refints(num INTEGER PRIMARY KEY, desc BLOB, other TEXT);"))
     return ZQE_WRITEFAILED;
   ZqeResult r = ZQE_OK;
   std::vector<WORD> newChecks;  // fields whose new or changed checks the records must meet
@@ -656,20 +723,40 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
     ZqeValCheckDesc d = Item<ZqeValCheckDesc>(in.valChecks, i);
     DWORD op = OpOf(in.valCheckOps, i);
     if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
-    if (op != kAddOrReplace && op > ZQE_CR_REDO) { r = ZQE_INVALIDRESTRUCTOP; break; }
-    if (d.fieldNum < 1 || d.fieldNum > fieldCount) { r = ZQE_INVALIDFIELDNO; break; }
+    if (op != kAddOrReplace && op > ZQE_CR_REDO) {
+      r = ZQE_INVALIDRESTRUCTOP;
+      break;
+    }
+    if (d.fieldNum < 1 || d.fieldNum > fieldCount) {
+      r = ZQE_INVALIDFIELDNO;
+      break;
+    }
     bool exists = false;
-    if (!Bind(s, "SELECT 1 FROM zqe_valchecks WHERE field = ?1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); },
-              &exists)) { r = ZQE_WRITEFAILED; break; }
+    if (!Bind(
+            s, "SELECT 1 FROM zqe_valchecks WHERE field = ?1",
+            [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); }, &exists)) {
+      r = ZQE_WRITEFAILED;
+      break;
+    }
     if (op == ZQE_CR_DROP) {
-      if (!exists) { r = ZQE_INVALIDVALCHK; break; }
-      if (!Bind(s, "DELETE FROM zqe_valchecks WHERE field = ?1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); }))
+      if (!exists) {
+        r = ZQE_INVALIDVALCHK;
+        break;
+      }
+      if (!Bind(s, "DELETE FROM zqe_valchecks WHERE field = ?1",
+                [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, d.fieldNum); }))
         r = ZQE_WRITEFAILED;
       continue;
     }
-    if (op == ZQE_CR_ADD && exists) { r = ZQE_INVALIDVALCHK; break; }  // the caller changes it instead
+    if (op == ZQE_CR_ADD && exists) {
+      r = ZQE_INVALIDVALCHK;
+      break;
+    }  // the caller changes it instead
     if (d.hasMin > 4 || d.hasMax > 4 || d.hasDefault > 4 || strnlen(d.picture, sizeof d.picture) == sizeof d.picture ||
-        !PictureIsValid(nt->ld, d.picture)) { r = ZQE_INVALIDVALCHK; break; }
+        !PictureIsValid(nt->ld, d.picture)) {
+      r = ZQE_INVALIDVALCHK;
+      break;
+    }
     std::string lookup, name = Text(d.lookupTable, sizeof d.lookupTable);
     if (d.lookupType && !name.empty() && (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup))) {
       r = ZQE_NOSUCHTABLE;
@@ -691,7 +778,10 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
     ZqeRefIntDesc d = Item<ZqeRefIntDesc>(in.refInts, i);
     DWORD op = OpOf(in.refIntOps, i);
     if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
-    if (op != kAddOrReplace && op > ZQE_CR_REDO) { r = ZQE_INVALIDRESTRUCTOP; break; }
+    if (op != kAddOrReplace && op > ZQE_CR_REDO) {
+      r = ZQE_INVALIDRESTRUCTOP;
+      break;
+    }
     if (op == ZQE_CR_ADD || op == kAddOrReplace) {
       if (d.kind == 1) addedDetails.push_back(d);
       continue;
@@ -714,20 +804,29 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
       break;
     }
     sqlite3_finalize(q);
-    if (!found) { r = ZQE_INVALIDREFINT; break; }
+    if (!found) {
+      r = ZQE_INVALIDREFINT;
+      break;
+    }
     if (op == ZQE_CR_MODIFY) {
-      if (d.modifyRule > 1 || d.deleteRule > 1) { r = ZQE_INVALIDREFINT; break; }
+      if (d.modifyRule > 1 || d.deleteRule > 1) {
+        r = ZQE_INVALIDREFINT;
+        break;
+      }
       stored.modifyRule = d.modifyRule;
       stored.deleteRule = d.deleteRule;
     }
-    bool ok = op == ZQE_CR_DROP
-                  ? Bind(s, "DELETE FROM zqe_refints WHERE num = ?1", [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, found); })
-                  : Bind(s, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
-                      std::vector<BYTE> bytes = rowcodec::EncodeRefInt(stored);
-                      sqlite3_bind_int64(w, 1, found);
-                      sqlite3_bind_blob(w, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-                    });
-    if (!ok) { r = ZQE_WRITEFAILED; break; }
+    bool ok = op == ZQE_CR_DROP ? Bind(s, "DELETE FROM zqe_refints WHERE num = ?1",
+                                       [&](sqlite3_stmt* w) { sqlite3_bind_int64(w, 1, found); })
+                                : Bind(s, "UPDATE zqe_refints SET desc = ?2 WHERE num = ?1", [&](sqlite3_stmt* w) {
+                                    std::vector<BYTE> bytes = rowcodec::EncodeRefInt(stored);
+                                    sqlite3_bind_int64(w, 1, found);
+                                    sqlite3_bind_blob(w, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+                                  });
+    if (!ok) {
+      r = ZQE_WRITEFAILED;
+      break;
+    }
     if (others) others->push_back({other, stored, op == ZQE_CR_DROP});
   }
   if (!r) r = RestructureSecurity(s, in);

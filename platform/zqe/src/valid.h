@@ -75,6 +75,6 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block);
 // PBKDF2 with HMAC-SHA-256.
 ZQETESTAPI void Sha256(const BYTE* data, size_t len, BYTE out[32]);
 ZQETESTAPI void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen, unsigned iterations,
-                  BYTE* out, size_t outLen);
+                             BYTE* out, size_t outLen);
 
 }  // namespace zqe

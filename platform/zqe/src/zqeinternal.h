@@ -23,8 +23,8 @@ const std::string& ConflictUser();
 void SetErrorContextEntry(WORD kind, const std::string& text);
 const std::string* ErrorContextEntry(WORD kind);
 // The properties of a statement (operations 1071, 1072); false when obj is no statement.
-bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set,
-                       ULONG_PTR value, ZqeResult* result);
+bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* length, bool set, ULONG_PTR value,
+                       ZqeResult* result);
 WORD LastErrorCode();
 const std::string& LastErrorContext();
 

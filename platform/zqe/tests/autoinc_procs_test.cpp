@@ -97,8 +97,9 @@ class AutoIncProcesses : public ZqeDir {
     sqlite3* s = nullptr;
     ASSERT_EQ(sqlite3_open_v2((dir + "/" + file).c_str(), &s, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* q = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(s, "SELECT count(*), count(DISTINCT \"Seq\"), max(\"Seq\") FROM records", -1, &q, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(s, "SELECT count(*), count(DISTINCT \"Seq\"), max(\"Seq\") FROM records", -1, &q, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
     *rows = sqlite3_column_int64(q, 0);
     *distinct = sqlite3_column_int64(q, 1);
@@ -113,8 +114,8 @@ TEST_F(AutoIncProcesses, NumbersAreUniqueOverEveryProcess) {
     const char* table;
     bool keyed;  // the number is the primary key
     const char* mode;
-  } cases[] = {{"PLAIN", false, "plain"}, {"KEYED", true, "plain"}, {"XACT", true, "transaction"},
-               {"BATCH", false, "batch"}};
+  } cases[] = {
+      {"PLAIN", false, "plain"}, {"KEYED", true, "plain"}, {"XACT", true, "transaction"}, {"BATCH", false, "batch"}};
   for (auto& cs : cases) {
     std::vector<ZqeIndexDesc> ix;
     if (cs.keyed) ix.push_back(Idx(nullptr, {1}));
@@ -128,4 +129,4 @@ TEST_F(AutoIncProcesses, NumbersAreUniqueOverEveryProcess) {
   }
 }
 
-}  // namespace
+}  // namespace autoinc_procs_test

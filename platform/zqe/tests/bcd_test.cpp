@@ -51,16 +51,16 @@ TEST(Bcd, RoundTripsAndRounding) {
       {1234.5678, 32, 4, 1234.5678},
       {0.1, 32, 1, 0.1},
       {-98765.4321, 32, 4, -98765.4321},
-      {12345678901234.5, 32, 4, 12345678901234.5},   // 15 significant digits exactly
-      {999999999999999.0, 15, 0, 999999999999999.0}, // every digit used
-      {2.675, 32, 2, 2.68},                          // half away from zero, on the decimal form
+      {12345678901234.5, 32, 4, 12345678901234.5},    // 15 significant digits exactly
+      {999999999999999.0, 15, 0, 999999999999999.0},  // every digit used
+      {2.675, 32, 2, 2.68},                           // half away from zero, on the decimal form
       {-2.675, 32, 2, -2.68},
       {0.125, 32, 2, 0.13},
       {0.005, 32, 2, 0.01},
       {0.0049, 32, 2, 0.0},
-      {9.995, 5, 2, 10.0},                           // the carry adds a digit that still fits
+      {9.995, 5, 2, 10.0},  // the carry adds a digit that still fits
       {1e-300, 32, 10, 0.0},
-      {1e63, 64, 0, 1e63},                           // the largest precision
+      {1e63, 64, 0, 1e63},  // the largest precision
       {-1.5e-20, 64, 40, -1.5e-20},
   };
   for (auto& c : cases) EXPECT_EQ(Back(Make(c.in, c.precision, c.places)), c.out) << c.in;
@@ -73,12 +73,12 @@ TEST(Bcd, OverflowAndBadInput) {
     ZqeResult rc;
   } cases[] = {
       {10000, 4, 0, ZQE_OUTOFRANGE},
-      {9999.5, 4, 0, ZQE_OUTOFRANGE},     // rounds up to five digits
-      {100, 4, 2, ZQE_OUTOFRANGE},        // two integer digits only
+      {9999.5, 4, 0, ZQE_OUTOFRANGE},  // rounds up to five digits
+      {100, 4, 2, ZQE_OUTOFRANGE},     // two integer digits only
       {1e64, 64, 0, ZQE_OUTOFRANGE},
       {1, 0, 0, ZQE_INVALIDPARAM},
       {1, 65, 0, ZQE_INVALIDPARAM},
-      {1, 4, 5, ZQE_INVALIDPARAM},        // more places than digits
+      {1, 4, 5, ZQE_INVALIDPARAM},  // more places than digits
       {std::numeric_limits<double>::quiet_NaN(), 32, 2, ZQE_INVALIDPARAM},
       {std::numeric_limits<double>::infinity(), 32, 2, ZQE_INVALIDPARAM},
   };
@@ -102,4 +102,4 @@ TEST(Bcd, OverflowAndBadInput) {
   EXPECT_EQ(ZqeBcdToFloat(&bad, &v), ZQE_INVALIDPARAM);
 }
 
-}  // namespace
+}  // namespace bcd_test

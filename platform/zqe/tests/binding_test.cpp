@@ -49,4 +49,4 @@ TEST(ZqeBinding, TheOrdinalTableHasTheLoadersOwnName) {
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "VrOrdinals"), nullptr);
 }
 
-}  // namespace
+}  // namespace binding_test

@@ -78,7 +78,9 @@ TEST_F(Blobs, TenMegabytesGoInAndComeBackInPieces) {
 TEST_F(Blobs, MemosAreTextAndUnwrittenChangesAreDropped) {
   Rec r(c);
   r.Put<LONG>(1, 1);
-  const char memo[] = "Gr\xFC\xDF" "e aus K\xF6ln";  // Windows-1252
+  const char memo[] =
+      "Gr\xFC\xDF"
+      "e aus K\xF6ln";  // Windows-1252
   ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
   ASSERT_EQ(ZqePutBlob(c, r.data(), 2, 0, DWORD(std::strlen(memo)), memo), ZQE_OK);
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
@@ -104,7 +106,9 @@ TEST_F(Blobs, MemosAreTextAndUnwrittenChangesAreDropped) {
   sqlite3_stmt* q = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(s, "SELECT \"Notes\", typeof(\"Picture\") FROM records", -1, &q, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-  EXPECT_STREQ((const char*)sqlite3_column_text(q, 0), "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln");
+  EXPECT_STREQ((const char*)sqlite3_column_text(q, 0),
+               "Gr\xC3\xBC\xC3\x9F"
+               "e aus K\xC3\xB6ln");
   EXPECT_STREQ((const char*)sqlite3_column_text(q, 1), "null");
   sqlite3_finalize(q);
   sqlite3_close(s);
@@ -127,4 +131,4 @@ TEST_F(Blobs, BadCallsAnswerCodes) {
   ZqeCloseCursor(&ro);
 }
 
-}  // namespace
+}  // namespace blob_test

@@ -142,8 +142,8 @@ TEST_F(Config, NodesValuesAndTheirLimits) {
     size_t count;
     ZqeResult rc;
   } bad[] = {
-      {"DRIVERS\\LONG", std::string(128, 'x'), 1, ZQE_INVALIDCFGPARAM},     // a value of 128 characters
-      {"DRIVERS\\MANY", "x", 41, ZQE_INVALIDCFGPARAM},                      // 41 values
+      {"DRIVERS\\LONG", std::string(128, 'x'), 1, ZQE_INVALIDCFGPARAM},            // a value of 128 characters
+      {"DRIVERS\\MANY", "x", 41, ZQE_INVALIDCFGPARAM},                             // 41 values
       {"DRIVERS\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "x", 1, ZQE_INVALIDCFGPARAM},  // a name of 32
       {"DRIVERS\\\\EMPTY", "x", 1, ZQE_INVALIDCFGPARAM},
       {"", "x", 1, ZQE_INVALIDCFGPARAM},
@@ -209,8 +209,8 @@ TEST_F(Config, SaveRereadAndReplaceAtomically) {
 }
 
 TEST_F(Config, DamagedFilesGiveAnErrorAndKeepDefaults) {
-  for (const char* content : {"[UNCLOSED\nA=1\n", "VALUE=before any node\n", "[A]\nno equals sign\n",
-                              "[A]\nX=%q\n", "[A\\\\]\n"}) {
+  for (const char* content :
+       {"[UNCLOSED\nA=1\n", "VALUE=before any node\n", "[A]\nno equals sign\n", "[A]\nX=%q\n", "[A\\\\]\n"}) {
     StopConfiguration();
     { std::ofstream(file, std::ios::binary) << content; }
     EXPECT_EQ(StartConfiguration(dosFile.c_str()), ZQE_NOCONFIGFILE) << content;
@@ -326,10 +326,10 @@ TEST_F(Config, SystemObjectProperties) {
 }
 
 TEST(ConfigOperations, AreBoundByOrdinal) {
-  for (WORD n : {121, 400, 401, 402, 403, 404, 405, 406, 407, 500, 501, 502, 503, 504, 505, 785, 789, 790, 791, 792,
-                 793, 794, 795, 796, 797, 798, 802, 803, 808, 809, 810, 811, 812, 814, 815, 818, 991, 994, 999, 1064,
-                 1065, 1071, 1072, 1073, 1077, 1078})
+  for (WORD n : {121, 400, 401, 402, 403, 404, 405, 406,  407,  500,  501,  502,  503,  504, 505, 785,
+                 789, 790, 791, 792, 793, 794, 795, 796,  797,  798,  802,  803,  808,  809, 810, 811,
+                 812, 814, 815, 818, 991, 994, 999, 1064, 1065, 1071, 1072, 1073, 1077, 1078})
     EXPECT_EQ(ZqeOperationStatus(n), ZQE_OK) << n;
 }
 
-}  // namespace
+}  // namespace config_test

@@ -11,8 +11,26 @@ using namespace zqetest;
 namespace cursor_test {
 
 enum : WORD {
-  kRegion = 1, kOrderNo, kCustomer, kShipped, kQty, kPaid, kWeight, kTotal, kAmount, kNotes, kLayout, kData,
-  kPicture, kObject, kCode, kTail, kAt, kStamp, kSeq, kCount
+  kRegion = 1,
+  kOrderNo,
+  kCustomer,
+  kShipped,
+  kQty,
+  kPaid,
+  kWeight,
+  kTotal,
+  kAmount,
+  kNotes,
+  kLayout,
+  kData,
+  kPicture,
+  kObject,
+  kCode,
+  kTail,
+  kAt,
+  kStamp,
+  kSeq,
+  kCount
 };
 
 std::vector<ZqeFieldDesc> AllTypes() {
@@ -175,7 +193,6 @@ TEST_F(Orders, ForwardAndBackInPrimaryOrder) {
   EXPECT_EQ(r.Text(kRegion), "R0");
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 0);
   EXPECT_EQ(ZqeGetPriorRecord(c, 0, r.data(), nullptr), ZQE_BOF);
-
 }
 
 TEST_F(Orders, TurningRoundInTheMiddleAndEveryFieldReadsBack) {
@@ -209,7 +226,6 @@ TEST_F(Orders, TurningRoundInTheMiddleAndEveryFieldReadsBack) {
   ZqeBcd amount = r.Get<ZqeBcd>(kAmount);
   ZqeBcd want = Bcd("000000123456", false);
   EXPECT_EQ(0, std::memcmp(&amount, &want, sizeof want));
-
 }
 
 TEST_F(Orders, BookmarksSurviveMovesAndCompareInOrder) {
@@ -235,7 +251,6 @@ TEST_F(Orders, BookmarksSurviveMovesAndCompareInOrder) {
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 30);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);  // and walks on from there
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 40);
-
 }
 
 TEST_F(Orders, StandsOnKeysWholeAndPartial) {
@@ -255,7 +270,6 @@ TEST_F(Orders, StandsOnKeysWholeAndPartial) {
   ASSERT_EQ(ZqeGetPriorRecord(c, 0, r.data(), nullptr), ZQE_OK);
   EXPECT_EQ(r.Text(kRegion), "R6");
   EXPECT_EQ(r.Get<LONG>(kOrderNo), 99996);
-
 }
 
 TEST_F(Orders, RangeOnTheFirstKeyField) {
@@ -285,7 +299,6 @@ TEST_F(Orders, RangeOnTheFirstKeyField) {
   ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 0, 0, nullptr, 0), ZQE_OK);
   ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
   EXPECT_EQ(count, DWORD(kRecords));
-
 }
 
 TEST_F(Orders, SecondaryOrderIgnoresCase) {
@@ -320,7 +333,6 @@ TEST_F(Orders, SecondaryOrderIgnoresCase) {
   n = 0;
   while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK) n++;
   EXPECT_EQ(n, kRecords);
-
 }
 
 TEST_F(Orders, DescendingSecondaryOrderWalkedBackwards) {
@@ -362,7 +374,10 @@ class Small : public ZqeDir {
   std::vector<LONG> Ids(hZqeCur cur, bool forward = true) {
     std::vector<LONG> ids;
     Rec r(cur);
-    if (forward) ZqeSetToBegin(cur); else ZqeSetToEnd(cur);
+    if (forward)
+      ZqeSetToBegin(cur);
+    else
+      ZqeSetToEnd(cur);
     while ((forward ? ZqeGetNextRecord(cur, 0, r.data(), nullptr) : ZqeGetPriorRecord(cur, 0, r.data(), nullptr)) ==
            ZQE_OK)
       ids.push_back(r.Get<LONG>(1));
@@ -441,4 +456,4 @@ TEST_F(Small, WritesAndKeyViolationsKeepOrderAndData) {
   ZqeCloseCursor(&ro);
 }
 
-}  // namespace
+}  // namespace cursor_test

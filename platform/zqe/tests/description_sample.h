@@ -47,12 +47,9 @@ inline ZqeIndexDesc Index(const char* name, std::vector<WORD> fields, WORD uniqu
 // with a direction per field, and one that is not maintained.
 inline std::vector<ZqeIndexDesc> DetailIndexes() {
   return {
-      Index(nullptr, {1}, 1, 0, 0, 1),
-      Index("ByName", {2}, 0, 1, 0, 1),
-      Index("ByNameExact", {2, 1}, 0, 0, 0, 1),
-      Index("ByBig", {19}, 1, 0, 0, 1),
-      Index("ByBornQty", {3, 7}, 0, 0, 1, 1),
-      Index("ByStampName", {5, 2}, 0, 1, 0, 1, {1, 0}),
+      Index(nullptr, {1}, 1, 0, 0, 1),          Index("ByName", {2}, 0, 1, 0, 1),
+      Index("ByNameExact", {2, 1}, 0, 0, 0, 1), Index("ByBig", {19}, 1, 0, 0, 1),
+      Index("ByBornQty", {3, 7}, 0, 0, 1, 1),   Index("ByStampName", {5, 2}, 0, 1, 0, 1, {1, 0}),
       Index("ByAt", {4}, 0, 0, 0, 0),
   };
 }

@@ -103,8 +103,8 @@ TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
   }
   ZqeExit();  // every page in the file
   // The stock shell sees no database: no record, no password hash, no description.
-  for (const char* sql : {"SELECT * FROM records", "SELECT hex(hash), hex(salt) FROM zqe_security",
-                          "SELECT name FROM sqlite_master"}) {
+  for (const char* sql :
+       {"SELECT * FROM records", "SELECT hex(hash), hex(salt) FROM zqe_security", "SELECT name FROM sqlite_master"}) {
     std::string out = RunStockShell(path, sql);
     EXPECT_NE(out.find("not a database"), std::string::npos) << sql << ": " << out;
     EXPECT_EQ(out.find("Confidential42"), std::string::npos);
@@ -202,7 +202,8 @@ TEST_F(Encryption, ATableOfTheEarlierBuildOpensAndIsEncryptedByItsRestructure) {
 TEST_F(Encryption, NewPasswordsAreHashedWithTheStandardWorkFactor) {
   // The test suites ask for the least work; a program without that setting gets Argon2id
   // over 64 MiB with two passes.
-  std::string weak = std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") ? std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") : "";
+  std::string weak =
+      std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") ? std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") : "";
   unsetenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS");
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG)};
   ZqeCreateBlock b;

@@ -48,13 +48,20 @@ class Engine : public ::testing::Test {
 
   // ORDERS: a key of two fields, then one field of every kind.
   std::vector<ZqeFieldDesc> OrdersFields() {
-    return {Fld("Region", ZQE_FLD_ALPHA, 0, 10),  Fld("Order No", ZQE_FLD_LONG),
-            Fld("Customer", ZQE_FLD_ALPHA, 0, 40), Fld("Shipped", ZQE_FLD_DATE),
-            Fld("Qty", ZQE_FLD_SHORT),             Fld("Paid", ZQE_FLD_LOGICAL),
-            Fld("Weight", ZQE_FLD_NUMBER),         Fld("Total", ZQE_FLD_NUMBER, ZQE_SUB_MONEY),
-            Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10), Fld("Picture", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC),
-            Fld("Code", ZQE_FLD_BYTES, 0, 6),      Fld("At", ZQE_FLD_TIME),
-            Fld("Stamp", ZQE_FLD_TIMESTAMP),       Fld("Seq", ZQE_FLD_LONG, ZQE_SUB_AUTOINC)};
+    return {Fld("Region", ZQE_FLD_ALPHA, 0, 10),
+            Fld("Order No", ZQE_FLD_LONG),
+            Fld("Customer", ZQE_FLD_ALPHA, 0, 40),
+            Fld("Shipped", ZQE_FLD_DATE),
+            Fld("Qty", ZQE_FLD_SHORT),
+            Fld("Paid", ZQE_FLD_LOGICAL),
+            Fld("Weight", ZQE_FLD_NUMBER),
+            Fld("Total", ZQE_FLD_NUMBER, ZQE_SUB_MONEY),
+            Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10),
+            Fld("Picture", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC),
+            Fld("Code", ZQE_FLD_BYTES, 0, 6),
+            Fld("At", ZQE_FLD_TIME),
+            Fld("Stamp", ZQE_FLD_TIMESTAMP),
+            Fld("Seq", ZQE_FLD_LONG, ZQE_SUB_AUTOINC)};
   }
 
   ZqeResult Create(const char* name, std::vector<ZqeFieldDesc> fields, WORD keyFields, WORD overwrite = 1) {
@@ -94,7 +101,9 @@ struct Rec {
     EXPECT_EQ(ZqeInitRecord(c, buf.data()), ZQE_OK);
   }
   template <class T>
-  void Put(WORD f, T v) { ASSERT_EQ(ZqePutField(cur, f, buf.data(), &v), ZQE_OK); }
+  void Put(WORD f, T v) {
+    ASSERT_EQ(ZqePutField(cur, f, buf.data(), &v), ZQE_OK);
+  }
   void PutText(WORD f, const char* s) { ASSERT_EQ(ZqePutField(cur, f, buf.data(), s), ZQE_OK); }
   template <class T>
   T Get(WORD f, WORD* blank = nullptr) {
@@ -122,9 +131,12 @@ TEST(ZqeRecords, LayoutsAreTheOnesCallersRead) {
 }
 
 TEST(ZqeEncodings, DatesTimesAndTimestamps) {
-  struct { WORD m, d; SHORT y; LONG n; } dates[] = {
-      {1, 1, 1, 1}, {12, 30, 1899, 693594}, {1, 1, 2000, 730120}, {2, 29, 2000, 730179},
-      {12, 31, 9999, 3652059}, {3, 1, 1900, 693655}};
+  struct {
+    WORD m, d;
+    SHORT y;
+    LONG n;
+  } dates[] = {{1, 1, 1, 1},          {12, 30, 1899, 693594},  {1, 1, 2000, 730120},
+               {2, 29, 2000, 730179}, {12, 31, 9999, 3652059}, {3, 1, 1900, 693655}};
   for (auto& c : dates) {
     LONG n = 0;
     ASSERT_EQ(ZqeDateEncode(c.m, c.d, c.y, &n), ZQE_OK);
@@ -224,9 +236,9 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
   sqlite3* s = nullptr;
   ASSERT_EQ(sqlite3_open_v2((dir + "/ORDERS.DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* q = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(s, "SELECT \"Customer\", typeof(\"Customer\"), \"Order No\" FROM records", -1, &q,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(s, "SELECT \"Customer\", typeof(\"Customer\"), \"Order No\" FROM records", -1, &q, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
   EXPECT_STREQ((const char*)sqlite3_column_text(q, 0), "Caf\xC3\xA9 M\xC3\xBCller");
   EXPECT_STREQ((const char*)sqlite3_column_text(q, 1), "text");
@@ -244,14 +256,14 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, got);
     pclose(p);
-    EXPECT_NE(dump.find("INSERT INTO records VALUES('Nord',7,'Caf\xC3\xA9 M\xC3\xBCller'"), std::string::npos)
-        << dump;
+    EXPECT_NE(dump.find("INSERT INTO records VALUES('Nord',7,'Caf\xC3\xA9 M\xC3\xBCller'"), std::string::npos) << dump;
   }
 }
 
 TEST_F(Engine, BlankStaysApartFromZero) {
-  ASSERT_EQ(Create("NUMS", {Fld("Id", ZQE_FLD_LONG), Fld("N", ZQE_FLD_NUMBER), Fld("S", ZQE_FLD_SHORT),
-                            Fld("T", ZQE_FLD_ALPHA, 0, 5)},
+  ASSERT_EQ(Create("NUMS",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("N", ZQE_FLD_NUMBER), Fld("S", ZQE_FLD_SHORT),
+                    Fld("T", ZQE_FLD_ALPHA, 0, 5)},
                    1),
             ZQE_OK);
   hZqeCur c = Open("NUMS");
@@ -279,9 +291,9 @@ TEST_F(Engine, BlankStaysApartFromZero) {
   sqlite3* s = nullptr;
   ASSERT_EQ(sqlite3_open_v2((dir + "/NUMS.DB").c_str(), &s, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* q = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(s, "SELECT count(*) FROM records WHERE \"N\" IS NULL AND \"T\" IS NULL", -1, &q,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(s, "SELECT count(*) FROM records WHERE \"N\" IS NULL AND \"T\" IS NULL", -1, &q, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(q, 0), 1);
   sqlite3_finalize(q);
@@ -523,12 +535,16 @@ TEST_F(Engine, SessionsAndLoaderOrdinals) {
   HMODULE m = LoadLibraryA("zqeldr");
   if (!m) m = LoadLibraryA("libzqeldr.so");
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(16)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeGetNextRecord)));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDateEncode)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(16)),
+            reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeGetNextRecord)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(210)),
+            reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDateEncode)));
   EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(100)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeOpenBlob)));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(240)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDoRestructure)));
-  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(830)), reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeUndeleteRecord)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(240)),
+            reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeDoRestructure)));
+  EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCE(830)),
+            reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ZqeUndeleteRecord)));
   FreeLibrary(m);
 }
 
-}  // namespace
+}  // namespace engine_test

@@ -151,4 +151,4 @@ TEST(ZqeFamilyRecord, LayoutIsTheOneCallersRead) {
   EXPECT_EQ(ZqeOperationStatus(42), ZQE_OK);
 }
 
-}  // namespace
+}  // namespace family_test

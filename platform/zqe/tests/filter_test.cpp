@@ -48,7 +48,9 @@ struct Block {
   WORD Num(double v) { return Node(5, 14, {ZQE_FLD_NUMBER, 8, Lit(&v, 8)}); }
   WORD Un(DWORD op, WORD a) { return Node(1, op, {a}); }
   WORD Bin(DWORD op, WORD a, WORD b) { return Node(2, op, {a, b}); }
-  WORD Partial(WORD caseBlind, WORD len, WORD constant, WORD other) { return Node(3, 3, {caseBlind, len, constant, other}); }
+  WORD Partial(WORD caseBlind, WORD len, WORD constant, WORD other) {
+    return Node(3, 3, {caseBlind, len, constant, other});
+  }
 
   std::vector<BYTE> Finish(WORD root) {
     for (size_t i = 0; i < 16 && root + i < nodes.size(); i++) nodes[i] = nodes[root + i];
@@ -74,9 +76,10 @@ class Filters : public ZqeDir {
   hZqeCur cur = 0;
   void SetUp() override {
     ZqeDir::SetUp();
-    ASSERT_EQ(Create("STOCK", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Qty", ZQE_FLD_SHORT),
-                               Fld("Price", ZQE_FLD_NUMBER), Fld("Day", ZQE_FLD_DATE), Fld("Code", ZQE_FLD_LONG),
-                               Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10)},
+    ASSERT_EQ(Create("STOCK",
+                     {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Qty", ZQE_FLD_SHORT),
+                      Fld("Price", ZQE_FLD_NUMBER), Fld("Day", ZQE_FLD_DATE), Fld("Code", ZQE_FLD_LONG),
+                      Fld("Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10)},
                      {Idx(nullptr, {kId}), Idx("ByName", {kName})}),
               ZQE_OK);
     cur = Open("STOCK");
@@ -136,7 +139,7 @@ class Filters : public ZqeDir {
 struct Case {
   const char* what;
   std::vector<BYTE> block;
-  const char* where;  // the same selection in SQL; blank values sort below all others
+  const char* where;                // the same selection in SQL; blank values sort below all others
   std::vector<std::string> hidden;  // texts of values that must not appear in the SQL
 };
 
@@ -152,8 +155,8 @@ std::vector<Case> Cases() {
     Block b;  // Qty < 20 OR Name is blank
     WORD q = b.Bin(6, b.Field(kQty, "Qty"), b.Short(20));
     WORD n = b.Un(1, b.Field(kName, "Name"));
-    cs.push_back({"or with blank", b.Finish(b.Bin(11, q, n)), "\"Qty\" < 20 OR \"Qty\" IS NULL OR \"Name\" IS NULL",
-                  {"20"}});
+    cs.push_back(
+        {"or with blank", b.Finish(b.Bin(11, q, n)), "\"Qty\" < 20 OR \"Qty\" IS NULL OR \"Name\" IS NULL", {"20"}});
   }
   {
     Block b;  // Price >= 10.5 AND NOT (Day is blank)
@@ -166,33 +169,43 @@ std::vector<Case> Cases() {
     WORD lo = b.Bin(8, b.Field(kQty, "Qty"), b.Short(10));
     WORD hi = b.Bin(8, b.Short(90), b.Field(kQty, "Qty"));
     WORD n = b.Bin(4, b.Field(kName, "Name"), b.Text("Adams"));
-    cs.push_back({"nested", b.Finish(b.Bin(10, b.Bin(11, lo, hi), n)),
-                  "(\"Qty\" <= 10 OR \"Qty\" IS NULL OR \"Qty\" >= 90) AND \"Name\" IS NOT 'Adams'", {"90", "Adams"}});
+    cs.push_back({"nested",
+                  b.Finish(b.Bin(10, b.Bin(11, lo, hi), n)),
+                  "(\"Qty\" <= 10 OR \"Qty\" IS NULL OR \"Qty\" >= 90) AND \"Name\" IS NOT 'Adams'",
+                  {"90", "Adams"}});
   }
   {
     Block b;  // Day between two dates, and Name is not blank
     WORD d1 = b.Bin(7, b.Field(kDay, "Day"), b.Date(kBase + 10));
     WORD d2 = b.Bin(6, b.Field(kDay, "Day"), b.Date(kBase + 30));
     WORD nb = b.Un(2, b.Field(kName, "Name"));
-    cs.push_back({"dates", b.Finish(b.Bin(10, b.Bin(10, d1, d2), nb)),
-                  "\"Day\" >= 738010 AND \"Day\" < 738030 AND \"Name\" IS NOT NULL", {"738010", "738030"}});
+    cs.push_back({"dates",
+                  b.Finish(b.Bin(10, b.Bin(10, d1, d2), nb)),
+                  "\"Day\" >= 738010 AND \"Day\" < 738030 AND \"Name\" IS NOT NULL",
+                  {"738010", "738030"}});
   }
   {
     Block b;  // B.. (case-blind, one character), or Qty + Code % 7 = 3
     WORD pm = b.Partial(1, 1, b.Text("B"), b.Field(kName, "Name"));
     WORD m = b.Bin(3, b.Bin(20, b.Field(kCode, "Code"), b.Long(7)), b.Long(3));
-    cs.push_back({"partial and arithmetic", b.Finish(b.Bin(11, pm, m)),
-                  "lower(substr(\"Name\", 1, 1)) = 'b' OR \"Code\" % 7 = 3", {}});
+    cs.push_back({"partial and arithmetic",
+                  b.Finish(b.Bin(11, pm, m)),
+                  "lower(substr(\"Name\", 1, 1)) = 'b' OR \"Code\" % 7 = 3",
+                  {}});
   }
   {
     Block b;  // a text that would break spliced SQL matches nothing and breaks nothing
-    cs.push_back({"quote in a value", b.Finish(b.Bin(3, b.Field(kName, "Name"), b.Text("x' OR 1=1 --"))),
-                  "\"Name\" = 'x'' OR 1=1 --'", {"OR 1=1"}});
+    cs.push_back({"quote in a value",
+                  b.Finish(b.Bin(3, b.Field(kName, "Name"), b.Text("x' OR 1=1 --"))),
+                  "\"Name\" = 'x'' OR 1=1 --'",
+                  {"OR 1=1"}});
   }
   {
     Block b;  // the name with a quote of its own
-    cs.push_back({"name with quote", b.Finish(b.Bin(3, b.Text("O'Neil"), b.Field(kName, "Name"))),
-                  "\"Name\" = 'O''Neil'", {"Neil"}});
+    cs.push_back({"name with quote",
+                  b.Finish(b.Bin(3, b.Text("O'Neil"), b.Field(kName, "Name"))),
+                  "\"Name\" = 'O''Neil'",
+                  {"Neil"}});
   }
   {
     Block b;  // a bare partial value matches every record, blank ones too
@@ -200,8 +213,10 @@ std::vector<Case> Cases() {
   }
   {
     Block b;  // not (Qty > 50): blank Qty passes, as the complement
-    cs.push_back({"negated comparison", b.Finish(b.Un(9, b.Bin(5, b.Field(kQty, "Qty"), b.Short(50)))),
-                  "NOT coalesce(\"Qty\" > 50, 0)", {"50"}});
+    cs.push_back({"negated comparison",
+                  b.Finish(b.Un(9, b.Bin(5, b.Field(kQty, "Qty"), b.Short(50)))),
+                  "NOT coalesce(\"Qty\" > 50, 0)",
+                  {"50"}});
   }
   return cs;
 }
@@ -453,8 +468,7 @@ TEST_F(Filters, FilterFunctionsJoinTheExpression) {
   CallState st;
   st.cur = cur;
   Block b;  // Qty > 50, and the function keeps even codes
-  hZqeFilter f = Add(b.Finish(b.Bin(5, b.Field(kQty, "Qty"), b.Short(50))), &EvenCode,
-                     ULONG_PTR(&st), 2);
+  hZqeFilter f = Add(b.Finish(b.Bin(5, b.Field(kQty, "Qty"), b.Short(50))), &EvenCode, ULONG_PTR(&st), 2);
   ASSERT_EQ(ZqeActivateFilter(cur, f), ZQE_OK);
   std::vector<LONG> want = Query("\"Qty\" > 50 AND \"Code\" % 2 = 0");
   EXPECT_EQ(Walk(cur), want);
@@ -510,13 +524,14 @@ TEST_F(Filters, MalformedBlocksAreRefused) {
          WORD c = pastLiterals.Node(5, 14, {ZQE_FLD_LONG, 4, 500});
          return pastLiterals.Finish(pastLiterals.Bin(3, pastLiterals.Field(kCode, "Code"), c));
        }()},
-      {"node referring to itself", [&] {
+      {"node referring to itself",
+       [&] {
          WORD self = WORD(cycle.nodes.size());
          cycle.Node(1, 9, {self});
          return cycle.Finish(self);
        }()},
-      {"comparison of a memo", blobCompare.Finish(blobCompare.Bin(3, blobCompare.Field(kNotes, "Notes"),
-                                                                  blobCompare.Text("x")))},
+      {"comparison of a memo",
+       blobCompare.Finish(blobCompare.Bin(3, blobCompare.Field(kNotes, "Notes"), blobCompare.Text("x")))},
       {"constant of a type without values",
        textOnBcd.Finish(textOnBcd.Bin(3, textOnBcd.Field(kCode, "Code"),
                                       textOnBcd.Node(5, 14, {ZQE_FLD_BLOB, 4, textOnBcd.Lit("abcd", 4)})))},
@@ -577,8 +592,6 @@ TEST_F(Filters, SharedOperandsCompileOnceAndTheirExpansionIsBounded) {
   EXPECT_EQ(count, DWORD(Query("\"Qty\" > 50 AND \"Name\" IS NOT NULL").size()));
 }
 
-
-
 // Long lists of alternatives or conditions, which the system's filter compiler builds as a
 // chain of ORs or ANDs (left-deep), give their records however long the chain is.
 TEST_F(Filters, LongChainsOfAlternativesAndConditionsSelectTheirRecords) {
@@ -587,7 +600,8 @@ TEST_F(Filters, LongChainsOfAlternativesAndConditionsSelectTheirRecords) {
     Block b;
     WORD f = b.Field(field, name);
     std::vector<WORD> t;
-    for (int i = 0; i < terms; i++) t.push_back(b.Bin(cmp, f, field == kQty ? b.Short(SHORT(i * step)) : b.Long(i * step)));
+    for (int i = 0; i < terms; i++)
+      t.push_back(b.Bin(cmp, f, field == kQty ? b.Short(SHORT(i * step)) : b.Long(i * step)));
     WORD x = leftDeep ? t.front() : t.back();
     if (leftDeep)
       for (int i = 1; i < terms; i++) x = b.Bin(join, x, t[size_t(i)]);

@@ -21,9 +21,13 @@ class Indexes : public ZqeDir {
                       Idx("ByPopDown", {3}, false, false, true, false)}),
               ZQE_OK);
     c = Open("CITIES");
-    struct { LONG id; const char* city; LONG pop; const char* land; } rows[] = {
-        {1, "berlin", 3600, "DE"}, {2, "Bonn", 330, "DE"}, {3, "Basel", 170, "CH"}, {4, "BERN", 140, "CH"},
-        {5, "Brno", 380, "CZ"},    {6, "Bremen", 560, "DE"}, {7, "Aachen", 250, "DE"}, {8, "Zug", 30, "CH"}};
+    struct {
+      LONG id;
+      const char* city;
+      LONG pop;
+      const char* land;
+    } rows[] = {{1, "berlin", 3600, "DE"}, {2, "Bonn", 330, "DE"},   {3, "Basel", 170, "CH"},  {4, "BERN", 140, "CH"},
+                {5, "Brno", 380, "CZ"},    {6, "Bremen", 560, "DE"}, {7, "Aachen", 250, "DE"}, {8, "Zug", 30, "CH"}};
     for (auto& row : rows) {
       Rec r(c);
       r.Put<LONG>(1, row.id);
@@ -49,7 +53,10 @@ class Indexes : public ZqeDir {
 };
 
 TEST_F(Indexes, EachKindKeepsItsOrder) {
-  struct Case { const char* index; std::vector<LONG> ids; } cases[] = {
+  struct Case {
+    const char* index;
+    std::vector<LONG> ids;
+  } cases[] = {
       {"", {1, 2, 3, 4, 5, 6, 7, 8}},
       {"ByCity", {7, 3, 1, 4, 2, 6, 5, 8}},     // without regard to case
       {"ByLandPop", {8, 4, 3, 5, 7, 2, 6, 1}},  // composite
@@ -137,8 +144,10 @@ TEST_F(Indexes, KeysAndPartialRanges) {
   EXPECT_EQ(Ids(), (std::vector<LONG>{6, 5}));
   // "Ba" up to "Br" with the ends left out and in.
   auto ba = TextKey("ba", 20), be = TextKey("be", 20);
-  struct Case { WORD lowIncl, highIncl; std::vector<LONG> ids; } cases[] = {
-      {1, 1, {3, 1, 4, 2, 6, 5}}, {0, 1, {1, 4, 2, 6, 5}}, {1, 0, {3, 1, 4, 2}}, {0, 0, {1, 4, 2}}};
+  struct Case {
+    WORD lowIncl, highIncl;
+    std::vector<LONG> ids;
+  } cases[] = {{1, 1, {3, 1, 4, 2, 6, 5}}, {0, 1, {1, 4, 2, 6, 5}}, {1, 0, {3, 1, 4, 2}}, {0, 0, {1, 4, 2}}};
   for (auto& cs : cases) {
     ASSERT_EQ(ZqeSetRange(c, 1, 1, 2, ba.data(), cs.lowIncl, 1, 2, br.data(), cs.highIncl), ZQE_OK);
     EXPECT_EQ(Ids(), cs.ids) << cs.lowIncl << cs.highIncl;
@@ -186,4 +195,4 @@ TEST_F(Indexes, KeysAndPartialRanges) {
   EXPECT_EQ(+props.keySize, 5);
 }
 
-}  // namespace
+}  // namespace index_test

@@ -151,8 +151,9 @@ TEST_F(Integrity, EncodingsAndBlobModesRefuseWhatTheyDoNotKnow) {
   struct Stamp {
     LONG date, time;
     ZqeResult want;
-  } stamps[] = {{0, 0, ZQE_INVALIDPARAM},      {0, 5, ZQE_INVALIDPARAM},    {-1, 0, ZQE_INVALIDPARAM},
-                {1, 0, ZQE_OK},                {693594, 43200000, ZQE_OK}, {3652059, 86399999, ZQE_OK},
+  } stamps[] = {{0, 0, ZQE_INVALIDPARAM},       {0, 5, ZQE_INVALIDPARAM},
+                {-1, 0, ZQE_INVALIDPARAM},      {1, 0, ZQE_OK},
+                {693594, 43200000, ZQE_OK},     {3652059, 86399999, ZQE_OK},
                 {3652060, 0, ZQE_INVALIDPARAM}, {1, 86400000, ZQE_INVALIDPARAM}};
   for (auto& s : stamps) {
     double stamp = -7;
@@ -231,10 +232,12 @@ TEST_F(OtherUsers, LockConflictsNameTheTableAndTheUser) {
       {"write back", [&] { return ZqeModifyRecord(ca, r.data(), 0); }, ZQE_LOCKED},
       {"delete", [&] { return ZqeDeleteRecord(ca, r.data()); }, ZQE_LOCKED},
       {"table lock", [&] { return ZqeAcquireTableLock(ca, ZQE_TLOCK_WRITE); }, ZQE_LOCKED},
-      {"exclusive open", [&] {
+      {"exclusive open",
+       [&] {
          hZqeCur x = 0;
          return ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &x);
-       }, ZQE_TABLEINUSE},
+       },
+       ZQE_TABLEINUSE},
   };
   for (auto& cs : cases) {
     ASSERT_EQ(GoTo(ca, 3), ZQE_OK);
@@ -287,4 +290,4 @@ TEST_F(OtherUsers, AMoveWithALockTakesItOrRefuses) {
   EXPECT_EQ(r.Get<LONG>(1), 1);
 }
 
-}  // namespace
+}  // namespace integrity_test

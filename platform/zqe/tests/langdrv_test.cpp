@@ -17,8 +17,8 @@ using namespace zqe;
 namespace langdrv_test {
 
 // Words in ANSI (1252) text.
-const std::vector<std::string> kWords = {"apple", "Banana", "banana", "Zebra", "\xE9mile", "Eagle", "zoo",
-                                         "\xC4pfel", "\xE4hnlich"};
+const std::vector<std::string> kWords = {"apple", "Banana", "banana",   "Zebra",     "\xE9mile",
+                                         "Eagle", "zoo",    "\xC4pfel", "\xE4hnlich"};
 
 std::vector<std::string> ToDriver(const LangDriver* d, std::vector<std::string> words) {
   for (auto& w : words) w = AnsiToDriver(d, w.data(), w.size());
@@ -64,16 +64,22 @@ TEST(LangDriver, InternationalLevelsAndCaseBlindComparison) {
     const char *a, *b;
     int withCase, caseBlind;
   } cases[] = {
-      {"banana", "BANANA", -1, 0},           // case is the last level
-      {"resume", "r\xE9sum\xE9", -1, -1},    // an accent outweighs case
+      {"banana", "BANANA", -1, 0},         // case is the last level
+      {"resume", "r\xE9sum\xE9", -1, -1},  // an accent outweighs case
       {"R\xC9SUM\xC9", "r\xE9sum\xE9", 1, 0},
-      {"\xE6on", "aeon", 1, 1},              // æ weighs as a e, after the plain letters
-      {"stra\xDF" "e", "strasse", 1, 1},     // ß as s s
-      {"stra\xDF" "e", "strasze", -1, -1},
-      {"9", "a", -1, -1},                    // digits before letters
-      {" z", "a", -1, -1},                   // symbols before digits and letters
-      {"abc", "ab", 1, 1},                   // a longer text after its prefix
-      {"\x9A" "ebel", "sz", -1, -1},         // š is s with an accent
+      {"\xE6on", "aeon", 1, 1},  // æ weighs as a e, after the plain letters
+      {"stra\xDF"
+       "e",
+       "strasse", 1, 1},  // ß as s s
+      {"stra\xDF"
+       "e",
+       "strasze", -1, -1},
+      {"9", "a", -1, -1},   // digits before letters
+      {" z", "a", -1, -1},  // symbols before digits and letters
+      {"abc", "ab", 1, 1},  // a longer text after its prefix
+      {"\x9A"
+       "ebel",
+       "sz", -1, -1},  // š is s with an accent
   };
   auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
   for (auto& c : cases) {
@@ -170,7 +176,9 @@ TEST(LangDriver, UpperHalvesConvertBetweenThePages) {
       EXPECT_FALSE(loss) << b;
     }
   bool loss = true;
-  EXPECT_EQ(DriverToOem(ansi, "\xE9\x80", 2, &loss), "\x82" "E");  // the euro sign's closest form
+  EXPECT_EQ(DriverToOem(ansi, "\xE9\x80", 2, &loss),
+            "\x82"
+            "E");  // the euro sign's closest form
   EXPECT_TRUE(loss);
   EXPECT_EQ(OemToDriver(ansi, "\x82", 1, &loss), "\xE9");
   EXPECT_FALSE(loss);
@@ -267,7 +275,8 @@ TEST_F(Collation, IndexesKeepTheDriversOrder) {
     utf8.push_back("\xCE\xA9mega");  // Ω: in neither page, after everything
     for (auto& w : utf8) {
       sqlite3_stmt* s = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (?1)").c_str(), -1, &s, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (?1)").c_str(), -1, &s, nullptr),
+                SQLITE_OK);
       sqlite3_bind_text(s, 1, w.c_str(), -1, SQLITE_TRANSIENT);
       EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
       sqlite3_finalize(s);
@@ -276,9 +285,9 @@ TEST_F(Collation, IndexesKeepTheDriversOrder) {
     std::vector<std::string> expected;
     for (auto& w : Sorted(d, ToDriver(d, kWords))) expected.push_back(DriverToUtf8(d, w.data(), w.size()));
     expected.push_back("\xCE\xA9mega");
-    EXPECT_EQ(Column("SELECT x FROM \"" + table + "\" INDEXED BY \"i_" + table + "\" ORDER BY x COLLATE \"" + driver +
-                     "\""),
-              expected)
+    EXPECT_EQ(
+        Column("SELECT x FROM \"" + table + "\" INDEXED BY \"i_" + table + "\" ORDER BY x COLLATE \"" + driver + "\""),
+        expected)
         << driver;
   }
 }
@@ -288,7 +297,7 @@ TEST_F(Collation, CaseBlindUniqueIndexRefusesACaseVariant) {
   ASSERT_EQ(Exec("CREATE UNIQUE INDEX u ON t(x COLLATE \"ANSIINTL_NOCASE\")"), SQLITE_OK);
   ASSERT_EQ(Exec("INSERT INTO t VALUES ('caf\xC3\xA9')"), SQLITE_OK);
   EXPECT_EQ(Exec("INSERT INTO t VALUES ('CAF\xC3\x89')"), SQLITE_CONSTRAINT);  // CAFÉ
-  EXPECT_EQ(Exec("INSERT INTO t VALUES ('cafe')"), SQLITE_OK);               // another accent
+  EXPECT_EQ(Exec("INSERT INTO t VALUES ('cafe')"), SQLITE_OK);                 // another accent
   // Texts the page cannot hold are still told apart.
   EXPECT_EQ(Exec("INSERT INTO t VALUES ('\xCE\xA9')"), SQLITE_OK);
   EXPECT_EQ(Exec("INSERT INTO t VALUES ('\xCE\xA8')"), SQLITE_OK);
@@ -310,10 +319,47 @@ TEST_F(Collation, SortKeysOrderAsTheCollation) {
   ASSERT_EQ(Exec("CREATE TABLE w(x TEXT)"), SQLITE_OK);
   std::vector<std::string> words;
   for (auto& w : kWords) words.push_back(vrplat::AnsiToUtf8(w.c_str()));
-  for (const char* w : {"", "a", "A", "ab", "aB", "Ab", "abc", "Ã¡" "b", "Ã¡", "ae", "Ã¦",  // áb á æ
-                        "Ã", "AE", "ss", "Ã", "s", "st", "1", "Â¹", "12", "9", "-", " ", "!a",  // Æ ß ¹
-                        "Å", "oe", "Ã¿", "Å¸", "y", "Ã¾", "z", "â¬",  // œ ÿ Ÿ þ €
-                        "Î©", "Î¨", "Ï", "ð", "", "", "a", "zz"})
+  for (const char* w : {"",
+                        "a",
+                        "A",
+                        "ab",
+                        "aB",
+                        "Ab",
+                        "abc",
+                        "Ã¡"
+                        "b",
+                        "Ã¡",
+                        "ae",
+                        "Ã¦",  // áb á æ
+                        "Ã",
+                        "AE",
+                        "ss",
+                        "Ã",
+                        "s",
+                        "st",
+                        "1",
+                        "Â¹",
+                        "12",
+                        "9",
+                        "-",
+                        " ",
+                        "!a",  // Æ ß ¹
+                        "Å",
+                        "oe",
+                        "Ã¿",
+                        "Å¸",
+                        "y",
+                        "Ã¾",
+                        "z",
+                        "â¬",  // œ ÿ Ÿ þ €
+                        "Î©",
+                        "Î¨",
+                        "Ï",
+                        "ð",
+                        "",
+                        "",
+                        "a",
+                        "zz"})
     words.push_back(w);
   sqlite3_stmt* s = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO w VALUES (?1)", -1, &s, nullptr), SQLITE_OK);
@@ -336,8 +382,11 @@ TEST_F(Collation, SortKeysOrderAsTheCollation) {
       // Rows where the two orders disagree, shown as hex.
       std::vector<std::string> wrong = Column(
           "SELECT hex(a.x) || ' ' || hex(b.x) FROM w a, w b WHERE "
-          "(CASE WHEN a.x = b.x COLLATE " + coll + " THEN 0 WHEN a.x < b.x COLLATE " + coll + " THEN -1 ELSE 1 END) IS NOT "
-          "(CASE WHEN " + k("a.x") + " = " + k("b.x") + " THEN 0 WHEN " + k("a.x") + " < " + k("b.x") +
+          "(CASE WHEN a.x = b.x COLLATE " +
+          coll + " THEN 0 WHEN a.x < b.x COLLATE " + coll +
+          " THEN -1 ELSE 1 END) IS NOT "
+          "(CASE WHEN " +
+          k("a.x") + " = " + k("b.x") + " THEN 0 WHEN " + k("a.x") + " < " + k("b.x") +
           " THEN -1 ELSE 1 END) OR typeof(" + k("a.x") + ") <> 'blob'");
       EXPECT_TRUE(wrong.empty()) << DescriptionOf(d).name << (blind ? " case-blind: " : ": ") << wrong.size()
                                  << " pairs, first " << (wrong.empty() ? "" : wrong[0]);
@@ -347,4 +396,4 @@ TEST_F(Collation, SortKeysOrderAsTheCollation) {
   EXPECT_NE(Exec("SELECT " + std::string(kSortKeyFunction) + "('a', 999, 0)"), SQLITE_OK);
 }
 
-}  // namespace
+}  // namespace langdrv_test

@@ -314,4 +314,4 @@ TEST_F(Locks, UserListNamesThisUser) {
   ZqeCloseCursor(&list);
 }
 
-}  // namespace
+}  // namespace lock_test

@@ -54,13 +54,13 @@ class Maint : public ZqeDir {
   // ORDERS: ID long (primary), NAME alpha 20, QTY short, PRICE number, DAY date; n records
   // with values derived from the id.
   void MakeOrders(int n) {
-    ASSERT_EQ(Create("ORDERS", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 20),
-                                Fld("QTY", ZQE_FLD_SHORT), Fld("PRICE", ZQE_FLD_NUMBER), Fld("DAY", ZQE_FLD_DATE)},
+    ASSERT_EQ(Create("ORDERS",
+                     {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 20), Fld("QTY", ZQE_FLD_SHORT),
+                      Fld("PRICE", ZQE_FLD_NUMBER), Fld("DAY", ZQE_FLD_DATE)},
                      {Idx(nullptr, {1}), Idx("BYQTY", {3})}),
               ZQE_OK);
-    Sql("ORDERS.DB",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) +
-            ") INSERT INTO records SELECT i, 'name' || i, i % 30000, i * 0.25, 730120 + i % 1000 FROM n");
+    Sql("ORDERS.DB", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) +
+                         ") INSERT INTO records SELECT i, 'name' || i, i % 30000, i * 0.25, 730120 + i % 1000 FROM n");
   }
 
   static ZqeFieldDesc Old(WORD num, const char* name, WORD type = 0, SHORT size = 0) {
@@ -82,8 +82,8 @@ std::vector<ZqeFieldDesc> NewOrderFields() {
   day.fieldNum = 5;
   return {id, name, qty, price, note, day};
 }
-const std::vector<DWORD> kNewOrderOps = {ZQE_CR_NOOP, ZQE_CR_MODIFY, ZQE_CR_MODIFY, ZQE_CR_MODIFY, ZQE_CR_ADD,
-                                         ZQE_CR_DROP};
+const std::vector<DWORD> kNewOrderOps = {ZQE_CR_NOOP,   ZQE_CR_MODIFY, ZQE_CR_MODIFY,
+                                         ZQE_CR_MODIFY, ZQE_CR_ADD,    ZQE_CR_DROP};
 
 TEST_F(Maint, RestructureOfALargeTableKeepsEveryValue) {
   const int n = 100000;
@@ -152,12 +152,13 @@ TEST_F(Maint, AProcessKilledDuringARestructureLeavesTheOldTable) {
 
 // One source field per conversion; each case's new type and the value it must come out as.
 TEST_F(Maint, RetypesConvertValuesAndBlankThoseThatDoNotConvert) {
-  ASSERT_EQ(Create("CONV", {Fld("A", ZQE_FLD_ALPHA, 0, 10), Fld("B", ZQE_FLD_ALPHA, 0, 10),
-                            Fld("C", ZQE_FLD_LONG), Fld("D", ZQE_FLD_LONG), Fld("E", ZQE_FLD_NUMBER),
-                            Fld("F", ZQE_FLD_ALPHA, 0, 10), Fld("G", ZQE_FLD_DATE), Fld("H", ZQE_FLD_LOGICAL),
-                            Fld("I", ZQE_FLD_NUMBER), Fld("J", ZQE_FLD_ALPHA, 0, 10)},
-                   {}),
-            ZQE_OK);
+  ASSERT_EQ(
+      Create("CONV",
+             {Fld("A", ZQE_FLD_ALPHA, 0, 10), Fld("B", ZQE_FLD_ALPHA, 0, 10), Fld("C", ZQE_FLD_LONG),
+              Fld("D", ZQE_FLD_LONG), Fld("E", ZQE_FLD_NUMBER), Fld("F", ZQE_FLD_ALPHA, 0, 10), Fld("G", ZQE_FLD_DATE),
+              Fld("H", ZQE_FLD_LOGICAL), Fld("I", ZQE_FLD_NUMBER), Fld("J", ZQE_FLD_ALPHA, 0, 10)},
+             {}),
+      ZQE_OK);
   hZqeCur c = Open("CONV");
   Rec r(c);
   r.PutText(1, " 123 ");
@@ -173,11 +174,11 @@ TEST_F(Maint, RetypesConvertValuesAndBlankThoseThatDoNotConvert) {
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   ZqeCloseCursor(&c);
 
-  std::vector<ZqeFieldDesc> f = {Old(1, "A", ZQE_FLD_LONG),         Old(2, "B", ZQE_FLD_LONG),
-                                 Old(3, "C", ZQE_FLD_SHORT),        Old(4, "D", ZQE_FLD_SHORT),
-                                 Old(5, "E", ZQE_FLD_ALPHA, 10),    Old(6, "F", ZQE_FLD_ALPHA, 4),
-                                 Old(7, "G", ZQE_FLD_TIMESTAMP),    Old(8, "H", ZQE_FLD_ALPHA, 8),
-                                 Old(9, "I", ZQE_FLD_BCD, 8),       Old(10, "J", ZQE_FLD_DATE)};
+  std::vector<ZqeFieldDesc> f = {Old(1, "A", ZQE_FLD_LONG),      Old(2, "B", ZQE_FLD_LONG),
+                                 Old(3, "C", ZQE_FLD_SHORT),     Old(4, "D", ZQE_FLD_SHORT),
+                                 Old(5, "E", ZQE_FLD_ALPHA, 10), Old(6, "F", ZQE_FLD_ALPHA, 4),
+                                 Old(7, "G", ZQE_FLD_TIMESTAMP), Old(8, "H", ZQE_FLD_ALPHA, 8),
+                                 Old(9, "I", ZQE_FLD_BCD, 8),    Old(10, "J", ZQE_FLD_DATE)};
   f[8].units2 = 2;
   // B, C and I do not fit their new types and F is shortened: done, and said so.
   ASSERT_EQ(Restructure("CONV", f, std::vector<DWORD>(f.size(), ZQE_CR_MODIFY)), ZQE_OBJMODIFIED);
@@ -551,4 +552,4 @@ TEST_F(MaintMove, AFieldMapConvertsAndCountsValuesThatDoNotFit) {
   EXPECT_EQ(Move(ZQE_BAT_APPEND, nullptr, nullptr, 0, "TINY", 1, bad), ZQE_INVALIDFIELDNO);
 }
 
-}  // namespace
+}  // namespace maint_test

@@ -75,8 +75,8 @@ TEST_F(MoveSortOptions, AppendingGivesNewAutoIncrementNumbers) {
   DWORD keyViol = 9, changed = 0;
   for (WORD mode : {WORD(ZQE_BAT_APPEND), WORD(ZQE_BAT_APPENDUPDATE)}) {
     SCOPED_TRACE(mode);
-    ASSERT_EQ(ZqeBatchMove(&src, 0, &dst, 0, mode, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                           nullptr, &keyViol, &changed, 0, 0, nullptr, 1),
+    ASSERT_EQ(ZqeBatchMove(&src, 0, &dst, 0, mode, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           &keyViol, &changed, 0, 0, nullptr, 1),
               ZQE_OK);
     if (mode == ZQE_BAT_APPEND) {
       EXPECT_EQ(keyViol, 0u);
@@ -111,9 +111,9 @@ TEST_F(MoveSortOptions, RefusedAndChangedRecordsGoToTheNamedSideTables) {
   ASSERT_EQ(move(ZQE_BAT_APPEND, "KEYVIOL", "CHANGED", &kv, &ch), ZQE_OK);
   EXPECT_EQ(kv, 2u);
   EXPECT_EQ(ch, 1u);
-  EXPECT_EQ(Order("KEYVIOL", 2, 1), "n4:4 n5:5");  // the refused records, as they came
+  EXPECT_EQ(Order("KEYVIOL", 2, 1), "n4:4 n5:5");              // the refused records, as they came
   EXPECT_EQ(Order("DST", 2, 1), "n1:1 old4:4 old5:5 old6:6");  // in key order
-  EXPECT_NE(access((dir + "/CHANGED.DB").c_str(), F_OK), 0);  // an append changes no record
+  EXPECT_NE(access((dir + "/CHANGED.DB").c_str(), F_OK), 0);   // an append changes no record
 
   // Update: the records as they were before the move go to the changed table.
   ASSERT_EQ(move(ZQE_BAT_UPDATE, "KEYVIOL", "CHANGED", &kv, &ch), ZQE_OK);
@@ -140,8 +140,8 @@ TEST_F(MoveSortOptions, AMoveHonoursOtherUsersLocksAndTheCallersOwnAndItsLimit) 
   std::strcpy(dst.tableName, "DST");
   src.db = dst.db = db;
   auto move = [&](DWORD* limit) {
-    return ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_APPEND, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, nullptr, 0, 0, limit, 1);
+    return ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_APPEND, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 0, 0, limit, 1);
   };
   ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
   hZqeSes first = 0;
@@ -185,4 +185,4 @@ TEST_F(MoveSortOptions, AMoveHonoursOtherUsersLocksAndTheCallersOwnAndItsLimit) 
   ZqeCloseCursor(&mineDst);
 }
 
-}  // namespace
+}  // namespace move_sort_options_test

@@ -181,9 +181,7 @@ DWORD WINAPI CountRefresh(DWORD, ULONG_PTR client, void*) {
 TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
   hZqeCur c = Open("ORDERS.DB");
   int refreshed = 0;
-  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&refreshed), 0, nullptr,
-                                &CountRefresh),
-            ZQE_OK);
+  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&refreshed), 0, nullptr, &CountRefresh), ZQE_OK);
   ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
   EXPECT_EQ(refreshed, 0);  // nothing changed yet
   // Read records 1 and 2 and leave the walk open on record 2.
@@ -254,21 +252,25 @@ TEST_F(MultiUser, WholeTableOperationsLeaveATableAnotherProcessHolds) {
       {"rename", [&] { return ZqeRenameTable(db, "ORDERS.DB", nullptr, "MOVED.DB"); }},
       {"copy over", [&] { return ZqeCopyTable(db, 1, "OTHER.DB", nullptr, "ORDERS.DB"); }},
       {"create over", [&] { return Create("ORDERS.DB", {Fld("X", ZQE_FLD_LONG)}, {}, 1); }},
-      {"batch copy over", [&] {
-         return ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 1);
+      {"batch copy over",
+       [&] {
+         return ZqeBatchMove(&src, 0, &dst, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, 0, 0, nullptr, 1);
        }},
       {"SQL DROP TABLE", [&] { return ZqeSqlExecDirect(db, ZQE_LANG_SQL, "DROP TABLE \"ORDERS.DB\"", nullptr); }},
-      {"query answer", [&] {
+      {"query answer",
+       [&] {
          hZqeStmt q = 0;
          ZqeResult r = ZqeQryPrepare(
-             db, ZQE_LANG_QBE, "Query\nANSWER: ORDERS.DB\n\nOTHER.DB | ID | NAME |\n | Check | Check |\n\nEndQuery\n", 0, &q);
+             db, ZQE_LANG_QBE, "Query\nANSWER: ORDERS.DB\n\nOTHER.DB | ID | NAME |\n | Check | Check |\n\nEndQuery\n",
+             0, &q);
          if (!r) r = ZqeQryRun(q);
          named = conflictTable();
          ZqeQryFree(&q);
          return r;
        }},
-      {"answer of a cursor", [&] {
+      {"answer of a cursor",
+       [&] {
          hZqeCur c = Open("OTHER.DB");
          ZqeResult r = ZqeQryInstantiateAnswer(0, c, "ORDERS.DB", nullptr, 1, nullptr);
          named = conflictTable();
@@ -310,4 +312,4 @@ TEST_F(MultiUser, WholeTableOperationsLeaveATableAnotherProcessHolds) {
   EXPECT_EQ(ZqeDeleteTable(db, "MOVED.DB", nullptr), ZQE_OK);
 }
 
-}  // namespace
+}  // namespace multiuser_test

@@ -40,7 +40,7 @@ TEST(Picture, MatchesAsTheLanguageSays) {
       {"A#[#][#],B,D,$,M,N,S", "x", true, -1, nullptr},
       {"A#[#][#],B,D,$,M,N,S", "$", true, 0, "$"},
       {"A#[#][#],B,D,$,M,N,S", "A1234", true, -1, nullptr},  // only part of the text fits
-      {"{Mr,Mrs}", "Mrs", true, -1, nullptr},  // the first alternative wins, no going back
+      {"{Mr,Mrs}", "Mrs", true, -1, nullptr},                // the first alternative wins, no going back
       {"{Mrs,Mr}", "Mr", true, 0, "Mr"},
       {"*3#", "12", false, -2, nullptr},
       {"*3#", "12", true, -1, nullptr},
@@ -53,8 +53,8 @@ TEST(Picture, MatchesAsTheLanguageSays) {
       {"*{ab}", "ababab", true, 0, "ababab"},
       {"*{ab}", "aba", true, -1, nullptr},
       {"#-", "1\x0f", true, 0, "1-"},      // character 15 stands for a literal
-      {"##", "1\x0f", true, -1, nullptr},    // but never for a placeholder
-      {"abc]def", "abc", true, 0, "abc"},    // the part after a stray "]" is ignored
+      {"##", "1\x0f", true, -1, nullptr},  // but never for a placeholder
+      {"abc]def", "abc", true, 0, "abc"},  // the part after a stray "]" is ignored
   };
   for (auto& k : cases) {
     std::string made;
@@ -71,10 +71,9 @@ TEST(Picture, SyntaxIsCheckedWhenThePictureIsMade) {
     const char* picture;
     bool valid;
   } cases[] = {
-      {"[abc", false}, {"{a,b", false}, {"*", false},     {"#*", false},     {"[", false},
-      {"{", false},    {"ab;", false},  {"{a]", false},   {"*300#", false},  // a count no text can fill
-      {"abc]def", true}, {"", true},    {"{a}", true},     {"*12{#,?}", true}, {"[[a]]", true},
-      {"&;,*!", true},
+      {"[abc", false},   {"{a,b", false}, {"*", false},     {"#*", false},      {"[", false},    {"{", false},
+      {"ab;", false},    {"{a]", false},  {"*300#", false},  // a count no text can fill
+      {"abc]def", true}, {"", true},      {"{a}", true},    {"*12{#,?}", true}, {"[[a]]", true}, {"&;,*!", true},
   };
   for (auto& k : cases) EXPECT_EQ(PictureIsValid(nullptr, k.picture), k.valid) << k.picture;
   // A match with a picture that does not compile does not fit.
@@ -94,4 +93,4 @@ TEST(Picture, LongTextsAndDeepPicturesStayBounded) {
   EXPECT_EQ(MatchPicture(nullptr, nested.c_str(), "a", true, nullptr), 0);
 }
 
-}  // namespace
+}  // namespace picture_test

@@ -75,8 +75,8 @@ TEST(QbeText, MalformedTextIsRefused) {
       "",
       "Select\nEndQuery\n",
       "Query\n\nt.db | a |\n | 1 |\n",                   // no end
-      "Query\n\nt.db | a |\n | 1 | 2 |\n\nEndQuery\n",  // a cell too many
-      "Query\n\nt.db | a |\n | \"open |\n\nEndQuery\n", // an open quote
+      "Query\n\nt.db | a |\n | 1 | 2 |\n\nEndQuery\n",   // a cell too many
+      "Query\n\nt.db | a |\n | \"open |\n\nEndQuery\n",  // an open quote
       "Query\n\nt.db | a |\nRemove | 1 |\n\nEndQuery\n",
       "Query\n\nt.db | a | A |\n | 1 | 2 |\n\nEndQuery\n",  // a field twice
       "Query\n\nt.db | a |\n | #\"bad\\q\" |\n\nEndQuery\n",
@@ -127,7 +127,7 @@ TEST(QbeCompile, ConstantsBecomeParameters) {
     ASSERT_EQ(Compile(q, {s}, Formats(), out, err), ZQE_OK) << c.crit;
     ASSERT_EQ(out.params.size(), 1u) << c.crit;
     EXPECT_EQ(out.params[0].kind, c.kind) << c.crit;
-    std::string v = out.params[0].kind == Param::Text ? out.params[0].s
+    std::string v = out.params[0].kind == Param::Text  ? out.params[0].s
                     : out.params[0].kind == Param::Int ? std::to_string(out.params[0].i)
                                                        : std::to_string(out.params[0].r).substr(0, 3);
     EXPECT_EQ(v, c.value) << c.crit;
@@ -143,17 +143,22 @@ TEST(SqlDialect, TablesBecomeAttachedFilesAndStringsParameters) {
     const char* sql;
   };
   const Case cases[] = {
-      {"SELECT Name FROM customer WHERE City = 'Bo''ston'", {"customer"},
+      {"SELECT Name FROM customer WHERE City = 'Bo''ston'",
+       {"customer"},
        "SELECT \"Name\" FROM \"zqe_t0\".records AS \"customer\" WHERE \"City\" = ?1"},
-      {"select o.\"Order No\" from \"orders.db\" o, :WORK:customer c where o.x = c.x", {"orders.db", ":WORK:customer"},
+      {"select o.\"Order No\" from \"orders.db\" o, :WORK:customer c where o.x = c.x",
+       {"orders.db", ":WORK:customer"},
        "select \"o\" . \"Order No\" from \"zqe_t0\".records AS \"o\" , \"zqe_t1\".records AS \"c\" where \"o\" . \"x\" "
        "= \"c\" . \"x\""},
-      {"SELECT COUNT(*) FROM orders.db JOIN cust.dbf ON orders.a = cust.a;  -- done", {"orders.db", "cust.dbf"},
+      {"SELECT COUNT(*) FROM orders.db JOIN cust.dbf ON orders.a = cust.a;  -- done",
+       {"orders.db", "cust.dbf"},
        "SELECT COUNT ( * ) FROM \"zqe_t0\".records AS \"orders\" JOIN \"zqe_t1\".records AS \"cust\" ON \"orders\" . "
        "\"a\" = \"cust\" . \"a\""},
-      {"UPDATE orders SET Amount = Amount * 2 WHERE orders.\"Cust No\" = 3", {"orders"},
+      {"UPDATE orders SET Amount = Amount * 2 WHERE orders.\"Cust No\" = 3",
+       {"orders"},
        "UPDATE records SET \"Amount\" = \"Amount\" * 2 WHERE records . \"Cust No\" = 3"},
-      {"DELETE FROM \"orders.db\" WHERE a IN (SELECT a FROM b)", {"orders.db", "b"},
+      {"DELETE FROM \"orders.db\" WHERE a IN (SELECT a FROM b)",
+       {"orders.db", "b"},
        "DELETE FROM records WHERE \"a\" IN ( SELECT \"a\" FROM \"zqe_t1\".records AS \"b\" )"},
   };
   for (const Case& c : cases) {
@@ -170,10 +175,11 @@ TEST(SqlDialect, TablesBecomeAttachedFilesAndStringsParameters) {
   ASSERT_EQ(TranslateSql("SELECT a FROM t WHERE b = 'x'' OR 1=1 --'", st, err), ZQE_OK);
   ASSERT_EQ(st.params.size(), 1u);
   EXPECT_EQ(st.params[0].s, "x' OR 1=1 --");
-  const char* const refused[] = {"SELECT 1; SELECT 2", "SELECT a FROM t; /* */ DROP TABLE t", "SELECT 'x", "SELECT a FROM",
-                                 "PRAGMA x", "SELECT a FROM t WHERE (b", "SELECT a FROM t WHERE b = ?", "/* open"};
+  const char* const refused[] = {
+      "SELECT 1; SELECT 2",       "SELECT a FROM t; /* */ DROP TABLE t", "SELECT 'x", "SELECT a FROM", "PRAGMA x",
+      "SELECT a FROM t WHERE (b", "SELECT a FROM t WHERE b = ?",         "/* open"};
   for (const char* t : refused) EXPECT_NE(TranslateSql(t, st, err), ZQE_OK) << t;
   EXPECT_EQ(TranslateSql("SELECT 1; SELECT 2", st, err), ZQE_QRYMULTISTMT);
 }
 
-}  // namespace
+}  // namespace qbe_test

@@ -53,7 +53,8 @@ std::string PlanOf(sqlite3* db, const std::string& sql) {
   std::string plan;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &q, nullptr) != SQLITE_OK)
     return std::string("(no plan: ") + sqlite3_errmsg(db) + ")";
-  while (sqlite3_step(q) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 3))) + "\n";
+  while (sqlite3_step(q) == SQLITE_ROW)
+    plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 3))) + "\n";
   sqlite3_finalize(q);
   return plan;
 }
@@ -84,9 +85,13 @@ TEST_F(QueryPlans, EveryCursorReadIsIndexDriven) {
                    {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true), Idx("ByLandPop", {kLand, kPop})}),
             ZQE_OK);
   hZqeCur c = Open("CITIES");
-  struct { LONG id; const char* city; LONG pop; const char* land; } rows[] = {
-      {1, "berlin", 3600, "DE"}, {2, "Bonn", 330, "DE"}, {3, "Basel", 170, "CH"}, {4, "BERN", 140, "CH"},
-      {5, "Brno", 380, "CZ"},    {6, "Bremen", 560, "DE"}, {7, "Aachen", 250, "DE"}, {8, "Zug", 30, "CH"}};
+  struct {
+    LONG id;
+    const char* city;
+    LONG pop;
+    const char* land;
+  } rows[] = {{1, "berlin", 3600, "DE"}, {2, "Bonn", 330, "DE"},   {3, "Basel", 170, "CH"},  {4, "BERN", 140, "CH"},
+              {5, "Brno", 380, "CZ"},    {6, "Bremen", 560, "DE"}, {7, "Aachen", 250, "DE"}, {8, "Zug", 30, "CH"}};
   Rec r(c);
   for (auto& row : rows) {
     r.Clear();
@@ -103,11 +108,9 @@ TEST_F(QueryPlans, EveryCursorReadIsIndexDriven) {
     ASSERT_EQ(ZqeSwitchToIndex(c, index, nullptr, 0, 0), ZQE_OK) << index;
     for (int ranged = 0; ranged < 2; ranged++) {
       ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
-      while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
-      }
+      while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {}
       ASSERT_EQ(ZqeSetToEnd(c), ZQE_OK);
-      while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
-      }
+      while (ZqeGetPriorRecord(c, 0, r.data(), nullptr) == ZQE_OK) {}
       Rec key(c);
       key.Put<LONG>(kId, 4);
       key.PutText(kCity, "BERN");

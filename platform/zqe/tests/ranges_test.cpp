@@ -55,8 +55,10 @@ End V(LONG v) { return {End::kValue, v}; }
 
 std::vector<BYTE> KeyOf(const End& e) {
   std::vector<BYTE> k(5, 0);
-  if (e.kind == End::kBlank) k[4] = 1;
-  else std::memcpy(k.data(), &e.v, 4);
+  if (e.kind == End::kBlank)
+    k[4] = 1;
+  else
+    std::memcpy(k.data(), &e.v, 4);
   return k;
 }
 
@@ -68,11 +70,11 @@ TEST_F(Ranges, BlankKeysAndDescendingIndexes) {
     End high;
     WORD highIncl;
   } cases[] = {
-      {"Up", kOpenEnd, 1, V(15), 1},   {"Up", kBlankEnd, 1, V(15), 1},  {"Up", kBlankEnd, 0, V(15), 1},
-      {"Up", kBlankEnd, 1, kBlankEnd, 1}, {"Up", V(10), 1, V(20), 0},  {"Up", V(10), 0, kOpenEnd, 1},
-      {"Up", kOpenEnd, 1, V(10), 0},   {"Down", V(10), 1, V(20), 1},   {"Down", V(10), 0, V(20), 1},
-      {"Down", V(10), 1, V(20), 0},    {"Down", kOpenEnd, 1, V(15), 1}, {"Down", kBlankEnd, 1, V(15), 1},
-      {"Down", kBlankEnd, 0, V(15), 1}, {"Down", V(20), 1, kOpenEnd, 1}, {"Down", V(20), 0, kOpenEnd, 0},
+      {"Up", kOpenEnd, 1, V(15), 1},      {"Up", kBlankEnd, 1, V(15), 1},  {"Up", kBlankEnd, 0, V(15), 1},
+      {"Up", kBlankEnd, 1, kBlankEnd, 1}, {"Up", V(10), 1, V(20), 0},      {"Up", V(10), 0, kOpenEnd, 1},
+      {"Up", kOpenEnd, 1, V(10), 0},      {"Down", V(10), 1, V(20), 1},    {"Down", V(10), 0, V(20), 1},
+      {"Down", V(10), 1, V(20), 0},       {"Down", kOpenEnd, 1, V(15), 1}, {"Down", kBlankEnd, 1, V(15), 1},
+      {"Down", kBlankEnd, 0, V(15), 1},   {"Down", V(20), 1, kOpenEnd, 1}, {"Down", V(20), 0, kOpenEnd, 0},
   };
   for (auto& cs : cases) {
     bool down = std::strcmp(cs.index, "Down") == 0;
@@ -125,8 +127,6 @@ TEST_F(Ranges, KeySearchInsideADescendingRange) {
   EXPECT_EQ(r.Get<LONG>(kVal), 20);
 }
 
-
-
 // On an index whose fields go different ways, the low key is the low end by value on
 // every field, as on a wholly descending index.
 class MixedRanges : public ZqeDir {};
@@ -142,8 +142,8 @@ TEST_F(MixedRanges, TheEndsAreByValueOnEachField) {
   struct Row {
     const char* city;
     LONG n;  // -1 blank
-  } rows[] = {{"Bergen", 5}, {"Oslo", 5}, {"Oslo", 10}, {"Oslo", 30}, {"Oslo", 50},
-              {"Oslo", 60},  {"Oslo", -1}, {"Rome", 20}};
+  } rows[] = {{"Bergen", 5}, {"Oslo", 5},  {"Oslo", 10}, {"Oslo", 30},
+              {"Oslo", 50},  {"Oslo", 60}, {"Oslo", -1}, {"Rome", 20}};
   Rec r(c);
   LONG id = 0;
   for (const Row& w : rows) {

@@ -114,11 +114,13 @@ TEST_F(RulesTest, PicturesRefuseValuesThatDoNotFitOnWriteAndOnCheck) {
     const char* code;
     ZqeResult want;
   } cases[] = {
-      {1, "AB-123", ZQE_OK},         {2, "ab-123", ZQE_OK},  // a letter fits "&" in either case
+      {1, "AB-123", ZQE_OK},
+      {2, "ab-123", ZQE_OK},           // a letter fits "&" in either case
       {3, "AB-12", ZQE_INVALIDPARAM},  // incomplete
-      {4, "A1-123", ZQE_INVALIDPARAM}, {5, "AB-1234", ZQE_INVALIDPARAM},
+      {4, "A1-123", ZQE_INVALIDPARAM},
+      {5, "AB-1234", ZQE_INVALIDPARAM},
       {1000, "AB-123", ZQE_INVALIDPARAM},  // four digits where the number allows three
-      {6, nullptr, ZQE_OK},            // a blank value is not matched
+      {6, nullptr, ZQE_OK},                // a blank value is not matched
   };
   DWORD stored = 0;
   for (auto& k : cases) {
@@ -520,4 +522,4 @@ TEST_F(RulesTest, RestructureAddsAndDropsPasswordsAndUnprotects) {
   ZqeCloseCursor(&c);
 }
 
-}  // namespace
+}  // namespace rules_test

@@ -161,4 +161,4 @@ TEST_F(SecurityTest, BadPasswordsAreRefused) {
   EXPECT_FALSE(zqe::FileExists(dir + "/NOPW.DB"));
 }
 
-}  // namespace
+}  // namespace security_test

@@ -15,7 +15,7 @@ struct Asked {
   DWORD answer = ZQE_IR_ABORT;
   WORD choose = 0;
   std::string restoreFrom, restoreTo;  // a file put back before answering
-  ZqeInputRequest buffer{};              // the record the engine fills for each question
+  ZqeInputRequest buffer{};            // the record the engine fills for each question
 };
 
 DWORD WINAPI InputRequest(DWORD kind, ULONG_PTR client, void* data) {
@@ -303,8 +303,9 @@ TEST_F(SessionCallbacks, TableOfAnAliasIsOpenedThroughTheLogin) {
   Login login;
   login.folder = vrplat::DosPathOf(far);
   ZqeLoginRecord buffer;
-  ASSERT_EQ(ZqeRegisterCallback(0, ZQE_CB_DBLOGIN, reinterpret_cast<ULONG_PTR>(&login), sizeof buffer, &buffer, DbLogin),
-            ZQE_OK);
+  ASSERT_EQ(
+      ZqeRegisterCallback(0, ZQE_CB_DBLOGIN, reinterpret_cast<ULONG_PTR>(&login), sizeof buffer, &buffer, DbLogin),
+      ZQE_OK);
   auto move = [&](const char* alias, const char* dst) {
     ZqeBatTblDesc s, d;
     std::memset(&s, 0, sizeof s);
@@ -316,15 +317,15 @@ TEST_F(SessionCallbacks, TableOfAnAliasIsOpenedThroughTheLogin) {
     std::strcpy(d.tableName, dst);
     std::strcpy(d.tableType, "VANDREL");
     d.db = db;
-    return ZqeBatchMove(&s, 0, &d, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, 0, 0, nullptr, 1);
+    return ZqeBatchMove(&s, 0, &d, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, 0, 0, nullptr, 1);
   };
   ASSERT_EQ(move("FAR", "COPY.DB"), ZQE_OK);
   EXPECT_EQ(login.opens, 1);
   EXPECT_EQ(login.closes, 1);
   EXPECT_EQ(login.alias, "FAR");
   EXPECT_EQ(login.password, "secret");
-  EXPECT_EQ(login.openMode, 1u);  // the path is all that is needed
+  EXPECT_EQ(login.openMode, 1u);                // the path is all that is needed
   EXPECT_EQ(std::string(buffer.password), "");  // not kept in the record
   hZqeCur c = Open("COPY.DB");
   DWORD n = 0;
@@ -339,4 +340,4 @@ TEST_F(SessionCallbacks, TableOfAnAliasIsOpenedThroughTheLogin) {
   (void)system((std::string("rm -rf '") + far + "'").c_str());
 }
 
-}  // namespace
+}  // namespace session_callbacks_test

@@ -89,4 +89,4 @@ TEST(Settings, SetAndGetPerSession) {
   ASSERT_EQ(ZqeExit(), ZQE_OK);
 }
 
-}  // namespace
+}  // namespace settings_test

@@ -28,12 +28,14 @@ std::string FieldText(hZqeCur c, const ZqeFieldDesc& d, Rec& r) {
   char buf[64];
   switch (d.type) {
     case ZQE_FLD_ALPHA: return reinterpret_cast<char*>(out);
-    case ZQE_FLD_SHORT: case ZQE_FLD_LOGICAL: {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LOGICAL: {
       SHORT v;
       std::memcpy(&v, out, 2);
       return std::to_string(v);
     }
-    case ZQE_FLD_LONG: case ZQE_FLD_DATE: {
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_DATE: {
       LONG v;
       std::memcpy(&v, out, 4);
       return std::to_string(v);
@@ -89,10 +91,11 @@ class StmtTest : public ZqeDir {
  protected:
   void SetUp() override {
     ZqeDir::SetUp();
-    ASSERT_EQ(Create("customer.db",
-                     {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
-                     {Idx(nullptr, {1})}),
-              ZQE_OK);
+    ASSERT_EQ(
+        Create("customer.db",
+               {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
+               {Idx(nullptr, {1})}),
+        ZQE_OK);
     ASSERT_EQ(Create("orders.db",
                      {Fld("Order No", ZQE_FLD_LONG), Fld("Cust No", ZQE_FLD_LONG),
                       Fld("Amount", ZQE_FLD_NUMBER, ZQE_SUB_MONEY), Fld("Sold", ZQE_FLD_DATE)},
@@ -103,8 +106,11 @@ class StmtTest : public ZqeDir {
       const char* name;
       const char* city;
     };
-    const C customers[] = {{1, "Adams", "Boston"}, {2, "Baker", "Denver"}, {3, "Clark", "Boston"},
-                           {4, "O'Brien \\ \"; DROP TABLE orders", "Cork"}, {5, "Davis", nullptr}};
+    const C customers[] = {{1, "Adams", "Boston"},
+                           {2, "Baker", "Denver"},
+                           {3, "Clark", "Boston"},
+                           {4, "O'Brien \\ \"; DROP TABLE orders", "Cork"},
+                           {5, "Davis", nullptr}};
     Fill("customer.db", std::size(customers), [&](Rec& r, size_t i) {
       r.Put<LONG>(1, customers[i].no);
       r.PutText(2, customers[i].name);
@@ -116,7 +122,7 @@ class StmtTest : public ZqeDir {
       LONG sold;
     };
     const O orders[] = {{10, 1, 50, 730000}, {11, 1, 150, 730001}, {12, 1, 250, 730002}, {13, 2, 120, 730003},
-                        {14, 3, 80, 730004},  {15, 3, 300, 730005}, {16, 4, 500, 730006}, {17, 2, 120, 730007}};
+                        {14, 3, 80, 730004}, {15, 3, 300, 730005}, {16, 4, 500, 730006}, {17, 2, 120, 730007}};
     Fill("orders.db", std::size(orders), [&](Rec& o, size_t i) {
       o.Put<LONG>(1, orders[i].no);
       o.Put<LONG>(2, orders[i].cust);
@@ -163,8 +169,10 @@ class StmtTest : public ZqeDir {
       *a = Read(c);
       ZqeCloseCursor(&c);
     }
-    if (keep) *keep = s;
-    else ZqeQryFree(&s);
+    if (keep)
+      *keep = s;
+    else
+      ZqeQryFree(&s);
     return r;
   }
 
@@ -290,9 +298,9 @@ TEST_F(StmtTest, QuotesBackslashesAndStatementsInValuesStayValues) {
             ZQE_OK);
   EXPECT_EQ(Rows(a), "4;");
   // Unquoted, the same words are a pattern, and still only data.
-  ASSERT_EQ(RunQbe("Query\n\ncustomer.db | Cust No | Name |\n | Check | O'Brien..; DROP TABLE orders |\n\nEndQuery\n",
-                   &a),
-            ZQE_OK);
+  ASSERT_EQ(
+      RunQbe("Query\n\ncustomer.db | Cust No | Name |\n | Check | O'Brien..; DROP TABLE orders |\n\nEndQuery\n", &a),
+      ZQE_OK);
   EXPECT_EQ(Rows(a), "4;");
   ASSERT_EQ(RunSql("SELECT \"Cust No\" FROM customer WHERE Name = 'O''Brien \\ \"; DROP TABLE orders'", &a), ZQE_OK);
   EXPECT_EQ(Rows(a), "4;");
@@ -371,7 +379,8 @@ TEST_F(StmtTest, CriteriaChecksAndSummaries) {
   };
   const Case cases[] = {
       {"orders.db | Order No | Amount |\n | Check | >= 120, <= 250 |\n", "Order No", "11;12;13;17;"},
-      {"orders.db | Amount | Cust No |\n | Check > 100 | Check |\n", "Amount,Cust No", "120|2;150|1;250|1;300|3;500|4;"},
+      {"orders.db | Amount | Cust No |\n | Check > 100 | Check |\n", "Amount,Cust No",
+       "120|2;150|1;250|1;300|3;500|4;"},
       {"orders.db | Amount | Cust No |\n | CheckPlus 120 | CheckPlus |\n", "Amount,Cust No", "120|2;120|2;"},
       {"orders.db | Amount | Cust No |\n | CheckDescending | Check |\n", "Amount,Cust No",
        "500|4;300|3;250|1;150|1;120|2;80|3;50|1;"},
@@ -386,8 +395,8 @@ TEST_F(StmtTest, CriteriaChecksAndSummaries) {
       // Two rows that no element joins: either question's records.
       {"customer.db | Name | City |\n | Check | Denver |\n | Check | Cork |\n", "Name",
        "Baker;O'Brien \\ \"; DROP TABLE orders;"},
-      {"orders.db | Cust No | Amount |\n | Check | calc sum, calc max, calc min as Least |\n", "Cust No,Sum of Amount,Max of Amount,Least",
-       "1|450|250|50;2|240|120|120;3|380|300|80;4|500|500|500;"},
+      {"orders.db | Cust No | Amount |\n | Check | calc sum, calc max, calc min as Least |\n",
+       "Cust No,Sum of Amount,Max of Amount,Least", "1|450|250|50;2|240|120|120;3|380|300|80;4|500|500|500;"},
       {"orders.db | Amount |\n | calc count |\n", "Count of Amount", "7;"},
       {"orders.db | Amount |\n | calc count all |\n", "Count of Amount", "8;"},
       {"orders.db | Amount |\n | calc sum unique |\n", "Sum of Amount", "1450;"},
@@ -398,7 +407,8 @@ TEST_F(StmtTest, CriteriaChecksAndSummaries) {
        "Name,Count of Order No", "Adams|3;Baker|2;Clark|2;Davis|0;O'Brien \\ \"; DROP TABLE orders|1;"},
       // An element compared with another row's field.
       {"orders.db | Order No | Amount |\n | Check | _a |\n | | > _a, < 90 |\n", "Order No", "10;"},
-      {"orders.db | Order No | Cust No | Amount |\n | Check | _k | |\n\ncustomer.db | Cust No | City |\n | _k | Boston |\n",
+      {"orders.db | Order No | Cust No | Amount |\n | Check | _k | |\n\ncustomer.db | Cust No | City |\n | _k | Boston "
+       "|\n",
        "Order No", "10;11;12;14;15;"},
   };
   for (const Case& c : cases) {
@@ -412,11 +422,12 @@ TEST_F(StmtTest, CriteriaChecksAndSummaries) {
 
 TEST_F(StmtTest, AnswerOptionsOrderAndSort) {
   hZqeStmt s = 0;
-  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE,
-                          "Query\n\norders.db | Order No | Cust No | Amount |\n | CheckPlus | CheckPlus | CheckPlus |\n\n"
-                          "EndQuery\n",
-                          0, &s),
-            ZQE_OK);
+  ASSERT_EQ(
+      ZqeQryPrepare(db, ZQE_LANG_QBE,
+                    "Query\n\norders.db | Order No | Cust No | Amount |\n | CheckPlus | CheckPlus | CheckPlus |\n\n"
+                    "EndQuery\n",
+                    0, &s),
+      ZQE_OK);
   const WORD order[] = {3, 1, 2}, sort[] = {3, 1};
   ASSERT_EQ(ZqeQrySetAnswer(s, ":PRIV:sorted.db", nullptr, 3, order, 2, sort), ZQE_OK);
   char name[261];
@@ -465,8 +476,9 @@ TEST_F(StmtTest, InsertDeleteAndChangeTo) {
   ASSERT_EQ(RunQbe("Query\n\norders.db | Cust No |\nDelete | 2 |\n\nEndQuery\n", nullptr), ZQE_OK);
   EXPECT_EQ(Count("orders.db"), 6u);
   // Insert a record made of constants, then one per customer of Denver... of Cork.
-  ASSERT_EQ(RunQbe("Query\n\norders.db | Order No | Cust No | Amount |\nInsert | 20 | 5 | 9.5 |\n\nEndQuery\n", nullptr),
-            ZQE_OK);
+  ASSERT_EQ(
+      RunQbe("Query\n\norders.db | Order No | Cust No | Amount |\nInsert | 20 | 5 | 9.5 |\n\nEndQuery\n", nullptr),
+      ZQE_OK);
   ASSERT_EQ(RunQbe("Query\n\norders.db | Order No | Cust No |\nInsert | 21 | _k |\n\n"
                    "customer.db | Cust No | City |\n | _k | Cork |\n\nEndQuery\n",
                    nullptr),
@@ -509,7 +521,8 @@ TEST_F(StmtTest, CalcExpressionsAndSpreads) {
     EXPECT_EQ(Rows(a), c.rows) << text;
   }
   // CHANGETO and Insert take expressions.
-  ASSERT_EQ(RunQbe("Query\n\norders.db | Cust No | Amount |\n | 2 | _a, changeto _a * 1.5 |\n\nEndQuery\n", nullptr), ZQE_OK);
+  ASSERT_EQ(RunQbe("Query\n\norders.db | Cust No | Amount |\n | 2 | _a, changeto _a * 1.5 |\n\nEndQuery\n", nullptr),
+            ZQE_OK);
   ASSERT_EQ(RunQbe("Query\n\norders.db | Order No | Cust No |\nInsert | 30 | _k + 10 |\n\n"
                    "customer.db | Cust No | City |\n | _k | Denver |\n\nEndQuery\n",
                    nullptr),
@@ -518,7 +531,8 @@ TEST_F(StmtTest, CalcExpressionsAndSpreads) {
   ASSERT_EQ(RunSql("SELECT \"Order No\", \"Cust No\", Amount FROM orders WHERE \"Cust No\" IN (2, 12)", &a), ZQE_OK);
   EXPECT_EQ(Rows(a), "13|2|180;17|2|180;30|12|<blank>;");
   // A blank number is no number in a calculation, or zero when the statement says so.
-  const char* blanks = "Query\n\norders.db | Order No | Amount |\n | Check 30 | _a, calc _a + 1 as P, calc sum as S |\n\nEndQuery\n";
+  const char* blanks =
+      "Query\n\norders.db | Order No | Amount |\n | Check 30 | _a, calc _a + 1 as P, calc sum as S |\n\nEndQuery\n";
   for (DWORD zero : {0u, 1u}) {
     hZqeStmt s = 0;
     ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, blanks, 0, &s), ZQE_OK);
@@ -552,9 +566,9 @@ TEST_F(StmtTest, SetQueriesCompareGroupsWithTheSet) {
     const char* rows;
   };
   const Case cases[] = {
-      {"only", ">= 250", "4;"},       {"no", ">= 250", "2;"},        {"every", ">= 250", ""},
-      {"exactly", ">= 250", ""},      {"every", "250", "1;"},        {"exactly", "250", ""},
-      {"no", "250", "2;3;4;"},        {"exactly", "120", "2;"},      {"every", "50 or 150", "1;"},
+      {"only", ">= 250", "4;"},  {"no", ">= 250", "2;"},   {"every", ">= 250", ""},
+      {"exactly", ">= 250", ""}, {"every", "250", "1;"},   {"exactly", "250", ""},
+      {"no", "250", "2;3;4;"},   {"exactly", "120", "2;"}, {"every", "50 or 150", "1;"},
   };
   for (const Case& c : cases) {
     Answer a;
@@ -739,8 +753,6 @@ TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
   EXPECT_EQ(Count("orders.db"), 8u);
 }
 
-
-
 TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
   std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
@@ -768,8 +780,6 @@ TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
   EXPECT_EQ(RunQbe("Query\n\nPRIV.DB | Id |\nInsert | 1 |\n\nEndQuery\n", nullptr), ZQE_OK);
   EXPECT_EQ(Count("PRIV.DB"), 1u);
 }
-
-
 
 // Changing queries and SQL write through the engine: auto-increment numbers, validity
 // checks, referential integrity, other users' record locks and the rights of fields; with
@@ -867,7 +877,8 @@ TEST_F(StmtTest, WritesGoThroughTheEnginesChecks) {
 // A field that the session's password gives no rights to is never read: queries and SQL
 // that name it answer 10497 with the field as the context; a row check leaves it out.
 TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
-  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER),
+                                 Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
   std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
   ZqeSecDesc aux;
   std::memset(&aux, 0, sizeof aux);
@@ -883,7 +894,8 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
   ASSERT_EQ(ZqeAddPassword("Clerk7"), ZQE_OK);
   ASSERT_EQ(RunSql("INSERT INTO STAFF (Id, Name) VALUES (1, 'Ann')", nullptr), ZQE_OK);
   const char* const refused[] = {"SELECT Salary FROM STAFF", "SELECT * FROM STAFF",
-                                 "SELECT Name FROM STAFF WHERE Salary > 10", "UPDATE STAFF SET Name = 'x' WHERE Salary > 1"};
+                                 "SELECT Name FROM STAFF WHERE Salary > 10",
+                                 "UPDATE STAFF SET Name = 'x' WHERE Salary > 1"};
   for (const char* sql : refused) {
     hZqeStmt st = 0;
     ASSERT_EQ(ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &st), ZQE_OK);
@@ -902,8 +914,6 @@ TEST_F(StmtTest, FieldsWithoutRightsAreNotRead) {
   ASSERT_EQ(RunSql("SELECT Id, Name FROM STAFF", &a), ZQE_OK);
   EXPECT_EQ(Rows(a), "1|Ann;");
 }
-
-
 
 struct Calls {
   int progress = 0, where = 0;
@@ -931,7 +941,8 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
   EXPECT_EQ(Context(4), "Nope");
   // 910: into the answer table, no cursor.
   hZqeStmt s = 0;
-  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, "Query\nANSWER: :PRIV:ran.db\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n", 0, &s),
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE,
+                          "Query\nANSWER: :PRIV:ran.db\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n", 0, &s),
             ZQE_OK);
   ASSERT_EQ(ZqeQryRun(s), ZQE_OK);
   EXPECT_EQ(Count("ran.db"), 5u);
@@ -941,7 +952,8 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
   ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_SQL, big, 0, &s), ZQE_OK);
   Calls calls;
   DWORD where = 0;
-  ASSERT_EQ(ZqeQryRegisterCallback(s, ZQE_QCB_WHERE, reinterpret_cast<ULONG_PTR>(&calls), 4, &where, CountCall), ZQE_OK);
+  ASSERT_EQ(ZqeQryRegisterCallback(s, ZQE_QCB_WHERE, reinterpret_cast<ULONG_PTR>(&calls), 4, &where, CountCall),
+            ZQE_OK);
   ASSERT_EQ(ZqeQryRegisterCallback(s, ZQE_QCB_PROGRESS, reinterpret_cast<ULONG_PTR>(&calls), 0, nullptr, CountCall),
             ZQE_OK);
   EXPECT_EQ(ZqeQryRegisterCallback(s, 5, 0, 0, nullptr, CountCall), ZQE_INVALIDPARAM);
@@ -993,8 +1005,6 @@ TEST_F(StmtTest, DirectRunsCallbacksAnswersAndRestartOptions) {
   ZqeQryFree(&s);
 }
 
-
-
 // A query that shows whole records of one table answers live when asked (answer kind 1):
 // the cursor is on the table itself, so others' writes show and its writes are the table's.
 TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
@@ -1033,8 +1043,8 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
   ZqeCloseCursor(&c);
   EXPECT_TRUE(Exists("ANSWER.DB"));
   ZqeQryFree(&s);
-  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, "Query\nANSWER: :PRIV:names.db\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n",
-                          0, &s),
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE,
+                          "Query\nANSWER: :PRIV:names.db\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n", 0, &s),
             ZQE_OK);
   ASSERT_EQ(ZqeQrySetProp(s, ZQE_QPROP_ANSWERKIND, 1), ZQE_OK);
   ASSERT_EQ(ZqeQryExecute(s, &c), ZQE_OK);
@@ -1044,16 +1054,21 @@ TEST_F(StmtTest, LiveAnswersAreTheTableItself) {
   ZqeQryFree(&s);
 }
 
-
-
 // SQL text is in the session's code page, as query texts are: values and field names with
 // its letters go through INSERT, UPDATE, WHERE and SELECT as they do through a query, and a
 // letter a table's character set lacks is refused rather than stored as '?'.
 TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
-  const std::string size = "Gr\xF6\xDF" "e", mueller = "M\xFC" "ller", ete = "\xE9t\xE9";  // code page 1252
-  ASSERT_EQ(Create("kunde.db", {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld(size.c_str(), ZQE_FLD_LONG)},
-                   {Idx(nullptr, {1})}),
-            ZQE_OK);
+  const std::string size =
+                        "Gr\xF6\xDF"
+                        "e",
+                    mueller =
+                        "M\xFC"
+                        "ller",
+                    ete = "\xE9t\xE9";  // code page 1252
+  ASSERT_EQ(
+      Create("kunde.db", {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld(size.c_str(), ZQE_FLD_LONG)},
+             {Idx(nullptr, {1})}),
+      ZQE_OK);
   const std::string writes[] = {
       "INSERT INTO kunde (Nr, Name, \"" + size + "\") VALUES (1, '" + mueller + "', 40)",
       "INSERT INTO kunde (Nr, Name, " + size + ") VALUES (2, 'Zoe', 7)",
@@ -1064,7 +1079,9 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
   };
   for (const std::string& w : writes) EXPECT_EQ(RunSql(w, nullptr), ZQE_OK) << w;
   // Stored in the table's characters, as any SQLite tool reads them.
-  EXPECT_EQ(SqlText("kunde.db", "SELECT group_concat(Name || '=' || \"Gr\xC3\xB6\xC3\x9F" "e\", ',') FROM records"),
+  EXPECT_EQ(SqlText("kunde.db",
+                    "SELECT group_concat(Name || '=' || \"Gr\xC3\xB6\xC3\x9F"
+                    "e\", ',') FROM records"),
             "M\xC3\xBCller=41,\xC3\xA9t\xC3\xA9=7");
   struct Case {
     std::string sql, query;
@@ -1088,10 +1105,16 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
     EXPECT_EQ(Names(q), Names(s));
   }
   // A field the table lacks is named in the code page.
-  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, "SELECT \"Gr\xF6\xDF" "er\" FROM kunde", nullptr), ZQE_QRYFIELDNOTFOUND);
+  EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL,
+                             "SELECT \"Gr\xF6\xDF"
+                             "er\" FROM kunde",
+                             nullptr),
+            ZQE_QRYFIELDNOTFOUND);
   char field[300] = {};
   ASSERT_EQ(ZqeGetErrorContext(4, field), ZQE_OK);
-  EXPECT_EQ(std::string(field), "Gr\xF6\xDF" "er");
+  EXPECT_EQ(std::string(field),
+            "Gr\xF6\xDF"
+            "er");
 
   // A table of code page 437 has no euro sign: the statement is refused and writes nothing.
   std::vector<ZqeFieldDesc> fields = {Fld("Nr", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
@@ -1113,8 +1136,6 @@ TEST_F(StmtTest, SqlTextInTheCodePageKeepsItsLetters) {
   EXPECT_NE(RunSql("UPDATE oem SET Name = '\x80'", nullptr), ZQE_OK);
   EXPECT_EQ(SqlText("oem.db", "SELECT group_concat(Nr || Name) FROM records"), "1M\xC3\xBCller");
 }
-
-
 
 // A changing statement naming a field its tables lack is refused when it is prepared, with
 // the field as the context, as a SELECT is; nothing is written.
@@ -1147,8 +1168,6 @@ TEST_F(StmtTest, ChangingSqlNamingAMissingFieldIsRefusedAtPrepare) {
   EXPECT_EQ(Count("orders.db"), 7u);
 }
 
-
-
 // A statement whose table was deleted after it was prepared answers "not found" with the
 // table, when it runs.
 TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
@@ -1179,8 +1198,6 @@ TEST_F(StmtTest, AStatementWhoseTableWentAnswersNotFound) {
   }
   EXPECT_EQ(Count("orders.db"), 8u);
 }
-
-
 
 // Statements over more tables than SQLite attaches to one connection: 11 or 14 different
 // tables, or one table named 41 times, are read like a few; past what one statement can
@@ -1233,7 +1250,8 @@ TEST_F(StmtTest, StatementsOverManyTables) {
   // More than one statement can join.
   EXPECT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_SQL, join(70, true, "SELECT ").c_str(), nullptr), ZQE_OPENTABLELIMIT);
   // A table read past the attached ones keeps its field rights and its field descriptions.
-  std::vector<ZqeFieldDesc> f = {Fld("K", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER), Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
+  std::vector<ZqeFieldDesc> f = {Fld("K", ZQE_FLD_LONG), Fld("Salary", ZQE_FLD_NUMBER),
+                                 Fld("Name", ZQE_FLD_ALPHA, 0, 20)};
   std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
   ZqeSecDesc aux;
   std::memset(&aux, 0, sizeof aux);

@@ -235,7 +235,8 @@ TEST_F(StoredDescriptions, ChecksRulesPasswordsAndMembersReadBackEqual) {
   std::vector<ZqeValCheckDesc> wantChecks = DetailChecks();
   ASSERT_EQ(checks.size(), wantChecks.size());
   for (size_t i = 0; i < checks.size(); ++i)
-    EXPECT_EQ(std::memcmp(&checks[i], &wantChecks[i], sizeof checks[i]), 0) << "check of field " << Got(wantChecks[i].fieldNum);
+    EXPECT_EQ(std::memcmp(&checks[i], &wantChecks[i], sizeof checks[i]), 0)
+        << "check of field " << Got(wantChecks[i].fieldNum);
 
   // The rule on both sides: as given on the detail, with the field lists swapped on the master.
   std::vector<ZqeRefIntDesc> rules = List<ZqeRefIntDesc>(ZqeOpenRintList, DetailTable());
@@ -357,4 +358,4 @@ TEST_F(StoredDescriptions, StoredChecksRuleAndRightsHold) {
   ZqeCloseCursor(&c);
 }
 
-}  // namespace
+}  // namespace stored_descriptions_test

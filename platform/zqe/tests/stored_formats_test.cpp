@@ -68,7 +68,8 @@ class StoredTables : public ::testing::Test {
     for (const char* t : {"ALLTYPES.DB", "CUSTOMER.DB"}) {
       sqlite3* s = nullptr;
       ASSERT_EQ(sqlite3_open((dir + "/" + t).c_str(), &s), SQLITE_OK);
-      std::string sql = "UPDATE zqe_refints SET other = '" + dir + "/' || replace(other, rtrim(other, replace(other, '/', '')), '')";
+      std::string sql =
+          "UPDATE zqe_refints SET other = '" + dir + "/' || replace(other, rtrim(other, replace(other, '/', '')), '')";
       EXPECT_EQ(sqlite3_exec(s, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
       sqlite3_close(s);
     }
@@ -285,4 +286,4 @@ TEST(StoredConfiguration, FileOfTheI386BuildReadsBackAndIsWrittenWithItsBytes) {
   unlink(file.c_str());
 }
 
-}  // namespace
+}  // namespace stored_formats_test

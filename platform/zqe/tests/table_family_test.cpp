@@ -12,9 +12,7 @@ namespace table_family_test {
 
 class TableFamily : public ZqeDir {
  protected:
-  void Touch(const std::string& name, const char* text = "x") {
-    std::ofstream(dir + "/" + name) << text;
-  }
+  void Touch(const std::string& name, const char* text = "x") { std::ofstream(dir + "/" + name) << text; }
   std::string Read(const std::string& name) {
     std::ifstream in(dir + "/" + name);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -45,13 +43,14 @@ TEST_F(TableFamily, RenameCopyAndDeleteCarryTheFamilyButNotTheLockFile) {
   Touch("ORDERS.FRM", "form");
   Touch("NOTES.TXT", "notes");
   Touch("ORDERS.LCK", "");
-  AddMember("ORDERS", "ORDERS.FRM", ZQE_FML_FORM);  // stored by its ending
+  AddMember("ORDERS", "ORDERS.FRM", ZQE_FML_FORM);   // stored by its ending
   AddMember("ORDERS", "NOTES.TXT", ZQE_FML_REPORT);  // a name of its own
 
   ASSERT_EQ(ZqeRenameTable(db, "ORDERS", nullptr, "SALES"), ZQE_OK);
   for (const char* f : {"SALES.DB", "SALES.TV", "SALES.TVF", "SALES.FRM", "NOTES.TXT", "ORDERS.LCK"})
     EXPECT_TRUE(Exists(f)) << f;
-  for (const char* f : {"ORDERS.DB", "ORDERS.TV", "ORDERS.TVF", "ORDERS.FRM", "SALES.LCK"}) EXPECT_FALSE(Exists(f)) << f;
+  for (const char* f : {"ORDERS.DB", "ORDERS.TV", "ORDERS.TVF", "ORDERS.FRM", "SALES.LCK"})
+    EXPECT_FALSE(Exists(f)) << f;
   EXPECT_EQ(Read("SALES.FRM"), "form");
   auto fam = Family("SALES");
   EXPECT_NE(std::find(fam.begin(), fam.end(), "SALES.FRM"), fam.end()) << ::testing::PrintToString(fam);
@@ -81,4 +80,4 @@ TEST_F(TableFamily, AFamilyWithoutCompanionsMovesAsBefore) {
   EXPECT_FALSE(Exists("TWIN.FRM"));
 }
 
-}  // namespace
+}  // namespace table_family_test

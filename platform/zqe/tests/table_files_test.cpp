@@ -35,8 +35,7 @@ class TableFiles : public ZqeDir {
     if (ZqeResult r = OpenCode(name, &c)) return r;
     std::vector<BYTE> rec(4096);
     ZqeResult r;
-    while ((r = ZqeGetNextRecord(c, 0, rec.data(), nullptr)) == ZQE_OK) {
-    }
+    while ((r = ZqeGetNextRecord(c, 0, rec.data(), nullptr)) == ZQE_OK) {}
     ZqeCloseCursor(&c);
     return r;
   }
@@ -67,7 +66,10 @@ TEST_F(TableFiles, AnsiLettersMakeUtf8HostNamesAndForbiddenCharactersAreRefused)
   ASSERT_EQ(ZqeRenameTable(db, "Caf\xE9", nullptr, "Cr\xE8me"), ZQE_OK);
   EXPECT_TRUE(Exists("Cr\xC3\xA8me.DB"));
 
-  for (const char* bad : {"a*b", "a?b", "a<b", "a>b", "a|b", "a\"b", "a\x01" "b", "tab\tname"}) {
+  for (const char* bad : {"a*b", "a?b", "a<b", "a>b", "a|b", "a\"b",
+                          "a\x01"
+                          "b",
+                          "tab\tname"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(Create(bad, f, {}), ZQE_INVALIDFILENAME);
     EXPECT_EQ(ZqeCopyTable(db, 1, "Cr\xE8me", nullptr, bad), ZQE_INVALIDFILENAME);
@@ -121,8 +123,8 @@ TEST_F(TableFiles, DamagedDescriptionsAnswerFileDamaged) {
 TEST_F(TableFiles, DbaseFilesAreNotBuiltAndOtherFilesAreDamaged) {
   // A dBASE III header: version 3, date 26-12-15, no records, header 65 bytes, records 11.
   std::string dbf = std::string("\x03\x7A\x0C\x0F", 4) + std::string(4, '\0') + std::string("\x41\x00\x0B\x00", 4) +
-                    std::string(20, '\0') + std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0A\0", 18) + std::string(14, '\0') +
-                    "\x0D\x1A";
+                    std::string(20, '\0') + std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0A\0", 18) +
+                    std::string(14, '\0') + "\x0D\x1A";
   std::ofstream(dir + "/OLD.DBF", std::ios::binary) << dbf;
   std::ofstream(dir + "/OLDER.DB", std::ios::binary) << dbf;  // the header tells, whatever the ending
   std::ofstream(dir + "/JUNK.DB", std::ios::binary) << "not a table of any kind, just some text";
@@ -206,4 +208,4 @@ TEST_F(TableFiles, WorkFilesOfAnUnfinishedRestructureGoAtTheNextOpen) {
   EXPECT_TRUE(Exists("ORDERS.DB.keep"));
 }
 
-}  // namespace
+}  // namespace table_files_test

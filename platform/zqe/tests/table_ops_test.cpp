@@ -331,14 +331,14 @@ TEST_F(TableOps, FieldDescriptorsAreNativeTypesWithoutTranslation) {
   ZqeCloseCursor(&c);
 }
 TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
-  ASSERT_EQ(Create("SRC", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("NOTE", ZQE_FLD_ALPHA, 0, 12)},
-                   {}),
+  ASSERT_EQ(Create("SRC",
+                   {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("NOTE", ZQE_FLD_ALPHA, 0, 12)}, {}),
             ZQE_OK);
   // 2 loses one value, 3 loses two: two problem records.
   Sql("SRC.DB", "INSERT INTO records VALUES (1, 'ab', 'x'), (2, 'abcdef', 'y'), (3, 'abcdefgh', 'longnote')");
-  ASSERT_EQ(Create("DST", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 3), Fld("NOTE", ZQE_FLD_ALPHA, 0, 3)},
-                   {}),
-            ZQE_OK);
+  ASSERT_EQ(
+      Create("DST", {Fld("ID", ZQE_FLD_LONG), Fld("NAME", ZQE_FLD_ALPHA, 0, 3), Fld("NOTE", ZQE_FLD_ALPHA, 0, 3)}, {}),
+      ZQE_OK);
   ZqeBatTblDesc src, dst;
   std::memset(&src, 0, sizeof src);
   std::memset(&dst, 0, sizeof dst);
@@ -355,8 +355,9 @@ TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
   // The problem table holds them whole, as they came.
   ASSERT_TRUE(Exists("PROBS.DB"));
   EXPECT_EQ(Sql("PROBS.DB", "SELECT count(*) FROM records"), 2);
-  EXPECT_EQ(Sql("PROBS.DB", "SELECT count(*) FROM records WHERE (ID, NAME, NOTE) IN (VALUES (2, 'abcdef', 'y'), "
-                            "(3, 'abcdefgh', 'longnote'))"),
+  EXPECT_EQ(Sql("PROBS.DB",
+                "SELECT count(*) FROM records WHERE (ID, NAME, NOTE) IN (VALUES (2, 'abcdef', 'y'), "
+                "(3, 'abcdefgh', 'longnote'))"),
             2);
   // Without losses no problem table is made; without a name none is either.
   ASSERT_EQ(ZqeDeleteTable(db, "PROBS", nullptr), ZQE_OK);
@@ -368,17 +369,26 @@ TEST_F(TableOps, BatchMoveKeepsRecordsThatLostValuesInTheProblemTable) {
   EXPECT_FALSE(Exists("PROBS.DB"));
 }
 
-
-
 // Table names find their file whatever the case of its letters, the code page's letters too,
 // in every operation that names a table, as DOS names do.
 TEST_F(TableOps, TableNamesMatchTheirFileWithoutCase) {
   MakeTable("Plain", 3);
-  MakeTable("\xDC" "ber", 2);  // "Über" in code page 1252
+  MakeTable(
+      "\xDC"
+      "ber",
+      2);  // "Über" in code page 1252
   struct Case {
     const char* name;
     DWORD count;
-  } cases[] = {{"PLAIN", 3}, {"plain.db", 3}, {"pLaIn.Db", 3}, {"\xFC" "BER", 2}, {"\xFC" "ber.db", 2}};
+  } cases[] = {{"PLAIN", 3},
+               {"plain.db", 3},
+               {"pLaIn.Db", 3},
+               {"\xFC"
+                "BER",
+                2},
+               {"\xFC"
+                "ber.db",
+                2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Count(c.name), c.count);
@@ -392,13 +402,27 @@ TEST_F(TableOps, TableNamesMatchTheirFileWithoutCase) {
     // No second table beside it under the other case.
     EXPECT_EQ(Create(c.name, {Fld("Id", ZQE_FLD_LONG)}, {}, 0), ZQE_FILEEXISTS);
   }
-  ASSERT_EQ(ZqeCopyTable(db, 0, "PLAIN", nullptr, "\xFC" "BER"), ZQE_FILEEXISTS);
-  ASSERT_EQ(ZqeCopyTable(db, 1, "PLAIN", nullptr, "\xFC" "BER"), ZQE_OK);
-  EXPECT_EQ(Count("\xDC" "ber"), 3u);
+  ASSERT_EQ(ZqeCopyTable(db, 0, "PLAIN", nullptr,
+                         "\xFC"
+                         "BER"),
+            ZQE_FILEEXISTS);
+  ASSERT_EQ(ZqeCopyTable(db, 1, "PLAIN", nullptr,
+                         "\xFC"
+                         "BER"),
+            ZQE_OK);
+  EXPECT_EQ(Count("\xDC"
+                  "ber"),
+            3u);
   ASSERT_EQ(ZqeRenameTable(db, "plain", nullptr, "Other"), ZQE_OK);
   EXPECT_FALSE(Exists("Plain.DB"));
   EXPECT_TRUE(Exists("Other.DB"));
-  ASSERT_EQ(ZqeDeleteTable(db, "\xFC" "BER.DB", nullptr), ZQE_OK);
-  EXPECT_FALSE(Exists("\xC3\x9C" "ber.DB"));
+  ASSERT_EQ(ZqeDeleteTable(db,
+                           "\xFC"
+                           "BER.DB",
+                           nullptr),
+            ZQE_OK);
+  EXPECT_FALSE(
+      Exists("\xC3\x9C"
+             "ber.DB"));
 }
 }  // namespace table_ops_test

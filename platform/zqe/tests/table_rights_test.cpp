@@ -79,9 +79,12 @@ TEST_F(TableRights, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
     WORD mode;
     ZqeResult want;
   } cases[] = {
-      {"R1", ZQE_BAT_UPDATE, ZQE_NOTABLERIGHTS},        {"R3", ZQE_BAT_APPEND, ZQE_NOTABLERIGHTS},
-      {"R3", ZQE_BAT_APPENDUPDATE, ZQE_NOTABLERIGHTS},  {"R3", ZQE_BAT_UPDATE, ZQE_OK},
-      {"R7", ZQE_BAT_SUBTRACT, ZQE_NOTABLERIGHTS},      {"R7", ZQE_BAT_APPENDUPDATE, ZQE_OK},
+      {"R1", ZQE_BAT_UPDATE, ZQE_NOTABLERIGHTS},
+      {"R3", ZQE_BAT_APPEND, ZQE_NOTABLERIGHTS},
+      {"R3", ZQE_BAT_APPENDUPDATE, ZQE_NOTABLERIGHTS},
+      {"R3", ZQE_BAT_UPDATE, ZQE_OK},
+      {"R7", ZQE_BAT_SUBTRACT, ZQE_NOTABLERIGHTS},
+      {"R7", ZQE_BAT_APPENDUPDATE, ZQE_OK},
       {"R15", ZQE_BAT_SUBTRACT, ZQE_OK},
   };
   EXPECT_EQ(move(ZQE_BAT_APPEND), ZQE_NOTABLERIGHTS);  // no password at all
@@ -97,4 +100,4 @@ TEST_F(TableRights, BatchMoveIntoAProtectedTableNeedsTheRightsOfItsMode) {
   EXPECT_EQ(SqlText("PRIV.DB", "SELECT group_concat(Id) FROM (SELECT Id FROM records ORDER BY Id)"), "1");
 }
 
-}  // namespace
+}  // namespace table_rights_test

@@ -74,27 +74,27 @@ inline std::vector<SampleRow> CustomerRows() {
 // ALLTYPES.DB.
 inline std::vector<SampleField> AllFields() {
   return {
-      {"Id", ZQE_FLD_LONG, 0, 0, 0},                // 1, the primary key
-      {"Name", ZQE_FLD_ALPHA, 0, 20, 0},            // 2
-      {"Born", ZQE_FLD_DATE, 0, 0, 0},              // 3
-      {"At", ZQE_FLD_TIME, 0, 0, 0},                // 4
-      {"Stamp", ZQE_FLD_TIMESTAMP, 0, 0, 0},        // 5
-      {"Paid", ZQE_FLD_LOGICAL, 0, 0, 0},           // 6
-      {"Qty", ZQE_FLD_SHORT, 0, 0, 0},              // 7
-      {"Weight", ZQE_FLD_NUMBER, 0, 0, 0},          // 8
-      {"Total", ZQE_FLD_NUMBER, ZQE_SUB_MONEY, 0, 0},  // 9
-      {"Exact", ZQE_FLD_BCD, 0, 12, 3},             // 10
-      {"Seq", ZQE_FLD_LONG, ZQE_SUB_AUTOINC, 0, 0}, // 11
-      {"Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10, 0}, // 12
-      {"Data", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0, 0}, // 13
+      {"Id", ZQE_FLD_LONG, 0, 0, 0},                     // 1, the primary key
+      {"Name", ZQE_FLD_ALPHA, 0, 20, 0},                 // 2
+      {"Born", ZQE_FLD_DATE, 0, 0, 0},                   // 3
+      {"At", ZQE_FLD_TIME, 0, 0, 0},                     // 4
+      {"Stamp", ZQE_FLD_TIMESTAMP, 0, 0, 0},             // 5
+      {"Paid", ZQE_FLD_LOGICAL, 0, 0, 0},                // 6
+      {"Qty", ZQE_FLD_SHORT, 0, 0, 0},                   // 7
+      {"Weight", ZQE_FLD_NUMBER, 0, 0, 0},               // 8
+      {"Total", ZQE_FLD_NUMBER, ZQE_SUB_MONEY, 0, 0},    // 9
+      {"Exact", ZQE_FLD_BCD, 0, 12, 3},                  // 10
+      {"Seq", ZQE_FLD_LONG, ZQE_SUB_AUTOINC, 0, 0},      // 11
+      {"Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10, 0},      // 12
+      {"Data", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0, 0},      // 13
       {"Picture", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC, 0, 0},  // 14
       {"Styled", ZQE_FLD_BLOB, ZQE_SUB_FMTMEMO, 10, 0},  // 15
-      {"Code", ZQE_FLD_BYTES, 0, 6, 0},             // 16
-      {"Tail", ZQE_FLD_VARBYTES, 0, 12, 0},         // 17
-      {"Count", ZQE_FLD_USHORT, 0, 0, 0},           // 18
-      {"Big", ZQE_FLD_ULONG, 0, 0, 0},              // 19
-      {"Ieee", ZQE_FLD_FLOATIEEE, 0, 0, 0},         // 20
-      {"Customer", ZQE_FLD_LONG, 0, 0, 0},          // 21, the rule's field
+      {"Code", ZQE_FLD_BYTES, 0, 6, 0},                  // 16
+      {"Tail", ZQE_FLD_VARBYTES, 0, 12, 0},              // 17
+      {"Count", ZQE_FLD_USHORT, 0, 0, 0},                // 18
+      {"Big", ZQE_FLD_ULONG, 0, 0, 0},                   // 19
+      {"Ieee", ZQE_FLD_FLOATIEEE, 0, 0, 0},              // 20
+      {"Customer", ZQE_FLD_LONG, 0, 0, 0},               // 21, the rule's field
   };
 }
 inline bool IsBlob(const SampleField& f) { return f.type == ZQE_FLD_BLOB; }
@@ -116,19 +116,50 @@ inline std::string Binary() {
 // bytes. The auto-increment field is numbered by the engine (1, 2, 3).
 inline std::vector<SampleRow> AllRows() {
   std::vector<SampleRow> rows;
-  rows.push_back({{V(Raw<int32_t>(1)), Alpha("\xC9t\xE9 \x80 first"), V(Raw<int32_t>(730179)),
+  rows.push_back({{V(Raw<int32_t>(1)),
+                   Alpha("\xC9t\xE9 \x80 first"),
+                   V(Raw<int32_t>(730179)),
                    V(Raw<int32_t>(12 * 3600000 + 34 * 60000 + 56789)),
-                   V(Raw<double>(730179.0 * 86400000.0 + 45296789.0)), V(Raw<int16_t>(1)), V(Raw<int16_t>(12)),
-                   V(Raw<double>(3.25)), V(Raw<double>(-1234.56)), V(Bcd(12, 3, false, "12345678")),
-                   V(Raw<int32_t>(1)), V(Memo()), V(Binary()), V(Bytes("GIF89a\x01\x00\x01\x00\0\0\0;")),
-                   V("{\\rtf1 styled}"), V(Bytes("\x00\x01\x02\xFD\xFE\xFF")),
-                   V(Bytes("\x05\x00" "a\0b\xFF" "c")), V(Raw<uint16_t>(65535)), V(Raw<uint32_t>(4000000000u)),
-                   V(Raw<double>(1.0 / 3.0)), V(Raw<int32_t>(1))}});
-  rows.push_back({{V(Raw<int32_t>(2)), Alpha("second"), V(Raw<int32_t>(1)), V(Raw<int32_t>(0)),
-                   V(Raw<double>(86400000.0)), V(Raw<int16_t>(0)), V(Raw<int16_t>(1000)), V(Raw<double>(-2.5)),
-                   V(Raw<double>(0.01)), V(Bcd(12, 3, true, "1")), V(Raw<int32_t>(2)), V("short"), V(""),
-                   Blank(), Blank(), V(Bytes("ABCDEF")), V(Bytes("\x00\x00")), V(Raw<uint16_t>(0)),
-                   V(Raw<uint32_t>(0)), V(Raw<double>(1e300)), V(Raw<int32_t>(2))}});
+                   V(Raw<double>(730179.0 * 86400000.0 + 45296789.0)),
+                   V(Raw<int16_t>(1)),
+                   V(Raw<int16_t>(12)),
+                   V(Raw<double>(3.25)),
+                   V(Raw<double>(-1234.56)),
+                   V(Bcd(12, 3, false, "12345678")),
+                   V(Raw<int32_t>(1)),
+                   V(Memo()),
+                   V(Binary()),
+                   V(Bytes("GIF89a\x01\x00\x01\x00\0\0\0;")),
+                   V("{\\rtf1 styled}"),
+                   V(Bytes("\x00\x01\x02\xFD\xFE\xFF")),
+                   V(Bytes("\x05\x00"
+                           "a\0b\xFF"
+                           "c")),
+                   V(Raw<uint16_t>(65535)),
+                   V(Raw<uint32_t>(4000000000u)),
+                   V(Raw<double>(1.0 / 3.0)),
+                   V(Raw<int32_t>(1))}});
+  rows.push_back({{V(Raw<int32_t>(2)),
+                   Alpha("second"),
+                   V(Raw<int32_t>(1)),
+                   V(Raw<int32_t>(0)),
+                   V(Raw<double>(86400000.0)),
+                   V(Raw<int16_t>(0)),
+                   V(Raw<int16_t>(1000)),
+                   V(Raw<double>(-2.5)),
+                   V(Raw<double>(0.01)),
+                   V(Bcd(12, 3, true, "1")),
+                   V(Raw<int32_t>(2)),
+                   V("short"),
+                   V(""),
+                   Blank(),
+                   Blank(),
+                   V(Bytes("ABCDEF")),
+                   V(Bytes("\x00\x00")),
+                   V(Raw<uint16_t>(0)),
+                   V(Raw<uint32_t>(0)),
+                   V(Raw<double>(1e300)),
+                   V(Raw<int32_t>(2))}});
   // Every field blank but the key and the auto-increment number.
   SampleRow blank;
   blank.values.assign(AllFields().size(), Blank());

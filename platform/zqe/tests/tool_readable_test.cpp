@@ -60,9 +60,10 @@ class ToolReadable : public ZqeDir {
 // The table the engine makes with a case-blind text index (and a case-sensitive one over
 // two fields) is one the stock shell checks, with every insert, change and removal in it.
 TEST_F(ToolReadable, StockShellChecksATableWithACaseBlindTextIndex) {
-  ASSERT_EQ(Create("PEOPLE", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
-                   {Idx(nullptr, {1}), Idx("ByName", {2}, false, true), Idx("ByCityName", {3, 2})}),
-            ZQE_OK);
+  ASSERT_EQ(
+      Create("PEOPLE", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
+             {Idx(nullptr, {1}), Idx("ByName", {2}, false, true), Idx("ByCityName", {3, 2})}),
+      ZQE_OK);
   hZqeCur c = Open("PEOPLE");
   const char* names[] = {"bert", "Anna", "\xC9mile", "anna", "Zoe", "ANNE", "emil"};  // Émile
   const char* cities[] = {"Bern", "bern", "Basel", "Bern", "Genf", "basel", "Genf"};
@@ -128,7 +129,8 @@ TEST_F(ToolReadable, FormerFormIsConvertedOnOpen) {
     WriteFile(PathOf(t), ReadFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + t));
   std::string path = PathOf("ALLTYPES.DB");
   EXPECT_NE(Shell(path, "PRAGMA integrity_check"), "ok");  // no such collation sequence
-  std::string rows = Shell(path, "SELECT group_concat(rowid || ':' || coalesce(Name, ''), ',') FROM records NOT INDEXED");
+  std::string rows =
+      Shell(path, "SELECT group_concat(rowid || ':' || coalesce(Name, ''), ',') FROM records NOT INDEXED");
   ASSERT_FALSE(rows.empty());
 
   hZqeCur c = Open("ALLTYPES");
@@ -194,9 +196,10 @@ TEST_F(ToolReadable, UnconvertedFileIsReadInItsFormerForm) {
 // An index on a text field the table keeps no key of rebuilds the records with the key; one
 // that fails (a unique index over repeated texts) leaves the table as it was.
 TEST_F(ToolReadable, AddingATextIndexKeepsTheTableCheckable) {
-  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
-                   {Idx(nullptr, {1})}),
-            ZQE_OK);
+  ASSERT_EQ(
+      Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("City", ZQE_FLD_ALPHA, 0, 20)},
+             {Idx(nullptr, {1})}),
+      ZQE_OK);
   hZqeCur c = Open("CITIES");
   Insert(c, 1, "x", "bern");
   Insert(c, 2, "y", "Basel");
@@ -230,4 +233,4 @@ TEST_F(ToolReadable, AddingATextIndexKeepsTheTableCheckable) {
   EXPECT_EQ(Shell(path, "PRAGMA schema_version"), version);
 }
 
-}  // namespace
+}  // namespace tool_readable_test

@@ -111,4 +111,4 @@ TEST_F(Transactions, WrongUseGivesCodes) {
   EXPECT_EQ(Count(orders), 0u);
 }
 
-}  // namespace
+}  // namespace transaction_test

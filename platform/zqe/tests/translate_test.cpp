@@ -85,13 +85,20 @@ TEST_F(TranslateTest, LogicalTypesToDBaseAndBack) {
     ZqeResult rc;
     WORD type, sub;
   } backs[] = {
-      {C, 30, 0, ZQE_OK, ZQE_FLD_ALPHA, 0},     {C, 0, 0, ZQE_INVALIDFIELDXFORM, 0, 0},
-      {N, 4, 0, ZQE_OK, ZQE_FLD_SHORT, 0},      {N, 9, 0, ZQE_OK, ZQE_FLD_LONG, 0},
-      {N, 10, 0, ZQE_OK, ZQE_FLD_NUMBER, 0},    {N, 8, 2, ZQE_OK, ZQE_FLD_NUMBER, 0},
-      {N, 21, 0, ZQE_INVALIDFIELDXFORM, 0, 0},  {F, 20, 4, ZQE_OK, ZQE_FLD_NUMBER, 0},
-      {D, 8, 0, ZQE_OK, ZQE_FLD_DATE, 0},       {L, 1, 0, ZQE_OK, ZQE_FLD_LOGICAL, 0},
-      {M, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_MEMO}, {B, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_BINARY},
-      {G, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_OLE},  {42, 1, 0, ZQE_BADFIELDTYPE, 0, 0},
+      {C, 30, 0, ZQE_OK, ZQE_FLD_ALPHA, 0},
+      {C, 0, 0, ZQE_INVALIDFIELDXFORM, 0, 0},
+      {N, 4, 0, ZQE_OK, ZQE_FLD_SHORT, 0},
+      {N, 9, 0, ZQE_OK, ZQE_FLD_LONG, 0},
+      {N, 10, 0, ZQE_OK, ZQE_FLD_NUMBER, 0},
+      {N, 8, 2, ZQE_OK, ZQE_FLD_NUMBER, 0},
+      {N, 21, 0, ZQE_INVALIDFIELDXFORM, 0, 0},
+      {F, 20, 4, ZQE_OK, ZQE_FLD_NUMBER, 0},
+      {D, 8, 0, ZQE_OK, ZQE_FLD_DATE, 0},
+      {L, 1, 0, ZQE_OK, ZQE_FLD_LOGICAL, 0},
+      {M, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_MEMO},
+      {B, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_BINARY},
+      {G, 10, 0, ZQE_OK, ZQE_FLD_BLOB, ZQE_SUB_OLE},
+      {42, 1, 0, ZQE_BADFIELDTYPE, 0, 0},
   };
   for (const Back& k : backs) {
     ZqeFieldDesc d;
@@ -184,4 +191,4 @@ TEST_F(UndeleteTest, NativeTablesKeepNoDeletedRecords) {
   EXPECT_EQ(ZqeOperationStatus(1089), ZQE_OK);
 }
 
-}  // namespace
+}  // namespace translate_test

@@ -159,4 +159,4 @@ TEST_F(TypeList, BadArgumentsAndUnknownNames) {
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
 }
 
-}  // namespace
+}  // namespace typelist_test

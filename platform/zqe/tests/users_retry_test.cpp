@@ -137,4 +137,4 @@ TEST_F(Users, ALockWaitLetsOtherThreadsGoOnAndEndsWhenTheLockIsFreed) {
   EXPECT_EQ(ZqeGetRecord(theirs, ZQE_RLOCK_WRITE, nullptr, nullptr), ZQE_LOCKED);
 }
 
-}  // namespace
+}  // namespace users_retry_test

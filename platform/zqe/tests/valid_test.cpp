@@ -77,9 +77,9 @@ TEST_F(ValidTest, ChecksRefuseBadRecordsWithTheirCodes) {
     const char* color;
     ZqeResult want;
   } cases[] = {
-      {nullptr, 5, 1.0, "red", ZQE_REQUIRED},  {"a", 0, 1.0, "red", ZQE_MINVALERR},
-      {"b", 101, 1.0, "red", ZQE_MAXVALERR},   {"c", 5, -0.5, "red", ZQE_MINVALERR},
-      {"d", 5, 1.0, "blue", ZQE_NOTINLOOKUP},  {"e", 1, 0.0, "red", ZQE_OK},
+      {nullptr, 5, 1.0, "red", ZQE_REQUIRED}, {"a", 0, 1.0, "red", ZQE_MINVALERR},
+      {"b", 101, 1.0, "red", ZQE_MAXVALERR},  {"c", 5, -0.5, "red", ZQE_MINVALERR},
+      {"d", 5, 1.0, "blue", ZQE_NOTINLOOKUP}, {"e", 1, 0.0, "red", ZQE_OK},
       {"f", 100, 2.0, nullptr, ZQE_OK},  // blank values pass minimum and lookup
   };
   DWORD stored = 0;
@@ -88,7 +88,10 @@ TEST_F(ValidTest, ChecksRefuseBadRecordsWithTheirCodes) {
     if (k.name) r.PutText(1, k.name);
     r.Put<SHORT>(2, k.qty);
     r.Put<double>(3, k.price);
-    if (k.color) r.PutText(4, k.color); else r.Blank(4);
+    if (k.color)
+      r.PutText(4, k.color);
+    else
+      r.Blank(4);
     EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), k.want) << (k.name ? k.name : "(blank)");
     if (k.want == ZQE_OK) stored++;
     EXPECT_EQ(Count(c), stored);
@@ -163,8 +166,8 @@ class RefIntTest : public ValidTest {
     ri.fieldCount = 1;
     ri.thisFields[0] = 2;
     ri.otherFields[0] = 1;
-    ASSERT_EQ(CreateWith("DETAIL.DB", {Fld("No", ZQE_FLD_LONG), Fld("MasterId", ZQE_FLD_LONG)}, {Idx(nullptr, {1})},
-                         {}, {ri}),
+    ASSERT_EQ(CreateWith("DETAIL.DB", {Fld("No", ZQE_FLD_LONG), Fld("MasterId", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}, {},
+                         {ri}),
               ZQE_OK);
     m = Open("MASTER.DB");
     d = Open("DETAIL.DB");
@@ -253,4 +256,4 @@ TEST_F(RefIntTest, CascadeCarriesTheNewKeyToTheDetails) {
   EXPECT_EQ(ZqeDeleteRecord(m, nullptr), ZQE_DETAILRECORDSEXIST);  // deletes still restrict
 }
 
-}  // namespace
+}  // namespace valid_test

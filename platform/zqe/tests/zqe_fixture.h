@@ -67,7 +67,11 @@ inline std::string RunStockShell(const std::string& path, const std::string& sql
 inline void CheckTablesWithStockShell(const std::string& folder) {
   if (access(StockShell(), X_OK) != 0) {
     static bool told = false;
-    if (!told) std::printf("note: %s is missing (tools/install-deps.sh installs it); the integrity checks in the stock shell are skipped\n", StockShell());
+    if (!told)
+      std::printf(
+          "note: %s is missing (tools/install-deps.sh installs it); the integrity checks in the stock shell are "
+          "skipped\n",
+          StockShell());
     told = true;
     return;
   }

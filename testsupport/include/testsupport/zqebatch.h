@@ -15,8 +15,8 @@ namespace testsupport {
 // into the blank record buffer and answers ZQE_OK or the engine's code. ZQE_OK, or the first
 // failing engine code.
 template <typename Fill>
-ZqeResult MakeZqeBatchTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields, bool keyed, LONG count,
-                            Fill fill) {
+ZqeResult MakeZqeBatchTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields, bool keyed,
+                            LONG count, Fill fill) {
   ZqeIndexDesc ix;
   std::memset(&ix, 0, sizeof ix);
   ix.primary = ix.unique = ix.maintained = 1;

@@ -61,8 +61,7 @@ const vrrc::Resource* Find(const vrrc::Compilation& c, uint16_t type, uint16_t n
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("vrrc_test_" + std::to_string(::getpid()) + "_" +
-                                          std::to_string(counter_++));
+    path_ = fs::temp_directory_path() / ("vrrc_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -282,8 +281,7 @@ TEST(RcData, VersionInformation) {
 
   Le v;
   size_t rootHead = 6 + 32 + 2;  // header and key, padded to 4
-  size_t total = rootHead + 52 + blockLength + ((blockLength + 3) & ~size_t{3}) - blockLength +
-                 translation.size();
+  size_t total = rootHead + 52 + blockLength + ((blockLength + 3) & ~size_t{3}) - blockLength + translation.size();
   v.W(static_cast<uint32_t>(total)).W(52).W(0).S(u"VS_VERSION_INFO").Align();
   v.D(0xFEEF04BD).D(0x00010000).D(0x00010002).D(0x00030004).D(0x00050006).D(0);
   v.D(0).D(0).D(0x00040004).D(2).D(0).D(0).D(0);
@@ -378,11 +376,9 @@ TEST(RcFiles, BitmapsIconsAndCursorsFromTheirFiles) {
   ASSERT_NE(Find(c, vrrc::kRtIcon, 1), nullptr);
   ASSERT_NE(Find(c, vrrc::kRtIcon, 2), nullptr);
   EXPECT_EQ(Find(c, vrrc::kRtIcon, 1)->data, icon);
-  const vrrc::Resource* group =
-      Find(c, vrrc::ResourceId::Of(vrrc::kRtGroupIcon), vrrc::ResourceId::Of(u"APPICON"));
+  const vrrc::Resource* group = Find(c, vrrc::ResourceId::Of(vrrc::kRtGroupIcon), vrrc::ResourceId::Of(u"APPICON"));
   ASSERT_NE(group, nullptr);
-  EXPECT_EQ(group->data,
-            Bytes(Le().W(0).W(1).W(1).B(16).B(16).B(16).B(0).W(1).W(4).D(icon.size()).W(1)));
+  EXPECT_EQ(group->data, Bytes(Le().W(0).W(1).W(1).B(16).B(16).B(16).B(0).W(1).W(4).D(icon.size()).W(1)));
   ASSERT_NE(Find(c, vrrc::kRtGroupIcon, 101), nullptr);
   EXPECT_EQ(Find(c, vrrc::kRtGroupIcon, 101)->data.back(), 0);  // names image 2
   EXPECT_EQ(Find(c, vrrc::kRtGroupIcon, 101)->data[18], 2);
@@ -513,4 +509,4 @@ TEST(RcErrors, ErrorsInsideAHeaderNameTheHeader) {
   }
 }
 
-}  // namespace
+}  // namespace rc_test

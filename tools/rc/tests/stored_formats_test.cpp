@@ -46,4 +46,4 @@ TEST(RcStoredFormat, SampleCompilesToTheBlockOfTheI386Build) {
   EXPECT_EQ(block, fixture);
 }
 
-}  // namespace
+}  // namespace stored_formats_test

@@ -24,10 +24,10 @@ constexpr int kelHashBuckets = 2048;
 constexpr int kelClassIdSlots = 82;
 
 // Answers of kelLookupMethod.
-constexpr int kelErrNotByReference = 35052;  // "Constant object or parameter cannot be modified."
+constexpr int kelErrNotByReference = 35052;     // "Constant object or parameter cannot be modified."
 constexpr int kelErrParameterMismatch = 35053;  // "Parameter mismatch."
-constexpr int kelErrUnknownMethod = 35054;  // "Unknown method name."
-constexpr int kelErrInternal = 34818;  // "An unexpected error occurred."
+constexpr int kelErrUnknownMethod = 35054;      // "Unknown method name."
+constexpr int kelErrInternal = 34818;           // "An unexpected error occurred."
 
 struct kelExternalClassDefinition;
 
@@ -210,8 +210,8 @@ typedef int32_t kelConstantId;
 struct kelVocabulary {
   const kelLibraryDescriptor* library;
   kelExternalClassDefinition* const* classInfo;  // kelClassIdSlots slots, null where no record
-  kelMethodEntry* const* methodBuckets;  // kelHashBuckets chain heads
-  kelConstantEntry* const* constantBuckets;  // kelHashBuckets chain heads
+  kelMethodEntry* const* methodBuckets;          // kelHashBuckets chain heads
+  kelConstantEntry* const* constantBuckets;      // kelHashBuckets chain heads
 };
 
 // Name hash: each byte upper-cased (ASCII), h = (h + b*b) << 1 in 32 bits; null gives 0.

@@ -8,18 +8,18 @@
 
 #pragma pack(push, 1)
 struct kelArray : kelDatum {
-    std::uint32_t table;  // handle of the block table, 0 without storage
-    std::uint32_t blockCount;
-    std::uint32_t blockBytes;
-    std::uint32_t perBlock;
-    std::uint32_t elementSize;
-    std::uint32_t count;
-    std::uint32_t allocated;
-    std::uint32_t lastCount;
-    std::uint32_t elementClass;
-    std::uint32_t resizable;
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t table;  // handle of the block table, 0 without storage
+  std::uint32_t blockCount;
+  std::uint32_t blockBytes;
+  std::uint32_t perBlock;
+  std::uint32_t elementSize;
+  std::uint32_t count;
+  std::uint32_t allocated;
+  std::uint32_t lastCount;
+  std::uint32_t elementClass;
+  std::uint32_t resizable;
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 #pragma pack(pop)
 static_assert(sizeof(kelArray) == 54);

@@ -8,9 +8,9 @@
 #include "windows.h"
 
 struct BitmapRecord {
-    int kind;        // -1 blank, 0 a packed DIB
-    int borrowed;    // 1 when the DIB belongs to someone else (never freed here)
-    HGLOBAL dib;     // the packed DIB, null for a blank record
+  int kind;      // -1 blank, 0 a packed DIB
+  int borrowed;  // 1 when the DIB belongs to someone else (never freed here)
+  HGLOBAL dib;   // the packed DIB, null for a blank record
 };
 
 // Error codes of Bitmap_readBmpFile besides 0 (success).

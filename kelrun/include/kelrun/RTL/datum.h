@@ -17,23 +17,23 @@ using kelSlot = void (*)();
 // The handle of a slot table in the table of slot tables, given on the table's first use. A
 // copy of a table is another table: it starts without a handle of its own.
 struct kelSlotTableRegistration {
-    mutable std::uint32_t handle = 0;
-    kelSlotTableRegistration() = default;
-    kelSlotTableRegistration(const kelSlotTableRegistration&) {}
-    kelSlotTableRegistration& operator=(const kelSlotTableRegistration&) { return *this; }
+  mutable std::uint32_t handle = 0;
+  kelSlotTableRegistration() = default;
+  kelSlotTableRegistration(const kelSlotTableRegistration&) {}
+  kelSlotTableRegistration& operator=(const kelSlotTableRegistration&) { return *this; }
 };
 struct kelSlotTable {
-    kelSlot slot[kelSlotCount];
-    kelSlotTableRegistration registration;
+  kelSlot slot[kelSlotCount];
+  kelSlotTableRegistration registration;
 };
 
 // The value layer's handle tables.
 kelHandleTable<const kelSlotTable>& kelSlotTables();  // class slot tables (never released)
-kelHandleTable<char>& kelStringBuffers();  // String text buffers
-kelHandleTable<char>& kelMemoTexts();  // Memo texts
-kelHandleTable<void>& kelBinaryRecords();  // Binary contents (Blob records)
-kelHandleTable<void>& kelGraphicRecords();  // Graphic bitmap records
-kelHandleTable<const void>& kelPropertyEntries();  // property catalogue entries of ValueProp
+kelHandleTable<char>& kelStringBuffers();             // String text buffers
+kelHandleTable<char>& kelMemoTexts();                 // Memo texts
+kelHandleTable<void>& kelBinaryRecords();             // Binary contents (Blob records)
+kelHandleTable<void>& kelGraphicRecords();            // Graphic bitmap records
+kelHandleTable<const void>& kelPropertyEntries();     // property catalogue entries of ValueProp
 
 // The handle of a slot table (registered on first use); 0 for none.
 std::uint32_t kelSlotTableHandle(const kelSlotTable* t);
@@ -46,159 +46,234 @@ const kelSlotTable* kelSlotTableOf(std::uint32_t handle);
 #pragma pack(push, 1)
 // The class slot table field of a value: a 32-bit handle that reads like the table's address.
 struct kelTableRef {
-    std::uint32_t handle;
-    const kelSlotTable* get() const { return kelSlotTableOf(handle); }
-    const kelSlotTable* operator->() const { return get(); }
-    const kelSlotTable& operator*() const { return *get(); }
-    kelTableRef& operator=(const kelSlotTable* t) {
-        handle = kelSlotTableHandle(t);
-        return *this;
-    }
+  std::uint32_t handle;
+  const kelSlotTable* get() const { return kelSlotTableOf(handle); }
+  const kelSlotTable* operator->() const { return get(); }
+  const kelSlotTable& operator*() const { return *get(); }
+  kelTableRef& operator=(const kelSlotTable* t) {
+    handle = kelSlotTableHandle(t);
+    return *this;
+  }
 };
 #pragma pack(pop)
 static_assert(sizeof(kelTableRef) == 4);
 
 // Slot numbers used by the value layer itself.
 enum kelSlotNumbers {
-    kelSlotClassDescription = 0, kelSlotDestructor = 1, kelSlotClear = 2, kelSlotObjectSize = 3,
-    kelSlotCopyImageTo = 4, kelSlotGetClassId = 5, kelSlotValueClassId = 6, kelSlotMarkAssigned = 7,
-    kelSlotReservedHook = 8, kelSlotDump = 9, kelSlotSetToBlankValue = 10, kelSlotSetToNullValue = 11,
-    kelSlotAssign = 12, kelSlotAssignValueProp = 13, kelSlotAssignString = 14, kelSlotAssignDouble = 15,
-    kelSlotAssignLong = 16, kelSlotSetDatePart = 17, kelSlotSetTimePart = 18, kelSlotAssignLongPair = 23,
-    kelSlotAttach = 26, kelSlotResolve = 27, kelSlotResolveOperand = 28, kelSlotConvertInto = 29,
-    kelSlotToValueProp = 30, kelSlotStoreIntoUIObject = 31, kelSlotStoreIntoBinary = 32,
-    kelSlotStoreIntoLogical = 44, kelSlotStoreIntoPoint = 45, kelSlotStoreIntoArrayCopy = 49,
-    kelSlotIncrementByOne = 50, kelSlotIncrementBy = 51, kelSlotDecrementByOne = 61, kelSlotDecrementBy = 62,
-    kelSlotOpAdd = 72, kelSlotOpAddSame = 73, kelSlotOpSubtract = 102, kelSlotOpSubtractSame = 103,
-    kelSlotOpSubtractSpare = 132, kelSlotOpSubtractReversed = 133, kelSlotOpMultiply = 134,
-    kelSlotOpMultiplySame = 135, kelSlotOpDivide = 164, kelSlotOpDivideSame = 165, kelSlotOpDivideSpare = 194,
-    kelSlotOpDivideReversed = 195, kelSlotOpAnd = 196, kelSlotOpAndSame = 197, kelSlotOpOr = 199,
-    kelSlotOpOrSame = 200, kelSlotOpGreater = 202, kelSlotOpGreaterSame = 203, kelSlotOpLess = 220,
-    kelSlotOpLessSame = 221, kelSlotOpGreaterEqual = 238, kelSlotOpGreaterEqualSame = 239,
-    kelSlotOpLessEqual = 256, kelSlotOpLessEqualSame = 257, kelSlotOpEqual = 274, kelSlotOpEqualSame = 275,
-    kelSlotOpNotEqual = 294, kelSlotOpNotEqualSame = 295, kelSlotOpNot = 314, kelSlotOpNotSame = 315,
-    kelSlotOpNegate = 317, kelSlotOpNegateSame = 318, kelSlotOpAbs = 332, kelSlotPutPropertyAny = 334,
-    kelSlotPutPropertyObject = 336, kelSlotGetPropertyAny = 337, kelSlotGetPropertyObject = 339,
-    kelSlotBindAny = 340, kelSlotFormatValue = 347, kelSlotView = 348, kelSlotViewWithTitle = 349,
-    kelSlotViewWithTitleValue = 350, kelSlotHasLinkWords = 351, kelSlotGetLinkWords = 352,
-    kelSlotSetLinkWords = 353, kelSlotToVariant = 354, kelSlotToVariantRef = 355,
-    kelSlotUpdateVariantRef = 356, kelSlotStoreFromVariant = 357, kelSlotReleaseVariant = 358,
-    kelSlotFromVariant = 359,
+  kelSlotClassDescription = 0,
+  kelSlotDestructor = 1,
+  kelSlotClear = 2,
+  kelSlotObjectSize = 3,
+  kelSlotCopyImageTo = 4,
+  kelSlotGetClassId = 5,
+  kelSlotValueClassId = 6,
+  kelSlotMarkAssigned = 7,
+  kelSlotReservedHook = 8,
+  kelSlotDump = 9,
+  kelSlotSetToBlankValue = 10,
+  kelSlotSetToNullValue = 11,
+  kelSlotAssign = 12,
+  kelSlotAssignValueProp = 13,
+  kelSlotAssignString = 14,
+  kelSlotAssignDouble = 15,
+  kelSlotAssignLong = 16,
+  kelSlotSetDatePart = 17,
+  kelSlotSetTimePart = 18,
+  kelSlotAssignLongPair = 23,
+  kelSlotAttach = 26,
+  kelSlotResolve = 27,
+  kelSlotResolveOperand = 28,
+  kelSlotConvertInto = 29,
+  kelSlotToValueProp = 30,
+  kelSlotStoreIntoUIObject = 31,
+  kelSlotStoreIntoBinary = 32,
+  kelSlotStoreIntoLogical = 44,
+  kelSlotStoreIntoPoint = 45,
+  kelSlotStoreIntoArrayCopy = 49,
+  kelSlotIncrementByOne = 50,
+  kelSlotIncrementBy = 51,
+  kelSlotDecrementByOne = 61,
+  kelSlotDecrementBy = 62,
+  kelSlotOpAdd = 72,
+  kelSlotOpAddSame = 73,
+  kelSlotOpSubtract = 102,
+  kelSlotOpSubtractSame = 103,
+  kelSlotOpSubtractSpare = 132,
+  kelSlotOpSubtractReversed = 133,
+  kelSlotOpMultiply = 134,
+  kelSlotOpMultiplySame = 135,
+  kelSlotOpDivide = 164,
+  kelSlotOpDivideSame = 165,
+  kelSlotOpDivideSpare = 194,
+  kelSlotOpDivideReversed = 195,
+  kelSlotOpAnd = 196,
+  kelSlotOpAndSame = 197,
+  kelSlotOpOr = 199,
+  kelSlotOpOrSame = 200,
+  kelSlotOpGreater = 202,
+  kelSlotOpGreaterSame = 203,
+  kelSlotOpLess = 220,
+  kelSlotOpLessSame = 221,
+  kelSlotOpGreaterEqual = 238,
+  kelSlotOpGreaterEqualSame = 239,
+  kelSlotOpLessEqual = 256,
+  kelSlotOpLessEqualSame = 257,
+  kelSlotOpEqual = 274,
+  kelSlotOpEqualSame = 275,
+  kelSlotOpNotEqual = 294,
+  kelSlotOpNotEqualSame = 295,
+  kelSlotOpNot = 314,
+  kelSlotOpNotSame = 315,
+  kelSlotOpNegate = 317,
+  kelSlotOpNegateSame = 318,
+  kelSlotOpAbs = 332,
+  kelSlotPutPropertyAny = 334,
+  kelSlotPutPropertyObject = 336,
+  kelSlotGetPropertyAny = 337,
+  kelSlotGetPropertyObject = 339,
+  kelSlotBindAny = 340,
+  kelSlotFormatValue = 347,
+  kelSlotView = 348,
+  kelSlotViewWithTitle = 349,
+  kelSlotViewWithTitleValue = 350,
+  kelSlotHasLinkWords = 351,
+  kelSlotGetLinkWords = 352,
+  kelSlotSetLinkWords = 353,
+  kelSlotToVariant = 354,
+  kelSlotToVariantRef = 355,
+  kelSlotUpdateVariantRef = 356,
+  kelSlotStoreFromVariant = 357,
+  kelSlotReleaseVariant = 358,
+  kelSlotFromVariant = 359,
 };
 
 // Operator kinds (the operator-name table).
 enum kelOperatorKind {
-    kelOpAssignment = 5, kelOpAdd = 6, kelOpSubtract = 7, kelOpMultiply = 8, kelOpDivide = 9, kelOpAnd = 11,
-    kelOpOr = 12, kelOpLess = 13, kelOpGreater = 14, kelOpLessEqual = 15, kelOpGreaterEqual = 16,
-    kelOpEqual = 17, kelOpNotEqual = 18, kelOpNegate = 19, kelOpNot = 20, kelOpIncrement = 21,
-    kelOpDecrement = 22, kelOpAbs = 29,
+  kelOpAssignment = 5,
+  kelOpAdd = 6,
+  kelOpSubtract = 7,
+  kelOpMultiply = 8,
+  kelOpDivide = 9,
+  kelOpAnd = 11,
+  kelOpOr = 12,
+  kelOpLess = 13,
+  kelOpGreater = 14,
+  kelOpLessEqual = 15,
+  kelOpGreaterEqual = 16,
+  kelOpEqual = 17,
+  kelOpNotEqual = 18,
+  kelOpNegate = 19,
+  kelOpNot = 20,
+  kelOpIncrement = 21,
+  kelOpDecrement = 22,
+  kelOpAbs = 29,
 };
 
 // Class description record: class id and name. It lives in memory only (slot 0 answers its
 // address), so it has the natural layout.
 struct kelClassDescription {
-    std::uint8_t classId;
-    const char* name;
+  std::uint8_t classId;
+  const char* name;
 };
 
 #pragma pack(push, 1)
 struct kelDatum {
-    kelTableRef table;  // handle in kelSlotTables
-    std::uint8_t classId;
-    std::uint8_t flags;
+  kelTableRef table;  // handle in kelSlotTables
+  std::uint8_t classId;
+  std::uint8_t flags;
 };
 struct kelSmallInt : kelDatum {
-    std::int16_t value;
+  std::int16_t value;
 };
 struct kelLongInt : kelDatum {
-    std::int32_t value;
+  std::int32_t value;
 };
 struct kelLogical : kelDatum {
-    std::uint32_t value;
+  std::uint32_t value;
 };
 struct kelNumber : kelDatum {
-    double value;
-    std::uint8_t spare[2];
+  double value;
+  std::uint8_t spare[2];
 };
 struct kelAnyType : kelDatum {
-    std::uint8_t area[48];
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint8_t area[48];
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelPoint : kelDatum {
-    std::int32_t x;
-    std::int32_t y;
+  std::int32_t x;
+  std::int32_t y;
 };
 struct kelDate : kelDatum {
-    std::int32_t value;  // day number
+  std::int32_t value;  // day number
 };
 struct kelTime : kelDatum {
-    std::int32_t value;  // milliseconds since midnight
+  std::int32_t value;  // milliseconds since midnight
 };
 struct kelDateTime : kelDatum {
-    double value;  // timestamp
+  double value;  // timestamp
 };
 struct kelMoney : kelDatum {
-    double value;  // amount times 1 000 000, integral
-    std::uint8_t spare[2];
+  double value;  // amount times 1 000 000, integral
+  std::uint8_t spare[2];
 };
 // String: length, capacity and the text buffer (capacity + 1 bytes), then the link words.
 struct kelAnnn : kelDatum {
-    std::int32_t length;
-    std::int32_t capacity;
-    std::uint32_t text;  // handle in kelStringBuffers, 0 before the first assignment
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::int32_t length;
+  std::int32_t capacity;
+  std::uint32_t text;  // handle in kelStringBuffers, 0 before the first assignment
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 // Memo, Binary and Graphic: one reference to their contents, then the link words.
 struct kelMemo : kelDatum {
-    std::uint32_t text;  // handle in kelMemoTexts, 0 when there is none
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t text;  // handle in kelMemoTexts, 0 when there is none
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelBinary : kelDatum {
-    std::uint32_t blob;  // handle in kelBinaryRecords
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t blob;  // handle in kelBinaryRecords
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelGraphic : kelDatum {
-    std::uint32_t bitmap;  // handle in kelGraphicRecords
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t bitmap;  // handle in kelGraphicRecords
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 // Ole and OleAuto: their own 20-byte state, then the link words.
 struct kelOle : kelDatum {
-    std::uint8_t state[20];
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint8_t state[20];
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelOleAuto : kelDatum {
-    std::uint8_t state[20];
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint8_t state[20];
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 // The property-value holder: property entry, property id, the 32-byte record, the link words.
 struct kelValueProp : kelDatum {
-    std::uint32_t propEntry;  // handle in kelPropertyEntries, 0 for none
-    std::uint32_t propId;
-    std::uint8_t record[32];  // type at 0, subtype at 4, flags at 8
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t propEntry;  // handle in kelPropertyEntries, 0 for none
+  std::uint32_t propId;
+  std::uint8_t record[32];  // type at 0, subtype at 4, flags at 8
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelUIObject : kelDatum {
-    std::uint8_t state[84];
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint8_t state[84];
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 // Record: the field count, then handles of its fields (values, names and classes), then the
 // pair words.
 struct kelRecord : kelDatum {
-    std::uint32_t count;
-    std::uint32_t values;   // handle in kelRecordFields, 0 when the Record has no fields
-    std::uint32_t names;    // the same handle while the fields have names
-    std::uint32_t classes;  // the same handle
-    std::uint32_t pair1;
-    std::uint32_t pair2;
+  std::uint32_t count;
+  std::uint32_t values;   // handle in kelRecordFields, 0 when the Record has no fields
+  std::uint32_t names;    // the same handle while the fields have names
+  std::uint32_t classes;  // the same handle
+  std::uint32_t pair1;
+  std::uint32_t pair2;
 };
 #pragma pack(pop)
 
@@ -217,17 +292,17 @@ static_assert(sizeof(kelClassDescription) == 16 && sizeof(kelRecord) == 30);
 // The placeholders the message takes: a text (operator, method or property name), up to two
 // class ids and a number (property id, format code, reason id).
 struct kelScriptError {
-    int category;
-    int messageId;
-    const char* text = nullptr;
-    unsigned classA = 0;
-    unsigned classB = 0;
-    int number = 0;
-    int number2 = 0;  // messages with more numbers (an index and its limit, a range and a size)
-    int number3 = 0;
-    // Messages with more texts (a parameter's class, kind, method and name): the texts in the
-    // order the message names them; unset, the message names `text`.
-    const char* texts[4] = {};
+  int category;
+  int messageId;
+  const char* text = nullptr;
+  unsigned classA = 0;
+  unsigned classB = 0;
+  int number = 0;
+  int number2 = 0;  // messages with more numbers (an index and its limit, a range and a size)
+  int number3 = 0;
+  // Messages with more texts (a parameter's class, kind, method and name): the texts in the
+  // order the message names them; unset, the message names `text`.
+  const char* texts[4] = {};
 };
 
 // Operand-check kinds of the operand rules.
@@ -285,9 +360,9 @@ void kelGetLinkWords(kelDatum* v, std::uint32_t* first, std::uint32_t* second);
 void kelSetLinkWords(kelDatum* v, std::uint32_t first, std::uint32_t second);
 int kelCallBinary(int slot, kelDatum* left, kelDatum* right, kelDatum* result);
 int kelCallUnary(int slot, kelDatum* operand, kelDatum* result);
-int kelCallStep(int slot, kelDatum* value, kelDatum* step);  // slots 51-60, 62-71
-int kelCallByOne(int slot, kelDatum* value);  // slots 50, 61
-int kelCallStore(int slot, kelDatum* source, kelDatum* target);  // slots 31-49
+int kelCallStep(int slot, kelDatum* value, kelDatum* step);                                // slots 51-60, 62-71
+int kelCallByOne(int slot, kelDatum* value);                                               // slots 50, 61
+int kelCallStore(int slot, kelDatum* source, kelDatum* target);                            // slots 31-49
 int kelCallProperty(int slot, kelDatum* value, std::int32_t propertyId, kelDatum* other);  // 334-339
 int kelFormatValue(kelDatum* v, const char* spec, char* buffer, int size);
 int kelView(kelDatum* v);
@@ -304,19 +379,19 @@ inline void kelSetBlank(kelDatum* v) { v->flags |= kelFlagBlank; }
 inline void kelSetFixedClass(kelDatum* v) { v->flags |= kelFlagFixedClass; }
 inline void kelClearAssigned(kelDatum* v) { v->flags = std::uint8_t(v->flags & ~kelFlagAssigned); }
 inline void kelSetUnassigned(kelDatum* v) {
-    v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
+  v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
 }
 // Replaces the state bits, keeping the value's own fixed-class bit.
 inline void kelSetStateFlags(kelDatum* v, std::uint8_t f) {
-    v->flags = std::uint8_t((f & ~kelFlagFixedClass) | (v->flags & kelFlagFixedClass));
+  v->flags = std::uint8_t((f & ~kelFlagFixedClass) | (v->flags & kelFlagFixedClass));
 }
 // Exactly assigned among assigned, blank and error.
 inline bool kelIsPlainAssigned(const kelDatum* v) {
-    return (v->flags & (kelFlagAssigned | kelFlagBlank | kelFlagError)) == kelFlagAssigned;
+  return (v->flags & (kelFlagAssigned | kelFlagBlank | kelFlagError)) == kelFlagAssigned;
 }
 // Assigned, blank and error cleared.
 inline void kelSetPlainAssigned(kelDatum* v) {
-    v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
+  v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
 }
 // Puts the value into the error state: cleared, assigned off, error on.
 void kelSetErrorState(kelDatum* v);
@@ -329,10 +404,10 @@ const char* kelTextOf(const kelDatum* v);
 // What the handles of a value's image refer to: null when the field is 0; a stale or unknown
 // handle raises the internal error 34818.
 inline char* kelStringBufferOf(const kelAnnn* s) {
-    if (!s->text) return nullptr;
-    char* p = kelStringBufferTable.get(s->text);
-    if (__builtin_expect(p == nullptr, 0)) kelBadHandle(__LINE__);
-    return p;
+  if (!s->text) return nullptr;
+  char* p = kelStringBufferTable.get(s->text);
+  if (__builtin_expect(p == nullptr, 0)) kelBadHandle(__LINE__);
+  return p;
 }
 char* kelMemoTextOf(const kelMemo* m);
 void* kelBinaryRecordOf(const kelBinary* b);
@@ -375,8 +450,8 @@ void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int
 void kelConversionErrorClasses(kelDatum* v, unsigned classA, unsigned classB, int flags);
 void kelReportClassMismatch(kelDatum* v, kelDatum* x, kelDatum* y, int flags);
 int kelResultConversionError(kelDatum* result, kelDatum* other, unsigned classId, int flags);
-void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter,
-                       int reasonId, int flags);
+void kelParameterError(const char* className, const char* kind, const char* method, const char* parameter, int reasonId,
+                       int flags);
 void kelReasonError(int reasonId, int flags);
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags);
 void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
@@ -397,8 +472,8 @@ bool kelIsBlankZero();
 // An entry of the initialization array. It lives in memory only and is read through this
 // declaration, so it has the natural layout.
 struct kelInitEntry {
-    kelDatum* value;
-    std::uint32_t size;
+  kelDatum* value;
+  std::uint32_t size;
 };
 static_assert(sizeof(kelInitEntry) == 16 && offsetof(kelInitEntry, size) == 8);
 extern "C" __attribute__((visibility("default"))) kelInitEntry* kelGetInitializationArray();

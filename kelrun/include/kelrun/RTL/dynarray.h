@@ -8,20 +8,20 @@
 
 #pragma pack(push, 1)
 struct kelDynArray : kelDatum {
-    std::uint32_t elementSize;
-    std::uint32_t elementClass;
-    std::uint32_t tree;  // handle of the ordered store, 0 before the first item
-    std::uint32_t unused;
-    std::uint32_t link1;
-    std::uint32_t link2;
+  std::uint32_t elementSize;
+  std::uint32_t elementClass;
+  std::uint32_t tree;  // handle of the ordered store, 0 before the first item
+  std::uint32_t unused;
+  std::uint32_t link1;
+  std::uint32_t link2;
 };
 struct kelDynIterator : kelDatum {
-    std::uint32_t dynArray;  // handle of the store of the DynArray it walks (0: none)
-    std::uint32_t tree;      // the store taken at restart
-    std::uint32_t lastKey;   // handle of the copy of the last key
-    std::uint32_t restart;
-    std::uint32_t atEnd;
-    std::uint32_t capacity;
+  std::uint32_t dynArray;  // handle of the store of the DynArray it walks (0: none)
+  std::uint32_t tree;      // the store taken at restart
+  std::uint32_t lastKey;   // handle of the copy of the last key
+  std::uint32_t restart;
+  std::uint32_t atEnd;
+  std::uint32_t capacity;
 };
 #pragma pack(pop)
 static_assert(sizeof(kelDynArray) == 30 && sizeof(kelDynIterator) == 30);

@@ -6,15 +6,15 @@
 
 template <class F>
 inline kelSlot kelAsSlot(F f) {
-    return reinterpret_cast<kelSlot>(f);
+  return reinterpret_cast<kelSlot>(f);
 }
 
 // Every table is filled from the value base's defaults, so a null slot is a fault of the table.
 template <class F>
 inline F kelSlotOf(kelDatum* v, int n) {
-    kelSlot s = v->table->slot[n];
-    if (!s) kelTFError1(34818, __FILE__, __LINE__);
-    return reinterpret_cast<F>(s);
+  kelSlot s = v->table->slot[n];
+  if (!s) kelTFError1(34818, __FILE__, __LINE__);
+  return reinterpret_cast<F>(s);
 }
 
 using kelVoidSlot = void (*)(kelDatum*);
@@ -32,26 +32,26 @@ void kelFillDatumDefaults(kelSlotTable& t);
 // class: each goes into its own-class slot and at the given places of its run (the run of a
 // comparison starts at its mixed-class slot; the places name the operand classes it takes).
 inline void kelFillCompareSlots(kelSlotTable& t, const kelSlot (&fns)[6], std::initializer_list<int> places) {
-    const int same[6] = {kelSlotOpGreaterSame, kelSlotOpLessSame, kelSlotOpGreaterEqualSame,
-                         kelSlotOpLessEqualSame, kelSlotOpEqualSame, kelSlotOpNotEqualSame};
-    const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
-    for (int i = 0; i < 6; ++i) {
-        t.slot[same[i]] = fns[i];
-        for (int place : places) t.slot[firstOfRun[i] + place] = fns[i];
-    }
+  const int same[6] = {kelSlotOpGreaterSame,   kelSlotOpLessSame,  kelSlotOpGreaterEqualSame,
+                       kelSlotOpLessEqualSame, kelSlotOpEqualSame, kelSlotOpNotEqualSame};
+  const int firstOfRun[6] = {202, 220, 238, 256, 274, 294};
+  for (int i = 0; i < 6; ++i) {
+    t.slot[same[i]] = fns[i];
+    for (int place : places) t.slot[firstOfRun[i] + place] = fns[i];
+  }
 }
 
 // The defaults, then the storage slots that every class holding a heap image fills with its own
 // desc, destructor, clear, size and copyImageTo routines (names looked up where it is used).
-#define KEL_FILL_HEAP_SLOTS(t)                                       \
-    do {                                                             \
-        kelFillDatumDefaults(t);                                     \
-        (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);        \
-        (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);        \
-        (t).slot[kelSlotClear] = kelAsSlot(&clear);                  \
-        (t).slot[kelSlotObjectSize] = kelAsSlot(&size);              \
-        (t).slot[kelSlotCopyImageTo] = kelAsSlot(&copyImageTo);      \
-    } while (0)
+#define KEL_FILL_HEAP_SLOTS(t)                              \
+  do {                                                      \
+    kelFillDatumDefaults(t);                                \
+    (t).slot[kelSlotClassDescription] = kelAsSlot(&desc);   \
+    (t).slot[kelSlotDestructor] = kelAsSlot(&destructor);   \
+    (t).slot[kelSlotClear] = kelAsSlot(&clear);             \
+    (t).slot[kelSlotObjectSize] = kelAsSlot(&size);         \
+    (t).slot[kelSlotCopyImageTo] = kelAsSlot(&copyImageTo); \
+  } while (0)
 // Numeric payload of SmallInt, LongInt, Number and Logical values.
 bool kelNumericPayload(const kelDatum* v, double* out);
 // Builds the dispatcher temporaries once.

@@ -27,12 +27,12 @@ void kelInitConstString(kelDatum* storage, const char* text);
 
 // A String on the stack for reading values as text; destroyed with its scope.
 struct kelScratchString {
-    kelAnnn value;
-    kelScratchString() { kelInitString(&value); }
-    ~kelScratchString() { kelDestroy(&value); }
-    kelScratchString(const kelScratchString&) = delete;
-    kelScratchString& operator=(const kelScratchString&) = delete;
-    kelDatum* operator&() { return &value; }
+  kelAnnn value;
+  kelScratchString() { kelInitString(&value); }
+  ~kelScratchString() { kelDestroy(&value); }
+  kelScratchString(const kelScratchString&) = delete;
+  kelScratchString& operator=(const kelScratchString&) = delete;
+  kelDatum* operator&() { return &value; }
 };
 
 // Any value as text. kelAsString answers a String receiver itself, else the scratch String

@@ -13,43 +13,43 @@
 // Fields after the value header are 32-bit words; object fields hold object handles and
 // defaultMethod a token of the built-in handler (compared, never called).
 struct kelBasicEvent : kelDatum {
-    std::int32_t methodId;
-    std::uint32_t target;
-    std::uint32_t handler;
-    std::uint32_t defaultOwner;
-    std::uint32_t defaultMethod;
-    std::int32_t errorCode;
-    std::int32_t reason;
-    std::uint32_t eventFlags;
+  std::int32_t methodId;
+  std::uint32_t target;
+  std::uint32_t handler;
+  std::uint32_t defaultOwner;
+  std::uint32_t defaultMethod;
+  std::int32_t errorCode;
+  std::int32_t reason;
+  std::uint32_t eventFlags;
 };
 struct kelMouseEvent : kelBasicEvent {
-    std::int32_t x;
-    std::int32_t y;
-    std::uint32_t mouseState;
-    std::uint32_t inside;
+  std::int32_t x;
+  std::int32_t y;
+  std::uint32_t mouseState;
+  std::uint32_t inside;
 };
 struct kelKeyEvent : kelBasicEvent {
-    std::int32_t virtualKey;
-    std::int32_t charCode;
-    std::uint32_t keyState;
-    std::uint8_t unused[4];  // nothing reads or writes these
+  std::int32_t virtualKey;
+  std::int32_t charCode;
+  std::uint32_t keyState;
+  std::uint8_t unused[4];  // nothing reads or writes these
 };
 struct kelActionEvent : kelBasicEvent {
-    std::int32_t actionId;
-    std::uint32_t actionData;
+  std::int32_t actionId;
+  std::uint32_t actionData;
 };
 struct kelMenuEvent : kelBasicEvent {
-    std::int32_t menuId;
-    std::int32_t menuData;
+  std::int32_t menuId;
+  std::int32_t menuData;
 };
 struct kelValueEvent : kelBasicEvent {
-    std::uint8_t value[32];  // the property record of the new value
+  std::uint8_t value[32];  // the property record of the new value
 };
 struct kelStatusEvent : kelBasicEvent {
-    std::uint8_t value[32];
+  std::uint8_t value[32];
 };
 struct kelMoveEvent : kelBasicEvent {
-    std::uint32_t destination;
+  std::uint32_t destination;
 };
 struct kelErrorEvent : kelBasicEvent {};
 struct kelTimerEvent : kelBasicEvent {};
@@ -84,8 +84,8 @@ constexpr std::uint32_t kelStateLeft = 0x01, kelStateRight = 0x02, kelStateShift
 // One prototype of the table handed to the design-object runtime. It lives in memory only, so it
 // has the natural layout.
 struct EventImage {
-    kelBasicEvent* image;
-    std::uint32_t size;
+  kelBasicEvent* image;
+  std::uint32_t size;
 };
 static_assert(sizeof(EventImage) == 16);
 constexpr int kelEventKinds = 8;  // basic, mouse, key, action, menu, value, status, move
@@ -93,11 +93,11 @@ constexpr int kelEventKinds = 8;  // basic, mouse, key, action, menu, value, sta
 // What the event values read of the interpreter above them; the run time registers it at start.
 // Without one, no script runs: self and real self are 0 and nothing fails a method.
 struct kelEventHost {
-    std::uint32_t (*realSelf)();
-    std::uint32_t (*currentSelf)();
-    APInfo* (*app)();      // whose error stack the running form logs to
-    HWND (*desktop)();     // the desktop window the run-time environment records
-    void (*failMethod)();  // unwinds the running script method as a run-time error does
+  std::uint32_t (*realSelf)();
+  std::uint32_t (*currentSelf)();
+  APInfo* (*app)();      // whose error stack the running form logs to
+  HWND (*desktop)();     // the desktop window the run-time environment records
+  void (*failMethod)();  // unwinds the running script method as a run-time error does
 };
 KELAPI void kelSetEventHost(const kelEventHost* host);
 // The current self of the running script, as the host tells it (0 without one).
@@ -106,11 +106,11 @@ std::uint32_t kelHostCurrentSelf();
 // What the design-object runtime registers: it receives the prototypes (null when the run time
 // stops), and runs the built-in defaults and the passing on of events.
 struct kelEventRuntime {
-    int (*initImages)(const EventImage* images, int count);
-    void (*runDefault)(std::uint32_t realSelf, kelBasicEvent* event);
-    void (*passEvent)(std::uint32_t realSelf, kelBasicEvent* event);
-    // The full name of an object into a buffer; 0 when it has none.
-    int (*fullName)(std::uint32_t object, char* buffer, int size);
+  int (*initImages)(const EventImage* images, int count);
+  void (*runDefault)(std::uint32_t realSelf, kelBasicEvent* event);
+  void (*passEvent)(std::uint32_t realSelf, kelBasicEvent* event);
+  // The full name of an object into a buffer; 0 when it has none.
+  int (*fullName)(std::uint32_t object, char* buffer, int size);
 };
 // Registers the runtime (null to take it back); when the prototypes are already handed out, it
 // receives them now.

@@ -97,8 +97,8 @@ TEST(DesignServices, KeysGoToTheDesignWindowThatRegistered) {
 TEST(DesignServices, ListsByTheirFunctionNumbers) {
   HMODULE library = LoadLibraryA("libdsgnsvc.so");
   ASSERT_NE(library, nullptr);
-  auto makeLibraries = reinterpret_cast<DSLibraryList* (*)()>(
-      reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(16))));
+  auto makeLibraries =
+      reinterpret_cast<DSLibraryList* (*)()>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(16))));
   auto makeObjects =
       reinterpret_cast<DSObjectList* (*)()>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(17))));
   auto registerLists = reinterpret_cast<BOOL (*)(DSLibraryList*, DSObjectList*, DSObjectList*, void*)>(
@@ -146,4 +146,4 @@ TEST(DesignServices, ListsByTheirFunctionNumbers) {
   EXPECT_FALSE(texts.RemoveAt(0));
 }
 
-}  // namespace
+}  // namespace dsgnsvc_services_test

@@ -69,4 +69,4 @@ TEST(ServiceFlags, FontListsAndEntry12) {
   FreeLibrary(library);
 }
 
-}  // namespace
+}  // namespace mfcsvc_flags_test

@@ -100,4 +100,4 @@ TEST(Controls, WebAddressGoesToTheOpenerAsOneArgument) {
   setenv("PATH", path.c_str(), 1);
 }
 
-}  // namespace
+}  // namespace tlvctl90_controls_test

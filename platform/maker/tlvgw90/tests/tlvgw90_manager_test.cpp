@@ -85,4 +85,4 @@ TEST(TaskHelp, AppObjectAnswersOnlyItsOwnInterface) {
   EXPECT_EQ(deleted, 1);
 }
 
-}  // namespace
+}  // namespace tlvgw90_manager_test

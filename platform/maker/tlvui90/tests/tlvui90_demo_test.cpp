@@ -56,8 +56,8 @@ const ItemData kItems[] = {
     {ID_PANE_CAPS, 0, &WTBICapsLockStatus::ConstructItem, 0, 0, 0},
     {ID_TABS, 0, &WTBITabCtrl::ConstructItem, 0, 0, 0},
 };
-const UINT kDemoButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-                             ID_FMT_BOLD, ID_FMT_ITALIC, 0, ID_FMT_LEFT, ID_FMT_RIGHT};
+const UINT kDemoButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE,  0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                             0,           ID_FMT_BOLD,  ID_FMT_ITALIC, 0, ID_FMT_LEFT, ID_FMT_RIGHT};
 const DWORD kStatusLayout[] = {ID_PANE_MESSAGE, SB_REGIONBREAK, ID_PANE_STATE, SB_REGIONBREAK, ID_PANE_CAPS};
 
 class DemoChild : public CMDIChildWnd {
@@ -71,8 +71,8 @@ class DemoChild : public CMDIChildWnd {
 };
 IMPLEMENT_DYNCREATE(DemoChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(DemoChild, CMDIChildWnd)
-  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
 END_MESSAGE_MAP()
 
 class DemoFrame : public WTolvoMDIFrameWnd {
@@ -86,8 +86,7 @@ class DemoFrame : public WTolvoMDIFrameWnd {
   int OnCreate(LPCREATESTRUCT cs) {
     if (WTolvoMDIFrameWnd::OnCreate(cs) == -1) return -1;
     EnableDocking(CBRS_ALIGN_ANY);
-    if (!InitTolvoToolBars(kItems, static_cast<int>(std::size(kItems)), 106, 107, 0, 0, "", nullptr, 0, nullptr, 0,
-                           0))
+    if (!InitTolvoToolBars(kItems, static_cast<int>(std::size(kItems)), 106, 107, 0, 0, "", nullptr, 0, nullptr, 0, 0))
       return -1;
     if (!statusBar.Create(this)) return -1;
     if (!statusBar.LoadTolvoStatusBar(kStatusLayout, static_cast<int>(std::size(kStatusLayout)), 1, 32, nullptr))
@@ -133,18 +132,18 @@ class DemoFrame : public WTolvoMDIFrameWnd {
 };
 IMPLEMENT_DYNCREATE(DemoFrame, WTolvoMDIFrameWnd)
 BEGIN_MESSAGE_MAP(DemoFrame, WTolvoMDIFrameWnd)
-  ON_WM_CREATE()
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
-  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-  ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-  ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
-  ON_COMMAND(ID_EDIT_CUT, OnEditCut)
-  ON_COMMAND(ID_FMT_BOLD, OnBold)
-  ON_UPDATE_COMMAND_UI(ID_FMT_BOLD, OnUpdateBold)
-  ON_COMMAND(ID_FMT_ITALIC, OnItalic)
-  ON_COMMAND_RANGE(ID_FMT_LEFT, ID_FMT_RIGHT, OnAlign)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_FMT_LEFT, ID_FMT_RIGHT, OnUpdateAlign)
-  ON_MESSAGE(WM_CUSTOMIZENOTIFY, OnNotice)
+ON_WM_CREATE()
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_COMMAND(ID_FMT_BOLD, OnBold)
+ON_UPDATE_COMMAND_UI(ID_FMT_BOLD, OnUpdateBold)
+ON_COMMAND(ID_FMT_ITALIC, OnItalic)
+ON_COMMAND_RANGE(ID_FMT_LEFT, ID_FMT_RIGHT, OnAlign)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FMT_LEFT, ID_FMT_RIGHT, OnUpdateAlign)
+ON_MESSAGE(WM_CUSTOMIZENOTIFY, OnNotice)
 END_MESSAGE_MAP()
 
 // The layout of a frame's bars as a text: each toolbar with its place and items, then the
@@ -299,10 +298,10 @@ TEST_F(ToolbarDemo, ButtonsAndMenuFollowTheUpdateHandlers) {
   auto enabled = [&](UINT id) { return bar->GetItem(bar->FindItem(id))->IsItemEnabled(); };
   auto checked = [&](UINT id) { return bar->GetItem(bar->FindItem(id))->GetCheck(); };
   SendMessageA(window_, WM_IDLEUPDATECMDUI, TRUE, 0);
-  EXPECT_TRUE(enabled(ID_FILE_NEW));      // a handler
-  EXPECT_FALSE(enabled(ID_EDIT_PASTE));   // no handler anywhere
-  EXPECT_FALSE(enabled(ID_EDIT_COPY));    // only the child handles it, and none is open
-  EXPECT_FALSE(enabled(ID_FILE_SAVE));    // the update handler wants an active child
+  EXPECT_TRUE(enabled(ID_FILE_NEW));     // a handler
+  EXPECT_FALSE(enabled(ID_EDIT_PASTE));  // no handler anywhere
+  EXPECT_FALSE(enabled(ID_EDIT_COPY));   // only the child handles it, and none is open
+  EXPECT_FALSE(enabled(ID_FILE_SAVE));   // the update handler wants an active child
   EXPECT_TRUE(checked(ID_FMT_LEFT));
   EXPECT_FALSE(checked(ID_FMT_RIGHT));
 
@@ -356,7 +355,7 @@ TEST_F(ToolbarDemo, DockedLeftFloatedDockedBottomAndPictured) {
   EXPECT_EQ(where.left, 200);
   EXPECT_EQ(where.top, 200);
   EXPECT_GT(where.right - where.left, where.bottom - where.top);  // lying
-  EXPECT_EQ(ClientRectIn(frame_->m_hWndMDIClient).left, 0);        // the rows gave their room back
+  EXPECT_EQ(ClientRectIn(frame_->m_hWndMDIClient).left, 0);       // the rows gave their room back
   ASSERT_TRUE(ui::SavePng(floating, PicturePath("toolbar_demo_floating.png")));
 
   ASSERT_TRUE(WTolvoToolBar::DockToolBar("Demo", TBD_BOTTOM, frame_));
@@ -487,19 +486,18 @@ TEST_F(ToolbarDemo, CustomizationNotificationsInOrder) {
 
   // The customisation sheet: begins (1), its toolbar page hides a bar (12), ends (3).
   gNotices.clear();
-  ui::AddDialogRule({"Customize", 0}, {ui::Run([](HWND dialog) {
-                                         // The sheet opens at its second page, the commands;
-                                         // the first is the toolbar page, whose first check
-                                         // box is the first toolbar, "Demo".
-                                         HWND commands = reinterpret_cast<HWND>(
-                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
-                                         EXPECT_NE(GetDlgItem(commands, 1100), nullptr);
-                                         SendMessageA(dialog, PSM_SETCURSEL, 0, 0);
-                                         HWND page = reinterpret_cast<HWND>(
-                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
-                                         ui::Click(GetDlgItem(page, 1000));
-                                       }),
-                                       ui::PressButton(IDOK)},
+  ui::AddDialogRule({"Customize", 0},
+                    {ui::Run([](HWND dialog) {
+                       // The sheet opens at its second page, the commands;
+                       // the first is the toolbar page, whose first check
+                       // box is the first toolbar, "Demo".
+                       HWND commands = reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                       EXPECT_NE(GetDlgItem(commands, 1100), nullptr);
+                       SendMessageA(dialog, PSM_SETCURSEL, 0, 0);
+                       HWND page = reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                       ui::Click(GetDlgItem(page, 1000));
+                     }),
+                     ui::PressButton(IDOK)},
                     true);
   WCustomizeSheet sheet("Customize", frame_, 1);
   WToolPage page;
@@ -524,8 +522,8 @@ TEST_F(ToolbarDemo, PerModeToolbarShowsTheModesList) {
   modes.Initialize(104);
   const UINT kModes[] = {39212, 39213, 39216};
   ASSERT_TRUE(modes.RegisterApplicationModes(kModes, 3));
-  const UINT list[] = {ID_FILE_NEW, ID_FILE_OPEN, TB_MODELIST_BREAK, ID_EDIT_CUT, 0, ID_EDIT_COPY,
-                       TB_MODELIST_BREAK, ID_FMT_BOLD};
+  const UINT list[] = {ID_FILE_NEW, ID_FILE_OPEN, TB_MODELIST_BREAK, ID_EDIT_CUT,
+                       0,           ID_EDIT_COPY, TB_MODELIST_BREAK, ID_FMT_BOLD};
   ASSERT_TRUE(AddDefaultTolvoToolBar("Property", 1, list, 8, TBF_VISIBLE | TBF_PERMODE, nullptr, 0x7FFFFFFF));
   ASSERT_TRUE(LoadTolvoToolBars(frame_, nullptr, 1, nullptr));
   WTolvoToolBar* property = Bar("Property");
@@ -570,14 +568,15 @@ TEST_F(ToolbarDemo, DamagedLayoutGivesTheDefaults) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
   std::vector<std::vector<char>> damaged;
-  for (size_t cut : {size_t{0}, size_t{3}, size_t{12}, good.size() / 2, good.size() - 1}) damaged.emplace_back(good.begin(), good.begin() + cut);
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{12}, good.size() / 2, good.size() - 1})
+    damaged.emplace_back(good.begin(), good.begin() + cut);
   std::vector<char> badSignature = good;
   badSignature[0] ^= 0x55;
   damaged.push_back(badSignature);
   std::vector<char> hugeCount = good;
   hugeCount[8] = hugeCount[9] = hugeCount[10] = static_cast<char>(0xFF);
   damaged.push_back(hugeCount);
-  std::vector<char> badSide = good;  // the first bar's side: after its name, id, flags, visibility
+  std::vector<char> badSide = good;     // the first bar's side: after its name, id, flags, visibility
   badSide[12 + 1 + 4 + 4 + 4 + 4] = 9;  // header, the name "Demo", id, flags, visibility
   damaged.push_back(badSide);
   for (size_t i = 0; i < damaged.size(); ++i) {
@@ -652,7 +651,8 @@ TEST_F(ToolbarDemo, DocumentTabsFollowTheirSource) {
   WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window_, GWLP_WNDPROC));
   static WNDPROC oldProc = nullptr;
   oldProc = old;
-  SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+  SetWindowLongPtrA(window_, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
                       if (m == WM_NOTIFY && wp == ID_TABS) {
                         auto* notice = reinterpret_cast<NMDOCTAB*>(lp);
                         if (notice->hdr.code == TCN_DOCTABCLICK) clicked = notice->hWindow;
@@ -742,7 +742,7 @@ TEST_F(ToolbarDemo, ToolbarsShareADockingRow) {
   EXPECT_EQ(a.top, 0);
   EXPECT_EQ(b.top, 0);
   EXPECT_EQ(b.left, 380);
-  EXPECT_EQ(a.right - a.left, demo->CalcSize().cx);  // no longer the whole width
+  EXPECT_EQ(a.right - a.left, demo->CalcSize().cx);                 // no longer the whole width
   EXPECT_EQ(b.right, ClientRectIn(frame_->m_hWndMDIClient).right);  // the last one reaches the end
   EXPECT_EQ(ClientRectIn(frame_->m_hWndMDIClient).top, a.bottom);
   int topRows = 0;
@@ -812,37 +812,37 @@ TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
   ClientToScreen(bar->m_hWnd, &target);
   int listed = 0;
   std::string firstText;
-  ui::AddDialogRule({"Customize", 0}, {ui::Run([&](HWND dialog) {
-                                         HWND page = reinterpret_cast<HWND>(
-                                             SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
-                                         HWND list = GetDlgItem(page, 1100);
-                                         ASSERT_NE(list, nullptr);
-                                         listed = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-                                         int cut = -1;
-                                         for (int i = 0; i < listed; ++i)
-                                           if (SendMessageA(list, LB_GETITEMDATA, i, 0) == ID_EDIT_CUT) cut = i;
-                                         ASSERT_GE(cut, 0);
-                                         char text[64] = {};
-                                         SendMessageA(list, LB_GETTEXT, cut, reinterpret_cast<LPARAM>(text));
-                                         firstText = text;
-                                         RECT item;
-                                         SendMessageA(list, LB_GETITEMRECT, cut, reinterpret_cast<LPARAM>(&item));
-                                         // From the entry to the toolbar, both in the frame's
-                                         // client area, which holds them.
-                                         POINT from = {item.left + 5, (item.top + item.bottom) / 2};
-                                         MapWindowPoints(list, window_, &from, 1);
-                                         POINT to = target;
-                                         ScreenToClient(window_, &to);
-                                         ui::Drag(window_, from, to);
-                                       }),
-                                       ui::PressButton(IDOK)},
+  ui::AddDialogRule({"Customize", 0},
+                    {ui::Run([&](HWND dialog) {
+                       HWND page = reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+                       HWND list = GetDlgItem(page, 1100);
+                       ASSERT_NE(list, nullptr);
+                       listed = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                       int cut = -1;
+                       for (int i = 0; i < listed; ++i)
+                         if (SendMessageA(list, LB_GETITEMDATA, i, 0) == ID_EDIT_CUT) cut = i;
+                       ASSERT_GE(cut, 0);
+                       char text[64] = {};
+                       SendMessageA(list, LB_GETTEXT, cut, reinterpret_cast<LPARAM>(text));
+                       firstText = text;
+                       RECT item;
+                       SendMessageA(list, LB_GETITEMRECT, cut, reinterpret_cast<LPARAM>(&item));
+                       // From the entry to the toolbar, both in the frame's
+                       // client area, which holds them.
+                       POINT from = {item.left + 5, (item.top + item.bottom) / 2};
+                       MapWindowPoints(list, window_, &from, 1);
+                       POINT to = target;
+                       ScreenToClient(window_, &to);
+                       ui::Drag(window_, from, to);
+                     }),
+                     ui::PressButton(IDOK)},
                     true);
   gNotices.clear();
   WCustomizeSheet sheet("Customize", frame_, 1);
   WToolPage page;
   sheet.AddPage(&page);
   EXPECT_EQ(sheet.DoModal(), IDOK);
-  EXPECT_EQ(listed, 14);  // every row with a command, the spacer not
+  EXPECT_EQ(listed, 14);        // every row with a command, the spacer not
   EXPECT_EQ(firstText, "Cut");  // the button text without its mnemonic
   ASSERT_GT(bar->GetItemCount(), 0);
   EXPECT_EQ(bar->GetItem(0)->GetCommandId(), ID_EDIT_CUT);
@@ -854,11 +854,12 @@ TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
 // answer is the toolbar last changed (0 when none was).
 TEST_F(ToolbarDemo, ToolbarListDialogShowsAndHides) {
   ASSERT_TRUE(WTolvoToolBar::CreateToolBar("Second", frame_));
-  ui::AddDialogRule({"Toolbars", 0}, {ui::Run([](HWND dialog) {
-                                        EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), 1u);
-                                        ui::Click(GetDlgItem(dialog, 1001));
-                                      }),
-                                      ui::PressButton(IDOK)},
+  ui::AddDialogRule({"Toolbars", 0},
+                    {ui::Run([](HWND dialog) {
+                       EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), 1u);
+                       ui::Click(GetDlgItem(dialog, 1001));
+                     }),
+                     ui::PressButton(IDOK)},
                     true);
   UINT second = Bar("Second")->GetId();
   EXPECT_EQ(TLVUIToolBarListDialog(frame_), second);
@@ -869,4 +870,4 @@ TEST_F(ToolbarDemo, ToolbarListDialogShowsAndHides) {
   EXPECT_EQ(TLVUIToolBarListDialog(nullptr), 0u);
 }
 
-}  // namespace
+}  // namespace tlvui90_demo_test

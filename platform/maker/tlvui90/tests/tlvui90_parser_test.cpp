@@ -81,4 +81,4 @@ TEST(CommandStrings, ItemsAskTheParserOfTheStartRecord) {
   FreeLibrary(resources);
 }
 
-}  // namespace
+}  // namespace tlvui90_parser_test

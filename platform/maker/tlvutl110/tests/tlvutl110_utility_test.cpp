@@ -105,4 +105,4 @@ TEST_F(Utility, StringLoaderCutsAndTerminates) {
   EXPECT_STREQ(UTLLoadString(2008), "");
 }
 
-}  // namespace
+}  // namespace tlvutl110_utility_test

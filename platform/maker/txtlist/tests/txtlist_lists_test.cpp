@@ -30,4 +30,4 @@ TEST(StringLists, StartsAndClosesInPairs) {
   EXPECT_FALSE(TxtListFree(list));
 }
 
-}  // namespace
+}  // namespace txtlist_lists_test

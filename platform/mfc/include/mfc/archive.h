@@ -91,7 +91,7 @@ class CArchive {
   BOOL IsLoading() const { return (m_nMode & load) != 0; }
   BOOL IsStoring() const { return (m_nMode & load) == 0; }
   CFile* GetFile() const { return m_pFile; }
-  UINT GetObjectSchema();          // the schema of the object being loaded, once; then -1
+  UINT GetObjectSchema();  // the schema of the object being loaded, once; then -1
   void SetObjectSchema(UINT schema) { m_nObjectSchema = schema; }
 
   // Raw bytes. Read returns the count actually read (short at the end of the file).
@@ -116,13 +116,15 @@ class CArchive {
   void WriteObject(const CObject* object);
   CObject* ReadObject(const CRuntimeClass* required);
   void WriteClass(const CRuntimeClass* cls);
-  CRuntimeClass* ReadClass(const CRuntimeClass* required = nullptr, UINT* schema = nullptr,
-                           DWORD* objectTag = nullptr);
+  CRuntimeClass* ReadClass(const CRuntimeClass* required = nullptr, UINT* schema = nullptr, DWORD* objectTag = nullptr);
 
   CArchive& operator<<(BYTE v) { return Put(&v, 1); }
   CArchive& operator<<(char v) { return Put(&v, 1); }
   CArchive& operator<<(signed char v) { return Put(&v, 1); }
-  CArchive& operator<<(bool v) { BYTE b = v ? 1 : 0; return Put(&b, 1); }
+  CArchive& operator<<(bool v) {
+    BYTE b = v ? 1 : 0;
+    return Put(&b, 1);
+  }
   CArchive& operator<<(WORD v) { return PutLE(v); }
   CArchive& operator<<(short v) { return PutLE(static_cast<WORD>(v)); }
   CArchive& operator<<(char16_t v) { return PutLE(static_cast<WORD>(v)); }

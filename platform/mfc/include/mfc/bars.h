@@ -100,8 +100,8 @@ class CToolBar : public CControlBar {
   CToolBar();
   ~CToolBar() override;
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
-  BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
-                RECT borders = {}, UINT id = AFX_IDW_TOOLBAR);
+  BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, RECT borders = {},
+                UINT id = AFX_IDW_TOOLBAR);
   // The bitmap resource `id` and the button list of the toolbar resource of the same id.
   BOOL LoadToolBar(UINT id);
   BOOL LoadToolBar(LPCSTR name);
@@ -136,8 +136,8 @@ class CToolBar : public CControlBar {
   // leaving the pixels of the two transparent colours (they may be the same) untouched.
   // Greyed, the image is drawn as every toolbar draws a disabled image: a light copy one pixel
   // down and right, then the shape in shadow.
-  static void DrawImage(HDC dc, int x, int y, HDC source, int sx, int sy, int cx, int cy,
-                        COLORREF transparent, COLORREF alsoTransparent, BOOL greyed);
+  static void DrawImage(HDC dc, int x, int y, HDC source, int sx, int sy, int cx, int cy, COLORREF transparent,
+                        COLORREF alsoTransparent, BOOL greyed);
 
   SIZE m_sizeButton{23, 22};
   SIZE m_sizeImage{16, 15};
@@ -162,7 +162,7 @@ class CToolBar : public CControlBar {
   HWND m_hToolTip = nullptr;
   int m_nPressed = -1;  // the button held down with the mouse
   int m_nHot = -1;
-  int m_nHeight = 0;    // 0: from the button size
+  int m_nHeight = 0;  // 0: from the button size
 };
 
 // The status bar: panes along the frame's bottom edge, each with a command id whose text

@@ -17,12 +17,12 @@ typedef void* POSITION;
 struct CRuntimeClass {
   LPCSTR m_lpszClassName;
   int m_nObjectSize;
-  UINT m_wSchema;                       // 0xFFFF: not serialisable
-  CObject* (*m_pfnCreateObject)();      // null: not dynamically creatable
+  UINT m_wSchema;                   // 0xFFFF: not serialisable
+  CObject* (*m_pfnCreateObject)();  // null: not dynamically creatable
   CRuntimeClass* (*m_pfnGetBaseClass)();
-  CRuntimeClass* m_pNextClass;          // the registry's chain
+  CRuntimeClass* m_pNextClass;  // the registry's chain
 
-  CObject* CreateObject();              // null when the class cannot be created
+  CObject* CreateObject();  // null when the class cannot be created
   BOOL IsDerivedFrom(const CRuntimeClass* base) const;
   static CRuntimeClass* FromName(LPCSTR className);
   static CObject* CreateObject(LPCSTR className);
@@ -51,10 +51,10 @@ class CObject {
 
 #define RUNTIME_CLASS(name) (name::GetThisClass())
 
-#define DECLARE_DYNAMIC(name)                       \
- public:                                            \
-  static CRuntimeClass class##name;                 \
-  static CRuntimeClass* GetThisClass();             \
+#define DECLARE_DYNAMIC(name)           \
+ public:                                \
+  static CRuntimeClass class##name;     \
+  static CRuntimeClass* GetThisClass(); \
   CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(name) \
@@ -65,25 +65,24 @@ class CObject {
   DECLARE_DYNCREATE(name)    \
   friend CArchive& operator>>(CArchive& ar, name*& object);
 
-#define VR_IMPLEMENT_RUNTIME(name, base, schema, create)                                      \
-  CRuntimeClass name::class##name = {#name, sizeof(name), schema, create, &base::GetThisClass, \
-                                     nullptr};                                                \
-  static VrClassRegistration vrRegister##name(&name::class##name);                             \
-  CRuntimeClass* name::GetThisClass() { return &name::class##name; }                           \
+#define VR_IMPLEMENT_RUNTIME(name, base, schema, create)                                                 \
+  CRuntimeClass name::class##name = {#name, sizeof(name), schema, create, &base::GetThisClass, nullptr}; \
+  static VrClassRegistration vrRegister##name(&name::class##name);                                       \
+  CRuntimeClass* name::GetThisClass() { return &name::class##name; }                                     \
   CRuntimeClass* name::GetRuntimeClass() const { return &name::class##name; }
 
 #define IMPLEMENT_DYNAMIC(name, base) VR_IMPLEMENT_RUNTIME(name, base, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(name, base)                   \
-  CObject* name::CreateObject() { return new name; }      \
+#define IMPLEMENT_DYNCREATE(name, base)              \
+  CObject* name::CreateObject() { return new name; } \
   VR_IMPLEMENT_RUNTIME(name, base, 0xFFFF, &name::CreateObject)
 
-#define IMPLEMENT_SERIAL(name, base, schema)                                              \
-  CObject* name::CreateObject() { return new name; }                                      \
-  VR_IMPLEMENT_RUNTIME(name, base, schema, &name::CreateObject)                           \
-  CArchive& operator>>(CArchive& ar, name*& object) {                                     \
-    object = static_cast<name*>(ar.ReadObject(RUNTIME_CLASS(name)));                      \
-    return ar;                                                                            \
+#define IMPLEMENT_SERIAL(name, base, schema)                         \
+  CObject* name::CreateObject() { return new name; }                 \
+  VR_IMPLEMENT_RUNTIME(name, base, schema, &name::CreateObject)      \
+  CArchive& operator>>(CArchive& ar, name*& object) {                \
+    object = static_cast<name*>(ar.ReadObject(RUNTIME_CLASS(name))); \
+    return ar;                                                       \
   }
 
 // ---------------------------------------------------------------------------------------
@@ -126,8 +125,20 @@ class CFileException : public CException {
   DECLARE_DYNAMIC(CFileException)
  public:
   enum {
-    none, genericException, fileNotFound, badPath, tooManyOpenFiles, accessDenied, invalidFile,
-    removeCurrentDir, directoryFull, badSeek, hardIO, sharingViolation, lockViolation, diskFull,
+    none,
+    genericException,
+    fileNotFound,
+    badPath,
+    tooManyOpenFiles,
+    accessDenied,
+    invalidFile,
+    removeCurrentDir,
+    directoryFull,
+    badSeek,
+    hardIO,
+    sharingViolation,
+    lockViolation,
+    diskFull,
     endOfFile
   };
   explicit CFileException(int cause = none, LONG osError = -1, LPCSTR fileName = nullptr);
@@ -169,9 +180,9 @@ struct AFX_MODULE_STATE {
   LPCSTR m_lpszModuleName;
 };
 
-AFX_MODULE_STATE* AfxGetModuleState();       // the current module state
-AFX_MODULE_STATE* AfxGetAppModuleState();    // the program's own
-AFX_MODULE_STATE* AfxGetStaticModuleState(); // the framework library's own is the program's
+AFX_MODULE_STATE* AfxGetModuleState();                         // the current module state
+AFX_MODULE_STATE* AfxGetAppModuleState();                      // the program's own
+AFX_MODULE_STATE* AfxGetStaticModuleState();                   // the framework library's own is the program's
 AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state);  // returns the previous one
 
 struct AFX_MAINTAIN_STATE2 {

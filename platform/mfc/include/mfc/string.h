@@ -11,10 +11,10 @@ class CString {
   CString() = default;
   CString(const CString& other) = default;
   CString(CString&& other) noexcept = default;
-  CString(LPCSTR text);  // null gives an empty text; MAKEINTRESOURCE(id) loads text id
-  CString(LPCSTR text, int length);         // at most length characters
+  CString(LPCSTR text);              // null gives an empty text; MAKEINTRESOURCE(id) loads text id
+  CString(LPCSTR text, int length);  // at most length characters
   CString(char ch, int repeat = 1);
-  CString(LPCWSTR text);                    // converted from UTF-16 to the ANSI code page
+  CString(LPCWSTR text);  // converted from UTF-16 to the ANSI code page
   ~CString() = default;
 
   CString& operator=(const CString& other) = default;

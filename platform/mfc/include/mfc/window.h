@@ -83,37 +83,40 @@ struct AFX_MSGMAP {
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                 \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                            \
-    using ThisClass [[maybe_unused]] = theClass;                               \
-    typedef baseClass TheBaseClass;                                            \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    typedef baseClass TheBaseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                    \
-  {0, 0, 0, 0, nullptr}};                                                    \
+#define END_MESSAGE_MAP()                                                        \
+  { 0, 0, 0, 0, nullptr }                                                        \
+  }                                                                              \
+  ;                                                                              \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
-  return &map;                                                               \
+  return &map;                                                                   \
   }
 
-#define VR_THUNK(body) [](CCmdTarget* vrTarget, VrMsgCall& vrCall) { \
-    ThisClass* self = static_cast<ThisClass*>(vrTarget);              \
-    (void)self;                                                       \
-    (void)vrCall;                                                     \
-    body;                                                             \
+#define VR_THUNK(body)                                   \
+  [](CCmdTarget* vrTarget, VrMsgCall& vrCall) {          \
+    ThisClass* self = static_cast<ThisClass*>(vrTarget); \
+    (void)self;                                          \
+    (void)vrCall;                                        \
+    body;                                                \
   }
 
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), VR_THUNK(self->memberFxn())},
 #define ON_COMMAND_RANGE(first, last, memberFxn) \
   {WM_COMMAND, CN_COMMAND, (UINT)(first), (UINT)(last), VR_THUNK(self->memberFxn(vrCall.id))},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                   \
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                  \
   {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), \
    VR_THUNK(self->memberFxn(static_cast<CCmdUI*>(vrCall.extra)))},
-#define ON_UPDATE_COMMAND_UI_RANGE(first, last, memberFxn)          \
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, memberFxn)        \
   {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(first), (UINT)(last), \
    VR_THUNK(self->memberFxn(static_cast<CCmdUI*>(vrCall.extra)))},
 #define ON_CONTROL(code, id, memberFxn) {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), VR_THUNK(self->memberFxn())},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(0 /* BN_CLICKED */, id, memberFxn)
-#define ON_NOTIFY(code, id, memberFxn)                 \
+#define ON_NOTIFY(code, id, memberFxn)              \
   {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), \
    VR_THUNK(self->memberFxn(reinterpret_cast<NMHDR*>(vrCall.lParam), &vrCall.result))},
 #define ON_MESSAGE(message, memberFxn) \
@@ -123,43 +126,42 @@ struct AFX_MSGMAP {
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, VR_THUNK(self->OnDestroy())},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, VR_THUNK(self->OnClose())},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, VR_THUNK(self->OnTimer(static_cast<UINT_PTR>(vrCall.wParam)))},
-#define ON_WM_SIZE()                                                                          \
-  {WM_SIZE, 0, 0, 0, VR_THUNK(self->OnSize(static_cast<UINT>(vrCall.wParam),                 \
-                                           static_cast<short>(LOWORD(vrCall.lParam)),        \
-                                           static_cast<short>(HIWORD(vrCall.lParam))))},
-#define ON_WM_MOVE()                                                                           \
-  {WM_MOVE, 0, 0, 0, VR_THUNK(self->OnMove(static_cast<short>(LOWORD(vrCall.lParam)),         \
-                                           static_cast<short>(HIWORD(vrCall.lParam))))},
+#define ON_WM_SIZE()                                                                                  \
+  {WM_SIZE, 0, 0, 0,                                                                                  \
+   VR_THUNK(self->OnSize(static_cast<UINT>(vrCall.wParam), static_cast<short>(LOWORD(vrCall.lParam)), \
+                         static_cast<short>(HIWORD(vrCall.lParam))))},
+#define ON_WM_MOVE() \
+  {WM_MOVE, 0, 0, 0, \
+   VR_THUNK(self->OnMove(static_cast<short>(LOWORD(vrCall.lParam)), static_cast<short>(HIWORD(vrCall.lParam))))},
 #define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, VR_THUNK(self->OnEnable(static_cast<BOOL>(vrCall.wParam)))},
 #define ON_WM_INITMENU() \
   {WM_INITMENU, 0, 0, 0, VR_THUNK(self->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(vrCall.wParam))))},
-#define ON_WM_INITMENUPOPUP()                                                                   \
-  {WM_INITMENUPOPUP, 0, 0, 0,                                                                   \
-   VR_THUNK(self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(vrCall.wParam)),    \
-                                  LOWORD(vrCall.lParam), static_cast<BOOL>(HIWORD(vrCall.lParam))))},
-#define ON_WM_ACTIVATE()                                                                              \
-  {WM_ACTIVATE, 0, 0, 0,                                                                              \
+#define ON_WM_INITMENUPOPUP()                                                                                       \
+  {WM_INITMENUPOPUP, 0, 0, 0,                                                                                       \
+   VR_THUNK(self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(vrCall.wParam)), LOWORD(vrCall.lParam), \
+                                  static_cast<BOOL>(HIWORD(vrCall.lParam))))},
+#define ON_WM_ACTIVATE()                                                                                     \
+  {WM_ACTIVATE, 0, 0, 0,                                                                                     \
    VR_THUNK(self->OnActivate(LOWORD(vrCall.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam)), \
                              static_cast<BOOL>(HIWORD(vrCall.wParam))))},
 #define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, VR_THUNK(self->OnNcDestroy())},
 // A modal loop of a dialog (MSGF_DIALOGBOX, `who` the dialog) or a menu (MSGF_MENU, `who`
 // the menu's window) waits for input.
-#define ON_WM_ENTERIDLE()                                         \
-  {WM_ENTERIDLE, 0, 0, 0,                                         \
-   VR_THUNK(self->OnEnterIdle(static_cast<UINT>(vrCall.wParam), \
-                              CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam))))},
+#define ON_WM_ENTERIDLE() \
+  {WM_ENTERIDLE, 0, 0, 0, \
+   VR_THUNK(              \
+       self->OnEnterIdle(static_cast<UINT>(vrCall.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(vrCall.lParam))))},
 // The wheel: the key state (MK_ flags), the signed delta (WHEEL_DELTA a notch, positive away
 // from the user) and the cursor in screen coordinates; true when the wheel was used.
-#define ON_WM_MOUSEWHEEL()                                                                      \
-  {WM_MOUSEWHEEL, 0, 0, 0,                                                                      \
-   VR_THUNK(vrCall.result = self->OnMouseWheel(                                                 \
-                LOWORD(vrCall.wParam), static_cast<short>(HIWORD(vrCall.wParam)),               \
+#define ON_WM_MOUSEWHEEL()                                                        \
+  {WM_MOUSEWHEEL, 0, 0, 0,                                                        \
+   VR_THUNK(vrCall.result = self->OnMouseWheel(                                   \
+                LOWORD(vrCall.wParam), static_cast<short>(HIWORD(vrCall.wParam)), \
                 POINT{static_cast<short>(LOWORD(vrCall.lParam)), static_cast<short>(HIWORD(vrCall.lParam))}))},
 #define ON_WM_SYSCOLORCHANGE() {WM_SYSCOLORCHANGE, 0, 0, 0, VR_THUNK(self->OnSysColorChange())},
-#define ON_WM_SETTINGCHANGE()                                       \
-  {WM_SETTINGCHANGE, 0, 0, 0,                                       \
-   VR_THUNK(self->OnSettingChange(static_cast<UINT>(vrCall.wParam), \
-                                  reinterpret_cast<LPCSTR>(vrCall.lParam)))},
+#define ON_WM_SETTINGCHANGE() \
+  {WM_SETTINGCHANGE, 0, 0, 0, \
+   VR_THUNK(self->OnSettingChange(static_cast<UINT>(vrCall.wParam), reinterpret_cast<LPCSTR>(vrCall.lParam)))},
 
 // ---------------------------------------------------------------------------------------
 class CCmdTarget : public CObject {
@@ -543,9 +545,9 @@ class CMDIChildWnd : public CFrameWnd {
  public:
   CMDIChildWnd() = default;
   ~CMDIChildWnd() override;  // frees the menu LoadFrame loaded when no window took it
-  virtual BOOL Create(LPCSTR className, LPCSTR windowName,
-                      DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
-                      CMDIFrameWnd* parent = nullptr, CCreateContext* context = nullptr);
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                      const RECT& rect = rectDefault, CMDIFrameWnd* parent = nullptr,
+                      CCreateContext* context = nullptr);
   BOOL LoadFrame(UINT id, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
                  CCreateContext* context = nullptr) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -24,13 +24,9 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (header->code == UDN_DELTAPOS && forcedDelta) reinterpret_cast<NMUPDOWN*>(lParam)->iDelta = forcedDelta;
       return vetoCode != 0 && header->code == vetoCode ? TRUE : 0;
     }
-    case WM_DRAWITEM:
-      drawItems.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
+    case WM_DRAWITEM: drawItems.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      events.push_back({message, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))});
-      return 0;
+    case WM_VSCROLL: events.push_back({message, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))}); return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -53,8 +49,8 @@ void ComctlTest::SetUp() {
   wc.lpszClassName = "VrComctlTestParent";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
   RegisterClassA(&wc);
-  parent = CreateWindowExA(0, "VrComctlTestParent", "Controls", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
-                           300, nullptr, nullptr, kInstance, nullptr);
+  parent = CreateWindowExA(0, "VrComctlTestParent", "Controls", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                           nullptr, nullptr, kInstance, nullptr);
   ASSERT_NE(parent, nullptr);
   events.clear();
   vetoCode = 0;

@@ -453,5 +453,5 @@ TEST_F(DragScroll, ListReportScrollsAcrossAndListViewByColumns) {
   EXPECT_LE(last.right, client.right);
 }
 
-}  // namespace
+}  // namespace drag_scroll_test
 }  // namespace comctltest

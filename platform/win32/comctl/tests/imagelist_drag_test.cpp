@@ -272,4 +272,4 @@ TEST(ImageListLoad, CutsTheBitmapAndMasksByColour) {
   std::remove(host.c_str());
 }
 
-}  // namespace
+}  // namespace imagelist_drag_test

@@ -69,9 +69,9 @@ TEST(ImageList, AddMaskedSplitsTheStripAndDrawsTransparently) {
 
   Canvas canvas;
   ASSERT_TRUE(ImageList_Draw(list, 0, canvas.dc, 2, 2, ILD_TRANSPARENT));
-  EXPECT_EQ(canvas.At(2, 3), kRed);   // masked column shows the background
-  EXPECT_EQ(canvas.At(3, 3), kBlue);  // image
-  EXPECT_EQ(canvas.At(1, 3), kRed);   // outside the image untouched
+  EXPECT_EQ(canvas.At(2, 3), kRed);                                   // masked column shows the background
+  EXPECT_EQ(canvas.At(3, 3), kBlue);                                  // image
+  EXPECT_EQ(canvas.At(1, 3), kRed);                                   // outside the image untouched
   ASSERT_TRUE(ImageList_Draw(list, 1, canvas.dc, 8, 0, ILD_NORMAL));  // no background colour: transparent too
   EXPECT_EQ(canvas.At(8, 0), kGreen);
   EXPECT_EQ(canvas.At(12, 0), kRed);
@@ -190,4 +190,4 @@ TEST(CommonControls, InitRegistersTheClassesAndChecksTheSize) {
   }
 }
 
-}  // namespace
+}  // namespace imagelist_test

@@ -18,11 +18,11 @@ struct EditLog {
   std::string onlyEditable;        // when set, only this label may be edited
   int limit = 0;                   // EM_LIMITTEXT given to the editor in the begin notification
   bool acceptEnd = true;
-  bool deleteOnEnd = false;        // the parent deletes the edited tree item in its end handler
-  UINT destroyOn = 0;              // a notification code on which the parent destroys the control
-  int editOnEnd = -1;              // a list item the parent starts editing in its end handler
-  int insertOnDispInfo = 0;        // items the parent inserts while it gives a callback label
-  bool clearOnDispInfo = false;    // the parent deletes every item while it gives a callback label
+  bool deleteOnEnd = false;      // the parent deletes the edited tree item in its end handler
+  UINT destroyOn = 0;            // a notification code on which the parent destroys the control
+  int editOnEnd = -1;            // a list item the parent starts editing in its end handler
+  int insertOnDispInfo = 0;      // items the parent inserts while it gives a callback label
+  bool clearOnDispInfo = false;  // the parent deletes every item while it gives a callback label
 };
 EditLog logged;
 WNDPROC parentBase = nullptr;
@@ -68,7 +68,8 @@ LRESULT CALLBACK EditParentProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (begin) {
       logged.lines.push_back(std::string("begin ") + (text ? text : "<null>"));
       CallWindowProcA(parentBase, window, message, wParam, lParam);
-      bool refuse = logged.refuseBegin || (!logged.onlyEditable.empty() && (!text || lstrcmpiA(text, logged.onlyEditable.c_str()) != 0));
+      bool refuse = logged.refuseBegin ||
+                    (!logged.onlyEditable.empty() && (!text || lstrcmpiA(text, logged.onlyEditable.c_str()) != 0));
       if (!refuse && logged.limit) SendMessageA(editor, EM_LIMITTEXT, logged.limit, 0);
       return refuse ? TRUE : FALSE;
     }
@@ -166,7 +167,7 @@ TEST_F(LabelEdit, TreeParentRefusesOrAcceptsAndEnterCommits) {
   EXPECT_EQ(TreeView_EditLabel(tree, items[0]), nullptr);
   EXPECT_EQ(TreeView_GetEditControl(tree), nullptr);
   EXPECT_EQ(Codes(), (std::vector<int>{static_cast<int>(TVN_SELCHANGINGA), static_cast<int>(TVN_SELCHANGEDA),
-                                        static_cast<int>(TVN_BEGINLABELEDITA)}));
+                                       static_cast<int>(TVN_BEGINLABELEDITA)}));
   EXPECT_EQ(logged.lines, (std::vector<std::string>{"begin Tables"}));
 
   // Accepted: the editor holds the label, has the focus, and takes at most 20 characters.
@@ -190,8 +191,7 @@ TEST_F(LabelEdit, TreeParentRefusesOrAcceptsAndEnterCommits) {
   EXPECT_EQ(logged.lines, (std::vector<std::string>{"begin New Bar", "end A very long bar name"}));
   EXPECT_EQ(TreeText(tree, items[1]), "A very long bar name");
   EXPECT_EQ(Codes(), (std::vector<int>{static_cast<int>(TVN_SELCHANGINGA), static_cast<int>(TVN_SELCHANGEDA),
-                                        static_cast<int>(TVN_BEGINLABELEDITA),
-                                        static_cast<int>(TVN_ENDLABELEDITA)}));
+                                       static_cast<int>(TVN_BEGINLABELEDITA), static_cast<int>(TVN_ENDLABELEDITA)}));
 }
 
 TEST_F(LabelEdit, TreeEndingsEscFocusLossNowAndParentRefusal) {
@@ -385,8 +385,8 @@ TEST_F(ListLabelEdit, ParentDecidesAndKeysEnd) {
   SetFocus(parent);  // losing the focus ends the edit; the parent keeps the old text
   EXPECT_FALSE(IsWindow(edit));
   EXPECT_EQ(ListText(list, 2), "Parts");
-  EXPECT_EQ(logged.lines, (std::vector<std::string>{"begin Customers", "begin Customers", "end Clients",
-                                                    "begin Orders", "end <null>", "begin Parts", "end Refused"}));
+  EXPECT_EQ(logged.lines, (std::vector<std::string>{"begin Customers", "begin Customers", "end Clients", "begin Orders",
+                                                    "end <null>", "begin Parts", "end Refused"}));
 
   // LVM_EDITLABEL with -1 cancels; an item inserted before the edited one keeps the edit on it.
   logged.acceptEnd = true;
@@ -489,33 +489,77 @@ TEST_F(ListLabelEdit, EveryEndingWithAParentThatDestroysOrEditsAgain) {
   struct Case {
     const char* name;
     How how;
-    UINT destroyOn;     // once the edit runs, the parent destroys the list view on this notification
+    UINT destroyOn;  // once the edit runs, the parent destroys the list view on this notification
     bool acceptEnd;
-    int editOnEnd;      // the parent starts editing this item in its end handler
+    int editOnEnd;  // the parent starts editing this item in its end handler
     std::vector<std::string> lines;
     const char* label;  // item 0's label afterwards (null: the list view is gone)
   } cases[] = {
-      {"Enter, the list view destroyed at the end", Enter, LVN_ENDLABELEDITA, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"Escape, the list view destroyed at the end", Escape, LVN_ENDLABELEDITA, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"focus loss, the list view destroyed at the end", FocusLoss, LVN_ENDLABELEDITA, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"Enter, the list view destroyed when it takes the focus back", Enter, NM_SETFOCUS, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"another edit, the list view destroyed at the first one's end", EditAgain, LVN_ENDLABELEDITA, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"cancelled, the list view destroyed at the end", CancelMessage, LVN_ENDLABELEDITA, true, -1,
-       {"begin Orders", "destroyed"}, nullptr},
-      {"the list view destroyed when the edit begins", Enter, LVN_BEGINLABELEDITA, true, -1,
-       {"destroyed"}, nullptr},
-      {"the list view destroyed when it takes the focus for the edit", Enter, NM_SETFOCUS, true, -1,
-       {"destroyed"}, nullptr},
+      {"Enter, the list view destroyed at the end",
+       Enter,
+       LVN_ENDLABELEDITA,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"Escape, the list view destroyed at the end",
+       Escape,
+       LVN_ENDLABELEDITA,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"focus loss, the list view destroyed at the end",
+       FocusLoss,
+       LVN_ENDLABELEDITA,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"Enter, the list view destroyed when it takes the focus back",
+       Enter,
+       NM_SETFOCUS,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"another edit, the list view destroyed at the first one's end",
+       EditAgain,
+       LVN_ENDLABELEDITA,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"cancelled, the list view destroyed at the end",
+       CancelMessage,
+       LVN_ENDLABELEDITA,
+       true,
+       -1,
+       {"begin Orders", "destroyed"},
+       nullptr},
+      {"the list view destroyed when the edit begins", Enter, LVN_BEGINLABELEDITA, true, -1, {"destroyed"}, nullptr},
+      {"the list view destroyed when it takes the focus for the edit",
+       Enter,
+       NM_SETFOCUS,
+       true,
+       -1,
+       {"destroyed"},
+       nullptr},
       {"the parent refuses the new text", Enter, 0, false, -1, {"begin Orders", "end Renamed"}, "Orders"},
-      {"another edit while editing", EditAgain, 0, true, -1,
-       {"begin Orders", "end Renamed", "begin Customers", "end <null>"}, "Renamed"},
-      {"the parent edits again in the end handler", Enter, 0, true, 1,
-       {"begin Orders", "end Renamed", "no edit again"}, "Renamed"},
+      {"another edit while editing",
+       EditAgain,
+       0,
+       true,
+       -1,
+       {"begin Orders", "end Renamed", "begin Customers", "end <null>"},
+       "Renamed"},
+      {"the parent edits again in the end handler",
+       Enter,
+       0,
+       true,
+       1,
+       {"begin Orders", "end Renamed", "no edit again"},
+       "Renamed"},
       {"the list view destroyed while editing", DestroyList, 0, true, -1, {"begin Orders", "end Renamed"}, nullptr},
   };
   for (const Case& c : cases) {
@@ -624,5 +668,5 @@ TEST_F(ListLabelEdit, CallbackLabelWhoseParentChangesTheItemsWhileAnswering) {
     DestroyWindow(list);
   }
 }
-}  // namespace
+}  // namespace label_edit_test
 }  // namespace comctltest

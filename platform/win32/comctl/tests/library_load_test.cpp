@@ -50,4 +50,4 @@ TEST(CommonControlLibrary, LoadLibraryFindsItBySystemName) {
   EXPECT_TRUE(GetClassInfoExA(nullptr, WC_LISTVIEWA, &info));
 }
 
-}  // namespace
+}  // namespace library_load_test

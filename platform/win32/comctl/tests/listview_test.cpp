@@ -157,7 +157,9 @@ TEST_F(ListView, SetItemStateOnAllAndMultipleSelection) {
   EXPECT_TRUE(events.empty());  // nothing changed, nothing said
 }
 
-int CALLBACK ByParam(LPARAM a, LPARAM b, LPARAM reverse) { return reverse ? static_cast<int>(b - a) : static_cast<int>(a - b); }
+int CALLBACK ByParam(LPARAM a, LPARAM b, LPARAM reverse) {
+  return reverse ? static_cast<int>(b - a) : static_cast<int>(a - b);
+}
 
 TEST_F(ListView, SortFindAndDelete) {
   Make(0);
@@ -246,13 +248,24 @@ TEST_F(ListView, NewParameterIsAskedForAndToldAbout) {
     LPARAM after;
     std::vector<Told> expected;
   } cases[] = {
-      {"a new parameter", LVIF_PARAM, 77, 0, TRUE, 77,
-       {{kChanging, 1, LVIF_PARAM, 1}, {kChanged, 1, LVIF_PARAM, 77}}},
+      {"a new parameter", LVIF_PARAM, 77, 0, TRUE, 77, {{kChanging, 1, LVIF_PARAM, 1}, {kChanged, 1, LVIF_PARAM, 77}}},
       {"the same parameter again", LVIF_PARAM, 77, 0, TRUE, 77, {}},
-      {"refused by the parent", LVIF_PARAM | LVIF_TEXT, 5, LVN_ITEMCHANGING, FALSE, 77,
+      {"refused by the parent",
+       LVIF_PARAM | LVIF_TEXT,
+       5,
+       LVN_ITEMCHANGING,
+       FALSE,
+       77,
        {{kChanging, 1, LVIF_PARAM, 77}}},
-      {"with a state change", LVIF_PARAM | LVIF_STATE, 8, 0, TRUE, 8,
-       {{kChanging, 1, LVIF_PARAM, 77}, {kChanged, 1, LVIF_PARAM, 8}, {kChanging, 1, LVIF_STATE, 8},
+      {"with a state change",
+       LVIF_PARAM | LVIF_STATE,
+       8,
+       0,
+       TRUE,
+       8,
+       {{kChanging, 1, LVIF_PARAM, 77},
+        {kChanged, 1, LVIF_PARAM, 8},
+        {kChanging, 1, LVIF_STATE, 8},
         {kChanged, 1, LVIF_STATE, 8}}},
   };
   for (const Case& c : cases) {
@@ -276,5 +289,5 @@ TEST_F(ListView, NewParameterIsAskedForAndToldAbout) {
   }
 }
 
-}  // namespace
+}  // namespace listview_test
 }  // namespace comctltest

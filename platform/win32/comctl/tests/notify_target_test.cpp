@@ -19,9 +19,9 @@ TEST_F(NotifyTarget, ChildTellsItsParentOtherControlsTheirOwner) {
   };
   for (const Case& c : cases) {
     // A list view: LVN_INSERTITEM from an inserted row.
-    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", c.style | WS_VISIBLE | LVS_REPORT, 0, 0, 120, 80, parent,
-                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.style & WS_CHILD ? 31 : 0)),
-                                nullptr, nullptr);
+    HWND list =
+        CreateWindowExA(0, WC_LISTVIEWA, "", c.style | WS_VISIBLE | LVS_REPORT, 0, 0, 120, 80, parent,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.style & WS_CHILD ? 31 : 0)), nullptr, nullptr);
     ASSERT_NE(list, nullptr) << c.name;
     events.clear();
     LVITEMA item{};
@@ -34,8 +34,8 @@ TEST_F(NotifyTarget, ChildTellsItsParentOtherControlsTheirOwner) {
     DestroyWindow(list);
 
     // A status bar with an owner-drawn part: WM_DRAWITEM when it paints.
-    HWND bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", c.style | WS_VISIBLE | CCS_NORESIZE, 0, 200, 200, 20,
-                               parent, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", c.style | WS_VISIBLE | CCS_NORESIZE, 0, 200, 200, 20, parent,
+                               nullptr, nullptr, nullptr);
     ASSERT_NE(bar, nullptr) << c.name;
     drawItems.clear();
     SendMessageA(bar, SB_SETTEXTA, 0 | SBT_OWNERDRAW, 0x1234);

@@ -32,8 +32,7 @@ TEST_F(Picture, WindowWithTheControls) {
   SendMessageA(track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
   SendMessageA(track, TBM_SETPOS, TRUE, 3);
   HWND edit = Child("Edit", WS_BORDER, 240, 50, 70, 20, 14);
-  HWND updown = Child(UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 0, 16, 0,
-                      15);
+  HWND updown = Child(UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 0, 16, 0, 15);
   SendMessageA(updown, UDM_SETRANGE32, 0, 2000);
   SendMessageA(updown, UDM_SETPOS32, 0, 1250);
   HWND status = CreateStatusWindowA(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, "Ready", parent, 16);
@@ -42,8 +41,8 @@ TEST_F(Picture, WindowWithTheControls) {
   SendMessageA(status, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("\tRecord 3"));
   SendMessageA(status, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>("NUM"));
   ASSERT_NE(edit, nullptr);
-  HWND tree = Child(WC_TREEVIEWA, WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                    240, 78, 150, 70, 17);
+  HWND tree = Child(WC_TREEVIEWA, WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 240,
+                    78, 150, 70, 17);
   auto add = [&](const char* text, HTREEITEM parentItem) {
     TVINSERTSTRUCTA insert{};
     insert.hParent = parentItem;
@@ -68,7 +67,8 @@ TEST_F(Picture, WindowWithTheControls) {
     column.fmt = n == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT;
     SendMessageA(list, LVM_INSERTCOLUMNA, n, reinterpret_cast<LPARAM>(&column));
   }
-  const char* rows[][3] = {{"Orders", "1,204", "12/01/2026"}, {"Customers", "311", "11/28/2026"}, {"Parts", "87", "10/02/2026"}};
+  const char* rows[][3] = {
+      {"Orders", "1,204", "12/01/2026"}, {"Customers", "311", "11/28/2026"}, {"Parts", "87", "10/02/2026"}};
   for (int r = 0; r < 3; ++r) {
     LVITEMA item{};
     item.mask = LVIF_TEXT;
@@ -115,5 +115,5 @@ TEST_F(Picture, WindowWithTheControls) {
   EXPECT_EQ(vrplat::ui::ReadPixel(track, channel.left + 3, channel.bottom - 1), GetSysColor(COLOR_3DHILIGHT));
 }
 
-}  // namespace
+}  // namespace picture_test
 }  // namespace comctltest

@@ -40,9 +40,7 @@ LRESULT CALLBACK WideParentProc(HWND window, UINT message, WPARAM wParam, LPARAM
         notes.push_back({header->code, reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.lParam});
         break;
       case LVN_DELETEITEM:
-      case LVN_INSERTITEM:
-        notes.push_back({header->code, reinterpret_cast<NMLISTVIEW*>(lParam)->lParam});
-        break;
+      case LVN_INSERTITEM: notes.push_back({header->code, reinterpret_cast<NMLISTVIEW*>(lParam)->lParam}); break;
       case TTN_GETDISPINFOA: {
         auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
         notes.push_back({header->code, info->lParam});
@@ -203,7 +201,8 @@ TEST_F(PointerWords, ListViewItemDataFindAndSortCallback) {
   restore.lParam = Word(4);
   SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&restore));
 
-  ASSERT_TRUE(SendMessageA(list, LVM_SORTITEMS, static_cast<WPARAM>(Counter()), reinterpret_cast<LPARAM>(CompareRecords)));
+  ASSERT_TRUE(
+      SendMessageA(list, LVM_SORTITEMS, static_cast<WPARAM>(Counter()), reinterpret_cast<LPARAM>(CompareRecords)));
   EXPECT_GT(records[5].order, 0);
   std::vector<LPARAM> order;
   for (int n = 0; n < 5; ++n) {
@@ -353,7 +352,8 @@ TEST(ImageListHandles, FitA32BitWordAndGoStale) {
     auto kept = static_cast<int32_t>(value);
     int cx = 0, cy = 0;
     EXPECT_TRUE(ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(static_cast<intptr_t>(kept)), &cx, &cy));
-    EXPECT_TRUE(ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(static_cast<uintptr_t>(static_cast<uint32_t>(kept))), &cx, &cy));
+    EXPECT_TRUE(ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(static_cast<uintptr_t>(static_cast<uint32_t>(kept))),
+                                      &cx, &cy));
   }
   HIMAGELIST gone = lists[1];
   EXPECT_TRUE(ImageList_Destroy(gone));
@@ -377,7 +377,8 @@ TEST(ImageListHandles, FitA32BitWordAndGoStale) {
 TEST_F(PointerWords, SpecialTreeItemsFromA32BitWord) {
   HWND tree = Child(WC_TREEVIEWA, 0, 0, 0, 200, 200);
   auto narrow = [](HTREEITEM special) {
-    return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(special))));
+    return reinterpret_cast<HTREEITEM>(
+        static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(special))));
   };
   auto add = [&](const char* name, HTREEITEM after) {
     TVINSERTSTRUCTA insert{};
@@ -393,7 +394,8 @@ TEST_F(PointerWords, SpecialTreeItemsFromA32BitWord) {
   ASSERT_NE(add("p", TVI_SORT), nullptr);
   std::string names;
   char buffer[8];
-  for (HTREEITEM c = TreeView_GetNextItem(tree, narrow(TVI_ROOT), TVGN_CHILD); c; c = TreeView_GetNextItem(tree, c, TVGN_NEXT)) {
+  for (HTREEITEM c = TreeView_GetNextItem(tree, narrow(TVI_ROOT), TVGN_CHILD); c;
+       c = TreeView_GetNextItem(tree, c, TVGN_NEXT)) {
     TVITEMA get{};
     get.mask = TVIF_HANDLE | TVIF_TEXT;
     get.hItem = c;
@@ -418,5 +420,5 @@ TEST_F(PointerWords, ControlClassesReserveAPointerWord) {
   }
 }
 
-}  // namespace
+}  // namespace pointer_words_test
 }  // namespace comctltest

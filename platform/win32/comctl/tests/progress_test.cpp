@@ -20,13 +20,13 @@ TEST_F(Progress, MessagesAnswerAsDocumented) {
       {PBM_GETPOS, 0, 0, 0, 0},
       {PBM_SETPOS, 40, 0, 0, 40},
       {PBM_DELTAPOS, 25, 0, 40, 65},
-      {PBM_SETPOS, 500, 0, 65, 100},          // clamped to the range
+      {PBM_SETPOS, 500, 0, 65, 100},  // clamped to the range
       {PBM_SETPOS, static_cast<WPARAM>(-3), 0, 100, 0},
-      {PBM_SETSTEP, 30, 0, 10, 0},            // previous step: 10
+      {PBM_SETSTEP, 30, 0, 10, 0},  // previous step: 10
       {PBM_STEPIT, 0, 0, 0, 30},
       {PBM_STEPIT, 0, 0, 30, 60},
       {PBM_STEPIT, 0, 0, 60, 90},
-      {PBM_STEPIT, 0, 0, 90, 20},             // past the end: starts over
+      {PBM_STEPIT, 0, 0, 90, 20},  // past the end: starts over
       {PBM_SETRANGE, 0, MAKELPARAM(10, 50), MAKELONG(0, 100), 20},
       {PBM_SETRANGE32, static_cast<WPARAM>(-100), 1000, MAKELONG(10, 50), 20},
       {PBM_GETRANGE, TRUE, 0, -100, 20},
@@ -72,7 +72,7 @@ TEST_F(Progress, NewPositionIsPaintedAtOnce) {
   } steps[] = {
       {PBM_SETPOS, 60, 100, filled},
       {PBM_DELTAPOS, static_cast<WPARAM>(-40), 100, empty},
-      {PBM_STEPIT, 0, 50, filled},   // 20 + 10
+      {PBM_STEPIT, 0, 50, filled},  // 20 + 10
       {PBM_SETPOS, 0, 10, empty},
   };
   for (const Step& s : steps) {
@@ -83,5 +83,5 @@ TEST_F(Progress, NewPositionIsPaintedAtOnce) {
   }
 }
 
-}  // namespace
+}  // namespace progress_test
 }  // namespace comctltest

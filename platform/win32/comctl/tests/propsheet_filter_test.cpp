@@ -80,8 +80,7 @@ class ModalSheetKeys : public ComctlTest {
     ComctlTest::TearDown();
   }
   std::vector<int> Run(std::vector<UINT> keys) {
-    std::vector<std::vector<WORD>> templates{PageWithEdit("General"), PageWithEdit("Fonts"),
-                                             PageWithEdit("Colours")};
+    std::vector<std::vector<WORD>> templates{PageWithEdit("General"), PageWithEdit("Fonts"), PageWithEdit("Colours")};
     std::vector<PROPSHEETPAGEA> pages;
     for (size_t n = 0; n < templates.size(); ++n) {
       PROPSHEETPAGEA page{};
@@ -116,5 +115,5 @@ TEST_F(ModalSheetKeys, PageKeysWithoutCtrlStayWithTheEditBox) {
   EXPECT_EQ(Run({VK_NEXT | 0x10000, VK_PRIOR | 0x10000}), (std::vector<int>{0, 0, 0}));
 }
 
-}  // namespace
+}  // namespace propsheet_filter_test
 }  // namespace comctltest

@@ -225,8 +225,7 @@ TEST_F(PropSheet, AddAndRemovePages) {
 TEST_F(PropSheet, ModalOkAndCancel) {
   pressOnActive = PSBTN_OK;
   EXPECT_EQ(PropertySheetA(&header), 1);
-  EXPECT_EQ(seen, (std::vector<Seen>{
-                      {0, PSN_SETACTIVE, 0}, {0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, TRUE}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{0, PSN_SETACTIVE, 0}, {0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, TRUE}}));
   EXPECT_EQ(releases, 2);
 
   seen.clear();
@@ -243,5 +242,5 @@ TEST_F(PropSheet, ModalOkAndCancel) {
   EXPECT_EQ(CreatePropertySheetPageA(&tiny), nullptr);
 }
 
-}  // namespace
+}  // namespace propsheet_test
 }  // namespace comctltest

@@ -96,7 +96,8 @@ std::string Describe(const CREATESTRUCTA& c) {
 }
 
 LRESULT CALLBACK WatchingStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_NCCREATE && message != WM_CREATE) return CallWindowProcA(statusBase, window, message, wParam, lParam);
+  if (message != WM_NCCREATE && message != WM_CREATE)
+    return CallWindowProcA(statusBase, window, message, wParam, lParam);
   auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
   CREATESTRUCTA before = *create;
   LRESULT result = CallWindowProcA(statusBase, window, message, wParam, lParam);
@@ -181,5 +182,5 @@ TEST_F(StatusBar, OwnerDrawnPartsAreDrawnByTheParent) {
   EXPECT_TRUE(drawItems.empty());
 }
 
-}  // namespace
+}  // namespace statusbar_test
 }  // namespace comctltest

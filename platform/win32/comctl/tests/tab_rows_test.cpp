@@ -11,7 +11,7 @@
 namespace comctltest {
 namespace tab_rows_test {
 
-const char* const kNames[] = {"General", "Fonts", "Colours", "Borders", "Alignment",
+const char* const kNames[] = {"General", "Fonts",      "Colours",  "Borders", "Alignment",
                               "Numbers", "Protection", "Printing", "Security"};
 
 class TabRows : public ComctlTest {
@@ -125,10 +125,10 @@ TEST_F(TabRows, RowCountsOfTheStyles) {
     int count;
     bool severalRows;
   } cases[] = {
-      {0, 240, 9, false},                // single line: one row however many tabs
-      {TCS_MULTILINE, 600, 3, false},    // all fit
+      {0, 240, 9, false},              // single line: one row however many tabs
+      {TCS_MULTILINE, 600, 3, false},  // all fit
       {TCS_MULTILINE, 240, 9, true},
-      {TCS_MULTILINE, 60, 3, true},      // one tab a row when each is wider than half
+      {TCS_MULTILINE, 60, 3, true},  // one tab a row when each is wider than half
       {TCS_MULTILINE, 240, 0, false},
   };
   for (const Case& c : cases) {
@@ -166,8 +166,8 @@ TEST_F(TabRows, CtrlTabAndCtrlPageKeysWithTheFocusOnTheTabs) {
     UINT vk;
     bool shift;
     int selected;
-  } keys[] = {{VK_TAB, false, 1}, {VK_TAB, false, 2}, {VK_TAB, false, 0}, {VK_TAB, true, 2}, {VK_NEXT, false, 0},
-              {VK_PRIOR, false, 2}};
+  } keys[] = {{VK_TAB, false, 1}, {VK_TAB, false, 2},  {VK_TAB, false, 0},
+              {VK_TAB, true, 2},  {VK_NEXT, false, 0}, {VK_PRIOR, false, 2}};
   for (const KeyCase& k : keys) {
     events.clear();
     vrplat::ui::Key(VK_CONTROL, true);
@@ -216,5 +216,5 @@ TEST_F(TabRows, PictureOfMultiLineTabs) {
   EXPECT_EQ(vrplat::ui::ReadPixel(tab, (r.left + r.right) / 2, r.top - 2), GetSysColor(COLOR_3DHILIGHT));
 }
 
-}  // namespace
+}  // namespace tab_rows_test
 }  // namespace comctltest

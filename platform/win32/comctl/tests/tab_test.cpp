@@ -177,5 +177,5 @@ TEST_F(Tab, OwnerDrawnTabsCarryTheItemsData) {
   EXPECT_FALSE(SendMessageA(extra, TCM_SETITEMEXTRA, static_cast<WPARAM>(-1), 0));
 }
 
-}  // namespace
+}  // namespace tab_test
 }  // namespace comctltest

@@ -163,5 +163,5 @@ TEST_F(ToolTips, SubclassedWindowToolAndTracking) {
   SendMessageA(child, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));  // the subclass is gone with the tip
 }
 
-}  // namespace
+}  // namespace tooltip_test
 }  // namespace comctltest

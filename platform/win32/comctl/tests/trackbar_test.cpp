@@ -120,7 +120,8 @@ TEST_F(Trackbar, TickArrayIsTheControlsOwn) {
     int count = static_cast<int>(SendMessageA(track, TBM_GETNUMTICS, 0, 0)) - 2;
     std::vector<int> out;
     for (int n = 0; n < count && array; ++n) out.push_back(static_cast<int>(array[n]));
-    for (int n = 0; n < count; ++n) EXPECT_EQ(SendMessageA(track, TBM_GETTIC, n, 0), out.size() > size_t(n) ? out[n] : -99);
+    for (int n = 0; n < count; ++n)
+      EXPECT_EQ(SendMessageA(track, TBM_GETTIC, n, 0), out.size() > size_t(n) ? out[n] : -99);
     return out;
   };
   EXPECT_EQ(ticks(), (std::vector<int>{5, 7, 10, 15}));
@@ -139,5 +140,5 @@ TEST_F(Trackbar, TickArrayIsTheControlsOwn) {
   EXPECT_EQ(ticks(), (std::vector<int>{-4, -1, 3, 4, 9, 14, 19}));
 }
 
-}  // namespace
+}  // namespace trackbar_test
 }  // namespace comctltest

@@ -14,8 +14,7 @@ class TreeView : public ComctlTest {
   std::map<std::string, HTREEITEM> items;
   void SetUp() override {
     ComctlTest::SetUp();
-    tree = Child(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 10, 10, 200,
-                 200);
+    tree = Child(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 10, 10, 200, 200);
   }
   HTREEITEM Add(const char* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST, LPARAM param = 0) {
     TVINSERTSTRUCTA insert{};
@@ -96,14 +95,22 @@ TEST_F(TreeView, NavigationTable) {
     UINT code;
     const char* expected;
   } cases[] = {
-      {nullptr, TVGN_ROOT, "Tables"},          {nullptr, TVGN_CHILD, "Tables"},
-      {"Tables", TVGN_NEXT, "Forms"},          {"Reports", TVGN_NEXT, "(null)"},
-      {"Forms", TVGN_PREVIOUS, "Tables"},      {"Tables", TVGN_PREVIOUS, "(null)"},
-      {"Customers", TVGN_PARENT, "Tables"},    {"Tables", TVGN_PARENT, "(null)"},
-      {"Tables", TVGN_CHILD, "Orders"},        {"Orders", TVGN_CHILD, "(null)"},
-      {"Tables", TVGN_NEXTVISIBLE, "Orders"},  {"Customers", TVGN_NEXTVISIBLE, "Forms"},  // Customers collapsed
-      {"Forms", TVGN_PREVIOUSVISIBLE, "Customers"}, {"Addresses", TVGN_NEXTVISIBLE, "(null)"},  // hidden item
-      {nullptr, TVGN_FIRSTVISIBLE, "Tables"},  {nullptr, TVGN_LASTVISIBLE, "Reports"},
+      {nullptr, TVGN_ROOT, "Tables"},
+      {nullptr, TVGN_CHILD, "Tables"},
+      {"Tables", TVGN_NEXT, "Forms"},
+      {"Reports", TVGN_NEXT, "(null)"},
+      {"Forms", TVGN_PREVIOUS, "Tables"},
+      {"Tables", TVGN_PREVIOUS, "(null)"},
+      {"Customers", TVGN_PARENT, "Tables"},
+      {"Tables", TVGN_PARENT, "(null)"},
+      {"Tables", TVGN_CHILD, "Orders"},
+      {"Orders", TVGN_CHILD, "(null)"},
+      {"Tables", TVGN_NEXTVISIBLE, "Orders"},
+      {"Customers", TVGN_NEXTVISIBLE, "Forms"},  // Customers collapsed
+      {"Forms", TVGN_PREVIOUSVISIBLE, "Customers"},
+      {"Addresses", TVGN_NEXTVISIBLE, "(null)"},  // hidden item
+      {nullptr, TVGN_FIRSTVISIBLE, "Tables"},
+      {nullptr, TVGN_LASTVISIBLE, "Reports"},
       {nullptr, TVGN_CARET, "(null)"},
   };
   for (const Case& c : cases) {
@@ -120,8 +127,8 @@ TEST_F(TreeView, SelectAndExpandNotifications) {
   const int expanding = static_cast<int>(TVN_ITEMEXPANDINGA), expanded = static_cast<int>(TVN_ITEMEXPANDEDA);
   // Selecting a hidden item expands its ancestors first.
   EXPECT_TRUE(TreeView_SelectItem(tree, items["Addresses"]));
-  std::vector<Event> expected{{WM_NOTIFY, changing, 0}, {WM_NOTIFY, expanding, 0}, {WM_NOTIFY, expanded, 0},
-                              {WM_NOTIFY, expanding, 0}, {WM_NOTIFY, expanded, 0}, {WM_NOTIFY, changed, 0}};
+  std::vector<Event> expected{{WM_NOTIFY, changing, 0},  {WM_NOTIFY, expanding, 0}, {WM_NOTIFY, expanded, 0},
+                              {WM_NOTIFY, expanding, 0}, {WM_NOTIFY, expanded, 0},  {WM_NOTIFY, changed, 0}};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(TreeView_GetSelection(tree), items["Addresses"]);
   TVITEMA info{};
@@ -167,9 +174,9 @@ TEST_F(TreeView, KeysAndMouse) {
     const char* selected;
     bool tablesExpanded;
   } keys[] = {
-      {VK_RIGHT, "Tables", true},     {VK_RIGHT, "Orders", true}, {VK_DOWN, "Customers", true},
-      {VK_DOWN, "Forms", true},       {VK_UP, "Customers", true}, {VK_LEFT, "Tables", true},
-      {VK_LEFT, "Tables", false},     {VK_END, "Reports", false}, {VK_HOME, "Tables", false},
+      {VK_RIGHT, "Tables", true}, {VK_RIGHT, "Orders", true}, {VK_DOWN, "Customers", true},
+      {VK_DOWN, "Forms", true},   {VK_UP, "Customers", true}, {VK_LEFT, "Tables", true},
+      {VK_LEFT, "Tables", false}, {VK_END, "Reports", false}, {VK_HOME, "Tables", false},
   };
   for (const Key& k : keys) {
     SendMessageA(tree, WM_KEYDOWN, k.key, 0);
@@ -215,8 +222,8 @@ TEST_F(TreeView, DeletingAnnouncesEveryItemAndMovesTheSelection) {
   std::vector<int> codes;
   for (const Event& e : events) codes.push_back(e.code);
   const int del = static_cast<int>(TVN_DELETEITEMA);
-  EXPECT_EQ(codes, (std::vector<int>{static_cast<int>(TVN_SELCHANGINGA), static_cast<int>(TVN_SELCHANGEDA), del,
-                                     del, del, del}));
+  EXPECT_EQ(codes, (std::vector<int>{static_cast<int>(TVN_SELCHANGINGA), static_cast<int>(TVN_SELCHANGEDA), del, del,
+                                     del, del}));
   EXPECT_EQ(TreeView_GetSelection(tree), items["Forms"]);
   EXPECT_EQ(TreeView_GetCount(tree), 2u);
   EXPECT_FALSE(TreeView_DeleteItem(tree, items["Orders"]));  // already gone
@@ -256,5 +263,5 @@ TEST_F(TreeView, DeletedItemNoticeCarriesHandleAndParam) {
   }
 }
 
-}  // namespace
+}  // namespace treeview_test
 }  // namespace comctltest

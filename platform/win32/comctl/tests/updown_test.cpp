@@ -93,9 +93,8 @@ TEST_F(UpDown, ClickNotifiesThenScrollsAndTheParentCanVeto) {
   SendMessageA(updown, UDM_SETPOS, 0, MAKELPARAM(5, 0));
   events.clear();
   ClickArrow(updown, true);
-  std::vector<Event> expected{{WM_NOTIFY, static_cast<int>(UDN_DELTAPOS), 0},
-                              {WM_VSCROLL, SB_THUMBPOSITION, 6},
-                              {WM_VSCROLL, SB_ENDSCROLL, 0}};
+  std::vector<Event> expected{
+      {WM_NOTIFY, static_cast<int>(UDN_DELTAPOS), 0}, {WM_VSCROLL, SB_THUMBPOSITION, 6}, {WM_VSCROLL, SB_ENDSCROLL, 0}};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(EditText(), "6");
 
@@ -128,13 +127,13 @@ TEST_F(UpDown, ReversedRangeAndWrap) {
 
 TEST_F(UpDown, CreateUpDownControlSetsEverything) {
   edit = Child("Edit", WS_BORDER, 20, 20, 80, 20, 200);
-  HWND updown = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 0, 0, 16, 20, parent, 7, nullptr,
-                                    edit, 20, 1, 4);
+  HWND updown =
+      CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 0, 0, 16, 20, parent, 7, nullptr, edit, 20, 1, 4);
   ASSERT_NE(updown, nullptr);
   EXPECT_EQ(SendMessageA(updown, UDM_GETRANGE, 0, 0), MAKELONG(20, 1));
   EXPECT_EQ(EditText(), "4");
   EXPECT_EQ(GetWindowLongA(updown, GWL_ID), 7);
 }
 
-}  // namespace
+}  // namespace updown_test
 }  // namespace comctltest

@@ -23,7 +23,7 @@ std::ostream& operator<<(std::ostream& out, const Note& n) {
 }
 
 std::vector<Note> notes;
-LPARAM resetLParam = -1;  // lParam of the last PSN_RESET
+LPARAM resetLParam = -1;                          // lParam of the last PSN_RESET
 std::map<std::pair<int, UINT>, LRESULT> answers;  // (page, code) -> the page's answer
 // Run by a page when it becomes active (modal tests drive the wizard from here).
 std::map<int, std::vector<std::pair<UINT, WPARAM>>> postOnActive;  // page -> messages to the sheet
@@ -486,7 +486,7 @@ TEST_F(SheetKeys, CtrlTabAndCtrlPageKeysMoveBetweenPages) {
     UINT vk;
     bool shift;
     int landsOn;
-  } keys[] = {{VK_TAB, false, 1}, {VK_TAB, false, 2}, {VK_TAB, false, 0},  // round to the first
+  } keys[] = {{VK_TAB, false, 1}, {VK_TAB, false, 2},   {VK_TAB, false, 0},  // round to the first
               {VK_TAB, true, 2},  {VK_PRIOR, false, 1}, {VK_NEXT, false, 2}, {VK_NEXT, false, 0}};
   for (const KeyCase& k : keys) {
     Press(k.vk, true, k.shift);
@@ -538,9 +538,7 @@ TEST_F(SheetKeys, CtrlTabInAModalSheet) {
             vrplat::ui::Key(VK_NEXT, false);
             vrplat::ui::Key(VK_CONTROL, false);
             return true;
-          default:
-            PropSheet_PressButton(info.dialog, PSBTN_CANCEL);
-            return false;
+          default: PropSheet_PressButton(info.dialog, PSBTN_CANCEL); return false;
         }
       },
       &script);
@@ -548,5 +546,5 @@ TEST_F(SheetKeys, CtrlTabInAModalSheet) {
   EXPECT_EQ(script.seenPages, (std::vector<int>{0, 1, 2}));
 }
 
-}  // namespace
+}  // namespace wizard_test
 }  // namespace comctltest

@@ -35,14 +35,30 @@ TEST(Clipping, EveryPrimitiveStaysInside) {
        [](HDC dc) {
          for (int y = 0; y < 10; ++y) MoveToEx(dc, 0, y, nullptr), LineTo(dc, 12, y);
        }},
-      {"Polyline", [](HDC dc) { const POINT p[] = {{0, 0}, {11, 9}, {0, 9}, {11, 0}}; Polyline(dc, p, 4); }},
+      {"Polyline",
+       [](HDC dc) {
+         const POINT p[] = {{0, 0}, {11, 9}, {0, 9}, {11, 0}};
+         Polyline(dc, p, 4);
+       }},
       {"Rectangle", [](HDC dc) { Rectangle(dc, 0, 0, 12, 10); }},
       {"Ellipse", [](HDC dc) { Ellipse(dc, -4, -4, 16, 14); }},
       {"RoundRect", [](HDC dc) { RoundRect(dc, 0, 0, 12, 10, 3, 3); }},
-      {"Polygon", [](HDC dc) { const POINT p[] = {{0, 0}, {12, 0}, {12, 10}, {0, 10}}; Polygon(dc, p, 4); }},
+      {"Polygon",
+       [](HDC dc) {
+         const POINT p[] = {{0, 0}, {12, 0}, {12, 10}, {0, 10}};
+         Polygon(dc, p, 4);
+       }},
       {"Pie", [](HDC dc) { Pie(dc, -10, -10, 22, 20, 12, 0, 12, 1); }},
-      {"FillRect", [black](HDC dc) { RECT r{0, 0, 12, 10}; FillRect(dc, &r, black); }},
-      {"InvertRect", [](HDC dc) { RECT r{0, 0, 12, 10}; InvertRect(dc, &r); }},
+      {"FillRect",
+       [black](HDC dc) {
+         RECT r{0, 0, 12, 10};
+         FillRect(dc, &r, black);
+       }},
+      {"InvertRect",
+       [](HDC dc) {
+         RECT r{0, 0, 12, 10};
+         InvertRect(dc, &r);
+       }},
       {"PatBlt", [](HDC dc) { PatBlt(dc, 0, 0, 12, 10, BLACKNESS); }},
       {"BitBlt", [&source](HDC dc) { BitBlt(dc, 0, 0, 12, 10, source.dc, 0, 0, SRCCOPY); }},
       {"StretchBlt", [&source](HDC dc) { StretchBlt(dc, 0, 0, 12, 10, source.dc, 0, 0, 3, 3, SRCCOPY); }},
@@ -55,7 +71,11 @@ TEST(Clipping, EveryPrimitiveStaysInside) {
          DeleteObject(all);
        }},
       {"FloodFill", [](HDC dc) { ExtFloodFill(dc, 2, 2, kWhite, FLOODFILLSURFACE); }},
-      {"DrawEdge", [](HDC dc) { RECT r{0, 0, 12, 10}; DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE); }},
+      {"DrawEdge",
+       [](HDC dc) {
+         RECT r{0, 0, 12, 10};
+         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
+       }},
       {"DrawFocusRect",
        [](HDC dc) {
          for (int i = 0; i < 5; ++i) {
@@ -77,8 +97,10 @@ TEST(Clipping, EveryPrimitiveStaysInside) {
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 12; ++x) {
         bool changed = canvas.At(x, y) != kWhite;
-        if (InClip(x, y)) inside += changed;
-        else EXPECT_FALSE(changed) << c.name << " drew at " << x << "," << y;
+        if (InClip(x, y))
+          inside += changed;
+        else
+          EXPECT_FALSE(changed) << c.name << " drew at " << x << "," << y;
       }
     }
     EXPECT_GT(inside, 0) << c.name;
@@ -168,8 +190,8 @@ TEST(Clipping, VisibleRegionOfASurfaceContext) {
   HRGN visible = CreateRectRgn(0, 0, 4, 6);  // the window's right part is covered
   vrplat::gdi::SetSurfaceDCVisibleRegion(dc, visible);
   PatBlt(dc, 0, 0, 10, 6, BLACKNESS);
-  EXPECT_EQ(surface[1 * 16 + 2], 0u);            // context (0,0)
-  EXPECT_EQ(surface[1 * 16 + 6], 0x00FFFFFFu);   // context (4,0): covered
+  EXPECT_EQ(surface[1 * 16 + 2], 0u);           // context (0,0)
+  EXPECT_EQ(surface[1 * 16 + 6], 0x00FFFFFFu);  // context (4,0): covered
   // The clip region narrows it further and survives a new visible region.
   IntersectClipRect(dc, 0, 0, 10, 3);
   HRGN wider = CreateRectRgn(0, 0, 10, 6);
@@ -219,7 +241,7 @@ TEST(SavedStates, LevelsRestoreEverything) {
   EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
   RECT box;
   EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
-  EXPECT_EQ(box.right, 150);  // ten pixels in twips
+  EXPECT_EQ(box.right, 150);       // ten pixels in twips
   EXPECT_FALSE(RestoreDC(dc, 2));  // dropped with the restore
   EXPECT_FALSE(RestoreDC(dc, 0));
   EXPECT_FALSE(RestoreDC(dc, -5));
@@ -248,4 +270,4 @@ TEST(SavedStates, LevelsRestoreEverything) {
   DeleteDC(info);
 }
 
-}  // namespace
+}  // namespace clip_test

@@ -188,27 +188,26 @@ TEST(DibHeaders, ExtremeHeightsAndOffsetsAreRefused) {
   HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   for (LONG height : {LONG(INT_MIN), LONG(0)}) {
     info.header.biHeight = height;
-    EXPECT_EQ(CreateDIBitmap(screen, &info.header, CBM_INIT, &pixel, reinterpret_cast<BITMAPINFO*>(&info),
-                             DIB_RGB_COLORS),
-              nullptr)
+    EXPECT_EQ(
+        CreateDIBitmap(screen, &info.header, CBM_INIT, &pixel, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+        nullptr)
         << height;
   }
   DeleteDC(screen);
   info.header.biHeight = 1;
   Canvas canvas(2, 2);
   for (int sourceY : {INT_MIN, INT_MAX}) {
-    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 1, 1, 0, sourceY, 1, INT_MAX, &pixel,
-                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 1, 1, 0, sourceY, 1, INT_MAX, &pixel, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
               0)
         << sourceY;
-    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 1, 1, 0, sourceY, 0, 1, &pixel,
-                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 1, 1, 0, sourceY, 0, 1, &pixel, reinterpret_cast<BITMAPINFO*>(&info),
+                                DIB_RGB_COLORS),
               0)
         << sourceY;
   }
   EXPECT_EQ(canvas.Count(gditest::kWhite), 4);
 }
-
 
 // The reader of packed DIBs from outside: a sound picture gives where its parts lie; a header
 // that does not fit its bytes is refused, however its sizes would wrap.

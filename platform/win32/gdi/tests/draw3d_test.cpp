@@ -14,10 +14,17 @@ constexpr COLORREF kFace = RGB(212, 208, 200), kShadow = RGB(128, 128, 128), kDa
 // The system colours of the classic scheme, as the window manager answers them.
 DWORD WINAPI Scheme(int index) {
   switch (index) {
-    case 5: case 14: case 20: return kLight;
-    case 16: case 17: return kShadow;
+    case 5:
+    case 14:
+    case 20: return kLight;
+    case 16:
+    case 17: return kShadow;
     case 21: return kDark;
-    case 6: case 7: case 8: case 18: case 23: return kBlack;
+    case 6:
+    case 7:
+    case 8:
+    case 18:
+    case 23: return kBlack;
     case 22: return RGB(212, 208, 200);
     default: return kFace;
   }
@@ -42,7 +49,7 @@ TEST_F(Edges, RaisedSunkenAndTheirFlags) {
   EXPECT_EQ(canvas.At(1, 1), kDark);
   EXPECT_EQ(canvas.At(6, 1), RGB(212, 208, 200));
   EXPECT_EQ(canvas.At(3, 3), kFace);  // BF_MIDDLE
-  EXPECT_EQ(r.left, 2);  // BF_ADJUST: the rectangle inside both rings
+  EXPECT_EQ(r.left, 2);               // BF_ADJUST: the rectangle inside both rings
   EXPECT_EQ(r.top, 2);
   EXPECT_EQ(r.right, 6);
   EXPECT_EQ(r.bottom, 4);
@@ -118,8 +125,7 @@ TEST_F(Edges, DiagonalEdgesRunFromCornerToCorner) {
       // Upwards: the top-left colours, rings towards the lower right.
       {EDGE_RAISED, BF_DIAGONAL_ENDTOPRIGHT | BF_MIDDLE,
        Rows({".....L", "....LH", "...LHF", "..LHFF", ".LHFFF", "LHFFFF"})},
-      {EDGE_SUNKEN, BF_DIAGONAL_ENDTOPLEFT,
-       Rows({"SD....", ".SD...", "..SD..", "...SD.", "....SD", ".....S"})},
+      {EDGE_SUNKEN, BF_DIAGONAL_ENDTOPLEFT, Rows({"SD....", ".SD...", "..SD..", "...SD.", "....SD", ".....S"})},
       // Downwards: the bottom-right colours, rings towards the upper left.
       {EDGE_RAISED, BF_DIAGONAL_ENDBOTTOMLEFT | BF_MIDDLE,
        Rows({"FFFFSD", "FFFSD.", "FFSD..", "FSD...", "SD....", "D....."})},
@@ -238,4 +244,4 @@ TEST_F(Edges, FrameControls) {
   EXPECT_FALSE(DrawFrameControl(canvas.dc, &r, 9, 0));
 }
 
-}  // namespace
+}  // namespace draw3d_test

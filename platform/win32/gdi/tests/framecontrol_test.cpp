@@ -14,7 +14,8 @@ constexpr COLORREF kFace = RGB(212, 208, 200), kShadow = RGB(128, 128, 128), kHi
 DWORD WINAPI Scheme(int index) {
   switch (index) {
     case 20: return kHighlight;
-    case 16: case 17: return kShadow;  // shadow, grey text
+    case 16:
+    case 17: return kShadow;  // shadow, grey text
     default: return kFace;
   }
 }
@@ -30,8 +31,10 @@ std::map<COLORREF, int> StripeColours(const Canvas& c, const RECT& r, bool mirro
       COLORREF colour = c.At(x, y);
       ++seen[colour];
       auto it = byLine.find(line);
-      if (it == byLine.end()) byLine[line] = colour;
-      else if (it->second != colour) uniform = false;
+      if (it == byLine.end())
+        byLine[line] = colour;
+      else if (it->second != colour)
+        uniform = false;
     }
   }
   return seen;
@@ -70,7 +73,7 @@ TEST(FrameControls, SizeGripStripesStayInsideTheirRectangle) {
   EXPECT_EQ(canvas.At(0, 0), kWhite);
 }
 
-}  // namespace
+}  // namespace framecontrol_test
 
 namespace framecontrol_test {
 
@@ -93,4 +96,4 @@ TEST(FrameControls, ThreeStateCheckBoxIsDithered) {
   EXPECT_EQ(canvas.At(2, 2), canvas.At(3, 2));
 }
 
-}  // namespace
+}  // namespace framecontrol_test

@@ -19,11 +19,23 @@ TEST(DeviceCaps, HeadlessDisplay) {
     int index;
     int value;
   } caps[] = {
-      {HORZRES, 1280},     {VERTRES, 1024},     {BITSPIXEL, 32},    {PLANES, 1},
-      {LOGPIXELSX, 96},    {LOGPIXELSY, 96},    {NUMCOLORS, -1},    {SIZEPALETTE, 0},
-      {HORZSIZE, 339},     {VERTSIZE, 271},     {TECHNOLOGY, DT_RASDISPLAY},
-      {ASPECTX, 36},       {ASPECTXY, 51},      {CLIPCAPS, CP_RECTANGLE}, {CURVECAPS, 511},
-      {LINECAPS, 254},     {POLYGONALCAPS, 255},
+      {HORZRES, 1280},
+      {VERTRES, 1024},
+      {BITSPIXEL, 32},
+      {PLANES, 1},
+      {LOGPIXELSX, 96},
+      {LOGPIXELSY, 96},
+      {NUMCOLORS, -1},
+      {SIZEPALETTE, 0},
+      {HORZSIZE, 339},
+      {VERTSIZE, 271},
+      {TECHNOLOGY, DT_RASDISPLAY},
+      {ASPECTX, 36},
+      {ASPECTXY, 51},
+      {CLIPCAPS, CP_RECTANGLE},
+      {CURVECAPS, 511},
+      {LINECAPS, 254},
+      {POLYGONALCAPS, 255},
   };
   // A memory context reports its display's capabilities, whatever bitmap it holds.
   for (HDC context : {ic, dc, memory}) {
@@ -61,12 +73,10 @@ TEST(StockObjects, KindsAndColours) {
     int index;
     DWORD type;
   } kinds[] = {
-      {WHITE_BRUSH, OBJ_BRUSH}, {LTGRAY_BRUSH, OBJ_BRUSH},      {GRAY_BRUSH, OBJ_BRUSH},
-      {DKGRAY_BRUSH, OBJ_BRUSH}, {BLACK_BRUSH, OBJ_BRUSH},      {NULL_BRUSH, OBJ_BRUSH},
-      {WHITE_PEN, OBJ_PEN},     {BLACK_PEN, OBJ_PEN},           {NULL_PEN, OBJ_PEN},
-      {OEM_FIXED_FONT, OBJ_FONT}, {ANSI_VAR_FONT, OBJ_FONT},    {SYSTEM_FONT, OBJ_FONT},
-      {DEFAULT_GUI_FONT, OBJ_FONT}, {DEFAULT_PALETTE, OBJ_PAL}, {DC_BRUSH, OBJ_BRUSH},
-      {DC_PEN, OBJ_PEN},
+      {WHITE_BRUSH, OBJ_BRUSH},     {LTGRAY_BRUSH, OBJ_BRUSH},  {GRAY_BRUSH, OBJ_BRUSH},   {DKGRAY_BRUSH, OBJ_BRUSH},
+      {BLACK_BRUSH, OBJ_BRUSH},     {NULL_BRUSH, OBJ_BRUSH},    {WHITE_PEN, OBJ_PEN},      {BLACK_PEN, OBJ_PEN},
+      {NULL_PEN, OBJ_PEN},          {OEM_FIXED_FONT, OBJ_FONT}, {ANSI_VAR_FONT, OBJ_FONT}, {SYSTEM_FONT, OBJ_FONT},
+      {DEFAULT_GUI_FONT, OBJ_FONT}, {DEFAULT_PALETTE, OBJ_PAL}, {DC_BRUSH, OBJ_BRUSH},     {DC_PEN, OBJ_PEN},
   };
   for (const auto& kind : kinds) {
     HGDIOBJ object = GetStockObject(kind.index);
@@ -82,8 +92,10 @@ TEST(StockObjects, KindsAndColours) {
   const struct {
     int index;
     COLORREF colour;
-  } brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255)}, {LTGRAY_BRUSH, RGB(192, 192, 192)},
-                 {GRAY_BRUSH, RGB(128, 128, 128)},  {DKGRAY_BRUSH, RGB(64, 64, 64)},
+  } brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255)},
+                 {LTGRAY_BRUSH, RGB(192, 192, 192)},
+                 {GRAY_BRUSH, RGB(128, 128, 128)},
+                 {DKGRAY_BRUSH, RGB(64, 64, 64)},
                  {BLACK_BRUSH, RGB(0, 0, 0)}};
   for (const auto& brush : brushes) {
     LOGBRUSH log{};
@@ -143,9 +155,8 @@ TEST(Bitmaps, RowsArePaddedToWords) {
     LONG widthBytes;
     WORD depth;
   } cases[] = {
-      {8, 1, 2, 1},   {16, 1, 2, 1},  {17, 1, 4, 1},  {3, 4, 2, 4},   {5, 4, 4, 4},   {3, 8, 4, 8},
-      {1, 16, 2, 16}, {3, 16, 6, 16}, {3, 24, 10, 24}, {2, 24, 6, 24}, {3, 32, 12, 32}, {3, 2, 2, 4},
-      {3, 12, 6, 16},
+      {8, 1, 2, 1},   {16, 1, 2, 1},   {17, 1, 4, 1},  {3, 4, 2, 4},    {5, 4, 4, 4}, {3, 8, 4, 8},   {1, 16, 2, 16},
+      {3, 16, 6, 16}, {3, 24, 10, 24}, {2, 24, 6, 24}, {3, 32, 12, 32}, {3, 2, 2, 4}, {3, 12, 6, 16},
   };
   for (const auto& c : cases) {
     HBITMAP bitmap = CreateBitmap(c.width, 2, 1, c.bits, nullptr);
@@ -216,9 +227,12 @@ TEST(Bitmaps, RefusedAndEmptySizes) {
     UINT planes, bits;
     DWORD error;
   } refused[] = {
-      {-1, 4, 1, 1, ERROR_INVALID_PARAMETER}, {4, -1, 1, 1, ERROR_INVALID_PARAMETER},
-      {4, 4, 1, 0, ERROR_INVALID_PARAMETER},  {4, 4, 1, 33, ERROR_INVALID_PARAMETER},
-      {4, 4, 0, 8, ERROR_INVALID_PARAMETER},  {4, 4, 2, 24, ERROR_INVALID_PARAMETER},
+      {-1, 4, 1, 1, ERROR_INVALID_PARAMETER},
+      {4, -1, 1, 1, ERROR_INVALID_PARAMETER},
+      {4, 4, 1, 0, ERROR_INVALID_PARAMETER},
+      {4, 4, 1, 33, ERROR_INVALID_PARAMETER},
+      {4, 4, 0, 8, ERROR_INVALID_PARAMETER},
+      {4, 4, 2, 24, ERROR_INVALID_PARAMETER},
       {100000, 100000, 1, 32, ERROR_NOT_ENOUGH_MEMORY},
   };
   for (const auto& r : refused) {
@@ -299,7 +313,7 @@ TEST(Selection, PreviousObjectsAndReferences) {
   EXPECT_EQ(SelectObject(screen, CreateBitmap(1, 1, 1, 1, nullptr)), nullptr);
   EXPECT_FALSE(DeleteObject(bitmap));
   EXPECT_TRUE(DeleteDC(memory));
-  EXPECT_NE(SelectObject(other, bitmap), nullptr);  // free again
+  EXPECT_NE(SelectObject(other, bitmap), nullptr);                           // free again
   EXPECT_EQ(SelectObject(other, GetStockObject(DEFAULT_PALETTE)), nullptr);  // palettes use SelectPalette
   EXPECT_TRUE(DeleteDC(other));
   EXPECT_TRUE(DeleteObject(bitmap));
@@ -341,7 +355,7 @@ TEST(ObjectTable, StaleAndWrongHandles) {
   EXPECT_TRUE(DeleteObject(reused));
 }
 
-}  // namespace
+}  // namespace gdi_test
 
 // ---- Drawing on pixels -------------------------------------------------------------
 
@@ -520,8 +534,8 @@ TEST(Shapes, StarFillModes) {
     SetPolyFillMode(canvas.dc, mode);
     ASSERT_TRUE(Polygon(canvas.dc, star, 5));
     EXPECT_EQ(canvas.At(10, 11), mode == WINDING ? kBlack : kWhite) << mode;  // the centre
-    EXPECT_EQ(canvas.At(10, 3), kBlack);                                       // the top point
-    EXPECT_EQ(canvas.At(2, 8), kBlack);                                        // the left point
+    EXPECT_EQ(canvas.At(10, 3), kBlack);                                      // the top point
+    EXPECT_EQ(canvas.At(2, 8), kBlack);                                       // the left point
     EXPECT_EQ(canvas.At(10, 20), kWhite);
   }
 }
@@ -530,14 +544,14 @@ TEST(RasterOps, BinaryOperationsOnKnownPixels) {
   const uint32_t P = 0x00F0CCAA, D = 0x00CCAAF0;  // native 0x00RRGGBB
   const uint32_t M = 0x00FFFFFF;
   std::function<uint32_t(uint32_t, uint32_t)> ops[16] = {
-      [](uint32_t, uint32_t) { return 0u; },           [](uint32_t p, uint32_t d) { return ~(p | d); },
-      [](uint32_t p, uint32_t d) { return ~p & d; },   [](uint32_t p, uint32_t) { return ~p; },
-      [](uint32_t p, uint32_t d) { return p & ~d; },   [](uint32_t, uint32_t d) { return ~d; },
-      [](uint32_t p, uint32_t d) { return p ^ d; },    [](uint32_t p, uint32_t d) { return ~(p & d); },
-      [](uint32_t p, uint32_t d) { return p & d; },    [](uint32_t p, uint32_t d) { return ~(p ^ d); },
-      [](uint32_t, uint32_t d) { return d; },          [](uint32_t p, uint32_t d) { return ~p | d; },
-      [](uint32_t p, uint32_t) { return p; },          [](uint32_t p, uint32_t d) { return p | ~d; },
-      [](uint32_t p, uint32_t d) { return p | d; },    [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }};
+      [](uint32_t, uint32_t) { return 0u; },         [](uint32_t p, uint32_t d) { return ~(p | d); },
+      [](uint32_t p, uint32_t d) { return ~p & d; }, [](uint32_t p, uint32_t) { return ~p; },
+      [](uint32_t p, uint32_t d) { return p & ~d; }, [](uint32_t, uint32_t d) { return ~d; },
+      [](uint32_t p, uint32_t d) { return p ^ d; },  [](uint32_t p, uint32_t d) { return ~(p & d); },
+      [](uint32_t p, uint32_t d) { return p & d; },  [](uint32_t p, uint32_t d) { return ~(p ^ d); },
+      [](uint32_t, uint32_t d) { return d; },        [](uint32_t p, uint32_t d) { return ~p | d; },
+      [](uint32_t p, uint32_t) { return p; },        [](uint32_t p, uint32_t d) { return p | ~d; },
+      [](uint32_t p, uint32_t d) { return p | d; },  [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }};
   for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
     Canvas canvas(2, 1);
     canvas.pixels[0] = D;
@@ -670,31 +684,31 @@ TEST(Bitmaps, OneBitDibUsesItsColourTable) {
   info.header.biHeight = 2;  // bottom-up
   info.header.biPlanes = 1;
   info.header.biBitCount = 1;
-  info.colours[0] = RGBQUAD{0, 0, 255, 0};   // red
-  info.colours[1] = RGBQUAD{255, 0, 0, 0};   // blue
+  info.colours[0] = RGBQUAD{0, 0, 255, 0};              // red
+  info.colours[1] = RGBQUAD{255, 0, 0, 0};              // blue
   const BYTE bits[8] = {0xF0, 0, 0, 0, 0x0F, 0, 0, 0};  // bottom row first
   Canvas canvas(8, 2);
   SetTextColor(canvas.dc, RGB(0, 255, 0));  // not used for device-independent pixels
-  ASSERT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                              DIB_RGB_COLORS),
-            2);
+  ASSERT_EQ(
+      SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+      2);
   EXPECT_EQ(canvas.At(0, 1), RGB(0, 0, 255));  // bottom row, bit set
   EXPECT_EQ(canvas.At(7, 1), RGB(255, 0, 0));
   EXPECT_EQ(canvas.At(0, 0), RGB(255, 0, 0));  // top row
   EXPECT_EQ(canvas.At(7, 0), RGB(0, 0, 255));
   // Stretched twice as wide, mirrored top to bottom.
   Canvas wide(16, 2);
-  ASSERT_EQ(StretchDIBits(wide.dc, 0, 2, 16, -2, 0, 0, 8, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                          DIB_RGB_COLORS, SRCCOPY),
+  ASSERT_EQ(StretchDIBits(wide.dc, 0, 2, 16, -2, 0, 0, 8, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                          SRCCOPY),
             2);
   EXPECT_EQ(wide.At(0, 0), RGB(0, 0, 255));
   EXPECT_EQ(wide.At(1, 0), RGB(0, 0, 255));
   EXPECT_EQ(wide.At(15, 1), RGB(0, 0, 255));
   // Refused: compressed pictures and palette indexes.
   info.header.biCompression = BI_RLE8;
-  EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                              DIB_RGB_COLORS),
-            0);
+  EXPECT_EQ(
+      SetDIBitsToDevice(canvas.dc, 0, 0, 8, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+      0);
 }
 
 TEST(Bitmaps, GetDIBitsAndSectionRecords) {
@@ -716,19 +730,17 @@ TEST(Bitmaps, GetDIBitsAndSectionRecords) {
   info.header.biBitCount = 24;
   info.header.biHeight = 2;
   BYTE out[24] = {};
-  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, out, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
-            2);
+  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, out, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 2);
   EXPECT_EQ(info.header.biSizeImage, 24u);  // rows of 9 bytes padded to 12
   EXPECT_EQ(info.header.biWidth, 3);
   // Bottom-up: the first row is the bottom one, blue at x = 2; pixels are B, G, R.
-  const BYTE expected[24] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0,
-                             0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0};
+  const BYTE expected[24] = {255, 255, 255, 255, 255, 255, 255, 0,   0,   0, 0, 0,
+                             0,   0,   255, 255, 255, 255, 255, 255, 255, 0, 0, 0};
   EXPECT_EQ(std::memcmp(out, expected, 24), 0);
   // To one bit per pixel: the standard black and white table, nearest colours.
   info.header.biBitCount = 1;
   BYTE mono[8] = {};
-  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, mono, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
-            2);
+  ASSERT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, mono, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 2);
   EXPECT_EQ(info.colours[1].rgbRed, 255);
   EXPECT_EQ(mono[0], 0xC0);  // bottom row: white, white, blue (black)
   EXPECT_EQ(mono[4], 0x60);  // top row: red (black), white, white
@@ -774,7 +786,6 @@ TEST(Surfaces, SavedAsPng) {
   EXPECT_FALSE(vrplat::SaveSurfacePng(canvas.dc, "/nonexistent-folder/x.png"));
   EXPECT_FALSE(vrplat::SaveBitmapPng(nullptr, path.c_str()));
 }
-
 
 TEST(Bitmaps, FourBitSectionBlitsThroughItsTable) {
   struct {
@@ -859,4 +870,4 @@ TEST(Shapes, RoundRectAndRefusals) {
   EXPECT_EQ(bits, nullptr);
 }
 
-}  // namespace
+}  // namespace gdi_test

@@ -60,8 +60,7 @@ std::vector<Made> OneOfEach(std::vector<uint32_t>& surface) {
       {"printer context", CreateDCA("WINSPOOL", "Some Printer", nullptr, nullptr), OBJ_DC},
       {"screen context", vrplat::gdi::CreateWindowDC(nullptr), OBJ_DC},
       {"surface context",
-       vrplat::gdi::CreateSurfaceDC(reinterpret_cast<HWND>(0x2345), surface.data(), 16, 16, 16, 0, 0, 16, 16),
-       OBJ_DC},
+       vrplat::gdi::CreateSurfaceDC(reinterpret_cast<HWND>(0x2345), surface.data(), 16, 16, 16, 0, 0, 16, 16), OBJ_DC},
   };
 }
 
@@ -236,4 +235,4 @@ TEST(Handles, EnumerationDataAboveFourGigabytes) {
   DeleteDC(dc);
 }
 
-}  // namespace
+}  // namespace handles_test

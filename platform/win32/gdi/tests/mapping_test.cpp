@@ -158,4 +158,4 @@ TEST(Mapping, ShapesAndPenWidthsScale) {
   EXPECT_EQ(canvas.At(6, 4), kBlack);
 }
 
-}  // namespace
+}  // namespace mapping_test

@@ -63,4 +63,4 @@ TEST(Palettes, EntriesNearestAndIndexColours) {
   EXPECT_EQ(CreatePalette(nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace palette_test

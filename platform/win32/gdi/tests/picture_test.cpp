@@ -102,21 +102,25 @@ void Controls(HDC dc) {
   RECT push{220, 220, 295, 243}, pushed{220, 247, 295, 270};
   DrawFrameControl(dc, &push, DFC_BUTTON, DFCS_BUTTONPUSH);
   DrawFrameControl(dc, &pushed, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
-  const UINT checks[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
-                         DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE, DFCS_BUTTONRADIO,
-                         DFCS_BUTTONRADIO | DFCS_CHECKED, DFCS_BUTTONRADIO | DFCS_CHECKED | DFCS_INACTIVE};
+  const UINT checks[] = {
+      DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE,
+      DFCS_BUTTONRADIO, DFCS_BUTTONRADIO | DFCS_CHECKED, DFCS_BUTTONRADIO | DFCS_CHECKED | DFCS_INACTIVE};
   for (int i = 0; i < 6; ++i) {
     RECT r{305 + i * 20, 225, 318 + i * 20, 238};
     DrawFrameControl(dc, &r, DFC_BUTTON, checks[i]);
   }
-  const UINT scrolls[] = {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT,
-                          DFCS_SCROLLCOMBOBOX, DFCS_SCROLLDOWN | DFCS_PUSHED, DFCS_SCROLLUP | DFCS_INACTIVE};
+  const UINT scrolls[] = {DFCS_SCROLLUP,
+                          DFCS_SCROLLDOWN,
+                          DFCS_SCROLLLEFT,
+                          DFCS_SCROLLRIGHT,
+                          DFCS_SCROLLCOMBOBOX,
+                          DFCS_SCROLLDOWN | DFCS_PUSHED,
+                          DFCS_SCROLLUP | DFCS_INACTIVE};
   for (int i = 0; i < 7; ++i) {
     RECT r{305 + i * 20, 250, 321 + i * 20, 266};
     DrawFrameControl(dc, &r, DFC_SCROLL, scrolls[i]);
   }
-  const UINT captions[] = {DFCS_CAPTIONCLOSE, DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE,
-                           DFCS_CAPTIONHELP};
+  const UINT captions[] = {DFCS_CAPTIONCLOSE, DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE, DFCS_CAPTIONHELP};
   for (int i = 0; i < 5; ++i) {
     RECT r{450 + i * 20, 225, 466 + i * 20, 239};
     DrawFrameControl(dc, &r, DFC_CAPTION, captions[i]);
@@ -187,13 +191,13 @@ TEST(Picture, TestPicture) {
   Caption(dc, 10, 204, "Edges and frame controls");
   Caption(dc, 10, 284, "Mapping, clipping, flood fill");
   auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)]; };
-  EXPECT_EQ(at(9, 19), 0x000080u);      // the 3-pixel pen reaches one pixel outside the box
-  EXPECT_EQ(at(40, 50), 0xFFFF00u);     // the rectangle's inside
-  EXPECT_EQ(at(3, 300), 0xD4D0C8u);     // the face around the inch
+  EXPECT_EQ(at(9, 19), 0x000080u);              // the 3-pixel pen reaches one pixel outside the box
+  EXPECT_EQ(at(40, 50), 0xFFFF00u);             // the rectangle's inside
+  EXPECT_EQ(at(3, 300), 0xD4D0C8u);             // the face around the inch
   EXPECT_EQ(at(10 + 95, 300 + 95), 0x00A000u);  // one inch is 96 pixels
   EXPECT_EQ(at(10 + 96, 300 + 10), 0xD4D0C8u);
-  EXPECT_EQ(at(210, 348), 0xD4D0C8u);   // the clip region's hole
-  EXPECT_EQ(at(370, 348), 0xFF8000u);   // the flood fill
+  EXPECT_EQ(at(210, 348), 0xD4D0C8u);  // the clip region's hole
+  EXPECT_EQ(at(370, 348), 0xFF8000u);  // the flood fill
   const char* home = std::getenv("VANDREL_HOME");
   if (home != nullptr) {
     // The test's home may not exist yet when this test runs first.
@@ -204,4 +208,4 @@ TEST(Picture, TestPicture) {
   EXPECT_TRUE(vrplat::gdi::ReleaseWindowDC(nullptr, dc));
 }
 
-}  // namespace
+}  // namespace picture_test

@@ -75,9 +75,17 @@ TEST(Printer, LetterPageAtSixHundredDpi) {
   ASSERT_NE(dc, nullptr);
   struct Cap {
     int index, value;
-  } caps[] = {{TECHNOLOGY, DT_RASPRINTER}, {LOGPIXELSX, 600},      {LOGPIXELSY, 600},       {PHYSICALWIDTH, 5100},
-              {PHYSICALHEIGHT, 6600},     {PHYSICALOFFSETX, 150}, {PHYSICALOFFSETY, 150}, {HORZRES, 4800},
-              {VERTRES, 6300},            {HORZSIZE, 203},        {VERTSIZE, 267}};
+  } caps[] = {{TECHNOLOGY, DT_RASPRINTER},
+              {LOGPIXELSX, 600},
+              {LOGPIXELSY, 600},
+              {PHYSICALWIDTH, 5100},
+              {PHYSICALHEIGHT, 6600},
+              {PHYSICALOFFSETX, 150},
+              {PHYSICALOFFSETY, 150},
+              {HORZRES, 4800},
+              {VERTRES, 6300},
+              {HORZSIZE, 203},
+              {VERTSIZE, 267}};
   for (const Cap& c : caps) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;
   EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
   // The fixed mapping modes follow the printer's resolution.
@@ -194,13 +202,23 @@ TEST(Printer, PicturesTakeThePrintersScale) {
   struct Probe {
     int x, y;
     uint32_t colour;
-  } probes[] = {{150, 150, 0xFF0000}, {154, 154, 0xFF0000}, {155, 150, 0x0000FF}, {159, 154, 0x0000FF},
-                {160, 150, 0xFFFFFF}, {150, 155, 0xFFFFFF}, {149, 150, 0xFFFFFF},
+  } probes[] = {{150, 150, 0xFF0000},
+                {154, 154, 0xFF0000},
+                {155, 150, 0x0000FF},
+                {159, 154, 0x0000FF},
+                {160, 150, 0xFFFFFF},
+                {150, 155, 0xFFFFFF},
+                {149, 150, 0xFFFFFF},
                 // Two inches are 300 picture pixels, half an inch 75 of them.
-                {300, 0, 0xFF0000}, {337, 74, 0xFF0000}, {338, 0, 0x0000FF}, {374, 74, 0x0000FF},
-                {375, 0, 0xFFFFFF}, {300, 75, 0xFFFFFF}, {299, 0, 0xFFFFFF}};
+                {300, 0, 0xFF0000},
+                {337, 74, 0xFF0000},
+                {338, 0, 0x0000FF},
+                {374, 74, 0x0000FF},
+                {375, 0, 0xFFFFFF},
+                {300, 75, 0xFFFFFF},
+                {299, 0, 0xFFFFFF}};
   for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
   DeleteDC(dc);
 }
 
-}  // namespace
+}  // namespace printer_test

@@ -265,4 +265,4 @@ TEST(Regions, PaintingRegions) {
   DeleteObject(small);
 }
 
-}  // namespace
+}  // namespace region_test

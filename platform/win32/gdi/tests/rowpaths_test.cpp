@@ -50,15 +50,19 @@ struct Twin {
   }
   std::vector<BYTE> Bits() const {
     std::vector<BYTE> out(bytes);
-    if (bits != nullptr) std::memcpy(out.data(), bits, bytes);
-    else GetBitmapBits(bitmap, LONG(bytes), out.data());
+    if (bits != nullptr)
+      std::memcpy(out.data(), bits, bytes);
+    else
+      GetBitmapBits(bitmap, LONG(bytes), out.data());
     return out;
   }
   void Fill(std::mt19937& random) {
     std::vector<BYTE> noise(bytes);
     for (BYTE& b : noise) b = BYTE(random());
-    if (bits != nullptr) std::memcpy(bits, noise.data(), bytes);
-    else SetBitmapBits(bitmap, DWORD(bytes), noise.data());
+    if (bits != nullptr)
+      std::memcpy(bits, noise.data(), bytes);
+    else
+      SetBitmapBits(bitmap, DWORD(bytes), noise.data());
   }
 };
 
@@ -107,8 +111,10 @@ TEST(FastPaths, MatchThePixelPathsOnRandomOperationsAndClips) {
     pair.fast.Fill(random);
     pair.slow.Fill(random);
     std::vector<BYTE> start = pair.fast.Bits();
-    if (pair.slow.bits != nullptr) std::memcpy(pair.slow.bits, start.data(), start.size());
-    else SetBitmapBits(pair.slow.bitmap, DWORD(start.size()), start.data());
+    if (pair.slow.bits != nullptr)
+      std::memcpy(pair.slow.bits, start.data(), start.size());
+    else
+      SetBitmapBits(pair.slow.bitmap, DWORD(start.size()), start.data());
     pair.source.Fill(random);
     Twin other(format.depth == 32 ? 1 : 32, false);  // a source of another format
     other.Fill(random);
@@ -165,7 +171,9 @@ TEST(FastPaths, MatchThePixelPathsOnRandomOperationsAndClips) {
         switch (op) {
           case 0: FillRect(dc, &r, brush); break;
           case 1: InvertRect(dc, &r); break;
-          case 2: PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DWORD(WithoutSource(code)) << 16); break;
+          case 2:
+            PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DWORD(WithoutSource(code)) << 16);
+            break;
           case 3: BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, pair.source.dc, sx, sy, rop); break;
           case 4: BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dc, sx, sy, rop); break;
           case 5: {
@@ -202,4 +210,4 @@ TEST(FastPaths, MatchThePixelPathsOnRandomOperationsAndClips) {
   DeleteObject(mono);
 }
 
-}  // namespace
+}  // namespace rowpaths_test

@@ -42,15 +42,13 @@ struct RunCase {
   const char* name;
   bool topDown;
   UINT start, lines;
-  int answered;                  // lines the call answers
-  std::vector<int> rowsInMemory; // the bitmap rows (from the top) in the buffer, in memory order
+  int answered;                   // lines the call answers
+  std::vector<int> rowsInMemory;  // the bitmap rows (from the top) in the buffer, in memory order
 };
 
 const RunCase kRuns[] = {
-    {"bottom-up, scan lines 1 and 2", false, 1, 2, 2, {2, 1}},
-    {"top-down, scan lines 1 and 2", true, 1, 2, 2, {1, 2}},
-    {"bottom-up, the top line only", false, 3, 1, 1, {0}},
-    {"top-down, a run past the end", true, 3, 5, 1, {3}},
+    {"bottom-up, scan lines 1 and 2", false, 1, 2, 2, {2, 1}}, {"top-down, scan lines 1 and 2", true, 1, 2, 2, {1, 2}},
+    {"bottom-up, the top line only", false, 3, 1, 1, {0}},     {"top-down, a run past the end", true, 3, 5, 1, {3}},
     {"bottom-up, all four", false, 0, 4, 4, {3, 2, 1, 0}},
 };
 

@@ -56,8 +56,8 @@ TEST(Shapes, EllipsesAreSymmetricWithinTheirBounds) {
   }
   Canvas canvas(9, 7);
   ASSERT_TRUE(Ellipse(canvas.dc, 0, 0, 9, 7));
-  EXPECT_EQ(canvas.Picture(), Rows({"..#####..", ".#.....#.", "#.......#", "#.......#", "#.......#", ".#.....#.",
-                                    "..#####.."}));
+  EXPECT_EQ(canvas.Picture(),
+            Rows({"..#####..", ".#.....#.", "#.......#", "#.......#", "#.......#", ".#.....#.", "..#####.."}));
 }
 
 TEST(Shapes, WidePensHaveRoundEnds) {
@@ -196,8 +196,10 @@ TEST(Shapes, ArcEndPointsAndRadialLines) {
               : c.kind == 1 ? Chord(canvas.dc, 0, 0, 21, 21, c.xs, c.ys, c.xe, c.ye)
                             : Pie(canvas.dc, 0, 0, 21, 21, c.xs, c.ys, c.xe, c.ye);
     ASSERT_TRUE(ok);
-    for (const POINT& p : c.black) EXPECT_EQ(canvas.At(p.x, p.y), kBlack) << p.x << "," << p.y << "\n" << canvas.Picture();
-    for (const POINT& p : c.white) EXPECT_EQ(canvas.At(p.x, p.y), kWhite) << p.x << "," << p.y << "\n" << canvas.Picture();
+    for (const POINT& p : c.black)
+      EXPECT_EQ(canvas.At(p.x, p.y), kBlack) << p.x << "," << p.y << "\n" << canvas.Picture();
+    for (const POINT& p : c.white)
+      EXPECT_EQ(canvas.At(p.x, p.y), kWhite) << p.x << "," << p.y << "\n" << canvas.Picture();
   }
 }
 
@@ -285,4 +287,4 @@ TEST(Shapes, ScrollDCMovesPixelsAndNamesWhatToRepaint) {
   DeleteObject(region);
 }
 
-}  // namespace
+}  // namespace shapes_test

@@ -263,8 +263,8 @@ TEST(FontMetrics, StockFonts) {
   ASSERT_TRUE(GetTextMetricsA(dc, &tm));
   EXPECT_EQ(tm.tmHeight, 16);
   EXPECT_EQ(tm.tmWeight, FW_BOLD);
-  for (int stock : {SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_VAR_FONT, ANSI_FIXED_FONT, OEM_FIXED_FONT,
-                    DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT}) {
+  for (int stock : {SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_VAR_FONT, ANSI_FIXED_FONT, OEM_FIXED_FONT, DEVICE_DEFAULT_FONT,
+                    SYSTEM_FIXED_FONT}) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(stock));
     ASSERT_NE(old, nullptr) << stock;
     EXPECT_TRUE(GetTextMetricsA(dc, &tm)) << stock;
@@ -619,7 +619,7 @@ TEST(TabbedText, RightAlignedStops) {
       {"a\tbb\tb", {50, -100}, 100},
       {"a\tb\tbb", {-60, -100}, 100},
       {"a\tbb\tb", {-40, -80}, 80},
-      {"a\tWWWWWWWW", {-60, 200}, 200 + wide.cx},           // too wide to end at 60
+      {"a\tWWWWWWWW", {-60, 200}, 200 + wide.cx},         // too wide to end at 60
       {"a\tbb\tb\tb", {-40, -80}, 80 + space.cx + b.cx},  // beyond the last stop
   };
   for (const Case& c : cases) {
@@ -850,10 +850,8 @@ TEST(FormattedText, AlignmentInTheBox) {
     int top;
     int answer;
   } cases[] = {
-      {DT_LEFT | DT_TOP | DT_SINGLELINE, 0, 0, h},
-      {DT_CENTER | DT_SINGLELINE, int(200 - w) / 2, 0, h},
-      {DT_RIGHT | DT_SINGLELINE, int(200 - w), 0, h},
-      {DT_VCENTER | DT_SINGLELINE, 0, (60 - h) / 2, (60 - h) / 2 + h},
+      {DT_LEFT | DT_TOP | DT_SINGLELINE, 0, 0, h},    {DT_CENTER | DT_SINGLELINE, int(200 - w) / 2, 0, h},
+      {DT_RIGHT | DT_SINGLELINE, int(200 - w), 0, h}, {DT_VCENTER | DT_SINGLELINE, 0, (60 - h) / 2, (60 - h) / 2 + h},
       {DT_BOTTOM | DT_SINGLELINE, 0, 60 - h, 60},
   };
   for (const auto& c : cases) {
@@ -941,8 +939,8 @@ TEST(FormattedText, Prefixes) {
     UINT format;
     const char* shown;
   } widths[] = {
-      {"&File", 0, "File"},       {"Save &As", 0, "Save As"}, {"R&&D", 0, "R&D"},
-      {"Tail&", 0, "Tail"},       {"&File", DT_NOPREFIX, "&File"},
+      {"&File", 0, "File"}, {"Save &As", 0, "Save As"},      {"R&&D", 0, "R&D"},
+      {"Tail&", 0, "Tail"}, {"&File", DT_NOPREFIX, "&File"},
   };
   for (const auto& c : widths) {
     RECT box{0, 0, 120, 40};
@@ -1044,10 +1042,12 @@ TEST(FormattedText, AnyFlagsAnyText) {
   HDC dc = canvas.dc();
   WithFont font(dc, MakeFont("Arial", -11));
   SetBkMode(dc, TRANSPARENT);
-  const char* texts[] = {"&", "&&&", "a&", "\r\n\r", "\n\n", "\t\tx", "   lead", "trail   ",
-                         "Supercalifragilistic", "C:\\\\", "\\a\\b\\c.txt", "two words\r\nand more words"};
-  const UINT flags[] = {DT_WORDBREAK, DT_SINGLELINE, DT_EXPANDTABS, DT_NOPREFIX, DT_END_ELLIPSIS, DT_PATH_ELLIPSIS,
-                        DT_WORD_ELLIPSIS, DT_CENTER, DT_VCENTER, DT_EDITCONTROL};
+  const char* texts[] = {"&",       "&&&",           "a&",
+                         "\r\n\r",  "\n\n",          "\t\tx",
+                         "   lead", "trail   ",      "Supercalifragilistic",
+                         "C:\\\\",  "\\a\\b\\c.txt", "two words\r\nand more words"};
+  const UINT flags[] = {DT_WORDBREAK,     DT_SINGLELINE,    DT_EXPANDTABS, DT_NOPREFIX, DT_END_ELLIPSIS,
+                        DT_PATH_ELLIPSIS, DT_WORD_ELLIPSIS, DT_CENTER,     DT_VCENTER,  DT_EDITCONTROL};
   const int widths[] = {0, 37};
   for (const char* text : texts) {
     for (int width : widths) {
@@ -1141,4 +1141,4 @@ TEST(TextPicture, ThreeFamilies) {
   EXPECT_TRUE(vrplat::SaveSurfacePng(dc, path.c_str()));
 }
 
-}  // namespace
+}  // namespace text_test

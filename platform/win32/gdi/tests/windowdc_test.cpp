@@ -57,4 +57,4 @@ TEST(WindowContexts, DeleteDCAsksTheWindowManager) {
   vrplat::gdi::SetWindowDcRelease(nullptr);
 }
 
-}  // namespace
+}  // namespace windowdc_test

@@ -41,8 +41,7 @@ std::vector<TopLevel> TopLevelWindows();
 // up to date: `copy` gets the surface's size and pixels, and firstRow..lastRow the rows that
 // differed (firstRow > lastRow when none did). False when the window has no surface yet or
 // is gone.
-bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow,
-                       int& lastRow);
+bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow, int& lastRow);
 // The window text in UTF-8.
 std::string TitleOf(HWND window);
 // Input from the display: the wheel at a screen point (delta as WM_MOUSEWHEEL carries it,

@@ -462,7 +462,8 @@ typedef PROPSHEETPAGEA PROPSHEETPAGE;
 static_assert(sizeof(PROPSHEETPAGEA) == 88 && offsetof(PROPSHEETPAGEA, pfnDlgProc) == 40 &&
                   offsetof(PROPSHEETPAGEA, lParam) == 48 && offsetof(PROPSHEETPAGEA, pszHeaderTitle) == 72,
               "PROPSHEETPAGEA layout");
-static_assert(PROPSHEETPAGEA_V1_SIZE == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*), "PROPSHEETPAGEA_V1_SIZE");
+static_assert(PROPSHEETPAGEA_V1_SIZE == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*),
+              "PROPSHEETPAGEA_V1_SIZE");
 
 #define PSH_DEFAULT 0x00000000
 #define PSH_PROPTITLE 0x00000001
@@ -586,7 +587,8 @@ static_assert(sizeof(PSHNOTIFY) == 32, "PSHNOTIFY layout");
 #define PropSheet_SetCurSelByID(sheet, id) SendMessageA((sheet), PSM_SETCURSELID, 0, (LPARAM)(id))
 #define PropSheet_SetFinishText(sheet, text) SendMessageA((sheet), PSM_SETFINISHTEXTA, 0, (LPARAM)(text))
 #define PropSheet_GetCurrentPageHwnd(sheet) ((HWND)SendMessageA((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
-#define PropSheet_IsDialogMessage(sheet, msg) (CommCtrl_Bool(SendMessageA((sheet), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(msg))))
+#define PropSheet_IsDialogMessage(sheet, msg) \
+  (CommCtrl_Bool(SendMessageA((sheet), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(msg))))
 #define PropSheet_Changed(sheet, page) SendMessageA((sheet), PSM_CHANGED, (WPARAM)(page), 0)
 #define PropSheet_UnChanged(sheet, page) SendMessageA((sheet), PSM_UNCHANGED, (WPARAM)(page), 0)
 
@@ -907,7 +909,8 @@ static_assert(sizeof(NMTVKEYDOWN) == 30 && offsetof(NMTVKEYDOWN, flags) == 26, "
 #define TreeView_EndEditLabelNow(w, cancel) (CommCtrl_Bool(SendMessageA((w), TVM_ENDEDITLABELNOW, (WPARAM)(cancel), 0)))
 #define TreeView_CreateDragImage(w, i) ((HIMAGELIST)SendMessageA((w), TVM_CREATEDRAGIMAGE, 0, (LPARAM)(i)))
 #define TreeView_SelectDropTarget(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_DROPHILITE, (LPARAM)(i))))
-#define TreeView_SelectSetFirstVisible(w, i) (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)(i))))
+#define TreeView_SelectSetFirstVisible(w, i) \
+  (CommCtrl_Bool(SendMessageA((w), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)(i))))
 #define TreeView_GetFirstVisible(w) TreeView_GetNextItem(w, NULL, TVGN_FIRSTVISIBLE)
 #define TreeView_GetDropHilight(w) TreeView_GetNextItem(w, NULL, TVGN_DROPHILITE)
 #define TreeView_HitTest(w, info) ((HTREEITEM)SendMessageA((w), TVM_HITTEST, 0, (LPARAM)(info)))
@@ -1155,9 +1158,11 @@ typedef NMLVDISPINFOA LV_DISPINFO;
 
 #define ListView_EditLabel(w, i) ((HWND)SendMessageA((w), LVM_EDITLABELA, (WPARAM)(i), 0))
 #define ListView_GetEditControl(w) ((HWND)SendMessageA((w), LVM_GETEDITCONTROL, 0, 0))
-#define ListView_CreateDragImage(w, i, pt) ((HIMAGELIST)SendMessageA((w), LVM_CREATEDRAGIMAGE, (WPARAM)(i), (LPARAM)(pt)))
+#define ListView_CreateDragImage(w, i, pt) \
+  ((HIMAGELIST)SendMessageA((w), LVM_CREATEDRAGIMAGE, (WPARAM)(i), (LPARAM)(pt)))
 #define ListView_Scroll(w, dx, dy) (CommCtrl_Bool(SendMessageA((w), LVM_SCROLL, (WPARAM)(dx), (LPARAM)(dy))))
 #define ListView_GetTopIndex(w) (CommCtrl_Int(SendMessageA((w), LVM_GETTOPINDEX, 0, 0)))
 #define ListView_GetCountPerPage(w) (CommCtrl_Int(SendMessageA((w), LVM_GETCOUNTPERPAGE, 0, 0)))
-#define ListView_EnsureVisible(w, i, partial) (CommCtrl_Bool(SendMessageA((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial))))
+#define ListView_EnsureVisible(w, i, partial) \
+  (CommCtrl_Bool(SendMessageA((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial))))
 #define ListView_HitTest(w, info) (CommCtrl_Int(SendMessageA((w), LVM_HITTEST, 0, (LPARAM)(info))))

@@ -553,5 +553,4 @@ typedef struct tagDELETEITEMSTRUCT {
   HWND hwndItem;
   ULONG_PTR itemData;
 } DELETEITEMSTRUCT, *PDELETEITEMSTRUCT, *LPDELETEITEMSTRUCT;
-static_assert(sizeof(DELETEITEMSTRUCT) == 32 && offsetof(DELETEITEMSTRUCT, itemData) == 24,
-              "DELETEITEMSTRUCT layout");
+static_assert(sizeof(DELETEITEMSTRUCT) == 32 && offsetof(DELETEITEMSTRUCT, itemData) == 24, "DELETEITEMSTRUCT layout");

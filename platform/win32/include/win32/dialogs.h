@@ -106,8 +106,7 @@ typedef struct {
 
 static_assert(sizeof(DLGTEMPLATE) == 18 && offsetof(DLGTEMPLATE, cdit) == 8 && offsetof(DLGTEMPLATE, cx) == 14,
               "DLGTEMPLATE layout");
-static_assert(sizeof(DLGITEMTEMPLATE) == 18 && offsetof(DLGITEMTEMPLATE, x) == 8 &&
-                  offsetof(DLGITEMTEMPLATE, id) == 16,
+static_assert(sizeof(DLGITEMTEMPLATE) == 18 && offsetof(DLGITEMTEMPLATE, x) == 8 && offsetof(DLGITEMTEMPLATE, id) == 16,
               "DLGITEMTEMPLATE layout");
 static_assert(sizeof(DLGTEMPLATEEX) == 26 && offsetof(DLGTEMPLATEEX, style) == 12 &&
                   offsetof(DLGTEMPLATEEX, cDlgItems) == 16 && offsetof(DLGTEMPLATEEX, cy) == 24,

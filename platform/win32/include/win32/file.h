@@ -150,14 +150,11 @@ typedef struct _WIN32_FIND_DATAA {
 } WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 typedef WIN32_FIND_DATAA WIN32_FIND_DATA;
 typedef LPWIN32_FIND_DATAA LPWIN32_FIND_DATA;
-static_assert(offsetof(WIN32_FIND_DATAA, ftCreationTime) == 4 &&
-                  offsetof(WIN32_FIND_DATAA, ftLastWriteTime) == 20 &&
-                  offsetof(WIN32_FIND_DATAA, nFileSizeHigh) == 28 &&
-                  offsetof(WIN32_FIND_DATAA, nFileSizeLow) == 32 &&
+static_assert(offsetof(WIN32_FIND_DATAA, ftCreationTime) == 4 && offsetof(WIN32_FIND_DATAA, ftLastWriteTime) == 20 &&
+                  offsetof(WIN32_FIND_DATAA, nFileSizeHigh) == 28 && offsetof(WIN32_FIND_DATAA, nFileSizeLow) == 32 &&
                   offsetof(WIN32_FIND_DATAA, cFileName) == 44 &&
                   offsetof(WIN32_FIND_DATAA, cAlternateFileName) == 304 &&
-                  offsetof(WIN32_FIND_DATAA, cAlternateFileName) + 14 == 318 &&
-                  sizeof(WIN32_FIND_DATAA) == 320,
+                  offsetof(WIN32_FIND_DATAA, cAlternateFileName) + 14 == 318 && sizeof(WIN32_FIND_DATAA) == 320,
               "WIN32_FIND_DATAA layout");
 
 typedef struct _BY_HANDLE_FILE_INFORMATION {
@@ -187,45 +184,37 @@ typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
   DWORD nFileSizeHigh;
   DWORD nFileSizeLow;
 } WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
-static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36 &&
-                  offsetof(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow) == 32,
+static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36 && offsetof(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow) == 32,
               "WIN32_FILE_ATTRIBUTE_DATA layout");
 
 // Handles.
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE handle);
 // Only the current process (its pseudo handle) is supported as source and target; the new
 // handle refers to the same object (shared file pointer and locks).
-WINBASEAPI BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess,
-                                       LPHANDLE target, DWORD desiredAccess, BOOL inheritHandle,
-                                       DWORD options);
+WINBASEAPI BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
+                                       DWORD desiredAccess, BOOL inheritHandle, DWORD options);
 
 // Files.
 WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                      LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                                      DWORD flagsAndAttributes, HANDLE templateFile);
-WINBASEAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
-                                LPOVERLAPPED overlapped);
-WINBASEAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
-                                 LPOVERLAPPED overlapped);
+WINBASEAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
+WINBASEAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
 WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
-WINBASEAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition,
-                                        DWORD method);
+WINBASEAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method);
 WINBASEAPI BOOL WINAPI SetEndOfFile(HANDLE file);
 WINBASEAPI BOOL WINAPI FlushFileBuffers(HANDLE file);
 WINBASEAPI DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
 WINBASEAPI BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 WINBASEAPI DWORD WINAPI GetFileType(HANDLE file);
-WINBASEAPI BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess,
-                                   LPFILETIME lastWrite);
+WINBASEAPI BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
 WINBASEAPI BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                                    const FILETIME* lastWrite);
 WINBASEAPI BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
 // Exclusive byte-range locks; they hold against other handles and other processes and end
 // with the handle or the process. A region may lie beyond the end of the file.
-WINBASEAPI BOOL WINAPI LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
-                                DWORD bytesHigh);
-WINBASEAPI BOOL WINAPI UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow,
-                                  DWORD bytesHigh);
+WINBASEAPI BOOL WINAPI LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
+WINBASEAPI BOOL WINAPI UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
 
 // The 16-bit file family; an HFILE is the file's handle value.
 WINBASEAPI HFILE WINAPI _lopen(LPCSTR path, int mode);
@@ -267,8 +256,8 @@ WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWOR
 WINBASEAPI DWORD WINAPI GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size);
 // With no path list: the program folder, the current directory, C:\WINDOWS\SYSTEM32,
 // C:\WINDOWS, then the host's PATH.
-WINBASEAPI DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD size,
-                                    LPSTR buffer, LPSTR* filePart);
+WINBASEAPI DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD size, LPSTR buffer,
+                                    LPSTR* filePart);
 
 // File times (100 ns units since 1 January 1601, UTC).
 WINBASEAPI BOOL WINAPI FileTimeToDosDateTime(const FILETIME* fileTime, LPWORD dosDate, LPWORD dosTime);
@@ -278,15 +267,14 @@ WINBASEAPI LONG WINAPI CompareFileTime(const FILETIME* first, const FILETIME* se
 // Disks and volumes.
 WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR rootPath, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                                          LPDWORD freeClusters, LPDWORD totalClusters);
-WINBASEAPI BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller,
-                                           PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes);
+WINBASEAPI BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
+                                           PULARGE_INTEGER totalFreeBytes);
 WINBASEAPI UINT WINAPI GetDriveTypeA(LPCSTR rootPath);
 WINBASEAPI DWORD WINAPI GetLogicalDrives(void);
 WINBASEAPI DWORD WINAPI GetLogicalDriveStringsA(DWORD size, LPSTR buffer);
 WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeName, DWORD volumeNameSize,
-                                             LPDWORD serialNumber, LPDWORD maxComponentLength,
-                                             LPDWORD fileSystemFlags, LPSTR fileSystemName,
-                                             DWORD fileSystemNameSize);
+                                             LPDWORD serialNumber, LPDWORD maxComponentLength, LPDWORD fileSystemFlags,
+                                             LPSTR fileSystemName, DWORD fileSystemNameSize);
 WINBASEAPI UINT WINAPI SetErrorMode(UINT mode);
 WINBASEAPI UINT WINAPI GetErrorMode(void);
 WINBASEAPI void WINAPI SetFileApisToANSI(void);

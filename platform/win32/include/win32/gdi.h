@@ -202,9 +202,8 @@ typedef struct tagBITMAP {
   WORD bmBitsPixel;
   LPVOID bmBits;
 } BITMAP, *PBITMAP, *LPBITMAP;
-static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmWidthBytes) == 12 &&
-                  offsetof(BITMAP, bmPlanes) == 16 && offsetof(BITMAP, bmBitsPixel) == 18 &&
-                  offsetof(BITMAP, bmBits) == 24,
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmWidthBytes) == 12 && offsetof(BITMAP, bmPlanes) == 16 &&
+                  offsetof(BITMAP, bmBitsPixel) == 18 && offsetof(BITMAP, bmBits) == 24,
               "BITMAP layout");
 
 typedef struct tagLOGBRUSH {
@@ -367,8 +366,7 @@ typedef struct tagDIBSECTION {
   HANDLE dshSection;
   DWORD dsOffset;
 } DIBSECTION, *PDIBSECTION, *LPDIBSECTION;
-static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dsBmih) == 32 &&
-                  offsetof(DIBSECTION, dshSection) == 88,
+static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dsBmih) == 32 && offsetof(DIBSECTION, dshSection) == 88,
               "DIBSECTION layout");
 
 WINBASEAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
@@ -387,8 +385,7 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
 WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
 
 // Device-dependent bitmaps: rows top-down, each padded to a 16-bit boundary.
-WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
-                                       const void* bits);
+WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 WINBASEAPI HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bitmap);
 WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
 WINBASEAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
@@ -437,12 +434,12 @@ WINBASEAPI BOOL WINAPI InvertRect(HDC dc, const RECT* rect);
 WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 WINBASEAPI BOOL WINAPI BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                               DWORD rop);
-WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX,
-                                  int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+WINBASEAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                                  int sourceWidth, int sourceHeight, DWORD rop);
 
 // Device-independent bitmaps.
-WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                                           HANDLE section, DWORD offset);
+WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                           DWORD offset);
 WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                                          const BITMAPINFO* info, UINT usage);
 WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
@@ -450,8 +447,7 @@ WINBASEAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, 
 WINBASEAPI int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
                                 const BITMAPINFO* info, UINT usage);
 WINBASEAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
-                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                                        UINT usage);
+                                        UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
                                     int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
                                     UINT usage, DWORD rop);

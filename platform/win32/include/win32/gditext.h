@@ -206,8 +206,7 @@ typedef struct tagENUMLOGFONTEXA {
   BYTE elfStyle[LF_FACESIZE];
   BYTE elfScript[LF_FACESIZE];
 } ENUMLOGFONTEXA, *LPENUMLOGFONTEXA;
-static_assert(sizeof(ENUMLOGFONTEXA) == 188 && offsetof(ENUMLOGFONTEXA, elfScript) == 156,
-              "ENUMLOGFONTEXA layout");
+static_assert(sizeof(ENUMLOGFONTEXA) == 188 && offsetof(ENUMLOGFONTEXA, elfScript) == 156, "ENUMLOGFONTEXA layout");
 
 typedef struct _ABC {
   int abcA;
@@ -223,20 +222,17 @@ typedef struct tagDRAWTEXTPARAMS {
   int iRightMargin;
   UINT uiLengthDrawn;
 } DRAWTEXTPARAMS, *LPDRAWTEXTPARAMS;
-static_assert(sizeof(DRAWTEXTPARAMS) == 20 && offsetof(DRAWTEXTPARAMS, uiLengthDrawn) == 16,
-              "DRAWTEXTPARAMS layout");
+static_assert(sizeof(DRAWTEXTPARAMS) == 20 && offsetof(DRAWTEXTPARAMS, uiLengthDrawn) == 16, "DRAWTEXTPARAMS layout");
 
 // The callback of the face enumerations: the record is an ENUMLOGFONTEXA (ENUMLOGFONTA for
 // EnumFontFamiliesA/EnumFontsA) and the metrics a NEWTEXTMETRICEXA; a zero answer stops.
-typedef int(CALLBACK* FONTENUMPROCA)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
-                                     LPARAM data);
+typedef int(CALLBACK* FONTENUMPROCA)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM data);
 typedef FONTENUMPROCA FONTENUMPROC;
 
 // Logical fonts.
-WINBASEAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                                    DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                                    DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                                    LPCSTR face);
+WINBASEAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                                    DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                                    DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
 WINBASEAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 WINBASEAPI int WINAPI GetTextFaceA(HDC dc, int count, LPSTR face);
@@ -250,8 +246,8 @@ WINBASEAPI int WINAPI EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM
 // Measuring.
 WINBASEAPI BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 WINBASEAPI BOOL WINAPI GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE size);
-WINBASEAPI BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit,
-                                             LPINT extents, LPSIZE size);
+WINBASEAPI BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT extents,
+                                             LPSIZE size);
 WINBASEAPI BOOL WINAPI GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths);
 WINBASEAPI BOOL WINAPI GetCharWidth32A(HDC dc, UINT first, UINT last, LPINT widths);
 WINBASEAPI BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, LPABC widths);
@@ -266,16 +262,15 @@ WINBASEAPI int WINAPI GetTextCharacterExtra(HDC dc);
 WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 WINBASEAPI BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                                    const INT* dx);
-WINBASEAPI LONG WINAPI TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tabCount,
-                                      const INT* tabStops, int tabOrigin);
+WINBASEAPI LONG WINAPI TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const INT* tabStops,
+                                      int tabOrigin);
 WINBASEAPI DWORD WINAPI GetTabbedTextExtentA(HDC dc, LPCSTR text, int count, int tabCount, const INT* tabStops);
 
 // Formatted text: the answer is the height of the text drawn (0 on failure). With
 // DT_MODIFYSTRING and an ellipsis the caller's buffer (at least count + 4 bytes) receives
 // the shortened text.
 WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
-WINBASEAPI int WINAPI DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UINT format,
-                                  LPDRAWTEXTPARAMS params);
+WINBASEAPI int WINAPI DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
 
 #define CreateFont CreateFontA
 #define CreateFontIndirect CreateFontIndirectA

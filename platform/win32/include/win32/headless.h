@@ -15,8 +15,8 @@ struct MessageBoxRecord {
   HWND owner;
   std::string caption;  // as shown: the default caption "Error" when none was given
   std::string text;
-  UINT type;            // MB_* flags as passed
-  int answer;           // IDOK, IDYES, ...
+  UINT type;   // MB_* flags as passed
+  int answer;  // IDOK, IDYES, ...
 };
 
 // When a message box opens whose text contains textPart and whose caption contains

@@ -204,7 +204,7 @@
 typedef struct _numberfmtA {
   UINT NumDigits;
   UINT LeadingZero;
-  UINT Grouping;       // 3 for groups of three, 32 for 3 then 2, 0 for none
+  UINT Grouping;  // 3 for groups of three, 32 for 3 then 2, 0 for none
   LPSTR lpDecimalSep;
   LPSTR lpThousandSep;
   UINT NegativeOrder;  // 0 (1.1), 1 -1.1, 2 - 1.1, 3 1.1-, 4 1.1 -
@@ -234,8 +234,7 @@ WINBASEAPI BOOL WINAPI GetStringTypeExW(LCID locale, DWORD infoType, LPCWSTR src
 WINBASEAPI int WINAPI CompareStringA(LCID locale, DWORD flags, LPCSTR a, int aLength, LPCSTR b, int bLength);
 WINBASEAPI int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength);
 WINBASEAPI int WINAPI LCMapStringA(LCID locale, DWORD flags, LPCSTR src, int srcLength, LPSTR dest, int destLength);
-WINBASEAPI int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcLength, LPWSTR dest,
-                                   int destLength);
+WINBASEAPI int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcLength, LPWSTR dest, int destLength);
 
 WINBASEAPI int WINAPI GetNumberFormatA(LCID locale, DWORD flags, LPCSTR value, const NUMBERFMTA* format, LPSTR out,
                                        int size);

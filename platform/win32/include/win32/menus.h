@@ -217,8 +217,7 @@ WINBASEAPI BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UIN
 WINBASEAPI BOOL WINAPI SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 WINBASEAPI UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
 WINBASEAPI BOOL WINAPI HiliteMenuItem(HWND window, HMENU menu, UINT item, UINT hilite);
-WINBASEAPI BOOL WINAPI SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked,
-                                          HBITMAP checked);
+WINBASEAPI BOOL WINAPI SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked);
 // Width in the low word, height in the high word.
 WINBASEAPI LONG WINAPI GetMenuCheckMarkDimensions(void);
 WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name);

@@ -64,8 +64,8 @@ const char* ProgramFolder();
 }  // namespace vrplat
 
 // Declares the library's entry; it runs at load (attach) and at unload (detach).
-#define VR_DLL_ENTRY(entry)                                                             \
-  namespace {                                                                           \
+#define VR_DLL_ENTRY(entry)                                                                                     \
+  namespace {                                                                                                   \
   __attribute__((constructor)) void vrDllAttach_() { vrplat::RunDllAttach((const void*)&vrDllAttach_, entry); } \
-  __attribute__((destructor)) void vrDllDetach_() { vrplat::RunDllDetach((const void*)&vrDllAttach_, entry); } \
+  __attribute__((destructor)) void vrDllDetach_() { vrplat::RunDllDetach((const void*)&vrDllAttach_, entry); }  \
   }

@@ -8,8 +8,8 @@
 // With a null section (or key) the names of all sections (or of the section's keys) are
 // returned, each terminated, the list ended by a second zero. Return value: characters
 // copied without the final terminator; size - 1 (size - 2 for lists) when truncated.
-WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
-                                                 DWORD size, LPCSTR fileName);
+WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
+                                                 LPCSTR fileName);
 WINBASEAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 // The "key=value" lines of a section, each terminated, the list ended by a second zero.
 WINBASEAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR fileName);

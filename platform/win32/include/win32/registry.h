@@ -68,17 +68,17 @@ typedef DWORD* PREGSAM;
 WINBASEAPI LONG WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 WINBASEAPI LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 WINBASEAPI LONG WINAPI RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
-WINBASEAPI LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
-                                       DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
-                                       PHKEY result, LPDWORD disposition);
+WINBASEAPI LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                                       REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                       LPDWORD disposition);
 WINBASEAPI LONG WINAPI RegOpenCurrentUser(REGSAM access, PHKEY result);
 WINBASEAPI LONG WINAPI RegCloseKey(HKEY key);
 WINBASEAPI LONG WINAPI RegFlushKey(HKEY key);
 
-WINBASEAPI LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                                        LPBYTE data, LPDWORD dataSize);
-WINBASEAPI LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
-                                      const BYTE* data, DWORD dataSize);
+WINBASEAPI LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                        LPDWORD dataSize);
+WINBASEAPI LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                      DWORD dataSize);
 // The default value of a subkey (of the key itself when subKey is null or empty), as text.
 WINBASEAPI LONG WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataSize);
 WINBASEAPI LONG WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD dataSize);
@@ -87,14 +87,12 @@ WINBASEAPI LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey);
 WINBASEAPI LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName);
 
 WINBASEAPI LONG WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
-WINBASEAPI LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize,
-                                     LPDWORD reserved, LPSTR keyClass, LPDWORD classSize,
-                                     PFILETIME lastWriteTime);
-WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
-                                     LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
-WINBASEAPI LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved,
-                                        LPDWORD subKeys, LPDWORD maxSubKeyLength,
-                                        LPDWORD maxClassLength, LPDWORD values,
+WINBASEAPI LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
+                                     LPSTR keyClass, LPDWORD classSize, PFILETIME lastWriteTime);
+WINBASEAPI LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize, LPDWORD reserved,
+                                     LPDWORD type, LPBYTE data, LPDWORD dataSize);
+WINBASEAPI LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved, LPDWORD subKeys,
+                                        LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                                         LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                                         LPDWORD securityDescriptorSize, PFILETIME lastWriteTime);
 

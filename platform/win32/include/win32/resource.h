@@ -44,8 +44,7 @@ WINBASEAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC info);
 WINBASEAPI BOOL WINAPI FreeResource(HGLOBAL data);
 // Calls proc once for each name of a type (numeric names as MAKEINTRESOURCE). FALSE with
 // ERROR_RESOURCE_ENUM_USER_STOP when proc stopped it.
-WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc,
-                                          LONG_PTR param);
+WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG_PTR param);
 
 // Resource strings (table blocks of 16, block id = id / 16 + 1). LoadStringA converts to
 // Windows-1252; both copy at most size - 1 characters, end the text with a zero and

@@ -78,8 +78,7 @@
 #define FILE_MAP_ALL_ACCESS 0x000F001F
 
 // Events: auto-reset events let one wait through per SetEvent; manual-reset ones stay set.
-WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
-                                      LPCSTR name);
+WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name);
 WINBASEAPI HANDLE WINAPI OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
 WINBASEAPI BOOL WINAPI SetEvent(HANDLE event);
 WINBASEAPI BOOL WINAPI ResetEvent(HANDLE event);
@@ -95,8 +94,7 @@ WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex);
 #define OpenMutex OpenMutexA
 
 WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                               DWORD milliseconds);
+WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
 // File mappings: `file` INVALID_HANDLE_VALUE for the paging file (the size is then required),
 // else a file handle (size 0 for the file's size; a larger size grows the file).
@@ -104,8 +102,7 @@ WINBASEAPI HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES s
                                             DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
 WINBASEAPI HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 // The offset is a multiple of 65536; 0 bytes maps up to the end of the mapping.
-WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
-                                       SIZE_T bytes);
+WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 WINBASEAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base);
 WINBASEAPI BOOL WINAPI FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 #define CreateFileMapping CreateFileMappingA

@@ -7,7 +7,7 @@
 namespace vrplat {
 
 std::string AnsiToUtf8(const char* text, int length = -1);
-std::string Utf8ToAnsi(const char* text, int length = -1);   // unmappable characters become '?'
+std::string Utf8ToAnsi(const char* text, int length = -1);  // unmappable characters become '?'
 std::u16string AnsiToUtf16(const char* text, int length = -1);
 std::string Utf16ToAnsi(const char16_t* text, int length = -1);
 std::string Utf16ToUtf8(const char16_t* text, int length = -1);
@@ -28,7 +28,7 @@ char16_t AnsiCharToUnicode(unsigned char c);
 char16_t OemCharToUnicode(unsigned char c);
 int UnicodeToAnsiChar(char16_t c, bool bestFit = false);
 int UnicodeToOemChar(char16_t c, bool bestFit = false);
-unsigned char AnsiCharToOem(unsigned char c);   // best fit, else '?'
-unsigned char OemCharToAnsi(unsigned char c);   // best fit, else '?'
+unsigned char AnsiCharToOem(unsigned char c);  // best fit, else '?'
+unsigned char OemCharToAnsi(unsigned char c);  // best fit, else '?'
 
 }  // namespace vrplat

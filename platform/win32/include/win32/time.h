@@ -11,7 +11,7 @@
 #define TIME_ZONE_ID_DAYLIGHT 2
 
 typedef struct _TIME_ZONE_INFORMATION {
-  LONG Bias;               // minutes: UTC = local time + bias
+  LONG Bias;  // minutes: UTC = local time + bias
   WCHAR StandardName[32];
   SYSTEMTIME StandardDate;  // month 0: no daylight saving time
   LONG StandardBias;

@@ -149,8 +149,7 @@ WINBASEAPI WORD WINAPI SetClassWord(HWND window, int index, WORD value);
 #define WS_TILED WS_OVERLAPPED
 #define WS_ICONIC WS_MINIMIZE
 #define WS_SIZEBOX WS_THICKFRAME
-#define WS_OVERLAPPEDWINDOW \
-  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_TILEDWINDOW WS_OVERLAPPEDWINDOW
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 #define WS_CHILDWINDOW WS_CHILD
@@ -200,9 +199,8 @@ typedef struct tagCREATESTRUCTA {
 } CREATESTRUCTA, *LPCREATESTRUCTA;
 typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
-static_assert(sizeof(CREATESTRUCTA) == 80 && offsetof(CREATESTRUCTA, cy) == 32 &&
-                  offsetof(CREATESTRUCTA, x) == 44 && offsetof(CREATESTRUCTA, lpszName) == 56 &&
-                  offsetof(CREATESTRUCTA, dwExStyle) == 72,
+static_assert(sizeof(CREATESTRUCTA) == 80 && offsetof(CREATESTRUCTA, cy) == 32 && offsetof(CREATESTRUCTA, x) == 44 &&
+                  offsetof(CREATESTRUCTA, lpszName) == 56 && offsetof(CREATESTRUCTA, dwExStyle) == 72,
               "CREATESTRUCTA layout");
 
 // Window words. As on 64-bit Windows, the words that hold pointers or handles have GWLP_
@@ -316,9 +314,9 @@ static_assert(sizeof(CREATESTRUCTA) == 80 && offsetof(CREATESTRUCTA, cy) == 32 &
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
-WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
-                                       DWORD style, int x, int y, int width, int height,
-                                       HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                       int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                       LPVOID param);
 #define CreateWindowA(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
   CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param)
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND window);
@@ -332,8 +330,7 @@ WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR va
 WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index);
 WINBASEAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value);
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINBASEAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size);
@@ -778,8 +775,7 @@ typedef struct tagINPUT {
     HARDWAREINPUT hi;
   };
 } INPUT, *PINPUT, *LPINPUT;
-static_assert(sizeof(MOUSEINPUT) == 32 && sizeof(KEYBDINPUT) == 24 && sizeof(INPUT) == 40 &&
-                  offsetof(INPUT, ki) == 8,
+static_assert(sizeof(MOUSEINPUT) == 32 && sizeof(KEYBDINPUT) == 24 && sizeof(INPUT) == 40 && offsetof(INPUT, ki) == 8,
               "INPUT layout");
 
 WINBASEAPI SHORT WINAPI GetAsyncKeyState(int key);
@@ -921,8 +917,7 @@ static_assert(sizeof(WINDOWPLACEMENT) == 44 && offsetof(WINDOWPLACEMENT, rcNorma
 
 typedef BOOL(CALLBACK* WNDENUMPROC)(HWND window, LPARAM lParam);
 
-WINBASEAPI BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                                    UINT flags);
+WINBASEAPI BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 WINBASEAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // Positions collected and applied together by EndDeferWindowPos.
 typedef HANDLE HDWP;
@@ -1246,11 +1241,10 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 WINBASEAPI int WINAPI GetUpdateRgn(HWND window, HRGN region, BOOL erase);
 WINBASEAPI BOOL WINAPI UpdateWindow(HWND window);
 WINBASEAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
-WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip,
-                                     HRGN update, LPRECT updateRect, UINT flags);
+WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                                     LPRECT updateRect, UINT flags);
 WINBASEAPI BOOL WINAPI ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
 WINBASEAPI HWND WINAPI WindowFromDC(HDC dc);
-
 
 // ---------------------------------------------------------------------------------------
 // Cursors and icons. The system cursors and icons have fixed handles.

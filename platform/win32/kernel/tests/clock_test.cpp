@@ -173,8 +173,10 @@ TEST_F(ClockTest, HostZoneWithDaylightSavingTime) {
   EXPECT_EQ(GetTimeZoneInformation(&tz), static_cast<DWORD>(TIME_ZONE_ID_STANDARD));
   GetLocalTime(&local);
   EXPECT_EQ(local.wHour, 7);
-  if (saved) setenv("TZ", old.c_str(), 1);
-  else unsetenv("TZ");
+  if (saved)
+    setenv("TZ", old.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 
@@ -215,8 +217,8 @@ TEST_F(ClockTest, FileTimeAndSystemTimeConversions) {
 
 TEST_F(ClockTest, InvalidSystemTimesAreRefused) {
   SYSTEMTIME bad[] = {
-      Time(1600, 12, 31), Time(30828, 1, 1),      Time(2024, 0, 1),          Time(2024, 13, 1),
-      Time(2024, 1, 0),   Time(2024, 4, 31),      Time(1900, 2, 29),         Time(2023, 2, 29),
+      Time(1600, 12, 31),   Time(30828, 1, 1),       Time(2024, 0, 1),           Time(2024, 13, 1),
+      Time(2024, 1, 0),     Time(2024, 4, 31),       Time(1900, 2, 29),          Time(2023, 2, 29),
       Time(2024, 1, 1, 24), Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000),
   };
   for (const SYSTEMTIME& t : bad) {
@@ -232,4 +234,4 @@ TEST_F(ClockTest, InvalidSystemTimesAreRefused) {
   EXPECT_TRUE(SystemTimeToFileTime(&leap, &f));
 }
 
-}  // namespace
+}  // namespace clock_test

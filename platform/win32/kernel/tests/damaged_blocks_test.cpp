@@ -74,7 +74,7 @@ HMODULE DamagedBlocks::module_ = nullptr;
 TEST_F(DamagedBlocks, DamageIsRefusedAndNothingOutsideTheBlockIsRead) {
   struct Case {
     const char* what;
-    size_t at;     // a DWORD of the block to change, or 0 for none
+    size_t at;  // a DWORD of the block to change, or 0 for none
     DWORD value;
     DWORD rcdata;  // error of FindResourceA(1, RT_RCDATA), 0 when it is found
     DWORD string;  // error of FindResourceA(1, RT_STRING), 0 when it is found
@@ -138,4 +138,4 @@ TEST_F(DamagedBlocks, EnumerationChecksEveryName) {
   EXPECT_EQ(FindResourceA(module_, "X", RT_RCDATA), nullptr);
 }
 
-}  // namespace
+}  // namespace damaged_blocks_test

@@ -19,8 +19,8 @@ TEST(DosDateTime, RoundTripsAndLimits) {
   struct Case {
     int y, m, d, h, mi, s;
   } cases[] = {
-      {1980, 1, 1, 0, 0, 0}, {1984, 2, 29, 12, 30, 58}, {2000, 2, 29, 23, 59, 58},
-      {2038, 1, 19, 3, 14, 8}, {2100, 3, 1, 1, 2, 4},  {2107, 12, 31, 23, 59, 58},
+      {1980, 1, 1, 0, 0, 0},   {1984, 2, 29, 12, 30, 58}, {2000, 2, 29, 23, 59, 58},
+      {2038, 1, 19, 3, 14, 8}, {2100, 3, 1, 1, 2, 4},     {2107, 12, 31, 23, 59, 58},
   };
   for (const Case& k : cases) {
     FILETIME ft;
@@ -132,9 +132,9 @@ TEST(Drives, TypesAndLists) {
     const char* root;
     UINT type;
   } cases[] = {
-      {"C:\\", DRIVE_FIXED}, {"c:", DRIVE_FIXED},          {"Z:\\", DRIVE_FIXED},      {nullptr, DRIVE_FIXED},
-      {"Q:\\", DRIVE_NO_ROOT_DIR}, {"C:\\WINDOWS\\", DRIVE_NO_ROOT_DIR}, {"", DRIVE_UNKNOWN},
-      {"xyz", DRIVE_UNKNOWN},  {"1:\\", DRIVE_UNKNOWN},
+      {"C:\\", DRIVE_FIXED},  {"c:", DRIVE_FIXED},         {"Z:\\", DRIVE_FIXED},
+      {nullptr, DRIVE_FIXED}, {"Q:\\", DRIVE_NO_ROOT_DIR}, {"C:\\WINDOWS\\", DRIVE_NO_ROOT_DIR},
+      {"", DRIVE_UNKNOWN},    {"xyz", DRIVE_UNKNOWN},      {"1:\\", DRIVE_UNKNOWN},
   };
   for (const Case& k : cases) EXPECT_EQ(GetDriveTypeA(k.root), k.type) << (k.root ? k.root : "(null)");
   EXPECT_EQ(GetLogicalDrives(), 0x02000004u);
@@ -150,7 +150,8 @@ TEST(Drives, TypesAndLists) {
 TEST(Drives, VolumeInformation) {
   char name[32], fsName[32];
   DWORD serial = 0, maxComponent = 0, flags = 0;
-  ASSERT_TRUE(GetVolumeInformationA("C:\\", name, sizeof(name), &serial, &maxComponent, &flags, fsName, sizeof(fsName)));
+  ASSERT_TRUE(
+      GetVolumeInformationA("C:\\", name, sizeof(name), &serial, &maxComponent, &flags, fsName, sizeof(fsName)));
   EXPECT_STREQ(name, "VANDREL");
   EXPECT_NE(serial, 0u);
   EXPECT_EQ(maxComponent, 255u);

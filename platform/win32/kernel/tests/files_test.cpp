@@ -156,8 +156,8 @@ TEST_F(FileTest, ShareModes) {
     bool second;
   } cases[] = {
       {GENERIC_READ, FILE_SHARE_READ, 0, GENERIC_READ, FILE_SHARE_READ, true},
-      {GENERIC_READ, FILE_SHARE_READ, 0, GENERIC_WRITE, kShareAll, false},   // first does not share writing
-      {kRW, kShareAll, 0, GENERIC_READ, FILE_SHARE_READ, false},             // second would not let the first write
+      {GENERIC_READ, FILE_SHARE_READ, 0, GENERIC_WRITE, kShareAll, false},  // first does not share writing
+      {kRW, kShareAll, 0, GENERIC_READ, FILE_SHARE_READ, false},            // second would not let the first write
       {GENERIC_READ, 0, 0, GENERIC_READ, kShareAll, false},
       {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {GENERIC_READ, 0, 0, 0, 0, true},  // attribute-only opens take no part
@@ -271,7 +271,7 @@ TEST_F(FileTest, AttributesTheHostCannotKeepAreRefused) {
     const char* name;  // a folder when it ends with '/'
     DWORD attributes;
     bool kept;
-    DWORD after;       // GetFileAttributesA afterwards
+    DWORD after;  // GetFileAttributesA afterwards
   } cases[] = {
       {"plain.dat", R | A, true, R | A},
       {"plain.dat", FILE_ATTRIBUTE_NORMAL, true, A},  // clears read-only; archive is the kind's

@@ -19,14 +19,14 @@ TEST(Wildcards, WindowsRules) {
       {"*", "abc", true},
       {"*.*", "README", true},  // "*.*" is every name, with or without a dot
       {"*.*", "a.b.c", true},
-      {"*.", "README", true},   // "*." is the names without an extension
+      {"*.", "README", true},  // "*." is the names without an extension
       {"*.", "a.txt", false},
       {"*.txt", "a.TXT", true},
       {"*.txt", "a.b.txt", true},
       {"*.txt", "a.txt.bak", false},
       {"a?c", "abc", true},
       {"a?c", "ac", false},
-      {"abc?", "abc", true},    // "?" matches nothing at the end of the name
+      {"abc?", "abc", true},  // "?" matches nothing at the end of the name
       {"abc??", "abcd", true},
       {"abc?", "abcde", false},
       {"a?.txt", "a.txt", true},  // and nothing at a dot
@@ -36,7 +36,7 @@ TEST(Wildcards, WindowsRules) {
       {"file.*", "file", true},
       {"file.*", "file.txt", true},
       {"file.*", "filex", false},
-      {"abc.", "abc", true},    // a trailing dot: no extension
+      {"abc.", "abc", true},  // a trailing dot: no extension
       {"abc.", "abc.d", false},
       {"*.?", "a.b", true},
       {"*.?", "a", true},
@@ -96,14 +96,14 @@ using List = std::vector<std::string>;
 TEST_F(FindTest, PatternsOverAFolder) {
   EXPECT_EQ(Names(Dos("*.txt")), (List{"alpha.txt", "Beta.TXT"}));
   EXPECT_EQ(Names(Dos("*")), (List{".", "..", ".hidden", "alpha.txt", "Beta.TXT", "gamma.dat",
-                                    "Long Document Name.html", "README", "Sub"}));
+                                   "Long Document Name.html", "README", "Sub"}));
   EXPECT_EQ(Names(Dos("*.*")), Names(Dos("*")));
   // "*." finds the names without an extension, and ".hidden" through its 8.3 name HIDDEN~1.
   EXPECT_EQ(Names(Dos("*.")), (List{".", "..", ".hidden", "README", "Sub"}));
   // "?" matches nothing at a dot or at the end: up to five characters before the dot.
   EXPECT_EQ(Names(Dos("?????.*")), (List{".", "..", ".hidden", "alpha.txt", "Beta.TXT", "gamma.dat", "Sub"}));
   EXPECT_EQ(Names(Dos("*.htm")), (List{"Long Document Name.html"}));  // through its 8.3 name
-  EXPECT_EQ(Names(Dos("ALPHA.TXT")), (List{"alpha.txt"}));           // the folder's own case
+  EXPECT_EQ(Names(Dos("ALPHA.TXT")), (List{"alpha.txt"}));            // the folder's own case
   EXPECT_EQ(Names(Dos("sub\\*")), (List{".", "..", "inner.txt"}));
   ASSERT_TRUE(SetCurrentDirectoryA(Dos("Sub").c_str()));
   EXPECT_EQ(Names("*.txt"), (List{"inner.txt"}));

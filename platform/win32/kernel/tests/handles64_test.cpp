@@ -32,7 +32,6 @@ H Through32BitField(H handle) {
   return static_cast<H>(LongToHandle(field));
 }
 
-
 using KernelHandles64Test = vrtest::FsTest;
 
 TEST_F(KernelHandles64Test, FileAndSearchHandlesSurviveA32BitFieldAndMoveHighBuffers) {
@@ -57,8 +56,7 @@ TEST_F(KernelHandles64Test, FileAndSearchHandlesSurviveA32BitFieldAndMoveHighBuf
   EXPECT_EQ(std::memcmp(in, out, 4096), 0);
 
   HANDLE copy = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), kept, GetCurrentProcess(), &copy, 0, FALSE,
-                              DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), kept, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
   EXPECT_TRUE(BelowTwoTo31(copy)) << copy;
   EXPECT_TRUE(CloseHandle(Through32BitField(copy)));
   EXPECT_TRUE(CloseHandle(kept));
@@ -74,8 +72,8 @@ TEST_F(KernelHandles64Test, FileAndSearchHandlesSurviveA32BitFieldAndMoveHighBuf
 
   // The failure value and the pseudo handles are -1 and -2 of the pointer size, which a
   // 32-bit field keeps as well.
-  HANDLE missing = CreateFileA(Dos("missing.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE missing =
+      CreateFileA(Dos("missing.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(missing, INVALID_HANDLE_VALUE);
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(missing), -1);
   EXPECT_EQ(Through32BitField(INVALID_HANDLE_VALUE), INVALID_HANDLE_VALUE);
@@ -263,4 +261,4 @@ TEST(Pointers64, PointersAboveFourGigabytesTravelThroughPointerSizedWords) {
   DeleteCriticalSection(section);
 }
 
-}  // namespace
+}  // namespace handles64_test

@@ -42,18 +42,44 @@ TEST_F(LocaleTest, ValuesOfEnglishUnitedStates) {
     LCTYPE type;
     const char* value;
   } cases[] = {
-      {LOCALE_SDECIMAL, "."}, {LOCALE_STHOUSAND, ","}, {LOCALE_SGROUPING, "3;0"}, {LOCALE_SCURRENCY, "$"},
-      {LOCALE_ICURRDIGITS, "2"}, {LOCALE_ICURRENCY, "0"}, {LOCALE_INEGCURR, "0"},
-      {LOCALE_SSHORTDATE, "M/d/yyyy"}, {LOCALE_SLONGDATE, "dddd, MMMM dd, yyyy"},
-      {LOCALE_STIMEFORMAT, "h:mm:ss tt"}, {LOCALE_S1159, "AM"}, {LOCALE_S2359, "PM"}, {LOCALE_SDATE, "/"},
-      {LOCALE_STIME, ":"}, {LOCALE_IDATE, "0"}, {LOCALE_ITIME, "0"}, {LOCALE_SDAYNAME1, "Monday"},
-      {LOCALE_SDAYNAME7, "Sunday"}, {LOCALE_SABBREVDAYNAME3, "Wed"}, {LOCALE_SMONTHNAME1, "January"},
-      {LOCALE_SMONTHNAME12, "December"}, {LOCALE_SMONTHNAME13, ""}, {LOCALE_SABBREVMONTHNAME9, "Sep"},
-      {LOCALE_SLIST, ","}, {LOCALE_IMEASURE, "1"}, {LOCALE_SNATIVELANGNAME, "English"},
-      {LOCALE_SENGLANGUAGE, "English"}, {LOCALE_SABBREVLANGNAME, "ENU"}, {LOCALE_SCOUNTRY, "United States"},
-      {LOCALE_ICOUNTRY, "1"}, {LOCALE_IDEFAULTANSICODEPAGE, "1252"}, {LOCALE_IDEFAULTCODEPAGE, "437"},
-      {LOCALE_ILANGUAGE, "0409"}, {LOCALE_SNEGATIVESIGN, "-"}, {LOCALE_IFIRSTDAYOFWEEK, "6"},
-      {LOCALE_ILZERO, "1"}, {LOCALE_IDIGITS, "2"}, {LOCALE_ITLZERO, "0"},
+      {LOCALE_SDECIMAL, "."},
+      {LOCALE_STHOUSAND, ","},
+      {LOCALE_SGROUPING, "3;0"},
+      {LOCALE_SCURRENCY, "$"},
+      {LOCALE_ICURRDIGITS, "2"},
+      {LOCALE_ICURRENCY, "0"},
+      {LOCALE_INEGCURR, "0"},
+      {LOCALE_SSHORTDATE, "M/d/yyyy"},
+      {LOCALE_SLONGDATE, "dddd, MMMM dd, yyyy"},
+      {LOCALE_STIMEFORMAT, "h:mm:ss tt"},
+      {LOCALE_S1159, "AM"},
+      {LOCALE_S2359, "PM"},
+      {LOCALE_SDATE, "/"},
+      {LOCALE_STIME, ":"},
+      {LOCALE_IDATE, "0"},
+      {LOCALE_ITIME, "0"},
+      {LOCALE_SDAYNAME1, "Monday"},
+      {LOCALE_SDAYNAME7, "Sunday"},
+      {LOCALE_SABBREVDAYNAME3, "Wed"},
+      {LOCALE_SMONTHNAME1, "January"},
+      {LOCALE_SMONTHNAME12, "December"},
+      {LOCALE_SMONTHNAME13, ""},
+      {LOCALE_SABBREVMONTHNAME9, "Sep"},
+      {LOCALE_SLIST, ","},
+      {LOCALE_IMEASURE, "1"},
+      {LOCALE_SNATIVELANGNAME, "English"},
+      {LOCALE_SENGLANGUAGE, "English"},
+      {LOCALE_SABBREVLANGNAME, "ENU"},
+      {LOCALE_SCOUNTRY, "United States"},
+      {LOCALE_ICOUNTRY, "1"},
+      {LOCALE_IDEFAULTANSICODEPAGE, "1252"},
+      {LOCALE_IDEFAULTCODEPAGE, "437"},
+      {LOCALE_ILANGUAGE, "0409"},
+      {LOCALE_SNEGATIVESIGN, "-"},
+      {LOCALE_IFIRSTDAYOFWEEK, "6"},
+      {LOCALE_ILZERO, "1"},
+      {LOCALE_IDIGITS, "2"},
+      {LOCALE_ITLZERO, "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Info(c.type), c.value) << std::hex << c.type;
   // The same values for the system locale and the explicit id.
@@ -118,13 +144,38 @@ TEST_F(LocaleTest, UserOverrides) {
 }
 
 TEST_F(LocaleTest, CharacterTypesOf1252) {
-  const char text[] = {'A', 'f', 'g', '5', ' ', '\t', '\n', '!', static_cast<char>(0xA0), static_cast<char>(0xE9),
-                       static_cast<char>(0xC9), static_cast<char>(0x80), static_cast<char>(0x81),
-                       static_cast<char>(0xB2), static_cast<char>(0xDF), 0};
+  const char text[] = {'A',
+                       'f',
+                       'g',
+                       '5',
+                       ' ',
+                       '\t',
+                       '\n',
+                       '!',
+                       static_cast<char>(0xA0),
+                       static_cast<char>(0xE9),
+                       static_cast<char>(0xC9),
+                       static_cast<char>(0x80),
+                       static_cast<char>(0x81),
+                       static_cast<char>(0xB2),
+                       static_cast<char>(0xDF),
+                       0};
   const WORD want[] = {
-      C1_UPPER | C1_ALPHA | C1_XDIGIT, C1_LOWER | C1_ALPHA | C1_XDIGIT, C1_LOWER | C1_ALPHA, C1_DIGIT | C1_XDIGIT,
-      C1_SPACE | C1_BLANK, C1_SPACE | C1_BLANK | C1_CNTRL, C1_SPACE | C1_CNTRL, C1_PUNCT, C1_SPACE | C1_BLANK,
-      C1_LOWER | C1_ALPHA, C1_UPPER | C1_ALPHA, C1_PUNCT, C1_CNTRL, C1_DIGIT | C1_PUNCT, C1_LOWER | C1_ALPHA,
+      C1_UPPER | C1_ALPHA | C1_XDIGIT,
+      C1_LOWER | C1_ALPHA | C1_XDIGIT,
+      C1_LOWER | C1_ALPHA,
+      C1_DIGIT | C1_XDIGIT,
+      C1_SPACE | C1_BLANK,
+      C1_SPACE | C1_BLANK | C1_CNTRL,
+      C1_SPACE | C1_CNTRL,
+      C1_PUNCT,
+      C1_SPACE | C1_BLANK,
+      C1_LOWER | C1_ALPHA,
+      C1_UPPER | C1_ALPHA,
+      C1_PUNCT,
+      C1_CNTRL,
+      C1_DIGIT | C1_PUNCT,
+      C1_LOWER | C1_ALPHA,
       C1_CNTRL,  // the terminator, included with a count of -1
   };
   WORD types[16];
@@ -184,8 +235,27 @@ TEST_F(LocaleTest, CompareStringFlagsAndLengths) {
 }
 
 TEST_F(LocaleTest, SortKeysOrderAsCompareString) {
-  std::vector<std::string> words = {"apple", "Apple", "APPLE", "\xE4pple", "b", "co-op", "coop", "cop", "10", "9",
-                                    "_x", "stra\xDF" "e", "strasse", "", "a b", "ab", "\xC6on", "aeon", "z", "\xFE"};
+  std::vector<std::string> words = {"apple",
+                                    "Apple",
+                                    "APPLE",
+                                    "\xE4pple",
+                                    "b",
+                                    "co-op",
+                                    "coop",
+                                    "cop",
+                                    "10",
+                                    "9",
+                                    "_x",
+                                    "stra\xDF"
+                                    "e",
+                                    "strasse",
+                                    "",
+                                    "a b",
+                                    "ab",
+                                    "\xC6on",
+                                    "aeon",
+                                    "z",
+                                    "\xFE"};
   for (DWORD flags : {0ul, static_cast<unsigned long>(NORM_IGNORECASE), static_cast<unsigned long>(SORT_STRINGSORT)}) {
     auto byCompare = words;
     std::stable_sort(byCompare.begin(), byCompare.end(), [flags](const std::string& a, const std::string& b) {
@@ -207,8 +277,14 @@ TEST_F(LocaleTest, SortKeysOrderAsCompareString) {
 
 TEST_F(LocaleTest, MapStringCase) {
   char buf[16];
-  ASSERT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, "stra\xDF" "e \xFF", -1, buf, sizeof buf), 9);
-  EXPECT_STREQ(buf, "STRA\xDF" "E \x9F");
+  ASSERT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE,
+                         "stra\xDF"
+                         "e \xFF",
+                         -1, buf, sizeof buf),
+            9);
+  EXPECT_STREQ(buf,
+               "STRA\xDF"
+               "E \x9F");
   EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, "ABC", 3, nullptr, 0), 3);
   ASSERT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, "AB\xC9", 3, buf, sizeof buf), 3);
   EXPECT_EQ(std::string(buf, 3), "ab\xE9");
@@ -258,7 +334,7 @@ TEST_F(LocaleTest, DateAndTimeFormats) {
   SYSTEMTIME t{};
   t.wYear = 2024;
   t.wMonth = 3;
-  t.wDay = 5;  // a Tuesday
+  t.wDay = 5;        // a Tuesday
   t.wDayOfWeek = 6;  // wrong on purpose: the formatter works it out
   t.wHour = 13;
   t.wMinute = 5;
@@ -314,4 +390,4 @@ TEST_F(LocaleTest, DateAndTimeFormats) {
   EXPECT_EQ(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, nullptr, 0), 9);
 }
 
-}  // namespace
+}  // namespace locale_test

@@ -155,8 +155,8 @@ TEST(GlobalMemory, BadHandlesGiveErrors) {
   GlobalFree(freed);
   GlobalFree(freedFixed);
 
-  for (HGLOBAL bad : {static_cast<HGLOBAL>(&onStack), reinterpret_cast<HGLOBAL>(0x12345678), freed, freedFixed,
-                      otherHeapBlock}) {
+  for (HGLOBAL bad :
+       {static_cast<HGLOBAL>(&onStack), reinterpret_cast<HGLOBAL>(0x12345678), freed, freedFixed, otherHeapBlock}) {
     SetLastError(0);
     EXPECT_EQ(GlobalLock(bad), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -289,4 +289,4 @@ TEST(Heaps, ThreadsAllocateAndFreeTogether) {
   for (auto& t : threads) t.join();
 }
 
-}  // namespace
+}  // namespace memory_test

@@ -31,8 +31,8 @@ std::string Hex(const void* p) {
 BinaryProc AsBinary(FARPROC proc) { return reinterpret_cast<BinaryProc>(reinterpret_cast<void (*)()>(proc)); }
 
 int CountStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  return static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 class ModulesTest : public ::testing::Test {
@@ -91,8 +91,8 @@ TEST_F(ModulesTest, ProceduresByNameAndOrdinalAreTheModulesOwn) {
   ASSERT_EQ(size, 4u);
   EXPECT_EQ(std::vector<BYTE>(data, data + size), (std::vector<BYTE>{'V', 'R', 1, 2}));
   // The kernel itself has no resource block (the symbols of others do not count).
-  EXPECT_FALSE(vrplat::ModuleResourceData(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&GetLastError)),
-                                          &data, &size));
+  EXPECT_FALSE(
+      vrplat::ModuleResourceData(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&GetLastError)), &data, &size));
   EXPECT_TRUE(FreeLibrary(module));
 }
 
@@ -224,7 +224,8 @@ TEST_F(ModulesTest, SystemLibraryNamesStandForThePlatformAreas) {
   EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);
   HMODULE loaded = LoadLibraryA("Kernel32.dll");
   EXPECT_EQ(loaded, kernel);
-  EXPECT_EQ(GetProcAddress(loaded, "GetLastError"), reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetLastError)));
+  EXPECT_EQ(GetProcAddress(loaded, "GetLastError"),
+            reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetLastError)));
   EXPECT_TRUE(FreeLibrary(loaded));
   EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);  // linked in: stays
 
@@ -236,4 +237,4 @@ TEST_F(ModulesTest, SystemLibraryNamesStandForThePlatformAreas) {
   EXPECT_EQ(stat(FixturePath("VRTESTMOD.DLL").c_str(), &st), 0) << vrplat::ProgramFolder();
 }
 
-}  // namespace
+}  // namespace modules_test

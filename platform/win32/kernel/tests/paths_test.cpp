@@ -44,7 +44,7 @@ TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
       {Dos("sub\\..\\A.TXT"), Host("a.txt")},
       {Dos(".\\sub\\.\\inner.dat"), Host("Sub/Inner.DAT")},
       {Dos("mixed case folder\\X.TXT"), Host("Mixed Case Folder/x.txt")},
-      {Dos("A.TXT."), Host("a.txt")},  // trailing dots are not part of a name
+      {Dos("A.TXT."), Host("a.txt")},                   // trailing dots are not part of a name
       {Dos("\xC4RGER.TXT"), Host("\xC3\xA4rger.txt")},  // Windows-1252 folding of a-umlaut
       {Dos("\x8CUVRE"), Host("\xC5\x93uvre")},          // and of oe
       {Dos("caf\xE9.txt"), Host("caf\xC3\xA9.txt")},    // new names go to the host as UTF-8
@@ -54,12 +54,12 @@ TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
       {"C:\\", c},
       {"c:\\windows\\temp", c + "/WINDOWS/TEMP"},
       {"C:\\Windows\\System32\\NEW.DLL", c + "/WINDOWS/SYSTEM32/NEW.DLL"},
-      {"a.txt", Host("a.txt")},                      // relative to the current directory
+      {"a.txt", Host("a.txt")},  // relative to the current directory
       {"SUB\\inner.dat", Host("Sub/Inner.DAT")},
       {"..\\" + base + "\\A.txt", Host("a.txt")},
-      {"\\tmp", "/tmp"},                             // root of the current drive
-      {"Z:a.txt", Host("a.txt")},                    // drive-relative on the current drive
-      {"C:new.txt", c + "/new.txt"},                 // another drive: its root
+      {"\\tmp", "/tmp"},              // root of the current drive
+      {"Z:a.txt", Host("a.txt")},     // drive-relative on the current drive
+      {"C:new.txt", c + "/new.txt"},  // another drive: its root
   };
   for (const Case& k : cases) EXPECT_EQ(HostOf(k.dos), k.host) << k.dos;
 }
@@ -118,8 +118,8 @@ TEST_F(PathTest, FullPathNames) {
   ASSERT_TRUE(SetCurrentDirectoryA("c:\\windows"));
   struct Case {
     const char* in;
-    const char* full;      // GetFullPathNameA
-    const char* canonical; // FullDosPath
+    const char* full;       // GetFullPathNameA
+    const char* canonical;  // FullDosPath
   } cases[] = {
       {"foo.txt", "c:\\windows\\foo.txt", "c:\\windows\\foo.txt"},
       {"..\\foo", "C:\\foo", "C:\\foo"},

@@ -90,13 +90,13 @@ TEST_F(ProfileTest, ReadsValues) {
     const char* def;
     const char* want;
   } cases[] = {
-      {"Colors", "Background", "x", "blue"},        // blanks and quotes stripped
-      {"COLORS", "foreground", "x", "red"},         // without case; a line ending in LF alone
+      {"Colors", "Background", "x", "blue"},  // blanks and quotes stripped
+      {"COLORS", "foreground", "x", "red"},   // without case; a line ending in LF alone
       {"Colors", "Quoted", "x", "single"},
       {"Colors", "Empty", "x", ""},
       {"Colors", "NoEquals", "x", ""},
-      {"Colors", "; Comment", "x", "x"},            // comments are not keys
-      {"Colors", "Width", "x", "x"},                // keys belong to their section
+      {"Colors", "; Comment", "x", "x"},                // comments are not keys
+      {"Colors", "Width", "x", "x"},                    // keys belong to their section
       {"Colors", "Missing", "fallback  ", "fallback"},  // the default loses trailing blanks
       {"Nowhere", "Width", nullptr, ""},
       {"Sizes", "Width", "x", "640"},
@@ -261,4 +261,4 @@ TEST(ProfileDuplicates, FirstSectionAndFirstKeyWin) {
   std::remove(host.c_str());
 }
 
-}  // namespace
+}  // namespace profile_test

@@ -41,10 +41,10 @@ HMODULE ResourcesTest::test_ = nullptr;
 struct TemplateItem {
   DWORD style;
   WORD id;
-  WORD classAtom;            // 0 when the class is named
+  WORD classAtom;  // 0 when the class is named
   std::u16string className;
   std::u16string text;
-  size_t offset;             // from the template's start
+  size_t offset;  // from the template's start
 };
 
 std::u16string ReadText(const BYTE* base, size_t& at) {
@@ -91,8 +91,10 @@ TEST_F(ResourcesTest, SelectFileTemplateHoldsTheControlsOfTheFileDialogInOrder) 
     } else {
       item.className = ReadText(t, at);
     }
-    if (Get16(t + at) == 0xFFFF) at += 4;
-    else item.text = ReadText(t, at);
+    if (Get16(t + at) == 0xFFFF)
+      at += 4;
+    else
+      item.text = ReadText(t, at);
     EXPECT_EQ(Get16(t + at), 0) << "no creation data";
     at += 2;
     items.push_back(item);
@@ -230,8 +232,7 @@ TEST_F(ResourcesTest, LanguagesArePreferredInOrder) {
       {7, 0x0C07, "de"},       // German (Austria)
       {7, 0x040C, "neutral"},  // French: neutral
       {8, 0x0000, "de-DE"},    // any language: the only one there is
-      {8, 0x0407, "de-DE"},
-      {8, 0x0409, nullptr},
+      {8, 0x0407, "de-DE"},   {8, 0x0409, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.name) + " in language " + std::to_string(c.language));
@@ -306,4 +307,4 @@ TEST_F(ResourcesTest, EnumeratesEachNameOnceNumbersFirst) {
   EXPECT_TRUE(none.names.empty());
 }
 
-}  // namespace
+}  // namespace resources_test

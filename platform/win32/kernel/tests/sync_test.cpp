@@ -138,11 +138,16 @@ __attribute__((constructor)) void RunRoleWhenAsked(int argc, char** argv, char**
   std::string role = argv[2];
   std::vector<std::string> args(argv + 3, argv + argc);
   int code = 99;
-  if (role == "desktop") code = RunDesktop();
-  else if (role == "start") code = RunStart(args);
-  else if (role == "hold-mutex" && args.size() == 1) code = RunHoldMutex(args[0]);
-  else if (role == "echo" && args.size() == 2) code = RunEcho(args[0], args[1]);
-  else if (role == "probe" && args.size() == 1) code = RunProbe(args[0]);
+  if (role == "desktop")
+    code = RunDesktop();
+  else if (role == "start")
+    code = RunStart(args);
+  else if (role == "hold-mutex" && args.size() == 1)
+    code = RunHoldMutex(args[0]);
+  else if (role == "echo" && args.size() == 2)
+    code = RunEcho(args[0], args[1]);
+  else if (role == "probe" && args.size() == 1)
+    code = RunProbe(args[0]);
   std::exit(code);
 }
 
@@ -289,34 +294,36 @@ TEST(NamedObjects, BadNamesKindsAndArgumentsAreRefused) {
        ERROR_FILENAME_EXCED_RANGE},
       {"event, unknown namespace", [](const char* n) { return CreateEventA(nullptr, FALSE, FALSE, n); },
        "Session\\1\\Thing", ERROR_PATH_NOT_FOUND},
-      {"mapping, backslash", [](const char* n) {
-         return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, n);
-       }, "a\\b", ERROR_PATH_NOT_FOUND},
+      {"mapping, backslash",
+       [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, n); },
+       "a\\b", ERROR_PATH_NOT_FOUND},
       {"mutex over an event", [](const char* n) { return CreateMutexA(nullptr, FALSE, n); }, "Taken by an event",
        ERROR_INVALID_HANDLE},
-      {"mapping over an event", [](const char* n) {
-         return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, n);
-       }, "Taken by an event", ERROR_INVALID_HANDLE},
-      {"open mutex of an event", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); },
+      {"mapping over an event",
+       [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, n); },
        "Taken by an event", ERROR_INVALID_HANDLE},
+      {"open mutex of an event", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, "Taken by an event",
+       ERROR_INVALID_HANDLE},
       {"open missing mutex", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, "No such mutex",
        ERROR_FILE_NOT_FOUND},
       {"open missing mapping", [](const char* n) { return OpenFileMappingA(FILE_MAP_READ, FALSE, n); },
        "No such mapping", ERROR_FILE_NOT_FOUND},
       {"open without a name", [](const char* n) { return OpenEventA(SYNCHRONIZE, FALSE, n); }, nullptr,
        ERROR_INVALID_PARAMETER},
-      {"paging mapping of size 0", [](const char* n) {
-         return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, n);
-       }, "Zero", ERROR_INVALID_PARAMETER},
-      {"paging mapping too large", [](const char* n) {
-         return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 1, 0, n);
-       }, "Huge", ERROR_NOT_ENOUGH_MEMORY},
-      {"mapping with a bad protection", [](const char* n) {
+      {"paging mapping of size 0",
+       [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, n); }, "Zero",
+       ERROR_INVALID_PARAMETER},
+      {"paging mapping too large",
+       [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 1, 0, n); }, "Huge",
+       ERROR_NOT_ENOUGH_MEMORY},
+      {"mapping with a bad protection",
+       [](const char* n) {
          return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_EXECUTE_READWRITE, 0, 16, n);
-       }, "Exec", ERROR_INVALID_PARAMETER},
-      {"mapping of a bad handle", [](const char* n) {
-         return CreateFileMappingA((HANDLE)(LONG_PTR)0x1230, nullptr, PAGE_READWRITE, 0, 16, n);
-       }, nullptr, ERROR_INVALID_HANDLE},
+       },
+       "Exec", ERROR_INVALID_PARAMETER},
+      {"mapping of a bad handle",
+       [](const char* n) { return CreateFileMappingA((HANDLE)(LONG_PTR)0x1230, nullptr, PAGE_READWRITE, 0, 16, n); },
+       nullptr, ERROR_INVALID_HANDLE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -629,8 +636,10 @@ TEST(InstanceChannel, EndpointInAPrivateRuntimeFolderOnly) {
     EXPECT_FALSE(vrplat::SendInstanceMessage("Channel of test", 0x1234, 0, 0, &r));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   }
-  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   if (DIR* d = opendir(runtime)) {
     while (dirent* e = readdir(d))
       if (e->d_name[0] != '.') unlink((std::string(runtime) + "/" + e->d_name).c_str());
@@ -749,8 +758,6 @@ TEST(BetweenProcesses, AnotherUserSeesNoneOfOurObjects) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
 }
 
-
-
 // Runs `body` with VANDREL_HOME at `home` and no runtime folder, then puts both back.
 void WithChannelHome(const std::string& home, const std::function<void()>& body) {
   const char* savedHome = std::getenv("VANDREL_HOME");
@@ -759,8 +766,10 @@ void WithChannelHome(const std::string& home, const std::function<void()>& body)
   setenv("VANDREL_HOME", home.c_str(), 1);
   unsetenv("XDG_RUNTIME_DIR");
   body();
-  if (savedHome) setenv("VANDREL_HOME", keepHome.c_str(), 1);
-  else unsetenv("VANDREL_HOME");
+  if (savedHome)
+    setenv("VANDREL_HOME", keepHome.c_str(), 1);
+  else
+    unsetenv("VANDREL_HOME");
   if (savedRuntime) setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
 }
 
@@ -777,7 +786,6 @@ int AsOtherUser(const std::function<int()>& body) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
-
 
 TEST(InstanceChannel, TheFolderIsPrivateAndOnlyThisUserConnects) {
   char home[] = "/tmp/vrchanXXXXXX";

@@ -97,7 +97,8 @@ TEST(Machine, SystemInfoNamesAndFolders) {
     UINT(WINAPI* query)(LPSTR, UINT);
     const char* expected;
   };
-  for (const Folder& f : {Folder{&GetWindowsDirectoryA, "C:\\WINDOWS"}, Folder{&GetSystemDirectoryA, "C:\\WINDOWS\\SYSTEM32"}}) {
+  for (const Folder& f :
+       {Folder{&GetWindowsDirectoryA, "C:\\WINDOWS"}, Folder{&GetSystemDirectoryA, "C:\\WINDOWS\\SYSTEM32"}}) {
     char buffer[MAX_PATH] = "untouched";
     UINT length = static_cast<UINT>(std::strlen(f.expected));
     EXPECT_EQ(f.query(buffer, length), length + 1) << "too small: the size needed";
@@ -273,4 +274,4 @@ TEST(Interlocked, ResultsAndAtomicity) {
   EXPECT_EQ(shared, 40000);
 }
 
-}  // namespace
+}  // namespace sysinfo_test

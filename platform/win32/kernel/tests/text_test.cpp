@@ -44,13 +44,25 @@ TEST(CodePages, CharactersOfThePages) {
     int byte;
     char16_t unicode;
   } cases[] = {
-      {1252, 0x80, u'\u20AC'}, {1252, 0x8A, u'\u0160'}, {1252, 0x9F, u'\u0178'}, {1252, 0xA0, u'\u00A0'},
-      {1252, 0xE9, u'\u00E9'}, {1252, 0x41, u'A'},
+      {1252, 0x80, u'\u20AC'},
+      {1252, 0x8A, u'\u0160'},
+      {1252, 0x9F, u'\u0178'},
+      {1252, 0xA0, u'\u00A0'},
+      {1252, 0xE9, u'\u00E9'},
+      {1252, 0x41, u'A'},
       // the five bytes 1252 leaves undefined map to the C1 controls
-      {1252, 0x81, u'\u0081'}, {1252, 0x8D, u'\u008D'}, {1252, 0x8F, u'\u008F'}, {1252, 0x90, u'\u0090'},
+      {1252, 0x81, u'\u0081'},
+      {1252, 0x8D, u'\u008D'},
+      {1252, 0x8F, u'\u008F'},
+      {1252, 0x90, u'\u0090'},
       {1252, 0x9D, u'\u009D'},
-      {437, 0x80, u'\u00C7'}, {437, 0x82, u'\u00E9'}, {437, 0xE1, u'\u00DF'}, {437, 0xB0, u'\u2591'},
-      {437, 0xC4, u'\u2500'}, {437, 0xFF, u'\u00A0'}, {437, 0x9B, u'\u00A2'},
+      {437, 0x80, u'\u00C7'},
+      {437, 0x82, u'\u00E9'},
+      {437, 0xE1, u'\u00DF'},
+      {437, 0xB0, u'\u2591'},
+      {437, 0xC4, u'\u2500'},
+      {437, 0xFF, u'\u00A0'},
+      {437, 0x9B, u'\u00A2'},
   };
   for (const auto& c : cases) {
     unsigned char b = static_cast<unsigned char>(c.byte);
@@ -75,7 +87,9 @@ TEST(CodePages, Utf8ConversionsAndMalformedInput) {
   EXPECT_EQ(vrplat::Utf16ToUtf8(smile.c_str()), "\xF0\x9F\x98\x80");
   // A lone surrogate becomes U+FFFD in UTF-8.
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-  EXPECT_EQ(vrplat::Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(vrplat::Utf16ToUtf8(lone),
+            "a\xEF\xBF\xBD"
+            "b");
   // Malformed UTF-8: a stray continuation, an overlong form, a cut sequence, an encoded surrogate.
   struct {
     const char* in;
@@ -165,8 +179,7 @@ TEST(Strings, OemConversions) {
   ASSERT_TRUE(OemToCharA(oem, back));
   EXPECT_EQ(std::string(back), B({'C', 'a', 'f', 0xE9, ' ', 0xC4, '?'}));
   // In place, and box drawing to its look-alikes.
-  char box[] = {static_cast<char>(0xDA), static_cast<char>(0xC4), static_cast<char>(0xB3), static_cast<char>(0xCD),
-                0};
+  char box[] = {static_cast<char>(0xDA), static_cast<char>(0xC4), static_cast<char>(0xB3), static_cast<char>(0xCD), 0};
   ASSERT_TRUE(OemToCharBuffA(box, box, 4));
   EXPECT_EQ(std::string(box), "+-|=");
   // Counted form stops at the count.
@@ -181,8 +194,8 @@ TEST(Strings, OemConversions) {
 TEST(Strings, CaseOf1252Letters) {
   struct {
     int lower, upper;
-  } pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9}, {0xE0, 0xC0}, {0xFE, 0xDE}, {0xFF, 0x9F},
-               {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xF8, 0xD8}};
+  } pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE9, 0xC9}, {0xE0, 0xC0}, {0xFE, 0xDE},
+               {0xFF, 0x9F}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xF8, 0xD8}};
   for (const auto& p : pairs) {
     char s[] = {static_cast<char>(p.lower), 0};
     CharUpperA(s);
@@ -218,11 +231,11 @@ TEST(Strings, CharacterClasses) {
     int c;
     bool alpha, digit, upper, lower;
   } cases[] = {
-      {'a', true, false, false, true},   {'Q', true, false, true, false},  {'7', false, true, false, false},
-      {' ', false, false, false, false}, {0xE9, true, false, false, true}, {0xC9, true, false, true, false},
-      {0xDF, true, false, false, true},  {0x83, true, false, false, true}, {0x8A, true, false, true, false},
+      {'a', true, false, false, true},    {'Q', true, false, true, false},    {'7', false, true, false, false},
+      {' ', false, false, false, false},  {0xE9, true, false, false, true},   {0xC9, true, false, true, false},
+      {0xDF, true, false, false, true},   {0x83, true, false, false, true},   {0x8A, true, false, true, false},
       {0xD7, false, false, false, false}, {0x80, false, false, false, false}, {0xAA, true, false, false, true},
-      {0xB2, false, true, false, false}, {0x81, false, false, false, false},
+      {0xB2, false, true, false, false},  {0x81, false, false, false, false},
   };
   for (const auto& c : cases) {
     CHAR ch = static_cast<CHAR>(c.c);
@@ -268,29 +281,38 @@ TEST(Strings, ComparisonOrder) {
     int cmp, cmpi;
   } cases[] = {
       {"abc", "abc", 0, 0},
-      {"abc", "ABC", -1, 0},          // lower case first, equal without case
-      {"a", "B", -1, -1},             // not byte order
+      {"abc", "ABC", -1, 0},  // lower case first, equal without case
+      {"a", "B", -1, -1},     // not byte order
       {"B", "a", 1, 1},
-      {"Ab", "aB", 1, 0},             // the first difference in case decides
+      {"Ab", "aB", 1, 0},  // the first difference in case decides
       {"ab", "abc", -1, -1},
-      {"e", "\xE9", -1, -1},          // accented letters next to their base letter
+      {"e", "\xE9", -1, -1},  // accented letters next to their base letter
       {"\xE9", "f", -1, -1},
-      {"\xE9" "a", "ef", -1, -1},     // accents count only after the letters
+      {"\xE9"
+       "a",
+       "ef", -1, -1},  // accents count only after the letters
       {"\xC9", "\xE9", 1, 0},
       {"z", "\xE0", 1, 1},
-      {"coop", "co-op", -1, -1},      // the hyphen counts last
+      {"coop", "co-op", -1, -1},  // the hyphen counts last
       {"co-op", "cop", -1, -1},
       {"it's", "its", 1, 1},
-      {"strasse", "stra\xDF" "e", -1, -1},  // sharp s sorts as ss
-      {"stra\xDF" "e", "strast", -1, -1},
-      {"_", "a", -1, -1},             // symbols before digits before letters
+      {"strasse",
+       "stra\xDF"
+       "e",
+       -1, -1},  // sharp s sorts as ss
+      {"stra\xDF"
+       "e",
+       "strast", -1, -1},
+      {"_", "a", -1, -1},  // symbols before digits before letters
       {"!", "0", -1, -1},
       {"9", "a", -1, -1},
       {"10", "9", -1, -1},
       {"", "a", -1, -1},
-      {"a\x01" "b", "ab", 0, 0},      // controls have no weight
+      {"a\x01"
+       "b",
+       "ab", 0, 0},  // controls have no weight
       {"\xFF", "y", 1, 1},
-      {"\xFE", "z", 1, 1},            // thorn after z
+      {"\xFE", "z", 1, 1},  // thorn after z
   };
   auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
   for (const auto& c : cases) {
@@ -331,13 +353,15 @@ TEST(Wsprintf, Directives) {
       {Format("%I64d %I64u %I64x", -(1ll << 40), 1ull << 63, 0x123456789Aull),
        "-1099511627776 9223372036854775808 123456789a"},
       {Format("%c%c|%3c|%-3c|", 'o', 'k', 'x', 'y'), "ok|  x|y  |"},
-      {Format("%lc%C", static_cast<int>(u'\u00E9'), static_cast<int>(u'\u0100')), "\xE9" "A"},
+      {Format("%lc%C", static_cast<int>(u'\u00E9'), static_cast<int>(u'\u0100')),
+       "\xE9"
+       "A"},
       {Format("%s|%.2s|%-6s|%6s", "abc", "abc", "ab", "ab"), "abc|ab|ab    |    ab"},
       {Format("%s %ls", static_cast<const char*>(nullptr), static_cast<const char16_t*>(nullptr)), "(null) (null)"},
       {Format("%hs %ls %S %ws", "n", u"w\u00E9", u"S", u"w"), "n w\xE9 S w"},
       {Format("%p|%p", reinterpret_cast<void*>(0x1234abcd), reinterpret_cast<void*>(0x7e00000012345678)),
        "000000001234ABCD|7E00000012345678"},
-      {Format("100%% %q %f", 1), "100% q f"},   // unknown letters are copied, take no argument
+      {Format("100%% %q %f", 1), "100% q f"},  // unknown letters are copied, take no argument
       {Format("end%"), "end"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
@@ -359,4 +383,4 @@ TEST(Wsprintf, OutputIsCutAt1023Characters) {
   EXPECT_EQ(buf[1023], '\0');
 }
 
-}  // namespace
+}  // namespace text_test

@@ -121,4 +121,4 @@ TEST(Bstr, FreeingAcceptsNullAndIgnoresForeignStrings) {
   SysFreeString(text);  // a second free is ignored, not a heap fault
 }
 
-}  // namespace
+}  // namespace bstr_test

@@ -35,9 +35,7 @@ int WaitChild(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int RunChild(bool (*action)(const char*), const char* argument = "") {
-  return WaitChild(StartChild(action, argument));
-}
+int RunChild(bool (*action)(const char*), const char* argument = "") { return WaitChild(StartChild(action, argument)); }
 
 // Children report what went wrong on stderr.
 bool Check(bool ok, const char* what) {
@@ -140,8 +138,8 @@ TEST_F(FileTest, HandlesFollowChangesOfAnotherProcess) {
   EXPECT_EQ(QueryValue(doomed, "x").status, ERROR_KEY_DELETED);
   EXPECT_EQ(SetValue(doomed, "x", REG_SZ, std::string(1, '\0')), ERROR_KEY_DELETED);
   DWORD subKeys = 9;
-  ASSERT_EQ(RegQueryInfoKeyA(software, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyA(software, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subKeys, 0u);
   // The surviving handle writes into the other process's version of the file.
@@ -310,11 +308,10 @@ TEST_F(FileTest, DamagedFilesAreRefused) {
   }
 
   // The same forms written correctly are read.
-  WriteFileBytes(path, Sealed(key +
-                                  "value \"x\" sz \"\xe2\x82\xac%81\"\n"
-                                  "value \"y\" dword_be 0x01020304\n"
-                                  "# a comment\n"
-                                  "value \"z\" hex(0x80000008) 4100\n",
+  WriteFileBytes(path, Sealed(key + "value \"x\" sz \"\xe2\x82\xac%81\"\n"
+                                    "value \"y\" dword_be 0x01020304\n"
+                                    "# a comment\n"
+                                    "value \"z\" hex(0x80000008) 4100\n",
                               4));
   vrplat::RegistryReload();
   HKEY software = nullptr;
@@ -327,4 +324,4 @@ TEST_F(FileTest, DamagedFilesAreRefused) {
   RegCloseKey(software);
 }
 
-}  // namespace
+}  // namespace registry_file_test

@@ -72,7 +72,7 @@ TEST_F(KeysTest, InvalidHandles) {
   HKEY key = CreateKey(HKEY_CURRENT_USER, "Software");
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   DWORD data = 1;
-  const HKEY bad[] = {key, nullptr, (HKEY)(ULONG_PTR)0x12345, HKEY_CURRENT_CONFIG, HKEY_PERFORMANCE_DATA,
+  const HKEY bad[] = {key,          nullptr, (HKEY)(ULONG_PTR)0x12345, HKEY_CURRENT_CONFIG, HKEY_PERFORMANCE_DATA,
                       HKEY_DYN_DATA};
   for (HKEY h : bad) {
     HKEY out = nullptr;
@@ -84,8 +84,8 @@ TEST_F(KeysTest, InvalidHandles) {
     EXPECT_EQ(RegSetValueExA(h, "x", 0, REG_DWORD, (const BYTE*)&data, 4), ERROR_INVALID_HANDLE);
     EXPECT_EQ(QueryValue(h, "x").status, ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegEnumKeyA(h, 0, name, sizeof name), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
               ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegDeleteKeyA(h, "Software"), ERROR_INVALID_HANDLE);
   }
@@ -229,7 +229,7 @@ TEST_F(KeysTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
   ASSERT_EQ(SetValue(key, "Language", REG_DWORD, std::string(4, '\x09')), ERROR_SUCCESS);
   ASSERT_EQ(SetValue(key, "LANGUAGE", REG_DWORD, std::string("\x0a\0\0\0", 4)), ERROR_SUCCESS);
   ASSERT_EQ(SetValue(key, "\x9a\x9c\x9e\xff", REG_SZ, std::string("x\0", 2)), ERROR_SUCCESS);  // š œ ž ÿ
-  EXPECT_EQ(QueryValue(key, "\x8a\x8c\x8e\x9f").status, ERROR_SUCCESS);                         // Š Œ Ž Ÿ
+  EXPECT_EQ(QueryValue(key, "\x8a\x8c\x8e\x9f").status, ERROR_SUCCESS);                        // Š Œ Ž Ÿ
   EXPECT_EQ(QueryValue(key, "\xdf").status, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(QueryValue(key, "language").data, std::string("\x0a\0\0\0", 4));
   char name[32];
@@ -361,8 +361,8 @@ TEST_F(KeysTest, EnumerationOrderAndBuffers) {
   EXPECT_NE(written.dwHighDateTime, 0u);
 
   DWORD subKeys = 0, maxSub = 0, maxClass = 0, valueCount = 0, maxValueName = 0, maxValue = 0;
-  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, &maxClass, &valueCount,
-                             &maxValueName, &maxValue, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, &maxClass, &valueCount, &maxValueName,
+                             &maxValue, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subKeys, 5u);
   EXPECT_EQ(maxSub, 6u);
@@ -371,8 +371,8 @@ TEST_F(KeysTest, EnumerationOrderAndBuffers) {
   EXPECT_EQ(maxValueName, 1u);
   EXPECT_EQ(maxValue, 1u);
   ASSERT_EQ(SetValue(key, "a longer name", REG_SZ, std::string(300, 'q')), ERROR_SUCCESS);
-  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &valueCount,
-                             &maxValueName, &maxValue, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &valueCount, &maxValueName,
+                             &maxValue, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(valueCount, 4u);
   EXPECT_EQ(maxValueName, 13u);
@@ -382,8 +382,8 @@ TEST_F(KeysTest, EnumerationOrderAndBuffers) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Enum\\Delta", 0, KEY_READ, &classed), ERROR_SUCCESS);
   char small[4];
   DWORD smallSize = sizeof small;
-  EXPECT_EQ(RegQueryInfoKeyA(classed, small, &smallSize, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr),
+  EXPECT_EQ(RegQueryInfoKeyA(classed, small, &smallSize, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
             ERROR_MORE_DATA);
   EXPECT_EQ(smallSize, 6u);
   RegCloseKey(classed);
@@ -482,4 +482,4 @@ TEST_F(KeysTest, ThreadsShareTheRegistry) {
   RegCloseKey(key);
 }
 
-}  // namespace
+}  // namespace registry_keys_test

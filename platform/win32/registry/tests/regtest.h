@@ -52,8 +52,7 @@ inline ValueRead QueryValue(HKEY key, const char* name) {
 
 inline HKEY CreateKey(HKEY root, const char* path) {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS)
       << path;
   return key;

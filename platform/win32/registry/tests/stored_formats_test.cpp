@@ -66,4 +66,4 @@ TEST_F(RegistryTest, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
   EXPECT_EQ(ReadFileBytes(vrplat::RegistryFilePath()), Fixture());
 }
 
-}  // namespace
+}  // namespace stored_formats_test

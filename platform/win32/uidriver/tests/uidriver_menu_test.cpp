@@ -66,12 +66,12 @@ TEST_F(DriverMenus, RulesAnswerTrackPopupMenuWithReturnCmd) {
   const Case cases[] = {
       {ui::ChooseCommand(102), 102, true},
       {ui::ChooseText("Open"), 101, true},
-      {ui::ChooseText("Save As..."), 102, true},    // the accelerator text is not part of it
-      {ui::ChooseText("Deep & Far"), 201, true},    // found in the submenu
+      {ui::ChooseText("Save As..."), 102, true},  // the accelerator text is not part of it
+      {ui::ChooseText("Deep & Far"), 201, true},  // found in the submenu
       {ui::CancelMenu(), 0, true},
-      {ui::ChooseCommand(103), 0, false},           // greyed: cancelled instead
-      {ui::ChooseCommand(999), 0, false},           // no such item
-      {ui::ChooseText("More"), 0, false},           // a submenu is not a command
+      {ui::ChooseCommand(103), 0, false},  // greyed: cancelled instead
+      {ui::ChooseCommand(999), 0, false},  // no such item
+      {ui::ChooseText("More"), 0, false},  // a submenu is not a command
   };
   for (const Case& c : cases) {
     ui::AddPopupMenuRule(c.answer);
@@ -110,4 +110,4 @@ TEST_F(DriverMenus, ChosenItemIsPostedWithoutReturnCmd) {
   EXPECT_EQ(commands, std::vector<UINT>{101});
 }
 
-}  // namespace
+}  // namespace uidriver_menu_test

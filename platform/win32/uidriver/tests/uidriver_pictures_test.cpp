@@ -28,7 +28,7 @@ std::string PicturePath(const char* name) {
 }
 
 bool PictureSaved(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && info.st_size > 200;
 }
 
@@ -86,7 +86,8 @@ TEST_F(Pictures, ListViewLabelBeingEdited) {
   HWND edit = ListView_EditLabel(list, 1);
   ASSERT_NE(edit, nullptr);
   // The application subclasses the editor and keeps its own word where applications do.
-  editorBase = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassedEditor)));
+  editorBase =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassedEditor)));
   SetWindowLongPtrA(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&editorBase));
   SetWindowTextA(edit, "");
   ui::TypeText("Clients");

@@ -58,8 +58,7 @@ INT_PTR CALLBACK NameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       }
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -96,8 +95,8 @@ HMODULE Driver::module_ = nullptr;
 TEST_F(Driver, ModalDialogTypedIntoAndConfirmed) {
   bool ownerDisabled = false;
   ui::AddDialogRule({"", IDD_NAME},
-                    {ui::TypeInto(IDC_NAME, "abc"),
-                     ui::Run([&](HWND) { ownerDisabled = !IsWindowEnabled(owner_); }), ui::PressButton(IDOK)});
+                    {ui::TypeInto(IDC_NAME, "abc"), ui::Run([&](HWND) { ownerDisabled = !IsWindowEnabled(owner_); }),
+                     ui::PressButton(IDOK)});
   INT_PTR result = DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_NAME), owner_, NameProc, 0);
   EXPECT_EQ(result, 42);
   std::vector<Event> expected = {
@@ -138,16 +137,16 @@ TEST_F(Driver, NestedModalDialogs) {
   // The outer dialog opens the inner one from a step; each returns its own value.
   INT_PTR inner = 0;
   bool outerDisabled = false, outerEnabledAfter = false;
-  ui::AddDialogRule({"", IDD_NAME},
-                    {ui::Run([&](HWND dialog) {
-                       ui::AddDialogRule({"", IDD_NAME},
-                                         {ui::Run([&](HWND) { outerDisabled = !IsWindowEnabled(dialog); }),
-                                          ui::PressButton(IDCANCEL)},
-                                         true);
-                       inner = DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_NAME), dialog, NameProc, 0);
-                       outerEnabledAfter = IsWindowEnabled(dialog) != FALSE;
-                     }),
-                     ui::PressButton(IDOK)});
+  ui::AddDialogRule(
+      {"", IDD_NAME},
+      {ui::Run([&](HWND dialog) {
+         ui::AddDialogRule(
+             {"", IDD_NAME},
+             {ui::Run([&](HWND) { outerDisabled = !IsWindowEnabled(dialog); }), ui::PressButton(IDCANCEL)}, true);
+         inner = DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_NAME), dialog, NameProc, 0);
+         outerEnabledAfter = IsWindowEnabled(dialog) != FALSE;
+       }),
+       ui::PressButton(IDOK)});
   EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_NAME), owner_, NameProc, 0), 42);
   EXPECT_EQ(inner, 7);
   EXPECT_TRUE(outerDisabled);
@@ -170,10 +169,9 @@ TEST_F(Driver, TabArrowsAndMnemonicsMoveTheFocus) {
   };
   // The unchecked radio button has no tab stop: Tab reaches the checked one only.
   const Step steps[] = {
-      {VK_TAB, 0, IDC_BOLD},          {VK_TAB, 0, IDC_ITALIC},      {VK_TAB, 0, IDC_LEFT},
-      {VK_TAB, 0, IDOK},              {VK_TAB, 0, IDCANCEL},        {VK_TAB, 0, IDC_NAME},
-      {VK_TAB, ui::kShift, IDCANCEL}, {'N', ui::kAlt, IDC_NAME},    {'B', ui::kAlt, IDC_BOLD},
-      {'R', ui::kAlt, IDC_RIGHT},     {VK_DOWN, 0, IDC_LEFT},       {'I', 0, IDC_ITALIC},
+      {VK_TAB, 0, IDC_BOLD},     {VK_TAB, 0, IDC_ITALIC},    {VK_TAB, 0, IDC_LEFT},          {VK_TAB, 0, IDOK},
+      {VK_TAB, 0, IDCANCEL},     {VK_TAB, 0, IDC_NAME},      {VK_TAB, ui::kShift, IDCANCEL}, {'N', ui::kAlt, IDC_NAME},
+      {'B', ui::kAlt, IDC_BOLD}, {'R', ui::kAlt, IDC_RIGHT}, {VK_DOWN, 0, IDC_LEFT},         {'I', 0, IDC_ITALIC},
   };
   for (const Step& step : steps) {
     ui::PressKey(step.key, step.modifiers);
@@ -244,7 +242,7 @@ TEST_F(Driver, PictureOfEveryControl) {
   INT_PTR result = DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_ALL), owner_, NameProc, 0);
   EXPECT_EQ(result, 42);
   EXPECT_TRUE(saved);
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_GT(info.st_size, 0);
   EXPECT_EQ(face, GetSysColor(COLOR_3DFACE));
@@ -252,4 +250,4 @@ TEST_F(Driver, PictureOfEveryControl) {
   EXPECT_EQ(okFrame, GetSysColor(COLOR_WINDOWFRAME));  // the default button's black frame
 }
 
-}  // namespace
+}  // namespace uidriver_test

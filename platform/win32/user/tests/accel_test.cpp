@@ -86,8 +86,12 @@ TEST_F(Accelerators, CreateCopyDestroy) {
 
 TEST_F(Accelerators, KeysMatchEntriesExactly) {
   ACCEL entries[] = {
-      {FVIRTKEY | FCONTROL, 'N', 10}, {FVIRTKEY | FSHIFT | FCONTROL, 'N', 11}, {FVIRTKEY, VK_F5, 12},
-      {FVIRTKEY | FALT, 'X', 13},     {0, 'q', 14},                           {FALT, 'w', 15},
+      {FVIRTKEY | FCONTROL, 'N', 10},
+      {FVIRTKEY | FSHIFT | FCONTROL, 'N', 11},
+      {FVIRTKEY, VK_F5, 12},
+      {FVIRTKEY | FALT, 'X', 13},
+      {0, 'q', 14},
+      {FALT, 'w', 15},
   };
   HACCEL table = CreateAcceleratorTableA(entries, 6);
   struct Case {
@@ -96,12 +100,12 @@ TEST_F(Accelerators, KeysMatchEntriesExactly) {
     bool shift, control, alt;
     int command;  // 0: not translated
   } cases[] = {
-      {WM_KEYDOWN, 'N', false, true, false, 10},  {WM_KEYDOWN, 'N', true, true, false, 11},
-      {WM_KEYDOWN, 'N', false, false, false, 0},  {WM_KEYDOWN, 'N', true, false, false, 0},
+      {WM_KEYDOWN, 'N', false, true, false, 10},    {WM_KEYDOWN, 'N', true, true, false, 11},
+      {WM_KEYDOWN, 'N', false, false, false, 0},    {WM_KEYDOWN, 'N', true, false, false, 0},
       {WM_KEYDOWN, VK_F5, false, false, false, 12}, {WM_KEYDOWN, VK_F5, true, false, false, 0},
-      {WM_KEYUP, VK_F5, false, false, false, 0},  {WM_SYSKEYDOWN, 'X', false, false, true, 13},
-      {WM_KEYDOWN, 'X', false, false, false, 0},  {WM_CHAR, 'q', false, false, false, 14},
-      {WM_CHAR, 'Q', false, false, false, 0},     {WM_SYSCHAR, 'W', false, false, true, 15},
+      {WM_KEYUP, VK_F5, false, false, false, 0},    {WM_SYSKEYDOWN, 'X', false, false, true, 13},
+      {WM_KEYDOWN, 'X', false, false, false, 0},    {WM_CHAR, 'q', false, false, false, 14},
+      {WM_CHAR, 'Q', false, false, false, 0},       {WM_SYSCHAR, 'W', false, false, true, 15},
       {WM_CHAR, 'w', false, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -132,8 +136,11 @@ TEST_F(Accelerators, MenusAreToldAndDisabledItemsStopTheCommand) {
   AppendMenuA(bar, MF_STRING, 5, "&Go");
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
   SetMenu(window_, bar);
-  ACCEL entries[] = {{FVIRTKEY, VK_F2, 10}, {FVIRTKEY, VK_F3, 11}, {FVIRTKEY, VK_F4, 12},
-                     {FVIRTKEY, VK_F6, 99}, {FVIRTKEY, VK_F7, SC_CLOSE}};
+  ACCEL entries[] = {{FVIRTKEY, VK_F2, 10},
+                     {FVIRTKEY, VK_F3, 11},
+                     {FVIRTKEY, VK_F4, 12},
+                     {FVIRTKEY, VK_F6, 99},
+                     {FVIRTKEY, VK_F7, SC_CLOSE}};
   HACCEL table = CreateAcceleratorTableA(entries, 5);
   auto press = [&](UINT vk) {
     seen.clear();
@@ -173,4 +180,4 @@ TEST_F(Accelerators, MenusAreToldAndDisabledItemsStopTheCommand) {
   DestroyAcceleratorTable(table);
 }
 
-}  // namespace
+}  // namespace accel_test

@@ -112,4 +112,4 @@ TEST(Atoms, FreedAtomsAreReused) {
   GlobalDeleteAtom(b);
 }
 
-}  // namespace
+}  // namespace atoms_test

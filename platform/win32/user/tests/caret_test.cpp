@@ -123,4 +123,4 @@ TEST_F(CaretTest, GreyAndBitmapCarets) {
   EXPECT_FALSE(CreateCaret(w_, reinterpret_cast<HBITMAP>(0x1234), 1, 1));
 }
 
-}  // namespace
+}  // namespace caret_test

@@ -244,4 +244,4 @@ TEST_F(ClipboardTest, SharedWithAnotherProcess) {
   CloseClipboard();
 }
 
-}  // namespace
+}  // namespace clipboard_test

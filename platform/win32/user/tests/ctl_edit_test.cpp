@@ -23,7 +23,9 @@ struct Command {
   int code;
   bool operator==(const Command& o) const { return id == o.id && code == o.code; }
 };
-std::ostream& operator<<(std::ostream& out, const Command& c) { return out << "{" << c.id << ", 0x" << std::hex << c.code << "}"; }
+std::ostream& operator<<(std::ostream& out, const Command& c) {
+  return out << "{" << c.id << ", 0x" << std::hex << c.code << "}";
+}
 std::vector<Command> commands;
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -86,9 +88,9 @@ TEST_F(Controls, EditSelection) {
     DWORD from, to;
   };
   const Case cases[] = {
-      {2, 5, 2, 5},   {5, 2, 2, 5},      // either order; EM_GETSEL answers it ordered
-      {0, -1, 0, 11}, {3, 99, 3, 11},    // -1 and beyond the end: the end
-      {-1, 0, 11, 11},                   // -1 start: no selection, the caret stays
+      {2, 5, 2, 5},    {5, 2, 2, 5},    // either order; EM_GETSEL answers it ordered
+      {0, -1, 0, 11},  {3, 99, 3, 11},  // -1 and beyond the end: the end
+      {-1, 0, 11, 11},                  // -1 start: no selection, the caret stays
   };
   for (const Case& c : cases) {
     SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
@@ -360,10 +362,10 @@ TEST_F(Controls, EditKeys) {
     DWORD from, to;
   };
   const Case cases[] = {
-      {VK_RIGHT, 0, 1, 1},  {VK_RIGHT, 2, 6, 6},   // a word to the right
-      {VK_RIGHT, 3, 6, 11}, {VK_LEFT, 1, 6, 10},   // shift extends, and shrinks
-      {VK_LEFT, 0, 6, 6},                          // the left end of the selection
-      {VK_END, 1, 6, 16},   {VK_HOME, 0, 0, 0},    {VK_LEFT, 2, 0, 0},
+      {VK_RIGHT, 0, 1, 1},  {VK_RIGHT, 2, 6, 6},  // a word to the right
+      {VK_RIGHT, 3, 6, 11}, {VK_LEFT, 1, 6, 10},  // shift extends, and shrinks
+      {VK_LEFT, 0, 6, 6},                         // the left end of the selection
+      {VK_END, 1, 6, 16},   {VK_HOME, 0, 0, 0},  {VK_LEFT, 2, 0, 0},
   };
   for (const Case& c : cases) {
     Key(edit, c.key, c.held);
@@ -476,9 +478,8 @@ TEST_F(Controls, ButtonStylesAndOwnerDraw) {
     DWORD style;
     LRESULT code;
   };
-  const Code codes[] = {{BS_AUTORADIOBUTTON, DLGC_BUTTON | DLGC_RADIOBUTTON},
-                        {BS_GROUPBOX, DLGC_STATIC},
-                        {BS_AUTOCHECKBOX, DLGC_BUTTON}};
+  const Code codes[] = {
+      {BS_AUTORADIOBUTTON, DLGC_BUTTON | DLGC_RADIOBUTTON}, {BS_GROUPBOX, DLGC_STATIC}, {BS_AUTOCHECKBOX, DLGC_BUTTON}};
   for (const Code& c : codes) {
     HWND button = Make("Button", c.style, "x");
     EXPECT_EQ(SendMessageA(button, WM_GETDLGCODE, 0, 0), c.code) << c.style;
@@ -549,13 +550,9 @@ TEST_F(Controls, EnableScrollBarBothWaysEnablesTheControlWindow) {
     BOOL result;  // FALSE: nothing changed
     bool windowEnabled;
   } steps[] = {
-      {ESB_DISABLE_BOTH, TRUE, false},
-      {ESB_DISABLE_BOTH, FALSE, false},
-      {ESB_ENABLE_BOTH, TRUE, true},
+      {ESB_DISABLE_BOTH, TRUE, false}, {ESB_DISABLE_BOTH, FALSE, false}, {ESB_ENABLE_BOTH, TRUE, true},
       {ESB_DISABLE_LTUP, TRUE, true},  // one arrow: the window stays enabled
-      {ESB_DISABLE_RTDN, TRUE, true},
-      {ESB_DISABLE_BOTH, TRUE, false},
-      {ESB_ENABLE_BOTH, TRUE, true},
+      {ESB_DISABLE_RTDN, TRUE, true},  {ESB_DISABLE_BOTH, TRUE, false},  {ESB_ENABLE_BOTH, TRUE, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(testing::Message() << "arrows " << step.arrows);
@@ -692,12 +689,12 @@ TEST_F(Controls, MultiLineEditWithoutAutoVScrollHoldsWhatItShows) {
 }
 
 TEST_F(Controls, MultiLineEditScrollsSidewaysWithoutWordWrap) {
-  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                              0, 0, 50, 60, parent_, reinterpret_cast<HMENU>(9), kInstance, nullptr);
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0,
+                              0, 50, 60, parent_, reinterpret_cast<HMENU>(9), kInstance, nullptr);
   commands.clear();
   Type(edit, "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 1);  // no wrapping
-  EXPECT_LT(PosOf(edit, 0).x, 0);                            // scrolled to keep the caret in view
+  EXPECT_LT(PosOf(edit, 0).x, 0);                           // scrolled to keep the caret in view
   EXPECT_NE(std::find(commands.begin(), commands.end(), Command{9, EN_HSCROLL}), commands.end());
   // EM_LINESCROLL moves sideways by characters, within the text.
   SendMessageA(edit, EM_LINESCROLL, static_cast<WPARAM>(-1000), 0);
@@ -730,9 +727,13 @@ TEST_F(Controls, EditScrollByLinesAndPages) {
     int first;
   };
   const Case cases[] = {
-      {SB_LINEUP, 0, 0},        {SB_LINEDOWN, 1, 1},        {SB_PAGEDOWN, page, 1 + page},
+      {SB_LINEUP, 0, 0},
+      {SB_LINEDOWN, 1, 1},
+      {SB_PAGEDOWN, page, 1 + page},
       {SB_PAGEDOWN, 10 - page - (1 + page), 10 - page},  // no further than the last page
-      {SB_LINEDOWN, 0, 10 - page}, {SB_LINEUP, -1, 9 - page}, {SB_PAGEUP, -page, 9 - 2 * page},
+      {SB_LINEDOWN, 0, 10 - page},
+      {SB_LINEUP, -1, 9 - page},
+      {SB_PAGEUP, -page, 9 - 2 * page},
       {SB_PAGEUP, -(9 - 2 * page), 0},
   };
   for (const Case& c : cases) {
@@ -801,7 +802,7 @@ TEST_F(Controls, ButtonsShowTheirPictures) {
     COLORREF expected;
   };
   const Case cases[] = {
-      {BS_PUSHBUTTON | BS_BITMAP, IMAGE_BITMAP, bitmap, {100, 30}, RGB(255, 0, 0)},     // centred
+      {BS_PUSHBUTTON | BS_BITMAP, IMAGE_BITMAP, bitmap, {100, 30}, RGB(255, 0, 0)},  // centred
       {BS_PUSHBUTTON | BS_ICON, IMAGE_ICON, icon, {100, 30}, RGB(0, 0, 255)},
       {BS_PUSHBUTTON | BS_BITMAP | BS_LEFT | BS_TOP, IMAGE_BITMAP, bitmap, {8, 8}, RGB(255, 0, 0)},
       {BS_AUTOCHECKBOX | BS_BITMAP, IMAGE_BITMAP, bitmap, {13 + 4 + 8, 30}, RGB(255, 0, 0)},  // beside the box
@@ -832,4 +833,4 @@ TEST_F(Controls, ButtonsShowTheirPictures) {
   DestroyIcon(icon);
 }
 
-}  // namespace
+}  // namespace ctl_edit_test

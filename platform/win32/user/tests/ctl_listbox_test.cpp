@@ -29,18 +29,14 @@ int measuredBase = 10;
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      notes.push_back({message, HIWORD(wParam)});
-      return 0;
+    case WM_COMMAND: notes.push_back({message, HIWORD(wParam)}); return 0;
     case WM_MEASUREITEM: {
       auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       notes.push_back({message, static_cast<int>(measure->itemID)});
       measure->itemHeight = static_cast<UINT>(measuredBase + measure->itemData);
       return TRUE;
     }
-    case WM_DRAWITEM:
-      drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
+    case WM_DRAWITEM: drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_COMPAREITEM: {
       const auto* compare = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
       notes.push_back({message, 0});
@@ -50,8 +46,7 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DELETEITEM:
       notes.push_back({message, static_cast<int>(reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->itemData)});
       return TRUE;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -67,8 +62,7 @@ class Lists : public ::testing::Test {
   void TearDown() override {
     windows_.DestroyAll();
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     windows_.Close();
     BYTE keys[256] = {};
     SetKeyboardState(keys);
@@ -111,7 +105,8 @@ TEST_F(Lists, SortedInsertionIsWithoutCase) {
     const char* text;
     LRESULT index;
   };
-  const Case cases[] = {{"pear", 0}, {"Apple", 0}, {"banana", 1}, {"cherry", 2}, {"apricot", 1}, {"Zucchini", 5}, {"", 0}};
+  const Case cases[] = {{"pear", 0},    {"Apple", 0},    {"banana", 1}, {"cherry", 2},
+                        {"apricot", 1}, {"Zucchini", 5}, {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(Add(list, c.text), c.index) << c.text;
   const char* order[] = {"", "Apple", "apricot", "banana", "cherry", "pear", "Zucchini"};
   ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 7);
@@ -132,11 +127,15 @@ TEST_F(Lists, FindByPrefixAndExactly) {
     LRESULT found;
   };
   const Case cases[] = {
-      {LB_FINDSTRING, -1, "app", 0},       {LB_FINDSTRING, 0, "APP", 1},   // after the start item
-      {LB_FINDSTRING, 3, "app", 0},        // wraps round
-      {LB_FINDSTRING, -1, "apr", 2},       {LB_FINDSTRING, -1, "b", LB_ERR},
-      {LB_FINDSTRINGEXACT, -1, "APPLE", 0}, {LB_FINDSTRINGEXACT, 0, "apple", 3},
-      {LB_FINDSTRINGEXACT, -1, "appl", LB_ERR}, {LB_FINDSTRING, 99, "Apple", 0},  // a start out of range: from the top
+      {LB_FINDSTRING, -1, "app", 0},
+      {LB_FINDSTRING, 0, "APP", 1},  // after the start item
+      {LB_FINDSTRING, 3, "app", 0},  // wraps round
+      {LB_FINDSTRING, -1, "apr", 2},
+      {LB_FINDSTRING, -1, "b", LB_ERR},
+      {LB_FINDSTRINGEXACT, -1, "APPLE", 0},
+      {LB_FINDSTRINGEXACT, 0, "apple", 3},
+      {LB_FINDSTRINGEXACT, -1, "appl", LB_ERR},
+      {LB_FINDSTRING, 99, "Apple", 0},  // a start out of range: from the top
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SendMessageA(list, c.message, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(c.text)), c.found)
@@ -166,8 +165,8 @@ TEST_F(Lists, ErrorAnswers) {
       {LB_SETITEMDATA, 9, 1},
       {LB_SETCURSEL, 7, 0},
       {LB_GETSEL, 2, 0},
-      {LB_SETSEL, TRUE, 0},     // single selection
-      {LB_GETSELCOUNT, 0, 0},   // single selection
+      {LB_SETSEL, TRUE, 0},    // single selection
+      {LB_GETSELCOUNT, 0, 0},  // single selection
       {LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(buffer)},
       {LB_SETITEMHEIGHT, 0, 300},
       {LB_SETTOPINDEX, 5, 0},
@@ -208,11 +207,11 @@ TEST_F(Lists, MultipleAndExtendedSelection) {
   };
   const std::vector<Case> cases = {
       {1, 0, {1}},
-      {3, MK_SHIFT, {1, 2, 3}},              // a range from the anchor
-      {5, MK_CONTROL, {1, 2, 3, 5}},         // control adds and moves the anchor
+      {3, MK_SHIFT, {1, 2, 3}},       // a range from the anchor
+      {5, MK_CONTROL, {1, 2, 3, 5}},  // control adds and moves the anchor
       {4, MK_SHIFT | MK_CONTROL, {1, 2, 3, 4, 5}},
-      {0, 0, {0}},                           // a plain click starts again
-      {0, MK_CONTROL, {}},                   // and control toggles
+      {0, 0, {0}},          // a plain click starts again
+      {0, MK_CONTROL, {}},  // and control toggles
   };
   for (const Case& c : cases) {
     ClickItem(extended, c.item, c.keys);
@@ -280,8 +279,8 @@ TEST_F(Lists, KeyboardAndTypeAhead) {
   };
   const Case cases[] = {
       {WM_KEYDOWN, VK_DOWN, 0},  // nothing selected: the first item
-      {WM_KEYDOWN, VK_DOWN, 1},  {WM_KEYDOWN, VK_END, 4},   {WM_KEYDOWN, VK_HOME, 0},
-      {WM_CHAR, 'b', 1},         {WM_CHAR, 'l', 2},          // "bl"
+      {WM_KEYDOWN, VK_DOWN, 1}, {WM_KEYDOWN, VK_END, 4}, {WM_KEYDOWN, VK_HOME, 0},
+      {WM_CHAR, 'b', 1},        {WM_CHAR, 'l', 2},  // "bl"
   };
   for (const Case& c : cases) {
     SendMessageA(list, c.message, c.key, 0);
@@ -298,7 +297,8 @@ TEST_F(Lists, KeyboardAndTypeAhead) {
 std::vector<int> ComboCodes() {
   std::vector<int> codes;
   for (const Note& note : notes) {
-    if (note.message == WM_COMMAND && note.code != CBN_SETFOCUS && note.code != CBN_KILLFOCUS) codes.push_back(note.code);
+    if (note.message == WM_COMMAND && note.code != CBN_SETFOCUS && note.code != CBN_KILLFOCUS)
+      codes.push_back(note.code);
   }
   return codes;
 }
@@ -464,4 +464,4 @@ TEST_F(Lists, ComboEditNotifications) {
   EXPECT_TRUE(SendMessageA(combo, CB_GETEXTENDEDUI, 0, 0));
 }
 
-}  // namespace
+}  // namespace ctl_listbox_test

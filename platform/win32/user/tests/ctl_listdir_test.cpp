@@ -24,7 +24,8 @@ class ListDir : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     SetFileAttributesA("C:\\lbdirtest\\ro.txt", FILE_ATTRIBUTE_NORMAL);
-    for (const char* name : {"a.txt", "b.dat", "ro.txt", ".hidden"}) DeleteFileA((std::string(kFolder) + "\\" + name).c_str());
+    for (const char* name : {"a.txt", "b.dat", "ro.txt", ".hidden"})
+      DeleteFileA((std::string(kFolder) + "\\" + name).c_str());
     RemoveDirectoryA("C:\\lbdirtest\\sub");
     RemoveDirectoryA(kFolder);
   }
@@ -123,4 +124,4 @@ TEST_F(ListDir, ComboBoxListsThroughItsList) {
   EXPECT_EQ(SendMessageA(combo, CB_DIR, 0, reinterpret_cast<LPARAM>("Q:\\nowhere\\*.*")), CB_ERR);
 }
 
-}  // namespace
+}  // namespace ctl_listdir_test

@@ -164,4 +164,4 @@ TEST_F(TemplateBlock, TemplatesCutShortAreRefused) {
   }
 }
 
-}  // namespace
+}  // namespace damaged_templates_test

@@ -62,4 +62,4 @@ TEST_F(DeleteWindowDC, OwnContextsStay) {
   DestroyWindow(window);
 }
 
-}  // namespace
+}  // namespace deletedc_test

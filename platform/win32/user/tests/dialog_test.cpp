@@ -15,8 +15,7 @@ namespace dialog_test {
 // compiler writes it.
 class TemplateBuilder {
  public:
-  TemplateBuilder(DWORD style, short cx, short cy, const char* caption, bool extended = false)
-      : extended_(extended) {
+  TemplateBuilder(DWORD style, short cx, short cy, const char* caption, bool extended = false) : extended_(extended) {
     if (extended) {
       Word(1);
       Word(0xFFFF);
@@ -42,7 +41,8 @@ class TemplateBuilder {
       Text("MS Sans Serif");
     }
   }
-  TemplateBuilder& Item(WORD classOrdinal, const char* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
+  TemplateBuilder& Item(WORD classOrdinal, const char* text, WORD id, DWORD style, short x, short y, short cx,
+                        short cy) {
     if (words_.size() % 2) Word(0);  // items start at a multiple of 4 bytes
     if (extended_) {
       Dword(0);
@@ -94,11 +94,8 @@ INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) seen.push_back({message, wParam});
       return TRUE;
-    case WM_USER + 7:
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1234);
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_USER + 7: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1234); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -248,8 +245,7 @@ TEST_F(Dialogs, TabAndGroupNavigationTables) {
       {0, FALSE, 2, 2},  // from nothing: the first tab stop; from the static: the edit
       {0, TRUE, 7, 1},   // backwards from nothing: the last tab stop
       {2, FALSE, 4, 1},  // the disabled edit is skipped; the group wraps to the static
-      {2, TRUE, 7, 1},
-      {4, FALSE, 7, 5},
+      {2, TRUE, 7, 1},  {4, FALSE, 7, 5},
       {5, FALSE, 7, 4},  // the hidden radio button is skipped: back to the group's start
       {4, TRUE, 2, 5},   // backwards in the group wraps to its last visible member
       {7, FALSE, 2, 7},  // a group of one answers itself
@@ -338,11 +334,16 @@ TEST_F(Dialogs, ItemIntegersAndButtons) {
     BOOL translated;
   };
   const Case cases[] = {
-      {"123", FALSE, 123, TRUE},         {"  42  ", TRUE, 42, TRUE},
-      {"-17", TRUE, static_cast<UINT>(-17), TRUE}, {"-17", FALSE, 0, FALSE},
-      {"4294967295", FALSE, 4294967295u, TRUE},    {"4294967296", FALSE, 0, FALSE},
-      {"2147483648", TRUE, 0, FALSE},    {"-2147483648", TRUE, 0x80000000u, TRUE},
-      {"12a", FALSE, 0, FALSE},          {"", FALSE, 0, FALSE},
+      {"123", FALSE, 123, TRUE},
+      {"  42  ", TRUE, 42, TRUE},
+      {"-17", TRUE, static_cast<UINT>(-17), TRUE},
+      {"-17", FALSE, 0, FALSE},
+      {"4294967295", FALSE, 4294967295u, TRUE},
+      {"4294967296", FALSE, 0, FALSE},
+      {"2147483648", TRUE, 0, FALSE},
+      {"-2147483648", TRUE, 0x80000000u, TRUE},
+      {"12a", FALSE, 0, FALSE},
+      {"", FALSE, 0, FALSE},
       {"+5", TRUE, 5, TRUE},
   };
   for (const Case& c : cases) {
@@ -388,7 +389,8 @@ TEST_F(Dialogs, QuitEndsTheModalLoopAndIsPostedAgain) {
 
 TEST_F(Dialogs, ChildDialogsJoinTheTabOrder) {
   TemplateBuilder outer(WS_POPUP | WS_VISIBLE, 200, 100, "");
-  outer.Item(kEdit, "", 5, WS_TABSTOP, 0, 0, 40, 12).Item(kButton, "OK", IDOK, BS_PUSHBUTTON | WS_TABSTOP, 0, 80, 40, 14);
+  outer.Item(kEdit, "", 5, WS_TABSTOP, 0, 0, 40, 12)
+      .Item(kButton, "OK", IDOK, BS_PUSHBUTTON | WS_TABSTOP, 0, 80, 40, 14);
   HWND dialog = Make(outer);
   ASSERT_NE(dialog, nullptr);
   TemplateBuilder inner(DS_CONTROL | WS_CHILD | WS_VISIBLE, 100, 40, "");
@@ -492,8 +494,8 @@ TEST_F(Dialogs, ControlThatSendsTheFocusBackDoesNotLoop) {
   wc.lpfnWndProc = FocusBackProc;
   wc.lpszClassName = "VrFocusBack";
   ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND other = CreateWindowExA(0, "Button", "other", WS_POPUP | WS_VISIBLE, 300, 0, 50, 20, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND other =
+      CreateWindowExA(0, "Button", "other", WS_POPUP | WS_VISIBLE, 300, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   TemplateBuilder outer(WS_POPUP | WS_VISIBLE, 120, 80, "");
   ASSERT_NE(Make(outer), nullptr);
@@ -538,8 +540,8 @@ TEST_F(Dialogs, SetFocusAsksTheControlForItsCodeThenSelects) {
   ASSERT_NE(Make(t), nullptr);
   HWND edit = GetDlgItem(dialog_, 11);
   ASSERT_EQ(GetFocus(), edit);
-  editProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingEditProc)));
+  editProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingEditProc)));
   auto selection = [&] {
     DWORD from = 99, to = 99;
     SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -573,13 +575,9 @@ TEST_F(Dialogs, FramedDialogsHaveTheWindowEdge) {
     DWORD style;
     bool edge;
   } cases[] = {
-      {WS_POPUP | WS_CAPTION, true},            // a dialog frame under the caption
-      {WS_POPUP | WS_DLGFRAME, true},
-      {WS_POPUP | WS_THICKFRAME, true},
-      {WS_POPUP | WS_BORDER | WS_THICKFRAME, true},
-      {WS_POPUP | DS_MODALFRAME, true},
-      {WS_POPUP | WS_BORDER, false},
-      {WS_POPUP, false},
+      {WS_POPUP | WS_CAPTION, true},  // a dialog frame under the caption
+      {WS_POPUP | WS_DLGFRAME, true},   {WS_POPUP | WS_THICKFRAME, true}, {WS_POPUP | WS_BORDER | WS_THICKFRAME, true},
+      {WS_POPUP | DS_MODALFRAME, true}, {WS_POPUP | WS_BORDER, false},    {WS_POPUP, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << c.style);
@@ -591,4 +589,4 @@ TEST_F(Dialogs, FramedDialogsHaveTheWindowEdge) {
   }
 }
 
-}  // namespace
+}  // namespace dialog_test

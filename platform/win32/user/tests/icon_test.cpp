@@ -30,7 +30,7 @@ std::vector<BYTE> IconImage() {
   // Red, black where the mask lets the background through (the XOR image changes
   // nothing there).
   for (int i = 0; i < 64; ++i) Append32(v, (i % 8) < 4 ? 0 : 0x00FF0000);
-  for (int row = 0; row < 8; ++row) Append32(v, 0xF0);   // left four pixels transparent
+  for (int row = 0; row < 8; ++row) Append32(v, 0xF0);  // left four pixels transparent
   return v;
 }
 
@@ -59,7 +59,6 @@ std::vector<BYTE> IconFile(unsigned type, unsigned a, unsigned b) {
   v.insert(v.end(), image.begin(), image.end());
   return v;
 }
-
 
 void Set16(std::vector<BYTE>& v, size_t at, unsigned x) {
   v[at] = static_cast<BYTE>(x);
@@ -99,8 +98,8 @@ std::vector<BYTE> BitmapFile(unsigned gap = 0) {
 }
 
 // Offsets of the file's fields: the file header, then the information header.
-constexpr size_t kOffBits = 10, kSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28,
-                 kCompression = 30, kClrUsed = 46;
+constexpr size_t kOffBits = 10, kSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28, kCompression = 30,
+                 kClrUsed = 46;
 
 struct Canvas {
   HDC dc;
@@ -185,8 +184,7 @@ TEST(Icons, DamagedAndMissingFilesAreRefused) {
   EXPECT_EQ(LoadImageA(nullptr, "Z:\\no\\such\\file.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
   std::vector<BYTE> image = IconImage();
   image[8] = 0;  // height 0
-  EXPECT_EQ(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x30000, 0, 0, 0),
-            nullptr);
+  EXPECT_EQ(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x30000, 0, 0, 0), nullptr);
   EXPECT_EQ(LoadImageA(nullptr, bad.c_str(), 7, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
@@ -245,8 +243,8 @@ TEST(Images, BitmapFileWithThreeDColours) {
   v.push_back(0);
   std::string path = WriteFile("grey.bmp", v);
   HBITMAP plain = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-  HBITMAP mapped = static_cast<HBITMAP>(
-      LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
+  HBITMAP mapped =
+      static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(mapped, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
@@ -264,7 +262,6 @@ TEST(Images, BitmapFileWithThreeDColours) {
   EXPECT_EQ(LoadImageA(nullptr, bad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(32600)), nullptr);  // no system bitmap of that id
 }
-
 
 TEST(Images, BitmapFilePixelsStartWhereTheFileHeaderSays) {
   for (unsigned gap : {0u, 6u}) {
@@ -352,7 +349,8 @@ TEST(Icons, FilesWithDamagedHeaderFieldsAreRefused) {
       {"no planes", true, [](auto& v) { Set16(v, kImage + 12, 0); }},
       {"unknown depth", true, [](auto& v) { Set16(v, kImage + 14, 7); }},
       {"compressed", true, [](auto& v) { Set32(v, kImage + 16, BI_RLE8); }},
-      {"colour count whose bytes wrap 32 bits", true, [](auto& v) {
+      {"colour count whose bytes wrap 32 bits", true,
+       [](auto& v) {
          Set16(v, kImage + 14, 8);
          Set32(v, kImage + 32, 0x40000001);
        }},
@@ -380,4 +378,4 @@ TEST(Icons, FilesWithDamagedHeaderFieldsAreRefused) {
   EXPECT_EQ(CreateIconFromResourceEx(tiny, sizeof tiny, FALSE, 0x30000, 0, 0, 0), nullptr);
 }
 
-}  // namespace
+}  // namespace icon_test

@@ -153,8 +153,8 @@ TEST_F(Input, HitTestOfACaptionedSizableWindow) {
     EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit);
   }
   // Scroll bars and a plain border.
-  HWND scrolled = CreateWindowExA(0, kClass, "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 400,
-                                  300, 100, 100, nullptr, nullptr, kInstance, nullptr);
+  HWND scrolled = CreateWindowExA(0, kClass, "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 400, 300,
+                                  100, 100, nullptr, nullptr, kInstance, nullptr);
   EXPECT_EQ(SendMessageA(scrolled, WM_NCHITTEST, 0, MAKELPARAM(400 + 98 - 5, 300 + 20)), HTVSCROLL);
   EXPECT_EQ(SendMessageA(scrolled, WM_NCHITTEST, 0, MAKELPARAM(400 + 20, 300 + 98 - 5)), HTHSCROLL);
   EXPECT_EQ(SendMessageA(scrolled, WM_NCHITTEST, 0, MAKELPARAM(400, 300 + 20)), HTBORDER);
@@ -211,9 +211,8 @@ TEST_F(Input, CaptureTakesTheMouseAndDoubleClicksNeedTheClassStyle) {
     int dx;
     bool doubled;
   } cases[] = {
-      {kDoubleClass, 100, 0, true},
-      {kDoubleClass, 100, 1, true},
-      {kDoubleClass, 600, 0, false},  // later than the double-click time
+      {kDoubleClass, 100, 0, true},   {kDoubleClass, 100, 1, true},
+      {kDoubleClass, 600, 0, false},   // later than the double-click time
       {kDoubleClass, 100, 10, false},  // farther than the double-click size
       {kClass, 100, 0, false},         // the class does not want double clicks
   };
@@ -368,8 +367,9 @@ TEST_F(Input, KeyMapsOfTheUsLayout) {
     UINT ch;  // MAPVK_VK_TO_CHAR
     const char* name;
   } cases[] = {
-      {'A', 0x1E, 'A', "A"},          {'1', 0x02, '1', "1"},          {VK_OEM_2, 0x35, '/', "/"},
-      {VK_RETURN, 0x1C, '\r', "Enter"}, {VK_SPACE, 0x39, ' ', "Space"}, {VK_ESCAPE, 0x01, 27, "Esc"},
+      {'A', 0x1E, 'A', "A"},          {'1', 0x02, '1', "1"},
+      {VK_OEM_2, 0x35, '/', "/"},     {VK_RETURN, 0x1C, '\r', "Enter"},
+      {VK_SPACE, 0x39, ' ', "Space"}, {VK_ESCAPE, 0x01, 27, "Esc"},
       {VK_F5, 0x3F, 0, "F5"},         {VK_CAPITAL, 0x3A, 0, "Caps Lock"},
   };
   for (const Case& c : cases) {
@@ -451,4 +451,4 @@ TEST_F(Input, InjectionCallsAndTheCursor) {
   EXPECT_EQ(ShowCursor(TRUE), shown + 1);
 }
 
-}  // namespace
+}  // namespace input_test

@@ -102,12 +102,9 @@ TEST_F(LoadStringTest, MissingAndEmptyStringsGiveAnEmptyText) {
     DWORD error;
   };
   const Case cases[] = {
-      {test_, 1, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {test_, 17, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {test_, 12345, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {test_, 65535, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {test_, 70000, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {nullptr, 0, ERROR_RESOURCE_DATA_NOT_FOUND},
+      {test_, 1, ERROR_RESOURCE_NAME_NOT_FOUND},     {test_, 17, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {test_, 12345, ERROR_RESOURCE_NAME_NOT_FOUND}, {test_, 65535, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {test_, 70000, ERROR_RESOURCE_NAME_NOT_FOUND}, {nullptr, 0, ERROR_RESOURCE_DATA_NOT_FOUND},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id));
@@ -134,9 +131,11 @@ TEST_F(LoadStringTest, TextsOutsideAsciiConvertToWindows1252) {
   EXPECT_EQ(std::u16string(w), u"Café € 5 – naïve");
   // Written in UTF-8 in the source.
   EXPECT_EQ(LoadStringA(test_, 40, a, sizeof a), 18);
-  EXPECT_STREQ(a, "Gr\xFC\xDF" "e \x96 \x93quoted\x94 \x80");
+  EXPECT_STREQ(a,
+               "Gr\xFC\xDF"
+               "e \x96 \x93quoted\x94 \x80");
   EXPECT_EQ(LoadStringW(test_, 40, w, 64), 18);
   EXPECT_EQ(std::u16string(w), u"Grüße – “quoted” €");
 }
 
-}  // namespace
+}  // namespace loadstring_test

@@ -32,8 +32,8 @@ std::vector<Seen> seen;
 HWND client = nullptr;
 
 bool Recorded(UINT m) {
-  return m == WM_MDIACTIVATE || m == WM_NCACTIVATE || m == WM_CHILDACTIVATE || m == WM_SETFOCUS ||
-         m == WM_KILLFOCUS || m == WM_DESTROY;
+  return m == WM_MDIACTIVATE || m == WM_NCACTIVATE || m == WM_CHILDACTIVATE || m == WM_SETFOCUS || m == WM_KILLFOCUS ||
+         m == WM_DESTROY;
 }
 
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,11 +78,11 @@ class Mdi : public ::testing::Test {
     AppendMenuA(windowMenu_, MF_STRING, 40, "&Cascade");
     AppendMenuA(bar_, MF_STRING, 30, "&File");
     AppendMenuA(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(windowMenu_), "&Window");
-    frame_ = CreateWindowExA(0, kFrameClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                             bar_, kInstance, nullptr);
+    frame_ = CreateWindowExA(0, kFrameClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, bar_,
+                             kInstance, nullptr);
     CLIENTCREATESTRUCT ccs{windowMenu_, kFirstChild};
-    client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                             600, 400, frame_, reinterpret_cast<HMENU>(1), kInstance, &ccs);
+    client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600,
+                             400, frame_, reinterpret_cast<HMENU>(1), kInstance, &ccs);
     ASSERT_NE(client, nullptr);
     SetFocus(frame_);
     Pump();
@@ -95,8 +95,8 @@ class Mdi : public ::testing::Test {
     UnregisterClassA(kChildClass, kInstance);
   }
   HWND Child(const char* title) {
-    MDICREATESTRUCTA mcs{kChildClass, title, kInstance, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 0, 0};
+    MDICREATESTRUCTA mcs{kChildClass,   title, kInstance, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 0,     0};
     HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     Pump();
     return child;
@@ -140,9 +140,9 @@ TEST_F(Mdi, ThreeChildrenActivateInOrder) {
   EXPECT_EQ(GetWindowLongA(c, GWL_ID), LONG(kFirstChild + 2));
   // The new child is told first, then the old one gives up, then the new one takes over.
   const std::vector<Seen> expected = {
-      {c, WM_CHILDACTIVATE, 0, 0},   {b, WM_NCACTIVATE, FALSE, 0}, {b, WM_MDIACTIVATE, W(b), L(c)},
-      {c, WM_NCACTIVATE, TRUE, 0},   {c, WM_MDIACTIVATE, W(b), L(c)},
-      {b, WM_KILLFOCUS, W(c), 0},    {c, WM_SETFOCUS, W(b), 0},
+      {c, WM_CHILDACTIVATE, 0, 0}, {b, WM_NCACTIVATE, FALSE, 0},    {b, WM_MDIACTIVATE, W(b), L(c)},
+      {c, WM_NCACTIVATE, TRUE, 0}, {c, WM_MDIACTIVATE, W(b), L(c)}, {b, WM_KILLFOCUS, W(c), 0},
+      {c, WM_SETFOCUS, W(b), 0},
   };
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(GetFocus(), c);
@@ -239,9 +239,9 @@ TEST_F(Mdi, DestroyingTheActiveChildActivatesTheNext) {
   EXPECT_FALSE(IsWindow(c));
   EXPECT_EQ(Active(), b);
   const std::vector<Seen> expected = {
-      {b, WM_CHILDACTIVATE, 0, 0},  {c, WM_NCACTIVATE, FALSE, 0}, {c, WM_MDIACTIVATE, W(c), L(b)},
-      {b, WM_NCACTIVATE, TRUE, 0},  {b, WM_MDIACTIVATE, W(c), L(b)}, {c, WM_KILLFOCUS, W(b), 0},
-      {b, WM_SETFOCUS, W(c), 0},    {c, WM_DESTROY, 0, 0},
+      {b, WM_CHILDACTIVATE, 0, 0}, {c, WM_NCACTIVATE, FALSE, 0},    {c, WM_MDIACTIVATE, W(c), L(b)},
+      {b, WM_NCACTIVATE, TRUE, 0}, {b, WM_MDIACTIVATE, W(c), L(b)}, {c, WM_KILLFOCUS, W(b), 0},
+      {b, WM_SETFOCUS, W(c), 0},   {c, WM_DESTROY, 0, 0},
   };
   EXPECT_EQ(seen, expected);
   // A middle child goes: the last one takes its id and its place in the list.
@@ -315,7 +315,7 @@ TEST_F(Mdi, TileAndCascade) {
   EXPECT_EQ(icon.bottom, bottom.y) << "icons line the bottom of the client";
 }
 
-}  // namespace
+}  // namespace mdi_test
 
 namespace mdi_test {
 
@@ -354,11 +354,11 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
     int x, y;
     const char* bars;
   } cases[] = {
-      {596 - width, 396 - height, ""},   // flush with the bottom right corner
-      {500, 10, "H"},                    // past the right edge
-      {10, 300, "V"},                    // past the bottom edge
-      {-30, -20, "HV"},                  // above and left of the client
-      {596 - cx - width, 396 - height + 1, "V"},  // a pixel low, with room beside the bar
+      {596 - width, 396 - height, ""},                 // flush with the bottom right corner
+      {500, 10, "H"},                                  // past the right edge
+      {10, 300, "V"},                                  // past the bottom edge
+      {-30, -20, "HV"},                                // above and left of the client
+      {596 - cx - width, 396 - height + 1, "V"},       // a pixel low, with room beside the bar
       {596 - cx - width + 1, 396 - height + 1, "HV"},  // the vertical bar takes what it needed
   };
   for (const Case& c : cases) {
@@ -424,7 +424,7 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
   EXPECT_EQ(bars(), "");
 }
 
-}  // namespace
+}  // namespace mdi_test
 
 namespace mdi_test {
 
@@ -432,8 +432,8 @@ TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
   // A control in a document window that does not scroll by the wheel passes it to the
   // document, which passes it to the MDI client, which passes it to the frame.
   HWND child = Child("doc");
-  HWND control = CreateWindowExA(0, "STATIC", "text", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, child, nullptr, kInstance,
-                                 nullptr);
+  HWND control =
+      CreateWindowExA(0, "STATIC", "text", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, child, nullptr, kInstance, nullptr);
   ASSERT_NE(control, nullptr);
   seen.clear();
   const WPARAM wheel = MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA));
@@ -441,12 +441,12 @@ TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], (Seen{frame_, WM_MOUSEWHEEL, wheel, MAKELPARAM(10, 20)}));
   // A top-level window without a handler keeps it: nothing goes further.
-  HWND popup = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, frame_, nullptr, kInstance,
-                               nullptr);
+  HWND popup =
+      CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, frame_, nullptr, kInstance, nullptr);
   seen.clear();
   EXPECT_EQ(SendMessageA(popup, WM_MOUSEWHEEL, wheel, 0), 0);
   EXPECT_TRUE(seen.empty()) << "an owned pop-up is not a child of its owner";
   DestroyWindow(popup);
 }
 
-}  // namespace
+}  // namespace mdi_test

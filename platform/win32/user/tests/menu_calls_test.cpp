@@ -19,7 +19,7 @@ const char* const kClass = "VrMenuCallsWindow";
 struct NestedAsk {
   HMENU menu = nullptr;
   UINT flags = 0;
-  int depth = 0;     // how deep the owner's WM_ENTERMENULOOP handlers are nested
+  int depth = 0;  // how deep the owner's WM_ENTERMENULOOP handlers are nested
   int deepest = 0;
   std::vector<BOOL> answers;
   std::vector<DWORD> errors;
@@ -60,8 +60,8 @@ class MenuCalls : public ::testing::Test {
     wc.lpszClassName = kClass;
     RegisterClassA(&wc);
     nested = NestedAsk{};
-    owner = CreateWindowExA(0, kClass, "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr,
-                            nullptr, kInstance, nullptr);
+    owner = CreateWindowExA(0, kClass, "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr, nullptr,
+                            kInstance, nullptr);
     ASSERT_NE(owner, nullptr);
   }
   void TearDown() override {
@@ -155,10 +155,10 @@ TEST_F(MenuCalls, BitmapItemsInformation) {
     const char* name;
     UINT position;
     UINT mask;
-    bool typeIsBitmap;    // dwTypeData answers the bitmap
-    UINT cch;             // the length answered
-    const char* text;     // what the buffer holds afterwards
-    HBITMAP item;         // hbmpItem answered
+    bool typeIsBitmap;  // dwTypeData answers the bitmap
+    UINT cch;           // the length answered
+    const char* text;   // what the buffer holds afterwards
+    HBITMAP item;       // hbmpItem answered
   } cases[] = {
       {"type of a bitmap item", 0, MIIM_TYPE, true, 0, "unchanged", nullptr},
       {"bitmap of a bitmap item", 0, MIIM_BITMAP | MIIM_FTYPE, false, 99, "unchanged", bitmap},

@@ -106,8 +106,8 @@ class Menus : public ::testing::Test {
     UnregisterClassA(kClass, kInstance);
   }
   HWND Frame(HMENU menu = nullptr) {
-    window_ = CreateWindowExA(0, kClass, "Menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr,
-                              menu, kInstance, nullptr);
+    window_ = CreateWindowExA(0, kClass, "Menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr, menu,
+                              kInstance, nullptr);
     SetFocus(window_);
     Pump();
     seen.clear();
@@ -279,8 +279,7 @@ TEST_F(Menus, RadioChecksAndDefaults) {
   EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, GMDI_USEDISABLED), 13u);
   ASSERT_TRUE(SetMenuDefaultItem(menu, 0xFFFFFFFF, FALSE));
   EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, GMDI_USEDISABLED), 0xFFFFFFFFu);
-  EXPECT_EQ(GetMenuCheckMarkDimensions(),
-            MAKELONG(GetSystemMetrics(SM_CXMENUCHECK), GetSystemMetrics(SM_CYMENUCHECK)));
+  EXPECT_EQ(GetMenuCheckMarkDimensions(), MAKELONG(GetSystemMetrics(SM_CXMENUCHECK), GetSystemMetrics(SM_CYMENUCHECK)));
   DestroyMenu(menu);
 }
 
@@ -438,7 +437,7 @@ struct HookPlan {
   std::vector<UINT> keys;  // pressed on the first idle
   UINT choose = 0;         // else chosen through ChooseMenuItem (0: cancel)
   int calls = 0;
-  std::string picture;     // a screen picture taken on the first idle
+  std::string picture;  // a screen picture taken on the first idle
   std::vector<HMENU> menus;
   std::vector<HWND> popups;
 };
@@ -480,7 +479,7 @@ TEST_F(Menus, TrackPopupMenuAnsweredByTheHook) {
   vrplat::ui::SetPopupMenuHook(PlanHook, &plan);
   EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 100, 100, 0, w, nullptr), 102);
   EXPECT_EQ(plan.calls, 1);
-  const std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENU,   WM_INITMENUPOPUP,
+  const std::vector<UINT> expected = {WM_ENTERMENULOOP,   WM_INITMENU,   WM_INITMENUPOPUP,
                                       WM_UNINITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP};
   EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(seen[0].wParam, WPARAM(TRUE)) << "a popup menu's loop";
@@ -534,11 +533,11 @@ TEST_F(Menus, KeyboardNavigatesCascadesAndMnemonics) {
     std::vector<UINT> keys;
     UINT expected;
   } cases[] = {
-      {{VK_DOWN, VK_RETURN}, 101},                           // first item
-      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 0},           // onto the popup item: opens Recent, then idle
+      {{VK_DOWN, VK_RETURN}, 101},                   // first item
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 0},   // onto the popup item: opens Recent, then idle
       {{VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 302},  // wraps to Recent, into it, Two
-      {{'O'}, 102},                                          // mnemonic of "&Open..."
-      {{'R', 'T'}, 302},                                     // mnemonic into the cascade
+      {{'O'}, 102},                                  // mnemonic of "&Open..."
+      {{'R', 'T'}, 302},                             // mnemonic into the cascade
       {{VK_DOWN, VK_ESCAPE}, 0},
   };
   for (const Case& c : cases) {
@@ -605,8 +604,8 @@ TEST_F(Menus, MenuBarOfAWindow) {
   ASSERT_TRUE(SetMenu(w, nullptr));
   EXPECT_EQ(GetMenu(w), nullptr);
   EXPECT_EQ(vruser::MenuBarHeight(w, 300), 0);
-  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 10, 10, w, reinterpret_cast<HMENU>(5), kInstance,
-                               nullptr);
+  HWND child =
+      CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 10, 10, w, reinterpret_cast<HMENU>(5), kInstance, nullptr);
   SetLastError(0);
   EXPECT_FALSE(SetMenu(child, bar));
   EXPECT_EQ(GetLastError(), DWORD(1436));  // ERROR_CHILD_WINDOW_MENU
@@ -688,4 +687,4 @@ TEST_F(Menus, PictureOfAFrameWithAnOpenMenu) {
   EXPECT_EQ(signature[1], 'P');
 }
 
-}  // namespace
+}  // namespace menu_test

@@ -65,4 +65,4 @@ TEST(MessageOnlyWindows, TakeMessagesButStayOutOfSight) {
   EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
 }
 
-}  // namespace
+}  // namespace messageonly_test

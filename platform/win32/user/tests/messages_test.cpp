@@ -51,8 +51,7 @@ class Messages : public ::testing::Test {
   }
   static void Drain() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
   }
   static void SetClock() {
     SYSTEMTIME t{};
@@ -168,12 +167,12 @@ TEST_F(Messages, TranslateWithTheUsKeyboard) {
     int expected;  // -1: no character
   };
   const Case cases[] = {
-      {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'},   {'A', false, true, false, 'A'},
-      {'A', true, true, false, 'a'},   {'C', false, false, true, 3},     {'1', true, false, false, '!'},
-      {'0', false, false, false, '0'}, {VK_OEM_2, true, false, false, '?'}, {VK_OEM_7, true, false, false, '"'},
+      {'A', false, false, false, 'a'},        {'A', true, false, false, 'A'},      {'A', false, true, false, 'A'},
+      {'A', true, true, false, 'a'},          {'C', false, false, true, 3},        {'1', true, false, false, '!'},
+      {'0', false, false, false, '0'},        {VK_OEM_2, true, false, false, '?'}, {VK_OEM_7, true, false, false, '"'},
       {VK_RETURN, false, false, false, '\r'}, {VK_RETURN, false, false, true, 10}, {VK_BACK, false, false, true, 127},
       {VK_NUMPAD9, false, false, false, '9'}, {VK_SPACE, true, false, false, ' '}, {VK_LEFT, false, false, false, -1},
-      {VK_F1, false, false, false, -1}, {'2', false, false, true, -1},
+      {VK_F1, false, false, false, -1},       {'2', false, false, true, -1},
   };
   for (const Case& c : cases) {
     BYTE state[256] = {};
@@ -265,4 +264,4 @@ TEST_F(Messages, TimersOnTheSetClock) {
   EXPECT_EQ(SetTimer(b_, 1, 10, nullptr), UINT_PTR(0));
 }
 
-}  // namespace
+}  // namespace messages_test

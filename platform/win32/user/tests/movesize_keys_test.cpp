@@ -26,18 +26,14 @@ LONG movingTopAtLeast = -100000;  // WM_MOVING keeps the top at or below this
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ENTERSIZEMOVE:
-    case WM_EXITSIZEMOVE:
-      seen.push_back({message, 0});
-      break;
+    case WM_EXITSIZEMOVE: seen.push_back({message, 0}); break;
     case WM_MOVING: {
       seen.push_back({message, 0});
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (r->top < movingTopAtLeast) OffsetRect(r, 0, movingTopAtLeast - r->top);
       return TRUE;
     }
-    case WM_SIZING:
-      seen.push_back({message, wParam});
-      return TRUE;
+    case WM_SIZING: seen.push_back({message, wParam}); return TRUE;
     case WM_GETMINMAXINFO:
       if (minTrack.x) reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minTrack;
       return 0;
@@ -95,8 +91,8 @@ TEST_F(KeyboardMoveSize, ArrowsMoveAndEnterKeeps) {
   EXPECT_EQ(r.top, 108);
   EXPECT_EQ(r.right - r.left, 300);
   EXPECT_EQ(r.bottom - r.top, 200);
-  EXPECT_EQ(seen, (std::vector<Seen>{{WM_ENTERSIZEMOVE, 0}, {WM_MOVING, 0}, {WM_MOVING, 0}, {WM_MOVING, 0},
-                                     {WM_EXITSIZEMOVE, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{
+                      {WM_ENTERSIZEMOVE, 0}, {WM_MOVING, 0}, {WM_MOVING, 0}, {WM_MOVING, 0}, {WM_EXITSIZEMOVE, 0}}));
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -185,4 +181,4 @@ TEST_F(KeyboardMoveSize, SizingStopsAtTheTrackingLimits) {
   EXPECT_TRUE(seen.empty());
 }
 
-}  // namespace
+}  // namespace movesize_keys_test

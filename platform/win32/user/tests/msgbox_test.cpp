@@ -138,4 +138,4 @@ TEST(SystemMetrics, HeadlessScreen) {
   EXPECT_EQ(GetSystemMetrics(9999), 0);
 }
 
-}  // namespace
+}  // namespace msgbox_test

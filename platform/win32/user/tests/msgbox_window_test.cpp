@@ -34,7 +34,8 @@ bool Drive(const vrplat::ui::ModalDialogInfo& info, void* context) {
       char cls[32], text[128];
       GetClassNameA(child, cls, sizeof cls);
       GetWindowTextA(child, text, sizeof text);
-      if (lstrcmpiA(cls, "Button") == 0) s.buttons.push_back(text);
+      if (lstrcmpiA(cls, "Button") == 0)
+        s.buttons.push_back(text);
       else if (GetDlgCtrlID(child) == 20)
         s.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
       else
@@ -125,4 +126,4 @@ TEST_F(MessageBoxWindow, BadStyleIsRefusedWithoutAWindow) {
   EXPECT_EQ(log[0].answer, IDNO);
 }
 
-}  // namespace
+}  // namespace msgbox_window_test

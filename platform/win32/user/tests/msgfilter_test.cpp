@@ -172,4 +172,4 @@ TEST(MessageFilter, MenuLoopAsksWithMenuCode) {
   DestroyWindow(owner);
 }
 
-}  // namespace
+}  // namespace msgfilter_test

@@ -150,4 +150,4 @@ TEST_F(NonClient, SizingHonoursTheWindowsLimits) {
   EXPECT_EQ(r.top, before.top);
 }
 
-}  // namespace
+}  // namespace nonclient_test

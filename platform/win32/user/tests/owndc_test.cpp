@@ -135,7 +135,7 @@ TEST_F(OwnDC, CacheContextsStartAfresh) {
   DestroyWindow(window);
 }
 
-}  // namespace
+}  // namespace owndc_test
 
 namespace owndc_test {
 
@@ -156,12 +156,13 @@ TEST(ParentDC, ChildDrawsWithinItsParent) {
   HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
   for (bool parentClipsChildren : {false, true}) {
     SCOPED_TRACE(parentClipsChildren ? "parent clips children" : "parent does not clip");
-    HWND parent = CreateWindowExA(0, kCacheClass, "", WS_POPUP | WS_VISIBLE | (parentClipsChildren ? WS_CLIPCHILDREN : 0),
-                                  10, 10, 200, 100, nullptr, nullptr, kInstance, nullptr);
+    HWND parent =
+        CreateWindowExA(0, kCacheClass, "", WS_POPUP | WS_VISIBLE | (parentClipsChildren ? WS_CLIPCHILDREN : 0), 10, 10,
+                        200, 100, nullptr, nullptr, kInstance, nullptr);
     HWND child = CreateWindowExA(0, kParentDcClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, parent, nullptr,
                                  kInstance, nullptr);
-    HWND plain = CreateWindowExA(0, kCacheClass, "", WS_CHILD | WS_VISIBLE, 10, 50, 30, 30, parent, nullptr,
-                                 kInstance, nullptr);
+    HWND plain =
+        CreateWindowExA(0, kCacheClass, "", WS_CHILD | WS_VISIBLE, 10, 50, 30, 30, parent, nullptr, kInstance, nullptr);
     Drain();
     HDC dc = GetDC(child);
     RECT wide{0, 0, 120, 20};
@@ -182,4 +183,4 @@ TEST(ParentDC, ChildDrawsWithinItsParent) {
   EXPECT_TRUE(UnregisterClassA(kParentDcClass, kInstance));
 }
 
-}  // namespace
+}  // namespace owndc_test

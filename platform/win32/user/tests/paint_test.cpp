@@ -209,8 +209,10 @@ TEST_F(Paint, RedrawWindowFlags) {
       {"invalidate", RDW_INVALIDATE, {}, true},
       {"update now", RDW_INVALIDATE | RDW_UPDATENOW, {WM_PAINT}, false},
       {"erase, update now", RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW, {WM_PAINT, WM_ERASEBKGND}, false},
-      {"frame, erase, update now", RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW,
-       {WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}, false},
+      {"frame, erase, update now",
+       RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW,
+       {WM_PAINT, WM_NCPAINT, WM_ERASEBKGND},
+       false},
       {"erase now", RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW, {WM_ERASEBKGND}, true},
       {"frame, erase now", RDW_INVALIDATE | RDW_FRAME | RDW_ERASENOW, {WM_NCPAINT}, true},
       {"internal paint", RDW_INTERNALPAINT, {}, true},
@@ -475,8 +477,8 @@ TEST_F(Paint, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
 }
 
 TEST_F(Paint, PictureOfACaptionedWindowWithAChild) {
-  HWND w = CreateWindowExA(0, kClass, "Picture", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 160, nullptr,
-                           nullptr, kInstance, nullptr);
+  HWND w = CreateWindowExA(0, kClass, "Picture", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 160, nullptr, nullptr,
+                           kInstance, nullptr);
   ASSERT_NE(w, nullptr);
   HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, kBlackClass, "", WS_CHILD | WS_VISIBLE, 20, 20, 80, 50, w, nullptr,
                                kInstance, nullptr);
@@ -505,4 +507,4 @@ TEST_F(Paint, PictureOfACaptionedWindowWithAChild) {
   EXPECT_TRUE(vrplat::ui::CaptureWindowPng(GetDesktopWindow(), screen.c_str()));
 }
 
-}  // namespace
+}  // namespace paint_test

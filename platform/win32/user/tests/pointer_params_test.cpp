@@ -31,23 +31,18 @@ void NoteCreate(LPARAM lParam) {
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE:
-    case WM_CREATE:
-      NoteCreate(lParam);
-      break;
+    case WM_CREATE: NoteCreate(lParam); break;
     case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_NOTIFY:
-    case WM_USER + 2:
-      observed.push_back(lParam);
-      break;
+    case WM_USER + 2: observed.push_back(lParam); break;
     case WM_DRAWITEM:
       observed.push_back(static_cast<LPARAM>(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->itemData));
       return TRUE;
     case WM_DELETEITEM:
       observed.push_back(static_cast<LPARAM>(reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->itemData));
       return TRUE;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -69,11 +64,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       observed.push_back(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       return TRUE;
-    case WM_USER + 1:
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, GetWindowLongPtrA(dialog, DWLP_USER));
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_USER + 1: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, GetWindowLongPtrA(dialog, DWLP_USER)); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -99,7 +91,6 @@ std::vector<WORD> EmptyTemplate(DWORD style) {
 
 class PointerParams : public ::testing::Test {
  protected:
-
   void SetUp() override {
     ASSERT_TRUE(memory_.High());
     high_ = reinterpret_cast<char*>(memory_.data());
@@ -114,16 +105,15 @@ class PointerParams : public ::testing::Test {
     wc.cbWndExtra = 0;
     wc.lpszClassName = kMdiChildClass;
     ASSERT_NE(RegisterClassA(&wc), 0);
-    host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, kInstance,
-                            nullptr);
+    host_ =
+        CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, kInstance, nullptr);
     ASSERT_NE(host_, nullptr);
     observed.clear();
   }
   void TearDown() override {
     if (host_) DestroyWindow(host_);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     UnregisterClassA(kMdiChildClass, kInstance);
     UnregisterClassA(kHostClass, kInstance);
   }
@@ -171,8 +161,8 @@ TEST_F(PointerParams, PointersKeepAllTheirBits) {
        }},
       {"LB_ADDSTRING owner data: LB_GETITEMDATA, WM_DRAWITEM, WM_DELETEITEM, LB_SETITEMDATA", 4,
        [](HWND host, LPARAM high) {
-         HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 0, 0, 100, 100,
-                                     host, reinterpret_cast<HMENU>(7), kInstance, nullptr);
+         HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 0, 0, 100, 100, host,
+                                     reinterpret_cast<HMENU>(7), kInstance, nullptr);
          EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, high), 0);
          std::vector<LPARAM> seen{SendMessageA(list, LB_GETITEMDATA, 0, 0)};
          HDC dc = GetDC(list);
@@ -188,8 +178,8 @@ TEST_F(PointerParams, PointersKeepAllTheirBits) {
        }},
       {"CB_ADDSTRING, CB_SETITEMDATA, CB_GETITEMDATA", 1,
        [](HWND host, LPARAM high) {
-         HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 100,
-                                      host, reinterpret_cast<HMENU>(8), kInstance, nullptr);
+         HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 100, host,
+                                      reinterpret_cast<HMENU>(8), kInstance, nullptr);
          EXPECT_EQ(SendMessageA(combo, CB_ADDSTRING, 0, high), 0);  // the text is read from far memory
          char text[16] = {};
          SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -219,8 +209,8 @@ TEST_F(PointerParams, PointersKeepAllTheirBits) {
       {"dialog: init parameter, DWLP_USER, DWLP_MSGRESULT", 3,
        [](HWND host, LPARAM high) {
          std::vector<WORD> t = EmptyTemplate(WS_POPUP);
-         HWND dialog = CreateDialogIndirectParamA(kInstance, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), host,
-                                                  DialogProc, high);
+         HWND dialog =
+             CreateDialogIndirectParamA(kInstance, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), host, DialogProc, high);
          EXPECT_NE(dialog, nullptr);
          std::vector<LPARAM> seen = observed;
          seen.push_back(GetWindowLongPtrA(dialog, DWLP_USER));
@@ -245,8 +235,8 @@ TEST_F(PointerParams, PointersKeepAllTheirBits) {
          HWND client = CreateWindowExA(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, host,
                                        reinterpret_cast<HMENU>(9), kInstance, &ccs);
          observed.clear();
-         HWND child = CreateMDIWindowA(kMdiChildClass, "Far", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, client, kInstance, high);
+         HWND child = CreateMDIWindowA(kMdiChildClass, "Far", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, client, kInstance, high);
          EXPECT_NE(child, nullptr);
          std::vector<LPARAM> seen = observed;
          DestroyWindow(client);
@@ -304,15 +294,20 @@ TEST_F(PointerParams, ThirtyTwoBitWordCallsRefuseThePointerWords) {
     bool classWord;
   };
   const Case cases[] = {
-      {"GWLP_WNDPROC", GWLP_WNDPROC, false},        {"GWLP_HINSTANCE", GWLP_HINSTANCE, false},
-      {"GWLP_HWNDPARENT", GWLP_HWNDPARENT, false},  {"GCLP_WNDPROC", GCLP_WNDPROC, true},
-      {"GCLP_HMODULE", GCLP_HMODULE, true},          {"GCLP_MENUNAME", GCLP_MENUNAME, true},
-      {"GCLP_HBRBACKGROUND", GCLP_HBRBACKGROUND, true}, {"GCLP_HCURSOR", GCLP_HCURSOR, true},
-      {"GCLP_HICON", GCLP_HICON, true},              {"GCLP_HICONSM", GCLP_HICONSM, true},
+      {"GWLP_WNDPROC", GWLP_WNDPROC, false},
+      {"GWLP_HINSTANCE", GWLP_HINSTANCE, false},
+      {"GWLP_HWNDPARENT", GWLP_HWNDPARENT, false},
+      {"GCLP_WNDPROC", GCLP_WNDPROC, true},
+      {"GCLP_HMODULE", GCLP_HMODULE, true},
+      {"GCLP_MENUNAME", GCLP_MENUNAME, true},
+      {"GCLP_HBRBACKGROUND", GCLP_HBRBACKGROUND, true},
+      {"GCLP_HCURSOR", GCLP_HCURSOR, true},
+      {"GCLP_HICON", GCLP_HICON, true},
+      {"GCLP_HICONSM", GCLP_HICONSM, true},
   };
   for (const Case& c : cases) {
-    ULONG_PTR before = c.classWord ? GetClassLongPtrA(host_, c.index)
-                                   : static_cast<ULONG_PTR>(GetWindowLongPtrA(host_, c.index));
+    ULONG_PTR before =
+        c.classWord ? GetClassLongPtrA(host_, c.index) : static_cast<ULONG_PTR>(GetWindowLongPtrA(host_, c.index));
     SetLastError(0);
     EXPECT_EQ(c.classWord ? LONG(GetClassLongA(host_, c.index)) : GetWindowLongA(host_, c.index), 0) << c.name;
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_INDEX)) << c.name;
@@ -320,8 +315,8 @@ TEST_F(PointerParams, ThirtyTwoBitWordCallsRefuseThePointerWords) {
     EXPECT_EQ(c.classWord ? LONG(SetClassLongA(host_, c.index, 0x1234)) : SetWindowLongA(host_, c.index, 0x1234), 0)
         << c.name;
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_INDEX)) << c.name;
-    ULONG_PTR after = c.classWord ? GetClassLongPtrA(host_, c.index)
-                                  : static_cast<ULONG_PTR>(GetWindowLongPtrA(host_, c.index));
+    ULONG_PTR after =
+        c.classWord ? GetClassLongPtrA(host_, c.index) : static_cast<ULONG_PTR>(GetWindowLongPtrA(host_, c.index));
     EXPECT_EQ(after, before) << c.name;
   }
   EXPECT_EQ(GetWindowLongPtrA(host_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(HostProc));
@@ -333,7 +328,9 @@ TEST_F(PointerParams, ThirtyTwoBitWordCallsRefuseThePointerWords) {
             (static_cast<ULONG_PTR>(High()) & ~ULONG_PTR(0xFFFFFFFF)) | 0x1234);
 }
 
-LRESULT CALLBACK FilterProc(int code, WPARAM wParam, LPARAM lParam) { return CallNextHookEx(nullptr, code, wParam, lParam); }
+LRESULT CALLBACK FilterProc(int code, WPARAM wParam, LPARAM lParam) {
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 VOID CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {}
 
 // Every handle kind of the window manager is a number of its table below 2^31, so it
@@ -344,34 +341,40 @@ TEST_F(PointerParams, HandlesStayBelowTwoToThe31) {
     std::function<ULONG_PTR()> make;  // makes one handle and frees it again
   };
   const Case cases[] = {
-      {"HMENU", [] {
+      {"HMENU",
+       [] {
          HMENU menu = CreatePopupMenu();
          DestroyMenu(menu);
          return reinterpret_cast<ULONG_PTR>(menu);
        }},
-      {"HICON", [] {
+      {"HICON",
+       [] {
          HICON icon = CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
          DestroyIcon(icon);
          return reinterpret_cast<ULONG_PTR>(icon);
        }},
       {"HCURSOR (system)", [] { return reinterpret_cast<ULONG_PTR>(LoadCursorA(nullptr, IDC_ARROW)); }},
-      {"HACCEL", [] {
+      {"HACCEL",
+       [] {
          ACCEL entry{FVIRTKEY, 'A', 1};
          HACCEL table = CreateAcceleratorTableA(&entry, 1);
          DestroyAcceleratorTable(table);
          return reinterpret_cast<ULONG_PTR>(table);
        }},
-      {"HDWP", [] {
+      {"HDWP",
+       [] {
          HDWP positions = BeginDeferWindowPos(1);
          EndDeferWindowPos(positions);
          return reinterpret_cast<ULONG_PTR>(positions);
        }},
-      {"HHOOK", [] {
+      {"HHOOK",
+       [] {
          HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, FilterProc, nullptr, GetCurrentThreadId());
          UnhookWindowsHookEx(hook);
          return reinterpret_cast<ULONG_PTR>(hook);
        }},
-      {"thread timer id", [] {
+      {"thread timer id",
+       [] {
          UINT_PTR id = SetTimer(nullptr, 0, 1000, TimerProc);
          KillTimer(nullptr, id);
          return static_cast<ULONG_PTR>(id);
@@ -401,4 +404,4 @@ TEST_F(PointerParams, HandlesStayBelowTwoToThe31) {
   EXPECT_TRUE(refused) << last;
 }
 
-}  // namespace
+}  // namespace pointer_params_test

@@ -119,4 +119,4 @@ TEST_F(Queue, DeferredPositionsApplyTogether) {
   EXPECT_EQ(BeginDeferWindowPos(-1), nullptr);
 }
 
-}  // namespace
+}  // namespace queue_test

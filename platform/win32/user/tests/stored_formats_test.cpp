@@ -92,7 +92,6 @@ TEST(ClipboardStoredFormat, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
   EXPECT_EQ(written.compare(0, 8, "VRCLIP02"), 0);
 }
 
-
 // One format of a clipboard file: number, name, flags and bytes.
 struct FileFormat {
   uint32_t id;
@@ -100,7 +99,6 @@ struct FileFormat {
   uint32_t flags;
   std::string data;
 };
-
 
 std::string BoardBytes(uint32_t sequence, const std::vector<FileFormat>& formats) {
   std::string out("VRCLIP02");
@@ -177,4 +175,4 @@ TEST(ClipboardStoredFormat, FileWithFormatsTheWriterNeverWritesIsLeftAlone) {
   unlink(BoardFile().c_str());
 }
 
-}  // namespace
+}  // namespace stored_formats_test

@@ -79,4 +79,4 @@ TEST(SystemIcons, DrawnAtAnotherSizeOrOnlyTheMask) {
   EXPECT_EQ(GetPixel(masked.dc, 0, 0), RGB(255, 255, 255));
 }
 
-}  // namespace
+}  // namespace sysicons_test

@@ -21,7 +21,6 @@ SIZE SizeOf(HBITMAP bitmap) {
   return SIZE{info.bmWidth, info.bmHeight};
 }
 
-
 COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
@@ -53,10 +52,10 @@ TEST_F(SystemPictures, SystemBitmapsHaveTheirSizesAndBelongToTheCaller) {
     int width, height;
   };
   const Case cases[] = {
-      {OBM_CLOSE, 16, 14},     {OBM_REDUCE, 16, 14},    {OBM_ZOOMD, 16, 14},   {OBM_RESTORE, 16, 14},
-      {OBM_UPARROW, 16, 16},   {OBM_DNARROWD, 16, 16},  {OBM_LFARROWI, 16, 16}, {OBM_RGARROW, 16, 16},
-      {OBM_COMBO, 16, 16},     {OBM_SIZE, 16, 16},      {OBM_BTSIZE, 16, 16},  {OBM_MNARROW, 13, 13},
-      {OBM_CHECK, 13, 13},     {OBM_CHECKBOXES, 52, 39}, {OBM_OLD_CLOSE, 16, 14},
+      {OBM_CLOSE, 16, 14},   {OBM_REDUCE, 16, 14},     {OBM_ZOOMD, 16, 14},     {OBM_RESTORE, 16, 14},
+      {OBM_UPARROW, 16, 16}, {OBM_DNARROWD, 16, 16},   {OBM_LFARROWI, 16, 16},  {OBM_RGARROW, 16, 16},
+      {OBM_COMBO, 16, 16},   {OBM_SIZE, 16, 16},       {OBM_BTSIZE, 16, 16},    {OBM_MNARROW, 13, 13},
+      {OBM_CHECK, 13, 13},   {OBM_CHECKBOXES, 52, 39}, {OBM_OLD_CLOSE, 16, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -84,9 +83,9 @@ TEST_F(SystemPictures, CheckBoxSheetShowsEveryStateInTheCurrentColours) {
   const COLORREF window = GetSysColor(COLOR_WINDOW), face = GetSysColor(COLOR_BTNFACE);
   // Row 0: plain, checked, pushed, pushed and checked; the box's inside starts 2 pixels in.
   EXPECT_EQ(PixelOf(sheet, 2, 2), window);
-  EXPECT_EQ(PixelOf(sheet, 0, 0), GetSysColor(COLOR_BTNSHADOW));    // sunken edge
+  EXPECT_EQ(PixelOf(sheet, 0, 0), GetSysColor(COLOR_BTNSHADOW));  // sunken edge
   EXPECT_EQ(PixelOf(sheet, 12, 12), GetSysColor(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(PixelOf(sheet, 26 + 2, 2), face);                        // pushed: grey inside
+  EXPECT_EQ(PixelOf(sheet, 26 + 2, 2), face);  // pushed: grey inside
   auto marked = [&](int left, int top) {
     int dark = 0;
     for (int y = top + 2; y < top + 11; ++y)
@@ -133,9 +132,9 @@ TEST_F(SystemPictures, SystemCursorsHavePicturesAndHotSpots) {
     int x, y;
   };
   const Case cases[] = {
-      {IDC_ARROW, 0, 0},    {IDC_IBEAM, 15, 15},   {IDC_WAIT, 15, 15},   {IDC_CROSS, 15, 15},
-      {IDC_UPARROW, 15, 4}, {IDC_SIZENWSE, 15, 15}, {IDC_SIZENESW, 15, 15}, {IDC_SIZEWE, 15, 15},
-      {IDC_SIZENS, 15, 15}, {IDC_SIZEALL, 15, 15},  {IDC_NO, 15, 15},     {IDC_HAND, 9, 0},
+      {IDC_ARROW, 0, 0},       {IDC_IBEAM, 15, 15},    {IDC_WAIT, 15, 15},     {IDC_CROSS, 15, 15},
+      {IDC_UPARROW, 15, 4},    {IDC_SIZENWSE, 15, 15}, {IDC_SIZENESW, 15, 15}, {IDC_SIZEWE, 15, 15},
+      {IDC_SIZENS, 15, 15},    {IDC_SIZEALL, 15, 15},  {IDC_NO, 15, 15},       {IDC_HAND, 9, 0},
       {IDC_APPSTARTING, 0, 0}, {IDC_HELP, 0, 0},
   };
   Sheet all(16 * 34, 2 * 34, RGB(255, 255, 255));
@@ -222,4 +221,4 @@ TEST_F(SystemPictures, ChangedColoursReachDrawingAndBrushesAtOnce) {
   EXPECT_FALSE(SetSysColors(1, nullptr, two));
 }
 
-}  // namespace
+}  // namespace syspictures_test

@@ -157,8 +157,8 @@ TEST_F(ResourceMenus, BothTemplateKindsLoadByNameAndFromMemory) {
 }
 
 TEST_F(ResourceMenus, NewWindowsShowTheirClassMenu) {
-  HWND classic = CreateWindowExA(0, kClass, "Classic", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                 module_, nullptr);
+  HWND classic =
+      CreateWindowExA(0, kClass, "Classic", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, module_, nullptr);
   ASSERT_NE(classic, nullptr);
   ExpectClassicMenu(GetMenu(classic));
   HWND named = CreateWindowExA(0, kNamedClass, "Named", WS_POPUP | WS_CAPTION, 0, 0, 300, 200, nullptr, nullptr,
@@ -167,20 +167,19 @@ TEST_F(ResourceMenus, NewWindowsShowTheirClassMenu) {
   // A menu given to CreateWindowExA wins over the class's.
   HMENU given = CreateMenu();
   AppendMenuA(given, MF_STRING, 7, "&Given");
-  HWND withGiven = CreateWindowExA(0, kClass, "Given", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, given,
-                                   module_, nullptr);
+  HWND withGiven =
+      CreateWindowExA(0, kClass, "Given", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, given, module_, nullptr);
   EXPECT_EQ(GetMenu(withGiven), given);
   // A child window's menu argument is its id, never a menu.
-  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 10, 10, classic, reinterpret_cast<HMENU>(42),
-                               module_, nullptr);
+  HWND child =
+      CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 10, 10, classic, reinterpret_cast<HMENU>(42), module_, nullptr);
   EXPECT_EQ(GetMenu(child), nullptr);
   EXPECT_EQ(GetDlgCtrlID(child), 42);
   // The window's menu bar is part of its non-client area.
   RECT window, client;
   GetWindowRect(classic, &window);
   GetClientRect(classic, &client);
-  HWND bare = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND bare = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   RECT bareClient;
   GetClientRect(bare, &bareClient);
   EXPECT_EQ(bareClient.bottom - client.bottom, GetSystemMetrics(SM_CYMENU));
@@ -195,16 +194,16 @@ TEST_F(ResourceMenus, NewWindowsShowTheirClassMenu) {
 }
 
 TEST_F(ResourceMenus, MenusGoWithTheirWindow) {
-  HWND classic = CreateWindowExA(0, kClass, "Classic", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                 module_, nullptr);
+  HWND classic =
+      CreateWindowExA(0, kClass, "Classic", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, module_, nullptr);
   HMENU classMenu = GetMenu(classic);
   HMENU file = GetSubMenu(classMenu, 0);
   HMENU system = GetSystemMenu(classic, FALSE);
   ASSERT_NE(system, nullptr);
   HMENU set = CreateMenu();
   AppendMenuA(set, MF_STRING, 9, "&Set");
-  HWND other = CreateWindowExA(0, kClass, "Other", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, module_,
-                               nullptr);
+  HWND other =
+      CreateWindowExA(0, kClass, "Other", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, module_, nullptr);
   HMENU replaced = GetMenu(other);
   EXPECT_TRUE(SetMenu(other, set));
   EXPECT_TRUE(DestroyWindow(classic));
@@ -219,8 +218,8 @@ TEST_F(ResourceMenus, MenusGoWithTheirWindow) {
 
 // The bar of a window created with its menu is drawn again when an item changes.
 TEST_F(ResourceMenus, BarOfACreatedWindowIsRedrawnAfterChanges) {
-  HWND window = CreateWindowExA(0, kClass, "Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                nullptr, module_, nullptr);
+  HWND window = CreateWindowExA(0, kClass, "Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                module_, nullptr);
   UpdateWindow(window);
   RECT update;
   EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
@@ -240,8 +239,8 @@ TEST_F(ResourceMenus, BarOfACreatedWindowIsRedrawnAfterChanges) {
 // DrawMenuBar lays the frame out again: a bar that wraps to a second row takes that row
 // from the client area; item changes alone only draw the bar.
 TEST_F(ResourceMenus, DrawMenuBarCalculatesTheFrameAgain) {
-  HWND window = CreateWindowExA(0, kClass, "Rows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 220, 200, nullptr,
-                                nullptr, module_, nullptr);
+  HWND window = CreateWindowExA(0, kClass, "Rows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 220, 200, nullptr, nullptr,
+                                module_, nullptr);
   HMENU bar = GetMenu(window);
   RECT before;
   GetClientRect(window, &before);
@@ -277,9 +276,14 @@ TEST_F(ResourceMenus, AcceleratorTableFromTheLibrary) {
     WORD key;
     WORD command;
   } expected[] = {
-      {FVIRTKEY | FCONTROL, 'N', 101}, {FVIRTKEY | FCONTROL | FSHIFT, 'O', 102}, {FVIRTKEY | FALT, VK_F4, 103},
-      {0, 'b', 201},                   {0, 9, 202},                                {FVIRTKEY | FNOINVERT, VK_F2, 203},
-      {FVIRTKEY, VK_F5, 401},          {FVIRTKEY, VK_F9, 0xF060},
+      {FVIRTKEY | FCONTROL, 'N', 101},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'O', 102},
+      {FVIRTKEY | FALT, VK_F4, 103},
+      {0, 'b', 201},
+      {0, 9, 202},
+      {FVIRTKEY | FNOINVERT, VK_F2, 203},
+      {FVIRTKEY, VK_F5, 401},
+      {FVIRTKEY, VK_F9, 0xF060},
   };
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(entries[i].fVirt & 0x1F, expected[i].flags) << i;
@@ -291,8 +295,8 @@ TEST_F(ResourceMenus, AcceleratorTableFromTheLibrary) {
 }
 
 TEST_F(ResourceMenus, AcceleratorKeysGiveTheirCommands) {
-  HWND window = CreateWindowExA(0, kClass, "Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                nullptr, module_, nullptr);
+  HWND window = CreateWindowExA(0, kClass, "Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                module_, nullptr);
   SetFocus(window);
   HACCEL table = LoadAcceleratorsA(module_, "KEYS");
   HMENU bar = GetMenu(window);
@@ -301,7 +305,7 @@ TEST_F(ResourceMenus, AcceleratorKeysGiveTheirCommands) {
     UINT message;
     WPARAM key;
     bool shift, control, alt;
-    UINT sent;     // WM_COMMAND, WM_SYSCOMMAND or 0: nothing sent
+    UINT sent;  // WM_COMMAND, WM_SYSCOMMAND or 0: nothing sent
     WPARAM wParam;
     bool initMenu;  // WM_INITMENU comes first
     bool translated;
@@ -316,7 +320,7 @@ TEST_F(ResourceMenus, AcceleratorKeysGiveTheirCommands) {
       {WM_CHAR, 'B', false, false, false, 0, 0, false, false},
       {WM_CHAR, 9, false, false, false, WM_COMMAND, MAKEWPARAM(202, 1), true, true},
       {WM_KEYDOWN, VK_F2, false, false, false, WM_COMMAND, MAKEWPARAM(203, 1), false, true},  // NOINVERT
-      {WM_KEYDOWN, VK_F5, false, false, false, 0, 0, true, true},  // grayed item
+      {WM_KEYDOWN, VK_F5, false, false, false, 0, 0, true, true},                             // grayed item
       {WM_KEYDOWN, VK_F9, false, false, false, WM_SYSCOMMAND, SC_CLOSE, true, true},
       {WM_KEYUP, 'N', false, true, false, 0, 0, false, false},
   };
@@ -353,4 +357,4 @@ TEST_F(ResourceMenus, AcceleratorKeysGiveTheirCommands) {
   DestroyWindow(window);
 }
 
-}  // namespace
+}  // namespace usermenus_test

@@ -18,9 +18,9 @@ std::vector<WORD> BareDialogTemplate(DWORD style, DWORD exStyle) {
   dword(style);
   dword(exStyle);
   for (WORD w : {0, 10, 10, 100, 60}) words.push_back(w);  // no items, x, y, cx, cy
-  words.push_back(0);  // no menu
-  words.push_back(0);  // the dialog class
-  words.push_back(0);  // no caption
+  words.push_back(0);                                      // no menu
+  words.push_back(0);                                      // the dialog class
+  words.push_back(0);                                      // no caption
   return words;
 }
 
@@ -120,7 +120,8 @@ TEST(WindowStyles, ButtonSetStyleChangesOnlyTheKind) {
       {"alignment bits asked are not taken", BS_PUSHBUTTON, BS_DEFPUSHBUTTON | BS_BOTTOM | BS_LEFT, BS_DEFPUSHBUTTON},
       {"the button's own bits stay", BS_DEFPUSHBUTTON | BS_MULTILINE | BS_NOTIFY, BS_PUSHBUTTON,
        BS_PUSHBUTTON | BS_MULTILINE | BS_NOTIFY},
-      {"check box to radio button", BS_AUTOCHECKBOX | BS_LEFTTEXT, BS_AUTORADIOBUTTON, BS_AUTORADIOBUTTON | BS_LEFTTEXT},
+      {"check box to radio button", BS_AUTOCHECKBOX | BS_LEFTTEXT, BS_AUTORADIOBUTTON,
+       BS_AUTORADIOBUTTON | BS_LEFTTEXT},
   };
   for (const Case& c : cases) {
     HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.created, 5, 5, 60, 20,

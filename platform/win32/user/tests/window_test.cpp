@@ -60,8 +60,8 @@ class Windows : public ::testing::Test {
     EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
   }
   HWND Make(DWORD style, HWND parent, const char* title = "", UINT_PTR id = 0) {
-    HWND window = CreateWindowExA(0, kClass, title, style, 1, 2, 30, 40, parent, reinterpret_cast<HMENU>(id),
-                                  kInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, kClass, title, style, 1, 2, 30, 40, parent, reinterpret_cast<HMENU>(id), kInstance, nullptr);
     created_.push_back(window);
     return window;
   }
@@ -70,8 +70,8 @@ class Windows : public ::testing::Test {
 
 TEST_F(Windows, CreationSendsNcCreateThenCreateWithTheParameters) {
   int param = 0;
-  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Title", WS_POPUP, 5, 6, 70, 80, nullptr, nullptr,
-                                kInstance, &param);
+  HWND window =
+      CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Title", WS_POPUP, 5, 6, 70, 80, nullptr, nullptr, kInstance, &param);
   created_.push_back(window);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(seen, (std::vector<Seen>{{window, WM_NCCREATE}, {window, WM_CREATE}}));
@@ -102,7 +102,8 @@ TEST_F(Windows, RefusedCreation) {
   EXPECT_EQ(Make(WS_POPUP, nullptr), nullptr);
   ASSERT_EQ(seen.size(), 4u);
   HWND gone = seen[0].window;
-  EXPECT_EQ(seen, (std::vector<Seen>{{gone, WM_NCCREATE}, {gone, WM_CREATE}, {gone, WM_DESTROY}, {gone, WM_NCDESTROY}}));
+  EXPECT_EQ(seen,
+            (std::vector<Seen>{{gone, WM_NCCREATE}, {gone, WM_CREATE}, {gone, WM_DESTROY}, {gone, WM_NCDESTROY}}));
   EXPECT_FALSE(IsWindow(gone));
 
   // A window that destroys itself while it is created is not returned.
@@ -138,8 +139,8 @@ TEST_F(Windows, DestroyOrderOfAParentWithChildren) {
 
   EXPECT_TRUE(DestroyWindow(parent));
   const std::vector<Seen> expected = {
-      {owned, WM_DESTROY},      {owned, WM_NCDESTROY},   {parent, WM_DESTROY},       {first, WM_DESTROY},
-      {grandchild, WM_DESTROY}, {second, WM_DESTROY},    {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY},
+      {owned, WM_DESTROY},      {owned, WM_NCDESTROY},  {parent, WM_DESTROY},       {first, WM_DESTROY},
+      {grandchild, WM_DESTROY}, {second, WM_DESTROY},   {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY},
       {second, WM_NCDESTROY},   {parent, WM_NCDESTROY},
   };
   EXPECT_EQ(seen, expected);
@@ -156,8 +157,8 @@ TEST_F(Windows, ChildDestroyedDuringItsParentsDestroy) {
   seen.clear();
   EXPECT_TRUE(DestroyWindow(parent));
   const std::vector<Seen> expected = {
-      {parent, WM_DESTROY},   {second, WM_DESTROY},   {second, WM_NCDESTROY},
-      {first, WM_DESTROY},    {first, WM_NCDESTROY},  {parent, WM_NCDESTROY},
+      {parent, WM_DESTROY}, {second, WM_DESTROY},  {second, WM_NCDESTROY},
+      {first, WM_DESTROY},  {first, WM_NCDESTROY}, {parent, WM_NCDESTROY},
   };
   EXPECT_EQ(seen, expected);
 }
@@ -214,7 +215,8 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 TEST_F(Windows, SubclassingThroughTheWindowProcedureWord) {
   HWND window = Make(WS_POPUP, nullptr, "Text");
-  subclassedFrom = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+  subclassedFrom =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
   EXPECT_EQ(subclassedFrom, RecordingProc);
   subclassSeen.clear();
   EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 1234);
@@ -232,7 +234,7 @@ TEST_F(Windows, ParentsAndOwners) {
   HWND desktop = GetDesktopWindow();
   HWND top = Make(WS_OVERLAPPEDWINDOW, nullptr);
   HWND child = Make(WS_CHILD, top);
-  HWND popup = Make(WS_POPUP, child);        // owner is the top-level window of child
+  HWND popup = Make(WS_POPUP, child);  // owner is the top-level window of child
   HWND ownedOverlapped = Make(WS_OVERLAPPED, top);
   ASSERT_TRUE(top && child && popup && ownedOverlapped);
   EXPECT_EQ(GetParent(top), nullptr);
@@ -373,4 +375,4 @@ TEST_F(Windows, InvalidHandlesAreRefused) {
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
 }
 
-}  // namespace
+}  // namespace window_test

@@ -74,8 +74,8 @@ class WindowPositions : public ::testing::Test {
     return w;
   }
   HWND Child(HWND parent, DWORD style, int x, int y, int cx, int cy, UINT_PTR id = 1) {
-    HWND w = CreateWindowExA(0, kClass, "", WS_CHILD | style, x, y, cx, cy, parent,
-                             reinterpret_cast<HMENU>(id), kInstance, nullptr);
+    HWND w = CreateWindowExA(0, kClass, "", WS_CHILD | style, x, y, cx, cy, parent, reinterpret_cast<HMENU>(id),
+                             kInstance, nullptr);
     EXPECT_NE(w, nullptr);
     return w;
   }
@@ -111,10 +111,12 @@ TEST_F(WindowPositions, CreationSequences) {
   // application and takes the focus.
   Clear();
   HWND shown = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-  std::vector<Seen> expected{{shown, WM_GETMINMAXINFO}, {shown, WM_NCCREATE},         {shown, WM_NCCALCSIZE},
-                             {shown, WM_CREATE},        {shown, WM_SIZE},             {shown, WM_MOVE},
-                             {shown, WM_SHOWWINDOW},    {shown, WM_WINDOWPOSCHANGING}, {hidden, WM_ACTIVATEAPP},
-                             {shown, WM_ACTIVATEAPP},   {shown, WM_NCACTIVATE},       {shown, WM_ACTIVATE},
+  std::vector<Seen> expected{{shown, WM_GETMINMAXINFO}, {shown, WM_NCCREATE},
+                             {shown, WM_NCCALCSIZE},    {shown, WM_CREATE},
+                             {shown, WM_SIZE},          {shown, WM_MOVE},
+                             {shown, WM_SHOWWINDOW},    {shown, WM_WINDOWPOSCHANGING},
+                             {hidden, WM_ACTIVATEAPP},  {shown, WM_ACTIVATEAPP},
+                             {shown, WM_NCACTIVATE},    {shown, WM_ACTIVATE},
                              {shown, WM_SETFOCUS},      {shown, WM_WINDOWPOSCHANGED}};
   // Activation-app goes to every top-level window in z-order; the new one is on top.
   std::swap(expected[8], expected[9]);
@@ -416,4 +418,4 @@ TEST_F(WindowPositions, TopmostStaysAbove) {
   EXPECT_EQ(GetTopWindow(nullptr), low);
 }
 
-}  // namespace
+}  // namespace winpos_test

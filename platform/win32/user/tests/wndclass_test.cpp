@@ -55,20 +55,16 @@ TEST(WindowClasses, NullInstanceIsTheProgram) {
     HINSTANCE creating;
     bool found;
   } cases[] = {
-      {kAppInstance, nullptr, true},
-      {nullptr, kAppInstance, true},
-      {nullptr, nullptr, true},
-      {kAppInstance, kAppInstance, true},
-      {kLibInstance, nullptr, false},
-      {nullptr, kLibInstance, false},
+      {kAppInstance, nullptr, true},      {nullptr, kAppInstance, true},  {nullptr, nullptr, true},
+      {kAppInstance, kAppInstance, true}, {kLibInstance, nullptr, false}, {nullptr, kLibInstance, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "registered by " << c.registered << ", created with " << c.creating);
     WNDCLASSA wc = MakeClass("VrProgramClass", c.registered);
     ASSERT_NE(RegisterClassA(&wc), 0);
     SetLastError(0);
-    HWND window = CreateWindowExA(0, "VrProgramClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.creating,
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "VrProgramClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.creating, nullptr);
     EXPECT_EQ(window != nullptr, c.found);
     if (!c.found) EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
     WNDCLASSA info{};
@@ -144,10 +140,10 @@ TEST(WindowClasses, SystemClassesWithAnyInstance) {
   const struct {
     const char* name;
     int extra;
-  } system[] = {  // each control keeps a pointer to its state in its first word
-      {"Button", sizeof(LONG_PTR)},   {"Edit", sizeof(LONG_PTR)},      {"Static", sizeof(LONG_PTR)},
-      {"ListBox", sizeof(LONG_PTR)},  {"ComboBox", sizeof(LONG_PTR)},  {"ScrollBar", sizeof(LONG_PTR)},
-      {"MDIClient", sizeof(LONG_PTR)}, {"#32770", DLGWINDOWEXTRA}};
+  } system[] = {// each control keeps a pointer to its state in its first word
+                {"Button", sizeof(LONG_PTR)},    {"Edit", sizeof(LONG_PTR)},     {"Static", sizeof(LONG_PTR)},
+                {"ListBox", sizeof(LONG_PTR)},   {"ComboBox", sizeof(LONG_PTR)}, {"ScrollBar", sizeof(LONG_PTR)},
+                {"MDIClient", sizeof(LONG_PTR)}, {"#32770", DLGWINDOWEXTRA}};
   for (const auto& entry : system) {
     for (HINSTANCE instance : {HINSTANCE(nullptr), kAppInstance, kLibInstance}) {
       WNDCLASSA wc{};
@@ -192,8 +188,8 @@ TEST(WindowClasses, SuperclassingTheSystemButton) {
   ATOM atom = RegisterClassA(&wc);
   ASSERT_NE(atom, 0);
 
-  HWND button = CreateWindowExA(0, "VrBitmapButton", "OK", WS_POPUP, 0, 0, 80, 24, nullptr, nullptr, kAppInstance,
-                                nullptr);
+  HWND button =
+      CreateWindowExA(0, "VrBitmapButton", "OK", WS_POPUP, 0, 0, 80, 24, nullptr, nullptr, kAppInstance, nullptr);
   ASSERT_NE(button, nullptr);
   EXPECT_GE(superclassCalls, 2);  // WM_NCCREATE and WM_CREATE at least
   char text[8];
@@ -224,8 +220,8 @@ TEST(WindowClasses, LocalClassOverridesSystemClassForItsInstance) {
 TEST(WindowClasses, UnregisterWhileWindowsExist) {
   WNDCLASSA wc = MakeClass("BusyClass", kAppInstance);
   ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND window = CreateWindowExA(0, "BusyClass", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, kAppInstance,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(0, "BusyClass", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, kAppInstance, nullptr);
   ASSERT_NE(window, nullptr);
   SetLastError(0);
   EXPECT_FALSE(UnregisterClassA("BusyClass", kAppInstance));
@@ -246,8 +242,8 @@ TEST(WindowClasses, ClassNamesAndClassWords) {
   wc.cbWndExtra = 4;
   ASSERT_NE(RegisterClassA(&wc), 0);
   HWND window = CreateWindowExA(0, "WordsClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, kAppInstance, nullptr);
-  HWND dialog = CreateWindowExA(0, MAKEINTATOM(32770), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, kAppInstance,
-                                nullptr);
+  HWND dialog =
+      CreateWindowExA(0, MAKEINTATOM(32770), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, kAppInstance, nullptr);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(dialog, nullptr);
 
@@ -305,4 +301,4 @@ TEST(WindowClasses, ClassNamesAndClassWords) {
   EXPECT_TRUE(UnregisterClassA("WordsClass", kAppInstance));
 }
 
-}  // namespace
+}  // namespace wndclass_test

@@ -173,8 +173,8 @@ class X11Presenter : public ::testing::Test {
     RECT r;
     GetWindowRect(window, &r);
     int width = r.right - r.left, height = r.bottom - r.top;
-    XImage* image = XGetImage(display, xid, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, xid, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return -1;
     int differ = 0;
     for (int y = 0; y < height; ++y) {
@@ -258,7 +258,8 @@ TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
   XFree(data);
   // The server may take another client's requests between the property and the map request.
   XWindowAttributes attributes{};
-  EXPECT_TRUE(PumpUntil([&] { return XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable; }));
+  EXPECT_TRUE(
+      PumpUntil([&] { return XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable; }));
   EXPECT_EQ(attributes.map_state, IsViewable);
   EXPECT_FALSE(attributes.override_redirect);
   // The picture, frame included, pixel for pixel; then a changed picture.
@@ -349,7 +350,8 @@ TEST_F(X11Presenter, MovesAndSizesFollowBothWays) {
   EXPECT_TRUE(PumpUntil([&] {
     GetWindowRect(window, &r);
     return r.left == 120 && r.top == 90 && r.right == 370 && r.bottom == 260;
-  })) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  })) << r.left
+      << "," << r.top << "," << r.right << "," << r.bottom;
   for (int i = 0; i < 5; ++i) Pump();
   EXPECT_EQ(Only(WM_WINDOWPOSCHANGED).size(), 1u);
   RECT shown = XGeometry(xid);
@@ -425,4 +427,4 @@ TEST_F(X11Presenter, StopRemovesTheXWindowsAndStartShowsThemAgain) {
   EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
 }
 
-}  // namespace
+}  // namespace x11presenter_test

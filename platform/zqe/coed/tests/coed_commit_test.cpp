@@ -80,7 +80,7 @@ TEST_F(CoedCommit, AnotherWritersChangeIsMergedAndTheSecondCommitWritesBoth) {
   EXPECT_EQ(buf.Get<LONG>(1), 20);
   WORD mode = 0;
   ASSERT_EQ(DbiGetCoedMode(mine, &mode), ZQE_OK);
-  EXPECT_EQ(mode, COED_MODE_EDIT);  // the edit and its lock stay
+  EXPECT_EQ(mode, COED_MODE_EDIT);          // the edit and its lock stay
   ASSERT_EQ(ZqeForceReread(mine), ZQE_OK);  // what the caller does on the retry code
   ASSERT_EQ(DbiCommitCoedRecord(mine, 1, 0, &moved), ZQE_OK);
   EXPECT_EQ(moved, 1);
@@ -96,7 +96,7 @@ TEST_F(CoedCommit, CollidingChangesAndADeletedRecordFailForGood) {
   Outside("UPDATE records SET \"NAME\" = 'theirs' WHERE \"ID\" = 3");
   EXPECT_EQ(DbiCommitCoedRecord(mine, 1, 0, nullptr), ZQE_CHANGED);
   EXPECT_EQ(DbiCommitCoedRecord(mine, 1, 0, nullptr), ZQE_CHANGED);  // stays failed
-  EXPECT_EQ(TheirName(3), "theirs");  // nothing of the edit was written
+  EXPECT_EQ(TheirName(3), "theirs");                                 // nothing of the edit was written
   ASSERT_EQ(DbiUndoCoed(mine), ZQE_OK);
 
   // The same value written by both is no collision.
@@ -117,4 +117,4 @@ TEST_F(CoedCommit, CollidingChangesAndADeletedRecordFailForGood) {
   EXPECT_EQ(mode, COED_MODE_BROWSE);
 }
 
-}  // namespace
+}  // namespace coed_commit_test

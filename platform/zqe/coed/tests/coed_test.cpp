@@ -130,4 +130,4 @@ TEST_F(Coed, RefreshBracketAndBadHandles) {
   EXPECT_EQ(Mode(), COED_MODE_BROWSE);
 }
 
-}  // namespace
+}  // namespace coed_test

@@ -18,10 +18,10 @@ enum : WORD { COED_ERR_RETRY = 10255 };
 
 // Co-editing modes (DbiGetCoedMode).
 enum : WORD {
-  COED_MODE_NONE = 0,     // co-editing has not begun on the cursor
-  COED_MODE_BROWSE = 1,   // co-editing, no record held
-  COED_MODE_EDIT = 2,     // a record is being edited under its lock
-  COED_MODE_HELD = 3,     // a record was committed and stays locked
+  COED_MODE_NONE = 0,    // co-editing has not begun on the cursor
+  COED_MODE_BROWSE = 1,  // co-editing, no record held
+  COED_MODE_EDIT = 2,    // a record is being edited under its lock
+  COED_MODE_HELD = 3,    // a record was committed and stays locked
 };
 
 VNCOEDAPI DbiBeginCoed(hZqeCur cur);

@@ -16,60 +16,60 @@ typedef WORD ZqeResult;
 // ---- Result codes --------------------------------------------------------------------
 enum : WORD {
   ZQE_OK = 0,
-  ZQE_BOF = 8705,              // before the first record
-  ZQE_EOF = 8706,              // after the last record
-  ZQE_RECMOVED = 8707,         // 8707-8710: the record has moved
+  ZQE_BOF = 8705,       // before the first record
+  ZQE_EOF = 8706,       // after the last record
+  ZQE_RECMOVED = 8707,  // 8707-8710: the record has moved
   ZQE_RECMOVED_LAST = 8710,
-  ZQE_NOCURRREC = 8709,        // no current record
+  ZQE_NOCURRREC = 8709,  // no current record
   ZQE_NOTFOUND = 8710,
   ZQE_INDEXNOTFOUND = 9997,
   ZQE_NOMEMORY = 9473,
-  ZQE_OPENTABLELIMIT = 9483,   // more tables than one statement can read at once
-  ZQE_OPENFAILED = 9988,       // the file could not be opened or created
-  ZQE_NOTATABLE = 8962,        // the file is not a table, or it is damaged
-  ZQE_FILEEXISTS = 13057,       // the table exists and overwriting was not asked for
-  ZQE_NOSUCHTABLE = 10024,     // no such table
+  ZQE_OPENTABLELIMIT = 9483,  // more tables than one statement can read at once
+  ZQE_OPENFAILED = 9988,      // the file could not be opened or created
+  ZQE_NOTATABLE = 8962,       // the file is not a table, or it is damaged
+  ZQE_FILEEXISTS = 13057,     // the table exists and overwriting was not asked for
+  ZQE_NOSUCHTABLE = 10024,    // no such table
   ZQE_WRITEFAILED = 9218,     // the table file could not be written
   ZQE_INVALIDHNDL = 9990,     // a handle that is not open
   ZQE_INVALIDPARAM = 9986,
   ZQE_INVALIDFIELDNO = 9999,
-  ZQE_NOTINITIALIZED = 10758, // the engine was not started
+  ZQE_NOTINITIALIZED = 10758,  // the engine was not started
   ZQE_ALREADYINIT = 10759,
-  ZQE_OPENDBFIRST = 10044,     // open a database first
-  ZQE_LOCKED = 10241,          // locked by another user
-  ZQE_LOCKEDSESSION = 10247,   // locked in this session
-  ZQE_CHANGED = 10259,         // changed by another user since read
-  ZQE_DELETED = 10260,         // deleted by another user since read
-  ZQE_KEYVIOL = 9729,          // a record with this key exists
-  ZQE_REQUIRED = 9732,         // a key field is blank
+  ZQE_OPENDBFIRST = 10044,    // open a database first
+  ZQE_LOCKED = 10241,         // locked by another user
+  ZQE_LOCKEDSESSION = 10247,  // locked in this session
+  ZQE_CHANGED = 10259,        // changed by another user since read
+  ZQE_DELETED = 10260,        // deleted by another user since read
+  ZQE_KEYVIOL = 9729,         // a record with this key exists
+  ZQE_REQUIRED = 9732,        // a key field is blank
   ZQE_BADFIELDTYPE = 10000,   // a field type the engine does not know
-  ZQE_READONLYFIELD = 10763,   // read-only table or field
+  ZQE_READONLYFIELD = 10763,  // read-only table or field
   ZQE_INDEXNOTMAINT = 12034,
-  ZQE_NOTBUILT = 12290,        // the operation is not built yet
-  ZQE_BLOBNOTOPEN = 10755,     // the BLOB is not open
-  ZQE_BLOBOPENED = 10754,      // the BLOB is open already
-  ZQE_BLOBREADONLY = 10033,    // the BLOB was opened for reading
-  ZQE_TABLEINUSE = 10243,      // the table is open
-  ZQE_KEYOUTOFRANGE = 8710,    // the key lies outside the cursor's range
+  ZQE_NOTBUILT = 12290,         // the operation is not built yet
+  ZQE_BLOBNOTOPEN = 10755,      // the BLOB is not open
+  ZQE_BLOBOPENED = 10754,       // the BLOB is open already
+  ZQE_BLOBREADONLY = 10033,     // the BLOB was opened for reading
+  ZQE_TABLEINUSE = 10243,       // the table is open
+  ZQE_KEYOUTOFRANGE = 8710,     // the key lies outside the cursor's range
   ZQE_DIFFBOOKMARK = 10021,     // a bookmark of another table or order
-  ZQE_INDEXEXISTS = 10027,     // an index of that name exists
-  ZQE_INVALIDFILENAME = 10022, // a table name that cannot be a file name
+  ZQE_INDEXEXISTS = 10027,      // an index of that name exists
+  ZQE_INVALIDFILENAME = 10022,  // a table name that cannot be a file name
 };
 
 // ---- Field types (logical) and subtypes ----------------------------------------------
 enum : WORD {
   ZQE_FLD_UNKNOWN = 0,
-  ZQE_FLD_ALPHA = 1,      // zero-terminated text, size characters
-  ZQE_FLD_DATE = 2,       // 32-bit day number
+  ZQE_FLD_ALPHA = 1,  // zero-terminated text, size characters
+  ZQE_FLD_DATE = 2,   // 32-bit day number
   ZQE_FLD_BLOB = 3,
-  ZQE_FLD_LOGICAL = 4,    // 16-bit 0 / 1
-  ZQE_FLD_SHORT = 5,      // 16-bit signed
-  ZQE_FLD_LONG = 6,       // 32-bit signed
-  ZQE_FLD_NUMBER = 7,     // 64-bit floating
+  ZQE_FLD_LOGICAL = 4,  // 16-bit 0 / 1
+  ZQE_FLD_SHORT = 5,    // 16-bit signed
+  ZQE_FLD_LONG = 6,     // 32-bit signed
+  ZQE_FLD_NUMBER = 7,   // 64-bit floating
   ZQE_FLD_BCD = 8,
-  ZQE_FLD_BYTES = 9,      // fixed-size bytes
-  ZQE_FLD_TIME = 10,      // 32-bit milliseconds since midnight
-  ZQE_FLD_TIMESTAMP = 11, // 64-bit floating, day * 86 400 000 + milliseconds
+  ZQE_FLD_BYTES = 9,       // fixed-size bytes
+  ZQE_FLD_TIME = 10,       // 32-bit milliseconds since midnight
+  ZQE_FLD_TIMESTAMP = 11,  // 64-bit floating, day * 86 400 000 + milliseconds
   ZQE_FLD_USHORT = 12,
   ZQE_FLD_ULONG = 13,
   ZQE_FLD_FLOATIEEE = 14,
@@ -95,7 +95,7 @@ inline constexpr WORD kZqeBcdSize = 34;
 
 // The start record (operation 2).
 struct ZqeStartRecord {
-  WORD version;           // 451
+  WORD version;  // 451
   char workDir[261];
   char iniFile[261];
   char langDriver[32];
@@ -105,16 +105,16 @@ static_assert(sizeof(ZqeStartRecord) == 588);
 
 // A field descriptor (62 bytes).
 struct ZqeFieldDesc {
-  WORD fieldNum;          // 1-based
+  WORD fieldNum;  // 1-based
   char name[32];
-  WORD type;              // 34
-  WORD subType;           // 36
-  SHORT units1;           // 38 size
-  SHORT units2;           // 40 decimals
-  WORD offset;            // 42 in the record buffer
-  WORD length;            // 44 in the record buffer
-  WORD nullOffset;        // 46 the field's blank byte in the record buffer
-  BYTE reserved[14];      // 48 as given out: 32-bit validity-check flag, 52 32-bit field rights
+  WORD type;          // 34
+  WORD subType;       // 36
+  SHORT units1;       // 38 size
+  SHORT units2;       // 40 decimals
+  WORD offset;        // 42 in the record buffer
+  WORD length;        // 44 in the record buffer
+  WORD nullOffset;    // 46 the field's blank byte in the record buffer
+  BYTE reserved[14];  // 48 as given out: 32-bit validity-check flag, 52 32-bit field rights
 };
 static_assert(sizeof(ZqeFieldDesc) == 62);
 static_assert(offsetof(ZqeFieldDesc, type) == 34 && offsetof(ZqeFieldDesc, subType) == 36);
@@ -124,27 +124,27 @@ static_assert(offsetof(ZqeFieldDesc, offset) == 42 && offsetof(ZqeFieldDesc, len
 // An index descriptor (893 bytes).
 struct ZqeIndexDesc {
   char name[261];
-  WORD indexId;           // 261
-  char tagName[32];       // 263
-  char format[32];        // 295
-  WORD primary;           // 327
-  WORD unique;            // 329
-  WORD descending;        // 331
-  WORD maintained;        // 333
-  WORD subset;            // 335
-  WORD expIdx;            // 337
-  WORD passThrough;       // 339
-  WORD keyFieldCount;     // 341
-  WORD keyLen;            // 343
-  WORD engineWord;        // 345
-  WORD keyExpType;        // 347
-  WORD keyFields[16];     // 349
-  char keyExp[221];       // 381
-  char keyCond[221];      // 602
-  WORD caseInsensitive;   // 823
-  BYTE engineWords[4];    // 825
-  WORD descFields[16];    // 829
-  BYTE reserved[32];      // 861
+  WORD indexId;          // 261
+  char tagName[32];      // 263
+  char format[32];       // 295
+  WORD primary;          // 327
+  WORD unique;           // 329
+  WORD descending;       // 331
+  WORD maintained;       // 333
+  WORD subset;           // 335
+  WORD expIdx;           // 337
+  WORD passThrough;      // 339
+  WORD keyFieldCount;    // 341
+  WORD keyLen;           // 343
+  WORD engineWord;       // 345
+  WORD keyExpType;       // 347
+  WORD keyFields[16];    // 349
+  char keyExp[221];      // 381
+  char keyCond[221];     // 602
+  WORD caseInsensitive;  // 823
+  BYTE engineWords[4];   // 825
+  WORD descFields[16];   // 829
+  BYTE reserved[32];     // 861
 };
 static_assert(sizeof(ZqeIndexDesc) == 893);
 static_assert(offsetof(ZqeIndexDesc, primary) == 327 && offsetof(ZqeIndexDesc, keyFieldCount) == 341);
@@ -162,13 +162,13 @@ struct ZqeRefIntDesc;
 // The operation arrays hold ZQE_CR_... codes, one 32-bit word per entry.
 struct ZqeCreateBlock {
   char tableName[261];
-  char tableType[32];     // 261
-  char errTable[261];     // 293
-  char userName[32];      // 554
-  char password[32];      // 586
-  WORD protect;           // 618
-  WORD pack;              // 620
-  WORD fieldCount;        // 622
+  char tableType[32];  // 261
+  char errTable[261];  // 293
+  char userName[32];   // 554
+  char password[32];   // 586
+  WORD protect;        // 618
+  WORD pack;           // 620
+  WORD fieldCount;     // 622
   const DWORD* fieldOps;
   const ZqeFieldDesc* fields;
   WORD indexCount;
@@ -196,41 +196,41 @@ static_assert(offsetof(ZqeCreateBlock, optParamCount) == 736 && offsetof(ZqeCrea
 
 // Cursor properties (operation 7).
 struct ZqeCursorProps {
-  char tableName[261];     // 0
-  WORD fileNameSize;       // 261
-  char tableType[32];      // 263
-  WORD fields;             // 295
-  WORD recSize;            // 297 logical record size
-  WORD recBufSize;         // 299 record-buffer size
-  WORD keySize;            // 301
-  WORD indexes;            // 303
-  WORD valChecks;          // 305
-  WORD refIntChecks;       // 307
-  WORD bookMarkSize;       // 309
-  WORD bookMarkStable;     // 311
-  DWORD openMode;          // 313 0 read/write, 1 read-only
-  DWORD shareMode;         // 317 0 shared, 1 exclusive
-  WORD indexed;            // 321
-  SHORT seqNums;           // 323 1 sequence numbers, 0 record numbers, negative neither
-  WORD softDeletes;        // 325
-  WORD deletedOn;          // 327
-  WORD refRange;           // 329
-  WORD translateMode;      // 331 mirrors cursor property 0x50005
-  WORD restrVersion;       // 333
-  WORD blobSlots;          // 335
-  WORD protect;            // 337
-  DWORD rights;            // 339 table rights (low five bits: all)
-  WORD famRights;          // 343
-  WORD blobFields;         // 345
-  WORD tableLevelHi;       // 347
-  WORD fieldMapped;        // 349
-  WORD tableLevel;         // 351
-  char langDriver[32];     // 353
-  WORD sqlFlags;           // 385
-  WORD blockSize;          // 387
-  WORD strictRefInt;       // 389
-  WORD filters;            // 391
-  WORD tempTable;          // 393
+  char tableName[261];  // 0
+  WORD fileNameSize;    // 261
+  char tableType[32];   // 263
+  WORD fields;          // 295
+  WORD recSize;         // 297 logical record size
+  WORD recBufSize;      // 299 record-buffer size
+  WORD keySize;         // 301
+  WORD indexes;         // 303
+  WORD valChecks;       // 305
+  WORD refIntChecks;    // 307
+  WORD bookMarkSize;    // 309
+  WORD bookMarkStable;  // 311
+  DWORD openMode;       // 313 0 read/write, 1 read-only
+  DWORD shareMode;      // 317 0 shared, 1 exclusive
+  WORD indexed;         // 321
+  SHORT seqNums;        // 323 1 sequence numbers, 0 record numbers, negative neither
+  WORD softDeletes;     // 325
+  WORD deletedOn;       // 327
+  WORD refRange;        // 329
+  WORD translateMode;   // 331 mirrors cursor property 0x50005
+  WORD restrVersion;    // 333
+  WORD blobSlots;       // 335
+  WORD protect;         // 337
+  DWORD rights;         // 339 table rights (low five bits: all)
+  WORD famRights;       // 343
+  WORD blobFields;      // 345
+  WORD tableLevelHi;    // 347
+  WORD fieldMapped;     // 349
+  WORD tableLevel;      // 351
+  char langDriver[32];  // 353
+  WORD sqlFlags;        // 385
+  WORD blockSize;       // 387
+  WORD strictRefInt;    // 389
+  WORD filters;         // 391
+  WORD tempTable;       // 393
   BYTE reserved[26];
 };
 static_assert(offsetof(ZqeCursorProps, tableType) == 263 && offsetof(ZqeCursorProps, fields) == 295);
@@ -251,54 +251,54 @@ static_assert(sizeof(ZqeErrInfo) == 2 + 5 * 128);
 
 // A record of the table list (operation 33).
 struct ZqeTableListRec {
-  char name[261];          // file name without folder
-  char ext[32];            // 261
-  char type[32];           // 293
-  LONG date;               // 325 day number of the last change
-  LONG time;               // 329 milliseconds
-  DWORD size;              // 333 bytes
-  WORD view;               // 337
-  WORD synonym;            // 339
+  char name[261];  // file name without folder
+  char ext[32];    // 261
+  char type[32];   // 293
+  LONG date;       // 325 day number of the last change
+  LONG time;       // 329 milliseconds
+  DWORD size;      // 333 bytes
+  WORD view;       // 337
+  WORD synonym;    // 339
 };
 static_assert(sizeof(ZqeTableListRec) == 341 && offsetof(ZqeTableListRec, date) == 325);
 
 // A record of the field-type list of a driver (operation 86).
 struct ZqeFieldTypeRec {
-  WORD id;                 // 0
-  char name[32];           // 2
-  char text[32];           // 34
-  WORD type;               // 66
-  WORD subType;            // 68
-  WORD maxUnits1;          // 70
-  WORD maxUnits2;          // 72
-  WORD size;               // 74 record-buffer bytes (0 when it depends on units1)
-  WORD required;           // 76
-  WORD defaults;           // 78
-  WORD minMax;             // 80
-  WORD refInt;             // 82
-  WORD check;              // 84
-  WORD keyable;            // 86
-  WORD bookmarks;          // 88
+  WORD id;         // 0
+  char name[32];   // 2
+  char text[32];   // 34
+  WORD type;       // 66
+  WORD subType;    // 68
+  WORD maxUnits1;  // 70
+  WORD maxUnits2;  // 72
+  WORD size;       // 74 record-buffer bytes (0 when it depends on units1)
+  WORD required;   // 76
+  WORD defaults;   // 78
+  WORD minMax;     // 80
+  WORD refInt;     // 82
+  WORD check;      // 84
+  WORD keyable;    // 86
+  WORD bookmarks;  // 88
 };
 static_assert(sizeof(ZqeFieldTypeRec) == 90 && offsetof(ZqeFieldTypeRec, type) == 66);
 
 // A record of the configured databases (operation 82).
 struct ZqeDbDesc {
   char name[32];
-  char text[32];           // 32
-  char phyName[261];       // 64
-  char dbType[32];         // 325
+  char text[32];      // 32
+  char phyName[261];  // 64
+  char dbType[32];    // 325
 };
 static_assert(sizeof(ZqeDbDesc) == 357 && offsetof(ZqeDbDesc, dbType) == 325);
 
 // A driver's description (operation 81); the login flag at 110.
 struct ZqeDriverDesc {
   char type[32];
-  char text[32];           // 32
-  char dbType[32];         // 64
-  WORD category;           // 96 0 files, 1 server
-  BYTE reserved[12];       // 98
-  WORD login;              // 110
+  char text[32];      // 32
+  char dbType[32];    // 64
+  WORD category;      // 96 0 files, 1 server
+  BYTE reserved[12];  // 98
+  WORD login;         // 110
   BYTE reserved2[16];
 };
 static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 110);
@@ -309,7 +309,7 @@ static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 
 // may carry an address) and the registered buffer; the answer is the kind's.
 typedef DWORD(WINAPI* ZqeCallbackFn)(DWORD kind, ULONG_PTR client, void* data);
 enum : WORD {
-  ZQE_CB_INPUTREQUEST = 3,    // the session: the user chooses what the engine shall do
+  ZQE_CB_INPUTREQUEST = 3,  // the session: the user chooses what the engine shall do
   ZQE_CB_RESTRUCTURE = 8,
   ZQE_CB_RECORDSCHANGED = 5,  // records of the cursor's table were written by another cursor or user
   ZQE_CB_STRUCTCHANGED = 18,  // the structure of the cursor's table changed
@@ -326,26 +326,26 @@ enum : WORD { ZQE_IR_CANCEL = 1, ZQE_IR_RETRY = 2 };
 #pragma pack(push, 1)
 // The record of an input request (kind 3).
 struct ZqeInputRequest {
-  DWORD request;           // 0
-  WORD count;              // 4 choices, at most 4
-  WORD selected;           // 6 1-based, in and out
-  WORD remember;           // 8 in: the engine offers to remember the answer; out: the wish
-  char message[128];       // 10
+  DWORD request;      // 0
+  WORD count;         // 4 choices, at most 4
+  WORD selected;      // 6 1-based, in and out
+  WORD remember;      // 8 in: the engine offers to remember the answer; out: the wish
+  char message[128];  // 10
   struct {
     char keyword[32];
     char help[128];
-  } choices[4];            // 138
+  } choices[4];  // 138
 };
 static_assert(sizeof(ZqeInputRequest) == 778 && offsetof(ZqeInputRequest, choices) == 138);
 // The record of a database login (kind 28): the alias, modes and password of the open
 // asked for; the client sets opened and db. Called with db set, the client closes it.
 struct ZqeLoginRecord {
-  char alias[32];          // 0
-  DWORD openMode;          // 32
-  DWORD shareMode;         // 36
-  char password[32];       // 40
-  DWORD opened;            // 72
-  DWORD db;                // 76
+  char alias[32];     // 0
+  DWORD openMode;     // 32
+  DWORD shareMode;    // 36
+  char password[32];  // 40
+  DWORD opened;       // 72
+  DWORD db;           // 76
 };
 static_assert(sizeof(ZqeLoginRecord) == 80 && offsetof(ZqeLoginRecord, db) == 76);
 
@@ -366,20 +366,20 @@ typedef LONG(WINAPI* ZqeRefCallFn)(DWORD function, void* record);
 enum : DWORD { ZQE_MEMO_SETUP = 10, ZQE_MEMO_RESTART = 11, ZQE_MEMO_TEARDOWN = 12 };
 enum : LONG { ZQE_MEMO_WINDOW = 5, ZQE_MEMO_NOHEADER = -1 };
 struct ZqeMemoWindow {
-  DWORD offset;            // 0
-  DWORD length;            // 4
-  DWORD buffer;            // 8 reference of its buffer
+  DWORD offset;  // 0
+  DWORD length;  // 4
+  DWORD buffer;  // 8 reference of its buffer
 };
 static_assert(sizeof(ZqeMemoWindow) == 12);
 struct ZqeMemoLocator {
-  WORD version;            // 0 3
-  WORD size;               // 2 24
-  WORD sizeA;              // 4 set by the engine
-  WORD sizeB;              // 6
-  DWORD unused;            // 8
-  DWORD windowA;           // 12 references of the window descriptors
-  DWORD windowB;           // 16
-  DWORD reader;            // 20 function reference of the header reader
+  WORD version;   // 0 3
+  WORD size;      // 2 24
+  WORD sizeA;     // 4 set by the engine
+  WORD sizeB;     // 6
+  DWORD unused;   // 8
+  DWORD windowA;  // 12 references of the window descriptors
+  DWORD windowB;  // 16
+  DWORD reader;   // 20 function reference of the header reader
 };
 static_assert(sizeof(ZqeMemoLocator) == 24 && offsetof(ZqeMemoLocator, reader) == 20);
 
@@ -393,26 +393,26 @@ enum : WORD { ZQE_BLOBTYPE_MEMO = 262, ZQE_BLOBTYPE_FMTMEMO = 264 };
 enum : DWORD { ZQE_BCR_CHOOSE = 1, ZQE_BCR_BEGIN = 2, ZQE_BCR_END = 3 };
 enum : DWORD { ZQE_BC_CONVERTER = 4, ZQE_BC_BEGUN = 1, ZQE_BC_CONTINUE = 1, ZQE_BC_DONE = 2 };
 enum : DWORD {
-  ZQE_BCOP_READ = 5,       // up to count bytes of the source at sourcePos to data; count = bytes read
-  ZQE_BCOP_WRITE = 6,      // count bytes from data to the target at targetPos
-  ZQE_BCOP_COPY = 7,       // count bytes unchanged from the source at sourcePos to the target at targetPos
-  ZQE_BCOP_LENGTH = 8,     // sourcePos = the source's length
-  ZQE_BCOP_GIVEUP = 10,    // the conversion failed: the target keeps what it held before
-  ZQE_BCOP_TABLE = 11,     // the translation table at data (count 256), or count 0 for none
-  ZQE_BCOP_SUBTYPE = 13,   // the target field's 16-bit subtype at data
+  ZQE_BCOP_READ = 5,      // up to count bytes of the source at sourcePos to data; count = bytes read
+  ZQE_BCOP_WRITE = 6,     // count bytes from data to the target at targetPos
+  ZQE_BCOP_COPY = 7,      // count bytes unchanged from the source at sourcePos to the target at targetPos
+  ZQE_BCOP_LENGTH = 8,    // sourcePos = the source's length
+  ZQE_BCOP_GIVEUP = 10,   // the conversion failed: the target keeps what it held before
+  ZQE_BCOP_TABLE = 11,    // the translation table at data (count 256), or count 0 for none
+  ZQE_BCOP_SUBTYPE = 13,  // the target field's 16-bit subtype at data
 };
 struct ZqeBlobConvRequest {
-  DWORD code;              // 0 request, then the operation asked for
-  WORD sourceType;         // 4
-  WORD targetType;         // 6
-  WORD bufferSize;         // 8
-  DWORD data;              // 10 reference of the data
-  DWORD count;             // 14
-  DWORD sourcePos;         // 18
-  DWORD targetPos;         // 22
-  DWORD state;             // 26 the converter's
-  DWORD converter;         // 30 function reference, set when a conversion is chosen
-  BYTE reserved[4];        // 34
+  DWORD code;        // 0 request, then the operation asked for
+  WORD sourceType;   // 4
+  WORD targetType;   // 6
+  WORD bufferSize;   // 8
+  DWORD data;        // 10 reference of the data
+  DWORD count;       // 14
+  DWORD sourcePos;   // 18
+  DWORD targetPos;   // 22
+  DWORD state;       // 26 the converter's
+  DWORD converter;   // 30 function reference, set when a conversion is chosen
+  BYTE reserved[4];  // 34
 };
 static_assert(sizeof(ZqeBlobConvRequest) == 38 && offsetof(ZqeBlobConvRequest, converter) == 30);
 #pragma pack(pop)
@@ -434,17 +434,17 @@ enum : WORD { ZQE_BLOB_READWRITE = 0, ZQE_BLOB_READONLY = 1 };  // BLOB open mod
 
 // --- configuration, settings, language drivers, BCD ---
 enum : WORD {
-  ZQE_OBJNOTFOUND = 8712,      // no such configuration node, value or object
-  ZQE_LDNOTFOUND = 8715,       // no language driver of that name or number
-  ZQE_NOCONFIGFILE = 8452,     // the configuration file cannot be read
-  ZQE_CFGCANNOTWRITE = 8453,   // the configuration file cannot be written
-  ZQE_CFGMULTIFILE = 8454,     // another configuration file is already in use
-  ZQE_OUTOFRANGE = 9985,       // a number does not fit (BCD precision)
-  ZQE_NAMENOTUNIQUE = 10009,   // a configuration node of that name exists
-  ZQE_INVALIDLANGDRV = 10043,  // not a language-driver handle
-  ZQE_INVALIDCFGPARAM = 12550, // a configuration value or path that is not valid
-  ZQE_NOTSUPPORTED = 12289,    // a property the object does not have
-  ZQE_BUFTOOSMALL = 11888,     // the buffer is too small; the length tells the size
+  ZQE_OBJNOTFOUND = 8712,       // no such configuration node, value or object
+  ZQE_LDNOTFOUND = 8715,        // no language driver of that name or number
+  ZQE_NOCONFIGFILE = 8452,      // the configuration file cannot be read
+  ZQE_CFGCANNOTWRITE = 8453,    // the configuration file cannot be written
+  ZQE_CFGMULTIFILE = 8454,      // another configuration file is already in use
+  ZQE_OUTOFRANGE = 9985,        // a number does not fit (BCD precision)
+  ZQE_NAMENOTUNIQUE = 10009,    // a configuration node of that name exists
+  ZQE_INVALIDLANGDRV = 10043,   // not a language-driver handle
+  ZQE_INVALIDCFGPARAM = 12550,  // a configuration value or path that is not valid
+  ZQE_NOTSUPPORTED = 12289,     // a property the object does not have
+  ZQE_BUFTOOSMALL = 11888,      // the buffer is too small; the length tells the size
 };
 
 typedef DWORD hZqeLd;   // a language driver: a value of the engine's table of drivers
@@ -456,26 +456,26 @@ enum : WORD { ZQE_ORDER_CODE = 0, ZQE_ORDER_INTL = 1 };   // sort orders
 enum : WORD { ZQE_OBJ_SYSTEM = 2, ZQE_OBJ_SESSION = 7 };  // object kinds (operation 1073)
 enum : WORD { ZQE_CFGMODE_PERSISTENT = 2, ZQE_CFGMODE_SESSION = 4, ZQE_CFGMODE_ALL = 6 };
 enum : DWORD {
-  ZQE_PROP_NETDIR = 0x00020002,      // text: network control directory
-  ZQE_PROP_CFGMODE = 0x0002000C,     // 16-bit: the aliases configuration operations act on
-  ZQE_PROP_SESSIONWORD = 0xFF070002, // 32-bit session setting kept for the caller
+  ZQE_PROP_NETDIR = 0x00020002,       // text: network control directory
+  ZQE_PROP_CFGMODE = 0x0002000C,      // 16-bit: the aliases configuration operations act on
+  ZQE_PROP_SESSIONWORD = 0xFF070002,  // 32-bit session setting kept for the caller
 };
-enum : WORD { ZQE_CFG_READ = 0, ZQE_CFG_WRITE = 1 };      // configuration file modes (1064)
+enum : WORD { ZQE_CFG_READ = 0, ZQE_CFG_WRITE = 1 };  // configuration file modes (1064)
 
 #pragma pack(push, 1)
 
 // A language driver's description (operations 798, 815), 112 bytes.
 struct ZqeLangDriverDesc {
-  WORD number;            // 0
-  char name[32];          // 2
-  char description[52];   // 34
-  WORD kind;              // 86 ZQE_LD_OEM, ZQE_LD_ANSI
-  WORD codePage;          // 88
-  WORD partnerCodePage;   // 90 the code page of the other kind that belongs with it
-  WORD collation;         // 92 ZQE_ORDER_CODE, ZQE_ORDER_INTL
-  WORD caseSensitive;     // 94 the order tells case apart
-  WORD dosTables;         // 96 usable for DOS (dBASE) tables
-  DWORD locale;           // 98
+  WORD number;           // 0
+  char name[32];         // 2
+  char description[52];  // 34
+  WORD kind;             // 86 ZQE_LD_OEM, ZQE_LD_ANSI
+  WORD codePage;         // 88
+  WORD partnerCodePage;  // 90 the code page of the other kind that belongs with it
+  WORD collation;        // 92 ZQE_ORDER_CODE, ZQE_ORDER_INTL
+  WORD caseSensitive;    // 94 the order tells case apart
+  WORD dosTables;        // 96 usable for DOS (dBASE) tables
+  DWORD locale;          // 98
   BYTE reserved[10];
 };
 static_assert(sizeof(ZqeLangDriverDesc) == 112);
@@ -485,15 +485,15 @@ static_assert(offsetof(ZqeLangDriverDesc, collation) == 92 && offsetof(ZqeLangDr
 
 // The system configuration (operation 121), 346 bytes; texts in the OEM code page.
 struct ZqeSysConfig {
-  WORD localShare;        // 0 "LOCAL SHARE" is TRUE
-  WORD netShare;          // 2 network locking in use
-  WORD minBufSize;        // 4 kilobytes
-  WORD maxBufSize;        // 6 kilobytes
-  WORD langDriverCount;   // 8
-  char userName[31];      // 10
-  char netType[12];       // 41
-  char configFile[261];   // 53 the configuration file in use
-  char langDriver[32];    // 314 the system language driver
+  WORD localShare;       // 0 "LOCAL SHARE" is TRUE
+  WORD netShare;         // 2 network locking in use
+  WORD minBufSize;       // 4 kilobytes
+  WORD maxBufSize;       // 6 kilobytes
+  WORD langDriverCount;  // 8
+  char userName[31];     // 10
+  char netType[12];      // 41
+  char configFile[261];  // 53 the configuration file in use
+  char langDriver[32];   // 314 the system language driver
 };
 static_assert(sizeof(ZqeSysConfig) == 346);
 static_assert(offsetof(ZqeSysConfig, configFile) == 53 && offsetof(ZqeSysConfig, langDriver) == 314);
@@ -502,9 +502,9 @@ static_assert(offsetof(ZqeSysConfig, configFile) == 53 && offsetof(ZqeSysConfig,
 // bits, then the digits two to a byte, high nibble first; the last 'places' digits are
 // the fraction.
 struct ZqeBcd {
-  BYTE precision;         // 1 to 64
-  BYTE signPlaces;        // 0x80 negative, 0x40 special (blank), 0x3F places
-  BYTE fraction[32];      // 64 nibbles
+  BYTE precision;     // 1 to 64
+  BYTE signPlaces;    // 0x80 negative, 0x40 special (blank), 0x3F places
+  BYTE fraction[32];  // 64 nibbles
 };
 static_assert(sizeof(ZqeBcd) == 34 && offsetof(ZqeBcd, fraction) == 2);
 
@@ -519,19 +519,19 @@ struct ZqeDateFormat {
 };
 static_assert(sizeof(ZqeDateFormat) == 9 && offsetof(ZqeDateFormat, order) == 4);
 struct ZqeTimeFormat {
-  char separator;         // 0 OEM
-  BYTE twelveHour;        // 1
-  char amText[6];         // 2 up to five characters
-  char pmText[6];         // 8
-  BYTE seconds;           // 14 show seconds
-  BYTE milliSeconds;      // 15 show milliseconds
+  char separator;     // 0 OEM
+  BYTE twelveHour;    // 1
+  char amText[6];     // 2 up to five characters
+  char pmText[6];     // 8
+  BYTE seconds;       // 14 show seconds
+  BYTE milliSeconds;  // 15 show milliseconds
 };
 static_assert(sizeof(ZqeTimeFormat) == 16 && offsetof(ZqeTimeFormat, pmText) == 8);
 struct ZqeNumberFormat {
-  char decimalSeparator;  // 0 OEM
-  char thousandSeparator; // 1 OEM, 0 for none
-  BYTE decimals;          // 2
-  BYTE leadingZero;       // 3
+  char decimalSeparator;   // 0 OEM
+  char thousandSeparator;  // 1 OEM, 0 for none
+  BYTE decimals;           // 2
+  BYTE leadingZero;        // 3
 };
 static_assert(sizeof(ZqeNumberFormat) == 4);
 
@@ -543,10 +543,10 @@ static_assert(sizeof(ZqeNumberFormat) == 4);
 
 // --- filters and transactions ---
 enum : WORD {
-  ZQE_NOSUCHFILTER = 10050,      // no filter of that handle on the cursor
-  ZQE_INVALIDFILTER = 10051,     // a filter expression block that is not valid
-  ZQE_ACTIVETRAN = 10256,        // a transaction is running already
-  ZQE_NOTRANSACTION = 10257,     // no transaction of that handle
+  ZQE_NOSUCHFILTER = 10050,   // no filter of that handle on the cursor
+  ZQE_INVALIDFILTER = 10051,  // a filter expression block that is not valid
+  ZQE_ACTIVETRAN = 10256,     // a transaction is running already
+  ZQE_NOTRANSACTION = 10257,  // no transaction of that handle
 };
 typedef DWORD hZqeFilter;
 typedef DWORD hZqeXact;
@@ -568,21 +568,21 @@ enum : DWORD {
 #pragma pack(push, 1)
 // Transaction information (operation 862): four 32-bit words.
 struct ZqeXactInfo {
-  DWORD state;            // 0 ZQE_XSTATE_...
-  DWORD isolation;        // 4 the level it was begun with
-  DWORD tables;           // 8 table files taking part
-  DWORD reserved;         // 12
+  DWORD state;      // 0 ZQE_XSTATE_...
+  DWORD isolation;  // 4 the level it was begun with
+  DWORD tables;     // 8 table files taking part
+  DWORD reserved;   // 12
 };
 static_assert(sizeof(ZqeXactInfo) == 16 && offsetof(ZqeXactInfo, tables) == 8);
 // Record properties filled by the moves (16-19) when asked for: the record's sequence
 // number (the n of operation 222 in the cursor's order, range and filters) and its
 // physical number (the n of operation 239), then its status; all 0 without a record.
 struct ZqeRecProps {
-  DWORD seqNum;           // 0
-  DWORD phyRecNum;        // 4
-  WORD recStatus;         // 8 0 unchanged since it was stored
-  WORD deleted;           // 10 1 a deleted record shown by the cursor
-  DWORD reserved;         // 12
+  DWORD seqNum;     // 0
+  DWORD phyRecNum;  // 4
+  WORD recStatus;   // 8 0 unchanged since it was stored
+  WORD deleted;     // 10 1 a deleted record shown by the cursor
+  DWORD reserved;   // 12
 };
 static_assert(sizeof(ZqeRecProps) == 16 && offsetof(ZqeRecProps, phyRecNum) == 4);
 static_assert(offsetof(ZqeRecProps, recStatus) == 8 && offsetof(ZqeRecProps, deleted) == 10);
@@ -594,8 +594,8 @@ ZQEAPI ZqeDeactivateFilter(hZqeCur cur, hZqeFilter filter);
 
 // --- locks, users, refresh ---
 enum : WORD {
-  ZQE_UNLOCKFAILED = 10242,    // the lock to release is not held
-  ZQE_NOTLOCKED = 10248,       // the table or record is not locked
+  ZQE_UNLOCKFAILED = 10242,  // the lock to release is not held
+  ZQE_NOTLOCKED = 10248,     // the table or record is not locked
 };
 // Table-lock kinds (60, 61, 56); record-lock modes of the record reads (18).
 enum : WORD { ZQE_TLOCK_WRITE = 1, ZQE_TLOCK_READ = 2, ZQE_TLOCK_EXCLUSIVE = 3 };
@@ -612,20 +612,20 @@ enum : WORD {
 #pragma pack(push, 1)
 // A record of the network-user list (operation 76); texts in the OEM code page.
 struct ZqeUserRec {
-  char userName[15];       // 0
-  WORD netSession;         // 15
-  WORD productClass;       // 17
-  char serial[23];         // 19
+  char userName[15];  // 0
+  WORD netSession;    // 15
+  WORD productClass;  // 17
+  char serial[23];    // 19
 };
 static_assert(sizeof(ZqeUserRec) == 42 && offsetof(ZqeUserRec, netSession) == 15);
 static_assert(offsetof(ZqeUserRec, productClass) == 17 && offsetof(ZqeUserRec, serial) == 19);
 // A record of the lock list (operation 77).
 struct ZqeLockRec {
-  WORD lockType;           // 0 ZQE_LT_...
-  char userName[15];       // 2
-  WORD netSession;         // 17
-  WORD session;            // 19
-  DWORD recNum;            // 21 the record's row number for a record lock
+  WORD lockType;      // 0 ZQE_LT_...
+  char userName[15];  // 2
+  WORD netSession;    // 17
+  WORD session;       // 19
+  DWORD recNum;       // 21 the record's row number for a record lock
 };
 static_assert(sizeof(ZqeLockRec) == 25 && offsetof(ZqeLockRec, netSession) == 17);
 static_assert(offsetof(ZqeLockRec, session) == 19 && offsetof(ZqeLockRec, recNum) == 21);
@@ -635,27 +635,36 @@ static_assert(offsetof(ZqeLockRec, session) == 19 && offsetof(ZqeLockRec, recNum
 
 // --- table maintenance ---
 enum : WORD {
-  ZQE_INVALIDRESTRUCTOP = 10012,   // a restructure operation code that is not valid
-  ZQE_INCOMPATIBLERECS = 10045,    // source and destination records do not correspond
-  ZQE_OBJMODIFIED = 12803,         // done, but values that did not convert were made blank
-  ZQE_FIELDMULTILINKED = 9750,     // the field takes part in a referential-integrity rule
+  ZQE_INVALIDRESTRUCTOP = 10012,  // a restructure operation code that is not valid
+  ZQE_INCOMPATIBLERECS = 10045,   // source and destination records do not correspond
+  ZQE_OBJMODIFIED = 12803,        // done, but values that did not convert were made blank
+  ZQE_FIELDMULTILINKED = 9750,    // the field takes part in a referential-integrity rule
 };
 // Operation codes of the create block's arrays in a restructure.
 enum : DWORD {
-  ZQE_CR_NOOP = 0, ZQE_CR_ADD = 1, ZQE_CR_COPY = 2, ZQE_CR_MODIFY = 3, ZQE_CR_DROP = 4, ZQE_CR_REDO = 5,
+  ZQE_CR_NOOP = 0,
+  ZQE_CR_ADD = 1,
+  ZQE_CR_COPY = 2,
+  ZQE_CR_MODIFY = 3,
+  ZQE_CR_DROP = 4,
+  ZQE_CR_REDO = 5,
 };
 // Batch-move modes (845).
 enum : WORD {
-  ZQE_BAT_APPEND = 0, ZQE_BAT_UPDATE = 1, ZQE_BAT_APPENDUPDATE = 2, ZQE_BAT_SUBTRACT = 3, ZQE_BAT_COPY = 4,
+  ZQE_BAT_APPEND = 0,
+  ZQE_BAT_UPDATE = 1,
+  ZQE_BAT_APPENDUPDATE = 2,
+  ZQE_BAT_SUBTRACT = 3,
+  ZQE_BAT_COPY = 4,
 };
 #pragma pack(push, 1)
 // A table named for a batch move: its database (0: the operation's), name and type.
 struct ZqeBatTblDesc {
-  DWORD db;                // 0
-  char tableName[261];     // 4
-  char tableType[32];      // 265
-  char alias[32];          // 297
-  char password[32];       // 329
+  DWORD db;             // 0
+  char tableName[261];  // 4
+  char tableType[32];   // 265
+  char alias[32];       // 297
+  char password[32];    // 329
 };
 static_assert(sizeof(ZqeBatTblDesc) == 361 && offsetof(ZqeBatTblDesc, tableType) == 265);
 #pragma pack(pop)
@@ -664,19 +673,19 @@ static_assert(sizeof(ZqeBatTblDesc) == 361 && offsetof(ZqeBatTblDesc, tableType)
 
 // --- validity checks, referential integrity, security ---
 enum : WORD {
-  ZQE_MINVALERR = 9730,          // the value is below the field's minimum
-  ZQE_MAXVALERR = 9731,          // the value is above the field's maximum
-  ZQE_FOREIGNKEYERR = 9733,      // no master record for the detail record
-  ZQE_DETAILRECORDSEXIST = 9734, // the master record has detail records
-  ZQE_NOTINLOOKUP = 9736,        // the value is not in the lookup table
+  ZQE_MINVALERR = 9730,           // the value is below the field's minimum
+  ZQE_MAXVALERR = 9731,           // the value is above the field's maximum
+  ZQE_FOREIGNKEYERR = 9733,       // no master record for the detail record
+  ZQE_DETAILRECORDSEXIST = 9734,  // the master record has detail records
+  ZQE_NOTINLOOKUP = 9736,         // the value is not in the lookup table
   ZQE_NOFIELDRIGHTS = 10497,
-  ZQE_NOTABLERIGHTS = 10498,     // a password is needed
+  ZQE_NOTABLERIGHTS = 10498,  // a password is needed
   ZQE_NOFAMILYRIGHTS = 10499,
-  ZQE_TABLEENCRYPTED = 10503,    // the table's description is not shown without a password
-  ZQE_READONLYFLD = 10502,       // the password reads the field only
-  ZQE_INVALIDVALCHK = 10006,     // a validity check that is not valid (or exists already)
-  ZQE_INVALIDREFINT = 10007,     // a referential-integrity rule that is not valid
-  ZQE_VALIDATEDATA = 12804,      // restructure question: check the records against new checks?
+  ZQE_TABLEENCRYPTED = 10503,  // the table's description is not shown without a password
+  ZQE_READONLYFLD = 10502,     // the password reads the field only
+  ZQE_INVALIDVALCHK = 10006,   // a validity check that is not valid (or exists already)
+  ZQE_INVALIDREFINT = 10007,   // a referential-integrity rule that is not valid
+  ZQE_VALIDATEDATA = 12804,    // restructure question: check the records against new checks?
   ZQE_INVALIDPASSWORD = 10015,
 };
 // Kinds of a check's minimum, maximum and default.
@@ -685,43 +694,43 @@ enum : WORD { ZQE_VCHK_NONE = 0, ZQE_VCHK_VALUE = 1, ZQE_VCHK_TODAY = 2, ZQE_VCH
 #pragma pack(push, 1)
 // A validity check of one field (1219 bytes); values in the record's form of the field.
 struct ZqeValCheckDesc {
-  WORD fieldNum;          // 0 1-based
-  WORD required;          // 2
-  WORD hasMin;            // 4 ZQE_VCHK_...
-  WORD hasMax;            // 6
-  WORD hasDefault;        // 8
-  BYTE minValue[256];     // 10
-  BYTE maxValue[256];     // 266
-  BYTE defaultValue[256]; // 522
-  char picture[176];      // 778
-  DWORD lookupType;       // 954 0 none
-  char lookupTable[261];  // 958
+  WORD fieldNum;           // 0 1-based
+  WORD required;           // 2
+  WORD hasMin;             // 4 ZQE_VCHK_...
+  WORD hasMax;             // 6
+  WORD hasDefault;         // 8
+  BYTE minValue[256];      // 10
+  BYTE maxValue[256];      // 266
+  BYTE defaultValue[256];  // 522
+  char picture[176];       // 778
+  DWORD lookupType;        // 954 0 none
+  char lookupTable[261];   // 958
 };
 static_assert(sizeof(ZqeValCheckDesc) == 1219);
 static_assert(offsetof(ZqeValCheckDesc, minValue) == 10 && offsetof(ZqeValCheckDesc, picture) == 778);
 static_assert(offsetof(ZqeValCheckDesc, lookupType) == 954 && offsetof(ZqeValCheckDesc, lookupTable) == 958);
 // A referential-integrity rule (373 bytes).
 struct ZqeRefIntDesc {
-  WORD number;            // 0
-  char name[32];          // 2
-  DWORD kind;             // 34 1: this table is the detail, 0: the master
-  char otherTable[261];   // 38
-  DWORD modifyRule;       // 299 0 restrict, 1 cascade
-  DWORD deleteRule;       // 303 0 restrict, 1 cascade
-  WORD fieldCount;        // 307
-  WORD thisFields[16];    // 309 1-based
-  WORD otherFields[16];   // 341
+  WORD number;           // 0
+  char name[32];         // 2
+  DWORD kind;            // 34 1: this table is the detail, 0: the master
+  char otherTable[261];  // 38
+  DWORD modifyRule;      // 299 0 restrict, 1 cascade
+  DWORD deleteRule;      // 303 0 restrict, 1 cascade
+  WORD fieldCount;       // 307
+  WORD thisFields[16];   // 309 1-based
+  WORD otherFields[16];  // 341
 };
 static_assert(sizeof(ZqeRefIntDesc) == 373);
 static_assert(offsetof(ZqeRefIntDesc, kind) == 34 && offsetof(ZqeRefIntDesc, modifyRule) == 299);
 static_assert(offsetof(ZqeRefIntDesc, fieldCount) == 307 && offsetof(ZqeRefIntDesc, otherFields) == 341);
 // An auxiliary password and its rights (1064 bytes).
 struct ZqeSecDesc {
-  WORD number;            // 0
-  DWORD tableRights;      // 2 1 read, 3 modify, 7 insert, 15 insert and delete, 31 all
-  WORD familyRights;      // 6 1 forms, 2 reports, 4 validity checks, 8 settings
-  char password[32];      // 8
-  DWORD fieldRights[256]; // 40 entry n-1 for field n
+  WORD number;             // 0
+  DWORD tableRights;       // 2 1 read, 3 modify, 7 insert, 15 insert and delete, 31 all
+  WORD familyRights;       // 6 1 forms, 2 reports, 4 validity checks, 8 settings
+  char password[32];       // 8
+  DWORD fieldRights[256];  // 40 entry n-1 for field n
 };
 static_assert(sizeof(ZqeSecDesc) == 1064 && offsetof(ZqeSecDesc, password) == 8);
 static_assert(offsetof(ZqeSecDesc, fieldRights) == 40);
@@ -731,22 +740,29 @@ static_assert(offsetof(ZqeSecDesc, fieldRights) == 40);
 
 // --- families, undelete, translation of field descriptors ---
 enum : WORD {
-  ZQE_FMLMEMBERNOTFOUND = 8713,  // the file is no member of the table's family
-  ZQE_INVALIDFIELDXFORM = 10002, // the field type has no counterpart in the other driver
-  ZQE_UNKNOWNDRIVER = 10013,     // no driver of that type
+  ZQE_FMLMEMBERNOTFOUND = 8713,   // the file is no member of the table's family
+  ZQE_INVALIDFIELDXFORM = 10002,  // the field type has no counterpart in the other driver
+  ZQE_UNKNOWNDRIVER = 10013,      // no driver of that type
 };
 // Kinds of family members.
 enum : DWORD {
-  ZQE_FML_UNKNOWN = 0, ZQE_FML_TABLE = 1, ZQE_FML_INDEX = 2, ZQE_FML_FORM = 3, ZQE_FML_REPORT = 4,
-  ZQE_FML_VALCHECK = 5, ZQE_FML_SECINDEX = 6, ZQE_FML_SECINDEX2 = 7, ZQE_FML_BLOBFILE = 8,
+  ZQE_FML_UNKNOWN = 0,
+  ZQE_FML_TABLE = 1,
+  ZQE_FML_INDEX = 2,
+  ZQE_FML_FORM = 3,
+  ZQE_FML_REPORT = 4,
+  ZQE_FML_VALCHECK = 5,
+  ZQE_FML_SECINDEX = 6,
+  ZQE_FML_SECINDEX2 = 7,
+  ZQE_FML_BLOBFILE = 8,
 };
 #pragma pack(push, 1)
 // A member of a table's family (operations 40, 41, 42); texts in the OEM code page.
 struct ZqeFamilyRec {
-  char name[32];           // 0
-  WORD id;                 // 32
-  DWORD kind;              // 34 ZQE_FML_...
-  char fileName[261];      // 38 the file's name, without its folder in the list
+  char name[32];       // 0
+  WORD id;             // 32
+  DWORD kind;          // 34 ZQE_FML_...
+  char fileName[261];  // 38 the file's name, without its folder in the list
 };
 static_assert(sizeof(ZqeFamilyRec) == 299 && offsetof(ZqeFamilyRec, id) == 32);
 static_assert(offsetof(ZqeFamilyRec, kind) == 34 && offsetof(ZqeFamilyRec, fileName) == 38);
@@ -757,15 +773,15 @@ static_assert(offsetof(ZqeFamilyRec, kind) == 34 && offsetof(ZqeFamilyRec, fileN
 typedef DWORD hZqeStmt;
 enum : WORD { ZQE_LANG_QBE = 1, ZQE_LANG_SQL = 2 };  // statement languages (137, 911)
 enum : WORD {
-  ZQE_QRYSYNTAX = 11816,        // the query text cannot be read (a syntax error)
-  ZQE_QRYFIELDNOTFOUND = 11817, // the query names a field its table does not have
-  ZQE_QRYTYPEMISMATCH = 11818,  // a value that does not suit the field's type
-  ZQE_QRYEXAMPLE = 11819,       // an example element that nothing defines
-  ZQE_QRYMULTISTMT = 11820,     // text after the first statement
-  ZQE_QRYUNRELATED = 11821,     // rows that ask for different answers
-  ZQE_QRYEMPTY = 11822,         // a query that asks for nothing
-  ZQE_QRYNOTPREPARED = 11823,   // the statement has no query yet
-  ZQE_QRYCANCELLED = 11880,     // the statement's callback stopped the query
+  ZQE_QRYSYNTAX = 11816,         // the query text cannot be read (a syntax error)
+  ZQE_QRYFIELDNOTFOUND = 11817,  // the query names a field its table does not have
+  ZQE_QRYTYPEMISMATCH = 11818,   // a value that does not suit the field's type
+  ZQE_QRYEXAMPLE = 11819,        // an example element that nothing defines
+  ZQE_QRYMULTISTMT = 11820,      // text after the first statement
+  ZQE_QRYUNRELATED = 11821,      // rows that ask for different answers
+  ZQE_QRYEMPTY = 11822,          // a query that asks for nothing
+  ZQE_QRYNOTPREPARED = 11823,    // the statement has no query yet
+  ZQE_QRYCANCELLED = 11880,      // the statement's callback stopped the query
 };
 // Restart options of 911: what a query does about other users' writes while it runs.
 // Every query reads its tables as they stand at one moment (one read transaction over
@@ -777,12 +793,17 @@ enum : WORD { ZQE_QRESTART_DEFAULT = 0, ZQE_QRESTART_NOLOCK = 1, ZQE_QRESTART_LO
 enum : WORD { ZQE_QCB_PROGRESS = 7, ZQE_QCB_WHERE = 22 };
 // Statement properties of 929 and 932.
 enum : WORD {
-  ZQE_QPROP_BLANKASZERO = 1, ZQE_QPROP_DATEFMT = 2, ZQE_QPROP_NUMFMT = 3, ZQE_QPROP_AUXTABLES = 4,
-  ZQE_QPROP_OPTION5 = 5, ZQE_QPROP_ANSWERKIND = 8, ZQE_QPROP_TEXT = 80,
+  ZQE_QPROP_BLANKASZERO = 1,
+  ZQE_QPROP_DATEFMT = 2,
+  ZQE_QPROP_NUMFMT = 3,
+  ZQE_QPROP_AUXTABLES = 4,
+  ZQE_QPROP_OPTION5 = 5,
+  ZQE_QPROP_ANSWERKIND = 8,
+  ZQE_QPROP_TEXT = 80,
 };
 // Statement properties of 1071 and 1072 (the SQL statements' answer).
 enum : DWORD {
-  ZQE_SPROP_LANGDRIVER = 0x60004,   // 32 bytes: the answer's language driver
+  ZQE_SPROP_LANGDRIVER = 0x60004,  // 32 bytes: the answer's language driver
   ZQE_SPROP_BLANKASZERO = 0x60023,
   ZQE_SPROP_ANSWERNAME = 0x60030,   // text
   ZQE_SPROP_FIELDDESCS = 0x60032,   // the answer's field descriptors
@@ -796,7 +817,7 @@ enum : DWORD {
 struct ZqeOperation {
   WORD ordinal;
   const char* role;
-  FARPROC proc;   // null: not built yet
+  FARPROC proc;  // null: not built yet
 };
 // All operations the system binds, ended by ordinal 0.
 extern "C" __attribute__((visibility("default"))) const ZqeOperation ZqeOperations[];

@@ -60,7 +60,7 @@ BOOL DSTranslateKey(MSG* msg, HWND target);
 class DSLibraryList {  // names with module handles
  public:
   virtual ~DSLibraryList();
-  virtual int FindByName(LPCSTR name);  // exact case; -1 when not listed
+  virtual int FindByName(LPCSTR name);           // exact case; -1 when not listed
   virtual int Add(LPCSTR name, HMODULE module);  // the index, -1 for a null or listed name
   virtual int GetCount();
   virtual HMODULE GetHandleAt(int index);  // null outside

@@ -19,8 +19,8 @@ int OldFontComboBox_GetCount(int list);
 int OldFontComboBox_GetLBText(int list, int index, LPSTR text);  // its length, CB_ERR outside
 int OldFontComboBox_GetLBTextLen(int list, int index);
 DWORD_PTR OldFontComboBox_GetItemData(int list, int index);  // 0 outside
-int OldFontComboBox_GetCurSel(int list);                      // -1: none
-int OldFontComboBox_SetCurSel(int list, int index);           // CB_ERR outside (then none)
+int OldFontComboBox_GetCurSel(int list);                     // -1: none
+int OldFontComboBox_SetCurSel(int list, int index);          // CB_ERR outside (then none)
 void OldFontComboBox_ResetContent(int list);
 // The writer side (the font page): appends an entry, answers its index.
 int OldFontComboBox_AddString(int list, LPCSTR text, DWORD_PTR data);

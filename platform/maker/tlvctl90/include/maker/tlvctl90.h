@@ -6,7 +6,7 @@
 
 struct TTlvCtlInitData {
   DWORD cbSize = sizeof(TTlvCtlInitData);
-  DWORD dwFlags = 0;   // reserved, 0
+  DWORD dwFlags = 0;               // reserved, 0
   HINSTANCE hResources = nullptr;  // null: the framework's resource handle
 };
 // Once per process (a second call answers true and changes nothing). False

@@ -54,8 +54,8 @@ class IGWAppObject {
   virtual HRESULT Method21(long a, long b) = 0;
   virtual HRESULT Method22(DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d, DWORD_PTR e) = 0;
   virtual HRESULT SetProperty(LPCSTR object, LPCSTR property, LPCSTR value) = 0;  // 23
-  virtual HRESULT AuthorActivate();  // 24: S_OK
-  virtual HRESULT ScreenUpdate();    // 25: S_OK
+  virtual HRESULT AuthorActivate();                                               // 24: S_OK
+  virtual HRESULT ScreenUpdate();                                                 // 25: S_OK
   virtual HRESULT Method26() = 0;
 
  protected:
@@ -71,11 +71,11 @@ struct CUALayer {
 // The window manager's start record: eight words.
 struct GW_MANAGER_INIT {
   WTolvoDockingManager* pDockingManager;
-  DWORD dwKind;          // passed through (2)
+  DWORD dwKind;  // passed through (2)
   DWORD dwReserved1;
-  LPCSTR pszTitle;       // the panel's title
+  LPCSTR pszTitle;  // the panel's title
   IGWAppObject* pApp;
-  LPCSTR pszLanguage;    // the preferred language code
+  LPCSTR pszLanguage;  // the preferred language code
   LPCSTR pszProduct;
   DWORD dwReserved2;
 };
@@ -100,7 +100,7 @@ class WTolvoGWWindowManager {
   BOOL IsOldUAVisible();                         // FALSE
   HRESULT OldUAOpenAssistant(LPCSTR name, long* id);
   HRESULT OldUACloseAssistant(long id);
-  void* OldUAAlloc(ULONG size);                  // a block for the panel's records
+  void* OldUAAlloc(ULONG size);  // a block for the panel's records
   void OldUAFree(void* block);
   HRESULT OldUACreating(LPCSTR text, LPSTR result);
   HRESULT OldUAEditing(LPCSTR first, LPCSTR second);
@@ -109,7 +109,7 @@ class WTolvoGWWindowManager {
   HRESULT OldUAContextHelp(long id);
   HRESULT OldUAGetDocumentData(void** block, long* size);
   void DestroyTutorContextWnd(void* context);
-  HWND _GetTutorContextWnd();                    // null: no tutor window
+  HWND _GetTutorContextWnd();  // null: no tutor window
 
  private:
   BOOL m_bInitialized = FALSE;

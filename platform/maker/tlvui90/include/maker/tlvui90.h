@@ -177,17 +177,17 @@ struct ItemData {
   UINT nCommandId;    // 0 for the spacer
   UINT nCompanionId;  // a combo's paired button, else 0
   TBItemConstructor pfnConstruct;
-  int nImageRow;      // cell of the image grids
+  int nImageRow;  // cell of the image grids
   int nImageColumn;
   int nReserved;
 };
 
 // What an item is created from: its table row, and for a run-time item the instance data.
 struct TBItemCreateData {
-  const ItemData* pRow;   // null for an item without a row
+  const ItemData* pRow;  // null for an item without a row
   UINT nCommandId;
   void* pInstanceData;
-  int nButtonSize;        // TBS_SMALL or TBS_LARGE
+  int nButtonSize;  // TBS_SMALL or TBS_LARGE
 };
 // Button sizes (the size values of GetButtonBitmap): 0 small (16 x 16 images), 1 large
 // (24 x 24), 2 small in a vertical bar.
@@ -203,7 +203,7 @@ enum { TBS_SMALL = 0, TBS_LARGE = 1, TBS_SMALLVERTICAL = 2 };
 #define TBIS2_STRETCH 0x0020  // takes the room its region leaves
 
 // Image cells of TIMBData: row in the low 16 bits, column in the high 16 bits.
-#define TBI_IMAGECELL(row, column) ((DWORD)(((DWORD)(column) << 16) | ((row) & 0xFFFF)))
+#define TBI_IMAGECELL(row, column) ((DWORD)(((DWORD)(column) << 16) | ((row)&0xFFFF)))
 
 // The item base. The first operations stand in the order of the item operation table.
 class WTolvoToolBarItem {
@@ -215,22 +215,22 @@ class WTolvoToolBarItem {
   virtual BOOL Archive(CArchive& ar, int version);
   // Puts the item on the bar: command id, image cell and instance data from the record.
   virtual BOOL CreateTolvoToolBarItem(WTolvoToolBar* bar, const TBItemCreateData* data);
-  virtual void GetHelpText(CString& text);            // the status-bar text of the command
+  virtual void GetHelpText(CString& text);  // the status-bar text of the command
   virtual void GetToolTipText(CString& text, int flag);
-  virtual UINT GetUpdateUIID();                       // the command id
-  virtual BOOL IsCopy(WTolvoToolBarItem* other);      // same class and same command id
+  virtual UINT GetUpdateUIID();                   // the command id
+  virtual BOOL IsCopy(WTolvoToolBarItem* other);  // same class and same command id
   virtual void EnableItem(BOOL enable);
-  virtual void OnTBContextMenu(POINT screen);         // the toolbar's context menu
+  virtual void OnTBContextMenu(POINT screen);  // the toolbar's context menu
   // Further operations.
   virtual void Draw(HDC dc);
-  virtual void UpdateItem();                          // refresh from the application's state
+  virtual void UpdateItem();  // refresh from the application's state
   virtual SIZE GetItemSize(BOOL vertical);
   virtual void ShowItem(BOOL show);
   virtual BOOL IsItemEnabled();
   virtual BOOL IsItemVisible();
-  virtual void SetCheck(int check);                   // 0 or 1
+  virtual void SetCheck(int check);  // 0 or 1
   virtual int GetCheck();
-  virtual void OnTBMouseMove(UINT keys, POINT point); // toolbar client coordinates
+  virtual void OnTBMouseMove(UINT keys, POINT point);  // toolbar client coordinates
   virtual void OnTBLButtonDown(UINT keys, POINT point);
   virtual void OnTBLButtonUp(UINT keys, POINT point);
   virtual void OnTBRButtonDown(UINT keys, POINT point);
@@ -254,9 +254,9 @@ class WTolvoToolBarItem {
   void SetItemRect(const RECT& rect) { m_rect = rect; }
   void Invalidate();  // repaints the item's place
 
-  DWORD m_dwStyle = 0;         // TBIS_*
-  DWORD m_dwStyle2 = 0;        // TBIS2_*
-  LPCSTR m_pszLabel = nullptr; // a label drawn before a window item (not owned)
+  DWORD m_dwStyle = 0;          // TBIS_*
+  DWORD m_dwStyle2 = 0;         // TBIS2_*
+  LPCSTR m_pszLabel = nullptr;  // a label drawn before a window item (not owned)
 
  protected:
   friend class WTolvoToolBar;
@@ -287,7 +287,7 @@ class WTolvoToolBarButton : public WTolvoToolBarItem {
   WTolvoToolBarButton();
   static WTolvoToolBarItem* ConstructItem();
   // The button operations.
-  virtual void OnTBButtonClicked();       // sends WM_COMMAND with the command id
+  virtual void OnTBButtonClicked();  // sends WM_COMMAND with the command id
   virtual void GetButtonText(CString& text);
   virtual HBITMAP GetButtonBitmap(int size);  // an image of its own; null: the grid's cell
   void Draw(HDC dc) override;
@@ -491,7 +491,7 @@ class WTolvoToolBar : public CWnd {
   // Items.
   int GetItemCount() const;
   WTolvoToolBarItem* GetItem(int index) const;  // null outside
-  int FindItem(UINT commandId) const;            // first index, -1 when none
+  int FindItem(UINT commandId) const;           // first index, -1 when none
   int IndexOf(const WTolvoToolBarItem* item) const;
   // Makes an item from the table row of `commandId` (0: a spacer) and inserts it at
   // `position` (-1: at the end). Answers its index, -1 when the id has no row or the
@@ -562,7 +562,7 @@ class WTolvoToolBar : public CWnd {
   static BOOL RemoveAllToolBarItems(LPCSTR name, CWnd* owner);
   static BOOL FloatToolBar(LPCSTR name, int x, int y, BOOL vertical, CWnd* owner);
   static BOOL DockToolBar(LPCSTR name, int side, CWnd* owner);
-  static int GetToolBarDockSide(LPCSTR name, CWnd* owner);  // -1 when there is none
+  static int GetToolBarDockSide(LPCSTR name, CWnd* owner);           // -1 when there is none
   static BOOL GetToolBarRect(LPCSTR name, RECT* rect, CWnd* owner);  // screen rectangle
   // Adds an item of the table row `itemType` with the instance data at `position`
   // (-1: the end); true when added.
@@ -677,7 +677,7 @@ class WTolvoStatusBar : public WTolvoToolBar {
   void SetBarMode(DWORD mode);
   void ModifyBarMode(DWORD remove, DWORD add) { SetBarMode((m_dwMode & ~remove) | add); }
   int GetLineHeight() const;
-  int GetBarHeight() const;  // one or two line heights
+  int GetBarHeight() const;                        // one or two line heights
   int GetDockPosition() const { return m_nDock; }  // SBD_*
   BOOL IsPositionedBottom() const { return m_nDock == SBD_BOTTOM; }
   void SetDockPosition(int position);
@@ -706,7 +706,7 @@ class WTolvoStatusBar : public WTolvoToolBar {
 class WTolvoDockingManager {
  public:
   WTolvoDockingManager();
-  virtual ~WTolvoDockingManager();  // deletes the data source it keeps
+  virtual ~WTolvoDockingManager();    // deletes the data source it keeps
   BOOL Initialize(CFrameWnd* frame);  // false without a frame window
   BOOL LoadDockingConfiguration(int reserved);
   CFrameWnd* GetFrame() const { return m_pFrame; }
@@ -788,6 +788,6 @@ class WTolvoToolBarCombo : public WTolvoComboBox, public WTolvoToolBarItem {
   // The room of the label before the window.
   int GetLabelWidth() const;
 
-  int m_nWidth = 100;         // the window's width
-  int m_nDropHeight = 200;    // the height of the dropped list
+  int m_nWidth = 100;       // the window's width
+  int m_nDropHeight = 200;  // the height of the dropped list
 };

@@ -16,25 +16,25 @@ struct WLCWELCOMEPARAMS {
   HINSTANCE hBitmapInstance;  // 2: the module of the bitmaps
   UINT idBitmap;              // 3: the picture
   UINT reserved4;
-  UINT idBitmap256;           // 5: the picture on 256-colour screens
+  UINT idBitmap256;  // 5: the picture on 256-colour screens
   UINT reserved6;
-  UINT idBitmap16;            // 7: the picture on 16-colour screens
+  UINT idBitmap16;  // 7: the picture on 16-colour screens
   UINT reserved8;
   UINT reserved9;
   UINT reserved10;
-  HINSTANCE hTextInstance;    // 11: the module of the texts
-  UINT idProductText;         // 12
-  UINT idVersionText;         // 13
-  UINT idFirstNoticeText;     // 14: a run of notice texts ...
-  UINT nNoticeTextCount;      // 15: ... of this many ids
-  UINT idExtraText;           // 16: a line below the notice (missing: nothing)
-  UINT idProgressText;        // 17: the first progress message
-  COLORREF crText;            // 18: the colour of the texts
+  HINSTANCE hTextInstance;  // 11: the module of the texts
+  UINT idProductText;       // 12
+  UINT idVersionText;       // 13
+  UINT idFirstNoticeText;   // 14: a run of notice texts ...
+  UINT nNoticeTextCount;    // 15: ... of this many ids
+  UINT idExtraText;         // 16: a line below the notice (missing: nothing)
+  UINT idProgressText;      // 17: the first progress message
+  COLORREF crText;          // 18: the colour of the texts
   UINT reserved19;
   UINT reserved20;
   UINT reserved21;
   UINT reserved22;
-  DWORD dwShowProgress;       // 23: 1: a progress line is shown
+  DWORD dwShowProgress;  // 23: 1: a progress line is shown
 };
 // Shows the welcome window (the show command as the process was given it); a picture that
 // is missing leaves a plain face with the texts. False when a welcome window is up already
@@ -48,17 +48,17 @@ CString WLCGetProgressMessage();
 
 // The About box's settings, 13 fields.
 struct WABOUTBOXDATA {
-  UINT idIcon;            // 0: an icon group of the resource module
+  UINT idIcon;  // 0: an icon group of the resource module
   UINT reserved1;
-  LPCSTR pszRelease;      // 2: the release line
+  LPCSTR pszRelease;  // 2: the release line
   UINT reserved3;
-  LPCSTR pszNotice;       // 4: the legal notice
+  LPCSTR pszNotice;  // 4: the legal notice
   UINT reserved5;
   UINT reserved6;
   UINT reserved7;
   UINT reserved8;
-  UINT idBitmap;          // 9: the picture
-  const RECT* prcIcon;    // 10: where the icon sits on the picture (null: top left)
+  UINT idBitmap;        // 9: the picture
+  const RECT* prcIcon;  // 10: where the icon sits on the picture (null: top left)
   UINT reserved11;
   UINT reserved12;
 };

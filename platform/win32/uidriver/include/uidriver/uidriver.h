@@ -52,10 +52,10 @@ void Pump();
 // what to do when it has opened: each step runs when the dialog's loop is idle.
 struct DialogStep {
   enum Kind { PressButton, TypeInto, SetCheck, Key, Close, Run } kind = Close;
-  int id = 0;                 // the control of PressButton, TypeInto and SetCheck
-  std::string text;           // TypeInto's text
-  UINT value = 0;             // SetCheck's state, Key's virtual key
-  unsigned modifiers = 0;     // Key's modifiers
+  int id = 0;                            // the control of PressButton, TypeInto and SetCheck
+  std::string text;                      // TypeInto's text
+  UINT value = 0;                        // SetCheck's state, Key's virtual key
+  unsigned modifiers = 0;                // Key's modifiers
   std::function<void(HWND dialog)> run;  // Run's action
 };
 DialogStep PressButton(int id);
@@ -66,7 +66,7 @@ DialogStep CloseDialog();
 DialogStep Run(std::function<void(HWND dialog)> action);
 
 struct DialogMatch {
-  std::string title;  // empty: any title
+  std::string title;    // empty: any title
   UINT templateId = 0;  // 0: any template
 };
 // The newest matching rule answers; a rule with `once` is dropped after it answered.
