@@ -190,7 +190,35 @@ void kelNewConstant(int classId, kelDatum* destination, const void* image) {
   if (!ctor(destination, image)) notBuilt("Constants of this class");
 }
 
+namespace {
+// The bytes a class's constant image takes (the compiler's images after a datum list; the
+// largest is the 10-byte extended real).
+std::uint32_t constantImageBytes(int classId) {
+  switch (classId) {
+    case kelClassSmallInt: return 2;
+    case kelClassLongInt:
+    case kelClassLogical:
+    case kelClassDate:
+    case kelClassTime:
+    case kelClassString: return 4;
+    case kelClassArray: return 5;
+    case kelClassDynArray:
+    case kelClassDynIterator: return 1;
+    default: return 10;
+  }
+}
+// The bytes of the area that holds `at`, from `at` to the area's end (0 when no area holds it).
+std::uint32_t bytesLeftInArea(const std::uint8_t* at) {
+  for (const Area& a : gAreas)
+    if (a.base && at >= a.base && at < a.base + a.size) return std::uint32_t(a.base + a.size - at);
+  return 0;
+}
+}  // namespace
+
 void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
+  // The list and every constant image it names lie in the area of the code that holds them.
+  const std::uint32_t listBytes = bytesLeftInArea(list);
+  if (count < 0 || std::uint64_t(count) * 9 > listBytes) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* e = list + 9 * i;
     const std::int32_t offset = rdS32(e);
@@ -206,7 +234,11 @@ void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
         ~Site() { gConstantSite = saved; }
       } site;
       gConstantSite = e;
-      kelNewConstant(classId, v, e + 5 + init);
+      const std::int64_t at = std::int64_t(9) * i + 5 + init;  // from the list's start
+      if (at < 0 || at >= std::int64_t(listBytes) ||
+          std::int64_t(listBytes) - at < std::int64_t(constantImageBytes(classId)))
+        kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+      kelNewConstant(classId, v, list + at);
       v->flags |= kelFlagReadOnly;
     }
   }
