@@ -5,6 +5,7 @@
 // and refused. The reuse count runs from 1 to 0x7FFF, so every handle is below 2^31 and
 // survives a trip through a 32-bit field (truncated, then sign-extended back). Records are shared pointers: a window procedure may destroy its own window
 // while a call on it is still running.
+#include <algorithm>
 #include <cstring>
 #include "userinternal.h"
 #include "menubar.h"
@@ -314,7 +315,12 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     window->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
     window->parent = parentRecord->handle;
     window->owner = owner;
-    window->rect = RECT{x, y, x + width, y + height};
+    // Positions and sizes from outside (layouts read from files) may be anything: the far edges
+    // stop at the coordinate range instead of overflowing it.
+    auto edge = [](int from, int extent) {
+      return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(from) + extent, INT32_MIN, INT32_MAX));
+    };
+    window->rect = RECT{x, y, edge(x, width), edge(y, height)};
     window->client = window->rect;
     window->normal = window->rect;
     window->extra.assign(static_cast<size_t>(cls->windowExtraBytes), 0);
