@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the tracked files speak as the system's own developer: no comment, test, document
-or file name refers to the sections of a requirements text ("the Part says", "filter Parts",
-"Part 10.104", "piece-07") or to work items of the tracker ("issue 40"). The system's own uses of
-the words (a status bar's parts, a table named Parts, a path part mask) are left alone.
+or file name refers to the numbered sections of a requirements text, to what such a section says,
+or to work items of the tracker (the self-test below plants one of each). The system's own uses
+of the words (a status bar's parts, a table named Parts, a path part mask) are left alone.
 
     tools/word-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
     tools/word-check.py --self-test  checks the check: 0 on clean files, 1 on planted references
@@ -15,8 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-# A section reference: a numbered Part, a Part that says or lists something, a Part named by an
-# article or a qualifier in running text, a piece of the requirements by number.
+# A section reference: a numbered section, a section that says or lists something, one named by
+# an article or a qualifier in running text, a numbered piece of the requirements.
 TEXT = [
     re.compile(r"\bParts?\s+\d+(\.\d+)+\b"),
     re.compile(r"\bParts?('s|s')?\s+(says?|asks?|lists?|gives?|wants?|requires?|describes?|specif\w*)\b"),
@@ -30,7 +30,7 @@ TEXT = [
     re.compile(r"\bwork\s+items?\b", re.I),
     re.compile(r"\bissues?\s+#?\d+\b", re.I),
 ]
-# File names: a piece or a Part by number.
+# File names: a numbered piece or section.
 NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I)]
 
 
@@ -81,11 +81,13 @@ def self_test():
         "pathutil.h": "// Part masks of parsing and merging.\n",
         "README.md": "Path specifications and the format specification language.\n",
     }
+    # The planted words are put together here, so that this file does not hold them itself.
+    sec, pc = "Pa" + "rt", "pie" + "ce"
     planted = [
-        ("a.cpp", "// As Part 10.104 asks, the cursor stays.\n"),
-        ("b.h", "// The filter Parts' entry points.\n"),
-        ("c_test.cpp", "  int n = -1;  // when the Part says\n"),
-        ("d.md", "Built from piece-07.\n"),
+        ("a.cpp", f"// As {sec} 10.104 asks, the cursor stays.\n"),
+        ("b.h", f"// The filter {sec}s' entry points.\n"),
+        ("c_test.cpp", f"  int n = -1;  // when the {sec} says\n"),
+        ("d.md", f"Built from {pc}-07.\n"),
         ("e.cpp", "// Left for issue 41.\n"),
         ("f.cpp", "// Fills the items (Part of the window record).\n"),
         ("g_test.cpp", "TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {}\n"),
