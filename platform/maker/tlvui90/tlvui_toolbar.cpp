@@ -443,6 +443,11 @@ BOOL WTolvoToolBar::DockAt(int side, int row, int offset) {
 
 BOOL WTolvoToolBar::Float(int x, int y, BOOL vertical) {
   if (!m_hWnd || !m_pFrame || !m_pFrame->m_hWnd || !RegisterFloatClass()) return FALSE;
+  // A place from a saved layout may lie off every screen (or be damaged): the bar floats on the
+  // screen's nearest edge instead.
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN), top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  x = std::clamp(x, left, left + std::max(0, ::GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1));
+  y = std::clamp(y, top, top + std::max(0, ::GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1));
   m_ptFloat = POINT{x, y};
   m_bFloatVertical = vertical ? TRUE : FALSE;
   int was = m_nSide;
