@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -397,6 +398,21 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   Key(xid, XK_x, false, 0);
   EXPECT_EQ(0, WaitExit(pid, 60)) << ReadText(errors);
   reaper.pid = 0;
+}
+
+TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
+  // A display number that no server holds (the fixture's own server number plus a gap).
+  std::string folder = ScratchFolder("nodisplay");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop({"DISPLAY=:" + std::to_string(std::stoi(name_.substr(1)) + 97), "VANDREL_DISPLAY=x11",
+                            "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder},
+                           errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  EXPECT_EQ(1, WaitExit(pid, 60)) << "the desktop ran on without a display";
+  reaper.pid = 0;
+  EXPECT_NE(std::string::npos, ReadText(errors).find("the X display is not reachable")) << ReadText(errors);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/ready"));
 }
 
 }  // namespace program_test

@@ -109,6 +109,8 @@ using namespace vruser;
 
 namespace vrplat::presenter {
 
+bool Requested() { return Asked(); }
+
 bool Start() {
   if (running.load(std::memory_order_acquire) != nullptr) return true;
   if (!Asked()) return false;
@@ -155,7 +157,9 @@ std::vector<TopLevel> TopLevelWindows() {
       top.style = record->style;
       top.exStyle = record->exStyle;
     }
-    top.shown = IsWindowVisible(handle) && !IsIconic(handle);
+    bool visible = IsWindowVisible(handle) != 0, iconic = IsIconic(handle) != 0;
+    top.shown = visible && !iconic;
+    top.minimized = visible && iconic;
     list.push_back(top);
   }
   return list;
@@ -217,5 +221,7 @@ void Wheel(int x, int y, int delta) {
 }
 
 void CloseRequest(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void RestoreRequest(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0); }
+void MinimizeRequest(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 
 }  // namespace vrplat::presenter

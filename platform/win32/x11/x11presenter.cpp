@@ -2,6 +2,12 @@
 // size, showing the window's surface (frame included); the X windows' input goes back in
 // through the input path as a person's mouse and keyboard would.
 //
+// Under a window manager the X windows ask for no decorations of its own (the surface has our
+// frame and caption) and keep their place when the manager frames them (static gravity), and a
+// minimised window is iconified, so that the manager's task list brings it back. Without a
+// window manager a minimised window shows as a small icon window of ours at the bottom of the
+// screen; a click on it restores the window.
+//
 // All X traffic happens under one lock. Events are read under it and turned into actions for
 // the thread that owns the window; the actions run after the lock is released, because they
 // call window procedures (which may in turn look at their message queue).
@@ -36,6 +42,9 @@ struct Presented {
   DWORD thread = 0;
   RECT rect{};  // where the X window is (as we last asked for or were told)
   bool mapped = false;
+  bool iconic = false;  // minimised: iconified by the manager, or shown as our icon window
+  int unmapsAsked = 0;  // unmaps we asked for whose UnmapNotify is still due
+  ::Window icon = 0;    // the icon window of a minimised window without a window manager
   bool overrideRedirect = false;
   std::string title;
   bool titleSet = false;
@@ -47,7 +56,7 @@ struct Presented {
 
 // What an event asks of a window's thread.
 struct Action {
-  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate } kind;
+  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate, Restore, Minimize } kind;
   HWND window = nullptr;
   DWORD thread = 0;
   int x = 0, y = 0;  // screen point
@@ -67,7 +76,8 @@ struct Connection {
   Visual* visual = nullptr;
   int depth = 0;
   bool directPixels = false;  // the visual takes 0x00RRGGBB as it is
-  Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, windowHandle = 0;
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, windowHandle = 0, motifHints = 0;
+  bool managed = false;  // a window manager runs on the screen
   std::vector<Presented> windows;
   std::vector<::Window> stacking;  // the mapped X windows, top first, as last restacked
   std::vector<Action> pending;     // actions for threads that have not synchronised yet
@@ -88,6 +98,28 @@ int NoteBrokenConnection(Display*) {
 }
 
 void NoteBrokenExit(Display*, void*) { X().broken = true; }
+
+bool redirectRefused = false;
+int NoteRedirectRefused(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) redirectRefused = true;
+  return 0;
+}
+
+// Whether a window manager runs: it holds the root's substructure redirection, which the
+// server then refuses to anyone else. When nobody holds it, taking it for a moment tells so.
+bool WindowManagerRuns(Display* display, ::Window root) {
+  redirectRefused = false;
+  XErrorHandler previous = XSetErrorHandler(NoteRedirectRefused);
+  XSelectInput(display, root, SubstructureRedirectMask);
+  XSync(display, False);
+  bool refused = redirectRefused;
+  if (!refused) {
+    XSelectInput(display, root, NoEventMask);
+    XSync(display, False);
+  }
+  XSetErrorHandler(previous);
+  return refused;
+}
 
 bool MasksAreRgb(const Visual* visual) {
   return visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
@@ -116,6 +148,51 @@ Presented* FindByXid(Connection& c, ::Window xid) {
     if (p.xid == xid) return &p;
   }
   return nullptr;
+}
+
+Presented* FindByIcon(Connection& c, ::Window xid) {
+  for (Presented& p : c.windows) {
+    if (p.icon != 0 && p.icon == xid) return &p;
+  }
+  return nullptr;
+}
+
+// The icon windows: in a row along the bottom of the screen, as big as a minimised window.
+constexpr int kIconWidth = 160, kIconHeight = 24, kIconGap = 4;
+
+void DrawIcon(Connection& c, const Presented& p) {
+  GC gc = DefaultGC(c.display, c.screen);
+  XSetForeground(c.display, gc, WhitePixel(c.display, c.screen));
+  XFillRectangle(c.display, p.icon, gc, 0, 0, kIconWidth, kIconHeight);
+  XSetForeground(c.display, gc, BlackPixel(c.display, c.screen));
+  XDrawRectangle(c.display, p.icon, gc, 0, 0, kIconWidth - 1, kIconHeight - 1);
+  std::string latin;
+  for (char16_t ch : vrplat::Utf8ToUtf16(p.title.c_str())) latin.push_back(ch < 0x100 ? static_cast<char>(ch) : '?');
+  XDrawString(c.display, p.icon, gc, 6, kIconHeight - 8, latin.data(), static_cast<int>(latin.size()));
+}
+
+void ShowIcon(Connection& c, Presented& p) {
+  if (p.icon != 0) return;
+  int used = 0;
+  for (const Presented& other : c.windows) {
+    if (other.icon != 0) ++used;
+  }
+  int x = kIconGap + used * (kIconWidth + kIconGap);
+  int y = DisplayHeight(c.display, c.screen) - kIconHeight - kIconGap;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(c.display, c.screen);
+  attributes.event_mask = ExposureMask | ButtonPressMask;
+  p.icon = XCreateWindow(c.display, c.root, x, y, kIconWidth, kIconHeight, 0, c.depth, InputOutput, c.visual,
+                         CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  XMapRaised(c.display, p.icon);
+  DrawIcon(c, p);
+}
+
+void HideIcon(Connection& c, Presented& p) {
+  if (p.icon == 0) return;
+  XDestroyWindow(c.display, p.icon);
+  p.icon = 0;
 }
 
 // Sends rows first..last of what the window shows.
@@ -192,7 +269,10 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
   p.rect = top.rect;
   XSizeHints* hints = XAllocSizeHints();
   if (hints != nullptr) {
-    hints->flags = USPosition | USSize;
+    // Static gravity: a window manager that frames the window keeps the window itself where
+    // we put it, so the place it reports is the place we asked for.
+    hints->flags = USPosition | USSize | PWinGravity;
+    hints->win_gravity = StaticGravity;
     hints->x = top.rect.left;
     hints->y = top.rect.top;
     hints->width = Width(top.rect);
@@ -201,6 +281,12 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
     XFree(hints);
   }
   XSetWMProtocols(c.display, p.xid, &c.wmDeleteWindow, 1);
+  if (!p.overrideRedirect) {
+    // The surface has our own frame and caption: no decorations of the window manager's.
+    long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+    XChangeProperty(c.display, p.xid, c.motifHints, c.motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+  }
   XClassHint classHint{};
   char name[] = "vandrel";
   char className[] = "Vandrel";
@@ -227,6 +313,7 @@ void Reconcile(Connection& c, DWORD thread) {
       ++it;
       continue;
     }
+    if (it->icon != 0) XDestroyWindow(c.display, it->icon);
     XDestroyWindow(c.display, it->xid);
     it = c.windows.erase(it);
   }
@@ -234,7 +321,7 @@ void Reconcile(Connection& c, DWORD thread) {
   for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
     Presented* p = FindByHandle(c, top->handle);
     if (p == nullptr) {
-      if (!top->shown) continue;  // made when first shown
+      if (!top->shown && !top->minimized) continue;  // made when first shown
       Presented fresh;
       fresh.handle = top->handle;
       fresh.thread = thread;
@@ -258,12 +345,49 @@ void Reconcile(Connection& c, DWORD thread) {
     if (top->shown && vrplat::presenter::UpdateSurfaceCopy(top->handle, p->shown, p->width, p->height, first, last)) {
       PutRows(c, *p, first, last);
     }
-    if (top->shown != p->mapped) {
+    if (top->minimized && !p->iconic) {
+      p->iconic = true;
+      if (c.managed) {
+        if (p->mapped) {
+          XIconifyWindow(c.display, p->xid, c.screen);
+        } else {
+          XWMHints* wm = XAllocWMHints();
+          if (wm != nullptr) {
+            wm->flags = StateHint;
+            wm->initial_state = IconicState;
+            XSetWMHints(c.display, p->xid, wm);
+            XFree(wm);
+          }
+          XMapWindow(c.display, p->xid);
+        }
+      } else {
+        if (p->mapped) {
+          XUnmapWindow(c.display, p->xid);
+          ++p->unmapsAsked;
+        }
+        ShowIcon(c, *p);
+      }
+      p->mapped = false;
+    } else if (!top->minimized && p->iconic) {
+      p->iconic = false;
+      HideIcon(c, *p);
+      if (c.managed) {
+        XWMHints* wm = XAllocWMHints();
+        if (wm != nullptr) {
+          wm->flags = StateHint;
+          wm->initial_state = NormalState;
+          XSetWMHints(c.display, p->xid, wm);
+          XFree(wm);
+        }
+      }
+    }
+    if (!p->iconic && top->shown != p->mapped) {
       if (top->shown) {
         XMapRaised(c.display, p->xid);
         PutRows(c, *p, 0, p->height - 1);
       } else {
         XUnmapWindow(c.display, p->xid);
+        ++p->unmapsAsked;
       }
       p->mapped = top->shown;
     }
@@ -324,6 +448,11 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
     XEvent event;
     XNextEvent(c.display, &event);
     if (c.broken) break;
+    if (Presented* iconOf = FindByIcon(c, event.xany.window)) {
+      if (event.type == Expose && event.xexpose.count == 0) DrawIcon(c, *iconOf);
+      if (event.type == ButtonPress) out.push_back(ActionFor(*iconOf, Action::Restore));
+      continue;
+    }
     Presented* p = FindByXid(c, event.xany.window);
     if (p == nullptr) continue;
     switch (event.type) {
@@ -400,6 +529,28 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         out.push_back(a);
         break;
       }
+      case ReparentNotify:
+        // Framed by a window manager that started after us.
+        if (event.xreparent.parent != c.root) c.managed = true;
+        break;
+      case MapNotify:
+        // The manager shows an iconified window again (from its task list): restore ours.
+        if (p->iconic && c.managed) {
+          p->iconic = false;
+          p->mapped = true;
+          out.push_back(ActionFor(*p, Action::Restore));
+        }
+        break;
+      case UnmapNotify:
+        if (p->unmapsAsked > 0) {
+          --p->unmapsAsked;
+        } else if (c.managed && p->mapped && !p->iconic) {
+          // The manager iconified the window on its own: minimise ours.
+          p->mapped = false;
+          p->iconic = true;
+          out.push_back(ActionFor(*p, Action::Minimize));
+        }
+        break;
       case FocusIn:
         if (!p->overrideRedirect && event.xfocus.mode == NotifyNormal) out.push_back(ActionFor(*p, Action::Activate));
         break;
@@ -423,6 +574,12 @@ void Perform(const Action& a) {
         SetWindowPos(a.window, nullptr, a.rect.left, a.rect.top, a.rect.right - a.rect.left, a.rect.bottom - a.rect.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      break;
+    case Action::Restore:
+      if (IsWindow(a.window) && IsIconic(a.window)) vrplat::presenter::RestoreRequest(a.window);
+      break;
+    case Action::Minimize:
+      if (IsWindow(a.window) && !IsIconic(a.window)) vrplat::presenter::MinimizeRequest(a.window);
       break;
     case Action::Activate:
       if (IsWindow(a.window) && IsWindowEnabled(a.window) && GetActiveWindow() != a.window) SetActiveWindow(a.window);
@@ -455,6 +612,8 @@ bool Open(const char* name) {
   c.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
   c.utf8String = XInternAtom(display, "UTF8_STRING", False);
   c.windowHandle = XInternAtom(display, "_VANDREL_HWND", False);
+  c.motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  c.managed = WindowManagerRuns(display, c.root);
   // Held keys repeat as presses without releases between them, as our key messages do.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   c.windows.clear();
@@ -490,7 +649,10 @@ void Close() {
   std::lock_guard<std::mutex> guard(c.mutex);
   if (c.display == nullptr) return;
   if (!c.broken) {
-    for (const Presented& p : c.windows) XDestroyWindow(c.display, p.xid);
+    for (const Presented& p : c.windows) {
+      if (p.icon != 0) XDestroyWindow(c.display, p.icon);
+      XDestroyWindow(c.display, p.xid);
+    }
     XCloseDisplay(c.display);
   }
   // A broken connection is left as it is: Xlib has given it up already.

@@ -14,6 +14,8 @@
 
 namespace vrplat::presenter {
 
+// True when the environment asks for a display (VANDREL_DISPLAY=x11, VANDREL_HEADLESS not set).
+bool Requested();
 // Starts the presenter if the environment asks for it; true when it runs (also when it ran
 // already). The message loops call it by themselves at their first idle moment.
 bool Start();
@@ -33,7 +35,8 @@ struct TopLevel {
   RECT rect;  // screen coordinates
   DWORD style;
   DWORD exStyle;
-  bool shown;  // visible and not minimised
+  bool shown;      // visible and not minimised
+  bool minimized;  // visible and minimised
 };
 // The top-level windows of the calling thread, top of the z-order first.
 std::vector<TopLevel> TopLevelWindows();
@@ -49,6 +52,10 @@ std::string TitleOf(HWND window);
 // (SC_CLOSE).
 void Wheel(int x, int y, int delta);
 void CloseRequest(HWND window);
+// A request of the display to show a minimised window again (SC_RESTORE), or to minimise one
+// that the display hid (SC_MINIMIZE).
+void RestoreRequest(HWND window);
+void MinimizeRequest(HWND window);
 
 }  // namespace vrplat::presenter
 

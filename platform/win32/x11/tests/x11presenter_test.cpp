@@ -1,17 +1,25 @@
 // The X11 presenter on a virtual X server: the X window shows our window's pixels at its
 // place, input sent to the X window arrives at our window procedure through the input path,
-// moves follow both ways and our windows' end ends their X windows.
+// moves follow both ways and our windows' end ends their X windows; under a window manager the
+// windows keep their place and one caption, and minimised windows come back.
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <windows.h>
 #include "testsupport/xvfb.h"
 #include "vrplat/presenter.h"
@@ -425,6 +433,253 @@ TEST_F(X11Presenter, StopRemovesTheXWindowsAndStartShowsThemAgain) {
   EXPECT_TRUE(IsWindow(window));
   ASSERT_TRUE(vrplat::presenter::Start());
   EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
+}
+
+TEST_F(X11Presenter, MinimisedWithoutAWindowManagerShowsAnIconThatRestores) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 70, 200, 140, "Iconised");
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  auto mapState = [&](::Window w) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, w, &attributes);
+    return attributes.map_state;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return mapState(xid) == IsViewable; }));
+  auto before = [&] {
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<::Window> list;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+      list.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    return list;
+  };
+  std::vector<::Window> windows = before();
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return mapState(xid) == IsUnmapped; }));
+  // A new mapped window of the icon's size at the bottom of the screen.
+  ::Window icon = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (::Window w : before()) {
+      if (std::find(windows.begin(), windows.end(), w) != windows.end() || mapState(w) != IsViewable) continue;
+      RECT r = XGeometry(w);
+      if (r.right - r.left == 160 && r.bottom - r.top == 24 && r.bottom > 768 - 40) icon = w;
+    }
+    return icon != 0;
+  }));
+  SendButton(icon, Button1, true, 10, 10);
+  EXPECT_TRUE(PumpUntil([&] { return !IsIconic(window) && mapState(xid) == IsViewable; }));
+  EXPECT_TRUE(PumpUntil([&] {
+    for (::Window w : before())
+      if (w == icon) return false;
+    return true;
+  }));
+}
+
+// Under a small window manager of the system's (jwm, which honours the request for no
+// decorations): the same X server number range as nobody else's.
+class X11PresenterUnderWindowManager : public X11Presenter {
+ protected:
+  static void SetUpTestSuite() {
+    wm = testsupport::FindProgram("jwm");
+    if (wm.empty() || !server.Start(200, 240, "1280x1024x24")) return;
+    display = server.display();
+    setenv("DISPLAY", server.name().c_str(), 1);
+    setenv("VANDREL_DISPLAY", "x11", 1);
+    unsetenv("VANDREL_HEADLESS");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = kInstance;
+    wc.lpszClassName = kClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+    std::string home = std::getenv("VANDREL_HOME") != nullptr ? std::getenv("VANDREL_HOME") : "/tmp";
+    std::filesystem::create_directories(home);
+    std::string config = home + "/jwmrc";
+    if (FILE* f = std::fopen(config.c_str(), "w")) {
+      std::fputs("<?xml version=\"1.0\"?>\n<JWM><Tray x=\"0\" y=\"-1\" height=\"24\"><TaskList/></Tray></JWM>\n", f);
+      std::fclose(f);
+    }
+    std::vector<std::string> args = {wm, "-f", config};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&manager, wm.c_str(), &actions, nullptr, argv.data(), environ) != 0) manager = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // The manager runs once it holds the root's redirection.
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 200 && manager != 0; ++i) {
+      Atom type;
+      int format;
+      unsigned long items = 0, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                         &after, &data);
+      if (data != nullptr) XFree(data);
+      if (items == 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    vrplat::presenter::Stop();  // the suite before ran on another server
+    vrplat::presenter::Start();
+  }
+
+  static void TearDownTestSuite() {
+    vrplat::presenter::Stop();
+    if (manager != 0) {
+      kill(manager, SIGTERM);
+      waitpid(manager, nullptr, 0);
+      manager = 0;
+    }
+    server.Stop();
+    display = nullptr;
+    unsetenv("VANDREL_DISPLAY");
+    setenv("VANDREL_HEADLESS", "1", 1);
+  }
+
+  void SetUp() override {
+    if (wm.empty()) GTEST_SKIP() << "jwm is not installed";
+    X11Presenter::SetUp();
+    ASSERT_NE(manager, 0);
+  }
+
+  // The X window of one of ours anywhere in the tree (a manager frames it), or 0.
+  static ::Window Framed(HWND window, ::Window under = 0) {
+    if (under == 0) under = DefaultRootWindow(display);
+    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      Atom type;
+      int format;
+      unsigned long items = 0, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr && items == 1) {
+        unsigned long value;
+        std::memcpy(&value, data, sizeof value);
+        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
+      }
+      if (data != nullptr) XFree(data);
+      if (found == 0) found = Framed(window, children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // Where an X window is on the screen, and the window the manager framed it in.
+  static RECT OnScreen(::Window xid) {
+    RECT r = XGeometry(xid);
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+  }
+  static ::Window FrameOf(::Window xid) {
+    ::Window root, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, xid, &root, &parent, &children, &count);
+    if (children != nullptr) XFree(children);
+    return parent;
+  }
+
+  static long WmState(::Window xid) {
+    Atom state = XInternAtom(display, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(display, xid, state, 0, 2, False, state, &type, &format, &items, &after, &data) == Success &&
+        data != nullptr && items >= 1)
+      value = reinterpret_cast<long*>(data)[0];
+    if (data != nullptr) XFree(data);
+    return value;
+  }
+
+  // The whole screen as the X server shows it, written as a PNG into the test's home.
+  static void Screenshot(const char* name) {
+    int width = DisplayWidth(display, DefaultScreen(display)), height = DisplayHeight(display, DefaultScreen(display));
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && bits != nullptr) {
+      auto* out = static_cast<uint32_t*>(bits);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out[static_cast<size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+      const char* home = std::getenv("VANDREL_HOME");
+      std::string path = std::string(home != nullptr ? home : "/tmp") + "/" + name;
+      EXPECT_TRUE(vrplat::SaveBitmapPng(bitmap, path.c_str())) << path;
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    XDestroyImage(image);
+  }
+
+  static std::string wm;
+  static pid_t manager;
+};
+
+std::string X11PresenterUnderWindowManager::wm;
+pid_t X11PresenterUnderWindowManager::manager = 0;
+
+TEST_F(X11PresenterUnderWindowManager, TheFrameKeepsItsPlaceAndOneCaptionMovesMinimisesAndRestores) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 107, 102, 600, 400, "Managed");
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = Framed(window)) != 0 && WmState(xid) == NormalState; }));
+  // Where we put it, after the manager framed it and for as long as nobody moves it (a window
+  // that drifted by the manager's title height on every round ended at the bottom of the screen).
+  for (int i = 0; i < 20; ++i) Pump();
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, 107);
+  EXPECT_EQ(r.top, 102);
+  RECT shown = OnScreen(xid);
+  EXPECT_EQ(shown.left, 107);
+  EXPECT_EQ(shown.top, 102);
+  // One caption, ours: the manager's frame is no bigger than the window.
+  ::Window frame = FrameOf(xid);
+  ASSERT_NE(frame, 0u);
+  if (frame != DefaultRootWindow(display)) {
+    RECT outer = OnScreen(frame);
+    EXPECT_EQ(outer.right - outer.left, 600);
+    EXPECT_EQ(outer.bottom - outer.top, 400);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; }));
+  Screenshot("managed_frame.png");
+  // Moved by us: the manager puts it there and it stays.
+  SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT now = OnScreen(xid);
+    return now.left == 300 && now.top == 250;
+  }));
+  for (int i = 0; i < 20; ++i) Pump();
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 250);
+  // Minimised: iconified, so the manager's task list keeps it; shown again from there (the
+  // manager maps it), ours is restored.
+  ShowWindow(window, SW_MINIMIZE);
+  EXPECT_TRUE(PumpUntil([&] { return WmState(xid) == IconicState; }));
+  XMapWindow(display, xid);
+  EXPECT_TRUE(PumpUntil([&] { return !IsIconic(window) && WmState(xid) == NormalState; }));
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT now = OnScreen(xid);
+    return now.left == 300 && now.top == 250;
+  }));
 }
 
 }  // namespace x11presenter_test
