@@ -499,7 +499,9 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
     case kCmdPreferences: NotBuiltYet(w, "The desktop preferences dialog"); return 0;
-    case kCmdAliasManager: NotBuiltYet(w, "The alias manager"); return 0;
+    case kCmdAliasManager:
+      if (d.session) VNMdbDlg(d.session);
+      return 0;
     case kCmdSendMail: NotBuiltYet(w, "Sending mail"); return 0;
     case kCmdTileVertical:
     case kCmdTileHorizontal:

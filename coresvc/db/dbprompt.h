@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coresvc/coresvcapi.h"
+#include "coresvc/dbsvc.h"
 #include "zqe/zqe.h"
 
 struct VNMSession;
@@ -79,8 +80,6 @@ SRVAPI LONG VNMaskUser(VNMSession* session, LPCSTR alias, LONG* count, ZqeFieldD
                        LPSTR password);
 SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);
 SRVAPI HWND VNMgetFocusWindow(HWND window);
-// The alias manager over a session: 1 when it was closed with OK after a successful save.
-SRVAPI LONG VNMdbDlg(VNMSession* session);
 // The desktop's property pages (nothing is filled when the record is null), and the menus of
 // its network and engine information commands (1 when only queried).
 struct _PROPSHEETPAGEA;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
@@ -24,6 +26,7 @@
 #include "maker/mfcsvc.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
+#include "win32/testhooks.h"
 #include "win32/user.h"
 #include "uidriver/uidriver.h"
 
@@ -651,6 +654,29 @@ TEST(DesktopDialogs, PrivateDirectoryDialogValidatesChangesAndHoldsACloseBack) {
   pump();
   EXPECT_TRUE(got(WM_CLOSE, 0));
   ui::ClearDialogRules();
+}
+
+}  // namespace deskroutes_test
+
+namespace deskroutes_test {
+
+TEST(DesktopDialogs, FileAliasesOpensTheAliasManager) {
+  Desktop desk;
+  ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+  std::string shot = std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/aliases.png";
+  bool shown = false;
+  ui::AddDialogRule({"Alias Manager", 24610},
+                    {ui::Run([&](HWND dialog) {
+                       shown = IsWindowVisible(dialog) != 0;
+                       EXPECT_TRUE(vrplat::ui::CaptureWindowPng(dialog, shot.c_str()));
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdAliasManager, 0, nullptr));
+  EXPECT_TRUE(shown) << "File|Aliases did not show the alias manager";
+  ui::ClearDialogRules();
+  VNMexit(desk.d.session);
+  desk.d.session = nullptr;
 }
 
 }  // namespace deskroutes_test

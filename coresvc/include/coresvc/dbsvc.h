@@ -327,3 +327,6 @@ SRVAPI WORD VNMaddTableToCatalog(HWND window, LPCSTR table, LONG flag);
 
 // ---- Later parts: prompts, callbacks and error texts (the least form until they are built) ----
 SRVAPI LPSTR VNMengineErrorToString(WORD code);
+
+// The alias manager over a session: 1 when it was closed with OK after a successful save.
+SRVAPI LONG VNMdbDlg(VNMSession* session);
