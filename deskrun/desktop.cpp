@@ -22,6 +22,9 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "app.h"
+#include "commands.h"
+#include "deskrun/menutree.h"
+#include "provision.h"
 #include "deskrun/deskstate.h"
 #include "dialogs.h"
 #include "instance.h"
@@ -579,6 +582,79 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   }
   if (!target) return -2;
   return SendMessageA(target, kMsgMenuCommand, id, lParam);
+}
+
+bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
+  if (id >= 40000) return true;  // the default frame procedure's
+  // The main frame's own commands; the property buttons and the mode's Open button stand for
+  // other commands.
+  switch (id) {
+    case kCmdAbout:
+    case 53250:
+    case 53285:
+    case 53286:
+    case 53287:
+    case 53288:
+    case 21771:
+    case 53350:
+    case 32796:
+    case 30933: return true;
+    case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
+    case 30926: return CommandHasHandler(d, 23057, mode);
+    case 30927: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    case 30928: return CommandHasHandler(d, 23051, mode);
+    case 30929: return CommandHasHandler(d, 23052, mode);
+    case 30930: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case 30931: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case 30932: return CommandHasHandler(d, 23056, mode);
+    case 30725:
+    case 30726:
+    case 30727: return !HelpFilesLocation().empty();
+  }
+  // The dispatcher's own.
+  switch (id) {
+    case kCmdExit:
+    case kCmdCloseWindow:
+    case kCmdWorkingDirectory:
+    case kCmdPrivateDirectory:
+    case kCmdPrinterSetup:
+    case kCmdPreferences:
+    case kCmdSendMail:
+    case kCmdTileVertical:
+    case kCmdTileHorizontal:
+    case kCmdCascade:
+    case kCmdArrangeIcons:
+    case kCmdCloseAll:
+    case 30704:
+    case 30723:
+    case 30705:
+    case 30807:
+    case 13114:
+    case 30832: return true;
+    // Commands whose handlers are the main frame's message-map entries.
+    case 30600:
+    case 30610:
+    case 30707:
+    case 30708:
+    case 30771:
+    case 30772:
+    case 30821:
+    case 30822: return true;
+    case kCmdAliasManager: return d.session != nullptr;
+  }
+  if (id >= 30715 && id <= 30724) return true;
+  if (id >= 25000 && id <= 25099) return true;
+  if (id >= 23000 && id <= 23450) {
+    int slot = ModuleSlotOfCommand(id);
+    if (slot < 0) return false;
+    MenuEntry* e = FindByNumber(d.slotTrees[slot], static_cast<LONG>(id), nullptr);
+    return e && e->ownerRoutine;
+  }
+  if (MenuEntry* e = FindByNumber(d.desktopMenu, static_cast<LONG>(id), nullptr)) {
+    if (e->ownerWindow && e->ownerWindow != d.window) return true;
+  }
+  // What is left goes to the active document window, when there is one.
+  return activeChild(d) != nullptr;
 }
 
 namespace {

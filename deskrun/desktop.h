@@ -145,6 +145,11 @@ LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no
 // window took the command.
 LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target);
+// Whether a command reaches a routine that does something: one of the dispatcher's or the main
+// frame's own, a module's menu entry, or a document window (which takes the commands the desktop
+// does not). A command without one is disabled by the command updates. `mode` is the current
+// application mode (it chooses the command behind the mode's Open button).
+bool CommandHasHandler(DesktopRecord& desk, UINT id, UINT mode);
 // Menu preparation before a menu opens and before each command.
 void PrepareMenu(DesktopRecord& desk, HMENU menu);
 // The shut-down of the desktop window (WM_DESTROY).

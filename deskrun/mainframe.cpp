@@ -207,7 +207,11 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
   if (WTolvoMDIFrameWnd::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
   // Every command of the desktop's ranges has an update rule here.
   if (code == static_cast<int>(CN_UPDATE_COMMAND_UI) && extra && !handlerInfo && id >= 4000 && id < 0xE000) {
-    applyState(static_cast<CCmdUI*>(extra), CommandUpdateState(id, UpdateContext()));
+    CommandState state = CommandUpdateState(id, UpdateContext());
+    // A command that nothing would carry out is disabled, whatever its rule allows.
+    if (!state.unchanged && state.enabled && m_pDesk && !CommandHasHandler(*m_pDesk, id, CurrentApplicationMode()))
+      state.enabled = false;
+    applyState(static_cast<CCmdUI*>(extra), state);
     return TRUE;
   }
   if (code == CN_COMMAND && handlerInfo && id >= 4000 && id < 0xE000) return TRUE;

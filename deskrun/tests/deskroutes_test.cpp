@@ -680,3 +680,36 @@ TEST(DesktopDialogs, FileAliasesOpensTheAliasManager) {
 }
 
 }  // namespace deskroutes_test
+namespace deskroutes_test {
+
+TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
+  Desktop desk;
+  const UINT mode = CurrentApplicationMode();
+  // The standard and property toolbars' buttons on an empty desktop: what reaches a routine,
+  // and what would reach none (no document takes it, no module offers it).
+  const struct {
+    UINT id;
+    bool handled;
+    const char* what;
+  } cases[] = {
+      {30951, false, "Open (for the mode)"},
+      {30620, false, "Save"},
+      {30638, false, "Print"},
+      {30651, false, "Cut"},
+      {30652, false, "Copy"},
+      {30653, false, "Paste"},
+      {30927, false, "Open property"},
+      {30930, false, "Close property"},
+      {30931, false, "Print property"},
+      {30807, true, "Project viewer"},
+      {kCmdAbout, true, "About"},
+      {kCmdExit, true, "Exit"},
+      {kCmdCascade, true, "Cascade"},
+      {53250, true, "Status bar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.handled, CommandHasHandler(desk.d, c.id, mode)) << c.what;
+  // The alias manager needs the session.
+  EXPECT_FALSE(CommandHasHandler(desk.d, kCmdAliasManager, mode));
+}
+
+}  // namespace deskroutes_test
