@@ -1,6 +1,7 @@
 // Draws the desktop's icons and cursors of the resource library: the program's icon (14000),
 // the icons of the file kinds that the desktop module runs (14101 to 14105), the server-busy
-// cursor (14000) and the cursor over the status window while an error can be recalled (14001).
+// cursor (14000) and the cursor over the status window while an error can be recalled (14001),
+// and the About box's picture (bitmap 24709; the box draws the program's icon on it at 465, 110).
 //
 //   deskrun_mkicons <folder>           writes the files into the folder
 //   deskrun_mkicons --check <folder>   answers 0 when the files there are what it draws
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vrplat/bmpfile.h"
 #include "vrplat/lebytes.h"
 
 namespace {
@@ -217,12 +219,53 @@ struct Output {
   std::vector<uint8_t> bytes;
 };
 
+// The About box's picture: a band from navy to teal with light stripes across it and a light
+// panel on the right where the icon goes.
+std::vector<uint8_t> aboutPicture() {
+  constexpr int kWidth = 512, kHeight = 184;
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  auto put = [&](int x, int y, int r, int g, int b) {
+    uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+    p[0] = static_cast<uint8_t>(r);
+    p[1] = static_cast<uint8_t>(g);
+    p[2] = static_cast<uint8_t>(b);
+  };
+  for (int y = 0; y < kHeight; y++) {
+    for (int x = 0; x < kWidth; x++) {
+      int along = x * 255 / (kWidth - 1);
+      int r = 0, g = along / 2, b = 128 + (127 - along / 2) / 2;
+      // Three stripes rising to the right.
+      int d = (x + 2 * y) % 160;
+      if (d < 6 || (d >= 14 && d < 17)) {
+        r += 40;
+        g += 40;
+        b += 40;
+      }
+      put(x, y, r, g, b > 255 ? 255 : b);
+    }
+  }
+  // The icon's panel: light, with a dark edge, around 465..497 by 110..142.
+  for (int y = 102; y < 150; y++)
+    for (int x = 457; x < 505; x++) {
+      bool edge = y == 102 || y == 149 || x == 457 || x == 504;
+      if (edge)
+        put(x, y, 0, 0, 64);
+      else
+        put(x, y, 224, 236, 240);
+    }
+  return vrplat::bmpfile::TrueColour(kWidth, kHeight, rgb.data());
+}
+
 std::vector<Output> everything() {
-  return {
-      {"deskrun_desktop.ico", iconFile(desktopIcon())},       {"deskrun_sc.ico", iconFile(fileIcon(kTeal, 1))},
-      {"deskrun_ovd.ico", iconFile(fileIcon(kGreen, 2))},     {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
-      {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},    {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
-      {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)}, {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)}};
+  return {{"deskrun_desktop.ico", iconFile(desktopIcon())},
+          {"deskrun_sc.ico", iconFile(fileIcon(kTeal, 1))},
+          {"deskrun_ovd.ico", iconFile(fileIcon(kGreen, 2))},
+          {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
+          {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},
+          {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
+          {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)},
+          {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)},
+          {"deskrun_about.bmp", aboutPicture()}};
 }
 
 }  // namespace

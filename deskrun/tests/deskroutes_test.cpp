@@ -713,3 +713,42 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
 }
 
 }  // namespace deskroutes_test
+namespace deskroutes_test {
+
+TEST(DesktopDialogs, AboutBoxShowsItsPictureIconAndText) {
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(resources);
+  std::string shot = std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/about.png";
+  RECT client{};
+  COLORREF iconPanel = 0, pictureCorner = 0;
+  ui::AddDialogRule({"About", 0},
+                    {ui::Run([&](HWND dialog) {
+                       GetClientRect(dialog, &client);
+                       UpdateWindow(dialog);
+                       EXPECT_TRUE(vrplat::ui::CaptureWindowPng(dialog, shot.c_str()));
+                       POINT corner{0, 0};
+                       ClientToScreen(dialog, &corner);
+                       RECT outer;
+                       GetWindowRect(dialog, &outer);
+                       int dx = corner.x - outer.left, dy = corner.y - outer.top;
+                       pictureCorner = vrplat::ui::ReadPixel(dialog, dx + 8 + 2, dy + 8 + 2, true);
+                       iconPanel = vrplat::ui::ReadPixel(dialog, dx + 8 + 458, dy + 8 + 104, true);
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  CMainFrame frame;
+  frame.OnAbout();
+  ui::ClearDialogRules();
+  AfxSetResourceHandle(before);
+  // The box is as wide as its picture (512 pixels and the margins), so the texts below the
+  // picture have the whole width; the picture and its icon panel are on the face.
+  EXPECT_GE(client.right, 512 + 16);
+  EXPECT_GE(client.bottom, 184 + 100);
+  EXPECT_EQ(RGB(224, 236, 240), iconPanel);
+  EXPECT_NE(GetSysColor(COLOR_BTNFACE), pictureCorner);
+  FreeLibrary(resources);
+}
+
+}  // namespace deskroutes_test

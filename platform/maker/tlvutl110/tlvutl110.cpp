@@ -1,5 +1,6 @@
 // The utility library: module start, control subclassing, the welcome window, the About
 // box and the string loader.
+#include <algorithm>
 #include "maker/tlvutl110.h"
 
 #include <string>
@@ -240,29 +241,76 @@ void WAboutBox::SetData(const WABOUTBOXDATA& data) {
   m_data.pszNotice = m_notice;
 }
 
+namespace {
+
+// The About box's face: the picture at the top left, the icon where the settings place it on
+// the picture (at the top left when that place is off the picture or nothing says), the
+// release line and the notice below the picture, OK at the bottom right.
+constexpr int kAboutMargin = 8;
+constexpr int kAboutTextHeight = 96;  // the release line and a few lines of notice
+constexpr int kAboutButtonRow = 36;
+
+struct AboutLayout {
+  POINT picture{kAboutMargin, kAboutMargin};
+  POINT icon{12, 12};
+  RECT release{};
+  RECT notice{};
+};
+
+AboutLayout LayOutAbout(const RECT& client, HBITMAP bitmap, HICON icon, const RECT* iconPlace) {
+  AboutLayout l;
+  SIZE picture = bitmap ? BitmapSize(bitmap) : SIZE{0, 0};
+  int textTop = 12, textLeft = 16;
+  if (bitmap) {
+    textTop = l.picture.y + picture.cy + 10;
+    l.icon = {l.picture.x + 12, l.picture.y + 12};
+    if (iconPlace && iconPlace->left >= 0 && iconPlace->top >= 0 && iconPlace->left + 32 <= picture.cx &&
+        iconPlace->top + 32 <= picture.cy)
+      l.icon = {l.picture.x + iconPlace->left, l.picture.y + iconPlace->top};
+  } else if (icon) {
+    textLeft = l.icon.x + 32 + 12;
+  }
+  l.release = {textLeft, textTop, client.right - 12, textTop + 32};
+  l.notice = {textLeft, textTop + 36, client.right - 12, client.bottom - kAboutButtonRow};
+  return l;
+}
+
+}  // namespace
+
+void WAboutBox::Arrange() {
+  if (!m_hWnd || !m_hBitmap) return;
+  SIZE picture = BitmapSize(m_hBitmap);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  int width = std::max<int>(client.right, picture.cx + 2 * kAboutMargin);
+  int height = std::max<int>(client.bottom, picture.cy + kAboutMargin + 10 + kAboutTextHeight + kAboutButtonRow);
+  RECT outer{0, 0, width, height};
+  ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+  int w = outer.right - outer.left, h = outer.bottom - outer.top;
+  int x = (::GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (::GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  ::SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HWND ok = ::GetDlgItem(m_hWnd, IDOK)) {
+    RECT r;
+    ::GetWindowRect(ok, &r);
+    int bw = r.right - r.left, bh = r.bottom - r.top;
+    ::SetWindowPos(ok, nullptr, width - bw - 12, height - bh - 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 void WAboutBox::Paint(HDC dc) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
-  int textLeft = 16;
-  if (m_hBitmap) {
-    DrawBitmap(dc, m_hBitmap, 8, 8);
-    textLeft = 8 + BitmapSize(m_hBitmap).cx + 12;
-  }
-  if (m_hIcon) {
-    int x = m_data.prcIcon ? m_data.prcIcon->left : 12;
-    int y = m_data.prcIcon ? m_data.prcIcon->top : 12;
-    if (!m_hBitmap) textLeft = x + 32 + 12;
-    ::DrawIcon(dc, x, y, m_hIcon);
-  }
+  AboutLayout l = LayOutAbout(client, m_hBitmap, m_hIcon, m_data.prcIcon);
+  if (m_hBitmap) DrawBitmap(dc, m_hBitmap, l.picture.x, l.picture.y);
+  if (m_hIcon) ::DrawIcon(dc, l.icon.x, l.icon.y, m_hIcon);
   HFONT font = DialogFont(13, FALSE);
   HGDIOBJ old = ::SelectObject(dc, font);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-  RECT release = {textLeft, 12, client.right - 12, 44};
-  ::DrawTextA(dc, m_release, -1, &release, DT_LEFT | DT_WORDBREAK);
-  RECT notice = {textLeft, 48, client.right - 12, client.bottom - 40};
-  ::DrawTextA(dc, m_notice, -1, &notice, DT_LEFT | DT_WORDBREAK);
+  ::DrawTextA(dc, m_release, -1, &l.release, DT_LEFT | DT_WORDBREAK);
+  ::DrawTextA(dc, m_notice, -1, &l.notice, DT_LEFT | DT_WORDBREAK);
   ::SelectObject(dc, old);
   ::DeleteObject(font);
 }
@@ -284,6 +332,9 @@ INT_PTR WAboutBox::DoModal() {
         if (m == WM_INITDIALOG) {
           auto* self = reinterpret_cast<WAboutBox*>(l);
           self->m_hWnd = d;
+          INT_PTR answer = AboutDialogProc(d, m, w, l);
+          self->Arrange();
+          return answer;
         }
         return AboutDialogProc(d, m, w, l);
       },

@@ -75,6 +75,8 @@ class WAboutBox {
 
   // Paints the box's face (the picture, the icon and the texts).
   void Paint(HDC dc);
+  // Sizes the shown box to its picture, with the texts below it and OK under them.
+  void Arrange();
 
  private:
   CWnd* m_pParent;
