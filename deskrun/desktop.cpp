@@ -463,6 +463,19 @@ LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
   return result;
 }
 
+// Takes the Quick Tour item out of its menu, and the separator that then leads the menu.
+void RemoveQuickTour(HMENU menu) {
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; i++) {
+    HMENU popup = GetSubMenu(menu, i);
+    if (!popup || GetMenuState(popup, kCmdQuickTour, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+    RemoveMenu(popup, kCmdQuickTour, MF_BYCOMMAND);
+    if (GetMenuItemCount(popup) > 0 && (GetMenuState(popup, 0, MF_BYPOSITION) & MF_SEPARATOR))
+      RemoveMenu(popup, 0, MF_BYPOSITION);
+    return;
+  }
+  RemoveMenu(menu, kCmdQuickTour, MF_BYCOMMAND);
+}
+
 void PrepareMenu(DesktopRecord& d, HMENU menu) {
   if (d.preparingMenu) return;
   d.preparingMenu = true;
@@ -480,7 +493,7 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
     SetMenuFlag(id, none || allMinimised ? MFLAG_GRAYED : 0);
   // Not built: simple mail; sending mail is never available.
   SetMenuFlag(kCmdSendMail, MFLAG_GRAYED);
-  if (menu && APcbtPresent() != 0) RemoveMenu(menu, kCmdQuickTour, MF_BYCOMMAND);
+  if (menu && APcbtPresent() != 0) RemoveQuickTour(menu);
   // Not built: the printer services; no printer is installed as far as the desktop knows.
   SetMenuFlag(kCmdPrint, MFLAG_GRAYED);
   SetMenuFlag(7215, 0);

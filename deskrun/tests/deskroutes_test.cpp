@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "coresvc/appinfo.h"
+#include "coresvc/appstate.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
@@ -748,6 +749,28 @@ TEST(DesktopDialogs, AboutBoxShowsItsPictureIconAndText) {
   EXPECT_GE(client.bottom, 184 + 100);
   EXPECT_EQ(RGB(224, 236, 240), iconPanel);
   EXPECT_NE(GetSysColor(COLOR_BTNFACE), pictureCorner);
+  FreeLibrary(resources);
+}
+
+}  // namespace deskroutes_test
+
+namespace deskroutes_test {
+
+TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
+  Desktop desk;
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(14001));  // the desktop menu
+  ASSERT_NE(nullptr, menu);
+  ASSERT_EQ(-1, APcbtPresent()) << "the quick tour is not installed here";
+  PrepareMenu(desk.d, menu);
+  HMENU help = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+  ASSERT_NE(nullptr, help);
+  EXPECT_EQ(static_cast<UINT>(-1), GetMenuState(help, kCmdQuickTour, MF_BYCOMMAND));
+  ASSERT_GT(GetMenuItemCount(help), 0);
+  EXPECT_FALSE(GetMenuState(help, 0, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(static_cast<UINT>(kCmdAbout), GetMenuItemID(help, 0));
+  DestroyMenu(menu);
   FreeLibrary(resources);
 }
 
