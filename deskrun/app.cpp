@@ -1,6 +1,7 @@
 // The application object: start-up step by step, the idle processing and key routing of the
 // message loop, and the end in its order.
 #include "app.h"
+#include "parser.h"
 
 #include <chrono>
 #include <cstdio>
@@ -197,7 +198,7 @@ BOOL CVandrelApp::InitInstance() {
   AfxEnableControlContainer();
   TTlvCtlInitData controls;
   TLVCTLInit(&controls);
-  if (!gParser) gParser = new WCmdStringParser;
+  if (!gParser) gParser = new VdlParser;
   // The help path: the help-files location followed by "\vndlrun11"; the framework's own
   // pointer is kept and put back at exit.
   std::string helpFiles = HelpFilesLocation();

@@ -1,6 +1,7 @@
 # Turns a tab-separated data file of the desktop into an include file of C++ initialisers.
 # -DKIND=switches: "letter<TAB>flag|value<TAB>effect" -> {'L', true|false},
 # -DKIND=messages: "number<TAB>name<TAB>w<TAB>l<TAB>result" -> {number, "name"},
+# -DKIND=cmdmap: "first<TAB>last<TAB>text" -> {first, last, text},
 # -DKIND=items: "command<TAB>companion<TAB>class<TAB>row<TAB>column" -> {command, companion, &Make<class>, row, column, 0},
 file(STRINGS ${INPUT} lines)
 set(out "// Generated from ${INPUT}; do not edit.\n")
@@ -21,6 +22,11 @@ foreach(line IN LISTS lines)
     list(GET fields 0 number)
     list(GET fields 1 name)
     string(APPEND out "{${number}, \"${name}\"},\n")
+  elseif(KIND STREQUAL "cmdmap")
+    list(GET fields 0 first)
+    list(GET fields 1 last)
+    list(GET fields 2 text)
+    string(APPEND out "{${first}u, ${last}u, ${text}},\n")
   elseif(KIND STREQUAL "items")
     list(GET fields 0 command)
     list(GET fields 1 companion)

@@ -415,4 +415,106 @@ TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/ready"));
 }
 
+TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
+  std::string folder = ScratchFolder("tips");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ::Window xid = 0;
+  for (int tries = 0; tries < 100 && !xid; ++tries) {
+    xid = FindWindow("Vandrel Varevur");
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  // A frame of a known size (the display's resize reaches the program as a user's would).
+  XMoveResizeWindow(display_, xid, 40, 40, 1000, 700);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto grab = [&](Png& png) {
+    ::Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    XGetGeometry(display_, xid, &root, &x, &y, &width, &height, &border, &depth);
+    XImage* image = XGetImage(display_, root, 0, 0, 1280, 1024, AllPlanes, ZPixmap);
+    png.width = 1280;
+    png.height = 1024;
+    png.rgb.assign(static_cast<size_t>(1280) * 1024 * 3, 0);
+    for (int row = 0; row < 1024; ++row)
+      for (int col = 0; col < 1280; ++col) {
+        unsigned long pixel = XGetPixel(image, col, row);
+        uint8_t* p = &png.rgb[(static_cast<size_t>(row) * 1280 + col) * 3];
+        p[0] = (pixel >> 16) & 0xFF;
+        p[1] = (pixel >> 8) & 0xFF;
+        p[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    return std::pair<int, int>{x, y + static_cast<int>(height)};
+  };
+  // The status bar's band (its last 20 rows) before: no text.
+  Png before;
+  auto [left, bottom] = grab(before);
+  // Dark text pixels in the status bar's band of the frame.
+  auto darkInStatus = [&](const Png& png) {
+    int n = 0;
+    for (int y = bottom - 20; y < bottom - 4; ++y)
+      for (int x = left + 4; x < left + 700; ++x) {
+        const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+        if (p[0] < 64 && p[1] < 64 && p[2] < 64) ++n;
+      }
+    return n;
+  };
+  int darkBefore = darkInStatus(before);
+  // The pointer over the Project Viewer button of the Standard toolbar (window 171, 55).
+  XEvent event{};
+  event.xmotion.type = MotionNotify;
+  event.xmotion.display = display_;
+  event.xmotion.window = xid;
+  event.xmotion.root = DefaultRootWindow(display_);
+  event.xmotion.time = CurrentTime;
+  event.xmotion.same_screen = True;
+  for (int step = 0; step < 3; ++step) {
+    event.xmotion.x = 168 + step;
+    event.xmotion.y = 54;
+    XSendEvent(display_, xid, False, PointerMotionMask, &event);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The tooltip is a window of its own, just below the pointer.
+  bool tip = false;
+  for (int tries = 0; tries < 60 && !tip; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, root, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (children[i] != xid && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+            a.override_redirect && a.height < 40 && a.y > 0)
+          tip = true;
+      }
+      if (children) XFree(children);
+    }
+  }
+  EXPECT_TRUE(tip) << "no tooltip over the button";
+  Png after;
+  grab(after);
+  int darkAfter = darkInStatus(after);
+  EXPECT_GT(darkAfter, darkBefore + 20) << "no prompt in the status bar";
+  // The screen as the X server shows it.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 1280;
+  image.height = 1024;
+  image.format = PNG_FORMAT_RGB;
+  const char* home = std::getenv("VANDREL_HOME");
+  std::string shot = std::string(home ? home : "/tmp") + "/toolbar_tip.png";
+  EXPECT_TRUE(png_image_write_to_file(&image, shot.c_str(), 0, after.rgb.data(), 1280 * 3, nullptr)) << shot;
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+}
+
 }  // namespace program_test

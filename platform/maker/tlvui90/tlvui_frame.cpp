@@ -14,6 +14,11 @@ END_MESSAGE_MAP()
 WTolvoMDIFrameWnd::WTolvoMDIFrameWnd() = default;
 WTolvoMDIFrameWnd::~WTolvoMDIFrameWnd() = default;
 
+CWnd* WTolvoMDIFrameWnd::GetMessageBar() {
+  if (m_pStatusBar && m_pStatusBar->m_hWnd) return m_pStatusBar;
+  return CMDIFrameWnd::GetMessageBar();
+}
+
 void WTolvoMDIFrameWnd::EnableDocking(DWORD sides) {
   m_dwDockSides = sides & CBRS_ALIGN_ANY;
   RecalcLayout();

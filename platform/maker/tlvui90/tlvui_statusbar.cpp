@@ -233,6 +233,17 @@ void WTolvoStatusBar::ArchiveStatusBar(CArchive& ar, int version) {
 }
 
 LRESULT WTolvoStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) {
+    // The frame's message text (a prompt, or the idle text) goes to the message pane: the
+    // item that stretches.
+    for (int i = 0; i < GetItemCount(); ++i) {
+      WTolvoToolBarItem* item = GetItem(i);
+      if (item && (item->m_dwStyle2 & TBIS2_STRETCH)) {
+        item->SetItemText(reinterpret_cast<LPCSTR>(lParam));
+        break;
+      }
+    }
+  }
   if (message == WM_SIZE) {
     LRESULT result = WTolvoToolBar::WindowProc(message, wParam, lParam);
     LayoutItems();

@@ -552,6 +552,17 @@ void WTolvoToolBar::Paint(HDC dc) {
   }
 }
 
+// The status-bar prompt of the item under the pointer, or the frame's idle text when none.
+void WTolvoToolBar::ShowItemPrompt(WTolvoToolBarItem* item) {
+  if (!m_pFrame || !m_pFrame->m_hWnd) return;
+  CString text;
+  if (item && item->GetUpdateUIID()) TLVUIGetParser()->GetStatusBarText(item->GetUpdateUIID(), text, CSP_STRIPMNEMONIC);
+  if (text.IsEmpty())
+    m_pFrame->SetMessageText(m_pFrame->GetIdleMessage());
+  else
+    m_pFrame->SetMessageText(text);
+}
+
 // ---------------------------------------------------------------------------------------
 LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_hToolTip && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
@@ -586,6 +597,20 @@ LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_TIMER:
+      if (wParam != kHoverTimer) break;
+      {
+        POINT cursor;
+        if (m_pHot && ::GetCursorPos(&cursor) && ::WindowFromPoint(cursor) == m_hWnd) return 0;
+        ::KillTimer(m_hWnd, kHoverTimer);
+        if (m_pHot && !m_pCapture) {
+          WTolvoToolBarItem* left = m_pHot;
+          m_pHot = nullptr;
+          left->OnTBMouseMove(0, POINT{-1, -1});
+          ShowItemPrompt(nullptr);
+        }
+      }
+      return 0;
     case WM_IDLEUPDATECMDUI: return 0;  // the frame updates its bars
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -663,8 +688,13 @@ void WTolvoToolBar::OnMouse(UINT message, UINT keys, POINT point) {
       }
       WTolvoToolBarItem* item = ItemFromPoint(point);
       if (m_pHot && m_pHot != item) m_pHot->OnTBMouseMove(keys, point);
+      if (item != m_pHot) ShowItemPrompt(item);
       m_pHot = item;
-      if (item) item->OnTBMouseMove(keys, point);
+      if (item) {
+        item->OnTBMouseMove(keys, point);
+        // The bar hears no more moves once the pointer has left it: a timer looks for that.
+        ::SetTimer(m_hWnd, kHoverTimer, kHoverInterval, nullptr);
+      }
       return;
     }
     case WM_LBUTTONUP: {

@@ -50,7 +50,7 @@ int VisibleCount(HWND window, const ListState& list) {
 }
 
 void UpdateScrollBar(HWND window, ListState& list) {
-  if (!(list.style & WS_VSCROLL)) return;
+  if (!(list.bars & WS_VSCROLL)) return;
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((list.style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
@@ -399,6 +399,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       auto* list = new ListState;
       const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
       list->style = static_cast<DWORD>(create->style);
+      list->bars = list->style & (WS_VSCROLL | WS_HSCROLL);
       list->itemHeight = LineHeight(nullptr);
       // A combo box makes its list with itself as the creation parameter.
       if (create->lpCreateParams != nullptr && (list->style & LBS_COMBOBOX) &&

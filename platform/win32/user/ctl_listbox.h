@@ -16,6 +16,7 @@ struct ListItem {
 
 struct ListState {
   DWORD style = 0;
+  DWORD bars = 0;  // the scroll bars it was made with (hiding a bar takes its style bit away)
   std::vector<ListItem> items;
   int selected = -1;  // single selection
   int caret = -1;     // the focus item

@@ -464,4 +464,24 @@ TEST_F(Lists, ComboEditNotifications) {
   EXPECT_TRUE(SendMessageA(combo, CB_GETEXTENDEDUI, 0, 0));
 }
 
+TEST_F(Lists, AVerticalBarShowsWhenTheItemsOutgrowTheList) {
+  // With a border and WS_VSCROLL, as a dialog's list; few items: no bar, the whole width is
+  // the items'. More than fit: the bar takes its place at the right.
+  HWND list = Make("LISTBOX", WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 100);
+  RECT client;
+  GetClientRect(list, &client);
+  const LONG full = client.right;
+  Add(list, "one");
+  GetClientRect(list, &client);
+  EXPECT_EQ(full, client.right);
+  for (int i = 0; i < 40; ++i) Add(list, "item");
+  GetClientRect(list, &client);
+  EXPECT_EQ(full - GetSystemMetrics(SM_CXVSCROLL), client.right);
+  SCROLLINFO info{sizeof info, SIF_ALL};
+  ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+  EXPECT_EQ(40, info.nMax);
+  EXPECT_GT(info.nPage, 0u);
+  EXPECT_LT(info.nPage, 41u);
+}
+
 }  // namespace ctl_listbox_test

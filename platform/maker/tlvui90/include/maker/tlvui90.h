@@ -596,6 +596,11 @@ class WTolvoToolBar : public CWnd {
   void EndBarDrag(POINT screen);
   // The tooltip's tools follow the items' places.
   void UpdateToolTips();
+  // Shows the status-bar prompt of an item (the frame's idle text for none).
+  void ShowItemPrompt(WTolvoToolBarItem* item);
+  // While an item is hot a timer watches for the pointer leaving the bar.
+  static constexpr UINT_PTR kHoverTimer = 0x7B01;
+  static constexpr UINT kHoverInterval = 100;
 
   CString m_strName;
   UINT m_nId = 0;
@@ -739,6 +744,9 @@ class WTolvoMDIFrameWnd : public CMDIFrameWnd {
   LRESULT OnCustomizeNotify(WPARAM code, LPARAM record);
   // The status bar that the frame lays out (set by WTolvoStatusBar::Create).
   WTolvoStatusBar* GetTolvoStatusBar() const { return m_pStatusBar; }
+  // The bar that shows the prompts of menu items and buttons: the status bar, whose message
+  // pane takes them.
+  CWnd* GetMessageBar() override;
   // Rectangles of the four docking areas after the last layout (client coordinates).
   RECT GetDockArea(int side) const;
   // The docked rows after the last layout: side, row number and rectangle (client
