@@ -79,7 +79,7 @@ void addFull(PropertyTables& t, const std::string& name, std::uint32_t id) {
 }
 
 // The catalog's script name of a simple index, from the design-object runtime when loaded.
-using NameFn = const char* (*)(int);
+using NameFn = char* (*)(int, char*);
 using CountFn = int (*)();
 
 void build() {
@@ -98,7 +98,8 @@ void build() {
     if (count && name) {
       const int n = count();
       for (int i = 0; i < n && i < kSimpleCount; ++i) {
-        const char* s = name(i);
+        char buffer[48] = {};
+        const char* s = name(i, buffer);
         names.push_back(s ? s : "");
       }
     }
