@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "internal.h"
 
@@ -336,4 +337,23 @@ const PRchoiceRow* PRchoiceTable(const char* name) {
   for (const auto& t : kChoiceTables)
     if (std::strcmp(t.name, name) == 0) return t.rows;
   return nullptr;
+}
+
+extern "C" OBJAPI int PRgetCompilerPropertyNames(void (*add)(const char* name, std::uint32_t code, void* data),
+                                                 void* data) {
+  int n = 0;
+  for (int i = 0; i < GetUIClassInfoCount(); ++i) {
+    const UIClassInfo* c = GetUIClassInfoAtIndex(i);
+    if (c->flags & kUIClassNoCompilerNames) continue;
+    const int count = PRcountEnumProperties(c->properties, c->propertyCount, 1);
+    std::vector<std::uint32_t> codes(size_t(count > 0 ? count : 0));
+    PRenumProperties(0, c->properties, c->propertyCount, codes.data(), 1);
+    for (std::uint32_t code : codes) {
+      char name[256];
+      PRgetKELFullPropName(code, name);
+      if (name[0]) add(name, code, data);
+      ++n;
+    }
+  }
+  return n;
 }

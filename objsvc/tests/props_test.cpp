@@ -1,5 +1,6 @@
 // Values and their conversions and stored form, the property catalog with its names and
 // choice tables, and the generic property access through the base classes' operations.
+#include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
 namespace props_test {
@@ -111,6 +112,21 @@ TEST_F(Catalog, NamesAndFullCodes) {
   EXPECT_EQ(14u, PRgetPropertyCatalog()[30].type);
   char m[48];
   EXPECT_STREQ("calcField", PRmethodName(m, 24));
+}
+
+// The compiler takes its property names from this catalog and its full names from the classes
+// it sees.
+TEST_F(Catalog, TheCompilerResolvesFullNames) {
+  static const PRpropEntry fontProps[] = {{3, 0, nullptr, 0x303}};
+  static UIClassInfo cls = testClass("Labelled", 49, UICregister(), 36, fontProps, 1);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  kelReleasePropertyTables();
+  const std::uint32_t typeface = 42 + 3 * 65536;
+  EXPECT_EQ(typeface, kelGetFullPropertyId("font.typeface"));
+  char b[256];
+  EXPECT_STREQ("Font.Typeface", kelGetFullPropertyName(typeface, b));
+  EXPECT_EQ(37u, kelGetFullPropertyId("Color"));
+  kelReleasePropertyTables();
 }
 
 TEST_F(Catalog, ChoiceNamesBothWays) {

@@ -131,6 +131,8 @@ extern "C" {
 OBJAPI const PRcatalogRecord* PRgetPropertyCatalog();
 OBJAPI int PRgetPropertyCatalogCount();
 OBJAPI char* PRgetKELPropName(int id, char* buffer);  // 48-byte buffer
+// The full script names of the properties of the classes the compiler sees (flag 0x400 clear).
+OBJAPI int PRgetCompilerPropertyNames(void (*add)(const char* name, std::uint32_t code, void* data), void* data);
 }
 OBJAPI std::uint32_t GetCatalogEntryInfo(std::uint32_t id);
 OBJAPI std::uint32_t PRgetPropAccess(std::uint32_t id);
