@@ -357,3 +357,32 @@ extern "C" OBJAPI int PRgetCompilerPropertyNames(void (*add)(const char* name, s
   }
   return n;
 }
+
+namespace {
+int enumObject(UIObject* o, std::uint32_t code, const PRpropEntry* entries, int count, std::uint32_t* out, int depth) {
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const PRpropEntry& e = entries[i];
+    if (!(e.flags & (kPRScriptRead | kPRScriptWrite))) continue;
+    if (isReport(o) ? (e.flags & kPRNotInReports) : (e.flags & kPRNotInForms)) continue;
+    const std::uint32_t full = code | e.id;
+    if (e.id < kPRCount && kCatalog[e.id].type == kVTCompound && kCatalog[e.id].components && depth < 4) {
+      n += enumObject(o, PRfullPropIncLevel(full), kCatalog[e.id].components, int(kCatalog[e.id].mask),
+                      out ? out + n : nullptr, depth + 1);
+      continue;
+    }
+    // A leaf counts only when the object answers it.
+    alignas(8) std::uint8_t value[320] = {};
+    if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, full, value) != 0) continue;
+    PRfreeProp(value, full);
+    if (out) out[n] = full;
+    ++n;
+  }
+  return n;
+}
+}  // namespace
+
+int PRenumObjectProperties(UIObject* o, std::uint32_t* out) {
+  if (!o) return 0;
+  return enumObject(o, 0, o->cls->properties, o->cls->propertyCount, out, 0);
+}

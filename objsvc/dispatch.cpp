@@ -171,3 +171,29 @@ int dsvtAddCompiled(UIObject* o, std::uint32_t id, const DsvtHandler& handler) {
   e.entry = handler;
   return o->methods->add(e);
 }
+
+int dsvtCallCalculation(UIObject* o, void* result) {
+  kelBasicEvent event;
+  NewBasicEvent(&event);
+  int fromScript = 0;
+  const DsvtHandler* h = dsvtFindMethod(o, 24, &event, &fromScript);
+  if (!h) return 0;
+  UIObject* target = UIOfromHandle(event.target);
+  if (!target) return 0;
+  ++target->inUse;
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  kelexec::kelSetSelf(target->handle);
+  if (h->kind == kHandlerScript) {
+    // A compiled calculation takes the result first, then the object.
+    const std::uint32_t args[2] = {kelexec::kelCellAddressOf(result), target->handle};
+    const DWORD code = kelexec::kelCallMethodGuarded(&h->method, 0, args, 2);
+    if (code && event.errorCode == 0) event.errorCode = std::int32_t(code);
+  } else if (h->native) {
+    h->native(target, result);
+  }
+  kelexec::kelSetSelf(target->handle);
+  kelexec::kelRestoreEnv(&saved);
+  if (target->inUse > 0) --target->inUse;
+  return event.errorCode;
+}

@@ -88,3 +88,88 @@ void ProfOpen() {}
 void ProfEnter() {}
 void ProfExit() {}
 void ProfClose() {}
+
+int GlobalContainerClipRect(UIObject* o, LongRect* out) {
+  if (!o->container) {
+    ObjectBounds(o, out);
+    if (isContainer(o)) UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, out);
+    return 1;
+  }
+  LongPoint origin;
+  return UIop<UICchildClipRectOp>(o->container, kSlotChildClipRect)(o->container, out, &origin);
+}
+
+void GlobalFullSizeBounds(UIObject* c, LongRect* out) {
+  LongRect r;
+  GlobalObjectBounds(c, &r);
+  UIop<UICinnerRectOp>(c, kSlotInnerRect)(c, &r);
+  const UIContainer* k = asContainer(c);
+  if (!k) {
+    *out = r;
+    return;
+  }
+  out->left = r.left - k->scrollX;
+  out->top = r.top - k->scrollY;
+  out->right = out->left + k->extentW;
+  out->bottom = out->top + k->extentH;
+}
+
+namespace {
+struct AboveSearch {
+  UIObject* object;
+  LongRect area;
+};
+std::uint16_t aboveCallback(UIObject* o, void* data) {
+  auto* s = static_cast<AboveSearch*>(data);
+  if (o == s->object) return 0xFFFF;
+  if (o->modeBits & (kUIMNotDrawn | kUIMHiddenByContainer | kUIMNotDrawn2 | 0x20000)) return 0xFFFF;
+  if (insideObj(o, s->object, nullptr)) return 0;  // the object's own containers do not count
+  LongRect r, meet;
+  GlobalObjectBounds(o, &r);
+  return IntersectLongRect(&meet, &r, &s->area) ? 1 : 0;
+}
+}  // namespace
+
+int ObjectAbove(UIObject* root, UIObject* o, const LongRect* area) {
+  if (!root || !area) return 0;
+  AboveSearch s{o, *area};
+  return UIOenumerate(root, aboveCallback, &s, 0, 1) == 1;
+}
+
+int UICinView(UIObject* c, const LongRect* area) {
+  if (!c) return 0;
+  LongRect r, visible, meet;
+  if (area)
+    r = *area;
+  else
+    GlobalObjectBounds(c, &r);
+  LongPoint origin;
+  if (!UIop<UICchildClipRectOp>(c, kSlotChildClipRect)(c, &visible, &origin)) return 0;
+  if (!IntersectLongRect(&meet, &r, &visible) || !EqualLongRect(&meet, &r)) return 0;
+  UIManager* m = UIOmanager(c);
+  if (!m || !m->window) return 1;
+  LongPoint in[2] = {{r.left, r.top}, {r.right, r.bottom}}, px[2];
+  UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, px, in, 2);
+  RECT client;
+  GetClientRect(m->window, &client);
+  return px[0].x >= client.left && px[0].y >= client.top && px[1].x <= client.right && px[1].y <= client.bottom;
+}
+
+int UIMintersectClipRgn(UIManager* m, const RECT* area, RECT* saved) {
+  if (!m || !m->dc) return 0;
+  GetClipBox(m->dc, saved);
+  RECT meet;
+  if (!IntersectRect(&meet, saved, area)) return 0;
+  if (IntersectClipRect(m->dc, meet.left, meet.top, meet.right, meet.bottom) == NULLREGION) {
+    UIMrestoreClipRgn(m, saved);
+    return 0;
+  }
+  return 1;
+}
+
+void UIMrestoreClipRgn(UIManager* m, const RECT* saved) {
+  if (!m || !m->dc) return;
+  HRGN region = CreateRectRgn(saved->left, saved->top, saved->right, saved->bottom);
+  SelectClipRgn(m->dc, region);
+  DeleteObject(region);
+}

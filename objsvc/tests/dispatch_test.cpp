@@ -1,5 +1,7 @@
 // Method dispatch (compiled method, built-in handler, the containers) and the object timers on
 // the settable clock.
+#include <algorithm>
+
 #include "objtest.h"
 #include "testsupport/scripttest.h"
 #include "win32/testhooks.h"
@@ -83,6 +85,25 @@ TEST_F(Dispatch, ScriptBaseAndDeferredObjects) {
   event.methodId = 5;
   dsvtPass(o, &event);
   EXPECT_EQ(inUse, form->inUse);
+}
+
+void calculate(UIObject*, void* result) { static_cast<ValueProp*>(result)->type = kVTLong; }
+
+TEST_F(Dispatch, CalculatedFieldsRunTheirCalcFieldHandler) {
+  ValueProp result;
+  NewValueProp(&result);
+  EXPECT_EQ(0, dsvtCallCalculation(o, &result));
+  EXPECT_EQ(0u, result.type) << "no calcField handler: nothing runs";
+  ASSERT_EQ(0, dsvtAddCompiled(o, 24, DsvtNativeHandlerOf(calculate)));
+  EXPECT_EQ(0, dsvtCallCalculation(o, &result));
+  EXPECT_EQ(std::uint32_t(kVTLong), result.type);
+  EXPECT_EQ(0, o->inUse);
+  // The properties the object answers, compound ones by their components.
+  const int n = PRenumObjectProperties(o, nullptr);
+  std::vector<std::uint32_t> codes(static_cast<size_t>(n));
+  EXPECT_EQ(n, PRenumObjectProperties(o, codes.data()));
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35u));
+  EXPECT_EQ(codes.end(), std::find(codes.begin(), codes.end(), 94u)) << "Methods has no default get";
 }
 
 class Timers : public Dispatch {

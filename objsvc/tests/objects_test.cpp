@@ -323,6 +323,35 @@ TEST_F(Managers, CollectedRepaintsUnite) {
   EXPECT_EQ(40, m->pending.bottom);
 }
 
+TEST_F(Managers, ObjectsAboveAndBounds) {
+  UIManager* m = manager();
+  UIObject* page = child(m, UICregister(), "page");
+  page->width = page->height = 10000;
+  UIObject* box = child(page, UICregister(), "box");
+  box->left = 100, box->top = 100, box->width = 1000, box->height = 1000;
+  UIObject* over = child(page, UICregister(), "over");
+  over->left = 500, over->top = 500, over->width = 200, over->height = 200;
+  LongRect r;
+  GlobalObjectBounds(box, &r);
+  EXPECT_EQ(1, ObjectAbove(m, box, &r));
+  over->modeBits |= kUIMNotDrawn;
+  EXPECT_EQ(0, ObjectAbove(m, box, &r)) << "objects not drawn do not count, nor the box's containers";
+  auto* k = static_cast<UIContainer*>(page);
+  k->scrollX = 50, k->extentW = 20000, k->extentH = 30000;
+  LongRect full;
+  GlobalFullSizeBounds(page, &full);
+  EXPECT_EQ(-50, full.left);
+  EXPECT_EQ(19950, full.right);
+  // A box sticking out 100 twips left and 50 right of its container: the right overhang wins.
+  UIObject* wide = child(box, UICregister(), "wide");
+  k->scrollX = 0;
+  wide->left = -100, wide->top = 0, wide->width = 1150, wide->height = 10;
+  std::int32_t dx, dy;
+  EXPECT_EQ(1, ScrollObjectOffsets(wide, &dx, &dy));
+  EXPECT_EQ(50, dx);
+  EXPECT_EQ(0, dy);
+}
+
 TEST(Geometry, RectangleRoutines) {
   LongRect a{0, 0, 10, 10}, b{10, 0, 20, 10}, c{11, 0, 20, 10}, out{};
   EXPECT_EQ(1, IntersectLongRect(&out, &a, &b));

@@ -194,6 +194,8 @@ OBJAPI int dsvtIsDefault(UIObject* o, std::uint32_t id);
 OBJAPI void dsvtNOP(UIObject* o, void* event);
 OBJAPI void* dsvtGetMethodParam(UIObject* o, std::uint32_t id);
 OBJAPI std::uint32_t* dsvtGetLineNumberTable(UIObject* o, std::uint32_t id);
+// Runs the object's calcField method (24) into a result value; answers the event's error code.
+OBJAPI int dsvtCallCalculation(UIObject* o, void* result);
 // Puts a compiled method into an object's compiled-method table (what the compile does).
 OBJAPI int dsvtAddCompiled(UIObject* o, std::uint32_t id, const DsvtHandler& handler);
 

@@ -389,6 +389,13 @@ OBJAPI void ObjectBounds(const UIObject* o, LongRect* out);
 OBJAPI void GlobalObjectBounds(UIObject* o, LongRect* out);
 OBJAPI int ScrollObjectOffsets(UIObject* o, std::int32_t* dx, std::int32_t* dy);
 OBJAPI int insideObj(const UIObject* outer, const UIObject* o, const UIObject* stop);
+OBJAPI int GlobalContainerClipRect(UIObject* o, LongRect* out);
+OBJAPI void GlobalFullSizeBounds(UIObject* c, LongRect* out);
+OBJAPI int ObjectAbove(UIObject* root, UIObject* o, const LongRect* area);
+OBJAPI int UICinView(UIObject* c, const LongRect* area);
+// Clipping of a manager's device context (pixels).
+OBJAPI int UIMintersectClipRgn(UIManager* m, const RECT* area, RECT* saved);
+OBJAPI void UIMrestoreClipRgn(UIManager* m, const RECT* saved);
 OBJAPI void DumpObjects();
 OBJAPI void CheckObjects();
 OBJAPI void ProfOpen();

@@ -156,6 +156,8 @@ OBJAPI int PRenumProperties(std::uint32_t code, const PRpropEntry* entries, int 
 OBJAPI int PRcountEnumCategories(const PRpropEntry* entries, int count, int minimumLevel);
 OBJAPI int PRenumCategories(std::uint32_t code, const PRpropEntry* entries, int count, std::uint32_t* out,
                             int minimumLevel);
+// The full codes of the properties an object answers (out may be null to count them).
+OBJAPI int PRenumObjectProperties(UIObject* o, std::uint32_t* out);
 OBJAPI int PRchoice2Value(UIObject* o, std::uint32_t code, const char* text, ValueProp* v);
 OBJAPI int PRchoice2ValueFromInfo(const PRpropEntry* entry, std::uint32_t code, const char* text, ValueProp* v);
 OBJAPI int PRvalue2ChoiceFromInfo(const PRpropEntry* entry, std::uint32_t code, const ValueProp* v, char* buffer);
