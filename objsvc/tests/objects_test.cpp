@@ -246,6 +246,29 @@ TEST_F(Names, BaseRecordAndContainerBlockRoundTrip) {
   EXPECT_EQ(static_cast<UIContainer*>(unnamed)->number, std::uint32_t(u[2] | u[3] << 8));
 }
 
+TEST_F(Names, ClonesCopyTheTreeAndShareMethodsOnRequest) {
+  UIObject* page = child(form, fieldClass, "PAGE1");
+  UIObject* inner = child(page, fieldClass, "inner");
+  child(inner, fieldClass, "leaf");
+  page->tooltipText = static_cast<char*>(std::calloc(1, 8));
+  std::strcpy(page->tooltipText, "tip");
+  ASSERT_EQ(0, dsvtSetMethodByName(page, "pushTotal", "method pushTotal() endMethod"));
+  UIObject* copy = UIop<UIOcloneOp>(page, kSlotClone)(page, 0x10, form);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(form, copy->container);
+  EXPECT_EQ("PAGE2", nameOf(copy)) << "the copy's name is made unique in the form";
+  EXPECT_STREQ("tip", copy->tooltipText);
+  EXPECT_NE(page->tooltipText, copy->tooltipText);
+  EXPECT_EQ(page->sources, copy->sources) << "flag 0x10 shares the method tables";
+  UIObject* innerCopy = static_cast<UIContainer*>(copy)->first;
+  ASSERT_NE(nullptr, innerCopy);
+  EXPECT_EQ("inner", nameOf(innerCopy)) << "names below a named copy are in its own scope";
+  EXPECT_NE(nullptr, static_cast<UIContainer*>(innerCopy)->first);
+  EXPECT_EQ(form, static_cast<UIContainer*>(innerCopy)->manager);
+  UIOdestroy(copy);
+  EXPECT_STREQ("method pushTotal() endMethod", page->sources->source(291));
+}
+
 TEST_F(Names, DamagedRecordsAreRefused) {
   // A stored name longer than the name buffer, and file numbers beyond the object count.
   Bytes longName = {0x40, 0x01};
