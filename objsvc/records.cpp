@@ -11,18 +11,134 @@ namespace {
 constexpr std::uint16_t kCatalogTag = 28, kShortTag = 29, kLongTag = 63;
 constexpr std::uint32_t kLongSource = 0xC000;
 
+// Closes a record; a record being read is first passed over to its end, so that what was not
+// read of it (or a record of another tag) is skipped.
+int closeWith(BIOSTRUCT* s, BIORECORD* r, int rc) {
+  if (s->flags & BIO_READ) {
+    const LONG limit = r->shortLength > 0 ? r->shortLength : r->longLength;
+    const LONG rest = limit - (bioGetPosition(s) - r->start);
+    if (rest > 0) {
+      const int skipped = bioSeekForRead(s, rest);
+      if (!rc) rc = skipped;
+    }
+  }
+  const int closed = bioCloseRecord(s, r);
+  return rc ? rc : closed;
+}
+
 // The process-wide reading state: one document is read at a time.
+struct OldTable {
+  DStable table;
+  std::uint16_t parent = 0xFFFF;
+  std::uint16_t index = 0;
+  bool read = false;
+};
 struct ReadState {
   DsvtCatalog* catalog = nullptr;
   bool noStream = false;
   bool belongsToDocument = false;
+  bool older = false;
+  std::vector<std::uint16_t> idTable;
+  std::vector<OldTable> oldTables;
 } gRead;
+
+void freeOld() {
+  for (OldTable& t : gRead.oldTables) t.table.fini();
+  gRead.oldTables.clear();
+  gRead.idTable.clear();
+}
+
+// The older layout's catalog record: k names for the method ids 0 to k-1.
+int oldBeginRead(BIOSTRUCT* s, BIORECORD* r, const std::uint8_t head[6], DsvtCatalog* catalog) {
+  const std::uint32_t k = std::uint32_t(head[0] | head[1] << 8), t = std::uint32_t(head[2] | head[3] << 8);
+  gRead.older = true;
+  gRead.idTable.assign(k, 0xFFFF);
+  gRead.oldTables.assign(t, OldTable{});
+  const LONG rest = (r->shortLength > 0 ? r->shortLength : r->longLength) - (bioGetPosition(s) - r->start);
+  std::vector<char> names(size_t(rest > 0 ? rest : 0));
+  if (rest > 0)
+    if (int rc = bioRead(s, names.data(), rest)) return rc;
+  size_t at = 0;
+  for (std::uint32_t i = 0; i < k; ++i) {
+    if (at >= names.size()) return kUIRefused;
+    const void* end = std::memchr(names.data() + at, 0, names.size() - at);
+    if (!end) return kUIRefused;
+    std::uint32_t id = i;
+    if (i > 32 && names[at] && !catalog->addName(names.data() + at, &id, false)) return kUIRefused;
+    gRead.idTable[i] = std::uint16_t(id);
+    at = size_t(static_cast<const char*>(end) - names.data()) + 1;
+  }
+  return 0;
+}
+
+// Merges a table of the older layout with its parents: the parent's entries first, then its own.
+int mergeOld(std::uint32_t index, DStable* into, int depth) {
+  if (index >= gRead.oldTables.size() || depth > 64) return 0;
+  OldTable& t = gRead.oldTables[index];
+  if (t.parent != 0xFFFF && t.parent != index)
+    if (int rc = mergeOld(t.parent, into, depth + 1)) return rc;
+  for (std::uint32_t i = 0; i < t.table.count; ++i) {
+    const DStrio& e = t.table.slots[i];
+    if (e.id == kDsvtNone || !e.source) continue;
+    if (int rc = into->replace(e.id, e.name, e.source)) return rc;
+  }
+  return 0;
+}
+
+int oldLoad(UIObject* o, BIOSTRUCT* s) {
+  int first = -1;
+  for (;;) {
+    std::uint16_t tag = 0;
+    if (bioPeekNewRecord(s, &tag) || tag != kShortTag) break;
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    std::uint16_t head[3];
+    if (int rc = bioRead(s, head, 6)) return closeWith(s, &r, rc);
+    if (head[0] & 0x8000) {
+      // A closing record: its entries are skipped, and the record after it goes unread.
+      closeWith(s, &r, 0);
+      BIORECORD next{};
+      if (bioOpenRecord(s, &next) == 0) closeWith(s, &next, 0);
+      break;
+    }
+    if (head[0] >= gRead.oldTables.size()) return closeWith(s, &r, kUIRefused);
+    OldTable& t = gRead.oldTables[head[0]];
+    t.table.fini();
+    t.index = head[0];
+    t.parent = head[1];
+    t.read = true;
+    if (first < 0) first = head[0];
+    int rc = 0;
+    for (std::uint32_t e = 0; !rc && e < head[2]; ++e) {
+      std::uint16_t eh[3];
+      rc = bioRead(s, eh, 6);
+      DStrio slot;
+      slot.init();
+      if (!rc) rc = slot.readSource(s, eh[0], eh[2], eh[1]);
+      if (rc) break;
+      std::uint32_t id = eh[0];
+      if (id > 32 && !(id & 0x8000) && slot.name && gRead.catalog) {
+        char plain[260];
+        dsvtUnMangleName(slot.name, plain);
+        gRead.catalog->addName(plain, &id, false);
+        std::free(slot.name);
+        slot.name = heapCopy(plain);
+      }
+      if (slot.source && *slot.source) rc = t.table.replace(id, slot.name, slot.source);
+      slot.fini();
+    }
+    if (int closed = closeWith(s, &r, rc)) return closed;
+  }
+  if (first < 0) return 0;
+  auto* merged = new (std::nothrow) DStable();
+  if (!merged) return kUIOutOfMemory;
+  const int rc = mergeOld(std::uint32_t(first), merged, 0);
+  dsvtRemove(o);
+  o->sources = merged;
+  return rc;
+}
 DsvtCatalog* gWriteCatalog = nullptr;
 
-int closeWith(BIOSTRUCT* s, BIORECORD* r, int rc) {
-  const int closed = bioCloseRecord(s, r);
-  return rc ? rc : closed;
-}
 }  // namespace
 }  // namespace objsvc
 
@@ -108,8 +224,21 @@ int dsvtBeginRead(int, UIManager* document, BIOSTRUCT* s, DsvtReadResult* result
   std::uint8_t head[6];
   if (int rc = bioRead(s, head, 6)) return closeWith(s, &r, rc);
   if (!(head[0] == 0xFF && head[1] == 0xFF)) {
-    // The older layout of the catalog record is not read by this build.
-    return closeWith(s, &r, kUIRefused);
+    DsvtCatalog* catalog = document ? DsvtDocumentOf(document)->catalog : nullptr;
+    if (document && !catalog) catalog = DsvtDocumentOf(document)->catalog = DsvtNewCatalog();
+    gRead.belongsToDocument = document != nullptr;
+    if (!catalog) catalog = DsvtNewCatalog();
+    gRead.catalog = catalog;
+    const int rc = catalog ? oldBeginRead(s, &r, head, catalog) : kUIOutOfMemory;
+    if (rc) {
+      freeOld();
+      if (!gRead.belongsToDocument) DsvtDeleteCatalog(catalog);
+      gRead = ReadState{};
+    } else if (result) {
+      result->catalog = catalog;
+      result->idTable = gRead.idTable.data();
+    }
+    return closeWith(s, &r, rc);
   }
   std::uint8_t header[48];
   if (int rc = bioRead(s, header, 48)) return closeWith(s, &r, rc);
@@ -162,6 +291,7 @@ int dsvtBeginRead(int, UIManager* document, BIOSTRUCT* s, DsvtReadResult* result
 
 int dsvtLoadDSVT(UIObject* o, BIOSTRUCT* s) {
   if (gRead.noStream) return 0;
+  if (gRead.older) return oldLoad(o, s);
   if (!gRead.catalog) dsvtLoadInit(nullptr, s);
   BIORECORD r{};
   if (int rc = bioOpenRecord(s, &r)) return rc;
@@ -199,6 +329,7 @@ int dsvtCloseRead(UIManager* document, DsvtCatalog** catalog) {
     }
   }
   if (catalog) *catalog = document ? DsvtCatalogOf(document) : nullptr;
+  freeOld();
   gRead = ReadState{};
   return 0;
 }

@@ -1,5 +1,7 @@
 // The method catalog, the method tables of objects, their records in documents and the
 // editing of method sources.
+#include <tuple>
+
 #include "objtest.h"
 
 namespace methods_test {
@@ -148,6 +150,56 @@ TEST_F(Methods, MethodRecordsRoundTrip) {
   EXPECT_EQ(nullptr, back->sources->name(27));
   EXPECT_EQ(nullptr, none->sources) << "an object without methods reads back with no table";
   EXPECT_EQ(291u, DsvtCatalogOf(form2)->methodIdOf("pushTotal"));
+}
+
+// Writes a record of the older layout: head words, then entries (id, source, name).
+void oldRecord(BIOSTRUCT* s, std::uint16_t tag, std::vector<std::uint16_t> head,
+               std::vector<std::tuple<std::uint16_t, std::string, std::string>> entries, const std::string& body = "") {
+  BIORECORD r{};
+  r.tag = std::int16_t(tag);
+  ASSERT_EQ(0, bioOpenRecord(s, &r));
+  bioWrite(s, head.data(), LONG(head.size() * 2));
+  for (const auto& [id, source, name] : entries) {
+    const std::uint16_t e[3] = {id, std::uint16_t(source.size()), std::uint16_t(name.size())};
+    bioWrite(s, e, 6);
+    bioWrite(s, source.c_str(), LONG(source.size() + 1));
+    if (!name.empty()) bioWrite(s, name.c_str(), LONG(name.size() + 1));
+  }
+  if (!body.empty()) bioWrite(s, body.data(), LONG(body.size()));
+  ASSERT_EQ(0, bioCloseRecord(s, &r));
+}
+
+TEST_F(Methods, TheOlderLayoutMergesParentTables) {
+  Bytes bytes;
+  {
+    Writer w;
+    std::string names(33, '\0');  // ids 0 to 32 name no method here
+    names += std::string("oldMethod") + '\0';
+    oldRecord(w.s, 28, {34, 2, 0}, {}, names);
+    // Each object's group: its tables, a closing record and a record that is passed over.
+    oldRecord(w.s, 29, {1, 0xFFFF, 2}, {{33, "src1", "oldMethod"}, {0, "open base", ""}});
+    oldRecord(w.s, 29, {0x8000, 0xFFFF, 0}, {});
+    oldRecord(w.s, 30, {7}, {});
+    oldRecord(w.s, 29, {0, 1, 1}, {{0, "open child", ""}});
+    oldRecord(w.s, 29, {0x8000, 0xFFFF, 0}, {});
+    oldRecord(w.s, 30, {7}, {});
+    bytes = w.finish();
+  }
+  UIManager* doc = manager();
+  UIObject* a = child(doc, UICregister(), "a");
+  UIObject* b = child(doc, UICregister(), "b");
+  Reader r(bytes);
+  DsvtReadResult result;
+  ASSERT_EQ(0, dsvtBeginRead(0, doc, r.s, &result));
+  ASSERT_NE(nullptr, result.idTable);
+  EXPECT_EQ(291, result.idTable[33]);
+  ASSERT_EQ(0, dsvtLoadDSVT(a, r.s));
+  ASSERT_EQ(0, dsvtLoadDSVT(b, r.s));
+  ASSERT_EQ(0, dsvtCloseRead(doc, nullptr));
+  ASSERT_NE(nullptr, b->sources);
+  EXPECT_STREQ("open child", b->sources->source(0));
+  EXPECT_STREQ("src1", b->sources->source(291));
+  EXPECT_STREQ("open base", a->sources->source(0));
 }
 
 TEST_F(Methods, LongSourcesSwitchToTheLongForm) {
