@@ -127,19 +127,22 @@ class Timers : public Dispatch {
 };
 
 TEST_F(Timers, PeriodsAndTheShortestOne) {
-  UIOtimerSet(o, 50, 1);
-  ASSERT_NE(nullptr, entryOf(o));
-  EXPECT_EQ(100u, entryOf(o)->period);
-  EXPECT_EQ(100u, UIOtimerTable()->shortest);
-  UIOtimerKill(nullptr, o, 0);
+  // Without the runtime's own housekeeping timer the table goes, and starts afresh.
+  UIOtimerKill(nullptr, desk->window(), 1);
+  EXPECT_EQ(nullptr, UIOtimerTable()) << "the last removal releases the table";
   UIObject* other = child(form, eventful, "other");
   UIOtimerSet(o, 500, 1);
   UIOtimerSet(other, 300, 1);
-  EXPECT_EQ(100u, UIOtimerTable()->shortest) << "the shortest period never grows back";
-  vrplat::AdvanceClock(300);
+  EXPECT_EQ(300u, UIOtimerTable()->shortest);
+  UIOtimerKill(nullptr, other, 0);
+  EXPECT_EQ(300u, UIOtimerTable()->shortest) << "the shortest period never grows back";
+  UIOtimerSet(other, 50, 1);
+  EXPECT_EQ(100u, entryOf(other)->period);
+  EXPECT_EQ(100u, UIOtimerTable()->shortest);
+  vrplat::AdvanceClock(100);
   UIOtimerPass();
   EXPECT_EQ(1, gTimerRuns);
-  EXPECT_EQ(200u, entryOf(o)->remaining) << "counted down although another fired";
+  EXPECT_EQ(400u, entryOf(o)->remaining) << "counted down although another fired";
 }
 
 TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
