@@ -4,6 +4,9 @@
 
 namespace objsvc {
 namespace {
+// The manager's window words: the manager at byte 4, a heap block of the window at byte 12
+// (pointer-sized words; the window class gives at least 20 bytes of extra memory).
+constexpr int kManagerWord = 4, kBlockWord = 12;
 
 UIObject* uimCreate(UIClassInfo* cls) {
   UIObject* o = uicCreate(cls);
@@ -26,10 +29,11 @@ UIObject* uimCreate(UIClassInfo* cls) {
 int uimDestroy(UIObject* o) {
   auto* m = static_cast<UIManager*>(o);
   if (!(m->managerFlags & kUIMgrNoWindow) && m->window) {
-    if (GetWindowLongPtrA(m->window, 4) == reinterpret_cast<LONG_PTR>(m)) SetWindowLongPtrA(m->window, 4, 0);
-    if (void* block = reinterpret_cast<void*>(GetWindowLongPtrA(m->window, 8 + sizeof(LONG_PTR) - 4))) {
+    if (GetWindowLongPtrA(m->window, kManagerWord) == reinterpret_cast<LONG_PTR>(m))
+      SetWindowLongPtrA(m->window, kManagerWord, 0);
+    if (void* block = reinterpret_cast<void*>(GetWindowLongPtrA(m->window, kBlockWord))) {
       HeapFree(GetProcessHeap(), 0, block);
-      SetWindowLongPtrA(m->window, 8 + sizeof(LONG_PTR) - 4, 0);
+      SetWindowLongPtrA(m->window, kBlockWord, 0);
     }
   }
   if (m->dc && m->window) ReleaseDC(m->window, m->dc);
@@ -220,14 +224,14 @@ void UIMcomputeScaleFactors(UIManager* m, HDC dc, int zoom) {
 }
 
 void UIMattachWindow(UIManager* m, HWND window) {
-  SetWindowLongPtrA(window, 4, reinterpret_cast<LONG_PTR>(m));
+  SetWindowLongPtrA(window, kManagerWord, reinterpret_cast<LONG_PTR>(m));
   SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(UIMWndProc));
   m->window = window;
   m->managerFlags &= ~kUIMgrNoWindow;
 }
 
 LRESULT CALLBACK UIMWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, 4));
+  auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, kManagerWord));
   if (m) return UIop<UIMwndProcOp>(m, kSlotWndProc)(m, window, message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }

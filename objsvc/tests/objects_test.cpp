@@ -333,6 +333,38 @@ TEST_F(Managers, IdentifierListsGrowByTheirStep) {
   EXPECT_EQ(32u, m2->ids->slotCount);
 }
 
+int gManagerMessages = 0;
+LRESULT countingWndProc(UIManager*, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 7) ++gManagerMessages;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Managers, AttachedWindowsRouteToTheManager) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.cbWndExtra = 24;
+  wc.lpszClassName = "ObjsvcTestWindow";
+  RegisterClassA(&wc);
+  HWND window =
+      CreateWindowA("ObjsvcTestWindow", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  static UIClassInfo doc = testClass("CountingDoc", 18, UIMregister(), 41);
+  doc.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(countingWndProc);
+  ASSERT_EQ(0, RegisterUIClass(&doc, nullptr));
+  auto* m = static_cast<UIManager*>(CreateObjectOfClass(0, &doc));
+  UIMattachWindow(m, window);
+  EXPECT_FALSE(m->managerFlags & kUIMgrNoWindow);
+  gManagerMessages = 0;
+  SendMessageA(window, WM_USER + 7, 0, 0);
+  EXPECT_EQ(1, gManagerMessages);
+  UIOdestroy(m);
+  EXPECT_EQ(0, GetWindowLongPtrA(window, 4)) << "the window outlives its manager";
+  SendMessageA(window, WM_USER + 7, 0, 0);
+  EXPECT_EQ(1, gManagerMessages);
+  DestroyWindow(window);
+  UnregisterClassA("ObjsvcTestWindow", nullptr);
+}
+
 TEST_F(Managers, CollectedRepaintsUnite) {
   UIManager* m = manager();
   m->managerFlags |= kUIMgrSuppress;
