@@ -497,6 +497,81 @@ void uicSetChildBounds(UIObject*, UIObject* child, const LongRect* r) {
   UIop<UIOboundsChangedOp>(child, kSlotBoundsChanged)(child, &previous);
 }
 
+std::uint16_t refusedCallback(UIObject* o, void* data) {
+  auto* c = static_cast<UIObject*>(data);
+  return UIop<UICcanContainOp>(c, kSlotCanContain)(c, o, 0) ? 1 : 0;
+}
+
+// A move or resize of a child in design mode: flag 8 pulled horizontally, 0x10 vertically,
+// 1 pulled back inside, 2 the request leaves the container (re-parent), 4 it is held at the edge.
+int uicChildMoveRequest(UIObject* c, UIObject* child, LongPoint* delta, LongRect* request, int mode) {
+  UIContainer* k = asContainer(c);
+  LongRect inner{0, 0, c->width, c->height};
+  UIop<UICinnerRectOp>(c, kSlotInnerRect)(c, &inner);
+  const std::int32_t innerW = inner.right - inner.left, innerH = inner.bottom - inner.top;
+  const bool fitted = k->scrollFlags & 0x80;
+  const std::int32_t extW = fitted ? innerW : k->extentW, extH = fitted ? innerH : k->extentH;
+  UIManager* m = k->manager;
+  const bool whole = !m || (m->managerFlags & kUIMgrWholeContent);
+  const std::int32_t leftLimit = whole ? 0 : k->scrollX, topLimit = whole ? 0 : k->scrollY;
+  const std::int32_t rightLimit = whole ? extW : k->scrollX + innerW;
+  const std::int32_t bottomLimit = whole ? extH : k->scrollY + innerH;
+  LongRect r = *request;
+  const bool swapX = r.left > r.right, swapY = r.top > r.bottom;
+  NormalizeLongRect(&r);
+  const bool sameSize = r.right - r.left == child->width && r.bottom - r.top == child->height;
+  LongPoint d = *delta;
+  int flags = 0;
+  bool leaves = false, partly = false;
+  auto axis = [&](std::int32_t& lo, std::int32_t& hi, std::int32_t& dv, std::int32_t loLimit, std::int32_t hiLimit,
+                  std::int32_t contentEdge, std::int32_t strip, int flag) {
+    if (lo < loLimit) {
+      flags |= flag;
+      if (lo < 0 || hi < loLimit) leaves = true;
+      const std::int32_t by = loLimit - lo;
+      dv += by;
+      lo = loLimit;
+      if (sameSize) hi += by;
+    } else if (hi > hiLimit) {
+      flags |= flag;
+      if (!(lo < hiLimit && hi < contentEdge + strip)) leaves = true;
+      if (hi > contentEdge) partly = true;
+      const std::int32_t by = hi - hiLimit;
+      dv -= by;
+      hi = hiLimit;
+      if (sameSize) lo -= by;
+    }
+  };
+  axis(r.left, r.right, d.x, leftLimit, rightLimit, extW, c->width - innerW, 8);
+  axis(r.top, r.bottom, d.y, topLimit, bottomLimit, extH, c->height - innerH, 0x10);
+  if (leaves) {
+    const bool refused = c->cls->key != 19 && UIOenumerate(child, refusedCallback, c, 0, 1) != 0;
+    flags |= (mode == 1 || refused) ? 4 : 2;
+  } else if (flags & 0x18) {
+    flags |= partly ? 4 : 1;
+  }
+  if ((flags & 2) && !(flags & 4)) {
+    UIObject* outer = c->container;
+    if (outer && outer != c) {
+      LongRect moved = *request;
+      OffsetLongRect(&moved, c->left - k->scrollX, c->top - k->scrollY);
+      LongPoint outerDelta = *delta;
+      const int answer =
+          UIop<UICchildMoveRequestOp>(outer, kSlotChildMoveRequest)(outer, child, &outerDelta, &moved, 0);
+      if (answer & 4) {
+        flags |= 4;
+        OffsetLongRect(&moved, -(c->left - k->scrollX), -(c->top - k->scrollY));
+        *request = moved;
+        *delta = outerDelta;
+      }
+    }
+  } else if (flags & 4) {
+    *request = {swapX ? r.right : r.left, swapY ? r.bottom : r.top, swapX ? r.left : r.right, swapY ? r.top : r.bottom};
+    *delta = d;
+  }
+  return flags;
+}
+
 bool forwardAction(int code) {
   return code == 2816 || code == 2049 || code == 2051 || code == 2053 || code == 2818 || code == 2824 || code == 2826;
 }
@@ -559,6 +634,7 @@ UIClassInfo gUIContainerClass = [] {
   c.ops[kSlotChildOrigin] = reinterpret_cast<UIOpSlot>(uicChildOrigin);
   c.ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(uicCanContain);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(uicInsertChild);
+  c.ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(uicChildMoveRequest);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(uicSetChildBounds);
   c.ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(uicInnerRect);
   c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(uicRecordAction);

@@ -407,6 +407,36 @@ TEST_F(Managers, ObjectsAboveAndBounds) {
   EXPECT_EQ(0, dy);
 }
 
+TEST_F(Managers, MoveRequestsPullBackOrLeave) {
+  UIManager* m = manager();
+  UIObject* page = child(m, UICregister(), "page");
+  page->width = page->height = 1000;
+  auto* k = static_cast<UIContainer*>(page);
+  k->scrollFlags = 0x400;
+  k->extentW = k->extentH = 2000;
+  k->scrollX = 100;
+  UIObject* box = child(page, UICregister(), "box");
+  box->left = 150, box->top = 10, box->width = 100, box->height = 100;
+  const auto move = UIop<UICchildMoveRequestOp>(page, kSlotChildMoveRequest);
+  // Dragged past the visible left edge but not out of the content: pulled back, left as asked.
+  LongRect r{50, 10, 150, 110};
+  LongPoint d{-100, 0};
+  EXPECT_EQ(8 | 1, move(page, box, &d, &r, 0));
+  EXPECT_EQ(50, r.left);
+  EXPECT_EQ(-100, d.x);
+  // Out of the content on the left: the request leaves the container.
+  r = {-50, 10, 50, 110};
+  d = {-200, 0};
+  EXPECT_EQ(8 | 2, move(page, box, &d, &r, 0) & 0xF);
+  // In mode 1 it is held at the edge instead.
+  r = {-50, 10, 50, 110};
+  d = {-200, 0};
+  EXPECT_EQ(8 | 4, move(page, box, &d, &r, 1));
+  EXPECT_EQ(100, r.left);
+  EXPECT_EQ(200, r.right);
+  EXPECT_EQ(-50, d.x);
+}
+
 TEST(Geometry, RectangleRoutines) {
   LongRect a{0, 0, 10, 10}, b{10, 0, 20, 10}, c{11, 0, 20, 10}, out{};
   EXPECT_EQ(1, IntersectLongRect(&out, &a, &b));

@@ -154,6 +154,7 @@ typedef void (*UIOcallHandlerOp)(UIObject* o, const DsvtHandler* handler, void* 
 typedef void (*UICchildOriginOp)(UIObject* c, UIObject* child, LongPoint* out);
 typedef int (*UICcanContainOp)(UIObject* c, UIObject* child, int check);
 typedef int (*UICinsertChildOp)(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+typedef int (*UICchildMoveRequestOp)(UIObject* c, UIObject* child, LongPoint* delta, LongRect* request, int mode);
 typedef void (*UICsetChildBoundsOp)(UIObject* c, UIObject* child, const LongRect* r);
 typedef void (*UICinnerRectOp)(UIObject* c, LongRect* r);
 typedef int (*UICrecordActionOp)(UIObject* c, UIObject* start, int action);
