@@ -79,8 +79,10 @@ void addFull(PropertyTables& t, const std::string& name, std::uint32_t id) {
 }
 
 // The catalog's script name of a simple index, from the design-object runtime when loaded.
-using NameFn = const char* (*)(int);
+using NameFn = char* (*)(int, char*);
 using CountFn = int (*)();
+// The full names the registered classes expose, handed one by one to a callback.
+using FullNamesFn = int (*)(void (*)(const char*, std::uint32_t, void*), void*);
 
 void build() {
   PropertyTables& t = tables();
@@ -98,7 +100,8 @@ void build() {
     if (count && name) {
       const int n = count();
       for (int i = 0; i < n && i < kSimpleCount; ++i) {
-        const char* s = name(i);
+        char buffer[48] = {};
+        const char* s = name(i, buffer);
         names.push_back(s ? s : "");
       }
     }
@@ -115,6 +118,8 @@ void build() {
   // the design-object runtime these are the simple names themselves.
   if (t.overridden) {
     for (const auto& [n, id] : t.overrideFull) addFull(t, n, id);
+  } else if (auto full = reinterpret_cast<FullNamesFn>(dlsym(RTLD_DEFAULT, "PRgetCompilerPropertyNames"))) {
+    full([](const char* n, std::uint32_t id, void* data) { addFull(*static_cast<PropertyTables*>(data), n, id); }, &t);
   }
   for (size_t i = 0; i < names.size(); ++i) addFull(t, names[i], std::uint32_t(i));
 }

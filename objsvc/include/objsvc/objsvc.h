@@ -1,0 +1,468 @@
+// The design-object runtime: the class registry, design objects, containers with their name
+// scopes and dotted paths, window managers, object identifier lists, object timers, the long
+// rectangle routines and the event records. Objects are native records; other libraries and
+// script values reach them through 32-bit object handles (UIOhandle, UIOfromHandle).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include <windows.h>
+
+#include "kelrun/ui/events.h"
+#include "objsvc/objsvcapi.h"
+
+struct BIOSTRUCT;
+struct UIClassInfo;
+struct UIObject;
+struct UIContainer;
+struct UIManager;
+struct UIDlist;
+struct DStable;
+struct DVtable;
+struct DsvtHandler;
+
+// Error codes of the runtime.
+constexpr int kUIOutOfMemory = 33025;  // 0x8101
+constexpr int kUIRefused = 33026;      // 0x8102
+constexpr int kUIRegistryFull = 33027;
+constexpr int kUIDoesNotFit = 33881;
+constexpr int kUINotHandled = 33927;
+constexpr int kUIWrappedAround = 33878;
+
+// ---------------------------------------------------------------------------------------------
+// Geometry: lengths are twips (1440 per inch).
+struct LongPoint {
+  std::int32_t x, y;
+};
+struct LongRect {
+  std::int32_t left, top, right, bottom;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Property entries: a class's property list and the component lists of compound properties.
+struct PRchoiceRow;
+struct PRpropEntry {
+  std::uint16_t id;
+  std::uint32_t location;      // byte offset in the object (or in the compound value)
+  const PRchoiceRow* choices;  // named values, or null
+  std::uint32_t flags;         // entry flags (see props.h)
+};
+
+// ---------------------------------------------------------------------------------------------
+// The class record. Operations are numbered by slot: the head takes slots 0 to 11, so the first
+// operation is slot 12; `ops[n]` is slot n. A null slot is inherited at registration.
+typedef void (*UIOpSlot)();
+constexpr int kUISlotLimit = 72;
+
+// Class flags.
+constexpr std::uint16_t kUIClassRegistered = 0x100;
+constexpr std::uint16_t kUIClassOwnsList = 0x200;
+constexpr std::uint16_t kUIClassNoCompilerNames = 0x400;
+
+struct UIClassInfo {
+  const char* className;
+  char* displayName;  // set by registration (heap copy), freed at shut-down
+  std::uint32_t key;
+  UIClassInfo* parent;
+  std::uint32_t objectSize;
+  std::uint32_t slotCount;  // number of operation slots the class has (26 for UIObject ...)
+  std::int32_t propertyCount;
+  const PRpropEntry* properties;
+  std::uint16_t flags;
+  // The class's own list while a merged list stands in for it (restored at shut-down).
+  const PRpropEntry* staticProperties;
+  std::int32_t staticPropertyCount;
+  void* registration;        // the registering library's entry, when it attaches base methods
+  DsvtHandler* baseMethods;  // 33 entries, or null
+  std::uint16_t version, oldestVersion, minReader;
+  UIOpSlot ops[kUISlotLimit];
+};
+
+// Slot numbers.
+enum UISlot : int {
+  kSlotCreate = 12,
+  kSlotDestroy,
+  kSlotLoad,
+  kSlotResolveIds,
+  kSlotSave,
+  kSlotClone,
+  kSlotDraw,
+  kSlotHitTest,
+  kSlotKeyboard,
+  kSlotMouse,
+  kSlotMouseMoved,
+  kSlotMoved,
+  kSlotBoundsChanged,
+  kSlotOleCommand,
+  kSlotPutProperty,
+  kSlotGetProperty,
+  kSlotInvalidate,
+  kSlotEnumerate,
+  kSlotReserved30,
+  kSlotModeChange,
+  kSlotMenuCommand,
+  kSlotClipboardFormats,
+  kSlotPropertyType,
+  kSlotPropertyMenu,
+  kSlotOutline,
+  kSlotCallHandler,
+  kSlotChildOrigin,
+  kSlotCanContain,
+  kSlotInsertChild,
+  kSlotChildMoveRequest,
+  kSlotSetChildBounds,
+  kSlotInnerRect,
+  kSlotScrollBar,
+  kSlotScrollIntoView,
+  kSlotRecordAction,
+  kSlotChildClipRect,
+  kSlotPos2Pix,
+  kSlotPix2Pos,
+  kSlotWndProc,
+  kSlotInvalidateRect,
+  kSlotUpdateWindow,
+};
+
+// Enumeration callback: 0 continue, 0xFFFF skip the object's contents, anything else stops.
+typedef std::uint16_t (*UIOenumProc)(UIObject* object, void* data);
+
+// The operation types, by slot.
+typedef UIObject* (*UIOcreateOp)(UIClassInfo* cls);
+typedef int (*UIOdestroyOp)(UIObject* o);
+typedef int (*UIOloadOp)(UIObject* o, BIOSTRUCT* stream, int phase);
+typedef int (*UIOresolveIdsOp)(UIObject* o, UIObject* const* table, std::uint32_t count);  // 0 or 33918
+typedef int (*UIOsaveOp)(UIObject* o, BIOSTRUCT* stream, int phase);
+typedef UIObject* (*UIOcloneOp)(UIObject* o, std::uint32_t flags, UIObject* target);
+typedef void (*UIOdrawOp)(UIObject* o, const LongRect* area);
+typedef UIObject* (*UIOhitTestOp)(UIObject* o, LongPoint point);
+typedef int (*UIOkeyboardOp)(UIObject* o, int key, int flags, void* data);
+typedef int (*UIOmouseOp)(UIObject* o, int kind, LongPoint point, int keys);
+typedef int (*UIOmouseMovedOp)(UIObject* o, LongPoint point, int keys);
+typedef void (*UIOmovedOp)(UIObject* o);
+typedef void (*UIOboundsChangedOp)(UIObject* o, const LongRect* previous);
+typedef int (*UIOoleCommandOp)(UIObject* o, int command, void* arguments);
+typedef int (*UIOpropertyOp)(UIObject* o, std::uint32_t code, void* value);
+typedef void (*UIOinvalidateOp)(UIObject* o, const LongRect* area, int flags);
+typedef std::uint16_t (*UIOenumerateOp)(UIObject* o, UIOenumProc callback, void* data, int mode, int recurse);
+typedef int (*UIOmodeChangeOp)(UIObject* o, int phase);
+typedef int (*UIOmenuCommandOp)(UIObject* o, std::uint32_t a, std::uint32_t b);
+typedef void (*UIOclipboardFormatsOp)(UIObject* o, std::uint16_t* list13, int kind);
+typedef int (*UIOpropertyTypeOp)(UIObject* o, std::uint32_t code);
+typedef int (*UIOpropertyMenuOp)(UIObject* o, int step, void* menu);
+typedef void (*UIOoutlineOp)(UIObject* o, int on);
+typedef void (*UIOcallHandlerOp)(UIObject* o, const DsvtHandler* handler, void* event, int protectedCall);
+typedef void (*UICchildOriginOp)(UIObject* c, UIObject* child, LongPoint* out);
+typedef int (*UICcanContainOp)(UIObject* c, UIObject* child, int check);
+typedef int (*UICinsertChildOp)(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+typedef int (*UICchildMoveRequestOp)(UIObject* c, UIObject* child, LongPoint* delta, LongRect* request, int mode);
+typedef void (*UICsetChildBoundsOp)(UIObject* c, UIObject* child, const LongRect* r);
+typedef void (*UICinnerRectOp)(UIObject* c, LongRect* r);
+typedef int (*UICrecordActionOp)(UIObject* c, UIObject* start, int action);
+typedef int (*UICchildClipRectOp)(UIObject* c, LongRect* out, LongPoint* origin);
+typedef void (*UIMpointsOp)(UIManager* m, LongPoint* out, const LongPoint* in, int count);
+typedef LRESULT (*UIMwndProcOp)(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+typedef void (*UIMinvalidateRectOp)(UIManager* m, UIObject* o, const LongRect* r, int erase);
+typedef void (*UIMupdateWindowOp)(UIManager* m);
+
+// The slot of an object's class as its operation type.
+template <typename Op>
+inline Op UIop(const UIObject* o, int slot);
+
+// ---------------------------------------------------------------------------------------------
+// Design objects.
+// Object flags.
+constexpr std::uint32_t kUIOContainer = 0x1;
+constexpr std::uint32_t kUIOManager = 0x2;
+constexpr std::uint32_t kUIOVisible = 0x4;
+constexpr std::uint32_t kUIODeferred = 0x8;
+constexpr std::uint32_t kUIOKeepName = 0x10;
+constexpr std::uint32_t kUIOPrototype = 0x20;
+constexpr std::uint32_t kUIORepaintAsked = 0x400;
+constexpr std::uint32_t kUIODestroyed = 0x2000;
+constexpr std::uint32_t kUIODrawnByContainer = 0x4000;
+// Mode bits.
+constexpr std::uint32_t kUIMLoading = 0x1;
+constexpr std::uint32_t kUIMNotStored = 0x2;
+constexpr std::uint32_t kUIMRepaintPending = 0x10;
+constexpr std::uint32_t kUIMNamingDeferred = 0x100;
+constexpr std::uint32_t kUIMOutline = 0x200;
+constexpr std::uint32_t kUIMSkipEnum = 0x400;
+constexpr std::uint32_t kUIMNotDrawn = 0x1000;
+constexpr std::uint32_t kUIMArrived = 0x2000;
+constexpr std::uint32_t kUIMFocus = 0x4000;
+constexpr std::uint32_t kUIMHiddenByContainer = 0x8000;
+constexpr std::uint32_t kUIMNotDrawn2 = 0x10000;
+constexpr std::uint32_t kUIMDisabled = 0x40000;
+constexpr std::uint32_t kUIMLookupMode6 = 0x100000;
+// Event state flags.
+constexpr std::uint32_t kUIETimerRunning = 0x400;
+
+struct UIObject {
+  UIClassInfo* cls;
+  DStable* sources;
+  DVtable* methods;
+  std::uintptr_t name;  // a heap name (0x10000 or more) or, unnamed, the object number
+  UIObject* container;  // while a document is read: the container's file number
+  UIObject* next;
+  UIObject* prev;  // the first child's previous sibling is the last child
+  std::uint16_t fileNumber;
+  std::uint32_t objectFlags;
+  std::uint32_t modeBits;
+  std::uint32_t layoutFlags;
+  std::int32_t left, top, width, height;
+  std::int32_t inUse;
+  std::uint32_t eventState;
+  std::uint32_t tooltip;
+  char* tooltipText;
+  std::uint32_t reserved1;
+  HWND childWindow;
+  std::uint32_t reserved2[2];
+  std::uint32_t handle;  // the object's 32-bit handle
+};
+
+struct UIContainer : UIObject {
+  UIManager* manager;
+  UIObject* first;
+  std::uint32_t scrollFlags;
+  std::int32_t scrollX, scrollY;
+  std::int32_t extentW, extentH;
+  std::uint32_t number;
+  std::uint32_t state;
+};
+
+// Manager flags.
+constexpr std::uint32_t kUIMgrPrinter = 0x1;
+constexpr std::uint32_t kUIMgrSuppress = 0x2;
+constexpr std::uint32_t kUIMgrNoWindow = 0x4;
+constexpr std::uint32_t kUIMgrDestroyed = 0x8;
+constexpr std::uint32_t kUIMgrWholeContent = 0x10;
+constexpr std::uint32_t kUIMgrNoChildMoves = 0x20;
+constexpr std::uint32_t kUIMgrShowHidden = 0x80;
+constexpr std::uint32_t kUIMgrMovingChildren = 0x400;
+// Deferral flags.
+constexpr std::uint32_t kUIDefPending = 0x1;
+constexpr std::uint32_t kUIDefCollect = 0x2;
+constexpr std::uint32_t kUIDefDestroyedWait = 0x4;
+constexpr std::uint32_t kUIDefDestroy = 0x10;
+constexpr std::uint32_t kUIDefKeepNames = 0x20;
+
+struct UIFontCache {
+  std::uint32_t flags;
+  std::uint32_t fontId;
+  HFONT savedFirst;
+};
+
+struct UIManager : UIContainer {
+  std::uint32_t managerFlags;
+  HWND window;
+  HDC dc;
+  std::int32_t scaleX, scaleY;  // 16.16 pixels per twip
+  LongRect clip;
+  std::uint32_t reserved3;
+  UIDlist* ids;
+  void* cachedObject;
+  std::uint32_t deferral;
+  LongRect pending;
+  UIFontCache fontCache;
+  std::uint32_t reserved4;
+  std::uintptr_t documentWords[2];
+  std::uint32_t reserved5[2];
+};
+
+template <typename Op>
+inline Op UIop(const UIObject* o, int slot) {
+  return reinterpret_cast<Op>(o->cls->ops[slot]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry.
+OBJAPI UIClassInfo* UIOregister();
+OBJAPI UIClassInfo* UICregister();
+OBJAPI UIClassInfo* UIMregister();
+OBJAPI int RegisterUIClass(UIClassInfo* cls, const char* displayText);
+OBJAPI void InheritVtbl(UIOpSlot* own, UIOpSlot* const parent, int ownCount, int parentCount);
+OBJAPI int InheritProperties(UIClassInfo* cls, const UIClassInfo* parent);
+OBJAPI int ExtendClassInfoList(UIClassInfo* cls);
+OBJAPI UIClassInfo* GetUIClassInfo(std::uint32_t key);
+OBJAPI UIClassInfo* FindUIClassInfo(const char* name);
+OBJAPI int GetUIClassInfoCount();
+OBJAPI UIClassInfo* GetUIClassInfoAtIndex(int index);
+OBJAPI UIObject* AllocateObject(UIClassInfo* cls);
+OBJAPI UIObject* CreateObjectOfClass(int reserved, UIClassInfo* cls);
+OBJAPI void FreeObject(UIObject* o);
+OBJAPI int DescendedFrom(const UIObject* o, std::uint32_t key);
+OBJAPI int UIOinit(HWND window);
+OBJAPI int UIOexit();
+
+// Handles: every live object has one; a handle of a freed object is stale and gives null.
+OBJAPI std::uint32_t UIOhandle(const UIObject* o);
+OBJAPI UIObject* UIOfromHandle(std::uint32_t handle);
+
+// ---------------------------------------------------------------------------------------------
+// Objects.
+OBJAPI void UIOgetName(const UIObject* o, char* buffer);  // at least 32 bytes
+OBJAPI int UIOputName(UIObject* o, const char* name);     // a number: (const char*)(uintptr_t)n
+OBJAPI int UIOputNumber(UIObject* o, std::uint32_t number);
+OBJAPI void UIOfullName(const UIObject* o, const UIObject* top, char* buffer);  // 256 bytes
+OBJAPI void UIOpathName(const UIObject* o, const UIObject* top, char* buffer);  // 256 bytes
+OBJAPI std::uint16_t UIOid(const UIObject* o, int step);
+OBJAPI int UIOhasSource(const UIObject* o);
+OBJAPI int UIOisLegalName(const char* name);
+OBJAPI void UIOlegalizeName(char* name);
+OBJAPI void UIOsetModeBits(UIObject* o, std::uint32_t bits);
+OBJAPI void UIOresetModeBits(UIObject* o, std::uint32_t bits);
+OBJAPI UIObject* UIO_def_hitTest(UIObject* o, LongPoint point);
+OBJAPI int UIO_def_keyboard(UIObject* o, int key, int flags, void* data);
+// Whether a name is a heap name (not an object number).
+inline bool UIOisNamed(const UIObject* o) { return o && o->name >= 0x10000; }
+inline const char* UIOnameText(const UIObject* o) {
+  return UIOisNamed(o) ? reinterpret_cast<const char*>(o->name) : nullptr;
+}
+// The object's window manager (itself for a manager), or null.
+OBJAPI UIManager* UIOmanager(const UIObject* o);
+
+// ---------------------------------------------------------------------------------------------
+// Containers.
+OBJAPI void UICaddObject(UIObject* c, UIObject* o, int atEnd);
+OBJAPI void UICinsertObject(UIObject* c, UIObject* o, UIObject* before);
+OBJAPI void UICremoveObject(UIObject* c, UIObject* o);
+OBJAPI void UICemptyContainer(UIObject* c);
+OBJAPI UIObject* UICfindName(UIObject* c, const char* path, int recurse, int includeSelf);
+OBJAPI UIObject* UICfindNameAbsolute(UIObject* c, const char* path);
+OBJAPI int UICisUniqueName(UIObject* c, UIObject* o, const char* name);
+OBJAPI int UICgetUniqueName(UIObject* c, char* name);  // 256-byte buffer; 0 or 33026
+OBJAPI int UICuniqueName(UIObject* c, UIObject* o);
+OBJAPI int UICinUse(UIObject* c);
+OBJAPI void UICsetVisibility(UIObject* c);
+// Calls an object's enumerate operation.
+inline std::uint16_t UIOenumerate(UIObject* o, UIOenumProc cb, void* data, int mode, int recurse) {
+  return UIop<UIOenumerateOp>(o, kSlotEnumerate)(o, cb, data, mode, recurse);
+}
+inline int UICinsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace) {
+  return UIop<UICinsertChildOp>(c, kSlotInsertChild)(c, child, insert, before, keepPlace);
+}
+inline int UIOdestroy(UIObject* o) { return o ? UIop<UIOdestroyOp>(o, kSlotDestroy)(o) : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Window managers.
+OBJAPI void UIMcomputeScaleFactors(UIManager* m, HDC dc, int zoom);
+OBJAPI void UIMsetScaleFactors(UIManager* m, int dpiX, int dpiY, int zoom);
+OBJAPI void UIMattachWindow(UIManager* m, HWND window);
+OBJAPI LRESULT CALLBACK UIMWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+OBJAPI void UIM_def_pos2Pix(UIManager* m, LongPoint* out, const LongPoint* in, int count);
+OBJAPI void UIM_def_pix2Pos(UIManager* m, LongPoint* out, const LongPoint* in, int count);
+OBJAPI LRESULT UIM_def_wndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------------------------
+// Identifier lists.
+struct UIDlist {
+  std::uint32_t reserved;
+  std::uint32_t step;
+  std::uint32_t slotCount;
+  std::uint32_t searchStart;
+  UIObject** slots;
+};
+OBJAPI UIDlist* UIDlistNew(std::uint32_t step);
+OBJAPI void UIDlistDelete(UIDlist* list);
+OBJAPI int UIDlistGrow(UIDlist* list, std::uint32_t count);
+OBJAPI std::uint32_t UIDlistCountUpToMax(const UIDlist* list);
+OBJAPI std::uint32_t UIDlistEnter(UIDlist* list, UIObject* container);
+OBJAPI void UIDlistRemove(UIDlist* list, std::uint32_t number);
+OBJAPI UIObject* UIDlistByIndex(const UIDlist* list, std::uint32_t number);
+OBJAPI int uidNewList(UIManager* m, int hint);
+OBJAPI void uidDeleteList(UIManager* m);
+OBJAPI int uidCatalog(UIManager* m, UIObject* o);
+OBJAPI void uidUncatalog(UIManager* m, UIObject* o);
+OBJAPI std::uint32_t uidCountToMax(UIManager* m);
+OBJAPI int uidSetListCount(UIManager* m, std::uint32_t count);
+OBJAPI UIObject* UIDtoUIO(UIManager* m, std::uint32_t number);
+
+// ---------------------------------------------------------------------------------------------
+// Long rectangles and object bounds.
+OBJAPI int LongPtInRect(const LongPoint* p, const LongRect* r);
+OBJAPI int EqualLongRect(const LongRect* a, const LongRect* b);
+OBJAPI void InflateLongRect(LongRect* r, std::int32_t dx, std::int32_t dy);
+OBJAPI void OffsetLongRect(LongRect* r, std::int32_t dx, std::int32_t dy);
+OBJAPI void NormalizeLongRect(LongRect* r);
+OBJAPI int IntersectLongRect(LongRect* out, const LongRect* a, const LongRect* b);
+OBJAPI void UnionLongRect(LongRect* out, const LongRect* a, const LongRect* b);
+OBJAPI void ObjectBounds(const UIObject* o, LongRect* out);
+OBJAPI void GlobalObjectBounds(UIObject* o, LongRect* out);
+OBJAPI int ScrollObjectOffsets(UIObject* o, std::int32_t* dx, std::int32_t* dy);
+OBJAPI int insideObj(const UIObject* outer, const UIObject* o, const UIObject* stop);
+OBJAPI int GlobalContainerClipRect(UIObject* o, LongRect* out);
+OBJAPI void GlobalFullSizeBounds(UIObject* c, LongRect* out);
+OBJAPI int ObjectAbove(UIObject* root, UIObject* o, const LongRect* area);
+OBJAPI int UICinView(UIObject* c, const LongRect* area);
+// Clipping of a manager's device context (pixels).
+OBJAPI int UIMintersectClipRgn(UIManager* m, const RECT* area, RECT* saved);
+OBJAPI void UIMrestoreClipRgn(UIManager* m, const RECT* saved);
+OBJAPI void DumpObjects();
+OBJAPI void CheckObjects();
+OBJAPI void ProfOpen();
+OBJAPI void ProfEnter();
+OBJAPI void ProfExit();
+OBJAPI void ProfClose();
+
+// ---------------------------------------------------------------------------------------------
+// Object timers: one table per application, one system timer at the shortest period.
+struct UITimerEntry {
+  void* managerOrCallback;
+  void* owner;  // null: free
+  std::uint32_t remaining;
+  std::uint32_t period;
+  std::uint32_t repeating;
+  std::uint32_t direct;
+};
+struct UITimerTable {
+  UITimerEntry* entries;
+  std::int32_t used;
+  std::int32_t capacity;
+  std::int32_t active;
+  UINT_PTR systemTimer;
+  std::uint32_t shortest;
+  std::uint32_t lastTick;
+  std::uint32_t enabled;
+  TIMERPROC procedure;
+};
+typedef void (*UITimerCallback)(void* owner);
+OBJAPI void UIOtimerSet(UIObject* o, std::uint32_t period, int repeating);
+OBJAPI void UIOtimerSetDirect(HWND window, void* owner, UITimerCallback callback, std::uint32_t period, int repeating);
+OBJAPI void UIOtimerKill(HWND window, void* owner, int direct);
+OBJAPI void UIOtimerRelease(UIManager* m);
+OBJAPI void UIOtimerFini(UITimerTable* table);
+OBJAPI int UIOtimerIsEnabled();
+OBJAPI int UIOtimerEnable(HWND window, int on);
+// Runs one pass now (what the system timer's procedure does).
+OBJAPI void UIOtimerPass();
+// The timer table (null when none is set up).
+OBJAPI UITimerTable* UIOtimerTable();
+
+// ---------------------------------------------------------------------------------------------
+// Event records, filled from the prototypes the script run time hands over at its start
+// (kelrun/ui/events.h); zero-filled while it has handed none.
+enum EventKind : int {
+  kEventBasic,
+  kEventMouse,
+  kEventKey,
+  kEventAction,
+  kEventMenu,
+  kEventValue,
+  kEventStatus,
+  kEventMove,
+  kEventError,
+  kEventTimer,
+  kEventKinds
+};
+OBJAPI std::uint32_t EventRecordSize(int kind);
+OBJAPI const EventImage* EventInitImages(const EventImage* images, int count);
+OBJAPI void* NewBasicEvent(void* record);
+OBJAPI void* NewMouseEvent(void* record);
+OBJAPI void* NewKeyEvent(void* record);
+OBJAPI void* NewActionEvent(void* record);
+OBJAPI void* NewMenuEvent(void* record);
+OBJAPI void* NewValueEvent(void* record);
+OBJAPI void* NewStatusEvent(void* record);
+OBJAPI void* NewMoveEvent(void* record);
+OBJAPI void* NewErrorEvent(void* record);
+OBJAPI void* NewTimerEvent(void* record);

@@ -1,0 +1,70 @@
+// Shared internals of the design-object runtime: the base classes' operations that derived
+// base classes call, the process-wide state, and small helpers.
+#pragma once
+#include <cstring>
+
+#include "objsvc/methods.h"
+#include "objsvc/objsvc.h"
+#include "objsvc/props.h"
+
+namespace objsvc {
+
+// Base operations of UIObject, UIContainer and UIManager, by slot.
+UIObject* uioCreate(UIClassInfo* cls);
+int uioDestroy(UIObject* o);
+int uioLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int uioResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
+int uioSave(UIObject* o, BIOSTRUCT* s, int phase);
+UIObject* uioClone(UIObject* o, std::uint32_t flags, UIObject* target);
+int uioPutProperty(UIObject* o, std::uint32_t code, void* value);
+int uioGetProperty(UIObject* o, std::uint32_t code, void* value);
+int uioModeChange(UIObject* o, int phase);
+void uioBoundsChanged(UIObject* o, const LongRect* previous);
+void uioInvalidate(UIObject* o, const LongRect* area, int flags);
+UIObject* uicCreate(UIClassInfo* cls);
+int uicDestroy(UIObject* o);
+int uicInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+UIObject* uicClone(UIObject* o, std::uint32_t flags, UIObject* target);
+int uicSave(UIObject* o, BIOSTRUCT* s, int phase);
+void uicChildOrigin(UIObject* c, UIObject* child, LongPoint* out);
+int uicChildClipRect(UIObject* c, LongRect* out, LongPoint* origin);
+void uicInnerRect(UIObject* c, LongRect* r);
+
+// The UIObject base class record (UIOregister registers it).
+extern UIClassInfo gUIObjectClass;
+extern UIClassInfo gUIContainerClass;
+extern UIClassInfo gUIManagerClass;
+
+// Handle table.
+std::uint32_t handleNew(UIObject* o);
+void handleFree(std::uint32_t handle);
+
+// Whether an object is a container (every object the system creates is one).
+inline bool isContainer(const UIObject* o) { return o && (o->objectFlags & kUIOContainer); }
+inline UIContainer* asContainer(UIObject* o) { return isContainer(o) ? static_cast<UIContainer*>(o) : nullptr; }
+inline const UIContainer* asContainer(const UIObject* o) {
+  return isContainer(o) ? static_cast<const UIContainer*>(o) : nullptr;
+}
+inline bool isManager(const UIObject* o) { return o && (o->objectFlags & kUIOManager); }
+// A name that opens a scope: a heap name not beginning with "#".
+inline bool opensScope(const UIObject* o) { return UIOisNamed(o) && UIOnameText(o)[0] != '#'; }
+// The object's own number (the container part's, else the unnamed name field).
+std::uint32_t objectNumber(const UIObject* o);
+bool keepsNames(const UIObject* o);
+void notifyProperty(UIObject* o, std::uint32_t id);
+char* heapCopy(const char* text);
+int compareNoCase(const char* a, const char* b);
+void upperAnsi(char* text);
+// A resource string into a buffer (empty when missing); answers the length.
+int loadString(unsigned id, char* buffer, int size);
+
+// Per-document records (until the forms engine's document class keeps them).
+void documentsRelease();
+// The built-in names (dsvtInit).
+const char* const* builtinNames();
+// Timer table release (UIOexit).
+void timersRelease();
+// Event hooks of the script run time.
+void eventsRegister(bool on);
+
+}  // namespace objsvc

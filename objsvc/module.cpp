@@ -1,0 +1,108 @@
+// The module entry of the design-object runtime (a desktop module) and the hook tables it
+// registers with the executor, the compiler and the event classes of the script run time.
+#include <cstdio>
+
+#include "internal.h"
+#include "kelcomp/kelcomp.h"
+
+namespace objsvc {
+namespace {
+// The desktop's module protocol: the codes of the entry routine and the answer to code 0.
+constexpr UINT kModuleStart = 0, kModuleStop = 3;
+constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
+int gStarts = 0;
+
+std::uint32_t managerOf(std::uint32_t h) { return UIOhandle(UIOmanager(UIOfromHandle(h))); }
+std::uint32_t containerOf(std::uint32_t h) {
+  UIObject* o = UIOfromHandle(h);
+  return o ? UIOhandle(o->container) : 0;
+}
+std::uint32_t objectFlags(std::uint32_t h) {
+  UIObject* o = UIOfromHandle(h);
+  return o ? o->objectFlags : kUIOManager;
+}
+int classType(std::uint32_t h) {
+  UIObject* o = UIOfromHandle(h);
+  return o ? int(o->cls->key) : 0;
+}
+const char* objectName(std::uint32_t h) {
+  static char name[32];
+  UIObject* o = UIOfromHandle(h);
+  if (!o) return nullptr;
+  UIOgetName(o, name);
+  return name;
+}
+const kelexec::kelCompiledMethod* methodOf(std::uint32_t h, int id) {
+  UIObject* o = UIOfromHandle(h);
+  if (!o || !o->methods || id < 0) return nullptr;
+  DVtrio* e = o->methods->find(std::uint32_t(id));
+  return e && e->entry.kind == kHandlerScript ? &e->entry.method : nullptr;
+}
+const char* methodName(std::uint32_t document, int id) {
+  DsvtCatalog* c = DsvtCatalogOf(UIOfromHandle(document));
+  const char* name = c ? c->nameForMethodId(std::uint32_t(id)) : nullptr;
+  return name && *name ? name : nullptr;
+}
+
+// The object half of the form services; the document half is the forms engine's.
+// Not built: the forms engine's documents (environment, application, window, mode words ...).
+const kelexec::kelFormServices kServices = [] {
+  kelexec::kelFormServices s{};
+  s.managerOf = managerOf;
+  s.containerOf = containerOf;
+  s.objectFlags = objectFlags;
+  s.classType = classType;
+  s.objectName = objectName;
+  s.methodOf = methodOf;
+  s.methodName = methodName;
+  return s;
+}();
+
+std::uint32_t findName(std::uint32_t container, const char* name, int deep) {
+  return UIOhandle(UICfindName(UIOfromHandle(container), name, deep, 0));
+}
+std::uint32_t findNameAbsolute(std::uint32_t document, const char* name) {
+  return UIOhandle(UICfindNameAbsolute(UIOfromHandle(document), name));
+}
+// Not built: the document's active object and last clicked objects are the forms engine's.
+std::uint32_t activeObject(std::uint32_t) { return 0; }
+std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
+const kelObjectLookup kLookup{findName, findNameAbsolute, activeObject, lastClicked};
+
+// Registers the runtime: base classes, built-in names, housekeeping timer and the hooks.
+int start(HWND desktop) {
+  if (gStarts++) return 0;
+  UIMregister();
+  const int rc = dsvtInit();
+  UIOinit(desktop);
+  kelexec::kelSetFormServices(&kServices);
+  kelSetObjectLookup(&kLookup);
+  eventsRegister(true);
+  kelReleasePropertyTables();  // the compiler's names now come from this catalog
+  return rc;
+}
+
+void stop() {
+  if (gStarts <= 0 || --gStarts) return;
+  eventsRegister(false);
+  kelSetObjectLookup(nullptr);
+  kelexec::kelSetFormServices(nullptr);
+  kelReleasePropertyTables();
+  UIOexit();
+  dsvtFini();
+}
+}  // namespace
+}  // namespace objsvc
+
+using namespace objsvc;
+
+extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM) {
+  switch (code) {
+    case kModuleStart: start(desktop); return kModuleHandshake;
+    case kModuleStop: stop(); return 0;
+    default: return 0;
+  }
+}
+
+// How many starts of the runtime are not yet matched by a stop.
+extern "C" OBJAPI int ObjsvcStartCount() { return gStarts; }

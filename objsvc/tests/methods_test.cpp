@@ -1,0 +1,236 @@
+// The method catalog, the method tables of objects, their records in documents and the
+// editing of method sources.
+#include <tuple>
+
+#include "objtest.h"
+
+namespace methods_test {
+
+using namespace objtest;
+
+class Methods : public ObjTest {
+ protected:
+  void SetUp() override {
+    ObjTest::SetUp();
+    form = manager();
+    field = child(form, UICregister(), "field1");
+  }
+  UIManager* form = nullptr;
+  UIObject* field = nullptr;
+};
+
+TEST_F(Methods, FreshCatalogAndNewNames) {
+  DsvtCatalog* c = DsvtNewCatalog();
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(37u, c->count);
+  EXPECT_EQ(24u, c->methodIdOf("calcField"));
+  EXPECT_EQ(0x8004u, c->methodIdOf("Const"));
+  EXPECT_EQ(0x7FFFu, c->methodIdOf("nothing"));
+  EXPECT_STREQ("Var", c->nameForMethodId(0x8003));
+  std::uint32_t id = 0;
+  ASSERT_TRUE(c->addName("pushTotal", &id, false));
+  EXPECT_EQ(291u, id);
+  ASSERT_TRUE(c->addName("PUSHTOTAL", &id, false));
+  EXPECT_EQ(291u, id);
+  EXPECT_EQ(2u, c->uses[37]);
+  EXPECT_EQ(1, c->removeByName("pushtotal"));
+  EXPECT_TRUE(c->hasName("pushTotal")) << "one use is left";
+  EXPECT_EQ(1, c->removeByName("pushtotal"));
+  EXPECT_FALSE(c->hasName("pushTotal"));
+  ASSERT_TRUE(c->addName("other", &id, false));
+  EXPECT_EQ(292u, id) << "the removed name leaves a hole";
+  DsvtCatalog* copy = DsvtCloneCatalog(c);
+  EXPECT_EQ(c->count, copy->count);
+  EXPECT_EQ(292u, copy->methodIdOf("OTHER"));
+  DsvtDeleteCatalog(copy);
+  DsvtDeleteCatalog(c);
+  // Long names hash on their first 31 characters and compare in full.
+  EXPECT_EQ(DsvtNameHash("abcdefghijabcdefghijabcdefghij1X"), DsvtNameHash("abcdefghijabcdefghijabcdefghij1Y"));
+}
+
+TEST_F(Methods, SlotsAndDuplicates) {
+  DStable t;
+  ASSERT_EQ(0, t.init(2));
+  t.slots[1].setSource(300, "m", "x");
+  std::uint32_t index = 9;
+  ASSERT_EQ(0, t.findSlot(300, &index));
+  EXPECT_EQ(1u, index) << "the slot holding the id wins over an earlier free slot";
+  EXPECT_EQ(0x7FFFu, t.slots[0].id);
+  t.fini();
+  DsvtCatalog* c = DsvtNewCatalog();
+  ASSERT_EQ(0, t.add(400, "Foo", "a"));
+  ASSERT_EQ(0, t.add(401, "foo", "b"));
+  EXPECT_EQ(1, t.cleanup(c));
+  EXPECT_STREQ("Dup0_Foo", t.slots[0].name);
+  EXPECT_STREQ("Dup1_foo", t.slots[1].name);
+  EXPECT_NE(t.slots[0].id, t.slots[1].id);
+  t.fini();
+  DsvtDeleteCatalog(c);
+  DVtable v;
+  v.setHooked(32);
+  EXPECT_EQ(1u, v.hooked) << "32 shares the bit of 0";
+  DVtrio e;
+  e.init();
+  e.lineTable = static_cast<std::uint32_t*>(std::calloc(2, 4));
+  DVtrio copy;
+  ASSERT_EQ(0, copy.clone(e));
+  EXPECT_EQ(nullptr, copy.lineTable) << "an empty line table is not copied";
+  e.fini();
+}
+
+TEST_F(Methods, SharedTablesOutliveTheFirstOwner) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "method pushTotal() endMethod"));
+  UIObject* copy = CreateObjectOfClass(0, UICregister());
+  ASSERT_EQ(0, dsvtClone(field, copy, 0x10));
+  DStable* shared = copy->sources;
+  EXPECT_EQ(field->sources, shared);
+  EXPECT_EQ(1, shared->shares);
+  dsvtRemove(field);
+  EXPECT_EQ(0, shared->shares);
+  EXPECT_STREQ("method pushTotal() endMethod", copy->sources->source(291));
+  UIOdestroy(copy);
+}
+
+TEST_F(Methods, EditingByName) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "a\r\nb"));
+  DsvtDocumentInfo* doc = DsvtDocumentOf(form);
+  EXPECT_TRUE(doc->state & kDocNeedsCompile);
+  EXPECT_EQ(291u, dsvtGetIndex(field, "pushtotal"));
+  char line[32];
+  dsvtGetSourceLine(field, 291, 2, line, sizeof line);
+  EXPECT_STREQ("b", line);
+  dsvtGetSourceLine(field, 291, 1, line, sizeof line);
+  EXPECT_STREQ("a", line);
+  const char* source = nullptr;
+  EXPECT_EQ(0, dsvtGetMethodByName(field, "PushTotal", &source));
+  EXPECT_STREQ("a\r\nb", source);
+  std::uint32_t id = 0x7FFF;
+  UIObject* other = child(form, UICregister(), "other");
+  EXPECT_EQ(0, dsvtReserveName(other, "OPEN", &id));
+  EXPECT_EQ(0u, id);
+  EXPECT_EQ(nullptr, other->sources->source(0));
+  EXPECT_EQ(0, dsvtDeleteMethodByName(field, "pushTotal"));
+  EXPECT_EQ(kUIRefused, dsvtGetMethodByName(field, "pushTotal", &source));
+  EXPECT_EQ(kUIRefused, dsvtDeleteMethodByName(field, "nothing"));
+}
+
+TEST_F(Methods, MethodRecordsRoundTrip) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "method pushTotal() endMethod"));
+  field->sources->add(27, nullptr, "proc p() endProc");  // a source without a name
+  Bytes bytes;
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtBeginWrite(form, w.s, 2, 0));
+    ASSERT_EQ(0, dsvtSaveDSVT(field, w.s));
+    ASSERT_EQ(0, dsvtSaveDSVT(form, w.s));
+    dsvtCloseWrite(form);
+    bytes = w.finish();
+  }
+  // The catalog record: tag 28, the marks, the name count.
+  EXPECT_EQ(28, bytes[0]);
+  EXPECT_EQ(0xFF, bytes[6]);
+  EXPECT_EQ(0xB0, bytes[12]);
+  EXPECT_EQ(38, bytes[14]);
+  UIManager* form2 = manager();
+  UIObject* back = child(form2, UICregister(), "back");
+  UIObject* none = child(form2, UICregister(), "none");
+  {
+    Reader r(bytes);
+    DsvtReadResult result;
+    ASSERT_EQ(0, dsvtBeginRead(0, form2, r.s, &result));
+    ASSERT_EQ(0, dsvtLoadDSVT(back, r.s));
+    ASSERT_EQ(0, dsvtLoadDSVT(none, r.s));
+    DsvtCatalog* c = nullptr;
+    ASSERT_EQ(0, dsvtCloseRead(form2, &c));
+  }
+  ASSERT_NE(nullptr, back->sources);
+  EXPECT_STREQ("method pushTotal() endMethod", back->sources->source(291));
+  EXPECT_STREQ("pushTotal", back->sources->name(291));
+  EXPECT_STREQ("proc p() endProc", back->sources->source(27));
+  EXPECT_EQ(nullptr, back->sources->name(27));
+  EXPECT_EQ(nullptr, none->sources) << "an object without methods reads back with no table";
+  EXPECT_EQ(291u, DsvtCatalogOf(form2)->methodIdOf("pushTotal"));
+}
+
+// Writes a record of the older layout: head words, then entries (id, source, name).
+void oldRecord(BIOSTRUCT* s, std::uint16_t tag, std::vector<std::uint16_t> head,
+               std::vector<std::tuple<std::uint16_t, std::string, std::string>> entries, const std::string& body = "") {
+  BIORECORD r{};
+  r.tag = std::int16_t(tag);
+  ASSERT_EQ(0, bioOpenRecord(s, &r));
+  bioWrite(s, head.data(), LONG(head.size() * 2));
+  for (const auto& [id, source, name] : entries) {
+    const std::uint16_t e[3] = {id, std::uint16_t(source.size()), std::uint16_t(name.size())};
+    bioWrite(s, e, 6);
+    bioWrite(s, source.c_str(), LONG(source.size() + 1));
+    if (!name.empty()) bioWrite(s, name.c_str(), LONG(name.size() + 1));
+  }
+  if (!body.empty()) bioWrite(s, body.data(), LONG(body.size()));
+  ASSERT_EQ(0, bioCloseRecord(s, &r));
+}
+
+TEST_F(Methods, TheOlderLayoutMergesParentTables) {
+  Bytes bytes;
+  {
+    Writer w;
+    std::string names(33, '\0');  // ids 0 to 32 name no method here
+    names += std::string("oldMethod") + '\0';
+    oldRecord(w.s, 28, {34, 2, 0}, {}, names);
+    // Each object's group: its tables, a closing record and a record that is passed over.
+    oldRecord(w.s, 29, {1, 0xFFFF, 2}, {{33, "src1", "oldMethod"}, {0, "open base", ""}});
+    oldRecord(w.s, 29, {0x8000, 0xFFFF, 0}, {});
+    oldRecord(w.s, 30, {7}, {});
+    oldRecord(w.s, 29, {0, 1, 1}, {{0, "open child", ""}});
+    oldRecord(w.s, 29, {0x8000, 0xFFFF, 0}, {});
+    oldRecord(w.s, 30, {7}, {});
+    bytes = w.finish();
+  }
+  UIManager* doc = manager();
+  UIObject* a = child(doc, UICregister(), "a");
+  UIObject* b = child(doc, UICregister(), "b");
+  Reader r(bytes);
+  DsvtReadResult result;
+  ASSERT_EQ(0, dsvtBeginRead(0, doc, r.s, &result));
+  ASSERT_NE(nullptr, result.idTable);
+  EXPECT_EQ(291, result.idTable[33]);
+  ASSERT_EQ(0, dsvtLoadDSVT(a, r.s));
+  ASSERT_EQ(0, dsvtLoadDSVT(b, r.s));
+  ASSERT_EQ(0, dsvtCloseRead(doc, nullptr));
+  ASSERT_NE(nullptr, b->sources);
+  EXPECT_STREQ("open child", b->sources->source(0));
+  EXPECT_STREQ("src1", b->sources->source(291));
+  EXPECT_STREQ("open base", a->sources->source(0));
+}
+
+TEST_F(Methods, LongSourcesSwitchToTheLongForm) {
+  std::string big(49153, 'x');
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "big", big.c_str()));
+  Bytes bytes;
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtSaveDSVT(field, w.s));
+    bytes = w.finish();
+  }
+  EXPECT_EQ(63, bytes[0]);
+  UIObject* back = CreateObjectOfClass(0, UICregister());
+  {
+    Reader r(bytes);
+    ASSERT_EQ(0, dsvtLoadDSVT(back, r.s));
+  }
+  ASSERT_NE(nullptr, back->sources);
+  EXPECT_EQ(49153u, back->sources->slots[0].sourceLength);
+  UIOdestroy(back);
+  dsvtCloseRead(nullptr, nullptr);
+}
+
+TEST_F(Methods, HiddenSourcesComeBack) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "one", "first"));
+  ASSERT_EQ(0, dsvtSetMethodByName(form, "two", "second"));
+  EXPECT_EQ(0, dsvtHideSource(form));
+  EXPECT_STREQ(" ", field->sources->source(291));
+  EXPECT_EQ(0, dsvtRestoreSource(form));
+  EXPECT_STREQ("first", field->sources->source(291));
+  EXPECT_STREQ("second", form->sources->source(292));
+}
+
+}  // namespace methods_test

@@ -1,0 +1,116 @@
+// What the design-object runtime's tests share: a started runtime over a test desktop, memory
+// streams, and small classes derived from the base classes.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "objsvc/methods.h"
+#include "objsvc/objsvc.h"
+#include "objsvc/props.h"
+#include "testsupport/testdesk.h"
+
+extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
+extern "C" int ObjsvcStartCount();
+
+namespace objtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The runtime started as the desktop starts a module, and stopped again.
+class ObjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desk = new vrtest::TestDesktop();
+    APinit(desk->window());
+    ASSERT_EQ(0x4D4F4455L, DriftalEntry(desk->window(), 0, 0, 0));
+  }
+  void TearDown() override {
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      if (UIObject* o = UIOfromHandle(*it)) {
+        if (!o->container) UIOdestroy(o);
+      }
+    DriftalEntry(desk->window(), 3, 0, 0);
+    APfini(desk->window());
+    delete desk;
+  }
+  // A new object of a class, destroyed at the end of the test with its tree.
+  UIObject* make(UIClassInfo* cls) {
+    UIObject* o = CreateObjectOfClass(0, cls);
+    if (o) made.push_back(UIOhandle(o));
+    return o;
+  }
+  UIManager* manager() { return static_cast<UIManager*>(make(UIMregister())); }
+  UIObject* child(UIObject* parent, UIClassInfo* cls, const char* name = nullptr) {
+    UIObject* o = CreateObjectOfClass(0, cls);
+    if (name) UIOputName(o, name);
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    return o;
+  }
+  static std::string nameOf(const UIObject* o) {
+    char b[32];
+    UIOgetName(o, b);
+    return b;
+  }
+  vrtest::TestDesktop* desk = nullptr;
+  std::vector<std::uint32_t> made;
+};
+
+// A class of the tests under a parent, with its own display name and properties.
+inline UIClassInfo testClass(const char* name, std::uint32_t key, UIClassInfo* parent, int slots,
+                             const PRpropEntry* props = nullptr, int count = 0) {
+  UIClassInfo c{};
+  c.className = name;
+  c.key = key;
+  c.parent = parent;
+  c.objectSize = parent ? parent->objectSize : sizeof(UIObject);
+  c.slotCount = std::uint32_t(slots);
+  c.properties = props;
+  c.propertyCount = count;
+  c.version = c.oldestVersion = c.minReader = 1;
+  return c;
+}
+
+// Memory streams.
+struct Writer {
+  BIOSTRUCT* s = nullptr;
+  Writer() {
+    BIOMEMSOURCE src{nullptr};
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+  }
+  Bytes finish() {
+    LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    EXPECT_EQ(0, bioClose(s, &memory));
+    s = nullptr;
+    Bytes out(size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), size_t(size)), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    return out;
+  }
+  ~Writer() {
+    if (s) finish();
+  }
+};
+
+struct Reader {
+  HGLOBAL memory;
+  BIOSTRUCT* s = nullptr;
+  explicit Reader(const Bytes& bytes) {
+    memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+    if (s) s->sourceSize = LONG(bytes.size());
+  }
+  ~Reader() {
+    if (s) bioClose(s, nullptr);
+    GlobalFree(memory);
+  }
+};
+
+}  // namespace objtest

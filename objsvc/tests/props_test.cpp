@@ -1,0 +1,247 @@
+// Values and their conversions and stored form, the property catalog with its names and
+// choice tables, and the generic property access through the base classes' operations.
+#include "kelcomp/kelcomp.h"
+#include "objtest.h"
+
+namespace props_test {
+
+using namespace objtest;
+
+ValueProp number(double d, std::uint32_t type = kVTNumber) {
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = type;
+  VPset(&v, d);
+  return v;
+}
+
+class Values : public ObjTest {};
+
+TEST_F(Values, NumbersOutOfRangeAndTruncation) {
+  const struct {
+    double value;
+    std::uint32_t from, to;
+    int rc;
+    int result;
+  } cases[] = {{40000.0, kVTNumber, kVTShort, kVPOutOfRange, 0},
+               {-0.5, kVTNumber, kVTByte, kVPOutOfRange, 0},
+               {255.9, kVTNumber, kVTByte, 0, 255},
+               {-7.9, kVTNumber, kVTShort, 0, -7},
+               {1e-310, kVTNumber5, kVTNumber, kVPOutOfRange, 0},
+               {0.0, kVTNumber5, kVTNumber, 0, 0},
+               {3e9, kVTNumber, kVTLong, kVPOutOfRange, 0}};
+  for (const auto& c : cases) {
+    ValueProp s = number(c.value, c.from), t;
+    EXPECT_EQ(c.rc, ConvertValueProp(&s, &t, c.to, 0, nullptr)) << c.value << " to " << c.to;
+    if (!c.rc && c.to == kVTByte) EXPECT_EQ(c.result, VPget<std::uint8_t>(&t));
+    if (!c.rc && c.to == kVTShort) EXPECT_EQ(c.result, VPget<std::int16_t>(&t));
+    FreeValueProp(&t);
+  }
+}
+
+TEST_F(Values, EmptyValuesAsText) {
+  const struct {
+    std::uint32_t flags;
+    const char* text;
+  } cases[] = {{kVPBlank, ""}, {kVPError, "<Error>"}, {kVPNA, "<N/A>"}};
+  for (const auto& c : cases) {
+    ValueProp s = number(1.0), t;
+    s.flags = c.flags;
+    ASSERT_EQ(0, ConvertValueProp(&s, &t, kVTText, 0, nullptr));
+    EXPECT_STREQ(c.text, VPtext(&t));
+    EXPECT_TRUE(t.flags & kVPOwns);
+    FreeValueProp(&t);
+  }
+  ValueProp text, ole;
+  NewValueProp(&text);
+  text.type = kVTText;
+  VPset(&text, const_cast<char*>(""));
+  ASSERT_EQ(0, ConvertValueProp(&text, &ole, kVTOle, 0, nullptr));
+  EXPECT_TRUE(ole.flags & kVPBlank);
+  EXPECT_EQ(nullptr, VPget<void*>(&ole));
+}
+
+TEST_F(Values, StoredFormHoldsNoPointer) {
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, const_cast<char*>("abc"));
+  std::uint8_t block[64] = {};
+  std::uint32_t bytes = 0;
+  ASSERT_EQ(0, PRwriteValuePropMem(block, sizeof block, &v, &bytes));
+  EXPECT_EQ(35u, bytes);
+  EXPECT_EQ(3, block[22]);
+  EXPECT_EQ(0, std::memcmp(block + 32, "abc", 3));
+  EXPECT_STREQ("abc", VPtext(&v)) << "the written value is unchanged";
+  ValueProp back;
+  ASSERT_EQ(0, PRreadValuePropMem(block, bytes, &back, &bytes));
+  EXPECT_STREQ("abc", VPtext(&back));
+  FreeValueProp(&back);
+  // A value that points elsewhere is refused on write and reads as blank.
+  ValueProp memo;
+  NewValueProp(&memo);
+  memo.type = kVTMemo;
+  VPset(&memo, static_cast<void*>(block));
+  EXPECT_EQ(kUIRefused, PRwriteValuePropMem(block, sizeof block, &memo, &bytes));
+  std::uint8_t stored[32];
+  std::memcpy(stored, &memo, 32);
+  ASSERT_EQ(0, PRreadValuePropMem(stored, 32, &back, &bytes));
+  EXPECT_EQ(kVPBlank, back.flags);
+  EXPECT_EQ(nullptr, VPget<void*>(&back));
+  // A text length beyond the block is a short read.
+  block[22] = 200;
+  EXPECT_EQ(33042, PRreadValuePropMem(block, 35, &back, &bytes));
+}
+
+class Catalog : public ObjTest {};
+
+TEST_F(Catalog, NamesAndFullCodes) {
+  EXPECT_EQ(298, PRgetPropertyCatalogCount());
+  EXPECT_EQ(37, PRgetKELpropIndex("COLOR"));
+  EXPECT_EQ(298, PRgetPropIndex("color"));
+  EXPECT_EQ(37, PRgetPropIndex("Color"));
+  EXPECT_EQ(57, PRgetPropIndex("Horizontal Scroll Bar"));
+  const std::uint32_t typeface = 42 + 3 * 65536;
+  char b[256];
+  PRgetKELFullPropName(typeface, b);
+  EXPECT_STREQ("Font.Typeface", b);
+  EXPECT_EQ(int(std::strlen("Font.Typeface")) + 1, PRgetFullPropName(typeface, b));
+  EXPECT_EQ(3u * 65536, PRfullPropIncLevel(3));
+  EXPECT_EQ(3u, PRfullPropDecLevel(typeface));
+  EXPECT_EQ(6u, PRgetPropCompNumber(3));
+  EXPECT_EQ(14u, PRgetPropertyCatalog()[30].type);
+  char m[48];
+  EXPECT_STREQ("calcField", PRmethodName(m, 24));
+}
+
+// The compiler takes its property names from this catalog and its full names from the classes
+// it sees.
+TEST_F(Catalog, TheCompilerResolvesFullNames) {
+  static const PRpropEntry fontProps[] = {{3, 0, nullptr, 0x303}};
+  static UIClassInfo cls = testClass("Labelled", 49, UICregister(), 36, fontProps, 1);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  kelReleasePropertyTables();
+  const std::uint32_t typeface = 42 + 3 * 65536;
+  EXPECT_EQ(typeface, kelGetFullPropertyId("font.typeface"));
+  char b[256];
+  EXPECT_STREQ("Font.Typeface", kelGetFullPropertyName(typeface, b));
+  EXPECT_EQ(37u, kelGetFullPropertyId("Color"));
+  kelReleasePropertyTables();
+}
+
+TEST_F(Catalog, ChoiceNamesBothWays) {
+  const PRpropEntry* font = PRgetPropCompProperty(3);
+  const PRpropEntry* style = nullptr;
+  for (std::uint32_t i = 0; i < PRgetPropCompNumber(3); ++i)
+    if (font[i].id == 128) style = &font[i];
+  ASSERT_NE(nullptr, style);
+  const std::uint32_t code = 128 + 3 * 65536;
+  ValueProp v;
+  NewValueProp(&v);
+  EXPECT_EQ(0, PRchoice2ValueFromInfo(style, code, "FontAttribBold, fontattribitalic", &v));
+  EXPECT_EQ(6u, VPget<std::uint32_t>(&v));
+  char text[256];
+  EXPECT_EQ(0, PRvalue2ChoiceFromInfo(style, code, &v, text));
+  EXPECT_STREQ("FontAttribBold,FontAttribItalic", text);
+  NewValueProp(&v);
+  EXPECT_EQ(kPRIllegalValue, PRchoice2ValueFromInfo(style, code, "FontAttribBold, Heavy", &v));
+  EXPECT_EQ(kVPEmpty, v.flags);
+  const PRchoiceRow* colors = PRchoiceTable("PRcolorValue");
+  ASSERT_NE(nullptr, colors);
+  PRpropEntry colorEntry{37, 0, colors, 0x1};
+  NewValueProp(&v);
+  EXPECT_EQ(0, PRchoice2ValueFromInfo(&colorEntry, 37, "lightblue", &v));
+  EXPECT_EQ(0xFFFF00u, VPget<std::uint32_t>(&v));
+}
+
+// A class of the tests with compound and list properties stored in its objects.
+struct TestObject : UIContainer {
+  std::uint8_t frame[7];
+  std::uint8_t pattern[5];
+  PRlistValue list;
+  std::uint16_t flagWord;
+  std::uint32_t reportOnly;
+};
+const PRpropEntry kTestProps[] = {
+    {5, offsetof(TestObject, frame), nullptr, 0x303},       {2, offsetof(TestObject, pattern), nullptr, 0x303},
+    {4, offsetof(TestObject, list), nullptr, 0x303},        {50, offsetof(TestObject, flagWord), nullptr, 0x303},
+    {37, offsetof(TestObject, reportOnly), nullptr, 0x323},
+};
+
+class Access : public ObjTest {
+ protected:
+  void SetUp() override {
+    ObjTest::SetUp();
+    static UIClassInfo cls = testClass("Tester", 46, UICregister(), 36, kTestProps, 5);
+    cls.objectSize = sizeof(TestObject);
+    ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+    o = reinterpret_cast<TestObject*>(make(&cls));
+  }
+  void TearDown() override {
+    PRfreeListProp(&o->list);
+    ObjTest::TearDown();
+  }
+  TestObject* o = nullptr;
+};
+
+TEST_F(Access, ValidatorsOfCompoundComponents) {
+  std::uint8_t style = 20;
+  EXPECT_EQ(kPRIllegalValue, PRdefaultPut(o, 38 + 5 * 65536, &style)) << "frame styles stop at 15";
+  style = 86;
+  EXPECT_EQ(0, PRdefaultPut(o, 38 + 2 * 65536, &style)) << "a pattern style of 86 passes";
+  EXPECT_EQ(86, o->pattern[4]);
+  std::uint32_t color = 0xFF;
+  EXPECT_EQ(0, PRdefaultPut(o, 37 + 5 * 65536, &color));
+  EXPECT_EQ(0xFF, o->frame[1]);
+}
+
+TEST_F(Access, FlagBitsAndNames) {
+  std::uint16_t five = 5;
+  EXPECT_EQ(0, PRdefaultPut(o, 50, &five));
+  EXPECT_EQ(0x4, o->flagWord);
+  std::uint16_t read = 0;
+  EXPECT_EQ(0, PRdefaultGet(o, 50, &read));
+  EXPECT_EQ(1, read);
+  char name[256] = "Total";
+  EXPECT_EQ(0, UIOputProperty(o, 35, name));
+  char full[256] = {};
+  EXPECT_EQ(0, UIOgetProperty(o, 213, full));
+  EXPECT_STREQ("Total", full);
+  EXPECT_EQ(kPRCannotAccess, PRdefaultPut(o, 213, full));
+  EXPECT_EQ(kPRCannotAccess, PRisValidProperty(o, 37, 1, nullptr)) << "a property left out of forms";
+  EXPECT_EQ(kPRNotValid, PRisValidProperty(o, 999, 1, nullptr));
+  char text[256];
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = kVTText;
+  EXPECT_EQ(0, PRgetPropValue(o, 35, &v));
+  EXPECT_STREQ("Total", VPtext(&v));
+  FreeValueProp(&v);
+  EXPECT_EQ(0, PRgetPropString(o, 35, text));
+  EXPECT_STREQ("Total", text);
+}
+
+TEST_F(Access, ListSelectionAndValue) {
+  std::uint16_t two = 2;
+  ASSERT_EQ(0, PRdefaultPut(o, 47 + 4 * 65536, &two));
+  EXPECT_EQ(2u, o->list.count);
+  std::uint16_t three = 3;
+  ASSERT_EQ(0, PRdefaultPut(o, 48 + 4 * 65536, &three));
+  EXPECT_EQ(3u, o->list.count) << "a selection beyond the items adds a blank one";
+  EXPECT_EQ(3u, o->list.current);
+  EXPECT_EQ(kVTText, o->list.items[2].type);
+  EXPECT_TRUE(o->list.items[2].flags & kVPBlank);
+  ValueProp value;
+  NewValueProp(&value);
+  value.type = kVTText;
+  VPset(&value, const_cast<char*>("third"));
+  ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
+  EXPECT_STREQ("third", VPtext(&o->list.items[2]));
+  // An empty text as the value deletes the selected item.
+  VPset(&value, const_cast<char*>(""));
+  ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
+  EXPECT_EQ(2u, o->list.count);
+  EXPECT_EQ(2u, o->list.current);
+}
+
+}  // namespace props_test

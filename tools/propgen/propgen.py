@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Turns the property catalog data file of the design-object runtime into C++: the catalog
+records, the component lists of the compound properties and the choice tables. Checks the
+totals (298 properties, compounds 1 to 30, 33 built-in method names) and fails otherwise."""
+import sys
+
+def cstr(s):
+    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+def main(src, out):
+    props, comps, tables, methods = {}, {}, [], {}
+    current = None
+    for n, line in enumerate(open(src, encoding='utf-8'), 1):
+        line = line.rstrip('\n')
+        if not line or line.startswith('#'):
+            continue
+        word = line.split(' ', 1)[0]
+        try:
+            if word == 'prop':
+                p = line.split(' ', 8)
+                pid = int(p[1])
+                if pid in props:
+                    raise ValueError('property %d twice' % pid)
+                props[pid] = [int(p[2]), int(p[3]), int(p[4]), int(p[5]), int(p[6], 16), int(p[7], 16)]
+            elif word == 'comp':
+                p = line.split(' ')
+                comps.setdefault(int(p[1]), []).append((int(p[2]), int(p[3]), int(p[4], 16), p[5]))
+            elif word == 'choice':
+                current = (line.split(' ')[1], [])
+                tables.append(current)
+            elif word == 'row':
+                head, text = line.split('|', 1)
+                p = head.split(' ')
+                current[1].append(('row', int(p[1], 0), int(p[2], 16), int(p[3]), '' if p[4] == '-' else p[4], text))
+            elif word == 'routine':
+                p = line.split(' ')
+                current[1].append(('routine', p[1], int(p[2], 16)))
+            elif word == 'method':
+                p = line.split(' ')
+                methods[int(p[1])] = p[2]
+            else:
+                raise ValueError('unknown line')
+        except (ValueError, IndexError) as e:
+            sys.exit('%s:%d: %s' % (src, n, e))
+    if sorted(props) != list(range(298)):
+        sys.exit('%s: 298 properties expected, %d found' % (src, len(props)))
+    for cid in range(1, 31):
+        if props[cid][0] != 14:
+            sys.exit('%s: property %d is not compound' % (src, cid))
+    if sorted(methods) != list(range(33)):
+        sys.exit('%s: 33 built-in method names expected' % src)
+    names = {t[0] for t in tables}
+    o = ['// Generated from objsvc/data/catalog.txt by tools/propgen; do not edit.']
+    serial = 6000
+    for tname, rows in tables:
+        o.append('const PRchoiceRow kChoice_%s[] = {' % tname)
+        for r in rows:
+            if r[0] == 'row':
+                _, value, flags, kind, script, label = r
+                tid = 0
+                if script or label:
+                    tid = serial
+                    serial += 1
+                o.append('    {%d, std::uintptr_t(std::uint32_t(%d)), 0x%X, %d, %s, %s},' %
+                         (tid, value, flags, kind, cstr(label), cstr(script)))
+            else:
+                _, what, flags = r
+                tid = {'hidden': 24700, 'picker': 4821, 'menu': 0}[what]
+                o.append('    {%d, kRoutine_%s, 0x%X, 0, "", ""},' % (tid, what, flags))
+        o.append('    {-1, 0, 0, 0, nullptr, nullptr}};')
+    for cid in sorted(comps):
+        o.append('const PRpropEntry kComponents_%d[] = {' % cid)
+        for pid, off, flags, tbl in comps[cid]:
+            if tbl != '-' and tbl not in names:
+                sys.exit('%s: compound %d names unknown table %s' % (src, cid, tbl))
+            loc = '0xFFFFFFFFu' if off < 0 else str(off)
+            o.append('    {%d, %s, %s, 0x%X},' % (pid, loc, 'nullptr' if tbl == '-' else 'kChoice_' + tbl, flags))
+        o.append('};')
+    o.append('const PRcatalogRecord kCatalog[298] = {')
+    for pid in range(298):
+        t, size, acc, val, flags, mask = props[pid]
+        comp = 'nullptr'
+        if t == 14:
+            mask = len(comps.get(pid, []))
+            comp = 'kComponents_%d' % pid if pid in comps else 'nullptr'
+        o.append('    {%d, %d, 0x%X, %d, %d, 0x%X, %s},' % (size, t, flags, acc, val, mask, comp))
+    o.append('};')
+    o.append('const struct { const char* name; const PRchoiceRow* rows; } kChoiceTables[] = {')
+    for tname, _ in tables:
+        o.append('    {%s, kChoice_%s},' % (cstr(tname), tname))
+    o.append('};')
+    open(out, 'w', encoding='utf-8').write('\n'.join(o) + '\n')
+
+if __name__ == '__main__':
+    main(sys.argv[1], sys.argv[2])
