@@ -30,6 +30,9 @@ class PHAPI CPrintHostSettings {
   void CopyTableA(int32_t out[96]) const { std::memcpy(out, tableA_, sizeof(tableA_)); }
   // The layout table: the block's own for layout modes 1 and 2, else table B.
   void CopyLayoutTable(int32_t out[96]) const;
+  // The value the printer output reads and writes.
+  int32_t PrinterValue() const { return value_; }
+  void SetPrinterValue(int32_t value) { value_ = value; }
   void* DeviceSettings() const { return deviceSettings_; }
   // Takes ownership of a copy made with malloc.
   void SetDeviceSettings(void* devmode);
