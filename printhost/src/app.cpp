@@ -153,6 +153,9 @@ bool CPrintHostApp::SwitchLanguage() {
 
 bool CPrintHostApp::InitInstance(const std::vector<std::string>& arguments) {
   if (FindWindowA(nullptr, kApplicationName)) return false;  // another server runs
+  // ... here or in another process of this user
+  instance = vrplat::ListenInstanceChannel("PrintHost110");
+  if (!instance && GetLastError() == ERROR_ALREADY_EXISTS) return false;
   commandLine.Parse(arguments);
   InitCommonControls();
   recovery = HookUpCrashRecovery();
@@ -208,6 +211,7 @@ int CPrintHostApp::Run() {
 
 int CPrintHostApp::ExitInstance() {
   listener.Stop();
+  instance.reset();
   if (languageBundle) FreeLibrary(languageBundle);
   languageBundle = nullptr;
   return 0;

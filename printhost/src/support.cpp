@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/file.h"
 #include "win32/string.h"
 
 namespace printhost {
@@ -107,6 +108,21 @@ int32_t ScaleRound2(int32_t v, int32_t m, int32_t n, int32_t d) {
   int64_t q = std::llabs(magnitude) / ad, r = std::llabs(magnitude) % ad;
   if (2 * r >= ad) ++q;
   return WithSign(v, q);
+}
+
+long ChunkedRead(HANDLE file, void* destination, size_t size) {
+  uint8_t* at = static_cast<uint8_t*>(destination);
+  size_t done = 0;
+  while (done < size) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(at + done);
+    size_t piece = 0x10000 - (address & 0xFFFF);
+    if (piece > size - done) piece = size - done;
+    DWORD got = 0;
+    if (!ReadFile(file, at + done, DWORD(piece), &got, nullptr)) return -1;
+    done += got;
+    if (got < piece) break;
+  }
+  return long(done);
 }
 
 size_t Ascii85InPlace(char* buffer, size_t capacity, size_t length) {

@@ -1,6 +1,9 @@
 // The print server application: its command line, the language bundles, the crash-recovery
 // hook, one server per user, and closing while a job prints.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include "win32/registry.h"
 #include "win32/sysinfo.h"
 #include "win32/user.h"
+
+extern char** environ;
 
 namespace app_test {
 
@@ -109,6 +114,49 @@ TEST_F(Application, SecondStartEndsAtOnceAndLeavesTheFirstAlone) {
   EXPECT_FALSE(second.InitInstance({"/V"}));
   EXPECT_EQ(second.mainWindow, nullptr);
   EXPECT_TRUE(IsWindow(window));
+}
+
+// Starts the program of the build's program folder; its process id, or 0.
+pid_t StartProgram(const std::vector<std::string>& args) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return 0;
+  std::string program = self;
+  program = program.substr(0, program.find_last_of('/')) + "/printhost";
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+// Waits up to `ms` for a child to end; its exit code, or -1.
+int WaitChild(pid_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    usleep(10000);
+  }
+  return -1;
+}
+
+TEST_F(Application, SecondProgramOfTheUserEndsAtOnce) {
+  pid_t first = StartProgram({});
+  ASSERT_NE(first, 0);
+  // the first server is up once its queue exists
+  HANDLE queue = nullptr;
+  for (int i = 0; i < 1000 && !queue; ++i) {
+    queue = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "SKP110QueuedJobObject");
+    if (!queue) usleep(10000);
+  }
+  ASSERT_NE(queue, nullptr);
+  pid_t second = StartProgram({"/V"});
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(WaitChild(second, 10000), 0) << "the second start ends at once";
+  EXPECT_EQ(kill(first, 0), 0) << "the first server still runs";
+  CloseHandle(queue);
+  kill(first, SIGTERM);
+  WaitChild(first, 10000);
 }
 
 TEST_F(Application, JobInAnotherLanguageSwitchesTheBundle) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printhost/support.h"
+#include "win32/file.h"
 
 namespace support_test {
 
@@ -100,6 +101,24 @@ TEST(Titles, ShortenedToFitAndMarked) {
   char copy[4];
   CodePageCopy(copy, "abcdef", sizeof(copy));
   EXPECT_STREQ(copy, "abc");
+}
+
+TEST(ChunkedReads, ReadWholeAcrossBoundariesAndStopAtTheEnd) {
+  const char* path = "C:\\PHCHUNK.BIN";
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr);
+  CloseHandle(f);
+  std::vector<char> buffer(300000);
+  f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(ChunkedRead(f, buffer.data() + 12345, 150000), 150000);
+  EXPECT_EQ(std::memcmp(buffer.data() + 12345, bytes.data(), 150000), 0);
+  EXPECT_EQ(ChunkedRead(f, buffer.data(), 100000), 50000) << "a short read ends it";
+  CloseHandle(f);
+  EXPECT_EQ(ChunkedRead(INVALID_HANDLE_VALUE, buffer.data(), 10), -1);
+  DeleteFileA(path);
 }
 
 TEST(BlockArrays, AddReadTruncateAndClear) {

@@ -7,6 +7,7 @@
 
 #include "printhost/phapi.h"
 #include "printhost/server.h"
+#include "win32/sync.h"
 #include "win32/types.h"
 #include "win32/user.h"
 
@@ -106,6 +107,8 @@ class PHAPI CPrintHostApp {
   std::unique_ptr<PrintQueue> queue;
   std::unique_ptr<CPrintHostMainDlg> mainWindow;
   int recovery = 0;
+  // The user's endpoint of this program: a second start that finds it ends at once.
+  std::unique_ptr<vrplat::InstanceListener> instance;
 };
 
 }  // namespace printhost

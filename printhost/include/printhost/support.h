@@ -28,6 +28,10 @@ PHAPI int32_t ScaleRound(int32_t v, int32_t d, int32_t p, int32_t m);
 // |v| (× n when n ≥ 2) × m ÷ d, half rounding up (d 0: the product), sign put back.
 PHAPI int32_t ScaleRound2(int32_t v, int32_t m, int32_t n, int32_t d);
 
+// Reads `size` bytes in reads that never cross a 64 KB boundary of the destination's address:
+// the bytes read, -1 when a read fails; a short read ends it early.
+PHAPI long ChunkedRead(HANDLE file, void* destination, size_t size);
+
 // ASCII85 in place: `length` bytes become text with a line feed after each 75 characters;
 // the buffer becomes empty text when the result does not fit `capacity`. Returns the length
 // of the text.
