@@ -207,7 +207,10 @@ void PrintQueue::OnQueueMessage() {
       case kJobPrint: {
         std::string code(currentJob.language, strnlen(currentJob.language, sizeof(currentJob.language)));
         bool ran = false;
-        if (LanguageCodeValid(currentJob.language, sizeof(currentJob.language))) {
+        std::string path(currentJob.path, strnlen(currentJob.path, sizeof(currentJob.path)));
+        // A record another process wrote into the queue itself is held to the PRINT rules too.
+        bool inSpool = PathInsideFolder(path, listener_.spoolFolder);
+        if (inSpool && LanguageCodeValid(currentJob.language, sizeof(currentJob.language))) {
           language = code;
           if (!switchLanguage || switchLanguage(code)) {
             runner_.abort = false;
@@ -217,8 +220,7 @@ void PrintQueue::OnQueueMessage() {
         }
         if (!ran) {
           // A job skipped still gives its spool file back.
-          std::string path(currentJob.path, strnlen(currentJob.path, sizeof(currentJob.path)));
-          if (PathInsideFolder(path, listener_.spoolFolder)) DeleteFileA(path.c_str());
+          if (inSpool) DeleteFileA(path.c_str());
         } else if (window) {
           // what the job run reports when it ends
           SendMessageA(window, kStatusMessage, kStateFinished, 0);

@@ -108,6 +108,12 @@ struct SharedTable::Lock {
 
 uint32_t& SharedTable::HeaderWord(size_t offset) { return *reinterpret_cast<uint32_t*>(view_ + offset); }
 
+// The count word as far as it is sound: other processes can write the header.
+uint32_t SharedTable::SlotCount() {
+  uint32_t count = HeaderWord(4);
+  return count <= capacity_ ? count : capacity_;
+}
+
 uint8_t* SharedTable::SlotAt(uint32_t i) { return view_ + 28 + extra_ + size_t(i) * (recordLength_ + 4); }
 
 bool SharedTable::Wait() {
@@ -225,8 +231,23 @@ bool SharedTable::Open(const SharedTableOptions& o) {
 
   mapping_ = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, o.mappingName.c_str());
   if (mapping_) {
-    // An existing mapping is used as its creator made it: its header gives the layout.
-    uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    // An existing mapping is used as its creator made it: its header gives capacity and extra
+    // area, and the mapping must really be that large (other processes wrote the header).
+    uint8_t* head = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 28));
+    if (head) {
+      uint32_t capacity, extra;
+      std::memcpy(&capacity, head + 8, 4);
+      std::memcpy(&extra, head + 16, 4);
+      UnmapViewOfFile(head);
+      if (capacity != 0 || extra != 0) {
+        capacity_ = capacity;
+        extra_ = extra;
+      }
+    }
+    uint64_t size = 28 + uint64_t(extra_) + uint64_t(capacity_) * (recordLength_ + 4);
+    uint8_t* view = head && size <= 0x7FFFFFFF
+                        ? static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, SIZE_T(size)))
+                        : nullptr;
     if (!view) {
       CloseHandle(mapping_);
       mapping_ = nullptr;
@@ -269,12 +290,6 @@ bool SharedTable::Open(const SharedTableOptions& o) {
     HeaderWord(8) = capacity_;
     HeaderWord(12) = 1;
     HeaderWord(16) = extra_;
-  } else if (!created_) {
-    // The layout of a table made by another process: its header holds capacity and extra.
-    if (HeaderWord(8) != 0 || HeaderWord(16) != 0) {
-      capacity_ = HeaderWord(8);
-      extra_ = HeaderWord(16);
-    }
   }
   return true;
 }
@@ -295,7 +310,7 @@ bool SharedTable::Put(const void* record) {
   if (!view_) return false;
   Lock lock(*this);
   HeaderWord(12) += 1;
-  uint32_t count = HeaderWord(4);
+  uint32_t count = SlotCount();
   if (count < capacity_) {
     uint8_t* slot = SlotAt(count);
     std::memset(slot, 0, 4);
@@ -315,7 +330,7 @@ bool SharedTable::Put(const void* record) {
 
 // Removes slot i; the last slot is refilled from the chain or freed. Under the mutex.
 void SharedTable::RemoveSlot(uint32_t i) {
-  uint32_t count = HeaderWord(4);
+  uint32_t count = SlotCount();
   std::memmove(SlotAt(i), SlotAt(i + 1), size_t(count - i - 1) * (recordLength_ + 4));
   uint8_t* last = SlotAt(count - 1);
   if (chain_.Count() > 0) {
@@ -331,7 +346,7 @@ void SharedTable::RemoveSlot(uint32_t i) {
 bool SharedTable::Take(void* out) {
   if (!view_) return false;
   Lock lock(*this);
-  uint32_t count = HeaderWord(4);
+  uint32_t count = SlotCount();
   if (count == 0) return false;
   HeaderWord(12) += 1;
   if (out) std::memcpy(out, SlotAt(0) + 4, recordLength_);
@@ -354,14 +369,14 @@ void SharedTable::Drain() {
 uint32_t SharedTable::Count() {
   if (!view_) return 0;
   Lock lock(*this);
-  return HeaderWord(4) + chain_.Count();
+  return SlotCount() + chain_.Count();
 }
 
 int SharedTable::Walk(const WalkVisitor& visitor) {
   if (!view_) return 0;
   Lock lock(*this);
   uint32_t i = 0;
-  while (i < HeaderWord(4)) {
+  while (i < SlotCount()) {
     int answer = visitor(SlotAt(i) + 4, i);
     if (answer == kWalkRemove || answer == kWalkRemoveStop) {
       RemoveSlot(i);

@@ -394,6 +394,25 @@ TEST_F(PrintServer, PathsOutsideTheSpoolFolderAreRefusedAndLeftAlone) {
   DeleteFileA(outside.c_str());
 }
 
+TEST_F(PrintServer, RecordWrittenIntoTheQueueByAnotherProcessKeepsToTheSpoolFolder) {
+  Server server;
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string outside = SpoolFile(windows, "DIRECT.QC");
+  SharedTable queue;
+  ASSERT_TRUE(queue.Open(QueueTableOptions()));
+  JobRecord r{};
+  r.jobId = 4;
+  std::strcpy(r.language, "EN");
+  std::strcpy(r.path, outside.c_str());
+  queue.Put(&r);
+  PostMessageA(server.window, kQueueMessage, 0, 0);
+  ASSERT_TRUE(server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }));
+  EXPECT_TRUE(server.runner.ran.empty());
+  EXPECT_TRUE(FileThere(outside));
+  DeleteFileA(outside.c_str());
+}
+
 TEST_F(PrintServer, BadLanguageSkipsTheRunAndStillRemovesTheSpoolFile) {
   Server server;
   TestClient client;

@@ -105,6 +105,31 @@ TEST(SharedTables, PrivateListWalkOfAnEmptyListAnswersZero) {
   EXPECT_EQ(list.Count(), 3u);
 }
 
+TEST(SharedTables, HeaderWordsOfAnotherProcessAreNotTrustedBeyondTheMapping) {
+  // a mapping whose count word claims more records than it has slots
+  HANDLE small =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 28 + 2 * 8, "PhTestBadCountObject");
+  ASSERT_NE(small, nullptr);
+  uint8_t* bytes = static_cast<uint8_t*>(MapViewOfFile(small, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  const uint32_t header[5] = {0, 99, 2, 1, 0};
+  std::memcpy(bytes, header, sizeof(header));
+  SharedTable t;
+  ASSERT_TRUE(t.Open(Plain("BadCount", 2, 0)));
+  EXPECT_EQ(t.Count(), 2u);
+  EXPECT_EQ(TakeAll(t).size(), 2u);
+  t.Close();
+  // a mapping whose capacity word claims more slots than its bytes hold is refused
+  HANDLE tiny = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 40, "PhTestBadSizeObject");
+  uint8_t* tinyBytes = static_cast<uint8_t*>(MapViewOfFile(tiny, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  const uint32_t claims[5] = {0, 0, 1000, 1, 0};
+  std::memcpy(tinyBytes, claims, sizeof(claims));
+  EXPECT_FALSE(t.Open(Plain("BadSize", 2, 0)));
+  UnmapViewOfFile(bytes);
+  UnmapViewOfFile(tinyBytes);
+  CloseHandle(small);
+  CloseHandle(tiny);
+}
+
 TEST(SharedTables, ClosedTableDoesNothing) {
   SharedTable t;
   uint32_t v = 1;

@@ -104,6 +104,7 @@ class PHAPI SharedTable {
   struct Lock;
   uint32_t& HeaderWord(size_t offset);
   uint8_t* SlotAt(uint32_t i);
+  uint32_t SlotCount();
   void RemoveSlot(uint32_t i);
   bool ResolveBackingFile(const SharedTableOptions& options, uint32_t* capacity);
 
