@@ -229,6 +229,23 @@ bool SharedTable::Open(const SharedTableOptions& o) {
   chain_.Reset(o.recordLength, o.perBlock);
   created_ = false;
 
+  // The mutex comes first and is held while the mapping is opened or made and initialised,
+  // so that no other process writes into a mapping this one is about to clear.
+  if (!o.mutexName.empty()) {
+    mutex_ = CreateMutexA(nullptr, FALSE, o.mutexName.c_str());
+    if (!mutex_) return false;
+    WaitForSingleObject(mutex_, INFINITE);
+  }
+  bool opened = OpenMapping(o);
+  if (mutex_) ReleaseMutex(mutex_);
+  if (!opened) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool SharedTable::OpenMapping(const SharedTableOptions& o) {
   mapping_ = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, o.mappingName.c_str());
   if (mapping_) {
     // An existing mapping is used as its creator made it: its header gives capacity and extra
@@ -267,20 +284,11 @@ bool SharedTable::Open(const SharedTableOptions& o) {
     size_t size = MappingSize();
     mapping_ = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, DWORD(size), o.mappingName.c_str());
     if (!mapping_) {
-      Close();
       return false;
     }
     created_ = GetLastError() != ERROR_ALREADY_EXISTS;
     view_ = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view_) {
-      Close();
-      return false;
-    }
-  }
-  if (!o.mutexName.empty()) {
-    mutex_ = CreateMutexA(nullptr, FALSE, o.mutexName.c_str());
-    if (!mutex_) {
-      Close();
       return false;
     }
   }

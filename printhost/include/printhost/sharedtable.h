@@ -106,6 +106,7 @@ class PHAPI SharedTable {
   uint8_t* SlotAt(uint32_t i);
   uint32_t SlotCount();
   void RemoveSlot(uint32_t i);
+  bool OpenMapping(const SharedTableOptions& options);
   bool ResolveBackingFile(const SharedTableOptions& options, uint32_t* capacity);
 
   HANDLE mapping_ = nullptr;
