@@ -1,0 +1,164 @@
+// Speed of the print server's submission path: four client threads hand 1,000 PRINT jobs of
+// empty queue-code files to a server in the same process (listener thread, shared queue, the
+// queue loop in the window's thread, the least form of the job run) until every job has
+// completed; then the same number of request and answer round trips over a Unix-domain
+// socket pair. Prints both times and their ratio.
+//
+//   printhost_bench [jobs]
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "printhost/server.h"
+#include "win32/file.h"
+#include "win32/sync.h"
+#include "win32/user.h"
+
+namespace {
+
+using namespace printhost;
+
+std::atomic<int> g_ran{0};
+
+struct CountingRunner : CQueueCodeProcessor {
+  using CQueueCodeProcessor::CQueueCodeProcessor;
+  void Run(JobRecord& record) override {
+    CQueueCodeProcessor::Run(record);
+    ++g_ran;
+  }
+};
+
+PrintQueue* g_queue = nullptr;
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (g_queue && m == kQueueMessage) {
+    g_queue->OnQueueMessage();
+    return 0;
+  }
+  if (g_queue && m == kStatusMessage) {
+    g_queue->OnStatusMessage(wp, lp);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+void Client(int index, int jobs, const std::string& spool) {
+  SharedTable submit;
+  OpenSubmitBlock(&submit);
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, kSubmitEventName);
+  for (int j = 0; j < jobs; ++j) {
+    std::string path = spool + "\\B" + std::to_string(index) + "_" + std::to_string(j) + ".QC";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const uint8_t head[16] = {0xFF, 'N', 'W', 'C', 16, 0, 0, 0, 0x01, 0x1C, 0x01, 0x00};
+    DWORD wrote = 0;
+    WriteFile(f, head, sizeof(head), &wrote, nullptr);
+    CloseHandle(f);
+    CommandBlock c{};
+    std::strcpy(c.name, "PRINT");
+    c.clientCode = ClientCode("VR9");
+    c.jobId = uint32_t(index * 100000 + j + 1);
+    std::strncpy(c.path, path.c_str(), sizeof(c.path) - 1);
+    std::strcpy(c.language, "EN");
+    SubmitBlock* shared = reinterpret_cast<SubmitBlock*>(submit.View());
+    for (;;) {
+      // the flag is looked at without the mutex first, so that waiting clients leave the
+      // mutex to the server
+      while (__atomic_load_n(&shared->pending, __ATOMIC_ACQUIRE) == 1) std::this_thread::yield();
+      submit.Wait();
+      SubmitBlock* block = reinterpret_cast<SubmitBlock*>(submit.View());
+      if (block->pending != 1) {
+        std::memcpy(&block->command, &c, sizeof(c));
+        block->pending = 1;
+        submit.Release();
+        SetEvent(event);
+        break;
+      }
+      submit.Release();
+      std::this_thread::yield();
+    }
+  }
+  CloseHandle(event);
+}
+
+double PrintJobs(int jobs) {
+  CPrintJobSubmissionListener listener;
+  CountingRunner runner(SpoolFolder());
+  PrintQueue queue(listener, runner);
+  g_queue = &queue;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = "PhBenchServer";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "PhBenchServer", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  listener.mainWindow = window;
+  queue.window = window;
+  listener.Start();
+  std::string spool = listener.spoolFolder;
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 4; ++i) clients.emplace_back(Client, i, jobs / 4 + (i < jobs % 4 ? 1 : 0), spool);
+  while (g_ran < jobs) {
+    MSG msg;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0)
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (std::thread& t : clients) t.join();
+  listener.Stop();
+  DestroyWindow(window);
+  g_queue = nullptr;
+  return ms;
+}
+
+double SocketRoundTrips(int count) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+  std::thread server([&] {
+    CommandBlock c;
+    for (int i = 0; i < count; ++i) {
+      size_t got = 0;
+      while (got < sizeof(c)) {
+        ssize_t n = read(pair[1], reinterpret_cast<char*>(&c) + got, sizeof(c) - got);
+        if (n <= 0) return;
+        got += size_t(n);
+      }
+      uint32_t answer = c.jobId;
+      if (write(pair[1], &answer, sizeof(answer)) != ssize_t(sizeof(answer))) return;
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  CommandBlock c{};
+  std::strcpy(c.name, "PRINT");
+  for (int i = 0; i < count; ++i) {
+    c.jobId = uint32_t(i);
+    if (write(pair[0], &c, sizeof(c)) != ssize_t(sizeof(c))) break;
+    uint32_t answer;
+    if (read(pair[0], &answer, sizeof(answer)) != ssize_t(sizeof(answer))) break;
+  }
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  server.join();
+  close(pair[0]);
+  close(pair[1]);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int jobs = argc > 1 ? std::max(4, std::atoi(argv[1])) : 1000;
+  double print = PrintJobs(jobs);
+  double socket = SocketRoundTrips(jobs);
+  std::printf("%d PRINT jobs from 4 clients, all completed: %.1f ms (%.1f us a job)\n", jobs, print,
+              print * 1000 / jobs);
+  std::printf("%d round trips over a Unix-domain socket: %.1f ms (%.1f us each)\n", jobs, socket, socket * 1000 / jobs);
+  std::printf("ratio: %.2f\n", socket > 0 ? print / socket : 0.0);
+  return 0;
+}

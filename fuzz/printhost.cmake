@@ -1,0 +1,2 @@
+# Readers of the print server: the command blocks its clients write.
+vr_fuzz(printhost_command SOURCES fuzz_printhost_command.cpp LIBS printhost winuser winregistry winkernel)

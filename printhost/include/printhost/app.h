@@ -1,0 +1,114 @@
+// The print server program: its command line, the language bundle, the crash-recovery hook,
+// the status window that hosts the queue, and the application that ties them together.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printhost/phapi.h"
+#include "printhost/server.h"
+#include "win32/sync.h"
+#include "win32/types.h"
+#include "win32/user.h"
+
+namespace printhost {
+
+constexpr char kApplicationName[] = "Print Host 110";
+constexpr UINT kAboutCommand = 57664;
+constexpr UINT kCloseCommand = 1006;
+
+struct PHAPI CPrintHostCommandLineInfo {
+  std::string language = "EN";
+  bool selfDestruct = false;
+  bool visible = false;
+  // Only switches ("/" or "-") are looked at: V, SelfDestruct (any case), L followed by a code.
+  void ParseParam(const std::string& parameter);
+  void Parse(const std::vector<std::string>& arguments);
+};
+
+// A structured fault turned into an exception the job run can catch.
+class PHAPI CSeException {
+ public:
+  CSeException(uint32_t code, void* info) : code_(code), info_(info) {}
+  virtual ~CSeException() = default;
+  uint32_t Code() const { return code_; }
+  void* Info() const { return info_; }
+  // No message of its own.
+  virtual int ReportError() { return 0; }
+
+ private:
+  uint32_t code_;
+  void* info_;
+};
+
+// The crash-recovery library's hook-up: 1 when the library is bound and its thread handler ran.
+PHAPI int HookUpCrashRecovery();
+// Hands a window-procedure exception to the library: 0 without an exception, else 1.
+PHAPI int ProcessWndProcException(void* exception, const MSG* message);
+// Whether the structured-exception translator is asked for (registry switch).
+PHAPI bool CrashTranslatorWanted();
+
+class CPrintHostApp;
+
+// The status window: a modeless dialog (template 133 of the language bundle), hidden unless
+// the program was started with V, which hosts the queue and decides how the server closes.
+class PHAPI CPrintHostMainDlg : public StatusView {
+ public:
+  CPrintHostMainDlg(CPrintHostApp& app);
+  ~CPrintHostMainDlg() override;
+  bool Create(bool visible);
+  HWND Window() const { return window_; }
+  // Close confirmation: asks while a job prints; true when the close is pending.
+  bool ConfirmClose();
+  void CloseRequest();
+  void ShowLines(const std::string& status, const std::string& queue, const std::string& document) override;
+  void ShowProgress(int percent) override;
+  std::string statusLine = "Status : ", queueLine = "Number of print jobs in queue : ",
+              documentLine = "Printing document :";
+  int progress = 0;
+  int aboutShown = 0;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Refresh();
+  CPrintHostApp& app_;
+  HWND window_ = nullptr;
+  UINT controlMessage_ = 0;
+};
+
+// The printer-services and printer-selection objects of the print library.
+struct PHAPI PrinterObjects {
+  // Not built: the print library's printer services and printer selection; their start-up
+  // calls answer success and nothing prints.
+  bool servicesStarted = false;
+  bool selectionStarted = false;
+  bool Start(const std::string& language, uint32_t clientCode);
+};
+
+class PHAPI CPrintHostApp {
+ public:
+  CPrintHostApp();
+  ~CPrintHostApp();
+  // FALSE to end at once (another server runs, or a part could not be made).
+  bool InitInstance(const std::vector<std::string>& arguments);
+  int ExitInstance();
+  // The message loop until the status window is gone.
+  int Run();
+  // Loads PrintHost110<code>.DLL; on failure a message, and the bundle loaded before stays.
+  bool SwitchLanguage();
+  std::string Text(UINT id) const;
+
+  CPrintHostCommandLineInfo commandLine;
+  HMODULE languageBundle = nullptr;
+  PrinterObjects printers;
+  CPrintJobSubmissionListener listener;
+  std::unique_ptr<CQueueCodeProcessor> processor;
+  std::unique_ptr<PrintQueue> queue;
+  std::unique_ptr<CPrintHostMainDlg> mainWindow;
+  int recovery = 0;
+  // The user's endpoint of this program: a second start that finds it ends at once.
+  std::unique_ptr<vrplat::InstanceListener> instance;
+};
+
+}  // namespace printhost

@@ -1,0 +1,383 @@
+// The job queue in the user-interface thread: the queue loop, the status handling and its
+// broadcasts, the control message, the completed-job list and the least form of the job run.
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "printhost/regkey.h"
+#include "printhost/server.h"
+#include "printhost/support.h"
+#include "win32/errors.h"
+#include "win32/file.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+#include "win32/sysinfo.h"
+#include "win32/time.h"
+#include "win32/user.h"
+
+#ifndef WM_COPYDATA
+#define WM_COPYDATA 0x004A
+#endif
+
+namespace printhost {
+
+namespace {
+
+// Data handed to another window with WM_COPYDATA.
+struct CopyData {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  void* lpData;
+};
+
+std::string NewUuidText() {
+  uint8_t b[16] = {};
+  if (getrandom(b, sizeof(b), 0) != ssize_t(sizeof(b))) {
+    for (uint8_t& x : b) x = uint8_t(GetTickCount() * 2654435761u >> 24);
+  }
+  b[6] = uint8_t((b[6] & 0x0F) | 0x40);
+  b[8] = uint8_t((b[8] & 0x3F) | 0x80);
+  char text[40];
+  std::snprintf(text, sizeof(text), "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
+                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+struct StateMap {
+  uint32_t state, code;
+  bool text;
+};
+const StateMap kStates[] = {{32789, 0, true},  {32878, 0, true}, {32790, 2, true}, {32791, 7, true},
+                            {32792, 6, false}, {32793, 1, true}, {32797, 9, true}, {32889, 3, true}};
+
+}  // namespace
+
+// ---- least form of the job run -------------------------------------------------------------
+
+void CQueueCodeProcessor::Run(JobRecord& record) {
+  std::string path(record.path, strnlen(record.path, sizeof(record.path)));
+  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", TitleText(record).c_str());
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    errors.push_back("queue-code file missing: " + path);
+  } else {
+    uint8_t head[16] = {};
+    DWORD got = 0;
+    bool read = ReadFile(f, head, sizeof(head), &got, nullptr) && got == sizeof(head);
+    CloseHandle(f);
+    if (!read || head[0] != 0xFF || std::memcmp(head + 1, "NWC", 3) != 0) {
+      errors.push_back("not a queue-code file: " + path);
+    } else {
+      // Not built: the queue-code translator and the outputs (printer, PostScript, PDF).
+      errors.push_back("output not built: " + path);
+      OutputDebugStringA(("printhost: output not built yet; job file " + path + "\n").c_str());
+    }
+  }
+  if (PathInsideFolder(path, spool_)) DeleteFileA(path.c_str());
+  settings.documentName[0] = 0;
+}
+
+// ---- completed jobs --------------------------------------------------------------------------
+
+void CPrintStatusComletedJobList::Load(const std::string& keyPath, const std::string& subkey,
+                                       const std::function<std::string(UINT)>& text) {
+  entries_.clear();
+  text_ = text;
+  open_ = false;
+  if (keyPath.empty() || subkey.empty() || !text_) return;
+  path_ = keyPath + "\\" + subkey;
+  CPrintRegKey key;
+  if (key.OpenPath(path_.c_str(), KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return;
+  open_ = true;
+  char name[256];
+  for (DWORD i = 0; RegEnumKeyA(key.Handle(), i, name, sizeof(name)) == ERROR_SUCCESS; ++i) {
+    LONG error;
+    auto child = key.OpenExistingChild(name, &error);
+    if (!child) continue;
+    CompletedJob job;
+    job.subkey = name;
+    DWORD dword = 0;
+    uint8_t date[8];
+    child->ReadString(text_(32885).c_str(), &job.documentName);
+    child->ReadString(text_(32884).c_str(), &job.text1);
+    if (child->ReadDword(text_(32883).c_str(), &dword)) job.clientCode = dword;
+    if (child->ReadBinary8(text_(32886).c_str(), date)) std::memcpy(&job.submitDate, date, 8);
+    if (child->ReadBinary8(text_(32887).c_str(), date)) std::memcpy(&job.startDate, date, 8);
+    if (child->ReadDword(text_(32888).c_str(), &dword)) job.copies = dword;
+    entries_.push_back(job);
+  }
+  Trim();
+}
+
+void CPrintStatusComletedJobList::Add(const CompletedJob& given) {
+  if (!open_) return;
+  CPrintRegKey key;
+  if (key.OpenPath(path_.c_str(), KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return;
+  CompletedJob job = given;
+  job.subkey = NewUuidText();
+  LONG error;
+  auto child = key.OpenChild(job.subkey.c_str(), &error);
+  if (!child) return;
+  child->WriteString(text_(32885).c_str(), job.documentName);
+  child->WriteString(text_(32884).c_str(), job.text1);
+  child->WriteDword(text_(32883).c_str(), job.clientCode);
+  child->WriteBinary(text_(32886).c_str(), &job.submitDate, 8);
+  child->WriteBinary(text_(32887).c_str(), &job.startDate, 8);
+  child->WriteDword(text_(32888).c_str(), job.copies);
+  entries_.push_back(job);
+  Trim();
+}
+
+void CPrintStatusComletedJobList::Trim() {
+  if (entries_.size() <= kLimit) return;
+  CPrintRegKey key;
+  bool opened = key.OpenPath(path_.c_str(), KEY_READ | KEY_WRITE) == ERROR_SUCCESS;
+  while (entries_.size() > kLimit) {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const CompletedJob& a, const CompletedJob& b) {
+      return a.submitDate < b.submitDate;
+    });
+    if (opened) key.DeleteSubtree(oldest->subkey.c_str());
+    entries_.erase(oldest);
+  }
+}
+
+// ---- the queue -------------------------------------------------------------------------------
+
+PrintQueue::PrintQueue(CPrintJobSubmissionListener& listener, JobRunner& runner)
+    : listener_(listener), runner_(runner) {
+  statusMessage_ = RegisterWindowMessageA(kStatusMessageName);
+  listener_.abortRunning = [this] { runner_.abort = true; };
+}
+
+PrintQueue::~PrintQueue() { listener_.abortRunning = nullptr; }
+
+void PrintQueue::LoadCompletedList() { completed.Load(Text(32870), Text(32871), text); }
+
+void PrintQueue::SetClosePending() {
+  runner_.abort = true;
+  closePending_ = true;
+  if (listener_.closePending) SetEvent(listener_.closePending);
+}
+
+bool PrintQueue::TakeNext() {
+  bool found = false;
+  listener_.queue.Walk([&](uint8_t* record, uint32_t) {
+    JobRecord r;
+    std::memcpy(&r, record, sizeof(r));
+    if (r.state == kStatePaused) return int(kWalkGoOn);
+    currentJob = r;
+    found = true;
+    return int(kWalkRemoveStop);
+  });
+  return found;
+}
+
+void PrintQueue::Publish() {
+  SharedTable& t = listener_.current;
+  if (!t.IsOpen()) return;
+  t.Walk([&](uint8_t* record, uint32_t) {
+    std::memcpy(record, &currentJob, sizeof(currentJob));
+    return int(kWalkMarkChanged);
+  });
+}
+
+void PrintQueue::OnQueueMessage() {
+  if (busy_) return;  // a job pumping messages: the running loop takes the new record
+  busy_ = true;
+  listener_.idle = false;
+  while (listener_.queue.Count() != 0) {
+    // With every record paused the loop ends; a resume, a cancel or a new job posts the
+    // queue message again.
+    if (!TakeNext()) break;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    currentJob.startTime = now;
+    currentJob.state = kStatePrinting;
+    currentJob.statusText = kTextPrinting;
+    currentJob.pages = 1;
+    currentJob.started = 1;
+    listener_.runningJob = currentJob.jobId;
+    listener_.runningClient = currentJob.clientCode;
+    listener_.jobRunning = true;
+    Publish();
+    if (window) SendMessageA(window, kStatusMessage, kStatePrinting, 0);
+    switch (currentJob.kind) {
+      case kJobPrint: {
+        std::string code(currentJob.language, strnlen(currentJob.language, sizeof(currentJob.language)));
+        bool ran = false;
+        std::string path(currentJob.path, strnlen(currentJob.path, sizeof(currentJob.path)));
+        // A record another process wrote into the queue itself is held to the PRINT rules too.
+        bool inSpool = PathInsideFolder(path, listener_.spoolFolder);
+        if (inSpool && LanguageCodeValid(currentJob.language, sizeof(currentJob.language))) {
+          language = code;
+          if (!switchLanguage || switchLanguage(code)) {
+            runner_.abort = false;
+            runner_.Run(currentJob);
+            ran = true;
+          }
+        }
+        if (!ran) {
+          // A job skipped still gives its spool file back.
+          if (inSpool) DeleteFileA(path.c_str());
+        } else if (window) {
+          // what the job run reports when it ends
+          SendMessageA(window, kStatusMessage, kStateFinished, 0);
+        }
+        break;
+      }
+      case kJobQuit: SetEvent(listener_.shutdown); break;
+      case kJobUnregister:
+        listener_.Unregister(currentJob.clientCode);
+        if (listener_.selfDestruct && listener_.ClientCount() == 0) SetEvent(listener_.shutdown);
+        break;
+    }
+    // Job end: the messages that wait are answered first.
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    GetLocalTime(&now);
+    currentJob.endTime = now;
+    currentJob.state = kStateFinished;
+    if (listener_.filter & kFilterPublish) Publish();
+    if (currentJob.kind == kJobPrint && !(currentJob.flags & kJobFlagNoStatusFile))
+      listener_.AppendToStatusFile(currentJob);
+    listener_.jobRunning = false;
+    listener_.runningJob = 0;
+    listener_.runningClient = 0;
+    std::memset(&currentJob, 0, sizeof(currentJob));
+  }
+  listener_.idle = true;
+  busy_ = false;
+  if (closePending_) {
+    listener_.queue.Drain();
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (listener_.queue.Count() != 0) return;
+  if (listener_.selfDestruct && listener_.ClientCount() == 0) SetEvent(listener_.shutdown);
+  if (listener_.shutdown && WaitForSingleObject(listener_.shutdown, 0) == WAIT_OBJECT_0) {
+    listener_.queue.Drain();
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+}
+
+void PrintQueue::OnStatusMessage(WPARAM state, LPARAM value) {
+  StatusBlock& s = lastStatus;
+  std::memset(&s, 0, sizeof(s));
+  s.jobId = currentJob.jobId;
+  bool showText = false;
+  for (const StateMap& m : kStates)
+    if (m.state == state) {
+      s.code = m.code;
+      showText = m.text;
+    }
+  std::string status, document, queueLine;
+  if (state == 32792) {
+    if (view) view->ShowProgress(int(value));
+    UINT message = 0;
+    if (currentJob.clientCode == ClientCode("NW9")) message = RegisterWindowMessageA("NW_PDF_Publish_110");
+    if (currentJob.clientCode == ClientCode("VR9")) message = RegisterWindowMessageA("VR_PDF_Publish_110");
+    if (message) {
+      struct Send {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        HWND self;
+      } send{message, currentJob.jobId, value, window};
+      EnumWindows(
+          [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Send*>(p);
+            if (w != s->self) SendMessageA(w, s->message, s->w, s->l);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&send));
+    }
+  }
+  if (showText) status = Text(32875) + Text(UINT(state));
+  std::string name;
+  if (auto* processor = dynamic_cast<CQueueCodeProcessor*>(&runner_); processor && listener_.jobRunning)
+    name = processor->settings.documentName;
+  if (name.empty()) name = TitleText(currentJob);
+  if (!name.empty()) {
+    std::snprintf(s.documentName, sizeof(s.documentName), "%s", name.c_str());
+    document = Text(32877) + s.documentName;
+  }
+  queueLine = Text(32876) + std::to_string(listener_.queue.Count());
+  s.pages = currentJob.pages;
+  s.copies = currentJob.copies;
+  SYSTEMTIME submitted = currentJob.submitTime, started = currentJob.startTime;
+  s.submitDate = OleDateOf(submitted);
+  s.startDate = OleDateOf(started);
+  s.clientCode = currentJob.clientCode;
+  if (view) view->ShowLines(status, queueLine, document);
+  uint32_t jobId = s.jobId;
+  if (s.code == 1 && !cancelSet.count(jobId)) {
+    finishedSet.insert(jobId);
+    if (listener_.keepStatusFile) {
+      CompletedJob job;
+      job.documentName = s.documentName;
+      job.clientCode = s.clientCode;
+      job.text1.assign(currentJob.text1, strnlen(currentJob.text1, sizeof(currentJob.text1)));
+      job.submitDate = s.submitDate;
+      job.startDate = s.startDate;
+      job.copies = s.copies;
+      completed.Add(job);
+    }
+  }
+  Broadcast();
+}
+
+// The status broadcast: every top-level window is asked; a window that answers and is the
+// window of a registered client (its class name is the client's name) gets the status block.
+void PrintQueue::Broadcast() {
+  struct Context {
+    PrintQueue* queue;
+    std::vector<std::string> names;
+  } context{this, {}};
+  for (const ClientEntry& e : listener_.Clients()) context.names.emplace_back(e.name, strnlen(e.name, sizeof(e.name)));
+  if (context.names.empty()) return;
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Context*>(p);
+        PrintQueue* q = c->queue;
+        if (w == q->window) return TRUE;
+        if (SendMessageA(w, q->statusMessage_, reinterpret_cast<WPARAM>(q->window), 0) == 0) return TRUE;
+        char className[256] = {};
+        if (GetClassNameA(w, className, sizeof(className)) <= 0) return TRUE;
+        if (std::strcmp(className, "Netscape6MessageWindow") == 0) return TRUE;
+        if (std::find(c->names.begin(), c->names.end(), className) == c->names.end()) return TRUE;
+        CopyData data{0, sizeof(StatusBlock), &q->lastStatus};
+        SendMessageA(w, WM_COPYDATA, reinterpret_cast<WPARAM>(q->window), reinterpret_cast<LPARAM>(&data));
+        ++q->broadcasts;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&context));
+}
+
+void PrintQueue::OnControlMessage(WPARAM wParam, LPARAM lParam) {
+  uint32_t id = uint32_t(lParam);
+  if (wParam == 1) {
+    if (finishedSet.count(id)) return;
+    if (!pauseSet.count(id)) {
+      pauseSet.insert(id);
+      runner_.pause = true;
+    } else {
+      pauseSet.erase(id);
+      runner_.pause = false;
+    }
+  } else if (wParam == 0 && id != 0) {
+    if (pauseSet.erase(id)) runner_.pause = false;
+    cancelSet.insert(id);
+    runner_.abort = true;
+  }
+}
+
+}  // namespace printhost

@@ -1,0 +1,472 @@
+// The listener and the queue driven by a client of the tests: submission, registration and
+// filters, cancelling and pausing, the queue's order, the status file and the completed-job
+// list, and the rules that keep one client from another's jobs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "printhost/commands.h"
+#include "printhost/regkey.h"
+#include "printhost/server.h"
+#include "printhost/support.h"
+#include "testclient.h"
+#include "win32/errors.h"
+#include "win32/registry.h"
+#include "win32/testhooks.h"
+#include "win32/user.h"
+
+namespace server_test {
+
+using namespace printhost;
+using printhost_testclient::FileThere;
+using printhost_testclient::SpoolFile;
+using printhost_testclient::TestClient;
+
+// A runner that records the jobs and can do something while a job runs.
+struct RecordingRunner : CQueueCodeProcessor {
+  explicit RecordingRunner(const std::string& spool) : CQueueCodeProcessor(spool) {}
+  void Run(JobRecord& record) override {
+    ran.push_back(+record.jobId);
+    if (during) during(record);
+    CQueueCodeProcessor::Run(record);
+  }
+  std::vector<uint32_t> ran;
+  std::function<void(JobRecord&)> during;
+};
+
+struct Server;
+Server* g_server = nullptr;
+
+std::string Texts(UINT id) {
+  switch (id) {
+    case 32870: return "HKEY_CURRENT_USER\\Software\\PhTest\\Status";
+    case 32871: return "Completed";
+    case 32883: return "Client";
+    case 32884: return "Text";
+    case 32885: return "Document";
+    case 32886: return "Submitted";
+    case 32887: return "Started";
+    case 32888: return "Copies";
+    default: return std::string();
+  }
+}
+
+struct Server {
+  explicit Server(bool keepStatusFile = false, bool start = true) : runner(SpoolFolder()), queue(listener, runner) {
+    g_server = this;
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.lpszClassName = "PhTestServer";
+      RegisterClassA(&wc);
+      registered = true;
+    }
+    control = RegisterWindowMessageA(kControlMessageName);
+    window = CreateWindowExA(0, "PhTestServer", "PhTestServer", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
+    listener.mainWindow = window;
+    listener.keepStatusFile = keepStatusFile;
+    listener.roundTimeout = 300;
+    queue.window = window;
+    queue.text = Texts;
+    if (keepStatusFile) queue.LoadCompletedList();
+    if (start) {
+      EXPECT_EQ(listener.Start(), 1);
+    }
+  }
+  ~Server() {
+    listener.Stop();
+    DestroyWindow(window);
+    g_server = nullptr;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    Server* s = g_server;
+    if (s && m == kQueueMessage) {
+      s->queue.OnQueueMessage();
+      return 0;
+    }
+    if (s && m == kStatusMessage) {
+      s->queue.OnStatusMessage(wp, lp);
+      return 0;
+    }
+    if (s && m == s->control) {
+      s->queue.OnControlMessage(wp, lp);
+      return 0;
+    }
+    if (s && m == WM_CLOSE) {
+      ++s->closes;
+      return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+  }
+  // Answers messages until `done` or ten seconds.
+  bool Pump(const std::function<bool()>& done) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      if (GetTickCount() - start > 10000) return false;
+      Sleep(1);
+    }
+    return true;
+  }
+  std::vector<JobRecord> StatusFile() {
+    std::vector<JobRecord> out;
+    listener.statusFile.Walk([&](uint8_t* r, uint32_t) {
+      JobRecord j;
+      std::memcpy(&j, r, sizeof(j));
+      out.push_back(j);
+      return 2;
+    });
+    return out;
+  }
+
+  CPrintJobSubmissionListener listener;
+  RecordingRunner runner;
+  PrintQueue queue;
+  HWND window = nullptr;
+  UINT control = 0;
+  int closes = 0;
+};
+
+class PrintServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unlink(vrplat::RegistryFilePath().c_str());
+    vrplat::RegistryReload();
+    spool = SpoolFolder();
+  }
+  std::string spool;
+};
+
+TEST_F(PrintServer, CommandWrittenBeforeTheServerStartsIsTakenAtItsFirstRound) {
+  TestClient client;
+  ASSERT_TRUE(client.Ready());
+  std::string file = SpoolFile(spool, "EARLY.QC");
+  ASSERT_TRUE(client.Send(client.Print(1, file)));
+  Server server;
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1; }));
+  EXPECT_EQ(server.runner.errors.back(), "output not built: " + file);
+  EXPECT_FALSE(FileThere(file)) << "the job's spool file is deleted after its run";
+}
+
+TEST_F(PrintServer, PendingFlagWithoutTheEventIsSeenAtTheNextRound) {
+  Server server;
+  TestClient client;
+  ASSERT_TRUE(client.Send(client.Command("CONNECT"), /*setEvent=*/false));
+  EXPECT_TRUE(client.Taken(5000)) << "the round's time-out takes the command";
+  EXPECT_EQ(server.listener.commandsTaken, 1u);
+}
+
+TEST_F(PrintServer, RegistrationsCountAndFiltersCombine) {
+  Server server;
+  TestClient a("NW9", "Writer"), b("VR9", "Desk"), stranger("ZZ1");
+  CommandBlock filter = stranger.Command("STATFLTR");
+  filter.flags = 0x40000;
+  ASSERT_TRUE(stranger.SendAndWait(filter));
+  EXPECT_EQ(server.listener.filter, 0x40000u) << "no client registered: the bits become the filter";
+  ASSERT_TRUE(a.SendAndWait(a.Command("REGCLNT")));
+  ASSERT_TRUE(a.SendAndWait(a.Command("REGCLNT")));
+  ASSERT_TRUE(b.SendAndWait(b.Command("REGCLNT")));
+  auto clients = server.listener.Clients();
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(+clients[0].count, 2);
+  EXPECT_STREQ(std::string(clients[0].name, 6).c_str(), "Writer");
+
+  filter = a.Command("STATFLTR");
+  filter.flags = kFilterPublish;
+  ASSERT_TRUE(a.SendAndWait(filter));
+  filter = b.Command("STATFLTR");
+  filter.flags = kFilterState;
+  ASSERT_TRUE(b.SendAndWait(filter));
+  EXPECT_EQ(server.listener.filter, kFilterPublish | kFilterState);
+  filter = a.Command("STATFLTR");
+  filter.flags = 0;
+  ASSERT_TRUE(a.SendAndWait(filter));
+  EXPECT_EQ(server.listener.filter, kFilterState) << "recomputed from the other clients";
+  filter = stranger.Command("STATFLTR");
+  filter.flags = kFilterProgress;
+  ASSERT_TRUE(stranger.SendAndWait(filter));
+  EXPECT_EQ(server.listener.filter, kFilterState | kFilterProgress) << "an unregistered code still widens it";
+
+  // as many UREGCLNT jobs as registrations
+  ASSERT_TRUE(a.SendAndWait(a.Command("UREGCLNT")));
+  ASSERT_TRUE(server.Pump([&] { return server.listener.Clients()[0].count == 1; }));
+  ASSERT_TRUE(a.SendAndWait(a.Command("UREGCLNT")));
+  ASSERT_TRUE(server.Pump([&] { return server.listener.ClientCount() == 1; }));
+  EXPECT_EQ(+server.listener.Clients()[0].code, ClientCode("VR9"));
+}
+
+TEST_F(PrintServer, PrintRecordsOneCopyForZeroAndTheFixedTitle) {
+  Server server(/*keepStatusFile=*/true);
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Print(5, SpoolFile(spool, "A.QC"), 0)));
+  ASSERT_TRUE(server.Pump([&] { return server.StatusFile().size() == 1; }));
+  JobRecord r = server.StatusFile()[0];
+  EXPECT_EQ(+r.copies, 1u);
+  EXPECT_EQ(TitleText(r), "Tolvo Office Document");
+  EXPECT_EQ(+r.state, kStateFinished);
+  EXPECT_EQ(+r.jobId, 5u);
+}
+
+TEST_F(PrintServer, CancelOfJobZeroAbortsTheRunningJobAndLeavesTheQueue) {
+  Server server;
+  TestClient client;
+  bool aborted = false;
+  server.runner.during = [&](JobRecord& job) {
+    if (job.jobId != 1) return;
+    client.Send(client.Command("CNCLJOB", 0));
+    server.Pump([&] { return server.runner.abort.load(); });
+    aborted = server.runner.abort;
+  };
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, SpoolFile(spool, "RUN.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(2, SpoolFile(spool, "NEXT.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2; }));
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{1, 2})) << "the queued job stays and prints";
+}
+
+TEST_F(PrintServer, ElevenPrintsUseTheOverflowChainAndPrintInOrder) {
+  Server server;
+  TestClient client;
+  for (uint32_t id = 1; id <= 11; ++id)
+    ASSERT_TRUE(client.SendAndWait(client.Print(id, SpoolFile(spool, "J" + std::to_string(id) + ".QC"))));
+  EXPECT_EQ(server.listener.queue.Count(), 11u);
+  uint32_t inSlots;
+  std::memcpy(&inSlots, server.listener.queue.View() + 4, 4);
+  EXPECT_EQ(inSlots, 10u) << "the eleventh waits in the server's overflow chain";
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 11; }));
+  EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST_F(PrintServer, QueueMessageDuringAPumpingJobStartsNoSecondLoop) {
+  Server server;
+  TestClient client;
+  int depth = 0, deepest = 0;
+  server.runner.during = [&](JobRecord& job) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (job.jobId == 1) {
+      client.SendAndWait(client.Print(2, SpoolFile(spool, "LATE.QC")));
+      SendMessageA(server.window, kQueueMessage, 0, 0);  // while the job runs
+    }
+    --depth;
+  };
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, SpoolFile(spool, "FIRST.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2; }));
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{1, 2})) << "the running loop took the new record";
+}
+
+TEST_F(PrintServer, StatusFileKeepsTheNewestFifty) {
+  Server server(/*keepStatusFile=*/true);
+  TestClient client;
+  for (uint32_t id = 1; id <= 51; ++id) {
+    ASSERT_TRUE(client.SendAndWait(client.Print(id, SpoolFile(spool, "S.QC"))));
+    ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == id; }));
+  }
+  std::vector<JobRecord> kept = server.StatusFile();
+  ASSERT_EQ(kept.size(), 50u);
+  EXPECT_EQ(+kept.front().jobId, 2u);
+  EXPECT_EQ(+kept.back().jobId, 51u);
+}
+
+TEST_F(PrintServer, TwentyFirstCompletedJobRemovesTheOldestSubkey) {
+  SYSTEMTIME start{};
+  start.wYear = 2026, start.wMonth = 12, start.wDay = 1, start.wHour = 8;
+  vrplat::SetTimeZoneBias(0);
+  vrplat::SetClock(start);
+  {
+    Server server(/*keepStatusFile=*/true);
+    TestClient client;
+    for (uint32_t id = 1; id <= 21; ++id) {
+      vrplat::AdvanceClock(60000);
+      ASSERT_TRUE(client.SendAndWait(client.Print(id, SpoolFile(spool, "C.QC"))));
+      ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == id; }));
+    }
+    const auto& entries = server.queue.completed.Entries();
+    ASSERT_EQ(entries.size(), 20u);
+    CPrintRegKey key;
+    ASSERT_EQ(key.OpenPath("HKEY_CURRENT_USER\\Software\\PhTest\\Status\\Completed", KEY_READ), ERROR_SUCCESS);
+    DWORD subkeys = 0;
+    RegQueryInfoKeyA(key.Handle(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    EXPECT_EQ(subkeys, 20u);
+    double earliest = entries[0].submitDate;
+    for (const CompletedJob& e : entries) earliest = std::min(earliest, e.submitDate);
+    SYSTEMTIME second = start;
+    second.wMinute = 2;
+    EXPECT_DOUBLE_EQ(earliest, OleDateOf(second)) << "the first job's entry is gone";
+  }
+  // a new server loads the twenty entries back
+  {
+    Server server(true, false);
+    EXPECT_EQ(server.queue.completed.Entries().size(), 20u);
+    EXPECT_EQ(server.queue.completed.Entries()[0].copies, 1u);
+  }
+  vrplat::UseRealClock();
+  vrplat::UseHostTimeZone();
+}
+
+TEST_F(PrintServer, RecordsQueuedBehindAQuitStillPrint) {
+  Server server;
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Command("REGCLNT")));
+  ASSERT_TRUE(client.SendAndWait(client.Command("QUIT")));
+  ASSERT_TRUE(client.SendAndWait(client.Print(7, SpoolFile(spool, "AFTER1.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(8, SpoolFile(spool, "AFTER2.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.closes == 1; }));
+  EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(PrintServer, QuitOfAnUnregisteredClientIsIgnored) {
+  Server server;
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Command("QUIT")));
+  EXPECT_EQ(server.listener.queue.Count(), 0u);
+}
+
+TEST_F(PrintServer, CancelledJobNeverEntersTheCompletedList) {
+  Server server(/*keepStatusFile=*/true);
+  TestClient client;
+  server.runner.during = [&](JobRecord& job) {
+    if (job.jobId == 3) SendMessageA(server.window, server.control, 0, 3);
+  };
+  ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(spool, "X.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(4, SpoolFile(spool, "Y.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2; }));
+  ASSERT_EQ(server.queue.completed.Entries().size(), 1u);
+  EXPECT_TRUE(server.queue.cancelSet.count(3));
+  EXPECT_TRUE(server.queue.finishedSet.count(4));
+  EXPECT_FALSE(server.queue.finishedSet.count(3));
+}
+
+TEST_F(PrintServer, PausedRecordsWaitUntilResumed) {
+  Server server(false, false);
+  // no window answers until the records are in: pause the only record first
+  server.listener.mainWindow = nullptr;
+  ASSERT_EQ(server.listener.Start(), 1);
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Print(9, SpoolFile(spool, "P.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Command("PAUSEJOB", 9)));
+  server.listener.mainWindow = server.window;
+  SendMessageA(server.window, kQueueMessage, 0, 0);
+  EXPECT_TRUE(server.runner.ran.empty());
+  EXPECT_FALSE(server.queue.Busy()) << "the loop ends instead of polling";
+  ASSERT_TRUE(client.SendAndWait(client.Command("UNPASJOB", 9)));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1; }));
+}
+
+TEST_F(PrintServer, ClientsCannotTouchOneAnothersJobs) {
+  Server server(false, false);
+  server.listener.mainWindow = nullptr;  // keep the jobs queued
+  ASSERT_EQ(server.listener.Start(), 1);
+  TestClient owner("NW9"), other("VR9");
+  ASSERT_TRUE(owner.SendAndWait(owner.Print(5, SpoolFile(spool, "MINE.QC"))));
+  ASSERT_TRUE(other.SendAndWait(other.Command("CNCLJOB", 5)));
+  ASSERT_TRUE(other.SendAndWait(other.Command("PAUSEJOB", 5)));
+  ASSERT_EQ(server.listener.queue.Count(), 1u);
+  JobRecord queued;
+  server.listener.queue.Walk([&](uint8_t* r, uint32_t) {
+    std::memcpy(&queued, r, sizeof(queued));
+    return 3;
+  });
+  EXPECT_EQ(+queued.state, kStateQueued);
+  ASSERT_TRUE(owner.SendAndWait(owner.Command("CNCLJOB", 5)));
+  EXPECT_EQ(server.listener.queue.Count(), 0u);
+}
+
+TEST_F(PrintServer, PathsOutsideTheSpoolFolderAreRefusedAndLeftAlone) {
+  Server server;
+  TestClient client;
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string outside = SpoolFile(windows, "KEEPME.QC");
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, outside)));
+  ASSERT_TRUE(client.SendAndWait(client.Print(2, spool + "\\..\\KEEPME.QC")));
+  EXPECT_EQ(server.listener.queue.Count(), 0u);
+  EXPECT_TRUE(FileThere(outside));
+  DeleteFileA(outside.c_str());
+}
+
+TEST_F(PrintServer, RecordWrittenIntoTheQueueByAnotherProcessKeepsToTheSpoolFolder) {
+  Server server;
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string outside = SpoolFile(windows, "DIRECT.QC");
+  SharedTable queue;
+  ASSERT_TRUE(queue.Open(QueueTableOptions()));
+  JobRecord r{};
+  r.jobId = 4;
+  std::strcpy(r.language, "EN");
+  std::strcpy(r.path, outside.c_str());
+  queue.Put(&r);
+  PostMessageA(server.window, kQueueMessage, 0, 0);
+  ASSERT_TRUE(server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }));
+  EXPECT_TRUE(server.runner.ran.empty());
+  EXPECT_TRUE(FileThere(outside));
+  DeleteFileA(outside.c_str());
+}
+
+TEST_F(PrintServer, BadLanguageSkipsTheRunAndStillRemovesTheSpoolFile) {
+  Server server;
+  TestClient client;
+  std::string file = SpoolFile(spool, "LANG.QC");
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, file, 1, "E1")));
+  ASSERT_TRUE(server.Pump([&] { return !FileThere(file); }));
+  EXPECT_TRUE(server.runner.ran.empty());
+}
+
+// A window of a registered client: it answers the status broadcast and keeps what it got.
+std::vector<StatusBlock> g_received;
+LRESULT CALLBACK ListenerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == RegisterWindowMessageA(kStatusMessageName)) return 1;
+  if (m == 0x004A) {
+    struct CopyData {
+      ULONG_PTR id;
+      DWORD size;
+      void* data;
+    }* cd = reinterpret_cast<CopyData*>(lp);
+    if (cd->size == sizeof(StatusBlock)) {
+      StatusBlock s;
+      std::memcpy(&s, cd->data, sizeof(s));
+      g_received.push_back(s);
+    }
+    return 1;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(PrintServer, StatusBlocksGoOnlyToRegisteredClientsWindows) {
+  Server server;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ListenerProc;
+  wc.lpszClassName = "PhClientWin";
+  RegisterClassA(&wc);
+  wc.lpszClassName = "PhStranger";
+  RegisterClassA(&wc);
+  HWND mine = CreateWindowExA(0, "PhClientWin", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND strange = CreateWindowExA(0, "PhStranger", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  g_received.clear();
+  TestClient client("NW9", "PhClientWin");
+  ASSERT_TRUE(client.SendAndWait(client.Command("REGCLNT")));
+  ASSERT_TRUE(client.SendAndWait(client.Print(12, SpoolFile(spool, "B.QC"), 3)));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1; }));
+  ASSERT_EQ(g_received.size(), 2u) << "job start and job end, to the registered client's window only";
+  EXPECT_EQ(server.queue.broadcasts, 2u);
+  EXPECT_EQ(+g_received[0].code, 0u);
+  EXPECT_EQ(+g_received[1].code, 1u);
+  EXPECT_EQ(+g_received[1].jobId, 12u);
+  EXPECT_EQ(+g_received[1].copies, 3u);
+  EXPECT_EQ(+g_received[1].clientCode, ClientCode("NW9"));
+  EXPECT_STREQ(g_received[1].documentName, "Tolvo Office Document");
+  DestroyWindow(mine);
+  DestroyWindow(strange);
+}
+
+}  // namespace server_test
