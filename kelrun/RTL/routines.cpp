@@ -112,6 +112,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), streams, streams + n);
     const kelRoutineBinding* files = kelsys::kelFileSystemBindings(&n);
     v.insert(v.end(), files, files + n);
+    const kelRoutineBinding* facts = kelsys::kelSystemInfoBindings(&n);
+    v.insert(v.end(), facts, facts + n);
     return v;
   }();
   return all;

@@ -42,5 +42,6 @@ int expandName(const std::string& name, std::string* out);
 // The registry's bindings of the classes.
 const kelRoutineBinding* kelTextStreamBindings(int* count);
 const kelRoutineBinding* kelFileSystemBindings(int* count);
+const kelRoutineBinding* kelSystemInfoBindings(int* count);
 
 }  // namespace kelsys

@@ -301,6 +301,25 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
   EXPECT_EQ("Advanced", s.text("level", "Advance"));
 }
 
+TEST_F(SystemScript, SystemInformationRecords) {
+  Script s(
+      "proc facts(w String) String\r\n"
+      "  var d DynArray[] AnyType endVar\r\n"
+      "  d[\"Stale\"] = 1\r\n"
+      "  sysInfo(d)\r\n"
+      "  if d.contains(\"Stale\") then return \"not emptied\" endIf\r\n"
+      "  if d[\"Memory\"].dataType() <> \"LongInt\" or d[\"Memory\"] <= 0 then return \"memory\" endIf\r\n"
+      "  if not d[\"AreMouseButtonsSwapped\"].isAssigned() then return \"mouse\" endIf\r\n"
+      "  w = d[\"Edition\"] + \"|\" + d[\"KeyboardType\"] + \"|\" + d[\"KeyboardLayoutID\"]\r\n"
+      "  resourceInfo(d)\r\n"
+      "  if d.contains(\"Edition\") then return \"not emptied again\" endIf\r\n"
+      "  if d[\"FreeSpace\"] <= 0 or d[\"DiskTotal\"] <= 0 then return \"resources\" endIf\r\n"
+      "  return w + \"|\" + d[\"InternalVersion\"] + \"|\" + d[\"FreeGdiResources\"].dataType()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|6.107A|SmallInt", s.text("facts"));
+}
+
 TEST_F(SystemScript, ExecuteStartsAProgramWithoutAShell) {
   Script s(
       "proc run(w String) LongInt\r\n"
