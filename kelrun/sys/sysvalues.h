@@ -43,5 +43,6 @@ int expandName(const std::string& name, std::string* out);
 const kelRoutineBinding* kelTextStreamBindings(int* count);
 const kelRoutineBinding* kelFileSystemBindings(int* count);
 const kelRoutineBinding* kelSystemInfoBindings(int* count);
+const kelRoutineBinding* kelStringListBindings(int* count);
 
 }  // namespace kelsys
