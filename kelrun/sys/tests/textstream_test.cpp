@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
 #include "sysscript.h"
 
 namespace kelsystest {
@@ -167,6 +169,28 @@ TEST_F(TextStreamScript, AdvMatchAndReadChars) {
   EXPECT_EQ("no 1 1", s.text("match", "absent"));
   EXPECT_EQ("abc\r\n", s.text("chars", "5"));
   EXPECT_EQ("abc\r\nxyz needle end\r\n", s.text("chars", "-1"));
+}
+
+// A duplicate of a stream made with "nw" opens the same file at the same position without
+// emptying what the first stream wrote.
+TEST_F(TextStreamScript, DuplicateOfANewStreamKeepsTheFile) {
+  keldbtest::Val first(kelClassTextStream), second(kelClassTextStream), name(kelClassString), mode(kelClassString),
+      line(kelClassString), ok(kelClassLogical);
+  keldbtest::SetText(name, "DUP.TXT");
+  keldbtest::SetText(mode, "nw");
+  keldbtest::SetText(line, "written first");
+  auto call = [&](int number, std::vector<kelDatum*> args) {
+    kelCallProcedure(std::uint16_t(kelClassTextStream << 8 | number), int(args.size()), args.data(), ok.v());
+    return static_cast<kelLogical*>(ok.v())->value != 0;
+  };
+  ASSERT_TRUE(call(1, {first.v(), name.v(), mode.v()}));  // open(name, "nw")
+  ASSERT_TRUE(call(11, {first.v(), line.v()}));           // writeLine
+  auto dup = kelSlotOf<int (*)(kelDatum*, kelDatum*)>(second.v(), 360);
+  ASSERT_EQ(1, dup(first.v(), second.v()));
+  ASSERT_TRUE(call(22, {second.v()}));  // isAssigned: the duplicate has its own open file
+  ASSERT_TRUE(call(2, {second.v()}));
+  ASSERT_TRUE(call(2, {first.v()}));
+  EXPECT_EQ("written first\r\n", read("DUP.TXT"));
 }
 
 }  // namespace textstream_test
