@@ -242,6 +242,10 @@ TEST_F(SystemScript, SleepGlobalsConstantsAndVersion) {
       "proc ver(w String) String\r\n"
       "  return version()\r\n"
       "endProc\r\n"
+      "proc running(w String) LongInt\r\n"
+      "  startProfiling() sleep(25)\r\n"
+      "  return getProfilingTime()\r\n"
+      "endProc\r\n"
       "proc profile(w String) LongInt\r\n"
       "  var t LongInt endVar\r\n"
       "  startProfiling() sleep(30) stopProfiling() t = getProfilingTime()\r\n"
@@ -264,6 +268,8 @@ TEST_F(SystemScript, SleepGlobalsConstantsAndVersion) {
   EXPECT_EQ(std::int16_t(34952), s.run("group", "MenuCommands"));
   EXPECT_EQ("MenuFileExit", s.text("named", "MenuFileExit"));
   EXPECT_EQ("11.00.233", s.text("ver"));
+  // While profiling runs, the time so far.
+  EXPECT_GE(s.run("running", ""), 25);
   const long t = s.run("profile", "");
   EXPECT_GE(t, 30);
 }
