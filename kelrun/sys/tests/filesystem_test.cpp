@@ -196,5 +196,29 @@ TEST_F(FileSystemScript, FileAndFolderOperations) {
   EXPECT_EQ(std::int16_t(34850), s.run("removeIt", "GONE.TXT"));
 }
 
+TEST_F(FileSystemScript, DriveQueries) {
+  Script s(
+      "proc sizes(w String) String\r\n"
+      "  var fs FileSystem endVar\r\n"
+      "  if fs.existDrive(\"Q\") then return \"Q exists\" endIf\r\n"
+      "  if not fs.existDrive(\"c\") then return \"no C\" endIf\r\n"
+      "  if fs.totalDiskSpace(2) <> fs.totalDiskSpace(\"C\") or fs.totalDiskSpace(2.9) <> fs.totalDiskSpace(2) then\r\n"
+      "    return \"differ\"\r\n"
+      "  endIf\r\n"
+      "  if fs.drives().search(\"C\") = 0 then return fs.drives() endIf\r\n"
+      "  return \"same\"\r\n"
+      "endProc\r\n"
+      "proc fixedQ(w String) LongInt\r\n"
+      "  var fs FileSystem endVar\r\n"
+      "  fs.isFixed(\"Q\")\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ("same", s.text("sizes"));
+  DWORD code = 0;
+  EXPECT_EQ(-1000, s.run("fixedQ", "", &code));
+  EXPECT_EQ(37381u, code);
+}
+
 }  // namespace filesystem_test
 }  // namespace kelsystest
