@@ -514,6 +514,26 @@ int enableExtendedCharacters(int, A a, D* r) {
   gExtendedCharacters = on;
   return 1;
 }
+// Form.disablePreviousError(yesNo): the previous state of the switch, then the new one.
+bool gPreviousErrorDisabled = false;
+int disablePreviousError(int, A a, D* r) {
+  const bool on = logicalOf(a[0]);
+  setLogical(r, gPreviousErrorDisabled);
+  gPreviousErrorDisabled = on;
+  return 1;
+}
+// Form.disableBreakMessage(yesNo): True when the Ctrl+Break watcher was off; True stops it, False
+// starts it.
+int disableBreakMessage(int, A a, D* r) {
+  const bool on = logicalOf(a[0]);
+  setLogical(r, !kelWatcherRunning());
+  if (on)
+    DeactivateCtrlBreak(app());
+  else
+    ActivateCtrlBreak(app());
+  return 1;
+}
+
 std::int32_t gSqlUpdates = 0;
 int sqlUpdates(int, A a, D*) {
   gSqlUpdates = logicalOf(a[0]) ? 1 : 0;
@@ -839,6 +859,8 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 233, "isAltKeyDown", keyDown<VK_MENU>},
     {Sys, 234, "isShiftKeyDown", keyDown<VK_SHIFT>},
     {Sys, 235, "isControlKeyDown", keyDown<VK_CONTROL>},
+    {kelClassForm, 153, "disableBreakMessage", disableBreakMessage},
+    {kelClassForm, 154, "disablePreviousError", disablePreviousError},
 };
 
 std::string gStatus;

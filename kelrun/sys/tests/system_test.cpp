@@ -326,6 +326,35 @@ TEST_F(SystemScript, SystemInformationRecords) {
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|6.107A|SmallInt", s.text("facts"));
 }
 
+TEST_F(SystemScript, SwitchesAnswerTheirPreviousState) {
+  keldbtest::Val yes(kelClassLogical), no(kelClassLogical), r(kelClassLogical);
+  kelAssignLong(yes.v(), 1);
+  kelAssignLong(no.v(), 0);
+  auto form = [&](int number, bool on = true) {
+    kelDatum* args[] = {on ? yes.v() : no.v()};
+    kelCallProcedure(std::uint16_t(kelClassForm << 8 | number), 1, args, r.v());
+    return static_cast<kelLogical*>(r.v())->value != 0;
+  };
+  auto extended = [&](bool on = true) {
+    kelDatum* args[] = {on ? yes.v() : no.v()};
+    kelCallProcedure(std::uint16_t(kelClassSystem << 8 | 4), 1, args, r.v());
+    return static_cast<kelLogical*>(r.v())->value != 0;
+  };
+  extended(false);  // the switches are the process's: start from off
+  EXPECT_FALSE(extended());
+  EXPECT_TRUE(extended());
+  extended(false);
+  // With the watcher running, True answers False and stops it; a second call answers True.
+  kelexec::ActivateCtrlBreak(app());
+  EXPECT_FALSE(form(153));
+  EXPECT_FALSE(kelexec::kelWatcherRunning());
+  EXPECT_TRUE(form(153));
+  form(154, false);
+  EXPECT_FALSE(form(154));
+  EXPECT_TRUE(form(154));
+  form(154, false);
+}
+
 TEST_F(SystemScript, ExecuteStartsAProgramWithoutAShell) {
   Script s(
       "proc run(w String) LongInt\r\n"
