@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -391,6 +393,20 @@ long readLineInto(TextFile* f, std::string* line) {
   pace();
   bool any = false, cr = false;
   for (;;) {
+    // The plain characters up to the next line end or carriage return are taken at once.
+    if (!cr && f->pos >= f->base && f->pos < f->base + std::int64_t(f->length)) {
+      const char* from = f->buffer.data() + (f->pos - f->base);
+      const std::size_t left = std::size_t(f->base + std::int64_t(f->length) - f->pos);
+      std::size_t n = 0;
+      while (n < left && from[n] != '\n' && from[n] != '\r') ++n;
+      if (n) {
+        any = true;
+        const std::size_t room = kLineCapacity - 1 - std::min(line->size(), kLineCapacity - 1);
+        line->append(from, std::min(n, room));
+        f->pos += std::int64_t(n);
+        if (n == left) continue;
+      }
+    }
     const int c = f->get();
     if (c < 0) break;
     any = true;
@@ -422,9 +438,13 @@ int readLineValue(int, A a, D* r) {
   mirror(a[0], f);
   kelDatum* target = kelResolveOperand(a[1]);
   if (n > 0) {
-    Temp t(kelInitString);
-    kelStringSetText(t.v(), line.data(), line.size(), false);
-    kelAssign(target, t.v(), 0);
+    if (target->classId == kelClassString) {
+      kelStringAssignText(target, line.data(), line.size());
+    } else {
+      Temp t(kelInitString);
+      kelStringSetText(t.v(), line.data(), line.size(), false);
+      kelAssign(target, t.v(), 0);
+    }
     return setLogical(r, true);
   }
   kelClear(target);
@@ -534,6 +554,12 @@ bool writeValue(TextFile* f, kelDatum* arg, const char* method) {
     return writeBytes(f, t ? t : "", t ? kelStringLength(v) : 0, method);
   }
   if (kelIsBlank(v)) return false;
+  if ((v->classId == kelClassLongInt || v->classId == kelClassSmallInt) && kelIsPlainAssigned(v)) {
+    char digits[16];
+    const int k = std::snprintf(digits, sizeof digits, "%d",
+                                v->classId == kelClassLongInt ? int(kelLongIntValue(v)) : int(kelSmallIntValue(v)));
+    return writeBytes(f, digits, std::size_t(k), method);
+  }
   const std::string t = textArg(v);
   return writeBytes(f, t.data(), t.size(), method);
 }
