@@ -10,6 +10,8 @@
 #include "coresvc/appinfo.h"
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
+#include "kelexec/sysprocs.h"
+#include "kelrun/sys/system.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/ui/events.h"
@@ -160,8 +162,15 @@ const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kel
 
 // The library's entry; internal so that every library keeps its own. It always succeeds.
 static BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) kelSetInterpreterHooks(&kInterpreterHooks);
-  if (reason == DLL_PROCESS_DETACH) kelSetInterpreterHooks(nullptr);
+  if (reason == DLL_PROCESS_ATTACH) {
+    kelSetInterpreterHooks(&kInterpreterHooks);
+    kelexec::kelAddSystemProcedures();
+    kelSetBreakCheck(kelexec::kelCheckBreak);
+  }
+  if (reason == DLL_PROCESS_DETACH) {
+    kelSetInterpreterHooks(nullptr);
+    kelSetBreakCheck(nullptr);
+  }
   return TRUE;
 }
 

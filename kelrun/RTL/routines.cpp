@@ -16,6 +16,7 @@
 #include "RTL/strprocs.h"
 #include "DB/keldb.h"
 #include "kelrun/ui/events.h"
+#include "sys/sysvalues.h"
 
 namespace {
 
@@ -79,9 +80,10 @@ const kelRoutineBinding kBindings[] = {
 #undef KEL_FOR_COMPARE
 };
 
-// Every binding: AnyType's, then those of the numeric classes.
-const std::vector<kelRoutineBinding>& allBindings() {
-  static const std::vector<kelRoutineBinding> all = [] {
+// Every binding: AnyType's, then those of the numeric classes, then those that the libraries
+// above the class library add when they load.
+std::vector<kelRoutineBinding>& allBindings() {
+  static std::vector<kelRoutineBinding> all = [] {
     std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
     int n = 0;
     const kelRoutineBinding* numeric = kelNumericBindings(&n);
@@ -106,12 +108,30 @@ const std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), libraries, libraries + n);
     const kelRoutineBinding* events = kelEventBindings(&n);
     v.insert(v.end(), events, events + n);
+    const kelRoutineBinding* streams = kelsys::kelTextStreamBindings(&n);
+    v.insert(v.end(), streams, streams + n);
+    const kelRoutineBinding* files = kelsys::kelFileSystemBindings(&n);
+    v.insert(v.end(), files, files + n);
+    const kelRoutineBinding* facts = kelsys::kelSystemInfoBindings(&n);
+    v.insert(v.end(), facts, facts + n);
+    const kelRoutineBinding* lists = kelsys::kelStringListBindings(&n);
+    v.insert(v.end(), lists, lists + n);
     return v;
   }();
   return all;
 }
 
 }  // namespace
+
+void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count) {
+  std::vector<kelRoutineBinding>& all = allBindings();
+  for (int i = 0; i < count; ++i) {
+    bool known = false;
+    for (const kelRoutineBinding& b : all)
+      known = known || (b.classId == bindings[i].classId && b.number == bindings[i].number);
+    if (!known) all.push_back(bindings[i]);
+  }
+}
 
 const kelRoutineBinding* kelRoutineBindings(int* count) {
   if (count) *count = int(allBindings().size());

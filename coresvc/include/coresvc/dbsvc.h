@@ -281,6 +281,8 @@ SRVAPI void VNMdecomposeAlias(LPCSTR name, LPSTR alias, LPSTR rest);
 SRVAPI LONG VNMparseDBname(VNMSession* session, LPCSTR name, LPSTR alias, LPSTR rest);
 SRVAPI LONG VNMparseTableName(VNMSession* session, LPCSTR name, VNMTableName* table);
 SRVAPI WORD VNMfullPathname(VNMSession* session, LPSTR name, LPSTR out);
+// The window that should own dialogs for the desktop (its active modal window, else the desktop).
+SRVAPI HWND VNMgetFocusWindow(HWND window);
 SRVAPI WORD VNMfullDBpathname(VNMSession* session, LPSTR name, LPSTR out);
 SRVAPI void VNMlogicalName(VNMSession* session, LPCSTR name, LPSTR out);
 SRVAPI LPCSTR VNMbaseName(VNMSession* session, LPCSTR name);

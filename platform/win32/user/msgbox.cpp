@@ -281,6 +281,9 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
   return record.answer;
 }
 
+// There is no sound device: a tone is not played.
+WINBASEAPI BOOL WINAPI Beep(DWORD, DWORD) { return TRUE; }
+
 // There is no sound device: the beep is only recorded.
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type) {
   std::lock_guard<std::mutex> guard(State().mutex);

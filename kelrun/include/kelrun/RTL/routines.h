@@ -24,6 +24,9 @@ struct kelRoutineBinding {
 // error's text is the method's name.
 constexpr int kelErrNotAvailableYet = 36001;
 
+// Adds the bindings of a library above the class library (the interpreter's procedures); a
+// number already bound keeps its routine. Called while the library loads, before scripts run.
+void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count);
 // Every binding, in registry order.
 const kelRoutineBinding* kelRoutineBindings(int* count);
 // The routine bound to a procedure dispatch id; null when none is.

@@ -1156,6 +1156,8 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index);
 WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // type: 0xFFFFFFFF (simple beep), MB_OK or one of the MB_ICON* values.
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type);
+// A tone of a frequency (hertz) and duration (milliseconds).
+WINBASEAPI BOOL WINAPI Beep(DWORD frequency, DWORD duration);
 
 // ---------------------------------------------------------------------------------------
 // Painting. Every top-level window (and the screen) has a 32-bit surface of its size;

@@ -1,0 +1,186 @@
+// The System procedures that fill a DynArray with named facts about the machine and its
+// resources (sysInfo, resourceInfo).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "kelrun/RTL/dynarray.h"
+#include "sys/sysvalues.h"
+#include "win32/file.h"
+#include "win32/keyboard.h"
+#include "win32/locale.h"
+#include "win32/memstatus.h"
+#include "win32/string.h"
+#include "win32/sysinfo.h"
+#include "win32/user.h"
+
+namespace kelsys {
+
+namespace {
+
+using D = kelDatum;
+using A = kelDatum* const*;
+
+constexpr long long kLargestLong = 0x7FFFFFFFLL;
+
+// The DynArray's typed items.
+struct Items {
+  D* d;
+  void put(const char* key, D* v) { kelDynSetItem(d, key, v); }
+  void longItem(const char* key, long long n) {
+    Temp t(kelInitLongInt);
+    kelAssignLong(t.v(), std::int32_t(n > kLargestLong ? kLargestLong : n < -kLargestLong - 1 ? -kLargestLong - 1 : n));
+    put(key, t.v());
+  }
+  void smallItem(const char* key, int n) {
+    Temp t(kelInitSmallInt);
+    kelAssignLong(t.v(), std::int16_t(n));
+    put(key, t.v());
+  }
+  void logicalItem(const char* key, bool b) {
+    Temp t(kelInitLogical);
+    kelAssignLong(t.v(), b ? 1 : 0);
+    put(key, t.v());
+  }
+  void numberItem(const char* key, double x) {
+    Temp t(kelInitNumber);
+    kelAssignDouble(t.v(), x);
+    put(key, t.v());
+  }
+  void textItem(const char* key, const std::string& s) {
+    Temp t(kelInitString);
+    kelAssignString(t.v(), s.c_str());
+    put(key, t.v());
+  }
+};
+
+std::string cut(const char* s, std::size_t n) { return std::string(s).substr(0, n); }
+
+// Available physical memory and page file, the figure of "Memory" and "FreeSpace".
+long long freeMemory(const MEMORYSTATUSEX& m) { return (long long)(m.ullAvailPhys + m.ullAvailPageFile); }
+
+int sysInfo(int, A a, D*) {
+  Items it{kelResolveOperand(a[0])};
+  kelDynEmpty(it.d);
+  it.longItem("ScreenWidth", GetSystemMetrics(SM_CXSCREEN));
+  it.longItem("ScreenHeight", GetSystemMetrics(SM_CYSCREEN));
+  it.longItem("IconWidth", GetSystemMetrics(SM_CXICON));
+  it.longItem("IconHeight", GetSystemMetrics(SM_CYICON));
+  it.longItem("FullWidth", GetSystemMetrics(SM_CXFULLSCREEN));
+  it.longItem("FullHeight", GetSystemMetrics(SM_CYFULLSCREEN));
+  it.longItem("Mouse", GetSystemMetrics(SM_MOUSEPRESENT));
+  it.logicalItem("AreMouseButtonsSwapped", GetSystemMetrics(SM_SWAPBUTTON) != 0);
+
+  static const char* const kKeyboards[] = {"0 -> Unknown",
+                                           "1 -> IBM PC/XT, or compatible (83-key) keyboard",
+                                           "2 -> Olivetti M24 \"ICO\" (102-key) keyboard",
+                                           "3 -> IBM AT (84-key) or compatible keyboard",
+                                           "4 -> IBM Enhanced (101 or 102 key) keyboard",
+                                           "5 -> Nokia 1050 and similar keyboards",
+                                           "6 -> Nokia 9140 and similar keyboards",
+                                           "7 -> Japanese keyboard"};
+  const int type = GetKeyboardType(0);
+  char text[160];
+  if (type >= 0 && type <= 7) {
+    it.textItem("KeyboardType", kKeyboards[type]);
+  } else {
+    std::snprintf(text, sizeof text, "%d -> Unknown", type);
+    it.textItem("KeyboardType", text);
+  }
+  it.smallItem("KeyboardSubType", GetKeyboardType(1));
+  it.smallItem("KeyboardFNKeys", GetKeyboardType(2));
+  char layout[KL_NAMELENGTH] = {};
+  GetKeyboardLayoutNameA(layout);
+  it.textItem("KeyboardLayoutID", layout);
+
+  SYSTEM_INFO si{};
+  GetSystemInfo(&si);
+  it.textItem("CPU", si.dwProcessorType == 386   ? "386"
+                     : si.dwProcessorType == 486 ? "486"
+                     : si.dwProcessorType == 586 ? "Pentium"
+                                                 : "Unknown");
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  GetVersionExA(&v);
+  it.textItem("WindowsPlatform", v.dwPlatformId == 0   ? "WIN32s"
+                                 : v.dwPlatformId == 1 ? "WIN95/WIN98"
+                                 : v.dwPlatformId == 2 ? "NT"
+                                                       : "Unknown");
+  std::snprintf(text, sizeof text, "%d.%d", int(v.dwMajorVersion), int(v.dwMinorVersion));
+  it.textItem("WindowsVersion", text);
+  std::snprintf(text, sizeof text, "%d", int(v.dwBuildNumber));
+  it.textItem("WindowsBuild#", text);
+  it.textItem("WindowsText", v.szCSDVersion);
+  MEMORYSTATUSEX m{};
+  m.dwLength = sizeof m;
+  GlobalMemoryStatusEx(&m);
+  it.longItem("Memory", freeMemory(m));  // clamped at the largest LongInt
+  it.smallItem("CodePage", int(GetOEMCP()));
+  it.smallItem("AnsiCodePage", int(GetACP()));
+
+  // Not built: the database engine's group (version, date, share settings, network, user name,
+  // language driver, network directory), which the engine's system information call gives.
+
+  it.textItem("Edition", "Varevur");
+  char dir[MAX_PATH] = {};
+  GetSystemDirectoryA(dir, sizeof dir);
+  it.textItem("WindowsSystemDir", cut(dir, 127));
+  GetWindowsDirectoryA(dir, sizeof dir);
+  it.textItem("WindowsDir", cut(dir, 127));
+  char startUp[MAX_PATH] = {};
+  AppGetStartUpDir(startUp, sizeof startUp);
+  it.textItem("StartupDir", cut(startUp, 127));
+  std::snprintf(text, sizeof text, "%d", int(GetSystemDefaultLCID()));
+  it.textItem("SystemDefaultLCID", text);
+  std::snprintf(text, sizeof text, "%d", int(GetUserDefaultLCID()));
+  it.textItem("UserDefaultLCID", text);
+  // Not built: the desktop's information message, which names its system directory.
+  return 1;
+}
+
+int resourceInfo(int, A a, D*) {
+  Items it{kelResolveOperand(a[0])};
+  kelDynEmpty(it.d);
+  MEMORYSTATUSEX m{};
+  m.dwLength = sizeof m;
+  GlobalMemoryStatusEx(&m);
+  it.longItem("MemoryLoad", m.dwMemoryLoad);
+  it.longItem("MemPhysicalTotal", (long long)m.ullTotalPhys);
+  it.longItem("MemPhysicalFree", (long long)m.ullAvailPhys);
+  it.longItem("MemPageFileTotal", (long long)m.ullTotalPageFile);
+  it.longItem("MemPageFileFree", (long long)m.ullAvailPageFile);
+  it.longItem("MemVirtualTotal", (long long)m.ullTotalVirtual);
+  it.longItem("MemVirtualFree", (long long)m.ullAvailVirtual);
+  it.longItem("FreeSpace", freeMemory(m));  // clamped at the largest LongInt
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d%c", 6, 107, 'A');
+  it.textItem("InternalVersion", text);
+  char priv[MAX_PATH] = {};
+  AppGetPrivDir(priv, sizeof priv);
+  std::string root = std::strlen(priv) >= 2 && priv[1] == ':' ? std::string(priv, 2) + "\\" : std::string("C:\\");
+  DWORD perCluster = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  if (GetDiskFreeSpaceA(root.c_str(), &perCluster, &bytes, &freeClusters, &clusters)) {
+    it.numberItem("DiskAvail", double(freeClusters) * perCluster * bytes);
+    it.numberItem("DiskTotal", double(clusters) * perCluster * bytes);
+  }
+  it.smallItem("FreeSystemResources", 0);
+  it.smallItem("FreeGdiResources", 0);
+  it.smallItem("FreeUserResources", 0);
+  return 1;
+}
+
+constexpr std::uint8_t Sys = kelClassSystem;
+const kelRoutineBinding kBindings[] = {
+    {Sys, 58, "sysInfo", sysInfo},
+    {Sys, 62, "resourceInfo", resourceInfo},
+};
+
+}  // namespace
+
+const kelRoutineBinding* kelSystemInfoBindings(int* count) {
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
+}
+
+}  // namespace kelsys

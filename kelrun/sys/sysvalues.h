@@ -1,0 +1,48 @@
+// What the system services' value classes share: their slot tables and constructors, argument
+// reading by the value model's conversions, and their reports on the running script's stack.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "DB/args.h"
+#include "DB/keldb.h"
+#include "kelrun/RTL/slots.h"
+
+namespace kelsys {
+
+using keldb::setLogical;
+using keldb::setLong;
+using keldb::setSmall;
+using keldb::setText;
+using keldb::Temp;
+
+// An argument converted into a value of a class: an unassigned one raises 34832, one the class
+// cannot take the value model's conversion error.
+void convertArg(kelDatum* arg, kelDatum* into);
+std::string textArg(kelDatum* arg);
+std::int32_t longArg(kelDatum* arg);
+std::int32_t smallArg(kelDatum* arg);
+double numberArg(kelDatum* arg);
+// The text of an argument, or false when it has none.
+bool tryTextArg(kelDatum* arg, std::string* out);
+
+// Logs a warning (an error with error set) whose texts follow the message's placeholders; a
+// resource placeholder takes the string id.
+void warn(int code, const char* a = nullptr, const char* b = nullptr, const char* c = nullptr, int resource = 0);
+// Logs an error and unwinds the method.
+[[noreturn]] void raise(int code, const char* a = nullptr, const char* b = nullptr, const char* c = nullptr,
+                        int resource = 0);
+// The parameter error 34840: class, method and parameter named, with the reason's resource text.
+[[noreturn]] void raiseParameter(const char* className, const char* method, const char* parameter, int reason);
+// The session that expands the running script's names: its form's, else the application's.
+VNMSession* runSession();
+// Expands a name as the running form's session does (aliases, "." and ".."); 0 or the code.
+int expandName(const std::string& name, std::string* out);
+
+// The registry's bindings of the classes.
+const kelRoutineBinding* kelTextStreamBindings(int* count);
+const kelRoutineBinding* kelFileSystemBindings(int* count);
+const kelRoutineBinding* kelSystemInfoBindings(int* count);
+const kelRoutineBinding* kelStringListBindings(int* count);
+
+}  // namespace kelsys
