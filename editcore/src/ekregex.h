@@ -37,7 +37,7 @@ struct RePos {
   bool set = false;
 };
 
-class Regex {
+class EKTESTAPI Regex {
  public:
   // Raises the pattern error codes through Error.
   void compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar);

@@ -211,8 +211,8 @@ inline bool opt(Editor* ed, uint32_t bit) { return (ed->st.options & bit) != 0; 
 void notify(Editor* ed, uint16_t bits);
 
 // Columns and tabs (display.cpp).
-uint32_t nextTab(const uint16_t* table, uint32_t c);
-uint32_t prevTab(const uint16_t* table, uint32_t c);
+EKTESTAPI uint32_t nextTab(const uint16_t* table, uint32_t c);
+EKTESTAPI uint32_t prevTab(const uint16_t* table, uint32_t c);
 void tabFill(const uint16_t* table, uint32_t c, uint32_t& tabs, uint32_t& spaces);
 uint32_t columnOf(Editor* ed, Line l, uint32_t bytes);  // column after that many bytes
 // Byte at screen column c: index, and how far into a tab or past the end c lies.

@@ -51,7 +51,7 @@ struct Parser {
     switch (n.kind) {
       case kChar:
       case kAny:
-      case kSet: return n.min > 0;
+      case kSet: return n.min == 0;
       case kNewline: return false;
       case kGroup:
         if (n.min == 0) return true;
