@@ -396,7 +396,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       break;
     }
     case 42: {
-      uint8_t b = o.u8();
+      uint16_t b = o.u16();
       if (b > 9 || !s.bookmarks[b]) {
         res = 1;
         break;
@@ -412,7 +412,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       break;
     }
     case 43: {
-      uint8_t b = o.u8();
+      uint16_t b = o.u16();
       if (b > 9) break;
       if (s.bookmarks[b]) ed->text.releaseMark(s.bookmarks[b]);
       s.bookmarks[b] = ed->text.newMark(cursorPos(ed));

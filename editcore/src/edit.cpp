@@ -18,6 +18,7 @@ static void eachView(Editor* ed, F f) {
 }
 
 void dirty(Editor* ed, uint32_t n, uint32_t col) {
+  if (ed->gather) return;
   if (ed->st.keywordSet || opt(ed, 0x10000)) col = 1;
   if (col < 1) col = 1;
   eachView(ed, [&](EkView* v) {
@@ -29,6 +30,7 @@ void dirty(Editor* ed, uint32_t n, uint32_t col) {
 }
 
 void dirtyLines(Editor* ed, uint32_t from, uint32_t to) {
+  if (ed->gather) return;
   eachView(ed, [&](EkView* v) {
     for (uint32_t i = 0; i < v->height; ++i) {
       uint32_t n = v->paintTop + i;
@@ -38,6 +40,7 @@ void dirtyLines(Editor* ed, uint32_t from, uint32_t to) {
 }
 
 void shifted(Editor* ed, uint32_t n, int32_t d) {
+  if (ed->gather || d == 0) return;
   eachView(ed, [&](EkView* v) {
     if (v->paintTop > n) {
       v->paintTop = uint32_t(int64_t(v->paintTop) + d < 1 ? 1 : int64_t(v->paintTop) + d);

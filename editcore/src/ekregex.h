@@ -41,9 +41,9 @@ class EKTESTAPI Regex {
  public:
   // Raises the pattern error codes through Error.
   void compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar);
-  // Tries start positions within [lo, hi] of the line, in the search direction; the match stays
-  // within the window of the first line.
-  bool search(const ReLine& first, uint32_t lo, uint32_t hi, ReNextLine next, void* context);
+  // Tries start positions from `from` towards hi (forward) or lo (backward); on the first line the
+  // match ends at hi at the latest, where the line's end is for the pattern.
+  bool search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context);
   RePos group[10][2];  // 0 the whole match; start and end
   RePos cursor;
   bool usesNewline = false;

@@ -198,7 +198,7 @@ struct Editor {
   uint32_t linesAtEnd = 1;    // line count at the end of the last execute
   uint8_t* result = nullptr;  // result byte of the running command
   bool lineCut = false;
-  SearchHandle* replaceAll = nullptr;
+  bool gather = false;  // repaints are gathered by a replace-all until its search ends
 };
 
 inline Editor* editorOf(EkState* s) {

@@ -372,7 +372,7 @@ struct Matcher {
   }
 };
 
-bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, ReNextLine next, void* context) {
+bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context) {
   next_ = next;
   context_ = context;
   if (hi > first.length) hi = first.length;
@@ -390,11 +390,13 @@ bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, ReNextLine nex
     return false;
   };
   if (lo > hi) return false;
+  if (from < lo) from = lo;
+  if (from > hi) from = hi;
   if (forward_) {
-    for (uint32_t c = lo; c <= hi; ++c)
+    for (uint32_t c = from; c <= hi; ++c)
       if (tryAt(c)) return true;
   } else {
-    for (int64_t c = hi; c >= int64_t(lo); --c)
+    for (int64_t c = from; c >= int64_t(lo); --c)
       if (tryAt(uint32_t(c))) return true;
   }
   return false;

@@ -14,8 +14,12 @@ struct SearchHandle {
   uint32_t firstLine, lastLine, firstCol, lastCol;
   bool column;
   Pos matchStart, matchEnd;
-  bool found = false, started = false, replaced = false;
+  bool found = false, replaced = false;
+  // Where the scan goes on: a line, and on it the first start position to try (backward: the
+  // last); fresh when the line is scanned whole.
   uint32_t scanLine;
+  int64_t scanCol = 0;
+  bool fresh = true;
   uint32_t low = 0xFFFFFFFF, high = 0;
   int32_t lineDelta = 0;
   uint32_t nextLine;  // for the matcher's next-line call-back
@@ -71,35 +75,37 @@ uint8_t findNext(Editor* ed, SearchHandle* h, uint8_t* found) {
   h->found = false;
   uint32_t line = h->scanLine;
   try {
-    while (line >= h->firstLine && line <= h->lastLine) {
+    while (line >= h->firstLine && line <= h->lastLine && line >= 1) {
       Line l = ed->text.line(line);
-      uint32_t lo = 0, hi = l.length();
-      if (h->column || line == h->firstLine) lo = h->firstCol;
-      if (h->column || line == h->lastLine) hi = hi < h->lastCol ? hi : h->lastCol;
-      if (h->started && line == h->matchStart.line) {
-        if (fwd)
-          lo =
-              h->matchEnd.line == line && h->matchEnd.col > h->matchStart.col ? h->matchEnd.col : h->matchStart.col + 1;
-        else if (h->matchStart.col == 0)
-          hi = 0, lo = 1;
-        else
-          hi = h->matchStart.col - 1;
-      }
-      if (l.length() > 0 && lo <= hi) {
+      uint32_t len = l.length();
+      uint32_t lo = (h->column || line == h->firstLine) ? h->firstCol : 0;
+      uint32_t hi = (h->column || line == h->lastLine) && h->lastCol < len ? h->lastCol : len;
+      int64_t from = h->fresh ? (fwd ? lo : hi) : h->scanCol;
+      bool open = fwd ? from <= int64_t(hi) : from >= int64_t(lo);
+      // An empty line is never searched.
+      if (len > 0 && lo <= hi && open) {
         h->nextLine = line + 1;
-        ReLine rl{l.text(), l.length(), line};
-        if (h->re.search(rl, lo, hi, nextLineOf, h)) {
+        ReLine rl{l.text(), len, line};
+        if (h->re.search(rl, lo, hi, uint32_t(from < lo ? lo : from), nextLineOf, h)) {
           h->found = true;
           h->matchStart = posOf(h, h->re.group[0][0]);
           h->matchEnd = posOf(h, h->re.group[0][1]);
-          h->scanLine = line;
-          h->started = true;
+          if (fwd) {
+            h->scanLine = h->matchEnd.line;
+            h->scanCol = h->matchStart < h->matchEnd ? h->matchEnd.col : h->matchStart.col + 1;
+          } else {
+            h->scanLine = h->matchStart.line;
+            h->scanCol = int64_t(h->matchStart.col) - 1;
+          }
+          h->fresh = false;
           break;
         }
       }
-      h->started = false;
-      line = fwd ? line + 1 : line - 1;
-      if (line == 0) break;
+      h->fresh = true;
+      if (fwd)
+        ++line;
+      else if (--line == 0)
+        break;
     }
   } catch (const Error& e) {
     if (found) *found = 0;
@@ -119,7 +125,7 @@ uint8_t findNext(Editor* ed, SearchHandle* h, uint8_t* found) {
     r->blk[0] = s.matchStart;
     r->blk[1] = s.matchEnd;
   }
-  if (s.matchShown) dirtyLines(ed, s.matchStart.line, s.matchEnd.line);
+  if (s.matchShown && !all) dirtyLines(ed, s.matchStart.line, s.matchEnd.line);
   s.matchShown = all ? 0 : 1;
   s.matchStart = screen(ed, h->matchStart);
   s.matchEnd = screen(ed, h->matchEnd);
@@ -171,7 +177,7 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
     h->column = false;
   }
   bool fwd = flags & 0x04;
-  if ((flags & 0x02)) {
+  if (flags & 0x02) {
     Pos c = cursorPos(ed);
     if (!(flags & 0x01) && (c < Pos{h->firstLine, h->firstCol} || Pos{h->lastLine, h->lastCol} < c)) {
       h->~SearchHandle();
@@ -179,13 +185,11 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
       return 1;
     }
     h->scanLine = c.line;
-    h->matchStart = h->matchEnd = c;
-    h->started = true;
-    if (!fwd) h->matchStart.col = c.col + 1;  // scan up to the cursor
-    if (fwd) h->matchEnd = c, h->matchStart = Pos{c.line, c.col > 0 ? c.col - 1 : 0};
-    if (fwd && c.col == 0) h->started = false, h->firstCol = h->firstLine == c.line ? 0 : h->firstCol;
+    h->scanCol = fwd ? int64_t(c.col) : int64_t(c.col) - 1;
+    h->fresh = false;
   } else {
     h->scanLine = fwd ? h->firstLine : h->lastLine;
+    h->fresh = true;
   }
   ed->st.matchShown = 0;
   ed->st.matchStart = ed->st.matchEnd = EkPos{};
@@ -256,19 +260,30 @@ uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* rep) {
   flushLine(kEndNone);
   Pos s = h->matchStart, e = h->matchEnd;
   uint32_t before = ed->text.lineCount();
-  deleteRange(ed, s, e, nullptr);
+  ed->gather = all;
   Pos end = s;
-  if (!insertFrag(ed, s, f, &end)) notify(ed, 64);
+  try {
+    deleteRange(ed, s, e, nullptr);
+    if (!insertFrag(ed, s, f, &end)) notify(ed, 64);
+  } catch (...) {
+    ed->gather = false;
+    fragFree(ed, f);
+    throw;
+  }
+  ed->gather = false;
   fragFree(ed, f);
   int32_t delta = int32_t(ed->text.lineCount()) - int32_t(before);
   // The scan goes on after the replacement.
   h->matchStart = s;
   h->matchEnd = end;
-  h->scanLine = h->re.cursor.set ? s.line : (h->flags & 0x04 ? end.line : s.line);
+  h->found = false;
+  h->fresh = false;
   if (h->flags & 0x04) {
-    h->matchStart = end;
-    h->matchEnd = end;
-    if (end.col == 0) h->started = false, h->scanLine = end.line;
+    h->scanLine = end.line;
+    h->scanCol = s < end ? end.col : (s < e ? s.col : s.col + 1);
+  } else {
+    h->scanLine = s.line;
+    h->scanCol = int64_t(s.col) - 1;
   }
   h->lastLine = uint32_t(int64_t(h->lastLine) + delta);
   if (h->lastLine < 1) h->lastLine = 1;
@@ -284,9 +299,10 @@ uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* rep) {
 void endSearch(Editor* ed, SearchHandle** hp) {
   SearchHandle* h = *hp;
   if (!h) return;
-  if ((h->flags & 0x40) && h->replaced) {
-    repaintAll(ed);
-    lineChanged(ed, h->low == 0xFFFFFFFF ? 1 : h->low);
+  if ((h->flags & 0x40) && h->replaced && h->low != 0xFFFFFFFF) {
+    shifted(ed, h->low + 1, h->lineDelta);
+    dirtyLines(ed, h->low, h->lineDelta ? 0xFFFFFFFF : h->high);
+    lineChanged(ed, h->low);
   }
   if (h->replaced) ed->st.notifyMask = 0xFFFF;
   h->~SearchHandle();
@@ -307,7 +323,7 @@ uint8_t findOnce(Editor* ed, uint16_t flags, const uint8_t* subject, const uint8
     re->compile(prepared, flags & 0x08, true, ed->iface->foldTable, ed->iface->isWordChar);
     uint32_t len = uint32_t(strlen(reinterpret_cast<const char*>(subject)));
     ReLine l{subject, len, 0};
-    if (re->search(l, 0, len, nullptr, nullptr)) {
+    if (re->search(l, 0, len, 0, nullptr, nullptr)) {
       *offset = re->group[0][0].col;
       *length = re->group[0][1].col - re->group[0][0].col;
     }

@@ -5,12 +5,12 @@
 namespace editing_test {
 using namespace testhost;
 
-struct Engine : ::testing::Test {
+struct Editing : ::testing::Test {
   EkInterface* i = init();
-  ~Engine() override { hostFree(i); }
+  ~Editing() override { hostFree(i); }
 };
 
-TEST_F(Engine, ReaderLineEndKinds) {
+TEST_F(Editing, ReaderLineEndKinds) {
   struct Case {
     std::string data;
     size_t chunk;
@@ -36,7 +36,7 @@ TEST_F(Engine, ReaderLineEndKinds) {
   }
 }
 
-TEST_F(Engine, LoadSaveRoundTripsAndEndMarker) {
+TEST_F(Editing, LoadSaveRoundTripsAndEndMarker) {
   Doc d(i);
   d.load("a\r\nb");
   EXPECT_EQ(d.save(false), "a\r\nb");
@@ -55,7 +55,7 @@ static void watcher(EkState*, uint16_t bits, uintptr_t) {
   if (bits & 64) ++cuts;
 }
 
-TEST_F(Engine, LongLinesAreKeptAsContinuationsAndReported) {
+TEST_F(Editing, LongLinesAreKeptAsContinuationsAndReported) {
   Doc d(i);
   d.st().watchers[0] = EkWatcher{0xFFFF, watcher, 0};
   cuts = 0;
@@ -72,7 +72,7 @@ TEST_F(Engine, LongLinesAreKeptAsContinuationsAndReported) {
   EXPECT_EQ(d.line(1), std::string(1024, 'w'));
 }
 
-TEST_F(Engine, ConditionsAndProtectedLines) {
+TEST_F(Editing, ConditionsAndProtectedLines) {
   Doc d(i);
   d.load("abc\ndef");
   // if (cursor in column 1) then [16, end] else [17]; then 16.
@@ -95,7 +95,7 @@ TEST_F(Engine, ConditionsAndProtectedLines) {
   EXPECT_EQ(i->execute(d.v, bad), 1);
 }
 
-TEST_F(Engine, EnterIndentsWithTabFill) {
+TEST_F(Editing, EnterIndentsWithTabFill) {
   Doc d(i);
   d.load("\t  abc");
   // At the end of the text the cursor stands in the free space at the indent column.
@@ -112,7 +112,7 @@ TEST_F(Engine, EnterIndentsWithTabFill) {
   EXPECT_EQ(+d.v->cursorColumn, 11);
 }
 
-TEST_F(Engine, TabStopsAndDisplayLines) {
+TEST_F(Editing, TabStopsAndDisplayLines) {
   uint16_t def[] = {0, 8};
   EXPECT_EQ(ek::nextTab(def, 1), 9u);
   EXPECT_EQ(ek::nextTab(def, 8), 9u);
@@ -145,7 +145,7 @@ static void colours(EkKeywordEntry*, uint8_t, const uint8_t* t, uint16_t n, uint
 }
 static uint8_t state(uint8_t s, const uint8_t*, uint16_t) { return s; }
 
-TEST_F(Engine, RunCapacityOneFails) {
+TEST_F(Editing, RunCapacityOneFails) {
   EkKeywordGroup* none = nullptr;
   i->defineKeywords(i, 1, 0, none, colours, state, nullptr);
   Doc d(i);
@@ -164,7 +164,7 @@ TEST_F(Engine, RunCapacityOneFails) {
   EXPECT_EQ(+r.runCount, 0);
 }
 
-TEST_F(Engine, UndoRedoAndLimit) {
+TEST_F(Editing, UndoRedoAndLimit) {
   Doc d(i);
   Stream a;
   a.op(85).op(44).u8('a').op(1);
@@ -192,7 +192,7 @@ TEST_F(Engine, UndoRedoAndLimit) {
 static std::vector<uint32_t> modes;
 static void client(uintptr_t, uint32_t mode) { modes.push_back(mode); }
 
-TEST_F(Engine, MacroGroupsAndHostRecords) {
+TEST_F(Editing, MacroGroupsAndHostRecords) {
   Doc d(i);
   d.cmd(2);
   for (char c : std::string("abc")) {
@@ -215,7 +215,7 @@ TEST_F(Engine, MacroGroupsAndHostRecords) {
   EXPECT_EQ(modes, (std::vector<uint32_t>{0, 2}));
 }
 
-TEST_F(Engine, BlocksDeleteAndMove) {
+TEST_F(Editing, BlocksDeleteAndMove) {
   Doc d(i);
   d.load("one\ntwo\nthree\nfour\nfive");
   Stream lt;
@@ -243,7 +243,7 @@ TEST_F(Engine, BlocksDeleteAndMove) {
   EXPECT_EQ(d.line(1), "abcdefbcd");
 }
 
-TEST_F(Engine, ColumnBlockSave) {
+TEST_F(Editing, ColumnBlockSave) {
   Doc d(i);
   d.load("abcdef\nghijkl\nmnopqr");
   Stream t;
@@ -261,7 +261,7 @@ static std::pair<int, int> match(const char* pattern, const char* text, ek::Rege
   ek::Regex re;
   re.compile(reinterpret_cast<const uint8_t*>(pattern), true, true, nullptr, isWord);
   ek::ReLine l{reinterpret_cast<const uint8_t*>(text), uint32_t(strlen(text)), 1};
-  if (!re.search(l, 0, l.length, nullptr, nullptr)) return {-1, 0};
+  if (!re.search(l, 0, l.length, 0, nullptr, nullptr)) return {-1, 0};
   if (out) *out = re;
   return {int(re.group[0][0].col), int(re.group[0][1].col - re.group[0][0].col)};
 }
@@ -299,7 +299,7 @@ TEST(Regex, MatchesAndErrors) {
   }
 }
 
-TEST_F(Engine, SearchReplaceAcrossLinesAndPlainText) {
+TEST_F(Editing, SearchReplaceAcrossLinesAndPlainText) {
   Doc d(i);
   d.load("xx axb a.b\nabc\nde");
   void* h = nullptr;
