@@ -317,7 +317,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       auto found = o.ptr<uint8_t>();
       SearchHandle* h = nullptr;
       if (handle) memcpy(&h, handle, sizeof h);
-      if (h) res = findNext(ed, h, found);
+      if (h && searchOpen(ed, h)) res = findNext(ed, h, found);
       break;
     }
     case 11: ed->text.numberLines(); break;
@@ -471,7 +471,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       auto text = o.ptr<const uint8_t>();
       SearchHandle* h = nullptr;
       if (handle) memcpy(&h, handle, sizeof h);
-      if (h && text) res = replaceMatch(ed, h, text);
+      if (h && text && searchOpen(ed, h)) res = replaceMatch(ed, h, text);
       break;
     }
     case 52: {
@@ -582,7 +582,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       auto handle = o.ptr<SearchHandle*>();
       SearchHandle* h = nullptr;
       if (handle) memcpy(&h, handle, sizeof h);
-      if (h) {
+      if (h && searchOpen(ed, h)) {
         endSearch(ed, &h);
         put(handle, h);
       }

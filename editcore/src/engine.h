@@ -198,7 +198,8 @@ struct Editor {
   uint32_t linesAtEnd = 1;    // line count at the end of the last execute
   uint8_t* result = nullptr;  // result byte of the running command
   bool lineCut = false;
-  bool gather = false;  // repaints are gathered by a replace-all until its search ends
+  SearchHandle* searches = nullptr;  // open searches, released with the instance
+  bool gather = false;               // repaints are gathered by a replace-all until its search ends
 };
 
 inline Editor* editorOf(EkState* s) {
@@ -334,6 +335,8 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
 uint8_t findNext(Editor* ed, SearchHandle* h, uint8_t* found);
 uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* replacement);
 void endSearch(Editor* ed, SearchHandle** h);
+bool searchOpen(Editor* ed, SearchHandle* h);  // whether h is an open search of the instance
+void endAllSearches(Editor* ed);
 uint8_t findOnce(Editor* ed, uint16_t flags, const uint8_t* subject, const uint8_t* pattern, uint32_t* offset,
                  uint32_t* length);
 

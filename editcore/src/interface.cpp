@@ -95,6 +95,7 @@ static uint8_t destroy(EkState* s) {
   Editor* ed = editorOf(s);
   if (s->readOnlyCount) return 0;
   notify(ed, 8);
+  endAllSearches(ed);
   clearUndo(ed);
   ed->text.empty();
   ed->saved.empty();

@@ -8,6 +8,7 @@ namespace ek {
 
 struct SearchHandle {
   Editor* ed;
+  SearchHandle* next = nullptr;
   uint16_t flags;
   uint8_t pattern[1024];
   Regex re;
@@ -207,6 +208,8 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
     return uint8_t(e.code);
   }
   *out = h;
+  h->next = ed->searches;
+  ed->searches = h;
   recordBlock(ed);
   return findNext(ed, h, found);
 }
@@ -305,9 +308,27 @@ void endSearch(Editor* ed, SearchHandle** hp) {
     lineChanged(ed, h->low);
   }
   if (h->replaced) ed->st.notifyMask = 0xFFFF;
+  for (SearchHandle** p = &ed->searches; *p; p = &(*p)->next)
+    if (*p == h) {
+      *p = h->next;
+      break;
+    }
   h->~SearchHandle();
   release(ed, h);
   *hp = nullptr;
+}
+
+bool searchOpen(Editor* ed, SearchHandle* h) {
+  for (SearchHandle* p = ed->searches; p; p = p->next)
+    if (p == h) return true;
+  return false;
+}
+
+void endAllSearches(Editor* ed) {
+  while (ed->searches) {
+    SearchHandle* h = ed->searches;
+    endSearch(ed, &h);
+  }
 }
 
 uint8_t findOnce(Editor* ed, uint16_t flags, const uint8_t* subject, const uint8_t* pattern, uint32_t* offset,

@@ -310,3 +310,29 @@ TEST_F(Motion, WatchersInSlotOrder) {
 }
 
 }  // namespace motion_test
+
+namespace motion_test {
+using namespace testhost;
+
+TEST_F(Motion, SearchHandlesAreCheckedAndFreedWithTheInstance) {
+  int before = liveBlocks;
+  {
+    Doc d(i);
+    d.load("abc abc");
+    void* h = nullptr;
+    uint8_t found = 0;
+    Stream s;
+    s.op(9).u16(0x01 | 0x04).ptr("abc").ptr(&h).ptr(&found);
+    d.run(s);
+    ASSERT_NE(h, nullptr);
+    // A handle the engine never gave out is refused, not followed.
+    void* bogus = &found;
+    Stream n;
+    n.op(10).ptr(&bogus).ptr(&found).op(62).ptr(&bogus);
+    d.run(n);
+    EXPECT_EQ(bogus, static_cast<void*>(&found));
+  }
+  EXPECT_EQ(liveBlocks, before);
+}
+
+}  // namespace motion_test
