@@ -157,8 +157,10 @@ uint16_t execute(EkView* v, uint8_t* stream) {
   s.view = v;
   s.freePending = 0;
   if (s.notifyMask & 1) s.changedThisCall = 0;
+  // Option 0x800 runs the call with recording off; the flag comes back afterwards.
+  bool suspendUndo = opt(ed, 0x800);
   bool undoWas = ed->undo.enabled;
-  if (opt(ed, 0x800)) ed->undo.enabled = false;
+  if (suspendUndo) ed->undo.enabled = false;
   bool activeBefore = blockActive(ed);
   uint16_t result = 0;
   uint8_t* r = stream;
@@ -246,7 +248,7 @@ uint16_t execute(EkView* v, uint8_t* stream) {
   }
   if (blockActive(ed) != activeBefore) bits |= 4;
   if (s.changedThisCall) bits |= 1;
-  ed->undo.enabled = undoWas;
+  if (suspendUndo) ed->undo.enabled = undoWas;
   if (bits) notify(ed, bits);
   ed->linesAtEnd = s.lineCount;
   return result;

@@ -291,22 +291,50 @@ void deleteChars(Editor* ed, Pos p, uint32_t n) {
   Line l = ed->text.line(p.line);
   if (p.col >= l.length() || n == 0) return;
   if (p.col + n > l.length()) n = l.length() - p.col;
-  Frag f;
-  fragAdd(ed, f, l.text() + p.col, n, 0, 0, 0);
   markChanged(ed);
   if (recording(ed)) {
     UndoRec* r = record(ed, uDelete);
     r->p = p;
     r->e = Pos{p.line, p.col + n};
-    r->frag = f;
-  } else {
-    fragFree(ed, f);
+    fragAdd(ed, r->frag, ed->text.line(p.line).text() + p.col, n, kEndNone, 0, 0);
   }
   uint32_t col = columnOf(ed, ed->text.line(p.line), p.col);
   ed->text.deleteBytes(p.line, p.col, n);
   ed->text.move(Change{Change::Delete, p, Pos{p.line, p.col + n}, 0});
   dirty(ed, p.line, col);
   lineChanged(ed, p.line);
+}
+
+bool replaceChars(Editor* ed, Pos p, uint32_t n, const uint8_t* bytes, uint32_t m) {
+  Line l = ed->text.line(p.line);
+  if (p.col > l.length()) p.col = l.length();
+  if (p.col + n > l.length()) n = l.length() - p.col;
+  if (l.length() - n + m > kMaxLine) {
+    notify(ed, 64);
+    return false;
+  }
+  markChanged(ed);
+  if (recording(ed)) {
+    if (n) {
+      UndoRec* r = record(ed, uDelete);
+      r->p = p;
+      r->e = Pos{p.line, p.col + n};
+      fragAdd(ed, r->frag, l.text() + p.col, n, kEndNone, 0, 0);
+    }
+    if (m) {
+      UndoRec* r = record(ed, uInsertChars);
+      r->p = p;
+      r->a = m;
+      fragAdd(ed, r->frag, bytes, m, 0, 0, 0);
+    }
+  }
+  uint32_t col = columnOf(ed, ed->text.line(p.line), p.col);
+  ed->text.replaceBytes(p.line, p.col, n, bytes, m);
+  if (n) ed->text.move(Change{Change::Delete, p, Pos{p.line, p.col + n}, 0});
+  if (m) ed->text.move(Change{Change::Insert, p, p, m});
+  dirty(ed, p.line, col);
+  lineChanged(ed, p.line);
+  return true;
 }
 
 void overtype(Editor* ed, Pos p, uint8_t b) {
@@ -389,7 +417,8 @@ bool deleteRange(Editor* ed, Pos s, Pos e, Frag* out) {
     return false;
   }
   Frag f;
-  for (uint32_t n = s.line; n <= e.line; ++n) {
+  bool keep = out || recording(ed);
+  for (uint32_t n = s.line; keep && n <= e.line; ++n) {
     Line l = ed->text.line(n);
     uint32_t a = n == s.line ? s.col : 0;
     uint32_t b = n == e.line ? e.col : l.length();

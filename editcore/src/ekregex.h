@@ -60,6 +60,7 @@ class EKTESTAPI Regex {
  private:
   std::vector<std::vector<Node>> top;
   bool caseSensitive_ = true, forward_ = true;
+  int startChar_ = -1;  // the byte every match begins with, when the pattern says so
   const uint8_t* fold_ = nullptr;
   EkCharFn isWord_ = nullptr;
   ReNextLine next_ = nullptr;

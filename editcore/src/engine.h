@@ -86,6 +86,9 @@ struct Desc {
   int32_t cachedIndex;  // -1 none
   uint32_t cachedOffset;
   uint8_t* block;
+  int32_t earlierIndex;  // the line cached before, so that stepping back one line is cheap
+  uint32_t earlierOffset;
+  void forget() { cachedIndex = earlierIndex = -1; }
 };
 
 struct RangeNode {
@@ -129,6 +132,7 @@ class EKTESTAPI LineStore {
   void makeRoom(uint32_t n, uint32_t k);
   void insertBytes(uint32_t n, uint32_t col, const uint8_t* bytes, uint32_t count, uint8_t fill = 0);
   void deleteBytes(uint32_t n, uint32_t col, uint32_t count);
+  void replaceBytes(uint32_t n, uint32_t col, uint32_t count, const uint8_t* bytes, uint32_t m);
   void splitLine(uint32_t n, uint32_t col);
   bool joinLines(uint32_t n);
   void insertLineAfter(uint32_t n, const uint8_t* bytes, uint32_t length, uint8_t kind, uint32_t origin, uint16_t tag);
@@ -243,6 +247,8 @@ void leaveLine(Editor* ed, uint32_t n);
 void markChanged(Editor* ed);
 bool insertChars(Editor* ed, Pos p, const uint8_t* bytes, uint32_t n, uint8_t fill = 0);
 void deleteChars(Editor* ed, Pos p, uint32_t n);
+// Replaces n bytes at p with m others in one step; false (and notification 64) past the limits.
+bool replaceChars(Editor* ed, Pos p, uint32_t n, const uint8_t* bytes, uint32_t m);
 void overtype(Editor* ed, Pos p, uint8_t b);
 void splitAt(Editor* ed, Pos p, bool swapIdentity = false);
 bool joinAt(Editor* ed, uint32_t n);

@@ -239,6 +239,9 @@ void Regex::compile(const uint8_t* pattern, bool caseSensitive, bool forward, co
   forward_ = forward;
   fold_ = fold;
   isWord_ = isWordChar;
+  startChar_ = -1;
+  if (top.size() == 1 && !top[0].empty() && top[0][0].kind == kChar && top[0][0].min >= 1 && caseSensitive)
+    startChar_ = top[0][0].set[0];
 }
 
 // The matcher walks a list of sequences with continuations.
@@ -392,6 +395,17 @@ bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from,
   if (lo > hi) return false;
   if (from < lo) from = lo;
   if (from > hi) from = hi;
+  if (forward_ && startChar_ >= 0) {
+    // Only the places that hold the first byte can start a match.
+    for (uint32_t c = from; c < hi;) {
+      const void* q = memchr(first.text + c, startChar_, hi - c);
+      if (!q) return false;
+      c = uint32_t(static_cast<const uint8_t*>(q) - first.text);
+      if (tryAt(c)) return true;
+      ++c;
+    }
+    return false;
+  }
   if (forward_) {
     for (uint32_t c = from; c <= hi; ++c)
       if (tryAt(c)) return true;

@@ -241,7 +241,7 @@ uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* rep) {
       if (c >= '0' && c <= '9') {
         uint32_t g = uint32_t(c - '0');
         RePos a = h->re.group[g][0], b = h->re.group[g][1];
-        if (g < 10 && a.set && b.set) {
+        if (a.set && b.set) {
           for (uint32_t li = a.line; li <= b.line; ++li) {
             const ReLine& rl = h->re.lines[li];
             uint32_t from = li == a.line ? a.col : 0, to = li == b.line ? b.col : rl.length;
@@ -260,14 +260,22 @@ uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* rep) {
       put(*p);
     }
   }
-  flushLine(kEndNone);
   Pos s = h->matchStart, e = h->matchEnd;
   uint32_t before = ed->text.lineCount();
   ed->gather = all;
   Pos end = s;
   try {
-    deleteRange(ed, s, e, nullptr);
-    if (!insertFrag(ed, s, f, &end)) notify(ed, 64);
+    if (f.lines == 0 && s.line == e.line) {
+      // A one-line match and a one-line replacement change the line in one step.
+      if (replaceChars(ed, s, e.col - s.col, buf, n))
+        end = Pos{s.line, s.col + n};
+      else
+        deleteRange(ed, s, e, nullptr);
+    } else {
+      flushLine(kEndNone);
+      deleteRange(ed, s, e, nullptr);
+      if (!insertFrag(ed, s, f, &end)) notify(ed, 64);
+    }
   } catch (...) {
     ed->gather = false;
     fragFree(ed, f);

@@ -9,7 +9,7 @@ static void hostMove(Editor* ed, void* dst, const void* src, uint32_t n) {
 }
 
 void LineStore::resetCache() {
-  for (uint32_t i = 0; i < ndesc; ++i) dir[i].cachedIndex = -1;
+  for (uint32_t i = 0; i < ndesc; ++i) dir[i].forget();
   cur = 0;
   curFirst = 1;
 }
@@ -40,15 +40,24 @@ void LineStore::locate(uint32_t n, uint32_t& d, uint32_t& off) {
   Desc& ds = dir[d];
   uint32_t idx = n - curFirst;
   uint32_t i = 0, o = 0;
-  if (ds.cachedIndex >= 0 && uint32_t(ds.cachedIndex) <= idx) {
-    i = uint32_t(ds.cachedIndex);
-    o = ds.cachedOffset;
-  }
+  // Walk on from the nearest cached line at or before the target.
+  auto consider = [&](int32_t ci, uint32_t co) {
+    if (ci >= 0 && uint32_t(ci) <= idx && uint32_t(ci) >= i) {
+      i = uint32_t(ci);
+      o = co;
+    }
+  };
+  consider(ds.cachedIndex, ds.cachedOffset);
+  consider(ds.earlierIndex, ds.earlierOffset);
   while (i < idx) {
     uint16_t len;
     memcpy(&len, ds.block + o, 2);
     o += recordSize(len);
     ++i;
+  }
+  if (ds.cachedIndex != int32_t(idx)) {
+    ds.earlierIndex = ds.cachedIndex;
+    ds.earlierOffset = ds.cachedOffset;
   }
   ds.cachedIndex = int32_t(idx);
   ds.cachedOffset = o;
@@ -77,7 +86,7 @@ void LineStore::insertDesc(uint32_t at) {
   uint8_t* b = static_cast<uint8_t*>(allocate(ed, blockSize));
   memset(b, 0, blockSize);
   memmove(dir + at + 1, dir + at, (ndesc - at) * sizeof(Desc));
-  dir[at] = Desc{0, 0, -1, 0, b};
+  dir[at] = Desc{0, 0, -1, 0, b, -1, 0};
   ++ndesc;
   added = true;
   resetCache();
@@ -227,6 +236,7 @@ void LineStore::insertBytes(uint32_t n, uint32_t col, const uint8_t* bytes, uint
   uint32_t d, off;
   locate(n, d, off);
   Desc& ds = dir[d];
+  if (ds.earlierIndex > ds.cachedIndex) ds.earlierIndex = -1;
   uint8_t* rec = ds.block + off;
   uint32_t end = off + recordSize(len);
   hostMove(ed, ds.block + end + grow, ds.block + end, ds.used - end);
@@ -241,10 +251,43 @@ void LineStore::insertBytes(uint32_t n, uint32_t col, const uint8_t* bytes, uint
   memcpy(rec, &nl, 2);
 }
 
+// Replaces count bytes at col with m new bytes, moving the rest of the block once.
+void LineStore::replaceBytes(uint32_t n, uint32_t col, uint32_t count, const uint8_t* bytes, uint32_t m) {
+  Line l = line(n);
+  uint32_t len = l.length();
+  if (col > len) col = len;
+  if (col + count > len) count = len - col;
+  uint32_t newLen = len - count + m;
+  uint32_t oldSize = recordSize(len), newSize = recordSize(newLen);
+  if (newSize > oldSize) makeRoom(n, newSize - oldSize);
+  uint32_t d, off;
+  locate(n, d, off);
+  Desc& ds = dir[d];
+  if (ds.earlierIndex > ds.cachedIndex) ds.earlierIndex = -1;
+  uint8_t* rec = ds.block + off;
+  uint8_t* t = rec + 10;
+  uint32_t end = off + oldSize;
+  auto moveBlockTail = [&]() {
+    if (newSize == oldSize) return;
+    hostMove(ed, ds.block + off + newSize, ds.block + end, ds.used - end);
+    if (newSize < oldSize) memset(ds.block + ds.used - (oldSize - newSize), 0, oldSize - newSize);
+    ds.used = ds.used + newSize - oldSize;
+  };
+  // A growing record first makes its room; a shrinking one first closes up its own text.
+  if (newSize > oldSize) moveBlockTail();
+  hostMove(ed, t + col + m, t + col + count, len - col - count);
+  if (m) hostMove(ed, t + col, bytes, m);
+  if (newSize < oldSize) moveBlockTail();
+  uint16_t nl = uint16_t(newLen);
+  memcpy(rec, &nl, 2);
+  memset(t + nl, 0, newSize - 10 - nl);
+}
+
 void LineStore::deleteBytes(uint32_t n, uint32_t col, uint32_t count) {
   uint32_t d, off;
   locate(n, d, off);
   Desc& ds = dir[d];
+  if (ds.earlierIndex > ds.cachedIndex) ds.earlierIndex = -1;
   uint8_t* rec = ds.block + off;
   uint16_t len;
   memcpy(&len, rec, 2);
@@ -266,6 +309,7 @@ void LineStore::insertLineAfter(uint32_t n, const uint8_t* bytes, uint32_t lengt
                                 uint16_t tag) {
   uint32_t rs = recordSize(length);
   uint32_t d, off;
+  uint32_t blocksBefore = ndesc;
   if (n == 0) {
     if (ndesc == 0) insertDesc(0);
     d = 0;
@@ -303,8 +347,23 @@ void LineStore::insertLineAfter(uint32_t n, const uint8_t* bytes, uint32_t lengt
   if (length) hostMove(ed, rec + 10, bytes, length);
   ds.used += rs;
   ++ds.count;
-  countCache = -1;
-  resetCache();
+  if (countCache >= 0) ++countCache;
+  if (ndesc != blocksBefore || n == 0) {
+    resetCache();
+  } else {
+    // The new line becomes the cached one of its block; blocks before the current one keep
+    // their first line numbers.
+    if (d < cur) ++curFirst;
+    if (d == cur) {
+      // The line before keeps its offset; lines after the new one moved.
+      ds.earlierIndex = ds.cachedIndex;
+      ds.earlierOffset = ds.cachedOffset;
+      ds.cachedIndex = int32_t(n - curFirst + 1);
+      ds.cachedOffset = off;
+    } else {
+      ds.forget();
+    }
+  }
 }
 
 void LineStore::appendLine(const uint8_t* bytes, uint32_t length, uint8_t kind) {
@@ -323,9 +382,9 @@ void LineStore::deleteLines(uint32_t first, uint32_t count) {
     ds.used -= rs;
     memset(ds.block + ds.used, 0, rs);
     --ds.count;
+    if (countCache >= 0) --countCache;
+    ds.forget();
     if (ds.count == 0 && ndesc > 1) removeDesc(d);
-    countCache = -1;
-    resetCache();
   }
 }
 
@@ -564,7 +623,7 @@ void LineStore::removeRange(uint8_t* array) {
 void fragAdd(Editor* ed, Frag& f, const uint8_t* bytes, uint32_t length, uint8_t kind, uint32_t origin, uint16_t tag) {
   uint32_t need = f.size + 9 + length;
   if (need > f.cap) {
-    uint32_t nc = need < 256 ? 256 : need * 2;
+    uint32_t nc = f.cap == 0 ? (need + 15) & ~15u : need * 2;
     uint8_t* nd = static_cast<uint8_t*>(allocate(ed, nc));
     if (f.data) {
       memcpy(nd, f.data, f.size);

@@ -187,6 +187,14 @@ TEST_F(Editing, UndoRedoAndLimit) {
   }
   for (int k = 0; k < 3; ++k) e.cmd(65);
   EXPECT_EQ(e.line(1), "x");
+  // A limit of 0 stops recording; undo then does nothing.
+  Stream zero;
+  zero.op(83).u32(0);
+  e.run(zero);
+  e.type("w");
+  e.cmd(65);
+  EXPECT_EQ(e.line(1), "xw");
+  EXPECT_EQ(+e.st().undoCount, 0u);
 }
 
 static std::vector<uint32_t> modes;
