@@ -339,8 +339,7 @@ void caseBlock(Editor* ed, int op) {
       diff |= buf[k - a] != l.text()[k];
     }
     if (!diff) return;
-    deleteChars(ed, Pos{n, a}, b - a);
-    insertChars(ed, Pos{n, a}, buf, b - a);
+    replaceChars(ed, Pos{n, a}, b - a, buf, b - a);
   };
   uint16_t col = view(ed)->cursorColumn;
   uint32_t line = view(ed)->cursorLine;

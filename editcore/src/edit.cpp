@@ -330,8 +330,11 @@ bool replaceChars(Editor* ed, Pos p, uint32_t n, const uint8_t* bytes, uint32_t 
   }
   uint32_t col = columnOf(ed, ed->text.line(p.line), p.col);
   ed->text.replaceBytes(p.line, p.col, n, bytes, m);
-  if (n) ed->text.move(Change{Change::Delete, p, Pos{p.line, p.col + n}, 0});
-  if (m) ed->text.move(Change{Change::Insert, p, p, m});
+  // Bytes replaced by as many others leave every position where it was.
+  if (n != m) {
+    if (n) ed->text.move(Change{Change::Delete, p, Pos{p.line, p.col + n}, 0});
+    if (m) ed->text.move(Change{Change::Insert, p, p, m});
+  }
   dirty(ed, p.line, col);
   lineChanged(ed, p.line);
   return true;

@@ -184,6 +184,11 @@ static void buildGroup(EkKeywordGroup& g) {
 
 static EkKeywordEntry* defineKeywords(EkInterface* iface, uint8_t id, uint8_t count, EkKeywordGroup* groups,
                                       EkColourLineFn colourLine, EkLineStateFn lineState, EkReleaseFn rel) {
+  // A word that the matcher could not fold is refused with the whole set: nothing changes.
+  for (uint32_t g = 0; g < count; ++g)
+    if (!groups[g].caseSensitive)
+      for (uint32_t j = 0; j < groups[g].count; ++j)
+        if (strlen(reinterpret_cast<const char*>(groups[g].words[j].word)) > EK_KEYWORD_MAX) return nullptr;
   EkKeywordEntry* e = findEntry(iface, id);
   if (e && e->id != 0) {
     if (e->release) e->release(e->id, e);
@@ -224,19 +229,21 @@ struct KwLine {
 
 // Reads a keyword file: header lines name groups, the lines after a header are its words. Lines
 // longer than 64 characters are refused (left out); the groups answer null when memory fails.
-static void loadKeywords(EkInterface* iface, EkKeywordReaderFn reader, uintptr_t word, uint16_t nameCount,
-                         const char* const* names, const uint8_t* classes, uint8_t caseSensitive, uint16_t* outCount,
-                         EkKeywordGroup** outGroups) {
+static uint8_t loadKeywords(EkInterface* iface, EkKeywordReaderFn reader, uintptr_t word, uint16_t nameCount,
+                            const char* const* names, const uint8_t* classes, uint8_t caseSensitive, uint16_t* outCount,
+                            EkKeywordGroup** outGroups) {
   *outCount = 0;
   *outGroups = nullptr;
   uint8_t* buf = static_cast<uint8_t*>(iface->alloc(4096));
-  if (!buf) return;
+  if (!buf) return EK_KEYWORDS_NO_MEMORY;
+  bool cut = false;
   KwLine *head = nullptr, **tail = &head;
   bool failed = false;
   char cur[65];
   uint32_t len = 0;
   bool inLine = false, tooLong = false;
   auto finish = [&]() {
+    if (tooLong) cut = true;
     if (inLine && !tooLong && len > 0) {
       KwLine* l = static_cast<KwLine*>(iface->alloc(sizeof(KwLine)));
       if (!l) {
@@ -341,10 +348,11 @@ static void loadKeywords(EkInterface* iface, EkKeywordReaderFn reader, uintptr_t
       }
       iface->free(gs);
     }
-    return;
+    return EK_KEYWORDS_NO_MEMORY;
   }
   *outCount = uint16_t(gi);
   *outGroups = gs;
+  return cut ? EK_KEYWORDS_LONG_LINE : 0;
 }
 
 static void freeKeywords(EkInterface* iface, EkKeywordGroup* groups, uint16_t count) {

@@ -171,7 +171,8 @@ TEST(Keywords, LoadHashChainsAndLookup) {
   uint8_t classes[] = {7, 9};
   uint16_t count = 0;
   EkKeywordGroup* groups = nullptr;
-  i->loadKeywords(i, kwRead, reinterpret_cast<uintptr_t>(&src), 2, names, classes, 0, &count, &groups);
+  EXPECT_EQ(i->loadKeywords(i, kwRead, reinterpret_cast<uintptr_t>(&src), 2, names, classes, 0, &count, &groups),
+            EK_KEYWORDS_LONG_LINE);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(groups[0].count, 6);  // the 80-character line is refused
   EkKeywordEntry* e = i->defineKeywords(i, 4, uint8_t(count), groups, nullptr, nullptr, onRelease);
@@ -196,6 +197,13 @@ TEST(Keywords, LoadHashChainsAndLookup) {
   i->defineKeywords(i, 4, uint8_t(count), groups, nullptr, nullptr, onRelease);
   EXPECT_EQ(releases, 1);
   EXPECT_EQ(released, e);
+  // A word too long for the matcher's folding is refused with the set, which stays as it was.
+  std::string longWord(65, 'k');
+  EkKeywordWord words[2] = {{-1, 0, reinterpret_cast<const uint8_t*>(longWord.c_str())}, {0, 0, nullptr}};
+  EkKeywordGroup bad{words, 1, 0, 0, 0, 5};
+  EXPECT_EQ(i->defineKeywords(i, 4, 1, &bad, nullptr, nullptr, onRelease), nullptr);
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(cls("while"), 7);
   i->freeKeywords(i, groups, count);
   hostFree(i->keywordList);
   hostFree(i);

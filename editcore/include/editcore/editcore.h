@@ -12,6 +12,10 @@ extern "C" {
 
 // The engine's own version word; a host version is accepted when its high 16 bits match.
 constexpr uint32_t EK_VERSION = 0x02010400u;
+constexpr uint8_t EK_KEYWORDS_NO_MEMORY = 1;
+constexpr uint8_t EK_KEYWORDS_LONG_LINE = 2;
+// Words a group that is not case-sensitive can hold at most; defineKeywords refuses longer ones.
+constexpr uint16_t EK_KEYWORD_MAX = 64;
 
 struct EkKeywordEntry;
 struct EkState;
@@ -97,9 +101,11 @@ struct EkInterface {
   uint8_t (*hasKeywords)(EkInterface* iface, uint8_t id);
   uint8_t (*newKeywordId)(EkInterface* iface);
   void (*enumKeywords)(EkInterface* iface, EkEnumFn callback, uintptr_t word);
-  void (*loadKeywords)(EkInterface* iface, EkKeywordReaderFn reader, uintptr_t readerWord, uint16_t nameCount,
-                       const char* const* names, const uint8_t* classes, uint8_t caseSensitive, uint16_t* groupCount,
-                       EkKeywordGroup** groups);
+  // Answers 0, or EK_KEYWORDS_NO_MEMORY (no groups), or EK_KEYWORDS_LONG_LINE (a line over 64
+  // characters was left out, the rest was read).
+  uint8_t (*loadKeywords)(EkInterface* iface, EkKeywordReaderFn reader, uintptr_t readerWord, uint16_t nameCount,
+                          const char* const* names, const uint8_t* classes, uint8_t caseSensitive, uint16_t* groupCount,
+                          EkKeywordGroup** groups);
   void (*freeKeywords)(EkInterface* iface, EkKeywordGroup* groups, uint16_t groupCount);
   EkAllocFn alloc;
   EkFreeFn free;
