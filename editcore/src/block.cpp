@@ -165,6 +165,22 @@ static bool sliceOf(Editor* ed, uint32_t n, uint32_t c1, uint32_t c2, uint32_t& 
   return b1 < b2;
 }
 
+// A tab that screen column c cuts becomes the spaces it stood for, so that cutting there keeps
+// the other columns in place.
+static void splitTabAt(Editor* ed, uint32_t n, uint32_t c) {
+  if (n > ed->text.lineCount()) return;
+  Line l = ed->text.line(n);
+  uint32_t idx, into;
+  byteAt(ed, l, c, idx, into);
+  if (into == 0 || idx >= l.length() || l.text()[idx] != 9) return;
+  uint32_t col = columnOf(ed, l, idx);
+  uint32_t width = nextTab(ed->st.tabTable, col) - col;
+  uint8_t spaces[64];
+  if (width > sizeof spaces) width = sizeof spaces;
+  memset(spaces, ' ', width);
+  replaceChars(ed, Pos{n, idx}, 1, spaces, width);
+}
+
 bool deleteBlock(Editor* ed) {
   if (!blockActive(ed)) return false;
   if (ed->st.blockType == 2) {
@@ -176,6 +192,8 @@ bool deleteBlock(Editor* ed) {
     }
     recordBlock(ed);
     for (uint32_t n = a.line; n <= b.line && n <= ed->text.lineCount(); ++n) {
+      splitTabAt(ed, n, a.column);
+      splitTabAt(ed, n, b.column);
       uint32_t b1, b2;
       if (sliceOf(ed, n, a.column, b.column, b1, b2)) deleteChars(ed, Pos{n, b1}, b2 - b1);
     }

@@ -2,6 +2,8 @@
 // routine of every command.
 #include "engine.h"
 
+#include <new>
+
 namespace ek {
 
 namespace {
@@ -224,6 +226,12 @@ uint16_t execute(EkView* v, uint8_t* stream) {
       } catch (const Error& e) {
         result |= e.code == kErrMemory ? 0x04 : 0x08;
         ed->undo.suspended = false;
+        ed->gather = false;
+      } catch (const std::bad_alloc&) {
+        // The pattern compiler's own memory.
+        result |= 0x04;
+        ed->undo.suspended = false;
+        ed->gather = false;
       }
       result = uint16_t(result | (uint16_t(r[1]) << 8));
     }

@@ -315,18 +315,10 @@ bool replaceChars(Editor* ed, Pos p, uint32_t n, const uint8_t* bytes, uint32_t 
   }
   markChanged(ed);
   if (recording(ed)) {
-    if (n) {
-      UndoRec* r = record(ed, uDelete);
-      r->p = p;
-      r->e = Pos{p.line, p.col + n};
-      fragAdd(ed, r->frag, l.text() + p.col, n, kEndNone, 0, 0);
-    }
-    if (m) {
-      UndoRec* r = record(ed, uInsertChars);
-      r->p = p;
-      r->a = m;
-      fragAdd(ed, r->frag, bytes, m, 0, 0, 0);
-    }
+    UndoRec* r = record(ed, uReplace);
+    r->p = p;
+    r->a = m;
+    fragAdd(ed, r->frag, ed->text.line(p.line).text() + p.col, n, kEndNone, 0, 0);
   }
   uint32_t col = columnOf(ed, ed->text.line(p.line), p.col);
   ed->text.replaceBytes(p.line, p.col, n, bytes, m);

@@ -280,7 +280,8 @@ enum UndoKind : uint8_t {
   uBlockRange,
   uLineEnd,
   uDelete,
-  uInsert
+  uInsert,
+  uReplace  // bytes of one line replaced by others: undo and redo swap them back
 };
 struct UndoRec {
   UndoRec *prev, *next;

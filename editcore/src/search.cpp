@@ -206,6 +206,10 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
     h->~SearchHandle();
     release(ed, h);
     return uint8_t(e.code);
+  } catch (...) {
+    h->~SearchHandle();
+    release(ed, h);
+    throw;
   }
   *out = h;
   h->next = ed->searches;
@@ -358,6 +362,10 @@ uint8_t findOnce(Editor* ed, uint16_t flags, const uint8_t* subject, const uint8
     }
   } catch (const Error& e) {
     code = uint8_t(e.code);
+  } catch (...) {
+    re->~Regex();
+    release(ed, re);
+    throw;
   }
   re->~Regex();
   release(ed, re);

@@ -261,6 +261,22 @@ static void run(Editor* ed, UndoRec* r, bool redo) {
       swapCursor(ed, r);
       break;
     }
+    case uReplace: {
+      // The bytes now at the place go into the record, the recorded ones back into the line.
+      Frag now;
+      Line l = ed->text.line(r->p.line);
+      uint32_t n = r->a;
+      if (r->p.col + n > l.length()) n = l.length() > r->p.col ? l.length() - r->p.col : 0;
+      fragAdd(ed, now, l.text() + r->p.col, n, kEndNone, 0, 0);
+      uint32_t off = 0;
+      FragLine old = fragLine(r->frag, off);
+      replaceChars(ed, r->p, n, old.text, old.length);
+      r->a = old.length;
+      fragFree(ed, r->frag);
+      r->frag = now;
+      swapCursor(ed, r);
+      break;
+    }
     case uDelete:
       if (!redo) {
         insertFrag(ed, r->p, r->frag, nullptr);

@@ -193,8 +193,15 @@ TEST_F(Blocks, CaseShiftAndStreamMoveUndo) {
   d.cmd(70);
   d.go(1, 6);
   d.cmd(71);
-  d.cmd(80);
+  Stream up;
+  up.op(85).op(80).op(1);
+  d.run(up);
   EXPECT_EQ(d.line(1), "HELLO World");
+  d.cmd(65);
+  EXPECT_EQ(d.line(1), "Hello World");
+  d.cmd(66);
+  EXPECT_EQ(d.line(1), "HELLO World");
+  d.go(1, 6);
   d.cmd(98);
   EXPECT_EQ(d.line(1), "hello World");
   Stream sh;

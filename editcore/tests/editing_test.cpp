@@ -234,9 +234,11 @@ TEST_F(Editing, BlocksDeleteAndMove) {
   d.go(3, 1);
   d.cmd(71);
   Stream del;
-  del.op(40).u8(0);
+  del.op(85).op(40).u8(0).op(1);
   d.run(del);
   EXPECT_EQ(d.save(), "one\nfour\nfive");
+  d.cmd(65);
+  EXPECT_EQ(d.save(), "one\ntwo\nthree\nfour\nfive");
   // A move into itself is refused.
   d.load("abcdef");
   d.go(1, 2);

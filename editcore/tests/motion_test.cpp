@@ -191,6 +191,18 @@ TEST_F(Motion, BlockKindsIncludeTheirEnds) {
             "0178"
             "9");
   EXPECT_EQ(d.line(1), "0123456789");
+  // A tab that an edge of the column block cuts leaves the spaces of its other columns.
+  d.load("ab\tcd\nabcdefghijk");
+  Stream col;
+  col.op(81).u8(2);
+  d.run(col);
+  d.go(1, 5);
+  d.cmd(70);
+  d.go(2, 7);
+  d.cmd(71);
+  d.run(del);
+  EXPECT_EQ(d.line(1), "ab    cd");
+  EXPECT_EQ(d.line(2), "abcdghijk");
 }
 
 TEST_F(Motion, UndoByClassJoinsTypingGroups) {
