@@ -270,3 +270,51 @@ TEST_F(Blocks, OutOfMemoryInACommandKeepsTheText) {
 }
 
 }  // namespace blocks_test
+
+namespace blocks_test {
+using namespace testhost;
+
+TEST_F(Blocks, CopyFromAnotherInstance) {
+  Doc a(i), b(i);
+  a.load("source text");
+  a.go(1, 1);
+  a.cmd(70);
+  a.go(1, 7);
+  a.cmd(71);
+  b.load("target");
+  b.go(1, 7);
+  Stream s;
+  s.op(107).ptr(a.v);
+  b.run(s);
+  EXPECT_EQ(b.line(1), "targetsource");
+  EXPECT_EQ(a.line(1), "source text");
+  // Nothing comes from an instance without an active block.
+  a.st().options |= 0x8;
+  b.run(s);
+  EXPECT_EQ(b.line(1), "targetsource");
+}
+
+TEST_F(Blocks, UndoAvailabilityAndVirtualLines) {
+  Doc d(i);
+  static std::vector<uint16_t> bits;
+  bits.clear();
+  d.st().watchers[0] = EkWatcher{2, [](EkState*, uint16_t b, uintptr_t) { bits.push_back(b); }, 0};
+  Stream t;
+  t.op(85).op(44).u8('a').op(1);
+  d.run(t);
+  ASSERT_EQ(bits.size(), 1u);
+  EXPECT_EQ(+d.st().canUndoSeen, 1);
+  d.cmd(65);
+  EXPECT_EQ(bits.size(), 2u);
+  EXPECT_EQ(+d.st().canRedoSeen, 1);
+  // Below the end with virtual lines, typing first appends the missing lines.
+  d.st().options |= 0x20000;
+  d.go(4, 3);
+  EXPECT_EQ(+d.v->cursorLine, 4u);
+  EXPECT_EQ(d.lines(), 1u);
+  d.type("z");
+  ASSERT_EQ(d.lines(), 4u);
+  EXPECT_EQ(d.line(4), "  z");
+}
+
+}  // namespace blocks_test
