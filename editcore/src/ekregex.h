@@ -23,6 +23,8 @@ enum : uint16_t {
   kReMalformed = 15
 };
 
+constexpr uint32_t kUnbounded = 0xFFFFFFFFu;
+
 struct ReLine {
   const uint8_t* text = nullptr;
   uint32_t length = 0;
@@ -51,7 +53,8 @@ class EKTESTAPI Regex {
 
   struct Node {
     uint8_t kind;  // see regex.cpp
-    uint8_t min, max, greedy;
+    uint8_t min, greedy;
+    uint32_t max;  // kUnbounded for the operators without a bound
     int16_t capture;
     uint8_t set[32];
     std::vector<std::vector<Node>> alts;

@@ -8,6 +8,9 @@ namespace {
 
 enum Kind : uint8_t { kChar, kAny, kSet, kBol, kEol, kWordStart, kWordEnd, kCursor, kNewline, kGroup, kNothing };
 constexpr uint64_t kStepLimit = 2000000;
+// Backtracking recurses; a match that would nest deeper than this (a repeated group across many
+// lines) ends with the same error as the step bound.
+constexpr uint32_t kDepthLimit = 6000;
 
 struct Parser {
   const uint8_t* p;
@@ -149,7 +152,7 @@ struct Parser {
         if (isRepeat(*p)) raise(kReDoubleRepeat);
         if (r != '?' && canBeEmpty(n)) raise(kReEmptyRepeat);
         n.min = (r == '+' || r == '@') ? 1 : 0;
-        n.max = (r == '?' || r == '%') ? 1 : 255;
+        n.max = (r == '?' || r == '%') ? 1 : kUnbounded;
         n.greedy = (r == '*' || r == '+' || r == '?') ? 1 : 0;
         size += 3;
       }
@@ -276,8 +279,23 @@ struct Matcher {
     return (n.set[b >> 3] >> (b & 7)) & 1;
   }
 
+  uint32_t depth = 0;
+  struct Deeper {
+    uint32_t& d;
+    explicit Deeper(uint32_t& x) : d(x) {
+      if (++d > kDepthLimit) {
+        d = 0;
+        raise(kReMalformed);
+      }
+    }
+    ~Deeper() {
+      if (d) --d;
+    }
+  };
+
   bool seq(const std::vector<Regex::Node>& s, size_t i, At a, const Cont* k) {
     if (++re.steps_ > kStepLimit) raise(kReMalformed);
+    Deeper guard(depth);
     if (i == s.size()) return cont(a, k);
     const Regex::Node& n = s[i];
     switch (n.kind) {

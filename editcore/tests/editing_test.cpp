@@ -281,6 +281,8 @@ TEST(Regex, MatchesAndErrors) {
   EXPECT_EQ(match("a*b", "aab"), std::make_pair(0, 3));
   EXPECT_EQ(match("x@", "xxx"), std::make_pair(0, 1));
   EXPECT_EQ(match("x+", "xxx"), std::make_pair(0, 3));
+  std::string many(300, 'x');
+  EXPECT_EQ(match("x+", many.c_str()), std::make_pair(0, 300));  // no bound on a repetition
   EXPECT_EQ(match("ab*", "abbb"), std::make_pair(0, 4));
   EXPECT_EQ(match("\\d65", "zA"), std::make_pair(1, 1));
   EXPECT_EQ(match("\\x41", "zA"), std::make_pair(1, 1));
@@ -339,6 +341,45 @@ TEST_F(Editing, SearchReplaceAcrossLinesAndPlainText) {
   d.run(o);
   EXPECT_EQ(off, 6u);
   EXPECT_EQ(len, 3u);
+}
+
+}  // namespace editing_test
+
+namespace editing_test {
+using namespace testhost;
+
+static bool manyLines(void* ctx, ek::ReLine& out) {
+  int& left = *static_cast<int*>(ctx);
+  if (left-- <= 0) return false;
+  static const uint8_t a[] = "a";
+  out = ek::ReLine{a, 1, 0};
+  return true;
+}
+
+TEST(Regex, DeepRepetitionsEndWithAnErrorNotACrash) {
+  // A group repeated across lines nests with every line; past the bound the search answers 15.
+  ek::Regex re;
+  re.compile(reinterpret_cast<const uint8_t*>("{a\\n}+"), true, true, nullptr, isWord);
+  int left = 100000;
+  ek::ReLine first{reinterpret_cast<const uint8_t*>("a"), 1, 0};
+  uint16_t code = 0;
+  try {
+    re.search(first, 0, 1, 0, manyLines, &left);
+  } catch (const ek::Error& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 15);
+  // Within the bound the same pattern matches across lines.
+  left = 100;
+  EXPECT_TRUE(re.search(first, 0, 1, 0, manyLines, &left));
+  EXPECT_EQ(re.group[0][1].line, 100u);
+  // A long line with an alternation repeated over every byte stays within the bound.
+  std::string line(1024, 'a');
+  for (size_t k = 1; k < line.size(); k += 2) line[k] = 'b';
+  ek::Regex alt;
+  alt.compile(reinterpret_cast<const uint8_t*>("(a|b)*$"), true, true, nullptr, isWord);
+  ek::ReLine l{reinterpret_cast<const uint8_t*>(line.data()), 1024, 0};
+  EXPECT_TRUE(alt.search(l, 0, 1024, 0, nullptr, nullptr));
 }
 
 }  // namespace editing_test
