@@ -285,8 +285,10 @@ void saveText(Editor* ed, EkWriterFn writer, uintptr_t word, bool keepEnds, bool
       uint32_t a = n == s.line ? s.col : 0, b = n == e.line ? e.col : l.length();
       if (b > l.length()) b = l.length();
       if (a < b) o.put(l.text() + a, b - a);
-      if (n == e.line) break;
-      uint8_t k = keepEnds ? l.kind() : kEndSaved;
+      // A block ends without a line end; the whole text ends with its last line's own end (none
+      // for a last line of kind 5), so that a text read with a final line end saves with it.
+      if (n == e.line && (block || l.kind() == kEndNone)) break;
+      uint8_t k = keepEnds || l.kind() == kEndNone ? l.kind() : kEndSaved;
       o.put(kEndBytes[k], kEndLength[k]);
     }
   }

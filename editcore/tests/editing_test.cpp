@@ -40,6 +40,10 @@ TEST_F(Editing, LoadSaveRoundTripsAndEndMarker) {
   Doc d(i);
   d.load("a\r\nb");
   EXPECT_EQ(d.save(false), "a\r\nb");
+  // A text that ends with a line end keeps it; without keeping ends every end is 13 10.
+  d.load("x\ny\r");
+  EXPECT_EQ(d.save(true), "x\ny\r");
+  EXPECT_EQ(d.save(false), "x\r\ny\r\n");
   d.load("x\ny\x1A");
   Sink out;
   Stream s;
