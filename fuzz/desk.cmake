@@ -19,3 +19,6 @@ target_include_directories(fuzz_desk_settings PRIVATE ${CMAKE_SOURCE_DIR}/deskru
 foreach(t fuzz_featlog_table fuzz_featlog_block)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/featlog/include)
 endforeach()
+
+# The editor engine: command streams, search patterns and replacements, loaded and inserted text.
+vr_fuzz(editcore_commands SOURCES fuzz_editcore_commands.cpp LIBS editcore)
