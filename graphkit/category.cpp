@@ -449,6 +449,14 @@ bool drawSeriesLine(int series, int* point, bool markers) {
   };
   int prevIndex = i;
   bool gap = false;
+  // Drawn without markers, a run of joined segments goes to the device as one polyline.
+  std::vector<POINT> run;
+  bool batch = !markers && gkPlainLines();
+  auto flush = [&] {
+    if (run.size() >= 2) dev()->qcPolyline(run.data(), int(run.size()));
+    run.clear();
+  };
+  if (batch) gkPrim().setLine(&g->seriesLine[slot]);
   for (i++; i < n; i++) {
     int xb = slots.next() + half;
     double vb;
@@ -457,6 +465,22 @@ bool drawSeriesLine(int series, int* point, bool markers) {
       continue;
     }
     vb = prepared(vb);
+    State nbState = stateOf(vb);
+    if (batch) {
+      if (gap || st != kInside || nbState != kInside) {
+        flush();
+      } else {
+        if (run.empty()) run.push_back({lastX, lastY});
+        int yb = scaleData(vb);
+        run.push_back({xb, yb});
+        st = nbState;
+        v = vb;
+        lastX = xb;
+        lastY = yb;
+        prevIndex = i;
+        continue;
+      }
+    }
     auto segLine = gap ? gkPrim().moveTo : line;
     gap = false;
     gkPrim().setLine(&g->seriesLine[slot]);
@@ -495,6 +519,7 @@ bool drawSeriesLine(int series, int* point, bool markers) {
     lastY = yb;
     prevIndex = i;
   }
+  if (batch) flush();
   if (st == kInside) marker(lastX, lastY, prevIndex);
   return hit;
 }

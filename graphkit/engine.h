@@ -85,6 +85,8 @@ GKTESTAPI extern const char* const gkTypeKind[GK_TYPES];
 
 GKTESTAPI void gkInstallDrawPrimitives();
 GKTESTAPI void gkInstallHitPrimitives();
+// Whether the line primitives in force are the plain drawing ones (runs may go out as polylines).
+bool gkPlainLines();
 void gkClipToPlotFrame(const RECT* r);
 void gkUnclip();
 GKTESTAPI int ptInPolygon(const POINT* p, int n, POINT pt);

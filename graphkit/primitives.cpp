@@ -183,6 +183,8 @@ int hitPolyline(const POINT* p, int n, int* index) {
 }
 }  // namespace
 
+bool gkPlainLines() { return gkPrim().lineTo == drawLine && gkPrim().moveTo == drawMove; }
+
 void gkInstallDrawPrimitives() {
   gkPrim() = {drawBox, drawMove,    drawLine,     drawText, textExtent, drawMarker, drawPolygon,
               drawPie, drawEllipse, drawPolyline, setArea,  setLine,    setText};
