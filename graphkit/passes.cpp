@@ -87,7 +87,7 @@ void prepare(GraphRec* g, bool resetFilters) {
       pres.reversedAxes |= 1 << k;
     }
   }
-  pushSaved(g->legend.layoutCount);
+  pushSaved(g->legend.placement);
   pres.clearedPair = g->reverseSeries && g->transpose;
   if (pres.clearedPair) {
     g->reverseSeries = g->transpose = 0;
@@ -109,7 +109,7 @@ void cleanUp(GraphRec* g) {
     if (a->logScale != 1) a->axisFlags ^= 32;
     std::swap(a->maxValue, a->minValue);
   }
-  g->legend.layoutCount = popSaved();
+  g->legend.placement = popSaved();
   if (pres.clearedPair) {
     g->reverseSeries = g->transpose = 1;
     g->reverseIndex = g->exchangeIndex = 0;

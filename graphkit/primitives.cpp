@@ -473,7 +473,7 @@ int errorTextId(int code) {
 }
 int loadText(int id, char* buffer) {
   if (!id) return 0;
-  HMODULE m = GetModuleHandleA("graphkit");
+  HMODULE m = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&gkErrorBox));  // the engine's own
   return m ? LoadStringA(m, id, buffer, 80) : 0;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "win32/testhooks.h"
 
 namespace draw_test {
 
@@ -135,6 +136,7 @@ TEST_F(Draw, TitlesAndLegendHitTheirTags) {
   g.legend.placement = 1;
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
   ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  if (getenv("GK_PNG")) vrplat::SaveBitmapPng(s.bitmap, getenv("GK_PNG"));
   const RECT& t = g.titleText.rect;
   const RECT& st = g.subtitleText.rect;
   ASSERT_LT(t.left, t.right);
@@ -159,7 +161,16 @@ TEST_F(Draw, AnErrorShowsTheErrorBoxUntilTheNextGoodCompute) {
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
   EXPECT_EQ(g.errorCode, GKERR_LOG);
   EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 0);
-  EXPECT_EQ(s.at(200, 150), RGB(255, 255, 255));  // the white box over the chart
+  EXPECT_EQ(s.at(5, 5), RGB(255, 255, 255));  // the white box over the chart
+  // The heading and the message of the code are written in it.
+  int dark = 0;
+  for (int y = 0; y < 300; y++)
+    for (int x = 0; x < 400; x++) dark += s.at(x, y) != RGB(255, 255, 255);
+  EXPECT_GT(dark, 50);
+  char text[80];
+  HMODULE engine = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&gkErrorBox));
+  ASSERT_GT(LoadStringA(engine, 8196, text, sizeof text), 0);
+  EXPECT_STREQ(text, "A logarithmic axis cannot show zero or negative values.");
   int series = 0, point = 0;
   // The type's hit-test is never called on a chart holding an error.
   EXPECT_EQ(chartHittest({200, 150}, &series, &point, &g, nullptr, s.dc), 0);
