@@ -161,6 +161,37 @@ TEST_F(Series, BarWidthSharesTheSlot) {
   }
 }
 
+TEST_F(Series, BarLayoutsPlaceTheSeriesOfACategory) {
+  values = {{10}, {20}, {30}};
+  g.setNumSeries(3);
+  g.setNumData(1);
+  g.plotFrame.rect = {0, 0, 300, 300};
+  g.barSeriesCount = 3;
+  g.bar.b0 = 255;
+  VALUEAXIS& a = g.valueAxis;
+  a.pixelHigh = 0;
+  a.pixelLow = 300;
+  a.dataMin = 0;
+  a.dataMax = 30;
+  a.calcValueAxisScale(0);
+  struct {
+    int layout;
+    std::vector<std::pair<int, int>> spans;
+  } cases[] = {{0, {{0, 300}, {0, 300}, {0, 300}}},
+               {1, {{0, 100}, {100, 200}, {200, 300}}},
+               {2, {{0, 150}, {75, 225}, {150, 300}}}};
+  for (auto& c : cases) {
+    rec = Log();
+    g.bar.w1 = c.layout;
+    gkCategoryDrawData();
+    ASSERT_EQ(rec.boxes.size(), 3u);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(rec.boxes[k].left, c.spans[k].first) << c.layout << " " << k;
+      EXPECT_EQ(rec.boxes[k].right, c.spans[k].second) << c.layout << " " << k;
+    }
+  }
+}
+
 TEST_F(Series, LineBreaksAtGapsAndIsCutAtTheLimits) {
   values = {{50, NAN, 60, 200, -100, 40}};
   g.setType(5);
