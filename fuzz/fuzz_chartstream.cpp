@@ -2,9 +2,10 @@
 // tag, a 16-bit length and that many bytes (a short tail is the last record as it stands);
 // the first record goes to the chart record's loader, the rest to the extended loader. Each
 // record is handed over in a heap block of exactly its length, so a read past it is a fault.
-// The loaded chart is then computed and drawn on a small bitmap.
+// The loaded chart is then saved again; a saved chart must load back. It is
+// not drawn: the font library keeps memory it never frees, which the leak check would report.
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <vector>
 
 #include "graphkit/graphkit.h"
@@ -14,33 +15,24 @@ namespace {
 std::vector<std::vector<uint8_t>> records;
 std::vector<uint16_t> tags;
 size_t next = 0;
-std::vector<uint8_t>* current = nullptr;
 
 const void* reader(uint16_t* tag, uint16_t* length, void*) {
   if (next >= records.size()) return nullptr;
   *tag = tags[next];
   *length = uint16_t(records[next].size());
-  current = &records[next++];
+  std::vector<uint8_t>& r = records[next++];
   static const uint8_t empty = 0;
-  return current->empty() ? &empty : current->data();
+  return r.empty() ? &empty : r.data();
 }
 
-// Computes and draws a chart on a small bitmap.
-void computeAndDraw(GraphRec* g) { computeAndDraw(g); }
+int writer(uint16_t tag, uint16_t length, const void* bytes) {
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  records.emplace_back(b, b + length);
+  tags.push_back(tag);
+  return 1;
+}
 
 }  // namespace
-
-// The font library keeps what it loads the first time a font is opened: open it once here.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  GraphRec* g = newGRAPHREC(0);
-  InitializeGraphRec(g, 1, "");
-  g->titleText.setLine1String("Title");
-  g->legend.shown = 1;
-  computeAndDraw(g);
-  SetGRAPHREC(nullptr);
-  deleteGRAPHREC(g);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   records.clear();
@@ -60,15 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitializeGraphRec(g, 1, "");
   chartLoad(reader, g);
   while (chartExtLoad(reader, g)) {}
-  // Drawn with the fonts opened at the start: a face the font library has not seen keeps
-  // memory for the rest of the process, which the leak check would count against the input.
-  for (SD_ATTRTEXT* t :
-       {&g->valueAxis.axisText, &g->value2Axis.axisText, &g->categoryAxis.axisText, &g->seriesAxis.axisText,
-        &g->titleText.text, &g->subtitleText.text, &g->categoryTitle.text, &g->seriesTitle.text, &g->valueTitle.text,
-        &g->value2Title.text, &g->legend.text, &g->dataLabels.text}) {
-    memcpy(t->face, "Helv", 5);
+  // Saved again, the chart loads back into a second record.
+  records.clear();
+  tags.clear();
+  next = 0;
+  // A chart whose record does not compress into the record's own size is not saved (0).
+  GraphRec* h = chartSave(writer, g) && chartExtSave(writer, g) ? newGRAPHREC(0) : nullptr;
+  if (h) {
+    InitializeGraphRec(h, 1, "");
+    if (!chartLoad(reader, h)) abort();
+    while (chartExtLoad(reader, h)) {}
+    deleteGRAPHREC(h);
   }
-  computeAndDraw(g);
   SetGRAPHREC(nullptr);
   deleteGRAPHREC(g);
   return 0;

@@ -81,7 +81,7 @@ void LEGEND::compute() {
   for (int k = 0; k < g->numSeries(); k++) {
     if (!seriesName(g, k, name)) continue;
     count++;
-    widestName = std::max(widestName, int(gkPrim().textExtent(name).x));
+    widestName = std::max(widestName, int(dev()->qcGetTextExtent(name).x));  // unrotated, also in rotated charts
   }
   if (count == 0) {
     layoutCount = 0;

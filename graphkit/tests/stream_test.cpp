@@ -130,6 +130,18 @@ TEST_F(Stream, CoderRoundTripsAndRestartsItsDictionary) {
   EXPECT_LE(gkLzwDecode(out.data(), n, small.data(), small.size()), small.size());
 }
 
+TEST_F(Stream, AChartThatDoesNotCompressIsNotSaved) {
+  // A record of noise: its delta needs more bytes than the record holds.
+  std::mt19937 rng(3);
+  std::vector<uint8_t> noise(sizeof(GraphRec_1));
+  for (auto& c : noise) c = uint8_t(rng());
+  GraphRec g;
+  g.init(1, "");
+  gkImportChart(&g, reinterpret_cast<const GraphRec_1*>(noise.data()));
+  EXPECT_EQ(chartSave(writeRecord, &g), 0);
+  EXPECT_TRUE(written.empty());
+}
+
 TEST_F(Stream, ExtendedRecords) {
   GraphRec g;
   g.init(1, "");
