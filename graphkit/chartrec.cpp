@@ -279,7 +279,7 @@ void GraphRec::becomeCurrent(int fetchCounts) {
     driver->qcGetNumPts(dataRef, &nSeries, &nData, &skip);
     if (nSeries > GK_MAX_SERIES) nSeries = GK_MAX_SERIES;
     if (nData > GK_MAX_POINTS) nData = GK_MAX_POINTS;
-    // Not built: the secondary axis is shown from the series assignments at layout time.
+    setY2Show();
   }
 }
 

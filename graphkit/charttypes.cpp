@@ -160,13 +160,8 @@ int GraphRec::inquire(int code, int a) const {
     if (code == 1 && !titleBox.shown) return 0;
     return typeFlag(10 + code);
   }
-  auto seriesException = [&](int bit) {
-    if ((type == 8 && a <= 3) || type == 32) {
-      if (type == 32 && a > 3) return typeFlag(bit);
-      return 0;
-    }
-    return typeFlag(bit);
-  };
+  // Per-series kinds: never for type 32, nor for the high-low series 0-3 of type 8.
+  auto seriesException = [&](int bit) { return (type == 32 || (type == 8 && a <= 3)) ? 0 : typeFlag(bit); };
   switch (code) {
     case 10: return typeFlag(1);
     case 11: return typeFlag(24);
@@ -192,11 +187,14 @@ int GraphRec::inquire(int code, int a) const {
   }
 }
 
-int GraphRec::isValidTag(int tag) const {
+int GraphRec::isValidTag(int tag, unsigned a, unsigned b) const {
+  int series = int(a), point = int(b);
+  getTrueDataPt(series, point);
   switch (tag) {
     case 11: return typeFlag(25);
     case 46: return typeFlag(27);
-    case 45: return inquire(24, 0);
+    case 45: return inquire(24, series);
+    case 48: return unsigned(series) < unsigned(nSeries) && unsigned(point) < unsigned(nData);
     default: return 1;
   }
 }
@@ -210,19 +208,46 @@ int GraphRec::seriesStyleOf(int series) const {
 int GraphRec::getDirectTag(int tag, int series) const {
   if (tag != 48 && tag != 22) return tag;
   static const int kKindTag[5] = {0, 7, 8, 10, 35};
-  int kind = seriesInfo[series & 15].kind;
-  if (kind >= 1 && kind <= 4 && inquire(21, series)) return kKindTag[kind];
-  if (type == 8 || type == 30 || type == 31 || type == 32) {
-    // The mixed and high-low types answer by series index.
-    if ((type == 8 || type == 32) && series <= 3) return 35;
-    if (type == 30) return series == 0 ? 8 : 7;
-    if (type == 31) return series == 0 ? 10 : 7;
+  int slot = series & 15;
+  int kind = seriesInfo[slot].kind;
+  if (kind >= 1 && kind <= 4 && inquire(21, slot)) return kKindTag[kind];
+  switch (type) {
+    case 8: return slot < 4 ? 35 : 8;
+    case 30: return slot ? 7 : 8;
+    case 31: return slot ? 7 : 10;
+    case 32: return slot <= 3 ? 35 : 7;
+    default: return desc ? desc->elementTag : 0;
   }
-  return desc ? desc->elementTag : 0;
+}
+
+int GraphRec::getIndirectTag(int tag) const {
+  switch (tag) {
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 35:
+    case 40:
+    case 43:
+    case 44:
+    case 48:
+    case 49: return 48;
+    default: return tag;
+  }
 }
 
 int GraphRec::getLabelAlign(int series) const {
-  // Data labels sit above a bar or point (1), inside it (2) or centred on an area (3).
-  int style = seriesStyleOf(series);
-  return style == 3 ? 3 : style == 1 ? 2 : 1;
+  int tag = getDirectTag(48, series);
+  if (tag == 7) return (type == 6 || type == 11 || type == 24 || type == 25 || type == 26) ? 3 : 1;
+  if (tag == 8 || tag == 19 || tag == 35) return 2;
+  return 3;
 }

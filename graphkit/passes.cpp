@@ -304,22 +304,20 @@ void GraphRec::drawBackground() {
 
 char* GraphRec::getDataPtr(const tagGRAPHOBJECT* o, int* index) {
   if (!o) return nullptr;
-  int s = o->series & 15;
+  int first = (desc && type == 36) ? 0 : o->series;
+  int second = o->point;
+  int s = first & 15;
+  auto ptr = [](auto* p) { return reinterpret_cast<char*>(p); };
+  auto text = [&](TEXTOBJECT* t) -> char* { return second == 1 ? t->line1 : second == 2 ? t->line2 : ptr(t); };
   switch (o->kind) {
-    case 1: return reinterpret_cast<char*>(&valueAxis);
-    case 2: return reinterpret_cast<char*>(&categoryAxis);
-    case 3: return reinterpret_cast<char*>(&value2Axis);
-    case 12: return reinterpret_cast<char*>(&seriesAxis);
+    case 1: return ptr(&value2Axis);
+    case 2: return ptr(&categoryAxis);
+    case 3: return ptr(&seriesAxis);
+    case 12: return ptr(&valueAxis);
+    case 4: return ptr(&titleBox);
     case 5:
-    case 46: return reinterpret_cast<char*>(&legend);
-    case 14:
-    case 21:
-      if (typeFlag(6)) {
-        for (int i = 0; i < pie.count && i < 20; i++)
-          if (pie.list[i].key == o->point) return reinterpret_cast<char*>(&pie.list[i]);
-        return nullptr;
-      }
-      return reinterpret_cast<char*>(&seriesArea[s]);
+    case 46: return ptr(&legend);
+    case 6: return ptr(&background);
     case 7:
     case 10:
     case 13:
@@ -328,19 +326,67 @@ char* GraphRec::getDataPtr(const tagGRAPHOBJECT* o, int* index) {
     case 18:
     case 43:
     case 44:
-    case 49: return reinterpret_cast<char*>(&seriesArea[s]);
+    case 49: return ptr(&seriesArea[s]);
     case 8:
-    case 19: return reinterpret_cast<char*>(&seriesLine[s]);
-    case 9: return reinterpret_cast<char*>(&markers[s]);
-    case 24: return reinterpret_cast<char*>(&categoryTitle);
-    case 25: return reinterpret_cast<char*>(&seriesTitle);
-    case 26: return reinterpret_cast<char*>(&valueTitle);
-    case 27: return reinterpret_cast<char*>(&value2Title);
-    case 36: return reinterpret_cast<char*>(&titleText);
-    case 37: return reinterpret_cast<char*>(&subtitleText);
-    case 40:
-      if (index) *index = pie.count;
-      return reinterpret_cast<char*>(&pie);
+    case 19: return ptr(&seriesLine[s]);
+    case 9: return ptr(&markers[s]);
+    case 11: return ptr(&plotFrame);
+    case 14:
+    case 21:
+      // Not built: the value-mapped slots of the types that map parts by data value come with those types.
+      return ptr(&seriesArea[second & 15]);
+    case 20: return ptr(&seriesArea[second & 15]);
+    case 16: return second >= 0 && second <= 2 ? ptr(&walls.area[second]) : nullptr;
+    case 22:
+    case 45: return ptr(&dataLabels);
+    case 24: return text(&categoryTitle);
+    case 25: return text(&seriesTitle);
+    case 26: return text(&valueTitle);
+    case 27: return text(&value2Title);
+    case 36: return text(&titleText);
+    case 37: return text(&subtitleText);
+    case 28: return ptr(&categoryAxis.axisText);
+    case 29: return ptr(&seriesAxis.axisText);
+    case 30: return ptr(&valueAxis.axisText);
+    case 31: return ptr(&value2Axis.axisText);
+    case 32: return ptr(&dataLabels.text);
+    case 33: return ptr(&dataLabels.w60);
+    case 38: return ptr(&dataLabels.w56);
+    case 34: return ptr(&type);
+    case 35: return ptr(&seriesArea[bar.hiloStyle == 3 ? s : 0]);
+    case 39: return ptr(&nSeries);
+    case 42: return ptr(&nData);
+    case 40: {
+      int found = -1;
+      for (int i = 0; i < 20 && found < 0; i++)
+        if (pie.list[i].key == uint8_t(second) && pie.list[i].key2 == uint8_t(first)) found = i;
+      for (int i = 0; i < 20 && found < 0; i++)
+        if (pie.list[i].key2 == 255 || pie.list[i].distance == 0) found = i;
+      if (index) *index = found < 0 ? 19 : found;
+      return ptr(&pie);
+    }
+    case 41: return ptr(&view);
+    case 47: return ptr(&seriesInfo[s]);
     default: return nullptr;
   }
+}
+
+int GraphRec::setY2Show() {
+  int first = (type == 8 || type == 32) ? 4 : 0;
+  int n = std::min(transpose ? nData : nSeries, 16);
+  for (int i = first; i < n; i++) {
+    if (seriesInfo[i].axis == 1) {
+      value2Axis.shown = 1;
+      return 1;
+    }
+  }
+  value2Axis.shown = 0;
+  return 0;
+}
+
+void GraphRec::getTrueDataPt(int& series, int& point) const {
+  if (exchangeIndex) std::swap(series, point);
+  if (reverseIndex) series = nSeries - series - 1;
+  series = series < 0 ? 0 : series >= nSeries ? nSeries : series;
+  point = point < 0 ? 0 : point >= nData ? nData : point;
 }

@@ -165,6 +165,38 @@ TEST_F(Engine, CopiesOwnTheirTextLines) {
   EXPECT_STREQ(a.titleText.getLine1String(), "");
 }
 
+TEST_F(Engine, PartAddressesReachTheirRecords) {
+  GraphRec g;
+  g.init(1, "");
+  auto at = [&](int kind, int first, int second, int* index = nullptr) {
+    tagGRAPHOBJECT o{kind, first, second};
+    return GetGraphPtr(&g, &o, index);
+  };
+  EXPECT_EQ(at(24, 0, 2), g.categoryTitle.line2);
+  EXPECT_EQ(at(24, 0, 0), reinterpret_cast<char*>(&g.categoryTitle));
+  EXPECT_EQ(at(7, 18, 0), reinterpret_cast<char*>(&g.seriesArea[2]));
+  EXPECT_EQ(at(12, 0, 0), reinterpret_cast<char*>(&g.valueAxis));
+  EXPECT_EQ(at(1, 0, 0), reinterpret_cast<char*>(&g.value2Axis));
+  EXPECT_EQ(at(16, 0, 3), nullptr);
+  EXPECT_EQ(at(23, 0, 0), nullptr);
+  int index = -1;
+  EXPECT_EQ(at(40, 1, 4, &index), reinterpret_cast<char*>(&g.pie));
+  EXPECT_EQ(index, 0);  // the first free entry
+  // Tags of a series fold by its kind; alignment of its labels.
+  g.seriesInfo[1].kind = 2;
+  EXPECT_EQ(g.getDirectTag(48, 1), 8);
+  EXPECT_EQ(g.getDirectTag(48, 0), 7);
+  EXPECT_EQ(g.getLabelAlign(0), 1);
+  EXPECT_EQ(g.getLabelAlign(1), 2);
+  EXPECT_EQ(g.getIndirectTag(8), 48);
+  EXPECT_EQ(g.isValidTag(48, 2, 6), 1);
+  EXPECT_EQ(g.isValidTag(48, 3, 0), 0);
+  // The secondary axis shows while a series is assigned to it.
+  g.seriesInfo[2].axis = 1;
+  EXPECT_EQ(g.setY2Show(), 1);
+  EXPECT_EQ(g.value2Axis.shown, 1);
+}
+
 TEST_F(Engine, CurrentChartAndItsCountsFromTheDevice) {
   GraphRec g;
   g.init(1, "");

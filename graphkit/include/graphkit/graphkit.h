@@ -442,7 +442,7 @@ class GKAPI GraphRec {
   const ChartDescriptor* descriptor() const { return desc; }
   int typeFlag(int bit) const;
   int inquire(int code, int arg) const;
-  int isValidTag(int tag) const;
+  int isValidTag(int tag, unsigned a = 0, unsigned b = 0) const;
   int getLabelAlign(int series) const;
   int getDirectTag(int tag, int series) const;
   int defaultSeriesStyle() const;
@@ -456,6 +456,9 @@ class GKAPI GraphRec {
   int getNibs(int tag, int series, int point, POINT* nibs, int* count);
   RECT getGraphExtent();
   char* getDataPtr(const tagGRAPHOBJECT* o, int* index);
+  int setY2Show();
+  void getTrueDataPt(int& series, int& point) const;
+  int getIndirectTag(int tag) const;
   void computeFrame(int widthShare, int heightShare);
   void zeroAxisExtents();
   void drawBackground();
