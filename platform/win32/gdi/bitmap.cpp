@@ -155,6 +155,56 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap) {
   return static_cast<HBRUSH>(AddObject(std::move(brush)));
 }
 
+// The pattern is expanded through its colour table into a 32-bit image, which the brush
+// copies like any pattern bitmap.
+WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packed, UINT usage) {
+  if (packed == nullptr || usage != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(packed);
+  int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  int bits = header->biBitCount;
+  if (header->biSize < sizeof(BITMAPINFOHEADER) || width <= 0 || height <= 0 || width > 256 || height > 256 ||
+      header->biCompression != BI_RGB || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  int colors = bits <= 8 ? (header->biClrUsed ? int(header->biClrUsed) : 1 << bits) : 0;
+  if (colors > (1 << (bits <= 8 ? bits : 0))) colors = 1 << bits;
+  const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const BYTE*>(packed) + header->biSize);
+  const BYTE* rows = reinterpret_cast<const BYTE*>(table + colors);
+  size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  for (int y = 0; y < height; y++) {
+    const BYTE* row = rows + stride * (header->biHeight < 0 ? y : height - 1 - y);
+    for (int x = 0; x < width; x++) {
+      RGBQUAD c{};
+      if (bits <= 8) {
+        int index = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
+        if (index < colors) c = table[index];
+      } else {
+        const BYTE* p = row + x * (bits / 8);
+        c = RGBQUAD{p[0], p[1], p[2], 0};
+      }
+      pixels[size_t(y) * width + x] = uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16;
+    }
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* target = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &target, nullptr, 0);
+  if (bitmap == nullptr) return nullptr;
+  std::memcpy(target, pixels.data(), pixels.size() * 4);
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  DeleteObject(bitmap);
+  return brush;
+}
+
 // Only the record is kept; lines are drawn by the drawing code.
 WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());

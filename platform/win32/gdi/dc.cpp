@@ -194,6 +194,14 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
   }
 }
 
+// No escape is served; QUERYESCSUPPORT says so for every escape asked about.
+WINBASEAPI int WINAPI Escape(HDC dc, int escape, int inSize, LPCSTR in, void* out) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  if (FindDc(dc) == nullptr) return -1;
+  if (escape == QUERYESCSUPPORT) return (in != nullptr && inSize >= int(sizeof(int))) ? 0 : -1;
+  return 0;
+}
+
 // Every context belongs to the headless display and reports its capabilities: a
 // true-colour raster display without a palette. The physical size follows from the
 // resolution (1280 pixels at 96 per inch are 339 mm).

@@ -383,6 +383,13 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC dc);
 WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
 WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
 WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
+// Printer escapes: QUERYESCSUPPORT answers whether the escape named by the input word is
+// served; no other escape is served.
+#define QUERYESCSUPPORT 8
+// Text capabilities (GetDeviceCaps TEXTCAPS): character rotation by 90 degrees, by any angle.
+#define TC_CR_90 0x00000008
+#define TC_CR_ANY 0x00000010
+WINBASEAPI int WINAPI Escape(HDC dc, int escape, int inSize, LPCSTR in, void* out);
 
 // Device-dependent bitmaps: rows top-down, each padded to a 16-bit boundary.
 WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
@@ -393,6 +400,9 @@ WINBASEAPI LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bit
 
 WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
+// A pattern brush from a packed device-independent bitmap (header, colour table, rows) of
+// 1, 4, 8, 24 or 32 bits per pixel; the colours come from its table, not from the context.
+WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packed, UINT usage);
 WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 
 WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int style, COLORREF color);

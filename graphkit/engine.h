@@ -1,0 +1,113 @@
+// The engine's process-wide state (current chart and device, primitive table, spacing units,
+// number stack, catch level) in one record, and the chart-type descriptor.
+#pragma once
+#include "graphkit/graphkit.h"
+
+// The thirteen drawing primitives; the drawing set paints, the hit-test set answers non-zero
+// when the hit point lies on the shape.
+struct GKPrimitives {
+  int (*box)(const RECT* r);
+  int (*moveTo)(int x, int y);
+  int (*lineTo)(int x, int y);
+  int (*text)(int x, int y, const char* s, int n);
+  POINT (*textExtent)(const char* s);
+  int (*marker)(int shape, int x, int y, int size);
+  int (*polygon)(const POINT* p, int n);
+  int (*pie)(int l, int t, int r, int b, int x1, int y1, int x2, int y2);
+  int (*ellipse)(int l, int t, int r, int b);
+  int (*polyline)(const POINT* p, int n, int* index);
+  int (*setArea)(const SD_ATTRAREA* a);
+  int (*setLine)(const SD_ATTRLINE* l);
+  int (*setText)(const SD_ATTRTEXT* t);
+};
+
+struct GKEngine {
+  GraphRec* chart = nullptr;
+  OVDriverForQC* device = nullptr;
+  GKPrimitives prim{};
+  POINT penPos{};
+  POINT hitPoint{};
+  // Spacing units derived from the chart rectangle by compute.
+  int spacingX = 2, smallSpacingX = 1, spacingY = 3, smallSpacingY = 2, tolerance = 5;
+  POINT pixelSize{1, 1};
+  RECT outerBox{};
+  // Number stack and catch state.
+  int stack[24]{};
+  int top = -1;
+  int catchLevel = 0;
+  int catchState = 1;
+  // Clipping of a pass.
+  bool clipping = false;
+  int savedContext = 0;
+  HRGN passRegion = nullptr;
+  // Saved manual scale of the value axis.
+  bool restoreScale = false;
+  double savedScale[4]{};
+  POINT aspect[3]{{640, 480}, {2000, 2000}, {96, 96}};
+  // The font selected before the device selected one of its own.
+  HFONT initialFont = nullptr;
+  bool haveInitialFont = false;
+  TEXTMETRICA metrics{};
+  double xyClip[4]{1.7976931348623157e308, -1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308};
+  // Chart types of the later families, logged once each.
+  bool notBuiltLogged[GK_TYPES]{};
+};
+
+GKTESTAPI GKEngine& gkEngine();
+GKTESTAPI void gkResetEngine();
+
+inline GraphRec* gkChart() { return gkEngine().chart; }
+inline OVDriverForQC* gkDevice() { return gkEngine().device; }
+inline GKPrimitives& gkPrim() { return gkEngine().prim; }
+
+// One descriptor of the chart-type table: twelve slots and four words.
+struct ChartDescriptor {
+  void (*compute)();
+  void (*draw1)();
+  void (*draw2)();
+  void (*draw3)();
+  void (*begin)();
+  void (*end)();
+  void (*drawLegend)(LEGEND* l);
+  void (*drawLast)();
+  int (*nibs)(POINT* p, int* count, int tag, int series, int point);
+  int (*hit1)(int x, int y, int* series, int* point);
+  int (*hit2)(int x, int y, int* series, int* point);
+  void (*extent)(RECT* r);
+  int elementTag;
+  int legendKey;
+  int seriesStyle;
+  uint32_t flags;
+};
+
+GKTESTAPI const ChartDescriptor* gkDescriptor(int type);
+GKTESTAPI extern const char* const gkTypeKind[GK_TYPES];
+
+GKTESTAPI void gkInstallDrawPrimitives();
+GKTESTAPI void gkInstallHitPrimitives();
+// Whether the line primitives in force are the plain drawing ones (runs may go out as polylines).
+bool gkPlainLines();
+void gkClipToPlotFrame(const RECT* r);
+void gkUnclip();
+GKTESTAPI int ptInPolygon(const POINT* p, int n, POINT pt);
+GKTESTAPI int ptNearSegment(POINT pt, POINT a, POINT b, int tolerance);
+void gkRectNibs(POINT* p, const RECT* r);
+POINT gkOnePixelOut(POINT p);
+GKTESTAPI int gkErrorBox(void* ref, int code, RECT* where);
+GKTESTAPI void gkDrawMarker(int shape, int x, int y, int size);
+void gkDrawTitles();
+
+// Routines of the category chart family shared by the descriptors.
+void gkCategoryCompute();
+void gkCategoryDrawFrame();
+void gkCategoryDrawAxes();
+GKTESTAPI void gkCategoryDrawData();
+void gkCategoryBegin();
+void gkCategoryEnd();
+int gkCategoryNibs(POINT* p, int* count, int tag, int series, int point);
+int gkCategoryHit(int x, int y, int* series, int* point);
+int gkCategoryHit2(int x, int y, int* series, int* point);
+void gkAreaCompute();
+GKTESTAPI void gkAreaDrawData();
+int gkAreaHit(int x, int y, int* series, int* point);
+void Get2dExtent(RECT* r);

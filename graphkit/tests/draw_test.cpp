@@ -1,0 +1,305 @@
+// Charts computed, drawn and hit-tested on a memory bitmap: the passes, the error box, the
+// hit tags and nibs of the parts, and the device's object cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine.h"
+#include "win32/testhooks.h"
+
+namespace draw_test {
+
+// A 32-bit top-down bitmap selected into a memory context.
+struct Surface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  int w, h;
+  Surface(int width, int height) : w(width), h(height) {
+    dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    old = SelectObject(dc, bitmap);
+    std::fill(bits, bits + w * h, 0x00FF00FFu);  // magenta: not drawn
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  // The pixel as a COLORREF.
+  uint32_t at(int x, int y) const {
+    uint32_t v = bits[y * w + x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+};
+
+std::vector<std::vector<double>> values;
+int tableData(void*, unsigned p, unsigned s, double* v) {
+  if (s >= values.size() || p >= values[s].size() || std::isnan(values[s][p])) return 0;
+  *v = values[s][p];
+  return 1;
+}
+int names(void*, int first, int second, char* buffer, unsigned size, long) {
+  if (first == -1) return snprintf(buffer, size, "Series %d", second) > 0;
+  if (first == -2) return snprintf(buffer, size, "C%d", second) > 0;
+  return 0;
+}
+std::vector<int> reported;
+int recordError(void* ref, int code, RECT* where) {
+  reported.push_back(code);
+  return gkErrorBox(ref, code, where);
+}
+
+struct Draw : ::testing::Test {
+  GraphRec g;
+  Surface s{400, 300};
+  RECT r{0, 0, 400, 300};
+  void SetUp() override {
+    gkResetEngine();
+    reported.clear();
+    g.init(1, "");
+    g.cb.data = tableData;
+    g.cb.label = names;
+    g.cb.error = recordError;
+    values = {{10, 40, 20}, {30, 5, 25}};
+    g.setNumSeries(2);
+    g.setNumData(3);
+    g.dataRef = &values;  // counts come from the host
+  }
+  void TearDown() override { gkResetEngine(); }
+};
+
+TEST_F(Draw, BarChartDrawsBarsInSeriesColours) {
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  EXPECT_EQ(g.errorCode, 0);
+  ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  EXPECT_TRUE(savedEmpty());
+  // The bar of series 0 at point 1 (value 40) is the tallest of its category.
+  const RECT& f = g.plotFrame.rect;
+  EXPECT_LT(f.left, f.right);
+  int counted[2] = {0, 0};
+  for (int y = f.top; y < f.bottom; y++)
+    for (int x = f.left; x < f.right; x++) {
+      if (s.at(x, y) == g.seriesArea[0].color) counted[0]++;
+      if (s.at(x, y) == g.seriesArea[1].color) counted[1]++;
+    }
+  EXPECT_GT(counted[0], 100);
+  EXPECT_GT(counted[1], 100);
+  // The frame is not filled by default; its left edge is drawn with the frame's black border.
+  EXPECT_EQ(s.at(f.left + 1, f.top + 1), 0x00FF00FFu);
+  EXPECT_EQ(s.at(f.left, (f.top + f.bottom) / 2), 0u);
+
+  // Hit the middle of the tallest bar.
+  EvenSpaces slots(f.left, f.right, 3);
+  slots.next();
+  int x1 = slots.next();
+  int x2 = slots.next();
+  int found = -1;
+  for (int x = x1; x < x2 && found < 0; x++) {
+    int y = f.bottom - 5;
+    if (s.at(x, y) == g.seriesArea[0].color) found = x;
+  }
+  ASSERT_GE(found, 0);
+  int series = -1, point = -1;
+  EXPECT_EQ(chartHittest({found + 1, f.bottom - 5}, &series, &point, &g, nullptr, s.dc), 7);
+  EXPECT_EQ(series, 0);
+  EXPECT_EQ(point, 1);
+  // The empty plot above the bars answers the frame's tag from the series loop.
+  EXPECT_EQ(chartHittest({(f.left + f.right) / 2, f.top + 1}, &series, &point, &g, nullptr, s.dc), 11);
+  // Nibs of the frame: its four corners.
+  POINT nibs[8];
+  int count = 0;
+  EXPECT_EQ(GetGraphNibs(&g, 11, 0, 0, nibs, &count), 1);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(nibs[0].x, f.left);
+  RECT extent;
+  SetGRAPHREC(&g);
+  GetGraphExtent(&g, &extent);
+  EXPECT_EQ(extent.right, 400);
+}
+
+TEST_F(Draw, TitlesAndLegendHitTheirTags) {
+  g.titleText.setLine1String("Sales");
+  g.subtitleText.setLine1String("by quarter");
+  g.legend.shown = 1;
+  g.legend.placement = 1;
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  if (getenv("GK_PNG")) vrplat::SaveBitmapPng(s.bitmap, getenv("GK_PNG"));
+  const RECT& t = g.titleText.rect;
+  const RECT& st = g.subtitleText.rect;
+  ASSERT_LT(t.left, t.right);
+  int series = -1, point = -1;
+  EXPECT_EQ(chartHittest({(t.left + t.right) / 2, (t.top + t.bottom) / 2}, &series, &point, &g, nullptr, s.dc), 36);
+  EXPECT_EQ(chartHittest({(st.left + st.right) / 2, (st.top + st.bottom) / 2}, &series, &point, &g, nullptr, s.dc), 37);
+  const LEGEND& l = g.legend;
+  ASSERT_LT(l.rect.left, l.rect.right);
+  EXPECT_GT(l.rect.left, g.plotFrame.rect.right);
+  // The first entry's key box; the legend is listed last series first at the right.
+  RECT face = l.rect;
+  int kx = face.left + l.marginX + 1, ky = face.top + l.marginY + 1;
+  EXPECT_EQ(chartHittest({kx, ky}, &series, &point, &g, nullptr, s.dc), 22);
+  EXPECT_EQ(series, 0);
+  EXPECT_EQ(chartHittest({l.rect.right - 1, l.rect.bottom - 1}, &series, &point, &g, nullptr, s.dc), 5);
+}
+
+TEST_F(Draw, AnErrorShowsTheErrorBoxUntilTheNextGoodCompute) {
+  values = {{0, 10, 100}};
+  g.setNumSeries(1);
+  g.valueAxis.logScale = 1;
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  EXPECT_EQ(g.errorCode, GKERR_LOG);
+  EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 0);
+  EXPECT_EQ(s.at(5, 5), RGB(255, 255, 255));  // the white box over the chart
+  // The heading and the message of the code are written in it.
+  int dark = 0;
+  for (int y = 0; y < 300; y++)
+    for (int x = 0; x < 400; x++) dark += s.at(x, y) != RGB(255, 255, 255);
+  EXPECT_GT(dark, 50);
+  char text[80];
+  HMODULE engine = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&gkErrorBox));
+  ASSERT_GT(LoadStringA(engine, 8196, text, sizeof text), 0);
+  EXPECT_STREQ(text, "A logarithmic axis cannot show zero or negative values.");
+  int series = 0, point = 0;
+  // The type's hit-test is never called on a chart holding an error.
+  EXPECT_EQ(chartHittest({200, 150}, &series, &point, &g, nullptr, s.dc), 0);
+  POINT nibs[8];
+  int count = 5;
+  EXPECT_EQ(GetGraphNibs(&g, 11, 0, 0, nibs, &count), 0);
+  EXPECT_EQ(count, 0);
+  values = {{1, 10, 100}};
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  EXPECT_EQ(g.errorCode, 0);
+  EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  // Type 1000 is never computed.
+  g.setType(1000);
+  EXPECT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 0);
+  EXPECT_EQ(g.errorCode, GKERR_NOCHART);
+}
+
+TEST_F(Draw, RotatedBarsLeaveTheFrameAsItWas) {
+  g.setType(9);
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  RECT before = g.plotFrame.rect;
+  int layout = g.categoryAxis.labelLayout;
+  double origin = g.valueAxis.originValue;
+  ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  EXPECT_TRUE(EqualRect(&before, &g.plotFrame.rect));
+  EXPECT_EQ(g.categoryAxis.labelLayout, layout);
+  EXPECT_EQ(g.valueAxis.originValue, origin);
+  EXPECT_TRUE(savedEmpty());
+  int series = 0, point = 0;
+  chartHittest({10, 10}, &series, &point, &g, nullptr, s.dc);
+  EXPECT_TRUE(EqualRect(&before, &g.plotFrame.rect));
+}
+
+TEST_F(Draw, LinesAreaAndAnUnbuiltTypeDraw) {
+  for (int type : {5, 4, 3, 10, 33, 35, 46}) {
+    g.setType(type);
+    ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1) << type;
+    EXPECT_EQ(g.errorCode, 0) << type;
+    EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 1) << type;
+  }
+  g.setType(11);  // a type of the later families draws nothing and says so
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+}
+
+TEST_F(Draw, DeviceKeepsItsFontAndResolvesColours) {
+  OVDriverForQC& d = g.ownDriver;
+  d.InitOVDriver(s.dc, nullptr, nullptr, nullptr, nullptr, &r);
+  g.becomeCurrent(0);
+  SD_ATTRTEXT t = g.titleText.text;
+  HFONT first = d.qcSetText(&t);
+  HFONT second = d.qcSetText(&t);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(gkResolveColor(0x80000005u), GetSysColor(5));
+  EXPECT_EQ(gkResolveColor(0x00123456u), 0x00123456u);
+  EXPECT_EQ(gkShade(RGB(255, 0, 200), 128), RGB(127, 0, 100));
+  // Fill code 1 with black is the stock black brush, never deleted.
+  SD_ATTRAREA a{};
+  a.pattern = 1;
+  a.color = 0;
+  a.borderStyle = 0;
+  a.borderWidth = 1;
+  d.qcSetArea(&a);
+  EXPECT_EQ(d.brush, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(d.stockBrush, 1);
+  a.pattern = 30;
+  d.qcSetArea(&a);
+  EXPECT_EQ(d.brush, GetStockObject(WHITE_BRUSH));
+  // A pattern fill with a system colour takes the colour's low bits as they are.
+  a.pattern = 24;
+  a.color = 0x80000005u;
+  a.bkColor = 0xFFFFFF;
+  d.qcSetArea(&a);
+  EXPECT_NE(d.brush, GetStockObject(WHITE_BRUSH));
+  RECT box{0, 0, 8, 8};
+  FillRect(s.dc, &box, d.brush);
+  bool sawLowBits = false;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) sawLowBits |= s.at(x, y) == 0x000005u;
+  EXPECT_TRUE(sawLowBits);
+  // In hit-testing mode the attributes stay.
+  HBRUSH kept = d.brush;
+  d.qcSetDrawMode(1);
+  a.pattern = 1;
+  a.color = RGB(1, 2, 3);
+  d.qcSetArea(&a);
+  EXPECT_EQ(d.brush, kept);
+  EXPECT_EQ(d.qcStrWd("abc", 3), 0);
+  d.qcSetDrawMode(0);
+  d.qcResetFilters();
+}
+
+TEST_F(Draw, HitPrimitivesRetraceTheShapes) {
+  g.ownDriver.InitOVDriver(s.dc, nullptr, nullptr, nullptr, nullptr, &r);
+  g.becomeCurrent(0);
+  gkInstallHitPrimitives();
+  RECT box{10, 10, 20, 20};
+  struct {
+    POINT p;
+    int hit;
+  } cases[] = {{{20, 15}, 1}, {{15, 20}, 0}, {{10, 10}, 1}, {{21, 15}, 0}};
+  for (auto& c : cases) {
+    gkEngine().hitPoint = c.p;
+    EXPECT_EQ(gkPrim().box(&box), c.hit) << c.p.x << "," << c.p.y;
+  }
+  gkEngine().hitPoint = {5, 5};
+  EXPECT_EQ(gkPrim().ellipse(0, 0, 0, 10), 0);
+  int index = 77;
+  EXPECT_EQ(gkPrim().polyline(nullptr, 0, &index), 0);
+  EXPECT_EQ(index, 77);
+  // Right-aligned text 40 wide at x = 100 covers 60..100.
+  SD_ATTRTEXT t = g.titleText.text;
+  g.ownDriver.qcSetText(&t);
+  SetTextAlign(s.dc, TA_RIGHT);
+  std::string text = "W";
+  while (g.ownDriver.qcGetTextExtent(text.c_str()).x < 40) text += "W";
+  int width = g.ownDriver.qcGetTextExtent(text.c_str()).x;
+  gkEngine().hitPoint = {100 - width + 5, 12};
+  EXPECT_EQ(gkPrim().text(100, 5, text.c_str(), int(text.size())), 1);
+  gkEngine().hitPoint = {110, 12};
+  EXPECT_EQ(gkPrim().text(100, 5, text.c_str(), int(text.size())), 0);
+  POINT tri[3] = {{0, 0}, {10, 0}, {0, 10}};
+  EXPECT_EQ(ptInPolygon(tri, 3, {2, 2}), 1);
+  EXPECT_EQ(ptInPolygon(tri, 3, {9, 9}), 0);
+  EXPECT_EQ(ptInPolygon(tri, 2, {1, 0}), 0);
+  EXPECT_EQ(ptNearSegment({5, 6}, {0, 5}, {10, 5}, 3), 1);
+  EXPECT_EQ(ptNearSegment({5, 9}, {0, 5}, {10, 5}, 3), 0);
+  EXPECT_EQ(ptNearSegment({0, 0}, {3, 3}, {3, 3}, 3), 0);
+}
+
+}  // namespace draw_test
