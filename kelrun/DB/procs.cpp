@@ -11,6 +11,7 @@
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "DB/locate.h"
+#include "DB/query.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 
@@ -1318,6 +1319,8 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
     v.insert(v.end(), query, query + n);
     const kelRoutineBinding* session = kelSessionObjectBindings(&n);
     v.insert(v.end(), session, session + n);
+    const kelRoutineBinding* queries = kelQueryBindings(&n);
+    v.insert(v.end(), queries, queries + n);
     return v;
   }();
   *count = int(all.size());
