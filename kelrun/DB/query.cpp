@@ -84,6 +84,10 @@ void setRunProperties(QueryObj* q, hZqeStmt s) {
   ZqeQryRegisterCallback(s, ZQE_QCB_WHERE, reinterpret_cast<ULONG_PTR>(q), sizeof whereBuf, &whereBuf, whereCallback);
 }
 
+// An engine failure of a statement: its code goes on the script's error stack; what the engine
+// says of it (the table, field and text) stays readable as the engine's last error.
+void reportEngine(int r) { kelWarnResult(r); }
+
 }  // namespace
 
 // ---- Text and statement ---------------------------------------------------------------------
@@ -235,7 +239,7 @@ int QueryObj::prepare(DatabaseObj* d, const char* answerName) {
     }
     break;
   }
-  kelWarnResult(r);
+  reportEngine(r);
   return r;
 }
 
@@ -249,7 +253,7 @@ int QueryObj::executeToName(DatabaseObj* d, const char* answer) {
     setRunProperties(this, stmt);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryRun(stmt);
-    kelWarnResult(r);
+    reportEngine(r);
   }
   freeStatement();
   VNMcloseClientDBs(d->session, clientOf(this));
@@ -269,7 +273,7 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
     ZqeQrySetProp(stmt, ZQE_QPROP_ANSWERKIND, (flags & kQfInMemory) ? 2 : 1);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryExecute(stmt, &cur);
-    kelWarnResult(r);
+    reportEngine(r);
   }
   if (r == 0 && cur) {
     r = c->attachCursorHandle(cur);

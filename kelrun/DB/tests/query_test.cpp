@@ -242,5 +242,71 @@ TEST_F(QueryScriptTest, FilesAndFailures) {
   EXPECT_EQ(35077u, codes.back());
 }
 
+// SQL from a file, written back and read again; an SQL error gives the engine's code with its
+// code; the answer forms of executeSQLFile add no extension; values substituted into an embedded block stay one constant each.
+TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
+  std::ofstream(hostRoot + "/work/BIG.SQL", std::ios::binary)
+      << "SELECT \"Order No\", Amount FROM ORDERS WHERE Amount > 100 ORDER BY \"Order No\"";
+  DbScript s(
+      "proc file(f String) LongInt\r\n"
+      "  var d Database sq, back SQL endVar\r\n"
+      "  d.open()\r\n"
+      "  if not executeSQLFile(d, f) then return -1 endIf\r\n"
+      "  if executeSQLFile(d, f, \"FANS.DB\") then return -2 endIf\r\n"
+      "  if not executeSQLFile(d, f + \".SQL\", \"FANS.DB\") then return -8 endIf\r\n"
+      "  sq.readFromFile(\"BIG.SQL\")\r\n"
+      "  if not sq.writeSQL(\"COPY\") then return -3 endIf\r\n"
+      "  if not back.readFromFile(\"COPY.SQL\") then return -4 endIf\r\n"
+      "  if not back.executeSQL(d, \"BANS.DB\") then return -5 endIf\r\n"
+      "  if not writeSQL(\"SELECT Name FROM CUST\", \"TEXT.SQL\") then return -6 endIf\r\n"
+      "  if not executeSQLString(d, \"SELECT Name FROM CUST WHERE \\\"Cust No\\\" = 2\", \"SSANS.DB\") then return -7 "
+      "endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc bad(x String) LongInt\r\n"
+      "  var d Database sq SQL endVar\r\n"
+      "  d.open()\r\n"
+      "  sq.readFromString(x)\r\n"
+      "  if sq.executeSQL(d, \"XANS.DB\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc block(v String) LongInt\r\n"
+      "  var d Database sq SQL q Query endVar\r\n"
+      "  d.open()\r\n"
+      "  sq = SQL SELECT Name FROM CUST WHERE Name = ~v endSQL\r\n"
+      "  if not sq.executeSQL(d, \"BLK.DB\") then return -1 endIf\r\n"
+      "  q = Query\r\n"
+      "CUST | Name     |\r\n"
+      "     | Check ~v |\r\n"
+      "EndQuery\r\n"
+      "  if not q.executeQBE(\"QBLK.DB\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("FILE", "BIG"));
+  EXPECT_EQ("11|150.000000;12|250.000000;13|120.000000;14|300.000000;", Rows("FANS.DB"));
+  EXPECT_EQ(Rows("FANS.DB"), Rows("BANS.DB"));
+  EXPECT_EQ("Baker;", Rows("SSANS.DB"));
+  EXPECT_EQ("SELECT Name FROM CUST", File("TEXT.SQL"));
+  std::string copy = File("COPY.SQL");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(File("BIG.SQL"), copy.substr(0, copy.size() - 1));
+  // The engine's code, then the method's.
+  EXPECT_EQ(1, s.run("BAD", "SELECT Nope FROM CUST"));
+  std::vector<DWORD> codes = Codes();
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(35084u, codes.back());
+  EXPECT_LT(codes.front(), 0x4000u);
+
+  // A value that reads like more of the statement is only a value.
+  EXPECT_EQ(1, s.run("BLOCK", "Baker' OR 'x' = 'x"));
+  EXPECT_EQ("", Rows("BLK.DB"));
+  EXPECT_EQ(1, s.run("BLOCK", "Baker"));
+  EXPECT_EQ("Baker;", Rows("BLK.DB"));
+  EXPECT_EQ("Baker;", Rows("QBLK.DB"));
+  EXPECT_EQ(1, s.run("BLOCK", "Adams | Check"));
+  EXPECT_EQ("", Rows("QBLK.DB"));
+}
+
 }  // namespace query_test
 }  // namespace keldbtest
