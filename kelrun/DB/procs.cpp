@@ -1321,6 +1321,8 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
     v.insert(v.end(), session, session + n);
     const kelRoutineBinding* queries = kelQueryBindings(&n);
     v.insert(v.end(), queries, queries + n);
+    const kelRoutineBinding* filters = kelFilterSortBindings(&n);
+    v.insert(v.end(), filters, filters + n);
     return v;
   }();
   *count = int(all.size());

@@ -98,6 +98,8 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
     r = firstRecord();
     if (isEndCode(r)) r = 0;
   }
+  // The Table's generic filter is the last step of the open.
+  if (r == 0 && t->hasGenFilter) r = applyTableFilter(t->genFilter);
   kelWarnResult(r);
   return r;
 }

@@ -1,5 +1,6 @@
 // Query and SQL values from Kelscript: query text read from files and strings, run into answer
 // tables, Tables and TCursors, the model methods, and the same answers through SQL.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -306,6 +307,92 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
   EXPECT_EQ("Baker;", Rows("QBLK.DB"));
   EXPECT_EQ(1, s.run("BLOCK", "Adams | Check"));
   EXPECT_EQ("", Rows("QBLK.DB"));
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Generic filters read back what was set, on a TCursor and on a Table (whose TCursor applies
+// them); sortTo of 10 000 records gives the order of ORDER BY in the sqlite3 shell.
+TEST_F(QueryScriptTest, FiltersReadBackAndSortToMatchesOrderBy) {
+  DbScript s(
+      "proc onCursor(x String) LongInt\r\n"
+      "  var tc TCursor d DynArray[] String a, f Array[] String t String endVar\r\n"
+      "  tc.open(\"ORDERS\")\r\n"
+      "  d[\"Amount\"] = \">100\"\r\n"
+      "  d[\"Cust No\"] = \"1\"\r\n"
+      "  if not tc.setGenFilter(d) then return -1 endIf\r\n"
+      "  if not tc.getGenFilter(t) then return -2 endIf\r\n"
+      "  if t <> x then return -3 endIf\r\n"
+      "  tc.getGenFilter(a, f)\r\n"
+      "  if a[2] <> \"1\" or f[3] <> \"Amount\" or a[3] <> \">100\" then return -4 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc onTable(x String) LongInt\r\n"
+      "  var tb Table tc TCursor d, e DynArray[] String t String endVar\r\n"
+      "  tb.attach(\"ORDERS\")\r\n"
+      "  d[\"Cust No\"] = \"3\"\r\n"
+      "  tb.setGenFilter(d)\r\n"
+      "  tb.getGenFilter(e)\r\n"
+      "  if e[\"Cust No\"] <> \"3\" then return -1 endIf\r\n"
+      "  tc.open(tb)\r\n"
+      "  tc.getGenFilter(t)\r\n"
+      "  if t <> x then return -2 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc sortItems(x String) LongInt\r\n"
+      "  var tc TCursor f, o Array[] AnyType endVar\r\n"
+      "  tc.open(\"ITEMS\")\r\n"
+      "  f.setSize(2) o.setSize(2)\r\n"
+      "  f[1] = \"Name\" o[1] = \"d\" f[2] = \"Id\" o[2] = 0\r\n"
+      "  if not tc.sortTo(x, 2, f, o) then return -1 endIf\r\n"
+      "  f[1] = \"Nope\" o[1] = 1\r\n"
+      "  if tc.sortTo(\"BAD\", 2, f, o) then return -3 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc badOrder(x String) LongInt\r\n"
+      "  var tc TCursor f, o Array[] AnyType endVar\r\n"
+      "  tc.open(\"ITEMS\")\r\n"
+      "  f.setSize(1) o.setSize(1)\r\n"
+      "  f[1] = \"Name\" o[1] = x\r\n"
+      "  tc.sortTo(\"BAD\", 1, f, o)\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(2, s.run("ONCURSOR", "Cust No | 1 | Amount | >100 | "));
+  EXPECT_EQ(2, s.run("ONTABLE", "Cust No | 3 | "));
+  Create("ITEMS", 10000);
+  EXPECT_EQ(1, s.run("SORTITEMS", "SORTED"));
+  EXPECT_EQ(std::vector<DWORD>{kCtxTCursor}, Codes());
+  // The order the stock shell gives the same file, record by record.
+  const std::string items = hostRoot + "/work/ITEMS.DB";
+  std::string expected;
+  std::istringstream lines(Shell("sqlite3 '" + items + "' 'SELECT Id FROM records ORDER BY Name DESC, Id'"));
+  for (std::string l; std::getline(lines, l);) expected += l + ";";
+  std::string got;
+  std::istringstream rows(Rows("SORTED.DB"));
+  for (std::string r; std::getline(rows, r, ';');) got += r.substr(0, r.find('|')) + ";";
+  EXPECT_EQ(10000, std::count(got.begin(), got.end(), ';'));
+  EXPECT_EQ(expected, got);
+  // An order text that does not begin with D fails the method; the destination is not made.
+  DWORD failure = 0;
+  EXPECT_EQ(-1000, s.run("BADORDER", "Up", &failure));
+  EXPECT_EQ(DWORD(kCtxTCursor), failure);
+  EXPECT_EQ("<none>", Rows("BAD.DB"));
 }
 
 }  // namespace query_test
