@@ -148,6 +148,9 @@ class kelQBEModel {
 // Whether an answer name may serve; a name without alias and without absolute path is
 // rewritten as a name in the private alias.
 bool kelQBEValidAnswerName(std::string* name);
+// Where the alias of a query text's answer line lies ([from, to), both colons included): the
+// first colon follows the word ANSWER, which starts a line or follows white space.
+bool kelQueryAnswerAlias(const std::string& text, size_t* from, size_t* to);
 // The query text with the alias of its answer line expanded to a full path; the text
 // unchanged when it has no such line.
 std::string kelQueryRewriteAnswer(const std::string& text);

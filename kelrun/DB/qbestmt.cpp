@@ -309,27 +309,33 @@ bool kelQBEValidAnswerName(std::string* name) {
   return ValidateFileName(nullptr, full, checked) != 0;
 }
 
-std::string kelQueryRewriteAnswer(const std::string& text) {
+bool kelQueryAnswerAlias(const std::string& text, size_t* from, size_t* to) {
   std::string upper = text;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   const size_t first = text.find(':');
-  if (first == std::string::npos) return text;
+  if (first == std::string::npos) return false;
   const size_t word = upper.find("ANSWER");
-  if (word == std::string::npos || word == 0 || !std::isspace(static_cast<unsigned char>(text[word - 1]))) return text;
+  if (word == std::string::npos || word == 0 || !std::isspace(static_cast<unsigned char>(text[word - 1]))) return false;
   for (size_t i = word + 6; i < first; i++)
-    if (text[i] != ' ') return text;
+    if (text[i] != ' ') return false;
   const size_t second = text.find(':', first + 1);
-  if (second == std::string::npos) return text;
+  if (second == std::string::npos) return false;
   for (size_t i = first + 1; i < second; i++)
-    if (text[i] != ' ') return text;
+    if (text[i] != ' ') return false;
   const size_t third = text.find(':', second + 1);
-  if (third == std::string::npos) return text;
-  const std::string alias = text.substr(second, third - second + 1);
-  if (alias.size() >= 260) return text;
+  if (third == std::string::npos || third - second + 1 >= 260) return false;
+  *from = second;
+  *to = third + 1;
+  return true;
+}
+
+std::string kelQueryRewriteAnswer(const std::string& text) {
+  size_t from = 0, to = 0;
+  if (!kelQueryAnswerAlias(text, &from, &to)) return text;
   char in[VNM_PATH_MAX + 2] = {}, full[VNM_PATH_MAX + 2] = {};
-  std::strncpy(in, alias.c_str(), VNM_PATH_MAX);
+  std::strncpy(in, text.substr(from, to - from).c_str(), VNM_PATH_MAX);
   if (VNMfullPathname(kelGetDefaultDatabase()->session, in, full)) return text;
-  return text.substr(0, second) + full + text.substr(third + 1);
+  return text.substr(0, from) + full + text.substr(to);
 }
 
 }  // namespace keldb

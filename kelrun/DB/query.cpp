@@ -33,9 +33,9 @@ std::string ansiToOem(const std::string& s, hZqeLd ld) {
 // The client key of the databases a run opens for the query's sake.
 HWND clientOf(QueryObj* q) { return reinterpret_cast<HWND>(q); }
 
-// Strips the "Answer:", "Type:" and "Alias:" lines at the head of an SQL text; the answer line's
-// value is handed back.
-std::string stripAnswerHeader(std::string* text) {
+}  // namespace
+
+std::string kelStripAnswerHeader(std::string* text) {
   std::string answer;
   size_t at = 0;
   for (;;) {
@@ -59,6 +59,14 @@ std::string stripAnswerHeader(std::string* text) {
   text->erase(0, at);
   return answer;
 }
+
+std::string kelQueryTextOfBytes(const char* bytes, size_t size) {
+  size_t n = 0;
+  while (n < size && bytes[n]) ++n;
+  return std::string(bytes, n);
+}
+
+namespace {
 
 // The callbacks of a run: Ctrl+Break stops it; the engine says where it ran.
 DWORD WINAPI progressCallback(DWORD, ULONG_PTR, void*) {
@@ -166,10 +174,7 @@ int QueryObj::readFileRaw(const char* path) {
     return contextCode();
   }
   bytes.resize(got);
-  // A text written by writeQBE ends with its NUL; one without it keeps every character.
-  size_t n = 0;
-  while (n < bytes.size() && bytes[n]) ++n;
-  text.assign(bytes.data(), n);
+  text = kelQueryTextOfBytes(bytes.data(), bytes.size());
   hasBuffer = true;
   if (!sql) flags |= kQfTableCharset;
   return 0;
@@ -210,7 +215,7 @@ int QueryObj::prepare(DatabaseObj* d, const char* answerName) {
   freeStatement();
   std::string t = text;
   std::string headerAnswer;
-  if (sql) headerAnswer = stripAnswerHeader(&t);
+  if (sql) headerAnswer = kelStripAnswerHeader(&t);
   if (!(flags & kQfTableCharset) && !sql) t = ansiToOem(t, ld);
   const WORD rs = WORD(restart ? restart : d->restartOption);
   int r = 0;
