@@ -18,8 +18,9 @@ namespace {
 
 kelHandleTable<QueryObj> gQueries;
 
-// Texts longer than this are no query: the engine's text length is a 16-bit count.
-constexpr size_t kMaxText = 65535;
+// Files larger than this are no query file (the engine itself takes up to 65 535 bytes of
+// query-by-example text; an SQL text is the engine's to refuse).
+constexpr size_t kMaxText = 16u << 20;
 
 std::string ansiToOem(const std::string& s, hZqeLd ld) {
   std::vector<char> out(s.size() * 2 + 2, 0);
@@ -115,7 +116,6 @@ void QueryObj::setText(const char* t, bool dropModel) {
   }
   flags &= kQfInMemory;
   text = t;
-  if (text.size() > kMaxText) text.resize(kMaxText);
   hasBuffer = true;
   modelChanged = false;
 }

@@ -264,6 +264,12 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
       "endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
+      "proc long(x String) LongInt\r\n"
+      "  var sq SQL endVar\r\n"
+      "  sq.readFromString(x)\r\n"
+      "  if not sq.writeSQL(\"LONG\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
       "proc bad(x String) LongInt\r\n"
       "  var d Database sq SQL endVar\r\n"
       "  d.open()\r\n"
@@ -292,6 +298,10 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
   std::string copy = File("COPY.SQL");
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(File("BIG.SQL"), copy.substr(0, copy.size() - 1));
+  // A statement longer than 65 535 characters is written whole.
+  const std::string longText = "SELECT Name FROM CUST WHERE Name <> '" + std::string(70000, 'x') + "'";
+  EXPECT_EQ(1, s.run("LONG", longText.c_str()));
+  EXPECT_EQ(longText + std::string(1, '\0'), File("LONG.SQL"));
   // The engine's code, then the method's.
   EXPECT_EQ(1, s.run("BAD", "SELECT Nope FROM CUST"));
   std::vector<DWORD> codes = Codes();
