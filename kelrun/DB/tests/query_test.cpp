@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dbscript.h"
+#include "uidriver/uidriver.h"
 
 namespace keldbtest {
 namespace query_test {
@@ -403,6 +404,41 @@ TEST_F(QueryScriptTest, FiltersReadBackAndSortToMatchesOrderBy) {
   EXPECT_EQ(-1000, s.run("BADORDER", "Up", &failure));
   EXPECT_EQ(DWORD(kCtxTCursor), failure);
   EXPECT_EQ("<none>", Rows("BAD.DB"));
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+// The session's password question, as the desktop shows it.
+constexpr int kPasswordDialog = 24620, kPasswordEdit = 2151;
+namespace ui = vrplat::uidriver;
+
+// A query over a protected table asks for its password through the session's question and runs
+// once it is given; refused, it fails with the engine's code.
+TEST_F(QueryScriptTest, APreparedQueryAsksForATablePassword) {
+  ASSERT_NO_FATAL_FAILURE(CreateSecret());
+  DbScript s(
+      "proc run(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if not q.executeQBE(\"SANS.DB\") then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const char* text = "Query\r\n\r\nSECRET | Id    |\r\n       | Check |\r\n\r\nEndQuery\r\n";
+  int asked = 0;
+  ui::AddDialogRule({"", kPasswordDialog}, {ui::Run([&](HWND) { ++asked; }), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, s.run("RUN", text));
+  EXPECT_EQ(1, asked);
+  ui::AddDialogRule({"", kPasswordDialog},
+                    {ui::Run([&](HWND) { ++asked; }), ui::TypeInto(kPasswordEdit, "Sesame1"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(1, s.run("RUN", text));
+  EXPECT_EQ(2, asked);
+  EXPECT_NE("<none>", Rows("SANS.DB"));
 }
 
 }  // namespace query_test
