@@ -203,6 +203,58 @@ int tbDropGenFilter(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// ---- Table ranges ------------------------------------------------------------------------------
+
+bool scalarValue(D* v) {
+  D* x = kelResolveOperand(v);
+  return x->classId <= kelClassLogical || x->classId == kelClassValueProp || x->classId == 67;
+}
+std::shared_ptr<HeldValue> hold(D* v) {
+  auto h = std::make_shared<HeldValue>();
+  kelAssign(h->value.v(), kelResolveOperand(v), 0);
+  return h;
+}
+// setRange(Array): copies of the assigned elements.
+int tbSetRangeArray(int, A a, D* r) {
+  MethodBracket bracket;
+  TableObj* t = tableReady(a[0], "setRange");
+  D* arr = kelResolveOperand(a[1]);
+  t->rangeValues.clear();
+  for (std::uint32_t i = 0; i < kelArrayCount(arr); i++) {
+    D* e = kelArrayElementAt(arr, i, 0);
+    if (kelIsAssigned(kelResolveOperand(e))) t->rangeValues.push_back(hold(e));
+  }
+  return setLogical(r, true);
+}
+// setRange(values ...) and setFilter(values ...): every value scalar.
+int tbSetRangeValues(int n, A a, D* r) {
+  MethodBracket bracket;
+  TableObj* t = tableReady(a[0], "setRange");
+  for (int i = 1; i < n; i++)
+    if (!scalarValue(a[i])) {
+      kelWarnCodeTextNumber(kMsgClass, kBadLockArgument, "setRange", i);
+      kelErrorCode(kMsgClass, kCtxTable, "setRange");
+      return setLogical(r, false);
+    }
+  t->rangeValues.clear();
+  for (int i = 1; i < n; i++) t->rangeValues.push_back(hold(a[i]));
+  return setLogical(r, true);
+}
+int tbGetRange(int, A a, D* r) {
+  MethodBracket bracket;
+  TableObj* t = tableReady(a[0], "getRange");
+  D* arr = kelResolveOperand(a[1]);
+  const bool grows = kelArrayIsResizable(arr);
+  if (grows) kelArrayReSize(arr, 0);
+  for (std::uint32_t i = 0; i < t->rangeValues.size(); i++) {
+    if (grows)
+      kelArrayAddLast(arr, t->rangeValues[i]->value.v());
+    else if (i < kelArrayCount(arr))
+      kelArrayStoreAt(arr, i, t->rangeValues[i]->value.v());
+  }
+  return setLogical(r, true);
+}
+
 // ---- Sorting ------------------------------------------------------------------------------------
 
 // sortTo(destination, number of fields, fields, orders): the destination a name or a Table.
@@ -287,13 +339,24 @@ int tcSortTo(int, A a, D* r) {
 
 constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
 const kelRoutineBinding kBindings[] = {
-    {T, 53, "sortTo", tcSortTo<false>},           {T, 54, "sortTo", tcSortTo<true>},
-    {T, 161, "getGenFilter", tcGetGenFilter<0>},  {T, 162, "getGenFilter", tcGetGenFilter<1>},
-    {T, 163, "getGenFilter", tcGetGenFilter<2>},  {T, 164, "getGenFilter", tcGetGenFilter<3>},
-    {Tb, 115, "dropGenFilter", tbDropGenFilter},  {Tb, 120, "setGenFilter", tbSetGenFilter<0>},
-    {Tb, 121, "setGenFilter", tbSetGenFilter<1>}, {Tb, 122, "setGenFilter", tbSetGenFilter<2>},
-    {Tb, 123, "getGenFilter", tbGetGenFilter<0>}, {Tb, 124, "getGenFilter", tbGetGenFilter<1>},
-    {Tb, 125, "getGenFilter", tbGetGenFilter<2>}, {Tb, 126, "getGenFilter", tbGetGenFilter<3>},
+    {T, 53, "sortTo", tcSortTo<false>},
+    {T, 54, "sortTo", tcSortTo<true>},
+    {T, 161, "getGenFilter", tcGetGenFilter<0>},
+    {T, 162, "getGenFilter", tcGetGenFilter<1>},
+    {T, 163, "getGenFilter", tcGetGenFilter<2>},
+    {T, 164, "getGenFilter", tcGetGenFilter<3>},
+    {Tb, 115, "dropGenFilter", tbDropGenFilter},
+    {Tb, 116, "setRange", tbSetRangeArray},
+    {Tb, 117, "getRange", tbGetRange},
+    {Tb, 118, "setFilter", tbSetRangeValues},
+    {Tb, 119, "setRange", tbSetRangeValues},
+    {Tb, 120, "setGenFilter", tbSetGenFilter<0>},
+    {Tb, 121, "setGenFilter", tbSetGenFilter<1>},
+    {Tb, 122, "setGenFilter", tbSetGenFilter<2>},
+    {Tb, 123, "getGenFilter", tbGetGenFilter<0>},
+    {Tb, 124, "getGenFilter", tbGetGenFilter<1>},
+    {Tb, 125, "getGenFilter", tbGetGenFilter<2>},
+    {Tb, 126, "getGenFilter", tbGetGenFilter<3>},
 };
 
 }  // namespace

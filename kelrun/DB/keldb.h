@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,8 @@ struct TableObj {
   // criterion), in order; kept until dropGenFilter.
   std::vector<std::pair<std::string, std::string>> genFilter;
   bool hasGenFilter = false;
+  // The range values a TCursor opened on the Table applies (copies held as AnyType values).
+  std::vector<std::shared_ptr<struct HeldValue>> rangeValues;
   // The table locks the Table holds (newest first): a cursor opened on it holds a read or write
   // lock; an exclusive lock is the engine's persistent lock on the name (no cursor).
   struct HeldLock {

@@ -1259,6 +1259,7 @@ const kelRoutineBinding kBindings[] = {
     {T, 153, "forceRefresh", tcForceRefresh},
     {T, 154, "setRange", tcSetRangeArray},
     {T, 155, "setRange", tcSetRangeValues},
+    {T, 156, "setFilter", tcSetRangeValues},
     {T, 157, "getRange", tcGetRange},
     {T, 158, "setGenFilter", tcSetGenFilterDyn},
     {T, 159, "setGenFilter", tcSetGenFilterArrays},

@@ -338,7 +338,7 @@ std::string Shell(const std::string& command) {
 }
 
 // Generic filters read back what was set, on a TCursor and on a Table (whose TCursor applies
-// them); sortTo of 10 000 records gives the order of ORDER BY in the sqlite3 shell.
+// them, and the Table's range); sortTo of 10 000 records gives the order of ORDER BY in the sqlite3 shell.
 TEST_F(QueryScriptTest, FiltersReadBackAndSortToMatchesOrderBy) {
   DbScript s(
       "proc onCursor(x String) LongInt\r\n"
@@ -375,6 +375,17 @@ TEST_F(QueryScriptTest, FiltersReadBackAndSortToMatchesOrderBy) {
       "  if tc.sortTo(\"BAD\", 2, f, o) then return -3 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
+      "proc tableRange(x String) LongInt\r\n"
+      "  var tb Table tc, tc2 TCursor a Array[] AnyType endVar\r\n"
+      "  tb.attach(\"CUST\")\r\n"
+      "  if not tb.setRange(2, 3) then return -1 endIf\r\n"
+      "  tb.getRange(a)\r\n"
+      "  if a.size() <> 2 or a[2] <> 3 then return -2 endIf\r\n"
+      "  tc.open(tb)\r\n"
+      "  tc2.open(\"CUST\")\r\n"
+      "  if not tc2.setFilter(1) then return -3 endIf\r\n"
+      "  return tc.nRecords() * 10 + tc2.nRecords()\r\n"
+      "endProc\r\n"
       "proc badOrder(x String) LongInt\r\n"
       "  var tc TCursor f, o Array[] AnyType endVar\r\n"
       "  tc.open(\"ITEMS\")\r\n"
@@ -386,6 +397,8 @@ TEST_F(QueryScriptTest, FiltersReadBackAndSortToMatchesOrderBy) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(2, s.run("ONCURSOR", "Cust No | 1 | Amount | >100 | "));
   EXPECT_EQ(2, s.run("ONTABLE", "Cust No | 3 | "));
+  // A Table's range applies when a TCursor opens it; a TCursor's setFilter is its setRange.
+  EXPECT_EQ(21, s.run("TABLERANGE", ""));
   Create("ITEMS", 10000);
   EXPECT_EQ(1, s.run("SORTITEMS", "SORTED"));
   EXPECT_EQ(std::vector<DWORD>{kCtxTCursor}, Codes());
