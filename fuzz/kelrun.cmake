@@ -6,3 +6,9 @@ vr_fuzz(graphic_field SOURCES fuzz_graphic_field.cpp LIBS kelrun coresvc wingdi 
 
 # The Graphic value's BMP files.
 vr_fuzz(graphic_bmp SOURCES fuzz_graphic_bmp.cpp LIBS kelrun coresvc wingdi winuser winkernel)
+
+# The bytes of .QBE and .SQL files as the Query and SQL values read them.
+vr_fuzz(query_file SOURCES fuzz_query_file.cpp LIBS kelrun coresvc wingdi winuser winkernel)
+if(TARGET fuzz_query_file)
+  target_include_directories(fuzz_query_file PRIVATE ${CMAKE_SOURCE_DIR}/kelrun)
+endif()

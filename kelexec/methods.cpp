@@ -307,6 +307,30 @@ std::string kelQueryText(const char* text, const std::uint16_t* positions, int n
   return out;
 }
 
+std::string kelQueryLiteral(const std::string& text, bool sql) {
+  // A number stays a number; every other value becomes one quoted constant, so that what a
+  // script substitutes never adds a column, a row or a clause to the statement.
+  bool number = !text.empty();
+  bool digit = false;
+  for (std::size_t i = 0; i < text.size() && number; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (!((c == '-' || c == '+') && i == 0) && c != '.')
+      number = false;
+  }
+  if (number && digit) return text;
+  std::string out(1, sql ? '\'' : '"');
+  for (const char c : text) {
+    if (sql && c == '\'') out += '\'';
+    if (!sql && (c == '"' || c == '\\')) out += '\\';
+    if (!sql && (c == '\r' || c == '\n')) continue;
+    out += c;
+  }
+  out += sql ? '\'' : '"';
+  return out;
+}
+
 void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query) {
   if (n < 0 || n > 64 || !operands || !text || !query) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   // Query mode while the values are turned into text; restored on every way out.
@@ -324,6 +348,7 @@ void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* v
       ~Temp() { kelDestroy(v); }
     } keep{temp};
     if (kelAssign(temp, values[i], 0x12) && (temp->flags & kelFlagAssigned)) texts[i] = kelTextOf(temp);
+    texts[i] = kelQueryLiteral(texts[i], query->classId == kelClassSQL);
   }
   const std::uint16_t* positions = reinterpret_cast<const std::uint16_t*>(operands + 2);
   std::uint16_t at[64];
@@ -332,7 +357,8 @@ void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* v
   // The Query value's own slot takes the text and drops the query model it had.
   constexpr unsigned kSetQueryText = 364;
   kelSlot set = nullptr;
-  if (query->classId == kelClassQuery && kSetQueryText < kSlotExtent) set = query->table->slot[kSetQueryText];
+  if ((query->classId == kelClassQuery || query->classId == kelClassSQL) && kSetQueryText < kSlotExtent)
+    set = query->table->slot[kSetQueryText];
   if (!set) {
     kelScriptError e{136, kErrNotBuilt};
     e.text = "The embedded query";

@@ -20,6 +20,11 @@ struct Temp {
   Temp& operator=(const Temp&) = delete;
 };
 
+// A copy of a value kept beyond the call that gave it (an AnyType holding it).
+struct HeldValue {
+  Temp value{kelInitAnyType};
+};
+
 // The argument as text; a secret's converted copy is overwritten before it is freed.
 std::string textArg(kelDatum* a, const char* method, bool secret = false);
 // Overwrites a secret held in a string and empties it.

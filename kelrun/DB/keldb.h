@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,12 @@ struct TableObj {
   std::string indexName, tagName;
   bool showDeleted = false, readOnly = false, exclusive = false;
   CreateRequest* pending = nullptr;  // the create statement's request, owned
+  // The generic filter a TCursor opened on the Table applies: (field name or number as text,
+  // criterion), in order; kept until dropGenFilter.
+  std::vector<std::pair<std::string, std::string>> genFilter;
+  bool hasGenFilter = false;
+  // The range values a TCursor opened on the Table applies (copies held as AnyType values).
+  std::vector<std::shared_ptr<struct HeldValue>> rangeValues;
   // The table locks the Table holds (newest first): a cursor opened on it holds a read or write
   // lock; an exclusive lock is the engine's persistent lock on the name (no cursor).
   struct HeldLock {
@@ -439,6 +446,11 @@ struct CursorObj {
   std::vector<std::string> rangeTexts() const;
   int setFilter(const std::vector<std::pair<WORD, std::string>>& criteria);
   int dropFilter();
+  // The criteria installed in the link's filter, by field number (1-based); empty texts for
+  // fields without one, none at all when the link has no filter.
+  std::vector<std::string> filterTexts() const;
+  // Applies a Table's generic filter (field names or numbers as text) to the open cursor.
+  int applyTableFilter(const std::vector<std::pair<std::string, std::string>>& criteria);
   void endLocate();
   int locate(const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart, bool forward, bool ignoreCase,
              int* compareError);
@@ -489,6 +501,8 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count);
 const kelRoutineBinding* kelSessionObjectBindings(int* count);
 // The TCursor and Table methods of the table's identity, rights, views and the like (tcquery.cpp).
 const kelRoutineBinding* kelCursorQueryBindings(int* count);
+// The TCursor's and Table's generic-filter readers and keepers and the TCursor's sortTo.
+const kelRoutineBinding* kelFilterSortBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
 void kelInstallCursorOperators(kelSlotTable& table);
 // Installs the constructors of the four classes in their class records (done once, at load).

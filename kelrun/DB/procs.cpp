@@ -11,6 +11,7 @@
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "DB/locate.h"
+#include "DB/query.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 
@@ -1258,6 +1259,7 @@ const kelRoutineBinding kBindings[] = {
     {T, 153, "forceRefresh", tcForceRefresh},
     {T, 154, "setRange", tcSetRangeArray},
     {T, 155, "setRange", tcSetRangeValues},
+    {T, 156, "setFilter", tcSetRangeValues},
     {T, 157, "getRange", tcGetRange},
     {T, 158, "setGenFilter", tcSetGenFilterDyn},
     {T, 159, "setGenFilter", tcSetGenFilterArrays},
@@ -1318,6 +1320,10 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
     v.insert(v.end(), query, query + n);
     const kelRoutineBinding* session = kelSessionObjectBindings(&n);
     v.insert(v.end(), session, session + n);
+    const kelRoutineBinding* queries = kelQueryBindings(&n);
+    v.insert(v.end(), queries, queries + n);
+    const kelRoutineBinding* filters = kelFilterSortBindings(&n);
+    v.insert(v.end(), filters, filters + n);
     return v;
   }();
   *count = int(all.size());

@@ -8,6 +8,7 @@
 
 #include "coresvc/fastmem.h"
 #include "DB/engine.h"
+#include "DB/args.h"
 #include "DB/keldb.h"
 
 namespace keldb {
@@ -98,6 +99,13 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
     r = firstRecord();
     if (isEndCode(r)) r = 0;
   }
+  // The Table's generic filter is the last step of the open.
+  if (r == 0 && !t->rangeValues.empty()) {
+    std::vector<kelDatum*> values;
+    for (auto& h : t->rangeValues) values.push_back(h->value.v());
+    r = setRangeValues(values.data(), int(values.size()));
+  }
+  if (r == 0 && t->hasGenFilter) r = applyTableFilter(t->genFilter);
   kelWarnResult(r);
   return r;
 }

@@ -198,6 +198,8 @@ SRVAPI void VNMsetBlankAsZero(VNMSession* session, LONG flag);
 SRVAPI LONG VNMgetBlankAsZero(VNMSession* session);
 // The passwords of the session's engine session: added, dropped one by one, or all dropped.
 SRVAPI WORD VNMaddPassword(VNMSession* session, LPCSTR text);
+// The session's password question for a protected table: 1 when a password was given.
+SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);
 SRVAPI WORD VNMdropPassword(VNMSession* session, LPCSTR text);
 SRVAPI WORD VNMdropAllPasswords(VNMSession* session);
 SRVAPI VNMSession* VNMgetSession(HWND window);

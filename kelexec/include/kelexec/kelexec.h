@@ -384,6 +384,8 @@ KXAPI int kelSwitchMenu(int n, kelDatum* const* values);
 KXAPI int kelInvoke(int nameId, int argCount, const void* flags);
 // Embedded query: sets the Query value's text from the inline text with the values' texts
 // inserted at their positions.
+// A substituted value of a query or SQL block as one constant of the statement's language.
+KXAPI std::string kelQueryLiteral(const std::string& text, bool sql);
 KXAPI void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query);
 // The text of an embedded query: the inline text with texts[i] put in at character positions[i]
 // (ascending; a position past the text puts its value at the end).

@@ -46,6 +46,9 @@ struct Stmt {
   // each (0 read and write, 1 read only, 2 nothing; empty: everything).
   std::vector<std::vector<std::string>> fieldNames;
   std::vector<std::vector<BYTE>> fieldRights;
+  // The fields of each table by their descriptor (ANSI) names: a compiled query-by-example
+  // statement numbers its cells by the table's own field numbers.
+  std::vector<std::vector<std::string>> tableFields;
   qbe::Compiled comp;
   std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
   std::vector<int> answerCols;       // SQL: the result column of each answer field
@@ -139,6 +142,7 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
   s.rights.clear();
   s.fieldNames.clear();
   s.fieldRights.clear();
+  s.tableFields.clear();
   sources.clear();
   for (const std::string& n : names) {
     qbe::Error e;
@@ -160,14 +164,16 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     s.rights.push_back(rights);
     qbe::Source src;
     src.driver = t->ld ? DescriptionOf(t->ld).number : 0;
-    std::vector<std::string> names;
+    std::vector<std::string> names, ansi;
     for (size_t i = 0; i < t->fields.size(); i++) {
       ZqeFieldDesc d = t->fields[i].desc;
       src.fields.push_back(d);
       src.hidden.push_back(i < fieldRights.size() && fieldRights[i] == kFieldNone);
       names.push_back(t->fields[i].nameUtf8);
+      ansi.push_back(d.name);
     }
     s.fieldNames.push_back(std::move(names));
+    s.tableFields.push_back(std::move(ansi));
     s.fieldRights.push_back(std::move(fieldRights));
     s.paths.push_back(path);
     sources.push_back(std::move(src));
@@ -1887,6 +1893,31 @@ ZQEAPI ZqeQbeComplete(hZqeStmt stmt, WORD* state) {
   for (auto& t : q.tables)
     if (!t.rows.empty()) tables.push_back(t);
   q.tables = std::move(tables);
+  // A column that no row uses (no check, no text) says nothing: a statement built from a
+  // model that holds a cell for every field reads as the text that named only the used ones.
+  // A row check stands for every field, so its image keeps all its columns.
+  for (auto& t : q.tables) {
+    bool rowCheck = false;
+    for (auto& r : t.rows) rowCheck = rowCheck || r.check;
+    if (rowCheck) continue;
+    std::vector<std::string> used;
+    for (auto& f : t.fields) {
+      bool inUse = false;
+      for (auto& r : t.rows)
+        for (auto& c : r.cells)
+          if (strcasecmp(c.field.c_str(), f.c_str()) == 0 && (c.check || !c.text.empty())) inUse = true;
+      if (inUse) used.push_back(f);
+    }
+    if (used.empty() || used.size() == t.fields.size()) continue;
+    for (auto& r : t.rows) {
+      std::vector<qbe::Cell> kept;
+      for (auto& c : r.cells)
+        for (auto& f : used)
+          if (strcasecmp(c.field.c_str(), f.c_str()) == 0) kept.push_back(c);
+      r.cells = std::move(kept);
+    }
+    t.fields = std::move(used);
+  }
   std::swap(q, s->q);
   ZqeResult r = CompileQbe(*s);
   if (r) {
@@ -1931,6 +1962,13 @@ ZQEAPI ZqeQbeTableCount(hZqeStmt stmt, WORD* count) {
   return Report(ZQE_OK, "");
 }
 
+// The fields of table image k as its cells are numbered: the table's own fields once the
+// statement is compiled (prepared or completed), else the image's header.
+const std::vector<std::string>& CellFields(const Stmt& s, size_t k) {
+  if (s.ready && k < s.tableFields.size()) return s.tableFields[k];
+  return s.q.tables[k].fields;
+}
+
 ZQEAPI ZqeQbeTableDesc(hZqeStmt stmt, WORD table, char* name, WORD, WORD* fieldCount, WORD* rowCount) {
   STMT_OR_FAIL(stmt);
   if (s->lang != ZQE_LANG_QBE || table == 0 || table > s->q.tables.size()) return Report(ZQE_INVALIDPARAM, "");
@@ -1939,7 +1977,7 @@ ZQEAPI ZqeQbeTableDesc(hZqeStmt stmt, WORD table, char* name, WORD, WORD* fieldC
     std::memset(name, 0, 32);
     std::strncpy(name, t.name.c_str(), 31);
   }
-  if (fieldCount) *fieldCount = WORD(t.fields.size());
+  if (fieldCount) *fieldCount = WORD(CellFields(*s, table - 1).size());
   if (rowCount) *rowCount = WORD(t.rows.size());
   return Report(ZQE_OK, "");
 }
@@ -1948,7 +1986,8 @@ ZQEAPI ZqeQbeGetCell(hZqeStmt stmt, WORD table, WORD row, WORD field, char* text
   STMT_OR_FAIL(stmt);
   if (s->lang != ZQE_LANG_QBE || table == 0 || table > s->q.tables.size()) return Report(ZQE_INVALIDPARAM, "");
   const qbe::TableImage& t = s->q.tables[table - 1];
-  if (row == 0 || row > t.rows.size() || field > t.fields.size()) return Report(ZQE_INVALIDPARAM, t.name);
+  const std::vector<std::string>& fields = CellFields(*s, table - 1);
+  if (row == 0 || row > t.rows.size() || field > fields.size()) return Report(ZQE_INVALIDPARAM, t.name);
   const qbe::Row& r = t.rows[row - 1];
   std::string out;
   WORD k = 0;
@@ -1958,7 +1997,7 @@ ZQEAPI ZqeQbeGetCell(hZqeStmt stmt, WORD table, WORD row, WORD field, char* text
     k = r.check;
   } else {
     for (auto& c : r.cells)
-      if (strcasecmp(c.field.c_str(), t.fields[field - 1].c_str()) == 0) {
+      if (strcasecmp(c.field.c_str(), fields[field - 1].c_str()) == 0) {
         out = c.text;
         k = c.check;
       }

@@ -277,13 +277,43 @@ TEST_F(StmtTest, CellByCellBuildGivesTheSameAnswerAndText) {
   char name[32];
   ASSERT_EQ(ZqeQbeTableDesc(s, 2, name, 0, &fields, &rows), ZQE_OK);
   EXPECT_STREQ(name, "orders.db");
-  EXPECT_EQ(fields, 3);
+  // Cells are numbered by the table's own fields (Order No, Cust No, Amount, Sold).
+  EXPECT_EQ(fields, 4);
   EXPECT_EQ(rows, 1);
   char cell[301];
-  ASSERT_EQ(ZqeQbeGetCell(s, 2, 1, 2, cell, &check), ZQE_OK);
+  ASSERT_EQ(ZqeQbeGetCell(s, 2, 1, 1, cell, &check), ZQE_OK);
   EXPECT_STREQ(cell, "calc count all");
+  ASSERT_EQ(ZqeQbeGetCell(s, 2, 1, 2, cell, &check), ZQE_OK);
+  EXPECT_STREQ(cell, "_c");
+  ASSERT_EQ(ZqeQbeGetCell(s, 2, 1, 4, cell, &check), ZQE_OK);
+  EXPECT_STREQ(cell, "");
+  EXPECT_EQ(check, 0);
   ASSERT_EQ(ZqeQbeGetCell(s, 1, 1, 2, cell, &check), ZQE_OK);
   EXPECT_EQ(check, 2);
+  EXPECT_NE(ZqeQbeGetCell(s, 2, 1, 5, cell, &check), ZQE_OK);
+  // Cells set for every field, the unused ones empty, complete to the same text.
+  hZqeStmt all = 0;
+  ASSERT_EQ(ZqeQbeCreate(db, "dummy", 0, &all), ZQE_OK);
+  for (const char* f : {"Cust No", "Name", "City"})
+    ASSERT_EQ(ZqeQbeSetCell(all, "customer.db", 0, f, 1, std::strcmp(f, "Name") == 0 ? 2 : 0,
+                            std::strcmp(f, "Cust No") == 0 ? "_c" : ""),
+              ZQE_OK);
+  for (const char* f : {"Order No", "Cust No", "Amount", "Sold"}) {
+    const char* t = std::strcmp(f, "Cust No") == 0    ? "_c"
+                    : std::strcmp(f, "Order No") == 0 ? "calc count all"
+                    : std::strcmp(f, "Amount") == 0   ? "> 100"
+                                                      : "";
+    ASSERT_EQ(ZqeQbeSetCell(all, "orders.db", 0, f, 1, 0, t), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeQbeComplete(all, &state), ZQE_OK);
+  ASSERT_EQ(ZqeQryTextLength(all, ZQE_QPROP_TEXT, 0, &len), ZQE_OK);
+  std::string allText(len, '\0');
+  ASSERT_EQ(ZqeQryText(all, ZQE_QPROP_TEXT, 0, allText.data(), len), ZQE_OK);
+  EXPECT_EQ(allText,
+            "Query\r\n\r\ncustomer.db | Cust No | Name      |\r\n            | _c      | CheckPlus |\r\n\r\n"
+            "orders.db | Order No       | Cust No | Amount |\r\n          | calc count all | _c      | > 100  |\r\n\r\n"
+            "EndQuery\r\n");
+  ASSERT_EQ(ZqeQryFree(&all), ZQE_OK);
   ASSERT_EQ(ZqeQryFree(&s), ZQE_OK);
   EXPECT_EQ(s, 0u);
 }

@@ -1,0 +1,190 @@
+// A two-table grouped query run 100 times, as a compiled Kelscript script through a Query value
+// (its text prepared and run by the engine into an answer table each time), beside the same
+// join and grouping written by hand against SQLite over the same table files (the engine keeps
+// a native table as an SQLite file whose "records" table holds the fields), its answer written
+// into a table of its own each time. The figures are CPU seconds of the 100 runs; the ratio is
+// the script's over SQLite's.
+//
+//   query_bench [orders]
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
+#include "kelexec/module.h"
+#include "kelrun/RTL/datum.h"
+#include "bench_compile.h"
+#include "peer_run.h"
+#include "testsupport/testdesk.h"
+#include "testsupport/zqebatch.h"
+#include "testsupport/zqetables.h"
+#include "vrplat/hostpath.h"
+#include "zqe/zqe.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+using namespace kelexec;
+
+namespace {
+
+constexpr int kRuns = 100;
+
+const char kSource[] =
+    "proc runQuery(text String) LongInt\r\n"
+    "  var q Query i LongInt endVar\r\n"
+    "  q.readFromString(text)\r\n"
+    "  i = 0\r\n"
+    "  while i < 100\r\n"
+    "    if not q.executeQBE(\"QANS.DB\") then return -1 endIf\r\n"
+    "    i = i + 1\r\n"
+    "  endWhile\r\n"
+    "  return i\r\n"
+    "endProc\r\n";
+
+const char kQuery[] =
+    "Query\r\n\r\nCUST | Cust No | Name      |\r\n     | _c      | CheckPlus |\r\n\r\n"
+    "ORDERS | Order No       | Cust No | Amount |\r\n       | calc count all | _c      | > 100  |\r\n\r\n"
+    "EndQuery\r\n";
+
+// The same join and grouping by hand: the two files attached, the answer written as a table.
+double sqliteRuns(const std::string& work, long* groups) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((work + "/PEER.SQLITE").c_str(), &db) != SQLITE_OK) return -1;
+  std::string attach = "ATTACH '" + work + "/CUST.DB' AS c; ATTACH '" + work + "/ORDERS.DB' AS o;";
+  if (sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+  const char* run =
+      "DROP TABLE IF EXISTS answer; CREATE TABLE answer(\"Name\" TEXT, \"Count of Order No\" INTEGER);"
+      "INSERT INTO answer SELECT c.records.\"Name\", COUNT(o.records.\"Order No\") FROM c.records, o.records "
+      "WHERE c.records.\"Cust No\" = o.records.\"Cust No\" AND o.records.\"Amount\" > 100 "
+      "GROUP BY c.records.\"Name\" ORDER BY c.records.\"Name\";";
+  const double t0 = benchpeer::cpuSeconds();
+  for (int i = 0; i < kRuns; ++i)
+    if (sqlite3_exec(db, run, nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+  const double t = benchpeer::cpuSeconds() - t0;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM answer", -1, &st, nullptr);
+  if (sqlite3_step(st) == SQLITE_ROW) *groups = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return t;
+}
+
+bool makeTables(hZqeDb db, int customers, int orders) {
+  using testsupport::ZqeField;
+  ZqeResult r = testsupport::MakeZqeBatchTable(db, "CUST",
+                                               {ZqeField("Cust No", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                               true, customers, [](hZqeCur c, BYTE* rec, LONG i) {
+                                                 char name[21];
+                                                 std::snprintf(name, sizeof name, "C%06ld", long(i));
+                                                 ZqeResult e = ZqePutField(c, 1, rec, &i);
+                                                 if (e == ZQE_OK) e = ZqePutField(c, 2, rec, name);
+                                                 return e;
+                                               });
+  if (r != ZQE_OK) return false;
+  r = testsupport::MakeZqeBatchTable(
+      db, "ORDERS",
+      {ZqeField("Order No", ZQE_FLD_LONG), ZqeField("Cust No", ZQE_FLD_LONG), ZqeField("Amount", ZQE_FLD_NUMBER)}, true,
+      orders, [customers](hZqeCur c, BYTE* rec, LONG i) {
+        const LONG cust = 1 + i % customers;
+        const double amount = double((i * 37) % 200);
+        ZqeResult e = ZqePutField(c, 1, rec, &i);
+        if (e == ZQE_OK) e = ZqePutField(c, 2, rec, &cust);
+        if (e == ZQE_OK) e = ZqePutField(c, 3, rec, &amount);
+        return e;
+      });
+  return r == ZQE_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int orders = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int customers = orders / 20 > 0 ? orders / 20 : 1;
+  const std::string scratch = "/tmp/query_bench_" + std::to_string(getpid());
+  mkdir(scratch.c_str(), 0700);
+  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
+  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
+  setenv("VANDREL_HEADLESS", "1", 0);
+  if (chdir(scratch.c_str()) != 0) return 1;
+
+  auto* desk = new vrtest::TestDesktop();
+  APinit(desk->window());
+  kelRTLInitialize(desk->window());
+  const std::string work = vrplat::DosPathOf(scratch + "/work");
+  desk->setWorkingDir(work);
+  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
+  VNMSession* session = nullptr;
+  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
+    std::fprintf(stderr, "query_bench: no database session\n");
+    return 1;
+  }
+  desk->setSession(session);
+  AppGetInfo()->session = session;
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+      !makeTables(db, customers, orders)) {
+    std::fprintf(stderr, "query_bench: the tables could not be made\n");
+    return 1;
+  }
+  ZqeCloseDatabase(&db);
+
+  kelDLLComp writer(false, 0, 0);
+  kelParser parser(&writer);
+  kelCompileDocument doc;
+  if (!benchpeer::compileBenchSource(parser, doc, kSource, "query_bench")) return 1;
+  const kelModuleOutput& out = *parser.output();
+  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(384, 0);
+  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
+  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
+  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
+  benchpeer::initBenchConstants(out, code, data);
+  auto* result = reinterpret_cast<kelDatum*>(cells.data());
+  auto* text = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  kelInitLongIntWith(result, 0);
+  kelInitString(text);
+  kelAssignString(text, kQuery);
+  std::uint32_t entry = 0;
+  for (const auto& m : out.methods)
+    if (m.mangled.compare(0, 8, "RUNQUERY") == 0) entry = m.entry;
+  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
+  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const double c0 = benchpeer::cpuSeconds();
+  const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
+  const double cpu = benchpeer::cpuSeconds() - c0;
+  const bool ran = rc == 0 && kelLongIntValue(result) == kRuns;
+  if (!ran)
+    std::fprintf(stderr, "query_bench: the script failed (%u, %ld)\n", unsigned(rc), long(kelLongIntValue(result)));
+
+  long groups = 0;
+  const double peer = sqliteRuns(scratch + "/work", &groups);
+  std::printf("a join of %d orders with %d customers, grouped and counted, %d times\n", orders, customers, kRuns);
+  std::printf("  Kelscript Query   %8.3f s CPU\n", cpu);
+  if (peer > 0)
+    std::printf("  SQLite by hand    %8.3f s CPU  (%ld groups)  Kelscript / SQLite %.2f\n", peer, groups, cpu / peer);
+  else
+    std::printf("  SQLite by hand    failed\n");
+
+  kelClear(text);
+  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
+  kelUnmapArea(cellBase);
+  kelUnmapArea(dataBase);
+  kelUnmapArea(codeBase);
+  kelFiniKelDatabase(desk->window());
+  VNMexit(session);
+  desk->setSession(nullptr);
+  AppGetInfo()->session = nullptr;
+  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
+  APfini(desk->window());
+  delete desk;
+  (void)system(("rm -rf '" + scratch + "'").c_str());
+  return ran && peer > 0 ? 0 : 1;
+}

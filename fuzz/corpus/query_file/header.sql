@@ -1,0 +1,4 @@
+Answer: RES.DB
+Type: VANDREL
+Alias: WORK
+SELECT Name FROM CUST
