@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 #include "win32/types.h"
+#include "win32/gdi.h"
 
 // Last-error codes of the window manager that the common list does not carry.
 #ifndef ERROR_TLW_WITH_WSCHILD
@@ -1099,6 +1100,34 @@ WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORRE
 #define SM_REMOTESESSION 0x1000
 
 WINBASEAPI int WINAPI GetSystemMetrics(int index);
+
+// System parameters: only the non-client metrics are kept (the classic look's fonts and sizes).
+#define SPI_GETNONCLIENTMETRICS 0x0029
+typedef struct tagNONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+} NONCLIENTMETRICSA, *LPNONCLIENTMETRICSA;
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
+static_assert(sizeof(NONCLIENTMETRICSA) == 340 && offsetof(NONCLIENTMETRICSA, lfStatusFont) == 220 &&
+                  offsetof(NONCLIENTMETRICSA, lfMessageFont) == 280,
+              "NONCLIENTMETRICSA layout");
+// SPI_GETNONCLIENTMETRICS fills the record at `param` (its cbSize set to 340); other actions
+// and a wrong size fail with ERROR_INVALID_PARAMETER.
+WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID param, UINT winIni);
+#define SystemParametersInfo SystemParametersInfoA
 
 // ---------------------------------------------------------------------------------------
 // Message boxes and beeps.
