@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "coresvc/appstate.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "deskfixture.h"
+#include "uidriver/uidriver.h"
 
 namespace drawing_test {
 
@@ -293,6 +297,109 @@ TEST_F(Carets, NewCaretsFollowTheHideCount) {
   EXPECT_EQ(0, app->caretHideCount);
   UIdestroyCaret();
   DestroyWindow(edit);
+}
+
+// ---- the sheet of every frame, pattern, edge, glyph and scroll-bar part -------------------
+
+void PaintSheet(HDC dc) {
+  RECT all{0, 0, 420, 300};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (int style = 0; style < 15; ++style) {  // the 15 frame styles
+    RECT r{6 + style * 27, 6, 6 + style * 27 + 24, 30};
+    DrawBox(dc, &r, 0xE0E0E0, 0, 0, FrameRec{BYTE(style), 0x800000, 1});
+  }
+  for (int index = 0; index < 22; ++index) {  // the 22 patterns
+    RECT r{6 + index * 18, 40, 6 + index * 18 + 16, 56};
+    DrawBox(dc, &r, 0xFFFFFF, 0x008000, PATTERN_BYTE(PATTERN_BITMAP, index), FrameRec{FRAME_NONE, 0, 1});
+  }
+  for (int hatch = 0; hatch < 6; ++hatch) {
+    RECT r{6 + hatch * 18, 62, 6 + hatch * 18 + 16, 78};
+    DrawBox(dc, &r, 0xFFFFFF, 0x000080, PATTERN_BYTE(PATTERN_HATCH, hatch), FrameRec{0, 0, 1});
+  }
+  for (int style = FRAME_SUNKEN; style <= FRAME_FIELD_LIGHT; ++style) {  // 3-D edges
+    RECT r{6 + (style - FRAME_SUNKEN) * 40, 88, 6 + (style - FRAME_SUNKEN) * 40 + 34, 118};
+    UIdraw3dFrame(dc, style, &r, 2);
+  }
+  RECT ellipse{220, 88, 260, 118};
+  DrawEllipse(dc, &ellipse, 0xC0FFC0, 0, 0, FrameRec{0, 0, 2});
+  POINT star[5] = {{290, 88}, {300, 118}, {275, 100}, {305, 100}, {280, 118}};
+  DrawPolygon(dc, 0xFFC0C0, 0, 0, FrameRec{0, 0, 1}, star, 5, WINDING);
+  DrawEllLine(dc, 320, 90, 360, 116, FrameRec{0, 0x0000FF, 1});
+  // Button faces and check glyphs in both looks.
+  for (int look = 0; look < 2; ++look) {
+    SetNewShell(look == 0 ? 1 : 0);
+    int y = 128 + look * 40;
+    const UINT states[] = {0, BUTTON_PUSHED, BUTTON_CHECKED, BUTTON_CHECKED | BUTTON_PUSHED};
+    for (int i = 0; i < 4; ++i) {
+      RECT push{6 + i * 50, y, 6 + i * 50 + 44, y + 18};
+      DrawButton(dc, FALSE, &push, 0, 0, 0, i & 1, states[i]);
+      RECT check{210 + i * 24, y, 210 + i * 24 + 20, y + 18};
+      DrawButton(dc, FALSE, &check, 0, 0, 2, 1, states[i]);
+      RECT radio{310 + i * 24, y, 310 + i * 24 + 20, y + 18};
+      DrawButton(dc, FALSE, &radio, 0, 0, 1, 1, states[i]);
+    }
+    RECT labelled{6, y + 20, 90, y + 36};
+    UIdrawButton(dc, &labelled, "Label", look ? UIBUTTON_PUSHED : 0);
+    // Scroll-bar parts: arrows, thumb and track.
+    ScrollBarDraw bar{};
+    SCRLdrawInit(nullptr, &bar);
+    int x = 110;
+    RECT first{x, y + 20, x + 16, y + 36}, track{x + 16, y + 20, x + 116, y + 36},
+        thumb{x + 46, y + 20, x + 70, y + 36}, second{x + 116, y + 20, x + 132, y + 36};
+    SCRLdrawArrow(dc, &bar, &first, look ? 0x20 : 0);
+    SCRLdrawThumb(dc, &bar, &track, &thumb);
+    SCRLdrawArrow(dc, &bar, &second, 0x11);
+    SCRLdrawPage(dc, &track, &thumb, 0, 2);
+    SCRLdrawDestroy(nullptr, &bar);
+  }
+  SetNewShell(1);
+}
+
+LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintSheet(dc);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+using Sheet = DeskTest;
+
+TEST_F(Sheet, EveryPartEqualsTheReferencePicture) {
+  InitSRV();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = SheetProc;
+  wc.lpszClassName = "DrawingSheetTest";
+  wc.hInstance = GetModuleHandleA(nullptr);
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "DrawingSheetTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 420, 300, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+  ASSERT_NE(nullptr, window);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  std::string made = std::string(out ? out : ".") + "/drawing_sheet.png";
+  ASSERT_TRUE(vrplat::uidriver::SavePng(window, made));
+  const char* data = std::getenv("VR_TEST_DATA");
+  ASSERT_NE(nullptr, data);
+  std::string reference = FileBytes(std::string(data) + "/drawing_sheet.png");
+  ASSERT_FALSE(reference.empty()) << "no reference picture";
+  EXPECT_TRUE(FileBytes(made) == reference) << "the sheet differs from the reference: " << made;
+  DestroyWindow(window);
+  UnregisterClassA("DrawingSheetTest", wc.hInstance);
+  ExitSRV();
 }
 
 }  // namespace drawing_test
