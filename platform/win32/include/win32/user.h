@@ -1402,6 +1402,30 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
                                   UINT flags);
 
+// Drawing an image in a state: text (DST_TEXT, DST_PREFIXTEXT with '&' underlining), a
+// bitmap, an icon, or the caller's procedure (DST_COMPLEX), normal, disabled (embossed in the
+// highlight and shadow colours), or mono (in the brush's colour).
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC dc, LPARAM data, WPARAM wData, int cx, int cy);
+typedef BOOL(CALLBACK* GRAYSTRINGPROC)(HDC dc, LPARAM data, int count);
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+#define DSS_RIGHT 0x8000
+WINBASEAPI BOOL WINAPI DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y,
+                                  int cx, int cy, UINT flags);
+// Grey text: the text (or what the procedure draws) in the brush's colour, COLOR_GRAYTEXT
+// without a brush.
+WINBASEAPI BOOL WINAPI GrayStringA(HDC dc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y,
+                                   int cx, int cy);
+#define DrawState DrawStateA
+#define GrayString GrayStringA
+
 namespace vrplat::headless {
 
 // Every MessageBeep since the last call (its type argument), oldest first; the log is
