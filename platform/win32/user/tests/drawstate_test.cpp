@@ -46,7 +46,7 @@ BOOL CALLBACK GreyText(HDC dc, LPARAM data, int count) {
   return TextOutA(dc, 0, 0, reinterpret_cast<const char*>(data), count);
 }
 
-TEST(DrawState, TextBitmapsAndTheCallersDrawing) {
+TEST(StateDrawing, TextBitmapsAndTheCallersDrawing) {
   // Disabled text: the shadow colour, and the highlight one pixel down and right.
   Picture disabled(60, 20);
   ASSERT_TRUE(DrawStateA(disabled.dc, nullptr, nullptr, LPARAM("Hello"), 0, 2, 2, 0, 0, DST_TEXT | DSS_DISABLED));
@@ -73,7 +73,7 @@ TEST(DrawState, TextBitmapsAndTheCallersDrawing) {
   DeleteObject(red);
 }
 
-TEST(DrawState, GreyText) {
+TEST(StateDrawing, GreyText) {
   Picture grey(60, 20);
   ASSERT_TRUE(GrayStringA(grey.dc, nullptr, nullptr, LPARAM("Grey"), 0, 1, 1, 0, 0));
   EXPECT_EQ(std::set<DWORD>({Quad(GetSysColor(COLOR_GRAYTEXT)), 0xFFFFFF}), grey.Colours());
