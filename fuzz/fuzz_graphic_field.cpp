@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 #include "win32/gdisurface.h"
 
 namespace {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GlobalFree(h);
   }
   // The graphic field.
-  BitmapRecord* r = Bitmap_new();
+  BitmapRec* r = Bitmap_new();
   if (!r) return 0;
   if (Bitmap_fromPacked(r, data, size)) {
     const BITMAPINFOHEADER* h = Bitmap_lock(r);
@@ -42,14 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!h || !vrplat::gdi::ReadPackedDib(h, GlobalSize(r->dib), &layout) || layout.totalBytes != Bitmap_packedSize(h))
       std::abort();
     Bitmap_unlock(r);
-    if (BitmapRecord* c = Bitmap_clone(r)) Bitmap_free(c);
+    if (BitmapRec* c = Bitmap_new()) {
+      Bitmap_clone(c, r, 1, GMEM_MOVEABLE);
+      Bitmap_free(c);
+    }
     Bitmap_writeBmpFile(r, scratch().c_str());
-    if (BitmapRecord* back = Bitmap_new()) {
+    if (BitmapRec* back = Bitmap_new()) {
       Bitmap_readBmpFile(back, scratch().c_str());
       Bitmap_free(back);
     }
     if (Bitmap_copy(r, nullptr, TRUE))
-      if (BitmapRecord* pasted = Bitmap_new()) {
+      if (BitmapRec* pasted = Bitmap_new()) {
         Bitmap_paste(pasted, nullptr);
         Bitmap_free(pasted);
       }

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "win32/gdi.h"
+#include "win32/gdisurface.h"
 #include "win32/module.h"
 #include "win32/resource.h"
 #include "win32/user.h"
@@ -146,3 +148,29 @@ SRVAPI HICON GetIconFromName(VNMSession* session, LPCSTR path) {
 }
 
 SRVAPI LONG IconTableCount(void) { return g_iconCount; }
+
+// A device-dependent bitmap and its palette from a DIB resource of the resource library; the
+// caller owns both. The resource is checked as any packed DIB is.
+SRVAPI HBITMAP LoadResourceBitmap(HINSTANCE, UINT id, HPALETTE* palette) {
+  if (palette) *palette = nullptr;
+  HINSTANCE library = GetResourceInst();
+  HRSRC found = library ? FindResourceA(library, MAKEINTRESOURCEA(id), RT_BITMAP) : nullptr;
+  HGLOBAL loaded = found ? LoadResource(library, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  vrplat::gdi::PackedDib layout;
+  if (!bytes || !vrplat::gdi::ReadPackedDib(bytes, SizeofResource(library, found), &layout)) return nullptr;
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(bytes);
+  HPALETTE made = header->biBitCount <= 8 ? Bitmap_makePalette(header) : nullptr;
+  HDC screen = GetDC(nullptr);
+  HPALETTE old = made ? SelectPalette(screen, made, FALSE) : nullptr;
+  if (made) RealizePalette(screen);
+  HBITMAP bitmap = CreateDIBitmap(screen, header, CBM_INIT, static_cast<const BYTE*>(bytes) + layout.bitsOffset,
+                                  reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
+  if (made) SelectPalette(screen, old, FALSE);
+  ReleaseDC(nullptr, screen);
+  if (palette)
+    *palette = made;
+  else if (made)
+    DeleteObject(made);
+  return bitmap;
+}

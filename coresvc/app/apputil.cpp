@@ -98,12 +98,13 @@ SRVAPI int gioRead(GioChannel* channel, void* buffer, WORD length) {
     UINT moved = _lread((HFILE)(LONG_PTR)channel->handle, buffer, length);
     if (moved == 0xFFFF || moved == (UINT)HFILE_ERROR) return 0;
     channel->moved += moved;
-    return 1;
+    return moved == length;  // the end of the file before the count is a failed read
   }
   if (channel->mode == GIO_STREAM) {
-    if (bioRead(static_cast<BIOSTRUCT*>(channel->handle), buffer, length)) return 0;
-    channel->moved += length;
-    return 1;
+    auto* stream = static_cast<BIOSTRUCT*>(channel->handle);
+    if (bioRead(stream, buffer, length)) return 0;
+    channel->moved += stream->transferCount;
+    return stream->transferCount == length;  // the stream's end before the count
   }
   return 0;
 }
@@ -123,7 +124,8 @@ SRVAPI int gioSeek(GioChannel* channel, LONG offset, int origin) {
     char discard[512];
     for (LONG left = offset; left > 0;) {
       LONG piece = left < (LONG)sizeof discard ? left : (LONG)sizeof discard;
-      if (bioRead(static_cast<BIOSTRUCT*>(channel->handle), discard, piece)) return 0;
+      auto* stream = static_cast<BIOSTRUCT*>(channel->handle);
+      if (bioRead(stream, discard, piece) || stream->transferCount != piece) return 0;
       left -= piece;
     }
   } else {

@@ -1,5 +1,6 @@
 // Library start-up and shut-down of the runtime service library.
 #include "coresvc/startup.h"
+#include "coresvc/drawprim.h"
 
 #include "ctlsvc.h"
 #include "coresvc/fastmem.h"
@@ -129,6 +130,7 @@ SRVAPI int ExitSRV(void) {
     if (hBmpOutline) DeleteObject(hBmpOutline);
     hBmpOutline = nullptr;
     coresvc::DeleteControlImages();
+    UIfreeCheckGlyphs();
   }
   return 1;
 }
@@ -259,5 +261,8 @@ void SetNewShellFlag(DWORD flag) { newShell = flag; }
 LONG ButtonImageSet() { return buttonImageSet; }
 void SetButtonImageSet(LONG set) { buttonImageSet = set; }
 COLORREF SystemColour(int index) { return (index >= 0 && index < kSystemColours) ? systemColours[index] : 0; }
+void RefreshSystemColours() {
+  for (int i = 0; i < kSystemColours; ++i) systemColours[i] = GetSysColor(i);
+}
 
 }  // namespace coresvc

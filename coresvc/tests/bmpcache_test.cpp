@@ -15,6 +15,26 @@ HBITMAP smallBitmap() {
   return b;
 }
 
+// A resource bitmap made outside the cache: the caller's own bitmap, of the resource's size.
+TEST(BitmapCache, ResourceBitmapsOutsideTheCache) {
+  HPALETTE palette = reinterpret_cast<HPALETTE>(1);
+  HBITMAP made = LoadResourceBitmap(nullptr, 106, &palette);
+  ASSERT_NE(nullptr, made);
+  BITMAP b{}, cached{};
+  GetObjectA(made, sizeof(b), &b);
+  ASSERT_EQ(1, InitBitmapCache());
+  GetObjectA(GetBitmap(106), sizeof(cached), &cached);
+  EXPECT_EQ(cached.bmWidth, b.bmWidth);
+  EXPECT_EQ(cached.bmHeight, b.bmHeight);
+  EXPECT_NE(static_cast<HANDLE>(made), IsBitmapInCache(106));
+  EXPECT_EQ(0, ShutdownBitmapCache());
+  DeleteObject(made);
+  if (palette) DeleteObject(palette);
+  palette = reinterpret_cast<HPALETTE>(1);
+  EXPECT_EQ(nullptr, LoadResourceBitmap(nullptr, 65000, &palette));
+  EXPECT_EQ(nullptr, palette);
+}
+
 TEST(BitmapCache, UseCountLoadsKindsAndSystemColours) {
   ASSERT_EQ(1, InitBitmapCache());
   ASSERT_EQ(2, InitBitmapCache());

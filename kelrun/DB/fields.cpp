@@ -10,11 +10,15 @@
 #include "DB/engine.h"
 #include "DB/args.h"
 #include "DB/keldb.h"
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 
 namespace keldb {
 
 namespace {
+
+// A stored picture field whose bytes hold no picture.
+constexpr int kNoPicture = 36358;
+
 // A script value in local storage, destroyed when it goes out of scope.
 // Whether a link's texts are kept in its table's character set (converted to and from ANSI).
 bool translatesText(const TableLink* link) { return link->languageDriver && !(link->linkOptions & TLO_ANSI_NAMES); }
@@ -256,11 +260,11 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
     if (!empty) {
       // The stored bytes are a picture only when the drawing layer's reader of packed DIBs
       // finds every part of its header within them.
-      BitmapRecord* b = Bitmap_new();
+      BitmapRec* b = Bitmap_new();
       if (!b) return kNoMemory;
       if (!Bitmap_fromPacked(b, bytes.data(), bytes.size())) {
         Bitmap_free(b);
-        return kBitmapBadFile;
+        return kNoPicture;
       }
       if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(g.v()), b)) {
         Bitmap_free(b);
@@ -297,7 +301,7 @@ int CursorObj::writeBlob(WORD n, const void* bytes, std::size_t size) {
 int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
   if (d->subType == ZQE_SUB_GRAPHIC || v->classId == kelClassGraphic) {
     if (v->classId != kelClassGraphic || d->subType != ZQE_SUB_GRAPHIC) return 35170;
-    auto* record = static_cast<BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
+    auto* record = static_cast<BitmapRec*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
     const BITMAPINFOHEADER* dib = record ? Bitmap_lock(record) : nullptr;
     if (!dib) return writeBlob(n, nullptr, 0);
     const int r = writeBlob(n, dib, Bitmap_packedSize(dib));

@@ -10,7 +10,7 @@
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"
@@ -62,18 +62,22 @@ struct GraphicClass {
   static void* detach(D* v) { return kelDetachGraphicRecord(static_cast<kelGraphic*>(v)); }
   static void attach(D* v, void* r) {
     if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(v), r)) {
-      Bitmap_free(static_cast<BitmapRecord*>(r));
+      Bitmap_free(static_cast<BitmapRec*>(r));
       kelTFError(136, 34822);
     }
   }
-  static void freeRecord(void* r) { Bitmap_free(static_cast<BitmapRecord*>(r)); }
+  static void freeRecord(void* r) { Bitmap_free(static_cast<BitmapRec*>(r)); }
   static void* newEmpty() {
-    BitmapRecord* b = Bitmap_new();
+    BitmapRec* b = Bitmap_new();
     if (!b) kelTFError(136, 34822);
     return b;
   }
   static void* copy(const void* r) {
-    BitmapRecord* b = Bitmap_clone(static_cast<const BitmapRecord*>(r));
+    BitmapRec* b = Bitmap_new();
+    if (b && !Bitmap_clone(b, static_cast<const BitmapRec*>(r), 1, GMEM_MOVEABLE)) {
+      Bitmap_free(b);
+      b = nullptr;
+    }
     if (!b) kelTFError(136, 34822);
     return b;
   }
@@ -366,7 +370,7 @@ int graphicReadFromFile(int, A a, D* r) {
   if (self->classId != kelClassGraphic) return 1;
   std::uint8_t record[kelRec::Size] = {};
   if (!ImageReadFromFile(kelTextOfArgument(a[1]).c_str(), record)) return 1;
-  BitmapRecord* bitmap = static_cast<BitmapRecord*>(recordOf(record));
+  BitmapRec* bitmap = static_cast<BitmapRec*>(recordOf(record));
   std::memset(record + kelRec::Data, 0, sizeof bitmap);  // the value takes the record over
   GraphicClass::attach(self, bitmap);
   kelSetPlainAssigned(self);
@@ -378,8 +382,8 @@ int graphicWriteToFile(int cArgs, A a, D* r) {
   kelAssignLong(r, 0);
   D* self = kelResolveOperand(a[0]);
   if (!kelCheckAssigned(self)) return 1;
-  const BitmapRecord* bitmap =
-      self->classId == kelClassGraphic ? static_cast<const BitmapRecord*>(GraphicClass::record(self)) : nullptr;
+  const BitmapRec* bitmap =
+      self->classId == kelClassGraphic ? static_cast<const BitmapRec*>(GraphicClass::record(self)) : nullptr;
   if (cArgs < 2 || !bitmap || !bitmap->dib) graphicParameterError("writeToFile", "fileName", 27440);
   std::string path = fileName(a[1]);
   if (path.empty() || Bitmap_writeBmpFile(bitmap, path.c_str()) != 0) {
@@ -393,7 +397,7 @@ int graphicWriteToClipboard(int, A a, D* r) {
   kelAssignLong(r, 0);
   D* self = kelResolveOperand(a[0]);
   if (!kelCheckAssigned(self) || self->classId != kelClassGraphic) return 1;
-  auto* bitmap = static_cast<BitmapRecord*>(GraphicClass::record(self));
+  auto* bitmap = static_cast<BitmapRec*>(GraphicClass::record(self));
   return kelAssignLong(r, bitmap && Bitmap_copy(bitmap, nullptr, TRUE) ? 1 : 0);
 }
 int graphicReadFromClipboard(int, A a, D* r) {
@@ -403,7 +407,7 @@ int graphicReadFromClipboard(int, A a, D* r) {
   kelClear(self);
   kelRetype(self, kelClassGraphic);
   if (self->classId != kelClassGraphic) return 1;
-  BitmapRecord* bitmap = Bitmap_new();
+  BitmapRec* bitmap = Bitmap_new();
   if (!bitmap) kelTFError(136, 34822);
   if (!Bitmap_paste(bitmap, nullptr)) {
     Bitmap_free(bitmap);
@@ -576,7 +580,7 @@ const kelRoutineBinding* kelGraphicBindings(int* count) {
 int ImageReadFromFile(const char* fileName, std::uint8_t* record) {
   kelFreeValueProp(record);
   const std::string path = expanded(fileName ? fileName : "");
-  BitmapRecord* bitmap = path.empty() ? nullptr : Bitmap_new();
+  BitmapRec* bitmap = path.empty() ? nullptr : Bitmap_new();
   if (!bitmap) graphicParameterError("readFromFile", "fileName", 27440);
   if (Bitmap_readBmpFile(bitmap, path.c_str()) != 0) {
     Bitmap_free(bitmap);

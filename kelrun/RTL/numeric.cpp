@@ -1,7 +1,7 @@
 // Shared steps of the numeric value classes: property records, the floating-point guard, the
 // mathematical error flag, payload readers and the operand state steps.
 #include "RTL/numeric.h"
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -338,7 +338,7 @@ void kelFreeValueProp(std::uint8_t* record) {
     std::memcpy(&text, record + kelRec::Data, sizeof text);
     std::free(text);
   } else if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && type == kelRec::Graphic) {
-    BitmapRecord* bitmap = nullptr;
+    BitmapRec* bitmap = nullptr;
     std::memcpy(&bitmap, record + kelRec::Data, sizeof bitmap);
     Bitmap_free(bitmap);
   }

@@ -10,7 +10,7 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/strutil.h"
 #include "kelrun/RTL/array.h"
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 #include "RTL/multitext.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/strings.h"
@@ -588,9 +588,13 @@ std::int64_t kelOwnSize(kelDatum* v) {
       return b ? std::int64_t(b->size) : 0;
     }
     case kelClassGraphic: {
-      const auto* bitmap = static_cast<const BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
+      const auto* bitmap = static_cast<const BitmapRec*>(kelGraphicRecordOf(static_cast<kelGraphic*>(v)));
       const BITMAPINFOHEADER* h = Bitmap_lock(bitmap);
-      const std::int64_t n = h ? std::int64_t(Bitmap_Imagesize(h)) : 0;
+      // The image data size: the header's, or the rows' when a stored header leaves it 0.
+      const std::int64_t rows = h ? (std::int64_t(h->biWidth) * h->biBitCount + 31) / 32 * 4 : 0;
+      const std::int64_t n = !h ? 0
+                             : h->biSizeImage ? std::int64_t(h->biSizeImage)
+                                              : rows * (h->biHeight < 0 ? -std::int64_t(h->biHeight) : h->biHeight);
       Bitmap_unlock(bitmap);
       return n;
     }

@@ -420,6 +420,12 @@ std::string smallBmp() {
   put32(file, 10, 54);
   return file + dib;
 }
+// The same file as the picture services write it back: the image size filled in.
+std::string smallBmpAsWritten() {
+  std::string file = smallBmp();
+  file[14 + 20] = 16;
+  return file;
+}
 int graphicCall(int number, int n, kelDatum** args, kelDatum* result) {
   return kelCallProcedure(std::uint16_t(kelClassGraphic * 256 + number), n, args, result);
 }
@@ -436,12 +442,12 @@ TEST(GraphicValue, FilesAndClipboard) {
   EXPECT_EQ(lg(r.v()), 1u);
   ASSERT_EQ(g.v()->classId, kelClassGraphic);
   EXPECT_TRUE(kelIsAssigned(g.v()));
-  // Written with a file type: still BMP, byte for byte the file read.
+  // Written with a file type: still BMP, the file read with its image size filled in.
   kelInitSmallIntWith(kind.v(), 3);
   kelDatum* wr[3] = {g.v(), str(outName, out.c_str()), kind.v()};
   ASSERT_EQ(graphicCall(2, 3, wr, r.v()), 1);
   EXPECT_EQ(lg(r.v()), 1u);
-  EXPECT_EQ(readFile(out), smallBmp());
+  EXPECT_EQ(readFile(out), smallBmpAsWritten());
   // The String size of a Graphic is its image data size.
   kelDatum* sz[1] = {g.v()};
   kelCallProcedure(kelClassString * 256 + 17, 1, sz, r.v());
@@ -452,7 +458,7 @@ TEST(GraphicValue, FilesAndClipboard) {
   kelDatum* wc[2] = {copy.v(), outName.v()};
   std::remove(out.c_str());
   graphicCall(1, 2, wc, r.v());
-  EXPECT_EQ(readFile(out), smallBmp());
+  EXPECT_EQ(readFile(out), smallBmpAsWritten());
   // Through the clipboard.
   kelDatum* wcb[1] = {g.v()};
   graphicCall(5, 1, wcb, r.v());
@@ -464,7 +470,7 @@ TEST(GraphicValue, FilesAndClipboard) {
   kelDatum* wb[2] = {back.v(), outName.v()};
   std::remove(out.c_str());
   graphicCall(1, 2, wb, r.v());
-  EXPECT_EQ(readFile(out), smallBmp());
+  EXPECT_EQ(readFile(out), smallBmpAsWritten());
   // "=" between pictures is refused.
   kelInitLogical(z.v());
   kelScriptError e = kelRaised([&] { kelDispatchBinary(kelOpEqual, g.v(), back.v(), z.v()); });

@@ -20,6 +20,9 @@ SRVAPI LONG SetSystemColorBitmap(DWORD key, HBITMAP bitmap);
 SRVAPI LONG SetImageList(DWORD key, HANDLE imageList);
 // Frees the bitmaps drawn in system colours; their owners store new ones.
 SRVAPI void SystemColorChange(void);
+// A device-dependent bitmap and its palette (null above 8 bits) from a DIB resource of the
+// resource library; the caller owns both. Null when the resource is absent or damaged.
+SRVAPI HBITMAP LoadResourceBitmap(HINSTANCE ignored, UINT id, HPALETTE* palette);
 
 // Icon table (100 entries; entry 0 is the default icon).
 SRVAPI LONG AddIcon(HICON icon, LPCSTR name);  // 1, or 0 when full

@@ -57,5 +57,7 @@ LONG ButtonImageSet();
 void SetButtonImageSet(LONG set);
 // The 21 system colours captured when the shared drawing objects were made.
 COLORREF SystemColour(int index);
+// Reads the 21 cached system colours again (a system colour change).
+void RefreshSystemColours();
 
 }  // namespace coresvc

@@ -7,7 +7,7 @@
 #include "dbfixture.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
-#include "kelrun/RTL/bitmaprec.h"
+#include "coresvc/bitmap.h"
 
 namespace keldbtest {
 namespace index_test {
@@ -790,14 +790,14 @@ class BlobFieldTest : public DbObjectTest {
     dib->biSizeImage = 16;
     std::memset(reinterpret_cast<BYTE*>(dib + 1), shade, 16);
     GlobalUnlock(h);
-    BitmapRecord* r = Bitmap_new();
+    BitmapRec* r = Bitmap_new();
     r->kind = 0;
     r->dib = h;
     kelAttachGraphicRecord(static_cast<kelGraphic*>(g), r);
     kelSetPlainAssigned(g);
   }
   static std::vector<BYTE> PictureBytes(kelDatum* g) {
-    auto* r = static_cast<BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(g)));
+    auto* r = static_cast<BitmapRec*>(kelGraphicRecordOf(static_cast<kelGraphic*>(g)));
     const BITMAPINFOHEADER* dib = r ? Bitmap_lock(r) : nullptr;
     if (!dib) return {};
     const auto* p = reinterpret_cast<const BYTE*>(dib);
@@ -889,7 +889,7 @@ TEST_F(BlobFieldTest, AGraphicFieldWithALyingHeaderIsRefused) {
   ASSERT_EQ(1, Call(T, tcEdit, {tc}));
   MakePicture(sound, 0x20);
   MakePicture(picture, 0x40);
-  auto* r = static_cast<BitmapRecord*>(kelGraphicRecordOf(static_cast<kelGraphic*>(picture.v())));
+  auto* r = static_cast<BitmapRec*>(kelGraphicRecordOf(static_cast<kelGraphic*>(picture.v())));
   auto* dib = static_cast<BITMAPINFOHEADER*>(GlobalLock(r->dib));
   dib->biClrUsed = 0x40000000u;  // 2^30 colours of 4 bytes: the size wraps to 0
   GlobalUnlock(r->dib);

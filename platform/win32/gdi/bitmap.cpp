@@ -219,6 +219,23 @@ WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   return static_cast<HPEN>(AddObject(std::move(pen)));
 }
 
+WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  DWORD type = style & PS_TYPE_MASK, kind = style & PS_STYLE_MASK;
+  if (brush == nullptr || (type != PS_COSMETIC && type != PS_GEOMETRIC) || kind > PS_INSIDEFRAME ||
+      (type == PS_COSMETIC && width != 1) || width > (1u << 20)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto pen = std::make_unique<PenObject>();
+  pen->log.lopnStyle = kind;
+  pen->log.lopnWidth = POINT{LONG(type == PS_GEOMETRIC ? width : 1), 0};
+  pen->log.lopnColor = brush->lbStyle == BS_NULL ? 0 : brush->lbColor;
+  if (brush->lbStyle == BS_NULL) pen->log.lopnStyle = PS_NULL;
+  pen->squareEnds = type == PS_GEOMETRIC && (style & PS_ENDCAP_MASK) != PS_ENDCAP_ROUND;
+  return static_cast<HPEN>(AddObject(std::move(pen)));
+}
+
 WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int style, COLORREF color) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   if (style < HS_HORIZONTAL || style > HS_DIAGCROSS) {

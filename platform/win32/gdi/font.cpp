@@ -44,6 +44,7 @@ struct HostFace {
   int strikePosition = 0;
   int strikeSize = 0;
   BYTE family_bits = FF_DONTCARE;
+  DWORD codePages = 1;  // OS/2 code-page range bits (bit 0 Latin 1)
 };
 
 namespace {
@@ -193,6 +194,7 @@ HostFace* OpenFace(const std::string& path, int index) {
       int weighted = WeightedAverageWidth(face);
       if (weighted > 0) host->avgWidth = weighted;
     }
+    if (os2->version >= 1 && os2->ulCodePageRange1 != 0) host->codePages = os2->ulCodePageRange1;
     if (os2->usWeightClass >= 100 && os2->usWeightClass <= 1000) host->weightClass = os2->usWeightClass;
     if (os2->yStrikeoutSize > 0) {
       host->strikePosition = os2->yStrikeoutPosition;
@@ -220,6 +222,25 @@ HostFace* OpenFace(const std::string& path, int index) {
   }
   OpenFaces()[key] = host;
   return host;
+}
+
+// Faces that tests add to the enumeration: a name, its font type, the point sizes a raster
+// face lists and the character sets it offers. They draw with the Arial stand-in.
+struct TestFace {
+  std::string name;
+  DWORD fontType = TRUETYPE_FONTTYPE;
+  std::vector<int> points;
+  std::vector<BYTE> charSets;
+};
+std::vector<TestFace>& TestFaces() {
+  static auto* faces = new std::vector<TestFace>;
+  return *faces;
+}
+const TestFace* FindTestFace(const std::string& name) {
+  for (const TestFace& face : TestFaces()) {
+    if (SameNoCase(face.name, name)) return &face;
+  }
+  return nullptr;
 }
 
 // What a logical font asks of the host: the face file and what must be synthesised.
@@ -278,11 +299,15 @@ Resolved Resolve(const LOGFONTA& log) {
   std::string key =
       Lower(requested) + "|" + (bold ? "b" : "") + (italic ? "i" : "") + "|" + std::to_string(log.lfPitchAndFamily);
   auto found = cache->find(key);
-  if (found != cache->end()) return found->second;
+  if (found != cache->end() && FindTestFace(requested) == nullptr) return found->second;
 
   Resolved resolved;
   std::string hostFamily;
   const ClassicFace* classic = FindClassic(requested);
+  const TestFace* test = FindTestFace(requested);
+  if (test != nullptr) {
+    classic = FindClassic("Arial");
+  }
   if (requested.empty()) {
     // No face: the family bits choose among the three classic ones.
     if (pitch == FIXED_PITCH || familyBits == FF_MODERN)
@@ -295,7 +320,7 @@ Resolved Resolve(const LOGFONTA& log) {
   std::string generic;
   if (classic != nullptr) {
     hostFamily = classic->host;
-    resolved.reportedName = classic->name;
+    resolved.reportedName = test != nullptr ? test->name : classic->name;
     resolved.family = classic->family;
   } else {
     hostFamily = vrplat::AnsiToUtf8(requested.c_str());  // fontconfig names are UTF-8
@@ -322,7 +347,7 @@ Resolved Resolve(const LOGFONTA& log) {
     resolved.embolden = bold && !resolved.face->bold && resolved.face->weightClass < 600;
     resolved.oblique = italic && !resolved.face->italic;
   }
-  (*cache)[key] = resolved;
+  if (test == nullptr) (*cache)[key] = resolved;
   return resolved;
 }
 
@@ -557,6 +582,7 @@ std::vector<std::string> FamilyNames() {
   for (const ClassicFace& face : kClassicFaces) {
     if (face.listed) names.push_back(face.name);
   }
+  for (const TestFace& face : TestFaces()) names.push_back(face.name);
   if (!FontconfigReady()) return names;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, nullptr);
@@ -584,10 +610,41 @@ std::vector<std::string> FamilyNames() {
   return names;
 }
 
-// One face of a family in one style, as the enumeration callbacks receive it.
-bool Describe(HDC dc, const std::string& family, bool bold, bool italic, ENUMLOGFONTEXA& record,
-              NEWTEXTMETRICEXA& metrics) {
+// The character sets of the code pages a face covers, with the script names the
+// enumeration gives them.
+struct Script {
+  int codePageBit;
+  BYTE charSet;
+  const char* name;
+};
+const Script kScripts[] = {
+    {0, ANSI_CHARSET, "Western"},   {1, EASTEUROPE_CHARSET, "Central European"},
+    {2, RUSSIAN_CHARSET, "Cyrillic"}, {3, GREEK_CHARSET, "Greek"},
+    {4, TURKISH_CHARSET, "Turkish"},  {5, HEBREW_CHARSET, "Hebrew"},
+    {6, ARABIC_CHARSET, "Arabic"},    {7, BALTIC_CHARSET, "Baltic"},
+    {8, VIETNAMESE_CHARSET, "Vietnamese"}, {31, SYMBOL_CHARSET, "Symbol"},
+};
+const char* ScriptName(BYTE charSet) {
+  for (const Script& script : kScripts) {
+    if (script.charSet == charSet) return script.name;
+  }
+  return charSet == OEM_CHARSET ? "OEM/DOS" : "";
+}
+std::vector<BYTE> CharSetsOf(DWORD codePages) {
+  std::vector<BYTE> sets;
+  for (const Script& script : kScripts) {
+    if (codePages & (DWORD(1) << script.codePageBit)) sets.push_back(script.charSet);
+  }
+  if (sets.empty()) sets.push_back(ANSI_CHARSET);
+  return sets;
+}
+
+// One face of a family in one style, as the enumeration callbacks receive it; a raster
+// test face is described at one of its sizes (`pixels`, its character height).
+bool Describe(HDC dc, const std::string& family, bool bold, bool italic, int pixels, ENUMLOGFONTEXA& record,
+              NEWTEXTMETRICEXA& metrics, std::vector<BYTE>& charSets) {
   LOGFONTA log{};
+  log.lfHeight = -pixels;
   log.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   log.lfItalic = italic ? 1 : 0;
   log.lfCharSet = ANSI_CHARSET;
@@ -601,6 +658,8 @@ bool Describe(HDC dc, const std::string& family, bool bold, bool italic, ENUMLOG
     FontRealization* real = context ? RealizeFont(context) : nullptr;
     if (real != nullptr) {
       ok = true;
+      const TestFace* test = FindTestFace(family);
+      charSets = test != nullptr && !test->charSets.empty() ? test->charSets : CharSetsOf(real->face->codePages);
       record = ENUMLOGFONTEXA{};
       record.elfLogFont = log;
       record.elfLogFont.lfHeight = real->metrics.tmHeight;
@@ -615,14 +674,17 @@ bool Describe(HDC dc, const std::string& family, bool bold, bool italic, ENUMLOG
       std::string full = family + (real->styleName == "Regular" ? "" : " " + real->styleName);
       std::strncpy(reinterpret_cast<char*>(record.elfFullName), full.c_str(), LF_FULLFACESIZE - 1);
       std::strncpy(reinterpret_cast<char*>(record.elfStyle), real->styleName.c_str(), LF_FACESIZE - 1);
-      std::strncpy(reinterpret_cast<char*>(record.elfScript), "Western", LF_FACESIZE - 1);
       metrics = NEWTEXTMETRICEXA{};
       std::memcpy(&metrics.ntmTm, &real->metrics, sizeof(TEXTMETRICA));
       metrics.ntmTm.ntmFlags = (italic ? NTM_ITALIC : 0) | (bold ? NTM_BOLD : 0) | (!bold && !italic ? NTM_REGULAR : 0);
       metrics.ntmTm.ntmSizeEM = UINT(real->face->upem);
       metrics.ntmTm.ntmCellHeight = UINT(real->face->winAscent + real->face->winDescent);
       metrics.ntmTm.ntmAvgWidth = UINT(real->face->avgWidth);
-      metrics.ntmFontSig.fsCsb[0] = 1;  // Latin 1
+      metrics.ntmFontSig.fsCsb[0] = test != nullptr ? 1 : real->face->codePages;
+      if (test != nullptr && (test->fontType & RASTER_FONTTYPE)) {
+        metrics.ntmTm.tmPitchAndFamily &= BYTE(~(TMPF_TRUETYPE | TMPF_VECTOR));
+        metrics.ntmTm.tmDigitizedAspectX = metrics.ntmTm.tmDigitizedAspectY = 96;
+      }
     }
     SelectObject(dc, previous);
   }
@@ -630,9 +692,13 @@ bool Describe(HDC dc, const std::string& family, bool bold, bool italic, ENUMLOG
   return ok;
 }
 
-// Enumerates one face per family (family empty), the four styles of one family, or the
-// face a full name names.
-int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data) {
+// What to enumerate for each face: -1 one record in the face's first character set,
+// DEFAULT_CHARSET one record for each set it offers, any other set that one alone.
+constexpr int kFirstCharSet = -1;
+
+// Enumerates one face per family (family empty), the styles of one family (the sizes of a
+// raster test face), or the face a full name names.
+int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data, int charSet = kFirstCharSet) {
   if (proc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -644,19 +710,29 @@ int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data
     dc = own;
   }
   int answer = 1;
-  std::vector<std::pair<std::string, int>> faces;  // family, style (bit 0 bold, bit 1 italic)
+  struct Wanted {
+    std::string family;
+    int style;   // bit 0 bold, bit 1 italic
+    int pixels;  // character height, 0 for the default cell
+  };
+  std::vector<Wanted> faces;
+  std::vector<std::string> names = FamilyNames();
   if (family.empty()) {
-    for (const std::string& name : FamilyNames()) faces.emplace_back(name, 0);
+    for (const std::string& name : names) faces.push_back({name, 0, 0});
   } else {
     std::string name;
-    for (const std::string& known : FamilyNames()) {
+    for (const std::string& known : names) {
       if (SameNoCase(known, family)) name = known;
     }
-    if (!name.empty()) {
-      for (int style = 0; style < 4; ++style) faces.emplace_back(name, style);
+    const TestFace* test = FindTestFace(name);
+    if (test != nullptr && (test->fontType & RASTER_FONTTYPE)) {
+      // A raster face offers its sizes: the character height of each at 96 dots an inch.
+      for (int points : test->points) faces.push_back({name, 0, (points * 96 + 36) / 72});
+    } else if (!name.empty()) {
+      for (int style = 0; style < 4; ++style) faces.push_back({name, style, 0});
     } else {
       // A face's full name ("Arial Bold") names that one style of its family.
-      for (const std::string& known : FamilyNames()) {
+      for (const std::string& known : names) {
         if (family.size() <= known.size() + 1 || family[known.size()] != ' ' ||
             !SameNoCase(family.substr(0, known.size()), known)) {
           continue;
@@ -664,20 +740,33 @@ int Enumerate(HDC dc, const std::string& family, FONTENUMPROCA proc, LPARAM data
         for (int style = 0; style < 4; ++style) {
           ENUMLOGFONTEXA record;
           NEWTEXTMETRICEXA metrics;
-          if (Describe(dc, known, (style & 1) != 0, (style & 2) != 0, record, metrics) &&
+          std::vector<BYTE> sets;
+          if (Describe(dc, known, (style & 1) != 0, (style & 2) != 0, 0, record, metrics, sets) &&
               SameNoCase(reinterpret_cast<const char*>(record.elfFullName), family)) {
-            faces.emplace_back(known, style);
+            faces.push_back({known, style, 0});
             break;
           }
         }
       }
     }
   }
-  for (const auto& face : faces) {
+  for (const Wanted& face : faces) {
     ENUMLOGFONTEXA record;
     NEWTEXTMETRICEXA metrics;
-    if (!Describe(dc, face.first, (face.second & 1) != 0, (face.second & 2) != 0, record, metrics)) continue;
-    answer = proc(&record.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&metrics), TRUETYPE_FONTTYPE, data);
+    std::vector<BYTE> sets;
+    if (!Describe(dc, face.family, (face.style & 1) != 0, (face.style & 2) != 0, face.pixels, record, metrics, sets))
+      continue;
+    const TestFace* test = FindTestFace(face.family);
+    DWORD type = test != nullptr ? test->fontType : TRUETYPE_FONTTYPE;
+    for (BYTE set : sets) {
+      if (charSet != kFirstCharSet && charSet != DEFAULT_CHARSET && set != charSet) continue;
+      record.elfLogFont.lfCharSet = set;
+      std::memset(record.elfScript, 0, sizeof(record.elfScript));
+      std::strncpy(reinterpret_cast<char*>(record.elfScript), ScriptName(set), LF_FACESIZE - 1);
+      metrics.ntmTm.tmCharSet = set;
+      answer = proc(&record.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&metrics), type, data);
+      if (answer == 0 || charSet == kFirstCharSet) break;
+    }
     if (answer == 0) break;
   }
   if (own != nullptr) DeleteDC(own);
@@ -776,17 +865,17 @@ WINBASEAPI UINT WINAPI GetTextCharset(HDC dc) {
   return font ? font->metrics.tmCharSet : DEFAULT_CHARSET;
 }
 
-// Every face is offered once, in the ANSI character set, whatever set is asked for.
+// Each face is offered in each character set of the code pages it covers (DEFAULT_CHARSET),
+// or in the one set asked for when it covers it; the script name tells the set.
 WINBASEAPI int WINAPI EnumFontFamiliesExA(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM data, DWORD flags) {
   Guard guard(TableLock());
   if (font == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (font->lfCharSet != DEFAULT_CHARSET && font->lfCharSet != ANSI_CHARSET) return 1;
   char buffer[LF_FACESIZE + 1] = {};
   std::memcpy(buffer, font->lfFaceName, LF_FACESIZE);
-  return Enumerate(dc, buffer, proc, data);
+  return Enumerate(dc, buffer, proc, data, font->lfCharSet);
 }
 
 WINBASEAPI int WINAPI EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data) {
@@ -798,3 +887,25 @@ WINBASEAPI int WINAPI EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM
   Guard guard(TableLock());
   return Enumerate(dc, FaceOf(face), proc, data);
 }
+
+namespace vrplat {
+
+void AddTestFace(const char* name, DWORD fontType, const int* points, int pointCount, const BYTE* charSets,
+                 int charSetCount) {
+  Guard guard(TableLock());
+  TestFace face;
+  face.name = name ? name : "";
+  face.fontType = fontType;
+  for (int i = 0; i < pointCount; ++i) face.points.push_back(points[i]);
+  for (int i = 0; i < charSetCount; ++i) face.charSets.push_back(charSets[i]);
+  TestFaces().push_back(face);
+  Realizations().clear();
+}
+
+void RemoveTestFaces() {
+  Guard guard(TableLock());
+  TestFaces().clear();
+  Realizations().clear();
+}
+
+}  // namespace vrplat

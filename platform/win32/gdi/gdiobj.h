@@ -49,6 +49,7 @@ struct BrushObject : GdiObject {
 struct PenObject : GdiObject {
   PenObject() : GdiObject(OBJ_PEN) {}
   LOGPEN log{};
+  bool squareEnds = false;  // a geometric pen with square or flat ends
 };
 
 struct FontObject : GdiObject {

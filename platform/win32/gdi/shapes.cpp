@@ -35,7 +35,10 @@ bool MakePen(DcObject* dc, const Raster& raster, PenDraw& pen) {
   if (pen.width > 1 && pen.style != PS_INSIDEFRAME) pen.style = PS_SOLID;
   if (pen.width > 1) {
     int before = pen.width / 2;
-    pen.disc = RoundRegion(-before, -before, pen.width - before, pen.width - before, pen.width, pen.width);
+    if (object->squareEnds)
+      pen.disc = Rects{RECT{-before, -before, pen.width - before, pen.width - before}};
+    else
+      pen.disc = RoundRegion(-before, -before, pen.width - before, pen.width - before, pen.width, pen.width);
   }
   return true;
 }

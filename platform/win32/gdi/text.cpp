@@ -66,9 +66,19 @@ void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, i
     return;
   }
   int extra = dc->text.charExtra == 0 ? 0 : LengthToDeviceX(dc, dc->text.charExtra);
+  // Justification spreads its pixels over the break characters, the remainder over the first.
+  int breaks = dc->text.justifyBreaks, share = 0, remainder = 0, seen = 0;
+  if (breaks > 0) {
+    share = dc->text.justifyExtra / breaks;
+    remainder = dc->text.justifyExtra % breaks;
+  }
   long long at = 0;
   for (int i = 0; i < count; ++i) {
     at = Clamped(at + font.advance[text[i]] + extra);
+    if (breaks > 0 && text[i] == font.metrics.tmBreakChar) {
+      at = Clamped(at + share + (seen < std::abs(remainder) ? (remainder < 0 ? -1 : 1) : 0));
+      ++seen;
+    }
     offsets[size_t(i) + 1] = int(at);
   }
 }
@@ -401,6 +411,21 @@ WINBASEAPI int WINAPI SetTextCharacterExtra(HDC dc, int extra) {
   int previous = context->text.charExtra;
   context->text.charExtra = std::clamp(extra, -(1 << 20), 1 << 20);
   return previous;
+}
+
+// The extra width (logical units) that the next text spreads over its break characters;
+// a break count of 0 ends justification.
+WINBASEAPI BOOL WINAPI SetTextJustification(HDC dc, int extra, int breaks) {
+  Guard guard(TableLock());
+  DcObject* context = FindDc(dc);
+  if (context == nullptr) return FALSE;
+  if (breaks <= 0) {
+    context->text.justifyExtra = context->text.justifyBreaks = 0;
+    return TRUE;
+  }
+  context->text.justifyExtra = std::clamp(LengthToDeviceX(context, extra), -(1 << 20), 1 << 20);
+  context->text.justifyBreaks = std::min(breaks, 1 << 20);
+  return TRUE;
 }
 
 WINBASEAPI int WINAPI GetTextCharacterExtra(HDC dc) {

@@ -9,6 +9,8 @@ namespace vrgdi {
 struct TextState {
   unsigned align = 0;  // TA_* flags
   int charExtra = 0;   // SetTextCharacterExtra
+  int justifyExtra = 0;  // SetTextJustification: device pixels spread over the breaks
+  int justifyBreaks = 0;
 };
 
 // Per logical font: what the text code derives from it once (the face it maps to, metrics).

@@ -1,5 +1,6 @@
 // System colours and metrics of the headless display.
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 #include "userinternal.h"
@@ -195,4 +196,40 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index) {
     case SM_NETWORK: return 3;
     default: return 0;
   }
+}
+
+namespace {
+
+LOGFONTA ClassicFont(LONG weight) {
+  LOGFONTA font{};
+  font.lfHeight = -11;  // 8 points at 96 pixels per inch
+  font.lfWeight = weight;
+  font.lfCharSet = ANSI_CHARSET;
+  font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  std::strcpy(font.lfFaceName, "MS Sans Serif");
+  return font;
+}
+
+}  // namespace
+
+WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
+  if (action != SPI_GETNONCLIENTMETRICS || param == nullptr ||
+      static_cast<NONCLIENTMETRICSA*>(param)->cbSize != sizeof(NONCLIENTMETRICSA)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof(metrics);
+  metrics.iBorderWidth = 1;
+  metrics.iScrollWidth = metrics.iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
+  metrics.iCaptionWidth = metrics.iCaptionHeight = 18;
+  metrics.lfCaptionFont = ClassicFont(FW_BOLD);
+  metrics.iSmCaptionWidth = metrics.iSmCaptionHeight = 15;
+  metrics.lfSmCaptionFont = ClassicFont(FW_BOLD);
+  metrics.iMenuWidth = metrics.iMenuHeight = 18;
+  metrics.lfMenuFont = ClassicFont(FW_NORMAL);
+  metrics.lfStatusFont = ClassicFont(FW_NORMAL);
+  metrics.lfMessageFont = ClassicFont(FW_NORMAL);
+  *static_cast<NONCLIENTMETRICSA*>(param) = metrics;
+  return TRUE;
 }

@@ -83,6 +83,37 @@ TEST(Shapes, WidePensHaveRoundEnds) {
   DeleteObject(pen);
 }
 
+// A geometric pen with square ends: the brush is a square, so a frame has square corners
+// and a line reaches half the width past its ends. Cosmetic pens are one pixel wide.
+TEST(Shapes, GeometricPensWithSquareEnds) {
+  Canvas canvas(22, 11);
+  LOGBRUSH brush{BS_SOLID, kBlack, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 5, &brush, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  SelectObject(canvas.dc, pen);
+  MoveToEx(canvas.dc, 5, 5, nullptr);
+  LineTo(canvas.dc, 15, 5);
+  EXPECT_EQ(canvas.Picture(), Rows({"......................", "......................", "......................",
+                                    "...##############.....", "...##############.....", "...##############.....",
+                                    "...##############.....", "...##############.....", "......................",
+                                    "......................", "......................"}));
+  canvas.Clear();
+  HPEN three = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 3, &brush, 0, nullptr);
+  SelectObject(canvas.dc, three);
+  SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+  ASSERT_TRUE(Rectangle(canvas.dc, 2, 2, 9, 8));
+  EXPECT_EQ(canvas.At(1, 1), kBlack);  // a square corner, where a round pen leaves white
+  EXPECT_EQ(canvas.At(4, 4), kWhite);
+  HPEN cosmetic = ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, &brush, 0, nullptr);
+  EXPECT_NE(cosmetic, nullptr);
+  EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 4, &brush, 0, nullptr), nullptr);
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 4, nullptr, 0, nullptr), nullptr);
+  SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+  DeleteObject(three);
+  DeleteObject(cosmetic);
+}
+
 TEST(Shapes, ClippedLinesKeepTheirPixelsAndDashes) {
   // The same lines drawn whole and through a small clip agree inside the clip, for every
   // direction and slope (the clipped walk starts part way along the line).

@@ -647,12 +647,108 @@ struct Face {
   DWORD type;
 };
 
+// Collects each face and style once (the further character sets of one follow it directly).
 int CALLBACK Collect(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
   auto* faces = reinterpret_cast<std::vector<Face>*>(data);
   const auto* record = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
-  faces->push_back({font->lfFaceName, reinterpret_cast<const char*>(record->elfStyle), type});
+  Face face{font->lfFaceName, reinterpret_cast<const char*>(record->elfStyle), type};
   EXPECT_GT(metrics->tmHeight, 0);
+  if (!faces->empty() && faces->back().name == face.name && faces->back().style == face.style) return 1;
+  faces->push_back(face);
   return 1;
+}
+
+struct ScriptRecord {
+  std::string name;
+  BYTE charSet;
+  std::string script;
+  DWORD type;
+  LONG height;
+};
+int CALLBACK CollectScripts(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+  const auto* record = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+  EXPECT_EQ(font->lfCharSet, metrics->tmCharSet);
+  reinterpret_cast<std::vector<ScriptRecord>*>(data)->push_back(
+      {font->lfFaceName, font->lfCharSet, reinterpret_cast<const char*>(record->elfScript), type, metrics->tmHeight});
+  return 1;
+}
+
+// The default character set enumerates a face once for each set its code pages cover, with
+// the script's name; one set asked for gives that one alone. Faces added by a test list the
+// sets and, for raster faces, the sizes they are given.
+TEST(FontEnumeration, CharacterSetsScriptsAndTestFaces) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::vector<ScriptRecord> records;
+  LOGFONTA query{};
+  query.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(query.lfFaceName, "Arial");
+  EXPECT_EQ(EnumFontFamiliesExA(dc, &query, CollectScripts, LPARAM(&records), 0), 1);
+  bool western = false, cyrillic = false;
+  for (const ScriptRecord& r : records) {
+    western = western || (r.charSet == ANSI_CHARSET && r.script == "Western");
+    cyrillic = cyrillic || (r.charSet == RUSSIAN_CHARSET && r.script == "Cyrillic");
+  }
+  EXPECT_TRUE(western);
+  EXPECT_TRUE(cyrillic);  // the stand-in covers Cyrillic
+  records.clear();
+  query.lfCharSet = GREEK_CHARSET;
+  EnumFontFamiliesExA(dc, &query, CollectScripts, LPARAM(&records), 0);
+  ASSERT_EQ(records.size(), 4u);  // the four styles, in Greek only
+  for (const ScriptRecord& r : records) EXPECT_EQ(r.script, "Greek");
+
+  const int sizes[] = {8, 10, 12};
+  const BYTE sets[] = {ANSI_CHARSET, EASTEUROPE_CHARSET};
+  vrplat::AddTestFace("Vr Test Raster", RASTER_FONTTYPE, sizes, 3, sets, 2);
+  records.clear();
+  EXPECT_EQ(EnumFontFamiliesA(dc, "Vr Test Raster", CollectScripts, LPARAM(&records)), 1);
+  ASSERT_EQ(records.size(), 3u);  // one record a size, in its first set
+  for (const ScriptRecord& r : records) {
+    EXPECT_EQ(r.type, DWORD(RASTER_FONTTYPE));
+    EXPECT_EQ(r.charSet, ANSI_CHARSET);
+  }
+  EXPECT_LT(records[0].height, records[2].height);
+  records.clear();
+  std::strcpy(query.lfFaceName, "Vr Test Raster");
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(dc, &query, CollectScripts, LPARAM(&records), 0);
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[1].script, "Central European");
+  // A font of the face reports its name and draws with the stand-in's metrics.
+  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Vr Test Raster");
+  HGDIOBJ old = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, LF_FACESIZE, face);
+  EXPECT_STREQ(face, "Vr Test Raster");
+  SelectObject(dc, old);
+  DeleteObject(font);
+  vrplat::RemoveTestFaces();
+  records.clear();
+  EnumFontFamiliesA(dc, "Vr Test Raster", CollectScripts, LPARAM(&records));
+  EXPECT_TRUE(records.empty());
+  DeleteDC(dc);
+}
+
+// Justification spreads its extra width over the break characters of the next texts.
+TEST(TextSpacing, JustificationSpreadsOverBreaks) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE plain{}, justified{}, none{};
+  GetTextExtentPoint32A(dc, "a b c", 5, &plain);
+  ASSERT_TRUE(SetTextJustification(dc, 7, 2));
+  GetTextExtentPoint32A(dc, "a b c", 5, &justified);
+  EXPECT_EQ(justified.cx, plain.cx + 7);
+  GetTextExtentPoint32A(dc, "abc", 3, &none);
+  SIZE abc{};
+  ASSERT_TRUE(SetTextJustification(dc, 0, 0));
+  GetTextExtentPoint32A(dc, "abc", 3, &abc);
+  EXPECT_EQ(none.cx, abc.cx);  // no breaks: nothing added
+  GetTextExtentPoint32A(dc, "a b c", 5, &justified);
+  EXPECT_EQ(justified.cx, plain.cx);
+  EXPECT_FALSE(SetTextJustification(nullptr, 1, 1));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 int CALLBACK StopAtSecond(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data) {

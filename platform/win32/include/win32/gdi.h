@@ -165,6 +165,18 @@
 #define PS_NULL 5
 #define PS_INSIDEFRAME 6
 #define PS_STYLE_MASK 0x0000000F
+// ExtCreatePen: pen types, end caps and joins.
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
 
 // Font record fields.
 #define LF_FACESIZE 32
@@ -404,6 +416,11 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
 // 1, 4, 8, 24 or 32 bits per pixel; the colours come from its table, not from the context.
 WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packed, UINT usage);
 WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+// A cosmetic pen (one pixel) or a geometric one of the brush's solid colour; geometric pens
+// with square or flat ends draw with a square brush, so frames get square corners (exact for
+// horizontal and vertical lines). User styles are not kept.
+WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                                    const DWORD* styles);
 
 WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int style, COLORREF color);
 WINBASEAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);

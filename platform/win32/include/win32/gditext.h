@@ -257,6 +257,7 @@ WINBASEAPI UINT WINAPI SetTextAlign(HDC dc, UINT align);
 WINBASEAPI UINT WINAPI GetTextAlign(HDC dc);
 WINBASEAPI int WINAPI SetTextCharacterExtra(HDC dc, int extra);
 WINBASEAPI int WINAPI GetTextCharacterExtra(HDC dc);
+WINBASEAPI BOOL WINAPI SetTextJustification(HDC dc, int extra, int breaks);
 
 // Output.
 WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);

@@ -45,6 +45,13 @@ bool SaveBitmapPng(HBITMAP bitmap, const char* path);
 // whether they were on.
 bool SetRowPaths(bool on);
 
+// Adds a face to the face enumeration (drawn with the Arial stand-in): its font type
+// (RASTER_FONTTYPE lists the given point sizes, one enumeration record each), the character
+// sets it offers (none: the stand-in's). RemoveTestFaces takes every added face away.
+void AddTestFace(const char* name, DWORD fontType, const int* points, int pointCount, const BYTE* charSets,
+                 int charSetCount);
+void RemoveTestFaces();
+
 }  // namespace vrplat
 
 // ---- window manager: pictures of windows, dialog and menu loops -----------------------------

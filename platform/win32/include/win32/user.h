@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 #include "win32/types.h"
+#include "win32/gdi.h"
 
 // Last-error codes of the window manager that the common list does not carry.
 #ifndef ERROR_TLW_WITH_WSCHILD
@@ -1100,6 +1101,34 @@ WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORRE
 
 WINBASEAPI int WINAPI GetSystemMetrics(int index);
 
+// System parameters: only the non-client metrics are kept (the classic look's fonts and sizes).
+#define SPI_GETNONCLIENTMETRICS 0x0029
+typedef struct tagNONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+} NONCLIENTMETRICSA, *LPNONCLIENTMETRICSA;
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
+static_assert(sizeof(NONCLIENTMETRICSA) == 340 && offsetof(NONCLIENTMETRICSA, lfStatusFont) == 220 &&
+                  offsetof(NONCLIENTMETRICSA, lfMessageFont) == 280,
+              "NONCLIENTMETRICSA layout");
+// SPI_GETNONCLIENTMETRICS fills the record at `param` (its cbSize set to 340); other actions
+// and a wrong size fail with ERROR_INVALID_PARAMETER.
+WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID param, UINT winIni);
+#define SystemParametersInfo SystemParametersInfoA
+
 // ---------------------------------------------------------------------------------------
 // Message boxes and beeps.
 
@@ -1374,6 +1403,30 @@ WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
 WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
                                   UINT flags);
+
+// Drawing an image in a state: text (DST_TEXT, DST_PREFIXTEXT with '&' underlining), a
+// bitmap, an icon, or the caller's procedure (DST_COMPLEX), normal, disabled (embossed in the
+// highlight and shadow colours), or mono (in the brush's colour).
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC dc, LPARAM data, WPARAM wData, int cx, int cy);
+typedef BOOL(CALLBACK* GRAYSTRINGPROC)(HDC dc, LPARAM data, int count);
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+#define DSS_RIGHT 0x8000
+WINBASEAPI BOOL WINAPI DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y,
+                                  int cx, int cy, UINT flags);
+// Grey text: the text (or what the procedure draws) in the brush's colour, COLOR_GRAYTEXT
+// without a brush.
+WINBASEAPI BOOL WINAPI GrayStringA(HDC dc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y,
+                                   int cx, int cy);
+#define DrawState DrawStateA
+#define GrayString GrayStringA
 
 namespace vrplat::headless {
 

@@ -138,4 +138,23 @@ TEST(SystemMetrics, HeadlessScreen) {
   EXPECT_EQ(GetSystemMetrics(9999), 0);
 }
 
+// The non-client metrics: the classic look's fonts; a record of another size is refused.
+TEST(SystemMetrics, NonClientMetrics) {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof(metrics);
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+  EXPECT_EQ(metrics.cbSize, 340u);
+  EXPECT_STREQ(metrics.lfMessageFont.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(metrics.lfMessageFont.lfWeight, FW_NORMAL);
+  EXPECT_EQ(metrics.lfCaptionFont.lfWeight, FW_BOLD);
+  EXPECT_EQ(metrics.lfStatusFont.lfHeight, -11);
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  metrics.cbSize = 344;
+  SetLastError(0);
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
+  EXPECT_FALSE(SystemParametersInfoA(0x0030, 0, &metrics, 0));
+}
+
 }  // namespace msgbox_test
