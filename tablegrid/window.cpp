@@ -5,6 +5,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
 #include "coresvc/resload.h"
 #include "tgview.h"
 
@@ -179,6 +180,7 @@ bool HandleKey(TVWindow* v, WPARAM key) {
 LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     ++gLiveWindows;
+    FmtInit(window);  // the display formats of the cells; one start per view
     return 0;
   }
   if (message == WM_DESTROY) {
@@ -189,6 +191,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     FlushBrushCache();
     FlushPenCache();
+    FmtExit();
     return 0;
   }
   if (message == TVM_BIND) {

@@ -114,7 +114,8 @@ class ViewTest : public ::testing::Test {
   LONG CurrentId(tablegrid::TVWindow* v) {
     char text[64] = "";
     LONG column = v->currentColumn;
-    v->currentColumn = 1;
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == 1) v->currentColumn = i;
     tablegrid::GetCurrentFieldText(v, sizeof text, text);
     v->currentColumn = column;
     return std::atol(text);
