@@ -287,7 +287,7 @@ void Reorder(TVWindow* v, const std::vector<SavedEntry>& saved) {
 
 }  // namespace
 
-TGTESTAPI int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFile, const char* expectName) {
+int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFile, const char* expectName) {
   char name[300];
   size_t at = 0;
   int r = ReadHeader(bytes, size, name, &at);
@@ -444,7 +444,7 @@ void MergeExtension(char* path, const char* mask) {
 }
 
 // The first free numbered name base + "00.TVS" .. "98.TVS"; false when all 99 exist.
-TGTESTAPI bool NumberedSettingsName(const char* base, char* out) {
+bool NumberedSettingsName(const char* base, char* out) {
   for (int i = 0; i < 99; ++i) {
     char candidate[300];
     std::snprintf(candidate, sizeof candidate, "%s%02d.TVS", base, i);

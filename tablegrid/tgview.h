@@ -331,6 +331,8 @@ bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
 int SaveViewProperties(TVWindow* v, LPCSTR name);
 TGTESTAPI void MergeExtension(char* path, const char* mask);
 TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);
+TGTESTAPI bool NumberedSettingsName(const char* base, char* out);
+TGTESTAPI int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFile, const char* expectName);
 
 // ---- Messages (messages.cpp) -------------------------------------------------------------------------
 LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam);

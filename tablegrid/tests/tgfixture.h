@@ -87,8 +87,8 @@ class ViewTest : public ::testing::Test {
   // A view window (a child of a parent window of the test) of the given client size.
   HWND MakeView(DWORD style, int width = 400, int height = 200) {
     if (!parent)
-      parent = CreateWindowExA(0, "TGTESTPARENT", "parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                               nullptr, nullptr);
+      parent = CreateWindowExA(0, "TGTESTPARENT", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, nullptr,
+                               nullptr, nullptr, nullptr);
     HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, parent,
                              (HMENU)7, nullptr, nullptr);
     windows.push_back(w);
