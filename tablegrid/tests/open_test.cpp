@@ -1,5 +1,7 @@
 // Binding a table to a view and releasing it, the change call-backs and the refresh they
 // post, the record count and the exported width estimate.
+#include <cstring>
+
 #include "tgfixture.h"
 
 namespace open_test {
@@ -112,6 +114,34 @@ TEST(EstimateDataWidth, ByTypeAndLength) {
     EXPECT_EQ(c.chars, EstimateDataWidth(&d)) << c.type;
   }
   EXPECT_EQ(0, EstimateDataWidth(nullptr));
+}
+
+}  // namespace open_test
+
+namespace open_test {
+
+TEST_F(ViewTest, ACancelledPasswordLeavesTheWindowUnbound) {
+  ZqeFieldDesc field = testsupport::ZqeField("Id", ZQE_FLD_LONG);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "SECRET.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "opensesame");
+  b.protect = 1;
+  b.fieldCount = 1;
+  b.fields = &field;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  ZqeCloseDatabase(&db);
+  // A fresh session knows no password; the password dialog is cancelled.
+  VNMexit(session);
+  session = nullptr;
+  ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+  desk->setSession(session);
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  HWND w = MakeView(TV_STYLE_WINDOW);
+  EXPECT_EQ(TV_PASSWORD_CANCELLED, Bind(w, "SECRET.DB", 1));
+  EXPECT_EQ(0, OpenState(w));
+  EXPECT_EQ(nullptr, ViewOf(w));
 }
 
 }  // namespace open_test
