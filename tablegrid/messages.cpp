@@ -250,7 +250,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       for (LONG i = 0; i < v->columnCount; ++i) {
         if (v->columns[i].fieldNumber != field) continue;
         if (i == v->currentColumn) return GetCurrentFieldText(v, size, reinterpret_cast<char*>(lParam));
-        int r = e.getRecord(v->cursor, 0, v->record, &v->recordProps);
+        int r = e.getRecord(v->cursor, 0, v->record, nullptr);
         if (r) return r;
         char text[512];
         FieldTextOf(v, i, v->record, text, sizeof text);

@@ -48,7 +48,7 @@ int PrepareMove(TVWindow* v, bool check, LONG target) {
   if (v->rowsInView > 0) {
     if (!CanLeaveField(v, check, true)) return TV_CANNOT_EXIT_FIELD;
     if (!CanLeaveRecord(v, check)) return TV_CANNOT_EXIT_RECORD;
-    if (Engine().getRecord(v->cursor, 0, v->record, &v->recordProps) != 0) {
+    if (Engine().getRecord(v->cursor, 0, v->record, nullptr) != 0) {
       RefreshFromTable(v);
       return TV_CANNOT_EXIT_RECORD;
     }
@@ -109,8 +109,7 @@ int EndMove(TVWindow* v, bool last, int kind) {
     FinishMove(v);
     return r;
   }
-  r = last ? e.priorRecord(v->cursor, 0, v->record, &v->recordProps)
-           : e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+  r = last ? e.priorRecord(v->cursor, 0, v->record, nullptr) : e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r) {
     FinishMove(v);
     // Not built: appending a blank record in edit mode (editing part).
@@ -137,8 +136,7 @@ int EndMove(TVWindow* v, bool last, int kind) {
 int SkipRecords(TVWindow* v, LONG n) {
   EngineCalls& e = Engine();
   for (LONG i = 0; i < (n < 0 ? -n : n); ++i) {
-    int r = n < 0 ? e.priorRecord(v->cursor, 0, v->record, &v->recordProps)
-                  : e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+    int r = n < 0 ? e.priorRecord(v->cursor, 0, v->record, nullptr) : e.nextRecord(v->cursor, 0, v->record, nullptr);
     if (r) return r;
   }
   return 0;
@@ -146,16 +144,17 @@ int SkipRecords(TVWindow* v, LONG n) {
 
 int ResyncCursor(TVWindow* v) {
   EngineCalls& e = Engine();
-  int r = e.getRecord(v->cursor, 0, v->record, &v->recordProps);
+  int r = e.getRecord(v->cursor, 0, v->record, nullptr);
   if (r == 0) return 0;
+  v->number = 0;
   if (r == ZQE_BOF) {
     e.setToBegin(v->cursor);
-    e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+    e.nextRecord(v->cursor, 0, v->record, nullptr);
   } else if (r == ZQE_EOF) {
     e.setToEnd(v->cursor);
-    e.priorRecord(v->cursor, 0, v->record, &v->recordProps);
-  } else if (e.nextRecord(v->cursor, 0, v->record, &v->recordProps) != 0) {
-    e.priorRecord(v->cursor, 0, v->record, &v->recordProps);
+    e.priorRecord(v->cursor, 0, v->record, nullptr);
+  } else if (e.nextRecord(v->cursor, 0, v->record, nullptr) != 0) {
+    e.priorRecord(v->cursor, 0, v->record, nullptr);
   }
   return 1;
 }
@@ -213,6 +212,7 @@ int GoToRowColumn(TVWindow* v, LONG row, LONG column) {
   if (r) return r;
   if (row > v->rowsInView - 1) row = v->rowsInView - 1;
   r = SkipRecords(v, row - v->currentRow);
+  if (v->number) v->number = r ? 0 : DWORD(LONG(v->number) + row - v->currentRow);
   if (r) {
     ResyncCursor(v);
     FinishMove(v);
@@ -233,8 +233,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
   if (r) return r;
   EngineCalls& e = Engine();
   bool reread = v->bookEndState == 2;
-  r = reread ? e.getRecord(v->cursor, 0, v->record, &v->recordProps)
-             : e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+  r = reread ? e.getRecord(v->cursor, 0, v->record, nullptr) : e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
@@ -252,7 +251,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
     return 0;
   }
   if (r == ZQE_EOF || r == ZQE_BOF) {
-    e.priorRecord(v->cursor, 0, v->record, &v->recordProps);
+    e.priorRecord(v->cursor, 0, v->record, nullptr);
     FinishMove(v);
     // Not built: in edit mode with append allowed a blank record is appended (editing part).
     return ZQE_EOF;
@@ -268,8 +267,7 @@ int PriorRecord(TVWindow* v, int kind, bool scroll) {
   if (r) return r;
   EngineCalls& e = Engine();
   bool reread = v->bookEndState == 1;
-  r = reread ? e.getRecord(v->cursor, 0, v->record, &v->recordProps)
-             : e.priorRecord(v->cursor, 0, v->record, &v->recordProps);
+  r = reread ? e.getRecord(v->cursor, 0, v->record, nullptr) : e.priorRecord(v->cursor, 0, v->record, nullptr);
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
@@ -287,7 +285,7 @@ int PriorRecord(TVWindow* v, int kind, bool scroll) {
     return 0;
   }
   if (r == ZQE_EOF || r == ZQE_BOF) {
-    int again = e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+    int again = e.nextRecord(v->cursor, 0, v->record, nullptr);
     FinishMove(v);
     if (again && again != ZQE_EOF && again != ZQE_BOF) return again;
     return ZQE_BOF;
@@ -372,11 +370,10 @@ int PageMove(TVWindow* v, bool down) {
   if (n < 1) n = 1;
   EngineCalls& e = Engine();
   r = SkipRecords(v, down ? n : -n);
+  v->number = r == 0 && v->number ? DWORD(LONG(v->number) + (down ? n : -n)) : 0;
   if (r == ZQE_EOF || r == ZQE_BOF) {
     r = down ? e.setToEnd(v->cursor) : e.setToBegin(v->cursor);
-    if (!r)
-      r = down ? e.priorRecord(v->cursor, 0, v->record, &v->recordProps)
-               : e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+    if (!r) r = down ? e.priorRecord(v->cursor, 0, v->record, nullptr) : e.nextRecord(v->cursor, 0, v->record, nullptr);
     if (r) {
       FinishMove(v);
       return r;
@@ -416,6 +413,7 @@ int GoToSequenceNumber(TVWindow* v, LONG n) {
   if (r) return r;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   EngineCalls& e = Engine();
+  v->number = 0;
   if (TableKind(v) == 1) {
     r = e.setToSeqNo(v->cursor, DWORD(n));
   } else {
@@ -439,6 +437,7 @@ int GoToRecordNumber(TVWindow* v, LONG n) {
   if (v->rowsInView <= 0) return TV_TABLE_EMPTY;
   int r = PrepareMove(v, true, v->currentColumn);
   if (r) return r;
+  v->number = 0;
   r = Engine().setToRecordNo(v->cursor, DWORD(n));
   ResyncCursor(v);
   v->currentRow = 0;
@@ -452,10 +451,7 @@ int GoToRecordNumber(TVWindow* v, LONG n) {
 LONG GetSequenceNumber(TVWindow* v) {
   if (v->rowsInView <= 0) return 0;
   EngineCalls& e = Engine();
-  if (TableKind(v) == 1) {
-    e.getRecord(v->cursor, 0, nullptr, &v->recordProps);
-    return LONG(v->recordProps.seqNo);
-  }
+  if (TableKind(v) == 1) return LONG(CurrentNumber(v));
   hZqeCur clone = 0;
   if (e.cloneCursor(v->cursor, 1, 0, &clone) != 0) return 0;
   LONG steps = 0;
@@ -473,6 +469,7 @@ int SyncToCursor(TVWindow* v, WORD field, hZqeCur other) {
   if (column < 0) return TV_BAD_COLUMN;
   int r = PrepareMove(v, true, column);
   if (r) return r;
+  v->number = 0;
   if (other) Engine().setToCursor(v->cursor, other);
   ResyncCursor(v);
   FitRows(v);
@@ -485,6 +482,17 @@ int SyncToCursor(TVWindow* v, WORD field, hZqeCur other) {
 }
 
 // ---- Field text ---------------------------------------------------------------------------------
+DWORD CurrentNumber(TVWindow* v) {
+  int kind = TableKind(v);
+  if ((kind != 0 && kind != 1) || v->rowsInView <= 0) return 0;
+  if (v->number) return v->number;
+  if (Engine().getRecord(v->cursor, 0, nullptr, &v->recordProps) != 0) return 0;
+  // Sequence numbers follow the moves; physical numbers are asked each time.
+  DWORD n = kind == 1 ? v->recordProps.seqNo : v->recordProps.recNo;
+  if (kind == 1) v->number = n;
+  return n;
+}
+
 LONG CopyLimited(const char* text, LONG size, char* buffer) {
   LONG length = lstrlenA(text);
   if (!buffer || size == 0 || size < -1) return length;
@@ -502,8 +510,7 @@ LONG FieldTextOf(TVWindow* v, LONG column, BYTE* record, char* out, LONG size) {
   if (column < 0 || column >= v->columnCount || size < 256) return 0;
   TVColumn& c = v->columns[column];
   if (c.fieldNumber == 0) {
-    DWORD n = TableKind(v) == 1 ? v->recordProps.seqNo : v->recordProps.recNo;
-    if (n) wsprintfA(out, "%lu", n);
+    if (v->paintNumber) wsprintfA(out, "%lu", v->paintNumber);
     return 0;
   }
   union {
@@ -542,8 +549,10 @@ LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer) {
     return CopyLimited(text, size, buffer);
   }
   char text[512];
-  Engine().getRecord(v->cursor, 0, v->record, &v->recordProps);
+  Engine().getRecord(v->cursor, 0, v->record, nullptr);
+  v->paintNumber = v->currentColumn == 0 ? CurrentNumber(v) : 0;
   FieldTextOf(v, v->currentColumn, v->record, text, sizeof text);
+  v->paintNumber = 0;
   return CopyLimited(text, size, buffer);
 }
 

@@ -132,7 +132,7 @@ int FinishOpening(TVWindow* v) {
   RefreshCount(v);
   int r = e.setToBegin(v->cursor);
   if (r) return r;
-  r = e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+  r = e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r != 0 && r != ZQE_BOF && r != ZQE_EOF) return r;
   v->rowsInView = r == 0 ? 1 : 0;
   // Not built: the design objects of the view and its columns (the design-object part).
@@ -391,6 +391,7 @@ void RefreshCount(TVWindow* v) {
 LRESULT RefreshFromTable(TVWindow* v) {
   v->modeFlags &= ~8u;
   v->modeFlags |= 4;
+  v->number = 0;  // records before the current one may have come or gone
   ++v->refreshes;
   ShowStatusMessage(v, 10149, 4);
   LONG rowsBefore = v->rowsInView;
@@ -402,7 +403,7 @@ LRESULT RefreshFromTable(TVWindow* v) {
   } else {
     if (v->rowsInView == 0) {
       e.setToBegin(v->cursor);
-      if (e.nextRecord(v->cursor, 0, v->record, &v->recordProps) == 0) v->rowsInView = 1;
+      if (e.nextRecord(v->cursor, 0, v->record, nullptr) == 0) v->rowsInView = 1;
     } else {
       ResyncCursor(v);
     }
@@ -425,6 +426,7 @@ LRESULT RefreshFromTable(TVWindow* v) {
 LRESULT RefreshRecordNumbers(TVWindow* v) {
   v->modeFlags &= ~32u;
   v->modeFlags |= 16;
+  v->number = 0;
   RefreshCount(v);
   ShowRecordStatus(v);
   if (TableKind(v) == 1 && v->columnCount > 0) {

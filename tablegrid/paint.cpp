@@ -170,8 +170,11 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
     FillRows(v, dc, firstRow);
     return;
   }
+  // The record number of the first row painted: the current one's, counted once per pass.
+  DWORD number = v->hasRecordNumberColumn && firstColumn == 0 ? CurrentNumber(v) : 0;
+  if (number) number = DWORD(LONG(number) - v->currentRow + firstRow);
   r = SkipRecords(v, firstRow - v->currentRow);
-  if (!r) r = e.getRecord(v->cursor, 0, v->record, &v->recordProps);
+  if (!r) r = e.getRecord(v->cursor, 0, v->record, nullptr);
   if (r) {
     ReportViewError(v, r);
     FillRows(v, dc, firstRow);
@@ -180,7 +183,8 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
   }
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   char text[512];
-  for (LONG row = firstRow; row <= lastRow; ++row) {
+  for (LONG row = firstRow; row <= lastRow; ++row, number = number ? number + 1 : 0) {
+    v->paintNumber = number;
     for (LONG i = firstColumn; i <= lastColumn && i < v->columnCount; ++i) {
       TVColumn& c = v->columns[i];
       if (c.visibility == -1 || c.props.width == 0) continue;
@@ -228,7 +232,7 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       }
     }
     if (row < lastRow) {
-      r = e.nextRecord(v->cursor, 0, v->record, &v->recordProps);
+      r = e.nextRecord(v->cursor, 0, v->record, nullptr);
       if (r) {
         ReportViewError(v, r);
         OutputDebugStringA("DbiGetNextRecord returned an error\r\n");
@@ -237,6 +241,7 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       }
     }
   }
+  v->paintNumber = 0;
   e.endReadBatch(v->cursor);
 }
 

@@ -84,12 +84,8 @@ int SizeTableView(TVWindow* v, LONG width, LONG height) {
 }
 
 LONG TopRecordNumber(TVWindow* v, LONG count) {
-  int kind = TableKind(v);
-  LONG top;
-  if (Engine().getRecord(v->cursor, 0, nullptr, &v->recordProps) == 0)
-    top = LONG(kind == 1 ? v->recordProps.seqNo : v->recordProps.recNo) - v->currentRow;
-  else
-    top = count / 2;
+  DWORD number = CurrentNumber(v);
+  LONG top = number ? LONG(number) - v->currentRow : count / 2;
   if (top < 1) top = 1;
   if (top > count) top = count;
   return top;

@@ -189,7 +189,9 @@ struct TVWindow {
   LONG statusState;
   LONG queryViewFlag;
   LONG markerShow, selectionShow, stripShow;
-  LONG refreshes;  // refreshes run (1423), for the view's own bookkeeping
+  LONG refreshes;     // refreshes run (1423), for the view's own bookkeeping
+  DWORD paintNumber;  // the record number of the row being painted
+  DWORD number;       // the current record's number while the view knows it, else 0
 };
 
 // The window's words: the open state at byte 0, the record at byte 8.
@@ -302,6 +304,10 @@ LONG FieldTextOf(TVWindow* v, LONG column, BYTE* record, char* out, LONG size);
 TGTESTAPI LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer);
 LONG CopyLimited(const char* text, LONG size, char* buffer);
 int TableKind(TVWindow* v);
+// The sequence or physical number of the current record (by the table's kind), 0 for none.
+// The engine counts the records before it, so moves never ask for it, only the status line,
+// the scroll bars and the first painted row do.
+DWORD CurrentNumber(TVWindow* v);
 
 // ---- Painting (paint.cpp) ----------------------------------------------------------------------------
 void Paint(TVWindow* v);

@@ -95,12 +95,7 @@ bool CheapCount(TVWindow* v) {
 void ShowRecordStatus(TVWindow* v) {
   char text[256] = "";
   char format[64];
-  int kind = TableKind(v);
-  DWORD number = 0;
-  if ((kind == 0 || kind == 1) && v->rowsInView > 0) {
-    Engine().getRecord(v->cursor, 0, nullptr, &v->recordProps);
-    number = kind == 1 ? v->recordProps.seqNo : v->recordProps.recNo;
-  }
+  DWORD number = CurrentNumber(v);
   if (number) {
     APloadStringA(nullptr, 10160, format, sizeof format);
     wsprintfA(text, format, number);
