@@ -1370,6 +1370,26 @@ WINBASEAPI HICON WINAPI CopyIcon(HICON icon);
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon);
 WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
 WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+// Drawing an item in a state (DrawStateA) and grey text (GrayStringA). The output callbacks draw
+// the item at (0, 0) of a context of the item's size; a null callback draws the text of lData.
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC dc, LPARAM lData, WPARAM wData, int cx, int cy);
+typedef BOOL(CALLBACK* GRAYSTRINGPROC)(HDC dc, LPARAM lData, int count);
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+#define DSS_HIDEPREFIX 0x0200
+#define DSS_PREFIXONLY 0x0400
+#define DSS_RIGHT 0x8000
+WINBASEAPI BOOL WINAPI DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC output, LPARAM lData, WPARAM wData, int x, int y,
+                                  int cx, int cy, UINT flags);
+WINBASEAPI BOOL WINAPI GrayStringA(HDC dc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM lData, int count, int x, int y,
+                                   int cx, int cy);
 WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
                                   UINT flags);
 
