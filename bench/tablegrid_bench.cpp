@@ -3,6 +3,7 @@
 // downs from the first record, beside SQLite reading the same pages by key from the same table
 // file (the engine keeps a native table as an SQLite file whose "records" table holds the
 // fields). The view reads only the rows it shows, so both figures stay flat as the table grows.
+// A table shorter than 1 000 pages is paged from its first record again after its last.
 // The ratio is the view's time per page over SQLite's.
 //
 //   tablegrid_bench [largest]
@@ -79,9 +80,21 @@ int main(int argc, char** argv) {
     double opened = Now() - t0;
     LONG rows = 0;
     SendMessageA(view, TVM_GET_ROW_COUNT, 0, (LPARAM)&rows);
-    t0 = Now();
-    for (int i = 0; i < kPages; ++i) SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
-    double viewPage = (Now() - t0) / kPages;
+    // Pages that move; at the end of a small table the view goes back to the first record
+    // (not timed), so every table is paged the same 1 000 times.
+    double spent = 0;
+    for (int i = 0; i < kPages; ++i) {
+      t0 = Now();
+      LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
+      double took = Now() - t0;
+      if (r == 0) {
+        spent += took;
+      } else {
+        SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
+        --i;
+      }
+    }
+    double viewPage = spent / kPages;
     DestroyWindow(view);
     // SQLite: the same pages, each the next rows by key after the last one read.
     sqlite3* s = nullptr;
@@ -97,6 +110,7 @@ int main(int argc, char** argv) {
       while (sqlite3_step(q) == SQLITE_ROW) sink += sqlite3_column_int(q, 0) + sqlite3_column_bytes(q, 1);
       sqlite3_reset(q);
       key += rows > 1 ? rows - 1 : 1;
+      if (key > n) key = 1;
     }
     double sqlPage = (Now() - t0) / kPages;
     sqlite3_finalize(q);
