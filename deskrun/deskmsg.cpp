@@ -10,6 +10,7 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/strutil.h"
 #include "directories.h"
+#include "tableview.h"
 #include "win32/user.h"
 
 namespace deskrun {
@@ -195,6 +196,10 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       }
       size_t start = files.find_first_not_of(" \t");
       if (start == std::string::npos) return true;
+      if (IsTableName(files.substr(start))) {  // a table opens in a table window of the workspace
+        *result = OpenTableWindow(d, files.substr(start)) != nullptr;
+        return true;
+      }
       *result = RunDefaultAction(d.window, files.substr(start), *d.modules);
       return true;
     }

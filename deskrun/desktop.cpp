@@ -1,6 +1,7 @@
 // The desktop window's routines: the information items, the timer tick, the properties,
 // placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
+#include "tableview.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -458,7 +459,11 @@ LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
   if (!d.modules) return 0;
   RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   size_t start = names.find_first_not_of(" \t");
-  LRESULT result = start == std::string::npos ? 0 : RunDefaultAction(d.window, names.substr(start), *d.modules);
+  LRESULT result = 0;
+  if (start != std::string::npos && IsTableName(names.substr(start)))
+    result = OpenTableWindow(d, names.substr(start)) != nullptr;
+  else if (start != std::string::npos)
+    result = RunDefaultAction(d.window, names.substr(start), *d.modules);
   if (d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
   return result;
 }

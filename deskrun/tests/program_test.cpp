@@ -31,6 +31,7 @@
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
+#include "zqe/zqe.h"
 
 extern char** environ;
 
@@ -515,6 +516,77 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
+// A native table of a long and a text with three records, made through the engine.
+void MakeTable(const std::string& hostFolder, const char* name) {
+  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(hostFolder).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr,
+                                    nullptr, &db));
+  ZqeFieldDesc fields[2] = {};
+  std::strcpy(fields[0].name, "Id");
+  fields[0].type = ZQE_FLD_LONG;
+  std::strcpy(fields[1].name, "Name");
+  fields[1].type = ZQE_FLD_ALPHA;
+  fields[1].units1 = 20;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, name);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = 2;
+  b.fields = fields;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(p.recBufSize);
+  for (LONG id = 1; id <= 3; ++id) {
+    ZqeInitRecord(c, rec.data());
+    ZqePutField(c, 1, rec.data(), &id);
+    ZqePutField(c, 2, rec.data(), "Someone");
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeCloseCursor(&c);
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+}
+
+TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
+  std::string folder = ScratchFolder("table");
+  MakeTable(folder, "PEOPLE.DB");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+      {vrplat::DosPathOf(folder) + "\\PEOPLE.DB"});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
+  // The grid's white cells stand in the grey workspace, below the tool bar and above the status bar.
+  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window xid = 0;
+  for (int tries = 0; tries < 100 && !xid; ++tries) {
+    xid = FindWindow(title.c_str());
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  XImage* image = XGetImage(display_, xid, 0, 0, unsigned(png.width), unsigned(png.height), AllPlanes, ZPixmap);
+  ASSERT_NE(nullptr, image);
+  long differ = 0;
+  for (int row = 0; row < png.height; ++row)
+    for (int col = 0; col < png.width; ++col) {
+      unsigned long pixel = XGetPixel(image, col, row);
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
+      if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
+    }
+  XDestroyImage(image);
+  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace program_test

@@ -1,0 +1,5 @@
+# Readers of the libraries of the forms floor.
+
+# The table view's settings file, read into a view of three columns over no window.
+vr_fuzz(tvs_settings SOURCES fuzz_tvs_settings.cpp LIBS tablegrid coresvc winkernel winuser wingdi)
+target_include_directories(fuzz_tvs_settings PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)

@@ -1,0 +1,120 @@
+// Painting the grid over a table of every field type: headings, record numbers, the two
+// looks of grid lines, the current-cell frame and a frozen column, saved as pictures; and
+// the brush and pen caches painting draws from.
+#include <cstdlib>
+#include <string>
+
+#include "tgfixture.h"
+#include "win32/testhooks.h"
+
+namespace paint_test {
+
+using namespace tablegrid;
+
+class Painting : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    using testsupport::ZqeField;
+    std::vector<ZqeFieldDesc> fields = {ZqeField("Name", ZQE_FLD_ALPHA, 12),     ZqeField("Born", ZQE_FLD_DATE),
+                                        ZqeField("Notes", ZQE_FLD_BLOB, 10, 22), ZqeField("Active", ZQE_FLD_LOGICAL),
+                                        ZqeField("Small", ZQE_FLD_SHORT),        ZqeField("Count", ZQE_FLD_LONG),
+                                        ZqeField("Price", ZQE_FLD_NUMBER),       ZqeField("Money", ZQE_FLD_BCD, 32),
+                                        ZqeField("Raw", ZQE_FLD_BYTES, 4),       ZqeField("At", ZQE_FLD_TIME),
+                                        ZqeField("Stamp", ZQE_FLD_TIMESTAMP),    ZqeField("Qty", ZQE_FLD_USHORT)};
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 12; ++i)
+      rows.push_back({"Row " + std::to_string(i), std::to_string(730000 + i), "", std::to_string(i % 2),
+                      std::to_string(i * 3), std::to_string(i * 1000), std::to_string(i) + ".25", "", "",
+                      std::to_string(i * 3600000), "", std::to_string(i)});
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TYPES.DB", fields, {}, rows));
+  }
+  std::string Picture(const char* name) {
+    const char* home = std::getenv("VANDREL_HOME");
+    return std::string(home ? home : "/tmp") + "/" + name;
+  }
+};
+
+TEST_F(Painting, EveryFieldTypeDrawsInBothLooks) {
+  TVWindow* v = Open("TYPES.DB", TV_STYLE_WINDOW, 900, 260);
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(13, v->columnCount);
+  SendMessageA(v->window, TVM_SET_FROZEN, 2, 0);
+  // The record-number look: spacing 1 with row lines.
+  InvalidateRect(v->window, nullptr, FALSE);
+  ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, Picture("grid-spaced.png").c_str()));
+  EXPECT_TRUE(v->displayFlags & 8);
+  // The current cell (row 0, column 1) is framed in black.
+  RECT cell = CellRect(v, 0, 1, true);
+  EXPECT_EQ(RGB(0, 0, 0), vrplat::ui::ReadPixel(v->window, cell.left, (cell.top + cell.bottom) / 2));
+  // Text is drawn in the cells: some pixel of the first name cell has the text colour.
+  bool text = false;
+  COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  for (int x = cell.left + 1; x < cell.right - 1 && !text; ++x)
+    for (int y = cell.top + 1; y < cell.bottom - 1 && !text; ++y) text = vrplat::ui::ReadPixel(v->window, x, y) == ink;
+  EXPECT_TRUE(text);
+  // Numbers do not fit a narrow cell: the cell shows stars, never a cut number.
+  SendMessageA(v->window, TVM_SET_WIDTH, 6, MAKELPARAM(12, 0));
+  // The 3-D look.
+  SendMessageA(v->window, TVM_SET_SPACING, WPARAM(-1), 0);
+  SendMessageA(v->window, TVM_SET_MARKER, 1, 0);
+  ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, Picture("grid-3d.png").c_str()));
+  // The raised frame round the client area: white on the left, grey on the right.
+  EXPECT_EQ(RGB(255, 255, 255), vrplat::ui::ReadPixel(v->window, 0, 50));
+  RECT client;
+  GetClientRect(v->window, &client);
+  EXPECT_EQ(RGB(128, 128, 128), vrplat::ui::ReadPixel(v->window, client.right - 1, 50));
+  // Scrolling the columns keeps the frozen ones in place.
+  LONG frozenRight = v->columns[1].right;
+  SendMessageA(v->window, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(3, v->firstVisibleColumn);
+  EXPECT_EQ(frozenRight, CellRect(v, 0, 1, true).right);
+  EXPECT_GT(CellRect(v, 0, 1, true).right, CellRect(v, 0, 3, true).left - 8);
+  ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, Picture("grid-scrolled.png").c_str()));
+}
+
+TEST_F(Painting, PaintingReadsOnlyTheRowsInView) {
+  TVWindow* v = Open("TYPES.DB", TV_STYLE_WINDOW, 600, 120);
+  ASSERT_NE(nullptr, v);
+  static int reads = 0;
+  reads = 0;
+  Engine().nextRecord = [](hZqeCur c, WORD l, BYTE* r, void* p) -> ZqeResult {
+    ++reads;
+    return ZqeGetNextRecord(c, l, r, p);
+  };
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  EXPECT_GT(v->rowsInView, 1);
+  EXPECT_LE(reads, v->rowsInView);
+}
+
+TEST(BrushCache, OneBrushPerColourAndTenAtMost) {
+  FlushBrushCache();
+  HBRUSH red = GetCachedBrush(RGB(255, 0, 0));
+  EXPECT_EQ(red, GetCachedBrush(RGB(255, 0, 0)));
+  EXPECT_EQ(1, CachedBrushCount());
+  // A brush still selected into a context survives the eleventh colour's flush.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, red);
+  for (int i = 1; i <= 10; ++i) GetCachedBrush(RGB(i, i, i));
+  EXPECT_EQ(1, CachedBrushCount());  // the eleventh emptied the cache first
+  LOGBRUSH lb{};
+  EXPECT_NE(0, GetObjectA(red, sizeof lb, &lb));  // still a brush, still red
+  EXPECT_EQ(RGB(255, 0, 0), lb.lbColor);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  FlushBrushCache();
+  EXPECT_EQ(0, GetObjectA(red, sizeof lb, &lb));  // let go, then deleted
+  // Pens: one slot per colour and style.
+  HPEN solid = GetCachedPen(0x808080, PS_SOLID);
+  EXPECT_NE(solid, GetCachedPen(0x808080, PS_DOT));
+  EXPECT_EQ(solid, GetCachedPen(0x808080, PS_SOLID));
+  FlushPenCache();
+  // A system colour key keeps the colour it had when the brush was made.
+  HBRUSH system = GetCachedBrush(0x80000000 | COLOR_WINDOW);
+  EXPECT_NE(0, GetObjectA(system, sizeof lb, &lb));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), lb.lbColor);
+  FlushBrushCache();
+}
+
+}  // namespace paint_test

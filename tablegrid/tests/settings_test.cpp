@@ -1,0 +1,156 @@
+// The view's settings file: its name, what the writer stores, the readers of the table's
+// own file and their refusal of damaged files.
+#include <stdio.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tgfixture.h"
+#include "vrplat/lebytes.h"
+
+namespace settings_test {
+
+using namespace tablegrid;
+
+std::vector<BYTE> HostBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The payload of the first record with the tag, after the header.
+std::vector<BYTE> RecordOf(const std::vector<BYTE>& file, WORD tag) {
+  for (size_t at = 179; at + 4 <= file.size();) {
+    WORD t = vrplat::le::Get16(&file[at]), length = vrplat::le::Get16(&file[at + 2]);
+    if (length < 4) break;
+    if (t == tag) return std::vector<BYTE>(file.begin() + long(at + 4), file.begin() + long(at + length));
+    at += length;
+  }
+  return {};
+}
+
+TEST(SettingsName, TheExtensionIsMergedWithThePattern) {
+  struct Case {
+    const char* path;
+    const char* merged;
+  } cases[] = {{"C:\\DATA\\CUSTOMER.DB", "C:\\DATA\\CUSTOMER.TV"},
+               {"C:\\DATA\\ORDERS", "C:\\DATA\\ORDERS.TV"},
+               {"C:\\DATA\\NOTES.TXT", "C:\\DATA\\NOTES.TVT"},
+               {"C:\\D.X\\PLAIN", "C:\\D.X\\PLAIN.TV"}};
+  for (const Case& c : cases) {
+    char path[261];
+    std::strcpy(path, c.path);
+    MergeExtension(path, "TV?");
+    EXPECT_STREQ(c.merged, path);
+  }
+}
+
+TEST_F(ViewTest, AServerViewFindsNoFreeNameAmongNinetyNineFiles) {
+  std::string base = priv + "\\CUSTOM";
+  for (int i = 0; i < 99; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/priv/CUSTOM%02d.TVS", i);
+    std::ofstream(hostRoot + name) << "x";
+    if (i == 97) {
+      char out[261] = "";
+      EXPECT_TRUE(NumberedSettingsName(base.c_str(), out));
+      EXPECT_EQ(base + "98.TVS", out);
+    }
+  }
+  char out[261] = "";
+  EXPECT_FALSE(NumberedSettingsName(base.c_str(), out));
+}
+
+TEST_F(ViewTest, SavingWritesTheTablesOwnFileAndReadsItBack) {
+  Create("CUSTOMER.DB", 3);
+  TVWindow* v = Open("CUSTOMER.DB");
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(1u, v->layoutState);  // the default layout
+  SendMessageA(v->window, TVM_SET_SPACING, WPARAM(-1), 0);
+  SendMessageA(v->window, TVM_SET_WIDTH, 2, MAKELPARAM(77, 0));
+  SendMessageA(v->window, TVM_SET_LINE_COLOR, 0, 0x123456);
+  EXPECT_EQ(1, SendMessageA(v->window, TVM_SETTINGS_CHANGED, 0, 0));
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0));
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_SETTINGS_CHANGED, 0, 0));
+  std::vector<BYTE> file = HostBytes(hostRoot + "/work/CUSTOMER.TV");
+  ASSERT_GT(file.size(), 179u);
+  EXPECT_STREQ("Kaldorn Standard File", reinterpret_cast<const char*>(file.data()));
+  EXPECT_EQ(0xDEF0, vrplat::le::Get16(&file[32]));
+  std::vector<BYTE> spacing = RecordOf(file, 65);
+  ASSERT_EQ(2u, spacing.size());
+  EXPECT_EQ(0xFFFF, vrplat::le::Get16(spacing.data()));
+  // A second view of the table reads the file.
+  TVWindow* w = Open("CUSTOMER.DB");
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0u, w->layoutState);
+  EXPECT_EQ(-1, w->gridLines.spacing);
+  EXPECT_EQ(0x123456u, w->gridLines.color);
+  EXPECT_NEAR(77, LONG(w->columns[2].props.width), 1);
+}
+
+TEST_F(ViewTest, AShorterSavedColumnListRestoresTheTablesOrder) {
+  Create("ORDERS.DB", 2);
+  TVWindow* v = Open("ORDERS.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_MOVE_COLUMN, 2, MAKELPARAM(1, 0)));
+  EXPECT_STREQ("Name", v->columns[1].heading);
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0));
+  // The same list reorders the next view.
+  TVWindow* same = Open("ORDERS.DB");
+  ASSERT_NE(nullptr, same);
+  EXPECT_STREQ("Name", same->columns[1].heading);
+  // A field added to the table: the saved list is shorter than the columns.
+  DestroyWindow(v->window);
+  DestroyWindow(same->window);
+  ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("ORDERS.DB").c_str(), "VANDREL"));
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                      testsupport::ZqeField("Code", ZQE_FLD_ALPHA, 4)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB", fields, {{"", {1}}}, {{"1", "a", "b"}}));
+  TVWindow* grown = Open("ORDERS.DB");
+  ASSERT_NE(nullptr, grown);
+  EXPECT_STREQ("Id", grown->columns[1].heading);
+  EXPECT_STREQ("Name", grown->columns[2].heading);
+  EXPECT_STREQ("Code", grown->columns[3].heading);
+}
+
+TEST_F(ViewTest, ADamagedFileIsRefusedAndTheViewOpensWithDefaults) {
+  Create("DAMAGE.DB", 2);
+  TVWindow* v = Open("DAMAGE.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_LINE_COLOR, 0, 0x00ABCDEF));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0));
+  std::vector<BYTE> good = HostBytes(hostRoot + "/work/DAMAGE.TV");
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    int code;
+  } cases[] = {
+      {"bad heading", std::vector<BYTE>(good.begin(), good.end()), TV_BAD_PROPERTY_HEADING},
+      {"cut in a record", std::vector<BYTE>(good.begin(), good.end() - 7), TV_CANNOT_OPEN_PROPERTIES},
+      {"header only", std::vector<BYTE>(good.begin(), good.begin() + 20), TV_BAD_PROPERTY_HEADING},
+  };
+  cases[0].bytes[0] = 'X';
+  for (Case& c : cases) {
+    EXPECT_EQ(c.code, ReadViewSettings(v, c.bytes.data(), c.bytes.size(), false, nullptr)) << c.what;
+    std::ofstream(hostRoot + "/work/DAMAGE.TV", std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    TVWindow* w = Open("DAMAGE.DB");
+    ASSERT_NE(nullptr, w) << c.what;
+    EXPECT_EQ(0x808080u, w->gridLines.color) << c.what;
+    EXPECT_EQ(1u, w->layoutState) << c.what;
+    EXPECT_EQ(TV_CANNOT_OPEN_PROPERTIES, SendMessageA(w->window, TVM_LOAD_SETTINGS, 0, 0)) << c.what;
+    DestroyWindow(w->window);
+  }
+  // A file of the older header code keeps its name as stored.
+  std::vector<BYTE> older = good;
+  vrplat::le::Put16(&older[32], 0xCDEF);
+  std::strcpy(reinterpret_cast<char*>(&older[34]), "C:\\STORED.DB");
+  EXPECT_EQ(0, ReadViewSettings(v, older.data(), older.size(), false, "C:\\STORED.DB"));
+  EXPECT_EQ(0x00ABCDEFu, v->gridLines.color);
+  EXPECT_EQ(TV_CANNOT_OPEN_PROPERTIES, ReadViewSettings(v, older.data(), older.size(), false, "C:\\OTHER.DB"));
+}
+
+}  // namespace settings_test

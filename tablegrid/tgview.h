@@ -1,0 +1,346 @@
+// The record of one table-view window and the operations its parts share: the engine's
+// call table, the column and look records, geometry, scrolling, moves and painting.
+#pragma once
+#include <windows.h>
+
+#include "coresvc/tablelink.h"
+#include "tablegrid/tablegrid.h"
+#include "zqe/binding.h"
+#include "zqe/coed.h"
+#include "zqe/zqe.h"
+
+struct APInfo;
+struct DataDependentRange;
+
+namespace tablegrid {
+
+// ---- Engine ----------------------------------------------------------------------------------
+#define TG_ENGINE_CALLS(X) \
+  X(7, cursorProps)        \
+  X(9, fieldDescs)         \
+  X(12, closeCursor)       \
+  X(13, setToBegin)        \
+  X(14, setToEnd)          \
+  X(15, setToCursor)       \
+  X(16, nextRecord)        \
+  X(17, priorRecord)       \
+  X(18, getRecord)         \
+  X(21, recordCount)       \
+  X(66, forceReread)       \
+  X(136, sqlFreeStmt)      \
+  X(206, registerCallback) \
+  X(207, getField)         \
+  X(217, getBookMark)      \
+  X(218, setToBookMark)    \
+  X(220, cloneCursor)      \
+  X(222, setToSeqNo)       \
+  X(239, setToRecordNo)    \
+  X(330, setRefreshRange)  \
+  X(331, beginReadBatch)   \
+  X(332, endReadBatch)     \
+  X(41, addFamilyMember)   \
+  X(905, qryFree)          \
+  X(1071, getProp)         \
+  X(1072, setProp)
+
+struct EngineCalls {
+  TG_ENGINE_CALLS(ZQE_CALL_SLOT)
+  decltype(&DbiBeginCoed) beginCoed;
+  decltype(&DbiEndCoed) endCoed;
+  decltype(&DbiBeginRefresh) beginRefresh;
+  decltype(&DbiEndRefresh) endRefresh;
+};
+// The process's table, bound at the first call; tests replace entries and put it back.
+TGTESTAPI EngineCalls& Engine();
+
+// ---- Layout records ------------------------------------------------------------------------------
+struct TVGridLines {
+  LONG lineWidth;  // 6 for spacing -1, 1 for 0, else 2 * spacing + 3
+  LONG spacing;    // -1 .. 5
+  DWORD color;
+  LONG lineStyle;  // pen style 0 .. 4
+  LONG headingLines, rowLines, columnLines;
+  LONG queryLook;
+};
+
+struct TVRecordMarker {
+  LONG show;
+  DWORD color;
+  LONG lineStyle;
+};
+
+struct RangeNode;  // a data-dependent range list (ranges.cpp)
+
+struct TVColumnProps {
+  DWORD width;
+  HFONT dataFont;  // Not built: font ids of the font catalogue; the view holds GDI fonts
+  DWORD dataTextColor, dataColor;
+  LONG dataFontHeight, dataColorSolid;
+  DWORD dataTextFlags;
+  DWORD format;
+  LONG completeDisplay, magnification;
+  RangeNode* ranges;
+  HFONT headingFont;
+  DWORD headingTextColor, headingColor;
+  LONG headingFontHeight, headingColorSolid;
+  DWORD headingTextFlags;
+};
+
+struct CellPaintRecord;
+typedef void (*CellRenderer)(CellPaintRecord* cell);
+
+struct TVColumn {
+  char heading[261];
+  LONG selectable;
+  LONG left, right;
+  CellRenderer dataRenderer, headingRenderer;
+  WORD fieldNumber;
+  ZqeFieldDesc desc;
+  TVColumnProps props;
+  LONG visibility;
+};
+
+// The cell paint record a renderer is given.
+struct CellPaintRecord {
+  HDC dc;
+  RECT cell;
+  LPCSTR text;
+  DWORD options;  // data cells: bit 0 on the window, bit 1 the background is solid
+  HBRUSH brush;
+  WORD textFlags;
+  LONG heightOrMode;
+  RECT client;
+  HWND window;
+  DWORD result;
+  LONG placeholder;  // BLOB cells: the resource string of the placeholder
+};
+
+// ---- The window record ------------------------------------------------------------------------
+struct TVWindow {
+  // Window and drawing.
+  HWND window, parent, desktop;
+  LONG active;
+  HDC dc, memoryDc;
+  int savedDc;
+  // Binding.
+  hZqeDb database;
+  VNMSession* session;
+  hZqeCur cursor;
+  hZqeStmt statement;
+  DWORD queryWord1, queryWord2;
+  char* queryText;
+  char* logicalName;  // 261 bytes
+  char* givenName;
+  DWORD bindKind;
+  char* nameBuffer2;  // 261 bytes
+  DWORD recordSize, bookmarkSize;
+  LONG recordCount;
+  BYTE* pendingRecord;
+  DWORD viewFlags;
+  BYTE* record;
+  BYTE* bookmarks[5];
+  struct {
+    DWORD seqNo, recNo;
+    WORD deleted;
+    BYTE rest[22];
+  } recordProps;
+  BYTE* work1;
+  BYTE* work2;
+  TableLink* link;
+  ZqeFieldDesc* fields;
+  DWORD fieldCount;
+  DWORD modeFlags;  // bit 0 edit, bits 2-5 refresh guards
+  LONG clientWidth, clientHeight;
+  LONG rowsInView;
+  LONG hasRecordNumberColumn;
+  LONG columnCapacity, columnCount;
+  // Grid state.
+  LONG firstVisibleColumn, scrollOffset;
+  DWORD countFlags;  // bit 1: the record count is known
+  LONG dragMode;
+  LONG scrollInProgress;
+  LONG rowOffsetCounter;
+  // Selection.
+  LONG selectionMode;
+  LONG* selectedColumns;
+  LONG currentRow, currentColumn;
+  LONG previousRow, previousColumn, targetColumn;
+  LONG bookEndState, extendSelection;
+  DWORD quietFlags;
+  // Child windows and editing.
+  HWND child;
+  DWORD editorFlags;
+  APInfo* app;
+  DWORD embedFlags;
+  // Columns and look.
+  LONG frozenCount;
+  char* preferred[4];  // 261 bytes each: form, report, chart, crosstab
+  TVGridLines gridLines;
+  TVRecordMarker marker;
+  DWORD highlightColor, gridColor, backgroundColor;
+  DWORD frameColor;
+  DWORD headingHeight, rowHeight;
+  TVColumn* columns;
+  DWORD layoutState;  // bit 0 default layout, bit 1 changed
+  char propertyFile[261];
+  // Window options.
+  DWORD displayFlags;  // bit 0 drawing enabled, 1 horizontal bar, 2 vertical bar, 3 painted, 4 in a pass
+  DWORD style;
+  LONG statusState;
+  LONG queryViewFlag;
+  LONG markerShow, selectionShow, stripShow;
+  LONG refreshes;     // refreshes run (1423), for the view's own bookkeeping
+  DWORD paintNumber;  // the record number of the row being painted
+  DWORD number;       // the current record's number while the view knows it, else 0
+};
+
+// The window's words: the open state at byte 0, the record at byte 8.
+#define TV_WORD_STATE 0
+#define TV_WORD_RECORD 8
+#define TV_EXTRA_BYTES 16
+TGTESTAPI TVWindow* ViewOf(HWND window);
+
+// ---- Binding (open.cpp) --------------------------------------------------------------------------
+int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind);
+void CloseBoundTable(HWND window);
+// Tests make step n (1..16) fail as an allocation failure would; 0 turns it off.
+TGTESTAPI void SetOpenFailureStep(int step);
+TGTESTAPI LONG OpenState(HWND window);
+LONG RecordCount(TVWindow* v);
+void RefreshCount(TVWindow* v);
+LRESULT RefreshFromTable(TVWindow* v);
+LRESULT RefreshRecordNumbers(TVWindow* v);
+extern const BYTE kTypeCharacters[18];
+
+// ---- Errors and status (window.cpp) -------------------------------------------------------------
+int ReportViewError(TVWindow* v, int code);
+void ShowRecordStatus(TVWindow* v);
+void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
+bool IsIconicChain(HWND window);
+
+// ---- Layout (layout.cpp) ------------------------------------------------------------------------
+inline bool IsThreeStyle(const TVWindow* v) { return v->style & (TV_STYLE_WINDOW | TV_STYLE_DIALOG | TV_STYLE_LOOKUP); }
+inline LONG Frame(const TVWindow* v) { return v->gridLines.spacing == -1 ? 1 : 0; }
+inline LONG HeadingLineWidth(const TVWindow* v) { return v->gridLines.headingLines ? v->gridLines.lineWidth : 1; }
+inline LONG RowLineWidth(const TVWindow* v) { return v->gridLines.rowLines ? v->gridLines.lineWidth : 1; }
+inline LONG ColumnLineWidth(const TVWindow* v) { return v->gridLines.columnLines ? v->gridLines.lineWidth : 1; }
+inline LONG Pitch(const TVWindow* v) { return LONG(v->rowHeight) + RowLineWidth(v); }
+inline LONG Band(const TVWindow* v) { return Frame(v) + LONG(v->headingHeight) + HeadingLineWidth(v); }
+inline LONG FreezeBar(const TVWindow* v) {
+  return v->style & (TV_STYLE_WINDOW | TV_STYLE_DLG2 | TV_STYLE_LOOKUP) ? 8 : 0;
+}
+DWORD ResolveColor(DWORD color);
+TGTESTAPI LONG AverageCharWidth(HDC dc, HFONT font);
+LONG FontHeight(HDC dc, HFONT font);
+TGTESTAPI DWORD MaxColumnWidth(TVWindow* v);
+TGTESTAPI DWORD EstimateColumnWidth(TVWindow* v, LONG column, LONG mode);
+TGTESTAPI int SetColumnWidth(TVWindow* v, LONG column, LONG width, LONG mode);
+TGTESTAPI int MoveColumn(TVWindow* v, LONG from, LONG to, LONG follow);
+TGTESTAPI int SetFrozenColumns(TVWindow* v, LONG n);
+int SetHeadingText(TVWindow* v, LONG column, LPCSTR text);
+int SetGridSpacing(TVWindow* v, LONG spacing);
+int SetGridLines(TVWindow* v, LONG kind, LONG value);
+int SetHeight(TVWindow* v, bool heading, DWORD height);
+int WidenCurrentColumn(TVWindow* v);
+TGTESTAPI void RelayoutColumns(TVWindow* v);
+void InitLookDefaults(TVWindow* v);
+void BuildColumns(TVWindow* v);
+void FreeColumns(TVWindow* v);
+void ReorderToTable(TVWindow* v);
+void InvalidateFromColumn(TVWindow* v, LONG column);
+
+// ---- Metrics (metrics.cpp) ------------------------------------------------------------------------
+RECT GridRect(TVWindow* v, bool onWindow);
+TGTESTAPI RECT CellRect(TVWindow* v, LONG row, LONG column, bool onWindow);
+TGTESTAPI RECT HeadingRect(TVWindow* v, LONG column, bool onWindow);
+RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
+RECT RowRect(TVWindow* v, LONG row, bool onWindow);
+RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
+RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
+RECT MarkerRect(TVWindow* v, bool onWindow);
+TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
+TGTESTAPI LONG TVColumnAt(TVWindow* v, bool onWindow, LONG x, bool clamp);
+LONG ColumnVisibility(TVWindow* v, LONG column, bool rightEdge, LONG extra);
+bool ScrolledOut(TVWindow* v, LONG column);
+LONG XShift(TVWindow* v, LONG column, bool onWindow);
+DWORD MaxHeadingHeight(TVWindow* v);
+TGTESTAPI DWORD MaxRowHeight(TVWindow* v);
+TGTESTAPI SIZE BestWindowSize(TVWindow* v, LONG rows);
+
+// ---- Scrolling and sizing (scroll.cpp) --------------------------------------------------------------
+TGTESTAPI int SizeTableView(TVWindow* v, LONG width, LONG height);
+int FitRows(TVWindow* v);
+void TellEngineWindow(TVWindow* v);
+void UpdateScrollBars(TVWindow* v);
+void ScrollRecords(TVWindow* v, int code, int thumb);
+void ScrollColumns(TVWindow* v, int code, int column);
+void ScrollToColumn(TVWindow* v, LONG column);
+void ScrollRows(TVWindow* v, LONG n);
+bool CanMove(TVWindow* v, LONG n);
+LONG ThumbToRecord(TVWindow* v, LONG thumb);
+LONG TopRecordNumber(TVWindow* v, LONG count);
+
+// ---- Moves (navigate.cpp) -----------------------------------------------------------------------------
+int GoToRowColumn(TVWindow* v, LONG row, LONG column);
+int GoToColumn(TVWindow* v, LONG column, bool check);
+int NextField(TVWindow* v, DWORD skipMask, bool append, bool wrap);
+int PriorField(TVWindow* v, DWORD skipMask);
+int FirstRecord(TVWindow* v, int kind);
+int LastRecord(TVWindow* v, int kind);
+int PriorRecord(TVWindow* v, int kind, bool scroll);
+int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
+int PageDown(TVWindow* v);
+int PageUp(TVWindow* v);
+int FirstRowInView(TVWindow* v, int kind);
+int LastRowInView(TVWindow* v, int kind);
+int GoToSequenceNumber(TVWindow* v, LONG n);
+TGTESTAPI int GoToRecordNumber(TVWindow* v, LONG n);
+LONG GetSequenceNumber(TVWindow* v);
+int SyncToCursor(TVWindow* v, WORD field, hZqeCur other);
+int ResyncCursor(TVWindow* v);
+int SkipRecords(TVWindow* v, LONG n);
+void ScrollColumnIntoView(TVWindow* v, LONG column, LONG extra);
+LONG FieldTextOf(TVWindow* v, LONG column, BYTE* record, char* out, LONG size);
+TGTESTAPI LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer);
+LONG CopyLimited(const char* text, LONG size, char* buffer);
+int TableKind(TVWindow* v);
+// The sequence or physical number of the current record (by the table's kind), 0 for none.
+// The engine counts the records before it, so moves never ask for it, only the status line,
+// the scroll bars and the first painted row do.
+DWORD CurrentNumber(TVWindow* v);
+
+// ---- Painting (paint.cpp) ----------------------------------------------------------------------------
+void Paint(TVWindow* v);
+void PaintArea(TVWindow* v, const RECT& area, HDC dc);
+void RepaintDataCells(TVWindow* v);
+void ChooseRenderers(TVColumn& c);
+void LoadViewFonts(TVWindow* v);
+void ReleaseViewFonts();
+void DrawMarker(TVWindow* v, bool erase);
+void HideMarker(TVWindow* v);
+void ShowMarker(TVWindow* v);
+bool CanPaint(TVWindow* v);
+TGTESTAPI void HeadingRenderer(CellPaintRecord* cell);
+TGTESTAPI void TextRenderer(CellPaintRecord* cell);
+TGTESTAPI void NumberRenderer(CellPaintRecord* cell);
+void PlaceholderRenderer(CellPaintRecord* cell);
+
+// ---- Brush and pen caches (cache.cpp) ------------------------------------------------------------------
+TGTESTAPI HBRUSH GetCachedBrush(DWORD color);
+TGTESTAPI HPEN GetCachedPen(DWORD color, int style);
+TGTESTAPI void FlushBrushCache();
+TGTESTAPI void FlushPenCache();
+TGTESTAPI int CachedBrushCount();
+
+// ---- Settings file (settings.cpp) ---------------------------------------------------------------------
+bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
+int SaveViewProperties(TVWindow* v, LPCSTR name);
+TGTESTAPI void MergeExtension(char* path, const char* mask);
+TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);
+TGTESTAPI bool NumberedSettingsName(const char* base, char* out);
+TGTESTAPI int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFile, const char* expectName);
+
+// ---- Messages (messages.cpp) -------------------------------------------------------------------------
+LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace tablegrid

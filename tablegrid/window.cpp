@@ -1,0 +1,313 @@
+// The table-view window: the library entry, the window class, the window procedure with
+// the standard messages, activation, error reports and the status line in the desktop.
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/resload.h"
+#include "tgview.h"
+
+namespace tablegrid {
+
+namespace {
+
+LONG gRegistrations = 0;
+LONG gLiveWindows = 0;
+HINSTANCE gModule = nullptr;
+
+}  // namespace
+
+TVWindow* ViewOf(HWND window) {
+  return window ? reinterpret_cast<TVWindow*>(GetWindowLongPtrA(window, TV_WORD_RECORD)) : nullptr;
+}
+
+LONG OpenState(HWND window) { return window ? LONG(GetWindowLongPtrA(window, TV_WORD_STATE)) : 0; }
+
+bool IsIconicChain(HWND window) {
+  for (HWND w = window; w; w = GetParent(w))
+    if (IsIconic(w)) return true;
+  return false;
+}
+
+// ---- Errors ----------------------------------------------------------------------------------------
+int ReportViewError(TVWindow* v, int code) {
+  if (code == 0) return 0;
+  if (code == 33094 && !(v->style & TV_STYLE_WINDOW)) return code;
+  if (!(v->style & TV_STYLE_DIALOG_BITS)) {
+    APInfo* app = v->app ? v->app : AppGetInfo();
+    if (app) {
+      OpenErrorStack(app);
+      LogErrorStack(app, DWORD(code), 1);
+      CloseErrorStack(app);
+    }
+  } else if (v->style & TV_STYLE_DIALOG) {
+    char text[256] = "";
+    APloadStringA(nullptr, UINT(10300 + (code & 0xFF)), text, sizeof text);
+    if ((code & 0xFF00) != 0x8600) {
+      APInfo* app = v->app ? v->app : AppGetInfo();
+      LPSTR t = app ? ErrorToString(app, DWORD(code)) : nullptr;
+      if (t) {
+        lstrcpynA(text, t, sizeof text);
+        // Not built: the error stack's texts are freed by the stack's owner; none is kept here.
+      }
+    }
+    SetDlgItemTextA(v->parent, 201, text);
+  }
+  return code;
+}
+
+// ---- Status line -------------------------------------------------------------------------------------
+namespace {
+
+bool MayWritePane(TVWindow* v, int pane) {
+  if (v->embedFlags & 4) return false;
+  if (pane == 3) {
+    if (!(v->style & (TV_STYLE_WINDOW | TV_STYLE_FORM))) return false;
+  } else if (!(v->style & TV_STYLE_WINDOW)) {
+    return false;
+  }
+  if (v->embedFlags & 1) return pane == 0 && v->active && v->statusState != 3;
+  if (!v->desktop) return false;
+  HWND client = nullptr;
+  SendMessageA(v->desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, (LPARAM)&client);
+  HWND activeChild = client ? (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) : nullptr;
+  if (!activeChild || (activeChild != v->window && !IsChild(activeChild, v->window))) return false;
+  return !(pane == 0 && v->statusState == 3);
+}
+
+void WritePane(TVWindow* v, int pane, const char* text) {
+  if (MayWritePane(v, pane)) SendMessageA(v->desktop, WM_SETSTATUS, WPARAM(pane * 256 + 1), (LPARAM)text);
+}
+
+// Whether the count is cheap to know: a native table, not a live query, not filtered.
+bool CheapCount(TVWindow* v) {
+  if (!v->link) return false;
+  if (lstrcmpiA(v->link->tableType, "VANDREL") != 0 && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") != 0)
+    return false;
+  if ((v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER)) return false;
+  return v->link->filter == nullptr;
+}
+
+}  // namespace
+
+void ShowRecordStatus(TVWindow* v) {
+  char text[256] = "";
+  char format[64];
+  DWORD number = CurrentNumber(v);
+  if (number) {
+    APloadStringA(nullptr, 10160, format, sizeof format);
+    wsprintfA(text, format, number);
+  }
+  if (CheapCount(v)) {
+    char more[64];
+    APloadStringA(nullptr, number ? 10161 : 10162, format, sizeof format);
+    wsprintfA(more, format, DWORD(RecordCount(v)));
+    lstrcatA(text, more);
+  }
+  WritePane(v, 0, text);
+  v->statusState = 1;
+  APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
+  WritePane(v, 1, text);
+  WritePane(v, 2, v->pendingRecord ? "Locked " : "");
+}
+
+void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
+  if (!id) return;
+  char text[256] = "";
+  APloadStringA(nullptr, id, text, sizeof text);
+  WritePane(v, 0, text);
+  v->statusState = state;
+}
+
+// ---- Activation ----------------------------------------------------------------------------------------
+namespace {
+
+void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
+  if (LONG(active) != v->active) {
+    v->active = active;
+    DWORD frame = v->frameColor;
+    if (active) {
+      if (v->style & TV_STYLE_FORM)
+        frame = 0x00FF00;
+      else if (v->style & TV_STYLE_LOOKUP)
+        frame = 0xFF0000;
+    } else if (v->style & TV_STYLE_FORM) {
+      frame = 0xFFFFFF;
+    }
+    if (frame != v->frameColor) {
+      v->frameColor = frame;
+      UpdateWindow(v->window);
+    }
+    if (active) ShowRecordStatus(v);
+    if (!(v->embedFlags & 1) && v->parent)
+      SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), active ? 2 : 3), (LPARAM)v->window);
+  }
+  if (active && reason == WM_ACTIVATE && GetFocus() != v->window) SetFocus(v->window);
+}
+
+LRESULT PassKeyOn(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Not built: keys for an in-place object of an embedded view go to its key translation.
+  if (v->embedFlags & 1) return 0;
+  return v->parent ? SendMessageA(v->parent, message, wParam, lParam) : 0;
+}
+
+// The keys part 1 of the view serves: moves by record, field, page and end.
+bool HandleKey(TVWindow* v, WPARAM key) {
+  bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_DOWN: NextRecord(v, 1, false, true); return true;
+    case VK_UP: PriorRecord(v, 1, false); return true;
+    case VK_NEXT: PageDown(v); return true;
+    case VK_PRIOR: PageUp(v); return true;
+    case VK_RIGHT:
+    case VK_TAB: NextField(v, 2, true, true); return true;
+    case VK_LEFT: PriorField(v, 2); return true;
+    case VK_HOME: ctrl ? FirstRecord(v, 1) : GoToColumn(v, 0, true); return true;
+    case VK_END: ctrl ? LastRecord(v, 1) : GoToColumn(v, v->columnCount - 1, true); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    ++gLiveWindows;
+    FmtInit(window);  // the display formats of the cells; one start per view
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    CloseBoundTable(window);
+    if (--gLiveWindows <= 0) {
+      gLiveWindows = 0;
+      ReleaseViewFonts();
+    }
+    FlushBrushCache();
+    FlushPenCache();
+    FmtExit();
+    return 0;
+  }
+  if (message == TVM_BIND) {
+    if (OpenState(window) != 0) return 0;
+    int r = OpenBoundTable(window, (HWND)wParam, reinterpret_cast<const TableViewBind*>(lParam));
+    if (r != 0) CloseBoundTable(window);
+    return r;
+  }
+  TVWindow* v = ViewOf(window);
+  if (!v || OpenState(window) != 16) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) SizeTableView(v, LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_ACTIVATE: SetTableViewActive(v, WM_ACTIVATE, LOWORD(wParam) != WA_INACTIVE); return 0;
+    case WM_SETFOCUS:
+      SetTableViewActive(v, WM_SETFOCUS, true);
+      UpdateWindow(window);
+      return 0;
+    case WM_KILLFOCUS:
+      if (!v->child) SetTableViewActive(v, WM_KILLFOCUS, false);
+      return 0;
+    case WM_SETREDRAW:
+      if (wParam) {
+        v->displayFlags |= 1;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateScrollBars(v);
+      } else {
+        v->displayFlags &= ~1u;
+      }
+      return 0;
+    case WM_PAINT: Paint(v); return 0;
+    case WM_ERASEBKGND: return 0;
+    case WM_SYSCOLORCHANGE: InvalidateRect(window, nullptr, FALSE); return 0;
+    case WM_WININICHANGE:
+      if (!lParam || lstrcmpiA((LPCSTR)lParam, "intl") == 0) InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE: return (v->style & TV_STYLE_DIALOG_BITS) ? DLGC_WANTALLKEYS : 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
+      if (v->statusState != 1) ShowRecordStatus(v);
+      // Not built: the keyboard and action-key handlers of editing; part 1 moves only.
+      if (message == WM_KEYDOWN && HandleKey(v, wParam)) return 0;
+      return PassKeyOn(v, message, wParam, lParam);
+    case WM_CHAR:
+      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
+      return PassKeyOn(v, message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_DEADCHAR:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR: return PassKeyOn(v, message, wParam, lParam);
+    case WM_HSCROLL: ScrollColumns(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
+    case WM_VSCROLL: ScrollRecords(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
+    case WM_MOUSEMOVE:
+      if (v->statusState == 2) ShowRecordStatus(v);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (!((v->style & TV_STYLE_FORM) && GetTopWindow(v->parent) == window)) {
+        BringWindowToTop(window);
+        SetFocus(window);
+      }
+      if (v->statusState != 1) ShowRecordStatus(v);
+      // Not built: the mouse handlers (cell hits, resizing, dragging) of the input part.
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: return 0;
+    case WM_TIMER:
+      // Not built: the auto-scroll of a drag and the heading animation of live query views.
+      KillTimer(window, wParam);
+      return 0;
+    case WM_COMMAND:
+      // Not built: the command routing of the view's commands and dialogs.
+      return 0;
+    default: break;
+  }
+  if (message >= TVM_SET_SPACING && message <= TVM_LAST) return DispatchTableViewMessage(v, message, wParam, lParam);
+  if (message >= WM_USER)
+    return (v->embedFlags & 1) || !v->parent ? 0 : SendMessageA(v->parent, message, wParam, lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace tablegrid
+
+using namespace tablegrid;
+
+TGAPI LRESULT WINAPI TableViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ViewProc(window, message, wParam, lParam);
+}
+
+TGAPI BOOL RegisterTableViewWindowClasses(void) {
+  if (gRegistrations > 0) {
+    ++gRegistrations;
+    return TRUE;
+  }
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS | CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = TableViewWndProc;
+  wc.cbWndExtra = TV_EXTRA_BYTES;
+  wc.hInstance = gModule;
+  wc.lpszClassName = TABLEGRID_CLASS;
+  if (!RegisterClassA(&wc)) return FALSE;
+  // Not built: the classes of the field editor, the viewers and the font sample, and the
+  // clipboard formats, come with the editing part of the view.
+  ++gRegistrations;
+  return TRUE;
+}
+
+static BOOL WINAPI TableGridEntry(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    gModule = instance;
+    return RegisterTableViewWindowClasses() ? TRUE : FALSE;
+  }
+  if (reason == DLL_PROCESS_DETACH) {
+    if (gRegistrations > 0 && --gRegistrations == 0) UnregisterClassA(TABLEGRID_CLASS, gModule);
+  }
+  return TRUE;
+}
+
+VR_DLL_ENTRY(TableGridEntry)
