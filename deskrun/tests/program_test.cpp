@@ -516,6 +516,8 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
+}
+
 // A native table of a long and a text with three records, made through the engine.
 void MakeTable(const std::string& hostFolder, const char* name) {
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
