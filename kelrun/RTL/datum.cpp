@@ -431,6 +431,25 @@ void kelFillDatumDefaults(kelSlotTable& t) {
   fill(t, 360, kelSlotCount - 1, &dNoClassSlot);
 }
 
+void kelFillHandleClassSlots(kelSlotTable& t, const kelHandleClassSlots& s) {
+  kelFillDatumDefaults(t);
+  t.slot[kelSlotClassDescription] = s.description;
+  t.slot[kelSlotDestructor] = s.destructor;
+  t.slot[kelSlotClear] = s.clear;
+  t.slot[kelSlotObjectSize] = s.objectSize;
+  t.slot[kelSlotCopyImageTo] = s.refuseCopy;
+  t.slot[kelSlotGetClassId] = s.classId;
+  t.slot[kelSlotValueClassId] = s.classId;
+  if (s.dup) {
+    t.slot[kelSlotHasLinkWords] = s.hasLinks;
+    t.slot[kelSlotGetLinkWords] = s.getLinks;
+    t.slot[kelSlotSetLinkWords] = s.setLinks;
+    t.slot[360] = s.dup;
+    t.slot[kelSlotStoreIntoArrayCopy] = s.dup;
+  }
+  for (int p = kelSlotPutPropertyAny; p <= kelSlotGetPropertyObject; ++p) t.slot[p] = s.refuseProperty;
+}
+
 const kelSlotTable* kelDatumTable() { return &datumTable(); }
 
 void kelInitHeader(kelDatum* v, const kelSlotTable* t, std::uint8_t id, std::uint8_t flags, std::size_t size) {

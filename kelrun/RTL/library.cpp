@@ -41,15 +41,8 @@ const kelClassDescription* descOf(kelDatum*) { return &kLibraryDesc; }
 
 const kelSlotTable kLibraryTable = [] {
   kelSlotTable t{};
-  kelFillDatumDefaults(t);
-  t.slot[kelSlotClassDescription] = kelAsSlot(&descOf);
-  t.slot[kelSlotDestructor] = kelAsSlot(&destructor);
-  t.slot[kelSlotClear] = kelAsSlot(&clearLibrary);
-  t.slot[kelSlotObjectSize] = kelAsSlot(&sizeOf);
-  t.slot[kelSlotCopyImageTo] = kelAsSlot(&refuseCopy);
-  t.slot[kelSlotGetClassId] = kelAsSlot(&classIdOf);
-  t.slot[kelSlotValueClassId] = kelAsSlot(&classIdOf);
-  for (int s = kelSlotPutPropertyAny; s <= kelSlotGetPropertyObject; ++s) t.slot[s] = kelAsSlot(&refuseProperty);
+  kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearLibrary), kelAsSlot(&sizeOf),
+                              kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
   return t;
 }();
 

@@ -216,15 +216,8 @@ const kelClassDescription* descOf(D*) { return &kDesc; }
 
 const kelSlotTable kTable = [] {
   kelSlotTable t{};
-  kelFillDatumDefaults(t);
-  t.slot[kelSlotClassDescription] = kelAsSlot(&descOf);
-  t.slot[kelSlotDestructor] = kelAsSlot(&destructor);
-  t.slot[kelSlotClear] = kelAsSlot(&clearList);
-  t.slot[kelSlotObjectSize] = kelAsSlot(&sizeOf);
-  t.slot[kelSlotCopyImageTo] = kelAsSlot(&refuseCopy);
-  t.slot[kelSlotGetClassId] = kelAsSlot(&classIdOf);
-  t.slot[kelSlotValueClassId] = kelAsSlot(&classIdOf);
-  for (int s = kelSlotPutPropertyAny; s <= kelSlotGetPropertyObject; ++s) t.slot[s] = kelAsSlot(&refuseProperty);
+  kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearList), kelAsSlot(&sizeOf),
+                              kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
   return t;
 }();
 

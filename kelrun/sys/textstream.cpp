@@ -686,20 +686,9 @@ const kelClassDescription* descOf(kelDatum*) { return &kDesc; }
 
 const kelSlotTable kTable = [] {
   kelSlotTable t{};
-  kelFillDatumDefaults(t);
-  t.slot[kelSlotClassDescription] = kelAsSlot(&descOf);
-  t.slot[kelSlotDestructor] = kelAsSlot(&destructor);
-  t.slot[kelSlotClear] = kelAsSlot(&clearStream);
-  t.slot[kelSlotObjectSize] = kelAsSlot(&sizeOf);
-  t.slot[kelSlotCopyImageTo] = kelAsSlot(&refuseCopy);
-  t.slot[kelSlotGetClassId] = kelAsSlot(&classIdOf);
-  t.slot[kelSlotValueClassId] = kelAsSlot(&classIdOf);
-  t.slot[kelSlotHasLinkWords] = kelAsSlot(&hasLinks);
-  t.slot[kelSlotGetLinkWords] = kelAsSlot(&getLinks);
-  t.slot[kelSlotSetLinkWords] = kelAsSlot(&setLinks);
-  t.slot[360] = kelAsSlot(&dup);
-  t.slot[kelSlotStoreIntoArrayCopy] = kelAsSlot(&dup);
-  for (int s = kelSlotPutPropertyAny; s <= kelSlotGetPropertyObject; ++s) t.slot[s] = kelAsSlot(&refuseProperty);
+  kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearStream), kelAsSlot(&sizeOf),
+                              kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty),
+                              kelAsSlot(&hasLinks), kelAsSlot(&getLinks), kelAsSlot(&setLinks), kelAsSlot(&dup)});
   return t;
 }();
 

@@ -52,6 +52,16 @@ inline void kelFillCompareSlots(kelSlotTable& t, const kelSlot (&fns)[6], std::i
     (t).slot[kelSlotObjectSize] = kelAsSlot(&size);         \
     (t).slot[kelSlotCopyImageTo] = kelAsSlot(&copyImageTo); \
   } while (0)
+// The slots of a class whose value stands for state kept elsewhere (a file, a list, an open
+// library): the defaults, its description, destructor, clear, size and class id, a refused copy
+// of the image, and no properties. With `dup`, the value also carries two link words (`links`:
+// has, get, set) and duplicates itself into a new value and into an array's copy.
+struct kelHandleClassSlots {
+  kelSlot description, destructor, clear, objectSize, refuseCopy, classId, refuseProperty;
+  kelSlot hasLinks = nullptr, getLinks = nullptr, setLinks = nullptr, dup = nullptr;
+};
+void kelFillHandleClassSlots(kelSlotTable& t, const kelHandleClassSlots& s);
+
 // Numeric payload of SmallInt, LongInt, Number and Logical values.
 bool kelNumericPayload(const kelDatum* v, double* out);
 // Builds the dispatcher temporaries once.
