@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
   desk.setPrivateDir(dos);
   hZqeDb db = 0;
   if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return 1;
+  // The view's class, also where the linker drops a library whose symbols nothing names.
+  if (!RegisterTableViewWindowClasses()) return 1;
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "TGBENCHPARENT";
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
     std::string path = dos + "\\" + name;
     HWND view = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_FORM, 0, 0, 800, 400, parent,
                                 nullptr, nullptr, nullptr);
+    if (!view) {
+      std::fprintf(stderr, "no table view window\n");
+      return 1;
+    }
     TableViewBind bind{};
     bind.tableName = path.c_str();
     double t0 = Now();
