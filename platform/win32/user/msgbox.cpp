@@ -193,14 +193,19 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
     SetLastError(ERROR_INVALID_MSGBOX_STYLE);
     return 0;
   }
-  // An empty template: the controls are made when the box knows its text.
-  alignas(4) WORD tmpl[16] = {};
+  // An empty template: the controls are made when the box knows its text. It takes the
+  // dialogs' font (8-point MS Sans Serif), not the system font.
+  alignas(4) WORD tmpl[32] = {};
   DLGTEMPLATE header{};
-  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   header.cdit = 0;
   header.cx = 100;
   header.cy = 40;
   std::memcpy(tmpl, &header, sizeof header);  // then no menu, the default class, no title
+  size_t at = sizeof header / sizeof(WORD) + 3;
+  tmpl[at++] = 8;
+  for (const char* c = "MS Sans Serif"; *c; ++c) tmpl[at++] = static_cast<WORD>(*c);
+  tmpl[at] = 0;
   MessageBeep(type & MB_ICONMASK);
   INT_PTR answer = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(tmpl), owner, BoxProc,
                                            reinterpret_cast<LPARAM>(&spec));

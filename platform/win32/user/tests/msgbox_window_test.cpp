@@ -22,6 +22,7 @@ struct Script {
   std::vector<std::string> buttons;
   int focusId = 0;
   std::string picture;  // a PNG of the box is saved here when set
+  LOGFONTA textFont{};  // the font of the text's label
 };
 
 bool Drive(const vrplat::ui::ModalDialogInfo& info, void* context) {
@@ -38,8 +39,11 @@ bool Drive(const vrplat::ui::ModalDialogInfo& info, void* context) {
         s.buttons.push_back(text);
       else if (GetDlgCtrlID(child) == 20)
         s.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-      else
+      else {
         s.text = text;
+        if (HFONT f = reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)))
+          GetObjectA(f, sizeof s.textFont, &s.textFont);
+      }
     }
   }
   if (s.step < s.keys.size()) {
@@ -79,6 +83,9 @@ TEST_F(MessageBoxWindow, ShowsIconTextAndButtonsWithTheDefaultFocused) {
   EXPECT_EQ(s.icon, LoadIconA(nullptr, IDI_QUESTION));
   EXPECT_EQ(s.focusId, IDNO);
   EXPECT_FALSE(IsWindow(s.box));
+  // The dialogs' face: 8-point MS Sans Serif, not bold.
+  EXPECT_STREQ(s.textFont.lfFaceName, "MS Sans Serif");
+  EXPECT_LT(s.textFont.lfWeight, FW_BOLD);
 }
 
 TEST_F(MessageBoxWindow, AnsweredByMnemonicEscapeOrClick) {
