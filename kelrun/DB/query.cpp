@@ -9,6 +9,7 @@
 
 #include "DB/args.h"
 #include "coresvc/pathutil.h"
+#include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
 
@@ -384,13 +385,7 @@ const kelEntryPoint kHooks[4] = {
     reinterpret_cast<kelEntryPoint>(&release),
 };
 
-void install(unsigned id, const kelEntryPoint* hooks) {
-  kelExternalClassDefinition* c = kelBuiltinClassInfo[id];
-  if (c && c->classId == int(id)) {
-    c->classConstructors = hooks;
-    c->cConstructors = 4;
-  }
-}
+void install(unsigned id, const kelEntryPoint* hooks) { kelInstallConstructors(id, hooks); }
 
 struct Installer {
   Installer() { kelInstallQueryClasses(); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DB/keldb.h"
+#include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
 
@@ -173,13 +174,7 @@ const kelEntryPoint kHooks[4] = {
     reinterpret_cast<kelEntryPoint>(&release<T, Id, Size>),
 };
 
-void install(unsigned id, const kelEntryPoint* hooks) {
-  kelExternalClassDefinition* c = kelBuiltinClassInfo[id];
-  if (c && c->classId == int(id)) {
-    c->classConstructors = hooks;
-    c->cConstructors = 4;
-  }
-}
+void install(unsigned id, const kelEntryPoint* hooks) { kelInstallConstructors(id, hooks); }
 
 struct Installer {
   Installer() { kelInstallDatabaseClasses(); }

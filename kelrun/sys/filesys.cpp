@@ -12,6 +12,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
+#include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
@@ -875,27 +876,7 @@ void* construct(void* storage, std::uintptr_t) {
   if (!v->object) delete st;
   return storage;
 }
-int constructSized(void* storage, const void*) {
-  construct(storage, 0);
-  return int(sizeof(kelFileSystemValue));
-}
-int noHook() { return 0; }
-void release(void* storage) { kelDestroy(static_cast<D*>(storage)); }
-const kelEntryPoint kHooks[4] = {
-    reinterpret_cast<kelEntryPoint>(&construct),
-    reinterpret_cast<kelEntryPoint>(&constructSized),
-    reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&release),
-};
-struct Installer {
-  Installer() {
-    kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassFileSystem];
-    if (c && c->classId == kelClassFileSystem) {
-      c->classConstructors = kHooks;
-      c->cConstructors = 4;
-    }
-  }
-} gInstaller;
+const kelConstructorHooks<kelClassFileSystem, sizeof(kelFileSystemValue), &construct> gInstaller;
 
 constexpr std::uint8_t FS = kelClassFileSystem;
 const kelRoutineBinding kBindings[] = {

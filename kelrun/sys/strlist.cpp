@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RTL/pattern.h"
+#include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/strings.h"
@@ -227,27 +228,7 @@ void* construct(void* storage, std::uintptr_t) {
                 sizeof(kelStringListValue));
   return storage;
 }
-int constructSized(void* storage, const void*) {
-  construct(storage, 0);
-  return int(sizeof(kelStringListValue));
-}
-int noHook() { return 0; }
-void release(void* storage) { kelDestroy(static_cast<D*>(storage)); }
-const kelEntryPoint kHooks[4] = {
-    reinterpret_cast<kelEntryPoint>(&construct),
-    reinterpret_cast<kelEntryPoint>(&constructSized),
-    reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&release),
-};
-struct Installer {
-  Installer() {
-    kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassStringList];
-    if (c && c->classId == kelClassStringList) {
-      c->classConstructors = kHooks;
-      c->cConstructors = 4;
-    }
-  }
-} gInstaller;
+const kelConstructorHooks<kelClassStringList, sizeof(kelStringListValue), &construct> gInstaller;
 
 constexpr std::uint8_t SL = kelClassStringList;
 // Not built: load, save and attach, with the string-list file and the forms' string lists.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RTL/pattern.h"
+#include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/strings.h"
@@ -697,27 +698,7 @@ void* construct(void* storage, std::uintptr_t) {
                 kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage, sizeof(kelTextStreamValue));
   return storage;
 }
-int constructSized(void* storage, const void*) {
-  construct(storage, 0);
-  return int(sizeof(kelTextStreamValue));
-}
-int noHook() { return 0; }
-void release(void* storage) { kelDestroy(static_cast<kelDatum*>(storage)); }
-const kelEntryPoint kHooks[4] = {
-    reinterpret_cast<kelEntryPoint>(&construct),
-    reinterpret_cast<kelEntryPoint>(&constructSized),
-    reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&release),
-};
-struct Installer {
-  Installer() {
-    kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassTextStream];
-    if (c && c->classId == kelClassTextStream) {
-      c->classConstructors = kHooks;
-      c->cConstructors = 4;
-    }
-  }
-} gInstaller;
+const kelConstructorHooks<kelClassTextStream, sizeof(kelTextStreamValue), &construct> gInstaller;
 
 constexpr std::uint8_t TS = kelClassTextStream;
 const kelRoutineBinding kBindings[] = {
