@@ -41,8 +41,14 @@ struct RePos {
 
 class EKTESTAPI Regex {
  public:
-  // Raises the pattern error codes through Error.
-  void compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar);
+  Regex() = default;
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+  ~Regex();
+  // Raises the pattern error codes through Error. The compiled program comes from the instance's
+  // allocator (the C++ heap without an instance); a failing allocation raises code 1.
+  void compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar,
+               Editor* owner = nullptr);
   // Tries start positions from `from` towards hi (forward) or lo (backward); on the first line the
   // match ends at hi at the latest, where the line's end is for the pattern.
   bool search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context);
@@ -51,19 +57,37 @@ class EKTESTAPI Regex {
   bool usesNewline = false;
   std::vector<ReLine> lines;  // the lines the last match reached
 
+  // The compiled program: sequences of nodes in one block; a group's alternatives are altCount
+  // consecutive sequences from alts, the pattern's own are the first topCount.
   struct Node {
     uint8_t kind;  // see regex.cpp
     uint8_t min, greedy;
     uint32_t max;  // kUnbounded for the operators without a bound
     int16_t capture;
+    uint16_t altCount;
+    uint32_t alts;
     uint8_t set[32];
-    std::vector<std::vector<Node>> alts;
+  };
+  struct Seq {
+    uint32_t first, count;
+  };
+  struct Program {
+    uint32_t topCount, seqCount, nodeCount;
+    const Seq* seqs() const { return reinterpret_cast<const Seq*>(this + 1); }
+    const Node* nodes() const { return reinterpret_cast<const Node*>(seqs() + seqCount); }
   };
 
  private:
-  std::vector<std::vector<Node>> top;
+  void drop();
+  bool holdsRequired(const ReLine& l, uint32_t lo, uint32_t hi) const;
+  Program* program_ = nullptr;
+  Editor* owner_ = nullptr;
   bool caseSensitive_ = true, forward_ = true;
-  int startChar_ = -1;  // the byte every match begins with, when the pattern says so
+  bool anchored_ = false;  // one branch that begins at the line's start
+  int startChar_ = -1;     // the byte every match begins with, when the pattern says so
+  // A literal every match holds (one branch, one line): a window without it cannot match.
+  uint8_t required_[64];
+  uint32_t requiredLength_ = 0;
   const uint8_t* fold_ = nullptr;
   EkCharFn isWord_ = nullptr;
   ReNextLine next_ = nullptr;

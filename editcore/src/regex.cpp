@@ -12,6 +12,17 @@ constexpr uint64_t kStepLimit = 2000000;
 // lines) ends with the same error as the step bound.
 constexpr uint32_t kDepthLimit = 6000;
 
+// The parse tree, laid out into the program block once the whole pattern is read.
+struct PNode {
+  uint8_t kind;
+  uint8_t min, greedy;
+  uint32_t max;
+  int16_t capture;
+  uint8_t set[32];
+  std::vector<std::vector<PNode>> alts;
+};
+using Alternatives = std::vector<std::vector<PNode>>;
+
 struct Parser {
   const uint8_t* p;
   const uint8_t* fold;
@@ -50,7 +61,7 @@ struct Parser {
     return uint8_t(v);
   }
 
-  static bool canBeEmpty(const Regex::Node& n) {
+  static bool canBeEmpty(const PNode& n) {
     switch (n.kind) {
       case kChar:
       case kAny:
@@ -69,8 +80,8 @@ struct Parser {
     }
   }
 
-  std::vector<std::vector<Regex::Node>> alternatives(uint8_t close) {
-    std::vector<std::vector<Regex::Node>> alts(1);
+  Alternatives alternatives(uint8_t close) {
+    Alternatives alts(1);
     for (;;) {
       uint8_t c = *p;
       if (c == 0) {
@@ -89,7 +100,7 @@ struct Parser {
         return alts;
       }
       if (isRepeat(c)) raise(kReNothing);
-      Regex::Node n{};
+      PNode n{};
       n.min = n.max = 1;
       n.greedy = 1;
       n.capture = -1;
@@ -161,7 +172,7 @@ struct Parser {
     }
   }
 
-  void set(Regex::Node& n) {
+  void set(PNode& n) {
     n.kind = kSet;
     bool negate = false;
     if (*p == '^') {
@@ -231,25 +242,100 @@ struct Parser {
 
 }  // namespace
 
-void Regex::compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold,
-                    EkCharFn isWordChar) {
+// Counts the sequences and nodes below alts, for the size of the program block.
+static void measure(const Alternatives& alts, uint32_t& seqs, uint32_t& nodes) {
+  seqs += uint32_t(alts.size());
+  for (auto& alt : alts) {
+    nodes += uint32_t(alt.size());
+    for (auto& n : alt)
+      if (n.kind == kGroup) measure(n.alts, seqs, nodes);
+  }
+}
+
+// Lays alts out as consecutive sequences from the next free one; answers the first.
+static uint32_t layOut(const Alternatives& alts, Regex::Seq* seqs, Regex::Node* nodes, uint32_t& seqTop,
+                       uint32_t& nodeTop) {
+  uint32_t first = seqTop;
+  seqTop += uint32_t(alts.size());
+  for (size_t i = 0; i < alts.size(); ++i) {
+    seqs[first + i] = Regex::Seq{nodeTop, uint32_t(alts[i].size())};
+    nodeTop += uint32_t(alts[i].size());
+  }
+  for (size_t i = 0; i < alts.size(); ++i)
+    for (size_t j = 0; j < alts[i].size(); ++j) {
+      const PNode& p = alts[i][j];
+      Regex::Node& n = nodes[seqs[first + i].first + j];
+      n.kind = p.kind;
+      n.min = p.min;
+      n.greedy = p.greedy;
+      n.max = p.max;
+      n.capture = p.capture;
+      memcpy(n.set, p.set, sizeof n.set);
+      n.altCount = uint16_t(p.kind == kGroup ? p.alts.size() : 0);
+      n.alts = n.altCount ? layOut(p.alts, seqs, nodes, seqTop, nodeTop) : 0;
+    }
+  return first;
+}
+
+Regex::~Regex() { drop(); }
+
+void Regex::drop() {
+  if (!program_) return;
+  if (owner_)
+    release(owner_, program_);
+  else
+    ::operator delete(program_);
+  program_ = nullptr;
+}
+
+void Regex::compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar,
+                    Editor* owner) {
+  drop();
   if (!pattern || !*pattern) raise(kReEmpty);
   if (pattern[0] == '.' && pattern[1] == '*') pattern += 2;
   Parser ps{pattern, fold};
-  top = ps.alternatives(0);
+  Alternatives top = ps.alternatives(0);
+  uint32_t seqCount = 0, nodeCount = 0;
+  measure(top, seqCount, nodeCount);
+  size_t bytes = sizeof(Program) + seqCount * sizeof(Seq) + nodeCount * sizeof(Node);
+  if (bytes > 0x7FFFFFFF) raise(kReTooLong);
+  void* block = owner ? allocate(owner, uint32_t(bytes)) : ::operator new(bytes);
+  owner_ = owner;
+  program_ = static_cast<Program*>(block);
+  program_->topCount = uint32_t(top.size());
+  program_->seqCount = seqCount;
+  program_->nodeCount = nodeCount;
+  uint32_t seqTop = 0, nodeTop = 0;
+  layOut(top, const_cast<Seq*>(program_->seqs()), const_cast<Node*>(program_->nodes()), seqTop, nodeTop);
   usesNewline = ps.newline;
   caseSensitive_ = caseSensitive;
   forward_ = forward;
   fold_ = fold;
   isWord_ = isWordChar;
   startChar_ = -1;
-  if (top.size() == 1 && !top[0].empty() && top[0][0].kind == kChar && top[0][0].min >= 1 && caseSensitive)
-    startChar_ = top[0][0].set[0];
+  anchored_ = false;
+  requiredLength_ = 0;
+  if (top.size() != 1 || top[0].empty()) return;
+  const std::vector<PNode>& only = top[0];
+  anchored_ = only[0].kind == kBol;
+  if (only[0].kind == kChar && only[0].min >= 1 && caseSensitive) startChar_ = only[0].set[0];
+  if (usesNewline || anchored_ || startChar_ >= 0) return;
+  // The longest run of single literal bytes on the branch's own level (the last of equal runs).
+  size_t best = 0, bestAt = 0;
+  for (size_t i = 0; i < only.size();) {
+    size_t j = i;
+    while (j < only.size() && only[j].kind == kChar && only[j].min == 1 && only[j].max == 1) ++j;
+    if (j - i >= best && j > i) best = j - i, bestAt = i;
+    i = j > i ? j : j + 1;
+  }
+  if (best > sizeof required_) best = sizeof required_;
+  for (size_t k = 0; k < best; ++k) required_[k] = only[bestAt + k].set[0];
+  requiredLength_ = uint32_t(best);
 }
 
 // The matcher walks a list of sequences with continuations.
 struct Cont {
-  const std::vector<Regex::Node>* seq;
+  const Regex::Seq* seq;
   size_t index;
   const Regex::Node* loop;  // a group being repeated: its node
   uint32_t count;
@@ -293,11 +379,13 @@ struct Matcher {
     }
   };
 
-  bool seq(const std::vector<Regex::Node>& s, size_t i, At a, const Cont* k) {
+  const Regex::Seq& seqAt(uint32_t i) { return re.program_->seqs()[i]; }
+
+  bool seq(const Regex::Seq& s, size_t i, At a, const Cont* k) {
     if (++re.steps_ > kStepLimit) raise(kReMalformed);
     Deeper guard(depth);
-    if (i == s.size()) return cont(a, k);
-    const Regex::Node& n = s[i];
+    if (i == s.count) return cont(a, k);
+    const Regex::Node& n = re.program_->nodes()[s.first + i];
     switch (n.kind) {
       case kChar:
       case kAny:
@@ -334,7 +422,7 @@ struct Matcher {
           ReLine nl;
           if (!re.next_ || !re.next_(re.context_, nl)) {
             // No next line: only an empty rest matches.
-            return i + 1 == s.size() && !k && cont(a, k);
+            return i + 1 == s.count && !k && cont(a, k);
           }
           re.lines.push_back(nl);
         }
@@ -348,9 +436,9 @@ struct Matcher {
   // Tries the group n after count iterations; after is where the pattern goes on.
   bool group(const Regex::Node& n, uint32_t count, At a, const Cont& after) {
     auto iterate = [&]() {
-      for (auto& alt : n.alts) {
+      for (uint32_t i = 0; i < n.altCount; ++i) {
         Cont loop{nullptr, 0, &n, count + 1, n.capture, RePos{a.line, a.col, true}, &after};
-        if (seq(alt, 0, a, &loop)) return true;
+        if (seq(seqAt(n.alts + i), 0, a, &loop)) return true;
       }
       return false;
     };
@@ -393,6 +481,19 @@ struct Matcher {
   }
 };
 
+// Whether the window [lo, hi) of the line holds the required literal, compared as the matcher
+// compares (folded when the search ignores case).
+bool Regex::holdsRequired(const ReLine& l, uint32_t lo, uint32_t hi) const {
+  uint32_t n = requiredLength_;
+  bool fold = !caseSensitive_ && fold_;
+  for (uint32_t c = lo; c + n <= hi; ++c) {
+    uint32_t k = 0;
+    while (k < n && (fold ? fold_[l.text[c + k]] : l.text[c + k]) == required_[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
 bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context) {
   next_ = next;
   context_ = context;
@@ -406,13 +507,15 @@ bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from,
     for (auto& g : group) g[0] = g[1] = RePos{};
     cursor = RePos{};
     group[0][0] = RePos{0, col, true};
-    for (auto& alt : top)
-      if (m.seq(alt, 0, Matcher::At{0, col}, nullptr)) return true;
+    for (uint32_t i = 0; i < program_->topCount; ++i)
+      if (m.seq(m.seqAt(i), 0, Matcher::At{0, col}, nullptr)) return true;
     return false;
   };
-  if (lo > hi) return false;
+  if (!program_ || lo > hi) return false;
   if (from < lo) from = lo;
   if (from > hi) from = hi;
+  if (anchored_) return (forward_ ? from == 0 : lo == 0) && tryAt(0);
+  if (requiredLength_ && !holdsRequired(first, lo, hi)) return false;
   if (forward_ && startChar_ >= 0) {
     // Only the places that hold the first byte can start a match.
     for (uint32_t c = from; c < hi;) {

@@ -201,7 +201,7 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
     return err;
   }
   try {
-    h->re.compile(h->pattern, flags & 0x08, fwd, ed->iface->foldTable, ed->iface->isWordChar);
+    h->re.compile(h->pattern, flags & 0x08, fwd, ed->iface->foldTable, ed->iface->isWordChar, ed);
   } catch (const Error& e) {
     h->~SearchHandle();
     release(ed, h);
@@ -353,7 +353,7 @@ uint8_t findOnce(Editor* ed, uint16_t flags, const uint8_t* subject, const uint8
   Regex* re = new (allocate(ed, sizeof(Regex))) Regex();
   uint8_t code = 0;
   try {
-    re->compile(prepared, flags & 0x08, true, ed->iface->foldTable, ed->iface->isWordChar);
+    re->compile(prepared, flags & 0x08, true, ed->iface->foldTable, ed->iface->isWordChar, ed);
     uint32_t len = uint32_t(strlen(reinterpret_cast<const char*>(subject)));
     ReLine l{subject, len, 0};
     if (re->search(l, 0, len, 0, nullptr, nullptr)) {

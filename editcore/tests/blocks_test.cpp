@@ -186,6 +186,25 @@ TEST_F(Blocks, ColumnBlocksCopyAndMove) {
   EXPECT_EQ(d.save(), "abcdef\nghijkl\nmn");
 }
 
+TEST_F(Blocks, ColumnDeleteSplitsACutTabAndSkipsShortLines) {
+  Doc d(i);
+  d.load("a\tb\nabcdefgh\nab");
+  Stream t;
+  t.op(81).u8(2);
+  d.run(t);
+  d.go(1, 4);
+  d.cmd(70);
+  d.go(3, 6);
+  d.cmd(71);
+  Stream del;
+  del.op(40).u8(0);
+  d.run(del);
+  // The tab spanned columns 2 to 8: its columns outside the cut stay as spaces, b keeps its distance.
+  EXPECT_EQ(d.line(1), "a     b");
+  EXPECT_EQ(d.line(2), "abcfgh");
+  EXPECT_EQ(d.line(3), "ab");
+}
+
 TEST_F(Blocks, CaseShiftAndStreamMoveUndo) {
   Doc d(i);
   d.load("Hello World\nsecond line");

@@ -272,11 +272,11 @@ TEST_F(Editing, ColumnBlockSave) {
 
 // Regular expressions through the matcher.
 static std::pair<int, int> match(const char* pattern, const char* text, ek::Regex* out = nullptr) {
-  ek::Regex re;
+  ek::Regex own;
+  ek::Regex& re = out ? *out : own;
   re.compile(reinterpret_cast<const uint8_t*>(pattern), true, true, nullptr, isWord);
   ek::ReLine l{reinterpret_cast<const uint8_t*>(text), uint32_t(strlen(text)), 1};
   if (!re.search(l, 0, l.length, 0, nullptr, nullptr)) return {-1, 0};
-  if (out) *out = re;
   return {int(re.group[0][0].col), int(re.group[0][1].col - re.group[0][0].col)};
 }
 
@@ -313,6 +313,61 @@ TEST(Regex, MatchesAndErrors) {
     }
     EXPECT_EQ(code, b.code) << b.p;
   }
+}
+
+// The program's start-up checks (a literal every match needs, a start at the line's beginning)
+// only skip places where no match can start: the answers are those of the full scan.
+TEST(Regex, RequiredLiteralsAndAnchorsKeepTheAnswers) {
+  struct Case {
+    const char* p;
+    const char* text;
+    int at, length;
+  } cases[] = {{"x*abc", "zzxabc", 2, 4},      {"x*abc", "zzxab", -1, 0},  {"[0-9]+px", "12p 34px", 4, 4},
+               {"a?bcd|q", "xbcq", 3, 1},      {"(ab)?cd", "abxcd", 3, 2}, {"^ab", "ab ab", 0, 2},
+               {"[a-z]+ 9", "ab 8 cd 9", 5, 4}};
+  for (auto& c : cases) EXPECT_EQ(match(c.p, c.text), std::make_pair(c.at, c.length)) << c.p;
+  // Anchored: found from the line's start only, whichever way the scan goes.
+  ek::Regex back;
+  back.compile(reinterpret_cast<const uint8_t*>("^ab"), true, false, nullptr, isWord);
+  ek::ReLine l{reinterpret_cast<const uint8_t*>("ab ab"), 5, 0};
+  EXPECT_TRUE(back.search(l, 0, 5, 3, nullptr, nullptr));
+  EXPECT_EQ(back.group[0][0].col, 0u);
+  EXPECT_FALSE(back.search(l, 1, 5, 3, nullptr, nullptr));
+  ek::Regex fwd;
+  fwd.compile(reinterpret_cast<const uint8_t*>("^ab"), true, true, nullptr, isWord);
+  EXPECT_FALSE(fwd.search(l, 0, 5, 1, nullptr, nullptr));
+}
+
+TEST_F(Editing, PatternProgramsComeFromTheHostsMemory) {
+  Doc d(i);
+  d.load("hello world");
+  uint32_t off = 0, len = 0;
+  Stream o;
+  // Without 0x08 the case is ignored: the required literal compares folded text.
+  o.op(111).u16(0x20).ptr("hello WORLD").ptr("[a-z]*ORLD").ptr(&off).ptr(&len);
+  d.run(o);
+  EXPECT_EQ(off, 6u);
+  EXPECT_EQ(len, 5u);
+  // The handle comes first, then the program: when the host refuses the program the command
+  // answers code 1 and nothing is left allocated.
+  int before = liveBlocks;
+  failAfter = 1;
+  uint16_t r = d.run(o);
+  failAfter = -1;
+  EXPECT_EQ(r >> 8, 1);
+  EXPECT_EQ(liveBlocks, before);
+  // A search keeps its program in the host's memory until it ends.
+  void* h = nullptr;
+  uint8_t found = 0;
+  Stream s;
+  s.op(9).u16(0x01 | 0x04 | 0x08 | 0x20).ptr("w{or}ld").ptr(&h).ptr(&found);
+  d.run(s);
+  EXPECT_EQ(found, 1);
+  int during = liveBlocks;
+  Stream e;
+  e.op(62).ptr(&h);
+  d.run(e);
+  EXPECT_EQ(liveBlocks, during - 2);  // the handle and its program
 }
 
 TEST_F(Editing, SearchReplaceAcrossLinesAndPlainText) {
