@@ -132,6 +132,8 @@ TEST_F(Draw, BarChartDrawsBarsInSeriesColours) {
 TEST_F(Draw, TitlesAndLegendHitTheirTags) {
   g.titleText.setLine1String("Sales");
   g.subtitleText.setLine1String("by quarter");
+  g.valueTitle.setLine1String("Amount");
+  g.categoryTitle.setLine1String("Quarter");
   g.legend.shown = 1;
   g.legend.placement = 1;
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
@@ -152,6 +154,19 @@ TEST_F(Draw, TitlesAndLegendHitTheirTags) {
   EXPECT_EQ(chartHittest({kx, ky}, &series, &point, &g, nullptr, s.dc), 22);
   EXPECT_EQ(series, 0);
   EXPECT_EQ(chartHittest({l.rect.right - 1, l.rect.bottom - 1}, &series, &point, &g, nullptr, s.dc), 5);
+  // The value axis's title runs up beside the axis: its ink is a tall, narrow column left of the
+  // plot frame.
+  const RECT& vt = g.valueTitle.rect;
+  ASSERT_LT(vt.top, vt.bottom);
+  RECT ink{400, 300, 0, 0};
+  for (int y = vt.top; y < vt.bottom; y++)
+    for (int x = vt.left; x < vt.right; x++)
+      if (s.at(x, y) != 0x00FF00FFu) {
+        ink.left = std::min<LONG>(ink.left, x), ink.right = std::max<LONG>(ink.right, x + 1);
+        ink.top = std::min<LONG>(ink.top, y), ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+      }
+  EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+  EXPECT_LT(ink.right, g.plotFrame.rect.left);
 }
 
 TEST_F(Draw, AnErrorShowsTheErrorBoxUntilTheNextGoodCompute) {

@@ -239,6 +239,7 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
     case NUMRESERVED: return 0;
     case VREFRESH: return 60;
     case CLIPCAPS: return CP_RECTANGLE;
+    case TEXTCAPS: return TC_CR_90 | TC_CR_ANY;  // text turns by any escapement
     case CURVECAPS:
       return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
              CC_ROUNDRECT;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -370,7 +371,9 @@ int ClampPpem(long long value) { return int(std::clamp<long long>(value, 1, kMax
 // - tmAveCharWidth is the OS/2 table's xAvgCharWidth (in its classic, weighted definition,
 //   see WeightedAverageWidth) scaled by the horizontal ppem and rounded; tmMaxCharWidth is hhea's advanceWidthMax scaled and rounded. A width
 //   request scales the face across so that the average width becomes that width.
-// - Escapement and orientation are not applied: text runs along the baseline only.
+// - The escapement turns the baseline on the device (counter-clockwise, tenths of a
+//   degree); the orientation follows it, as in the compatible graphics mode. Metrics,
+//   advances and extents are those of the upright text.
 // - Advances are the glyphs' advances in font units scaled and rounded to whole pixels;
 //   a widened (synthetic) bold adds one pixel to every advance and to both widths.
 std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int width, const std::string& key) {
@@ -387,6 +390,7 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
   font->oblique = resolved.oblique;
   font->underline = log.lfUnderline != 0;
   font->strikeOut = log.lfStrikeOut != 0;
+  font->escapement = int(((log.lfEscapement % 3600) + 3600) % 3600);
   bool bold = face.bold || resolved.embolden || face.weightClass >= 600;
   bool italic = face.italic || resolved.oblique;
   font->styleName = bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
@@ -460,23 +464,30 @@ std::map<std::string, std::shared_ptr<FontRealization>>& Realizations() {
 // Glyphs are rendered with light hinting as 8-bit coverage; a pixel is ink where its
 // coverage is at least half, so text is drawn in one solid colour without smoothing, as
 // classic Windows text is.
-const Glyph& FontRealization::GlyphOf(unsigned char c) {
-  Glyph& glyph = glyphs[c];
-  if (glyph.ready) return glyph;
+namespace {
+
+// Renders byte c of the font into glyph, turned by `tenths` of a degree.
+void Render(FontRealization& font, unsigned char c, int tenths, Glyph& glyph) {
   glyph.ready = true;
-  FT_Face ft = face->face;
-  if (ft == nullptr) return glyph;  // the font libraries are gone (unload)
-  if (FT_Set_Pixel_Sizes(ft, FT_UInt(ppemX), FT_UInt(ppemY)) != 0) return glyph;
-  FT_UInt index = FT_Get_Char_Index(ft, unicode[c]);
-  if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return glyph;
+  FT_Face ft = font.face->face;
+  if (ft == nullptr) return;  // the font libraries are gone (unload)
+  if (FT_Set_Pixel_Sizes(ft, FT_UInt(font.ppemX), FT_UInt(font.ppemY)) != 0) return;
+  FT_UInt index = FT_Get_Char_Index(ft, font.unicode[c]);
+  if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return;
   FT_GlyphSlot slot = ft->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return glyph;
-  if (embolden) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-  if (oblique) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  if (font.embolden) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+  if (font.oblique) {
     FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // x += 0.2126 y
     FT_Outline_Transform(&slot->outline, &shear);
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
+  if (tenths != 0) {
+    double a = tenths * M_PI / 1800.0;
+    FT_Fixed cs = FT_Fixed(std::lround(std::cos(a) * 65536.0)), sn = FT_Fixed(std::lround(std::sin(a) * 65536.0));
+    FT_Matrix turn{cs, -sn, sn, cs};  // the outline's y axis points up
+    FT_Outline_Transform(&slot->outline, &turn);
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;
@@ -487,6 +498,23 @@ const Glyph& FontRealization::GlyphOf(unsigned char c) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
     for (int x = 0; x < glyph.width; ++x) glyph.ink[size_t(y) * size_t(glyph.width) + size_t(x)] = row[x] >= 128;
   }
+}
+
+}  // namespace
+
+// Glyphs are rendered with light hinting as 8-bit coverage; a pixel is ink where its
+// coverage is at least half, so text is drawn in one solid colour without smoothing, as
+// classic Windows text is.
+const Glyph& FontRealization::GlyphOf(unsigned char c) {
+  Glyph& glyph = glyphs[c];
+  if (!glyph.ready) Render(*this, c, 0, glyph);
+  return glyph;
+}
+
+const Glyph& FontRealization::DrawnGlyphOf(unsigned char c) {
+  if (escapement == 0) return GlyphOf(c);
+  Glyph& glyph = turned[c];
+  if (!glyph.ready) Render(*this, c, escapement, glyph);
   return glyph;
 }
 
@@ -530,7 +558,8 @@ FontRealization* RealizeFont(DcObject* dc) {
   std::string key = Lower(faceBuffer) + "|" + std::to_string(height) + "|" + std::to_string(width) + "|" +
                     std::to_string(log.lfWeight) + "|" + std::to_string(log.lfItalic != 0) +
                     std::to_string(log.lfUnderline != 0) + std::to_string(log.lfStrikeOut != 0) + "|" +
-                    std::to_string(log.lfCharSet) + "|" + std::to_string(log.lfPitchAndFamily);
+                    std::to_string(log.lfCharSet) + "|" + std::to_string(log.lfPitchAndFamily) + "|" +
+                    std::to_string(((log.lfEscapement % 3600) + 3600) % 3600);
   auto& realizations = Realizations();
   auto found = realizations.find(key);
   std::shared_ptr<FontRealization> made;
@@ -618,10 +647,10 @@ struct Script {
   const char* name;
 };
 const Script kScripts[] = {
-    {0, ANSI_CHARSET, "Western"},   {1, EASTEUROPE_CHARSET, "Central European"},
-    {2, RUSSIAN_CHARSET, "Cyrillic"}, {3, GREEK_CHARSET, "Greek"},
-    {4, TURKISH_CHARSET, "Turkish"},  {5, HEBREW_CHARSET, "Hebrew"},
-    {6, ARABIC_CHARSET, "Arabic"},    {7, BALTIC_CHARSET, "Baltic"},
+    {0, ANSI_CHARSET, "Western"},          {1, EASTEUROPE_CHARSET, "Central European"},
+    {2, RUSSIAN_CHARSET, "Cyrillic"},      {3, GREEK_CHARSET, "Greek"},
+    {4, TURKISH_CHARSET, "Turkish"},       {5, HEBREW_CHARSET, "Hebrew"},
+    {6, ARABIC_CHARSET, "Arabic"},         {7, BALTIC_CHARSET, "Baltic"},
     {8, VIETNAMESE_CHARSET, "Vietnamese"}, {31, SYMBOL_CHARSET, "Symbol"},
 };
 const char* ScriptName(BYTE charSet) {

@@ -43,10 +43,17 @@ struct FontRealization {
   char16_t unicode[256] = {};  // the character each byte stands for
   int advance[256] = {};       // integer advance of each byte, in pixels
   Glyph glyphs[256];
+  // Escapement in tenths of a degree, 0 to 3599, counter-clockwise on the device: the
+  // baseline's direction; turned[] holds the glyphs rendered along it.
+  int escapement = 0;
+  Glyph turned[256];
   HostFace* face = nullptr;
 
-  // The rendered glyph of a byte (rendered on first use).
+  // The rendered glyph of a byte (rendered on first use), upright.
   const Glyph& GlyphOf(unsigned char c);
+  // The glyph as it is drawn: turned by the escapement ('left' and 'top' from the pen
+  // position on the turned baseline, in device pixels).
+  const Glyph& DrawnGlyphOf(unsigned char c);
   // A, B and C spacing of a byte: A + B + C is its advance.
   ABC AbcOf(unsigned char c);
 };

@@ -2,6 +2,7 @@
 // character extra, TextOutA, ExtTextOutA (clipping, opaque rectangle, spacing array) and
 // tabbed text.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include "rowpaths.h"
 #include "textrun.h"
@@ -149,6 +150,88 @@ void FillDevice(Raster& raster, const RECT& box, const RECT* clip, uint32_t valu
   }
 }
 
+// The frame of a turned run: device point of (u, v) and back, u along the baseline.
+struct TurnedFrame {
+  double cs, sn, rx, ry;
+  TurnedFrame(int tenths, int refX, int refY)
+      : cs(std::cos(tenths * M_PI / 1800.0)), sn(std::sin(tenths * M_PI / 1800.0)), rx(refX), ry(refY) {}
+  POINT At(double u, double v) const {
+    return POINT{LONG(std::lround(rx + u * cs + v * sn)), LONG(std::lround(ry - u * sn + v * cs))};
+  }
+};
+
+// Fills the part of the turned rectangle [u0, u1) x [v0, v1) inside box, pixel by pixel
+// (a pixel belongs when its centre does).
+void FillTurned(Raster& raster, const TurnedFrame& f, double u0, double v0, double u1, double v1, const RECT& box,
+                uint32_t value) {
+  if (u0 >= u1 || v0 >= v1) return;
+  POINT c[4] = {f.At(u0, v0), f.At(u1, v0), f.At(u0, v1), f.At(u1, v1)};
+  LONG left = box.right, top = box.bottom, right = box.left, bottom = box.top;
+  for (const POINT& p : c) {
+    left = std::min(left, p.x - 1);
+    top = std::min(top, p.y - 1);
+    right = std::max(right, p.x + 1);
+    bottom = std::max(bottom, p.y + 1);
+  }
+  left = std::max(left, box.left);
+  top = std::max(top, box.top);
+  right = std::min(right, box.right);
+  bottom = std::min(bottom, box.bottom);
+  bool exact = !raster.region;
+  for (LONG y = top; y < bottom; ++y) {
+    for (LONG x = left; x < right; ++x) {
+      double dx = x + 0.5 - f.rx, dy = y + 0.5 - f.ry;
+      double u = dx * f.cs - dy * f.sn, v = dx * f.sn + dy * f.cs;
+      if (u >= u0 && u < u1 && v >= v0 && v < v1 && (exact || raster.Inside(int(x), int(y))))
+        raster.Put(int(x), int(y), value);
+    }
+  }
+}
+
+// A run along the font's escapement: the cell, the glyphs rendered turned, placed at their
+// pens on the turned baseline, and the underline and strike-out as turned bars.
+void DrawTurnedRun(Raster& raster, FontRealization& font, const RunDraw& run, const RECT& box, uint32_t ink,
+                   uint32_t background) {
+  const TEXTMETRICA& tm = font.metrics;
+  TurnedFrame f(font.escapement, run.refX, run.refY);
+  int width = run.offsets[run.count];
+  double u0 = run.u0 + std::min(0, width), u1 = run.u0 + std::max(0, width);
+  if (run.opaqueCell) FillTurned(raster, f, u0, run.v0, u1, run.v0 + tm.tmHeight, box, background);
+  double baseline = run.v0 + tm.tmAscent;
+  bool exact = !raster.region;
+  if (run.glyphs) {
+    for (int i = 0; i < run.count; ++i) {
+      if (run.hidden != nullptr && run.hidden[i]) continue;
+      const Glyph& glyph = font.DrawnGlyphOf(run.chars[i]);
+      if (glyph.width == 0 || glyph.rows == 0) continue;
+      POINT pen = f.At(run.u0 + run.offsets[i], baseline);
+      int gx = pen.x + glyph.left, gy = pen.y - glyph.top;
+      int fromY = std::max(0, int(box.top) - gy), toY = std::min(glyph.rows, int(box.bottom) - gy);
+      int fromX = std::max(0, int(box.left) - gx), toX = std::min(glyph.width, int(box.right) - gx);
+      for (int y = fromY; y < toY; ++y) {
+        const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
+        for (int x = fromX; x < toX; ++x)
+          if (row[x] && (exact || raster.Inside(gx + x, gy + y))) raster.Put(gx + x, gy + y, ink);
+      }
+    }
+    if (font.underline) {
+      double top = baseline + font.underlineOffset;
+      FillTurned(raster, f, u0, top, u1, top + font.underlineSize, box, ink);
+    }
+    if (font.strikeOut) {
+      double top = baseline - font.strikeOffset;
+      FillTurned(raster, f, u0, top, u1, top + font.strikeSize, box, ink);
+    }
+  }
+  if (run.marked != nullptr) {
+    double top = baseline + font.underlineOffset;
+    for (int i = 0; i < run.count; ++i)
+      if (run.marked[i])
+        FillTurned(raster, f, run.u0 + run.offsets[i], top, run.u0 + run.offsets[i] + font.advance[run.chars[i]],
+                   top + font.underlineSize, box, ink);
+  }
+}
+
 }  // namespace
 
 void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDraw& run) {
@@ -158,7 +241,8 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
   if (run.opaqueRect != nullptr) FillDevice(raster, *run.opaqueRect, nullptr, background);
   int width = run.offsets[run.count];
   int left = std::min(run.x, run.x + width), right = std::max(run.x, run.x + width);
-  if (run.opaqueCell) FillDevice(raster, RECT{left, run.y, right, run.y + tm.tmHeight}, run.clip, background);
+  if (run.opaqueCell && !run.turned)
+    FillDevice(raster, RECT{left, run.y, right, run.y + tm.tmHeight}, run.clip, background);
   int baseline = run.y + tm.tmAscent;
   RECT box = raster.clip;
   if (run.clip != nullptr) {
@@ -168,6 +252,10 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
     box.bottom = std::min(box.bottom, run.clip->bottom);
   }
   if (box.left >= box.right || box.top >= box.bottom) return;
+  if (run.turned) {
+    DrawTurnedRun(raster, font, run, box, ink, background);
+    return;
+  }
   bool exact = !raster.region;
   if (run.glyphs) {
     for (int i = 0; i < run.count; ++i) {
@@ -301,15 +389,32 @@ BOOL Output(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, i
   run.opaqueRect = haveRect && (options & ETO_OPAQUE) ? &deviceRect : nullptr;
   run.opaqueCell = context->bkMode == OPAQUE;
   run.hidden = hidden.empty() ? nullptr : hidden.data();
+  if (font->escapement != 0) {
+    // The alignment places the cell on the turned baseline; the run turns about the
+    // reference point.
+    run.turned = true;
+    run.refX = device.x;
+    run.refY = device.y;
+    run.u0 = left - device.x;
+    run.v0 = top - device.y;
+  }
   DrawRunOn(context, raster, *font, run);
   if (align & TA_UPDATECP) {
-    POINT moved = device;
+    int along = 0;
     if ((align & TA_CENTER) == TA_LEFT)
-      moved.x = device.x + width;
+      along = width;
     else if ((align & TA_CENTER) == TA_RIGHT)
-      moved.x = device.x - width;
-    POINT logical = PointToLogical(context, moved);
-    context->position.x = logical.x;  // the vertical position stays
+      along = -width;
+    POINT moved = device;
+    if (font->escapement != 0) {
+      moved = TurnedFrame(font->escapement, device.x, device.y).At(along, 0);
+      POINT logical = PointToLogical(context, moved);
+      context->position = logical;
+    } else {
+      moved.x = device.x + along;
+      POINT logical = PointToLogical(context, moved);
+      context->position.x = logical.x;  // the vertical position stays
+    }
   }
   return TRUE;
 }

@@ -42,6 +42,12 @@ struct RunDraw {
   const unsigned char* hidden = nullptr;  // per character: 1 draws no glyph (tabs)
   const unsigned char* marked = nullptr;  // per character: 1 underlines it (prefix '&')
   bool glyphs = true;                     // false draws only the marked underlines
+  // A turned run (the font's escapement): the cell's top-left corner lies at (u0, v0) from
+  // the reference point (refX, refY), u along the turned baseline and v across it, and the
+  // run turns about the reference point; x and y are not used.
+  bool turned = false;
+  int refX = 0, refY = 0;
+  int u0 = 0, v0 = 0;
 };
 void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDraw& run);
 

@@ -454,6 +454,63 @@ TEST(TextOutput, Alignment) {
   EXPECT_EQ(SetTextAlign(nullptr, 0), GDI_ERROR);
 }
 
+// The escapement turns the baseline about the reference point; extents stay those of the
+// upright text and the current position moves along the turned baseline.
+TEST(TextOutput, EscapementTurnsTheRunAboutItsReference) {
+  Canvas canvas(200, 200);
+  HDC dc = canvas.dc();
+  EXPECT_EQ(GetDeviceCaps(dc, TEXTCAPS) & TC_CR_ANY, TC_CR_ANY);
+  SetBkMode(dc, TRANSPARENT);
+  SIZE upright{};
+  TEXTMETRICA tm{};
+  {
+    WithFont font(dc, MakeFont("Arial", -20));
+    GetTextExtentPoint32A(dc, "Hello", 5, &upright);
+    GetTextMetricsA(dc, &tm);
+  }
+  struct Case {
+    int tenths;
+    UINT align;
+    RECT cell;  // where the turned cell lies for the reference (100, 100)
+  } cases[] = {
+      {900, TA_LEFT | TA_TOP, {100, 100 - upright.cx, 100 + tm.tmHeight, 100}},
+      {1800, TA_LEFT | TA_TOP, {100 - upright.cx, 100 - tm.tmHeight, 100, 100}},
+      {2700, TA_LEFT | TA_TOP, {100 - tm.tmHeight, 100, 100, 100 + upright.cx}},
+      {900, TA_RIGHT | TA_BOTTOM, {100 - tm.tmHeight, 100, 100, 100 + upright.cx}},
+  };
+  for (const auto& c : cases) {
+    HFONT turned = CreateFontA(-20, 0, c.tenths, c.tenths, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+    WithFont font(dc, turned);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, "Hello", 5, &size);
+    EXPECT_EQ(size.cx, upright.cx) << c.tenths;
+    canvas.Clear();
+    SetTextAlign(dc, c.align);
+    ASSERT_TRUE(TextOutA(dc, 100, 100, "Hello", 5));
+    RECT ink = canvas.Ink();
+    EXPECT_GE(ink.left, c.cell.left - 1) << c.tenths << " " << c.align;
+    EXPECT_GE(ink.top, c.cell.top - 1) << c.tenths << " " << c.align;
+    EXPECT_LE(ink.right, c.cell.right + 1) << c.tenths << " " << c.align;
+    EXPECT_LE(ink.bottom, c.cell.bottom + 1) << c.tenths << " " << c.align;
+    // Most of the run's length is inked along the turned direction.
+    bool upright90 = c.tenths == 900 || c.tenths == 2700;
+    EXPECT_GT(upright90 ? ink.bottom - ink.top : ink.right - ink.left, upright.cx * 3 / 4) << c.tenths;
+  }
+  // TA_UPDATECP at 900: the position moves up by the run's width.
+  HFONT up = CreateFontA(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  WithFont font(dc, up);
+  SetTextAlign(dc, TA_UPDATECP);
+  MoveToEx(dc, 20, 150, nullptr);
+  TextOutA(dc, 0, 0, "Hello", 5);
+  POINT at{};
+  GetCurrentPositionEx(dc, &at);
+  EXPECT_EQ(at.x, 20);
+  EXPECT_EQ(at.y, 150 - upright.cx);
+  SetTextAlign(dc, TA_LEFT);
+}
+
 // The background: an opaque cell in OPAQUE mode, nothing in TRANSPARENT mode, and the
 // ETO_OPAQUE rectangle; ETO_CLIPPED keeps the ink inside the rectangle.
 TEST(TextOutput, OpaqueClippedAndSpaced) {
