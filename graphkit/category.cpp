@@ -398,6 +398,88 @@ bool drawBars(int series, int k, int* point) {
   return hit;
 }
 
+// Data labels.
+
+bool labelsShown() { return G()->dataLabels.showDataLabels != 0; }
+
+// The label text of a point (at most 38 characters); false when the host gives none.
+bool labelOf(int point, int series, char* buffer) {
+  GraphRec* g = G();
+  buffer[0] = 0;
+  return g->getLabel(point, series, buffer, 39, g->dataLabels.labelFormat) && buffer[0];
+}
+
+int textHeight(const char* s) { return gkPrim().textExtent(s).y; }
+
+// A label at device coordinates: the rotated primitive set exchanges x and y, so it gets them
+// exchanged beforehand.
+int putLabel(int x, int y, const char* s) {
+  int n = int(strlen(s));
+  auto text = gkPrim().text;
+  return text == rotText ? text(y, x, s, n) : text(x, y, s, n);
+}
+
+// The top of a bar label for a bar from a (baseline) to b (value end), t the text height.
+int barLabelY(int a, int b, int t, int position) {
+  int h = t / 2;
+  bool down = b >= a;
+  int len = std::abs(a - b);
+  int above = (down ? a : b) - t - h;
+  switch (position) {
+    case 5: return len < t + h ? std::min(a, b) - t - h : down ? b - t - h : b + h;
+    case 6: return len >= t ? (a + b - t) / 2 : above;
+    case 7: return len >= t + h ? (down ? a + h : a - t - h) : above;
+    default: return len < t ? above : down ? b + h : b - t - h;
+  }
+}
+
+// The label's centre along the value direction of a rotated chart.
+int barLabelRotated(int a, int b, int position, const char* text) {
+  POINT e = gkPrim().textExtent(text);
+  int c = (int(e.x) + int(e.y)) / 2;
+  int len = std::abs(a - b);
+  bool down = a >= b;
+  if (len < e.x + e.y) return c + (down ? a : b);
+  switch (position) {
+    case 5: return down ? b + c : b - c;
+    case 6: return (a + b) / 2;
+    case 7: return down ? a - c : a + c;
+    default: return down ? b - c : b + c;
+  }
+}
+
+struct LinePlacement {
+  UINT align;
+  int dx, dy;
+};
+
+LinePlacement lineLabelPlacement(int series, int position) {
+  GraphRec* g = G();
+  const TEXTMETRICA* tm = dev()->qcGetTextMetrics();
+  int t = tm->tmHeight, a = tm->tmAveCharWidth;
+  int m = g->getMarkerSizeRelative(series & 15) / 2;
+  switch (position) {
+    case 0: return {TA_CENTER, 0, -t / 2};
+    case 1: return {TA_RIGHT, -m - a / 2, -t / 2};
+    case 2:
+    case 5:
+    case 6:
+    case 7: return {TA_CENTER, 0, -m - t};
+    case 3: return {TA_LEFT, m + a / 2, -t / 2};
+    default: return {TA_CENTER, 0, m};
+  }
+}
+
+// The point's pixel on the value axis, or the middle of the plot when it has no value.
+int pixelOrMiddle(int point, bool* has = nullptr) {
+  int y;
+  bool ok = valueToPixel(point, &y);
+  if (has) *has = ok;
+  if (ok) return y;
+  const RECT& f = G()->plotFrame.rect;
+  return (f.top + f.bottom) / 2;
+}
+
 // Lines.
 
 enum State { kInside, kHigh, kLow };
@@ -552,6 +634,70 @@ bool drawSeriesMarkers(int series, int* point) {
   return hit;
 }
 
+// The labels of a bar series, at the bars' places (bar index k): answers whether one was hit.
+bool drawBarLabels(int series, int k, int* point) {
+  GraphRec* g = G();
+  BarSlot b;
+  b.start();
+  int r = g->bar.b0 ? g->bar.b0 : 1;
+  EvenSpaces first = categorySlots();
+  int x0 = first.next();
+  int fullW = first.peek() - x0;  // the first slot before the bars' share of it
+  int n = std::max(g->barSeriesCount, 1);
+  int half = fullW * r / 256 / n / 2;
+  gkPrim().setText(&g->dataLabels.labelText);
+  const TEXTMETRICA* tm = dev()->qcGetTextMetrics();
+  if (rotated()) half -= tm->tmHeight;
+  UINT oldAlign = dev()->qcSetTextAlign(TA_CENTER | TA_TOP);
+  bool hit = false;
+  char text[40];
+  for (int i = 0; i < g->numData(); i++) {
+    if (i) b.advance();
+    int y;
+    if (!valueToPixel(i, &y) || !labelOf(i, series, text)) continue;
+    int l, rr;
+    barSpan(b, k, &l, &rr);
+    int t = textHeight(text);
+    int got;
+    if (rotated())
+      got = putLabel(barLabelRotated(ss.baseline, y, g->dataLabels.labelPosition, text), (l + rr - t) / 2, text);
+    else
+      got = putLabel(l + half, barLabelY(ss.baseline, y, t, g->dataLabels.labelPosition), text);
+    if (got) {
+      hit = true;
+      *point = i;
+    }
+  }
+  dev()->qcSetTextAlign(oldAlign);
+  return hit;
+}
+
+// The labels of a line or area series beside its points; the first hit ends the loop.
+bool drawLineLabels(int series, int* point) {
+  GraphRec* g = G();
+  gkPrim().setText(&g->dataLabels.labelText);
+  LinePlacement pl = lineLabelPlacement(series, g->dataLabels.labelPosition);
+  UINT oldAlign = dev()->qcSetTextAlign(pl.align | TA_TOP);
+  EvenSpaces slots = categorySlots();
+  int x0 = slots.next();
+  int half = (slots.peek() - x0) / 2;
+  slots.reset();
+  bool hit = false;
+  char text[40];
+  for (int i = 0; i < g->numData(); i++) {
+    int x = slots.next() + half, y;
+    if (!valueToPixel(i, &y) || !labelOf(i, series, text)) continue;
+    if (rotated()) std::swap(x, y);
+    if (putLabel(x + pl.dx, y + pl.dy, text)) {
+      hit = true;
+      *point = i;
+      break;
+    }
+  }
+  dev()->qcSetTextAlign(oldAlign);
+  return hit;
+}
+
 // Areas: the band of one series (style 3) or the stacked bands of the area chart.
 
 int areaBaseline(const VALUEAXIS& a) {
@@ -675,7 +821,7 @@ bool drawAreaBands(int* outSeries, const VALUEAXIS& axis, int baseline, int firs
 // The series loop of the category charts: answers the tag of the last hit, 11 for none.
 int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
   GraphRec* g = G();
-  gkPrim().setText(&g->dataLabels.text);
+  gkPrim().setText(&g->dataLabels.labelText);
   int k = 0;
   for (int i = 0; i < first; i++)
     if (seriesStyle(i) == 1) k++;
@@ -688,6 +834,11 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
     if (style == 1) {
       if (drawBars(i, k, &point)) {
         code = 7;
+        *outSeries = i;
+        *outPoint = point;
+      }
+      if (labelsShown() && drawBarLabels(i, k, &point)) {
+        code = 45;
         *outSeries = i;
         *outPoint = point;
       }
@@ -718,6 +869,11 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
       a.borderStyle = popSaved();
       uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
       a.borderColor = (hi << 16) | (lo & 0xFFFF);
+      if (labelsShown() && drawLineLabels(i, &point)) {
+        code = 45;
+        *outSeries = i;
+        *outPoint = point;
+      }
     } else if (style == 3) {
       if (g->numData() < 2) setChartError(0xFF0C);
       const VALUEAXIS& axis = axisOf(i);
@@ -730,6 +886,11 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
       }
       gkUnclip();
       setSeriesScaleFor(i);
+      if (!rotated() && labelsShown() && drawLineLabels(i, &point)) {
+        code = 45;
+        *outSeries = i;
+        *outPoint = point;
+      }
     }
   }
   return code;
@@ -974,15 +1135,17 @@ int gkCategoryNibs(POINT* p, int* count, int tag, int series, int point) {
     case 7:
     case 8:
     case 9:
-    case 10: {
+    case 10:
+    case 45: {
       int n = g->numData();
       if (n <= 0) return 0;
       setSeriesScaleFor(series);
       EvenSpaces slots = categorySlots();
       int x0 = slots.next();
       int pitch = slots.peek() - x0;
+      bool bars = tag == 7 || (tag == 45 && seriesStyle(series) == 1);
       int cx;
-      if (tag == 7) {
+      if (bars) {
         BarSlot b;
         b.start();
         int k = 0;
@@ -998,11 +1161,31 @@ int gkCategoryNibs(POINT* p, int* count, int tag, int series, int point) {
       int pts[3] = {0, n / 2, n - 1};
       int m = n == 1 ? 1 : n == 2 ? 2 : 3;
       if (n == 2) pts[1] = n - 1;
+      if (tag == 45) gkPrim().setText(&g->dataLabels.labelText);
+      int position = g->dataLabels.labelPosition;
       for (int j = 0; j < m; j++) {
-        int at = pts[j], y;
-        bool has = valueToPixel(at, &y);
-        int py = has ? (tag == 7 ? (ss.baseline + y) / 2 : y) : (f.top + f.bottom) / 2;
-        p[j] = {cx + at * pitch, py};
+        int at = pts[j];
+        bool has;
+        int y = pixelOrMiddle(at, &has);
+        if (tag == 7 && has) y = (ss.baseline + y) / 2;
+        p[j] = {cx + at * pitch, y};
+        if (tag != 45) continue;
+        // The label's anchor.
+        char text[40];
+        bool labelled = has && labelOf(at, series, text);
+        if (!labelled) text[0] = 0;
+        POINT e = labelled ? gkPrim().textExtent(text) : POINT{0, dev()->qcGetTextMetrics()->tmHeight};
+        if (bars) {
+          if (!rotated())
+            p[j].y = barLabelY(ss.baseline, y, int(e.y), position) + int(e.y) / 2;
+          else if (labelled)
+            p[j].y = barLabelRotated(ss.baseline, y, position, text);
+        } else {
+          LinePlacement pl = lineLabelPlacement(series, position);
+          int w = int(e.x);
+          p[j].x += pl.align == TA_LEFT ? w / 2 + pl.dx : pl.align == TA_RIGHT ? pl.dx - w / 2 : pl.dx;
+          p[j].y += int(e.y) / 2 + pl.dy;
+        }
       }
       *count = m;
       if (tag == 10) {

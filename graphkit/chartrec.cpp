@@ -136,10 +136,10 @@ void GraphRec_init(GraphRec* g, int colorFlag, const char* face) {
   w.word90 = colorFlag ? 60 : 0;
   g->view.init();
 
-  g->dataLabels.flag = 1;
-  gkResetText(&g->dataLabels.text, face);
-  g->dataLabels.w56 = 2;
-  g->dataLabels.w60 = 2;
+  g->dataLabels.showDataLabels = 1;
+  gkResetText(&g->dataLabels.labelText, face);
+  g->dataLabels.labelFormat = 2;
+  g->dataLabels.labelPosition = 2;
 
   for (int i = 0; i < GK_SLOTS; i++) {
     uint32_t c = seriesColor(i);

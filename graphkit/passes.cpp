@@ -349,9 +349,9 @@ char* GraphRec::getDataPtr(const tagGRAPHOBJECT* o, int* index) {
     case 29: return ptr(&seriesAxis.axisText);
     case 30: return ptr(&valueAxis.axisText);
     case 31: return ptr(&value2Axis.axisText);
-    case 32: return ptr(&dataLabels.text);
-    case 33: return ptr(&dataLabels.w60);
-    case 38: return ptr(&dataLabels.w56);
+    case 32: return ptr(&dataLabels.labelText);
+    case 33: return ptr(&dataLabels.labelPosition);
+    case 38: return ptr(&dataLabels.labelFormat);
     case 34: return ptr(&type);
     case 35: return ptr(&seriesArea[bar.hiloStyle == 3 ? s : 0]);
     case 39: return ptr(&nSeries);

@@ -171,7 +171,7 @@ void gkExportChart(GraphRec* g, GraphRec_1* p) {
   p->view = g->view;
   p->surface = g->surface;
   p->dataLabels = g->dataLabels;
-  copyText(&p->dataLabels.text, g->dataLabels.text);
+  copyText(&p->dataLabels.labelText, g->dataLabels.labelText);
   for (int i = 0; i < GK_SLOTS; i++) {
     p->markers[i] = {g->markers[i].shape, g->markers[i].size};
     p->fills[i] = g->seriesArea[i];
@@ -247,7 +247,7 @@ void gkImportChart(GraphRec* g, const GraphRec_1* p) {
   g->view = p->view;
   g->surface = p->surface;
   g->dataLabels = p->dataLabels;
-  g->dataLabels.text.face[31] = 0;
+  g->dataLabels.labelText.face[31] = 0;
   for (int i = 0; i < GK_SLOTS; i++) {
     g->markers[i].shape = p->markers[i].shape;
     g->markers[i].size = p->markers[i].size;
@@ -327,9 +327,9 @@ void gkDefaultRecord(GraphRec_1* d) {
   d->view.w152 = 1660;
   d->view.w156 = 1000;
   d->surface = {{1, 2, 0, 0}};
-  defaultText(&d->dataLabels.text);
-  d->dataLabels.w56 = 34;
-  d->dataLabels.w60 = 5;
+  defaultText(&d->dataLabels.labelText);
+  d->dataLabels.labelFormat = 34;
+  d->dataLabels.labelPosition = 5;
   static const uint32_t kColor[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
   static const uint32_t kDark[4] = {RGB(128, 0, 0), RGB(0, 128, 0), RGB(0, 0, 128), RGB(128, 128, 0)};
   for (int i = 0; i < 16; i++) {

@@ -203,6 +203,85 @@ TEST_F(Draw, AnErrorShowsTheErrorBoxUntilTheNextGoodCompute) {
   EXPECT_EQ(g.errorCode, GKERR_NOCHART);
 }
 
+int labelled(void* ref, int first, int second, char* buffer, unsigned size, long format) {
+  if (first >= 0) return snprintf(buffer, size, "L%d", first) > 0;
+  return names(ref, first, second, buffer, size, format);
+}
+
+// Data labels: placed by the label position beside their bars and points, hit as part 45 with
+// their series and point, and their nibs at the labels.
+TEST_F(Draw, DataLabelsSitByTheirBarsAndPointsAndHit) {
+  g.cb.label = labelled;
+  values = {{10, 20, 1}, {30, 5, 25}};  // series 0's labels stay inside the plot frame
+  struct Case {
+    int position, point;
+    bool inside;  // the label's middle lies within the bar, not above it
+  } cases[] = {{2, 1, false}, {6, 1, true}, {6, 2, false}, {7, 1, true}, {7, 2, false}, {5, 2, false}};
+  for (const Case& c : cases) {
+    g.dataLabels.labelPosition = c.position;
+    ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+    ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+    POINT bar[3], label[3];
+    int nb = 0, nl = 0;
+    ASSERT_EQ(GetGraphNibs(&g, 7, 0, 0, bar, &nb), 1);
+    ASSERT_EQ(GetGraphNibs(&g, 45, 0, 0, label, &nl), 1);
+    ASSERT_EQ(nb, 3);
+    ASSERT_EQ(nl, 3);
+    int base = g.plotFrame.rect.bottom;
+    int top = 2 * bar[c.point].y - base;  // the nib sits half-way up the bar
+    EXPECT_EQ(label[c.point].x, bar[c.point].x) << c.position;
+    if (c.inside) {
+      EXPECT_GT(label[c.point].y, top) << c.position;
+      EXPECT_LT(label[c.point].y, base) << c.position;
+    } else {
+      EXPECT_LT(label[c.point].y, top) << c.position << " " << c.point;
+    }
+    int series = -1, point = -1;
+    EXPECT_EQ(chartHittest(label[c.point], &series, &point, &g, nullptr, s.dc), 45) << c.position;
+    EXPECT_EQ(series, 0);
+    EXPECT_EQ(point, c.point);
+  }
+  // The label text is drawn: ink of the label colour above the tallest bar at position 2.
+  g.dataLabels.labelPosition = 2;
+  g.dataLabels.labelText.color = RGB(200, 0, 0);
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  POINT label[3];
+  int nl = 0;
+  GetGraphNibs(&g, 45, 0, 0, label, &nl);
+  int red = 0;
+  for (int y = std::max(0, int(label[1].y) - 8); y <= std::min(299, int(label[1].y) + 8); y++)
+    for (int x = std::max(0, int(label[1].x) - 10); x <= std::min(399, int(label[1].x) + 10); x++)
+      red += s.at(x, y) == RGB(200, 0, 0);
+  EXPECT_GT(red, 5);
+  // Without the flag nothing is labelled.
+  g.dataLabels.showDataLabels = 0;
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  int series = -1, point = -1;
+  EXPECT_NE(chartHittest(label[1], &series, &point, &g, nullptr, s.dc), 45);
+}
+
+TEST_F(Draw, LineLabelsSitAboveTheirPoints) {
+  g.cb.label = labelled;
+  g.setType(5);
+  g.dataLabels.labelPosition = 2;
+  ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+  ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  POINT line[3], label[3];
+  int n1 = 0, n2 = 0;
+  ASSERT_EQ(GetGraphNibs(&g, 8, 1, 0, line, &n1), 1);
+  ASSERT_EQ(GetGraphNibs(&g, 45, 1, 0, label, &n2), 1);
+  ASSERT_EQ(n2, 3);
+  for (int j = 0; j < 3; j++) {
+    EXPECT_EQ(label[j].x, line[j].x);
+    EXPECT_LT(label[j].y, line[j].y);
+  }
+  int series = -1, point = -1;
+  EXPECT_EQ(chartHittest(label[2], &series, &point, &g, nullptr, s.dc), 45);
+  EXPECT_EQ(series, 1);
+  EXPECT_EQ(point, 2);
+}
+
 TEST_F(Draw, RotatedBarsLeaveTheFrameAsItWas) {
   g.setType(9);
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);

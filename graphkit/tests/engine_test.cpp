@@ -124,7 +124,7 @@ TEST_F(Engine, InitDefaultsOfTheRecord) {
   EXPECT_EQ(g.categoryAxis.shown, 1);
   EXPECT_EQ(g.seriesAxis.shown, 0);
   EXPECT_EQ(g.legend.shown, 0);
-  for (const SD_ATTRTEXT* t : {&g.valueAxis.axisText, &g.titleText.text, &g.legend.text, &g.dataLabels.text})
+  for (const SD_ATTRTEXT* t : {&g.valueAxis.axisText, &g.titleText.text, &g.legend.text, &g.dataLabels.labelText})
     EXPECT_STREQ(t->face, "Helv");
   EXPECT_EQ(+(g.titleText.text.pointSize), 24);
   EXPECT_EQ(+(g.titleText.text.style & 1), 1u);

@@ -251,9 +251,10 @@ struct SURFACEATTRIB {
   int32_t w[4];
 };
 struct DATALABELS {
-  int32_t flag;
-  SD_ATTRTEXT text;
-  int32_t w56, w60;
+  int32_t showDataLabels;
+  SD_ATTRTEXT labelText;  // font and text colour of the labels
+  int32_t labelFormat;    // number format handed to the label call-back
+  int32_t labelPosition;  // 0..7, where a label sits by its bar or point
 };
 static_assert(sizeof(DATALABELS) == 64);
 struct CUBEFACES {
