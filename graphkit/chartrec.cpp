@@ -343,6 +343,34 @@ int GraphRec::getMarkerSize(int slot) const {
   return size < 0 ? 0 : size;
 }
 
+void GraphRec::setMarker(int slot, unsigned shape, int size, int relative) {
+  if (slot < 0 || slot >= GK_SLOTS) return;
+  MARKER_TYPE& m = markers[slot];
+  uint32_t bit = relative ? 1u : 0u;
+  if (m.shape != int32_t(shape)) m.shape = int32_t(shape), dirty = 1;
+  if (m.size != size) m.size = size, dirty = 1;
+  if ((m.flags & 1u) != bit) m.flags = (m.flags & ~1u) | bit, dirty = 1;
+}
+
+uint16_t** getpHSFXs(GraphRec* g, uint16_t** table) {
+  int n = 0;
+  for (int k : {2, 3, 0, 1}) table[n++] = &g->axis(k)->axisText.hsfx;
+  for (int k = 0; k < 6; k++) table[n++] = &g->textObject(k)->text.hsfx;
+  table[n++] = &g->titleBox.area.hsfx;
+  table[n++] = &g->plotFrame.area.hsfx;
+  table[n++] = &g->legend.text.hsfx;
+  table[n++] = &g->legend.area.hsfx;
+  table[n++] = &g->background.area.hsfx;
+  for (auto& a : g->walls.area) table[n++] = &a.hsfx;
+  table[n++] = &g->dataLabels.labelText.hsfx;
+  for (int s = 0; s < GK_SLOTS; s++) {
+    table[n++] = &g->seriesArea[s].hsfx;
+    for (auto& f : g->seriesFaces[s].face) table[n++] = &f.hsfx;
+  }
+  if (n != N_HSFXS) OutputDebugStringA("graphkit: n == N_HSFXS\n");
+  return table;
+}
+
 int GraphRec::getMarkerSizeRelative(int slot) const {
   return getMarkerSize(slot) * std::abs(plotFrame.rect.right - plotFrame.rect.left) / 256;
 }

@@ -175,8 +175,15 @@ int chartSave(GKStreamWriter writer, GraphRec* g) {
     return 0;
   }
   writer(0, uint16_t(n), out.get());
-  // Fill effects: this system's device keeps none, so the record is empty.
-  writer(1, 0, out.get());
+  // Record 1: the device's fill-effect record of every handle that has one, back to back. This
+  // system's device reports size 0 for every handle, so the record is empty.
+  OVDriverForQC& device = g->driver ? *g->driver : g->ownDriver;
+  uint16_t* handles[N_HSFXS];
+  getpHSFXs(g, handles);
+  size_t effects = 0;
+  for (uint16_t* h : handles)
+    if (*h) effects += size_t(device.qcGetSFXSize(*h));
+  writer(1, uint16_t(effects), out.get());
   return 1;
 }
 
@@ -197,7 +204,8 @@ int chartLoad(GKStreamReader reader, GraphRec* g) {
   tag = 0;
   length = 0;
   bytes = reader(&tag, &length, nullptr);
-  // Fill-effect records would be read here; this system's device reports none.
+  // Not built: fill-effect records in record 1 (another device's); this system's device makes
+  // none, and the handles of the chart keep their stored values.
   return bytes && tag == 1 ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "engine.h"
 #include "win32/sysinfo.h"
@@ -195,6 +196,36 @@ TEST_F(Engine, PartAddressesReachTheirRecords) {
   g.seriesInfo[2].axis = 1;
   EXPECT_EQ(g.setY2Show(), 1);
   EXPECT_EQ(g.value2Axis.shown, 1);
+}
+
+TEST_F(Engine, FillEffectHandlesAndMarkers) {
+  GraphRec g;
+  g.init(1, "");
+  uint16_t* table[N_HSFXS];
+  ASSERT_EQ(getpHSFXs(&g, table), table);
+  EXPECT_EQ(table[0], &g.categoryAxis.axisText.hsfx);
+  EXPECT_EQ(table[2], &g.valueAxis.axisText.hsfx);
+  EXPECT_EQ(table[4], &g.titleText.text.hsfx);
+  EXPECT_EQ(table[10], &g.titleBox.area.hsfx);
+  EXPECT_EQ(table[18], &g.dataLabels.labelText.hsfx);
+  EXPECT_EQ(table[19], &g.seriesArea[0].hsfx);
+  EXPECT_EQ(table[20], &g.seriesFaces[0].face[0].hsfx);
+  EXPECT_EQ(table[N_HSFXS - 1], &g.seriesFaces[15].face[4].hsfx);
+  std::set<uint16_t*> distinct(table, table + N_HSFXS);
+  EXPECT_EQ(distinct.size(), size_t(N_HSFXS));
+  EXPECT_EQ(debugText().find("N_HSFXS"), std::string::npos);
+  // setMarker stores what differs and marks the chart changed only then.
+  g.setDirty(0);
+  g.setMarker(3, unsigned(g.markers[3].shape), g.markers[3].size, int(g.markers[3].flags & 1));
+  EXPECT_EQ(g.getDirty(), 0);
+  g.setMarker(3, 7, 12, 0);
+  EXPECT_EQ(g.getDirty(), 1);
+  EXPECT_EQ(g.markers[3].shape, 7);
+  EXPECT_EQ(g.markers[3].size, 12);
+  EXPECT_EQ(g.markers[3].flags & 1, 0u);
+  g.setDirty(0);
+  g.setMarker(16, 1, 1, 1);  // no such slot
+  EXPECT_EQ(g.getDirty(), 0);
 }
 
 TEST_F(Engine, CurrentChartAndItsCountsFromTheDevice) {

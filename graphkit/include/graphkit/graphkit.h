@@ -464,6 +464,9 @@ class GKAPI GraphRec {
   void zeroAxisExtents();
   void drawBackground();
   int getMarkerSize(int slot) const;
+  // Stores what differs of a slot's marker (shape, size, the relative-size bit) and marks the
+  // chart changed when anything did.
+  void setMarker(int slot, unsigned shape, int size, int relative);
   int getMarkerSizeRelative(int slot) const;
 
   // Host call-back wrappers.
@@ -541,6 +544,10 @@ class GKAPI GraphRec {
 };
 
 GKAPI void GraphRec_init(GraphRec* g, int colorFlag, const char* face);
+
+// The chart's fill-effect handle words, in the order the chart stream keeps their records.
+constexpr int N_HSFXS = 115;
+GKAPI uint16_t** getpHSFXs(GraphRec* g, uint16_t** table);
 
 // The engine's error recording, catch levels and number stack.
 GKAPI void setChartError(int code);
