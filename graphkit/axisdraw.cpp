@@ -456,7 +456,10 @@ void VALUEAXIS::drawCategoryAxis(EvenSpaces& slots) {
   }
   if (autoSkip) {
     int h = horizontal() ? std::max(labelWidth, std::max(labelWidth2, labelWidth3)) : textHeight();
-    labelSkip = std::abs(s) < h ? h / std::max(std::abs(s), 1) : 0;
+    // Measured by the exact pitch: the first slot's whole pixels can be wider than the rest
+    // on average (800 categories on 300 pixels), and labels skipped by it would still overlap.
+    double pitch = std::fabs(slots.pitch());
+    labelSkip = pitch < h ? int(h / std::max(pitch, 1.0 / 64)) : 0;
   }
   int period = levels ? labelSkip : rows == 1 ? labelSkip : rows == 2 ? 2 * labelSkip + 1 : 3 * labelSkip + 2;
   int counter[3] = {0, levels ? 0 : labelSkip + 1, levels ? 0 : 2 * labelSkip + 2};

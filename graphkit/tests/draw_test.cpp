@@ -2,8 +2,13 @@
 // hit tags and nibs of the parts, and the device's object cache.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "engine.h"
@@ -394,6 +399,132 @@ TEST_F(Draw, HitPrimitivesRetraceTheShapes) {
   EXPECT_EQ(ptNearSegment({5, 6}, {0, 5}, {10, 5}, 3), 1);
   EXPECT_EQ(ptNearSegment({5, 9}, {0, 5}, {10, 5}, 3), 0);
   EXPECT_EQ(ptNearSegment({0, 0}, {3, 3}, {3, 3}, 3), 0);
+}
+
+// Pictures of whole charts against the references kept beside the tests (GK_UPDATE_PICTURES=1
+// writes them anew). A few pixels may differ, so that a font library's hinting of a glyph edge
+// does not fail the comparison; a part drawn in the wrong place or colour does.
+struct Pictures : Draw {
+  // The share of pixels that differ from the reference, 1 when there is none to compare with.
+  double differs(const char* name) {
+    std::string path = std::string(GK_PICTURES_DIR) + "/" + name + ".png";
+    if (getenv("GK_UPDATE_PICTURES")) {
+      mkdir(GK_PICTURES_DIR, 0755);
+      EXPECT_TRUE(vrplat::SaveBitmapPng(s.bitmap, path.c_str())) << path;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+      ADD_FAILURE() << "no reference picture " << path;
+      return 1;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> ref(PNG_IMAGE_SIZE(image));
+    if (int(image.width) != s.w || int(image.height) != s.h ||
+        !png_image_finish_read(&image, nullptr, ref.data(), 0, nullptr)) {
+      png_image_free(&image);
+      ADD_FAILURE() << "unreadable or resized reference " << path;
+      return 1;
+    }
+    int diff = 0;
+    for (int y = 0; y < s.h; y++)
+      for (int x = 0; x < s.w; x++) {
+        const uint8_t* q = &ref[size_t(y * s.w + x) * 3];
+        diff += s.at(x, y) != RGB(q[0], q[1], q[2]);
+      }
+    double share = double(diff) / (s.w * s.h);
+    if (share > 0.003) {
+      std::string out = testing::TempDir() + name + ".png";
+      vrplat::SaveBitmapPng(s.bitmap, out.c_str());
+      ADD_FAILURE() << name << ": " << diff << " pixels differ from the reference; this drawing is " << out;
+    }
+    return share;
+  }
+  void draw() {
+    ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
+    ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
+  }
+  void clear() { std::fill(s.bits, s.bits + s.w * s.h, 0x00FF00FFu); }
+};
+
+TEST_F(Pictures, BarChartWithTitlesLegendAndGrids) {
+  g.titleText.setLine1String("Sales");
+  g.subtitleText.setLine1String("by quarter");
+  g.valueTitle.setLine1String("Amount");
+  g.categoryTitle.setLine1String("Quarter");
+  g.legend.shown = 1;
+  g.legend.placement = 1;
+  draw();
+  EXPECT_LE(differs("bar_titles_legend"), 0.003);
+}
+
+TEST_F(Pictures, BarWidthsAndLayouts) {
+  values = {{10, 40, 20}, {30, 5, 25}, {15, 25, 35}};
+  g.setNumSeries(3);
+  struct Case {
+    const char* name;
+    int width, layout;
+  } cases[] = {
+      {"bar_width_255", 255, 1}, {"bar_width_128", 128, 1}, {"bar_layout_0", 141, 0}, {"bar_layout_2", 141, 2}};
+  for (const Case& c : cases) {
+    clear();
+    g.bar.b0 = uint8_t(c.width);
+    g.bar.w1 = c.layout;
+    draw();
+    EXPECT_LE(differs(c.name), 0.003) << c.name;
+  }
+}
+
+TEST_F(Pictures, LineWithMarkersAGapAndAJumpPastBothLimits) {
+  const double gap = std::nan("");
+  values = {{10, 20, gap, 30, 80, -30, 25, 40}, {5, 8, 12, 15, 18, 22, 26, 30}};
+  g.setType(5);
+  g.setNumData(8);
+  g.legendSymbol[0] = 3;  // line with markers
+  g.legendSymbol[1] = 1;  // line only
+  g.valueAxis.autoScale = 0;
+  g.valueAxis.minValue = 0;
+  g.valueAxis.maxValue = 50;
+  g.valueAxis.step = 10;
+  draw();
+  EXPECT_LE(differs("line_markers_gap_jump"), 0.003);
+}
+
+TEST_F(Pictures, AnAreaOfEightHundredPoints) {
+  values.assign(1, std::vector<double>(800));
+  for (int i = 0; i < 800; i++) values[0][size_t(i)] = 50 + 40 * std::sin(i / 40.0) + (i % 7);
+  g.setType(4);
+  g.setNumSeries(1);
+  g.setNumData(800);
+  draw();
+  EXPECT_LE(differs("area_800_points"), 0.003);
+}
+
+TEST_F(Pictures, RotatedBars) {
+  g.setType(9);
+  draw();
+  EXPECT_LE(differs("rotated_bars"), 0.003);
+}
+
+// The 28 fill patterns as boxes and the 16 marker shapes, through the chart's own device.
+TEST_F(Pictures, PatternsAndMarkers) {
+  OVDriverForQC& d = g.ownDriver;
+  d.InitOVDriver(s.dc, nullptr, nullptr, nullptr, nullptr, &r);
+  g.becomeCurrent(0);
+  for (int code = 2; code <= 29; code++) {
+    int k = code - 2, x = 10 + (k % 7) * 54, y = 10 + (k / 7) * 44;
+    SD_ATTRAREA a{code, RGB(0, 0, 160), RGB(255, 255, 255), 0, 1, RGB(0, 0, 0), 0};
+    d.qcSetArea(&a);
+    RECT box{x, y, x + 48, y + 38};
+    FillRect(s.dc, &box, d.brush);
+  }
+  d.qcResetFilters();
+  SD_ATTRAREA markerArea{1, RGB(200, 0, 0), RGB(255, 255, 255), 0, 1, RGB(0, 0, 0), 0};
+  g.becomeCurrent(0);
+  gkInstallDrawPrimitives();
+  gkPrim().setArea(&markerArea);
+  for (int shape = 0; shape < 16; shape++) gkDrawMarker(shape, 14 + shape * 24, 200, 16);
+  EXPECT_LE(differs("patterns_markers"), 0.003);
 }
 
 }  // namespace draw_test

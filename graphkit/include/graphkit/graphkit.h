@@ -297,6 +297,8 @@ class GKAPI EvenSpaces {
     start += d;
     pos += d;
   }
+  // The exact distance between slot starts (the slots themselves are whole pixels).
+  double pitch() const { return quot + double(rem) / n; }
 
  private:
   int n, half, err = 0, rem, quot, start, pos;
