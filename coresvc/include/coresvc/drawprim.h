@@ -116,5 +116,9 @@ SRVAPI int UIpaintRect(HDC dc, const RECT* rect, DWORD colour);
 SRVAPI int UIcreateBitmapDC(HDC reference, BitmapDC* record, int width, int height);
 SRVAPI int UIdeleteBitmapDC(BitmapDC* record);
 SRVAPI int UIdrawBitmap(HDC destination, HDC source, const RECT* rect);
+// Lets the user drag the window with the left mouse button, its picture (solid) or its outline
+// following the mouse; point: the mouse position on entry (screen), the window's new upper-left
+// corner on return (within the screen). The window itself is not moved.
+SRVAPI int UIpinTrackMouse(HWND window, POINT* point, BOOL solid);
 // Frees the check glyphs (the library's drawing services shut down).
 SRVAPI void UIfreeCheckGlyphs(void);
