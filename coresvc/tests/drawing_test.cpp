@@ -208,6 +208,32 @@ TEST_F(Drawing, OutlinesAndOffScreenRecords) {
   EXPECT_EQ(0, UIdrawButton(c.dc, ptr(RECT{0, 0, 30, 14}), "OK", 0));
 }
 
+// The glyph looks of the resource library: look 0 cuts the check and radio sheet (24724), look 3
+// draws the radio button's layers and the check mark through the masks (31004), and the scaled
+// look 0 enlarges the large check images (24720 to 24723). Checked and unchecked differ, and the
+// checked ones carry the text colour of their mark.
+TEST_F(Drawing, GlyphsOfTheResourceLibrary) {
+  struct Case {
+    int shell, kind, look;
+    BOOL scaled;
+  } cases[] = {{0, 2, 0, FALSE}, {0, 1, 0, FALSE}, {1, 2, 3, FALSE},
+               {1, 1, 3, FALSE}, {1, 2, 0, TRUE},  {1, 1, 0, TRUE}};
+  for (const Case& k : cases) {
+    SetNewShell(k.shell);
+    Canvas off(40, 40), on(40, 40);
+    RECT a{0, 0, 39, 39}, b{0, 0, 39, 39};
+    DrawButton(off.dc, k.scaled, &a, 39, 39, k.kind, k.look, 0);
+    DrawButton(on.dc, k.scaled, &b, 39, 39, k.kind, k.look, BUTTON_CHECKED);
+    EXPECT_GT(off.Painted(), 20) << k.kind << " " << k.look << " " << k.scaled;
+    EXPECT_NE(off.Copy(), on.Copy()) << k.kind << " " << k.look << " " << k.scaled;
+    int marks = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) marks += on.At(x, y) == Quad(GetSysColor(COLOR_BTNTEXT));
+    EXPECT_GT(marks, 3) << k.kind << " " << k.look << " " << k.scaled;
+  }
+  SetNewShell(1);
+}
+
 TEST_F(Drawing, ScrollBarParts) {
   ScrollBarDraw horizontal{}, vertical{};
   vertical.style = SCRL_VERTICAL;

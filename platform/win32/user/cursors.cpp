@@ -400,6 +400,15 @@ void MapColours(std::vector<BYTE>& dib, const PackedLayout& layout, UINT flags) 
 }
 
 // A bitmap of a packed DIB; `pixelsAt` as for LayoutOf.
+// A picture of one bit per pixel whose two colours are black and white, in either order.
+bool BlackAndWhite(const std::vector<BYTE>& dib, const PackedLayout& layout) {
+  const BITMAPINFOHEADER& h = layout.header;
+  if (h.biBitCount != 1 || h.biSize < sizeof(BITMAPINFOHEADER) || layout.tableEnd < h.biSize + 8) return false;
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(dib.data() + h.biSize);
+  auto is = [](const RGBQUAD& q, BYTE v) { return q.rgbRed == v && q.rgbGreen == v && q.rgbBlue == v; };
+  return (is(table[0], 0) && is(table[1], 255)) || (is(table[0], 255) && is(table[1], 0));
+}
+
 HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags, size_t pixelsAt = kAfterTable) {
   PackedLayout layout;
   if (!LayoutOf(dib, pixelsAt, layout)) {
@@ -417,7 +426,9 @@ HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags, size_t pixelsAt = 
     void* bits = nullptr;
     bitmap = CreateDIBSection(screen, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits) std::memcpy(bits, pixels, layout.stride * layout.rows);
-  } else if (flags & LR_MONOCHROME) {
+  } else if ((flags & LR_MONOCHROME) || BlackAndWhite(dib, layout)) {
+    // A black-and-white picture stays monochrome, so that blits from it take the text and
+    // background colours of the context they go to.
     bitmap = CreateBitmap(h.biWidth, height, 1, 1, nullptr);
     if (bitmap && SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels, info, DIB_RGB_COLORS) == 0) {
       DeleteObject(bitmap);

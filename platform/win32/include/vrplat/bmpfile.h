@@ -89,6 +89,24 @@ inline std::vector<uint8_t> TrueColour(int width, int height, const uint8_t* rgb
   return file;
 }
 
+// A monochrome picture: `ink` holds width x height bytes, rows top down; a non-zero byte is a
+// black pixel (palette entry 0), zero a white one (entry 1). Empty when the sizes are out of range.
+inline std::vector<uint8_t> Mono(int width, int height, const uint8_t* ink) {
+  if (width <= 0 || height <= 0 || ink == nullptr) return {};
+  const int stride = ((width + 7) / 8 + 3) & ~3;
+  std::vector<uint8_t> file = detail::Headers(width, height, 1, stride, 2);
+  const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+  file.insert(file.end(), palette, palette + 8);
+  for (int y = height - 1; y >= 0; --y) {
+    std::vector<uint8_t> line(static_cast<size_t>(stride), 0);
+    for (int x = 0; x < width; ++x)
+      if (!ink[static_cast<size_t>(y) * width + x])
+        line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    file.insert(file.end(), line.begin(), line.end());
+  }
+  return file;
+}
+
 // Stores a file made above (a host path); false when it is empty or cannot be written.
 inline bool Save(const char* path, const std::vector<uint8_t>& file) {
   if (path == nullptr || file.empty()) return false;

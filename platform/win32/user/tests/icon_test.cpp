@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "vrplat/bmpfile.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
@@ -280,6 +281,43 @@ TEST(Images, BitmapFilePixelsStartWhereTheFileHeaderSays) {
 
 // Every header field of a bitmap file that does not fit the file is refused, whatever the
 // flags ask for; nothing is read or written outside the file's bytes.
+// A picture of black and white loads as a monochrome bitmap, so that a blit from it takes the
+// text and background colours of the context it goes to; a 1-bit picture of other colours loads
+// in colour.
+TEST(Images, BlackAndWhiteBitmapsStayMonochrome) {
+  std::vector<uint8_t> ink(8 * 8, 0);
+  for (int x = 0; x < 8; ++x) ink[size_t(x)] = 1;  // the top row black
+  std::vector<uint8_t> mono = vrplat::bmpfile::Mono(8, 8, ink.data());
+  std::vector<uint8_t> coloured = mono;
+  coloured[54] = 0, coloured[55] = 0, coloured[56] = 255;  // entry 0 red (blue, green, red)
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* bytes;
+    int bits;
+  } cases[] = {{"mono.bmp", &mono, 1}, {"red.bmp", &coloured, 32}};
+  for (const Case& c : cases) {
+    std::string path = WriteFile(c.name, *c.bytes);
+    HBITMAP b = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(b, nullptr) << c.name;
+    BITMAP info{};
+    GetObjectA(b, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, c.bits) << c.name;
+    if (c.bits == 1) {
+      Canvas canvas;
+      HDC memory = CreateCompatibleDC(canvas.dc);
+      HGDIOBJ old = SelectObject(memory, b);
+      SetTextColor(canvas.dc, RGB(0, 128, 0));
+      SetBkColor(canvas.dc, RGB(0, 0, 255));
+      BitBlt(canvas.dc, 0, 0, 8, 8, memory, 0, 0, SRCCOPY);
+      EXPECT_EQ(GetPixel(canvas.dc, 3, 0), RGB(0, 128, 0));  // black bits: the text colour
+      EXPECT_EQ(GetPixel(canvas.dc, 3, 5), RGB(0, 0, 255));  // white bits: the background colour
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+    DeleteObject(b);
+  }
+}
+
 TEST(Images, BitmapFileWithDamagedHeaderFieldsIsRefused) {
   const struct {
     const char* what;
