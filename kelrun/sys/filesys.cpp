@@ -12,6 +12,8 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/pathutil.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/array.h"
@@ -658,6 +660,133 @@ int fullNameP(int, A a, D* r) {
   return setText(r, full);
 }
 
+// ---- Directories of the desktop and the engine's directory locks -------------------------------
+
+// An unassigned argument raises 34832.
+void assignedOrRaise(D* arg) {
+  D* v = kelResolveOperand(arg);
+  if (!kelIsAssigned(v) && !kelIsError(v)) {
+    kelScriptError e{136, 34832};
+    kelRaise(e);
+  }
+}
+
+// Whether the drive of a path can be used: a removable drive or a CD-ROM only when its free
+// space can be read, every other drive always.
+bool driveReady(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return true;
+  const std::string root = path.substr(0, 2) + "\\";
+  const UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const UINT type = GetDriveTypeA(root.c_str());
+  bool ready = true;
+  if (type == DRIVE_REMOVABLE || type == DRIVE_CDROM) {
+    DWORD a, b, c, d;
+    ready = GetDiskFreeSpaceA(root.c_str(), &a, &b, &c, &d) != 0;
+  }
+  SetErrorMode(old);
+  return ready;
+}
+
+// setWorkingDir and setPrivDir: the directory checked, then handed to the desktop window, which
+// frees the copy and makes the change.
+template <UINT Message, int Missing>
+int setDesktopDirP(int, A a, D* r) {
+  FS_BEGIN;
+  setLogical(r, false);
+  assignedOrRaise(a[0]);
+  const std::string given = textArg(a[0]);
+  if (skipBlanks(given).empty()) return 1;
+  std::string full;
+  if (int rc = expandName(given, &full)) {
+    warn(rc);
+    return 1;
+  }
+  if (full.size() > 3 && full.back() == '\\') full.pop_back();
+  if (!driveReady(full)) {
+    warn(35065, full.c_str());
+    return 1;
+  }
+  FileSystemState st;
+  if (!isDirectory(&st, full)) {
+    warn(Missing, full.c_str());
+    return 1;
+  }
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  char* copy = static_cast<char*>(fastmalloc(full.size() + 1));
+  if (!copy) raise(34822);
+  std::memcpy(copy, full.c_str(), full.size() + 1);
+  if (!desktop || !PostMessageA(desktop, Message, 1, reinterpret_cast<LPARAM>(copy))) {
+    fastfree(copy);
+    return 1;
+  }
+  return setLogical(r, true);
+}
+
+// setDirLock and clearDirLock: the engine's lock file "VANDREL.DRO" of a directory, through the
+// default Database's handle.
+template <bool Set>
+int dirLockP(int, A a, D* r) {
+  FS_BEGIN;
+  setLogical(r, false);
+  std::string given;
+  if (Set) {
+    if (!tryTextArg(a[0], &given)) raise(34835);
+  } else {
+    assignedOrRaise(a[0]);
+    given = textArg(a[0]);
+  }
+  keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
+  std::string full;
+  if (int rc = expandName(given, &full)) {
+    warn(rc);
+    return 1;
+  }
+  if (!Set && !driveReady(full)) {
+    warn(35065, full.c_str());
+    return 1;
+  }
+  FileSystemState st;
+  if (full.size() > 247 || !isDirectory(&st, full)) {
+    warn(35144, full.c_str());
+    return 1;
+  }
+  if (full.back() != '\\') full += '\\';
+  full += "VANDREL.DRO";
+  const ZqeResult rc =
+      Set ? ZqeAcquireNameLock(db->db, full.c_str(), "VANDREL") : ZqeReleaseNameLock(db->db, full.c_str(), "VANDREL");
+  if (rc != ZQE_OK) {
+    warn(int(rc));
+    return 1;
+  }
+  return setLogical(r, true);
+}
+
+int isValidFileP(int, A a, D* r) {
+  FS_BEGIN;
+  setLogical(r, false);
+  std::string given;
+  if (!tryTextArg(a[0], &given) || given.empty() || given.size() > kMaxName) return 1;
+  std::string full;
+  if (expandName(given, &full)) full = given;  // errors are not reported
+  if (full.find('?') != std::string::npos) {
+    const std::size_t slash = full.find_last_of("\\:");
+    const std::string file = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (file.find('?') != std::string::npos) return 1;
+  }
+  char merged[MAX_PATH + 1] = {};
+  return setLogical(r, ValidateFileName(nullptr, full.c_str(), merged) != 0);
+}
+
+int isValidDirP(int, A a, D* r) {
+  FS_BEGIN;
+  setLogical(r, false);
+  std::string given;
+  if (!tryTextArg(a[0], &given)) return 1;
+  char merged[MAX_PATH + 1] = {};
+  return setLogical(r, ValidateDirectory(nullptr, given.c_str(), merged) != 0);
+}
+
 template <LONG (*Len)(), void (*Get)(LPSTR, int)>
 int folderP(int, A, D* r) {
   FS_BEGIN;
@@ -925,6 +1054,12 @@ const kelRoutineBinding kBindings[] = {
     {FS, 42, "isFixedType", isFixedTypeM},
     {FS, 43, "DataType", dataTypeM},
     {FS, 44, "isAssigned", isAssignedM},
+    {FS, 45, "setPrivDir", setDesktopDirP<WM_SETPRIVDIR, 35144>},
+    {FS, 46, "setWorkingDir", setDesktopDirP<WM_SETWORKDIR, 35064>},
+    {FS, 47, "setDirLock", dirLockP<true>},
+    {FS, 48, "clearDirLock", dirLockP<false>},
+    {FS, 49, "isValidFile", isValidFileP},
+    {FS, 50, "isValidDir", isValidDirP},
 };
 
 }  // namespace

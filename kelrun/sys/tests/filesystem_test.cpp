@@ -220,5 +220,44 @@ TEST_F(FileSystemScript, DriveQueries) {
   EXPECT_EQ(37381u, code);
 }
 
+// Names and directories checked, the engine's directory locks, and the desktop's directories
+// refused before anything is handed over.
+TEST_F(FileSystemScript, ValidNamesDirectoryLocksAndTheDesktopsDirectories) {
+  Script s(
+      "proc valid(w String) String\r\n"
+      "  return String(isValidFile(w)) + \" \" + String(isValidDir(w))\r\n"
+      "endProc\r\n"
+      "proc validDir(w String) String\r\n"
+      "  return String(isValidDir(w))\r\n"
+      "endProc\r\n"
+      "proc lock(w String) String\r\n"
+      "  if not setDirLock(w) then return \"refused \" + String(errorCode()) endIf\r\n"
+      "  if not clearDirLock(w) then return \"kept \" + String(errorCode()) endIf\r\n"
+      "  return \"done\"\r\n"
+      "endProc\r\n"
+      "proc work(w String) String\r\n"
+      "  if setWorkingDir(w) then return \"handed\" endIf\r\n"
+      "  return String(errorCode())\r\n"
+      "endProc\r\n"
+      "proc priv(w String) String\r\n"
+      "  if setPrivDir(w) then return \"handed\" endIf\r\n"
+      "  return String(errorCode())\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ("True False", s.text("valid", "REPORT.TXT"));  // a name, not a directory
+  EXPECT_EQ("True", s.text("validDir", work.c_str()));
+  EXPECT_EQ("False", s.text("valid", "A?B.TXT").substr(0, 5));
+  EXPECT_EQ("False False", s.text("valid", ""));
+  ASSERT_EQ(0, mkdir(host("LOCKED").c_str(), 0755));
+  EXPECT_EQ("done", s.text("lock", (work + "\\LOCKED").c_str()));
+  EXPECT_EQ("refused " + std::to_string(std::int16_t(35144)), s.text("lock", (work + "\\MISSING").c_str()));
+  // A directory path of 248 characters is refused before the engine is asked.
+  const std::string long248 = work + "\\" + std::string(247 - work.size(), 'D');
+  ASSERT_EQ(248u, long248.size());
+  EXPECT_EQ("refused " + std::to_string(std::int16_t(35144)), s.text("lock", long248.c_str()));
+  EXPECT_EQ(std::to_string(std::int16_t(35064)), s.text("work", "MISSING"));
+  EXPECT_EQ(std::to_string(std::int16_t(35144)), s.text("priv", "MISSING"));
+}
+
 }  // namespace filesystem_test
 }  // namespace kelsystest
