@@ -7,6 +7,7 @@
 #include "coresvc/appinfo.h"
 #include "kelrun/RTL/dynarray.h"
 #include "sys/sysvalues.h"
+#include "zqe/zqe.h"
 #include "win32/file.h"
 #include "win32/keyboard.h"
 #include "win32/locale.h"
@@ -119,8 +120,26 @@ int sysInfo(int, A a, D*) {
   it.smallItem("CodePage", int(GetOEMCP()));
   it.smallItem("AnsiCodePage", int(GetACP()));
 
-  // Not built: the database engine's group (version, date, share settings, network, user name,
-  // language driver, network directory), which the engine's system information call gives.
+  // The database engine's group. Not built: "EngineVersion", "EngineDate", "NetProtocol" and
+  // "EngineLanguageID", which the engine's version call gives; the engine has none yet.
+  ZqeSysConfig config{};
+  if (ZqeGetSysConfig(&config) == ZQE_OK) {
+    it.textItem("LocalShare", config.localShare ? "TRUE" : "FALSE");
+    it.textItem("NetShare", config.netShare ? "TRUE" : "FALSE");
+    config.netType[sizeof config.netType - 1] = 0;
+    config.userName[sizeof config.userName - 1] = 0;
+    config.langDriver[sizeof config.langDriver - 1] = 0;
+    it.textItem("NetType", config.netType);
+    it.textItem("UserName", config.userName);
+    it.textItem("LanguageDriver", config.langDriver);
+  }
+  char netDir[262] = {};
+  hZqeObj system = 0;
+  WORD length = 0;
+  if (ZqeGetObjFromKind(0, ZQE_OBJ_SYSTEM, &system) != ZQE_OK ||
+      ZqeGetProp(system, ZQE_PROP_NETDIR, netDir, sizeof netDir - 1, &length) != ZQE_OK)
+    netDir[0] = 0;  // empty when it cannot be read
+  it.textItem("NetDir", netDir);
 
   it.textItem("Edition", "Varevur");
   char dir[MAX_PATH] = {};

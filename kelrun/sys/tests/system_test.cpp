@@ -317,13 +317,15 @@ TEST_F(SystemScript, SystemInformationRecords) {
       "  if d[\"Memory\"].dataType() <> \"LongInt\" or d[\"Memory\"] <= 0 then return \"memory\" endIf\r\n"
       "  if not d[\"AreMouseButtonsSwapped\"].isAssigned() then return \"mouse\" endIf\r\n"
       "  w = d[\"Edition\"] + \"|\" + d[\"KeyboardType\"] + \"|\" + d[\"KeyboardLayoutID\"]\r\n"
+      "  w = w + \"|\" + d[\"LocalShare\"] + \"|\" + String(d[\"NetDir\"].dataType())\r\n"
       "  resourceInfo(d)\r\n"
       "  if d.contains(\"Edition\") then return \"not emptied again\" endIf\r\n"
       "  if d[\"FreeSpace\"] <= 0 or d[\"DiskTotal\"] <= 0 then return \"resources\" endIf\r\n"
       "  return w + \"|\" + d[\"InternalVersion\"] + \"|\" + d[\"FreeGdiResources\"].dataType()\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|6.107A|SmallInt", s.text("facts"));
+  EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
+            s.text("facts"));
 }
 
 TEST_F(SystemScript, SwitchesAnswerTheirPreviousState) {
