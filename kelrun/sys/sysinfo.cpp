@@ -1,5 +1,6 @@
 // The System procedures that fill a DynArray with named facts about the machine and its
 // resources (sysInfo, resourceInfo).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -154,7 +155,18 @@ int sysInfo(int, A a, D*) {
   it.textItem("SystemDefaultLCID", text);
   std::snprintf(text, sizeof text, "%d", int(GetUserDefaultLCID()));
   it.textItem("UserDefaultLCID", text);
-  // Not built: the desktop's information message, which names its system directory.
+  // The desktop's system directory: item 7 of its information message (empty without a desktop).
+  std::string systemDir;
+  APInfo* app = AppGetInfo();
+  if (HWND desktop = app ? app->hwndDesktop : nullptr) {
+    LRESULT length = SendMessageA(desktop, WM_GETDESKINFOLEN, 7, 0);
+    if (length > 0 && length < 4096) {
+      std::string held(size_t(length) + MAX_PATH, '\0');  // the desktop may fill a whole path buffer
+      SendMessageA(desktop, WM_GETDESKINFO, 7, reinterpret_cast<LPARAM>(held.data()));
+      systemDir.assign(held.c_str(), std::min<size_t>(std::strlen(held.c_str()), size_t(length)));
+    }
+  }
+  it.textItem("VandrelSystemDir", cut(systemDir.c_str(), 127));
   return 1;
 }
 

@@ -318,6 +318,7 @@ TEST_F(SystemScript, SystemInformationRecords) {
       "  if not d[\"AreMouseButtonsSwapped\"].isAssigned() then return \"mouse\" endIf\r\n"
       "  w = d[\"Edition\"] + \"|\" + d[\"KeyboardType\"] + \"|\" + d[\"KeyboardLayoutID\"]\r\n"
       "  w = w + \"|\" + d[\"LocalShare\"] + \"|\" + String(d[\"NetDir\"].dataType())\r\n"
+      "  if not d.contains(\"VandrelSystemDir\") then return \"no system directory\" endIf\r\n"
       "  resourceInfo(d)\r\n"
       "  if d.contains(\"Edition\") then return \"not emptied again\" endIf\r\n"
       "  if d[\"FreeSpace\"] <= 0 or d[\"DiskTotal\"] <= 0 then return \"resources\" endIf\r\n"
