@@ -506,6 +506,12 @@ const kelRoutineBinding* kelCursorQueryBindings(int* count);
 const kelRoutineBinding* kelFilterSortBindings(int* count);
 // The column statistics of TCursor and Table (aggregate.cpp).
 const kelRoutineBinding* kelAggregateBindings(int* count);
+// The index and sort statements' Database procedures (idxsort.cpp).
+const kelRoutineBinding* kelStatementBindings(int* count);
+// The dBASE index file name, key expression, tag and maintained flag of an index statement on
+// the table's name and the key fields (name, engine type); 0, or 35115 when it cannot be made.
+int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
+                      ZqeIndexDesc* d);
 // Table maintenance and indexes of TCursor and Table (maint.cpp).
 const kelRoutineBinding* kelMaintenanceBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
@@ -513,6 +519,10 @@ void kelInstallCursorOperators(kelSlotTable& table);
 // Installs the constructors of the four classes in their class records (done once, at load).
 void kelInstallDatabaseClasses();
 
+// Sorts the records the cursor sees into the destination table on the fields (1-based numbers)
+// and orders (1 descending); the engine's code.
+int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
+                    const std::vector<WORD>& desc);
 // Regenerates one index of the cursor's table under a write lock (35123 when no lock was had).
 int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d);
 // Restructures the Table's table by the options of the restructure method (option word, value
