@@ -351,7 +351,7 @@ int setNumber(D* r, double v) {
 }
 
 // The work of a method on an open cursor: the aggregate's value into r.
-int onCursor(int which, CursorObj* c, D* field, D* rate, D* r, bool report) {
+int onCursor(int which, CursorObj* c, D* field, D* rate, D* r) {
   if (which < 6) {
     const Agg what = Agg(which);
     const WORD n = c->fieldNumber(field, true);
@@ -372,7 +372,6 @@ int onCursor(int which, CursorObj* c, D* field, D* rate, D* r, bool report) {
     if (!columnSums("cNpv", c, n, &s, &rt)) return setNumber(r, 0.0);
     return setNumber(r, s.npv);
   }
-  (void)report;
   return 1;
 }
 
@@ -408,7 +407,7 @@ int tcAggregate(int, A a, D* r) {
   MethodBracket bracket;
   const char* method = Which < 6 ? kNames[Which] : Which == 6 ? "cCount" : "cNpv";
   CursorObj* c = ready(a[0], method);
-  return onCursor(Which, c, a[1], Which == 7 ? a[2] : nullptr, r, true);
+  return onCursor(Which, c, a[1], Which == 7 ? a[2] : nullptr, r);
 }
 template <int Which, bool AsNumber>
 int tcExtreme(int, A a, D* r) {
@@ -449,7 +448,7 @@ int tbAggregate(int, A a, D* r) {
     if (!extremeInto(Which, &tc.c, a[1], r, false, kCtxTable)) zeroResult(Which, r);
     return 1;
   }
-  return onCursor(Which, &tc.c, a[1], Which == 7 ? a[2] : nullptr, r, true);
+  return onCursor(Which, &tc.c, a[1], Which == 7 ? a[2] : nullptr, r);
 }
 
 // The procedures on a table name: a table that does not open answers 0 (blank) quietly.
@@ -468,7 +467,7 @@ int tbAggregateByName(int, A a, D* r) {
       if (Which >= 8) {
         if (!extremeInto(Which, &tc.c, a[1], r, false, kCtxTable)) zeroResult(Which, r);
       } else {
-        onCursor(Which, &tc.c, a[1], Which == 7 ? a[2] : nullptr, r, true);
+        onCursor(Which, &tc.c, a[1], Which == 7 ? a[2] : nullptr, r);
       }
       t.unAttach(false);
       return 1;

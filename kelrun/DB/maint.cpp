@@ -177,7 +177,6 @@ int tableCopy(TableObj* from, TableObj* to) {
     const std::string src = fullNameOf(from), dest = fullNameOf(to);
     int r = Ops().copyTable(from->database->db, 1, src.c_str(), moveDesc(from).tableType, dest.c_str());
     if (r == 0) FileSystemNotifyChange(desktop(), 1, 0, dest.c_str());
-    if (r != ZQE_NOSUCHTABLE) return r;
     return r;
   }
   TableCursor tc(from);
