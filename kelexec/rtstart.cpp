@@ -155,8 +155,12 @@ namespace {
 
 // The database objects of the class library report on the interpreter's error stack; the class
 // library lies below the interpreter, so the interpreter registers the stack when it loads.
+int trappingWarnings() {
+  kelEnvironment* env = kelexec::kelRunEnvironment();
+  return env && (env->scriptOptions & 1u) ? 1 : 0;
+}
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
-                                            kelexec::kelTFFailOrTrap, kelexec::kelRunSession};
+                                            kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings};
 
 }  // namespace
 

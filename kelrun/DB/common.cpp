@@ -41,6 +41,7 @@ bool same(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0
 }  // namespace
 
 const kelInterpreterHooks* kelInterpreter() { return gInterpreter; }
+bool kelTrappingWarnings() { return gInterpreter && gInterpreter->trappingWarnings && gInterpreter->trappingWarnings(); }
 
 // ---- The bracket -------------------------------------------------------------------------------
 

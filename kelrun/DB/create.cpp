@@ -939,6 +939,214 @@ std::intptr_t endTable(D* self) {
   return res == 0 ? 1 : 0;
 }
 
+// ---- Restructure -------------------------------------------------------------------------------
+
+// The option words of a restructure, any case.
+bool isOption(const std::string& key, const char* word) { return strcasecmp(key.c_str(), word) == 0; }
+
+// The warnings the restructure's questions give and their answers: 4 go on, 5 no, 2 abort (an
+// abort only while the script traps warnings). The engine asks with its code at 0 and the
+// field's number at 4 of the question record.
+struct RestructureAsk {
+  bool warnings = false;  // WARNINGS "TRUE": the questions are reported
+  bool refuseTruncation = false;  // PROBLEMS given: a field is never truncated
+  const std::vector<std::string>* names = nullptr;  // the request's field names
+};
+RestructureAsk* gAsk = nullptr;
+
+DWORD WINAPI restructureQuestion(DWORD, ULONG_PTR, void* data) {
+  const BYTE* q = static_cast<const BYTE*>(data);
+  WORD code = 0, field = 0;
+  std::memcpy(&code, q, 2);
+  std::memcpy(&field, q + 4, 2);
+  const RestructureAsk ask = gAsk ? *gAsk : RestructureAsk{};
+  const std::string name =
+      ask.names && field >= 1 && field <= ask.names->size() ? (*ask.names)[field - 1u] : std::string();
+  const DWORD abortWhenTrapped = kelTrappingWarnings() ? 2 : 4;
+  int message = 0;
+  DWORD answer = abortWhenTrapped;
+  switch (code) {
+    case 0x3202:
+      message = 35219;
+      answer = ask.refuseTruncation ? 5 : 4;
+      break;
+    case 0x2712: message = 35220; break;
+    case 0x3201:
+    case 0x3203: message = 35218; break;
+    case 0x3205: message = 35221; break;
+    default:
+      if (!code || !ask.warnings) return 4;
+      kelWarnResult(code);
+      return abortWhenTrapped;
+  }
+  if (ask.warnings) kelWarnCode(kMsgClass, message, name.c_str());
+  return answer;
+}
+
+}  // namespace
+
+DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseTruncation,
+                              const std::vector<std::string>& names) {
+  RestructureAsk ask{warnings, refuseTruncation, &names};
+  RestructureAsk* before = gAsk;
+  gAsk = &ask;
+  BYTE q[16] = {};
+  std::memcpy(q, &code, 2);
+  std::memcpy(q + 4, &field, 2);
+  const DWORD a = restructureQuestion(ZQE_CB_RESTRUCTURE, 0, q);
+  gAsk = before;
+  return a;
+}
+
+int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options) {
+  if (options.empty()) return 0;
+  CreateRequest r;
+  r.type = t->type.empty() ? "VANDREL" : t->type;
+  std::string saveAs, keyViol, problems;
+  bool pack = false;
+  RestructureAsk ask;
+  std::vector<DWORD> fieldOps;
+  std::vector<std::string> oldNames;
+  {
+    // The table is read through a cursor that is closed before the engine restructures it.
+    struct Closing {
+      CursorObj c;
+      ~Closing() { c.close(false); }
+    } held;
+    CursorObj& src = held.c;
+    int res = src.openTable(t, t->database, true);
+    if (res) return res;
+    r.type = src.link->tableType[0] ? src.link->tableType : r.type;
+    likeFields(&r, &src);
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+      r.fields[i].desc.fieldNum = WORD(i + 1);
+      oldNames.push_back(r.fields[i].name);
+    }
+    fieldOps.assign(r.fields.size(), ZQE_CR_NOOP);
+    for (const auto& [key, value] : options) {
+      if (isOption(key, "FIELDSTRUCT")) {
+        r.fields.clear();
+        r.keyFields.clear();
+        Source s(value);
+        if (s.result()) return s.result();
+        structFields(&r, s.cursor());
+        if (r.pendingError) return r.pendingError;
+        // A field keeps its values when the structure names it as before: by its invariant id
+        // when the structure has one, else by its name.
+        const WORD idColumn = cursorField(s.cursor(), "_Invariant Field ID");
+        fieldOps.clear();
+        int row = 0;
+        for (int m = s.cursor()->firstRecord(); m == 0 && row < int(r.fields.size()); m = s.cursor()->nextRecord(), ++row) {
+          CreateRequest::Field& f = r.fields[std::size_t(row)];
+          WORD old = 0;
+          if (idColumn) old = WORD(std::atoi(fieldText(s.cursor(), idColumn).c_str()));
+          if (old < 1 || old > oldNames.size()) {
+            old = 0;
+            for (std::size_t k = 0; k < oldNames.size() && !old; ++k)
+              if (strcasecmp(oldNames[k].c_str(), f.name.c_str()) == 0) old = WORD(k + 1);
+          }
+          f.desc.fieldNum = old;
+          fieldOps.push_back(old ? ZQE_CR_MODIFY : ZQE_CR_ADD);
+        }
+      } else if (isOption(key, "INDEXSTRUCT") || isOption(key, "REFINTSTRUCT") || isOption(key, "SECSTRUCT")) {
+        Source s(value);
+        if (s.result()) return s.result();
+        if (isOption(key, "INDEXSTRUCT"))
+          indexesFrom(&r, s.cursor());
+        else if (isOption(key, "REFINTSTRUCT"))
+          refIntsFrom(&r, s.cursor());
+        else
+          passwordsFrom(&r, s.cursor());
+        if (r.pendingError) return r.pendingError;
+      } else if (isOption(key, "VERSIONLEVEL")) {
+        r.level = trim(value);
+      } else if (isOption(key, "LANGUAGEDRIVER")) {
+        r.languageDriver = trim(value);
+      } else if (isOption(key, "SAVEAS")) {
+        saveAs = trim(value);
+      } else if (isOption(key, "KEYVIOL")) {
+        keyViol = trim(value);
+      } else if (isOption(key, "PROBLEMS")) {
+        problems = trim(value);
+        ask.refuseTruncation = true;
+      } else if (isOption(key, "WARNINGS")) {
+        ask.warnings = strcasecmp(trim(value).c_str(), "TRUE") == 0;
+      } else if (isOption(key, "PACK")) {
+        pack = strcasecmp(trim(value).c_str(), "TRUE") == 0;
+      }
+      // BLOCKSIZE: the engine's tables have no block size to choose; other keys are ignored.
+    }
+  }
+  DatabaseObj* d = t->database;
+  const std::string name = t->linkName();
+  std::vector<ZqeFieldDesc> fields;
+  std::vector<std::string> names;
+  for (const CreateRequest::Field& f : r.fields) {
+    fields.push_back(f.desc);
+    names.push_back(f.name);
+  }
+  std::vector<DWORD> indexOps(r.indexes.size(), ZQE_CR_MODIFY), refOps(r.refInts.size(), ZQE_CR_ADD),
+      secOps(r.secs.size(), ZQE_CR_ADD);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
+  std::snprintf(b.tableType, sizeof b.tableType, "%s", r.type.c_str());
+  b.pack = pack ? 1 : 0;
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.fieldOps = fieldOps.data();
+  b.indexCount = WORD(r.indexes.size());
+  b.indexes = r.indexes.empty() ? nullptr : r.indexes.data();
+  b.indexOps = indexOps.empty() ? nullptr : indexOps.data();
+  b.refIntCount = WORD(r.refInts.size());
+  b.refInts = r.refInts.empty() ? nullptr : r.refInts.data();
+  b.refIntOps = refOps.empty() ? nullptr : refOps.data();
+  b.secCount = WORD(r.secs.size());
+  b.secs = r.secs.empty() ? nullptr : r.secs.data();
+  b.secOps = secOps.empty() ? nullptr : secOps.data();
+  if (r.protect) {
+    b.protect = 1;
+    if (!defaultTablePassword(b.password, sizeof b.password)) {
+      r.wipeSecrets();
+      return ZQE_INVALIDPASSWORD;
+    }
+    toEngineCharset(b.password);
+    if (d->session) VNMsetCurrSession(d->session);
+    Engine().addPassword(b.password);
+  }
+  ZqeFieldDesc driverParam;
+  char driverValue[32] = {};
+  if (!r.languageDriver.empty()) {
+    std::memset(&driverParam, 0, sizeof driverParam);
+    driverParam.fieldNum = 1;
+    std::snprintf(driverParam.name, sizeof driverParam.name, "LANGDRIVER");
+    driverParam.type = ZQE_FLD_ALPHA;
+    driverParam.units1 = SHORT(sizeof driverValue - 1);
+    driverParam.length = WORD(sizeof driverValue);
+    std::snprintf(driverValue, sizeof driverValue, "%s", r.languageDriver.c_str());
+    b.optParamCount = 1;
+    b.optParamDescs = &driverParam;
+    b.optParamValues = driverValue;
+  }
+  // The engine asks its questions through the session's callback while it restructures.
+  ask.names = &names;
+  RestructureAsk* before = gAsk;
+  gAsk = &ask;
+  static BYTE questionBuffer[1229];
+  if (d->session) VNMsetCurrSession(d->session);
+  const bool asking = ask.warnings || ask.refuseTruncation;
+  if (asking) ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, 1, sizeof questionBuffer, questionBuffer, restructureQuestion);
+  int res = ZqeDoRestructure(d->db, 1, &b, saveAs.empty() ? nullptr : saveAs.c_str(),
+                             keyViol.empty() ? nullptr : keyViol.c_str(), problems.empty() ? nullptr : problems.c_str(), 0);
+  if (asking) ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, 1, 0, nullptr, nullptr);
+  gAsk = before;
+  explicit_bzero(b.password, sizeof b.password);
+  r.wipeSecrets();
+  return res;
+}
+
+namespace {
+
 }  // namespace
 
 void kelInstallCreateHooks(kelSlotTable& table) {

@@ -257,6 +257,32 @@ int tbGetRange(int, A a, D* r) {
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
+}  // namespace
+
+int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
+                    const std::vector<WORD>& desc) {
+  std::vector<WORD> noCase(nums.size(), 0);
+  int res = c->post(true);
+  hZqeCur clone = 0;
+  if (res == 0) res = Engine().cloneCursor(c->cursor(), 0, 0, &clone);
+  if (res == 0) {
+    ZqeSetToBegin(clone);
+    std::string target = dest;
+    char full[VNM_PATH_MAX + 2] = {}, in[VNM_PATH_MAX + 2] = {};
+    std::strncpy(in, dest.c_str(), VNM_PATH_MAX);
+    if (VNMfullPathname(c->database ? c->database->session : kelGetDefaultDatabase()->session, in, full) == 0)
+      target = full;
+    DWORD sorted = 0;
+    res = ZqeSortTable(c->database ? c->database->db : kelGetDefaultDatabase()->db, c->link->tableName,
+                       c->link->tableType, clone, target.c_str(), WORD(nums.size()), nums.data(), desc.data(),
+                       noCase.data(), 0, &sorted);
+    Engine().closeCursor(&clone);
+  }
+  return res;
+}
+
+namespace {
+
 // sortTo(destination, number of fields, fields, orders): the destination a name or a Table.
 template <bool ToTable>
 int tcSortTo(int, A a, D* r) {
@@ -277,7 +303,7 @@ int tcSortTo(int, A a, D* r) {
   }
   D* fields = kelResolveOperand(a[3]);
   D* orders = kelResolveOperand(a[4]);
-  std::vector<WORD> nums, desc, noCase;
+  std::vector<WORD> nums, desc;
   for (std::int32_t i = 0; i < n; i++) {
     D* f = std::uint32_t(i) < kelArrayCount(fields) ? kelArrayElementAt(fields, std::uint32_t(i), 0) : nullptr;
     WORD num = f && kelIsAssigned(kelResolveOperand(f)) ? c->fieldNumber(f, false) : 0;
@@ -315,24 +341,8 @@ int tcSortTo(int, A a, D* r) {
     }
     nums.push_back(num);
     desc.push_back(d);
-    noCase.push_back(0);
   }
-  int res = c->post(true);
-  hZqeCur clone = 0;
-  if (res == 0) res = Engine().cloneCursor(c->cursor(), 0, 0, &clone);
-  if (res == 0) {
-    ZqeSetToBegin(clone);
-    std::string target = dest;
-    char full[VNM_PATH_MAX + 2] = {}, in[VNM_PATH_MAX + 2] = {};
-    std::strncpy(in, dest.c_str(), VNM_PATH_MAX);
-    if (VNMfullPathname(c->database ? c->database->session : kelGetDefaultDatabase()->session, in, full) == 0)
-      target = full;
-    DWORD sorted = 0;
-    res = ZqeSortTable(c->database ? c->database->db : kelGetDefaultDatabase()->db, c->link->tableName,
-                       c->link->tableType, clone, target.c_str(), WORD(nums.size()), nums.data(), desc.data(),
-                       noCase.data(), 0, &sorted);
-    Engine().closeCursor(&clone);
-  }
+  const int res = kelCursorSortTo(c, dest, nums, desc);
   kelWarnMethodResult(res, kCtxTCursor, "sortTo");
   return setLogical(r, res == 0);
 }

@@ -76,6 +76,12 @@ int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
   link->rangeValues = nullptr;
   link->rangeValuesSize = 0;
   r = FMswitchIndex(link, stay ? 1 : 0);
+  if (r == ZQE_INDEXNOTMAINT && !d.maintained) {
+    // An index the engine does not keep up to date is regenerated, then switched to once more.
+    const int g = kelRegenerateIndex(this, d);
+    if (g && g != kInternal) kelWarnResult(g);
+    if (g == 0) r = FMswitchIndex(link, stay ? 1 : 0);
+  }
   if (r && r != 8709) {
     current = before;
     link->rangeValues = keptRange;

@@ -303,6 +303,7 @@ struct TableObj {
   std::string type;
   std::string driverName;
   std::string indexName, tagName;
+  std::vector<std::string> dbaseIndexes;  // usesIndexes: the index files a dBASE table opens with
   bool showDeleted = false, readOnly = false, exclusive = false;
   CreateRequest* pending = nullptr;  // the create statement's request, owned
   // The generic filter a TCursor opened on the Table applies: (field name or number as text,
@@ -503,10 +504,34 @@ const kelRoutineBinding* kelSessionObjectBindings(int* count);
 const kelRoutineBinding* kelCursorQueryBindings(int* count);
 // The TCursor's and Table's generic-filter readers and keepers and the TCursor's sortTo.
 const kelRoutineBinding* kelFilterSortBindings(int* count);
+// The column statistics of TCursor and Table (aggregate.cpp).
+const kelRoutineBinding* kelAggregateBindings(int* count);
+// The index and sort statements' Database procedures (idxsort.cpp).
+const kelRoutineBinding* kelStatementBindings(int* count);
+// The dBASE index file name, key expression, tag and maintained flag of an index statement on
+// the table's name and the key fields (name, engine type); 0, or 35115 when it cannot be made.
+int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
+                      ZqeIndexDesc* d);
+// Table maintenance and indexes of TCursor and Table (maint.cpp).
+const kelRoutineBinding* kelMaintenanceBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
 void kelInstallCursorOperators(kelSlotTable& table);
 // Installs the constructors of the four classes in their class records (done once, at load).
 void kelInstallDatabaseClasses();
+
+// Sorts the records the cursor sees into the destination table on the fields (1-based numbers)
+// and orders (1 descending); the engine's code.
+int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
+                    const std::vector<WORD>& desc);
+// Regenerates one index of the cursor's table under a write lock (35123 when no lock was had).
+int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d);
+// Restructures the Table's table by the options of the restructure method (option word, value
+// text, in key order); the engine's code (0 when nothing was asked).
+int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options);
+// The answer the restructure gives to one of the engine's questions (4 go on, 5 no, 2 abort),
+// with the warning it reports (WARNINGS "TRUE"); names are the request's field names.
+DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseTruncation,
+                              const std::vector<std::string>& names);
 
 // The create-statement hooks of the Table class, installed in its slot table.
 void kelInstallCreateHooks(kelSlotTable& table);

@@ -1324,6 +1324,12 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
     v.insert(v.end(), queries, queries + n);
     const kelRoutineBinding* filters = kelFilterSortBindings(&n);
     v.insert(v.end(), filters, filters + n);
+    const kelRoutineBinding* aggregates = kelAggregateBindings(&n);
+    v.insert(v.end(), aggregates, aggregates + n);
+    const kelRoutineBinding* statements = kelStatementBindings(&n);
+    v.insert(v.end(), statements, statements + n);
+    const kelRoutineBinding* maintenance = kelMaintenanceBindings(&n);
+    v.insert(v.end(), maintenance, maintenance + n);
     return v;
   }();
   *count = int(all.size());

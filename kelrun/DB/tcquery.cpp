@@ -1,6 +1,6 @@
 // TCursor: what a script asks about the open table (its alias, language driver, rights, sharing,
 // deleted records, the fields of an index, the locks held), the attach forms beyond a cursor and
-// a handle, fly-away control, emptying and copying the table, turning a view into a table, and
+// a handle, fly-away control, turning a view into a table, and
 // the assignment operators of the class (a cursor's record into another cursor, an Array, a
 // DynArray or a Record).
 #include <strings.h>
@@ -28,8 +28,6 @@ namespace {
 // The engine operations only these methods call.
 #define KELDB_QUERY_CALLS(X) \
   X(77, lockList)            \
-  X(232, copyTable)          \
-  X(247, emptyTable)         \
   X(830, undeleteRecord)     \
   X(933, instantiateAnswer)
 
@@ -55,7 +53,6 @@ const char* tableNameOf(CursorObj* c) { return c->link && c->link->tableName ? c
 bool isDbase(CursorObj* c) { return strcasecmp(c->link->tableType, "DBASE") == 0; }
 bool isNative(CursorObj* c) { return strcasecmp(c->link->tableType, "VANDREL") == 0; }
 bool onServer(CursorObj* c) { return (c->link->openState & TLS_SERVER) != 0; }
-bool hasRangeOrFilter(CursorObj* c) { return c->link->rangeValues || c->link->filter; }
 
 // A rights word: the text of the resource id (in the user interface's language), any case.
 bool isWord(const std::string& w, UINT id) {
@@ -473,90 +470,7 @@ int tcSetFlyAwayControl(int n, A a, D*) {
   return 1;
 }
 
-// ---- Empty, copy, views -----------------------------------------------------------------------
-
-// Deletes the records the cursor sees, one by one.
-int deleteAll(CursorObj* c) {
-  EngineOps& e = Engine();
-  std::vector<BYTE> rec(c->link->cursorProps.recBufSize);
-  int r = e.setToBegin(c->cursor());
-  while (r == 0) {
-    r = e.nextRecord(c->cursor(), ZQE_RLOCK_WRITE, rec.data(), nullptr);
-    if (r == 0) r = e.deleteRecord(c->cursor(), rec.data());
-  }
-  return r == ZQE_EOF || r == ZQE_BOF ? 0 : r;
-}
-int emptyWorker(CursorObj* c) {
-  int res = c->tableLock(1);
-  if (res) {
-    kelWarnResult(res);
-    return 35123;
-  }
-  res = ZQE_NOTBUILT;
-  if (!hasRangeOrFilter(c)) res = Ops().emptyTable(c->link->database, c->cursor(), nullptr, nullptr);
-  if (res) res = deleteAll(c);
-  c->link->recordCount = -1;
-  c->firstRecord();
-  c->tableUnlock(1);
-  return res;
-}
-int tcEmpty(int, A a, D* r) {
-  MethodBracket bracket;
-  CursorObj* c = ready(a[0], "empty");
-  int res = 0;
-  if ((c->link->cursorProps.rights & 15) != 15) {
-    // The rights check reports itself; the method adds its context.
-    kelWarnCode2(kMsgClass, kNoRights, "empty", tableNameOf(c));
-    kelWarnCode(kMsgClass, kCtxTCursor, "empty");
-    res = kNoRights;
-  } else {
-    res = c->post(true);
-    if (res == 0) res = emptyWorker(c);
-    if (res == ZQE_BOF || res == ZQE_EOF) res = 0;
-    kelWarnMethodResult(res, kCtxTCursor, "empty");
-  }
-  return setLogical(r, res == 0);
-}
-
-// The cursor's table copied over the Table's: the engine copies a whole table of the same type in
-// the same database.
-// Not built: the batch move between tables, which copies only the records a range or filter
-// shows, or into a table of another type.
-int copyToTable(CursorObj* c, TableObj* t) {
-  if (hasRangeOrFilter(c) || !t->database || t->database->db != c->link->database ||
-      strcasecmp(t->type.c_str(), c->link->tableType) != 0) {
-    kelScriptError e{kMsgClass, kelErrNotAvailableYet};
-    e.text = "copy";
-    kelRaise(e);
-  }
-  const std::string dest = t->linkName();
-  // The cursor stops reading ahead for the copy: it stands on its record by its bookmark.
-  EngineOps& e = Engine();
-  std::vector<BYTE> mark(std::size_t(c->link->cursorProps.bookMarkSize) + 1u, 0);
-  if (e.getBookmark(c->cursor(), mark.data()) == 0) e.setToBookmark(c->cursor(), mark.data());
-  return Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
-}
-int tcCopyName(int, A a, D* r) {
-  MethodBracket bracket;
-  CursorObj* c = ready(a[0], "copy");
-  const std::string name = textArg(a[1], "copy");
-  TableObj t;
-  int res = t.attach(nullptr, name.c_str(), "");
-  if (res == 0) res = copyToTable(c, &t);
-  t.unAttach(false);
-  kelWarnMethodResult(res, kCtxTCursor, "copy");
-  bracket.leave();
-  return setLogical(r, res == 0);
-}
-int tcCopyTable(int, A a, D* r) {
-  MethodBracket bracket;
-  CursorObj* c = ready(a[0], "copy");
-  TableObj* t = tableReady(a[1], "copy");
-  const int res = copyToTable(c, t);
-  kelWarnMethodResult(res, kCtxTCursor, "copy");
-  bracket.leave();
-  return setLogical(r, res == 0);
-}
+// ---- Views ---------------------------------------------------------------------------------------
 
 // The cursor's records written as the Table's table; the cursor then stands on that table.
 int instantiate(CursorObj* c, TableObj* t) {
@@ -640,9 +554,6 @@ int commonDataType(int, A a, D* r) { return kelProcDataType(a[0], r); }
 constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase, S = kelClassSession;
 
 const kelRoutineBinding kBindings[] = {
-    {T, 5, "copy", tcCopyName},
-    {T, 6, "copy", tcCopyTable},
-    {T, 20, "empty", tcEmpty},
     {Tb, 26, "isEncrypted", tbIsEncrypted},
     {Tb, 27, "isShared", tbIsShared},
     {Tb, 54, "enumFieldNames", tbEnumFieldNames},

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DB/qbemodel.h"
 #include "dbscript.h"
 #include "uidriver/uidriver.h"
 

@@ -1352,10 +1352,21 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
     if (r) return Report(r, ctx);  // never delete a file that is not a table
     companions = FamilyCompanions(*t, path);
   }
-  if (unlink(path.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
+  // The whole family goes or none of it: every member is first moved aside (a rename), and
+  // only when all have moved are they removed; a member that cannot move brings the others back.
+  std::vector<std::string> members{path};
+  for (const std::string& c : companions) members.push_back(FolderOf(path) + "/" + c);
+  std::vector<std::string> moved;
+  for (const std::string& m : members) {
+    if (rename(m.c_str(), (m + ".del~").c_str()) != 0) {
+      for (const std::string& back : moved) rename((back + ".del~").c_str(), back.c_str());
+      return Report(ZQE_WRITEFAILED, m == path ? ctx : m.c_str());
+    }
+    moved.push_back(m);
+  }
+  for (const std::string& m : moved) unlink((m + ".del~").c_str());
   unlink((path + "-wal").c_str());
   unlink((path + "-shm").c_str());
-  for (const std::string& c : companions) unlink((FolderOf(path) + "/" + c).c_str());
   return Report(ZQE_OK, "");
 }
 
@@ -1379,12 +1390,21 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
     if (t->writable) sqlite3_wal_checkpoint_v2(t->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     companions = FamilyCompanions(*t, from);
   }
-  if (rename(from.c_str(), to.c_str()) != 0) return Report(ZQE_WRITEFAILED, ctx);
+  // The whole family moves or none of it: no member may land on a file that exists, and a
+  // member that cannot move brings back those that moved before it.
+  std::vector<std::pair<std::string, std::string>> members{{from, to}};
+  for (const std::string& c : companions) {
+    members.emplace_back(FolderOf(from) + "/" + c, CompanionFor(from, c, to));
+    if (FileExists(members.back().second)) return Report(ZQE_FILEEXISTS, members.back().second.c_str());
+  }
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (rename(members[i].first.c_str(), members[i].second.c_str()) != 0) {
+      for (std::size_t k = i; k-- > 0;) rename(members[k].second.c_str(), members[k].first.c_str());
+      return Report(ZQE_WRITEFAILED, i == 0 ? ctx : members[i].first.c_str());
+    }
+  }
   unlink((from + "-wal").c_str());
   unlink((from + "-shm").c_str());
-  for (const std::string& c : companions)
-    if (rename((FolderOf(from) + "/" + c).c_str(), CompanionFor(from, c, to).c_str()) != 0)
-      return Report(ZQE_WRITEFAILED, c);
   return Report(ZQE_OK, "");
 }
 

@@ -11,6 +11,7 @@ struct kelInterpreterHooks {
   void (*clearStack)();                          // empties the error stack as a method begins
   void (*failOrTrap)();                          // unwinds when an error (or a trapped warning) is on it
   void* (*runSession)();                         // the running script's session, or null
+  int (*trappingWarnings)();                     // 1 while the running script traps warnings
 };
 // Registers the hooks (null withdraws them). All five are given, or none.
 void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

@@ -1,0 +1,157 @@
+// cSum, cAverage and cMax of one numeric field over a million records, as a compiled Kelscript
+// script through a Table value (each statistic one scan of the table through the engine),
+// beside SELECT sum(), avg(), max() written by hand against SQLite over the same table file
+// (the engine keeps a native table as an SQLite file whose "records" table holds the fields).
+// The figures are CPU seconds of the runs; the ratio is the script's over SQLite's.
+//
+//   aggregate_bench [records] [runs]
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
+#include "kelexec/module.h"
+#include "kelrun/RTL/datum.h"
+#include "bench_compile.h"
+#include "peer_run.h"
+#include "testsupport/testdesk.h"
+#include "testsupport/zqebatch.h"
+#include "testsupport/zqetables.h"
+#include "vrplat/hostpath.h"
+#include "zqe/zqe.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+using namespace kelexec;
+
+namespace {
+
+int gRuns = 3;
+
+const char kSource[] =
+    "proc runStats(name String) LongInt\r\n"
+    "  var t Table i LongInt s, a Number m AnyType endVar\r\n"
+    "  if not t.attach(name) then return -1 endIf\r\n"
+    "  i = 0\r\n"
+    "  while i < 3\r\n"
+    "    s = t.cSum(\"Amount\")\r\n"
+    "    a = t.cAverage(\"Amount\")\r\n"
+    "    m = t.cMax(\"Amount\")\r\n"
+    "    i = i + 1\r\n"
+    "  endWhile\r\n"
+    "  if s <= 0 or a <= 0 then return -2 endIf\r\n"
+    "  return i\r\n"
+    "endProc\r\n";
+
+// The same three statistics by hand, one statement, on the table's own file.
+double sqliteRuns(const std::string& work, double* sum) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((work + "/ITEMS.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT sum(\"Amount\"), avg(\"Amount\"), max(\"Amount\") FROM records", -1, &st,
+                         nullptr) != SQLITE_OK)
+    return -1;
+  const double t0 = benchpeer::cpuSeconds();
+  for (int i = 0; i < gRuns; ++i) {
+    if (sqlite3_step(st) != SQLITE_ROW) return -1;
+    *sum = sqlite3_column_double(st, 0);
+    sqlite3_reset(st);
+  }
+  const double t = benchpeer::cpuSeconds() - t0;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const std::string scratch = "/tmp/aggregate_bench_" + std::to_string(getpid());
+  mkdir(scratch.c_str(), 0700);
+  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
+  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
+  setenv("VANDREL_HEADLESS", "1", 0);
+  if (chdir(scratch.c_str()) != 0) return 1;
+
+  auto* desk = new vrtest::TestDesktop();
+  APinit(desk->window());
+  kelRTLInitialize(desk->window());
+  const std::string work = vrplat::DosPathOf(scratch + "/work");
+  desk->setWorkingDir(work);
+  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
+  VNMSession* session = nullptr;
+  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
+    std::fprintf(stderr, "aggregate_bench: no database session\n");
+    return 1;
+  }
+  desk->setSession(session);
+  AppGetInfo()->session = session;
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+      testsupport::MakeZqeItemsTable(db, "ITEMS", records) != ZQE_OK) {
+    std::fprintf(stderr, "aggregate_bench: the tables could not be made\n");
+    return 1;
+  }
+  ZqeCloseDatabase(&db);
+
+  kelDLLComp writer(false, 0, 0);
+  kelParser parser(&writer);
+  kelCompileDocument doc;
+  if (!benchpeer::compileBenchSource(parser, doc, kSource, "aggregate_bench")) return 1;
+  const kelModuleOutput& out = *parser.output();
+  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(384, 0);
+  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
+  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
+  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
+  benchpeer::initBenchConstants(out, code, data);
+  auto* result = reinterpret_cast<kelDatum*>(cells.data());
+  auto* text = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  kelInitLongIntWith(result, 0);
+  kelInitString(text);
+  kelAssignString(text, "ITEMS");
+  std::uint32_t entry = 0;
+  for (const auto& m : out.methods)
+    if (m.mangled.compare(0, 8, "RUNSTATS") == 0) entry = m.entry;
+  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
+  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const double c0 = benchpeer::cpuSeconds();
+  const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
+  const double cpu = benchpeer::cpuSeconds() - c0;
+  const bool ran = rc == 0 && kelLongIntValue(result) == gRuns;
+  if (!ran)
+    std::fprintf(stderr, "aggregate_bench: the script failed (%u, %ld)\n", unsigned(rc), long(kelLongIntValue(result)));
+
+  double sum = 0;
+  const double peer = sqliteRuns(scratch + "/work", &sum);
+  std::printf("cSum, cAverage and cMax of %d records, %d times\n", records, gRuns);
+  std::printf("  Kelscript Table   %8.3f s CPU\n", cpu);
+  if (peer > 0)
+    std::printf("  SQLite by hand    %8.3f s CPU  (sum %.1f)  Kelscript / SQLite %.2f\n", peer, sum, cpu / peer);
+  else
+    std::printf("  SQLite by hand    failed\n");
+
+  kelClear(text);
+  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
+  kelUnmapArea(cellBase);
+  kelUnmapArea(dataBase);
+  kelUnmapArea(codeBase);
+  kelFiniKelDatabase(desk->window());
+  VNMexit(session);
+  desk->setSession(nullptr);
+  AppGetInfo()->session = nullptr;
+  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
+  APfini(desk->window());
+  delete desk;
+  (void)system(("rm -rf '" + scratch + "'").c_str());
+  return ran && peer > 0 ? 0 : 1;
+}

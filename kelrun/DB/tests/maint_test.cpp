@@ -1,0 +1,353 @@
+// Table maintenance of Table and TCursor: copy, rename (with the family of the table) and delete
+// with their notices, empty, add and subtract in their modes, compact and reindex, protect, and
+// the index methods (drop, create, setIndex, usesIndexes).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "dbfixture.h"
+#include "coresvc/pathutil.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
+#include "testsupport/zqetables.h"
+
+namespace keldbtest {
+namespace maint_test {
+
+using namespace keldb;
+using testsupport::ZqeField;
+
+constexpr unsigned T = kelClassTCursor, Tb = kelClassTable;
+enum : int {
+  tbEmpty = 5,
+  tbCopyName = 6,
+  tbCopyTable = 7,
+  tbRename = 8,
+  tbAddName = 28,
+  tbAddNameFlags = 30,
+  tbSubtractName = 34,
+  tbSubtractTable = 35,
+  tbCompact = 37,
+  tbReIndex = 39,
+  tbReIndexAll = 40,
+  tbUsesIndexes = 41,
+  tbDelete = 42,
+  tbDropPrimary = 44,
+  tbDropIndex = 45,
+  tbSetIndex = 49,
+  tbProtect = 56,
+  tbUnProtect = 58,
+  pCopy = 71,
+  pDelete = 78,
+  tbCreateIndex = 131,
+  tcAddCursor = 63,
+  tcCompactNow = 71,
+  tcSubtractCursor = 76,
+  tcDropIndex = 104,
+  tcCreateIndex = 176,
+  tcSwitchIndex = 100,
+};
+
+struct Notice {
+  WORD code;
+  std::string name;
+};
+std::vector<Notice> gNotices;
+void WINAPI Listen(HWND, WORD code, WORD, LPCSTR name, LONG_PTR) { gNotices.push_back({code, name ? name : ""}); }
+
+class MaintTest : public DbObjectTest {
+ protected:
+  // ORDERS: Id (key), Name, Amount, records 1..5; ORD: Id (key), Name (index ByName) C, B, A;
+  // PLAIN: no key.
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    Create("ORDERS", 5);
+    CreateNamed();
+    Create("PLAIN", 2, false);
+    gNotices.clear();
+    FileSystemNotifyRegister(nullptr, Listen, 7);
+  }
+  void TearDown() override {
+    FileSystemNotifyUnRegister(nullptr, Listen, 7);
+    DbObjectTest::TearDown();
+  }
+  // Whether a file of the working folder exists (the table's own file in either case).
+  bool Exists(const std::string& file) {
+    struct stat st {};
+    std::string lower = file;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string dir = hostRoot + "/work/";
+    return stat((dir + file).c_str(), &st) == 0 || stat((dir + lower).c_str(), &st) == 0 ||
+           stat((dir + file.substr(0, file.rfind('.')) + ".db").c_str(), &st) == 0 && file.size() > 3 &&
+               file.substr(file.size() - 3) == ".DB";
+  }
+  bool Attach(Val& t, const char* name) {
+    Val n(kelClassString), r(kelClassLogical);
+    SetText(n, name);
+    Call(Tb, 3, {t, n}, r);
+    return static_cast<kelLogical*>(r.v())->value == 1;
+  }
+  bool Open(Val& tc, const char* name) {
+    Val n(kelClassString);
+    SetText(n, name);
+    return Call(T, tcOpen, {tc, n}) == 1;
+  }
+  long WithText(unsigned cls, int method, kelDatum* self, const char* text) {
+    Val v(kelClassString);
+    SetText(v, text);
+    return self ? Call(cls, method, {self, v}) : Call(cls, method, {v});
+  }
+  // The Name of each record of a table, by Id order ("id:name" joined by spaces).
+  std::string Names(const char* table) {
+    hZqeCur c = 0;
+    std::string out;
+    if (ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return "none";
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG id = 0;
+      char name[64] = {};
+      WORD blank = 0;
+      ZqeGetField(c, 1, rec.data(), &id, &blank);
+      ZqeGetField(c, 2, rec.data(), name, &blank);
+      out += (out.empty() ? "" : " ") + std::to_string(id) + ":" + name;
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
+  bool Has(DWORD code) {
+    const auto codes = Codes();
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  }
+};
+
+// copy, rename and delete of a Table, each with its notice to the file-system listeners; the
+// rename keeps the table's kind of extension; a missing source reports the engine's code.
+TEST_F(MaintTest, CopyRenameAndDeleteWithTheirNotices) {
+  Val t(Tb), copy(Tb);
+  ASSERT_TRUE(Attach(t, "ORDERS"));
+  EXPECT_EQ(1, WithText(Tb, tbCopyName, t, "COPY1"));
+  EXPECT_EQ(5u, Count("COPY1"));
+  ASSERT_EQ(1u, gNotices.size());
+  EXPECT_EQ(1, gNotices[0].code);
+  EXPECT_NE(std::string::npos, gNotices[0].name.find("COPY1"));
+
+  ASSERT_TRUE(Attach(copy, "COPY1"));
+  EXPECT_EQ(0, WithText(Tb, tbRename, copy, "COPY2.dbf"));
+  EXPECT_EQ((std::vector<DWORD>{35188, 35074}), Codes());
+  EXPECT_EQ(1u, gNotices.size());  // a failed rename tells nobody
+  clearStack();
+  EXPECT_EQ(1, WithText(Tb, tbRename, copy, "COPY2"));
+  ASSERT_EQ(2u, gNotices.size());
+  EXPECT_EQ(0, gNotices[1].code);
+  EXPECT_EQ(5u, Count("COPY2"));
+  EXPECT_FALSE(Exists("COPY1.DB"));
+  // The Table follows its table: deleting it removes COPY2.
+  EXPECT_EQ(1, Call(Tb, tbDelete, {copy}));
+  EXPECT_FALSE(Exists("COPY2.DB"));
+  ASSERT_EQ(3u, gNotices.size());
+  EXPECT_EQ(2, gNotices[2].code);
+
+  // A table copied onto another Table's table, then a copy from a table that is not there.
+  Val dest(Tb);
+  ASSERT_TRUE(Attach(dest, "COPY3"));
+  EXPECT_EQ(1, Call(Tb, tbCopyTable, {t, dest}));
+  EXPECT_EQ(5u, Count("COPY3"));
+  clearStack();
+  Val from(kelClassString), to(kelClassString);
+  SetText(from, "NOSUCH");
+  SetText(to, "COPY4");
+  EXPECT_EQ(0, Call(Tb, pCopy, {from, to}));
+  EXPECT_EQ((std::vector<DWORD>{ZQE_NOSUCHTABLE, 35082}), Codes());
+  EXPECT_FALSE(Exists("COPY4.DB"));
+}
+
+// A rename moves the table with its family (here its view settings) or nothing at all: with a
+// family member's new name taken, the table and its member stay where they were.
+TEST_F(MaintTest, RenameMovesTheWholeFamilyOrNothing) {
+  std::ofstream(hostRoot + "/work/ORDERS.TV") << "view settings";
+  std::ofstream(hostRoot + "/work/TAKEN.TV") << "another table's settings";
+  Val t(Tb);
+  ASSERT_TRUE(Attach(t, "ORDERS"));
+  EXPECT_EQ(0, WithText(Tb, tbRename, t, "TAKEN"));
+  EXPECT_TRUE(Exists("ORDERS.DB"));
+  EXPECT_TRUE(Exists("ORDERS.TV"));
+  EXPECT_FALSE(Exists("TAKEN.DB"));
+  EXPECT_TRUE(gNotices.empty());
+  clearStack();
+  EXPECT_EQ(1, WithText(Tb, tbRename, t, "MOVED"));
+  EXPECT_TRUE(Exists("MOVED.TV"));
+  EXPECT_FALSE(Exists("ORDERS.TV"));
+  EXPECT_EQ(5u, Count("MOVED"));
+  // Delete takes the family with it.
+  Val name(kelClassString);
+  SetText(name, "MOVED");
+  EXPECT_EQ(1, Call(Tb, pDelete, {name}));
+  EXPECT_FALSE(Exists("MOVED.DB"));
+  EXPECT_FALSE(Exists("MOVED.TV"));
+}
+
+// add in its three modes from a Table into a named table: SRC has 1..3 ("N1".."N3"), DST holds
+// 2 "OLD" and 9 "N9".
+TEST_F(MaintTest, AddAppendsUpdatesOrBoth) {
+  Create("SRC", 3);
+  const std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                    ZqeField("Amount", ZQE_FLD_NUMBER)};
+  struct Case {
+    const char* append;
+    const char* update;
+    const char* after;
+  };
+  for (const Case& k : {Case{"true", "true", "1:N1 2:N2 3:N3 9:N9"}, Case{"false", "true", "2:N2 9:N9"},
+                        Case{"true", "false", "1:N1 2:OLD 3:N3 9:N9"}}) {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DST", f, {{"", {1}}}, {{"2", "OLD", "1"}, {"9", "N9", "1"}}));
+    Val t(Tb), name(kelClassString), append(kelClassLogical), update(kelClassLogical);
+    ASSERT_TRUE(Attach(t, "SRC"));
+    SetText(name, "DST");
+    kelAssignLong(append.v(), std::string(k.append) == "true");
+    kelAssignLong(update.v(), std::string(k.update) == "true");
+    EXPECT_EQ(1, Call(Tb, tbAddNameFlags, {t, name, append, update})) << k.append << k.update;
+    EXPECT_EQ(k.after, Names("DST")) << k.append << k.update;
+  }
+  // A missing destination: made with the source's records, unless only updates are asked for.
+  Val t(Tb), name(kelClassString), no(kelClassLogical);
+  ASSERT_TRUE(Attach(t, "SRC"));
+  SetText(name, "NEWDST");
+  kelAssignLong(no.v(), 0);
+  clearStack();
+  EXPECT_EQ(0, Call(Tb, tbAddNameFlags, {t, name, no, no}));
+  EXPECT_EQ((std::vector<DWORD>{35132, 35074}), Codes());
+  EXPECT_EQ(1, Call(Tb, tbAddName, {t, name}));
+  EXPECT_EQ("1:N1 2:N2 3:N3", Names("NEWDST"));
+  // TCursor to TCursor: the destination re-reads its record.
+  Val src(T), dst(T);
+  ASSERT_TRUE(Open(src, "SRC"));
+  ASSERT_TRUE(Open(dst, "ORDERS"));
+  EXPECT_EQ(1, Call(T, tcAddCursor, {src, dst}));
+  EXPECT_EQ(5u, Count("ORDERS"));
+  // Updates need a key on the destination.
+  clearStack();
+  Val plain(kelClassString);
+  SetText(plain, "PLAIN");
+  EXPECT_EQ(0, Call(Tb, tbAddName, {t, plain}));
+  EXPECT_TRUE(Has(35131));
+  EXPECT_TRUE(Has(35075));
+}
+
+// subtract removes the destination's records whose key a source record has; onto its own table
+// it empties it; without delete rights it refuses and changes nothing.
+TEST_F(MaintTest, SubtractRemovesMatchingKeys) {
+  Create("SRC", 3);
+  Val t(Tb);
+  ASSERT_TRUE(Attach(t, "SRC"));
+  EXPECT_EQ(1, WithText(Tb, tbSubtractName, t, "ORDERS"));
+  EXPECT_EQ("4:N4 5:N5", Names("ORDERS"));
+  Val self(Tb);
+  ASSERT_TRUE(Attach(self, "SRC"));
+  EXPECT_EQ(1, Call(Tb, tbSubtractTable, {t, self}));
+  EXPECT_EQ(0u, Count("SRC"));
+  // A read-only cursor on the destination lacks the rights: 35142, nothing removed.
+  Val src(T), dst(T), ordTable(Tb), ro(kelClassLogical);
+  ASSERT_TRUE(Attach(ordTable, "ORD"));
+  kelAssignLong(ro.v(), 1);
+  Call(Tb, 60, {ordTable, ro});  // setReadOnly
+  ASSERT_TRUE(Open(src, "ORD"));
+  ASSERT_EQ(1, Call(T, tcOpenTable, {dst, ordTable}));
+  clearStack();
+  EXPECT_EQ(0, Call(T, tcSubtractCursor, {src, dst}));
+  EXPECT_TRUE(Has(35142));
+  EXPECT_EQ(3u, Count("ORD"));
+}
+
+// empty: a Table by name; compact on a native Table restructures it, on a native TCursor it is
+// refused naming the type; reIndex of a known and an unknown index.
+TEST_F(MaintTest, EmptyCompactAndReindex) {
+  Val t(Tb), tc(T), name(kelClassString);
+  ASSERT_TRUE(Attach(t, "ORD"));
+  EXPECT_EQ(1, Call(Tb, tbCompact, {t}));
+  EXPECT_EQ("1:C 2:B 3:A", Names("ORD"));
+  EXPECT_EQ(1, WithText(Tb, tbReIndex, t, "ByName"));
+  EXPECT_EQ(1, Call(Tb, tbReIndexAll, {t}));
+  EXPECT_EQ(0, WithText(Tb, tbReIndex, t, "NoSuch"));
+  EXPECT_EQ((std::vector<DWORD>{35152, 35074}), Codes());
+  clearStack();
+  ASSERT_TRUE(Open(tc, "ORD"));
+  EXPECT_EQ(0, Call(T, tcCompactNow, {tc}));
+  EXPECT_EQ((std::vector<DWORD>{35171, 35073}), Codes());
+  Call(T, tcClose, {tc});
+  Val orders(Tb);
+  ASSERT_TRUE(Attach(orders, "ORDERS"));
+  EXPECT_EQ(1, Call(Tb, tbEmpty, {orders}));
+  EXPECT_EQ(0u, Count("ORDERS"));
+}
+
+// protect with a password over 31 characters is refused and changes nothing; a protected table
+// asks for its password; protect with an empty password removes the protection.
+TEST_F(MaintTest, ProtectAndUnprotect) {
+  Val t(Tb);
+  ASSERT_TRUE(Attach(t, "ORDERS"));
+  EXPECT_TRUE(Fails(Tb, tbProtect, {t, [] {
+                                      static Val v(kelClassString);
+                                      SetText(v, std::string(32, 'x').c_str());
+                                      return v.v();
+                                    }()}));
+  EXPECT_TRUE(Has(35066));
+  EXPECT_FALSE(kelTableIsProtected(tableOf(t)));
+  clearStack();
+  EXPECT_EQ(1, WithText(Tb, tbProtect, t, "Sesame2"));
+  EXPECT_TRUE(kelTableIsProtected(tableOf(t)));
+  EXPECT_EQ(1, WithText(Tb, tbUnProtect, t, "Sesame2"));
+  EXPECT_FALSE(kelTableIsProtected(tableOf(t)));
+  EXPECT_EQ(5u, Count("ORDERS"));
+}
+
+// dropIndex refuses the primary index while a maintained secondary index exists; setIndex,
+// usesIndexes (a native table answers false), and createIndex with its option words.
+TEST_F(MaintTest, IndexesDroppedCreatedAndChosen) {
+  Val t(Tb);
+  ASSERT_TRUE(Attach(t, "ORD"));
+  EXPECT_EQ(0, Call(Tb, tbDropPrimary, {t}));
+  EXPECT_EQ((std::vector<DWORD>{35191, 35074}), Codes());
+  clearStack();
+  EXPECT_EQ(0, WithText(Tb, tbSetIndex, t, "NoSuch"));
+  EXPECT_EQ((std::vector<DWORD>{35152, 35074}), Codes());
+  clearStack();
+  EXPECT_EQ(1, WithText(Tb, tbSetIndex, t, "ByName"));
+  EXPECT_EQ("ByName", tableOf(t)->indexName);
+  EXPECT_EQ(0, WithText(Tb, tbUsesIndexes, t, "ORD.MDX"));
+
+  // A case-insensitive unique index named by its option, in lower-case option words.
+  Val options(kelClassDynArray), fields(kelClassArray), yes(kelClassString), name(kelClassString);
+  SetText(yes, "true");
+  SetText(name, "NameCI");
+  kelDynSetItem(options, "caseinsensitive", yes);
+  kelDynSetItem(options, "IndexName", name);
+  Val field(kelClassString);
+  SetText(field, "Name");
+  ASSERT_EQ(1, kelArrayAddLast(fields, field));
+  ASSERT_EQ(1u, kelArrayCount(fields));
+  EXPECT_EQ(1, Call(Tb, tbCreateIndex, {t, options, fields}));
+  Val tc(T);
+  ASSERT_TRUE(Open(tc, "ORD"));
+  EXPECT_EQ(1, WithText(T, tcSwitchIndex, tc, "NameCI"));
+  Call(T, tcClose, {tc});
+
+  // With the secondary indexes gone the primary index may go too.
+  EXPECT_EQ(1, WithText(Tb, tbDropIndex, t, "ByName"));
+  ASSERT_TRUE(Open(tc, "ORD"));
+  EXPECT_EQ(1, WithText(T, tcDropIndex, tc, "NameCI"));
+  Call(T, tcClose, {tc});
+  EXPECT_EQ(1, Call(Tb, tbDropPrimary, {t}));
+  EXPECT_EQ(3u, Count("ORD"));
+
+  // More than 19 options: 35146 and the method's error.
+  clearStack();
+  for (int i = 0; i < 20; ++i) kelDynSetItem(options, ("K" + std::to_string(i)).c_str(), yes);
+  EXPECT_TRUE(Fails(Tb, tbCreateIndex, {t, options, fields}));
+  EXPECT_EQ((std::vector<DWORD>{35146, 35074}), Codes());
+}
+
+}  // namespace maint_test
+}  // namespace keldbtest
