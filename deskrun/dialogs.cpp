@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -96,7 +97,13 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
         case kPrivateEdit:
           if (HIWORD(wParam) == EN_CHANGE) enableOk(dialog, *d);
           return TRUE;
-        case kPrivateBrowse: NotBuiltYet(dialog, "The directory browser"); return TRUE;
+        case kPrivateBrowse: {
+          // The directory browser starts at the typed directory and puts its choice back.
+          char text[262] = {};
+          GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
+          if (CommonBrowserDialog(dialog, text, sizeof text)) SetDlgItemTextA(dialog, kPrivateEdit, text);
+          return TRUE;
+        }
         case IDOK: {
           char text[262] = {};
           GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
@@ -124,6 +131,16 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
 }
 
 }  // namespace
+
+bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
+  std::string current = d.options ? d.options->workingDirectory : std::string();
+  char text[262] = {};
+  lstrcpynA(text, current.c_str(), sizeof text);
+  if (!CommonBrowserDialog(d.window, text, sizeof text)) return false;
+  if (EqualNoCase(text, current) || !CloseQuery(d)) return false;
+  ChangeWorkingDirectory(d, text, false);
+  return true;
+}
 
 bool RunPrivateDirectoryDialog(DesktopRecord& d) {
   // A desktop dialog is up: a close in the meantime waits for its end.

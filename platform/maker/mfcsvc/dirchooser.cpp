@@ -168,6 +168,12 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       for (const char* d = drives; *d; d += std::strlen(d) + 1) AddItem(*s, TVI_ROOT, std::string(d, 2), d);
       SendDlgItemMessageA(dialog, kEdit, EM_LIMITTEXT, MAX_PATH - 1, 0);
       SelectStart(*s);
+      // The edit starts with the start directory, also when the tree has no item for it.
+      if (!s->start.empty() && s->start[0] != ':') {
+        SetDlgItemTextA(dialog, kEdit, s->start.c_str());
+      } else if (const std::string* path = PathOf(s->tree, TreeView_GetSelection(s->tree))) {
+        SetDlgItemTextA(dialog, kEdit, path->c_str());
+      }
       return TRUE;
     }
     case WM_NOTIFY: {
