@@ -1,8 +1,7 @@
 // Registration of the service library's own window classes and the check of the
 // file-selection template, as library start-up needs them.
-// Not built: the painting and input of these controls, which come with the controls
-// themselves; until then their window procedures answer every message with the default
-// procedure.
+// Not built: the painting and input of the splash and thermometer windows; until then their
+// window procedures answer every message with the default procedure.
 #include "ctlsvc.h"
 #include "coresvc/startup.h"
 
@@ -20,10 +19,7 @@ HINSTANCE buttonFallbackModule = nullptr;
 HRSRC selectFileTemplate = nullptr;
 coresvc::ControlImage imageCache[4] = {};
 
-// Not built: the drive tree, splash and thermometer behaviour.
-LRESULT CALLBACK DrvTreeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
+// Not built: the splash and thermometer behaviour.
 LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -91,8 +87,8 @@ SRVAPI BOOL FSfindSelectFileTemplate(HINSTANCE module) {
 SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = DrvTreeWndProc;
-  wc.cbWndExtra = 4;
+  wc.lpfnWndProc = coresvc::DriveTreeProc();
+  wc.cbWndExtra = sizeof(LONG_PTR);  // the tree's record
   wc.hInstance = module;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = (HBRUSH)(ULONG_PTR)(COLOR_WINDOW + 1);

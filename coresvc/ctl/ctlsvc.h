@@ -24,5 +24,7 @@ ControlImage* ControlImageCache();  // four entries
 void DeleteControlImages();
 // The file-selection template found at start-up (null until then).
 HRSRC SelectFileTemplate();
+// The drive tree's window procedure (drvtree.cpp).
+WNDPROC DriveTreeProc();
 
 }  // namespace coresvc

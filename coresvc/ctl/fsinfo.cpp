@@ -283,8 +283,9 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
     if (list) SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)FSentryText(e));
     if (!(record->flags & FSF_NOSESSIONDIRS)) RecordHistory(record->session, text);
   }
-  if (list) SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
+  // The entry is current before the list shows it: a selection notice then changes nothing.
   record->curPath = index;
+  if (list) SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
   if (dialog) {
     // The path label shows the entry's full directory, shortened to 26 characters.
     char name[FS_NAME_MAX], full[FS_NAME_MAX] = {}, shown[FS_NAME_MAX];

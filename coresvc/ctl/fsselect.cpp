@@ -19,16 +19,13 @@ constexpr UINT kExtensionQuestion = 25000, kWarningCaption = 25001;
 SRVAPI int FSfileSelect(HWND owner, FSINFO* record) {
   if (!record) return 0;
   if (g_seam) return g_seam(owner, record);
-  // Not built: the "Select File" dialog (template 24700) of the file-selection engine;
-  // nothing is chosen.
-  return 0;
+  return FSrunFileDialog(owner, record, 0);
 }
 
 SRVAPI int FSfileSave(HWND owner, FSINFO* record) {
   if (!record) return 0;
   if (g_seam) return g_seam(owner, record);
-  // Not built: the "Save File As" dialog (template 24701); nothing is chosen.
-  return 0;
+  return FSrunFileDialog(owner, record, 1);
 }
 
 SRVAPI void FSsetSelectSeam(FSselectSeam seam) { g_seam = seam; }

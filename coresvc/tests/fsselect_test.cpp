@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include "win32/commctrl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "coresvc/dlgutil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
 #include "dbfixture.h"
+#include "win32/testhooks.h"
 
 namespace fsselect_test {
 
@@ -317,6 +320,182 @@ TEST_F(FileSelection, ASaveNameGetsTheKindsFirstExtension) {
     EXPECT_STREQ(c.after, text) << c.typed;
   }
   vrplat::headless::TakeMessageBoxLog();
+}
+
+// A window with the file list (4002) and the name edit (4007) of the file dialogs.
+struct ListHost {
+  HWND window = nullptr, list = nullptr, edit = nullptr;
+  ListHost() {
+    window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_HASSTRINGS, 0, 0, 100, 200, window,
+                           reinterpret_cast<HMENU>(4002), nullptr, nullptr);
+    edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, window, reinterpret_cast<HMENU>(4007), nullptr,
+                           nullptr);
+    DLGinitHLB(list);
+  }
+  ~ListHost() {
+    DLGdestroyHLB(list);
+    DestroyWindow(window);
+  }
+  std::vector<std::string> Items() {
+    std::vector<std::string> out;
+    LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++) {
+      char text[300] = {};
+      SendMessageA(list, LB_GETTEXT, WPARAM(i), (LPARAM)text);
+      out.push_back(text);
+    }
+    return out;
+  }
+  LRESULT Extent() { return SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0); }
+};
+
+TEST_F(FileSelection, TheListsExtentFollowsItsWidestItem) {
+  ListHost host;
+  ASSERT_EQ(0, DLGinitHLB(host.list));
+  DLGaddStringHLB(host.list, "ii");
+  LRESULT narrow = host.Extent();
+  EXPECT_GT(narrow, 0);
+  DLGaddStringHLB(host.list, "WWWWWWWWWWWW");
+  LRESULT wide = host.Extent();
+  EXPECT_GT(wide, narrow);
+  DLGaddStringHLB(host.list, "WWWWWW\tignored after the tab");
+  EXPECT_EQ(wide, host.Extent()) << "a narrower item changes nothing";
+  DLGaddStringHLB(host.list, "WWWWWWWWWWWW");
+  EXPECT_EQ(wide, host.Extent());
+  // Deleting the widest item: its twin keeps the extent; then the next widest takes over.
+  EXPECT_EQ(3, DLGdeleteStringHLB(host.list, 3));
+  EXPECT_EQ(wide, host.Extent());
+  DLGdeleteStringHLB(host.list, 1);
+  LRESULT middle = host.Extent();
+  EXPECT_GT(middle, narrow);
+  EXPECT_LT(middle, wide);
+  DLGdeleteStringHLB(host.list, 1);
+  DLGdeleteStringHLB(host.list, 0);
+  EXPECT_EQ(narrow, host.Extent()) << "the last item's delete leaves the extent";
+  EXPECT_EQ(LB_ERR, DLGdeleteStringHLB(host.list, 0));
+  // The small routines.
+  EXPECT_EQ(0, DLGfindStringExact(host.list, "x", 2));
+  EXPECT_EQ(5, DLGgetControlClass(host.list));
+  EXPECT_EQ(5, DLGgetControlClass(nullptr));
+  EXPECT_EQ(2, DLGgetControlClass(host.window));
+  EXPECT_EQ(-1, ShowDlgItem(host.window, 999, SW_SHOW));
+  EXPECT_EQ(1, UpdateText(host.window, 4007, "abc"));
+  EXPECT_EQ(0, UpdateText(host.window, 4007, "abc"));
+  EXPECT_EQ(1, UpdateText(host.window, 4007, nullptr));
+  EXPECT_EQ(0, UpdateText(host.window, 4007, nullptr));
+}
+
+TEST_F(FileSelection, NamesSortInFourGroupsWithTheirKindsIcon) {
+  ListHost host;
+  FSINFO* fs = FScreateFSinfo(desk->window(), 0, 1, 0, 0);
+  ASSERT_NE(nullptr, fs);
+  for (const char* name : {"b.db", ":DATA:x.db", "C:\\z.db", ":PRIV:p.db", "a.db", ":AAA:y.db", "ORDERS.fsl"})
+    EXPECT_GE(FSaddName(fs, host.list, name, nullptr), 0) << name;
+  // The locale's order within a group: case does not come first.
+  std::vector<std::string> expected = {"a.db\t\x01",       "b.db\t\x01",     "ORDERS.fsl\t\x02", ":AAA:y.db\t\x01",
+                                       ":DATA:x.db\t\x01", "C:\\z.db\t\x01", ":PRIV:p.db\t\x01"};
+  EXPECT_EQ(expected, host.Items());
+  EXPECT_EQ(3, fs->groups[0].count);
+  EXPECT_EQ(3, fs->groups[1].start);
+  EXPECT_EQ(2, fs->groups[1].count);
+  EXPECT_EQ(5, fs->groups[2].start);
+  EXPECT_EQ(6, fs->groups[3].start);
+  SendMessageA(host.list, LB_SETCURSEL, 1, 0);
+  char name[FS_NAME_MAX] = {};
+  EXPECT_EQ(1, FSgetSelectedFile(host.window, name));
+  EXPECT_STREQ("b.db", name);
+  EXPECT_EQ(1, FSremoveFile(host.window, fs, 1));
+  EXPECT_EQ(2, fs->groups[0].count);
+  EXPECT_EQ(2, fs->groups[1].start);
+  EXPECT_EQ(-1, FSgetSelectedFile(host.window, name));
+  FSdestroyFSinfo(fs);
+}
+
+TEST_F(FileSelection, AnEmptyDirectoryFillsAnEmptyListWithoutError) {
+  ListHost host;
+  ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/empty'").c_str()));
+  Touch(hostRoot + "/other", "ORDERS.fsl");
+  Touch(hostRoot + "/other", "notes.txt");
+  FSINFO* fs = FScreateFSinfo(desk->window(), FSF_NOSESSIONDIRS, 1, 2, 0);
+  ASSERT_NE(nullptr, fs);
+  fs->types[0] = 3;
+  fs->curKind = 3;
+  std::strcpy(fs->paths[fs->pathCount - 2].path, vrplat::DosPathOf(hostRoot + "/empty").c_str());
+  std::strcpy(fs->paths[fs->pathCount - 1].path, other.c_str());
+  fs->curPath = LONG(fs->pathCount - 2);
+  OpenErrorStack(app);
+  EXPECT_EQ(1, FSfillFileList(host.window, fs));
+  EXPECT_TRUE(host.Items().empty());
+  LONG entries = -1;
+  CloseErrorStackNoShow(app, &entries);
+  EXPECT_EQ(0, entries) << "the end of an empty listing is no error";
+  OpenErrorStack(app);
+  fs->curPath = LONG(fs->pathCount - 1);
+  EXPECT_EQ(1, FSfillFileList(host.window, fs));
+  EXPECT_EQ((std::vector<std::string>{"ORDERS.fsl\t\x02"}), host.Items());
+  ClearErrorStack(app);
+  CloseErrorStackNoShow(app, nullptr);
+  FSdestroyFSinfo(fs);
+}
+
+TEST_F(FileSelection, SelectFileListsAnAliasNavigatesAndAcceptsATypedName) {
+  ASSERT_NE(nullptr, VNMaddAlias(session, "AAA", "", other.c_str()));
+  ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/other/SUB'").c_str()));
+  Touch(hostRoot + "/other", "ORDERS.fsl");
+  Touch(hostRoot + "/other", "customer.fsl");
+  Touch(hostRoot + "/other", "notes.txt");
+  FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+  ASSERT_NE(nullptr, fs);
+  fs->types[0] = 3;
+  fs->curKind = 3;
+  fs->curPath = FSfindPath(fs, ":AAA:");
+  ASSERT_GE(fs->curPath, 0);
+  std::string shot =
+      std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/select_file.png";
+  std::vector<std::string> files, places;
+  std::string labelAfterSub, editAfterSub;
+  vrplat::uidriver::AddDialogRule(
+      {"Select File", 24700},
+      {vrplat::uidriver::Run([&](HWND dialog) {
+         HWND list = GetDlgItem(dialog, 4002), paths = GetDlgItem(dialog, 4004);
+         for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
+           char text[300] = {};
+           SendMessageA(list, LB_GETTEXT, WPARAM(i), (LPARAM)text);
+           files.push_back(text);
+         }
+         for (LRESULT i = 0; i < SendMessageA(paths, CB_GETCOUNT, 0, 0); i++) {
+           char text[300] = {};
+           SendMessageA(paths, CB_GETLBTEXT, WPARAM(i), (LPARAM)text);
+           places.push_back(text);
+         }
+         EXPECT_TRUE(vrplat::ui::CaptureWindowPng(dialog, shot.c_str()));
+       }),
+       vrplat::uidriver::TypeInto(4007, "SUB"), vrplat::uidriver::PressButton(IDOK),
+       vrplat::uidriver::Run([&](HWND dialog) {
+         char text[300] = {};
+         GetDlgItemTextA(dialog, 4009, text, sizeof text);
+         labelAfterSub = text;
+         GetDlgItemTextA(dialog, 4007, text, sizeof text);
+         editAfterSub = text;
+       }),
+       vrplat::uidriver::TypeInto(4007, ":AAA:ORDERS.fsl"), vrplat::uidriver::PressButton(IDOK)},
+      true);
+  EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
+  EXPECT_EQ((std::vector<std::string>{"customer.fsl\t\x02", "ORDERS.fsl\t\x02"}), files);
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ("WORK:", places[0]);
+  EXPECT_NE(places.end(), std::find(places.begin(), places.end(), "AAA:"));
+  EXPECT_NE(std::string::npos, labelAfterSub.find("sub")) << labelAfterSub << ": a typed folder is entered";
+  EXPECT_EQ("*.fsl;*.fdl", editAfterSub) << "the folder is listed by the kind's pattern";
+  EXPECT_EQ(std::string::npos, labelAfterSub.find("\\\\")) << labelAfterSub;
+  // The name chosen: in the alias's folder (the alias or its directory, as the split gives it).
+  std::string chosen = fs->fileName;
+  EXPECT_TRUE(lstrcmpiA(":AAA:ORDERS.fsl", chosen.c_str()) == 0 ||
+              (chosen.size() > 17 && lstrcmpiA("\\other\\ORDERS.fsl", chosen.substr(chosen.size() - 17).c_str()) == 0))
+      << chosen;
+  FSdestroyFSinfo(fs);
+  vrplat::uidriver::ClearDialogRules();
 }
 
 }  // namespace fsselect_test

@@ -110,6 +110,31 @@ SRVAPI void FSmakeDriveLabel(FSpathEntry* entry);
 // Resizes an array of name buffers; null when it ends empty or memory runs out.
 SRVAPI LPSTR* FSresizeNames(LPSTR* names, DWORD count, DWORD newCount);
 
+// ---- The file list ---------------------------------------------------------------------------
+// Inserts a name into its group of the file list (control 4002), sorted, with its kind's
+// icon after a tab; its index, -2 when the filter skipped it, -1 when it could not be added.
+SRVAPI LONG FSaddName(FSINFO* record, HWND list, LPCSTR name, LPCSTR alias);
+// The extension list of a kind for an alias in colons, or for a plain directory ("" alias).
+SRVAPI void FSkindPattern(VNMSession* session, LPCSTR alias, LONG kind, LPSTR out);
+// Refills the file list from the selected entry and the pattern; 1 when the list is complete.
+SRVAPI int FSfillFileList(HWND dialog, FSINFO* record);
+// The selected file's index (-1 for none) and, with a buffer, its name without the icon.
+SRVAPI LONG FSgetSelectedFile(HWND dialog, LPSTR buffer);
+SRVAPI LONG FSremoveFile(HWND dialog, FSINFO* record, LONG index);
+
+// ---- The dialog engine: the handlers a host dialog hands its messages to ---------------------
+SRVAPI int FSinitDialogMsg(HWND dialog, WPARAM wParam, FSINFO* record);
+// 0 when the host may end the dialog with OK (a name was accepted, or Data Model pressed).
+SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* record);
+SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* item);
+SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* item);
+SRVAPI void FSdestroyMsg(HWND dialog);
+SRVAPI void FSfillTypes(HWND dialog, FSINFO* record, LPCSTR alias);
+SRVAPI int FSselectKind(HWND dialog, FSINFO* record, LONG kind);
+SRVAPI void FSsetDefaultPattern(HWND edit, FSINFO* record, LPCSTR text);
+// "Select File" (template 24700) or "Save File As" (24701) over a record: 1 when chosen.
+SRVAPI int FSrunFileDialog(HWND owner, FSINFO* record, int save);
+
 // ---- Browse requests -------------------------------------------------------------------------
 struct BrowserInfo {
   HWND owner;
