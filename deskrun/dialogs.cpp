@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/closedlg.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
@@ -137,7 +138,8 @@ bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
   char text[262] = {};
   lstrcpynA(text, current.c_str(), sizeof text);
   if (!CommonBrowserDialog(d.window, text, sizeof text)) return false;
-  if (EqualNoCase(text, current) || !CloseQuery(d)) return false;
+  // The warning that the change closes every window, then the documents' own questions.
+  if (EqualNoCase(text, current) || !CanCloseAll(d.window, 1) || !CloseQuery(d)) return false;
   ChangeWorkingDirectory(d, text, false);
   return true;
 }
