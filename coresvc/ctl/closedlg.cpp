@@ -12,11 +12,15 @@
 #include "coresvc/forms.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "ctlsvc.h"
 
 namespace {
 
 constexpr UINT kSureCaption = 25003, kPrivateWarning = 25004, kWorkingWarning = 25005;
-constexpr WORD kUserStringDialog = 24950;
+constexpr WORD kUserStringDialog = 24950, kQuerySaveDialog = 24951;
+constexpr UINT kChanged = 26302, kCreated = 26303, kSaveIt = 26304;
+constexpr int kMessage = 7102, kDocumentTitle = 7105, kQuestion = 7106, kIcon = 7104, kPicture = 24802;
+constexpr UINT kPictureMask = 24803;
 constexpr int kEdit = 7101, kTitle = 7102, kPrompt = 7103;
 
 struct Search {
@@ -66,7 +70,89 @@ INT_PTR CALLBACK UserStringProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
   return FALSE;
 }
 
+struct QuerySave {
+  HWND document;
+  LONG changed;
+  LPCSTR message;
+  LPCSTR question;
+  LONG helpContext;
+};
+
+INT_PTR CALLBACK QuerySaveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      auto* q = reinterpret_cast<QuerySave*>(lParam);
+      std::string first = q->message ? q->message : GetRCString(nullptr, q->changed ? kChanged : kCreated);
+      SetDlgItemTextA(dialog, kMessage, first.c_str());
+      char title[256] = {};
+      GetWindowTextA(q->document, title, sizeof title);
+      SetDlgItemTextA(dialog, kDocumentTitle, title);
+      std::string question = q->question ? q->question : GetRCString(nullptr, kSaveIt);
+      SetDlgItemTextA(dialog, kQuestion, question.c_str());
+      SetPropA(dialog, "QSP", q->document);
+      SetPropA(dialog, "QSPHH", reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(q->helpContext)));
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      HBRUSH back = CreateSolidBrush(GetBkColor(d->hDC));
+      FillRect(d->hDC, &d->rcItem, back);
+      DeleteObject(back);
+      if (d->CtlID == UINT(kIcon)) {
+        HWND document = static_cast<HWND>(GetPropA(dialog, "QSP"));
+        if (HICON icon = document ? reinterpret_cast<HICON>(GetClassLongPtrA(document, GCLP_HICON)) : nullptr)
+          DrawIcon(d->hDC, d->rcItem.left, d->rcItem.top, icon);
+      } else if (d->CtlID == UINT(kPicture)) {
+        // The picture over its mask; neither is drawn when one is missing.
+        HBITMAP mask = LoadBitmapA(GetResourceInst(), MAKEINTRESOURCEA(kPictureMask));
+        HBITMAP picture = LoadBitmapA(GetResourceInst(), MAKEINTRESOURCEA(kPicture));
+        if (mask && picture) {
+          HDC memory = CreateCompatibleDC(d->hDC);
+          BITMAP info = {};
+          GetObjectA(mask, sizeof info, &info);
+          HGDIOBJ old = SelectObject(memory, mask);
+          BitBlt(d->hDC, d->rcItem.left, d->rcItem.top, info.bmWidth, info.bmHeight, memory, 0, 0, SRCAND);
+          SelectObject(memory, picture);
+          BitBlt(d->hDC, d->rcItem.left, d->rcItem.top, info.bmWidth, info.bmHeight, memory, 0, 0, SRCPAINT);
+          SelectObject(memory, old);
+          DeleteDC(memory);
+        }
+        if (mask) DeleteObject(mask);
+        if (picture) DeleteObject(picture);
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDYES:
+        case IDNO:
+        case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); return TRUE;
+        case IDHELP:
+          if (HWND desktop = AppGetDesktop())
+            SendMessageA(desktop, WM_DOHELP, 0, reinterpret_cast<LPARAM>(GetPropA(dialog, "QSPHH")));
+          return TRUE;
+      }
+      return FALSE;
+    case WM_HELPKEY:
+      SendMessageA(GetParent(dialog), WM_DOHELP, 0, reinterpret_cast<LPARAM>(GetPropA(dialog, "QSPHH")));
+      return TRUE;
+    case WM_DESTROY:
+      RemovePropA(dialog, "QSP");
+      RemovePropA(dialog, "QSPHH");
+      return FALSE;
+  }
+  return FALSE;
+}
+
 }  // namespace
+
+SRVAPI LONG QuerySaveDialogWithHelp(HWND document, LONG changed, LPCSTR message, LPCSTR question, LONG helpContext) {
+  QuerySave q = {document, changed, message, question, helpContext};
+  coresvc::RegisterTemplateClasses();
+  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kQuerySaveDialog), document, QuerySaveProc,
+                                    reinterpret_cast<LPARAM>(&q));
+  return answer == IDYES || answer == IDNO ? LONG(answer) : IDCANCEL;
+}
 
 SRVAPI LONG CanCloseAll(HWND window, LONG working) {
   HWND desktop = GetDesktop(window);

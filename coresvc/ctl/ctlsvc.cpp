@@ -123,4 +123,21 @@ void DeleteControlImages() {
 
 HRSRC SelectFileTemplate() { return selectFileTemplate; }
 
+// The system's edit and button classes under the names the templates give them.
+// Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's); they
+// act as the plain controls.
+void RegisterTemplateClasses() {
+  const char* names[][2] = {{"EDIT", "VandrelEdit"}, {"BUTTON", "VandrelButton"}};
+  for (auto& n : names) {
+    WNDCLASSA existing = {};
+    if (GetClassInfoA(nullptr, n[1], &existing)) continue;
+    WNDCLASSA wc = {};
+    if (!GetClassInfoA(nullptr, n[0], &wc)) continue;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = n[1];
+    wc.style |= CS_GLOBALCLASS;
+    RegisterClassA(&wc);
+  }
+}
+
 }  // namespace coresvc

@@ -24,6 +24,8 @@ ControlImage* ControlImageCache();  // four entries
 void DeleteControlImages();
 // The file-selection template found at start-up (null until then).
 HRSRC SelectFileTemplate();
+// Registers the edit and button classes the dialog templates name (VandrelEdit, VandrelButton).
+void RegisterTemplateClasses();
 // The drive tree's window procedure (drvtree.cpp).
 WNDPROC DriveTreeProc();
 

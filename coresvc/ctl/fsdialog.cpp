@@ -15,6 +15,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "ctlsvc.h"
 
 namespace {
 
@@ -257,23 +258,6 @@ void DrawTile(const DRAWITEMSTRUCT* d, int index, int left) {
   FrameRect(d->hDC, &tile, (HBRUSH)GetStockObject(BLACK_BRUSH));
 }
 
-// The system's edit and button classes under the names the templates give them.
-// Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's); they
-// act as the plain controls.
-void RegisterTemplateClasses() {
-  const char* names[][2] = {{"EDIT", "VandrelEdit"}, {"BUTTON", "VandrelButton"}};
-  for (auto& n : names) {
-    WNDCLASSA existing = {};
-    if (GetClassInfoA(nullptr, n[1], &existing)) continue;
-    WNDCLASSA wc = {};
-    if (!GetClassInfoA(nullptr, n[0], &wc)) continue;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = n[1];
-    wc.style |= CS_GLOBALCLASS;
-    RegisterClassA(&wc);
-  }
-}
-
 INT_PTR CALLBACK HostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   FSINFO* fs = FSgetFSINFO(dialog);
   switch (message) {
@@ -323,7 +307,7 @@ INT_PTR CALLBACK HostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 int Run(HWND owner, FSINFO* fs, WORD id) {
-  RegisterTemplateClasses();
+  coresvc::RegisterTemplateClasses();
   INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(id), owner, HostProc, (LPARAM)fs);
   return answer == IDOK ? 1 : 0;
 }

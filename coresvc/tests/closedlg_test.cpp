@@ -80,4 +80,41 @@ TEST_F(CloseQuestions, AUserStringComesBackUpToItsMaximum) {
   EXPECT_STREQ("kept", text);
 }
 
+TEST_F(CloseQuestions, TheSaveQuestionNamesTheDocumentAndSendsItsHelp) {
+  HWND document = desk->addChild("Orders Form");
+  std::string first, title, question;
+  vrplat::uidriver::AddDialogRule({"Vandrel", 24951},
+                                  {vrplat::uidriver::Run([&](HWND dialog) {
+                                     char text[256] = {};
+                                     GetDlgItemTextA(dialog, 7102, text, sizeof text);
+                                     first = text;
+                                     GetDlgItemTextA(dialog, 7105, text, sizeof text);
+                                     title = text;
+                                     GetDlgItemTextA(dialog, 7106, text, sizeof text);
+                                     question = text;
+                                   }),
+                                   vrplat::uidriver::PressButton(IDHELP), vrplat::uidriver::PressButton(IDNO)},
+                                  true);
+  desk->clearLog();
+  EXPECT_EQ(IDNO, QuerySaveDialogWithHelp(document, 0, nullptr, nullptr, 77));
+  EXPECT_EQ("You have created a new document entitled:", first);
+  EXPECT_EQ("Orders Form", title);
+  EXPECT_EQ("Do you want to save it?", question);
+  auto help = desk->take(WM_DOHELP);
+  ASSERT_EQ(1u, help.size());
+  EXPECT_EQ(77, help[0].lParam);
+
+  vrplat::uidriver::AddDialogRule({"Vandrel", 24951},
+                                  {vrplat::uidriver::Run([&](HWND dialog) {
+                                     char text[256] = {};
+                                     GetDlgItemTextA(dialog, 7102, text, sizeof text);
+                                     first = text;
+                                   }),
+                                   vrplat::uidriver::CloseDialog()},
+                                  true);
+  EXPECT_EQ(IDCANCEL, QuerySaveDialogWithHelp(document, 1, nullptr, "Keep it?", 0));
+  EXPECT_EQ("You have made changes to this document:", first);
+  DestroyWindow(document);
+}
+
 }  // namespace closedlg_test
