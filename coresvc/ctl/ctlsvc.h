@@ -26,6 +26,9 @@ void DeleteControlImages();
 HRSRC SelectFileTemplate();
 // Registers the edit and button classes the dialog templates name (VandrelEdit, VandrelButton).
 void RegisterTemplateClasses();
+// The file-selection dialogs' own procedure (fsdialog.cpp): a dialog that adds controls of its
+// own hands it every message it does not take.
+INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The drive tree's window procedure (drvtree.cpp).
 WNDPROC DriveTreeProc();
 

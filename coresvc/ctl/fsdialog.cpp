@@ -258,7 +258,9 @@ void DrawTile(const DRAWITEMSTRUCT* d, int index, int left) {
   FrameRect(d->hDC, &tile, (HBRUSH)GetStockObject(BLACK_BRUSH));
 }
 
-INT_PTR CALLBACK HostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+}  // namespace
+
+INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   FSINFO* fs = FSgetFSINFO(dialog);
   switch (message) {
     case WM_INITDIALOG:
@@ -306,9 +308,11 @@ INT_PTR CALLBACK HostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
   return FALSE;
 }
 
+namespace {
+
 int Run(HWND owner, FSINFO* fs, WORD id) {
   coresvc::RegisterTemplateClasses();
-  INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(id), owner, HostProc, (LPARAM)fs);
+  INT_PTR answer = DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(id), owner, coresvc::FileDialogProc, (LPARAM)fs);
   return answer == IDOK ? 1 : 0;
 }
 

@@ -90,6 +90,18 @@ SRVAPI FSINFO* FSgetFSINFO(HWND dialog);
 SRVAPI int FSfileSelect(HWND owner, FSINFO* record);
 SRVAPI int FSfileSave(HWND owner, FSINFO* record);
 
+// The open-document dialog: asks for a form, report, script or library document (the
+// variant) and how to open it. Answers 1 view, 3 print, 2 a library, 0 none chosen; the table
+// name (at least 260 characters) receives a replacement table chosen with Change table.
+#define FSOD_FORM 1
+#define FSOD_REPORT 2
+#define FSOD_SCRIPT 4
+#define FSOD_LIBRARY 5
+SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int* variant);
+// One table, or several with `multiple` (each name then appended to the text with "|"), chosen
+// through FSfileSelect for the desktop of `window`; always 0. A cancel leaves the text.
+SRVAPI int OpenTableDialog(HWND window, LPSTR result, int multiple);
+
 // For tests: a seam that stands in for the user of FSfileSelect and FSfileSave (null removes it).
 typedef int (*FSselectSeam)(HWND owner, FSINFO* record);
 SRVAPI void FSsetSelectSeam(FSselectSeam seam);
