@@ -516,7 +516,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdCloseWindow:
       if (HWND child = mdiChildOf(d, target)) SendMessageA(child, WM_CLOSE, 0, 0);
       return 0;
-    case kCmdWorkingDirectory: NotBuiltYet(w, "The working directory dialog"); return 0;
+    case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
     case kCmdPreferences: NotBuiltYet(w, "The desktop preferences dialog"); return 0;

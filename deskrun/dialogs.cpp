@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/closedlg.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -96,7 +98,13 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
         case kPrivateEdit:
           if (HIWORD(wParam) == EN_CHANGE) enableOk(dialog, *d);
           return TRUE;
-        case kPrivateBrowse: NotBuiltYet(dialog, "The directory browser"); return TRUE;
+        case kPrivateBrowse: {
+          // The directory browser starts at the typed directory and puts its choice back.
+          char text[262] = {};
+          GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
+          if (CommonBrowserDialog(dialog, text, sizeof text)) SetDlgItemTextA(dialog, kPrivateEdit, text);
+          return TRUE;
+        }
         case IDOK: {
           char text[262] = {};
           GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
@@ -124,6 +132,17 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
 }
 
 }  // namespace
+
+bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
+  std::string current = d.options ? d.options->workingDirectory : std::string();
+  char text[262] = {};
+  lstrcpynA(text, current.c_str(), sizeof text);
+  if (!CommonBrowserDialog(d.window, text, sizeof text)) return false;
+  // The warning that the change closes every window, then the documents' own questions.
+  if (EqualNoCase(text, current) || !CanCloseAll(d.window, 1) || !CloseQuery(d)) return false;
+  ChangeWorkingDirectory(d, text, false);
+  return true;
+}
 
 bool RunPrivateDirectoryDialog(DesktopRecord& d) {
   // A desktop dialog is up: a close in the meantime waits for its end.

@@ -15,5 +15,8 @@ struct DesktopRecord;
 // with a text that validates changes the private directory when it differs. A close of the
 // desktop while it is up waits for its end. True for OK.
 bool RunPrivateDirectoryDialog(DesktopRecord& desk);
+// File|Working Directory: the directory browser; a new choice changes the working directory
+// once the documents agree to close. True when it changed.
+bool RunWorkingDirectoryBrowser(DesktopRecord& desk);
 
 }  // namespace deskrun

@@ -9,6 +9,8 @@
 
 // File-selection dialogs.
 #define IDD_SELECTFILE 24700
+#define IDD_SAVEFILE 24701
+#define IDD_DIRBROWSER 24705
 
 // Controls of the file-selection dialogs.
 #define IDC_FS_TYPELABEL 4000

@@ -1,8 +1,7 @@
 // Registration of the service library's own window classes and the check of the
 // file-selection template, as library start-up needs them.
-// Not built: the painting and input of these controls, which come with the controls
-// themselves; until then their window procedures answer every message with the default
-// procedure.
+// Not built: the painting and input of the splash and thermometer windows; until then their
+// window procedures answer every message with the default procedure.
 #include "ctlsvc.h"
 #include "coresvc/startup.h"
 
@@ -20,10 +19,7 @@ HINSTANCE buttonFallbackModule = nullptr;
 HRSRC selectFileTemplate = nullptr;
 coresvc::ControlImage imageCache[4] = {};
 
-// Not built: the drive tree, splash and thermometer behaviour.
-LRESULT CALLBACK DrvTreeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
+// Not built: the splash and thermometer behaviour.
 LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -91,8 +87,8 @@ SRVAPI BOOL FSfindSelectFileTemplate(HINSTANCE module) {
 SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = DrvTreeWndProc;
-  wc.cbWndExtra = 4;
+  wc.lpfnWndProc = coresvc::DriveTreeProc();
+  wc.cbWndExtra = sizeof(LONG_PTR);  // the tree's record
   wc.hInstance = module;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = (HBRUSH)(ULONG_PTR)(COLOR_WINDOW + 1);
@@ -126,5 +122,22 @@ void DeleteControlImages() {
 }
 
 HRSRC SelectFileTemplate() { return selectFileTemplate; }
+
+// The system's edit and button classes under the names the templates give them.
+// Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's); they
+// act as the plain controls.
+void RegisterTemplateClasses() {
+  const char* names[][2] = {{"EDIT", "VandrelEdit"}, {"BUTTON", "VandrelButton"}};
+  for (auto& n : names) {
+    WNDCLASSA existing = {};
+    if (GetClassInfoA(nullptr, n[1], &existing)) continue;
+    WNDCLASSA wc = {};
+    if (!GetClassInfoA(nullptr, n[0], &wc)) continue;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = n[1];
+    wc.style |= CS_GLOBALCLASS;
+    RegisterClassA(&wc);
+  }
+}
 
 }  // namespace coresvc

@@ -24,5 +24,12 @@ ControlImage* ControlImageCache();  // four entries
 void DeleteControlImages();
 // The file-selection template found at start-up (null until then).
 HRSRC SelectFileTemplate();
+// Registers the edit and button classes the dialog templates name (VandrelEdit, VandrelButton).
+void RegisterTemplateClasses();
+// The file-selection dialogs' own procedure (fsdialog.cpp): a dialog that adds controls of its
+// own hands it every message it does not take.
+INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The drive tree's window procedure (drvtree.cpp).
+WNDPROC DriveTreeProc();
 
 }  // namespace coresvc

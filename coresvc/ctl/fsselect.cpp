@@ -1,53 +1,82 @@
-// File selection: the record of a file-selection request and the select call.
-// Not built: the dialog that shows the request.
+// File selection: the open and save calls over a file-selection record, and the extension
+// rule that a save dialog applies to a typed name.
 #include "coresvc/fsselect.h"
 
 #include <cstring>
+#include <string>
 
-#include "coresvc/fastmem.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/startup.h"
 
 namespace {
 
 FSselectSeam g_seam = nullptr;
 
-}  // namespace
+constexpr UINT kExtensionQuestion = 25000, kWarningCaption = 25001;
 
-SRVAPI FSINFO* FScreateFSinfo(HWND owner, DWORD options, DWORD n, DWORD, DWORD) {
-  if (n > 64) return nullptr;
-  auto* fs = static_cast<FSINFO*>(fastmalloc(sizeof(FSINFO)));
-  if (!fs) return nullptr;
-  std::memset(fs, 0, sizeof *fs);
-  fs->kinds = static_cast<DWORD*>(fastmalloc(DWORD((n + 1) * sizeof(DWORD))));
-  if (!fs->kinds) {
-    fastfree(fs);
-    return nullptr;
-  }
-  std::memset(fs->kinds, 0, (n + 1) * sizeof(DWORD));
-  fs->owner = owner;
-  fs->app = AppGetInfo();
-  fs->options = options;
-  fs->kindCount = n + 1;
-  // Not built: the dialog, whose part it is to fill the alias lists.
-  return fs;
-}
+}  // namespace
 
 SRVAPI int FSfileSelect(HWND owner, FSINFO* record) {
   if (!record) return 0;
   if (g_seam) return g_seam(owner, record);
-  // Not built: the file-selection dialog; nothing is chosen.
-  return 0;
+  return FSrunFileDialog(owner, record, 0);
 }
 
-SRVAPI void FSdestroyFSinfo(FSINFO* record) {
-  if (!record) return;
-  if (record->aliases) {
-    for (DWORD i = 0; i < record->aliasCount; i++)
-      if (record->aliases[i]) fastfree(record->aliases[i]);
-    fastfree(record->aliases);
-  }
-  if (record->kinds) fastfree(record->kinds);
-  if (record->title) fastfree(record->title);
-  fastfree(record);
+SRVAPI int FSfileSave(HWND owner, FSINFO* record) {
+  if (!record) return 0;
+  if (g_seam) return g_seam(owner, record);
+  return FSrunFileDialog(owner, record, 1);
 }
 
 SRVAPI void FSsetSelectSeam(FSselectSeam seam) { g_seam = seam; }
+
+SRVAPI BOOL FSkindHasNoExtension(LONG kind) {
+  switch (kind) {
+    case 0:
+    case 5:
+    case 8:
+    case 13:
+    case 32:
+    case 33:
+    case 34: return TRUE;
+    default: return FALSE;
+  }
+}
+
+SRVAPI int FScheckSaveExtension(HWND dialog, VNMSession* session, LPSTR text, LONG kind) {
+  (void)session;
+  if (!text || !text[0]) return 1;
+  if (kind == FILEOBJ_ALL_TABLES || (FSkindHasNoExtension(kind) && kind != 32)) return 0;
+  char list[96] = {};
+  VNMfileObjExtension(kind, list);
+  std::string name = text;
+  size_t slash = name.find_last_of("\\:");
+  size_t dot = name.rfind('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (hasExtension) {
+    if (kind == 32) return 0;
+    std::string extension = name.substr(dot + 1);
+    if (VNMmatchFileObjExtension(kind, extension.c_str())) return 0;
+    // One buffer holds the last string read: each is copied before the next.
+    LPSTR f = GetRCString(nullptr, kExtensionQuestion);
+    std::string message = f ? f : "";
+    LPSTR c = GetRCString(nullptr, kWarningCaption);
+    std::string caption = c ? c : "";
+    for (const std::string& value : {extension, std::string(list)}) {
+      size_t at = message.find("%s");
+      if (at != std::string::npos) message.replace(at, 2, value);
+    }
+    if (MessageBoxA(dialog, message.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return 1;
+  } else {
+    name += '.';
+    dot = name.size() - 1;
+  }
+  // The list's first extension: from after "*." up to its first semicolon.
+  std::string first = std::strlen(list) > 2 ? std::string(list + 2) : std::string();
+  size_t semicolon = first.find(';');
+  if (semicolon != std::string::npos) first.erase(semicolon);
+  name = name.substr(0, dot + 1) + first;
+  if (name.size() >= FS_NAME_MAX) return 1;
+  std::strcpy(text, name.c_str());
+  return 0;
+}

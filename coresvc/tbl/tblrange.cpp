@@ -291,9 +291,9 @@ SRVAPI int FMgetNewTableDlg(TableLink* link) {
   bool root = !link->master;
   FSINFO* fs = FScreateFSinfo(window, 18, root ? 2 : 1, 0, 0);
   if (!fs) return 0;
-  fs->kinds[0] = 1;
-  if (root) fs->kinds[1] = 2;
-  fs->lead = 1;
+  fs->types[0] = 1;
+  if (root) fs->types[1] = 2;
+  fs->curKind = 1;
   HWND desktop = link->session ? link->session->desktop : nullptr;
   bool enabled = desktop && IsWindowEnabled(desktop);
   if (enabled) EnableWindow(desktop, FALSE);

@@ -216,9 +216,9 @@ HWND g_desktop = nullptr;
 
 int Pick(HWND, FSINFO* fs) {
   g_select.calls++;
-  g_select.options = fs->options;
-  g_select.lead = fs->lead;
-  g_select.kinds.assign(fs->kinds, fs->kinds + fs->kindCount);
+  g_select.options = DWORD(fs->flags);
+  g_select.lead = DWORD(fs->curKind);
+  g_select.kinds.assign(fs->types, fs->types + fs->typeCount + 1);
   g_select.desktopEnabled = IsWindowEnabled(g_desktop) != FALSE;
   if (g_select.answer.empty()) return 0;
   std::strcpy(fs->fileName, g_select.answer.c_str());

@@ -661,6 +661,50 @@ TEST(DesktopDialogs, PrivateDirectoryDialogValidatesChangesAndHoldsACloseBack) {
 
 namespace deskroutes_test {
 
+TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBrowser) {
+  Desktop desk;
+  CreateDirectoryA("C:\\WORK", nullptr);
+  CreateDirectoryA("C:\\workB", nullptr);
+  CreateDirectoryA("C:\\privC", nullptr);
+  std::string shot =
+      std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/directory_browser.png";
+  std::string startedWith;
+  ui::AddDialogRule({"Directory Browser", 0},
+                    {ui::Run([&](HWND dialog) {
+                       char text[300] = {};
+                       GetDlgItemTextA(dialog, 101, text, sizeof text);
+                       startedWith = text;
+                       EXPECT_TRUE(vrplat::ui::CaptureWindowPng(dialog, shot.c_str()));
+                     }),
+                     ui::TypeInto(101, "C:\\workB"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
+  EXPECT_EQ("C:\\WORK", startedWith) << "the browser starts at the working directory";
+  EXPECT_EQ("C:\\workB", desk.options.workingDirectory);
+  // Cancelled, nothing changes.
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
+  EXPECT_EQ("C:\\workB", desk.options.workingDirectory);
+
+  // The private directory's Browse button puts the choice into the dialog's edit.
+  desk.options.privateDirectory = "C:\\privA";
+  CreateDirectoryA("C:\\privA", nullptr);
+  std::string afterBrowse;
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::TypeInto(101, "C:\\privC"), ui::PressButton(IDOK)}, true);
+  ui::AddDialogRule({"Private Directory", 14007},
+                    {ui::PressButton(52), ui::Run([&](HWND dialog) {
+                       char text[300] = {};
+                       GetDlgItemTextA(dialog, 51, text, sizeof text);
+                       afterBrowse = text;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_FALSE(RunPrivateDirectoryDialog(desk.d));
+  EXPECT_EQ("C:\\privC", afterBrowse);
+  EXPECT_EQ("C:\\privA", desk.options.privateDirectory);
+  ui::ClearDialogRules();
+}
+
 TEST(DesktopDialogs, FileAliasesOpensTheAliasManager) {
   Desktop desk;
   ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));

@@ -1,42 +1,197 @@
-// File selection: the record a caller fills to ask the user for a file (the owner window,
-// options, the kinds of file offered, the proposed and the chosen name) and the calls that
-// show the dialogs.
-// Not built: the dialogs themselves, which belong to the window and dialog services; until they
-// are, nothing is chosen.
+// File selection: the record every file dialog works on (the kinds offered, the list of
+// aliases, history directories and drives, the chosen names), the browse requests that ask
+// for a file or a directory with one call, and the drive functions other parts also use.
 #pragma once
 #include <windows.h>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/coresvcapi.h"
 
+struct VNMSession;
+
 #define FS_NAME_MAX 260
 
-// Options of FScreateFSinfo.
-#define FSO_LIST_DATABASES 0x0002  // list the databases of the desktop's default session
-#define FSO_NO_ALIASES 0x0020      // do not append the session's aliases
+// Flags of an FSINFO.
+#define FSF_MULTISELECT 0x0001
+#define FSF_DATABASES 0x0002
+#define FSF_NOSERVERS 0x0004
+#define FSF_BROWSESTAY 0x0008
+#define FSF_NOSESSIONDIRS 0x0020
+#define FSF_DIRONLY 0x0040
+#define FSF_DATAMODEL 0x0080
+#define FSF_DESIGNMODE 0x0100
+#define FSF_NOOVERWRITEPROMPT 0x0200
+#define FSF_NOTREESYNC 0x0800
+#define FSF_KEEPTYPE 0x1000
+#define FSF_DROPPEDDOWN 0x2000
+#define FSF_EXISTS 0x4000
+#define FSF_REUSEADDED 0x8000
 
-struct FSINFO {
-  HWND owner;
-  APInfo* app;
-  DWORD options;
-  DWORD lead;       // set by the caller (1 in every call of the table links)
-  DWORD kindCount;  // file-kind slots the caller fills, plus one zero slot
-  DWORD* kinds;     // FILEOBJ kinds offered, zero-terminated
-  LPSTR* aliases;   // the aliases offered (filled by the dialog)
-  DWORD aliasCount;
-  LPSTR title;                 // the dialog title, or null for the dialog's own
-  char fileName[FS_NAME_MAX];  // the proposed name on entry, the chosen name on return
+// Device kinds of a path entry.
+#define FSK_OTHER 0
+#define FSK_FIXED 1
+#define FSK_REMOVABLE 2
+#define FSK_NETWORK 3
+#define FSK_CDROM 5
+#define FSK_SERVER 6
+
+// One entry of the drive-or-alias list: an alias in colons, a drive or a directory.
+struct FSpathEntry {
+  char path[FS_NAME_MAX];
+  char label[FS_NAME_MAX];
+  LONG kind;
+  LONG added;  // a typed directory that FSF_REUSEADDED may replace
 };
 
-// A new record with n file-kind slots (all zero), or null when memory runs out.
-SRVAPI FSINFO* FScreateFSinfo(HWND owner, DWORD options, DWORD n, DWORD extraAliases, DWORD extraItems);
-// Nonzero when the user chose a file, whose full name then stands in fileName; 0 when
-// cancelled.
-// Not built: the dialog; it answers 0 (nothing chosen).
-SRVAPI int FSfileSelect(HWND owner, FSINFO* record);
-SRVAPI void FSdestroyFSinfo(FSINFO* record);
+typedef BOOL(WINAPI* FSfilterProc)(void* data, HWND list, LPCSTR name);
 
-// For tests until the dialog exists: a seam that stands in for the user of FSfileSelect
-// (null removes it).
+struct FSgroup {
+  LONG start;
+  LONG count;
+};
+
+struct FSINFO {
+  LONG curKind;
+  DWORD typeCount;
+  LONG* types;  // typeCount + 1 slots, the last one zero
+  LONG curPath;
+  DWORD pathCount;
+  FSpathEntry* paths;
+  char fileName[FS_NAME_MAX];
+  FSfilterProc filterFn;
+  void* filterData;
+  LONG flags;
+  DWORD nameCount;
+  LPSTR* names;  // nameCount buffers of FS_NAME_MAX characters
+  LONG editChanged;
+  HWND owner;
+  APInfo* app;
+  LPSTR title;
+  LPSTR filterText;
+  LPSTR defExt;
+  DWORD ofnFlags;
+  LONG helpId;
+  VNMSession* session;
+  FSgroup groups[4];
+  LONG titleOwned;
+  LPSTR okText;
+  LONG lastError;
+};
+
+// A new record for the desktop window `owner`, with `typeCount` type slots, `reserved`
+// empty path entries after the aliases and history, and `nameCount` name buffers; null when
+// memory runs out.
+SRVAPI FSINFO* FScreateFSinfo(HWND owner, LONG flags, DWORD typeCount, DWORD reserved, DWORD nameCount);
+SRVAPI void FSdestroyFSinfo(FSINFO* record);
+// The record of an open file dialog (its window property "FSI").
+SRVAPI FSINFO* FSgetFSINFO(HWND dialog);
+// Nonzero when the user chose a file, whose name then stands in fileName (and, for several,
+// in names); 0 when cancelled.
+SRVAPI int FSfileSelect(HWND owner, FSINFO* record);
+SRVAPI int FSfileSave(HWND owner, FSINFO* record);
+
+// The open-document dialog: asks for a form, report, script or library document (the
+// variant) and how to open it. Answers 1 view, 3 print, 2 a library, 0 none chosen; the table
+// name (at least 260 characters) receives a replacement table chosen with Change table.
+#define FSOD_FORM 1
+#define FSOD_REPORT 2
+#define FSOD_SCRIPT 4
+#define FSOD_LIBRARY 5
+SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int* variant);
+// One table, or several with `multiple` (each name then appended to the text with "|"), chosen
+// through FSfileSelect for the desktop of `window`; always 0. A cancel leaves the text.
+SRVAPI int OpenTableDialog(HWND window, LPSTR result, int multiple);
+
+// For tests: a seam that stands in for the user of FSfileSelect and FSfileSave (null removes it).
 typedef int (*FSselectSeam)(HWND owner, FSINFO* record);
 SRVAPI void FSsetSelectSeam(FSselectSeam seam);
+
+// ---- The path list (the file dialogs and their tests) ---------------------------------------
+// The index of the entry whose path equals the text without regard to case, or -1.
+SRVAPI LONG FSfindPath(const FSINFO* record, LPCSTR text);
+// Selects, or adds, the entry of a typed or browsed directory; its index or -1. `dialog` may
+// be null (no list to keep in step).
+SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text);
+// The text an entry shows in the list: WORK: for :WORK:, a drive's label, else the path.
+SRVAPI LPCSTR FSentryText(const FSpathEntry* entry);
+// A full path shortened to at most `limit` characters as head\...\tail (lower case).
+SRVAPI void FSabbreviatePath(LPCSTR full, LPSTR out, int limit);
+// Appends one entry per drive; -1 when the list cannot grow.
+SRVAPI LONG FSappendDrives(FSINFO* record);
+SRVAPI void FSmakeDriveLabel(FSpathEntry* entry);
+// Resizes an array of name buffers; null when it ends empty or memory runs out.
+SRVAPI LPSTR* FSresizeNames(LPSTR* names, DWORD count, DWORD newCount);
+
+// ---- The file list ---------------------------------------------------------------------------
+// Inserts a name into its group of the file list (control 4002), sorted, with its kind's
+// icon after a tab; its index, -2 when the filter skipped it, -1 when it could not be added.
+SRVAPI LONG FSaddName(FSINFO* record, HWND list, LPCSTR name, LPCSTR alias);
+// The extension list of a kind for an alias in colons, or for a plain directory ("" alias).
+SRVAPI void FSkindPattern(VNMSession* session, LPCSTR alias, LONG kind, LPSTR out);
+// Refills the file list from the selected entry and the pattern; 1 when the list is complete.
+SRVAPI int FSfillFileList(HWND dialog, FSINFO* record);
+// The selected file's index (-1 for none) and, with a buffer, its name without the icon.
+SRVAPI LONG FSgetSelectedFile(HWND dialog, LPSTR buffer);
+SRVAPI LONG FSremoveFile(HWND dialog, FSINFO* record, LONG index);
+
+// ---- The dialog engine: the handlers a host dialog hands its messages to ---------------------
+SRVAPI int FSinitDialogMsg(HWND dialog, WPARAM wParam, FSINFO* record);
+// 0 when the host may end the dialog with OK (a name was accepted, or Data Model pressed).
+SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* record);
+SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* item);
+SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* item);
+SRVAPI void FSdestroyMsg(HWND dialog);
+SRVAPI void FSfillTypes(HWND dialog, FSINFO* record, LPCSTR alias);
+SRVAPI int FSselectKind(HWND dialog, FSINFO* record, LONG kind);
+SRVAPI void FSsetDefaultPattern(HWND edit, FSINFO* record, LPCSTR text);
+// "Select File" (template 24700) or "Save File As" (24701) over a record: 1 when chosen.
+SRVAPI int FSrunFileDialog(HWND owner, FSINFO* record, int save);
+
+// ---- Browse requests -------------------------------------------------------------------------
+struct BrowserInfo {
+  HWND owner;
+  POINT pos;
+  POINT size;
+  DWORD style;
+  HWND parentWnd;
+  HINSTANCE instance;
+  LPSTR alias;  // at least 32 characters
+  LONG kind;
+  DWORD kindMask;
+  LPSTR pattern;
+  LPSTR dir;  // at least 260 characters
+  LPSTR driveOut;
+  LPSTR title;
+  LPSTR filterText;
+  LPSTR defExt;
+  DWORD ofnFlags;
+  LONG splitResult;
+  LONG dirMode;
+  LONG reserved;
+  DWORD multiSelect;
+  LONG noServers;
+  LONG nameCount;  // in: room of `names`; out: the names stored
+  LPSTR* names;
+  DWORD saveMode;
+};
+
+SRVAPI FSINFO* FSinfoFromBrowser(BrowserInfo* request);
+SRVAPI int FSbrowse(HWND owner, BrowserInfo* request);
+SRVAPI int FSbrowseEx(HWND owner, BrowserInfo* request);
+SRVAPI int MakeBrowser(BrowserInfo* request);
+SRVAPI int MakeBrowserEx(BrowserInfo* request);
+// Asks for a directory starting at `path`; 1 with the chosen directory (no final backslash)
+// in `path`, at most `size` characters with its zero.
+SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size);
+
+// The text the directory chooser starts at for a request's alias and directory.
+SRVAPI void FSbrowseStartText(LPCSTR alias, LPCSTR dir, LPSTR out);
+// Removes "\.." with the component before it and "\." from a name, never above its start.
+SRVAPI void FSremoveDots(LPSTR name);
+
+// ---- Typed names -----------------------------------------------------------------------------
+// True for the kinds without an extension of their own (files and the text kinds).
+SRVAPI BOOL FSkindHasNoExtension(LONG kind);
+// The extension rule of a save dialog: completes `text` (room for FS_NAME_MAX) with the
+// kind's first extension; asks before it replaces a wrong one. 0 accepts, 1 refuses.
+SRVAPI int FScheckSaveExtension(HWND dialog, VNMSession* session, LPSTR text, LONG kind);

@@ -28,3 +28,18 @@ int OldFontComboBox_AddString(int list, LPCSTR text, DWORD_PTR data);
 // Entry 12 (ordinal 12): ends the library's part in the desktop window's life: the update
 // flag is cleared and both font lists are emptied.
 void MFCSVCWindowDestroyed();
+
+// The directory chooser: a modal tree of the aliases handed over (as "WORK:" and its
+// directory) and of the drives, whose chosen directory the caller reads back. The calls are
+// bound by name, so they keep their plain names.
+extern "C" {
+HANDLE WINAPI InitAliasPath(void);
+void WINAPI AddAliasPath(HANDLE chooser, const LPCSTR* pair);  // {shown name, directory}
+void WINAPI SetDirectoryBrowserTitle(HANDLE chooser, LPCSTR title);
+void WINAPI SetDirBrowserStartingDirectory(HANDLE chooser, LPCSTR start);
+void WINAPI SetHelpInfo(HANDLE chooser, HWND helpWindow, DWORD helpContext);
+// Nonzero when the user chose a directory.
+BOOL WINAPI CreateDirectoryChooserDialog(HWND parent, HANDLE chooser);
+void WINAPI GetReturnString(HANDLE chooser, LPSTR buffer);  // 260 characters
+void WINAPI FreeAliasPath(HANDLE chooser);
+}

@@ -1,0 +1,152 @@
+// The open-document dialog: the file dialog behind opening a form, report, script or library,
+// with the way of opening (view or print a report) and a replacement for the document's table.
+#include <windows.h>
+
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dlgutil.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
+#include "coresvc/resload.h"
+#include "coresvc/startup.h"
+#include "ctlsvc.h"
+
+namespace {
+
+constexpr WORD kTemplate = 24803;
+constexpr int kOptions = 7013, kView = 7003, kDesign = 7004, kPrint = 7005, kAsReport = 7014, kChangeTable = 7007;
+constexpr int kChangeLabel = 7009;
+constexpr UINT kViewReport = 24807, kOk = 16423;
+constexpr char kProp[] = "FSOD";
+
+struct Variant {
+  int code;
+  LONG kind;
+  UINT title;  // 0: the file dialog's own
+};
+constexpr Variant kVariants[] = {
+    {FSOD_FORM, 3, 14040}, {FSOD_REPORT, 4, 14041}, {FSOD_SCRIPT, 6, 14042}, {FSOD_LIBRARY, 22, 0}};
+
+struct OpenState {
+  FSINFO* fs;
+  int variant;
+  int mode;
+  LPSTR table;
+};
+
+LPSTR Copy(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<LPSTR>(fastmalloc(DWORD(n)));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+BOOL PrinterAvailable() {
+  // Not built: the printing services' printer check; until it comes, printing is offered.
+  return TRUE;
+}
+
+void ShowOptions(HWND dialog, const OpenState& s) {
+  for (int id : {kOptions, kView, kDesign, kPrint, kAsReport, kChangeTable, kChangeLabel}) {
+    ShowDlgItem(dialog, id, SW_HIDE);
+    EnableWindow(GetDlgItem(dialog, id), FALSE);
+  }
+  auto show = [&](int id, BOOL enable) {
+    ShowDlgItem(dialog, id, SW_SHOW);
+    EnableWindow(GetDlgItem(dialog, id), enable);
+  };
+  if (s.variant == FSOD_FORM) {
+    show(kChangeTable, TRUE);
+  } else if (s.variant == FSOD_REPORT) {
+    show(kOptions, TRUE);
+    show(kView, TRUE);
+    SetTextIDS(dialog, nullptr, kView, kViewReport);
+    show(kPrint, PrinterAvailable());
+    show(kChangeTable, TRUE);
+    CheckDlgButton(dialog, kAsReport, BST_UNCHECKED);
+  }
+  CheckRadioButton(dialog, kView, kPrint, s.mode == 1 ? kView : kPrint);
+}
+
+// The Change-table choice: a table, query or SQL file for the document to use instead.
+void ChangeTable(HWND dialog, OpenState& s) {
+  FSINFO* pick = FScreateFSinfo(GetDesktop(s.fs->owner), FSF_DATABASES | 0x10, 3, 0, 0);
+  if (!pick) return;
+  pick->types[0] = 1;
+  pick->types[1] = 2;
+  pick->types[2] = 24;
+  pick->curKind = 1;
+  std::strncpy(pick->fileName, s.table, FS_NAME_MAX - 1);
+  if (LPSTR ok = GetRCString(nullptr, kOk)) pick->okText = Copy(ok);
+  if (FSfileSelect(dialog, pick) && pick->fileName[0])
+    std::strncpy(s.table, pick->fileName, FS_NAME_MAX - 1);
+  else
+    s.table[0] = 0;
+  FSdestroyFSinfo(pick);
+}
+
+INT_PTR CALLBACK OpenDocumentHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* s = reinterpret_cast<OpenState*>(lParam);
+    SetPropA(dialog, kProp, s);
+    INT_PTR r = coresvc::FileDialogProc(dialog, message, wParam, (LPARAM)s->fs);
+    ShowOptions(dialog, *s);
+    return r;
+  }
+  auto* s = static_cast<OpenState*>(GetPropA(dialog, kProp));
+  if (s && message == WM_COMMAND) {
+    switch (LOWORD(wParam)) {
+      case kView:
+      case kPrint:
+        s->mode = LOWORD(wParam) == kView ? 1 : 3;
+        CheckRadioButton(dialog, kView, kPrint, LOWORD(wParam));
+        return TRUE;
+      case kChangeTable: ChangeTable(dialog, *s); return TRUE;
+    }
+  }
+  if (message == WM_DESTROY) RemovePropA(dialog, kProp);
+  return coresvc::FileDialogProc(dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
+SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int* variant) {
+  if (fileName) fileName[0] = 0;
+  if (tableName) tableName[0] = 0;
+  int code = variant ? *variant : 0;
+  FSINFO* fs = FScreateFSinfo(owner, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
+  if (!fs) return 0;
+  const Variant* v = nullptr;
+  for (const Variant& each : kVariants)
+    if (each.code == code) v = &each;
+  fs->types[0] = v ? v->kind : 0;
+  fs->curKind = fs->types[0];
+  if (!fs->title && v && v->title)
+    if (LPSTR text = GetRCString(nullptr, v->title)) {
+      fs->title = Copy(text);
+      fs->titleOwned = fs->title ? 1 : 0;
+    }
+  fs->fileName[0] = 0;
+  if (!fs->helpId) fs->helpId = 51;
+  char table[FS_NAME_MAX] = {};
+  OpenState s{fs, code, 1, table};
+  int chosen = 0;
+  if (code == FSOD_LIBRARY) {
+    fs->flags &= ~FSF_MULTISELECT;
+    chosen = FSfileSelect(owner, fs);
+    s.mode = 2;
+  } else {
+    coresvc::RegisterTemplateClasses();
+    INT_PTR answer =
+        DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(kTemplate), owner, OpenDocumentHook, (LPARAM)&s);
+    chosen = answer == IDOK;
+  }
+  if (fileName) std::strcpy(fileName, fs->fileName);
+  if (tableName) std::strcpy(tableName, table);
+  bool named = fs->fileName[0] != 0;
+  FSdestroyFSinfo(fs);
+  if (owner) UpdateWindow(owner);
+  return chosen && named ? s.mode : 0;
+}
