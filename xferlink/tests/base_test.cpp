@@ -50,10 +50,17 @@ TEST_F(BaseTest, BufferedFileReadsWhatIsThere) {
 // button (the mouse button down, or the space bar) when asked to.
 HWND gSeen = nullptr;
 UINT gPress = 0;
+TRANSINFO* gNested = nullptr;  // a second job to start from inside the running one
+LONG gNestedCode = -1;
 void CALLBACK LookForDialog(HWND, UINT, UINT_PTR id, DWORD) {
   HWND d = FindWindowA(nullptr, "Importing...");
   if (!d) return;
   gSeen = d;
+  if (gNested) {
+    TRANSINFO* nested = gNested;
+    gNested = nullptr;
+    gNestedCode = BdtDoImportEngine(nested);
+  }
   if (gPress == WM_LBUTTONDOWN) PostMessageA(GetDlgItem(d, 2), WM_LBUTTONDOWN, MK_LBUTTON, 0);
   if (gPress == WM_KEYDOWN) PostMessageA(GetDlgItem(d, 2), WM_KEYDOWN, VK_SPACE, 0);
   KillTimer(nullptr, id);
@@ -92,6 +99,25 @@ TEST_F(ProgressTest, DialogOnlyWithBitOne) {
   EXPECT_NE(nullptr, gSeen);
   EXPECT_EQ(10000, +t->RecordsMoved);
   EXPECT_EQ(10000u, Rows("Shown.db").size());
+}
+
+TEST_F(ProgressTest, ASecondJobFromInsideTheFirstIsRefused) {
+  TRANSINFO* second = nullptr;
+  ASSERT_EQ(1, BdtInitializeStructure(desk->window(), &second, 1));
+  second->AppInfo = app;
+  second->ShowUI = BDT_UI_PROGRESS;
+  std::snprintf(second->FileName, sizeof second->FileName, "%s", Dos("big.csv").c_str());
+  second->FileType = 15;
+  std::snprintf(second->TableName, sizeof second->TableName, "%s", Dos("Second.db").c_str());
+  second->TableType = 10;
+  gNested = second;
+  gNestedCode = -1;
+  EXPECT_EQ(0, ImportUnderDialog("First.db", 0)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(ZQE_TABLEINUSE, gNestedCode);  // busy: refused before it moved anything
+  EXPECT_EQ(0u, Rows("Second.db").size());
+  EXPECT_EQ(10000u, Rows("First.db").size());
+  BdtFreeStructure(&second);
+  Errors();
 }
 
 TEST_F(ProgressTest, CancelStopsTheMove) {

@@ -90,6 +90,14 @@ TEST_F(TableTest, CopiesIntoNewAndExistingTables) {
   ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
   EXPECT_EQ(2u, Rows("Back.db").size());
   EXPECT_NE(nullptr, std::strstr(t->FileName, "Back.db"));
+  // A source none of whose fields a native 3 table holds: 36673 and no table.
+  std::vector<ZqeFieldDesc> memo = {ZqeField("Notes", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Memo.db", memo, {}));
+  Record();
+  SetTable("Memo.db", 10);
+  SetFile("Old.db", 7);
+  EXPECT_EQ(BDTERR_NOFIELDS, BdtDoExportEngine(t));
+  EXPECT_FALSE(Exists("Old.db"));
   // A dBASE destination waits for the engine's dBASE driver.
   Record();
   SetTable("Src.db", 10);
