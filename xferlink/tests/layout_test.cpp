@@ -219,3 +219,32 @@ TEST_F(LayoutTest, LongFixedLineReadsAsTwo) {
 }
 
 }  // namespace layout_test
+
+namespace layout_test {
+
+TEST_F(LayoutTest, ScanForFieldsFillsTheRecord) {
+  Record();
+  Write("two.csv", "\"Name\",\"Qty\"\r\n\"Pen\",3\r\n");
+  SetFile("two.csv", 15);
+  t->FieldNamesFromFirst = 1;
+  t->TableType = 10;
+  ASSERT_EQ(0, BdtScanForFields(t, 0, 1, 0));
+  ASSERT_EQ(2, +t->FieldCount);
+  EXPECT_STREQ("Qty", t->FieldDescs[1].name);
+  EXPECT_EQ(261, t->FieldDescs[1].type);
+  // Fixed-length text: a new layout only when asked for, and none at all is an error.
+  Write("cols.txt", "  12  abc\r\n");
+  SetFile("cols.txt", 17);
+  ASSERT_EQ(0, BdtScanForFields(t, 0, 1, 1));
+  ASSERT_EQ(2, +t->FieldCount);
+  EXPECT_EQ(6, t->FieldDescs[1].offset);
+  BdtFreeStructure(&t);
+  Record();
+  SetFile("cols.txt", 17);
+  EXPECT_EQ(BDTERR_FIELDDESCS, BdtScanForFields(t, 0, 1, 0));
+  SetFile("x.rtf", 16);
+  EXPECT_EQ(BDTERR_NOIMPORT, BdtScanForFields(t, 0, 1, 0));
+  Errors();
+}
+
+}  // namespace layout_test
