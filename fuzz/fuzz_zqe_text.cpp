@@ -1,8 +1,8 @@
 // Fuzz target: a text file read through the engine's text driver. The first byte chooses the
 // form (bit 0: fixed-length, else delimited), the second and third the delimiter and the
 // separator; the rest is the file. It is read into a table of a text, a number, a date, a
-// logical and a time field, first with the field map of the text's fields, then its records
-// are written out to text again.
+// logical and a time field (a table made once and emptied for each input) through the field
+// map of the text's fields, then its records are written out to text again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +38,14 @@ Setup& Get() {
     if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &s->db) != ZQE_OK) return s;
     s->fields = {Fld("Name", ZQE_FLD_ALPHA, 0, 12), Fld("Qty", ZQE_FLD_NUMBER), Fld("Day", ZQE_FLD_DATE),
                  Fld("Ok", ZQE_FLD_LOGICAL), Fld("At", ZQE_FLD_TIME)};
-    s->ok = true;
+    // The destination is made once and emptied for each input.
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "DEST.DB");
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(s->fields.size());
+    b.fields = s->fields.data();
+    s->ok = ZqeCreateTable(s->db, 1, &b) == ZQE_OK;
     return s;
   }();
   return *s;
@@ -56,13 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data + 3, 1, size - 3, f);
     std::fclose(f);
   }
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "DEST.DB");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = WORD(s.fields.size());
-  b.fields = s.fields.data();
-  if (ZqeCreateTable(s.db, 1, &b) != ZQE_OK) return 0;
+  if (ZqeEmptyTable(s.db, 0, "DEST.DB", "VANDREL") != ZQE_OK) return 0;
   std::string driver = "ASCIIDRV";
   if (!fixed) {
     driver += '-';
