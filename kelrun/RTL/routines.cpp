@@ -116,6 +116,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), facts, facts + n);
     const kelRoutineBinding* lists = kelsys::kelStringListBindings(&n);
     v.insert(v.end(), lists, lists + n);
+    const kelRoutineBinding* transfers = kelsys::kelDataTransferBindings(&n);
+    v.insert(v.end(), transfers, transfers + n);
     return v;
   }();
   return all;

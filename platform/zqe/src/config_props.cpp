@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "langdrv.h"
+#include "textdrv.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 #include "zqeinternal.h"
@@ -129,6 +130,11 @@ ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length
 }
 
 ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, ULONG_PTR value) {
+  {
+    bool handled = false;
+    ZqeResult r = TextCursorProperty(obj, prop, value, &handled);
+    if (handled) return Report(r, "property");
+  }
   if (IsSystemProperty(prop) || IsSessionProperty(prop) || obj == kSystemObject) {
     switch (prop) {
       case ZQE_PROP_NETDIR: {

@@ -20,6 +20,7 @@ namespace zqe {
 
 struct Cursor;
 struct LangDriver;
+struct TextCursor;
 struct Filter;
 struct Transaction;
 
@@ -152,6 +153,8 @@ struct Cursor {
     bool active = false;
   };
   std::vector<FilterUse> filters;
+  // A cursor of the text driver (textdrv.h): a list cursor whose records are a text file's.
+  std::shared_ptr<TextCursor> text;
   ~Cursor();
   void ClearAt();
   void EndStream();

@@ -17,6 +17,7 @@
 #include "core.h"
 #include "langdrv.h"
 #include "lock.h"
+#include "textdrv.h"
 #include "valid.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
@@ -505,7 +506,7 @@ DWORD PathTag(const std::string& p) {
 
 // ---- Opening and closing -----------------------------------------------------------------
 
-ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* indexName, const char* tagName,
+ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, const char* indexName, const char* tagName,
                     WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD, const void*, hZqeCur* cur) {
   LOCKED_STATE;
   NEED_STARTED;
@@ -513,6 +514,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char*, const char* 
   *cur = 0;
   NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
+  if (IsTextDriver(driverType)) return Report(OpenTextCursor(*db, tableName, driverType, cur), ctx);
   std::string path;
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   // A table that is not there: the client may have it put back and look again.
@@ -623,6 +625,7 @@ ZQEAPI ZqeForceReread(hZqeCur cur) {
 ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
   ANY_CURSOR(cur);
   if (!props) return Report(ZQE_INVALIDPARAM, "");
+  if (c->text) return Report(TextProps(*c, props), c->name);
   ZqeCursorProps p;
   std::memset(&p, 0, sizeof p);
   if (c->isList) {
@@ -665,6 +668,11 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
 }
 
 ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
+  {
+    LOCKED_STATE;
+    Cursor* tc = GetCursor(cur);
+    if (tc && tc->text) return Report(descs ? TextFieldDescs(*tc, descs) : ZqeResult(ZQE_INVALIDPARAM), tc->name);
+  }
   CURSOR_OR_FAIL(cur);
   if (!descs) return Report(ZQE_INVALIDPARAM, "");
   for (size_t i = 0; i < t.fields.size(); i++) {
@@ -680,6 +688,7 @@ ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
 
 ZQEAPI ZqeSetToBegin(hZqeCur cur) {
   ANY_CURSOR(cur);
+  if (c->text) return Report(TextMove(*c, 0), c->name);
   if (c->isList) {
     c->listPos = -1;
     return Report(ZQE_OK, "");
@@ -692,6 +701,7 @@ ZQEAPI ZqeSetToBegin(hZqeCur cur) {
 
 ZQEAPI ZqeSetToEnd(hZqeCur cur) {
   ANY_CURSOR(cur);
+  if (c->text) return Report(TextMove(*c, 1), c->name);
   if (c->isList) {
     c->listPos = long(c->list.size());
     return Report(ZQE_OK, "");
@@ -765,6 +775,7 @@ static ZqeResult MoveAndLock(Cursor* c, WORD lock, ZqeResult moved, BYTE* rec, v
 
 ZQEAPI ZqeGetNextRecord(hZqeCur cur, WORD lock, BYTE* rec, void* props) {
   ANY_CURSOR(cur);
+  if (c->text) return Report(TextMove(*c, 2), c->name);
   if (c->isList) return Report(ListMove(*c, 1, rec), "");
   if (lock > ZQE_RLOCK_PROBE) return Report(ZQE_INVALIDPARAM, c->name);
   return MoveAndLock(c, lock, Step(*c, true, rec), rec, props);
@@ -803,6 +814,7 @@ ZQEAPI ZqeGetRelativeRecord(hZqeCur cur, LONG offset, WORD lock, BYTE* rec, void
 ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
   ANY_CURSOR(cur);
   if (!count) return Report(ZQE_INVALIDPARAM, "");
+  if (c->text) return Report(TextCount(*c, count), c->name);
   if (c->isList) {
     *count = DWORD(c->list.size());
     return Report(ZQE_OK, "");

@@ -18,6 +18,7 @@
 #include "langdrv.h"
 #include "valid.h"
 #include "lock.h"
+#include "textdrv.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
@@ -1236,6 +1237,7 @@ ZQEAPI ZqeIdle() {
 ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   DATABASE_OR_FAIL(dbh);
   if (!block) return Report(ZQE_INVALIDPARAM, "");
+  if (IsTextDriver(block->tableType)) return Report(CreateTextFile(*db, block), block->tableName);
   char nameBuf[262];
   std::memcpy(nameBuf, block->tableName, 261);
   nameBuf[261] = 0;

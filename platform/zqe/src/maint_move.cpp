@@ -9,6 +9,7 @@
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
+#include "textdrv.h"
 #include "valid.h"
 
 namespace zqe {
@@ -330,7 +331,8 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
 ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode,
                     WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName, WORD indexId,
                     const char* keyViolName, const char* problemsName, const char* changedName, DWORD* problemCount,
-                    DWORD* keyViolCount, DWORD* changedCount, WORD, WORD, DWORD* recsToMove, WORD) {
+                    DWORD* keyViolCount, DWORD* changedCount, WORD, WORD abortOnLostProblem, DWORD* recsToMove,
+                    WORD) {
   LOCKED_STATE;
   NEED_STARTED;
   if (problemCount) *problemCount = 0;
@@ -338,6 +340,16 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   if (changedCount) *changedCount = 0;
   if (mode > ZQE_BAT_COPY) return Report(ZQE_INVALIDPARAM, "");
   if (fieldCount && !srcFieldMap) return Report(ZQE_INVALIDPARAM, "");
+  {
+    Cursor* sc = srcCur ? GetCursor(srcCur) : nullptr;
+    Cursor* dc = dstCur ? GetCursor(dstCur) : nullptr;
+    if ((sc && sc->text) || (dc && dc->text)) {
+      if (!sc || !dc || mode != ZQE_BAT_APPEND) return Report(ZQE_INVALIDPARAM, "");
+      return Report(TextBatchMove(srcCur, dstCur, fieldCount, srcFieldMap, problemCount, keyViolCount, recsToMove,
+                                  abortOnLostProblem),
+                    "");
+    }
+  }
   // The source.
   std::shared_ptr<Table> sp;
   if (srcCur) {

@@ -18,6 +18,7 @@ Drv DriverOf(const char* name) {
   if (!name || !*name || *name == ' ') return Drv::None;
   if (strcasecmp(name, "VANDREL") == 0 || strcasecmp(name, "STANDARD") == 0) return Drv::Native;
   if (strcasecmp(name, "DBASE") == 0) return Drv::DBase;
+  if (strncasecmp(name, "ASCIIDRV", 8) == 0) return Drv::None;  // text: the logical types
   return Drv::Unknown;
 }
 

@@ -1,0 +1,751 @@
+// The text driver: delimited and fixed-length text files opened as tables, their field map,
+// and the batch moves between a text file and a table, value by value through the engine's
+// date, time and number formats. The text file is the table; no copy is kept elsewhere.
+#include "textdrv.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "langdrv.h"
+#include "vrplat/hostpath.h"
+
+namespace zqe {
+
+namespace {
+
+// Cursor properties of the text cursor.
+constexpr DWORD kPropDelimitAll = 0x03050000;
+constexpr DWORD kPropLangDriver = 0x0005000A;
+constexpr DWORD kPropExportFlags = 0x00040005;
+
+bool HostPathOf(Database& db, const char* name, std::string& path) {
+  if (!name || !*name) return false;
+  std::string n = name;
+  // A name the caller ended with "." is taken as it is.
+  if (n.size() > 1 && n.back() == '.') n.pop_back();
+  return TablePath(db, n.c_str(), path) || vrplat::HostPathOf(n.c_str(), path);
+}
+
+// "ASCIIDRV", or "ASCIIDRV-d-s" with the delimiter byte (absent for none) and the separator.
+void ParseDriver(const char* type, TextCursor& t) {
+  t.delimited = false;
+  const char* p = type + 8;
+  if (*p != '-') return;
+  ++p;
+  t.delimited = true;
+  if (*p != '-') t.delimiter = *p++;
+  if (*p == '-') ++p;
+  t.separator = *p ? *p : ',';
+}
+
+WORD FieldSize(const ZqeFieldDesc& d) {
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: return WORD(d.units1 + 1);
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_ULONG: return 4;
+    case ZQE_FLD_LOGICAL:
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_USHORT: return 2;
+    case ZQE_FLD_BCD: return kZqeBcdSize;
+    default: return 8;
+  }
+}
+
+bool Load(TextCursor& t) {
+  if (t.loaded) return true;
+  FILE* f = std::fopen(t.path.c_str(), "rb");
+  if (!f) return false;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
+  std::fclose(f);
+  size_t p = 0;
+  while (p < t.data.size()) {
+    size_t from = p;
+    while (p < t.data.size() && t.data[p] != '\n' && t.data[p] != '\r') ++p;
+    size_t len = p - from;
+    // A line start may carry the end-of-file mark a name line ends with.
+    while (len && t.data[from] == 0x1A) ++from, --len;
+    bool blank = len == 0;
+    if (!blank) t.lines.push_back({from, len});
+    if (p < t.data.size() && t.data[p] == '\r') ++p;
+    if (p < t.data.size() && t.data[p] == '\n') ++p;
+  }
+  t.loaded = true;
+  return true;
+}
+
+// The fields of a delimited line: a field that starts with the delimiter runs to a
+// delimiter followed by the separator or the line's end; two delimiters in a row inside it
+// stand for one.
+std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size_t n) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  for (;;) {
+    while (p < n && s[p] == ' ') ++p;
+    std::string v;
+    if (t.delimiter && p < n && s[p] == t.delimiter) {
+      ++p;
+      for (;;) {
+        while (p < n && s[p] != t.delimiter) v += s[p++];
+        if (p >= n) break;
+        if (p + 1 < n && s[p + 1] == t.delimiter) {
+          v += t.delimiter;
+          p += 2;
+          continue;
+        }
+        size_t q = p + 1;
+        while (q < n && s[q] == ' ') ++q;
+        if (q >= n || s[q] == t.separator) {
+          p = q;
+          break;
+        }
+        v += s[p++];
+      }
+    } else {
+      size_t from = p;
+      while (p < n && s[p] != t.separator) ++p;
+      v.assign(s + from, p - from);
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+    }
+    out.push_back(v);
+    if (p >= n) break;
+    ++p;  // the separator
+    if (p >= n) {
+      out.emplace_back();
+      break;
+    }
+  }
+  return out;
+}
+
+// ---- Values between text and the record's form -------------------------------------------
+
+struct Formats {
+  ZqeDateFormat date{};
+  ZqeTimeFormat time{};
+  ZqeNumberFormat number{};
+};
+
+Formats CurrentFormats() {
+  Formats f;
+  ZqeGetDateFormat(&f.date);
+  ZqeGetTimeFormat(&f.time);
+  ZqeGetNumberFormat(&f.number);
+  if (!f.number.decimalSeparator) f.number.decimalSeparator = '.';
+  if (!f.date.separator[0]) f.date.separator[0] = '/';
+  if (!f.time.separator) f.time.separator = ':';
+  return f;
+}
+
+std::string DateText(LONG day, const Formats& f) {
+  WORD m = 0, d = 0;
+  SHORT y = 0;
+  if (ZqeDateDecode(day, &m, &d, &y)) return "";
+  char ys[16];
+  if (f.date.fourDigitYear)
+    std::snprintf(ys, sizeof ys, "%d", int(y));
+  else
+    std::snprintf(ys, sizeof ys, "%02d", int(y) % 100 < 0 ? -(int(y) % 100) : int(y) % 100);
+  char ms[8], ds[8];
+  std::snprintf(ms, sizeof ms, f.date.monthLeadingZero ? "%02u" : "%u", unsigned(m));
+  std::snprintf(ds, sizeof ds, f.date.dayLeadingZero ? "%02u" : "%u", unsigned(d));
+  const char* sep = f.date.separator;
+  std::string out;
+  switch (f.date.order) {
+    case 1: out = std::string(ds) + sep + ms + sep + ys; break;
+    case 2: out = std::string(ys) + sep + ms + sep + ds; break;
+    default: out = std::string(ms) + sep + ds + sep + ys; break;
+  }
+  return out;
+}
+
+bool ParseDateText(const char* s, const Formats& f, LONG* day) {
+  int v[3], n = 0;
+  const char* p = s;
+  while (*p == ' ') ++p;
+  while (n < 3) {
+    if (*p < '0' || *p > '9') return false;
+    char* end;
+    long x = std::strtol(p, &end, 10);
+    v[n++] = int(x);
+    p = end;
+    if (n < 3) {
+      if (!*p || (*p >= '0' && *p <= '9')) return false;
+      while (*p && !(*p >= '0' && *p <= '9')) ++p;
+    }
+  }
+  while (*p == ' ') ++p;
+  if (*p) return false;
+  int m, d, y;
+  switch (f.date.order) {
+    case 1: d = v[0], m = v[1], y = v[2]; break;
+    case 2: y = v[0], m = v[1], d = v[2]; break;
+    default: m = v[0], d = v[1], y = v[2]; break;
+  }
+  if (y < 100) y += f.date.yearBiased || y >= 50 ? 1900 : 2000;
+  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  return ZqeDateEncode(WORD(m), WORD(d), SHORT(y), day) == ZQE_OK;
+}
+
+std::string TimeText(LONG ms, const Formats& f) {
+  if (ms < 0) ms = 0;
+  int h = int(ms / 3600000), mi = int(ms / 60000 % 60), sec = int(ms / 1000 % 60), milli = int(ms % 1000);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", h, f.time.separator, mi, f.time.separator, sec);
+  std::string out = buf;
+  if (milli) {
+    std::snprintf(buf, sizeof buf, ".%03d", milli);
+    out += buf;
+  }
+  return out;
+}
+
+bool ParseTimeText(const char* s, LONG* ms) {
+  int h = 0, m = 0, sec = 0, milli = 0;
+  char ampm[8] = "";
+  int n = std::sscanf(s, " %d%*[:.]%d%*[:.]%d.%d %7s", &h, &m, &sec, &milli, ampm);
+  if (n < 2) {
+    if (std::sscanf(s, " %d:%d %7s", &h, &m, ampm) < 2) return false;
+  }
+  if (!strcasecmp(ampm, "PM") && h < 12) h += 12;
+  if (!strcasecmp(ampm, "AM") && h == 12) h = 0;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59) return false;
+  *ms = LONG(((h * 60 + m) * 60 + sec) * 1000 + milli);
+  return true;
+}
+
+std::string NumberText(double v, int decimals, const Formats& f) {
+  char buf[64];
+  if (decimals > 0)
+    std::snprintf(buf, sizeof buf, "%.*f", decimals > 15 ? 15 : decimals, v);
+  else
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::string s = buf;
+  if (f.number.decimalSeparator != '.')
+    for (char& c : s)
+      if (c == '.') c = f.number.decimalSeparator;
+  return s;
+}
+
+bool ParseNumberText(const char* s, const Formats& f, double* v) {
+  std::string t;
+  for (const char* p = s; *p; ++p) {
+    if (f.number.thousandSeparator && *p == f.number.thousandSeparator && f.number.thousandSeparator != '.') continue;
+    if (*p == '$') continue;
+    t += *p == f.number.decimalSeparator ? '.' : *p;
+  }
+  const char* p = t.c_str();
+  while (*p == ' ') ++p;
+  if (!*p) return false;
+  char* end;
+  double x = std::strtod(p, &end);
+  if (end == p) return false;
+  while (*end == ' ') ++end;
+  if (*end) return false;
+  if (!std::isfinite(x)) return false;
+  *v = x;
+  return true;
+}
+
+// The text of a source field (the record's form `value`, logical type of `d`).
+std::string ValueText(const ZqeFieldDesc& d, const BYTE* value, const Formats& f) {
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: return std::string(reinterpret_cast<const char*>(value));
+    case ZQE_FLD_DATE: {
+      LONG day;
+      std::memcpy(&day, value, 4);
+      return DateText(day, f);
+    }
+    case ZQE_FLD_LOGICAL: {
+      WORD b;
+      std::memcpy(&b, value, 2);
+      return b ? "True" : "False";
+    }
+    case ZQE_FLD_SHORT: {
+      SHORT s;
+      std::memcpy(&s, value, 2);
+      return std::to_string(s);
+    }
+    case ZQE_FLD_USHORT: {
+      WORD s;
+      std::memcpy(&s, value, 2);
+      return std::to_string(s);
+    }
+    case ZQE_FLD_LONG: {
+      LONG l;
+      std::memcpy(&l, value, 4);
+      return std::to_string(l);
+    }
+    case ZQE_FLD_ULONG: {
+      DWORD l;
+      std::memcpy(&l, value, 4);
+      return std::to_string(l);
+    }
+    case ZQE_FLD_TIME: {
+      LONG ms;
+      std::memcpy(&ms, value, 4);
+      return TimeText(ms, f);
+    }
+    case ZQE_FLD_TIMESTAMP: {
+      double st;
+      std::memcpy(&st, value, 8);
+      LONG day = LONG(std::floor(st / 86400000.0));
+      LONG ms = LONG(st - double(day) * 86400000.0);
+      return DateText(day, f) + " " + TimeText(ms, f);
+    }
+    case ZQE_FLD_BCD: {
+      double x = 0;
+      ZqeBcdToFloat(reinterpret_cast<const ZqeBcd*>(value), &x);
+      return NumberText(x, d.units2, f);
+    }
+    default: {
+      double x;
+      std::memcpy(&x, value, 8);
+      return NumberText(x, d.subType == ZQE_SUB_MONEY ? 2 : 0, f);
+    }
+  }
+}
+
+// The record's form of a text for a destination field; false when the text is no value of
+// the field's type.
+bool TextValue(const ZqeFieldDesc& d, const std::string& text, const Formats& f, std::vector<BYTE>& out) {
+  out.assign(size_t(FieldSize(d) < 8 ? 8 : FieldSize(d)) + 1, 0);
+  const char* s = text.c_str();
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: {
+      size_t n = text.size() > size_t(d.units1) ? size_t(d.units1) : text.size();
+      out.assign(n + 1, 0);
+      std::memcpy(out.data(), s, n);
+      return true;
+    }
+    case ZQE_FLD_DATE: {
+      LONG day;
+      if (!ParseDateText(s, f, &day)) return false;
+      std::memcpy(out.data(), &day, 4);
+      return true;
+    }
+    case ZQE_FLD_LOGICAL: {
+      std::string t = text;
+      for (char& c : t) c = char(std::toupper((unsigned char)c));
+      WORD b;
+      if (t == "TRUE" || t == "T" || t == "YES" || t == "Y" || t == "1")
+        b = 1;
+      else if (t == "FALSE" || t == "F" || t == "NO" || t == "N" || t == "0")
+        b = 0;
+      else
+        return false;
+      std::memcpy(out.data(), &b, 2);
+      return true;
+    }
+    case ZQE_FLD_TIME: {
+      LONG ms;
+      if (!ParseTimeText(s, &ms)) return false;
+      std::memcpy(out.data(), &ms, 4);
+      return true;
+    }
+    case ZQE_FLD_TIMESTAMP: {
+      size_t sp = text.find(' ');
+      LONG day, ms = 0;
+      if (sp == std::string::npos) {
+        if (!ParseDateText(s, f, &day)) return false;
+      } else if (!ParseDateText(text.substr(0, sp).c_str(), f, &day) ||
+                 !ParseTimeText(text.substr(sp + 1).c_str(), &ms)) {
+        return false;
+      }
+      double st = double(day) * 86400000.0 + double(ms);
+      std::memcpy(out.data(), &st, 8);
+      return true;
+    }
+    default: break;
+  }
+  double x;
+  if (!ParseNumberText(s, f, &x)) return false;
+  switch (d.type) {
+    case ZQE_FLD_SHORT: {
+      if (x < -32768 || x > 32767 || x != std::floor(x)) return false;
+      SHORT v = SHORT(x);
+      std::memcpy(out.data(), &v, 2);
+      return true;
+    }
+    case ZQE_FLD_USHORT: {
+      if (x < 0 || x > 65535 || x != std::floor(x)) return false;
+      WORD v = WORD(x);
+      std::memcpy(out.data(), &v, 2);
+      return true;
+    }
+    case ZQE_FLD_LONG: {
+      if (x < -2147483648.0 || x > 2147483647.0 || x != std::floor(x)) return false;
+      LONG v = LONG(x);
+      std::memcpy(out.data(), &v, 4);
+      return true;
+    }
+    case ZQE_FLD_ULONG: {
+      if (x < 0 || x > 4294967295.0 || x != std::floor(x)) return false;
+      DWORD v = DWORD(x);
+      std::memcpy(out.data(), &v, 4);
+      return true;
+    }
+    case ZQE_FLD_BCD: {
+      out.assign(kZqeBcdSize, 0);
+      return ZqeFloatToBcd(&x, WORD(d.units1 ? d.units1 : 32), WORD(d.units2), reinterpret_cast<ZqeBcd*>(out.data())) ==
+             ZQE_OK;
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: std::memcpy(out.data(), &x, 8); return true;
+    default: return false;
+  }
+}
+
+bool IsTextType(WORD type) { return type == ZQE_FLD_ALPHA; }
+
+// Text between the text's character set and a table's (record buffers are in the table's).
+std::string ToTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s) {
+  if (!t.ld || !tableLd || t.ld == tableLd || IsAscii(s.data(), s.size())) return s;
+  std::string ansi = DriverToAnsi(t.ld, s.data(), s.size());
+  return AnsiToDriver(tableLd, ansi.data(), ansi.size());
+}
+std::string FromTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s) {
+  if (!t.ld || !tableLd || t.ld == tableLd || IsAscii(s.data(), s.size())) return s;
+  std::string ansi = DriverToAnsi(tableLd, s.data(), s.size());
+  return AnsiToDriver(t.ld, ansi.data(), ansi.size());
+}
+
+// The progress callback of a batch move (kind 23), on either cursor: 2 stops the move.
+struct Progress {
+  Callback cb{};
+  bool has = false;
+  DWORD total = 0;
+  int shown = -1;
+  bool Stop(DWORD done) {
+    if (!has) return false;
+    int percent = total ? int(uint64_t(done) * 100 / total) : -1;
+    if (percent == shown && done % 256) return false;
+    shown = percent;
+#pragma pack(push, 1)
+    struct {
+      SHORT percent;
+      char message[128];
+    } rec{};
+#pragma pack(pop)
+    rec.percent = SHORT(percent);
+    if (cb.buf && cb.bufLen >= sizeof rec) std::memcpy(cb.buf, &rec, sizeof rec);
+    return cb.fn(23, cb.client, cb.buf ? cb.buf : &rec) == 2;
+  }
+};
+Progress ProgressOf(hZqeCur a, hZqeCur b) {
+  Progress p;
+  for (hZqeCur h : {a, b}) {
+    auto it = S().cursorCallbacks.find({h, 23});
+    if (it != S().cursorCallbacks.end() && it->second.fn) {
+      p.cb = it->second;
+      p.has = true;
+      break;
+    }
+  }
+  return p;
+}
+
+constexpr ZqeResult kCancelled = ZQE_QRYCANCELLED;  // the client's callback stopped the move
+
+}  // namespace
+
+bool IsTextDriver(const char* driverType) { return driverType && strncasecmp(driverType, "ASCIIDRV", 8) == 0; }
+
+ZqeResult OpenTextCursor(Database& db, const char* tableName, const char* driverType, hZqeCur* cur) {
+  std::string path;
+  if (!HostPathOf(db, tableName, path)) return TablePathError(tableName ? tableName : "");
+  if (!FileExists(path)) return ZQE_NOSUCHTABLE;
+  auto t = std::make_shared<TextCursor>();
+  t->path = path;
+  ParseDriver(driverType, *t);
+  auto c = std::make_unique<Cursor>();
+  c->isList = true;  // no table behind it: every operation of tables refuses the handle
+  c->text = t;
+  c->name = tableName;
+  c->session = S().currentSession;
+  DWORD h = NewHandle();
+  c->handle = h;
+  S().cursors[h] = std::move(c);
+  *cur = h;
+  return ZQE_OK;
+}
+
+ZqeResult CreateTextFile(Database& db, const ZqeCreateBlock* block) {
+  char name[262];
+  std::memcpy(name, block->tableName, 261);
+  name[261] = 0;
+  std::string path;
+  if (!HostPathOf(db, name, path)) return TablePathError(name);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return ZQE_OPENFAILED;
+  std::fclose(f);
+  return ZQE_OK;
+}
+
+ZqeResult TextProps(Cursor& c, ZqeCursorProps* p) {
+  std::memset(p, 0, sizeof *p);
+  const TextCursor& t = *c.text;
+  std::string base = c.name;
+  size_t slash = base.find_last_of("\\/:");
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  std::strncpy(p->tableName, base.c_str(), sizeof p->tableName - 1);
+  p->fileNameSize = 260;
+  std::strncpy(p->tableType, "ASCIIDRV", sizeof p->tableType - 1);
+  p->fields = WORD(t.fields.size());
+  p->recSize = p->recBufSize = t.recSize ? t.recSize : 1;
+  p->openMode = 0;
+  p->seqNums = -1;
+  p->fieldMapped = t.fields.empty() ? 0 : 1;
+  p->rights = 0x1F;
+  if (t.ld) std::strncpy(p->langDriver, DescriptionOf(t.ld).name, sizeof p->langDriver - 1);
+  return ZQE_OK;
+}
+
+ZqeResult TextFieldDescs(Cursor& c, ZqeFieldDesc* descs) {
+  for (size_t i = 0; i < c.text->fields.size(); ++i) descs[i] = c.text->fields[i];
+  return ZQE_OK;
+}
+
+ZqeResult TextMove(Cursor& c, int how) {
+  TextCursor& t = *c.text;
+  if (how == 0) {
+    t.pos = -1;
+    return ZQE_OK;
+  }
+  if (!Load(t)) return ZQE_OPENFAILED;
+  if (how == 1) {
+    t.pos = long(t.lines.size());
+    return ZQE_OK;
+  }
+  if (t.pos + 1 >= long(t.lines.size())) {
+    t.pos = long(t.lines.size());
+    return ZQE_EOF;
+  }
+  ++t.pos;
+  return ZQE_OK;
+}
+
+ZqeResult TextCount(Cursor& c, DWORD* count) {
+  if (!Load(*c.text)) return ZQE_OPENFAILED;
+  *count = DWORD(c.text->lines.size());
+  return ZQE_OK;
+}
+
+ZqeResult TextCursorProperty(DWORD obj, DWORD prop, ULONG_PTR value, bool* handled) {
+  *handled = false;
+  LOCKED_STATE;
+  if (!S().started) return ZQE_OK;
+  Cursor* found = GetCursor(obj);
+  if (!found || !found->text) return ZQE_OK;
+  Cursor& c = *found;
+  *handled = true;
+  switch (prop) {
+    case kPropDelimitAll: c.text->delimitAll = value != 0; return ZQE_OK;
+    case kPropExportFlags: return ZQE_OK;
+    case kPropLangDriver: {
+      const char* name = reinterpret_cast<const char*>(value);
+      const LangDriver* ld = name && *name ? FindDriver(name) : nullptr;
+      if (name && *name && !ld) return ZQE_LDNOTFOUND;
+      c.text->ld = ld;
+      return ZQE_OK;
+    }
+    default: *handled = false; return ZQE_OK;
+  }
+}
+
+}  // namespace zqe
+
+// The field map of a text cursor: the fields it reads and writes, in order, with their
+// logical types (and, for fixed-length text, the 0-based start column in offset and the
+// width in length).
+ZQEAPI ZqeSetFieldMap(hZqeCur cur, WORD count, const ZqeFieldDesc* descs) {
+  using namespace zqe;
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = GetCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (!c->text) return Report(ZQE_NOTBUILT, c->name);  // Not built: field maps of tables
+  if (count && !descs) return Report(ZQE_INVALIDPARAM, "");
+  TextCursor& t = *c->text;
+  t.fields.assign(descs, descs + count);
+  WORD at = 0;
+  for (auto& d : t.fields) {
+    if (!t.delimited && d.length == 0) d.length = WORD(d.units1 > 0 ? d.units1 : 1);
+    WORD fixedStart = d.offset;
+    d.offset = at;
+    at = WORD(at + FieldSize(d));
+    if (!t.delimited) d.nullOffset = fixedStart;  // the column, kept beside the buffer offset
+  }
+  t.recSize = at;
+  return Report(ZQE_OK, "");
+}
+
+namespace zqe {
+
+ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD* srcFieldMap, DWORD* problems,
+                        DWORD* keyViols, DWORD* moved, WORD abortOnKeyViol) {
+  Cursor* src = GetCursor(srcH);
+  Cursor* dst = GetCursor(dstH);
+  if (!src || !dst) return ZQE_INVALIDHNDL;
+  const DWORD limit = moved ? *moved : 0;
+  if (moved) *moved = 0;
+  Formats f = CurrentFormats();
+  if (src->text && !dst->text) {
+    // Text into a table: the text's fields in the destination's field order.
+    TextCursor& t = *src->text;
+    if (!Load(t)) return ZQE_OPENFAILED;
+    if (!dst->table || dst->openMode == 1) return ZQE_READONLYFIELD;
+    Table& d = *dst->table;
+    const size_t n = std::min(t.fields.size(), d.fields.size());
+    std::vector<BYTE> rec(d.recBufSize);
+    Progress progress = ProgressOf(srcH, dstH);
+    progress.total = DWORD(t.lines.size());
+    ZqeBeginBatch(dstH);
+    ZqeResult result = ZQE_OK;
+    DWORD done = 0;
+    std::vector<BYTE> value;
+    for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
+      t.pos = i;
+      const char* line = t.data.data() + t.lines[size_t(i)].first;
+      size_t len = t.lines[size_t(i)].second;
+      std::vector<std::string> parts;
+      if (t.delimited) {
+        parts = SplitDelimited(t, line, len);
+      } else {
+        for (size_t k = 0; k < n; ++k) {
+          size_t from = t.fields[k].nullOffset, w = t.fields[k].length;
+          std::string v = from < len ? std::string(line + from, std::min(w, len - from)) : std::string();
+          while (!v.empty() && (v.back() == ' ' || v.back() == 0)) v.pop_back();
+          size_t lead = v.find_first_not_of(' ');
+          parts.push_back(lead == std::string::npos ? std::string() : v.substr(lead));
+        }
+      }
+      ZqeInitRecord(dstH, rec.data());
+      bool bad = false;
+      for (size_t k = 0; k < n; ++k) {
+        const std::string text = k < parts.size() ? parts[k] : std::string();
+        if (text.empty()) continue;  // blank
+        ZqeFieldDesc fd = d.fields[k].desc;
+        std::string v = IsTextType(fd.type) ? ToTable(t, d.ld, text) : text;
+        if (IsBlobType(fd.type)) {
+          bad = true;
+          continue;
+        }
+        if (!TextValue(fd, v, f, value) || ZqePutField(dstH, WORD(k + 1), rec.data(), value.data()) != ZQE_OK)
+          bad = true;
+      }
+      if (bad) {
+        // Not built: the problems table (the record is counted, not kept).
+        if (problems) ++*problems;
+        continue;
+      }
+      ZqeResult r = ZqeInsertRecord(dstH, 0, rec.data());
+      if (r == ZQE_KEYVIOL) {
+        // Not built: the key-violation table (the record is counted, not kept).
+        if (keyViols) ++*keyViols;
+        if (abortOnKeyViol) {
+          result = r;
+          break;
+        }
+        continue;
+      }
+      if (r) {
+        result = r;
+        break;
+      }
+      ++done;
+      if (moved) *moved = done;
+      if (progress.Stop(done)) {
+        result = kCancelled;
+        break;
+      }
+    }
+    ZqeEndBatch(dstH);
+    return result;
+  }
+  if (!src->text && dst->text) {
+    // A table into text: the source fields of the map (all by position without one).
+    TextCursor& t = *dst->text;
+    if (!src->table) return ZQE_INVALIDHNDL;
+    Table& s = *src->table;
+    const size_t n = t.fields.size();
+    std::vector<int> from(n);
+    for (size_t k = 0; k < n; ++k) {
+      int fno = fieldCount ? (k < fieldCount ? int(srcFieldMap[k]) : 0) : int(k + 1);
+      if (fno < 1 || size_t(fno) > s.fields.size()) return ZQE_INVALIDFIELDNO;
+      from[k] = fno;
+    }
+    FILE* out = std::fopen(t.path.c_str(), "ab");
+    if (!out) return ZQE_OPENFAILED;
+    std::vector<BYTE> rec(s.recBufSize);
+    std::vector<BYTE> value(65536);
+    DWORD total = 0;
+    ZqeGetRecordCount(srcH, &total);
+    Progress progress = ProgressOf(srcH, dstH);
+    progress.total = total;
+    ZqeResult result = ZQE_OK, r;
+    DWORD done = 0;
+    std::string line;
+    while ((!limit || done < limit) && (r = ZqeGetNextRecord(srcH, 0, rec.data(), nullptr)) == ZQE_OK) {
+      line.clear();
+      for (size_t k = 0; k < n; ++k) {
+        const ZqeFieldDesc& sd = s.fields[size_t(from[k] - 1)].desc;
+        WORD blank = 0;
+        std::string text;
+        if (!IsBlobType(sd.type) && ZqeGetField(srcH, WORD(from[k]), rec.data(), value.data(), &blank) == ZQE_OK &&
+            !blank) {
+          text = ValueText(sd, value.data(), f);
+          if (IsTextType(sd.type)) text = FromTable(t, s.ld, text);
+        }
+        const ZqeFieldDesc& td = t.fields[k];
+        if (t.delimited) {
+          if (k) line += t.separator;
+          bool quote = t.delimiter && (t.delimitAll || IsTextType(sd.type) || IsTextType(td.type));
+          if (quote) {
+            line += t.delimiter;
+            for (char ch : text) {
+              if (ch == t.delimiter) line += t.delimiter;  // a delimiter inside the value, doubled
+              line += ch;
+            }
+            line += t.delimiter;
+          } else {
+            line += text;
+          }
+        } else {
+          size_t col = td.nullOffset, w = td.length;
+          if (line.size() < col) line.append(col - line.size(), ' ');
+          if (text.size() > w) text.resize(w);
+          std::string cell =
+              IsTextType(sd.type) ? text + std::string(w - text.size(), ' ') : std::string(w - text.size(), ' ') + text;
+          if (line.size() > col) line.resize(col);
+          line += cell;
+        }
+      }
+      line += "\r\n";
+      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
+        result = ZQE_WRITEFAILED;
+        break;
+      }
+      ++done;
+      if (moved) *moved = done;
+      if (progress.Stop(done)) {
+        result = kCancelled;
+        break;
+      }
+    }
+    if (std::fclose(out) != 0 && !result) result = ZQE_WRITEFAILED;
+    if (!result && r != ZQE_OK && r != ZQE_EOF && (!limit || done < limit)) result = r;
+    return result;
+  }
+  return ZQE_INVALIDPARAM;  // text to text
+}
+
+}  // namespace zqe
