@@ -1,0 +1,465 @@
+// The engine's class records and their registration: the FormObj base, the 23 object classes,
+// the Form document class and seven further document classes, the built-in handler lists and the
+// tool table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+bool gRegistered = false;
+FormTool gTools[16] = {};
+
+// The FormObj base copies its own words on top of the container's clone.
+UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target);
+
+UIClassInfo makeClass(const char* name, std::uint32_t key, std::uint32_t size, std::uint32_t slots) {
+  UIClassInfo c{};
+  c.className = name;
+  c.key = key;
+  c.objectSize = size;
+  c.slotCount = slots;
+  c.version = c.oldestVersion = c.minReader = 1;
+  return c;
+}
+
+UIClassInfo gFormObjClass = [] {
+  UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
+  c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
+  return c;
+}();
+UIClassInfo gFormClass = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+
+struct ClassRow {
+  const char* name;
+  std::uint32_t type;
+  unsigned textId;
+  const char* parent;
+};
+const ClassRow kObjectRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text) {name, type, id, "FormObj"},
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop)
+#define LRT_TOOL(n, cls, cursor)
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+};
+const ClassRow kDocumentRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent) {name, type, id, parent},
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+};
+static_assert(sizeof kObjectRows / sizeof kObjectRows[0] == kObjectClasses);
+constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows[0]);
+
+// The class records: static data of the module, one per row.
+std::vector<UIClassInfo>& objectClasses() {
+  static std::vector<UIClassInfo> v = [] {
+    std::vector<UIClassInfo> r;
+    for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), 36));
+    return r;
+  }();
+  return v;
+}
+std::vector<UIClassInfo>& documentClasses() {
+  static std::vector<UIClassInfo> v = [] {
+    std::vector<UIClassInfo> r;
+    for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
+    return r;
+  }();
+  return v;
+}
+// Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
+// own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
+// class.
+UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), 36);
+
+UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = reinterpret_cast<UIOcloneOp>(gFormObjClass.parent->ops[kSlotClone])(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormObj*>(o);
+  auto* to = static_cast<FormObj*>(copy);
+  to->windowState = from->windowState;
+  to->formFlags = from->formFlags;
+  to->form = from->form;
+  return copy;
+}
+
+// Classes whose own Parts come later keep a record and log once that they are not built.
+void logNotBuilt(const UIClassInfo* cls) {
+  static std::vector<const UIClassInfo*> logged;
+  for (const UIClassInfo* c : logged)
+    if (c == cls) return;
+  logged.push_back(cls);
+  std::fprintf(stderr, "forms engine: class %s is not built yet; its objects keep their records\n", cls->className);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in handler lists.
+enum Event : std::uint32_t {
+  eOpen,
+  eClose,
+  eCanArrive,
+  eArrive,
+  eSetFocus,
+  eCanDepart,
+  eRemoveFocus,
+  eDepart,
+  eMouseEnter,
+  eMouseExit,
+  eMouseMove,
+  eMouseDown,
+  eMouseUp,
+  eMouseDouble,
+  eMouseRightDown,
+  eMouseRightUp,
+  eMouseRightDouble,
+  eKeyPhysical,
+  eKeyChar,
+  eAction,
+  eMenuAction,
+  eTimer,
+  ePushButton,
+  eChangeValue,
+  eCalcField,
+  eRun,
+  eNewValue,
+  eProc,
+  eError,
+  eStatus,
+  eMouseClick,
+  eInit,
+  eStringListChange,
+  eEvents
+};
+
+// Not built: the classes' own event handlers are specified with each class (fields, buttons,
+// lists, record containers, graphs, OLE, notebooks) and the Form's run-mode events; until they
+// are, their entries are in the lists and do nothing.
+void ownHandler(UIObject* o, void* event) {
+  if (o) logNotBuilt(o->cls);
+}
+void formHandler(UIObject*, void*) {}
+void libraryErrorHandler(UIObject*, void*) {}
+void passHandler(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
+void nopHandler(UIObject* o, void* event) { dsvtNOP(o, event); }
+
+int eventNumber(const char* name, std::size_t length) {
+  for (int i = 0; i < int(eEvents); ++i) {
+    const char* n = dsvtBuiltinName(i);
+    if (n && std::strlen(n) == length && std::strncmp(n, name, length) == 0) return i;
+  }
+  return -1;
+}
+// The events named in a comma list of the class catalogue.
+std::vector<int> eventsOf(const char* list) {
+  std::vector<int> out;
+  for (const char* p = list; *p;) {
+    const char* end = std::strchr(p, ',');
+    const std::size_t n = end ? std::size_t(end - p) : std::strlen(p);
+    if (int e = eventNumber(p, n); e >= 0) out.push_back(e);
+    p += n + (end ? 1 : 0);
+  }
+  return out;
+}
+bool has(const std::vector<int>& v, int e) {
+  for (int x : v)
+    if (x == e) return true;
+  return false;
+}
+
+struct ListRow {
+  const char* cls;
+  int count;
+  const char* own;
+  const char* nop;
+};
+const ListRow kListRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop) {cls, count, own, nop},
+#define LRT_TOOL(n, cls, cursor)
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+};
+
+std::uint8_t flagOf(const char* cls, int e) {
+  const bool form = std::strcmp(cls, "Form") == 0 || std::strcmp(cls, "FormData") == 0;
+  const bool button = std::strcmp(cls, "Button") == 0;
+  const bool field = std::strcmp(cls, "Field") == 0;
+  switch (e) {
+    case eAction:
+    case eMenuAction:
+    case eArrive:
+    case eCanDepart:
+    case eError:
+    case eOpen:
+    case eClose: return 3;
+    case eRun: return std::strcmp(cls, "Script") == 0 ? 3 : 1;
+    case eChangeValue: return field ? 3 : 1;
+    case ePushButton: return button ? 3 : 1;
+    case eMouseClick: return (button || form) ? 1 : 3;
+    case eDepart: return form ? 1 : 2;
+    case eInit: return form ? 2 : 1;
+    case eKeyChar: return (field || button || form) ? 2 : 1;
+    default: return 1;
+  }
+}
+
+// The common pattern of the object lists: what passes, what does nothing, what goes to children.
+DsvtNativeHandler commonHandler(int e) {
+  switch (e) {
+    case eAction:
+    case eMenuAction:
+    case eMouseClick:
+    case eError:
+    case eMouseMove:
+    case eMouseDown:
+    case eMouseUp:
+    case eMouseDouble:
+    case eMouseRightDown:
+    case eMouseRightUp:
+    case eMouseRightDouble:
+    case eKeyPhysical:
+    case eKeyChar:
+    case eStatus: return passHandler;
+    case eCanArrive:
+    case eArrive:
+    case eCanDepart:
+    case eDepart:
+    case eSetFocus:
+    case eRemoveFocus:
+    case eMouseEnter:
+    case eMouseExit:
+    case eTimer:
+    case eProc: return nopHandler;
+    case eOpen:
+    case eClose: return FOchildrenEvent;
+    case eStringListChange: return FO_ddt_stringListChange;
+    default: return nullptr;
+  }
+}
+
+std::vector<BaseMethodEntry> buildList(const ListRow& row) {
+  std::vector<BaseMethodEntry> out;
+  const std::vector<int> own = eventsOf(row.own), nop = eventsOf(row.nop);
+  auto add = [&](int e, DsvtNativeHandler h) { out.push_back({std::uint32_t(e), 2, h, flagOf(row.cls, e)}); };
+  const std::string cls = row.cls;
+  for (int e = 0; e < int(eEvents); ++e) {
+    if (cls == "Form" || cls == "FormData") {
+      if (e == eCalcField || e == eRun) continue;
+      add(e, e == eProc ? nopHandler : formHandler);
+    } else if (cls == "Script") {
+      if (e == eRun || e == eProc) add(e, nopHandler);
+      if (e == eError || e == eStatus) add(e, formHandler);
+    } else if (cls == "Library") {
+      if (e == eOpen || e == eClose) add(e, formHandler);
+      if (e == eError) add(e, libraryErrorHandler);
+      if (e == eProc) add(e, nopHandler);
+    } else if (row.count == 10) {
+      // The mouse events only: enter and exit are the class's own, the eight others pass.
+      const bool mouse = (e >= int(eMouseEnter) && e <= int(eMouseRightDouble)) || e == int(eMouseClick);
+      if (mouse) add(e, has(own, e) ? ownHandler : passHandler);
+    } else if (has(nop, e)) {
+      add(e, nopHandler);
+    } else if (has(own, e)) {
+      add(e, ownHandler);
+    } else if (DsvtNativeHandler h = commonHandler(e)) {
+      add(e, h);
+    }
+  }
+  return out;
+}
+
+std::vector<BaseMethodList>& lists() {
+  static std::vector<BaseMethodList> v;
+  return v;
+}
+std::vector<std::vector<BaseMethodEntry>>& listEntries() {
+  static std::vector<std::vector<BaseMethodEntry>> v;
+  return v;
+}
+
+void attachList(UIClassInfo* cls, const ListRow& row) {
+  if (!cls) return;
+  listEntries().push_back(buildList(row));
+  std::vector<BaseMethodEntry>& entries = listEntries().back();
+  auto* list = new BaseMethodList{cls, entries.data(), int(entries.size())};
+  lists().push_back(*list);
+  delete list;
+  cls->registration = &lists().back();
+  std::vector<DsvtHandler> handlers;
+  std::vector<std::uint32_t> ids;
+  // The entries are packed: read them through the element pointer, not references.
+  const BaseMethodEntry* e = entries.data();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DsvtNativeHandler h = e[i].handler;
+    const std::uint32_t event = e[i].event;
+    handlers.push_back(DsvtNativeHandlerOf(h));
+    ids.push_back(event);
+  }
+  dsvtBaseMethods(cls, handlers.data(), ids.data(), int(handlers.size()));  // the result is ignored
+}
+
+void fillTool(int n, UIClassInfo* cls, std::uint32_t cursor) {
+  gTools[n].cls = cls;
+  gTools[n].cursorId = cursor;
+  gTools[n].cursorModule = nullptr;  // the resource library
+}
+}  // namespace
+
+UIClassInfo* textClass() { return &gTextClass; }
+
+void resetRegistration() {
+  // The runtime's registry forgets every class at its last stop; the next start registers again.
+  gRegistered = false;
+  for (BaseMethodList& l : lists())
+    if (l.cls) l.cls->registration = nullptr;
+  lists().clear();
+  listEntries().clear();
+  for (FormTool& t : gTools) t = FormTool{};
+}
+UIClassInfo* objectClassAt(int index) {
+  return index >= 0 && index < kObjectClasses ? &objectClasses()[std::size_t(index)] : nullptr;
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIClassInfo* FOBregister(HWND desktop) {
+  if (desktop) {
+    // Not built: the colour dialog's eight custom colours (the design-time interface's
+    // DLGloadCustomColor) are not loaded here yet.
+  }
+  UIClassInfo* container = UICregister();
+  if (!container) return nullptr;
+  gFormObjClass.parent = container;
+  char text[29];
+  loadText(28009, text, sizeof text);
+  return RegisterUIClass(&gFormObjClass, text[0] ? text : nullptr) == 0 ? &gFormObjClass : nullptr;
+}
+
+UIClassInfo* FMregister() {
+  UIClassInfo* manager = UIMregister();
+  if (!manager) return nullptr;
+  gFormClass.parent = manager;
+  char text[29];
+  loadText(28000, text, sizeof text);
+  return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;
+}
+
+UIClassInfo* FMclassByName(const char* name) {
+  if (!name) return nullptr;
+  if (compareNoCase(name, "FormObj") == 0) return &gFormObjClass;
+  if (compareNoCase(name, "Form") == 0) return &gFormClass;
+  if (compareNoCase(name, "Text") == 0) return &gTextClass;
+  for (UIClassInfo& c : objectClasses())
+    if (compareNoCase(c.className, name) == 0) return &c;
+  for (UIClassInfo& c : documentClasses())
+    if (compareNoCase(c.className, name) == 0) return &c;
+  return nullptr;
+}
+
+int RegisterFormObjects(HWND desktop) {
+  if (!FOBregister(desktop)) return 0;
+  APInfo* app = AppGetInfo();
+  const bool first = !gRegistered;
+  if (first) {
+    char text[49];
+    for (int i = 0; i < kObjectClasses; ++i) {
+      UIClassInfo& c = objectClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = &gFormObjClass;
+      loadText(kObjectRows[i].textId, text, sizeof text);
+      if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
+    }
+    if (!FMregister()) return 0;
+    for (int i = 0; i < kDocumentClasses; ++i) {
+      UIClassInfo& c = documentClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = FMclassByName(kDocumentRows[i].parent);
+      loadText(kDocumentRows[i].textId, text, sizeof text);
+      if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
+    }
+    if (lists().empty()) {
+      lists().reserve(std::size(kListRows));
+      listEntries().reserve(std::size(kListRows));
+      for (const ListRow& row : kListRows)
+        if (std::strcmp(row.cls, "Text") != 0) attachList(FMclassByName(row.cls), row);
+      // FormTextRegister registers the Text class; its list comes last.
+      if (!gTextClass.parent) gTextClass.parent = &gFormObjClass;
+      if (RegisterUIClass(&gTextClass, "Text") == 0)
+        for (const ListRow& row : kListRows)
+          if (std::strcmp(row.cls, "Text") == 0) attachList(&gTextClass, row);
+    }
+  }
+  giveDefaultPrototypes(app, desktop, first);
+  if (first) {
+    // Tools 1 to 12, then 14, 13 and 15.
+    struct ToolRow {
+      int n;
+      const char* cls;
+      std::uint32_t cursor;
+    };
+    const ToolRow rows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop)
+#define LRT_TOOL(n, cls, cursor) {n, cls, cursor},
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+    };
+    for (const ToolRow& t : rows) fillTool(t.n, FMclassByName(t.cls), t.cursor);
+    gRegistered = true;
+  }
+  return 1;
+}
+
+int FMclassesRegistered() { return gRegistered ? 1 : 0; }
+
+const BaseMethodList* FMbaseMethodList(const UIClassInfo* cls) {
+  if (!cls) return nullptr;
+  for (const BaseMethodList& l : lists())
+    if (l.cls == cls) return &l;
+  return nullptr;
+}
+
+FormTool* FMformTool(int tool) { return tool >= 0 && tool < 16 ? &gTools[tool] : nullptr; }
+
+void FOchildrenEvent(UIObject* o, void* event) {
+  auto* c = (o && (o->objectFlags & kUIOContainer)) ? static_cast<UIContainer*>(o) : nullptr;
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (!c || !e) return;
+  const std::uint32_t id = e->methodId;
+  for (UIObject* child = c->first; child; child = child->next) dsvtCallMethod(child, id, e);
+}
+
+void FO_ddt_stringListChange(UIObject* o, void* event) {
+  // Every top-level object of the document: the objects on its pages.
+  UIManager* m = UIOmanager(o);
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (!m || !e || o != m) return;
+  for (UIObject* page = m->first; page; page = page->next)
+    if (page->objectFlags & kUIOContainer)
+      for (UIObject* top = static_cast<UIContainer*>(page)->first; top; top = top->next)
+        dsvtCallMethod(top, e->methodId, e);
+}
