@@ -3,3 +3,6 @@
 # The table view's settings file, read into a view of three columns over no window.
 vr_fuzz(tvs_settings SOURCES fuzz_tvs_settings.cpp LIBS tablegrid coresvc winkernel winuser wingdi)
 target_include_directories(fuzz_tvs_settings PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)
+
+# The forms engine's document files, read, written and read again.
+vr_fuzz(formdoc SOURCES fuzz_formdoc.cpp LIBS layoutrt objsvc coresvc winkernel winuser)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
 #include "internal.h"
 
 namespace layoutrt {
@@ -27,12 +28,30 @@ UIClassInfo makeClass(const char* name, std::uint32_t key, std::uint32_t size, s
   return c;
 }
 
+int foLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int foSave(UIObject* o, BIOSTRUCT* s, int phase);
+int foDestroy(UIObject* o);
+UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target);
+int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
+int fmDestroy(UIObject* o);
+
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
+  c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(foLoad);
+  c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
+  c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
   return c;
 }();
-UIClassInfo gFormClass = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+UIClassInfo gFormClass = [] {
+  UIClassInfo c = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+  c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
+  c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
+  c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
+  c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(fmDestroy);
+  return c;
+}();
 
 struct ClassRow {
   const char* name;
@@ -85,15 +104,84 @@ std::vector<UIClassInfo>& documentClasses() {
 // class.
 UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), 36);
 
+template <typename Op>
+Op parentOp(const UIClassInfo& cls, int slot) {
+  return reinterpret_cast<Op>(cls.parent->ops[slot]);
+}
+
+// The records after the parent's that this build does not read yet: kept as read (the first
+// load of a class says so once), written back unchanged.
+void logNotBuilt(const UIClassInfo* cls);
+int keepRest(UIObject* o, BIOSTRUCT* s, FMkeptBytes** slot) {
+  const LONG n = FMrecordBytesLeft(s);
+  if (n <= 0) return 0;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+  if (int rc = bioRead(s, bytes.data(), n)) return rc;
+  if (s->transferCount != n) return BIOERR_READ;
+  keepBytes(slot, bytes.data(), bytes.size());
+  logNotBuilt(o->cls);
+  return 0;
+}
+int writeKept(BIOSTRUCT* s, const FMkeptBytes* k) {
+  return k && !k->bytes.empty() ? bioWrite(s, k->bytes.data(), LONG(k->bytes.size())) : 0;
+}
+
 UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target) {
-  UIObject* copy = reinterpret_cast<UIOcloneOp>(gFormObjClass.parent->ops[kSlotClone])(o, flags, target);
+  UIObject* copy = parentOp<UIOcloneOp>(gFormObjClass, kSlotClone)(o, flags, target);
   if (!copy) return nullptr;
   auto* from = static_cast<FormObj*>(o);
   auto* to = static_cast<FormObj*>(copy);
   to->windowState = from->windowState;
   to->formFlags = from->formFlags;
   to->form = from->form;
+  if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   return copy;
+}
+int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
+  // Not built: the placed-object records and those of each object class.
+  return phase == 1 ? keepRest(o, s, &static_cast<FormObj*>(o)->kept) : 0;
+}
+int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
+}
+int foDestroy(UIObject* o) {
+  auto* f = static_cast<FormObj*>(o);
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  if (m && (m->deferral & kUIDefDestroy)) return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
+  freeKept(&f->kept);
+  return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
+}
+
+UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = parentOp<UIOcloneOp>(gFormClass, kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormDocument*>(o);
+  auto* to = static_cast<FormDocument*>(copy);
+  to->owner = from->owner;
+  to->session = from->session;
+  if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
+  if (from->rulers) keepBytes(&to->rulers, from->rulers->bytes.data(), from->rulers->bytes.size());
+  return copy;
+}
+int fmLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOloadOp>(gFormClass, kSlotLoad)(o, s, phase)) return rc;
+  // Not built: the Form's records (page size, colours, window, properties).
+  return phase == 1 ? keepRest(o, s, &static_cast<FormDocument*>(o)->kept) : 0;
+}
+int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? writeKept(s, static_cast<FormDocument*>(o)->kept) : 0;
+}
+int fmDestroy(UIObject* o) {
+  auto* d = static_cast<FormDocument*>(o);
+  freeKept(&d->kept);
+  freeKept(&d->rulers);
+  std::free(d->fileName);
+  std::free(d->filePath);
+  d->fileName = d->filePath = nullptr;
+  return parentOp<UIOdestroyOp>(gFormClass, kSlotDestroy)(o);
 }
 
 // Classes whose own Parts come later keep a record and log once that they are not built.
@@ -326,6 +414,15 @@ void fillTool(int n, UIClassInfo* cls, std::uint32_t cursor) {
 
 UIClassInfo* textClass() { return &gTextClass; }
 
+void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n) {
+  if (!*slot) *slot = new FMkeptBytes;
+  (*slot)->bytes.assign(data, data + n);
+}
+void freeKept(FMkeptBytes** slot) {
+  delete *slot;
+  *slot = nullptr;
+}
+
 void resetRegistration() {
   // The runtime's registry forgets every class at its last stop; the next start registers again.
   gRegistered = false;
@@ -432,6 +529,33 @@ int RegisterFormObjects(HWND desktop) {
     gRegistered = true;
   }
   return 1;
+}
+
+void FMsetDocumentPath(UIManager* document, const char* name, const char* path) {
+  if (!document || !DescendedFrom(document, kFMTypeForm)) return;
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  std::free(d->fileName);
+  std::free(d->filePath);
+  d->fileName = name ? strdup(name) : nullptr;
+  d->filePath = path ? strdup(path) : nullptr;
+}
+
+void FMsetKeptBytes(UIObject* o, const std::uint8_t* data, std::size_t n) {
+  if (!o) return;
+  if (DescendedFrom(o, kFMTypeForm))
+    keepBytes(&static_cast<FormDocument*>(o)->kept, data, n);
+  else if (DescendedFrom(o, kFMTypeFormObj))
+    keepBytes(&static_cast<FormObj*>(o)->kept, data, n);
+}
+
+std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data) {
+  const FMkeptBytes* k = nullptr;
+  if (o && DescendedFrom(o, kFMTypeForm))
+    k = static_cast<const FormDocument*>(o)->kept;
+  else if (o && DescendedFrom(o, kFMTypeFormObj))
+    k = static_cast<const FormObj*>(o)->kept;
+  *data = k ? k->bytes.data() : nullptr;
+  return k ? k->bytes.size() : 0;
 }
 
 int FMclassesRegistered() { return gRegistered ? 1 : 0; }

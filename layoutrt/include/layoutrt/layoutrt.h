@@ -11,6 +11,7 @@
 #include "objsvc/objsvc.h"
 
 struct APInfo;
+struct BIOSTRUCT;
 
 // Error codes of the forms engine.
 constexpr int kFMOutOfMemory = 33025;
@@ -19,6 +20,16 @@ constexpr int kFMBadExtension = 33055;
 constexpr int kFMStyleSheetUnreadable = 33853;
 constexpr int kFMStyleSheetUnsaved = 33854;
 constexpr int kFMFileMissing = 33923;
+constexpr int kFMBadFile = 33918;
+constexpr int kFMUnknownSection = 33919;
+constexpr int kFMMethodsUnreadable = 33920;
+constexpr int kFMClassTableUnreadable = 33921;
+constexpr int kFMVersionTooHigh = 33879;
+constexpr int kFMContinueRead = 33050;
+constexpr int kFMNotInterpretable = 33814;
+constexpr int kFMInvalidAccess = 33815;
+constexpr int kFMCannotWrite = 33817;
+constexpr int kFMDiskReadError = 33042;
 
 // Class type numbers of the engine's classes.
 enum FMClassType : std::uint32_t {
@@ -44,17 +55,28 @@ enum FMClassType : std::uint32_t {
 // The placed-object base every object class of a form derives from.
 constexpr std::uint32_t kFOWindowDetached = 0x1000;
 constexpr std::uint32_t kFOWindowAttached = 0x2000;
+// Records of an object that this build does not read yet, kept as read and written back.
+struct FMkeptBytes;
 struct FormObj : UIContainer {
   UIManager* form;  // the document the object belongs to, or null (prototypes)
   std::uint32_t windowState;
   std::uint32_t formFlags;
+  FMkeptBytes* kept;
 };
 
 // A document object: a window manager with the document record beside it.
 struct FormMgr;
 struct FormDocument : UIManager {
   FormMgr* record;
+  HWND owner;     // the desktop window the document was read or made for
+  void* session;  // its database session
+  FMkeptBytes* kept;
+  FMkeptBytes* rulers;  // the rulers section as read
+  BIOSTRUCT* stream;    // the stream being written, while a save runs
+  char* fileName;       // the name and full path the document was saved as or read from
+  char* filePath;
 };
+LRTAPI void FMsetDocumentPath(UIManager* document, const char* name, const char* path);
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and registration.
@@ -129,3 +151,31 @@ LRTAPI void StyleSheetGiveDefault(StyleSheet* sheet, UIClassInfo* cls);
 LRTAPI void FMdestroyStyleSheet(StyleSheet* sheet);
 // Frees the style sheets of an application record (at the engine's shut-down).
 LRTAPI void FMreleaseStyleSheets(APInfo* app);
+
+// ---------------------------------------------------------------------------------------------
+// Document files: the header, directory, class table, object tree and the sections around them.
+struct FMclassTable {
+  HWND owner;
+  std::uint16_t classCount;
+  std::uint16_t objectCount;
+  std::uint16_t sourceTotal;
+  std::uint16_t compiledTotal;
+  BIOSTRUCT* stream;
+  UIClassInfo* classes[50];
+};
+constexpr int kFMMaxClasses = 50;
+// Writes a document to a stream; 0, 33026 for fifty classes or more, or the first error.
+LRTAPI int FMwriteStandardFile(UIManager* document, BIOSTRUCT* stream);
+// Writes a document to a file: 1, or 0 with 33817 logged on the error stack.
+LRTAPI int SaveForm(UIManager* document, const char* fileName, int adoptName);
+// Reads a document from a stream positioned at its header and closes the stream: the document
+// or null, with one message logged for a failed read.
+LRTAPI UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* stream, const char* tableName);
+// The first error of the last read (before it was mapped to its message), 0 when it succeeded.
+LRTAPI int FMlastReadError();
+LRTAPI std::uint16_t FMgetLoadVersion(std::uint32_t classKey);
+// The unread rest of the object record being loaded (for object load operations).
+LRTAPI LONG FMrecordBytesLeft(BIOSTRUCT* stream);
+// The records kept for an object or document that this build does not read yet (tests).
+LRTTESTAPI void FMsetKeptBytes(UIObject* o, const std::uint8_t* data, std::size_t n);
+LRTTESTAPI std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data);
