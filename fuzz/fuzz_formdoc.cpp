@@ -17,12 +17,21 @@
 extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 
 namespace {
+// At exit the run-time is stopped as the desktop stops it, so its classes and sheets are freed
+// (the font and format catalogs live with the process).
+void stop() {
+  DriftalEntry(nullptr, 3, 0, 0);
+  APfini(nullptr);
+}
+
 bool start() {
   APinit(nullptr);
   DriftalEntry(nullptr, 0, 0, 0);
   fonInitFonts(nullptr);
   FmtInit(nullptr);
-  return RegisterFormObjects(nullptr) == 1;
+  const bool ok = RegisterFormObjects(nullptr) == 1;
+  std::atexit(stop);  // after the engine's own statics, so it runs before they go
+  return ok;
 }
 
 UIManager* readBytes(const uint8_t* data, size_t size) {
@@ -62,3 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorStack(AppGetInfo());
   return 0;
 }
+
+// The font library keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -34,9 +34,12 @@ LONG gRecordEnd = -1;  // end of the object record being loaded
 const CatVersionInfo* catalogue(std::uint16_t tag) { return GetCatInfo(SHORT(tag)); }
 
 LONG recordEnd(const BIORECORD& r) {
-  if (r.shortLength > 0) return r.start + r.shortLength;
-  if (r.shortLength == 0) return r.start + r.longLength;
-  return -1;  // the padded forms of old streams: the close knows their length
+  std::int64_t end = -1;  // the padded forms of old streams: the close knows their length
+  if (r.shortLength > 0)
+    end = std::int64_t(r.start) + r.shortLength;
+  else if (r.shortLength == 0)
+    end = std::int64_t(r.start) + r.longLength;
+  return end > 0x7FFFFFFF ? LONG(0x7FFFFFFF) : LONG(end);
 }
 // Closes a read record, passing over what its reader left unread.
 int closeRead(BIOSTRUCT* s, BIORECORD* r) {
@@ -286,7 +289,9 @@ using namespace layoutrt;
 
 LONG FMrecordBytesLeft(BIOSTRUCT* s) {
   if (!s || gRecordEnd < 0) return 0;
-  const LONG left = gRecordEnd - bioGetPosition(s);
+  LONG left = gRecordEnd - bioGetPosition(s);
+  // A record claiming more than the stream holds gives what is there; its close then fails.
+  if (!(s->flags & BIO_SRC_MODULE) && left > bioGetRestSize(s)) left = bioGetRestSize(s);
   return left > 0 ? left : 0;
 }
 
@@ -434,7 +439,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
   std::vector<UIObject*> objects;
   bool haveObjects = false;
   std::vector<std::uint8_t> rulers;
-  bool methodsStarted = false;
+  bool methodsStarted = false, methodsRead = false;
   // Header.
   std::uint8_t header[64];
   error = s ? readExact(s, header, 64) : kFMInternal;
@@ -489,13 +494,19 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
         // Not built: ruLoad (the rich text engine's rulers); the section's bytes are kept.
         const LONG end = recordEnd(r);
         const LONG n = end >= 0 ? end - bioGetPosition(s) : 0;
-        if (n > 0) {
+        if (!(s->flags & BIO_SRC_MODULE) && n > bioGetRestSize(s)) {
+          error = BIOERR_READ;  // a length past the end of the file
+        } else if (n > 0) {
           rulers.resize(std::size_t(n));
           error = readExact(s, rulers.data(), n);
         }
         break;
       }
       case kObjectTreeTag:
+        if (haveObjects) {  // one object tree to a file
+          error = kFMBadFile;
+          break;
+        }
         t.objectCount = directory[i].count;
         objects.assign(t.objectCount, nullptr);
         haveObjects = true;
@@ -511,7 +522,9 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
         break;
       }
       case kMethodsTag:
-        if (dsvtBeginRead(0, nullptr, s, &methods)) error = kFMMethodsUnreadable;
+        // One methods section to a file: a second would drop the first one's catalog.
+        if (methodsRead || dsvtBeginRead(0, nullptr, s, &methods)) error = kFMMethodsUnreadable;
+        methodsRead = true;
         break;
       default: break;
     }

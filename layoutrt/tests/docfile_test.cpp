@@ -11,6 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
+#include "coresvc/dbsvc.h"
 #include "lrttest.h"
 
 namespace docfile_test {
@@ -29,7 +30,7 @@ std::string difference(const Bytes& a, const Bytes& b) {
 }
 std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | std::uint32_t(u16(b, at + 2)) << 16; }
 
-class DocFile : public lrttest::EngineTest {
+class DocFileBase : public lrttest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -122,6 +123,7 @@ class DocFile : public lrttest::EngineTest {
   }
   std::vector<UIManager*> docs;
 };
+class DocFile : public DocFileBase {};
 
 TEST_F(DocFile, HeaderDirectoryAndClassTableOfASmallForm) {
   const Bytes b = write(fixture());
@@ -277,3 +279,69 @@ TEST_F(DocFile, SavedToAFileAndReadBack) {
 }
 
 }  // namespace docfile_test
+
+namespace docload_test {
+using docfile_test::Bytes;
+
+class ByName : public docfile_test::DocFileBase {};
+
+TEST_F(ByName, TheSavedModuleWinsAndExtensionsAreChecked) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "layoutrt_byname\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  auto touch = [&](const std::string& file) {
+    HANDLE h = CreateFileA((dir + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+  };
+  touch("Orders.fdl");
+  char path[300];
+  EXPECT_EQ(kFMDeliveredModule, FMfindDocumentFile(desk->window(), 1, (dir + "Orders").c_str(), path));
+  EXPECT_EQ(dir + "Orders.fdl", path);
+  touch("Orders.fsl");
+  EXPECT_EQ(kFMSavedModule, FMfindDocumentFile(desk->window(), 1, (dir + "Orders").c_str(), path))
+      << "the saved module wins over the delivered one";
+  EXPECT_EQ(dir + "Orders.fsl", path);
+  EXPECT_EQ(kFMNoFile, FMfindDocumentFile(desk->window(), 2, (dir + "Orders").c_str(), path)) << "no report files";
+  EXPECT_EQ(kFMSavedModule, FMtypeFromExtension("rsl")) << "the first letter is not compared";
+  EXPECT_EQ(kFMDeliveredModule, FMtypeFromExtension("RDL"));
+  EXPECT_EQ(0, FMtypeFromExtension("xyz"));
+  char ext[8];
+  FMextensionFromType(5, kFMDeliveredModule, ext);
+  EXPECT_STREQ("ldl", ext);
+
+  touch("Orders.xyz");
+  ClearErrorStack(app);
+  EXPECT_EQ(nullptr, LoadForm(desk->window(), (dir + "Orders.xyz").c_str(), kFMDetect, 1, nullptr));
+  DWORD code = 0;
+  EXPECT_EQ("Cannot recognize file extension.", lastMessage(&code));
+  EXPECT_EQ(33838u, code);
+  EXPECT_EQ(nullptr, LoadForm(desk->window(), (dir + "Missing").c_str(), kFMDetect, 1, nullptr));
+  EXPECT_EQ("Cannot find " + dir + "Missing.", lastMessage(&code));
+  EXPECT_EQ(33923u, code);
+
+  // A plain document file opens with its name, path and type.
+  UIManager* d0 = fixture();
+  const Bytes bytes = write(d0);
+  HANDLE h = CreateFileA((dir + "Orders.doc").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  UIManager* d = LoadForm(desk->window(), (dir + "Orders.doc").c_str(), kFMPlainFile, 2, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  auto* f = reinterpret_cast<FormDocument*>(d);
+  EXPECT_EQ(dir + "Orders.doc", f->filePath);
+  EXPECT_EQ(2u, f->documentType);
+  EXPECT_EQ(0u, f->documentFlags & kFMDelivered);
+  for (const char* file : {"Orders.fdl", "Orders.fsl", "Orders.xyz", "Orders.doc"}) DeleteFileA((dir + file).c_str());
+  RemoveDirectoryA(dir.c_str());
+
+  char name[32];
+  EXPECT_EQ(0, FMgetObjectClassNameFromType(2, name, sizeof name));
+  EXPECT_STREQ("Report", name);
+  EXPECT_EQ(33026, FMgetObjectClassNameFromType(9, name, sizeof name));
+  EXPECT_STREQ("Unknown", name);
+}
+
+}  // namespace docload_test

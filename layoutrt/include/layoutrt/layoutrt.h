@@ -75,7 +75,10 @@ struct FormDocument : UIManager {
   BIOSTRUCT* stream;    // the stream being written, while a save runs
   char* fileName;       // the name and full path the document was saved as or read from
   char* filePath;
+  std::uint32_t documentType;   // 1 form, 2 report, 3 mail merge, 4 script, 5 library
+  std::uint32_t documentFlags;  // kFMDelivered ...
 };
+constexpr std::uint32_t kFMDelivered = 0x1;  // design is not allowed
 LRTAPI void FMsetDocumentPath(UIManager* document, const char* name, const char* path);
 
 // ---------------------------------------------------------------------------------------------
@@ -179,3 +182,20 @@ LRTAPI LONG FMrecordBytesLeft(BIOSTRUCT* stream);
 // The records kept for an object or document that this build does not read yet (tests).
 LRTTESTAPI void FMsetKeptBytes(UIObject* o, const std::uint8_t* data, std::size_t n);
 LRTTESTAPI std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data);
+
+// ---------------------------------------------------------------------------------------------
+// Opening documents by name. File kinds: 0 detect, 1 saved module, 2 delivered module, 3 refused,
+// 4 plain document file, 5 no file found.
+enum FMFileKind : int {
+  kFMDetect = 0,
+  kFMSavedModule = 1,
+  kFMDeliveredModule = 2,
+  kFMRefused = 3,
+  kFMPlainFile = 4,
+  kFMNoFile = 5
+};
+LRTAPI UIManager* LoadForm(HWND owner, const char* name, int kind, int documentType, const char* tableName);
+LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, char* fullPath);
+LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
+LRTAPI int FMtypeFromExtension(const char* extension);
+LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);
