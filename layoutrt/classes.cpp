@@ -33,6 +33,7 @@ int foSave(UIObject* o, BIOSTRUCT* s, int phase);
 int foDestroy(UIObject* o);
 UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target);
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
+UIObject* fmCreate(UIClassInfo* cls);
 int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
 int fmDestroy(UIObject* o);
 
@@ -46,6 +47,7 @@ UIClassInfo gFormObjClass = [] {
 }();
 UIClassInfo gFormClass = [] {
   UIClassInfo c = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+  c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
@@ -161,9 +163,21 @@ UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   auto* to = static_cast<FormDocument*>(copy);
   to->owner = from->owner;
   to->session = from->session;
+  to->styleSheet = from->styleSheet;
+  to->screenLayout = from->screenLayout;
+  to->documentType = from->documentType;
   if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   if (from->rulers) keepBytes(&to->rulers, from->rulers->bytes.data(), from->rulers->bytes.size());
   return copy;
+}
+UIObject* fmCreate(UIClassInfo* cls) {
+  UIObject* o = parentOp<UIOcreateOp>(gFormClass, kSlotCreate)(cls);
+  if (!o) return nullptr;
+  auto* d = static_cast<FormDocument*>(o);
+  d->styleSheet = 0xFFFF;                                                // none chosen: the default sheet
+  d->screenLayout = cls->key != 19 && cls->key != 20 && cls->key != 21;  // reports lay out for the printer
+  d->documentType = 1;
+  return o;
 }
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOloadOp>(gFormClass, kSlotLoad)(o, s, phase)) return rc;

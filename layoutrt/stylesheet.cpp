@@ -4,6 +4,7 @@
 #include <map>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
 #include "coresvc/fastmem.h"
@@ -77,9 +78,67 @@ void detach(UIObject* o, bool top) {
   }
 }
 
-// Not built: reading a style-sheet file needs the document reader of the forms engine, which
-// lands after the start-up; until then an existing file other than the default cannot be read.
-int readStyleSheetFile(HWND, const char*, StyleSheet*) { return kFMStyleSheetUnreadable; }
+struct FirstOf {
+  std::uint32_t type;
+  UIObject* found;
+};
+std::uint16_t findFirst(UIObject* o, void* data) {
+  auto* f = static_cast<FirstOf*>(data);
+  if ((o->objectFlags & kUIOManager) || (o->modeBits & kUIMNotStored)) return 0;
+  if (o->cls->key == f->type) {
+    f->found = o;
+    return 1;
+  }
+  return 0;
+}
+
+// Reads a style-sheet file: a form document whose first object of each class is that class's
+// prototype; classes without one keep or get a fresh prototype.
+int readStyleSheetFile(HWND desktop, const char* path, StyleSheet* sheet) {
+  BIOSTRUCT* s = nullptr;
+  if (bioOpen(0, path, &s, BIO_READ)) return kFMStyleSheetUnreadable;
+  UIManager* holder = FMreadStandardFile(desktop, s, nullptr);
+  if (!holder) return kFMStyleSheetUnreadable;
+  // Not built: the needs-saving bit for files of Form versions before 26 (the Form's own records).
+  int rc = 0;
+  for (int i = 0; i < kObjectClasses; ++i) {
+    UIClassInfo* cls = objectClassAt(i);
+    FirstOf f{cls->key, nullptr};
+    UIOenumerate(holder, findFirst, &f, 0, 1);
+    if (f.found) {
+      UIObject* p = FMmakePrototype(f.found, 0);
+      if (!p || StyleSheetStore(sheet, p)) {
+        if (p) UIOdestroy(p);
+        rc = kFMInternal;
+      }
+    } else {
+      StyleSheetGiveDefault(sheet, cls);
+    }
+  }
+  FirstOf text{kFMTypeText, nullptr};
+  UIOenumerate(holder, findFirst, &text, 0, 1);
+  if (text.found) {
+    UIObject* p = FMmakePrototype(text.found, 1);
+    if (!p || StyleSheetStore(sheet, p)) {
+      if (p) UIOdestroy(p);
+      if (!rc) rc = kFMInternal;
+    }
+  }
+  UIOdestroy(holder);
+  return rc;
+}
+
+FormDocument* documentOf(UIManager* document) {
+  return document && DescendedFrom(document, kFMTypeForm) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))
+                                                          : nullptr;
+}
+
+// The extension of a path (after its last dot in the file-name part), or "".
+const char* extensionOf(const char* path) {
+  const char* name = fileNamePart(path);
+  const char* dot = std::strrchr(name, '.');
+  return dot ? dot + 1 : "";
+}
 }  // namespace
 
 void giveDefaultPrototypes(APInfo* app, HWND desktop, bool withTools) {
@@ -229,4 +288,59 @@ void FMreleaseStyleSheets(APInfo* app) {
   StyleSheetEntry* list = entries(app);
   for (int i = 0; list && i < app->styleSheetCount; ++i) list[i].cacheSlot = -1;
   for (int i = 0; i < 5; ++i) app->styleSheetSlots[i] = i;
+}
+
+UIObject* FMgetProto(UIManager* document, const UIClassInfo* cls) {
+  FormDocument* d = documentOf(document);
+  const int slot = cls ? StyleSheetSlotOf(cls->key) : 0;
+  if (!d || !slot) return nullptr;
+  StyleSheet* sheet = StyleSheetFetch(d->owner, AppGetInfo(), d->styleSheet == 0xFFFF ? -1 : d->styleSheet);
+  return sheet ? sheet->slots[slot] : nullptr;
+}
+
+int FMloadTools(UIManager* document, const char* path) {
+  FormDocument* d = documentOf(document);
+  APInfo* app = AppGetInfo();
+  if (!d || !path || !app) return kFMInternal;
+  char full[260];
+  fullPath(path, full);
+  if (!FileExists(full)) return kFMFileMissing;
+  const char* extension = extensionOf(full);
+  if (*extension && compareNoCase(extension, d->screenLayout ? "ft" : "fp") != 0) return kFMBadExtension;
+  int number = 0;
+  if (int rc = StyleSheetFindFile(app, full, &number)) return rc;
+  d->styleSheet = std::uint16_t(number);
+  return 0;
+}
+
+int FMsaveTools(UIManager* document, char* path) {
+  FormDocument* d = documentOf(document);
+  APInfo* app = AppGetInfo();
+  if (!d || !path || !app) return kFMInternal;
+  StyleSheet* sheet = StyleSheetFetch(d->owner, app, d->styleSheet == 0xFFFF ? -1 : d->styleSheet);
+  if (!sheet) return kFMInternal;
+  const char* wanted = d->screenLayout ? "ft" : "fp";
+  const char* extension = extensionOf(path);
+  if (*extension && compareNoCase(extension, wanted) != 0) return kFMBadExtension;
+  if (!*extension) {
+    if (std::strlen(path) + 4 > 259) return kFMInternal;
+    std::strcat(path, path[std::strlen(path) - 1] == '.' ? "" : ".");
+    std::strcat(path, wanted);
+  }
+  // Not built: CreateDesignManager (documents with their windows); the holder is a bare Form.
+  UIObject* holder = CreateObjectOfClass(0, FMclassByName("Form"));
+  if (!holder) return kFMOutOfMemory;
+  for (UIObject* p : sheet->slots) {
+    if (!p) continue;
+    UIObject* copy = UIop<UIOcloneOp>(p, kSlotClone)(p, 6, nullptr);
+    if (copy) UICinsertChild(holder, copy, 1, nullptr, 0);
+  }
+  documentOf(static_cast<UIManager*>(holder))->styleSheet = 0xFFFF;
+  const int saved = SaveForm(static_cast<UIManager*>(holder), path, 0);
+  UIOdestroy(holder);
+  if (!saved) return kFMStyleSheetUnsaved;
+  sheet->flags &= ~kStyleNeedsSaving;
+  int number = 0;
+  if (StyleSheetFindFile(app, path, &number) == 0) d->styleSheet = std::uint16_t(number);
+  return 0;
 }

@@ -1,6 +1,13 @@
 // Style sheets: the default sheet's fresh prototypes without a "VUDOZUV.AD" file, the file list
 // (one entry per file whatever the case or form of its name) and the refusal of a missing file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "coresvc/fastmem.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "lrttest.h"
 
 namespace stylesheet_test {
@@ -66,3 +73,98 @@ TEST_F(EngineTest, OneEntryPerFileAndAMissingSheetIsRefused) {
 }
 
 }  // namespace stylesheet_test
+
+namespace stylesheet_files_test {
+
+class SheetFiles : public lrttest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(0, fonInitFonts(desk->window()));
+    ASSERT_EQ(0u, FmtInit(desk->window()));
+    ASSERT_EQ(1, RegisterFormObjects(desk->window()));
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_sheets\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    doc = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+  }
+  void TearDown() override {
+    UIOdestroy(doc);
+    for (const std::string& f : files) DeleteFileA(f.c_str());
+    RemoveDirectoryA(dir.c_str());
+    FmtExit();
+    fonDeinitFonts(desk->window());
+    EngineTest::TearDown();
+  }
+  FormDocument* form() { return reinterpret_cast<FormDocument*>(doc); }
+  std::string dir;
+  UIManager* doc = nullptr;
+  std::vector<std::string> files;
+};
+
+TEST_F(SheetFiles, SavingAddsTheExtensionOfItsKindAndRefusesAnother) {
+  EXPECT_EQ(0xFFFF, form()->styleSheet) << "a new document has no sheet of its own";
+  EXPECT_EQ(1, form()->screenLayout);
+  char path[260];
+  std::snprintf(path, sizeof path, "%sBlue", dir.c_str());
+  ASSERT_EQ(0, FMsaveTools(doc, path));
+  files.push_back(path);
+  EXPECT_EQ(dir + "Blue.ft", path);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path));
+  char named[260];
+  StyleSheetFileName(desk->window(), form()->styleSheet, named);
+  EXPECT_STREQ(path, named) << "the document now uses the saved sheet";
+
+  std::snprintf(path, sizeof path, "%sBlue.db", dir.c_str());
+  EXPECT_EQ(33055, FMsaveTools(doc, path));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path));
+  EXPECT_EQ(33923, FMloadTools(doc, (dir + "Missing.ft").c_str()));
+  EXPECT_EQ(0, FMloadTools(doc, (dir + "blue.FT").c_str())) << "the same file in another case";
+  StyleSheetFileName(desk->window(), form()->styleSheet, named);
+  EXPECT_STREQ((dir + "Blue.ft").c_str(), named);
+}
+
+TEST_F(SheetFiles, TheSixthSheetReadEvictsTheFirstAndItIsReadAgain) {
+  // Six sheet files whose box prototypes are 100 ... 600 twips wide.
+  StyleSheet* defaults = StyleSheetFetch(desk->window(), app, -1);
+  ASSERT_TRUE(defaults->slots[1]);
+  std::vector<int> numbers;
+  for (int i = 1; i <= 6; ++i) {
+    defaults->slots[1]->width = 100 * i;
+    form()->styleSheet = 0xFFFF;
+    char path[260];
+    std::snprintf(path, sizeof path, "%sS%d.ft", dir.c_str(), i);
+    ASSERT_EQ(0, FMsaveTools(doc, path)) << i;
+    files.push_back(path);
+    numbers.push_back(form()->styleSheet);
+  }
+  auto entry = [&](int number) { return static_cast<StyleSheetEntry*>(app->styleSheets)[number]; };
+  int defaultNumber = -1;
+  ASSERT_EQ(0, StyleSheetFindFile(app, "VUDOZUV.AD", &defaultNumber));
+  EXPECT_EQ(0, entry(defaultNumber).cacheSlot) << "the default sheet was read first, into slot 0";
+  for (int i = 0; i < 4; ++i) {
+    StyleSheet* s = StyleSheetFetch(desk->window(), app, numbers[std::size_t(i)]);
+    ASSERT_TRUE(s->slots[1]);
+    EXPECT_EQ(100 * (i + 1), s->slots[1]->width) << "read from its file";
+  }
+  StyleSheetFetch(desk->window(), app, numbers[4]);
+  EXPECT_EQ(-1, entry(defaultNumber).cacheSlot) << "the fifth file evicts the oldest read, the default";
+  EXPECT_LE(0, entry(numbers[0]).cacheSlot);
+  // A cache hit does not make a sheet younger: the sixth file evicts the first file.
+  StyleSheetFetch(desk->window(), app, numbers[0]);
+  StyleSheetFetch(desk->window(), app, numbers[5]);
+  EXPECT_EQ(-1, entry(numbers[0]).cacheSlot);
+  StyleSheet* again = StyleSheetFetch(desk->window(), app, numbers[0]);
+  EXPECT_LE(0, entry(numbers[0]).cacheSlot) << "fetched again, it is read again";
+  ASSERT_TRUE(again->slots[1]);
+  EXPECT_EQ(100, again->slots[1]->width);
+  // The document's prototype of a class comes from its sheet.
+  form()->styleSheet = std::uint16_t(numbers[2]);
+  UIObject* box = FMgetProto(doc, FindUIClassInfo("Box"));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(300, box->width);
+  EXPECT_EQ(nullptr, FMgetProto(doc, FindUIClassInfo("Group")));
+}
+
+}  // namespace stylesheet_files_test

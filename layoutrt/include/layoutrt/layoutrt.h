@@ -77,6 +77,8 @@ struct FormDocument : UIManager {
   char* filePath;
   std::uint32_t documentType;   // 1 form, 2 report, 3 mail merge, 4 script, 5 library
   std::uint32_t documentFlags;  // kFMDelivered ...
+  std::uint16_t styleSheet;     // number in the application record's file list, 65535: none
+  std::uint16_t screenLayout;   // laid out for the screen (else for the printer)
 };
 constexpr std::uint32_t kFMDelivered = 0x1;  // design is not allowed
 LRTAPI void FMsetDocumentPath(UIManager* document, const char* name, const char* path);
@@ -152,6 +154,10 @@ LRTAPI UIObject* FMfreshPrototype(UIClassInfo* cls);
 LRTAPI int StyleSheetStore(StyleSheet* sheet, UIObject* prototype);
 LRTAPI void StyleSheetGiveDefault(StyleSheet* sheet, UIClassInfo* cls);
 LRTAPI void FMdestroyStyleSheet(StyleSheet* sheet);
+// A document's style sheets: the prototype of a class, attaching and saving a sheet file.
+LRTAPI UIObject* FMgetProto(UIManager* document, const UIClassInfo* cls);
+LRTAPI int FMloadTools(UIManager* document, const char* path);
+LRTAPI int FMsaveTools(UIManager* document, char* path);  // path: a buffer of 260 characters
 // Frees the style sheets of an application record (at the engine's shut-down).
 LRTAPI void FMreleaseStyleSheets(APInfo* app);
 
