@@ -167,4 +167,28 @@ TEST_F(SheetFiles, TheSixthSheetReadEvictsTheFirstAndItIsReadAgain) {
   EXPECT_EQ(nullptr, FMgetProto(doc, FindUIClassInfo("Group")));
 }
 
+TEST_F(SheetFiles, TheFirstBoxOfTheFileIsThePrototype) {
+  UIObject* holder = CreateObjectOfClass(0, FindUIClassInfo("Form"));
+  UIObject* page = CreateObjectOfClass(0, FindUIClassInfo("Page"));
+  UICinsertChild(holder, page, 1, nullptr, 0);
+  for (int width : {111, 222}) {
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    box->width = width;
+    UICinsertChild(page, box, 1, nullptr, 0);
+  }
+  const std::string path = dir + "Two.ft";
+  ASSERT_EQ(1, SaveForm(static_cast<UIManager*>(holder), path.c_str(), 0));
+  files.push_back(path);
+  UIOdestroy(holder);
+  int number = -1;
+  ASSERT_EQ(0, StyleSheetFindFile(app, path.c_str(), &number));
+  StyleSheet* sheet = StyleSheetFetch(desk->window(), app, number);
+  ASSERT_NE(StyleSheetCacheSlot(app, 0), sheet);
+  ASSERT_TRUE(sheet->slots[1]);
+  EXPECT_EQ(111, sheet->slots[1]->width);
+  EXPECT_TRUE(sheet->slots[1]->objectFlags & kUIOPrototype);
+  ASSERT_TRUE(sheet->slots[17]) << "the page is the Page prototype";
+  EXPECT_TRUE(sheet->slots[8]) << "classes the file lacks get fresh prototypes";
+}
+
 }  // namespace stylesheet_files_test
