@@ -222,9 +222,11 @@ TEST_F(DocFile, DamagedFilesAreRefusedWithTheirMessages) {
   }
 }
 
-// A class whose objects answer 33050 from their load.
+// A class whose objects answer 33050 from their load, noting the version they read at.
 UIClassInfo gHalfClass{};
+int gLoadVersion = -1;
 int halfLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  gLoadVersion = FMgetLoadVersion(49);
   reinterpret_cast<UIOloadOp>(gHalfClass.parent->ops[kSlotLoad])(o, s, phase);
   return 33050;
 }
@@ -249,6 +251,27 @@ TEST_F(DocFile, AnObjectAnswering33050LeavesTheRestLoaded) {
   ASSERT_TRUE(p && p->first && p->first->next);
   EXPECT_STREQ("HalfRead", p->first->cls->className);
   EXPECT_STREQ("After", UIOnameText(p->first->next));
+
+  // Class versions: the file's version while a load runs, the class's own outside one; a file
+  // whose class needs a newer reader than this program reads its objects at version 0.
+  EXPECT_EQ(1, gLoadVersion);
+  EXPECT_EQ(1, FMgetLoadVersion(49));
+  EXPECT_EQ(0, FMgetLoadVersion(44)) << "no class of that key";
+  gHalfClass.version = 3;
+  gHalfClass.minReader = 2;
+  Bytes b = write(d0);
+  gHalfClass.version = 1;
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(0, gLoadVersion) << "the file asks for a reader of version 2";
+  gHalfClass.minReader = 1;
+  gHalfClass.oldestVersion = 4;
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(0, gLoadVersion) << "the file's version 3 is older than the oldest read";
+  gHalfClass.oldestVersion = 1;
+  gHalfClass.version = 2;  // a reader of version 2 reads the file's version 3
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(3, gLoadVersion);
+  gHalfClass.version = 1;
 }
 
 TEST_F(DocFile, AFailedSaveLogsOneMessage) {
