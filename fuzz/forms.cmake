@@ -7,3 +7,6 @@ target_include_directories(fuzz_tvs_settings PRIVATE ${CMAKE_SOURCE_DIR}/tablegr
 # The layout analysis of the import and export library over a text file's bytes.
 vr_fuzz(xfer_layout SOURCES fuzz_xfer_layout.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_layout PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# The forms engine's document files, read, written and read again.
+vr_fuzz(formdoc SOURCES fuzz_formdoc.cpp LIBS layoutrt objsvc coresvc winkernel winuser)

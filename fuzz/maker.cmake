@@ -9,3 +9,6 @@ vr_fuzz(tlvui_layout
   LIBS tlvctl90 vrmfc wincomctl winuser wingdi winkernel)
 target_include_directories(fuzz_tlvui_layout PRIVATE ${CMAKE_SOURCE_DIR}/platform/maker/tlvui90/include)
 target_compile_definitions(fuzz_tlvui_layout PRIVATE TLVUI_FIXED_METRICS)
+
+# The string-list library's files.
+vr_fuzz(stringlist SOURCES fuzz_stringlist.cpp LIBS txtlist winkernel)

@@ -172,6 +172,8 @@ int DStrio::readSource(BIOSTRUCT* stream, std::uint32_t newId, std::uint32_t nam
   sourceLength = 0;
   id = kDsvtNone;
   if (length > 0x7FFFFFF || nameLength > 0xFFFF) return kUIRefused;
+  // More than the stream holds (module block streams do not know their size).
+  if (!(stream->flags & BIO_SRC_MODULE) && LONG(length) >= bioGetRestSize(stream)) return kUIRefused;
   char* s = static_cast<char*>(std::malloc(length + 1));
   if (!s) return kUIOutOfMemory;
   if (int rc = bioRead(stream, s, LONG(length + 1))) {

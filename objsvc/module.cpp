@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "internal.h"
+#include "coresvc/appinfo.h"
 #include "kelcomp/kelcomp.h"
+#include "win32/module.h"
 
 namespace objsvc {
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr UINT kModuleStart = 0, kModuleStop = 3;
 constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 int gStarts = 0;
+const ObjFormsEngine* gEngine = nullptr;
 
 std::uint32_t managerOf(std::uint32_t h) { return UIOhandle(UIOmanager(UIOfromHandle(h))); }
 std::uint32_t containerOf(std::uint32_t h) {
@@ -71,6 +74,8 @@ const kelObjectLookup kLookup{findName, findNameAbsolute, activeObject, lastClic
 
 // Registers the runtime: base classes, built-in names, housekeeping timer and the hooks.
 int start(HWND desktop) {
+  if (gEngine && gEngine->start)
+    gEngine->start(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine)), AppGetInfo(), gStarts);
   if (gStarts++) return 0;
   UIMregister();
   const int rc = dsvtInit();
@@ -84,6 +89,7 @@ int start(HWND desktop) {
 
 void stop() {
   if (gStarts <= 0 || --gStarts) return;
+  if (gEngine && gEngine->stop) gEngine->stop(AppGetInfo());
   eventsRegister(false);
   kelSetObjectLookup(nullptr);
   kelexec::kelSetFormServices(nullptr);
@@ -95,6 +101,8 @@ void stop() {
 }  // namespace objsvc
 
 using namespace objsvc;
+
+void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 
 extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM) {
   switch (code) {

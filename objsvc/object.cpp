@@ -134,7 +134,10 @@ int uioLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   o->container = reinterpret_cast<UIObject*>(std::uintptr_t(u16(0)));
   o->next = reinterpret_cast<UIObject*>(std::uintptr_t(u16(2)));
   o->prev = reinterpret_cast<UIObject*>(std::uintptr_t(u16(4)));
-  o->objectFlags = u16(6) & ~std::uint32_t(kUIODeferred | kUIOKeepName | kUIODestroyed);
+  // Whether the object is a container or a manager is its class's, not the record's.
+  const std::uint32_t kinds = o->objectFlags & (kUIOContainer | kUIOManager);
+  o->objectFlags = (u16(6) & ~std::uint32_t(kUIODeferred | kUIOKeepName | kUIODestroyed | kUIOContainer | kUIOManager)) |
+                   kinds;
   o->layoutFlags = u16(8);
   o->fileNumber = u16(10);
   o->left = i32(12);

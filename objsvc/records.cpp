@@ -54,7 +54,9 @@ int oldBeginRead(BIOSTRUCT* s, BIORECORD* r, const std::uint8_t head[6], DsvtCat
   gRead.older = true;
   gRead.idTable.assign(k, 0xFFFF);
   gRead.oldTables.assign(t, OldTable{});
-  const LONG rest = (r->shortLength > 0 ? r->shortLength : r->longLength) - (bioGetPosition(s) - r->start);
+  LONG rest = (r->shortLength > 0 ? r->shortLength : r->longLength) - (bioGetPosition(s) - r->start);
+  // A damaged length reaches no further than the stream does.
+  if (!(s->flags & BIO_SRC_MODULE) && rest > bioGetRestSize(s)) return kUIRefused;
   std::vector<char> names(size_t(rest > 0 ? rest : 0));
   if (rest > 0)
     if (int rc = bioRead(s, names.data(), rest)) return rc;
@@ -254,8 +256,8 @@ int dsvtBeginRead(int, UIManager* document, BIOSTRUCT* s, DsvtReadResult* result
   }
   if (!catalog) return closeWith(s, &r, kUIRefused);
   const LONG rest = (r.shortLength > 0 ? r.shortLength : r.longLength) - (bioGetPosition(s) - r.start);
-  int rc = 0;
-  if (rest > 0) {
+  int rc = (!(s->flags & BIO_SRC_MODULE) && rest > bioGetRestSize(s)) ? kUIRefused : 0;  // past the end
+  if (!rc && rest > 0) {
     std::vector<char> names;
     try {
       names.resize(size_t(rest));

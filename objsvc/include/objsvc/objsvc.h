@@ -294,6 +294,15 @@ OBJAPI int DescendedFrom(const UIObject* o, std::uint32_t key);
 OBJAPI int UIOinit(HWND window);
 OBJAPI int UIOexit();
 
+// The forms engine stands on this runtime and registers its start and stop here when it is
+// loaded; the module's start and stop call them (every start, with the number of earlier ones).
+struct APInfo;
+struct ObjFormsEngine {
+  int (*start)(HINSTANCE instance, APInfo* app, int earlierStarts);
+  void (*stop)(APInfo* app);
+};
+OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
+
 // Handles: every live object has one; a handle of a freed object is stale and gives null.
 OBJAPI std::uint32_t UIOhandle(const UIObject* o);
 OBJAPI UIObject* UIOfromHandle(std::uint32_t handle);

@@ -1,0 +1,603 @@
+// The engine's class records and their registration: the FormObj base, the 23 object classes,
+// the Form document class and seven further document classes, the built-in handler lists and the
+// tool table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+bool gRegistered = false;
+FormTool gTools[16] = {};
+
+// The FormObj base copies its own words on top of the container's clone.
+UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target);
+
+UIClassInfo makeClass(const char* name, std::uint32_t key, std::uint32_t size, std::uint32_t slots) {
+  UIClassInfo c{};
+  c.className = name;
+  c.key = key;
+  c.objectSize = size;
+  c.slotCount = slots;
+  c.version = c.oldestVersion = c.minReader = 1;
+  return c;
+}
+
+int foLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int foSave(UIObject* o, BIOSTRUCT* s, int phase);
+int foDestroy(UIObject* o);
+UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target);
+int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
+UIObject* fmCreate(UIClassInfo* cls);
+int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
+int fmDestroy(UIObject* o);
+
+UIClassInfo gFormObjClass = [] {
+  UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
+  c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
+  c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(foLoad);
+  c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
+  c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
+  return c;
+}();
+UIClassInfo gFormClass = [] {
+  UIClassInfo c = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+  c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
+  c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
+  c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
+  c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
+  c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(fmDestroy);
+  return c;
+}();
+
+struct ClassRow {
+  const char* name;
+  std::uint32_t type;
+  unsigned textId;
+  const char* parent;
+};
+const ClassRow kObjectRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text) {name, type, id, "FormObj"},
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop)
+#define LRT_TOOL(n, cls, cursor)
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+};
+const ClassRow kDocumentRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent) {name, type, id, parent},
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+};
+static_assert(sizeof kObjectRows / sizeof kObjectRows[0] == kObjectClasses);
+constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows[0]);
+
+// The class records: static data of the module, one per row.
+std::vector<UIClassInfo>& objectClasses() {
+  static std::vector<UIClassInfo> v = [] {
+    std::vector<UIClassInfo> r;
+    for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), 36));
+    return r;
+  }();
+  return v;
+}
+std::vector<UIClassInfo>& documentClasses() {
+  static std::vector<UIClassInfo> v = [] {
+    std::vector<UIClassInfo> r;
+    for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
+    return r;
+  }();
+  return v;
+}
+// Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
+// own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
+// class.
+UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), 36);
+
+template <typename Op>
+Op parentOp(const UIClassInfo& cls, int slot) {
+  return reinterpret_cast<Op>(cls.parent->ops[slot]);
+}
+
+// The records after the parent's that this build does not read yet: kept as read (the first
+// load of a class says so once), written back unchanged.
+void logNotBuilt(const UIClassInfo* cls);
+int keepRest(UIObject* o, BIOSTRUCT* s, FMkeptBytes** slot) {
+  const LONG n = FMrecordBytesLeft(s);
+  if (n <= 0) return 0;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+  if (int rc = bioRead(s, bytes.data(), n)) return rc;
+  if (s->transferCount != n) return BIOERR_READ;
+  keepBytes(slot, bytes.data(), bytes.size());
+  logNotBuilt(o->cls);
+  return 0;
+}
+int writeKept(BIOSTRUCT* s, const FMkeptBytes* k) {
+  return k && !k->bytes.empty() ? bioWrite(s, k->bytes.data(), LONG(k->bytes.size())) : 0;
+}
+
+UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = parentOp<UIOcloneOp>(gFormObjClass, kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormObj*>(o);
+  auto* to = static_cast<FormObj*>(copy);
+  to->windowState = from->windowState;
+  to->formFlags = from->formFlags;
+  to->form = from->form;
+  if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
+  return copy;
+}
+int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
+  // Not built: the placed-object records and those of each object class.
+  return phase == 1 ? keepRest(o, s, &static_cast<FormObj*>(o)->kept) : 0;
+}
+int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
+}
+int foDestroy(UIObject* o) {
+  auto* f = static_cast<FormObj*>(o);
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  if (m && (m->deferral & kUIDefDestroy)) return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
+  freeKept(&f->kept);
+  return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
+}
+
+UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = parentOp<UIOcloneOp>(gFormClass, kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormDocument*>(o);
+  auto* to = static_cast<FormDocument*>(copy);
+  to->owner = from->owner;
+  to->session = from->session;
+  to->styleSheet = from->styleSheet;
+  to->screenLayout = from->screenLayout;
+  to->documentType = from->documentType;
+  if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
+  if (from->rulers) keepBytes(&to->rulers, from->rulers->bytes.data(), from->rulers->bytes.size());
+  return copy;
+}
+UIObject* fmCreate(UIClassInfo* cls) {
+  UIObject* o = parentOp<UIOcreateOp>(gFormClass, kSlotCreate)(cls);
+  if (!o) return nullptr;
+  auto* d = static_cast<FormDocument*>(o);
+  d->styleSheet = 0xFFFF;                                                // none chosen: the default sheet
+  d->screenLayout = cls->key != 19 && cls->key != 20 && cls->key != 21;  // reports lay out for the printer
+  d->documentType = 1;
+  return o;
+}
+int fmLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOloadOp>(gFormClass, kSlotLoad)(o, s, phase)) return rc;
+  // Not built: the Form's records (page size, colours, window, properties).
+  return phase == 1 ? keepRest(o, s, &static_cast<FormDocument*>(o)->kept) : 0;
+}
+int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? writeKept(s, static_cast<FormDocument*>(o)->kept) : 0;
+}
+int fmDestroy(UIObject* o) {
+  auto* d = static_cast<FormDocument*>(o);
+  freeKept(&d->kept);
+  freeKept(&d->rulers);
+  std::free(d->fileName);
+  std::free(d->filePath);
+  d->fileName = d->filePath = nullptr;
+  return parentOp<UIOdestroyOp>(gFormClass, kSlotDestroy)(o);
+}
+
+// Classes whose own Parts come later keep a record and log once that they are not built.
+void logNotBuilt(const UIClassInfo* cls) {
+  static std::vector<const UIClassInfo*> logged;
+  for (const UIClassInfo* c : logged)
+    if (c == cls) return;
+  logged.push_back(cls);
+  std::fprintf(stderr, "forms engine: class %s is not built yet; its objects keep their records\n", cls->className);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in handler lists.
+enum Event : std::uint32_t {
+  eOpen,
+  eClose,
+  eCanArrive,
+  eArrive,
+  eSetFocus,
+  eCanDepart,
+  eRemoveFocus,
+  eDepart,
+  eMouseEnter,
+  eMouseExit,
+  eMouseMove,
+  eMouseDown,
+  eMouseUp,
+  eMouseDouble,
+  eMouseRightDown,
+  eMouseRightUp,
+  eMouseRightDouble,
+  eKeyPhysical,
+  eKeyChar,
+  eAction,
+  eMenuAction,
+  eTimer,
+  ePushButton,
+  eChangeValue,
+  eCalcField,
+  eRun,
+  eNewValue,
+  eProc,
+  eError,
+  eStatus,
+  eMouseClick,
+  eInit,
+  eStringListChange,
+  eEvents
+};
+
+// Not built: the classes' own event handlers are specified with each class (fields, buttons,
+// lists, record containers, graphs, OLE, notebooks) and the Form's run-mode events; until they
+// are, their entries are in the lists and do nothing.
+void ownHandler(UIObject* o, void* event) {
+  if (o) logNotBuilt(o->cls);
+}
+void formHandler(UIObject*, void*) {}
+void libraryErrorHandler(UIObject*, void*) {}
+void passHandler(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
+void nopHandler(UIObject* o, void* event) { dsvtNOP(o, event); }
+
+int eventNumber(const char* name, std::size_t length) {
+  for (int i = 0; i < int(eEvents); ++i) {
+    const char* n = dsvtBuiltinName(i);
+    if (n && std::strlen(n) == length && std::strncmp(n, name, length) == 0) return i;
+  }
+  return -1;
+}
+// The events named in a comma list of the class catalogue.
+std::vector<int> eventsOf(const char* list) {
+  std::vector<int> out;
+  for (const char* p = list; *p;) {
+    const char* end = std::strchr(p, ',');
+    const std::size_t n = end ? std::size_t(end - p) : std::strlen(p);
+    if (int e = eventNumber(p, n); e >= 0) out.push_back(e);
+    p += n + (end ? 1 : 0);
+  }
+  return out;
+}
+bool has(const std::vector<int>& v, int e) {
+  for (int x : v)
+    if (x == e) return true;
+  return false;
+}
+
+struct ListRow {
+  const char* cls;
+  int count;
+  const char* own;
+  const char* nop;
+};
+const ListRow kListRows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop) {cls, count, own, nop},
+#define LRT_TOOL(n, cls, cursor)
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+};
+
+std::uint8_t flagOf(const char* cls, int e) {
+  const bool form = std::strcmp(cls, "Form") == 0 || std::strcmp(cls, "FormData") == 0;
+  const bool button = std::strcmp(cls, "Button") == 0;
+  const bool field = std::strcmp(cls, "Field") == 0;
+  switch (e) {
+    case eAction:
+    case eMenuAction:
+    case eArrive:
+    case eCanDepart:
+    case eError:
+    case eOpen:
+    case eClose: return 3;
+    case eRun: return std::strcmp(cls, "Script") == 0 ? 3 : 1;
+    case eChangeValue: return field ? 3 : 1;
+    case ePushButton: return button ? 3 : 1;
+    case eMouseClick: return (button || form) ? 1 : 3;
+    case eDepart: return form ? 1 : 2;
+    case eInit: return form ? 2 : 1;
+    case eKeyChar: return (field || button || form) ? 2 : 1;
+    default: return 1;
+  }
+}
+
+// The common pattern of the object lists: what passes, what does nothing, what goes to children.
+DsvtNativeHandler commonHandler(int e) {
+  switch (e) {
+    case eAction:
+    case eMenuAction:
+    case eMouseClick:
+    case eError:
+    case eMouseMove:
+    case eMouseDown:
+    case eMouseUp:
+    case eMouseDouble:
+    case eMouseRightDown:
+    case eMouseRightUp:
+    case eMouseRightDouble:
+    case eKeyPhysical:
+    case eKeyChar:
+    case eStatus: return passHandler;
+    case eCanArrive:
+    case eArrive:
+    case eCanDepart:
+    case eDepart:
+    case eSetFocus:
+    case eRemoveFocus:
+    case eMouseEnter:
+    case eMouseExit:
+    case eTimer:
+    case eProc: return nopHandler;
+    case eOpen:
+    case eClose: return FOchildrenEvent;
+    case eStringListChange: return FO_ddt_stringListChange;
+    default: return nullptr;
+  }
+}
+
+std::vector<BaseMethodEntry> buildList(const ListRow& row) {
+  std::vector<BaseMethodEntry> out;
+  const std::vector<int> own = eventsOf(row.own), nop = eventsOf(row.nop);
+  auto add = [&](int e, DsvtNativeHandler h) { out.push_back({std::uint32_t(e), 2, h, flagOf(row.cls, e)}); };
+  const std::string cls = row.cls;
+  for (int e = 0; e < int(eEvents); ++e) {
+    if (cls == "Form" || cls == "FormData") {
+      if (e == eCalcField || e == eRun) continue;
+      add(e, e == eProc ? nopHandler : formHandler);
+    } else if (cls == "Script") {
+      if (e == eRun || e == eProc) add(e, nopHandler);
+      if (e == eError || e == eStatus) add(e, formHandler);
+    } else if (cls == "Library") {
+      if (e == eOpen || e == eClose) add(e, formHandler);
+      if (e == eError) add(e, libraryErrorHandler);
+      if (e == eProc) add(e, nopHandler);
+    } else if (row.count == 10) {
+      // The mouse events only: enter and exit are the class's own, the eight others pass.
+      const bool mouse = (e >= int(eMouseEnter) && e <= int(eMouseRightDouble)) || e == int(eMouseClick);
+      if (mouse) add(e, has(own, e) ? ownHandler : passHandler);
+    } else if (has(nop, e)) {
+      add(e, nopHandler);
+    } else if (has(own, e)) {
+      add(e, ownHandler);
+    } else if (DsvtNativeHandler h = commonHandler(e)) {
+      add(e, h);
+    }
+  }
+  return out;
+}
+
+std::vector<BaseMethodList>& lists() {
+  static std::vector<BaseMethodList> v;
+  return v;
+}
+std::vector<std::vector<BaseMethodEntry>>& listEntries() {
+  static std::vector<std::vector<BaseMethodEntry>> v;
+  return v;
+}
+
+void attachList(UIClassInfo* cls, const ListRow& row) {
+  if (!cls) return;
+  listEntries().push_back(buildList(row));
+  std::vector<BaseMethodEntry>& entries = listEntries().back();
+  auto* list = new BaseMethodList{cls, entries.data(), int(entries.size())};
+  lists().push_back(*list);
+  delete list;
+  cls->registration = &lists().back();
+  std::vector<DsvtHandler> handlers;
+  std::vector<std::uint32_t> ids;
+  // The entries are packed: read them through the element pointer, not references.
+  const BaseMethodEntry* e = entries.data();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DsvtNativeHandler h = e[i].handler;
+    const std::uint32_t event = e[i].event;
+    handlers.push_back(DsvtNativeHandlerOf(h));
+    ids.push_back(event);
+  }
+  dsvtBaseMethods(cls, handlers.data(), ids.data(), int(handlers.size()));  // the result is ignored
+}
+
+void fillTool(int n, UIClassInfo* cls, std::uint32_t cursor) {
+  gTools[n].cls = cls;
+  gTools[n].cursorId = cursor;
+  gTools[n].cursorModule = nullptr;  // the resource library
+}
+}  // namespace
+
+UIClassInfo* textClass() { return &gTextClass; }
+
+void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n) {
+  if (!*slot) *slot = new FMkeptBytes;
+  (*slot)->bytes.assign(data, data + n);
+}
+void freeKept(FMkeptBytes** slot) {
+  delete *slot;
+  *slot = nullptr;
+}
+
+void resetRegistration() {
+  // The runtime's registry forgets every class at its last stop; the next start registers again.
+  gRegistered = false;
+  for (BaseMethodList& l : lists())
+    if (l.cls) l.cls->registration = nullptr;
+  lists().clear();
+  listEntries().clear();
+  for (FormTool& t : gTools) t = FormTool{};
+}
+UIClassInfo* objectClassAt(int index) {
+  return index >= 0 && index < kObjectClasses ? &objectClasses()[std::size_t(index)] : nullptr;
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIClassInfo* FOBregister(HWND desktop) {
+  if (desktop) {
+    // Not built: the colour dialog's eight custom colours (the design-time interface's
+    // DLGloadCustomColor) are not loaded here yet.
+  }
+  UIClassInfo* container = UICregister();
+  if (!container) return nullptr;
+  gFormObjClass.parent = container;
+  char text[29];
+  loadText(28009, text, sizeof text);
+  return RegisterUIClass(&gFormObjClass, text[0] ? text : nullptr) == 0 ? &gFormObjClass : nullptr;
+}
+
+UIClassInfo* FMregister() {
+  UIClassInfo* manager = UIMregister();
+  if (!manager) return nullptr;
+  gFormClass.parent = manager;
+  char text[29];
+  loadText(28000, text, sizeof text);
+  return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;
+}
+
+UIClassInfo* FMclassByName(const char* name) {
+  if (!name) return nullptr;
+  if (compareNoCase(name, "FormObj") == 0) return &gFormObjClass;
+  if (compareNoCase(name, "Form") == 0) return &gFormClass;
+  if (compareNoCase(name, "Text") == 0) return &gTextClass;
+  for (UIClassInfo& c : objectClasses())
+    if (compareNoCase(c.className, name) == 0) return &c;
+  for (UIClassInfo& c : documentClasses())
+    if (compareNoCase(c.className, name) == 0) return &c;
+  return nullptr;
+}
+
+int RegisterFormObjects(HWND desktop) {
+  if (!FOBregister(desktop)) return 0;
+  APInfo* app = AppGetInfo();
+  const bool first = !gRegistered;
+  if (first) {
+    char text[49];
+    for (int i = 0; i < kObjectClasses; ++i) {
+      UIClassInfo& c = objectClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = &gFormObjClass;
+      loadText(kObjectRows[i].textId, text, sizeof text);
+      if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
+    }
+    if (!FMregister()) return 0;
+    for (int i = 0; i < kDocumentClasses; ++i) {
+      UIClassInfo& c = documentClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = FMclassByName(kDocumentRows[i].parent);
+      loadText(kDocumentRows[i].textId, text, sizeof text);
+      if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
+    }
+    if (lists().empty()) {
+      lists().reserve(std::size(kListRows));
+      listEntries().reserve(std::size(kListRows));
+      for (const ListRow& row : kListRows)
+        if (std::strcmp(row.cls, "Text") != 0) attachList(FMclassByName(row.cls), row);
+      // FormTextRegister registers the Text class; its list comes last.
+      if (!gTextClass.parent) gTextClass.parent = &gFormObjClass;
+      if (RegisterUIClass(&gTextClass, "Text") == 0)
+        for (const ListRow& row : kListRows)
+          if (std::strcmp(row.cls, "Text") == 0) attachList(&gTextClass, row);
+    }
+  }
+  giveDefaultPrototypes(app, desktop, first);
+  if (first) {
+    // Tools 1 to 12, then 14, 13 and 15.
+    struct ToolRow {
+      int n;
+      const char* cls;
+      std::uint32_t cursor;
+    };
+    const ToolRow rows[] = {
+#define LRT_OBJECT_CLASS(n, name, type, id, text)
+#define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent)
+#define LRT_HANDLER_LIST(cls, count, own, nop)
+#define LRT_TOOL(n, cls, cursor) {n, cls, cursor},
+#define LRT_STYLE_SLOT(cls, type, slot)
+#include "data/formclasses.inc"
+#undef LRT_OBJECT_CLASS
+#undef LRT_DOCUMENT_CLASS
+#undef LRT_HANDLER_LIST
+#undef LRT_TOOL
+#undef LRT_STYLE_SLOT
+    };
+    for (const ToolRow& t : rows) fillTool(t.n, FMclassByName(t.cls), t.cursor);
+    gRegistered = true;
+  }
+  return 1;
+}
+
+void FMsetDocumentPath(UIManager* document, const char* name, const char* path) {
+  if (!document || !DescendedFrom(document, kFMTypeForm)) return;
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  std::free(d->fileName);
+  std::free(d->filePath);
+  d->fileName = name ? strdup(name) : nullptr;
+  d->filePath = path ? strdup(path) : nullptr;
+}
+
+void FMsetKeptBytes(UIObject* o, const std::uint8_t* data, std::size_t n) {
+  if (!o) return;
+  if (DescendedFrom(o, kFMTypeForm))
+    keepBytes(&static_cast<FormDocument*>(o)->kept, data, n);
+  else if (DescendedFrom(o, kFMTypeFormObj))
+    keepBytes(&static_cast<FormObj*>(o)->kept, data, n);
+}
+
+std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data) {
+  const FMkeptBytes* k = nullptr;
+  if (o && DescendedFrom(o, kFMTypeForm))
+    k = static_cast<const FormDocument*>(o)->kept;
+  else if (o && DescendedFrom(o, kFMTypeFormObj))
+    k = static_cast<const FormObj*>(o)->kept;
+  *data = k ? k->bytes.data() : nullptr;
+  return k ? k->bytes.size() : 0;
+}
+
+int FMclassesRegistered() { return gRegistered ? 1 : 0; }
+
+const BaseMethodList* FMbaseMethodList(const UIClassInfo* cls) {
+  if (!cls) return nullptr;
+  for (const BaseMethodList& l : lists())
+    if (l.cls == cls) return &l;
+  return nullptr;
+}
+
+FormTool* FMformTool(int tool) { return tool >= 0 && tool < 16 ? &gTools[tool] : nullptr; }
+
+void FOchildrenEvent(UIObject* o, void* event) {
+  auto* c = (o && (o->objectFlags & kUIOContainer)) ? static_cast<UIContainer*>(o) : nullptr;
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (!c || !e) return;
+  const std::uint32_t id = e->methodId;
+  for (UIObject* child = c->first; child; child = child->next) dsvtCallMethod(child, id, e);
+}
+
+void FO_ddt_stringListChange(UIObject* o, void* event) {
+  // Every top-level object of the document: the objects on its pages.
+  UIManager* m = UIOmanager(o);
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (!m || !e || o != m) return;
+  for (UIObject* page = m->first; page; page = page->next)
+    if (page->objectFlags & kUIOContainer)
+      for (UIObject* top = static_cast<UIContainer*>(page)->first; top; top = top->next)
+        dsvtCallMethod(top, e->methodId, e);
+}

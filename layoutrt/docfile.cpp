@@ -1,0 +1,572 @@
+// Document files: the header, the section directory, the class table, the object tree and the
+// method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
+#include <cstring>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "featlog/featlog.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::uint16_t kFileCode = 0xFE01;
+constexpr std::uint16_t kClassTableTag = 0xFE03, kFormatsTag = 0xFE04, kFontsTag = 0xFE05, kRulersTag = 0xFE06,
+                        kObjectTreeTag = 0xFE07, kOldTag = 0xFE08, kMethodsTag = 0xFE09;
+constexpr std::uint16_t kSectionOrder[6] = {kClassTableTag, kMethodsTag, kObjectTreeTag,
+                                            kRulersTag,     kFontsTag,   kFormatsTag};
+const char kSignature[] = "Kaldorn Standard File";
+
+// The version table of the read in progress: current, in the file, oldest read, file's minimum.
+struct VersionTable {
+  std::uint16_t rows[4][kFMMaxClasses];
+};
+VersionTable* gVersions = nullptr;
+int gLastReadError = 0;
+LONG gRecordEnd = -1;  // end of the object record being loaded
+
+const CatVersionInfo* catalogue(std::uint16_t tag) { return GetCatInfo(SHORT(tag)); }
+
+LONG recordEnd(const BIORECORD& r) {
+  std::int64_t end = -1;  // the padded forms of old streams: the close knows their length
+  if (r.shortLength > 0)
+    end = std::int64_t(r.start) + r.shortLength;
+  else if (r.shortLength == 0)
+    end = std::int64_t(r.start) + r.longLength;
+  return end > 0x7FFFFFFF ? LONG(0x7FFFFFFF) : LONG(end);
+}
+// Closes a read record, passing over what its reader left unread.
+int closeRead(BIOSTRUCT* s, BIORECORD* r) {
+  const LONG end = recordEnd(*r);
+  const LONG at = bioGetPosition(s);
+  if (end >= 0 && at < end) {
+    if (int rc = bioSeekForRead(s, end - at)) return rc;
+    if (s->transferCount != end - at) return BIOERR_READ;
+  }
+  return bioCloseRecord(s, r);
+}
+
+int put16(BIOSTRUCT* s, std::uint32_t v) {
+  const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+  return bioWrite(s, b, 2);
+}
+int put32(BIOSTRUCT* s, std::uint32_t v) {
+  const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  return bioWrite(s, b, 4);
+}
+int readExact(BIOSTRUCT* s, void* to, LONG n) {
+  if (int rc = bioRead(s, to, n)) return rc;
+  return s->transferCount == n ? 0 : BIOERR_READ;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+struct Collect {
+  FMclassTable* table;
+  std::uint32_t sources = 0, compiled = 0;
+  bool full = false;
+};
+
+void markTransient(UIObject* o) {
+  o->modeBits |= kUIMNotStored;
+  o->fileNumber = 0;
+  if (o->objectFlags & kUIOContainer)
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) markTransient(c);
+}
+
+std::uint16_t collectClasses(UIObject* o, void* data) {
+  auto* k = static_cast<Collect*>(data);
+  if ((o->modeBits & kUIMNotStored) || (o->container && (o->container->modeBits & kUIMNotStored))) {
+    markTransient(o);
+    return 0xFFFF;  // nothing inside it is saved either
+  }
+  FMclassTable* t = k->table;
+  o->fileNumber = ++t->objectCount;
+  if (o->sources)
+    for (std::uint32_t i = 0; i < o->sources->count; ++i)
+      if (o->sources->slots[i].id != kDsvtNone && o->sources->slots[i].source && *o->sources->slots[i].source)
+        ++k->sources;
+  if (o->methods) k->compiled += o->methods->count;
+  for (UIClassInfo* c = o->cls; c; c = c->parent) {
+    bool listed = false;
+    for (int i = 0; i < t->classCount && !listed; ++i) listed = t->classes[i] == c;
+    if (listed) break;
+    if (t->classCount >= kFMMaxClasses) {
+      k->full = true;
+      return 1;
+    }
+    t->classes[t->classCount++] = c;
+  }
+  return 0;
+}
+
+int classIndex(const FMclassTable* t, const UIClassInfo* c) {
+  for (int i = 0; i < t->classCount; ++i)
+    if (t->classes[i] == c) return i;
+  return -1;
+}
+
+struct SaveWalk {
+  FMclassTable* table;
+  int rc = 0;
+};
+std::uint16_t saveObjectRecord(UIObject* o, void* data) {
+  auto* w = static_cast<SaveWalk*>(data);
+  if (o->modeBits & kUIMNotStored) return 0xFFFF;
+  const int index = classIndex(w->table, o->cls);
+  BIORECORD r{};
+  r.tag = SHORT(0xFF00 + index);
+  int rc = index < 0 ? kFMInternal : bioOpenRecord(w->table->stream, &r);
+  if (!rc) rc = UIop<UIOsaveOp>(o, kSlotSave)(o, w->table->stream, 1);
+  if (!rc) rc = bioCloseRecord(w->table->stream, &r);
+  if (rc) {
+    w->rc = kFMInternal;
+    return 1;
+  }
+  return 0;
+}
+
+int fontWriter(void* user, const void* bytes, DWORD count) {
+  return bioWrite(static_cast<BIOSTRUCT*>(user), bytes, LONG(count));
+}
+int fontReader(void* user, void* buffer, DWORD count) {
+  auto* s = static_cast<BIOSTRUCT*>(user);
+  return readExact(s, buffer, LONG(count));
+}
+
+// A section record around a writer.
+template <typename F>
+int section(BIOSTRUCT* s, std::uint16_t tag, F body) {
+  BIORECORD r{};
+  r.tag = SHORT(tag);
+  if (int rc = bioOpenRecord(s, &r)) return rc;
+  if (int rc = body()) return rc;
+  return bioCloseRecord(s, &r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+int loadClassTable(BIOSTRUCT* s, const BIORECORD& r, FMclassTable* t, int count) {
+  const LONG end = recordEnd(r);
+  const LONG body = end >= 0 ? end - bioGetPosition(s) : bioGetRestSize(s);
+  if (body < 0) return kFMClassTableUnreadable;
+  if (body > BIO_RESERVE_MAX) return BIOERR_RESERVE;
+  BYTE* p = nullptr;
+  if (int rc = bioReserve(s, body, &p)) return rc;
+  if (s->reserveCount != body) return kFMClassTableUnreadable;
+  LONG left = body;
+  if (count > kFMMaxClasses) return kFMClassTableUnreadable;
+  for (int i = 0; i < count; ++i) {
+    LONG n = 0;
+    while (n < left && p[n]) ++n;
+    left -= n + 5;
+    if (left < 0) return kFMClassTableUnreadable;
+    char name[BIO_RESERVE_MAX + 1];
+    std::memcpy(name, p, std::size_t(n));
+    name[n] = 0;
+    UIClassInfo* cls = FindUIClassInfo(name);
+    if (!cls || cls->key >= kFMMaxClasses) return kFMClassTableUnreadable;
+    t->classes[i] = cls;
+    const BYTE* v = p + n + 1;
+    gVersions->rows[1][cls->key] = v[0];  // the low bytes only
+    gVersions->rows[3][cls->key] = v[2];
+    gVersions->rows[2][cls->key] = cls->oldestVersion;
+    gVersions->rows[0][cls->key] = cls->version;
+    p += n + 5;
+  }
+  t->classCount = std::uint16_t(count);
+  return 0;
+}
+
+int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const int index = std::uint16_t(r.tag) & 0xFF;
+    if ((std::uint16_t(r.tag) & 0xFF00) != 0xFF00 || index >= t->classCount) return kFMBadFile;
+    // Not built: FMcreateObjectOfClass (object creation from the prototype); the object's load
+    // sets what the record holds, so a fresh object of the class is made.
+    UIObject* o = CreateObjectOfClass(0, t->classes[index]);
+    if (!o) return kFMOutOfMemory;
+    objects[i] = o;
+    if (i == 0 && DescendedFrom(o, kFMTypeForm)) {
+      auto* d = static_cast<FormDocument*>(o);
+      d->owner = t->owner;
+      d->session = AppGetDefaultSession();
+    }
+    gRecordEnd = recordEnd(r);
+    const int rc = UIop<UIOloadOp>(o, kSlotLoad)(o, s, 1);
+    gRecordEnd = -1;
+    // The container and manager bits follow the class, whatever the record says.
+    const std::uint32_t kinds = (DescendedFrom(o, 1) ? kUIOContainer : 0) | (DescendedFrom(o, 2) ? kUIOManager : 0);
+    o->objectFlags = (o->objectFlags & ~std::uint32_t(kUIOContainer | kUIOManager)) | kinds;
+    if (rc == kFMContinueRead) {
+      closeRead(s, &r);
+      continue;
+    }
+    if (rc) return rc;
+    if (int c = closeRead(s, &r)) return c;
+  }
+  return 0;
+}
+
+// After the links are resolved the objects must form one tree under the document: each child
+// names its container, no object is met twice and every object read is reached. The first
+// child's previous link is closed into the ring on the way.
+bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
+  std::unordered_set<UIObject*> seen;
+  std::vector<UIObject*> todo{document};
+  seen.insert(document);
+  while (!todo.empty()) {
+    UIObject* o = todo.back();
+    todo.pop_back();
+    if (!(o->objectFlags & kUIOContainer)) continue;
+    UIObject* first = static_cast<UIContainer*>(o)->first;
+    UIObject* previous = nullptr;
+    for (UIObject* c = first; c; c = c->next) {
+      if (seen.count(c) || c->container != o || (c->objectFlags & kUIOManager)) return false;
+      if (previous && c->prev != previous) return false;
+      if (!previous && c->prev && c->prev->container != o) return false;
+      seen.insert(c);
+      todo.push_back(c);
+      previous = c;
+    }
+    // The file gives the first child no previous sibling; in memory it points at the last.
+    if (first && first->prev && first->prev != previous) return false;
+    if (first) first->prev = previous;
+  }
+  for (UIObject* o : objects)
+    if (o && !seen.count(o)) return false;
+  return true;
+}
+
+// Destroys the objects of a failed read one by one, whatever their links say.
+void dismantle(std::vector<UIObject*>& objects) {
+  for (UIObject* o : objects) {
+    if (!o) continue;
+    o->container = o->next = o->prev = nullptr;
+    if (o->objectFlags & kUIOContainer) {
+      auto* c = static_cast<UIContainer*>(o);
+      c->first = nullptr;
+      c->manager = (o->objectFlags & kUIOManager) ? static_cast<UIManager*>(o) : nullptr;
+    }
+  }
+  for (UIObject*& o : objects) {
+    if (o) UIOdestroy(o);
+    o = nullptr;
+  }
+}
+
+DWORD messageFor(int error) {
+  switch (error) {
+    case 0: return 0;
+    case 33040:
+    case 33043:
+    case kFMBadFile:
+    case kFMMethodsUnreadable: return kFMNotInterpretable;
+    case 33041:
+    case 33047: return kFMInvalidAccess;
+    case 33044: return kFMCannotWrite;
+    case 30: return 33096;
+    case kFMOutOfMemory: return kFMOutOfMemory;
+    case kFMVersionTooHigh: return kFMVersionTooHigh;
+    case 33099: return 33099;
+    default: return kFMDiskReadError;
+  }
+}
+}  // namespace
+
+LONG currentRecordEnd() { return gRecordEnd; }
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+LONG FMrecordBytesLeft(BIOSTRUCT* s) {
+  if (!s || gRecordEnd < 0) return 0;
+  LONG left = gRecordEnd - bioGetPosition(s);
+  // A record claiming more than the stream holds gives what is there; its close then fails.
+  if (!(s->flags & BIO_SRC_MODULE) && left > bioGetRestSize(s)) left = bioGetRestSize(s);
+  return left > 0 ? left : 0;
+}
+
+std::uint16_t FMgetLoadVersion(std::uint32_t key) {
+  if (!gVersions) {
+    const UIClassInfo* c = GetUIClassInfo(key);
+    return c ? c->version : 0;
+  }
+  if (key >= kFMMaxClasses) return 0;
+  const std::uint16_t inFile = gVersions->rows[1][key];
+  if (inFile >= gVersions->rows[2][key] && gVersions->rows[0][key] >= gVersions->rows[3][key]) return inFile;
+  return 0;
+}
+
+int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
+  if (!document || !s) return kFMInternal;
+  FMclassTable t{};
+  t.stream = s;
+  Collect k{&t};
+  UIOenumerate(document, collectClasses, &k, 0, 1);
+  if (k.full || t.classCount >= kFMMaxClasses) return kFMInternal;
+  // A document carries its method catalog (the built-in names at least), as a read one has.
+  if (DsvtDocumentInfo* info = DsvtDocumentOf(document); info && !info->catalog) info->catalog = DsvtNewCatalog();
+  t.sourceTotal = std::uint16_t(k.sources);
+  t.compiledTotal = std::uint16_t(k.compiled);
+  auto* doc =
+      DescendedFrom(document, kFMTypeForm) ? static_cast<FormDocument*>(static_cast<UIObject*>(document)) : nullptr;
+  // Header.
+  std::uint8_t signature[32] = {};
+  std::memcpy(signature, kSignature, sizeof kSignature - 1);
+  int rc = bioWrite(s, signature, 32);
+  if (!rc) rc = put16(s, kFileCode);
+  const std::uint8_t zeros[10] = {};
+  if (!rc) rc = bioWrite(s, zeros, 8);  // two reserved bytes and three reserved words
+  if (!rc) rc = put16(s, 6);
+  if (!rc) rc = put32(s, 64);
+  if (!rc) rc = put32(s, 124);
+  if (!rc) rc = put16(s, std::uint16_t(catalogue(0xFE00)->current));
+  if (!rc) rc = bioWrite(s, zeros, 10);
+  // Directory.
+  if (!rc)
+    rc = section(s, kFileCode, [&] {
+      for (int i = 0; i < 6; ++i) {
+        const std::uint16_t tag = kSectionOrder[i];
+        const CatVersionInfo* v = catalogue(tag);
+        std::uint16_t count = tag == kClassTableTag ? t.classCount : tag == kObjectTreeTag ? t.objectCount : 0;
+        int e = put16(s, tag);
+        if (!e) e = put16(s, 0);
+        if (!e) e = put16(s, std::uint16_t(v->current));
+        if (!e) e = put16(s, std::uint16_t(v->oldest));
+        if (!e) e = put16(s, std::uint16_t(v->required));
+        if (!e) e = put16(s, count);
+        if (!e) e = put32(s, i == 0 ? 64 : 0);
+        if (!e) e = put32(s, 0);
+        if (e) return e;
+      }
+      return 0;
+    });
+  // Class table.
+  if (!rc)
+    rc = section(s, kClassTableTag, [&] {
+      for (int i = 0; i < t.classCount; ++i) {
+        const UIClassInfo* c = t.classes[i];
+        int e = bioWrite(s, c->className, LONG(std::strlen(c->className) + 1));
+        if (!e) e = put16(s, c->version);
+        if (!e) e = put16(s, c->minReader);
+        if (e) return e;
+      }
+      return 0;
+    });
+  if (!rc) rc = section(s, kMethodsTag, [&] { return dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal); });
+  if (rc) return rc;
+  fonPreSave();
+  // Not built: ruPreSave (the rich text engine's rulers).
+  FmtPreSave();
+  if (doc) doc->stream = s;
+  SaveWalk w{&t};
+  rc = section(s, kObjectTreeTag, [&] {
+    UIOenumerate(document, saveObjectRecord, &w, 0, 1);
+    return w.rc;
+  });
+  if (doc) doc->stream = nullptr;
+  if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
+  dsvtCloseWrite(document);
+  // Not built: ruSave; the rulers section read with the document is written back as it came.
+  if (!rc)
+    rc = section(s, kRulersTag, [&] {
+      const std::vector<std::uint8_t>* bytes = doc ? keptBytesOf(doc->rulers) : nullptr;
+      return bytes && !bytes->empty() ? bioWrite(s, bytes->data(), LONG(bytes->size())) : 0;
+    });
+  if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
+  fonSaveDone();
+  if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
+  FmtSaveDone();
+  return rc;
+}
+
+int SaveForm(UIManager* document, const char* fileName, int adoptName) {
+  if (!document || !fileName) return 0;
+  APInfo* app = AppGetInfo();
+  // Fifty classes or more: nothing is written; the refusal is logged (it would otherwise pass
+  // without a word).
+  {
+    FMclassTable t{};
+    Collect k{&t};
+    UIOenumerate(document, collectClasses, &k, 0, 1);
+    if (k.full || t.classCount >= kFMMaxClasses) {
+      if (app) LogErrorStack(app, kFMCannotWrite, 1);
+      return 0;
+    }
+  }
+  if (app) OpenErrorStack(app);
+  // Not built: DSGNfullName (the design-time interface's rule with the working folder and the
+  // type's default extension); the database services' full-path rule expands the name.
+  char name[264], path[300] = {};
+  std::strncpy(name, fileName, sizeof name - 1);
+  name[sizeof name - 1] = 0;
+  if (VNMfullPathname(AppGetDefaultSession(), name, path) != 0 || !path[0]) std::strcpy(path, name);
+  BIOSTRUCT* s = nullptr;
+  int rc = bioOpen(0, path, &s, BIO_WRITE);
+  if (!rc) rc = FMwriteStandardFile(document, s);
+  if (s) {
+    const int closed = bioClose(s, nullptr);
+    if (!rc) rc = closed;
+  }
+  if (rc) {
+    if (app) {
+      LogErrorStack(app, kFMCannotWrite, 1);
+      CloseErrorStackNoShow(app, nullptr);
+    }
+    return 0;
+  }
+  if (app) CloseErrorStackNoShow(app, nullptr);
+  if (adoptName) FMsetDocumentPath(document, fileName, path);
+  return 1;
+}
+
+UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
+  APInfo* app = HWNDtoAPInfo(owner);
+  if (app) OpenErrorStack(app);
+  FMclassTable t{};
+  t.owner = owner;
+  t.stream = s;
+  int error = 0;
+  std::vector<UIObject*> objects;
+  bool haveObjects = false;
+  std::vector<std::uint8_t> rulers;
+  bool methodsStarted = false, methodsRead = false;
+  // Header.
+  std::uint8_t header[64];
+  error = s ? readExact(s, header, 64) : kFMInternal;
+  std::uint16_t entries = 0;
+  if (!error) {
+    s->version = header[52] | header[53] << 8;
+    if (std::uint16_t(header[32] | header[33] << 8) != kFileCode) error = kFMBadFile;
+    entries = std::uint16_t(header[42] | header[43] << 8);
+  }
+  struct Entry {
+    std::uint16_t tag, version, count;
+  };
+  std::vector<Entry> directory;
+  if (!error) {
+    BIORECORD r{};
+    error = bioOpenRecord(s, &r);
+    for (int i = 0; !error && i < entries; ++i) {
+      std::uint8_t e[20];
+      error = readExact(s, e, 20);
+      if (!error)
+        directory.push_back(
+            {std::uint16_t(e[0] | e[1] << 8), std::uint16_t(e[4] | e[5] << 8), std::uint16_t(e[10] | e[11] << 8)});
+    }
+    if (!error) error = closeRead(s, &r);
+  }
+  // The method reading state begins with the methods section (or the first object's method
+  // records); it is ended below whatever happens.
+  if (!error) methodsStarted = true;
+  DsvtReadResult methods{};
+  for (std::size_t i = 0; !error && i < directory.size(); ++i) {
+    BIORECORD r{};
+    if ((error = bioOpenRecord(s, &r)) != 0) break;
+    const std::uint16_t tag = std::uint16_t(r.tag);
+    const CatVersionInfo* v = (tag >= 0xFE00 && tag <= 0xFE09) ? catalogue(tag) : nullptr;
+    if (!v) {
+      error = kFMUnknownSection;
+      break;
+    }
+    if (v->oldest > SHORT(directory[i].version)) {
+      error = kFMVersionTooHigh;
+      break;
+    }
+    const int version = directory[i].version;
+    switch (tag) {
+      case kClassTableTag:
+        if (!gVersions) gVersions = new (std::nothrow) VersionTable{};
+        error = gVersions ? loadClassTable(s, r, &t, directory[i].count) : kFMOutOfMemory;
+        break;
+      case kFormatsTag: error = int(FmtLoad(s, version)); break;
+      case kFontsTag: error = fonLoad(fontReader, s, version); break;
+      case kRulersTag: {
+        // Not built: ruLoad (the rich text engine's rulers); the section's bytes are kept.
+        const LONG end = recordEnd(r);
+        const LONG n = end >= 0 ? end - bioGetPosition(s) : 0;
+        if (!(s->flags & BIO_SRC_MODULE) && n > bioGetRestSize(s)) {
+          error = BIOERR_READ;  // a length past the end of the file
+        } else if (n > 0) {
+          rulers.resize(std::size_t(n));
+          error = readExact(s, rulers.data(), n);
+        }
+        break;
+      }
+      case kObjectTreeTag:
+        if (haveObjects) {  // one object tree to a file
+          error = kFMBadFile;
+          break;
+        }
+        t.objectCount = directory[i].count;
+        objects.assign(t.objectCount, nullptr);
+        haveObjects = true;
+        error = loadObjectTree(s, &t, objects);
+        if (!error) error = closeRead(s, &r);
+        if (!error && GetV10Disk(s, 11) != 0) error = kFMDiskReadError;
+        break;
+      case kOldTag: {
+        BIORECORD inner{};
+        error = bioOpenRecord(s, &inner);
+        if (!error && inner.tag != 35) error = kFMBadFile;
+        if (!error) error = closeRead(s, &inner);
+        break;
+      }
+      case kMethodsTag:
+        // One methods section to a file: a second would drop the first one's catalog.
+        if (methodsRead || dsvtBeginRead(0, nullptr, s, &methods)) error = kFMMethodsUnreadable;
+        methodsRead = true;
+        break;
+      default: break;
+    }
+    if (!error && tag != kObjectTreeTag) error = closeRead(s, &r);
+  }
+  delete gVersions;
+  gVersions = nullptr;
+  if (s) bioClose(s, nullptr);
+
+  UIManager* document = nullptr;
+  if (haveObjects && !objects.empty() && objects[0]) {
+    UIObject* first = objects[0];
+    if (!error && !DescendedFrom(first, kFMTypeForm)) error = kFMBadFile;
+    if (!error) {
+      auto* d = static_cast<FormDocument*>(first);
+      UIMsetScaleFactors(d, 96, 96, 0);
+      for (UIObject* o : objects)
+        if (o) {
+          const int rc = UIop<UIOresolveIdsOp>(o, kSlotResolveIds)(o, objects.data(), std::uint32_t(objects.size()));
+          if (rc && !error) error = rc;
+        }
+      if (!error && !treeIsWhole(first, objects)) error = kFMBadFile;
+      if (!error) {
+        document = d;
+        if (!rulers.empty()) keepBytes(&d->rulers, rulers.data(), rulers.size());
+      }
+    }
+  }
+  if (!document) dismantle(objects);
+  if (methodsStarted) dsvtCloseRead(document, nullptr);
+  fonLoadDone();
+  // Not built: ruLoadDone.
+  FmtLoadDone();
+  // Not built: the completion of a loaded document (window, session, data-model override, mode
+  // change) belongs to the document loader; tableName is handed to it.
+  (void)tableName;
+  gLastReadError = error;
+  if (app) {
+    if (const DWORD message = messageFor(error)) LogErrorStack(app, message, 1);
+    CloseErrorStackNoShow(app, nullptr);
+  }
+  return document;
+}
+
+int FMlastReadError() { return gLastReadError; }

@@ -1,0 +1,207 @@
+// The forms engine: its start-up (window class, clipboard formats, the object and document
+// classes with their built-in handler lists, the tool table) and the style sheets that hold the
+// prototype objects new objects start from.
+#pragma once
+#include <cstdint>
+
+#include <windows.h>
+
+#include "layoutrt/layoutrtapi.h"
+#include "objsvc/methods.h"
+#include "objsvc/objsvc.h"
+
+struct APInfo;
+struct BIOSTRUCT;
+
+// Error codes of the forms engine.
+constexpr int kFMOutOfMemory = 33025;
+constexpr int kFMInternal = 33026;
+constexpr int kFMBadExtension = 33055;
+constexpr int kFMStyleSheetUnreadable = 33853;
+constexpr int kFMStyleSheetUnsaved = 33854;
+constexpr int kFMFileMissing = 33923;
+constexpr int kFMBadFile = 33918;
+constexpr int kFMUnknownSection = 33919;
+constexpr int kFMMethodsUnreadable = 33920;
+constexpr int kFMClassTableUnreadable = 33921;
+constexpr int kFMVersionTooHigh = 33879;
+constexpr int kFMContinueRead = 33050;
+constexpr int kFMNotInterpretable = 33814;
+constexpr int kFMInvalidAccess = 33815;
+constexpr int kFMCannotWrite = 33817;
+constexpr int kFMDiskReadError = 33042;
+
+// Class type numbers of the engine's classes.
+enum FMClassType : std::uint32_t {
+  kFMTypeFormObj = 3,
+  kFMTypeLine = 4,
+  kFMTypeBox = 5,
+  kFMTypeEllipse = 6,
+  kFMTypeText = 7,
+  kFMTypeField = 8,
+  kFMTypeTableFrame = 9,
+  kFMTypeGraph = 10,
+  kFMTypeRecord = 11,
+  kFMTypeHeader = 12,
+  kFMTypeButton = 13,
+  kFMTypePage = 14,
+  kFMTypeForm = 17,
+  kFMTypeFormData = 18,
+  kFMTypeScript = 41,
+  kFMTypeLibrary = 42,
+  kFMTypeEditRegion = 43,
+};
+
+// The placed-object base every object class of a form derives from.
+constexpr std::uint32_t kFOWindowDetached = 0x1000;
+constexpr std::uint32_t kFOWindowAttached = 0x2000;
+// Records of an object that this build does not read yet, kept as read and written back.
+struct FMkeptBytes;
+struct FormObj : UIContainer {
+  UIManager* form;  // the document the object belongs to, or null (prototypes)
+  std::uint32_t windowState;
+  std::uint32_t formFlags;
+  FMkeptBytes* kept;
+};
+
+// A document object: a window manager with the document record beside it.
+struct FormMgr;
+struct FormDocument : UIManager {
+  FormMgr* record;
+  HWND owner;     // the desktop window the document was read or made for
+  void* session;  // its database session
+  FMkeptBytes* kept;
+  FMkeptBytes* rulers;  // the rulers section as read
+  BIOSTRUCT* stream;    // the stream being written, while a save runs
+  char* fileName;       // the name and full path the document was saved as or read from
+  char* filePath;
+  std::uint32_t documentType;   // 1 form, 2 report, 3 mail merge, 4 script, 5 library
+  std::uint32_t documentFlags;  // kFMDelivered ...
+  std::uint16_t styleSheet;     // number in the application record's file list, 65535: none
+  std::uint16_t screenLayout;   // laid out for the screen (else for the printer)
+};
+constexpr std::uint32_t kFMDelivered = 0x1;  // design is not allowed
+LRTAPI void FMsetDocumentPath(UIManager* document, const char* name, const char* path);
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and registration.
+extern "C" LRTAPI LRESULT CALLBACK FormWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRTAPI int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts);
+LRTAPI UIClassInfo* FOBregister(HWND desktop);
+LRTAPI UIClassInfo* FMregister();
+LRTAPI int RegisterFormObjects(HWND desktop);
+LRTAPI UINT FMhNF();
+// The five clipboard formats in their registration order (0 before the first start).
+LRTAPI UINT FMclipboardFormat(int index);
+LRTAPI int FMclassesRegistered();
+
+// The engine's class records by class name (the object, document and base classes), or null.
+LRTAPI UIClassInfo* FMclassByName(const char* name);
+
+// A built-in handler list: packed entries of event number, kind (always 2), handler and flag.
+#pragma pack(push, 1)
+struct BaseMethodEntry {
+  std::uint32_t event;
+  std::uint32_t kind;
+  DsvtNativeHandler handler;
+  std::uint8_t flag;
+};
+#pragma pack(pop)
+static_assert(sizeof(BaseMethodEntry) == 17, "packed handler entry");
+struct BaseMethodList {
+  UIClassInfo* cls;
+  BaseMethodEntry* entries;
+  int count;
+};
+// The list a class's record points back to, or null.
+LRTAPI const BaseMethodList* FMbaseMethodList(const UIClassInfo* cls);
+// The handlers the lists share: children in turn (open, close) and every top-level object.
+LRTAPI void FOchildrenEvent(UIObject* o, void* event);
+LRTAPI void FO_ddt_stringListChange(UIObject* o, void* event);
+
+// The tool table: entries 1 to 15 are used.
+struct FormTool {
+  UIClassInfo* cls;
+  std::uint32_t cursorId;
+  HINSTANCE cursorModule;
+};
+LRTAPI FormTool* FMformTool(int tool);
+
+// ---------------------------------------------------------------------------------------------
+// Style sheets: 21 prototype slots and a flags word (bit 0: needs saving).
+constexpr int kStyleSlots = 21;
+constexpr std::uint32_t kStyleNeedsSaving = 0x1;
+struct StyleSheet {
+  UIObject* slots[kStyleSlots];
+  std::uint32_t flags;
+};
+struct StyleSheetEntry {
+  std::int32_t cacheSlot;  // -1 while the file is not loaded
+  char path[260];
+};
+// The style-sheet slot of a class type, or 0 when the class has none.
+LRTAPI int StyleSheetSlotOf(std::uint32_t classType);
+LRTAPI int StyleSheetFindFile(APInfo* app, const char* name, int* number);
+LRTAPI StyleSheet* StyleSheetFetch(HWND desktop, APInfo* app, int number);
+LRTAPI int StyleSheetLoadSlot(HWND desktop, APInfo* app, int number);
+LRTAPI int StyleSheetFileName(HWND desktop, int number, char* buffer);
+LRTAPI StyleSheet* StyleSheetCacheSlot(APInfo* app, int slot);
+// Makes a detached prototype of an object (a clone; without children when asked).
+LRTAPI UIObject* FMmakePrototype(UIObject* o, int withoutChildren);
+// A fresh detached object of a class, for an empty slot.
+LRTAPI UIObject* FMfreshPrototype(UIClassInfo* cls);
+// Stores a prototype in its class's slot (the old one is destroyed); 0 or 33026 (no slot).
+LRTAPI int StyleSheetStore(StyleSheet* sheet, UIObject* prototype);
+LRTAPI void StyleSheetGiveDefault(StyleSheet* sheet, UIClassInfo* cls);
+LRTAPI void FMdestroyStyleSheet(StyleSheet* sheet);
+// A document's style sheets: the prototype of a class, attaching and saving a sheet file.
+LRTAPI UIObject* FMgetProto(UIManager* document, const UIClassInfo* cls);
+LRTAPI int FMloadTools(UIManager* document, const char* path);
+LRTAPI int FMsaveTools(UIManager* document, char* path);  // path: a buffer of 260 characters
+// Frees the style sheets of an application record (at the engine's shut-down).
+LRTAPI void FMreleaseStyleSheets(APInfo* app);
+
+// ---------------------------------------------------------------------------------------------
+// Document files: the header, directory, class table, object tree and the sections around them.
+struct FMclassTable {
+  HWND owner;
+  std::uint16_t classCount;
+  std::uint16_t objectCount;
+  std::uint16_t sourceTotal;
+  std::uint16_t compiledTotal;
+  BIOSTRUCT* stream;
+  UIClassInfo* classes[50];
+};
+constexpr int kFMMaxClasses = 50;
+// Writes a document to a stream; 0, 33026 for fifty classes or more, or the first error.
+LRTAPI int FMwriteStandardFile(UIManager* document, BIOSTRUCT* stream);
+// Writes a document to a file: 1, or 0 with 33817 logged on the error stack.
+LRTAPI int SaveForm(UIManager* document, const char* fileName, int adoptName);
+// Reads a document from a stream positioned at its header and closes the stream: the document
+// or null, with one message logged for a failed read.
+LRTAPI UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* stream, const char* tableName);
+// The first error of the last read (before it was mapped to its message), 0 when it succeeded.
+LRTAPI int FMlastReadError();
+LRTAPI std::uint16_t FMgetLoadVersion(std::uint32_t classKey);
+// The unread rest of the object record being loaded (for object load operations).
+LRTAPI LONG FMrecordBytesLeft(BIOSTRUCT* stream);
+// The records kept for an object or document that this build does not read yet (tests).
+LRTTESTAPI void FMsetKeptBytes(UIObject* o, const std::uint8_t* data, std::size_t n);
+LRTTESTAPI std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data);
+
+// ---------------------------------------------------------------------------------------------
+// Opening documents by name. File kinds: 0 detect, 1 saved module, 2 delivered module, 3 refused,
+// 4 plain document file, 5 no file found.
+enum FMFileKind : int {
+  kFMDetect = 0,
+  kFMSavedModule = 1,
+  kFMDeliveredModule = 2,
+  kFMRefused = 3,
+  kFMPlainFile = 4,
+  kFMNoFile = 5
+};
+LRTAPI UIManager* LoadForm(HWND owner, const char* name, int kind, int documentType, const char* tableName);
+LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, char* fullPath);
+LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
+LRTAPI int FMtypeFromExtension(const char* extension);
+LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);

@@ -1,0 +1,32 @@
+// What the forms engine's sources share: the module state and small helpers.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "layoutrt/layoutrt.h"
+
+namespace layoutrt {
+// Loads a text of the resource library into a buffer (empty when it is missing).
+int loadText(unsigned id, char* buffer, int size);
+int compareNoCase(const char* a, const char* b);
+// The Text class record (registered at the first RegisterFormObjects).
+UIClassInfo* textClass();
+// The 23 object classes in registration order.
+UIClassInfo* objectClassAt(int index);
+constexpr int kObjectClasses = 23;
+// Makes sure the application record's default style sheet holds its default prototypes.
+// Forgets the registration when the runtime's registry is emptied.
+void resetRegistration();
+void giveDefaultPrototypes(APInfo* app, HWND desktop, bool withTools);
+// Records kept as read for classes whose own records are not built yet.
+}  // namespace layoutrt
+struct FMkeptBytes {
+  std::vector<std::uint8_t> bytes;
+};
+namespace layoutrt {
+inline const std::vector<std::uint8_t>* keptBytesOf(const FMkeptBytes* k) { return k ? &k->bytes : nullptr; }
+void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n);
+void freeKept(FMkeptBytes** slot);
+// The end of the object record being loaded, or -1.
+LONG currentRecordEnd();
+}  // namespace layoutrt

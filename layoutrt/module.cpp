@@ -1,0 +1,98 @@
+// The forms engine's entry: the document window class, the clipboard formats, the error-message
+// callback and the start and stop that the design-object runtime's module hands on.
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "coresvc/startup.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+constexpr const char* kFormClass = "RT-FormMgr32";
+const char* const kFormatNames[5] = {"Kaldorn Rich Text", "Kaldorn Form Object", "Rich Text Format", "Link Source",
+                                     "Embed Source"};
+UINT gFormats[5] = {};
+bool gClassRegistered = false;  // once per process
+
+// Codes of categories 132, 133 and 154 show their texts from three runs of the string table.
+LONG WINAPI errorCallback(ErrorCallbackInfo* info) {
+  if (!info) return kFMInternal;
+  const DWORD code = info->code;
+  LONG id = 0;
+  if (code >= 33792 && code <= 33901)
+    id = LONG(code) - 5092;
+  else if (code >= 34049 && code <= 34081)
+    id = LONG(code) - 5147;
+  else if (code >= 39425 && code <= 39430)
+    id = LONG(code) - 10224;
+  else
+    return kFMInternal;
+  info->composed = 0;
+  info->textModule = LONG(LONG_PTR(coresvc::ResourceLibrary()));
+  info->stringId = id;
+  info->text = nullptr;
+  return 0;
+}
+
+struct StartHooks {
+  static int start(HINSTANCE instance, APInfo* app, int earlier) { return FMinitInstance(instance, app, earlier); }
+  static void stop(APInfo* app) {
+    FMreleaseStyleSheets(app);
+    resetRegistration();
+  }
+};
+const ObjFormsEngine kEngine{StartHooks::start, StartHooks::stop};
+// The engine makes itself known to the design-object runtime when it is loaded.
+[[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
+[[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }
+}  // namespace
+
+int loadText(unsigned id, char* buffer, int size) {
+  if (size <= 0) return 0;
+  buffer[0] = 0;
+  const int n = LoadStringA(coresvc::ResourceLibrary(), id, buffer, size);
+  return n > 0 ? n : 0;
+}
+
+int compareNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const int x = (*a >= 'a' && *a <= 'z') ? *a - 32 : *a;
+    const int y = (*b >= 'a' && *b <= 'z') ? *b - 32 : *b;
+    if (x != y || !x) return x - y;
+  }
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+LRESULT CALLBACK FormWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
+  if (earlierStarts == 0 && !gClassRegistered) {
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = FormWndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 20;  // three words: the manager and the modal record are pointers here
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(7000));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kFormClass;
+    if (!RegisterClassA(&wc)) return 0;
+    for (int i = 0; i < 5; ++i) gFormats[i] = RegisterClipboardFormatA(kFormatNames[i]);
+    gClassRegistered = true;
+  }
+  if (app) {
+    RegisterErrorCallback(app, 132, errorCallback);
+    RegisterErrorCallback(app, 133, errorCallback);
+    RegisterErrorCallback(app, 154, errorCallback);
+  }
+  return 1;
+}
+
+UINT FMhNF() { return gFormats[1]; }
+UINT FMclipboardFormat(int index) { return index >= 0 && index < 5 ? gFormats[index] : 0; }

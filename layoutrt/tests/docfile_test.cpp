@@ -1,0 +1,370 @@
+// Document files byte for byte: the header, directory and class table of a small form, a write
+// and read that keeps classes, object order, file numbers and the bytes, transient objects left
+// out, damaged files refused with their messages, and records of classes not built kept as read.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "coresvc/dbsvc.h"
+#include "lrttest.h"
+
+namespace docfile_test {
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint16_t u16(const Bytes& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
+// Where two byte strings first differ (for failure messages).
+std::string difference(const Bytes& a, const Bytes& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "same";
+  char text[96];
+  std::snprintf(text, sizeof text, "sizes %zu and %zu, first difference at %zu: %02x and %02x", a.size(), b.size(), i,
+                i < a.size() ? a[i] : 0, i < b.size() ? b[i] : 0);
+  return text;
+}
+std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | std::uint32_t(u16(b, at + 2)) << 16; }
+
+class DocFileBase : public lrttest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The desktop's start builds the font and format catalogs.
+    ASSERT_EQ(0, fonInitFonts(desk->window()));
+    ASSERT_EQ(0u, FmtInit(desk->window()));
+    ASSERT_EQ(1, RegisterFormObjects(desk->window()));
+  }
+  void TearDown() override {
+    for (UIManager* d : docs) UIOdestroy(d);
+    FmtExit();
+    fonDeinitFonts(desk->window());
+    EngineTest::TearDown();
+  }
+  UIManager* newDocument() {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+    docs.push_back(d);
+    return d;
+  }
+  static UIObject* add(UIObject* parent, const char* cls, const char* name = nullptr) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    if (name) UIOputName(o, name);
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    return o;
+  }
+  // A form with a page, a box and a button on it, and a transient box holding a line.
+  UIManager* fixture() {
+    UIManager* d = newDocument();
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* box = add(page, "Box", "Box1");
+    box->left = 1440;
+    box->width = 2880;
+    const std::uint8_t rest[] = {9, 8, 7, 6, 5};
+    FMsetKeptBytes(box, rest, sizeof rest);
+    add(page, "Button", "OK");
+    UIObject* temp = add(page, "Box", "Temp");
+    add(temp, "Line", "Inside");
+    temp->modeBits |= kUIMNotStored;
+    return d;
+  }
+  static Bytes write(UIManager* d, int* rc = nullptr) {
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    const int r = FMwriteStandardFile(d, s);
+    if (rc) *rc = r;
+    EXPECT_TRUE(rc || r == 0) << r;
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    Bytes out(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    return out;
+  }
+  UIManager* read(const Bytes& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+    s->sourceSize = LONG(bytes.size());
+    UIManager* d = FMreadStandardFile(desk->window(), s, nullptr);
+    GlobalFree(memory);
+    if (d) docs.push_back(d);
+    return d;
+  }
+  // The last message on the error stack, or "".
+  std::string lastMessage(DWORD* code = nullptr) {
+    LONG n = app->errorStack.count;
+    if (n <= 0) return "";
+    DWORD c = 0;
+    LPSTR text = nullptr;
+    GetErrorStack(app, n - 1, &c, nullptr, &text, nullptr);
+    if (code) *code = c;
+    std::string out = text ? text : "";
+    ClearErrorStack(app);
+    return out;
+  }
+  static std::vector<std::string> classNames(const Bytes& b) {
+    // The class table record follows the directory at 190: a long head, then the entries.
+    std::vector<std::string> names;
+    const std::size_t end = 190 + (u32(b, 192) & 0x7FFFFFFF ? ((u16(b, 192) & 0x7FFF) << 16 | u16(b, 194)) : 0);
+    for (std::size_t at = 196; at < end;) {
+      std::string n(reinterpret_cast<const char*>(&b[at]));
+      names.push_back(n);
+      at += n.size() + 5;
+    }
+    return names;
+  }
+  std::vector<UIManager*> docs;
+};
+class DocFile : public DocFileBase {};
+
+TEST_F(DocFile, HeaderDirectoryAndClassTableOfASmallForm) {
+  const Bytes b = write(fixture());
+  ASSERT_GT(b.size(), 200u);
+  EXPECT_EQ(0, std::memcmp(b.data(), "Kaldorn Standard File\0\0\0", 24));
+  EXPECT_EQ(0xFE01, u16(b, 32));
+  EXPECT_EQ(6, u16(b, 42));
+  EXPECT_EQ(64u, u32(b, 44));
+  EXPECT_EQ(124u, u32(b, 48));
+  EXPECT_EQ(3, u16(b, 52));
+  // The directory: a long record head of 126 bytes and six entries.
+  EXPECT_EQ(0xFE01, u16(b, 64));
+  EXPECT_EQ(0x8000, u16(b, 66));
+  EXPECT_EQ(126, u16(b, 68));
+  const std::uint16_t tags[6] = {0xFE03, 0xFE09, 0xFE07, 0xFE06, 0xFE05, 0xFE04};
+  const std::uint16_t current[6] = {1, 1, 1, 1, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t e = 70 + 20 * std::size_t(i);
+    EXPECT_EQ(tags[i], u16(b, e)) << i;
+    EXPECT_EQ(current[i], u16(b, e + 4)) << i;
+    EXPECT_EQ(i == 0 ? 64u : 0u, u32(b, e + 12)) << i;
+  }
+  const std::vector<std::string> classes = {"Form", "UIManager", "UIContainer", "UIObject",
+                                            "Page", "FormObj",   "Box",         "Button"};
+  EXPECT_EQ(classes.size(), u16(b, 70 + 10)) << "class count";
+  EXPECT_EQ(4, u16(b, 70 + 40 + 10)) << "saved objects: the form, page, box, button (and not the transient two)";
+  EXPECT_EQ(0xFE03, u16(b, 190));
+  EXPECT_EQ(classes, classNames(b));
+}
+
+TEST_F(DocFile, WriteThenReadKeepsClassesOrderNumbersAndBytes) {
+  UIManager* original = fixture();
+  const Bytes first = write(original);
+  UIManager* d = read(first);
+  ASSERT_TRUE(d) << FMlastReadError();
+  EXPECT_STREQ("Form", d->cls->className);
+  EXPECT_EQ(1, d->fileNumber);
+  UIObject* page = d->first;
+  ASSERT_TRUE(page);
+  EXPECT_STREQ("Page", page->cls->className);
+  EXPECT_EQ(2, page->fileNumber);
+  auto* c = static_cast<UIContainer*>(page);
+  ASSERT_TRUE(c->first && c->first->next);
+  EXPECT_STREQ("Box1", UIOnameText(c->first));
+  EXPECT_EQ(3, c->first->fileNumber);
+  EXPECT_EQ(1440, c->first->left);
+  EXPECT_EQ(2880, c->first->width);
+  EXPECT_STREQ("OK", UIOnameText(c->first->next));
+  EXPECT_EQ(4, c->first->next->fileNumber);
+  EXPECT_EQ(nullptr, c->first->next->next) << "the transient box is left out";
+  const std::uint8_t* kept = nullptr;
+  ASSERT_EQ(5u, FMgetKeptBytes(c->first, &kept)) << "records not built yet are kept";
+  EXPECT_EQ(0, std::memcmp(kept, "\x09\x08\x07\x06\x05", 5));
+  EXPECT_EQ(d, UIOmanager(c->first));
+  // Written again: the same bytes.
+  const Bytes again = write(d);
+  EXPECT_TRUE(first == again) << difference(first, again);
+  EXPECT_EQ("", lastMessage()) << "nothing logged";
+}
+
+TEST_F(DocFile, DamagedFilesAreRefusedWithTheirMessages) {
+  const Bytes good = write(fixture());
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::vector<std::uint8_t> bytes;
+    int error;
+    DWORD message;
+    const char* text;
+  };
+  // The class table begins at 196: "Form\0" and its versions, then "UIManager".
+  const std::vector<Case> cases = {
+      {"file code", 32, {0x02, 0xFE}, 33918, 33814, "Cannot interpret file. It could be corrupt."},
+      {"unknown class", 196, {'F', 'x', 'r', 'm'}, 33921, 33042, "Disk error occurred while reading file."},
+      {"section older than read", 70 + 4, {0, 0}, 33879, 33879, "Cannot read file -- version is too high."},
+      {"section tag", 190, {0x10, 0x00}, 33919, 33042, "Disk error occurred while reading file."},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    std::memcpy(&b[c.at], c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(nullptr, read(b)) << c.what;
+    EXPECT_EQ(c.error, FMlastReadError()) << c.what;
+    DWORD code = 0;
+    EXPECT_EQ(c.text, lastMessage(&code)) << c.what;
+    EXPECT_EQ(c.message, code) << c.what;
+  }
+  // A different signature text with the right file code reads normally.
+  Bytes renamed = good;
+  renamed[0] = 'X';
+  EXPECT_TRUE(read(renamed));
+  // Every truncation of the file is refused without a crash or a leak.
+  for (std::size_t n = 0; n < good.size(); n += (n < 260 ? 1 : 7)) {
+    Bytes cut(good.begin(), good.begin() + long(n));
+    EXPECT_EQ(nullptr, read(cut)) << n;
+    ClearErrorStack(app);
+  }
+}
+
+// A class whose objects answer 33050 from their load, noting the version they read at.
+UIClassInfo gHalfClass{};
+int gLoadVersion = -1;
+int halfLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  gLoadVersion = FMgetLoadVersion(49);
+  reinterpret_cast<UIOloadOp>(gHalfClass.parent->ops[kSlotLoad])(o, s, phase);
+  return 33050;
+}
+
+TEST_F(DocFile, AnObjectAnswering33050LeavesTheRestLoaded) {
+  gHalfClass = UIClassInfo{};
+  gHalfClass.className = "HalfRead";
+  gHalfClass.key = 49;
+  gHalfClass.parent = FindUIClassInfo("FormObj");
+  gHalfClass.objectSize = gHalfClass.parent->objectSize;
+  gHalfClass.slotCount = 36;
+  gHalfClass.version = gHalfClass.oldestVersion = gHalfClass.minReader = 1;
+  gHalfClass.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(halfLoad);
+  ASSERT_EQ(0, RegisterUIClass(&gHalfClass, "HalfRead"));
+  UIManager* d0 = newDocument();
+  UIObject* page = add(d0, "Page", "Page1");
+  add(page, "HalfRead", "Half");
+  add(page, "Box", "After");
+  UIManager* d = read(write(d0));
+  ASSERT_TRUE(d) << FMlastReadError();
+  auto* p = static_cast<UIContainer*>(d->first);
+  ASSERT_TRUE(p && p->first && p->first->next);
+  EXPECT_STREQ("HalfRead", p->first->cls->className);
+  EXPECT_STREQ("After", UIOnameText(p->first->next));
+
+  // Class versions: the file's version while a load runs, the class's own outside one; a file
+  // whose class needs a newer reader than this program reads its objects at version 0.
+  EXPECT_EQ(1, gLoadVersion);
+  EXPECT_EQ(1, FMgetLoadVersion(49));
+  EXPECT_EQ(0, FMgetLoadVersion(44)) << "no class of that key";
+  gHalfClass.version = 3;
+  gHalfClass.minReader = 2;
+  Bytes b = write(d0);
+  gHalfClass.version = 1;
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(0, gLoadVersion) << "the file asks for a reader of version 2";
+  gHalfClass.minReader = 1;
+  gHalfClass.oldestVersion = 4;
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(0, gLoadVersion) << "the file's version 3 is older than the oldest read";
+  gHalfClass.oldestVersion = 1;
+  gHalfClass.version = 2;  // a reader of version 2 reads the file's version 3
+  ASSERT_TRUE(read(b));
+  EXPECT_EQ(3, gLoadVersion);
+  gHalfClass.version = 1;
+}
+
+TEST_F(DocFile, AFailedSaveLogsOneMessage) {
+  UIManager* d = fixture();
+  ClearErrorStack(app);
+  EXPECT_EQ(0, SaveForm(d, "C:\\no such folder\\x\\form.fsl", 0));
+  DWORD code = 0;
+  EXPECT_EQ(1, app->errorStack.count);
+  EXPECT_EQ("Could not write to file.", lastMessage(&code));
+  EXPECT_EQ(33817u, code);
+}
+
+TEST_F(DocFile, SavedToAFileAndReadBack) {
+  UIManager* d0 = fixture();
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "layoutrt_saved.fsl";
+  ASSERT_EQ(1, SaveForm(d0, path.c_str(), 1));
+  EXPECT_STREQ(path.c_str(), reinterpret_cast<FormDocument*>(d0)->fileName);
+  BIOSTRUCT* s = nullptr;
+  ASSERT_EQ(0, bioOpen(0, path.c_str(), &s, BIO_READ));
+  UIManager* d = FMreadStandardFile(desk->window(), s, nullptr);
+  ASSERT_TRUE(d) << FMlastReadError();
+  docs.push_back(d);
+  const Bytes a = write(d0), b = write(d);
+  EXPECT_TRUE(a == b) << difference(a, b);
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace docfile_test
+
+namespace docload_test {
+using docfile_test::Bytes;
+
+class ByName : public docfile_test::DocFileBase {};
+
+TEST_F(ByName, TheSavedModuleWinsAndExtensionsAreChecked) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "layoutrt_byname\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  auto touch = [&](const std::string& file) {
+    HANDLE h = CreateFileA((dir + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+  };
+  touch("Orders.fdl");
+  char path[300];
+  EXPECT_EQ(kFMDeliveredModule, FMfindDocumentFile(desk->window(), 1, (dir + "Orders").c_str(), path));
+  EXPECT_EQ(dir + "Orders.fdl", path);
+  touch("Orders.fsl");
+  EXPECT_EQ(kFMSavedModule, FMfindDocumentFile(desk->window(), 1, (dir + "Orders").c_str(), path))
+      << "the saved module wins over the delivered one";
+  EXPECT_EQ(dir + "Orders.fsl", path);
+  EXPECT_EQ(kFMNoFile, FMfindDocumentFile(desk->window(), 2, (dir + "Orders").c_str(), path)) << "no report files";
+  EXPECT_EQ(kFMSavedModule, FMtypeFromExtension("rsl")) << "the first letter is not compared";
+  EXPECT_EQ(kFMDeliveredModule, FMtypeFromExtension("RDL"));
+  EXPECT_EQ(0, FMtypeFromExtension("xyz"));
+  char ext[8];
+  FMextensionFromType(5, kFMDeliveredModule, ext);
+  EXPECT_STREQ("ldl", ext);
+
+  touch("Orders.xyz");
+  ClearErrorStack(app);
+  EXPECT_EQ(nullptr, LoadForm(desk->window(), (dir + "Orders.xyz").c_str(), kFMDetect, 1, nullptr));
+  DWORD code = 0;
+  EXPECT_EQ("Cannot recognize file extension.", lastMessage(&code));
+  EXPECT_EQ(33838u, code);
+  EXPECT_EQ(nullptr, LoadForm(desk->window(), (dir + "Missing").c_str(), kFMDetect, 1, nullptr));
+  EXPECT_EQ("Cannot find " + dir + "Missing.", lastMessage(&code));
+  EXPECT_EQ(33923u, code);
+
+  // A plain document file opens with its name, path and type.
+  UIManager* d0 = fixture();
+  const Bytes bytes = write(d0);
+  HANDLE h = CreateFileA((dir + "Orders.doc").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  UIManager* d = LoadForm(desk->window(), (dir + "Orders.doc").c_str(), kFMPlainFile, 2, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  auto* f = reinterpret_cast<FormDocument*>(d);
+  EXPECT_EQ(dir + "Orders.doc", f->filePath);
+  EXPECT_EQ(2u, f->documentType);
+  EXPECT_EQ(0u, f->documentFlags & kFMDelivered);
+  for (const char* file : {"Orders.fdl", "Orders.fsl", "Orders.xyz", "Orders.doc"}) DeleteFileA((dir + file).c_str());
+  RemoveDirectoryA(dir.c_str());
+
+  char name[32];
+  EXPECT_EQ(0, FMgetObjectClassNameFromType(2, name, sizeof name));
+  EXPECT_STREQ("Report", name);
+  EXPECT_EQ(33026, FMgetObjectClassNameFromType(9, name, sizeof name));
+  EXPECT_STREQ("Unknown", name);
+}
+
+}  // namespace docload_test
