@@ -481,7 +481,9 @@ namespace vrplat::spool {
 
 void SetPrinterSource(PrinterSource source) {
   std::lock_guard<std::recursive_mutex> guard(Lock());
-  std::vector<Printer> before = Current();
+  // The host's printers are not asked for only to be left.
+  bool hostUnread = S().source == PrinterSource::Host && !S().hostLoaded;
+  std::vector<Printer> before = hostUnread ? std::vector<Printer>() : Current();
   S().source = source;
   SyncProfile(before);
 }
