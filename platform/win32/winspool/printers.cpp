@@ -1,13 +1,13 @@
 // The printers of the spooler: the host's CUPS destinations or, with none, the "PDF File"
 // printer (or only the printers tests add), their device modes, capabilities and information
 // records, and the profile's [windows] "device" and [devices] lines kept in step with them.
-#include <cups/cups.h>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+#include "printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
 #include "win32/profile.h"
@@ -53,24 +53,21 @@ void LoadHost() {
   State& s = S();
   if (s.hostLoaded) return;
   s.hostLoaded = true;
-  cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  for (int i = 0; i < count; i++) {
-    if (dests[i].instance != nullptr) continue;
+  auto add = [](void* context, const char* name, int isDefault, const char* media) {
     Printer p;
-    p.name = dests[i].name;
+    p.name = name;
     p.driver = "VRCUPS";
-    p.port = std::string("CUPS:") + dests[i].name;
-    p.isDefault = dests[i].is_default != 0;
+    p.port = std::string("CUPS:") + name;
+    p.isDefault = isDefault != 0;
     p.cups = true;
     PdfPapers(p);
-    p.defaultPaper = PaperOfMedium(cupsGetOption("media", dests[i].num_options, dests[i].options));
+    p.defaultPaper = PaperOfMedium(media);
     p.dpi = 600;
     p.resolutions = {300, 300, 600, 600};
     p.quality = 600;
-    s.host.push_back(std::move(p));
-  }
-  cupsFreeDests(count, dests);
+    static_cast<std::vector<Printer>*>(context)->push_back(std::move(p));
+  };
+  if (VrPrintOutDestsProc dests = PrintOutDests()) dests(add, &s.host);
   if (s.host.empty()) {
     Printer p;
     p.name = "PDF File";

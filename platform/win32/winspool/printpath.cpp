@@ -1,14 +1,13 @@
 // The print path: a finished document's pages become a PDF through cairo, written to the
 // job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
 // printer as a job with its copies, medium, orientation and sides.
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <cups/cups.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
 
@@ -54,50 +53,57 @@ std::string HostPath(const std::string& output) {
   return path;
 }
 
-cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
-  FILE* file = static_cast<FILE*>(closure);
-  return fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+// The output module beside this library, loaded once by its full path.
+void* OutputModule() {
+  static void* module = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OutputModule), &info) == 0 || info.dli_fname == nullptr) return (void*)nullptr;
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libvrprintout.so";
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }();
+  return module;
 }
 
-// The pages as a PDF of the paper's size, each picture at its place on the paper. False
-// when the file cannot be written or the abort procedure stops the job.
+struct PageSource {
+  HDC dc;
+};
+
+bool PageOf(void* context, int index, const uint32_t** pixels, int* width, int* height) {
+  vrplat::gdi::PrintedPage page;
+  if (!vrplat::gdi::GetPrintedPage(static_cast<PageSource*>(context)->dc, index, page)) return false;
+  *pixels = page.pixels;
+  *width = page.width;
+  *height = page.height;
+  return true;
+}
+
+bool GoOn(void* context) { return vrplat::gdi::PrintingMayGoOn(static_cast<PageSource*>(context)->dc, 0); }
+
+// The pages as a PDF of the paper's size, each picture at its place on the paper, written
+// beside the file and renamed over it when complete.
 int WritePdf(HDC dc, int pages, const std::string& path) {
   vrplat::gdi::PrinterGeometry g;
   int pdx = 0, pdy = 0;
   if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || pdx <= 0 || pdy <= 0) return SP_ERROR;
+  VrPrintOutPdfProc write = PrintOutPdf();
+  if (write == nullptr) return SP_ERROR;
   std::string temporary = path + ".~vr";
-  FILE* file = fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return SP_OUTOFDISK;
-  double width = g.paperWidth * 72.0 / g.dpiX, height = g.paperHeight * 72.0 / g.dpiY;
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(WriteTo, file, width, height);
-  cairo_t* cr = cairo_create(pdf);
-  int result = 1;
-  for (int i = 0; i < pages && result > 0; i++) {
-    vrplat::gdi::PrintedPage page;
-    if (!vrplat::gdi::GetPrintedPage(dc, i, page)) {
-      result = SP_ERROR;
-      break;
-    }
-    cairo_surface_t* image =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(page.pixels)),
-                                            CAIRO_FORMAT_RGB24, page.width, page.height, page.width * 4);
-    cairo_save(cr);
-    cairo_translate(cr, g.offsetX * 72.0 / g.dpiX, g.offsetY * 72.0 / g.dpiY);
-    cairo_scale(cr, 72.0 / pdx, 72.0 / pdy);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(image);
-    cairo_show_page(cr);
-    if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) result = SP_APPABORT;
-  }
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(pdf);
-  written = (fclose(file) == 0) && written;
-  if (result > 0 && !written) result = SP_OUTOFDISK;
+  PageSource source{dc};
+  VrPrintOutJob job{temporary.c_str(),
+                    g.paperWidth * 72.0 / g.dpiX,
+                    g.paperHeight * 72.0 / g.dpiY,
+                    g.offsetX * 72.0 / g.dpiX,
+                    g.offsetY * 72.0 / g.dpiY,
+                    72.0 / pdx,
+                    72.0 / pdy,
+                    pages,
+                    &source,
+                    PageOf,
+                    GoOn};
+  int written = write(&job);
+  int result = written > 0 ? 1 : (written == -2 ? SP_APPABORT : (written == -3 ? SP_OUTOFDISK : SP_ERROR));
   if (result > 0 && rename(temporary.c_str(), path.c_str()) != 0) result = SP_OUTOFDISK;
   if (result <= 0) unlink(temporary.c_str());
   return result;
@@ -112,24 +118,16 @@ int SendToCups(HDC dc, const Printer& p, const char* document, const std::string
   vrplat::gdi::PrinterGeometry g;
   int pdx, pdy;
   vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy);
-  cups_option_t* options = nullptr;
-  int count = 0;
-  count = cupsAddOption("copies", std::to_string(mode.dmCopies > 0 ? mode.dmCopies : 1).c_str(), count, &options);
   const SPOOLPOINT* size = p.SizeOf(WORD(mode.dmPaperSize));
-  count = cupsAddOption("media", size && size->x == 2100 ? "iso_a4_210x297mm" : "na_letter_8.5x11in", count, &options);
-  count = cupsAddOption("orientation-requested", g.paperWidth > g.paperHeight ? "4" : "3", count, &options);
-  count = cupsAddOption("sides",
-                        mode.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
-                        : mode.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
-                                                            : "one-sided",
-                        count, &options);
-  if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) {
-    cupsFreeOptions(count, options);
-    return SP_APPABORT;
-  }
-  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, p.name.c_str(), pdf.c_str(), document, count, options);
-  cupsFreeOptions(count, options);
-  return job > 0 ? 1 : SP_ERROR;
+  const char* media = size && size->x == 2100 ? "iso_a4_210x297mm" : "na_letter_8.5x11in";
+  const char* orientation = g.paperWidth > g.paperHeight ? "4" : "3";
+  const char* sides = mode.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+                      : mode.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
+                                                          : "one-sided";
+  if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) return SP_APPABORT;
+  VrPrintOutSendProc send = PrintOutSend();
+  if (send == nullptr) return SP_ERROR;
+  return send(p.name.c_str(), pdf.c_str(), document, mode.dmCopies, media, orientation, sides) > 0 ? 1 : SP_ERROR;
 }
 
 int PrintDocument(HDC dc, const char* document, int pages) {
@@ -169,6 +167,21 @@ struct Registration {
 } g_registration;
 
 }  // namespace
+
+VrPrintOutDestsProc PrintOutDests() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutDestsProc>(dlsym(module, "VrPrintOutDests")) : nullptr;
+}
+
+VrPrintOutPdfProc PrintOutPdf() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutPdfProc>(dlsym(module, "VrPrintOutPdf")) : nullptr;
+}
+
+VrPrintOutSendProc PrintOutSend() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutSendProc>(dlsym(module, "VrPrintOutSend")) : nullptr;
+}
 
 // Not built: the printer's own properties dialog; the merged device mode is taken as it is.
 bool PropertiesDialog(HWND, const Printer&, DEVMODEA&) { return true; }
