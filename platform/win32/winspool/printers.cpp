@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "printout.h"
+#include "vrplat/printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
 #include "win32/profile.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "printout.h"
+#include "vrplat/printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
 

@@ -6,7 +6,7 @@
 #include <cups/cups.h>
 #include <cstdint>
 #include <cstdio>
-#include "../printout.h"
+#include "vrplat/printout.h"
 
 namespace {
 
