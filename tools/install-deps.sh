@@ -9,6 +9,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
       libcairo2-dev libtiff-dev
+      libcups2-dev poppler-utils
       lua5.4 python3 jwm)
 
 missing=()

@@ -7,6 +7,7 @@
 #include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "fonint.h"
@@ -332,12 +333,17 @@ void EnsureICs() {
     made = true;
   }
   if (!s.printerIC) {
-    // Not built: the current printer's information context; until printing exists there
-    // is no printer, and the printer side is the screen.
-    s.havePrinter = false;
-    s.printerIC = s.screenIC;
-    s.printerLpx = ScreenLogPixelsX;
-    s.printerLpy = ScreenLogPixelsY;
+    // The current printer's information context; without printer the printer side is the screen.
+    s.printerIC = prnCreatePrinterIC();
+    s.havePrinter = s.printerIC != nullptr;
+    if (s.havePrinter) {
+      s.printerLpx = GetDeviceCaps(s.printerIC, LOGPIXELSX);
+      s.printerLpy = GetDeviceCaps(s.printerIC, LOGPIXELSY);
+    } else {
+      s.printerIC = s.screenIC;
+      s.printerLpx = ScreenLogPixelsX;
+      s.printerLpy = ScreenLogPixelsY;
+    }
     made = true;
   }
   if (made && !s.havePrinter) s.designContext = FON_SCREEN;

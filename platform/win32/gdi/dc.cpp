@@ -86,7 +86,7 @@ WINBASEAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, con
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    return NewPrinterDc(device, false);
+    return NewPrinterDc(device, mode, false);
   }
   return NewDc(DcKind::Display, nullptr);
 }
@@ -99,7 +99,7 @@ WINBASEAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, con
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    return NewPrinterDc(device, true);
+    return NewPrinterDc(device, mode, true);
   }
   return NewDc(DcKind::Information, nullptr);
 }
@@ -198,7 +198,15 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
 WINBASEAPI int WINAPI Escape(HDC dc, int escape, int inSize, LPCSTR in, void* out) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   if (FindDc(dc) == nullptr) return -1;
-  if (escape == QUERYESCSUPPORT) return (in != nullptr && inSize >= int(sizeof(int))) ? 0 : -1;
+  DcObject* context = FindDc(dc);
+  bool printer = context->kind == DcKind::Printer && context->print;
+  if (escape == QUERYESCSUPPORT) {
+    if (in == nullptr || inSize < int(sizeof(int))) return -1;
+    int asked;
+    std::memcpy(&asked, in, sizeof asked);
+    return (printer && asked == DRAWPATTERNRECT) ? 1 : 0;
+  }
+  if (escape == DRAWPATTERNRECT && printer) return DrawPatternRect(dc, in, inSize);
   return 0;
 }
 
@@ -210,7 +218,7 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
   DcObject* context = FindDc(dc);
   if (context == nullptr) return 0;
   int value = 0;
-  if (context->kind == DcKind::Printer && PrinterCaps(index, value)) return value;
+  if (context->kind == DcKind::Printer && context->print && PrinterCaps(*context->print, index, value)) return value;
   const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
   auto millimetres = [](int pixels, int dpi) { return (pixels * 254 + dpi * 5) / (dpi * 10); };
   switch (index) {

@@ -9,6 +9,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "textstate.h"
+#include "win32/gdisurface.h"
 
 namespace vrgdi {
 
@@ -141,7 +142,11 @@ struct PrintJob {
   bool inDocument = false;
   bool inPage = false;
   int jobId = 0;
+  std::string device;
   std::string document;
+  std::string output;  // the document's output name (empty: the printer's own)
+  vrplat::gdi::PrinterGeometry geometry;
+  ABORTPROC abort = nullptr;
   BitmapImage page;
   std::vector<BitmapImage> pages;
 };
@@ -181,7 +186,9 @@ bool MakeImage(BitmapImage& image, int width, int height, UINT bitsPerPixel, con
 // A context's new default objects and their release (dc.cpp).
 HDC NewDc(DcKind kind, HWND window);
 // A printer context for the named device, and the capabilities it answers (printer.cpp).
-HDC NewPrinterDc(LPCSTR device, bool information);
-bool PrinterCaps(int index, int& value);
+HDC NewPrinterDc(LPCSTR device, const DEVMODEA* mode, bool information);
+bool PrinterCaps(const PrintJob& job, int index, int& value);
+// DRAWPATTERNRECT on a printer context (printer.cpp).
+int DrawPatternRect(HDC dc, LPCSTR in, int inSize);
 
 }  // namespace vrgdi

@@ -1,6 +1,7 @@
-// Printer contexts: a 600 dpi Letter page with quarter-inch margins, whose pages are
-// drawn into pictures of the printable area at 150 dpi and kept in memory in order, for
-// the print path (the spooler and the PDF writer) that registers itself to take them.
+// Printer contexts: the page the spooler works out from the printer's device mode (without a
+// spooler a 600 dpi Letter page with quarter-inch margins), whose pages are drawn into pictures
+// of the printable area at about 150 dpi and kept in memory in order, for the print path (the
+// spooler and the PDF writer) that registers itself to take them.
 #include <cctype>
 #include <cstring>
 #include "draw.h"
@@ -9,16 +10,20 @@
 namespace vrgdi {
 namespace {
 
-constexpr int kDpi = 600, kPictureDivisor = 4;
-constexpr int kPaperWidth = 8 * kDpi + kDpi / 2, kPaperHeight = 11 * kDpi;  // Letter
-constexpr int kMargin = kDpi / 4;
-constexpr int kPrintableWidth = kPaperWidth - 2 * kMargin, kPrintableHeight = kPaperHeight - 2 * kMargin;
+constexpr int kPictureDpi = 150;
 
 // Pages beyond this many are refused as out of memory (each picture is about 7.5 MB).
 constexpr size_t kMaxPages = 200;
 
 int g_nextJob = 1;
-vrplat::gdi::PrintPath g_printPath = nullptr;  // under the drawing lock
+vrplat::gdi::PrintPath g_printPath = nullptr;               // under the drawing lock
+vrplat::gdi::PrinterGeometryHook g_geometryHook = nullptr;  // under the drawing lock
+
+int DivisorOf(const vrplat::gdi::PrinterGeometry& g) {
+  int dpi = g.dpiX < g.dpiY ? g.dpiX : g.dpiY;
+  int divisor = dpi / kPictureDpi;
+  return divisor < 1 ? 1 : divisor;
+}
 
 PrintJob* JobOf(HDC dc, DcObject*& context) {
   context = FindDc(dc);
@@ -43,42 +48,55 @@ PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
 
 }  // namespace
 
-// Any device name with a driver other than the display's names a printer.
-// Not built: the spooler, which knows the printers themselves.
-HDC NewPrinterDc(LPCSTR device, bool information) {
+// Any device name with a driver other than the display's names a printer; with a spooler
+// only one it knows.
+HDC NewPrinterDc(LPCSTR device, const DEVMODEA* mode, bool information) {
   if (device == nullptr || *device == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  vrplat::gdi::PrinterGeometry geometry;
+  if (g_geometryHook != nullptr && !g_geometryHook(device, mode, geometry)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
     return nullptr;
   }
   HDC handle = NewDc(DcKind::Printer, nullptr);
   if (DcObject* dc = FindDc(handle)) {
     dc->print = std::make_shared<PrintJob>();
     dc->print->information = information;
-    dc->mapping.dpiX = dc->mapping.dpiY = kDpi;
-    dc->mapping.pictureDivisor = kPictureDivisor;
+    dc->print->device = device;
+    dc->print->geometry = geometry;
+    dc->mapping.dpiX = geometry.dpiX;
+    dc->mapping.dpiY = geometry.dpiY;
+    dc->mapping.pictureDivisor = DivisorOf(geometry);
   }
   return handle;
 }
 
-bool PrinterCaps(int index, int& value) {
+bool PrinterCaps(const PrintJob& job, int index, int& value) {
+  const vrplat::gdi::PrinterGeometry& g = job.geometry;
   switch (index) {
     case TECHNOLOGY: value = DT_RASPRINTER; return true;
-    case HORZSIZE: value = (kPrintableWidth * 254 + kDpi * 5) / (kDpi * 10); return true;
-    case VERTSIZE: value = (kPrintableHeight * 254 + kDpi * 5) / (kDpi * 10); return true;
+    case HORZSIZE: value = (g.printableWidth * 254 + g.dpiX * 5) / (g.dpiX * 10); return true;
+    case VERTSIZE: value = (g.printableHeight * 254 + g.dpiY * 5) / (g.dpiY * 10); return true;
     case HORZRES:
-    case DESKTOPHORZRES: value = kPrintableWidth; return true;
+    case DESKTOPHORZRES: value = g.printableWidth; return true;
     case VERTRES:
-    case DESKTOPVERTRES: value = kPrintableHeight; return true;
+    case DESKTOPVERTRES: value = g.printableHeight; return true;
     case BITSPIXEL: value = 24; return true;
-    case LOGPIXELSX:
-    case LOGPIXELSY: value = kDpi; return true;
-    case ASPECTX:
-    case ASPECTY: value = kDpi; return true;
-    case ASPECTXY: value = 849; return true;  // the diagonal of a pixel
-    case PHYSICALWIDTH: value = kPaperWidth; return true;
-    case PHYSICALHEIGHT: value = kPaperHeight; return true;
-    case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: value = kMargin; return true;
+    case LOGPIXELSX: value = g.dpiX; return true;
+    case LOGPIXELSY: value = g.dpiY; return true;
+    case ASPECTX: value = g.dpiY; return true;
+    case ASPECTY: value = g.dpiX; return true;
+    case ASPECTXY: {
+      double d = __builtin_sqrt(double(g.dpiX) * g.dpiX + double(g.dpiY) * g.dpiY);
+      value = int(d + 0.5);
+      return true;
+    }
+    case PHYSICALWIDTH: value = g.paperWidth; return true;
+    case PHYSICALHEIGHT: value = g.paperHeight; return true;
+    case PHYSICALOFFSETX: value = g.offsetX; return true;
+    case PHYSICALOFFSETY: value = g.offsetY; return true;
     case SCALINGFACTORX:
     case SCALINGFACTORY: value = 0; return true;
     case RASTERCAPS:
@@ -103,10 +121,15 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
     SetLastError(ERROR_INVALID_PARAMETER);  // one document at a time, and none on an information context
     return SP_ERROR;
   }
-  *job = PrintJob{};
+  PrintJob fresh;
+  fresh.device = job->device;
+  fresh.geometry = job->geometry;
+  fresh.abort = job->abort;
+  *job = std::move(fresh);
   job->inDocument = true;
   job->jobId = g_nextJob++;
   if (info != nullptr && info->lpszDocName != nullptr) job->document = info->lpszDocName;
+  if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
   return job->jobId;
 }
 
@@ -126,8 +149,9 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   }
   BitmapImage& page = job->page;
   page = BitmapImage{};
-  page.width = kPrintableWidth / kPictureDivisor;
-  page.height = kPrintableHeight / kPictureDivisor;
+  int divisor = context->mapping.pictureDivisor;
+  page.width = job->geometry.printableWidth / divisor;
+  page.height = job->geometry.printableHeight / divisor;
   page.widthBytes = page.width * 4;
   page.bitsPixel = 32;
   page.bits.assign(size_t(page.widthBytes) * size_t(page.height), 0xFF);
@@ -148,6 +172,12 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   job->pages.push_back(std::move(job->page));
   job->page = BitmapImage{};
   job->inPage = false;
+  // The abort procedure may pump messages that reach this context: the job is held by its
+  // own reference meanwhile.
+  if (job->abort != nullptr && !job->abort(dc, 0)) {
+    AbortDoc(dc);
+    return SP_APPABORT;
+  }
   return 1;
 }
 
@@ -177,18 +207,90 @@ WINBASEAPI int WINAPI AbortDoc(HDC dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  *job = PrintJob{};
+  PrintJob fresh;
+  fresh.device = job->device;
+  fresh.geometry = job->geometry;
+  fresh.abort = job->abort;
+  *job = std::move(fresh);
   return 1;
 }
 
+WINBASEAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(dc, context);
+  if (job == nullptr) return SP_ERROR;
+  job->abort = procedure;
+  return 1;
+}
+
+namespace vrgdi {
+
+// DRAWPATTERNRECT on a printer context: the rectangle filled black, white or grey.
+int DrawPatternRect(HDC dc, LPCSTR in, int inSize) {
+  if (in == nullptr || inSize < int(sizeof(DRAWPATRECT))) return -1;
+  DRAWPATRECT rule;
+  std::memcpy(&rule, in, sizeof rule);
+  RECT box{rule.ptPosition.x, rule.ptPosition.y, rule.ptPosition.x + rule.ptSize.x, rule.ptPosition.y + rule.ptSize.y};
+  int stock = BLACK_BRUSH;
+  if (rule.wStyle == 1) stock = WHITE_BRUSH;
+  if (rule.wStyle == 2) stock = rule.wPattern >= 50 ? DKGRAY_BRUSH : LTGRAY_BRUSH;
+  FillRect(dc, &box, HBRUSH(GetStockObject(stock)));
+  return 1;
+}
+
+}  // namespace vrgdi
+
 namespace vrplat::gdi {
+
+void SetPrinterGeometryHook(PrinterGeometryHook hook) {
+  Guard guard(TableLock());
+  g_geometryHook = hook;
+}
+
+const char* PrintedDevice(HDC printer) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  return job ? job->device.c_str() : "";
+}
+
+const char* PrintedOutputName(HDC printer) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  return job ? job->output.c_str() : "";
+}
+
+bool PrintedGeometry(HDC printer, PrinterGeometry& geometry, int& pictureDpiX, int& pictureDpiY) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  if (job == nullptr) return false;
+  geometry = job->geometry;
+  pictureDpiX = geometry.dpiX / context->mapping.pictureDivisor;
+  pictureDpiY = geometry.dpiY / context->mapping.pictureDivisor;
+  return true;
+}
+
+bool PrintingMayGoOn(HDC printer, int code) {
+  ABORTPROC abort;
+  {
+    Guard guard(TableLock());
+    DcObject* context;
+    PrintJob* job = JobOf(printer, context);
+    if (job == nullptr) return false;
+    abort = job->abort;
+  }
+  return abort == nullptr || abort(printer, code) != 0;
+}
 
 void SetPrintPath(PrintPath path) {
   Guard guard(TableLock());
   g_printPath = path;
 }
 
-int PrinterPictureDpi() { return kDpi / kPictureDivisor; }
+int PrinterPictureDpi() { return 600 / DivisorOf(PrinterGeometry{}); }
 
 int PrintedPageCount(HDC printer) {
   Guard guard(TableLock());

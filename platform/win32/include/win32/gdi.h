@@ -398,6 +398,15 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
 // Printer escapes: QUERYESCSUPPORT answers whether the escape named by the input word is
 // served; no other escape is served.
 #define QUERYESCSUPPORT 8
+// DRAWPATTERNRECT: a printer context fills the rectangle of a DRAWPATRECT black (style 0),
+// white (1) or grey (2, the pattern's percentage); it is served on printer contexts only.
+#define DRAWPATTERNRECT 25
+typedef struct _DRAWPATRECT {
+  POINT ptPosition;
+  POINT ptSize;
+  WORD wStyle;
+  WORD wPattern;
+} DRAWPATRECT;
 // Text capabilities (GetDeviceCaps TEXTCAPS): character rotation by 90 degrees, by any angle.
 #define TC_CR_90 0x00000008
 #define TC_CR_ANY 0x00000010
@@ -724,6 +733,10 @@ typedef struct _DOCINFOA {
 static_assert(sizeof(DOCINFOA) == 40 && offsetof(DOCINFOA, fwType) == 32, "DOCINFOA layout");
 
 WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info);
+// The abort procedure runs after each page and while the finished document is sent; a
+// zero answer aborts the document (the page call answers SP_APPABORT).
+typedef BOOL(CALLBACK* ABORTPROC)(HDC dc, int code);
+WINBASEAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure);
 WINBASEAPI int WINAPI EndDoc(HDC dc);
 WINBASEAPI int WINAPI AbortDoc(HDC dc);
 WINBASEAPI int WINAPI StartPage(HDC dc);

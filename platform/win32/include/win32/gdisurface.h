@@ -66,4 +66,25 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 typedef int (*PrintPath)(HDC printer, const char* document, int pages);
 void SetPrintPath(PrintPath path);
 
+// A printer's page in its device pixels: resolution, paper, the unprintable offsets and the
+// printable area. The spooler registers the function that works it out from a printer's
+// name and device mode (false: no such printer, and no context is made); without one a
+// printer context has a 600 dpi Letter page with quarter-inch margins.
+struct PrinterGeometry {
+  int dpiX = 600, dpiY = 600;
+  int paperWidth = 5100, paperHeight = 6600;
+  int offsetX = 150, offsetY = 150;
+  int printableWidth = 4800, printableHeight = 6300;
+};
+typedef bool (*PrinterGeometryHook)(const char* device, const DEVMODEA* mode, PrinterGeometry& geometry);
+void SetPrinterGeometryHook(PrinterGeometryHook hook);
+
+// The printer context's device name, document output name (empty: none), geometry and the
+// resolution of its page pictures, for the print path.
+const char* PrintedDevice(HDC printer);
+const char* PrintedOutputName(HDC printer);
+bool PrintedGeometry(HDC printer, PrinterGeometry& geometry, int& pictureDpiX, int& pictureDpiY);
+// Runs the context's abort procedure (true when there is none or it lets the job go on).
+bool PrintingMayGoOn(HDC printer, int code);
+
 }  // namespace vrplat::gdi

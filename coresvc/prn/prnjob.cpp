@@ -1,0 +1,175 @@
+// Print jobs: a document opened on the current printer with or without the abort window,
+// pages started and ended, cancellation through the abort procedure, and the job's end.
+#include <cstring>
+#include "coresvc/resload.h"
+#include "prnint.h"
+#include "win32/dialogs.h"
+
+using namespace coresvc::prn;
+
+namespace {
+
+// The document description: the pending output name is taken (and no longer pending).
+DOCINFOA Describe(const char* document) {
+  State& s = S();
+  DOCINFOA info{};
+  info.cbSize = 20;
+  info.lpszDocName = document;
+  if (s.outputPending == 1) {
+    info.lpszOutput = s.output;
+    s.outputPending = 0;
+  }
+  return info;
+}
+
+int FailedStart(HDC& dc, int started, HCURSOR previous, HDC* out) {
+  S().cancel = 1;
+  SetCursor(previous);
+  DeleteDC(dc);
+  dc = nullptr;
+  *out = nullptr;
+  return started == SP_ERROR ? PRN_ERR_NOPRINTER : PRN_ERR_CANCEL;
+}
+
+}  // namespace
+
+SRVAPI HWND prnAbortWindow(void) { return S().abortWindow; }
+
+SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg, LPCSTR templateName, HDC* out) {
+  State& s = S();
+  if (out == nullptr) return PRN_ERR_BADPARAM;
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  HDC dc = prGetPrinter(owner) != nullptr ? MakePrintDC(nullptr) : nullptr;
+  if (dc == nullptr) {
+    SetCursor(previous);
+    *out = nullptr;
+    return PRN_ERR_NOPRINTER;
+  }
+  s.abortDlg = abortDlg != nullptr ? abortDlg : prnAbortDlg;
+  s.abortProc = abortProc != nullptr ? abortProc : prnAbortProc;
+  SetAbortProc(dc, s.abortProc);
+  std::string document = ResString(26716);
+  if (document.size() > 79) document.resize(79);
+  DOCINFOA info = Describe(document.c_str());
+  int started = StartDocA(dc, &info);
+  if (started < 0) return FailedStart(dc, started, previous, out);
+  s.cancel = 0;
+  LPCSTR name = abortDlg != nullptr && templateName != nullptr ? templateName : MAKEINTRESOURCEA(24120);
+  s.abortWindow = CreateDialogParamA(GetResourceInst(), name, owner, s.abortDlg, 0);
+  if (s.abortWindow == nullptr) {
+    s.cancel = 1;
+    SetCursor(previous);
+    DeleteDC(dc);
+    *out = nullptr;
+    return PRN_ERR_NOABORTWINDOW;
+  }
+  ShowWindow(s.abortWindow, SW_SHOWNORMAL);
+  if (owner != nullptr) EnableWindow(owner, FALSE);
+  SetCursor(previous);
+  *out = dc;
+  return 0;
+}
+
+SRVAPI int prnNoDlgBeginPrint(HWND owner, LONG, LPSTR document, HDC* out) {
+  State& s = S();
+  if (out == nullptr) return PRN_ERR_BADPARAM;
+  if (prGetPrinter(owner) == nullptr) {
+    *out = nullptr;
+    return PRN_ERR_NOPRINTER;
+  }
+  s.abortWindow = nullptr;
+  s.abortProc = nullptr;
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  HDC dc = MakePrintDC(nullptr);
+  if (dc == nullptr) {
+    SetCursor(previous);
+    *out = nullptr;
+    return PRN_ERR_NOPRINTER;
+  }
+  if (document != nullptr && std::strlen(document) >= 32) document[31] = 0;
+  DOCINFOA info = Describe(document);
+  int started = StartDocA(dc, &info);
+  if (started < 0) return FailedStart(dc, started, previous, out);
+  s.cancel = 0;
+  if (owner != nullptr) EnableWindow(owner, FALSE);
+  SetCursor(previous);
+  *out = dc;
+  return 0;
+}
+
+SRVAPI int prnGetPrintDC(HWND owner, HDC* out) {
+  if (out == nullptr) return PRN_ERR_BADPARAM;
+  *out = prGetPrinter(owner) != nullptr ? MakePrintDC(nullptr) : nullptr;
+  return *out != nullptr ? 0 : PRN_ERR_NOPRINTER;
+}
+
+SRVAPI int prnDeletePrintDC(HDC* dc) {
+  if (dc == nullptr) return 0;
+  if (*dc != nullptr) DeleteDC(*dc);
+  *dc = nullptr;
+  return 0;
+}
+
+SRVAPI int prnNewPage(HDC dc) { return StartPage(dc); }
+
+SRVAPI int prnEndPage(HDC dc) { return EndPage(dc); }
+
+// The job ends with an end of document only when it went well; the page is ended only when
+// one is still open (the callers end each page), so no blank page follows the last.
+SRVAPI int prnEndPrint(HWND owner, HDC dc, int status) {
+  State& s = S();
+  if (status >= 0 && s.cancel == 0) {
+    // EndDoc finishes a page that is still open and only that one.
+    EndDoc(dc);
+  }
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  if (s.abortWindow != nullptr) {
+    DestroyWindow(s.abortWindow);
+    s.abortWindow = nullptr;
+  }
+  if (dc != nullptr) DeleteDC(dc);
+  return 1;
+}
+
+SRVAPI int prnAbortPrint(HWND owner, HDC dc) {
+  int result = AbortDoc(dc);
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  return result;
+}
+
+SRVAPI int prnPrinterSetOutput(LPCSTR output) {
+  State& s = S();
+  if (output == nullptr || *output == 0) {
+    s.outputPending = 0;
+    s.output[0] = 0;
+    return 1;
+  }
+  std::strncpy(s.output, output, sizeof s.output - 1);
+  s.output[sizeof s.output - 1] = 0;
+  s.outputPending = 1;
+  return 1;
+}
+
+SRVAPI BOOL CALLBACK prnAbortProc(HDC, int) {
+  State& s = S();
+  MSG msg;
+  while (s.cancel == 0 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (s.abortWindow == nullptr || !IsDialogMessageA(s.abortWindow, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return s.cancel == 0 ? TRUE : FALSE;
+}
+
+SRVAPI INT_PTR CALLBACK prnAbortDlg(HWND window, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SetFocus(GetDlgItem(window, IDCANCEL));
+    return 1;
+  }
+  if (message == WM_COMMAND) {
+    S().cancel = 1;
+    return 1;
+  }
+  return 0;
+}

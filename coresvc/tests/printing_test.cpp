@@ -1,0 +1,523 @@
+// Printing services: the current printer from the spooler's printers, page layout and units,
+// settings and capabilities, print jobs with their abort window and output, page ranges,
+// printer rules, and the PDF a job writes.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "coresvc/fastmem.h"
+#include "coresvc/printing.h"
+#include "deskfixture.h"
+#include "prnint.h"
+#include "win32/gdisurface.h"
+#include "win32/testhooks.h"
+#include "win32/winspool.h"
+
+namespace printing_test {
+
+using vrplat::spool::TestPrinter;
+
+HWND g_owner = nullptr;
+HWND Owner() { return g_owner; }
+
+void DropCurrentPrinter() {
+  for (int i = 0; i < 3; i++) prnDeinitPrinter(Owner());
+}
+
+class Printing : public DeskTest {
+ protected:
+  void SetUp() override {
+    DeskTest::SetUp();
+    g_owner = desk->window();
+    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+    vrplat::spool::RemoveTestPrinters();
+    DropCurrentPrinter();
+    prnPrinterSetOutput(nullptr);
+    char name[] = "/tmp/vrprnXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    vrplat::spool::SetDocumentsFolder(folder.c_str());
+  }
+  void TearDown() override {
+    DropCurrentPrinter();
+    vrplat::spool::RemoveTestPrinters();
+    vrplat::spool::SetDocumentsFolder(nullptr);
+    std::string clean = "rm -rf '" + folder + "'";
+    EXPECT_EQ(std::system(clean.c_str()), 0);
+    DeskTest::TearDown();
+    g_owner = nullptr;
+  }
+  // A 300 dpi PCL printer whose left offset is 75 pixels, with its paper list.
+  static void AddLaser(bool asDefault = true, short quality = 300, short forcedOrientation = 0) {
+    static const WORD ids[] = {1, 9, 120, 256};
+    static const SPOOLPOINT sizes[] = {{2159, 2794}, {2100, 2970}, {1000, 1500}, {2000, 2500}};
+    TestPrinter t;
+    t.name = "Laser";
+    t.driver = "HPPCL5";
+    t.isDefault = asDefault;
+    t.paperCount = 4;
+    t.paperIds = ids;
+    t.paperSizes = sizes;  // the driver reports no paper names
+    t.dpi = quality > 0 ? quality : 600;
+    t.quality = quality;
+    t.marginLeft = 64;  // 64 x 300 / 254 = 75 pixels
+    t.forcedOrientation = forcedOrientation;
+    t.pdf = true;
+    vrplat::spool::AddTestPrinter(t);
+  }
+  std::string folder;
+};
+
+TEST_F(Printing, WithoutPrinterEverythingAnswersNoPrinter) {
+  EXPECT_EQ(prGetPrinter(Owner()), nullptr);
+  EXPECT_EQ(prnPrinterInstalled(), 0);
+  EXPECT_EQ(prnIsPrinterAvailable(), 0);
+  HDC dc = HDC(1);
+  EXPECT_EQ(prnGetPrintDC(Owner(), &dc), PRN_ERR_NOPRINTER);
+  EXPECT_EQ(dc, nullptr);
+  PrinterEntry* list = reinterpret_cast<PrinterEntry*>(1);
+  LONG count = 5;
+  EXPECT_EQ(prnGetPrinterList(nullptr, &list, &count), PRN_ERR_NOPRINTER);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(list, nullptr);
+  LONG border[4] = {};
+  EXPECT_EQ(prnGetBorder(Owner(), border), PRN_ERR_NOPRINTER);
+  for (LONG b : border) EXPECT_EQ(b, 360);
+  PrintLayout layout{};
+  layout.target = 2;
+  EXPECT_EQ(prnGetPrintLayout(Owner(), &layout), PRN_ERR_NOPRINTER);
+  EXPECT_EQ(layout.pageWidth, 15360);  // the 1280 x 1024 screen at 96 dpi, upright
+  EXPECT_EQ(layout.pageHeight, 19200);
+  EXPECT_EQ(prnGetPrnType(Owner()), 0);
+  EXPECT_EQ(prnCreatePrinterIC(), nullptr);
+  char document[] = "x";
+  EXPECT_EQ(prnNoDlgBeginPrint(Owner(), 0, document, &dc), PRN_ERR_NOPRINTER);
+}
+
+TEST_F(Printing, CurrentPrinterRecordFromTheDefaultPrinter) {
+  AddLaser();
+  PrinterRecord* r = prGetPrinter(Owner());
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->device, "Laser");
+  EXPECT_EQ(r->typeFlags, 1);  // the driver path names HPPCL
+  EXPECT_EQ(r->mode, 1);
+  EXPECT_EQ(r->valid, 1);
+  EXPECT_EQ(r->pixelsX, 300);
+  EXPECT_EQ(r->offsetX, 75);
+  LONG border[4];
+  EXPECT_EQ(prnGetBorder(Owner(), border), 0);
+  EXPECT_EQ(border[0], 360);
+  // No paper names from the driver: names from the ids.
+  // The first set-up, with no printer installed yet, gives the ids 1 to 68; a reload of the
+  // settings keeps the driver's ids.
+  prnReinitPrinter(Owner(), WM_DEVMODECHANGE, 0, nullptr);
+  r = prGetPrinter(Owner());
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->paperNameCount, 4);
+  EXPECT_STREQ(r->paperNames[0], "Letter 8-1/2 x 11 in ");
+  EXPECT_STREQ(r->paperNames[2], " Printer defined:  3.94 x 5.91 in ");
+  EXPECT_STREQ(r->paperNames[3], " User defined:  7.87 x 9.84 in ");
+  // A second start keeps the record and answers 1.
+  EXPECT_EQ(prnInitPrinter(Owner()), 1);
+  EXPECT_EQ(prGetPrinter(Owner()), r);
+  HDC ic = prnCreatePrinterIC();
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 300);
+  DeleteDC(ic);
+  PrinterEntry entry;
+  ASSERT_EQ(prnGetPrinterName(Owner(), &entry), 0);
+  EXPECT_STREQ(entry.name, "Laser");
+  EXPECT_EQ(entry.isDefault, 1);
+  // The own broadcast refreshes the fonts and keeps the record.
+  prnSetPrinter(Owner(), &entry);
+  PrinterRecord* after = prGetPrinter(Owner());
+  ASSERT_NE(after, nullptr);
+  EXPECT_STREQ(after->device, "Laser");
+}
+
+TEST_F(Printing, PageLayoutUnitsAndPapers) {
+  AddLaser();
+  ASSERT_NE(prGetPrinter(Owner()), nullptr);
+  PrinterSettings settings{};
+  ASSERT_EQ(prnGetPrinterSettings(Owner(), &settings), 0);
+  settings.fields = DM_PAPERSIZE;
+  settings.paper = 9;
+  ASSERT_EQ(prnSetPrinterSettings(Owner(), &settings), 0);
+  PrintLayout layout{};
+  layout.target = 2;
+  ASSERT_EQ(prnGetPrintLayout(Owner(), &layout), 0);
+  EXPECT_EQ(layout.pageWidth, 11905);
+  EXPECT_EQ(layout.pageHeight, 16837);
+  EXPECT_EQ(layout.marginRight, 11905);
+  settings.fields = DM_PAPERSIZE | DM_ORIENTATION;  // fields not given revert to the driver's
+  settings.orientation = 2;
+  ASSERT_EQ(prnSetPrinterSettings(Owner(), &settings), 0);
+  ASSERT_EQ(prnGetPrintLayout(Owner(), &layout), 0);
+  EXPECT_EQ(layout.pageWidth, 16837);
+  EXPECT_EQ(layout.pageHeight, 11905);
+
+  EXPECT_EQ(prnParseLength("8.5", 1, '.'), 12240);
+  EXPECT_EQ(prnParseLength("21", 2, '.'), 11905);
+  EXPECT_EQ(prnParseLength("-1", 1, '.'), -1);
+  EXPECT_EQ(prnParseLength("2in", 1, '.'), -1);
+  EXPECT_EQ(prnPaperOfPage(12250, 15830), 1);
+  EXPECT_EQ(prnPaperOfPage(12270, 15840), 0);
+  EXPECT_EQ(prnPaperOfPage(16837, 11905), 9);
+  char text[80];
+  ASSERT_EQ(prnGetUnitsString(2, 1, text), 0);
+  EXPECT_STREQ(text, "cm");
+  ASSERT_EQ(prnGetUnitsString(6, 0, text), 0);
+  EXPECT_STREQ(text, "Pixels");
+  ASSERT_EQ(prnGetUnitsString(4, 0, text), 0);
+  EXPECT_STREQ(text, "Inches");
+}
+
+TEST_F(Printing, SettingsFollowTheirRules) {
+  AddLaser(true, 300, /*forcedOrientation=*/1);
+  ASSERT_NE(prGetPrinter(Owner()), nullptr);
+  PrinterSettings settings{};
+  ASSERT_EQ(prnGetPrinterSettings(Owner(), &settings), 0);
+  EXPECT_NE(settings.fields & DM_ORIENTATION, 0u);
+  EXPECT_EQ(prnGetPrinterSettings(nullptr, &settings), PRN_ERR_BADWINDOW);
+  settings.fields = DM_ORIENTATION;
+  settings.orientation = 3;
+  EXPECT_EQ(prnSetPrinterSettings(Owner(), &settings), PRN_ERR_ORIENTATION);
+
+  // The driver answers portrait: with mode word 1 the flagged orientation survives, with 0
+  // the driver decides.
+  DEVMODEA wanted{};
+  wanted.dmFields = DM_ORIENTATION;
+  wanted.dmOrientation = 2;
+  ASSERT_EQ(prModifyPrinterSettings(Owner(), &wanted, 1), 0);
+  EXPECT_EQ(prGetPrinter(Owner())->devMode->dmOrientation, 2);
+  ASSERT_EQ(prModifyPrinterSettings(Owner(), &wanted, 0), 0);
+  EXPECT_EQ(prGetPrinter(Owner())->devMode->dmOrientation, 1);
+  EXPECT_EQ(prGetPrinter(Owner())->mode, 0);
+
+  // Paper 0 drops the paper bit: the printer keeps its paper.
+  short before = prGetPrinter(Owner())->devMode->dmPaperSize;
+  settings.fields = DM_PAPERSIZE;
+  settings.paper = 0;
+  settings.mode = 0;
+  ASSERT_EQ(prnSetPrinterSettings(Owner(), &settings), 0);
+  EXPECT_EQ(prGetPrinter(Owner())->devMode->dmPaperSize, before);
+
+  // A page of 12240 x 15840 twips asks for a custom paper of 2159 x 2794.
+  PrintOptions options{};
+  options.pageWidth = 12240;
+  options.pageHeight = 15840;
+  ASSERT_EQ(prnSetPrintLayout(Owner(), &options), 0);
+  EXPECT_EQ(prGetPrinter(Owner())->devMode->dmPaperWidth, 2159);
+  EXPECT_EQ(prGetPrinter(Owner())->devMode->dmPaperLength, 2794);
+
+  // Capabilities: unknown printer, a buffer too short, the right size.
+  LONG count = 10;
+  WORD ids[8] = {0, 0, 0, 0xBEEF, 0xBEEF};
+  EXPECT_EQ(prnEnumPrinterCaps(Owner(), "Nobody", ids, &count, DC_PAPERS), PRN_ERR_BADPARAM);
+  EXPECT_EQ(count, 0);
+  count = 3;
+  EXPECT_EQ(prnEnumPrinterCaps(Owner(), "Laser", ids, &count, DC_PAPERS), PRN_ERR_BADPARAM);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(ids[3], 0xBEEF);
+  EXPECT_EQ(ids[0], 0);
+  count = 8;
+  EXPECT_EQ(prnEnumPrinterCaps(Owner(), nullptr, ids, &count, DC_PAPERS), 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(ids[1], 9);
+  EXPECT_EQ(ids[4], 0xBEEF);
+  count = 0;
+  EXPECT_EQ(prnEnumPrinterCaps(Owner(), nullptr, nullptr, &count, DC_COPIES), 0);
+  EXPECT_EQ(count, 99);
+
+  LONG(*sizes)[2] = nullptr;
+  ASSERT_EQ(prnGetPaperSizes(Owner(), &sizes, &count), 0);
+  EXPECT_EQ(sizes[1][0], 2100 * 1440 / 254);
+  fastfree(sizes);
+  char(*names)[64] = nullptr;
+  EXPECT_EQ(prnGetPaperNames(Owner(), &names, &count), PRN_ERR_BADDRIVER);
+  EXPECT_EQ(names, nullptr);
+}
+
+TEST_F(Printing, MediumQualityReportsHalfTheResolution) {
+  AddLaser(true, DMRES_MEDIUM);
+  ASSERT_NE(prGetPrinter(Owner()), nullptr);
+  LONG xy[2];
+  ASSERT_EQ(prnGetResolution(Owner(), xy), 0);
+  EXPECT_EQ(xy[0], 300);
+  EXPECT_EQ(xy[1], 300);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(Printing, JobsTheirOutputAndCancellation) {
+  // A pending output survives a start without printer.
+  std::string named = folder + "/out.pdf";
+  prnPrinterSetOutput(named.c_str());
+  HDC dc = nullptr;
+  char document[40] = "0123456789012345678901234567890123";  // 34 characters
+  EXPECT_EQ(prnNoDlgBeginPrint(Owner(), 0, document, &dc), PRN_ERR_NOPRINTER);
+  AddLaser();
+  ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, document, &dc), 0);
+  EXPECT_EQ(std::strlen(document), 31u);
+  ASSERT_GT(prnNewPage(dc), 0);
+  ASSERT_GT(prnEndPage(dc), 0);
+  EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
+  EXPECT_TRUE(Exists(named));
+  EXPECT_TRUE(IsWindowEnabled(Owner()));
+  // The next job goes to the documents folder again, as a file named after the document.
+  char exact[] = "0123456789012345678901234567890";  // 31 characters: kept
+  ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, exact, &dc), 0);
+  EXPECT_STREQ(exact, "0123456789012345678901234567890");
+  ASSERT_GT(prnNewPage(dc), 0);
+  ASSERT_GT(prnEndPage(dc), 0);
+  prnEndPrint(Owner(), dc, 1);
+  EXPECT_TRUE(Exists(folder + "/" + exact + ".pdf"));
+
+  // Cancel in the abort window: the next page call fails and no document is ended.
+  ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
+  HWND abort = prnAbortWindow();
+  ASSERT_NE(abort, nullptr);
+  ASSERT_GT(prnNewPage(dc), 0);
+  SendMessageA(abort, WM_COMMAND, IDCANCEL, 0);
+  int status = prnEndPage(dc);
+  EXPECT_LT(status, 0);
+  EXPECT_EQ(prnEndPrint(Owner(), dc, status), 1);
+  EXPECT_EQ(prnAbortWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(abort));
+  EXPECT_FALSE(Exists(folder + "/Printer document.pdf"));
+  // A job after a cancelled one prints normally.
+  ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
+  ASSERT_GT(prnNewPage(dc), 0);
+  ASSERT_GT(prnEndPage(dc), 0);
+  prnEndPrint(Owner(), dc, 1);
+  EXPECT_TRUE(Exists(folder + "/Printer document.pdf"));
+  HDC gone = dc;
+  EXPECT_EQ(prnDeletePrintDC(&gone), 0);
+  EXPECT_EQ(gone, nullptr);
+}
+
+// Pages visited by a caller that starts at the extent's first page (its last for a
+// negative step) and follows the range until it leaves the extent.
+std::vector<LONG> Visit(const char* text, LONG step) {
+  LONG first, last;
+  prnGetPageRangeExtent(text, &first, &last);
+  std::vector<LONG> pages;
+  for (LONG page = step > 0 ? first : last; page >= first && page <= last && pages.size() < 50;
+       page = prnGetNextPageFromPageRange(text, page, first, last, step))
+    pages.push_back(page);
+  return pages;
+}
+
+TEST(PageRanges, PagesVisitedForEachStep) {
+  using V = std::vector<LONG>;
+  struct Case {
+    const char* text;
+    V forward, everySecond, backward;
+  } cases[] = {
+      {"1-3,5", {1, 2, 3, 5}, {1, 3, 5}, {5, 3, 2, 1}},
+      {"5", {5}, {5}, {5}},
+      {"7,3", {3, 7}, {3, 7}, {7, 3}},
+      {"8-2", {2, 3, 4, 5, 6, 7, 8}, {2, 4, 6, 8}, {8, 7, 6, 5, 4, 3, 2}},
+      {"10-12,1-2", {1, 2, 10, 11, 12}, {1, 11}, {12, 11, 10, 2, 1}},
+      {"1,3,5-7,10", {1, 3, 5, 6, 7, 10}, {1, 3, 5, 7}, {10, 7, 6, 5, 3, 1}},
+      {"0-2", {1, 2}, {1}, {2, 1}},
+      {"3 5,7", {3, 7}, {3, 7}, {7, 3}},
+      {"1-3-5", {1, 3, 4, 5}, {1, 3, 5}, {5, 4, 3}},
+      {"", {1}, {1}, {1}},
+      {"abc", {1}, {1}, {1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Visit(c.text, 1), c.forward) << c.text;
+    EXPECT_EQ(Visit(c.text, 2), c.everySecond) << c.text;
+    EXPECT_EQ(Visit(c.text, -1), c.backward) << c.text;
+  }
+  LONG first, last;
+  prnGetPageRangeExtent("2,4-6,8", &first, &last);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(last, 8);
+  prnGetPageRangeExtent(nullptr, &first, &last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(prnGetNextPageFromPageRange("2-8", 9, 2, 8, -1), 2);
+  EXPECT_EQ(prnGetNextPageFromPageRange("2-8", 0, 2, 8, 1), 2);
+  EXPECT_EQ(prnGetNextPageFromPageRange("2-8", 8, 2, 8, 1), 9);
+  EXPECT_EQ(prnGetNextPageFromPageRange("2-8", 2, 2, 8, -1), 1);
+  EXPECT_EQ(prnGetNextPageFromPageRange(nullptr, 4, 1, 10, 3), 7);
+  EXPECT_EQ(prnGetNextPageFromPageRange(nullptr, 5, 1, 10, 3), 7);
+  EXPECT_EQ(prnGetNextPageFromPageRange(nullptr, 7, 1, 10, -3), 4);
+  EXPECT_EQ(prnGetNextPageFromPageRange(nullptr, 6, 1, 10, -3), 4);
+  EXPECT_EQ(prnGetNextPageFromPageRange(nullptr, 4, 1, 10, 0), 5);
+  EXPECT_EQ(prnGetNextPageFromPageRange("1-3,5", 1, 1, 5, 0), 2);
+}
+
+// The printed page at the printer's own resolution (a 150 dpi printer: one picture pixel a
+// device pixel), black where a rule was drawn.
+struct RulePage {
+  HDC dc = nullptr;
+  void Start() {
+    TestPrinter t;
+    t.name = "Rules";
+    t.driver = "HPPCL5";
+    t.dpi = 150;
+    t.quality = 150;
+    t.pdf = false;
+    vrplat::spool::AddTestPrinter(t);
+    dc = CreateDCA("HPPCL5", "Rules", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA info{sizeof(DOCINFOA), "rules", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+  }
+  // The black pixels' bounding boxes by row runs: each rule is a rectangle; counts the
+  // black pixels of a rectangle.
+  vrplat::gdi::PrintedPage page;
+  void Finish() {
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, page));
+  }
+  bool Black(int x, int y) const { return (page.pixels[size_t(y) * page.width + x] & 0xFFFFFF) == 0; }
+  int BlackIn(int l, int t, int r, int b) const {
+    int n = 0;
+    for (int y = t; y < b; y++)
+      for (int x = l; x < r; x++) n += Black(x, y);
+    return n;
+  }
+  ~RulePage() {
+    if (dc) DeleteDC(dc);
+  }
+};
+
+TEST_F(Printing, RulesOfLinesAndBoxes) {
+  RulePage p;
+  p.Start();
+  ASSERT_EQ(prnQueryPCL(p.dc), 1);
+  EXPECT_EQ(prnQueryPCL(GetDC(nullptr)), 0);
+  EXPECT_EQ(prnDrawLine(p.dc, 100, 50, 100, 400, 6), 0);  // 6 x 350 at (100, 50)
+  EXPECT_EQ(prnDrawLine(p.dc, 300, 60, 200, 60, 2), 0);   // reversed ends: 100 x 2 at (200, 60)
+  EXPECT_EQ(prnDrawLine(p.dc, 10, 10, 20, 20, 4), 0);     // diagonal: nothing
+  EXPECT_EQ(prnDrawLine(p.dc, 10, 10, 10, 10, 4), 0);     // a point: nothing
+  EXPECT_EQ(prnDrawLine(p.dc, 10, 10, 10, 40, 0), 0);     // no thickness: nothing
+  LONG box[4] = {400, 100, 800, 300};
+  EXPECT_EQ(prnDrawBox(p.dc, box, 4), 0);
+  LONG fill[4] = {900, 900, 950, 920};
+  EXPECT_EQ(prnFillRect(p.dc, fill), 0);
+  p.Finish();
+  EXPECT_EQ(p.BlackIn(100, 50, 106, 400), 6 * 350);
+  EXPECT_EQ(p.BlackIn(0, 0, 100, 500) + p.BlackIn(106, 0, 150, 500), 0);
+  EXPECT_EQ(p.BlackIn(200, 60, 300, 62), 200);
+  EXPECT_EQ(p.BlackIn(0, 0, 50, 50), 0);
+  // The box: top and left rules inside it, right and bottom outside.
+  EXPECT_EQ(p.BlackIn(400, 100, 800, 104), 400 * 4);
+  EXPECT_EQ(p.BlackIn(400, 104, 404, 300), 4 * 196);
+  EXPECT_EQ(p.BlackIn(800, 100, 804, 300), 4 * 200);
+  EXPECT_EQ(p.BlackIn(400, 300, 804, 304), 404 * 4);
+  EXPECT_EQ(p.BlackIn(404, 104, 800, 300), 0);
+  EXPECT_EQ(p.BlackIn(900, 900, 950, 920), 50 * 20);
+}
+
+TEST_F(Printing, BoxRulesKeepToTheClipBox) {
+  RulePage p;
+  p.Start();
+  HRGN clip = CreateRectRgn(0, 50, 1000, 400);
+  SelectClipRgn(p.dc, clip);
+  LONG box[4] = {100, 48, 300, 396};  // top 2 above the clip box; bottom + 4 reaches its bottom
+  EXPECT_EQ(prnDrawBox(p.dc, box, 4), 0);
+  HRGN second = CreateRectRgn(500, 500, 600, 600);
+  CombineRgn(clip, clip, second, RGN_OR);
+  SelectClipRgn(p.dc, clip);
+  EXPECT_EQ(prnDrawBox(p.dc, box, 4), 1);
+  DeleteObject(clip);
+  DeleteObject(second);
+  SelectClipRgn(p.dc, nullptr);
+  p.Finish();
+  EXPECT_EQ(p.BlackIn(100, 50, 300, 52), 200 * 2);  // 2 thick at the clip box's top
+  EXPECT_EQ(p.BlackIn(104, 52, 300, 53), 0);
+  EXPECT_EQ(p.BlackIn(104, 396, 300, 400), 0);  // no bottom rule
+}
+
+// A page drawn on the PDF File printer: the PDF rendered by pdftoppm at the page picture's
+// resolution equals the page picture the context recorded, within a small tolerance.
+TEST_F(Printing, PdfPageMatchesThePageDrawn) {
+  if (system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.dpi = 300;
+  t.quality = 300;
+  t.isDefault = true;
+  vrplat::spool::AddTestPrinter(t);
+  std::string named = folder + "/page.pdf";
+  prnPrinterSetOutput(named.c_str());
+  HDC dc = nullptr;
+  ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
+  ASSERT_GT(prnNewPage(dc), 0);
+  const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+  for (int i = 0; i < 3; i++) {
+    HFONT font = CreateFontA(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, faces[i]);
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, 150, 150 + 120 * i, "Printed text", 12);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  Rectangle(dc, 100, 600, 900, 900);
+  LONG rule[4] = {100, 1000, 1500, 1010};
+  prnFillRect(dc, rule);
+  HBITMAP picture = CreateCompatibleBitmap(dc, 64, 64);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ previous = SelectObject(memory, picture);
+  RECT all{0, 0, 64, 64};
+  FillRect(memory, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+  BitBlt(dc, 1000, 600, 64, 64, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(picture);
+  ASSERT_GT(prnEndPage(dc), 0);
+  // Keep the context for its page picture: end the document by hand.
+  ASSERT_GT(EndDoc(dc), 0);
+  vrplat::gdi::PrintedPage page;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, page));
+  vrplat::gdi::PrinterGeometry g;
+  int pdx, pdy;
+  ASSERT_TRUE(vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy));
+  ASSERT_TRUE(Exists(named));
+  std::string ppm = folder + "/page";
+  std::string command = "pdftoppm -r " + std::to_string(pdx) + " -singlefile '" + named + "' '" + ppm + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int width, height, maxval;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+  int ox = g.offsetX * pdx / g.dpiX, oy = g.offsetY * pdy / g.dpiY;
+  ASSERT_GE(width, ox + page.width - 1);
+  ASSERT_GE(height, oy + page.height - 1);
+  long differing = 0, black = 0;
+  for (int y = 0; y < page.height - 1 && y + oy < height; y++) {
+    for (int x = 0; x < page.width - 1 && x + ox < width; x++) {
+      uint32_t p = page.pixels[size_t(y) * page.width + x];
+      const unsigned char* q = &rgb[(size_t(y + oy) * width + x + ox) * 3];
+      int d =
+          std::abs(int((p >> 16) & 255) - q[0]) + std::abs(int((p >> 8) & 255) - q[1]) + std::abs(int(p & 255) - q[2]);
+      if (d > 48) differing++;
+      if ((p & 0xFFFFFF) == 0) black++;
+    }
+  }
+  EXPECT_GT(black, 1000);
+  // At most 0.5 % of the page's pixels differ by more than 16 levels a channel.
+  EXPECT_LT(differing, long(page.width) * page.height / 200) << differing << " differing pixels";
+  prnEndPrint(Owner(), dc, -1);
+}
+
+}  // namespace printing_test

@@ -1,0 +1,200 @@
+// The print path: a finished document's pages become a PDF through cairo, written to the
+// job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
+// printer as a job with its copies, medium, orientation and sides.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "vrplat/printout.h"
+#include "spooler.h"
+#include "win32/errors.h"
+
+namespace vrspool {
+namespace {
+
+std::string g_documents;   // the documents folder set by SetDocumentsFolder (empty: $HOME/Documents)
+std::string g_lastOutput;  // the last file written
+
+std::string DocumentsFolder() {
+  if (!g_documents.empty()) return g_documents;
+  const char* home = std::getenv("HOME");
+  std::string folder = std::string(home != nullptr ? home : "/tmp") + "/Documents";
+  mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A document name made a file name: no path separators or control characters, never empty,
+// and a new file beside those already there.
+std::string NewFileFor(const char* document) {
+  std::string base;
+  for (const char* c = document; c != nullptr && *c != 0; c++) {
+    unsigned char ch = static_cast<unsigned char>(*c);
+    base += (ch == '/' || ch == '\\' || ch == ':' || ch < 32) ? '_' : char(ch);
+  }
+  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+  if (base.empty() || base == "." || base == "..") base = "Document";
+  std::string folder = DocumentsFolder();
+  std::string path = folder + "/" + base + ".pdf";
+  for (int n = 2; Exists(path) && n < 10000; n++) path = folder + "/" + base + " (" + std::to_string(n) + ").pdf";
+  return path;
+}
+
+// A Windows-style output name on this host: drive-less backslashes become slashes.
+std::string HostPath(const std::string& output) {
+  std::string path = output;
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
+}
+
+// The output module beside this library, loaded once by its full path.
+void* OutputModule() {
+  static void* module = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OutputModule), &info) == 0 || info.dli_fname == nullptr) return (void*)nullptr;
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libvrprintout.so";
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }();
+  return module;
+}
+
+struct PageSource {
+  HDC dc;
+};
+
+bool PageOf(void* context, int index, const uint32_t** pixels, int* width, int* height) {
+  vrplat::gdi::PrintedPage page;
+  if (!vrplat::gdi::GetPrintedPage(static_cast<PageSource*>(context)->dc, index, page)) return false;
+  *pixels = page.pixels;
+  *width = page.width;
+  *height = page.height;
+  return true;
+}
+
+bool GoOn(void* context) { return vrplat::gdi::PrintingMayGoOn(static_cast<PageSource*>(context)->dc, 0); }
+
+// The pages as a PDF of the paper's size, each picture at its place on the paper, written
+// beside the file and renamed over it when complete.
+int WritePdf(HDC dc, int pages, const std::string& path) {
+  vrplat::gdi::PrinterGeometry g;
+  int pdx = 0, pdy = 0;
+  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || pdx <= 0 || pdy <= 0) return SP_ERROR;
+  VrPrintOutPdfProc write = PrintOutPdf();
+  if (write == nullptr) return SP_ERROR;
+  std::string temporary = path + ".~vr";
+  PageSource source{dc};
+  VrPrintOutJob job{temporary.c_str(),
+                    g.paperWidth * 72.0 / g.dpiX,
+                    g.paperHeight * 72.0 / g.dpiY,
+                    g.offsetX * 72.0 / g.dpiX,
+                    g.offsetY * 72.0 / g.dpiY,
+                    72.0 / pdx,
+                    72.0 / pdy,
+                    pages,
+                    &source,
+                    PageOf,
+                    GoOn};
+  int written = write(&job);
+  int result = written > 0 ? 1 : (written == -2 ? SP_APPABORT : (written == -3 ? SP_OUTOFDISK : SP_ERROR));
+  if (result > 0 && rename(temporary.c_str(), path.c_str()) != 0) result = SP_OUTOFDISK;
+  if (result <= 0) unlink(temporary.c_str());
+  return result;
+}
+
+// The CUPS job's options from the device mode the job's context was made with.
+int SendToCups(HDC dc, const Printer& p, const char* document, const std::string& pdf) {
+  DEVMODEA mode;
+  DefaultMode(p, mode);
+  // Not built: the job's own device mode reaches the print path through the geometry only;
+  // copies and sides come from the printer's defaults.
+  vrplat::gdi::PrinterGeometry g;
+  int pdx, pdy;
+  vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy);
+  const SPOOLPOINT* size = p.SizeOf(WORD(mode.dmPaperSize));
+  const char* media = size && size->x == 2100 ? "iso_a4_210x297mm" : "na_letter_8.5x11in";
+  const char* orientation = g.paperWidth > g.paperHeight ? "4" : "3";
+  const char* sides = mode.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+                      : mode.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
+                                                          : "one-sided";
+  if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) return SP_APPABORT;
+  VrPrintOutSendProc send = PrintOutSend();
+  if (send == nullptr) return SP_ERROR;
+  return send(p.name.c_str(), pdf.c_str(), document, mode.dmCopies, media, orientation, sides) > 0 ? 1 : SP_ERROR;
+}
+
+int PrintDocument(HDC dc, const char* document, int pages) {
+  std::lock_guard<std::recursive_mutex> guard(SpoolLock());
+  const Printer* p = FindPrinter(vrplat::gdi::PrintedDevice(dc));
+  if (p == nullptr) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return SP_ERROR;
+  }
+  std::string output = vrplat::gdi::PrintedOutputName(dc);
+  if (p->cups && output.empty()) {
+    char name[] = "/tmp/vrprintXXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return SP_OUTOFDISK;
+    close(fd);
+    int result = WritePdf(dc, pages, name);
+    if (result > 0) result = SendToCups(dc, *p, document, name);
+    unlink(name);
+    return result;
+  }
+  if (!p->pdf && !p->cups) return 1;  // a printer that drops what it is sent
+  std::string path = output.empty() ? NewFileFor(document) : HostPath(output);
+  int result = WritePdf(dc, pages, path);
+  if (result > 0) g_lastOutput = path;
+  return result;
+}
+
+struct Registration {
+  Registration() {
+    vrplat::gdi::SetPrintPath(PrintDocument);
+    vrplat::gdi::SetPrinterGeometryHook(GeometryOf);
+  }
+  ~Registration() {
+    vrplat::gdi::SetPrintPath(nullptr);
+    vrplat::gdi::SetPrinterGeometryHook(nullptr);
+  }
+} g_registration;
+
+}  // namespace
+
+VrPrintOutDestsProc PrintOutDests() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutDestsProc>(dlsym(module, "VrPrintOutDests")) : nullptr;
+}
+
+VrPrintOutPdfProc PrintOutPdf() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutPdfProc>(dlsym(module, "VrPrintOutPdf")) : nullptr;
+}
+
+VrPrintOutSendProc PrintOutSend() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutSendProc>(dlsym(module, "VrPrintOutSend")) : nullptr;
+}
+
+// Not built: the printer's own properties dialog; the merged device mode is taken as it is.
+bool PropertiesDialog(HWND, const Printer&, DEVMODEA&) { return true; }
+
+}  // namespace vrspool
+
+namespace vrplat::spool {
+
+void SetDocumentsFolder(const char* folder) {
+  std::lock_guard<std::recursive_mutex> guard(vrspool::SpoolLock());
+  vrspool::g_documents = folder != nullptr ? folder : "";
+}
+
+const char* LastOutputFile() { return vrspool::g_lastOutput.c_str(); }
+
+}  // namespace vrplat::spool

@@ -1,0 +1,45 @@
+// The spooler's printers inside the area: what each printer's driver reports and the
+// operations the information calls, the drawing layer's geometry hook and the print path share.
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+#include "win32/gdisurface.h"
+#include "win32/winspool.h"
+
+namespace vrspool {
+
+struct Printer {
+  std::string name, driver, port, server, share;
+  bool isDefault = false;
+  bool pdf = false;   // writes a PDF file (the "PDF File" printer and test printers)
+  bool cups = false;  // a CUPS destination: the PDF goes to it as a job
+  std::vector<WORD> ids;
+  std::vector<std::string> names;
+  std::vector<SPOOLPOINT> sizes;  // tenths of a millimetre
+  bool reportsNames = true, reportsSizes = true;
+  WORD defaultPaper = 1;
+  std::vector<LONG> resolutions;  // x, y pairs
+  int dpi = 600;
+  short quality = 600;
+  int copies = 99;
+  DWORD fields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_COPIES |
+                 DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
+  int marginLeft = 64, marginTop = 64, marginRight = 64, marginBottom = 64;
+  short forcedOrientation = 0;
+
+  std::string NetworkName() const;
+  const SPOOLPOINT* SizeOf(WORD id) const;
+};
+
+std::recursive_mutex& SpoolLock();
+const std::vector<Printer>& Printers();
+// By printer name or network name, case-insensitive; null when there is none.
+const Printer* FindPrinter(const char* name);
+void DefaultMode(const Printer& p, DEVMODEA& mode);
+void MergeMode(const Printer& p, const DEVMODEA& in, DEVMODEA& mode);
+bool GeometryOf(const char* device, const DEVMODEA* mode, vrplat::gdi::PrinterGeometry& geometry);
+// The printer's properties dialog over a device mode: false when the user cancels.
+bool PropertiesDialog(HWND owner, const Printer& p, DEVMODEA& mode);
+
+}  // namespace vrspool
