@@ -57,6 +57,10 @@ std::vector<LONG> RowOrder(LONG height, bool interlaced) {
 }
 
 void PackRow(const BYTE* indices, LONG width, int depth, BYTE* row) {
+  if (depth == 8) {
+    std::memcpy(row, indices, size_t(width));
+    return;
+  }
   for (LONG x = 0; x < width; ++x) {
     if (depth == 1)
       row[x / 8] |= BYTE((indices[x] & 1) << (7 - x % 8));

@@ -38,12 +38,6 @@ bool ImportFile::Fill() {
   return true;
 }
 
-int ImportFile::Byte() {
-  if (left_ == 0 && !Fill()) return -1;
-  --left_;
-  return buffer_[at_++];
-}
-
 bool ImportFile::Read(void* out, DWORD count) {
   auto* p = static_cast<BYTE*>(out);
   while (count > 0) {
@@ -149,8 +143,7 @@ bool ImportDib::Make(int depth, DWORD colours, LONG width, LONG height, const Im
     block_ = nullptr;
     return false;
   }
-  std::memset(p, 0, SIZE_T(size));
-  BITMAPINFOHEADER h{};
+  BITMAPINFOHEADER h{};  // the block is zero-filled: rows no data reaches are colour 0
   h.biSize = 40;
   h.biWidth = width;
   h.biHeight = height;

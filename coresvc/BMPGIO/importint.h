@@ -20,7 +20,11 @@ class ImportFile {
   bool Open(const char* path);
   void Close();
   // The next byte, or -1 at the end of the file or on a failed read.
-  int Byte();
+  int Byte() {
+    if (left_ == 0 && !Fill()) return -1;
+    --left_;
+    return buffer_[at_++];
+  }
   bool Read(void* out, DWORD count);
   // Reads what there is up to count bytes: the number read.
   DWORD ReadUpTo(void* out, DWORD count);

@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -798,6 +799,22 @@ TEST(OutsideReader, MissingReaderShowsItsMessage) {
   EXPECT_EQ("Error: the RVdlGfx.dll dll is not where expected : reinstall with version 9.", log[0].text);
   EXPECT_EQ("Application Extension (dll) Corrupted or not Found.", log[0].caption);
   EXPECT_EQ(-1, r.kind);
+  // A library of that name without the entry: the other message, and 229.
+  std::string other = Scratch("otherreader");
+  CreateDirectoryA(other.c_str(), nullptr);
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string programFolder(self, std::strrchr(self, '/'));
+  ASSERT_TRUE(CopyFileA((programFolder + "/VRRES09.DLL").c_str(), (other + "/RVdlGfx.dll").c_str(), FALSE));
+  coresvc::bmp::SetOutsideReaderFolder(other.c_str());
+  rc = Bitmap_readBmpFile(&r, Scratch("any.bmp").c_str());
+  coresvc::bmp::SetOutsideReaderFolder(nullptr);
+  EXPECT_EQ(229, rc);
+  log = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ("Error: the RVdlGfx.dll dll is corrupt: reinstall with version 9.", log[0].text);
+  EXPECT_EQ(UINT(MB_OK | MB_ICONERROR), log[0].type);
 }
 
 TEST(ImportFilterList, ThePairsOfTheOpenDialog) {

@@ -65,8 +65,7 @@ struct Dib {
     if (!block) return false;
     p = static_cast<BYTE*>(GlobalLock(block));
     if (!p) return Fail();
-    std::memset(p, 0, SIZE_T(size));
-    BITMAPINFOHEADER hd{};
+    BITMAPINFOHEADER hd{};  // the block is zero-filled
     hd.biSize = 40;
     hd.biWidth = width;
     hd.biHeight = h;
@@ -100,13 +99,14 @@ struct Dib {
   }
 };
 
-// Run-length rows (8 or 4 bits), bottom-up. Writes stay inside the picture.
-bool DecodeRle(const BYTE* data, size_t size, int bits, LONG width, Dib& dib) {
+// Run-length rows (8 or 4 bits), bottom-up. Writes stay inside the picture; coded data that
+// ends early keeps the pixels it gave, the rest stays colour 0.
+void DecodeRle(const BYTE* data, size_t size, int bits, LONG width, Dib& dib) {
   size_t at = 0;
-  LONG x = 0, y = 0;
+  int64_t x = 0, y = 0;
   auto put = [&](int value) {
     if (x < width && y < dib.height) {
-      BYTE* row = dib.Row(y);
+      BYTE* row = dib.Row(LONG(y));
       if (bits == 8)
         row[x] = BYTE(value);
       else
@@ -125,22 +125,21 @@ bool DecodeRle(const BYTE* data, size_t size, int bits, LONG width, Dib& dib) {
       x = 0;
       ++y;
     } else if (value == 1) {  // end of the picture
-      return true;
+      return;
     } else if (value == 2) {  // a move right and up
-      if (at + 1 >= size) return false;
+      if (at + 1 >= size) return;
       x += data[at];
       y += data[at + 1];
       at += 2;
     } else {  // value bytes (or nibbles) as they stand, padded to a word
       size_t bytes = bits == 8 ? size_t(value) : size_t(value + 1) / 2;
-      if (at + bytes > size) return false;
+      if (at + bytes > size) return;
       for (int i = 0; i < value; ++i)
         put(bits == 8 ? data[at + i] : (i % 2 ? data[at + i / 2] & 15 : data[at + i / 2] >> 4));
       at += (bytes + 1) & ~size_t(1);
     }
-    if (y > dib.height) return true;
+    if (y >= dib.height) return;
   }
-  return true;
 }
 
 int Shift(DWORD mask) {
@@ -236,7 +235,7 @@ HGLOBAL ReadBmp(const Bytes& f) {
   const BYTE* data = &f[bitsAt];
   const size_t available = f.size() - bitsAt;
   if (compression == 1 || compression == 2) {
-    if (!DecodeRle(data, available, bits, LONG(width), dib)) return dib.Fail(), nullptr;
+    DecodeRle(data, available, bits, LONG(width), dib);
     return dib.Done();
   }
   const DWORD inRow = RowBytes(uint64_t(width), bits);
@@ -298,14 +297,11 @@ HGLOBAL ReadJpeg(const BYTE* data, size_t size, Dib& dib, std::vector<BYTE>& lin
   }
   line.resize(size_t(info.output_width) * size_t(info.output_components));
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = line.data();
     LONG y = LONG(info.output_height - 1 - info.output_scanline);
-    if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
     BYTE* out = dib.Row(y);
-    if (!cmyk) {
-      std::memcpy(out, line.data(), line.size());
-      continue;
-    }
+    JSAMPROW row = cmyk ? line.data() : out;  // grey and colour rows go straight into the picture
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    if (!cmyk) continue;
     // Four inks, stored inverted by the writers that make such files.
     for (JDIMENSION x = 0; x < info.output_width; ++x) {
       const BYTE* k = &line[4 * x];
