@@ -8,9 +8,9 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       clang lld llvm libclang-rt-14-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra xvfb
       libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
-      libcairo2-dev libtiff-dev
+      libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
       libcups2-dev poppler-utils
-      lua5.4 python3 jwm)
+      lua5.4 python3 python3-pil jwm)
 
 missing=()
 for p in "${PKGS[@]}"; do

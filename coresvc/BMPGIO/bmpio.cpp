@@ -187,16 +187,3 @@ SRVAPI int Bitmap_writeBmpFile(const BitmapRec* r, const char* path) {
   if (rc != 0) DeleteFileA(scratch.c_str());
   return rc;
 }
-
-// Not built: picture files by extension (PCX, TIFF, EPS, GIF and the outside readers); until
-// then a picture file is read as BMP data.
-SRVAPI int Bitmap_readBmpFile(BitmapRec* r, const char* path) {
-  if (!r) return BMPERR_NO_RECORD;
-  if (!path) return BMPERR_OPEN;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return BMPERR_OPEN;
-  GioChannel channel = {GIO_FILE, file, 0};
-  int rc = Bitmap_readBmp(&channel, r);
-  CloseHandle(file);
-  return rc;
-}

@@ -32,6 +32,10 @@ static_assert(sizeof(BitmapRec) == 16 && offsetof(BitmapRec, dib) == 8, "BitmapR
 #define BMPERR_WRITE 36358
 #define BMPERR_HEADER 36359
 #define BMPERR_PALETTE 36360
+#define BMPERR_PCX 36361
+#define BMPERR_TIF 36362
+#define BMPERR_EPS 36363
+#define BMPERR_GIF 36364
 #define BMPERR_USING 36365
 
 // Record life cycle.
@@ -91,3 +95,14 @@ SRVAPI int Bitmap_writeBmpBio(const BitmapRec* record, BIOSTRUCT* stream);
 SRVAPI int Bitmap_readBmpBio(BitmapRec* record, BIOSTRUCT* stream);
 SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* record);
 SRVAPI int Bitmap_readBmp(GioChannel* channel, BitmapRec* record);
+
+// Picture files by extension: PCX, TIFF, GIF and the TIFF preview of EPS files through the
+// decoders here, BMP and JPEG through the outside reader library RVdlGfx.dll of the program's
+// folder (229: it lacks its entry, 230: it is missing; the user has seen a message box).
+SRVAPI int Bitmap_importPcxFile(BitmapRec* record, const char* path);
+SRVAPI int Bitmap_importTifFile(BitmapRec* record, const char* path);
+SRVAPI int Bitmap_importEpsFile(BitmapRec* record, const char* path);
+SRVAPI int Bitmap_importGifFile(BitmapRec* record, const char* path);
+SRVAPI int Bitmap_reportReaderMissing(const char* library, int entryMissing);
+// The open dialog's filter of picture files, in a block the caller frees with fastfree.
+SRVAPI char* Bitmap_importFilterList(void);
