@@ -7,6 +7,8 @@
 
 #include "dbf.h"
 
+struct sqlite3;
+
 namespace zqe {
 
 struct Table;
@@ -39,6 +41,11 @@ struct DbaseTable {
 };
 
 bool IsDbaseTable(const Table& t);
+// Whether a table file is no SQLite database (so, for the engine, a dBASE table).
+bool LooksLikeDbase(const std::string& path);
+// Makes a statement's connection read a dBASE table as the virtual table 'name' (a quoted
+// name in the temporary schema), through a module of its own numbered k.
+ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k);
 ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
 ZqeResult CreateDbaseFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block);
 // The indexes of a table just loaded: the production index's tags and the .ndx of the

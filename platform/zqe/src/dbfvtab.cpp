@@ -380,6 +380,14 @@ int xRollbackTo(sqlite3_vtab* v, int i) {
   return SQLITE_OK;
 }
 
+// A statement's connection holds the table it reads for as long as the virtual table lives.
+struct Held {
+  std::shared_ptr<Table> t;
+};
+int xConnectHeld(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+  return xConnect(db, static_cast<Held*>(aux)->t->dbase.get(), argc, argv, out, err);
+}
+
 const sqlite3_module kModule = {
     2,       xConnect,  xConnect, xBestIndex, xDisconnect, xDisconnect, xOpen,       xClose,
     xFilter, xNext,     xEof,     xColumn,    xRowid,      xUpdate,     xBegin,      xSync,
@@ -409,6 +417,33 @@ bool TextOfDate(LONG day, char out[9]) {
 }
 
 bool IsDbaseTable(const Table& t) { return t.dbase != nullptr; }
+
+ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k) {
+  if (!t || !t->dbase) return ZQE_INVALIDPARAM;
+  static const sqlite3_module kHeld = [] {
+    sqlite3_module m = kModule;
+    m.xCreate = m.xConnect = xConnectHeld;
+    return m;
+  }();
+  std::string module = "zqe_dbf_" + std::to_string(k);
+  if (sqlite3_create_module_v2(db, module.c_str(), &kHeld, new Held{t},
+                               [](void* p) { delete static_cast<Held*>(p); }) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  int rc;
+  if (!Exec(db, "CREATE VIRTUAL TABLE " + name + " USING " + Quote(module), &rc)) return MapSqlite(rc);
+  return ZQE_OK;
+}
+
+bool LooksLikeDbase(const std::string& path) {
+  BYTE head[16] = {};
+  size_t n = 0;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+  }
+  return n >= 1 &&
+         (n < 15 || (std::memcmp(head, "SQLite format 3", 15) != 0 && std::memcmp(head, "VRZQE-ENCRYPTED", 15) != 0));
+}
 
 ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
   auto t = std::make_shared<Table>();

@@ -474,3 +474,139 @@ TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// Ten thousand records indexed on a name and a date: seeks, edits, deletes and a pack keep
+// the production index equal to a sort of the records, and the engine walks it in that order.
+TEST_F(Dbase, ManyRecordsKeepTheirIndexThroughEditsDeletesAndPack) {
+  ASSERT_EQ(CreateD("MANY.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 10), Fld("BORN", ZQE_FLD_DATE)}), ZQE_OK);
+  hZqeCur c = OpenD("MANY.DBF");
+  Rec r(c);
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+  for (int i = 0; i < 10000; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%04d", (i * 7919) % 1000);
+    r.PutText(1, name);
+    LONG d = 0;
+    ZqeDateEncode(WORD(1 + i % 12), WORD(1 + i % 28), SHORT(1950 + i % 60), &d);
+    r.Put<LONG>(2, d);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+  ZqeIndexDesc ix = ExprIdx("MANY.MDX", "NAMEBORN", "NAME+DTOS(BORN)");
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &ix, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "MANY.MDX", "NAMEBORN", 0, 0), ZQE_OK);
+  // Seek the first "n0500", rename it, delete the next one.
+  r.Clear();
+  r.PutText(1, "n0500");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, r.data(), r.data()), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "n0500");
+  r.PutText(1, "a0000");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  r.Clear();
+  r.PutText(1, "n0501");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, r.data(), r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqePackTable(db, c, nullptr, nullptr, 1), ZQE_OK);
+  ZqeCloseCursor(&c);
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/MANY.MDX", b));
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  std::vector<DWORD> inFile;
+  for (auto& e : entries[0]) inFile.push_back(e.record);
+  std::vector<DWORD> sorted = ExpectedOrder(dir + "/MANY.DBF", "NAME+DTOS(BORN)");
+  EXPECT_EQ(sorted.size(), 9999u);
+  EXPECT_EQ(inFile, sorted);
+  c = OpenD("MANY.DBF", "MANY.MDX", "NAMEBORN");
+  Rec w(c);
+  std::vector<DWORD> walked;
+  while (ZqeGetNextRecord(c, 0, w.data(), nullptr) == ZQE_OK) {
+    sqlite3_int64 id;
+    std::memcpy(&id, w.data() + w.buf.size() - 8, 8);
+    walked.push_back(DWORD(id));
+  }
+  EXPECT_EQ(walked, sorted);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// The rows of a query's answer, each field as text.
+std::vector<std::string> QueryRows(hZqeDb db, const std::string& text) {
+  hZqeStmt s = 0;
+  std::vector<std::string> rows;
+  EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, text.c_str(), 0, &s), ZQE_OK) << text;
+  hZqeCur c = 0;
+  EXPECT_EQ(ZqeQryExecute(s, &c), ZQE_OK) << text;
+  if (c) {
+    ZqeCursorProps p;
+    EXPECT_EQ(ZqeGetCursorProps(c, &p), ZQE_OK);
+    std::vector<ZqeFieldDesc> f(p.fields);
+    EXPECT_EQ(ZqeGetFieldDescs(c, f.data()), ZQE_OK);
+    Rec r(c);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+      std::string row;
+      for (auto& d : f) {
+        BYTE out[300] = {};
+        WORD blank = 0;
+        EXPECT_EQ(ZqeGetField(c, d.fieldNum, r.data(), out, &blank), ZQE_OK);
+        double x;
+        LONG l;
+        SHORT sh;
+        std::string v = blank ? "-" : "";
+        if (!blank && d.type == ZQE_FLD_ALPHA) v = reinterpret_cast<char*>(out);
+        if (!blank && d.type == ZQE_FLD_NUMBER) std::memcpy(&x, out, 8), v = std::to_string(x);
+        if (!blank && (d.type == ZQE_FLD_LONG || d.type == ZQE_FLD_DATE))
+          std::memcpy(&l, out, 4), v = std::to_string(l);
+        if (!blank && d.type == ZQE_FLD_SHORT) std::memcpy(&sh, out, 2), v = std::to_string(sh);
+        row += v + "|";
+      }
+      rows.push_back(row);
+    }
+    ZqeCloseCursor(&c);
+  }
+  ZqeQryFree(&s);
+  return rows;
+}
+
+TEST_F(Dbase, AQueryJoinsANativeAndADbaseTableAsTwoNativeOnes) {
+  ASSERT_EQ(Create("cust.db", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}),
+            ZQE_OK);
+  ASSERT_EQ(Create("ordn.db", {Fld("CUST", ZQE_FLD_LONG), Fld("AMOUNT", ZQE_FLD_NUMBER)}, {}), ZQE_OK);
+  ASSERT_EQ(CreateD("ordd.dbf", {Fld("CUST", ZQE_FLD_LONG, 0, 6, 0), Fld("AMOUNT", ZQE_FLD_NUMBER, 0, 10, 2)}), ZQE_OK);
+  hZqeCur c = Open("cust.db");
+  Rec r(c);
+  const char* names[] = {"Adams", "Baker", "Clark"};
+  for (LONG i = 1; i <= 3; i++) {
+    r.Put<LONG>(1, i);
+    r.PutText(2, names[i - 1]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  for (const char* t : {"ordn.db", "ordd.dbf"}) {
+    c = std::strstr(t, ".dbf") ? OpenD(t) : Open(t);
+    Rec o(c);
+    const double amounts[] = {50, 150, 250.5, 120, 80};
+    const LONG custs[] = {1, 1, 2, 3, 3};
+    for (int i = 0; i < 5; i++) {
+      o.Put<LONG>(1, custs[i]);
+      o.Put<double>(2, amounts[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, o.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  auto query = [](const char* orders) {
+    return std::string("Query\r\n\r\ncust.db | Id | Name      |\r\n        | _c | CheckPlus |\r\n\r\n") + orders +
+           " | CUST | AMOUNT     |\r\n         | _c   | CheckPlus > 60 |\r\n\r\nEndQuery\r\n";
+  };
+  std::vector<std::string> native = QueryRows(db, query("ordn.db"));
+  EXPECT_EQ(native.size(), 4u);
+  EXPECT_EQ(QueryRows(db, query("ordd.dbf")), native);
+}
+
+}  // namespace dbase_test
