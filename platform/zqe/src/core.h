@@ -41,6 +41,7 @@ struct Index {
   std::string sqlName;  // the SQLite index
   // A dBASE key computed from its fields in a way their values' order does not give.
   bool computedKey = false;
+  std::string keyExpr;  // a dBASE index's key expression ("" for a key of plain fields)
 };
 
 // Owned prepared statements of one connection, by text.

@@ -949,6 +949,10 @@ static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
   d.caseInsensitive = ix.caseInsensitive;
   d.keyFieldCount = WORD(ix.fields.size());
   d.keyLen = KeySize(t, &ix);
+  if (!ix.keyExpr.empty()) {
+    d.expIdx = 1;
+    std::strncpy(d.keyExp, ix.keyExpr.c_str(), sizeof d.keyExp - 1);
+  }
   for (size_t k = 0; k < ix.fields.size() && k < 16; k++) {
     d.keyFields[k] = WORD(ix.fields[k] + 1);
     d.descFields[k] = ix.desc[k] ? 1 : 0;

@@ -364,6 +364,10 @@ Index EngineIndex(const DbaseIndex& x) {
   ix.fields = x.key.fields;
   ix.desc.assign(ix.fields.size(), x.tag.descending);
   ix.computedKey = !x.key.fieldTuple;
+  // A key of one field by its name is a plain key; anything else is an expression.
+  if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
+        x.tag.expr.find_first_of("+(") == std::string::npos))
+    ix.keyExpr = x.tag.expr;
   return ix;
 }
 

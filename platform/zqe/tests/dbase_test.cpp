@@ -106,7 +106,9 @@ class Dbase : public ZqeDir {
     EXPECT_EQ(ZqeGetBlobSize(r.cur, r.data(), field, &size), ZQE_OK);
     std::string out(size, '\0');
     DWORD got = 0;
-    if (size) EXPECT_EQ(ZqeGetBlob(r.cur, r.data(), field, 0, size, out.data(), &got), ZQE_OK);
+    if (size) {
+      EXPECT_EQ(ZqeGetBlob(r.cur, r.data(), field, 0, size, out.data(), &got), ZQE_OK);
+    }
     EXPECT_EQ(ZqeFreeBlob(r.cur, r.data(), field), ZQE_OK);
     return out.substr(0, got);
   }
@@ -393,7 +395,9 @@ TEST_F(Dbase, DeletesKeepTheirFlagUntilPack) {
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
   for (int i = 1; i <= 4; i++) {
     ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
-    if (i % 2 == 0) ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+    if (i % 2 == 0) {
+      ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+    }
   }
   std::string bytes = ReadFile("P.DBF");
   ASSERT_EQ(bytes.size(), 65u + 4 * 5 + 1);
@@ -445,10 +449,17 @@ TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
     }
     _exit(0);
   }
-  while (!Exists("started")) usleep(1000);
-  kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool ended = false;
+  while (!Exists("started") && !ended) {
+    usleep(1000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ASSERT_FALSE(ended && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) << "the appending process failed";
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   std::string bytes = ReadFile("K.DBF");
@@ -461,7 +472,9 @@ TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
   EXPECT_EQ(n, count);
   ZqeIndexDesc d;
   ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
-  if (!d.maintained) ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);  // out of date, and says so
+  if (!d.maintained) {
+    ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);  // out of date, and says so
+  }
   ZqeCloseCursor(&c);
   std::vector<BYTE> b;
   ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/K.MDX", b));
