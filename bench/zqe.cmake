@@ -5,3 +5,5 @@ vr_program(zqe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_bench.cpp LIBS zqeldr
 vr_program(zqe_autoinc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_autoinc_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)
 # A join with grouping through a query-by-example text against hand-written SQLite.
 vr_program(zqe_qbe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_qbe_bench.cpp LIBS zqeldr winkernel SQLite::SQLite3)
+# Scans and keyed seeks over a dBASE table against a native table of the same records.
+vr_program(zqe_dbase_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_dbase_bench.cpp LIBS zqeldr winkernel)

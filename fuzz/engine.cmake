@@ -4,7 +4,8 @@
 find_package(SQLite3 REQUIRED)
 # Query-by-example text and the SQL dialect (the reader, writer, compiler and translator) are
 # among them. The targets reach the engine's own routines (its src folder).
-foreach(t zqe_config zqe_table zqe_filter zqe_qbe zqe_crypt zqe_text)
+# The dBASE readers (table header and key expressions, memo, MDX and NDX files) too.
+foreach(t zqe_config zqe_table zqe_filter zqe_qbe zqe_crypt zqe_text zqe_dbf zqe_dbt zqe_mdx zqe_ndx)
   vr_fuzz(${t} SOURCES fuzz_${t}.cpp LIBS zqeldr winkernel SQLite::SQLite3)
   # The field layouts of the engine's tests (zqe_fields.h).
   target_include_directories(fuzz_${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/src

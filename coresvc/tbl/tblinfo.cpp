@@ -230,8 +230,19 @@ SRVAPI int FMgetIndexInfo(TableLink* link) {
       link->keyFieldCount = 0;
       return 0;
     }
-    // The engine has no dBASE driver yet: the index files of such tables cannot be asked.
-    return ZQE_NOTBUILT;
+    // The index file (and tag) the link names, keys on expressions too.
+    if (!link->cursor) return 0;
+    ZqeIndexDesc d;
+    for (WORD n = 1; n <= link->cursorProps.indexes; n++) {
+      std::memset(&d, 0, sizeof d);
+      if (Calls().indexDesc(link->cursor, n, &d)) break;
+      if (SameText(d.name, link->indexDesc.name) && SameText(d.tagName, link->indexDesc.tagName)) {
+        link->indexDesc = d;
+        link->keyFieldCount = d.keyFieldCount;
+        return 0;
+      }
+    }
+    return ZQE_INDEXNOTFOUND;
   }
   if (link->cursorProps.indexes == 0) {
     std::memset(&link->indexDesc, 0, sizeof link->indexDesc);

@@ -23,4 +23,6 @@ vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQL
 # The co-editing tests share the engine tests' fixtures.
 if(TARGET zqe_tests)
   target_include_directories(zqe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # The dBASE tests read the index files through the engine's own readers.
+  target_include_directories(zqe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 endif()

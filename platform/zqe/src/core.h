@@ -23,6 +23,7 @@ struct LangDriver;
 struct TextCursor;
 struct Filter;
 struct Transaction;
+struct DbaseTable;
 
 struct Field {
   ZqeFieldDesc desc{};
@@ -39,6 +40,9 @@ struct Index {
   std::vector<int> fields;
   std::vector<bool> desc;
   std::string sqlName;  // the SQLite index
+  // A dBASE key computed from its fields in a way their values' order does not give.
+  bool computedKey = false;
+  std::string keyExpr;  // a dBASE index's key expression ("" for a key of plain fields)
 };
 
 // Owned prepared statements of one connection, by text.
@@ -76,6 +80,8 @@ struct Table {
   std::set<WORD> autoScanned;              // fields whose largest stored number was read
   std::vector<Cursor*> cursors;
   std::shared_ptr<struct Rules> rules;  // validity checks and referential integrity, read on first use
+  // A dBASE table: its file, read and written through the virtual table "records".
+  std::shared_ptr<DbaseTable> dbase;
   ~Table();
 };
 
@@ -228,6 +234,8 @@ bool TablePath(const Database& db, const char* name, std::string& path);
 // name cannot hold, else ZQE_INVALIDPARAM.
 ZqeResult TablePathError(const char* name);
 std::string SelectList(const Table& t);
+// Lays out the record buffer of the table's fields; false when it does not fit.
+bool LayoutTable(Table& t);
 // A hash of the stored values of a row (every column after the row id, type and value),
 // kept in memory only: the image of a record as read, compared with the stored row before
 // a write.

@@ -15,6 +15,7 @@
 #include "callbacks.h"
 #include "config.h"
 #include "core.h"
+#include "dbase.h"
 #include "langdrv.h"
 #include "lock.h"
 #include "textdrv.h"
@@ -526,8 +527,11 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, c
   DWORD rights = 0x1F;
   if ((r = CursorRights(*c, &rights)) != ZQE_OK) return Report(r, ctx);         // a password is needed
   if (openMode != 1 && !(rights & 0x2)) return Report(ZQE_READONLYFIELD, ctx);  // the password reads only
+  if (c->table->dbase && (r = OpenDbaseIndexFile(*c->table, indexName))) return Report(r, indexName);
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
+  // Not built: the order of a dBASE key that is not its fields' values in turn.
+  if (x >= 0 && c->table->indexes[size_t(x)].computedKey) return Report(ZQE_NOTBUILT, indexName ? indexName : ctx);
   c->index = x;
   c->name = ctx;
   c->openMode = c->table->writable ? openMode : 1;
@@ -957,6 +961,10 @@ static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
   d.caseInsensitive = ix.caseInsensitive;
   d.keyFieldCount = WORD(ix.fields.size());
   d.keyLen = KeySize(t, &ix);
+  if (!ix.keyExpr.empty()) {
+    d.expIdx = 1;
+    std::strncpy(d.keyExp, ix.keyExpr.c_str(), sizeof d.keyExp - 1);
+  }
   for (size_t k = 0; k < ix.fields.size() && k < 16; k++) {
     d.keyFields[k] = WORD(ix.fields[k] + 1);
     d.descFields[k] = ix.desc[k] ? 1 : 0;
@@ -991,8 +999,12 @@ ZQEAPI ZqeGetIndexDesc(hZqeCur cur, WORD number, ZqeIndexDesc* desc) {
 
 ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName, WORD indexId, WORD stayOnRecord) {
   CURSOR_OR_FAIL(cur);
+  if (t.dbase)
+    if (ZqeResult r = OpenDbaseIndexFile(t, indexName)) return Report(r, indexName);
   int x = FindIndex(t, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
+  // Not built: the order of a dBASE key that is not its fields' values in turn.
+  if (x >= 0 && t.indexes[size_t(x)].computedKey) return Report(ZQE_NOTBUILT, indexName ? indexName : "");
   bool stay = stayOnRecord && c->pos == Pos::On;
   sqlite3_int64 rowid = c->rowid;
   Park(*c);

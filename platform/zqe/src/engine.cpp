@@ -4,6 +4,7 @@
 #define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "config.h"
 #include "core.h"
+#include "dbase.h"
 #include "cryptvfs.h"
 #include "langdrv.h"
 #include "valid.h"
@@ -71,6 +73,7 @@ void StmtCache::Clear() {
 }
 
 Table::~Table() {
+  if (dbase && dbase->changed) WriteDbaseIndexes(*this);
   if (db && batchDepth > 0) {
     SaveAutoInc(*this);
     Exec(db, "COMMIT");
@@ -129,6 +132,7 @@ ZqeResult MapSqlite(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return ZQE_LOCKED;
     case SQLITE_CONSTRAINT: return ZQE_KEYVIOL;
+    case SQLITE_MISMATCH: return ZQE_INVALIDPARAM;  // a value the field cannot hold
     case SQLITE_NOMEM: return ZQE_NOMEMORY;
     case SQLITE_READONLY: return ZQE_READONLYFIELD;
     case SQLITE_CORRUPT:
@@ -328,6 +332,8 @@ static bool Layout(Table& t) {
   t.recBufSize = WORD(off);
   return true;
 }
+
+bool LayoutTable(Table& t) { return Layout(t); }
 
 std::string SelectList(const Table& t) {
   std::string s = "rowid";
@@ -717,7 +723,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       // A protected table's encrypted file: a password of the session must open it.
       if (ZqeResult r = UnlockTableFile(path)) return r;
     } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
-      return IsDbaseFile(path, head, n) ? ZQE_NOTBUILT : ZQE_NOTATABLE;
+      return IsDbaseFile(path, head, n) ? LoadDbaseTable(path, readOnly, out) : ZQE_NOTATABLE;
     }
   }
   auto t = std::make_shared<Table>();
@@ -1242,7 +1248,21 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   std::memcpy(nameBuf, block->tableName, 261);
   nameBuf[261] = 0;
   std::string path;
+  char typeBuf[33] = {};
+  std::memcpy(typeBuf, block->tableType, 32);
+  bool dbase = strcasecmp(typeBuf, "DBASE") == 0;
+  {
+    // A dBASE table's name without extension is a ".DBF" file.
+    std::string n = nameBuf;
+    size_t cut = n.find_last_of("\\/:");
+    std::string base = cut == std::string::npos ? n : n.substr(cut + 1);
+    if (dbase && !base.empty() && base.find('.') == std::string::npos && n.size() + 4 < sizeof nameBuf)
+      std::strcat(nameBuf, ".DBF");
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && strcasecmp(base.c_str() + dot, ".DBF") == 0) dbase = true;
+  }
   if (!TablePath(*db, nameBuf, path)) return Report(TablePathError(nameBuf), nameBuf);
+  if (dbase) return Report(CreateDbaseFile(path, overwrite, block), nameBuf);
   // A table with a master password is protected, and its file encrypted.
   if (block->password[0]) PlanFileKey(path, NewFileKey(), uint32_t(block->secCount) + 1);
   ZqeResult r = CreateTableFile(path, overwrite, block, nameBuf);
@@ -1511,6 +1531,10 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   Table& t = *tp;
   ZqeIndexDesc d;
   std::memcpy(&d, desc, sizeof d);
+  if (t.dbase) {
+    BeforeWrite(t, nullptr);
+    return Report(AddDbaseIndex(t, d), ctx);
+  }
   d.name[260] = 0;
   d.tagName[31] = 0;
   Index ix;
@@ -1592,13 +1616,26 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
 
 // The index a name, tag and id select: a name first, else a non-zero id, else the primary.
 int zqe::FindIndex(const Table& t, const char* name, const char* tag, WORD id) {
-  (void)tag;
   if (name && *name) {
     std::string n = name;
     size_t slash = n.find_last_of("\\/:");
     if (slash != std::string::npos) n = n.substr(slash + 1);
+    // A dBASE production file holds many tags: the tag picks one of them; a tag's name
+    // alone also names it.
+    bool byTag = t.dbase && tag && *tag;
+    for (size_t i = 0; i < t.indexes.size(); i++) {
+      const Index& ix = t.indexes[i];
+      if (ix.primary || sqlite3_stricmp(ix.name.c_str(), n.c_str()) != 0) continue;
+      if (!byTag || ix.tag.empty() || sqlite3_stricmp(ix.tag.c_str(), tag) == 0) return int(i);
+    }
+    if (t.dbase)
+      for (size_t i = 0; i < t.indexes.size(); i++)
+        if (!t.indexes[i].tag.empty() && sqlite3_stricmp(t.indexes[i].tag.c_str(), n.c_str()) == 0) return int(i);
+    return -2;
+  }
+  if (t.dbase && tag && *tag) {
     for (size_t i = 0; i < t.indexes.size(); i++)
-      if (!t.indexes[i].primary && sqlite3_stricmp(t.indexes[i].name.c_str(), n.c_str()) == 0) return int(i);
+      if (sqlite3_stricmp(t.indexes[i].tag.c_str(), tag) == 0) return int(i);
     return -2;
   }
   if (id == 0xFFFF) return -1;
@@ -1623,6 +1660,15 @@ ZQEAPI ZqeDeleteIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const cha
   for (Cursor* c : t.cursors)
     if (c->index == x) return Report(ZQE_TABLEINUSE, indexName ? indexName : ctx);  // the active index of a cursor
   BeforeWrite(t, nullptr);
+  if (t.dbase) {
+    if ((r = DeleteDbaseIndex(t, size_t(x)))) return Report(r, ctx);
+    for (Cursor* c : t.cursors) {
+      c->EndStream();
+      c->stmts.Clear();
+      if (c->index > x) c->index--;
+    }
+    return Report(ZQE_OK, "");
+  }
   if ((r = BeginWrite(t))) return Report(r, ctx);
   int rc;
   if (!Exec(t.db, "DROP INDEX " + Quote(t.indexes[size_t(x)].sqlName), &rc)) r = MapSqlite(rc);

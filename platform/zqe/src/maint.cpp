@@ -8,6 +8,7 @@
 
 #include "langdrv.h"
 #include "cryptvfs.h"
+#include "dbase.h"
 #include "lock.h"
 #include "maint.h"
 #include "rowcodec.h"
@@ -558,6 +559,7 @@ static ZqeResult MaintTable(hZqeDb dbh, hZqeCur curh, const char* tableName, std
 }
 
 static ZqeResult Reindex(Table& t, const Index* only) {
+  if (t.dbase) return WriteDbaseIndexes(t);  // the index files, from the records
   int rc;
   for (auto& ix : t.indexes) {
     if (only && &ix != only) continue;
@@ -575,6 +577,7 @@ ZQEAPI ZqePackTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*
   std::shared_ptr<Table> t;
   ZqeResult r = MaintTable(dbh, curh, tableName, t);
   if (r) return Report(r, ctx);
+  if (t->dbase) return Report(PackDbaseTable(*t), ctx);  // removes the records flagged deleted
   int rc;
   if (regenIndexes && (r = Reindex(*t, nullptr))) return Report(r, ctx);
   if (!Exec(t->db, "VACUUM", &rc)) return Report(MapSqlite(rc), ctx);

@@ -381,7 +381,7 @@ ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count, ZqeFi
 }
 
 // The field types of native tables.
-ZQEAPI ZqeOpenFieldTypesList(const char*, const char*, hZqeCur* list) {
+ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char*, hZqeCur* list) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
@@ -390,6 +390,41 @@ ZQEAPI ZqeOpenFieldTypesList(const char*, const char*, hZqeCur* list) {
     const char* text;
     WORD type, sub, max1, max2, size, keyable;
   };
+  if (driverType && strcasecmp(driverType, "DBASE") == 0) {
+    // dBASE's types, with ids 0x200 + the create statement's codes of them.
+    struct DRow {
+      WORD id;
+      Row row;
+    };
+    static const DRow drows[] = {
+        {0x201, {"C", "Character", ZQE_FLD_ALPHA, 0, 254, 0, 0, 1}},
+        {0x202, {"N", "Number", ZQE_FLD_NUMBER, 0, 20, 18, 8, 1}},
+        {0x203, {"M", "Memo", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 0, 0, 8, 0}},
+        {0x204, {"L", "Logical", ZQE_FLD_LOGICAL, 0, 0, 0, 2, 1}},
+        {0x205, {"D", "Date", ZQE_FLD_DATE, 0, 0, 0, 4, 1}},
+        {0x206, {"F", "Float", ZQE_FLD_FLOATIEEE, 0, 20, 18, 8, 1}},
+        {0x208, {"G", "OLE", ZQE_FLD_BLOB, ZQE_SUB_OLE, 0, 0, 8, 0}},
+        {0x209, {"B", "Binary", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0, 0, 8, 0}},
+    };
+    std::vector<std::vector<BYTE>> recs;
+    for (const DRow& d : drows) {
+      ZqeFieldTypeRec r;
+      std::memset(&r, 0, sizeof r);
+      r.id = d.id;
+      CopyText(r.name, d.row.name, sizeof r.name);
+      CopyText(r.text, d.row.text, sizeof r.text);
+      r.type = d.row.type;
+      r.subType = d.row.sub;
+      r.maxUnits1 = d.row.max1;
+      r.maxUnits2 = d.row.max2;
+      r.size = d.row.size;
+      r.keyable = d.row.keyable;
+      r.bookmarks = 1;
+      recs.emplace_back(sizeof r);
+      std::memcpy(recs.back().data(), &r, sizeof r);
+    }
+    return Report(MakeListCursor(sizeof(ZqeFieldTypeRec), std::move(recs), list), "");
+  }
   static const Row rows[] = {
       {"ALPHA", "Alpha", ZQE_FLD_ALPHA, 0, 255, 0, 0, 1},
       {"NUMBER", "Number", ZQE_FLD_NUMBER, 0, 0, 0, 8, 1},

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core.h"
+#include "dbase.h"
 #include "filter.h"
 #include "config.h"
 #include "langdrv.h"
@@ -383,6 +384,16 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
   std::vector<bool> copiedUse(paths.size(), false);
   for (size_t i = first, placed = 0; i < paths.size(); i++) {
     if (use[i] != i) continue;
+    if (LooksLikeDbase(paths[i])) {
+      // A dBASE table is read from its own file, through a virtual table.
+      std::shared_ptr<Table> t;
+      if (ZqeResult r = ShareTable(paths[i], true, t)) return Report(r, StmtTableName(s, i));
+      if (ZqeResult r = ExposeDbaseTable(db, t, "temp." + Quote("zqe_t" + std::to_string(i)), i))
+        return Report(r, StmtTableName(s, i));
+      made.copied.push_back(i);
+      copiedUse[i] = true;
+      continue;
+    }
     if (placed++ < direct) {
       if (Attach(db, paths[i], i)) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
       made.attached.push_back(i);

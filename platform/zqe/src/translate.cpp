@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "dbase.h"
 
 using namespace zqe;
 
@@ -228,6 +229,71 @@ void ToPhysicalDesc(ZqeFieldDesc& d) {
   Logical l{d.type, d.subType, d.units1, d.units2};
   ZqeFieldDesc p = d;
   if (LogicalToNative(l, false, p) == ZQE_OK) d = p;  // a type the native list lacks stays as it is
+}
+
+}  // namespace zqe
+
+namespace zqe {
+
+ZqeResult DBaseFieldToLogical(char type, int width, int decimals, ZqeFieldDesc& d) {
+  static const char kLetters[] = "CNFDLMBG";
+  const char* at = type ? std::strchr(kLetters, type) : nullptr;
+  if (!at) return ZQE_BADFIELDTYPE;
+  ZqeFieldDesc phys{};
+  phys.type = WORD(at - kLetters + 1);
+  phys.units1 = SHORT(width);
+  phys.units2 = SHORT(decimals);
+  Logical l;
+  if (ZqeResult r = DBaseToLogical(phys, l)) return r;
+  d.type = l.type;
+  d.subType = l.sub;
+  d.units1 = l.units1;
+  d.units2 = l.units2;
+  return ZQE_OK;
+}
+
+ZqeResult DBaseFieldOfDesc(const ZqeFieldDesc& d, char& type, BYTE& width, BYTE& decimals) {
+  // The descriptor is logical, as the create statement's field list gives it; sizes given
+  // for numbers are kept.
+  auto number = [&](char letter) {
+    int w = d.units1 >= 1 && d.units1 <= kDbMaxNum ? d.units1 : kDbMaxNum;
+    int dec = d.units1 >= 1 && d.units1 <= kDbMaxNum ? d.units2 : (d.type == ZQE_FLD_SHORT || d.type == ZQE_FLD_LONG ? 0 : 4);
+    if (dec < 0 || dec >= w) return ZqeResult(ZQE_INVALIDFIELDXFORM);
+    type = letter;
+    width = BYTE(w);
+    decimals = BYTE(dec);
+    return ZqeResult(ZQE_OK);
+  };
+  decimals = 0;
+  switch (d.type) {
+    case ZQE_FLD_ALPHA:
+      if (d.units1 < 1 || d.units1 > kDbMaxChar) return ZQE_INVALIDFIELDXFORM;
+      type = 'C';
+      width = BYTE(d.units1);
+      return ZQE_OK;
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_BCD:
+      if (d.subType == ZQE_SUB_AUTOINC) return ZQE_INVALIDFIELDXFORM;  // dBASE numbers nothing itself
+      return number('N');
+    case ZQE_FLD_FLOATIEEE: return number('F');
+    case ZQE_FLD_DATE: type = 'D', width = 8; return ZQE_OK;
+    case ZQE_FLD_LOGICAL: type = 'L', width = 1; return ZQE_OK;
+    case ZQE_FLD_BLOB:
+      width = 10;
+      switch (d.subType) {
+        case ZQE_SUB_MEMO:
+        case ZQE_SUB_FMTMEMO: type = 'M'; return ZQE_OK;
+        case ZQE_SUB_BINARY: type = 'B'; return ZQE_OK;
+        case ZQE_SUB_OLE:
+        case ZQE_SUB_GRAPHIC: type = 'G'; return ZQE_OK;
+        default: return ZQE_INVALIDFIELDXFORM;
+      }
+    default: return ZQE_BADFIELDTYPE;
+  }
 }
 
 }  // namespace zqe

@@ -120,7 +120,7 @@ TEST_F(TableFiles, DamagedDescriptionsAnswerFileDamaged) {
   }
 }
 
-TEST_F(TableFiles, DbaseFilesAreNotBuiltAndOtherFilesAreDamaged) {
+TEST_F(TableFiles, DbaseFilesOpenAndOtherFilesAreDamaged) {
   // A dBASE III header: version 3, date 26-12-15, no records, header 65 bytes, records 11.
   std::string dbf = std::string("\x03\x7A\x0C\x0F", 4) + std::string(4, '\0') + std::string("\x41\x00\x0B\x00", 4) +
                     std::string(20, '\0') + std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x0A\0", 18) +
@@ -128,8 +128,8 @@ TEST_F(TableFiles, DbaseFilesAreNotBuiltAndOtherFilesAreDamaged) {
   std::ofstream(dir + "/OLD.DBF", std::ios::binary) << dbf;
   std::ofstream(dir + "/OLDER.DB", std::ios::binary) << dbf;  // the header tells, whatever the ending
   std::ofstream(dir + "/JUNK.DB", std::ios::binary) << "not a table of any kind, just some text";
-  EXPECT_EQ(OpenAndRead("OLD.DBF"), ZQE_NOTBUILT);
-  EXPECT_EQ(OpenAndRead("OLDER"), ZQE_NOTBUILT);
+  EXPECT_EQ(OpenAndRead("OLD.DBF"), ZQE_EOF);
+  EXPECT_EQ(OpenAndRead("OLDER"), ZQE_EOF);
   EXPECT_EQ(OpenAndRead("JUNK"), ZQE_NOTATABLE);
 }
 

@@ -1,0 +1,145 @@
+// dBASE table files as other programs write them: the ".dbf" header, field descriptors and
+// fixed-length records, the ".dbt" memo blocks, and the ".ndx" / ".mdx" index files.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zqe/zqe.h"
+
+namespace zqe::dbf {
+
+// One field descriptor of the header.
+struct FieldDef {
+  std::string name;  // as stored (code page of the table), at most 10 characters
+  char type = 'C';   // C N F D L M B G
+  BYTE length = 0, decimals = 0;
+  WORD offset = 0;  // in the record, after the deletion flag byte
+};
+
+struct Header {
+  BYTE version = 0x03;
+  BYTE year = 0, month = 1, day = 1;  // last update, year since 1900
+  DWORD count = 0;                    // records
+  WORD headerLength = 0, recordLength = 0;
+  BYTE mdx = 0;       // a production index file exists
+  BYTE codePage = 0;  // the language driver's byte
+  std::vector<FieldDef> fields;
+  bool HasMemo() const;
+};
+
+// Checks and reads a header (the file's first bytes, as many as there are, up to the whole
+// header) against the file's size. ZQE_OK, or ZQE_NOTATABLE for anything out of bounds.
+ZQETESTAPI ZqeResult ParseHeader(const BYTE* data, size_t n, uint64_t fileSize, Header& h);
+// The header bytes of 'h' (descriptors, terminator); the field offsets and record length
+// are laid out from the fields.
+ZQETESTAPI std::vector<BYTE> BuildHeader(Header& h);
+// Whether the code page byte names a driver, and which ("ascii", "ANSI1252"...).
+const char* DriverOfCodePage(BYTE cp);
+BYTE CodePageOfDriver(const char* driver);
+
+// An open table file.
+class File {
+ public:
+  ~File();
+  ZqeResult Open(const std::string& path, bool write);
+  // Writes a new, empty table (the header and the end-of-file byte) and, with memo fields,
+  // its memo file; 'h' gets the laid-out header.
+  static ZqeResult Create(const std::string& path, Header& h);
+  const Header& header() const { return h_; }
+  bool writable() const { return write_; }
+  // Reads the record count again (another program may have appended).
+  ZqeResult Refresh();
+  // Record n (1-based) into buf (recordLength bytes); false past the end or on a read error.
+  bool Read(DWORD n, BYTE* buf);
+  // Rewrites record n in place.
+  ZqeResult Write(DWORD n, const BYTE* buf);
+  // Appends a record: the record and the end-of-file byte first, the header's count last, so
+  // a program stopped in between leaves a file that reads as it was.
+  ZqeResult Append(const BYTE* buf, DWORD* n);
+  // Sets the count back (undoing appends of a failed write).
+  ZqeResult Truncate(DWORD count);
+  // Memo blocks (0 = none).
+  ZqeResult ReadMemo(DWORD block, std::string& out);
+  ZqeResult WriteMemo(const std::string& data, DWORD* block);
+  // Removes the records flagged deleted, in place, keeping order.
+  ZqeResult Pack(DWORD* kept);
+  const std::string& path() const { return path_; }
+  std::string MemoPath() const;
+
+ private:
+  ZqeResult OpenMemo();
+  ZqeResult WriteCount();
+  std::string path_;
+  int fd_ = -1, memoFd_ = -1;
+  bool write_ = false;
+  Header h_;
+  WORD memoBlock_ = 512;
+  bool memoIV_ = false;
+  // A read cache of consecutive records for scans.
+  std::vector<BYTE> cache_;
+  DWORD cacheFirst_ = 0, cacheCount_ = 0;
+};
+
+// Memo file contents checked against its size: the text of a block (dBASE III form, up to
+// the end mark; dBASE IV form, by its length word).
+ZQETESTAPI ZqeResult ReadMemoBytes(const BYTE* file, size_t size, bool dbase4, DWORD block, std::string& out);
+
+// ---- Key expressions ----------------------------------------------------------------------
+
+// A key expression of the subset indexes use: fields joined with "+", DTOS(date),
+// STR(number[, len[, dec]]), UPPER(text), SUBSTR(text, start[, len]),
+// IIF(condition, a, b) with conditions field = / <> / < / > constant.
+struct Expr;
+struct KeyExpr {
+  std::shared_ptr<Expr> root;
+  char type = 'C';          // the key's type: C text, N number, D date
+  int length = 0;           // the key's length in bytes for C
+  std::vector<int> fields;  // the fields it reads, 0-based, in order of first use
+  bool upper = false;       // the whole key is UPPER(...)
+  // The key is plain fields in order (joined text, DTOS of dates, UPPER of every text):
+  // its order is the order of the field values.
+  bool fieldTuple = false;
+};
+// Parses an expression over the header's fields; false with a message for anything else.
+ZQETESTAPI bool ParseKey(const std::string& text, const Header& h, KeyExpr& out, std::string* error = nullptr);
+// The key of a record: text keys padded to the key's length, numbers and dates as doubles
+// (a date is its Julian day number).
+struct KeyValue {
+  std::string text;
+  double number = 0;
+};
+ZQETESTAPI KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record);
+
+// ---- Index files --------------------------------------------------------------------------
+
+struct Tag {
+  std::string name;  // the tag name (MDX) or the file's base name (NDX)
+  std::string expr;
+  std::string filter;
+  bool unique = false, descending = false;
+  char keyType = 'C';
+  int keyLength = 0;
+};
+struct IndexEntry {
+  KeyValue key;
+  DWORD record = 0;
+};
+
+// Reads the tags of an MDX file or the one index of an NDX file, every page checked
+// against the file's size; 'entries' (optional) gets each tag's keys in file order.
+ZQETESTAPI ZqeResult ReadNdx(const BYTE* file, size_t size, Tag& tag, std::vector<IndexEntry>* entries);
+ZQETESTAPI ZqeResult ReadMdx(const BYTE* file, size_t size, std::vector<Tag>& tags,
+                             std::vector<std::vector<IndexEntry>>* entries);
+// Writes an index file whole from sorted entries (a B-tree built bottom up), through a file
+// beside it that is renamed over it.
+ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<IndexEntry>& sorted);
+ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const std::vector<Tag>& tags,
+                   const std::vector<std::vector<IndexEntry>>& sorted);
+ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
+
+// Orders two keys as the index does.
+int CompareKeys(char type, const KeyValue& a, const KeyValue& b);
+
+}  // namespace zqe::dbf

@@ -1,0 +1,590 @@
+// dBASE index files: ".ndx" single indexes and ".mdx" production files of up to 47 tags,
+// read with every page checked against the file's size and written whole as B-trees built
+// from the sorted keys; and the engine's indexes of a dBASE table made from them.
+#define _FILE_OFFSET_BITS 64
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core.h"
+#include "dbase.h"
+
+namespace zqe::dbf {
+
+namespace {
+
+constexpr size_t kNdxPage = 512, kMdxPage = 1024, kMdxUnit = 512;
+constexpr size_t kMdxTags = 48, kMdxTagTable = 544, kMdxFirstPage = 6;  // in 512-byte units
+constexpr int kMaxDepth = 16;
+
+WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+void Put16(BYTE* p, WORD v) {
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+}
+void Put32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; i++) p[i] = BYTE(v >> (8 * i));
+}
+
+void PutKey(BYTE* p, char type, int len, const KeyValue& k) {
+  if (type == 'C') {
+    std::memset(p, ' ', size_t(len));
+    std::memcpy(p, k.text.data(), std::min(k.text.size(), size_t(len)));
+  } else {
+    std::memcpy(p, &k.number, 8);
+  }
+}
+KeyValue GetKey(const BYTE* p, char type, int len) {
+  KeyValue k;
+  if (type == 'C')
+    k.text.assign(reinterpret_cast<const char*>(p), size_t(len));
+  else
+    std::memcpy(&k.number, p, 8);
+  return k;
+}
+
+// A B-tree of fixed-size pages built bottom up: 'leaf' writes a page of entries, 'node' a
+// page of children (each with the largest key below it) and a last child.
+struct Builder {
+  size_t page, entry, keyOff, maxKeys;
+  char type;
+  int len;
+  bool mdx;
+  std::vector<BYTE> out;  // pages from 'first' on
+  size_t first;           // number of the first page written (in file units)
+  size_t unit;            // bytes per page number
+  size_t NewPage() {
+    out.resize(out.size() + page, 0);
+    return first + (out.size() - page) / unit;
+  }
+  BYTE* At(size_t no) { return out.data() + (no - first) * unit; }
+  // Builds the tree; answers the root page.
+  size_t Build(const std::vector<IndexEntry>& sorted) {
+    struct Child {
+      size_t page;
+      KeyValue last;
+    };
+    std::vector<Child> level;
+    size_t i = 0;
+    do {
+      size_t no = NewPage();
+      BYTE* p = At(no);
+      size_t n = std::min(maxKeys, sorted.size() - i);
+      Put32(p, DWORD(n));
+      size_t base = mdx ? 8 : 4;
+      for (size_t k = 0; k < n; k++) {
+        BYTE* e = p + base + k * entry;
+        if (mdx) {
+          Put32(e, sorted[i + k].record);
+        } else {
+          Put32(e, 0);
+          Put32(e + 4, sorted[i + k].record);
+        }
+        PutKey(e + keyOff, type, len, sorted[i + k].key);
+      }
+      level.push_back({no, n ? sorted[i + n - 1].key : KeyValue{}});
+      i += n;
+    } while (i < sorted.size());
+    while (level.size() > 1) {
+      std::vector<Child> up;
+      for (size_t j = 0; j < level.size();) {
+        size_t n = std::min(maxKeys + 1, level.size() - j);  // children of this page
+        size_t no = NewPage();
+        BYTE* p = At(no);
+        Put32(p, DWORD(n - 1));
+        size_t base = mdx ? 8 : 4;
+        for (size_t k = 0; k < n; k++) {
+          BYTE* e = p + base + k * entry;
+          Put32(e, DWORD(level[j + k].page));
+          if (k + 1 < n) PutKey(e + keyOff, type, len, level[j + k].last);
+        }
+        up.push_back({no, level[j + n - 1].last});
+        j += n;
+      }
+      level = std::move(up);
+    }
+    return level[0].page;
+  }
+};
+
+// Walks a tree read from 'file', collecting the entries in order.
+struct Walker {
+  const BYTE* file;
+  size_t size, page, unit, entry, keyOff, maxKeys;
+  char type;
+  int len;
+  bool mdx;
+  size_t budget;  // pages that may still be visited
+  std::vector<IndexEntry>* out;
+  bool Walk(size_t no, int depth) {
+    if (depth > kMaxDepth || budget == 0) return false;
+    budget--;
+    uint64_t at = uint64_t(no) * unit;
+    if (no == 0 || at + page > size) return false;
+    const BYTE* p = file + at;
+    DWORD n = Le32(p);
+    if (n > maxKeys) return false;
+    size_t base = mdx ? 8 : 4;
+    // A page of children carries a last child after its keys.
+    bool inner = mdx ? Le32(p + base + n * entry) != 0 : Le32(p + base) != 0;
+    for (DWORD k = 0; k < n; k++) {
+      const BYTE* e = p + base + k * entry;
+      if (inner) {
+        if (!Walk(Le32(e), depth + 1)) return false;
+      } else if (out) {
+        out->push_back({GetKey(e + keyOff, type, len), mdx ? Le32(e) : Le32(e + 4)});
+      }
+    }
+    if (inner && !Walk(Le32(p + base + n * entry), depth + 1)) return false;
+    return true;
+  }
+};
+
+bool WriteFileAtomic(const std::string& path, const std::vector<BYTE>& b) {
+  std::string tmp = path + ".new";
+  int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < b.size()) {
+    ssize_t w = write(fd, b.data() + done, b.size() - done);
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  bool ok = close(fd) == 0 && done == b.size();
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+size_t EntrySize(int keyLen, size_t head) { return (size_t(keyLen) + head + 3) / 4 * 4; }
+
+}  // namespace
+
+ZqeResult ReadNdx(const BYTE* f, size_t size, Tag& tag, std::vector<IndexEntry>* entries) {
+  tag = Tag{};
+  if (size < kNdxPage || size % kNdxPage) return ZQE_NOTATABLE;
+  DWORD root = Le32(f), blocks = Le32(f + 4);
+  WORD keyLen = Le16(f + 12), maxKeys = Le16(f + 14), keyType = Le16(f + 16), entry = Le16(f + 18);
+  if (blocks != size / kNdxPage || keyLen < 1 || keyLen > 100 || keyType > 1) return ZQE_NOTATABLE;
+  if (keyType == 1 && keyLen != 8) return ZQE_NOTATABLE;
+  if (entry != EntrySize(keyLen, 8) || maxKeys < 2 || 4 + size_t(maxKeys + 1) * entry > kNdxPage) return ZQE_NOTATABLE;
+  tag.unique = Le16(f + 22) != 0;
+  tag.keyType = keyType ? 'N' : 'C';
+  tag.keyLength = keyLen;
+  size_t e = strnlen(reinterpret_cast<const char*>(f + 24), kNdxPage - 24);
+  if (e == kNdxPage - 24 || e == 0) return ZQE_NOTATABLE;
+  tag.expr.assign(reinterpret_cast<const char*>(f + 24), e);
+  Walker w{f, size, kNdxPage, kNdxPage, entry, 8, maxKeys, tag.keyType, keyLen, false, blocks, entries};
+  return w.Walk(root, 0) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTATABLE);
+}
+
+ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<IndexEntry>& sorted) {
+  if (tag.expr.empty() || tag.expr.size() > 400) return ZQE_INVALIDPARAM;
+  int len = tag.keyType == 'C' ? tag.keyLength : 8;
+  size_t entry = EntrySize(len, 8);
+  size_t maxKeys = (kNdxPage - 4) / entry - 1;
+  Builder b{kNdxPage, entry, 8, maxKeys, tag.keyType == 'C' ? 'C' : 'N', len, false, {}, 1, kNdxPage};
+  size_t root = b.Build(sorted);
+  std::vector<BYTE> file(kNdxPage, 0);
+  Put32(&file[0], DWORD(root));
+  Put32(&file[4], DWORD(1 + b.out.size() / kNdxPage));
+  Put16(&file[12], WORD(len));
+  Put16(&file[14], WORD(maxKeys));
+  Put16(&file[16], tag.keyType == 'C' ? 0 : 1);
+  Put16(&file[18], WORD(entry));
+  Put16(&file[22], tag.unique ? 1 : 0);
+  std::memcpy(&file[24], tag.expr.data(), tag.expr.size());
+  file.insert(file.end(), b.out.begin(), b.out.end());
+  return WriteFileAtomic(path, file) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vector<std::vector<IndexEntry>>* entries) {
+  tags.clear();
+  if (entries) entries->clear();
+  if (size < kMdxFirstPage * kMdxUnit || size % kMdxUnit || f[0] != 2) return ZQE_NOTATABLE;
+  if (Le16(f + 20) != kMdxPage / kMdxUnit || Le16(f + 22) != kMdxPage || f[25] != kMdxTags || f[26] != 32)
+    return ZQE_NOTATABLE;
+  WORD used = Le16(f + 28);
+  if (used > kMdxTags - 1 || Le32(f + 32) != size / kMdxUnit) return ZQE_NOTATABLE;
+  size_t budget = size / kMdxUnit;
+  for (WORD i = 0; i < used; i++) {
+    const BYTE* te = f + kMdxTagTable + size_t(i) * 32;
+    Tag tag;
+    size_t nl = strnlen(reinterpret_cast<const char*>(te + 4), 11);
+    if (nl == 0 || nl > 10) return ZQE_NOTATABLE;
+    tag.name.assign(reinterpret_cast<const char*>(te + 4), nl);
+    DWORD hp = Le32(te);
+    if (hp < kMdxFirstPage || uint64_t(hp) * kMdxUnit + kMdxPage > size) return ZQE_NOTATABLE;
+    const BYTE* th = f + size_t(hp) * kMdxUnit;
+    DWORD root = Le32(th);
+    BYTE format = th[8];
+    char type = char(th[9]);
+    WORD keyLen = Le16(th + 12), maxKeys = Le16(th + 14), entry = Le16(th + 18);
+    if (type != 'C' && type != 'N' && type != 'D') return ZQE_NOTATABLE;
+    if (keyLen < 1 || keyLen > 100 || (type != 'C' && keyLen != 8)) return ZQE_NOTATABLE;
+    if (entry != EntrySize(keyLen, 4) || maxKeys < 2 || 8 + size_t(maxKeys + 1) * entry > kMdxPage)
+      return ZQE_NOTATABLE;
+    tag.keyType = type;
+    tag.keyLength = keyLen;
+    tag.descending = (format & 0x08) != 0;
+    tag.unique = (format & 0x40) != 0 || th[22] != 0;
+    size_t el = strnlen(reinterpret_cast<const char*>(th + 24), 220);
+    if (el == 0 || el == 220) return ZQE_NOTATABLE;
+    tag.expr.assign(reinterpret_cast<const char*>(th + 24), el);
+    size_t fl = strnlen(reinterpret_cast<const char*>(th + 244), 220);
+    if (fl == 220) return ZQE_NOTATABLE;
+    tag.filter.assign(reinterpret_cast<const char*>(th + 244), fl);
+    std::vector<IndexEntry> got;
+    Walker w{f,      size, kMdxPage, kMdxUnit,
+             entry,  4,    maxKeys,  type == 'C' ? 'C' : 'N',
+             keyLen, true, budget,   entries ? &got : nullptr};
+    if (!w.Walk(root, 0)) return ZQE_NOTATABLE;
+    budget = w.budget;
+    tags.push_back(tag);
+    if (entries) entries->push_back(std::move(got));
+  }
+  return ZQE_OK;
+}
+
+ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const std::vector<Tag>& tags,
+                   const std::vector<std::vector<IndexEntry>>& sorted) {
+  if (tags.size() > kMdxTags - 1 || tags.size() != sorted.size()) return ZQE_INVALIDPARAM;
+  std::vector<BYTE> file(kMdxFirstPage * kMdxUnit, 0);
+  file[0] = 2;
+  std::memcpy(&file[4], tableName.data(), std::min<size_t>(tableName.size(), 16));
+  Put16(&file[20], WORD(kMdxPage / kMdxUnit));
+  Put16(&file[22], WORD(kMdxPage));
+  file[24] = 1;
+  file[25] = BYTE(kMdxTags);
+  file[26] = 32;
+  Put16(&file[28], WORD(tags.size()));
+  for (size_t i = 0; i < tags.size(); i++) {
+    const Tag& tag = tags[i];
+    if (tag.name.empty() || tag.name.size() > 10 || tag.expr.empty() || tag.expr.size() > 219 ||
+        tag.filter.size() > 219)
+      return ZQE_INVALIDPARAM;
+    char type = tag.keyType == 'C' ? 'C' : tag.keyType == 'D' ? 'D' : 'N';
+    int len = type == 'C' ? tag.keyLength : 8;
+    size_t entry = EntrySize(len, 4);
+    size_t maxKeys = (kMdxPage - 8) / entry - 1;
+    size_t headPage = file.size() / kMdxUnit;
+    file.resize(file.size() + kMdxPage, 0);
+    Builder b{kMdxPage, entry, 4, maxKeys, type == 'C' ? 'C' : 'N', len, true, {}, file.size() / kMdxUnit, kMdxUnit};
+    size_t root = b.Build(sorted[i]);
+    BYTE* th = &file[headPage * kMdxUnit];
+    Put32(th, DWORD(root));
+    BYTE format = BYTE((tag.descending ? 0x08 : 0) | (tag.unique ? 0x40 : 0));
+    th[8] = format;
+    th[9] = BYTE(type);
+    Put16(th + 12, WORD(len));
+    Put16(th + 14, WORD(maxKeys));
+    Put16(th + 18, WORD(entry));
+    th[22] = tag.unique ? 1 : 0;
+    std::memcpy(th + 24, tag.expr.data(), tag.expr.size());
+    std::memcpy(th + 244, tag.filter.data(), tag.filter.size());
+    BYTE* te = &file[kMdxTagTable + i * 32];
+    Put32(te, DWORD(headPage));
+    std::memcpy(te + 4, tag.name.data(), tag.name.size());
+    te[15] = format;
+    te[19] = 2;
+    te[20] = BYTE(type);
+    file.insert(file.end(), b.out.begin(), b.out.end());
+  }
+  Put32(&file[32], DWORD(file.size() / kMdxUnit));
+  return WriteFileAtomic(path, file) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+}  // namespace zqe::dbf
+
+namespace zqe {
+
+namespace {
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/'), dot = path.rfind('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+}
+bool LowerExt(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot != std::string::npos && dot + 1 < path.size() && path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
+}
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// A file beside the table whatever the case of its extension.
+std::string Beside(const std::string& table, const char* upperExt) {
+  std::string lower = upperExt;
+  for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  std::string want = BaseOf(table) + (LowerExt(table) ? lower : std::string(upperExt));
+  if (FileExists(want)) return want;
+  std::string other = BaseOf(table) + (LowerExt(table) ? std::string(upperExt) : lower);
+  return FileExists(other) ? other : want;
+}
+
+// The keys of every record (deleted ones too, as dBASE keeps them), in the tag's order.
+std::vector<dbf::IndexEntry> SortedKeys(DbaseTable& dt, const DbaseIndex& x) {
+  const dbf::Header& h = dt.file.header();
+  std::vector<dbf::IndexEntry> v;
+  v.reserve(h.count);
+  std::vector<BYTE> rec(h.recordLength);
+  for (DWORD n = 1; n <= h.count; n++) {
+    if (!dt.file.Read(n, rec.data())) break;
+    v.push_back({dbf::EvalKey(x.key, h, rec.data()), n});
+  }
+  char type = x.key.type;
+  std::stable_sort(v.begin(), v.end(), [&](const dbf::IndexEntry& a, const dbf::IndexEntry& b) {
+    return dbf::CompareKeys(type, a.key, b.key) < 0;
+  });
+  if (x.tag.unique) {
+    std::vector<dbf::IndexEntry> u;
+    for (auto& e : v)
+      if (u.empty() || dbf::CompareKeys(type, u.back().key, e.key) != 0) u.push_back(e);
+    v = std::move(u);
+  }
+  if (x.tag.descending) std::reverse(v.begin(), v.end());
+  return v;
+}
+
+// The engine's index of a dBASE index.
+Index EngineIndex(const DbaseIndex& x) {
+  Index ix;
+  ix.id = x.id;
+  ix.name = FileName(x.file);
+  ix.tag = x.mdx ? x.tag.name : "";
+  ix.unique = x.tag.unique;
+  ix.descending = x.tag.descending;
+  ix.maintained = x.current;
+  ix.caseInsensitive = x.key.upper;
+  ix.fields = x.key.fields;
+  ix.desc.assign(ix.fields.size(), x.tag.descending);
+  ix.computedKey = !x.key.fieldTuple;
+  // A key of one field by its name is a plain key; anything else is an expression.
+  if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
+        x.tag.expr.find_first_of("+(") == std::string::npos))
+    ix.keyExpr = x.tag.expr;
+  return ix;
+}
+
+WORD NextId(const Table& t) {
+  WORD id = 1;
+  for (auto& o : t.indexes) id = std::max<WORD>(id, WORD(o.id + 1));
+  return id;
+}
+
+// Whether the file's keys are those of the records now.
+bool Current(DbaseTable& dt, const DbaseIndex& x, const std::vector<dbf::IndexEntry>& got) {
+  if (!x.tag.filter.empty()) return true;  // a filtered tag holds some of the records
+  auto want = SortedKeys(dt, x);
+  if (want.size() != got.size()) return false;
+  for (size_t i = 0; i < want.size(); i++)
+    if (want[i].record != got[i].record || dbf::CompareKeys(x.key.type, want[i].key, got[i].key) != 0) return false;
+  return true;
+}
+
+ZqeResult Adopt(Table& t, DbaseIndex x) {
+  DbaseTable& dt = *t.dbase;
+  x.id = NextId(t);
+  dt.indexes.push_back(x);
+  t.indexes.push_back(EngineIndex(x));
+  return ZQE_OK;
+}
+
+ZqeResult ReadIndexFile(Table& t, const std::string& path, bool mdx) {
+  DbaseTable& dt = *t.dbase;
+  std::vector<BYTE> b;
+  if (!dbf::ReadWholeFile(path, b)) return ZQE_OPENFAILED;
+  if (mdx) {
+    std::vector<dbf::Tag> tags;
+    std::vector<std::vector<dbf::IndexEntry>> entries;
+    if (ZqeResult r = dbf::ReadMdx(b.data(), b.size(), tags, &entries)) return r;
+    for (size_t i = 0; i < tags.size(); i++) {
+      DbaseIndex x;
+      x.file = path;
+      x.mdx = true;
+      x.tag = tags[i];
+      if (!dbf::ParseKey(x.tag.expr, dt.file.header(), x.key)) return ZQE_NOTATABLE;
+      x.current = Current(dt, x, entries[i]);
+      Adopt(t, x);
+    }
+    return ZQE_OK;
+  }
+  DbaseIndex x;
+  std::vector<dbf::IndexEntry> entries;
+  if (ZqeResult r = dbf::ReadNdx(b.data(), b.size(), x.tag, &entries)) return r;
+  x.file = path;
+  x.tag.name = FileName(path);
+  if (!dbf::ParseKey(x.tag.expr, dt.file.header(), x.key)) return ZQE_NOTATABLE;
+  x.current = Current(dt, x, entries);
+  return Adopt(t, x);
+}
+
+}  // namespace
+
+const char* DbaseDefaultDriver() { return "ascii"; }
+
+ZqeResult LoadDbaseIndexes(Table& t) {
+  std::string mdx = Beside(t.path, ".MDX");
+  if (FileExists(mdx))
+    if (ZqeResult r = ReadIndexFile(t, mdx, true)) return r;
+  std::string ndx = Beside(t.path, ".NDX");
+  if (FileExists(ndx))
+    if (ZqeResult r = ReadIndexFile(t, ndx, false)) return r;
+  return ZQE_OK;
+}
+
+ZqeResult OpenDbaseIndexFile(Table& t, const char* name) {
+  if (!t.dbase || !name || !*name) return ZQE_OK;
+  std::string n = name;
+  size_t slash = n.find_last_of("\\/:");
+  if (slash != std::string::npos) n = n.substr(slash + 1);
+  size_t dot = n.rfind('.');
+  if (dot == std::string::npos || strcasecmp(n.c_str() + dot, ".NDX") != 0) return ZQE_OK;
+  for (auto& x : t.dbase->indexes)
+    if (!x.mdx && strcasecmp(FileName(x.file).c_str(), n.c_str()) == 0) return ZQE_OK;
+  std::string dir = t.path.substr(0, t.path.rfind('/') + 1);
+  std::string path = dir + n;
+  if (!FileExists(path)) {
+    std::string other = dir + BaseOf(n).substr(0) + (n[dot + 1] == 'n' ? ".NDX" : ".ndx");
+    if (!FileExists(other)) return ZQE_INDEXNOTFOUND;
+    path = other;
+  }
+  return ReadIndexFile(t, path, false);
+}
+
+ZqeResult WriteDbaseIndexes(Table& t) {
+  if (!t.dbase || !t.writable) return ZQE_OK;
+  DbaseTable& dt = *t.dbase;
+  if (ZqeResult r = dt.file.Refresh()) return r;
+  std::vector<std::string> mdxFiles;
+  for (auto& x : dt.indexes)
+    if (x.mdx && std::find(mdxFiles.begin(), mdxFiles.end(), x.file) == mdxFiles.end()) mdxFiles.push_back(x.file);
+  for (const std::string& mf : mdxFiles) {
+    std::vector<dbf::Tag> tags;
+    std::vector<std::vector<dbf::IndexEntry>> sorted;
+    for (auto& x : dt.indexes)
+      if (x.mdx && x.file == mf) {
+        tags.push_back(x.tag);
+        sorted.push_back(SortedKeys(dt, x));
+      }
+    std::string base = FileName(BaseOf(t.path));
+    for (char& ch : base) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (ZqeResult r = dbf::WriteMdx(mf, base, tags, sorted)) return r;
+  }
+  for (auto& x : dt.indexes)
+    if (!x.mdx)
+      if (ZqeResult r = dbf::WriteNdx(x.file, x.tag, SortedKeys(dt, x))) return r;
+  for (auto& x : dt.indexes) x.current = true;
+  for (auto& ix : t.indexes) ix.maintained = true;
+  dt.changed = false;
+  return ZQE_OK;
+}
+
+ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& in) {
+  if (!t.dbase) return ZQE_INVALIDPARAM;
+  DbaseTable& dt = *t.dbase;
+  ZqeIndexDesc d = in;
+  d.name[260] = 0;
+  d.tagName[31] = 0;
+  d.keyExp[220] = 0;
+  d.keyCond[220] = 0;
+  DbaseIndex x;
+  std::string name = d.name;
+  size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  bool ndx = dot != std::string::npos && strcasecmp(name.c_str() + dot, ".NDX") == 0;
+  x.mdx = !ndx;
+  std::string dir = t.path.substr(0, t.path.rfind('/') + 1);
+  x.file = ndx ? dir + name : Beside(t.path, ".MDX");
+  // The key: the expression, else the key fields joined.
+  std::string expr = d.keyExp;
+  if (!d.expIdx || expr.empty()) {
+    expr.clear();
+    if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
+    for (WORD k = 0; k < d.keyFieldCount; k++) {
+      WORD fn = d.keyFields[k];
+      if (fn < 1 || fn > t.fields.size() || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
+      const dbf::FieldDef& f = dt.file.header().fields[fn - 1];
+      std::string term = f.type == 'D' && d.keyFieldCount > 1 ? "DTOS(" + f.name + ")" : f.name;
+      if ((f.type == 'N' || f.type == 'F') && d.keyFieldCount > 1)
+        term = "STR(" + f.name + "," + std::to_string(f.length) + "," + std::to_string(f.decimals) + ")";
+      expr += (k ? "+" : "") + term;
+    }
+    if (d.caseInsensitive) expr = "UPPER(" + expr + ")";
+  }
+  std::string err;
+  if (!dbf::ParseKey(expr, dt.file.header(), x.key, &err)) return ZQE_INVALIDPARAM;
+  x.tag.expr = expr;
+  x.tag.filter = d.keyCond;
+  x.tag.unique = d.unique || d.primary;
+  x.tag.descending = d.descending != 0;
+  x.tag.keyType = x.key.type;
+  x.tag.keyLength = x.key.length;
+  if (ndx) {
+    x.tag.name = name;
+  } else {
+    x.tag.name = d.tagName[0] ? d.tagName : name;
+    size_t e = x.tag.name.rfind('.');
+    if (!d.tagName[0] && e != std::string::npos) x.tag.name = x.tag.name.substr(0, e);
+    for (char& ch : x.tag.name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (x.tag.name.empty() || x.tag.name.size() > 10) return ZQE_INVALIDPARAM;
+    size_t tagsInFile = 0;
+    for (auto& o : dt.indexes)
+      if (o.mdx) {
+        tagsInFile++;
+        if (strcasecmp(o.tag.name.c_str(), x.tag.name.c_str()) == 0) return ZQE_INDEXEXISTS;
+      }
+    if (tagsInFile >= 47) return ZQE_INVALIDPARAM;
+  }
+  for (auto& o : dt.indexes)
+    if (!o.mdx && ndx && strcasecmp(FileName(o.file).c_str(), name.c_str()) == 0) return ZQE_INDEXEXISTS;
+  if (ZqeResult r = Adopt(t, x)) return r;
+  if (ZqeResult r = WriteDbaseIndexes(t)) {
+    t.indexes.pop_back();
+    dt.indexes.pop_back();
+    return r;
+  }
+  if (x.mdx && !dt.file.header().mdx) {
+    // The header's flag tells other programs to open the production index.
+    int fd = open(t.path.c_str(), O_WRONLY | O_CLOEXEC);
+    BYTE one = 1;
+    if (fd >= 0) {
+      (void)!pwrite(fd, &one, 1, 28);
+      close(fd);
+    }
+  }
+  return ZQE_OK;
+}
+
+ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
+  DbaseTable& dt = *t.dbase;
+  if (i >= t.indexes.size()) return ZQE_INDEXNOTFOUND;
+  WORD id = t.indexes[i].id;
+  auto it = std::find_if(dt.indexes.begin(), dt.indexes.end(), [&](const DbaseIndex& x) { return x.id == id; });
+  if (it == dt.indexes.end()) return ZQE_INDEXNOTFOUND;
+  std::string file = it->file;
+  bool mdx = it->mdx;
+  dt.indexes.erase(it);
+  t.indexes.erase(t.indexes.begin() + long(i));
+  bool others = false;
+  for (auto& x : dt.indexes) others = others || (x.mdx && x.file == file);
+  if (!mdx || !others) {
+    unlink(file.c_str());
+    return ZQE_OK;
+  }
+  return WriteDbaseIndexes(t);
+}
+
+ZqeResult PackDbaseTable(Table& t) {
+  DWORD kept = 0;
+  if (ZqeResult r = t.dbase->file.Pack(&kept)) return r;
+  return WriteDbaseIndexes(t);
+}
+
+}  // namespace zqe

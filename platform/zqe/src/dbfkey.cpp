@@ -1,0 +1,368 @@
+// Key expressions of dBASE indexes: the subset indexes use (fields joined with "+", DTOS,
+// STR, UPPER, SUBSTR, IIF), parsed against a table's fields and evaluated on its records.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "dbase.h"
+#include "dbf.h"
+
+namespace zqe::dbf {
+
+struct Expr {
+  enum Kind { Field, Text, Number, Concat, Dtos, Str, Upper, Substr, Iif, Compare } kind = Text;
+  int field = -1;
+  std::string text;
+  double number = 0;
+  std::string op;  // comparison
+  std::vector<std::shared_ptr<Expr>> args;
+};
+
+namespace {
+
+struct Val {
+  char type = 'C';  // C, N, D (Julian day), L
+  std::string s;
+  double n = 0;
+};
+
+constexpr long kJulianOfDayOne = 1721425;  // Julian day number of the engine's day 0
+
+struct Parser {
+  const std::string& s;
+  const Header& h;
+  size_t at = 0;
+  std::string error;
+  int depth = 0;
+
+  void Space() {
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) at++;
+  }
+  bool Eat(char ch) {
+    Space();
+    if (at < s.size() && s[at] == ch) {
+      at++;
+      return true;
+    }
+    return false;
+  }
+  std::shared_ptr<Expr> Fail(const std::string& m) {
+    if (error.empty()) error = m;
+    return nullptr;
+  }
+  std::shared_ptr<Expr> Sum() {
+    if (++depth > 32) return Fail("expression too deep");
+    auto left = Term();
+    if (!left) return nullptr;
+    while (Eat('+')) {
+      auto right = Term();
+      if (!right) return nullptr;
+      auto e = std::make_shared<Expr>();
+      e->kind = Expr::Concat;
+      e->args = {left, right};
+      left = e;
+    }
+    depth--;
+    return left;
+  }
+  std::shared_ptr<Expr> Condition() {
+    auto left = Sum();
+    if (!left) return nullptr;
+    Space();
+    std::string op;
+    for (const char* o : {"<>", "<=", ">=", "=", "<", ">", "#"})
+      if (s.compare(at, std::strlen(o), o) == 0) {
+        op = o;
+        break;
+      }
+    if (op.empty()) return left;
+    at += op.size();
+    auto right = Sum();
+    if (!right) return nullptr;
+    auto e = std::make_shared<Expr>();
+    e->kind = Expr::Compare;
+    e->op = op == "#" ? "<>" : op;
+    e->args = {left, right};
+    return e;
+  }
+  std::shared_ptr<Expr> Term() {
+    Space();
+    if (at >= s.size()) return Fail("expression ends early");
+    char ch = s[at];
+    if (ch == '\'' || ch == '"') {
+      size_t end = s.find(ch, at + 1);
+      if (end == std::string::npos) return Fail("text without its end");
+      auto e = std::make_shared<Expr>();
+      e->kind = Expr::Text;
+      e->text = s.substr(at + 1, end - at - 1);
+      at = end + 1;
+      return e;
+    }
+    if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-') {
+      size_t b = at++;
+      while (at < s.size() && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.')) at++;
+      auto e = std::make_shared<Expr>();
+      e->kind = Expr::Number;
+      e->number = std::strtod(s.substr(b, at - b).c_str(), nullptr);
+      return e;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(ch)) && ch != '_') return Fail("unexpected character");
+    size_t b = at;
+    while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '_')) at++;
+    std::string name = s.substr(b, at - b);
+    if (Eat('(')) return Call(name);
+    // A field, also as ALIAS->FIELD.
+    Space();
+    if (s.compare(at, 2, "->") == 0) {
+      at += 2;
+      return Term();
+    }
+    for (size_t i = 0; i < h.fields.size(); i++)
+      if (strcasecmp(h.fields[i].name.c_str(), name.c_str()) == 0) {
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::Field;
+        e->field = int(i);
+        return e;
+      }
+    return Fail("no field " + name);
+  }
+  std::shared_ptr<Expr> Call(const std::string& name) {
+    auto e = std::make_shared<Expr>();
+    struct F {
+      const char* name;
+      Expr::Kind kind;
+      size_t min, max;
+    };
+    static const F fs[] = {{"DTOS", Expr::Dtos, 1, 1},
+                           {"STR", Expr::Str, 1, 3},
+                           {"UPPER", Expr::Upper, 1, 1},
+                           {"SUBSTR", Expr::Substr, 2, 3},
+                           {"IIF", Expr::Iif, 3, 3}};
+    const F* f = nullptr;
+    for (const F& x : fs)
+      if (strcasecmp(x.name, name.c_str()) == 0) f = &x;
+    if (!f) return Fail("no function " + name);
+    e->kind = f->kind;
+    if (!Eat(')')) {
+      do {
+        auto a = e->kind == Expr::Iif && e->args.empty() ? Condition() : Sum();
+        if (!a) return nullptr;
+        e->args.push_back(a);
+      } while (Eat(','));
+      if (!Eat(')')) return Fail("')' expected");
+    }
+    if (e->args.size() < f->min || e->args.size() > f->max) return Fail("wrong argument count of " + name);
+    for (size_t k = 1; k < e->args.size(); k++)
+      if ((e->kind == Expr::Str || e->kind == Expr::Substr) && e->args[k]->kind != Expr::Number)
+        return Fail(name + " takes constant widths");
+    return e;
+  }
+};
+
+Val FieldVal(const Header& h, const BYTE* rec, int i) {
+  const FieldDef& f = h.fields[size_t(i)];
+  const BYTE* p = rec + f.offset;
+  Val v;
+  switch (f.type) {
+    case 'N':
+    case 'F': {
+      v.type = 'N';
+      std::string t(reinterpret_cast<const char*>(p), f.length);
+      v.n = std::strtod(t.c_str(), nullptr);
+      if (!std::isfinite(v.n)) v.n = 0;
+      return v;
+    }
+    case 'D': {
+      v.type = 'D';
+      LONG day = 0;
+      v.n = DateOfText(p, &day) ? double(day + kJulianOfDayOne) : 0;
+      return v;
+    }
+    default: v.s.assign(reinterpret_cast<const char*>(p), f.length); return v;
+  }
+}
+
+std::string DtosOf(double jd) {
+  if (jd <= 0) return std::string(8, ' ');
+  char t[9];
+  if (!TextOfDate(LONG(jd - kJulianOfDayOne), t)) return std::string(8, ' ');
+  return std::string(t, 8);
+}
+
+Val Eval(const Expr& e, const Header& h, const BYTE* rec) {
+  Val v;
+  switch (e.kind) {
+    case Expr::Field: return FieldVal(h, rec, e.field);
+    case Expr::Text: v.s = e.text; return v;
+    case Expr::Number:
+      v.type = 'N';
+      v.n = e.number;
+      return v;
+    case Expr::Concat: {
+      Val a = Eval(*e.args[0], h, rec), b = Eval(*e.args[1], h, rec);
+      if (a.type != 'C' || b.type != 'C') {
+        v.type = a.type == 'D' || b.type == 'D' ? 'D' : 'N';
+        v.n = a.n + b.n;
+        return v;
+      }
+      v.s = a.s + b.s;
+      return v;
+    }
+    case Expr::Dtos: {
+      Val a = Eval(*e.args[0], h, rec);
+      v.s = a.type == 'D' ? DtosOf(a.n) : std::string(8, ' ');
+      return v;
+    }
+    case Expr::Str: {
+      Val a = Eval(*e.args[0], h, rec);
+      int len = e.args.size() > 1 ? int(e.args[1]->number) : 10;
+      int dec = e.args.size() > 2 ? int(e.args[2]->number) : 0;
+      len = std::max(1, std::min(len, 64));
+      dec = std::max(0, std::min(dec, 15));
+      char buf[128];
+      int n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, a.n);
+      v.s = n > len ? std::string(size_t(len), '*') : std::string(buf, size_t(n));
+      return v;
+    }
+    case Expr::Upper: {
+      v = Eval(*e.args[0], h, rec);
+      for (char& ch : v.s)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+      return v;
+    }
+    case Expr::Substr: {
+      Val a = Eval(*e.args[0], h, rec);
+      long start = std::max(1L, long(e.args[1]->number));
+      long len = e.args.size() > 2 ? long(e.args[2]->number) : long(a.s.size());
+      len = std::max(0L, len);
+      std::string part = size_t(start - 1) < a.s.size() ? a.s.substr(size_t(start - 1), size_t(len)) : "";
+      part.resize(size_t(len), ' ');  // a fixed width, whatever the record holds
+      v.s = part;
+      return v;
+    }
+    case Expr::Iif: {
+      Val c = Eval(*e.args[0], h, rec);
+      bool yes = c.type == 'L' ? c.n != 0 : c.type == 'C' ? !c.s.empty() : c.n != 0;
+      return Eval(*e.args[yes ? 1 : 2], h, rec);
+    }
+    case Expr::Compare: {
+      Val a = Eval(*e.args[0], h, rec), b = Eval(*e.args[1], h, rec);
+      int cmp;
+      if (a.type == 'C' && b.type == 'C') {
+        // Text compares on the shorter length, as with exact matching off.
+        size_t n = std::min(a.s.size(), b.s.size());
+        cmp = b.s.empty() ? 0 : a.s.compare(0, n, b.s, 0, n);
+      } else {
+        cmp = a.n < b.n ? -1 : a.n > b.n ? 1 : 0;
+      }
+      const std::string& o = e.op;
+      bool r = o == "="    ? cmp == 0
+               : o == "<>" ? cmp != 0
+               : o == "<"  ? cmp < 0
+               : o == ">"  ? cmp > 0
+               : o == "<=" ? cmp <= 0
+                           : cmp >= 0;
+      v.type = 'L';
+      v.n = r;
+      return v;
+    }
+  }
+  return v;
+}
+
+void CollectFields(const Expr& e, std::vector<int>& out) {
+  if (e.kind == Expr::Field && std::find(out.begin(), out.end(), e.field) == out.end()) out.push_back(e.field);
+  for (auto& a : e.args) CollectFields(*a, out);
+}
+
+// Whether e is a chain of plain terms whose order is the order of their fields' values;
+// 'upper' counts UPPER terms, 'texts' text terms.
+bool Tuple(const Expr& e, const Header& h, std::vector<int>& fields, int& upper, int& texts, bool single) {
+  switch (e.kind) {
+    case Expr::Concat:
+      return Tuple(*e.args[0], h, fields, upper, texts, false) && Tuple(*e.args[1], h, fields, upper, texts, false);
+    case Expr::Field: {
+      char t = h.fields[size_t(e.field)].type;
+      if (t == 'C')
+        texts++;
+      else if (!single || (t != 'N' && t != 'F' && t != 'D'))
+        return false;
+      fields.push_back(e.field);
+      return true;
+    }
+    case Expr::Dtos:
+      if (e.args[0]->kind != Expr::Field || h.fields[size_t(e.args[0]->field)].type != 'D') return false;
+      fields.push_back(e.args[0]->field);
+      return true;
+    case Expr::Upper:
+      if (e.args[0]->kind != Expr::Field || h.fields[size_t(e.args[0]->field)].type != 'C') return false;
+      upper++;
+      texts++;
+      fields.push_back(e.args[0]->field);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ParseKey(const std::string& text, const Header& h, KeyExpr& out, std::string* error) {
+  out = KeyExpr{};
+  Parser p{text, h, 0, {}, 0};
+  auto root = p.Sum();
+  p.Space();
+  if (root && p.at != text.size()) root = p.Fail("text after the expression");
+  if (!root) {
+    if (error) *error = p.error;
+    return false;
+  }
+  out.root = root;
+  std::vector<BYTE> blank(h.recordLength, ' ');
+  Val v = Eval(*root, h, blank.data());
+  if (v.type == 'L') {
+    if (error) *error = "a key is not a condition";
+    return false;
+  }
+  out.type = v.type;
+  out.length = v.type == 'C' ? int(v.s.size()) : 8;
+  if (out.type == 'C' && (out.length < 1 || out.length > 100)) {
+    if (error) *error = "key length out of range";
+    return false;
+  }
+  CollectFields(*root, out.fields);
+  std::vector<int> tf;
+  int upper = 0, texts = 0;
+  if (Tuple(*root, h, tf, upper, texts, true) && (upper == 0 || upper == texts)) {
+    out.fieldTuple = true;
+    out.upper = upper > 0;
+    out.fields = tf;
+  }
+  return true;
+}
+
+KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record) {
+  KeyValue k;
+  if (!e.root) return k;
+  Val v = Eval(*e.root, h, record);
+  if (e.type == 'C') {
+    k.text = v.s;
+    k.text.resize(size_t(e.length), ' ');
+  } else {
+    k.number = v.n;
+  }
+  return k;
+}
+
+int CompareKeys(char type, const KeyValue& a, const KeyValue& b) {
+  if (type == 'C') {
+    int c = std::memcmp(a.text.data(), b.text.data(), std::min(a.text.size(), b.text.size()));
+    if (c) return c < 0 ? -1 : 1;
+    return a.text.size() < b.text.size() ? -1 : a.text.size() > b.text.size() ? 1 : 0;
+  }
+  return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+}
+
+}  // namespace zqe::dbf

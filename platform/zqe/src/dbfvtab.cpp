@@ -1,0 +1,563 @@
+// dBASE tables in the engine: the table file exposed to SQLite as the virtual table
+// "records" of a private connection, so cursors, filters and statements read and write the
+// file itself (no copy of the records is kept); deleted records keep their flag and are not
+// shown, and writes inside a savepoint are undone from a log of the records' former bytes.
+#define _FILE_OFFSET_BITS 64
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core.h"
+#include "dbase.h"
+#include "langdrv.h"
+#include "vrplat/hostpath.h"
+#include "win32/textconv.h"
+
+namespace zqe {
+
+namespace {
+
+using Undo = DbaseTable::Entry;
+
+struct VTab {
+  sqlite3_vtab base{};
+  DbaseTable* dt = nullptr;
+};
+
+struct VCursor {
+  sqlite3_vtab_cursor base{};
+  DbaseTable* dt = nullptr;
+  DWORD n = 0, last = 0;  // current record, last record of the walk
+  std::vector<BYTE> rec;
+};
+
+// The record of a walk that is not deleted, from n on.
+bool Seek(VCursor* c) {
+  auto& f = c->dt->file;
+  for (; c->n <= c->last; c->n++) {
+    if (!f.Read(c->n, c->rec.data())) return false;
+    if (c->rec[0] != '*') return true;
+  }
+  return false;
+}
+
+std::string Trimmed(const BYTE* p, size_t n) {
+  size_t b = 0;
+  while (b < n && p[b] == ' ') b++;
+  while (n > b && (p[n - 1] == ' ' || p[n - 1] == 0)) n--;
+  return std::string(reinterpret_cast<const char*>(p + b), n - b);
+}
+
+DWORD MemoBlock(const BYTE* p) {
+  std::string s = Trimmed(p, 10);
+  if (s.empty()) return 0;
+  DWORD v = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return 0;
+    v = v * 10 + DWORD(ch - '0');
+    if (v > 0x7FFFFFFF) return 0;
+  }
+  return v;
+}
+
+int ColumnValue(DbaseTable* dt, const BYTE* rec, int i, sqlite3_context* ctx) {
+  const dbf::FieldDef& fd = dt->file.header().fields[size_t(i)];
+  const Field& f = dt->owner->fields[size_t(i)];
+  const BYTE* p = rec + fd.offset;
+  switch (fd.type) {
+    case 'C': {
+      size_t n = fd.length;
+      while (n && (p[n - 1] == ' ' || p[n - 1] == 0)) n--;
+      if (!n) return sqlite3_result_null(ctx), SQLITE_OK;
+      std::string u = ToUtf8(*dt->owner, reinterpret_cast<const char*>(p), n);
+      sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
+      return SQLITE_OK;
+    }
+    case 'N':
+    case 'F': {
+      std::string s = Trimmed(p, fd.length);
+      if (s.empty() || s[0] == '*') return sqlite3_result_null(ctx), SQLITE_OK;
+      char* e = nullptr;
+      double v = std::strtod(s.c_str(), &e);
+      if (e == s.c_str() || !std::isfinite(v)) return sqlite3_result_null(ctx), SQLITE_OK;
+      if (f.desc.type == ZQE_FLD_SHORT || f.desc.type == ZQE_FLD_LONG)
+        sqlite3_result_int64(ctx, sqlite3_int64(std::llround(v)));
+      else
+        sqlite3_result_double(ctx, v);
+      return SQLITE_OK;
+    }
+    case 'D': {
+      LONG day = 0;
+      if (DateOfText(p, &day))
+        sqlite3_result_int64(ctx, day);
+      else
+        sqlite3_result_null(ctx);
+      return SQLITE_OK;
+    }
+    case 'L': {
+      char ch = char(p[0]);
+      if (std::strchr("TtYy", ch) && ch)
+        sqlite3_result_int(ctx, 1);
+      else if (std::strchr("FfNn", ch) && ch)
+        sqlite3_result_int(ctx, 0);
+      else
+        sqlite3_result_null(ctx);
+      return SQLITE_OK;
+    }
+    default: {  // memo kinds: the block's contents
+      if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK;
+      DWORD block = MemoBlock(p);
+      if (!block) return sqlite3_result_null(ctx), SQLITE_OK;
+      std::string m;
+      if (dt->file.ReadMemo(block, m)) return SQLITE_CORRUPT;
+      if (fd.type == 'M') {
+        std::string u = ToUtf8(*dt->owner, m.data(), m.size());
+        sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_result_blob(ctx, m.data(), int(m.size()), SQLITE_TRANSIENT);
+      }
+      return SQLITE_OK;
+    }
+  }
+}
+
+// Puts value v into field i of a record; SQLITE_MISMATCH when it does not fit.
+int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
+  const dbf::FieldDef& fd = dt->file.header().fields[size_t(i)];
+  BYTE* p = rec + fd.offset;
+  if (sqlite3_value_nochange(v)) return SQLITE_OK;  // the stored bytes stay
+  bool blank = sqlite3_value_type(v) == SQLITE_NULL;
+  std::memset(p, ' ', fd.length);
+  if (blank) return SQLITE_OK;
+  switch (fd.type) {
+    case 'C': {
+      const char* u = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      std::vector<char> b(size_t(fd.length) + 1, 0);
+      FromUtf8(*dt->owner, u ? u : "", u ? std::strlen(u) : 0, b.data(), b.size());
+      size_t n = strnlen(b.data(), fd.length);
+      std::memcpy(p, b.data(), n);
+      return SQLITE_OK;
+    }
+    case 'N':
+    case 'F': {
+      double x = sqlite3_value_double(v);
+      char buf[64];
+      int n = std::snprintf(buf, sizeof buf, "%*.*f", int(fd.length), int(fd.decimals), x);
+      if (n < 0 || n > fd.length) return SQLITE_MISMATCH;
+      std::memcpy(p, buf, size_t(n));
+      return SQLITE_OK;
+    }
+    case 'D': {
+      char t[9];
+      if (!TextOfDate(LONG(sqlite3_value_int64(v)), t)) return SQLITE_MISMATCH;
+      std::memcpy(p, t, 8);
+      return SQLITE_OK;
+    }
+    case 'L': p[0] = sqlite3_value_int64(v) ? 'T' : 'F'; return SQLITE_OK;
+    default: {
+      std::string data;
+      if (fd.type == 'M') {
+        const char* u = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        size_t len = size_t(sqlite3_value_bytes(v));
+        data = u ? Utf8ToDriver(dt->owner->ld, u, len) : std::string();
+      } else {
+        const char* b = static_cast<const char*>(sqlite3_value_blob(v));
+        data.assign(b ? b : "", b ? size_t(sqlite3_value_bytes(v)) : 0);
+      }
+      DWORD block = 0;
+      if (ZqeResult r = dt->file.WriteMemo(data, &block)) return r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR;
+      if (block) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%10u", unsigned(block));
+        std::memcpy(p, buf, 10);
+      }
+      return SQLITE_OK;
+    }
+  }
+}
+
+std::string ColumnDdl(const Table& t) {
+  std::string s = "CREATE TABLE x(";
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    const char* aff = d.type == ZQE_FLD_ALPHA || IsMemo(d) ? "TEXT"
+                      : d.type == ZQE_FLD_NUMBER           ? "REAL"
+                      : d.type == ZQE_FLD_BLOB             ? "BLOB"
+                                                           : "INTEGER";
+    s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
+  }
+  return s + ")";
+}
+
+int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
+  auto* dt = static_cast<DbaseTable*>(aux);
+  int rc = sqlite3_declare_vtab(db, ColumnDdl(*dt->owner).c_str());
+  if (rc != SQLITE_OK) {
+    *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+    return rc;
+  }
+  sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
+  auto* v = new VTab;
+  v->dt = dt;
+  *out = &v->base;
+  return SQLITE_OK;
+}
+int xDisconnect(sqlite3_vtab* v) {
+  delete reinterpret_cast<VTab*>(v);
+  return SQLITE_OK;
+}
+
+// Plan 1: one record by its number; plan 0: every record in file order.
+int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  for (int i = 0; i < info->nConstraint; i++) {
+    const auto& c = info->aConstraint[i];
+    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->aConstraintUsage[i].omit = 1;
+      info->idxNum = 1;
+      info->estimatedCost = 1;
+      info->estimatedRows = 1;
+      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+      return SQLITE_OK;
+    }
+  }
+  info->idxNum = 0;
+  info->estimatedRows = std::max<sqlite3_int64>(1, dt->file.header().count);
+  info->estimatedCost = double(info->estimatedRows) * 2;
+  // File order is record-number order.
+  if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
+  return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
+  auto* c = new VCursor;
+  c->dt = reinterpret_cast<VTab*>(v)->dt;
+  c->rec.resize(c->dt->file.header().recordLength);
+  *out = &c->base;
+  return SQLITE_OK;
+}
+int xClose(sqlite3_vtab_cursor* c) {
+  delete reinterpret_cast<VCursor*>(c);
+  return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  // Another program may have appended since the last walk.
+  if (ZqeResult r = c->dt->file.Refresh()) return r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR;
+  DWORD count = c->dt->file.header().count;
+  if (idxNum == 1 && argc == 1) {
+    sqlite3_int64 n = sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) : 0;
+    if (n < 1 || n > sqlite3_int64(count)) {
+      c->n = 1;
+      c->last = 0;
+      return SQLITE_OK;
+    }
+    c->n = c->last = DWORD(n);
+  } else {
+    c->n = 1;
+    c->last = count;
+  }
+  if (!Seek(c) && c->n <= c->last) return SQLITE_CORRUPT;
+  return SQLITE_OK;
+}
+int xNext(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  c->n++;
+  if (!Seek(c) && c->n <= c->last) return SQLITE_CORRUPT;
+  return SQLITE_OK;
+}
+int xEof(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  return c->n > c->last;
+}
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  if (i < 0 || size_t(i) >= c->dt->file.header().fields.size()) return sqlite3_result_null(ctx), SQLITE_OK;
+  return ColumnValue(c->dt, c->rec.data(), i, ctx);
+}
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
+  *id = reinterpret_cast<VCursor*>(cur)->n;
+  return SQLITE_OK;
+}
+
+int Fail(sqlite3_vtab* v, int rc, const char* what) {
+  sqlite3_free(v->zErrMsg);
+  v->zErrMsg = sqlite3_mprintf("%s", what);
+  return rc;
+}
+
+int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  dbf::File& f = dt->file;
+  if (!f.writable()) return Fail(v, SQLITE_READONLY, "read only");
+  const dbf::Header& h = f.header();
+  std::vector<BYTE> rec(h.recordLength, ' ');
+  bool del = argc == 1, insert = argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL;
+  DWORD n = 0;
+  if (!insert) {
+    sqlite3_int64 id = sqlite3_value_int64(argv[0]);
+    if (id < 1 || id > sqlite3_int64(h.count) || !f.Read(DWORD(id), rec.data()) || rec[0] == '*')
+      return Fail(v, SQLITE_CORRUPT, "no such record");
+    n = DWORD(id);
+    if (!del && sqlite3_value_int64(argv[1]) != id) return Fail(v, SQLITE_CONSTRAINT, "record numbers stay");
+  }
+  Undo u;
+  if (insert) {
+    u.count = h.count;
+  } else {
+    u.record = n;
+    u.bytes = rec;
+  }
+  if (del) {
+    rec[0] = '*';
+  } else {
+    rec[0] = ' ';
+    for (size_t i = 0; i < h.fields.size(); i++)
+      if (int rc = PutValue(dt, rec.data(), int(i), argv[2 + i])) return Fail(v, rc, "value does not fit");
+  }
+  ZqeResult r = insert ? f.Append(rec.data(), &n) : f.Write(n, rec.data());
+  if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
+  if (insert) *rowid = n;
+  if (dt->inTransaction) dt->undo.push_back(std::move(u));
+  dt->changed = true;
+  return SQLITE_OK;
+}
+
+void UndoTo(DbaseTable* dt, size_t mark) {
+  while (dt->undo.size() > mark) {
+    Undo& u = dt->undo.back();
+    if (u.record)
+      dt->file.Write(u.record, u.bytes.data());
+    else
+      dt->file.Truncate(u.count);
+    dt->undo.pop_back();
+  }
+}
+
+int xBegin(sqlite3_vtab* v) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  dt->inTransaction = true;
+  dt->undo.clear();
+  dt->marks.clear();
+  return SQLITE_OK;
+}
+int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+int xCommit(sqlite3_vtab* v) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  dt->inTransaction = false;
+  dt->undo.clear();
+  dt->marks.clear();
+  return SQLITE_OK;
+}
+int xRollback(sqlite3_vtab* v) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  UndoTo(dt, 0);
+  return xCommit(v);
+}
+int xSavepoint(sqlite3_vtab* v, int i) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  dt->marks.resize(size_t(i) + 1, dt->undo.size());
+  dt->marks[size_t(i)] = dt->undo.size();
+  return SQLITE_OK;
+}
+int xRelease(sqlite3_vtab* v, int i) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  if (size_t(i) < dt->marks.size()) dt->marks.resize(size_t(i));
+  return SQLITE_OK;
+}
+int xRollbackTo(sqlite3_vtab* v, int i) {
+  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  if (size_t(i) < dt->marks.size()) {
+    UndoTo(dt, dt->marks[size_t(i)]);
+    dt->marks.resize(size_t(i) + 1);
+  }
+  return SQLITE_OK;
+}
+
+// A statement's connection holds the table it reads for as long as the virtual table lives.
+struct Held {
+  std::shared_ptr<Table> t;
+};
+int xConnectHeld(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+  return xConnect(db, static_cast<Held*>(aux)->t->dbase.get(), argc, argv, out, err);
+}
+
+const sqlite3_module kModule = {
+    2,       xConnect,  xConnect, xBestIndex, xDisconnect, xDisconnect, xOpen,       xClose,
+    xFilter, xNext,     xEof,     xColumn,    xRowid,      xUpdate,     xBegin,      xSync,
+    xCommit, xRollback, nullptr,  nullptr,    xSavepoint,  xRelease,    xRollbackTo,
+};
+
+}  // namespace
+
+bool DateOfText(const BYTE* p, LONG* day) {
+  int v[3] = {0, 0, 0};
+  const int w[3] = {4, 2, 2};
+  const BYTE* q = p;
+  for (int k = 0; k < 3; k++)
+    for (int j = 0; j < w[k]; j++, q++) {
+      if (*q < '0' || *q > '9') return false;
+      v[k] = v[k] * 10 + (*q - '0');
+    }
+  return ZqeDateEncode(WORD(v[1]), WORD(v[2]), SHORT(v[0]), day) == ZQE_OK;
+}
+
+bool TextOfDate(LONG day, char out[9]) {
+  WORD m, d;
+  SHORT y;
+  if (ZqeDateDecode(day, &m, &d, &y) != ZQE_OK) return false;
+  std::snprintf(out, 9, "%04d%02d%02d", int(y), int(m), int(d));
+  return true;
+}
+
+bool IsDbaseTable(const Table& t) { return t.dbase != nullptr; }
+
+ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k) {
+  if (!t || !t->dbase) return ZQE_INVALIDPARAM;
+  static const sqlite3_module kHeld = [] {
+    sqlite3_module m = kModule;
+    m.xCreate = m.xConnect = xConnectHeld;
+    return m;
+  }();
+  std::string module = "zqe_dbf_" + std::to_string(k);
+  if (sqlite3_create_module_v2(db, module.c_str(), &kHeld, new Held{t},
+                               [](void* p) { delete static_cast<Held*>(p); }) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  int rc;
+  if (!Exec(db, "CREATE VIRTUAL TABLE " + name + " USING " + Quote(module), &rc)) return MapSqlite(rc);
+  return ZQE_OK;
+}
+
+bool LooksLikeDbase(const std::string& path) {
+  BYTE head[16] = {};
+  size_t n = 0;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+  }
+  return n >= 1 &&
+         (n < 15 || (std::memcmp(head, "SQLite format 3", 15) != 0 && std::memcmp(head, "VRZQE-ENCRYPTED", 15) != 0));
+}
+
+ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  auto t = std::make_shared<Table>();
+  t->path = path;
+  t->tableType = "DBASE";
+  t->dbase = std::make_shared<DbaseTable>();
+  DbaseTable& dt = *t->dbase;
+  dt.owner = t.get();
+  if (ZqeResult r = dt.file.Open(path, !readOnly)) return r;
+  t->writable = dt.file.writable();
+  const dbf::Header& h = dt.file.header();
+  const char* drv = dbf::DriverOfCodePage(h.codePage);
+  t->langDriver = drv ? drv : DbaseDefaultDriver();
+  t->ld = FindDriver(t->langDriver.c_str());
+  if (!t->ld) t->ld = FindDriver(kAnsiDriver);
+  for (size_t i = 0; i < h.fields.size(); i++) {
+    const dbf::FieldDef& fd = h.fields[i];
+    Field f;
+    f.desc.fieldNum = WORD(i + 1);
+    std::memcpy(f.desc.name, fd.name.c_str(), fd.name.size() + 1);
+    if (ZqeResult r = DBaseFieldToLogical(fd.type, fd.length, fd.decimals, f.desc)) return r ? ZQE_NOTATABLE : r;
+    f.nameUtf8 = vrplat::AnsiToUtf8(f.desc.name);
+    t->fields.push_back(f);
+  }
+  if (!LayoutTable(*t)) return ZQE_NOTATABLE;
+  if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  SetupConnection(t->db);
+  if (sqlite3_create_module_v2(t->db, "zqe_dbf", &kModule, &dt, nullptr) != SQLITE_OK ||
+      !Exec(t->db, "CREATE VIRTUAL TABLE records USING zqe_dbf"))
+    return ZQE_NOTATABLE;
+  // The description the engine's other parts read: a dBASE table has no checks, rules or
+  // passwords of its own.
+  std::string meta =
+      "CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
+      "INSERT INTO zqe_table VALUES ('type', 'DBASE');";
+  Exec(t->db, meta);
+  if (ZqeResult r = LoadDbaseIndexes(*t)) return r;
+  std::string cols, vals;
+  for (size_t i = 0; i < t->fields.size(); i++) {
+    cols += (i ? ", " : "") + Quote(t->fields[i].nameUtf8);
+    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  t->insertSql = "INSERT INTO records(" + cols + ") VALUES (" + vals + ")";
+  t->rowSql = "SELECT " + SelectList(*t) + " FROM records WHERE rowid = ?1";
+  out = std::move(t);
+  return ZQE_OK;
+}
+
+ZqeResult CreateDbaseFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block) {
+  if (block->fieldCount == 0 || !block->fields || block->fieldCount > 255) return ZQE_INVALIDPARAM;
+  dbf::Header h;
+  std::string driver = DbaseDefaultDriver();
+  if (block->optParamCount && block->optParamDescs && block->optParamValues && block->optParamCount <= 64) {
+    for (WORD i = 0; i < block->optParamCount; i++) {
+      ZqeFieldDesc p;
+      std::memcpy(&p, block->optParamDescs + i, sizeof p);
+      p.name[31] = 0;
+      if (strcasecmp(p.name, "LANGDRIVER") != 0) continue;
+      char name[32] = {};
+      const char* v = static_cast<const char*>(block->optParamValues) + p.offset;
+      std::memcpy(name, v, strnlen(v, std::min<size_t>(p.length ? p.length : 31, 31)));
+      if (name[0]) {
+        if (!FindDriver(name) || !dbf::CodePageOfDriver(name)) return ZQE_LDNOTFOUND;
+        driver = name;
+      }
+    }
+  }
+  h.codePage = dbf::CodePageOfDriver(driver.c_str());
+  for (WORD i = 0; i < block->fieldCount; i++) {
+    ZqeFieldDesc d;
+    std::memcpy(&d, block->fields + i, sizeof d);
+    d.name[31] = 0;
+    dbf::FieldDef f;
+    f.name = d.name;
+    if (f.name.empty() || f.name.size() > 10) return ZQE_INVALIDPARAM;
+    for (char ch : f.name)
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return ZQE_INVALIDPARAM;
+    for (auto& o : h.fields)
+      if (strcasecmp(o.name.c_str(), f.name.c_str()) == 0) return ZQE_INVALIDPARAM;
+    if (ZqeResult r = DBaseFieldOfDesc(d, f.type, f.length, f.decimals)) return r;
+    h.fields.push_back(f);
+  }
+  bool memo = h.HasMemo();
+  bool binary = false;
+  for (auto& f : h.fields) binary = binary || f.type == 'B' || f.type == 'G';
+  h.version = binary ? 0x8B : memo ? 0x83 : 0x03;
+  // A requested table level: 4 and above write the dBASE IV form.
+  for (WORD i = 0; i < block->optParamCount && block->optParamDescs && block->optParamValues; i++) {
+    ZqeFieldDesc p;
+    std::memcpy(&p, block->optParamDescs + i, sizeof p);
+    p.name[31] = 0;
+    if (strcasecmp(p.name, "LEVEL") != 0) continue;
+    const char* v = static_cast<const char*>(block->optParamValues) + p.offset;
+    int level = std::atoi(std::string(v, strnlen(v, 8)).c_str());
+    if (level >= 4) h.version = memo ? 0x8B : 0x03;
+  }
+  if (block->indexCount) h.mdx = 1;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (!overwrite) return ZQE_FILEEXISTS;
+    if (TableInUse(path)) return ZQE_TABLEINUSE;
+  }
+  if (ZqeResult r = dbf::File::Create(path, h)) return r;
+  if (block->indexCount && block->indexes) {
+    std::shared_ptr<Table> t;
+    if (ZqeResult r = LoadDbaseTable(path, false, t)) return r;
+    for (WORD x = 0; x < block->indexCount; x++) {
+      ZqeIndexDesc d;
+      std::memcpy(&d, block->indexes + x, sizeof d);
+      if (ZqeResult r = AddDbaseIndex(*t, d)) return r;
+    }
+  }
+  return ZQE_OK;
+}
+
+}  // namespace zqe

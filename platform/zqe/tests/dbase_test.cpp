@@ -1,0 +1,625 @@
+// dBASE tables: files written here byte by byte open and read back field by field, damaged
+// files answer "damaged", the engine's own files read back in another reader, index files
+// hold the keys in the expression's order, deletes keep their flag until pack, and an
+// append stopped by a kill leaves a whole file.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "dbf.h"
+#include "zqe_fixture.h"
+
+namespace dbase_test {
+
+using namespace zqetest;
+
+void Put16(std::string& s, size_t at, unsigned v) {
+  s[at] = char(v & 0xFF);
+  s[at + 1] = char(v >> 8);
+}
+void Put32(std::string& s, size_t at, unsigned v) {
+  for (int i = 0; i < 4; i++) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+struct F {
+  const char* name;
+  char type;
+  int len, dec;
+};
+
+// A table file: header, descriptors, records ('*' first for a deleted one), end mark.
+std::string Dbf(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records) {
+  int rl = 1;
+  for (auto& f : fields) rl += f.len;
+  std::string s(32, '\0');
+  s[0] = char(version);
+  s[1] = char(126);
+  s[2] = 12;
+  s[3] = 15;
+  Put32(s, 4, unsigned(records.size()));
+  Put16(s, 8, unsigned(32 + 32 * fields.size() + 1));
+  Put16(s, 10, unsigned(rl));
+  s[29] = 0x03;
+  for (auto& f : fields) {
+    std::string d(32, '\0');
+    std::memcpy(&d[0], f.name, std::strlen(f.name));
+    d[11] = f.type;
+    d[16] = char(f.len);
+    d[17] = char(f.dec);
+    s += d;
+  }
+  s += '\x0D';
+  for (auto& r : records) {
+    EXPECT_EQ(r.size(), size_t(rl)) << r;
+    s += r;
+  }
+  return s + '\x1A';
+}
+
+// A dBASE IV memo file of 512-byte blocks with the texts from block 1 on.
+std::string Dbt(const std::vector<std::string>& memos) {
+  std::string s(512, '\0');
+  Put16(s, 20, 512);
+  for (auto& m : memos) {
+    std::string b = std::string("\xFF\xFF\x08\x00", 4) + std::string(4, '\0') + m;
+    Put32(b, 4, unsigned(m.size() + 8));
+    b.resize((b.size() + 511) / 512 * 512, '\0');
+    s += b;
+  }
+  Put32(s, 0, unsigned(s.size() / 512));
+  return s;
+}
+
+const std::vector<F> kEvery = {{"NAME", 'C', 10, 0},  {"QTY", 'N', 5, 0},  {"PRICE", 'N', 8, 2},
+                               {"RATE", 'F', 10, 3},  {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0},
+                               {"NOTES", 'M', 10, 0}, {"RAW", 'B', 10, 0}, {"PIC", 'G', 10, 0}};
+
+class Dbase : public ZqeDir {
+ protected:
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  hZqeCur OpenD(const char* name, const char* index = nullptr, const char* tag = nullptr, ZqeResult want = ZQE_OK) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZqeOpenTable(db, name, "DBASE", index, tag, 0, 0, 0, 2, 0, nullptr, &c), want) << name;
+    return c;
+  }
+  ZqeResult OpenAndRead(const char* name) {
+    hZqeCur c = 0;
+    if (ZqeResult r = ZqeOpenTable(db, name, "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return r;
+    std::vector<BYTE> rec(4096);
+    ZqeResult r;
+    while ((r = ZqeGetNextRecord(c, 0, rec.data(), nullptr)) == ZQE_OK) {}
+    ZqeCloseCursor(&c);
+    return r;
+  }
+  std::string Blob(Rec& r, WORD field) {
+    EXPECT_EQ(ZqeOpenBlob(r.cur, r.data(), field, ZQE_BLOB_READONLY), ZQE_OK);
+    DWORD size = 0;
+    EXPECT_EQ(ZqeGetBlobSize(r.cur, r.data(), field, &size), ZQE_OK);
+    std::string out(size, '\0');
+    DWORD got = 0;
+    if (size) {
+      EXPECT_EQ(ZqeGetBlob(r.cur, r.data(), field, 0, size, out.data(), &got), ZQE_OK);
+    }
+    EXPECT_EQ(ZqeFreeBlob(r.cur, r.data(), field), ZQE_OK);
+    return out.substr(0, got);
+  }
+  ZqeResult CreateD(const char* name, std::vector<ZqeFieldDesc> fields, std::vector<ZqeIndexDesc> indexes = {}) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "DBASE");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    b.indexCount = WORD(indexes.size());
+    b.indexes = indexes.empty() ? nullptr : indexes.data();
+    return ZqeCreateTable(db, 1, &b);
+  }
+};
+
+ZqeIndexDesc ExprIdx(const char* file, const char* tag, const char* expr, bool unique = false, bool desc = false) {
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  std::strcpy(d.name, file);
+  if (tag) std::strcpy(d.tagName, tag);
+  std::strcpy(d.keyExp, expr);
+  d.expIdx = 1;
+  d.unique = unique;
+  d.descending = desc;
+  d.maintained = 1;
+  return d;
+}
+
+TEST_F(Dbase, EveryFieldTypeOfAHandWrittenFileReadsBack) {
+  // Record 2 is deleted and stays in the file, unseen.
+  std::vector<std::string> recs = {
+      " Ada       "
+      "   42"
+      "   12.50"
+      "     3.250"
+      "19151210"
+      "T"
+      "         1"
+      "         2"
+      "          ",
+      "*Gone      "
+      "    1"
+      "    1.00"
+      "     1.000"
+      "20000101"
+      "F"
+      "          "
+      "          "
+      "          ",
+      " B\xE9la      "
+      "     "
+      "        "
+      "          "
+      "        "
+      "?"
+      "          "
+      "          "
+      "          "};
+  Write("EVERY.DBF", Dbf(0x8B, kEvery, recs));
+  Write("EVERY.DBT", Dbt({"first memo line\r\nsecond", std::string("\x00\x01\x02\xFF", 4)}));
+  hZqeCur c = OpenD("EVERY.DBF");
+  ASSERT_TRUE(c);
+  DWORD count = 0;
+  EXPECT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 2u);
+  Rec r(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "Ada");
+  EXPECT_EQ(r.Get<SHORT>(2), 42);
+  EXPECT_DOUBLE_EQ(r.Get<double>(3), 12.5);
+  EXPECT_DOUBLE_EQ(r.Get<double>(4), 3.25);
+  LONG born = 0;
+  ASSERT_EQ(ZqeDateEncode(12, 10, 1915, &born), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(5), born);
+  EXPECT_EQ(r.Get<WORD>(6), 1);
+  EXPECT_EQ(Blob(r, 7), "first memo line\r\nsecond");
+  EXPECT_EQ(Blob(r, 8), std::string("\x00\x01\x02\xFF", 4));
+  EXPECT_TRUE(r.IsBlank(9));
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "B\xE9la");  // the code page byte names 1252
+  for (WORD f = 2; f <= 9; f++) EXPECT_TRUE(r.IsBlank(f)) << f;
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(Dbase, DamagedFilesAnswerDamagedForThatTableOnly) {
+  std::vector<F> one = {{"NAME", 'C', 10, 0}};
+  std::string good = Dbf(0x03, one, {" Ada       "});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"header cut short", good.substr(0, 40)});
+  std::string t = good;
+  Put32(t, 4, 5);
+  cases.push_back({"count past the file's end", t});
+  t = good;
+  Put16(t, 10, 12);
+  cases.push_back({"record length not the fields' sum", t});
+  t = good;
+  t[32 + 11] = 'X';
+  cases.push_back({"unknown field type", t});
+  t = good;
+  t[32 + 16] = 0;
+  cases.push_back({"field of no width", t});
+  t = good;
+  t[64] = ' ';
+  cases.push_back({"no terminator", t});
+  t = good;
+  Put16(t, 8, 60000);
+  cases.push_back({"header longer than the file", t});
+  Write("GOOD.DBF", good);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("BAD.DBF", k.bytes);
+    EXPECT_EQ(OpenAndRead("BAD.DBF"), ZQE_NOTATABLE);
+    EXPECT_EQ(OpenAndRead("GOOD.DBF"), ZQE_EOF);
+  }
+  // A memo block past the memo file's end: the read of that record fails, nothing else.
+  std::vector<F> memo = {{"NAME", 'C', 4, 0}, {"NOTES", 'M', 10, 0}};
+  Write("MEMO.DBF", Dbf(0x8B, memo, {" Ada         99"}));
+  Write("MEMO.DBT", Dbt({"x"}));
+  hZqeCur c = OpenD("MEMO.DBF");
+  Rec r(c);
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_NOTATABLE);
+  ZqeCloseCursor(&c);
+  // A table with memo fields without its memo file.
+  Write("NOMEMO.DBF", Dbf(0x8B, memo, {}));
+  EXPECT_EQ(OpenAndRead("NOMEMO.DBF"), ZQE_NOTATABLE);
+}
+
+TEST_F(Dbase, ATableTheEngineWritesReadsBackInAnotherReader) {
+  ASSERT_EQ(CreateD("PEOPLE", {Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("AGE", ZQE_FLD_NUMBER, 0, 4, 0),
+                               Fld("PAY", ZQE_FLD_NUMBER, 0, 9, 2), Fld("BORN", ZQE_FLD_DATE),
+                               Fld("OK", ZQE_FLD_LOGICAL), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)}),
+            ZQE_OK);
+  ASSERT_TRUE(Exists("PEOPLE.DBF") && Exists("PEOPLE.DBT"));
+  hZqeCur c = OpenD("PEOPLE.DBF");
+  Rec r(c);
+  const char* names[] = {"Ada", "Grace", "Linus"};
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    r.PutText(1, names[i]);
+    r.Put<SHORT>(2, SHORT(30 + i));
+    r.Put<double>(3, 1000.25 * (i + 1));
+    LONG d = 0;
+    ZqeDateEncode(WORD(1 + i), WORD(10 + i), SHORT(1990 + i), &d);
+    r.Put<LONG>(4, d);
+    r.Put<WORD>(5, WORD(i % 2));
+    if (i != 1) {
+      ASSERT_EQ(ZqeOpenBlob(c, r.data(), 6, ZQE_BLOB_READWRITE), ZQE_OK);
+      std::string memo = std::string("memo of ") + names[i];
+      ASSERT_EQ(ZqePutBlob(c, r.data(), 6, 0, DWORD(memo.size()), memo.data()), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    if (i != 1) ZqeFreeBlob(c, r.data(), 6);
+  }
+  ZqeCloseCursor(&c);
+  if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-dbfread is missing (tools/install-deps.sh installs it)";
+  std::string out = dir + "/out.txt";
+  std::string cmd =
+      "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], char_decode_errors='strict'):"
+      "\n print('|'.join(str(v) for v in r.values()))\" '" +
+      dir + "/PEOPLE.DBF' > '" + out + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile("out.txt"),
+            "Ada|30|1000.25|1990-01-10|False|memo of Ada\n"
+            "Grace|31|2000.5|1991-02-11|True|None\n"
+            "Linus|32|3000.75|1992-03-12|False|memo of Linus\n");
+}
+
+// The keys of the records in the index's own order, as a sort of the expression gives them.
+std::vector<DWORD> ExpectedOrder(const std::string& path, const std::string& expr, bool desc = false) {
+  std::vector<BYTE> b;
+  EXPECT_TRUE(zqe::dbf::ReadWholeFile(path, b));
+  zqe::dbf::Header h;
+  EXPECT_EQ(zqe::dbf::ParseHeader(b.data(), b.size(), b.size(), h), ZQE_OK);
+  zqe::dbf::KeyExpr k;
+  EXPECT_TRUE(zqe::dbf::ParseKey(expr, h, k));
+  std::vector<std::pair<std::string, DWORD>> v;
+  for (DWORD n = 1; n <= h.count; n++) {
+    const BYTE* rec = b.data() + h.headerLength + size_t(n - 1) * h.recordLength;
+    v.push_back({zqe::dbf::EvalKey(k, h, rec).text, n});
+  }
+  std::stable_sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  if (desc) std::reverse(v.begin(), v.end());
+  std::vector<DWORD> out;
+  for (auto& e : v) out.push_back(e.second);
+  return out;
+}
+
+TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
+  ASSERT_EQ(CreateD("ORDERS.DBF",
+                    {Fld("NAME", ZQE_FLD_ALPHA, 0, 8), Fld("BORN", ZQE_FLD_DATE), Fld("QTY", ZQE_FLD_NUMBER, 0, 6, 0)},
+                    {ExprIdx("ORDERS.MDX", "BYNAME", "NAME+DTOS(BORN)"),
+                     ExprIdx("ORDERS.MDX", "CODE", "SUBSTR(NAME,2,2)+IIF(QTY>10,'B','S')", false, true)}),
+            ZQE_OK);
+  hZqeCur c = OpenD("ORDERS.DBF");
+  Rec r(c);
+  const char* names[] = {"kim", "Abe", "Kim", "abe", "Zed", "Abe"};
+  for (int i = 0; i < 6; i++) {
+    r.Clear();
+    r.PutText(1, names[i]);
+    LONG d = 0;
+    ZqeDateEncode(1, WORD(20 - i), 2001, &d);
+    r.Put<LONG>(2, d);
+    r.Put<LONG>(3, LONG(i * 5));
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeIndexDesc ndx = ExprIdx("orders.ndx", nullptr, "UPPER(NAME)");
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &ndx, nullptr), ZQE_OK);
+  ZqeCloseCursor(&c);  // the index files are written as the table closes
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/ORDERS.MDX", b));
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0].name, "BYNAME");
+  EXPECT_EQ(tags[1].expr, "SUBSTR(NAME,2,2)+IIF(QTY>10,'B','S')");
+  EXPECT_TRUE(tags[1].descending);
+  for (size_t t = 0; t < 2; t++) {
+    std::vector<DWORD> got;
+    for (auto& e : entries[t]) got.push_back(e.record);
+    EXPECT_EQ(got, ExpectedOrder(dir + "/ORDERS.DBF", tags[t].expr, tags[t].descending)) << tags[t].name;
+  }
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/orders.ndx", b));
+  zqe::dbf::Tag nt;
+  std::vector<zqe::dbf::IndexEntry> ne;
+  ASSERT_EQ(zqe::dbf::ReadNdx(b.data(), b.size(), nt, &ne), ZQE_OK);
+  EXPECT_EQ(nt.expr, "UPPER(NAME)");
+  // The engine walks a tag in the file's order.
+  c = OpenD("ORDERS.DBF", "ORDERS.MDX", "BYNAME");
+  Rec w(c);
+  std::vector<DWORD> walked;
+  while (ZqeGetNextRecord(c, 0, w.data(), nullptr) == ZQE_OK) {
+    sqlite3_int64 id;
+    std::memcpy(&id, w.data() + w.buf.size() - 8, 8);
+    walked.push_back(DWORD(id));
+  }
+  EXPECT_EQ(walked, ExpectedOrder(dir + "/ORDERS.DBF", "NAME+DTOS(BORN)"));
+  // The single index of the table's own name is found by its file name.
+  EXPECT_EQ(ZqeSwitchToIndex(c, "orders.ndx", nullptr, 0, 0), ZQE_OK);
+  // A key that is no order of its fields: its file is kept, the engine's walk on it is not built.
+  EXPECT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "CODE", 0, 0), ZQE_NOTBUILT);
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(Dbase, AnIndexFileOutOfDateIsReportedAndRegenerated) {
+  ASSERT_EQ(CreateD("T.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 8)}, {ExprIdx("T.MDX", "BYNAME", "NAME")}), ZQE_OK);
+  hZqeCur c = OpenD("T.DBF");
+  Rec r(c);
+  r.PutText(1, "b");
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeCloseCursor(&c);
+  // Another program appends a record and leaves the index as it was.
+  std::string t = ReadFile("T.DBF");
+  t.pop_back();
+  t += " a       \x1A";
+  Put32(t, 4, 2);
+  Write("T.DBF", t);
+  c = OpenD("T.DBF");
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+  EXPECT_EQ(WORD(d.maintained), 0);
+  ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+  EXPECT_EQ(WORD(d.maintained), 1);
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(Dbase, DeletesKeepTheirFlagUntilPack) {
+  ASSERT_EQ(CreateD("P.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 4, 0)}), ZQE_OK);
+  hZqeCur c = OpenD("P.DBF");
+  Rec r(c);
+  for (int i = 1; i <= 4; i++) {
+    r.Clear();
+    r.Put<SHORT>(1, SHORT(i));
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (int i = 1; i <= 4; i++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    if (i % 2 == 0) {
+      ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+    }
+  }
+  std::string bytes = ReadFile("P.DBF");
+  ASSERT_EQ(bytes.size(), 65u + 4 * 5 + 1);
+  EXPECT_EQ(bytes.substr(65, 20), "    1*   2    3*   4");
+  DWORD count = 0;
+  ZqeGetRecordCount(c, &count);
+  EXPECT_EQ(count, 2u);
+  ASSERT_EQ(ZqePackTable(db, c, nullptr, nullptr, 1), ZQE_OK);
+  bytes = ReadFile("P.DBF");
+  EXPECT_EQ(bytes.substr(65), "    1    3\x1A");
+  EXPECT_EQ(BYTE(bytes[4]), 2);
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(Dbase, AFailedWriteInABatchLeavesTheFileAsItWas) {
+  ASSERT_EQ(CreateD("U.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 3, 0)}), ZQE_OK);
+  hZqeCur c = OpenD("U.DBF");
+  Rec r(c);
+  r.Put<SHORT>(1, 7);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  std::string before = ReadFile("U.DBF");
+  r.Put<SHORT>(1, 12345);  // does not fit in three digits
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ReadFile("U.DBF").substr(4), before.substr(4));
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
+  ASSERT_EQ(CreateD("K.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 20)}, {ExprIdx("K.MDX", "BYNAME", "NAME")}), ZQE_OK);
+  ZqeExit();
+  pid_t pid = fork();
+  if (pid == 0) {
+    hZqeDb d2 = 0;
+    if (ZqeInit(nullptr) || ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2))
+      _exit(2);
+    hZqeCur k = 0;
+    if (ZqeOpenTable(d2, "K.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k)) _exit(3);
+    std::vector<BYTE> rec(64, 0);
+    ZqeInitRecord(k, rec.data());
+    for (int i = 0; i < 1000; i++) {
+      char name[21];
+      std::snprintf(name, sizeof name, "name %d", (i * 7919) % 1000);
+      ZqePutField(k, 1, rec.data(), name);
+      if (ZqeInsertRecord(k, 0, rec.data())) _exit(4);
+      if (i == 100) {
+        FILE* f = std::fopen((dir + "/started").c_str(), "w");
+        if (f) std::fclose(f);
+      }
+    }
+    _exit(0);
+  }
+  int status = 0;
+  bool ended = false;
+  while (!Exists("started") && !ended) {
+    usleep(1000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ASSERT_FALSE(ended && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) << "the appending process failed";
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+  std::string bytes = ReadFile("K.DBF");
+  unsigned count = BYTE(bytes[4]) | BYTE(bytes[5]) << 8;
+  EXPECT_GE(count, 101u);
+  EXPECT_GE(bytes.size(), 66u + count * 21);
+  hZqeCur c = OpenD("K.DBF");
+  DWORD n = 0;
+  EXPECT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, count);
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+  if (!d.maintained) {
+    ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);  // out of date, and says so
+  }
+  ZqeCloseCursor(&c);
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/K.MDX", b));
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  std::vector<DWORD> got;
+  for (auto& e : entries[0]) got.push_back(e.record);
+  EXPECT_EQ(got, ExpectedOrder(dir + "/K.DBF", "NAME"));
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// Ten thousand records indexed on a name and a date: seeks, edits, deletes and a pack keep
+// the production index equal to a sort of the records, and the engine walks it in that order.
+TEST_F(Dbase, ManyRecordsKeepTheirIndexThroughEditsDeletesAndPack) {
+  ASSERT_EQ(CreateD("MANY.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 10), Fld("BORN", ZQE_FLD_DATE)}), ZQE_OK);
+  hZqeCur c = OpenD("MANY.DBF");
+  Rec r(c);
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+  for (int i = 0; i < 10000; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%04d", (i * 7919) % 1000);
+    r.PutText(1, name);
+    LONG d = 0;
+    ZqeDateEncode(WORD(1 + i % 12), WORD(1 + i % 28), SHORT(1950 + i % 60), &d);
+    r.Put<LONG>(2, d);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+  ZqeIndexDesc ix = ExprIdx("MANY.MDX", "NAMEBORN", "NAME+DTOS(BORN)");
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &ix, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "MANY.MDX", "NAMEBORN", 0, 0), ZQE_OK);
+  // Seek the first "n0500", rename it, delete the next one.
+  r.Clear();
+  r.PutText(1, "n0500");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, r.data(), r.data()), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "n0500");
+  r.PutText(1, "a0000");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  r.Clear();
+  r.PutText(1, "n0501");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, r.data(), r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqePackTable(db, c, nullptr, nullptr, 1), ZQE_OK);
+  ZqeCloseCursor(&c);
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/MANY.MDX", b));
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  std::vector<DWORD> inFile;
+  for (auto& e : entries[0]) inFile.push_back(e.record);
+  std::vector<DWORD> sorted = ExpectedOrder(dir + "/MANY.DBF", "NAME+DTOS(BORN)");
+  EXPECT_EQ(sorted.size(), 9999u);
+  EXPECT_EQ(inFile, sorted);
+  c = OpenD("MANY.DBF", "MANY.MDX", "NAMEBORN");
+  Rec w(c);
+  std::vector<DWORD> walked;
+  while (ZqeGetNextRecord(c, 0, w.data(), nullptr) == ZQE_OK) {
+    sqlite3_int64 id;
+    std::memcpy(&id, w.data() + w.buf.size() - 8, 8);
+    walked.push_back(DWORD(id));
+  }
+  EXPECT_EQ(walked, sorted);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// The rows of a query's answer, each field as text.
+std::vector<std::string> QueryRows(hZqeDb db, const std::string& text) {
+  hZqeStmt s = 0;
+  std::vector<std::string> rows;
+  EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, text.c_str(), 0, &s), ZQE_OK) << text;
+  hZqeCur c = 0;
+  EXPECT_EQ(ZqeQryExecute(s, &c), ZQE_OK) << text;
+  if (c) {
+    ZqeCursorProps p;
+    EXPECT_EQ(ZqeGetCursorProps(c, &p), ZQE_OK);
+    std::vector<ZqeFieldDesc> f(p.fields);
+    EXPECT_EQ(ZqeGetFieldDescs(c, f.data()), ZQE_OK);
+    Rec r(c);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+      std::string row;
+      for (auto& d : f) {
+        BYTE out[300] = {};
+        WORD blank = 0;
+        EXPECT_EQ(ZqeGetField(c, d.fieldNum, r.data(), out, &blank), ZQE_OK);
+        double x;
+        LONG l;
+        SHORT sh;
+        std::string v = blank ? "-" : "";
+        if (!blank && d.type == ZQE_FLD_ALPHA) v = reinterpret_cast<char*>(out);
+        if (!blank && d.type == ZQE_FLD_NUMBER) std::memcpy(&x, out, 8), v = std::to_string(x);
+        if (!blank && (d.type == ZQE_FLD_LONG || d.type == ZQE_FLD_DATE))
+          std::memcpy(&l, out, 4), v = std::to_string(l);
+        if (!blank && d.type == ZQE_FLD_SHORT) std::memcpy(&sh, out, 2), v = std::to_string(sh);
+        row += v + "|";
+      }
+      rows.push_back(row);
+    }
+    ZqeCloseCursor(&c);
+  }
+  ZqeQryFree(&s);
+  return rows;
+}
+
+TEST_F(Dbase, AQueryJoinsANativeAndADbaseTableAsTwoNativeOnes) {
+  ASSERT_EQ(Create("cust.db", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 10)}, {Idx(nullptr, {1})}),
+            ZQE_OK);
+  ASSERT_EQ(Create("ordn.db", {Fld("CUST", ZQE_FLD_LONG), Fld("AMOUNT", ZQE_FLD_NUMBER)}, {}), ZQE_OK);
+  ASSERT_EQ(CreateD("ordd.dbf", {Fld("CUST", ZQE_FLD_LONG, 0, 6, 0), Fld("AMOUNT", ZQE_FLD_NUMBER, 0, 10, 2)}), ZQE_OK);
+  hZqeCur c = Open("cust.db");
+  Rec r(c);
+  const char* names[] = {"Adams", "Baker", "Clark"};
+  for (LONG i = 1; i <= 3; i++) {
+    r.Put<LONG>(1, i);
+    r.PutText(2, names[i - 1]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  for (const char* t : {"ordn.db", "ordd.dbf"}) {
+    c = std::strstr(t, ".dbf") ? OpenD(t) : Open(t);
+    Rec o(c);
+    const double amounts[] = {50, 150, 250.5, 120, 80};
+    const LONG custs[] = {1, 1, 2, 3, 3};
+    for (int i = 0; i < 5; i++) {
+      o.Put<LONG>(1, custs[i]);
+      o.Put<double>(2, amounts[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, o.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  auto query = [](const char* orders) {
+    return std::string("Query\r\n\r\ncust.db | Id | Name      |\r\n        | _c | CheckPlus |\r\n\r\n") + orders +
+           " | CUST | AMOUNT     |\r\n         | _c   | CheckPlus > 60 |\r\n\r\nEndQuery\r\n";
+  };
+  std::vector<std::string> native = QueryRows(db, query("ordn.db"));
+  EXPECT_EQ(native.size(), 4u);
+  EXPECT_EQ(QueryRows(db, query("ordd.dbf")), native);
+}
+
+}  // namespace dbase_test
