@@ -116,7 +116,9 @@ struct Measure {
       fonGetHeight(fontAt(q), dev, &h);
       *ascent = std::max<int32_t>(*ascent, h.ascent);
       *descent = std::max<int32_t>(*descent, h.descent);
-      q = nextFontChange(q);
+      int32_t next = nextFontChange(q);
+      if (next <= q) break;
+      q = next;
     } while (q < p + n);
   }
 };
@@ -302,8 +304,8 @@ int layoutLines(RichTextStore* s, int li, int32_t p, int32_t endPos, int32_t lim
     widest = std::max(widest, r.endX);
     y += r.height;
     pos += r.chars + (r.paraEnd ? 2 : 0);
-    if (r.textEnd || pos >= m.len + (r.paraEnd ? 0 : 1)) {
-      if (pos >= m.len && r.paraEnd) {
+    if (r.textEnd || pos >= m.len) {
+      if (r.paraEnd) {
         // The empty last line after a final paragraph end.
         LineResult tail = breakLine(m, pos);
         fresh.push_back({tail.flags, 1, int16_t(tail.height)});
@@ -313,8 +315,9 @@ int layoutLines(RichTextStore* s, int li, int32_t p, int32_t endPos, int32_t lim
       break;
     }
     while (oi < int(L.size()) && oldStart + L[oi].count <= pos) oldStart += L[oi++].count;
-    if (pos > endPos && oi < int(L.size()) && oldStart == pos && clean(L[oi])) break;
-    if (y >= limit && pos > endPos) break;
+    // The new lines meet a clean old line: the rest stays as it is.
+    if (oi < int(L.size()) && oldStart == pos && clean(L[oi])) break;
+    if (pos > endPos || y >= limit) break;
   }
   if (textEnd) {
     oi = int(L.size());
