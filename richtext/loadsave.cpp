@@ -187,7 +187,8 @@ int saveTo(RichTextStore* s, Out& out, int code) {
     table.push_back({2, int32_t(fonts.size())});
     table.push_back({4, int32_t(rulers.size())});
     if (own) {
-      table.push_back({6, int32_t(fonQuerySize())});
+      // The section is its count and its records; the query counts the records only.
+      table.push_back({6, int32_t(fonQuerySize()) + 2});
       table.push_back({7, int32_t(ruQuerySize())});
     } else {
       table.push_back({5, int32_t(marks.size())});
