@@ -52,6 +52,8 @@ bool breakHit();
 int ruStartup();
 void ruShutdown();
 int ruMerge(uint32_t* oldHandle, uint32_t newHandle, bool apply);
+// Whether both halves of a handle name entries in use.
+bool ruValid(uint32_t handle);
 
 struct TokenWord {
   const char* keyword;

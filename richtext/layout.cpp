@@ -80,16 +80,26 @@ struct Measure {
   int dev;
   std::vector<Run> fonts, colours, rulers;
   int32_t len;
-  std::string text;  // the whole text (layout reads it in one copy)
+  // A window of the text around where the pass reads (layout reads one line at a time).
+  mutable std::string window;
+  mutable int32_t base = 0;
 
   explicit Measure(RichTextStore* st) : s(st), dev(device(st)) {
     fonts = runsOf(st, RL_FONT);
     colours = runsOf(st, RL_COLOUR);
     rulers = runsOf(st, RL_RULER);
     len = st->text.count;
-    text.resize(len);
-    gsRead(&st->text, 0, text.data(), len);
   }
+  const char* ptr(int32_t p, int32_t n) const {
+    if (p < base || p + n > base + int32_t(window.size())) {
+      base = std::max<int32_t>(0, p - 1024);
+      int32_t size = std::min<int32_t>(len - base, std::max<int32_t>(n + 2048, 16384));
+      window.resize(size);
+      gsRead(&s->text, base, window.data(), size);
+    }
+    return window.data() + (p - base);
+  }
+  char ch(int32_t p) const { return p >= 0 && p < len ? *ptr(p, 1) : 0; }
   FontId fontAt(int32_t p) const { return fonts.empty() ? defaultFont() : FontId(fonts[runIndexAt(fonts, p)].value); }
   int32_t nextFontChange(int32_t p) const {
     for (const Run& r : fonts)
@@ -101,7 +111,7 @@ struct Measure {
     while (n > 0) {
       int32_t e = std::min(p + n, nextFontChange(p));
       FontExtent ext{};
-      fonGetTextExtent(fontAt(p), dev, text.data() + p, int(e - p), &ext);
+      fonGetTextExtent(fontAt(p), dev, ptr(p, e - p), int(e - p), &ext);
       w += ext.width;
       n -= e - p;
       p = e;
@@ -130,7 +140,7 @@ LineResult breakLine(const Measure& m, int32_t p) {
   uint32_t handle = m.rulers.empty() ? 0 : m.rulers[runIndexAt(m.rulers, p)].value;
   RulerRecord ru{};
   ruGetRuler(handle, &ru);
-  bool paraStart = p == 0 || m.text[p - 1] == '\n';
+  bool paraStart = p == 0 || m.ch(p - 1) == '\n';
   bool wrap = s->mode & ES_MODE_WRAP;
   int32_t limit = wrap ? s->wrapWidth : kNoLimit;
   int32_t left = paraStart ? ru.para.firstLine : ru.para.leftIndent;
@@ -158,8 +168,8 @@ LineResult breakLine(const Measure& m, int32_t p) {
       out.textEnd = true;
       break;
     }
-    char c = m.text[q];
-    if (c == '\r' && q + 1 < m.len && m.text[q + 1] == '\n') {
+    char c = m.ch(q);
+    if (c == '\r' && q + 1 < m.len && m.ch(q + 1) == '\n') {
       out.paraEnd = true;
       break;
     }
@@ -204,7 +214,7 @@ LineResult breakLine(const Measure& m, int32_t p) {
       }
       // Right, centre and decimal tabs place the text that follows them.
       int32_t e = q;
-      while (e < m.len && m.text[e] != '\t' && m.text[e] != '\r') ++e;
+      while (e < m.len && m.ch(e) != '\t' && m.ch(e) != '\r') ++e;
       int32_t w = m.width(q, e - q);
       int32_t start;
       if (kind == TAB_RIGHT) {
@@ -214,7 +224,7 @@ LineResult breakLine(const Measure& m, int32_t p) {
         if (start + w > right) start = right - w;
       } else {
         int32_t d = q;
-        while (d < e && m.text[d] != decimal) ++d;
+        while (d < e && m.ch(d) != decimal) ++d;
         start = pos - m.width(q, d - q);
       }
       if (start < x) start = x;
@@ -226,12 +236,12 @@ LineResult breakLine(const Measure& m, int32_t p) {
     // A stretch in one font up to the next tab, line end or font change.
     int32_t e = std::min(m.nextFontChange(q), q + std::min(budget, 510));
     int32_t k = q;
-    while (k < e && m.text[k] != '\t' && m.text[k] != '\r') ++k;
+    while (k < e && m.ch(k) != '\t' && m.ch(k) != '\r') ++k;
     if (k == q) k = q + 1;
     int32_t n = k - q;
     FontBreak br{};
     int32_t rem = right - x;
-    fonFindBreak(m.fontAt(q), m.dev, m.text.data() + q, int(n), rem < 0 ? 0 : rem, q != p, &br);
+    fonFindBreak(m.fontAt(q), m.dev, m.ptr(q, n), int(n), rem < 0 ? 0 : rem, q != p, &br);
     int32_t taken = std::max(br.fitCount, br.breakCount);
     if (taken >= n) {
       int32_t w = m.width(q, n);
@@ -239,8 +249,8 @@ LineResult breakLine(const Measure& m, int32_t p) {
       x += w;
       q += n;
       budget -= n;
-      if (m.text[q - 1] == ' ') last = {q - p, x, out.tabs.size()};
-      if (x > right && m.text[q - 1] != ' ') {
+      if (m.ch(q - 1) == ' ') last = {q - p, x, out.tabs.size()};
+      if (x > right && m.ch(q - 1) != ' ') {
         end(true);
         break;
       }
@@ -517,7 +527,7 @@ LineImage* buildImage(RichTextStore* s, const Measure& m, int32_t p, const LineR
     im->text = static_cast<char*>(grown);
     im->textCapacity = n + 8;
   }
-  std::memcpy(im->text, m.text.data() + p, n);
+  if (n) std::memcpy(im->text, m.ptr(p, n), n);
   im->textLength = n;
   im->top = top;
   im->height = rec.height;

@@ -122,6 +122,11 @@ int runBlock(RichTextStore* s, int k, int32_t lo, int32_t n, std::string* out) {
     if (k == RL_FONT) {
       FontId id = FontId(runs[i].value);
       int rc = fonGetSaveID(&id);
+      if (rc == CATERR_BADID) {
+        // A font id the catalogue does not know (from damaged input) saves as the default font.
+        id = defaultFont();
+        rc = fonGetSaveID(&id);
+      }
       if (rc) return rc;
       std::memcpy(e + 4, &id, 2);
     } else if (k == RL_RULER) {
@@ -334,6 +339,8 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, void*, 
     uint16_t n = 0;
     int rc = bioRead(stream, &n, 2);
     if (rc) return rc;
+    // An empty store saves as nothing at all, which loads as no text.
+    if (stream->transferCount == 0) return 0;
     if (stream->transferCount != 2) return BIOERR_READ;
     if (n > kMaxBlocks) return ESERR_BADBLOCK;
     // The whole table is read, however many entries it holds.
@@ -470,6 +477,7 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, void*, 
           uint32_t h = r.value;
           int m = ruMapLoaded(&h);
           if (m && m != CAT_LOADID_MAPPED) continue;
+          if (!ruValid(h)) continue;
           r.value = h;
         }
         mapped.push_back(r);

@@ -62,7 +62,8 @@ enum : int {
 struct Emitter {
   BIOSTRUCT* stream;
   int32_t column = 0, total = 0;
-  bool separator = false;
+  bool separator = false;  // the last control word ends in a letter or digit
+  bool armed = false;      // the reader will swallow a space that starts its next token
   bool group = false;
   int error = 0;
 
@@ -77,15 +78,23 @@ struct Emitter {
     column = 0;
     separator = false;
   }
+  // Bytes that the reader would take into a control word before them (a hyphen reads as the
+  // sign of its parameter).
   static bool needsDelimiter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-';
+  }
+  // A token starts with first: the delimiter space goes first when the reader would take the
+  // token's first byte into the control word or swallow its space.
+  void delimit(char first) {
+    if ((separator && needsDelimiter(first)) || (armed && first == ' ')) {
+      raw(" ", 1);
+      armed = false;
+    }
+    separator = false;
   }
   void literal(const char* b, int32_t n) {
     if (column + n + 1 > 80) newLine();
-    if (separator && n > 0 && needsDelimiter(b[0])) {
-      raw(" ", 1);
-      separator = false;
-    }
+    if (n > 0) delimit(b[0]);
     raw(b, n);
   }
   void control(int index) {
@@ -95,6 +104,7 @@ struct Emitter {
     raw("\\", 1);
     raw(k, n);
     separator = (k[0] >= 'a' && k[0] <= 'z');
+    armed = separator;
   }
   void number(long v) {
     std::string s = std::to_string(v);
@@ -106,18 +116,17 @@ struct Emitter {
   }
   void text(const char* t, int32_t n) {
     if (n <= 0) return;
-    if (separator && needsDelimiter(t[0])) {
-      if (column + 3 < 80)
-        raw(" ", 1);
-      else
-        newLine();
-      separator = false;
+    if ((separator && needsDelimiter(t[0])) || (armed && t[0] == ' ')) {
+      if (column + 3 >= 80) newLine();
     }
+    bool tokenStart = true;
     int32_t i = 0;
     while (i < n) {
       unsigned char c = static_cast<unsigned char>(t[i]);
       if (c == '\\' || c == '{' || c == '}') {
         control(c == '\\' ? W_BACKSLASH : c == '{' ? W_LBRACE : W_RBRACE);
+        armed = false;
+        tokenStart = true;
         ++i;
         continue;
       }
@@ -128,13 +137,19 @@ struct Emitter {
         hex[0] = digits[c >> 4];
         hex[1] = digits[c & 15];
         raw(hex, 2);
-        separator = false;
+        separator = armed = false;
+        tokenStart = true;
         ++i;
         continue;
+      }
+      if (tokenStart) {
+        delimit(char(c));
+        tokenStart = false;
       }
       int32_t room = 80 - column;
       if (room <= 0) {
         newLine();
+        tokenStart = true;
         continue;
       }
       int32_t j = i;
@@ -143,15 +158,12 @@ struct Emitter {
         if (d >= 0x80 || d == '\\' || d == '{' || d == '}') break;
         ++j;
       }
-      if (separator && needsDelimiter(t[i])) {
-        raw(" ", 1);
-        separator = false;
-        continue;
-      }
       raw(t + i, j - i);
-      separator = false;
       i = j;
-      if (column >= 80 && i < n) newLine();
+      if (column >= 80 && i < n) {
+        newLine();
+        tokenStart = true;
+      }
     }
   }
 };

@@ -263,6 +263,12 @@ int rt::ruMerge(uint32_t* oldHandle, uint32_t newHandle, bool apply) {
   return 0;
 }
 
+bool rt::ruValid(uint32_t handle) {
+  void* item = nullptr;
+  if (catGetDataPtr(&g.paragraphs, WORD(handle & 0xFFFF), &item) != 0) return false;
+  return (handle >> 16) == 0 || catGetDataPtr(&g.tabSets, WORD(handle >> 16), &item) == 0;
+}
+
 int ruApply(uint32_t* handle, uint32_t apply) { return rt::ruMerge(handle, apply, true); }
 
 int ruCommon(uint32_t* handle, uint32_t next) {

@@ -103,10 +103,29 @@ bool beforeGap(int kind, int32_t start, int32_t caret) {
 }  // namespace
 
 std::vector<Run> runsOf(const RichTextStore* s, int kind) {
-  int n = s->runs[kind].count / elementSize(kind);
-  std::vector<Run> out;
-  out.reserve(n);
-  for (int i = 0; i < n; ++i) out.push_back(readRun(s, kind, i));
+  int es = elementSize(kind);
+  int n = s->runs[kind].count / es;
+  std::string bytes(size_t(n) * es, '\0');
+  if (n) gsRead(&s->runs[kind], 0, bytes.data(), n * es);
+  std::vector<Run> out(n);
+  for (int i = 0; i < n; ++i) {
+    const char* e = bytes.data() + size_t(i) * es;
+    Run& r = out[i];
+    std::memcpy(&r.start, e, 4);
+    r.start = decode(s, r.start);
+    if (kind == RL_FONT) {
+      uint16_t v;
+      std::memcpy(&v, e + 4, 2);
+      r.value = v;
+    } else if (kind == RL_MARK) {
+      uint16_t id;
+      std::memcpy(&id, e + 4, 2);
+      r.value = id;
+      std::memcpy(&r.value2, e + 6, 4);
+    } else {
+      std::memcpy(&r.value, e + 4, 4);
+    }
+  }
   return out;
 }
 
@@ -887,18 +906,26 @@ int32_t esMarkPosition(const RichTextStore* s, int id) {
 
 // Attributes ---------------------------------------------------------------------------------
 
-COLORREF esColourAt(const RichTextStore* s, int32_t p) {
-  std::vector<Run> r = runsOf(s, RL_COLOUR);
-  return r.empty() ? 0 : r[runIndexAt(r, p)].value;
+// The value of the run in effect at a position, by a binary search over the list.
+static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t none) {
+  int n = s->runs[kind].count / elementSize(kind);
+  if (n == 0) return none;
+  int lo = 0, hi = n - 1, found = 0;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    if (readRun(s, kind, mid).start <= p) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return readRun(s, kind, found).value;
 }
-FontId esFontAt(const RichTextStore* s, int32_t p) {
-  std::vector<Run> r = runsOf(s, RL_FONT);
-  return r.empty() ? defaultFont() : FontId(r[runIndexAt(r, p)].value);
-}
-uint32_t esRulerAt(const RichTextStore* s, int32_t p) {
-  std::vector<Run> r = runsOf(s, RL_RULER);
-  return r.empty() ? 0 : r[runIndexAt(r, p)].value;
-}
+
+COLORREF esColourAt(const RichTextStore* s, int32_t p) { return valueAt(s, RL_COLOUR, p, 0); }
+FontId esFontAt(const RichTextStore* s, int32_t p) { return FontId(valueAt(s, RL_FONT, p, defaultFont())); }
+uint32_t esRulerAt(const RichTextStore* s, int32_t p) { return valueAt(s, RL_RULER, p, 0); }
 int esRunCount(const RichTextStore* s, int kind) { return s->runs[kind].count / elementSize(kind); }
 
 static void selectionBounds(const RichTextStore* s, int32_t* lo, int32_t* hi) {
@@ -1053,11 +1080,19 @@ int esIsSimpleText(RichTextStore* s) {
 
 // Chunks -------------------------------------------------------------------------------------
 
-void esChunkStart(RichTextStore*, ChunkIterator* it, int32_t position, int32_t end, int32_t maxCount) {
+void esChunkStart(RichTextStore* s, ChunkIterator* it, int32_t position, int32_t end, int32_t maxCount) {
   it->position = position;
   it->end = end;
   it->maxCount = maxCount > 0 && maxCount <= 510 ? maxCount : 510;
   it->changes = 0x0D;
+  it->next = 0;
+  it->boundaries.clear();
+  static const int bits[4] = {0x01, 0x02, 0x04, 0x08};
+  for (int k = 0; k < 4; ++k)
+    for (const Run& r : runsOf(s, k))
+      if (r.start > position && r.start <= end) it->boundaries.push_back({r.start, bits[k]});
+  std::sort(it->boundaries.begin(), it->boundaries.end(),
+            [](const ChunkIterator::Boundary& a, const ChunkIterator::Boundary& b) { return a.position < b.position; });
 }
 
 int32_t esNextChunk(RichTextStore* s, ChunkIterator* it) {
@@ -1066,39 +1101,38 @@ int32_t esNextChunk(RichTextStore* s, ChunkIterator* it) {
     it->changes = 0x80;
     return 0;
   }
+  while (it->next < it->boundaries.size() && it->boundaries[it->next].position <= p) ++it->next;
   int32_t limit = std::min(it->end, p + it->maxCount);
-  int bits[4] = {0x01, 0x02, 0x04, 0x08};
-  for (int k = 0; k < 4; ++k) {
-    std::vector<Run> runs = runsOf(s, k);
-    for (const Run& r : runs)
-      if (r.start > p) {
-        limit = std::min(limit, r.start);
-        break;
-      }
-  }
+  if (it->next < it->boundaries.size()) limit = std::min(limit, it->boundaries[it->next].position);
   int32_t n = 0;
   int changes = 0;
   while (p + n < limit) {
-    char c = charAt(s, p + n);
-    it->buffer[n++] = c;
-    if (c == '\t') {
-      changes |= 0x10;
-      break;
+    GsSpan sp = gsSpanAt(&s->text, p + n);
+    int32_t take = std::min(sp.size, limit - (p + n));
+    int32_t i = 0;
+    bool stop = false;
+    for (; i < take; ++i) {
+      char c = char(sp.data[i]);
+      it->buffer[n++] = c;
+      if (c == '\t') {
+        changes |= 0x10;
+        stop = true;
+        break;
+      }
+      if (c == '\n' && n >= 2 && it->buffer[n - 2] == '\r') {
+        changes |= 0x20;
+        stop = true;
+        break;
+      }
     }
-    if (c == '\n' && n >= 2 && it->buffer[n - 2] == '\r') {
-      changes |= 0x20;
-      break;
-    }
-    if (c == '\r' && p + n == limit && limit < it->end && charAt(s, p + n) == '\n' && n > 1) {
-      --n;  // the pair stays together
-      break;
-    }
+    if (stop || sp.size == 0) break;
   }
+  // A CR that closes a chunk stays with its LF.
+  if (!(changes & 0x30) && n > 1 && it->buffer[n - 1] == '\r' && charAt(s, p + n) == '\n') --n;
   int32_t q = p + n;
   if (q >= s->text.count || q >= it->end) changes |= 0x80;
-  for (int k = 0; k < 4; ++k)
-    for (const Run& r : runsOf(s, k))
-      if (r.start == q && q > 0) changes |= bits[k];
+  for (size_t j = it->next; j < it->boundaries.size() && it->boundaries[j].position == q; ++j)
+    changes |= it->boundaries[j].bits;
   it->position = q;
   it->changes = changes;
   return n;

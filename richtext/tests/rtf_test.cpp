@@ -232,6 +232,23 @@ TEST_F(Rtf, WriterLinesEscapesAndRoundTrips) {
   Fresh();
   ASSERT_EQ(0, esInsertText(&s, " lead", 5, 0));
   EXPECT_NE(std::string::npos, SaveRtf(&s).find("  lead"));
+  // Texts whose first byte a reader would take into the control word before it, or swallow
+  // after a line break, read back unchanged.
+  std::string longWords;
+  for (int i = 0; i < 30; ++i) longWords += "ab,  ";
+  for (const std::string& t : {std::string("x\t-1 and -y"), std::string("x\t 1"), "\xE9" + longWords}) {
+    Fresh();
+    ASSERT_EQ(0, esInsertText(&s, t.data(), int32_t(t.size()), 0));
+    esMoveCaretTo(&s, 0, 1);
+    esMoveCaretTo(&s, 1, 2);
+    esSetColour(&s, RGB(1, 2, 3));
+    std::string out = SaveRtf(&s);
+    RichTextStore r{};
+    ASSERT_EQ(0, esInitStore(&r, nullptr));
+    ASSERT_EQ(0, LoadRtf(&r, out));
+    EXPECT_EQ(t, Text(&r)) << out;
+    esFreeStore(&r);
+  }
   // An empty store: header, tables and the closing brace only.
   Fresh();
   std::string empty = SaveRtf(&s);

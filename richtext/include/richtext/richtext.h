@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "coresvc/biostream.h"
 #include "coresvc/fonts.h"
@@ -247,6 +248,12 @@ struct ChunkIterator {
   int32_t maxCount;
   int changes;  // 0x01 colour, 0x02 mark, 0x04 font, 0x08 ruler, 0x10 tab, 0x20 paragraph end, 0x80 end
   char buffer[512];
+  struct Boundary {
+    int32_t position;
+    int bits;
+  };
+  std::vector<Boundary> boundaries;  // run starts of the range, in order
+  size_t next;
 };
 RTAPI void esChunkStart(RichTextStore* store, ChunkIterator* it, int32_t position, int32_t end, int32_t maxCount);
 RTAPI int32_t esNextChunk(RichTextStore* store, ChunkIterator* it);
