@@ -9,7 +9,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
       libcairo2-dev libtiff-dev
-      lua5.4 python3 jwm)
+      lua5.4 python3 jwm pandoc)
 
 missing=()
 for p in "${PKGS[@]}"; do
