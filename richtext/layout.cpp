@@ -102,17 +102,17 @@ struct Measure {
   char ch(int32_t p) const { return p >= 0 && p < len ? *ptr(p, 1) : 0; }
   FontId fontAt(int32_t p) const { return fonts.empty() ? defaultFont() : FontId(fonts[runIndexAt(fonts, p)].value); }
   int32_t nextFontChange(int32_t p) const {
-    for (const Run& r : fonts)
-      if (r.start > p) return r.start;
-    return len;
+    auto it = std::upper_bound(fonts.begin(), fonts.end(), p, [](int32_t v, const Run& r) { return v < r.start; });
+    return it == fonts.end() ? len : it->start;
   }
   int32_t width(int32_t p, int32_t n) const {
     int32_t w = 0;
     while (n > 0) {
       int32_t e = std::min(p + n, nextFontChange(p));
-      FontExtent ext{};
-      fonGetTextExtent(fontAt(p), dev, ptr(p, e - p), int(e - p), &ext);
-      w += ext.width;
+      // The width cache of the font services measures without opening a device font.
+      FontBreak br{};
+      fonFindBreak(fontAt(p), dev, ptr(p, e - p), int(e - p), kNoLimit, 1, &br);
+      w += br.fitWidth;
       n -= e - p;
       p = e;
     }
@@ -677,9 +677,9 @@ int32_t esImageX(RichTextStore* s, const LineImage* im, int32_t offset) {
     int32_t from = it.offset + (it.kind == 1 ? 1 : 0);
     int32_t to = i + 1 < im->itemCount ? im->items[i + 1].offset : im->textLength;
     if (offset < to) {
-      FontExtent e{};
-      if (offset > from) fonGetTextExtent(font, dev, im->text + from, int(offset - from), &e);
-      return x + e.width;
+      FontBreak br{};
+      if (offset > from) fonFindBreak(font, dev, im->text + from, int(offset - from), kNoLimit, 1, &br);
+      return x + br.fitWidth;
     }
     x += it.width;
   }
