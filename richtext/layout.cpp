@@ -19,6 +19,12 @@ std::vector<LineRecord> lines(const RichTextStore* s) {
 }
 
 int setLines(RichTextStore* s, const std::vector<LineRecord>& table) {
+  int32_t bytes = int32_t(table.size() * sizeof(LineRecord));
+  if (bytes == s->lineTable.count && bytes > 0) {
+    // As many records as before: written over in place.
+    gsWrite(&s->lineTable, 0, table.data(), bytes);
+    return 0;
+  }
   GapSequence fresh;
   gsInit(&fresh, 0, sizeof(LineRecord));
   int rc = gsReplace(&fresh, 0, int32_t(table.size() * sizeof(LineRecord)), table.data());

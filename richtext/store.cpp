@@ -620,6 +620,8 @@ int rt::replaceRuns(RichTextStore* s, int k, std::vector<Run> runs) {
 static void dropRuns(RichTextStore* s, int32_t p) {
   for (int k : {RL_COLOUR, RL_FONT, RL_RULER}) {
     int gap = gsPos(&s->runs[k]) / elementSize(k);
+    // No run started inside the removed range: the stored starts already follow the text.
+    if (gap >= esRunCount(s, k) || readRun(s, k, gap).start >= p) continue;
     std::vector<Run> runs = runsOf(s, k);
     std::vector<Run> out(runs.begin(), runs.begin() + std::min<size_t>(gap, runs.size()));
     bool inside = false;
@@ -637,9 +639,11 @@ static void dropRuns(RichTextStore* s, int32_t p) {
     for (const Run& r : later) out.push_back(r);
     replaceRuns(s, k, out);
   }
+  int markGap = gsPos(&s->runs[RL_MARK]) / elementSize(RL_MARK);
+  if (markGap >= esRunCount(s, RL_MARK) || readRun(s, RL_MARK, markGap).start >= p) return;
   std::vector<Run> marks = runsOf(s, RL_MARK);
   if (!marks.empty()) {
-    int gap = gsPos(&s->runs[RL_MARK]) / elementSize(RL_MARK);
+    int gap = markGap;
     std::vector<Run> out;
     for (size_t i = 0; i < marks.size(); ++i) {
       if (int(i) >= gap && marks[i].start < p) {
