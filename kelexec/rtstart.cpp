@@ -11,6 +11,7 @@
 #include "EXECUTE/interp.h"
 #include "kelenv.h"
 #include "kelexec/sysprocs.h"
+#include "richtext/richtext.h"
 #include "kelrun/sys/system.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/object.h"
@@ -161,6 +162,8 @@ int trappingWarnings() {
 }
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
                                             kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings};
+// A user break also ends a long RTF load in the rich-text engine, which lies below.
+const RichTextBreakHooks kRichTextBreak{kelexec::isControlBreakHit, kelexec::clearControlBreakHit};
 
 }  // namespace
 
@@ -170,10 +173,12 @@ static BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     kelSetInterpreterHooks(&kInterpreterHooks);
     kelexec::kelAddSystemProcedures();
     kelSetBreakCheck(kelexec::kelCheckBreak);
+    esSetBreakHooks(&kRichTextBreak);
   }
   if (reason == DLL_PROCESS_DETACH) {
     kelSetInterpreterHooks(nullptr);
     kelSetBreakCheck(nullptr);
+    esSetBreakHooks(nullptr);
   }
   return TRUE;
 }

@@ -34,7 +34,7 @@ FLOORS = [
     ("platform", ["platform/win32", "platform/resformat", "platform/mfc", "platform/maker", "resources",
                   "tools"]),
     ("engine", ["platform/zqe"]),
-    ("coresvc", ["coresvc"]),
+    ("coresvc", ["coresvc", "richtext"]),
     ("kelrun", ["kelrun"]),
     ("kelexec", ["kelexec"]),
     ("kelcomp", ["kelcomp"]),

@@ -10,7 +10,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
       libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
       libcups2-dev poppler-utils
-      lua5.4 python3 python3-pil jwm
+      lua5.4 python3 python3-pil jwm pandoc
       python3-dbfread)  # python3-dbfread: the dBASE tests read the engine's files with another reader
 
 missing=()

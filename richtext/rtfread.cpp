@@ -1,0 +1,773 @@
+// RTF reader: a buffered tokenizer over a record stream, the control-word table, and a parser
+// with a stack of group states that turns fonts, colours and paragraph settings into runs of
+// the text it inserts at the caret.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace rt {
+const TokenWord kRtfWords[71] = {
+#include "rtfwords.inc"
+};
+
+int rtfWordIndex(const char* k, int n) {
+  int lo = 0, hi = 70;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int c = std::strncmp(kRtfWords[mid].keyword, k, n);
+    if (c == 0 && kRtfWords[mid].keyword[n] != 0) c = 1;
+    if (c == 0) return mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -3;
+}
+}  // namespace rt
+
+using namespace rt;
+
+namespace {
+
+enum : int { kText = -1, kEnd = -2, kUnknown = -3, kClose = -5, kOpen = -6 };
+enum Word : int {
+  W_QUOTE = 0,
+  W_STAR = 1,
+  W_ANSI = 5,
+  W_B = 6,
+  W_BLUE = 7,
+  W_CF = 9,
+  W_COLORTBL = 10,
+  W_CPG = 11,
+  W_DEFF = 12,
+  W_F = 13,
+  W_FBIDI = 14,
+  W_FCHARSET = 15,
+  W_FDECOR = 16,
+  W_FI = 17,
+  W_FMODERN = 18,
+  W_FNIL = 19,
+  W_FONTTBL = 20,
+  W_FPRQ = 26,
+  W_FROMAN = 27,
+  W_FS = 28,
+  W_FSCRIPT = 29,
+  W_FSWISS = 30,
+  W_FTECH = 31,
+  W_GREEN = 32,
+  W_I = 37,
+  W_LI = 39,
+  W_PARD = 41,
+  W_PLAIN = 43,
+  W_QC = 44,
+  W_QJ = 45,
+  W_QL = 46,
+  W_QR = 47,
+  W_RED = 48,
+  W_RI = 49,
+  W_RTF = 51,
+  W_SL = 52,
+  W_STRIKE = 53,
+  W_TLDOT = 57,
+  W_TLHYPH = 58,
+  W_TQC = 59,
+  W_TQDEC = 60,
+  W_TQR = 61,
+  W_TX = 62,
+  W_UL = 63,
+  W_ULDB = 64,
+  W_ULNONE = 65,
+  W_ULW = 66
+};
+
+constexpr int kMaxStates = 20;
+constexpr int kMaxColours = 40;
+constexpr int kMaxFonts = 40;
+constexpr int kMaxOpenGroups = 30000;
+constexpr size_t kMaxNames = 64 * 1024;
+constexpr size_t kMaxTabs = 64;
+
+struct Token {
+  int value = kEnd;
+  int param = 0;
+  bool hasParam = false;
+  const char* text = nullptr;
+  int length = 0;
+  char chars[2] = {};
+  int charCount = 0;
+};
+
+struct Reader {
+  BIOSTRUCT* stream;
+  int32_t left;  // bytes still to take; -1 without limit
+  std::string buf;
+  size_t pos = 0;
+  bool eof = false;
+  bool delimiter = false;
+  int error = 0;
+
+  int refill() {
+    if (eof) return 0;
+    if (breakHit()) return ESERR_BREAK;
+    buf.erase(0, pos);
+    pos = 0;
+    int32_t want = 2048;
+    if (left >= 0) want = std::min(want, left);
+    if (want <= 0) {
+      eof = true;
+      return 0;
+    }
+    size_t old = buf.size();
+    buf.resize(old + want);
+    int rc = bioRead(stream, &buf[old], want);
+    if (rc) {
+      buf.resize(old);
+      return rc;
+    }
+    int32_t got = stream->transferCount;
+    buf.resize(old + got);
+    if (left >= 0) left -= got;
+    if (got < want || left == 0) eof = true;
+    return 0;
+  }
+  // The byte i places ahead, 0 past the end.
+  unsigned char at(size_t i) {
+    while (pos + i >= buf.size() && !eof && !error) error = refill();
+    return pos + i < buf.size() ? static_cast<unsigned char>(buf[pos + i]) : 0;
+  }
+};
+
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The next token; text tokens point into the buffer until the next call.
+int nextToken(Reader& r, Token& t, std::string& textBuf) {
+  t = Token{};
+  if (r.at(0) < 100 && !r.eof) r.at(100);  // keeps a control word with its parameter in one piece
+  for (;;) {
+    unsigned char c = r.at(0);
+    if (r.error) return r.error;
+    if (c == '\r' || c == '\n') {
+      ++r.pos;
+      continue;
+    }
+    if (c == ' ' && r.delimiter) {
+      r.delimiter = false;
+      ++r.pos;
+      continue;
+    }
+    break;
+  }
+  unsigned char c = r.at(0);
+  if (r.error) return r.error;
+  if (c == 0) {
+    t.value = kEnd;
+    return 0;
+  }
+  if (c == '{' || c == '}') {
+    ++r.pos;
+    t.value = c == '{' ? kOpen : kClose;
+    return 0;
+  }
+  if (c != '\\') {
+    textBuf.clear();
+    for (;;) {
+      unsigned char d = r.at(0);
+      if (r.error) return r.error;
+      if (d == 0 || d == '\r' || d == '\n' || d == '\\' || d == '{' || d == '}') break;
+      textBuf += char(d);
+      ++r.pos;
+    }
+    t.value = kText;
+    t.text = textBuf.data();
+    t.length = int(textBuf.size());
+    return 0;
+  }
+  ++r.pos;
+  unsigned char k = r.at(0);
+  if (r.error) return r.error;
+  char word[33];
+  int n = 0;
+  if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) {
+    size_t i = 0;
+    for (;; ++i) {
+      unsigned char d = r.at(i);
+      if (!((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z'))) break;
+      if (n < 32) word[n++] = char(d);
+    }
+    word[n] = 0;
+    bool neg = false;
+    if (r.at(i) == '-' && i < 100) neg = true, ++i;
+    int16_t value = 0;
+    bool digits = false;
+    while (i < 100) {
+      unsigned char d = r.at(i);
+      if (d < '0' || d > '9') break;
+      value = int16_t(value * 10 + (d - '0'));
+      digits = true;
+      ++i;
+    }
+    r.pos += i;
+    t.hasParam = digits;
+    t.param = neg ? -value : value;
+    r.delimiter = true;
+    t.value = rtfWordIndex(word, n);
+    if (r.error) return r.error;
+  } else {
+    if (k == 0) {
+      t.value = kUnknown;
+      return 0;
+    }
+    word[0] = char(k);
+    word[1] = 0;
+    ++r.pos;
+    r.delimiter = false;
+    t.value = rtfWordIndex(word, 1);
+    t.chars[0] = char(k);
+    t.charCount = 1;
+  }
+  switch (t.value) {
+    case W_QUOTE: {
+      int h1 = hexValue(r.at(0)), h2 = hexValue(r.at(1));
+      if (h1 >= 0 && h2 >= 0) {
+        t.chars[0] = char(h1 * 16 + h2);
+        r.pos += 2;
+        t.charCount = 1;
+      } else {
+        t.charCount = 0;
+      }
+      break;
+    }
+    case 2:  // -
+    case 4:  // _
+      t.chars[0] = '-', t.charCount = 1;
+      break;
+    case 8:   // cell
+    case 55:  // tab
+      t.chars[0] = '\t', t.charCount = 1;
+      break;
+    case 40:  // par
+    case 50:  // row
+      t.chars[0] = '\r', t.chars[1] = '\n', t.charCount = 2;
+      break;
+    case 70:  // ~
+      t.chars[0] = ' ', t.charCount = 1;
+      break;
+    default: break;
+  }
+  return r.error;
+}
+
+struct GroupState {
+  int font = 0;
+  int size = 24;
+  int attributes = 0x01;
+  int colour = 0;
+  ParagraphRecord para{};
+  std::vector<TabStop> tabs;
+  int openGroups = 0;
+  int pending = 0;
+};
+
+struct FontEntry {
+  uint8_t family = 0;
+  std::string name;
+  uint8_t charSet = 0;
+  int codePage = 0;
+  bool set = false;
+};
+
+struct Parser {
+  RichTextStore* s;
+  Reader r;
+  std::string textBuf;
+  std::vector<GroupState> states;
+  int deff = 0;
+  int32_t inserted = 0;
+  int32_t lastChar = 0, lastColour = 0, lastRuler = 0;
+  int appliedFont = -1, appliedSize = -1, appliedAttr = -1, appliedColour = -1;
+  std::vector<COLORREF> colours{0};
+  std::vector<FontEntry> fonts;
+  size_t nameBytes = 0;
+  std::vector<Run> fontRuns, colourRuns, rulerRuns;
+  std::vector<uint32_t> madeRulers;
+  bool tabDef = false;
+  TabStop tab{};
+  char decimal = '.';
+  std::string text;  // the inserted characters so far (for paragraph starts)
+
+  GroupState& top() { return states.back(); }
+
+  int ownState() {
+    if (top().openGroups == 0) return 0;
+    if (int(states.size()) >= kMaxStates) return ESERR_INTERNAL;
+    top().openGroups--;
+    GroupState copy = top();
+    copy.openGroups = 0;
+    copy.pending = 0;
+    states.push_back(copy);
+    return 0;
+  }
+
+  FontId fontFor(const GroupState& g) {
+    if (g.font >= 0 && g.font < int(fonts.size()) && fonts[g.font].set) {
+      const FontEntry& e = fonts[g.font];
+      FontId id = 0;
+      SHORT twips = SHORT(std::clamp(g.size * 10, 0, 32767));
+      if (fonPutRTFFont(nullptr, e.name.c_str(), twips, BYTE(g.attributes), e.family, e.charSet, &id) == 0 && id)
+        return id;
+    }
+    return fonGetDefaultFont(3);
+  }
+
+  void flushFont() {
+    const GroupState& g = top();
+    if (g.font == appliedFont && g.size == appliedSize && g.attributes == appliedAttr) {
+      lastChar = inserted;
+      return;
+    }
+    if (inserted > lastChar || fontRuns.empty()) {
+      fontRuns.push_back({lastChar, fontFor(g), 0});
+      appliedFont = g.font, appliedSize = g.size, appliedAttr = g.attributes;
+    }
+    lastChar = inserted;
+  }
+  void flushColour() {
+    const GroupState& g = top();
+    if (g.colour == appliedColour) {
+      lastColour = inserted;
+      return;
+    }
+    if (inserted > lastColour || colourRuns.empty()) {
+      COLORREF c = g.colour >= 0 && g.colour < int(colours.size()) ? colours[g.colour] : 0;
+      colourRuns.push_back({lastColour, c, 0});
+      appliedColour = g.colour;
+    }
+    lastColour = inserted;
+  }
+  int flushRuler() {
+    if (inserted == lastRuler && !rulerRuns.empty()) return 0;
+    RulerRecord ru{};
+    ru.para = top().para;
+    ru.para.firstLine = ru.para.firstLine + ru.para.leftIndent;
+    if (ru.para.firstLine < 0) ru.para.firstLine = 0;
+    if (ru.para.leftIndent < 0) ru.para.leftIndent = 0;
+    if (ru.para.rightIndent < 0) ru.para.rightIndent = 0;
+    TabSet* set = nullptr;
+    if (!top().tabs.empty()) {
+      set = ruNewTabSet(int(top().tabs.size()));
+      if (!set) return ESERR_NOMEM;
+      std::copy(top().tabs.begin(), top().tabs.end(), set->stops);
+    }
+    ru.tabs = set;
+    uint32_t h = 0;
+    int rc = ruInsert(&ru, &h);
+    ruFreeTabSet(set);
+    if (rc) return rc;
+    // The ruler covers the paragraphs of the range: its run starts where the first begins.
+    int32_t st = lastRuler;
+    while (st > 0 && text[st - 1] != '\n') --st;
+    rulerRuns.push_back({st, h, 0});
+    lastRuler = inserted;
+    return 0;
+  }
+
+  int insert(const char* bytes, int n) {
+    int32_t got = 0;
+    if (s->charLimit && s->text.count + n > s->charLimit) return ESERR_LIMIT;
+    int rc = insertConverted(s, bytes, n, 0, &got);
+    if (got) {
+      std::string added(got, '\0');
+      gsRead(&s->text, gsPos(&s->text) - got, added.data(), got);
+      text += added;
+    }
+    inserted += got;
+    return rc;
+  }
+
+  int groupClose() {
+    if (top().openGroups == 0) {
+      if (states.size() == 1) return ESERR_INTERNAL;
+      int pend = top().pending;
+      if (pend & 0x02) flushColour();
+      if (pend & 0x01) flushFont();
+      if (pend & 0x04) {
+        int rc = flushRuler();
+        if (rc) return rc;
+      }
+      states.pop_back();
+      return 0;
+    }
+    top().openGroups--;
+    return 0;
+  }
+
+  int skipGroup() {
+    int depth = 1;
+    Token t;
+    while (depth > 0) {
+      int rc = nextToken(r, t, textBuf);
+      if (rc) return rc;
+      if (t.value == kEnd) return 0;
+      if (t.value == kOpen) ++depth;
+      if (t.value == kClose) --depth;
+    }
+    return 0;
+  }
+
+  int colourTable() {
+    COLORREF building = GetSysColor(COLOR_WINDOWTEXT);
+    size_t next = 0;
+    Token t;
+    for (;;) {
+      int rc = nextToken(r, t, textBuf);
+      if (rc) return rc;
+      if (t.value == kEnd) return 0;
+      if (t.value == kClose) return groupClose();
+      if (t.value == kOpen) {
+        rc = skipGroup();
+        if (rc) return rc;
+        continue;
+      }
+      int v = std::clamp(t.param, 0, 255);
+      if (t.value == W_RED)
+        building = (building & 0xFFFF00) | v;
+      else if (t.value == W_GREEN)
+        building = (building & 0xFF00FF) | (v << 8);
+      else if (t.value == W_BLUE)
+        building = (building & 0x00FFFF) | (v << 16);
+      else if (t.value == kText) {
+        if (next < size_t(kMaxColours)) {
+          if (next < colours.size())
+            colours[next] = building;
+          else
+            colours.push_back(building);
+          ++next;
+        }
+        building = GetSysColor(COLOR_WINDOWTEXT);
+      }
+    }
+  }
+
+  int fontEntry(int number, Token& t, int* depth) {
+    FontEntry e;
+    e.codePage = 819;
+    for (;;) {
+      int rc = nextToken(r, t, textBuf);
+      if (rc) return rc;
+      if (t.value == kEnd) return 0;
+      if (t.value == kClose) {
+        --*depth;
+        break;
+      }
+      if (t.value == kOpen) {
+        rc = skipGroup();
+        if (rc) return rc;
+        continue;
+      }
+      switch (t.value) {
+        case W_CPG: e.codePage = t.param; break;
+        case W_FNIL:
+        case W_FBIDI:
+        case W_FTECH: e.family = uint8_t(e.family & 0x0F); break;
+        case W_FROMAN: e.family = uint8_t((e.family & 0x0F) | 0x10); break;
+        case W_FSWISS: e.family = uint8_t((e.family & 0x0F) | 0x20); break;
+        case W_FMODERN: e.family = uint8_t((e.family & 0x0F) | 0x30); break;
+        case W_FSCRIPT: e.family = uint8_t((e.family & 0x0F) | 0x40); break;
+        case W_FDECOR: e.family = uint8_t((e.family & 0x0F) | 0x50); break;
+        case W_FPRQ: e.family = uint8_t((e.family & 0xF0) | (t.param & 0x0F)); break;
+        case W_FCHARSET: e.charSet = uint8_t(t.param); break;
+        default: break;
+      }
+      if (t.value == kText) {
+        std::string name(t.text, t.length);
+        size_t semi = name.find(';');
+        bool ends = semi != std::string::npos;
+        if (ends) name.resize(semi);
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        if (!name.empty()) e.name += name;
+        if (ends) break;
+      }
+    }
+    if (e.name.size() > 31) e.name.resize(31);
+    if (number >= 0 && number < kMaxFonts && nameBytes + e.name.size() <= kMaxNames) {
+      nameBytes += e.name.size();
+      while (int(fonts.size()) <= number) fonts.push_back(FontEntry{});
+      e.set = !e.name.empty();
+      if (e.set) fonts[number] = e;
+    }
+    return 0;
+  }
+
+  int fontTable() {
+    int depth = 0;
+    Token t;
+    for (;;) {
+      int rc = nextToken(r, t, textBuf);
+      if (rc) return rc;
+      if (t.value == kEnd) return 0;
+      if (t.value == kOpen) {
+        ++depth;
+        continue;
+      }
+      if (t.value == kClose) {
+        if (depth == 0) return groupClose();
+        --depth;
+        continue;
+      }
+      if (t.value == W_F) {
+        rc = fontEntry(t.hasParam ? t.param : 0, t, &depth);
+        if (rc) return rc;
+        if (t.value == kEnd) return 0;
+        continue;
+      }
+      return ESERR_INTERNAL;
+    }
+  }
+
+  int charToken(const Token& t) {
+    int rc = ownState();
+    if (rc) return rc;
+    flushFont();
+    GroupState& g = top();
+    g.pending |= 0x01;
+    auto flag = [&](int bit) {
+      g.attributes &= ~0x01;
+      if (t.hasParam && t.param == 0)
+        g.attributes &= ~bit;
+      else
+        g.attributes |= bit;
+    };
+    switch (t.value) {
+      case W_F: g.font = t.hasParam ? t.param : deff; break;
+      case W_FS: g.size = t.hasParam ? t.param : 24; break;
+      case W_PLAIN:
+        if (g.colour != 0) {
+          flushColour();
+          g.pending |= 0x02;
+        }
+        g.font = deff, g.size = 24, g.attributes = 0x01, g.colour = 0;
+        break;
+      case W_B: flag(0x02); break;
+      case W_I: flag(0x04); break;
+      case W_STRIKE: flag(0x08); break;
+      case W_UL:
+      case W_ULDB:
+      case W_ULW: flag(0x10); break;
+      case W_ULNONE: g.attributes &= ~0x70; break;
+      default: break;
+    }
+    if (g.attributes == 0) g.attributes = 0x01;
+    return 0;
+  }
+
+  int paraToken(const Token& t) {
+    int rc = ownState();
+    if (rc) return rc;
+    rc = flushRuler();
+    if (rc) return rc;
+    GroupState& g = top();
+    g.pending |= 0x04;
+    int v = t.hasParam ? t.param : 0;
+    auto startTab = [&] {
+      if (!tabDef) tab = {TAB_LEFT, uint8_t(decimal), 0}, tabDef = true;
+    };
+    switch (t.value) {
+      case W_FI: g.para.firstLine = v; break;
+      case W_LI: g.para.leftIndent = v; break;
+      case W_RI: g.para.rightIndent = v; break;
+      case W_QL: g.para.alignment = 0; break;
+      case W_QC: g.para.alignment = 1; break;
+      case W_QR: g.para.alignment = 2; break;
+      case W_QJ: g.para.alignment = 3; break;
+      case W_PARD: {
+        g.tabs.clear();
+        RulerRecord d{};
+        uint32_t h = 0;
+        ruDefaultRuler(&h);
+        ruGetRuler(h, &d);
+        g.para = d.para;
+        g.para.alignment = 0;
+        g.para.spacing = 0;
+        break;
+      }
+      case W_SL: {
+        int q = (v < 0 ? -v : v) / 120;
+        g.para.spacing = uint8_t(q >= 3 ? std::min(q - 2, 7) : 0);
+        break;
+      }
+      case W_TLDOT:
+        startTab();
+        tab.kind = uint8_t((tab.kind & 0x1F) | (2 << 5));
+        break;
+      case W_TLHYPH:
+        startTab();
+        tab.kind = uint8_t((tab.kind & 0x1F) | (1 << 5));
+        break;
+      case W_TQC:
+        startTab();
+        tab.kind = uint8_t((tab.kind & 0xE0) | TAB_CENTRE);
+        break;
+      case W_TQDEC:
+        startTab();
+        tab.kind = uint8_t((tab.kind & 0xE0) | TAB_DECIMAL);
+        break;
+      case W_TQR:
+        startTab();
+        tab.kind = uint8_t((tab.kind & 0xE0) | TAB_RIGHT);
+        break;
+      case W_TX:
+        startTab();
+        if (t.hasParam && g.tabs.size() < kMaxTabs) {
+          tab.position = t.param;
+          auto it =
+              std::find_if(g.tabs.begin(), g.tabs.end(), [&](const TabStop& x) { return x.position >= tab.position; });
+          g.tabs.insert(it, tab);
+        }
+        tabDef = false;
+        break;
+      default: break;
+    }
+    return 0;
+  }
+
+  int colourToken(const Token& t) {
+    int rc = ownState();
+    if (rc) return rc;
+    flushColour();
+    top().pending |= 0x02;
+    top().colour = t.hasParam ? t.param : 0;
+    return 0;
+  }
+
+  int run() {
+    GroupState zero;
+    zero.font = 0;
+    RulerRecord d{};
+    uint32_t h = 0;
+    ruDefaultRuler(&h);
+    ruGetRuler(h, &d);
+    zero.para = d.para;
+    states.push_back(zero);
+    // Font 0 is the default font until the table defines it.
+    FontId def = fonGetDefaultFont(2);
+    FontRec rec{};
+    FontEntry e0;
+    if (fonGetCatFont(nullptr, def, &rec) == 0) {
+      e0.name = rec.faceName;
+      e0.family = rec.pitchAndFamily;
+      e0.charSet = rec.charSet;
+      e0.set = !e0.name.empty();
+    }
+    fonts.push_back(e0);
+    Token t;
+    int rc = nextToken(r, t, textBuf);
+    if (rc) return rc;
+    if (t.value != kOpen) return ESERR_RTFHEADER;
+    rc = nextToken(r, t, textBuf);
+    if (rc) return rc;
+    if (t.value != W_RTF) return ESERR_RTFHEADER;
+    rc = nextToken(r, t, textBuf);
+    if (rc) return rc;
+    if (t.value != W_ANSI) return ESERR_RTFHEADER;
+    top().openGroups = 1;
+    for (;;) {
+      rc = nextToken(r, t, textBuf);
+      if (rc) return rc;
+      if (t.value == kEnd) break;
+      if (tabDef && (t.value < 0 || kRtfWords[t.value].cls != 1)) tabDef = false;
+      int cls = t.value >= 0 ? kRtfWords[t.value].cls : (t.value == kText ? 3 : 6);
+      if (t.value == kUnknown) cls = 4;
+      switch (cls) {
+        case 0: rc = charToken(t); break;
+        case 1: rc = paraToken(t); break;
+        case 2: rc = colourToken(t); break;
+        case 3:
+          if (t.value == kText)
+            rc = insert(t.text, t.length);
+          else if (t.charCount)
+            rc = insert(t.chars, t.charCount);
+          if (t.value == 40 || t.value == 50) tabDef = false;
+          break;
+        case 4: break;
+        case 5:
+          rc = skipGroup();
+          if (!rc) rc = groupClose();
+          break;
+        case 6:
+          if (t.value == W_COLORTBL)
+            rc = colourTable();
+          else if (t.value == W_FONTTBL)
+            rc = fontTable();
+          else if (t.value == W_DEFF)
+            deff = t.param;
+          else if (t.value == kOpen) {
+            if (top().openGroups >= kMaxOpenGroups)
+              rc = ESERR_INTERNAL;
+            else
+              top().openGroups++;
+          } else if (t.value == kClose)
+            rc = groupClose();
+          break;
+      }
+      if (rc) return rc;
+    }
+    // What was inserted last takes the values in force.
+    flushColour();
+    flushFont();
+    return flushRuler();
+  }
+};
+
+}  // namespace
+
+int rtfRead(RichTextStore* s, BIOSTRUCT* stream, int32_t count) {
+  Parser p{s, Reader{stream, count}};
+  if (s->charLimit == 0 && false) return 0;
+  esSetSelecting(s, 0);
+  int32_t at = esCaretPos(s);
+  std::vector<Run> before[4];
+  for (int k = 0; k < 4; ++k) before[k] = runsOf(s, k);
+  gsCheckpoint(&s->text);
+  int rc = p.run();
+  if (rc) {
+    // Nothing of the input stays; a user break is reported as such.
+    gsRevert(&s->text);
+    gsCheckpoint(&s->text);
+    gsCompact(&s->text);
+    return rc;
+  }
+  int32_t m = p.inserted;
+  // Paragraphs joined with the text before the caret keep its ruler.
+  bool midPara = at > 0 && charAt(s, at - 1) != '\n';
+  if (midPara) {
+    size_t lf = p.text.find('\n');
+    int32_t firstEnd = lf == std::string::npos ? m : int32_t(lf + 1);
+    std::vector<Run> kept;
+    uint32_t cur = before[RL_RULER][runIndexAt(before[RL_RULER], at)].value;
+    kept.push_back({0, cur, 0});
+    for (const Run& r : p.rulerRuns)
+      if (r.start >= firstEnd) kept.push_back(r);
+    p.rulerRuns = kept;
+  }
+  int r2 = mergeInsertedRuns(s, RL_COLOUR, before[RL_COLOUR], p.colourRuns, at, m);
+  if (!r2) r2 = mergeInsertedRuns(s, RL_FONT, before[RL_FONT], p.fontRuns, at, m);
+  if (!r2) r2 = mergeInsertedRuns(s, RL_RULER, before[RL_RULER], p.rulerRuns, at, m);
+  if (r2) {
+    gsRevert(&s->text);
+    gsCheckpoint(&s->text);
+    for (int k : {RL_COLOUR, RL_FONT, RL_RULER}) setRuns(s, k, before[k]);
+    return r2;
+  }
+  esSetSelecting(s, 0);
+  changeNotice(s, at, 0, m, 0);
+  return 0;
+}

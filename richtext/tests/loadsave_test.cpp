@@ -1,0 +1,277 @@
+// Text load and save: byte-exact layouts of the raw, plain and native kinds, the block table,
+// round trips of formatted text and failed loads that leave the store as it was.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "richtext/richtext.h"
+
+namespace loadsave_test {
+
+std::string Save(RichTextStore* s, int code) {
+  BIOSTRUCT* st = nullptr;
+  BIOMEMSOURCE src{nullptr};
+  EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
+  EXPECT_EQ(0, esSave(s, st, code, nullptr, nullptr));
+  LONG size = bioGetPosition(st);
+  HGLOBAL memory = nullptr;
+  bioClose(st, &memory);
+  std::string out(size, '\0');
+  if (memory) {
+    std::memcpy(out.data(), GlobalLock(memory), size);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+  }
+  return out;
+}
+
+int Load(RichTextStore* s, const std::string& bytes, int code) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE src{memory};
+  BIOSTRUCT* st = nullptr;
+  EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY));
+  st->sourceSize = LONG(bytes.size());
+  int rc = esLoad(s, st, code, -1, nullptr, nullptr);
+  bioClose(st, nullptr);
+  GlobalFree(memory);
+  return rc;
+}
+
+std::string Text(RichTextStore* s) {
+  std::string out(esTextSize(s), '\0');
+  esGetText(s, 0, out.data(), int32_t(out.size()));
+  return out;
+}
+
+class LoadSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, fonInitFonts(nullptr));
+    ASSERT_EQ(0, esStartup());
+    ASSERT_EQ(0, esInitStore(&s, nullptr));
+  }
+  void TearDown() override {
+    esFreeStore(&s);
+    esShutdown();
+    fonDeinitFonts(nullptr);
+  }
+  void Put(RichTextStore* st, const std::string& t) {
+    esSelect(st, 0);
+    esDeleteSelection(st);
+    ASSERT_EQ(0, esInsertText(st, t.data(), int32_t(t.size()), 0));
+    esSetSelecting(st, 0);
+  }
+  RichTextStore s{};
+};
+
+TEST_F(LoadSave, PlainLayoutsByteForByte) {
+  std::string hundred(100, 'x');
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "word ";
+  struct Case {
+    const char* name;
+    std::string text;
+    int kind;
+    std::string saved;
+    std::string loaded;  // what loading the saved bytes in the same kind gives
+  } cases[] = {
+      {"raw", "ab\r\ncd", 0, "ab\r\ncd", "ab\r\ncd"},
+      {"lf", "ab\r\ncd", 1, "ab\ncd", "ab\r\ncd"},
+      {"two paragraphs", "one two\r\nthree", 3, "one two\r\n\r\nthree", "one two\r\nthree"},
+      {"72 columns", hundred, 3, hundred.substr(0, 72) + "\r\n" + hundred.substr(72), hundred},
+      {"soft ends", hundred, 2, hundred.substr(0, 72) + "\x8D\n" + hundred.substr(72), hundred},
+      {"words", words, 3, words.substr(0, 70) + "\r\n" + words.substr(70), words},
+  };
+  for (const Case& c : cases) {
+    Put(&s, c.text);
+    EXPECT_EQ(c.saved, Save(&s, c.kind)) << c.name;
+    RichTextStore back{};
+    ASSERT_EQ(0, esInitStore(&back, nullptr));
+    EXPECT_EQ(0, Load(&back, c.saved, c.kind)) << c.name;
+    EXPECT_EQ(c.loaded, Text(&back)) << c.name;
+    esFreeStore(&back);
+  }
+  // The zero-byte terminator of flag 0x4000 and the selection only of 0x8000.
+  Put(&s, "abcdef");
+  esMoveCaretTo(&s, 0, 1);
+  esMoveCaretTo(&s, 1, 3);
+  EXPECT_EQ(std::string("bc\0", 3), Save(&s, 0 | ES_SELECTION_ONLY | ES_TERMINATE));
+}
+
+TEST_F(LoadSave, LoadingBringsLineEndsIntoTheStoredForm) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int kind;
+    std::string text;
+  } cases[] = {
+      {"lone lf and cr", "a\nb\rc", 0, "a\r\nb\r\nc"},
+      {"control bytes dropped, tab kept", "a\x01\tb", 0, "a\tb"},
+      {"zero ends the text", std::string("ab\0cd", 5), 0, "ab"},
+      {"ctrl z ends the text",
+       "ab\x1A"
+       "cd",
+       1, "ab"},
+      {"kind 3 joins lines", "ab\r\ncd\r\n\r\nef", 3, "abcd\r\nef"},
+      {"kind 2 soft end", "ab\x8D\ncd", 2, "abcd"},
+  };
+  for (const Case& c : cases) {
+    RichTextStore st{};
+    ASSERT_EQ(0, esInitStore(&st, nullptr));
+    EXPECT_EQ(0, Load(&st, c.bytes, c.kind)) << c.name;
+    EXPECT_EQ(c.text, Text(&st)) << c.name;
+    esFreeStore(&st);
+  }
+}
+
+TEST_F(LoadSave, NativeLayoutsCarryRunsAndRulers) {
+  EXPECT_EQ("", Save(&s, 4));  // an empty store writes nothing in kind 4
+  ASSERT_EQ(0, fonPreSave());
+  ASSERT_EQ(0, ruPreSave());
+  std::string empty5 = Save(&s, 5);
+  ruSaveDone();
+  fonSaveDone();
+  ASSERT_GE(empty5.size(), 2u + 36u);
+  uint16_t blocks;
+  std::memcpy(&blocks, empty5.data(), 2);
+  EXPECT_EQ(6, blocks);
+  int32_t textSize;
+  std::memcpy(&textSize, empty5.data() + 4, 4);
+  EXPECT_EQ(0, textSize);
+
+  Put(&s, "plain bold\r\nnext");
+  FontId plain = esFontAt(&s, 0);
+  FontRec rec{};
+  rec.size = 280;
+  rec.weight = 700;
+  rec.attributes = FONATTR_BOLD;
+  rec.pitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
+  lstrcpynA(rec.faceName, "Times New Roman", 32);
+  FontId times = fonPutCatFont(nullptr, &rec);
+  esMoveCaretTo(&s, 0, 6);
+  esMoveCaretTo(&s, 1, 10);
+  ASSERT_EQ(0, esSetFont(&s, times, 0));
+  RulerRecord r{};
+  r.para.leftIndent = 720;
+  r.para.tabInterval = 360;
+  r.para.alignment = 2;
+  uint32_t right = 0;
+  ASSERT_EQ(0, ruInsert(&r, &right));
+  esMoveCaretTo(&s, 0, 13);
+  ASSERT_EQ(0, esSetRuler(&s, right, 0));
+  std::string k4 = Save(&s, 4);
+  EXPECT_EQ(int32_t(k4.size()), esSavedSize(&s, 4));
+  std::memcpy(&blocks, k4.data(), 2);
+  EXPECT_EQ(7, blocks);
+
+  RichTextStore back{};
+  ASSERT_EQ(0, esInitStore(&back, nullptr));
+  ASSERT_EQ(0, Load(&back, k4, 4));
+  EXPECT_EQ(Text(&s), Text(&back));
+  FontId f = esFontAt(&back, 7);
+  EXPECT_STREQ("Times New Roman", fonGetFaceName(f));
+  EXPECT_EQ(14, fonGetPointSize(f));
+  EXPECT_EQ(plain, esFontAt(&back, 0));
+  RulerRecord got{};
+  ruGetRuler(esRulerAt(&back, 13), &got);
+  EXPECT_EQ(720, got.para.leftIndent);
+  EXPECT_EQ(2, got.para.alignment);
+  ruGetRuler(esRulerAt(&back, 0), &got);
+  EXPECT_EQ(0, got.para.leftIndent);
+  esFreeStore(&back);
+
+  // A damaged block kind fails and leaves the store as it was.
+  std::string bad = k4;
+  uint16_t nine = 9;
+  std::memcpy(&bad[2 + 6 * 2], &nine, 2);
+  RichTextStore keep{};
+  ASSERT_EQ(0, esInitStore(&keep, nullptr));
+  Put(&keep, "kept");
+  EXPECT_EQ(33043, Load(&keep, bad, 4));
+  EXPECT_EQ("kept", Text(&keep));
+  EXPECT_EQ(1, esRunCount(&keep, RL_FONT));
+  esFreeStore(&keep);
+}
+
+// A document's catalogues around a kind-5 text, as the document writer and reader do it.
+struct DocumentSave {
+  std::string fonts, rulers, text;
+};
+int WriteString(void* user, const void* bytes, DWORD count) {
+  static_cast<std::string*>(user)->append(static_cast<const char*>(bytes), count);
+  return 0;
+}
+struct ReadCursor {
+  std::string data;
+  size_t pos = 0;
+};
+int ReadString(void* user, void* buffer, DWORD count) {
+  ReadCursor* c = static_cast<ReadCursor*>(user);
+  if (c->pos + count > c->data.size()) return BIOERR_READ;
+  std::memcpy(buffer, c->data.data() + c->pos, count);
+  c->pos += count;
+  return 0;
+}
+
+int FontVersion() {
+  SHORT current = 0, oldest = 0, required = 0;
+  GetCatVersions(5, &current, &oldest, &required);
+  return current;
+}
+
+TEST_F(LoadSave, BlockTablesAreReadWholeAndAZeroByteKeepsTheRuns) {
+  Put(&s, "abcdef");
+  FontId bold = fonPutAttributes(esFontAt(&s, 0), FONATTR_BOLD | FONATTR_ADD);
+  esMoveCaretTo(&s, 0, 2);
+  esMoveCaretTo(&s, 1, 4);
+  ASSERT_EQ(0, esSetFont(&s, bold, 0));
+  ASSERT_EQ(0, fonPreSave());
+  ASSERT_EQ(0, ruPreSave());
+  std::string k5 = Save(&s, 5);
+  std::string fonts;
+  ASSERT_EQ(0, fonSave(WriteString, &fonts));
+  fonSaveDone();
+  ruSaveDone();
+  // Twenty entries: fourteen empty old headers go between the header and the run blocks.
+  uint16_t n;
+  std::memcpy(&n, k5.data(), 2);
+  ASSERT_EQ(6, n);
+  std::string table = k5.substr(2, 6 * n), body = k5.substr(2 + 6 * n);
+  std::string wide;
+  uint16_t twenty = 20;
+  wide.append(reinterpret_cast<char*>(&twenty), 2);
+  wide += table.substr(0, 12);
+  for (int i = 0; i < 14; ++i) wide += std::string("\x01\x00\x00\x00\x00\x00", 6);
+  wide += table.substr(12);
+  // A zero byte inside the text ends it; the runs that follow still load.
+  body[1] = '\0';
+  wide += body;
+  ReadCursor cur{fonts};
+  ASSERT_EQ(0, fonLoad(ReadString, &cur, FontVersion()));
+  RichTextStore back{};
+  ASSERT_EQ(0, esInitStore(&back, nullptr));
+  ASSERT_EQ(0, Load(&back, wide, 5));
+  fonLoadDone();
+  EXPECT_EQ("a", Text(&back));
+  EXPECT_EQ(1, esRunCount(&back, RL_FONT));
+  esFreeStore(&back);
+  // The same stream without the zero byte: the bold run from entry 18 is there.
+  body[1] = 'b';
+  wide = wide.substr(0, wide.size() - body.size()) + body;
+  cur = ReadCursor{fonts};
+  ASSERT_EQ(0, fonLoad(ReadString, &cur, FontVersion()));
+  RichTextStore full{};
+  ASSERT_EQ(0, esInitStore(&full, nullptr));
+  ASSERT_EQ(0, Load(&full, wide, 5));
+  fonLoadDone();
+  EXPECT_EQ("abcdef", Text(&full));
+  EXPECT_EQ(3, esRunCount(&full, RL_FONT));
+  EXPECT_EQ(fonGetAttributes(bold) & 0xFF, fonGetAttributes(esFontAt(&full, 2)) & 0xFF);
+  esFreeStore(&full);
+}
+
+}  // namespace loadsave_test

@@ -1,0 +1,259 @@
+// RTF in and out: what the reader inserts and refuses, the runs and rulers it makes, a file
+// written by a word processor, the writer's lines and escapes, and round trips.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "richtext/richtext.h"
+
+namespace rtf_test {
+
+int LoadRtf(RichTextStore* s, const std::string& bytes) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE src{memory};
+  BIOSTRUCT* st = nullptr;
+  EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY));
+  st->sourceSize = LONG(bytes.size());
+  int rc = esLoad(s, st, 6, -1, nullptr, nullptr);
+  bioClose(st, nullptr);
+  GlobalFree(memory);
+  return rc;
+}
+
+std::string SaveRtf(RichTextStore* s) {
+  BIOSTRUCT* st = nullptr;
+  BIOMEMSOURCE src{nullptr};
+  EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
+  EXPECT_EQ(0, esSave(s, st, 6, nullptr, nullptr));
+  LONG size = bioGetPosition(st);
+  HGLOBAL memory = nullptr;
+  bioClose(st, &memory);
+  std::string out(size, '\0');
+  if (memory) {
+    std::memcpy(out.data(), GlobalLock(memory), size);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+  }
+  return out;
+}
+
+std::string Text(RichTextStore* s) {
+  std::string out(esTextSize(s), '\0');
+  esGetText(s, 0, out.data(), int32_t(out.size()));
+  return out;
+}
+
+bool Bold(RichTextStore* s, int32_t p) { return fonGetAttributes(esFontAt(s, p)) & FONATTR_BOLD; }
+
+int gBreakAfter = -1;
+int BreakHit() { return gBreakAfter >= 0 && gBreakAfter-- == 0; }
+void ClearBreak() { gBreakAfter = -1; }
+
+class Rtf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, fonInitFonts(nullptr));
+    ASSERT_EQ(0, esStartup());
+    ASSERT_EQ(0, esInitStore(&s, nullptr));
+  }
+  void TearDown() override {
+    esFreeStore(&s);
+    esShutdown();
+    fonDeinitFonts(nullptr);
+  }
+  void Fresh() {
+    esFreeStore(&s);
+    ASSERT_EQ(0, esInitStore(&s, nullptr));
+  }
+  RichTextStore s{};
+};
+
+TEST_F(Rtf, ReaderInsertsTextAndSkipsWhatItDoesNotShow) {
+  struct Case {
+    const char* rtf;
+    int rc;
+    std::string text;
+  } cases[] = {
+      {"{\\rtf1\\ansi Hello \\b world\\b0 !}", 0, "Hello world!"},
+      {"{\\rtf1\\mac Hello}", ESERR_RTFHEADER, ""},
+      {"plain text", ESERR_RTFHEADER, ""},
+      {"{\\rtf1\\ansi{\\*\\generator x;}{\\info{\\title t}}A}", 0, "A"},
+      {"{\\rtf1\\ansi a{\\v hidden}b}", 0, "ab"},
+      {"{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b Heading;}}X}", 0, "X"},
+      {"{\\rtf1\\ansi caf\\'e9\\par x\\tab y\\~z\\{\\}\\\\}", 0, "caf\xE9\r\nx\ty z{}\\"},
+      {"{\\rtf1\\ansi\\unknownword12 a\\u8217\\'92b}", 0,
+       "a\x92"
+       "b"},
+      // One closing brace too many: nothing stays.
+      {"{\\rtf1\\ansi abc}}", ESERR_INTERNAL, ""},
+      {"{\\rtf1\\ansi{\\fonttbl\\par}x}", ESERR_INTERNAL, ""},
+      // A damaged end: the input stops where it stops.
+      {"{\\rtf1\\ansi abc\\", 0, "abc"},
+      {"{\\rtf1\\ansi{{{{{{{{{{{{{{{{{{{{{{{{\\b x}", 0, "x"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(c.rc, LoadRtf(&s, c.rtf)) << c.rtf;
+    EXPECT_EQ(c.text, Text(&s)) << c.rtf;
+  }
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, "{\\rtf1\\ansi Hello \\b world\\b0 !}"));
+  EXPECT_FALSE(Bold(&s, 0));
+  EXPECT_TRUE(Bold(&s, 6));
+  EXPECT_TRUE(Bold(&s, 10));
+  EXPECT_FALSE(Bold(&s, 11));
+  EXPECT_EQ(3, esRunCount(&s, RL_FONT));
+  // After b and an opening brace a space that starts the next token is swallowed.
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, "{\\rtf1\\ansi a\\b{ c}}"));
+  EXPECT_EQ("ac", Text(&s));
+}
+
+TEST_F(Rtf, ColoursUnderlinesAndParagraphSettings) {
+  ASSERT_EQ(0, LoadRtf(&s,
+                       "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\cf1 r\\cf0 k\\cf9 z\\cf1\\ul u\\ulw w"
+                       "\\ulnone\\uldb d}"));
+  EXPECT_EQ("rkzuwd", Text(&s));
+  EXPECT_EQ(RGB(255, 0, 0), esColourAt(&s, 0));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), esColourAt(&s, 1));
+  EXPECT_EQ(0u, esColourAt(&s, 2));
+  for (int p : {3, 4, 5}) EXPECT_TRUE(fonGetAttributes(esFontAt(&s, p)) & FONATTR_UNDERLINE) << p;
+
+  struct Spacing {
+    const char* word;
+    int code;
+  } spacing[] = {{"\\sl360", 1}, {"\\sl-480", 2}, {"\\sl240", 0}, {"\\sl2000", 7}};
+  for (const Spacing& c : spacing) {
+    Fresh();
+    ASSERT_EQ(0, LoadRtf(&s, std::string("{\\rtf1\\ansi\\pard") + c.word + " x\\par}"));
+    RulerRecord r{};
+    ruGetRuler(esRulerAt(&s, 0), &r);
+    EXPECT_EQ(c.code, r.para.spacing) << c.word;
+  }
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s,
+                       "{\\rtf1\\ansi\\pard\\qc\\li720\\fi-360\\ri144\\tqr\\tldot\\tx2880 a\\tab b\\par"
+                       "\\pard\\tqr\\par c}"));
+  EXPECT_EQ("a\tb\r\n\r\nc", Text(&s));
+  RulerRecord r{};
+  ruGetRuler(esRulerAt(&s, 0), &r);
+  EXPECT_EQ(1, r.para.alignment);
+  EXPECT_EQ(720, r.para.leftIndent);
+  EXPECT_EQ(360, r.para.firstLine);
+  EXPECT_EQ(144, r.para.rightIndent);
+  ASSERT_NE(nullptr, r.tabs);
+  ASSERT_EQ(1, r.tabs->count);
+  EXPECT_EQ(TAB_RIGHT | (2 << 5), r.tabs->stops[0].kind);
+  EXPECT_EQ(2880, r.tabs->stops[0].position);
+  ruGetRuler(esRulerAt(&s, 5), &r);
+  EXPECT_EQ(nullptr, r.tabs);  // tqr followed by par adds no stop
+}
+
+TEST_F(Rtf, UserBreakAnswersItsCodeAndLeavesTheStore) {
+  std::string big = "{\\rtf1\\ansi ";
+  while (big.size() < 20000) big += "some words \\b bold\\b0 ";
+  big += "}";
+  esTypeChar(&s, 0, 'k');
+  RichTextBreakHooks hooks{BreakHit, ClearBreak};
+  esSetBreakHooks(&hooks);
+  gBreakAfter = 2;
+  EXPECT_EQ(ESERR_BREAK, LoadRtf(&s, big));
+  EXPECT_EQ("k", Text(&s));
+  EXPECT_EQ(1, esRunCount(&s, RL_FONT));
+  esSetBreakHooks(nullptr);
+}
+
+TEST_F(Rtf, AFileWrittenByAWordProcessorReadsWithItsFontsColoursAndTabs) {
+  std::ifstream in(RT_TEST_DATA "/wordproc.rtf", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream buf;
+  buf << in.rdbuf();
+  ASSERT_EQ(0, LoadRtf(&s, buf.str()));
+  std::string t = Text(&s);
+  size_t code = t.find("code");
+  size_t red = t.find("red"), blue = t.find("blue"), item = t.find("Item");
+  ASSERT_NE(std::string::npos, code);
+  ASSERT_NE(std::string::npos, red);
+  ASSERT_NE(std::string::npos, item);
+  // The font services give the standard faces their usual names.
+  EXPECT_STREQ("Arial", fonGetFaceName(esFontAt(&s, 0)));
+  EXPECT_STREQ("Courier New", fonGetFaceName(esFontAt(&s, int32_t(code))));
+  EXPECT_TRUE(fonGetAttributes(esFontAt(&s, int32_t(t.find("strong")))) & FONATTR_BOLD);
+  EXPECT_TRUE(fonGetAttributes(esFontAt(&s, int32_t(t.find("emphasis")))) & FONATTR_ITALIC);
+  EXPECT_EQ(RGB(255, 0, 0), esColourAt(&s, int32_t(red)));
+  EXPECT_EQ(RGB(0, 0, 255), esColourAt(&s, int32_t(blue)));
+  EXPECT_NE(RGB(255, 0, 0), esColourAt(&s, int32_t(red) + 4));
+  // Table cells come in as tabs after their paragraphs.
+  EXPECT_EQ("Item\r\n\tCount\r\n\t", t.substr(item, 15));
+  EXPECT_NE(std::string::npos, t.find("pens\r\n\t12"));
+}
+
+TEST_F(Rtf, WriterLinesEscapesAndRoundTrips) {
+  std::string letters(200, 'a');
+  std::string text = "caf\xE9 {x}\\ " + letters + "\r\nsecond\tcol";
+  ASSERT_EQ(0, esInsertText(&s, text.data(), int32_t(text.size()), 0));
+  FontId bold = fonPutAttributes(esFontAt(&s, 0), FONATTR_BOLD | FONATTR_ADD);
+  esMoveCaretTo(&s, 0, 0);
+  esMoveCaretTo(&s, 1, 4);
+  ASSERT_EQ(0, esSetFont(&s, bold, 0));
+  esSetSelecting(&s, 0);
+  std::string rtf = SaveRtf(&s);
+  EXPECT_EQ(int32_t(rtf.size()), esSavedSize(&s, 6));
+  size_t start = 0;
+  while (start < rtf.size()) {
+    size_t end = rtf.find("\r\n", start);
+    if (end == std::string::npos) end = rtf.size();
+    EXPECT_LE(end - start, 80u);
+    start = end + 2;
+  }
+  EXPECT_NE(std::string::npos, rtf.find("\\'E9"));
+  EXPECT_NE(std::string::npos, rtf.find("\\{x\\}\\\\"));
+  EXPECT_EQ(0u, rtf.find("{\\rtf1\\ansi\\deff0{\\fonttbl"));
+  RichTextStore back{};
+  ASSERT_EQ(0, esInitStore(&back, nullptr));
+  ASSERT_EQ(0, LoadRtf(&back, rtf));
+  EXPECT_EQ(text, Text(&back));
+  EXPECT_TRUE(Bold(&back, 0));
+  EXPECT_FALSE(Bold(&back, 5));
+  EXPECT_EQ(esFontAt(&s, 10) == esFontAt(&s, 0), esFontAt(&back, 10) == esFontAt(&back, 0));
+  esFreeStore(&back);
+  // A text that ends with a tab writes it as its last control word; text after a control
+  // word that starts with a space gets a second one.
+  Fresh();
+  ASSERT_EQ(0, esInsertText(&s, "x\t", 2, 0));
+  std::string tab = SaveRtf(&s);
+  EXPECT_NE(std::string::npos, tab.find("x\\tab}"));
+  Fresh();
+  ASSERT_EQ(0, esInsertText(&s, " lead", 5, 0));
+  EXPECT_NE(std::string::npos, SaveRtf(&s).find("  lead"));
+  // Texts whose first byte a reader would take into the control word before it, or swallow
+  // after a line break, read back unchanged.
+  std::string longWords;
+  for (int i = 0; i < 30; ++i) longWords += "ab,  ";
+  for (const std::string& t : {std::string("x\t-1 and -y"), std::string("x\t 1"), "\xE9" + longWords}) {
+    Fresh();
+    ASSERT_EQ(0, esInsertText(&s, t.data(), int32_t(t.size()), 0));
+    esMoveCaretTo(&s, 0, 1);
+    esMoveCaretTo(&s, 1, 2);
+    esSetColour(&s, RGB(1, 2, 3));
+    std::string out = SaveRtf(&s);
+    RichTextStore r{};
+    ASSERT_EQ(0, esInitStore(&r, nullptr));
+    ASSERT_EQ(0, LoadRtf(&r, out));
+    EXPECT_EQ(t, Text(&r)) << out;
+    esFreeStore(&r);
+  }
+  // An empty store: header, tables and the closing brace only.
+  Fresh();
+  std::string empty = SaveRtf(&s);
+  EXPECT_EQ(std::string::npos, empty.find("\\pard"));
+  EXPECT_EQ('}', empty.back());
+}
+
+}  // namespace rtf_test
