@@ -6,38 +6,10 @@
 #include <string>
 
 #include "richtext/richtext.h"
+#include "richtext_memio.h"
 
-namespace {
-int load(RichTextStore* s, const uint8_t* data, size_t size, int code) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size + 1);
-  if (size) std::memcpy(GlobalLock(memory), data, size), GlobalUnlock(memory);
-  BIOMEMSOURCE src{memory};
-  BIOSTRUCT* st = nullptr;
-  if (bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY)) std::abort();
-  st->sourceSize = LONG(size);
-  int rc = esLoad(s, st, code, -1, nullptr, nullptr);
-  bioClose(st, nullptr);
-  GlobalFree(memory);
-  return rc;
-}
-
-std::string save(RichTextStore* s, int code) {
-  BIOSTRUCT* st = nullptr;
-  BIOMEMSOURCE src{nullptr};
-  if (bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY)) std::abort();
-  esSave(s, st, code, nullptr, nullptr);
-  LONG size = bioGetPosition(st);
-  HGLOBAL memory = nullptr;
-  bioClose(st, &memory);
-  std::string out(size, '\0');
-  if (memory) {
-    std::memcpy(out.data(), GlobalLock(memory), size);
-    GlobalUnlock(memory);
-    GlobalFree(memory);
-  }
-  return out;
-}
-}  // namespace
+using richtextfuzz::load;
+using richtextfuzz::save;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = fonInitFonts(nullptr) == 0 && esStartup() == 0;
