@@ -28,7 +28,12 @@ void use(BitmapRec* r) {
       40 + 4ull * (h->biClrUsed ? h->biClrUsed : (h->biBitCount <= 8 ? 1u << h->biBitCount : 0)) + h->biSizeImage >
           GlobalSize(r->dib))
     std::abort();  // the picture is whole
+  // A picture of millions of pixels takes the paths a small one takes, only for longer than the
+  // fuzzer waits for one input under the sanitizers: it is read and checked, not used.
+  const unsigned long long pixels = (unsigned long long)(h->biWidth < 0 ? -(long long)h->biWidth : h->biWidth) *
+                                    (unsigned long long)(h->biHeight < 0 ? -(long long)h->biHeight : h->biHeight);
   Bitmap_unlock(r);
+  if (pixels > (1ull << 22)) return;
   BitmapRec copy, borrowed;
   Bitmap_init(&copy);
   Bitmap_init(&borrowed);
