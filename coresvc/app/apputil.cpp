@@ -3,6 +3,7 @@
 #include "coresvc/apputil.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,7 +113,10 @@ SRVAPI int gioRead(GioChannel* channel, void* buffer, WORD length) {
 SRVAPI int gioSeek(GioChannel* channel, LONG offset, int origin) {
   if (!channel) return 0;
   if (origin == 0) {
-    offset -= (LONG)channel->moved;
+    // a start-relative place far before what was read cannot be reached, nor wrap round
+    long long relative = (long long)offset - (long long)channel->moved;
+    if (relative < INT32_MIN || relative > INT32_MAX) return 0;
+    offset = (LONG)relative;
   } else if (origin != 1) {
     return 0;  // from the end: not possible on a channel
   }

@@ -390,6 +390,7 @@ TEST(BmpData, RefusedHeadersLeaveThePicture) {
       {"300 colours at 8 bits", 14 + 32, 4, 300, BMPERR_PALETTE},
       {"rows shorter than the picture", 14 + 20, 4, 4, BMPERR_HEADER},
       {"rows beyond the data", 10, 4, 5000, BMPERR_READ},
+      {"rows placed below the start", 10, 4, 0x80000001, BMPERR_READ},
   };
   for (const Case& c : cases) {
     Bytes bad = good;
