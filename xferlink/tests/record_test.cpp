@@ -2,6 +2,7 @@
 // by type and the classification of types and names.
 #include <cstring>
 
+#include "deskrun/modules.h"
 #include "xferfixture.h"
 
 namespace record_test {
@@ -173,6 +174,20 @@ TEST_F(RecordTest, ModuleEntryRegistersTheTexts) {
   char text[256] = "";
   APloadStringA(nullptr, BDTERR_CANCELED, text, sizeof text);
   EXPECT_STREQ("Operation canceled by user.", text);
+}
+
+TEST_F(RecordTest, TheDesktopsModuleScanLoadsTheLibrary) {
+  char self[MAX_PATH] = "";
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  std::string folder = self;
+  folder.resize(folder.rfind('\\'));
+  deskrun::ModuleTable table;
+  deskrun::LoadModules(desk->window(), folder, nullptr, table);
+  bool found = false;
+  for (const auto& r : table.records)
+    if (r.name.size() >= 12 && r.name.compare(r.name.size() - 12, 12, "VNRXFR32.DLL") == 0) found = true;
+  EXPECT_TRUE(found) << "the program folder's import and export module answers the handshake";
+  deskrun::FreeModules(desk->window(), table);
 }
 
 }  // namespace record_test
