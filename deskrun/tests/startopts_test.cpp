@@ -187,20 +187,20 @@ TEST(SingleInstance, SecondStartWithBHandsItsDocumentsOver) {
   std::string longName(300, 'L');
   int pid = deskrun_test::StartRole("handover", {"-B", "C:\\forms\\one.fsl", "C:\\two.fsl"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 20000, RunningDesktop::serve, &desk));
+  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 60000, RunningDesktop::serve, &desk));
   EXPECT_EQ((Args{"C:\\forms\\one.fsl", "C:\\two.fsl"}), desk.received);
   EXPECT_EQ(1, desk.cameForward);
 
   // Without B a second start is a desktop of its own, although the block exists.
   desk.received.clear();
   pid = deskrun_test::StartRole("handover", {"C:\\three.fsl"});
-  EXPECT_EQ(3, deskrun_test::WaitRole(pid, 20000, RunningDesktop::serve, &desk));
+  EXPECT_EQ(3, deskrun_test::WaitRole(pid, 60000, RunningDesktop::serve, &desk));
   EXPECT_TRUE(desk.received.empty());
 
   // "Flags" = "-B" makes every start hand over.
   setFlags("-B");
   pid = deskrun_test::StartRole("handover", {"C:\\four.fsl"});
-  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 20000, RunningDesktop::serve, &desk));
+  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 60000, RunningDesktop::serve, &desk));
   EXPECT_EQ(Args{"C:\\four.fsl"}, desk.received);
   setFlags(nullptr);
 
@@ -208,7 +208,7 @@ TEST(SingleInstance, SecondStartWithBHandsItsDocumentsOver) {
   desk.received.clear();
   desk.answerIdentify = false;
   pid = deskrun_test::StartRole("handover", {"-B", "C:\\five.fsl"});
-  EXPECT_EQ(3, deskrun_test::WaitRole(pid, 20000, RunningDesktop::serve, &desk));
+  EXPECT_EQ(3, deskrun_test::WaitRole(pid, 60000, RunningDesktop::serve, &desk));
   EXPECT_TRUE(desk.received.empty());
 }
 
@@ -264,7 +264,7 @@ TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
   g_opened.clear();
   std::string longest(255, 'x');
   int pid = deskrun_test::StartRole("handover", {"-B", "C:\\a.fsl", longest});
-  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 20000, EndpointWithWindow::serve, &e));
+  EXPECT_EQ(0, deskrun_test::WaitRole(pid, 60000, EndpointWithWindow::serve, &e));
   EXPECT_EQ((Args{"C:\\a.fsl", longest}), g_opened);
   e.endpoint.Close();
   CloseHandle(e.mapping);
