@@ -152,6 +152,29 @@ void selectionRange(const RichTextStore* s, int code, int32_t* lo, int32_t* n) {
   }
 }
 
+// The run blocks of a native save and its block table (within the catalogues' save).
+int nativeBlocks(RichTextStore* s, bool own, int32_t lo, int32_t n, std::string* colours, std::string* fonts,
+                 std::string* rulers, std::string* marks, std::vector<BlockEntry>* table) {
+  int rc = runBlock(s, RL_COLOUR, lo, n, colours);
+  if (!rc) rc = runBlock(s, RL_FONT, lo, n, fonts);
+  if (!rc) rc = runBlock(s, RL_RULER, lo, n, rulers);
+  if (!rc && !own) rc = runBlock(s, RL_MARK, lo, n, marks);
+  if (rc) return rc;
+  table->push_back({0, n + (own ? 1 : 0)});
+  table->push_back({10, 17});
+  table->push_back({3, int32_t(colours->size())});
+  table->push_back({2, int32_t(fonts->size())});
+  table->push_back({4, int32_t(rulers->size())});
+  if (own) {
+    // The section is its count and its records; the query counts the records only.
+    table->push_back({6, int32_t(fonQuerySize()) + 2});
+    table->push_back({7, int32_t(ruQuerySize())});
+  } else {
+    table->push_back({5, int32_t(marks->size())});
+  }
+  return 0;
+}
+
 int saveTo(RichTextStore* s, Out& out, int code) {
   int kind = code & ES_KIND_MASK;
   int32_t lo, n;
@@ -180,24 +203,9 @@ int saveTo(RichTextStore* s, Out& out, int code) {
     }
   }
   std::string colours, fonts, rulers, marks;
-  int rc = runBlock(s, RL_COLOUR, lo, n, &colours);
-  if (!rc) rc = runBlock(s, RL_FONT, lo, n, &fonts);
-  if (!rc) rc = runBlock(s, RL_RULER, lo, n, &rulers);
-  if (!rc && !own) rc = runBlock(s, RL_MARK, lo, n, &marks);
   std::vector<BlockEntry> table;
+  int rc = nativeBlocks(s, own, lo, n, &colours, &fonts, &rulers, &marks, &table);
   if (!rc) {
-    table.push_back({0, n + (own ? 1 : 0)});
-    table.push_back({10, 17});
-    table.push_back({3, int32_t(colours.size())});
-    table.push_back({2, int32_t(fonts.size())});
-    table.push_back({4, int32_t(rulers.size())});
-    if (own) {
-      // The section is its count and its records; the query counts the records only.
-      table.push_back({6, int32_t(fonQuerySize()) + 2});
-      table.push_back({7, int32_t(ruQuerySize())});
-    } else {
-      table.push_back({5, int32_t(marks.size())});
-    }
     rc = out.put16(uint16_t(table.size()));
     for (const BlockEntry& e : table) {
       if (!rc) rc = out.put16(e.kind);
@@ -320,6 +328,39 @@ int esSave(RichTextStore* s, BIOSTRUCT* stream, int code, void*, int* lost) {
     rc = out.put(&zero, 1);
   }
   return rc;
+}
+
+int esSaveBlockSizes(RichTextStore* s, SaveBlock* table, int code) {
+  int kind = code & ES_KIND_MASK;
+  int32_t lo, n;
+  selectionRange(s, code, &lo, &n);
+  if (kind <= 3) {
+    table[0] = {0, n};
+    return 1;
+  }
+  if (kind == 6) {
+    table[0] = {9, esSavedSize(s, code & ~ES_TERMINATE)};
+    return 1;
+  }
+  if (kind != 4 && kind != 5) return 0;
+  bool own = kind == 4;
+  if (own) {
+    if (fonPreSave()) return 0;
+    if (ruPreSave()) {
+      fonSaveDone();
+      return 0;
+    }
+  }
+  std::string colours, fonts, rulers, marks;
+  std::vector<BlockEntry> blocks;
+  int rc = nativeBlocks(s, own, lo, n, &colours, &fonts, &rulers, &marks, &blocks);
+  if (own) {
+    ruSaveDone();
+    fonSaveDone();
+  }
+  if (rc) return 0;
+  for (size_t i = 0; i < blocks.size(); ++i) table[i] = {blocks[i].kind, blocks[i].size};
+  return int(blocks.size());
 }
 
 int32_t esSavedSize(RichTextStore* s, int code) {
