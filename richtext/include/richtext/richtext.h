@@ -369,8 +369,10 @@ RTAPI int esAnchorPoint(RichTextStore* store, int32_t* x, int32_t* y, int32_t* h
 RTAPI int esMarkX(RichTextStore* store, int id, int32_t* x);
 
 // Load and save.
-RTAPI int esSave(RichTextStore* store, BIOSTRUCT* stream, int code, void* driver, int* lost);
-RTAPI int esLoad(RichTextStore* store, BIOSTRUCT* stream, int code, int32_t count, void* driver, int* lost);
+// The driver is a table's language driver (0 none): characters are converted into its set on
+// save and out of it on load, except in RTF; lost is set when characters could not be.
+RTAPI int esSave(RichTextStore* store, BIOSTRUCT* stream, int code, DWORD driver, int* lost);
+RTAPI int esLoad(RichTextStore* store, BIOSTRUCT* stream, int code, int32_t count, DWORD driver, int* lost);
 RTAPI int32_t esSavedSize(RichTextStore* store, int code);
 // The block table of a save: kind and size of each block; the number of blocks (up to 7).
 struct SaveBlock {
