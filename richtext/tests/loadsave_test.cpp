@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "richtext/richtext.h"
+#include "testsupport/testdesk.h"
+#include "vrplat/hostpath.h"
 
 namespace loadsave_test {
 
-std::string Save(RichTextStore* s, int code) {
+std::string Save(RichTextStore* s, int code, DWORD driver = 0, int* lost = nullptr) {
   BIOSTRUCT* st = nullptr;
   BIOMEMSOURCE src{nullptr};
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
-  EXPECT_EQ(0, esSave(s, st, code, 0, nullptr));
+  EXPECT_EQ(0, esSave(s, st, code, driver, lost));
   LONG size = bioGetPosition(st);
   HGLOBAL memory = nullptr;
   bioClose(st, &memory);
@@ -27,7 +34,7 @@ std::string Save(RichTextStore* s, int code) {
   return out;
 }
 
-int Load(RichTextStore* s, const std::string& bytes, int code) {
+int Load(RichTextStore* s, const std::string& bytes, int code, DWORD driver = 0, int* lost = nullptr) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
   std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
   GlobalUnlock(memory);
@@ -35,7 +42,7 @@ int Load(RichTextStore* s, const std::string& bytes, int code) {
   BIOSTRUCT* st = nullptr;
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY));
   st->sourceSize = LONG(bytes.size());
-  int rc = esLoad(s, st, code, -1, 0, nullptr);
+  int rc = esLoad(s, st, code, -1, driver, lost);
   bioClose(st, nullptr);
   GlobalFree(memory);
   return rc;
@@ -329,6 +336,52 @@ TEST_F(LoadSave, TheBlockTableOfASaveAddsUpToWhatTheSaveWrites) {
   EXPECT_EQ(2 * 8, table[2].size);  // the run in effect at its start and the blue one
   ruSaveDone();
   fonSaveDone();
+}
+
+// A memo of a table whose language driver is not ANSI: characters go into its set on save and
+// come back on load; one the set lacks is reported lost. RTF keeps its own escapes.
+TEST_F(LoadSave, ATablesLanguageDriverConvertsTheCharacters) {
+  auto desk = std::make_unique<vrtest::TestDesktop>();
+  APinit(desk->window());
+  char pattern[] = "/tmp/vrrtXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  std::string root = pattern;
+  ASSERT_EQ(0, system(("mkdir -p '" + root + "/work' '" + root + "/priv'").c_str()));
+  desk->setWorkingDir(vrplat::DosPathOf(root + "/work"));
+  desk->setPrivateDir(vrplat::DosPathOf(root + "/priv"));
+  VNMSession* session = nullptr;
+  ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+  desk->setSession(session);
+  DWORD oemDriver = VNMoemLD(), ansiDriver = VNMansiLD();
+  ASSERT_NE(0u, oemDriver);
+
+  const char ansi[] = "caf\xE9\r\nna\xEFve";
+  char oem[32];
+  CharToOemA(ansi, oem);
+  Put(&s, ansi);
+  int lost = -1;
+  for (int kind : {0, 1, 4}) {
+    SCOPED_TRACE(kind);
+    std::string plain = Save(&s, kind), converted = Save(&s, kind, oemDriver, &lost);
+    EXPECT_EQ(0, lost);
+    EXPECT_EQ(plain.size(), converted.size());
+    if (kind == 0) EXPECT_EQ(oem, converted);
+    EXPECT_EQ(plain, Save(&s, kind, ansiDriver, &lost));  // an ANSI table: unchanged
+    RichTextStore back{};
+    ASSERT_EQ(0, esInitStore(&back, nullptr));
+    ASSERT_EQ(0, Load(&back, converted, kind, oemDriver, &lost));
+    EXPECT_EQ(Text(&s), Text(&back));
+    esFreeStore(&back);
+  }
+  EXPECT_EQ(Save(&s, 6), Save(&s, 6, oemDriver, &lost));
+  Put(&s, "x\xA4y");
+  EXPECT_EQ(3u, Save(&s, 0, oemDriver, &lost).size());
+  EXPECT_EQ(1, lost);
+
+  desk->setSession(nullptr);
+  VNMexit(session);
+  (void)system(("rm -rf '" + root + "'").c_str());
+  APfini(desk->window());
 }
 
 }  // namespace loadsave_test
