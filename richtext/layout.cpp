@@ -120,30 +120,25 @@ LinePos seekIndex(const RichTextStore* s, int32_t index) {
   keep(s, c);
   return c;
 }
+// The line whose span holds a value: by characters from the line starts, or by y from the
+// line tops.
+LinePos seekBy(const RichTextStore* s, int32_t v, bool byY) {
+  auto from = [byY](const LinePos& c) { return byY ? c.top : c.start; };
+  auto extent = [byY](const LinePos& c) { return byY ? int32_t(c.r.height) : int32_t(c.r.count); };
+  LinePos c = cursorOf(s);
+  if (v < from(c) / 2) c = firstLine(s);
+  while (from(c) > v && stepBack(s, &c)) {
+  }
+  while (v >= from(c) + extent(c) && stepForward(s, &c)) {
+  }
+  keep(s, c);
+  return c;
+}
 // The line that holds a position: a boundary belongs to the line starting there, the end of
 // the text to the last line.
-LinePos seekPos(const RichTextStore* s, int32_t position) {
-  LinePos c = cursorOf(s);
-  if (position < c.start / 2) c = firstLine(s);
-  while (c.start > position && stepBack(s, &c)) {
-  }
-  while (position >= c.start + c.r.count && stepForward(s, &c)) {
-  }
-  keep(s, c);
-  return c;
-}
+LinePos seekPos(const RichTextStore* s, int32_t position) { return seekBy(s, position, false); }
 // The line at a y: a y at a line's top belongs to it, one beyond the last line to the last.
-LinePos seekY(const RichTextStore* s, int32_t y) {
-  if (y < 0) y = 0;
-  LinePos c = cursorOf(s);
-  if (y < c.top / 2) c = firstLine(s);
-  while (c.top > y && stepBack(s, &c)) {
-  }
-  while (y >= c.top + c.r.height && stepForward(s, &c)) {
-  }
-  keep(s, c);
-  return c;
-}
+LinePos seekY(const RichTextStore* s, int32_t y) { return seekBy(s, y < 0 ? 0 : y, true); }
 // The first line from the lower bound on that needs layout; false when none does.
 bool firstDirty(RichTextStore* s, LinePos* out) {
   if (s->dirtyCount <= 0) {

@@ -988,11 +988,10 @@ int32_t esMarkPosition(const RichTextStore* s, int id) {
 
 // Attributes ---------------------------------------------------------------------------------
 
-// The value of the run in effect at a position, by a binary search over the list.
-static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t none) {
-  int n = s->runs[kind].count / elementSize(kind);
-  if (n == 0) return none;
-  int lo = 0, hi = n - 1, found = 0;
+// The index of the last run that starts at or before a position (-1 when none does), by a
+// binary search over the list.
+static int lastRunAt(const RichTextStore* s, int kind, int32_t p) {
+  int lo = 0, hi = s->runs[kind].count / elementSize(kind) - 1, found = -1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     if (readRun(s, kind, mid).start <= p) {
@@ -1002,22 +1001,19 @@ static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t no
       hi = mid - 1;
     }
   }
-  return readRun(s, kind, found).value;
+  return found;
+}
+
+// The value of the run in effect at a position.
+static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t none) {
+  if (s->runs[kind].count == 0) return none;
+  return readRun(s, kind, std::max(0, lastRunAt(s, kind, p))).value;
 }
 
 void rt::runAround(const RichTextStore* s, int kind, int32_t p, int32_t* start, int32_t* end, uint32_t* value,
                    uint32_t* value2) {
   int n = s->runs[kind].count / elementSize(kind);
-  int lo = 0, hi = n - 1, found = -1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (readRun(s, kind, mid).start <= p) {
-      found = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
+  int found = lastRunAt(s, kind, p);
   if (found < 0) {
     *start = INT_MIN;
     *end = n ? readRun(s, kind, 0).start : INT_MAX;
