@@ -393,8 +393,11 @@ int esCopyText(const RichTextStore* src, RichTextStore* d) {
   d->state = 0xF8;
   d->stopObject = -1;
   gsInit(&d->lineTable, 0, sizeof(LineRecord));
-  std::vector<LineRecord> first(1);
-  first[0] = {LR_DIRTY, uint16_t(std::min<int32_t>(d->text.count + 1, 32767)), defaultLineHeight()};
+  // Records that need layout for the whole text, none holding more than 32768 characters.
+  std::vector<LineRecord> first;
+  int32_t left = d->text.count + 1;
+  for (; left > 32768; left -= 32768) first.push_back({LR_DIRTY, 32768, 0});
+  first.push_back({LR_DIRTY, uint16_t(left), defaultLineHeight()});
   if (!rc) rc = setLines(d, first);
   d->textHeight = defaultLineHeight();
   if (!rc) esInvalidateLayout(d);

@@ -283,6 +283,8 @@ TEST_F(Layout, IncrementalPassesAgreeWithALayoutFromScratch) {
       {"a paragraph pasted", 400, 0, "new words\r\nand a new paragraph\r\n"},
       {"a paragraph end removed", 0, 0, ""},
       {"text at the very end", -1, 0, " tail"},
+      {"a paste longer than a line record counts", len / 4, 0, std::string(70000, 'p')},
+      {"the long paste deleted again", len / 4, 70000, ""},
       {"everything but one line deleted", 10, -1, ""},
   };
   for (const Edit& e : edits) {
