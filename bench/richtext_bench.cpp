@@ -95,7 +95,7 @@ std::string Rtf(RichTextStore* s) {
   BIOSTRUCT* st = nullptr;
   BIOMEMSOURCE src{nullptr};
   bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY);
-  esSave(s, st, 6, nullptr, nullptr);
+  esSave(s, st, 6, 0, nullptr);
   LONG size = bioGetPosition(st);
   HGLOBAL memory = nullptr;
   bioClose(st, &memory);
@@ -141,7 +141,7 @@ void RtfRead(benchmark::State& state) {
     BIOSTRUCT* st = nullptr;
     bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY);
     st->sourceSize = LONG(rtf.size());
-    esLoad(&s, st, 6, -1, nullptr, nullptr);
+    esLoad(&s, st, 6, -1, 0, nullptr);
     bioClose(st, nullptr);
     GlobalFree(memory);
     esFreeStore(&s);

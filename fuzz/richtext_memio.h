@@ -15,7 +15,7 @@ inline int load(RichTextStore* s, const uint8_t* data, size_t size, int code) {
   BIOSTRUCT* st = nullptr;
   if (bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY)) std::abort();
   st->sourceSize = LONG(size);
-  int rc = esLoad(s, st, code, -1, nullptr, nullptr);
+  int rc = esLoad(s, st, code, -1, 0, nullptr);
   bioClose(st, nullptr);
   GlobalFree(memory);
   return rc;
@@ -25,7 +25,7 @@ inline std::string save(RichTextStore* s, int code) {
   BIOSTRUCT* st = nullptr;
   BIOMEMSOURCE src{nullptr};
   if (bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY)) std::abort();
-  esSave(s, st, code, nullptr, nullptr);
+  esSave(s, st, code, 0, nullptr);
   LONG size = bioGetPosition(st);
   HGLOBAL memory = nullptr;
   bioClose(st, &memory);

@@ -541,8 +541,22 @@ GsSpan gsSpanAt(const GapSequence* s, int32_t position) {
   if (isInline(s)) return {s->u.bytes + position, s->count - position};
   int hdr = hdrOf(s);
   int32_t size = s->blockSize;
-  const GapBlock* b = isChain(s) ? head(s->u.block) : s->u.block;
+  const GapBlock* b = s->u.block;
   int32_t off = 0;
+  if (isChain(s)) {
+    // From the current block by the blocks' offsets: reads near the gap touch one block.
+    while (b->prev && position < b->offset) b = b->prev;
+    while (b->next && position >= b->next->offset) b = b->next;
+    off = b->offset;
+    int32_t lo = before(b, hdr), hi = after(b, size);
+    if (position >= off && position < off + lo) return {b->data + (position - off), lo - (position - off)};
+    if (position >= off + lo && position < off + lo + hi) {
+      int32_t k = position - off - lo;
+      return {b->data + (b->gapEnd - hdr) + k, hi - k};
+    }
+    b = head(s->u.block);
+    off = 0;
+  }
   for (; b; b = b->next) {
     int32_t lo = before(b, hdr), hi = after(b, size);
     if (position < off + lo) return {b->data + (position - off), lo - (position - off)};

@@ -22,6 +22,10 @@ std::vector<Run> runsOf(const RichTextStore* s, int kind);
 int setRuns(RichTextStore* s, int kind, const std::vector<Run>& runs);
 // Index of the run in effect at a position (the last that starts at or before it).
 int runIndexAt(const std::vector<Run>& runs, int32_t position);
+// The run in effect at a position without copying the list: its start (INT_MIN when none, as
+// for marks before the first), the next run's start (INT_MAX after the last) and its value.
+void runAround(const RichTextStore* s, int kind, int32_t position, int32_t* start, int32_t* end, uint32_t* value,
+               uint32_t* value2);
 // Sorts out a computed list (later of equal starts wins, equal neighbours merge) and makes it
 // the store's, moving the catalogue references from the old runs to the new.
 int replaceRuns(RichTextStore* s, int kind, std::vector<Run> runs);
@@ -36,6 +40,7 @@ void unrefRun(int kind, uint32_t value);
 std::vector<LineRecord> lines(const RichTextStore* s);
 int setLines(RichTextStore* s, const std::vector<LineRecord>& table);
 int device(RichTextStore* s);
+int32_t sumHeights(const RichTextStore* s);
 FontId defaultFont();
 int16_t defaultLineHeight();
 

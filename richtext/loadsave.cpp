@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coresvc/catalog.h"
+#include "coresvc/dbsvc.h"
 #include "internal.h"
 
 using namespace rt;
@@ -152,14 +153,65 @@ void selectionRange(const RichTextStore* s, int code, int32_t* lo, int32_t* n) {
   }
 }
 
-int saveTo(RichTextStore* s, Out& out, int code) {
+// Characters between ANSI and a table's language driver, piece by piece between zero bytes
+// (which stay); an ANSI driver and no driver leave them as they are. Lost characters set the
+// flag.
+int convertChars(std::string* t, DWORD driver, bool toDriver, int* lost) {
+  if (!driver || t->empty()) return 0;
+  std::string out(t->size() + 1, '\0');
+  size_t at = 0;
+  while (at < t->size()) {
+    size_t end = t->find('\0', at);
+    if (end == std::string::npos) end = t->size();
+    if (end > at) {
+      std::string piece = t->substr(at, end - at);
+      WORD rc = toDriver ? VNMansiToOemLd(piece.c_str(), &out[at], driver)
+                         : VNMoemToAnsiLd(piece.c_str(), &out[at], driver);
+      if (rc == VNM_CHARS_NOT_SUPPORTED) {
+        if (lost) *lost = 1;
+      } else if (rc) {
+        return rc;
+      }
+    }
+    at = end + 1;
+  }
+  out.resize(t->size());
+  *t = out;
+  return 0;
+}
+
+// The run blocks of a native save and its block table (within the catalogues' save).
+int nativeBlocks(RichTextStore* s, bool own, int32_t lo, int32_t n, std::string* colours, std::string* fonts,
+                 std::string* rulers, std::string* marks, std::vector<BlockEntry>* table) {
+  int rc = runBlock(s, RL_COLOUR, lo, n, colours);
+  if (!rc) rc = runBlock(s, RL_FONT, lo, n, fonts);
+  if (!rc) rc = runBlock(s, RL_RULER, lo, n, rulers);
+  if (!rc && !own) rc = runBlock(s, RL_MARK, lo, n, marks);
+  if (rc) return rc;
+  table->push_back({0, n + (own ? 1 : 0)});
+  table->push_back({10, 17});
+  table->push_back({3, int32_t(colours->size())});
+  table->push_back({2, int32_t(fonts->size())});
+  table->push_back({4, int32_t(rulers->size())});
+  if (own) {
+    // The section is its count and its records; the query counts the records only.
+    table->push_back({6, int32_t(fonQuerySize()) + 2});
+    table->push_back({7, int32_t(ruQuerySize())});
+  } else {
+    table->push_back({5, int32_t(marks->size())});
+  }
+  return 0;
+}
+
+int saveTo(RichTextStore* s, Out& out, int code, DWORD driver, int* lost) {
   int kind = code & ES_KIND_MASK;
   int32_t lo, n;
   selectionRange(s, code, &lo, &n);
   if (kind <= 3) {
     std::string t = rangeText(s, lo, n);
     if (kind) t = plainText(t, kind);
-    return out.put(t.data(), int32_t(t.size()));
+    int rc = convertChars(&t, driver, true, lost);
+    return rc ? rc : out.put(t.data(), int32_t(t.size()));
   }
   if (kind == 6) {
     int32_t bytes = 0;
@@ -180,24 +232,9 @@ int saveTo(RichTextStore* s, Out& out, int code) {
     }
   }
   std::string colours, fonts, rulers, marks;
-  int rc = runBlock(s, RL_COLOUR, lo, n, &colours);
-  if (!rc) rc = runBlock(s, RL_FONT, lo, n, &fonts);
-  if (!rc) rc = runBlock(s, RL_RULER, lo, n, &rulers);
-  if (!rc && !own) rc = runBlock(s, RL_MARK, lo, n, &marks);
   std::vector<BlockEntry> table;
+  int rc = nativeBlocks(s, own, lo, n, &colours, &fonts, &rulers, &marks, &table);
   if (!rc) {
-    table.push_back({0, n + (own ? 1 : 0)});
-    table.push_back({10, 17});
-    table.push_back({3, int32_t(colours.size())});
-    table.push_back({2, int32_t(fonts.size())});
-    table.push_back({4, int32_t(rulers.size())});
-    if (own) {
-      // The section is its count and its records; the query counts the records only.
-      table.push_back({6, int32_t(fonQuerySize()) + 2});
-      table.push_back({7, int32_t(ruQuerySize())});
-    } else {
-      table.push_back({5, int32_t(marks.size())});
-    }
     rc = out.put16(uint16_t(table.size()));
     for (const BlockEntry& e : table) {
       if (!rc) rc = out.put16(e.kind);
@@ -209,7 +246,8 @@ int saveTo(RichTextStore* s, Out& out, int code) {
       case 0: {
         std::string t = rangeText(s, lo, n);
         if (own) t += '\0';
-        rc = out.put(t.data(), int32_t(t.size()));
+        rc = convertChars(&t, driver, true, lost);
+        if (!rc) rc = out.put(t.data(), int32_t(t.size()));
         break;
       }
       case 10: {
@@ -310,11 +348,10 @@ int rt::mergeInsertedRuns(RichTextStore* s, int k, const std::vector<Run>& befor
   return replaceRuns(s, k, nl);
 }
 
-int esSave(RichTextStore* s, BIOSTRUCT* stream, int code, void*, int* lost) {
-  // Not built: conversion into a table's language driver (the engine's string conversions).
+int esSave(RichTextStore* s, BIOSTRUCT* stream, int code, DWORD driver, int* lost) {
   if (lost) *lost = 0;
   Out out{stream};
-  int rc = saveTo(s, out, code);
+  int rc = saveTo(s, out, code, driver, lost);
   if (!rc && (code & ES_TERMINATE)) {
     char zero = 0;
     rc = out.put(&zero, 1);
@@ -322,13 +359,46 @@ int esSave(RichTextStore* s, BIOSTRUCT* stream, int code, void*, int* lost) {
   return rc;
 }
 
+int esSaveBlockSizes(RichTextStore* s, SaveBlock* table, int code) {
+  int kind = code & ES_KIND_MASK;
+  int32_t lo, n;
+  selectionRange(s, code, &lo, &n);
+  if (kind <= 3) {
+    table[0] = {0, n};
+    return 1;
+  }
+  if (kind == 6) {
+    table[0] = {9, esSavedSize(s, code & ~ES_TERMINATE)};
+    return 1;
+  }
+  if (kind != 4 && kind != 5) return 0;
+  bool own = kind == 4;
+  if (own) {
+    if (fonPreSave()) return 0;
+    if (ruPreSave()) {
+      fonSaveDone();
+      return 0;
+    }
+  }
+  std::string colours, fonts, rulers, marks;
+  std::vector<BlockEntry> blocks;
+  int rc = nativeBlocks(s, own, lo, n, &colours, &fonts, &rulers, &marks, &blocks);
+  if (own) {
+    ruSaveDone();
+    fonSaveDone();
+  }
+  if (rc) return 0;
+  for (size_t i = 0; i < blocks.size(); ++i) table[i] = {blocks[i].kind, blocks[i].size};
+  return int(blocks.size());
+}
+
 int32_t esSavedSize(RichTextStore* s, int code) {
   Out out{nullptr};
-  if (saveTo(s, out, code & ~ES_TERMINATE)) return 0;
+  if (saveTo(s, out, code & ~ES_TERMINATE, 0, nullptr)) return 0;
   return out.bytes;
 }
 
-int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, void*, int* lost) {
+int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, DWORD driver, int* lost) {
   if (lost) *lost = 0;
   int kind = code & ES_KIND_MASK;
   if (kind == 6) return rtfRead(s, stream, count);
@@ -381,6 +451,8 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, void*, 
         int32_t room = s->charLimit ? std::max<int32_t>(0, s->charLimit - s->text.count) : INT32_MAX;
         std::string part = bytes;
         if (int32_t(part.size()) > room) part.resize(room);
+        rc = convertChars(&part, driver, false, lost);
+        if (rc) break;
         // Kinds 2 and 3 have their own line rules; a zero or Ctrl+Z ends the text.
         int r2 = insertConverted(s, part.data(), int32_t(part.size()), kind <= 3 ? kind : 0, &inserted);
         if (r2 && r2 != ESERR_ENDCHAR) rc = r2;

@@ -2,6 +2,7 @@
 // deleting, inserting other stores, marks, the caret and the selection, units, attributes
 // over the selection, chunks, search and replace.
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstring>
 
@@ -350,6 +351,7 @@ int esInitStore(RichTextStore* s, const RichTextCallbacks* cb) {
   if (!rc) rc = setRuns(s, RL_RULER, one);
   s->mode = 0x41;
   s->state = 0xF8;
+  s->stopObject = -1;
   gsInit(&s->lineTable, 0, sizeof(LineRecord));
   std::vector<LineRecord> first(1);
   first[0] = {LR_DIRTY, 1, defaultLineHeight()};
@@ -389,13 +391,29 @@ int esCopyText(const RichTextStore* src, RichTextStore* d) {
   d->layoutWidth = src->layoutWidth;
   d->wrapWidth = src->wrapWidth;
   d->state = 0xF8;
+  d->stopObject = -1;
   gsInit(&d->lineTable, 0, sizeof(LineRecord));
-  std::vector<LineRecord> first(1);
-  first[0] = {LR_DIRTY, uint16_t(std::min<int32_t>(d->text.count + 1, 32767)), defaultLineHeight()};
+  // Records that need layout for the whole text, none holding more than 32768 characters.
+  std::vector<LineRecord> first;
+  int32_t left = d->text.count + 1;
+  for (; left > 32768; left -= 32768) first.push_back({LR_DIRTY, 32768, 0});
+  first.push_back({LR_DIRTY, uint16_t(left), defaultLineHeight()});
   if (!rc) rc = setLines(d, first);
   d->textHeight = defaultLineHeight();
   if (!rc) esInvalidateLayout(d);
   return rc;
+}
+
+int esCopyStore(const RichTextStore* src, RichTextStore* d) {
+  int rc = esCopyText(src, d);
+  if (!rc) rc = setLines(d, lines(src));
+  if (rc) {
+    esFreeStore(d);
+    return rc;
+  }
+  d->textHeight = src->textHeight;
+  d->state = uint8_t((d->state & ~ES_LAYOUTPENDING) | (src->state & ES_LAYOUTPENDING));
+  return 0;
 }
 
 int32_t esTextSize(const RichTextStore* s) { return s->text.count; }
@@ -851,6 +869,15 @@ static int insertOther(RichTextStore* s, RichTextStore* o, bool withRuns) {
     rc = replaceRuns(s, k, nl);
     if (rc) break;
   }
+  if (!rc && withRuns && esRunCount(o, RL_MARK)) {
+    // The other store's marks come along at their places, with their ids as they were there
+    // (the owner renumbers them, esRenumberMarks).
+    std::vector<Run> marks;
+    for (const Run& r : before[RL_MARK]) marks.push_back({r.start < p ? r.start : r.start + m, r.value, r.value2});
+    for (const Run& r : runsOf(o, RL_MARK)) marks.push_back({r.start + p, r.value, r.value2});
+    std::stable_sort(marks.begin(), marks.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+    rc = setRuns(s, RL_MARK, marks);
+  }
   if (rc) {
     gsRevert(&s->text);
     gsCheckpoint(&s->text);
@@ -902,6 +929,60 @@ int esSetMark(RichTextStore* s, int id, int flags, int32_t* value) {
   return 0;
 }
 
+void esSetMarkValue(RichTextStore* s, int id, uint32_t value) {
+  std::vector<Run> marks = runsOf(s, RL_MARK);
+  for (Run& r : marks)
+    if (int(r.value) == id) {
+      r.value2 = value;
+      if (setRuns(s, RL_MARK, marks)) return;
+      // Its one character laid out again.
+      changeNotice(s, r.start, 1, 1, 0);
+      return;
+    }
+}
+
+void esRenumberMarks(RichTextStore* s, const int32_t* table, int32_t entries) {
+  std::vector<Run> marks = runsOf(s, RL_MARK);
+  for (Run& r : marks)
+    if (int32_t(r.value) < entries) r.value = uint16_t(table[r.value]);
+  setRuns(s, RL_MARK, marks);
+}
+
+int esSqueeze(RichTextStore* s, int keep) {
+  if (esHasSelection(s)) {
+    if (keep) return 0;
+    esSelect(s, 1);
+    int32_t lo = std::min(esAnchorPos(s), esCaretPos(s)), hi = std::max(esAnchorPos(s), esCaretPos(s));
+    for (const Run& r : runsOf(s, RL_MARK))
+      if (r.start >= lo && r.start < hi) s->callbacks->markInSelection(s, int(r.value));
+    return 0;
+  }
+  int32_t caret = esCaretPos(s);
+  if ((s->mode & ES_MODE_FIELDSQUEEZE) && caret > 0 && charAt(s, caret - 1) == ' ' && charAt(s, caret) == ' ') {
+    esSetSelecting(s, 1);
+    esMoveCaretBy(s, 1, 1);
+  }
+  if ((s->mode & ES_MODE_LINESQUEEZE) && !keep) {
+    esSaveSelection(s);
+    esSetSelecting(s, 1);
+    esSelect(s, 1);
+    if (!esHasSelection(s)) {
+      esSetAnchorRel(s, -2);
+      if (!esHasSelection(s)) {
+        esRestoreSelection(s);
+        return 0;
+      }
+    }
+    int32_t lo = std::min(esAnchorPos(s), esCaretPos(s)), hi = std::max(esAnchorPos(s), esCaretPos(s));
+    for (const Run& r : runsOf(s, RL_MARK))
+      if (r.start >= lo && r.start < hi) {
+        esRestoreSelection(s);
+        break;
+      }
+  }
+  return esDeleteSelection(s);
+}
+
 int32_t esMarkPosition(const RichTextStore* s, int id) {
   for (const Run& r : runsOf(s, RL_MARK))
     if (int(r.value) == id) return r.start;
@@ -910,11 +991,10 @@ int32_t esMarkPosition(const RichTextStore* s, int id) {
 
 // Attributes ---------------------------------------------------------------------------------
 
-// The value of the run in effect at a position, by a binary search over the list.
-static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t none) {
-  int n = s->runs[kind].count / elementSize(kind);
-  if (n == 0) return none;
-  int lo = 0, hi = n - 1, found = 0;
+// The index of the last run that starts at or before a position (-1 when none does), by a
+// binary search over the list.
+static int lastRunAt(const RichTextStore* s, int kind, int32_t p) {
+  int lo = 0, hi = s->runs[kind].count / elementSize(kind) - 1, found = -1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     if (readRun(s, kind, mid).start <= p) {
@@ -924,7 +1004,30 @@ static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t no
       hi = mid - 1;
     }
   }
-  return readRun(s, kind, found).value;
+  return found;
+}
+
+// The value of the run in effect at a position.
+static uint32_t valueAt(const RichTextStore* s, int kind, int32_t p, uint32_t none) {
+  if (s->runs[kind].count == 0) return none;
+  return readRun(s, kind, std::max(0, lastRunAt(s, kind, p))).value;
+}
+
+void rt::runAround(const RichTextStore* s, int kind, int32_t p, int32_t* start, int32_t* end, uint32_t* value,
+                   uint32_t* value2) {
+  int n = s->runs[kind].count / elementSize(kind);
+  int found = lastRunAt(s, kind, p);
+  if (found < 0) {
+    *start = INT_MIN;
+    *end = n ? readRun(s, kind, 0).start : INT_MAX;
+    *value = *value2 = 0;
+    return;
+  }
+  Run r = readRun(s, kind, found);
+  *start = r.start;
+  *value = r.value;
+  *value2 = r.value2;
+  *end = found + 1 < n ? readRun(s, kind, found + 1).start : INT_MAX;
 }
 
 COLORREF esColourAt(const RichTextStore* s, int32_t p) { return valueAt(s, RL_COLOUR, p, 0); }
@@ -1303,4 +1406,54 @@ int esReplaceMatch(RichTextStore* s, const char* templ, const MatchRecord* m) {
   caretMoved(s, ms + inserted);
   s->anchor = esEncodePos(s, ms);
   return 0;
+}
+
+// Characters of a sequence --------------------------------------------------------------------
+
+int esTextPointer(const GapSequence* text, const char** pointer, int32_t* size) {
+  *pointer = nullptr;
+  *size = text->count;
+  if (text->count == 0) return 0;
+  GsSpan sp = gsSpanAt(text, 0);
+  if (sp.size == text->count) {
+    *pointer = reinterpret_cast<const char*>(sp.data);
+    return 0;
+  }
+  char* copy = static_cast<char*>(fastmalloc(DWORD(text->count)));
+  if (!copy) {
+    *size = 0;
+    return ESERR_NOMEM;
+  }
+  gsRead(text, 0, copy, text->count);
+  *pointer = copy;
+  return 1;
+}
+
+int txGetBuffer(const TextReadContext* c, int32_t position, char* buffer, int32_t size, int32_t* count) {
+  *count = 0;
+  int32_t end = std::min(c->end, c->text->count);
+  if (position < 0 || position >= end || size <= 0) return -1;
+  *count = gsRead(c->text, position, buffer, std::min(size, end - position));
+  return 0;
+}
+
+void tiStart(TextIterator* it, const GapSequence* text, int forward, int32_t position) {
+  it->text = text;
+  it->forward = forward;
+  it->position = std::clamp<int32_t>(position, 0, text->count);
+}
+
+int32_t tiScanWord(TextIterator* it, int skipOthers) {
+  int32_t start = it->position;
+  auto stop = [&](int32_t at) {
+    GsSpan sp = gsSpanAt(it->text, at);
+    bool word = sp.size && IsCharAlphaNumericA(char(sp.data[0]));
+    return skipOthers ? word : !word;
+  };
+  if (it->forward) {
+    while (it->position < it->text->count && !stop(it->position)) ++it->position;
+  } else {
+    while (it->position > 0 && !stop(it->position - 1)) --it->position;
+  }
+  return it->position - start;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fastmem.h"
 #include "internal.h"
 #include "richtext/richtext.h"
 
@@ -322,6 +323,174 @@ TEST_F(Store, TemplatesAndFindWithOverlappingMatches) {
   }
   ASSERT_EQ(0, esReplaceMatch(&s, "<\\0>", &two));
   EXPECT_EQ("<aa>aa", Text());
+}
+
+int32_t AddMark(RichTextStore* st, int32_t at, int id, int32_t value) {
+  esMoveCaretTo(st, 0, at);
+  return esSetMark(st, id, 0, &value);
+}
+
+int MeasureAnyObject(RichTextStore*, int, int, int32_t* out) {
+  out[0] = out[1] = 100;
+  out[2] = out[3] = 0;
+  return 3;
+}
+
+TEST_F(Store, APastedStoreBringsItsMarksAndTheOwnerRenumbersThem) {
+  RichTextCallbacks cb{};
+  cb.measureObject = MeasureAnyObject;
+  esSetCallbacks(&s, &cb);
+  Type("abcd");
+  ASSERT_EQ(0, AddMark(&s, 2, 0, 0x11));  // "ab*cd"
+  RichTextStore o{};
+  ASSERT_EQ(0, esInitStore(&o, nullptr));
+  for (const char* c = "xy"; *c; ++c) ASSERT_EQ(0, esTypeChar(&o, 0, *c));
+  ASSERT_EQ(0, AddMark(&o, 1, 0, 0x77));  // "x*y"
+  // The owner gives the pasted marks ids after its own, pastes, and may order them again.
+  const int32_t shift[] = {1};
+  esRenumberMarks(&o, shift, 1);
+  esMoveCaretTo(&s, 0, 1);
+  ASSERT_EQ(0, esInsertStore(&s, &o));
+  EXPECT_EQ("ax*yb*cd", Text());
+  EXPECT_EQ(2, esMarkPosition(&s, 1));
+  EXPECT_EQ(5, esMarkPosition(&s, 0));
+  EXPECT_EQ(1, esMarkPosition(&o, 1));  // the other store as it was
+  const int32_t swap[] = {1, 0};
+  esRenumberMarks(&s, swap, 2);
+  EXPECT_EQ(2, esMarkPosition(&s, 0));
+  EXPECT_EQ(5, esMarkPosition(&s, 1));
+  // A new value re-lays out the mark's line and comes back when the mark is removed.
+  ASSERT_EQ(0, esLayoutAll(&s));
+  esSetMarkValue(&s, 0, 0x99);
+  EXPECT_TRUE(esLineRecord(&s, esLineIndexAt(&s, 2)).flags & LR_DIRTY);
+  int32_t value = 0;
+  ASSERT_EQ(0, esSetMark(&s, 0, 2, &value));
+  EXPECT_EQ(0x99, value);
+  EXPECT_EQ("axyb*cd", Text());
+  // Plain insertion leaves the placeholders as characters without marks.
+  esSelect(&s, 0);
+  ASSERT_EQ(0, esDeleteSelection(&s));
+  ASSERT_EQ(0, esInsertPlain(&s, &o));
+  EXPECT_EQ("x*y", Text());
+  EXPECT_EQ(0, esRunCount(&s, RL_MARK));
+  esFreeStore(&o);
+}
+
+std::vector<int> gMarksInSelection;
+void MarkInSelection(RichTextStore*, int id) { gMarksInSelection.push_back(id); }
+
+TEST_F(Store, SqueezeTakesOutADoubledSpaceOrAnEmptyParagraph) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    const char* text;
+    int32_t caret;
+    int32_t markAt;  // -1 none
+    int keep;
+    const char* after;
+  } cases[] = {
+      {"doubled space", ES_MODE_FIELDSQUEEZE, "a  b", 2, -1, 0, "a b"},
+      {"single space", ES_MODE_FIELDSQUEEZE, "a b", 2, -1, 0, "a b"},
+      {"empty paragraph", ES_MODE_LINESQUEEZE, "one\r\n\r\ntwo", 5, -1, 0, "one\r\ntwo"},
+      {"kept", ES_MODE_LINESQUEEZE, "one\r\n\r\ntwo", 5, -1, 1, "one\r\n\r\ntwo"},
+      {"a paragraph with an object", ES_MODE_LINESQUEEZE, "one\r\n\r\ntwo", 5, 5, 0, "one\r\n*\r\ntwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    esSelect(&s, 0);
+    esDeleteSelection(&s);
+    ASSERT_EQ(0, esInsertText(&s, c.text, int32_t(strlen(c.text)), 0));
+    esSetSelecting(&s, 0);
+    if (c.markAt >= 0) ASSERT_EQ(0, AddMark(&s, c.markAt, 0, 0));
+    s.mode = uint8_t((s.mode & ~(ES_MODE_FIELDSQUEEZE | ES_MODE_LINESQUEEZE)) | c.mode);
+    esMoveCaretTo(&s, 0, c.caret);
+    ASSERT_EQ(0, esSqueeze(&s, c.keep));
+    EXPECT_EQ(c.after, Text());
+  }
+  // With a selection the marks of its paragraphs are reported and nothing goes.
+  RichTextCallbacks cb{};
+  cb.markInSelection = MarkInSelection;
+  esSetCallbacks(&s, &cb);
+  gMarksInSelection.clear();
+  esMoveCaretTo(&s, 0, 5);
+  esMoveCaretTo(&s, 1, 6);
+  ASSERT_EQ(0, esSqueeze(&s, 0));
+  EXPECT_EQ(std::vector<int>({0}), gMarksInSelection);
+  EXPECT_EQ("one\r\n*\r\ntwo", Text());
+}
+
+TEST_F(Store, ACopyOfTheStoreKeepsItsLaidOutLines) {
+  Type("a first paragraph\rand a second one");
+  s.mode |= ES_MODE_WRAP;
+  esSetWrapWidth(&s, 1500);
+  ASSERT_EQ(0, esLayoutAll(&s));
+  ASSERT_GT(esLineCount(&s), 2);
+  RichTextStore c{};
+  ASSERT_EQ(0, esCopyStore(&s, &c));
+  ASSERT_EQ(esLineCount(&s), esLineCount(&c));
+  for (int32_t i = 0; i < esLineCount(&s); ++i) {
+    EXPECT_EQ(esLineRecord(&s, i).count, esLineRecord(&c, i).count);
+    EXPECT_EQ(esLineRecord(&s, i).height, esLineRecord(&c, i).height);
+    EXPECT_FALSE(esLineRecord(&c, i).flags & (LR_DIRTY | LR_CHECK));
+  }
+  EXPECT_EQ(s.textHeight, c.textHeight);
+  int done = 0;
+  ASSERT_EQ(0, esLayoutFromCaret(&c, &done));
+  EXPECT_EQ(1, done);
+  esFreeStore(&c);
+  // A copy of the text only lays out again.
+  ASSERT_EQ(0, esCopyText(&s, &c));
+  EXPECT_TRUE(esLineRecord(&c, 0).flags & LR_DIRTY);
+  esFreeStore(&c);
+}
+
+TEST(TextAccess, PointersReadersAndWordScans) {
+  GapSequence t;
+  ASSERT_EQ(0, gsInit(&t, 0, 1));
+  const char* p = nullptr;
+  int32_t size = -1;
+  EXPECT_EQ(0, esTextPointer(&t, &p, &size));  // empty: none
+  EXPECT_EQ(nullptr, p);
+  EXPECT_EQ(0, size);
+  ASSERT_EQ(0, gsReplace(&t, 0, 6, "ab, cd"));
+  EXPECT_EQ(0, esTextPointer(&t, &p, &size));  // one stretch: into the sequence
+  EXPECT_EQ(gsSpanAt(&t, 0).data, reinterpret_cast<const uint8_t*>(p));
+  EXPECT_EQ(6, size);
+
+  TextIterator it{};
+  struct Scan {
+    int forward;
+    int32_t from;
+    int skipOthers;
+    int32_t count;
+  } scans[] = {{1, 0, 0, 2}, {1, 2, 1, 2}, {1, 2, 0, 0}, {0, 6, 0, -2}, {0, 4, 1, -2}, {0, 0, 0, 0}, {1, 99, 0, 0}};
+  for (const Scan& sc : scans) {
+    SCOPED_TRACE(sc.from * 10 + sc.forward);
+    tiStart(&it, &t, sc.forward, sc.from);
+    EXPECT_EQ(sc.count, tiScanWord(&it, sc.skipOthers));
+  }
+
+  TextReadContext ctx{&t, 0, 5, 0};
+  char buf[8] = {};
+  int32_t count = -1;
+  EXPECT_EQ(0, txGetBuffer(&ctx, 0, buf, 3, &count));
+  EXPECT_EQ(3, count);
+  EXPECT_EQ("ab,", std::string(buf, 3));
+  EXPECT_EQ(0, txGetBuffer(&ctx, 3, buf, 8, &count));
+  EXPECT_EQ(2, count);  // up to the range's end
+  EXPECT_EQ(-1, txGetBuffer(&ctx, 5, buf, 8, &count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(-1, txGetBuffer(&ctx, -1, buf, 8, &count));
+
+  // Over several blocks the characters are copied; the caller frees the copy.
+  std::string big(20000, 'q');
+  ASSERT_EQ(0, gsReplace(&t, 0, int32_t(big.size()), big.data()));
+  ASSERT_GT(gsBlockCount(&t), 1);
+  EXPECT_EQ(1, esTextPointer(&t, &p, &size));
+  EXPECT_EQ(20006, size);
+  EXPECT_EQ(Bytes(t), std::string(p, size));
+  fastfree(const_cast<char*>(p));
+  gsFree(&t);
 }
 
 }  // namespace engine_test

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -19,6 +21,16 @@ void CaretAt(RichTextStore* s, const LineImage* im, int32_t offset, int32_t* x, 
 }
 int32_t Hit(RichTextStore* s, const LineImage* im, int32_t x) { return esImageHit(s, im, x); }
 
+// The owner's objects: width, height and two vertical offsets by mark id; a mark without an
+// entry is an object not loaded yet.
+std::map<int, std::array<int32_t, 4>> gObjects;
+int MeasureObject(RichTextStore*, int id, int, int32_t* out) {
+  auto it = gObjects.find(id);
+  if (it == gObjects.end()) return 0;
+  for (int i = 0; i < 4; ++i) out[i] = it->second[i];
+  return 3;
+}
+
 class Layout : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +39,8 @@ class Layout : public ::testing::Test {
     RichTextCallbacks cb{};
     cb.caretGeometry = CaretAt;
     cb.hitTest = Hit;
+    cb.measureObject = MeasureObject;
+    gObjects.clear();
     ASSERT_EQ(0, esInitStore(&s, &cb));
     FontRec r{};
     r.size = 200;
@@ -67,9 +81,43 @@ class Layout : public ::testing::Test {
     std::vector<int> c = Counts();
     return std::accumulate(c.begin(), c.end(), 0);
   }
+  // The line records as (count, height, flags).
+  static std::vector<std::array<int, 3>> Records(RichTextStore* st) {
+    std::vector<std::array<int, 3>> out;
+    for (int32_t i = 0; i < esLineCount(st); ++i) {
+      LineRecord r = esLineRecord(st, i);
+      out.push_back({r.count, r.height, r.flags});
+    }
+    return out;
+  }
+  // What a layout of the whole text from scratch gives.
+  std::vector<std::array<int, 3>> FromScratch() {
+    RichTextStore c{};
+    EXPECT_EQ(0, esCopyText(&s, &c));
+    EXPECT_EQ(0, esLayoutAll(&c));
+    std::vector<std::array<int, 3>> out = Records(&c);
+    esFreeStore(&c);
+    return out;
+  }
+  int32_t SumOfHeights() {
+    int32_t h = 0;
+    for (int32_t i = 0; i < esLineCount(&s); ++i) h += esLineRecord(&s, i).height;
+    return h;
+  }
+  int32_t Mark(int32_t at, int id, uint32_t value) {
+    esMoveCaretTo(&s, 0, at);
+    int32_t v = int32_t(value);
+    return esSetMark(&s, id, 0, &v);
+  }
   RichTextStore s{};
   FontId arial = 0;
 };
+
+std::string Paragraphs(int count) {
+  std::string t;
+  for (int i = 0; i < count; ++i) t += "a paragraph of plain words " + std::to_string(i) + " that wraps in two\r\n";
+  return t;
+}
 
 TEST_F(Layout, EmptyStoreHasOneLine) {
   ASSERT_EQ(0, esLayoutAll(&s));
@@ -218,6 +266,198 @@ TEST_F(Layout, BandFittingKeepsParagraphLinesTogether) {
   EXPECT_EQ(0, fit.height);
   EXPECT_EQ(0, fit.position);
   EXPECT_EQ(line, fit.nextHeight);
+}
+
+TEST_F(Layout, IncrementalPassesAgreeWithALayoutFromScratch) {
+  Set(Paragraphs(60), W("a paragraph of plain words 00 "));
+  const int32_t len = esTextSize(&s);
+  struct Edit {
+    const char* what;
+    int32_t at;
+    int32_t remove;
+    std::string insert;
+  } edits[] = {
+      {"a letter typed mid-text", len / 2, 0, "x"},
+      {"a word deleted", len / 3, 5, ""},
+      {"a deletion across three lines", 200, 150, ""},
+      {"a paragraph pasted", 400, 0, "new words\r\nand a new paragraph\r\n"},
+      {"a paragraph end removed", 0, 0, ""},
+      {"text at the very end", -1, 0, " tail"},
+      {"a paste longer than a line record counts", len / 4, 0, std::string(70000, 'p')},
+      {"the long paste deleted again", len / 4, 70000, ""},
+      {"everything but one line deleted", 10, -1, ""},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    int32_t at = e.at < 0 ? esTextSize(&s) : e.at;
+    if (std::string(e.what) == "a paragraph end removed") {
+      std::string t(esTextSize(&s), '\0');
+      esGetText(&s, 0, t.data(), int32_t(t.size()));
+      at = int32_t(t.find("\r\n", 500));
+      esMoveCaretTo(&s, 0, at);
+      ASSERT_EQ(0, esDeleteChar(&s, 0, 1));
+    } else {
+      esMoveCaretTo(&s, 0, at);
+      if (e.remove) esMoveCaretTo(&s, 1, e.remove < 0 ? esTextSize(&s) : at + e.remove);
+      ASSERT_EQ(0, esInsertText(&s, e.insert.data(), int32_t(e.insert.size()), 0));
+      esSetSelecting(&s, 0);
+    }
+    ASSERT_EQ(0, esLayoutAll(&s));
+    EXPECT_EQ(FromScratch(), Records(&s));
+    EXPECT_EQ(SumOfHeights(), s.textHeight);
+    EXPECT_EQ(esTextSize(&s) + 1, Total());
+  }
+}
+
+TEST_F(Layout, ObjectsAreMeasuredByTheirOwner) {
+  FontHeight fh{};
+  fonGetHeight(arial, FON_PRINTER, &fh);
+  Set("ab cd", 100000);
+  ASSERT_EQ(0, Mark(2, 0, 0));
+  // Not loaded yet: the pass stops with the mark's id and the line table stays as it was.
+  std::vector<std::array<int, 3>> before = Records(&s);
+  EXPECT_EQ(ESERR_OBJECT, esLayoutAll(&s));
+  EXPECT_EQ(0, s.stopObject);
+  EXPECT_EQ(before, Records(&s));
+  // Loaded: its extents join the line's and its width follows the text before it.
+  gObjects[0] = {500, 900, 100, 50};
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(std::max<int32_t>(fh.ascent, 750) + std::max<int32_t>(fh.descent, 150), esLineRecord(&s, 0).height);
+  LineImage* im = nullptr;
+  ASSERT_EQ(0, esLineImageAt(&s, 0, &im));
+  bool item = false;
+  for (int i = 0; i < im->itemCount; ++i)
+    if (im->items[i].kind == 2 && im->items[i].value == 0 && im->items[i].offset == 2) item = true;
+  EXPECT_TRUE(item);
+  EXPECT_EQ(esImageX(&s, im, 2) + 500, esImageX(&s, im, 3));
+  esFreeLineImage(im);
+
+  // On a line of its own (value 0x20): it ends the line before it; a height of 0 gives 15 and 30.
+  Set("ab", 100000);
+  gObjects[1] = {0, 0, 0, 0};
+  ASSERT_EQ(0, Mark(2, 1, 0x20));
+  esMoveCaretTo(&s, 0, 3);
+  ASSERT_EQ(0, esInsertText(&s, "cd", 2, 0));
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(std::vector<int>({2, 1, 3}), Counts());
+  EXPECT_TRUE(esLineRecord(&s, 1).flags & LR_OBJECT);
+  EXPECT_EQ(45, esLineRecord(&s, 1).height);
+
+  // Wider than what is left of the line: it goes on with the word before it.
+  Set("aaaa bbbb", W("aaaa bbbb") + 200);
+  gObjects[2] = {400, 100, 0, 0};
+  ASSERT_EQ(0, Mark(9, 2, 0));
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(std::vector<int>({5, 6}), Counts());
+
+  // Band fitting stops at an object that is not loaded.
+  Set("one\r\ntwo\r\nthree", 100000);
+  ASSERT_EQ(0, Mark(8, 7, 0));
+  FitRecord fit{};
+  fit.height = 100000;
+  fit.stopObject = -1;
+  ASSERT_EQ(0, esLayoutToPoint(&s, &fit));
+  EXPECT_EQ(7, fit.stopObject);
+  EXPECT_EQ(0, fit.atEnd);
+  EXPECT_LE(fit.position, 5);
+}
+
+TEST_F(Layout, CaretOperationsByLineNumberPointAndMark) {
+  Set("one two\r\nthree\r\nfour", 100000);  // lines of 9, 7 and 5 characters
+  int32_t h0 = esLineRecord(&s, 0).height, h1 = esLineRecord(&s, 1).height;
+  struct Goto {
+    int32_t line, column, caret;
+  } gotos[] = {
+      {2, 3, 12},   // line 2, column 3
+      {2, 99, 14},  // clamped before the CR LF
+      {0, 1, 10},   // the caret's own line
+      {9, 2, 18},   // past the last line: the last
+      {3, 99, 20},  // the last line's end is the text's end
+  };
+  for (const Goto& g : gotos) {
+    SCOPED_TRACE(g.line * 100 + g.column);
+    ASSERT_EQ(0, esGotoLine(&s, g.line, g.column));
+    EXPECT_EQ(g.caret, esCaretPos(&s));
+    EXPECT_FALSE(esHasSelection(&s));
+  }
+  EXPECT_EQ(0, esLineTopByIndex(&s, 1));
+  EXPECT_EQ(h0, esLineTopByIndex(&s, 2));
+  EXPECT_EQ(h0 + h1, esLineTopByIndex(&s, 10));
+  EXPECT_EQ(0, esNearestLineStart(&s, -5));
+  EXPECT_EQ(9, esNearestLineStart(&s, h0 + 1));
+  EXPECT_EQ(16, esNearestLineStart(&s, h0 + h1 - 1));
+
+  esMoveCaretClamped(&s, 0, 9);
+  esSetAnchorClamped(&s, -5);
+  EXPECT_EQ(0, esAnchorPos(&s));
+  EXPECT_TRUE(s.state & ES_SELECTING);
+  int32_t x, y, h;
+  ASSERT_EQ(0, esAnchorPoint(&s, &x, &y, &h));
+  EXPECT_EQ(0, y);
+  ASSERT_EQ(0, esCaretPoint(&s, &x, &y, &h));
+  EXPECT_EQ(h0, y);
+  EXPECT_EQ(x, s.caretX);
+  esMoveCaretClamped(&s, 1, 1000);
+  EXPECT_EQ(20, esCaretPos(&s));
+  EXPECT_EQ(0, esAnchorPos(&s));
+
+  esSetSelecting(&s, 0);
+  gObjects[0] = {300, 100, 0, 0};
+  ASSERT_EQ(0, Mark(3, 0, 0));
+  ASSERT_EQ(0, esLayoutAll(&s));
+  ASSERT_EQ(0, esMarkX(&s, 0, &x));
+  EXPECT_EQ(W("one"), x);
+  EXPECT_EQ(ESERR_INTERNAL, esMarkX(&s, 5, &x));
+}
+
+TEST_F(Layout, ScrollRangeLaysOutAroundThePositionOnly) {
+  Set(Paragraphs(400), 4000);
+  std::vector<std::array<int, 3>> whole = Records(&s);
+  const int32_t len = esTextSize(&s);
+  auto dirty = [&](int32_t position) {
+    return (esLineRecord(&s, esLineIndexAt(&s, position)).flags & (LR_DIRTY | LR_CHECK)) != 0;
+  };
+  esInvalidateLayout(&s);
+  ASSERT_EQ(0, esScrollRange(&s, len / 2, 0, 2000));
+  EXPECT_FALSE(dirty(len / 2));
+  // Within the range's height above and below (lines of about 50 characters and 230 twips).
+  EXPECT_FALSE(dirty(len / 2 - 100));
+  EXPECT_FALSE(dirty(len / 2 + 100));
+  EXPECT_TRUE(dirty(len / 2 - 3000));
+  EXPECT_TRUE(dirty(len / 2 + 3000));
+  EXPECT_EQ(len + 1, Total());
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(whole, Records(&s));
+  EXPECT_EQ(SumOfHeights(), s.textHeight);
+
+  // Code -3: the lines within four times the range below its top.
+  esInvalidateLayout(&s);
+  ASSERT_EQ(0, esScrollRange(&s, -3, 0, 1000));
+  EXPECT_FALSE(dirty(0));
+  EXPECT_TRUE(dirty(len / 2));
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(whole, Records(&s));
+}
+
+TEST_F(Layout, OneLinePlainTextsAreMeasuredWhole) {
+  Set("Hello world", 100000);
+  s.mode &= ~ES_MODE_WRAP;
+  ASSERT_EQ(0, esLayoutPlainLine(&s));
+  ASSERT_EQ(1, esLineCount(&s));
+  EXPECT_EQ(12, esLineRecord(&s, 0).count);
+  FontExtent e{};
+  fonGetTextExtent(arial, FON_PRINTER, "Hello world", 11, &e);
+  EXPECT_EQ(e.width, s.layoutWidth);
+  EXPECT_EQ(e.height, s.textHeight);
+  EXPECT_EQ(s.textHeight, esLineRecord(&s, 0).height);
+  // Two fonts or a mark: the normal pass.
+  esMoveCaretTo(&s, 0, 0);
+  esMoveCaretTo(&s, 1, 5);
+  ASSERT_EQ(0, esSetFont(&s, fonPutAttributes(arial, FONATTR_BOLD | FONATTR_ADD), 0));
+  EXPECT_EQ(ESERR_INTERNAL, esLayoutPlainLine(&s));
+  Set("Hello", 100000);
+  ASSERT_EQ(0, Mark(5, 0, 0));
+  EXPECT_EQ(ESERR_INTERNAL, esLayoutPlainLine(&s));
 }
 
 }  // namespace layout_test

@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "richtext/richtext.h"
+#include "testsupport/testdesk.h"
+#include "vrplat/hostpath.h"
 
 namespace loadsave_test {
 
-std::string Save(RichTextStore* s, int code) {
+std::string Save(RichTextStore* s, int code, DWORD driver = 0, int* lost = nullptr) {
   BIOSTRUCT* st = nullptr;
   BIOMEMSOURCE src{nullptr};
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
-  EXPECT_EQ(0, esSave(s, st, code, nullptr, nullptr));
+  EXPECT_EQ(0, esSave(s, st, code, driver, lost));
   LONG size = bioGetPosition(st);
   HGLOBAL memory = nullptr;
   bioClose(st, &memory);
@@ -27,7 +34,7 @@ std::string Save(RichTextStore* s, int code) {
   return out;
 }
 
-int Load(RichTextStore* s, const std::string& bytes, int code) {
+int Load(RichTextStore* s, const std::string& bytes, int code, DWORD driver = 0, int* lost = nullptr) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
   std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
   GlobalUnlock(memory);
@@ -35,7 +42,7 @@ int Load(RichTextStore* s, const std::string& bytes, int code) {
   BIOSTRUCT* st = nullptr;
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY));
   st->sourceSize = LONG(bytes.size());
-  int rc = esLoad(s, st, code, -1, nullptr, nullptr);
+  int rc = esLoad(s, st, code, -1, driver, lost);
   bioClose(st, nullptr);
   GlobalFree(memory);
   return rc;
@@ -272,6 +279,109 @@ TEST_F(LoadSave, BlockTablesAreReadWholeAndAZeroByteKeepsTheRuns) {
   EXPECT_EQ(3, esRunCount(&full, RL_FONT));
   EXPECT_EQ(fonGetAttributes(bold) & 0xFF, fonGetAttributes(esFontAt(&full, 2)) & 0xFF);
   esFreeStore(&full);
+}
+
+TEST_F(LoadSave, TheBlockTableOfASaveAddsUpToWhatTheSaveWrites) {
+  Put(&s, "plain and bold\r\nnext");
+  esMoveCaretTo(&s, 0, 10);
+  esMoveCaretTo(&s, 1, 14);
+  ASSERT_EQ(0, esSetFont(&s, fonPutAttributes(esFontAt(&s, 0), FONATTR_BOLD | FONATTR_ADD), 0));
+  ASSERT_EQ(0, esSetColour(&s, RGB(0, 0, 200)));
+  esSetSelecting(&s, 0);
+  const int32_t len = esTextSize(&s);
+  struct Case {
+    int code;
+    std::vector<int> kinds;
+    int32_t textBlock;
+  } cases[] = {
+      {5, {0, 10, 3, 2, 4, 5}, len},
+      {4, {0, 10, 3, 2, 4, 6, 7}, len + 1},
+      {1, {0}, len},
+      {6, {9}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    // Kind 5 saves on a document's catalogues, inside the document's save.
+    if (c.code == 5) {
+      ASSERT_EQ(0, fonPreSave());
+      ASSERT_EQ(0, ruPreSave());
+    }
+    SaveBlock table[8] = {};
+    int n = esSaveBlockSizes(&s, table, c.code);
+    ASSERT_EQ(int(c.kinds.size()), n);
+    int32_t sum = n > 1 ? 2 + 6 * n : 0;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(c.kinds[i], table[i].kind);
+      sum += table[i].size;
+    }
+    if (c.textBlock >= 0) EXPECT_EQ(c.textBlock, table[0].size);
+    if (c.code == 4 || c.code == 5) {
+      EXPECT_EQ(17, table[1].size);
+      EXPECT_EQ(3 * 8, table[2].size);  // black, blue, black
+    }
+    if (c.code != 1) EXPECT_EQ(int32_t(Save(&s, c.code).size()), sum);
+    if (c.code == 5) {
+      ruSaveDone();
+      fonSaveDone();
+    }
+  }
+  ASSERT_EQ(0, fonPreSave());
+  ASSERT_EQ(0, ruPreSave());
+  // The selection only: its length, from its lower end.
+  esMoveCaretTo(&s, 0, 12);
+  esMoveCaretTo(&s, 1, 3);
+  SaveBlock table[8] = {};
+  ASSERT_EQ(6, esSaveBlockSizes(&s, table, 5 | ES_SELECTION_ONLY));
+  EXPECT_EQ(9, table[0].size);
+  EXPECT_EQ(2 * 8, table[2].size);  // the run in effect at its start and the blue one
+  ruSaveDone();
+  fonSaveDone();
+}
+
+// A memo of a table whose language driver is not ANSI: characters go into its set on save and
+// come back on load; one the set lacks is reported lost. RTF keeps its own escapes.
+TEST_F(LoadSave, ATablesLanguageDriverConvertsTheCharacters) {
+  auto desk = std::make_unique<vrtest::TestDesktop>();
+  APinit(desk->window());
+  char pattern[] = "/tmp/vrrtXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  std::string root = pattern;
+  ASSERT_EQ(0, system(("mkdir -p '" + root + "/work' '" + root + "/priv'").c_str()));
+  desk->setWorkingDir(vrplat::DosPathOf(root + "/work"));
+  desk->setPrivateDir(vrplat::DosPathOf(root + "/priv"));
+  VNMSession* session = nullptr;
+  ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+  desk->setSession(session);
+  DWORD oemDriver = VNMoemLD(), ansiDriver = VNMansiLD();
+  ASSERT_NE(0u, oemDriver);
+
+  const char ansi[] = "caf\xE9\r\nna\xEFve";
+  char oem[32];
+  CharToOemA(ansi, oem);
+  Put(&s, ansi);
+  int lost = -1;
+  for (int kind : {0, 1, 4}) {
+    SCOPED_TRACE(kind);
+    std::string plain = Save(&s, kind), converted = Save(&s, kind, oemDriver, &lost);
+    EXPECT_EQ(0, lost);
+    EXPECT_EQ(plain.size(), converted.size());
+    if (kind == 0) EXPECT_EQ(oem, converted);
+    EXPECT_EQ(plain, Save(&s, kind, ansiDriver, &lost));  // an ANSI table: unchanged
+    RichTextStore back{};
+    ASSERT_EQ(0, esInitStore(&back, nullptr));
+    ASSERT_EQ(0, Load(&back, converted, kind, oemDriver, &lost));
+    EXPECT_EQ(Text(&s), Text(&back));
+    esFreeStore(&back);
+  }
+  EXPECT_EQ(Save(&s, 6), Save(&s, 6, oemDriver, &lost));
+  Put(&s, "x\xA4y");
+  EXPECT_EQ(3u, Save(&s, 0, oemDriver, &lost).size());
+  EXPECT_EQ(1, lost);
+
+  desk->setSession(nullptr);
+  VNMexit(session);
+  (void)system(("rm -rf '" + root + "'").c_str());
+  APfini(desk->window());
 }
 
 }  // namespace loadsave_test

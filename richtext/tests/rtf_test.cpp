@@ -20,7 +20,7 @@ int LoadRtf(RichTextStore* s, const std::string& bytes) {
   BIOSTRUCT* st = nullptr;
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY));
   st->sourceSize = LONG(bytes.size());
-  int rc = esLoad(s, st, 6, -1, nullptr, nullptr);
+  int rc = esLoad(s, st, 6, -1, 0, nullptr);
   bioClose(st, nullptr);
   GlobalFree(memory);
   return rc;
@@ -30,7 +30,7 @@ std::string SaveRtf(RichTextStore* s) {
   BIOSTRUCT* st = nullptr;
   BIOMEMSOURCE src{nullptr};
   EXPECT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
-  EXPECT_EQ(0, esSave(s, st, 6, nullptr, nullptr));
+  EXPECT_EQ(0, esSave(s, st, 6, 0, nullptr));
   LONG size = bioGetPosition(st);
   HGLOBAL memory = nullptr;
   bioClose(st, &memory);

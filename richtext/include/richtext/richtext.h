@@ -163,6 +163,11 @@ struct RichTextStore {
   int32_t goalX;
   void* owner;
   RichTextCallbacks table;  // the store's own filled table
+  // The line table's walker: a known line (its index, first character and top), the first
+  // line that may need layout and how many records need it.
+  int32_t cursorIndex, cursorStart, cursorTop;
+  int32_t dirtyFrom, dirtyCount;
+  int32_t stopObject;  // the mark whose object a pass could not measure (39064), -1 when none
 };
 
 // Module.
@@ -175,6 +180,8 @@ RTAPI int esInitStore(RichTextStore* store, const RichTextCallbacks* callbacks);
 RTAPI void esFreeStore(RichTextStore* store);
 RTAPI void esSetCallbacks(RichTextStore* store, const RichTextCallbacks* callbacks);
 RTAPI int esCopyText(const RichTextStore* source, RichTextStore* destination);
+// A copy with its laid-out lines.
+RTAPI int esCopyStore(const RichTextStore* source, RichTextStore* destination);
 RTAPI int32_t esTextSize(const RichTextStore* store);
 RTAPI int32_t esCaretPos(const RichTextStore* store);
 RTAPI int32_t esAnchorPos(const RichTextStore* store);
@@ -190,6 +197,11 @@ RTAPI int esSelect(RichTextStore* store, int code);
 RTAPI void esSetSelecting(RichTextStore* store, int on);
 RTAPI int esHasLineBreak(const RichTextStore* store);
 RTAPI int32_t esMarkPosition(const RichTextStore* store, int id);
+RTAPI void esSetMarkValue(RichTextStore* store, int id, uint32_t value);
+// Each mark's id becomes table[old id] (the table holds one entry per mark).
+RTAPI void esRenumberMarks(RichTextStore* store, const int32_t* table, int32_t entries);
+// After a composed field value: a doubled space or an empty line is taken out.
+RTAPI int esSqueeze(RichTextStore* store, int keep);
 RTAPI int esExtractText(RichTextStore* store, char* buffer, int32_t* length);
 RTAPI int esGetColor(RichTextStore* store, COLORREF* colour);
 RTAPI int esGetFont(RichTextStore* store, FontId* font, int merge);
@@ -197,6 +209,27 @@ RTAPI int esGetRuler(RichTextStore* store, uint32_t* handle, int merge);
 RTAPI int esIsSimpleText(RichTextStore* store);
 // Text copy of a range (CR LF as stored).
 RTAPI int32_t esGetText(const RichTextStore* store, int32_t position, char* buffer, int32_t count);
+
+// The characters as one stretch: a pointer into the sequence, or (answer 1) a copy the caller
+// frees with fastfree; none for an empty text.
+RTAPI int esTextPointer(const GapSequence* text, const char** pointer, int32_t* size);
+// A reader of a range of characters for the pattern executor: -1 when nothing is left.
+struct TextReadContext {
+  const GapSequence* text;
+  int32_t start, end;
+  int options;
+};
+RTAPI int txGetBuffer(const TextReadContext* context, int32_t position, char* buffer, int32_t size, int32_t* count);
+// A character iterator over a sequence, forwards or backwards (backwards it starts at the
+// character before its position).
+struct TextIterator {
+  const GapSequence* text;
+  int32_t position;
+  int forward;
+};
+RTAPI void tiStart(TextIterator* it, const GapSequence* text, int forward, int32_t position);
+// Skips characters that are not alphanumeric (skipOthers 1) or that are; the signed count.
+RTAPI int32_t tiScanWord(TextIterator* it, int skipOthers);
 
 // Caret, selection, units.
 RTAPI void esMoveCaretBy(RichTextStore* store, int extend, int32_t count);
@@ -321,11 +354,32 @@ struct FitRecord {
   int32_t descent;
 };
 RTAPI int esLayoutToPoint(RichTextStore* store, FitRecord* fit);
+// One-line plain texts measured whole (33026 when the text does not qualify).
+RTAPI int esLayoutPlainLine(RichTextStore* store);
+// Lays out the lines needed around a position (-1 the caret) or, for codes -2 and below, above
+// the bottom or below the top of a range, before painting or scrolling.
+RTAPI int esScrollRange(RichTextStore* store, int32_t positionOrCode, int32_t top, int32_t bottom);
+RTAPI int esGotoLine(RichTextStore* store, int32_t number, int32_t column);
+RTAPI int32_t esNearestLineStart(RichTextStore* store, int32_t y);
+RTAPI int32_t esLineTopByIndex(RichTextStore* store, int32_t number);
+RTAPI void esSetAnchorClamped(RichTextStore* store, int32_t position);
+RTAPI void esMoveCaretClamped(RichTextStore* store, int extend, int32_t position);
+RTAPI int esCaretPoint(RichTextStore* store, int32_t* x, int32_t* y, int32_t* height);
+RTAPI int esAnchorPoint(RichTextStore* store, int32_t* x, int32_t* y, int32_t* height);
+RTAPI int esMarkX(RichTextStore* store, int id, int32_t* x);
 
 // Load and save.
-RTAPI int esSave(RichTextStore* store, BIOSTRUCT* stream, int code, void* driver, int* lost);
-RTAPI int esLoad(RichTextStore* store, BIOSTRUCT* stream, int code, int32_t count, void* driver, int* lost);
+// The driver is a table's language driver (0 none): characters are converted into its set on
+// save and out of it on load, except in RTF; lost is set when characters could not be.
+RTAPI int esSave(RichTextStore* store, BIOSTRUCT* stream, int code, DWORD driver, int* lost);
+RTAPI int esLoad(RichTextStore* store, BIOSTRUCT* stream, int code, int32_t count, DWORD driver, int* lost);
 RTAPI int32_t esSavedSize(RichTextStore* store, int code);
+// The block table of a save: kind and size of each block; the number of blocks (up to 7).
+struct SaveBlock {
+  uint16_t kind;
+  int32_t size;
+};
+RTAPI int esSaveBlockSizes(RichTextStore* store, SaveBlock* table, int code);
 RTAPI int rtfRead(RichTextStore* store, BIOSTRUCT* stream, int32_t count);
 RTAPI int rtfWrite(RichTextStore* store, BIOSTRUCT* stream, int32_t start, int32_t count, int32_t* bytes);
 
