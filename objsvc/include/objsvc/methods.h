@@ -158,6 +158,7 @@ struct DsvtDocumentInfo {
   DsvtCatalog* catalog = nullptr;
   std::uint32_t runFlags = 0;  // bits 0 and 2: base methods only
   std::uint32_t state = 0;     // 0x2000: methods need compiling
+  std::int32_t zoom = 0;       // in 1/1024 units; 0 is 100 %
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document
