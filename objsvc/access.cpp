@@ -568,6 +568,12 @@ int stringToPropData(UIObject* o, std::uint32_t code, const char* text, std::uin
 }
 }  // namespace
 
+int PRstringToPropData(UIObject* o, std::uint32_t code, const char* text, void* buffer) {
+  if (!o || !text || !buffer) return kUIRefused;
+  ValueProp holder;
+  return stringToPropData(o, code, text, static_cast<std::uint8_t*>(buffer), &holder);
+}
+
 int PRputPropString(UIObject* o, std::uint32_t code, const char* text) {
   std::uint8_t buffer[300] = {};
   ValueProp holder;

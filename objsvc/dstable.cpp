@@ -252,6 +252,27 @@ const char* DStable::name(std::uint32_t id) {
   DStrio* s = find(id);
   return s ? s->name : nullptr;
 }
+DSTerrors* DStable::errors(std::uint32_t id) {
+  DStrio* s = find(id);
+  return s ? s->messages : nullptr;
+}
+void DStable::resetErrors() {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    delete slots[i].messages;
+    slots[i].messages = new (std::nothrow) DSTerrors();
+  }
+}
+int DStable::catalog(UIObject* o) {
+  DsvtCatalog* c = DsvtCatalogOf(o);
+  if (!c) return kUIRefused;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const DStrio& s = slots[i];
+    if (s.id == kDsvtNone || s.id <= 33 || !s.name || c->hasName(s.name)) continue;
+    std::uint32_t id;
+    if (!c->addName(s.name, &id, false)) return kUIOutOfMemory;
+  }
+  return 0;
+}
 char* DStable::copyOfSource(std::uint32_t id) {
   const char* s = source(id);
   return s && *s ? heapCopy(s) : nullptr;

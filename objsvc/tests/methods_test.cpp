@@ -2,6 +2,7 @@
 // editing of method sources.
 #include <tuple>
 
+#include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
 namespace methods_test {
@@ -231,6 +232,57 @@ TEST_F(Methods, HiddenSourcesComeBack) {
   EXPECT_EQ(0, dsvtRestoreSource(form));
   EXPECT_STREQ("first", field->sources->source(291));
   EXPECT_STREQ("second", form->sources->source(292));
+}
+
+}  // namespace methods_test
+
+namespace methods_test {
+
+struct Seen {
+  std::vector<std::uint32_t> ids;
+  UIObject* object = nullptr;
+  DStable* table = nullptr;
+};
+int collect(void* info, DStrio* slot) {
+  auto* scan = static_cast<DsvtScanInfo*>(info);
+  auto* seen = static_cast<Seen*>(scan->data);
+  seen->ids.push_back(slot->id);
+  seen->object = scan->object;
+  seen->table = scan->table;
+  return slot->id == 999 ? 7 : 0;
+}
+
+TEST_F(Methods, ScansMessagesAndCatalogEntriesOfASourceTable) {
+  Seen seen;
+  EXPECT_EQ(0, dsvtScanSource(field, &seen, collect)) << "no table: nothing scanned";
+  EXPECT_TRUE(seen.ids.empty());
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "method pushTotal() endMethod"));
+  DStable* t = field->sources;
+  ASSERT_EQ(0, t->add(999, "fromElsewhere", "method fromElsewhere() endMethod"));
+  ASSERT_EQ(0, t->add(0, nullptr, "method open() endMethod"));
+  EXPECT_EQ(7, dsvtScanSource(field, &seen, collect)) << "a non-zero answer stops the scan";
+  EXPECT_EQ((std::vector<std::uint32_t>{291, 999}), seen.ids);
+  EXPECT_EQ(field, seen.object);
+  EXPECT_EQ(t, seen.table);
+
+  // The names of user methods read from elsewhere are entered in the document's catalog once.
+  DsvtCatalog* c = DsvtCatalogOf(form);
+  EXPECT_FALSE(c->hasName("fromElsewhere"));
+  const std::uint32_t before = c->count;
+  ASSERT_EQ(0, t->catalog(field));
+  ASSERT_EQ(0, t->catalog(field));
+  EXPECT_TRUE(c->hasName("fromElsewhere"));
+  EXPECT_EQ(before + 1, c->count);
+
+  // Every slot gets a fresh, empty message list.
+  EXPECT_EQ(nullptr, t->errors(291));
+  t->resetErrors();
+  ASSERT_NE(nullptr, t->errors(291));
+  EXPECT_EQ(0u, t->errors(291)->ctErrors());
+  t->errors(291)->Append(1, 1, false, "bad");
+  t->resetErrors();
+  EXPECT_EQ(0u, t->errors(291)->ctErrors());
+  EXPECT_EQ(nullptr, t->errors(12345));
 }
 
 }  // namespace methods_test

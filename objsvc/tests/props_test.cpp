@@ -1,5 +1,6 @@
 // Values and their conversions and stored form, the property catalog with its names and
 // choice tables, and the generic property access through the base classes' operations.
+#include "coresvc/fmtcat.h"
 #include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
@@ -242,6 +243,47 @@ TEST_F(Access, ListSelectionAndValue) {
   ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
   EXPECT_EQ(2u, o->list.count);
   EXPECT_EQ(2u, o->list.current);
+}
+
+}  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Catalog, ChoiceRowTextsByTheirIds) {
+  char label[48], script[48];
+  const struct {
+    std::int32_t textId;
+    const char *label, *script;
+  } cases[] = {{6001, "Dark Gray", "DarkGray"}, {6016, "Transparent", "Transparent"}, {6017, "", "NoLine"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(c.label, PRloadPropValue(c.textId, label)) << c.textId;
+    EXPECT_STREQ(c.script, PRloadKELPropValue(c.textId, script)) << c.textId;
+  }
+  EXPECT_STREQ("", PRloadPropValue(-5, label));
+  EXPECT_STREQ("", PRloadKELPropValue(-5, script));
+}
+
+TEST_F(Access, TextsBecomeRawPropertyData) {
+  FmtInit(desk->window());  // numbers are read through the format catalogue
+  std::uint8_t buffer[300] = {};
+  ASSERT_EQ(0, PRstringToPropData(o, 35, "Total", buffer));
+  EXPECT_STREQ("Total", reinterpret_cast<char*>(buffer)) << "a name is its text";
+  std::memset(buffer, 0, sizeof buffer);
+  ASSERT_EQ(0, PRstringToPropData(o, 37 + 5 * 65536, "darkred", buffer));
+  std::uint32_t color;
+  std::memcpy(&color, buffer, 4);
+  EXPECT_EQ(128u, color) << "a choice by its script name, ignoring case";
+  const char* text = "third";
+  ASSERT_EQ(0, PRstringToPropData(o, 88 + 4 * 65536, text, buffer));
+  ValueProp v;
+  std::memcpy(&v, buffer, sizeof v);
+  EXPECT_EQ(std::uint32_t(kVTText), v.type);
+  EXPECT_EQ(text, VPtext(&v)) << "the value points at the caller's text";
+  // Neither a choice nor a text of the property's type.
+  EXPECT_EQ(kUIRefused, PRstringToPropData(o, 38 + 5 * 65536, "not a number", buffer));
+  ASSERT_EQ(0, PRstringToPropData(o, 38 + 5 * 65536, "3", buffer));
+  EXPECT_EQ(3, buffer[0]) << "a number converted to the property's type";
+  FmtExit();
 }
 
 }  // namespace props_test

@@ -91,6 +91,9 @@ struct OBJAPI DStable {
   void removeEmpties();
   int clone(const DStable& from);
   int scan(int (*callback)(void* info, DStrio* slot), void* info);
+  DSTerrors* errors(std::uint32_t id);
+  void resetErrors();
+  int catalog(UIObject* o);  // enters the user methods' names in the object's document catalog
   int rename(std::uint32_t id, const char* newName, DsvtCatalog* catalog);
   int renumber(std::uint32_t id, DsvtCatalog* catalog);
   int cleanup(DsvtCatalog* catalog);
@@ -224,4 +227,11 @@ OBJAPI int dsvtGetMethodByName(UIObject* o, const char* name, const char** sourc
 OBJAPI int dsvtSetMethodByName(UIObject* o, const char* name, const char* source);
 OBJAPI int dsvtDeleteMethodByName(UIObject* o, const char* name);
 OBJAPI int dsvtHideSource(UIObject* document);
+// What a scan callback of dsvtScanSource is handed as its info.
+struct DsvtScanInfo {
+  void* data;
+  UIObject* object;
+  DStable* table;
+};
+OBJAPI int dsvtScanSource(UIObject* o, void* data, int (*callback)(void* info, DStrio* slot));
 OBJAPI int dsvtRestoreSource(UIObject* document);
