@@ -14,14 +14,21 @@ int gBaseRuns = 0;
 int gNestedDefaults = 0;
 int gTimerRuns = 0;
 UIObject* gReenter = nullptr;
+UIObject* gDestroyFromTimer = nullptr;
+std::vector<UIObject*> gTimerObjects;
 
 void baseOpen(UIObject* o, void* event) {
   ++gBaseRuns;
   // The default action asked for from inside the built-in handler does not run it again.
   if (gNestedDefaults++ == 0) dsvtDefault(o, static_cast<kelBasicEvent*>(event));
 }
-void baseTimer(UIObject*, void*) {
+void baseTimer(UIObject* o, void*) {
   ++gTimerRuns;
+  gTimerObjects.push_back(o);
+  if (UIObject* victim = gDestroyFromTimer; victim && victim != o) {
+    gDestroyFromTimer = nullptr;
+    UIOdestroy(victim);
+  }
   if (gReenter) {
     // The handler runs past its period: the pass it starts skips this object.
     vrplat::AdvanceClock(250);
@@ -42,7 +49,8 @@ class Dispatch : public ObjTest {
     form = manager();
     o = child(form, eventful, "box");
     gBaseRuns = gNestedDefaults = gTimerRuns = 0;
-    gReenter = nullptr;
+    gReenter = gDestroyFromTimer = nullptr;
+    gTimerObjects.clear();
   }
   UIClassInfo* eventful = nullptr;
   UIManager* form = nullptr;
@@ -188,6 +196,25 @@ TEST_F(Timers, AHandlerRunningPastItsPeriodSkipsTheNextFiring) {
   vrplat::AdvanceClock(200);
   UIOtimerPass();
   EXPECT_EQ(2, gTimerRuns);
+}
+
+TEST_F(Timers, ADestroyedObjectsTimerNeverFires) {
+  UIObject* first = child(form, eventful, "first");
+  UIObject* second = child(form, eventful, "second");
+  UIOtimerSet(first, 200, 1);
+  UIOtimerSet(second, 200, 0);
+  // Both are due in one pass; the first one's handler destroys the second object.
+  gDestroyFromTimer = second;
+  vrplat::AdvanceClock(200);
+  UIOtimerPass();
+  EXPECT_EQ((std::vector<UIObject*>{first}), gTimerObjects);
+  // Destroying an object takes its timer out of the table.
+  EXPECT_NE(nullptr, entryOf(first));
+  UIOdestroy(first);
+  EXPECT_EQ(nullptr, entryOf(first));
+  vrplat::AdvanceClock(400);
+  UIOtimerPass();
+  EXPECT_EQ(1u, gTimerObjects.size());
 }
 
 // A method compiled by the compiler runs on its event; its default action at the end runs the
