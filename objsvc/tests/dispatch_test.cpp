@@ -154,11 +154,15 @@ TEST_F(Timers, PeriodsAndTheShortestOne) {
 }
 
 TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
+  UIObject* later = child(form, eventful, "later");
   UIOtimerSet(o, 200, 0);
+  UIOtimerSet(later, 500, 1);
   vrplat::AdvanceClock(250);
   UIOtimerPass();
   EXPECT_EQ(1, gTimerRuns);
   EXPECT_EQ(nullptr, entryOf(o)) << "a one-shot entry is free after it fired";
+  EXPECT_EQ(250u, entryOf(later)->remaining) << "the due one-shot did not end the pass";
+  UIOtimerKill(nullptr, later, 0);
   vrplat::AdvanceClock(250);
   UIOtimerPass();
   EXPECT_EQ(1, gTimerRuns);

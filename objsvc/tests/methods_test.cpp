@@ -286,3 +286,20 @@ TEST_F(Methods, ScansMessagesAndCatalogEntriesOfASourceTable) {
 }
 
 }  // namespace methods_test
+
+namespace methods_test {
+
+TEST_F(Methods, TheHideStoreKeepsWhatItCannotHold) {
+  DStable* t = new DStable();
+  field->sources = t;
+  ASSERT_EQ(0, t->init(8001));
+  for (std::uint32_t i = 0; i < t->count; ++i) ASSERT_EQ(0, t->slots[i].setSource(1000 + i, nullptr, "method m() endMethod"));
+  EXPECT_EQ(kUIRefused, dsvtHideSource(form)) << "8000 sources are hidden, the last one is not";
+  EXPECT_STREQ(" ", t->slots[7999].source);
+  EXPECT_STREQ("method m() endMethod", t->slots[8000].source);
+  EXPECT_EQ(0, dsvtRestoreSource(form));
+  for (std::uint32_t i = 0; i < t->count; ++i) ASSERT_STREQ("method m() endMethod", t->slots[i].source) << i;
+}
+
+}  // namespace methods_test
+

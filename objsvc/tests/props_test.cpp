@@ -287,3 +287,30 @@ TEST_F(Access, TextsBecomeRawPropertyData) {
 }
 
 }  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Access, TheArrayTextStopsBefore256Characters) {
+  std::uint16_t count = 40;
+  ASSERT_EQ(0, PRdefaultPut(o, 47 + 4 * 65536, &count));
+  for (std::uint16_t i = 1; i <= count; ++i) {
+    ASSERT_EQ(0, PRdefaultPut(o, 48 + 4 * 65536, &i));
+    char text[32];
+    std::snprintf(text, sizeof text, "item number %02u", unsigned(i));
+    ValueProp value;
+    NewValueProp(&value);
+    value.type = kVTText;
+    VPset(&value, text);
+    ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
+  }
+  char shown[256];
+  ASSERT_EQ(0, PRgetPropString(o, 49 + 4 * 65536, shown));
+  const std::string text = shown;
+  EXPECT_LE(text.size(), 255u);
+  EXPECT_EQ(0u, text.find("item number 01, item number 02, "));
+  EXPECT_EQ(text.size() - 5, text.rfind("<end>")) << text;
+  EXPECT_EQ(std::string::npos, text.find("item number 40"));
+}
+
+}  // namespace props_test
+
