@@ -1,6 +1,9 @@
 // Values and their conversions and stored form, the property catalog with its names and
 // choice tables, and the generic property access through the base classes' operations.
+#include <cctype>
+
 #include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
@@ -314,3 +317,67 @@ TEST_F(Access, TheArrayTextStopsBefore256Characters) {
 
 }  // namespace props_test
 
+
+namespace props_test {
+
+// An object with a Font property: its location holds a font id of the font catalogue.
+struct FontObject : UIContainer {
+  std::uint32_t font[2];  // the id, then the colour
+};
+const PRpropEntry kFontProps[] = {{3, offsetof(FontObject, font), nullptr, 0x303}};
+
+class FontAccess : public ObjTest {
+ protected:
+  void SetUp() override {
+    ObjTest::SetUp();
+    ASSERT_GT(fonInitFonts(desk->window()), -1);
+    static UIClassInfo cls = testClass("Lettered", 50, UICregister(), 36, kFontProps, 1);
+    cls.objectSize = sizeof(FontObject);
+    ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+    o = reinterpret_cast<FontObject*>(make(&cls));
+    o->font[0] = fonGetDefaultFont(FON_SCREEN);
+  }
+  void TearDown() override {
+    fonDeinitFonts(desk->window());
+    ObjTest::TearDown();
+  }
+  static constexpr std::uint32_t code(std::uint32_t component) { return component + 3 * 65536; }
+  FontObject* o = nullptr;
+};
+
+TEST_F(FontAccess, ComponentsReadTheCatalogueAndWritesDeriveAFont) {
+  const FontId original = FontId(o->font[0]);
+  char face[256] = {};
+  ASSERT_EQ(0, PRdefaultGet(o, code(42), face));
+  EXPECT_STREQ(fonGetFaceName(original), face);
+
+  std::uint16_t size = 24;
+  ASSERT_EQ(0, PRdefaultPut(o, code(43), &size));
+  EXPECT_NE(original, o->font[0]) << "the location takes the derived font's id";
+  EXPECT_EQ(fonPutSize(original, 24), o->font[0]);
+  size = 0;
+  ASSERT_EQ(0, PRdefaultGet(o, code(43), &size));
+  EXPECT_EQ(24, size);
+
+  std::uint16_t style = FONATTR_BOLD | FONATTR_ITALIC;
+  ASSERT_EQ(0, PRdefaultPut(o, code(128), &style));
+  style = 0;
+  ASSERT_EQ(0, PRdefaultGet(o, code(128), &style));
+  EXPECT_EQ(FONATTR_BOLD | FONATTR_ITALIC, style);
+  ASSERT_EQ(0, PRdefaultGet(o, code(42), face));
+  EXPECT_STREQ(fonGetFaceName(original), face) << "the face stays";
+
+  // The script by name, ignoring case; a name the face does not have leaves the font.
+  char script[256] = {};
+  ASSERT_EQ(0, PRdefaultGet(o, code(283), script));
+  ASSERT_NE('\0', script[0]);
+  for (char* c = script; *c; ++c) *c = char(std::tolower(static_cast<unsigned char>(*c)));
+  const std::uint32_t before = o->font[0];
+  EXPECT_EQ(0, PRdefaultPut(o, code(283), script));
+  EXPECT_EQ(before, o->font[0]) << "the font's own script derives the same font";
+  char nonsense[] = "No Such Script";
+  EXPECT_EQ(kPRCannotAccess, PRdefaultPut(o, code(283), nonsense));
+  EXPECT_EQ(before, o->font[0]);
+}
+
+}  // namespace props_test
