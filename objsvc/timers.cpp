@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "internal.h"
 
 namespace objsvc {
@@ -87,7 +88,8 @@ UITimerTable* UIOtimerTable() { return haveTable() ? &gTable : nullptr; }
 
 void UIOtimerPass() {
   if (!AppGetInfo() || !haveTable() || !gTable.enabled) return;
-  // Not built: the database engine's block count stops the pass while the engine is blocked.
+  // Nothing is delivered while the database engine is blocked (a dialog of its own is up).
+  if (VNMblockEngine(nullptr, 0) > 0) return;
   if (AppGetInfo()->flags & 0x1) return;
   const std::uint32_t now = GetTickCount();
   const std::uint32_t elapsed = now - gTable.lastTick;

@@ -2,6 +2,7 @@
 // the settable clock.
 #include <algorithm>
 
+#include "coresvc/dbsvc.h"
 #include "objtest.h"
 #include "testsupport/scripttest.h"
 #include "win32/testhooks.h"
@@ -181,6 +182,13 @@ TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
   UIOtimerPass();
   EXPECT_EQ(last, UIOtimerTable()->lastTick);
   UIOtimerEnable(nullptr, previous);
+  // Nor while the database engine is blocked.
+  VNMblockEngine(nullptr, 1);
+  UIOtimerPass();
+  EXPECT_EQ(last, UIOtimerTable()->lastTick);
+  VNMblockEngine(nullptr, -1);
+  UIOtimerPass();
+  EXPECT_NE(last, UIOtimerTable()->lastTick);
   // Releasing one document's timers leaves the others.
   UIManager* form2 = manager();
   UIObject* elsewhere = child(form2, eventful, "elsewhere");
