@@ -1,6 +1,7 @@
 // What painting asks of the object geometry: the visible areas of containers, whether a
 // rectangle is in view, the clipping bracket of a manager's device context and its font cache.
 #include "coresvc/fonts.h"
+#include "coresvc/startup.h"
 #include "objtest.h"
 
 namespace geometry_test {
@@ -140,6 +141,33 @@ TEST_F(Painting, ClippingIsNarrowedAndPutBack) {
   m->dc = nullptr;
   EXPECT_EQ(0, UIMintersectClipRgn(m, &any, &saved)) << "no device context: nothing to draw";
   m->dc = dc;
+}
+
+TEST_F(Painting, AnOutlineIsDrawnByInversionAndTakenAwayAgain) {
+  // The box lies at 30..50 by 20..30 pixels; count the pixels that differ from the background.
+  InitSRV();  // the drawing library's outline pattern
+  RECT all{0, 0, 200, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  auto marked = [&] {
+    int n = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) n += GetPixel(dc, x, y) != RGB(255, 255, 255);
+    return n;
+  };
+  const auto outline = UIop<UIOoutlineOp>(box, kSlotOutline);
+  outline(box, 1);
+  EXPECT_TRUE(box->modeBits & kUIMOutline);
+  const int framed = marked();
+  EXPECT_GT(framed, 0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ASSERT_TRUE(x >= 30 && x <= 50 && y >= 20 && y <= 30) << x << "," << y;
+  outline(box, 1);
+  EXPECT_EQ(framed, marked()) << "the same state again draws nothing";
+  outline(box, 0);
+  EXPECT_FALSE(box->modeBits & kUIMOutline);
+  EXPECT_EQ(0, marked());
+  ExitSRV();
 }
 
 class FontCache : public Painting {
