@@ -303,3 +303,35 @@ TEST_F(Methods, TheHideStoreKeepsWhatItCannotHold) {
 
 }  // namespace methods_test
 
+
+namespace methods_test {
+
+TEST_F(Methods, CompiledEntriesOwnTheirParameterDescriptions) {
+  auto* description = new AggregatorInfo();
+  description->entries.resize(2);
+  description->entries[1].field = 7;
+  description->groups = 1;
+  DVtrio e;
+  e.init();
+  e.id = 24;
+  e.entry = DsvtNativeHandlerOf(dsvtNOP);
+  e.parameters = description;
+  field->methods = createDVT();
+  ASSERT_EQ(0, field->methods->add(e));
+  e.fini();  // the table holds its own copy
+  auto* held = static_cast<AggregatorInfo*>(dsvtGetMethodParam(field, 24));
+  ASSERT_NE(nullptr, held);
+  EXPECT_EQ(7, held->entries[1].field);
+  EXPECT_EQ(nullptr, dsvtGetMethodParam(field, 25));
+  // A clone of the object's tables copies the description too.
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "calcField", "method calcField() endMethod"));
+  UIObject* copy = child(form, UICregister(), "copy");
+  ASSERT_EQ(0, dsvtClone(field, copy, 0));
+  auto* cloned = static_cast<AggregatorInfo*>(dsvtGetMethodParam(copy, 24));
+  ASSERT_NE(nullptr, cloned);
+  EXPECT_NE(held, cloned);
+  EXPECT_EQ(1, cloned->groups);
+  EXPECT_EQ(2u, cloned->entries.size());
+}
+
+}  // namespace methods_test

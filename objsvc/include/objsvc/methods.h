@@ -32,7 +32,7 @@ struct OBJAPI DVtrio {
   std::uint32_t id;
   DsvtHandler entry;
   std::uint32_t result1, result2;
-  void* parameters;          // owned; the compiler's description of the parameters
+  void* parameters;          // owned; the compiler's description of the parameters (an AggregatorInfo)
   std::uint32_t* lineTable;  // owned: a count n, then n words and one more
   void init();
   void fini();
