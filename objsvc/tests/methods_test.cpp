@@ -335,3 +335,54 @@ TEST_F(Methods, CompiledEntriesOwnTheirParameterDescriptions) {
 }
 
 }  // namespace methods_test
+
+namespace methods_test {
+
+TEST_F(Methods, RecordsOfACatalogWithAHoleAndOfADocumentWithoutMethods) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "gone", "method gone() endMethod"));
+  DsvtCatalog* c = DsvtCatalogOf(form);
+  ASSERT_NE(nullptr, c);
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "kept", "method kept() endMethod"));
+  ASSERT_EQ(0, dsvtDeleteMethodByName(field, "gone"));
+  ASSERT_EQ(1, c->removeByName("gone"));  // the catalog keeps a hole at its position
+  ASSERT_FALSE(c->hasName("gone"));
+  Bytes bytes;
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtBeginWrite(form, w.s, 1, 0));
+    ASSERT_EQ(0, dsvtSaveDSVT(field, w.s));
+    dsvtCloseWrite(form);
+    bytes = w.finish();
+  }
+  // The header counts every position; the body holds the names only.
+  EXPECT_EQ(c->count, std::uint32_t(bytes[14] | bytes[15] << 8));
+  UIManager* form2 = manager();
+  UIObject* back = child(form2, UICregister(), "back");
+  {
+    Reader r(bytes);
+    DsvtReadResult result;
+    ASSERT_EQ(0, dsvtBeginRead(0, form2, r.s, &result));
+    ASSERT_EQ(0, dsvtLoadDSVT(back, r.s));
+    ASSERT_EQ(0, dsvtCloseRead(form2, nullptr));
+  }
+  ASSERT_NE(nullptr, back->sources);
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, back->sources->findByName("kept", &id, 0));
+  EXPECT_STREQ("method kept() endMethod", back->sources->source(id));
+  EXPECT_EQ(id, DsvtCatalogOf(form2)->methodIdOf("kept")) << "the source takes its name's id in the read catalog";
+  EXPECT_FALSE(DsvtCatalogOf(form2)->hasName("gone"));
+  const char* source = nullptr;
+  EXPECT_EQ(0, dsvtGetMethodByName(back, "kept", &source));
+  EXPECT_STREQ("method kept() endMethod", source);
+
+  // No methods section at all: every call answers 0 and no object gains a table.
+  UIManager* form3 = manager();
+  UIObject* none = child(form3, UICregister(), "none");
+  DsvtReadResult result;
+  EXPECT_EQ(0, dsvtBeginRead(0, form3, nullptr, &result));
+  EXPECT_EQ(0, dsvtLoadDSVT(none, nullptr));
+  EXPECT_EQ(0, dsvtCloseRead(form3, nullptr));
+  EXPECT_EQ(nullptr, none->sources);
+}
+
+}  // namespace methods_test

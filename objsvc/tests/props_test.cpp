@@ -381,3 +381,17 @@ TEST_F(FontAccess, ComponentsReadTheCatalogueAndWritesDeriveAFont) {
 }
 
 }  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Access, PropertyTextsOfBlankAndUnreadableValues) {
+  std::uint16_t one = 1;
+  ASSERT_EQ(0, PRdefaultPut(o, 48 + 4 * 65536, &one));  // selects a new, blank item
+  char text[256];
+  ASSERT_EQ(0, PRgetPropString(o, 88 + 4 * 65536, text));
+  EXPECT_STREQ("Blank", text);
+  PRgetPropString(o, 999, text);
+  EXPECT_STREQ("N/A", text);
+}
+
+}  // namespace props_test
