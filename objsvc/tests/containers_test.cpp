@@ -175,3 +175,34 @@ TEST_F(ObjTest, ValuesCompareAndShowAsText) {
 }
 
 }  // namespace containers_test
+
+namespace containers_test {
+
+std::vector<WPARAM> gTooltipUpdates;
+LRESULT CALLBACK tooltipWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 0x0C00) gTooltipUpdates.push_back(wParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ObjTest, TooltipChangesReachTheObjectsChildWindow) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = tooltipWindow;
+  wc.lpszClassName = "ObjsvcTooltipWindow";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA("ObjsvcTooltipWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  UIObject* o = make(UICregister());
+  char text[256] = "Press to total";
+  EXPECT_EQ(0, UIOputProperty(o, 290, text)) << "no child window: nothing is sent";
+  o->childWindow = window;
+  gTooltipUpdates.clear();
+  ASSERT_EQ(0, UIOputProperty(o, 290, text));
+  std::uint32_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(o, 289, &on));
+  EXPECT_EQ((std::vector<WPARAM>{1, 0}), gTooltipUpdates) << "1 for the text, 0 for the switch";
+  o->childWindow = nullptr;
+  DestroyWindow(window);
+  UnregisterClassA("ObjsvcTooltipWindow", nullptr);
+}
+
+}  // namespace containers_test
