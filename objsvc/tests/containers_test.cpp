@@ -185,11 +185,8 @@ LRESULT CALLBACK tooltipWindow(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 TEST_F(ObjTest, TooltipChangesReachTheObjectsChildWindow) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = tooltipWindow;
-  wc.lpszClassName = "ObjsvcTooltipWindow";
-  RegisterClassA(&wc);
-  HWND window = CreateWindowA("ObjsvcTooltipWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  TestWindow tw("ObjsvcTooltipWindow", tooltipWindow, 10, 10);
+  HWND window = tw.window;
   ASSERT_NE(nullptr, window);
   UIObject* o = make(UICregister());
   char text[256] = "Press to total";
@@ -201,8 +198,6 @@ TEST_F(ObjTest, TooltipChangesReachTheObjectsChildWindow) {
   ASSERT_EQ(0, UIOputProperty(o, 289, &on));
   EXPECT_EQ((std::vector<WPARAM>{1, 0}), gTooltipUpdates) << "1 for the text, 0 for the switch";
   o->childWindow = nullptr;
-  DestroyWindow(window);
-  UnregisterClassA("ObjsvcTooltipWindow", nullptr);
 }
 
 }  // namespace containers_test

@@ -86,12 +86,8 @@ TEST_F(Painting, VisibleAreasOfContainersAndRectanglesInView) {
 }
 
 TEST_F(Painting, ARectangleInViewMustAlsoLieInTheWindow) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.cbWndExtra = 24;
-  wc.lpszClassName = "ObjsvcViewWindow";
-  RegisterClassA(&wc);
-  HWND window = CreateWindowA("ObjsvcViewWindow", "", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  TestWindow tw("ObjsvcViewWindow", nullptr, 40, 40);
+  HWND window = tw.window;
   ASSERT_NE(nullptr, window);
   RECT client;
   GetClientRect(window, &client);
@@ -103,8 +99,6 @@ TEST_F(Painting, ARectangleInViewMustAlsoLieInTheWindow) {
   EXPECT_EQ(1, UICinView(page, &inside));
   EXPECT_EQ(0, UICinView(box, nullptr));
   m->window = nullptr;
-  DestroyWindow(window);
-  UnregisterClassA("ObjsvcViewWindow", nullptr);
 }
 
 TEST_F(Painting, ClippingIsNarrowedAndPutBack) {
