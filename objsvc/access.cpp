@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "internal.h"
 
 namespace objsvc {
@@ -163,6 +164,56 @@ int listWrite(Request& r, std::uint8_t* at) {
   }
 }
 
+// The components of a Font: the location holds the font id of the font catalogue; a write
+// stores the id of the derived font, and a font that cannot be derived leaves the old one.
+int PRputFontScript(FontId font, const char* script) {
+  FontScriptList scripts{};
+  if (fonGetScripts(font, FON_SCREEN, &scripts) || !scripts.scripts) return 0;
+  const char* face = fonGetFaceName(font);
+  for (LONG i = 0; i < scripts.count; ++i) {
+    char name[LF_FACESIZE + 1] = {};
+    fonGetScriptName(face, BYTE(scripts.scripts[i]), name);
+    if (name[0] && compareNoCase(name, script) == 0) return fonPutCharSet(font, BYTE(scripts.scripts[i]));
+  }
+  return 0;
+}
+
+int fontAccess(Request& r, std::uint8_t* at, std::uint8_t* v) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, at, 4);
+  const FontId font = FontId(word);
+  if (!r.put) {
+    switch (r.id) {
+      case 42: {
+        const char* face = fonGetFaceName(font);
+        std::snprintf(reinterpret_cast<char*>(v), 256, "%s", face ? face : "");
+        return 0;
+      }
+      case 43: writeWord(v, 2, std::uint32_t(fonGetPointSize(font))); return 0;
+      case 128: writeWord(v, 2, fonGetAttributes(font) & 0xFF); return 0;  // the bits, not the merge mask
+      case 283: {
+        char name[LF_FACESIZE + 1] = {};
+        fonGetScriptName(fonGetFaceName(font), fonGetCharSet(font), name);
+        std::snprintf(reinterpret_cast<char*>(v), 256, "%s", name);
+        return 0;
+      }
+      default: return kPRCannotAccess;
+    }
+  }
+  FontId derived = 0;
+  switch (r.id) {
+    case 42: derived = fonPutFaceName(font, reinterpret_cast<const char*>(v)); break;
+    case 43: derived = fonPutSize(font, WORD(readWord(v, 2))); break;
+    case 128: derived = fonPutAttributes(font, readWord(v, 2)); break;
+    case 283: derived = FontId(PRputFontScript(font, reinterpret_cast<const char*>(v))); break;
+    default: return kPRCannotAccess;
+  }
+  if (!derived) return kPRCannotAccess;
+  word = derived;
+  std::memcpy(at, &word, 4);
+  return 0;
+}
+
 int accessor(Request& r, std::uint8_t* at) {
   const PRcatalogRecord& c = rec(r.id);
   const std::uint32_t size = sizeOf(r.id);
@@ -232,8 +283,7 @@ int accessor(Request& r, std::uint8_t* at) {
           std::memcpy(v, at, size);
         return 0;
       }
-      // Not built: the font catalogue's faces, sizes, styles and scripts.
-      return kPRCannotAccess;
+      return fontAccess(r, at, v);
     case 8:
       if (r.put) {
         if (r.id == 213) return kPRCannotAccess;
@@ -567,6 +617,12 @@ int stringToPropData(UIObject* o, std::uint32_t code, const char* text, std::uin
   return rc ? kUIRefused : 0;
 }
 }  // namespace
+
+int PRstringToPropData(UIObject* o, std::uint32_t code, const char* text, void* buffer) {
+  if (!o || !text || !buffer) return kUIRefused;
+  ValueProp holder;
+  return stringToPropData(o, code, text, static_cast<std::uint8_t*>(buffer), &holder);
+}
 
 int PRputPropString(UIObject* o, std::uint32_t code, const char* text) {
   std::uint8_t buffer[300] = {};

@@ -332,6 +332,42 @@ int PRvalue2Choice(UIObject* o, std::uint32_t code, const ValueProp* v, char* bu
   return PRvalue2ChoiceFromInfo(PRpropInfo(o, code), code, v, buffer);
 }
 
+namespace {
+// The row of a text id in the choice tables, or null. The labels of the rows are kept with them;
+// the rows that only name a resource string (the pickers and hidden rows) take it from there.
+const PRchoiceRow* rowOfText(std::int32_t textId) {
+  for (const auto& t : kChoiceTables)
+    for (const PRchoiceRow* r = t.rows; r->textId != -1; ++r)
+      if (r->textId == textId && r->label) return r;
+  return nullptr;
+}
+}  // namespace
+
+char* PRloadPropValue(std::int32_t textId, char* buffer) {
+  if (!buffer) return buffer;
+  buffer[0] = 0;
+  const PRchoiceRow* r = rowOfText(textId);
+  if (r && r->label[0])
+    std::snprintf(buffer, 48, "%s", r->label);
+  else if (textId > 0)
+    loadString(unsigned(textId), buffer, 48);
+  return buffer;
+}
+
+char* PRloadKELPropValue(std::int32_t textId, char* buffer) {
+  if (!buffer) return buffer;
+  buffer[0] = 0;
+  const PRchoiceRow* r = rowOfText(textId);
+  if (r && r->script && r->script[0])
+    std::snprintf(buffer, 48, "%s", r->script);
+  else if (textId > 0)
+    loadString(unsigned(textId) + 1000u, buffer, 48);
+  return buffer;
+}
+
+void PRputLine() {}
+void PRdebugSave() {}
+
 const PRchoiceRow* PRchoiceTable(const char* name) {
   if (!name) return nullptr;
   for (const auto& t : kChoiceTables)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coresvc/biostream.h"
+#include "coresvc/drawprim.h"
 #include "internal.h"
 
 namespace objsvc {
@@ -601,7 +602,15 @@ int uicRecordAction(UIObject* o, UIObject* start, int code) {
 void uicOutline(UIObject* o, int on) {
   if (bool(o->modeBits & kUIMOutline) == bool(on)) return;
   o->modeBits ^= kUIMOutline;
-  // Not built: the dotted XOR frame of the window layer; the state is kept.
+  // A dotted frame drawn by inversion: the second call takes it away again.
+  UIManager* m = UIOmanager(o);
+  if (!m || !m->dc) return;
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  LongPoint in[2] = {{r.left, r.top}, {r.right, r.bottom}}, px[2];
+  UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, px, in, 2);
+  const RECT frame{px[0].x, px[0].y, px[1].x, px[1].y};
+  UIxorRect(m->dc, &frame);
 }
 }  // namespace
 

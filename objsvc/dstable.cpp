@@ -37,8 +37,8 @@ void DVtrio::init() {
 }
 
 void DVtrio::fini() {
-  // The parameter description belongs to the compiler's aggregate records.
-  // Not built: the compiler's parameter descriptions are not kept with compiled methods yet.
+  // The parameter description is the compiler's aggregate record, owned by the entry.
+  delete static_cast<AggregatorInfo*>(parameters);
   parameters = nullptr;
   std::free(lineTable);
   lineTable = nullptr;
@@ -49,6 +49,10 @@ int DVtrio::clone(const DVtrio& from) {
   *this = from;
   parameters = nullptr;
   lineTable = nullptr;
+  if (from.parameters) {
+    parameters = new (std::nothrow) AggregatorInfo(*static_cast<const AggregatorInfo*>(from.parameters));
+    if (!parameters) return kUIOutOfMemory;
+  }
   if (from.lineTable && from.lineTable[0]) {
     const size_t bytes = size_t(from.lineTable[0]) * 4 + 8;
     lineTable = static_cast<std::uint32_t*>(std::malloc(bytes));
@@ -251,6 +255,27 @@ const char* DStable::source(std::uint32_t id) {
 const char* DStable::name(std::uint32_t id) {
   DStrio* s = find(id);
   return s ? s->name : nullptr;
+}
+DSTerrors* DStable::errors(std::uint32_t id) {
+  DStrio* s = find(id);
+  return s ? s->messages : nullptr;
+}
+void DStable::resetErrors() {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    delete slots[i].messages;
+    slots[i].messages = new (std::nothrow) DSTerrors();
+  }
+}
+int DStable::catalog(UIObject* o) {
+  DsvtCatalog* c = DsvtCatalogOf(o);
+  if (!c) return kUIRefused;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const DStrio& s = slots[i];
+    if (s.id == kDsvtNone || s.id <= 33 || !s.name || c->hasName(s.name)) continue;
+    std::uint32_t id;
+    if (!c->addName(s.name, &id, false)) return kUIOutOfMemory;
+  }
+  return 0;
 }
 char* DStable::copyOfSource(std::uint32_t id) {
   const char* s = source(id);

@@ -167,6 +167,12 @@ int dsvtLookupDetails(UIObject* o, std::uint32_t id, const char** source) {
   return *source ? 0 : kUIRefused;
 }
 
+int dsvtScanSource(UIObject* o, void* data, int (*callback)(void* info, DStrio* slot)) {
+  if (!o || !o->sources || !callback) return 0;
+  DsvtScanInfo info{data, o, o->sources};
+  return o->sources->scan(callback, &info);
+}
+
 int dsvtNewSource(UIObject* o, std::uint32_t id, const char* name, const char* source) {
   if (!o) return 0;
   DStable* t = tableOf(o);

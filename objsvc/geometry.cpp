@@ -1,5 +1,6 @@
 // Long rectangles (32-bit twips), object bounds in container and window coordinates, and the
 // diagnostic entry points that do nothing in this system.
+#include "coresvc/fonts.h"
 #include "internal.h"
 
 using namespace objsvc;
@@ -168,8 +169,66 @@ int UIMintersectClipRgn(UIManager* m, const RECT* area, RECT* saved) {
 }
 
 void UIMrestoreClipRgn(UIManager* m, const RECT* saved) {
-  if (!m || !m->dc) return;
+  if (!m || !m->dc || !saved) return;
+  if (!(m->managerFlags & kUIMgrPrinter)) {
+    SelectClipRgn(m->dc, nullptr);
+    IntersectClipRect(m->dc, saved->left, saved->top, saved->right, saved->bottom);
+    return;
+  }
   HRGN region = CreateRectRgn(saved->left, saved->top, saved->right, saved->bottom);
   SelectClipRgn(m->dc, region);
   DeleteObject(region);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager's one-font cache while objects draw: the font is opened only when the id changes,
+// the device context's first font is put back at the end.
+void UIinitGDIcache(UIManager* m, UIFontCache* saved) {
+  if (!m) return;
+  if (saved) *saved = m->fontCache;
+  m->fontCache = {};
+}
+
+void UIselectFontDevice(UIManager* m, FontId font, int device) {
+  if (!m) return;
+  UIFontCache& c = m->fontCache;
+  if ((c.flags & kUIFontSelected) && c.fontId == font) return;
+  const DsvtDocumentInfo* doc = DsvtDocumentOf(m);
+  const LONG zoom = doc && doc->zoom ? doc->zoom : 1024;
+  HFONT opened = fonOpenFont(font, device, zoom);
+  if (!opened) return;
+  c.fontId = font;
+  c.flags |= kUIFontSelected;
+  if (!m->dc) {
+    DeleteObject(opened);
+    return;
+  }
+  HGDIOBJ replaced = SelectObject(m->dc, opened);
+  if (!(c.flags & kUIFontFirstSaved)) {
+    c.savedFirst = static_cast<HFONT>(replaced);
+    c.flags |= kUIFontFirstSaved;
+  } else if (replaced) {
+    DeleteObject(replaced);
+  }
+}
+
+void UIselectFont(UIManager* m, FontId font) {
+  if (m) UIselectFontDevice(m, font, (m->managerFlags & kUIMgrPrinter) ? FON_PRINTER : FON_SCREEN);
+}
+
+void UIdiscardGDIcache(UIManager* m, const UIFontCache* saved) {
+  if (!m) return;
+  UIFontCache& c = m->fontCache;
+  if ((c.flags & kUIFontFirstSaved) && m->dc) {
+    HGDIOBJ last = SelectObject(m->dc, c.savedFirst);
+    if (last && last != c.savedFirst) DeleteObject(last);
+  }
+  if (c.flags & kUIFontSelected) fonCloseFont(m->window, FontId(c.fontId));
+  c = saved ? *saved : UIFontCache{};
+}
+
+void UIInvalidateFontCache(UIManager* m) {
+  if (!m) return;
+  m->fontCache.flags &= ~kUIFontSelected;
+  m->fontCache.fontId = 0;
 }

@@ -76,6 +76,8 @@ int uioDestroy(UIObject* o) {
   if (UIOisNamed(o)) std::free(reinterpret_cast<char*>(o->name));
   o->name = 0;
   dsvtRemove(o);
+  // A timer left behind would fire on freed memory.
+  UIOtimerKill(nullptr, o, 0);
   std::free(o->tooltipText);
   o->tooltipText = nullptr;
   FreeObject(o);

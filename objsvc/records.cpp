@@ -141,6 +141,18 @@ int oldLoad(UIObject* o, BIOSTRUCT* s) {
 }
 DsvtCatalog* gWriteCatalog = nullptr;
 
+// The ids stored with the sources are the writer's catalog positions; a catalog with removed
+// names is read back without its holes, so a user method takes the id its name has now.
+void idsFromNames(DStable* t, const DsvtCatalog* catalog) {
+  if (!t || !catalog) return;
+  for (std::uint32_t i = 0; i < t->count; ++i) {
+    DStrio& slot = t->slots[i];
+    if (slot.id == kDsvtNone || slot.id <= 32 || (slot.id & 0x8000) || !slot.name) continue;
+    const std::uint32_t id = catalog->methodIdOf(slot.name);
+    if (id != kDsvtNone) slot.id = id;
+  }
+}
+
 }  // namespace
 }  // namespace objsvc
 
@@ -307,6 +319,7 @@ int dsvtLoadDSVT(UIObject* o, BIOSTRUCT* s) {
         rc = kUIOutOfMemory;
       } else {
         rc = r.tag == kShortTag ? t->readSource(s, head[2]) : t->readSource32(s, head[2]);
+        idsFromNames(t, gRead.catalog);
         dsvtRemove(o);
         o->sources = t;
       }

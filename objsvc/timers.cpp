@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "internal.h"
 
 namespace objsvc {
@@ -87,13 +88,17 @@ UITimerTable* UIOtimerTable() { return haveTable() ? &gTable : nullptr; }
 
 void UIOtimerPass() {
   if (!AppGetInfo() || !haveTable() || !gTable.enabled) return;
-  // Not built: the database engine's block count stops the pass while the engine is blocked.
+  // Nothing is delivered while the database engine is blocked (a dialog of its own is up).
+  if (VNMblockEngine(nullptr, 0) > 0) return;
   if (AppGetInfo()->flags & 0x1) return;
   const std::uint32_t now = GetTickCount();
   const std::uint32_t elapsed = now - gTable.lastTick;
   gTable.lastTick = now;
   // Every entry is counted down before any fires, so a due one-shot cannot hold the others back.
+  // An object timer fires only while its object lives: a handler earlier in the pass may have
+  // destroyed it.
   std::vector<UITimerEntry> due;
+  std::vector<std::uint32_t> handles;
   for (int i = 0; i < gTable.used; ++i) {
     UITimerEntry& e = gTable.entries[i];
     if (!e.owner) continue;
@@ -102,15 +107,17 @@ void UIOtimerPass() {
       continue;
     }
     due.push_back(e);
+    handles.push_back(e.direct ? 0 : UIOhandle(static_cast<UIObject*>(e.owner)));
     if (e.repeating)
       e.remaining = e.period;
     else
       removeEntry(e);
     if (!haveTable()) break;
   }
-  for (const UITimerEntry& e : due) {
+  for (size_t i = 0; i < due.size(); ++i) {
     if (!gTable.enabled && haveTable()) break;
-    fire(e);
+    if (!due[i].direct && UIOfromHandle(handles[i]) != due[i].owner) continue;
+    fire(due[i]);
   }
 }
 

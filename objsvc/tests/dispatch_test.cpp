@@ -2,6 +2,7 @@
 // the settable clock.
 #include <algorithm>
 
+#include "coresvc/dbsvc.h"
 #include "objtest.h"
 #include "testsupport/scripttest.h"
 #include "win32/testhooks.h"
@@ -14,14 +15,21 @@ int gBaseRuns = 0;
 int gNestedDefaults = 0;
 int gTimerRuns = 0;
 UIObject* gReenter = nullptr;
+UIObject* gDestroyFromTimer = nullptr;
+std::vector<UIObject*> gTimerObjects;
 
 void baseOpen(UIObject* o, void* event) {
   ++gBaseRuns;
   // The default action asked for from inside the built-in handler does not run it again.
   if (gNestedDefaults++ == 0) dsvtDefault(o, static_cast<kelBasicEvent*>(event));
 }
-void baseTimer(UIObject*, void*) {
+void baseTimer(UIObject* o, void*) {
   ++gTimerRuns;
+  gTimerObjects.push_back(o);
+  if (UIObject* victim = gDestroyFromTimer; victim && victim != o) {
+    gDestroyFromTimer = nullptr;
+    UIOdestroy(victim);
+  }
   if (gReenter) {
     // The handler runs past its period: the pass it starts skips this object.
     vrplat::AdvanceClock(250);
@@ -42,7 +50,8 @@ class Dispatch : public ObjTest {
     form = manager();
     o = child(form, eventful, "box");
     gBaseRuns = gNestedDefaults = gTimerRuns = 0;
-    gReenter = nullptr;
+    gReenter = gDestroyFromTimer = nullptr;
+    gTimerObjects.clear();
   }
   UIClassInfo* eventful = nullptr;
   UIManager* form = nullptr;
@@ -146,11 +155,15 @@ TEST_F(Timers, PeriodsAndTheShortestOne) {
 }
 
 TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
+  UIObject* later = child(form, eventful, "later");
   UIOtimerSet(o, 200, 0);
+  UIOtimerSet(later, 500, 1);
   vrplat::AdvanceClock(250);
   UIOtimerPass();
   EXPECT_EQ(1, gTimerRuns);
   EXPECT_EQ(nullptr, entryOf(o)) << "a one-shot entry is free after it fired";
+  EXPECT_EQ(250u, entryOf(later)->remaining) << "the due one-shot did not end the pass";
+  UIOtimerKill(nullptr, later, 0);
   vrplat::AdvanceClock(250);
   UIOtimerPass();
   EXPECT_EQ(1, gTimerRuns);
@@ -169,6 +182,13 @@ TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
   UIOtimerPass();
   EXPECT_EQ(last, UIOtimerTable()->lastTick);
   UIOtimerEnable(nullptr, previous);
+  // Nor while the database engine is blocked.
+  VNMblockEngine(nullptr, 1);
+  UIOtimerPass();
+  EXPECT_EQ(last, UIOtimerTable()->lastTick);
+  VNMblockEngine(nullptr, -1);
+  UIOtimerPass();
+  EXPECT_NE(last, UIOtimerTable()->lastTick);
   // Releasing one document's timers leaves the others.
   UIManager* form2 = manager();
   UIObject* elsewhere = child(form2, eventful, "elsewhere");
@@ -188,6 +208,25 @@ TEST_F(Timers, AHandlerRunningPastItsPeriodSkipsTheNextFiring) {
   vrplat::AdvanceClock(200);
   UIOtimerPass();
   EXPECT_EQ(2, gTimerRuns);
+}
+
+TEST_F(Timers, ADestroyedObjectsTimerNeverFires) {
+  UIObject* first = child(form, eventful, "first");
+  UIObject* second = child(form, eventful, "second");
+  UIOtimerSet(first, 200, 1);
+  UIOtimerSet(second, 200, 0);
+  // Both are due in one pass; the first one's handler destroys the second object.
+  gDestroyFromTimer = second;
+  vrplat::AdvanceClock(200);
+  UIOtimerPass();
+  EXPECT_EQ((std::vector<UIObject*>{first}), gTimerObjects);
+  // Destroying an object takes its timer out of the table.
+  EXPECT_NE(nullptr, entryOf(first));
+  UIOdestroy(first);
+  EXPECT_EQ(nullptr, entryOf(first));
+  vrplat::AdvanceClock(400);
+  UIOtimerPass();
+  EXPECT_EQ(1u, gTimerObjects.size());
 }
 
 // A method compiled by the compiler runs on its event; its default action at the end runs the

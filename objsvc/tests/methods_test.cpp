@@ -2,6 +2,7 @@
 // editing of method sources.
 #include <tuple>
 
+#include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
 namespace methods_test {
@@ -231,6 +232,157 @@ TEST_F(Methods, HiddenSourcesComeBack) {
   EXPECT_EQ(0, dsvtRestoreSource(form));
   EXPECT_STREQ("first", field->sources->source(291));
   EXPECT_STREQ("second", form->sources->source(292));
+}
+
+}  // namespace methods_test
+
+namespace methods_test {
+
+struct Seen {
+  std::vector<std::uint32_t> ids;
+  UIObject* object = nullptr;
+  DStable* table = nullptr;
+};
+int collect(void* info, DStrio* slot) {
+  auto* scan = static_cast<DsvtScanInfo*>(info);
+  auto* seen = static_cast<Seen*>(scan->data);
+  seen->ids.push_back(slot->id);
+  seen->object = scan->object;
+  seen->table = scan->table;
+  return slot->id == 999 ? 7 : 0;
+}
+
+TEST_F(Methods, ScansMessagesAndCatalogEntriesOfASourceTable) {
+  Seen seen;
+  EXPECT_EQ(0, dsvtScanSource(field, &seen, collect)) << "no table: nothing scanned";
+  EXPECT_TRUE(seen.ids.empty());
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "method pushTotal() endMethod"));
+  DStable* t = field->sources;
+  ASSERT_EQ(0, t->add(999, "fromElsewhere", "method fromElsewhere() endMethod"));
+  ASSERT_EQ(0, t->add(0, nullptr, "method open() endMethod"));
+  EXPECT_EQ(7, dsvtScanSource(field, &seen, collect)) << "a non-zero answer stops the scan";
+  EXPECT_EQ((std::vector<std::uint32_t>{291, 999}), seen.ids);
+  EXPECT_EQ(field, seen.object);
+  EXPECT_EQ(t, seen.table);
+
+  // The names of user methods read from elsewhere are entered in the document's catalog once.
+  DsvtCatalog* c = DsvtCatalogOf(form);
+  EXPECT_FALSE(c->hasName("fromElsewhere"));
+  const std::uint32_t before = c->count;
+  ASSERT_EQ(0, t->catalog(field));
+  ASSERT_EQ(0, t->catalog(field));
+  EXPECT_TRUE(c->hasName("fromElsewhere"));
+  EXPECT_EQ(before + 1, c->count);
+
+  // Every slot gets a fresh, empty message list.
+  EXPECT_EQ(nullptr, t->errors(291));
+  t->resetErrors();
+  ASSERT_NE(nullptr, t->errors(291));
+  EXPECT_EQ(0u, t->errors(291)->ctErrors());
+  t->errors(291)->Append(1, 1, false, "bad");
+  t->resetErrors();
+  EXPECT_EQ(0u, t->errors(291)->ctErrors());
+  EXPECT_EQ(nullptr, t->errors(12345));
+}
+
+}  // namespace methods_test
+
+namespace methods_test {
+
+TEST_F(Methods, TheHideStoreKeepsWhatItCannotHold) {
+  DStable* t = new DStable();
+  field->sources = t;
+  ASSERT_EQ(0, t->init(8001));
+  for (std::uint32_t i = 0; i < t->count; ++i) ASSERT_EQ(0, t->slots[i].setSource(1000 + i, nullptr, "method m() endMethod"));
+  EXPECT_EQ(kUIRefused, dsvtHideSource(form)) << "8000 sources are hidden, the last one is not";
+  EXPECT_STREQ(" ", t->slots[7999].source);
+  EXPECT_STREQ("method m() endMethod", t->slots[8000].source);
+  EXPECT_EQ(0, dsvtRestoreSource(form));
+  for (std::uint32_t i = 0; i < t->count; ++i) ASSERT_STREQ("method m() endMethod", t->slots[i].source) << i;
+}
+
+}  // namespace methods_test
+
+
+namespace methods_test {
+
+TEST_F(Methods, CompiledEntriesOwnTheirParameterDescriptions) {
+  auto* description = new AggregatorInfo();
+  description->entries.resize(2);
+  description->entries[1].field = 7;
+  description->groups = 1;
+  DVtrio e;
+  e.init();
+  e.id = 24;
+  e.entry = DsvtNativeHandlerOf(dsvtNOP);
+  e.parameters = description;
+  field->methods = createDVT();
+  ASSERT_EQ(0, field->methods->add(e));
+  e.fini();  // the table holds its own copy
+  auto* held = static_cast<AggregatorInfo*>(dsvtGetMethodParam(field, 24));
+  ASSERT_NE(nullptr, held);
+  EXPECT_EQ(7, held->entries[1].field);
+  EXPECT_EQ(nullptr, dsvtGetMethodParam(field, 25));
+  // A clone of the object's tables copies the description too.
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "calcField", "method calcField() endMethod"));
+  UIObject* copy = child(form, UICregister(), "copy");
+  ASSERT_EQ(0, dsvtClone(field, copy, 0));
+  auto* cloned = static_cast<AggregatorInfo*>(dsvtGetMethodParam(copy, 24));
+  ASSERT_NE(nullptr, cloned);
+  EXPECT_NE(held, cloned);
+  EXPECT_EQ(1, cloned->groups);
+  EXPECT_EQ(2u, cloned->entries.size());
+}
+
+}  // namespace methods_test
+
+namespace methods_test {
+
+TEST_F(Methods, RecordsOfACatalogWithAHoleAndOfADocumentWithoutMethods) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "gone", "method gone() endMethod"));
+  DsvtCatalog* c = DsvtCatalogOf(form);
+  ASSERT_NE(nullptr, c);
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "kept", "method kept() endMethod"));
+  ASSERT_EQ(0, dsvtDeleteMethodByName(field, "gone"));
+  ASSERT_EQ(1, c->removeByName("gone"));  // the catalog keeps a hole at its position
+  ASSERT_FALSE(c->hasName("gone"));
+  Bytes bytes;
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtBeginWrite(form, w.s, 1, 0));
+    ASSERT_EQ(0, dsvtSaveDSVT(field, w.s));
+    dsvtCloseWrite(form);
+    bytes = w.finish();
+  }
+  // The header counts every position; the body holds the names only.
+  EXPECT_EQ(c->count, std::uint32_t(bytes[14] | bytes[15] << 8));
+  UIManager* form2 = manager();
+  UIObject* back = child(form2, UICregister(), "back");
+  {
+    Reader r(bytes);
+    DsvtReadResult result;
+    ASSERT_EQ(0, dsvtBeginRead(0, form2, r.s, &result));
+    ASSERT_EQ(0, dsvtLoadDSVT(back, r.s));
+    ASSERT_EQ(0, dsvtCloseRead(form2, nullptr));
+  }
+  ASSERT_NE(nullptr, back->sources);
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, back->sources->findByName("kept", &id, 0));
+  EXPECT_STREQ("method kept() endMethod", back->sources->source(id));
+  EXPECT_EQ(id, DsvtCatalogOf(form2)->methodIdOf("kept")) << "the source takes its name's id in the read catalog";
+  EXPECT_FALSE(DsvtCatalogOf(form2)->hasName("gone"));
+  const char* source = nullptr;
+  EXPECT_EQ(0, dsvtGetMethodByName(back, "kept", &source));
+  EXPECT_STREQ("method kept() endMethod", source);
+
+  // No methods section at all: every call answers 0 and no object gains a table.
+  UIManager* form3 = manager();
+  UIObject* none = child(form3, UICregister(), "none");
+  DsvtReadResult result;
+  EXPECT_EQ(0, dsvtBeginRead(0, form3, nullptr, &result));
+  EXPECT_EQ(0, dsvtLoadDSVT(none, nullptr));
+  EXPECT_EQ(0, dsvtCloseRead(form3, nullptr));
+  EXPECT_EQ(nullptr, none->sources);
 }
 
 }  // namespace methods_test

@@ -340,13 +340,8 @@ LRESULT countingWndProc(UIManager*, HWND window, UINT message, WPARAM wParam, LP
 }
 
 TEST_F(Managers, AttachedWindowsRouteToTheManager) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.cbWndExtra = 24;
-  wc.lpszClassName = "ObjsvcTestWindow";
-  RegisterClassA(&wc);
-  HWND window =
-      CreateWindowA("ObjsvcTestWindow", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  TestWindow tw("ObjsvcTestWindow", nullptr, 100, 100, WS_OVERLAPPED);
+  HWND window = tw.window;
   ASSERT_NE(nullptr, window);
   static UIClassInfo doc = testClass("CountingDoc", 18, UIMregister(), 41);
   doc.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(countingWndProc);
@@ -361,8 +356,6 @@ TEST_F(Managers, AttachedWindowsRouteToTheManager) {
   EXPECT_EQ(0, GetWindowLongPtrA(window, 4)) << "the window outlives its manager";
   SendMessageA(window, WM_USER + 7, 0, 0);
   EXPECT_EQ(1, gManagerMessages);
-  DestroyWindow(window);
-  UnregisterClassA("ObjsvcTestWindow", nullptr);
 }
 
 TEST_F(Managers, CollectedRepaintsUnite) {

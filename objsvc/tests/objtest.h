@@ -75,6 +75,26 @@ inline UIClassInfo testClass(const char* name, std::uint32_t key, UIClassInfo* p
   return c;
 }
 
+// A window of a class of its own, both gone at the end of the scope.
+struct TestWindow {
+  const char* className;
+  HWND window = nullptr;
+  TestWindow(const char* name, WNDPROC procedure, int width, int height, DWORD style = WS_POPUP) : className(name) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = procedure ? procedure : DefWindowProcA;
+    wc.cbWndExtra = 24;  // room for a manager's window words
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+    window = CreateWindowA(name, "", style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~TestWindow() {
+    if (window) DestroyWindow(window);
+    UnregisterClassA(className, nullptr);
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+};
+
 // Memory streams.
 struct Writer {
   BIOSTRUCT* s = nullptr;

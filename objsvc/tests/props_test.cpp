@@ -1,5 +1,9 @@
 // Values and their conversions and stored form, the property catalog with its names and
 // choice tables, and the generic property access through the base classes' operations.
+#include <cctype>
+
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "kelcomp/kelcomp.h"
 #include "objtest.h"
 
@@ -242,6 +246,152 @@ TEST_F(Access, ListSelectionAndValue) {
   ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
   EXPECT_EQ(2u, o->list.count);
   EXPECT_EQ(2u, o->list.current);
+}
+
+}  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Catalog, ChoiceRowTextsByTheirIds) {
+  char label[48], script[48];
+  const struct {
+    std::int32_t textId;
+    const char *label, *script;
+  } cases[] = {{6001, "Dark Gray", "DarkGray"}, {6016, "Transparent", "Transparent"}, {6017, "", "NoLine"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(c.label, PRloadPropValue(c.textId, label)) << c.textId;
+    EXPECT_STREQ(c.script, PRloadKELPropValue(c.textId, script)) << c.textId;
+  }
+  EXPECT_STREQ("", PRloadPropValue(-5, label));
+  EXPECT_STREQ("", PRloadKELPropValue(-5, script));
+}
+
+TEST_F(Access, TextsBecomeRawPropertyData) {
+  FmtInit(desk->window());  // numbers are read through the format catalogue
+  std::uint8_t buffer[300] = {};
+  ASSERT_EQ(0, PRstringToPropData(o, 35, "Total", buffer));
+  EXPECT_STREQ("Total", reinterpret_cast<char*>(buffer)) << "a name is its text";
+  std::memset(buffer, 0, sizeof buffer);
+  ASSERT_EQ(0, PRstringToPropData(o, 37 + 5 * 65536, "darkred", buffer));
+  std::uint32_t color;
+  std::memcpy(&color, buffer, 4);
+  EXPECT_EQ(128u, color) << "a choice by its script name, ignoring case";
+  const char* text = "third";
+  ASSERT_EQ(0, PRstringToPropData(o, 88 + 4 * 65536, text, buffer));
+  ValueProp v;
+  std::memcpy(&v, buffer, sizeof v);
+  EXPECT_EQ(std::uint32_t(kVTText), v.type);
+  EXPECT_EQ(text, VPtext(&v)) << "the value points at the caller's text";
+  // Neither a choice nor a text of the property's type.
+  EXPECT_EQ(kUIRefused, PRstringToPropData(o, 38 + 5 * 65536, "not a number", buffer));
+  ASSERT_EQ(0, PRstringToPropData(o, 38 + 5 * 65536, "3", buffer));
+  EXPECT_EQ(3, buffer[0]) << "a number converted to the property's type";
+  FmtExit();
+}
+
+}  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Access, TheArrayTextStopsBefore256Characters) {
+  std::uint16_t count = 40;
+  ASSERT_EQ(0, PRdefaultPut(o, 47 + 4 * 65536, &count));
+  for (std::uint16_t i = 1; i <= count; ++i) {
+    ASSERT_EQ(0, PRdefaultPut(o, 48 + 4 * 65536, &i));
+    char text[32];
+    std::snprintf(text, sizeof text, "item number %02u", unsigned(i));
+    ValueProp value;
+    NewValueProp(&value);
+    value.type = kVTText;
+    VPset(&value, text);
+    ASSERT_EQ(0, PRdefaultPut(o, 88 + 4 * 65536, &value));
+  }
+  char shown[256];
+  ASSERT_EQ(0, PRgetPropString(o, 49 + 4 * 65536, shown));
+  const std::string text = shown;
+  EXPECT_LE(text.size(), 255u);
+  EXPECT_EQ(0u, text.find("item number 01, item number 02, "));
+  EXPECT_EQ(text.size() - 5, text.rfind("<end>")) << text;
+  EXPECT_EQ(std::string::npos, text.find("item number 40"));
+}
+
+}  // namespace props_test
+
+
+namespace props_test {
+
+// An object with a Font property: its location holds a font id of the font catalogue.
+struct FontObject : UIContainer {
+  std::uint32_t font[2];  // the id, then the colour
+};
+const PRpropEntry kFontProps[] = {{3, offsetof(FontObject, font), nullptr, 0x303}};
+
+class FontAccess : public ObjTest {
+ protected:
+  void SetUp() override {
+    ObjTest::SetUp();
+    ASSERT_GT(fonInitFonts(desk->window()), -1);
+    static UIClassInfo cls = testClass("Lettered", 50, UICregister(), 36, kFontProps, 1);
+    cls.objectSize = sizeof(FontObject);
+    ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+    o = reinterpret_cast<FontObject*>(make(&cls));
+    o->font[0] = fonGetDefaultFont(FON_SCREEN);
+  }
+  void TearDown() override {
+    fonDeinitFonts(desk->window());
+    ObjTest::TearDown();
+  }
+  static constexpr std::uint32_t code(std::uint32_t component) { return component + 3 * 65536; }
+  FontObject* o = nullptr;
+};
+
+TEST_F(FontAccess, ComponentsReadTheCatalogueAndWritesDeriveAFont) {
+  const FontId original = FontId(o->font[0]);
+  char face[256] = {};
+  ASSERT_EQ(0, PRdefaultGet(o, code(42), face));
+  EXPECT_STREQ(fonGetFaceName(original), face);
+
+  std::uint16_t size = 24;
+  ASSERT_EQ(0, PRdefaultPut(o, code(43), &size));
+  EXPECT_NE(original, o->font[0]) << "the location takes the derived font's id";
+  EXPECT_EQ(fonPutSize(original, 24), o->font[0]);
+  size = 0;
+  ASSERT_EQ(0, PRdefaultGet(o, code(43), &size));
+  EXPECT_EQ(24, size);
+
+  std::uint16_t style = FONATTR_BOLD | FONATTR_ITALIC;
+  ASSERT_EQ(0, PRdefaultPut(o, code(128), &style));
+  style = 0;
+  ASSERT_EQ(0, PRdefaultGet(o, code(128), &style));
+  EXPECT_EQ(FONATTR_BOLD | FONATTR_ITALIC, style);
+  ASSERT_EQ(0, PRdefaultGet(o, code(42), face));
+  EXPECT_STREQ(fonGetFaceName(original), face) << "the face stays";
+
+  // The script by name, ignoring case; a name the face does not have leaves the font.
+  char script[256] = {};
+  ASSERT_EQ(0, PRdefaultGet(o, code(283), script));
+  ASSERT_NE('\0', script[0]);
+  for (char* c = script; *c; ++c) *c = char(std::tolower(static_cast<unsigned char>(*c)));
+  const std::uint32_t before = o->font[0];
+  EXPECT_EQ(0, PRdefaultPut(o, code(283), script));
+  EXPECT_EQ(before, o->font[0]) << "the font's own script derives the same font";
+  char nonsense[] = "No Such Script";
+  EXPECT_EQ(kPRCannotAccess, PRdefaultPut(o, code(283), nonsense));
+  EXPECT_EQ(before, o->font[0]);
+}
+
+}  // namespace props_test
+
+namespace props_test {
+
+TEST_F(Access, PropertyTextsOfBlankAndUnreadableValues) {
+  std::uint16_t one = 1;
+  ASSERT_EQ(0, PRdefaultPut(o, 48 + 4 * 65536, &one));  // selects a new, blank item
+  char text[256];
+  ASSERT_EQ(0, PRgetPropString(o, 88 + 4 * 65536, text));
+  EXPECT_STREQ("Blank", text);
+  PRgetPropString(o, 999, text);
+  EXPECT_STREQ("N/A", text);
 }
 
 }  // namespace props_test

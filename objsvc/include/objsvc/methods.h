@@ -32,7 +32,7 @@ struct OBJAPI DVtrio {
   std::uint32_t id;
   DsvtHandler entry;
   std::uint32_t result1, result2;
-  void* parameters;          // owned; the compiler's description of the parameters
+  void* parameters;          // owned; the compiler's description of the parameters (an AggregatorInfo)
   std::uint32_t* lineTable;  // owned: a count n, then n words and one more
   void init();
   void fini();
@@ -91,6 +91,9 @@ struct OBJAPI DStable {
   void removeEmpties();
   int clone(const DStable& from);
   int scan(int (*callback)(void* info, DStrio* slot), void* info);
+  DSTerrors* errors(std::uint32_t id);
+  void resetErrors();
+  int catalog(UIObject* o);  // enters the user methods' names in the object's document catalog
   int rename(std::uint32_t id, const char* newName, DsvtCatalog* catalog);
   int renumber(std::uint32_t id, DsvtCatalog* catalog);
   int cleanup(DsvtCatalog* catalog);
@@ -158,6 +161,7 @@ struct DsvtDocumentInfo {
   DsvtCatalog* catalog = nullptr;
   std::uint32_t runFlags = 0;  // bits 0 and 2: base methods only
   std::uint32_t state = 0;     // 0x2000: methods need compiling
+  std::int32_t zoom = 0;       // in 1/1024 units; 0 is 100 %
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document
@@ -223,4 +227,11 @@ OBJAPI int dsvtGetMethodByName(UIObject* o, const char* name, const char** sourc
 OBJAPI int dsvtSetMethodByName(UIObject* o, const char* name, const char* source);
 OBJAPI int dsvtDeleteMethodByName(UIObject* o, const char* name);
 OBJAPI int dsvtHideSource(UIObject* document);
+// What a scan callback of dsvtScanSource is handed as its info.
+struct DsvtScanInfo {
+  void* data;
+  UIObject* object;
+  DStable* table;
+};
+OBJAPI int dsvtScanSource(UIObject* o, void* data, int (*callback)(void* info, DStrio* slot));
 OBJAPI int dsvtRestoreSource(UIObject* document);

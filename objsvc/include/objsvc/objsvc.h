@@ -406,6 +406,13 @@ OBJAPI int UICinView(UIObject* c, const LongRect* area);
 // Clipping of a manager's device context (pixels).
 OBJAPI int UIMintersectClipRgn(UIManager* m, const RECT* area, RECT* saved);
 OBJAPI void UIMrestoreClipRgn(UIManager* m, const RECT* saved);
+// The manager's font cache while objects draw (font ids of the font catalogue).
+constexpr std::uint32_t kUIFontFirstSaved = 0x1, kUIFontSelected = 0x2;
+OBJAPI void UIinitGDIcache(UIManager* m, UIFontCache* saved);
+OBJAPI void UIselectFontDevice(UIManager* m, WORD font, int device);  // 1 screen, 2 printer
+OBJAPI void UIselectFont(UIManager* m, WORD font);
+OBJAPI void UIdiscardGDIcache(UIManager* m, const UIFontCache* saved);
+OBJAPI void UIInvalidateFontCache(UIManager* m);
 OBJAPI void DumpObjects();
 OBJAPI void CheckObjects();
 OBJAPI void ProfOpen();

@@ -164,6 +164,11 @@ OBJAPI int PRvalue2ChoiceFromInfo(const PRpropEntry* entry, std::uint32_t code, 
 OBJAPI int PRvalue2Choice(UIObject* o, std::uint32_t code, const ValueProp* v, char* buffer);
 // A choice table exported by name (PRcolorValue ...), or null.
 OBJAPI const PRchoiceRow* PRchoiceTable(const char* name);
+// The label and the script name of a choice row by its text id (48-byte buffers).
+OBJAPI char* PRloadPropValue(std::int32_t textId, char* buffer);
+OBJAPI char* PRloadKELPropValue(std::int32_t textId, char* buffer);
+OBJAPI void PRputLine();
+OBJAPI void PRdebugSave();
 
 // ---------------------------------------------------------------------------------------------
 // Property access.
@@ -173,6 +178,9 @@ OBJAPI int PRgetPropValue(UIObject* o, std::uint32_t code, ValueProp* v);
 OBJAPI int PRputPropValue(UIObject* o, std::uint32_t code, ValueProp* v);
 OBJAPI int PRgetPropString(UIObject* o, std::uint32_t code, char* buffer);  // 256 bytes
 OBJAPI int PRputPropString(UIObject* o, std::uint32_t code, const char* text);
+// A text as the property's raw data (a buffer of at least 256 bytes); for Value (88) a text
+// value pointing at the given text, which is not copied.
+OBJAPI int PRstringToPropData(UIObject* o, std::uint32_t code, const char* text, void* buffer);
 OBJAPI void PRfreeProp(void* data, std::uint32_t id);
 OBJAPI int XPCstyle(int kind, int style);
 // The object's getProperty / putProperty operations.

@@ -1,0 +1,203 @@
+// The containers' list upkeep, bounds changes, containment and record actions, the file numbers
+// of stored siblings, the event records' prototypes, and values' comparisons and texts.
+#include "kelrun/ui/events.h"
+#include "objtest.h"
+
+namespace containers_test {
+
+using namespace objtest;
+
+class Containers : public ObjTest {
+ protected:
+  void SetUp() override {
+    ObjTest::SetUp();
+    m = manager();
+    m->width = 10000, m->height = 10000;
+    page = child(m, UICregister(), "page");
+    page->left = 1000, page->top = 1000, page->width = 2000, page->height = 2000;
+    a = child(page, UICregister(), "A");
+    b = child(page, UICregister(), "B");
+    c = child(page, UICregister(), "C");
+  }
+  UIManager* m = nullptr;
+  UIObject *page = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+TEST_F(Containers, RemovingTheLastChildKeepsTheBackLink) {
+  UICinsertChild(page, c, 0, nullptr, 0);
+  EXPECT_EQ(b, a->prev) << "B is the last now";
+  EXPECT_EQ(nullptr, b->next);
+  EXPECT_EQ(nullptr, c->container);
+  UICinsertChild(page, c, 1, nullptr, 0);
+}
+
+TEST_F(Containers, AContainerResizedAtItsLeftEdgeKeepsItsChildrenInPlace) {
+  a->left = 300, a->top = 400, a->width = a->height = 100;
+  LongRect before;
+  GlobalObjectBounds(a, &before);
+  const LongRect previous{page->left, page->top, page->left + page->width, page->top + page->height};
+  page->left -= 200, page->width += 200;
+  const auto changed = UIop<UIOboundsChangedOp>(page, kSlotBoundsChanged);
+  changed(page, &previous);
+  LongRect after;
+  GlobalObjectBounds(a, &after);
+  EXPECT_EQ(before.left, after.left);
+  EXPECT_EQ(500, a->left);
+  // Moving without a change of size carries the children along.
+  const LongRect moved{page->left, page->top, page->left + page->width, page->top + page->height};
+  page->left += 50;
+  changed(page, &moved);
+  EXPECT_EQ(500, a->left);
+  // While the manager forbids child moves nothing moves.
+  m->managerFlags |= kUIMgrNoChildMoves;
+  const LongRect again{page->left, page->top, page->left + page->width, page->top + page->height};
+  page->left -= 100, page->width += 100;
+  changed(page, &again);
+  EXPECT_EQ(500, a->left);
+  m->managerFlags &= ~kUIMgrNoChildMoves;
+}
+
+TEST_F(Containers, AChildMustLieInsideTheInnerArea) {
+  const auto canContain = UIop<UICcanContainOp>(page, kSlotCanContain);
+  a->left = 100, a->top = 100, a->width = a->height = 500;
+  EXPECT_EQ(0, canContain(page, a, 1));
+  a->left = 0, a->top = 0, a->width = page->width, a->height = page->height;
+  EXPECT_EQ(kUIDoesNotFit, canContain(page, a, 1)) << "exactly covering the inner area is not inside";
+  EXPECT_EQ(0, canContain(page, a, 0)) << "without the check flag";
+  a->left = 1900, a->width = 200, a->height = 100;
+  EXPECT_EQ(kUIDoesNotFit, canContain(page, a, 1));
+}
+
+// Children that handle record actions: one named "Taker" takes every action.
+int takeAction(UIObject* o, UIObject*, int action) {
+  return UIOnameText(o) && std::strcmp(UIOnameText(o), "Taker") == 0 ? action : kUINotHandled;
+}
+
+TEST_F(Containers, RecordActionsGoOnOrWrapAround) {
+  static UIClassInfo cls = testClass("Acting", 51, UICregister(), 36);
+  cls.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(takeAction);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  UIObject* x = child(page, &cls, "X");
+  UIObject* taker = child(page, &cls, "Taker");
+  const auto act = UIop<UICrecordActionOp>(page, kSlotRecordAction);
+  EXPECT_EQ(2049, act(page, x, 2049)) << "forward (MoveRight) from X reaches the taker";
+  EXPECT_EQ(kUINotHandled, act(page, taker, 2049)) << "from the last child the page hands it on";
+  EXPECT_EQ(2050, act(page, nullptr, 2050)) << "backward from the end";
+  EXPECT_EQ(kUINotHandled, act(page, x, 2050)) << "backward from X nobody takes it";
+  // A manager wraps round to its first children, and stops at the start child.
+  UIManager* form = manager();
+  UIObject* first = child(form, &cls, "Taker");
+  UIObject* last = child(form, &cls, "Z");
+  const auto formAct = UIop<UICrecordActionOp>(form, kSlotRecordAction);
+  EXPECT_EQ(2049, formAct(form, last, 2049));
+  EXPECT_EQ(kUIWrappedAround, formAct(form, first, 2049)) << "back at the start child";
+  UIManager* empty = manager();
+  EXPECT_EQ(kUIWrappedAround, UIop<UICrecordActionOp>(empty, kSlotRecordAction)(empty, nullptr, 2049));
+}
+
+TEST_F(Containers, FileNumbersOfStoredSiblings) {
+  a->fileNumber = 2, b->fileNumber = 3, c->fileNumber = 7;
+  a->modeBits |= kUIMNotStored;
+  b->modeBits |= kUIMNotStored;
+  EXPECT_EQ(0, UIOid(a, 0)) << "not stored, no step";
+  EXPECT_EQ(7, UIOid(a, 1)) << "the next stored sibling";
+  EXPECT_EQ(7, UIOid(c, 1)) << "a stored object answers its own number";
+  c->modeBits |= kUIMNotStored;
+  EXPECT_EQ(0, UIOid(a, 1)) << "no later sibling is stored";
+  EXPECT_EQ(0, UIOid(c, -1)) << "nor an earlier one";
+  a->modeBits &= ~kUIMNotStored;
+  EXPECT_EQ(2, UIOid(c, -1));
+  EXPECT_EQ(0, UIOid(nullptr, 1));
+}
+
+TEST_F(ObjTest, EventRecordsFollowTheRunTimesPrototypes) {
+  // Whether the run time has handed its prototypes over already: restored at the end.
+  kelBasicEvent probe;
+  std::memset(&probe, 0xAB, sizeof probe);
+  NewBasicEvent(&probe);
+  const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(&probe);
+  bool handedOut = false;
+  for (size_t i = 0; i < sizeof probe; ++i) handedOut |= p[i] != 0;
+
+  RTLFini();
+  std::uint8_t record[128];
+  std::memset(record, 0xAB, sizeof record);
+  EXPECT_EQ(record, NewKeyEvent(record));
+  const std::uint32_t keySize = EventRecordSize(kEventKey);
+  for (std::uint32_t i = 0; i < keySize; ++i) ASSERT_EQ(0, record[i]) << i;
+  EXPECT_EQ(0xAB, record[keySize]) << "nothing beyond the record";
+
+  // Prototypes of the run time's own: a mouse image of 40 bytes is copied exactly.
+  std::uint8_t mouse[64];
+  std::memset(mouse, 0x5A, sizeof mouse);
+  EventImage images[8] = {};
+  images[1] = {reinterpret_cast<kelBasicEvent*>(mouse), 40};
+  EventInitImages(images, 8);
+  std::memset(record, 0xAB, sizeof record);
+  NewMouseEvent(record);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(0x5A, record[i]) << i;
+  EXPECT_EQ(0xAB, record[40]);
+  std::memset(record, 0xAB, sizeof record);
+  NewTimerEvent(record);
+  EXPECT_EQ(0, record[0]) << "a kind the run time has no prototype for is zero-filled";
+
+  RTLInit();
+  NewMouseEvent(record);
+  EXPECT_NE(0x5A, record[0]) << "the run time's start hands its own table over";
+  RTLFini();
+  std::memset(record, 0xAB, sizeof record);
+  NewMouseEvent(record);
+  EXPECT_EQ(0, record[0]) << "after the run time's end the records are zero-filled again";
+  if (handedOut) RTLInit();
+}
+
+TEST_F(ObjTest, ValuesCompareAndShowAsText) {
+  ValueProp x, y;
+  NewValueProp(&x);
+  NewValueProp(&y);
+  EXPECT_EQ(1, PRequalValue(&x, &y)) << "two values without a type";
+  x.type = y.type = kVTGraphic;
+  EXPECT_EQ(0, PRequalValue(&x, &y)) << "graphics never compare equal";
+  ValueProp blank;
+  NewValueProp(&blank);
+  blank.type = kVTText;
+  blank.flags = kVPBlank;
+  PRblankToZero(&blank);
+  EXPECT_EQ(std::uint32_t(kVTText), blank.type);
+  EXPECT_EQ(kVPBlank, blank.flags) << "a blank text stays blank";
+  ValueProp number;
+  NewValueProp(&number);
+  number.type = kVTNumber;
+  number.flags = kVPBlank;
+  PRblankToZero(&number);
+  EXPECT_EQ(0u, number.flags & kVPBlank);
+  EXPECT_EQ(0.0, VPget<double>(&number));
+}
+
+}  // namespace containers_test
+
+namespace containers_test {
+
+std::vector<WPARAM> gTooltipUpdates;
+LRESULT CALLBACK tooltipWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 0x0C00) gTooltipUpdates.push_back(wParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ObjTest, TooltipChangesReachTheObjectsChildWindow) {
+  TestWindow tw("ObjsvcTooltipWindow", tooltipWindow, 10, 10);
+  HWND window = tw.window;
+  ASSERT_NE(nullptr, window);
+  UIObject* o = make(UICregister());
+  char text[256] = "Press to total";
+  EXPECT_EQ(0, UIOputProperty(o, 290, text)) << "no child window: nothing is sent";
+  o->childWindow = window;
+  gTooltipUpdates.clear();
+  ASSERT_EQ(0, UIOputProperty(o, 290, text));
+  std::uint32_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(o, 289, &on));
+  EXPECT_EQ((std::vector<WPARAM>{1, 0}), gTooltipUpdates) << "1 for the text, 0 for the switch";
+  o->childWindow = nullptr;
+}
+
+}  // namespace containers_test
