@@ -22,6 +22,7 @@ kelHandleTable<QueryObj> gQueries;
 // Files larger than this are no query file (the engine itself takes up to 65 535 bytes of
 // query-by-example text; an SQL text is the engine's to refuse).
 constexpr size_t kMaxText = 16u << 20;
+constexpr int kQbeStopped = 35183;  // "QBE terminated by user."
 
 std::string ansiToOem(const std::string& s, hZqeLd ld) {
   std::vector<char> out(s.size() * 2 + 2, 0);
@@ -72,8 +73,10 @@ namespace {
 
 // The callbacks of a run: Ctrl+Break stops it; the engine says where it ran.
 DWORD WINAPI progressCallback(DWORD, ULONG_PTR, void*) {
-  // Not built: the Ctrl+Break question of a running query (the break watcher of the desktop).
-  return 0;
+  const kelInterpreterHooks* h = kelInterpreter();
+  if (!h || !h->confirmBreak || !h->confirmBreak()) return 0;
+  kelWarnCode(kMsgClass, kQbeStopped);
+  return 2;
 }
 DWORD WINAPI whereCallback(DWORD, ULONG_PTR client, void* buf) {
   auto* q = reinterpret_cast<QueryObj*>(client);
