@@ -267,15 +267,18 @@ int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WOR
   if (res == 0) res = Engine().cloneCursor(c->cursor(), 0, 0, &clone);
   if (res == 0) {
     ZqeSetToBegin(clone);
+    // No destination sorts the table into itself (the engine also finds a destination that
+    // names the table itself).
     std::string target = dest;
     char full[VNM_PATH_MAX + 2] = {}, in[VNM_PATH_MAX + 2] = {};
     std::strncpy(in, dest.c_str(), VNM_PATH_MAX);
-    if (VNMfullPathname(c->database ? c->database->session : kelGetDefaultDatabase()->session, in, full) == 0)
+    if (!dest.empty() &&
+        VNMfullPathname(c->database ? c->database->session : kelGetDefaultDatabase()->session, in, full) == 0)
       target = full;
     DWORD sorted = 0;
     res = ZqeSortTable(c->database ? c->database->db : kelGetDefaultDatabase()->db, c->link->tableName,
-                       c->link->tableType, clone, target.c_str(), WORD(nums.size()), nums.data(), desc.data(),
-                       noCase.data(), 0, &sorted);
+                       c->link->tableType, clone, target.empty() ? nullptr : target.c_str(), WORD(nums.size()),
+                       nums.data(), desc.data(), noCase.data(), 0, &sorted);
     Engine().closeCursor(&clone);
   }
   return res;
@@ -351,6 +354,7 @@ constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
 const kelRoutineBinding kBindings[] = {
     {T, 53, "sortTo", tcSortTo<false>},
     {T, 54, "sortTo", tcSortTo<true>},
+    {T, 55, "kel$Sort", tcSortTo<false>},
     {T, 161, "getGenFilter", tcGetGenFilter<0>},
     {T, 162, "getGenFilter", tcGetGenFilter<1>},
     {T, 163, "getGenFilter", tcGetGenFilter<2>},
