@@ -473,8 +473,8 @@ TEST_F(QueryScriptTest, APreparedQueryAsksForATablePassword) {
 namespace keldbtest {
 namespace query_test {
 
-// A table sorted into itself, by no destination or by its own name, takes the order of ORDER BY
-// in the sqlite3 shell; the forms of setGenFilter with an index switch to it when the table has
+// A table sorted into itself, by no destination or by its own name, or by the sort statement on
+// a Table, takes the order of ORDER BY in the sqlite3 shell; the forms of setGenFilter with an index switch to it when the table has
 // it, and set the filter all the same when it has not.
 TEST_F(QueryScriptTest, SortsIntoItselfAndFiltersOnAnIndex) {
   Create("LOOSE", 300, false);
@@ -488,6 +488,14 @@ TEST_F(QueryScriptTest, SortsIntoItselfAndFiltersOnAnIndex) {
       "  if x = \"\" then o[1] = \"Down\" endIf\r\n"
       "  if not tc.sortTo(x, 1, f, o) then return -1 endIf\r\n"
       "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc sortStatement(x String) LongInt\r\n"
+      "  var tb Table d DynArray[] String endVar\r\n"
+      "  tb.attach(\"LOOSE\")\r\n"
+      "  d[\"Id\"] = \"<10\"\r\n"
+      "  tb.setGenFilter(d)\r\n"
+      "  sort tb on \"Name\" D endSort\r\n"
+      "  return 1\r\n"
       "endProc\r\n"
       "proc onIndex(x String) LongInt\r\n"
       "  var tc TCursor a Array[] String d DynArray[] String ok Logical endVar\r\n"
@@ -529,6 +537,9 @@ TEST_F(QueryScriptTest, SortsIntoItselfAndFiltersOnAnIndex) {
   EXPECT_EQ(300, s.run("SORTSELF", "LOOSE.DB"));
   EXPECT_EQ(shell("Name, Id"), ids(Rows("LOOSE.DB")));
   EXPECT_EQ("<none>", Rows("LOOSE.DB.DB"));
+  // The sort statement sorts a Table's whole table, whatever filter a TCursor on it would apply.
+  EXPECT_EQ(1, s.run("SORTSTATEMENT", ""));
+  EXPECT_EQ(down, ids(Rows("LOOSE.DB")));
 
   // ORD: Id 1, 2, 3 with Name C, B, A; Id > 1 on the index ByName begins with 3.
   EXPECT_EQ(32, s.run("ONINDEX", "name"));
