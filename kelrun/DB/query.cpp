@@ -87,7 +87,9 @@ DWORD WINAPI whereCallback(DWORD, ULONG_PTR client, void* buf) {
   return 0;
 }
 
-void setRunProperties(QueryObj* q, hZqeStmt s) {
+void setRunProperties(QueryObj* q, DatabaseObj* db, hZqeStmt s) {
+  // Whether a blank number counts as zero is the session's setting, as for the desktop's queries.
+  ZqeQrySetProp(s, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(db->session)));
   ZqeDateFormat d{};
   if (ZqeGetDateFormat(&d) == 0) ZqeQrySetProp(s, ZQE_QPROP_DATEFMT, reinterpret_cast<ULONG_PTR>(&d));
   ZqeNumberFormat n{};
@@ -259,7 +261,7 @@ int QueryObj::executeToName(DatabaseObj* d, const char* answer) {
   }
   int r = prepare(d, answer);
   if (r == 0) {
-    setRunProperties(this, stmt);
+    setRunProperties(this, d, stmt);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryRun(stmt);
     reportEngine(r);
@@ -278,7 +280,7 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
   int r = prepare(d, nullptr);
   hZqeCur cur = 0;
   if (r == 0) {
-    setRunProperties(this, stmt);
+    setRunProperties(this, d, stmt);
     ZqeQrySetProp(stmt, ZQE_QPROP_ANSWERKIND, (flags & kQfInMemory) ? 2 : 1);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryExecute(stmt, &cur);

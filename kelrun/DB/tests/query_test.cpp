@@ -597,3 +597,30 @@ TEST_F(QueryScriptTest, ABreakConfirmedStopsARunningQuery) {
 
 }  // namespace query_test
 }  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+// The session's "blank as zero" reaches the queries a script runs: a blank amount then counts in
+// an average as 0.
+TEST_F(QueryScriptTest, BlankAsZeroOfTheSessionReachesTheQuery) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NUMS", {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}}, {{"1", "10"}, {"2", ""}, {"3", "20"}}));
+  DbScript s(
+      "proc run(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(\"Query\\r\\n\\r\\nNUMS | Amount       |\\r\\n     | calc average |\\r\\n\\r\\nEndQuery\\r\\n\")\r\n"
+      "  if not q.executeQBE(x) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("RUN", "AVG1.DB"));
+  EXPECT_EQ("15.000000;", Rows("AVG1.DB"));
+  VNMsetBlankAsZero(session, 1);
+  EXPECT_EQ(1, s.run("RUN", "AVG2.DB"));
+  EXPECT_EQ("10.000000;", Rows("AVG2.DB"));
+  VNMsetBlankAsZero(session, 0);
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
