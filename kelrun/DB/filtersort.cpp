@@ -257,10 +257,6 @@ int tbGetRange(int, A a, D* r) {
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
-}  // namespace
-
-namespace {
-
 // Engine sort of a table (through a source cursor when one is given, else the whole table) into
 // the destination; no destination sorts it into itself (the engine also finds a destination
 // that names the table itself).
