@@ -287,6 +287,12 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
       "  if sq.executeSQL(d, \"XANS.DB\") then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
+      "proc badQuery(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if q.executeQBE(\"XQ.DB\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
       "proc block(v String) LongInt\r\n"
       "  var d Database sq SQL q Query endVar\r\n"
       "  d.open()\r\n"
@@ -322,6 +328,9 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
   EXPECT_NE(std::string::npos, StackText(0).find("Nope")) << StackText(0);
   EXPECT_EQ(1, s.run("BAD", "SELECT Name FROM NOTHERE"));
   EXPECT_NE(std::string::npos, StackText(0).find("NOTHERE")) << StackText(0);
+  EXPECT_EQ(1, s.run("BADQUERY", "Query\r\n\r\nCUST | Nope  |\r\n     | Check |\r\n\r\nEndQuery\r\n"));
+  EXPECT_EQ(35077u, Codes().back());
+  EXPECT_NE(std::string::npos, StackText(0).find("Nope")) << StackText(0);
 
   // A value that reads like more of the statement is only a value.
   EXPECT_EQ(1, s.run("BLOCK", "Baker' OR 'x' = 'x"));
