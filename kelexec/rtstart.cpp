@@ -161,7 +161,8 @@ int trappingWarnings() {
   return env && (env->scriptOptions & 1u) ? 1 : 0;
 }
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
-                                            kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings};
+                                            kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings,
+                                            kelexec::checkBreak};
 // A user break also ends a long RTF load in the rich-text engine, which lies below.
 const RichTextBreakHooks kRichTextBreak{kelexec::isControlBreakHit, kelexec::clearControlBreakHit};
 

@@ -257,28 +257,45 @@ int tbGetRange(int, A a, D* r) {
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
+// Engine sort of a table (through a source cursor when one is given, else the whole table) into
+// the destination; no destination sorts it into itself (the engine also finds a destination
+// that names the table itself).
+int sortInto(DatabaseObj* d, const char* source, const char* type, hZqeCur from, const std::string& dest,
+             const std::vector<WORD>& nums, const std::vector<WORD>& desc) {
+  std::vector<WORD> noCase(nums.size(), 0);
+  std::string target = dest;
+  char full[VNM_PATH_MAX + 2] = {}, in[VNM_PATH_MAX + 2] = {};
+  std::strncpy(in, dest.c_str(), VNM_PATH_MAX);
+  if (!dest.empty() && VNMfullPathname(d->session, in, full) == 0) target = full;
+  DWORD sorted = 0;
+  return ZqeSortTable(d->db, source, type, from, target.empty() ? nullptr : target.c_str(), WORD(nums.size()),
+                      nums.data(), desc.data(), noCase.data(), 0, &sorted);
+}
+
 }  // namespace
 
 int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
                     const std::vector<WORD>& desc) {
-  std::vector<WORD> noCase(nums.size(), 0);
   int res = c->post(true);
   hZqeCur clone = 0;
   if (res == 0) res = Engine().cloneCursor(c->cursor(), 0, 0, &clone);
   if (res == 0) {
     ZqeSetToBegin(clone);
-    std::string target = dest;
-    char full[VNM_PATH_MAX + 2] = {}, in[VNM_PATH_MAX + 2] = {};
-    std::strncpy(in, dest.c_str(), VNM_PATH_MAX);
-    if (VNMfullPathname(c->database ? c->database->session : kelGetDefaultDatabase()->session, in, full) == 0)
-      target = full;
-    DWORD sorted = 0;
-    res = ZqeSortTable(c->database ? c->database->db : kelGetDefaultDatabase()->db, c->link->tableName,
-                       c->link->tableType, clone, target.c_str(), WORD(nums.size()), nums.data(), desc.data(),
-                       noCase.data(), 0, &sorted);
+    res = sortInto(c->database ? c->database : kelGetDefaultDatabase(), c->link->tableName, c->link->tableType,
+                   clone, dest, nums, desc);
     Engine().closeCursor(&clone);
   }
   return res;
+}
+
+// A Table sorts every record of its table, whatever the filters a TCursor on it would apply.
+int kelTableSortTo(TableObj* t, const std::string& dest, const std::vector<WORD>& nums,
+                   const std::vector<WORD>& desc) {
+  std::string full = t->name;
+  kelResolveTableNameIn(t->database->session, t->database->db, t->name.c_str(), &full);
+  std::vector<char> oem(full.size() * 2 + 2, 0);
+  VNMansiToOem(full.c_str(), oem.data());
+  return sortInto(t->database, oem.data(), t->type.c_str(), 0, dest, nums, desc);
 }
 
 namespace {
@@ -351,6 +368,7 @@ constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
 const kelRoutineBinding kBindings[] = {
     {T, 53, "sortTo", tcSortTo<false>},
     {T, 54, "sortTo", tcSortTo<true>},
+    {T, 55, "kel$Sort", tcSortTo<false>},
     {T, 161, "getGenFilter", tcGetGenFilter<0>},
     {T, 162, "getGenFilter", tcGetGenFilter<1>},
     {T, 163, "getGenFilter", tcGetGenFilter<2>},

@@ -367,7 +367,10 @@ int runSort() {
       orders.push_back(r->orders[i]);
     }
     if (res == 0) {
-      res = kelCursorSortTo(c, r->destination, nums, orders);
+      // Without a TCursor of the script's the Table sorts its whole table.
+      if (!r->cursor) temp.close(false);
+      res = r->cursor ? kelCursorSortTo(c, r->destination, nums, orders)
+                      : kelTableSortTo(table, r->destination, nums, orders);
       if (res) kelWarnResult(res);
     }
   }

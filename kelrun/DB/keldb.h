@@ -520,9 +520,12 @@ void kelInstallCursorOperators(kelSlotTable& table);
 void kelInstallDatabaseClasses();
 
 // Sorts the records the cursor sees into the destination table on the fields (1-based numbers)
-// and orders (1 descending); the engine's code.
+// and orders (1 descending); the engine's code. No destination, or the table itself, sorts the
+// table in place. The Table's form sorts every record of its table.
 int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
                     const std::vector<WORD>& desc);
+int kelTableSortTo(TableObj* t, const std::string& dest, const std::vector<WORD>& nums,
+                   const std::vector<WORD>& desc);
 // Regenerates one index of the cursor's table under a write lock (35123 when no lock was had).
 int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d);
 // Restructures the Table's table by the options of the restructure method (option word, value

@@ -811,9 +811,27 @@ int applyFilter(CursorObj* c, const std::vector<std::pair<D*, D*>>& pairs) {
   }
   return c->setFilter(criteria);
 }
-int tcSetGenFilterDyn(int, A a, D* r) {
+// The forms with an index (its name, or its name and tag, before the criteria) switch to it
+// first when the table has it; a switch that fails leaves its warnings and the filter is set
+// all the same. Answers the arguments moved past the index's, so that the criteria stand at 1.
+template <int Index>
+A indexFirst(CursorObj* c, A a) {
+  if (Index) {
+    auto text = [](D* v) {
+      D* x = kelResolveOperand(v);
+      return kelIsAssigned(x) ? textArg(x, "setGenFilter") : std::string();
+    };
+    const std::string name = text(a[1]);
+    const std::string tag = Index >= 2 ? text(a[2]) : "";
+    if (c->findIndex(name.c_str(), tag.c_str(), nullptr)) c->switchIndex(name.c_str(), tag.c_str(), false);
+  }
+  return a + Index;
+}
+template <int Index>
+int tcSetGenFilterDyn(int, A args, D* r) {
   MethodBracket bracket;
-  CursorObj* c = ready(a[0], "setGenFilter");
+  CursorObj* c = ready(args[0], "setGenFilter");
+  A a = indexFirst<Index>(c, args);
   D* dyn = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
   std::vector<std::unique_ptr<Temp>> keys;
@@ -833,9 +851,11 @@ int tcSetGenFilterDyn(int, A a, D* r) {
   bracket.leave();
   return setLogical(r, res == 0);
 }
-int tcSetGenFilterArray(int, A a, D* r) {
+template <int Index>
+int tcSetGenFilterArray(int, A args, D* r) {
   MethodBracket bracket;
-  CursorObj* c = ready(a[0], "setGenFilter");
+  CursorObj* c = ready(args[0], "setGenFilter");
+  A a = indexFirst<Index>(c, args);
   D* arr = kelResolveOperand(a[1]);
   std::vector<std::pair<D*, D*>> pairs;
   std::vector<std::unique_ptr<Temp>> numbers;
@@ -850,9 +870,11 @@ int tcSetGenFilterArray(int, A a, D* r) {
   bracket.leave();
   return setLogical(r, res == 0);
 }
-int tcSetGenFilterArrays(int, A a, D* r) {
+template <int Index>
+int tcSetGenFilterArrays(int, A args, D* r) {
   MethodBracket bracket;
-  CursorObj* c = ready(a[0], "setGenFilter");
+  CursorObj* c = ready(args[0], "setGenFilter");
+  A a = indexFirst<Index>(c, args);
   D* names = kelResolveOperand(a[1]);
   D* values = kelResolveOperand(a[2]);
   std::vector<std::pair<D*, D*>> pairs;
@@ -1261,9 +1283,15 @@ const kelRoutineBinding kBindings[] = {
     {T, 155, "setRange", tcSetRangeValues},
     {T, 156, "setFilter", tcSetRangeValues},
     {T, 157, "getRange", tcGetRange},
-    {T, 158, "setGenFilter", tcSetGenFilterDyn},
-    {T, 159, "setGenFilter", tcSetGenFilterArrays},
-    {T, 160, "setGenFilter", tcSetGenFilterArray},
+    {T, 158, "setGenFilter", tcSetGenFilterDyn<0>},
+    {T, 159, "setGenFilter", tcSetGenFilterArrays<0>},
+    {T, 160, "setGenFilter", tcSetGenFilterArray<0>},
+    {T, 166, "setGenFilter", tcSetGenFilterDyn<2>},
+    {T, 167, "setGenFilter", tcSetGenFilterArrays<2>},
+    {T, 168, "setGenFilter", tcSetGenFilterArray<2>},
+    {T, 169, "setGenFilter", tcSetGenFilterDyn<1>},
+    {T, 170, "setGenFilter", tcSetGenFilterArrays<1>},
+    {T, 171, "setGenFilter", tcSetGenFilterArray<1>},
     {T, 165, "dropGenFilter", tcDropGenFilter},
     {T, 187, "handle", tcHandle},
     {Tb, 0, "attach", tbAttach0},

@@ -22,6 +22,7 @@ kelHandleTable<QueryObj> gQueries;
 // Files larger than this are no query file (the engine itself takes up to 65 535 bytes of
 // query-by-example text; an SQL text is the engine's to refuse).
 constexpr size_t kMaxText = 16u << 20;
+constexpr int kQbeStopped = 35183;  // "QBE terminated by user."
 
 std::string ansiToOem(const std::string& s, hZqeLd ld) {
   std::vector<char> out(s.size() * 2 + 2, 0);
@@ -72,8 +73,10 @@ namespace {
 
 // The callbacks of a run: Ctrl+Break stops it; the engine says where it ran.
 DWORD WINAPI progressCallback(DWORD, ULONG_PTR, void*) {
-  // Not built: the Ctrl+Break question of a running query (the break watcher of the desktop).
-  return 0;
+  const kelInterpreterHooks* h = kelInterpreter();
+  if (!h || !h->confirmBreak || !h->confirmBreak()) return 0;
+  kelWarnCode(kMsgClass, kQbeStopped);
+  return 2;
 }
 DWORD WINAPI whereCallback(DWORD, ULONG_PTR client, void* buf) {
   auto* q = reinterpret_cast<QueryObj*>(client);
@@ -84,7 +87,9 @@ DWORD WINAPI whereCallback(DWORD, ULONG_PTR client, void* buf) {
   return 0;
 }
 
-void setRunProperties(QueryObj* q, hZqeStmt s) {
+void setRunProperties(QueryObj* q, DatabaseObj* db, hZqeStmt s) {
+  // Whether a blank number counts as zero is the session's setting, as for the desktop's queries.
+  ZqeQrySetProp(s, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(db->session)));
   ZqeDateFormat d{};
   if (ZqeGetDateFormat(&d) == 0) ZqeQrySetProp(s, ZQE_QPROP_DATEFMT, reinterpret_cast<ULONG_PTR>(&d));
   ZqeNumberFormat n{};
@@ -256,7 +261,7 @@ int QueryObj::executeToName(DatabaseObj* d, const char* answer) {
   }
   int r = prepare(d, answer);
   if (r == 0) {
-    setRunProperties(this, stmt);
+    setRunProperties(this, d, stmt);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryRun(stmt);
     reportEngine(r);
@@ -275,7 +280,7 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
   int r = prepare(d, nullptr);
   hZqeCur cur = 0;
   if (r == 0) {
-    setRunProperties(this, stmt);
+    setRunProperties(this, d, stmt);
     ZqeQrySetProp(stmt, ZQE_QPROP_ANSWERKIND, (flags & kQfInMemory) ? 2 : 1);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryExecute(stmt, &cur);

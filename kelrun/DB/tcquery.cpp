@@ -551,7 +551,8 @@ int tbEnumFieldNames(int, A a, D* r) {
 int commonIsFixedType(int, A a, D* r) { return kelProcIsFixedType(a[0], r); }
 int commonDataType(int, A a, D* r) { return kelProcDataType(a[0], r); }
 
-constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase, S = kelClassSession;
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassDatabase, S = kelClassSession,
+                       Q = kelClassQuery, Sq = kelClassSQL;
 
 const kelRoutineBinding kBindings[] = {
     {Tb, 26, "isEncrypted", tbIsEncrypted},
@@ -565,6 +566,10 @@ const kelRoutineBinding kBindings[] = {
     {B, 16, "DataType", commonDataType},
     {S, 57, "isFixedType", commonIsFixedType},
     {S, 58, "DataType", commonDataType},
+    {Q, 1, "isFixedType", commonIsFixedType},
+    {Q, 2, "DataType", commonDataType},
+    {Sq, 21, "isFixedType", commonIsFixedType},
+    {Sq, 22, "DataType", commonDataType},
     {T, 51, "isShared", tcIsShared},
     {T, 52, "isEncrypted", tcIsEncrypted},
     {T, 57, "AliasName", tcAliasName},

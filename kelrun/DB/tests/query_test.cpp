@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "DB/qbemodel.h"
+#include "coresvc/dberrtext.h"
 #include "dbscript.h"
 #include "uidriver/uidriver.h"
 
@@ -69,6 +70,13 @@ class QueryScriptTest : public DbObjectTest {
     }
     ZqeCloseCursor(&c);
     return out;
+  }
+  // The text of an entry of the error stack, the oldest first.
+  std::string StackText(LONG oldest) {
+    DWORD code = 0;
+    LPSTR text = nullptr;
+    GetErrorStack(app(), stackCount() - 1 - oldest, &code, nullptr, &text, nullptr);
+    return text ? text : "";
   }
   std::string File(const std::string& name) {
     std::ifstream in(hostRoot + "/work/" + name, std::ios::binary);
@@ -279,6 +287,12 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
       "  if sq.executeSQL(d, \"XANS.DB\") then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
+      "proc badQuery(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if q.executeQBE(\"XQ.DB\") then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
       "proc block(v String) LongInt\r\n"
       "  var d Database sq SQL q Query endVar\r\n"
       "  d.open()\r\n"
@@ -304,12 +318,19 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
   const std::string longText = "SELECT Name FROM CUST WHERE Name <> '" + std::string(70000, 'x') + "'";
   EXPECT_EQ(1, s.run("LONG", longText.c_str()));
   EXPECT_EQ(longText + std::string(1, '\0'), File("LONG.SQL"));
-  // The engine's code, then the method's.
+  // The engine's code with its context (the desktop's text of engine codes), then the method's.
+  VNMregisterEngineErr(desk->window());
   EXPECT_EQ(1, s.run("BAD", "SELECT Nope FROM CUST"));
   std::vector<DWORD> codes = Codes();
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(35084u, codes.back());
   EXPECT_LT(codes.front(), 0x4000u);
+  EXPECT_NE(std::string::npos, StackText(0).find("Nope")) << StackText(0);
+  EXPECT_EQ(1, s.run("BAD", "SELECT Name FROM NOTHERE"));
+  EXPECT_NE(std::string::npos, StackText(0).find("NOTHERE")) << StackText(0);
+  EXPECT_EQ(1, s.run("BADQUERY", "Query\r\n\r\nCUST | Nope  |\r\n     | Check |\r\n\r\nEndQuery\r\n"));
+  EXPECT_EQ(35077u, Codes().back());
+  EXPECT_NE(std::string::npos, StackText(0).find("Nope")) << StackText(0);
 
   // A value that reads like more of the statement is only a value.
   EXPECT_EQ(1, s.run("BLOCK", "Baker' OR 'x' = 'x"));
@@ -453,6 +474,161 @@ TEST_F(QueryScriptTest, APreparedQueryAsksForATablePassword) {
   EXPECT_EQ(1, s.run("RUN", text));
   EXPECT_EQ(2, asked);
   EXPECT_NE("<none>", Rows("SANS.DB"));
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+// A table sorted into itself, by no destination or by its own name, or by the sort statement on
+// a Table, takes the order of ORDER BY in the sqlite3 shell; the forms of setGenFilter with an index switch to it when the table has
+// it, and set the filter all the same when it has not.
+TEST_F(QueryScriptTest, SortsIntoItselfAndFiltersOnAnIndex) {
+  Create("LOOSE", 300, false);
+  ASSERT_NO_FATAL_FAILURE(CreateNamed());
+  DbScript s(
+      "proc sortSelf(x String) LongInt\r\n"
+      "  var tc TCursor f, o Array[] AnyType endVar\r\n"
+      "  tc.open(\"LOOSE\")\r\n"
+      "  f.setSize(1) o.setSize(1)\r\n"
+      "  f[1] = \"Name\" o[1] = 0\r\n"
+      "  if x = \"\" then o[1] = \"Down\" endIf\r\n"
+      "  if not tc.sortTo(x, 1, f, o) then return -1 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc sortStatement(x String) LongInt\r\n"
+      "  var tb Table d DynArray[] String endVar\r\n"
+      "  tb.attach(\"LOOSE\")\r\n"
+      "  d[\"Id\"] = \"<10\"\r\n"
+      "  tb.setGenFilter(d)\r\n"
+      "  sort tb on \"Name\" D endSort\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc onIndex(x String) LongInt\r\n"
+      "  var tc TCursor a Array[] String d DynArray[] String ok Logical endVar\r\n"
+      "  tc.open(\"ORD\")\r\n"
+      "  a.setSize(1) a[1] = \">1\"\r\n"
+      "  d[\"Name\"] = \"<C\"\r\n"
+      "  ok = true\r\n"
+      "  if x = \"name\" then ok = tc.setGenFilter(\"ByName\", a) endIf\r\n"
+      "  if x = \"tag\" then ok = tc.setGenFilter(\"ByName\", \"\", d) endIf\r\n"
+      "  if x = \"none\" then ok = tc.setGenFilter(\"NoSuch\", a) endIf\r\n"
+      "  if not ok then return -1 endIf\r\n"
+      "  return tc.\"Id\" * 10 + tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc types(x String) LongInt\r\n"
+      "  var q Query sq SQL endVar\r\n"
+      "  if q.DataType() <> \"Query\" or sq.DataType() <> \"SQL\" then return -1 endIf\r\n"
+      "  if not q.isFixedType() or not sq.isFixedType() then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string loose = hostRoot + "/work/LOOSE.DB";
+  auto ids = [&](const std::string& rows) {
+    std::string out;
+    std::istringstream in(rows);
+    for (std::string r; std::getline(in, r, ';');) out += r.substr(0, r.find('|')) + ";";
+    return out;
+  };
+  auto shell = [&](const char* order) {
+    std::string out;
+    std::istringstream lines(Shell("sqlite3 '" + loose + "' 'SELECT Id FROM records ORDER BY " + order + "'"));
+    for (std::string l; std::getline(lines, l);) out += l + ";";
+    return out;
+  };
+  const std::string down = shell("Name DESC, Id");
+  const std::string before = ids(Rows("LOOSE.DB"));
+  ASSERT_NE(down, before);
+  EXPECT_EQ(300, s.run("SORTSELF", ""));
+  EXPECT_EQ(down, ids(Rows("LOOSE.DB")));
+  EXPECT_EQ(300, s.run("SORTSELF", "LOOSE.DB"));
+  EXPECT_EQ(shell("Name, Id"), ids(Rows("LOOSE.DB")));
+  EXPECT_EQ("<none>", Rows("LOOSE.DB.DB"));
+  // The sort statement sorts a Table's whole table, whatever filter a TCursor on it would apply.
+  EXPECT_EQ(1, s.run("SORTSTATEMENT", ""));
+  EXPECT_EQ(down, ids(Rows("LOOSE.DB")));
+
+  // ORD: Id 1, 2, 3 with Name C, B, A; Id > 1 on the index ByName begins with 3.
+  EXPECT_EQ(32, s.run("ONINDEX", "name"));
+  EXPECT_EQ(32, s.run("ONINDEX", "tag"));
+  EXPECT_EQ(22, s.run("ONINDEX", "none"));
+  EXPECT_EQ(std::vector<DWORD>{}, Codes());
+  EXPECT_EQ(1, s.run("TYPES", ""));
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+// A Ctrl+Break while a query runs asks the user; confirmed, the run stops with "QBE terminated
+// by user." and the method fails; declined, the query runs on.
+TEST_F(QueryScriptTest, ABreakConfirmedStopsARunningQuery) {
+  Create("ITEMS", 20000);
+  static int asked = 0;
+  static int answer = IDYES;
+  kelexec::kelSetBreakPrompt([](APInfo*, const char*) {
+    ++asked;
+    return answer;
+  });
+  Val q(kelClassQuery), text(kelClassString), name(kelClassString);
+  SetText(text, "Query\r\n\r\nITEMS | Id    | Name  |\r\n      | Check | Check |\r\n\r\nEndQuery\r\n");
+  SetText(name, "BRK.DB");
+  ASSERT_EQ(1, Call(kelClassQuery, 3, {q, text}));
+  for (int confirm : {IDYES, IDNO}) {
+    answer = confirm;
+    clearStack();
+    kelexec::kelSetControlBreakHit();
+    long ran = -2;  // -2: the method unwound
+    try {
+      ran = Call(kelClassQuery, 6, {q, name});
+    } catch (const kelexec::kelScriptFailure&) {
+    } catch (const kelScriptError&) {
+    }
+    EXPECT_EQ(0, kelexec::isControlBreakHit());
+    if (confirm == IDYES) {
+      std::vector<DWORD> codes = Codes();
+      EXPECT_NE(1, ran);
+      EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35183u));
+      EXPECT_EQ(35077u, codes.empty() ? 0u : codes.back());
+    } else {
+      EXPECT_EQ(1, ran);
+      std::string rows = Rows("BRK.DB");
+      EXPECT_EQ(20000, std::count(rows.begin(), rows.end(), ';'));
+    }
+  }
+  EXPECT_EQ(2, asked);
+  kelexec::kelSetBreakPrompt(nullptr);
+}
+
+}  // namespace query_test
+}  // namespace keldbtest
+
+namespace keldbtest {
+namespace query_test {
+
+// The session's "blank as zero" reaches the queries a script runs: a blank amount then counts in
+// an average as 0.
+TEST_F(QueryScriptTest, BlankAsZeroOfTheSessionReachesTheQuery) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NUMS", {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}}, {{"1", "10"}, {"2", ""}, {"3", "20"}}));
+  DbScript s(
+      "proc run(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(\"Query\\r\\n\\r\\nNUMS | Amount       |\\r\\n     | calc average |\\r\\n\\r\\nEndQuery\\r\\n\")\r\n"
+      "  if not q.executeQBE(x) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("RUN", "AVG1.DB"));
+  EXPECT_EQ("15.000000;", Rows("AVG1.DB"));
+  VNMsetBlankAsZero(session, 1);
+  EXPECT_EQ(1, s.run("RUN", "AVG2.DB"));
+  EXPECT_EQ("10.000000;", Rows("AVG2.DB"));
+  VNMsetBlankAsZero(session, 0);
 }
 
 }  // namespace query_test

@@ -134,6 +134,9 @@ ZQEAPI ZqeGetErrorInfo(WORD, ZqeErrInfo* info) {
     std::memcpy(info->message, msg, sizeof msg);
     CopyText(info->context[0], LastErrorContext().c_str(), 128);
     CopyText(info->context[1], ConflictUser().c_str(), 128);
+    // A statement's error also names the field and gives the words of its failure.
+    if (const std::string* field = ErrorContextEntry(4)) CopyText(info->context[2], field->c_str(), 128);
+    if (const std::string* text = ErrorContextEntry(1)) CopyText(info->context[3], text->c_str(), 128);
   }
   return ZQE_OK;
 }

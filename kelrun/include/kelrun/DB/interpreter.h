@@ -12,6 +12,7 @@ struct kelInterpreterHooks {
   void (*failOrTrap)();                          // unwinds when an error (or a trapped warning) is on it
   void* (*runSession)();                         // the running script's session, or null
   int (*trappingWarnings)();                     // 1 while the running script traps warnings
+  int (*confirmBreak)();  // 1 when a Ctrl+Break is pending and the user confirms stopping
 };
-// Registers the hooks (null withdraws them). All five are given, or none.
+// Registers the hooks (null withdraws them). All are given, or none.
 void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);
