@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mfc/window.h"
 #include "printhost/regkey.h"
 #include "printhost/server.h"
 #include "win32/errors.h"
@@ -134,7 +135,15 @@ int CPrintJobSubmissionListener::Start() {
   // finds the queue there.
   bool tables = OpenTables();
   if (!closePending || !shutdown) return 0;
-  thread_ = std::thread([this] { Thread(); });
+  thread_ = AfxBeginThread(
+      [](LPVOID self) -> UINT {
+        static_cast<CPrintJobSubmissionListener*>(self)->Thread();
+        return 0;
+      },
+      this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (!thread_) return 0;
+  thread_->m_bAutoDelete = FALSE;
+  thread_->ResumeThread();
   threadStarted_ = true;
   if (!tables) return 0;
   if (queue.Count() > 0) Post(kQueueMessage, 0, 0);
@@ -144,7 +153,9 @@ int CPrintJobSubmissionListener::Start() {
 void CPrintJobSubmissionListener::Stop() {
   if (!threadStarted_) return;
   SetEvent(closePending);
-  thread_.join();
+  WaitForSingleObject(thread_->m_hThread, INFINITE);
+  delete thread_;
+  thread_ = nullptr;
   threadStarted_ = false;
 }
 

@@ -18,6 +18,8 @@
 #include "printhost/sharedtable.h"
 #include "win32/types.h"
 
+class CWinThread;
+
 namespace printhost {
 
 // Private messages of the main window.
@@ -99,7 +101,7 @@ class PHAPI CPrintJobSubmissionListener {
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
   std::mutex clientLock_;
   OverflowChain clients_;
-  std::thread thread_;
+  CWinThread* thread_ = nullptr;  // the listener thread, kept until Stop has waited for it
   std::atomic<bool> threadStarted_{false};
 };
 
