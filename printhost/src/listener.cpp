@@ -1,5 +1,6 @@
 // The command listener: the submit block, the listener thread, the command dispatch and the
 // registered-client list.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -159,6 +160,21 @@ void CPrintJobSubmissionListener::Stop() {
   threadStarted_ = false;
 }
 
+// One round of the listener: the submit or the close event, or the round's time-out as the
+// system's clock counts it. The kernel wait is taken in short slices and the tick count read
+// between them, so that a clock that tests set and advance decides when the round ends.
+DWORD CPrintJobSubmissionListener::WaitRound() {
+  constexpr DWORD kSlice = 250;
+  HANDLE handles[2] = {submitEvent, closePending};
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD passed = GetTickCount() - start;
+    if (passed >= roundTimeout) return WAIT_TIMEOUT;
+    DWORD answer = WaitForMultipleObjects(2, handles, FALSE, std::min(roundTimeout - passed, kSlice));
+    if (answer != WAIT_TIMEOUT) return answer;
+  }
+}
+
 void CPrintJobSubmissionListener::Thread() {
   SharedTable submit;
   if (!OpenSubmitBlock(&submit)) return;
@@ -175,8 +191,7 @@ void CPrintJobSubmissionListener::Thread() {
       ++commandsTaken;
     }
     submit.Release();
-    HANDLE handles[2] = {submitEvent, closePending};
-    DWORD answer = WaitForMultipleObjects(2, handles, FALSE, roundTimeout);
+    DWORD answer = WaitRound();
     if (answer == WAIT_OBJECT_0 + 1) break;
     if (answer == WAIT_TIMEOUT && selfDestruct && idle) Post(WM_CLOSE, 0, 0);
   }

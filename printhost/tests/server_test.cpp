@@ -156,11 +156,35 @@ TEST_F(PrintServer, CommandWrittenBeforeTheServerStartsIsTakenAtItsFirstRound) {
 }
 
 TEST_F(PrintServer, PendingFlagWithoutTheEventIsSeenAtTheNextRound) {
-  Server server;
-  TestClient client;
-  ASSERT_TRUE(client.Send(client.Command("CONNECT"), /*setEvent=*/false));
-  EXPECT_TRUE(client.Taken(5000)) << "the round's time-out takes the command";
-  EXPECT_EQ(server.listener.commandsTaken, 1u);
+  // The round's 30 s run on the system's clock: while it stands still the command waits,
+  // and it is taken once the clock has moved on by the whole round.
+  SYSTEMTIME now{};
+  now.wYear = 2026, now.wMonth = 12, now.wDay = 2, now.wHour = 9;
+  struct RealClockAfter {
+    ~RealClockAfter() { vrplat::UseRealClock(); }
+  } restore;
+  vrplat::SetClock(now);
+  {
+    Server server(false, /*start=*/false);
+    server.listener.roundTimeout = 30000;
+    ASSERT_EQ(server.listener.Start(), 1);
+    TestClient client;
+    // a first command with the event, so that the listener is inside its next round
+    ASSERT_TRUE(client.SendAndWait(client.Command("CONNECT")));
+    usleep(200000);
+    ASSERT_TRUE(client.Send(client.Command("CONNECT"), /*setEvent=*/false));
+    // real time, as the client's own wait reads the standing clock
+    auto takenWithin = [&](int ms) {
+      for (int waited = 0; waited < ms && client.Pending(); waited += 10) usleep(10000);
+      return !client.Pending();
+    };
+    EXPECT_FALSE(takenWithin(600)) << "no event, and the round has not passed";
+    vrplat::AdvanceClock(29000);
+    EXPECT_FALSE(takenWithin(600)) << "29 s of the round passed";
+    vrplat::AdvanceClock(1000);
+    EXPECT_TRUE(takenWithin(5000)) << "the round's time-out takes the command";
+    EXPECT_EQ(server.listener.commandsTaken, 2u);
+  }
 }
 
 TEST_F(PrintServer, RegistrationsCountAndFiltersCombine) {

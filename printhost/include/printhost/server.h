@@ -64,7 +64,7 @@ class PHAPI CPrintJobSubmissionListener {
   HWND mainWindow = nullptr;
   bool selfDestruct = false;
   bool keepStatusFile = false;
-  DWORD roundTimeout = 30000;  // how long a round waits for the submit event
+  DWORD roundTimeout = 30000;  // how long a round waits for the submit event, on the system's clock
   std::string spoolFolder;
 
   // 1 when the events, the thread and the tables are there.
@@ -98,6 +98,7 @@ class PHAPI CPrintJobSubmissionListener {
 
  private:
   void Thread();
+  DWORD WaitRound();
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
   std::mutex clientLock_;
   OverflowChain clients_;
