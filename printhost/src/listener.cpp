@@ -1,9 +1,11 @@
 // The command listener: the submit block, the listener thread, the command dispatch and the
 // registered-client list.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "mfc/window.h"
 #include "printhost/regkey.h"
 #include "printhost/server.h"
 #include "win32/errors.h"
@@ -134,7 +136,15 @@ int CPrintJobSubmissionListener::Start() {
   // finds the queue there.
   bool tables = OpenTables();
   if (!closePending || !shutdown) return 0;
-  thread_ = std::thread([this] { Thread(); });
+  thread_ = AfxBeginThread(
+      [](LPVOID self) -> UINT {
+        static_cast<CPrintJobSubmissionListener*>(self)->Thread();
+        return 0;
+      },
+      this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (!thread_) return 0;
+  thread_->m_bAutoDelete = FALSE;
+  thread_->ResumeThread();
   threadStarted_ = true;
   if (!tables) return 0;
   if (queue.Count() > 0) Post(kQueueMessage, 0, 0);
@@ -144,8 +154,25 @@ int CPrintJobSubmissionListener::Start() {
 void CPrintJobSubmissionListener::Stop() {
   if (!threadStarted_) return;
   SetEvent(closePending);
-  thread_.join();
+  WaitForSingleObject(thread_->m_hThread, INFINITE);
+  delete thread_;
+  thread_ = nullptr;
   threadStarted_ = false;
+}
+
+// One round of the listener: the submit or the close event, or the round's time-out as the
+// system's clock counts it. The kernel wait is taken in short slices and the tick count read
+// between them, so that a clock that tests set and advance decides when the round ends.
+DWORD CPrintJobSubmissionListener::WaitRound() {
+  constexpr DWORD kSlice = 250;
+  HANDLE handles[2] = {submitEvent, closePending};
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD passed = GetTickCount() - start;
+    if (passed >= roundTimeout) return WAIT_TIMEOUT;
+    DWORD answer = WaitForMultipleObjects(2, handles, FALSE, std::min(roundTimeout - passed, kSlice));
+    if (answer != WAIT_TIMEOUT) return answer;
+  }
 }
 
 void CPrintJobSubmissionListener::Thread() {
@@ -164,8 +191,7 @@ void CPrintJobSubmissionListener::Thread() {
       ++commandsTaken;
     }
     submit.Release();
-    HANDLE handles[2] = {submitEvent, closePending};
-    DWORD answer = WaitForMultipleObjects(2, handles, FALSE, roundTimeout);
+    DWORD answer = WaitRound();
     if (answer == WAIT_OBJECT_0 + 1) break;
     if (answer == WAIT_TIMEOUT && selfDestruct && idle) Post(WM_CLOSE, 0, 0);
   }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -55,6 +57,11 @@ std::string Texts(UINT id) {
   }
 }
 
+// Back to the host's clock when a test that set the clock ends, also by a failed assertion.
+struct RealClockAfter {
+  ~RealClockAfter() { vrplat::UseRealClock(); }
+};
+
 struct Server {
   explicit Server(bool keepStatusFile = false, bool start = true) : runner(SpoolFolder()), queue(listener, runner) {
     g_server = this;
@@ -104,14 +111,14 @@ struct Server {
     }
     return DefWindowProcA(w, m, wp, lp);
   }
-  // Answers messages until `done` or ten seconds.
-  bool Pump(const std::function<bool()>& done) {
-    DWORD start = GetTickCount();
+  // Answers messages until `done` or `ms` of real time (the system's clock may stand still).
+  bool Pump(const std::function<bool()>& done, int ms = 10000) {
+    auto start = std::chrono::steady_clock::now();
     while (!done()) {
       MSG msg;
       while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      if (GetTickCount() - start > 10000) return false;
-      Sleep(1);
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
+      usleep(1000);
     }
     return true;
   }
@@ -156,11 +163,33 @@ TEST_F(PrintServer, CommandWrittenBeforeTheServerStartsIsTakenAtItsFirstRound) {
 }
 
 TEST_F(PrintServer, PendingFlagWithoutTheEventIsSeenAtTheNextRound) {
-  Server server;
-  TestClient client;
-  ASSERT_TRUE(client.Send(client.Command("CONNECT"), /*setEvent=*/false));
-  EXPECT_TRUE(client.Taken(5000)) << "the round's time-out takes the command";
-  EXPECT_EQ(server.listener.commandsTaken, 1u);
+  // The round's 30 s run on the system's clock: while it stands still the command waits,
+  // and it is taken once the clock has moved on by the whole round.
+  SYSTEMTIME now{};
+  now.wYear = 2026, now.wMonth = 12, now.wDay = 2, now.wHour = 9;
+  RealClockAfter restore;
+  vrplat::SetClock(now);
+  {
+    Server server(false, /*start=*/false);
+    server.listener.roundTimeout = 30000;
+    ASSERT_EQ(server.listener.Start(), 1);
+    TestClient client;
+    // a first command with the event, so that the listener is inside its next round
+    ASSERT_TRUE(client.SendAndWait(client.Command("CONNECT")));
+    usleep(200000);
+    ASSERT_TRUE(client.Send(client.Command("CONNECT"), /*setEvent=*/false));
+    // real time, as the client's own wait reads the standing clock
+    auto takenWithin = [&](int ms) {
+      for (int waited = 0; waited < ms && client.Pending(); waited += 10) usleep(10000);
+      return !client.Pending();
+    };
+    EXPECT_FALSE(takenWithin(600)) << "no event, and the round has not passed";
+    vrplat::AdvanceClock(29000);
+    EXPECT_FALSE(takenWithin(600)) << "29 s of the round passed";
+    vrplat::AdvanceClock(1000);
+    EXPECT_TRUE(takenWithin(5000)) << "the round's time-out takes the command";
+    EXPECT_EQ(server.listener.commandsTaken, 2u);
+  }
 }
 
 TEST_F(PrintServer, RegistrationsCountAndFiltersCombine) {
@@ -322,6 +351,41 @@ TEST_F(PrintServer, RecordsQueuedBehindAQuitStillPrint) {
   ASSERT_TRUE(client.SendAndWait(client.Print(8, SpoolFile(spool, "AFTER2.QC"))));
   ASSERT_TRUE(server.Pump([&] { return server.closes == 1; }));
   EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(PrintServer, SelfDestructingServerClosesAfterAWholeRoundWithoutCommands) {
+  SYSTEMTIME now{};
+  now.wYear = 2026, now.wMonth = 12, now.wDay = 3, now.wHour = 10;
+  RealClockAfter restore;
+  vrplat::SetClock(now);
+  for (bool selfDestruct : {false, true}) {
+    Server server(false, /*start=*/false);
+    server.listener.roundTimeout = 30000;
+    server.listener.selfDestruct = selfDestruct;
+    ASSERT_EQ(server.listener.Start(), 1);
+    usleep(200000);  // the listener is inside its first round
+    vrplat::AdvanceClock(29000);
+    EXPECT_FALSE(server.Pump([&] { return server.closes > 0; }, 600)) << "29 s without a command";
+    vrplat::AdvanceClock(1000);
+    EXPECT_EQ(server.Pump([&] { return server.closes > 0; }, selfDestruct ? 5000 : 600), selfDestruct)
+        << "self-destruct " << selfDestruct;
+  }
+}
+
+TEST_F(PrintServer, SelfDestructingServerClosesWhenTheQueueEndsWithoutClients) {
+  for (bool registered : {false, true}) {
+    Server server(false, /*start=*/false);
+    server.listener.selfDestruct = true;
+    server.listener.roundTimeout = 600000;  // no round ends while the test runs
+    ASSERT_EQ(server.listener.Start(), 1);
+    TestClient client;
+    if (registered) ASSERT_TRUE(client.SendAndWait(client.Command("REGCLNT")));
+    ASSERT_TRUE(client.SendAndWait(client.Print(5, SpoolFile(spool, "LAST.QC"))));
+    ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1; }));
+    EXPECT_EQ(server.Pump([&] { return server.closes > 0; }, registered ? 600 : 5000), !registered)
+        << (registered ? "a registered client keeps the server" : "nobody is left to print for");
+    if (registered) ASSERT_TRUE(client.SendAndWait(client.Command("UREGCLNT")));
+  }
 }
 
 TEST_F(PrintServer, QuitOfAnUnregisteredClientIsIgnored) {

@@ -1,5 +1,8 @@
 // The application object and its message loop.
+#include <thread>
+
 #include "mfc/window.h"
+#include "win32/sync.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -15,6 +18,55 @@ void AfxFreeTemporaryMaps() {
 }
 
 // ---------------------------------------------------------------------------------------
+CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+
+CWinThread::~CWinThread() {
+  if (m_hThread) ::CloseHandle(m_hThread);
+}
+
+BOOL CWinThread::CreateThread(DWORD flags, UINT, LPSECURITY_ATTRIBUTES) {
+  if (m_hThread || !m_pfnThreadProc) return FALSE;
+  // The handle is a manual-reset event that the thread sets as it ends, so that waits on
+  // it behave as waits on a thread do.
+  m_hThread = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!m_hThread) return FALSE;
+  m_bSuspended = (flags & CREATE_SUSPENDED) != 0;
+  if (!m_bSuspended) Start();
+  return TRUE;
+}
+
+DWORD CWinThread::ResumeThread() {
+  if (!m_bSuspended) return 0;
+  m_bSuspended = false;
+  Start();
+  return 1;
+}
+
+DWORD CWinThread::ExitCode() const { return m_exitCode.load(); }
+
+void CWinThread::Start() {
+  std::thread([this] {
+    UINT code = m_pfnThreadProc(m_pThreadParams);
+    // Whether the object goes is read before the handle is set: an owner that waits on the
+    // handle may delete the object the moment it is set.
+    bool autoDelete = m_bAutoDelete != FALSE;
+    m_exitCode = code;
+    ::SetEvent(m_hThread);
+    if (autoDelete) delete this;
+  }).detach();
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT stackSize, DWORD flags,
+                           LPSECURITY_ATTRIBUTES security) {
+  if (!proc) return nullptr;
+  auto* thread = new CWinThread(proc, param);
+  if (!thread->CreateThread(flags, stackSize, security)) {
+    delete thread;
+    return nullptr;
+  }
+  return thread;
+}
+
 BOOL CWinThread::InitInstance() { return FALSE; }
 int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 

@@ -18,6 +18,8 @@
 #include "printhost/sharedtable.h"
 #include "win32/types.h"
 
+class CWinThread;
+
 namespace printhost {
 
 // Private messages of the main window.
@@ -62,7 +64,7 @@ class PHAPI CPrintJobSubmissionListener {
   HWND mainWindow = nullptr;
   bool selfDestruct = false;
   bool keepStatusFile = false;
-  DWORD roundTimeout = 30000;  // how long a round waits for the submit event
+  DWORD roundTimeout = 30000;  // how long a round waits for the submit event, on the system's clock
   std::string spoolFolder;
 
   // 1 when the events, the thread and the tables are there.
@@ -96,10 +98,11 @@ class PHAPI CPrintJobSubmissionListener {
 
  private:
   void Thread();
+  DWORD WaitRound();
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
   std::mutex clientLock_;
   OverflowChain clients_;
-  std::thread thread_;
+  CWinThread* thread_ = nullptr;  // the listener thread, kept until Stop has waited for it
   std::atomic<bool> threadStarted_{false};
 };
 

@@ -8,6 +8,8 @@
 // looks through the class's map, then its base's, and the first entry that matches runs;
 // a window message that no entry takes goes to the window's default procedure.
 #pragma once
+#include <atomic>
+
 #include "mfc/collections.h"
 #include "mfc/string.h"
 
@@ -582,12 +584,35 @@ class CMDIChildWnd : public CFrameWnd {
 };
 
 // ---------------------------------------------------------------------------------------
+// A worker thread's function: its answer is the thread's exit code.
+typedef UINT (*AFX_THREADPROC)(LPVOID);
+#ifndef CREATE_SUSPENDED
+#define CREATE_SUSPENDED 0x00000004
+#endif
+#ifndef THREAD_PRIORITY_NORMAL
+#define THREAD_PRIORITY_NORMAL 0
+#endif
+
 class CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
   CWinThread() = default;
+  // A worker thread that runs `proc` with `param` once it is created.
+  CWinThread(AFX_THREADPROC proc, LPVOID param);
+  ~CWinThread() override;
   CWnd* m_pMainWnd = nullptr;
   MSG m_msgCur{};
+  // Signalled when the thread has ended (a waitable handle; closed with the object).
+  HANDLE m_hThread = nullptr;
+  // An ending thread deletes its object; a thread whose owner waits for it and deletes it
+  // is created suspended and cleared before it is resumed.
+  BOOL m_bAutoDelete = TRUE;
+  // Starts the native thread (CREATE_SUSPENDED: at ResumeThread); FALSE when it cannot.
+  BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+  // Starts a thread created suspended; the suspend count before (0 for a running one).
+  DWORD ResumeThread();
+  // The exit code, STILL_ACTIVE (259) while the thread runs.
+  DWORD ExitCode() const;
 
   virtual BOOL InitInstance();
   virtual int ExitInstance();
@@ -603,7 +628,19 @@ class CWinThread : public CCmdTarget {
  protected:
   POINT m_ptCursorLast{-1, -1};
   UINT m_nMsgLast = 0;
+
+ private:
+  void Start();
+  AFX_THREADPROC m_pfnThreadProc = nullptr;
+  LPVOID m_pThreadParams = nullptr;
+  bool m_bSuspended = false;
+  std::atomic<DWORD> m_exitCode{259};
 };
+
+// Makes a worker thread running `proc` with `param` (a priority other than normal is not
+// kept); null when no thread can be made.
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
 
 class CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
