@@ -1,6 +1,7 @@
 // The module entry of the design-object runtime (a desktop module) and the hook tables it
 // registers with the executor, the compiler and the event classes of the script run time.
 #include <cstdio>
+#include <string>
 
 #include "internal.h"
 #include "coresvc/appinfo.h"
@@ -72,8 +73,27 @@ std::uint32_t activeObject(std::uint32_t) { return 0; }
 std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
 const kelObjectLookup kLookup{findName, findNameAbsolute, activeObject, lastClicked};
 
+// The forms engine lies beside this library in the program folder. It stands on the runtime, so
+// it is loaded here rather than linked; loading it registers its start and stop. It stays loaded
+// for the life of the process, since the window class it registers points into it.
+constexpr char kFormsEngineFile[] = "liblayoutrt.so";
+
+void loadFormsEngine() {
+  if (gEngine) return;
+  char path[MAX_PATH] = "";
+  HMODULE self = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine));
+  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  std::string file = path;
+  const size_t cut = file.find_last_of("\\/");
+  file = (cut == std::string::npos ? std::string() : file.substr(0, cut + 1)) + kFormsEngineFile;
+  if (!LoadLibraryA(file.c_str()))
+    std::fprintf(stderr, "objsvc: the forms engine %s could not be loaded\n", file.c_str());
+}
+
 // Registers the runtime: base classes, built-in names, housekeeping timer and the hooks.
 int start(HWND desktop) {
+  loadFormsEngine();
   if (gEngine && gEngine->start)
     gEngine->start(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine)), AppGetInfo(), gStarts);
   if (gStarts++) return 0;

@@ -31,4 +31,11 @@ TEST_F(ObjTest, TheModuleScanLoadsAndStartsTheRuntime) {
   EXPECT_NE(nullptr, GetUIClassInfo(2)) << "the first start still holds the runtime";
 }
 
+TEST_F(ObjTest, TheStartLoadsTheFormsEngineFromTheProgramFolder) {
+  // The test program does not link the forms engine: the runtime's start found it beside itself.
+  WNDCLASSA wc{};
+  EXPECT_TRUE(GetClassInfoA(nullptr, "RT-FormMgr32", &wc)) << "the forms engine's window class";
+  EXPECT_NE(nullptr, GetModuleHandleA("liblayoutrt.so"));
+}
+
 }  // namespace module_test
