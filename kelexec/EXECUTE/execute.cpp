@@ -291,15 +291,19 @@ bool fastWords(std::uint32_t at, int n, bool result, const kelDatum** operands, 
   return kelStackTags[off >> 2] == kValueCell && (*z = stackDatum(rd32(kelStackMemory + off)));
 }
 
-// An integer Mod or Abs computed inline; false: call the procedure.
+// An integer Mod or Abs, or a Mod with a Number result, computed inline; false: call the
+// procedure.
 bool fastProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   const Procedure& p = procedureOf(selector);
-  if (p.fast.kind != kelFastProcMod && p.fast.kind != kelFastProcAbs) return false;
-  const int n = p.fast.kind == kelFastProcMod ? 2 : 1;
+  if (p.fast.kind != kelFastProcMod && p.fast.kind != kelFastProcAbs && p.fast.kind != kelFastProcModNumber)
+    return false;
+  const int n = p.fast.kind == kelFastProcAbs ? 1 : 2;
   const kelDatum* x[2] = {};
   kelDatum* z = nullptr;
   if (p.cArgs != n || !p.hasResult || !fastWords(at, n, true, x, &z)) return false;
-  if (!kelFastIntegerProc(p.fast, x[0], n > 1 ? x[1] : nullptr, z)) return false;
+  if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x[0], x[1], z)
+                                          : !kelFastIntegerProc(p.fast, x[0], n > 1 ? x[1] : nullptr, z))
+    return false;
   kelClearErrorStack();
   *taken = n + 1;
   return true;

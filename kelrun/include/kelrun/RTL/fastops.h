@@ -8,6 +8,8 @@
 // What each slot of the three classes computes is read from the classes' own slot tables
 // (kelFastInit), so the fast path follows the tables and never guesses.
 #pragma once
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
 
@@ -197,6 +199,7 @@ enum kelFastProcKind : std::uint8_t {
   kelFastProcForCompare,  // a counted loop's test (counter, end[, step])
   kelFastProcMod,         // Mod of two integers of the result's class
   kelFastProcAbs,         // Abs of an integer of the result's class
+  kelFastProcModNumber,   // Mod with a Number result
 };
 struct kelFastProc {
   std::uint8_t kind;      // kelFastProcKind
@@ -239,5 +242,21 @@ inline bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const ke
     static_cast<kelSmallInt*>(z)->value = std::int16_t(r);
   else
     static_cast<kelLongInt*>(z)->value = std::int32_t(r);
+  return true;
+}
+
+// Mod with a Number result of plainly assigned numbers into z, a Number: the remainder of two
+// finite numbers, the divisor not zero, is exact and raises no floating-point exception, so
+// it is what the guarded routine stores (a result too small to be normal is left to it).
+// False: call the routine. The caller clears the error stack as the routine does.
+inline bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
+  double a, b;
+  if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
+      !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
+    return false;
+  const double r = std::fmod(a, b);
+  if (r != 0 && std::fabs(r) < DBL_MIN) return false;
+  kelSetPlainAssigned(z);
+  static_cast<kelNumber*>(z)->value = r;
   return true;
 }
