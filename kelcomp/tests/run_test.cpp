@@ -463,8 +463,9 @@ TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
       "proc modMin() LongInt var a, b LongInt endVar a = -2147483648 b = -1 return a.mod(b) endProc\r\n"
       "proc absMin() LongInt var a LongInt endVar a = -2147483648 return a.abs() endProc\r\n"
       "proc absSmallMin() LongInt var x SmallInt endVar x = -32768 return x.abs() endProc\r\n"
-      "proc numberMods() LongInt var a, b, c Number k LongInt endVar a = -7.5 b = 7 c = -2.5 k = 4 "
-      "if a.mod(2) = -1.5 and b.mod(c) = 2 and a.mod(k) = -3.5 then return 1 endIf return 0 endProc\r\n"
+      "proc numberMods() LongInt var a, b, c, d Number k LongInt endVar a = -7.5 b = 7 c = -2.5 d = -8 k = 4 "
+      "if a.mod(2) = -1.5 and b.mod(c) = 2 and a.mod(k) = -3.5 and d.mod(3) = -2 and b.mod(-3) = 1 then "
+      "return 1 endIf return 0 endProc\r\n"
       "proc numberModZero() LongInt var a Number endVar a = 7.5 if a.mod(0) = 0 then return 1 endIf return 0 "
       "endProc\r\n");
   ASSERT_EQ(c.errors, "");

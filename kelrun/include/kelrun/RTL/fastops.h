@@ -254,8 +254,16 @@ inline bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) 
   if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
       !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
     return false;
-  const double r = std::fmod(a, b);
-  if (r != 0 && std::fabs(r) < DBL_MIN) return false;
+  double r;
+  constexpr double kExact = 9007199254740992.0;  // 2^53: every integer below it is a double
+  if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == std::trunc(a) && b == std::trunc(b)) {
+    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero.
+    const std::int64_t q = std::int64_t(a) % std::int64_t(b);
+    r = q == 0 ? std::copysign(0.0, a) : double(q);
+  } else {
+    r = std::fmod(a, b);
+    if (r != 0 && std::fabs(r) < DBL_MIN) return false;
+  }
   kelSetPlainAssigned(z);
   static_cast<kelNumber*>(z)->value = r;
   return true;
