@@ -1,10 +1,15 @@
 // Start to first paint of the desktop program: starts bin/deskrun headless (or on the X display
-// when DISPLAY is set and --x11 is given) with its start-up self-test, which records the
-// milliseconds from the program's entry to the first paint of its frame and then closes the
-// program through File|Exit. Prints the figures of each run and their median.
+// when DISPLAY is set and --x11 is given) with its start-up self-test, which records the first
+// paint of its frame (in milliseconds from the program's entry and on the monotonic clock) and
+// then closes the program through File|Exit. Prints, for each run and as medians, the time from
+// the exec (taken just before the program is started, so loading its libraries counts) and
+// from the program's entry to the first paint, and the whole run. A program that has not ended
+// a minute after its start is stopped and counted as a run that did not end. The scratch
+// folder goes at the end.
 //
 //   deskstart_bench [runs] [--x11]
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,7 +72,15 @@ int main(int argc, char** argv) {
   std::vector<char*> envp;
   for (std::string& s : settings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<double> paints, walls;
+  std::vector<double> paints, execs, walls;
+  int unended = 0;
+  auto removeScratch = [&] {
+    const std::string cmd = "rm -rf '" + scratch + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "%s is left behind\n", scratch.c_str());
+  };
+  auto clockMs = [] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   // The first run provisions the user's files; it is not counted.
   for (int run = -1; run < runs; run++) {
     unlink((scratch + "/ready").c_str());
@@ -75,36 +88,60 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
+    const double start = clockMs();
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data()) != 0) {
       std::fprintf(stderr, "cannot start %s\n", program.c_str());
+      removeScratch();
       return 1;
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
-    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    bool ended = false;
+    while (!ended) {
+      const pid_t w = waitpid(pid, &status, WNOHANG);
+      if (w == pid) {
+        ended = true;
+      } else if (w < 0 || clockMs() - start > 60000) {
+        break;
+      } else {
+        usleep(2000);
+      }
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ++unended;
+      std::printf("run %2d: did not end within a minute after its start (stopped)\n", run + 1);
+      continue;
+    }
+    const double wall = clockMs() - start;
     std::ifstream in(scratch + "/ready");
     std::string key;
-    double paint = -1;
+    double paint = -1, paintClock = -1;
     while (in >> key) {
-      if (key == "paint_ms") {
+      if (key == "paint_ms")
         in >> paint;
-        break;
-      }
+      else if (key == "paint_clock_ms")
+        in >> paintClock;
       std::getline(in, key);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || paint < 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || paint < 0 || paintClock < 0) {
       std::fprintf(stderr, "run %d failed (status %d)\n", run, status);
+      removeScratch();
       return 1;
     }
     if (run < 0) continue;
     paints.push_back(paint);
+    execs.push_back(paintClock - start);
     walls.push_back(wall);
-    std::printf("run %2d: start to first paint %8.1f ms, whole run %8.1f ms\n", run + 1, paint, wall);
+    std::printf("run %2d: exec to first paint %8.1f ms, entry to first paint %8.1f ms, whole run %8.1f ms\n", run + 1,
+                paintClock - start, paint, wall);
   }
-  std::printf("median: start to first paint %.1f ms, whole run %.1f ms (%d runs, %s)\n", Median(paints), Median(walls),
-              runs, x11 ? "X display" : "headless");
+  std::printf(
+      "median: exec to first paint %.1f ms, entry to first paint %.1f ms, whole run %.1f ms (%d runs, %s); "
+      "%d runs did not end\n",
+      Median(execs), Median(paints), Median(walls), runs, x11 ? "X display" : "headless", unended);
+  removeScratch();
   return 0;
 }

@@ -1,7 +1,8 @@
-// The executor benchmark's counted loop, compiled from Kelscript source by the compiler:
-//   i = 0; sum = 0; while i < n: sum = i * 3 - sum; t = s + "x"; i = i + 1
-// beside the same loop in Lua 5.4 and CPython (the peers time their own loops; the figures are
-// CPU seconds of the loop alone).
+// Loops compiled from Kelscript source by the compiler, beside the same loops in Lua 5.4 and
+// CPython: the executor benchmark's counted loop, and a for loop with mod and an Array append
+// written as a user writes it and with typed constants. Each loop and each peer runs in
+// processes of its own, alternating (peer_run.h); the peers time their own loops, and the
+// figures are CPU seconds of the loop alone.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,26 +21,68 @@ using benchpeer::cpuSeconds;
 
 namespace {
 
-const char kSource[] =
-    "proc countedLoop(n LongInt) LongInt\r\n"
-    "  var i, sum LongInt s, x, t String endVar\r\n"
-    "  i = 0 sum = 0 s = \"abcdefghijklmnop\" x = \"x\"\r\n"
-    "  while i < n\r\n"
-    "    sum = i * 3 - sum\r\n"
-    "    t = s + x\r\n"
-    "    i = i + 1\r\n"
-    "  endWhile\r\n"
-    "  return sum\r\n"
-    "endProc\r\n";
+// The loops: each a procedure of one LongInt argument (the step count) answering a LongInt.
+struct Loop {
+  const char* name;    // the --run argument
+  const char* title;
+  const char* entry;   // the mangled name's start
+  const char* source;
+  const char* lua;     // the peers' copies of the loop
+  const char* python;
+};
 
-}  // namespace
+const Loop kLoops[] = {
+    {"counted", "counted while loop (arithmetic and a string append each step)", "COUNTEDLOOP",
+     "proc countedLoop(n LongInt) LongInt\r\n"
+     "  var i, sum LongInt s, x, t String endVar\r\n"
+     "  i = 0 sum = 0 s = \"abcdefghijklmnop\" x = \"x\"\r\n"
+     "  while i < n\r\n"
+     "    sum = i * 3 - sum\r\n"
+     "    t = s + x\r\n"
+     "    i = i + 1\r\n"
+     "  endWhile\r\n"
+     "  return sum\r\n"
+     "endProc\r\n",
+     "kelexec_loop.lua", "kelexec_loop.py"},
+    // The for loop with mod and an Array append as a user writes it: Number variables (the
+    // integer Mod takes no literal, a SmallInt, beside a LongInt) and the literals.
+    {"user", "for loop with mod and an Array append, as a user writes it (Number variables, literals)", "USERLOOP",
+     "proc userLoop(n LongInt) LongInt\r\n"
+     "  var i, sum Number a Array[] Number r LongInt endVar\r\n"
+     "  sum = 0\r\n"
+     "  for i from 1 to n\r\n"
+     "    sum = sum + i.mod(7)\r\n"
+     "    if i.mod(100) = 0 then\r\n"
+     "      a.addLast(i)\r\n"
+     "    endIf\r\n"
+     "  endFor\r\n"
+     "  r = LongInt(sum) + a.size()\r\n"
+     "  return r\r\n"
+     "endProc\r\n",
+     "kelcomp_modloop.lua", "kelcomp_modloop.py"},
+    // The same loop with LongInt variables and constants.
+    {"typed", "the same for loop, LongInt variables and constants", "TYPEDLOOP",
+     "proc typedLoop(n LongInt) LongInt\r\n"
+     "  var i, sum, one, seven, hundred, zero LongInt a Array[] LongInt endVar\r\n"
+     "  sum = 0 one = 1 seven = 7 hundred = 100 zero = 0\r\n"
+     "  for i from one to n\r\n"
+     "    sum = sum + i.mod(seven)\r\n"
+     "    if i.mod(hundred) = zero then\r\n"
+     "      a.addLast(i)\r\n"
+     "    endIf\r\n"
+     "  endFor\r\n"
+     "  return sum + a.size()\r\n"
+     "endProc\r\n",
+     "kelcomp_modloop.lua", "kelcomp_modloop.py"},
+};
 
-int main(int argc, char** argv) {
-  const std::int32_t n = argc > 1 ? std::int32_t(std::atol(argv[1])) : 10000000;
+// One measurement in this process: the loop compiled, run once; prints its CPU seconds and
+// its result. Answers the exit status.
+int runOnce(const Loop& loop, std::int32_t n) {
   kelexec::kelDLLComp writer(false, 0, 0);
   kelParser parser(&writer);
   kelCompileDocument doc;
-  if (!benchpeer::compileBenchSource(parser, doc, kSource, "kelcomp_bench")) return 1;
+  if (!benchpeer::compileBenchSource(parser, doc, loop.source, "kelcomp_bench")) return 1;
   const kelModuleOutput& out = *parser.output();
   std::vector<std::uint8_t> data(out.dataSize + 16, 0), cells(64, 0);
   std::vector<std::uint8_t> code = out.code;
@@ -51,37 +94,53 @@ int main(int argc, char** argv) {
   auto* count = reinterpret_cast<kelDatum*>(cells.data() + 32);
   kelInitLongIntWith(result, 0);
   kelInitLongIntWith(count, n);
+  const std::size_t entryLength = std::strlen(loop.entry);
   std::uint32_t entry = 0;
   for (const auto& m : out.methods)
-    if (m.mangled.compare(0, 11, "COUNTEDLOOP") == 0) entry = m.entry;
+    if (m.mangled.compare(0, entryLength, loop.entry) == 0) entry = m.entry;
   const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    const std::uint32_t args[] = {cellBase + 32, cellBase};  // n on top, the result below it
-    const double t0 = cpuSeconds();
-    if (kelCallMethodGuarded(&method, 0, args, 2) != 0) {
-      std::fprintf(stderr, "kelcomp_bench: the loop failed\n");
-      return 1;
-    }
-    const double t = cpuSeconds() - t0;
-    if (t < best) best = t;
+  const std::uint32_t args[] = {cellBase + 32, cellBase};  // n on top, the result below it
+  const double t0 = cpuSeconds();
+  const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
+  const double t = cpuSeconds() - t0;
+  if (rc != 0) {
+    std::fprintf(stderr, "kelcomp_bench: the loop failed (%u)\n", unsigned(rc));
+    return 1;
   }
-  const double lua = benchpeer::peer("lua5.4", KX_BENCH_DIR, "kelexec_loop.lua", n);
-  const double python = benchpeer::peer("python3", KX_BENCH_DIR, "kelexec_loop.py", n);
-  std::printf("counted loop compiled from source, %d steps (arithmetic and a string append each)\n", n);
-  std::printf("  Kelscript            %8.3f s  (%.1f ns per step, result %d)\n", best, best * 1e9 / n,
-              kelLongIntValue(result));
-  if (lua > 0)
-    std::printf("  Lua 5.4              %8.3f s  Kelscript / Lua     %.2f\n", lua, best / lua);
-  else
-    std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
-  if (python > 0)
-    std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
-  else
-    std::printf("  CPython              not run (python3 missing)\n");
+  std::printf("%.6f %d\n", t, kelLongIntValue(result));
   kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
   kelUnmapArea(cellBase);
   kelUnmapArea(dataBase);
   kelUnmapArea(codeBase);
+  return 0;
+}
+
+}  // namespace
+
+// kelcomp_bench [steps [rounds]]: every loop beside its peers by the alternating-process
+// method. kelcomp_bench --run <loop> <steps>: one measurement.
+int main(int argc, char** argv) {
+  if (argc > 3 && std::strcmp(argv[1], "--run") == 0) {
+    for (const Loop& loop : kLoops)
+      if (std::strcmp(argv[2], loop.name) == 0) return runOnce(loop, std::int32_t(std::atol(argv[3])));
+    std::fprintf(stderr, "kelcomp_bench: no loop %s\n", argv[2]);
+    return 2;
+  }
+  const std::int32_t n = argc > 1 ? std::int32_t(std::atol(argv[1])) : 10000000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  const std::string self = benchpeer::selfPath(), steps = std::to_string(n);
+  std::printf("loops compiled from Kelscript source, %d steps, %d alternating rounds (CPU seconds of the loop)\n", n,
+              rounds);
+  for (const Loop& loop : kLoops) {
+    const std::string dir = KX_BENCH_DIR;
+    const benchpeer::Alternation a =
+        benchpeer::alternate({{self, "--run", loop.name, steps},
+                              {"lua5.4", dir + "/" + loop.lua, steps},
+                              {"python3", dir + "/" + loop.python, steps}},
+                             rounds);
+    std::printf("%s\n", loop.title);
+    benchpeer::printAlternation(a, {"Kelscript", "Lua 5.4", "CPython"});
+    std::fflush(stdout);
+  }
   return 0;
 }

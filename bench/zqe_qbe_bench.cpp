@@ -1,7 +1,10 @@
-// A two-table join with grouping over 100 000 records: through a query-by-example text
-// (prepared, run into an answer table and read back through a cursor) and as hand-written
-// SQLite over the same files (the statement run, its rows read); prints both times and
-// their ratio (query by example / SQLite), the best of five runs each.
+// A two-table join with grouping over n order records (1 000 customers): through a
+// query-by-example text (prepared, run into an answer table and read back through a cursor)
+// and as hand-written SQLite over the same files (the statement run, its rows read). The
+// tables are made once; then each side runs in processes of its own, alternating (the
+// alternating-process method of peer_run.h): a process starts the engine (or opens SQLite),
+// runs the query once to warm up and then five times, and prints the median of the five.
+// Prints the median and spread of each side and of the ratio (query by example / SQLite).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_run.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
@@ -50,14 +54,128 @@ bool Create(hZqeDb db, const char* name, std::vector<ZqeFieldDesc> fields) {
   return Check(ZqeCreateTable(db, 1, &b), "create");
 }
 
+
+const char* kQbe =
+    "Query\n\n"
+    "customer.db | Cust No | Region |\n"
+    "            | _c      | Check  |\n\n"
+    "orders.db | Cust No | Amount              | Order No       |\n"
+    "          | _c      | calc sum, calc max  | calc count all |\n\n"
+    "EndQuery\n";
+const char* kSql =
+    "SELECT c.\"Region\", SUM(o.\"Amount\"), MAX(o.\"Amount\"), COUNT(o.\"Order No\") FROM cust.records c, "
+    "ord.records o WHERE c.\"Cust No\" = o.\"Cust No\" GROUP BY c.\"Region\" ORDER BY c.\"Region\"";
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One process of the query by example: the median of five runs after one to warm up; prints
+// the seconds, the rows and the sum of the first total.
+int RunQbe(const std::string& dir) {
+  hZqeDb db = 0;
+  if (!Check(ZqeInit(nullptr), "start")) return 1;
+  if (!Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
+             "open database"))
+    return 1;
+  std::vector<double> times;
+  long rows = 0;
+  double sum = 0;
+  for (int run = 0; run < 6; run++) {
+    const double t0 = Now();
+    hZqeStmt s = 0;
+    hZqeCur c = 0;
+    if (!Check(ZqeQryPrepare(db, ZQE_LANG_QBE, kQbe, 0, &s), "prepare") || !Check(ZqeQryExecute(s, &c), "execute"))
+      return 1;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    rows = 0;
+    sum = 0;
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      double v = 0;
+      WORD blank = 0;
+      ZqeGetField(c, 2, rec.data(), &v, &blank);
+      sum += v;
+      rows++;
+    }
+    ZqeCloseCursor(&c);
+    ZqeQryFree(&s);
+    if (run > 0) times.push_back(Now() - t0);
+  }
+  std::printf("%.6f %ld %.17g\n", MedianOf(times), rows, sum);
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+  return 0;
+}
+
+// The same in hand-written SQLite over the same files.
+int RunSql(const std::string& dir) {
+  std::vector<double> times;
+  long rows = 0;
+  double sum = 0;
+  for (int run = 0; run < 6; run++) {
+    const double t0 = Now();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::string attach = "ATTACH '" + dir + "/customer.db' AS cust; ATTACH '" + dir + "/orders.db' AS ord;";
+    sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(raw, kSql, -1, &q, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(raw));
+      return 1;
+    }
+    rows = 0;
+    sum = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      char buf[11];
+      const unsigned char* t = sqlite3_column_text(q, 0);
+      std::strncpy(buf, t ? (const char*)t : "", sizeof buf - 1);
+      buf[10] = 0;
+      sum += sqlite3_column_double(q, 1);
+      rows++;
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+    if (run > 0) times.push_back(Now() - t0);
+  }
+  std::printf("%.6f %ld %.17g\n", MedianOf(times), rows, sum);
+  return 0;
+}
+
+// The answer of one side, read from its output.
+bool Answer(const std::string& self, const char* side, const std::string& dir, std::string* line) {
+  std::string cmd = "'" + self + "' " + side + " '" + dir + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return false;
+  char buf[256] = {};
+  const bool got = std::fgets(buf, sizeof buf, f) != nullptr;
+  const int rc = pclose(f);
+  const char* space = std::strchr(buf, ' ');
+  *line = space ? space + 1 : "";
+  return got && rc == 0;
+}
+
 }  // namespace
 
+// zqe_qbe_bench [orders [rounds]]; zqe_qbe_bench --qbe|--sql <folder>: one process of a side.
 int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--qbe") == 0) return RunQbe(argv[2]);
+  if (argc > 2 && std::strcmp(argv[1], "--sql") == 0) return RunSql(argv[2]);
   long n = argc > 1 ? std::atol(argv[1]) : 100000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   long customers = 1000;
   char tmpl[] = "/tmp/zqeqbebenchXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::string cmd = "rm -rf '" + dir + "'";
+      if (system(cmd.c_str()) != 0) std::fprintf(stderr, "zqe_qbe_bench: %s is left behind\n", dir.c_str());
+    }
+  } cleanup{dir};
   hZqeDb db = 0;
   if (!Check(ZqeInit(nullptr), "start")) return 1;
   if (!Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
@@ -99,72 +217,18 @@ int main(int argc, char** argv) {
     ZqeEndBatch(c);
     ZqeCloseCursor(&c);
   }
-  const char* qbe =
-      "Query\n\n"
-      "customer.db | Cust No | Region |\n"
-      "            | _c      | Check  |\n\n"
-      "orders.db | Cust No | Amount              | Order No       |\n"
-      "          | _c      | calc sum, calc max  | calc count all |\n\n"
-      "EndQuery\n";
-  const char* sql =
-      "SELECT c.\"Region\", SUM(o.\"Amount\"), MAX(o.\"Amount\"), COUNT(o.\"Order No\") FROM cust.records c, "
-      "ord.records o WHERE c.\"Cust No\" = o.\"Cust No\" GROUP BY c.\"Region\" ORDER BY c.\"Region\"";
-  double qbeTime = 1e9, rawTime = 1e9, qbeSum = 0, rawSum = 0;
-  long qbeRows = 0, rawRows = 0;
-  for (int run = 0; run < 5; run++) {
-    double t0 = Now();
-    hZqeStmt s = 0;
-    hZqeCur c = 0;
-    if (!Check(ZqeQryPrepare(db, ZQE_LANG_QBE, qbe, 0, &s), "prepare") || !Check(ZqeQryExecute(s, &c), "execute"))
-      return 1;
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    qbeRows = 0;
-    qbeSum = 0;
-    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
-      double v = 0;
-      WORD blank = 0;
-      ZqeGetField(c, 2, rec.data(), &v, &blank);
-      qbeSum += v;
-      qbeRows++;
-    }
-    ZqeCloseCursor(&c);
-    ZqeQryFree(&s);
-    qbeTime = std::min(qbeTime, Now() - t0);
-
-    t0 = Now();
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-    std::string attach = "ATTACH '" + dir + "/customer.db' AS cust; ATTACH '" + dir + "/orders.db' AS ord;";
-    sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(raw, sql, -1, &q, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(raw));
-      return 1;
-    }
-    rawRows = 0;
-    rawSum = 0;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-      char buf[11];
-      const unsigned char* t = sqlite3_column_text(q, 0);
-      std::strncpy(buf, t ? (const char*)t : "", sizeof buf - 1);
-      buf[10] = 0;
-      rawSum += sqlite3_column_double(q, 1);
-      rawRows++;
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(raw);
-    rawTime = std::min(rawTime, Now() - t0);
-  }
-  if (qbeRows != rawRows || qbeSum != rawSum) {
-    std::fprintf(stderr, "answers differ: %ld/%g rows/sum against %ld/%g\n", qbeRows, qbeSum, rawRows, rawSum);
-    return 1;
-  }
-  std::printf("join and grouping of %ld records into %ld groups: query by example %.4f s, SQLite %.4f s, ratio %.2f\n",
-              n, qbeRows, qbeTime, rawTime, qbeTime / rawTime);
   ZqeCloseDatabase(&db);
   ZqeExit();
-  std::string cmd = "rm -rf '" + dir + "'";
-  return system(cmd.c_str()) == 0 ? 0 : 1;
+  const std::string self = benchpeer::selfPath();
+  std::string qbeAnswer, sqlAnswer;
+  if (!Answer(self, "--qbe", dir, &qbeAnswer) || !Answer(self, "--sql", dir, &sqlAnswer)) return 1;
+  if (qbeAnswer != sqlAnswer) {
+    std::fprintf(stderr, "answers differ: %s against %s", qbeAnswer.c_str(), sqlAnswer.c_str());
+    return 1;
+  }
+  const benchpeer::Alternation a = benchpeer::alternate({{self, "--qbe", dir}, {self, "--sql", dir}}, rounds);
+  std::printf("join and grouping of %ld records into 12 groups, median of five runs a process, %d alternating rounds\n",
+              n, rounds);
+  benchpeer::printAlternation(a, {"query by example", "SQLite"});
+  return 0;
 }

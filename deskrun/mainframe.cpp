@@ -3,6 +3,7 @@
 // desktop routines.
 #include "mainframe.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +49,12 @@ void writeSelfTest(HWND frame, const DesktopRecord& d) {
   GetWindowRect(frame, &r);
   std::string ready = base + "/ready";
   if (FILE* f = std::fopen((ready + ".tmp").c_str(), "w")) {
-    std::fprintf(f, "paint_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n", d.firstPaintMs, title, r.left, r.top,
-                 r.right, r.bottom, GetMenu(frame) ? GetMenuItemCount(GetMenu(frame)) : 0);
+    // The first paint on the monotonic clock too, so that a starter can count from its exec.
+    const double now =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(f, "paint_ms %.3f\npaint_clock_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n", d.firstPaintMs,
+                 now - (MillisecondsSinceEntry() - d.firstPaintMs), title, r.left, r.top, r.right, r.bottom,
+                 GetMenu(frame) ? GetMenuItemCount(GetMenu(frame)) : 0);
     std::fclose(f);
     std::rename((ready + ".tmp").c_str(), ready.c_str());
   }

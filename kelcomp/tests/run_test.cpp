@@ -435,5 +435,62 @@ TEST_F(CompilerTest, ArraySizeTakesPartInArithmetic) {
   EXPECT_EQ(kelLongIntValue(c.result("RIGHT", kelClassLongInt)), 4);
 }
 
+// The interpreter computes counted loops over plain numbers, the integer Mod and Abs and Mod
+// with a Number result itself; what they answer and where they fail is what the class
+// library's routines answer. Blank operands, other classes and the results the routines refuse
+// go to the routines.
+TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
+  Compiled c(
+      "proc upLong() LongInt var i, s, e LongInt endVar s = 0 e = 10 for i from 1 to e s = s + i endFor "
+      "return s * 100 + i endProc\r\n"
+      "proc upSmall() LongInt var i SmallInt s LongInt endVar s = 0 for i from 1 to 5 s = s + i endFor "
+      "return s * 100 + i endProc\r\n"
+      "proc downStep() LongInt var i, s LongInt endVar s = 0 for i from 10 to -2 step -4 s = s + i endFor "
+      "return s * 100 + i endProc\r\n"
+      "proc numberLoop() LongInt var x Number s, r LongInt endVar s = 0 for x from 0.5 to 2 s = s + 1 endFor "
+      "r = s * 100 if x = 2.5 then r = r + 25 endIf return r endProc\r\n"
+      "proc never() LongInt var i, s LongInt endVar s = 0 for i from 5 to 4 s = s + 1 endFor return s * 100 + i "
+      "endProc\r\n"
+      "proc endKept() LongInt var i, s, e LongInt endVar s = 0 e = 3 for i from 1 to e s = s + 1 e = 10 endFor "
+      "return s endProc\r\n"
+      "proc blankEnd() LongInt var i, s, e LongInt endVar s = 0 e.blank() for i from 1 to e s = s + 1 endFor "
+      "return s endProc\r\n"
+      "proc smallWrap() LongInt var i SmallInt s LongInt endVar s = 0 for i from 32766 to 32767 s = s + 1 endFor "
+      "return s endProc\r\n"
+      "proc mods() LongInt var a, b LongInt x, y SmallInt endVar a = -7 b = 3 x = 7 y = -3 "
+      "return a.mod(b) * 1000 + x.mod(y) * 100 + a.abs() * 10 + y.abs() endProc\r\n"
+      "proc modZero() LongInt var a, b LongInt endVar a = 7 b = 0 return a.mod(b) endProc\r\n"
+      "proc modMin() LongInt var a, b LongInt endVar a = -2147483648 b = -1 return a.mod(b) endProc\r\n"
+      "proc absMin() LongInt var a LongInt endVar a = -2147483648 return a.abs() endProc\r\n"
+      "proc absSmallMin() LongInt var x SmallInt endVar x = -32768 return x.abs() endProc\r\n"
+      "proc numberMods() LongInt var a, b, c, d Number k LongInt endVar a = -7.5 b = 7 c = -2.5 d = -8 k = 4 "
+      "if a.mod(2) = -1.5 and b.mod(c) = 2 and a.mod(k) = -3.5 and d.mod(3) = -2 and b.mod(-3) = 1 then "
+      "return 1 endIf return 0 endProc\r\n"
+      "proc numberModZero() LongInt var a Number endVar a = 7.5 if a.mod(0) = 0 then return 1 endIf return 0 "
+      "endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  const ValueCase runs[] = {
+      {"UPLONG", 55 * 100 + 11},  {"UPSMALL", 15 * 100 + 6},     {"DOWNSTEP", (10 + 6 + 2 - 2) * 100 - 6},
+      {"NUMBERLOOP", 2 * 100 + 25}, {"NEVER", 5},                {"ENDKEPT", 3},
+      {"BLANKEND", 0},            {"MODS", -1 * 1000 + 100 + 70 + 3}, {"NUMBERMODS", 1},
+  };
+  for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
+  // The failures carry the routines' errors.
+  const ValueCase failures[] = {
+      {"SMALLWRAP", 33539}, {"MODZERO", 34849}, {"MODMIN", 33539}, {"ABSMIN", 34834}, {"ABSSMALLMIN", 34834},
+      {"NUMBERMODZERO", 34848},
+  };
+  for (const ValueCase& f : failures) {
+    ClearErrorStack(AppGetInfo());
+    DWORD rc = 0;
+    c.result(f.name, kelClassLongInt, &rc);
+    EXPECT_EQ(rc, kelexec::kScriptException) << f.name;
+    DWORD code = 0;
+    GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+    EXPECT_EQ(code, DWORD(f.want)) << f.name;
+  }
+  ClearErrorStack(AppGetInfo());
+}
+
 }  // namespace run_test
 }  // namespace kctest

@@ -230,6 +230,7 @@ struct Procedure {
   std::uint8_t resultClass;
   std::uint8_t state;    // 0 unresolved, 1 resolved
   std::uint8_t varArgs;  // takes a variable argument list
+  kelFastProc fast;      // what the interpreter computes of it inline
 };
 // The most words a variable argument list gives a procedure: 30 arguments and the receiver.
 constexpr int kMaxListWords = 31;
@@ -245,6 +246,7 @@ const Procedure& procedureOf(std::uint16_t selector) {
   p.hasResult = kelResultIsValue(e->resultClass);
   p.resultClass = e->resultClass;
   p.varArgs = (e->methodFlags & kelMethodVarArgs) ? 1 : 0;
+  p.fast = p.varArgs ? kelFastProc{} : kelFastProcedureOf(p.routine);
   p.state = 1;
   return p;
 }
@@ -272,6 +274,50 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   *taken = first + n + p.hasResult;
   if (!p.routine) return kelCallProcedure(selector, n, args, result);
   return p.routine(n, args, result);
+}
+
+// The words of a call to a procedure computed inline: n operands from `at` that the value of a
+// cell (a local, a temporary or a constant) holds, and for a result the local or temporary
+// that follows them. False when a word is anything else: the procedure is called.
+bool fastWords(std::uint32_t at, int n, bool result, const kelDatum** operands, kelDatum** z) {
+  if (std::size_t(kStackBytes - at) / 4 < std::size_t(n) + (result ? 1 : 0)) return false;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t off = at + 4 * std::uint32_t(i);
+    if (kelStackTags[off >> 2] != kValueCell || !(operands[i] = operandDatum(rd32(kelStackMemory + off))))
+      return false;
+  }
+  if (!result) return true;
+  const std::uint32_t off = at + 4 * std::uint32_t(n);
+  return kelStackTags[off >> 2] == kValueCell && (*z = stackDatum(rd32(kelStackMemory + off)));
+}
+
+// An integer Mod or Abs, or a Mod with a Number result, computed inline; false: call the
+// procedure.
+bool fastProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
+  const Procedure& p = procedureOf(selector);
+  if (p.fast.kind != kelFastProcMod && p.fast.kind != kelFastProcAbs && p.fast.kind != kelFastProcModNumber)
+    return false;
+  const int n = p.fast.kind == kelFastProcAbs ? 1 : 2;
+  const kelDatum* x[2] = {};
+  kelDatum* z = nullptr;
+  if (p.cArgs != n || !p.hasResult || !fastWords(at, n, true, x, &z)) return false;
+  if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x[0], x[1], z)
+                                          : !kelFastIntegerProc(p.fast, x[0], n > 1 ? x[1] : nullptr, z))
+    return false;
+  kelClearErrorStack();
+  *taken = n + 1;
+  return true;
+}
+
+// A counted loop's test computed inline; false: call the procedure.
+bool fastForCompare(std::uint16_t selector, std::uint32_t at, int* taken, bool* runs) {
+  const Procedure& p = procedureOf(selector);
+  const kelDatum* x[3] = {};
+  if (p.fast.kind != kelFastProcForCompare || p.hasResult || p.cArgs < 2 || p.cArgs > 3 ||
+      !fastWords(at, p.cArgs, false, x, nullptr) || !kelFastForCompare(x[0], x[1], p.cArgs > 2 ? x[2] : nullptr, runs))
+    return false;
+  *taken = p.cArgs;
+  return true;
 }
 
 // The native result of a conversion procedure (a script value into a C value).
@@ -708,7 +754,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_SYNC();
       int taken = 0;
-      callProcedure(selector, sp, &taken);
+      if (!fastProcedure(selector, sp, &taken)) callProcedure(selector, sp, &taken);
       sp += 4 * std::uint32_t(taken);
       KX_NEXT();
     }
@@ -884,9 +930,10 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_SYNC();
       int taken = 0;
-      const int r = callProcedure(selector, sp, &taken);
+      bool runs;
+      if (!fastForCompare(selector, sp, &taken, &runs)) runs = callProcedure(selector, sp, &taken) != 0;
       sp += 4 * std::uint32_t(taken);
-      if (r == 0) ip += rel;
+      if (!runs) ip += rel;
       KX_NEXT();
     }
     h_opCallExtRet : {
@@ -975,7 +1022,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint16_t slot = rd16(ip);
       ip += 3;
       KX_SYNC();
-      call1(slotOf(KX_TOP(), KX_TAG(0), slot), sp, paramsOf(slot));
+      // A counted loop's step of a local of a numeric class by one is made here.
+      kelDatum* v = KX_TAG(0) == kValueCell ? stackDatum(KX_TOP()) : nullptr;
+      const kelFastOp* f;
+      if (!(v && (f = fastOpOf(v, slot)) && kelFastStepBy(*f, v, nullptr)))
+        call1(slotOf(KX_TOP(), KX_TAG(0), slot), sp, paramsOf(slot));
       sp += 4;
       KX_BREAK();
       KX_NEXT();
@@ -986,10 +1037,12 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
       const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
       KX_SYNC();
-      // A plain number stored into a local of a numeric class is stored here.
+      // A plain number stored into a local of a numeric class is stored here, and a local of a
+      // numeric class stepped by a plain number (a counted loop's step) is stepped here.
       kelDatum *s = tb == kValueCell ? operandDatum(b) : nullptr, *t;
       const kelFastOp* f;
-      if (!(s && ta == kValueCell && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
+      if (!(s && ta == kValueCell && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) &&
+            (f->kind == kelFastStore ? kelFastStoreInto(*f, s, t) : stackDatum(b) && kelFastStepBy(*f, s, t))))
         callWith(slotOf(b, tb, slot), paramsOf(slot), b, tb, a, ta);
       sp += 8;
       KX_BREAK();

@@ -227,3 +227,13 @@ const kelRoutineBinding* kelNumericBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);
   return kBindings;
 }
+
+kelFastProc kelNumericFastProcedure(kelRoutine routine) {
+  if (routine == integerMod<kelClassSmallInt>) return {kelFastProcMod, kelClassSmallInt};
+  if (routine == integerMod<kelClassLongInt>) return {kelFastProcMod, kelClassLongInt};
+  if (routine == absolute<S>) return {kelFastProcAbs, kelClassSmallInt};
+  if (routine == absolute<L>) return {kelFastProcAbs, kelClassLongInt};
+  if (routine == math2<kelFnMod, N, S> || routine == math2<kelFnMod, N, L> || routine == math2<kelFnMod, N, N>)
+    return {kelFastProcModNumber, kelClassNumber};
+  return {};
+}

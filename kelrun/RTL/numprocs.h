@@ -2,6 +2,7 @@
 // (routines.h): the script arguments first to last, the receiver first, then the result.
 #pragma once
 #include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/fastops.h"
 
 // Operand classes of an overload: SmallInt, LongInt, Number, Currency, AnyType.
 enum kelNumArg { kelArgSmall, kelArgLong, kelArgNumber, kelArgMoney, kelArgAny };
@@ -93,6 +94,8 @@ int kelValuePropCopyTo(kelDatum* holder, kelDatum* receiver, int flags);
 
 // The registry's bindings of the numeric classes' procedures.
 const kelRoutineBinding* kelNumericBindings(int* count);
+// What the interpreter computes inline of a routine of those bindings (integer Mod and Abs).
+kelFastProc kelNumericFastProcedure(kelRoutine routine);
 
 // A text parsed by a format specification into a Date, DateTime, Time or Number (Date(text,
 // spec), Number(text, spec) and the System procedures formatStringTo...): a result that cannot

@@ -11,6 +11,7 @@
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/RTL/fastops.h"
 #include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
 #include "RTL/strprocs.h"
@@ -138,6 +139,12 @@ void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count) {
 const kelRoutineBinding* kelRoutineBindings(int* count) {
   if (count) *count = int(allBindings().size());
   return allBindings().data();
+}
+
+kelFastProc kelFastProcedureOf(kelRoutine routine) {
+  if (!routine) return {};
+  if (routine == forCompare) return {kelFastProcForCompare, 0};
+  return kelNumericFastProcedure(routine);
 }
 
 kelRoutine kelProcedureRoutine(std::uint16_t dispatchId) {

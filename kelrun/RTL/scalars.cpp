@@ -660,6 +660,18 @@ void fillFastClasses() {
       {KS(intIntoLongInt<Long>), {kelFastStore, L, 0}},
       {KS(smallIntoSmallInt), {kelFastStore, S, 0}},
       {KS(numIntoNumber), {kelFastStore, N, 0}},
+      {KS((intByOne<Small, 1>)), {kelFastIncrement, S, 1}},
+      {KS((intByOne<Small, -1>)), {kelFastDecrement, S, 1}},
+      {KS((intByOne<Long, 1>)), {kelFastIncrement, L, 1}},
+      {KS((intByOne<Long, -1>)), {kelFastDecrement, L, 1}},
+      {KS(numByOne<1>), {kelFastIncrement, N, 0}},
+      {KS(numByOne<-1>), {kelFastDecrement, N, 0}},
+      {KS((intStep<Small, 1>)), {kelFastStepUp, S, 1}},
+      {KS((intStep<Small, -1>)), {kelFastStepDown, S, 1}},
+      {KS((intStep<Long, 1>)), {kelFastStepUp, L, 1}},
+      {KS((intStep<Long, -1>)), {kelFastStepDown, L, 1}},
+      {KS(numStep<1>), {kelFastStepUp, N, 0}},
+      {KS(numStep<-1>), {kelFastStepDown, N, 0}},
   };
   const kelSlotTable* tables[3] = {&kSmallIntTable, &kLongIntTable, &kNumberTable};
   for (int k = 0; k < 3; ++k) {

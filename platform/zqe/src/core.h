@@ -336,9 +336,11 @@ bool HasFilterFunctions(const Cursor& c);
 bool PassesFilterFunctions(Cursor& c, sqlite3_stmt* row);
 ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
 
-// Builds a table file from a create block (written beside the path, then renamed).
+// Builds a table file from a create block (written beside the path, then renamed). A table
+// that is not durable (a private answer, made again by every run) is written without waiting
+// for the disk and is in the write-ahead mode from the start.
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
-                          const std::string& nameForErrors);
+                          const std::string& nameForErrors, bool durable = true);
 
 // The companion files of a table's family that follow it when it is renamed, copied or
 // deleted: its view-settings files and the members entered by their ending (not its lock

@@ -985,7 +985,7 @@ void NotifyChanged(Table& t, Cursor* writer) {
 // Builds a table file from a create block beside the final name, then renames it, so a
 // failed create leaves nothing behind. 'path' is the host path.
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
-                          const std::string& nameForErrors) {
+                          const std::string& nameForErrors, bool durable) {
   WORD nFields = block->fieldCount;
   const ZqeFieldDesc* fieldsPtr = block->fields;
   const ZqeIndexDesc* indexPtr = block->indexes;
@@ -1108,6 +1108,11 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
         !Exec(sdb, "PRAGMA page_size = " + std::to_string(kCryptPageSize)))
       return fail(ZQE_WRITEFAILED);
   }
+  // A failed create removes the new file, so a table that need not be durable is built
+  // without syncs; it is in the write-ahead mode its opening would switch it to (with syncs).
+  // (The switch to the write-ahead mode writes the new file's first page: after the syncs stop.)
+  if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA journal_mode = WAL")))
+    return fail(ZQE_WRITEFAILED);
   std::string sql =
       "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
       "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "

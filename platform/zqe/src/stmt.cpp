@@ -613,7 +613,11 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   }
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
-  ZqeResult r = CreateTableFile(path, 1, &b, name);
+  // A table of the private directory (the answer, the auxiliary tables) is made again by
+  // every run, so its making does not wait for the disk either; a table the user named
+  // elsewhere is made as any table is.
+  const bool scratch = name.size() > 6 && strncasecmp(name.c_str(), ":PRIV:", 6) == 0;
+  ZqeResult r = CreateTableFile(path, 1, &b, name, !scratch);
   if (r) return ReportLock(r, name);  // another user's table that it would replace is named
   Conn c;
   if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)

@@ -8,6 +8,8 @@
 // What each slot of the three classes computes is read from the classes' own slot tables
 // (kelFastInit), so the fast path follows the tables and never guesses.
 #pragma once
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
 
@@ -23,7 +25,11 @@ enum kelFastKind : std::uint8_t {
   kelFastGreaterEqual,
   kelFastEqual,
   kelFastNotEqual,
-  kelFastStore,  // the receiver stored into a target of the result class
+  kelFastStore,      // the receiver stored into a target of the result class
+  kelFastIncrement,  // the receiver itself one up (a counted loop's step)
+  kelFastDecrement,  // one down
+  kelFastStepUp,     // the receiver itself stepped by its argument
+  kelFastStepDown,
 };
 struct kelFastOp {
   std::uint8_t kind;         // kelFastKind
@@ -100,7 +106,7 @@ inline void kelFastIntegerResult(const kelFastOp& f, std::int64_t a, std::int64_
 
 // l op r into z (the receiver l, as the slot routine gets them); false: call the slot.
 inline bool kelFastBinary(const kelFastOp& f, kelDatum* l, kelDatum* r, kelDatum* z) {
-  if (f.kind == kelFastNone || f.kind == kelFastStore || !kelIsPlainAssigned(l) || !kelIsPlainAssigned(r) ||
+  if (f.kind == kelFastNone || f.kind >= kelFastStore || !kelIsPlainAssigned(l) || !kelIsPlainAssigned(r) ||
       z->classId != f.resultClass)
     return false;
   if (f.kind >= kelFastLess) {
@@ -163,4 +169,102 @@ inline bool kelFastStoreInto(const kelFastOp& f, kelDatum* s, kelDatum* t) {
       return true;
     }
   }
+}
+
+// The receiver v itself stepped by one (kelFastIncrement, kelFastDecrement) or by the value
+// step (kelFastStepUp, kelFastStepDown), as the step slots do: the payload changes, the state
+// flags stay; an integer result out of range is stored wrapped, then raises. False: call the
+// slot (another kind, a step that is not a plainly assigned number).
+inline bool kelFastStepBy(const kelFastOp& f, kelDatum* v, const kelDatum* step) {
+  if (f.kind < kelFastIncrement || v->classId != f.resultClass) return false;
+  const bool byOne = f.kind == kelFastIncrement || f.kind == kelFastDecrement;
+  const int sign = f.kind == kelFastIncrement || f.kind == kelFastStepUp ? 1 : -1;
+  if (!byOne && (!step || !kelIsPlainAssigned(step))) return false;
+  if (f.resultClass == kelClassNumber) {
+    double by = 1;
+    if (!byOne && !kelFastReal(step, &by)) return false;
+    static_cast<kelNumber*>(v)->value += sign * by;
+    return true;
+  }
+  std::int64_t n, by = 1;
+  if (!kelFastInteger(v, &n) || (!byOne && !kelFastInteger(step, &by))) return false;
+  const kelFastOp add{kelFastAdd, f.resultClass, f.checked};
+  kelFastIntegerResult(add, n, sign * by, v);
+  return true;
+}
+
+// The built-in procedures computed inline, known by the routines bound to them.
+enum kelFastProcKind : std::uint8_t {
+  kelFastProcNone = 0,
+  kelFastProcForCompare,  // a counted loop's test (counter, end[, step])
+  kelFastProcMod,         // Mod of two integers of the result's class
+  kelFastProcAbs,         // Abs of an integer of the result's class
+  kelFastProcModNumber,   // Mod with a Number result
+};
+struct kelFastProc {
+  std::uint8_t kind;      // kelFastProcKind
+  std::uint8_t classId;   // Mod and Abs: the integer class of the operands and the result
+};
+// What a routine of the registry computes inline; kelFastProcNone for every other routine.
+kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*));
+
+// The counted loop's test over plain numbers: *runs is set as kel$ForCompare answers. False:
+// call the procedure (another class, a counter, end or step not plainly assigned).
+inline bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, const kelDatum* step, bool* runs) {
+  double c, e, s = 1;
+  if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step)) ||
+      !kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s)))
+    return false;
+  *runs = s < 0 ? !(e > c) : e >= c;
+  return true;
+}
+
+// Mod (y non-null) or Abs of plainly assigned integers of the class into z of that class, when
+// the result is a value of the class (no division by zero, no overflow: the routine raises
+// those). False: call the routine. The caller clears the error stack as the routine does.
+inline bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const kelDatum* y, kelDatum* z) {
+  if (x->classId != p.classId || z->classId != p.classId || !kelIsPlainAssigned(x) ||
+      (y && (y->classId != p.classId || !kelIsPlainAssigned(y))))
+    return false;
+  std::int64_t a, b = 0, r;
+  kelFastInteger(x, &a);
+  if (p.kind == kelFastProcMod) {
+    if (!y) return false;
+    kelFastInteger(y, &b);
+    if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+    r = a % b;
+  } else {
+    r = a < 0 ? -a : a;
+    if (r > (p.classId == kelClassSmallInt ? 32767 : INT32_MAX)) return false;
+  }
+  kelSetPlainAssigned(z);
+  if (p.classId == kelClassSmallInt)
+    static_cast<kelSmallInt*>(z)->value = std::int16_t(r);
+  else
+    static_cast<kelLongInt*>(z)->value = std::int32_t(r);
+  return true;
+}
+
+// Mod with a Number result of plainly assigned numbers into z, a Number: the remainder of two
+// finite numbers, the divisor not zero, is exact and raises no floating-point exception, so
+// it is what the guarded routine stores (a result too small to be normal is left to it).
+// False: call the routine. The caller clears the error stack as the routine does.
+inline bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
+  double a, b;
+  if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
+      !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
+    return false;
+  double r;
+  constexpr double kExact = 9007199254740992.0;  // 2^53: every integer below it is a double
+  if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == std::trunc(a) && b == std::trunc(b)) {
+    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero.
+    const std::int64_t q = std::int64_t(a) % std::int64_t(b);
+    r = q == 0 ? std::copysign(0.0, a) : double(q);
+  } else {
+    r = std::fmod(a, b);
+    if (r != 0 && std::fabs(r) < DBL_MIN) return false;
+  }
+  kelSetPlainAssigned(z);
+  static_cast<kelNumber*>(z)->value = r;
+  return true;
 }
