@@ -93,6 +93,8 @@ struct Table {
         e.nibs = gkCategoryNibs;
         e.hit1 = t == 3 ? gkAreaHit : gkCategoryHit;
         e.hit2 = gkCategoryHit2;
+      } else if (t == 6 || t == 34 || (t >= 50 && t <= 52) || (t >= 55 && t <= 58)) {
+        gkBindStacked(t, e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

@@ -49,6 +49,9 @@ struct GKEngine {
   bool haveInitialFont = false;
   TEXTMETRICA metrics{};
   double xyClip[4]{1.7976931348623157e308, -1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308};
+  // Called with the primitive table after every installation of the drawing or hit-test set
+  // (tests record the calls a pass makes through it).
+  void (*primitivesInstalled)(GKPrimitives& p) = nullptr;
   // Chart types of the later families, logged once each.
   bool notBuiltLogged[GK_TYPES]{};
 };
@@ -111,3 +114,33 @@ void gkAreaCompute();
 GKTESTAPI void gkAreaDrawData();
 int gkAreaHit(int x, int y, int* series, int* point);
 void Get2dExtent(RECT* r);
+
+// The value-to-pixel context of the series being drawn.
+struct GKSeriesScale {
+  int series = 0, baseline = 0, pixelOrigin = 0, logarithmic = 0, offsetUsed = 0;
+  double origin = 0, offset = 0, scale = 0, upperClip = 0, lowerClip = 0;
+};
+extern GKSeriesScale gkSeriesScale;
+
+// Helpers of the category family shared by the other 2-D families.
+GKTESTAPI void gkSetSeriesScale(int series, const VALUEAXIS& a);
+GKTESTAPI int gkScaleData(double v);
+// The value on the current scale (its logarithm on a logarithmic axis), clamped to the limits.
+double gkClampedValue(double v);
+bool gkValueToPixel(int point, int series, int* y);
+EvenSpaces gkCategorySlots();
+void gkTransposeFrame();
+void gkInstallRotated();
+void gkInstallRotatedHits();
+bool gkIsRotatedText();
+void gkCategoryLayout(bool extremes);
+void gkCategoryLayoutRotated(bool extremes);
+int gkSeriesLoop(int* series, int* point, int first);
+bool gkDrawLineLabels(int series, int* point);
+bool gkDrawSeriesMarkers(int series, int* point);
+int gkAreaBaseline(const VALUEAXIS& a);
+bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked);
+
+// The families of the later chart types: each fills the descriptor slots of its types.
+void gkBindStacked(int type, ChartDescriptor& d);
+void gkBindHighLow(int type, ChartDescriptor& d);

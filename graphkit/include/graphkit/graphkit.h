@@ -266,7 +266,7 @@ struct BARATTRIB {
   uint8_t b0 = 141;
   int32_t w1 = 1, w5 = 0, hiloStyle = 0;
   uint8_t b13 = 5;
-  int32_t w14 = 0, w18 = 1, w22 = 0;  // carried by the extended record
+  int32_t w14 = 0, w18 = 1, w22 = 0;  // the connecting line of the stacks (style, width, colour), carried by the extended record
 };
 struct GRAPHBACKGROUND {
   SD_ATTRAREA area{};
