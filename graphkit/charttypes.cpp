@@ -95,6 +95,8 @@ struct Table {
         e.hit2 = gkCategoryHit2;
       } else if (t == 6 || t == 34 || (t >= 50 && t <= 52) || (t >= 55 && t <= 58)) {
         gkBindStacked(t, e);
+      } else if (t == 8 || t == 32) {
+        gkBindHighLow(t, e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

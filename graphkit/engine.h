@@ -144,3 +144,17 @@ bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked
 // The families of the later chart types: each fills the descriptor slots of its types.
 void gkBindStacked(int type, ChartDescriptor& d);
 void gkBindHighLow(int type, ChartDescriptor& d);
+
+// One high-low figure: presence flags and pixels of low, high, open and close, the centre, the
+// half width of the ticks, the two body colours and the part a hit found (0 high .. 3 close).
+struct GKHighLowFigure {
+  int lowOn, highOn, openOn, closeOn;
+  int c, low, high, open, close;
+  int half;
+  uint32_t first, second;
+  int part;
+};
+// The half width of bodies, boxes and circles of the figures being drawn.
+extern int gkHighLowTick;
+// Draws (or hit-tests) a figure of a style; `count` is the chart's number of series.
+int gkHighLowFigureOf(int style, GKHighLowFigure& f, int count);
