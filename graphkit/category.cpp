@@ -9,7 +9,7 @@
 
 #include "engine.h"
 
-GKSeriesScale gkSeriesScale;
+GKTESTAPI GKSeriesScale gkSeriesScale;
 
 namespace {
 
@@ -448,10 +448,7 @@ int barLabelRotated(int a, int b, int position, const char* text) {
   }
 }
 
-struct LinePlacement {
-  UINT align;
-  int dx, dy;
-};
+using LinePlacement = GKLabelPlacement;
 
 LinePlacement lineLabelPlacement(int series, int position) {
   GraphRec* g = G();
@@ -1227,3 +1224,5 @@ int gkAreaBaseline(const VALUEAXIS& a) { return areaBaseline(a); }
 bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked) {
   return drawAreaBands(series, a, baseline, 0, -1, stacked);
 }
+void gkPlaceAxisTitles() { placeAxisTitles(); }
+GKLabelPlacement gkLineLabelPlacement(int series, int position) { return lineLabelPlacement(series, position); }

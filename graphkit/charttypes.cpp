@@ -97,6 +97,8 @@ struct Table {
         gkBindStacked(t, e);
       } else if (t == 8 || t == 32) {
         gkBindHighLow(t, e);
+      } else if (t == 0 || t == 19 || t == 44) {
+        gkBindXY(t, e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

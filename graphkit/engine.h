@@ -52,6 +52,8 @@ struct GKEngine {
   // Called with the primitive table after every installation of the drawing or hit-test set
   // (tests record the calls a pass makes through it).
   void (*primitivesInstalled)(GKPrimitives& p) = nullptr;
+  // Set by a compute call-back that finds nothing to lay out; the compute answers 0.
+  bool computeRefused = false;
   // Chart types of the later families, logged once each.
   bool notBuiltLogged[GK_TYPES]{};
 };
@@ -120,7 +122,7 @@ struct GKSeriesScale {
   int series = 0, baseline = 0, pixelOrigin = 0, logarithmic = 0, offsetUsed = 0;
   double origin = 0, offset = 0, scale = 0, upperClip = 0, lowerClip = 0;
 };
-extern GKSeriesScale gkSeriesScale;
+GKTESTAPI extern GKSeriesScale gkSeriesScale;
 
 // Helpers of the category family shared by the other 2-D families.
 GKTESTAPI void gkSetSeriesScale(int series, const VALUEAXIS& a);
@@ -144,6 +146,16 @@ bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked
 // The families of the later chart types: each fills the descriptor slots of its types.
 void gkBindStacked(int type, ChartDescriptor& d);
 void gkBindHighLow(int type, ChartDescriptor& d);
+void gkBindXY(int type, ChartDescriptor& d);
+// The extremes of the XY chart: X from the XY data of series 0, Y of every series on its axis.
+void gkXYExtremes();
+void gkPlaceAxisTitles();
+// Where a line series' label sits beside its point: alignment and offsets.
+struct GKLabelPlacement {
+  UINT align;
+  int dx, dy;
+};
+GKLabelPlacement gkLineLabelPlacement(int series, int position);
 
 // One high-low figure: presence flags and pixels of low, high, open and close, the centre, the
 // half width of the ticks, the two body colours and the part a hit found (0 high .. 3 close).

@@ -161,10 +161,11 @@ int GraphRec::compute(HDC draw, HDC info, const RECT* r, const RECT*, GKFontOpen
     e.savedScale[2] = valueAxis.step;
     e.savedScale[3] = valueAxis.originValue;
   }
+  e.computeRefused = false;
   desc->compute();
   cleanUp(this);
   if (!savedEmpty()) resetSaved();
-  return 1;
+  return e.computeRefused ? 0 : 1;
 }
 
 int GraphRec::draw(HRGN clip) {
