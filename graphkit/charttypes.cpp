@@ -99,6 +99,8 @@ struct Table {
         gkBindHighLow(t, e);
       } else if (t == 0 || t == 19 || t == 44) {
         gkBindXY(t, e);
+      } else if (t == 2 || t == 7 || t == 40 || t == 41 || t == 59) {
+        gkBindPie(t, e, row.legend == kLegendPie);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

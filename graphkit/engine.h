@@ -1,6 +1,8 @@
 // The engine's process-wide state (current chart and device, primitive table, spacing units,
 // number stack, catch level) in one record, and the chart-type descriptor.
 #pragma once
+#include <vector>
+
 #include "graphkit/graphkit.h"
 
 // The thirteen drawing primitives; the drawing set paints, the hit-test set answers non-zero
@@ -54,6 +56,8 @@ struct GKEngine {
   void (*primitivesInstalled)(GKPrimitives& p) = nullptr;
   // Set by a compute call-back that finds nothing to lay out; the compute answers 0.
   bool computeRefused = false;
+  // The legend's shown flag, kept while a chart of the pie family hides it.
+  int savedLegendShown = 0;
   // Chart types of the later families, logged once each.
   bool notBuiltLogged[GK_TYPES]{};
 };
@@ -147,6 +151,14 @@ bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked
 void gkBindStacked(int type, ChartDescriptor& d);
 void gkBindHighLow(int type, ChartDescriptor& d);
 void gkBindXY(int type, ChartDescriptor& d);
+void gkBindPie(int type, ChartDescriptor& d, bool pieLegend);
+// The points of an elliptical arc in the rectangle from p1 anticlockwise to p2 in steps of m
+// degrees (p1 = p2: the whole ellipse); `closed` adds the centre and p1 again.
+std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m);
+// The area of a slice coloured by the value of series 1 at its point.
+const SD_ATTRAREA* gkSliceAreaByValue(int point);
+// While the legend of a pie draws, the series are the data points: exchanges them (twice undoes).
+void gkSwapSeriesAndPoints();
 // The extremes of the XY chart: X from the XY data of series 0, Y of every series on its axis.
 void gkXYExtremes();
 void gkPlaceAxisTitles();

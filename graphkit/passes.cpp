@@ -127,6 +127,14 @@ void restoreScale(GraphRec* g) {
 
 }  // namespace
 
+void gkSwapSeriesAndPoints() {
+  GraphRec* g = gkChart();
+  if (!g) return;
+  unwrapDataCallbacks(g);
+  g->transpose = g->transpose ? 0 : 1;
+  wrapDataCallbacks(g);
+}
+
 int GraphRec::compute(HDC draw, HDC info, const RECT* r, const RECT*, GKFontOpenProc open, GKFontTypeProc typeProc) {
   GKEngine& e = gkEngine();
   resetSaved();

@@ -509,3 +509,5 @@ int gkErrorBox(void*, int code, RECT* where) {
   d->qcSetTextAlign(UINT(popSaved()));
   return 0;
 }
+
+POINT gkOnePixelOut(POINT p) { return growPixel(p); }

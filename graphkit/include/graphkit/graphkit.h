@@ -597,6 +597,10 @@ GKENTRY int GetGraphNibs(GraphRec* g, int tag, int series, int point, POINT* nib
 GKENTRY GraphRec* GetGRAPHREC();
 GKENTRY void SetGRAPHREC(GraphRec* g);
 GKENTRY void InitializeGraphRec(GraphRec* g, int colorFlag, const char* face);
+// The exploded slices of a pie: the distance (percent of the radius) of a slice, and its change
+// (0 or less removes it; at most 20 slices, numbered 0 to 255, are exploded).
+GKENTRY int get_explode_distance(PIEATTRIB* p, int slice);
+GKENTRY int set_explode_distance(PIEATTRIB* p, int slice, int distance);
 
 // The chart stream.
 typedef int (*GKStreamWriter)(uint16_t tag, uint16_t length, const void* bytes);
