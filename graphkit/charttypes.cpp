@@ -101,6 +101,8 @@ struct Table {
         gkBindXY(t, e);
       } else if (t == 2 || t == 7 || t == 40 || t == 41 || t == 59) {
         gkBindPie(t, e, row.legend == kLegendPie);
+      } else if (t == 45 || t == 61) {
+        gkBindRadar(e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

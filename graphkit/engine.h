@@ -159,6 +159,9 @@ std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, i
 const SD_ATTRAREA* gkSliceAreaByValue(int point);
 // While the legend of a pie draws, the series are the data points: exchanges them (twice undoes).
 void gkSwapSeriesAndPoints();
+// The largest rectangle inside r that is square on the device, centred in it.
+RECT gkSquareOnDevice(const RECT& r);
+void gkBindRadar(ChartDescriptor& d);
 // The extremes of the XY chart: X from the XY data of series 0, Y of every series on its axis.
 void gkXYExtremes();
 void gkPlaceAxisTitles();

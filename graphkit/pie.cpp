@@ -681,3 +681,5 @@ void gkBindPie(int type, ChartDescriptor& d, bool pieLegend) {
       break;
   }
 }
+
+RECT gkSquareOnDevice(const RECT& r) { return gkpie::squareOnDevice(r); }
