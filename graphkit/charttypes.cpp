@@ -103,6 +103,8 @@ struct Table {
         gkBindPie(t, e, row.legend == kLegendPie);
       } else if (t == 45 || t == 61) {
         gkBindRadar(e);
+      } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
+        gkBindComposite(t, e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

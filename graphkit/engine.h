@@ -162,6 +162,10 @@ void gkSwapSeriesAndPoints();
 // The largest rectangle inside r that is square on the device, centred in it.
 RECT gkSquareOnDevice(const RECT& r);
 void gkBindRadar(ChartDescriptor& d);
+void gkBindComposite(int type, ChartDescriptor& d);
+// The grid of the composite types for n series.
+GKTESTAPI int gkGridRows(int n);
+GKTESTAPI int gkGridColumns(int n);
 // The extremes of the XY chart: X from the XY data of series 0, Y of every series on its axis.
 void gkXYExtremes();
 void gkPlaceAxisTitles();
