@@ -55,10 +55,6 @@ int notBuiltNibs(POINT* p, int* count, int, int, int) {
   *count = 0;
   return 0;
 }
-void notBuiltExtent(RECT* r) {
-  notBuilt();
-  SetRectEmpty(r);
-}
 
 bool categoryType(int t) {
   return t == 1 || t == 4 || t == 5 || t == 9 || t == 10 || t == 33 || t == 35 || (t >= 46 && t <= 49);
@@ -81,7 +77,7 @@ struct Table {
         case kExtent2d: e.extent = Get2dExtent; break;
         case kExtentOuter: e.extent = extentOuter; break;
         case kExtentNone: e.extent = extentNone; break;
-        case kExtent3d: e.extent = notBuiltExtent; break;  // Not built: the 3-D extent
+        case kExtent3d: e.extent = Get3dExtent; break;
       }
       if (categoryType(t) || t == 3) {
         e.compute = t == 3 ? gkAreaCompute : gkCategoryCompute;

@@ -163,6 +163,17 @@ void gkSwapSeriesAndPoints();
 RECT gkSquareOnDevice(const RECT& r);
 void gkBindRadar(ChartDescriptor& d);
 void gkBindComposite(int type, ChartDescriptor& d);
+
+// The 3-D view and projection.
+GKTESTAPI void sinCosTenths(int angle, int* cosine, int* sine);
+GKTESTAPI int sinTenths(int angle);
+GKTESTAPI int fixMul(int a, int b);
+GKTESTAPI void sizeBox3d(VIEW3D& v, int numSeries, int numData, bool oneRow, bool front);
+GKTESTAPI void setupView3d(VIEW3D& v, const RECT& plot, bool front);
+GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front);
+// A word of the view record by its offset (matrix at 68, depth 124, height 128, width 132).
+GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
+void Get3dExtent(RECT* r);
 // The grid of the composite types for n series.
 GKTESTAPI int gkGridRows(int n);
 GKTESTAPI int gkGridColumns(int n);
