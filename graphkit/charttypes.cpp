@@ -99,6 +99,8 @@ struct Table {
         gkBindPie(t, e, row.legend == kLegendPie);
       } else if (t == 45 || t == 61) {
         gkBindRadar(e);
+      } else if (t == 11) {
+        gkBindBar3d(e);
       } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
         gkBindComposite(t, e);
       } else {

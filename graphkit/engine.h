@@ -174,6 +174,7 @@ GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front)
 // A word of the view record by its offset (matrix at 68, depth 124, height 128, width 132).
 GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
 void Get3dExtent(RECT* r);
+void gkBindBar3d(ChartDescriptor& d);
 // The grid of the composite types for n series.
 GKTESTAPI int gkGridRows(int n);
 GKTESTAPI int gkGridColumns(int n);

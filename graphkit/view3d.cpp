@@ -158,11 +158,14 @@ void setupView3d(VIEW3D& v, const RECT& r, bool front) {
   setWord(v, kBoxCentre, w >> 1);
   setWord(v, kBoxCentre + 4, d >> 1);
   setWord(v, kBoxCentre + 8, h >> 1);
-  const float half = 1.5707964f;
-  for (float* a : {&v.angle1, &v.angle2}) {
+  // The two angles (the record is packed: they are read and written by value).
+  float rotation = v.angle1, elevation = v.angle2;
+  for (float* a : {&rotation, &elevation}) {
     if (*a < 0) *a = 0;
-    if (double(*a) > 1.5707963267948966) *a = half;
+    if (double(*a) > 1.5707963267948966) *a = 1.5707964f;
   }
+  v.angle1 = rotation;
+  v.angle2 = elevation;
   if (word(v, kEyeDistance) < 1500) setWord(v, kEyeDistance, 1500);
   int m[9]{};
   auto store = [&]() {
@@ -187,7 +190,7 @@ void setupView3d(VIEW3D& v, const RECT& r, bool front) {
     eyeAt(w + 5, d + 5, h + 5);
     return;
   }
-  int theta = int(v.angle1 * 572.9577950560105), phi = int(v.angle2 * 572.9577950560105);
+  int theta = int(rotation * 572.9577950560105), phi = int(elevation * 572.9577950560105);
   int c1, s1, c2, s2;
   sinCosTenths(theta, &c1, &s1);
   sinCosTenths(phi, &c2, &s2);

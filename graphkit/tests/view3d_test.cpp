@@ -99,3 +99,47 @@ TEST_F(Extent, TheThreeDExtentIsTheLastComputeRectangle) {
 }
 
 }  // namespace view3d_test
+
+namespace view3d_test {
+
+struct Bars3d : Pictures {
+  void SetUp() override {
+    Pictures::SetUp();
+    values = {{10, 40, 20}, {30, 5, 25}};
+    g.setType(11);
+  }
+};
+
+TEST_F(Bars3d, BoxesFromTheBackAndTheirFacesHit) {
+  Recording rec;
+  draw();
+  EXPECT_EQ(g.errorCode, 0);
+  // Every box of the default view shows its front, right and top faces: three polygons per
+  // box, drawn from the back row (series 0) forwards.
+  std::vector<Call> faces;  // copies: the hit-tests below add to the record
+  for (const Call& c : calls)
+    if (c.kind == 'p') faces.push_back(c);
+  ASSERT_EQ(faces.size(), 18u);
+  EXPECT_EQ(faces[0].area, &g.seriesArea[0]);
+  EXPECT_EQ(faces[9].area, &g.seriesArea[1]);
+  // The middle of every front face answers its box.
+  for (int k = 0; k < 18; k += 3) {
+    const auto& q = faces[size_t(k)].points;
+    POINT m{(q[0].x + q[2].x) / 2, (q[0].y + q[2].y) / 2};
+    int series = -1, point = -1;
+    EXPECT_EQ(chartHittest(m, &series, &point, &g, nullptr, s.dc), 15) << k;
+    EXPECT_EQ(series, k / 9) << k;
+    EXPECT_EQ(point, (k % 9) / 3) << k;
+  }
+  RECT out{};
+  GetGraphExtent(&g, &out);
+  EXPECT_TRUE(EqualRect(&out, &r));
+}
+
+TEST_F(Bars3d, Picture) {
+  g.legend.shown = 1;
+  draw();
+  EXPECT_LE(differs("bar3d_11"), 0.003);
+}
+
+}  // namespace view3d_test
