@@ -841,14 +841,7 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
       }
       k++;
     } else if (style == 2) {
-      SD_ATTRAREA& a = g->seriesArea[slot];
-      pushSaved(int(a.borderColor & 0xFFFF));
-      pushSaved(int(a.borderColor >> 16));
-      pushSaved(a.borderStyle);
-      pushSaved(a.borderWidth);
-      a.borderColor = g->seriesLine[slot].color;
-      if (a.borderStyle != 5) a.borderStyle = 0;
-      a.borderWidth = 0;
+      gkPushMarkerPen(slot);
       int kind = g->legendSymbol[slot];
       bool hitHere = false;
       if (kind == 2) {
@@ -862,10 +855,7 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
         *outSeries = i;
         *outPoint = point;
       }
-      a.borderWidth = popSaved();
-      a.borderStyle = popSaved();
-      uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
-      a.borderColor = (hi << 16) | (lo & 0xFFFF);
+      gkPopMarkerPen(slot);
       if (labelsShown() && drawLineLabels(i, &point)) {
         code = 45;
         *outSeries = i;
@@ -1226,3 +1216,24 @@ bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked
 }
 void gkPlaceAxisTitles() { placeAxisTitles(); }
 GKLabelPlacement gkLineLabelPlacement(int series, int position) { return lineLabelPlacement(series, position); }
+
+// The series area's border becomes the line's pen for the markers (solid unless the area draws
+// no border, width 0), kept on the save stack.
+void gkPushMarkerPen(int slot) {
+  GraphRec* g = G();
+  SD_ATTRAREA& a = g->seriesArea[slot & 15];
+  pushSaved(int(a.borderColor & 0xFFFF));
+  pushSaved(int(a.borderColor >> 16));
+  pushSaved(a.borderStyle);
+  pushSaved(a.borderWidth);
+  a.borderColor = g->seriesLine[slot & 15].color;
+  if (a.borderStyle != 5) a.borderStyle = 0;
+  a.borderWidth = 0;
+}
+void gkPopMarkerPen(int slot) {
+  SD_ATTRAREA& a = G()->seriesArea[slot & 15];
+  a.borderWidth = popSaved();
+  a.borderStyle = popSaved();
+  uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
+  a.borderColor = (hi << 16) | (lo & 0xFFFF);
+}

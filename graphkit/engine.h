@@ -145,6 +145,9 @@ int gkSeriesLoop(int* series, int* point, int first);
 bool gkDrawLineLabels(int series, int* point);
 bool gkDrawSeriesMarkers(int series, int* point);
 int gkAreaBaseline(const VALUEAXIS& a);
+// The series area's border drawn in the line's colour for the markers, and put back.
+void gkPushMarkerPen(int slot);
+void gkPopMarkerPen(int slot);
 bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked);
 
 // The families of the later chart types: each fills the descriptor slots of its types.

@@ -172,24 +172,6 @@ bool radarLabels(int s, int* outPoint) {
   return hit;
 }
 
-void pushPen(int k) {
-  GraphRec* g = G();
-  SD_ATTRAREA& a = g->seriesArea[k];
-  pushSaved(int(a.borderColor & 0xFFFF));
-  pushSaved(int(a.borderColor >> 16));
-  pushSaved(a.borderStyle);
-  pushSaved(a.borderWidth);
-  a.borderColor = g->seriesLine[k].color;
-  if (g->seriesLine[k].style != 5) a.borderStyle = 0;
-  a.borderWidth = 0;
-}
-void popPen(int k) {
-  SD_ATTRAREA& a = G()->seriesArea[k];
-  a.borderWidth = popSaved();
-  a.borderStyle = popSaved();
-  uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
-  a.borderColor = (hi << 16) | (lo & 0xFFFF);
-}
 
 int radarSeries(int* outSeries, int* outPoint) {
   GraphRec* g = G();
@@ -198,14 +180,14 @@ int radarSeries(int* outSeries, int* outPoint) {
   for (int s = 0; s < g->numSeries(); s++) {
     int k = s & 15;
     gkSetSeriesScale(s, g->valueAxis);
-    pushPen(k);
+    gkPushMarkerPen(k);
     int point = 0;
     if (radarFigure(s, &point)) {
       *outSeries = s;
       *outPoint = point;
       result = 8;
     }
-    popPen(k);
+    gkPopMarkerPen(k);
     if (radarLabels(s, &point)) {
       *outSeries = s;
       *outPoint = point;

@@ -195,26 +195,6 @@ bool xyLabels(int labelSeries, int placementSeries, int* outPoint) {
   return hit;
 }
 
-// The series area's border becomes the line's pen for the markers (solid unless the line
-// draws nothing, width 0), kept on the save stack.
-void pushPen(int slot, int lineSlot) {
-  GraphRec* g = G();
-  SD_ATTRAREA& a = g->seriesArea[slot];
-  pushSaved(int(a.borderColor & 0xFFFF));
-  pushSaved(int(a.borderColor >> 16));
-  pushSaved(a.borderStyle);
-  pushSaved(a.borderWidth);
-  a.borderColor = g->seriesLine[lineSlot].color;
-  if (g->seriesLine[lineSlot].style != 5) a.borderStyle = 0;
-  a.borderWidth = 0;
-}
-void popPen(int slot) {
-  SD_ATTRAREA& a = G()->seriesArea[slot];
-  a.borderWidth = popSaved();
-  a.borderStyle = popSaved();
-  uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
-  a.borderColor = (hi << 16) | (lo & 0xFFFF);
-}
 
 bool labelHit = false;
 
@@ -225,7 +205,7 @@ int xySeries(int* outSeries, int* outPoint) {
   for (int s = 0; s < g->numSeries(); s++) {
     int k = s & 15;
     setContexts(0, g->categoryAxis, s, Reader{0, true}, Reader{s, false});
-    pushPen(k, k);
+    gkPushMarkerPen(k);
     int point = 0;
     if (xyLine(k, &point)) {
       *outSeries = s;
@@ -239,7 +219,7 @@ int xySeries(int* outSeries, int* outPoint) {
       labelHit = true;
       result = 1;
     }
-    popPen(k);
+    gkPopMarkerPen(k);
   }
   return result;
 }
@@ -251,7 +231,7 @@ int pairedSeries(int* outSeries, int* outPoint) {
   for (int i = 0; i + 1 < g->numSeries(); i += 2) {
     int slot = i & 15, p = (i / 2) & 15;
     setContexts(slot, g->categoryAxis, i + 1, Reader{i, false}, Reader{i + 1, false});
-    pushPen(slot, slot);
+    gkPushMarkerPen(slot);
     int style = g->seriesInfo[slot].third ? g->seriesInfo[slot].third : 1;
     if (style == 1) {
       // The pair's markers are outlined with its line colour while it is drawn.
@@ -279,7 +259,7 @@ int pairedSeries(int* outSeries, int* outPoint) {
         result = 1;
       }
     }
-    popPen(slot);
+    gkPopMarkerPen(slot);
   }
   return result;
 }
