@@ -1,5 +1,7 @@
 // A line chart of 16 series of 6 250 points on a 1600 x 1200 surface: compute, draw and a
 // hit-test of the chart engine, and cairo stroking the same polylines without antialiasing.
+// A 3-D bar chart of 16 series of 500 points: compute, draw and hit-test, and cairo filling
+// the same projected faces.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -7,6 +9,10 @@
 #include <vector>
 
 #include "graphkit/graphkit.h"
+
+// The engine's projection, for the peer to fill the faces the chart draws.
+POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front);
+int view3dWord(const VIEW3D& v, int offset);
 
 namespace {
 
@@ -23,7 +29,7 @@ struct Chart {
   HGDIOBJ old;
   GraphRec* g;
   RECT r{0, 0, kWidth, kHeight};
-  Chart() {
+  explicit Chart(int type = 5, int points = kPoints) {
     dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -32,11 +38,11 @@ struct Chart {
     old = SelectObject(dc, bitmap);
     g = newGRAPHREC(0);
     InitializeGraphRec(g, 1, "");
-    ChangeGraphType(g, 5);
+    ChangeGraphType(g, type);
     g->cb.data = wave;
     g->dataRef = g;
     g->setNumSeries(kSeries);
-    g->setNumData(kPoints);
+    g->setNumData(points);
     for (int i = 0; i < 16; i++) g->legendSymbol[i] = 1;  // lines without markers
   }
   ~Chart() {
@@ -104,6 +110,83 @@ void CairoStroke(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 BENCHMARK(CairoStroke)->Unit(benchmark::kMillisecond);
+
+// The 3-D bar chart: 16 rows of 500 boxes, each computed, drawn and hit-tested 100 times.
+constexpr int kBoxes = 500;
+
+void Chart3dCompute(benchmark::State& state) {
+  Chart c(11, kBoxes);
+  for (auto _ : state) benchmark::DoNotOptimize(chartCompute(c.dc, nullptr, &c.r, c.g, nullptr));
+}
+BENCHMARK(Chart3dCompute)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void Chart3dDraw(benchmark::State& state) {
+  Chart c(11, kBoxes);
+  chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(chartDraw(nullptr, c.g, nullptr));
+}
+BENCHMARK(Chart3dDraw)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void Chart3dHittest(benchmark::State& state) {
+  Chart c(11, kBoxes);
+  chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
+  int series = 0, point = 0;
+  // A corner of the plot that no box covers: every face is tested.
+  POINT p{c.g->plotFrame.rect.left + 1, c.g->plotFrame.rect.top + 1};
+  for (auto _ : state) benchmark::DoNotOptimize(chartHittest(p, &series, &point, c.g, nullptr, c.dc));
+}
+BENCHMARK(Chart3dHittest)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The peer: the front, right and top faces of the same boxes, projected as the chart projects
+// them, filled by cairo.
+void CairoFaces3d(benchmark::State& state) {
+  Chart c(11, kBoxes);
+  chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
+  const VIEW3D& v = c.g->view;
+  int w = view3dWord(v, 132), d = view3dWord(v, 124), bw = c.g->bar.b0;
+  const VALUEAXIS& a = c.g->valueAxis;
+  std::vector<std::vector<POINT>> faces;
+  EvenSpaces rows(0, d, kSeries);
+  int r0 = rows.next(), r1 = rows.next();
+  int rowOffset = (r1 - r0) * (256 - bw) / 512, rowBand = (r1 - r0) * bw / 256;
+  rows.reset();
+  for (int s = 0; s < kSeries; s++) {
+    int yB = rows.next() + rowOffset, yF = yB + rowBand;
+    EvenSpaces cols(0, w, kBoxes);
+    int c0 = cols.next(), c1 = cols.next();
+    int offset = (c1 - c0) * (256 - bw) / 512, band = (c1 - c0) * bw / 256;
+    cols.reset();
+    for (int p = 0; p < kBoxes; p++) {
+      double value;
+      wave(nullptr, p, s, &value);
+      int x1 = cols.next() + offset, x2 = x1 + band;
+      int zB = 0, zT = int(std::lround((value - a.minValue) * a.scale));
+      auto P = [&](int x, int y, int z) { return projectPoint3d(v, x, y, z, false); };
+      faces.push_back({P(x1, yF, zB), P(x2, yF, zB), P(x2, yF, zT), P(x1, yF, zT)});
+      faces.push_back({P(x2, yF, zB), P(x2, yB, zB), P(x2, yB, zT), P(x2, yF, zT)});
+      faces.push_back({P(x2, yF, zT), P(x2, yB, zT), P(x1, yB, zT), P(x1, yF, zT)});
+    }
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, 1);
+  for (auto _ : state) {
+    for (const auto& f : faces) {
+      cairo_move_to(cr, f[0].x, f[0].y);
+      for (size_t i = 1; i < f.size(); i++) cairo_line_to(cr, f[i].x, f[i].y);
+      cairo_close_path(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0.8);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(surface);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(CairoFaces3d)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

@@ -9,16 +9,14 @@
 
 #include "engine.h"
 
+GKTESTAPI GKSeriesScale gkSeriesScale;
+
 namespace {
 
 GraphRec* G() { return gkChart(); }
 OVDriverForQC* dev() { return gkDevice(); }
 
-// The value-to-pixel context of the series being drawn.
-struct SeriesScale {
-  int series = 0, baseline = 0, pixelOrigin = 0, logarithmic = 0, offsetUsed = 0;
-  double origin = 0, offset = 0, scale = 0, upperClip = 0, lowerClip = 0;
-} ss;
+GKSeriesScale& ss = gkSeriesScale;
 
 void setSeriesScale(int series, const VALUEAXIS& a) {
   ss.series = series;
@@ -276,7 +274,7 @@ void categoryLayout(bool extremes) {
   g->barSeriesCount = std::max(countBarSeries(), 1);
 }
 
-void categoryLayoutRotated() {
+void categoryLayoutRotated(bool extremes = true) {
   GraphRec* g = G();
   installRotated();
   g->computeFrame(230, 220);
@@ -296,8 +294,10 @@ void categoryLayoutRotated() {
   g->categoryTitle.setLine2String("");
   g->categoryTitle.compute();
   if (automatic) f.bottom += g->categoryTitle.width() + g->categoryAxis.roomWidth;
-  g->valueAxis.computeMaxAndMin(0);
-  g->value2Axis.computeMaxAndMin(0);
+  if (extremes) {
+    g->valueAxis.computeMaxAndMin(0);
+    g->value2Axis.computeMaxAndMin(0);
+  }
   VALUEAXIS& va = g->valueAxis;
   va.pixelHigh = f.top;
   va.pixelLow = f.bottom;
@@ -448,10 +448,7 @@ int barLabelRotated(int a, int b, int position, const char* text) {
   }
 }
 
-struct LinePlacement {
-  UINT align;
-  int dx, dy;
-};
+using LinePlacement = GKLabelPlacement;
 
 LinePlacement lineLabelPlacement(int series, int position) {
   GraphRec* g = G();
@@ -844,14 +841,7 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
       }
       k++;
     } else if (style == 2) {
-      SD_ATTRAREA& a = g->seriesArea[slot];
-      pushSaved(int(a.borderColor & 0xFFFF));
-      pushSaved(int(a.borderColor >> 16));
-      pushSaved(a.borderStyle);
-      pushSaved(a.borderWidth);
-      a.borderColor = g->seriesLine[slot].color;
-      if (a.borderStyle != 5) a.borderStyle = 0;
-      a.borderWidth = 0;
+      gkPushMarkerPen(slot);
       int kind = g->legendSymbol[slot];
       bool hitHere = false;
       if (kind == 2) {
@@ -865,10 +855,7 @@ int drawSeriesLoop(int* outSeries, int* outPoint, int first) {
         *outSeries = i;
         *outPoint = point;
       }
-      a.borderWidth = popSaved();
-      a.borderStyle = popSaved();
-      uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
-      a.borderColor = (hi << 16) | (lo & 0xFFFF);
+      gkPopMarkerPen(slot);
       if (labelsShown() && drawLineLabels(i, &point)) {
         code = 45;
         *outSeries = i;
@@ -1203,4 +1190,50 @@ int gkCategoryNibs(POINT* p, int* count, int tag, int series, int point) {
 
 void Get2dExtent(RECT* r) {
   if (GraphRec* g = G()) *r = g->extentRect;
+}
+
+// The category family's helpers that the other 2-D families share.
+void gkSetSeriesScale(int series, const VALUEAXIS& a) { setSeriesScale(series, a); }
+int gkScaleData(double v) { return scaleData(v); }
+double gkClampedValue(double v) { return clamp(prepared(v)); }
+bool gkValueToPixel(int point, int series, int* y) {
+  ss.series = series;
+  return valueToPixel(point, y);
+}
+EvenSpaces gkCategorySlots() { return categorySlots(); }
+void gkTransposeFrame() { transposeFrame(); }
+void gkInstallRotated() { installRotated(); }
+void gkInstallRotatedHits() { installRotatedHits(); }
+bool gkIsRotatedText() { return gkPrim().text == rotText; }
+void gkCategoryLayout(bool extremes) { categoryLayout(extremes); }
+void gkCategoryLayoutRotated(bool extremes) { categoryLayoutRotated(extremes); }
+int gkSeriesLoop(int* series, int* point, int first) { return drawSeriesLoop(series, point, first); }
+bool gkDrawLineLabels(int series, int* point) { return drawLineLabels(series, point); }
+bool gkDrawSeriesMarkers(int series, int* point) { return drawSeriesMarkers(series, point); }
+int gkAreaBaseline(const VALUEAXIS& a) { return areaBaseline(a); }
+bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked) {
+  return drawAreaBands(series, a, baseline, 0, -1, stacked);
+}
+void gkPlaceAxisTitles() { placeAxisTitles(); }
+GKLabelPlacement gkLineLabelPlacement(int series, int position) { return lineLabelPlacement(series, position); }
+
+// The series area's border becomes the line's pen for the markers (solid unless the area draws
+// no border, width 0), kept on the save stack.
+void gkPushMarkerPen(int slot) {
+  GraphRec* g = G();
+  SD_ATTRAREA& a = g->seriesArea[slot & 15];
+  pushSaved(int(a.borderColor & 0xFFFF));
+  pushSaved(int(a.borderColor >> 16));
+  pushSaved(a.borderStyle);
+  pushSaved(a.borderWidth);
+  a.borderColor = g->seriesLine[slot & 15].color;
+  if (a.borderStyle != 5) a.borderStyle = 0;
+  a.borderWidth = 0;
+}
+void gkPopMarkerPen(int slot) {
+  SD_ATTRAREA& a = G()->seriesArea[slot & 15];
+  a.borderWidth = popSaved();
+  a.borderStyle = popSaved();
+  uint32_t hi = uint32_t(popSaved()), lo = uint32_t(popSaved());
+  a.borderColor = (hi << 16) | (lo & 0xFFFF);
 }

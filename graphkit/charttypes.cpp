@@ -55,10 +55,6 @@ int notBuiltNibs(POINT* p, int* count, int, int, int) {
   *count = 0;
   return 0;
 }
-void notBuiltExtent(RECT* r) {
-  notBuilt();
-  SetRectEmpty(r);
-}
 
 bool categoryType(int t) {
   return t == 1 || t == 4 || t == 5 || t == 9 || t == 10 || t == 33 || t == 35 || (t >= 46 && t <= 49);
@@ -81,7 +77,7 @@ struct Table {
         case kExtent2d: e.extent = Get2dExtent; break;
         case kExtentOuter: e.extent = extentOuter; break;
         case kExtentNone: e.extent = extentNone; break;
-        case kExtent3d: e.extent = notBuiltExtent; break;  // Not built: the 3-D extent
+        case kExtent3d: e.extent = Get3dExtent; break;
       }
       if (categoryType(t) || t == 3) {
         e.compute = t == 3 ? gkAreaCompute : gkCategoryCompute;
@@ -93,6 +89,20 @@ struct Table {
         e.nibs = gkCategoryNibs;
         e.hit1 = t == 3 ? gkAreaHit : gkCategoryHit;
         e.hit2 = gkCategoryHit2;
+      } else if (t == 6 || t == 34 || (t >= 50 && t <= 52) || (t >= 55 && t <= 58)) {
+        gkBindStacked(t, e);
+      } else if (t == 8 || t == 32) {
+        gkBindHighLow(t, e);
+      } else if (t == 0 || t == 19 || t == 44) {
+        gkBindXY(t, e);
+      } else if (t == 2 || t == 7 || t == 40 || t == 41 || t == 59) {
+        gkBindPie(t, e, row.legend == kLegendPie);
+      } else if (t == 45 || t == 61) {
+        gkBindRadar(e);
+      } else if (t == 11) {
+        gkBindBar3d(e);
+      } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
+        gkBindComposite(t, e);
       } else {
         // Not built: the call-backs of the other families come with their own chart types.
         e.compute = notBuilt;

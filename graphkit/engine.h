@@ -1,6 +1,8 @@
 // The engine's process-wide state (current chart and device, primitive table, spacing units,
 // number stack, catch level) in one record, and the chart-type descriptor.
 #pragma once
+#include <vector>
+
 #include "graphkit/graphkit.h"
 
 // The thirteen drawing primitives; the drawing set paints, the hit-test set answers non-zero
@@ -49,6 +51,13 @@ struct GKEngine {
   bool haveInitialFont = false;
   TEXTMETRICA metrics{};
   double xyClip[4]{1.7976931348623157e308, -1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308};
+  // Called with the primitive table after every installation of the drawing or hit-test set
+  // (tests record the calls a pass makes through it).
+  void (*primitivesInstalled)(GKPrimitives& p) = nullptr;
+  // Set by a compute call-back that finds nothing to lay out; the compute answers 0.
+  bool computeRefused = false;
+  // The legend's shown flag, kept while a chart of the pie family hides it.
+  int savedLegendShown = 0;
   // Chart types of the later families, logged once each.
   bool notBuiltLogged[GK_TYPES]{};
 };
@@ -111,3 +120,87 @@ void gkAreaCompute();
 GKTESTAPI void gkAreaDrawData();
 int gkAreaHit(int x, int y, int* series, int* point);
 void Get2dExtent(RECT* r);
+
+// The value-to-pixel context of the series being drawn.
+struct GKSeriesScale {
+  int series = 0, baseline = 0, pixelOrigin = 0, logarithmic = 0, offsetUsed = 0;
+  double origin = 0, offset = 0, scale = 0, upperClip = 0, lowerClip = 0;
+};
+GKTESTAPI extern GKSeriesScale gkSeriesScale;
+
+// Helpers of the category family shared by the other 2-D families.
+GKTESTAPI void gkSetSeriesScale(int series, const VALUEAXIS& a);
+GKTESTAPI int gkScaleData(double v);
+// The value on the current scale (its logarithm on a logarithmic axis), clamped to the limits.
+double gkClampedValue(double v);
+bool gkValueToPixel(int point, int series, int* y);
+EvenSpaces gkCategorySlots();
+void gkTransposeFrame();
+void gkInstallRotated();
+void gkInstallRotatedHits();
+bool gkIsRotatedText();
+void gkCategoryLayout(bool extremes);
+void gkCategoryLayoutRotated(bool extremes);
+int gkSeriesLoop(int* series, int* point, int first);
+bool gkDrawLineLabels(int series, int* point);
+bool gkDrawSeriesMarkers(int series, int* point);
+int gkAreaBaseline(const VALUEAXIS& a);
+// The series area's border drawn in the line's colour for the markers, and put back.
+void gkPushMarkerPen(int slot);
+void gkPopMarkerPen(int slot);
+bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked);
+
+// The families of the later chart types: each fills the descriptor slots of its types.
+void gkBindStacked(int type, ChartDescriptor& d);
+void gkBindHighLow(int type, ChartDescriptor& d);
+void gkBindXY(int type, ChartDescriptor& d);
+void gkBindPie(int type, ChartDescriptor& d, bool pieLegend);
+// The points of an elliptical arc in the rectangle from p1 anticlockwise to p2 in steps of m
+// degrees (p1 = p2: the whole ellipse); `closed` adds the centre and p1 again.
+std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m);
+// The area of a slice coloured by the value of series 1 at its point.
+const SD_ATTRAREA* gkSliceAreaByValue(int point);
+// While the legend of a pie draws, the series are the data points: exchanges them (twice undoes).
+void gkSwapSeriesAndPoints();
+// The largest rectangle inside r that is square on the device, centred in it.
+RECT gkSquareOnDevice(const RECT& r);
+void gkBindRadar(ChartDescriptor& d);
+void gkBindComposite(int type, ChartDescriptor& d);
+
+// The 3-D view and projection.
+GKTESTAPI void sinCosTenths(int angle, int* cosine, int* sine);
+GKTESTAPI int sinTenths(int angle);
+GKTESTAPI int fixMul(int a, int b);
+GKTESTAPI void sizeBox3d(VIEW3D& v, int numSeries, int numData, bool oneRow, bool front);
+GKTESTAPI void setupView3d(VIEW3D& v, const RECT& plot, bool front);
+GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front);
+// A word of the view record by its offset (matrix at 68, depth 124, height 128, width 132).
+GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
+void Get3dExtent(RECT* r);
+void gkBindBar3d(ChartDescriptor& d);
+// The grid of the composite types for n series.
+GKTESTAPI int gkGridRows(int n);
+GKTESTAPI int gkGridColumns(int n);
+// The extremes of the XY chart: X from the XY data of series 0, Y of every series on its axis.
+void gkXYExtremes();
+void gkPlaceAxisTitles();
+// Where a line series' label sits beside its point: alignment and offsets.
+struct GKLabelPlacement {
+  UINT align;
+  int dx, dy;
+};
+GKLabelPlacement gkLineLabelPlacement(int series, int position);
+
+// One high-low figure: presence flags and pixels of low, high, open and close, the centre, the
+// half width of the ticks, the two body colours and the part a hit found (0 high .. 3 close).
+struct GKHighLowFigure {
+  int lowOn, highOn, openOn, closeOn;
+  int c, low, high, open, close;
+  int half;
+  uint32_t first, second;
+  int part;
+};
+// The half width of bodies, boxes and circles of the figures being drawn.
+extern int gkHighLowTick;
+// Draws (or hit-tests) a figure of a style; `count` is the chart's number of series.
+int gkHighLowFigureOf(int style, GKHighLowFigure& f, int count);

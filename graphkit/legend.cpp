@@ -238,8 +238,28 @@ int LEGEND::drawLegends(unsigned mode, int* index) {
         if (gkPrim().marker(g->markers[slot].shape, x + (symWidth - size) / 2, y + (symHeight - size) / 2, size))
           hit = true;
       }
+    } else if (kind == 4) {
+      // The high-low figure of the chart's style across the key box.
+      gkPrim().setArea(&g->seriesArea[0]);
+      GKHighLowFigure f{1,
+                        1,
+                        1,
+                        1,
+                        x + symWidth / 2,
+                        y + symHeight,
+                        y,
+                        y + symHeight * 2 / 3,
+                        y + symHeight / 3,
+                        g->bar.hiloStyle == 2 ? 1 : symWidth / 4,
+                        g->seriesArea[0].color,
+                        g->seriesArea[0].bkColor,
+                        0};
+      int tick = gkHighLowTick;
+      gkHighLowTick = symWidth / 4;
+      int style = g->bar.hiloStyle;
+      if (style == 0 || style == 1 || style == 2 || style == 4 || style == 6) hit = gkHighLowFigureOf(style, f, n) != 0;
+      gkHighLowTick = tick;
     }
-    // Not built: the high-low key of kind 4 comes with the high-low chart types.
     if (mode == 1 && hit) {
       if (index) *index = s;
       d->qcSetTextAlign(oldAlign);

@@ -127,6 +127,14 @@ void restoreScale(GraphRec* g) {
 
 }  // namespace
 
+void gkSwapSeriesAndPoints() {
+  GraphRec* g = gkChart();
+  if (!g) return;
+  unwrapDataCallbacks(g);
+  g->transpose = g->transpose ? 0 : 1;
+  wrapDataCallbacks(g);
+}
+
 int GraphRec::compute(HDC draw, HDC info, const RECT* r, const RECT*, GKFontOpenProc open, GKFontTypeProc typeProc) {
   GKEngine& e = gkEngine();
   resetSaved();
@@ -161,10 +169,11 @@ int GraphRec::compute(HDC draw, HDC info, const RECT* r, const RECT*, GKFontOpen
     e.savedScale[2] = valueAxis.step;
     e.savedScale[3] = valueAxis.originValue;
   }
+  e.computeRefused = false;
   desc->compute();
   cleanUp(this);
   if (!savedEmpty()) resetSaved();
-  return 1;
+  return e.computeRefused ? 0 : 1;
 }
 
 int GraphRec::draw(HRGN clip) {

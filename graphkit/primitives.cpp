@@ -188,6 +188,7 @@ bool gkPlainLines() { return gkPrim().lineTo == drawLine && gkPrim().moveTo == d
 void gkInstallDrawPrimitives() {
   gkPrim() = {drawBox, drawMove,    drawLine,     drawText, textExtent, drawMarker, drawPolygon,
               drawPie, drawEllipse, drawPolyline, setArea,  setLine,    setText};
+  if (gkEngine().primitivesInstalled) gkEngine().primitivesInstalled(gkPrim());
 }
 
 void gkInstallHitPrimitives() {
@@ -206,6 +207,7 @@ void gkInstallHitPrimitives() {
   p.setLine = +[](const SD_ATTRLINE*) { return 0; };
   // Fonts are selected while hit-testing too, so that texts measure as they draw.
   p.setText = setText;
+  if (gkEngine().primitivesInstalled) gkEngine().primitivesInstalled(p);
 }
 
 int ptInPolygon(const POINT* p, int n, POINT pt) {
@@ -507,3 +509,5 @@ int gkErrorBox(void*, int code, RECT* where) {
   d->qcSetTextAlign(UINT(popSaved()));
   return 0;
 }
+
+POINT gkOnePixelOut(POINT p) { return growPixel(p); }

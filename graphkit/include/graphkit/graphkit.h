@@ -266,7 +266,7 @@ struct BARATTRIB {
   uint8_t b0 = 141;
   int32_t w1 = 1, w5 = 0, hiloStyle = 0;
   uint8_t b13 = 5;
-  int32_t w14 = 0, w18 = 1, w22 = 0;  // carried by the extended record
+  int32_t w14 = 0, w18 = 1, w22 = 0;  // the connecting line of the stacks (style, width, colour), carried by the extended record
 };
 struct GRAPHBACKGROUND {
   SD_ATTRAREA area{};
@@ -597,6 +597,10 @@ GKENTRY int GetGraphNibs(GraphRec* g, int tag, int series, int point, POINT* nib
 GKENTRY GraphRec* GetGRAPHREC();
 GKENTRY void SetGRAPHREC(GraphRec* g);
 GKENTRY void InitializeGraphRec(GraphRec* g, int colorFlag, const char* face);
+// The exploded slices of a pie: the distance (percent of the radius) of a slice, and its change
+// (0 or less removes it; at most 20 slices, numbered 0 to 255, are exploded).
+GKENTRY int get_explode_distance(PIEATTRIB* p, int slice);
+GKENTRY int set_explode_distance(PIEATTRIB* p, int slice, int distance);
 
 // The chart stream.
 typedef int (*GKStreamWriter)(uint16_t tag, uint16_t length, const void* bytes);
