@@ -47,7 +47,12 @@ UIClassInfo gFormObjClass = [] {
 }();
 UIClassInfo gFormClass = [] {
   UIClassInfo c = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+  c.version = 26;
+  c.oldestVersion = 13;
+  c.minReader = 19;
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
+  c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fmPutProperty);
+  c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fmGetProperty);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
@@ -166,30 +171,57 @@ UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->styleSheet = from->styleSheet;
   to->screenLayout = from->screenLayout;
   to->documentType = from->documentType;
+  if (from->record) {
+    freeFormRecord(to->record);
+    to->record = cloneFormRecord(from->record);
+    if (!to->record) {
+      UIOdestroy(copy);
+      return nullptr;
+    }
+  }
   if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   if (from->rulers) keepBytes(&to->rulers, from->rulers->bytes.data(), from->rulers->bytes.size());
   return copy;
 }
 UIObject* fmCreate(UIClassInfo* cls) {
+  // New documents are named after "Formdata" rather than the class's display name.
+  if (cls->displayName && std::strcmp(cls->displayName, "Form") == 0) {
+    char* name = static_cast<char*>(std::malloc(sizeof "Formdata"));
+    if (!name) return nullptr;
+    std::memcpy(name, "Formdata", sizeof "Formdata");
+    std::free(cls->displayName);
+    cls->displayName = name;
+  }
   UIObject* o = parentOp<UIOcreateOp>(gFormClass, kSlotCreate)(cls);
   if (!o) return nullptr;
   auto* d = static_cast<FormDocument*>(o);
   d->styleSheet = 0xFFFF;                                                // none chosen: the default sheet
   d->screenLayout = cls->key != 19 && cls->key != 20 && cls->key != 21;  // reports lay out for the printer
   d->documentType = 1;
+  d->record = newFormRecord(d, cls);
+  if (!d->record) {
+    UIOdestroy(o);
+    return nullptr;
+  }
+  if (!d->screenLayout) d->record->displayFlags &= ~kFMDispScreen;
+  fillActionFromName(d);
   return o;
 }
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 33813;
   if (int rc = parentOp<UIOloadOp>(gFormClass, kSlotLoad)(o, s, phase)) return rc;
-  // Not built: the Form's records (page size, colours, window, properties).
-  return phase == 1 ? keepRest(o, s, &static_cast<FormDocument*>(o)->kept) : 0;
+  return loadFormRecords(static_cast<FormDocument*>(o), s);
 }
 int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOsaveOp>(gFormClass, kSlotSave)(o, s, phase)) return rc;
-  return phase == 1 ? writeKept(s, static_cast<FormDocument*>(o)->kept) : 0;
+  if (phase != 1) return 33819;
+  auto* d = static_cast<FormDocument*>(o);
+  return saveFormRecords(d, s);
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
+  freeFormRecord(d->record);
+  d->record = nullptr;
   freeKept(&d->kept);
   freeKept(&d->rulers);
   std::free(d->fileName);
@@ -470,6 +502,11 @@ UIClassInfo* FMregister() {
   UIClassInfo* manager = UIMregister();
   if (!manager) return nullptr;
   gFormClass.parent = manager;
+  if (!gFormClass.properties) {
+    int count = 0;
+    gFormClass.properties = formPropertyList(&count);
+    gFormClass.propertyCount = count;
+  }
   char text[29];
   loadText(28000, text, sizeof text);
   return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;

@@ -27,6 +27,18 @@ namespace layoutrt {
 inline const std::vector<std::uint8_t>* keptBytesOf(const FMkeptBytes* k) { return k ? &k->bytes : nullptr; }
 void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n);
 void freeKept(FMkeptBytes** slot);
+// The document record: creation values, copy, release and its records in files.
+FormMgr* newFormRecord(FormDocument* d, const UIClassInfo* cls);
+void fillActionFromName(FormDocument* d);
+FormMgr* cloneFormRecord(const FormMgr* from);
+void freeFormRecord(FormMgr* f);
+int saveFormRecords(FormDocument* d, BIOSTRUCT* s);
+int loadFormRecords(FormDocument* d, BIOSTRUCT* s);
+void FMsetGridUnits(FormMgr* f, int units);
+// The document's property operations.
+int fmPutProperty(UIObject* o, std::uint32_t code, void* value);
+int fmGetProperty(UIObject* o, std::uint32_t code, void* value);
+const PRpropEntry* formPropertyList(int* count);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -64,8 +64,72 @@ struct FormObj : UIContainer {
   FMkeptBytes* kept;
 };
 
+// The document record: what belongs to the whole document (page, grid, window style, title,
+// publishing settings, string list). Owned by the document object.
+// Document flags.
+constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefreshBits = 0x1F0,
+                        kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
+                        kFMDocNoStandardMenu = 0x1000, kFMDocOld17 = 0x2000;
+// Document state.
+constexpr std::uint32_t kFMStTilingHeld = 0x4, kFMStLoaded = 0x10, kFMStCachesStale = 0x20, kFMStModified = 0x40,
+                        kFMStNotifyHeld = 0x200, kFMStNeedsCompile = 0x2000, kFMStOldColour = 0x20000;
+// Display flags.
+constexpr std::uint32_t kFMDispFrameObjects = 0x2, kFMDispShowGrid = 0x20, kFMDispSnap = 0x40,
+                        kFMDispScreen = 0x80, kFMDispNoGroupRepeats = 0x100, kFMDispRulers = 0x400,
+                        kFMDispStacked = 0x2000, kFMDispHorizontal = 0x4000;
+// Window style.
+constexpr std::uint32_t kFMWsModal = 0x2, kFMWsDialogFrame = 0x80, kFMWsMaximize = 0x10000, kFMWsMinimize = 0x20000,
+                        kFMWsThickFrame = 0x40000, kFMWsControlMenu = 0x80000, kFMWsBorderKind = 0xC00000,
+                        kFMWsBorder = 0x800000, kFMWsCaption = 0xC00000;
+// Option flags.
+constexpr std::uint32_t kFMOptToolbar = 0x1, kFMOptTitleFixed = 0x2, kFMOptMouseMove = 0x4,
+                        kFMOptStringListRefresh = 0x20;
+// Run state.
+constexpr std::uint32_t kFMRunMode = 0x2, kFMRunFieldView = 0x80, kFMRunMemoView = 0x100,
+                        kFMRunPersistView = 0x200, kFMRunEditing = 0x800;
+struct FormMgr {
+  std::uint32_t documentFlags;
+  std::uint32_t state;
+  std::int32_t dcCount;
+  char* title;  // null: the built title
+  std::int32_t zoom;
+  std::int32_t minInvalidW, minInvalidH;
+  std::uint32_t scrollHit;
+  std::int32_t pageWidth, pageHeight;
+  LongRect printable;
+  std::int32_t designOffset[2];
+  std::int32_t orientation;  // 1 portrait, 2 landscape, 0 screen design
+  std::int32_t designValue[4];  // stored design values 1 and 2 (beside the orientation), 3 and 4
+  std::uint16_t gridUnits;      // 1 inches, 2 centimetres
+  std::uint8_t gridByte;
+  std::int32_t designValue6;
+  std::int32_t gridX, gridY;  // sixteenths of a twip
+  std::uint16_t gridMajor, gridSubdivisions;
+  std::uint32_t displayFlags, designFlags2, rulerFlags;
+  std::uint32_t pageCount;
+  std::uint32_t windowStyle;
+  std::uint32_t optionFlags;
+  std::uint32_t interactionFlags, runState, deferredFlags;
+  std::uint32_t colour, pattern;
+  std::uint8_t patternStyle;
+  char htmlAction[128];
+  char htmlMethod[128];
+  std::uint8_t* htmlParams;
+  std::uint32_t htmlParamsLength, htmlParamsThird;
+  char* stringListFile;
+  std::uint32_t titleStringId;
+  void* stringList;
+  std::uint64_t stringListTime;
+  std::uint32_t objectIdCount;  // as read from the settings record
+  std::uint8_t legacyLayout;
+  HWND frame;
+  FMkeptBytes* dataModel;  // the data-model records as read
+};
+// The document record of a document object, or null.
+LRTAPI FormMgr* FMrecord(UIObject* document);
+// The caption of the document's frame window: the text given, else the Title, else the built title.
+LRTAPI void FMsetTitle(UIManager* document, const char* text);
 // A document object: a window manager with the document record beside it.
-struct FormMgr;
 struct FormDocument : UIManager {
   FormMgr* record;
   HWND owner;     // the desktop window the document was read or made for

@@ -1,0 +1,269 @@
+// The document record: creation values of forms and reports, its records in files and the
+// rules for older files, and the properties a document answers itself.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docfixture.h"
+#include "objsvc/props.h"
+
+namespace formdoc_test {
+using docfile_test::Bytes;
+using docfile_test::u16;
+using docfile_test::u32;
+
+class FormDoc : public docfile_test::DocFileBase {
+ protected:
+  UIManager* newOf(const char* cls) {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo(cls)));
+    docs.push_back(d);
+    return d;
+  }
+  // The document's own records in a written file: (tag, body) from the settings record to the
+  // end record.
+  struct Record {
+    std::uint16_t tag;
+    std::size_t at;  // of the head
+    Bytes body;
+  };
+  static std::vector<Record> ownRecords(const Bytes& b) {
+    std::vector<Record> out;
+    std::size_t at = 0;
+    while (at + 4 <= b.size() && !(u16(b, at) == 14 && u16(b, at + 2) == 93)) ++at;
+    while (at + 4 <= b.size()) {
+      const std::uint16_t tag = u16(b, at), length = u16(b, at + 2);
+      if (length < 4 || at + length > b.size()) break;
+      out.push_back({tag, at, Bytes(b.begin() + long(at) + 4, b.begin() + long(at) + length)});
+      if (tag == 0) break;
+      at += length;
+    }
+    return out;
+  }
+  static std::vector<std::uint16_t> tags(const Bytes& b) {
+    std::vector<std::uint16_t> t;
+    for (const Record& r : ownRecords(b)) t.push_back(r.tag);
+    return t;
+  }
+  // Replaces `count` bytes at `at` with `with`, mending the record lengths around the place:
+  // the short record whose head is at `recordHead` (none: SIZE_MAX) and the long records
+  // (object, object tree) that enclose the place.
+  static void splice(Bytes& b, std::size_t recordHead, std::size_t at, std::size_t count, const Bytes& with) {
+    const long delta = long(with.size()) - long(count);
+    for (std::size_t i = 0; i + 6 <= at; ++i) {
+      const std::uint16_t tag = u16(b, i), high = u16(b, i + 2);
+      if (!(high & 0x8000) || !((tag >= 0xFE00 && tag <= 0xFE09) || (tag >= 0xFF00 && tag <= 0xFF31))) continue;
+      const std::uint32_t length = std::uint32_t(high & 0x7FFF) << 16 | u16(b, i + 4);
+      if (i + length < at || length > b.size()) continue;
+      const std::uint32_t n = std::uint32_t(long(length) + delta);
+      b[i + 2] = std::uint8_t(n >> 16);
+      b[i + 3] = std::uint8_t(0x80 | (n >> 24));
+      b[i + 4] = std::uint8_t(n);
+      b[i + 5] = std::uint8_t(n >> 8);
+    }
+    if (recordHead != SIZE_MAX) {
+      const std::uint16_t shortLength = std::uint16_t(u16(b, recordHead + 2) + delta);
+      b[recordHead + 2] = std::uint8_t(shortLength);
+      b[recordHead + 3] = std::uint8_t(shortLength >> 8);
+    }
+    b.erase(b.begin() + long(at), b.begin() + long(at + count));
+    b.insert(b.begin() + long(at), with.begin(), with.end());
+  }
+  // The Form's version in the class table ("Form\0" at 196, its version byte after it).
+  static void setFormVersion(Bytes& b, std::uint8_t version) {
+    ASSERT_EQ(0, std::memcmp(&b[196], "Form\0", 5));
+    b[201] = version;
+  }
+  static FormMgr* rec(UIManager* d) { return FMrecord(d); }
+};
+
+TEST_F(FormDoc, NewFormsAndReportsStartWithTheirValues) {
+  UIManager* form = newOf("Form");
+  UIManager* report = newOf("Report");
+  ASSERT_TRUE(rec(form) && rec(report));
+  EXPECT_EQ(0xFFFFFFFFu, rec(form)->colour);
+  EXPECT_EQ(0xFFFFFFu, rec(report)->colour);
+  EXPECT_EQ(kFMDocReport, rec(report)->documentFlags & kFMDocReport);
+  for (UIManager* d : {form, report}) {
+    const FormMgr* f = rec(d);
+    EXPECT_EQ(12240, f->pageWidth);
+    EXPECT_EQ(15840, f->pageHeight);
+    EXPECT_EQ(kFMDocDesign | kFMDocSizeToFit, f->documentFlags & (kFMDocDesign | kFMDocSizeToFit));
+    EXPECT_EQ(0x13DEu, f->designFlags2);
+    EXPECT_EQ(0x183Fu, f->rulerFlags);
+    EXPECT_EQ(0xCF0000u, f->windowStyle);
+    EXPECT_EQ(0x808080, f->designValue6);
+    EXPECT_EQ(kFMOptToolbar, f->optionFlags);
+    EXPECT_STREQ("POST", f->htmlMethod);
+    EXPECT_EQ(3u, f->htmlParamsThird);
+    EXPECT_EQ(0x7Fu, d->scrollFlags & 0x7F);
+    // Grid from the locale: 90 twips for inches, a millimetre for centimetres (in sixteenths).
+    EXPECT_TRUE((f->gridUnits == 1 && f->gridX == 1440 && f->gridSubdivisions == 16) ||
+                (f->gridUnits == 2 && f->gridX == 907 && f->gridSubdivisions == 10))
+        << f->gridUnits << " " << f->gridX;
+  }
+  EXPECT_EQ(0x9413u, rec(form)->displayFlags);
+  EXPECT_EQ(0u, rec(report)->displayFlags & kFMDispScreen) << "reports are laid out for the printer";
+  // Forms are named after "Formdata", the first one and those after it.
+  UIManager* second = newOf("Form");
+  char a[300], b[300];
+  UIOgetName(form, a);
+  UIOgetName(second, b);
+  EXPECT_EQ(0, std::strncmp(a, "#Formdata", 9)) << a;
+  EXPECT_EQ(0, std::strncmp(b, "#Formdata", 9)) << b;
+  EXPECT_STREQ(a, rec(form)->htmlAction) << "the action starts as the document's name";
+}
+
+TEST_F(FormDoc, RecordsAreWrittenOnlyWhenSetAndReadBack) {
+  UIManager* d = newOf("Form");
+  FormMgr* f = rec(d);
+  f->htmlAction[0] = f->htmlMethod[0] = 0;
+  // An empty document: settings, type, colour and the end.
+  EXPECT_EQ((std::vector<std::uint16_t>{14, 46, 62, 0}), tags(write(d)));
+
+  ASSERT_EQ(0, UIOputProperty(d, 197, const_cast<char*>("Orders entry")));
+  ASSERT_EQ(0, UIOputProperty(d, 285, const_cast<char*>("/cgi/orders")));
+  f->htmlParams = static_cast<std::uint8_t*>(std::malloc(3));
+  std::memcpy(f->htmlParams, "a=1", 3);
+  f->htmlParamsLength = 3;
+  f->htmlParamsThird = 7;
+  f->stringListFile = static_cast<char*>(std::malloc(16));
+  std::strcpy(f->stringListFile, "C:\\texts.vnr");
+  f->titleStringId = 12;
+  f->stringListTime = 0x0102030405060708ull;
+  f->colour = 0x00336699;
+  f->pattern = 5;
+  f->patternStyle = 2;
+  f->pageWidth = 20000;
+  f->printable = LongRect{100, 200, 19000, 15000};
+  f->windowStyle = 0x800082;
+  f->designOffset[1] = -7;
+  const Bytes first = write(d);
+  const std::vector<Record> records = ownRecords(first);
+  EXPECT_EQ((std::vector<std::uint16_t>{14, 15, 46, 66, 67, 62, 71, 0}), tags(first));
+  for (const Record& r : records) {
+    if (r.tag == 15) EXPECT_EQ(Bytes({13, 0, 'O', 'r', 'd', 'e', 'r', 's', ' ', 'e', 'n', 't', 'r', 'y', 0}), r.body);
+    if (r.tag == 62) EXPECT_EQ(Bytes({0x99, 0x66, 0x33, 0, 5, 0, 0, 0, 2}), r.body);
+    if (r.tag == 67) EXPECT_EQ(Bytes({3, 0, 'a', '=', '1', 7, 0}), r.body);
+    if (r.tag == 14) {
+      EXPECT_EQ(20000u, u32(r.body, 4));
+      EXPECT_EQ(0x800082u, u32(r.body, 85));
+      EXPECT_EQ(0u, u16(r.body, 36)) << "a screen design has no orientation";
+    }
+  }
+  UIManager* back = read(first);
+  ASSERT_TRUE(back);
+  const FormMgr* g = rec(back);
+  EXPECT_STREQ("Orders entry", g->title);
+  EXPECT_STREQ("/cgi/orders", g->htmlAction);
+  EXPECT_STREQ("", g->htmlMethod);
+  ASSERT_EQ(3u, g->htmlParamsLength);
+  EXPECT_EQ(0, std::memcmp(g->htmlParams, "a=1", 3));
+  EXPECT_EQ(7u, g->htmlParamsThird);
+  EXPECT_STREQ("C:\\texts.vnr", g->stringListFile);
+  EXPECT_EQ(12u, g->titleStringId);
+  EXPECT_EQ(0x0102030405060708ull, g->stringListTime);
+  EXPECT_EQ(0x00336699u, g->colour);
+  EXPECT_EQ(2, g->patternStyle);
+  EXPECT_EQ(-7, g->designOffset[1]);
+  EXPECT_EQ(kFMStLoaded, g->state & kFMStLoaded);
+  EXPECT_TRUE(write(back) == first) << docfile_test::difference(write(back), first);
+}
+
+TEST_F(FormDoc, DataModelRecordsAreKeptInTheirPlace) {
+  UIManager* d = newOf("Form");
+  Bytes b = write(d);
+  std::vector<Record> r = ownRecords(b);
+  ASSERT_FALSE(r.empty());
+  const std::size_t end = r.back().at;
+  // A query-block record (56) and a range record (68) before the end record.
+  const Bytes model = {56, 0, 10, 0, 'S', 'E', 'L', ' ', '*', 0, 68, 0, 6, 0, 1, 2};
+  splice(b, SIZE_MAX, end, 0, model);
+  UIManager* back = read(b);
+  ASSERT_TRUE(back) << FMlastReadError();
+  EXPECT_TRUE(write(back) == b) << docfile_test::difference(write(back), b);
+}
+
+// Record 14 in its three sizes: 89 bytes, 87 before version 18 (no orientation), 83 before
+// version 16 (no window style), with the rules for older files.
+TEST_F(FormDoc, SettingsRecordOfOlderVersions) {
+  struct Case {
+    std::uint8_t version;
+    std::size_t size;
+    std::int32_t width, height;
+    std::uint16_t rulers;
+    std::uint32_t orientation, windowStyle, rulerFlags;
+  };
+  const Case cases[] = {
+      {26, 89, 12240, 15840, 0x1234, 1, 0x800082, 0x1234},  // as written
+      {17, 87, 15840, 12240, 0x1234, 2, 0x800082, 0x1234},  // wider than high: landscape
+      {17, 87, 12240, 15840, 0x1234, 1, 0x800082, 0x1234},
+      {15, 83, 12240, 15840, 0x1234, 1, 0, 0x1234},         // no window style: 0
+      {14, 83, 12240, 15840, 0x1234, 1, 0, 0x183F},         // ruler flags as created
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.version));
+    UIManager* d = newOf("Form");
+    FormMgr* f = rec(d);
+    f->pageWidth = c.width;
+    f->pageHeight = c.height;
+    f->rulerFlags = c.rulers;
+    f->windowStyle = 0x800082;
+    f->colour = 0x123456;
+    f->printable = LongRect{0, 300, 0, 200};  // empty across and down
+    f->displayFlags &= ~kFMDispScreen;
+    f->orientation = 1;
+    Bytes b = write(d);
+    setFormVersion(b, c.version);
+    std::vector<Record> r = ownRecords(b);
+    ASSERT_EQ(14, r.at(0).tag);
+    const std::size_t head = r[0].at, body = head + 4;
+    if (c.size < 89) splice(b, head, body + 36, 2, {});   // the orientation
+    if (c.size < 87) splice(b, head, body + 83, 4, {});   // the window style
+    ASSERT_EQ(c.size + 4, u16(b, head + 2));
+    UIManager* back = read(b);
+    ASSERT_TRUE(back) << FMlastReadError();
+    const FormMgr* g = rec(back);
+    EXPECT_EQ(c.width, g->pageWidth);
+    EXPECT_EQ(c.orientation, std::uint32_t(g->orientation));
+    EXPECT_EQ(c.windowStyle, g->windowStyle);
+    EXPECT_EQ(c.rulerFlags, g->rulerFlags);
+    EXPECT_EQ(kFMDocDesign, g->documentFlags & kFMDocDesign);
+    // The empty printable area: the page across, all but the last half inch down.
+    EXPECT_EQ(0, g->printable.left);
+    EXPECT_EQ(c.width, g->printable.right);
+    EXPECT_EQ(0, g->printable.top);
+    EXPECT_EQ(c.height - 720, g->printable.bottom);
+    // Files before version 26 keep the default colour, whatever their colour record says.
+    EXPECT_EQ(c.version >= 26 ? 0x123456u : 0xFFFFFFFFu, g->colour);
+    EXPECT_EQ(c.version >= 26 ? 0u : kFMStOldColour, g->state & kFMStOldColour);
+  }
+}
+
+TEST_F(FormDoc, ShortTypeRecordSetsTheToolbarAndDamagedRecordsAreRefused) {
+  UIManager* d = newOf("Form");
+  rec(d)->optionFlags = 0;
+  Bytes b = write(d);
+  std::vector<Record> r = ownRecords(b);
+  const Record* type = nullptr;
+  for (const Record& x : r)
+    if (x.tag == 46) type = &x;
+  ASSERT_TRUE(type);
+  Bytes shortType = b;
+  splice(shortType, type->at, type->at + 6, 2, {});  // the option flags gone
+  UIManager* back = read(shortType);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(kFMOptToolbar, rec(back)->optionFlags & kFMOptToolbar);
+  // A settings record cut short and a title longer than its record are refused, not read past.
+  Bytes cut = b;
+  splice(cut, r[0].at, r[0].at + 4 + 80, 9, {});
+  EXPECT_EQ(nullptr, read(cut));
+  Bytes title = b;
+  const Bytes record15 = {15, 0, 8, 0, 200, 0, 'a', 'b'};
+  splice(title, SIZE_MAX, r[0].at + 93, 0, record15);
+  EXPECT_EQ(nullptr, read(title));
+  EXPECT_NE(0, FMlastReadError());
+}
+}  // namespace formdoc_test
