@@ -267,3 +267,168 @@ TEST_F(FormDoc, ShortTypeRecordSetsTheToolbarAndDamagedRecordsAreRefused) {
   EXPECT_NE(0, FMlastReadError());
 }
 }  // namespace formdoc_test
+
+namespace formprops_test {
+class FormProps : public formdoc_test::FormDoc {
+ protected:
+  static int putText(UIManager* d, std::uint32_t id, const std::string& text) {
+    char buffer[300] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    return UIOputProperty(d, id, buffer);
+  }
+  static std::string getText(UIManager* d, std::uint32_t id) {
+    char buffer[300] = {};
+    EXPECT_EQ(0, UIOgetProperty(d, id, buffer));
+    return buffer;
+  }
+  static int putFlag(UIManager* d, std::uint32_t id, bool on) {
+    std::int32_t v = on ? 1 : 0;  // 16-bit logicals read the low half
+    return UIOputProperty(d, id, &v);
+  }
+  static bool getFlag(UIManager* d, std::uint32_t id) {
+    std::int32_t v = 0;
+    EXPECT_EQ(0, UIOgetProperty(d, id, &v));
+    return (v & 0xFFFF) != 0;
+  }
+};
+
+TEST_F(FormProps, TextsTilingSizeAndTitle) {
+  UIManager* d = newOf("Form");
+  // HTMLAction and HTMLMethod hold 127 characters.
+  EXPECT_EQ(0, putText(d, 285, std::string(127, 'a')));
+  EXPECT_EQ(std::string(127, 'a'), getText(d, 285));
+  EXPECT_EQ(kPRIllegalValue, putText(d, 285, std::string(128, 'b')));
+  EXPECT_EQ(std::string(127, 'a'), getText(d, 285)) << "a refused value leaves the old one";
+  EXPECT_EQ(0, putText(d, 286, "GET"));
+  EXPECT_EQ("GET", getText(d, 286));
+  // PageTiling: three values; a report has none.
+  for (std::uint16_t v : {std::uint16_t(8192), std::uint16_t(16384), std::uint16_t(0)}) {
+    EXPECT_EQ(0, UIOputProperty(d, 246, &v));
+    std::uint16_t back = 1;
+    EXPECT_EQ(0, UIOgetProperty(d, 246, &back));
+    EXPECT_EQ(v, back);
+  }
+  std::uint16_t five = 5;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(d, 246, &five));
+  UIManager* report = newOf("Report");
+  std::uint16_t stacked = 8192;
+  EXPECT_EQ(kPRNotValid, UIOputProperty(report, 246, &stacked));
+  // Size is the pages', never the document's.
+  std::int32_t size[2] = {100, 100};
+  EXPECT_EQ(kPRReadOnly, UIOputProperty(d, 32, size));
+  // The title: kept up to 127 characters; ignored while a string-list id names it.
+  EXPECT_EQ(0, putText(d, 197, std::string(140, 't')));
+  EXPECT_EQ(std::string(127, 't'), getText(d, 197));
+  std::int32_t id = 4;
+  EXPECT_EQ(0, UIOputProperty(d, 293, &id));
+  EXPECT_EQ(0, putText(d, 197, "Other"));
+  EXPECT_EQ(std::string(127, 't'), getText(d, 197));
+  std::int32_t negative = -1;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(d, 293, &negative));
+}
+
+TEST_F(FormProps, WindowStyleBitsReadOnlyForDialogForms) {
+  UIManager* d = newOf("Form");
+  FormMgr* f = rec(d);
+  f->windowStyle = 0;
+  struct Step {
+    std::uint32_t id;
+    bool on;
+    std::uint32_t style;
+  };
+  const Step steps[] = {
+      {192, true, 0x800000},             // Border
+      {194, true, 0x000080},             // DialogFrame clears the plain border
+      {194, false, 0x800000},            // and its removal brings the border back
+      {193, true, 0xC00000},             // Caption
+      {192, false, 0xC00000},            // no border leaves a caption alone
+      {192, true, 0x800000},             // a border replaces the caption
+      {190, true, 0x820000},             // MinimizeButton
+      {204, true, 0x820002},             // Modal
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(0, putFlag(d, s.id, s.on));
+    EXPECT_EQ(s.style, f->windowStyle);
+  }
+  EXPECT_FALSE(getFlag(d, 190)) << "not a dialog form: the window-style properties read false";
+  EXPECT_EQ(0, putFlag(d, 189, true));
+  EXPECT_TRUE(getFlag(d, 190));
+  EXPECT_TRUE(getFlag(d, 192));
+  EXPECT_FALSE(getFlag(d, 193));
+  EXPECT_TRUE(getFlag(d, 204));
+  // MouseActivate and StandardMenu are stored inverted.
+  EXPECT_EQ(0, putFlag(d, 207, false));
+  EXPECT_EQ(kFMDocNoMouseActivate, f->documentFlags & kFMDocNoMouseActivate);
+  EXPECT_FALSE(getFlag(d, 207));
+  EXPECT_EQ(0, putFlag(d, 212, false));
+  EXPECT_FALSE(getFlag(d, 212));
+}
+
+TEST_F(FormProps, ReportMarginsAndPageSize) {
+  UIManager* report = newOf("Report");
+  FormMgr* f = rec(report);
+  f->printable = LongRect{720, 720, 11520, 15120};
+  // Top: the printable area must stay at least 361 twips high.
+  std::int32_t top = 15120 - 360;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(report, 224, &top));
+  top = 15120 - 361;
+  EXPECT_EQ(0, UIOputProperty(report, 224, &top));
+  EXPECT_EQ(15120 - 361, f->printable.top);
+  std::int32_t bottom = 0;
+  EXPECT_EQ(0, UIOgetProperty(report, 225, &bottom));
+  EXPECT_EQ(720, bottom);
+  // A 1000 x 1000 page keeps 1440 twips between the edges, clamped into the page.
+  f->printable = LongRect{720, 720, 11520, 15120};
+  std::int32_t size[2] = {1000, 1000};
+  EXPECT_EQ(0, UIOputProperty(report, 226, size));
+  EXPECT_EQ(1000, f->pageWidth);
+  EXPECT_EQ(1000, f->printable.right);
+  EXPECT_EQ(0, f->printable.left);
+  EXPECT_EQ(1000, f->printable.bottom);
+  EXPECT_EQ(0, f->printable.top);
+  std::int32_t tiny[2] = {360, 5000};
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(report, 226, tiny));
+  // A form has no margins of its own, and its page size is its first page's.
+  UIManager* form = newOf("Form");
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(form, 224, &top));
+  EXPECT_EQ(kPRNotValid, UIOgetProperty(form, 225, &bottom));
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(form, 226, size)) << "no page yet";
+  EXPECT_EQ(kPRNotValid, putFlag(form, 218, true)) << "RemoveGroupRepeats is a report's";
+}
+
+TEST_F(FormProps, GridAndStringListFile) {
+  UIManager* d = newOf("Form");
+  std::int32_t grid[2] = {1, 100};
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(d, 231, grid));
+  grid[0] = 12240 / 2 + 1;  // more than half the page across
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(d, 231, grid));
+  grid[0] = 2;
+  grid[1] = 400;
+  EXPECT_EQ(0, UIOputProperty(d, 231, grid));
+  std::int32_t back[2] = {};
+  EXPECT_EQ(0, UIOgetProperty(d, 231, back));
+  EXPECT_EQ(2, back[0]);
+  EXPECT_EQ(400, back[1]);
+  // A string-list file must exist; "Blank" and "" name none.
+  char dir[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  std::snprintf(path, sizeof path, "%sformprops_%lu.vnr", dir, GetCurrentProcessId());
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  WriteFile(file, "VNR1\n", 5, &written, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(0, putText(d, 292, path));
+  EXPECT_EQ(path, getText(d, 292));
+  EXPECT_EQ(39426, putText(d, 292, std::string(path) + ".missing"));
+  EXPECT_EQ(path, getText(d, 292)) << "a missing file leaves the old name";
+  DWORD code = 0;
+  EXPECT_EQ("String List : The specified file cannot be found.", lastMessage(&code));
+  EXPECT_EQ(kPRIllegalValue, putText(d, 292, std::string(261, 'x')));
+  EXPECT_EQ(0, putText(d, 292, "Blank"));
+  EXPECT_EQ("", getText(d, 292));
+  EXPECT_EQ(nullptr, rec(d)->stringListFile);
+  DeleteFileA(path);
+}
+}  // namespace formprops_test
