@@ -36,6 +36,8 @@ int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
 UIObject* fmCreate(UIClassInfo* cls);
 int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
 int fmDestroy(UIObject* o);
+UIObject* pageCreate(UIClassInfo* cls);
+UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
 
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
@@ -51,6 +53,8 @@ UIClassInfo gFormClass = [] {
   c.oldestVersion = 13;
   c.minReader = 19;
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
+  c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
+  c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);
   c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fmPutProperty);
   c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fmGetProperty);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
@@ -94,6 +98,15 @@ std::vector<UIClassInfo>& objectClasses() {
   static std::vector<UIClassInfo> v = [] {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), 36));
+    for (UIClassInfo& c : r)
+      if (c.key == kFMTypePage) {
+        c.objectSize = sizeof(FormPage);
+        c.version = 4;
+        c.oldestVersion = 1;
+        c.minReader = 4;
+        c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(pageCreate);
+        c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(pageClone);
+      }
     return r;
   }();
   return v;
@@ -106,6 +119,31 @@ std::vector<UIClassInfo>& documentClasses() {
   }();
   return v;
 }
+// A page starts white, as the current page when it is the first, and can take the focus.
+UIObject* pageCreate(UIClassInfo* cls) {
+  UIObject* o = reinterpret_cast<UIOcreateOp>(cls->parent->ops[kSlotCreate])(cls);
+  if (!o) return nullptr;
+  auto* p = static_cast<FormPage*>(o);
+  p->windowState = (p->windowState & ~std::uint32_t(0x1 | 0x4 | 0x10)) | 0x80000;
+  p->scrollFlags |= 0x200;
+  // The not-drawn bit (0x1000) of the creation bits is left to the page view.
+  p->modeBits |= 0x840;
+  p->colour = 0xFFFFFF;
+  p->objectRef = 0;
+  return o;
+}
+UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = reinterpret_cast<UIOcloneOp>(o->cls->parent->ops[kSlotClone])(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormPage*>(o);
+  auto* to = static_cast<FormPage*>(copy);
+  to->colour = from->colour;
+  to->patternColour = from->patternColour;
+  to->patternStyle = from->patternStyle;
+  if (!(flags & 0x2)) to->modeBits |= 0x10;
+  return copy;
+}
+
 // Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
 // own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
 // class.

@@ -355,8 +355,7 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
         flags = (flags & ~kFMDispStacked) | kFMDispHorizontal;
       else
         return kPRIllegalValue;
-      // Not built: the pages are laid out again with the page layer.
-      f->displayFlags = flags;
+      SetPageView(d, flags);
       break;
     }
     case 254: setBit(f->optionFlags, kFMOptToolbar, on()); break;

@@ -39,6 +39,10 @@ void FMsetGridUnits(FormMgr* f, int units);
 int fmPutProperty(UIObject* o, std::uint32_t code, void* value);
 int fmGetProperty(UIObject* o, std::uint32_t code, void* value);
 const PRpropEntry* formPropertyList(int* count);
+// The document's tiling of its pages.
+void retileAfter(FormDocument* d, UIObject* page);
+int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -71,10 +71,18 @@ class FormDoc : public docfile_test::DocFileBase {
     b.erase(b.begin() + long(at), b.begin() + long(at + count));
     b.insert(b.begin() + long(at), with.begin(), with.end());
   }
-  // The Form's version in the class table ("Form\0" at 196, its version byte after it).
+  // The Form's version in the class table (from 196: names, each with four version bytes).
   static void setFormVersion(Bytes& b, std::uint8_t version) {
-    ASSERT_EQ(0, std::memcmp(&b[196], "Form\0", 5));
-    b[201] = version;
+    for (std::size_t at = 196; at + 9 < b.size();) {
+      const std::string name(reinterpret_cast<const char*>(&b[at]));
+      if (name == "Form") {
+        b[at + 5] = version;
+        return;
+      }
+      if (name.empty()) break;
+      at += name.size() + 5;
+    }
+    FAIL() << "no Form in the class table";
   }
   static FormMgr* rec(UIManager* d) { return FMrecord(d); }
 };
@@ -144,10 +152,13 @@ TEST_F(FormDoc, RecordsAreWrittenOnlyWhenSetAndReadBack) {
   const std::vector<Record> records = ownRecords(first);
   EXPECT_EQ((std::vector<std::uint16_t>{14, 15, 46, 66, 67, 62, 71, 0}), tags(first));
   for (const Record& r : records) {
-    if (r.tag == 15) EXPECT_EQ(Bytes({13, 0, 'O', 'r', 'd', 'e', 'r', 's', ' ', 'e', 'n', 't', 'r', 'y', 0}), r.body);
-    if (r.tag == 62) EXPECT_EQ(Bytes({0x99, 0x66, 0x33, 0, 5, 0, 0, 0, 2}), r.body);
-    if (r.tag == 67) EXPECT_EQ(Bytes({3, 0, 'a', '=', '1', 7, 0}), r.body);
-    if (r.tag == 14) {
+    if (r.tag == 15) {
+      EXPECT_EQ(Bytes({13, 0, 'O', 'r', 'd', 'e', 'r', 's', ' ', 'e', 'n', 't', 'r', 'y', 0}), r.body);
+    } else if (r.tag == 62) {
+      EXPECT_EQ(Bytes({0x99, 0x66, 0x33, 0, 5, 0, 0, 0, 2}), r.body);
+    } else if (r.tag == 67) {
+      EXPECT_EQ(Bytes({3, 0, 'a', '=', '1', 7, 0}), r.body);
+    } else if (r.tag == 14) {
       EXPECT_EQ(20000u, u32(r.body, 4));
       EXPECT_EQ(0x800082u, u32(r.body, 85));
       EXPECT_EQ(0u, u16(r.body, 36)) << "a screen design has no orientation";
@@ -411,9 +422,9 @@ TEST_F(FormProps, GridAndStringListFile) {
   EXPECT_EQ(2, back[0]);
   EXPECT_EQ(400, back[1]);
   // A string-list file must exist; "Blank" and "" name none.
-  char dir[MAX_PATH], path[MAX_PATH];
+  char dir[MAX_PATH], path[MAX_PATH + 40];
   GetTempPathA(MAX_PATH, dir);
-  std::snprintf(path, sizeof path, "%sformprops_%lu.vnr", dir, GetCurrentProcessId());
+  std::snprintf(path, sizeof path, "%sformprops_%u.vnr", dir, unsigned(GetCurrentProcessId()));
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   DWORD written = 0;
@@ -432,3 +443,97 @@ TEST_F(FormProps, GridAndStringListFile) {
   DeleteFileA(path);
 }
 }  // namespace formprops_test
+
+namespace pages_test {
+using docfile_test::Bytes;
+class Pages : public formdoc_test::FormDoc {
+ protected:
+  UIManager* threePages(std::uint32_t view) {
+    UIManager* d = newOf("Form");
+    SetPageView(d, view);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(FormPageAdd(d));
+    return d;
+  }
+  static FormPage* page(UIManager* d, int n) { return static_cast<FormPage*>(FormPageNth(d, n)); }
+};
+
+TEST_F(Pages, TiledPagesFollowEachOtherAndCloseUpWhenOneGoes) {
+  UIManager* d = threePages(0);
+  const FormMgr* f = rec(d);
+  EXPECT_EQ(3u, f->pageCount);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(0, page(d, n)->left);
+    EXPECT_EQ((n - 1) * 15840, page(d, n)->top);
+    EXPECT_EQ(12240, page(d, n)->width);
+    EXPECT_EQ(n, FormPageByObject(d, page(d, n)));
+    EXPECT_EQ(kFMPageSeveral, page(d, n)->windowState & kFMPageSeveral);
+  }
+  EXPECT_EQ(page(d, 3), FormPageNth(d, 5)) << "past the last page: the last";
+  EXPECT_EQ(3, FormPageCurrent(d)) << "the page added last is shown";
+  // Removing the first page: the second moves to where it began and the third follows.
+  UIObject* first = page(d, 1);
+  UIObject* second = page(d, 2);
+  UIObject* third = page(d, 3);
+  UICinsertChild(d, first, 0, nullptr, 0);
+  UIOdestroy(first);
+  EXPECT_EQ(0, second->top);
+  EXPECT_EQ(15840, third->top);
+  EXPECT_EQ(2u, f->pageCount);
+  EXPECT_EQ(1, FormPageByObject(d, second));
+  // A taller page pushes the ones after it down.
+  LongRect taller{0, 0, 12240, 20000};
+  UIop<UICsetChildBoundsOp>(d, kSlotSetChildBounds)(d, second, &taller);
+  EXPECT_EQ(20000, third->top);
+  // Down to one page: it is alone, current and shown.
+  UICinsertChild(d, third, 0, nullptr, 0);
+  UIOdestroy(third);
+  EXPECT_EQ(0u, static_cast<FormPage*>(second)->windowState & kFMPageSeveral);
+  EXPECT_EQ(1, FormPageCurrent(d));
+}
+
+TEST_F(Pages, AcrossAndOnePageAtATime) {
+  UIManager* across = threePages(kFMDispHorizontal);
+  EXPECT_EQ(0, page(across, 1)->left);
+  EXPECT_EQ(12240, page(across, 2)->left);
+  EXPECT_EQ(24480, page(across, 3)->left);
+  EXPECT_EQ(0, page(across, 3)->top);
+
+  UIManager* d = threePages(kFMDispStacked);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(0, page(d, n)->top) << "stacked pages lie on each other";
+  EXPECT_EQ(0, FormPageGoto(d, 2));
+  EXPECT_EQ(2, FormPageCurrent(d));
+  EXPECT_EQ(kFMPageHidden, page(d, 1)->modeBits & kFMPageHidden);
+  EXPECT_EQ(0u, page(d, 2)->modeBits & kFMPageHidden);
+  EXPECT_EQ(kFMPageHidden, page(d, 3)->modeBits & kFMPageHidden);
+  EXPECT_EQ(kFMPageDisplayed, page(d, 2)->windowState & kFMPageDisplayed);
+  EXPECT_EQ(0, FormPageGoto(d, 2)) << "the page shown already";
+  // Moving a stacked page re-tiles nothing.
+  LongRect moved{0, 500, 12240, 500 + 15840};
+  UIop<UICsetChildBoundsOp>(d, kSlotSetChildBounds)(d, page(d, 1), &moved);
+  EXPECT_EQ(0, page(d, 2)->top);
+  // Tiled again through PageTiling: the pages end to end from the first, all shown, page 2 current.
+  std::uint16_t down = 0;
+  EXPECT_EQ(0, UIOputProperty(d, 246, &down));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ((n - 1) * 15840, page(d, n)->top) << n;
+    EXPECT_EQ(0u, page(d, n)->modeBits & kFMPageHidden) << n;
+  }
+  EXPECT_EQ(2, FormPageCurrent(d));
+  // A report's pages: going to a page needs the preview.
+  UIManager* report = newOf("Report");
+  EXPECT_TRUE(FormPageAdd(report));
+  EXPECT_EQ(34055, FormPageGoto(report, 2));
+  EXPECT_EQ(0u, rec(report)->pageCount) << "a report counts no pages";
+}
+
+TEST_F(Pages, PagesOfADocumentAreWrittenAndReadInOrder) {
+  UIManager* d = threePages(0);
+  const Bytes b = write(d);
+  UIManager* back = read(b);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(3u, rec(back)->pageCount);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ((n - 1) * 15840, page(back, n)->top) << n;
+  EXPECT_TRUE(write(back) == b);
+}
+}  // namespace pages_test

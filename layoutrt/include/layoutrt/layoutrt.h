@@ -129,6 +129,17 @@ struct FormMgr {
 LRTAPI FormMgr* FMrecord(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
 LRTAPI void FMsetTitle(UIManager* document, const char* text);
+// A page of a form: its colour, fill and whether it is the current page.
+struct FormPage : FormObj {
+  std::uint32_t colour;  // RGB; 0x40000000 translucent
+  std::uint32_t patternColour;
+  std::uint8_t patternStyle;
+  std::uint32_t pageState;  // bit 0: the current page
+  std::uint32_t objectRef;
+};
+constexpr std::uint32_t kFMPageDisplayed = 0x8;   // window state: laid out for display
+constexpr std::uint32_t kFMPageSeveral = 0x1000;  // window state: the form has more than one page
+constexpr std::uint32_t kFMPageHidden = 0x21000;  // mode bits of a page not shown
 // A document object: a window manager with the document record beside it.
 struct FormDocument : UIManager {
   FormMgr* record;
@@ -269,3 +280,14 @@ LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, ch
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
 LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);
+
+// ---------------------------------------------------------------------------------------------
+// Pages: numbered from 1 in the order of the form's top-level objects.
+LRTAPI UIObject* FormPageAdd(UIManager* form);
+LRTAPI int FormPageByObject(UIManager* form, UIObject* page);  // 0: not a page of the form
+LRTAPI UIObject* FormPageNth(UIManager* form, int n);           // the last page for an n past it
+LRTAPI int FormPageCurrent(UIManager* form);                    // 0: none
+LRTAPI int FormPageGoto(UIManager* form, int n);
+LRTAPI void ShowPage(UIManager* form, int n);
+// Switches between one page at a time (display flag 0x2000) and the tiled views (0x4000 across).
+LRTAPI void SetPageView(UIManager* form, std::uint32_t view);
