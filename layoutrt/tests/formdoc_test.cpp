@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "docfixture.h"
+#include "coresvc/printing.h"
+#include "win32/winspool.h"
 #include "objsvc/props.h"
 
 namespace formdoc_test {
@@ -537,3 +539,112 @@ TEST_F(Pages, PagesOfADocumentAreWrittenAndReadInOrder) {
   EXPECT_TRUE(write(back) == b);
 }
 }  // namespace pages_test
+
+static bool operator==(const LongRect& a, const LongRect& b) { return EqualLongRect(&a, &b) != 0; }
+
+namespace design_test {
+class NewDesign : public formdoc_test::FormDoc {
+ protected:
+  UIManager* create(int kind) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    if (d) docs.push_back(d);
+    return d;
+  }
+};
+
+TEST_F(NewDesign, KindsPagesAndTheReportsPaper) {
+  EXPECT_EQ(nullptr, create(9)) << "no such kind";
+  UIManager* form = create(1);
+  ASSERT_TRUE(form);
+  const FormMgr* f = rec(form);
+  EXPECT_EQ(1, FormPageByObject(form, FormPageNth(form, 1))) << "a new form has its first page";
+  EXPECT_EQ(1u, f->pageCount);
+  EXPECT_EQ(f->pageWidth, FormPageNth(form, 1)->width);
+  EXPECT_EQ(kFMDispScreen, f->displayFlags & kFMDispScreen) << "a form is laid out for the screen";
+  EXPECT_EQ(0x804u, f->windowState & 0x804);
+  EXPECT_EQ(kDocNeedsCompile, DsvtDocumentOf(form)->state & kDocNeedsCompile);
+  EXPECT_EQ(1u, static_cast<FormDocument*>(static_cast<UIObject*>(form))->documentType);
+  // A report without a printer: the paper of the user's language, half an inch inside.
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  for (int i = 0; i < 3; i++) prnDeinitPrinter(desk->window());
+  ASSERT_EQ(0, prnIsPrinterAvailable());
+  UIManager* report = create(2);
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
+  ASSERT_TRUE(report);
+  const FormMgr* r = rec(report);
+  std::int32_t w = 0, h = 0;
+  FMpaperOfLanguage(GetUserDefaultLangID(), &w, &h);
+  EXPECT_EQ(w, r->pageWidth);
+  EXPECT_EQ(h, r->pageHeight);
+  EXPECT_EQ((LongRect{720, 720, w - 720, h - 720}), r->printable);
+  EXPECT_EQ(0u, r->displayFlags & kFMDispScreen);
+  EXPECT_EQ(1, r->orientation);
+  EXPECT_EQ(0xFFFFFFu, r->colour);
+  EXPECT_EQ(2u, static_cast<FormDocument*>(static_cast<UIObject*>(report))->documentType);
+}
+
+TEST_F(NewDesign, PaperByLanguageAndTheSmallestScreenPage) {
+  struct Case {
+    LANGID language;
+    std::int32_t width, height;
+  };
+  for (const Case& c : {Case{0x0409, 12240, 15840}, Case{0x1009, 12240, 15840}, Case{0x0809, 11908, 16833},
+                        Case{0x0407, 11908, 16833}, Case{0x0c0c, 11908, 16833}}) {
+    std::int32_t w = 0, h = 0;
+    FMpaperOfLanguage(c.language, &w, &h);
+    EXPECT_EQ(c.width, w) << std::hex << c.language;
+    EXPECT_EQ(c.height, h) << std::hex << c.language;
+  }
+  // A desktop under two inches each way gives a page of two inches each way.
+  MoveWindow(desk->mdiClient(), 0, 0, 100, 100, FALSE);
+  UIManager* form = create(1);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(2880, rec(form)->pageWidth);
+  EXPECT_EQ(2880, rec(form)->pageHeight);
+  // A larger one: its client area less two scroll bars, in twips.
+  MoveWindow(desk->mdiClient(), 0, 0, 960 + 2 * GetSystemMetrics(SM_CXVSCROLL), 480, FALSE);
+  FMpageLayout layout{};
+  layout.margins = LongRect{100, 100, 100, 100};
+  FMscreenDimensions(desk->window(), &layout);
+  HDC dc = GetDC(desk->window());
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(desk->window(), dc);
+  EXPECT_EQ(960 * 1440 / dpi, layout.pageWidth);
+  EXPECT_EQ((LongRect{100, 100, layout.pageWidth - 100, layout.pageHeight - 100}), layout.printable);
+}
+
+TEST_F(NewDesign, ScrollBarsFromTheDesktopSetting) {
+  constexpr std::uint32_t bars = 0x3C;
+  struct Case {
+    const char* value;  // null: no setting
+    std::uint32_t expected;
+  };
+  for (const Case& c : {Case{"tRUE", bars}, Case{"no", 0}, Case{nullptr, bars}}) {
+    if (c.value)
+      desk->setSetting("Properties", "ScrollBarsInForms", c.value);
+    else
+      desk->removeSetting("Properties", "ScrollBarsInForms");
+    UIManager* d = create(1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(c.expected, d->scrollFlags & bars) << (c.value ? c.value : "none");
+  }
+}
+
+TEST_F(NewDesign, KindServices) {
+  UIManager* script = create(4);
+  ASSERT_TRUE(script);
+  for (int mode : {1, 2, 3}) EXPECT_EQ(0, FMtoolBarResId(script, mode)) << mode;
+  EXPECT_EQ(29, FMctnClass(script));
+  UIManager* form = create(1);
+  EXPECT_EQ(7000, FMtoolBarResId(form, 2));
+  EXPECT_EQ(7001, FMtoolBarResId(form, 1));
+  EXPECT_EQ(27, FMctnClass(form));
+  struct Row {
+    int type, file;
+  };
+  for (const Row& r : {Row{1, 3}, Row{2, 4}, Row{4, 6}, Row{5, 22}, Row{3, 0}}) EXPECT_EQ(r.file, FMdesignToFileType(r.type));
+  FMsetNeedsCompile(form, 0);
+  EXPECT_EQ(0u, DsvtDocumentOf(form)->state & kDocNeedsCompile);
+}
+}  // namespace design_test

@@ -124,6 +124,8 @@ struct FormMgr {
   std::uint8_t legacyLayout;
   HWND frame;
   FMkeptBytes* dataModel;  // the data-model records as read
+  LongRect margins;
+  std::uint32_t windowState;  // 0x4 and 0x800 for every document
 };
 // The document record of a document object, or null.
 LRTAPI FormMgr* FMrecord(UIObject* document);
@@ -291,3 +293,36 @@ LRTAPI int FormPageGoto(UIManager* form, int n);
 LRTAPI void ShowPage(UIManager* form, int n);
 // Switches between one page at a time (display flag 0x2000) and the tiled views (0x4000 across).
 LRTAPI void SetPageView(UIManager* form, std::uint32_t view);
+
+// ---------------------------------------------------------------------------------------------
+// New documents. Kinds: 1 form, 2 and 3 report, 4 script, 5 library.
+struct FMpageLayout {
+  std::int32_t kind;  // 2: laid out for the printer
+  std::int32_t pageWidth, pageHeight;
+  std::int32_t reserved[2];
+  LongRect margins;
+  LongRect printable;
+};
+struct TableLink;
+struct FMnewDesignSpec {
+  TableLink* dataModel;
+  std::int32_t fieldCount;
+  void* fieldList;
+  std::uint32_t layoutFlags;
+  std::int32_t reserved[2];
+  FMpageLayout layout;
+  std::int32_t printWords[2];
+  std::int32_t gridUnits;
+  std::int32_t reserved2[2];
+  std::uint16_t styleSheet;
+};
+LRTAPI UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, int kind, int wantedKind,
+                                      const FMnewDesignSpec* spec, const char* defaultName);
+// The screen page: the desktop's client area less two scroll bars, at least two inches each way.
+LRTAPI void FMscreenDimensions(HWND desktop, FMpageLayout* layout);
+// The paper of a language without a printer: letter for US and Canadian English, else A4.
+LRTAPI void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* height);
+LRTAPI int FMdesignToFileType(int documentType);
+LRTAPI int FMtoolBarResId(UIManager* document, int mode);
+LRTAPI int FMctnClass(UIManager* document);
+LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
