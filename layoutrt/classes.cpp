@@ -31,6 +31,8 @@ UIClassInfo makeClass(const char* name, std::uint32_t key, std::uint32_t size, s
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase);
 int foSave(UIObject* o, BIOSTRUCT* s, int phase);
 int foDestroy(UIObject* o);
+UIObject* foCreate(UIClassInfo* cls);
+int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target);
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
 UIObject* fmCreate(UIClassInfo* cls);
@@ -41,6 +43,9 @@ UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
 
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
+  c.version = 4;
+  c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
+  c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(foLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
@@ -179,20 +184,45 @@ UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->windowState = from->windowState;
   to->formFlags = from->formFlags;
   to->form = from->form;
+  // The pair knows each other until either goes; an earlier copy forgets the original.
+  if (auto* earlier = static_cast<FormObj*>(from->twin); earlier && earlier->twin == o && !(earlier->modeBits & 0x60))
+    earlier->twin = nullptr;
+  from->twin = copy;
+  to->twin = o;
+  if (flags & 0x40) {
+    to->nextTab = from->nextTab;
+    to->prevTab = from->prevTab;
+  }
   if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   return copy;
 }
+UIObject* foCreate(UIClassInfo* cls) {
+  UIObject* o = parentOp<UIOcreateOp>(gFormObjClass, kSlotCreate)(cls);
+  if (o) static_cast<FormObj*>(o)->formFlags = kFONew;
+  return o;
+}
+int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = parentOp<UIOresolveIdsOp>(gFormObjClass, kSlotResolveIds)(o, table, count);
+  const int own = resolvePlaced(static_cast<FormObj*>(o), table, count);
+  return rc ? rc : own;
+}
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
-  // Not built: the placed-object records and those of each object class.
-  return phase == 1 ? keepRest(o, s, &static_cast<FormObj*>(o)->kept) : 0;
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedRecords(static_cast<FormObj*>(o), s)) return rc;
+  // Not built: the records of each object class, after the placed-object records.
+  return o->cls == &gFormObjClass ? 0 : keepRest(o, s, &static_cast<FormObj*>(o)->kept);
 }
 int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
-  return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
+  if (phase != 1) return 0;
+  if (int rc = savePlacedRecords(static_cast<FormObj*>(o), s)) return rc;
+  return writeKept(s, static_cast<FormObj*>(o)->kept);
 }
 int foDestroy(UIObject* o) {
   auto* f = static_cast<FormObj*>(o);
+  if (auto* twin = static_cast<FormObj*>(f->twin); twin && twin->twin == o) twin->twin = nullptr;
+  f->twin = nullptr;
   UIManager* m = static_cast<UIContainer*>(o)->manager;
   if (m && (m->deferral & kUIDefDestroy)) return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
   freeKept(&f->kept);

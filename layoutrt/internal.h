@@ -43,6 +43,11 @@ const PRpropEntry* formPropertyList(int* count);
 void retileAfter(FormDocument* d, UIObject* page);
 int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
 void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r);
+// The placed-object records.
+int savePlacedRecords(FormObj* o, BIOSTRUCT* s);
+int loadPlacedRecords(FormObj* o, BIOSTRUCT* s);
+int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count);
+int FOBtagEndOfRecord(BIOSTRUCT* s);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -73,19 +73,20 @@ class FormDoc : public docfile_test::DocFileBase {
     b.erase(b.begin() + long(at), b.begin() + long(at + count));
     b.insert(b.begin() + long(at), with.begin(), with.end());
   }
-  // The Form's version in the class table (from 196: names, each with four version bytes).
-  static void setFormVersion(Bytes& b, std::uint8_t version) {
+  // A class's version in the class table (from 196: names, each with four version bytes).
+  static void setClassVersion(Bytes& b, const char* cls, std::uint8_t version) {
     for (std::size_t at = 196; at + 9 < b.size();) {
       const std::string name(reinterpret_cast<const char*>(&b[at]));
-      if (name == "Form") {
-        b[at + 5] = version;
+      if (name == cls) {
+        b[at + name.size() + 1] = version;
         return;
       }
       if (name.empty()) break;
       at += name.size() + 5;
     }
-    FAIL() << "no Form in the class table";
+    FAIL() << "no " << cls << " in the class table";
   }
+  static void setFormVersion(Bytes& b, std::uint8_t version) { setClassVersion(b, "Form", version); }
   static FormMgr* rec(UIManager* d) { return FMrecord(d); }
 };
 
@@ -648,3 +649,127 @@ TEST_F(NewDesign, KindServices) {
   EXPECT_EQ(0u, DsvtDocumentOf(form)->state & kDocNeedsCompile);
 }
 }  // namespace design_test
+
+namespace placed_test {
+using docfile_test::Bytes;
+using docfile_test::u16;
+class Placed : public formdoc_test::FormDoc {
+ protected:
+  // A form with a page holding a box and a button.
+  UIManager* boxAndButton(FormObj** box, FormObj** button) {
+    UIManager* d = newOf("Form");
+    UIObject* page = add(d, "Page", "Page1");
+    *box = static_cast<FormObj*>(add(page, "Box", "Box1"));
+    *button = static_cast<FormObj*>(add(page, "Button", "OK"));
+    return d;
+  }
+  // The placed-object records of the object whose flags record carries `flags`: from the first
+  // record before it (a tooltip) to its end record.
+  static std::vector<Record> placedRecords(const Bytes& b, std::uint16_t flags, std::size_t from = 0) {
+    std::vector<Record> out;
+    for (std::size_t at = from; at + 10 <= b.size(); ++at) {
+      if (!(u16(b, at) == 21 && u16(b, at + 2) == 10 && u16(b, at + 4) == flags)) continue;
+      // Back over a tooltip id and a tooltip record, when there are.
+      std::size_t start = at;
+      if (start >= 8 && u16(b, start - 8) == 73 && u16(b, start - 6) == 8) start -= 8;
+      for (std::size_t back = 12; back < 400 && back <= start; ++back)
+        if (u16(b, start - back) == 69 && u16(b, start - back + 2) == back) {
+          start -= back;
+          break;
+        }
+      for (std::size_t p = start; p + 4 <= b.size();) {
+        const std::uint16_t tag = u16(b, p), length = u16(b, p + 2);
+        if (length < 4 || p + length > b.size()) break;
+        out.push_back({tag, p, Bytes(b.begin() + long(p) + 4, b.begin() + long(p) + length)});
+        if (tag == 0) break;
+        p += length;
+      }
+      break;
+    }
+    return out;
+  }
+  static std::vector<std::uint16_t> tagsOf(const std::vector<Record>& r) {
+    std::vector<std::uint16_t> t;
+    for (const Record& x : r) t.push_back(x.tag);
+    return t;
+  }
+};
+
+TEST_F(Placed, NewObjectsAndTheirRecordsOnlyWhenSet) {
+  FormObj *box = nullptr, *button = nullptr;
+  UIManager* d = boxAndButton(&box, &button);
+  EXPECT_EQ(kFONew, box->formFlags);
+  EXPECT_EQ(kFOSelectable | kFOContainObjects, box->formFlags & (kFOSelectable | kFOContainObjects | kFOTabStop))
+      << "Selectable and ContainObjects, not TabStop";
+  // Nothing set: flags, tab links, more flags, end.
+  box->formFlags = 0x1003;
+  EXPECT_EQ((std::vector<std::uint16_t>{21, 48, 50, 60, 0}), tagsOf(placedRecords(write(d), 0x1003)));
+  // A tooltip and its string id, an owner, a tab link, high flag bits and the disabled bit.
+  box->tooltipText = static_cast<char*>(std::malloc(8));
+  std::strcpy(box->tooltipText, "Orders");
+  box->tooltip = 0x11223344;
+  box->toolTipStringId = 9;
+  box->owner = button;
+  box->nextTab = button;
+  button->prevTab = box;
+  box->formFlags = 0x50003;
+  box->modeBits |= kUIMDisabled;
+  const Bytes b = write(d);
+  const std::vector<Record> r = placedRecords(b, 0x0003);
+  ASSERT_EQ((std::vector<std::uint16_t>{69, 73, 21, 48, 50, 60, 0}), tagsOf(r));
+  EXPECT_EQ(Bytes({15, 0, 0x44, 0x33, 0x22, 0x11, 7, 0, 'O', 'r', 'd', 'e', 'r', 's', 0}), r[0].body);
+  EXPECT_EQ(Bytes({4, 0, 5, 0, 0, 0, 0, 0}), r[5].body);
+  UIManager* back = read(b);
+  ASSERT_TRUE(back) << FMlastReadError();
+  auto* page = static_cast<UIContainer*>(FormPageNth(back, 1));
+  auto* box2 = static_cast<FormObj*>(page->first);
+  auto* button2 = static_cast<FormObj*>(box2->next);
+  EXPECT_STREQ("Orders", box2->tooltipText);
+  EXPECT_EQ(0x11223344u, box2->tooltip);
+  EXPECT_EQ(9, box2->toolTipStringId);
+  EXPECT_EQ(button2, box2->owner);
+  EXPECT_EQ(button2, box2->nextTab);
+  EXPECT_EQ(box2, button2->prevTab);
+  EXPECT_EQ(0x50003u, box2->formFlags);
+  EXPECT_EQ(kUIMDisabled, box2->modeBits & kUIMDisabled);
+  EXPECT_TRUE(write(back) == b);
+}
+
+TEST_F(Placed, OlderRecordsAndLinksOutsideTheDocument) {
+  FormObj *box = nullptr, *button = nullptr;
+  UIManager* d = boxAndButton(&box, &button);
+  box->formFlags = 0x0043;  // a tab target
+  box->tooltipText = static_cast<char*>(std::malloc(4));
+  std::strcpy(box->tooltipText, "ab");
+  const Bytes b = write(d);
+  const std::vector<Record> r = placedRecords(b, 0x0043);
+  ASSERT_EQ(69, r.at(0).tag);
+  // The old tooltip layout: a data size of 262, the value and a 256-byte text block.
+  Bytes old = b;
+  Bytes record69 = {69, 0, 0x0A, 0x01, 0x06, 0x01, 7, 0, 0, 0};  // 266 bytes: size 262
+  record69.resize(4 + 262, 0);
+  const char text[] = "An old tooltip";
+  std::memcpy(&record69[10], text, sizeof text);
+  splice(old, SIZE_MAX, r[0].at, r[0].body.size() + 4, record69);
+  UIManager* back = read(old);
+  ASSERT_TRUE(back) << FMlastReadError();
+  auto* box2 = static_cast<FormObj*>(static_cast<UIContainer*>(FormPageNth(back, 1))->first);
+  EXPECT_STREQ("An old tooltip", box2->tooltipText);
+  EXPECT_EQ(7u, box2->tooltip);
+  EXPECT_EQ(0x43u, box2->formFlags) << "version 4 keeps the tab-target bit";
+  // Class version 2 drops it.
+  Bytes v2 = b;
+  setClassVersion(v2, "FormObj", 2);
+  back = read(v2);
+  ASSERT_TRUE(back) << FMlastReadError();
+  box2 = static_cast<FormObj*>(static_cast<UIContainer*>(FormPageNth(back, 1))->first);
+  EXPECT_EQ(0x03u, box2->formFlags);
+  // An owner past the object count is refused.
+  Bytes far = b;
+  const std::size_t flags = r[1].at;
+  ASSERT_EQ(21, u16(far, flags));
+  far[flags + 6] = 200;
+  EXPECT_EQ(nullptr, read(far));
+  EXPECT_EQ(kFMBadFile, FMlastReadError());
+}
+}  // namespace placed_test

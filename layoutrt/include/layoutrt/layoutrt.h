@@ -60,9 +60,20 @@ struct FMkeptBytes;
 struct FormObj : UIContainer {
   UIManager* form;  // the document the object belongs to, or null (prototypes)
   std::uint32_t windowState;
-  std::uint32_t formFlags;
+  std::uint32_t formFlags;  // the placed object's state bits (kFOSelectable ...)
   FMkeptBytes* kept;
+  std::uint32_t selectState;
+  UIObject* dataOwner;
+  UIObject* owner;
+  UIObject* twin;
+  UIObject* nextTab;
+  UIObject* prevTab;
+  std::int32_t toolTipStringId;
 };
+// State bits of placed objects (a new object has kFONew).
+constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
+                        kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
+                        kFORemovable = 0x1000, kFONew = 0x103B;
 
 // The document record: what belongs to the whole document (page, grid, window style, title,
 // publishing settings, string list). Owned by the document object.
