@@ -111,6 +111,9 @@ std::vector<UIClassInfo>& objectClasses() {
         c.minReader = 4;
         c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(pageCreate);
         c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(pageClone);
+        c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(pageLoad);
+        c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(pageSave);
+        c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
       }
     return r;
   }();
@@ -202,22 +205,32 @@ UIObject* foCreate(UIClassInfo* cls) {
   return o;
 }
 int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  return resolvePlacedPart(o, table, count);
+}
+}  // namespace
+// The container's part and the placed-object records, before a class's own records.
+int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
+  return phase == 1 ? loadPlacedRecords(static_cast<FormObj*>(o), s) : 0;
+}
+int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? savePlacedRecords(static_cast<FormObj*>(o), s) : 0;
+}
+int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count) {
   const int rc = parentOp<UIOresolveIdsOp>(gFormObjClass, kSlotResolveIds)(o, table, count);
   const int own = resolvePlaced(static_cast<FormObj*>(o), table, count);
   return rc ? rc : own;
 }
+namespace {
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
-  if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
-  if (phase != 1) return 0;
-  if (int rc = loadPlacedRecords(static_cast<FormObj*>(o), s)) return rc;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
   // Not built: the records of each object class, after the placed-object records.
-  return o->cls == &gFormObjClass ? 0 : keepRest(o, s, &static_cast<FormObj*>(o)->kept);
+  return phase != 1 || o->cls == &gFormObjClass ? 0 : keepRest(o, s, &static_cast<FormObj*>(o)->kept);
 }
 int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
-  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
-  if (phase != 1) return 0;
-  if (int rc = savePlacedRecords(static_cast<FormObj*>(o), s)) return rc;
-  return writeKept(s, static_cast<FormObj*>(o)->kept);
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
 }
 int foDestroy(UIObject* o) {
   auto* f = static_cast<FormObj*>(o);

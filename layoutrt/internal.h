@@ -48,6 +48,14 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s);
 int loadPlacedRecords(FormObj* o, BIOSTRUCT* s);
 int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count);
 int FOBtagEndOfRecord(BIOSTRUCT* s);
+int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
+int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
+int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count);
+// The page's own operations.
+int pageLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
+int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
+void pagesLinked(UIManager* document);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "coresvc/biostream.h"
 #include "internal.h"
 
 namespace layoutrt {
@@ -67,6 +68,89 @@ void makeCurrent(FormPage* page, bool current, bool hideOthers) {
   }
 }
 }  // namespace
+
+// The page record (22): colour, pattern colour, pattern style, page state; older versions hold
+// the colour only (1, 2) or no page state (3).
+int pageSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  auto* p = static_cast<FormPage*>(o);
+  std::uint8_t b[11];
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  put32(0, p->colour);
+  put32(4, p->patternColour);
+  b[8] = p->patternStyle;
+  b[9] = std::uint8_t(p->pageState);
+  b[10] = std::uint8_t(p->pageState >> 8);
+  BIORECORD r{};
+  r.tag = 22;
+  r.shortLength = 15;
+  int rc = bioOpenRecord(s, &r);
+  if (!rc) rc = bioWrite(s, b, 11);
+  if (!rc) rc = bioCloseRecord(s, &r);
+  return rc ? rc : FOBtagEndOfRecord(s);
+}
+
+int pageLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  auto* p = static_cast<FormPage*>(o);
+  if (phase != 1) {
+    p->windowState |= 0x80000;
+    return 0;
+  }
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const int version = FMgetLoadVersion(kFMTypePage);
+  if (version == 0) return kFMContinueRead;
+  std::uint8_t b[64];
+  for (;;) {
+    if (FMrecordBytesLeft(s) <= 0) break;
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    LONG n = length - (bioGetPosition(s) - r.start);
+    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+    const LONG take = n < LONG(sizeof b) ? n : LONG(sizeof b);
+    if (take > 0) {
+      if (int rc = bioRead(s, b, take)) return rc;
+      if (s->transferCount != take) return BIOERR_READ;
+    }
+    if (n > take)
+      if (int rc = bioSeekForRead(s, n - take)) return rc;
+    if (int rc = bioCloseRecord(s, &r)) return rc;
+    if (r.tag == 0) break;
+    if (r.tag != 22) continue;
+    auto get32 = [&](int at) { return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24); };
+    if (take < 4) return BIOERR_RECLEN;
+    p->colour = get32(0);
+    p->patternStyle = 0;
+    if (version >= 3) {
+      if (take < 9) return BIOERR_RECLEN;
+      p->patternColour = get32(4);
+      p->patternStyle = b[8];
+    }
+    if (version >= 4) {
+      if (take < 11) return BIOERR_RECLEN;
+      p->pageState = std::uint32_t(b[9] | b[10] << 8);
+    }
+  }
+  p->windowState &= ~0x10u;
+  if (version < 2 && p->left == 0 && p->top == 0) {
+    if (p->modeBits & 0x2000)
+      p->modeBits &= ~0x2000u;
+    else
+      p->pageState |= 1;
+  }
+  p->windowState |= kFMPageSeveral | 0x80000;
+  return 0;
+}
+
+int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  return resolvePlacedPart(o, table, count);
+}
+
+// After a document's objects are linked: a single page is alone.
+void pagesLinked(UIManager* document) { markSeveral(document, countPages(document)); }
 
 // The document keeps its pages end to end after `page` moved or changed size.
 void retileAfter(FormDocument* d, UIObject* page) {

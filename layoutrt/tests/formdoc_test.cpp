@@ -532,12 +532,40 @@ TEST_F(Pages, AcrossAndOnePageAtATime) {
 
 TEST_F(Pages, PagesOfADocumentAreWrittenAndReadInOrder) {
   UIManager* d = threePages(0);
+  ASSERT_EQ(0, FormPageGoto(d, 2));
+  page(d, 2)->colour = 0x40123456;
+  page(d, 2)->patternColour = 0x0000FF;
+  page(d, 2)->patternStyle = 3;
   const Bytes b = write(d);
   UIManager* back = read(b);
   ASSERT_TRUE(back);
   EXPECT_EQ(3u, rec(back)->pageCount);
   for (int n = 1; n <= 3; ++n) EXPECT_EQ((n - 1) * 15840, page(back, n)->top) << n;
+  EXPECT_EQ(2, FormPageCurrent(back)) << "the current page is stored";
+  EXPECT_EQ(0x40123456u, page(back, 2)->colour);
+  EXPECT_EQ(0x0000FFu, page(back, 2)->patternColour);
+  EXPECT_EQ(3, page(back, 2)->patternStyle);
+  EXPECT_EQ(kFMPageSeveral, page(back, 1)->windowState & kFMPageSeveral);
   EXPECT_TRUE(write(back) == b);
+  // A page of version 3 holds no page state; one of version 2 no pattern.
+  Bytes v3 = b;
+  setClassVersion(v3, "Page", 3);
+  back = read(v3);
+  ASSERT_TRUE(back) << FMlastReadError();
+  EXPECT_EQ(0, FormPageCurrent(back));
+  EXPECT_EQ(3, page(back, 2)->patternStyle);
+  Bytes v2 = b;
+  setClassVersion(v2, "Page", 2);
+  back = read(v2);
+  ASSERT_TRUE(back) << FMlastReadError();
+  EXPECT_EQ(0x40123456u, page(back, 2)->colour);
+  EXPECT_EQ(0, page(back, 2)->patternStyle);
+  // A document of one page: that page is alone.
+  UIManager* single = newOf("Form");
+  FormPageAdd(single);
+  back = read(write(single));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(0u, page(back, 1)->windowState & kFMPageSeveral);
 }
 }  // namespace pages_test
 
