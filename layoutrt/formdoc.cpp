@@ -257,7 +257,7 @@ void freeFormRecord(FormMgr* f) {
   std::free(f->htmlParams);
   std::free(f->stringListFile);
   freeKept(&f->dataModel);
-  // Not built: the string list handle belongs to txtlist's loader (object creation and string lists).
+  freeStringList(f);
   delete f;
 }
 

@@ -162,9 +162,19 @@ int putStringListFile(FormDocument* d, const char* text) {
   }
   std::free(f->stringListFile);
   f->stringListFile = name;
-  // Not built: reading the list and setting its texts (FMCheckStringList, FMLoadStringList,
-  // FMSetSLIDTextAll) come with the string lists of object creation.
   notifyChanged(d, 292);
+  if (FMCheckStringList(d)) {
+    int rc = FMLoadStringList(d);
+    if (!rc) rc = FMSetSLIDTextAll(d);
+    if (rc) {
+      if (APInfo* app = AppGetInfo()) {
+        OpenErrorStack(app);
+        LogErrorStack(app, DWORD(rc), 1);
+        CloseErrorStackNoShow(app, nullptr);
+      }
+      return rc;
+    }
+  }
   return 0;
 }
 }  // namespace
@@ -371,8 +381,8 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
       const std::int32_t n = *static_cast<const std::int32_t*>(value);
       if (n < 0) return kPRIllegalValue;
       f->titleStringId = std::uint32_t(n);
-      // Not built: applying the string list's text (FMapplyStringListText).
-      break;
+      notifyChanged(d, id);
+      return FMapplyStringListText(d);
     }
     case 37: f->colour = *static_cast<const std::uint32_t*>(value); break;
     case 2: {

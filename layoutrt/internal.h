@@ -56,6 +56,7 @@ int pageLoad(UIObject* o, BIOSTRUCT* s, int phase);
 int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
 int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 void pagesLinked(UIManager* document);
+void freeStringList(FormMgr* f);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -250,8 +250,7 @@ UIObject* FormPageAdd(UIManager* form) {
   FormDocument* d = documentOf(form);
   if (!d || !d->record) return nullptr;
   FormMgr* f = d->record;
-  // Not built: FMcreateObjectOfClass (a copy of the Page prototype of the style sheet).
-  UIObject* page = CreateObjectOfClass(0, FindUIClassInfo("Page"));
+  UIObject* page = FMcreateObjectOfClass(form, FindUIClassInfo("Page"));
   if (!page) return nullptr;
   page->width = f->pageWidth;
   page->height = f->pageHeight;

@@ -10,6 +10,7 @@
 #include "docfixture.h"
 #include "coresvc/printing.h"
 #include "win32/winspool.h"
+#include "maker/txtlist.h"
 #include "objsvc/props.h"
 
 namespace formdoc_test {
@@ -801,3 +802,107 @@ TEST_F(Placed, OlderRecordsAndLinksOutsideTheDocument) {
   EXPECT_EQ(kFMBadFile, FMlastReadError());
 }
 }  // namespace placed_test
+
+namespace strings_test {
+class StringLists : public formprops_test::FormProps {
+ protected:
+  std::string writeList(const char* name, const char* text) {
+    char dir[MAX_PATH], path[MAX_PATH + 64];
+    GetTempPathA(MAX_PATH, dir);
+    std::snprintf(path, sizeof path, "%s%s%u.vnr", dir, name, unsigned(GetCurrentProcessId()));
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, text, DWORD(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    files.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    formprops_test::FormProps::TearDown();
+    for (const std::string& f : files) DeleteFileA(f.c_str());
+  }
+  std::vector<std::string> files;
+};
+
+TEST_F(StringLists, TheTitleComesFromTheListByItsId) {
+  UIManager* d = newOf("Form");
+  const std::string path = writeList("titles", "VNR1\n7=Orders by region\n");
+  // A name without its extension is looked for with ".vnr".
+  const std::string bare = path.substr(0, path.size() - 4);
+  EXPECT_EQ(0, putText(d, 292, path));
+  std::int32_t id = 7;
+  EXPECT_EQ(0, UIOputProperty(d, 293, &id));
+  EXPECT_EQ("Orders by region", getText(d, 197));
+  EXPECT_EQ(0, FMCheckStringList(d)) << "read once, not again until the file changes";
+  rec(d)->optionFlags |= kFMOptStringListRefresh;
+  EXPECT_EQ(1, FMCheckStringList(d));
+  rec(d)->optionFlags &= ~kFMOptStringListRefresh;
+  // An id the list does not hold: logged, not fatal, the title stays.
+  id = 8;
+  EXPECT_EQ(0, UIOputProperty(d, 293, &id));
+  DWORD code = 0;
+  EXPECT_EQ("String List : The specified string identifier is invalid.", lastMessage(&code));
+  EXPECT_EQ(39425u, code);
+  EXPECT_EQ("Orders by region", getText(d, 197));
+  // The same list by its bare name; the document reads it itself.
+  UIManager* other = newOf("Form");
+  std::free(rec(other)->stringListFile);
+  rec(other)->stringListFile = static_cast<char*>(std::malloc(bare.size() + 1));
+  std::strcpy(rec(other)->stringListFile, bare.c_str());
+  rec(other)->titleStringId = 7;
+  EXPECT_EQ(1, FMCheckStringList(other));
+  EXPECT_EQ(0, FMLoadStringList(other));
+  EXPECT_EQ(0, FMSetSLIDTextAll(other));
+  EXPECT_EQ("Orders by region", getText(other, 197));
+  // A damaged list file is refused with its code.
+  const std::string bad = writeList("damaged", "not a list\n");
+  EXPECT_EQ(39427, putText(other, 292, bad));
+  int fatal = 0;
+  EXPECT_EQ(39426, FMcategorizeSLErr(SL_ERR_NO_FILE, &fatal));
+  EXPECT_EQ(1, fatal);
+  EXPECT_EQ(39425, FMcategorizeSLErr(SL_ERR_NO_STRING, &fatal));
+  EXPECT_EQ(0, fatal);
+  lastMessage();
+}
+
+TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
+  UIManager* d = newOf("Form");
+  UIObject* box = add(d, "Box", "Model");
+  box->width = 1234;
+  StyleSheet* sheet = StyleSheetFetch(desk->window(), app, -1);
+  ASSERT_TRUE(sheet);
+  UIObject* proto = FMmakePrototype(box, 0);
+  ASSERT_EQ(0, StyleSheetStore(sheet, proto));
+  UIObject* made = FMcreateObjectOfClass(d, FindUIClassInfo("Box"));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(1234, made->width) << "a copy of the prototype";
+  EXPECT_EQ(nullptr, static_cast<FormObj*>(proto)->twin) << "the prototype keeps no pair";
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(made)->manager);
+  UIOdestroy(made);
+  UIObject* plain = FMcreateObjectOfClass(nullptr, FindUIClassInfo("Box"));
+  ASSERT_TRUE(plain);
+  EXPECT_NE(1234, plain->width) << "without a document: a fresh object";
+  UIOdestroy(plain);
+  // A new button drops the tab-order caches: links not set by NextTab go.
+  auto* a = static_cast<FormObj*>(add(d, "Button", "A"));
+  auto* b = static_cast<FormObj*>(add(d, "Button", "B"));
+  auto* c = static_cast<FormObj*>(add(d, "Button", "C"));
+  a->nextTab = b;
+  b->prevTab = a;
+  b->nextTab = c;
+  b->formFlags |= 0x8000;  // set by NextTab
+  c->prevTab = b;
+  rec(d)->state &= ~kFMStCachesStale;
+  UIObject* button = FMcreateObjectOfClass(d, FindUIClassInfo("Button"));
+  EXPECT_EQ(nullptr, a->nextTab);
+  EXPECT_EQ(nullptr, b->prevTab);
+  EXPECT_EQ(c, b->nextTab);
+  EXPECT_EQ(kFMStCachesStale, rec(d)->state & kFMStCachesStale);
+  UIOdestroy(button);
+  // Deleting to the undo stack destroys at once.
+  UIObject* gone = add(d, "Box", "Gone");
+  EXPECT_EQ(0, FMdeleteToUndoStack(d, gone));
+  EXPECT_EQ(nullptr, UICfindName(d, "Gone", 1, 0));
+}
+}  // namespace strings_test

@@ -337,3 +337,18 @@ LRTAPI int FMdesignToFileType(int documentType);
 LRTAPI int FMtoolBarResId(UIManager* document, int mode);
 LRTAPI int FMctnClass(UIManager* document);
 LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
+
+// ---------------------------------------------------------------------------------------------
+// Object creation, the undo stack and the string list.
+// A new object of a class: a copy of the document's prototype of it, else a fresh one.
+LRTAPI UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls);
+LRTAPI void FMdiscardObjectCaches(UIManager* document, UIObject* kept);
+LRTAPI void FMclearUndoStack(UIManager* document);
+LRTAPI int FMdeleteToUndoStack(UIManager* document, UIObject* o);
+LRTAPI int FMcloneToUndoStack(UIManager* document, UIObject* o);
+// String-list errors as the system's codes; *fatal 0 only for an unknown id.
+LRTAPI int FMcategorizeSLErr(int error, int* fatal);
+LRTAPI int FMCheckStringList(UIManager* document);  // 1: the list must be read
+LRTAPI int FMLoadStringList(UIManager* document);
+LRTAPI int FMapplyStringListText(UIManager* document);
+LRTAPI int FMSetSLIDTextAll(UIManager* document);
