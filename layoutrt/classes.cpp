@@ -58,6 +58,8 @@ UIClassInfo gFormClass = [] {
   c.oldestVersion = 13;
   c.minReader = 19;
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
+  c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
+  c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);
   c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fmPutProperty);
@@ -112,6 +114,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(pageCreate);
         c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(pageClone);
         c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(pageLoad);
+        c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(pageDraw);
         c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(pageSave);
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
       }
@@ -136,6 +139,7 @@ UIObject* pageCreate(UIClassInfo* cls) {
   p->scrollFlags |= 0x200;
   // The not-drawn bit (0x1000) of the creation bits is left to the page view.
   p->modeBits |= 0x840;
+  p->objectFlags |= kUIOVisible;  // shown, unless the page view hides it
   p->colour = 0xFFFFFF;
   p->objectRef = 0;
   return o;

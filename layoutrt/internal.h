@@ -57,6 +57,10 @@ int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
 int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 void pagesLinked(UIManager* document);
 void freeStringList(FormMgr* f);
+// The document window's painting.
+void fmDraw(UIObject* o, const LongRect* area);
+void pageDraw(UIObject* o, const LongRect* area);
+LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

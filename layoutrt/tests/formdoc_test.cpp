@@ -11,6 +11,7 @@
 #include "coresvc/printing.h"
 #include "win32/winspool.h"
 #include "maker/txtlist.h"
+#include "uidriver/uidriver.h"
 #include "objsvc/props.h"
 
 namespace formdoc_test {
@@ -906,3 +907,43 @@ TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
   EXPECT_EQ(nullptr, UICfindName(d, "Gone", 1, 0));
 }
 }  // namespace strings_test
+
+namespace window_test {
+class DocWindow : public formdoc_test::FormDoc {};
+
+TEST_F(DocWindow, AThreePageFormPaintsItsPages) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  FormMgr* f = rec(d);
+  // Small pages, one colour each, on a grey form.
+  f->pageWidth = 2880;
+  f->pageHeight = 1440;
+  FormPage* first = static_cast<FormPage*>(FormPageNth(d, 1));
+  LongRect small{0, 0, 2880, 1440};
+  UIop<UICsetChildBoundsOp>(d, kSlotSetChildBounds)(d, first, &small);
+  static_cast<FormPage*>(FormPageAdd(d))->colour = 0x0000FF;
+  static_cast<FormPage*>(FormPageAdd(d))->colour = 0xFF0000;
+  f->colour = 0x808080;
+  // A shown frame of its own (the test desktop is hidden).
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window, d->window);
+  UpdateWindow(window);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, std::string(out ? out : ".") + "/layoutrt_three_pages.png"));
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(window, dc);
+  const int pageHigh = 1440 * dpi / 1440, pageWide = 2880 * dpi / 1440;
+  EXPECT_EQ(RGB(255, 255, 255), vrplat::uidriver::PixelAt(window, 10, pageHigh / 2)) << "page 1 white";
+  EXPECT_EQ(COLORREF(0x0000FF), vrplat::uidriver::PixelAt(window, 10, pageHigh + pageHigh / 2)) << "page 2";
+  EXPECT_EQ(COLORREF(0xFF0000), vrplat::uidriver::PixelAt(window, 10, 2 * pageHigh + pageHigh / 2)) << "page 3";
+  EXPECT_EQ(COLORREF(0x808080), vrplat::uidriver::PixelAt(window, pageWide + 20, 10)) << "the form around them";
+  DestroyWindow(window);
+  DestroyWindow(frame);
+}
+}  // namespace window_test

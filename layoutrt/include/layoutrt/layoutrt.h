@@ -352,3 +352,12 @@ LRTAPI int FMCheckStringList(UIManager* document);  // 1: the list must be read
 LRTAPI int FMLoadStringList(UIManager* document);
 LRTAPI int FMapplyStringListText(UIManager* document);
 LRTAPI int FMSetSLIDTextAll(UIManager* document);
+
+// ---------------------------------------------------------------------------------------------
+// The document's window. Placement: style (0x2000 from the document, 0x4000 hidden), left, top,
+// width, height (CW_USEDEFAULT when not given).
+struct FMplacement {
+  std::int32_t style, left, top, width, height;
+};
+LRTAPI HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
+                                const FMplacement* placement);

@@ -1,0 +1,118 @@
+// The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
+// through the document's draw with its pages' backgrounds, and titled.
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/drawprim.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+UIMwndProcOp parentWndProc() {
+  return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
+}
+UIOdrawOp parentDrawOf(const char* cls) { return reinterpret_cast<UIOdrawOp>(FindUIClassInfo(cls)->ops[kSlotDraw]); }
+
+RECT pixelsOf(UIManager* m, const LongRect& r) {
+  LongPoint in[2] = {{r.left, r.top}, {r.right, r.bottom}}, out[2];
+  UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, out, in, 2);
+  return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
+}
+}  // namespace
+
+// The document draws its own background over what is asked, then its pages.
+void fmDraw(UIObject* o, const LongRect* area) {
+  auto* d = static_cast<FormDocument*>(o);
+  FormMgr* f = d->record;
+  const bool printing = (d->managerFlags & kUIMgrPrinter) != 0;
+  if (f && d->dc &&
+      ((!printing && !(d->managerFlags & 0x100)) ||
+       (f->patternStyle && f->colour != (0x40000000u | 0xFFFFFF)))) {
+    RECT r = pixelsOf(d, *area);
+    InflateRect(&r, 5, 5);
+    FrameRec none{FRAME_NONE, 0, 0};
+    // The default colour is the window's.
+    const DWORD colour = f->colour == 0xFFFFFFFF ? COLOUR_SYSTEM(COLOR_WINDOW) : f->colour;
+    DrawBox(d->dc, &r, colour, f->pattern, f->patternStyle, none);
+  }
+  parentDrawOf("UIManager")(o, area);
+}
+
+// A page shows its background (and then its objects) unless another page is the one shown.
+void pageDraw(UIObject* o, const LongRect* area) {
+  auto* p = static_cast<FormPage*>(o);
+  UIManager* m = UIOmanager(o);
+  const FormMgr* f = FMrecord(m);
+  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
+  if (m && m->dc) {
+    const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
+    if (!printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF))) {
+      RECT r = pixelsOf(m, *area);
+      FrameRec none{FRAME_NONE, 0, 0};
+      DrawBox(m->dc, &r, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle, none);
+    }
+  }
+  parentDrawOf("FormObj")(o, area);
+}
+
+LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      HDC saved = m->dc;
+      m->dc = dc;
+      LongPoint in[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}}, out[2];
+      UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, 2);
+      // The document's own coordinates: its content from the scroll position on.
+      LongRect whole{0, 0, out[1].x + m->scrollX, out[1].y + m->scrollY};
+      UIop<UIOdrawOp>(m, kSlotDraw)(m, &whole);
+      m->dc = saved;
+      EndPaint(window, &ps);
+      return 0;
+    }
+    default: return parentWndProc()(m, window, message, wParam, lParam);
+  }
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
+                         const FMplacement* placement) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !parent) return nullptr;
+  const HWND desktop = GetDesktop(parent);
+  FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+  const bool hidden = (f->windowState & 0x4000) != 0;
+  // Not built: the style from the document's properties and the size to fit the form (window
+  // style and size); a default placement fills the parent.
+  DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (hidden ? WS_DISABLED : WS_VISIBLE);
+  RECT client{};
+  GetClientRect(parent, &client);
+  const int x = at.left == int(CW_USEDEFAULT) ? 0 : at.left, y = at.top == int(CW_USEDEFAULT) ? 0 : at.top;
+  const int w = at.width == int(CW_USEDEFAULT) ? client.right - x : at.width;
+  const int h = at.height == int(CW_USEDEFAULT) ? client.bottom - y : at.height;
+  f->windowState |= 0x8000;
+  HWND window = CreateWindowExA(0, "RT-FormMgr32", nullptr, style, x, y, w, h, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  f->windowState &= ~0x8000u;
+  if (!window) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  UIMattachWindow(document, window);
+  f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
+  f->windowState |= 0x8;
+  HDC dc = GetDC(window);
+  UIMcomputeScaleFactors(document, dc, 0);
+  ReleaseDC(window, dc);
+  // Not built: the zoom (FMzoom), the string lists, design mode, run mode and the tables opened
+  // (the mode changes); the window comes up in design mode as the document is.
+  (void)modeFlags;
+  FMsetTitle(document, nullptr);
+  InvalidateRect(window, nullptr, TRUE);
+  return window;
+}
