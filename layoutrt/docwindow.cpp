@@ -106,10 +106,8 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   UIMattachWindow(document, window);
   f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
   f->windowState |= 0x8;
-  HDC dc = GetDC(window);
-  UIMcomputeScaleFactors(document, dc, 0);
-  ReleaseDC(window, dc);
-  // Not built: the zoom (FMzoom), the string lists, design mode, run mode and the tables opened
+  FMzoom(document, f->zoom);
+  // Not built: the string lists, design mode, run mode and the tables opened
   // (the mode changes); the window comes up in design mode as the document is.
   (void)modeFlags;
   FMsetTitle(document, nullptr);

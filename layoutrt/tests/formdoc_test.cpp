@@ -911,7 +911,7 @@ TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
 namespace window_test {
 class DocWindow : public formdoc_test::FormDoc {};
 
-TEST_F(DocWindow, AThreePageFormPaintsItsPages) {
+TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
   ASSERT_TRUE(d);
   docs.push_back(d);
@@ -943,6 +943,21 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPages) {
   EXPECT_EQ(COLORREF(0x0000FF), vrplat::uidriver::PixelAt(window, 10, pageHigh + pageHigh / 2)) << "page 2";
   EXPECT_EQ(COLORREF(0xFF0000), vrplat::uidriver::PixelAt(window, 10, 2 * pageHigh + pageHigh / 2)) << "page 3";
   EXPECT_EQ(COLORREF(0x808080), vrplat::uidriver::PixelAt(window, pageWide + 20, 10)) << "the form around them";
+  // Zoom index 2: four times as large, the scale 4096.
+  const int scales[] = {256, 512, 1024, 2048, 4096};
+  for (int i = -2; i <= 2; ++i) EXPECT_EQ(scales[i + 2], FMzoomScale(d, i)) << i;
+  FMzoom(d, 2);
+  EXPECT_EQ(4096, f->zoomScale);
+  UpdateWindow(window);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, std::string(out ? out : ".") + "/layoutrt_three_pages_zoom2.png"));
+  EXPECT_EQ(RGB(255, 255, 255), vrplat::uidriver::PixelAt(window, 10, 4 * pageHigh - 10));
+  EXPECT_EQ(COLORREF(0x0000FF), vrplat::uidriver::PixelAt(window, 10, 4 * pageHigh + 10));
+  EXPECT_EQ(RGB(255, 255, 255), vrplat::uidriver::PixelAt(window, 390, 10)) << "page 1 now fills the width";
+  // Fitting: the width over the pages' right edge, the height over their bottom edge.
+  const int width = FMzoomScale(d, 3), height = FMzoomScale(d, 4);
+  EXPECT_GT(width, 1024);
+  EXPECT_LT(height, width) << "three pages down are higher than wide";
+  EXPECT_EQ(std::min(width, height), FMzoomScale(d, 5));
   DestroyWindow(window);
   DestroyWindow(frame);
 }

@@ -137,6 +137,7 @@ struct FormMgr {
   FMkeptBytes* dataModel;  // the data-model records as read
   LongRect margins;
   std::uint32_t windowState;  // 0x4 and 0x800 for every document
+  std::int32_t zoomScale;     // 1024: 100 %
 };
 // The document record of a document object, or null.
 LRTAPI FormMgr* FMrecord(UIObject* document);
@@ -361,3 +362,10 @@ struct FMplacement {
 };
 LRTAPI HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
                                 const FMplacement* placement);
+
+// Zoom indexes -2 to 2 (25 % to 400 %), 3 fit width, 4 fit height, 5 best fit.
+LRTAPI int FMzoomScale(UIManager* document, int index);  // 1024 = 100 %
+LRTAPI void FMzoom(UIManager* document, int index);
+LRTAPI void FMsetScrollBarsForZoom(UIManager* document, int index);
+LRTAPI void FMsetInvalidationSize(UIManager* document);
+LRTAPI void FMupdateScrollExtents(UIManager* document);
