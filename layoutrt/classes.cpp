@@ -59,6 +59,7 @@ UIClassInfo gFormClass = [] {
   c.minReader = 19;
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
   c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
+  c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(fmMenuCommand);
   c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);

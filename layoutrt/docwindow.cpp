@@ -73,6 +73,16 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       EndPaint(window, &ps);
       return 0;
     }
+    case WM_COMMAND:
+      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return 0;
+    case WM_KEYDOWN:
+      // Ctrl+C and Ctrl+X: copy and cut.
+      if ((GetKeyState(VK_CONTROL) & 0x8000) && (wParam == 'C' || wParam == 'X')) {
+        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? 30652 : 30651, 0);
+        return 0;
+      }
+      return parentWndProc()(m, window, message, wParam, lParam);
     default: return parentWndProc()(m, window, message, wParam, lParam);
   }
 }

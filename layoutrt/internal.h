@@ -61,6 +61,7 @@ void freeStringList(FormMgr* f);
 void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -958,6 +958,20 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   EXPECT_GT(width, 1024);
   EXPECT_LT(height, width) << "three pages down are higher than wide";
   EXPECT_EQ(std::min(width, height), FMzoomScale(d, 5));
+  // The zoom commands: 7303 is 100 %.
+  SendMessageA(window, WM_COMMAND, 7303, 0);
+  EXPECT_EQ(0, f->zoom);
+  EXPECT_EQ(1024, f->zoomScale);
+  SendMessageA(window, WM_COMMAND, 7301, 0);
+  EXPECT_EQ(-2, f->zoom);
+  EXPECT_EQ(256, f->zoomScale);
+  // Ctrl+C with nothing selected says so and copies nothing.
+  SetFocus(window);
+  ClearErrorStack(app);
+  vrplat::uidriver::PressKey('C', vrplat::uidriver::kControl);
+  DWORD code = 0;
+  EXPECT_EQ("There is no object selected to cut or copy.", lastMessage(&code));
+  EXPECT_EQ(33819u, code);
   DestroyWindow(window);
   DestroyWindow(frame);
 }

@@ -369,3 +369,6 @@ LRTAPI void FMzoom(UIManager* document, int index);
 LRTAPI void FMsetScrollBarsForZoom(UIManager* document, int index);
 LRTAPI void FMsetInvalidationSize(UIManager* document);
 LRTAPI void FMupdateScrollExtents(UIManager* document);
+
+// Copying to the clipboard (operation 0 cut, 1 copy): 0 or the code reported.
+LRTAPI int FMcopyToClipboard(UIManager* document, int operation, UIObject* object);
