@@ -13,6 +13,7 @@
 #include "maker/txtlist.h"
 #include "uidriver/uidriver.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 
 namespace formdoc_test {
 using docfile_test::Bytes;
@@ -976,3 +977,52 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   DestroyWindow(frame);
 }
 }  // namespace window_test
+
+namespace scroll_test {
+class ScrollBars : public formdoc_test::FormDoc {};
+
+TEST_F(ScrollBars, TheThumbAndWhatLiesUnderThePoint) {
+  // Ten pages of content in a 200-pixel track: a thumb of 20 pixels; a hundred: at least 16.
+  UIManager* d = newOf("Form");
+  struct Case {
+    std::int32_t range, length;
+  };
+  for (const Case& c : {Case{10000, 20}, Case{100000, 16}, Case{500, 200}}) {
+    UIScrollBarRecord r{};
+    r.code = kSBVertical;
+    r.bottom = 200;
+    r.arrow = 1;  // the track is the whole bar
+    r.page = 1000;
+    r.range = c.range;
+    UICcalculateThumb(d, &r);
+    EXPECT_EQ(c.length, r.thumbLength) << c.range;
+    EXPECT_EQ(0, r.thumbPosition);
+  }
+  UIScrollBarRecord end{};
+  end.code = kSBVertical;
+  end.bottom = 200;
+  end.arrow = 1;
+  end.page = 1000;
+  end.range = 10000;
+  d->scrollY = 9000;  // scrolled to the end: the thumb at the end of the track
+  UICcalculateThumb(d, &end);
+  EXPECT_EQ(180, end.thumbPosition);
+  d->scrollY = 0;
+  // A window of 300 x 200 pixels at 96 dpi with a vertical bar shown beside it.
+  UIMsetScaleFactors(d, 96, 96, 0);
+  d->width = 300 * 15;
+  d->height = 200 * 15;
+  d->extentH = 10 * d->height;
+  d->scrollFlags = (d->scrollFlags & ~0x3Cu) | 0x8 | 0x20;
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(d, kSBVertical, &g);
+  EXPECT_EQ(300, g.left);
+  EXPECT_EQ(200, g.bottom - g.top);
+  EXPECT_EQ((200 - (2 * g.arrow - 2)) / 10, g.thumbLength);
+  EXPECT_EQ(0x4000u, UICscrollBarHit(d, kSBVertical | kSBHorizontal, (300 + 2) * 15, 1 * 15)) << "the up arrow";
+  EXPECT_EQ(0x4005u, UICscrollBarHit(d, kSBVertical | kSBHorizontal, (300 + 2) * 15, (g.arrow + 3) * 15))
+      << "the thumb";
+  EXPECT_EQ(0x4003u, UICscrollBarHit(d, kSBVertical, (300 + 2) * 15, 150 * 15)) << "the page after it";
+  EXPECT_EQ(0u, UICscrollBarHit(d, kSBVertical, 100 * 15, 100 * 15)) << "inside the window";
+}
+}  // namespace scroll_test
