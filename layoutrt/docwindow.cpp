@@ -5,6 +5,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/drawprim.h"
+#include "coresvc/fonts.h"
 #include "internal.h"
 
 namespace layoutrt {
@@ -123,4 +124,32 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   FMsetTitle(document, nullptr);
   InvalidateRect(window, nullptr, TRUE);
   return window;
+}
+
+HDC FMgetDC(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  if (f->dcCount > 0 && document->dc) {
+    ++f->dcCount;
+    return document->dc;
+  }
+  document->dc = GetDC(document->window);
+  f->dcCount = 1;
+  fonSetDesignContext(nullptr, (f->displayFlags & kFMDispScreen) ? 1 : 2);
+  // Not built: the object's GDI cache (UIinitGDIcache).
+  return document->dc;
+}
+
+int FMreleaseDC(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  if (!document->dc) {
+    f->dcCount = 0;
+    return 1;
+  }
+  if (--f->dcCount > 0) return 0;
+  ReleaseDC(document->window, document->dc);
+  document->dc = nullptr;
+  f->dcCount = 0;
+  return 1;
 }

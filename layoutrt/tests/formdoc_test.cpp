@@ -966,6 +966,30 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   SendMessageA(window, WM_COMMAND, 7301, 0);
   EXPECT_EQ(-2, f->zoom);
   EXPECT_EQ(256, f->zoomScale);
+  // The device context: nested gets share one, released at the outermost release.
+  EXPECT_EQ(1, FMreleaseDC(d)) << "none held";
+  EXPECT_EQ(0, f->dcCount);
+  HDC held = FMgetDC(d);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(held, FMgetDC(d));
+  EXPECT_EQ(2, f->dcCount);
+  EXPECT_EQ(0, FMreleaseDC(d));
+  EXPECT_EQ(1, FMreleaseDC(d));
+  EXPECT_EQ(nullptr, d->dc);
+  // The title: the built one, " *" while there are unsaved changes; a Title replaces it.
+  char caption[256];
+  GetWindowTextA(frame, caption, sizeof caption);
+  char name[64];
+  UIOgetName(d, name);
+  EXPECT_STREQ(name, caption);
+  std::int32_t yes = 1;
+  UIOputProperty(d, 216, &yes);
+  GetWindowTextA(frame, caption, sizeof caption);
+  EXPECT_EQ(std::string(name) + " *", caption);
+  char title[32] = "Orders";
+  UIOputProperty(d, 197, title);
+  GetWindowTextA(frame, caption, sizeof caption);
+  EXPECT_STREQ("Orders", caption);
   // Ctrl+C with nothing selected says so and copies nothing.
   SetFocus(window);
   ClearErrorStack(app);

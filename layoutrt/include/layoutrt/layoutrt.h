@@ -372,3 +372,6 @@ LRTAPI void FMupdateScrollExtents(UIManager* document);
 
 // Copying to the clipboard (operation 0 cut, 1 copy): 0 or the code reported.
 LRTAPI int FMcopyToClipboard(UIManager* document, int operation, UIObject* object);
+// The document window's device context, counted: released at the outermost release.
+LRTAPI HDC FMgetDC(UIManager* document);
+LRTAPI int FMreleaseDC(UIManager* document);  // 1 when released (or none held), 0 while nested
