@@ -98,9 +98,12 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   const HWND desktop = GetDesktop(parent);
   FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
   const bool hidden = (f->windowState & 0x4000) != 0;
-  // Not built: the style from the document's properties and the size to fit the form (window
-  // style and size); a default placement fills the parent.
-  DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (hidden ? WS_DISABLED : WS_VISIBLE);
+  std::uint32_t computed = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
+  if (at.style & 0x4000) computed &= ~std::uint32_t(WS_VISIBLE);
+  // Not built: the size to fit the form (FMwinSizeAndStyle) and pop-up dialog windows; a default
+  // placement fills the parent.
+  DWORD style = (computed & (WS_CHILD | WS_VISIBLE)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  style = hidden ? (style & ~DWORD(WS_VISIBLE)) | WS_DISABLED : style | WS_VISIBLE;
   RECT client{};
   GetClientRect(parent, &client);
   const int x = at.left == int(CW_USEDEFAULT) ? 0 : at.left, y = at.top == int(CW_USEDEFAULT) ? 0 : at.top;
@@ -152,4 +155,28 @@ int FMreleaseDC(UIManager* document) {
   document->dc = nullptr;
   f->dcCount = 0;
   return 1;
+}
+
+std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return style;
+  constexpr std::uint32_t kFromDocument = 0x2000, kHidden = 0x4000;
+  constexpr std::uint32_t pairH = 0x04 | 0x10, pairV = 0x08 | 0x20;
+  const bool popup = (f->windowState & 0x1000) != 0;
+  if (!(style & ~std::uint32_t(WS_CHILD | kHidden))) style |= kFromDocument;
+  if (!(style & kFromDocument)) {
+    document->scrollFlags = (style & WS_HSCROLL) ? document->scrollFlags | pairH : document->scrollFlags & ~pairH;
+    document->scrollFlags = (style & WS_VSCROLL) ? document->scrollFlags | pairV : document->scrollFlags & ~pairV;
+    if (style & kHidden) style &= ~std::uint32_t(WS_VISIBLE);
+  } else {
+    style = (document->scrollFlags & 0x04) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
+    style = (document->scrollFlags & 0x08) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
+    if (popup)
+      style = (style & (WS_MINIMIZE | 0x20FF0000u)) | WS_POPUP | f->windowStyle;
+    else
+      style |= WS_CHILD;
+  }
+  if ((style & kHidden) || (f->windowState & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
+  if (popup) style |= WS_POPUP;
+  return style;
 }

@@ -1005,6 +1005,25 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
 namespace scroll_test {
 class ScrollBars : public formdoc_test::FormDoc {};
 
+TEST_F(ScrollBars, WindowStyleFromTheDocumentOrGivenToIt) {
+  UIManager* d = newOf("Form");
+  FormMgr* f = rec(d);
+  d->scrollFlags = (d->scrollFlags & ~0x3Cu) | 0x04 | 0x10;  // the horizontal bar only
+  const std::uint32_t fromDocument = FMwinStyle(d, WS_CHILD);
+  EXPECT_EQ(std::uint32_t(WS_CHILD | WS_HSCROLL | 0x2000), fromDocument & (WS_CHILD | WS_HSCROLL | WS_VSCROLL | 0x2000));
+  // A style the caller chose gives the document its bars.
+  FMwinStyle(d, WS_CHILD | WS_VSCROLL | WS_VISIBLE);
+  EXPECT_EQ(0x08u | 0x20u, d->scrollFlags & 0x3C);
+  EXPECT_EQ(0u, FMwinStyle(d, WS_CHILD | WS_VISIBLE | 0x4000) & WS_VISIBLE) << "hidden";
+  // A pop-up dialog form: its own window style, as a pop-up.
+  f->windowState |= 0x1000;
+  f->windowStyle = 0x00C80000;  // caption and system menu
+  const std::uint32_t popup = FMwinStyle(d, 0x2000 | WS_VISIBLE);
+  EXPECT_EQ(std::uint32_t(WS_POPUP), popup & WS_POPUP);
+  EXPECT_EQ(0x00C80000u, popup & 0x00C80000u);
+  EXPECT_EQ(0u, popup & WS_CHILD);
+}
+
 TEST_F(ScrollBars, TheThumbAndWhatLiesUnderThePoint) {
   // Ten pages of content in a 200-pixel track: a thumb of 20 pixels; a hundred: at least 16.
   UIManager* d = newOf("Form");

@@ -375,3 +375,6 @@ LRTAPI int FMcopyToClipboard(UIManager* document, int operation, UIObject* objec
 // The document window's device context, counted: released at the outermost release.
 LRTAPI HDC FMgetDC(UIManager* document);
 LRTAPI int FMreleaseDC(UIManager* document);  // 1 when released (or none held), 0 while nested
+// The window style of a document (style bit 0x2000: from its properties, 0x4000: hidden); a style
+// chosen by the caller gives the document its scroll bars.
+LRTAPI std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style);
