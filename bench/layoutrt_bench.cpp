@@ -105,6 +105,26 @@ int main(int argc, char** argv) {
   std::printf("form of 2000 objects, %zu bytes, %ld records\n", bytes.size(), records);
   std::printf("write %.3f ms, read %.3f ms, record walk %.3f ms\n", w * 1e3, r * 1e3, f * 1e3);
   std::printf("ratio to the walk: write %.1f, read %.1f (aim: within 4)\n", w / f, r / f);
+  // First paint: the document read, its window made and painted once (the pages' backgrounds; the
+  // objects' own drawing comes with their classes).
+  double paint = 0;
+  for (int i = 0; i < rounds; ++i) {
+    UIManager* r = FMreadStandardFile(nullptr, readStream(memory, bytes.size()), nullptr);
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    auto p0 = Clock::now();
+    HWND window = r ? CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, r, 2, nullptr) : nullptr;
+    if (window) UpdateWindow(window);
+    paint += seconds(p0, Clock::now());
+    if (!window) {
+      std::fprintf(stderr, "the form's window could not be made\n");
+      return 1;
+    }
+    DestroyWindow(window);
+    DestroyWindow(frame);
+    UIOdestroy(r);
+  }
+  std::printf("first paint of the form read: %.3f ms (aim: under 50 ms)\n", paint / rounds * 1e3);
   GlobalFree(memory);
   UIOdestroy(d);
   ClearErrorStack(AppGetInfo());

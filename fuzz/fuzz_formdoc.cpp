@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UIOdestroy(d);
   }
   ClearErrorStack(AppGetInfo());
+  // The format catalog gathers the formats of every document read, as the desktop's does; each
+  // input starts from a fresh one, so that the catalog does not grow from run to run.
+  FmtExit();
+  FmtInit(nullptr);
   return 0;
 }
 

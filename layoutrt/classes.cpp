@@ -31,14 +31,21 @@ UIClassInfo makeClass(const char* name, std::uint32_t key, std::uint32_t size, s
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase);
 int foSave(UIObject* o, BIOSTRUCT* s, int phase);
 int foDestroy(UIObject* o);
+UIObject* foCreate(UIClassInfo* cls);
+int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target);
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase);
 UIObject* fmCreate(UIClassInfo* cls);
 int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
 int fmDestroy(UIObject* o);
+UIObject* pageCreate(UIClassInfo* cls);
+UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
 
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
+  c.version = 4;
+  c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
+  c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(foLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
@@ -47,7 +54,17 @@ UIClassInfo gFormObjClass = [] {
 }();
 UIClassInfo gFormClass = [] {
   UIClassInfo c = makeClass("Form", kFMTypeForm, sizeof(FormDocument), 41);
+  c.version = 26;
+  c.oldestVersion = 13;
+  c.minReader = 19;
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
+  c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
+  c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(fmMenuCommand);
+  c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
+  c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
+  c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);
+  c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fmPutProperty);
+  c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fmGetProperty);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
@@ -89,6 +106,19 @@ std::vector<UIClassInfo>& objectClasses() {
   static std::vector<UIClassInfo> v = [] {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), 36));
+    for (UIClassInfo& c : r)
+      if (c.key == kFMTypePage) {
+        c.objectSize = sizeof(FormPage);
+        c.version = 4;
+        c.oldestVersion = 1;
+        c.minReader = 4;
+        c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(pageCreate);
+        c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(pageClone);
+        c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(pageLoad);
+        c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(pageDraw);
+        c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(pageSave);
+        c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
+      }
     return r;
   }();
   return v;
@@ -101,6 +131,32 @@ std::vector<UIClassInfo>& documentClasses() {
   }();
   return v;
 }
+// A page starts white, as the current page when it is the first, and can take the focus.
+UIObject* pageCreate(UIClassInfo* cls) {
+  UIObject* o = reinterpret_cast<UIOcreateOp>(cls->parent->ops[kSlotCreate])(cls);
+  if (!o) return nullptr;
+  auto* p = static_cast<FormPage*>(o);
+  p->windowState = (p->windowState & ~std::uint32_t(0x1 | 0x4 | 0x10)) | 0x80000;
+  p->scrollFlags |= 0x200;
+  // The not-drawn bit (0x1000) of the creation bits is left to the page view.
+  p->modeBits |= 0x840;
+  p->objectFlags |= kUIOVisible;  // shown, unless the page view hides it
+  p->colour = 0xFFFFFF;
+  p->objectRef = 0;
+  return o;
+}
+UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = reinterpret_cast<UIOcloneOp>(o->cls->parent->ops[kSlotClone])(o, flags, target);
+  if (!copy) return nullptr;
+  auto* from = static_cast<FormPage*>(o);
+  auto* to = static_cast<FormPage*>(copy);
+  to->colour = from->colour;
+  to->patternColour = from->patternColour;
+  to->patternStyle = from->patternStyle;
+  if (!(flags & 0x2)) to->modeBits |= 0x10;
+  return copy;
+}
+
 // Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
 // own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
 // class.
@@ -136,20 +192,55 @@ UIObject* foClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->windowState = from->windowState;
   to->formFlags = from->formFlags;
   to->form = from->form;
+  // The pair knows each other until either goes; an earlier copy forgets the original.
+  if (auto* earlier = static_cast<FormObj*>(from->twin); earlier && earlier->twin == o && !(earlier->modeBits & 0x60))
+    earlier->twin = nullptr;
+  from->twin = copy;
+  to->twin = o;
+  if (flags & 0x40) {
+    to->nextTab = from->nextTab;
+    to->prevTab = from->prevTab;
+  }
   if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   return copy;
 }
-int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+UIObject* foCreate(UIClassInfo* cls) {
+  UIObject* o = parentOp<UIOcreateOp>(gFormObjClass, kSlotCreate)(cls);
+  if (o) static_cast<FormObj*>(o)->formFlags = kFONew;
+  return o;
+}
+int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  return resolvePlacedPart(o, table, count);
+}
+}  // namespace
+// The container's part and the placed-object records, before a class's own records.
+int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
-  // Not built: the placed-object records and those of each object class.
-  return phase == 1 ? keepRest(o, s, &static_cast<FormObj*>(o)->kept) : 0;
+  return phase == 1 ? loadPlacedRecords(static_cast<FormObj*>(o), s) : 0;
+}
+int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  return phase == 1 ? savePlacedRecords(static_cast<FormObj*>(o), s) : 0;
+}
+int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = parentOp<UIOresolveIdsOp>(gFormObjClass, kSlotResolveIds)(o, table, count);
+  const int own = resolvePlaced(static_cast<FormObj*>(o), table, count);
+  return rc ? rc : own;
+}
+namespace {
+int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  // Not built: the records of each object class, after the placed-object records.
+  return phase != 1 || o->cls == &gFormObjClass ? 0 : keepRest(o, s, &static_cast<FormObj*>(o)->kept);
 }
 int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
-  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
 }
 int foDestroy(UIObject* o) {
   auto* f = static_cast<FormObj*>(o);
+  if (auto* twin = static_cast<FormObj*>(f->twin); twin && twin->twin == o) twin->twin = nullptr;
+  f->twin = nullptr;
   UIManager* m = static_cast<UIContainer*>(o)->manager;
   if (m && (m->deferral & kUIDefDestroy)) return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
   freeKept(&f->kept);
@@ -166,30 +257,57 @@ UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->styleSheet = from->styleSheet;
   to->screenLayout = from->screenLayout;
   to->documentType = from->documentType;
+  if (from->record) {
+    freeFormRecord(to->record);
+    to->record = cloneFormRecord(from->record);
+    if (!to->record) {
+      UIOdestroy(copy);
+      return nullptr;
+    }
+  }
   if (from->kept) keepBytes(&to->kept, from->kept->bytes.data(), from->kept->bytes.size());
   if (from->rulers) keepBytes(&to->rulers, from->rulers->bytes.data(), from->rulers->bytes.size());
   return copy;
 }
 UIObject* fmCreate(UIClassInfo* cls) {
+  // New documents are named after "Formdata" rather than the class's display name.
+  if (cls->displayName && std::strcmp(cls->displayName, "Form") == 0) {
+    char* name = static_cast<char*>(std::malloc(sizeof "Formdata"));
+    if (!name) return nullptr;
+    std::memcpy(name, "Formdata", sizeof "Formdata");
+    std::free(cls->displayName);
+    cls->displayName = name;
+  }
   UIObject* o = parentOp<UIOcreateOp>(gFormClass, kSlotCreate)(cls);
   if (!o) return nullptr;
   auto* d = static_cast<FormDocument*>(o);
   d->styleSheet = 0xFFFF;                                                // none chosen: the default sheet
   d->screenLayout = cls->key != 19 && cls->key != 20 && cls->key != 21;  // reports lay out for the printer
   d->documentType = 1;
+  d->record = newFormRecord(d, cls);
+  if (!d->record) {
+    UIOdestroy(o);
+    return nullptr;
+  }
+  if (!d->screenLayout) d->record->displayFlags &= ~kFMDispScreen;
+  fillActionFromName(d);
   return o;
 }
 int fmLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 33813;
   if (int rc = parentOp<UIOloadOp>(gFormClass, kSlotLoad)(o, s, phase)) return rc;
-  // Not built: the Form's records (page size, colours, window, properties).
-  return phase == 1 ? keepRest(o, s, &static_cast<FormDocument*>(o)->kept) : 0;
+  return loadFormRecords(static_cast<FormDocument*>(o), s);
 }
 int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = parentOp<UIOsaveOp>(gFormClass, kSlotSave)(o, s, phase)) return rc;
-  return phase == 1 ? writeKept(s, static_cast<FormDocument*>(o)->kept) : 0;
+  if (phase != 1) return 33819;
+  auto* d = static_cast<FormDocument*>(o);
+  return saveFormRecords(d, s);
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
+  freeFormRecord(d->record);
+  d->record = nullptr;
   freeKept(&d->kept);
   freeKept(&d->rulers);
   std::free(d->fileName);
@@ -470,6 +588,11 @@ UIClassInfo* FMregister() {
   UIClassInfo* manager = UIMregister();
   if (!manager) return nullptr;
   gFormClass.parent = manager;
+  if (!gFormClass.properties) {
+    int count = 0;
+    gFormClass.properties = formPropertyList(&count);
+    gFormClass.propertyCount = count;
+  }
   char text[29];
   loadText(28000, text, sizeof text);
   return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;

@@ -549,6 +549,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
       if (!error && !treeIsWhole(first, objects)) error = kFMBadFile;
       if (!error) {
         document = d;
+        pagesLinked(d);
         if (!rulers.empty()) keepBytes(&d->rulers, rulers.data(), rulers.size());
       }
     }

@@ -27,6 +27,41 @@ namespace layoutrt {
 inline const std::vector<std::uint8_t>* keptBytesOf(const FMkeptBytes* k) { return k ? &k->bytes : nullptr; }
 void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n);
 void freeKept(FMkeptBytes** slot);
+// The document record: creation values, copy, release and its records in files.
+FormMgr* newFormRecord(FormDocument* d, const UIClassInfo* cls);
+void fillActionFromName(FormDocument* d);
+FormMgr* cloneFormRecord(const FormMgr* from);
+void freeFormRecord(FormMgr* f);
+int saveFormRecords(FormDocument* d, BIOSTRUCT* s);
+int loadFormRecords(FormDocument* d, BIOSTRUCT* s);
+void FMsetGridUnits(FormMgr* f, int units);
+// The document's property operations.
+int fmPutProperty(UIObject* o, std::uint32_t code, void* value);
+int fmGetProperty(UIObject* o, std::uint32_t code, void* value);
+const PRpropEntry* formPropertyList(int* count);
+// The document's tiling of its pages.
+void retileAfter(FormDocument* d, UIObject* page);
+int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r);
+// The placed-object records.
+int savePlacedRecords(FormObj* o, BIOSTRUCT* s);
+int loadPlacedRecords(FormObj* o, BIOSTRUCT* s);
+int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count);
+int FOBtagEndOfRecord(BIOSTRUCT* s);
+int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
+int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
+int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count);
+// The page's own operations.
+int pageLoad(UIObject* o, BIOSTRUCT* s, int phase);
+int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
+int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
+void pagesLinked(UIManager* document);
+void freeStringList(FormMgr* f);
+// The document window's painting.
+void fmDraw(UIObject* o, const LongRect* area);
+void pageDraw(UIObject* o, const LongRect* area);
+LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -60,12 +60,101 @@ struct FMkeptBytes;
 struct FormObj : UIContainer {
   UIManager* form;  // the document the object belongs to, or null (prototypes)
   std::uint32_t windowState;
-  std::uint32_t formFlags;
+  std::uint32_t formFlags;  // the placed object's state bits (kFOSelectable ...)
   FMkeptBytes* kept;
+  std::uint32_t selectState;
+  UIObject* dataOwner;
+  UIObject* owner;
+  UIObject* twin;
+  UIObject* nextTab;
+  UIObject* prevTab;
+  std::int32_t toolTipStringId;
 };
+// State bits of placed objects (a new object has kFONew).
+constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
+                        kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
+                        kFORemovable = 0x1000, kFONew = 0x103B;
 
+// The document record: what belongs to the whole document (page, grid, window style, title,
+// publishing settings, string list). Owned by the document object.
+// Document flags.
+constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefreshBits = 0x1F0,
+                        kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
+                        kFMDocNoStandardMenu = 0x1000, kFMDocOld17 = 0x2000;
+// Document state.
+constexpr std::uint32_t kFMStTilingHeld = 0x4, kFMStLoaded = 0x10, kFMStCachesStale = 0x20, kFMStModified = 0x40,
+                        kFMStNotifyHeld = 0x200, kFMStNeedsCompile = 0x2000, kFMStOldColour = 0x20000;
+// Display flags.
+constexpr std::uint32_t kFMDispFrameObjects = 0x2, kFMDispShowGrid = 0x20, kFMDispSnap = 0x40,
+                        kFMDispScreen = 0x80, kFMDispNoGroupRepeats = 0x100, kFMDispRulers = 0x400,
+                        kFMDispStacked = 0x2000, kFMDispHorizontal = 0x4000;
+// Window style.
+constexpr std::uint32_t kFMWsModal = 0x2, kFMWsDialogFrame = 0x80, kFMWsMaximize = 0x10000, kFMWsMinimize = 0x20000,
+                        kFMWsThickFrame = 0x40000, kFMWsControlMenu = 0x80000, kFMWsBorderKind = 0xC00000,
+                        kFMWsBorder = 0x800000, kFMWsCaption = 0xC00000;
+// Option flags.
+constexpr std::uint32_t kFMOptToolbar = 0x1, kFMOptTitleFixed = 0x2, kFMOptMouseMove = 0x4,
+                        kFMOptStringListRefresh = 0x20;
+// Run state.
+constexpr std::uint32_t kFMRunMode = 0x2, kFMRunFieldView = 0x80, kFMRunMemoView = 0x100,
+                        kFMRunPersistView = 0x200, kFMRunEditing = 0x800;
+struct FormMgr {
+  std::uint32_t documentFlags;
+  std::uint32_t state;
+  std::int32_t dcCount;
+  char* title;  // null: the built title
+  std::int32_t zoom;
+  std::int32_t minInvalidW, minInvalidH;
+  std::uint32_t scrollHit;
+  std::int32_t pageWidth, pageHeight;
+  LongRect printable;
+  std::int32_t designOffset[2];
+  std::int32_t orientation;  // 1 portrait, 2 landscape, 0 screen design
+  std::int32_t designValue[4];  // stored design values 1 and 2 (beside the orientation), 3 and 4
+  std::uint16_t gridUnits;      // 1 inches, 2 centimetres
+  std::uint8_t gridByte;
+  std::int32_t designValue6;
+  std::int32_t gridX, gridY;  // sixteenths of a twip
+  std::uint16_t gridMajor, gridSubdivisions;
+  std::uint32_t displayFlags, designFlags2, rulerFlags;
+  std::uint32_t pageCount;
+  std::uint32_t windowStyle;
+  std::uint32_t optionFlags;
+  std::uint32_t interactionFlags, runState, deferredFlags;
+  std::uint32_t colour, pattern;
+  std::uint8_t patternStyle;
+  char htmlAction[128];
+  char htmlMethod[128];
+  std::uint8_t* htmlParams;
+  std::uint32_t htmlParamsLength, htmlParamsThird;
+  char* stringListFile;
+  std::uint32_t titleStringId;
+  void* stringList;
+  std::uint64_t stringListTime;
+  std::uint32_t objectIdCount;  // as read from the settings record
+  std::uint8_t legacyLayout;
+  HWND frame;
+  FMkeptBytes* dataModel;  // the data-model records as read
+  LongRect margins;
+  std::uint32_t windowState;  // 0x4 and 0x800 for every document
+  std::int32_t zoomScale;     // 1024: 100 %
+};
+// The document record of a document object, or null.
+LRTAPI FormMgr* FMrecord(UIObject* document);
+// The caption of the document's frame window: the text given, else the Title, else the built title.
+LRTAPI void FMsetTitle(UIManager* document, const char* text);
+// A page of a form: its colour, fill and whether it is the current page.
+struct FormPage : FormObj {
+  std::uint32_t colour;  // RGB; 0x40000000 translucent
+  std::uint32_t patternColour;
+  std::uint8_t patternStyle;
+  std::uint32_t pageState;  // bit 0: the current page
+  std::uint32_t objectRef;
+};
+constexpr std::uint32_t kFMPageDisplayed = 0x8;   // window state: laid out for display
+constexpr std::uint32_t kFMPageSeveral = 0x1000;  // window state: the form has more than one page
+constexpr std::uint32_t kFMPageHidden = 0x21000;  // mode bits of a page not shown
 // A document object: a window manager with the document record beside it.
-struct FormMgr;
 struct FormDocument : UIManager {
   FormMgr* record;
   HWND owner;     // the desktop window the document was read or made for
@@ -205,3 +294,87 @@ LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, ch
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
 LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);
+
+// ---------------------------------------------------------------------------------------------
+// Pages: numbered from 1 in the order of the form's top-level objects.
+LRTAPI UIObject* FormPageAdd(UIManager* form);
+LRTAPI int FormPageByObject(UIManager* form, UIObject* page);  // 0: not a page of the form
+LRTAPI UIObject* FormPageNth(UIManager* form, int n);           // the last page for an n past it
+LRTAPI int FormPageCurrent(UIManager* form);                    // 0: none
+LRTAPI int FormPageGoto(UIManager* form, int n);
+LRTAPI void ShowPage(UIManager* form, int n);
+// Switches between one page at a time (display flag 0x2000) and the tiled views (0x4000 across).
+LRTAPI void SetPageView(UIManager* form, std::uint32_t view);
+
+// ---------------------------------------------------------------------------------------------
+// New documents. Kinds: 1 form, 2 and 3 report, 4 script, 5 library.
+struct FMpageLayout {
+  std::int32_t kind;  // 2: laid out for the printer
+  std::int32_t pageWidth, pageHeight;
+  std::int32_t reserved[2];
+  LongRect margins;
+  LongRect printable;
+};
+struct TableLink;
+struct FMnewDesignSpec {
+  TableLink* dataModel;
+  std::int32_t fieldCount;
+  void* fieldList;
+  std::uint32_t layoutFlags;
+  std::int32_t reserved[2];
+  FMpageLayout layout;
+  std::int32_t printWords[2];
+  std::int32_t gridUnits;
+  std::int32_t reserved2[2];
+  std::uint16_t styleSheet;
+};
+LRTAPI UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, int kind, int wantedKind,
+                                      const FMnewDesignSpec* spec, const char* defaultName);
+// The screen page: the desktop's client area less two scroll bars, at least two inches each way.
+LRTAPI void FMscreenDimensions(HWND desktop, FMpageLayout* layout);
+// The paper of a language without a printer: letter for US and Canadian English, else A4.
+LRTAPI void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* height);
+LRTAPI int FMdesignToFileType(int documentType);
+LRTAPI int FMtoolBarResId(UIManager* document, int mode);
+LRTAPI int FMctnClass(UIManager* document);
+LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
+
+// ---------------------------------------------------------------------------------------------
+// Object creation, the undo stack and the string list.
+// A new object of a class: a copy of the document's prototype of it, else a fresh one.
+LRTAPI UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls);
+LRTAPI void FMdiscardObjectCaches(UIManager* document, UIObject* kept);
+LRTAPI void FMclearUndoStack(UIManager* document);
+LRTAPI int FMdeleteToUndoStack(UIManager* document, UIObject* o);
+LRTAPI int FMcloneToUndoStack(UIManager* document, UIObject* o);
+// String-list errors as the system's codes; *fatal 0 only for an unknown id.
+LRTAPI int FMcategorizeSLErr(int error, int* fatal);
+LRTAPI int FMCheckStringList(UIManager* document);  // 1: the list must be read
+LRTAPI int FMLoadStringList(UIManager* document);
+LRTAPI int FMapplyStringListText(UIManager* document);
+LRTAPI int FMSetSLIDTextAll(UIManager* document);
+
+// ---------------------------------------------------------------------------------------------
+// The document's window. Placement: style (0x2000 from the document, 0x4000 hidden), left, top,
+// width, height (CW_USEDEFAULT when not given).
+struct FMplacement {
+  std::int32_t style, left, top, width, height;
+};
+LRTAPI HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
+                                const FMplacement* placement);
+
+// Zoom indexes -2 to 2 (25 % to 400 %), 3 fit width, 4 fit height, 5 best fit.
+LRTAPI int FMzoomScale(UIManager* document, int index);  // 1024 = 100 %
+LRTAPI void FMzoom(UIManager* document, int index);
+LRTAPI void FMsetScrollBarsForZoom(UIManager* document, int index);
+LRTAPI void FMsetInvalidationSize(UIManager* document);
+LRTAPI void FMupdateScrollExtents(UIManager* document);
+
+// Copying to the clipboard (operation 0 cut, 1 copy): 0 or the code reported.
+LRTAPI int FMcopyToClipboard(UIManager* document, int operation, UIObject* object);
+// The document window's device context, counted: released at the outermost release.
+LRTAPI HDC FMgetDC(UIManager* document);
+LRTAPI int FMreleaseDC(UIManager* document);  // 1 when released (or none held), 0 while nested
+// The window style of a document (style bit 0x2000: from its properties, 0x4000: hidden); a style
+// chosen by the caller gives the document its scroll bars.
+LRTAPI std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style);

@@ -1,0 +1,222 @@
+// New and opened documents: CreateDesignManager with its page set-up (the printer's page, the
+// screen's, or the paper of the user's language), the screen page of FMscreenDimensions and the
+// small document-kind services.
+#include <algorithm>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/printing.h"
+#include "internal.h"
+#include "kelexec/kelexec.h"
+
+namespace layoutrt {
+namespace {
+const char* classOfKind(int kind) {
+  switch (kind) {
+    case 1: return "Form";
+    case 2:
+    case 3: return "Report";
+    case 4: return "Script";
+    case 5: return "Library";
+    default: return nullptr;
+  }
+}
+
+// "ScrollBarsInForms" of the desktop's "Properties": "True" gives both scroll bars, another
+// value none, no value leaves them.
+void applyScrollBarSetting(HWND desktop, UIManager* d) {
+  LPSTR value = coresvc::ReadDesktopSetting(desktop, "Properties", "ScrollBarsInForms");
+  if (!value) return;
+  const bool on = compareNoCase(value, "True") == 0;
+  fastfree(value);
+  constexpr std::uint32_t bars = 0x04 | 0x10 | 0x08 | 0x20;
+  d->scrollFlags = on ? d->scrollFlags | bars : d->scrollFlags & ~bars;
+}
+
+void takeLayout(FormMgr* f, const FMpageLayout& l) {
+  f->pageWidth = l.pageWidth;
+  f->pageHeight = l.pageHeight;
+  f->printable = l.printable;
+  f->margins = l.margins;
+}
+
+// The 720-twip printable area inside a page.
+void halfInchInside(FormMgr* f) { f->printable = LongRect{720, 720, f->pageWidth - 720, f->pageHeight - 720}; }
+
+void setScreenLayout(FormDocument* d, bool screen) {
+  d->screenLayout = screen ? 1 : 0;
+  FormMgr* f = d->record;
+  f->displayFlags = screen ? f->displayFlags | kFMDispScreen : f->displayFlags & ~kFMDispScreen;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* height) {
+  const int primary = language & 0x3FF, sub = language >> 10;
+  const bool letter = primary == 9 && (sub == 1 || sub == 4);
+  *width = letter ? 12240 : 11908;
+  *height = letter ? 15840 : 16833;
+}
+
+void FMscreenDimensions(HWND desktop, FMpageLayout* layout) {
+  // Not built: the desktop's own screen page setting (CFGloadPageSize).
+  HDC dc = GetDC(desktop);
+  int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96, dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(desktop, dc);
+  if (dpiX <= 0) dpiX = 96;
+  if (dpiY <= 0) dpiY = 96;
+  HWND client = nullptr;
+  if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+  RECT r{};
+  if (!client || !GetClientRect(client, &r)) GetClientRect(desktop, &r);
+  const std::int32_t w = std::int32_t(r.right - r.left) - 2 * GetSystemMetrics(SM_CXVSCROLL);
+  const std::int32_t h = std::int32_t(r.bottom - r.top);
+  layout->pageWidth = std::max<std::int32_t>(std::int32_t(std::int64_t(w) * 1440 / dpiX), 2880);
+  layout->pageHeight = std::max<std::int32_t>(std::int32_t(std::int64_t(h) * 1440 / dpiY), 2880);
+  const LongRect& m = layout->margins;
+  layout->printable.left = m.left;
+  layout->printable.top = m.top;
+  layout->printable.right = layout->pageWidth - m.right > 0 ? layout->pageWidth - m.right : layout->pageWidth;
+  layout->printable.bottom = layout->pageHeight - m.bottom > 0 ? layout->pageHeight - m.bottom : layout->pageHeight;
+}
+
+UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, int kind, int wantedKind,
+                               const FMnewDesignSpec* spec, const char* defaultName) {
+  (void)loadOption;
+  (void)defaultName;
+  HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  kelexec::ResetMethodCache();
+  RegisterFormObjects(desktop);
+  UIManager* document = nullptr;
+  if (path && *path) {
+    // Not built: converting between forms and reports (wanted kinds) and the designer settings.
+    document = LoadForm(desktop, path, kFMDetect, kind, nullptr);
+    if (document) {
+      if (FormMgr* f = FMrecord(document)) {
+        f->windowState |= 0x800;
+        const bool changed = kind != wantedKind && wantedKind != 0;
+        f->state = changed ? f->state | kFMStModified : f->state & ~kFMStModified;
+      }
+    }
+    SetCursor(cursor);
+    return document;
+  }
+  const char* cls = classOfKind(kind);
+  if (!cls) {
+    OutputDebugStringA("CreateDesignMgr: bad type\r\n");
+    SetCursor(cursor);
+    return nullptr;
+  }
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+  if (!o) {
+    SetCursor(cursor);
+    return nullptr;
+  }
+  auto* d = static_cast<FormDocument*>(o);
+  FormMgr* f = d->record;
+  d->owner = desktop;
+  d->session = AppGetDefaultSession();
+  d->window = desktop;
+  d->managerFlags |= kUIMgrNoWindow;
+  f->windowState |= 0x804;
+  f->documentFlags |= kFMDocDesign;
+  d->documentType = std::uint32_t(kind);
+  applyScrollBarSetting(desktop, d);
+  if (spec) {
+    // Not built: the spec's data model, field list and default layout (the data model and the
+    // default-layout builder).
+    f->pageWidth = spec->layout.pageWidth;
+    f->pageHeight = spec->layout.pageHeight;
+    f->printable = spec->layout.printable;
+    f->margins = spec->layout.margins;
+    if (kind == 2) {
+      PrinterSettings settings{};
+      f->orientation = prnGetPrinterSettings(desktop, &settings) == 0 ? settings.orientation : 1;
+    }
+    if (spec->gridUnits) FMsetGridUnits(f, spec->gridUnits);
+    setScreenLayout(d, spec->layout.kind != 2);
+    d->styleSheet = spec->styleSheet;
+  } else {
+    FMpageLayout layout{};
+    int printer = PRN_ERR_NOPRINTER;
+    if (kind == 2 || kind == 3) {
+      PrintLayout pl{};
+      printer = prnGetPrintLayout(desktop, &pl);
+      if (printer == 0) {
+        layout.pageWidth = pl.pageWidth;
+        layout.pageHeight = pl.pageHeight;
+        layout.margins = LongRect{pl.marginLeft, pl.marginTop, pl.marginRight, pl.marginBottom};
+        takeLayout(f, layout);
+        halfInchInside(f);
+        setScreenLayout(d, false);
+      }
+    }
+    if (printer != 0) {
+      FMscreenDimensions(desktop, &layout);
+      takeLayout(f, layout);
+      setScreenLayout(d, true);
+    }
+    d->styleSheet = 0xFFFF;
+    if (kind == 2 || kind == 3) {
+      PrinterSettings settings{};
+      f->orientation = prnGetPrinterSettings(desktop, &settings) == 0 ? settings.orientation : 1;
+      if (printer == PRN_ERR_NOPRINTER) {
+        FMpaperOfLanguage(GetUserDefaultLangID(), &f->pageWidth, &f->pageHeight);
+        halfInchInside(f);
+        setScreenLayout(d, false);
+      }
+    }
+  }
+  if (kind == 1) {
+    if (!FormPageAdd(d)) {
+      UIOdestroy(d);
+      SetCursor(cursor);
+      return nullptr;
+    }
+  }
+  // Not built: report design mode (RMdesignMode) for reports.
+  if (DsvtDocumentInfo* info = DsvtDocumentOf(d)) info->state |= kDocNeedsCompile;
+  if (kind == 1 || kind == 2 || kind == 3) d->documentType = (f->documentFlags & kFMDocReport) ? 2 : 1;
+  SetCursor(cursor);
+  return d;
+}
+
+int FMdesignToFileType(int documentType) {
+  switch (documentType) {
+    case 1: return 3;
+    case 2: return 4;
+    case 4: return 6;
+    case 5: return 22;
+    default: return 0;
+  }
+}
+
+int FMtoolBarResId(UIManager* document, int mode) {
+  const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
+  const std::uint32_t type = d ? d->documentType : 0;
+  switch (mode) {
+    case 2: return type == 1 ? 7000 : type == 2 ? 7002 : type == 5 ? 7007 : 0;
+    case 1: return type == 1 ? 7001 : type == 2 ? 7004 : 0;
+    case 3: return type == 2 ? 7003 : 0;
+    default: return 0;
+  }
+}
+
+int FMctnClass(UIManager* document) {
+  const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
+  switch (d ? d->documentType : 0) {
+    case 2: return 28;
+    case 4: return 29;
+    case 5: return 30;
+    default: return 27;
+  }
+}
+
+void FMsetNeedsCompile(UIManager* document, int on) {
+  if (DsvtDocumentInfo* info = DsvtDocumentOf(document))
+    info->state = on ? info->state | kDocNeedsCompile : info->state & ~kDocNeedsCompile;
+  if (FormMgr* f = FMrecord(document)) f->state = on ? f->state | kFMStNeedsCompile : f->state & ~kFMStNeedsCompile;
+}

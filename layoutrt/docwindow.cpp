@@ -1,0 +1,182 @@
+// The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
+// through the document's draw with its pages' backgrounds, and titled.
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/drawprim.h"
+#include "coresvc/fonts.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+UIMwndProcOp parentWndProc() {
+  return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
+}
+UIOdrawOp parentDrawOf(const char* cls) { return reinterpret_cast<UIOdrawOp>(FindUIClassInfo(cls)->ops[kSlotDraw]); }
+
+RECT pixelsOf(UIManager* m, const LongRect& r) {
+  LongPoint in[2] = {{r.left, r.top}, {r.right, r.bottom}}, out[2];
+  UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, out, in, 2);
+  return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
+}
+}  // namespace
+
+// The document draws its own background over what is asked, then its pages.
+void fmDraw(UIObject* o, const LongRect* area) {
+  auto* d = static_cast<FormDocument*>(o);
+  FormMgr* f = d->record;
+  const bool printing = (d->managerFlags & kUIMgrPrinter) != 0;
+  if (f && d->dc &&
+      ((!printing && !(d->managerFlags & 0x100)) ||
+       (f->patternStyle && f->colour != (0x40000000u | 0xFFFFFF)))) {
+    RECT r = pixelsOf(d, *area);
+    InflateRect(&r, 5, 5);
+    FrameRec none{FRAME_NONE, 0, 0};
+    // The default colour is the window's.
+    const DWORD colour = f->colour == 0xFFFFFFFF ? COLOUR_SYSTEM(COLOR_WINDOW) : f->colour;
+    DrawBox(d->dc, &r, colour, f->pattern, f->patternStyle, none);
+  }
+  parentDrawOf("UIManager")(o, area);
+}
+
+// A page shows its background (and then its objects) unless another page is the one shown.
+void pageDraw(UIObject* o, const LongRect* area) {
+  auto* p = static_cast<FormPage*>(o);
+  UIManager* m = UIOmanager(o);
+  const FormMgr* f = FMrecord(m);
+  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
+  if (m && m->dc) {
+    const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
+    if (!printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF))) {
+      RECT r = pixelsOf(m, *area);
+      FrameRec none{FRAME_NONE, 0, 0};
+      DrawBox(m->dc, &r, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle, none);
+    }
+  }
+  parentDrawOf("FormObj")(o, area);
+}
+
+LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      HDC saved = m->dc;
+      m->dc = dc;
+      LongPoint in[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}}, out[2];
+      UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, 2);
+      // The document's own coordinates: its content from the scroll position on.
+      LongRect whole{0, 0, out[1].x + m->scrollX, out[1].y + m->scrollY};
+      UIop<UIOdrawOp>(m, kSlotDraw)(m, &whole);
+      m->dc = saved;
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_COMMAND:
+      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return 0;
+    case WM_KEYDOWN:
+      // Ctrl+C and Ctrl+X: copy and cut.
+      if ((GetKeyState(VK_CONTROL) & 0x8000) && (wParam == 'C' || wParam == 'X')) {
+        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? 30652 : 30651, 0);
+        return 0;
+      }
+      return parentWndProc()(m, window, message, wParam, lParam);
+    default: return parentWndProc()(m, window, message, wParam, lParam);
+  }
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
+                         const FMplacement* placement) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !parent) return nullptr;
+  const HWND desktop = GetDesktop(parent);
+  FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+  const bool hidden = (f->windowState & 0x4000) != 0;
+  std::uint32_t computed = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
+  if (at.style & 0x4000) computed &= ~std::uint32_t(WS_VISIBLE);
+  // Not built: the size to fit the form (FMwinSizeAndStyle) and pop-up dialog windows; a default
+  // placement fills the parent.
+  DWORD style = (computed & (WS_CHILD | WS_VISIBLE)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  style = hidden ? (style & ~DWORD(WS_VISIBLE)) | WS_DISABLED : style | WS_VISIBLE;
+  RECT client{};
+  GetClientRect(parent, &client);
+  const int x = at.left == int(CW_USEDEFAULT) ? 0 : at.left, y = at.top == int(CW_USEDEFAULT) ? 0 : at.top;
+  const int w = at.width == int(CW_USEDEFAULT) ? client.right - x : at.width;
+  const int h = at.height == int(CW_USEDEFAULT) ? client.bottom - y : at.height;
+  f->windowState |= 0x8000;
+  HWND window = CreateWindowExA(0, "RT-FormMgr32", nullptr, style, x, y, w, h, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  f->windowState &= ~0x8000u;
+  if (!window) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  UIMattachWindow(document, window);
+  f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
+  f->windowState |= 0x8;
+  FMzoom(document, f->zoom);
+  // Not built: the string lists, design mode, run mode and the tables opened
+  // (the mode changes); the window comes up in design mode as the document is.
+  (void)modeFlags;
+  FMsetTitle(document, nullptr);
+  InvalidateRect(window, nullptr, TRUE);
+  return window;
+}
+
+HDC FMgetDC(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  if (f->dcCount > 0 && document->dc) {
+    ++f->dcCount;
+    return document->dc;
+  }
+  document->dc = GetDC(document->window);
+  f->dcCount = 1;
+  fonSetDesignContext(nullptr, (f->displayFlags & kFMDispScreen) ? 1 : 2);
+  // Not built: the object's GDI cache (UIinitGDIcache).
+  return document->dc;
+}
+
+int FMreleaseDC(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  if (!document->dc) {
+    f->dcCount = 0;
+    return 1;
+  }
+  if (--f->dcCount > 0) return 0;
+  ReleaseDC(document->window, document->dc);
+  document->dc = nullptr;
+  f->dcCount = 0;
+  return 1;
+}
+
+std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return style;
+  constexpr std::uint32_t kFromDocument = 0x2000, kHidden = 0x4000;
+  constexpr std::uint32_t pairH = 0x04 | 0x10, pairV = 0x08 | 0x20;
+  const bool popup = (f->windowState & 0x1000) != 0;
+  if (!(style & ~std::uint32_t(WS_CHILD | kHidden))) style |= kFromDocument;
+  if (!(style & kFromDocument)) {
+    document->scrollFlags = (style & WS_HSCROLL) ? document->scrollFlags | pairH : document->scrollFlags & ~pairH;
+    document->scrollFlags = (style & WS_VSCROLL) ? document->scrollFlags | pairV : document->scrollFlags & ~pairV;
+    if (style & kHidden) style &= ~std::uint32_t(WS_VISIBLE);
+  } else {
+    style = (document->scrollFlags & 0x04) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
+    style = (document->scrollFlags & 0x08) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
+    if (popup)
+      style = (style & (WS_MINIMIZE | 0x20FF0000u)) | WS_POPUP | f->windowStyle;
+    else
+      style |= WS_CHILD;
+  }
+  if ((style & kHidden) || (f->windowState & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
+  if (popup) style |= WS_POPUP;
+  return style;
+}

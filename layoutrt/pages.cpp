@@ -1,0 +1,384 @@
+// Pages of a form: adding, counting and finding them, showing one, the change between one page at
+// a time and the tiled views, and the document's tiling of its pages as they come, go and move.
+#include <algorithm>
+#include <cstring>
+
+#include "coresvc/biostream.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+bool isPage(const UIObject* o) { return o && o->cls->key == kFMTypePage; }
+
+UIObject* nextOf(UIObject* o) { return o->next; }
+
+FormDocument* documentOf(UIObject* form) {
+  return form && DescendedFrom(form, kFMTypeForm) ? static_cast<FormDocument*>(form) : nullptr;
+}
+
+bool onePageAtATime(const FormMgr* f) { return (f->displayFlags & kFMDispStacked) != 0; }
+bool acrossTiling(const FormMgr* f) { return (f->displayFlags & kFMDispHorizontal) != 0; }
+bool isReportDoc(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0; }
+
+// The leading edge (top, or left across) and the extent in the tiling direction.
+std::int32_t leading(const UIObject* o, bool across) { return across ? o->left : o->top; }
+std::int32_t trailing(const UIObject* o, bool across) { return across ? o->left + o->width : o->top + o->height; }
+
+void setBounds(FormDocument* d, UIObject* child, const LongRect& r) {
+  UIop<UICsetChildBoundsOp>(d, kSlotSetChildBounds)(d, child, &r);
+}
+void invalidate(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+// Moves a page along the tiling direction by `delta`, repainting where it was and where it is.
+void shift(FormDocument* d, UIObject* page, std::int32_t delta, bool across) {
+  LongRect r{page->left, page->top, page->left + page->width, page->top + page->height};
+  OffsetLongRect(&r, across ? delta : 0, across ? 0 : delta);
+  invalidate(page);
+  setBounds(d, page, r);
+  invalidate(page);
+}
+
+int countPages(UIObject* form) {
+  int n = 0;
+  for (UIObject* o = static_cast<UIContainer*>(form)->first; o; o = nextOf(o))
+    if (isPage(o)) ++n;
+  return n;
+}
+
+// Marks every page as one of several (or the single page as alone).
+void markSeveral(UIObject* form, int count) {
+  for (UIObject* o = static_cast<UIContainer*>(form)->first; o; o = nextOf(o))
+    if (isPage(o)) {
+      auto* p = static_cast<FormObj*>(o);
+      p->windowState = count > 1 ? p->windowState | kFMPageSeveral : p->windowState & ~kFMPageSeveral;
+    }
+}
+
+void makeCurrent(FormPage* page, bool current, bool hideOthers) {
+  if (current) {
+    page->pageState |= 1;
+    page->modeBits &= ~kFMPageHidden;
+  } else {
+    page->pageState &= ~1u;
+    if (hideOthers) {
+      page->modeBits |= kFMPageHidden;
+      page->windowState &= ~kFMPageDisplayed;
+    }
+  }
+}
+}  // namespace
+
+// The page record (22): colour, pattern colour, pattern style, page state; older versions hold
+// the colour only (1, 2) or no page state (3).
+int pageSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  auto* p = static_cast<FormPage*>(o);
+  std::uint8_t b[11];
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  put32(0, p->colour);
+  put32(4, p->patternColour);
+  b[8] = p->patternStyle;
+  b[9] = std::uint8_t(p->pageState);
+  b[10] = std::uint8_t(p->pageState >> 8);
+  BIORECORD r{};
+  r.tag = 22;
+  r.shortLength = 15;
+  int rc = bioOpenRecord(s, &r);
+  if (!rc) rc = bioWrite(s, b, 11);
+  if (!rc) rc = bioCloseRecord(s, &r);
+  return rc ? rc : FOBtagEndOfRecord(s);
+}
+
+int pageLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  auto* p = static_cast<FormPage*>(o);
+  if (phase != 1) {
+    p->windowState |= 0x80000;
+    return 0;
+  }
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const int version = FMgetLoadVersion(kFMTypePage);
+  if (version == 0) return kFMContinueRead;
+  std::uint8_t b[64];
+  for (;;) {
+    if (FMrecordBytesLeft(s) <= 0) break;
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    LONG n = length - (bioGetPosition(s) - r.start);
+    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+    const LONG take = n < LONG(sizeof b) ? n : LONG(sizeof b);
+    if (take > 0) {
+      if (int rc = bioRead(s, b, take)) return rc;
+      if (s->transferCount != take) return BIOERR_READ;
+    }
+    if (n > take)
+      if (int rc = bioSeekForRead(s, n - take)) return rc;
+    if (int rc = bioCloseRecord(s, &r)) return rc;
+    if (r.tag == 0) break;
+    if (r.tag != 22) continue;
+    auto get32 = [&](int at) { return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24); };
+    if (take < 4) return BIOERR_RECLEN;
+    p->colour = get32(0);
+    p->patternStyle = 0;
+    if (version >= 3) {
+      if (take < 9) return BIOERR_RECLEN;
+      p->patternColour = get32(4);
+      p->patternStyle = b[8];
+    }
+    if (version >= 4) {
+      if (take < 11) return BIOERR_RECLEN;
+      p->pageState = std::uint32_t(b[9] | b[10] << 8);
+    }
+  }
+  p->windowState &= ~0x10u;
+  if (version < 2 && p->left == 0 && p->top == 0) {
+    if (p->modeBits & 0x2000)
+      p->modeBits &= ~0x2000u;
+    else
+      p->pageState |= 1;
+  }
+  p->windowState |= kFMPageSeveral | 0x80000;
+  return 0;
+}
+
+int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  return resolvePlacedPart(o, table, count);
+}
+
+// After a document's objects are linked: a single page is alone.
+void pagesLinked(UIManager* document) { markSeveral(document, countPages(document)); }
+
+// The document keeps its pages end to end after `page` moved or changed size.
+void retileAfter(FormDocument* d, UIObject* page) {
+  FormMgr* f = d->record;
+  if (!f || (d->managerFlags & kUIMgrDestroyed) || (f->state & kFMStTilingHeld)) return;
+  if (!isReportDoc(f) && onePageAtATime(f)) return;
+  const bool across = !isReportDoc(f) && acrossTiling(f);
+  const std::uint32_t saved = d->managerFlags;
+  d->managerFlags |= kUIMgrWholeContent;
+  UIObject* first = d->first;
+  UIObject* before = nullptr;
+  for (UIObject* o = first; o && o != page; o = nextOf(o))
+    if (isPage(o)) before = o;
+  UIObject* after = nullptr;
+  for (UIObject* o = nextOf(page); o; o = nextOf(o))
+    if (isPage(o)) {
+      after = o;
+      break;
+    }
+  const std::int32_t want = before ? trailing(before, across) : 0;
+  if (leading(page, across) != want) shift(d, page, want - leading(page, across), across);
+  // The next page's own bounds change re-tiles after it, so the change runs down the chain.
+  if (after && leading(after, across) != trailing(page, across))
+    shift(d, after, trailing(page, across) - leading(after, across), across);
+  // Not built: the scroll bars are marked for repainting and the zoom applied again with the
+  // document windows.
+  d->managerFlags = saved;
+}
+
+int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace) {
+  auto* d = static_cast<FormDocument*>(c);
+  FormMgr* f = d->record;
+  auto parent = reinterpret_cast<UICinsertChildOp>(FindUIClassInfo("UIManager")->ops[kSlotInsertChild]);
+  const bool tiles = f && isPage(child) && (isReportDoc(f) || !onePageAtATime(f));
+  const bool across = f && !isReportDoc(f) && acrossTiling(f);
+  std::int32_t edge = 0;
+  UIObject* followers = nullptr;
+  bool wasCurrent = false;
+  UIObject* previousPage = nullptr;
+  if (!insert && isPage(child) && child->container == c) {
+    edge = leading(child, across);
+    followers = child->next;
+    wasCurrent = (static_cast<FormPage*>(child)->pageState & 1) != 0;
+    for (UIObject* o = d->first; o && o != child; o = nextOf(o))
+      if (isPage(o)) previousPage = o;
+  }
+  const int rc = parent(c, child, insert, before, keepPlace);
+  if (!f) return rc;
+  if (tiles && insert) {
+    retileAfter(d, child);
+  } else if (tiles && !insert) {
+    for (UIObject* o = followers; o; o = nextOf(o))
+      if (isPage(o)) {
+        if (leading(o, across) != edge) shift(d, o, edge - leading(o, across), across);
+        break;
+      }
+  }
+  if (isPage(child)) {
+    const int count = countPages(c);
+    if (!isReportDoc(f)) f->pageCount = std::uint32_t(count);
+    if (!insert) {
+      // The page that goes leaves a current page behind it: the previous one, or the next for
+      // the first; a single page left is current and shown.
+      UIObject* next = nullptr;
+      for (UIObject* o = followers; o; o = nextOf(o))
+        if (isPage(o)) {
+          next = o;
+          break;
+        }
+      if (count == 1) {
+        auto* only = static_cast<FormPage*>(FormPageNth(d, 1));
+        makeCurrent(only, true, false);
+        only->windowState |= kFMPageDisplayed;
+      } else if (wasCurrent && (previousPage || next)) {
+        makeCurrent(static_cast<FormPage*>(previousPage ? previousPage : next), true, false);
+      }
+    }
+    markSeveral(c, count);
+  }
+  // Not built: the scroll extents (FMupdateScrollExtents) and the application's notification.
+  return rc;
+}
+
+void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r) {
+  auto parent = reinterpret_cast<UICsetChildBoundsOp>(FindUIClassInfo("UIManager")->ops[kSlotSetChildBounds]);
+  parent(c, child, r);
+  auto* d = static_cast<FormDocument*>(c);
+  FormMgr* f = d->record;
+  if (!f || !isPage(child) || (f->interactionFlags & 0x10)) return;
+  retileAfter(d, child);
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIObject* FormPageAdd(UIManager* form) {
+  FormDocument* d = documentOf(form);
+  if (!d || !d->record) return nullptr;
+  FormMgr* f = d->record;
+  UIObject* page = FMcreateObjectOfClass(form, FindUIClassInfo("Page"));
+  if (!page) return nullptr;
+  page->width = f->pageWidth;
+  page->height = f->pageHeight;
+  UIObject* last = nullptr;
+  for (UIObject* o = d->first; o; o = nextOf(o)) last = o;
+  if (!isReportDoc(f) && onePageAtATime(f)) {
+    page->left = page->top = 0;
+    static_cast<FormObj*>(page)->windowState &= ~kFMPageDisplayed;
+  } else if (last) {
+    const bool across = !isReportDoc(f) && acrossTiling(f);
+    page->left = across ? last->left + last->width : last->left;
+    page->top = across ? last->top : last->top + last->height;
+    if (across)
+      d->extentW = std::max(d->extentW, page->left + page->width);
+    else
+      d->extentH = std::max(d->extentH, page->top + page->height);
+  }
+  if (UICinsertChild(d, page, 1, nullptr, 0) != 0) {
+    UIOdestroy(page);
+    return nullptr;
+  }
+  const int count = countPages(d);
+  if (count == 1) makeCurrent(static_cast<FormPage*>(page), true, false);
+  if (count > 1) FormPageGoto(form, count);
+  return page;
+}
+
+int FormPageByObject(UIManager* form, UIObject* page) {
+  if (!form || !isPage(page)) return 0;
+  int n = 0;
+  for (UIObject* o = form->first; o; o = nextOf(o))
+    if (isPage(o)) {
+      ++n;
+      if (o == page) return n;
+    }
+  return 0;
+}
+
+UIObject* FormPageNth(UIManager* form, int n) {
+  if (!form) return nullptr;
+  UIObject* last = nullptr;
+  int i = 0;
+  for (UIObject* o = form->first; o; o = nextOf(o))
+    if (isPage(o)) {
+      last = o;
+      if (++i == n) return o;
+    }
+  return last;
+}
+
+int FormPageCurrent(UIManager* form) {
+  if (!form) return 0;
+  int n = 0;
+  for (UIObject* o = form->first; o; o = nextOf(o))
+    if (isPage(o)) {
+      ++n;
+      if (static_cast<FormPage*>(o)->pageState & 1) return n;
+    }
+  return 0;
+}
+
+void ShowPage(UIManager* form, int n) {
+  FormDocument* d = documentOf(form);
+  if (!d || !d->record) return;
+  UIObject* chosen = FormPageNth(form, n);
+  if (!chosen) return;
+  const bool single = !isReportDoc(d->record) && onePageAtATime(d->record);
+  for (UIObject* o = form->first; o; o = nextOf(o))
+    if (isPage(o)) makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
+  // Not built: the selection and the active object (the designer's selection), the OLE objects'
+  // visibility, the re-layout and the scroll to the page's corner come with the windows.
+  if (single) static_cast<FormObj*>(chosen)->windowState |= kFMPageDisplayed;
+  if (form->window) UpdateWindow(form->window);
+}
+
+int FormPageGoto(UIManager* form, int n) {
+  FormDocument* d = documentOf(form);
+  if (!d || !d->record) return kFMInternal;
+  if (n == FormPageCurrent(form)) return 0;
+  // Not built: run mode, where going to a page moves the focus to it.
+  if (isReportDoc(d->record)) {
+    // Not built: the report preview's pages.
+    return (d->record->documentFlags & kFMDocDesign) ? 34055 : 34054;
+  }
+  ShowPage(form, n);
+  return 0;
+}
+
+void SetPageView(UIManager* form, std::uint32_t view) {
+  FormDocument* d = documentOf(form);
+  if (!d || !d->record) return;
+  FormMgr* f = d->record;
+  view &= kFMDispStacked | kFMDispHorizontal;
+  if ((f->displayFlags & (kFMDispStacked | kFMDispHorizontal)) == view) return;
+  const int current = FormPageCurrent(form);
+  if (view & kFMDispStacked) {
+    f->displayFlags |= kFMDispStacked;
+    for (UIObject* o = form->first; o; o = nextOf(o))
+      if (isPage(o)) {
+        auto* p = static_cast<FormPage*>(o);
+        if (p->pageState & 1) {
+          p->modeBits &= ~kUIMNotDrawn;
+        } else {
+          p->windowState &= ~kFMPageDisplayed;
+          p->modeBits |= kUIMNotDrawn;
+        }
+      }
+  } else {
+    f->displayFlags &= ~kFMDispStacked;
+  }
+  f->displayFlags = (view & kFMDispHorizontal) ? f->displayFlags | kFMDispHorizontal : f->displayFlags & ~kFMDispHorizontal;
+  if (!(view & kFMDispStacked)) {
+    // Tiled: every page laid out end to end from the first, all of them shown.
+    UIObject* first = FormPageNth(form, 1);
+    if (first) {
+      LongRect r{first->left, first->top, first->left + first->width, first->top + first->height};
+      LongRect start{0, 0, first->width, first->height};
+      if (!EqualLongRect(&r, &start)) setBounds(d, first, start);
+      retileAfter(d, first);
+    }
+    form->modeBits &= ~kUIMNotDrawn;
+    for (UIObject* o = form->first; o; o = nextOf(o)) {
+      o->modeBits &= ~kFMPageHidden;
+      if (isPage(o)) static_cast<FormObj*>(o)->windowState |= kFMPageDisplayed;
+    }
+  }
+  // Show the page that was current again (whatever its number now shows).
+  for (UIObject* o = form->first; o; o = nextOf(o))
+    if (isPage(o)) static_cast<FormPage*>(o)->pageState &= ~1u;
+  ShowPage(form, current ? current : 1);
+}

@@ -1,0 +1,183 @@
+// The records every placed object writes into a document: tooltip, tooltip string id, its state
+// bits with owner and data owner, tab links, the disabled bit, and the end record after them.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagPrevTab = 50, kTagMore = 60,
+                        kTagToolTip = 69, kTagToolTipId = 73;
+
+void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  put16(b, v);
+  put16(b, v >> 16);
+}
+std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
+std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+
+int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+  if (body.size() + 4 > 0x7FFF) return BIOERR_RECLEN;
+  BIORECORD r{};
+  r.tag = SHORT(tag);
+  r.shortLength = SHORT(body.size() + 4);
+  if (int rc = bioOpenRecord(s, &r)) return rc;
+  if (!body.empty())
+    if (int rc = bioWrite(s, body.data(), LONG(body.size()))) return rc;
+  return bioCloseRecord(s, &r);
+}
+
+// An object's id in the document being written (0: none).
+std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
+}  // namespace
+
+int FOBtagEndOfRecord(BIOSTRUCT* s) { return record(s, kTagEnd, {}); }
+
+int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
+  std::vector<std::uint8_t> b;
+  if (o->tooltipText && *o->tooltipText) {
+    const std::size_t n = std::strlen(o->tooltipText);
+    if (n > 0x7FFF - 4 - 9) return BIOERR_RECLEN;
+    put16(b, std::uint32_t(n + 9));
+    put32(b, o->tooltip);
+    put16(b, std::uint32_t(n + 1));
+    b.insert(b.end(), o->tooltipText, o->tooltipText + n + 1);
+    if (int rc = record(s, kTagToolTip, b)) return rc;
+  }
+  if (o->toolTipStringId > 0) {
+    b.clear();
+    put32(b, std::uint32_t(o->toolTipStringId));
+    if (int rc = record(s, kTagToolTipId, b)) return rc;
+  }
+  b.clear();
+  put16(b, o->formFlags);
+  put16(b, idOf(o->owner));
+  put16(b, idOf(o->dataOwner));
+  if (int rc = record(s, kTagFlags, b)) return rc;
+  b.clear();
+  put16(b, idOf(o->nextTab));
+  if (int rc = record(s, kTagNextTab, b)) return rc;
+  b.clear();
+  put16(b, idOf(o->prevTab));
+  if (int rc = record(s, kTagPrevTab, b)) return rc;
+  b.clear();
+  put16(b, (o->modeBits & kUIMDisabled) ? 4 : 0);
+  put16(b, o->formFlags >> 16);
+  put16(b, 0);
+  put16(b, 0);
+  if (int rc = record(s, kTagMore, b)) return rc;
+  // Not built: the report layout list (record 49) of the report page layout.
+  return FOBtagEndOfRecord(s);
+}
+
+// The links read hold ids until the document is resolved.
+int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
+  const int version = FMgetLoadVersion(kFMTypeFormObj);
+  if (version == 0) return kFMContinueRead;
+  std::vector<std::uint8_t> body;
+  auto asId = [](std::uint32_t id) { return reinterpret_cast<UIObject*>(std::uintptr_t(id)); };
+  for (;;) {
+    if (FMrecordBytesLeft(s) <= 0) return 0;  // an older record without its end
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    const LONG n = length - (bioGetPosition(s) - r.start);
+    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+    body.resize(std::size_t(n));
+    if (n > 0) {
+      if (int rc = bioRead(s, body.data(), n)) return rc;
+      if (s->transferCount != n) return BIOERR_READ;
+    }
+    if (int rc = bioCloseRecord(s, &r)) return rc;
+    const std::uint16_t tag = std::uint16_t(r.tag);
+    const std::uint8_t* p = body.data();
+    const std::size_t size = body.size();
+    switch (tag) {
+      case kTagEnd: return 0;
+      case kTagToolTip: {
+        if (size < 6) return BIOERR_RECLEN;
+        const std::uint32_t dataSize = get16(p);
+        const char* text = nullptr;
+        std::size_t textLength = 0;
+        o->tooltip = get32(p + 2);
+        if (dataSize == 262) {
+          // The old layout: the value, then a 256-byte text block.
+          if (size < 6 + 256) return BIOERR_RECLEN;
+          text = reinterpret_cast<const char*>(p + 6);
+          const void* zero = std::memchr(text, 0, 256);
+          textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : 255;
+        } else {
+          if (size < 8) return BIOERR_RECLEN;
+          const std::uint32_t count = get16(p + 6);
+          if (count > size - 8) return BIOERR_RECLEN;
+          text = reinterpret_cast<const char*>(p + 8);
+          const void* zero = count ? std::memchr(text, 0, count) : nullptr;
+          textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : count;
+          if (count <= 1) text = nullptr;
+        }
+        if (text && textLength) {
+          char* copy = static_cast<char*>(std::malloc(textLength + 1));
+          if (!copy) return kFMOutOfMemory;
+          std::memcpy(copy, text, textLength);
+          copy[textLength] = 0;
+          std::free(o->tooltipText);
+          o->tooltipText = copy;
+        }
+        break;
+      }
+      case kTagToolTipId:
+        if (size < 4) return BIOERR_RECLEN;
+        o->toolTipStringId = std::int32_t(get32(p));
+        break;
+      case kTagFlags:
+        if (size < 6) return BIOERR_RECLEN;
+        o->formFlags = get16(p);
+        if (version < 3) o->formFlags &= ~kFOTabTarget;
+        o->owner = asId(get16(p + 2));
+        o->dataOwner = asId(get16(p + 4));
+        break;
+      case kTagNextTab:
+        if (size < 2) return BIOERR_RECLEN;
+        o->nextTab = asId(get16(p));
+        break;
+      case kTagPrevTab:
+        if (size < 2) return BIOERR_RECLEN;
+        o->prevTab = asId(get16(p));
+        break;
+      case kTagMore:
+        if (size < 4) return BIOERR_RECLEN;
+        if (get16(p) & 0x4) o->modeBits |= kUIMDisabled;
+        o->formFlags |= get16(p + 2) << 16;
+        break;
+      default: break;  // Not built: the report layout list (49); other records are skipped
+    }
+  }
+}
+
+// Ids back into objects; an id outside the document (the data owner's too) is refused.
+int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count) {
+  int rc = 0;
+  auto resolve = [&](UIObject*& link) {
+    const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(link);
+    if (!id) return;
+    if (id > count) {
+      link = nullptr;
+      rc = kFMBadFile;
+      return;
+    }
+    link = table[id - 1];
+  };
+  resolve(o->owner);
+  resolve(o->nextTab);
+  resolve(o->prevTab);
+  resolve(o->dataOwner);
+  return rc;
+}
+}  // namespace layoutrt

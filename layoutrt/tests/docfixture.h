@@ -1,0 +1,124 @@
+// What the document-file tests share: a test desktop with the font and format catalogs, and
+// documents written to and read from memory.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "lrttest.h"
+
+namespace docfile_test {
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::uint16_t u16(const Bytes& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
+// Where two byte strings first differ (for failure messages).
+inline std::string difference(const Bytes& a, const Bytes& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "same";
+  char text[96];
+  std::snprintf(text, sizeof text, "sizes %zu and %zu, first difference at %zu: %02x and %02x", a.size(), b.size(), i,
+                i < a.size() ? a[i] : 0, i < b.size() ? b[i] : 0);
+  return text;
+}
+inline std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | std::uint32_t(u16(b, at + 2)) << 16; }
+
+class DocFileBase : public lrttest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The desktop's start builds the font and format catalogs.
+    ASSERT_EQ(0, fonInitFonts(desk->window()));
+    ASSERT_EQ(0u, FmtInit(desk->window()));
+    ASSERT_EQ(1, RegisterFormObjects(desk->window()));
+  }
+  void TearDown() override {
+    for (UIManager* d : docs) UIOdestroy(d);
+    FmtExit();
+    fonDeinitFonts(desk->window());
+    EngineTest::TearDown();
+  }
+  UIManager* newDocument() {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+    docs.push_back(d);
+    return d;
+  }
+  static UIObject* add(UIObject* parent, const char* cls, const char* name = nullptr) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    if (name) UIOputName(o, name);
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    return o;
+  }
+  // A form with a page, a box and a button on it, and a transient box holding a line.
+  UIManager* fixture() {
+    UIManager* d = newDocument();
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* box = add(page, "Box", "Box1");
+    box->left = 1440;
+    box->width = 2880;
+    const std::uint8_t rest[] = {9, 8, 7, 6, 5};
+    FMsetKeptBytes(box, rest, sizeof rest);
+    add(page, "Button", "OK");
+    UIObject* temp = add(page, "Box", "Temp");
+    add(temp, "Line", "Inside");
+    temp->modeBits |= kUIMNotStored;
+    return d;
+  }
+  static Bytes write(UIManager* d, int* rc = nullptr) {
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    const int r = FMwriteStandardFile(d, s);
+    if (rc) *rc = r;
+    EXPECT_TRUE(rc || r == 0) << r;
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    Bytes out(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    return out;
+  }
+  UIManager* read(const Bytes& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+    s->sourceSize = LONG(bytes.size());
+    UIManager* d = FMreadStandardFile(desk->window(), s, nullptr);
+    GlobalFree(memory);
+    if (d) docs.push_back(d);
+    return d;
+  }
+  // The last message on the error stack, or "".
+  std::string lastMessage(DWORD* code = nullptr) {
+    LONG n = app->errorStack.count;
+    if (n <= 0) return "";
+    DWORD c = 0;
+    LPSTR text = nullptr;
+    GetErrorStack(app, n - 1, &c, nullptr, &text, nullptr);
+    if (code) *code = c;
+    std::string out = text ? text : "";
+    ClearErrorStack(app);
+    return out;
+  }
+  static std::vector<std::string> classNames(const Bytes& b) {
+    // The class table record follows the directory at 190: a long head, then the entries.
+    std::vector<std::string> names;
+    const std::size_t end = 190 + (u32(b, 192) & 0x7FFFFFFF ? ((u16(b, 192) & 0x7FFF) << 16 | u16(b, 194)) : 0);
+    for (std::size_t at = 196; at < end;) {
+      std::string n(reinterpret_cast<const char*>(&b[at]));
+      names.push_back(n);
+      at += n.size() + 5;
+    }
+    return names;
+  }
+  std::vector<UIManager*> docs;
+};
+}  // namespace docfile_test

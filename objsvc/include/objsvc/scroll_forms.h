@@ -1,0 +1,33 @@
+// The geometry of a container's own scroll bars, the thumb and the part under a point, which the
+// forms engine's document windows need before the whole scrolling machine stands.
+#pragma once
+#include <cstdint>
+
+#include "objsvc/objsvc.h"
+
+// Axis bits and parts of a scroll-bar code.
+constexpr std::uint32_t kSBHorizontal = 0x8000, kSBVertical = 0x4000;
+enum SBPart : std::uint32_t { kSBFirstArrow = 0, kSBSecondArrow = 1, kSBPageBefore = 2, kSBPageAfter = 3, kSBThumb = 5 };
+
+// The scroll-bar record: 29 words.
+struct UIScrollBarRecord {
+  std::uint32_t code;
+  std::int32_t pressed;
+  std::int32_t left, top, right, bottom;  // the bar, in pixels
+  std::int32_t arrow;
+  std::int32_t thumbLength, thumbPosition, dragOffset;
+  std::int32_t page, range;
+  std::uint32_t state;
+  std::int32_t framePosition;
+  std::int32_t cornerWidth, cornerHeight;
+  std::uint32_t resources[13];
+};
+static_assert(sizeof(UIScrollBarRecord) == 116, "scroll-bar record layout");
+
+// Thumb length (page x track / range, at least 16 pixels, at most the track) and position.
+OBJAPI void UICcalculateThumb(UIObject* c, UIScrollBarRecord* r);
+// Fills the record for the axis of the code (kSBHorizontal or kSBVertical).
+OBJAPI void UICscrollBarGeometry(UIObject* c, std::uint32_t code, UIScrollBarRecord* r);
+// The part under a point (window position units) with its axis bits, or 0: the vertical bar
+// first (when the code asks for it), then the horizontal bar.
+OBJAPI std::uint32_t UICscrollBarHit(UIObject* c, std::uint32_t code, std::int32_t x, std::int32_t y);
