@@ -12,8 +12,6 @@
 
 namespace tablegrid {
 
-void FreeRangeList(RangeNode* list);
-
 DWORD ResolveColor(DWORD color) {
   if ((color & 0xB0000000) == 0x80000000) return GetSysColor(int(color & 0xFFFFFF));
   return color & 0xFFFFFF;
@@ -410,7 +408,7 @@ void BuildColumns(TVWindow* v) {
 
 void FreeColumns(TVWindow* v) {
   if (!v->columns) return;
-  for (LONG i = 0; i < v->columnCapacity; ++i) FreeRangeList(v->columns[i].props.ranges);
+  for (LONG i = 0; i < v->columnCapacity; ++i) v->columns[i].props.ranges = RangeListFree(v->columns[i].props.ranges);
   free(v->columns);
   v->columns = nullptr;
 }

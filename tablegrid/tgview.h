@@ -10,7 +10,6 @@
 #include "zqe/zqe.h"
 
 struct APInfo;
-struct DataDependentRange;
 
 namespace tablegrid {
 
@@ -39,6 +38,7 @@ namespace tablegrid {
   X(331, beginReadBatch)   \
   X(332, endReadBatch)     \
   X(41, addFamilyMember)   \
+  X(790, ldStrnCmp)        \
   X(905, qryFree)          \
   X(1071, getProp)         \
   X(1072, setProp)
@@ -69,7 +69,44 @@ struct TVRecordMarker {
   LONG lineStyle;
 };
 
-struct RangeNode;  // a data-dependent range list (ranges.cpp)
+// ---- Data-dependent ranges (ranges.cpp) ------------------------------------------------------------
+// A range is a 17-byte head (text colour, background colour, font id, flags, the font's save
+// id, font height, solid flag) and the low and high bounds in the field's native value form.
+#define RANGE_TEXT_COLOR 0
+#define RANGE_COLOR 4
+#define RANGE_FONT 8
+#define RANGE_FLAGS 10
+#define RANGE_SAVE_ID 11
+#define RANGE_FONT_HEIGHT 13
+#define RANGE_SOLID 15
+#define RANGE_HEAD_SIZE 17
+#define RANGE_LOW_INCLUDED 0x01
+#define RANGE_LOW_BLANK 0x02
+#define RANGE_HIGH_INCLUDED 0x10
+#define RANGE_NO_HIGH 0x20
+#define RANGE_HIGH_BLANK 0x40  // with RANGE_LOW_BLANK: the range of blank values
+
+struct RangeNode {
+  BYTE* range;  // the node's own copy
+  RangeNode* next;
+};
+TGTESTAPI bool FieldAllowsRanges(const ZqeFieldDesc& d);
+TGTESTAPI LONG RangeValueSize(const ZqeFieldDesc& d);   // 0 for fields without ranges
+TGTESTAPI LONG RangeRecordSize(const ZqeFieldDesc& d);  // head and both bounds
+// Values in native form, null for blank; null sorts before every value.
+TGTESTAPI int RangeCompareValues(const void* a, const void* b, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI BYTE* RangeDuplicate(const BYTE* range, const ZqeFieldDesc& d);
+TGTESTAPI int RangeCompare(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI const BYTE* RangeContains(const void* value, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI bool RangeEqual(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld);
+// The new head; count gets the number of entries placed before the new one.
+TGTESTAPI RangeNode* RangeListInsert(RangeNode* list, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld,
+                                     LONG* count);
+TGTESTAPI RangeNode* RangeListRemove(RangeNode* list, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI const BYTE* RangeListFind(const RangeNode* list, const void* value, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI RangeNode* RangeListCopy(const RangeNode* list, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI void RangeListForEach(RangeNode* list, void (*function)(BYTE* range, void* arguments), void* arguments);
+TGTESTAPI RangeNode* RangeListFree(RangeNode* list);
 
 struct TVColumnProps {
   DWORD width;
@@ -229,7 +266,7 @@ inline LONG Band(const TVWindow* v) { return Frame(v) + LONG(v->headingHeight) +
 inline LONG FreezeBar(const TVWindow* v) {
   return v->style & (TV_STYLE_WINDOW | TV_STYLE_DLG2 | TV_STYLE_LOOKUP) ? 8 : 0;
 }
-DWORD ResolveColor(DWORD color);
+TGTESTAPI DWORD ResolveColor(DWORD color);
 TGTESTAPI LONG AverageCharWidth(HDC dc, HFONT font);
 LONG FontHeight(HDC dc, HFONT font);
 TGTESTAPI DWORD MaxColumnWidth(TVWindow* v);
@@ -311,6 +348,16 @@ DWORD CurrentNumber(TVWindow* v);
 
 // ---- Painting (paint.cpp) ----------------------------------------------------------------------------
 void Paint(TVWindow* v);
+// The look of a data cell: the first data-dependent range holding the field's value, else the
+// column's own.
+struct CellLook {
+  DWORD textColor, color;
+  bool solid;
+  HFONT font;
+  LONG fontHeight;
+};
+TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
+void ReleaseRangeFonts();
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);

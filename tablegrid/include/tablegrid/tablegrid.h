@@ -95,6 +95,8 @@ enum TableViewMessage : UINT {
   TVM_GET_COLUMN_COUNT = 1277,
   TVM_GET_ROW_COUNT = 1278,
   TVM_GET_FIELD_DESC = 1279,
+  TVM_ADD_RANGE = 1280,     // wParam column, lParam a data-dependent range (its bytes)
+  TVM_REMOVE_RANGE = 1281,  // lParam 0 frees the whole list
   TVM_GO_TO_CELL = 1282,
   TVM_GET_CELL = 1283,
   TVM_NEXT_FIELD = 1284,
