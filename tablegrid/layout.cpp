@@ -293,6 +293,8 @@ DWORD DataAlignment(WORD type) {
   }
 }
 
+}  // namespace
+
 bool ExactColor(DWORD color) {
   HDC dc = GetDC(nullptr);
   COLORREF c = ResolveColor(color);
@@ -301,7 +303,11 @@ bool ExactColor(DWORD color) {
   return exact;
 }
 
-}  // namespace
+WORD DefaultFormat(const ZqeFieldDesc& d) {
+  WORD format = 0;
+  if (d.type != 1 && d.type != 9 && d.type != 3) FmtGetVdlDef(d.type, d.subType, &format);
+  return format;
+}
 
 void LoadViewFonts(TVWindow*) {
   // Not built: the font catalogue's default screen font (its font id); the view uses the
@@ -397,9 +403,7 @@ void BuildColumns(TVWindow* v) {
     char ansi[64];
     VNMoemToAnsiLd(d.name, ansi, v->link ? v->link->languageDriver : 0);
     lstrcpynA(c.heading, ansi, sizeof c.heading);
-    WORD format = 0;
-    if (d.type != 1 && d.type != 9 && d.type != 3) FmtGetVdlDef(d.type, d.subType, &format);
-    c.props.format = format;
+    c.props.format = DefaultFormat(d);
     ChooseRenderers(c);
   }
   v->columnCount = n;

@@ -15,17 +15,19 @@ namespace tablegrid {
 namespace {
 
 // Screen fonts of the font catalogue that data-dependent ranges ask for, opened once.
-struct RangeFont {
+struct OpenRangeFont {
   FontId id;
   HFONT font;
 };
-RangeFont gRangeFonts[16];
+OpenRangeFont gRangeFonts[16];
 
-HFONT RangeFontOf(FontId id, HFONT fallback) {
+}  // namespace
+
+HFONT RangeFont(WORD id, HFONT fallback) {
   if (id == 0) return fallback;
-  for (RangeFont& f : gRangeFonts)
+  for (OpenRangeFont& f : gRangeFonts)
     if (f.font && f.id == id) return f.font;
-  for (RangeFont& f : gRangeFonts)
+  for (OpenRangeFont& f : gRangeFonts)
     if (!f.font) {
       f.font = fonOpenFont(id, FON_SCREEN, 1024);
       f.id = id;
@@ -33,6 +35,8 @@ HFONT RangeFontOf(FontId id, HFONT fallback) {
     }
   return fallback;  // more range fonts than places: the column's own
 }
+
+namespace {
 
 void Fill(HDC dc, const RECT& r, DWORD color) {
   if (r.right <= r.left || r.bottom <= r.top) return;
@@ -303,15 +307,15 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
   look.textColor = vrplat::le::Get32(r + RANGE_TEXT_COLOR);
   look.color = vrplat::le::Get32(r + RANGE_COLOR);
   look.solid = vrplat::le::Get16(r + RANGE_SOLID) != 0;
-  look.font = RangeFontOf(vrplat::le::Get16(r + RANGE_FONT), c.props.dataFont);
+  look.font = RangeFont(vrplat::le::Get16(r + RANGE_FONT), c.props.dataFont);
   look.fontHeight = SHORT(vrplat::le::Get16(r + RANGE_FONT_HEIGHT));
   return look;
 }
 
 void ReleaseRangeFonts() {
-  for (RangeFont& f : gRangeFonts) {
+  for (OpenRangeFont& f : gRangeFonts) {
     if (f.font) DeleteObject(f.font);
-    f = RangeFont{};
+    f = OpenRangeFont{};
   }
 }
 

@@ -267,6 +267,8 @@ inline LONG FreezeBar(const TVWindow* v) {
   return v->style & (TV_STYLE_WINDOW | TV_STYLE_DLG2 | TV_STYLE_LOOKUP) ? 8 : 0;
 }
 TGTESTAPI DWORD ResolveColor(DWORD color);
+bool ExactColor(DWORD color);  // the screen shows the colour itself, not a dither
+WORD DefaultFormat(const ZqeFieldDesc& d);
 TGTESTAPI LONG AverageCharWidth(HDC dc, HFONT font);
 LONG FontHeight(HDC dc, HFONT font);
 TGTESTAPI DWORD MaxColumnWidth(TVWindow* v);
@@ -358,6 +360,8 @@ struct CellLook {
 };
 TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
 void ReleaseRangeFonts();
+// The screen font of a font-catalogue id that a range asks for; the fallback for id 0.
+HFONT RangeFont(WORD id, HFONT fallback);
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
