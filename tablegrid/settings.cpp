@@ -8,10 +8,13 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/catalog.h"
+#include "coresvc/closedlg.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
+#include "coresvc/pathutil.h"
+#include "coresvc/resload.h"
 #include "tgview.h"
 #include "vrplat/lebytes.h"
 
@@ -679,6 +682,23 @@ std::string FullPath(TVWindow* v, const char* name) {
 
 bool IsServer(TVWindow* v) { return v->database && VNMisServer(v->session, v->database); }
 
+// Enters the settings file in the table's family (engine call 41) or takes it out (42).
+void FamilyEntry(TVWindow* v, bool add) {
+  ZqeFamilyRec member{};
+  char table[300] = "", file[300] = "";
+  VNMansiToOem(FullPath(v, v->logicalName).c_str(), table);
+  VNMansiToOem(v->propertyFile, file);
+  lstrcpynA(member.fileName, file, sizeof member.fileName);
+  const char* type = v->link ? v->link->tableType : "";
+  ZqeResult r = add ? Engine().addFamilyMember(v->database, table, type, &member)
+                    : Engine().dropFamilyMember(v->database, table, type, &member);
+  if (r && v->app) {
+    OpenErrorStack(v->app);
+    LogErrorStack(v->app, r, 1);
+    CloseErrorStack(v->app);
+  }
+}
+
 std::string ServerBase(TVWindow* v) {
   char type[33] = "";
   WORD length = 0;
@@ -799,21 +819,50 @@ int SaveViewProperties(TVWindow* v, LPCSTR name) {
     }
   }
   if (!WriteWhole(v->propertyFile, BuildFile(v))) return TV_CANNOT_SAVE_PROPERTIES;
-  if ((v->layoutState & 1) && v->database && !IsServer(v)) {
-    // A file written for a default layout joins the table's family of files.
-    ZqeFamilyRec member{};
-    char table[300] = "", file[300] = "";
-    VNMansiToOem(FullPath(v, v->logicalName).c_str(), table);
-    VNMansiToOem(v->propertyFile, file);
-    lstrcpynA(member.fileName, file, sizeof member.fileName);
-    ZqeResult r = Engine().addFamilyMember(v->database, table, v->link ? v->link->tableType : "", &member);
-    if (r && v->app) {
-      OpenErrorStack(v->app);
-      LogErrorStack(v->app, r, 1);
-      CloseErrorStack(v->app);
-    }
-  }
+  // A file written for a default layout joins the table's family of files.
+  if ((v->layoutState & 1) && v->database && !IsServer(v)) FamilyEntry(v, true);
   v->layoutState = 0;
+  return 0;
+}
+
+bool QuerySaveOnClose(TVWindow* v) {
+  if ((v->link && (v->link->linkOptions & TLO_QUERY_KINDS)) || !(v->layoutState & 2)) return true;
+  char message[128] = "", question[64] = "";
+  APloadStringA(nullptr, 10005, message, sizeof message);
+  APloadStringA(nullptr, 10006, question, sizeof question);
+  HWND document = v->parent ? v->parent : v->window;
+  switch (QuerySaveDialogWithHelp(document, 1, message, question, 109)) {
+    case IDYES: {
+      int r = SaveViewProperties(v, nullptr);
+      if (r) ReportViewError(v, r);
+      return r == 0;
+    }
+    case IDNO: return true;
+    default:
+      if (v->app && ExistErrorStack(v->app)) LogErrorStack(v->app, TL_CANCELLED, 0);
+      return false;
+  }
+}
+
+int DeleteViewProperties(TVWindow* v) {
+  char name[261] = "";
+  if (IsServer(v)) {
+    if (!ChooseSettingsName(v, false, name)) return 0;
+  } else {
+    lstrcpynA(name, v->propertyFile[0] ? v->propertyFile : "", sizeof name);
+    if (!name[0]) ChooseSettingsName(v, false, name);
+  }
+  if (!name[0] || !Exists(name)) return 0;
+  char question[128] = "", shown[261];
+  APloadStringA(nullptr, 10004, question, sizeof question);
+  lstrcpynA(shown, name, sizeof shown);
+  VNMabrevPathName(v->window, shown, 26);
+  if (MessageBoxA(v->window, question, shown, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return 0;
+  std::string path = FullPath(v, name);
+  if (FileDelete(path.c_str()) != 0) return TV_CANNOT_DELETE_FILE;
+  lstrcpynA(v->propertyFile, path.c_str(), sizeof v->propertyFile);
+  if (v->database && !IsServer(v)) FamilyEntry(v, false);
+  v->propertyFile[0] = 0;
   return 0;
 }
 

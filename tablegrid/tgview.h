@@ -38,6 +38,7 @@ namespace tablegrid {
   X(331, beginReadBatch)   \
   X(332, endReadBatch)     \
   X(41, addFamilyMember)   \
+  X(42, dropFamilyMember)  \
   X(790, ldStrnCmp)        \
   X(905, qryFree)          \
   X(1071, getProp)         \
@@ -386,6 +387,10 @@ TGTESTAPI int CachedBrushCount();
 // ---- Settings file (settings.cpp) ---------------------------------------------------------------------
 bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
 int SaveViewProperties(TVWindow* v, LPCSTR name);
+// Whether the window may close: a changed look is offered for saving first.
+TGTESTAPI bool QuerySaveOnClose(TVWindow* v);
+// Deletes the view's settings file once the user agrees; 0 or 34319.
+TGTESTAPI int DeleteViewProperties(TVWindow* v);
 TGTESTAPI void MergeExtension(char* path, const char* mask);
 TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);
 TGTESTAPI bool NumberedSettingsName(const char* base, char* out);

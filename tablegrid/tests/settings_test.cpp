@@ -2,6 +2,7 @@
 // own file and their refusal of damaged files.
 #include <stdio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -195,6 +196,64 @@ TEST_F(ViewTest, RangesAndFormatsTravelInTheFileWithTheirCatalogues) {
   EXPECT_EQ(0u, changed->layoutState);
   EXPECT_EQ(nullptr, changed->columns[ColumnOf(changed, "Born")].props.ranges);
   EXPECT_EQ(DWORD(kronor), changed->columns[ColumnOf(changed, "Price")].props.format);
+}
+
+std::vector<std::string> Family(hZqeDb db, const std::string& table) {
+  std::vector<std::string> out;
+  hZqeCur list = 0;
+  if (ZqeOpenFamilyList(db, table.c_str(), nullptr, &list) != ZQE_OK) return out;
+  ZqeFamilyRec member;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&member), nullptr) == ZQE_OK) out.emplace_back(member.fileName);
+  ZqeCloseCursor(&list);
+  return out;
+}
+
+TEST_F(ViewTest, ClosingOffersAChangedLookForSavingAndTheFileCanBeDeleted) {
+  Create("CLOSE.DB", 2);
+  TVWindow* v = Open("CLOSE.DB");
+  ASSERT_NE(nullptr, v);
+  std::string file = hostRoot + "/work/CLOSE.TV";
+  EXPECT_TRUE(QuerySaveOnClose(v));  // nothing changed: no question
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 3, 0));
+  std::string asked;
+  auto answer = [&](int button) {
+    vrplat::uidriver::AddDialogRule({"Vandrel", 24951},
+                                    {vrplat::uidriver::Run([&](HWND dialog) {
+                                       char text[256] = {};
+                                       GetDlgItemTextA(dialog, 7102, text, sizeof text);
+                                       asked = text;
+                                     }),
+                                     vrplat::uidriver::PressButton(button)},
+                                    true);
+  };
+  answer(IDCANCEL);
+  EXPECT_FALSE(QuerySaveOnClose(v));
+  EXPECT_EQ("The view properties for this table have changed.", asked);
+  EXPECT_TRUE(v->layoutState & 2);
+  answer(IDNO);
+  EXPECT_TRUE(QuerySaveOnClose(v));
+  EXPECT_FALSE(std::ifstream(file).good());
+  answer(IDYES);
+  EXPECT_TRUE(QuerySaveOnClose(v));
+  EXPECT_TRUE(std::ifstream(file).good());
+  EXPECT_EQ(0u, v->layoutState);
+  auto family = Family(db, Path("CLOSE.DB"));
+  EXPECT_EQ(1, std::count(family.begin(), family.end(), "CLOSE.TV"));
+
+  // Deleting asks first; Cancel keeps the file.
+  vrplat::headless::AddMessageBoxRule("delete this property file", "", IDCANCEL);
+  EXPECT_EQ(0, DeleteViewProperties(v));
+  EXPECT_TRUE(std::ifstream(file).good());
+  vrplat::headless::ClearMessageBoxRules();
+  vrplat::headless::AddMessageBoxRule("delete this property file", "", IDOK);
+  EXPECT_EQ(0, DeleteViewProperties(v));
+  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_STREQ("", v->propertyFile);
+  family = Family(db, Path("CLOSE.DB"));
+  EXPECT_EQ(0, std::count(family.begin(), family.end(), "CLOSE.TV"));
+  // With no file there is nothing to ask about.
+  vrplat::headless::ClearMessageBoxRules();
+  EXPECT_EQ(0, DeleteViewProperties(v));
 }
 
 TEST_F(ViewTest, AShorterSavedColumnListRestoresTheTablesOrder) {
