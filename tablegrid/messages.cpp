@@ -153,6 +153,17 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       return 0;
     }
     case TVM_GET_FORMAT: return GetLook(v, wParam, lParam, &TVColumnProps::format, true);
+    case TVM_SET_DATA_FONT:
+    case TVM_SET_HEADING_FONT:
+      return SetColumnFont(v, LONG(wParam), WORD(lParam), message == TVM_SET_HEADING_FONT);
+    case TVM_GET_DATA_FONT:
+    case TVM_GET_HEADING_FONT: {
+      LONG c = OneColumn(v, wParam);
+      if (c >= v->columnCount) return TV_BAD_COLUMN;
+      const TVColumnProps& p = v->columns[c].props;
+      Out(lParam, message == TVM_GET_HEADING_FONT ? p.headingFontId : p.dataFontId);
+      return 0;
+    }
     case TVM_ADD_RANGE:
     case TVM_REMOVE_RANGE: {
       LONG c = LONG(wParam);

@@ -312,6 +312,11 @@ int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind) {
   // 16: open.
   SetState(window, 16);
   if (Injected(16)) return fail(33025);
+  // Scroll bars the layout showed took their room from the client area while the sizes they
+  // sent were not yet the view's to take: size to what is left now.
+  RECT now;
+  GetClientRect(window, &now);
+  if (now.right != v->clientWidth || now.bottom != v->clientHeight) SizeTableView(v, now.right, now.bottom);
   if (app) CloseErrorStack(app);
   SetCursor(busy);
   return 0;

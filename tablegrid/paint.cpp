@@ -5,36 +5,11 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
-#include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "tgview.h"
 #include "vrplat/lebytes.h"
 
 namespace tablegrid {
-
-namespace {
-
-// Screen fonts of the font catalogue that data-dependent ranges ask for, opened once.
-struct OpenRangeFont {
-  FontId id;
-  HFONT font;
-};
-OpenRangeFont gRangeFonts[16];
-
-}  // namespace
-
-HFONT RangeFont(WORD id, HFONT fallback) {
-  if (id == 0) return fallback;
-  for (OpenRangeFont& f : gRangeFonts)
-    if (f.font && f.id == id) return f.font;
-  for (OpenRangeFont& f : gRangeFonts)
-    if (!f.font) {
-      f.font = fonOpenFont(id, FON_SCREEN, 1024);
-      f.id = id;
-      return f.font ? f.font : fallback;
-    }
-  return fallback;  // more range fonts than places: the column's own
-}
 
 namespace {
 
@@ -307,16 +282,9 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
   look.textColor = vrplat::le::Get32(r + RANGE_TEXT_COLOR);
   look.color = vrplat::le::Get32(r + RANGE_COLOR);
   look.solid = vrplat::le::Get16(r + RANGE_SOLID) != 0;
-  look.font = RangeFont(vrplat::le::Get16(r + RANGE_FONT), c.props.dataFont);
+  look.font = ScreenFont(vrplat::le::Get16(r + RANGE_FONT));
   look.fontHeight = SHORT(vrplat::le::Get16(r + RANGE_FONT_HEIGHT));
   return look;
-}
-
-void ReleaseRangeFonts() {
-  for (OpenRangeFont& f : gRangeFonts) {
-    if (f.font) DeleteObject(f.font);
-    f = OpenRangeFont{};
-  }
 }
 
 bool CanPaint(TVWindow* v) { return (v->displayFlags & 1) && (v->displayFlags & 8); }

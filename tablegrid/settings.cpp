@@ -197,15 +197,19 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
   out.dword(54, DWORD(ToTwips(v, LONG(v->rowHeight), false)));
   out.word(61, (v->link && (v->link->linkOptions & 0x800)) ? 1 : 0);
   // Save ids first, so that each catalogue holds exactly what the records refer to.
-  // Not built: the columns' data and heading fonts (50, 51) are the view's own screen fonts,
-  // not font-catalogue ids; only the fonts of ranges go into the catalogue.
   bool formats = FmtPreSave() == 0, fonts = fonPreSave() == 0;
-  std::vector<WORD> formatIds(size_t(v->columnCount), 0);
+  std::vector<WORD> formatIds(size_t(v->columnCount), 0), dataFonts(formatIds), headingFonts(formatIds);
+  auto fontSaveId = [&](WORD id) -> WORD {
+    FontId f = id;
+    return fonts && f && fonGetSaveID(&f) == 0 ? f : 0;
+  };
   std::vector<std::vector<std::vector<BYTE>>> ranges(size_t(v->columnCount));
   for (LONG i = 0; i < v->columnCount; ++i) {
     const TVColumn& c = v->columns[i];
     WORD id = WORD(c.props.format);
     if (formats && id && FmtGetSaveID(&id) == 0) formatIds[size_t(i)] = id;
+    dataFonts[size_t(i)] = fontSaveId(c.props.dataFontId);
+    headingFonts[size_t(i)] = fontSaveId(c.props.headingFontId);
     if (FieldAllowsRanges(c.desc)) {
       SavedRanges a{&ranges[size_t(i)], fonts, WORD(i), RangeRecordSize(c.desc)};
       RangeListForEach(c.props.ranges, CollectRange, &a);
@@ -234,6 +238,7 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
     out.colDword(55, col, DWORD(ToTwips(v, LONG(p.width), true)));
     out.colDword(24, col, p.dataTextColor);
     out.colDword(25, col, p.dataColor);
+    if (fonts) out.colWord(50, col, dataFonts[size_t(i)]);
     out.colWord(27, col, WORD(p.dataTextFlags));
     if (formatIds[size_t(i)]) out.colWord(43, col, formatIds[size_t(i)]);
     out.colWord(44, col, WORD(p.completeDisplay));
@@ -241,6 +246,7 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
     for (const std::vector<BYTE>& range : ranges[size_t(i)]) out.record(52, range);
     out.colDword(30, col, p.headingTextColor);
     out.colDword(31, col, p.headingColor);
+    if (fonts) out.colWord(51, col, headingFonts[size_t(i)]);
     out.colWord(33, col, WORD(p.headingTextFlags));
   }
   out.record(0, {});
@@ -424,7 +430,7 @@ bool SavedRange(const Record& r, const ZqeFieldDesc& d, const Catalogues& cat, s
 void ApplyRange(TVWindow* v, LONG c, std::vector<BYTE>& range) {
   TVColumn& column = v->columns[c];
   HDC dc = v->dc ? v->dc : GetDC(nullptr);
-  LONG height = FontHeight(dc, RangeFont(le::Get16(range.data() + RANGE_FONT), column.props.dataFont));
+  LONG height = FontHeight(dc, ScreenFont(le::Get16(range.data() + RANGE_FONT)));
   if (!v->dc) ReleaseDC(nullptr, dc);
   le::Put16(range.data() + RANGE_FONT_HEIGHT, WORD(height));
   le::Put16(range.data() + RANGE_SOLID, ExactColor(le::Get32(range.data() + RANGE_COLOR)) ? 1 : 0);
@@ -471,7 +477,12 @@ void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile, c
       if (d.type == e.type && FieldAllowsRanges(d) && SavedRange(r, d, cat, range)) ApplyRange(v, c, range);
       break;
     }
-    // Not built: the columns' fonts (50, 51) by save id; the view keeps its own screen fonts.
+    case 50:
+    case 51: {
+      FontId id = Word(r, 2);
+      if (cat.fonts && id && fonGetLoadID(&id) == CAT_LOADID_MAPPED) SetColumnFont(v, c, id, r.tag == 51);
+      break;
+    }
     default: break;
   }
 }

@@ -111,13 +111,15 @@ TGTESTAPI RangeNode* RangeListFree(RangeNode* list);
 
 struct TVColumnProps {
   DWORD width;
-  HFONT dataFont;  // Not built: font ids of the font catalogue; the view holds GDI fonts
+  WORD dataFontId;  // font-catalogue ids; the HFONTs are their screen fonts (ScreenFont)
+  HFONT dataFont;
   DWORD dataTextColor, dataColor;
   LONG dataFontHeight, dataColorSolid;
   DWORD dataTextFlags;
   DWORD format;
   LONG completeDisplay, magnification;
   RangeNode* ranges;
+  WORD headingFontId;
   HFONT headingFont;
   DWORD headingTextColor, headingColor;
   LONG headingFontHeight, headingColorSolid;
@@ -278,6 +280,8 @@ TGTESTAPI int SetColumnWidth(TVWindow* v, LONG column, LONG width, LONG mode);
 TGTESTAPI int MoveColumn(TVWindow* v, LONG from, LONG to, LONG follow);
 TGTESTAPI int SetFrozenColumns(TVWindow* v, LONG n);
 int SetHeadingText(TVWindow* v, LONG column, LPCSTR text);
+// Sets the data or heading font (a font-catalogue id) of a column, or of all for -1.
+int SetColumnFont(TVWindow* v, LONG column, WORD id, bool heading);
 int SetGridSpacing(TVWindow* v, LONG spacing);
 int SetGridLines(TVWindow* v, LONG kind, LONG value);
 int SetHeight(TVWindow* v, bool heading, DWORD height);
@@ -360,14 +364,13 @@ struct CellLook {
   LONG fontHeight;
 };
 TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
-void ReleaseRangeFonts();
-// The screen font of a font-catalogue id that a range asks for; the fallback for id 0.
-HFONT RangeFont(WORD id, HFONT fallback);
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
 void LoadViewFonts(TVWindow* v);
 void ReleaseViewFonts();
+// The screen font of a font-catalogue id (0 the default screen font), opened once.
+HFONT ScreenFont(WORD id);
 void DrawMarker(TVWindow* v, bool erase);
 void HideMarker(TVWindow* v);
 void ShowMarker(TVWindow* v);

@@ -185,7 +185,6 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (--gLiveWindows <= 0) {
       gLiveWindows = 0;
       ReleaseViewFonts();
-      ReleaseRangeFonts();
     }
     FlushBrushCache();
     FlushPenCache();

@@ -141,6 +141,8 @@ TEST_F(ViewTest, RangesAndFormatsTravelInTheFileWithTheirCatalogues) {
   WORD kronor = 0;
   ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.3,E(kr)", "Kronor", &kronor, FALSE));
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(price), kronor));
+  FontId courier = fonPutFaceName(fonGetDefaultFont(FON_SCREEN), "Courier New");
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_DATA_FONT, WPARAM(price), courier));
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0));
 
   std::vector<BYTE> file = HostBytes(hostRoot + "/work/STOCK.TV");
@@ -149,7 +151,10 @@ TEST_F(ViewTest, RangesAndFormatsTravelInTheFileWithTheirCatalogues) {
   ASSERT_EQ(2u, ranges.size());
   ASSERT_EQ(size_t(2 + 25 + 2), ranges[0].size());
   EXPECT_EQ(WORD(born), vrplat::le::Get16(ranges[0].data()));
-  EXPECT_EQ(0x8001, vrplat::le::Get16(&ranges[0][2 + RANGE_SAVE_ID]));  // the save id of the big font
+  // The big font has a save id of its own beside the columns' fonts; the default font none.
+  WORD bigSaved = vrplat::le::Get16(&ranges[0][2 + RANGE_SAVE_ID]);
+  EXPECT_TRUE(bigSaved & 0x8000);
+  for (auto& font : RecordsOf(file, 50)) EXPECT_NE(bigSaved, vrplat::le::Get16(&font[2]));
   EXPECT_EQ(0u, vrplat::le::Get16(&ranges[1][2 + RANGE_SAVE_ID]));
   auto formats = RecordsOf(file, 43);
   ASSERT_FALSE(formats.empty());
@@ -179,6 +184,8 @@ TEST_F(ViewTest, RangesAndFormatsTravelInTheFileWithTheirCatalogues) {
   EXPECT_GT(SHORT(vrplat::le::Get16(first->range + RANGE_FONT_HEIGHT)),
             SHORT(vrplat::le::Get16(first->next->range + RANGE_FONT_HEIGHT)));
   EXPECT_EQ(DWORD(kronor), w->columns[price].props.format);
+  EXPECT_EQ(courier, w->columns[price].props.dataFontId);
+  EXPECT_EQ(v->columns[born].props.headingFontId, w->columns[born].props.headingFontId);
   // Reading the file again anew gives the list once, not twice.
   ASSERT_EQ(0, SendMessageA(w->window, TVM_LOAD_SETTINGS, 0, 0));
   EXPECT_EQ(nullptr, w->columns[born].props.ranges->next->next);
