@@ -368,7 +368,7 @@ void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
 void LoadViewFonts(TVWindow* v);
-void ReleaseViewFonts();
+TGTESTAPI void ReleaseViewFonts();
 // The screen font of a font-catalogue id (0 the default screen font), opened once.
 HFONT ScreenFont(WORD id);
 void DrawMarker(TVWindow* v, bool erase);
