@@ -135,6 +135,7 @@ int FinishOpening(TVWindow* v) {
   r = e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r != 0 && r != ZQE_BOF && r != ZQE_EOF) return r;
   v->rowsInView = r == 0 ? 1 : 0;
+  if (r == 0) NumberFirstRecord(v);
   // Not built: the design objects of the view and its columns (the design-object part).
   RelayoutColumns(v);
   v->firstVisibleColumn = v->frozenCount;

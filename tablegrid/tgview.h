@@ -351,7 +351,9 @@ int TableKind(TVWindow* v);
 // The sequence or physical number of the current record (by the table's kind), 0 for none.
 // The engine counts the records before it, so moves never ask for it, only the status line,
 // the scroll bars and the first painted row do.
-DWORD CurrentNumber(TVWindow* v);
+TGTESTAPI DWORD CurrentNumber(TVWindow* v);
+// After a move to the cursor's first record.
+void NumberFirstRecord(TVWindow* v);
 
 // ---- Painting (paint.cpp) ----------------------------------------------------------------------------
 void Paint(TVWindow* v);
