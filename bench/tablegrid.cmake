@@ -5,5 +5,5 @@ if(TARGET vrtestdesk)
   find_package(SQLite3 REQUIRED)
   vr_program(tablegrid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tablegrid_bench.cpp
              LIBS tablegrid coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3)
-  add_dependencies(tablegrid_bench vrres09)
+  add_dependencies(tablegrid_bench vrres09 vncoed32)  # the view loads the co-editing library by name
 endif()

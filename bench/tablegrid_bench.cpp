@@ -6,7 +6,7 @@
 // A table shorter than 1 000 pages is paged from its first record again after its last.
 // The ratio is the view's time per page over SQLite's.
 //
-//   tablegrid_bench [largest]
+//   tablegrid_bench [largest [pages]]
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -28,12 +28,12 @@ namespace {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-constexpr int kPages = 1000;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long largest = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int kPages = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 1000;
   char pattern[] = "/tmp/vrtgbenchXXXXXX";
   if (!mkdtemp(pattern)) return 1;
   std::string host = pattern;

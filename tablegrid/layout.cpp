@@ -3,16 +3,16 @@
 // heights of the heading band and the rows.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "tgview.h"
 #include "vrplat/lebytes.h"
 
 namespace tablegrid {
-
-void FreeRangeList(RangeNode* list);
 
 DWORD ResolveColor(DWORD color) {
   if ((color & 0xB0000000) == 0x80000000) return GetSysColor(int(color & 0xFFFFFF));
@@ -277,8 +277,14 @@ int SetHeight(TVWindow* v, bool heading, DWORD height) {
 // ---- Building the columns and the default look -----------------------------------------------------------
 namespace {
 
-HFONT gDataFont = nullptr;
-HFONT gHeadingFont = nullptr;
+// The default fonts of a fresh look, as font-catalogue ids, and the screen fonts opened for
+// the ids the views use (kept while any view lives).
+FontId gDataFontId = 0, gHeadingFontId = 0;
+struct OpenFont {
+  FontId id;
+  HFONT font;
+};
+std::vector<OpenFont> gScreenFonts;
 
 DWORD DataAlignment(WORD type) {
   switch (type) {
@@ -295,6 +301,8 @@ DWORD DataAlignment(WORD type) {
   }
 }
 
+}  // namespace
+
 bool ExactColor(DWORD color) {
   HDC dc = GetDC(nullptr);
   COLORREF c = ResolveColor(color);
@@ -303,20 +311,55 @@ bool ExactColor(DWORD color) {
   return exact;
 }
 
-}  // namespace
+WORD DefaultFormat(const ZqeFieldDesc& d) {
+  WORD format = 0;
+  if (d.type != 1 && d.type != 9 && d.type != 3) FmtGetVdlDef(d.type, d.subType, &format);
+  return format;
+}
+
+HFONT ScreenFont(WORD id) {
+  if (id == 0) id = fonGetDefaultFont(FON_SCREEN);
+  for (const OpenFont& f : gScreenFonts)
+    if (f.id == id) return f.font;
+  HFONT font = fonOpenFont(id, FON_SCREEN, 1024);
+  if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  else gScreenFonts.push_back({id, font});
+  return font;
+}
+
+int SetColumnFont(TVWindow* v, LONG column, WORD id, bool heading) {
+  if (column >= v->columnCount) return TV_BAD_COLUMN;
+  LONG first = column < 0 ? 0 : column, last = column < 0 ? v->columnCount - 1 : column;
+  bool changed = false;
+  for (LONG i = first; i <= last; ++i) {
+    TVColumnProps& p = v->columns[i].props;
+    WORD& stored = heading ? p.headingFontId : p.dataFontId;
+    if (stored == id) continue;
+    stored = id;
+    HFONT font = ScreenFont(id);
+    bool release;
+    HDC dc = MetricsDc(v, &release);
+    (heading ? p.headingFontHeight : p.dataFontHeight) = FontHeight(dc, font);
+    if (release) ReleaseDC(nullptr, dc);
+    (heading ? p.headingFont : p.dataFont) = font;
+    changed = true;
+  }
+  if (changed) {
+    v->layoutState |= 2;
+    if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  }
+  return 0;
+}
 
 void LoadViewFonts(TVWindow*) {
-  // Not built: the font catalogue's default screen font (its font id); the view uses the
-  // platform's font of the same face and size.
-  if (!gDataFont) gDataFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
-  if (!gHeadingFont)
-    gHeadingFont = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  if (!gDataFontId) gDataFontId = fonGetDefaultFont(FON_SCREEN);
+  if (!gHeadingFontId) gHeadingFontId = fonPutAttributes(gDataFontId, FONATTR_BOLD | FONATTR_ADD);
 }
 
 void ReleaseViewFonts() {
-  if (gDataFont) DeleteObject(gDataFont);
-  if (gHeadingFont) DeleteObject(gHeadingFont);
-  gDataFont = gHeadingFont = nullptr;
+  for (const OpenFont& f : gScreenFonts) DeleteObject(f.font);
+  gScreenFonts.clear();
+  gDataFontId = gHeadingFontId = 0;
 }
 
 void InitLookDefaults(TVWindow* v) {
@@ -327,7 +370,9 @@ void InitLookDefaults(TVWindow* v) {
     if (p) p[0] = 0;
   bool release;
   HDC dc = MetricsDc(v, &release);
-  LONG text = FontHeight(dc, gDataFont);
+  HFONT dataFont = ScreenFont(gDataFontId), headingFont = ScreenFont(gHeadingFontId);
+  LONG text = FontHeight(dc, dataFont);
+  LONG headingText = FontHeight(dc, headingFont);
   if (release) ReleaseDC(nullptr, dc);
   v->rowHeight = DWORD(text < 7 ? 7 : text);
   LONG heading = text * 13 / 10;
@@ -348,13 +393,15 @@ void InitLookDefaults(TVWindow* v) {
   v->marker = TVRecordMarker{0, 0x808080, 0};
   for (LONG i = 0; i < v->columnCount; ++i) {
     TVColumnProps& p = v->columns[i].props;
-    p.dataFont = gDataFont;
+    p.dataFontId = gDataFontId;
+    p.dataFont = dataFont;
     p.dataFontHeight = text;
     p.dataTextColor = 0x80000008;
     p.dataColor = (i == 0 && v->hasRecordNumberColumn && numberStyle) ? 0x80000004 : v->gridColor;
     p.dataColorSolid = ExactColor(p.dataColor);
-    p.headingFont = gHeadingFont;
-    p.headingFontHeight = text;
+    p.headingFontId = gHeadingFontId;
+    p.headingFont = headingFont;
+    p.headingFontHeight = headingText;
     p.headingTextColor = 0x80000008;
     p.headingColor = numberStyle ? 0x80000004 : v->gridColor;
     p.headingColorSolid = ExactColor(p.headingColor);
@@ -399,9 +446,7 @@ void BuildColumns(TVWindow* v) {
     char ansi[64];
     VNMoemToAnsiLd(d.name, ansi, v->link ? v->link->languageDriver : 0);
     lstrcpynA(c.heading, ansi, sizeof c.heading);
-    WORD format = 0;
-    if (d.type != 1 && d.type != 9 && d.type != 3) FmtGetVdlDef(d.type, d.subType, &format);
-    c.props.format = format;
+    c.props.format = DefaultFormat(d);
     ChooseRenderers(c);
   }
   v->columnCount = n;
@@ -410,7 +455,7 @@ void BuildColumns(TVWindow* v) {
 
 void FreeColumns(TVWindow* v) {
   if (!v->columns) return;
-  for (LONG i = 0; i < v->columnCapacity; ++i) FreeRangeList(v->columns[i].props.ranges);
+  for (LONG i = 0; i < v->columnCapacity; ++i) v->columns[i].props.ranges = RangeListFree(v->columns[i].props.ranges);
   free(v->columns);
   v->columns = nullptr;
 }

@@ -153,6 +153,37 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       return 0;
     }
     case TVM_GET_FORMAT: return GetLook(v, wParam, lParam, &TVColumnProps::format, true);
+    case TVM_SET_DATA_FONT:
+    case TVM_SET_HEADING_FONT:
+      return SetColumnFont(v, LONG(wParam), WORD(lParam), message == TVM_SET_HEADING_FONT);
+    case TVM_GET_DATA_FONT:
+    case TVM_GET_HEADING_FONT: {
+      LONG c = OneColumn(v, wParam);
+      if (c >= v->columnCount) return TV_BAD_COLUMN;
+      const TVColumnProps& p = v->columns[c].props;
+      Out(lParam, message == TVM_GET_HEADING_FONT ? p.headingFontId : p.dataFontId);
+      return 0;
+    }
+    case TVM_ADD_RANGE:
+    case TVM_REMOVE_RANGE: {
+      LONG c = LONG(wParam);
+      if (c < 0 || c >= v->columnCount) return TV_BAD_COLUMN;
+      TVColumn& column = v->columns[c];
+      if (!FieldAllowsRanges(column.desc)) return TV_BAD_FIELD_TYPE;
+      const BYTE* range = reinterpret_cast<const BYTE*>(lParam);
+      hZqeLd ld = v->link ? v->link->languageDriver : 0;
+      RangeNode*& list = column.props.ranges;
+      if (message == TVM_ADD_RANGE) {
+        // Not built: without a range the Data Dependent dialog runs on the column.
+        if (!range) return 0;
+        list = RangeListInsert(list, range, column.desc, ld, nullptr);
+      } else {
+        list = range ? RangeListRemove(list, range, column.desc, ld) : RangeListFree(list);
+      }
+      v->layoutState |= 2;
+      InvalidateFromColumn(v, c);
+      return 0;
+    }
     case 1267:
     case 1269:
     case 1271:

@@ -115,9 +115,11 @@ int EndMove(TVWindow* v, bool last, int kind) {
     // Not built: appending a blank record in edit mode (editing part).
     return r;
   }
-  if (last)
+  if (last) {
+    v->number = 0;
     CurrentAsLastRow(v);
-  else {
+  } else {
+    NumberFirstRecord(v);
     v->currentRow = 0;
     FitRows(v);
   }
@@ -378,6 +380,7 @@ int PageMove(TVWindow* v, bool down) {
       FinishMove(v);
       return r;
     }
+    if (!down) NumberFirstRecord(v);
     v->currentRow = down ? v->rowsInView - 1 : 0;
   } else if (r) {
     ResyncCursor(v);
@@ -482,6 +485,11 @@ int SyncToCursor(TVWindow* v, WORD field, hZqeCur other) {
 }
 
 // ---- Field text ---------------------------------------------------------------------------------
+void NumberFirstRecord(TVWindow* v) {
+  // The first record of the cursor is sequence number 1; the engine would count for it.
+  v->number = TableKind(v) == 1 && !v->link->filter ? 1 : 0;
+}
+
 DWORD CurrentNumber(TVWindow* v) {
   int kind = TableKind(v);
   if ((kind != 0 && kind != 1) || v->rowsInView <= 0) return 0;

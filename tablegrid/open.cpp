@@ -135,6 +135,7 @@ int FinishOpening(TVWindow* v) {
   r = e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r != 0 && r != ZQE_BOF && r != ZQE_EOF) return r;
   v->rowsInView = r == 0 ? 1 : 0;
+  if (r == 0) NumberFirstRecord(v);
   // Not built: the design objects of the view and its columns (the design-object part).
   RelayoutColumns(v);
   v->firstVisibleColumn = v->frozenCount;
@@ -312,6 +313,11 @@ int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind) {
   // 16: open.
   SetState(window, 16);
   if (Injected(16)) return fail(33025);
+  // Scroll bars the layout showed took their room from the client area while the sizes they
+  // sent were not yet the view's to take: size to what is left now.
+  RECT now;
+  GetClientRect(window, &now);
+  if (now.right != v->clientWidth || now.bottom != v->clientHeight) SizeTableView(v, now.right, now.bottom);
   if (app) CloseErrorStack(app);
   SetCursor(busy);
   return 0;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
 #include "tgview.h"
+#include "vrplat/lebytes.h"
 
 namespace tablegrid {
 
@@ -216,9 +218,13 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
         }
       }
       cell.text = text;
-      // Not built: the look of data-dependent ranges and hyperlink cells (range and link parts).
-      SetColors(dc, c.props.dataTextColor, c.props.dataColor);
-      HGDIOBJ oldFont = SelectObject(dc, c.props.dataFont);
+      // Not built: the look of hyperlink cells (the link part).
+      CellLook look = ResolveCellLook(v, c, v->record);
+      if (look.color != c.props.dataColor) cell.brush = GetCachedBrush(look.color);
+      cell.heightOrMode = look.fontHeight;
+      cell.options = 1 | (look.solid ? 2 : 0);
+      SetColors(dc, look.textColor, look.color);
+      HGDIOBJ oldFont = SelectObject(dc, look.font);
       if (c.dataRenderer)
         c.dataRenderer(&cell);
       else if (cell.brush)
@@ -250,6 +256,36 @@ void CacheVisibility(TVWindow* v) {
 }
 
 }  // namespace
+
+CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
+  CellLook look{c.props.dataTextColor, c.props.dataColor, c.props.dataColorSolid != 0, c.props.dataFont,
+                c.props.dataFontHeight};
+  if (!c.props.ranges || !FieldAllowsRanges(c.desc)) return look;
+  union {
+    char text[512];
+    double d;
+    DWORD l;
+    BYTE raw[512];
+  } value;
+  std::memset(&value, 0, sizeof value);
+  bool blank;
+  if (c.fieldNumber == 0) {
+    value.l = v->paintNumber;
+    blank = v->paintNumber == 0;
+  } else {
+    WORD isBlank = 0;
+    if (!v->link || FPgetField(v->link, c.fieldNumber, record, &value, &isBlank) != 0) return look;
+    blank = isBlank & 1;
+  }
+  const BYTE* r = RangeListFind(c.props.ranges, blank ? nullptr : &value, c.desc, v->link ? v->link->languageDriver : 0);
+  if (!r) return look;
+  look.textColor = vrplat::le::Get32(r + RANGE_TEXT_COLOR);
+  look.color = vrplat::le::Get32(r + RANGE_COLOR);
+  look.solid = vrplat::le::Get16(r + RANGE_SOLID) != 0;
+  look.font = ScreenFont(vrplat::le::Get16(r + RANGE_FONT));
+  look.fontHeight = SHORT(vrplat::le::Get16(r + RANGE_FONT_HEIGHT));
+  return look;
+}
 
 bool CanPaint(TVWindow* v) { return (v->displayFlags & 1) && (v->displayFlags & 8); }
 

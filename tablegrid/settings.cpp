@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/biostream.h"
+#include "coresvc/catalog.h"
+#include "coresvc/closedlg.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "coresvc/pathutil.h"
+#include "coresvc/resload.h"
 #include "tgview.h"
 #include "vrplat/lebytes.h"
 
@@ -42,6 +49,15 @@ struct Out {
   void record(WORD tag, const std::vector<BYTE>& payload) {
     le::Append16(bytes, tag);
     le::Append16(bytes, WORD(payload.size() + 4));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+  }
+  // A catalogue section, always in the long form: the length word has its top bit set and
+  // carries the high half of a 32-bit length.
+  void longRecord(WORD tag, const std::vector<BYTE>& payload) {
+    DWORD length = DWORD(payload.size() + 6);
+    le::Append16(bytes, tag);
+    le::Append16(bytes, WORD(0x8000 | (length >> 16)));
+    le::Append16(bytes, WORD(length & 0xFFFF));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
   }
   void word(WORD tag, WORD value) {
@@ -84,6 +100,65 @@ void AppendSavedDesc(std::vector<BYTE>& p, const ZqeFieldDesc& d, WORD number) {
   p.insert(p.end(), s, s + 52);
 }
 
+void Versions(Out& out, WORD tag, int kind) {
+  SHORT current = 0, oldest = 0, required = 0;
+  GetCatVersions(kind, &current, &oldest, &required);
+  std::vector<BYTE> p;
+  le::Append16(p, WORD(current));
+  le::Append16(p, WORD(oldest));
+  le::Append16(p, WORD(required));
+  out.record(tag, p);
+}
+
+// The format catalogue as FmtSave writes it, through a memory stream.
+std::vector<BYTE> FormatSection() {
+  std::vector<BYTE> bytes;
+  BIOMEMSOURCE source{nullptr};
+  BIOSTRUCT* stream = nullptr;
+  if (bioOpen(0, &source, &stream, BIO_WRITE | BIO_SRC_MEMORY)) return bytes;
+  bool ok = FmtSave(stream) == 0;
+  LONG size = bioGetPosition(stream);
+  HGLOBAL memory = nullptr;
+  ok = bioClose(stream, &memory) == 0 && ok;
+  if (ok && memory && size > 0) {
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(memory));
+    if (p) bytes.assign(p, p + size);
+    GlobalUnlock(memory);
+  }
+  if (memory) GlobalFree(memory);
+  return bytes;
+}
+
+int AppendFontBytes(void* user, const void* bytes, DWORD count) {
+  auto* out = static_cast<std::vector<BYTE>*>(user);
+  const BYTE* p = static_cast<const BYTE*>(bytes);
+  out->insert(out->end(), p, p + count);
+  return 0;
+}
+
+// A column's ranges as written: the range with its font's save id, then two zero bytes.
+struct SavedRanges {
+  std::vector<std::vector<BYTE>>* out;
+  bool fonts;
+  WORD col;
+  LONG size;
+};
+
+void CollectRange(BYTE* range, void* arguments) {
+  auto* a = static_cast<SavedRanges*>(arguments);
+  std::vector<BYTE> p;
+  le::Append16(p, a->col);
+  size_t at = p.size();
+  p.insert(p.end(), range, range + a->size);
+  FontId id = le::Get16(range + RANGE_FONT);
+  if (!a->fonts || (id && fonGetSaveID(&id) != 0)) id = 0;
+  le::Put16(p.data() + at + RANGE_FONT, id);
+  le::Put16(p.data() + at + RANGE_SAVE_ID, id);
+  p.push_back(0);
+  p.push_back(0);
+  a->out->push_back(std::move(p));
+}
+
 void NameRecord(Out& out, WORD tag, const char* name) {
   char internal[300] = "";
   if (name && name[0]) VNMinternalizeAlias(name, internal);
@@ -121,8 +196,34 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
   out.dword(53, DWORD(ToTwips(v, LONG(v->headingHeight), false)));
   out.dword(54, DWORD(ToTwips(v, LONG(v->rowHeight), false)));
   out.word(61, (v->link && (v->link->linkOptions & 0x800)) ? 1 : 0);
-  // Not built: the format and font catalogue records (46, 42, 49, 48) and the save ids of
-  // fonts and formats; they come with the font catalogue.
+  // Save ids first, so that each catalogue holds exactly what the records refer to.
+  bool formats = FmtPreSave() == 0, fonts = fonPreSave() == 0;
+  std::vector<WORD> formatIds(size_t(v->columnCount), 0), dataFonts(formatIds), headingFonts(formatIds);
+  auto fontSaveId = [&](WORD id) -> WORD {
+    FontId f = id;
+    return fonts && f && fonGetSaveID(&f) == 0 ? f : 0;
+  };
+  std::vector<std::vector<std::vector<BYTE>>> ranges(size_t(v->columnCount));
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    const TVColumn& c = v->columns[i];
+    WORD id = WORD(c.props.format);
+    if (formats && id && FmtGetSaveID(&id) == 0) formatIds[size_t(i)] = id;
+    dataFonts[size_t(i)] = fontSaveId(c.props.dataFontId);
+    headingFonts[size_t(i)] = fontSaveId(c.props.headingFontId);
+    if (FieldAllowsRanges(c.desc)) {
+      SavedRanges a{&ranges[size_t(i)], fonts, WORD(i), RangeRecordSize(c.desc)};
+      RangeListForEach(c.props.ranges, CollectRange, &a);
+    }
+  }
+  if (formats) {
+    Versions(out, 46, 4);
+    out.longRecord(42, FormatSection());
+  }
+  if (fonts) {
+    Versions(out, 49, 5);
+    std::vector<BYTE> section;
+    if (fonSave(AppendFontBytes, &section) == 0) out.longRecord(48, section);
+  }
   std::vector<BYTE> columns;
   le::Append16(columns, WORD(v->columnCount));
   for (LONG i = 0; i < v->columnCount; ++i) {
@@ -137,14 +238,20 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
     out.colDword(55, col, DWORD(ToTwips(v, LONG(p.width), true)));
     out.colDword(24, col, p.dataTextColor);
     out.colDword(25, col, p.dataColor);
+    if (fonts) out.colWord(50, col, dataFonts[size_t(i)]);
     out.colWord(27, col, WORD(p.dataTextFlags));
+    if (formatIds[size_t(i)]) out.colWord(43, col, formatIds[size_t(i)]);
     out.colWord(44, col, WORD(p.completeDisplay));
     out.colWord(45, col, WORD(p.magnification));
+    for (const std::vector<BYTE>& range : ranges[size_t(i)]) out.record(52, range);
     out.colDword(30, col, p.headingTextColor);
     out.colDword(31, col, p.headingColor);
+    if (fonts) out.colWord(51, col, headingFonts[size_t(i)]);
     out.colWord(33, col, WORD(p.headingTextFlags));
   }
   out.record(0, {});
+  if (formats) FmtSaveDone();
+  if (fonts) fonSaveDone();
   return out.bytes;
 }
 
@@ -249,8 +356,92 @@ LONG FindColumn(TVWindow* v, const SavedEntry& e) {
 DWORD Dword(const Record& r, size_t at) { return at + 4 <= r.size ? le::Get32(r.data + at) : 0; }
 WORD Word(const Record& r, size_t at) { return at + 2 <= r.size ? le::Get16(r.data + at) : 0; }
 
-void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile) {
+// What the catalogue records of the file gave: the versions of 46 and 49, and whether 42
+// and 48 were loaded (their load maps then hold until the reading ends).
+struct Catalogues {
+  int formatVersion = 0, fontVersion = 0;
+  bool formats = false, fonts = false;
+  ~Catalogues() {
+    if (formats) FmtLoadDone();
+    if (fonts) fonLoadDone();
+  }
+};
+
+int CheckedVersion(const Record& r, int kind) {
+  if (r.size < 6) return 0;
+  return CheckCatVersion(kind, SHORT(le::Get16(r.data)), SHORT(le::Get16(r.data + 4)));
+}
+
+bool LoadFormats(const Record& r, int version) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, r.size ? r.size : 1);
+  if (!memory) return false;
+  if (r.size) {
+    std::memcpy(GlobalLock(memory), r.data, r.size);
+    GlobalUnlock(memory);
+  }
+  BIOMEMSOURCE source{memory};
+  BIOSTRUCT* stream = nullptr;
+  bool ok = false;
+  if (bioOpen(0, &source, &stream, BIO_READ | BIO_SRC_MEMORY) == 0) {
+    stream->version = 3;
+    stream->sourceSize = LONG(r.size);
+    ok = FmtLoad(stream, version) == 0;
+    bioClose(stream, nullptr);
+  }
+  GlobalFree(memory);
+  return ok;
+}
+
+struct FontSource {
+  const BYTE* p;
+  size_t left;
+};
+
+int ReadFontBytes(void* user, void* buffer, DWORD count) {
+  auto* s = static_cast<FontSource*>(user);
+  if (count > s->left) return BIOERR_READ;
+  std::memcpy(buffer, s->p, count);
+  s->p += count;
+  s->left -= count;
+  return 0;
+}
+
+// A saved range for a column: the current layout (52) or the older one without the two bytes
+// at 10 and 11 and without a font (29); false when the record is too short.
+bool SavedRange(const Record& r, const ZqeFieldDesc& d, const Catalogues& cat, std::vector<BYTE>& range) {
+  LONG size = RangeRecordSize(d);
+  range.assign(size_t(size), 0);
+  if (r.tag == 52) {
+    if (r.size < 2 + size_t(size)) return false;
+    std::memcpy(range.data(), r.data + 2, size_t(size));
+    FontId id = le::Get16(range.data() + RANGE_SAVE_ID);
+    if (!cat.fonts || fonGetLoadID(&id) != CAT_LOADID_MAPPED) id = 0;
+    le::Put16(range.data() + RANGE_FONT, id);
+  } else {
+    if (r.size < size_t(size)) return false;
+    std::memcpy(range.data(), r.data + 2, 10);
+    std::memcpy(range.data() + 12, r.data + 12, size_t(size) - 12);
+    le::Put16(range.data() + RANGE_FONT, 0);
+  }
+  le::Put16(range.data() + RANGE_SAVE_ID, 0);
+  return true;
+}
+
+void ApplyRange(TVWindow* v, LONG c, std::vector<BYTE>& range) {
+  TVColumn& column = v->columns[c];
+  HDC dc = v->dc ? v->dc : GetDC(nullptr);
+  LONG height = FontHeight(dc, ScreenFont(le::Get16(range.data() + RANGE_FONT)));
+  if (!v->dc) ReleaseDC(nullptr, dc);
+  le::Put16(range.data() + RANGE_FONT_HEIGHT, WORD(height));
+  le::Put16(range.data() + RANGE_SOLID, ExactColor(le::Get32(range.data() + RANGE_COLOR)) ? 1 : 0);
+  column.props.ranges =
+      RangeListInsert(column.props.ranges, range.data(), column.desc, v->link ? v->link->languageDriver : 0, nullptr);
+}
+
+void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile, const SavedEntry& e,
+                       const Catalogues& cat) {
   TVColumnProps& p = v->columns[c].props;
+  const ZqeFieldDesc& d = v->columns[c].desc;
   switch (r.tag) {
     case 23:
     case 55: {
@@ -267,9 +458,32 @@ void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile) {
     case 31: p.headingColor = Dword(r, 2); break;
     case 27: p.dataTextFlags = Word(r, 2); break;
     case 33: p.headingTextFlags = Word(r, 2); break;
-    case 44: p.completeDisplay = Word(r, 2); break;
-    case 45: p.magnification = SHORT(Word(r, 2)); break;
-    default: break;  // Not built: fonts (50, 51), formats (43) and ranges (52, 29) by save id
+    case 44:
+      if (d.type == e.type) p.completeDisplay = Word(r, 2);
+      break;
+    case 45:
+      if (d.type == e.type && d.subType == e.subType) p.magnification = SHORT(Word(r, 2));
+      break;
+    case 43: {
+      WORD id = Word(r, 2);
+      if (d.type != e.type || !cat.formats || !(id & 0x8000)) break;
+      FmtGetLoadID(&id);
+      if (id) p.format = id;
+      break;
+    }
+    case 52:
+    case 29: {
+      std::vector<BYTE> range;
+      if (d.type == e.type && FieldAllowsRanges(d) && SavedRange(r, d, cat, range)) ApplyRange(v, c, range);
+      break;
+    }
+    case 50:
+    case 51: {
+      FontId id = Word(r, 2);
+      if (cat.fonts && id && fonGetLoadID(&id) == CAT_LOADID_MAPPED) SetColumnFont(v, c, id, r.tag == 51);
+      break;
+    }
+    default: break;
   }
 }
 
@@ -297,9 +511,21 @@ int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFi
   if (!SplitRecords(bytes, size, at, records)) return TV_CANNOT_OPEN_PROPERTIES;
   std::vector<SavedEntry> saved;
   bool haveSaved = false;
+  Catalogues cat;
   for (const Record& rec : records) {
     switch (rec.tag) {
       case 0: break;
+      case 46: cat.formatVersion = CheckedVersion(rec, 4); break;
+      case 49: cat.fontVersion = CheckedVersion(rec, 5); break;
+      case 42:
+        if (cat.formatVersion && !cat.formats) cat.formats = LoadFormats(rec, cat.formatVersion);
+        break;
+      case 48:
+        if (cat.fontVersion && !cat.fonts) {
+          FontSource source{rec.data, rec.size};
+          cat.fonts = fonLoad(ReadFontBytes, &source, cat.fontVersion) == 0;
+        }
+        break;
       case 2: {
         LONG n = SHORT(Word(rec, 0));
         if (defaultFile) n = n == 1 ? 1 : 0;
@@ -403,10 +629,10 @@ int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFi
         if (defaultFile) {
           for (LONG c = 0; c < v->columnCount; ++c)
             if (v->columns[c].desc.type == e.type && v->columns[c].desc.subType == e.subType)
-              ApplyColumnRecord(v, rec, c, true);
+              ApplyColumnRecord(v, rec, c, true, e, cat);
         } else {
           LONG c = e.field == 0 && v->hasRecordNumberColumn ? 0 : FindColumn(v, e);
-          if (c >= 0) ApplyColumnRecord(v, rec, c, false);
+          if (c >= 0) ApplyColumnRecord(v, rec, c, false, e, cat);
         }
         break;
       }
@@ -467,6 +693,23 @@ std::string FullPath(TVWindow* v, const char* name) {
 
 bool IsServer(TVWindow* v) { return v->database && VNMisServer(v->session, v->database); }
 
+// Enters the settings file in the table's family (engine call 41) or takes it out (42).
+void FamilyEntry(TVWindow* v, bool add) {
+  ZqeFamilyRec member{};
+  char table[300] = "", file[300] = "";
+  VNMansiToOem(FullPath(v, v->logicalName).c_str(), table);
+  VNMansiToOem(v->propertyFile, file);
+  lstrcpynA(member.fileName, file, sizeof member.fileName);
+  const char* type = v->link ? v->link->tableType : "";
+  ZqeResult r = add ? Engine().addFamilyMember(v->database, table, type, &member)
+                    : Engine().dropFamilyMember(v->database, table, type, &member);
+  if (r && v->app) {
+    OpenErrorStack(v->app);
+    LogErrorStack(v->app, r, 1);
+    CloseErrorStack(v->app);
+  }
+}
+
 std::string ServerBase(TVWindow* v) {
   char type[33] = "";
   WORD length = 0;
@@ -524,6 +767,11 @@ bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build) {
   } else {
     if (v->currentColumn >= 0 && v->currentColumn < v->columnCount)
       currentField = v->columns[v->currentColumn].fieldNumber;
+    for (LONG i = 0; i < v->columnCount; ++i) {
+      TVColumn& c = v->columns[i];
+      c.props.ranges = RangeListFree(c.props.ranges);
+      c.props.format = c.fieldNumber ? DefaultFormat(c.desc) : 0;
+    }
     ReorderToTable(v);
   }
   InitLookDefaults(v);
@@ -582,9 +830,50 @@ int SaveViewProperties(TVWindow* v, LPCSTR name) {
     }
   }
   if (!WriteWhole(v->propertyFile, BuildFile(v))) return TV_CANNOT_SAVE_PROPERTIES;
-  // Not built: entering a file written for a default layout in the table's family (engine
-  // call 41) waits for the family-member record of the engine.
+  // A file written for a default layout joins the table's family of files.
+  if ((v->layoutState & 1) && v->database && !IsServer(v)) FamilyEntry(v, true);
   v->layoutState = 0;
+  return 0;
+}
+
+bool QuerySaveOnClose(TVWindow* v) {
+  if ((v->link && (v->link->linkOptions & TLO_QUERY_KINDS)) || !(v->layoutState & 2)) return true;
+  char message[128] = "", question[64] = "";
+  APloadStringA(nullptr, 10005, message, sizeof message);
+  APloadStringA(nullptr, 10006, question, sizeof question);
+  HWND document = v->parent ? v->parent : v->window;
+  switch (QuerySaveDialogWithHelp(document, 1, message, question, 109)) {
+    case IDYES: {
+      int r = SaveViewProperties(v, nullptr);
+      if (r) ReportViewError(v, r);
+      return r == 0;
+    }
+    case IDNO: return true;
+    default:
+      if (v->app && ExistErrorStack(v->app)) LogErrorStack(v->app, TL_CANCELLED, 0);
+      return false;
+  }
+}
+
+int DeleteViewProperties(TVWindow* v) {
+  char name[261] = "";
+  if (IsServer(v)) {
+    if (!ChooseSettingsName(v, false, name)) return 0;
+  } else {
+    lstrcpynA(name, v->propertyFile[0] ? v->propertyFile : "", sizeof name);
+    if (!name[0]) ChooseSettingsName(v, false, name);
+  }
+  if (!name[0] || !Exists(name)) return 0;
+  char question[128] = "", shown[261];
+  APloadStringA(nullptr, 10004, question, sizeof question);
+  lstrcpynA(shown, name, sizeof shown);
+  VNMabrevPathName(v->window, shown, 26);
+  if (MessageBoxA(v->window, question, shown, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return 0;
+  std::string path = FullPath(v, name);
+  if (FileDelete(path.c_str()) != 0) return TV_CANNOT_DELETE_FILE;
+  lstrcpynA(v->propertyFile, path.c_str(), sizeof v->propertyFile);
+  if (v->database && !IsServer(v)) FamilyEntry(v, false);
+  v->propertyFile[0] = 0;
   return 0;
 }
 

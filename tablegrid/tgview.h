@@ -10,7 +10,6 @@
 #include "zqe/zqe.h"
 
 struct APInfo;
-struct DataDependentRange;
 
 namespace tablegrid {
 
@@ -39,6 +38,8 @@ namespace tablegrid {
   X(331, beginReadBatch)   \
   X(332, endReadBatch)     \
   X(41, addFamilyMember)   \
+  X(42, dropFamilyMember)  \
+  X(790, ldStrnCmp)        \
   X(905, qryFree)          \
   X(1071, getProp)         \
   X(1072, setProp)
@@ -69,17 +70,56 @@ struct TVRecordMarker {
   LONG lineStyle;
 };
 
-struct RangeNode;  // a data-dependent range list (ranges.cpp)
+// ---- Data-dependent ranges (ranges.cpp) ------------------------------------------------------------
+// A range is a 17-byte head (text colour, background colour, font id, flags, the font's save
+// id, font height, solid flag) and the low and high bounds in the field's native value form.
+#define RANGE_TEXT_COLOR 0
+#define RANGE_COLOR 4
+#define RANGE_FONT 8
+#define RANGE_FLAGS 10
+#define RANGE_SAVE_ID 11
+#define RANGE_FONT_HEIGHT 13
+#define RANGE_SOLID 15
+#define RANGE_HEAD_SIZE 17
+#define RANGE_LOW_INCLUDED 0x01
+#define RANGE_LOW_BLANK 0x02
+#define RANGE_HIGH_INCLUDED 0x10
+#define RANGE_NO_HIGH 0x20
+#define RANGE_HIGH_BLANK 0x40  // with RANGE_LOW_BLANK: the range of blank values
+
+struct RangeNode {
+  BYTE* range;  // the node's own copy
+  RangeNode* next;
+};
+TGTESTAPI bool FieldAllowsRanges(const ZqeFieldDesc& d);
+TGTESTAPI LONG RangeValueSize(const ZqeFieldDesc& d);   // 0 for fields without ranges
+TGTESTAPI LONG RangeRecordSize(const ZqeFieldDesc& d);  // head and both bounds
+// Values in native form, null for blank; null sorts before every value.
+TGTESTAPI int RangeCompareValues(const void* a, const void* b, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI BYTE* RangeDuplicate(const BYTE* range, const ZqeFieldDesc& d);
+TGTESTAPI int RangeCompare(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI const BYTE* RangeContains(const void* value, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI bool RangeEqual(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld);
+// The new head; count gets the number of entries placed before the new one.
+TGTESTAPI RangeNode* RangeListInsert(RangeNode* list, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld,
+                                     LONG* count);
+TGTESTAPI RangeNode* RangeListRemove(RangeNode* list, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI const BYTE* RangeListFind(const RangeNode* list, const void* value, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI RangeNode* RangeListCopy(const RangeNode* list, const ZqeFieldDesc& d, hZqeLd ld);
+TGTESTAPI void RangeListForEach(RangeNode* list, void (*function)(BYTE* range, void* arguments), void* arguments);
+TGTESTAPI RangeNode* RangeListFree(RangeNode* list);
 
 struct TVColumnProps {
   DWORD width;
-  HFONT dataFont;  // Not built: font ids of the font catalogue; the view holds GDI fonts
+  WORD dataFontId;  // font-catalogue ids; the HFONTs are their screen fonts (ScreenFont)
+  HFONT dataFont;
   DWORD dataTextColor, dataColor;
   LONG dataFontHeight, dataColorSolid;
   DWORD dataTextFlags;
   DWORD format;
   LONG completeDisplay, magnification;
   RangeNode* ranges;
+  WORD headingFontId;
   HFONT headingFont;
   DWORD headingTextColor, headingColor;
   LONG headingFontHeight, headingColorSolid;
@@ -229,7 +269,9 @@ inline LONG Band(const TVWindow* v) { return Frame(v) + LONG(v->headingHeight) +
 inline LONG FreezeBar(const TVWindow* v) {
   return v->style & (TV_STYLE_WINDOW | TV_STYLE_DLG2 | TV_STYLE_LOOKUP) ? 8 : 0;
 }
-DWORD ResolveColor(DWORD color);
+TGTESTAPI DWORD ResolveColor(DWORD color);
+bool ExactColor(DWORD color);  // the screen shows the colour itself, not a dither
+WORD DefaultFormat(const ZqeFieldDesc& d);
 TGTESTAPI LONG AverageCharWidth(HDC dc, HFONT font);
 LONG FontHeight(HDC dc, HFONT font);
 TGTESTAPI DWORD MaxColumnWidth(TVWindow* v);
@@ -238,6 +280,8 @@ TGTESTAPI int SetColumnWidth(TVWindow* v, LONG column, LONG width, LONG mode);
 TGTESTAPI int MoveColumn(TVWindow* v, LONG from, LONG to, LONG follow);
 TGTESTAPI int SetFrozenColumns(TVWindow* v, LONG n);
 int SetHeadingText(TVWindow* v, LONG column, LPCSTR text);
+// Sets the data or heading font (a font-catalogue id) of a column, or of all for -1.
+int SetColumnFont(TVWindow* v, LONG column, WORD id, bool heading);
 int SetGridSpacing(TVWindow* v, LONG spacing);
 int SetGridLines(TVWindow* v, LONG kind, LONG value);
 int SetHeight(TVWindow* v, bool heading, DWORD height);
@@ -307,15 +351,28 @@ int TableKind(TVWindow* v);
 // The sequence or physical number of the current record (by the table's kind), 0 for none.
 // The engine counts the records before it, so moves never ask for it, only the status line,
 // the scroll bars and the first painted row do.
-DWORD CurrentNumber(TVWindow* v);
+TGTESTAPI DWORD CurrentNumber(TVWindow* v);
+// After a move to the cursor's first record.
+void NumberFirstRecord(TVWindow* v);
 
 // ---- Painting (paint.cpp) ----------------------------------------------------------------------------
 void Paint(TVWindow* v);
+// The look of a data cell: the first data-dependent range holding the field's value, else the
+// column's own.
+struct CellLook {
+  DWORD textColor, color;
+  bool solid;
+  HFONT font;
+  LONG fontHeight;
+};
+TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
 void LoadViewFonts(TVWindow* v);
-void ReleaseViewFonts();
+TGTESTAPI void ReleaseViewFonts();
+// The screen font of a font-catalogue id (0 the default screen font), opened once.
+HFONT ScreenFont(WORD id);
 void DrawMarker(TVWindow* v, bool erase);
 void HideMarker(TVWindow* v);
 void ShowMarker(TVWindow* v);
@@ -335,6 +392,10 @@ TGTESTAPI int CachedBrushCount();
 // ---- Settings file (settings.cpp) ---------------------------------------------------------------------
 bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
 int SaveViewProperties(TVWindow* v, LPCSTR name);
+// Whether the window may close: a changed look is offered for saving first.
+TGTESTAPI bool QuerySaveOnClose(TVWindow* v);
+// Deletes the view's settings file once the user agrees; 0 or 34319.
+TGTESTAPI int DeleteViewProperties(TVWindow* v);
 TGTESTAPI void MergeExtension(char* path, const char* mask);
 TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);
 TGTESTAPI bool NumberedSettingsName(const char* base, char* out);

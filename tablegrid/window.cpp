@@ -6,6 +6,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "tgview.h"
 
@@ -176,6 +177,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   if (message == WM_CREATE) {
     ++gLiveWindows;
     FmtInit(window);  // the display formats of the cells; one start per view
+    fonInitFonts(nullptr);  // the font catalogue of data-dependent ranges and the settings file
     return 0;
   }
   if (message == WM_DESTROY) {
@@ -187,6 +189,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     FlushBrushCache();
     FlushPenCache();
     FmtExit();
+    fonDeinitFonts(nullptr);
     return 0;
   }
   if (message == TVM_BIND) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "coresvc/fonts.h"
 #include "tgfixture.h"
 
 namespace layout_test {
@@ -131,6 +132,32 @@ TEST_F(Layout, MovingAColumnWithFollowKeepsTheCurrentField) {
   EXPECT_EQ(0, SendMessageA(w->window, TVM_MOVE_COLUMN, 1, MAKELPARAM(3, 0)));
   EXPECT_EQ(0, w->frozenCount);
   EXPECT_EQ(0, w->scrollOffset);
+}
+
+TEST_F(Layout, FontsAreCatalogueIdsThatBringTheirHeights) {
+  FontId standard = fonGetDefaultFont(FON_SCREEN);
+  EXPECT_EQ(standard, v->columns[2].props.dataFontId);
+  EXPECT_EQ(fonPutAttributes(standard, FONATTR_BOLD | FONATTR_ADD), v->columns[2].props.headingFontId);
+  FontId big = fonPutSize(standard, 20);
+  LONG before = v->columns[2].props.dataFontHeight;
+  v->layoutState = 0;
+  EXPECT_EQ(0, Send(TVM_SET_DATA_FONT, 2, big));
+  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_GT(v->columns[2].props.dataFontHeight, before);
+  EXPECT_GT(AverageCharWidth(v->dc, v->columns[2].props.dataFont), AverageCharWidth(v->dc, v->columns[1].props.dataFont));
+  WORD got = 0;
+  EXPECT_EQ(0, Send(TVM_GET_DATA_FONT, 2, (LPARAM)&got));
+  EXPECT_EQ(big, got);
+  v->layoutState = 0;
+  EXPECT_EQ(0, Send(TVM_SET_DATA_FONT, 2, big));  // the same font: nothing marked
+  EXPECT_EQ(0u, v->layoutState & 2);
+  // All columns' headings at once; a column past the end is refused.
+  EXPECT_EQ(0, Send(TVM_SET_HEADING_FONT, WPARAM(-1), big));
+  for (LONG i = 0; i < v->columnCount; ++i) EXPECT_EQ(big, v->columns[i].props.headingFontId) << i;
+  EXPECT_EQ(0, Send(TVM_GET_HEADING_FONT, WPARAM(-1), (LPARAM)&got));
+  EXPECT_EQ(big, got);
+  EXPECT_EQ(TV_BAD_COLUMN, Send(TVM_SET_DATA_FONT, 99, big));
+  EXPECT_EQ(TV_BAD_COLUMN, Send(TVM_GET_DATA_FONT, 99, (LPARAM)&got));
 }
 
 TEST_F(Layout, AlignmentCodesKeepTheLowNibbleWithSingleLine) {

@@ -88,6 +88,20 @@ TEST_F(ViewTest, PageDownMovesByTheRowsLessOne) {
   EXPECT_EQ(ZQE_EOF, Send(v, TVM_PAGE_DOWN));
   EXPECT_EQ(0, Send(v, TVM_PAGE_UP));
   EXPECT_EQ(21, CurrentId(v));
+  // Home: the record number is 1 without the engine counting the records before it.
+  static int counted = 0;
+  counted = 0;
+  Engine().getRecord = [](hZqeCur c, WORD l, BYTE* r, void* p) -> ZqeResult {
+    if (p) ++counted;
+    return ZqeGetRecord(c, l, r, p);
+  };
+  EXPECT_EQ(0, Send(v, TVM_FIRST_RECORD));
+  EXPECT_EQ(1u, CurrentNumber(v));
+  EXPECT_EQ(1, CurrentId(v));
+  EXPECT_EQ(0, counted);
+  // End: the number is the engine's again.
+  EXPECT_EQ(0, Send(v, TVM_LAST_RECORD));
+  EXPECT_EQ(30u, CurrentNumber(v));
 }
 
 TEST_F(ViewTest, ThreeRecordsInTenRowsShowThreeAndAFourthAddsARow) {

@@ -63,6 +63,8 @@ TEST_F(Painting, EveryFieldTypeDrawsInBothLooks) {
   EXPECT_EQ(RGB(255, 255, 255), vrplat::ui::ReadPixel(v->window, 0, 50));
   RECT client;
   GetClientRect(v->window, &client);
+  EXPECT_EQ(client.right, v->clientWidth);
+  EXPECT_EQ(client.bottom, v->clientHeight);
   EXPECT_EQ(RGB(128, 128, 128), vrplat::ui::ReadPixel(v->window, client.right - 1, 50));
   // Scrolling the columns keeps the frozen ones in place.
   LONG frozenRight = v->columns[1].right;

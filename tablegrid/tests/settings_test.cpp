@@ -2,12 +2,15 @@
 // own file and their refusal of damaged files.
 #include <stdio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "tgfixture.h"
 #include "vrplat/lebytes.h"
 
@@ -20,15 +23,26 @@ std::vector<BYTE> HostBytes(const std::string& path) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The payload of the first record with the tag, after the header.
-std::vector<BYTE> RecordOf(const std::vector<BYTE>& file, WORD tag) {
+// The payloads of the records with the tag, after the header (long records too).
+std::vector<std::vector<BYTE>> RecordsOf(const std::vector<BYTE>& file, WORD tag) {
+  std::vector<std::vector<BYTE>> out;
   for (size_t at = 179; at + 4 <= file.size();) {
-    WORD t = vrplat::le::Get16(&file[at]), length = vrplat::le::Get16(&file[at + 2]);
-    if (length < 4) break;
-    if (t == tag) return std::vector<BYTE>(file.begin() + long(at + 4), file.begin() + long(at + length));
+    WORD t = vrplat::le::Get16(&file[at]);
+    size_t length = vrplat::le::Get16(&file[at + 2]), head = 4;
+    if (length & 0x8000) {
+      length = ((length & 0x7FFF) << 16) + vrplat::le::Get16(&file[at + 4]);
+      head = 6;
+    }
+    if (length < head || at + length > file.size()) break;
+    if (t == tag) out.emplace_back(file.begin() + long(at + head), file.begin() + long(at + length));
     at += length;
   }
-  return {};
+  return out;
+}
+
+std::vector<BYTE> RecordOf(const std::vector<BYTE>& file, WORD tag) {
+  auto all = RecordsOf(file, tag);
+  return all.empty() ? std::vector<BYTE>{} : all.front();
 }
 
 TEST(SettingsName, TheExtensionIsMergedWithThePattern) {
@@ -88,6 +102,165 @@ TEST_F(ViewTest, SavingWritesTheTablesOwnFileAndReadsItBack) {
   EXPECT_EQ(-1, w->gridLines.spacing);
   EXPECT_EQ(0x123456u, w->gridLines.color);
   EXPECT_NEAR(77, LONG(w->columns[2].props.width), 1);
+}
+
+LONG ColumnOf(TVWindow* v, const char* heading) {
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (!std::strcmp(v->columns[i].heading, heading)) return i;
+  return -1;
+}
+
+std::vector<BYTE> DateRange(const ZqeFieldDesc& d, LONG low, LONG high, DWORD back, WORD font) {
+  std::vector<BYTE> r(size_t(RangeRecordSize(d)), 0);
+  vrplat::le::Put32(&r[RANGE_COLOR], back);
+  vrplat::le::Put16(&r[RANGE_FONT], font);
+  r[RANGE_FLAGS] = RANGE_LOW_INCLUDED | RANGE_HIGH_INCLUDED;
+  LONG n = RangeValueSize(d);
+  vrplat::le::Put32(&r[RANGE_HEAD_SIZE], DWORD(low));
+  vrplat::le::Put32(&r[size_t(RANGE_HEAD_SIZE + n)], DWORD(high));
+  return r;
+}
+
+TEST_F(ViewTest, RangesAndFormatsTravelInTheFileWithTheirCatalogues) {
+  using testsupport::ZqeField;
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Born", ZQE_FLD_DATE),
+                                      ZqeField("Price", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "STOCK.DB", fields, {{"", {1}}}, {{"1", "730001", "2.5"}}));
+  TVWindow* v = Open("STOCK.DB");
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(1u, v->layoutState);  // a default layout: the file joins the table's family
+  LONG born = ColumnOf(v, "Born"), price = ColumnOf(v, "Price");
+  ASSERT_GT(born, 0);
+  ASSERT_GT(price, 0);
+  FontId big = fonPutSize(fonGetDefaultFont(FON_SCREEN), 14);
+  ASSERT_NE(0, big);
+  auto early = DateRange(v->columns[born].desc, 730000, 730005, RGB(0, 0, 255), big);
+  auto late = DateRange(v->columns[born].desc, 730100, 730200, RGB(0, 255, 0), 0);
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(born), (LPARAM)late.data()));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(born), (LPARAM)early.data()));
+  WORD kronor = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.3,E(kr)", "Kronor", &kronor, FALSE));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(price), kronor));
+  FontId courier = fonPutFaceName(fonGetDefaultFont(FON_SCREEN), "Courier New");
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_DATA_FONT, WPARAM(price), courier));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0));
+
+  std::vector<BYTE> file = HostBytes(hostRoot + "/work/STOCK.TV");
+  for (WORD tag : {46, 42, 49, 48}) EXPECT_EQ(1u, RecordsOf(file, tag).size()) << tag;
+  auto ranges = RecordsOf(file, 52);
+  ASSERT_EQ(2u, ranges.size());
+  ASSERT_EQ(size_t(2 + 25 + 2), ranges[0].size());
+  EXPECT_EQ(WORD(born), vrplat::le::Get16(ranges[0].data()));
+  // The big font has a save id of its own beside the columns' fonts; the default font none.
+  WORD bigSaved = vrplat::le::Get16(&ranges[0][2 + RANGE_SAVE_ID]);
+  EXPECT_TRUE(bigSaved & 0x8000);
+  for (auto& font : RecordsOf(file, 50)) EXPECT_NE(bigSaved, vrplat::le::Get16(&font[2]));
+  EXPECT_EQ(0u, vrplat::le::Get16(&ranges[1][2 + RANGE_SAVE_ID]));
+  auto formats = RecordsOf(file, 43);
+  ASSERT_FALSE(formats.empty());
+  bool priced = false;
+  for (auto& f : formats) priced |= vrplat::le::Get16(f.data()) == WORD(price) && (vrplat::le::Get16(&f[2]) & 0x8000);
+  EXPECT_TRUE(priced);
+  // The file is a member of the table's family now.
+  hZqeCur list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenFamilyList(db, Path("STOCK.DB").c_str(), nullptr, &list));
+  ZqeFamilyRec member;
+  bool listed = false;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&member), nullptr) == ZQE_OK)
+    listed |= lstrcmpiA(member.fileName, "STOCK.TV") == 0;
+  ZqeCloseCursor(&list);
+  EXPECT_TRUE(listed);
+
+  // The next view has the same ranges in the same order, the same font and the same format.
+  TVWindow* w = Open("STOCK.DB");
+  ASSERT_NE(nullptr, w);
+  const RangeNode* first = w->columns[born].props.ranges;
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, first->next);
+  EXPECT_EQ(nullptr, first->next->next);
+  hZqeLd ld = w->link->languageDriver;
+  EXPECT_TRUE(RangeEqual(first->range, early.data(), w->columns[born].desc, ld));
+  EXPECT_TRUE(RangeEqual(first->next->range, late.data(), w->columns[born].desc, ld));
+  EXPECT_GT(SHORT(vrplat::le::Get16(first->range + RANGE_FONT_HEIGHT)),
+            SHORT(vrplat::le::Get16(first->next->range + RANGE_FONT_HEIGHT)));
+  EXPECT_EQ(DWORD(kronor), w->columns[price].props.format);
+  EXPECT_EQ(courier, w->columns[price].props.dataFontId);
+  EXPECT_EQ(v->columns[born].props.headingFontId, w->columns[born].props.headingFontId);
+  // Reading the file again anew gives the list once, not twice.
+  ASSERT_EQ(0, SendMessageA(w->window, TVM_LOAD_SETTINGS, 0, 0));
+  EXPECT_EQ(nullptr, w->columns[born].props.ranges->next->next);
+  DestroyWindow(v->window);
+  DestroyWindow(w->window);
+
+  // A date range is restored only while the field is still a date.
+  ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("STOCK.DB").c_str(), "VANDREL"));
+  fields[1] = ZqeField("Born", ZQE_FLD_LONG);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "STOCK.DB", fields, {{"", {1}}}, {}));
+  std::ofstream(hostRoot + "/work/STOCK.TV", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  TVWindow* changed = Open("STOCK.DB");
+  ASSERT_NE(nullptr, changed);
+  EXPECT_EQ(0u, changed->layoutState);
+  EXPECT_EQ(nullptr, changed->columns[ColumnOf(changed, "Born")].props.ranges);
+  EXPECT_EQ(DWORD(kronor), changed->columns[ColumnOf(changed, "Price")].props.format);
+}
+
+std::vector<std::string> Family(hZqeDb db, const std::string& table) {
+  std::vector<std::string> out;
+  hZqeCur list = 0;
+  if (ZqeOpenFamilyList(db, table.c_str(), nullptr, &list) != ZQE_OK) return out;
+  ZqeFamilyRec member;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&member), nullptr) == ZQE_OK) out.emplace_back(member.fileName);
+  ZqeCloseCursor(&list);
+  return out;
+}
+
+TEST_F(ViewTest, ClosingOffersAChangedLookForSavingAndTheFileCanBeDeleted) {
+  Create("CLOSE.DB", 2);
+  TVWindow* v = Open("CLOSE.DB");
+  ASSERT_NE(nullptr, v);
+  std::string file = hostRoot + "/work/CLOSE.TV";
+  EXPECT_TRUE(QuerySaveOnClose(v));  // nothing changed: no question
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 3, 0));
+  std::string asked;
+  auto answer = [&](int button) {
+    vrplat::uidriver::AddDialogRule({"Vandrel", 24951},
+                                    {vrplat::uidriver::Run([&](HWND dialog) {
+                                       char text[256] = {};
+                                       GetDlgItemTextA(dialog, 7102, text, sizeof text);
+                                       asked = text;
+                                     }),
+                                     vrplat::uidriver::PressButton(button)},
+                                    true);
+  };
+  answer(IDCANCEL);
+  EXPECT_FALSE(QuerySaveOnClose(v));
+  EXPECT_EQ("The view properties for this table have changed.", asked);
+  EXPECT_TRUE(v->layoutState & 2);
+  answer(IDNO);
+  EXPECT_TRUE(QuerySaveOnClose(v));
+  EXPECT_FALSE(std::ifstream(file).good());
+  answer(IDYES);
+  EXPECT_TRUE(QuerySaveOnClose(v));
+  EXPECT_TRUE(std::ifstream(file).good());
+  EXPECT_EQ(0u, v->layoutState);
+  auto family = Family(db, Path("CLOSE.DB"));
+  EXPECT_EQ(1, std::count(family.begin(), family.end(), "CLOSE.TV"));
+
+  // Deleting asks first; Cancel keeps the file.
+  vrplat::headless::AddMessageBoxRule("delete this property file", "", IDCANCEL);
+  EXPECT_EQ(0, DeleteViewProperties(v));
+  EXPECT_TRUE(std::ifstream(file).good());
+  vrplat::headless::ClearMessageBoxRules();
+  vrplat::headless::AddMessageBoxRule("delete this property file", "", IDOK);
+  EXPECT_EQ(0, DeleteViewProperties(v));
+  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_STREQ("", v->propertyFile);
+  family = Family(db, Path("CLOSE.DB"));
+  EXPECT_EQ(0, std::count(family.begin(), family.end(), "CLOSE.TV"));
+  // With no file there is nothing to ask about.
+  vrplat::headless::ClearMessageBoxRules();
+  EXPECT_EQ(0, DeleteViewProperties(v));
 }
 
 TEST_F(ViewTest, AShorterSavedColumnListRestoresTheTablesOrder) {

@@ -34,6 +34,7 @@ enum : WORD {
   TV_BAD_ROW = 34311,
   TV_BAD_FILE_NAME = 34312,
   TV_TABLE_EMPTY = 34313,
+  TV_CANNOT_DELETE_FILE = 34319,
   TV_BAD_FIELD_NUMBER = 34320,
   TV_BAD_FIELD_TYPE = 34322,
   TV_CANNOT_OPEN_TABLE = 34330,
@@ -95,6 +96,12 @@ enum TableViewMessage : UINT {
   TVM_GET_COLUMN_COUNT = 1277,
   TVM_GET_ROW_COUNT = 1278,
   TVM_GET_FIELD_DESC = 1279,
+  TVM_SET_DATA_FONT = 1352,  // wParam column (-1 all), lParam a font-catalogue id
+  TVM_GET_DATA_FONT = 1353,  // lParam out: the 16-bit font id
+  TVM_SET_HEADING_FONT = 1354,
+  TVM_GET_HEADING_FONT = 1355,
+  TVM_ADD_RANGE = 1280,     // wParam column, lParam a data-dependent range (its bytes)
+  TVM_REMOVE_RANGE = 1281,  // lParam 0 frees the whole list
   TVM_GO_TO_CELL = 1282,
   TVM_GET_CELL = 1283,
   TVM_NEXT_FIELD = 1284,
