@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -116,9 +117,87 @@ struct MoveRecord {
 // The one job that runs: a second job started from inside its modal loop is refused.
 bool gJobRunning = false;
 
+// The progress record of the batch move: a percentage and a message.
+#pragma pack(push, 1)
+struct ProgressRecord {
+  SHORT percent;
+  char message[128];
+};
+#pragma pack(pop)
+static_assert(sizeof(ProgressRecord) == 130);
+ProgressRecord gProgress;
+
+bool HasTableType(hZqeCur c, const char* type) {
+  ZqeCursorProps p{};
+  return Engine().cursorProps(c, &p) == 0 && strncasecmp(p.tableType, type, std::strlen(type)) == 0;
+}
+
+// The engine's batch move reads native tables only: a dBASE source is copied record by record,
+// each value put into the destination field of the same logical type (another type is a
+// problem and leaves the field blank), with the same progress reports and answers.
+WORD CopyRecords(MoveRecord& m, DWORD* problems, DWORD* keyViols, DWORD* moved) {
+  TRANSINFO* t = m.t;
+  ZqeCursorProps sp{}, dp{};
+  if (WORD r = Engine().cursorProps(m.src, &sp)) return r;
+  if (WORD r = Engine().cursorProps(m.dst, &dp)) return r;
+  std::vector<ZqeFieldDesc> sd(sp.fields), dd(dp.fields);
+  if (sp.fields)
+    if (WORD r = Engine().fieldDescs(m.src, sd.data())) return r;
+  if (dp.fields)
+    if (WORD r = Engine().fieldDescs(m.dst, dd.data())) return r;
+  std::vector<int> from(dd.size(), -1);
+  for (size_t k = 0; k < dd.size(); ++k) {
+    int f = m.fieldCount ? (k < m.fieldCount ? int(m.fieldMap[k]) - 1 : -1) : int(k);
+    if (f >= int(sd.size())) return ZQE_INVALIDFIELDNO;
+    from[k] = f;
+  }
+  DWORD total = 0;
+  Engine().recordCount(m.src, &total);
+  std::vector<BYTE> in(sp.recBufSize), out(dp.recBufSize), value(65536);
+  WORD r = 0;
+  DWORD seen = 0;
+  while ((r = Engine().nextRecord(m.src, 0, in.data(), nullptr)) == 0) {
+    ++seen;
+    Engine().initRecord(m.dst, out.data());
+    bool lost = false;
+    for (size_t k = 0; k < dd.size(); ++k) {
+      if (from[k] < 0) continue;
+      const ZqeFieldDesc& s = sd[size_t(from[k])];
+      WORD blank = 0;
+      if (Engine().getField(m.src, WORD(from[k] + 1), in.data(), value.data(), &blank) || blank) continue;
+      if (s.type != dd[k].type || Engine().putField(m.dst, WORD(k + 1), out.data(), value.data())) lost = true;
+    }
+    if (lost) ++*problems;
+    if (lost && t->ProblemsAbort) break;
+    WORD put = Engine().insertRecord(m.dst, 0, out.data());
+    if (put == ZQE_KEYVIOL) {
+      ++*keyViols;
+      if (t->KeyViolAbort) break;
+    } else if (put) {
+      return put;
+    } else {
+      ++*moved;
+    }
+    if (m.window && seen % 100 == 0) {
+      gProgress.percent = SHORT(total ? seen * 100 / total : 0);
+      gProgress.message[0] = 0;
+      if (BatchMoveProgress(23, reinterpret_cast<ULONG_PTR>(&m), &gProgress) == 2) return 0;
+    }
+  }
+  return r == ZQE_EOF ? 0 : r;
+}
+
 WORD RunMove(MoveRecord& m) {
   TRANSINFO* t = m.t;
   DWORD problems = 0, keyViols = 0, changed = 0, moved = 0;
+  if (HasTableType(m.src, "DBASE") && !HasTableType(m.dst, "ASCIIDRV")) {
+    WORD r = CopyRecords(m, &problems, &keyViols, &moved);
+    t->ProblemsCount = LONG(problems);
+    t->KeyViolCount = LONG(keyViols);
+    t->ChangedCount = 0;
+    t->RecordsMoved = LONG(moved);
+    return r;
+  }
   WORD r = Engine().batchMove(nullptr, m.src, nullptr, m.dst, ZQE_BAT_APPEND, m.fieldCount, m.fieldMap, nullptr,
                               nullptr, 0, m.keyViol, m.problems, m.changed, &problems, &keyViols, &changed,
                               WORD(t->ProblemsAbort), WORD(t->KeyViolAbort), &moved, 1);
@@ -172,16 +251,6 @@ INT_PTR WINAPI MoveDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     default: return FALSE;
   }
 }
-
-// The progress record of the batch move: a percentage and a message.
-#pragma pack(push, 1)
-struct ProgressRecord {
-  SHORT percent;
-  char message[128];
-};
-#pragma pack(pop)
-static_assert(sizeof(ProgressRecord) == 130);
-ProgressRecord gProgress;
 
 }  // namespace
 

@@ -98,11 +98,48 @@ TEST_F(TableTest, CopiesIntoNewAndExistingTables) {
   SetFile("Old.db", 7);
   EXPECT_EQ(BDTERR_NOFIELDS, BdtDoExportEngine(t));
   EXPECT_FALSE(Exists("Old.db"));
-  // A dBASE destination waits for the engine's dBASE driver.
+  Errors();
+}
+
+TEST_F(TableTest, CopiesIntoAndOutOfDbaseTables) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Full name", ZQE_FLD_ALPHA, 20),
+                                      ZqeField("At", ZQE_FLD_TIME)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Src.db", fields, {}, {{"1", "Ann", ""}, {"2", "Bo", ""}}));
+  // Native to dBASE IV: the number widened, the blank in the name to '_', the time as text.
   Record();
   SetTable("Src.db", 10);
-  SetFile("Src.dbf", 4);
-  EXPECT_EQ(ZQE_NOTBUILT, BdtDoExportEngine(t));
+  SetFile("Src.dbf", 3);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  auto d = Fields("Src.dbf");
+  ASSERT_EQ(3u, d.size());
+  EXPECT_STREQ("Full_name", d[1].name);
+  EXPECT_EQ(ZQE_FLD_NUMBER, d[0].type);
+  EXPECT_EQ(ZQE_FLD_ALPHA, d[2].type);
+  auto rows = Rows("Src.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("1", rows[0][0]);
+  EXPECT_EQ("Bo", rows[1][1]);
+  // And back from dBASE into a new native table, then appended to it.
+  Record();
+  SetFile("Src.dbf", 3);
+  SetTable("Back.db", 10);
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  rows = Rows("Back.db");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Ann", rows[0][1]);
+  Record();
+  SetTable("Src.db", 10);
+  SetFile("Src.dbf", 3);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(4u, Rows("Src.dbf").size());
+  // dBASE IV into dBASE III.
+  Record();
+  SetTable("Src.dbf", 3);
+  SetFile("Three.dbf", 2);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(4u, Rows("Three.dbf").size());
+  EXPECT_EQ(4, +t->RecordsMoved);
   Errors();
 }
 

@@ -148,12 +148,25 @@ TEST_F(TextTest, ImportOverwriteCancelledLeavesTheTable) {
   EXPECT_EQ(BDTERR_CANCELED, BdtDoImportEngine(t));
   EXPECT_EQ(3u, Rows("Dest.db").size());
   EXPECT_EQ(3u, Fields("Dest.db").size());
-  // dBASE destinations wait for the engine's dBASE driver.
+  Errors();
+}
+
+TEST_F(TextTest, DbaseTablesOnEitherSide) {
+  Write("in.csv", "1,Ann\r\n2,Bo\r\n");
   Record();
   SetFile("in.csv", 15);
   SetTable("Dest", 4);
-  EXPECT_EQ(ZQE_NOTBUILT, BdtDoImportEngine(t));
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
   EXPECT_NE(nullptr, std::strstr(t->TableName, "Dest.dbf"));
+  auto rows = Rows("Dest.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"2", "Bo"}), rows[1]);
+  // The dBASE table exported to delimited text again.
+  Record();
+  SetTable("Dest.dbf", 4);
+  SetFile("out.csv", 15);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_NE(std::string::npos, Read("out.csv").find("\"Bo\"")) << Read("out.csv");
   Errors();
 }
 
