@@ -274,3 +274,42 @@ TEST_F(TextTest, FixedExportBySpecification) {
 }
 
 }  // namespace text_test
+
+namespace text_test {
+
+TEST_F(TextTest, RefusedAndUnfitLinesGoToTheSideTables) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Code", ZQE_FLD_SHORT), ZqeField("Name", ZQE_FLD_ALPHA, 10)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}, {{"1", "Ann"}}));
+  Write("in.csv", "2,Bo\r\n1,Again\r\nabc,Cy\r\n3,Di\r\n");
+  // PROBLEMS.db is taken: the problems go to PROBLEM1.db.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, (priv + "\\PROBLEMS.db").c_str(), fields, {}));
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Keyed.db", 10);
+  t->Append = 1;
+  t->KeyViol = 1;
+  t->Problems = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(3u, Rows("Keyed.db").size());
+  EXPECT_EQ(1, +t->KeyViolCount);
+  EXPECT_EQ(1, +t->ProblemsCount);
+  EXPECT_NE(nullptr, std::strstr(t->ProblemsTable, "PROBLEM1.db")) << t->ProblemsTable;
+  auto rowsOf = [&](const char* full) {
+    std::string name = full;
+    return Rows(".." + name.substr(name.find_last_of('\\')).insert(0, "\\priv"));
+  };
+  // The refused record with the destination's fields, the unfit line as it stood.
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "Again"}}), rowsOf(t->KeyViolTable));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"abc", "Cy"}}), rowsOf(t->ProblemsTable));
+  // Without the flags they are only counted.
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Keyed.db", 10);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t));
+  EXPECT_EQ(3, +t->KeyViolCount);
+  EXPECT_FALSE(Exists("../priv/KEYVIOL1.db"));
+  Errors();
+}
+
+}  // namespace text_test
