@@ -143,4 +143,32 @@ TEST_F(TableTest, CopiesIntoAndOutOfDbaseTables) {
   Errors();
 }
 
+// A dBASE source appended to a keyed table: the record refused for its key goes to the
+// key-violation table, those whose value did not fit to the problems table as they were.
+TEST_F(TableTest, DbaseCopyKeepsRefusedAndUnfitRecords) {
+  Write("in.csv", "1,Ann\r\n2,Bo\r\n3,\r\n");
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Src.dbf", 4);
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Code", ZQE_FLD_NUMBER), ZqeField("Name", ZQE_FLD_SHORT)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}, {{"1", ""}}));
+  Record();
+  SetTable("Src.dbf", 4);
+  SetFile("Keyed.db", 10);
+  t->Append = 1;
+  t->KeyViol = 1;
+  t->Problems = 1;
+  std::snprintf(t->KeyViolTable, sizeof t->KeyViolTable, "%s", Dos("Refused.db").c_str());
+  std::snprintf(t->ProblemsTable, sizeof t->ProblemsTable, "%s", Dos("Unfit.db").c_str());
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(1, +t->KeyViolCount);
+  EXPECT_EQ(2, +t->ProblemsCount);
+  EXPECT_EQ(3u, Rows("Keyed.db").size());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", ""}}), Rows("Refused.db"));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "Ann"}, {"2", "Bo"}}), Rows("Unfit.db"));
+  EXPECT_STREQ("Name", Fields("Unfit.db")[1].name);
+  Errors();
+}
+
 }  // namespace table_test
