@@ -219,6 +219,16 @@ TEST_F(TextTest, FixedImportFromASpecification) {
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ((std::vector<std::string>{"AB12", "42"}), rows[0]);
   EXPECT_EQ((std::vector<std::string>{"CD34", "100"}), rows[1]);
+  // The same lines into a dBASE table by a specification of dBASE types.
+  MakeSpec(db, "DbSpec.db", true, {{"Code", "C4", "1", "4"}, {"Qty", "N", "6", "3"}});
+  Record();
+  SetFile("fixed.txt", 17);
+  SetTable("Fixed.dbf", 4);
+  std::snprintf(t->SpecTable, sizeof t->SpecTable, "%s", Dos("DbSpec.db").c_str());
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  rows = Rows("Fixed.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"CD34", "100"}), rows[1]);
 }
 
 TEST_F(TextTest, SpecificationErrors) {
