@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -116,9 +117,150 @@ struct MoveRecord {
 // The one job that runs: a second job started from inside its modal loop is refused.
 bool gJobRunning = false;
 
+// The progress record of the batch move: a percentage and a message.
+#pragma pack(push, 1)
+struct ProgressRecord {
+  SHORT percent;
+  char message[128];
+};
+#pragma pack(pop)
+static_assert(sizeof(ProgressRecord) == 130);
+ProgressRecord gProgress;
+
+bool HasTableType(hZqeCur c, const char* type) {
+  ZqeCursorProps p{};
+  return Engine().cursorProps(c, &p) == 0 && strncasecmp(p.tableType, type, std::strlen(type)) == 0;
+}
+
+// A native side table of the given fields, filled from records of the cursor `from`: field k
+// takes the value of field fieldOf[k] (from 1) of each record.
+WORD WriteSideTable(TRANSINFO* t, const char* name, std::vector<ZqeFieldDesc> fields, hZqeCur from,
+                    const std::vector<WORD>& fieldOf, const std::vector<std::vector<BYTE>>& records) {
+  hZqeDb db = 0;
+  if (WORD r = Engine().openDatabase("", "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db))
+    return ReportErrors(t, r, BDTERR_OPENTABLE);
+  for (size_t k = 0; k < fields.size(); ++k) fields[k].fieldNum = WORD(k + 1);
+  ZqeCreateBlock block{};
+  std::snprintf(block.tableName, sizeof block.tableName, "%s", name);
+  std::snprintf(block.tableType, sizeof block.tableType, "%s", "VANDREL");
+  block.fieldCount = WORD(fields.size());
+  block.fields = fields.data();
+  hZqeCur side = 0;
+  WORD r = Engine().createTable(db, 1, &block);
+  if (r) {
+    r = ReportErrors(t, r, BDTERR_CREATETABLE);
+  } else if ((r = Engine().openTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 1, 0, nullptr, &side))) {
+    r = ReportErrors(t, r, BDTERR_OPENTABLE);
+  } else {
+    ZqeCursorProps p{};
+    Engine().cursorProps(side, &p);
+    std::vector<BYTE> out(p.recBufSize), value(65536);
+    for (size_t n = 0; !r && n < records.size(); ++n) {
+      Engine().initRecord(side, out.data());
+      for (size_t k = 0; k < fields.size(); ++k) {
+        WORD blank = 0;
+        if (Engine().getField(from, fieldOf[k], records[n].data(), value.data(), &blank) == 0 && !blank)
+          Engine().putField(side, WORD(k + 1), out.data(), value.data());
+      }
+      if ((r = Engine().insertRecord(side, 0, out.data()))) r = ReportError(t, r);
+    }
+  }
+  if (side) Engine().closeCursor(&side);
+  Engine().closeDatabase(&db);
+  return r;
+}
+
+// The engine's batch move reads native tables only: a dBASE source is copied record by record,
+// each value put into the destination field of the same logical type (another type is a
+// problem and leaves the field blank), with the same progress reports and answers.
+WORD CopyRecords(MoveRecord& m, DWORD* problems, DWORD* keyViols, DWORD* moved) {
+  TRANSINFO* t = m.t;
+  ZqeCursorProps sp{}, dp{};
+  if (WORD r = Engine().cursorProps(m.src, &sp)) return r;
+  if (WORD r = Engine().cursorProps(m.dst, &dp)) return r;
+  std::vector<ZqeFieldDesc> sd(sp.fields), dd(dp.fields);
+  if (sp.fields)
+    if (WORD r = Engine().fieldDescs(m.src, sd.data())) return r;
+  if (dp.fields)
+    if (WORD r = Engine().fieldDescs(m.dst, dd.data())) return r;
+  std::vector<int> from(dd.size(), -1);
+  for (size_t k = 0; k < dd.size(); ++k) {
+    int f = m.fieldCount ? (k < m.fieldCount ? int(m.fieldMap[k]) - 1 : -1) : int(k);
+    if (f >= int(sd.size())) return ZQE_INVALIDFIELDNO;
+    from[k] = f;
+  }
+  DWORD total = 0;
+  Engine().recordCount(m.src, &total);
+  std::vector<BYTE> in(sp.recBufSize), out(dp.recBufSize), value(65536);
+  WORD r = 0;
+  DWORD seen = 0;
+  std::vector<std::vector<BYTE>> refused, unfit;
+  while ((r = Engine().nextRecord(m.src, 0, in.data(), nullptr)) == 0) {
+    ++seen;
+    Engine().initRecord(m.dst, out.data());
+    bool lost = false;
+    for (size_t k = 0; k < dd.size(); ++k) {
+      if (from[k] < 0) continue;
+      const ZqeFieldDesc& s = sd[size_t(from[k])];
+      WORD blank = 0;
+      if (Engine().getField(m.src, WORD(from[k] + 1), in.data(), value.data(), &blank) || blank) continue;
+      if (s.type != dd[k].type || Engine().putField(m.dst, WORD(k + 1), out.data(), value.data())) lost = true;
+    }
+    if (lost) {
+      ++*problems;
+      if (m.problems) unfit.push_back(in);
+      if (t->ProblemsAbort) break;
+    }
+    WORD put = Engine().insertRecord(m.dst, 0, out.data());
+    if (put == ZQE_KEYVIOL) {
+      ++*keyViols;
+      if (m.keyViol) refused.push_back(out);
+      if (t->KeyViolAbort) break;
+    } else if (put) {
+      return put;
+    } else {
+      ++*moved;
+    }
+    if (m.window && seen % 100 == 0) {
+      gProgress.percent = SHORT(total ? seen * 100 / total : 0);
+      gProgress.message[0] = 0;
+      if (BatchMoveProgress(23, reinterpret_cast<ULONG_PTR>(&m), &gProgress) == 2) return 0;
+    }
+  }
+  if (r != ZQE_EOF) return r;
+  // The side tables, once the move stands: the refused records with the destination's fields,
+  // the unfit ones as they were in the source under the destination's names.
+  if (!refused.empty()) {
+    std::vector<WORD> same;
+    for (size_t k = 0; k < dd.size(); ++k) same.push_back(WORD(k + 1));
+    if ((r = WriteSideTable(t, m.keyViol, dd, m.dst, same, refused))) return r;
+  }
+  if (!unfit.empty()) {
+    std::vector<ZqeFieldDesc> fields;
+    std::vector<WORD> fieldOf;
+    for (size_t k = 0; k < dd.size(); ++k) {
+      if (from[k] < 0) continue;
+      ZqeFieldDesc f = sd[size_t(from[k])];
+      std::memcpy(f.name, dd[k].name, sizeof f.name);
+      fields.push_back(f);
+      fieldOf.push_back(WORD(from[k] + 1));
+    }
+    if ((r = WriteSideTable(t, m.problems, fields, m.src, fieldOf, unfit))) return r;
+  }
+  return 0;
+}
+
 WORD RunMove(MoveRecord& m) {
   TRANSINFO* t = m.t;
   DWORD problems = 0, keyViols = 0, changed = 0, moved = 0;
+  if (HasTableType(m.src, "DBASE") && !HasTableType(m.dst, "ASCIIDRV")) {
+    WORD r = CopyRecords(m, &problems, &keyViols, &moved);
+    t->ProblemsCount = LONG(problems);
+    t->KeyViolCount = LONG(keyViols);
+    t->ChangedCount = 0;
+    t->RecordsMoved = LONG(moved);
+    return r;
+  }
   WORD r = Engine().batchMove(nullptr, m.src, nullptr, m.dst, ZQE_BAT_APPEND, m.fieldCount, m.fieldMap, nullptr,
                               nullptr, 0, m.keyViol, m.problems, m.changed, &problems, &keyViols, &changed,
                               WORD(t->ProblemsAbort), WORD(t->KeyViolAbort), &moved, 1);
@@ -172,16 +314,6 @@ INT_PTR WINAPI MoveDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     default: return FALSE;
   }
 }
-
-// The progress record of the batch move: a percentage and a message.
-#pragma pack(push, 1)
-struct ProgressRecord {
-  SHORT percent;
-  char message[128];
-};
-#pragma pack(pop)
-static_assert(sizeof(ProgressRecord) == 130);
-ProgressRecord gProgress;
 
 }  // namespace
 

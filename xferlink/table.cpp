@@ -147,9 +147,7 @@ WORD TableExport(TRANSINFO* t) {
   LONG srcType = t->TableType;
   LPCSTR srcDriver = DriverNameOfType(&srcType, srcFull);
   t->TableType = srcType;
-  // Not built: dBASE tables on either side (the engine's dBASE driver).
-  if (BdtIsdBaseType(destType) || BdtIsdBaseType(srcType)) return ReportError(t, ZQE_NOTBUILT);
-  if (!BdtIsVandrelType(destType)) return ReportError(t, ZQE_NOTBUILT);  // Not built: other drivers' tables
+  if (!*destDriver || !*srcDriver) return ReportError(t, ZQE_NOTBUILT);  // Not built: other drivers' tables
   if (strcasecmp(destFull, srcFull) == 0) return ReportError(t, BDTERR_FILENAME);
   hZqeDb db = 0;
   if (WORD r = Engine().openDatabase("", "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db)) return ReportError(t, r);

@@ -158,7 +158,6 @@ WORD OpenSource(Job& j, const char* name) {
   LONG type = j.t->TableType;
   LPCSTR driver = DriverNameOfType(&type, name);
   j.t->TableType = type;
-  if (BdtIsdBaseType(type)) return ReportError(j.t, ZQE_NOTBUILT);  // Not built: dBASE tables (the engine's driver)
   WORD r = Engine().openTable(j.db, name, driver, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &j.table);
   if (r == ZQE_NOTABLERIGHTS && (j.t->ShowUI & BDT_UI_PASSWORD)) {
     if (VNMaskPassword(SessionOf(j.t), name)) {
@@ -392,7 +391,6 @@ WORD CreateTable(Job& j, const char* full, std::vector<ZqeFieldDesc> descs) {
   LONG type = t->TableType;
   LPCSTR driver = DriverNameOfType(&type, full);
   t->TableType = type;
-  if (BdtIsdBaseType(type)) return ReportError(t, ZQE_NOTBUILT);  // Not built: dBASE tables (the engine's driver)
   for (size_t i = 0; i < descs.size(); ++i) {
     ToEngineDesc(descs[i]);
     descs[i].fieldNum = WORD(i + 1);

@@ -666,6 +666,36 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
+// Duplicating: the target gets a job of its own with the source's names and types and a copy
+// of its record (no shared blocks; the named ranges are scanned again).
+int dup(D* source, D* target) {
+  Job* s = jobOf(source);
+  Job* t = jobOf(target);
+  if (s == t) return 1;
+  clearJob(t);
+  if (s->record) {
+    if (!hooks("DataTransfer").copy(nullptr, &t->record, s->record) || !t->record) raise(33025);
+  }
+  t->source = s->source;
+  t->dest = s->dest;
+  t->hasSource = s->hasSource;
+  t->hasDest = s->hasDest;
+  t->sourceType = s->sourceType;
+  t->destType = s->destType;
+  t->rangesScanned = false;
+  target->flags = source->flags;
+  return 1;
+}
+int hasLinks(D*) { return 1; }
+void getLinks(D* v, std::uint32_t* x, std::uint32_t* y) {
+  auto* s = static_cast<kelDataTransferValue*>(v);
+  if (x) *x = s->pair[0];
+  if (y) *y = s->pair[1];
+}
+void setLinks(D* v, std::uint32_t x, std::uint32_t y) {
+  auto* s = static_cast<kelDataTransferValue*>(v);
+  s->pair[0] = x, s->pair[1] = y;
+}
 kelDatum* refuseCopy(D*, void*) { kelTFError1(34818, "keldt", __LINE__); }
 int refuseProperty(D*, std::int32_t, D*) { kelTFError1(34818, "keldt", __LINE__); }
 int classIdOf(D*) { return kelClassDataTransfer; }
@@ -677,7 +707,8 @@ const kelSlotTable kTable = [] {
   kelSlotTable t{};
   kelFillHandleClassSlots(t,
                           {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearValue), kelAsSlot(&sizeOfValue),
-                           kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
+                           kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty),
+                           kelAsSlot(&hasLinks), kelAsSlot(&getLinks), kelAsSlot(&setLinks), kelAsSlot(&dup)});
   return t;
 }();
 
@@ -689,7 +720,6 @@ void* construct(void* storage, std::uintptr_t) {
 const kelConstructorHooks<kelClassDataTransfer, sizeof(kelDataTransferValue), &construct> gInstaller;
 
 constexpr std::uint8_t DT = kelClassDataTransfer;
-// Not built: copying a DataTransfer value (its clone slot refuses).
 const kelRoutineBinding kBindings[] = {
     {DT, 0, "empty", empty},
     {DT, 1, "setSource", setSource},

@@ -129,6 +129,30 @@ TEST_F(ProgressTest, CancelStopsTheMove) {
   }
 }
 
+// A dBASE source is copied record by record; its copy reports progress and stops the same way.
+TEST_F(ProgressTest, CancelStopsTheCopyOfADbaseTable) {
+  Record();
+  SetFile("big.csv", 15);
+  SetTable("Big.dbf", 4);
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  for (UINT press : {UINT(0), UINT(WM_LBUTTONDOWN)}) {
+    Record();
+    SetFile("Big.dbf", 4);
+    SetTable("Copy.db", 10);
+    t->ShowUI = BDT_UI_PROGRESS;
+    gSeen = nullptr;
+    gPress = press;
+    SetTimer(nullptr, 0, 1, &LookForDialog);
+    EXPECT_EQ(press ? BDTERR_CANCELED : 0, BdtDoImportEngine(t)) << press;
+    EXPECT_NE(nullptr, gSeen);
+    if (press)
+      EXPECT_LT(Rows("Copy.db").size(), 10000u);
+    else
+      EXPECT_EQ(10000u, Rows("Copy.db").size());
+    Errors();
+  }
+}
+
 TEST_F(BaseTest, CancelButtonPressStopsTheJob) {
   // The press of the mouse button on Cancel, or the space bar on it, stops at the next yield.
   HWND dialog = CreateWindowExA(0, "STATIC", "progress", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);

@@ -98,11 +98,76 @@ TEST_F(TableTest, CopiesIntoNewAndExistingTables) {
   SetFile("Old.db", 7);
   EXPECT_EQ(BDTERR_NOFIELDS, BdtDoExportEngine(t));
   EXPECT_FALSE(Exists("Old.db"));
-  // A dBASE destination waits for the engine's dBASE driver.
+  Errors();
+}
+
+TEST_F(TableTest, CopiesIntoAndOutOfDbaseTables) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Full name", ZQE_FLD_ALPHA, 20),
+                                      ZqeField("At", ZQE_FLD_TIME)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Src.db", fields, {}, {{"1", "Ann", ""}, {"2", "Bo", ""}}));
+  // Native to dBASE IV: the number widened, the blank in the name to '_', the time as text.
   Record();
   SetTable("Src.db", 10);
-  SetFile("Src.dbf", 4);
-  EXPECT_EQ(ZQE_NOTBUILT, BdtDoExportEngine(t));
+  SetFile("Src.dbf", 3);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  auto d = Fields("Src.dbf");
+  ASSERT_EQ(3u, d.size());
+  EXPECT_STREQ("Full_name", d[1].name);
+  EXPECT_EQ(ZQE_FLD_NUMBER, d[0].type);
+  EXPECT_EQ(ZQE_FLD_ALPHA, d[2].type);
+  auto rows = Rows("Src.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("1", rows[0][0]);
+  EXPECT_EQ("Bo", rows[1][1]);
+  // And back from dBASE into a new native table, then appended to it.
+  Record();
+  SetFile("Src.dbf", 3);
+  SetTable("Back.db", 10);
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  rows = Rows("Back.db");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Ann", rows[0][1]);
+  Record();
+  SetTable("Src.db", 10);
+  SetFile("Src.dbf", 3);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(4u, Rows("Src.dbf").size());
+  // dBASE IV into dBASE III.
+  Record();
+  SetTable("Src.dbf", 3);
+  SetFile("Three.dbf", 2);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(4u, Rows("Three.dbf").size());
+  EXPECT_EQ(4, +t->RecordsMoved);
+  Errors();
+}
+
+// A dBASE source appended to a keyed table: the record refused for its key goes to the
+// key-violation table, those whose value did not fit to the problems table as they were.
+TEST_F(TableTest, DbaseCopyKeepsRefusedAndUnfitRecords) {
+  Write("in.csv", "1,Ann\r\n2,Bo\r\n3,\r\n");
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Src.dbf", 4);
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Code", ZQE_FLD_NUMBER), ZqeField("Name", ZQE_FLD_SHORT)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}, {{"1", ""}}));
+  Record();
+  SetTable("Src.dbf", 4);
+  SetFile("Keyed.db", 10);
+  t->Append = 1;
+  t->KeyViol = 1;
+  t->Problems = 1;
+  std::snprintf(t->KeyViolTable, sizeof t->KeyViolTable, "%s", Dos("Refused.db").c_str());
+  std::snprintf(t->ProblemsTable, sizeof t->ProblemsTable, "%s", Dos("Unfit.db").c_str());
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(1, +t->KeyViolCount);
+  EXPECT_EQ(2, +t->ProblemsCount);
+  EXPECT_EQ(3u, Rows("Keyed.db").size());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", ""}}), Rows("Refused.db"));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "Ann"}, {"2", "Bo"}}), Rows("Unfit.db"));
+  EXPECT_STREQ("Name", Fields("Unfit.db")[1].name);
   Errors();
 }
 

@@ -148,12 +148,25 @@ TEST_F(TextTest, ImportOverwriteCancelledLeavesTheTable) {
   EXPECT_EQ(BDTERR_CANCELED, BdtDoImportEngine(t));
   EXPECT_EQ(3u, Rows("Dest.db").size());
   EXPECT_EQ(3u, Fields("Dest.db").size());
-  // dBASE destinations wait for the engine's dBASE driver.
+  Errors();
+}
+
+TEST_F(TextTest, DbaseTablesOnEitherSide) {
+  Write("in.csv", "1,Ann\r\n2,Bo\r\n");
   Record();
   SetFile("in.csv", 15);
   SetTable("Dest", 4);
-  EXPECT_EQ(ZQE_NOTBUILT, BdtDoImportEngine(t));
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
   EXPECT_NE(nullptr, std::strstr(t->TableName, "Dest.dbf"));
+  auto rows = Rows("Dest.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"2", "Bo"}), rows[1]);
+  // The dBASE table exported to delimited text again.
+  Record();
+  SetTable("Dest.dbf", 4);
+  SetFile("out.csv", 15);
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_NE(std::string::npos, Read("out.csv").find("\"Bo\"")) << Read("out.csv");
   Errors();
 }
 
@@ -206,6 +219,16 @@ TEST_F(TextTest, FixedImportFromASpecification) {
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ((std::vector<std::string>{"AB12", "42"}), rows[0]);
   EXPECT_EQ((std::vector<std::string>{"CD34", "100"}), rows[1]);
+  // The same lines into a dBASE table by a specification of dBASE types.
+  MakeSpec(db, "DbSpec.db", true, {{"Code", "C4", "1", "4"}, {"Qty", "N", "6", "3"}});
+  Record();
+  SetFile("fixed.txt", 17);
+  SetTable("Fixed.dbf", 4);
+  std::snprintf(t->SpecTable, sizeof t->SpecTable, "%s", Dos("DbSpec.db").c_str());
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  rows = Rows("Fixed.dbf");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"CD34", "100"}), rows[1]);
 }
 
 TEST_F(TextTest, SpecificationErrors) {
@@ -257,6 +280,45 @@ TEST_F(TextTest, FixedExportBySpecification) {
   Export("People.db", "back.txt", 17);
   std::snprintf(t->SpecTable, sizeof t->SpecTable, "%s", Dos("Back.db").c_str());
   EXPECT_EQ(BDTERR_SPECFIELD, BdtDoExportEngine(t));
+  Errors();
+}
+
+}  // namespace text_test
+
+namespace text_test {
+
+TEST_F(TextTest, RefusedAndUnfitLinesGoToTheSideTables) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Code", ZQE_FLD_SHORT), ZqeField("Name", ZQE_FLD_ALPHA, 10)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}, {{"1", "Ann"}}));
+  Write("in.csv", "2,Bo\r\n1,Again\r\nabc,Cy\r\n3,Di\r\n");
+  // PROBLEMS.db is taken: the problems go to PROBLEM1.db.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, (priv + "\\PROBLEMS.db").c_str(), fields, {}));
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Keyed.db", 10);
+  t->Append = 1;
+  t->KeyViol = 1;
+  t->Problems = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(3u, Rows("Keyed.db").size());
+  EXPECT_EQ(1, +t->KeyViolCount);
+  EXPECT_EQ(1, +t->ProblemsCount);
+  EXPECT_NE(nullptr, std::strstr(t->ProblemsTable, "PROBLEM1.db")) << t->ProblemsTable;
+  auto rowsOf = [&](const char* full) {
+    std::string name = full;
+    return Rows(".." + name.substr(name.find_last_of('\\')).insert(0, "\\priv"));
+  };
+  // The refused record with the destination's fields, the unfit line as it stood.
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "Again"}}), rowsOf(t->KeyViolTable));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"abc", "Cy"}}), rowsOf(t->ProblemsTable));
+  // Without the flags they are only counted.
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Keyed.db", 10);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t));
+  EXPECT_EQ(3, +t->KeyViolCount);
+  EXPECT_FALSE(Exists("../priv/KEYVIOL1.db"));
   Errors();
 }
 

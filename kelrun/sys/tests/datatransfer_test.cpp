@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
+#include "kelrun/RTL/strings.h"
 #include "sysscript.h"
 #include "testsupport/zqetables.h"
 #include "xferlink/xferlink.h"
@@ -89,6 +92,35 @@ TEST_F(DataTransferScript, NamesOptionsAndRefusals) {
   }
   EXPECT_EQ("[];1", s.text("options"));
   EXPECT_EQ("40", s.text("fresh"));  // exactly Source, SourceType, Dest, DestType
+}
+
+// A copy (the class's duplicate slot) takes the names and a record of its own: changing the
+// original afterwards leaves the copy as it was, and both free their records.
+TEST_F(DataTransferScript, ACopyHasARecordOfItsOwn) {
+  keldbtest::Val first(kelClassDataTransfer), second(kelClassDataTransfer), name(kelClassString),
+      type(kelClassLongInt), flag(kelClassLogical), out(kelClassString), ok(kelClassLogical);
+  auto call = [&](int number, std::vector<kelDatum*> args, kelDatum* result) {
+    kelCallProcedure(std::uint16_t(kelClassDataTransfer << 8 | number), int(args.size()), args.data(), result);
+  };
+  auto text = [&](kelDatum* dt, int number) {
+    call(number, {dt}, out.v());
+    return std::string(kelStringText(out.v()));
+  };
+  keldbtest::SetText(name, "sales");
+  keldbtest::SetLong(type, 10);
+  call(1, {first.v(), name.v(), type.v()}, ok.v());  // setSource
+  keldbtest::SetText(name, ";");
+  call(24, {first.v(), name.v()}, ok.v());  // setSourceSeparator
+  auto dup = kelSlotOf<int (*)(kelDatum*, kelDatum*)>(second.v(), 360);
+  ASSERT_EQ(1, dup(first.v(), second.v()));
+  keldbtest::SetText(name, "other");
+  call(1, {first.v(), name.v(), type.v()}, ok.v());
+  keldbtest::SetText(name, "|");
+  call(24, {first.v(), name.v()}, ok.v());
+  EXPECT_EQ("sales.db", text(second.v(), 3));
+  EXPECT_EQ(";", text(second.v(), 26));
+  EXPECT_EQ("other.db", text(first.v(), 3));
+  EXPECT_EQ("|", text(first.v(), 26));
 }
 
 TEST_F(DataTransferScript, FieldInfoArraysOfDifferentSizesKeepTheOldOnes) {

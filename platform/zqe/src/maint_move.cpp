@@ -346,7 +346,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if ((sc && sc->text) || (dc && dc->text)) {
       if (!sc || !dc || mode != ZQE_BAT_APPEND) return Report(ZQE_INVALIDPARAM, "");
       return Report(TextBatchMove(srcCur, dstCur, fieldCount, srcFieldMap, problemCount, keyViolCount, recsToMove,
-                                  abortOnLostProblem),
+                                  abortOnLostProblem, keyViolName, problemsName),
                     "");
     }
   }

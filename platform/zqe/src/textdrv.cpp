@@ -590,8 +590,82 @@ ZQEAPI ZqeSetFieldMap(hZqeCur cur, WORD count, const ZqeFieldDesc* descs) {
 
 namespace zqe {
 
+namespace {
+
+// A native side table of the given fields made in the current session's database, open for
+// writing into *cur.
+ZqeResult OpenSideTable(const char* name, std::vector<ZqeFieldDesc> fields, hZqeCur* cur) {
+  DWORD db = 0;
+  for (auto& e : S().dbs)
+    if (e.second->session == S().currentSession) {
+      db = e.first;
+      break;
+    }
+  if (!db) return ZQE_OPENDBFIRST;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].fieldNum = WORD(i + 1);
+  ZqeCreateBlock block{};
+  std::snprintf(block.tableName, sizeof block.tableName, "%s", name);
+  std::snprintf(block.tableType, sizeof block.tableType, "%s", "VANDREL");
+  block.fieldCount = WORD(fields.size());
+  block.fields = fields.data();
+  if (ZqeResult r = ZqeCreateTable(hZqeDb(db), 1, &block)) return r;
+  return ZqeOpenTable(hZqeDb(db), name, "VANDREL", nullptr, nullptr, 0, 0, 0, 1, 0, nullptr, cur);
+}
+
+// The records a text import refused for their key, into a table of the destination's fields.
+ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, const std::vector<std::vector<BYTE>>& recs) {
+  std::vector<ZqeFieldDesc> fields;
+  for (auto& f : d.fields) fields.push_back(f.desc);
+  hZqeCur side = 0;
+  ZqeResult r = OpenSideTable(name, fields, &side);
+  std::vector<BYTE> out(d.recBufSize), value(65536);
+  for (size_t n = 0; !r && n < recs.size(); ++n) {
+    ZqeInitRecord(side, out.data());
+    for (WORD k = 1; k <= fields.size(); ++k) {
+      WORD blank = 0;
+      if (IsBlobType(fields[k - 1].type)) continue;
+      if (ZqeGetField(dstH, k, recs[n].data(), value.data(), &blank) == ZQE_OK && !blank)
+        ZqePutField(side, k, out.data(), value.data());
+    }
+    r = ZqeInsertRecord(side, 0, out.data());
+  }
+  if (side) ZqeCloseCursor(&side);
+  return r;
+}
+
+// The lines whose values did not fit the destination, as they stood in the file: one text
+// field of the destination's name for each value.
+ZqeResult WriteProblems(const char* name, const Table& d, size_t n, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<ZqeFieldDesc> fields;
+  for (size_t k = 0; k < n; ++k) {
+    ZqeFieldDesc f{};
+    std::memcpy(f.name, d.fields[k].desc.name, sizeof f.name);
+    f.type = ZQE_FLD_ALPHA;
+    f.units1 = 255;
+    fields.push_back(f);
+  }
+  hZqeCur side = 0;
+  ZqeResult r = OpenSideTable(name, fields, &side);
+  ZqeCursorProps p{};
+  if (!r) r = ZqeGetCursorProps(side, &p);
+  std::vector<BYTE> out(p.recBufSize);
+  for (size_t row = 0; !r && row < rows.size(); ++row) {
+    ZqeInitRecord(side, out.data());
+    for (size_t k = 0; k < n && k < rows[row].size(); ++k) {
+      std::string v = rows[row][k].substr(0, 255);
+      if (!v.empty()) ZqePutField(side, WORD(k + 1), out.data(), v.c_str());
+    }
+    r = ZqeInsertRecord(side, 0, out.data());
+  }
+  if (side) ZqeCloseCursor(&side);
+  return r;
+}
+
+}  // namespace
+
 ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD* srcFieldMap, DWORD* problems,
-                        DWORD* keyViols, DWORD* moved, WORD abortOnKeyViol) {
+                        DWORD* keyViols, DWORD* moved, WORD abortOnKeyViol, const char* keyViolName,
+                        const char* problemsName) {
   Cursor* src = GetCursor(srcH);
   Cursor* dst = GetCursor(dstH);
   if (!src || !dst) return ZQE_INVALIDHNDL;
@@ -612,6 +686,8 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     ZqeResult result = ZQE_OK;
     DWORD done = 0;
     std::vector<BYTE> value;
+    std::vector<std::vector<BYTE>> violations;
+    std::vector<std::vector<std::string>> problemRows;
     for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
       t.pos = i;
       const char* line = t.data.data() + t.lines[size_t(i)].first;
@@ -643,14 +719,17 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
           bad = true;
       }
       if (bad) {
-        // Not built: the problems table (the record is counted, not kept).
         if (problems) ++*problems;
+        if (problemsName && *problemsName) {
+          parts.resize(n);
+          problemRows.push_back(std::move(parts));
+        }
         continue;
       }
       ZqeResult r = ZqeInsertRecord(dstH, 0, rec.data());
       if (r == ZQE_KEYVIOL) {
-        // Not built: the key-violation table (the record is counted, not kept).
         if (keyViols) ++*keyViols;
+        if (keyViolName && *keyViolName) violations.push_back(rec);
         if (abortOnKeyViol) {
           result = r;
           break;
@@ -669,6 +748,9 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
       }
     }
     ZqeEndBatch(dstH);
+    // The side tables, once the move stands.
+    if (result == ZQE_OK && !violations.empty()) result = WriteKeyViolations(keyViolName, dstH, d, violations);
+    if (result == ZQE_OK && !problemRows.empty()) result = WriteProblems(problemsName, d, n, problemRows);
     return result;
   }
   if (!src->text && dst->text) {

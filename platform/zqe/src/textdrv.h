@@ -38,8 +38,10 @@ ZqeResult TextCount(Cursor& c, DWORD* count);
 // when the object is no text cursor or the property is not the text driver's.
 ZqeResult TextCursorProperty(DWORD obj, DWORD prop, ULONG_PTR value, bool* handled);
 // A batch move whose source or destination is a text cursor: the records after the source's
-// position, field by field through the text cursor's field map.
+// position, field by field through the text cursor's field map. An import keeps the records
+// refused for their key and the lines whose values did not fit in the named side tables.
 ZqeResult TextBatchMove(hZqeCur src, hZqeCur dst, WORD fieldCount, const WORD* srcFieldMap, DWORD* problems,
-                        DWORD* keyViols, DWORD* moved, WORD abortOnKeyViol);
+                        DWORD* keyViols, DWORD* moved, WORD abortOnKeyViol, const char* keyViolName,
+                        const char* problemsName);
 
 }  // namespace zqe
