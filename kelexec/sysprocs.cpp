@@ -785,7 +785,8 @@ int setUserLevel(int, A a, D*) {
     level = 1;
   else if (strcasecmp(text.c_str(), "Undocumented") == 0)
     level = 0;
-  // Not built: the desktop's settings record (Properties, Level), which the desktop keeps.
+  if (level != gUserLevel && app()->hwndDesktop)
+    coresvc::WriteDesktopSetting(app()->hwndDesktop, "Properties", "Level", text.c_str());
   gUserLevel = level;
   return 1;
 }

@@ -114,6 +114,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), files, files + n);
     const kelRoutineBinding* facts = kelsys::kelSystemInfoBindings(&n);
     v.insert(v.end(), facts, facts + n);
+    const kelRoutineBinding* settings = kelsys::kelDesktopSettingBindings(&n);
+    v.insert(v.end(), settings, settings + n);
     const kelRoutineBinding* lists = kelsys::kelStringListBindings(&n);
     v.insert(v.end(), lists, lists + n);
     const kelRoutineBinding* transfers = kelsys::kelDataTransferBindings(&n);

@@ -44,6 +44,7 @@ const kelRoutineBinding* kelTextStreamBindings(int* count);
 const kelRoutineBinding* kelFileSystemBindings(int* count);
 const kelRoutineBinding* kelSystemInfoBindings(int* count);
 const kelRoutineBinding* kelStringListBindings(int* count);
+const kelRoutineBinding* kelDesktopSettingBindings(int* count);
 const kelRoutineBinding* kelDataTransferBindings(int* count);
 
 }  // namespace kelsys

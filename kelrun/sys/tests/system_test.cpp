@@ -2,6 +2,7 @@
 // by the test hooks, the variable-argument texts, sleep, the global values, the constants,
 // profiling and Execute.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -303,8 +304,75 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
   EXPECT_EQ("overlay|mine||process value|overlay", s.text("env"));
   unsetenv("VR_SYS_PROCESS");
   EXPECT_EQ("Beginner", s.text("level", "beginner"));
+  EXPECT_EQ("beginner", desk->setting("Properties", "Level")) << "the text as given";
   EXPECT_EQ("Beginner", s.text("level", "nothing"));
   EXPECT_EQ("Advanced", s.text("level", "Advance"));
+}
+
+TEST_F(SystemScript, DesktopPreferencesAndDefaultStyleSheets) {
+  Script s(
+      "proc pref(w String) String\r\n"
+      "  var v AnyType s String k String endVar\r\n"
+      "  s = w.subStr(1, w.search(\"|\") - 1) k = w.subStr(w.search(\"|\") + 1, w.size())\r\n"
+      "  v = getDesktopPreference(s, k)\r\n"
+      "  if v.isBlank() then return \"blank\" endIf\r\n"
+      "  return v.dataType() + \" \" + String(v)\r\n"
+      "endProc\r\n"
+      "proc setPref(w String) String\r\n"
+      "  return String(setDesktopPreference(\"Properties\", 3, w))\r\n"
+      "endProc\r\n"
+      "proc screen(w String) String\r\n"
+      "  errorClear()\r\n"
+      "  return String(setDefaultScreenStyleSheet(w)) + \" \" + getDefaultScreenStyleSheet()\r\n"
+      "endProc\r\n"
+      "proc printer(w String) String\r\n"
+      "  errorClear()\r\n"
+      "  return String(setDefaultPrinterStyleSheet(w)) + \" \" + getDefaultPrinterStyleSheet()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  desk->setSetting("Properties", "RefreshRate", "60");
+  desk->setSetting("Properties", "SaveOnExit", "true");
+  desk->setSetting("Properties", "Tile", "FaLsE");
+  desk->setSetting("Designer", "Grid", "Falsely");
+  struct Case {
+    const char* arg;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"1|22", "String 60"}, Case{" +1|RefreshRate", "String 60"}, Case{"1|SaveOnExit", "Logical True"},
+                        Case{"Properties|6", "Logical False"}, Case{"Designer|Grid", "String Falsely"},
+                        Case{"Properties|Missing", "blank"}, Case{"0|22", "blank"}})
+    EXPECT_EQ(c.answer, s.text("pref", c.arg)) << c.arg;
+  EXPECT_EQ("blank", s.text("pref", "37|22"));
+  EXPECT_EQ(34818u, newestCode());
+  DWORD before = 0;
+  GetErrorStack(AppGetInfo(), 1, &before, nullptr, nullptr, nullptr);
+  EXPECT_EQ(34952u, before) << "the number is told first";
+
+  int refreshes = 0;
+  desk->answerMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+    refreshes += message == 30079;
+    return false;
+  };
+  EXPECT_EQ("True", s.text("setPref", "Accounts"));
+  desk->answerMessage = nullptr;
+  EXPECT_EQ("Accounts", desk->setting("Properties", "Title"));
+  EXPECT_EQ(1, refreshes) << "the desktop is told to take the settings up";
+
+  // Style sheets: a name without an extension takes the kind's; the setting is the full path.
+  EXPECT_EQ("False VUDOZUV.AD", s.text("screen", "house"));
+  EXPECT_EQ(35063u, newestCode());
+  std::ofstream(hostRoot + "/work/house.ft") << "sheet";
+  std::ofstream(hostRoot + "/work/house.fp") << "sheet";
+  const std::string screen = s.text("screen", "house");
+  EXPECT_EQ(0u, screen.find("True ")) << screen;
+  EXPECT_EQ(screen.substr(5), desk->setting("Designer", "ProtoFile"));
+  EXPECT_NE(std::string::npos, screen.find("house.ft")) << screen;
+  EXPECT_EQ("False " + screen.substr(5), s.text("screen", "house.fp")) << "a printer sheet is no screen sheet";
+  EXPECT_EQ(35012u, newestCode());
+  EXPECT_EQ("<failed 34840>", s.text("screen", ""));
+  const std::string printer = s.text("printer", "house");
+  EXPECT_NE(std::string::npos, printer.find("house.fp")) << printer;
+  EXPECT_EQ(printer.substr(5), desk->setting("Designer", "ProtoFilePrt"));
 }
 
 TEST_F(SystemScript, SystemInformationRecords) {
