@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/forms.h"
 #include "kelexec/sysprocs.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
@@ -178,6 +179,34 @@ TEST_F(SystemScript, MessageBoxesShowTheirStyleAndAnswerTheButtonText) {
     EXPECT_EQ(c.style, log[0].type);
     EXPECT_EQ(c.caption, log[0].caption);
     EXPECT_EQ(c.text, log[0].text);
+  }
+}
+
+// An exit request waiting when a box opens is dispatched while the box pumps, once: the box
+// posts it no second time afterwards.
+TEST_F(SystemScript, AnExitRequestBeforeABoxReachesTheDesktopOnce) {
+  Script s(
+      "proc box(w String) String\r\n"
+      "  msgInfo(\"Cap\", w)\r\n"
+      "  return \"shown\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  for (const UINT request : {UINT(SCRIPT_EXIT_REQUEST), UINT(WM_COMMAND)}) {
+    SCOPED_TRACE(request);
+    int seen = 0;
+    desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
+      if (message != request || (message == WM_COMMAND && wParam != DESKTOP_CMD_EXIT)) return false;
+      ++seen;
+      *answer = 0;
+      return true;
+    };
+    PostMessageA(desk->window(), request, request == WM_COMMAND ? DESKTOP_CMD_EXIT : 0, 0);
+    EXPECT_EQ("shown", s.text("box", "Exit waiting"));
+    EXPECT_EQ(1u, hl::TakeMessageBoxLog().size());
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    desk->answerMessage = nullptr;
+    EXPECT_EQ(1, seen);
   }
 }
 
