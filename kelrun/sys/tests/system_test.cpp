@@ -2,12 +2,14 @@
 // by the test hooks, the variable-argument texts, sleep, the global values, the constants,
 // profiling and Execute.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "coresvc/forms.h"
 #include "kelexec/sysprocs.h"
+#include "kelrun/sys/compinfo.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -424,6 +426,45 @@ TEST_F(SystemScript, SystemInformationRecords) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
             s.text("facts"));
+}
+
+TEST_F(SystemScript, CompileRecordsReportTheLastCompile) {
+  Script s(
+      "proc report(w String) String\r\n"
+      "  var t DynArray[] AnyType c DynArray[] AnyType k String out String endVar\r\n"
+      "  c[\"Stale\"] = 1\r\n"
+      "  compilerTimeInfo(t) compileInformation(c)\r\n"
+      "  out = String(t.size()) + \" \" + String(c.size()) + \" \" + t[\"ErrorMessage\"] + \" \" +\r\n"
+      "    t[\"ErrorIsError\"].dataType() + \" \" + t[\"zTotal\"].dataType()\r\n"
+      "  forEach k in t\r\n"
+      "    if k <> \"ErrorMessage\" then\r\n"
+      "      if t[k] <> 0 then out = out + \" \" + k + \"=\" + String(t[k]) endIf\r\n"
+      "    endIf\r\n"
+      "  endForEach\r\n"
+      "  forEach k in c out = out + \" c.\" + k + \"=\" + String(c[k]) endForEach\r\n"
+      "  return out\r\n"
+      "endProc\r\n"
+      "proc reset(w String) String\r\n"
+      "  resetCompileInformation()\r\n"
+      "  return report(w)\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  // What a document's compile leaves: one without errors, then one with an error.
+  kelCompilerTimeInfo& c = *kelCompileTimes();
+  c = kelCompilerTimeInfo{};
+  c.MethodCount = 3, c.SourceSize = 1200, c.CodeSize = 800, c.SymbolSize = 64, c.zTotal = 15;
+  EXPECT_EQ("21 6  SmallInt LongInt CodeSize=800 MethodCount=3 SourceSize=1200 SymbolSize=64 zTotal=15 "
+            "c.CodeSize=800 c.CompileTime=15 c.DataSize=0 c.MethodCount=3 c.SourceSize=1200 c.SymbolTableSize=64",
+            s.text("report"));
+  c.Errors = 1, c.ErrorLine = 7, c.ErrorColumn = 12, c.ErrorIsError = 5;
+  std::memset(c.ErrorMessage, 'x', sizeof c.ErrorMessage);  // a full text without its zero
+  const std::string withError = s.text("report");
+  EXPECT_EQ(0u, withError.find("21 0 " + std::string(80, 'x') + " SmallInt LongInt")) << withError;
+  for (const char* item : {" ErrorColumn=12", " ErrorIsError=1", " ErrorLine=7", " Errors=1"})
+    EXPECT_NE(std::string::npos, withError.find(item)) << item;
+  EXPECT_EQ("21 6  SmallInt LongInt c.CodeSize=0 c.CompileTime=0 c.DataSize=0 c.MethodCount=0 c.SourceSize=0 "
+            "c.SymbolTableSize=0",
+            s.text("reset"));
 }
 
 TEST_F(SystemScript, SwitchesAnswerTheirPreviousState) {
