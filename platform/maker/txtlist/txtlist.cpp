@@ -244,9 +244,14 @@ int SLaddStr(HTXTLIST list, LPCSTR text, DWORD* id) {
   FileList* l = fileList(list);
   if (!l) return SL_ERR_BAD_LIST;
   DWORD free = 1;
-  for (const auto& entry : l->entries) {  // the ids in order: the first gap
-    if (entry.first != free) break;
-    if (++free == 0) return SL_ERR_NO_MEMORY;
+  if (!l->entries.empty() && l->entries.rbegin()->first == l->entries.size()) {
+    free = DWORD(l->entries.size()) + 1;  // ids 1 to n without a gap: the next one
+    if (free == 0) return SL_ERR_NO_MEMORY;
+  } else {
+    for (const auto& entry : l->entries) {  // the ids in order: the first gap
+      if (entry.first != free) break;
+      ++free;
+    }
   }
   l->entries.emplace(free, text);
   *id = free;
