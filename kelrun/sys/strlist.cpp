@@ -31,34 +31,28 @@ using A = kelDatum* const*;
 // The pattern of the last locate of each list, by the list's handle.
 std::map<HTXTLIST, std::string> gPatterns;
 
-// A library code: its message, and whether the method ends on it.
-struct Report {
-  int message;
-  bool fatal;
-};
-Report classify(int code) {
+// The message of a library code. Every code the methods meet ends the method; deleteString
+// alone only warns of an id that holds no text.
+int messageOf(int code) {
   switch (code) {
-    case SL_ERR_NO_MEMORY: return {33025, true};
-    case SL_ERR_NO_STRING: return {39425, true};
+    case SL_ERR_NO_MEMORY: return 33025;
+    case SL_ERR_NO_STRING: return 39425;
     case SL_ERR_BAD_LIST:
     case SL_ERR_ARGUMENT:
     case SL_ERR_ID_USED:
-    case SL_END: return {34818, true};
-    case SL_ERR_NO_FILE: return {39426, true};
-    case SL_ERR_FORMAT: return {39427, true};
-    case SL_ERR_TEMP_FILE: return {39428, true};
-    case SL_ERR_NAME: return {39429, true};
-    case SL_ERR_SAVE: return {39430, true};
-    default: return {33026, true};
+    case SL_END: return 34818;
+    case SL_ERR_NO_FILE: return 39426;
+    case SL_ERR_FORMAT: return 39427;
+    case SL_ERR_TEMP_FILE: return 39428;
+    case SL_ERR_NAME: return 39429;
+    case SL_ERR_SAVE: return 39430;
+    default: return 33026;
   }
 }
-// Reports a library code: fatal ones raise, the others log a warning. Answers whether all went well.
+// A library code other than success raises its message. Answers true.
 bool check(int code) {
-  if (code == SL_OK) return true;
-  const Report r = classify(code);
-  if (r.fatal) raise(r.message);
-  warn(r.message);
-  return false;
+  if (code != SL_OK) raise(messageOf(code));
+  return true;
 }
 
 [[noreturn]] void unassigned() {
@@ -149,8 +143,8 @@ int deleteString(int, A a, D* r) {
   setLogical(r, false);
   HTXTLIST l = needList(a[0]);
   const int rc = SLremoveStr(l, idArg(a[1]));
-  if (rc == SL_ERR_NO_STRING) {  // a missing id is told, not fatal
-    warn(39425);
+  if (rc == SL_ERR_NO_STRING) {  // a missing id is told, and the method goes on
+    warn(messageOf(rc));
     return 1;
   }
   return setLogical(r, check(rc));
