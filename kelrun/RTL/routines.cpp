@@ -120,6 +120,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), lists, lists + n);
     const kelRoutineBinding* transfers = kelsys::kelDataTransferBindings(&n);
     v.insert(v.end(), transfers, transfers + n);
+    const kelRoutineBinding* information = kelsys::kelInformationTableBindings(&n);
+    v.insert(v.end(), information, information + n);
     return v;
   }();
   return all;

@@ -46,5 +46,6 @@ const kelRoutineBinding* kelSystemInfoBindings(int* count);
 const kelRoutineBinding* kelStringListBindings(int* count);
 const kelRoutineBinding* kelDesktopSettingBindings(int* count);
 const kelRoutineBinding* kelDataTransferBindings(int* count);
+const kelRoutineBinding* kelInformationTableBindings(int* count);
 
 }  // namespace kelsys
