@@ -122,6 +122,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), transfers, transfers + n);
     const kelRoutineBinding* information = kelsys::kelInformationTableBindings(&n);
     v.insert(v.end(), information, information + n);
+    const kelRoutineBinding* registry = kelsys::kelRegistryBindings(&n);
+    v.insert(v.end(), registry, registry + n);
     return v;
   }();
   return all;
