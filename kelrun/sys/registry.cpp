@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
+#include "coresvc/dbsvc.h"
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/array.h"
+#include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/errors.h"
 #include "win32/memory.h"
@@ -363,6 +367,96 @@ int deleteRegistryKey(int, A a, D* r) {
   return 1;
 }
 
+// searchRegistry: what each mode searches (key paths 1, value names 2, value data 4).
+int searchedParts(std::int32_t mode) {
+  static const int kParts[] = {7, 1, 2, 4, 3, 5, 6};
+  return mode >= 0 && mode < 7 ? kParts[mode] : 0;
+}
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The rows of one root: every key below the path in pre-order, its path, value names and texts
+// tested against the upper-cased search text. The key paths are upper-cased as copies only.
+void searchRoot(HKEY root, const std::string& rootName, const std::string& path, const std::string& text, int parts,
+                std::vector<ResultRow>* rows) {
+  walkKeys(root, path, [&](const std::string& sub) {
+    if ((parts & 1) && upper(sub).find(text) != std::string::npos) rows->push_back({"Key", rootName, sub, "", ""});
+    if (!(parts & 6)) return;
+    RegistryKey k(root);
+    if (k.openPath(sub)) return;
+    std::string name;
+    for (DWORD i = 0; k.valueNameAt(i, &name); ++i) {
+      if ((parts & 2) && upper(name).find(text) != std::string::npos)
+        rows->push_back({"ValueName", rootName, sub, name, ""});
+      if (!(parts & 4)) continue;
+      const char* n = name.empty() ? nullptr : name.c_str();
+      std::vector<BYTE> data;
+      if (k.valueSize(n) || k.readValue(n, &data)) continue;
+      const DWORD type = k.valueType();
+      if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) continue;
+      data.push_back(0);
+      const std::string value = reinterpret_cast<const char*>(data.data());
+      if (upper(value).find(text) != std::string::npos) rows->push_back({"Data", rootName, sub, name, value});
+    }
+  });
+}
+
+// searchRegistry(key, searchStr, rootKey, searchMode, inMem): the matches in a new table of the
+// private directory, on which the TCursor is opened. A root of 0 searches the four roots.
+int searchRegistry(int, A a, D* r) {
+  keldb::MethodBracket bracket;
+  setLogical(r, false);
+  const std::string path = keyArg(a[0], "searchRegistry", true);
+  const std::string text = upper(textArg(a[1]));
+  const std::int32_t rootKey = longArg(a[2]);
+  const int parts = searchedParts(longArg(a[3]));
+  keldb::CursorObj* cursor = keldb::cursorOf(kelResolveOperand(a[4]));
+  kelConstantId group = 0;
+  kelLookupConstantsGroup("RegistryKeyType", &group);
+  std::vector<std::int32_t> roots;
+  if (rootKey)
+    roots.push_back(rootKey);
+  else
+    for (DWORD h : {0x80000000u, 0x80000001u, 0x80000002u, 0x80000003u}) roots.push_back(std::int32_t(h));
+  std::vector<ResultRow> rows;
+  for (std::int32_t root : roots) {
+    const char* name = kelLookupConstantName(group, kelClassLongInt, &root);
+    const HKEY h = reinterpret_cast<HKEY>(ULONG_PTR(LONG(root)));
+    RegistryKey k(h);
+    LONG rc = k.lastError();
+    if (!rc) rc = k.openPath(path);
+    if (rc) {
+      report(rc);
+      continue;
+    }
+    if (parts) searchRoot(h, name ? name : "", path, text, parts, &rows);
+  }
+  char dir[VNM_PATH_MAX + 1] = {};
+  AppGetPrivDir(dir, sizeof dir);
+  std::string table = dir;
+  if (!table.empty() && table.back() != '\\') table += '\\';
+  table += "REGSRCH.DB";
+  keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
+  int rc = writeResultTable(table,
+                            {{"RegistryType", 'A', 12},
+                             {"RootKeyConst", 'A', 25},
+                             {"KeyPath", 'A', 255},
+                             {"ValueName", 'A', 255},
+                             {"Data", 'A', 255}},
+                            0, rows);
+  if (!rc && cursor) {
+    cursor->close(false);
+    rc = cursor->openByName(table.c_str(), db);
+  }
+  if (rc) {
+    warn(35083);
+    return 1;
+  }
+  return setLogical(r, true);
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 5, "setRegistryValue", setRegistryValue},
@@ -372,6 +466,7 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 9, "enumRegistryKeys", enumRegistryKeys},
     {Sys, 10, "enumRegistryValueNames", enumRegistryValueNames},
     {Sys, 11, "deleteRegistryKey", deleteRegistryKey},
+    {Sys, 12, "searchRegistry", searchRegistry},
 };
 
 // Opens a path for reading; the reader answers the first failing code.

@@ -81,6 +81,20 @@ const char* const kSource =
     "  for i from 1 to names.size() r = r + names[i] + \"|\" endFor\r\n"
     "  return r\r\n"
     "endProc\r\n"
+    "proc search(k String, t String, mode LongInt) String\r\n"
+    "  var tc TCursor r String i LongInt endVar\r\n"
+    "  if not searchRegistry(k, t, RegKeyCurrentUser, mode, tc) then return \"False\" endIf\r\n"
+    "  r = String(tc.nFields()) + \":\"\r\n"
+    "  for i from 1 to tc.nRecords()\r\n"
+    "    r = r + tc.RegistryType + \";\" + tc.RootKeyConst + \";\" + tc.KeyPath + \";\" + tc.ValueName + \";\" + tc.Data + \"|\"\r\n"
+    "    tc.nextRecord()\r\n"
+    "  endFor\r\n"
+    "  return r\r\n"
+    "endProc\r\n"
+    "proc searchKeys(k String) String return search(k, \"b\", 1) endProc\r\n"
+    "proc searchNames(k String) String return search(k, \"N\", 2) endProc\r\n"
+    "proc searchData(k String) String return search(k, \"2.5\", 6) endProc\r\n"
+    "proc searchNothing(k String) String return search(k, \"\", 7) endProc\r\n"
     "proc delKey(k String) String return String(deleteRegistryKey(k, \"\", RegKeyCurrentUser)) endProc\r\n"
     "proc delN(k String) String return String(deleteRegistryKey(k, \"n\", RegKeyCurrentUser)) endProc\r\n";
 
@@ -151,6 +165,12 @@ TEST_F(RegistryScript, KeysListInPreOrderAndDeletionKeepsKeysWithSubkeys) {
   EXPECT_EQ(k + "\\A|" + k + "\\A\\B|" + k + "\\C|", s.text("keys", k.c_str()));
   EXPECT_EQ("n|x|", s.text("values", (k + "\\C").c_str()));
   EXPECT_EQ("False", s.text("keys", (k + "\\Missing").c_str()));
+  // The search: key paths below the key (not the key itself) keep their case; value names and
+  // texts; mode 7 searches nothing but makes the table.
+  EXPECT_EQ("5:Key;RegKeyCurrentUser;" + k + "\\A\\B;;|", s.text("searchKeys", k.c_str()));
+  EXPECT_EQ("5:ValueName;RegKeyCurrentUser;" + k + "\\C;n;|", s.text("searchNames", k.c_str()));
+  EXPECT_EQ("5:Data;RegKeyCurrentUser;" + k + "\\C;x;2.50|", s.text("searchData", k.c_str()));
+  EXPECT_EQ("5:", s.text("searchNothing", k.c_str()));
   // A key with subkeys stays; a value name deletes only that value.
   clearStack();
   EXPECT_EQ("False", s.text("delKey", (k + "\\A").c_str()));
