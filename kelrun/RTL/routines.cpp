@@ -124,6 +124,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), information, information + n);
     const kelRoutineBinding* registry = kelsys::kelRegistryBindings(&n);
     v.insert(v.end(), registry, registry + n);
+    const kelRoutineBinding* engine = kelsys::kelEngineInfoBindings(&n);
+    v.insert(v.end(), engine, engine + n);
     return v;
   }();
   return all;

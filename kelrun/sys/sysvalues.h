@@ -50,5 +50,6 @@ const kelRoutineBinding* kelDesktopSettingBindings(int* count);
 const kelRoutineBinding* kelDataTransferBindings(int* count);
 const kelRoutineBinding* kelInformationTableBindings(int* count);
 const kelRoutineBinding* kelRegistryBindings(int* count);
+const kelRoutineBinding* kelEngineInfoBindings(int* count);
 
 }  // namespace kelsys

@@ -157,5 +157,32 @@ TEST_F(InfoTables, FormatsAndFileExtensions) {
   for (const auto& c : cases) EXPECT_EQ(c.extensions, s.text("extensions", c.type)) << c.type;
 }
 
+TEST_F(InfoTables, EngineConfigurationTables) {
+  Script s(
+      "proc info(t String) String if enumEngineInfo(t) then return \"ok\" endIf return \"no\" endProc\r\n"
+      "proc names(t String) String if enumDriverNames(t) then return \"ok\" endIf return \"no\" endProc\r\n"
+      "proc topics(t String) String if enumDriverTopics(t) then return \"ok\" endIf return \"no\" endProc\r\n"
+      "proc values(t String) String if enumDriverInfo(t) then return \"ok\" endIf return \"no\" endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ("ok", s.text("info", "ENG"));
+  ASSERT_EQ("ok", s.text("names", "DRV"));
+  ASSERT_EQ("ok", s.text("topics", "TOP"));
+  ASSERT_EQ("ok", s.text("values", "VAL"));
+  const TableText info = ReadTable(db, "ENG");
+  EXPECT_EQ("Property A32, PropertyValue A68 key 1", info.schema);
+  EXPECT_TRUE(Has(info.rows, "LANGDRIVER;ANSI1252")) << info.rows.size();
+  EXPECT_TRUE(Has(info.rows, "LOCAL SHARE;FALSE"));
+  const TableText names = ReadTable(db, "DRV");
+  EXPECT_EQ("DriverType A32 key 1", names.schema);
+  EXPECT_EQ((std::vector<std::string>{"DBASE", "VANDREL"}), names.rows);
+  const TableText topics = ReadTable(db, "TOP");
+  EXPECT_EQ("DriverType A32, Topic A32 key 1 2", topics.schema);
+  EXPECT_TRUE(Has(topics.rows, "VANDREL;INIT"));
+  const TableText values = ReadTable(db, "VAL");
+  EXPECT_EQ("DriverType A32, Topic A32, Property A32, PropertyValue A68 key 1 2 3", values.schema);
+  EXPECT_FALSE(values.rows.empty());
+  for (const std::string& row : values.rows) EXPECT_TRUE(row.rfind("DBASE;", 0) == 0 || row.rfind("VANDREL;", 0) == 0);
+}
+
 }  // namespace infotables_test
 }  // namespace kelsystest
