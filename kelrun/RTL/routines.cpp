@@ -126,6 +126,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), registry, registry + n);
     const kelRoutineBinding* engine = kelsys::kelEngineInfoBindings(&n);
     v.insert(v.end(), engine, engine + n);
+    const kelRoutineBinding* mouse = kelsys::kelMouseAndWindowBindings(&n);
+    v.insert(v.end(), mouse, mouse + n);
     return v;
   }();
   return all;

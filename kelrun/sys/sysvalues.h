@@ -51,5 +51,6 @@ const kelRoutineBinding* kelDataTransferBindings(int* count);
 const kelRoutineBinding* kelInformationTableBindings(int* count);
 const kelRoutineBinding* kelRegistryBindings(int* count);
 const kelRoutineBinding* kelEngineInfoBindings(int* count);
+const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
 
 }  // namespace kelsys
