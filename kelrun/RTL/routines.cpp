@@ -128,6 +128,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), engine, engine + n);
     const kelRoutineBinding* mouse = kelsys::kelMouseAndWindowBindings(&n);
     v.insert(v.end(), mouse, mouse + n);
+    const kelRoutineBinding* printers = kelsys::kelPrinterBindings(&n);
+    v.insert(v.end(), printers, printers + n);
     return v;
   }();
   return all;

@@ -52,5 +52,6 @@ const kelRoutineBinding* kelInformationTableBindings(int* count);
 const kelRoutineBinding* kelRegistryBindings(int* count);
 const kelRoutineBinding* kelEngineInfoBindings(int* count);
 const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
+const kelRoutineBinding* kelPrinterBindings(int* count);
 
 }  // namespace kelsys
