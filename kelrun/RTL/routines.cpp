@@ -130,6 +130,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), mouse, mouse + n);
     const kelRoutineBinding* printers = kelsys::kelPrinterBindings(&n);
     v.insert(v.end(), printers, printers + n);
+    const kelRoutineBinding* keys = kelsys::kelKeyBindings(&n);
+    v.insert(v.end(), keys, keys + n);
     return v;
   }();
   return all;

@@ -53,5 +53,6 @@ const kelRoutineBinding* kelRegistryBindings(int* count);
 const kelRoutineBinding* kelEngineInfoBindings(int* count);
 const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
 const kelRoutineBinding* kelPrinterBindings(int* count);
+const kelRoutineBinding* kelKeyBindings(int* count);
 
 }  // namespace kelsys
