@@ -132,6 +132,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), printers, printers + n);
     const kelRoutineBinding* keys = kelsys::kelKeyBindings(&n);
     v.insert(v.end(), keys, keys + n);
+    const kelRoutineBinding* viewer = kelsys::kelProjectViewerBindings(&n);
+    v.insert(v.end(), viewer, viewer + n);
     return v;
   }();
   return all;

@@ -54,5 +54,6 @@ const kelRoutineBinding* kelEngineInfoBindings(int* count);
 const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
 const kelRoutineBinding* kelPrinterBindings(int* count);
 const kelRoutineBinding* kelKeyBindings(int* count);
+const kelRoutineBinding* kelProjectViewerBindings(int* count);
 
 }  // namespace kelsys
