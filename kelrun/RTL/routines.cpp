@@ -134,6 +134,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), keys, keys + n);
     const kelRoutineBinding* viewer = kelsys::kelProjectViewerBindings(&n);
     v.insert(v.end(), viewer, viewer + n);
+    const kelRoutineBinding* windows = kelsys::kelWindowBindings(&n);
+    v.insert(v.end(), windows, windows + n);
     return v;
   }();
   return all;

@@ -55,5 +55,6 @@ const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
 const kelRoutineBinding* kelPrinterBindings(int* count);
 const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
+const kelRoutineBinding* kelWindowBindings(int* count);
 
 }  // namespace kelsys
