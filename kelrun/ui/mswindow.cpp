@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/dynarray.h"
 #include "sys/sysvalues.h"
@@ -274,9 +276,9 @@ D* dynArg(D* arg) {
   if (d->classId != kelClassDynArray) raise(34818);
   return d;
 }
-int enumProperties(int, A a, D*) {
-  HWND w = needWindow(a[0]);
-  Properties p{dynArg(a[1])};
+// The property list of a window: the entries of every window, then those of its kind.
+void propertiesOf(HWND w, D* dyn) {
+  Properties p{dyn};
   kelDynEmpty(p.dyn);
   commonProperties(w, p);
   const std::string cls = className(w);
@@ -289,6 +291,10 @@ int enumProperties(int, A a, D*) {
     editProperties(w, p);
   else if (is("ListBox"))
     listProperties(w, p);
+}
+int enumProperties(int, A a, D*) {
+  HWND w = needWindow(a[0]);
+  propertiesOf(w, dynArg(a[1]));
   return 1;
 }
 template <void (*Kind)(HWND, Properties&)>
@@ -298,6 +304,79 @@ int kindInfo(int, A a, D*) {
   kelDynEmpty(p.dyn);
   commonProperties(w, p);
   Kind(w, p);
+  return 1;
+}
+
+// ---- window lists --------------------------------------------------------------------------
+
+// The top-level windows with a title, leaving out the desktop's own windows (its window and the
+// frame around it). Not built: the toolbar windows are not told apart yet, and the desktop
+// forms of the lists (the desktop's document windows) are not built.
+struct Listed {
+  HWND window;
+  std::string title;
+};
+BOOL CALLBACK collect(HWND w, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+  return TRUE;
+}
+std::vector<Listed> topLevelWindows(const std::string& filter, bool byMessage) {
+  std::vector<HWND> all;
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  HWND frame = desktop ? GetParent(desktop) : nullptr;
+  std::vector<Listed> out;
+  for (HWND w : all) {
+    if (w == desktop || (frame && w == frame)) continue;
+    if (!filter.empty() && strcasecmp(className(w).c_str(), filter.c_str()) != 0) continue;
+    char text[261] = {};
+    if (byMessage)
+      SendMessageA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    else
+      GetWindowTextA(w, text, sizeof text);
+    const char* t = text;
+    while (*t == ' ' || *t == '\t') ++t;
+    if (*t) out.push_back({w, t});
+  }
+  return out;
+}
+// The class-name filter: given, not blank and readable as text.
+std::string filterArg(A a, int index, int count) {
+  if (index >= count) return "";
+  D* v = kelResolveOperand(a[index]);
+  if (!kelIsAssigned(v) || kelIsBlank(v)) return "";
+  return textArg(v);
+}
+template <int Count>
+int windowNames(int, A a, D*) {
+  D* arr = kelResolveOperand(a[0]);
+  if (arr->classId != kelClassArray) raise(34818);
+  kelArrayClearElements(arr);
+  for (const Listed& l : topLevelWindows(filterArg(a, 1, Count), false)) {
+    Temp t(kelInitString);
+    kelAssignString(t.v(), l.title.c_str());
+    kelArrayAddLast(arr, t.v());
+  }
+  return 1;
+}
+template <int Count>
+int windowHandles(int, A a, D*) {
+  Properties p{dynArg(a[0])};
+  kelDynEmpty(p.dyn);
+  for (const Listed& l : topLevelWindows(filterArg(a, 1, Count), true)) {
+    Temp n(kelInitLongInt);
+    kelAssignLong(n.v(), std::int32_t(reinterpret_cast<std::intptr_t>(l.window)));
+    Temp key(kelInitString);
+    kelAssign(key.v(), n.v(), 0);
+    p.text(kelTextOf(key.v()), l.title);
+  }
+  return 1;
+}
+int getWindowProperties(int, A a, D*) {
+  HWND w = reinterpret_cast<HWND>(std::intptr_t(longArg(a[0])));
+  if (!w || !IsWindow(w)) raise(34995);
+  propertiesOf(w, dynArg(a[1]));
   return 1;
 }
 
@@ -359,11 +438,27 @@ const kelRoutineBinding kBindings[] = {
     {W, 25, "cbInfo", kindInfo<comboProperties>},
 };
 
+constexpr std::uint8_t Sys = kelClassSystem;
+const kelRoutineBinding kListBindings[] = {
+    {Sys, 122, "EnumWindowNames", windowNames<1>},
+    {Sys, 123, "EnumWindowNames", windowNames<2>},
+    {Sys, 129, "EnumWindowHandles", windowHandles<1>},
+    {Sys, 130, "EnumWindowHandles", windowHandles<2>},
+    {Sys, 133, "getWindowProperties", getWindowProperties},
+};
+
+std::vector<kelRoutineBinding> allWindowBindings() {
+  std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
+  v.insert(v.end(), std::begin(kListBindings), std::end(kListBindings));
+  return v;
+}
+
 }  // namespace
 
 const kelRoutineBinding* kelWindowBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  static const std::vector<kelRoutineBinding> all = allWindowBindings();
+  *count = int(all.size());
+  return all.data();
 }
 
 }  // namespace kelsys

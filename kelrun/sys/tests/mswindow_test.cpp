@@ -75,5 +75,34 @@ TEST_F(WindowScript, PropertiesOfAnEditFieldAndAListBox) {
   EXPECT_NE(std::string::npos, l.find("Selected=2;")) << l;
 }
 
+TEST_F(WindowScript, WindowListsSkipBlankTitles) {
+  Script s(
+      "proc names(c String) String\r\n"
+      "  var a Array[] String r String i LongInt endVar\r\n"
+      "  r = \"\"\r\n"
+      "  if c = \"\" then enumWindowNames(a) else enumWindowNames(a, c) endIf\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \"|\" endFor\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc handles(c String) String\r\n"
+      "  var d DynArray[] String r String k String endVar\r\n"
+      "  r = \"\"\r\n"
+      "  enumWindowHandles(d, c)\r\n"
+      "  forEach k in d r = r + k + \"=\" + d[k] + \"|\" endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  HWND titled = Make("STATIC", "  Ledger", WS_POPUP);
+  Make("STATIC", " \t ", WS_POPUP);
+  Make("STATIC", "", WS_POPUP);
+  Make("BUTTON", "Press", WS_POPUP);
+  const std::string all = s.text("names", "");
+  EXPECT_NE(std::string::npos, all.find("Ledger|")) << all;
+  EXPECT_EQ(std::string::npos, all.find("| |")) << all;
+  EXPECT_EQ(std::string::npos, all.find("||")) << all;
+  EXPECT_EQ("Ledger|", s.text("names", "static"));
+  EXPECT_EQ(std::to_string(reinterpret_cast<std::intptr_t>(titled)) + "=Ledger|", s.text("handles", "STATIC"));
+}
+
 }  // namespace mswindow_test
 }  // namespace kelsystest
