@@ -15,6 +15,7 @@
 #include "coresvc/printing.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/user.h"
@@ -288,6 +289,56 @@ int printerGetOptions(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// printerGetOptions(var printerInfo DynArray): every supported setting under its key, and the
+// tray's name as "PaperSource" ("???" when no tray has the default source's id).
+int printerGetOptionsDyn(int, A a, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* dyn = kelResolveOperand(a[0]);
+  if (dyn->classId != kelClassDynArray) raise(34818);
+  PrinterSettings s{};
+  if (int rc = prnGetPrinterSettings(owner(), &s)) {
+    warn(rc);
+    leave();
+    return 1;
+  }
+  kelDynEmpty(dyn);
+  auto put = [&](const char* key, std::int32_t n) {
+    Temp t(kelInitLongInt);
+    kelAssignLong(t.v(), n);
+    kelDynSetItem(dyn, key, t.v());
+  };
+  for (int i = 0; i < 10; ++i)
+    if (s.fields & kPrinterOptions[i].bit) put(i == 4 ? "Scale" : kPrinterOptions[i].name, *settingOf(s, i));
+  if (s.fields & 0x8000) put("Collate", s.collate);
+  if (s.fields & 0x4000) put("FontOption", s.trueType);
+  bool ok = true;
+  if (s.fields & 0x200) {
+    int rcIds = 0, rcNames = 0;
+    const std::vector<WORD> ids = wordList(6, &rcIds);
+    std::vector<BYTE> names;
+    capabilityList(12, 24, &names, &rcNames);
+    if (rcIds || rcNames) {
+      warn(35848);
+      ok = false;
+    } else {
+      std::string tray = "???";
+      for (std::size_t i = 0; i < ids.size() && (i + 1) * 24 <= names.size(); ++i)
+        if (ids[i] == WORD(s.source)) {
+          const char* n = reinterpret_cast<const char*>(&names[i * 24]);
+          tray.assign(n, strnlen(n, 24));
+          break;
+        }
+      Temp t(kelInitString);
+      kelAssignString(t.v(), tray.c_str());
+      kelDynSetItem(dyn, "PaperSource", t.v());
+    }
+  }
+  setLogical(r, ok);
+  if (!ok) leave();
+  return 1;
+}
+
 int printerGetInfo(int, A a, D* r) {
   clearStack();
   setLogical(r, false);
@@ -390,6 +441,7 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 202, "printerSetOptions", printerSetOptions},
     {Sys, 203, "printerSetOptions", printerSetOptionsOverride},
     {Sys, 206, "printerGetOptions", printerGetOptions},
+    {Sys, 207, "printerGetOptions", printerGetOptionsDyn},
     {Sys, 208, "printerSetCurrent", printerSetCurrent},
     {Sys, 209, "printerGetCurrent", printerGetCurrent},
     {Sys, 210, "printerGetType", printerGetType},

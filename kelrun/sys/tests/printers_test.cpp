@@ -75,6 +75,13 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
       "endProc\r\n"
       "proc current(w String) String return printerGetCurrent() endProc\r\n"
       "proc setCurrent(w String) String return String(printerSetCurrent(w)) endProc\r\n"
+      "proc options(w String) String\r\n"
+      "  var d DynArray[] AnyType r String k String endVar\r\n"
+      "  d[\"stale\"] = 1 r = \"\"\r\n"
+      "  if not printerGetOptions(d) then return \"False\" endIf\r\n"
+      "  forEach k in d r = r + k + \"=\" + String(d[k]) + \";\" endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
       "proc papers(w String) String\r\n"
       "  var a Array[] String endVar\r\n"
       "  if not printerGetPaperSizes(a) then return \"False\" endIf\r\n"
@@ -92,6 +99,12 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
     EXPECT_EQ("False", s.text("setCurrent", bad)) << bad;
     EXPECT_EQ(35070u, newestCode()) << bad;
   }
+  // The options of the current printer, under their keys, without the stale item.
+  const std::string options = s.text("options");
+  EXPECT_EQ(std::string::npos, options.find("stale")) << options;
+  PrinterSettings now{};
+  ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &now));
+  EXPECT_EQ((now.fields & 0x100) != 0, options.find("Copies=") != std::string::npos) << options;
   const std::string papers = s.text("papers");
   ASSERT_NE("False", papers);
   const std::string first = papers.substr(papers.find(' ') + 1);
