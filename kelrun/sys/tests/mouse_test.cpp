@@ -1,6 +1,8 @@
 // The mouse and window-message procedures from compiled scripts: cursors by shape and by the
 // handle a change answered, the position in twips, and message names.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sysscript.h"
 #include "win32/gdi.h"
@@ -64,6 +66,26 @@ TEST_F(MouseScript, PositionsInTwipsAndMessageNames) {
   EXPECT_EQ(dpi, p.x);  // one inch right of the screen's origin
   EXPECT_EQ(15, s.run("messageId", "WM_PAINT"));
   EXPECT_EQ(0, s.run("messageId", "WM_NOSUCHMESSAGE"));
+}
+
+TEST_F(MouseScript, DesktopBarsAndTheTextBarCommand) {
+  Script s(
+      "proc post(h String) String return String(winPostMessage(LongInt(h), 273, 7903, 0)) endProc\r\n"
+      "proc bar(w String) String return String(showApplicationBar(w = \"show\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  desk->answerMessage = [&](UINT message, WPARAM wp, LPARAM, LRESULT*) {
+    if (message == 30084 || message == WM_COMMAND) got.emplace_back(message, wp);
+    return false;
+  };
+  // The text-formatting bar's command reaches the desktop as its bar request 17.
+  EXPECT_EQ("True", s.text("post", std::to_string(reinterpret_cast<std::intptr_t>(desk->window())).c_str()));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ("True", s.text("bar", "show"));
+  EXPECT_EQ("True", s.text("bar", "hide"));
+  desk->answerMessage = nullptr;
+  EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{30084, 17}, {30084, 20}, {30084, 21}}), got);
 }
 
 }  // namespace mouse_test
