@@ -12,3 +12,9 @@ vr_fuzz(query_file SOURCES fuzz_query_file.cpp LIBS kelrun coresvc wingdi winuse
 if(TARGET fuzz_query_file)
   target_include_directories(fuzz_query_file PRIVATE ${CMAKE_SOURCE_DIR}/kelrun)
 endif()
+
+# Key scripts as sendKeysFromFile reads them from a file.
+vr_fuzz(keyscript SOURCES fuzz_keyscript.cpp LIBS kelrun coresvc wingdi winuser winkernel)
+if(TARGET fuzz_keyscript)
+  target_include_directories(fuzz_keyscript PRIVATE ${CMAKE_SOURCE_DIR}/kelrun)
+endif()

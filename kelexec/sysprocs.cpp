@@ -21,6 +21,7 @@
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/sys/system.h"
 #include "win32/module.h"
 #include "win32/profile.h"
 #include "win32/sysinfo.h"
@@ -772,11 +773,10 @@ int enumEnvironmentStrings(int, A a, D* r) {
   return 1;
 }
 
-int gUserLevel = 1;
 int setUserLevel(int, A a, D*) {
   std::string text;
   if (!app() || !tryText(a[0], &text)) return 1;
-  int level = gUserLevel;
+  int level = kelGetUserLevel();
   if (strcasecmp(text.c_str(), "Beginner") == 0)
     level = 3;
   else if (strcasecmp(text.c_str(), "Intermediate") == 0)
@@ -785,15 +785,17 @@ int setUserLevel(int, A a, D*) {
     level = 1;
   else if (strcasecmp(text.c_str(), "Undocumented") == 0)
     level = 0;
-  // Not built: the desktop's settings record (Properties, Level), which the desktop keeps.
-  gUserLevel = level;
+  if (level != kelGetUserLevel() && app()->hwndDesktop)
+    coresvc::WriteDesktopSetting(app()->hwndDesktop, "Properties", "Level", text.c_str());
+  kelSetUserLevel(level);
   return 1;
 }
 int getUserLevel(int, A, D* r) {
   if (r) kelRetype(r, kelClassString);
   if (!app()) return 1;
   static const char* const kNames[] = {"Undocumented", "Advanced", "Intermediate", "Beginner"};
-  return setText(r, gUserLevel >= 0 && gUserLevel <= 3 ? kNames[gUserLevel] : "Advanced");
+  const int level = kelGetUserLevel();
+  return setText(r, level >= 0 && level <= 3 ? kNames[level] : "Advanced");
 }
 
 const kelRoutineBinding kBindings[] = {

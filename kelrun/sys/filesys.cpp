@@ -21,6 +21,7 @@
 #include "kelrun/RTL/strings.h"
 #include "kelrun/DB/interpreter.h"
 #include "sys/filesys.h"
+#include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/errtext.h"
 #include "win32/file.h"
@@ -437,46 +438,15 @@ struct FileListRow {
 };
 // Creates the listing's table in the standard database and writes its rows.
 void writeFileListTable(const std::string& table, const std::vector<FileListRow>& rows) {
-  keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
-  auto field = [](const char* name, WORD type, SHORT units) {
-    ZqeFieldDesc f;
-    std::memset(&f, 0, sizeof f);
-    std::strncpy(f.name, name, sizeof f.name - 1);
-    f.type = type;
-    f.units1 = units;
-    return f;
-  };
-  const ZqeFieldDesc fields[] = {field("Name", ZQE_FLD_ALPHA, 255), field("Size", ZQE_FLD_NUMBER, 0),
-                                 field("Attributes", ZQE_FLD_ALPHA, 10), field("Date", ZQE_FLD_ALPHA, 10),
-                                 field("Time", ZQE_FLD_ALPHA, 10)};
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strncpy(b.tableName, table.c_str(), sizeof b.tableName - 1);
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 5;
-  b.fields = fields;
-  ZqeResult rc = ZqeCreateTable(db->db, 1, &b);
-  if (rc != ZQE_OK) {
-    keldb::kelWarnResult(rc);
-    return;
+  const std::vector<ResultField> fields = {
+      {"Name", 'A', 255}, {"Size", 'N'}, {"Attributes", 'A', 10}, {"Date", 'A', 10}, {"Time", 'A', 10}};
+  std::vector<ResultRow> texts;
+  for (const FileListRow& row : rows) {
+    char size[40];
+    std::snprintf(size, sizeof size, "%.17g", row.size);
+    texts.push_back({row.name, size, row.attributes, row.date, row.time});
   }
-  hZqeCur c = 0;
-  if (ZqeOpenTable(db->db, b.tableName, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return;
-  ZqeCursorProps p;
-  if (ZqeGetCursorProps(c, &p) == ZQE_OK) {
-    std::vector<BYTE> rec(p.recBufSize);
-    for (const FileListRow& row : rows) {
-      if (ZqeInitRecord(c, rec.data()) != ZQE_OK) break;
-      ZqePutField(c, 1, rec.data(), row.name.c_str());
-      double size = row.size;
-      ZqePutField(c, 2, rec.data(), &size);
-      if (!row.attributes.empty()) ZqePutField(c, 3, rec.data(), row.attributes.c_str());
-      ZqePutField(c, 4, rec.data(), row.date.c_str());
-      ZqePutField(c, 5, rec.data(), row.time.c_str());
-      if (ZqeInsertRecord(c, 0, rec.data()) != ZQE_OK) break;
-    }
-  }
-  ZqeCloseCursor(&c);
+  writeResultTable(table, fields, 0, texts);
 }
 
 // enumFileList(fileSpec, tableName): a table of the matches with their name, size,

@@ -1,5 +1,5 @@
-// The StringList class: numbered strings kept by the value, their ids, the walks that locate
-// a pattern, and the copies to and from a DynArray.
+// The StringList class: numbered strings in a list of the string-list library, their ids, the
+// walks that locate a pattern, the copies to and from a DynArray, and the list's file.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -10,11 +10,12 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/strings.h"
+#include "maker/txtlist.h"
 #include "sys/sysvalues.h"
 
 #pragma pack(push, 1)
 struct kelStringListValue : kelDatum {
-  std::uint32_t object;  // handle of the list, 0 while the value owns none (unassigned)
+  std::uint32_t object;  // the library's handle of the list, 0 while the value owns none (unassigned)
   std::uint8_t reserved[26];
 };
 #pragma pack(pop)
@@ -27,150 +28,179 @@ namespace {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-struct StrList {
-  std::map<std::int16_t, std::string> items;
-  std::string fileName;
-  std::string pattern;  // of the last locate
-  bool positioned = false;
-  std::int16_t position = 0;  // the id the last walk stopped on
-};
+// The pattern of the last locate of each list, by the list's handle.
+std::map<HTXTLIST, std::string> gPatterns;
 
-kelHandleTable<StrList> gLists;
+// The message of a library code. Every code the methods meet ends the method; deleteString
+// alone only warns of an id that holds no text.
+int messageOf(int code) {
+  switch (code) {
+    case SL_ERR_NO_MEMORY: return 33025;
+    case SL_ERR_NO_STRING: return 39425;
+    case SL_ERR_BAD_LIST:
+    case SL_ERR_ARGUMENT:
+    case SL_ERR_ID_USED:
+    case SL_END: return 34818;
+    case SL_ERR_NO_FILE: return 39426;
+    case SL_ERR_FORMAT: return 39427;
+    case SL_ERR_TEMP_FILE: return 39428;
+    case SL_ERR_NAME: return 39429;
+    case SL_ERR_SAVE: return 39430;
+    default: return 33026;
+  }
+}
+// A library code other than success raises its message. Answers true.
+bool check(int code) {
+  if (code != SL_OK) raise(messageOf(code));
+  return true;
+}
 
-StrList* listOf(D* v, bool make) {
+[[noreturn]] void unassigned() {
+  kelScriptError e{136, 34832};
+  kelRaise(e);
+}
+
+kelStringListValue* valueOf(D* v) {
   v = kelResolveOperand(v);
   if (!v || v->classId != kelClassStringList) kelTFError1(34818, "kelstrl", __LINE__);
-  auto* s = static_cast<kelStringListValue*>(v);
-  StrList* l = s->object ? gLists.get(s->object) : nullptr;
-  if (!l && make) {
-    l = new StrList;
-    s->object = gLists.add(l);
-    if (!s->object) {
-      delete l;
-      kelTFError1(33025, "kelstrl", __LINE__);
-    }
-    kelSetPlainAssigned(v);
-  }
-  return l;
+  return static_cast<kelStringListValue*>(v);
 }
-// A list the method needs: without one, 34832.
-StrList* needList(D* v) {
-  StrList* l = listOf(v, false);
-  if (!l) {
-    kelScriptError e{136, 34832};
-    kelRaise(e);
-  }
-  return l;
-}
-std::int16_t idArg(D* a) { return std::int16_t(smallArg(a)); }
-
+// Frees the list the value owns (if any) and makes it unassigned.
 void clearList(D* v) {
   auto* s = static_cast<kelStringListValue*>(v);
-  if (s->object) delete gLists.release(s->object);
+  if (const HTXTLIST list = s->object) {  // copied out of the packed value
+    SLfreeStrList(list);
+    gPatterns.erase(list);
+  }
   s->object = 0;
   v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
 }
+// The value takes a list handle and becomes assigned.
+void takeList(kelStringListValue* s, HTXTLIST list) {
+  s->object = list;
+  kelSetPlainAssigned(s);
+}
+// The list of the value, made when it has none and `make` is set.
+HTXTLIST listOf(D* v, bool make) {
+  kelStringListValue* s = valueOf(v);
+  if (!s->object && make) {
+    HTXTLIST list = 0;
+    check(SLcreateStrList(&list, 1));
+    takeList(s, list);
+  }
+  return s->object;
+}
+// A list the method needs: without one, 34832.
+HTXTLIST needList(D* v) {
+  HTXTLIST l = listOf(v, false);
+  if (!l) unassigned();
+  return l;
+}
+// A script id: a SmallInt, kept by the library as the 16 bits unsigned.
+DWORD idArg(D* a) { return DWORD(std::uint16_t(std::int16_t(smallArg(a)))); }
+std::int16_t scriptId(DWORD id) { return std::int16_t(std::uint16_t(id)); }
 
-// The first free id from 1.
-std::int16_t freeId(const StrList* l) {
-  std::int16_t id = 1;
-  while (l->items.count(id) && id < 32767) ++id;
-  return id;
+std::string textOf(HTXTLIST l, DWORD id) {
+  DWORD n = 0;
+  check(SLgetStrLen(l, id, &n));
+  std::string text(n + 1, '\0');
+  check(SLgetStr(l, id, text.data(), n + 1));
+  text.resize(n);
+  return text;
 }
 
 int addString(int, A a, D* r) {
   setSmall(r, 0);
   const std::string text = textArg(a[1]);
-  StrList* l = listOf(a[0], true);
-  if (l->items.size() >= 32767) raise(39425);
-  const std::int16_t id = freeId(l);
-  l->items[id] = text;
-  return setSmall(r, id);
+  HTXTLIST l = listOf(a[0], true);
+  DWORD id = 0;
+  check(SLaddStr(l, text.c_str(), &id));
+  if (id > 32767) {  // the library ran out of SmallInt ids
+    SLremoveStr(l, id);
+    raise(39425);
+  }
+  return setSmall(r, scriptId(id));
+}
+// Adds a text under an id, or replaces the id's text when `replace` is set; an id in use is
+// kept otherwise. Answers the library's code.
+int putString(HTXTLIST l, DWORD id, const std::string& text, bool replace) {
+  const int rc = SLaddStrByID(l, text.c_str(), id);
+  if (rc == SL_ERR_ID_USED) return replace ? SLsetStr(l, id, text.c_str()) : SL_OK;
+  return rc;
 }
 int setString(int, A a, D* r) {
   setLogical(r, false);
-  const std::int16_t id = idArg(a[1]);
+  const DWORD id = idArg(a[1]);
   const std::string text = textArg(a[2]);
-  listOf(a[0], true)->items[id] = text;
-  return setLogical(r, true);
+  return setLogical(r, check(putString(listOf(a[0], true), id, text, true)));
 }
 int getString(int, A a, D* r) {
   setText(r, "");
-  StrList* l = needList(a[0]);
-  const std::int16_t id = idArg(a[1]);
-  auto it = l->items.find(id);
-  if (it == l->items.end()) raise(39425);
-  return setText(r, it->second);
+  HTXTLIST l = needList(a[0]);
+  return setText(r, textOf(l, idArg(a[1])));
 }
 int deleteString(int, A a, D* r) {
   setLogical(r, false);
-  StrList* l = needList(a[0]);
-  const std::int16_t id = idArg(a[1]);
-  if (!l->items.erase(id)) {
-    warn(39425);
+  HTXTLIST l = needList(a[0]);
+  const int rc = SLremoveStr(l, idArg(a[1]));
+  if (rc == SL_ERR_NO_STRING) {  // a missing id is told, and the method goes on
+    warn(messageOf(rc));
     return 1;
   }
-  return setLogical(r, true);
+  return setLogical(r, check(rc));
 }
-int empty(int, A a, D* r) {
-  needList(a[0])->items.clear();
-  return setLogical(r, true);
+int empty(int, A a, D* r) { return setLogical(r, check(SLemptyStrList(needList(a[0])))); }
+int isEmpty(int, A a, D* r) {
+  DWORD n = 0;
+  check(SLgetStrCount(needList(a[0]), &n));
+  return setLogical(r, n == 0);
 }
-int isEmpty(int, A a, D* r) { return setLogical(r, needList(a[0])->items.empty()); }
-int isAssigned(int, A a, D* r) { return setLogical(r, listOf(a[0], false) != nullptr); }
-int getFileName(int, A a, D* r) { return setText(r, needList(a[0])->fileName); }
+int isAssigned(int, A a, D* r) { return setLogical(r, listOf(a[0], false) != 0); }
+int getFileName(int, A a, D* r) {
+  char name[261] = "";
+  if (SLgetStrName(needList(a[0]), name, sizeof name)) name[0] = 0;
+  return setText(r, name);
+}
 
-// Whether a text matches the remembered pattern (the simple style, case as the locate setting).
-bool matches(kelPattern& p, const std::string& text) { return p.exec(text.data(), text.size()); }
-
-// The walks: from the first string forwards, or from where the last one stopped.
+// The walks: from the first string forwards, or from where the library's last walk stopped.
 template <int Direction, bool FromStart>
 int locate(int n, A a, D* r) {
   setSmall(r, 0);
-  StrList* l = needList(a[0]);
-  if (n > 1) l->pattern = textArg(a[1]);
+  HTXTLIST l = needList(a[0]);
+  std::string& pattern = gPatterns[l];
+  if (n > 1) pattern = textArg(a[1]);
   kelPattern p;
-  if (int rc = p.compile(l->pattern.c_str(), true)) raise(rc);
+  if (int rc = p.compile(pattern.c_str(), true)) raise(rc);
   p.setIgnoreCase(kelIsIgnoreCase());
-  if (l->items.empty()) return 1;
-  auto it = l->items.begin();
-  if (!FromStart) {
-    if (!l->positioned) return 1;
-    it = l->items.find(l->position);
-    if (it == l->items.end()) return 1;
-    if (Direction > 0) {
-      ++it;
-    } else {
-      if (it == l->items.begin()) return 1;
-      --it;
-    }
+  DWORD length = 0, id = 0;
+  int rc = FromStart ? SLgetFirstStrID(l, &length, &id)
+                     : Direction > 0 ? SLgetNextStrID(l, &length, &id) : SLgetPrevStrID(l, &length, &id);
+  while (rc == SL_OK) {
+    const std::string text = textOf(l, id);
+    if (p.exec(text.data(), text.size())) return setSmall(r, scriptId(id));
+    rc = Direction > 0 ? SLgetNextStrID(l, &length, &id) : SLgetPrevStrID(l, &length, &id);
   }
-  for (;;) {
-    if (it == l->items.end()) return 1;
-    if (matches(p, it->second)) {
-      l->positioned = true;
-      l->position = it->first;
-      return setSmall(r, it->first);
-    }
-    if (Direction > 0) {
-      ++it;
-    } else {
-      if (it == l->items.begin()) return 1;
-      --it;
-    }
-  }
+  if (rc != SL_END) check(rc);
+  return 1;
 }
 
 int copyToArray(int, A a, D* r) {
-  StrList* l = needList(a[0]);
+  HTXTLIST l = needList(a[0]);
   D* d = kelResolveOperand(a[1]);
   kelDynEmpty(d);
   Temp t(kelInitString);
-  for (const auto& [id, text] : l->items) {
+  DWORD length = 0, id = 0;
+  int rc = SLgetFirstStrID(l, &length, &id);
+  for (; rc == SL_OK; rc = SLgetNextStrID(l, &length, &id)) {
     char key[8];
-    std::snprintf(key, sizeof key, "%d", int(id));
+    std::snprintf(key, sizeof key, "%d", int(scriptId(id)));
+    const std::string text = textOf(l, id);
     kelStringSetText(t.v(), text.data(), text.size(), false);
     kelDynSetItem(d, key, t.v());
+  }
+  if (rc != SL_END) {
+    kelDynEmpty(d);
+    return setLogical(r, check(rc));
   }
   return setLogical(r, true);
 }
@@ -178,14 +208,11 @@ int copyFromArray(int, A a, D* r) {
   setLogical(r, false);
   D* d = kelResolveOperand(a[1]);
   D* update = kelResolveOperand(a[2]);
-  if (!kelIsAssigned(d) || !kelIsAssigned(update)) {
-    kelScriptError e{136, 34832};
-    kelRaise(e);
-  }
+  if (!kelIsAssigned(d) || !kelIsAssigned(update)) unassigned();
   Temp flag(kelInitLogical);
   convertArg(update, flag.v());
   const bool replace = static_cast<kelLogical*>(flag.v())->value != 0;
-  StrList* l = listOf(a[0], true);
+  HTXTLIST l = listOf(a[0], true);
   alignas(8) unsigned char storage[64] = {};
   D* it = reinterpret_cast<D*>(storage);
   kelInitDynIterator(it);
@@ -193,14 +220,50 @@ int copyFromArray(int, A a, D* r) {
   const char* key = nullptr;
   D* value = nullptr;
   while (kelDynIteratorNext(it, &key, &value)) {
-    const std::int16_t id = std::int16_t(std::atoi(key ? key : ""));
+    const DWORD id = DWORD(std::uint16_t(std::int16_t(std::atoi(key ? key : ""))));
     std::string text;
     if (!tryTextArg(value, &text)) continue;
-    if (l->items.count(id) && !replace) continue;
-    l->items[id] = text;
+    if (const int rc = putString(l, id, text, replace)) {
+      kelDestroy(it);
+      check(rc);
+      return 1;
+    }
   }
   kelDestroy(it);
   return setLogical(r, true);
+}
+
+// A file name as the running form's session expands it, with ".vnr" when it has no extension.
+std::string fileName(D* arg) {
+  std::string full;
+  if (int rc = expandName(textArg(arg), &full)) raise(rc);
+  const std::size_t base = full.find_last_of("\\/:");
+  const std::size_t dot = full.find('.', base == std::string::npos ? 0 : base + 1);
+  if (dot == std::string::npos) full += ".vnr";
+  return full;
+}
+
+int load(int, A a, D* r) {
+  setLogical(r, false);
+  kelStringListValue* s = valueOf(a[0]);
+  const std::string name = fileName(a[1]);
+  clearList(s);  // a failed load leaves the value unassigned
+  HTXTLIST list = 0;
+  check(SLloadStrList(name.c_str(), &list, 1, 1, 1));
+  takeList(s, list);
+  return setLogical(r, true);
+}
+int saveToItsFile(int, A a, D* r) {
+  setLogical(r, false);
+  HTXTLIST l = listOf(a[0], false);
+  if (!l) return 1;  // nothing to save, and nothing told
+  return setLogical(r, check(SLsaveStrList(l, 1)));
+}
+int saveAs(int, A a, D* r) {
+  setLogical(r, false);
+  HTXTLIST l = needList(a[0]);
+  const std::string name = fileName(a[1]);
+  return setLogical(r, check(SLsaveStrListAs(name.c_str(), l, 1)));
 }
 
 void destructor(D* v, int flags) {
@@ -231,7 +294,8 @@ void* construct(void* storage, std::uintptr_t) {
 const kelConstructorHooks<kelClassStringList, sizeof(kelStringListValue), &construct> gInstaller;
 
 constexpr std::uint8_t SL = kelClassStringList;
-// Not built: load, save and attach, with the string-list file and the forms' string lists.
+// Not built: attach and the getString procedure, which read the string list a form has loaded;
+// the forms engine keeps no string list for its forms yet.
 const kelRoutineBinding kBindings[] = {
     {SL, 0, "addString", addString},
     {SL, 4, "copyToArray", copyToArray},
@@ -242,11 +306,14 @@ const kelRoutineBinding kBindings[] = {
     {SL, 9, "getString", getString},
     {SL, 11, "isAssigned", isAssigned},
     {SL, 12, "isEmpty", isEmpty},
+    {SL, 13, "load", load},
     {SL, 14, "locate", locate<1, true>},
     {SL, 15, "locateNext", locate<1, false>},
     {SL, 16, "locateNext", locate<1, false>},
     {SL, 17, "locatePrior", locate<-1, false>},
     {SL, 18, "locatePrior", locate<-1, false>},
+    {SL, 19, "save", saveToItsFile},
+    {SL, 20, "save", saveAs},
     {SL, 21, "setString", setString},
 };
 

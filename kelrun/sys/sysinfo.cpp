@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "kelrun/sys/compinfo.h"
 #include "kelrun/RTL/dynarray.h"
 #include "sys/sysvalues.h"
 #include "zqe/zqe.h"
@@ -201,9 +202,59 @@ int resourceInfo(int, A a, D*) {
   return 1;
 }
 
+// ---- The record of the last compile -----------------------------------------------------------
+
+kelCompilerTimeInfo gCompileTimes{};
+
+std::string messageOf(const kelCompilerTimeInfo& c) {
+  return std::string(c.ErrorMessage, strnlen(c.ErrorMessage, sizeof c.ErrorMessage));
+}
+
+int compilerTimeInfo(int, A a, D*) {
+  Items it{kelResolveOperand(a[0])};
+  kelDynEmpty(it.d);
+  const kelCompilerTimeInfo& c = gCompileTimes;
+  const struct {
+    const char* key;
+    std::uint32_t value;
+  } numbers[] = {{"BuildNodes", c.BuildNodes}, {"SymbolTable", c.SymbolTable}, {"Constants", c.Constants},
+                 {"Types", c.Types}, {"Imports", c.Imports}, {"Vars", c.Vars}, {"ForwardDecls", c.ForwardDecls},
+                 {"Procs", c.Procs}, {"Methods", c.Methods}, {"zTotal", c.zTotal}, {"MethodCount", c.MethodCount},
+                 {"SourceSize", c.SourceSize}, {"CodeSize", c.CodeSize}, {"DataSize", c.DataSize},
+                 {"SymbolSize", c.SymbolSize}, {"Warnings", c.Warnings}, {"Errors", c.Errors},
+                 {"ErrorLine", c.ErrorLine}, {"ErrorColumn", c.ErrorColumn}};
+  for (const auto& n : numbers) it.longItem(n.key, n.value);
+  it.smallItem("ErrorIsError", c.ErrorIsError ? 1 : 0);
+  it.textItem("ErrorMessage", messageOf(c));
+  return 1;
+}
+
+// The sizes and the time of a compile without errors; nothing after one with errors.
+int compileInformation(int, A a, D*) {
+  Items it{kelResolveOperand(a[0])};
+  kelDynEmpty(it.d);
+  const kelCompilerTimeInfo& c = gCompileTimes;
+  if (c.Errors != 0) return 1;
+  it.longItem("SourceSize", c.SourceSize);
+  it.longItem("CodeSize", c.CodeSize);
+  it.longItem("DataSize", c.DataSize);
+  it.longItem("SymbolTableSize", c.SymbolSize);
+  it.longItem("MethodCount", c.MethodCount);
+  it.longItem("CompileTime", c.zTotal);
+  return 1;
+}
+
+int resetCompileInformation(int, A, D*) {
+  std::memset(&gCompileTimes, 0, sizeof gCompileTimes);
+  return 1;
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 58, "sysInfo", sysInfo},
+    {Sys, 59, "compilerTimeInfo", compilerTimeInfo},
+    {Sys, 60, "compileInformation", compileInformation},
+    {Sys, 61, "resetCompileInformation", resetCompileInformation},
     {Sys, 62, "resourceInfo", resourceInfo},
 };
 
@@ -215,3 +266,5 @@ const kelRoutineBinding* kelSystemInfoBindings(int* count) {
 }
 
 }  // namespace kelsys
+
+kelCompilerTimeInfo* kelCompileTimes() { return &kelsys::gCompileTimes; }

@@ -46,11 +46,11 @@ bool tryTextArg(kelDatum* arg, std::string* out) {
   }
 }
 
+std::uint32_t resourceRef(int id) { return (std::uint32_t(0x4000) << 16) | std::uint32_t(id & 0xFFFF); }
+
 namespace {
 alignas(8) const char kNone[16] = {};
 const char* orNone(const char* s) { return s ? s : kNone; }
-// The reference of a resource text, as the message formatter reads it.
-std::uint32_t resourceRef(int id) { return (std::uint32_t(0x4000) << 16) | std::uint32_t(id & 0xFFFF); }
 void report(bool error, int code, const char* a, const char* b, const char* c, int resource) {
   const kelInterpreterHooks* h = keldb::kelInterpreter();
   if (h) {

@@ -26,6 +26,8 @@ double numberArg(kelDatum* arg);
 // The text of an argument, or false when it has none.
 bool tryTextArg(kelDatum* arg, std::string* out);
 
+// The reference of a resource text, as the message formatter reads it for a "%rs" placeholder.
+std::uint32_t resourceRef(int id);
 // Logs a warning (an error with error set) whose texts follow the message's placeholders; a
 // resource placeholder takes the string id.
 void warn(int code, const char* a = nullptr, const char* b = nullptr, const char* c = nullptr, int resource = 0);
@@ -44,6 +46,15 @@ const kelRoutineBinding* kelTextStreamBindings(int* count);
 const kelRoutineBinding* kelFileSystemBindings(int* count);
 const kelRoutineBinding* kelSystemInfoBindings(int* count);
 const kelRoutineBinding* kelStringListBindings(int* count);
+const kelRoutineBinding* kelDesktopSettingBindings(int* count);
 const kelRoutineBinding* kelDataTransferBindings(int* count);
+const kelRoutineBinding* kelInformationTableBindings(int* count);
+const kelRoutineBinding* kelRegistryBindings(int* count);
+const kelRoutineBinding* kelEngineInfoBindings(int* count);
+const kelRoutineBinding* kelMouseAndWindowBindings(int* count);
+const kelRoutineBinding* kelPrinterBindings(int* count);
+const kelRoutineBinding* kelKeyBindings(int* count);
+const kelRoutineBinding* kelProjectViewerBindings(int* count);
+const kelRoutineBinding* kelWindowBindings(int* count);
 
 }  // namespace kelsys

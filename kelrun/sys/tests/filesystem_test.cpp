@@ -66,6 +66,8 @@ TEST_F(FileSystemScript, ResolvesNamesThroughTheCurrentDriveAndDirectory) {
     for (char& c : out) c = c == '/' ? '\\' : c;
     EXPECT_STRCASEEQ("Z:\\top.txt", out.c_str());
   }
+  ASSERT_TRUE(kelsys::kelFileSystemResolvePath(fs.v(), "\\\\server\\share\\x.txt", &out, false));
+  EXPECT_STRCASEEQ("\\\\server\\share\\x.txt", out.c_str()) << "not rooted on the current drive";
   // 259 characters are taken, 260 give 33066.
   const std::string long259 = "Z:\\" + std::string(256, 'a');
   clearStack();

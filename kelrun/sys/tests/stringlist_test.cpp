@@ -1,5 +1,7 @@
 // StringList from compiled scripts: the unassigned list, ids, replacing, deleting, the walks
-// that locate a pattern and the copies to and from a DynArray.
+// that locate a pattern, the copies to and from a DynArray, and the list's file.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "sysscript.h"
@@ -7,7 +9,16 @@
 namespace kelsystest {
 namespace stringlist_test {
 
-class StringListScript : public DbObjectTest {};
+class StringListScript : public DbObjectTest {
+ protected:
+  std::string hostFile(const char* name) const { return hostRoot + "/work/" + name; }
+  std::string read(const char* name) const {
+    std::ifstream in(hostFile(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
 
 TEST_F(StringListScript, StringsIdsWalksAndCopies) {
   Script s(
@@ -50,6 +61,87 @@ TEST_F(StringListScript, StringsIdsWalksAndCopies) {
   EXPECT_EQ("FIRST|forty|False", s.text("ids"));
   EXPECT_EQ("1,3,0,1,0", s.text("walk"));
   EXPECT_EQ("seven|nine|twelve|3", s.text("copies"));
+}
+
+TEST_F(StringListScript, SavedAndLoadedListsReadBackEqual) {
+  Script s(
+      "proc same(var l StringList, var m StringList) String\r\n"
+      "  var d DynArray[] String e DynArray[] String k String endVar\r\n"
+      "  l.copyToArray(d) m.copyToArray(e)\r\n"
+      "  if d.size() <> e.size() then return \"sizes \" + String(d.size()) + \" \" + String(e.size()) endIf\r\n"
+      "  forEach k in d\r\n"
+      "    if not e.contains(k) then return \"no \" + k endIf\r\n"
+      "    if d[k] <> e[k] then return \"differs at \" + k endIf\r\n"
+      "  endForEach\r\n"
+      "  return \"same \" + String(d.size())\r\n"
+      "endProc\r\n"
+      "proc roundTrip(w String) String\r\n"
+      "  var l StringList m StringList out String endVar\r\n"
+      "  l.setString(1, \"Customers\") l.setString(-2, \"minus two\")\r\n"
+      "  l.setString(32767, \"tab\\tand\\nline \\\\ back\") l.setString(9, \"\")\r\n"
+      "  l.addString(\"; not a comment\")\r\n"
+      "  if not l.save(w) then return \"not saved\" endIf\r\n"
+      "  if not m.load(w) then return \"not loaded\" endIf\r\n"
+      "  out = same(l, m) + \"|\" + m.getString(-2) + \"|\" + m.getString(32767)\r\n"
+      "  return out + \"|\" + m.getFileName()\r\n"
+      "endProc\r\n"
+      "proc saveBack(w String) String\r\n"
+      "  var l StringList m StringList endVar\r\n"
+      "  l.load(w) l.setString(1, \"Clients\") l.deleteString(9)\r\n"
+      "  if not l.save() then return \"not saved\" endIf\r\n"
+      "  m.load(w)\r\n"
+      "  return same(l, m) + \"|\" + m.getString(1)\r\n"
+      "endProc\r\n"
+      "proc loadCode(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  l.setString(1, \"dropped\")\r\n"
+      "  try\r\n"
+      "    l.load(w)\r\n"
+      "  onFail\r\n"
+      "    return String(errorCode()) + \" \" + String(l.isAssigned())\r\n"
+      "  endTry\r\n"
+      "  return \"loaded\"\r\n"
+      "endProc\r\n"
+      "proc unsaved(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  errorClear()\r\n"
+      "  return String(l.save()) + \" \" + String(errorCode())\r\n"
+      "endProc\r\n"
+      "proc unsavedAs(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  l.save(w)\r\n"
+      "  return \"saved\"\r\n"
+      "endProc\r\n"
+      "proc noFile(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  l.addString(\"x\")\r\n"
+      "  l.save()\r\n"
+      "  return \"saved\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string answer = s.text("roundTrip", "titles");
+  EXPECT_EQ(0u, answer.find("same 5|minus two|tab\tand\nline \\ back|")) << answer;
+  EXPECT_NE(std::string::npos, answer.find("titles.vnr")) << "the extension is added: " << answer;
+  const std::string file = read("titles.vnr");
+  EXPECT_EQ(0u, file.find("VNR1\r\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("65534=minus two\r\n")) << "a negative id keeps its 16 bits";
+  EXPECT_EQ("same 4|Clients", s.text("saveBack", "titles"));
+  EXPECT_EQ(0u, s.text("roundTrip", "titles.txt").find("same 5|"));
+  EXPECT_FALSE(read("titles.txt").empty()) << "a name with an extension keeps it";
+  EXPECT_TRUE(read("titles.txt.vnr").empty());
+
+  std::ofstream(hostFile("bad.vnr"), std::ios::binary) << "VNR1\r\n7 has no equals sign\r\n";
+  struct Case {
+    const char* proc;
+    const char* arg;
+    std::string answer;
+  };
+  // errorCode() answers a SmallInt: the codes from 32768 up read negative.
+  const auto small = [](int code) { return std::to_string(std::int16_t(code)); };
+  for (const Case& c : {Case{"loadCode", "missing", small(39426) + " False"}, Case{"loadCode", "bad", small(39427) + " False"},
+                        Case{"unsaved", "", "False 0"}, Case{"unsavedAs", "x", "<failed 34832>"},
+                        Case{"noFile", "", "<failed 39429>"}})
+    EXPECT_EQ(c.answer, s.text(c.proc, c.arg)) << c.proc << " " << c.arg;
 }
 
 }  // namespace stringlist_test

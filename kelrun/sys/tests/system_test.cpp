@@ -2,10 +2,14 @@
 // by the test hooks, the variable-argument texts, sleep, the global values, the constants,
 // profiling and Execute.
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "coresvc/forms.h"
 #include "kelexec/sysprocs.h"
+#include "kelrun/sys/compinfo.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -180,6 +184,34 @@ TEST_F(SystemScript, MessageBoxesShowTheirStyleAndAnswerTheButtonText) {
   }
 }
 
+// An exit request waiting when a box opens is dispatched while the box pumps, once: the box
+// posts it no second time afterwards.
+TEST_F(SystemScript, AnExitRequestBeforeABoxReachesTheDesktopOnce) {
+  Script s(
+      "proc box(w String) String\r\n"
+      "  msgInfo(\"Cap\", w)\r\n"
+      "  return \"shown\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  for (const UINT request : {UINT(SCRIPT_EXIT_REQUEST), UINT(WM_COMMAND)}) {
+    SCOPED_TRACE(request);
+    int seen = 0;
+    desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
+      if (message != request || (message == WM_COMMAND && wParam != DESKTOP_CMD_EXIT)) return false;
+      ++seen;
+      *answer = 0;
+      return true;
+    };
+    PostMessageA(desk->window(), request, request == WM_COMMAND ? DESKTOP_CMD_EXIT : 0, 0);
+    EXPECT_EQ("shown", s.text("box", "Exit waiting"));
+    EXPECT_EQ(1u, hl::TakeMessageBoxLog().size());
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    desk->answerMessage = nullptr;
+    EXPECT_EQ(1, seen);
+  }
+}
+
 TEST_F(SystemScript, VariableArgumentTexts) {
   keldbtest::Val big(kelClassString), out(kelClassAnyType), bin(kelClassBinary), none(kelClassString),
       blank(kelClassString);
@@ -303,8 +335,75 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
   EXPECT_EQ("overlay|mine||process value|overlay", s.text("env"));
   unsetenv("VR_SYS_PROCESS");
   EXPECT_EQ("Beginner", s.text("level", "beginner"));
+  EXPECT_EQ("beginner", desk->setting("Properties", "Level")) << "the text as given";
   EXPECT_EQ("Beginner", s.text("level", "nothing"));
   EXPECT_EQ("Advanced", s.text("level", "Advance"));
+}
+
+TEST_F(SystemScript, DesktopPreferencesAndDefaultStyleSheets) {
+  Script s(
+      "proc pref(w String) String\r\n"
+      "  var v AnyType s String k String endVar\r\n"
+      "  s = w.subStr(1, w.search(\"|\") - 1) k = w.subStr(w.search(\"|\") + 1, w.size())\r\n"
+      "  v = getDesktopPreference(s, k)\r\n"
+      "  if v.isBlank() then return \"blank\" endIf\r\n"
+      "  return v.dataType() + \" \" + String(v)\r\n"
+      "endProc\r\n"
+      "proc setPref(w String) String\r\n"
+      "  return String(setDesktopPreference(\"Properties\", 3, w))\r\n"
+      "endProc\r\n"
+      "proc screen(w String) String\r\n"
+      "  errorClear()\r\n"
+      "  return String(setDefaultScreenStyleSheet(w)) + \" \" + getDefaultScreenStyleSheet()\r\n"
+      "endProc\r\n"
+      "proc printer(w String) String\r\n"
+      "  errorClear()\r\n"
+      "  return String(setDefaultPrinterStyleSheet(w)) + \" \" + getDefaultPrinterStyleSheet()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  desk->setSetting("Properties", "RefreshRate", "60");
+  desk->setSetting("Properties", "SaveOnExit", "true");
+  desk->setSetting("Properties", "Tile", "FaLsE");
+  desk->setSetting("Designer", "Grid", "Falsely");
+  struct Case {
+    const char* arg;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"1|22", "String 60"}, Case{" +1|RefreshRate", "String 60"}, Case{"1|SaveOnExit", "Logical True"},
+                        Case{"Properties|6", "Logical False"}, Case{"Designer|Grid", "String Falsely"},
+                        Case{"Properties|Missing", "blank"}, Case{"0|22", "blank"}})
+    EXPECT_EQ(c.answer, s.text("pref", c.arg)) << c.arg;
+  EXPECT_EQ("blank", s.text("pref", "37|22"));
+  EXPECT_EQ(34818u, newestCode());
+  DWORD before = 0;
+  GetErrorStack(AppGetInfo(), 1, &before, nullptr, nullptr, nullptr);
+  EXPECT_EQ(34952u, before) << "the number is told first";
+
+  int refreshes = 0;
+  desk->answerMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+    refreshes += message == 30079;
+    return false;
+  };
+  EXPECT_EQ("True", s.text("setPref", "Accounts"));
+  desk->answerMessage = nullptr;
+  EXPECT_EQ("Accounts", desk->setting("Properties", "Title"));
+  EXPECT_EQ(1, refreshes) << "the desktop is told to take the settings up";
+
+  // Style sheets: a name without an extension takes the kind's; the setting is the full path.
+  EXPECT_EQ("False VUDOZUV.AD", s.text("screen", "house"));
+  EXPECT_EQ(35063u, newestCode());
+  std::ofstream(hostRoot + "/work/house.ft") << "sheet";
+  std::ofstream(hostRoot + "/work/house.fp") << "sheet";
+  const std::string screen = s.text("screen", "house");
+  EXPECT_EQ(0u, screen.find("True ")) << screen;
+  EXPECT_EQ(screen.substr(5), desk->setting("Designer", "ProtoFile"));
+  EXPECT_NE(std::string::npos, screen.find("house.ft")) << screen;
+  EXPECT_EQ("False " + screen.substr(5), s.text("screen", "house.fp")) << "a printer sheet is no screen sheet";
+  EXPECT_EQ(35012u, newestCode());
+  EXPECT_EQ("<failed 34840>", s.text("screen", ""));
+  const std::string printer = s.text("printer", "house");
+  EXPECT_NE(std::string::npos, printer.find("house.fp")) << printer;
+  EXPECT_EQ(printer.substr(5), desk->setting("Designer", "ProtoFilePrt"));
 }
 
 TEST_F(SystemScript, SystemInformationRecords) {
@@ -327,6 +426,45 @@ TEST_F(SystemScript, SystemInformationRecords) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
             s.text("facts"));
+}
+
+TEST_F(SystemScript, CompileRecordsReportTheLastCompile) {
+  Script s(
+      "proc report(w String) String\r\n"
+      "  var t DynArray[] AnyType c DynArray[] AnyType k String out String endVar\r\n"
+      "  c[\"Stale\"] = 1\r\n"
+      "  compilerTimeInfo(t) compileInformation(c)\r\n"
+      "  out = String(t.size()) + \" \" + String(c.size()) + \" \" + t[\"ErrorMessage\"] + \" \" +\r\n"
+      "    t[\"ErrorIsError\"].dataType() + \" \" + t[\"zTotal\"].dataType()\r\n"
+      "  forEach k in t\r\n"
+      "    if k <> \"ErrorMessage\" then\r\n"
+      "      if t[k] <> 0 then out = out + \" \" + k + \"=\" + String(t[k]) endIf\r\n"
+      "    endIf\r\n"
+      "  endForEach\r\n"
+      "  forEach k in c out = out + \" c.\" + k + \"=\" + String(c[k]) endForEach\r\n"
+      "  return out\r\n"
+      "endProc\r\n"
+      "proc reset(w String) String\r\n"
+      "  resetCompileInformation()\r\n"
+      "  return report(w)\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  // What a document's compile leaves: one without errors, then one with an error.
+  kelCompilerTimeInfo& c = *kelCompileTimes();
+  c = kelCompilerTimeInfo{};
+  c.MethodCount = 3, c.SourceSize = 1200, c.CodeSize = 800, c.SymbolSize = 64, c.zTotal = 15;
+  EXPECT_EQ("21 6  SmallInt LongInt CodeSize=800 MethodCount=3 SourceSize=1200 SymbolSize=64 zTotal=15 "
+            "c.CodeSize=800 c.CompileTime=15 c.DataSize=0 c.MethodCount=3 c.SourceSize=1200 c.SymbolTableSize=64",
+            s.text("report"));
+  c.Errors = 1, c.ErrorLine = 7, c.ErrorColumn = 12, c.ErrorIsError = 5;
+  std::memset(c.ErrorMessage, 'x', sizeof c.ErrorMessage);  // a full text without its zero
+  const std::string withError = s.text("report");
+  EXPECT_EQ(0u, withError.find("21 0 " + std::string(80, 'x') + " SmallInt LongInt")) << withError;
+  for (const char* item : {" ErrorColumn=12", " ErrorIsError=1", " ErrorLine=7", " Errors=1"})
+    EXPECT_NE(std::string::npos, withError.find(item)) << item;
+  EXPECT_EQ("21 6  SmallInt LongInt c.CodeSize=0 c.CompileTime=0 c.DataSize=0 c.MethodCount=0 c.SourceSize=0 "
+            "c.SymbolTableSize=0",
+            s.text("reset"));
 }
 
 TEST_F(SystemScript, SwitchesAnswerTheirPreviousState) {

@@ -1,0 +1,423 @@
+// Key sending: the key-script compiler, and the playback of its queue into this program's own
+// input queue (never into another program's); the recorder of this program's input.
+#include "sys/keys.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/appstate.h"
+#include "kelrun/DB/interpreter.h"
+#include "sys/sysvalues.h"
+#include "win32/file.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+
+namespace kelsys {
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  int code;
+};
+const KeyName kKeyNames[] = {
+#include "sys/keynames.inc"
+};
+
+constexpr int kBeginExact = 250, kEndExact = 251, kComment = 255;
+
+int lookup(const std::string& name) {
+  if (name.size() > 15) return -1;
+  for (const KeyName& k : kKeyNames)
+    if (strcasecmp(k.name, name.c_str()) == 0) return k.code;
+  return -1;
+}
+
+void put32(std::vector<std::uint8_t>* q, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) q->push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// The key that types a character, with Shift around it when the layout needs it.
+void typeChar(char c, std::vector<std::uint8_t>* q) {
+  const SHORT scan = VkKeyScanA(c);
+  if (scan == -1) return;
+  const bool shift = (scan & 0x100) != 0;
+  if (shift) q->push_back(16);
+  q->push_back(std::uint8_t(scan & 0xFF));
+  if (shift) q->push_back(16);
+}
+
+int screenDpi(int index) {
+  HDC dc = GetDC(nullptr);
+  const int dpi = dc ? GetDeviceCaps(dc, index) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+std::int32_t pixelsOf(std::int32_t twips, int index) {
+  return std::int32_t(std::int64_t(twips) * screenDpi(index) / 1440);
+}
+std::int32_t twipsOf(std::int32_t pixels, int index) {
+  return std::int32_t(std::int64_t(pixels) * 1440 / screenDpi(index));
+}
+
+class Compiler {
+ public:
+  Compiler(const std::string& text, std::vector<std::uint8_t>* q, bool* exact)
+      : p_(text.c_str()), end_(text.c_str() + text.size()), q_(q), exact_(exact) {}
+  int run() {
+    while (p_ < end_)
+      if (int rc = token()) return rc;
+    return 0;
+  }
+
+ private:
+  int token() {
+    if (p_ >= end_) return 0;
+    const char c = *p_;
+    if (c == '\r' || c == '\n') {
+      ++p_;
+      if (c == '\r' && p_ < end_ && *p_ == '\n') ++p_;
+      if (*exact_) q_->push_back(13);
+      return 0;
+    }
+    if (!*exact_) {
+      if (c == '+' || c == '^' || c == '%') {
+        const std::uint8_t modifier = c == '+' ? 16 : c == '^' ? 17 : 18;
+        ++p_;
+        q_->push_back(modifier);
+        const int rc = token();
+        q_->push_back(modifier);
+        return rc;
+      }
+      if (c == '(') {
+        ++p_;
+        for (;;) {
+          if (p_ >= end_) return 34901;
+          if (*p_ == ')') {
+            ++p_;
+            return 0;
+          }
+          if (int rc = token()) return rc;
+        }
+      }
+      if (c == '~') {
+        ++p_;
+        q_->push_back(13);
+        return 0;
+      }
+    }
+    if (c == '{' && (!*exact_ || (end_ - p_ >= 9 && strncasecmp(p_ + 1, "ENDEXACT", 8) == 0))) {
+      ++p_;
+      return group();
+    }
+    ++p_;
+    typeChar(c, q_);
+    return 0;
+  }
+
+  // Skips through the group's closing brace.
+  int close() {
+    while (p_ < end_ && *p_ != '}') ++p_;
+    if (p_ >= end_) return 34899;
+    ++p_;
+    return 0;
+  }
+
+  int group() {
+    int code = -1;
+    bool shift = false;
+    if (p_ < end_ && *p_ == '}') {
+      const SHORT scan = VkKeyScanA('}');
+      code = scan & 0xFF;
+      shift = (scan & 0x100) != 0;
+      ++p_;
+    } else if (end_ - p_ >= 2 && p_[0] == ' ' && p_[1] == '}') {
+      q_->push_back(std::uint8_t(VkKeyScanA(' ') & 0xFF));
+      p_ += 2;
+      return 0;
+    } else {
+      const char* start = p_;
+      while (p_ < end_ && *p_ != ' ' && *p_ != '}') ++p_;
+      if (p_ >= end_) return 34899;
+      code = lookup(std::string(start, p_));
+      if (code < 0) return 34900;
+    }
+    if (code == kComment) return close();
+    if (code == kKeyMessage) return message();
+    std::int32_t count = 1;
+    if (p_ < end_ && *p_ != '}') count = std::int32_t(std::strtol(p_, nullptr, 10));
+    if (count == 0 && code != kKeyDelay) return 34902;
+    if (shift) q_->push_back(16);
+    switch (code) {
+      case kKeyDelay:
+        q_->push_back(kKeyDelay);
+        put32(q_, std::uint32_t(count / 2));
+        break;
+      case kKeyAction:
+      case kKeyMenu:
+        q_->push_back(std::uint8_t(code));
+        put32(q_, std::uint32_t(count));
+        break;
+      case kBeginExact: *exact_ = true; break;
+      case kEndExact: *exact_ = false; break;
+      case kKeyBreak: q_->push_back(kKeyBreak); break;
+      default:
+        for (std::int32_t i = 0; i < count; ++i) q_->push_back(std::uint8_t(code));
+        break;
+    }
+    if (shift) q_->push_back(16);
+    return close();
+  }
+
+  // {MSG name first second delay}: the parameters in hexadecimal, the delay in decimal; the
+  // mouse messages' points are in twips.
+  int message() {
+    char name[36] = {};
+    const char* stop = p_;
+    while (stop < end_ && *stop != '}') ++stop;
+    if (stop >= end_) return 34899;
+    const std::string words(p_, stop);
+    unsigned long first = 0, second = 0;
+    long delay = 0;
+    std::sscanf(words.c_str(), " %35s %lx %lx %ld", name, &first, &second, &delay);
+    std::uint32_t id = TraceFindMsgId(name);
+    if (id >= 512 && id <= 521) {
+      first = std::uint32_t(pixelsOf(std::int32_t(first), LOGPIXELSX));
+      second = std::uint32_t(pixelsOf(std::int32_t(second), LOGPIXELSY));
+    }
+    q_->push_back(kKeyMessage);
+    put32(q_, id);
+    put32(q_, std::uint32_t(first));
+    put32(q_, std::uint32_t(second));
+    put32(q_, std::uint32_t(delay));
+    return close();
+  }
+
+  const char* p_;
+  const char* end_;
+  std::vector<std::uint8_t>* q_;
+  bool* exact_;
+};
+
+}  // namespace
+
+int compileKeyScript(const std::string& text, std::vector<std::uint8_t>* queue, bool* exact) {
+  return Compiler(text, queue, exact).run();
+}
+
+double clampKeySpeed(double speed) { return speed <= 0 ? 1.0 : speed > 200 ? 200.0 : speed; }
+
+std::string recordedLine(const KeyEvent& e) {
+  if (!e.message) return "";
+  std::uint32_t first = e.first, second = e.second;
+  if (e.message >= 512 && e.message <= 521) {
+    first = std::uint32_t(twipsOf(std::int32_t(first), LOGPIXELSX));
+    second = std::uint32_t(twipsOf(std::int32_t(second), LOGPIXELSY));
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "{MSG %s 0x%lx 0x%lx %ld}\r\n", TraceFindName(e.message, 0),
+                static_cast<unsigned long>(first), static_cast<unsigned long>(second), static_cast<long>(e.delay));
+  return line;
+}
+
+namespace {
+
+using D = kelDatum;
+using A = kelDatum* const*;
+
+// The player: one queue at a time, its key delay and message speed kept between playbacks.
+struct Player {
+  std::vector<std::uint8_t> queue;
+  std::size_t read = 0;
+  bool playing = false;
+  bool exact = false;
+  std::uint32_t keyDelay = 0;
+  double speed = 1.0;
+  std::int16_t endAction = 0;
+  bool shift = false, control = false, alt = false;
+};
+Player gPlayer;
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+void wait(std::uint32_t ms) {
+  const DWORD due = GetTickCount() + ms;
+  do {
+    pump();
+    if (GetTickCount() < due) Sleep(1);
+  } while (GetTickCount() < due);
+}
+void press(std::uint8_t key, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.wScan = WORD(MapVirtualKeyA(key, 0));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+std::uint32_t get32(const std::vector<std::uint8_t>& q, std::size_t* at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4 && *at < q.size(); ++i, ++*at) v |= std::uint32_t(q[*at]) << (8 * i);
+  return v;
+}
+
+// Plays the queue into this program's input queue: each key waits the key delay before it goes
+// down and again before it comes up; a message event waits its own delay divided by the speed
+// and goes to the window with the focus. Codes added while it plays join the queue.
+void play() {
+  Player& p = gPlayer;
+  p.playing = true;
+  while (p.read < p.queue.size()) {
+    const std::uint8_t code = p.queue[p.read++];
+    switch (code) {
+      case kKeyDelay: p.keyDelay = get32(p.queue, &p.read); break;
+      case kKeyBreak: break;
+      case kKeyAction:
+      case kKeyMenu:
+        // Not built: actions and menu commands reach the running form through the forms engine.
+        get32(p.queue, &p.read);
+        break;
+      case kKeyMessage: {
+        const std::uint32_t msg = get32(p.queue, &p.read), first = get32(p.queue, &p.read);
+        const std::uint32_t second = get32(p.queue, &p.read), delay = get32(p.queue, &p.read);
+        wait(std::uint32_t(delay / p.speed));
+        PostMessageA(GetFocus(), msg, WPARAM(first), LPARAM(second));
+        break;
+      }
+      case 16:
+      case 17:
+      case 18: {
+        bool& state = code == 16 ? p.shift : code == 17 ? p.control : p.alt;
+        state = !state;
+        wait(p.keyDelay);
+        press(code, !state);
+        break;
+      }
+      default:
+        wait(p.keyDelay);
+        press(code, false);
+        wait(p.keyDelay);
+        press(code, true);
+        break;
+    }
+  }
+  pump();
+  for (std::uint8_t m : {16, 17, 18}) {
+    bool& state = m == 16 ? p.shift : m == 17 ? p.control : p.alt;
+    if (state) press(m, true);
+    state = false;
+  }
+  p.queue.clear();
+  p.read = 0;
+  p.playing = false;
+  p.exact = false;
+}
+
+// Compiles onto the running playback's queue, or starts one and plays it.
+int sendText(const std::string& text) {
+  Player& p = gPlayer;
+  if (p.playing) {
+    const std::size_t read = p.read;
+    const int rc = compileKeyScript(text, &p.queue, &p.exact);
+    p.read = read;
+    return rc;
+  }
+  p.queue.clear();
+  p.read = 0;
+  p.exact = false;
+  if (int rc = compileKeyScript(text, &p.queue, &p.exact)) {
+    p.queue.clear();
+    return rc;
+  }
+  play();
+  return 0;
+}
+
+int sendKeys(int, A a, D* r) {
+  std::string text;
+  if (!tryTextArg(a[0], &text)) return setLogical(r, false);
+  return setLogical(r, sendText(text) == 0);
+}
+// Not built: without a wait the keys still play before the call returns; the window layer has no
+// timer-driven playback of injected input yet.
+int sendKeysWait(int, A a, D* r) { return sendKeys(0, a, r); }
+
+int addKeys(int, A a, D* r) {
+  std::string text;
+  if (!tryTextArg(a[0], &text) || !gPlayer.playing) return setLogical(r, false);
+  const std::size_t read = gPlayer.read;
+  const int rc = compileKeyScript(text, &gPlayer.queue, &gPlayer.exact);
+  gPlayer.read = read;
+  return setLogical(r, rc == 0);
+}
+
+int sendKeysFromFile(int, A a, D* r) {
+  std::string name;
+  if (!tryTextArg(a[0], &name)) return 1;
+  if (name.size() > 260) name.resize(260);
+  std::string full, text;
+  if (expandName(name, &full) == 0) {
+    HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      char buffer[4096];
+      DWORD n = 0;
+      while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+      CloseHandle(f);
+    }
+  }
+  return setLogical(r, sendText(text) == 0);
+}
+
+int sendKeysSpeed(int, A a, D*) {
+  gPlayer.speed = clampKeySpeed(numberArg(a[0]));
+  return 1;
+}
+int sendKeysActionId(int, A a, D*) {
+  gPlayer.endAction = std::int16_t(smallArg(a[0]));
+  return 1;
+}
+
+// The recorder sees only this program's input, and the window layer has no hook that records it
+// yet: a record hook that cannot be installed answers False and writes nothing.
+int recorderStart(int, A a, D* r) {
+  (void)textArg(a[0]);
+  return setLogical(r, false);
+}
+int recorderStop(int, A, D* r) { return setLogical(r, true); }
+int recorderNothing(int, A, D*) { return 1; }
+
+constexpr std::uint8_t Sys = kelClassSystem;
+const kelRoutineBinding kBindings[] = {
+    {Sys, 183, "sendKeys", sendKeys},
+    {Sys, 184, "sendKeys", sendKeysWait},
+    {Sys, 185, "sendKeysActionId", sendKeysActionId},
+    {Sys, 186, "addKeys", addKeys},
+    {Sys, 187, "sendKeysFromFile", sendKeysFromFile},
+    {Sys, 188, "sendKeysSpeed", sendKeysSpeed},
+    {Sys, 189, "RecorderStart", recorderStart},
+    {Sys, 190, "RecorderStart", recorderStart},
+    {Sys, 191, "RecorderStop", recorderStop},
+    {Sys, 192, "RecorderPause", recorderNothing},
+    {Sys, 193, "RecorderContinue", recorderNothing},
+    {Sys, 194, "RecorderFlush", recorderNothing},
+};
+
+}  // namespace
+
+double kelKeySpeed() { return gPlayer.speed; }
+
+const kelRoutineBinding* kelKeyBindings(int* count) {
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
+}
+
+}  // namespace kelsys

@@ -1,0 +1,33 @@
+// The tables that System procedures write their answers into: a new table of the standard
+// database with the fields and key the procedure names, filled row by row from texts.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kelsys {
+
+struct ResultField {
+  std::string name;
+  char type;      // 'A' alphanumeric, 'N' number, 'S' short number, 'L' logical, 'M' memo
+  int size = 0;   // characters of 'A', in-record bytes of 'M'
+};
+
+// One row: a text per field, in field order ("" leaves the field blank). A logical field takes
+// "True" or "False", a number field the number's text.
+using ResultRow = std::vector<std::string>;
+
+// The name of a field from the resource library's string table (at most 63 characters).
+std::string resultFieldName(int stringId);
+
+// Creates the table with the fields (the first keyFields of them its primary key, in order) and
+// writes the rows. 0, or the engine's code of the create or open that failed (reported as a
+// warning); a row the engine refuses is left out and the rest are written.
+int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
+                     const std::vector<ResultRow>& rows);
+
+// The information tables' texts: a constant's value as the constant table writes it, and a row
+// of the error table.
+std::string constantValueText(const struct kelConstantEntry& e);
+ResultRow errorRow(unsigned long code, const std::string& text);
+
+}  // namespace kelsys

@@ -1,0 +1,104 @@
+// Key scripts: the compiler's codes for modifiers, groups, counts and failures, the recorded
+// line of an event, and keys typed into an edit control of this program.
+#include <string>
+#include <vector>
+
+#include "sys/keys.h"
+#include "sysscript.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+
+namespace kelsystest {
+namespace keys_test {
+
+using Codes = std::vector<std::uint8_t>;
+
+int Compile(const std::string& text, Codes* out) {
+  bool exact = false;
+  out->clear();
+  return kelsys::compileKeyScript(text, out, &exact);
+}
+
+TEST(KeyScript, CompilerCodes) {
+  const std::uint8_t rightBrace = std::uint8_t(VkKeyScanA('}') & 0xFF);
+  const bool braceShift = (VkKeyScanA('}') & 0x100) != 0;
+  Codes brace = braceShift ? Codes{16, rightBrace, 16} : Codes{rightBrace};
+  struct Case {
+    const char* script;
+    int rc;
+    Codes codes;
+  } cases[] = {
+      {"+a", 0, {16, 'A', 16}},
+      {"+A", 0, {16, 16, 'A', 16, 16}},  // Shift toggled four times: a lower-case a
+      {"^(ab)", 0, {17, 'A', 'B', 17}},
+      {"{TAB 3}", 0, {9, 9, 9}},
+      {"{tab}~", 0, {9, 13}},
+      {"{TAB 0}", 34902, {}},
+      {"{TAB", 34899, {}},
+      {"{TAB 3", 34899, {}},
+      {"{NOSUCHKEY}", 34900, {}},
+      {"(ab", 34901, {'A', 'B'}},
+      {"{ACTION}", 0, {252, 1, 0, 0, 0}},
+      {"{MENU 300}", 0, {248, 0x2C, 1, 0, 0}},
+      {"{DELAY 100}", 0, {254, 50, 0, 0, 0}},
+      {"{DELAY 0}", 0, {254, 0, 0, 0, 0}},
+      {"{}}", 0, brace},
+      {"{ }", 0, {' '}},
+      {"{CMT anything at all}a", 0, {'A'}},
+      {"a\r\nb", 0, {'A', 'B'}},
+      {"{BEGINEXACT}+{\nx{ENDEXACT}+a", 0, {16, 187, 16, 16, 219, 16, 13, 'X', 16, 'A', 16}},
+  };
+  for (const Case& c : cases) {
+    Codes got;
+    EXPECT_EQ(c.rc, Compile(c.script, &got)) << c.script;
+    if (c.rc == 0 || !c.codes.empty()) EXPECT_EQ(c.codes, got) << c.script;
+  }
+}
+
+TEST(KeyScript, SpeedClampAndTheRecordedLine) {
+  for (auto [in, out] : std::vector<std::pair<double, double>>{{0, 1}, {-3, 1}, {500, 200}, {2.5, 2.5}})
+    EXPECT_EQ(out, kelsys::clampKeySpeed(in)) << in;
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  // A mouse move one inch from the origin is kept in twips and played back in pixels.
+  const std::string line = kelsys::recordedLine({WM_MOUSEMOVE, std::uint32_t(dpi), std::uint32_t(dpi), 1000});
+  EXPECT_EQ("{MSG WM_MOUSEFIRST 0x5a0 0x5a0 1000}\r\n", line);
+  Codes back;
+  ASSERT_EQ(0, Compile(line, &back));
+  ASSERT_EQ(17u, back.size());
+  EXPECT_EQ(253, back[0]);
+  auto word = [&](int i) { return back[i] | back[i + 1] << 8 | back[i + 2] << 16 | back[i + 3] << 24; };
+  EXPECT_EQ(int(WM_MOUSEMOVE), word(1));
+  EXPECT_EQ(dpi, word(5));
+  EXPECT_EQ(dpi, word(9));
+  EXPECT_EQ(1000, word(13));
+  EXPECT_EQ("", kelsys::recordedLine({0, 1, 2, 3}));
+}
+
+class KeysScript : public DbObjectTest {};
+
+TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
+  Script s(
+      "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
+      "proc speed(w String) String sendKeysSpeed(0) return \"ok\" endProc\r\n"
+      "proc startRecorder(w String) String return String(recorderStart(w)) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(nullptr, edit);
+  SetFocus(edit);
+  EXPECT_EQ("True", s.text("send", "+helo{BS}p"));
+  char text[64] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ("Help", text);
+  EXPECT_EQ("False", s.text("send", "{TAB 0}"));
+  EXPECT_EQ("ok", s.text("speed"));
+  EXPECT_EQ(1.0, kelsys::kelKeySpeed());
+  // This program's input cannot be recorded yet: the recorder answers False.
+  EXPECT_EQ("False", s.text("startRecorder", "KEYS.TXT"));
+  DestroyWindow(edit);
+}
+
+}  // namespace keys_test
+}  // namespace kelsystest

@@ -1,0 +1,92 @@
+// The mouse and window-message procedures from compiled scripts: cursors by shape and by the
+// handle a change answered, the position in twips, and message names.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sysscript.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+
+namespace kelsystest {
+namespace mouse_test {
+
+class MouseScript : public DbObjectTest {};
+
+const char* const kSource =
+    "proc shape(w String) LongInt\r\n"
+    "  var n LongInt endVar n = -1\r\n"
+    "  switch\r\n"
+    "    case w = \"wait\" : n = setMouseShape(MouseWait)\r\n"
+    "    case w = \"size\" : n = setMouseShape(MouseSize)\r\n"
+    "    otherwise : n = setMouseShape(LongInt(w))\r\n"
+    "  endSwitch\r\n"
+    "  return n\r\n"
+    "endProc\r\n"
+    "proc moveInch(w String) String\r\n"
+    "  var p Point endVar\r\n"
+    "  setMouseScreenPosition(1440, 1440)\r\n"
+    "  p = getMouseScreenPosition()\r\n"
+    "  return String(p.x()) + \",\" + String(p.y()) + \" \" + String(twipsToPixels(Point(2880, 720)).x())\r\n"
+    "endProc\r\n"
+    "proc messageId(w String) LongInt return winGetMessageId(w) endProc\r\n";
+
+TEST_F(MouseScript, ShapesAndTheCursorTheyReplaced) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  const long previous = s.run("shape", "wait");
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(arrow), previous);
+  EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), GetCursor());
+  // The answered handle puts the arrow back.
+  s.run("shape", std::to_string(previous).c_str());
+  EXPECT_EQ(arrow, GetCursor());
+  // MouseSize shows the four-way size cursor.
+  s.run("shape", "size");
+  EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(32646)), GetCursor());
+  // A missing cursor file warns and leaves the result as it was.
+  clearStack();
+  keldbtest::Val name(kelClassString), result(kelClassAnyType);
+  keldbtest::SetText(name, "NOSUCH.CUR");
+  Call(kelClassSystem, 52, {name}, result);
+  EXPECT_FALSE(kelIsAssigned(result.v()));
+  EXPECT_EQ(35063u, newestCode());
+}
+
+TEST_F(MouseScript, PositionsInTwipsAndMessageNames) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ("1440,1440 " + std::to_string(2 * dpi), s.text("moveInch"));
+  POINT p{};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(dpi, p.x);  // one inch right of the screen's origin
+  EXPECT_EQ(15, s.run("messageId", "WM_PAINT"));
+  EXPECT_EQ(0, s.run("messageId", "WM_NOSUCHMESSAGE"));
+}
+
+TEST_F(MouseScript, DesktopBarsAndTheTextBarCommand) {
+  Script s(
+      "proc post(h String) String return String(winPostMessage(LongInt(h), 273, 7903, 0)) endProc\r\n"
+      "proc bar(w String) String return String(showApplicationBar(w = \"show\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  desk->answerMessage = [&](UINT message, WPARAM wp, LPARAM, LRESULT*) {
+    if (message == 30084 || message == WM_COMMAND) got.emplace_back(message, wp);
+    return false;
+  };
+  // The text-formatting bar's command reaches the desktop as its bar request 17.
+  EXPECT_EQ("True", s.text("post", std::to_string(reinterpret_cast<std::intptr_t>(desk->window())).c_str()));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ("True", s.text("bar", "show"));
+  EXPECT_EQ("True", s.text("bar", "hide"));
+  desk->answerMessage = nullptr;
+  EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{30084, 17}, {30084, 20}, {30084, 21}}), got);
+}
+
+}  // namespace mouse_test
+}  // namespace kelsystest

@@ -1,0 +1,205 @@
+// The registry procedures from compiled scripts, over the platform's registry file of the test
+// program's own home: values by class, listings in order, deletion, the refused root, and the
+// plain readers.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "coresvc/blob.h"
+#include "sysscript.h"
+#include "win32/memory.h"
+#include "win32/registry.h"
+
+extern "C" LONG VdlReadRegistryValueString(HKEY root, const char* path, const char* name, char* buffer,
+                                           DWORD bufferSize);
+extern "C" LONG VdlReadRegistryValueDword(HKEY root, const char* path, const char* name, DWORD* value);
+
+namespace kelsystest {
+namespace registry_test {
+
+using keldbtest::SetLong;
+using keldbtest::SetText;
+using keldbtest::Val;
+
+class RegistryScript : public DbObjectTest {
+ protected:
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    base = "Software\\VandrelTests\\Registry" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    DeleteTree(base);
+    DbObjectTest::TearDown();
+  }
+  static void DeleteTree(const std::string& path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
+    char name[256];
+    std::vector<std::string> subs;
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      subs.push_back(path + "\\" + name);
+    }
+    RegCloseKey(k);
+    for (const std::string& s : subs) DeleteTree(s);
+    RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  }
+  std::string base;
+};
+
+const char* const kSource =
+    "proc putLong(k String) String return String(setRegistryValue(k, \"n\", LongInt(42))) endProc\r\n"
+    "proc putNumber(k String) String return String(setRegistryValue(k, \"x\", 2.5)) endProc\r\n"
+    "proc putBlank(k String) String\r\n"
+    "  var v String endVar return String(setRegistryValue(k, \"b\", v))\r\n"
+    "endProc\r\n"
+    "proc putBadRoot(k String) String\r\n"
+    "  return String(setRegistryValue(k, \"n\", 1, LongInt(-2147483643)))\r\n"
+    "endProc\r\n"
+    "proc putEmpty(k String) String return String(setRegistryValue(\"\", \"n\", 1)) endProc\r\n"
+    "proc show(a AnyType) String\r\n"
+    "  if a.isBlank() then return \"blank\" endIf\r\n"
+    "  return a.dataType() + \" \" + String(a)\r\n"
+    "endProc\r\n"
+    "proc getN(k String) String return show(getRegistryValue(k, \"n\")) endProc\r\n"
+    "proc getX(k String) String return show(getRegistryValue(k, \"x\")) endProc\r\n"
+    "proc getData(k String) String return show(getRegistryValue(k, \"data\")) endProc\r\n"
+    "proc keys(k String) String\r\n"
+    "  var names Array[] String r String i LongInt endVar\r\n"
+    "  names.addLast(\"stale\")\r\n"
+    "  if not enumRegistryKeys(k, RegKeyCurrentUser, names) then return \"False\" endIf\r\n"
+    "  r = \"\"\r\n"
+    "  for i from 1 to names.size() r = r + names[i] + \"|\" endFor\r\n"
+    "  return r\r\n"
+    "endProc\r\n"
+    "proc values(k String) String\r\n"
+    "  var names Array[] String r String i LongInt endVar\r\n"
+    "  if not enumRegistryValueNames(k, RegKeyCurrentUser, names) then return \"False\" endIf\r\n"
+    "  r = \"\"\r\n"
+    "  for i from 1 to names.size() r = r + names[i] + \"|\" endFor\r\n"
+    "  return r\r\n"
+    "endProc\r\n"
+    "proc search(k String, t String, mode LongInt) String\r\n"
+    "  var tc TCursor r String i LongInt endVar\r\n"
+    "  if not searchRegistry(k, t, RegKeyCurrentUser, mode, tc) then return \"False\" endIf\r\n"
+    "  r = String(tc.nFields()) + \":\"\r\n"
+    "  for i from 1 to tc.nRecords()\r\n"
+    "    r = r + tc.RegistryType + \";\" + tc.RootKeyConst + \";\" + tc.KeyPath + \";\" + tc.ValueName + \";\" + tc.Data + \"|\"\r\n"
+    "    tc.nextRecord()\r\n"
+    "  endFor\r\n"
+    "  return r\r\n"
+    "endProc\r\n"
+    "proc searchKeys(k String) String return search(k, \"b\", 1) endProc\r\n"
+    "proc searchNames(k String) String return search(k, \"N\", 2) endProc\r\n"
+    "proc searchData(k String) String return search(k, \"2.5\", 6) endProc\r\n"
+    "proc searchNothing(k String) String return search(k, \"\", 7) endProc\r\n"
+    "proc delKey(k String) String return String(deleteRegistryKey(k, \"\", RegKeyCurrentUser)) endProc\r\n"
+    "proc delN(k String) String return String(deleteRegistryKey(k, \"n\", RegKeyCurrentUser)) endProc\r\n";
+
+TEST_F(RegistryScript, ValuesByClassBlankDataAndTheRefusedRoot) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string k = base + "\\Values";
+  // A LongInt comes back a LongInt; a Number is written as its text and comes back a String.
+  EXPECT_EQ("True", s.text("putLong", k.c_str()));
+  EXPECT_EQ("LongInt 42", s.text("getN", k.c_str()));
+  EXPECT_EQ("True", s.text("putNumber", k.c_str()));
+  EXPECT_EQ("String 2.50", s.text("getX", k.c_str()));
+  // Blank data makes only the key.
+  const std::string blankKey = base + "\\Blank";
+  EXPECT_EQ("True", s.text("putBlank", blankKey.c_str()));
+  EXPECT_EQ("", s.text("values", blankKey.c_str()));
+  // A root that is none of the four standard ones.
+  clearStack();
+  EXPECT_EQ("False", s.text("putBadRoot", k.c_str()));
+  EXPECT_EQ("Error: Invalid registry entry point handle.\r\n", NewestText());
+  // A missing value: a blank result and the reason.
+  EXPECT_EQ("blank", s.text("getData", k.c_str()));
+  EXPECT_EQ("Error: Cannot find the registry key or value name.\r\n", NewestText());
+  // An empty key is refused.
+  EXPECT_EQ("<failed 34840>", s.text("putEmpty", k.c_str()));
+}
+
+TEST_F(RegistryScript, BinaryDataIsWrittenWithItsLengthAndCannotBeReadBack) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  Val key(kelClassString), value(kelClassString), root(kelClassLongInt), bin(kelClassBinary);
+  SetText(key, (base + "\\Bytes").c_str());
+  SetText(value, "data");
+  SetLong(root, long(std::int32_t(0x80000001u)));
+  Blob* blob = Blob_newOfSize(5);
+  ASSERT_NE(nullptr, blob);
+  std::memcpy(GlobalLock(blob->memory), "\x01\x02\x00\x03\x04", 5);
+  GlobalUnlock(blob->memory);
+  ASSERT_TRUE(kelAttachBinaryRecord(static_cast<kelBinary*>(bin.v()), blob));
+  kelSetPlainAssigned(bin.v());
+  EXPECT_EQ(1, Call(kelClassSystem, 6, {key, value, bin, root}));
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (base + "\\Bytes").c_str(), 0, KEY_READ, &k));
+  BYTE got[64] = {};
+  DWORD type = 0, size = sizeof got;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(k, "data", nullptr, &type, got, &size));
+  RegCloseKey(k);
+  EXPECT_EQ(REG_BINARY, type);
+  ASSERT_EQ(5u, size);
+  EXPECT_EQ(0, std::memcmp(got, "\x01\x02\x00\x03\x04", 5));
+  // A REG_BINARY value has no script class.
+  clearStack();
+  EXPECT_EQ("blank", s.text("getData", (base + "\\Bytes").c_str()));
+  EXPECT_EQ("Error: Illegal converion of registry type to KEL type.\r\n", NewestText());
+}
+
+TEST_F(RegistryScript, KeysListInPreOrderAndDeletionKeepsKeysWithSubkeys) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string k = base + "\\Tree";
+  for (const char* sub : {"\\A\\B", "\\C"}) {
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, (k + sub).c_str(), &h));
+    RegCloseKey(h);
+  }
+  EXPECT_EQ("True", s.text("putLong", (k + "\\C").c_str()));
+  EXPECT_EQ("True", s.text("putNumber", (k + "\\C").c_str()));
+  EXPECT_EQ(k + "\\A|" + k + "\\A\\B|" + k + "\\C|", s.text("keys", k.c_str()));
+  EXPECT_EQ("n|x|", s.text("values", (k + "\\C").c_str()));
+  EXPECT_EQ("False", s.text("keys", (k + "\\Missing").c_str()));
+  // The search: key paths below the key (not the key itself) keep their case; value names and
+  // texts; mode 7 searches nothing but makes the table.
+  EXPECT_EQ("5:Key;RegKeyCurrentUser;" + k + "\\A\\B;;|", s.text("searchKeys", k.c_str()));
+  EXPECT_EQ("5:ValueName;RegKeyCurrentUser;" + k + "\\C;n;|", s.text("searchNames", k.c_str()));
+  EXPECT_EQ("5:Data;RegKeyCurrentUser;" + k + "\\C;x;2.50|", s.text("searchData", k.c_str()));
+  EXPECT_EQ("5:", s.text("searchNothing", k.c_str()));
+  // A key with subkeys stays; a value name deletes only that value.
+  clearStack();
+  EXPECT_EQ("False", s.text("delKey", (k + "\\A").c_str()));
+  EXPECT_EQ("Error: Cannot delete a registry key that has subkeys.\r\n", NewestText());
+  EXPECT_EQ("True", s.text("delN", (k + "\\C").c_str()));
+  EXPECT_EQ("x|", s.text("values", (k + "\\C").c_str()));
+  EXPECT_EQ("True", s.text("delKey", (k + "\\A\\B").c_str()));
+  EXPECT_EQ(k + "\\A|" + k + "\\C|", s.text("keys", k.c_str()));
+}
+
+TEST_F(RegistryScript, PlainReadersRefuseWhatTheBufferCannotHold) {
+  const std::string k = base + "\\Plain";
+  HKEY h = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, k.c_str(), &h));
+  const DWORD n = 7;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "t", 0, REG_SZ, reinterpret_cast<const BYTE*>("twelve chars"), 13));
+  RegCloseKey(h);
+  DWORD got = 0;
+  EXPECT_EQ(ERROR_SUCCESS, VdlReadRegistryValueDword(HKEY_CURRENT_USER, k.c_str(), "n", &got));
+  EXPECT_EQ(7u, got);
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(ERROR_MORE_DATA, VdlReadRegistryValueString(HKEY_CURRENT_USER, k.c_str(), "t", buffer, 12));
+  EXPECT_EQ('#', buffer[0]);
+  EXPECT_EQ(ERROR_SUCCESS, VdlReadRegistryValueString(HKEY_CURRENT_USER, k.c_str(), "t", buffer, 13));
+  EXPECT_STREQ("twelve chars", buffer);
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, VdlReadRegistryValueString(HKEY_CURRENT_USER, (k + "\\No").c_str(), "t", buffer, 16));
+}
+
+}  // namespace registry_test
+}  // namespace kelsystest
