@@ -568,22 +568,29 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   // The grid's white cells stand in the grey workspace, below the tool bar and above the status bar.
   EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << ReadText(errors);
   std::string title = ReadReady(folder)["title"];
+  // The frame reaches the display after the program has said it is ready: on a loaded machine
+  // its window may be named, mapped and painted some seconds later.
   ::Window xid = 0;
-  for (int tries = 0; tries < 100 && !xid; ++tries) {
+  for (int tries = 0; tries < 600 && !xid; ++tries) {
     xid = FindWindow(title.c_str());
     if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, xid);
-  XImage* image = XGetImage(display_, xid, 0, 0, unsigned(png.width), unsigned(png.height), AllPlanes, ZPixmap);
-  ASSERT_NE(nullptr, image);
-  long differ = 0;
-  for (int row = 0; row < png.height; ++row)
-    for (int col = 0; col < png.width; ++col) {
-      unsigned long pixel = XGetPixel(image, col, row);
-      const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
-    }
-  XDestroyImage(image);
+  long differ = -1;
+  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* image = XGetImage(display_, xid, 0, 0, unsigned(png.width), unsigned(png.height), AllPlanes, ZPixmap);
+    if (!image) continue;  // not viewable yet
+    differ = 0;
+    for (int row = 0; row < png.height; ++row)
+      for (int col = 0; col < png.width; ++col) {
+        unsigned long pixel = XGetPixel(image, col, row);
+        const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
+        if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
+      }
+    XDestroyImage(image);
+  }
+  EXPECT_NE(-1, differ) << "the frame's window never became viewable";
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
