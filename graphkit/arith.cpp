@@ -22,6 +22,8 @@ const SineTable& sines() {
 }
 }  // namespace
 
+const int16_t* gkSineTable() { return sines().v; }
+
 int isin(int a) {
   a %= 3600;
   if (a < 0) a += 3600;

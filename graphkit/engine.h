@@ -66,6 +66,9 @@ GKTESTAPI GKEngine& gkEngine();
 GKTESTAPI void gkResetEngine();
 
 inline GraphRec* gkChart() { return gkEngine().chart; }
+
+// The integer sine table behind isin: round(32768 sin k degrees) for k = 0..90, the last 32767.
+const int16_t* gkSineTable();
 inline OVDriverForQC* gkDevice() { return gkEngine().device; }
 inline GKPrimitives& gkPrim() { return gkEngine().prim; }
 

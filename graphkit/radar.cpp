@@ -17,34 +17,6 @@ int cx = 0, cy = 0;
 int previousAngle = 0, previousRadius = 0;
 RECT savedPlot{};
 
-// The radar's sine table: 32768 sin k degrees, the last entry 32767.
-const int16_t* table() {
-  static int16_t t[91];
-  static bool made = false;
-  if (!made) {
-    for (int k = 0; k < 90; k++) t[k] = int16_t(std::lround(32768 * std::sin(k * 3.14159265358979323846 / 180)));
-    t[90] = 32767;
-    made = true;
-  }
-  return t;
-}
-
-int radarSine(int a) {
-  const int16_t* T = table();
-  a %= 3600;
-  if (a < 0) a += 3600;
-  bool negate = false;
-  if (a >= 1800) {
-    a -= 1800;
-    negate = true;
-  }
-  if (a > 900) a = 1800 - a;
-  int d = a / 10, f = a % 10;
-  int s = T[d];
-  if (f) s += ((T[d + 1] - s) * f + 5) / 10;
-  return negate ? -s : s;
-}
-int radarCosine(int a) { return radarSine(a + 900); }
 
 double aspect() {
   const RECT& f = G()->plotFrame.rect;
@@ -55,7 +27,7 @@ double aspect() {
 POINT place(int angle, int r, double asp) {
   double w = r * asp;
   int rw = std::isfinite(w) && std::fabs(w) < 2e9 ? int(w) : 0;
-  return {cx + mulDiv(rw, radarCosine(angle), 32768), cy + mulDiv(r, radarSine(angle), 32668)};
+  return {cx + mulDiv(rw, icos(angle), 32768), cy + mulDiv(r, isin(angle), 32668)};
 }
 
 std::vector<int> spokes() {
@@ -255,8 +227,8 @@ void radarBackground() {
 // A tick across spoke a at (x, y) in the chart's tick style.
 void radarTick(int x, int y, int a, int d1, int d2) {
   int style = G()->valueAxis.tickStyle;
-  POINT p1{x - d1 * radarCosine(a - 900) / 32768, y + d1 * radarSine(a - 900) / 32668};
-  POINT p2{x - d2 * radarCosine(a + 900) / 32768, y + d2 * radarSine(a + 900) / 32668};
+  POINT p1{x - d1 * icos(a - 900) / 32768, y + d1 * isin(a - 900) / 32668};
+  POINT p2{x - d2 * icos(a + 900) / 32768, y + d2 * isin(a + 900) / 32668};
   switch (style) {
     case 1:
       gkPrim().moveTo(p1.x, p1.y);
@@ -392,7 +364,7 @@ int drawCategoryRadarAxis() {
   for (int i = 0; i < int(a.size()); i++) {
     text[0] = 0;
     if (!g->getLabel(-2, i, text, 39, 0) || !text[0]) continue;
-    int co = radarCosine(a[size_t(i)]), si = radarSine(a[size_t(i)]);
+    int co = icos(a[size_t(i)]), si = isin(a[size_t(i)]);
     POINT p{cx + mulDiv(hw + gap, co, 32768), cy + mulDiv(hh + gap, si, 32668)};
     UINT align = (p.x > cx + 1 ? TA_LEFT : p.x < cx - 1 ? TA_RIGHT : TA_CENTER) | (p.y > cy + 1 ? TA_TOP : TA_BOTTOM);
     UINT old = d->qcSetTextAlign(align);
@@ -409,7 +381,7 @@ void radarAxes() {
   gkPrim().setLine(&g->categoryAxis.gridLine);
   for (int a : spokes()) {
     gkPrim().moveTo(cx, cy);
-    gkPrim().lineTo(cx + mulDiv(hw, radarCosine(a), 32768), cy + mulDiv(hh, radarSine(a), 32668));
+    gkPrim().lineTo(cx + mulDiv(hw, icos(a), 32768), cy + mulDiv(hh, isin(a), 32668));
   }
   pushSaved(g->valueAxis.tickStyle);
   g->valueAxis.originPixel = cy;
@@ -456,7 +428,7 @@ int radarNibs(POINT* out, int* count, int tag, int series, int point) {
       int hw = (f.right - f.left) / 2, hh = (f.bottom - f.top) / 2;
       for (int j = 0; j < m; j++) {
         int an = a[size_t(pts[j])];
-        out[j] = {cx + mulDiv(hw, radarCosine(an), 32768), cy + mulDiv(hh, radarSine(an), 32668)};
+        out[j] = {cx + mulDiv(hw, icos(an), 32768), cy + mulDiv(hh, isin(an), 32668)};
       }
       *count = m;
       return m > 0;

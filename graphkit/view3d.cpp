@@ -9,16 +9,6 @@
 
 namespace gkview {
 
-const int16_t* table() {
-  static int16_t t[91];
-  static bool made = false;
-  if (!made) {
-    for (int k = 0; k < 90; k++) t[k] = int16_t(std::lround(32768 * std::sin(k * 3.14159265358979323846 / 180)));
-    t[90] = 32767;
-    made = true;
-  }
-  return t;
-}
 
 // The record's words by their offsets (the record is packed; words may sit unaligned).
 int32_t word(const VIEW3D& v, int offset) {
@@ -48,7 +38,7 @@ enum : int {
 using namespace gkview;
 
 void sinCosTenths(int angle, int* cosine, int* sine) {
-  const int16_t* T = table();
+  const int16_t* T = gkSineTable();
   int n = angle % 3600;
   if (n < 0) n += 3600;
   int a = n;
