@@ -1,5 +1,6 @@
 // Fuzz target: production index files of dBASE tables; every page lies inside the file and
-// each tag's entries are no more than its pages can hold.
+// each tag's entries are no more than its pages can hold; each tag's key and FOR condition
+// parse or are refused over a table of every plain field kind, and evaluate on a record.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,5 +15,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   size_t total = 0;
   for (auto& e : entries) total += e.size();
   if (total > size) std::abort();
+  static const zqe::dbf::Header h = [] {
+    zqe::dbf::Header x;
+    const char* names[] = {"NAME", "QTY", "BORN", "PAID"};
+    const char types[] = {'C', 'N', 'D', 'L'};
+    const BYTE lengths[] = {10, 6, 8, 1};
+    for (int i = 0; i < 4; i++) {
+      zqe::dbf::FieldDef f;
+      f.name = names[i];
+      f.type = types[i];
+      f.length = lengths[i];
+      x.fields.push_back(f);
+    }
+    zqe::dbf::BuildHeader(x);
+    return x;
+  }();
+  std::vector<BYTE> record(h.recordLength, ' ');
+  for (auto& t : tags) {
+    zqe::dbf::KeyExpr k;
+    if (zqe::dbf::ParseKey(t.expr, h, k)) {
+      zqe::dbf::KeyValue v = zqe::dbf::EvalKey(k, h, record.data());
+      if (k.type == 'C' && v.text.size() != size_t(k.length)) std::abort();
+    }
+    if (zqe::dbf::ParseCondition(t.filter, h, k)) (void)zqe::dbf::EvalCondition(k, h, record.data());
+  }
   return 0;
 }

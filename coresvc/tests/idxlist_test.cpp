@@ -1,6 +1,9 @@
 // Index lists over the real engine, and the display names of indexes in both schemes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
 #include "idxlist.h"
@@ -198,6 +201,75 @@ TEST_F(IndexLists, FillsAListBoxAndSelectsTheCurrentIndex) {
   EXPECT_STREQ("ByName (Case Sensitive)", text);
   DestroyWindow(box);
   fastfree(list);
+  TLfreeTableLink(l);
+}
+
+// A dBASE table with two tags of its production index, one of them left out of date by
+// another program: the list names that tag with its file, and the link's index is the tag
+// the engine has.
+TEST_F(IndexLists, ADbaseTagOutOfDateShowsItsFile) {
+  std::vector<ZqeFieldDesc> f = {Field("NAME", ZQE_FLD_ALPHA, 10), Field("BORN", ZQE_FLD_DATE)};
+  std::vector<ZqeIndexDesc> ix = {Index("ORDERS.MDX", {1}, false, false), Index("ORDERS.MDX", {2}, false, false)};
+  std::strcpy(ix[0].tagName, "ByName");
+  std::strcpy(ix[1].tagName, "ByDate");
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "ORDERS.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  b.indexCount = WORD(ix.size());
+  b.indexes = ix.data();
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps props;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+  std::vector<BYTE> rec(props.recBufSize);
+  ZqeInitRecord(c, rec.data());
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), "Ada"));
+  LONG day = 0;
+  ASSERT_EQ(ZQE_OK, ZqeDateEncode(12, 10, 1815, &day));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), &day));
+  ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  ZqeCloseCursor(&c);
+
+  // Another program changes the date in place and leaves the production index as it was.
+  std::string host = hostRoot + "/work/ORDERS.DBF";
+  FILE* file = std::fopen(host.c_str(), "r+b");
+  ASSERT_NE(nullptr, file);
+  BYTE head[12] = {};
+  ASSERT_EQ(sizeof head, std::fread(head, 1, sizeof head, file));
+  long at = long(head[8] | head[9] << 8) + 1 + 10;
+  ASSERT_EQ(0, std::fseek(file, at, SEEK_SET));
+  ASSERT_EQ(8u, std::fwrite("18151211", 1, 8, file));
+  std::fclose(file);
+
+  TableLink* l = Link("ORDERS.DBF");
+  std::strcpy(l->indexDesc.name, "orders.mdx");
+  std::strcpy(l->indexDesc.tagName, "byname");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  EXPECT_EQ(1, FMisDbase(l));
+  ASSERT_EQ(0, FMgetIndexInfo(l));
+  EXPECT_STREQ("BYNAME", l->indexDesc.tagName);
+  EXPECT_EQ(1u, l->keyFieldCount);
+  EXPECT_EQ(1, int(l->indexDesc.keyFields[0]));
+  IndexList* list = nullptr;
+  ASSERT_EQ(0, MTDbuildIndexList(l, &list));
+  ASSERT_NE(nullptr, list);
+  std::vector<std::string> names;
+  for (DWORD i = 0; i < list->count; i++) {
+    char text[300];
+    MTDformatXbaseIndexName(l, &list->entries[i], text, sizeof text);
+    names.push_back(text);
+  }
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "BYNAME (Case Sensitive)"));
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "BYDATE (ORDERS.MDX) (Case Sensitive)"));
+  EXPECT_GE(MTDgetIndex(list, "BYDATE (ORDERS.MDX) (Case Sensitive)"), 0);
+  fastfree(list);
+  // A tag the production index does not have.
+  std::strcpy(l->indexDesc.tagName, "NOSUCH");
+  EXPECT_EQ(ZQE_INDEXNOTFOUND, FMgetIndexInfo(l));
   TLfreeTableLink(l);
 }
 

@@ -21,6 +21,10 @@ struct DbaseIndex {
   bool mdx = false;
   dbf::Tag tag;
   dbf::KeyExpr key;
+  dbf::KeyExpr filter;  // the tag's FOR condition, when it has one
+  // A FOR condition this driver does not read: the file is left as it stands, never
+  // written again, and the tag is listed as not maintained.
+  bool frozen = false;
   bool current = true;  // the file's keys match the records
 };
 

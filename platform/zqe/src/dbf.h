@@ -111,6 +111,9 @@ struct KeyValue {
   double number = 0;
 };
 ZQETESTAPI KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record);
+// A tag's FOR condition over the header's fields, and whether a record meets it.
+ZQETESTAPI bool ParseCondition(const std::string& text, const Header& h, KeyExpr& out, std::string* error = nullptr);
+ZQETESTAPI bool EvalCondition(const KeyExpr& e, const Header& h, const BYTE* record);
 
 // ---- Index files --------------------------------------------------------------------------
 

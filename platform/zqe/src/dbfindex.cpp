@@ -327,14 +327,17 @@ std::string Beside(const std::string& table, const char* upperExt) {
   return FileExists(other) ? other : want;
 }
 
-// The keys of every record (deleted ones too, as dBASE keeps them), in the tag's order.
+// The keys of every record (deleted ones too, as dBASE keeps them) that meets the tag's
+// condition, in the tag's order.
 std::vector<dbf::IndexEntry> SortedKeys(DbaseTable& dt, const DbaseIndex& x) {
   const dbf::Header& h = dt.file.header();
   std::vector<dbf::IndexEntry> v;
   v.reserve(h.count);
   std::vector<BYTE> rec(h.recordLength);
+  bool filtered = !x.tag.filter.empty();
   for (DWORD n = 1; n <= h.count; n++) {
     if (!dt.file.Read(n, rec.data())) break;
+    if (filtered && !dbf::EvalCondition(x.filter, h, rec.data())) continue;
     v.push_back({dbf::EvalKey(x.key, h, rec.data()), n});
   }
   char type = x.key.type;
@@ -363,7 +366,9 @@ Index EngineIndex(const DbaseIndex& x) {
   ix.caseInsensitive = x.key.upper;
   ix.fields = x.key.fields;
   ix.desc.assign(ix.fields.size(), x.tag.descending);
-  ix.computedKey = !x.key.fieldTuple;
+  // Not built: a walk in the order of a computed key, or over the records a FOR condition
+  // keeps; the engine answers "not built" for such a tag rather than show other records.
+  ix.computedKey = !x.key.fieldTuple || !x.tag.filter.empty();
   // A key of one field by its name is a plain key; anything else is an expression.
   if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
         x.tag.expr.find_first_of("+(") == std::string::npos))
@@ -379,12 +384,24 @@ WORD NextId(const Table& t) {
 
 // Whether the file's keys are those of the records now.
 bool Current(DbaseTable& dt, const DbaseIndex& x, const std::vector<dbf::IndexEntry>& got) {
-  if (!x.tag.filter.empty()) return true;  // a filtered tag holds some of the records
+  if (x.frozen) return false;
   auto want = SortedKeys(dt, x);
   if (want.size() != got.size()) return false;
   for (size_t i = 0; i < want.size(); i++)
     if (want[i].record != got[i].record || dbf::CompareKeys(x.key.type, want[i].key, got[i].key) != 0) return false;
   return true;
+}
+
+// Whether an index file holds a tag whose condition cannot be read (so it is not written).
+bool Frozen(const DbaseTable& dt, const std::string& file) {
+  for (auto& x : dt.indexes)
+    if (x.frozen && x.file == file) return true;
+  return false;
+}
+
+// Reads a tag's FOR condition; one this driver does not read freezes the tag's file.
+void ReadFilter(const dbf::Header& h, DbaseIndex& x) {
+  if (!x.tag.filter.empty() && !dbf::ParseCondition(x.tag.filter, h, x.filter)) x.frozen = true;
 }
 
 ZqeResult Adopt(Table& t, DbaseIndex x) {
@@ -409,6 +426,7 @@ ZqeResult ReadIndexFile(Table& t, const std::string& path, bool mdx) {
       x.mdx = true;
       x.tag = tags[i];
       if (!dbf::ParseKey(x.tag.expr, dt.file.header(), x.key)) return ZQE_NOTATABLE;
+      ReadFilter(dt.file.header(), x);
       x.current = Current(dt, x, entries[i]);
       Adopt(t, x);
     }
@@ -420,6 +438,7 @@ ZqeResult ReadIndexFile(Table& t, const std::string& path, bool mdx) {
   x.file = path;
   x.tag.name = FileName(path);
   if (!dbf::ParseKey(x.tag.expr, dt.file.header(), x.key)) return ZQE_NOTATABLE;
+  ReadFilter(dt.file.header(), x);
   x.current = Current(dt, x, entries);
   return Adopt(t, x);
 }
@@ -465,6 +484,7 @@ ZqeResult WriteDbaseIndexes(Table& t) {
   for (auto& x : dt.indexes)
     if (x.mdx && std::find(mdxFiles.begin(), mdxFiles.end(), x.file) == mdxFiles.end()) mdxFiles.push_back(x.file);
   for (const std::string& mf : mdxFiles) {
+    if (Frozen(dt, mf)) continue;
     std::vector<dbf::Tag> tags;
     std::vector<std::vector<dbf::IndexEntry>> sorted;
     for (auto& x : dt.indexes)
@@ -477,10 +497,13 @@ ZqeResult WriteDbaseIndexes(Table& t) {
     if (ZqeResult r = dbf::WriteMdx(mf, base, tags, sorted)) return r;
   }
   for (auto& x : dt.indexes)
-    if (!x.mdx)
+    if (!x.mdx && !x.frozen)
       if (ZqeResult r = dbf::WriteNdx(x.file, x.tag, SortedKeys(dt, x))) return r;
-  for (auto& x : dt.indexes) x.current = true;
-  for (auto& ix : t.indexes) ix.maintained = true;
+  // The tags of a file left as it stands no longer match the records written since.
+  for (auto& x : dt.indexes) x.current = !Frozen(dt, x.file) || (x.current && !dt.changed);
+  for (auto& ix : t.indexes)
+    for (auto& x : dt.indexes)
+      if (x.id == ix.id) ix.maintained = x.current;
   dt.changed = false;
   return ZQE_OK;
 }
@@ -522,6 +545,8 @@ ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& in) {
   if (!dbf::ParseKey(expr, dt.file.header(), x.key, &err)) return ZQE_INVALIDPARAM;
   x.tag.expr = expr;
   x.tag.filter = d.keyCond;
+  if (!x.tag.filter.empty() && !dbf::ParseCondition(x.tag.filter, dt.file.header(), x.filter, &err))
+    return ZQE_INVALIDPARAM;
   x.tag.unique = d.unique || d.primary;
   x.tag.descending = d.descending != 0;
   x.tag.keyType = x.key.type;
@@ -544,6 +569,8 @@ ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& in) {
   }
   for (auto& o : dt.indexes)
     if (!o.mdx && ndx && strcasecmp(FileName(o.file).c_str(), name.c_str()) == 0) return ZQE_INDEXEXISTS;
+  // A production index with a tag this driver cannot write is not changed.
+  if (x.mdx && Frozen(dt, x.file)) return ZQE_NOTSUPPORTED;
   if (ZqeResult r = Adopt(t, x)) return r;
   if (ZqeResult r = WriteDbaseIndexes(t)) {
     t.indexes.pop_back();
@@ -568,6 +595,7 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
   WORD id = t.indexes[i].id;
   auto it = std::find_if(dt.indexes.begin(), dt.indexes.end(), [&](const DbaseIndex& x) { return x.id == id; });
   if (it == dt.indexes.end()) return ZQE_INDEXNOTFOUND;
+  if (it->mdx && !it->frozen && Frozen(dt, it->file)) return ZQE_NOTSUPPORTED;
   std::string file = it->file;
   bool mdx = it->mdx;
   dt.indexes.erase(it);

@@ -1,5 +1,7 @@
 // Key expressions of dBASE indexes: the subset indexes use (fields joined with "+", DTOS,
-// STR, UPPER, SUBSTR, IIF), parsed against a table's fields and evaluated on its records.
+// STR, UPPER, SUBSTR, IIF), parsed against a table's fields and evaluated on its records;
+// and the FOR conditions of tags (comparisons, logical fields, DELETED(), .AND., .OR.,
+// .NOT. and parentheses).
 #include <strings.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 namespace zqe::dbf {
 
 struct Expr {
-  enum Kind { Field, Text, Number, Concat, Dtos, Str, Upper, Substr, Iif, Compare } kind = Text;
+  enum Kind { Field, Text, Number, Concat, Dtos, Str, Upper, Substr, Iif, Compare, And, Or, Not, Deleted, Logic } kind = Text;
   int field = -1;
   std::string text;
   double number = 0;
@@ -68,6 +70,54 @@ struct Parser {
     depth--;
     return left;
   }
+  // A word such as ".AND.", in any case.
+  bool Word(const char* w) {
+    Space();
+    size_t n = std::strlen(w);
+    if (s.size() - at < n || strncasecmp(s.c_str() + at, w, n) != 0) return false;
+    at += n;
+    return true;
+  }
+  std::shared_ptr<Expr> Join(Expr::Kind kind, std::shared_ptr<Expr> a, std::shared_ptr<Expr> b = nullptr) {
+    auto e = std::make_shared<Expr>();
+    e->kind = kind;
+    e->args = {std::move(a)};
+    if (b) e->args.push_back(std::move(b));
+    return e;
+  }
+  // A FOR condition: alternatives of conjunctions of (negated) simple conditions.
+  std::shared_ptr<Expr> Either() {
+    if (++depth > 32) return Fail("condition too deep");
+    auto left = Both();
+    while (left && Word(".OR.")) {
+      auto right = Both();
+      left = right ? Join(Expr::Or, left, right) : nullptr;
+    }
+    depth--;
+    return left;
+  }
+  std::shared_ptr<Expr> Both() {
+    auto left = Negation();
+    while (left && Word(".AND.")) {
+      auto right = Negation();
+      left = right ? Join(Expr::And, left, right) : nullptr;
+    }
+    return left;
+  }
+  std::shared_ptr<Expr> Negation() {
+    if (Word(".NOT.")) {
+      if (++depth > 32) return Fail("condition too deep");
+      auto e = Negation();
+      depth--;
+      return e ? Join(Expr::Not, e) : nullptr;
+    }
+    if (Eat('(')) {
+      auto e = Either();
+      if (e && !Eat(')')) return Fail("')' expected");
+      return e;
+    }
+    return Condition();
+  }
   std::shared_ptr<Expr> Condition() {
     auto left = Sum();
     if (!left) return nullptr;
@@ -92,6 +142,14 @@ struct Parser {
     Space();
     if (at >= s.size()) return Fail("expression ends early");
     char ch = s[at];
+    if (ch == '.')
+      for (const char* w : {".T.", ".Y.", ".F.", ".N."})
+        if (Word(w)) {
+          auto e = std::make_shared<Expr>();
+          e->kind = Expr::Logic;
+          e->number = w[1] == 'T' || w[1] == 'Y';
+          return e;
+        }
     if (ch == '\'' || ch == '"') {
       size_t end = s.find(ch, at + 1);
       if (end == std::string::npos) return Fail("text without its end");
@@ -140,7 +198,8 @@ struct Parser {
                            {"STR", Expr::Str, 1, 3},
                            {"UPPER", Expr::Upper, 1, 1},
                            {"SUBSTR", Expr::Substr, 2, 3},
-                           {"IIF", Expr::Iif, 3, 3}};
+                           {"IIF", Expr::Iif, 3, 3},
+                           {"DELETED", Expr::Deleted, 0, 0}};
     const F* f = nullptr;
     for (const F& x : fs)
       if (strcasecmp(x.name, name.c_str()) == 0) f = &x;
@@ -161,6 +220,13 @@ struct Parser {
     return e;
   }
 };
+
+// A condition's value: a logical, or a logical field's letter (T or Y for true).
+bool Truth(const Val& v) {
+  if (v.type == 'C') return !v.s.empty() && std::strchr("TtYy", v.s[0]) && v.s[0];
+  return v.n != 0;
+}
+bool IsLogical(const Val& v) { return v.type == 'L'; }
 
 Val FieldVal(const Header& h, const BYTE* rec, int i) {
   const FieldDef& f = h.fields[size_t(i)];
@@ -244,14 +310,15 @@ Val Eval(const Expr& e, const Header& h, const BYTE* rec) {
       return v;
     }
     case Expr::Iif: {
-      Val c = Eval(*e.args[0], h, rec);
-      bool yes = c.type == 'L' ? c.n != 0 : c.type == 'C' ? !c.s.empty() : c.n != 0;
+      bool yes = Truth(Eval(*e.args[0], h, rec));
       return Eval(*e.args[yes ? 1 : 2], h, rec);
     }
     case Expr::Compare: {
       Val a = Eval(*e.args[0], h, rec), b = Eval(*e.args[1], h, rec);
       int cmp;
-      if (a.type == 'C' && b.type == 'C') {
+      if (IsLogical(a) || IsLogical(b)) {
+        cmp = int(Truth(a)) - int(Truth(b));
+      } else if (a.type == 'C' && b.type == 'C') {
         // Text compares on the shorter length, as with exact matching off.
         size_t n = std::min(a.s.size(), b.s.size());
         cmp = b.s.empty() ? 0 : a.s.compare(0, n, b.s, 0, n);
@@ -269,6 +336,26 @@ Val Eval(const Expr& e, const Header& h, const BYTE* rec) {
       v.n = r;
       return v;
     }
+    case Expr::And:
+    case Expr::Or: {
+      bool a = Truth(Eval(*e.args[0], h, rec));
+      bool r = e.kind == Expr::And ? a && Truth(Eval(*e.args[1], h, rec)) : a || Truth(Eval(*e.args[1], h, rec));
+      v.type = 'L';
+      v.n = r;
+      return v;
+    }
+    case Expr::Not:
+      v.type = 'L';
+      v.n = !Truth(Eval(*e.args[0], h, rec));
+      return v;
+    case Expr::Deleted:
+      v.type = 'L';
+      v.n = rec[0] == '*';
+      return v;
+    case Expr::Logic:
+      v.type = 'L';
+      v.n = e.number;
+      return v;
   }
   return v;
 }
@@ -341,6 +428,33 @@ bool ParseKey(const std::string& text, const Header& h, KeyExpr& out, std::strin
     out.fields = tf;
   }
   return true;
+}
+
+bool ParseCondition(const std::string& text, const Header& h, KeyExpr& out, std::string* error) {
+  out = KeyExpr{};
+  Parser p{text, h, 0, {}, 0};
+  auto root = p.Either();
+  p.Space();
+  if (root && p.at != text.size()) root = p.Fail("text after the condition");
+  if (root) {
+    // A condition is a logical: a comparison, a connective or a logical field alone.
+    std::vector<BYTE> blank(h.recordLength, ' ');
+    Val v = Eval(*root, h, blank.data());
+    bool logicalField = root->kind == Expr::Field && h.fields[size_t(root->field)].type == 'L';
+    if (v.type != 'L' && !logicalField) root = p.Fail("not a condition");
+  }
+  if (!root) {
+    if (error) *error = p.error;
+    return false;
+  }
+  out.root = root;
+  out.type = 'L';
+  CollectFields(*root, out.fields);
+  return true;
+}
+
+bool EvalCondition(const KeyExpr& e, const Header& h, const BYTE* record) {
+  return e.root && Truth(Eval(*e.root, h, record));
 }
 
 KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record) {

@@ -622,4 +622,134 @@ TEST_F(Dbase, AQueryJoinsANativeAndADbaseTableAsTwoNativeOnes) {
   EXPECT_EQ(QueryRows(db, query("ordd.dbf")), native);
 }
 
+// FOR conditions of tags over a file written here: which records each keeps, and the
+// conditions that are no condition or name what the table lacks.
+TEST_F(Dbase, TagConditionsKeepTheRecordsThatMeetThem) {
+  std::string file = Dbf(0x03, {{"NAME", 'C', 6, 0}, {"STATE", 'C', 2, 0}, {"QTY", 'N', 3, 0}, {"PAID", 'L', 1, 0}},
+                         {" Ada   CA  7T", " Bob   NY 12F", "*Cy    CA 20F", " dee   TX  3Y"});
+  zqe::dbf::Header h;
+  ASSERT_EQ(zqe::dbf::ParseHeader(reinterpret_cast<const BYTE*>(file.data()), file.size(), file.size(), h), ZQE_OK);
+  auto record = [&](DWORD n) {
+    return reinterpret_cast<const BYTE*>(file.data()) + h.headerLength + (n - 1) * h.recordLength;
+  };
+  struct Case {
+    const char* condition;
+    std::vector<DWORD> kept;
+  };
+  const Case kCases[] = {
+      {"STATE = 'CA'", {1, 3}},
+      {"state='CA' .and. QTY < 10", {1}},
+      {".NOT. DELETED()", {1, 2, 4}},
+      {"PAID", {1, 4}},
+      {"PAID = .F.", {2, 3}},
+      {".NOT. PAID .OR. QTY >= 12", {2, 3}},
+      {"(STATE = 'NY' .OR. STATE = 'TX') .AND. .NOT. PAID", {2}},
+      {"UPPER(NAME) = 'DEE'", {4}},
+      {"QTY # 7 .AND. .NOT. .NOT. DELETED()", {3}},
+  };
+  for (const Case& c : kCases) {
+    zqe::dbf::KeyExpr e;
+    std::string err;
+    ASSERT_TRUE(zqe::dbf::ParseCondition(c.condition, h, e, &err)) << c.condition << ": " << err;
+    std::vector<DWORD> kept;
+    for (DWORD n = 1; n <= h.count; n++)
+      if (zqe::dbf::EvalCondition(e, h, record(n))) kept.push_back(n);
+    EXPECT_EQ(kept, c.kept) << c.condition;
+  }
+  for (const char* bad :
+       {"STATE =", "COLOUR = 'red'", "STATE = 'CA' .AND.", "NAME", "QTY $ 5", "(PAID", "DELETED(1)", ""}) {
+    zqe::dbf::KeyExpr e;
+    EXPECT_FALSE(zqe::dbf::ParseCondition(bad, h, e)) << bad;
+  }
+  // A logical field chooses in IIF by its letter, false for F and N.
+  zqe::dbf::KeyExpr k;
+  ASSERT_TRUE(zqe::dbf::ParseKey("IIF(PAID,'y','n')+NAME", h, k));
+  std::string keys;
+  for (DWORD n = 1; n <= h.count; n++) keys += zqe::dbf::EvalKey(k, h, record(n)).text.substr(0, 1);
+  EXPECT_EQ(keys, "ynny");
+}
+
+// A tag with a FOR condition holds the records that meet it, is found out of date when
+// another program changes one of them, and a condition this driver cannot read leaves its
+// file as it stands.
+TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
+  ZqeIndexDesc big = ExprIdx("F.MDX", "BIG", "NAME");
+  std::strcpy(big.keyCond, "QTY > 5");
+  ASSERT_EQ(CreateD("F.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 8), Fld("QTY", ZQE_FLD_NUMBER, 0, 4, 0)}, {big}), ZQE_OK);
+  hZqeCur c = OpenD("F.DBF");
+  Rec r(c);
+  const char* names[] = {"e", "d", "c", "b", "a"};
+  const LONG qty[] = {1, 9, 3, 12, 6};
+  for (int i = 0; i < 5; i++) {
+    r.Clear();
+    r.PutText(1, names[i]);
+    r.Put<LONG>(2, qty[i]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeIndexDesc bad = ExprIdx("F.MDX", "ODD", "NAME");
+  std::strcpy(bad.keyCond, "QTY >");
+  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &bad, nullptr), ZQE_INVALIDPARAM);
+  ZqeCloseCursor(&c);
+  auto tagRecords = [&](std::string* filter = nullptr) {
+    std::vector<BYTE> b;
+    EXPECT_TRUE(zqe::dbf::ReadWholeFile(dir + "/F.MDX", b));
+    std::vector<zqe::dbf::Tag> tags;
+    std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+    EXPECT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+    std::vector<DWORD> got;
+    if (tags.size() != 1) return got;
+    if (filter) *filter = tags[0].filter;
+    for (auto& e : entries[0]) got.push_back(e.record);
+    return got;
+  };
+  std::string filter;
+  EXPECT_EQ(tagRecords(&filter), (std::vector<DWORD>{5, 4, 2}));
+  EXPECT_EQ(filter, "QTY > 5");
+  auto maintained = [&] {
+    hZqeCur m = OpenD("F.DBF");
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    EXPECT_EQ(ZqeGetIndexDesc(m, 1, &d), ZQE_OK);
+    ZqeCloseCursor(&m);
+    return WORD(d.maintained);
+  };
+  EXPECT_EQ(maintained(), 1);
+  // The engine does not walk a tag over some of the records yet.
+  c = OpenD("F.DBF");
+  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_NOTBUILT);
+  ZqeCloseCursor(&c);
+
+  // Another program makes the first record meet the condition and leaves the tag.
+  std::string t = ReadFile("F.DBF");
+  size_t first = size_t(BYTE(t[8]) | BYTE(t[9]) << 8);
+  t.replace(first + 1 + 8, 4, "  99");
+  Write("F.DBF", t);
+  EXPECT_EQ(maintained(), 0);
+  c = OpenD("F.DBF");
+  ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(tagRecords(), (std::vector<DWORD>{5, 4, 2, 1}));
+  EXPECT_EQ(maintained(), 1);
+
+  // A condition of a form this driver does not read: the table opens, the tag is listed as
+  // not maintained, and neither writes nor a new tag change its file.
+  std::string mdx = ReadFile("F.MDX");
+  size_t at = mdx.find("QTY > 5");
+  ASSERT_NE(at, std::string::npos);
+  mdx.replace(at, 7, "QTY $ 5");
+  Write("F.MDX", mdx);
+  EXPECT_EQ(maintained(), 0);
+  c = OpenD("F.DBF");
+  Rec more(c);
+  more.PutText(1, "f");
+  more.Put<LONG>(2, 50);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, more.data()), ZQE_OK);
+  ZqeIndexDesc other = ExprIdx("F.MDX", "OTHER", "NAME");
+  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &other, nullptr), ZQE_NOTSUPPORTED);
+  ZqeCloseCursor(&c);
+  EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
+  EXPECT_EQ(maintained(), 0);
+  EXPECT_EQ(OpenAndRead("F.DBF"), ZQE_EOF);
+}
+
 }  // namespace dbase_test
