@@ -403,6 +403,9 @@ int tableDelete(TableObj* t) {
   }
   return r;
 }
+}  // namespace
+int kelDeleteTable(TableObj* t) { return t->database ? tableDelete(t) : int(kDbNotOpen); }
+namespace {
 int tbDelete(int, A a, D* r) {
   MethodBracket bracket;
   TableObj* t = tableReady(a[0], "delete");
