@@ -352,7 +352,8 @@ TEST_F(MaintTest, IndexesDroppedCreatedAndChosen) {
 
 // Maintenance of a dBASE table from a script: a copy, a rename that keeps the extension (and
 // refuses ".db", 35188), each with its production index (a copy over a table drops the index
-// that table had), empty, and a delete that leaves none of the family behind.
+// that table had), compact with its index made anew, empty, and a delete that leaves none of the
+// family behind.
 TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
   DbScript s(
       "proc make(x String) LongInt\r\n"
@@ -394,6 +395,16 @@ TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
       "  if not tc.switchIndex(x + \".MDX\", \"BYNAME\") then return -2 endIf\r\n"
       "  return LongInt(tc.QTY * 10 + tc.nRecords())\r\n"
       "endProc\r\n"
+      "proc compacted(x String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  if not tc.open(x) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.deleteRecord() then return -2 endIf\r\n"
+      "  tc.close()\r\n"
+      "  t.attach(x)\r\n"
+      "  if not t.compact() then return -3 endIf\r\n"
+      "  return t.nRecords()\r\n"
+      "endProc\r\n"
       "proc emptied(x String) LongInt\r\n"
       "  var t Table endVar\r\n"
       "  t.attach(x)\r\n"
@@ -427,6 +438,8 @@ TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
   EXPECT_FALSE(Exists("STOCK.MDX"));
   EXPECT_TRUE(Exists("MOVED.MDX"));
   EXPECT_EQ(44, s.run("FIRST", "MOVED"));  // the index came along
+  EXPECT_EQ(3, s.run("COMPACTED", "MOVED.DBF"));
+  EXPECT_EQ(43, s.run("FIRST", "MOVED"));  // the index knows the compacted records
   EXPECT_EQ(0, s.run("EMPTIED", "MOVED.DBF"));
   EXPECT_EQ(1, s.run("DELETED", "MOVED.DBF"));
   EXPECT_FALSE(Exists("MOVED.DBF"));
