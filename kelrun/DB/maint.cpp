@@ -227,6 +227,20 @@ int dbaseFamilyCopy(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// A dBASE table copied over the Table's table: only when an exclusive lock on that table can be
+// had, so not while another user has it open.
+int dbaseCopyOnto(const std::string& from, TableObj* to) {
+  const std::string dest = fullNameOf(to);
+  std::string host;
+  if (vrplat::HostPathOf(dest.c_str(), host) && access(host.c_str(), F_OK) == 0) {
+    TableCursor tc(to);
+    if (tc.res) return tc.res;
+    if (int r = tc.c.tableLock(ZQE_TLOCK_EXCLUSIVE)) return r;
+    tc.c.tableUnlock(ZQE_TLOCK_EXCLUSIVE);
+  }
+  return dbaseFamilyCopy(from, dest);
+}
+
 // ---- Copy -----------------------------------------------------------------------------------------
 
 // The cursor's records into the Table's table: the engine copies a whole table of the same type
@@ -242,7 +256,7 @@ int copyToTable(CursorObj* c, TableObj* t) {
     EngineOps& e = Engine();
     std::vector<BYTE> mark(std::size_t(c->link->cursorProps.bookMarkSize) + 1u, 0);
     if (e.getBookmark(c->cursor(), mark.data()) == 0) e.setToBookmark(c->cursor(), mark.data());
-    r = isType(d.tableType, "DBASE") ? dbaseFamilyCopy(tableNameOf(c), dest)
+    r = isType(d.tableType, "DBASE") ? dbaseCopyOnto(tableNameOf(c), t)
                                      : Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
   } else {
     r = kelBatchMove(c, &d, nullptr, ZQE_BAT_COPY);
@@ -258,7 +272,7 @@ int tableCopy(TableObj* from, TableObj* to) {
       strcasecmp(moveDesc(from).tableType, moveDesc(to).tableType) == 0) {
     const std::string src = fullNameOf(from), dest = fullNameOf(to);
     int r = isType(moveDesc(from).tableType, "DBASE")
-                ? dbaseFamilyCopy(src, dest)
+                ? dbaseCopyOnto(src, to)
                 : Ops().copyTable(from->database->db, 1, src.c_str(), moveDesc(from).tableType, dest.c_str());
     if (r == 0) FileSystemNotifyChange(desktop(), 1, 0, dest.c_str());
     return r;
