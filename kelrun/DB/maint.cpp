@@ -375,6 +375,8 @@ int tableRename(TableObj* t, const std::string& newName) {
   // The members follow the table file, or the table goes back: never half a family.
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (::rename(members[i].first.c_str(), members[i].second.c_str()) == 0) continue;
+    // A member the engine moved along already is in its place.
+    if (access(members[i].first.c_str(), F_OK) != 0 && access(members[i].second.c_str(), F_OK) == 0) continue;
     for (std::size_t k = i; k-- > 0;) (void)::rename(members[k].second.c_str(), members[k].first.c_str());
     (void)Ops().renameTable(t->database->db, dest.c_str(), moveDesc(t).tableType, from.c_str());
     return ZQE_WRITEFAILED;
