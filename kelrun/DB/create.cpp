@@ -111,7 +111,32 @@ int CreateRequest::fieldNumberOf(kelDatum* value) const {
   return 0;
 }
 
-CreateRequest::~CreateRequest() { wipeSecrets(); }
+CreateRequest::~CreateRequest() {
+  wipeSecrets();
+  // A table made under a temporary name lives as long as its request.
+  if (tempName && created) {
+    TableObj t;
+    if (t.attach(database, name.c_str(), type.c_str()) == 0) kelDeleteTable(&t);
+    t.unAttach(false);
+  }
+}
+
+int kelMakeTempName(DatabaseObj* d, std::string* out) {
+  for (int i = 0; i <= 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "$$tm%d$", i);
+    TableObj t;
+    bool exists = true;
+    if (t.attach(d, name, "VANDREL") == 0) kelProbeTable(&t, &exists);
+    t.unAttach(false);
+    if (!exists) {
+      *out = name;
+      return 0;
+    }
+  }
+  kelWarnCode(kMsgClass, kCreateFailed);
+  return kCreateFailed;
+}
 
 void CreateRequest::wipeSecrets() {
   if (!secs.empty()) explicit_bzero(secs.data(), secs.size() * sizeof(ZqeSecDesc));
@@ -128,6 +153,7 @@ std::intptr_t startTable(D* self) {
   t->unAttach(false);
   delete t->pending;
   t->pending = new CreateRequest;
+  t->pending->noName = false;  // the statement names its table, or the create reports the blank name
   return 0;
 }
 
@@ -161,6 +187,7 @@ std::intptr_t setTableName(D* self, D* value) {
     fail(r, kCreateFailed);
   }
   r->name = name;
+  r->noName = r->tempName = false;
   // The extension names the type unless AS has named one.
   if (!r->typeGiven) {
     char derived[32] = {};
@@ -831,6 +858,10 @@ std::intptr_t setLanguageDriver(D* self, D* value) {
 int create(TableObj* t) {
   CreateRequest* r = t->pending;
   if (r->fields.empty()) return kCreateFailed;
+  if (r->name.empty() && r->noName) {
+    if (int e = kelMakeTempName(r->database, &r->name)) return e;
+    r->tempName = true;
+  }
   if (r->pendingError) return r->pendingError;
   if (r->name.empty()) {
     kelWarnCode(kMsgClass, kBlankTableName);
@@ -919,8 +950,22 @@ int create(TableObj* t) {
   explicit_bzero(b.password, sizeof b.password);
   r->wipeSecrets();
   if (res) t->unAttach(false);
+  if (res == 0 && r->tempName) {
+    r->created = true;
+  }
   return res;
 }
+
+}  // namespace
+
+int kelCreatePending(TableObj* t) {
+  if (!t->pending) return kCreateFailed;
+  const int res = create(t);
+  if (res && res != kCreateFailed) kelWarnResult(res);
+  return res;
+}
+
+namespace {
 
 std::intptr_t endTable(D* self) {
   TableObj* t = tableOfSelf(self);

@@ -158,6 +158,27 @@ int nativeIndexName(CursorObj* c, ZqeIndexDesc& d) {
   return 0;
 }
 
+// A dBASE index like the request: the same tag, or for a single index the same file name.
+bool dbaseIndexLike(CursorObj* c, const ZqeIndexDesc& want, ZqeIndexDesc* out) {
+  auto fileOf = [](const char* n) {
+    const std::string s = n;
+    const std::size_t slash = s.find_last_of("\\/:");
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+  };
+  for (WORD i = 1; i <= c->link->cursorProps.indexes; ++i) {
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    if (Engine().indexDescAt(c->cursor(), i, &d) != 0) continue;
+    const bool same = want.tagName[0] ? strcasecmp(d.tagName, want.tagName) == 0
+                                      : !d.tagName[0] && strcasecmp(fileOf(d.name).c_str(), fileOf(want.name).c_str()) == 0;
+    if (same) {
+      *out = d;
+      return true;
+    }
+  }
+  return false;
+}
+
 int runIndex() {
   std::unique_ptr<IndexRequest> r = std::move(gIndex);
   if (!r) return 1;
@@ -179,6 +200,7 @@ int runIndex() {
     res = kIndexFailed;
   }
   ZqeIndexDesc d = r->desc;
+  bool dbase = false;
   if (res == 0) {
     std::size_t named = 0;
     d.keyFieldCount = 0;
@@ -199,18 +221,32 @@ int runIndex() {
     }
     if (d.primary) d.unique = d.maintained = 1;
     if (res == 0 && strcasecmp(c->link->tableType, "DBASE") == 0) {
-      // Not built: the engine's dBASE driver; its tables do not open, so no dBASE index is made.
-      res = ZQE_NOTBUILT;
+      // dBASE: the index file and key expression follow that format's rules, from the key
+      // fields' names and types.
+      std::vector<std::pair<std::string, WORD>> keys;
+      for (WORD i = 0; i < d.keyFieldCount; ++i) {
+        const char* f = FMnameOfField(c->link, d.keyFields[i]);
+        keys.emplace_back(f ? f : "", FMfieldType(c->link, d.keyFields[i]));
+      }
+      res = kelPlanDbaseIndex(c->link->tableName, keys, &d);
+      dbase = true;
     } else if (res == 0) {
       res = nativeIndexName(c, d);
     }
   }
-  if (res == 0) {
+  if (res == 0 && !dbase) {
     if (!d.primary && !d.name[0]) res = kIndexFailed;
   }
   if (res == 0) {
     ZqeIndexDesc existing;
-    if (c->findIndex(d.primary ? "" : d.name, d.tagName, &existing) && !d.primary && existing.name[0]) {
+    if (dbase && dbaseIndexLike(c, d, &existing)) {
+      // A dBASE index of that file or tag is made again, after a warning.
+      kelWarnCode2(kMsgClass, kIndexExists, d.tagName[0] ? d.tagName : d.name, c->link->tableName);
+      const int dropped = ZqeDeleteIndex(c->link->database, c->cursor(), nullptr, nullptr, existing.name,
+                                         existing.tagName, existing.indexId);
+      if (dropped) res = dropped;
+    } else if (!dbase && c->findIndex(d.primary ? "" : d.name, d.tagName, &existing) && !d.primary &&
+               existing.name[0]) {
       // The index is made again.
       const hZqeDb db = c->link->database;
       const int dropped =

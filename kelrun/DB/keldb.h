@@ -285,6 +285,9 @@ struct CreateRequest {
   std::vector<ZqeSecDesc> secs;        // SECSTRUCT: auxiliary passwords and rights, wiped after the create
   bool protect = false;                // SECSTRUCT gave entries: the table gets the run time's master password
   int pendingError = 0;
+  bool noName = true;    // no name was given: the create takes a temporary one
+  bool tempName = false;  // the name is a temporary one: the table goes with the request
+  bool created = false;
   CreateRequest() = default;
   CreateRequest(const CreateRequest&) = delete;
   CreateRequest& operator=(const CreateRequest&) = delete;
@@ -531,6 +534,14 @@ int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d);
 // Restructures the Table's table by the options of the restructure method (option word, value
 // text, in key order); the engine's code (0 when nothing was asked).
 int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options);
+// A free temporary table name in the Database (the standard one when null): "$$tm0$", then
+// "$$tm1$" up to "$$tm1000$"; 0, or 35081 when every one is taken.
+int kelMakeTempName(DatabaseObj* d, std::string* out);
+// Creates the table of the Table's pending request (a request without a name takes a temporary
+// one); 0 or the failure's code, reported.
+int kelCreatePending(TableObj* t);
+// Deletes the Table's table with its family; 0 or the engine's code.
+int kelDeleteTable(TableObj* t);
 // The answer the restructure gives to one of the engine's questions (4 go on, 5 no, 2 abort),
 // with the warning it reports (WARNINGS "TRUE"); names are the request's field names.
 DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseTruncation,

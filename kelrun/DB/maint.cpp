@@ -2,9 +2,11 @@
 // add and subtract (the engine's batch moves), restructure, and the indexes (drop, create,
 // setIndex, usesIndexes). Each method reports its failures as warnings in the method's context
 // and answers true exactly when its work succeeded.
+#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,99 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
 
 namespace {
 
+// The members of a dBASE table's family beside its file, found in any case: its production
+// index and its memo file, each with the name it takes beside `to` (in the case of to's
+// extension). The engine's rename and delete act on the table file alone.
+std::vector<std::pair<std::string, std::string>> dbaseMembers(const std::string& from, const std::string& to) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string hostFrom, hostTo;
+  if (!vrplat::HostPathOf(from.c_str(), hostFrom)) return out;
+  if (!to.empty() && !vrplat::HostPathOf(to.c_str(), hostTo)) return out;
+  auto split = [](const std::string& path, std::string* folder, std::string* stem, bool* lower) {
+    const std::size_t slash = path.rfind('/');
+    *folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    *lower = dot != std::string::npos && dot + 1 < file.size() && std::islower(static_cast<unsigned char>(file[dot + 1]));
+    *stem = dot == std::string::npos ? file : file.substr(0, dot);
+  };
+  std::string folder, stem, toFolder, toStem;
+  bool lower = false, toLower = false;
+  split(hostFrom, &folder, &stem, &lower);
+  if (!hostTo.empty()) split(hostTo, &toFolder, &toStem, &toLower);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return out;
+  for (const char* ext : {".MDX", ".DBT"}) {
+    const std::string want = stem + ext;
+    rewinddir(dir);
+    while (dirent* e = readdir(dir)) {
+      if (strcasecmp(e->d_name, want.c_str()) != 0) continue;
+      std::string target;
+      if (!hostTo.empty()) {
+        std::string x = ext;
+        if (toLower)
+          for (char& ch : x) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        target = toFolder + "/" + toStem + x;
+      }
+      out.emplace_back(folder + "/" + e->d_name, target);
+      break;
+    }
+  }
+  closedir(dir);
+  return out;
+}
+
+// A dBASE table is its files: a copy of the whole table is a copy of the table file and of its
+// family, each written beside its target first and put in place only when all are written. The
+// members a table copied over had, and the copy does not, go.
+int dbaseFamilyCopy(const std::string& from, const std::string& to) {
+  std::string hostFrom, hostTo;
+  if (!vrplat::HostPathOf(from.c_str(), hostFrom) || !vrplat::HostPathOf(to.c_str(), hostTo)) return ZQE_INVALIDPARAM;
+  if (access(hostFrom.c_str(), F_OK) != 0) return ZQE_NOSUCHTABLE;
+  std::vector<std::pair<std::string, std::string>> files{{hostFrom, hostTo}};
+  for (const auto& m : dbaseMembers(from, to)) files.push_back(m);
+  const auto old = dbaseMembers(to, std::string());
+  auto copyFile = [](const std::string& a, const std::string& b) {
+    FILE* in = std::fopen(a.c_str(), "rb");
+    if (!in) return false;
+    FILE* out = std::fopen(b.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    for (std::size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (copyFile(files[i].first, files[i].second + ".new")) continue;
+    for (std::size_t k = 0; k <= i; ++k) (void)unlink((files[k].second + ".new").c_str());
+    return ZQE_WRITEFAILED;
+  }
+  for (const auto& m : old) {
+    bool kept = false;
+    for (const auto& f : files) kept = kept || f.second == m.first;
+    if (!kept) (void)unlink(m.first.c_str());
+  }
+  for (const auto& f : files)
+    if (::rename((f.second + ".new").c_str(), f.second.c_str()) != 0) return ZQE_WRITEFAILED;
+  return 0;
+}
+
+// A dBASE table copied over the Table's table: only when an exclusive lock on that table can be
+// had, so not while another user has it open.
+int dbaseCopyOnto(const std::string& from, TableObj* to) {
+  const std::string dest = fullNameOf(to);
+  std::string host;
+  if (vrplat::HostPathOf(dest.c_str(), host) && access(host.c_str(), F_OK) == 0) {
+    TableCursor tc(to);
+    if (tc.res) return tc.res;
+    if (int r = tc.c.tableLock(ZQE_TLOCK_EXCLUSIVE)) return r;
+    tc.c.tableUnlock(ZQE_TLOCK_EXCLUSIVE);
+  }
+  return dbaseFamilyCopy(from, dest);
+}
+
 // ---- Copy -----------------------------------------------------------------------------------------
 
 // The cursor's records into the Table's table: the engine copies a whole table of the same type
@@ -161,7 +256,8 @@ int copyToTable(CursorObj* c, TableObj* t) {
     EngineOps& e = Engine();
     std::vector<BYTE> mark(std::size_t(c->link->cursorProps.bookMarkSize) + 1u, 0);
     if (e.getBookmark(c->cursor(), mark.data()) == 0) e.setToBookmark(c->cursor(), mark.data());
-    r = Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
+    r = isType(d.tableType, "DBASE") ? dbaseCopyOnto(tableNameOf(c), t)
+                                     : Ops().copyTable(c->link->database, 1, tableNameOf(c), c->link->tableType, dest.c_str());
   } else {
     r = kelBatchMove(c, &d, nullptr, ZQE_BAT_COPY);
   }
@@ -175,7 +271,9 @@ int tableCopy(TableObj* from, TableObj* to) {
   if (from->database && to->database && from->database->db == to->database->db &&
       strcasecmp(moveDesc(from).tableType, moveDesc(to).tableType) == 0) {
     const std::string src = fullNameOf(from), dest = fullNameOf(to);
-    int r = Ops().copyTable(from->database->db, 1, src.c_str(), moveDesc(from).tableType, dest.c_str());
+    int r = isType(moveDesc(from).tableType, "DBASE")
+                ? dbaseCopyOnto(src, to)
+                : Ops().copyTable(from->database->db, 1, src.c_str(), moveDesc(from).tableType, dest.c_str());
     if (r == 0) FileSystemNotifyChange(desktop(), 1, 0, dest.c_str());
     return r;
   }
@@ -268,8 +366,21 @@ int tableRename(TableObj* t, const std::string& newName) {
   if (r) return r;
   const std::string from = fullNameOf(t), dest = fullNameOf(&target);
   target.unAttach(false);
+  const bool dbase = isType(moveDesc(t).tableType, "DBASE");
+  const auto members = dbase ? dbaseMembers(from, dest) : std::vector<std::pair<std::string, std::string>>();
+  for (const auto& m : members)
+    if (access(m.second.c_str(), F_OK) == 0) return ZQE_FILEEXISTS;  // a member would land on a file
   r = Ops().renameTable(t->database->db, from.c_str(), moveDesc(t).tableType, dest.c_str());
   if (r) return r;
+  // The members follow the table file, or the table goes back: never half a family.
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (::rename(members[i].first.c_str(), members[i].second.c_str()) == 0) continue;
+    // A member the engine moved along already is in its place.
+    if (access(members[i].first.c_str(), F_OK) != 0 && access(members[i].second.c_str(), F_OK) == 0) continue;
+    for (std::size_t k = i; k-- > 0;) (void)::rename(members[k].second.c_str(), members[k].first.c_str());
+    (void)Ops().renameTable(t->database->db, dest.c_str(), moveDesc(t).tableType, from.c_str());
+    return ZQE_WRITEFAILED;
+  }
   FileSystemNotifyChange(desktop(), 0, 0, nullptr);
   const char* names[2] = {from.c_str(), dest.c_str()};
   if (HWND w = desktop()) SendMessageA(w, 30035, 1, reinterpret_cast<LPARAM>(names));
@@ -298,13 +409,19 @@ int tbRenameProc(int, A a, D* r) {
 
 int tableDelete(TableObj* t) {
   const std::string name = fullNameOf(t);
+  const bool dbase = isType(moveDesc(t).tableType, "DBASE");
+  const auto members = dbase ? dbaseMembers(name, std::string()) : std::vector<std::pair<std::string, std::string>>();
   const int r = Ops().deleteTable(t->database->db, name.c_str(), moveDesc(t).tableType);
   if (r == 0) {
+    for (const auto& m : members) (void)unlink(m.first.c_str());
     FileSystemNotifyChange(desktop(), 2, 0, name.c_str());
     if (HWND w = desktop()) SendMessageA(w, 30030, 0, reinterpret_cast<LPARAM>(name.c_str()));
   }
   return r;
 }
+}  // namespace
+int kelDeleteTable(TableObj* t) { return t->database ? tableDelete(t) : int(kDbNotOpen); }
+namespace {
 int tbDelete(int, A a, D* r) {
   MethodBracket bracket;
   TableObj* t = tableReady(a[0], "delete");

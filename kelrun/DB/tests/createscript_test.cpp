@@ -621,5 +621,50 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
   }
 }
 
+// A request made without a name takes the first free temporary name, "$$tm0$" and then
+// "$$tm1$" ... in turn, and its table goes when the request goes; a request released without a
+// create deletes nothing.
+TEST_F(CreateScriptTest, ARequestWithoutANameMakesATemporaryTable) {
+  auto request = [](keldb::TableObj* t) {
+    t->pending = new keldb::CreateRequest;
+    keldb::CreateRequest::Field f;
+    std::memset(&f.desc, 0, sizeof f.desc);
+    ASSERT_TRUE(keldb::kelMakeFieldDesc("VANDREL", nullptr, "A", false, &f.desc, 10, 0));
+    f.name = "Name";
+    std::snprintf(f.desc.name, sizeof f.desc.name, "Name");
+    t->pending->fields.push_back(f);
+  };
+  auto exists = [&](const char* file) { return access((hostRoot + "/work/" + file).c_str(), F_OK) == 0; };
+  std::string name;
+  ASSERT_EQ(0, keldb::kelMakeTempName(nullptr, &name));
+  EXPECT_EQ("$$tm0$", name);
+  auto first = std::make_unique<keldb::TableObj>(), second = std::make_unique<keldb::TableObj>(),
+       third = std::make_unique<keldb::TableObj>();
+  for (auto* t : {first.get(), second.get(), third.get()}) {
+    ASSERT_NO_FATAL_FAILURE(request(t));
+    ASSERT_EQ(0, keldb::kelCreatePending(t));
+  }
+  EXPECT_EQ("$$tm0$", first->pending->name);
+  EXPECT_EQ("$$tm1$", second->pending->name);
+  EXPECT_EQ("$$tm2$", third->pending->name);
+  EXPECT_TRUE(exists("$$tm2$.DB"));
+  second.reset();
+  EXPECT_FALSE(exists("$$tm1$.DB"));
+  EXPECT_TRUE(exists("$$tm0$.DB"));
+  ASSERT_EQ(0, keldb::kelMakeTempName(nullptr, &name));
+  EXPECT_EQ("$$tm1$", name);  // the first free name again
+  // Released without a create: nothing is made, nothing deleted.
+  auto idle = std::make_unique<keldb::TableObj>();
+  ASSERT_NO_FATAL_FAILURE(request(idle.get()));
+  idle.reset();
+  EXPECT_TRUE(exists("$$tm0$.DB"));
+  EXPECT_TRUE(exists("$$tm2$.DB"));
+  first.reset();
+  third.reset();
+  EXPECT_FALSE(exists("$$tm0$.DB"));
+  EXPECT_FALSE(exists("$$tm2$.DB"));
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace createscript_test
 }  // namespace keldbtest

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dbfixture.h"
+#include "dbscript.h"
 #include "coresvc/pathutil.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
@@ -347,6 +348,103 @@ TEST_F(MaintTest, IndexesDroppedCreatedAndChosen) {
   for (int i = 0; i < 20; ++i) kelDynSetItem(options, ("K" + std::to_string(i)).c_str(), yes);
   EXPECT_TRUE(Fails(Tb, tbCreateIndex, {t, options, fields}));
   EXPECT_EQ((std::vector<DWORD>{35146, 35074}), Codes());
+}
+
+// Maintenance of a dBASE table from a script: a copy, a rename that keeps the extension (and
+// refuses ".db", 35188), each with its production index (a copy over a table drops the index
+// that table had), compact with its index made anew, empty, and a delete that leaves none of the
+// family behind.
+TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc TCursor i LongInt endVar\r\n"
+      "  t = create \"STOCK.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  index \"STOCK.DBF\" on \"NAME\" tag \"BYNAME\" endIndex\r\n"
+      "  if not tc.open(\"STOCK.DBF\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 4\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.NAME = \"N\" + String(5 - i)\r\n"
+      "    tc.QTY = i\r\n"
+      "    if not tc.postRecord() then return -2 endIf\r\n"
+      "  endFor\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc copied(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"STOCK.DBF\")\r\n"
+      "  if not t.copy(x) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc bareOnto(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"BARE.DBF\" with \"NAME\" : \"A10\" endCreate\r\n"
+      "  if not t.copy(x) then return -1 endIf\r\n"
+      "  return t.nRecords()\r\n"
+      "endProc\r\n"
+      "proc renamed(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"STOCK.DBF\")\r\n"
+      "  if not t.rename(x) then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc first(x String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(x + \".DBF\") then return -1 endIf\r\n"
+      "  if not tc.switchIndex(x + \".MDX\", \"BYNAME\") then return -2 endIf\r\n"
+      "  return LongInt(tc.QTY * 10 + tc.nRecords())\r\n"
+      "endProc\r\n"
+      "proc compacted(x String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  if not tc.open(x) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.deleteRecord() then return -2 endIf\r\n"
+      "  tc.close()\r\n"
+      "  t.attach(x)\r\n"
+      "  if not t.compact() then return -3 endIf\r\n"
+      "  return t.nRecords()\r\n"
+      "endProc\r\n"
+      "proc emptied(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(x)\r\n"
+      "  if not t.empty() then return -1 endIf\r\n"
+      "  return t.nRecords()\r\n"
+      "endProc\r\n"
+      "proc deleted(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(x)\r\n"
+      "  if not t.delete() then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  ASSERT_TRUE(Codes().empty());
+  ASSERT_TRUE(Exists("STOCK.MDX"));
+  EXPECT_EQ(44, s.run("FIRST", "STOCK"));  // N1 first by name: the fourth record
+  EXPECT_EQ(1, s.run("COPIED", "COPY.DBF"));
+  EXPECT_TRUE(Exists("COPY.DBF"));
+  EXPECT_EQ(44, s.run("FIRST", "COPY"));  // the copy has the records and the index
+  // A table without an index copied over COPY: COPY's old index does not stay behind.
+  EXPECT_EQ(0, s.run("BAREONTO", "COPY.DBF"));
+  EXPECT_TRUE(Exists("COPY.DBF"));
+  EXPECT_FALSE(Exists("COPY.MDX"));
+  EXPECT_EQ(0, s.run("RENAMED", "MOVED.db"));
+  EXPECT_EQ((std::vector<DWORD>{35188, 35074}), Codes());
+  clearStack();
+  EXPECT_TRUE(Exists("STOCK.DBF"));
+  EXPECT_EQ(1, s.run("RENAMED", "MOVED.DBF"));
+  EXPECT_FALSE(Exists("STOCK.DBF"));
+  EXPECT_FALSE(Exists("STOCK.MDX"));
+  EXPECT_TRUE(Exists("MOVED.MDX"));
+  EXPECT_EQ(44, s.run("FIRST", "MOVED"));  // the index came along
+  EXPECT_EQ(3, s.run("COMPACTED", "MOVED.DBF"));
+  EXPECT_EQ(43, s.run("FIRST", "MOVED"));  // the index knows the compacted records
+  EXPECT_EQ(0, s.run("EMPTIED", "MOVED.DBF"));
+  EXPECT_EQ(1, s.run("DELETED", "MOVED.DBF"));
+  EXPECT_FALSE(Exists("MOVED.DBF"));
+  EXPECT_FALSE(Exists("MOVED.MDX"));
+  EXPECT_TRUE(Codes().empty());
 }
 
 }  // namespace maint_test

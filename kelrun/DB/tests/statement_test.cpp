@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dbfixture.h"
+#include "dbscript.h"
 #include "testsupport/zqetables.h"
 
 namespace keldbtest {
@@ -167,6 +168,76 @@ TEST_F(StatementTest, SortStatement) {
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35090u));
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35114u));
   EXPECT_EQ("none", Ids("NEVER"));
+}
+
+// The index statement on a dBASE table, compiled and run over the engine: a single key names
+// ORDERS.ndx beside the table; a tag over NAME and BORN goes into ORDERS.mdx as
+// NAME+DTOS(BORN); a primary index without a tag is "KM1"; two keys without a tag cannot be made
+// (35079) and change nothing; the same single index again warns 35206 and is made anew.
+TEST_F(StatementTest, DbaseIndexStatementWritesTheIndexFiles) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"ORDERS.DBF\" with \"NAME\" : \"A20\", \"BORN\" : \"D\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc single(x String) LongInt\r\n"
+      "  index \"ORDERS.DBF\" on \"NAME\" endIndex\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc tagged(x String) LongInt\r\n"
+      "  index \"ORDERS.DBF\" on \"NAME\", \"BORN\" tag \"NB\" endIndex\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc keyed(x String) LongInt\r\n"
+      "  index \"ORDERS.DBF\" primary on \"NAME\", \"QTY\" endIndex\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc untagged(x String) LongInt\r\n"
+      "  index \"ORDERS.DBF\" on \"NAME\", \"BORN\" endIndex\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  ASSERT_TRUE(Codes().empty());
+  auto exists = [&](const char* file) { return access((hostRoot + "/work/" + file).c_str(), F_OK) == 0; };
+  // The tags and keys the engine reports for ORDERS.DBF, "tag=key" joined by "; " (a key of one
+  // field by its name is reported as that field's number).
+  auto indexes = [&]() {
+    hZqeCur c = 0;
+    std::string out = "none";
+    if (ZqeOpenTable(db, "ORDERS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return out;
+    out.clear();
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    for (WORD i = 1; i <= p.indexes; ++i) {
+      ZqeIndexDesc d;
+      std::memset(&d, 0, sizeof d);
+      if (ZqeGetIndexDesc(c, i, &d) == ZQE_OK)
+        out += std::string(out.empty() ? "" : "; ") + (d.tagName[0] ? d.tagName : "-") + "=" +
+               (d.keyExp[0] ? std::string(d.keyExp) : "#" + std::to_string(d.keyFields[0]));
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  };
+  EXPECT_EQ(1, s.run("SINGLE", ""));
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_TRUE(exists("ORDERS.ndx"));
+  EXPECT_EQ("-=#1", indexes());
+  EXPECT_EQ(1, s.run("TAGGED", ""));
+  EXPECT_EQ(1, s.run("KEYED", ""));
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_TRUE(exists("ORDERS.MDX"));
+  const std::string all = indexes();
+  EXPECT_NE(std::string::npos, all.find("NB=NAME+DTOS(BORN)")) << all;
+  EXPECT_NE(std::string::npos, all.find("KM1=NAME+STR(QTY)")) << all;
+  EXPECT_EQ(1, s.run("UNTAGGED", ""));
+  EXPECT_EQ((std::vector<DWORD>{35079}), Codes());
+  clearStack();
+  EXPECT_EQ(all, indexes());
+  EXPECT_EQ(1, s.run("SINGLE", ""));
+  EXPECT_EQ((std::vector<DWORD>{35206}), Codes());
+  EXPECT_EQ(all, indexes());
 }
 
 }  // namespace statement_test
