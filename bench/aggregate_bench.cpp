@@ -21,15 +21,13 @@
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/datum.h"
-#include "bench_compile.h"
+#include "bench_script.h"
 #include "peer_run.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqebatch.h"
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
-
-extern "C" void kelFiniKelDatabase(HWND window);
 
 using namespace kelexec;
 
@@ -76,54 +74,25 @@ double sqliteRuns(const std::string& work, double* sum) {
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const std::string scratch = "/tmp/aggregate_bench_" + std::to_string(getpid());
-  mkdir(scratch.c_str(), 0700);
-  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
-  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
-  setenv("VANDREL_HEADLESS", "1", 0);
-  if (chdir(scratch.c_str()) != 0) return 1;
-
-  auto* desk = new vrtest::TestDesktop();
-  APinit(desk->window());
-  kelRTLInitialize(desk->window());
-  const std::string work = vrplat::DosPathOf(scratch + "/work");
-  desk->setWorkingDir(work);
-  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
-  VNMSession* session = nullptr;
-  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "aggregate_bench: no database session\n");
-    return 1;
-  }
-  desk->setSession(session);
-  AppGetInfo()->session = session;
+  benchpeer::ScriptBench bench("aggregate_bench");
+  if (!bench.start()) return 1;
+  const std::string& scratch = bench.scratch;
   hZqeDb db = 0;
-  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
       testsupport::MakeZqeItemsTable(db, "ITEMS", records) != ZQE_OK) {
     std::fprintf(stderr, "aggregate_bench: the tables could not be made\n");
     return 1;
   }
   ZqeCloseDatabase(&db);
 
-  kelDLLComp writer(false, 0, 0);
-  kelParser parser(&writer);
-  kelCompileDocument doc;
-  if (!benchpeer::compileBenchSource(parser, doc, kSource, "aggregate_bench")) return 1;
-  const kelModuleOutput& out = *parser.output();
-  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(384, 0);
-  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
-  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
-  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
-  benchpeer::initBenchConstants(out, code, data);
-  auto* result = reinterpret_cast<kelDatum*>(cells.data());
-  auto* text = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  if (!bench.compile(kSource)) return 1;
+  auto* result = bench.cell(0);
+  auto* text = bench.cell(128);
   kelInitLongIntWith(result, 0);
   kelInitString(text);
   kelAssignString(text, "ITEMS");
-  std::uint32_t entry = 0;
-  for (const auto& m : out.methods)
-    if (m.mangled.compare(0, 8, "RUNSTATS") == 0) entry = m.entry;
-  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
-  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const kelCompiledMethod method = bench.method("RUNSTATS");
+  const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
   const double c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double cpu = benchpeer::cpuSeconds() - c0;
@@ -141,17 +110,6 @@ int main(int argc, char** argv) {
     std::printf("  SQLite by hand    failed\n");
 
   kelClear(text);
-  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
-  kelUnmapArea(cellBase);
-  kelUnmapArea(dataBase);
-  kelUnmapArea(codeBase);
-  kelFiniKelDatabase(desk->window());
-  VNMexit(session);
-  desk->setSession(nullptr);
-  AppGetInfo()->session = nullptr;
-  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
-  APfini(desk->window());
-  delete desk;
-  (void)system(("rm -rf '" + scratch + "'").c_str());
+  bench.finish();
   return ran && peer > 0 ? 0 : 1;
 }

@@ -28,15 +28,13 @@
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/datum.h"
-#include "bench_compile.h"
+#include "bench_script.h"
 #include "peer_run.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqebatch.h"
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
-
-extern "C" void kelFiniKelDatabase(HWND window);
 
 using namespace kelexec;
 
@@ -90,28 +88,10 @@ bool makeTable(hZqeDb db, const char* name, int n) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const std::string scratch = "/tmp/keldb_bench_" + std::to_string(getpid());
-  mkdir(scratch.c_str(), 0700);
-  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
-  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
-  setenv("VANDREL_HEADLESS", "1", 0);
-  if (chdir(scratch.c_str()) != 0) return 1;
-
-  auto* desk = new vrtest::TestDesktop();
-  APinit(desk->window());
-  kelRTLInitialize(desk->window());
-  const std::string work = vrplat::DosPathOf(scratch + "/work");
-  desk->setWorkingDir(work);
-  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
-  VNMSession* session = nullptr;
-  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "keldb_bench: no database session\n");
-    return 1;
-  }
-  desk->setSession(session);
-  AppGetInfo()->session = session;
+  benchpeer::ScriptBench bench("keldb_bench");
+  if (!bench.start()) return 1;
   hZqeDb db = 0;
-  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
       !makeTable(db, "BENCH", n) || !makeTable(db, "PEER", n) ||
       testsupport::MakeZqeItemsTable(db, "ITEMS", n) != ZQE_OK) {
     std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
@@ -120,26 +100,14 @@ int main(int argc, char** argv) {
   ZqeCloseDatabase(&db);
 
   // The script, compiled.
-  kelDLLComp writer(false, 0, 0);
-  kelParser parser(&writer);
-  kelCompileDocument doc;
-  if (!benchpeer::compileBenchSource(parser, doc, kSource, "keldb_bench")) return 1;
-  const kelModuleOutput& out = *parser.output();
-  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(384, 0);
-  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
-  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
-  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
-  benchpeer::initBenchConstants(out, code, data);
-  auto* result = reinterpret_cast<kelDatum*>(cells.data());
-  auto* name = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  if (!bench.compile(kSource)) return 1;
+  auto* result = bench.cell(0);
+  auto* name = bench.cell(128);
   kelInitLongIntWith(result, 0);
   kelInitString(name);
   kelAssignString(name, "BENCH");
-  std::uint32_t entry = 0;
-  for (const auto& m : out.methods)
-    if (m.mangled.compare(0, 13, "SCANSUMUPDATE") == 0) entry = m.entry;
-  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
-  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const kelCompiledMethod method = bench.method("SCANSUMUPDATE");
+  const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
   const double w0 = wallSeconds(), c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double wall = wallSeconds() - w0, cpu = benchpeer::cpuSeconds() - c0;
@@ -164,14 +132,11 @@ int main(int argc, char** argv) {
 
   // Locate by Name over ITEMS (no index has Name): a value no record holds, and the record ten
   // before the last; rounds of locates from the first record, the best of five.
-  std::uint32_t locateEntry = 0;
-  for (const auto& m : out.methods)
-    if (m.mangled.compare(0, 11, "LOCATETIMES") == 0) locateEntry = m.entry;
-  const kelCompiledMethod locate{kelExecuteMethod, codeBase + locateEntry, dataBase};
-  auto* value = reinterpret_cast<kelDatum*>(cells.data() + 256);
+  const kelCompiledMethod locate = bench.method("LOCATETIMES");
+  auto* value = bench.cell(256);
   const int rounds = 5, perRound = 10;  // the script's rounds locate ten times
   kelInitString(value);
-  const std::uint32_t locateArgs[] = {cellBase + 256, cellBase};
+  const std::uint32_t locateArgs[] = {bench.cellAddress(256), bench.cellAddress(0)};
   bool located = true;
   const int target = n > 10 ? n - 10 : n;
   std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n, rounds);
@@ -198,17 +163,6 @@ int main(int argc, char** argv) {
 
   kelClear(value);
   kelClear(name);
-  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
-  kelUnmapArea(cellBase);
-  kelUnmapArea(dataBase);
-  kelUnmapArea(codeBase);
-  kelFiniKelDatabase(desk->window());
-  VNMexit(session);
-  desk->setSession(nullptr);
-  AppGetInfo()->session = nullptr;
-  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
-  APfini(desk->window());
-  delete desk;
-  (void)system(("rm -rf '" + scratch + "'").c_str());
+  bench.finish();
   return sum == expected && located ? 0 : 1;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_compile.h"
+#include "bench_script.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "kelcomp/kelcomp.h"
@@ -22,8 +22,6 @@
 #include "peer_run.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
-
-extern "C" void kelFiniKelDatabase(HWND window);
 
 using namespace kelexec;
 
@@ -47,49 +45,20 @@ const char kSource[] =
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const std::string scratch = "/tmp/kelsys_bench_" + std::to_string(getpid());
-  mkdir(scratch.c_str(), 0700);
-  for (const char* sub : {"/home", "/work", "/priv"}) mkdir((scratch + sub).c_str(), 0700);
-  if (!getenv("VANDREL_HOME")) setenv("VANDREL_HOME", (scratch + "/home").c_str(), 1);
-  setenv("VANDREL_HEADLESS", "1", 0);
-  if (chdir(scratch.c_str()) != 0) return 1;
-
-  auto* desk = new vrtest::TestDesktop();
-  APinit(desk->window());
-  kelRTLInitialize(desk->window());
-  desk->setWorkingDir(vrplat::DosPathOf(scratch + "/work"));
-  desk->setPrivateDir(vrplat::DosPathOf(scratch + "/priv"));
-  VNMSession* session = nullptr;
-  if (VNMinit(&session, desk->window(), nullptr, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "kelsys_bench: no database session\n");
-    return 1;
-  }
-  desk->setSession(session);
-  AppGetInfo()->session = session;
+  benchpeer::ScriptBench bench("kelsys_bench");
+  if (!bench.start()) return 1;
 
   // The line count goes into the script's source.
   std::string source = kSource;
   source.replace(source.find("1000000"), 7, std::to_string(n));
-  kelDLLComp writer(false, 0, 0);
-  kelParser parser(&writer);
-  kelCompileDocument doc;
-  if (!benchpeer::compileBenchSource(parser, doc, source.c_str(), "kelsys_bench")) return 1;
-  const kelModuleOutput& out = *parser.output();
-  std::vector<std::uint8_t> code = out.code, data(out.dataSize + 16, 0), cells(256, 0);
-  const std::uint32_t codeBase = kelMapArea(code.data(), std::uint32_t(code.size()), false);
-  const std::uint32_t dataBase = kelMapArea(data.data(), std::uint32_t(data.size()), true);
-  const std::uint32_t cellBase = kelMapArea(cells.data(), std::uint32_t(cells.size()), true);
-  benchpeer::initBenchConstants(out, code, data);
-  auto* result = reinterpret_cast<kelDatum*>(cells.data());
-  auto* name = reinterpret_cast<kelDatum*>(cells.data() + 128);
+  if (!bench.compile(source.c_str())) return 1;
+  auto* result = bench.cell(0);
+  auto* name = bench.cell(128);
   kelInitLongIntWith(result, 0);
   kelInitString(name);
   kelAssignString(name, "BENCH");
-  std::uint32_t entry = 0;
-  for (const auto& m : out.methods)
-    if (m.mangled.compare(0, 9, "WRITEREAD") == 0) entry = m.entry;
-  const kelCompiledMethod method{kelExecuteMethod, codeBase + entry, dataBase};
-  const std::uint32_t args[] = {cellBase + 128, cellBase};
+  const kelCompiledMethod method = bench.method("WRITEREAD");
+  const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
   const double c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double cpu = benchpeer::cpuSeconds() - c0;
@@ -109,17 +78,6 @@ int main(int argc, char** argv) {
     std::printf("  CPython              not run (python3 missing)\n");
 
   kelClear(name);
-  kelUnInitDatumList(code.data() + out.datumOffset, int(out.datumCount), dataBase);
-  kelUnmapArea(cellBase);
-  kelUnmapArea(dataBase);
-  kelUnmapArea(codeBase);
-  kelFiniKelDatabase(desk->window());
-  VNMexit(session);
-  desk->setSession(nullptr);
-  AppGetInfo()->session = nullptr;
-  while (kelRTLStartCount() > 0) kelRTLFinalize(desk->window());
-  APfini(desk->window());
-  delete desk;
-  (void)system(("rm -rf '" + scratch + "'").c_str());
+  bench.finish();
   return 0;
 }
