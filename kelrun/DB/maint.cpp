@@ -1024,6 +1024,29 @@ int tbUsesIndexes(int count, A a, D* r) {
 }
 
 // createIndex(options, fields): the options' words in key order, the fields by name or number.
+// The entries of an options DynArray, each value as text (at most 260 characters; a value
+// that does not convert to text counts as blank).
+std::vector<std::pair<std::string, std::string>> optionTexts(D* opts) {
+  std::vector<std::pair<std::string, std::string>> options;
+  Temp it(kelInitDynIterator);
+  kelDynIteratorAttach(it.v(), opts);
+  const char* key = nullptr;
+  D* value = nullptr;
+  while (kelDynIteratorNext(it.v(), &key, &value)) {
+    std::string text;
+    Temp s(kelInitString);
+    try {
+      kelAssign(s.v(), value, 0);
+      text = kelTextOf(s.v());
+    } catch (const kelScriptError&) {
+      text.clear();
+    }
+    if (text.size() > 260) text.resize(260);
+    options.emplace_back(key ? key : "", text);
+  }
+  return options;
+}
+
 int createIndexOn(CursorObj* c, D* options, D* fields, int context) {
   D* opts = kelResolveOperand(options);
   D* list = kelResolveOperand(fields);
@@ -1035,24 +1058,8 @@ int createIndexOn(CursorObj* c, D* options, D* fields, int context) {
   ZqeIndexDesc d;
   std::memset(&d, 0, sizeof d);
   d.maintained = 1;
-  Temp it(kelInitDynIterator);
-  kelDynIteratorAttach(it.v(), opts);
-  const char* key = nullptr;
-  D* value = nullptr;
-  while (kelDynIteratorNext(it.v(), &key, &value)) {
-    std::string text;
-    {
-      Temp s(kelInitString);
-      try {
-        kelAssign(s.v(), value, 0);
-        text = kelTextOf(s.v());
-      } catch (const kelScriptError&) {
-        text.clear();
-      }
-    }
-    if (text.size() > 260) text.resize(260);
+  for (const auto& [k, text] : optionTexts(opts)) {
     const bool on = strcasecmp(text.c_str(), "TRUE") == 0;
-    const std::string k = key ? key : "";
     if (isType(k, "MAINTAINED"))
       d.maintained = on;
     else if (isType(k, "CASEINSENSITIVE"))
@@ -1155,24 +1162,7 @@ int tbRestructure(int, A a, D* r) {
     kelErrorCode(kMsgClass, kCtxTable, "Restructure");
     return setLogical(r, false);
   }
-  std::vector<std::pair<std::string, std::string>> options;
-  Temp it(kelInitDynIterator);
-  kelDynIteratorAttach(it.v(), opts);
-  const char* key = nullptr;
-  D* value = nullptr;
-  while (kelDynIteratorNext(it.v(), &key, &value)) {
-    std::string text;
-    Temp s(kelInitString);
-    try {
-      kelAssign(s.v(), value, 0);
-      text = kelTextOf(s.v());
-    } catch (const kelScriptError&) {
-      text.clear();
-    }
-    if (text.size() > 260) text.resize(260);
-    options.emplace_back(key ? key : "", text);
-  }
-  const int res = kelRestructure(t, options);
+  const int res = kelRestructure(t, optionTexts(opts));
   if (res) kelWarnResult(res);
   return setLogical(r, res == 0);
 }
