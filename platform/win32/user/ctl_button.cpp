@@ -28,6 +28,16 @@ bool IsRadioKind(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTOR
 
 void Redraw(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
+// A change of focus, check or pushed state is drawn at once, before the parent hears of it;
+// an owner-drawn button's WM_DRAWITEM names the change (ODA_FOCUS, ODA_SELECT).
+void PaintNow(HWND window, const ButtonState& state, UINT action) {
+  if (!IsWindowVisible(window)) return;
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  PaintButton(window, dc, state.check, state.pushed, state.focused, state.font, state.image, state.imageType, action);
+  ReleaseDC(window, dc);
+}
+
 // An auto radio button that is clicked is checked and the others of its group unchecked.
 void CheckInGroup(HWND window) {
   HWND parent = GetParent(window);
@@ -69,7 +79,8 @@ void Click(HWND window) {
 void SetPushed(HWND window, ButtonState* state, bool pushed) {
   if (state->pushed == pushed) return;
   state->pushed = pushed;
-  Redraw(window);
+  PaintNow(window, *state, ODA_SELECT);
+  if (!IsWindow(window)) return;
   if (StyleOf(window) & BS_NOTIFY) Notify(window, pushed ? BN_HILITE : BN_UNHILITE);
 }
 
@@ -108,7 +119,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (check > BST_INDETERMINATE) check = BST_CHECKED;
       if (state->check != check) {
         state->check = check;
-        Redraw(window);
+        PaintNow(window, *state, ODA_SELECT);
+        if (!IsWindow(window)) return 0;
       }
       // A checked radio button takes the tab stop of its group.
       if (IsRadioKind(kind)) {
@@ -168,19 +180,24 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       state->focused = true;
-      Redraw(window);
-      if (StyleOf(window) & BS_NOTIFY) Notify(window, BN_SETFOCUS);
+      PaintNow(window, *state, ODA_FOCUS);
+      if (IsWindow(window) && (StyleOf(window) & BS_NOTIFY)) Notify(window, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      // The focus goes from the picture first, then a press in progress ends, then the
+      // parent hears of it; the whole button is drawn again at the next paint.
       state->focused = false;
+      PaintNow(window, *state, ODA_FOCUS);
+      if (!IsWindow(window)) return 0;
       if (state->spaceDown || state->mouseDown) {
         state->spaceDown = false;
         if (state->mouseDown && GetCapture() == window) ReleaseCapture();
         state->mouseDown = false;
         SetPushed(window, state, false);
+        if (!IsWindow(window)) return 0;
       }
-      Redraw(window);
       if (StyleOf(window) & BS_NOTIFY) Notify(window, BN_KILLFOCUS);
+      if (IsWindow(window)) Redraw(window);
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE && kind != BS_GROUPBOX) {

@@ -8,7 +8,7 @@
 namespace vrctl {
 
 void Notify(HWND control, int code) {
-  HWND parent = GetParent(control);
+  HWND parent = NotifyWindow(control);
   if (parent == nullptr) return;
   SendMessageA(parent, WM_COMMAND, MAKEWPARAM(IdOf(control), code), reinterpret_cast<LPARAM>(control));
 }

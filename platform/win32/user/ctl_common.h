@@ -32,7 +32,8 @@ constexpr int kListButtonUp = 0x1000;
 inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 inline int IdOf(HWND window) { return static_cast<int>(GetWindowLongA(window, GWL_ID)); }
 
-// WM_COMMAND to the parent with the control's id and a notification code.
+// WM_COMMAND with the control's id and a notification code, to its parent (to its owner for
+// a control that is no child).
 void Notify(HWND control, int code);
 
 // The brush of the WM_CTLCOLOR* answer of the parent (the default colours when it has

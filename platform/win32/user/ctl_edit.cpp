@@ -32,13 +32,27 @@ bool EditState::Multi() const { return (style & ES_MULTILINE) != 0; }
 
 bool EditState::Wraps() const { return Multi() && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL); }
 
+// Without EM_SETRECT: the client area less the margins, one pixel further in beside a
+// sunken edge (above and below too when a line still fits), and one line high for a
+// single-line edit.
 RECT FormatRectOf(HWND window, const EditState& e) {
   if (e.hasFormatRect) return e.formatRect;
-  RECT rect;
-  GetClientRect(window, &rect);
+  RECT client;
+  GetClientRect(window, &client);
+  RECT rect = client;
+  int lineHeight = LineHeight(e.font);
+  if (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
+    rect.left += 1;
+    rect.right -= 1;
+    if (rect.bottom - rect.top >= lineHeight + 2) {
+      rect.top += 1;
+      rect.bottom -= 1;
+    }
+  }
   rect.left += e.leftMargin;
   rect.right -= e.rightMargin;
   if (rect.right < rect.left) rect.right = rect.left;
+  if (!e.Multi()) rect.bottom = std::min<LONG>(rect.top + lineHeight, client.bottom);
   return rect;
 }
 

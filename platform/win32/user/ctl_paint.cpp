@@ -303,7 +303,8 @@ bool DrawButtonImage(HDC dc, DWORD style, HANDLE image, UINT type, const RECT& a
 
 }  // namespace
 
-void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType) {
+void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType,
+                 UINT action) {
   DWORD style = StyleOf(window);
   DWORD kind = style & BS_TYPEMASK;
   RECT rect = ClientOf(window);
@@ -313,7 +314,7 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
     DRAWITEMSTRUCT draw{};
     draw.CtlType = ODT_BUTTON;
     draw.CtlID = static_cast<UINT>(IdOf(window));
-    draw.itemAction = ODA_DRAWENTIRE;
+    draw.itemAction = action;
     draw.itemState = (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
     draw.hwndItem = window;
     draw.hDC = dc;

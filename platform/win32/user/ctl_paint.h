@@ -26,8 +26,10 @@ LRESULT PaintControlMessage(HWND window, UINT message, WPARAM wParam, PaintFn pa
   return 0;
 }
 
-// `image` and `imageType` (IMAGE_ICON, IMAGE_BITMAP) are BM_SETIMAGE's picture.
-void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType);
+// `image` and `imageType` (IMAGE_ICON, IMAGE_BITMAP) are BM_SETIMAGE's picture; `action` is
+// what an owner-drawn button's WM_DRAWITEM says changed (ODA_DRAWENTIRE, ODA_FOCUS, ODA_SELECT).
+void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFONT font, HANDLE image, UINT imageType,
+                 UINT action = ODA_DRAWENTIRE);
 void PaintStatic(HWND window, HDC dc, HFONT font, HANDLE image);
 void PaintEdit(HWND window, HDC dc);
 void PaintListBox(HWND window, HDC dc);

@@ -63,14 +63,11 @@ MenuItem* FindByCommand(Menu* menu, UINT id, Menu** owner, int* position, int de
   return nullptr;
 }
 
-// An item from the MF_ flags of AppendMenuA and its family. MF_DEFAULT is refused there, as on
-// Windows: the default item is set by SetMenuDefaultItem or SetMenuItemInfoA.
+// An item from the MF_ flags of AppendMenuA and its family. MF_DEFAULT means nothing there
+// and is passed over, as on Windows: the default item is set by SetMenuDefaultItem or
+// SetMenuItemInfoA, and an item these calls make or replace is never the default.
 bool ItemFromFlags(UINT flags, UINT_PTR idOrMenu, LPCSTR content, MenuItem& item) {
   item = MenuItem{};
-  if (flags & MF_DEFAULT) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
   item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE);
   item.type = flags & (MF_MENUBARBREAK | MF_MENUBREAK | MF_RIGHTJUSTIFY);
   if (flags & MF_POPUP) {
@@ -205,9 +202,8 @@ bool ParseStandard(HMENU menu, const BYTE*& p, const BYTE* end, int depth) {
     std::string text;
     if (!ReadTemplateText(p, end, text)) return false;
     // A template's item has its text: the bitmap and owner-draw flags, which would make
-    // the text's address the item's bitmap or data, are not taken from it (nor the default
-    // flag, which the append calls refuse).
-    UINT itemFlags = flags & ~UINT(MF_END | MF_POPUP | MF_BITMAP | MF_OWNERDRAW | MF_DEFAULT);
+    // the text's address the item's bitmap or data, are not taken from it.
+    UINT itemFlags = flags & ~UINT(MF_END | MF_POPUP | MF_BITMAP | MF_OWNERDRAW);
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
       if (!ParseStandard(sub, p, end, depth + 1)) {

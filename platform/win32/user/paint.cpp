@@ -483,10 +483,10 @@ void Mark(HWND handle, const RectList* area, UINT flags) {
       if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
     } else if (flags & RDW_VALIDATE) {
       for (const RECT& r : a.Rects()) w->update.Subtract(r);
-      if (flags & RDW_NOERASE) w->eraseNeeded = false;
+      if (flags & RDW_NOERASE) w->eraseNeeded = w->eraseRefused = false;
       if (flags & RDW_NOFRAME) w->frameNeeded = false;
       if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
-      if (w->update.Empty()) w->eraseNeeded = w->frameNeeded = false;
+      if (w->update.Empty()) w->eraseNeeded = w->eraseRefused = w->frameNeeded = false;
     } else {
       if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
       if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
@@ -528,7 +528,8 @@ RectList UpdateInSurface(HWND handle, const RectList& update) {
 }
 
 // Erases a window's pending background now (WM_ERASEBKGND on a context limited to the
-// update region). Whether the background was erased.
+// update region). Whether the background was erased; when the window answers that it was
+// not, the next BeginPaint tells the window to erase it (fErase) without asking again.
 bool EraseNow(HWND handle) {
   RectList update;
   {
@@ -543,6 +544,10 @@ bool EraseNow(HWND handle) {
   if (dc == nullptr) return false;
   LRESULT erased = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   ReleaseDC(handle, dc);
+  if (!erased) {
+    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    if (Record w = Rec(handle); w && !w->update.Empty()) w->eraseRefused = true;
+  }
   return erased != 0;
 }
 
@@ -558,6 +563,11 @@ void PaintNow(HWND handle, UINT flags) {
   // WM_PAINT's BeginPaint draws the frame and erases; without a paint to do, they are
   // done here.
   if ((flags & RDW_UPDATENOW) && PaintPending(handle)) {
+    // A paint asked for with RDW_INTERNALPAINT is sent once, whether the window validates or not.
+    {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      if (Record w = Rec(handle)) w->internalPaint = false;
+    }
     SendMessageA(handle, WM_PAINT, 0, 0);
   } else {
     PaintFrameIfNeeded(handle);
@@ -608,10 +618,12 @@ HWND FindPaintWindow(DWORD thread, HWND filter) {
   return nullptr;
 }
 
+// A paint asked for with RDW_INTERNALPAINT is delivered once; an update region brings
+// WM_PAINT again until it is validated.
 void PaintRetrieved(HWND handle) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   Record w = Rec(handle);
-  if (w && w->update.Empty()) w->internalPaint = false;
+  if (w) w->internalPaint = false;
 }
 
 void ForgetOwnDC(HWND window) {
@@ -865,7 +877,7 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   Local local;
   if (!LocalRects(window, local)) return nullptr;
   RectList update;
-  bool erase;
+  bool erase, refused;
   {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     Record w = Rec(window);
@@ -875,7 +887,8 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     w->internalPaint = false;
     w->frameNeeded = false;
     erase = w->eraseNeeded;
-    w->eraseNeeded = false;
+    refused = w->eraseRefused;
+    w->eraseNeeded = w->eraseRefused = false;
   }
   update.Intersect(local.client);
   RectList limit = UpdateInSurface(window, update);
@@ -889,7 +902,11 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   RECT bounds = update.Bounds();
   if (!update.Empty()) Shift(bounds, -local.client.left, -local.client.top);
   paint->rcPaint = bounds;
-  if (erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (erase) {
+    paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  } else {
+    paint->fErase = refused ? TRUE : FALSE;
+  }
   return dc;
 }
 

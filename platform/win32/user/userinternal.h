@@ -187,6 +187,7 @@ struct Window {
   Surface surface;
   RectList update;
   bool eraseNeeded = false;
+  bool eraseRefused = false;  // WM_ERASEBKGND came before BeginPaint and answered 0
   bool frameNeeded = false;
   bool internalPaint = false;
   bool captionActive = false;  // the caption is drawn active (WM_NCACTIVATE)

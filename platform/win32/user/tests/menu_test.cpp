@@ -283,23 +283,44 @@ TEST_F(Menus, RadioChecksAndDefaults) {
   DestroyMenu(menu);
 }
 
-TEST_F(Menus, DefaultFlagOfTheAppendFamilyIsRefused) {
-  HMENU menu = CreatePopupMenu();
-  ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 12, "Modified"));
-  SetLastError(0);
-  EXPECT_FALSE(AppendMenuA(menu, MF_STRING | MF_DEFAULT, 10, "Appended"));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-  EXPECT_FALSE(InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_DEFAULT, 11, "Inserted"));
-  EXPECT_FALSE(ModifyMenuA(menu, 12, MF_BYCOMMAND | MF_STRING | MF_DEFAULT, 12, "Changed"));
-  EXPECT_EQ(GetMenuItemCount(menu), 1);
-  char text[32] = {};
-  GetMenuStringA(menu, 12, text, sizeof text, MF_BYCOMMAND);
-  EXPECT_STREQ(text, "Modified");
-  EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, GMDI_USEDISABLED), 0xFFFFFFFFu);
-  // The default item is set its own way.
-  ASSERT_TRUE(SetMenuDefaultItem(menu, 12, FALSE));
-  EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), 12u);
-  DestroyMenu(menu);
+// MF_DEFAULT in the flags of the append family is passed over: the call succeeds, and the
+// item it makes or replaces is not the default (a replaced default item stops being one).
+TEST_F(Menus, DefaultFlagOfTheAppendFamilyIsPassedOver) {
+  struct Case {
+    const char* call;
+    UINT flags;
+    UINT expectedDefault;  // by command, after the call
+  };
+  const Case cases[] = {
+      {"append", MF_STRING | MF_DEFAULT, 12},
+      {"insert", MF_BYPOSITION | MF_STRING | MF_DEFAULT, 12},
+      {"modify other", MF_BYCOMMAND | MF_STRING | MF_DEFAULT, 12},
+      {"modify default", MF_BYCOMMAND | MF_STRING | MF_DEFAULT | MF_CHECKED, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    HMENU menu = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 12, "Default"));
+    ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 13, "Other"));
+    ASSERT_TRUE(SetMenuDefaultItem(menu, 12, FALSE));
+    std::string call = c.call;
+    UINT id = 20;
+    if (call == "append") {
+      EXPECT_TRUE(AppendMenuA(menu, c.flags, id, "New"));
+    } else if (call == "insert") {
+      EXPECT_TRUE(InsertMenuA(menu, 0, c.flags, id, "New"));
+    } else {
+      UINT target = call == "modify other" ? 13 : 12;
+      id = target;
+      EXPECT_TRUE(ModifyMenuA(menu, target, c.flags, target, "New"));
+    }
+    char text[32] = {};
+    GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "New");
+    EXPECT_EQ(GetMenuState(menu, id, MF_BYCOMMAND) & MF_DEFAULT, 0u);
+    EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, GMDI_USEDISABLED), c.expectedDefault);
+    DestroyMenu(menu);
+  }
 }
 
 TEST_F(Menus, StandardAndExtendedTemplates) {

@@ -1,0 +1,230 @@
+// What a button draws, and when, as its focus, check and pushed state change; where the
+// standard controls send their notifications; the edit control's formatting rectangle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "testsupport/topwindow.h"
+
+namespace ctl_changes_test {
+
+const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const char* const kParentClass = "VrChangesTestParent";
+
+// What the parent hears, in order: "draw <action> <state>", "colour", "command <code>".
+std::vector<std::string> heard;
+bool listening = false;
+HWND watched = nullptr;  // only this control's messages are heard, when set
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool fromWatched = watched == nullptr || reinterpret_cast<HWND>(lParam) == watched ||
+                     (message == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem == watched);
+  if (listening && fromWatched) {
+    if (message == WM_DRAWITEM) {
+      auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      heard.push_back("draw " + std::to_string(draw->itemAction) + " " +
+                      std::to_string(draw->itemState & (ODS_SELECTED | ODS_FOCUS)));
+      return TRUE;
+    }
+    if (message == WM_CTLCOLORBTN) heard.push_back("colour");
+    if (message == WM_COMMAND) heard.push_back("command " + std::to_string(HIWORD(wParam)));
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+class Changes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(windows_.registered());
+    parent_ = windows_.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+    ASSERT_NE(parent_, nullptr);
+    listening = false;
+    watched = nullptr;
+    heard.clear();
+  }
+  void TearDown() override {
+    listening = false;
+    windows_.Close();
+  }
+  static void Drain() {
+    MSG msg;
+    for (int i = 0; i < 200 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+  }
+  testsupport::TopWindows windows_{kParentClass, ParentProc};
+  HWND parent_ = nullptr;
+};
+
+// The button draws the change at once, before it notifies; an owner-drawn button is told
+// which change it is.
+TEST_F(Changes, ButtonsDrawTheirChangeBeforeTheyNotify) {
+  const std::string focus = std::to_string(ODA_FOCUS), select = std::to_string(ODA_SELECT);
+  const std::string focused = std::to_string(ODS_FOCUS), selected = std::to_string(ODS_SELECTED);
+  struct Case {
+    const char* what;
+    DWORD style;
+    std::string expected;
+  };
+  const std::string bnSetFocus = std::to_string(BN_SETFOCUS), bnKillFocus = std::to_string(BN_KILLFOCUS);
+  const std::string bnHilite = std::to_string(BN_HILITE), bnUnhilite = std::to_string(BN_UNHILITE);
+  const Case cases[] = {
+      {"focus", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + focus + " " + focused + ", command " + bnSetFocus},
+      {"focus away", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + focus + " 0, command " + bnKillFocus},
+      {"push", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + select + " " + selected + ", command " + bnHilite},
+      {"release", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + select + " 0, command " + bnUnhilite},
+      {"push again", BS_OWNERDRAW | BS_NOTIFY, ""},
+      {"focus", BS_PUSHBUTTON | BS_NOTIFY, "colour, command " + bnSetFocus},
+      {"check", BS_CHECKBOX, "colour"},
+      {"check again", BS_CHECKBOX, ""},
+      {"check", BS_PUSHBUTTON, ""},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.what;
+    SCOPED_TRACE(what + " " + std::to_string(c.style));
+    HWND other = CreateWindowExA(0, "Button", "Other", WS_CHILD | WS_VISIBLE, 10, 60, 80, 24, parent_,
+                                 reinterpret_cast<HMENU>(2), kInstance, nullptr);
+    HWND button = CreateWindowExA(0, "Button", "Button", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 80, 24, parent_,
+                                  reinterpret_cast<HMENU>(1), kInstance, nullptr);
+    ASSERT_NE(button, nullptr);
+    if (what == "focus away") SetFocus(button);
+    if (what == "release" || what == "push again") SendMessageA(button, BM_SETSTATE, TRUE, 0);
+    if (what == "check again") SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+    Drain();
+    heard.clear();
+    watched = button;
+    listening = true;
+    if (what == "focus") SetFocus(button);
+    if (what == "focus away") SetFocus(other);
+    if (what == "push" || what == "push again") SendMessageA(button, BM_SETSTATE, TRUE, 0);
+    if (what == "release") SendMessageA(button, BM_SETSTATE, FALSE, 0);
+    if (what == "check" || what == "check again") SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+    listening = false;
+    watched = nullptr;
+    EXPECT_EQ(Joined(heard), c.expected);
+    DestroyWindow(button);
+    DestroyWindow(other);
+  }
+}
+
+// The whole button is drawn again after it lost the focus, and not after it gained it.
+TEST_F(Changes, AButtonRepaintsWhenItLosesTheFocus) {
+  HWND other = CreateWindowExA(0, "Button", "Other", WS_CHILD | WS_VISIBLE, 10, 60, 80, 24, parent_,
+                               reinterpret_cast<HMENU>(2), kInstance, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Button", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 80, 24, parent_,
+                                reinterpret_cast<HMENU>(1), kInstance, nullptr);
+  Drain();
+  SetFocus(button);
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(button, &update, FALSE));
+  SetFocus(other);
+  EXPECT_TRUE(GetUpdateRect(button, &update, FALSE));
+  heard.clear();
+  listening = true;
+  UpdateWindow(button);
+  listening = false;
+  EXPECT_EQ(Joined(heard), "colour, draw " + std::to_string(ODA_DRAWENTIRE) + " 0");
+}
+
+// WM_COMMAND notifications go to the parent of a child control and to the owner of one that
+// is no child (an owned window has no parent that GetParent answers).
+TEST_F(Changes, NotificationsReachTheParentOrTheOwner) {
+  struct Case {
+    const char* what;
+    DWORD style;
+  };
+  const Case cases[] = {
+      {"child", WS_CHILD | WS_VISIBLE},
+      {"owned pop-up", WS_POPUP | WS_VISIBLE},
+      {"owned overlapped", WS_OVERLAPPED | WS_VISIBLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = CreateWindowExA(0, "Edit", "", c.style | ES_AUTOHSCROLL, 10, 10, 120, 30, parent_,
+                                reinterpret_cast<HMENU>(5), kInstance, nullptr);
+    ASSERT_NE(edit, nullptr);
+    HWND button = CreateWindowExA(0, "Button", "Go", c.style, 10, 50, 60, 24, parent_, reinterpret_cast<HMENU>(6),
+                                  kInstance, nullptr);
+    ASSERT_NE(button, nullptr);
+    heard.clear();
+    listening = true;
+    SendMessageA(edit, WM_CHAR, 'a', 0);
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("bc"));
+    SendMessageA(button, BM_CLICK, 0, 0);
+    listening = false;
+    const std::string update = std::to_string(EN_UPDATE), change = std::to_string(EN_CHANGE);
+    const std::vector<std::string> expected = {"command " + update, "command " + change, "command " + update,
+                                               "command " + change, "command " + std::to_string(BN_CLICKED)};
+    std::vector<std::string> commands;
+    for (const std::string& h : heard)
+      if (h.rfind("command ", 0) == 0) commands.push_back(h);
+    EXPECT_EQ(commands, expected);
+    DestroyWindow(edit);
+    DestroyWindow(button);
+  }
+}
+
+// The formatting rectangle an edit starts with: its client area less the margins, a pixel
+// further in beside a sunken edge (not above and below when there is no room for that),
+// and one line high for a single-line edit.
+TEST_F(Changes, EditFormattingRectangleOffsets) {
+  HWND probe = CreateWindowExA(0, "Edit", "x", WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, parent_, nullptr, kInstance,
+                               nullptr);
+  SendMessageA(probe, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  SendMessageA(probe, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x\r\ny"));
+  const int line = static_cast<short>(HIWORD(SendMessageA(probe, EM_POSFROMCHAR, 3, 0)));
+  ASSERT_GT(line, 0);
+  DestroyWindow(probe);
+  struct Case {
+    const char* what;
+    DWORD style;
+    DWORD exStyle;
+    int height;  // of the client area
+    int margins;
+    RECT expected;  // width of the client area 100
+  };
+  const Case cases[] = {
+      {"single line, no edge", ES_AUTOHSCROLL, 0, 3 * line, 0, {0, 0, 100, line}},
+      {"single line, sunken edge", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3 * line, 0, {1, 1, 99, 1 + line}},
+      {"single line, sunken edge and margins", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3 * line, 3, {4, 1, 96, 1 + line}},
+      {"single line, sunken edge, no room", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, line + 1, 0, {1, 0, 99, line}},
+      {"single line lower than a line", ES_AUTOHSCROLL, 0, line - 2, 0, {0, 0, 100, line - 2}},
+      {"multi-line, no edge", ES_MULTILINE, 0, 3 * line, 0, {0, 0, 100, 3 * line}},
+      {"multi-line, sunken edge", ES_MULTILINE, WS_EX_CLIENTEDGE, 3 * line, 2, {3, 1, 97, 3 * line - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = CreateWindowExA(c.exStyle, "Edit", "", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 100, 100, parent_,
+                                nullptr, kInstance, nullptr);
+    ASSERT_NE(edit, nullptr);
+    // The window is sized so that its client area is 100 wide and `height` high.
+    RECT frame{0, 0, 100, c.height};
+    AdjustWindowRectEx(&frame, WS_CHILD | c.style, FALSE, c.exStyle);
+    SetWindowPos(edit, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOMOVE);
+    RECT client;
+    GetClientRect(edit, &client);
+    ASSERT_EQ(client.right, 100);
+    ASSERT_EQ(client.bottom, c.height);
+    SendMessageA(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(c.margins, c.margins));
+    RECT rect{};
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.left, c.expected.left);
+    EXPECT_EQ(rect.top, c.expected.top);
+    EXPECT_EQ(rect.right, c.expected.right);
+    EXPECT_EQ(rect.bottom, c.expected.bottom);
+    // The first character sits at the rectangle's corner.
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("w"));
+    LRESULT pos = SendMessageA(edit, EM_POSFROMCHAR, 0, 0);
+    EXPECT_EQ(static_cast<short>(LOWORD(pos)), c.expected.left);
+    EXPECT_EQ(static_cast<short>(HIWORD(pos)), c.expected.top);
+    DestroyWindow(edit);
+  }
+}
+
+}  // namespace ctl_changes_test
