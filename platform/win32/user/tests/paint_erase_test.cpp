@@ -5,9 +5,10 @@
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/topwindow.h"
+
 namespace paint_erase_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrPaintEraseWindow";
 
 enum class PaintWay { BeginEnd, ValidateOnly, Nothing };
@@ -43,23 +44,18 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class PaintErase : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
     behaviour = Behaviour{};
-    window = CreateWindowExA(0, kClass, "Erase", WS_POPUP | WS_VISIBLE, 10, 10, 120, 80, nullptr, nullptr, kInstance,
-                             nullptr);
+    window = windows_.Make("Erase", WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
     ASSERT_NE(window, nullptr);
     Drain();
     erases = paints = 0;
     fErase.clear();
   }
   void TearDown() override {
-    DestroyWindow(window);
+    windows_.DestroyAll();
     Drain();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
   // Dispatches what the queue holds, at most `limit` messages (a window that never
   // validates keeps WM_PAINT coming).
@@ -72,6 +68,7 @@ class PaintErase : public ::testing::Test {
     }
     return count;
   }
+  testsupport::TopWindows windows_{kClass, Proc};
   HWND window = nullptr;
 };
 
