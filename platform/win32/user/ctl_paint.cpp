@@ -309,7 +309,12 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
   DWORD kind = style & BS_TYPEMASK;
   RECT rect = ClientOf(window);
   bool enabled = IsWindowEnabled(window) != FALSE;
-  HBRUSH background = ControlColor(window, dc, WM_CTLCOLORBTN);
+  bool pushLike = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_PUSHBOX ||
+                  ((style & BS_PUSHLIKE) && kind != BS_GROUPBOX);
+  // Check boxes, radio buttons and group boxes take the colours of static text from their
+  // parent; push buttons and owner-drawn buttons those of a button.
+  bool staticLook = !pushLike && kind != BS_OWNERDRAW;
+  HBRUSH background = ControlColor(window, dc, staticLook ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
   if (kind == BS_OWNERDRAW) {
     DRAWITEMSTRUCT draw{};
     draw.CtlType = ODT_BUTTON;
@@ -324,8 +329,6 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
     return;
   }
   std::string text = TextOf(window);
-  bool pushLike = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_PUSHBOX ||
-                  ((style & BS_PUSHLIKE) && kind != BS_GROUPBOX);
   if (pushLike) {
     bool down = pushed || ((style & BS_PUSHLIKE) && check != BST_UNCHECKED);
     FillRect(dc, &rect, GetSysColorBrush(COLOR_3DFACE));

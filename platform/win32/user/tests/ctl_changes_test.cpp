@@ -13,10 +13,12 @@ namespace ctl_changes_test {
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kParentClass = "VrChangesTestParent";
 
-// What the parent hears, in order: "draw <action> <state>", "colour", "command <code>".
+// What the parent hears, in order: "draw <action> <state>", "colour" (WM_CTLCOLORBTN),
+// "static colour" (WM_CTLCOLORSTATIC), "command <code>".
 std::vector<std::string> heard;
 bool listening = false;
 HWND watched = nullptr;  // only this control's messages are heard, when set
+HBRUSH staticBrush = nullptr;  // the answer to WM_CTLCOLORSTATIC, when set
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   bool fromWatched = watched == nullptr || reinterpret_cast<HWND>(lParam) == watched ||
@@ -29,6 +31,10 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     }
     if (message == WM_CTLCOLORBTN) heard.push_back("colour");
+    if (message == WM_CTLCOLORSTATIC) {
+      heard.push_back("static colour");
+      if (staticBrush != nullptr) return reinterpret_cast<LRESULT>(staticBrush);
+    }
     if (message == WM_COMMAND) heard.push_back("command " + std::to_string(HIWORD(wParam)));
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -52,6 +58,7 @@ class Changes : public ::testing::Test {
   }
   void TearDown() override {
     listening = false;
+    staticBrush = nullptr;
     windows_.Close();
   }
   static void Drain() {
@@ -81,7 +88,7 @@ TEST_F(Changes, ButtonsDrawTheirChangeBeforeTheyNotify) {
       {"release", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + select + " 0, command " + bnUnhilite},
       {"push again", BS_OWNERDRAW | BS_NOTIFY, ""},
       {"focus", BS_PUSHBUTTON | BS_NOTIFY, "colour, command " + bnSetFocus},
-      {"check", BS_CHECKBOX, "colour"},
+      {"check", BS_CHECKBOX, "static colour"},
       {"check again", BS_CHECKBOX, ""},
       {"check", BS_PUSHBUTTON, ""},
   };
@@ -130,6 +137,55 @@ TEST_F(Changes, AButtonRepaintsWhenItLosesTheFocus) {
   UpdateWindow(button);
   listening = false;
   EXPECT_EQ(Joined(heard), "colour, draw " + std::to_string(ODA_DRAWENTIRE) + " 0");
+}
+
+// Check boxes, radio buttons and group boxes ask their parent for the colours of static
+// text and paint their background with its brush; push-like and owner-drawn buttons ask for
+// a button's.
+TEST_F(Changes, ButtonKindsAskForTheirColours) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    const char* asked;
+    bool parentsBrush;  // the background (right of the text) is the brush answered
+  };
+  const Case cases[] = {
+      {"push button", BS_PUSHBUTTON, "colour", false},
+      {"default push button", BS_DEFPUSHBUTTON, "colour", false},
+      {"push-like check box", BS_AUTOCHECKBOX | BS_PUSHLIKE, "colour", false},
+      {"owner-drawn", BS_OWNERDRAW, "colour", false},
+      {"check box", BS_AUTOCHECKBOX, "static colour", true},
+      {"three-state", BS_AUTO3STATE, "static colour", true},
+      {"radio button", BS_AUTORADIOBUTTON, "static colour", true},
+      {"group box", BS_GROUPBOX, "static colour", true},
+  };
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND button = CreateWindowExA(0, "Button", "x", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 120, 30, parent_,
+                                  reinterpret_cast<HMENU>(1), kInstance, nullptr);
+    ASSERT_NE(button, nullptr);
+    Drain();
+    heard.clear();
+    watched = button;
+    staticBrush = red;
+    listening = true;
+    InvalidateRect(button, nullptr, TRUE);
+    UpdateWindow(button);
+    listening = false;
+    watched = nullptr;
+    staticBrush = nullptr;
+    std::vector<std::string> colours;
+    for (const std::string& h : heard)
+      if (h.find("colour") != std::string::npos) colours.push_back(h);
+    ASSERT_FALSE(colours.empty());
+    for (const std::string& h : colours) EXPECT_EQ(h, c.asked);
+    HDC dc = GetDC(button);
+    EXPECT_EQ(GetPixel(dc, 110, 20) == RGB(255, 0, 0), c.parentsBrush);
+    ReleaseDC(button, dc);
+    DestroyWindow(button);
+  }
+  DeleteObject(red);
 }
 
 // WM_COMMAND notifications go to the parent of a child control and to the owner of one that
