@@ -14,7 +14,7 @@ void Notify(HWND control, int code) {
 }
 
 HBRUSH ControlColor(HWND control, HDC dc, UINT message) {
-  HWND parent = GetParent(control);
+  HWND parent = NotifyWindow(control);
   HBRUSH brush = nullptr;
   if (parent != nullptr) {
     brush = reinterpret_cast<HBRUSH>(

@@ -36,8 +36,9 @@ inline int IdOf(HWND window) { return static_cast<int>(GetWindowLongA(window, GW
 // a control that is no child).
 void Notify(HWND control, int code);
 
-// The brush of the WM_CTLCOLOR* answer of the parent (the default colours when it has
-// none); the context gets the text and background colours.
+// The brush of the WM_CTLCOLOR* answer of the parent, or the owner of a control that is no
+// child (the default colours when it has none); the context gets the text and background
+// colours.
 HBRUSH ControlColor(HWND control, HDC dc, UINT message);
 
 // The window text (up to any length).

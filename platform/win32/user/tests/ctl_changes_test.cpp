@@ -14,7 +14,7 @@ const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kParentClass = "VrChangesTestParent";
 
 // What the parent hears, in order: "draw <action> <state>", "colour" (WM_CTLCOLORBTN),
-// "static colour" (WM_CTLCOLORSTATIC), "command <code>".
+// "static colour" (WM_CTLCOLORSTATIC), "edit colour" (WM_CTLCOLOREDIT), "command <code>".
 std::vector<std::string> heard;
 bool listening = false;
 HWND watched = nullptr;  // only this control's messages are heard, when set
@@ -31,6 +31,7 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     }
     if (message == WM_CTLCOLORBTN) heard.push_back("colour");
+    if (message == WM_CTLCOLOREDIT) heard.push_back("edit colour");
     if (message == WM_CTLCOLORSTATIC) {
       heard.push_back("static colour");
       if (staticBrush != nullptr) return reinterpret_cast<LRESULT>(staticBrush);
@@ -188,8 +189,8 @@ TEST_F(Changes, ButtonKindsAskForTheirColours) {
   DeleteObject(red);
 }
 
-// WM_COMMAND notifications go to the parent of a child control and to the owner of one that
-// is no child (an owned window has no parent that GetParent answers).
+// WM_COMMAND notifications and the colour requests go to the parent of a child control and
+// to the owner of one that is no child (an owned window has no parent that GetParent answers).
 TEST_F(Changes, NotificationsReachTheParentOrTheOwner) {
   struct Case {
     const char* what;
@@ -221,6 +222,14 @@ TEST_F(Changes, NotificationsReachTheParentOrTheOwner) {
     for (const std::string& h : heard)
       if (h.rfind("command ", 0) == 0) commands.push_back(h);
     EXPECT_EQ(commands, expected);
+    heard.clear();
+    listening = true;
+    InvalidateRect(button, nullptr, TRUE);
+    UpdateWindow(button);
+    InvalidateRect(edit, nullptr, TRUE);
+    UpdateWindow(edit);
+    listening = false;
+    EXPECT_EQ(Joined(heard), "colour, edit colour");
     DestroyWindow(edit);
     DestroyWindow(button);
   }
