@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
-#include "tgview.h"
+#include "tgviewer.h"
 
 namespace tablegrid {
 
@@ -28,7 +28,9 @@ LONG OneColumn(TVWindow* v, WPARAM wParam) {
   return c < 0 ? 0 : c;
 }
 
-LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD value, bool heading) {
+// A colour member also stores whether the screen shows the colour undithered.
+LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD value, bool heading,
+                LONG TVColumnProps::*solid = nullptr) {
   LONG first, last;
   if (!Range(v, wParam, &first, &last)) return TV_BAD_COLUMN;
   bool changed = false;
@@ -36,6 +38,7 @@ LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD 
     DWORD& field = v->columns[i].props.*member;
     if (field != value) {
       field = value;
+      if (solid) v->columns[i].props.*solid = ExactColor(value) ? 1 : 0;
       changed = true;
     }
   }
@@ -110,14 +113,16 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_GET_MARKER_COLOR: Out(lParam, v->marker.color); return 0;
     case TVM_SET_HEADING_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::headingTextColor, DWORD(lParam), true);
     case TVM_GET_HEADING_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextColor, false);
-    case TVM_SET_HEADING_COLOR: return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true);
+    case TVM_SET_HEADING_COLOR: return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true,
+                                                    &TVColumnProps::headingColorSolid);
     case TVM_GET_HEADING_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingColor, false);
     case TVM_SET_HEADING_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::headingTextFlags, 0x820 | (DWORD(lParam) & 15), true);
     case TVM_GET_HEADING_ALIGN: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextFlags, true);
     case TVM_SET_DATA_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::dataTextColor, DWORD(lParam), false);
     case TVM_GET_DATA_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataTextColor, false);
-    case TVM_SET_DATA_COLOR: return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false);
+    case TVM_SET_DATA_COLOR: return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false,
+                                                 &TVColumnProps::dataColorSolid);
     case TVM_GET_DATA_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataColor, false);
     case TVM_SET_DATA_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::dataTextFlags, 0x820 | (DWORD(lParam) & 15), false);
@@ -333,6 +338,11 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_WIDEN_CURRENT: return WidenCurrentColumn(v);
     case TVM_REFRESH: return RefreshFromTable(v);
     case 1418: ShowRecordStatus(v); return 0;
+    case TVM_CLOSE_REQUEST: return CloseRequest(v, wParam);
+    case TVM_VIEWER_KEY:
+      // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
+      NoteViewerActivity(v, true);
+      return 0;
     case 1326:
     case 1327:
     case 1329:

@@ -257,6 +257,10 @@ int ReportViewError(TVWindow* v, int code);
 void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
 bool IsIconicChain(HWND window);
+// Message 1357: 1 when the view may close for the reason.
+LRESULT CloseRequest(TVWindow* v, WPARAM reason);
+// The desktop's menu commands (30012); 1 when handled.
+LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id);
 
 // ---- Layout (layout.cpp) ------------------------------------------------------------------------
 inline bool IsThreeStyle(const TVWindow* v) { return v->style & (TV_STYLE_WINDOW | TV_STYLE_DIALOG | TV_STYLE_LOOKUP); }
@@ -304,7 +308,7 @@ RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
 TGTESTAPI LONG TVColumnAt(TVWindow* v, bool onWindow, LONG x, bool clamp);
-LONG ColumnVisibility(TVWindow* v, LONG column, bool rightEdge, LONG extra);
+TGTESTAPI LONG ColumnVisibility(TVWindow* v, LONG column, bool rightEdge, LONG extra);
 bool ScrolledOut(TVWindow* v, LONG column);
 LONG XShift(TVWindow* v, LONG column, bool onWindow);
 DWORD MaxHeadingHeight(TVWindow* v);
@@ -394,7 +398,7 @@ bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
 int SaveViewProperties(TVWindow* v, LPCSTR name);
 // Whether the window may close: a changed look is offered for saving first.
 TGTESTAPI bool QuerySaveOnClose(TVWindow* v);
-// Deletes the view's settings file once the user agrees; 0 or 34319.
+// Deletes the view's settings file once the user agrees: 1 deleted, 0 none deleted, or 34319.
 TGTESTAPI int DeleteViewProperties(TVWindow* v);
 TGTESTAPI void MergeExtension(char* path, const char* mask);
 TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);

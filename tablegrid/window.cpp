@@ -8,7 +8,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
-#include "tgview.h"
+#include "tgviewer.h"
 
 namespace tablegrid {
 
@@ -122,6 +122,93 @@ void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
   v->statusState = state;
 }
 
+// ---- Keys and the field viewers -------------------------------------------------------------------
+bool KeyFilterSwallows(UINT message, WPARAM wParam, LPARAM lParam) {
+  APInfo* app = AppGetInfo();
+  bool altKeypad = app && (app->flags & APF_ALTKEYPAD);
+  if (altKeypad)
+    return (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && (lParam & (1L << 29)) && wParam >= VK_PRIOR &&
+           wParam <= VK_DOWN;
+  return message == WM_CHAR && (DWORD(lParam) & 0x80000000u) && !(GetKeyState(VK_NUMLOCK) & 1);
+}
+
+bool IsModifyingAction(LONG action) {
+  return (action >= 2560 && action <= 2569) || (action >= 2571 && action <= 2573) || action == 2578 ||
+         action == 2580 || (action >= 2595 && action <= 2597);
+}
+
+void NoteViewerActivity(TVWindow* v, bool bringIntoView) {
+  if (v->editorFlags & 8) return;  // a viewer covers the grid
+  if (bringIntoView) {
+    ScrollColumnIntoView(v, v->currentColumn, 0);  // tells the form that hosts a table frame
+    return;
+  }
+  if ((v->style & TV_STYLE_FORM) && !(v->embedFlags & 1) && v->parent)
+    SendMessageA(v->parent, TVN_COLUMN_IN_VIEW, (WPARAM)v->window, 0);
+}
+
+LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (v->embedFlags & 1) {
+    // Not built: an embedded view's in-place object (the OLE container part) takes the keys
+    // through its key translation first; without one the default answer follows.
+    return DefWindowProcA(v->window, message, wParam, lParam);
+  }
+  return v->parent ? SendMessageA(v->parent, message, wParam, lParam) : 0;
+}
+
+// ---- Closing and the settings commands -------------------------------------------------------------
+namespace {
+
+void ClearStatusPanes(TVWindow* v) {
+  for (int pane = 0; pane < 4; ++pane) WritePane(v, pane, "");
+}
+
+}  // namespace
+
+LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
+  if (reason == WM_CLOSE) {
+    if (v->editorFlags & 8) {
+      // Not built: closing the viewer that covers the grid (field view, the editing part).
+      return 0;
+    }
+    ClearStatusPanes(v);
+  }
+  if ((reason == WM_QUERYENDSESSION || reason == TV_CLOSE_ALL) && (v->embedFlags & 2)) {
+    MessageBeep(MB_OK);
+    ReportViewError(v, TV_OPEN_OLE_SERVER);
+    return 0;
+  }
+  if (v->child) {
+    SendMessageA(v->child, 1494, 0, 0);
+    if (GetCapture() == v->child) return 0;
+  }
+  if (v->embedFlags & 4) return 1;
+  if (!QuerySaveOnClose(v)) return 0;
+  // Not built: leaving edit mode first (the editing part); part 1 views never enter it.
+  UpdateWindow(v->window);
+  WritePane(v, 0, "");
+  return 1;
+}
+
+LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
+  switch (id) {
+    case TV_CMD_SAVE_SETTINGS: ReportViewError(v, SaveViewProperties(v, nullptr)); return 1;
+    case TV_CMD_LOAD_SETTINGS: LoadViewProperties(v, nullptr, false); return 1;
+    case TV_CMD_DELETE_SETTINGS: {
+      int r = DeleteViewProperties(v);
+      if (r == 1)
+        LoadViewProperties(v, nullptr, false);
+      else
+        ReportViewError(v, r);
+      return 1;
+    }
+    default:
+      // Not built: the other commands of the view (editing, selection, search, filters,
+      // field view, dialogs) come with part 2 of the view.
+      return 0;
+  }
+}
+
 // ---- Activation ----------------------------------------------------------------------------------------
 namespace {
 
@@ -146,12 +233,6 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
       SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), active ? 2 : 3), (LPARAM)v->window);
   }
   if (active && reason == WM_ACTIVATE && GetFocus() != v->window) SetFocus(v->window);
-}
-
-LRESULT PassKeyOn(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Not built: keys for an in-place object of an embedded view go to its key translation.
-  if (v->embedFlags & 1) return 0;
-  return v->parent ? SendMessageA(v->parent, message, wParam, lParam) : 0;
 }
 
 // The keys part 1 of the view serves: moves by record, field, page and end.
@@ -230,19 +311,22 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return (v->style & TV_STYLE_DIALOG_BITS) ? DLGC_WANTALLKEYS : 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
+      if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
+      if (KeyFilterSwallows(message, wParam, lParam)) return 0;
       if (v->statusState != 1) ShowRecordStatus(v);
       // Not built: the keyboard and action-key handlers of editing; part 1 moves only.
       if (message == WM_KEYDOWN && HandleKey(v, wParam)) return 0;
-      return PassKeyOn(v, message, wParam, lParam);
+      return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_CHAR:
-      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
-      return PassKeyOn(v, message, wParam, lParam);
+      if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
+      if (KeyFilterSwallows(message, wParam, lParam)) return 0;
+      // Not built: the incremental locate and the action keys (search and input parts).
+      return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_KEYUP:
     case WM_DEADCHAR:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-    case WM_SYSDEADCHAR: return PassKeyOn(v, message, wParam, lParam);
+    case WM_SYSDEADCHAR: return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_HSCROLL: ScrollColumns(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_VSCROLL: ScrollRecords(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_MOUSEMOVE:
@@ -266,8 +350,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:
-      // Not built: the command routing of the view's commands and dialogs.
+      // Not built: the command routing of the view's commands, dialogs and field viewers'
+      // notices (part 2 of the view); a viewer asking to begin a change is refused.
       return 0;
+    case TV_MENU_COMMAND: return ExecuteTableViewCommand(v, wParam);
+    case TV_MENU_COMMAND_IF: return (lParam & 4) ? 0 : ExecuteTableViewCommand(v, wParam);
     default: break;
   }
   if (message >= TVM_SET_SPACING && message <= TVM_LAST) return DispatchTableViewMessage(v, message, wParam, lParam);
