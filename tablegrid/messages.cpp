@@ -339,6 +339,18 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_REFRESH: return RefreshFromTable(v);
     case 1418: ShowRecordStatus(v); return 0;
     case TVM_CLOSE_REQUEST: return CloseRequest(v, wParam);
+    case TVM_COPY_FIELD_TEXT: {
+      if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return 0;
+      const ZqeFieldDesc& d = v->columns[v->currentColumn].desc;
+      if (d.type == ZQE_FLD_BLOB && (d.subType == 22 || d.subType == 24)) return 0;  // a memo: untouched
+      GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
+      return 0;
+    }
+    case TVM_FIELD_TEXT_LENGTH: {
+      // Not built: with field view on the editor answers (the editing part); it is never on here.
+      char text[256];
+      return GetCurrentFieldText(v, sizeof text, text);
+    }
     case TVM_VIEWER_KEY:
       // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
       NoteViewerActivity(v, true);

@@ -232,6 +232,7 @@ struct TVWindow {
   LONG refreshes;     // refreshes run (1423), for the view's own bookkeeping
   DWORD paintNumber;  // the record number of the row being painted
   DWORD number;       // the current record's number while the view knows it, else 0
+  LONG helpMode;      // menu items asked about give their help contexts
 };
 
 // The window's words: the open state at byte 0, the record at byte 8.
@@ -260,7 +261,7 @@ bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.
 LRESULT CloseRequest(TVWindow* v, WPARAM reason);
 // The desktop's menu commands (30012); 1 when handled.
-LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id);
+TGTESTAPI LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id);
 
 // ---- Layout (layout.cpp) ------------------------------------------------------------------------
 inline bool IsThreeStyle(const TVWindow* v) { return v->style & (TV_STYLE_WINDOW | TV_STYLE_DIALOG | TV_STYLE_LOOKUP); }

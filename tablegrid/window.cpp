@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
@@ -112,6 +113,8 @@ void ShowRecordStatus(TVWindow* v) {
   APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
   WritePane(v, 1, text);
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
+  // Not built: the field-view pane's texts (field view is the editing part); it stays empty.
+  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, "");
 }
 
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
@@ -161,6 +164,7 @@ namespace {
 
 void ClearStatusPanes(TVWindow* v) {
   for (int pane = 0; pane < 4; ++pane) WritePane(v, pane, "");
+  v->statusState = 0;
 }
 
 }  // namespace
@@ -216,6 +220,16 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
   if (LONG(active) != v->active) {
     v->active = active;
     DWORD frame = v->frameColor;
+    bool frameView = (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1);
+    if (active && frameView && v->parent) {
+      for (HWND w = GetWindow(v->parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != v->window) SendMessageA(w, WM_ACTIVATE, 0, 0);
+      SendMessageA(v->window, WM_NCACTIVATE, 1, 0);
+    }
+    if (!active) {
+      APInfo* app = v->app ? v->app : AppGetInfo();
+      if (app) APsetOleServer(app, 0, nullptr, nullptr);
+    }
     if (active) {
       if (v->style & TV_STYLE_FORM)
         frame = 0x00FF00;
@@ -254,6 +268,25 @@ bool HandleKey(TVWindow* v, WPARAM key) {
 
 }  // namespace
 
+// The help context of a menu item asked about in help mode, 0 for none.
+LONG MenuHelpContext(WPARAM id) {
+  static const struct {
+    WORD id, context;
+  } kContexts[] = {{30651, 1016}, {30652, 1014}, {30653, 1035}, {7470, 1379}, {2521, 1373}, {7225, 1386}, {7342, 1382}};
+  for (const auto& c : kContexts)
+    if (c.id == id) return c.context;
+  return 0;
+}
+
+void FormatChanged(TVWindow* v, WPARAM format) {
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (v->columns[i].props.format != DWORD(format)) continue;
+    InvalidateFromColumn(v, i);
+    v->layoutState |= 2;
+    // Not built: the open editor's format of the current column (the editing part).
+  }
+}
+
 LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     ++gLiveWindows;
@@ -262,6 +295,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   if (message == WM_DESTROY) {
+    if (APInfo* app = AppGetInfo()) app->tableViewFlag = 0;
     CloseBoundTable(window);
     if (--gLiveWindows <= 0) {
       gLiveWindows = 0;
@@ -294,6 +328,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (!v->child) SetTableViewActive(v, WM_KILLFOCUS, false);
       return 0;
     case WM_SETREDRAW:
+      if (v->child) SendMessageA(v->child, WM_SETREDRAW, wParam, 0);
       if (wParam) {
         v->displayFlags |= 1;
         InvalidateRect(window, nullptr, TRUE);
@@ -304,7 +339,33 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_PAINT: Paint(v); return 0;
     case WM_ERASEBKGND: return 0;
-    case WM_SYSCOLORCHANGE: InvalidateRect(window, nullptr, FALSE); return 0;
+    case WM_SYSCOLORCHANGE:
+      if (v->child) SendMessageA(v->child, WM_SYSCOLORCHANGE, wParam, lParam);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_HELP: {
+      const HELPINFO* help = reinterpret_cast<const HELPINFO*>(lParam);
+      LONG context = help && help->iContextType == HELPINFO_MENUITEM && v->helpMode ? MenuHelpContext(help->iCtrlId) : 0;
+      if (context && v->desktop) SendMessageA(v->desktop, WM_DOHELP, 0, context);
+      return 0;
+    }
+    case WM_NCACTIVATE:
+      if (wParam && (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1))
+        for (HWND w = GetWindow(window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) SendMessageA(w, WM_NCACTIVATE, 0, 0);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (v->style & TV_STYLE_FORM) SendMessageA(window, WM_ACTIVATE, 1, 0);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_MDIACTIVATE:
+      // Not built: the modeless property sheet follows the view (the design-object part).
+      SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
+      if (v->desktop) SendMessageA(v->desktop, 30081, wParam, lParam);
+      return 0;
+    case WM_FORMATCHANGE: FormatChanged(v, wParam); return 0;
+    case TV_HELP_REQUEST:
+      if (v->desktop)
+        SendMessageA(v->desktop, WM_DOHELP, 0, (v->modeFlags & 1) && ((v->editorFlags & 0x20) || (v->viewFlags & 8)) ? 1464 : 226);
+      return 1;
     case WM_WININICHANGE:
       if (!lParam || lstrcmpiA((LPCSTR)lParam, "intl") == 0) InvalidateRect(window, nullptr, FALSE);
       return 0;
@@ -338,6 +399,10 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(window);
       }
       if (v->statusState != 1) ShowRecordStatus(v);
+      if (v->child && SendMessageA(v->child, 1504, 0, 0)) {
+        SendMessageA(v->child, 1494, 0, 0);
+        return 0;
+      }
       // Not built: the mouse handlers (cell hits, resizing, dragging) of the input part.
       return 0;
     case WM_LBUTTONUP:
@@ -353,8 +418,12 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       // Not built: the command routing of the view's commands, dialogs and field viewers'
       // notices (part 2 of the view); a viewer asking to begin a change is refused.
       return 0;
-    case TV_MENU_COMMAND: return ExecuteTableViewCommand(v, wParam);
-    case TV_MENU_COMMAND_IF: return (lParam & 4) ? 0 : ExecuteTableViewCommand(v, wParam);
+    case TV_MENU_COMMAND:
+    case TV_MENU_COMMAND_IF:
+      if (message == TV_MENU_COMMAND_IF && (lParam & 4)) return 0;
+      if (v->statusState != 1) ShowRecordStatus(v);
+      ExecuteTableViewCommand(v, wParam);
+      return 0;
     default: break;
   }
   if (message >= TVM_SET_SPACING && message <= TVM_LAST) return DispatchTableViewMessage(v, message, wParam, lParam);

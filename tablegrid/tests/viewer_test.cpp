@@ -2,6 +2,7 @@
 // the edit permission handshake, the key chain, the appearance messages, the focus rectangle
 // and the redraw flag, and reading a value; then the table view's side: the key filter, a key
 // a viewer used, the close request and the settings commands.
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -425,21 +426,62 @@ TEST_F(ViewTest, TheSettingsCommandsSaveLoadAndDeleteTheFile) {
   std::string file = hostRoot + "/work/CMDS.TV";
   LONG spacing = v->gridLines.spacing;
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 4, 0));
-  EXPECT_EQ(1, SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_SAVE_SETTINGS, 0));
+  SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_SAVE_SETTINGS, 0);
   EXPECT_TRUE(std::ifstream(file).good());
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 1, 0));
   // 30021 with bit 2 of lParam does nothing.
-  EXPECT_EQ(0, SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 4));
+  SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 4);
   EXPECT_EQ(1, v->gridLines.spacing);
-  EXPECT_EQ(1, SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 0));
+  SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 0);
   EXPECT_EQ(4, v->gridLines.spacing);
   // Deleting loads the view again on the defaults.
   vrplat::headless::AddMessageBoxRule("delete this property file", "", IDOK);
-  EXPECT_EQ(1, SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_DELETE_SETTINGS, 0));
+  SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_DELETE_SETTINGS, 0);
   EXPECT_FALSE(std::ifstream(file).good());
   EXPECT_EQ(spacing, v->gridLines.spacing);
-  // Commands of later parts are not handled yet.
-  EXPECT_EQ(0, SendMessageA(v->window, TV_MENU_COMMAND, 7423, 0));
+  // The executor answers whether it handled a command; those of later parts are not yet.
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, TV_CMD_LOAD_SETTINGS));
+  EXPECT_EQ(0, ExecuteTableViewCommand(v, 7423));
+}
+
+TEST_F(ViewTest, HelpContextsGoToTheDesktop) {
+  Create("HELP.DB", 2);
+  TVWindow* v = Open("HELP.DB");
+  ASSERT_NE(nullptr, v);
+  auto contexts = [&] {
+    std::vector<LPARAM> out;
+    for (const auto& m : desk->take(WM_DOHELP)) out.push_back(m.lParam);
+    return out;
+  };
+  desk->take(WM_DOHELP);
+  HELPINFO help{sizeof help, HELPINFO_MENUITEM, 30652, nullptr, 0, {0, 0}};
+  SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
+  EXPECT_TRUE(contexts().empty());  // not in help mode
+  v->helpMode = 1;
+  SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
+  help.iCtrlId = 30654;
+  SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
+  EXPECT_EQ(std::vector<LPARAM>{1014}, contexts());
+  EXPECT_EQ(1, SendMessageA(v->window, TV_HELP_REQUEST, 0, 0));
+  EXPECT_EQ(std::vector<LPARAM>{226}, contexts());
+}
+
+TEST_F(ViewTest, AChangedDisplayFormatMarksTheSettingsAndTextRequestsFollowTheCell) {
+  Create("FMT.DB", 2);
+  TVWindow* v = Open("FMT.DB");
+  ASSERT_NE(nullptr, v);
+  LONG name = v->columnCount - 1;
+  v->layoutState = 0;
+  SendMessageA(v->window, WM_FORMATCHANGE, WPARAM(v->columns[name].props.format) + 1000, 0);
+  EXPECT_EQ(0u, v->layoutState & 2);  // no column shows that format
+  SendMessageA(v->window, WM_FORMATCHANGE, WPARAM(v->columns[name].props.format), 0);
+  EXPECT_TRUE(v->layoutState & 2);
+  v->currentColumn = name;  // "N1"
+  char text[8];
+  std::memset(text, 'x', sizeof text);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_COPY_FIELD_TEXT, 2, (LPARAM)text));
+  EXPECT_STREQ("N", text);
+  EXPECT_EQ(2, SendMessageA(v->window, TVM_FIELD_TEXT_LENGTH, 0, 0));
 }
 
 }  // namespace viewer_test

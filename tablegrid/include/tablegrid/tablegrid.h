@@ -162,6 +162,8 @@ enum TableViewMessage : UINT {
   TVM_GET_TABLE_NAME = 1401,
   TVM_VIEWER_KEY = 1419,  // a field viewer used a key: the field is left
   TVM_WIDEN_CURRENT = 1422,
+  TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
+  TVM_FIELD_TEXT_LENGTH = 1431,  // the length of the current field's text, at most 255
   TVM_REFRESH = 1423,
   TVM_SAVE_SETTINGS = 1307,
   TVM_LOAD_SETTINGS = 1308,
@@ -172,6 +174,7 @@ enum TableViewMessage : UINT {
 #define TV_MENU_COMMAND 30012
 #define TV_MENU_COMMAND_IF 30021  // as 30012 unless bit 2 of lParam is set
 #define TV_CLOSE_ALL 30068
+#define TV_HELP_REQUEST 30022  // the view asks the desktop for its help; answers 1
 // The settings-file commands.
 #define TV_CMD_SAVE_SETTINGS 6031
 #define TV_CMD_LOAD_SETTINGS 6032
