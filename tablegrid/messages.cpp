@@ -176,7 +176,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       TVColumn& column = v->columns[c];
       if (!FieldAllowsRanges(column.desc)) return TV_BAD_FIELD_TYPE;
       const BYTE* range = reinterpret_cast<const BYTE*>(lParam);
-      hZqeLd ld = v->link ? v->link->languageDriver : 0;
+      hZqeLd ld = ViewLd(v);
       RangeNode*& list = column.props.ranges;
       if (message == TVM_ADD_RANGE) {
         // Not built: without a range the Data Dependent dialog runs on the column.
@@ -339,18 +339,30 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_REFRESH: return RefreshFromTable(v);
     case 1418: ShowRecordStatus(v); return 0;
     case TVM_CLOSE_REQUEST: return CloseRequest(v, wParam);
-    case TVM_COPY_FIELD_TEXT: {
-      if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return 0;
-      const ZqeFieldDesc& d = v->columns[v->currentColumn].desc;
-      if (d.type == ZQE_FLD_BLOB && (d.subType == 22 || d.subType == 24)) return 0;  // a memo: untouched
-      GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
-      return 0;
-    }
+    case TVM_COPY_FIELD_TEXT:
     case TVM_FIELD_TEXT_LENGTH: {
+      // Nothing for a BLOB field (a memo leaves the buffer untouched).
+      if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return 0;
+      if (v->columns[v->currentColumn].desc.type == ZQE_FLD_BLOB) return 0;
+      if (message == TVM_COPY_FIELD_TEXT) {
+        GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
+        return 0;
+      }
       // Not built: with field view on the editor answers (the editing part); it is never on here.
       char text[256];
       return GetCurrentFieldText(v, sizeof text, text);
     }
+    case TVM_ALIGN_BRUSH:
+      if (wParam) AlignBrushOrigin(v, HDC(wParam));
+      return 0;
+    case TVM_SET_LANGUAGE_DRIVER:
+      if (lParam) v->languageDriver = hZqeLd(lParam);  // the caller keeps it open
+      return 0;
+    case TVM_IN_EDIT_MODE: return (v->modeFlags & 1) ? 1 : 0;
+    case TVM_CHILD_HOLDS_MOUSE: return v->child && SendMessageA(v->child, 1504, 0, 0) ? 1 : 0;
+    case TVM_ASK_HELP:
+      SendMessageA(v->window, TV_HELP_REQUEST, 0, 0);
+      return 0;
     case TVM_VIEWER_KEY:
       // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
       NoteViewerActivity(v, true);

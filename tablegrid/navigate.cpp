@@ -239,6 +239,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
+      if (v->number) ++v->number;
       if (v->currentRow < v->rowsInView - 1 && !scroll)
         ++v->currentRow;
       else
@@ -273,6 +274,7 @@ int PriorRecord(TVWindow* v, int kind, bool scroll) {
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
+      if (v->number) --v->number;
       if (v->currentRow > 0 && !scroll)
         --v->currentRow;
       else

@@ -435,7 +435,7 @@ void ApplyRange(TVWindow* v, LONG c, std::vector<BYTE>& range) {
   le::Put16(range.data() + RANGE_FONT_HEIGHT, WORD(height));
   le::Put16(range.data() + RANGE_SOLID, ExactColor(le::Get32(range.data() + RANGE_COLOR)) ? 1 : 0);
   column.props.ranges =
-      RangeListInsert(column.props.ranges, range.data(), column.desc, v->link ? v->link->languageDriver : 0, nullptr);
+      RangeListInsert(column.props.ranges, range.data(), column.desc, ViewLd(v), nullptr);
 }
 
 void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile, const SavedEntry& e,

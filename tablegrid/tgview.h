@@ -233,7 +233,13 @@ struct TVWindow {
   DWORD paintNumber;  // the record number of the row being painted
   DWORD number;       // the current record's number while the view knows it, else 0
   LONG helpMode;      // menu items asked about give their help contexts
+  hZqeLd languageDriver;  // given by message 1397, else the table link's
 };
+
+// The language driver the view converts texts with.
+inline hZqeLd ViewLd(const TVWindow* v) {
+  return v->languageDriver ? v->languageDriver : v->link ? v->link->languageDriver : 0;
+}
 
 // The window's words: the open state at byte 0, the record at byte 8.
 #define TV_WORD_STATE 0
@@ -352,7 +358,7 @@ void ScrollColumnIntoView(TVWindow* v, LONG column, LONG extra);
 LONG FieldTextOf(TVWindow* v, LONG column, BYTE* record, char* out, LONG size);
 TGTESTAPI LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer);
 LONG CopyLimited(const char* text, LONG size, char* buffer);
-int TableKind(TVWindow* v);
+TGTESTAPI int TableKind(TVWindow* v);
 // The sequence or physical number of the current record (by the table's kind), 0 for none.
 // The engine counts the records before it, so moves never ask for it, only the status line,
 // the scroll bars and the first painted row do.
@@ -372,6 +378,8 @@ struct CellLook {
 };
 TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
+// The brush origin of a context on the window follows the grid's 8-pixel pattern.
+void AlignBrushOrigin(TVWindow* v, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
 void LoadViewFonts(TVWindow* v);

@@ -485,3 +485,61 @@ TEST_F(ViewTest, AChangedDisplayFormatMarksTheSettingsAndTextRequestsFollowTheCe
 }
 
 }  // namespace viewer_test
+
+namespace viewer_test {
+
+using namespace tablegrid;
+
+TEST_F(ViewTest, TheBrushOriginKeepsThePatternPhaseOfTheRecordRows) {
+  Create("PHASE.DB", 30);
+  TVWindow* v = Open("PHASE.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(1, TableKind(v));
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto origin = [&] {
+    SendMessageA(v->window, TVM_ALIGN_BRUSH, (WPARAM)dc, 0);
+    POINT p{-1, -1};
+    GetBrushOrgEx(dc, &p);
+    return p;
+  };
+  POINT top = origin();
+  EXPECT_GE(top.x, 0);
+  EXPECT_LT(top.x, 8);
+  // The rows one record further down: their pattern moves one pitch up with them.
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SCROLL_DOWN, 0, 0));
+  POINT scrolled = origin();
+  EXPECT_EQ(top.x, scrolled.x);
+  EXPECT_EQ(((top.y - Pitch(v)) % 8 + 8) % 8, scrolled.y);
+  // The number the view keeps follows the record the scroll moved to.
+  EXPECT_EQ(2, CurrentId(v));
+  EXPECT_EQ(2u, CurrentNumber(v));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_NEXT_RECORD, 0, 0));
+  EXPECT_EQ(3u, CurrentNumber(v));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_PRIOR_RECORD, 0, 0));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_PRIOR_RECORD, 0, 0));
+  EXPECT_EQ(1u, CurrentNumber(v));
+  DeleteDC(dc);
+}
+
+TEST_F(ViewTest, VoiceRequestsAnswerForTheCurrentCell) {
+  Create("VOICE.DB", 2);
+  TVWindow* v = Open("VOICE.DB");
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_IN_EDIT_MODE, 0, 0));
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_CHILD_HOLDS_MOUSE, 0, 0));
+  v->currentColumn = v->columnCount - 1;
+  EXPECT_EQ(2, SendMessageA(v->window, TVM_FIELD_TEXT_LENGTH, 0, 0));
+  // A BLOB column answers nothing and leaves the buffer as it was.
+  v->columns[v->currentColumn].desc.type = ZQE_FLD_BLOB;
+  char text[4] = "abc";
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_COPY_FIELD_TEXT, sizeof text, (LPARAM)text));
+  EXPECT_STREQ("abc", text);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_FIELD_TEXT_LENGTH, 0, 0));
+  v->columns[v->currentColumn].desc.type = ZQE_FLD_ALPHA;
+  // 1414 asks the desktop for help as 30022 does.
+  desk->take(WM_DOHELP);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_ASK_HELP, 0, 0));
+  EXPECT_EQ(1u, desk->take(WM_DOHELP).size());
+}
+
+}  // namespace viewer_test

@@ -162,6 +162,11 @@ enum TableViewMessage : UINT {
   TVM_GET_TABLE_NAME = 1401,
   TVM_VIEWER_KEY = 1419,  // a field viewer used a key: the field is left
   TVM_WIDEN_CURRENT = 1422,
+  TVM_ALIGN_BRUSH = 1248,          // wParam a device context
+  TVM_SET_LANGUAGE_DRIVER = 1397,  // lParam a language driver, 0 keeps the one in use
+  TVM_CHILD_HOLDS_MOUSE = 1405,
+  TVM_ASK_HELP = 1414,
+  TVM_IN_EDIT_MODE = 1426,
   TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
   TVM_FIELD_TEXT_LENGTH = 1431,  // the length of the current field's text, at most 255
   TVM_REFRESH = 1423,
