@@ -260,6 +260,16 @@ LRESULT RefreshRecordNumbers(TVWindow* v);
 extern const BYTE kTypeCharacters[18];
 
 // ---- Errors and status (window.cpp) -------------------------------------------------------------
+// WM_HELP's lParam as the window manager fills it; the view reads the kind and the item id.
+struct TVHelpRequest {
+  UINT size;
+  int contextType;  // 2: a menu item
+  int itemId;
+  HANDLE item;
+  DWORD_PTR contextId;
+  POINT mouse;
+};
+#define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
 void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);

@@ -344,8 +344,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_HELP: {
-      const HELPINFO* help = reinterpret_cast<const HELPINFO*>(lParam);
-      LONG context = help && help->iContextType == HELPINFO_MENUITEM && v->helpMode ? MenuHelpContext(help->iCtrlId) : 0;
+      const TVHelpRequest* help = reinterpret_cast<const TVHelpRequest*>(lParam);
+      LONG context = help && help->contextType == TV_HELP_MENU_ITEM && v->helpMode ? MenuHelpContext(help->itemId) : 0;
       if (context && v->desktop) SendMessageA(v->desktop, WM_DOHELP, 0, context);
       return 0;
     }

@@ -454,12 +454,12 @@ TEST_F(ViewTest, HelpContextsGoToTheDesktop) {
     return out;
   };
   desk->take(WM_DOHELP);
-  HELPINFO help{sizeof help, HELPINFO_MENUITEM, 30652, nullptr, 0, {0, 0}};
+  TVHelpRequest help{sizeof help, TV_HELP_MENU_ITEM, 30652, nullptr, 0, {0, 0}};
   SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
   EXPECT_TRUE(contexts().empty());  // not in help mode
   v->helpMode = 1;
   SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
-  help.iCtrlId = 30654;
+  help.itemId = 30654;
   SendMessageA(v->window, WM_HELP, 0, (LPARAM)&help);
   EXPECT_EQ(std::vector<LPARAM>{1014}, contexts());
   EXPECT_EQ(1, SendMessageA(v->window, TV_HELP_REQUEST, 0, 0));

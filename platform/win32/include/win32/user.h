@@ -348,18 +348,6 @@ WINBASEAPI HANDLE WINAPI RemovePropA(HWND window, LPCSTR name);
 // process clock (win32/time.h), WM_QUIT when the thread asked to quit and nothing else
 // is posted.
 
-// WM_HELP's lParam: what the user asked help about.
-#define HELPINFO_WINDOW 0x0001
-#define HELPINFO_MENUITEM 0x0002
-typedef struct tagHELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HANDLE hItemHandle;
-  DWORD_PTR dwContextId;
-  POINT MousePos;
-} HELPINFO, *LPHELPINFO;
-
 typedef struct tagMSG {
   HWND hwnd;
   UINT message;
