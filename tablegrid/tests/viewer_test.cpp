@@ -1,7 +1,8 @@
 // The field viewers' shared frame over a viewer class of the test: creation and its failure,
 // the edit permission handshake, the key chain, the appearance messages, the focus rectangle
 // and the redraw flag, and reading a value; then the table view's side: the key filter, a key
-// a viewer used, the close request and the settings commands.
+// a viewer used, the close request, the settings commands, help, display-format changes, the
+// brush origin and the desktop's voice requests.
 #include <cstring>
 #include <fstream>
 #include <string>
