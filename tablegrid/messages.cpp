@@ -326,7 +326,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_SAVE_SETTINGS: return SaveViewProperties(v, reinterpret_cast<LPCSTR>(lParam));
     case TVM_LOAD_SETTINGS:
       return LoadViewProperties(v, reinterpret_cast<LPCSTR>(lParam), false) ? 0 : TV_CANNOT_OPEN_PROPERTIES;
-    case TVM_SHOW_STATUS: ShowStatusMessage(v, LOWORD(lParam), wParam ? 3 : 1); return 0;
+    case TVM_SHOW_STATUS:
+      // A viewer clears its hint with no string.
+      if (LOWORD(lParam) == 0)
+        ClearRecordPane(v);
+      else
+        ShowStatusMessage(v, LOWORD(lParam), wParam ? 3 : 1);
+      return 0;
     case TVM_REPORT_ERROR: return ReportViewError(v, int(wParam));
     case TVM_REORDER_COLUMNS:
       ReorderToTable(v);

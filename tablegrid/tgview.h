@@ -273,6 +273,7 @@ struct TVHelpRequest {
 int ReportViewError(TVWindow* v, int code);
 void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
+void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.
 LRESULT CloseRequest(TVWindow* v, WPARAM reason);

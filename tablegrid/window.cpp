@@ -117,6 +117,11 @@ void ShowRecordStatus(TVWindow* v) {
   WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, "");
 }
 
+void ClearRecordPane(TVWindow* v) {
+  WritePane(v, 0, "");
+  v->statusState = 0;
+}
+
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
   if (!id) return;
   char text[256] = "";

@@ -522,7 +522,7 @@ TEST_F(ViewTest, TheBrushOriginKeepsThePatternPhaseOfTheRecordRows) {
   DeleteDC(dc);
 }
 
-TEST_F(ViewTest, VoiceRequestsAnswerForTheCurrentCell) {
+TEST_F(ViewTest, VoiceRequestsAndViewerHintsAnswerForTheCurrentCell) {
   Create("VOICE.DB", 2);
   TVWindow* v = Open("VOICE.DB");
   ASSERT_NE(nullptr, v);
@@ -537,6 +537,17 @@ TEST_F(ViewTest, VoiceRequestsAnswerForTheCurrentCell) {
   EXPECT_STREQ("abc", text);
   EXPECT_EQ(0, SendMessageA(v->window, TVM_FIELD_TEXT_LENGTH, 0, 0));
   v->columns[v->currentColumn].desc.type = ZQE_FLD_ALPHA;
+  // A viewer's hint in the record pane, pinned or not, and cleared with no string.
+  struct Case {
+    WPARAM pin;
+    LPARAM id;
+    LONG state;
+  } hints[] = {{1, 10140, 3}, {0, 10140, 1}, {0, 0, 0}, {1, 0, 0}};
+  for (const Case& c : hints) {
+    v->statusState = 9;
+    EXPECT_EQ(0, SendMessageA(v->window, TVM_SHOW_STATUS, c.pin, c.id));
+    EXPECT_EQ(c.state, v->statusState) << c.pin << " " << c.id;
+  }
   // 1414 asks the desktop for help as 30022 does.
   desk->take(WM_DOHELP);
   EXPECT_EQ(0, SendMessageA(v->window, TVM_ASK_HELP, 0, 0));
