@@ -21,6 +21,11 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
       if (view) SetFocus(view);
       return 0;
+    case WM_CLOSE:
+      // A bound view may keep the window open (a changed look not saved, a covering viewer).
+      if (view && SendMessageA(view, TVM_GET_TABLE_LINK, 0, 0) && !SendMessageA(view, TVM_CLOSE_REQUEST, WM_CLOSE, 0))
+        return 0;
+      break;
     case WM_MDIACTIVATE:
     case WM_ACTIVATE:
       if (view) SendMessageA(view, WM_ACTIVATE, lParam == LPARAM(frame) ? WA_ACTIVE : WA_INACTIVE, 0);

@@ -444,7 +444,7 @@ void BuildColumns(TVWindow* v) {
     c.fieldNumber = WORD(f + 1);
     c.selectable = (rights == 0 || rights == 3) && d.type != 9 && d.type != 14 && d.type != 15;
     char ansi[64];
-    VNMoemToAnsiLd(d.name, ansi, v->link ? v->link->languageDriver : 0);
+    VNMoemToAnsiLd(d.name, ansi, ViewLd(v));
     lstrcpynA(c.heading, ansi, sizeof c.heading);
     c.props.format = DefaultFormat(d);
     ChooseRenderers(c);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
-#include "tgview.h"
+#include "tgviewer.h"
 
 namespace tablegrid {
 
@@ -28,7 +28,9 @@ LONG OneColumn(TVWindow* v, WPARAM wParam) {
   return c < 0 ? 0 : c;
 }
 
-LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD value, bool heading) {
+// A colour member also stores whether the screen shows the colour undithered.
+LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD value, bool heading,
+                LONG TVColumnProps::*solid = nullptr) {
   LONG first, last;
   if (!Range(v, wParam, &first, &last)) return TV_BAD_COLUMN;
   bool changed = false;
@@ -36,6 +38,7 @@ LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD 
     DWORD& field = v->columns[i].props.*member;
     if (field != value) {
       field = value;
+      if (solid) v->columns[i].props.*solid = ExactColor(value) ? 1 : 0;
       changed = true;
     }
   }
@@ -110,14 +113,16 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_GET_MARKER_COLOR: Out(lParam, v->marker.color); return 0;
     case TVM_SET_HEADING_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::headingTextColor, DWORD(lParam), true);
     case TVM_GET_HEADING_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextColor, false);
-    case TVM_SET_HEADING_COLOR: return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true);
+    case TVM_SET_HEADING_COLOR: return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true,
+                                                    &TVColumnProps::headingColorSolid);
     case TVM_GET_HEADING_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingColor, false);
     case TVM_SET_HEADING_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::headingTextFlags, 0x820 | (DWORD(lParam) & 15), true);
     case TVM_GET_HEADING_ALIGN: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextFlags, true);
     case TVM_SET_DATA_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::dataTextColor, DWORD(lParam), false);
     case TVM_GET_DATA_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataTextColor, false);
-    case TVM_SET_DATA_COLOR: return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false);
+    case TVM_SET_DATA_COLOR: return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false,
+                                                 &TVColumnProps::dataColorSolid);
     case TVM_GET_DATA_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataColor, false);
     case TVM_SET_DATA_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::dataTextFlags, 0x820 | (DWORD(lParam) & 15), false);
@@ -171,7 +176,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       TVColumn& column = v->columns[c];
       if (!FieldAllowsRanges(column.desc)) return TV_BAD_FIELD_TYPE;
       const BYTE* range = reinterpret_cast<const BYTE*>(lParam);
-      hZqeLd ld = v->link ? v->link->languageDriver : 0;
+      hZqeLd ld = ViewLd(v);
       RangeNode*& list = column.props.ranges;
       if (message == TVM_ADD_RANGE) {
         // Not built: without a range the Data Dependent dialog runs on the column.
@@ -321,7 +326,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_SAVE_SETTINGS: return SaveViewProperties(v, reinterpret_cast<LPCSTR>(lParam));
     case TVM_LOAD_SETTINGS:
       return LoadViewProperties(v, reinterpret_cast<LPCSTR>(lParam), false) ? 0 : TV_CANNOT_OPEN_PROPERTIES;
-    case TVM_SHOW_STATUS: ShowStatusMessage(v, LOWORD(lParam), wParam ? 3 : 1); return 0;
+    case TVM_SHOW_STATUS:
+      // A viewer clears its hint with no string.
+      if (LOWORD(lParam) == 0)
+        ClearRecordPane(v);
+      else
+        ShowStatusMessage(v, LOWORD(lParam), wParam ? 3 : 1);
+      return 0;
     case TVM_REPORT_ERROR: return ReportViewError(v, int(wParam));
     case TVM_REORDER_COLUMNS:
       ReorderToTable(v);
@@ -333,6 +344,35 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_WIDEN_CURRENT: return WidenCurrentColumn(v);
     case TVM_REFRESH: return RefreshFromTable(v);
     case 1418: ShowRecordStatus(v); return 0;
+    case TVM_CLOSE_REQUEST: return CloseRequest(v, wParam);
+    case TVM_COPY_FIELD_TEXT:
+    case TVM_FIELD_TEXT_LENGTH: {
+      // Nothing for a BLOB field (a memo leaves the buffer untouched).
+      if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return 0;
+      if (v->columns[v->currentColumn].desc.type == ZQE_FLD_BLOB) return 0;
+      if (message == TVM_COPY_FIELD_TEXT) {
+        GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
+        return 0;
+      }
+      // Not built: with field view on the editor answers (the editing part); it is never on here.
+      char text[256];
+      return GetCurrentFieldText(v, sizeof text, text);
+    }
+    case TVM_ALIGN_BRUSH:
+      if (wParam) AlignBrushOrigin(v, HDC(wParam));
+      return 0;
+    case TVM_SET_LANGUAGE_DRIVER:
+      if (lParam) v->languageDriver = hZqeLd(lParam);  // the caller keeps it open
+      return 0;
+    case TVM_IN_EDIT_MODE: return (v->modeFlags & 1) ? 1 : 0;
+    case TVM_CHILD_HOLDS_MOUSE: return v->child && SendMessageA(v->child, 1504, 0, 0) ? 1 : 0;
+    case TVM_ASK_HELP:
+      SendMessageA(v->window, TV_HELP_REQUEST, 0, 0);
+      return 0;
+    case TVM_VIEWER_KEY:
+      // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
+      NoteViewerActivity(v, true);
+      return 0;
     case 1326:
     case 1327:
     case 1329:

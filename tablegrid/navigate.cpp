@@ -239,6 +239,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
+      if (v->number) ++v->number;
       if (v->currentRow < v->rowsInView - 1 && !scroll)
         ++v->currentRow;
       else
@@ -273,6 +274,7 @@ int PriorRecord(TVWindow* v, int kind, bool scroll) {
   if (r == 0) {
     InvalidateCell(v, v->currentRow, v->currentColumn);
     if (!reread) {
+      if (v->number) --v->number;
       if (v->currentRow > 0 && !scroll)
         --v->currentRow;
       else
@@ -501,10 +503,12 @@ DWORD CurrentNumber(TVWindow* v) {
   return n;
 }
 
+// Size -1 (the caller does not say how big the buffer is) answers the length and writes
+// nothing, so that no text can run past the caller's buffer.
 LONG CopyLimited(const char* text, LONG size, char* buffer) {
   LONG length = lstrlenA(text);
-  if (!buffer || size == 0 || size < -1) return length;
-  if (size == -1 || size > length) {
+  if (!buffer || size <= 0) return length;
+  if (size > length) {
     std::memcpy(buffer, text, size_t(length) + 1);
     return length;
   }

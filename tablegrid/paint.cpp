@@ -277,7 +277,7 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
     if (!v->link || FPgetField(v->link, c.fieldNumber, record, &value, &isBlank) != 0) return look;
     blank = isBlank & 1;
   }
-  const BYTE* r = RangeListFind(c.props.ranges, blank ? nullptr : &value, c.desc, v->link ? v->link->languageDriver : 0);
+  const BYTE* r = RangeListFind(c.props.ranges, blank ? nullptr : &value, c.desc, ViewLd(v));
   if (!r) return look;
   look.textColor = vrplat::le::Get32(r + RANGE_TEXT_COLOR);
   look.color = vrplat::le::Get32(r + RANGE_COLOR);
@@ -289,9 +289,19 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
 
 bool CanPaint(TVWindow* v) { return (v->displayFlags & 1) && (v->displayFlags & 8); }
 
+void AlignBrushOrigin(TVWindow* v, HDC dc) {
+  POINT origin{0, 0};
+  if (v->window) ClientToScreen(v->window, &origin);
+  LONG x = origin.x + v->scrollOffset, y = origin.y;
+  // Record rows of sequence-numbered tables keep their pattern phase while scrolling.
+  if (TableKind(v) == 1) y -= LONG((CurrentNumber(v) - DWORD(v->currentRow) - 1) & 7) * Pitch(v);
+  SetBrushOrgEx(dc, int(((x % 8) + 8) % 8), int(((y % 8) + 8) % 8), nullptr);
+}
+
 void PaintArea(TVWindow* v, const RECT& area, HDC dc) {
   v->displayFlags |= 16;
   CacheVisibility(v);
+  if (dc == v->dc) AlignBrushOrigin(v, dc);
   PaintBackground(v, dc);
   int saved = 0;
   if (v->gridLines.spacing == -1) {
@@ -328,6 +338,7 @@ void RepaintDataCells(TVWindow* v) {
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   v->displayFlags |= 16;
   CacheVisibility(v);
+  AlignBrushOrigin(v, v->dc);
   int saved = 0;
   if (v->gridLines.spacing == -1) {
     saved = SaveDC(v->dc);

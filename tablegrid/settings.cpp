@@ -435,7 +435,7 @@ void ApplyRange(TVWindow* v, LONG c, std::vector<BYTE>& range) {
   le::Put16(range.data() + RANGE_FONT_HEIGHT, WORD(height));
   le::Put16(range.data() + RANGE_SOLID, ExactColor(le::Get32(range.data() + RANGE_COLOR)) ? 1 : 0);
   column.props.ranges =
-      RangeListInsert(column.props.ranges, range.data(), column.desc, v->link ? v->link->languageDriver : 0, nullptr);
+      RangeListInsert(column.props.ranges, range.data(), column.desc, ViewLd(v), nullptr);
 }
 
 void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile, const SavedEntry& e,
@@ -453,9 +453,15 @@ void ApplyColumnRecord(TVWindow* v, const Record& r, LONG c, bool defaultFile, c
       break;
     }
     case 24: p.dataTextColor = Dword(r, 2); break;
-    case 25: p.dataColor = Dword(r, 2); break;
+    case 25:
+      p.dataColor = Dword(r, 2);
+      p.dataColorSolid = ExactColor(p.dataColor);
+      break;
     case 30: p.headingTextColor = Dword(r, 2); break;
-    case 31: p.headingColor = Dword(r, 2); break;
+    case 31:
+      p.headingColor = Dword(r, 2);
+      p.headingColorSolid = ExactColor(p.headingColor);
+      break;
     case 27: p.dataTextFlags = Word(r, 2); break;
     case 33: p.headingTextFlags = Word(r, 2); break;
     case 44:
@@ -874,7 +880,7 @@ int DeleteViewProperties(TVWindow* v) {
   lstrcpynA(v->propertyFile, path.c_str(), sizeof v->propertyFile);
   if (v->database && !IsServer(v)) FamilyEntry(v, false);
   v->propertyFile[0] = 0;
-  return 0;
+  return 1;
 }
 
 }  // namespace tablegrid

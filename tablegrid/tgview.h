@@ -232,7 +232,14 @@ struct TVWindow {
   LONG refreshes;     // refreshes run (1423), for the view's own bookkeeping
   DWORD paintNumber;  // the record number of the row being painted
   DWORD number;       // the current record's number while the view knows it, else 0
+  LONG helpMode;      // menu items asked about give their help contexts
+  hZqeLd languageDriver;  // given by message 1397, else the table link's
 };
+
+// The language driver the view converts texts with.
+inline hZqeLd ViewLd(const TVWindow* v) {
+  return v->languageDriver ? v->languageDriver : v->link ? v->link->languageDriver : 0;
+}
 
 // The window's words: the open state at byte 0, the record at byte 8.
 #define TV_WORD_STATE 0
@@ -253,10 +260,25 @@ LRESULT RefreshRecordNumbers(TVWindow* v);
 extern const BYTE kTypeCharacters[18];
 
 // ---- Errors and status (window.cpp) -------------------------------------------------------------
+// WM_HELP's lParam as the window manager fills it; the view reads the kind and the item id.
+struct TVHelpRequest {
+  UINT size;
+  int contextType;  // 2: a menu item
+  int itemId;
+  HANDLE item;
+  DWORD_PTR contextId;
+  POINT mouse;
+};
+#define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
 void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
+void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
+// Message 1357: 1 when the view may close for the reason.
+LRESULT CloseRequest(TVWindow* v, WPARAM reason);
+// The desktop's menu commands (30012); 1 when handled.
+TGTESTAPI LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id);
 
 // ---- Layout (layout.cpp) ------------------------------------------------------------------------
 inline bool IsThreeStyle(const TVWindow* v) { return v->style & (TV_STYLE_WINDOW | TV_STYLE_DIALOG | TV_STYLE_LOOKUP); }
@@ -304,7 +326,7 @@ RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
 TGTESTAPI LONG TVColumnAt(TVWindow* v, bool onWindow, LONG x, bool clamp);
-LONG ColumnVisibility(TVWindow* v, LONG column, bool rightEdge, LONG extra);
+TGTESTAPI LONG ColumnVisibility(TVWindow* v, LONG column, bool rightEdge, LONG extra);
 bool ScrolledOut(TVWindow* v, LONG column);
 LONG XShift(TVWindow* v, LONG column, bool onWindow);
 DWORD MaxHeadingHeight(TVWindow* v);
@@ -347,7 +369,7 @@ void ScrollColumnIntoView(TVWindow* v, LONG column, LONG extra);
 LONG FieldTextOf(TVWindow* v, LONG column, BYTE* record, char* out, LONG size);
 TGTESTAPI LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer);
 LONG CopyLimited(const char* text, LONG size, char* buffer);
-int TableKind(TVWindow* v);
+TGTESTAPI int TableKind(TVWindow* v);
 // The sequence or physical number of the current record (by the table's kind), 0 for none.
 // The engine counts the records before it, so moves never ask for it, only the status line,
 // the scroll bars and the first painted row do.
@@ -367,6 +389,8 @@ struct CellLook {
 };
 TGTESTAPI CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record);
 void PaintArea(TVWindow* v, const RECT& area, HDC dc);
+// The brush origin of a context on the window follows the grid's 8-pixel pattern.
+void AlignBrushOrigin(TVWindow* v, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
 void LoadViewFonts(TVWindow* v);
@@ -394,7 +418,7 @@ bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build);
 int SaveViewProperties(TVWindow* v, LPCSTR name);
 // Whether the window may close: a changed look is offered for saving first.
 TGTESTAPI bool QuerySaveOnClose(TVWindow* v);
-// Deletes the view's settings file once the user agrees; 0 or 34319.
+// Deletes the view's settings file once the user agrees: 1 deleted, 0 none deleted, or 34319.
 TGTESTAPI int DeleteViewProperties(TVWindow* v);
 TGTESTAPI void MergeExtension(char* path, const char* mask);
 TGTESTAPI bool ChooseSettingsName(TVWindow* v, bool writing, char* out);

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
-#include "tgview.h"
+#include "tgviewer.h"
 
 namespace tablegrid {
 
@@ -112,6 +113,13 @@ void ShowRecordStatus(TVWindow* v) {
   APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
   WritePane(v, 1, text);
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
+  // Not built: the field-view pane's texts (field view is the editing part); it stays empty.
+  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, "");
+}
+
+void ClearRecordPane(TVWindow* v) {
+  WritePane(v, 0, "");
+  v->statusState = 0;
 }
 
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
@@ -122,6 +130,94 @@ void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
   v->statusState = state;
 }
 
+// ---- Keys and the field viewers -------------------------------------------------------------------
+bool KeyFilterSwallows(UINT message, WPARAM wParam, LPARAM lParam) {
+  APInfo* app = AppGetInfo();
+  bool altKeypad = app && (app->flags & APF_ALTKEYPAD);
+  if (altKeypad)
+    return (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && (lParam & (1L << 29)) && wParam >= VK_PRIOR &&
+           wParam <= VK_DOWN;
+  return message == WM_CHAR && (DWORD(lParam) & 0x80000000u) && !(GetKeyState(VK_NUMLOCK) & 1);
+}
+
+bool IsModifyingAction(LONG action) {
+  return (action >= 2560 && action <= 2569) || (action >= 2571 && action <= 2573) || action == 2578 ||
+         action == 2580 || (action >= 2595 && action <= 2597);
+}
+
+void NoteViewerActivity(TVWindow* v, bool bringIntoView) {
+  if (v->editorFlags & 8) return;  // a viewer covers the grid
+  if (bringIntoView) {
+    ScrollColumnIntoView(v, v->currentColumn, 0);  // tells the form that hosts a table frame
+    return;
+  }
+  if ((v->style & TV_STYLE_FORM) && !(v->embedFlags & 1) && v->parent)
+    SendMessageA(v->parent, TVN_COLUMN_IN_VIEW, (WPARAM)v->window, 0);
+}
+
+LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (v->embedFlags & 1) {
+    // Not built: an embedded view's in-place object (the OLE container part) takes the keys
+    // through its key translation first; without one the default answer follows.
+    return DefWindowProcA(v->window, message, wParam, lParam);
+  }
+  return v->parent ? SendMessageA(v->parent, message, wParam, lParam) : 0;
+}
+
+// ---- Closing and the settings commands -------------------------------------------------------------
+namespace {
+
+void ClearStatusPanes(TVWindow* v) {
+  for (int pane = 0; pane < 4; ++pane) WritePane(v, pane, "");
+  v->statusState = 0;
+}
+
+}  // namespace
+
+LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
+  if (reason == WM_CLOSE) {
+    if (v->editorFlags & 8) {
+      // Not built: closing the viewer that covers the grid (field view, the editing part).
+      return 0;
+    }
+    ClearStatusPanes(v);
+  }
+  if ((reason == WM_QUERYENDSESSION || reason == TV_CLOSE_ALL) && (v->embedFlags & 2)) {
+    MessageBeep(MB_OK);
+    ReportViewError(v, TV_OPEN_OLE_SERVER);
+    return 0;
+  }
+  if (v->child) {
+    SendMessageA(v->child, 1494, 0, 0);
+    if (GetCapture() == v->child) return 0;
+  }
+  if (v->embedFlags & 4) return 1;
+  if (!QuerySaveOnClose(v)) return 0;
+  // Not built: leaving edit mode first (the editing part); part 1 views never enter it.
+  UpdateWindow(v->window);
+  WritePane(v, 0, "");
+  return 1;
+}
+
+LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
+  switch (id) {
+    case TV_CMD_SAVE_SETTINGS: ReportViewError(v, SaveViewProperties(v, nullptr)); return 1;
+    case TV_CMD_LOAD_SETTINGS: LoadViewProperties(v, nullptr, false); return 1;
+    case TV_CMD_DELETE_SETTINGS: {
+      int r = DeleteViewProperties(v);
+      if (r == 1)
+        LoadViewProperties(v, nullptr, false);
+      else
+        ReportViewError(v, r);
+      return 1;
+    }
+    default:
+      // Not built: the other commands of the view (editing, selection, search, filters,
+      // field view, dialogs) come with part 2 of the view.
+      return 0;
+  }
+}
+
 // ---- Activation ----------------------------------------------------------------------------------------
 namespace {
 
@@ -129,6 +225,16 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
   if (LONG(active) != v->active) {
     v->active = active;
     DWORD frame = v->frameColor;
+    bool frameView = (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1);
+    if (active && frameView && v->parent) {
+      for (HWND w = GetWindow(v->parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != v->window) SendMessageA(w, WM_ACTIVATE, 0, 0);
+      SendMessageA(v->window, WM_NCACTIVATE, 1, 0);
+    }
+    if (!active) {
+      APInfo* app = v->app ? v->app : AppGetInfo();
+      if (app) APsetOleServer(app, 0, nullptr, nullptr);
+    }
     if (active) {
       if (v->style & TV_STYLE_FORM)
         frame = 0x00FF00;
@@ -146,12 +252,6 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
       SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), active ? 2 : 3), (LPARAM)v->window);
   }
   if (active && reason == WM_ACTIVATE && GetFocus() != v->window) SetFocus(v->window);
-}
-
-LRESULT PassKeyOn(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Not built: keys for an in-place object of an embedded view go to its key translation.
-  if (v->embedFlags & 1) return 0;
-  return v->parent ? SendMessageA(v->parent, message, wParam, lParam) : 0;
 }
 
 // The keys part 1 of the view serves: moves by record, field, page and end.
@@ -173,6 +273,25 @@ bool HandleKey(TVWindow* v, WPARAM key) {
 
 }  // namespace
 
+// The help context of a menu item asked about in help mode, 0 for none.
+LONG MenuHelpContext(WPARAM id) {
+  static const struct {
+    WORD id, context;
+  } kContexts[] = {{30651, 1016}, {30652, 1014}, {30653, 1035}, {7470, 1379}, {2521, 1373}, {7225, 1386}, {7342, 1382}};
+  for (const auto& c : kContexts)
+    if (c.id == id) return c.context;
+  return 0;
+}
+
+void FormatChanged(TVWindow* v, WPARAM format) {
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (v->columns[i].props.format != DWORD(format)) continue;
+    InvalidateFromColumn(v, i);
+    v->layoutState |= 2;
+    // Not built: the open editor's format of the current column (the editing part).
+  }
+}
+
 LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     ++gLiveWindows;
@@ -181,6 +300,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   if (message == WM_DESTROY) {
+    if (APInfo* app = AppGetInfo()) app->tableViewFlag = 0;
     CloseBoundTable(window);
     if (--gLiveWindows <= 0) {
       gLiveWindows = 0;
@@ -213,6 +333,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (!v->child) SetTableViewActive(v, WM_KILLFOCUS, false);
       return 0;
     case WM_SETREDRAW:
+      if (v->child) SendMessageA(v->child, WM_SETREDRAW, wParam, 0);
       if (wParam) {
         v->displayFlags |= 1;
         InvalidateRect(window, nullptr, TRUE);
@@ -223,26 +344,55 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_PAINT: Paint(v); return 0;
     case WM_ERASEBKGND: return 0;
-    case WM_SYSCOLORCHANGE: InvalidateRect(window, nullptr, FALSE); return 0;
+    case WM_SYSCOLORCHANGE:
+      if (v->child) SendMessageA(v->child, WM_SYSCOLORCHANGE, wParam, lParam);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_HELP: {
+      const TVHelpRequest* help = reinterpret_cast<const TVHelpRequest*>(lParam);
+      LONG context = help && help->contextType == TV_HELP_MENU_ITEM && v->helpMode ? MenuHelpContext(help->itemId) : 0;
+      if (context && v->desktop) SendMessageA(v->desktop, WM_DOHELP, 0, context);
+      return 0;
+    }
+    case WM_NCACTIVATE:
+      if (wParam && (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1))
+        for (HWND w = GetWindow(window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) SendMessageA(w, WM_NCACTIVATE, 0, 0);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (v->style & TV_STYLE_FORM) SendMessageA(window, WM_ACTIVATE, 1, 0);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_MDIACTIVATE:
+      // Not built: the modeless property sheet follows the view (the design-object part).
+      SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
+      if (v->desktop) SendMessageA(v->desktop, 30081, wParam, lParam);
+      return 0;
+    case WM_FORMATCHANGE: FormatChanged(v, wParam); return 0;
+    case TV_HELP_REQUEST:
+      if (v->desktop)
+        SendMessageA(v->desktop, WM_DOHELP, 0, (v->modeFlags & 1) && ((v->editorFlags & 0x20) || (v->viewFlags & 8)) ? 1464 : 226);
+      return 1;
     case WM_WININICHANGE:
       if (!lParam || lstrcmpiA((LPCSTR)lParam, "intl") == 0) InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_GETDLGCODE: return (v->style & TV_STYLE_DIALOG_BITS) ? DLGC_WANTALLKEYS : 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
+      if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
+      if (KeyFilterSwallows(message, wParam, lParam)) return 0;
       if (v->statusState != 1) ShowRecordStatus(v);
       // Not built: the keyboard and action-key handlers of editing; part 1 moves only.
       if (message == WM_KEYDOWN && HandleKey(v, wParam)) return 0;
-      return PassKeyOn(v, message, wParam, lParam);
+      return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_CHAR:
-      if (IsIconicChain(window) || GetCapture() == window) return PassKeyOn(v, message, wParam, lParam);
-      return PassKeyOn(v, message, wParam, lParam);
+      if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
+      if (KeyFilterSwallows(message, wParam, lParam)) return 0;
+      // Not built: the incremental locate and the action keys (search and input parts).
+      return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_KEYUP:
     case WM_DEADCHAR:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-    case WM_SYSDEADCHAR: return PassKeyOn(v, message, wParam, lParam);
+    case WM_SYSDEADCHAR: return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_HSCROLL: ScrollColumns(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_VSCROLL: ScrollRecords(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_MOUSEMOVE:
@@ -254,6 +404,10 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(window);
       }
       if (v->statusState != 1) ShowRecordStatus(v);
+      if (v->child && SendMessageA(v->child, 1504, 0, 0)) {
+        SendMessageA(v->child, 1494, 0, 0);
+        return 0;
+      }
       // Not built: the mouse handlers (cell hits, resizing, dragging) of the input part.
       return 0;
     case WM_LBUTTONUP:
@@ -266,7 +420,14 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:
-      // Not built: the command routing of the view's commands and dialogs.
+      // Not built: the command routing of the view's commands, dialogs and field viewers'
+      // notices (part 2 of the view); a viewer asking to begin a change is refused.
+      return 0;
+    case TV_MENU_COMMAND:
+    case TV_MENU_COMMAND_IF:
+      if (message == TV_MENU_COMMAND_IF && (lParam & 4)) return 0;
+      if (v->statusState != 1) ShowRecordStatus(v);
+      ExecuteTableViewCommand(v, wParam);
       return 0;
     default: break;
   }

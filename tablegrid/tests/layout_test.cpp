@@ -231,4 +231,18 @@ TEST_F(Layout, BandAndRowsFollowTheLines) {
   EXPECT_LT(off.left, off.right);
 }
 
+TEST_F(Layout, AColourSetByMessageStoresWhetherTheScreenShowsItSolid) {
+  // A stale flag stays visible: the screen shows every colour of these solid.
+  TVColumnProps& p = v->columns[1].props;
+  p.dataColorSolid = p.headingColorSolid = 0;
+  EXPECT_EQ(0, Send(TVM_SET_DATA_COLOR, 1, RGB(10, 20, 30)));
+  EXPECT_EQ(0, Send(TVM_SET_HEADING_COLOR, 1, RGB(200, 200, 200)));
+  EXPECT_EQ(1, p.dataColorSolid);
+  EXPECT_EQ(1, p.headingColorSolid);
+  // Text colours have no such flag; the other columns keep theirs.
+  v->columns[2].props.dataColorSolid = 0;
+  EXPECT_EQ(0, Send(TVM_SET_DATA_TEXT_COLOR, 2, RGB(1, 2, 3)));
+  EXPECT_EQ(0, v->columns[2].props.dataColorSolid);
+}
+
 }  // namespace layout_test

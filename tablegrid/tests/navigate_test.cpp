@@ -170,7 +170,10 @@ TEST_F(ViewTest, TextGettersWriteAtMostTheStatedSize) {
   EXPECT_STREQ("N", buffer);
   EXPECT_EQ('x', buffer[2]);
   EXPECT_EQ(2, Send(v, TVM_GET_FIELD_TEXT, WPARAM(-1), 0));  // the length only
-  EXPECT_EQ(2, Send(v, TVM_GET_FIELD_TEXT, WPARAM(-1), (LPARAM)buffer));
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(2, Send(v, TVM_GET_FIELD_TEXT, WPARAM(-1), (LPARAM)buffer));  // writes nothing
+  EXPECT_EQ('x', buffer[0]);
+  EXPECT_EQ(2, Send(v, TVM_GET_FIELD_TEXT, 8, (LPARAM)buffer));
   EXPECT_STREQ("N1", buffer);
   std::memset(buffer, 'x', sizeof buffer);
   LONG length = LONG(std::strlen(v->logicalName));
@@ -178,6 +181,8 @@ TEST_F(ViewTest, TextGettersWriteAtMostTheStatedSize) {
   EXPECT_EQ(0, buffer[3]);
   EXPECT_EQ('x', buffer[4]);
   EXPECT_EQ(length, Send(v, TVM_GET_TABLE_NAME, WPARAM(-1), 0));
+  EXPECT_EQ(length, Send(v, TVM_GET_TABLE_NAME, WPARAM(-1), (LPARAM)buffer));
+  EXPECT_EQ('x', buffer[4]);
 }
 
 TEST_F(ViewTest, ScrollBarsScaleLargeTables) {

@@ -253,7 +253,7 @@ TEST_F(ViewTest, ClosingOffersAChangedLookForSavingAndTheFileCanBeDeleted) {
   EXPECT_TRUE(std::ifstream(file).good());
   vrplat::headless::ClearMessageBoxRules();
   vrplat::headless::AddMessageBoxRule("delete this property file", "", IDOK);
-  EXPECT_EQ(0, DeleteViewProperties(v));
+  EXPECT_EQ(1, DeleteViewProperties(v));
   EXPECT_FALSE(std::ifstream(file).good());
   EXPECT_STREQ("", v->propertyFile);
   family = Family(db, Path("CLOSE.DB"));

@@ -42,9 +42,11 @@ enum : WORD {
   TV_CANNOT_OPEN_PROPERTIES = 34343,
   TV_NO_RECORD_NUMBERS = 34345,
   TV_DDE_NOT_ALLOWED = 34347,
+  TV_ACTION_DOES_NOT_APPLY = 34366,
   TV_NO_SOFT_DELETES = 34351,
   TV_BAD_PROPERTY_HEADING = 34355,
   TV_SELECT_WHILE_LOCKED = 34370,
+  TV_OPEN_OLE_SERVER = 34391,
   TV_PASSWORD_CANCELLED = 37388,
 };
 
@@ -152,17 +154,36 @@ enum TableViewMessage : UINT {
   TVM_BOTTOM_ROW_FIRST = 1387,
   TVM_TOP_ROW_LAST = 1388,
   TVM_BOTTOM_ROW_LAST = 1389,
+  TVM_CLOSE_REQUEST = 1357,  // wParam the reason (WM_CLOSE, WM_QUERYENDSESSION, 30068); 1 may close
   TVM_REPORT_ERROR = 1394,
   TVM_REORDER_COLUMNS = 1398,
   TVM_REFRESH_RECORD = 1399,
   TVM_BEST_SIZE = 1400,  // wParam rows or 0, lParam SIZE out
   TVM_GET_TABLE_NAME = 1401,
+  TVM_VIEWER_KEY = 1419,  // a field viewer used a key: the field is left
   TVM_WIDEN_CURRENT = 1422,
+  TVM_ALIGN_BRUSH = 1248,          // wParam a device context
+  TVM_SET_LANGUAGE_DRIVER = 1397,  // lParam a language driver, 0 keeps the one in use
+  TVM_CHILD_HOLDS_MOUSE = 1405,
+  TVM_ASK_HELP = 1414,
+  TVM_IN_EDIT_MODE = 1426,
+  TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
+  TVM_FIELD_TEXT_LENGTH = 1431,  // the length of the current field's text, at most 255
   TVM_REFRESH = 1423,
   TVM_SAVE_SETTINGS = 1307,
   TVM_LOAD_SETTINGS = 1308,
   TVM_LAST = 1473,
 };
+
+// The desktop's menu command (wParam the command id) and its close-all reason.
+#define TV_MENU_COMMAND 30012
+#define TV_MENU_COMMAND_IF 30021  // as 30012 unless bit 2 of lParam is set
+#define TV_CLOSE_ALL 30068
+#define TV_HELP_REQUEST 30022  // the view asks the desktop for its help; answers 1
+// The settings-file commands.
+#define TV_CMD_SAVE_SETTINGS 6031
+#define TV_CMD_LOAD_SETTINGS 6032
+#define TV_CMD_DELETE_SETTINGS 6033
 
 // Notifications to the parent window.
 #define TVN_CAN_LEAVE_FIELD 1725
