@@ -55,8 +55,9 @@ std::string storeCharacters(const RichTextStore* s) {
   if (!out.empty()) esGetText(s, 0, out.data(), int32_t(out.size()));
   return out;
 }
-// A memory stream over bytes for reading, and one for writing that gives its bytes back.
-int loadRtf(RichTextStore* s, const std::string& document) {
+// A memory stream over bytes for reading, and one for writing that gives its bytes back, in a
+// layout of the engine (6 RTF, 4 native with catalogues) through a language driver.
+int loadLayout(RichTextStore* s, const std::string& document, int code, DWORD driver, int* lost) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, document.size() + 1);
   char* p = memory ? static_cast<char*>(GlobalLock(memory)) : nullptr;
   if (!p) {
@@ -71,7 +72,7 @@ int loadRtf(RichTextStore* s, const std::string& document) {
   int rc = bioOpen(0, &source, &stream, BIO_READ | BIO_SRC_MEMORY);
   if (!rc && stream) {
     stream->sourceSize = LONG(document.size());
-    rc = esLoad(s, stream, 6, -1, 0, nullptr);
+    rc = esLoad(s, stream, code, -1, driver, lost);
     bioClose(stream, nullptr);
   } else if (!rc) {
     rc = ESERR_NOMEM;
@@ -79,13 +80,13 @@ int loadRtf(RichTextStore* s, const std::string& document) {
   GlobalFree(memory);
   return rc;
 }
-int saveRtf(RichTextStore* s, std::string* document) {
+int saveLayout(RichTextStore* s, std::string* document, int code, DWORD driver, int* lost) {
   document->clear();
   BIOMEMSOURCE source{nullptr};
   BIOSTRUCT* stream = nullptr;
   int rc = bioOpen(0, &source, &stream, BIO_WRITE | BIO_SRC_MEMORY);
   if (rc || !stream) return rc ? rc : ESERR_NOMEM;
-  rc = esSave(s, stream, 6, 0, nullptr);
+  rc = esSave(s, stream, code, driver, lost);
   const LONG size = bioGetPosition(stream);
   HGLOBAL memory = nullptr;
   const int closed = bioClose(stream, &memory);
@@ -98,6 +99,8 @@ int saveRtf(RichTextStore* s, std::string* document) {
   }
   return rc;
 }
+int loadRtf(RichTextStore* s, const std::string& document) { return loadLayout(s, document, 6, 0, nullptr); }
+int saveRtf(RichTextStore* s, std::string* document) { return saveLayout(s, document, 6, 0, nullptr); }
 // Adds a text at the end of a store: with its formatting when it has a formatted form.
 int appendToStore(RichTextStore* s, const std::string& text, const Formatted* form) {
   esMoveCaretTo(s, 0, esTextSize(s));
@@ -334,6 +337,35 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
   memo(v)->link2 = b;
 }
 }  // namespace
+
+int kelMemoFromFormatted(kelDatum* v, const void* bytes, std::size_t size, unsigned long driver, int* lost) {
+  if (lost) *lost = 0;
+  if (size < 2) {
+    blank(v);
+    return 0;
+  }
+  FormattedRef form = newFormatted();
+  if (!form) return ESERR_NOMEM;
+  const int rc =
+      loadLayout(&form->store, std::string(static_cast<const char*>(bytes), size), 4, DWORD(driver), lost);
+  if (rc) return rc;
+  newRichStore(v, std::move(form));
+  kelSetPlainAssigned(v);
+  if (!*storeText(v)) v->flags |= kelFlagBlank;
+  return 0;
+}
+
+int kelFormattedOfText(const char* text, unsigned long driver, std::string* bytes, int* lost) {
+  if (lost) *lost = 0;
+  FormattedRef form = formOf(text);
+  if (!form) {
+    form = newFormatted();
+    if (!form) return ESERR_NOMEM;
+    const int rc = appendToStore(&form->store, text ? text : "", nullptr);
+    if (rc) return rc;
+  }
+  return saveLayout(&form->store, bytes, 4, DWORD(driver), lost);
+}
 
 int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   if (kelRec::isBlank(p)) {
