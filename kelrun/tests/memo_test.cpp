@@ -10,6 +10,7 @@
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"
 #include "numeric_fixtures.h"
+#include "richtext/richtext.h"
 #include "windows.h"
 
 namespace memo_test {
@@ -283,6 +284,32 @@ TEST(MemoValue, RtfFilesGoThroughTheTextEngine) {
   EXPECT_EQ(kelWarningAt(0).messageId, 35063);
   std::remove(out.c_str());
   kelClearErrorStack();
+}
+
+// Formatted memo bytes: the engine's native layout of a text block (as the database's own
+// conversion from plain memos writes it) or a whole save with its runs and catalogues; fewer
+// than 2 bytes are blank; a damaged block table answers the engine's code and leaves the Memo.
+TEST(MemoValue, FormattedMemoBytes) {
+  Slot m;
+  memoOf(m, "before");
+  const std::string textBlock("\x01\x00\x00\x00\x05\x00\x00\x00"
+                              "ab\r\nc",
+                              13);
+  ASSERT_EQ(0, kelMemoFromFormatted(m.v(), textBlock.data(), textBlock.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(m.v()), "ab\r\nc");
+  std::string saved;
+  ASSERT_EQ(0, kelFormattedOfText(kelTextOf(m.v()), 0, &saved, nullptr));
+  Slot back;
+  kelInitMemo(back.v());
+  ASSERT_EQ(0, kelMemoFromFormatted(back.v(), saved.data(), saved.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(back.v()), "ab\r\nc");
+  ASSERT_EQ(0, kelMemoFromFormatted(back.v(), "x", 1, 0, nullptr));
+  EXPECT_TRUE(kelIsBlank(back.v()));
+  const std::string damaged("\x01\x00\x00\x00\x00\x00\x00\x80"
+                            "ab",
+                            10);  // a block of negative size
+  EXPECT_EQ(ESERR_BADBLOCK, kelMemoFromFormatted(m.v(), damaged.data(), damaged.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(m.v()), "ab\r\nc");
 }
 
 // The Memo's clipboard holds the text and the RTF form; reading prefers the RTF form.
