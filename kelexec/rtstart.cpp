@@ -15,6 +15,7 @@
 #include "kelrun/sys/system.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/RTL/textsearch.h"
 #include "kelrun/ui/events.h"
 
 namespace kelexec {
@@ -175,11 +176,13 @@ static BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     kelexec::kelAddSystemProcedures();
     kelSetBreakCheck(kelexec::kelCheckBreak);
     esSetBreakHooks(&kRichTextBreak);
+    esSetPatternHooks(kelRichTextPatternHooks());
   }
   if (reason == DLL_PROCESS_DETACH) {
     kelSetInterpreterHooks(nullptr);
     kelSetBreakCheck(nullptr);
     esSetBreakHooks(nullptr);
+    esSetPatternHooks(nullptr);
   }
   return TRUE;
 }

@@ -34,6 +34,69 @@ using namespace rt;
 namespace {
 
 enum : int { kText = -1, kEnd = -2, kUnknown = -3, kClose = -5, kOpen = -6 };
+
+// Words outside the writer's table that documents of other programs carry: line breaks,
+// Unicode characters with their fallback count, typographic characters, and destinations that
+// hold no text of the document. Their token values follow the table's.
+enum : int { kExtraBase = 71, kLine = kExtraBase, kUnicode, kUnicodeSkip, kSpecial, kDestination };
+struct ExtraWord {
+  const char* keyword;
+  int value;
+  WCHAR character;  // kSpecial: the character it stands for
+};
+const ExtraWord kExtraWords[] = {
+    {"bullet", kSpecial, 0x2022},
+    {"colorschememapping", kDestination, 0},
+    {"datastore", kDestination, 0},
+    {"emdash", kSpecial, 0x2014},
+    {"endash", kSpecial, 0x2013},
+    {"filetbl", kDestination, 0},
+    {"fldinst", kDestination, 0},
+    {"generator", kDestination, 0},
+    {"latentstyles", kDestination, 0},
+    {"ldblquote", kSpecial, 0x201C},
+    {"line", kLine, 0},
+    {"listoverridetable", kDestination, 0},
+    {"listtable", kDestination, 0},
+    {"lquote", kSpecial, 0x2018},
+    {"object", kDestination, 0},
+    {"pgdsctbl", kDestination, 0},
+    {"rdblquote", kSpecial, 0x201D},
+    {"revtbl", kDestination, 0},
+    {"rquote", kSpecial, 0x2019},
+    {"rsidtbl", kDestination, 0},
+    {"themedata", kDestination, 0},
+    {"u", kUnicode, 0},
+    {"uc", kUnicodeSkip, 0},
+    {"xmlnstbl", kDestination, 0},
+};
+const ExtraWord* extraWord(const char* k, int n) {
+  for (const ExtraWord& w : kExtraWords)
+    if (int(std::strlen(w.keyword)) == n && std::strncmp(w.keyword, k, n) == 0) return &w;
+  return nullptr;
+}
+// The class of a token: the table's for its words, 3 for characters, 5 for skipped
+// destinations, 4 for the Unicode words (the parser handles them) and words it does not know.
+int tokenClass(int value) {
+  if (value >= 0 && value < kExtraBase) return kRtfWords[value].cls;
+  if (value == kLine || value == kSpecial || value == kText) return 3;
+  if (value == kDestination) return 5;
+  if (value == kUnicode || value == kUnicodeSkip || value == kUnknown) return 4;
+  return 6;
+}
+// A character of the system's character set for a Unicode character: 0 when it has none.
+int ansiOf(long unicode) {
+  if (unicode < 0) unicode += 65536;
+  if (unicode <= 0 || unicode > 0xFFFF) return 0;
+  if (unicode < 0x80) return int(unicode);
+  const WCHAR wide = WCHAR(unicode);
+  char byte = 0;
+  BOOL usedDefault = FALSE;
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, &byte, 1, nullptr, &usedDefault) != 1 ||
+      usedDefault)
+    return 0;
+  return static_cast<unsigned char>(byte);
+}
 enum Word : int {
   W_QUOTE = 0,
   W_STAR = 1,
@@ -220,11 +283,29 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
     t.param = neg ? -value : value;
     r.delimiter = true;
     t.value = rtfWordIndex(word, n);
+    if (t.value == kUnknown) {
+      if (const ExtraWord* w = extraWord(word, n)) {
+        t.value = w->value;
+        if (w->value == kSpecial) {
+          const int c = ansiOf(w->character);
+          t.chars[0] = char(c ? c : '?');
+          t.charCount = 1;
+        }
+      }
+    }
     if (r.error) return r.error;
   } else {
     if (k == 0) {
       t.value = kUnknown;
       return 0;
+    }
+    if (k == '\r' || k == '\n') {
+      // A backslash before a line end ends the paragraph.
+      ++r.pos;
+      r.delimiter = false;
+      t.value = kLine;
+      t.chars[0] = '\r', t.chars[1] = '\n', t.charCount = 2;
+      return r.error;
     }
     word[0] = char(k);
     word[1] = 0;
@@ -256,6 +337,7 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
       break;
     case 40:  // par
     case 50:  // row
+    case kLine:
       t.chars[0] = '\r', t.chars[1] = '\n', t.charCount = 2;
       break;
     case 70:  // ~
@@ -275,6 +357,7 @@ struct GroupState {
   std::vector<TabStop> tabs;
   int openGroups = 0;
   int pending = 0;
+  int unicodeSkip = 1;  // characters that stand in for a Unicode character (\uc)
 };
 
 struct FontEntry {
@@ -302,6 +385,7 @@ struct Parser {
   bool tabDef = false;
   TabStop tab{};
   char decimal = '.';
+  int fallback = 0;  // stand-in characters of the last Unicode character still to drop
   std::string text;  // the inserted characters so far (for paragraph starts)
 
   GroupState& top() { return states.back(); }
@@ -683,21 +767,41 @@ struct Parser {
       rc = nextToken(r, t, textBuf);
       if (rc) return rc;
       if (t.value == kEnd) break;
-      if (tabDef && (t.value < 0 || kRtfWords[t.value].cls != 1)) tabDef = false;
-      int cls = t.value >= 0 ? kRtfWords[t.value].cls : (t.value == kText ? 3 : 6);
-      if (t.value == kUnknown) cls = 4;
+      int cls = tokenClass(t.value);
+      if (tabDef && cls != 1) tabDef = false;
+      if (cls != 3) fallback = 0;
       switch (cls) {
         case 0: rc = charToken(t); break;
         case 1: rc = paraToken(t); break;
         case 2: rc = colourToken(t); break;
         case 3:
+          if (fallback > 0) {
+            // The stand-ins of a Unicode character already inserted: a text token's bytes,
+            // or one character token each.
+            int drop = t.value == kText ? std::min(fallback, t.length) : 1;
+            fallback -= drop;
+            if (t.value == kText && drop < t.length) rc = insert(t.text + drop, t.length - drop);
+            break;
+          }
           if (t.value == kText)
             rc = insert(t.text, t.length);
           else if (t.charCount)
             rc = insert(t.chars, t.charCount);
-          if (t.value == 40 || t.value == 50) tabDef = false;
+          if (t.value == 40 || t.value == 50 || t.value == kLine) tabDef = false;
           break;
-        case 4: break;
+        case 4:
+          if (t.value == kUnicodeSkip && t.hasParam) {
+            rc = ownState();
+            if (!rc) top().unicodeSkip = std::max(t.param, 0);
+          } else if (t.value == kUnicode && t.hasParam) {
+            // A character of the system's set replaces its stand-ins; one it lacks is shown by them.
+            if (int c = ansiOf(t.param)) {
+              char ch = char(c);
+              rc = insert(&ch, 1);
+              fallback = top().unicodeSkip;
+            }
+          }
+          break;
         case 5:
           rc = skipGroup();
           if (!rc) rc = groupClose();

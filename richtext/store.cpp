@@ -1266,7 +1266,7 @@ int esFind(RichTextStore* s, const char* search, void* compiled, int options, Ma
   }
   if (options & 0x3) {
     // Pattern styles belong to the script runtime's pattern executor.
-    if (!gPattern.search) return ESERR_INTERNAL;  // Not built: registered by the script runtime
+    if (!gPattern.search) return ESERR_INTERNAL;  // no script runtime has registered its matcher
     int rc = gPattern.search(s, search, compiled, start, back ? lo : hi, options, match);
     if (rc) {
       match->found = 0;

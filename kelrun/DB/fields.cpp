@@ -10,6 +10,7 @@
 #include "DB/engine.h"
 #include "DB/args.h"
 #include "DB/keldb.h"
+#include "RTL/strprocs.h"
 #include "coresvc/bitmap.h"
 
 namespace keldb {
@@ -242,7 +243,16 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
   if (opened) e.freeBlob(cursor(), rec, n);
   if (r) return r;
   const bool empty = bytes.empty();
-  if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) {
+  if (d->subType == ZQE_SUB_FMTMEMO) {
+    // A formatted memo is the text engine's native layout: the text with its formatting.
+    Temp m(kelInitMemo);
+    const int loaded = kelMemoFromFormatted(m.v(), bytes.data(), bytes.size(),
+                                            translatesText(link) ? link->languageDriver : 0, nullptr);
+    if (loaded) return loaded;
+    kelAssign(target, m.v(), 0);
+    return 0;
+  }
+  if (d->subType == ZQE_SUB_MEMO) {
     Temp m(kelInitMemo);
     bytes.push_back('\0');
     // A memo's text is in the table's character set, as its text fields are.
@@ -322,6 +332,18 @@ int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
   Temp s(kelInitString);
   kelAssign(s.v(), v, 0);
   if (!kelIsAssigned(s.v())) return 35170;
+  if (d->subType == ZQE_SUB_FMTMEMO) {
+    // A Memo's own text brings its formatted form along; characters the table's driver lacks
+    // refuse the write as for the other text fields.
+    const char* text = v->classId == kelClassMemo && kelIsAssigned(v) ? kelTextOf(v) : kelTextOf(s.v());
+    std::string native;
+    int lost = 0;
+    const int saved =
+        kelFormattedOfText(text, translatesText(link) ? link->languageDriver : 0, &native, &lost);
+    if (saved) return saved;
+    if (lost && (link->linkOptions & TLO_CREATED)) return VNM_CHARS_NOT_SUPPORTED;
+    return writeBlob(n, native.data(), native.size());
+  }
   const char* text = kelTextOf(s.v());
   if (translatesText(link)) {
     std::vector<char> native(std::strlen(text) + 1u, '\0');

@@ -1,9 +1,10 @@
-// The Memo value over the least form of the rich-text store: a store here is the plain text,
-// and an RTF document read into it keeps its formatted form, written back unchanged while the
-// text is not changed (richtext.h). A memo record (type 9) carries the text of its store.
+// The Memo value. A Memo holds its text; a text that came in as RTF (or was joined from one)
+// also holds a store of the rich-text engine with its fonts, colours and paragraphs, from which
+// its RTF form is written. A memo record (type 9) carries the text of the Memo.
 // Conversions, append, "+" and the Memo procedures.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include "coresvc/appinfo.h"
@@ -11,8 +12,8 @@
 #include "coresvc/dbsvc.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
-#include "RTL/richtext.h"
 #include "kelrun/RTL/strings.h"
+#include "richtext/richtext.h"
 #include "RTL/strprocs.h"
 #include "windows.h"
 
@@ -23,13 +24,101 @@ using M = kelMemo;
 const kelClassDescription kMemoDesc{kelClassMemo, "Memo"};
 
 M* memo(D* v) { return static_cast<M*>(v); }
+const char* storeText(const D* v) {
+  const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
+  return t ? t : "";
+}
 
-// The store: a text in the Memo text table. A store read in the RTF layout also keeps the
-// document as it was read (by the store's text buffer), until the store is closed; a store made
-// from the text of another store takes over its formatted form as well.
-std::unordered_map<const char*, std::string>& formattedForms() {
-  static std::unordered_map<const char*, std::string> forms;
+// The formatted form of a text: an engine store whose characters are the text. Copies of the
+// text share it; it is never changed in place (a changed text gets a new one or none).
+struct Formatted {
+  RichTextStore store{};
+  Formatted() { esInitStore(&store, nullptr); }
+  ~Formatted() { esFreeStore(&store); }
+  Formatted(const Formatted&) = delete;
+  Formatted& operator=(const Formatted&) = delete;
+};
+using FormattedRef = std::shared_ptr<Formatted>;
+
+// The engine and the font services it measures and names fonts through, started once for the
+// process when a Memo first needs a store.
+bool engineStarted() {
+  static const bool started = fonInitFonts(nullptr) == 0 && esStartup() == 0;
+  return started;
+}
+FormattedRef newFormatted() {
+  if (!engineStarted()) return nullptr;
+  return std::make_shared<Formatted>();
+}
+std::string storeCharacters(const RichTextStore* s) {
+  std::string out(std::size_t(esTextSize(s)), '\0');
+  if (!out.empty()) esGetText(s, 0, out.data(), int32_t(out.size()));
+  return out;
+}
+// A memory stream over bytes for reading, and one for writing that gives its bytes back, in a
+// layout of the engine (6 RTF, 4 native with catalogues) through a language driver.
+int loadLayout(RichTextStore* s, const std::string& document, int code, DWORD driver, int* lost) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, document.size() + 1);
+  char* p = memory ? static_cast<char*>(GlobalLock(memory)) : nullptr;
+  if (!p) {
+    if (memory) GlobalFree(memory);
+    return ESERR_NOMEM;
+  }
+  std::memcpy(p, document.data(), document.size());
+  p[document.size()] = '\0';
+  GlobalUnlock(memory);
+  BIOMEMSOURCE source{memory};
+  BIOSTRUCT* stream = nullptr;
+  int rc = bioOpen(0, &source, &stream, BIO_READ | BIO_SRC_MEMORY);
+  if (!rc && stream) {
+    stream->sourceSize = LONG(document.size());
+    rc = esLoad(s, stream, code, -1, driver, lost);
+    bioClose(stream, nullptr);
+  } else if (!rc) {
+    rc = ESERR_NOMEM;
+  }
+  GlobalFree(memory);
+  return rc;
+}
+int saveLayout(RichTextStore* s, std::string* document, int code, DWORD driver, int* lost) {
+  document->clear();
+  BIOMEMSOURCE source{nullptr};
+  BIOSTRUCT* stream = nullptr;
+  int rc = bioOpen(0, &source, &stream, BIO_WRITE | BIO_SRC_MEMORY);
+  if (rc || !stream) return rc ? rc : ESERR_NOMEM;
+  rc = esSave(s, stream, code, driver, lost);
+  const LONG size = bioGetPosition(stream);
+  HGLOBAL memory = nullptr;
+  const int closed = bioClose(stream, &memory);
+  if (!rc) rc = closed;
+  if (memory) {
+    const char* p = static_cast<const char*>(GlobalLock(memory));
+    if (p && !rc && size > 0) document->assign(p, std::size_t(size));
+    if (p) GlobalUnlock(memory);
+    GlobalFree(memory);
+  }
+  return rc;
+}
+int loadRtf(RichTextStore* s, const std::string& document) { return loadLayout(s, document, 6, 0, nullptr); }
+int saveRtf(RichTextStore* s, std::string* document) { return saveLayout(s, document, 6, 0, nullptr); }
+// Adds a text at the end of a store: with its formatting when it has a formatted form.
+int appendToStore(RichTextStore* s, const std::string& text, const Formatted* form) {
+  esMoveCaretTo(s, 0, esTextSize(s));
+  if (form) return esInsertStore(s, const_cast<RichTextStore*>(&form->store));
+  return text.empty() ? 0 : esInsertText(s, text.data(), int32_t(text.size()), 0);
+}
+
+// The store: a text in the Memo text table, with the formatted form of a text read in the RTF
+// layout (by the store's text buffer) until the store is closed; a store made from the text of
+// another store shares its formatted form.
+std::unordered_map<const char*, FormattedRef>& formattedForms() {
+  static std::unordered_map<const char*, FormattedRef> forms;
   return forms;
+}
+FormattedRef formOf(const char* text) {
+  if (!text || formattedForms().empty()) return nullptr;
+  auto it = formattedForms().find(text);
+  return it == formattedForms().end() ? nullptr : it->second;
 }
 void closeStore(D* v) {
   M* m = memo(v);
@@ -46,36 +135,55 @@ void newStore(D* v, const char* text, std::size_t n) {
   if (!copy) kelTFError(136, 34822);
   if (n) std::memcpy(copy, text, n);
   copy[n] = '\0';
-  std::string formatted;
-  bool hasFormatted = false;
-  if (text && !formattedForms().empty()) {
-    auto it = formattedForms().find(text);
-    if (it != formattedForms().end() && std::strlen(text) == n) {
-      formatted = it->second;
-      hasFormatted = true;
-    }
-  }
+  FormattedRef formatted = std::strlen(copy) == n ? formOf(text) : nullptr;
   closeStore(v);
   memo(v)->text = kelMemoTexts().add(copy);
   if (!memo(v)->text) {
     std::free(copy);
     kelTFError(136, 34822);
   }
-  if (hasFormatted) formattedForms()[copy] = std::move(formatted);
+  if (formatted) formattedForms()[copy] = std::move(formatted);
 }
-// A store of an RTF document: its text, and the document kept as its formatted form.
-void newRichStore(D* v, const std::string& text, const std::string& document) {
+// A store of a formatted text: its characters, and the engine store as its formatted form.
+void newRichStore(D* v, FormattedRef form) {
+  const std::string text = storeCharacters(&form->store);
   newStore(v, text.data(), text.size());
-  formattedForms()[kelMemoTextOf(memo(v))] = document;
+  formattedForms()[kelMemoTextOf(memo(v))] = std::move(form);
 }
-// The store in the RTF layout: the kept document, or the text written as RTF.
-std::string richForm(const D* v) {
+// The store in the RTF layout, through the engine's writer: the formatted form, or a store of
+// the text in the default font and ruler. Answers an engine error.
+int richForm(const D* v, std::string* document) {
   const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
-  if (t && !formattedForms().empty()) {
-    auto it = formattedForms().find(t);
-    if (it != formattedForms().end()) return it->second;
+  if (FormattedRef form = formOf(t)) return saveRtf(&form->store, document);
+  FormattedRef plain = newFormatted();
+  if (!plain) return ESERR_NOMEM;
+  const int rc = appendToStore(&plain->store, t ? t : "", nullptr);
+  return rc ? rc : saveRtf(&plain->store, document);
+}
+// An RTF document read into a new formatted form; an engine error when it is none.
+int readRich(const std::string& document, FormattedRef* form) {
+  *form = newFormatted();
+  if (!*form) return ESERR_NOMEM;
+  const int rc = loadRtf(&(*form)->store, document);
+  if (rc) form->reset();
+  return rc;
+}
+// The Memo's text followed by another text (with its formatted form, when it has one). While
+// neither has a formatted form the texts are joined; else the engine joins their stores, and
+// the text is that of the joined store.
+void appendText(D* v, const std::string& add, FormattedRef addForm) {
+  FormattedRef own = formOf(kelMemoTextOf(memo(v)));
+  const std::string text = storeText(v);
+  if (own || addForm) {
+    FormattedRef joined = newFormatted();
+    if (joined && !appendToStore(&joined->store, text, own.get()) &&
+        !appendToStore(&joined->store, add, addForm.get())) {
+      newRichStore(v, std::move(joined));
+      return;
+    }
   }
-  return kelTextToRtf(t ? t : "");
+  const std::string plain = text + add;
+  newStore(v, plain.data(), plain.size());
 }
 // Takes a text of std::malloc as the store.
 void adoptStore(D* v, char* text) {
@@ -85,10 +193,6 @@ void adoptStore(D* v, char* text) {
     std::free(text);
     kelTFError(136, 34822);
   }
-}
-const char* storeText(const D* v) {
-  const char* t = kelMemoTextOf(memo(const_cast<D*>(v)));
-  return t ? t : "";
 }
 const char* recordText(const std::uint8_t* r) {
   const char* text = nullptr;
@@ -234,6 +338,35 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
 }
 }  // namespace
 
+int kelMemoFromFormatted(kelDatum* v, const void* bytes, std::size_t size, unsigned long driver, int* lost) {
+  if (lost) *lost = 0;
+  if (size < 2) {
+    blank(v);
+    return 0;
+  }
+  FormattedRef form = newFormatted();
+  if (!form) return ESERR_NOMEM;
+  const int rc =
+      loadLayout(&form->store, std::string(static_cast<const char*>(bytes), size), 4, DWORD(driver), lost);
+  if (rc) return rc;
+  newRichStore(v, std::move(form));
+  kelSetPlainAssigned(v);
+  if (!*storeText(v)) v->flags |= kelFlagBlank;
+  return 0;
+}
+
+int kelFormattedOfText(const char* text, unsigned long driver, std::string* bytes, int* lost) {
+  if (lost) *lost = 0;
+  FormattedRef form = formOf(text);
+  if (!form) {
+    form = newFormatted();
+    if (!form) return ESERR_NOMEM;
+    const int rc = appendToStore(&form->store, text ? text : "", nullptr);
+    if (rc) return rc;
+  }
+  return saveLayout(&form->store, bytes, 4, DWORD(driver), lost);
+}
+
 int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   if (kelRec::isBlank(p)) {
     if (kelIsAssigned(v)) blank(v);
@@ -243,9 +376,7 @@ int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   if (type == kelRec::Memo) {
     if (!kelIsAssigned(v)) null(v);
     const char* add = recordText(p);
-    std::string joined = storeText(v);
-    if (add) joined += add;
-    newStore(v, joined.data(), joined.size());
+    appendText(v, add ? add : "", formOf(add));
     kelSetPlainAssigned(v);
     return 1;
   }
@@ -278,16 +409,16 @@ int add(D* l, D* r, D* z) {
     return 1;
   // The right text is read first: the result may be the right operand.
   std::string right = kelIsAssigned(r) ? storeText(r) : "";
+  FormattedRef rightForm = kelIsAssigned(r) ? formOf(kelMemoTextOf(memo(r))) : nullptr;
   bool rightBlank = kelIsBlank(r);
   if (z != l) intoMemo(l, z);
   if (rightBlank) {
     blank(z);
     return 1;
   }
-  std::string joined = std::string(storeText(z)) + right;
-  newStore(z, joined.data(), joined.size());
+  appendText(z, right, std::move(rightForm));
   kelSetPlainAssigned(z);
-  if (joined.empty()) z->flags |= kelFlagBlank;
+  if (!*storeText(z)) z->flags |= kelFlagBlank;
   return 1;
 }
 
@@ -402,17 +533,18 @@ int readFile(int, A a, D* r) {
     kelLogWarning(e);
     return 1;
   }
-  std::string content, text;
-  if (!kelReadWholeFile(path.c_str(), &content) || (Rich && !kelRtfToText(content, &text))) {
+  std::string content;
+  FormattedRef form;
+  if (!kelReadWholeFile(path.c_str(), &content) || (Rich && readRich(content, &form))) {
     kelReasonError(27443, 4);
     return 1;
   }
   if (Rich)
-    newRichStore(self, text, content);
+    newRichStore(self, std::move(form));
   else
     newStore(self, content.data(), content.size());
   kelSetPlainAssigned(self);
-  if ((Rich ? text : content).empty()) self->flags |= kelFlagBlank;
+  if (!*storeText(self)) self->flags |= kelFlagBlank;
   return kelAssignLong(r, 1);
 }
 // writeToFile (plain text layout) and writeToRTFFile (RTF layout).
@@ -429,8 +561,13 @@ int writeFile(int, A a, D* r) {
   if (path.empty()) parameterError(method, "fileName", 27440);
   BIOSTRUCT* stream = nullptr;
   if (bioOpen(0, path.c_str(), &stream, BIO_WRITE) || !stream) parameterError(method, "fileName", 27440);
-  std::string content = Rich ? richForm(self) : std::string(storeText(self));
-  int rc = content.empty() ? 0 : bioWrite(stream, content.data(), LONG(content.size()));
+  std::string content;
+  int rc = 0;
+  if (Rich)
+    rc = richForm(self, &content);
+  else
+    content = storeText(self);
+  if (!rc && !content.empty()) rc = bioWrite(stream, content.data(), LONG(content.size()));
   int closed = bioClose(stream, nullptr);
   if (rc || closed) {
     kelReasonError(27442, 4);
@@ -462,7 +599,9 @@ int writeToClipboard(int, A a, D* r) {
   RegisterClipboardFormatA("Kaldorn Rich Text");
   const UINT rich = RegisterClipboardFormatA(kRichTextFormat);
   EmptyClipboard();
-  const bool placed = placeBlock(CF_TEXT, storeText(self)) && rich && placeBlock(rich, richForm(self));
+  std::string document;
+  const bool placed = placeBlock(CF_TEXT, storeText(self)) && rich && richForm(self, &document) == 0 &&
+                      placeBlock(rich, document);
   CloseClipboard();
   return placed ? kelAssignLong(r, 1) : 1;
 }
@@ -490,16 +629,16 @@ int readFromClipboard(int, A a, D* r) {
     }
   }
   CloseClipboard();
-  std::string text;
-  if (!read || (rich && !kelRtfToText(content, &text))) return 1;
+  FormattedRef form;
+  if (!read || (rich && readRich(content, &form))) return 1;
   kelRetype(self, kelClassMemo);
   if (self->classId != kelClassMemo) return 1;
   if (rich)
-    newRichStore(self, text, content);
+    newRichStore(self, std::move(form));
   else
     newStore(self, content.data(), content.size());
   kelSetPlainAssigned(self);
-  if ((rich ? text : content).empty()) self->flags |= kelFlagBlank;
+  if (!*storeText(self)) self->flags |= kelFlagBlank;
   return kelAssignLong(r, 1);
 }
 

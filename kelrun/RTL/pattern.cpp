@@ -96,8 +96,8 @@ std::string translateAdvanced(const char* s) {
 }
 // The simple style: "." in double quotes a period, ".." any run and "@" any character (each a
 // group), the other special characters literal; the whole text.
-std::string translateSimple(const char* s) {
-  std::string w = "^";
+std::string translateSimple(const char* s, bool whole) {
+  std::string w = whole ? "^" : "";
   for (std::size_t i = 0; s[i]; ++i) {
     if (s[i] == '"' && s[i + 1] == '.' && s[i + 2] == '"') {
       w += '.';
@@ -114,7 +114,7 @@ std::string translateSimple(const char* s) {
       w += s[i];
     }
   }
-  return w + "$";
+  return whole ? w + "$" : w;
 }
 
 struct Parser {
@@ -327,11 +327,11 @@ struct kelPatternMatcher {
 kelPattern::kelPattern() = default;
 kelPattern::~kelPattern() = default;
 
-int kelPattern::compile(const char* text, bool simple) {
+int kelPattern::compile(const char* text, bool simple, bool whole) {
   root_.reset();
   groups_ = 0;
   if (!text || !*text) return 34913;
-  std::string working = simple ? translateSimple(text) : translateAdvanced(text);
+  std::string working = simple ? translateSimple(text, whole) : translateAdvanced(text);
   if (working.empty()) return 34913;
   Parser parser(working);
   NodePtr root = parser.alternatives();

@@ -18,9 +18,10 @@ class kelPattern {
   kelPattern(const kelPattern&) = delete;
   kelPattern& operator=(const kelPattern&) = delete;
 
-  // Compiles a pattern: simple (the wildcards ".." and "@", each a group; the whole text) or
-  // advanced. 0, or a compile error 34913 to 34924; the previous program is dropped.
-  int compile(const char* text, bool simple);
+  // Compiles a pattern: simple (the wildcards ".." and "@", each a group; the whole text unless
+  // whole is false) or advanced. 0, or a compile error 34913 to 34924; the previous program is
+  // dropped.
+  int compile(const char* text, bool simple, bool whole = true);
   bool compiled() const { return root_ != nullptr; }
   void setIgnoreCase(bool on) { ignoreCase_ = on; }
   // Runs the pattern over a text of n characters from its start; true on a match, and then
@@ -29,6 +30,7 @@ class kelPattern {
   std::size_t groupStart(int i) const { return start_[i]; }
   std::size_t groupEnd(int i) const { return end_[i]; }
   bool groupSet(int i) const { return set_[i]; }
+  int groupCount() const { return groups_; }
   // Writes the template for the last match into out (size bytes): "&" the whole match, "!"
   // and a digit that group, everything else copied. 1 when done (terminated), 0 when the
   // buffer ran out (the text so far is terminated), 34912 without template or buffer, 34926

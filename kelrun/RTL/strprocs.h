@@ -26,6 +26,14 @@ bool kelReadWholeFile(const char* path, std::string* text);
 int kelMemoAppendValueProp(kelDatum* memo, std::uint8_t* record, int flags);
 int kelMemoAppendValue(kelDatum* memo, kelDatum* value, int flags);
 
+// A Memo of a formatted memo field's bytes (the text engine's native layout with its font and
+// ruler catalogues), its characters converted out of a table's language driver (0: none): 0,
+// or the engine's error with the Memo left as it was. Fewer than 2 bytes give a blank Memo.
+int kelMemoFromFormatted(kelDatum* memo, const void* bytes, std::size_t size, unsigned long driver, int* lost);
+// The formatted memo bytes of a text: the formatted form of a Memo's text (the text pointer of
+// its store), else the text in the default font and ruler; characters converted into the driver.
+int kelFormattedOfText(const char* text, unsigned long driver, std::string* bytes, int* lost);
+
 const kelRoutineBinding* kelStringBindings(int* count);
 const kelRoutineBinding* kelMemoBindings(int* count);
 const kelRoutineBinding* kelBinaryBindings(int* count);

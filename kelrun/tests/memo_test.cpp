@@ -1,16 +1,16 @@
-// The Memo value over the least rich-text store: the variadic memo procedure, append and "+",
-// comparisons refused, plain and RTF files and the clipboard; Binary's and Graphic's files and
-// clipboard procedures.
+// The Memo value: the variadic memo procedure, append and "+", comparisons refused, plain and
+// RTF files and the clipboard (RTF through the rich-text engine); Binary's and Graphic's files
+// and clipboard procedures.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "kelrun/RTL/array.h"
-#include "RTL/richtext.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"
 #include "numeric_fixtures.h"
+#include "richtext/richtext.h"
 #include "windows.h"
 
 namespace memo_test {
@@ -193,50 +193,16 @@ std::string readFile(const std::string& path) {
   return out;
 }
 
-TEST(RichText, DocumentsToText) {
-  struct Case {
-    const char* rtf;
-    const char* text;  // null: not an RTF document
-  } cases[] = {
-      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 Hello \\b bold\\b0\\par "
-       "next}",
-       "Hello bold\r\nnext"},
-      {"{\\rtf1 caf\\'e9\\tab x\\line y}", "caf\xe9\tx\r\ny"},
-      {"{\\rtf1 \\{braces\\} and \\\\}", "{braces} and \\"},
-      {"{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}}body}", "body"},
-      {"{\\rtf1\\uc1 \\u8364?\\u233e end}", "?\xe9 end"},  // beyond 1252: "?"; the fallback dropped
-      {"{\\rtf1 a\\emdash b\\ldblquote c\\rdblquote}",
-       "a\x97"
-       "b\x93"
-       "c\x94"},
-      {"{\\rtf1 A{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}B}", "AshownB"},
-      {"plain text", nullptr},
-      {"{\\rtf1 unclosed", nullptr},
-      {"{\\rtf1 bad \\'zz}", nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rtf);
-    std::string text;
-    ASSERT_EQ(kelRtfToText(c.rtf, &text), c.text != nullptr);
-    if (c.text) {
-      EXPECT_EQ(text, c.text);
-    }
-  }
-  // Text written as RTF reads back as the same text.
-  const std::string original = "line one\r\n{x}\\y\ttab \xe9";
-  std::string back;
-  ASSERT_TRUE(kelRtfToText(kelTextToRtf(original), &back));
-  EXPECT_EQ(back, original);
-}
-
-// readFromRTFFile (7) keeps the document; writeToRTFFile (8) writes it back unchanged while the
-// text is not changed, and the text as RTF once it is.
-TEST(MemoValue, RtfFilesKeepTheirFormattedForm) {
+// readFromRTFFile (7) reads a document into the engine's store with its fonts and formats;
+// writeToRTFFile (8) writes the store through the engine's writer. Copies share the formatted
+// form, and texts joined to it keep it.
+TEST(MemoValue, RtfFilesGoThroughTheTextEngine) {
   const std::string in = homePath("memo_in.rtf"), out = homePath("memo_out.rtf");
   const std::string document =
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}}\\f0\\fs28 Dear \\b reader\\b0 ,\\par caf\\'e9}\r\n";
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\f0\\fs28 Dear \\b reader\\b0 ,"
+      "\\line caf\\u233e}\r\n";
   writeFile(in, document);
-  Slot m, name, outName, r, copy;
+  Slot m, name, outName, r, copy, back;
   kelInitMemo(m.v());
   kelInitString(name.v());
   kelAssignString(name.v(), in.c_str());
@@ -250,32 +216,65 @@ TEST(MemoValue, RtfFilesKeepTheirFormattedForm) {
   kelDatum* wr[2] = {m.v(), outName.v()};
   ASSERT_EQ(call(8, 2, wr, r.v()), 1);
   EXPECT_EQ(lg(r.v()), 1u);
-  EXPECT_EQ(readFile(out), document);
-  // A copy keeps the document; a changed text is written as RTF of the text.
+  const std::string written = readFile(out);
+  EXPECT_EQ(0u, written.find("{\\rtf1\\ansi"));
+  for (const char* kept : {"Times New Roman", "\\fs28", "\\b", "\\'E9"})
+    EXPECT_NE(std::string::npos, written.find(kept)) << kept << " in " << written;
+  // What the writer wrote reads back to the same text.
+  kelInitMemo(back.v());
+  kelDatum* rb[2] = {back.v(), outName.v()};
+  ASSERT_EQ(call(7, 2, rb, r.v()), 1);
+  EXPECT_STREQ(kelTextOf(back.v()), "Dear reader,\r\ncaf\xe9");
+  // A copy writes the same document; a text joined to the Memo keeps its formatting.
   kelInitAnyType(copy.v());
   kelConvertInto(m.v(), copy.v());
   kelDatum* wc[2] = {copy.v(), outName.v()};
   call(8, 2, wc, r.v());
-  EXPECT_EQ(readFile(out), document);
+  EXPECT_EQ(readFile(out), written);
   Slot more;
   kelInitString(more.v());
   kelAssignString(more.v(), "!");
   kelMemoAppendValue(m.v(), more.v(), 4);
+  EXPECT_STREQ(kelTextOf(m.v()), "Dear reader,\r\ncaf\xe9!");
   call(8, 2, wr, r.v());
-  std::string text;
-  ASSERT_TRUE(kelRtfToText(readFile(out), &text));
-  EXPECT_EQ(text, "Dear reader,\r\ncaf\xe9!");
+  const std::string joined = readFile(out);
+  EXPECT_NE(std::string::npos, joined.find("Times New Roman"));
+  EXPECT_NE(std::string::npos, joined.find("\\b"));
+  // "+" of a plain Memo and the formatted one keeps the right operand's formatting.
+  Slot plain, sum;
+  memoOf(plain, "P: ");
+  kelInitMemo(sum.v());
+  ASSERT_EQ(kelCallBinary(100, plain.v(), copy.v(), sum.v()), 1);
+  EXPECT_STREQ(kelTextOf(sum.v()), "P: Dear reader,\r\ncaf\xe9");
+  kelDatum* ws[2] = {sum.v(), outName.v()};
+  call(8, 2, ws, r.v());
+  EXPECT_NE(std::string::npos, readFile(out).find("Times New Roman"));
+  // Changing the text in place drops the formatted form: the text is written in the default font.
+  kelAssignString(copy.v(), "plain now");
+  call(8, 2, wc, r.v());
+  EXPECT_EQ(std::string::npos, readFile(out).find("Times New Roman"));
   // The plain-text write is the text.
   call(1, 2, wr, r.v());
   EXPECT_EQ(readFile(out), "Dear reader,\r\ncaf\xe9!");
-  // A file that is no RTF document: false and 34825 (27443) logged, the Memo unassigned.
-  kelClearErrorStack();
-  writeFile(in, "just text");
-  ASSERT_EQ(call(7, 2, rd, r.v()), 1);
-  EXPECT_EQ(lg(r.v()), 0u);
-  EXPECT_FALSE(kelIsAssigned(m.v()));
-  ASSERT_GE(kelWarningCount(), 1);
-  EXPECT_EQ(kelWarningAt(0).messageId, 34825);
+  // A plain text written as RTF reads back as the same text.
+  Slot text;
+  memoOf(text, "line one\r\n{x}\\y\ttab \xe9");
+  kelDatum* wt[2] = {text.v(), outName.v()};
+  ASSERT_EQ(call(8, 2, wt, r.v()), 1);
+  ASSERT_EQ(call(7, 2, rb, r.v()), 1);
+  EXPECT_STREQ(kelTextOf(back.v()), "line one\r\n{x}\\y\ttab \xe9");
+  // Files that are no RTF document of the ANSI set: false and 34825 (27443) logged, the Memo
+  // unassigned.
+  for (const char* bad : {"just text", "{\\rtf1\\mac x}", "{\\rtf1\\ansi x}}"}) {
+    SCOPED_TRACE(bad);
+    kelClearErrorStack();
+    writeFile(in, bad);
+    ASSERT_EQ(call(7, 2, rd, r.v()), 1);
+    EXPECT_EQ(lg(r.v()), 0u);
+    EXPECT_FALSE(kelIsAssigned(m.v()));
+    ASSERT_GE(kelWarningCount(), 1);
+    EXPECT_EQ(kelWarningAt(0).messageId, 34825);
+  }
   // A missing file: false and 35063.
   kelClearErrorStack();
   std::remove(in.c_str());
@@ -287,10 +286,36 @@ TEST(MemoValue, RtfFilesKeepTheirFormattedForm) {
   kelClearErrorStack();
 }
 
+// Formatted memo bytes: the engine's native layout of a text block (as the database's own
+// conversion from plain memos writes it) or a whole save with its runs and catalogues; fewer
+// than 2 bytes are blank; a damaged block table answers the engine's code and leaves the Memo.
+TEST(MemoValue, FormattedMemoBytes) {
+  Slot m;
+  memoOf(m, "before");
+  const std::string textBlock("\x01\x00\x00\x00\x05\x00\x00\x00"
+                              "ab\r\nc",
+                              13);
+  ASSERT_EQ(0, kelMemoFromFormatted(m.v(), textBlock.data(), textBlock.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(m.v()), "ab\r\nc");
+  std::string saved;
+  ASSERT_EQ(0, kelFormattedOfText(kelTextOf(m.v()), 0, &saved, nullptr));
+  Slot back;
+  kelInitMemo(back.v());
+  ASSERT_EQ(0, kelMemoFromFormatted(back.v(), saved.data(), saved.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(back.v()), "ab\r\nc");
+  ASSERT_EQ(0, kelMemoFromFormatted(back.v(), "x", 1, 0, nullptr));
+  EXPECT_TRUE(kelIsBlank(back.v()));
+  const std::string damaged("\x01\x00\x00\x00\x00\x00\x00\x80"
+                            "ab",
+                            10);  // a block of negative size
+  EXPECT_EQ(ESERR_BADBLOCK, kelMemoFromFormatted(m.v(), damaged.data(), damaged.size(), 0, nullptr));
+  EXPECT_STREQ(kelTextOf(m.v()), "ab\r\nc");
+}
+
 // The Memo's clipboard holds the text and the RTF form; reading prefers the RTF form.
 TEST(MemoValue, ClipboardCarriesTheRtfForm) {
   const std::string in = homePath("memo_clip.rtf");
-  writeFile(in, "{\\rtf1 bold \\b words\\b0}");
+  writeFile(in, "{\\rtf1\\ansi bold \\b words\\b0}");
   Slot m, name, r, back;
   kelInitMemo(m.v());
   kelInitString(name.v());
@@ -308,8 +333,11 @@ TEST(MemoValue, ClipboardCarriesTheRtfForm) {
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(static_cast<const char*>(GlobalLock(t)), "bold words");
   GlobalUnlock(t);
-  EXPECT_STREQ(static_cast<const char*>(GlobalLock(f)), "{\\rtf1 bold \\b words\\b0}");
+  // The RTF form is the engine's writing of the store.
+  const std::string placed = static_cast<const char*>(GlobalLock(f));
   GlobalUnlock(f);
+  EXPECT_EQ(0u, placed.find("{\\rtf1\\ansi"));
+  EXPECT_NE(std::string::npos, placed.find("\\b\\cf1 words")) << placed;
   CloseClipboard();
   kelInitMemo(back.v());
   kelDatum* rb[1] = {back.v()};

@@ -115,6 +115,46 @@ TEST_F(Rtf, ReaderInsertsTextAndSkipsWhatItDoesNotShow) {
   EXPECT_EQ("ac", Text(&s));
 }
 
+// Words that other programs write around the writer's subset: line breaks, Unicode characters
+// with their stand-ins, typographic characters, field results and destinations without text.
+TEST_F(Rtf, ReaderTakesTheWordsOfOtherPrograms) {
+  struct Case {
+    const char* rtf;
+    std::string text;
+  } cases[] = {
+      {"{\\rtf1\\ansi a\\line b\\\r\nc}", "a\r\nb\r\nc"},
+      // A character of the set replaces its stand-ins; one it lacks keeps them.
+      {"{\\rtf1\\ansi\\uc1 caf\\u233e \\u8364?!}", "caf\xE9 \x80!"},
+      {"{\\rtf1\\ansi\\uc2 \\u233\\'e9\\'e9x\\u20013??y}", "\xE9x??y"},
+      {"{\\rtf1\\ansi{\\uc0 \\u233}\\u233\\'3fz\\u-3913?}", "\xE9\xE9z?"},
+      // The stand-ins end with their group.
+      {"{\\rtf1\\ansi{\\u233}ab}", "\xE9"
+       "ab"},
+      {"{\\rtf1\\ansi a\\emdash b\\endash c\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
+       "a\x97"
+       "b\x96"
+       "c\x95\x91\x92\x93\x94"},
+      {"{\\rtf1\\ansi A{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}B}", "AshownB"},
+      {"{\\rtf1\\ansi{\\object\\objemb{\\*\\objclass P}{\\*\\objdata 0102}{\\result{R}}}x"
+       "{\\listtable{\\list{\\listlevel{\\leveltext 1;}}}}y{\\revtbl{Unknown;}}z}",
+       "xyz"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(0, LoadRtf(&s, c.rtf)) << c.rtf;
+    EXPECT_EQ(c.text, Text(&s)) << c.rtf;
+  }
+  // A tab definition ends at a line break as at a paragraph end.
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, "{\\rtf1\\ansi\\pard\\tqr\\line\\tx720 a}"));
+  RulerRecord r{};
+  ruGetRuler(esRulerAt(&s, 2), &r);
+  ASSERT_NE(nullptr, r.tabs);
+  ASSERT_EQ(1, r.tabs->count);
+  EXPECT_EQ(TAB_LEFT, r.tabs->stops[0].kind);
+  EXPECT_EQ(720, r.tabs->stops[0].position);
+}
+
 TEST_F(Rtf, ColoursUnderlinesAndParagraphSettings) {
   ASSERT_EQ(0, LoadRtf(&s,
                        "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\cf1 r\\cf0 k\\cf9 z\\cf1\\ul u\\ulw w"

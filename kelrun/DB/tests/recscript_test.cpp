@@ -1,5 +1,7 @@
 // Whole-record copies and field/value updates of TCursor from Kelscript source, compiled and run.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "dbscript.h"
 #include "testsupport/zqetables.h"
@@ -236,6 +238,62 @@ TEST_F(RecScriptTest, IncompatibleValueIsRefused) {
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35170)));
   EXPECT_EQ(1, s.run("GOOD", ""));
+}
+
+// A formatted memo field keeps the text engine's native layout: a Memo read from RTF is stored
+// with its fonts and bold words and reads back with them; a plain text is stored in the default
+// font and reads back as the same text (its line end as the engine keeps it); a memo field
+// given the formatted Memo keeps its text.
+TEST_F(RecScriptTest, FormattedMemoFieldsKeepTheirFormatting) {
+  const std::string in = hostRoot + "/work/note.rtf";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\f0\\fs28 Dear \\b reader\\b0 ,"
+         "\\par second}";
+  }
+  DbScript s(
+      "proc store(name String) LongInt\r\n"
+      "  var t Table tc TCursor m Memo endVar\r\n"
+      "  t = create \"NOTES\" with \"Id\" : \"I\", \"Body\" : \"F\", \"Plain\" : \"M\" endCreate\r\n"
+      "  if not m.readFromRTFFile(name) then return -1 endIf\r\n"
+      "  if not tc.open(t) then return -2 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.Id = 1\r\n"
+      "  tc.Body = m\r\n"
+      "  tc.Plain = \"x\"\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.Id = 2\r\n"
+      "  tc.Body = \"plain\\ntext\"\r\n"
+      "  tc.Plain = m\r\n"
+      "  if not tc.postRecord() then return -4 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc back(name String) LongInt\r\n"
+      "  var tc TCursor m Memo s String endVar\r\n"
+      "  if not tc.open(\"NOTES\") then return -1 endIf\r\n"
+      "  if not tc.locate(\"Id\", 1) then return -7 endIf\r\n"
+      "  tc.fieldValue(\"Body\", m)\r\n"
+      "  if not m.writeToRTFFile(name) then return -2 endIf\r\n"
+      "  s = tc.Body\r\n"
+      "  if s <> \"Dear reader,\\r\\nsecond\" then return -3 endIf\r\n"
+      "  if not tc.locate(\"Id\", 2) then return -4 endIf\r\n"
+      "  s = tc.Body\r\n"
+      "  if s <> \"plain\\r\\ntext\" then return -5 endIf\r\n"
+      "  s = tc.Plain\r\n"
+      "  if s <> \"Dear reader,\\r\\nsecond\" then return -6 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("STORE", "note.rtf"));
+  ASSERT_EQ(1, s.run("BACK", "out.rtf"));
+  std::ifstream f(hostRoot + "/work/out.rtf", std::ios::binary);
+  std::stringstream written;
+  written << f.rdbuf();
+  for (const char* kept : {"Times New Roman", "\\fs28", "\\b"})
+    EXPECT_NE(std::string::npos, written.str().find(kept)) << kept << " in " << written.str();
 }
 
 }  // namespace recscript_test

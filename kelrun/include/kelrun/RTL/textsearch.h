@@ -1,0 +1,7 @@
+// Pattern search in the texts of the rich-text engine: the script runtime registers these hooks
+// with the engine when it starts (esSetPatternHooks), and the engine's find runs its pattern
+// styles through them.
+#pragma once
+#include "richtext/richtext.h"
+
+const RichTextPatternHooks* kelRichTextPatternHooks();
