@@ -486,8 +486,9 @@ int CursorObj::lockForChange(bool markChanged) {
   int r = 0;
   if (!changed) {
     // A record another module of this session holds is 35129; a probe that finds the record
-    // gone (or fails) answers its own code, reported as the lock's own result is.
-    if (!holdsRecordLock()) {
+    // gone (or fails) answers its own code, reported as the lock's own result is. A record
+    // of the table is not probed first: its write lock answers the same and reads it once.
+    if (isNew && !holdsRecordLock()) {
       bool locked = false, bySession = false;
       const int p = probeRecordLock(&locked, &bySession);
       if (p == 0 && locked && bySession) {
@@ -500,7 +501,13 @@ int CursorObj::lockForChange(bool markChanged) {
         return p;
       }
     }
-    if (!isNew && !holdsRecordLock()) r = Engine().getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
+    if (!isNew && !holdsRecordLock()) {
+      r = Engine().getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
+      if (r == ZQE_LOCKEDSESSION) {
+        kelWarnCode(kMsgClass, kLockedInSession);
+        return kLockedInSession;
+      }
+    }
     if (r == 0) {
       FMgetTransactionState(link);
       lockMark = 1;

@@ -146,6 +146,10 @@ struct Cursor {
   BYTE* lastReadBuffer = nullptr;
   sqlite3_int64 lastReadRowid = 0;
   DWORD lastReads = 0;
+  // The bytes of the record a writable cursor read last (row id 0: none), so that a write
+  // sets only the fields the caller changed and leaves the indexes of the others alone.
+  std::vector<BYTE> readImage;
+  sqlite3_int64 readImageRowid = 0;
   // A list cursor holds fixed records instead of a table.
   bool isList = false;
   std::vector<std::vector<BYTE>> list;

@@ -1463,6 +1463,28 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
   return Report(ZQE_OK, "");
 }
 
+namespace {
+
+// Whether the cursor holds the bytes of the stored record: the last record it read (or
+// wrote) is this one, and its image of the stored values is still the newest it has.
+bool KnowsStoredRecord(const Cursor& c, sqlite3_int64 rowid) {
+  if (c.readImageRowid != rowid || c.readImage.size() != c.table->recBufSize) return false;
+  for (const auto& im : c.images)
+    if (im.first == rowid) return true;
+  return false;
+}
+
+// Whether field i of rec differs from the same field of the image (two blanks are equal).
+bool FieldDiffers(const Table& t, size_t i, const BYTE* rec, const BYTE* image) {
+  const ZqeFieldDesc& d = t.fields[i].desc;
+  const bool blank = rec[d.nullOffset] != 0, wasBlank = image[d.nullOffset] != 0;
+  if (blank != wasBlank) return true;
+  if (blank) return false;
+  return std::memcmp(rec + d.offset, image + d.offset, d.length) != 0;
+}
+
+}  // namespace
+
 ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   CURSOR_OR_FAIL(cur);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
@@ -1479,11 +1501,18 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
   if (!r) r = CheckModifyRules(*c, rec, rowid);
   if (!r) {
+    // Only the fields that differ from the record as this cursor read it are set, so the
+    // indexes of the others are not rewritten; without that image every field is set.
+    const bool known = KnowsStoredRecord(*c, rowid);
+    std::vector<bool> set(t.fields.size(), true);
     std::string sql = "UPDATE records SET ";
     bool first = true;
     for (size_t i = 0; i < t.fields.size(); i++) {
       // A BLOB changes through its own operations, or becomes blank here.
-      if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset]) continue;
+      if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset]) set[i] = false;
+      else if (known && !IsBlobType(t.fields[i].desc.type) && !FieldDiffers(t, i, rec, c->readImage.data()))
+        set[i] = false;
+      if (!set[i]) continue;
       sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
       first = false;
     }
@@ -1494,7 +1523,7 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
       r = MapSqlite(rc);
     } else {
       for (size_t i = 0; i < t.fields.size(); i++)
-        if (!IsBlobType(t.fields[i].desc.type) || rec[t.fields[i].desc.nullOffset]) BindField(t, q, int(i) + 1, i, rec);
+        if (set[i]) BindField(t, q, int(i) + 1, i, rec);
       sqlite3_bind_int64(q, int(t.fields.size()) + 1, rowid);
       rc = sqlite3_step(q);
       sqlite3_reset(q);
@@ -1506,6 +1535,11 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     }
   }
   if (!r) r = WriteBlobs(*c, rec, rowid);
+  // The stored row is read for the cursor's image inside the write, not in a transaction of
+  // its own after it.
+  uint64_t stored = 0;
+  ZqeResult hr = ZQE_OK;
+  const bool hashed = !r && StoredRowHash(t, rowid, &stored, &hr);
   r = EndWrite(t, r);
   if (r == ZQE_DELETED) {
     c->pos = Pos::Crack;
@@ -1514,7 +1548,11 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (r) return Report(r, c->name);
   NotifyChanged(t, c);
   StandOnWritten(*c, rowid);
-  AfterModify(*c, rowid, freeLock != 0);
+  AfterModify(*c, rowid, freeLock != 0, hashed ? &stored : nullptr);
+  if (hashed) {
+    c->readImage.assign(rec, rec + t.recBufSize);
+    c->readImageRowid = rowid;
+  }
   return Report(ZQE_OK, "");
 }
 

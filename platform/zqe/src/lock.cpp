@@ -21,6 +21,7 @@
 #include "lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -89,10 +90,30 @@ std::set<Cursor*>& ExclusiveOpens() {
 }
 
 // The name of this process's user as the lock list shows it (ANSI, at most 31 characters).
-std::string OwnUserName() {
-  std::string a = vrplat::Utf8ToAnsi(HostUserName().c_str());
-  if (a.size() > 31) a.resize(31);
-  return a;
+// Asked on every lock and unlock, so it is converted again only when the host's name changes.
+const std::string& OwnUserName() {
+  static auto* host = new std::string;
+  static auto* ansi = new std::string;
+  std::string h = HostUserName();
+  if (h != *host || ansi->empty()) {
+    *host = h;
+    *ansi = vrplat::Utf8ToAnsi(h.c_str());
+    if (ansi->size() > 31) ansi->resize(31);
+  }
+  return *ansi;
+}
+
+// The process id of the holder entries, asked of the system once per process (a child made
+// by fork asks again).
+pid_t gOwnPid = 0;
+void ForgetOwnPid() { gOwnPid = 0; }
+uint32_t OwnPid() {
+  if (gOwnPid == 0) {
+    static const bool once = (pthread_atfork(nullptr, nullptr, ForgetOwnPid), true);
+    (void)once;
+    gOwnPid = getpid();
+  }
+  return uint32_t(gOwnPid);
 }
 
 constexpr off_t kEntrySize = 48, kRowEntries = 1022;
@@ -106,12 +127,12 @@ void PutHolder(int fd, off_t lockByte, DWORD session) {
   if (fd < 0) return;
   BYTE e[kEntrySize] = {};
   int64_t key = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
-  uint32_t pid = uint32_t(getpid());
+  uint32_t pid = OwnPid();
   WORD ses = WORD(session);
   std::memcpy(e, &key, 8);
   std::memcpy(e + 8, &pid, 4);
   std::memcpy(e + 12, &ses, 2);
-  std::string user = OwnUserName();
+  const std::string& user = OwnUserName();
   std::memcpy(e + kEntryUser, user.data(), std::min(user.size(), kEntryUserSize - 1));
   (void)!pwrite(fd, e, sizeof e, EntryOffset(lockByte));
 }
@@ -127,7 +148,7 @@ void ClearHolder(int fd, off_t lockByte, DWORD session) {
   std::memcpy(&pid, e + 8, 4);
   std::memcpy(&ses, e + 12, 2);
   int64_t want = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
-  if (key != want || pid != uint32_t(getpid()) || ses != WORD(session)) return;  // another holder's by now
+  if (key != want || pid != OwnPid() || ses != WORD(session)) return;  // another holder's by now
   BYTE zero[kEntrySize] = {};
   (void)!pwrite(fd, zero, sizeof zero, EntryOffset(lockByte));
 }
@@ -305,8 +326,9 @@ uint64_t HashColumns(sqlite3_stmt* s) {
   return h.Value();
 }
 
-// Reads the stored row; false when it is gone (or cannot be read: *r says which).
-bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
+}  // namespace
+
+bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
   if (!q) {
@@ -320,6 +342,12 @@ bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
   *r = ok ? ZqeResult(ZQE_OK) : rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
   sqlite3_reset(q);
   return ok;
+}
+
+namespace {
+
+bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
+  return StoredRowHash(t, rowid, hash, r);
 }
 
 }  // namespace
@@ -374,6 +402,7 @@ void ReleaseCursorLocks(Cursor& c) {
   if (c.isList || !c.table) return;
   c.lastReadBuffer = nullptr;
   c.lastReadRowid = 0;
+  c.readImageRowid = 0;
   c.lastReads = 0;
   auto key = Key{c.session, LockPath(c.table->path)};
   auto it = Files().find(key);
@@ -600,6 +629,7 @@ void KeepImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash) {
 }
 
 void DropImage(Cursor& c, sqlite3_int64 rowid) {
+  if (c.readImageRowid == rowid) c.readImageRowid = 0;
   for (auto& im : c.images)
     if (im.first == rowid) {
       im = {0, 0};
@@ -610,7 +640,15 @@ void DropImage(Cursor& c, sqlite3_int64 rowid) {
 }  // namespace
 
 void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec) {
-  if (CanWrite(c)) KeepImage(c, rowid, hash);
+  if (CanWrite(c)) {
+    KeepImage(c, rowid, hash);
+    if (rec) {
+      c.readImage.assign(rec, rec + c.table->recBufSize);
+      c.readImageRowid = rowid;
+    } else if (c.readImageRowid == rowid) {
+      c.readImageRowid = 0;  // an older read than the hash now kept
+    }
+  }
   if (rec) {
     c.lastReadBuffer = rec;
     c.lastReadRowid = rowid;
@@ -627,10 +665,12 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
   return ZQE_OK;
 }
 
-void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock) {
+void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock, const uint64_t* storedHash) {
   uint64_t h = 0;
   ZqeResult r;
-  if (StoredHash(*c.table, rowid, &h, &r))
+  if (storedHash)
+    KeepImage(c, rowid, *storedHash);
+  else if (StoredHash(*c.table, rowid, &h, &r))
     KeepImage(c, rowid, h);
   else
     DropImage(c, rowid);

@@ -71,7 +71,10 @@ void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec);
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
 // After a write by the cursor: its image is the record as written; freeLock gives the
 // record lock up. A deleted record's locks go with it.
-void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock);
+// The hash is that of the row as stored, read inside the write.
+void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock, const uint64_t* storedHash);
+// The hash of the stored row (false when it is gone or cannot be read: *r says which).
+bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r);
 void AfterDelete(Cursor& c, sqlite3_int64 rowid);
 
 // Reports the answer of a lock attempt; a conflict (ZQE_LOCKED, ZQE_TABLEINUSE) names the

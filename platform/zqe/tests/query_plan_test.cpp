@@ -1,7 +1,8 @@
 // The plans of the statements a cursor runs: every read of the records is driven by the
 // index it walks or seeks on, with no full scan of the table, no sort of its rows into a
 // temporary tree and no union of several index searches. A keyed seek is one index
-// search, so its cost does not grow with the table.
+// search, so its cost does not grow with the table. A write sets only the fields it
+// changes, so the indexes of the others are not written again.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -19,12 +20,15 @@ namespace {
 // The statements run on every connection opened while a recorder lives: each one that
 // reads the records table, with its connection.
 std::set<std::pair<sqlite3*, std::string>>* g_seen = nullptr;
+// The record updates run meanwhile, in order.
+std::vector<std::string>* g_updates = nullptr;
 
 int OnTrace(unsigned, void*, void* p, void*) {
   auto* s = static_cast<sqlite3_stmt*>(p);
   const char* sql = sqlite3_sql(s);
   if (g_seen && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_seen->insert({sqlite3_db_handle(s), sql});
+  if (g_updates && sql && std::strncmp(sql, "UPDATE records", 14) == 0) g_updates->push_back(sql);
   return 0;
 }
 
@@ -37,13 +41,16 @@ using Entry = void (*)();
 
 struct StatementRecorder {
   std::set<std::pair<sqlite3*, std::string>> seen;
+  std::vector<std::string> updates;
   StatementRecorder() {
     g_seen = &seen;
+    g_updates = &updates;
     sqlite3_auto_extension(reinterpret_cast<Entry>(OnOpen));
   }
   ~StatementRecorder() {
     sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(OnOpen));
     g_seen = nullptr;
+    g_updates = nullptr;
   }
 };
 
@@ -152,6 +159,86 @@ TEST_F(QueryPlans, EveryCursorReadIsIndexDriven) {
     std::string fault = Fault(plan);
     EXPECT_EQ(fault, "") << sql << "\n" << plan;
   }
+  ZqeCloseCursor(&c);
+}
+
+// The fields a write sets, in the order of its statement.
+std::string SetFields(const std::string& update) {
+  std::string out;
+  size_t at = update.find(" SET "), end = update.find(" WHERE ");
+  for (size_t q = update.find('"', at); q != std::string::npos && q < end; q = update.find('"', q + 1)) {
+    size_t close = update.find('"', q + 1);
+    out += (out.empty() ? "" : ",") + update.substr(q + 1, close - q - 1);
+    q = close;
+  }
+  return out;
+}
+
+// A write sets what differs from the record as the cursor read or last wrote it, and what it
+// leaves unset is what the file holds: a field blanked and given its value back, a change
+// by another cursor in between (refused), a record the cursor did not read last.
+TEST_F(QueryPlans, AWriteSetsOnlyTheFieldsThatChanged) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
+                    Fld("Land", ZQE_FLD_ALPHA, 0, 3)},
+                   {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true)}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES"), other = Open("CITIES");
+  Rec r(c), o(other);
+  for (LONG id : {1, 2, 3}) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kCity, id == 2 ? "Bonn" : "Basel");
+    r.Put<LONG>(kPop, 100 * id);
+    r.PutText(kLand, "DE");
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  auto stored = [&](LONG id) {
+    Rec key(other);
+    key.Put<LONG>(kId, id);
+    EXPECT_EQ(ZqeGetRecordForKey(other, 0, 0, 0, key.data(), o.data()), ZQE_OK);
+    return o.Text(kCity) + "/" + std::to_string(o.Get<LONG>(kPop)) + "/" + o.Text(kLand);
+  };
+  Rec key(c);
+  key.Put<LONG>(kId, 2);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 0, 0, key.data(), r.data()), ZQE_OK);
+
+  r.Put<LONG>(kPop, 250);
+  seen.updates.clear();
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  ASSERT_EQ(seen.updates.size(), 1u);
+  EXPECT_EQ(SetFields(seen.updates[0]), "Pop");
+  EXPECT_EQ(stored(2), "Bonn/250/DE");
+
+  // Without reading again: blanked, then given back; the second write must set it again.
+  r.Blank(kCity);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  EXPECT_EQ(SetFields(seen.updates.back()), "City");
+  r.PutText(kCity, "Bonn");
+  r.PutText(kLand, "NL");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  EXPECT_EQ(SetFields(seen.updates.back()), "City,Land");
+  EXPECT_EQ(stored(2), "Bonn/250/NL");
+
+  // Another cursor changes the record in between: the write is refused, nothing is lost.
+  o.Put<LONG>(kPop, 999);
+  ASSERT_EQ(ZqeModifyRecord(other, o.data(), 1), ZQE_OK);
+  r.PutText(kLand, "BE");
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_CHANGED);
+  EXPECT_EQ(stored(2), "Bonn/999/NL");
+
+  // Read again, then the next record read into another buffer and the cursor moved back
+  // without one: the record it read last is another, so this one is written whole.
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  Rec next(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, next.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetRelativeRecord(c, -1, 0, nullptr, nullptr), ZQE_OK);
+  r.PutText(kLand, "BE");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  EXPECT_EQ(SetFields(seen.updates.back()), "Id,City,Pop,Land");
+  EXPECT_EQ(stored(2), "Bonn/999/BE");
+  ZqeCloseCursor(&other);
   ZqeCloseCursor(&c);
 }
 
