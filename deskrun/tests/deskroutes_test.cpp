@@ -48,6 +48,7 @@ std::vector<Received>& log() {
 LRESULT CALLBACK loggingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m >= 27000 || m == WM_KEYDOWN || m == WM_FONTCHANGE || m == WM_QUERYNEWPALETTE) log().push_back({m, wp, lp});
   if (m == WM_QUERYENDSESSION) return TRUE;  // the windows agree to close
+  if (m == WM_ENTERIDLE) EnterIdle(wp, lp);   // as the main frame does
   if (m == WM_CLOSE) {
     log().push_back({m, wp, lp});
     return 0;  // a test decides when its windows go
@@ -125,9 +126,14 @@ TEST(DesktopKeys, HelpKeyDesignWindowsFloatingWindowAndNoRecord) {
   // Without a desktop record every key is swallowed.
   MSG a = keyDown(desk.window, 'A');
   EXPECT_TRUE(RouteDesktopKey(nullptr, &a, desk.window));
-  // F1 without a document window goes to the desktop as WM_HELPKEY.
+  // F1 without a document window goes to the desktop as WM_HELPKEY, while help can be shown;
+  // otherwise it is swallowed.
   MSG f1 = keyDown(desk.window, VK_F1);
   EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  EXPECT_FALSE(got(kMsgHelpKey, 0));
+  SetHelpAvailable(true);
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  SetHelpAvailable(false);
   EXPECT_TRUE(got(kMsgHelpKey, 0));
   // A plain key goes on to the design windows' key handler: a design window takes its own keys.
   HWND design = desk.document();
@@ -755,6 +761,40 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
   for (const auto& c : cases) EXPECT_EQ(c.handled, CommandHasHandler(desk.d, c.id, mode)) << c.what;
   // The alias manager needs the session.
   EXPECT_FALSE(CommandHasHandler(desk.d, kCmdAliasManager, mode));
+}
+
+TEST(DesktopCommands, HelpIsOfferedOnlyWhileItCanBeShown) {
+  Desktop desk;
+  const UINT mode = CurrentApplicationMode();
+  // The help commands of the Help menu and the tutorials (their files' folder set).
+  HKEY key = nullptr;
+  const char* kLocation = "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN";
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kLocation, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                           nullptr));
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\HELP"), 8);
+  RegCloseKey(key);
+  const UINT helpCommands[] = {30715, 30716, 30717, 30718, 30719, 30720, 30724, 30725, 30726, 30727};
+  for (bool available : {false, true}) {
+    SetHelpAvailable(available);
+    for (UINT id : helpCommands) EXPECT_EQ(available, CommandHasHandler(desk.d, id, mode)) << id;
+    EXPECT_TRUE(CommandHasHandler(desk.d, kCmdAbout, mode)) << "the About box is no help";
+  }
+  SetHelpAvailable(false);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLocation);
+  // A dialog's Help button is disabled once the dialog idles, and kept while help can be shown.
+  bool helpEnabled[2] = {true, false};
+  for (bool available : {false, true}) {
+    SetHelpAvailable(available);
+    ui::AddDialogRule({"Private Directory", 14007},
+                      {ui::Run([&](HWND dialog) { helpEnabled[available] = IsWindowEnabled(GetDlgItem(dialog, IDHELP)); }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    EXPECT_FALSE(RunPrivateDirectoryDialog(desk.d));
+  }
+  SetHelpAvailable(false);
+  ui::ClearDialogRules();
+  EXPECT_FALSE(helpEnabled[0]);
+  EXPECT_TRUE(helpEnabled[1]);
 }
 
 }  // namespace deskroutes_test
