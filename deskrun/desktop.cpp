@@ -28,6 +28,7 @@
 #include "provision.h"
 #include "deskrun/deskstate.h"
 #include "dialogs.h"
+#include "preferences.h"
 #include "instance.h"
 #include "directories.h"
 #include "toolbars.h"
@@ -519,7 +520,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
-    case kCmdPreferences: NotBuiltYet(w, "The desktop preferences dialog"); return 0;
+    case kCmdPreferences: OpenPreferences(w); return 0;
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
       return 0;

@@ -25,6 +25,7 @@
 #include "toolbars.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
+#include "win32/commctrl.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 #include "win32/testhooks.h"
@@ -709,6 +710,72 @@ TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBr
   EXPECT_EQ("C:\\privC", afterBrowse);
   EXPECT_EQ("C:\\privA", desk.options.privateDirectory);
   ui::ClearDialogRules();
+}
+
+// The settings messages of the preferences reach the desktop's record; the rest is logged.
+DesktopRecord* g_preferencesDesk = nullptr;
+WNDPROC g_preferencesBase = nullptr;
+LRESULT CALLBACK preferencesDeskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL) {
+    LRESULT r = 0;
+    HandlePrivateMessage(*g_preferencesDesk, m, wp, lp, &r);
+    return r;
+  }
+  return CallWindowProcA(g_preferencesBase, w, m, wp, lp);
+}
+
+TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
+  Desktop desk;
+  ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+  g_preferencesDesk = &desk.d;
+  g_preferencesBase = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
+  SettingsStore& settings = desk.d.project->settings();
+  settings.Put("Properties", "SystemFont", "A face name longer than thirty characters", 1);
+  settings.Put("Properties", "DisableHyperlinks", "false", 1);
+  std::string shot = std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/preferences.png";
+  std::string face;
+  int pages = 0;
+  bool boxClear = false, changeDisabled = false;
+  auto general = [](HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  };
+  ui::AddDialogRule({"Preferences", 0},
+                    {ui::Run([&](HWND sheet) {
+                       HWND page = general(sheet);
+                       char text[100] = {};
+                       GetDlgItemTextA(page, 30, text, sizeof text);
+                       face = text;
+                       boxClear = IsDlgButtonChecked(page, 22) == BST_UNCHECKED;
+                       changeDisabled = !IsWindowEnabled(GetDlgItem(page, 31));
+                       pages = TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)));
+                       CheckDlgButton(page, 22, BST_CHECKED);
+                       EXPECT_TRUE(vrplat::ui::CaptureWindowPng(sheet, shot.c_str()));
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  log().clear();
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
+  EXPECT_EQ("A face name longer than thirty", face) << "cut to 30 characters";
+  EXPECT_EQ(3, pages) << "General, the database page and the engine page";
+  EXPECT_TRUE(boxClear) << "\"false\" in any case is not \"True\"";
+  EXPECT_TRUE(changeDisabled);
+  EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
+  EXPECT_EQ("A face name longer than thirty", settings.Get("Properties", "SystemFont").value_or(""));
+  EXPECT_TRUE(got(kMsgSaveNow, 1)) << "the settings are saved at once";
+  // Cancel keeps what was there and saves nothing.
+  ui::AddDialogRule({"Preferences", 0},
+                    {ui::Run([&](HWND sheet) { CheckDlgButton(general(sheet), 22, BST_UNCHECKED); }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  log().clear();
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
+  EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
+  EXPECT_FALSE(got(kMsgSaveNow, 1));
+  ui::ClearDialogRules();
+  SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+  VNMexit(desk.d.session);
+  desk.d.session = nullptr;
 }
 
 TEST(DesktopDialogs, FileAliasesOpensTheAliasManager) {
