@@ -432,7 +432,7 @@ bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop) {
   if (msg->message == WM_KEYDOWN && (!modifiers || ctrlTab)) {
     if (child && IsWindow(child) && SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)) return true;
     if (msg->wParam == VK_F1) {
-      SendMessageA(target, kMsgHelpKey, 0, 0);
+      if (HelpAvailable()) SendMessageA(target, kMsgHelpKey, 0, 0);  // else F1 is disabled
       return true;
     }
   }

@@ -28,6 +28,7 @@
 #include "provision.h"
 #include "deskrun/deskstate.h"
 #include "dialogs.h"
+#include "preferences.h"
 #include "instance.h"
 #include "directories.h"
 #include "toolbars.h"
@@ -519,7 +520,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
-    case kCmdPreferences: NotBuiltYet(w, "The desktop preferences dialog"); return 0;
+    case kCmdPreferences: OpenPreferences(w); return 0;
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
       return 0;
@@ -572,7 +573,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
-    NotBuiltYet(w, "Help");
+    SendMessageA(w, kMsgHelpCommand, id, 0);
     return 0;
   }
   static const UINT kNewKinds[] = {7871, 7872, 7874, 7875, 7876, 7877, 17030, 30803};
@@ -627,7 +628,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30932: return CommandHasHandler(d, 23056, mode);
     case 30725:
     case 30726:
-    case 30727: return !HelpFilesLocation().empty();
+    case 30727: return HelpAvailable() && !HelpFilesLocation().empty();
   }
   // The dispatcher's own.
   switch (id) {
@@ -660,7 +661,9 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30822: return true;
     case kCmdAliasManager: return d.session != nullptr;
   }
-  if (id >= 30715 && id <= 30724) return true;
+  // The help commands; the quick tour when one is registered.
+  if (id == kCmdQuickTour) return APcbtPresent() == 0;
+  if (id >= 30715 && id <= 30724) return HelpAvailable();
   if (id >= 25000 && id <= 25099) return true;
   if (id >= 23000 && id <= 23450) {
     int slot = ModuleSlotOfCommand(id);
@@ -1226,12 +1229,19 @@ void TranslateWheel(DesktopRecord& d, HWND frame, WPARAM w, LPARAM l) {
 }
 
 void EnterIdle(WPARAM idleCode, LPARAM window) {
+  // The dialog is the whole lParam (a handle is pointer-sized here).
+  HWND dialog = reinterpret_cast<HWND>(window);
+  if (idleCode != 0 || !dialog || !IsWindow(dialog)) return;
+  if (!HelpAvailable()) {
+    // The dialog's Help button follows the help commands: disabled while no help can be shown.
+    HWND button = GetDlgItem(dialog, IDHELP);
+    if (button && IsWindowEnabled(button)) EnableWindow(button, FALSE);
+    return;
+  }
   bool f1 = (GetKeyState(VK_F1) & 0x8000) != 0;
   bool modifiers =
       (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000);
-  // The dialog is the whole lParam (a handle is pointer-sized here).
-  if (f1 && !modifiers && idleCode == 0 && window)
-    PostMessageA(reinterpret_cast<HWND>(window), kMsgHelpKey, idleCode, 0);
+  if (f1 && !modifiers) PostMessageA(dialog, kMsgHelpKey, idleCode, 0);
 }
 
 }  // namespace deskrun

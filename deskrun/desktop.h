@@ -207,7 +207,8 @@ bool ErrorRecallMessage(HWND statusWindow, UINT message, WPARAM wParam, LPARAM l
 void TranslateWheel(DesktopRecord& desk, HWND frame, WPARAM wParam, LPARAM lParam);
 int WheelZoomStep();
 void SetWheelZoomStep(int step);
-// WM_ENTERIDLE: F1 alone while a dialog idles posts WM_HELPKEY to that dialog.
+// WM_ENTERIDLE: F1 alone while a dialog idles posts WM_HELPKEY to that dialog; while no help
+// can be shown, the dialog's Help button is disabled instead.
 void EnterIdle(WPARAM idleCode, LPARAM window);
 
 // The record of a desktop window (its user data), or null.

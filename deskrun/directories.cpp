@@ -228,16 +228,18 @@ void ChooseStartDirectories(StartupOptions& o, HWND owner) {
     o.engineConfigFile.clear();
     tell(owner, 14089);  // "ZQE config filename is invalid. Using default."
   }
+  // A directory that nothing names (the first start of a user, before any was written back)
+  // takes its default quietly; only one that is named and cannot be used is reported.
   std::string priv = o.privateDirectory.empty() ? RegistryDirectory("PrivDir") : o.privateDirectory;
   if (!usableDirectory(priv)) {
+    if (!priv.empty()) tell(owner, 14086);
     priv.clear();
-    tell(owner, 14086);
   }
   o.privateDirectory = priv;
   std::string work = o.workingDirectory.empty() ? RegistryDirectory("WorkDir") : o.workingDirectory;
   if (!usableDirectory(work)) {
+    if (!work.empty()) tell(owner, 14087);
     work.clear();
-    tell(owner, 14087);
   }
   o.workingDirectory = work;
 }

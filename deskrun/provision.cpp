@@ -130,6 +130,13 @@ std::string HelpFilesLocation() {
                     260);
 }
 
+namespace {
+bool helpAvailable = false;
+}  // namespace
+
+bool HelpAvailable() { return helpAvailable; }
+void SetHelpAvailable(bool available) { helpAvailable = available; }
+
 std::string LayoutFileName(const char* kind) { return "VDL_" + LanguageCode() + "_RUN_" + kind + ".cfg"; }
 
 void ProvisionUser(bool clean) {

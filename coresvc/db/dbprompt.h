@@ -80,11 +80,8 @@ SRVAPI LONG VNMaskUser(VNMSession* session, LPCSTR alias, LONG* count, ZqeFieldD
                        LPSTR password);
 SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);
 SRVAPI HWND VNMgetFocusWindow(HWND window);
-// The desktop's property pages (nothing is filled when the record is null), and the menus of
-// its network and engine information commands (1 when only queried).
-struct _PROPSHEETPAGEA;
-SRVAPI void GetDatabasePropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
-SRVAPI void GetZQEPropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+// The menus of the desktop's network and engine information commands (1 when only queried);
+// its property pages are in coresvc/dbsvc.h.
 SRVAPI LONG_PTR VNSRVNetMsg(HWND window, LONG query);
 SRVAPI LONG_PTR VNSRVInfoMsg(HWND window, LONG query);
 

@@ -25,6 +25,7 @@
 #include "toolbars.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
+#include "win32/commctrl.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 #include "win32/testhooks.h"
@@ -48,6 +49,7 @@ std::vector<Received>& log() {
 LRESULT CALLBACK loggingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m >= 27000 || m == WM_KEYDOWN || m == WM_FONTCHANGE || m == WM_QUERYNEWPALETTE) log().push_back({m, wp, lp});
   if (m == WM_QUERYENDSESSION) return TRUE;  // the windows agree to close
+  if (m == WM_ENTERIDLE) EnterIdle(wp, lp);   // as the main frame does
   if (m == WM_CLOSE) {
     log().push_back({m, wp, lp});
     return 0;  // a test decides when its windows go
@@ -125,9 +127,14 @@ TEST(DesktopKeys, HelpKeyDesignWindowsFloatingWindowAndNoRecord) {
   // Without a desktop record every key is swallowed.
   MSG a = keyDown(desk.window, 'A');
   EXPECT_TRUE(RouteDesktopKey(nullptr, &a, desk.window));
-  // F1 without a document window goes to the desktop as WM_HELPKEY.
+  // F1 without a document window goes to the desktop as WM_HELPKEY, while help can be shown;
+  // otherwise it is swallowed.
   MSG f1 = keyDown(desk.window, VK_F1);
   EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  EXPECT_FALSE(got(kMsgHelpKey, 0));
+  SetHelpAvailable(true);
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  SetHelpAvailable(false);
   EXPECT_TRUE(got(kMsgHelpKey, 0));
   // A plain key goes on to the design windows' key handler: a design window takes its own keys.
   HWND design = desk.document();
@@ -705,6 +712,72 @@ TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBr
   ui::ClearDialogRules();
 }
 
+// The settings messages of the preferences reach the desktop's record; the rest is logged.
+DesktopRecord* g_preferencesDesk = nullptr;
+WNDPROC g_preferencesBase = nullptr;
+LRESULT CALLBACK preferencesDeskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL) {
+    LRESULT r = 0;
+    HandlePrivateMessage(*g_preferencesDesk, m, wp, lp, &r);
+    return r;
+  }
+  return CallWindowProcA(g_preferencesBase, w, m, wp, lp);
+}
+
+TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
+  Desktop desk;
+  ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+  g_preferencesDesk = &desk.d;
+  g_preferencesBase = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
+  SettingsStore& settings = desk.d.project->settings();
+  settings.Put("Properties", "SystemFont", "A face name longer than thirty characters", 1);
+  settings.Put("Properties", "DisableHyperlinks", "false", 1);
+  std::string shot = std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/preferences.png";
+  std::string face;
+  int pages = 0;
+  bool boxClear = false, changeDisabled = false;
+  auto general = [](HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  };
+  ui::AddDialogRule({"Preferences", 0},
+                    {ui::Run([&](HWND sheet) {
+                       HWND page = general(sheet);
+                       char text[100] = {};
+                       GetDlgItemTextA(page, 30, text, sizeof text);
+                       face = text;
+                       boxClear = IsDlgButtonChecked(page, 22) == BST_UNCHECKED;
+                       changeDisabled = !IsWindowEnabled(GetDlgItem(page, 31));
+                       pages = TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)));
+                       CheckDlgButton(page, 22, BST_CHECKED);
+                       EXPECT_TRUE(vrplat::ui::CaptureWindowPng(sheet, shot.c_str()));
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  log().clear();
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
+  EXPECT_EQ("A face name longer than thirty", face) << "cut to 30 characters";
+  EXPECT_EQ(3, pages) << "General, the database page and the engine page";
+  EXPECT_TRUE(boxClear) << "\"false\" in any case is not \"True\"";
+  EXPECT_TRUE(changeDisabled);
+  EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
+  EXPECT_EQ("A face name longer than thirty", settings.Get("Properties", "SystemFont").value_or(""));
+  EXPECT_TRUE(got(kMsgSaveNow, 1)) << "the settings are saved at once";
+  // Cancel keeps what was there and saves nothing.
+  ui::AddDialogRule({"Preferences", 0},
+                    {ui::Run([&](HWND sheet) { CheckDlgButton(general(sheet), 22, BST_UNCHECKED); }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  log().clear();
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
+  EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
+  EXPECT_FALSE(got(kMsgSaveNow, 1));
+  ui::ClearDialogRules();
+  SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+  VNMexit(desk.d.session);
+  desk.d.session = nullptr;
+}
+
 TEST(DesktopDialogs, FileAliasesOpensTheAliasManager) {
   Desktop desk;
   ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
@@ -755,6 +828,40 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
   for (const auto& c : cases) EXPECT_EQ(c.handled, CommandHasHandler(desk.d, c.id, mode)) << c.what;
   // The alias manager needs the session.
   EXPECT_FALSE(CommandHasHandler(desk.d, kCmdAliasManager, mode));
+}
+
+TEST(DesktopCommands, HelpIsOfferedOnlyWhileItCanBeShown) {
+  Desktop desk;
+  const UINT mode = CurrentApplicationMode();
+  // The help commands of the Help menu and the tutorials (their files' folder set).
+  HKEY key = nullptr;
+  const char* kLocation = "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN";
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kLocation, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                           nullptr));
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\HELP"), 8);
+  RegCloseKey(key);
+  const UINT helpCommands[] = {30715, 30716, 30717, 30718, 30719, 30720, 30724, 30725, 30726, 30727};
+  for (bool available : {false, true}) {
+    SetHelpAvailable(available);
+    for (UINT id : helpCommands) EXPECT_EQ(available, CommandHasHandler(desk.d, id, mode)) << id;
+    EXPECT_TRUE(CommandHasHandler(desk.d, kCmdAbout, mode)) << "the About box is no help";
+  }
+  SetHelpAvailable(false);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLocation);
+  // A dialog's Help button is disabled once the dialog idles, and kept while help can be shown.
+  bool helpEnabled[2] = {true, false};
+  for (bool available : {false, true}) {
+    SetHelpAvailable(available);
+    ui::AddDialogRule({"Private Directory", 14007},
+                      {ui::Run([&](HWND dialog) { helpEnabled[available] = IsWindowEnabled(GetDlgItem(dialog, IDHELP)); }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    EXPECT_FALSE(RunPrivateDirectoryDialog(desk.d));
+  }
+  SetHelpAvailable(false);
+  ui::ClearDialogRules();
+  EXPECT_FALSE(helpEnabled[0]);
+  EXPECT_TRUE(helpEnabled[1]);
 }
 
 }  // namespace deskroutes_test

@@ -8,9 +8,12 @@
 
 #include "coresvc/fastmem.h"
 #include "directories.h"
+#include "regkeys.h"
 #include "deskrun/project.h"
 #include "deskrun/settings.h"
 #include "win32/file.h"
+#include "win32/headless.h"
+#include "win32/registry.h"
 #include "win32/user.h"
 
 namespace project_test {
@@ -246,8 +249,16 @@ TEST(ProjectWindows, ListKeptAcrossProjectsAndBroadcast) {
 
 namespace project_test {
 
+// The texts of the message boxes shown since the last call.
+std::vector<std::string> shownTexts() {
+  std::vector<std::string> texts;
+  for (const auto& box : vrplat::headless::TakeMessageBoxLog()) texts.push_back(box.text);
+  return texts;
+}
+
 TEST(Directories, StartDirectoriesFallBack) {
   CreateDirectoryA("C:\\proj", nullptr);
+  shownTexts();
   deskrun::StartupOptions o;
   o.workingDirectory = "C:\\deleted folder";
   o.privateDirectory = "c:\\proj\\";
@@ -256,6 +267,9 @@ TEST(Directories, StartDirectoriesFallBack) {
   EXPECT_EQ("", o.engineConfigFile);
   EXPECT_EQ("", o.workingDirectory);
   EXPECT_EQ("C:\\proj", o.privateDirectory) << "full form, no trailing backslash";
+  EXPECT_EQ((std::vector<std::string>{"ZQE config filename is invalid. Using default.",
+                                      "Working directory is invalid or undefined. Using startup directory instead."}),
+            shownTexts());
   deskrun::CompleteStartDirectories(o, "C:\\proj");
   EXPECT_EQ("C:\\proj", o.workingDirectory) << "the start-up folder";
 
@@ -272,11 +286,45 @@ TEST(Directories, StartDirectoriesFallBack) {
   kept.keepDirectories = true;
   deskrun::WriteDirectoriesBack(kept);
   EXPECT_EQ("C:\\proj", deskrun::RegistryDirectory("WorkDir"));
-  // "WorkDir" naming a folder that is gone falls back again.
+  // "WorkDir" naming a folder that is gone falls back again, and says so.
   deskrun::StartupOptions next;
   RemoveDirectoryA("C:\\proj");
+  shownTexts();
   deskrun::ChooseStartDirectories(next, nullptr);
   EXPECT_EQ("", next.workingDirectory);
+  std::vector<std::string> told = shownTexts();
+  EXPECT_NE(told.end(), std::find(told.begin(), told.end(),
+                                  "Working directory is invalid or undefined. Using startup directory instead."));
+}
+
+TEST(Directories, AFirstStartTakesTheDefaultsWithoutAMessage) {
+  // Nothing names either directory: no switch and no value written back yet.
+  for (const char* which : {"WorkDir", "PrivDir"}) {
+    std::string key = std::string(deskrun::kConfigurationKey) + "\\" + which;
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+  }
+  ASSERT_EQ("", deskrun::RegistryDirectory("WorkDir"));
+  ASSERT_EQ("", deskrun::RegistryDirectory("PrivDir"));
+  shownTexts();
+  deskrun::StartupOptions o;
+  deskrun::ChooseStartDirectories(o, nullptr);
+  EXPECT_TRUE(shownTexts().empty());
+  CreateDirectoryA("C:\\start", nullptr);
+  deskrun::CompleteStartDirectories(o, "C:\\start");
+  EXPECT_EQ("C:\\start", o.workingDirectory) << "the start-up folder";
+  EXPECT_FALSE(o.privateDirectory.empty()) << "the temporary folder";
+  // A value written back that names a folder since removed is reported.
+  HKEY key = nullptr;
+  std::string priv = std::string(deskrun::kConfigurationKey) + "\\PrivDir";
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, priv.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\gone"), 8);
+  RegCloseKey(key);
+  deskrun::StartupOptions again;
+  deskrun::ChooseStartDirectories(again, nullptr);
+  RegDeleteKeyA(HKEY_CURRENT_USER, priv.c_str());
+  EXPECT_EQ((std::vector<std::string>{"Private directory is invalid or undefined. Using temporary directory instead."}),
+            shownTexts());
 }
 
 }  // namespace project_test

@@ -334,3 +334,8 @@ SRVAPI LPSTR VNMengineErrorToString(WORD code);
 
 // The alias manager over a session: 1 when it was closed with OK after a successful save.
 SRVAPI LONG VNMdbDlg(VNMSession* session);
+// The desktop preferences' database and engine settings pages (nothing is filled when the
+// record is null).
+struct _PROPSHEETPAGEA;
+SRVAPI void GetDatabasePropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+SRVAPI void GetZQEPropPage(HWND desktop, struct _PROPSHEETPAGEA* page);

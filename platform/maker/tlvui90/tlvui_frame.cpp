@@ -203,6 +203,12 @@ LRESULT WTolvoMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   }
   LRESULT result = CMDIFrameWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SIZE && m_hWnd) RecalcLayout();
+  if (message == WM_NCACTIVATE && m_hWnd) {
+    // The floating bars' captions show the frame's activation.
+    for (WTolvoToolBar* bar : Set().bars)
+      if (bar->GetFrame() == this && bar->m_hFloat)
+        ::SendMessageA(bar->m_hFloat, WM_NCACTIVATE, wParam, kCaptionFromFrame);
+  }
   return result;
 }
 

@@ -7,6 +7,10 @@
 
 namespace tlvui {
 
+// The lParam of the WM_NCACTIVATE that a frame sends its floating bars' captions when its
+// own activation changes.
+constexpr LPARAM kCaptionFromFrame = 0x544C5646;
+
 struct DefaultBar {
   std::string name;
   UINT id = 0;

@@ -56,6 +56,13 @@ std::vector<WTolvoToolBar*> BarsOf(CWnd* owner) {
 LRESULT CALLBACK FloatFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* bar = reinterpret_cast<WTolvoToolBar*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a click on the bar leaves its frame active
+    case WM_NCACTIVATE: {
+      // The caption shows its frame's activation: the frame tells it (lParam kFromFrame) as its
+      // own changes; the bar's own activation shows as active as well.
+      BOOL active = wParam || (lParam != kCaptionFromFrame && ::GetActiveWindow() == ::GetWindow(window, GW_OWNER));
+      return ::DefWindowProcA(window, WM_NCACTIVATE, active, 0);
+    }
     case WM_CLOSE:
       if (bar) bar->ShowBar(FALSE);
       return 0;
@@ -468,6 +475,7 @@ BOOL WTolvoToolBar::Float(int x, int y, BOOL vertical) {
   LayoutItems();
   ::ShowWindow(m_hWnd, m_bVisible ? SW_SHOWNA : SW_HIDE);
   ::ShowWindow(m_hFloat, m_bVisible ? SW_SHOWNA : SW_HIDE);
+  ::SendMessageA(m_hFloat, WM_NCACTIVATE, ::GetActiveWindow() == m_pFrame->m_hWnd, kCaptionFromFrame);
   m_pFrame->RecalcLayout();
   if (was != TBD_FLOAT) {
     WCZNToolBar record{m_nId};

@@ -369,16 +369,21 @@ void CaptionButton(Canvas& c, RECT r, UINT state) {
   ButtonFrame(c, r, state);
   int shift = (state & DFCS_PUSHED) ? 1 : 0;
   int w = r.right - r.left, h = r.bottom - r.top;
-  int size = std::max(3, std::min(w, h) - 4);
-  int l = r.left + (w - size) / 2 + shift, t = r.top + (h - size) / 2 + shift;
+  // The small buttons of tool windows (less than eight pixels inside their frame) draw their
+  // cross over the whole inside, one row shorter than it is wide.
+  bool small = std::min(w, h) < 8;
+  int size = small ? std::max(3, std::min(w, h)) : std::max(3, std::min(w, h) - 4);
+  int rows = small ? size - 1 : size;
+  int l = r.left + (w - size) / 2 + shift, t = r.top + (h - rows) / 2 + shift;
   UINT kind = state & 0xFF;
   MaybeDisabled(c, state, kButtonText, [&](int colour, int o) {
     int x0 = l + o, y0 = t + o;
     switch (kind) {
       case DFCS_CAPTIONCLOSE:
-        for (int i = 0; i < size; ++i) {
+        // Two strokes two pixels wide; the small cross is mirrored both ways.
+        for (int i = 0; i < rows; ++i) {
           c.Box(x0 + i, y0 + i, x0 + i + 2, y0 + i + 1, colour);
-          c.Box(x0 + size - 1 - i - 1, y0 + i, x0 + size - i, y0 + i + 1, colour);
+          c.Box(x0 + size - 2 - i, y0 + i, x0 + size - i, y0 + i + 1, colour);
         }
         break;
       case DFCS_CAPTIONMIN: c.Box(x0 + 1, y0 + size - 2, x0 + size - 2, y0 + size, colour); break;

@@ -388,6 +388,29 @@ TEST_F(ToolbarDemo, DockedLeftFloatedDockedBottomAndPictured) {
   EXPECT_TRUE(bar->IsFloating());
 }
 
+// A floating bar's caption shows its frame's activation, and a click on the bar leaves the frame
+// active.
+TEST_F(ToolbarDemo, AFloatingBarsCaptionFollowsItsFrame) {
+  SetActiveWindow(window_);
+  ASSERT_EQ(window_, GetActiveWindow());
+  ASSERT_TRUE(WTolvoToolBar::FloatToolBar("Demo", 200, 200, FALSE, frame_));
+  HWND floating = Bar()->GetFloatingFrame();
+  ASSERT_NE(floating, nullptr);
+  // The caption's left end holds the caption colour of its state.
+  auto caption = [&] { return vrplat::ui::ReadPixel(floating, 4, 6, true); };
+  EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), caption()) << "floated while the frame is active";
+  ClickItem(Bar(), ID_FILE_NEW);
+  EXPECT_EQ(window_, GetActiveWindow());
+  EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), caption());
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                               nullptr);
+  SetActiveWindow(other);
+  EXPECT_EQ(GetSysColor(COLOR_INACTIVECAPTION), caption()) << "the frame lost the activation";
+  SetActiveWindow(window_);
+  EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), caption());
+  DestroyWindow(other);
+}
+
 TEST_F(ToolbarDemo, LayoutsSavedAndLoadedBackEqual) {
   ASSERT_TRUE(WTolvoToolBar::CreateToolBar("Second", frame_));
   ASSERT_TRUE(WTolvoToolBar::AddToolBarItem("Second", ID_EDIT_CUT, nullptr, -1, frame_));

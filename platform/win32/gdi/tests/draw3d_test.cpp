@@ -245,3 +245,33 @@ TEST_F(Edges, FrameControls) {
 }
 
 }  // namespace draw3d_test
+
+namespace draw3d_test {
+
+// The close button of a tool window's small caption (ten pixels square, six inside its frame):
+// a cross of two strokes over the whole inside, mirrored both ways (it was cut to a blob of three
+// rows).
+TEST_F(Edges, SmallCloseButtonDrawsAWholeCross) {
+  Canvas canvas(20, 20);
+  RECT r{0, 0, 10, 10};
+  ASSERT_TRUE(DrawFrameControl(canvas.dc, &r, DFC_CAPTION, DFCS_CAPTIONCLOSE));
+  std::string rows;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) rows += canvas.At(x, y) == kBlack ? '#' : '.';
+    rows += '\n';
+  }
+  EXPECT_EQ(
+      "..........\n"
+      "..........\n"
+      "..##..##..\n"
+      "...####...\n"
+      "....##....\n"
+      "...####...\n"
+      "..##..##..\n"
+      "..........\n"
+      "..........\n"
+      "..........\n",
+      rows);
+}
+
+}  // namespace draw3d_test

@@ -1,0 +1,170 @@
+// The desktop's preferences: a property sheet of the desktop's General page (the default font
+// of the system, its script, hyperlinks) and the database services' two settings pages.
+#include "preferences.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/appstate.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fonts.h"
+#include "coresvc/resload.h"
+#include "coresvc/startup.h"
+#include "coresvc/strutil.h"
+#include "desktop.h"
+#include "win32/commctrl.h"
+#include "win32/user.h"
+
+namespace deskrun {
+
+namespace {
+
+constexpr int kGeneralPage = 14004;
+constexpr UINT kCaptionText = 14149;
+constexpr int kFaceText = 30, kChangeButton = 31, kHyperlinksBox = 22, kScriptText = 74, kCharSetText = 75;
+constexpr LPARAM kGeneralHelp = 85;
+const char kDesktopProperty[] = "d";
+const char kSection[] = "Properties";
+
+HWND desktopOf(HWND page) { return static_cast<HWND>(GetPropA(page, kDesktopProperty)); }
+
+// A setting of section "Properties" as the desktop answers it (WM_GETPROJVAL), or nothing.
+bool readSetting(HWND desktop, const char* key, std::string& value) {
+  ProjVal read{kSection, key, nullptr, 0};
+  SendMessageA(desktop, WM_GETPROJVAL, 0, reinterpret_cast<LPARAM>(&read));
+  if (!read.value) return false;
+  value = read.value;
+  fastfree(read.value);
+  return true;
+}
+
+void loadPage(HWND page) {
+  HWND desktop = desktopOf(page);
+  std::string face;
+  if (readSetting(desktop, "SystemFont", face)) {
+    face = face.substr(0, 30);
+  } else {
+    const char* standard = fonGetFaceName(fonGetDefaultFont(1));
+    face = standard ? standard : "";
+  }
+  SetDlgItemTextA(page, kFaceText, face.c_str());
+  char script[64] = {};
+  bool named = false;
+  std::string charSet;
+  if (readSetting(desktop, "ScriptFont", charSet)) {
+    SetDlgItemTextA(page, kCharSetText, charSet.c_str());
+    if (IsNewShell() == 1)
+      named = fonGetScriptName(face.c_str(), static_cast<BYTE>(std::atoi(charSet.c_str())), script) != 0 && script[0];
+  }
+  if (!named) {
+    BYTE set = fonGetCharSet(fonGetDefaultFont(1));
+    SetDlgItemInt(page, kCharSetText, set, FALSE);
+    named = fonGetScriptName(face.c_str(), set, script) != 0 && script[0];
+  }
+  if (named && script[0]) SetDlgItemTextA(page, kScriptText, script);
+  std::string links;
+  CheckDlgButton(page, kHyperlinksBox,
+                 readSetting(desktop, "DisableHyperlinks", links) && EqualNoCase(links, "True") ? BST_CHECKED
+                                                                                                 : BST_UNCHECKED);
+}
+
+// A new text of the run-time allocator, or null (which removes the key) for an empty one.
+LPSTR newValue(const std::string& text) {
+  if (text.empty()) return nullptr;
+  auto* copy = static_cast<LPSTR>(fastmalloc(text.size() + 1));
+  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+std::string controlText(HWND page, int id) {
+  char text[64] = {};
+  GetDlgItemTextA(page, id, text, sizeof text);
+  return text;
+}
+
+void savePage(HWND page) {
+  ProjVal writes[3] = {
+      {kSection, "SystemFont", newValue(controlText(page, kFaceText)), 1},
+      {kSection, "ScriptFont", newValue(controlText(page, kCharSetText)), 1},
+      {kSection, "DisableHyperlinks", newValue(IsDlgButtonChecked(page, kHyperlinksBox) ? "True" : "False"), 1},
+  };
+  SendMessageA(desktopOf(page), WM_SETPROJVAL, 3, reinterpret_cast<LPARAM>(writes));
+  for (ProjVal& w : writes) fastfree(w.value);
+}
+
+INT_PTR CALLBACK generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+      SetPropA(page, kDesktopProperty, sheetPage ? reinterpret_cast<HANDLE>(sheetPage->lParam) : nullptr);
+      loadPage(page);
+      // Not built: the system's font dialog; until it exists the default font is not chosen
+      // here, and the Change button is disabled.
+      EnableWindow(GetDlgItem(page, kChangeButton), FALSE);
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+      if (!note) return FALSE;
+      if (note->code == static_cast<UINT>(PSN_APPLY)) {
+        savePage(page);
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+      }
+      if (note->code == static_cast<UINT>(PSN_HELP)) SendMessageA(desktopOf(page), WM_DOHELP, 0, kGeneralHelp);
+      return FALSE;
+    }
+    case WM_HELP: SendMessageA(desktopOf(page), WM_DOHELP, 0, kGeneralHelp); return TRUE;
+    case WM_DESTROY: RemovePropA(page, kDesktopProperty); return FALSE;
+  }
+  return FALSE;
+}
+
+int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
+  if (message == PSCB_INITIALIZED && sheet) {
+    SetWindowLongA(sheet, GWL_EXSTYLE, GetWindowLongA(sheet, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
+    if (HWND help = GetDlgItem(sheet, IDHELP))
+      SetWindowLongA(help, GWL_STYLE, GetWindowLongA(help, GWL_STYLE) & ~WS_GROUP);
+    // Not built: the desktop's own push buttons in place of the sheet's; the sheet keeps its own.
+  }
+  return 1;
+}
+
+}  // namespace
+
+INT_PTR OpenPreferences(HWND desktop) {
+  PROPSHEETPAGEA pages[3];
+  std::memset(pages, 0, sizeof pages);
+  for (PROPSHEETPAGEA& p : pages) {
+    p.dwSize = sizeof p;
+    p.dwFlags = PSP_HASHELP;
+    p.hInstance = GetResourceInst();
+    p.lParam = reinterpret_cast<LPARAM>(desktop);
+  }
+  pages[0].pszTemplate = MAKEINTRESOURCEA(kGeneralPage);
+  pages[0].pfnDlgProc = generalPageProc;
+  GetDatabasePropPage(desktop, &pages[1]);
+  GetZQEPropPage(desktop, &pages[2]);
+  std::string caption = GetRCString(nullptr, kCaptionText);
+  PROPSHEETHEADERA header;
+  std::memset(&header, 0, sizeof header);
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_HASHELP;
+  header.hwndParent = VNMgetFocusWindow(desktop);
+  header.hInstance = GetResourceInst();
+  header.pszCaption = caption.c_str();
+  header.nPages = 3;
+  header.ppsp = pages;
+  header.pfnCallback = sheetCallback;
+  INT_PTR result = PropertySheetA(&header);
+  if (result > 0) {
+    APdeskPropChange(desktop);
+    SendMessageA(desktop, kMsgSaveNow, 1, 0);
+  }
+  return result;
+}
+
+}  // namespace deskrun
