@@ -48,11 +48,9 @@ void pageDraw(UIObject* o, const LongRect* area) {
   if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
   if (m && m->dc) {
     const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
-    if (!printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF))) {
-      RECT r = pixelsOf(m, *area);
-      FrameRec none{FRAME_NONE, 0, 0};
-      DrawBox(m->dc, &r, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle, none);
-    }
+    const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
+    FOBdrawBox(o, drawn ? area : nullptr, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle,
+               FormFrame{FRAME_NONE, 0, 0});
   }
   parentDrawOf("FormObj")(o, area);
 }

@@ -62,6 +62,23 @@ void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
+// The placed objects' own operations.
+const PRpropEntry* placedPropertyList(int* count);
+int foPutProperty(UIObject* o, std::uint32_t code, void* value);
+int foGetProperty(UIObject* o, std::uint32_t code, void* value);
+int foMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
+int foPropertyMenu(UIObject* o, int step, void* request);
+int foReloadToolTips(UIObject* o);
+UIObject* foHitTest(UIObject* o, LongPoint point);
+void foDraw(UIObject* o, const LongRect* area);
+int foModeChange(UIObject* o, int phase);
+std::uint32_t foNotice(UIObject* o, FOnotice* n);
+void foDetach(UIObject* o);
+int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
+// Selects (mode non-zero) or deselects a placed object.
+void selectPlaced(FormObj* o, int mode);
+// The document's repeat command while the mouse holds a scroll-bar part.
+void scrollRepeat(UIManager* document);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

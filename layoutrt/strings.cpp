@@ -208,7 +208,11 @@ int FMSetSLIDTextAll(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMOutOfMemory;
   if (!f->stringListFile || !f->stringList) return 0;
-  // Not built: the placed objects' texts by string id (their string-list operation).
+  // The placed objects' tooltip texts by string id, then the title.
+  for (UIObject* page = document->first; page; page = page->next)
+    if (DescendedFrom(page, kFMTypeFormObj))
+      if (int rc = UIop<int (*)(UIObject*)>(page, kFOSlotReloadToolTips)(page)) return rc;
+  // Not built: the other texts by string id of fields and text objects (their classes).
   return FMapplyStringListText(document);
 }
 

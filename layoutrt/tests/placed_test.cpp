@@ -1,0 +1,520 @@
+// Placed objects beyond their records: the properties they handle themselves, their
+// notifications, hit test, destroy while a method runs, detaching from the form, the notices
+// they pass among themselves, their boxes and the grey design frame, and the document's error
+// bracket.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docfixture.h"
+#include "maker/txtlist.h"
+#include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
+#include "uidriver/uidriver.h"
+
+struct APNotifyInfo {
+  LONG source, detail, object, extra;
+};
+SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kind,
+                           void (*callback)(APNotifyInfo*, HWND));
+SRVAPI void APNunregisterAll(APInfo* app, HINSTANCE instance, HWND window);
+
+namespace placed_ops_test {
+struct Heard {
+  int kind;
+  APNotifyInfo info;
+};
+std::vector<Heard> gHeard;
+template <int K>
+void listen(APNotifyInfo* info, HWND) {
+  gHeard.push_back({K, *info});
+}
+
+class PlacedOps : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    gHeard.clear();
+    APNregisterFct(app, GetModuleHandleA(nullptr), desk->window(), 4, listen<4>);
+    APNregisterFct(app, GetModuleHandleA(nullptr), desk->window(), 5, listen<5>);
+    APNregisterFct(app, GetModuleHandleA(nullptr), desk->window(), 7, listen<7>);
+    APNregisterFct(app, GetModuleHandleA(nullptr), desk->window(), 11, listen<11>);
+  }
+  void TearDown() override {
+    APNunregisterAll(app, GetModuleHandleA(nullptr), desk->window());
+    for (const std::string& f : files) DeleteFileA(f.c_str());
+    DocFileBase::TearDown();
+  }
+  // A form with a page of the document's page size.
+  UIManager* form(UIObject** page) {
+    UIManager* d = newDocument();
+    *page = FormPageAdd(d);
+    return d;
+  }
+  static FormObj* placed(UIObject* o) { return static_cast<FormObj*>(o); }
+  static int heardOf(int kind, std::uint32_t property = 0) {
+    int n = 0;
+    for (const Heard& h : gHeard)
+      if (h.kind == kind && (!property || std::uint32_t(h.info.extra) == property)) ++n;
+    return n;
+  }
+  std::string writeList(const char* text) {
+    char dir[MAX_PATH], path[MAX_PATH + 64];
+    GetTempPathA(MAX_PATH, dir);
+    std::snprintf(path, sizeof path, "%stips%u.vnr", dir, unsigned(GetCurrentProcessId()));
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, text, DWORD(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    files.push_back(path);
+    return path;
+  }
+  std::vector<std::string> files;
+};
+
+TEST_F(PlacedOps, PositionAndSizeMoveTheObjectOrAreRefused) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  LongRect start{1440, 720, 1440 + 2880, 720 + 1440};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &start);
+  LongPoint size{-1, 100};
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(box, 32, &size));
+  EXPECT_EQ(2880, box->width);
+  EXPECT_EQ(1440, box->height) << "unchanged";
+  EXPECT_EQ(0, heardOf(11, 32));
+  size = {2000, 500};
+  EXPECT_EQ(0, UIOputProperty(box, 32, &size));
+  EXPECT_EQ(2000, box->width);
+  EXPECT_EQ(500, box->height);
+  EXPECT_EQ(1440, box->left) << "resized from the bottom-right corner";
+  LongPoint at{300, 400};
+  EXPECT_EQ(0, UIOputProperty(box, 31, &at));
+  EXPECT_EQ(300, box->left);
+  EXPECT_EQ(400, box->top);
+  EXPECT_EQ(2000, box->width);
+  LongPoint back{};
+  EXPECT_EQ(0, UIOgetProperty(box, 31, &back));
+  EXPECT_EQ(300, back.x);
+  EXPECT_EQ(1, heardOf(11, 32));
+  EXPECT_EQ(1, heardOf(11, 31));
+  EXPECT_EQ(0u, FMrecord(d)->interactionFlags & 0x8) << "the resize state is restored";
+  EXPECT_EQ(nullptr, FMrecord(d)->mouseObject);
+  // A form that holds its notifications back sends none.
+  FMrecord(d)->state |= kFMStNotifyHeld;
+  gHeard.clear();
+  at = {0, 0};
+  EXPECT_EQ(0, UIOputProperty(box, 31, &at));
+  EXPECT_EQ(0, heardOf(11));
+}
+
+TEST_F(PlacedOps, TabLinksByObjectAndByName) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormObj* a = placed(add(page, "Button", "A"));
+  FormObj* b = placed(add(page, "Button", "B"));
+  FormObj* c = placed(add(page, "Button", "C"));
+  FormObj* plain = placed(add(page, "Box", "Plain"));
+  for (FormObj* o : {a, b, c}) o->formFlags |= kFOTabStop;
+  std::uint32_t target = UIOhandle(b);
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(plain, 253, &target)) << "not a tab stop";
+  target = UIOhandle(plain);
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(a, 253, &target)) << "the target is not a tab stop";
+  target = UIOhandle(b);
+  ASSERT_EQ(0, UIOputProperty(a, 253, &target));
+  EXPECT_EQ(b, a->nextTab);
+  EXPECT_EQ(a, b->prevTab);
+  EXPECT_EQ(0x8000u, a->formFlags & 0x8000);
+  EXPECT_EQ(kFOTabTarget, b->formFlags & kFOTabTarget);
+  // Re-pointed to C: B loses its mark and its back link.
+  target = UIOhandle(c);
+  ASSERT_EQ(0, UIOputProperty(a, 253, &target));
+  EXPECT_EQ(nullptr, b->prevTab);
+  EXPECT_EQ(0u, b->formFlags & kFOTabTarget);
+  EXPECT_EQ(a, c->prevTab);
+  EXPECT_EQ(kFOTabTarget, c->formFlags & kFOTabTarget);
+  std::uint32_t got = 0;
+  EXPECT_EQ(0, UIOgetProperty(a, 253, &got));
+  EXPECT_EQ(UIOhandle(c), got);
+  target = 0;
+  ASSERT_EQ(0, UIOputProperty(a, 253, &target));
+  EXPECT_EQ(0u, a->formFlags & 0x8000) << "no target, no mark";
+  // By name: the nearest container holding the name first, then anywhere in the form.
+  UIObject* group = add(page, "Box", "Group");
+  FormObj* inner = placed(add(group, "Button", "Twin"));
+  FormObj* outer = placed(add(page, "Button", "Twin"));
+  FormObj* mover = placed(add(group, "Button", "Mover"));
+  for (FormObj* o : {inner, outer, mover}) o->formFlags |= kFOTabStop;
+  char name[256] = "Twin";
+  ASSERT_EQ(0, UIOputProperty(mover, 255, name));
+  EXPECT_EQ(inner, mover->nextTab);
+  ASSERT_EQ(0, UIOgetProperty(mover, 255, name));
+  EXPECT_NE(nullptr, std::strstr(name, "Group.Twin")) << name;
+  std::strcpy(name, "B");
+  ASSERT_EQ(0, UIOputProperty(mover, 255, name)) << "found in the page";
+  EXPECT_EQ(b, mover->nextTab);
+  EXPECT_EQ(nullptr, inner->prevTab);
+  std::strcpy(name, "Nobody");
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(mover, 255, name));
+  EXPECT_EQ(nullptr, mover->nextTab) << "the old link is gone";
+  EXPECT_EQ(nullptr, b->prevTab);
+  std::strcpy(name, "Plain");
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(mover, 255, name)) << "not a tab stop";
+  EXPECT_EQ(kPRCannotAccess, UIOgetProperty(plain, 255, name));
+}
+
+TEST_F(PlacedOps, SelectableConditionalToolTipsAndBorders) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormObj* box = placed(add(page, "Box", "Box1"));
+  std::int16_t yes = 1, no = 0;
+  ASSERT_EQ(0, UIOputProperty(box, 217, &yes));
+  EXPECT_EQ(1u, box->selectState & 0x1);
+  EXPECT_EQ(1, heardOf(5));
+  ASSERT_EQ(0, UIOputProperty(box, 159, &no));
+  EXPECT_EQ(0u, box->selectState & 0x1) << "no longer selectable: deselected";
+  EXPECT_EQ(0u, box->formFlags & kFOSelectable);
+  std::int16_t out = 1;
+  ASSERT_EQ(0, UIOgetProperty(box, 159, &out));
+  EXPECT_EQ(0, out);
+  ASSERT_EQ(0, UIOputProperty(box, 159, &yes));
+  EXPECT_EQ(kFOSelectable, box->formFlags & kFOSelectable);
+  // Conditional: stored in the flags; read only inside a report's band.
+  std::uint16_t conditional = 0x300;
+  ASSERT_EQ(0, UIOputProperty(box, 66, &conditional));
+  EXPECT_EQ(0x300u, box->formFlags & 0x300);
+  conditional = 0x100;
+  ASSERT_EQ(0, UIOputProperty(box, 66, &conditional));
+  EXPECT_EQ(0x100u, box->formFlags & 0x300);
+  EXPECT_EQ(kPRCannotAccess, UIOgetProperty(box, 66, &conditional)) << "on a form";
+  // The tooltip text follows the string id; a text given while an id is set is ignored.
+  std::int32_t id = -1;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(box, 294, &id));
+  char list[] = "VNR1\n12=Shows the order\n";
+  std::string path = writeList(list);
+  char file[300];
+  std::snprintf(file, sizeof file, "%s", path.c_str());
+  ASSERT_EQ(0, UIOputProperty(d, 292, file));
+  id = 12;
+  ASSERT_EQ(0, UIOputProperty(box, 294, &id));
+  EXPECT_STREQ("Shows the order", box->tooltipText);
+  char text[256] = "Typed over";
+  EXPECT_EQ(0, UIOputProperty(box, 290, text));
+  EXPECT_STREQ("Shows the order", box->tooltipText);
+  std::int32_t gotId = 0;
+  ASSERT_EQ(0, UIOgetProperty(box, 294, &gotId));
+  EXPECT_EQ(12, gotId);
+  // Reading the list again gives every object its text.
+  std::free(box->tooltipText);
+  box->tooltipText = nullptr;
+  EXPECT_EQ(0, FMSetSLIDTextAll(d));
+  EXPECT_STREQ("Shows the order", box->tooltipText);
+  // An id the list does not hold is shown, not fatal.
+  ClearErrorStack(app);
+  app->errorStack.flags |= ERRSTACK_SILENT;
+  id = 13;
+  EXPECT_EQ(0, UIOputProperty(box, 294, &id));
+  EXPECT_EQ(1, app->prevErrorStack.count);
+  // Without a frame the borders are 0.
+  for (std::uint32_t border : {267u, 268u, 269u, 270u}) {
+    std::int32_t inset = -5;
+    ASSERT_EQ(0, UIOgetProperty(box, border, &inset)) << border;
+    EXPECT_EQ(0, inset) << border;
+  }
+}
+
+TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* group = add(page, "Box", "Group");
+  LongRect r{1000, 1000, 5000, 5000};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, group, &r);
+  UIObject* inside = add(group, "Button", "Inside");
+  LongRect ri{100, 100, 900, 900};
+  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, inside, &ri);
+  auto hit = [&](LongPoint p) { return UIop<UIOhitTestOp>(group, kSlotHitTest)(group, p); };
+  FMrecord(d)->displayFlags &= ~0x8000u;
+  EXPECT_EQ(nullptr, hit({500, 500})) << "outside";
+  EXPECT_EQ(inside, hit({1500, 1500})) << "the child under the point";
+  placed(group)->selectState |= 0x1;
+  EXPECT_EQ(group, hit({1500, 1500})) << "a selected object answers for itself";
+  placed(group)->formFlags |= kFOTabTarget;
+  EXPECT_EQ(inside, hit({1500, 1500})) << "unless it is a tab target";
+  placed(group)->formFlags &= ~kFOTabTarget;
+  placed(group)->selectState = 0;
+  FMrecord(d)->displayFlags |= 0x8000;
+  EXPECT_EQ(group, hit({1500, 1500})) << "the outer object first";
+  FMrecord(d)->displayFlags &= ~0x8000u;
+  // Questions climb to the form; code 13 names the governing object.
+  FOnotice n{};
+  n.code = 13;
+  EXPECT_EQ(3072u, FOnotify(inside, &n));
+  EXPECT_EQ(static_cast<UIObject*>(d), n.object) << "the form, the page's container";
+  n = FOnotice{};
+  n.code = 3;
+  n.field = 4;
+  n.value = 9;
+  EXPECT_EQ(0u, FOnotify(inside, &n));
+  EXPECT_EQ(0u, n.value);
+  EXPECT_EQ(0, n.field);
+  // Destroyed while one of its methods runs in run mode: it stays, marked deleted, answers
+  // nothing, and its form remembers to remove it.
+  FormMgr* f = FMrecord(d);
+  f->activeObject = inside;
+  f->mouseObject = inside;
+  f->runState |= kFMRunMode;
+  inside->inUse = 1;
+  EXPECT_EQ(0, UIOdestroy(group));
+  EXPECT_EQ(group, UICfindName(page, "Group", 0, 0)) << "still in its container";
+  EXPECT_EQ(kUIODeferred | kUIODestroyed, group->objectFlags & (kUIODeferred | kUIODestroyed));
+  EXPECT_EQ(kUIDefDestroyedWait, d->deferral & kUIDefDestroyedWait);
+  n = FOnotice{};
+  n.code = 7;
+  EXPECT_EQ(0u, FOnotify(group, &n));
+  EXPECT_EQ(nullptr, hit({1500, 1500}));
+  EXPECT_EQ(1, heardOf(4));
+  // Once nothing runs the form can remove it; detaching cleared the form's references to it.
+  inside->inUse = 0;
+  f->runState &= ~kFMRunMode;
+  UIObject* gone = add(page, "Box", "Gone");
+  f->activeObject = gone;
+  f->mouseObject = gone;
+  f->currentSelection = gone;
+  f->selectionCount = 1;
+  UIOdestroy(gone);
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_EQ(nullptr, f->mouseObject);
+  EXPECT_EQ(nullptr, f->currentSelection);
+  EXPECT_EQ(0, f->selectionCount);
+  EXPECT_EQ(nullptr, UICfindName(page, "Gone", 0, 0));
+  group->objectFlags &= ~(kUIODeferred | kUIODestroyed);
+}
+
+TEST_F(PlacedOps, InvisibleBoxesAndFrameLimits) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIMsetScaleFactors(d, 96, 96, 0);
+  FormObj* box = placed(add(page, "Box", "Box1"));
+  const std::uint32_t clear = 0x40FFFFFF;
+  struct Case {
+    std::uint32_t fill, pattern;
+    std::uint8_t patternStyle;
+    FormFrame frame;
+    std::uint32_t look;
+    int drawn;
+    std::uint32_t designFrame;
+  };
+  const Case cases[] = {
+      {clear, 0xFFFFFF, 0, {5, 0, 15}, 0, 0, kFODesignFrame},     // nothing shows: the grey frame
+      {clear, 0x000000, 0, {0, 0, 0}, 0, 0, kFODesignFrame},      // no pattern and no thickness
+      {clear, 0xFFFFFF, 0, {5, 0, 15}, 0x10000, 0, 0},            // the flat look: no grey frame
+      {0x00FF00, 0xFFFFFF, 0, {5, 0, 15}, 0, 1, 0},               // a fill
+      {clear, 0xFFFFFF, 0, {0, 0, 15}, 0, 1, 0},                  // a line
+      {clear, 0x000000, 1, {5, 0, 15}, 0, 1, 0},                  // a pattern
+  };
+  for (const Case& c : cases) {
+    box->formFlags = (kFONew & ~kFODesignFrame) | c.look;
+    if (c.designFrame == 0) box->formFlags |= kFODesignFrame;
+    EXPECT_EQ(c.drawn, FOBdrawBox(box, nullptr, c.fill, c.pattern, c.patternStyle, c.frame)) << c.fill;
+    EXPECT_EQ(c.designFrame, box->formFlags & kFODesignFrame) << c.fill << " " << int(c.frame.style);
+  }
+  // Broken lines: at most 5 twips on a printer design, one screen pixel on a screen design.
+  const FormFrame current{0, 0, 15};
+  const FormFrame dashed20{1, 0, 20}, dashed5{1, 0, 5}, solid20{0, 0, 20};
+  FormMgr* f = FMrecord(d);
+  box->width = box->height = 2880;
+  f->displayFlags &= ~kFMDispScreen;
+  EXPECT_EQ(0, FOBframeChanged(box, &current, 5, &dashed20, 1));
+  EXPECT_EQ(1, FOBframeChanged(box, &current, 5, &dashed5, 1));
+  EXPECT_EQ(1, FOBframeChanged(box, &current, 5, &solid20, 1));
+  f->displayFlags |= kFMDispScreen;
+  EXPECT_EQ(0, FOBframeChanged(box, &current, 5, &dashed20, 1)) << "96 pixels an inch: 15 twips";
+  const FormFrame dashed15{1, 0, 15};
+  EXPECT_EQ(1, FOBframeChanged(box, &current, 5, &dashed15, 1));
+  EXPECT_EQ(1, FOBframeChanged(box, &current, 37, &dashed20, 1)) << "a colour never changes the box";
+  // The thickness menu: nothing to choose without a line.
+  const FormFrame none{5, 0, 15};
+  FormMenuItem items[] = {{1, {0, 0, 15}, 0}, {2, {0, 0, 30}, 0}, {-1, {}, 0}};
+  FOBcheckFrameValues(box, &none, 40, items, 0);
+  EXPECT_EQ(0x20u, items[0].state & 0x20);
+  EXPECT_EQ(0x20u, items[1].state & 0x20);
+  FOBcheckFrameValues(box, &current, 40, items, 0);
+  EXPECT_EQ(0u, items[0].state & 0x20);
+  EXPECT_EQ(0u, items[1].state & 0x20);
+  // A prototype may take any frame.
+  box->objectFlags |= kUIOPrototype;
+  EXPECT_EQ(1, FOBframeChanged(box, &current, 5, &dashed20, 1));
+  box->objectFlags &= ~kUIOPrototype;
+}
+
+TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  UIObject* page = FormPageNth(d, 1);
+  UIObject* box = add(page, "Box", "Invisible");
+  UIObject* shown = add(page, "Box", "Filled");
+  LongRect r{1440, 1440, 2880, 2880}, r2{1440, 4320, 2880, 5760};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &r);
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, shown, &r2);
+  // A transparent box with the frame style none; the other one filled.
+  EXPECT_EQ(0, FOBdrawBox(box, nullptr, 0x40FFFFFF, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
+  EXPECT_EQ(kFODesignFrame, placed(box)->formFlags & kFODesignFrame);
+  EXPECT_EQ(1, FOBdrawBox(shown, nullptr, 0x00FF00, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 600, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  UpdateWindow(window);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, std::string(out ? out : ".") + "/layoutrt_design_frame.png"));
+  LongPoint p[3] = {{1440, 1440}, {2160, 2160}, {1440, 4320}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 3);
+  EXPECT_EQ(COLORREF(0xBFBFBF), vrplat::uidriver::PixelAt(window, p[0].x, p[0].y + 5)) << "the grey frame";
+  EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, p[1].x, p[1].y)) << "the page inside it";
+  EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, p[2].x, p[2].y + 5)) << "no frame on the other";
+  // Without FrameObjects no frame is drawn.
+  FMrecord(d)->displayFlags &= ~kFMDispFrameObjects;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, p[0].x, p[0].y + 5));
+  DestroyWindow(window);
+  DestroyWindow(frame);
+}
+
+TEST_F(PlacedOps, TheErrorBracketShowsAtItsOutermostClose) {
+  UIManager* d = newDocument();
+  FormMgr* f = FMrecord(d);
+  ClearErrorStack(app);
+  const LONG shownBefore = app->prevErrorStack.count;
+  app->errorStack.flags |= ERRSTACK_SILENT;
+  EXPECT_EQ(0, FMerror(d, nullptr, 33091, 1)) << "a cancel";
+  EXPECT_EQ(0, app->errorStack.count);
+  EXPECT_EQ(shownBefore, app->prevErrorStack.count) << "nothing logged, nothing shown";
+  EXPECT_EQ(-1, FMcloseErrors(d)) << "no bracket open";
+  EXPECT_EQ(0, f->errorDepth);
+  FMopenErrors(d);
+  FMerror(d, nullptr, 33817, 1);
+  EXPECT_EQ(1, app->errorStack.count) << "held until the outer bracket closes";
+  EXPECT_EQ(0, FMcloseErrors(d));
+  EXPECT_EQ(0, app->errorStack.count);
+  ASSERT_EQ(1, app->prevErrorStack.count) << "shown";
+  EXPECT_EQ(33817u, app->prevErrorStack.entries[0].code);
+  EXPECT_EQ(0, f->errorDepth);
+  EXPECT_EQ(kFMErrHolding, f->errorState & kFMErrHolding);
+  app->errorStack.flags &= ~ERRSTACK_SILENT;
+  struct Sub {
+    int code, specific, expected;
+  };
+  for (const Sub& s : {Sub{33026, 33817, 33817}, Sub{33902, 33817, 33817}, Sub{33926, 1, 1}, Sub{33927, 1, 33927},
+                       Sub{33042, 1, 33042}})
+    EXPECT_EQ(s.expected, FMsubstituteError(s.code, s.specific)) << s.code;
+}
+}  // namespace placed_ops_test
+
+namespace scrolling_test {
+class Scrolling : public placed_ops_test::PlacedOps {};
+
+TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  UpdateWindow(window);
+  FormMgr* f = FMrecord(d);
+  // Content ten windows high, scrolled by the vertical bar.
+  d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
+  d->extentH = 10 * d->height;
+  d->scrollY = 0;
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(d, kSBVertical, &g);
+  LongPoint px{g.left + 2, g.bottom - 2}, at{};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
+  f->scrollHit = UICscrollBarHit(d, kSBVertical | kSBHorizontal, at.x, at.y);
+  ASSERT_EQ(0x4001u, f->scrollHit) << "the down arrow";
+  SetCursorPos(700, 700);  // away from the windows of the test
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  f->mouseObject = d;
+  FMscrolling(d, at, 0);
+  const std::int32_t line = d->scrollY;
+  EXPECT_GT(line, 0) << "the press scrolls a line";
+  EXPECT_EQ(kFMDefScrollUpdate | kFMDefRepeatPosted, f->deferredFlags & (kFMDefScrollUpdate | kFMDefRepeatPosted));
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "the repeat command posted";
+  EXPECT_EQ(7360u, LOWORD(m.wParam));
+  f->deferredFlags &= ~kFMDefRepeatPosted;
+  // Held for 150 ms: repainted, no track request; it posts the next repeat.
+  f->pressTick = GetTickCount() - 150;
+  FMscrolling(d, at, 1);
+  EXPECT_EQ(line, d->scrollY);
+  EXPECT_EQ(kFMDefRepeatPosted, f->deferredFlags & kFMDefRepeatPosted);
+  f->deferredFlags &= ~kFMDefRepeatPosted;
+  // From 200 ms on it tracks, and every repeat after that tracks at once.
+  f->pressTick = GetTickCount() - 200;
+  FMscrolling(d, at, 1);
+  EXPECT_EQ(2 * line, d->scrollY);
+  EXPECT_EQ(kFMDefScrollReopened, f->deferredFlags & kFMDefScrollReopened);
+  f->pressTick = GetTickCount();
+  SendMessageA(window, WM_COMMAND, 7360, 0);
+  // The repeat command runs at the cursor, which is off the bar: no line there.
+  EXPECT_EQ(2 * line, d->scrollY);
+  FMscrolling(d, at, 3);
+  EXPECT_EQ(3 * line, d->scrollY);
+  // Released: no more tracking; the release ends the update and forgets the object.
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  FMscrolling(d, at, 1);
+  EXPECT_EQ(3 * line, d->scrollY);
+  FMscrolling(d, at, 2);
+  EXPECT_EQ(nullptr, f->mouseObject);
+  EXPECT_EQ(0u, f->deferredFlags & (kFMDefScrollUpdate | kFMDefScrollReopened));
+  while (PeekMessageA(&m, window, 0, 0, PM_REMOVE)) {
+  }
+  DestroyWindow(window);
+  DestroyWindow(frame);
+}
+
+TEST_F(Scrolling, ScrollByLimitsAndWholePixels) {
+  UIManager* d = newDocument();
+  UIMsetScaleFactors(d, 96, 96, 0);
+  d->width = 300 * 15;
+  d->height = 200 * 15;
+  d->extentW = 20000;
+  d->extentH = 30000;
+  d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x3 | 0xC | 0x30;
+  auto bar = [&](std::uint32_t code, std::int32_t x, std::int32_t y) { return UIScrollBar(d, code, x, y, nullptr); };
+  d->scrollY = 300;
+  bar(kSBVertical | 10, 0, -500);
+  EXPECT_EQ(0, d->scrollY) << "by -500 at 300 scrolls by -300";
+  bar(kSBVertical | 10, 0, 10);
+  EXPECT_EQ(15, d->scrollY) << "10 twips is one pixel at 96 dpi";
+  bar(kSBHorizontal | 10, 0, 1000);
+  EXPECT_EQ(15, d->scrollY) << "the other axis is not the code's";
+  bar(kSBVertical | 7, 0, 0);
+  EXPECT_EQ(30000 - 3000, d->scrollY) << "the end: the extent less the inner height";
+  bar(kSBVertical | 1, 0, 0);
+  EXPECT_EQ(30000 - 3000, d->scrollY) << "a line past the end changes nothing";
+  bar(kSBVertical | 6, 0, 0);
+  EXPECT_EQ(0, d->scrollY);
+  bar(kSBVertical | 1, 0, 0);
+  EXPECT_EQ(16 * 15, d->scrollY) << "a line is 16 pixels";
+  bar(kSBVertical | 3, 0, 0);
+  EXPECT_EQ(16 * 15 + 3000, d->scrollY) << "a page is the inner height";
+  bar(kSBHorizontal | kSBVertical | 11, 1500, 4500);
+  EXPECT_EQ(1500, d->scrollX);
+  EXPECT_EQ(4500, d->scrollY);
+  // The content shrinks below the window: back to 0.
+  d->extentH = 1000;
+  EXPECT_EQ(1, UICsetSize(d));
+  EXPECT_EQ(0, d->scrollY);
+  EXPECT_EQ(0, UICsetSize(d));
+}
+}  // namespace scrolling_test
