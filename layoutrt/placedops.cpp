@@ -561,6 +561,8 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
   }
   if (auto* twin = asPlaced(o->twin); twin && twin->twin == object) twin->twin = nullptr;
   o->twin = nullptr;
+  std::free(o->orderList);
+  o->orderList = nullptr;
   if (f && (f->runState & kFMRunMode) && UICinUse(object)) {
     OutputDebugStringA("FO_destroy: deferring delete\r\n");
     object->objectFlags |= kUIODestroyed | kUIODeferred;

@@ -53,6 +53,8 @@ void discardIn(UIObject* o, DiscardWalk& w) {
       if (!(f->formFlags & 0x8000) || toKept) f->nextTab = nullptr;
       const bool fromKept = w.kept && f->prevTab && inside(f->prevTab, w.kept);
       if (!(f->formFlags & kFOTabTarget) || fromKept) f->prevTab = nullptr;
+      std::free(f->orderList);
+      f->orderList = nullptr;
     }
     if (c->objectFlags & kUIOContainer) discardIn(c, w);
   }

@@ -2,6 +2,7 @@
 // notifications, hit test, destroy while a method runs, detaching from the form, the notices
 // they pass among themselves, their boxes and the grey design frame, and the document's error
 // bracket.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +293,49 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   EXPECT_EQ(0, f->selectionCount);
   EXPECT_EQ(nullptr, UICfindName(page, "Gone", 0, 0));
   group->objectFlags &= ~(kUIODeferred | kUIODestroyed);
+}
+
+TEST_F(PlacedOps, AReportContainersLayoutListIsStored) {
+  auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  ASSERT_TRUE(report);
+  docs.push_back(report);
+  UIObject* page = add(report, "Page", "Page1");
+  FormObj* band = placed(add(page, "Box", "Band"));
+  UIObject* first = add(band, "Box", "First");
+  UIObject* second = add(band, "Box", "Second");
+  auto* list = static_cast<FOlayoutEntry*>(std::calloc(3, sizeof(FOlayoutEntry)));
+  list[0] = FOlayoutEntry{100, -20, second, nullptr, 1, 0, {}};
+  list[1] = FOlayoutEntry{300, 400, first, nullptr, 0, 0, {}};
+  list[2].flags = kFOLayoutEnd;
+  band->orderList = list;
+  const docfile_test::Bytes bytes = write(report);
+  // Tag 49, 30 bytes: the count, then x, y, order index and object id of each entry.
+  const std::uint16_t secondId = UIOid(second, 0), firstId = UIOid(first, 0);
+  const docfile_test::Bytes body = {49, 0, 30, 0, 2, 0, 100, 0, 0, 0, 0xEC, 0xFF, 0xFF, 0xFF, 1, 0,
+                                    std::uint8_t(secondId), std::uint8_t(secondId >> 8), 0x2C, 1, 0, 0, 0x90, 1, 0, 0,
+                                    0, 0, std::uint8_t(firstId), std::uint8_t(firstId >> 8)};
+  ASSERT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), body.begin(), body.end()));
+  UIManager* back = read(bytes);
+  ASSERT_TRUE(back) << FMlastReadError();
+  auto* band2 = placed(static_cast<UIContainer*>(FormPageNth(back, 1))->first);
+  ASSERT_TRUE(band2 && band2->orderList);
+  const auto* e = static_cast<const FOlayoutEntry*>(band2->orderList);
+  UIObject* first2 = band2->first;
+  EXPECT_EQ(first2->next, e[0].object);
+  EXPECT_EQ(-20, e[0].y);
+  EXPECT_EQ(first2, e[1].object);
+  EXPECT_EQ(0, e[1].order);
+  EXPECT_EQ(kFOLayoutEnd, e[2].flags & kFOLayoutEnd) << "n + 1 entries, the last the end";
+  EXPECT_TRUE(write(back) == bytes);
+  // A form keeps no layout list in its file.
+  UIObject* formPage = nullptr;
+  UIManager* form = this->form(&formPage);
+  FormObj* box = placed(add(formPage, "Box", "Box1"));
+  box->orderList = std::calloc(1, sizeof(FOlayoutEntry));
+  static_cast<FOlayoutEntry*>(box->orderList)->flags = kFOLayoutEnd;
+  const docfile_test::Bytes formBytes = write(form);
+  const docfile_test::Bytes head = {49, 0, 6, 0, 0, 0};
+  EXPECT_EQ(formBytes.end(), std::search(formBytes.begin(), formBytes.end(), head.begin(), head.end()));
 }
 
 TEST_F(PlacedOps, InvisibleBoxesAndFrameLimits) {

@@ -69,7 +69,18 @@ struct FormObj : UIContainer {
   UIObject* nextTab;
   UIObject* prevTab;
   std::int32_t toolTipStringId;
+  void* orderList;  // a cached ordering of the children: in reports an FOlayoutEntry array
 };
+// An entry of a report container's layout list; the last entry carries kFOLayoutEnd.
+struct FOlayoutEntry {
+  std::int32_t x, y;
+  UIObject* object;
+  void* continuation;
+  std::int32_t order;
+  std::uint32_t flags;
+  std::int32_t work[4];
+};
+constexpr std::uint32_t kFOLayoutEnd = 0x4;
 // State bits of placed objects (a new object has kFONew).
 constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
                         kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
