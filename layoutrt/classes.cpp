@@ -72,6 +72,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
   c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
   c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(fmMenuCommand);
+  c.ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(fmModeChange);
   c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);

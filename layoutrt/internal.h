@@ -75,6 +75,7 @@ int foModeChange(UIObject* o, int phase);
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
 int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
+int fmModeChange(UIObject* o, int phase);
 // Selects (mode non-zero) or deselects a placed object.
 void selectPlaced(FormObj* o, int mode);
 // The document's repeat command while the mouse holds a scroll-bar part.

@@ -562,3 +562,58 @@ TEST_F(Scrolling, ScrollByLimitsAndWholePixels) {
   EXPECT_EQ(0, UICsetSize(d));
 }
 }  // namespace scrolling_test
+
+namespace modes_test {
+using placed_ops_test::gHeard;
+class Modes : public placed_ops_test::PlacedOps {};
+
+TEST_F(Modes, ClassSwitchAndTheReturnToDesignMode) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormMgr* f = FMrecord(d);
+  auto* box = static_cast<FormObj*>(add(page, "Box", "Box1"));
+  auto* copy = static_cast<FormObj*>(add(page, "Box", "Box2"));
+  box->twin = copy;
+  copy->twin = box;
+  box->selectState = 0x1 | 0x4 | 0x10;
+  gHeard.clear();
+  ASSERT_EQ(0, FMchangeClass(d, FindUIClassInfo("FormData")));
+  EXPECT_STREQ("FormData", d->cls->className);
+  EXPECT_EQ(nullptr, box->twin);
+  EXPECT_EQ(nullptr, copy->twin);
+  EXPECT_EQ(0x10u, box->selectState) << "the mode change clears selection and editing";
+  EXPECT_EQ(0, heardOf(4)) << "nothing destroyed";
+  // Back to design mode: the design class, nothing selected or active.
+  f->documentFlags &= ~kFMDocDesign;
+  f->runState |= kFMRunMode;
+  box->selectState = 0x1;
+  f->activeObject = box;
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_STREQ("Form", d->cls->className);
+  EXPECT_EQ(kFMDocDesign, f->documentFlags & kFMDocDesign);
+  EXPECT_EQ(0u, f->runState & kFMRunMode);
+  EXPECT_EQ(0u, box->selectState & 0x1);
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_EQ(kUIMgrShowHidden, d->managerFlags & kUIMgrShowHidden);
+  // A notice of a changed data model marks a design changed.
+  f->state &= ~kFMStModified;
+  FOnotice n{};
+  n.code = 6;
+  EXPECT_EQ(0u, FMnotify(d, &n));
+  EXPECT_EQ(kFMStModified, f->state & kFMStModified);
+}
+
+TEST_F(Modes, ADeliveredFormClosesItsWindowOnItsWayBack) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  reinterpret_cast<FormDocument*>(d)->documentFlags |= kFMDelivered;
+  EXPECT_EQ(0, FMdesignMode(d));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_FALSE(IsWindow(window));
+}
+}  // namespace modes_test

@@ -101,6 +101,15 @@ struct FormMenuItem {
   FormFrame value;
   std::uint32_t state;
 };
+// Switches a document's class record and runs the new class's mode change; the objects lose
+// their clone twins.
+LRTAPI int FMchangeClass(UIManager* document, UIClassInfo* cls);
+// A notice to a document: its own handling, then every page's; the answers OR-ed.
+struct FOnotice;
+LRTAPI std::uint32_t FMnotify(UIManager* document, FOnotice* n);
+LRTAPI std::uint32_t FOMnotify(UIObject* o, FOnotice* n);
+// Returns a document to design mode (its design class, nothing selected): 0 or an error.
+LRTAPI int FMdesignMode(UIManager* document);
 // Frames and boxes of placed objects (rectangles in twips of the object's form).
 LRTAPI int FOBframeObject(UIObject* o, const LongRect* r);  // the grey design frame; 1 when drawn
 LRTAPI int FOBinnerBox(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second);
