@@ -617,3 +617,90 @@ TEST_F(Modes, ADeliveredFormClosesItsWindowOnItsWayBack) {
   EXPECT_FALSE(IsWindow(window));
 }
 }  // namespace modes_test
+
+namespace dialog_test {
+class Dialogs : public placed_ops_test::PlacedOps {
+ protected:
+  // A form whose one page is the given size in twips, with the window style bits given.
+  UIManager* sized(std::int32_t w, std::int32_t h, std::uint32_t dialogStyle, const char* cls = "Form") {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo(cls)));
+    docs.push_back(d);
+    reinterpret_cast<FormDocument*>(d)->owner = desk->window();
+    UIObject* page = add(d, "Page", "Page1");
+    LongRect r{0, 0, w, h};
+    UIop<UICsetChildBoundsOp>(d, kSlotSetChildBounds)(d, page, &r);
+    d->scrollFlags &= ~0x3Cu;
+    FormMgr* f = FMrecord(d);
+    f->windowState |= 0x1000;  // a pop-up dialog form
+    f->windowStyle = dialogStyle;
+    return d;
+  }
+};
+
+TEST_F(Dialogs, SizedToTheContentsOrCutToTheArea) {
+  const std::int32_t bw = GetSystemMetrics(SM_CXBORDER), bh = GetSystemMetrics(SM_CYBORDER);
+  // 1440 x 720 twips at 96 pixels an inch: 96 x 48 pixels.
+  UIManager* thin = sized(1440, 720, WS_BORDER);
+  FMplacement at{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                 std::int32_t(CW_USEDEFAULT)};
+  FMwinSizeAndStyle(thin, &at, nullptr, 1);
+  EXPECT_EQ(96 - 1 + 2 * bw, at.width);
+  EXPECT_EQ(48 - 1 + 2 * bh, at.height);
+  EXPECT_EQ(std::uint32_t(WS_POPUP), std::uint32_t(at.style) & WS_POPUP);
+  HDC screen = GetDC(nullptr);
+  const int screenW = GetDeviceCaps(screen, HORZRES), screenH = GetDeviceCaps(screen, VERTRES);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ((screenW - at.width) / 2, at.left) << "centred";
+  EXPECT_EQ((screenH - at.height) / 2, at.top);
+  // Without border or frame: cut to the area.
+  UIManager* bare = sized(1440 * 100, 720, 0);
+  FMplacement b{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                std::int32_t(CW_USEDEFAULT)};
+  FMwinSizeAndStyle(bare, &b, nullptr, 1);
+  EXPECT_EQ(screenW, b.width);
+  // A form too wide keeps its width at the left edge; a report is cut to the width.
+  UIManager* wide = sized(1440 * 100, 720, WS_BORDER | WS_THICKFRAME);
+  FMplacement c{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                std::int32_t(CW_USEDEFAULT)};
+  FMwinSizeAndStyle(wide, &c, nullptr, 1);
+  EXPECT_GT(c.width, screenW);
+  EXPECT_EQ(0, c.left);
+  UIManager* report = sized(1440 * 100, 720, WS_BORDER | WS_THICKFRAME, "Report");
+  FMplacement r{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                std::int32_t(CW_USEDEFAULT)};
+  FMwinSizeAndStyle(report, &r, nullptr, 1);
+  EXPECT_EQ(screenW, r.width);
+  EXPECT_EQ(0, r.left);
+  // Given coordinates stay.
+  FMplacement given{0x2000, 10, 20, 300, 200};
+  FMwinSizeAndStyle(thin, &given, nullptr, 1);
+  EXPECT_EQ(10, given.left);
+  EXPECT_EQ(300, given.width);
+}
+
+TEST_F(Dialogs, ADialogWithACaptionAndSystemMenuOnly) {
+  UIManager* d = sized(1440, 720, WS_CAPTION | WS_SYSMENU);
+  HWND window = FMopenAsDialog(d, nullptr);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window, d->window);
+  EXPECT_EQ(std::uint32_t(WS_POPUP), std::uint32_t(GetWindowLongA(window, GWL_STYLE)) & WS_POPUP);
+  HMENU menu = GetSystemMenu(window, FALSE);
+  ASSERT_TRUE(menu);
+  EXPECT_GT(GetMenuItemCount(menu), 0) << "Move and Close stay";
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    EXPECT_NE(0u, id) << "no separators";
+    EXPECT_NE(UINT(SC_MINIMIZE), id);
+    EXPECT_NE(UINT(SC_MAXIMIZE), id);
+    EXPECT_NE(UINT(SC_RESTORE), id);
+    EXPECT_NE(UINT(SC_SIZE), id);
+  }
+  EXPECT_TRUE(IsWindowVisible(window));
+  // A modal dialog opens and answers null.
+  UIManager* modal = sized(1440, 720, WS_CAPTION | 0x2);
+  EXPECT_EQ(nullptr, FMopenAsDialog(modal, nullptr));
+  EXPECT_TRUE(IsWindow(modal->window));
+  DestroyWindow(modal->window);
+  DestroyWindow(window);
+}
+}  // namespace dialog_test

@@ -220,6 +220,7 @@ struct FormMgr {
   std::uint32_t pressTick;       // when the mouse pressed a scroll bar
   std::int32_t trackDelta[2];
   std::uint32_t scrollRecord[29];  // the scroll-bar record while the mouse tracks a bar
+  std::uint32_t showWord;          // 0x4000: show the dialog window once it is made
 };
 // Deferred flags.
 constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
@@ -458,6 +459,14 @@ struct FMplacement {
 };
 LRTAPI HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
                                 const FMplacement* placement);
+
+// The placement's style, size and position (the coordinates that are CW_USEDEFAULT) from the
+// document's properties and contents, within the screen or the desktop's client area.
+LRTAPI FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* placement, HWND parent, int useScreen);
+// Pop-up dialog windows: made for the document, their system menu trimmed to the style, opened.
+LRTAPI HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMplacement* copy);
+LRTAPI void TrimDialogSystemMenu(UIManager* document, std::uint32_t style);
+LRTAPI HWND FMopenAsDialog(UIManager* document, const FMplacement* placement);  // null for a modal dialog
 
 // Zoom indexes -2 to 2 (25 % to 400 %), 3 fit width, 4 fit height, 5 best fit.
 LRTAPI int FMzoomScale(UIManager* document, int index);  // 1024 = 100 %
