@@ -35,6 +35,10 @@ void freeFormRecord(FormMgr* f);
 int saveFormRecords(FormDocument* d, BIOSTRUCT* s);
 int loadFormRecords(FormDocument* d, BIOSTRUCT* s);
 void FMsetGridUnits(FormMgr* f, int units);
+// A property's size in the catalog; a logical value, 16 or 32 bits as the catalog sizes it.
+std::uint32_t catalogSize(std::uint32_t id);
+bool logicalIn(const void* value, std::uint32_t id);
+void logicalOut(void* value, std::uint32_t id, bool on);
 // The document's property operations.
 int fmPutProperty(UIObject* o, std::uint32_t code, void* value);
 int fmGetProperty(UIObject* o, std::uint32_t code, void* value);

@@ -75,19 +75,6 @@ UIManager* formOf(UIObject* o) {
   UIManager* m = static_cast<UIContainer*>(o)->manager;
   return FMrecord(m) ? m : nullptr;
 }
-std::uint32_t catalogSize(std::uint32_t id) {
-  return id < std::uint32_t(PRgetPropertyCatalogCount()) ? PRgetPropertyCatalog()[id].size : 0;
-}
-bool logicalIn(const void* value, std::uint32_t id) {
-  if (catalogSize(id) == 4) return *static_cast<const std::int32_t*>(value) != 0;
-  return *static_cast<const std::int16_t*>(value) != 0;
-}
-void logicalOut(void* value, std::uint32_t id, bool on) {
-  if (catalogSize(id) == 4)
-    *static_cast<std::int32_t*>(value) = on ? 1 : 0;
-  else
-    *static_cast<std::int16_t*>(value) = on ? 1 : 0;
-}
 bool isTabStop(const UIObject* o) {
   return o && DescendedFrom(o, kFMTypeFormObj) && (static_cast<const FormObj*>(o)->formFlags & kFOTabStop);
 }

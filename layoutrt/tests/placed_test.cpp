@@ -74,6 +74,19 @@ class PlacedOps : public docfile_test::DocFileBase {
     files.push_back(path);
     return path;
   }
+  // A new form shown in a window of its own of the given size (the test desktop is hidden):
+  // the form's window, its frame in *frame.
+  HWND shownForm(int width, int height, UIManager** form, HWND* frame) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    *form = d;
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    HWND window = *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+    if (window) UpdateWindow(window);
+    return window;
+  }
   std::vector<std::string> files;
 };
 
@@ -396,9 +409,10 @@ TEST_F(PlacedOps, InvisibleBoxesAndFrameLimits) {
 }
 
 TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_TRUE(d);
-  docs.push_back(d);
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND window = shownForm(400, 600, &d, &frame);
+  ASSERT_TRUE(window);
   UIObject* page = FormPageNth(d, 1);
   UIObject* box = add(page, "Box", "Invisible");
   UIObject* shown = add(page, "Box", "Filled");
@@ -409,11 +423,7 @@ TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
   EXPECT_EQ(0, FOBdrawBox(box, nullptr, 0x40FFFFFF, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
   EXPECT_EQ(kFODesignFrame, placed(box)->formFlags & kFODesignFrame);
   EXPECT_EQ(1, FOBdrawBox(shown, nullptr, 0x00FF00, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 600, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  ASSERT_TRUE(frame);
-  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
-  ASSERT_TRUE(window);
+  InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   const char* out = std::getenv("VR_TEST_OUTPUT");
   EXPECT_TRUE(vrplat::uidriver::SavePng(window, std::string(out ? out : ".") + "/layoutrt_design_frame.png"));
@@ -465,15 +475,10 @@ namespace scrolling_test {
 class Scrolling : public placed_ops_test::PlacedOps {};
 
 TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_TRUE(d);
-  docs.push_back(d);
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  ASSERT_TRUE(frame);
-  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND window = shownForm(400, 300, &d, &frame);
   ASSERT_TRUE(window);
-  UpdateWindow(window);
   FormMgr* f = FMrecord(d);
   // Content ten windows high, scrolled by the vertical bar.
   d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
@@ -604,12 +609,9 @@ TEST_F(Modes, ClassSwitchAndTheReturnToDesignMode) {
 }
 
 TEST_F(Modes, ADeliveredFormClosesItsWindowOnItsWayBack) {
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_TRUE(d);
-  docs.push_back(d);
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND window = shownForm(200, 200, &d, &frame);
   ASSERT_TRUE(window);
   reinterpret_cast<FormDocument*>(d)->documentFlags |= kFMDelivered;
   EXPECT_EQ(0, FMdesignMode(d));
@@ -621,6 +623,11 @@ TEST_F(Modes, ADeliveredFormClosesItsWindowOnItsWayBack) {
 namespace dialog_test {
 class Dialogs : public placed_ops_test::PlacedOps {
  protected:
+  // Every coordinate to be computed, the style from the document.
+  static FMplacement computed() {
+    const std::int32_t any = std::int32_t(CW_USEDEFAULT);
+    return FMplacement{0x2000, any, any, any, any};
+  }
   // A form whose one page is the given size in twips, with the window style bits given.
   UIManager* sized(std::int32_t w, std::int32_t h, std::uint32_t dialogStyle, const char* cls = "Form") {
     auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo(cls)));
@@ -641,8 +648,7 @@ TEST_F(Dialogs, SizedToTheContentsOrCutToTheArea) {
   const std::int32_t bw = GetSystemMetrics(SM_CXBORDER), bh = GetSystemMetrics(SM_CYBORDER);
   // 1440 x 720 twips at 96 pixels an inch: 96 x 48 pixels.
   UIManager* thin = sized(1440, 720, WS_BORDER);
-  FMplacement at{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
-                 std::int32_t(CW_USEDEFAULT)};
+  FMplacement at = computed();
   FMwinSizeAndStyle(thin, &at, nullptr, 1);
   EXPECT_EQ(96 - 1 + 2 * bw, at.width);
   EXPECT_EQ(48 - 1 + 2 * bh, at.height);
@@ -654,20 +660,17 @@ TEST_F(Dialogs, SizedToTheContentsOrCutToTheArea) {
   EXPECT_EQ((screenH - at.height) / 2, at.top);
   // Without border or frame: cut to the area.
   UIManager* bare = sized(1440 * 100, 720, 0);
-  FMplacement b{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
-                std::int32_t(CW_USEDEFAULT)};
+  FMplacement b = computed();
   FMwinSizeAndStyle(bare, &b, nullptr, 1);
   EXPECT_EQ(screenW, b.width);
   // A form too wide keeps its width at the left edge; a report is cut to the width.
   UIManager* wide = sized(1440 * 100, 720, WS_BORDER | WS_THICKFRAME);
-  FMplacement c{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
-                std::int32_t(CW_USEDEFAULT)};
+  FMplacement c = computed();
   FMwinSizeAndStyle(wide, &c, nullptr, 1);
   EXPECT_GT(c.width, screenW);
   EXPECT_EQ(0, c.left);
   UIManager* report = sized(1440 * 100, 720, WS_BORDER | WS_THICKFRAME, "Report");
-  FMplacement r{0x2000, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
-                std::int32_t(CW_USEDEFAULT)};
+  FMplacement r = computed();
   FMwinSizeAndStyle(report, &r, nullptr, 1);
   EXPECT_EQ(screenW, r.width);
   EXPECT_EQ(0, r.left);
