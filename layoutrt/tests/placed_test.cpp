@@ -46,7 +46,6 @@ class PlacedOps : public docfile_test::DocFileBase {
   }
   void TearDown() override {
     APNunregisterAll(app, GetModuleHandleA(nullptr), desk->window());
-    for (const std::string& f : files) DeleteFileA(f.c_str());
     DocFileBase::TearDown();
   }
   // A form with a page of the document's page size.
@@ -62,18 +61,7 @@ class PlacedOps : public docfile_test::DocFileBase {
       if (h.kind == kind && (!property || std::uint32_t(h.info.extra) == property)) ++n;
     return n;
   }
-  std::string writeList(const char* text) {
-    char dir[MAX_PATH], path[MAX_PATH + 64];
-    GetTempPathA(MAX_PATH, dir);
-    std::snprintf(path, sizeof path, "%stips%u.vnr", dir, unsigned(GetCurrentProcessId()));
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, text, DWORD(std::strlen(text)), &written, nullptr);
-    CloseHandle(file);
-    files.push_back(path);
-    return path;
-  }
+  std::string writeList(const char* text) { return writeScratch("tips", ".vnr", text); }
   // A new form shown in a window of its own of the given size (the test desktop is hidden):
   // the form's window, its frame in *frame.
   HWND shownForm(int width, int height, UIManager** form, HWND* frame) {
@@ -87,7 +75,6 @@ class PlacedOps : public docfile_test::DocFileBase {
     if (window) UpdateWindow(window);
     return window;
   }
-  std::vector<std::string> files;
 };
 
 TEST_F(PlacedOps, PositionAndSizeMoveTheObjectOrAreRefused) {
