@@ -13,6 +13,8 @@
 namespace layoutrt {
 namespace {
 bool gRegistered = false;
+// Placed objects have 57 operation slots (12 to 68).
+constexpr std::uint32_t kPlacedSlots = 57;
 FormTool gTools[16] = {};
 
 // The FormObj base copies its own words on top of the container's clone.
@@ -42,8 +44,18 @@ UIObject* pageCreate(UIClassInfo* cls);
 UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
 
 UIClassInfo gFormObjClass = [] {
-  UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), 36);
+  UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), kPlacedSlots);
   c.version = 4;
+  c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(foDraw);
+  c.ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(foHitTest);
+  c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(foPutProperty);
+  c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(foGetProperty);
+  c.ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(foModeChange);
+  c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(foMenuCommand);
+  c.ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(foPropertyMenu);
+  c.ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(foNotice);
+  c.ops[kFOSlotDetach] = reinterpret_cast<UIOpSlot>(foDetach);
+  c.ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(foReloadToolTips);
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
   c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
@@ -60,6 +72,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
   c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
   c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(fmMenuCommand);
+  c.ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(fmModeChange);
   c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);
@@ -105,7 +118,7 @@ constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows
 std::vector<UIClassInfo>& objectClasses() {
   static std::vector<UIClassInfo> v = [] {
     std::vector<UIClassInfo> r;
-    for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), 36));
+    for (const ClassRow& row : kObjectRows) r.push_back(makeClass(row.name, row.type, sizeof(FormObj), kPlacedSlots));
     for (UIClassInfo& c : r)
       if (c.key == kFMTypePage) {
         c.objectSize = sizeof(FormPage);
@@ -160,7 +173,7 @@ UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 // Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
 // own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
 // class.
-UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), 36);
+UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), kPlacedSlots);
 
 template <typename Op>
 Op parentOp(const UIClassInfo& cls, int slot) {
@@ -238,13 +251,11 @@ int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
   return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
 }
 int foDestroy(UIObject* o) {
-  auto* f = static_cast<FormObj*>(o);
-  if (auto* twin = static_cast<FormObj*>(f->twin); twin && twin->twin == o) twin->twin = nullptr;
-  f->twin = nullptr;
-  UIManager* m = static_cast<UIContainer*>(o)->manager;
-  if (m && (m->deferral & kUIDefDestroy)) return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
-  freeKept(&f->kept);
-  return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(o);
+  return placedDestroy(o, [](UIObject* object) {
+    UIManager* m = static_cast<UIContainer*>(object)->manager;
+    if (!(m && (m->deferral & kUIDefDestroy))) freeKept(&static_cast<FormObj*>(object)->kept);
+    return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(object);
+  });
 }
 
 UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {
@@ -579,6 +590,11 @@ UIClassInfo* FOBregister(HWND desktop) {
   UIClassInfo* container = UICregister();
   if (!container) return nullptr;
   gFormObjClass.parent = container;
+  if (!gFormObjClass.properties) {
+    int count = 0;
+    gFormObjClass.properties = placedPropertyList(&count);
+    gFormObjClass.propertyCount = count;
+  }
   char text[29];
   loadText(28009, text, sizeof text);
   return RegisterUIClass(&gFormObjClass, text[0] ? text : nullptr) == 0 ? &gFormObjClass : nullptr;

@@ -31,6 +31,10 @@ int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
     FMzoom(d, int(command) - 7303);
     return 0;
   }
+  if (command == 7360) {
+    scrollRepeat(d);
+    return 0;
+  }
   if (command == 30651 || command == 30652) {
     if (command == 30651) FMclearUndoStack(d);
     return FMcopyToClipboard(d, command == 30651 ? 0 : 1, nullptr);

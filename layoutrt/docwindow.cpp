@@ -48,11 +48,9 @@ void pageDraw(UIObject* o, const LongRect* area) {
   if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
   if (m && m->dc) {
     const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
-    if (!printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF))) {
-      RECT r = pixelsOf(m, *area);
-      FrameRec none{FRAME_NONE, 0, 0};
-      DrawBox(m->dc, &r, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle, none);
-    }
+    const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
+    FOBdrawBox(o, drawn ? area : nullptr, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle,
+               FormFrame{FRAME_NONE, 0, 0});
   }
   parentDrawOf("FormObj")(o, area);
 }
@@ -100,8 +98,8 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   const bool hidden = (f->windowState & 0x4000) != 0;
   std::uint32_t computed = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
   if (at.style & 0x4000) computed &= ~std::uint32_t(WS_VISIBLE);
-  // Not built: the size to fit the form (FMwinSizeAndStyle) and pop-up dialog windows; a default
-  // placement fills the parent.
+  // Not built: a default placement is not yet sized to fit the form (FMwinSizeAndStyle) nor made
+  // a pop-up dialog window (FMopenAsDialog) here; it fills the parent.
   DWORD style = (computed & (WS_CHILD | WS_VISIBLE)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   style = hidden ? (style & ~DWORD(WS_VISIBLE)) | WS_DISABLED : style | WS_VISIBLE;
   RECT client{};

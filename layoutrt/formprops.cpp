@@ -80,20 +80,6 @@ static_assert(sizeof gFormProperties / sizeof gFormProperties[0] == 54);
 UIOpropertyOp parentPut() { return reinterpret_cast<UIOpropertyOp>(FindUIClassInfo("UIManager")->ops[kSlotPutProperty]); }
 UIOpropertyOp parentGet() { return reinterpret_cast<UIOpropertyOp>(FindUIClassInfo("UIManager")->ops[kSlotGetProperty]); }
 
-std::uint32_t catalogSize(std::uint32_t id) {
-  return id < std::uint32_t(PRgetPropertyCatalogCount()) ? PRgetPropertyCatalog()[id].size : 0;
-}
-// A logical value, 16 or 32 bits as the catalog sizes it.
-bool logicalIn(const void* value, std::uint32_t id) {
-  if (catalogSize(id) == 4) return *static_cast<const std::int32_t*>(value) != 0;
-  return *static_cast<const std::int16_t*>(value) != 0;
-}
-void logicalOut(void* value, std::uint32_t id, bool on) {
-  if (catalogSize(id) == 4)
-    *static_cast<std::int32_t*>(value) = on ? 1 : 0;
-  else
-    *static_cast<std::int16_t*>(value) = on ? 1 : 0;
-}
 void textOut(void* value, const char* text, std::size_t room = 256) {
   std::snprintf(static_cast<char*>(value), room, "%s", text ? text : "");
 }
@@ -178,6 +164,20 @@ int putStringListFile(FormDocument* d, const char* text) {
   return 0;
 }
 }  // namespace
+
+std::uint32_t catalogSize(std::uint32_t id) {
+  return id < std::uint32_t(PRgetPropertyCatalogCount()) ? PRgetPropertyCatalog()[id].size : 0;
+}
+bool logicalIn(const void* value, std::uint32_t id) {
+  if (catalogSize(id) == 4) return *static_cast<const std::int32_t*>(value) != 0;
+  return *static_cast<const std::int16_t*>(value) != 0;
+}
+void logicalOut(void* value, std::uint32_t id, bool on) {
+  if (catalogSize(id) == 4)
+    *static_cast<std::int32_t*>(value) = on ? 1 : 0;
+  else
+    *static_cast<std::int16_t*>(value) = on ? 1 : 0;
+}
 
 const PRpropEntry* formPropertyList(int* count) {
   *count = int(sizeof gFormProperties / sizeof gFormProperties[0]);

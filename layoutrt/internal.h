@@ -35,6 +35,10 @@ void freeFormRecord(FormMgr* f);
 int saveFormRecords(FormDocument* d, BIOSTRUCT* s);
 int loadFormRecords(FormDocument* d, BIOSTRUCT* s);
 void FMsetGridUnits(FormMgr* f, int units);
+// A property's size in the catalog; a logical value, 16 or 32 bits as the catalog sizes it.
+std::uint32_t catalogSize(std::uint32_t id);
+bool logicalIn(const void* value, std::uint32_t id);
+void logicalOut(void* value, std::uint32_t id, bool on);
 // The document's property operations.
 int fmPutProperty(UIObject* o, std::uint32_t code, void* value);
 int fmGetProperty(UIObject* o, std::uint32_t code, void* value);
@@ -62,6 +66,24 @@ void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
+// The placed objects' own operations.
+const PRpropEntry* placedPropertyList(int* count);
+int foPutProperty(UIObject* o, std::uint32_t code, void* value);
+int foGetProperty(UIObject* o, std::uint32_t code, void* value);
+int foMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
+int foPropertyMenu(UIObject* o, int step, void* request);
+int foReloadToolTips(UIObject* o);
+UIObject* foHitTest(UIObject* o, LongPoint point);
+void foDraw(UIObject* o, const LongRect* area);
+int foModeChange(UIObject* o, int phase);
+std::uint32_t foNotice(UIObject* o, FOnotice* n);
+void foDetach(UIObject* o);
+int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
+int fmModeChange(UIObject* o, int phase);
+// Selects (mode non-zero) or deselects a placed object.
+void selectPlaced(FormObj* o, int mode);
+// The document's repeat command while the mouse holds a scroll-bar part.
+void scrollRepeat(UIManager* document);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

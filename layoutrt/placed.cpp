@@ -9,7 +9,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagPrevTab = 50, kTagMore = 60,
+constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagLayout = 49, kTagPrevTab = 50, kTagMore = 60,
                         kTagToolTip = 69, kTagToolTipId = 73;
 
 void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
@@ -73,7 +73,23 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   put16(b, 0);
   put16(b, 0);
   if (int rc = record(s, kTagMore, b)) return rc;
-  // Not built: the report layout list (record 49) of the report page layout.
+  // A report container's cached layout list.
+  const FormMgr* f = FMrecord(o->manager);
+  if (f && (f->documentFlags & kFMDocReport) && o->orderList) {
+    const auto* e = static_cast<const FOlayoutEntry*>(o->orderList);
+    std::uint32_t n = 0;
+    while (!(e[n].flags & kFOLayoutEnd)) ++n;
+    if (2 + 12 * std::size_t(n) > 0x7FFF - 4) return BIOERR_RECLEN;
+    b.clear();
+    put16(b, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      put32(b, std::uint32_t(e[i].x));
+      put32(b, std::uint32_t(e[i].y));
+      put16(b, std::uint32_t(e[i].order));
+      put16(b, idOf(e[i].object));
+    }
+    if (int rc = record(s, kTagLayout, b)) return rc;
+  }
   return FOBtagEndOfRecord(s);
 }
 
@@ -156,7 +172,25 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
         if (get16(p) & 0x4) o->modeBits |= kUIMDisabled;
         o->formFlags |= get16(p + 2) << 16;
         break;
-      default: break;  // Not built: the report layout list (49); other records are skipped
+      case kTagLayout: {
+        if (size < 2) return BIOERR_RECLEN;
+        const std::uint32_t n = get16(p);
+        if (size < 2 + 12 * std::size_t(n)) return BIOERR_RECLEN;
+        auto* e = static_cast<FOlayoutEntry*>(std::calloc(n + 1, sizeof(FOlayoutEntry)));
+        if (!e) return kFMOutOfMemory;
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const std::uint8_t* q = p + 2 + 12 * i;
+          e[i].x = std::int32_t(get32(q));
+          e[i].y = std::int32_t(get32(q + 4));
+          e[i].order = std::int32_t(get16(q + 8));
+          e[i].object = asId(get16(q + 10));
+        }
+        e[n].flags = kFOLayoutEnd;
+        std::free(o->orderList);
+        o->orderList = e;
+        break;
+      }
+      default: break;  // other records are skipped
     }
   }
 }
@@ -178,6 +212,8 @@ int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count) {
   resolve(o->nextTab);
   resolve(o->prevTab);
   resolve(o->dataOwner);
+  if (o->orderList)
+    for (auto* e = static_cast<FOlayoutEntry*>(o->orderList); !(e->flags & kFOLayoutEnd); ++e) resolve(e->object);
   return rc;
 }
 }  // namespace layoutrt

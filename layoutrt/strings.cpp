@@ -53,6 +53,8 @@ void discardIn(UIObject* o, DiscardWalk& w) {
       if (!(f->formFlags & 0x8000) || toKept) f->nextTab = nullptr;
       const bool fromKept = w.kept && f->prevTab && inside(f->prevTab, w.kept);
       if (!(f->formFlags & kFOTabTarget) || fromKept) f->prevTab = nullptr;
+      std::free(f->orderList);
+      f->orderList = nullptr;
     }
     if (c->objectFlags & kUIOContainer) discardIn(c, w);
   }
@@ -208,7 +210,11 @@ int FMSetSLIDTextAll(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMOutOfMemory;
   if (!f->stringListFile || !f->stringList) return 0;
-  // Not built: the placed objects' texts by string id (their string-list operation).
+  // The placed objects' tooltip texts by string id, then the title.
+  for (UIObject* page = document->first; page; page = page->next)
+    if (DescendedFrom(page, kFMTypeFormObj))
+      if (int rc = UIop<int (*)(UIObject*)>(page, kFOSlotReloadToolTips)(page)) return rc;
+  // Not built: the other texts by string id of fields and text objects (their classes).
   return FMapplyStringListText(document);
 }
 

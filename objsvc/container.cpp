@@ -8,6 +8,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
 #include "internal.h"
+#include "objsvc/scroll_forms.h"
 
 namespace objsvc {
 
@@ -648,6 +649,7 @@ UIClassInfo gUIContainerClass = [] {
   c.ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(uicInnerRect);
   c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(uicRecordAction);
   c.ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(uicChildClipRect);
+  c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(UIScrollBar);
   return c;
 }();
 

@@ -39,6 +39,7 @@ class DocFileBase : public lrttest::EngineTest {
   }
   void TearDown() override {
     for (UIManager* d : docs) UIOdestroy(d);
+    for (const std::string& f : scratch) DeleteFileA(f.c_str());
     FmtExit();
     fonDeinitFonts(desk->window());
     EngineTest::TearDown();
@@ -119,6 +120,20 @@ class DocFileBase : public lrttest::EngineTest {
     }
     return names;
   }
+  // A file in the temporary folder holding the text, removed at the end of the test.
+  std::string writeScratch(const char* name, const char* extension, const char* text) {
+    char dir[MAX_PATH], path[MAX_PATH + 64];
+    GetTempPathA(MAX_PATH, dir);
+    std::snprintf(path, sizeof path, "%s%s%u%s", dir, name, unsigned(GetCurrentProcessId()), extension);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, text, DWORD(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    scratch.push_back(path);
+    return path;
+  }
   std::vector<UIManager*> docs;
+  std::vector<std::string> scratch;
 };
 }  // namespace docfile_test

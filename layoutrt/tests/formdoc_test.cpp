@@ -808,23 +808,7 @@ TEST_F(Placed, OlderRecordsAndLinksOutsideTheDocument) {
 namespace strings_test {
 class StringLists : public formprops_test::FormProps {
  protected:
-  std::string writeList(const char* name, const char* text) {
-    char dir[MAX_PATH], path[MAX_PATH + 64];
-    GetTempPathA(MAX_PATH, dir);
-    std::snprintf(path, sizeof path, "%s%s%u.vnr", dir, name, unsigned(GetCurrentProcessId()));
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, text, DWORD(std::strlen(text)), &written, nullptr);
-    CloseHandle(file);
-    files.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    formprops_test::FormProps::TearDown();
-    for (const std::string& f : files) DeleteFileA(f.c_str());
-  }
-  std::vector<std::string> files;
+  std::string writeList(const char* name, const char* text) { return writeScratch(name, ".vnr", text); }
 };
 
 TEST_F(StringLists, TheTitleComesFromTheListByItsId) {

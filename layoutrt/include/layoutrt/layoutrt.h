@@ -69,11 +69,81 @@ struct FormObj : UIContainer {
   UIObject* nextTab;
   UIObject* prevTab;
   std::int32_t toolTipStringId;
+  void* orderList;  // a cached ordering of the children: in reports an FOlayoutEntry array
 };
+// An entry of a report container's layout list; the last entry carries kFOLayoutEnd.
+struct FOlayoutEntry {
+  std::int32_t x, y;
+  UIObject* object;
+  void* continuation;
+  std::int32_t order;
+  std::uint32_t flags;
+  std::int32_t work[4];
+};
+constexpr std::uint32_t kFOLayoutEnd = 0x4;
 // State bits of placed objects (a new object has kFONew).
 constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
                         kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
                         kFORemovable = 0x1000, kFONew = 0x103B;
+
+// A frame value: style (0 solid ... 5 none ... 15 flat), colour, thickness in twips.
+#pragma pack(push, 1)
+struct FormFrame {
+  std::uint8_t style;
+  std::uint32_t colour;
+  std::int16_t thickness;
+};
+#pragma pack(pop)
+static_assert(sizeof(FormFrame) == 7, "frame value");
+// An item of a frame menu: its value and its state (0x20 disabled); a list ends with id -1.
+struct FormMenuItem {
+  std::int32_t id;
+  FormFrame value;
+  std::uint32_t state;
+};
+// Switches a document's class record and runs the new class's mode change; the objects lose
+// their clone twins.
+LRTAPI int FMchangeClass(UIManager* document, UIClassInfo* cls);
+// A notice to a document: its own handling, then every page's; the answers OR-ed.
+struct FOnotice;
+LRTAPI std::uint32_t FMnotify(UIManager* document, FOnotice* n);
+LRTAPI std::uint32_t FOMnotify(UIObject* o, FOnotice* n);
+// Returns a document to design mode (its design class, nothing selected): 0 or an error.
+LRTAPI int FMdesignMode(UIManager* document);
+// Frames and boxes of placed objects (rectangles in twips of the object's form).
+LRTAPI int FOBframeObject(UIObject* o, const LongRect* r);  // the grey design frame; 1 when drawn
+LRTAPI int FOBinnerBox(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second);
+LRTAPI int FOBinnerBoxDrawn(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second);
+// Draws the object's box: 0 when it is invisible (which marks it for the design frame), else 1.
+LRTAPI int FOBdrawBox(UIObject* o, const LongRect* r, std::uint32_t fill, std::uint32_t patternColour,
+                      std::uint8_t patternStyle, FormFrame frame);
+// Options 0x1 check, 0x2 apply; 1 when the change is allowed.
+LRTAPI int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, const FormFrame* value,
+                           int options);
+LRTAPI void FOBcheckFrameValues(UIObject* o, const FormFrame* current, std::uint32_t id, FormMenuItem* items,
+                                int thicknessOnly);
+LRTAPI void FOBmoveChildren(UIObject* o, const LongRect* r, LongPoint offset);
+// 0 without a form, 1 on a screen design, 2 on a printer design.
+LRTAPI int FOBgetDevice(UIObject* o);
+// The tooltip text of the object's string id from its form's string list: 0 or an error.
+LRTAPI int FOBloadToolTip(FormObj* o);
+// Sends the application's notification of a placed object (kind 11 a property changed, 7 a
+// name, 5 a selection, 4 destroyed) unless its form holds notifications back.
+LRTAPI void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property);
+// The notification record placed objects pass among themselves (their notify operation).
+struct TableLink;
+struct FOnotice {
+  TableLink* link;
+  std::uint16_t field;
+  std::uint32_t value;
+  UIObject* object;
+  std::uint32_t code;
+};
+// Operations of placed objects beyond the container's: notify, detach, reload tooltip texts.
+constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61;
+inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
+  return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);
+}
 
 // The document record: what belongs to the whole document (page, grid, window style, title,
 // publishing settings, string list). Owned by the document object.
@@ -138,7 +208,34 @@ struct FormMgr {
   LongRect margins;
   std::uint32_t windowState;  // 0x4 and 0x800 for every document
   std::int32_t zoomScale;     // 1024: 100 %
+  std::int32_t errorDepth;    // open error brackets, never below 0
+  std::uint32_t errorState;   // kFMErrShowing ...
+  UIObject* activeObject;     // the run-mode active object
+  UIObject* mouseObject;      // the object holding the mouse while it tracks
+  UIObject* menuObject;       // the object whose property menu runs
+  UIObject* currentSelection;
+  std::int32_t selectionCount;
+  LongPoint lastMouse;        // the last mouse position, in twips of the document
+  std::uint32_t drawingOptions;  // 0x4: exact frame edges
+  std::uint32_t pressTick;       // when the mouse pressed a scroll bar
+  std::int32_t trackDelta[2];
+  std::uint32_t scrollRecord[29];  // the scroll-bar record while the mouse tracks a bar
+  std::uint32_t showWord;          // 0x4000: show the dialog window once it is made
 };
+// Deferred flags.
+constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
+// Error state of a document.
+constexpr std::uint32_t kFMErrShowing = 0x1, kFMErrHolding = 0x2;
+// The error bracket of a document: errors logged inside it are shown when the outermost closes
+// (design mode). FMcloseErrors answers the close result, or -1 without an open bracket.
+LRTAPI void FMopenErrors(UIManager* document);
+LRTAPI int FMcloseErrors(UIManager* document);
+// Logs a code (error flag 1: an error, 0: a warning); "User selected Cancel." is never logged.
+LRTAPI void FMlogError(UIManager* document, int code, int errorFlag);
+// One error in its own bracket: what FMcloseErrors answers, 0 for no document or a cancel.
+LRTAPI int FMerror(UIManager* document, UIObject* object, int code, int errorFlag);
+// 33026 and the internal reasons 33902-33926 become the specific code; others stay.
+LRTAPI int FMsubstituteError(int code, int specific);
 // The document record of a document object, or null.
 LRTAPI FormMgr* FMrecord(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
@@ -363,12 +460,28 @@ struct FMplacement {
 LRTAPI HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
                                 const FMplacement* placement);
 
+// The placement's style, size and position (the coordinates that are CW_USEDEFAULT) from the
+// document's properties and contents, within the screen or the desktop's client area.
+LRTAPI FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* placement, HWND parent, int useScreen);
+// Pop-up dialog windows: made for the document, their system menu trimmed to the style, opened.
+LRTAPI HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMplacement* copy);
+LRTAPI void TrimDialogSystemMenu(UIManager* document, std::uint32_t style);
+LRTAPI HWND FMopenAsDialog(UIManager* document, const FMplacement* placement);  // null for a modal dialog
+
 // Zoom indexes -2 to 2 (25 % to 400 %), 3 fit width, 4 fit height, 5 best fit.
 LRTAPI int FMzoomScale(UIManager* document, int index);  // 1024 = 100 %
 LRTAPI void FMzoom(UIManager* document, int index);
 LRTAPI void FMsetScrollBarsForZoom(UIManager* document, int index);
 LRTAPI void FMsetInvalidationSize(UIManager* document);
 LRTAPI void FMupdateScrollExtents(UIManager* document);
+
+// Tracks a press on a scroll bar of the document's mouse object (its scroll hit code names the
+// part): phase 0 press, 1 and 3 repeat (the repeat command 7360 posts itself while the part is
+// held), 2 release. The point is in the document window's position units.
+LRTAPI void FMscrolling(UIManager* document, LongPoint point, int phase);
+// The deferred scroll-bar update: opening it while open marks it reopened.
+LRTAPI void FMbeginScrollUpdate(UIManager* document, std::uint32_t bits);
+LRTAPI void FMendScrollUpdate(UIManager* document, std::uint32_t bits);
 
 // Copying to the clipboard (operation 0 cut, 1 copy): 0 or the code reported.
 LRTAPI int FMcopyToClipboard(UIManager* document, int operation, UIObject* object);

@@ -31,3 +31,18 @@ OBJAPI void UICscrollBarGeometry(UIObject* c, std::uint32_t code, UIScrollBarRec
 // The part under a point (window position units) with its axis bits, or 0: the vertical bar
 // first (when the code asks for it), then the horizontal bar.
 OBJAPI std::uint32_t UICscrollBarHit(UIObject* c, std::uint32_t code, std::int32_t x, std::int32_t y);
+
+// The scroll-bar operation of containers: the sub-operation in the low 4 bits of the code (0 and
+// 1 a line, 2 and 3 a page, 4 and 5 the thumb, 6 start, 7 end, 8 release, 9 press, 10 scroll by,
+// 11 scroll to, 12 hit test, 13 paint, 14 move, 15 geometry) with the axis bits.
+OBJAPI int UIScrollBar(UIObject* c, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r);
+// Scrolls the content and the window's pixels by a change, limited to the extent.
+OBJAPI void UICscrollBits(UIObject* c, std::uint32_t code, std::int32_t dx, std::int32_t dy, UIScrollBarRecord* r,
+                          LongPoint extent, const LongRect* area, const LongRect* clip);
+// Repaints the shown bars of the axes in the code.
+OBJAPI void UICneedPaintScrollBar(UIObject* c, std::uint32_t code, UIScrollBarRecord* r);
+// The width of a vertical and the height of a horizontal bar in position units; 1 when the
+// container has a bar.
+OBJAPI int UICgetScrollBarSize(UIObject* c, LongPoint* size);
+// Keeps the scroll position inside the content; 1 when it had to change.
+OBJAPI int UICsetSize(UIObject* c);

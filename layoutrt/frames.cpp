@@ -1,0 +1,228 @@
+// Frames and boxes of placed objects: the grey design frame of objects that would not show, the
+// inner box of an object for a frame, drawing an object's box at screen or printer resolution,
+// the checks of frame changes and frame menus, and moving an object's contents.
+#include <algorithm>
+
+#include "coresvc/drawprim.h"
+#include "coresvc/printing.h"
+#include "coresvc/startup.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::uint8_t kStyleNone = 5, kStyleFlat = 15;
+constexpr std::uint32_t kFlatLook = 0x10000;
+constexpr std::uint32_t kPropLine = 1, kPropFrame = 5, kPropColor = 37, kPropStyle = 38, kPropThickness = 40,
+                        kPropLineStyle = 44;
+
+UIManager* formOf(UIObject* o) {
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  return FMrecord(m) ? m : nullptr;
+}
+void toPixels(UIManager* m, LongPoint* p, int n) { UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, p, p, n); }
+void toTwips(UIManager* m, LongPoint* p, int n) { UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, p, p, n); }
+RECT pixelRect(UIManager* m, const LongRect& r) {
+  LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  toPixels(m, p, 2);
+  return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+}
+FormFrame frameOf(std::uint32_t first, std::uint32_t second) {
+  FormFrame f{};
+  f.style = std::uint8_t(first);
+  f.colour = (first >> 8) | ((second & 0xFF) << 24);
+  f.thickness = std::int16_t(second >> 8);
+  return f;
+}
+bool transparent(std::uint32_t colour) { return (colour & 0x40000000u) && (colour & 0xFFFFFF) == 0xFFFFFF; }
+std::uint32_t resolved(std::uint32_t colour) {
+  return (colour & 0xB0000000u) == 0x80000000u ? std::uint32_t(GetSysColor(int(colour & 0xFFFFFF))) : colour;
+}
+bool printerDesign(UIObject* o) {
+  const FormMgr* f = FMrecord(formOf(o));
+  return f && !(f->displayFlags & kFMDispScreen);
+}
+// Broken-line styles allow at most one screen pixel, or 5 twips on a printer design.
+bool thicknessAllowed(UIObject* o, std::uint8_t style, std::int32_t thickness) {
+  if (style < 1 || style > 4) return true;
+  const std::int32_t limit = printerDesign(o) ? 5 : 1440 / std::max(1, ScreenLogPixelsX ? ScreenLogPixelsX : 96);
+  return thickness <= limit;
+}
+// The frame a change gives, for the ids whose thickness limit applies.
+bool newFrame(const FormFrame& current, std::uint32_t id, const FormFrame& value, FormFrame* out) {
+  *out = FormFrame{};
+  switch (id) {
+    case kPropFrame:
+    case kPropLine: *out = value; return true;
+    case kPropStyle:
+    case kPropLineStyle:
+      *out = current;
+      out->style = value.style;
+      return true;
+    case kPropThickness:
+      *out = current;
+      out->thickness = value.thickness;
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FOBframeObject(UIObject* o, const LongRect* r) {
+  UIManager* m = formOf(o);
+  const FormMgr* f = FMrecord(m);
+  if (!f || !(f->displayFlags & kFMDispFrameObjects) || !(f->documentFlags & kFMDocDesign) ||
+      (m->managerFlags & kUIMgrPrinter) || !m->dc || !r)
+    return 0;
+  RECT px = pixelRect(m, *r);
+  HBRUSH grey = CreateSolidBrush(RGB(0xBF, 0xBF, 0xBF));
+  FrameRect(m->dc, &px, grey);
+  DeleteObject(grey);
+  return 1;
+}
+
+int FOBinnerBoxDrawn(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second) {
+  UIManager* m = formOf(o);
+  if (!m || !r) return 0;
+  const FormFrame frame = frameOf(first, second);
+  LongPoint t{frame.thickness, frame.thickness};
+  toPixels(m, &t, 1);
+  int raised = 0;
+  if (t.x <= 0) t.x = 1, raised = 1;
+  if (t.y <= 0) t.y = 1, raised = 1;
+  LongPoint p[2] = {{r->left, r->top}, {r->right, r->bottom}};
+  toPixels(m, p, 2);
+  if ((FMrecord(m)->drawingOptions & 0x4) && frame.style != kStyleNone) {
+    LongPoint back[2] = {p[0], p[1]};
+    toTwips(m, back, 2);
+    if (back[0].x < r->left) ++p[0].x;
+    if (back[0].y < r->top) ++p[0].y;
+    if (back[1].x > r->right) --p[1].x;
+    if (back[1].y > r->bottom) --p[1].y;
+  }
+  RECT px{p[0].x, p[0].y, p[1].x, p[1].y};
+  const std::uint32_t flat = static_cast<FormObj*>(o)->formFlags & kFlatLook;
+  UIinnerBox(&px, flat ? kStyleFlat : frame.style, t.x, t.y);
+  LongPoint out[2] = {{px.left, px.top}, {px.right, px.bottom}};
+  toTwips(m, out, 2);
+  *r = LongRect{out[0].x, out[0].y, out[1].x, out[1].y};
+  return raised;
+}
+
+int FOBinnerBox(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second) {
+  return FOBinnerBoxDrawn(o, r, first, second & 0xFFFFFF);
+}
+
+int FOBdrawBox(UIObject* o, const LongRect* r, std::uint32_t fill, std::uint32_t patternColour,
+               std::uint8_t patternStyle, FormFrame frame) {
+  auto* p = static_cast<FormObj*>(o);
+  const bool noPattern = resolved(patternColour) == 0xFFFFFF || patternStyle == 0;
+  const bool invisible =
+      transparent(fill) && noPattern && (frame.style == kStyleNone || frame.thickness == 0);
+  if (invisible && !(p->formFlags & kFlatLook)) {
+    p->formFlags |= kFODesignFrame;
+    return 0;
+  }
+  p->formFlags &= ~kFODesignFrame;
+  if (invisible) return 0;
+  if (!r) return 1;
+  UIManager* m = formOf(o);
+  if (!m || !m->dc) return 1;
+  LongPoint t{frame.thickness, frame.thickness};
+  toPixels(m, &t, 1);
+  RECT px = pixelRect(m, *r);
+  if (m->managerFlags & kUIMgrPrinter) {
+    HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner;
+    if (prnGetPrnType(owner) == 2) {
+      if (transparent(fill) && (patternStyle & 0x3)) fill = resolved(fill) & 0xFFFFFF;
+    } else {
+      LONG dpi[2] = {0, 0};
+      if (prnGetResolution(owner, dpi) != 35845 && (dpi[0] <= 150 || dpi[1] <= 150)) patternStyle |= 0x80;
+    }
+  }
+  FrameRec line{frame.style, frame.colour, SHORT(std::max<std::int32_t>(1, t.x))};
+  DrawBox(m->dc, &px, fill, patternColour, patternStyle, line);
+  return 1;
+}
+
+int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, const FormFrame* value, int options) {
+  if (o->objectFlags & kUIOPrototype) return 1;
+  if (id == kPropColor) return 1;
+  FormFrame next{};
+  newFrame(*current, id, *value, &next);
+  auto words = [](const FormFrame& f, std::uint32_t* a, std::uint32_t* b) {
+    *a = f.style | (f.colour & 0xFFFFFF) << 8;
+    *b = (f.colour >> 24) | std::uint32_t(std::uint16_t(f.thickness)) << 8;
+  };
+  std::uint32_t na, nb, ca, cb;
+  words(next, &na, &nb);
+  words(*current, &ca, &cb);
+  LongRect fresh{0, 0, 0, 0}, old{0, 0, 0, 0};
+  FOBinnerBox(o, &fresh, na, nb);
+  FOBinnerBox(o, &old, ca, cb);
+  const std::int32_t dx = fresh.left - old.left, dy = fresh.top - old.top;
+  if (options & 0x1) {
+    auto* c = static_cast<UIContainer*>(o);
+    if ((c->scrollFlags & 0x80) && (o->objectFlags & kUIOContainer) && c->first) {
+      LongRect all{}, b;
+      bool any = false;
+      for (UIObject* child = c->first; child; child = child->next) {
+        ObjectBounds(child, &b);
+        if (any)
+          UnionLongRect(&all, &all, &b);
+        else
+          all = b, any = true;
+      }
+      if (o->width < all.right + dx - fresh.right || o->height < all.bottom + dy - fresh.bottom) return 0;
+    } else {
+      LongRect inner{0, 0, o->width, o->height};
+      FOBinnerBox(o, &inner, na, nb);
+      if (inner.right - inner.left < 1 || inner.bottom - inner.top < 1) return 0;
+    }
+    if (!thicknessAllowed(o, next.style, next.thickness)) return 0;
+  }
+  if ((options & 0x2) && dx && dy) FOBmoveChildren(o, nullptr, LongPoint{dx, dy});
+  return 1;
+}
+
+void FOBcheckFrameValues(UIObject* o, const FormFrame* current, std::uint32_t id, FormMenuItem* items,
+                         int thicknessOnly) {
+  for (FormMenuItem* i = items; i && i->id != -1; ++i) {
+    bool enabled = true;
+    if (!(o->objectFlags & kUIOPrototype)) {
+      if (thicknessOnly) {
+        enabled = thicknessAllowed(o, current->style, i->value.thickness);
+      } else {
+        enabled = FOBframeChanged(o, current, id, &i->value, 0x1) != 0;
+      }
+      if (id == kPropThickness) {
+        const bool broken = current->style >= 1 && current->style <= 4;
+        const std::int32_t pixel = 1440 / std::max(1, ScreenLogPixelsX ? ScreenLogPixelsX : 96);
+        const bool thin = printerDesign(o) ? current->thickness < 6 : current->thickness <= pixel;
+        if (current->style == kStyleNone || (broken && thin)) enabled = false;
+      }
+    }
+    i->state = enabled ? i->state & ~0x20u : i->state | 0x20u;
+  }
+}
+
+void FOBmoveChildren(UIObject* o, const LongRect* r, LongPoint offset) {
+  if (!(o->objectFlags & kUIOContainer)) return;
+  auto setBounds = reinterpret_cast<UICsetChildBoundsOp>(o->cls->parent->ops[kSlotSetChildBounds]);
+  for (UIObject* child = static_cast<UIContainer*>(o)->first; child; child = child->next) {
+    LongRect b, meet;
+    ObjectBounds(child, &b);
+    if (r && !IntersectLongRect(&meet, &b, r)) continue;
+    OffsetLongRect(&b, offset.x, offset.y);
+    std::uint32_t saved = 0;
+    const bool placed = DescendedFrom(child, kFMTypeFormObj);
+    if (placed) {
+      saved = static_cast<FormObj*>(child)->formFlags & kFONewBit;
+      static_cast<FormObj*>(child)->formFlags &= ~kFONewBit;
+    }
+    setBounds(o, child, &b);
+    if (placed) static_cast<FormObj*>(child)->formFlags |= saved;
+  }
+}

@@ -1,0 +1,134 @@
+// A document's class and mode: switching its class record, its mode change, the notifications
+// it hands to its pages, and the return to design mode.
+#include "coresvc/appinfo.h"
+#include "internal.h"
+
+SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
+
+namespace {
+constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
+constexpr std::uint32_t kSuspendPaint = 0x2000;
+
+FormDocument* docOf(UIManager* m) { return FMrecord(m) ? static_cast<FormDocument*>(static_cast<UIObject*>(m)) : nullptr; }
+
+void clearTwins(UIObject* o) {
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) static_cast<FormObj*>(c)->twin = nullptr;
+    clearTwins(c);
+  }
+}
+void deselectTree(UIObject* o) {
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+    if (DescendedFrom(c, kFMTypeFormObj)) layoutrt::selectPlaced(static_cast<FormObj*>(c), 0);
+    deselectTree(c);
+  }
+}
+
+// The document's own handling of a notice.
+std::uint32_t documentNotice(FormDocument* d, FOnotice* n) {
+  FormMgr* f = d->record;
+  switch (n->code) {
+    case 3:
+      // Not built: the data model's root (the data model is kept as read until its reader
+      // stands), and the link a report run uses.
+      n->link = nullptr;
+      return 0;
+    case 6:
+      if (f->documentFlags & kFMDocDesign) {
+        FMclearUndoStack(d);
+        f->state |= kFMStModified;
+      }
+      return 0;
+    default:
+      // Not built: the summaries of calculated fields and the refresh of record objects
+      // (fields and run mode).
+      return 0;
+  }
+}
+}  // namespace
+
+int layoutrt::fmModeChange(UIObject* o, int phase) {
+  auto* d = static_cast<FormDocument*>(o);
+  if (phase && d->record) {
+    d->record->state &= ~kFMStCachesStale;
+    APInfo* app = AppGetInfo();
+    if (app && !(d->record->state & kFMStNotifyHeld)) APNnotifyEx(app, 1, LONG(o->cls->key), 2, LONG(UIOhandle(o)), 0);
+  }
+  return reinterpret_cast<UIOmodeChangeOp>(FindUIClassInfo("UIManager")->ops[kSlotModeChange])(o, phase);
+}
+
+int FMchangeClass(UIManager* document, UIClassInfo* cls) {
+  if (!document || !cls) return kFMInternal;
+  const std::uint32_t saved = document->deferral;
+  document->deferral |= kDefClassSwitch;
+  document->cls = cls;
+  const int rc = UIop<UIOmodeChangeOp>(document, kSlotModeChange)(document, 1);
+  clearTwins(document);
+  document->deferral = saved;
+  return rc;
+}
+
+std::uint32_t FMnotify(UIManager* document, FOnotice* n) {
+  FormDocument* d = docOf(document);
+  if (!d || !n) return 0;
+  std::uint32_t answer = documentNotice(d, n);
+  const std::uint32_t saved = document->deferral;
+  document->deferral |= kDefNotifying;
+  for (UIObject* page = document->first; page;) {
+    UIObject* next = page->next;
+    if (DescendedFrom(page, kFMTypeFormObj) && !(page->objectFlags & kUIODeferred)) {
+      answer |= FOnotify(page, n);
+      if (page->objectFlags & kUIODeferred) UIOdestroy(page);
+    }
+    page = next;
+  }
+  document->deferral = (document->deferral & ~kDefNotifying) | (saved & kDefNotifying);
+  return answer;
+}
+
+std::uint32_t FOMnotify(UIObject* o, FOnotice* n) {
+  if (!o) return 0;
+  if (o->objectFlags & kUIOManager) return FMnotify(static_cast<UIManager*>(o), n);
+  return DescendedFrom(o, kFMTypeFormObj) ? FOnotify(o, n) : 0;
+}
+
+int FMdesignMode(UIManager* document) {
+  FormDocument* d = docOf(document);
+  if (!d) return kFMInternal;
+  FormMgr* f = d->record;
+  const char* name = d->documentType == 4 ? "Script" : d->documentType == 5 ? "Library" : "Form";
+  UIClassInfo* design = FindUIClassInfo(name);
+  if (!design) return kFMInternal;
+  document->objectFlags |= kSuspendPaint;
+  // Not built: leaving run mode by force and destroying the document's script environment (the
+  // run-mode layer); a document that has not run has neither.
+  f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
+  if (d->documentType == 2) f->documentFlags |= kFMDocReport;
+  f->runState &= ~kFMRunMode;
+  f->interactionFlags &= ~std::uint32_t(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x4000);
+  const int rc = FMchangeClass(document, design);
+  if (d->documentFlags & kFMDelivered) {
+    // A delivered document cannot be designed: its display closes.
+    document->objectFlags &= ~kSuspendPaint;
+    HWND frame = f->frame && f->frame != d->owner ? f->frame : document->window;
+    if (frame) DestroyWindow(frame);
+    return 0;
+  }
+  f->activeObject = f->mouseObject = f->currentSelection = nullptr;
+  f->selectionCount = 0;
+  deselectTree(document);
+  if (d->documentType == 4) {
+    document->objectFlags &= ~kSuspendPaint;
+    return rc;
+  }
+  document->managerFlags |= kUIMgrShowHidden;
+  // Not built: closing and reopening the data model's tables (the data model is kept as read),
+  // and the toolbar object settings.
+  document->objectFlags &= ~kSuspendPaint;
+  if (f->frame && !IsWindowVisible(f->frame) && !(f->runState & 0x10)) ShowWindow(f->frame, SW_SHOW);
+  if (document->window) UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+  FMsetTitle(document, nullptr);
+  return rc;
+}

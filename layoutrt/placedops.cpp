@@ -1,0 +1,566 @@
+// What every placed object shares beyond its records: its property list and the set and get
+// rules of the properties it handles itself, its menu command and property-menu step, the
+// tooltip text from the form's string list, hit test, drawing of the design frame, mode
+// change, the notifications it answers and sends, detaching from the form, and destroy with
+// its deferral while a method runs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "internal.h"
+#include "objsvc/props.h"
+#include "maker/txtlist.h"
+
+SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
+
+namespace layoutrt {
+namespace {
+enum : std::uint32_t {
+  kPropVarEvur = 8,
+  kPropDesign = 9,
+  kPropPosition = 31,
+  kPropSize = 32,
+  kPropName = 35,
+  kPropVisible = 50,
+  kPropFitHeight = 54,
+  kPropClass = 59,
+  kPropConditional = 66,
+  kPropOwner = 95,
+  kPropDataOwner = 96,
+  kPropContainObjects = 127,
+  kPropTabStop = 141,
+  kPropSelectable = 159,
+  kPropSelect = 217,
+  kPropNextTab = 253,
+  kPropNextTabStop = 255,
+  kPropTopBorder = 267,
+  kPropLeftBorder = 268,
+  kPropRightBorder = 269,
+  kPropBottomBorder = 270,
+  kPropEnabled = 278,
+  kPropToolTip = 289,
+  kPropToolTipText = 290,
+  kPropToolTipStringId = 294,
+};
+constexpr std::uint32_t kHasNextTab = 0x8000, kCondAlternate = 0x100, kCondNotAlternate = 0x200;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// The twelve entries of the placed objects' property list, in their order.
+PRpropEntry gPlacedProperties[] = {
+    {kPropDesign, 0, nullptr, 0x307},
+    {kPropConditional, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0x324},
+    {kPropVarEvur, 0, nullptr, 0x304},
+    {kPropOwner, std::uint32_t(offsetof(FormObj, owner)), nullptr, 0x101},
+    {kPropDataOwner, std::uint32_t(offsetof(FormObj, dataOwner)), nullptr, 0x100},
+    {kPropSelect, std::uint32_t(offsetof(FormObj, selectState)), nullptr, 0x303},
+    {kPropNextTabStop, 0, nullptr, 0x703},
+    {kPropLeftBorder, 0, nullptr, 0x101},
+    {kPropRightBorder, 0, nullptr, 0x101},
+    {kPropTopBorder, 0, nullptr, 0x101},
+    {kPropBottomBorder, 0, nullptr, 0x101},
+    {kPropToolTipStringId, std::uint32_t(offsetof(FormObj, toolTipStringId)), nullptr, 0x703},
+};
+#pragma GCC diagnostic pop
+
+UIClassInfo* placedClass() { return FMclassByName("FormObj"); }
+template <typename Op>
+Op parentOf(int slot) {
+  return reinterpret_cast<Op>(placedClass()->parent->ops[slot]);
+}
+
+FormObj* asPlaced(UIObject* o) { return static_cast<FormObj*>(o); }
+UIManager* formOf(UIObject* o) {
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  return FMrecord(m) ? m : nullptr;
+}
+bool isTabStop(const UIObject* o) {
+  return o && DescendedFrom(o, kFMTypeFormObj) && (static_cast<const FormObj*>(o)->formFlags & kFOTabStop);
+}
+// Every placed object of an object's tree, the object first.
+template <typename F>
+void eachInTree(UIObject* o, F&& f) {
+  if (DescendedFrom(o, kFMTypeFormObj)) f(asPlaced(o));
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) eachInTree(c, f);
+}
+
+// The old target of the object's tab link loses its back links and its target mark; the
+// object's tree forgets its own links.
+void unlinkTab(FormObj* o) {
+  if (UIObject* old = o->nextTab) {
+    eachInTree(old, [](FormObj* p) { p->prevTab = nullptr; });
+    if (DescendedFrom(old, kFMTypeFormObj)) asPlaced(old)->formFlags &= ~kFOTabTarget;
+  }
+  eachInTree(o, [](FormObj* p) { p->nextTab = nullptr; });
+}
+void linkTab(FormObj* o, UIObject* target) {
+  o->nextTab = target;
+  if (target) {
+    o->formFlags |= kHasNextTab;
+    asPlaced(target)->prevTab = o;
+    asPlaced(target)->formFlags |= kFOTabTarget;
+  } else {
+    o->formFlags &= ~kHasNextTab;
+  }
+}
+
+void selectObject(FormObj* o, int mode) { selectPlaced(o, mode); }
+}  // namespace
+// Not built: the selection of the designer (nibs, the descendant mark and the form's list of
+// selected objects); here selecting sets or clears the selected bit and announces it.
+void selectPlaced(FormObj* o, int mode) {
+  const bool was = (o->selectState & 0x1) != 0;
+  if (mode)
+    o->selectState |= 0x1;
+  else
+    o->selectState &= ~std::uint32_t(0x3);
+  if (was != ((o->selectState & 0x1) != 0)) FOBnotify(o, 5, (o->selectState & 0x1) ? 1 : 0, 0);
+}
+namespace {
+
+// The rectangle a move (kind 1) or a resize from the bottom-right nib (kind 6) gives.
+void movedRect(UIObject* o, int kind, LongPoint offset, LongRect* r) {
+  ObjectBounds(o, r);
+  if (kind == 1) OffsetLongRect(r, offset.x, offset.y);
+  if (kind == 6) {
+    r->right += offset.x;
+    r->bottom += offset.y;
+  }
+}
+
+int putPlace(FormObj* o, std::uint32_t id, const LongPoint& value) {
+  if (id == kPropSize && (value.x < 0 || value.y < 0)) return kPRIllegalValue;
+  UIManager* m = formOf(o);
+  FormMgr* f = FMrecord(m);
+  const std::uint32_t interaction = f ? f->interactionFlags : 0;
+  UIObject* mouse = f ? f->mouseObject : nullptr;
+  if (f) {
+    if (id == kPropSize) f->interactionFlags |= 0x8;
+    f->mouseObject = o;
+  }
+  const LongPoint offset = id == kPropPosition ? LongPoint{value.x - o->left, value.y - o->top}
+                                               : LongPoint{value.x - o->width, value.y - o->height};
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  LongRect r;
+  movedRect(o, id == kPropPosition ? 1 : 6, offset, &r);
+  if (UIObject* c = o->container) {
+    LongPoint delta = offset;
+    UIop<UICchildMoveRequestOp>(c, kSlotChildMoveRequest)(c, o, &delta, &r, 1);
+    UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, o, &r);
+  } else {
+    o->left = r.left;
+    o->top = r.top;
+    o->width = r.right - r.left;
+    o->height = r.bottom - r.top;
+  }
+  if (f) {
+    f->mouseObject = mouse;
+    if (!(interaction & 0x8)) f->interactionFlags &= ~std::uint32_t(0x8);
+  }
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FOBnotify(o, 11, 0, id);
+  return 0;
+}
+
+int putNextTabStop(FormObj* o, const char* name) {
+  if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
+  unlinkTab(o);
+  if (!name || !*name) {
+    o->formFlags &= ~kHasNextTab;
+    FOBnotify(o, 11, 0, kPropNextTabStop);
+    return 0;
+  }
+  UIObject* found = nullptr;
+  // Each container's own scope, from the nearest outwards (the container itself is not a
+  // candidate: asked to include itself, the search would not look inside it).
+  for (UIObject* c = o->container; c && !found; c = c->container) found = UICfindName(c, name, 1, 0);
+  if (!found) {
+    UIManager* m = formOf(o);
+    if (m) found = UICfindNameAbsolute(m, name);
+  }
+  int rc = 0;
+  if (!isTabStop(found)) {
+    o->formFlags &= ~kHasNextTab;
+    rc = kPRIllegalValue;
+  } else {
+    linkTab(o, found);
+  }
+  FOBnotify(o, 11, 0, kPropNextTabStop);
+  return rc;
+}
+
+// The frame insets of the object: its inner rectangle of a zeroed rectangle.
+std::int32_t borderOf(UIObject* o, std::uint32_t id) {
+  LongRect r{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &r);
+  switch (id) {
+    case kPropTopBorder: return r.top;
+    case kPropLeftBorder: return r.left;
+    case kPropRightBorder: return -r.right;
+    default: return -r.bottom;
+  }
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+const PRpropEntry* layoutrt::placedPropertyList(int* count) {
+  *count = int(sizeof gPlacedProperties / sizeof gPlacedProperties[0]);
+  return gPlacedProperties;
+}
+
+void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property) {
+  UIManager* m = formOf(o);
+  FormMgr* f = FMrecord(m);
+  APInfo* app = AppGetInfo();
+  if (!f || !app || (f->state & kFMStNotifyHeld)) return;
+  APNnotifyEx(app, kind, LONG(o->cls->key), LONG(detail), LONG(UIOhandle(o)), LONG(property));
+}
+
+int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
+  FormObj* o = asPlaced(object);
+  const std::uint32_t id = code & 0xFFFF;
+  auto parent = parentOf<UIOpropertyOp>(kSlotPutProperty);
+  UIManager* m = formOf(o);
+  FormMgr* f = FMrecord(m);
+  if (code > 0xFFFF) return parent(object, code, value);
+  int rc = 0;
+  switch (id) {
+    case kPropSelect:
+      if (logicalIn(value, id)) {
+        // Not built: deactivating the run-mode active object (the run-mode layer).
+        if (f && f->activeObject && f->activeObject != object) f->activeObject = nullptr;
+        selectObject(o, 3);
+      } else {
+        selectObject(o, 0);
+      }
+      FOBnotify(o, 11, 0, id);
+      break;
+    case kPropNextTab: {
+      if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
+      UIObject* target = UIOfromHandle(*static_cast<const std::uint32_t*>(value));
+      if (target && !isTabStop(target)) return kPRIllegalValue;
+      unlinkTab(o);
+      linkTab(o, target);
+      FOBnotify(o, 11, 0, id);
+      break;
+    }
+    case kPropNextTabStop: rc = putNextTabStop(o, static_cast<const char*>(value)); break;
+    case kPropEnabled:
+    case kPropVisible:
+    case 51:
+    case 52:
+    case 53:
+    case kPropFitHeight:
+    case kPropTabStop:
+      if (m) FMdiscardObjectCaches(m, nullptr);
+      rc = parent(object, code, value);
+      break;
+    case kPropToolTipText:
+      if (o->toolTipStringId == 0) rc = parent(object, code, value);
+      break;
+    case kPropToolTipStringId: {
+      const std::int32_t given = *static_cast<const std::int32_t*>(value);
+      if (given < 0) return kPRIllegalValue;
+      o->toolTipStringId = given;
+      rc = FOBloadToolTip(o);
+      FOBnotify(o, 11, 0, id);
+      break;
+    }
+    case kPropSelectable:
+      if (logicalIn(value, id)) {
+        o->formFlags |= kFOSelectable;
+      } else {
+        selectObject(o, 0);
+        o->formFlags &= ~kFOSelectable;
+      }
+      FOBnotify(o, 11, 0, id);
+      break;
+    case kPropPosition:
+    case kPropSize: {
+      LongPoint p;
+      std::memcpy(&p, value, sizeof p);
+      rc = putPlace(o, id, p);
+      break;
+    }
+    case kPropName:
+      rc = parent(object, code, value);
+      if (m) {
+        FMsetNeedsCompile(m, 1);
+        if (!(m->managerFlags & 0x800)) FOBnotify(o, 7, 0, 0);
+      }
+      break;
+    case kPropConditional: {
+      const std::uint32_t bits = *static_cast<const std::uint16_t*>(value);
+      for (std::uint32_t bit : {kCondAlternate, kCondNotAlternate})
+        o->formFlags = (bits & bit) ? o->formFlags | bit : o->formFlags & ~bit;
+      FOBnotify(o, 11, 0, id);
+      break;
+    }
+    case kPropContainObjects:
+      // Not built: embedding the siblings that may be embedded automatically, and taking the
+      // children out (automatic embedding); the mark alone is set or cleared.
+      o->formFlags = logicalIn(value, id) ? o->formFlags | kFOContainObjects : o->formFlags & ~kFOContainObjects;
+      FOBnotify(o, 11, 0, id);
+      break;
+    default: rc = parent(object, code, value); break;
+  }
+  // Not built: the run-mode tooltip window is reset after ToolTip and ToolTipText (run mode).
+  return rc;
+}
+
+int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
+  FormObj* o = asPlaced(object);
+  const std::uint32_t id = code & 0xFFFF;
+  auto parent = parentOf<UIOpropertyOp>(kSlotGetProperty);
+  if (code > 0xFFFF) return parent(object, code, value);
+  switch (id) {
+    case kPropConditional: {
+      const FormMgr* f = FMrecord(formOf(o));
+      if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
+      // Not built: the bands of reports (their kind and flags); no object lies in a band of
+      // kind 2 until they stand.
+      return kPRCannotAccess;
+    }
+    case kPropSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
+    case kPropNextTab:
+      if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
+      *static_cast<std::uint32_t*>(value) = o->nextTab ? UIOhandle(o->nextTab) : 0;
+      return 0;
+    case kPropNextTabStop: {
+      if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
+      char* out = static_cast<char*>(value);
+      out[0] = 0;
+      if (o->nextTab) UIOpathName(o->nextTab, nullptr, out);
+      return 0;
+    }
+    case kPropTopBorder:
+    case kPropLeftBorder:
+    case kPropRightBorder:
+    case kPropBottomBorder: *static_cast<std::int32_t*>(value) = borderOf(o, id); return 0;
+    case kPropToolTipStringId: *static_cast<std::int32_t*>(value) = o->toolTipStringId; return 0;
+    default: return parent(object, code, value);
+  }
+}
+
+int layoutrt::foMenuCommand(UIObject* object, std::uint32_t command, std::uint32_t extra) {
+  if (command == 2501 && extra) {
+    // The paste position: the last mouse position when it lies inside the object, else a
+    // quarter of the way into it (at most an inch), kept inside the form.
+    auto* out = reinterpret_cast<LongPoint*>(std::uintptr_t(extra));
+    UIManager* m = formOf(object);
+    const FormMgr* f = FMrecord(m);
+    LongPoint p = f ? f->lastMouse : LongPoint{0, 0};
+    LongRect bounds;
+    GlobalObjectBounds(object, &bounds);
+    if (!LongPtInRect(&p, &bounds)) {
+      const std::int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+      p.x = bounds.left + (w > 5759 ? 1440 : w / 4);
+      p.y = bounds.top + (h > 5759 ? 1440 : h / 4);
+    }
+    if (m) {
+      LongRect form{0, 0, m->width, m->height};
+      if (!LongPtInRect(&p, &form)) {
+        LongRect meet;
+        if (IntersectLongRect(&meet, &bounds, &form)) {
+          if (p.x < meet.left) p.x = meet.left;
+          if (p.y < meet.top) p.y = meet.top;
+        }
+      }
+    }
+    *out = p;
+    return 1;
+  }
+  if (command >= 10240 && command <= 10539 && (object->objectFlags & kUIOPrototype)) {
+    // Not built: applying the chosen item of a property menu (the property menus of the
+    // document commands).
+    return 1;
+  }
+  return parentOf<UIOmenuCommandOp>(kSlotMenuCommand)(object, command, extra);
+}
+
+int FOBloadToolTip(FormObj* o) {
+  UIManager* m = formOf(o);
+  FormMgr* f = FMrecord(m);
+  if (!f || o->toolTipStringId == 0) return 0;
+  if (!f->stringList) return 0;
+  const HTXTLIST list = HTXTLIST(std::uintptr_t(f->stringList));
+  int fatal = 0;
+  auto failed = [&](int error) {
+    const int code = FMcategorizeSLErr(error, &fatal);
+    if (fatal) return code;
+    FMerror(m, o, code, 1);
+    return 0;
+  };
+  DWORD length = 0;
+  if (int rc = SLgetStrLen(list, DWORD(o->toolTipStringId), &length)) return failed(rc);
+  char* text = static_cast<char*>(std::malloc(length + 1));
+  if (!text) return kFMOutOfMemory;
+  int answer = 0;
+  if (int rc = SLgetStr(list, DWORD(o->toolTipStringId), text, length + 1)) {
+    answer = failed(rc);
+  } else {
+    const std::int32_t id = o->toolTipStringId;
+    o->toolTipStringId = 0;
+    answer = UIOputProperty(o, kPropToolTipText, text);
+    o->toolTipStringId = id;
+  }
+  std::free(text);
+  return answer;
+}
+
+int layoutrt::foReloadToolTips(UIObject* object) {
+  FormObj* o = asPlaced(object);
+  if (o->toolTipStringId)
+    if (int rc = FOBloadToolTip(o)) return rc;
+  if (!(object->objectFlags & kUIOContainer)) return 0;
+  for (UIObject* c = o->first; c; c = c->next)
+    if (DescendedFrom(c, kFMTypeFormObj))
+      if (int rc = UIop<int (*)(UIObject*)>(c, kFOSlotReloadToolTips)(c)) return rc;
+  return 0;
+}
+
+// Not built: the selection state (step 6), the title (8) and the property query (9) of a
+// property menu ask for the menu request of the property menus, which the designer builds.
+int layoutrt::foPropertyMenu(UIObject* object, int step, void* request) {
+  return parentOf<UIOpropertyMenuOp>(kSlotPropertyMenu)(object, step, request);
+}
+
+UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
+  FormObj* o = asPlaced(object);
+  if (object->objectFlags & kUIODeferred) return nullptr;
+  LongRect r;
+  ObjectBounds(object, &r);
+  if (!LongPtInRect(&point, &r)) return nullptr;
+  if (!(o->formFlags & kFOTabTarget)) {
+    if (o->selectState & 0x1) return object;
+    const FormMgr* f = FMrecord(formOf(o));
+    if (!(o->selectState & 0x10) && f && (f->displayFlags & 0x8000)) return object;
+  }
+  return parentOf<UIOhitTestOp>(kSlotHitTest)(object, point);
+}
+
+void layoutrt::foDraw(UIObject* object, const LongRect* area) {
+  parentOf<UIOdrawOp>(kSlotDraw)(object, area);
+  if (asPlaced(object)->formFlags & kFODesignFrame) FOBframeObject(object, area);
+}
+
+int layoutrt::foModeChange(UIObject* object, int phase) {
+  if (phase) {
+    FormObj* o = asPlaced(object);
+    o->selectState &= ~std::uint32_t(0x4F);
+    object->modeBits &= ~(kUIMArrived | kUIMFocus);
+    object->objectFlags |= kUIORepaintAsked;
+    // Not built: the record-region mark of run mode (FOBsetLink2Current).
+  }
+  return parentOf<UIOmodeChangeOp>(kSlotModeChange)(object, phase);
+}
+
+std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
+  if (object->objectFlags & kUIODeferred) return 0;
+  FormObj* o = asPlaced(object);
+  switch (n->code) {
+    case 3:
+      n->link = nullptr;
+      n->field = 0;
+      n->value = 0;
+      return 0;
+    case 9:
+      if (n->object && n->object != object && n->object->cls->key == kFMTypeRecord && o->dataOwner &&
+          o->dataOwner->cls->key == kFMTypeRecord) {
+        // Not built: whether both records stand for the same table link (record containers);
+        // the data owner is kept.
+      }
+      break;
+    case 13:
+    case 17:
+    case 19:
+    case 23: {
+      UIObject* c = object->container;
+      if (c && !FMrecord(c) && DescendedFrom(c, kFMTypeFormObj))
+        return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(c, kFOSlotNotify)(c, n);
+      if (n->code == 13) {
+        if (c && FMrecord(c)) {
+          n->object = c;
+          // Not built: the form's data-model root (the data model is kept as read).
+          n->link = nullptr;
+        } else {
+          n->object = object;
+          n->link = nullptr;
+        }
+        return n->link ? 1024 : 3072;
+      }
+      return 0;
+    }
+    default: break;
+  }
+  std::uint32_t answer = 0;
+  if (!(object->objectFlags & kUIOContainer)) return 0;
+  for (UIObject* c = o->first; c; c = c->next) {
+    if ((c->objectFlags & kUIODeferred) || !DescendedFrom(c, kFMTypeFormObj)) continue;
+    const std::uint32_t a = UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(c, kFOSlotNotify)(c, n);
+    if ((n->code == 5 && n->link) || (a && (n->code == 4 || n->code == 12 || n->code == 16))) return a;
+    answer |= a;
+  }
+  return answer;
+}
+
+void layoutrt::foDetach(UIObject* object) {
+  UIManager* m = formOf(object);
+  FormMgr* f = FMrecord(m);
+  if (!f) return;
+  if (f->activeObject == object) f->activeObject = nullptr;
+  if (f->mouseObject == object) f->mouseObject = nullptr;
+  if (f->menuObject == object) f->menuObject = nullptr;
+  if (f->currentSelection == object) {
+    f->currentSelection = nullptr;
+    f->selectionCount = 0;
+  }
+  if (!(m->managerFlags & kUIMgrDestroyed) && !(object->modeBits & 0x60)) {
+    const bool reportDesign = (f->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign);
+    if (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)) FMdiscardObjectCaches(m, object);
+  }
+  // Not built: the data model's table links that remember the object as their governing
+  // object (the data model is kept as read until its reader stands).
+}
+
+int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
+  FormObj* o = asPlaced(object);
+  UIManager* m = formOf(object);
+  FormMgr* f = FMrecord(m);
+  if (f) {
+    if (!(f->state & kFMStNotifyHeld)) {
+      object->modeBits |= 0x4;
+      FOBnotify(o, 4, 0, 0);
+    }
+    if (!(m->managerFlags & kUIMgrDestroyed)) {
+      object->objectFlags |= kUIODestroyed;
+      if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & 0x800)) FMsetNeedsCompile(m, 1);
+    }
+    const bool run = (f->runState & kFMRunMode) != 0;
+    if (!run && (o->selectState & 0x1) && !(object->modeBits & 0x60) && object->container) selectObject(o, 0);
+    // Not built: the report's page cache, and the data-bound objects outside the object that
+    // follow a record object inside it (data binding); focus leaving the object in run mode.
+    UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
+  }
+  if (auto* twin = asPlaced(o->twin); twin && twin->twin == object) twin->twin = nullptr;
+  o->twin = nullptr;
+  std::free(o->orderList);
+  o->orderList = nullptr;
+  if (f && (f->runState & kFMRunMode) && UICinUse(object)) {
+    OutputDebugStringA("FO_destroy: deferring delete\r\n");
+    object->objectFlags |= kUIODestroyed | kUIODeferred;
+    m->deferral |= kUIDefDestroyedWait;
+    return 0;
+  }
+  return parentDestroy(object);
+}
+
+int FOBgetDevice(UIObject* o) {
+  const FormMgr* f = o ? FMrecord(formOf(o)) : nullptr;
+  if (!f) return 0;
+  return (f->displayFlags & kFMDispScreen) ? 1 : 2;
+}

@@ -1,0 +1,114 @@
+// Mouse tracking on the scroll bars of a document's objects: the press, the repeat while the
+// mouse holds a part (the repeat command posts itself), and the release.
+#include "internal.h"
+#include "objsvc/scroll_forms.h"
+
+namespace {
+constexpr UINT kRepeatCommand = 7360;
+constexpr std::uint32_t kRepeatDelay = 200;  // ms after the press before an arrow or page tracks
+static_assert(sizeof(UIScrollBarRecord) == sizeof(FormMgr::scrollRecord), "the kept record");
+
+bool buttonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
+int scrollRequest(UIObject* target, std::uint32_t code, LongPoint p, UIScrollBarRecord* r) {
+  return UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*)>(target, kSlotScrollBar)(
+      target, code, p.x, p.y, r);
+}
+void updateWindow(UIManager* d) { UIop<UIMupdateWindowOp>(d, kSlotUpdateWindow)(d); }
+void deselectAll(UIObject* o) {
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+    if (DescendedFrom(c, kFMTypeFormObj)) layoutrt::selectPlaced(static_cast<FormObj*>(c), 0);
+    deselectAll(c);
+  }
+}
+}  // namespace
+
+void FMbeginScrollUpdate(UIManager* document, std::uint32_t bits) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  if (f->deferredFlags & bits) f->deferredFlags |= kFMDefScrollReopened;
+  f->deferredFlags |= bits;
+  // Not built: the run-mode layer's deferred painting of the record objects' bars.
+}
+
+void FMendScrollUpdate(UIManager* document, std::uint32_t bits) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  f->deferredFlags &= ~(bits | kFMDefScrollReopened);
+}
+
+void FMscrolling(UIManager* document, LongPoint point, int phase) {
+  FormMgr* f = FMrecord(document);
+  UIObject* target = f ? f->mouseObject : nullptr;
+  if (!target) return;
+  auto* record = reinterpret_cast<UIScrollBarRecord*>(f->scrollRecord);
+  const std::uint32_t part = f->scrollHit & 0xF, axis = f->scrollHit & ~std::uint32_t(0xF);
+  auto request = [&](std::uint32_t nibble) { return scrollRequest(target, axis | nibble, point, record); };
+  switch (phase) {
+    case 0:
+      // Not built: closing another list object's open drop-down list (run mode).
+      if (!(f->runState & kFMRunMode) && f->activeObject && f->activeObject != target) f->activeObject = nullptr;
+      if (!(target->objectFlags & kUIOManager)) deselectAll(document);
+      FMbeginScrollUpdate(document, kFMDefScrollUpdate);
+      f->pressTick = GetTickCount();
+      *record = UIScrollBarRecord{};
+      request(9);
+      if (part != kSBThumb && document->window) {
+        f->deferredFlags |= kFMDefRepeatPosted;
+        PostMessageA(document->window, WM_COMMAND, kRepeatCommand, 0);
+      }
+      return;
+    case 1:
+    case 3: {
+      if (!(f->deferredFlags & kFMDefScrollUpdate) || !buttonDown()) return;
+      bool track = part == kSBThumb || (f->deferredFlags & kFMDefScrollReopened);
+      if (!track) {
+        updateWindow(document);
+        track = GetTickCount() - f->pressTick >= kRepeatDelay;
+      }
+      if (track && buttonDown()) {
+        request(14);
+        if (!(f->deferredFlags & kFMDefScrollReopened)) updateWindow(document);
+        if (buttonDown()) FMbeginScrollUpdate(document, kFMDefScrollUpdate);
+      }
+      if (!(f->deferredFlags & kFMDefRepeatPosted) && document->window) {
+        const std::uint32_t under = std::uint32_t(request(12));
+        if (under == f->scrollHit) {
+          f->deferredFlags |= kFMDefRepeatPosted;
+          PostMessageA(document->window, WM_COMMAND, kRepeatCommand, 0);
+        }
+      }
+      return;
+    }
+    case 2: {
+      request(8);
+      FMendScrollUpdate(document, kFMDefScrollUpdate);
+      if ((f->documentFlags & kFMDocDesign) && target != document && DescendedFrom(target, kFMTypeFormObj)) {
+        auto* o = static_cast<FormObj*>(target);
+        layoutrt::selectPlaced(o, (o->selectState & 0x4) ? 1 : 3);
+        if (f->displayFlags & kFMDispShowGrid) UIop<UIOinvalidateOp>(target, kSlotInvalidate)(target, nullptr, 0);
+      }
+      f->mouseObject = nullptr;
+      updateWindow(document);
+      f->trackDelta[0] = f->trackDelta[1] = 0;
+      return;
+    }
+    default: return;
+  }
+}
+
+// The repeat tick: once more at the cursor, while the mouse holds the part.
+void layoutrt::scrollRepeat(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  f->deferredFlags &= ~kFMDefRepeatPosted;
+  if (!f->mouseObject || !(f->deferredFlags & kFMDefScrollUpdate) || !document->window) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(document->window, &cursor);
+  LongPoint in{cursor.x, cursor.y}, at{};
+  UIop<UIMpointsOp>(document, kSlotPix2Pos)(document, &at, &in, 1);
+  FMgetDC(document);
+  FMscrolling(document, at, 3);
+  FMreleaseDC(document);
+}
