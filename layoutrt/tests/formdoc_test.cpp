@@ -11,6 +11,7 @@
 #include "coresvc/printing.h"
 #include "win32/winspool.h"
 #include "maker/txtlist.h"
+#include "kelrun/sys/formlists.h"
 #include "uidriver/uidriver.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -866,6 +867,29 @@ TEST_F(StringLists, TheTitleComesFromTheListByItsId) {
   EXPECT_EQ(39425, FMcategorizeSLErr(SL_ERR_NO_STRING, &fatal));
   EXPECT_EQ(0, fatal);
   lastMessage();
+}
+
+TEST_F(StringLists, ScriptsReachTheListOfTheFormAnObjectBelongsTo) {
+  const kelFormStringLists* lists = kelFormStringListEntries();
+  ASSERT_TRUE(lists && lists->listOf) << "the engine registers its lists when it loads";
+  UIManager* d = newOf("Form");
+  UIObject* box = add(d, "Box", "Model");
+  char name[300] = "x";
+  HTXTLIST list = 1;
+  EXPECT_EQ(34832, lists->listOf(UIOhandle(box), name, sizeof name, &list)) << "no list loaded yet";
+  EXPECT_EQ(0u, list);
+  EXPECT_EQ(34818, lists->listOf(0, name, sizeof name, &list)) << "no form";
+  const std::string path = writeList("captions", "VNR1\n3=Orders\n");
+  const std::string bare = path.substr(0, path.size() - 4);
+  std::free(rec(d)->stringListFile);
+  rec(d)->stringListFile = static_cast<char*>(std::malloc(bare.size() + 1));
+  std::strcpy(rec(d)->stringListFile, bare.c_str());
+  ASSERT_EQ(0, FMLoadStringList(d));
+  for (UIObject* o : {static_cast<UIObject*>(d), box}) {
+    EXPECT_EQ(0, lists->listOf(UIOhandle(o), name, sizeof name, &list));
+    EXPECT_EQ(bare, name) << "the name as the form gives it";
+    EXPECT_EQ(HTXTLIST(std::uintptr_t(rec(d)->stringList)), list);
+  }
 }
 
 TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
