@@ -14,6 +14,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fonts.h"
+#include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/Grammar/kellibry.h"
@@ -377,6 +378,97 @@ int validExtensions(int, A a, D* r) {
   return setText(r, GetRCString(nullptr, UINT(7030 + kind)));
 }
 
+// ---- The desktop's folder -------------------------------------------------------------------
+
+// The filter's wildcard patterns, separated by ";" or blanks; "*.*" when there are none.
+std::vector<std::string> patternsOf(const std::string& filter) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : filter + ";") {
+    if (c == ';' || c == ' ' || c == '\t') {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (out.empty()) out.push_back("*.*");
+  return out;
+}
+
+// The desktop's catalogue entries whose file name matches one of the patterns, in its order.
+std::vector<ProjCatItem> catalogueOf(const std::vector<std::string>& patterns) {
+  std::vector<ProjCatItem> out;
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  if (!desktop) return out;
+  ProjCatItem* item = nullptr;
+  while ((item = reinterpret_cast<ProjCatItem*>(
+              SendMessageA(desktop, WM_ENUMPROJCAT, 0, reinterpret_cast<LPARAM>(item))))) {
+    item->name[sizeof item->name - 1] = 0;
+    const char* file = GetFileName(item->name);
+    for (const std::string& p : patterns)
+      if (WildcardMatchLong(file, p.c_str())) {
+        out.push_back(*item);
+        break;
+      }
+  }  // the desktop frees its item at the end of the walk
+  return out;
+}
+
+std::string workingDir() {
+  char dir[MAX_PATH + 1] = {};
+  AppGetWorkingDir(dir, MAX_PATH);
+  return dir;
+}
+
+// EnumFolder(tableName [, filter]): a row per entry with its name, its local name (no known
+// extension, no working directory or project alias), its three flags and its position.
+template <int N>
+int enumFolderTable(int, A a, D* r) {
+  clearStack();
+  const std::string table = textArg(a[0]);
+  const std::string filter = N > 1 ? textArg(a[1]) : std::string();
+  const std::string dir = workingDir();
+  std::vector<ResultRow> rows;
+  for (const ProjCatItem& e : catalogueOf(patternsOf(filter))) {
+    char name[MAX_PATH] = {}, local[VNM_PATH_MAX + 1] = {};
+    std::snprintf(name, sizeof name, "%.259s", e.name);
+    *GetExtensionDot(name) = 0;
+    VNMstripPath(name, local, dir.c_str());
+    char position[32];
+    std::snprintf(position, sizeof position, "(%d,%d)", int(e.x), int(e.y));
+    rows.push_back({e.name, local, e.kept ? "Yes" : "No", e.isPrivate ? "Yes" : "No", e.mark ? "Yes" : "No", position});
+  }
+  return finish(r, writeResultTable(table,
+                                    {{resultFieldName(27551), 'A', 128},
+                                     {resultFieldName(27552), 'A', 68},
+                                     {resultFieldName(27553), 'A', 4},
+                                     {resultFieldName(27554), 'A', 4},
+                                     {resultFieldName(27555), 'A', 4},
+                                     {resultFieldName(27556), 'A', 14}},
+                                    0, rows));
+}
+
+// EnumFolder(names Array [, filter]): the entries' names with their extensions, without a
+// working directory or project alias.
+template <int N>
+int enumFolderArray(int, A a, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* arr = arrayArg(a[0]);
+  std::string filter;
+  if (N > 1 && !tryTextArg(a[1], &filter)) return 1;
+  kelArrayReSize(arr, 0);
+  const std::string dir = workingDir();
+  for (const ProjCatItem& e : catalogueOf(patternsOf(filter))) {
+    char local[VNM_PATH_MAX + 1] = {};
+    VNMstripPath(e.name, local, dir.c_str());
+    appendText(arr, local);
+  }
+  return setLogical(r, true);
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 97, "GetValidFileExtensions", validExtensions},
@@ -389,6 +481,10 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 118, "EnumRTLConstants", enumConstants},
     {Sys, 119, "EnumRTLClassNames", enumClassNames},
     {Sys, 120, "EnumRTLMethods", enumMethods},
+    {Sys, 109, "EnumFolder", enumFolderTable<1>},
+    {Sys, 110, "EnumFolder", enumFolderTable<2>},
+    {Sys, 111, "EnumFolder", enumFolderArray<1>},
+    {Sys, 112, "EnumFolder", enumFolderArray<2>},
 };
 
 }  // namespace

@@ -41,6 +41,12 @@ VNMSession* runSession();
 // Expands a name as the running form's session does (aliases, "." and ".."); 0 or the code.
 int expandName(const std::string& name, std::string* out);
 
+// The table-type, field-type and (when its table is named) index-type capabilities of one
+// driver ("STANDARD": the native and the dBASE tables) into new tables. 0, or the code of the
+// first table that could not be made.
+int kelEnumDriverCapabilities(const std::string& driver, const std::string& tableTable, const std::string& fieldTable,
+                              const std::string& indexTable);
+
 // The registry's bindings of the classes.
 const kelRoutineBinding* kelTextStreamBindings(int* count);
 const kelRoutineBinding* kelFileSystemBindings(int* count);
