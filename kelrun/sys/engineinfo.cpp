@@ -56,16 +56,6 @@ std::vector<std::pair<std::string, std::string>> valuesOf(const std::string& pat
   return out;
 }
 
-void clearStack() {
-  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->clearStack();
-}
-int finish(D* r, int rc) {
-  setLogical(r, rc == 0);
-  if (rc)
-    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
-  return 1;
-}
-
 // EnumEngineInfo: the values of SYSTEM\INIT, then the native driver's "NET DIR".
 int enumEngineInfo(int, A a, D* r) {
   clearStack();
@@ -74,7 +64,7 @@ int enumEngineInfo(int, A a, D* r) {
   for (const auto& [name, text] : valuesOf(nodePath("SYSTEM", "INIT"))) rows.push_back({name, text});
   for (const auto& [name, text] : valuesOf(nodePath("DRIVERS", "VANDREL", "INIT")))
     if (strcasecmp(name.c_str(), "NET DIR") == 0) rows.push_back({name, text});
-  return finish(r, writeResultTable(table, {{resultFieldName(27557), 'A', 32}, {resultFieldName(27558), 'A', 68}}, 1,
+  return answerCode(r, writeResultTable(table, {{resultFieldName(27557), 'A', 32}, {resultFieldName(27558), 'A', 68}}, 1,
                                     rows));
 }
 
@@ -83,7 +73,7 @@ int enumDriverNames(int, A a, D* r) {
   const std::string table = textArg(a[0]);
   std::vector<ResultRow> rows;
   for (const std::string& driver : childrenOf(nodePath("DRIVERS"))) rows.push_back({driver});
-  return finish(r, writeResultTable(table, {{resultFieldName(27350), 'A', 32}}, 1, rows));
+  return answerCode(r, writeResultTable(table, {{resultFieldName(27350), 'A', 32}}, 1, rows));
 }
 
 int enumDriverTopics(int, A a, D* r) {
@@ -92,7 +82,7 @@ int enumDriverTopics(int, A a, D* r) {
   std::vector<ResultRow> rows;
   for (const std::string& driver : childrenOf(nodePath("DRIVERS")))
     for (const std::string& topic : childrenOf(nodePath("DRIVERS", driver.c_str()))) rows.push_back({driver, topic});
-  return finish(r, writeResultTable(table, {{resultFieldName(27348), 'A', 32}, {resultFieldName(27349), 'A', 32}}, 2,
+  return answerCode(r, writeResultTable(table, {{resultFieldName(27348), 'A', 32}, {resultFieldName(27349), 'A', 32}}, 2,
                                     rows));
 }
 
@@ -105,7 +95,7 @@ int enumDriverInfo(int, A a, D* r) {
     for (const std::string& topic : childrenOf(base))
       for (const auto& [name, text] : valuesOf(base + "\\" + topic)) rows.push_back({driver, topic, name, text});
   }
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{resultFieldName(27559), 'A', 32},
                                      {resultFieldName(27560), 'A', 32},
                                      {resultFieldName(27346), 'A', 32},
@@ -252,7 +242,7 @@ int enumDriverCapabilities(int, A a, D* r) {
     if (strncasecmp(driver.c_str(), "ODBC_", 5) != 0) caps.addTableTypes(driver);
   }
   if (int made = caps.write(&driverTable, tableTable, fieldTable, indexTable)) rc = made;
-  return finish(r, rc);
+  return answerCode(r, rc);
 }
 
 }  // namespace

@@ -41,16 +41,6 @@ namespace {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-void clearStack() {
-  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->clearStack();
-}
-// A non-zero answer of a table writer: the method fails only while warnings are trapped.
-int finish(D* r, int rc) {
-  setLogical(r, rc == 0);
-  if (rc)
-    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
-  return 1;
-}
 // The lowest user level that the listings show: Undocumented shows every level, any other
 // setting the documented ones.
 int listedLevel() { return kelGetUserLevel() < Advanced ? Undocumented : Advanced; }
@@ -99,7 +89,7 @@ int enumFontsTable(int, A a, D* r) {
   if (rc == 0)
     rc = writeResultTable(table, {{field(27220), 'A', 64}, {field(27221), 'A', 8}, {field(27222), 'A', 64}}, 0,
                           rows);
-  return finish(r, rc);
+  return answerCode(r, rc);
 }
 
 D* arrayArg(D* arg) {
@@ -225,7 +215,7 @@ int enumClassNames(int, A a, D* r) {
   forEachListedClass([&](int, int, const kelExternalClassDefinition& c) {
     if (c.userlevel >= level) rows.push_back({c.className});
   });
-  return finish(r, writeResultTable(table, {{field(27205), 'A', 32}}, 1, rows));
+  return answerCode(r, writeResultTable(table, {{field(27205), 'A', 32}}, 1, rows));
 }
 
 int enumMethods(int, A a, D* r) {
@@ -242,7 +232,7 @@ int enumMethods(int, A a, D* r) {
                       d.docSignature ? d.docSignature : "", d.docReturn ? d.docReturn : ""});
     }
   });
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{field(27205), 'A', 32},
                                      {field(27206), 'A', 8},
                                      {field(27207), 'A', 64},
@@ -334,7 +324,7 @@ int enumConstants(int, A a, D* r) {
                         cls ? cls : "", constantValueText(e)});
       }
   }
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{field(27210), 'A', 32},
                                      {field(27211), 'A', 48},
                                      {field(27212), 'A', 48},
@@ -359,7 +349,7 @@ int enumErrors(int, A a, D* r) {
   } else {
     OutputDebugStringA("ErrorToString: bad window\n");
   }
-  return finish(r, writeResultTable(table, {{"ErrorNo", 'N'}, {"ErrorNoX", 'A', 8}, {"Name", 'A', 48}, {"Value", 'M', 230}},
+  return answerCode(r, writeResultTable(table, {{"ErrorNo", 'N'}, {"ErrorNoX", 'A', 8}, {"Name", 'A', 48}, {"Value", 'M', 230}},
                                     1, rows));
 }
 
@@ -440,7 +430,7 @@ int enumFolderTable(int, A a, D* r) {
     std::snprintf(position, sizeof position, "(%d,%d)", int(e.x), int(e.y));
     rows.push_back({e.name, local, e.kept ? "Yes" : "No", e.isPrivate ? "Yes" : "No", e.mark ? "Yes" : "No", position});
   }
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{resultFieldName(27551), 'A', 128},
                                      {resultFieldName(27552), 'A', 68},
                                      {resultFieldName(27553), 'A', 4},

@@ -12,6 +12,8 @@
 #include "win32/winspool.h"
 #include "maker/txtlist.h"
 #include "kelrun/sys/formlists.h"
+#include "kelrun/sys/sourcelists.h"
+#include "objsvc/methods.h"
 #include "uidriver/uidriver.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -890,6 +892,43 @@ TEST_F(StringLists, ScriptsReachTheListOfTheFormAnObjectBelongsTo) {
     EXPECT_EQ(bare, name) << "the name as the form gives it";
     EXPECT_EQ(HTXTLIST(std::uintptr_t(rec(d)->stringList)), list);
   }
+}
+
+TEST_F(StringLists, ScriptsReachTheSourcesOfTheObjectsOfADocument) {
+  const kelSourceObjects* src = kelSourceObjectEntries();
+  ASSERT_TRUE(src && src->walk) << "the engine registers its sources when it loads";
+  UIManager* d = newOf("Form");
+  UIObject* box = add(d, "Box", "Model");
+  std::vector<std::uint32_t> seen;
+  auto visit = [](std::uint32_t o, void* data) { static_cast<std::vector<std::uint32_t>*>(data)->push_back(o); };
+  src->walk(UIOhandle(d), 1, visit, &seen);
+  EXPECT_TRUE(seen.empty()) << "a tree without script methods lists nothing";
+  DsvtCatalog* catalog = DsvtCatalogOf(d);
+  ASSERT_TRUE(catalog);
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, catalog->addName("report", &id, false));
+  ASSERT_EQ(0, dsvtNewSource(box, id, "report", "method report()\r\nendMethod"));
+  ASSERT_EQ(0, dsvtNewSource(box, 0x8000 | 5, "hidden", "x"));
+  src->walk(UIOhandle(d), 1, visit, &seen);
+  EXPECT_EQ((std::vector<std::uint32_t>{UIOhandle(d), UIOhandle(box)}), seen) << "the document first";
+  seen.clear();
+  src->walk(UIOhandle(d), 0, visit, &seen);
+  EXPECT_EQ((std::vector<std::uint32_t>{UIOhandle(d)}), seen) << "without recurse the object alone";
+  EXPECT_EQ(UIOhandle(d), src->documentOf(UIOhandle(box)));
+  EXPECT_EQ(id, src->highestMethodId(UIOhandle(box))) << "ids with bit 0x8000 are not counted";
+  EXPECT_STREQ("method report()\r\nendMethod", src->source(UIOhandle(box), id));
+  EXPECT_STREQ("report", src->methodName(UIOhandle(box), id));
+  char name[256];
+  src->fullName(UIOhandle(box), name);
+  char form[300];
+  UIOgetName(d, form);
+  EXPECT_EQ(std::string(form) + ".Model", name);
+  EXPECT_EQ(0, src->isSkipped(UIOhandle(box)));
+  box->modeBits |= 0x2;
+  EXPECT_EQ(1, src->isSkipped(UIOhandle(box)));
+  EXPECT_EQ(0, src->isDelivered(UIOhandle(d)));
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentFlags |= kFMDelivered;
+  EXPECT_EQ(1, src->isDelivered(UIOhandle(d)));
 }
 
 TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
