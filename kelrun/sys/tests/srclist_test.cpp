@@ -27,7 +27,7 @@ struct Tree {
   }
   static int isSkipped(std::uint32_t) { return 0; }
   static void fullName(std::uint32_t object, char* buffer) {
-    std::snprintf(buffer, 256, "%s", object == 1 ? "Orders" : "Orders.Amount");
+    std::snprintf(buffer, 256, "%s", object == 1 ? "Orders" : "Amount");
   }
   static const char* source(std::uint32_t object, std::uint32_t id) {
     auto it = sources.find({object, id});
@@ -90,7 +90,7 @@ TEST_F(SourceListings, MethodsInIdOrderIntoATableAndAMarkedFile) {
   // spaces to the next column of three and a name ends at its first control character.
   EXPECT_EQ((std::vector<std::string>{"Orders;Var;var x SmallInt endVar", "Orders;open;method open()\r\nendMethod",
                                       "Orders;changeValue;method changeValue()\r\n   x = 1\r\nendMethod",
-                                      "Orders.Amount;changeValue;method changeValue()\r\nendMethod"}),
+                                      "Amount;changeValue;method changeValue()\r\nendMethod"}),
             t.rows);
   ASSERT_EQ("True", s.text("listAlone", "ALONE"));
   EXPECT_EQ(3u, ReadTable(db, "ALONE").rows.size()) << "without recurse the document alone";
