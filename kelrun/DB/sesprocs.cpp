@@ -14,6 +14,7 @@
 #include "DB/keldb.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
+#include "sys/sysvalues.h"
 
 namespace keldb {
 namespace {
@@ -31,17 +32,18 @@ void sessionFailure(int res, const char* method) {
 // ---- Database: driver capabilities ----------------------------------------------------------
 
 // 94 (two table names) and 95 (three): the driver's capabilities into those tables.
-// Not built: the script system services, to which the enumeration into tables belongs; after
-// the checks the call says so (36001 with the method's name).
 template <int Names>
-int dbEnumCapabilities(int, A a, D*) {
+int dbEnumCapabilities(int, A a, D* r) {
   const char* method = "enumCapabilites";  // the name as the messages spell it
   kelMethodEnter();
+  setLogical(r, false);
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   if (!d->isOpen()) kelMethodFailed(method);
-  for (int i = 1; i <= Names; ++i) textArg(a[i], method);
-  kelMethodLeave();
-  kelRaiseCode(kMsgClass, kelErrNotAvailableYet, "enumCapabilities");
+  std::string names[3];
+  for (int i = 1; i <= Names; ++i) names[i - 1] = textArg(a[i], method);
+  const int rc = kelsys::kelEnumDriverCapabilities(d->record->desc.dbType, names[0], names[1], names[2]);
+  kelMethodLeave();  // a table that could not be made was reported as a warning
+  return setLogical(r, rc == 0);
 }
 
 // ---- Session: convertFieldInfo --------------------------------------------------------------

@@ -137,6 +137,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), viewer, viewer + n);
     const kelRoutineBinding* windows = kelsys::kelWindowBindings(&n);
     v.insert(v.end(), windows, windows + n);
+    const kelRoutineBinding* sources = kelsys::kelSourceListingBindings(&n);
+    v.insert(v.end(), sources, sources + n);
     return v;
   }();
   return all;

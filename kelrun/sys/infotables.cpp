@@ -14,6 +14,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fonts.h"
+#include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/Grammar/kellibry.h"
@@ -40,16 +41,6 @@ namespace {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-void clearStack() {
-  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->clearStack();
-}
-// A non-zero answer of a table writer: the method fails only while warnings are trapped.
-int finish(D* r, int rc) {
-  setLogical(r, rc == 0);
-  if (rc)
-    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
-  return 1;
-}
 // The lowest user level that the listings show: Undocumented shows every level, any other
 // setting the documented ones.
 int listedLevel() { return kelGetUserLevel() < Advanced ? Undocumented : Advanced; }
@@ -98,7 +89,7 @@ int enumFontsTable(int, A a, D* r) {
   if (rc == 0)
     rc = writeResultTable(table, {{field(27220), 'A', 64}, {field(27221), 'A', 8}, {field(27222), 'A', 64}}, 0,
                           rows);
-  return finish(r, rc);
+  return answerCode(r, rc);
 }
 
 D* arrayArg(D* arg) {
@@ -224,7 +215,7 @@ int enumClassNames(int, A a, D* r) {
   forEachListedClass([&](int, int, const kelExternalClassDefinition& c) {
     if (c.userlevel >= level) rows.push_back({c.className});
   });
-  return finish(r, writeResultTable(table, {{field(27205), 'A', 32}}, 1, rows));
+  return answerCode(r, writeResultTable(table, {{field(27205), 'A', 32}}, 1, rows));
 }
 
 int enumMethods(int, A a, D* r) {
@@ -241,7 +232,7 @@ int enumMethods(int, A a, D* r) {
                       d.docSignature ? d.docSignature : "", d.docReturn ? d.docReturn : ""});
     }
   });
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{field(27205), 'A', 32},
                                      {field(27206), 'A', 8},
                                      {field(27207), 'A', 64},
@@ -333,7 +324,7 @@ int enumConstants(int, A a, D* r) {
                         cls ? cls : "", constantValueText(e)});
       }
   }
-  return finish(r, writeResultTable(table,
+  return answerCode(r, writeResultTable(table,
                                     {{field(27210), 'A', 32},
                                      {field(27211), 'A', 48},
                                      {field(27212), 'A', 48},
@@ -358,7 +349,7 @@ int enumErrors(int, A a, D* r) {
   } else {
     OutputDebugStringA("ErrorToString: bad window\n");
   }
-  return finish(r, writeResultTable(table, {{"ErrorNo", 'N'}, {"ErrorNoX", 'A', 8}, {"Name", 'A', 48}, {"Value", 'M', 230}},
+  return answerCode(r, writeResultTable(table, {{"ErrorNo", 'N'}, {"ErrorNoX", 'A', 8}, {"Name", 'A', 48}, {"Value", 'M', 230}},
                                     1, rows));
 }
 
@@ -377,6 +368,97 @@ int validExtensions(int, A a, D* r) {
   return setText(r, GetRCString(nullptr, UINT(7030 + kind)));
 }
 
+// ---- The desktop's folder -------------------------------------------------------------------
+
+// The filter's wildcard patterns, separated by ";" or blanks; "*.*" when there are none.
+std::vector<std::string> patternsOf(const std::string& filter) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : filter + ";") {
+    if (c == ';' || c == ' ' || c == '\t') {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (out.empty()) out.push_back("*.*");
+  return out;
+}
+
+// The desktop's catalogue entries whose file name matches one of the patterns, in its order.
+std::vector<ProjCatItem> catalogueOf(const std::vector<std::string>& patterns) {
+  std::vector<ProjCatItem> out;
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  if (!desktop) return out;
+  ProjCatItem* item = nullptr;
+  while ((item = reinterpret_cast<ProjCatItem*>(
+              SendMessageA(desktop, WM_ENUMPROJCAT, 0, reinterpret_cast<LPARAM>(item))))) {
+    item->name[sizeof item->name - 1] = 0;
+    const char* file = GetFileName(item->name);
+    for (const std::string& p : patterns)
+      if (WildcardMatchLong(file, p.c_str())) {
+        out.push_back(*item);
+        break;
+      }
+  }  // the desktop frees its item at the end of the walk
+  return out;
+}
+
+std::string workingDir() {
+  char dir[MAX_PATH + 1] = {};
+  AppGetWorkingDir(dir, MAX_PATH);
+  return dir;
+}
+
+// EnumFolder(tableName [, filter]): a row per entry with its name, its local name (no known
+// extension, no working directory or project alias), its three flags and its position.
+template <int N>
+int enumFolderTable(int, A a, D* r) {
+  clearStack();
+  const std::string table = textArg(a[0]);
+  const std::string filter = N > 1 ? textArg(a[1]) : std::string();
+  const std::string dir = workingDir();
+  std::vector<ResultRow> rows;
+  for (const ProjCatItem& e : catalogueOf(patternsOf(filter))) {
+    char name[MAX_PATH] = {}, local[VNM_PATH_MAX + 1] = {};
+    std::snprintf(name, sizeof name, "%.259s", e.name);
+    *GetExtensionDot(name) = 0;
+    VNMstripPath(name, local, dir.c_str());
+    char position[32];
+    std::snprintf(position, sizeof position, "(%d,%d)", int(e.x), int(e.y));
+    rows.push_back({e.name, local, e.kept ? "Yes" : "No", e.isPrivate ? "Yes" : "No", e.mark ? "Yes" : "No", position});
+  }
+  return answerCode(r, writeResultTable(table,
+                                    {{resultFieldName(27551), 'A', 128},
+                                     {resultFieldName(27552), 'A', 68},
+                                     {resultFieldName(27553), 'A', 4},
+                                     {resultFieldName(27554), 'A', 4},
+                                     {resultFieldName(27555), 'A', 4},
+                                     {resultFieldName(27556), 'A', 14}},
+                                    0, rows));
+}
+
+// EnumFolder(names Array [, filter]): the entries' names with their extensions, without a
+// working directory or project alias.
+template <int N>
+int enumFolderArray(int, A a, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* arr = arrayArg(a[0]);
+  std::string filter;
+  if (N > 1 && !tryTextArg(a[1], &filter)) return 1;
+  kelArrayReSize(arr, 0);
+  const std::string dir = workingDir();
+  for (const ProjCatItem& e : catalogueOf(patternsOf(filter))) {
+    char local[VNM_PATH_MAX + 1] = {};
+    VNMstripPath(e.name, local, dir.c_str());
+    appendText(arr, local);
+  }
+  return setLogical(r, true);
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 97, "GetValidFileExtensions", validExtensions},
@@ -389,6 +471,10 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 118, "EnumRTLConstants", enumConstants},
     {Sys, 119, "EnumRTLClassNames", enumClassNames},
     {Sys, 120, "EnumRTLMethods", enumMethods},
+    {Sys, 109, "EnumFolder", enumFolderTable<1>},
+    {Sys, 110, "EnumFolder", enumFolderTable<2>},
+    {Sys, 111, "EnumFolder", enumFolderArray<1>},
+    {Sys, 112, "EnumFolder", enumFolderArray<2>},
 };
 
 }  // namespace

@@ -66,9 +66,6 @@ HWND owner() {
   APInfo* app = AppGetInfo();
   return app ? app->hwndDesktop : nullptr;
 }
-void clearStack() {
-  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->clearStack();
-}
 void leave() {
   if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
 }

@@ -11,9 +11,11 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/dosfile.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/dynarray.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/errors.h"
@@ -457,7 +459,61 @@ int searchRegistry(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// ---- Experts --------------------------------------------------------------------------------
+
+// The program's messages are English: its language code in the experts' keys.
+constexpr char kLanguageCode[] = "09";
+constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??";
+
+std::string withLanguage(std::string key) {
+  for (std::size_t at = key.find("??"); at != std::string::npos; at = key.find("??", at + 2))
+    key.replace(at, 2, kLanguageCode);
+  return key;
+}
+// The key of an expert kind: "Document", "Object" and "CoreUI" have their own below the experts'
+// key; any other text is a key template itself.
+std::string expertKindKey(const std::string& kind) {
+  for (const char* k : {"Document", "Object", "CoreUI"})
+    if (strcasecmp(kind.c_str(), k) == 0) return withLanguage(std::string(kExpertsKey) + "\\" + k);
+  return withLanguage(kind);
+}
+// A string value of a key under the current user's root; empty when there is none.
+std::string stringValue(const std::string& path, const char* name) {
+  RegistryKey k(HKEY_CURRENT_USER);
+  std::vector<BYTE> data;
+  if (k.openPath(path) || k.valueSize(name) || k.readValue(name, &data)) return "";
+  if (k.valueType() != REG_SZ && k.valueType() != REG_EXPAND_SZ) return "";
+  return std::string(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+// enumExperts(expertType, experts DynArray): every expert of the kind with a file, under its
+// own name (the last part of its key), the file name as item.
+int enumExpertsDyn(int, A a, D* r) {
+  keldb::MethodBracket bracket;
+  setLogical(r, false);
+  const std::string key = expertKindKey(textArg(a[0]));
+  D* d = kelResolveOperand(a[1]);
+  kelDynEmpty(d);
+  Temp t(kelInitString);
+  walkKeys(HKEY_CURRENT_USER, key, [&](const std::string& sub) {
+    const std::string file = stringValue(sub, "File Name");
+    if (file.empty()) return;
+    kelAssignString(t.v(), file.c_str());
+    kelDynSetItem(d, sub.substr(sub.find_last_of('\\') + 1).c_str(), t.v());
+  });
+  return setLogical(r, true);
+}
+
+// expertsDir(): the experts' directory as registered, when it exists.
+int expertsDir(int, A, D* r) {
+  const std::string dir = stringValue(withLanguage(kExpertsKey), "Directory");
+  return setText(r, !dir.empty() && DirExists(dir.c_str()) ? dir : std::string());
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
+// Not built: enumExperts into a table (its "Icon" field holds a picture, which the result
+// tables do not write yet) and runExpert, which opens the expert's document through the
+// desktop's design services.
 const kelRoutineBinding kBindings[] = {
     {Sys, 5, "setRegistryValue", setRegistryValue},
     {Sys, 6, "setRegistryValue", setRegistryValueIn},
@@ -467,6 +523,8 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 10, "enumRegistryValueNames", enumRegistryValueNames},
     {Sys, 11, "deleteRegistryKey", deleteRegistryKey},
     {Sys, 12, "searchRegistry", searchRegistry},
+    {Sys, 14, "enumExperts", enumExpertsDyn},
+    {Sys, 17, "expertsDir", expertsDir},
 };
 
 // Opens a path for reading; the reader answers the first failing code.

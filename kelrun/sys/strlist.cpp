@@ -10,6 +10,8 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/sys/formlists.h"
+#include "kelrun/ui/events.h"
 #include "maker/txtlist.h"
 #include "sys/sysvalues.h"
 
@@ -234,13 +236,31 @@ int copyFromArray(int, A a, D* r) {
 }
 
 // A file name as the running form's session expands it, with ".vnr" when it has no extension.
-std::string fileName(D* arg) {
+std::string fileName(const std::string& given) {
   std::string full;
-  if (int rc = expandName(textArg(arg), &full)) raise(rc);
+  if (int rc = expandName(given, &full)) raise(rc);
   const std::size_t base = full.find_last_of("\\/:");
   const std::size_t dot = full.find('.', base == std::string::npos ? 0 : base + 1);
   if (dot == std::string::npos) full += ".vnr";
   return full;
+}
+std::string fileName(D* arg) { return fileName(textArg(arg)); }
+
+// The forms engine's string lists, registered when it loads.
+const kelFormStringLists* gFormLists = nullptr;
+
+// The string list of the running script's form and the name the form gives its file: 34818
+// without a form, 34832 when the form has no list loaded.
+HTXTLIST runningFormList(std::string* file) {
+  char name[VNM_PATH_MAX + 1] = "";
+  HTXTLIST list = 0;
+  const int rc = gFormLists && gFormLists->listOf ? gFormLists->listOf(kelHostCurrentSelf(), name, sizeof name, &list)
+                                                  : 34818;
+  if (rc == 34832) unassigned();
+  if (rc) raise(rc);
+  if (!list) unassigned();
+  if (file) *file = name;
+  return list;
 }
 
 int load(int, A a, D* r) {
@@ -253,6 +273,27 @@ int load(int, A a, D* r) {
   takeList(s, list);
   return setLogical(r, true);
 }
+// The running form's list, read again from its file into a list of the value's own; the list the
+// value owned is freed only once the new one is read.
+int attachToRunningForm(int, A a, D* r) {
+  setLogical(r, false);
+  kelStringListValue* s = valueOf(a[0]);
+  std::string given;
+  runningFormList(&given);
+  const std::string name = fileName(given);
+  HTXTLIST list = 0;
+  check(SLloadStrList(name.c_str(), &list, 0, 1, 0));
+  clearList(s);
+  takeList(s, list);
+  return setLogical(r, true);
+}
+// The procedure: a string of the running form's own list.
+int getFormString(int, A a, D* r) {
+  setText(r, "");
+  const DWORD id = idArg(a[0]);
+  return setText(r, textOf(runningFormList(nullptr), id));
+}
+
 int saveToItsFile(int, A a, D* r) {
   setLogical(r, false);
   HTXTLIST l = listOf(a[0], false);
@@ -294,16 +335,18 @@ void* construct(void* storage, std::uintptr_t) {
 const kelConstructorHooks<kelClassStringList, sizeof(kelStringListValue), &construct> gInstaller;
 
 constexpr std::uint8_t SL = kelClassStringList;
-// Not built: attach and the getString procedure, which read the string list a form has loaded;
-// the forms engine keeps no string list for its forms yet.
+// Not built: attach (fm Form) and attach (rpt Report), which need the Form and Report values'
+// form records.
 const kelRoutineBinding kBindings[] = {
     {SL, 0, "addString", addString},
+    {SL, 1, "attach", attachToRunningForm},
     {SL, 4, "copyToArray", copyToArray},
     {SL, 5, "copyFromArray", copyFromArray},
     {SL, 6, "deleteString", deleteString},
     {SL, 7, "empty", empty},
     {SL, 8, "getFileName", getFileName},
     {SL, 9, "getString", getString},
+    {SL, 10, "getString", getFormString},
     {SL, 11, "isAssigned", isAssigned},
     {SL, 12, "isEmpty", isEmpty},
     {SL, 13, "load", load},
@@ -318,6 +361,13 @@ const kelRoutineBinding kBindings[] = {
 };
 
 }  // namespace
+
+}  // namespace kelsys
+
+void kelSetFormStringLists(const kelFormStringLists* lists) { kelsys::gFormLists = lists; }
+const kelFormStringLists* kelFormStringListEntries() { return kelsys::gFormLists; }
+
+namespace kelsys {
 
 const kelRoutineBinding* kelStringListBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);

@@ -122,12 +122,23 @@ int sysInfo(int, A a, D*) {
   it.smallItem("CodePage", int(GetOEMCP()));
   it.smallItem("AnsiCodePage", int(GetACP()));
 
-  // The database engine's group. Not built: "EngineVersion", "EngineDate", "NetProtocol" and
-  // "EngineLanguageID", which the engine's version call gives; the engine has none yet.
+  // The database engine's group.
+  ZqeSysVersion version{};
+  const bool versioned = ZqeGetSysVersion(&version) == ZQE_OK;
+  if (versioned) {
+    it.smallItem("EngineVersion", std::int16_t(version.engineVersion));
+    WORD month = 0, day = 0, hour = 0, minute = 0, milliseconds = 0;
+    SHORT year = 0;
+    ZqeDateDecode(version.date, &month, &day, &year);
+    ZqeTimeDecode(version.time, &hour, &minute, &milliseconds);
+    std::snprintf(text, sizeof text, "%2d/%02d/%d %2d:%02d", int(month), int(day), int(year), int(hour), int(minute));
+    it.textItem("EngineDate", text);
+  }
   ZqeSysConfig config{};
   if (ZqeGetSysConfig(&config) == ZQE_OK) {
     it.textItem("LocalShare", config.localShare ? "TRUE" : "FALSE");
     it.textItem("NetShare", config.netShare ? "TRUE" : "FALSE");
+    if (versioned) it.smallItem("NetProtocol", std::int16_t(version.netProtocol));
     config.netType[sizeof config.netType - 1] = 0;
     config.userName[sizeof config.userName - 1] = 0;
     config.langDriver[sizeof config.langDriver - 1] = 0;
@@ -142,6 +153,10 @@ int sysInfo(int, A a, D*) {
       ZqeGetProp(system, ZQE_PROP_NETDIR, netDir, sizeof netDir - 1, &length) != ZQE_OK)
     netDir[0] = 0;  // empty when it cannot be read
   it.textItem("NetDir", netDir);
+  if (versioned) {
+    version.languageId[sizeof version.languageId - 1] = 0;
+    it.textItem("EngineLanguageID", version.languageId);
+  }
 
   it.textItem("Edition", "Varevur");
   char dir[MAX_PATH] = {};

@@ -93,6 +93,16 @@ void raiseParameter(const char* className, const char* method, const char* param
   kelRaise(e);
 }
 
+void clearStack() {
+  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->clearStack();
+}
+int answerCode(kelDatum* r, int rc) {
+  setLogical(r, rc == 0);
+  if (rc)
+    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
+  return 1;
+}
+
 VNMSession* runSession() {
   const kelInterpreterHooks* h = keldb::kelInterpreter();
   if (h && h->runSession)

@@ -36,10 +36,21 @@ void warn(int code, const char* a = nullptr, const char* b = nullptr, const char
                         int resource = 0);
 // The parameter error 34840: class, method and parameter named, with the reason's resource text.
 [[noreturn]] void raiseParameter(const char* className, const char* method, const char* parameter, int reason);
+// Empties the running script's error stack, as the procedures that begin afresh do.
+void clearStack();
+// The Logical answer of a procedure from a code (True for 0); a non-zero code fails the method
+// only while warnings are trapped. Answers 1.
+int answerCode(kelDatum* r, int rc);
 // The session that expands the running script's names: its form's, else the application's.
 VNMSession* runSession();
 // Expands a name as the running form's session does (aliases, "." and ".."); 0 or the code.
 int expandName(const std::string& name, std::string* out);
+
+// The table-type, field-type and (when its table is named) index-type capabilities of one
+// driver ("STANDARD": the native and the dBASE tables) into new tables. 0, or the code of the
+// first table that could not be made.
+int kelEnumDriverCapabilities(const std::string& driver, const std::string& tableTable, const std::string& fieldTable,
+                              const std::string& indexTable);
 
 // The registry's bindings of the classes.
 const kelRoutineBinding* kelTextStreamBindings(int* count);
@@ -56,5 +67,6 @@ const kelRoutineBinding* kelPrinterBindings(int* count);
 const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
+const kelRoutineBinding* kelSourceListingBindings(int* count);
 
 }  // namespace kelsys

@@ -1,10 +1,16 @@
 // MSWindow: a script value that holds a window handle of the system, found by focus, handle,
 // title or child id, and the operations on that window: position in twips, title, state, and
-// the properties of the window read by its kind of control.
+// the properties of the window read by its kind of control; and the hyperlinks handed to the
+// user's web browser.
+#include <spawn.h>
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -16,6 +22,7 @@
 #include "win32/dialogs.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
+#include "vrplat/hostpath.h"
 
 namespace kelsys {
 
@@ -438,6 +445,47 @@ const kelRoutineBinding kBindings[] = {
     {W, 25, "cbInfo", kindInfo<comboProperties>},
 };
 
+// ---- The web browser ----------------------------------------------------------------------
+
+// Hands a hyperlink on: to the desktop, which opens it in the user's browser, or to the browser
+// command given, started with the address as its one argument (never through a shell). A plain
+// e-mail address gets "mailto:". An address that begins with '-' would be read as an option of
+// the program and is refused. True when the link was handed on.
+constexpr UINT kMsgOpenHyperlink = 30085;  // the desktop's: opens the address it is given
+bool StartBrowser(const std::string& url, const std::string* browser, int) {
+  if (url.empty() || url[0] == '-') return false;
+  std::string address = url;
+  if (address.find('@') != std::string::npos && address.find(':') == std::string::npos) address = "mailto:" + address;
+  if (!browser) {
+    APInfo* app = AppGetInfo();
+    HWND desktop = app ? app->hwndDesktop : nullptr;
+    return desktop && SendMessageA(desktop, kMsgOpenHyperlink, 0, reinterpret_cast<LPARAM>(address.c_str())) != 0;
+  }
+  if (browser->empty()) return false;
+  // A bare program name is looked up on the search path, a path is the host's form of it.
+  std::string program = *browser;
+  const bool bare = program.find_first_of("\\/:") == std::string::npos;
+  if (!bare && !vrplat::HostPathOf(browser->c_str(), program)) return false;
+  char* argv[] = {program.data(), address.data(), nullptr};
+  pid_t child = 0;
+  if ((bare ? posix_spawnp : posix_spawn)(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  // The browser runs on; it is reaped when it ends, without holding up the script.
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  }).detach();
+  return true;
+}
+
+template <int N>
+int startWebBrowser(int, A a, D* r) {
+  setLogical(r, false);
+  std::string url, browser;
+  if (!tryTextArg(a[0], &url)) raiseParameter("System", "StartWebBrowser", "URL", 27431);
+  if (N > 1 && !tryTextArg(a[1], &browser)) raiseParameter("System", "StartWebBrowser", "browserName", 27431);
+  return setLogical(r, StartBrowser(url, N > 1 ? &browser : nullptr, 1));
+}
+
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kListBindings[] = {
     {Sys, 122, "EnumWindowNames", windowNames<1>},
@@ -445,6 +493,8 @@ const kelRoutineBinding kListBindings[] = {
     {Sys, 129, "EnumWindowHandles", windowHandles<1>},
     {Sys, 130, "EnumWindowHandles", windowHandles<2>},
     {Sys, 133, "getWindowProperties", getWindowProperties},
+    {Sys, 228, "StartWebBrowser", startWebBrowser<1>},
+    {Sys, 229, "StartWebBrowser", startWebBrowser<2>},
 };
 
 std::vector<kelRoutineBinding> allWindowBindings() {

@@ -11,6 +11,9 @@
 #include "coresvc/printing.h"
 #include "win32/winspool.h"
 #include "maker/txtlist.h"
+#include "kelrun/sys/formlists.h"
+#include "kelrun/sys/sourcelists.h"
+#include "objsvc/methods.h"
 #include "uidriver/uidriver.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -850,6 +853,67 @@ TEST_F(StringLists, TheTitleComesFromTheListByItsId) {
   EXPECT_EQ(39425, FMcategorizeSLErr(SL_ERR_NO_STRING, &fatal));
   EXPECT_EQ(0, fatal);
   lastMessage();
+}
+
+TEST_F(StringLists, ScriptsReachTheListOfTheFormAnObjectBelongsTo) {
+  const kelFormStringLists* lists = kelFormStringListEntries();
+  ASSERT_TRUE(lists && lists->listOf) << "the engine registers its lists when it loads";
+  UIManager* d = newOf("Form");
+  UIObject* box = add(d, "Box", "Model");
+  char name[300] = "x";
+  HTXTLIST list = 1;
+  EXPECT_EQ(34832, lists->listOf(UIOhandle(box), name, sizeof name, &list)) << "no list loaded yet";
+  EXPECT_EQ(0u, list);
+  EXPECT_EQ(34818, lists->listOf(0, name, sizeof name, &list)) << "no form";
+  const std::string path = writeList("captions", "VNR1\n3=Orders\n");
+  const std::string bare = path.substr(0, path.size() - 4);
+  std::free(rec(d)->stringListFile);
+  rec(d)->stringListFile = static_cast<char*>(std::malloc(bare.size() + 1));
+  std::strcpy(rec(d)->stringListFile, bare.c_str());
+  ASSERT_EQ(0, FMLoadStringList(d));
+  for (UIObject* o : {static_cast<UIObject*>(d), box}) {
+    EXPECT_EQ(0, lists->listOf(UIOhandle(o), name, sizeof name, &list));
+    EXPECT_EQ(bare, name) << "the name as the form gives it";
+    EXPECT_EQ(HTXTLIST(std::uintptr_t(rec(d)->stringList)), list);
+  }
+}
+
+TEST_F(StringLists, ScriptsReachTheSourcesOfTheObjectsOfADocument) {
+  const kelSourceObjects* src = kelSourceObjectEntries();
+  ASSERT_TRUE(src && src->walk) << "the engine registers its sources when it loads";
+  UIManager* d = newOf("Form");
+  UIObject* box = add(d, "Box", "Model");
+  std::vector<std::uint32_t> seen;
+  auto visit = [](std::uint32_t o, void* data) { static_cast<std::vector<std::uint32_t>*>(data)->push_back(o); };
+  src->walk(UIOhandle(d), 1, visit, &seen);
+  EXPECT_TRUE(seen.empty()) << "a tree without script methods lists nothing";
+  DsvtDocumentInfo* info = DsvtDocumentOf(d);
+  ASSERT_TRUE(info);
+  if (!info->catalog) info->catalog = DsvtNewCatalog();  // the document's own, freed with it
+  DsvtCatalog* catalog = DsvtCatalogOf(d);
+  ASSERT_TRUE(catalog);
+  std::uint32_t id = 0;
+  ASSERT_NE(0, catalog->addName("report", &id, false));
+  dsvtNewSource(box, id, "report", "method report()\r\nendMethod");
+  dsvtNewSource(box, 0x8000 | 5, "hidden", "x");
+  src->walk(UIOhandle(d), 1, visit, &seen);
+  EXPECT_EQ((std::vector<std::uint32_t>{UIOhandle(d), UIOhandle(box)}), seen) << "the document first";
+  seen.clear();
+  src->walk(UIOhandle(d), 0, visit, &seen);
+  EXPECT_EQ((std::vector<std::uint32_t>{UIOhandle(d)}), seen) << "without recurse the object alone";
+  EXPECT_EQ(UIOhandle(d), src->documentOf(UIOhandle(box)));
+  EXPECT_EQ(id, src->highestMethodId(UIOhandle(box))) << "ids with bit 0x8000 are not counted";
+  EXPECT_STREQ("method report()\r\nendMethod", src->source(UIOhandle(box), id));
+  EXPECT_STREQ("report", src->methodName(UIOhandle(box), id));
+  char name[256];
+  src->fullName(UIOhandle(box), name);
+  EXPECT_STREQ("Model", name) << "named within its document";
+  EXPECT_EQ(0, src->isSkipped(UIOhandle(box)));
+  box->modeBits |= 0x2;
+  EXPECT_EQ(1, src->isSkipped(UIOhandle(box)));
+  EXPECT_EQ(0, src->isDelivered(UIOhandle(d)));
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentFlags |= kFMDelivered;
+  EXPECT_EQ(1, src->isDelivered(UIOhandle(d)));
 }
 
 TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {

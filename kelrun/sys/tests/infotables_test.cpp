@@ -1,6 +1,7 @@
 // The information tables from compiled scripts: the vocabulary's classes, methods and constants,
 // the error texts, the formats and the file extensions of the design documents.
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "kelrun/sys/system.h"
 #include "sys/resulttable.h"
 #include "sysscript.h"
+#include "vrplat/hostpath.h"
 
 namespace kelsystest {
 namespace infotables_test {
@@ -182,6 +184,122 @@ TEST_F(InfoTables, EngineConfigurationTables) {
   EXPECT_EQ("DriverType A32, Topic A32, Property A32, PropertyValue A68 key 1 2 3", values.schema);
   EXPECT_FALSE(values.rows.empty());
   for (const std::string& row : values.rows) EXPECT_TRUE(row.rfind("DBASE;", 0) == 0 || row.rfind("VANDREL;", 0) == 0);
+}
+
+TEST_F(InfoTables, FolderListsTheDesktopsCatalogueThroughItsFilter) {
+  for (const char* f : {"work/orders.fsl", "work/orders.rsl", "work/sales.ssl", "work/notes.abc", "work/notes.txt",
+                        "priv/mine.fsl"})
+    std::ofstream(hostRoot + "/" + f) << "x";
+  Script s(
+      "proc folderTable(w String) String\r\n"
+      "  if w = \"\" then return String(enumFolder(\"FOLDALL\")) endIf\r\n"
+      "  return String(enumFolder(\"FOLD\", w))\r\n"
+      "endProc\r\n"
+      "proc folderNames(w String) String\r\n"
+      "  var a Array[] String r String i LongInt endVar\r\n"
+      "  a.addLast(\"stale\")\r\n"
+      "  if not enumFolder(a, w) then return \"False\" endIf\r\n"
+      "  r = \"\"\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \"|\" endFor\r\n"
+      "  return r\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ("True", s.text("folderTable", "*.fsl;*.rsl"));
+  TableText t = ReadTable(db, "FOLD");
+  EXPECT_EQ("Name A128, LocalName A68, IsReference A4, IsPrivate A4, IsTemp A4, Position A14", t.schema);
+  std::sort(t.rows.begin(), t.rows.end());
+  const std::string priv = vrplat::DosPathOf(hostRoot + "/priv");
+  EXPECT_EQ((std::vector<std::string>{priv + "\\mine.fsl;" + priv + "\\mine;No;Yes;No;(0,0)",
+                                      "orders.fsl;orders;No;No;No;(0,0)", "orders.rsl;orders;No;No;No;(0,0)"}),
+            t.rows);
+  // A known extension is dropped from the local name, any other kept.
+  ASSERT_EQ("True", s.text("folderTable", "notes.*"));
+  t = ReadTable(db, "FOLD");
+  std::sort(t.rows.begin(), t.rows.end());
+  EXPECT_EQ((std::vector<std::string>{"notes.abc;notes.abc;No;No;No;(0,0)", "notes.txt;notes;No;No;No;(0,0)"}), t.rows);
+  ASSERT_EQ("True", s.text("folderTable", ""));
+  EXPECT_LE(6u, ReadTable(db, "FOLDALL").rows.size()) << "no filter lists everything";
+  const std::string names = s.text("folderNames", "*.ssl notes.*");
+  std::vector<std::string> listed;
+  for (std::size_t at = 0, bar; (bar = names.find('|', at)) != std::string::npos; at = bar + 1)
+    listed.push_back(names.substr(at, bar - at));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ((std::vector<std::string>{"notes.abc", "notes.txt", "sales.ssl"}), listed) << "extensions kept: " << names;
+}
+
+// The first fields of each row, joined by ";".
+std::vector<std::string> Leading(const std::vector<std::string>& rows, int fields) {
+  std::vector<std::string> out;
+  for (const std::string& row : rows) {
+    std::size_t at = 0;
+    for (int i = 0; i < fields && at != std::string::npos; ++i) at = row.find(';', at + (i ? 1 : 0));
+    out.push_back(row.substr(0, at));
+  }
+  return out;
+}
+
+TEST_F(InfoTables, DriverCapabilitiesOfEveryDriverAndOfADatabasesDriver) {
+  Script s(
+      "proc sessionCaps(w String) String\r\n"
+      "  if w = \"three\" then return String(enumDriverCapabilities(\"DRVCAP\", \"TBLCAP\", \"FLDCAP\")) endIf\r\n"
+      "  return String(enumDriverCapabilities(\"DRVCAP\", \"TBLCAP\", \"FLDCAP\", \"IDXCAP\"))\r\n"
+      "endProc\r\n"
+      "proc databaseCaps(w String) String\r\n"
+      "  var d Database endVar\r\n"
+      "  d.open()\r\n"
+      "  return String(d.enumCapabilities(\"DBTBL\", \"DBFLD\", w))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ("True", s.text("sessionCaps", "three"));
+  EXPECT_EQ("<no table>", ReadTable(db, "IDXCAP").schema) << "no index table without its name";
+  ASSERT_EQ("True", s.text("sessionCaps", "four"));
+  const TableText drivers = ReadTable(db, "DRVCAP");
+  EXPECT_EQ("DriverType A32, Description A32, Category A32, DB A4, DBType A32, MultiUser A4, ReadWrite A4, "
+            "Transactions A4, PassThruSQL A4, Login A4, CreateDb A4, DeleteDb A4, CreateTable A4, DeleteTable A4, "
+            "MultiPasswords A4 key 1",
+            drivers.schema);
+  EXPECT_EQ((std::vector<std::string>{"STANDARD;Native tables;File;No;STANDARD;Yes;Yes;Yes;Yes;No;No;No;Yes;Yes;Yes"}),
+            drivers.rows);
+  const TableText tables = ReadTable(db, "TBLCAP");
+  EXPECT_EQ("DriverType A32, TableType A32, Format A32, ReadWrite A4, Create A4, Restructure A4, ValChecks A4, "
+            "Security A4, RefInt A4, PrimaryKey A4, Indexing A4, NoFieldType A6, MaxRecSize A6, MaxFlds A6 key 1 2 3",
+            tables.schema);
+  EXPECT_EQ((std::vector<std::string>{"STANDARD;DBASE", "STANDARD;VANDREL"}), Leading(tables.rows, 2));
+  const TableText fields = ReadTable(db, "FLDCAP");
+  EXPECT_EQ(0u, fields.schema.find("DriverType A32, TableType A32, Format A32, FieldType A32, Description A32, "
+                                   "NativeType A6, XType A6, XSubType A6, MaxUnits1 A6"))
+      << fields.schema;
+  EXPECT_NE(std::string::npos, fields.schema.find("Createable A4 key 1 2 3 4")) << fields.schema;
+  const std::vector<std::string> fieldTypes = Leading(fields.rows, 4);
+  for (const char* row : {"STANDARD;DBASE;DBF;C", "STANDARD;VANDREL;" "ZQE native 1;ALPHA"})
+    EXPECT_TRUE(Has(fieldTypes, row)) << row;
+  // Each table type's row counts its field types.
+  for (const std::string& t : tables.rows) {
+    const std::string type = t.substr(0, t.find(';', 9));
+    std::size_t n = 0;
+    for (const std::string& f : fields.rows) n += f.rfind(type + ";", 0) == 0;
+    EXPECT_NE(std::string::npos, t.find(";" + std::to_string(n) + ";")) << t;
+  }
+  // The index types of the driver repeat for every table type of it.
+  const TableText indexes = ReadTable(db, "IDXCAP");
+  EXPECT_EQ(0u, indexes.schema.find("DriverType A32, TableType A32, Format A32, Name A32, Format1 A6, Description A32, "
+                                    "Composite A4"))
+      << indexes.schema;
+  const std::vector<std::string> indexTypes = Leading(indexes.rows, 4);
+  for (const char* type : {"DBASE;DBF", "VANDREL;ZQE native 1"})
+    for (const char* name : {"PRIMARY", "SECONDARY", "MDX", "NDX"})
+      EXPECT_TRUE(Has(indexTypes, std::string("STANDARD;") + type + ";" + name)) << type << " " << name;
+  EXPECT_EQ(8u, indexes.rows.size());
+
+  // A database's driver: "STANDARD" writes the native and the dBASE types under their own names.
+  ASSERT_EQ("True", s.text("databaseCaps", ""));
+  EXPECT_EQ((std::vector<std::string>{"DBASE;DBASE", "VANDREL;VANDREL"}), Leading(ReadTable(db, "DBTBL").rows, 2));
+  EXPECT_TRUE(Has(Leading(ReadTable(db, "DBFLD").rows, 4), "VANDREL;VANDREL;ZQE native 1;MEMO"));
+  ASSERT_EQ("True", s.text("databaseCaps", "DBIDX"));
+  const std::vector<std::string> dbIndexes = Leading(ReadTable(db, "DBIDX").rows, 4);
+  EXPECT_EQ((std::vector<std::string>{"DBASE;DBASE;DBF;MDX", "DBASE;DBASE;DBF;NDX", "VANDREL;VANDREL;ZQE native 1;PRIMARY",
+                                      "VANDREL;VANDREL;ZQE native 1;SECONDARY"}),
+            dbIndexes);
 }
 
 }  // namespace infotables_test

@@ -1,8 +1,17 @@
 // MSWindow from compiled scripts: a value without a window, attaching by title, the position in
-// twips, and the properties of an edit field and a list box of this program.
+// twips, and the properties of an edit field and a list box of this program; hyperlinks handed
+// to the desktop or to a browser command.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "sysscript.h"
+#include "vrplat/hostpath.h"
 #include "win32/user.h"
 
 namespace kelsystest {
@@ -102,6 +111,61 @@ TEST_F(WindowScript, WindowListsSkipBlankTitles) {
   EXPECT_EQ(std::string::npos, all.find("||")) << all;
   EXPECT_EQ("Ledger|", s.text("names", "static"));
   EXPECT_EQ(std::to_string(reinterpret_cast<std::intptr_t>(titled)) + "=Ledger|", s.text("handles", "STATIC"));
+}
+
+TEST_F(WindowScript, HyperlinksGoToTheDesktopOrToTheBrowserGiven) {
+  Script s(
+      "proc open(u String) String return String(startWebBrowser(u)) endProc\r\n"
+      "proc openWith(w String) String\r\n"
+      "  var u String b String endVar\r\n"
+      "  u = w.subStr(1, w.search(\"|\") - 1) b = w.subStr(w.search(\"|\") + 1, w.size())\r\n"
+      "  return String(startWebBrowser(u, b))\r\n"
+      "endProc\r\n"
+      "proc unreadable(w String) String\r\n"
+      "  var u String endVar\r\n"
+      "  startWebBrowser(u)\r\n"
+      "  return \"opened\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  std::vector<std::string> handed;
+  LRESULT answer = 1;
+  desk->answerMessage = [&](UINT message, WPARAM, LPARAM l, LRESULT* out) {
+    if (message != 30085) return false;
+    handed.push_back(reinterpret_cast<const char*>(l));
+    *out = answer;
+    return true;
+  };
+  EXPECT_EQ("True", s.text("open", "http://example.test/a b?x=1&y=2"));
+  EXPECT_EQ("True", s.text("open", "someone@example.test"));
+  EXPECT_EQ("False", s.text("open", "-dangerous")) << "an address read as an option is refused";
+  EXPECT_EQ("False", s.text("open", ""));
+  answer = 0;
+  EXPECT_EQ("False", s.text("open", "http://example.test/")) << "the desktop did not take it";
+  desk->answerMessage = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"http://example.test/a b?x=1&y=2", "mailto:someone@example.test",
+                                      "http://example.test/"}),
+            handed);
+  EXPECT_EQ("<failed 34840>", s.text("unreadable"));
+
+  // A browser command gets the address as its one argument, never through a shell.
+  const std::string browser = hostRoot + "/work/browser", said = hostRoot + "/work/said";
+  {
+    std::ofstream script(browser);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " << said << ".part && mv " << said << ".part " << said << "\n";
+  }
+  ASSERT_EQ(0, chmod(browser.c_str(), 0700));
+  const std::string address = "http://example.test/;touch $HOME/x `id`";
+  EXPECT_EQ("True", s.text("openWith", (address + "|" + vrplat::DosPathOf(browser.c_str())).c_str()));
+  std::string words;
+  for (int i = 0; i < 500 && words.empty(); ++i) {  // the browser runs on its own
+    std::ifstream in(said);
+    std::stringstream t;
+    t << in.rdbuf();
+    words = t.str();
+    if (words.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ("1\n" + address + "\n", words);
+  EXPECT_EQ("False", s.text("openWith", ("http://example.test/|" + vrplat::DosPathOf((hostRoot + "/work/none").c_str())).c_str()));
 }
 
 }  // namespace mswindow_test

@@ -201,5 +201,41 @@ TEST_F(RegistryScript, PlainReadersRefuseWhatTheBufferCannotHold) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, VdlReadRegistryValueString(HKEY_CURRENT_USER, (k + "\\No").c_str(), "t", buffer, 16));
 }
 
+TEST_F(RegistryScript, ExpertsOfAKindAndTheirDirectory) {
+  Script s(
+      "proc experts(k String) String\r\n"
+      "  var d DynArray[] String r String n String endVar\r\n"
+      "  d[\"stale\"] = \"x\"\r\n"
+      "  if not enumExperts(k, d) then return \"False\" endIf\r\n"
+      "  r = \"\"\r\n"
+      "  forEach n in d r = r + n + \"=\" + d[n] + \"|\" endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc dir(w String) String return expertsDir() endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  // A kind that is not one of the three is a key template; "??" is the language code.
+  const std::string kind = base + "\\Experts\\09\\Mine";
+  auto put = [](const std::string& key, const char* name, const std::string& text) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                             nullptr));
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+    RegCloseKey(k);
+  };
+  put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  put(kind + "\\Group\\Charts", "File Name", "charts.fsl");
+  put(kind + "\\Group", "Name", "no file: left out");
+  put(kind + "\\Blank", "File Name", "");
+  EXPECT_EQ("Charts=charts.fsl|Mailer=mailer.ssl|", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
+  EXPECT_EQ("", s.text("experts", (base + "\\Experts\\??\\None").c_str()));
+
+  const std::string experts = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09";
+  put(experts, "Directory", work);
+  EXPECT_EQ(work, s.text("dir"));
+  put(experts, "Directory", work + "\\missing");
+  EXPECT_EQ("", s.text("dir")) << "a directory that does not exist";
+  DeleteTree(experts);
+}
+
 }  // namespace registry_test
 }  // namespace kelsystest

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "kelrun/sys/formlists.h"
 #include "sysscript.h"
 
 namespace kelsystest {
@@ -142,6 +143,71 @@ TEST_F(StringListScript, SavedAndLoadedListsReadBackEqual) {
                         Case{"unsaved", "", "False 0"}, Case{"unsavedAs", "x", "<failed 34832>"},
                         Case{"noFile", "", "<failed 39429>"}})
     EXPECT_EQ(c.answer, s.text(c.proc, c.arg)) << c.proc << " " << c.arg;
+}
+
+// The running form's list as the forms engine gives it: the name the form names its file by and
+// the list it holds; the answer the engine gives when the test sets one.
+struct FormList {
+  static inline int answer = 0;
+  static inline HTXTLIST list = 0;
+  static inline std::string file;
+  static int listOf(std::uint32_t, char* name, int size, HTXTLIST* out) {
+    std::snprintf(name, size_t(size), "%s", file.c_str());
+    *out = answer ? 0 : list;
+    return answer;
+  }
+};
+
+TEST_F(StringListScript, AttachReadsTheRunningFormsListIntoAListOfItsOwn) {
+  std::ofstream(hostFile("captions.vnr"), std::ios::binary) << "VNR1\r\n3=Orders\r\n5=Customers\r\n";
+  Script s(
+      "proc attached(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  l.addString(\"replaced\")\r\n"
+      "  if not l.attach() then return \"not attached\" endIf\r\n"
+      "  l.setString(3, \"Changed\")\r\n"
+      "  return l.getString(3) + \"|\" + l.getString(5) + \"|\" + getString(3) + \"|\" + l.getFileName()\r\n"
+      "endProc\r\n"
+      "proc kept(w String) String\r\n"
+      "  var l StringList endVar\r\n"
+      "  l.setString(1, \"mine\")\r\n"
+      "  try\r\n"
+      "    l.attach()\r\n"
+      "  onFail\r\n"
+      "    return String(l.isAssigned()) + \" \" + l.getString(1)\r\n"
+      "  endTry\r\n"
+      "  return \"attached\"\r\n"
+      "endProc\r\n"
+      "proc formString(w String) String\r\n"
+      "  return getString(SmallInt(w))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  // No forms engine: no form holds a list.
+  EXPECT_EQ("<failed 34818>", s.text("formString", "3"));
+  EXPECT_EQ("True mine", s.text("kept"));
+
+  static const kelFormStringLists lists{&FormList::listOf};
+  kelSetFormStringLists(&lists);
+  HTXTLIST list = 0;
+  ASSERT_EQ(SL_OK, SLloadStrList((hostFile("captions.vnr")).c_str(), &list, 0, 1, 1));
+  FormList::list = list;
+  FormList::file = "captions";  // the form's name for it, resolved and given ".vnr"
+  const std::string answer = s.text("attached");
+  EXPECT_EQ(0u, answer.find("Changed|Customers|Orders|")) << "the value's copy changes alone: " << answer;
+  EXPECT_NE(std::string::npos, answer.find("captions.vnr")) << answer;
+  EXPECT_EQ("Customers", s.text("formString", "5"));
+  EXPECT_EQ("<failed 39425>", s.text("formString", "4"));
+  // A form whose file is gone: the value keeps its own list.
+  FormList::file = "gone";
+  EXPECT_EQ("True mine", s.text("kept"));
+  for (int code : {34832, 34818}) {
+    FormList::answer = code;
+    EXPECT_EQ("<failed " + std::to_string(code) + ">", s.text("formString", "3"));
+    EXPECT_EQ("True mine", s.text("kept"));
+  }
+  FormList::answer = 0;
+  kelSetFormStringLists(nullptr);
+  SLfreeStrList(list);
 }
 
 }  // namespace stringlist_test

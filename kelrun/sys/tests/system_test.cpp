@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -422,10 +423,21 @@ TEST_F(SystemScript, SystemInformationRecords) {
       "  if d.contains(\"Edition\") then return \"not emptied again\" endIf\r\n"
       "  if d[\"FreeSpace\"] <= 0 or d[\"DiskTotal\"] <= 0 then return \"resources\" endIf\r\n"
       "  return w + \"|\" + d[\"InternalVersion\"] + \"|\" + d[\"FreeGdiResources\"].dataType()\r\n"
+      "endProc\r\n"
+      "proc engine(w String) String\r\n"
+      "  var d DynArray[] AnyType endVar\r\n"
+      "  sysInfo(d)\r\n"
+      "  return String(d[\"EngineVersion\"]) + \" \" + d[\"EngineVersion\"].dataType() + \"|\" +\r\n"
+      "    String(d[\"NetProtocol\"]) + \" \" + d[\"NetProtocol\"].dataType() + \"|\" +\r\n"
+      "    d[\"EngineLanguageID\"] + \"|\" + d[\"EngineDate\"]\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
             s.text("facts"));
+  // The engine's version, its build date as month/day/year hour:minute, its protocol and language.
+  const std::string engine = s.text("engine");
+  EXPECT_TRUE(std::regex_match(engine, std::regex(R"(451 SmallInt\|0 SmallInt\|0009\|[ 1]\d/[0-3]\d/20\d\d [ 12]\d:[0-5]\d)")))
+      << engine;
 }
 
 TEST_F(SystemScript, CompileRecordsReportTheLastCompile) {

@@ -89,6 +89,28 @@ ZQEAPI ZqeGetSysConfig(ZqeSysConfig* config) {
   return Report(ZQE_OK, "");
 }
 
+// The build date and time are the compiler's ("Mmm dd yyyy", "hh:mm:ss").
+ZQEAPI ZqeGetSysVersion(ZqeSysVersion* version) {
+  if (!version) return Report(ZQE_INVALIDPARAM, "");
+  ZqeSysVersion v;
+  std::memset(&v, 0, sizeof v);
+  v.engineVersion = ZQE_ENGINE_VERSION;
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const char* built = __DATE__;
+  const char* at = std::strstr(kMonths, std::string(built, 3).c_str());
+  const WORD month = at ? WORD((at - kMonths) / 3 + 1) : 1;
+  LONG date = 0, time = 0;
+  ZqeDateEncode(month, WORD(std::atoi(built + 4)), SHORT(std::atoi(built + 7)), &date);
+  const char* clock = __TIME__;
+  ZqeTimeEncode(WORD(std::atoi(clock)), WORD(std::atoi(clock + 3)), WORD(std::atoi(clock + 6) * 1000), &time);
+  v.date = date;
+  v.time = time;
+  v.netProtocol = 0;
+  CopyField(v.languageId, sizeof v.languageId, "0009");  // the messages are English
+  std::memcpy(version, &v, sizeof v);
+  return Report(ZQE_OK, "");
+}
+
 ZQEAPI ZqeGetObjFromKind(hZqeObj, WORD kind, hZqeObj* obj) {
   if (!obj) return Report(ZQE_INVALIDPARAM, "");
   *obj = 0;

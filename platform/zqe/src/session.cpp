@@ -270,6 +270,10 @@ ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc) {
   CopyText(d.type, "STANDARD", sizeof d.type);
   CopyText(d.text, "Native tables", sizeof d.text);
   CopyText(d.dbType, "STANDARD", sizeof d.dbType);
+  // Tables are files of a folder, shared between processes through their locks, written in
+  // transactions, reached by SQL too, with a master and auxiliary passwords; no login.
+  d.multiUser = d.readWrite = d.transactions = d.passThruSql = 1;
+  d.createTable = d.deleteTable = d.multiPasswords = 1;
   std::memcpy(desc, &d, sizeof d);
   return Report(ZQE_OK, "");
 }
@@ -380,8 +384,107 @@ ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count, ZqeFi
   return GiveOptParams(node, count, descs, values);
 }
 
-// The field types of native tables.
-ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char*, hZqeCur* list) {
+namespace {
+
+// The driver's table types: the native driver answers to "STANDARD" with the dBASE tables it
+// also opens; "VANDREL" and "DBASE" each with their own. Empty for any other driver.
+std::vector<const char*> TableTypesOf(const char* driverType) {
+  if (!driverType) return {};
+  if (strcasecmp(driverType, "STANDARD") == 0) return {"VANDREL", "DBASE"};
+  if (strcasecmp(driverType, "VANDREL") == 0) return {"VANDREL"};
+  if (strcasecmp(driverType, "DBASE") == 0) return {"DBASE"};
+  return {};
+}
+bool IsDbase(const char* type) { return type && strcasecmp(type, "DBASE") == 0; }
+
+}  // namespace
+
+ZQEAPI ZqeOpenTableTypesList(const char* driverType, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list || !driverType) return Report(ZQE_INVALIDPARAM, "");
+  const std::vector<const char*> types = TableTypesOf(driverType);
+  if (types.empty()) return Report(ZQE_NOTBUILT, driverType);
+  std::vector<std::vector<BYTE>> recs;
+  WORD id = 1;
+  for (const char* type : types) {
+    ZqeTableTypeRec r;
+    std::memset(&r, 0, sizeof r);
+    r.id = id++;
+    CopyText(r.name, type, sizeof r.name);
+    const bool dbase = IsDbase(type);
+    CopyText(r.text, dbase ? "dBASE tables" : "Native tables", sizeof r.text);
+    CopyText(r.format, dbase ? "DBF" : kFormat, sizeof r.format);
+    r.readWrite = r.create = r.restructure = r.indexing = 1;
+    // Validity checks, passwords, referential integrity and primary keys are the native
+    // tables' alone.
+    r.valChecks = r.security = r.refIntegrity = r.primaryKey = dbase ? 0 : 1;
+    hZqeCur fields = 0;
+    DWORD count = 0;
+    if (ZqeOpenFieldTypesList(type, type, &fields) == ZQE_OK) {
+      ZqeGetRecordCount(fields, &count);
+      ZqeCloseCursor(&fields);
+    }
+    r.fieldTypes = WORD(count);
+    r.maxRecSize = 0xFFFF;  // the record buffer's length is a 16-bit number
+    r.maxFields = dbase ? 255 : 1024;
+    recs.emplace_back(sizeof r);
+    std::memcpy(recs.back().data(), &r, sizeof r);
+  }
+  return Report(MakeListCursor(sizeof(ZqeTableTypeRec), std::move(recs), list), "");
+}
+
+ZQEAPI ZqeOpenIndexTypesList(const char* driverType, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list || !driverType) return Report(ZQE_INVALIDPARAM, "");
+  const std::vector<const char*> types = TableTypesOf(driverType);
+  if (types.empty()) return Report(ZQE_NOTBUILT, driverType);
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* format;
+    WORD composite, primary, unique, keyDescending, fieldDescending, maintained, subset, keyExpression,
+        caseInsensitive;
+  };
+  static const Row native[] = {
+      {"PRIMARY", "Primary key", "PRIMARY", 1, 1, 1, 0, 0, 1, 0, 0, 0},
+      {"SECONDARY", "Secondary index", "SECONDARY", 1, 0, 1, 1, 1, 1, 0, 0, 1},
+  };
+  static const Row dbase[] = {
+      {"MDX", "Production index tag", "MDX", 0, 0, 1, 1, 0, 1, 1, 1, 0},
+      {"NDX", "Single index file", "NDX", 0, 0, 1, 0, 0, 0, 0, 1, 0},
+  };
+  std::vector<std::vector<BYTE>> recs;
+  WORD id = 1;
+  for (const char* type : types) {
+    for (const Row& row : IsDbase(type) ? std::vector<Row>(std::begin(dbase), std::end(dbase))
+                                        : std::vector<Row>(std::begin(native), std::end(native))) {
+      ZqeIndexTypeRec r;
+      std::memset(&r, 0, sizeof r);
+      r.id = id++;
+      CopyText(r.name, row.name, sizeof r.name);
+      CopyText(r.text, row.text, sizeof r.text);
+      CopyText(r.format, row.format, sizeof r.format);
+      r.composite = row.composite;
+      r.primary = row.primary;
+      r.unique = row.unique;
+      r.keyDescending = row.keyDescending;
+      r.fieldDescending = row.fieldDescending;
+      r.maintained = row.maintained;
+      r.subset = row.subset;
+      r.keyExpression = row.keyExpression;
+      r.caseInsensitive = row.caseInsensitive;
+      recs.emplace_back(sizeof r);
+      std::memcpy(recs.back().data(), &r, sizeof r);
+    }
+  }
+  return Report(MakeListCursor(sizeof(ZqeIndexTypeRec), std::move(recs), list), "");
+}
+
+// The field types of native tables, or of dBASE tables when the driver or the table type is
+// dBASE.
+ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char* tableType, hZqeCur* list) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
@@ -390,7 +493,7 @@ ZQEAPI ZqeOpenFieldTypesList(const char* driverType, const char*, hZqeCur* list)
     const char* text;
     WORD type, sub, max1, max2, size, keyable;
   };
-  if (driverType && strcasecmp(driverType, "DBASE") == 0) {
+  if (IsDbase(driverType) || IsDbase(tableType)) {
     // dBASE's types, with ids 0x200 + the create statement's codes of them.
     struct DRow {
       WORD id;

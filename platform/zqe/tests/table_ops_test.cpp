@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zqe_fixture.h"
 
@@ -293,6 +294,53 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   EXPECT_EQ(ZqeIdle(), ZQE_OK);
   ZqeCloseCursor(&a);
   ZqeCloseCursor(&b);
+}
+
+TEST_F(TableOps, TableAndIndexTypesOfTheDriversAndTheEnginesVersion) {
+  struct Case {
+    const char* driver;
+    std::vector<std::string> tableTypes;
+    std::size_t indexTypes;
+  };
+  for (const Case& c : {Case{"STANDARD", {"VANDREL", "DBASE"}, 4}, Case{"vandrel", {"VANDREL"}, 2},
+                        Case{"DBASE", {"DBASE"}, 2}}) {
+    hZqeCur list = 0;
+    ASSERT_EQ(ZqeOpenTableTypesList(c.driver, &list), ZQE_OK) << c.driver;
+    ZqeTableTypeRec t;
+    std::vector<std::string> names;
+    while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&t), nullptr) == ZQE_OK) {
+      names.emplace_back(t.name);
+      hZqeCur fields = 0;
+      DWORD n = 0;
+      ASSERT_EQ(ZqeOpenFieldTypesList(c.driver, t.name, &fields), ZQE_OK);
+      ZqeGetRecordCount(fields, &n);
+      ZqeCloseCursor(&fields);
+      EXPECT_EQ(n, t.fieldTypes) << c.driver << " " << t.name << ": the count of the types listed for it";
+      EXPECT_EQ(t.primaryKey, std::string(t.name) == "VANDREL" ? 1 : 0);
+    }
+    ZqeCloseCursor(&list);
+    EXPECT_EQ(names, c.tableTypes) << c.driver;
+    ASSERT_EQ(ZqeOpenIndexTypesList(c.driver, &list), ZQE_OK);
+    DWORD n = 0;
+    ZqeGetRecordCount(list, &n);
+    ZqeCloseCursor(&list);
+    EXPECT_EQ(n, c.indexTypes) << c.driver;
+  }
+  hZqeCur list = 0;
+  EXPECT_EQ(ZqeOpenTableTypesList("ODBC_X", &list), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeOpenIndexTypesList(nullptr, &list), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeOpenTableTypesList("DBASE", nullptr), ZQE_INVALIDPARAM);
+  EXPECT_EQ(list, hZqeCur(0));
+
+  ZqeSysVersion v;
+  ASSERT_EQ(ZqeGetSysVersion(&v), ZQE_OK);
+  EXPECT_EQ(v.engineVersion, 451);
+  WORD month = 0, day = 0;
+  SHORT year = 0;
+  ASSERT_EQ(ZqeDateDecode(v.date, &month, &day, &year), ZQE_OK);
+  EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 2024) << month << "/" << day << "/" << year;
+  EXPECT_STREQ(v.languageId, "0009");
+  EXPECT_EQ(ZqeGetSysVersion(nullptr), ZQE_INVALIDPARAM);
 }
 
 TEST_F(TableOps, FieldDescriptorsAreNativeTypesWithoutTranslation) {

@@ -282,6 +282,44 @@ struct ZqeFieldTypeRec {
 };
 static_assert(sizeof(ZqeFieldTypeRec) == 90 && offsetof(ZqeFieldTypeRec, type) == 66);
 
+// A record of the table types of a driver (operation 84).
+struct ZqeTableTypeRec {
+  WORD id;            // 0
+  char name[32];      // 2
+  char text[32];      // 34
+  char format[32];    // 66
+  WORD readWrite;     // 98
+  WORD create;        // 100
+  WORD restructure;   // 102
+  WORD valChecks;     // 104
+  WORD security;      // 106
+  WORD refIntegrity;  // 108
+  WORD primaryKey;    // 110
+  WORD indexing;      // 112
+  WORD fieldTypes;    // 114 the number of its field types
+  WORD maxRecSize;    // 116 bytes
+  WORD maxFields;     // 118
+};
+static_assert(sizeof(ZqeTableTypeRec) == 120 && offsetof(ZqeTableTypeRec, fieldTypes) == 114);
+
+// A record of the index types of a driver (operation 88).
+struct ZqeIndexTypeRec {
+  WORD id;                // 0
+  char name[32];          // 2
+  char text[32];          // 34
+  char format[32];        // 66
+  WORD composite;         // 98
+  WORD primary;           // 100
+  WORD unique;            // 102
+  WORD keyDescending;     // 104 the whole key descending
+  WORD fieldDescending;   // 106 descending by field
+  WORD maintained;        // 108
+  WORD subset;            // 110
+  WORD keyExpression;     // 112
+  WORD caseInsensitive;   // 114
+};
+static_assert(sizeof(ZqeIndexTypeRec) == 116 && offsetof(ZqeIndexTypeRec, caseInsensitive) == 114);
+
 // A record of the configured databases (operation 82).
 struct ZqeDbDesc {
   char name[32];
@@ -297,9 +335,19 @@ struct ZqeDriverDesc {
   char text[32];      // 32
   char dbType[32];    // 64
   WORD category;      // 96 0 files, 1 server
-  BYTE reserved[12];  // 98
+  WORD trueDb;        // 98 a database of its own, not a folder of tables
+  WORD reserved;      // 100
+  WORD multiUser;     // 102
+  WORD readWrite;     // 104
+  WORD transactions;  // 106
+  WORD passThruSql;   // 108
   WORD login;         // 110
-  BYTE reserved2[16];
+  WORD createDb;      // 112
+  WORD deleteDb;      // 114
+  WORD createTable;   // 116
+  WORD deleteTable;   // 118
+  WORD multiPasswords;  // 120
+  BYTE reserved2[6];
 };
 static_assert(sizeof(ZqeDriverDesc) == 128 && offsetof(ZqeDriverDesc, login) == 110);
 
@@ -497,6 +545,17 @@ struct ZqeSysConfig {
 };
 static_assert(sizeof(ZqeSysConfig) == 346);
 static_assert(offsetof(ZqeSysConfig, configFile) == 53 && offsetof(ZqeSysConfig, langDriver) == 314);
+
+// The engine's version (operation 122).
+struct ZqeSysVersion {
+  WORD engineVersion;  // 0 the version the engine speaks, the start record's
+  LONG date;           // 2 the date the engine was built (engine date)
+  LONG time;           // 6 and its time (engine time)
+  WORD netProtocol;    // 10 0: no network protocol, tables are shared through their files' locks
+  char languageId[8];  // 12 the language of the engine's messages, four hexadecimal digits
+};
+static_assert(sizeof(ZqeSysVersion) == 20);
+enum : WORD { ZQE_ENGINE_VERSION = 451 };
 
 // A packed decimal number: precision (digits), sign bit 0x80 and places in the low six
 // bits, then the digits two to a byte, high nibble first; the last 'places' digits are

@@ -1,0 +1,150 @@
+// Source listings of scripts: the methods of a design object (and of what it contains) as rows
+// of a table or as a text file with a marker line before and after each method.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/ansidrv.h"
+#include "coresvc/fastmem.h"
+#include "kelrun/DB/interpreter.h"
+#include "kelrun/sys/sourcelists.h"
+#include "kelrun/ui/events.h"
+#include "sys/resulttable.h"
+#include "sys/sysvalues.h"
+#include "win32/file.h"
+
+namespace kelsys {
+
+namespace {
+
+using D = kelDatum;
+using A = kelDatum* const*;
+
+const kelSourceObjects* gObjects = nullptr;
+
+// One listed method: the object's full name, the method's name and its source as stored.
+struct Method {
+  std::string object, name, source;
+};
+
+// The module sections first, then every method id up to the object's highest.
+constexpr std::uint32_t kSections[] = {32769, 32770, 32771, 32772};
+
+void listObject(std::uint32_t object, std::vector<Method>* out) {
+  if (!object || gObjects->isSkipped(object)) return;
+  char full[256] = "";
+  gObjects->fullName(object, full);
+  if (!full[0]) return;
+  auto add = [&](std::uint32_t id) {
+    const char* source = gObjects->source(object, id);
+    if (!source || !*source) return;
+    std::string name = gObjects->methodName(object, id) ? gObjects->methodName(object, id) : "";
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (static_cast<unsigned char>(name[i]) < 32) {
+        name.resize(i);
+        break;
+      }
+    out->push_back({full, name, source});
+  };
+  for (std::uint32_t id : kSections) add(id);
+  const std::uint32_t highest = gObjects->highestMethodId(object);
+  for (std::uint32_t id = 0; id <= highest; ++id) add(id);
+}
+
+// The methods of the object's tree, in listing order.
+std::vector<Method> methodsOf(std::uint32_t object, bool recurse) {
+  std::vector<Method> out;
+  if (!gObjects) return out;
+  gObjects->walk(
+      object, recurse ? 1 : 0,
+      [](std::uint32_t o, void* data) { listObject(o, static_cast<std::vector<Method>*>(data)); }, &out);
+  return out;
+}
+
+int writeTable(std::uint32_t object, const std::string& table, bool recurse) {
+  std::vector<ResultRow> rows;
+  for (const Method& m : methodsOf(object, recurse)) {
+    // Tabs are written as spaces to the next column of three.
+    std::string text = m.source;
+    if (char* expanded = ExpandTabs(m.source.c_str(), 3)) {
+      if (*expanded) text = expanded;
+      fastfree(expanded);
+    }
+    rows.push_back({m.object, m.name, text});
+  }
+  return writeResultTable(
+      table, {{resultFieldName(27191), 'A', 128}, {resultFieldName(27192), 'A', 128}, {resultFieldName(27193), 'M', 64}},
+      0, rows);
+}
+
+// The file is made anew (or emptied) and written in one pass.
+int writeFile(std::uint32_t object, const std::string& name, bool recurse) {
+  std::string full;
+  if (int rc = expandName(name, &full)) return rc;
+  const HFILE file = _lcreat(full.c_str(), 0);
+  if (file == HFILE_ERROR) {
+    warn(34877, "System", "enumSourceToFile", name.c_str(), 27461);
+    return 33026;
+  }
+  bool written = true;
+  auto put = [&](const std::string& text) {
+    if (!text.empty() && _lwrite(file, text.data(), UINT(text.size())) != text.size()) written = false;
+  };
+  for (const Method& m : methodsOf(object, recurse)) {
+    put(";|BeginMethod|" + m.object + "|" + m.name + "|\r\n");
+    put(m.source);
+    put("\r\n;|EndMethod|" + m.object + "|" + m.name + "|\r\n");
+  }
+  _lclose(file);
+  return written ? 0 : 33026;
+}
+
+// EnumSource and EnumSourceToFile of the running form's document: False for a document loaded
+// in compiled form or an argument that cannot be read, without a message.
+template <bool ToFile, int N>
+int enumSource(int, A a, D* r) {
+  setLogical(r, false);
+  std::string name;
+  if (!tryTextArg(a[0], &name) || name.size() > 260) return 1;
+  bool recurse = true;
+  if (N > 1) {
+    Temp flag(kelInitLogical);
+    try {
+      convertArg(kelResolveOperand(a[1]), flag.v());
+    } catch (const kelScriptError&) {
+      return 1;
+    }
+    recurse = static_cast<kelLogical*>(flag.v())->value != 0;
+  }
+  const std::uint32_t document = gObjects ? gObjects->documentOf(kelHostCurrentSelf()) : 0;
+  if (!document || gObjects->isDelivered(document)) return 1;
+  return answerCode(r, ToFile ? writeFile(document, name, recurse) : writeTable(document, name, recurse));
+}
+
+constexpr std::uint8_t F = kelClassForm;
+// Not built: the forms with a Form, Library, Script or UIObject value, which need those values'
+// objects.
+const kelRoutineBinding kBindings[] = {
+    {F, 2, "EnumSource", enumSource<false, 1>},
+    {F, 3, "EnumSourceToFile", enumSource<true, 1>},
+    {F, 4, "EnumSource", enumSource<false, 2>},
+    {F, 5, "EnumSourceToFile", enumSource<true, 2>},
+};
+
+}  // namespace
+
+const kelRoutineBinding* kelSourceListingBindings(int* count) {
+  *count = int(sizeof kBindings / sizeof kBindings[0]);
+  return kBindings;
+}
+
+}  // namespace kelsys
+
+void kelSetSourceObjects(const kelSourceObjects* objects) { kelsys::gObjects = objects; }
+const kelSourceObjects* kelSourceObjectEntries() { return kelsys::gObjects; }
+
+std::uint16_t PrintSourceToTable(std::uint32_t object, const char* tableName, int recurse) {
+  if (!object) return 33026;
+  return std::uint16_t(kelsys::writeTable(object, tableName ? tableName : "", recurse != 0));
+}
