@@ -31,6 +31,7 @@
 #include <set>
 #include <thread>
 
+#include "pgsql.h"
 #include "win32/textconv.h"
 
 static_assert(sizeof(off_t) == 8, "lock offsets need 64-bit file offsets");
@@ -337,7 +338,7 @@ StateGuard::~StateGuard() {
 // ---- Hooks of the cursor code ------------------------------------------------------------
 
 ZqeResult LockOnOpen(Cursor& c) {
-  if (!c.table) return ZQE_OK;
+  if (!c.table || c.table->server) return ZQE_OK;  // a server keeps its tables' locks
   bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
   {
     FileLocks& f = Get(c.session, c.table->path);
@@ -371,7 +372,7 @@ ZqeResult LockOnOpen(Cursor& c) {
 }
 
 void ReleaseCursorLocks(Cursor& c) {
-  if (c.isList || !c.table) return;
+  if (c.isList || !c.table || c.table->server) return;
   c.lastReadBuffer = nullptr;
   c.lastReadRowid = 0;
   c.lastReads = 0;
@@ -495,6 +496,12 @@ void ReleaseTable(DWORD session, const std::string& path, WORD kind) {
 }
 
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) {
+    std::string holder;
+    ZqeResult r = LockServerRecord(*c.table, rowid, holder);
+    if (r == ZQE_LOCKED) LastHolder() = holder;
+    return r;
+  }
   if (rowid <= 0 || rowid >= kMaxRow) return ZQE_INVALIDPARAM;
   FileLocks& f = Get(c.session, c.table->path);
   if (f.records.count(rowid)) return ZQE_LOCKEDSESSION;
@@ -521,6 +528,7 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
 }
 
 void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) return UnlockServerRecord(*c.table, rowid);
   auto it = Files().find({c.session, LockPath(c.table->path)});
   if (it == Files().end()) return;
   auto r = it->second.records.find(rowid);
@@ -531,6 +539,7 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
 }
 
 bool TakeBatchLock(Cursor& c) {
+  if (c.table->server) return false;  // the server's transaction holds what the batch writes
   FileLocks& f = Get(c.session, c.table->path);
   if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0) || OthersBlockWrites(f)) return false;
   f.kinds[ZQE_TLOCK_WRITE]++;
@@ -556,6 +565,7 @@ void GiveBatchLockUp(Cursor& c) {
 }
 
 ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) return ZQE_OK;  // the server refuses a write to a row another user locks
   FileLocks& f = Get(c.session, c.table->path);
   if (rowid > 0) {
     auto r = f.records.find(rowid);
@@ -638,6 +648,11 @@ void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock) {
 }
 
 void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) {
+    UnlockServerRecord(*c.table, rowid);
+    DropImage(c, rowid);
+    return;
+  }
   auto it = Files().find({c.session, LockPath(c.table->path)});
   if (it != Files().end()) {
     auto r = it->second.records.find(rowid);
@@ -703,6 +718,8 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   if (!c) return Report(ZQE_INVALIDHNDL, "");
   if (kind == 0) return Report(ZQE_OK, "");
   if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
+  // Not built: table locks on a server table (a LOCK TABLE inside the server's transaction).
+  if (c->table->server) return Report(ZQE_NOTBUILT, c->name);
   DWORD ses = c->session;
   std::string path = c->table->path;
   ZqeResult r = WithRetry(
@@ -743,6 +760,7 @@ ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->table->server) return Report(ZQE_OK, "");  // a server table holds no table locks of the engine
   auto k = CursorKinds().find(c);
   FileLocks& f = Get(c->session, c->table->path);
   if (all) {
