@@ -372,7 +372,8 @@ ZqeResult LockOnOpen(Cursor& c) {
 }
 
 void ReleaseCursorLocks(Cursor& c) {
-  if (c.isList || !c.table || c.table->server) return;
+  if (c.isList || !c.table) return;
+  if (c.table->server) return ReleaseServerLocks(c);
   c.lastReadBuffer = nullptr;
   c.lastReadRowid = 0;
   c.lastReads = 0;
@@ -498,7 +499,7 @@ void ReleaseTable(DWORD session, const std::string& path, WORD kind) {
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
   if (c.table->server) {
     std::string holder;
-    ZqeResult r = LockServerRecord(*c.table, rowid, holder);
+    ZqeResult r = LockServerRecord(c, rowid, holder);
     if (r == ZQE_LOCKED) LastHolder() = holder;
     return r;
   }
@@ -528,7 +529,7 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
 }
 
 void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
-  if (c.table->server) return UnlockServerRecord(*c.table, rowid);
+  if (c.table->server) return UnlockServerRecord(c, rowid);
   auto it = Files().find({c.session, LockPath(c.table->path)});
   if (it == Files().end()) return;
   auto r = it->second.records.find(rowid);
@@ -649,7 +650,7 @@ void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock) {
 
 void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
   if (c.table->server) {
-    UnlockServerRecord(*c.table, rowid);
+    UnlockServerRecord(c, rowid);
     DropImage(c, rowid);
     return;
   }
@@ -787,6 +788,15 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->table->server && all) {
+    ReleaseServerLocks(*c);
+    return Report(ZQE_OK, "");
+  }
+  if (c->table->server) {
+    if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+    UnlockRecord(*c, c->rowid);
+    return Report(ZQE_OK, "");
+  }
   auto it = Files().find({c->session, LockPath(c->table->path)});
   if (all) {
     if (it != Files().end())

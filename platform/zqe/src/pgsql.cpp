@@ -27,6 +27,14 @@ struct PgServer {
   int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
+  // Rows locked on the server by the cursors of this connection; the transaction that
+  // holds them counts as one in xactDepth while any is held.
+  struct RowLock {
+    Cursor* cursor;
+    PgTable* table;
+    sqlite3_int64 rowid;
+  };
+  std::vector<RowLock> locks;
   ~PgServer() {
     if (conn) PQfinish(conn);
   }
@@ -635,7 +643,14 @@ int xRollback(sqlite3_vtab* v) {
   PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
   PgServer& s = *pt.server;
   pt.savepoints.clear();
-  if (s.xactDepth > 0 && --s.xactDepth == 0) Command(s, "ROLLBACK");
+  if (s.xactDepth > 0 && --s.xactDepth == 0) {
+    Command(s, "ROLLBACK");
+  } else if (s.xactDepth == 1 && !s.locks.empty()) {
+    // Only the record locks' transaction is left: the rollback ends it, and the locks with it.
+    Command(s, "ROLLBACK");
+    s.locks.clear();
+    s.xactDepth = 0;
+  }
   return SQLITE_OK;
 }
 std::string SavepointName(const PgTable& pt, int i) {
@@ -793,6 +808,11 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   // Times and texts as the driver reads them, whatever the server's own settings.
   Command(*s, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'");
   if (s->readOnly) Command(*s, "SET default_transaction_read_only = on");
+  // A write to a row another user locks waits the session's retry period, then answers
+  // "locked" (a lock of a record never waits: it asks NOWAIT).
+  Session* ses = CurrentSessionRec();
+  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
+  Res timeout(Run(*s, "SELECT set_config('lock_timeout', $1, false)", {wait.c_str()}));
   db.server = s;
   db.type = "PGSQL";
   db.dir.clear();
@@ -1002,10 +1022,94 @@ ZqeResult DeleteServerTable(Database& db, const char* name) {
   return r.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, r);
 }
 
-ZqeResult LockServerRecord(Table&, sqlite3_int64, std::string&) {
-  // Not built: record locks held on the server's rows.
-  return ZQE_NOTBUILT;
+std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db) {
+  std::vector<std::shared_ptr<Table>> out;
+  if (PgServer* s = ServerOf(db))
+    for (auto& e : s->tables)
+      if (auto t = e.second.lock()) out.push_back(t);
+  return out;
 }
-void UnlockServerRecord(Table&, sqlite3_int64) {}
+
+ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) {
+  PgTable& pt = *c.table->server;
+  PgServer& s = *pt.server;
+  if (rowid <= 0) return ZQE_INVALIDPARAM;
+  for (auto& l : s.locks)
+    if (l.table == &pt && l.rowid == rowid) return ZQE_LOCKEDSESSION;
+  bool opened = false;
+  if (s.locks.empty()) {
+    // The locks live in a transaction of their own, or in the one that runs.
+    if (s.xactDepth == 0) {
+      Res r(Run(s, "BEGIN"));
+      if (!r.ok()) {
+        PendingMessage() = s.host + ": " + ServerMessage(s, r);
+        return CodeOf(s, r);
+      }
+      opened = true;
+    }
+    s.xactDepth++;
+  }
+  auto undo = [&] {
+    if (!s.locks.empty()) return;
+    s.xactDepth--;
+    if (opened) Command(s, "ROLLBACK");
+  };
+  // A failed attempt must not end the transaction: it runs inside a savepoint.
+  Command(s, "SAVEPOINT zqe_lock");
+  std::string id = std::to_string(rowid);
+  Res r(Run(s, "SELECT 1 FROM " + pt.qualified + " WHERE " + pt.rowidWhere + " FOR UPDATE NOWAIT", {id.c_str()}));
+  if (r.status() == PGRES_TUPLES_OK) {
+    Command(s, "RELEASE SAVEPOINT zqe_lock");
+    if (PQntuples(r.r) == 0) {
+      undo();
+      return ZQE_DELETED;
+    }
+    s.locks.push_back({&c, &pt, rowid});
+    return ZQE_OK;
+  }
+  ZqeResult code = CodeOf(s, r);
+  std::string message = s.host + ": " + ServerMessage(s, r);
+  Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
+  Command(s, "RELEASE SAVEPOINT zqe_lock");
+  if (code == ZQE_LOCKED) {
+    // The user of the other session that holds rows of the table.
+    Res who(Run(s,
+                "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
+                "'relation' AND l.relation = to_regclass($1) AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
+                "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.xact_start LIMIT 1",
+                {pt.qualified.c_str()}));
+    if (who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1) holder = PQgetvalue(who.r, 0, 0);
+  } else {
+    PendingMessage() = message;
+  }
+  undo();
+  return code;
+}
+
+namespace {
+// Ends the locks' transaction when the last lock goes.
+void AfterUnlock(PgServer& s) {
+  if (!s.locks.empty() || s.xactDepth == 0) return;
+  if (--s.xactDepth == 0) Command(s, "COMMIT");
+}
+}  // namespace
+
+void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid) {
+  PgServer& s = *c.table->server->server;
+  size_t before = s.locks.size();
+  s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
+                               [&](const PgServer::RowLock& l) { return l.cursor == &c && l.rowid == rowid; }),
+                s.locks.end());
+  if (s.locks.size() != before) AfterUnlock(s);
+}
+
+void ReleaseServerLocks(Cursor& c) {
+  PgServer& s = *c.table->server->server;
+  size_t before = s.locks.size();
+  s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
+                               [&](const PgServer::RowLock& l) { return l.cursor == &c; }),
+                s.locks.end());
+  if (s.locks.size() != before) AfterUnlock(s);
+}
 
 }  // namespace zqe

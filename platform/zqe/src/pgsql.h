@@ -18,6 +18,7 @@ namespace zqe {
 struct Database;
 struct Table;
 struct PgServer;
+struct Cursor;
 
 // Whether a driver type names the server driver.
 bool IsServerDriver(const char* type);
@@ -47,9 +48,13 @@ ZqeResult DeleteServerTable(Database& db, const char* name);
 // Record locks on server rows: the row is locked on the server (FOR UPDATE NOWAIT) inside
 // a transaction the lock opens when none runs; another user's lock answers ZQE_LOCKED with
 // the user the server names.
-ZqeResult LockServerRecord(Table& t, sqlite3_int64 rowid, std::string& holder);
-void UnlockServerRecord(Table& t, sqlite3_int64 rowid);
+ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder);
+void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid);
+// Gives up every record lock of a cursor (closed, or asked to).
+void ReleaseServerLocks(Cursor& c);
 bool IsServerTable(const Table& t);
+// The server tables the database has open (they join a transaction begun on it).
+std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db);
 
 // The message of the server's last failure within the running operation ("" none), given
 // once: the engine's error context carries it.

@@ -313,3 +313,98 @@ TEST_F(PgDriver, ALostConnectionAnswersAnErrorAtTheNextMove) {
 }
 
 }  // namespace pgsql_test
+
+namespace pgsql_test {
+
+TEST_F(PgDriver, ARecordLockIsTheServersAndNamesItsUserToOthers) {
+  ASSERT_EQ(Create("locks", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = OpenTable("locks");
+  Rec ra(a);
+  ra.Put<LONG>(1, 1);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, ra.data()), ZQE_OK);
+  // A second user: another connection to the server.
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = OpenTable("locks", other);
+  Rec rb(b);
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(a, ZQE_RLOCK_WRITE, ra.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'locks'::regclass AND mode = "
+                           "'RowShareLock'"),
+            "1");
+  ASSERT_EQ(ZqeSetToBegin(b), ZQE_OK);
+  EXPECT_EQ(ZqeGetNextRecord(b, ZQE_RLOCK_WRITE, rb.data(), nullptr), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(ZqeGetNextRecord(a, ZQE_RLOCK_WRITE, ra.data(), nullptr), ZQE_EOF);
+  // The holder writes and gives the lock up: the change is committed, the other may lock.
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(a, 0, ra.data(), nullptr), ZQE_OK);
+  ra.Put<LONG>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(a, ra.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT \"N\" FROM locks"), "2");
+  ASSERT_EQ(ZqeGetRecord(b, ZQE_RLOCK_WRITE, rb.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(rb.Get<LONG>(1), 2);
+  // Closing the cursor gives its lock up.
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'locks'::regclass"), "0");
+  ZqeCloseCursor(&a);
+  ZqeCloseDatabase(&other);
+}
+
+TEST_F(PgDriver, TransactionsAreTheServersAndAKilledClientLeavesOnlyWhatItCommitted) {
+  ASSERT_EQ(Create("xact", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  {
+    hZqeCur c = OpenTable("xact");
+    Rec r(c);
+    hZqeXact x = 0;
+    ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+    r.Put<LONG>(1, 1);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+    EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "0");  // not yet committed
+    ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
+    EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "0");
+    ZqeCloseCursor(&c);
+  }
+  // A client that commits 10 rows, then dies inside a transaction of 5 more.
+  ZqeExit();  // the client process makes its own connection
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    hZqeDb cdb = 0;
+    hZqeCur c = 0;
+    hZqeXact x = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
+        ZqeOpenTable(cdb, "xact", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      _exit(2);
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    for (int round = 0; round < 2; round++) {
+      if (ZqeBeginTran(cdb, 0, &x)) _exit(3);
+      for (LONG i = 0; i < (round ? 5 : 10); i++) {
+        ZqeInitRecord(c, rec.data());
+        ZqePutField(c, 1, rec.data(), &i);
+        if (ZqeInsertRecord(c, 0, rec.data())) _exit(4);
+      }
+      if (round == 0 && ZqeEndTran(cdb, x, ZQE_XEND_COMMIT)) _exit(5);
+    }
+    if (write(ready[1], "k", 1) != 1) _exit(6);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char k = 0;
+  ASSERT_EQ(read(ready[0], &k, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "10");
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+}
+
+}  // namespace pgsql_test
