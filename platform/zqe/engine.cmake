@@ -22,7 +22,7 @@ vr_library(vncoed32 SOURCES ${coed_sources} LIBS zqeldr)
 file(GLOB zqe_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/coed/tests/*.cpp)
 vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3 PkgConfig::SODIUM
-        PkgConfig::PQ)
+        vrpgserver)
 # The co-editing tests share the engine tests' fixtures.
 if(TARGET zqe_tests)
   target_include_directories(zqe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

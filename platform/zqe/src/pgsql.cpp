@@ -25,6 +25,11 @@ struct PgServer {
   std::string alias, host, schema;
   bool readOnly = false;
   int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
+  // Transaction commands (BEGIN, SAVEPOINT, RELEASE) not sent yet: they go to the server with
+  // the next statement, in one round trip, and a transaction in which no statement ran costs
+  // nothing.
+  std::vector<std::string> pending;
+  bool inServerXact = false;  // a BEGIN reached the server
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
   // Rows locked on the server by the cursors of this connection; the transaction that
@@ -60,7 +65,6 @@ struct PgTable {
   bool ctid = false;       // the identity is the row's place (the table has no key the driver can use)
   std::vector<PgColumn> cols;
   std::string select;      // "identity, read expressions" over the table
-  std::vector<int> savepoints;  // the SQLite savepoints the server holds as its own
 };
 
 namespace {
@@ -97,11 +101,96 @@ struct Res {
   }
 };
 
-// A statement with text parameters (nullptr for NULL); `binary` marks parameters given as bytes.
+// The pending transaction commands and a statement in one pipeline: the statement's result,
+// or the first failure of a command before it.
+// Commands in `after` follow the statement; their answers are not looked at.
+PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const char*>& values, const int* lengths,
+                   const int* formats, const std::vector<std::string>& after = {}) {
+  std::vector<std::string> cmds = std::move(s.pending);
+  s.pending.clear();
+  PGconn* conn = s.conn;
+  if (!PQenterPipelineMode(conn)) return nullptr;
+  for (auto& c : cmds) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  PQsendQueryParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), lengths, formats, 0);
+  for (auto& c : after) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  PQpipelineSync(conn);
+  PGresult* failure = nullptr;
+  PGresult* last = nullptr;
+  for (size_t q = 0; q <= cmds.size() + after.size(); q++) {
+    PGresult* keep = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+      if (keep) PQclear(keep);
+      keep = r;
+    }
+    if (!keep) break;  // the connection is gone
+    ExecStatusType st = PQresultStatus(keep);
+    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (q == cmds.size()) {
+      last = keep;
+    } else if (q > cmds.size()) {
+      PQclear(keep);
+    } else if (!ok && !failure) {
+      failure = keep;
+    } else {
+      if (ok && cmds[q] == "BEGIN") s.inServerXact = true;
+      PQclear(keep);
+    }
+  }
+  while (PGresult* r = PQgetResult(conn)) {  // the sync
+    bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
+  PQexitPipelineMode(conn);
+  if (failure) {
+    if (last) PQclear(last);
+    return failure;
+  }
+  return last;
+}
+
+// A statement with text parameters (nullptr for NULL); formats of 1 mark parameters given as bytes.
 PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*>& values = {},
               const std::vector<int>& lengths = {}, const std::vector<int>& formats = {}) {
-  return PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(),
-                      lengths.empty() ? nullptr : lengths.data(), formats.empty() ? nullptr : formats.data(), 0);
+  const int* l = lengths.empty() ? nullptr : lengths.data();
+  const int* f = formats.empty() ? nullptr : formats.data();
+  if (!s.pending.empty()) return RunPiped(s, sql, values, l, f);
+  PGresult* r = PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(), l, f, 0);
+  if (sql == "BEGIN" && r && PQresultStatus(r) == PGRES_COMMAND_OK) s.inServerXact = true;
+  return r;
+}
+
+// A write inside the server's transaction (every write is inside one): a savepoint around
+// it, in the same round trip, so that a write the server refuses undoes only itself and the
+// transaction goes on.
+PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
+                   const std::vector<int>& lengths, const std::vector<int>& formats) {
+  s.pending.push_back("SAVEPOINT zqe_write");
+  PGresult* r = RunPiped(s, sql, values, lengths.empty() ? nullptr : lengths.data(),
+                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"});
+  ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
+    PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
+    PQclear(PQexec(s.conn, "RELEASE SAVEPOINT zqe_write"));
+  }
+  return r;
+}
+
+// Ends the server's transaction: nothing to send when none reached it.
+bool EndServerXact(PgServer& s, bool commit, PGresult** out = nullptr) {
+  if (!s.inServerXact) {
+    s.pending.clear();
+    return true;
+  }
+  if (!commit) s.pending.clear();  // savepoints of a transaction that goes
+  s.inServerXact = false;
+  PGresult* r = Run(s, commit ? "COMMIT" : "ROLLBACK");
+  bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (out)
+    *out = r;
+  else if (r)
+    PQclear(r);
+  return ok;
 }
 
 std::string ServerMessage(PgServer& s, const Res& r) {
@@ -553,7 +642,7 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   bool del = argc == 1, insert = argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL;
   std::string id = del || !insert ? std::to_string(sqlite3_value_int64(argv[0])) : std::string();
   if (del) {
-    Res r(Run(s, "DELETE FROM " + pt.qualified + " WHERE " + pt.rowidWhere, {id.c_str()}));
+    Res r(RunWrite(s, "DELETE FROM " + pt.qualified + " WHERE " + pt.rowidWhere, {id.c_str()}, {}, {}));
     if (!r.ok()) return FailServer(v, s, r);
     return SQLITE_OK;
   }
@@ -598,7 +687,7 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     return SQLITE_OK;
   else
     sql = "UPDATE " + pt.qualified + " SET " + exprs + " WHERE " + pt.rowidWhere;
-  Res r(Run(s, sql, vals, lengths, formats));
+  Res r(RunWrite(s, sql, vals, lengths, formats));
   if (!r.ok()) return FailServer(v, s, r);
   if (insert) {
     if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
@@ -617,14 +706,9 @@ bool Command(PgServer& s, const std::string& sql) {
 int xBegin(sqlite3_vtab* v) {
   PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
   PgServer& s = *pt.server;
-  pt.savepoints.clear();
   if (s.xactDepth++ == 0) {
     s.failed = false;
-    Res r(Run(s, "BEGIN"));
-    if (!r.ok()) {
-      s.xactDepth--;
-      return FailServer(v, s, r);
-    }
+    s.pending.push_back("BEGIN");
   }
   return SQLITE_OK;
 }
@@ -632,63 +716,31 @@ int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 int xCommit(sqlite3_vtab* v) {
   PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
   PgServer& s = *pt.server;
-  pt.savepoints.clear();
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
-    Res r(Run(s, "COMMIT"));
-    if (!r.ok()) return FailServer(v, s, r);
+    PGresult* out = nullptr;
+    bool ok = EndServerXact(s, true, &out);
+    Res r(out);
+    if (!ok) return FailServer(v, s, r);
   }
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
   PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
   PgServer& s = *pt.server;
-  pt.savepoints.clear();
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
-    Command(s, "ROLLBACK");
+    EndServerXact(s, false);
   } else if (s.xactDepth == 1 && !s.locks.empty()) {
     // Only the record locks' transaction is left: the rollback ends it, and the locks with it.
-    Command(s, "ROLLBACK");
+    EndServerXact(s, false);
     s.locks.clear();
     s.xactDepth = 0;
   }
   return SQLITE_OK;
 }
-std::string SavepointName(const PgTable& pt, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "zqe_sp_%p_%d", static_cast<const void*>(&pt), i);
-  return QuoteId(pt.server->conn, buf);
-}
-int xSavepoint(sqlite3_vtab* v, int i) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
-  if (!Command(*pt.server, "SAVEPOINT " + SavepointName(pt, i))) return Fail(v, SQLITE_ERROR, "savepoint");
-  pt.savepoints.push_back(i);
-  return SQLITE_OK;
-}
-int xRelease(sqlite3_vtab* v, int i) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
-  // Releasing savepoint i releases the later ones with it.
-  while (!pt.savepoints.empty() && pt.savepoints.back() >= i) {
-    int k = pt.savepoints.back();
-    pt.savepoints.pop_back();
-    if (k == i || pt.savepoints.empty() || pt.savepoints.back() < i)
-      Command(*pt.server, "RELEASE SAVEPOINT " + SavepointName(pt, k));
-  }
-  return SQLITE_OK;
-}
-int xRollbackTo(sqlite3_vtab* v, int i) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
-  while (!pt.savepoints.empty() && pt.savepoints.back() > i) pt.savepoints.pop_back();
-  if (!pt.savepoints.empty() && pt.savepoints.back() == i) {
-    Command(*pt.server, "ROLLBACK TO SAVEPOINT " + SavepointName(pt, i));
-    pt.server->failed = false;
-  }
-  return SQLITE_OK;
-}
-
 const sqlite3_module kModule = {
-    2,       xConnect,  xConnect, xBestIndex, xDisconnect, xDisconnect, xOpen,       xClose,
+    1,       xConnect,  xConnect, xBestIndex, xDisconnect, xDisconnect, xOpen,       xClose,
     xFilter, xNext,     xEof,     xColumn,    xRowid,      xUpdate,     xBegin,      xSync,
-    xCommit, xRollback, nullptr,  nullptr,    xSavepoint,  xRelease,    xRollbackTo,
+    xCommit, xRollback, nullptr,  nullptr,
 };
 
 // The table part of a name: ":ALIAS:name" or "name".
@@ -1040,11 +1092,7 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   if (s.locks.empty()) {
     // The locks live in a transaction of their own, or in the one that runs.
     if (s.xactDepth == 0) {
-      Res r(Run(s, "BEGIN"));
-      if (!r.ok()) {
-        PendingMessage() = s.host + ": " + ServerMessage(s, r);
-        return CodeOf(s, r);
-      }
+      s.pending.push_back("BEGIN");
       opened = true;
     }
     s.xactDepth++;
@@ -1052,14 +1100,14 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   auto undo = [&] {
     if (!s.locks.empty()) return;
     s.xactDepth--;
-    if (opened) Command(s, "ROLLBACK");
+    if (opened) EndServerXact(s, false);
   };
   // A failed attempt must not end the transaction: it runs inside a savepoint.
-  Command(s, "SAVEPOINT zqe_lock");
+  s.pending.push_back("SAVEPOINT zqe_lock");
   std::string id = std::to_string(rowid);
   Res r(Run(s, "SELECT 1 FROM " + pt.qualified + " WHERE " + pt.rowidWhere + " FOR UPDATE NOWAIT", {id.c_str()}));
   if (r.status() == PGRES_TUPLES_OK) {
-    Command(s, "RELEASE SAVEPOINT zqe_lock");
+    s.pending.push_back("RELEASE SAVEPOINT zqe_lock");
     if (PQntuples(r.r) == 0) {
       undo();
       return ZQE_DELETED;
@@ -1090,7 +1138,7 @@ namespace {
 // Ends the locks' transaction when the last lock goes.
 void AfterUnlock(PgServer& s) {
   if (!s.locks.empty() || s.xactDepth == 0) return;
-  if (--s.xactDepth == 0) Command(s, "COMMIT");
+  if (--s.xactDepth == 0) EndServerXact(s, true);
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 // names the host, never the password), the table list, tables made, filled, walked, changed
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
-#include "pg_server.h"
+#include "testsupport/pgserver.h"
 #include "zqe_fixture.h"
 
 namespace pgsql_test {
@@ -405,6 +405,39 @@ TEST_F(PgDriver, TransactionsAreTheServersAndAKilledClientLeavesOnlyWhatItCommit
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "10");
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+TEST_F(PgDriver, AWriteTheServerRefusesUndoesOnlyItselfInsideATransaction) {
+  ASSERT_EQ(Create("keyed", {Fld("Code", ZQE_FLD_ALPHA, 0, 8), Fld("N", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("keyed");
+  Rec r(c);
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  const char* codes[] = {"a", "b", "a", "c"};
+  const ZqeResult want[] = {ZQE_OK, ZQE_OK, ZQE_KEYVIOL, ZQE_OK};
+  for (int i = 0; i < 4; i++) {
+    r.Clear();
+    r.PutText(1, codes[i]);
+    r.Put<LONG>(2, i);
+    EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), want[i]) << codes[i] << " " << Context();
+  }
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"Code\" || \"N\", ',' ORDER BY \"N\") FROM keyed"), "a0,b1,c3");
+  // Outside a transaction too: the refused write is answered and the next one goes in.
+  r.Clear();
+  r.PutText(1, "b");
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_KEYVIOL);
+  r.PutText(1, "d");
+  r.Put<LONG>(2, 4);
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM keyed"), "4");
+  ZqeCloseCursor(&c);
 }
 
 }  // namespace pgsql_test

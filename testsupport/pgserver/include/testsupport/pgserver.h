@@ -181,10 +181,12 @@ class Server {
     std::string outFile = dir + "/psql.out";
     unlink(outFile.c_str());
     setenv("PGPASSWORD", password, 1);
+    setenv("PGOPTIONS", "-c client_min_messages=warning", 1);  // notices are not output
     int rc = RunAs("", {"/usr/bin/psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", socketDir, "-p",
                         std::to_string(port), "-U", user, "-d", db, "-c", sql},
                    outFile);
     unsetenv("PGPASSWORD");
+    unsetenv("PGOPTIONS");
     std::string text = Read(outFile);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (out) *out = text;
