@@ -13,6 +13,7 @@
 #include <map>
 
 #include "core.h"
+#include "vtabrecords.h"
 #include "config.h"
 #include "langdrv.h"
 #include "win32/textconv.h"
@@ -30,6 +31,7 @@ struct PgServer {
   // nothing.
   std::vector<std::string> pending;
   bool inServerXact = false;  // a BEGIN reached the server
+  std::map<std::string, std::string> prepared;  // the writes' statements prepared on the server, by text
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
   // Rows locked on the server by the cursors of this connection; the transaction that
@@ -104,14 +106,18 @@ struct Res {
 // The pending transaction commands and a statement in one pipeline: the statement's result,
 // or the first failure of a command before it.
 // Commands in `after` follow the statement; their answers are not looked at.
+// With `prepared`, the statement is the name of one prepared on the server.
 PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const char*>& values, const int* lengths,
-                   const int* formats, const std::vector<std::string>& after = {}) {
+                   const int* formats, const std::vector<std::string>& after = {}, bool prepared = false) {
   std::vector<std::string> cmds = std::move(s.pending);
   s.pending.clear();
   PGconn* conn = s.conn;
   if (!PQenterPipelineMode(conn)) return nullptr;
   for (auto& c : cmds) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-  PQsendQueryParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), lengths, formats, 0);
+  if (prepared)
+    PQsendQueryPrepared(conn, sql.c_str(), int(values.size()), values.data(), lengths, formats, 0);
+  else
+    PQsendQueryParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), lengths, formats, 0);
   for (auto& c : after) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
   PQpipelineSync(conn);
   PGresult* failure = nullptr;
@@ -155,9 +161,7 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
   const int* l = lengths.empty() ? nullptr : lengths.data();
   const int* f = formats.empty() ? nullptr : formats.data();
   if (!s.pending.empty()) return RunPiped(s, sql, values, l, f);
-  PGresult* r = PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(), l, f, 0);
-  if (sql == "BEGIN" && r && PQresultStatus(r) == PGRES_COMMAND_OK) s.inServerXact = true;
-  return r;
+  return PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(), l, f, 0);
 }
 
 // A write inside the server's transaction (every write is inside one): a savepoint around
@@ -165,9 +169,19 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
 // transaction goes on.
 PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
                    const std::vector<int>& lengths, const std::vector<int>& formats) {
+  // Each statement text is prepared once per connection: the server parses and plans it once.
+  auto it = s.prepared.find(sql);
+  if (it == s.prepared.end()) {
+    std::string name = "zqe_w" + std::to_string(s.prepared.size() + 1);
+    PGresult* made = PQprepare(s.conn, name.c_str(), sql.c_str(), int(values.size()), nullptr);
+    bool ok = made && PQresultStatus(made) == PGRES_COMMAND_OK;
+    if (!ok) return made;
+    PQclear(made);
+    it = s.prepared.emplace(sql, name).first;
+  }
   s.pending.push_back("SAVEPOINT zqe_write");
-  PGresult* r = RunPiped(s, sql, values, lengths.empty() ? nullptr : lengths.data(),
-                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"});
+  PGresult* r = RunPiped(s, it->second, values, lengths.empty() ? nullptr : lengths.data(),
+                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"}, true);
   ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
     PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
@@ -358,7 +372,7 @@ std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
 
 struct VTab {
   sqlite3_vtab base{};
-  PgTable* pt = nullptr;
+  PgTable* owner = nullptr;
 };
 
 struct VCursor {
@@ -373,11 +387,7 @@ struct VCursor {
   bool lowIncl = true, highIncl = true;
 };
 
-int Fail(sqlite3_vtab* v, int rc, const std::string& what) {
-  sqlite3_free(v->zErrMsg);
-  v->zErrMsg = sqlite3_mprintf("%s", what.c_str());
-  return rc;
-}
+int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
 
 int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
   s.failed = true;
@@ -407,16 +417,7 @@ std::string ColumnDdl(const Table& t) {
 
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* pt = static_cast<PgTable*>(aux);
-  int rc = sqlite3_declare_vtab(db, ColumnDdl(*pt->owner).c_str());
-  if (rc != SQLITE_OK) {
-    *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
-    return rc;
-  }
-  sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
-  auto* v = new VTab;
-  v->pt = pt;
-  *out = &v->base;
-  return SQLITE_OK;
+  return DeclareRecords<VTab>(db, ColumnDdl(*pt->owner), pt, out, err);
 }
 int xDisconnect(sqlite3_vtab* v) {
   delete reinterpret_cast<VTab*>(v);
@@ -426,18 +427,7 @@ int xDisconnect(sqlite3_vtab* v) {
 // Plan 1: one row by its identity; plan 2: a walk with bounds on the identity (the
 // bounds' kinds in idxStr); plan 0: every row. Walks go in the order of the identity.
 int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-  for (int i = 0; i < info->nConstraint; i++) {
-    const auto& c = info->aConstraint[i];
-    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-      info->aConstraintUsage[i].argvIndex = 1;
-      info->aConstraintUsage[i].omit = 1;
-      info->idxNum = 1;
-      info->estimatedCost = 1;
-      info->estimatedRows = 1;
-      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
-      return SQLITE_OK;
-    }
-  }
+  if (PlanOneRow(info)) return SQLITE_OK;
   std::string kinds;
   int arg = 0;
   for (int i = 0; i < info->nConstraint && kinds.size() < 2; i++) {
@@ -466,7 +456,7 @@ int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
 
 int xOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
   auto* c = new VCursor;
-  c->pt = reinterpret_cast<VTab*>(v)->pt;
+  c->pt = reinterpret_cast<VTab*>(v)->owner;
   *out = &c->base;
   return SQLITE_OK;
 }
@@ -636,7 +626,7 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
 }
 
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
   PgServer& s = *pt.server;
   if (s.readOnly || pt.ctid) return Fail(v, SQLITE_READONLY, "read only");
   bool del = argc == 1, insert = argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL;
@@ -704,7 +694,7 @@ bool Command(PgServer& s, const std::string& sql) {
 }
 
 int xBegin(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
   PgServer& s = *pt.server;
   if (s.xactDepth++ == 0) {
     s.failed = false;
@@ -714,7 +704,7 @@ int xBegin(sqlite3_vtab* v) {
 }
 int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 int xCommit(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
   PgServer& s = *pt.server;
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
     PGresult* out = nullptr;
@@ -725,7 +715,7 @@ int xCommit(sqlite3_vtab* v) {
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->pt;
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
   PgServer& s = *pt.server;
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
     EndServerXact(s, false);
@@ -1042,11 +1032,13 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
     if (!keys.empty()) sql += ", UNIQUE (" + keys + ")";
   }
   sql += ")";
-  // One transaction: the old table goes only when the new one is made.
-  if (!Command(*sp, "BEGIN")) return ZQE_OPENFAILED;
+  // One transaction (or a savepoint of the one that runs): the old table goes only when the
+  // new one is made.
+  bool own = sp->xactDepth == 0;
+  if (!Command(*sp, own ? "BEGIN" : "SAVEPOINT zqe_create")) return ZQE_OPENFAILED;
   auto fail = [&](const Res& r) {
     ZqeResult code = CodeOf(*sp, r);
-    Command(*sp, "ROLLBACK");
+    Command(*sp, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT zqe_create");
     return code;
   };
   if (overwrite) {
@@ -1059,7 +1051,7 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
     Res r(Run(*sp, c));
     if (!r.ok()) return fail(r);
   }
-  Res done(Run(*sp, "COMMIT"));
+  Res done(Run(*sp, own ? "COMMIT" : "RELEASE SAVEPOINT zqe_create"));
   return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, done);
 }
 
