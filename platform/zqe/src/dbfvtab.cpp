@@ -181,27 +181,11 @@ int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
   }
 }
 
-std::string ColumnDdl(const Table& t) {
-  std::string s = "CREATE TABLE x(";
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    const ZqeFieldDesc& d = t.fields[i].desc;
-    const char* aff = d.type == ZQE_FLD_ALPHA || IsMemo(d) ? "TEXT"
-                      : d.type == ZQE_FLD_NUMBER           ? "REAL"
-                      : d.type == ZQE_FLD_BLOB             ? "BLOB"
-                                                           : "INTEGER";
-    s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
-  }
-  return s + ")";
-}
-
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* dt = static_cast<DbaseTable*>(aux);
-  return DeclareRecords<VTab>(db, ColumnDdl(*dt->owner), dt, out, err);
+  return DeclareRecords<VTab>(db, RecordsColumns(*dt->owner), dt, out, err);
 }
-int xDisconnect(sqlite3_vtab* v) {
-  delete reinterpret_cast<VTab*>(v);
-  return SQLITE_OK;
-}
+int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
 // Plan 1: one record by its number; plan 0: every record in file order.
 int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {

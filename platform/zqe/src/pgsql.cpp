@@ -402,27 +402,11 @@ int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
   return Fail(v, rc, PendingMessage());
 }
 
-std::string ColumnDdl(const Table& t) {
-  std::string s = "CREATE TABLE x(";
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    const ZqeFieldDesc& d = t.fields[i].desc;
-    const char* aff = d.type == ZQE_FLD_ALPHA || d.type == ZQE_FLD_BCD || IsMemo(d)       ? "TEXT"
-                      : d.type == ZQE_FLD_NUMBER || d.type == ZQE_FLD_TIMESTAMP          ? "REAL"
-                      : d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES                ? "BLOB"
-                                                                                         : "INTEGER";
-    s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
-  }
-  return s + ")";
-}
-
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* pt = static_cast<PgTable*>(aux);
-  return DeclareRecords<VTab>(db, ColumnDdl(*pt->owner), pt, out, err);
+  return DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
 }
-int xDisconnect(sqlite3_vtab* v) {
-  delete reinterpret_cast<VTab*>(v);
-  return SQLITE_OK;
-}
+int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
 // Plan 1: one row by its identity; plan 2: a walk with bounds on the identity (the
 // bounds' kinds in idxStr); plan 0: every row. Walks go in the order of the identity.

@@ -6,7 +6,29 @@
 
 #include <string>
 
+#include "core.h"
+
 namespace zqe {
+
+// The columns of the virtual table: the table's fields with the affinities of their values.
+inline std::string RecordsColumns(const Table& t) {
+  std::string s = "CREATE TABLE x(";
+  for (size_t i = 0; i < t.fields.size(); i++) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    const char* aff = d.type == ZQE_FLD_ALPHA || d.type == ZQE_FLD_BCD || IsMemo(d) ? "TEXT"
+                      : d.type == ZQE_FLD_NUMBER || d.type == ZQE_FLD_TIMESTAMP    ? "REAL"
+                      : d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES          ? "BLOB"
+                                                                                   : "INTEGER";
+    s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
+  }
+  return s + ")";
+}
+
+template <class V>
+int DropRecords(sqlite3_vtab* v) {
+  delete reinterpret_cast<V*>(v);
+  return SQLITE_OK;
+}
 
 // Declares the virtual table with its columns (`ddl`) and makes its record of type V, whose
 // member `owner` is set to the driver's table state `aux`.
