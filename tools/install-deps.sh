@@ -11,7 +11,8 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
       libcups2-dev poppler-utils
       lua5.4 python3 python3-pil jwm pandoc
-      python3-dbfread)  # python3-dbfread: the dBASE tests read the engine's files with another reader
+      python3-dbfread  # the dBASE tests read the engine's files with another reader
+      libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,10 +2,12 @@
 find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# The server driver reaches PostgreSQL through libpq; no other library sees it.
+pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
 file(GLOB zqe_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
 vr_library(zqeldr SOURCES ${zqe_sources} LIBS winkernel)
 target_include_directories(zqeldr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(zqeldr PRIVATE SQLite::SQLite3 PkgConfig::SODIUM)
+target_link_libraries(zqeldr PRIVATE SQLite::SQLite3 PkgConfig::SODIUM PkgConfig::PQ)
 # The engine's own calls between its files bind inside the library (nothing interposes
 # them), so they are direct calls that the compiler may also inline.
 target_compile_options(zqeldr PRIVATE -fno-semantic-interposition)
@@ -19,7 +21,8 @@ vr_library(vncoed32 SOURCES ${coed_sources} LIBS zqeldr)
 
 file(GLOB zqe_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/coed/tests/*.cpp)
-vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3 PkgConfig::SODIUM)
+vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3 PkgConfig::SODIUM
+        vrpgserver)
 # The co-editing tests share the engine tests' fixtures.
 if(TARGET zqe_tests)
   target_include_directories(zqe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -119,8 +119,8 @@ ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid) {
       sqlite3_reset(q);
       sqlite3_clear_bindings(q);
       if (rc != SQLITE_DONE) return MapSqlite(rc);
-    } else if (t.dbase) {
-      // A dBASE memo file takes the whole value at once.
+    } else if (t.dbase || t.server) {
+      // A dBASE memo file or a server takes the whole value at once.
       sqlite3_stmt* q = t.stmts.Get(t.db, "UPDATE records SET " + Quote(f.nameUtf8) + " = ?1 WHERE rowid = ?2", &rc);
       if (!q) return MapSqlite(rc);
       sqlite3_bind_blob(q, 1, b.data.data(), int(b.data.size()), SQLITE_TRANSIENT);
@@ -221,7 +221,7 @@ ZQEAPI ZqeGetBlob(hZqeCur cur, BYTE* rec, WORD field, DWORD offset, DWORD len, v
   ZqeResult r = Find(*c, rec, field, &b);
   if (r) return Report(r, c->name);
   const Field& f = t.fields[field - 1];
-  if (b->dirty || b->loaded || IsMemo(f.desc) || t.dbase) {
+  if (b->dirty || b->loaded || IsMemo(f.desc) || t.dbase || t.server) {
     if ((r = Load(*c, *b))) return Report(r, c->name);
     DWORD n = offset >= b->data.size() ? 0 : std::min<DWORD>(len, DWORD(b->data.size() - offset));
     if (n) std::memcpy(dest, b->data.data() + offset, n);

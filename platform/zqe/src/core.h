@@ -24,6 +24,8 @@ struct TextCursor;
 struct Filter;
 struct Transaction;
 struct DbaseTable;
+struct PgTable;
+struct PgServer;
 
 struct Field {
   ZqeFieldDesc desc{};
@@ -82,6 +84,8 @@ struct Table {
   std::shared_ptr<struct Rules> rules;  // validity checks and referential integrity, read on first use
   // A dBASE table: its file, read and written through the virtual table "records".
   std::shared_ptr<DbaseTable> dbase;
+  // A table on a server: read and written through the virtual table "records" (pgsql.h).
+  std::shared_ptr<PgTable> server;
   ~Table();
 };
 
@@ -191,6 +195,7 @@ struct Database {
   std::string type = "STANDARD";
   WORD openMode = 0, shareMode = 0;
   std::shared_ptr<Transaction> xact;  // the running transaction; rolled back when dropped
+  std::shared_ptr<PgServer> server;   // the connection of a server database (pgsql.h)
 };
 
 struct State {

@@ -16,6 +16,7 @@
 #include "config.h"
 #include "core.h"
 #include "dbase.h"
+#include "pgsql.h"
 #include "langdrv.h"
 #include "lock.h"
 #include "textdrv.h"
@@ -516,14 +517,18 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, c
   NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
   if (IsTextDriver(driverType)) return Report(OpenTextCursor(*db, tableName, driverType, cur), ctx);
-  std::string path;
-  if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
-  // A table that is not there: the client may have it put back and look again.
-  while (!FileExists(path))
-    if (!AskRetryTableNotFound(ctx)) return Report(ZQE_NOSUCHTABLE, ctx);
   auto c = std::make_unique<Cursor>();
-  ZqeResult r = ShareTable(path, openMode == 1, c->table);
-  if (r) return Report(r, ctx);
+  ZqeResult r;
+  if (IsServerDatabase(*db)) {
+    if ((r = OpenServerTable(*db, tableName, openMode == 1, c->table))) return Report(r, ctx);
+  } else {
+    std::string path;
+    if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
+    // A table that is not there: the client may have it put back and look again.
+    while (!FileExists(path))
+      if (!AskRetryTableNotFound(ctx)) return Report(ZQE_NOSUCHTABLE, ctx);
+    if ((r = ShareTable(path, openMode == 1, c->table))) return Report(r, ctx);
+  }
   DWORD rights = 0x1F;
   if ((r = CursorRights(*c, &rights)) != ZQE_OK) return Report(r, ctx);         // a password is needed
   if (openMode != 1 && !(rights & 0x2)) return Report(ZQE_READONLYFIELD, ctx);  // the password reads only

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "vtabrecords.h"
 #include "dbase.h"
 #include "langdrv.h"
 #include "vrplat/hostpath.h"
@@ -25,7 +26,7 @@ using Undo = DbaseTable::Entry;
 
 struct VTab {
   sqlite3_vtab base{};
-  DbaseTable* dt = nullptr;
+  DbaseTable* owner = nullptr;
 };
 
 struct VCursor {
@@ -180,52 +181,16 @@ int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
   }
 }
 
-std::string ColumnDdl(const Table& t) {
-  std::string s = "CREATE TABLE x(";
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    const ZqeFieldDesc& d = t.fields[i].desc;
-    const char* aff = d.type == ZQE_FLD_ALPHA || IsMemo(d) ? "TEXT"
-                      : d.type == ZQE_FLD_NUMBER           ? "REAL"
-                      : d.type == ZQE_FLD_BLOB             ? "BLOB"
-                                                           : "INTEGER";
-    s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
-  }
-  return s + ")";
-}
-
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* dt = static_cast<DbaseTable*>(aux);
-  int rc = sqlite3_declare_vtab(db, ColumnDdl(*dt->owner).c_str());
-  if (rc != SQLITE_OK) {
-    *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
-    return rc;
-  }
-  sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
-  auto* v = new VTab;
-  v->dt = dt;
-  *out = &v->base;
-  return SQLITE_OK;
+  return DeclareRecords<VTab>(db, RecordsColumns(*dt->owner), dt, out, err);
 }
-int xDisconnect(sqlite3_vtab* v) {
-  delete reinterpret_cast<VTab*>(v);
-  return SQLITE_OK;
-}
+int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
 // Plan 1: one record by its number; plan 0: every record in file order.
 int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
-  for (int i = 0; i < info->nConstraint; i++) {
-    const auto& c = info->aConstraint[i];
-    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-      info->aConstraintUsage[i].argvIndex = 1;
-      info->aConstraintUsage[i].omit = 1;
-      info->idxNum = 1;
-      info->estimatedCost = 1;
-      info->estimatedRows = 1;
-      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
-      return SQLITE_OK;
-    }
-  }
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
+  if (PlanOneRow(info)) return SQLITE_OK;
   info->idxNum = 0;
   info->estimatedRows = std::max<sqlite3_int64>(1, dt->file.header().count);
   info->estimatedCost = double(info->estimatedRows) * 2;
@@ -236,7 +201,7 @@ int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
 
 int xOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
   auto* c = new VCursor;
-  c->dt = reinterpret_cast<VTab*>(v)->dt;
+  c->dt = reinterpret_cast<VTab*>(v)->owner;
   c->rec.resize(c->dt->file.header().recordLength);
   *out = &c->base;
   return SQLITE_OK;
@@ -286,14 +251,10 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
   return SQLITE_OK;
 }
 
-int Fail(sqlite3_vtab* v, int rc, const char* what) {
-  sqlite3_free(v->zErrMsg);
-  v->zErrMsg = sqlite3_mprintf("%s", what);
-  return rc;
-}
+int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
 
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dbf::File& f = dt->file;
   if (!f.writable()) return Fail(v, SQLITE_READONLY, "read only");
   const dbf::Header& h = f.header();
@@ -341,7 +302,7 @@ void UndoTo(DbaseTable* dt, size_t mark) {
 }
 
 int xBegin(sqlite3_vtab* v) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dt->inTransaction = true;
   dt->undo.clear();
   dt->marks.clear();
@@ -349,30 +310,30 @@ int xBegin(sqlite3_vtab* v) {
 }
 int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 int xCommit(sqlite3_vtab* v) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dt->inTransaction = false;
   dt->undo.clear();
   dt->marks.clear();
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   UndoTo(dt, 0);
   return xCommit(v);
 }
 int xSavepoint(sqlite3_vtab* v, int i) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dt->marks.resize(size_t(i) + 1, dt->undo.size());
   dt->marks[size_t(i)] = dt->undo.size();
   return SQLITE_OK;
 }
 int xRelease(sqlite3_vtab* v, int i) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   if (size_t(i) < dt->marks.size()) dt->marks.resize(size_t(i));
   return SQLITE_OK;
 }
 int xRollbackTo(sqlite3_vtab* v, int i) {
-  auto* dt = reinterpret_cast<VTab*>(v)->dt;
+  auto* dt = reinterpret_cast<VTab*>(v)->owner;
   if (size_t(i) < dt->marks.size()) {
     UndoTo(dt, dt->marks[size_t(i)]);
     dt->marks.resize(size_t(i) + 1);

@@ -16,6 +16,7 @@
 #include "config.h"
 #include "core.h"
 #include "dbase.h"
+#include "pgsql.h"
 #include "cryptvfs.h"
 #include "langdrv.h"
 #include "valid.h"
@@ -1249,6 +1250,7 @@ ZQEAPI ZqeCreateTable(hZqeDb dbh, WORD overwrite, const ZqeCreateBlock* block) {
   DATABASE_OR_FAIL(dbh);
   if (!block) return Report(ZQE_INVALIDPARAM, "");
   if (IsTextDriver(block->tableType)) return Report(CreateTextFile(*db, block), block->tableName);
+  if (IsServerDatabase(*db)) return Report(CreateServerTable(*db, overwrite, block), block->tableName);
   char nameBuf[262];
   std::memcpy(nameBuf, block->tableName, 261);
   nameBuf[261] = 0;
@@ -1367,6 +1369,7 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   DATABASE_OR_FAIL(dbh);
   std::string path;
   const char* ctx = tableName ? tableName : "";
+  if (IsServerDatabase(*db)) return Report(DeleteServerTable(*db, tableName), ctx);
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);

@@ -6,6 +6,7 @@
 
 #include "zqe/zqe.h"
 #include "config.h"
+#include "pgsql.h"
 #include "zqeinternal.h"
 
 using namespace zqe;
@@ -200,8 +201,10 @@ ZqeResult Report(ZqeResult code, const std::string& context) {
     g_hasConflict = false;
   }
   g_code = code;
+  // A server's message about the failure follows the context (a server table's name).
+  std::string server = TakeServerMessage();
   if (code) {
-    ContextText() = context;
+    ContextText() = server.empty() ? context : context.empty() ? server : context + ": " + server;
     g_hasContext = true;
   } else if (g_hasContext) {
     ContextText().clear();

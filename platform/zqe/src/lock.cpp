@@ -32,6 +32,7 @@
 #include <set>
 #include <thread>
 
+#include "pgsql.h"
 #include "win32/textconv.h"
 
 static_assert(sizeof(off_t) == 8, "lock offsets need 64-bit file offsets");
@@ -365,7 +366,7 @@ StateGuard::~StateGuard() {
 // ---- Hooks of the cursor code ------------------------------------------------------------
 
 ZqeResult LockOnOpen(Cursor& c) {
-  if (!c.table) return ZQE_OK;
+  if (!c.table || c.table->server) return ZQE_OK;  // a server keeps its tables' locks
   bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
   {
     FileLocks& f = Get(c.session, c.table->path);
@@ -400,6 +401,7 @@ ZqeResult LockOnOpen(Cursor& c) {
 
 void ReleaseCursorLocks(Cursor& c) {
   if (c.isList || !c.table) return;
+  if (c.table->server) return ReleaseServerLocks(c);
   c.lastReadBuffer = nullptr;
   c.lastReadRowid = 0;
   c.readImageRowid = 0;
@@ -524,6 +526,12 @@ void ReleaseTable(DWORD session, const std::string& path, WORD kind) {
 }
 
 ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) {
+    std::string holder;
+    ZqeResult r = LockServerRecord(c, rowid, holder);
+    if (r == ZQE_LOCKED) LastHolder() = holder;
+    return r;
+  }
   if (rowid <= 0 || rowid >= kMaxRow) return ZQE_INVALIDPARAM;
   FileLocks& f = Get(c.session, c.table->path);
   if (f.records.count(rowid)) return ZQE_LOCKEDSESSION;
@@ -550,6 +558,7 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
 }
 
 void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) return UnlockServerRecord(c, rowid);
   auto it = Files().find({c.session, LockPath(c.table->path)});
   if (it == Files().end()) return;
   auto r = it->second.records.find(rowid);
@@ -560,6 +569,7 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
 }
 
 bool TakeBatchLock(Cursor& c) {
+  if (c.table->server) return false;  // the server's transaction holds what the batch writes
   FileLocks& f = Get(c.session, c.table->path);
   if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0) || OthersBlockWrites(f)) return false;
   f.kinds[ZQE_TLOCK_WRITE]++;
@@ -585,6 +595,7 @@ void GiveBatchLockUp(Cursor& c) {
 }
 
 ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) return ZQE_OK;  // the server refuses a write to a row another user locks
   FileLocks& f = Get(c.session, c.table->path);
   if (rowid > 0) {
     auto r = f.records.find(rowid);
@@ -678,6 +689,11 @@ void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock, const uint64_t* 
 }
 
 void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
+  if (c.table->server) {
+    UnlockServerRecord(c, rowid);
+    DropImage(c, rowid);
+    return;
+  }
   auto it = Files().find({c.session, LockPath(c.table->path)});
   if (it != Files().end()) {
     auto r = it->second.records.find(rowid);
@@ -743,6 +759,8 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   if (!c) return Report(ZQE_INVALIDHNDL, "");
   if (kind == 0) return Report(ZQE_OK, "");
   if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
+  // Not built: table locks on a server table (a LOCK TABLE inside the server's transaction).
+  if (c->table->server) return Report(ZQE_NOTBUILT, c->name);
   DWORD ses = c->session;
   std::string path = c->table->path;
   ZqeResult r = WithRetry(
@@ -783,6 +801,7 @@ ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->table->server) return Report(ZQE_OK, "");  // a server table holds no table locks of the engine
   auto k = CursorKinds().find(c);
   FileLocks& f = Get(c->session, c->table->path);
   if (all) {
@@ -809,6 +828,15 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (c->table->server && all) {
+    ReleaseServerLocks(*c);
+    return Report(ZQE_OK, "");
+  }
+  if (c->table->server) {
+    if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+    UnlockRecord(*c, c->rowid);
+    return Report(ZQE_OK, "");
+  }
   auto it = Files().find({c->session, LockPath(c->table->path)});
   if (all) {
     if (it != Files().end())

@@ -13,6 +13,7 @@
 #include "config.h"
 #include "core.h"
 #include "lock.h"
+#include "pgsql.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
 
@@ -125,16 +126,30 @@ ZQEAPI ZqeGetNetUserName(char* name) {
 // ---- Databases -------------------------------------------------------------------------------
 
 // A standard database is a folder: the name given, or the current folder when none is.
-ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode, WORD shareMode, const char*, WORD,
-                       const ZqeFieldDesc*, const void*, hZqeDb* db) {
+ZQEAPI ZqeOpenDatabase(const char* name, const char* type, WORD openMode, WORD shareMode, const char* password,
+                       WORD paramCount, const ZqeFieldDesc* params, const void* values, hZqeDb* db) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!db) return Report(ZQE_INVALIDPARAM, "");
   *db = 0;
-  if (type && *type && strcasecmp(type, "STANDARD") != 0) return Report(ZQE_NOTBUILT, type);  // server drivers
   auto d = std::make_unique<Database>();
   std::string aliasType, aliasPath;
-  if (name && *name && ResolveAlias(name, aliasType, aliasPath)) {
+  bool aliased = name && *name && ResolveAlias(name, aliasType, aliasPath);
+  if (IsServerDriver(type) || (aliased && (!type || !*type) && IsServerDriver(aliasType.c_str()))) {
+    // A server alias: its connection, with the parameters and password given.
+    std::string context;
+    ZqeResult r = OpenServerDatabase(name, password, paramCount, params, values, *d, context);
+    if (r) return Report(r, context.empty() ? std::string(name ? name : "") : context);
+    d->session = S().currentSession;
+    d->openMode = openMode;
+    d->shareMode = shareMode;
+    DWORD h = NewHandle();
+    S().dbs[h] = std::move(d);
+    *db = h;
+    return Report(ZQE_OK, "");
+  }
+  if (type && *type && strcasecmp(type, "STANDARD") != 0) return Report(ZQE_NOTBUILT, type);  // other server drivers
+  if (aliased) {
     // An alias of the configuration: its folder, for a standard one.
     if (!aliasType.empty() && strcasecmp(aliasType.c_str(), "STANDARD") != 0) return Report(ZQE_NOTBUILT, name);
     if (!vrplat::HostPathOf(aliasPath.c_str(), d->dir)) return Report(ZQE_OPENFAILED, name);
@@ -193,6 +208,11 @@ ZQEAPI ZqeOpenTableList(hZqeDb dbh, WORD, WORD, const char* wild, hZqeCur* list)
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
   NEED_DATABASE(dbh);
+  if (IsServerDatabase(*db)) {
+    std::vector<std::vector<BYTE>> recs;
+    if (ZqeResult r = ServerTableList(*db, wild, recs)) return Report(r, "");
+    return Report(MakeListCursor(sizeof(ZqeTableListRec), std::move(recs), list), "");
+  }
   std::string pattern = wild && *wild ? wild : "*.DB";
   DIR* d = opendir(db->dir.c_str());
   if (!d) return Report(ZQE_OPENFAILED, "");
@@ -254,8 +274,9 @@ ZQEAPI ZqeOpenDriverList(hZqeCur* list) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!list) return Report(ZQE_INVALIDPARAM, "");
-  std::vector<std::vector<BYTE>> recs(1, std::vector<BYTE>(32, 0));
+  std::vector<std::vector<BYTE>> recs(2, std::vector<BYTE>(32, 0));
   std::memcpy(recs[0].data(), "STANDARD", 9);
+  std::memcpy(recs[1].data(), "PGSQL", 6);
   return Report(MakeListCursor(32, std::move(recs), list), "");
 }
 
@@ -263,6 +284,12 @@ ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc) {
   LOCKED_STATE;
   NEED_STARTED;
   if (!desc || !driverType) return Report(ZQE_INVALIDPARAM, "");
+  if (IsServerDriver(driverType)) {
+    ZqeDriverDesc d;
+    ServerDriverDesc(d);
+    std::memcpy(desc, &d, sizeof d);
+    return Report(ZQE_OK, "");
+  }
   if (strcasecmp(driverType, "STANDARD") != 0 && strcasecmp(driverType, "VANDREL") != 0)
     return Report(ZQE_NOTBUILT, driverType);
   ZqeDriverDesc d;
@@ -281,7 +308,8 @@ ZQEAPI ZqeGetDriverDesc(const char* driverType, ZqeDriverDesc* desc) {
 ZQEAPI ZqeLoadDriver(const char* driverType) {
   LOCKED_STATE;
   NEED_STARTED;
-  if (!driverType || (strcasecmp(driverType, "STANDARD") != 0 && strcasecmp(driverType, "VANDREL") != 0))
+  if (!driverType || (strcasecmp(driverType, "STANDARD") != 0 && strcasecmp(driverType, "VANDREL") != 0 &&
+                      !IsServerDriver(driverType)))
     return Report(ZQE_NOTBUILT, driverType ? driverType : "");
   return Report(ZQE_OK, "");
 }
@@ -327,9 +355,17 @@ std::string DriverNode(const char* type) {
 
 // Writes the values of the node's DB OPEN child (none when it has no such child) as
 // parameter descriptors and 128-byte value slots.
+ZqeResult GiveParamList(const std::vector<std::pair<std::string, std::string>>& params, WORD* count,
+                        ZqeFieldDesc* descs, BYTE* values);
 ZqeResult GiveOptParams(const std::string& node, WORD* count, ZqeFieldDesc* descs, BYTE* values) {
   std::vector<std::pair<std::string, std::string>> params;
   if (!NodeValues((node + "\\DB OPEN").c_str(), params)) params.clear();
+  return GiveParamList(params, count, descs, values);
+}
+
+// Writes parameters as descriptors and value slots.
+ZqeResult GiveParamList(const std::vector<std::pair<std::string, std::string>>& params, WORD* count,
+                        ZqeFieldDesc* descs, BYTE* values) {
   size_t n = std::min(params.size(), kMaxParams);
   for (size_t i = 0; i < n && descs; i++) {
     ZqeFieldDesc d;
@@ -367,6 +403,8 @@ ZQEAPI ZqeGetDriverOptParams(WORD kind, const char* driverType, WORD* count, Zqe
   ZqeResult rc = CheckOptParamArgs(kind, driverType, count, descs, values);
   if (rc != ZQE_OK) return Report(rc, driverType ? driverType : "");
   std::string node = DriverNode(driverType);
+  // The server driver's own parameters when the configuration names none for it.
+  if (node.empty() && IsServerDriver(driverType)) return GiveParamList(ServerDefaultParams(), count, descs, values);
   if (node.empty()) return Report(ZQE_OBJNOTFOUND, driverType);
   return GiveOptParams(node, count, descs, values);
 }
@@ -380,6 +418,7 @@ ZQEAPI ZqeGetDatabaseOptParams(WORD kind, const char* dbName, WORD* count, ZqeFi
   if (ResolveAlias(dbName, type, path)) return GiveOptParams(std::string("DATABASES\\") + dbName, count, descs, values);
   // Callers that create tables ask with a driver type for its parameters.
   std::string node = DriverNode(dbName);
+  if (node.empty() && IsServerDriver(dbName)) return GiveParamList(ServerDefaultParams(), count, descs, values);
   if (node.empty()) return Report(ZQE_OBJNOTFOUND, dbName);
   return GiveOptParams(node, count, descs, values);
 }

@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "dbase.h"
+#include "pgsql.h"
 #include "filter.h"
 #include "config.h"
 #include "langdrv.h"
@@ -95,6 +96,9 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
 ZqeResult ResolveTable(const Stmt& s, const std::string& name, std::string& path, qbe::Error& err) {
   Database* db = GetDb(s.db);
   if (!db) return err.Set(ZQE_INVALIDHNDL);
+  // Not built: statements and queries over the tables of a server database.
+  if (IsServerDatabase(*db) && !(name.size() > 6 && strncasecmp(name.c_str(), ":PRIV:", 6) == 0))
+    return err.Set(ZQE_NOTBUILT, name);
   return ResolveIn(db->dir, name, path, err);
 }
 
@@ -120,6 +124,8 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
         err.field = alias;  // reported as the database the query needs
         return ZQE_OPENDBFIRST;
       }
+      // Not built: statements and queries over the tables of a server alias.
+      if (IsServerDriver(type.c_str())) return err.Set(ZQE_NOTBUILT, name);
       if (!vrplat::HostPathOf(dir.c_str(), where.dir)) return err.Set(ZQE_OPENFAILED, name);
     }
   } else {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "pgsql.h"
 
 namespace zqe {
 
@@ -122,6 +123,12 @@ ZQEAPI ZqeBeginTran(hZqeDb dbh, WORD isolation, hZqeXact* xact) {
     if (r) {
       Finish(*x, false);
       return Report(r, t->path);
+    }
+  }
+  for (auto& t : OpenServerTables(*db)) {
+    if (ZqeResult r = Join(*x, t)) {
+      Finish(*x, false);
+      return Report(r, t->tableType);
     }
   }
   db->xact = x;

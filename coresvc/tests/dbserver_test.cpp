@@ -1,0 +1,101 @@
+// A server alias of the engine's PostgreSQL driver through the database services, against
+// a private server started for the run: the alias is a server path, the open asks for the
+// login once, a wrong password asks again, cancel answers "cancelled", and a server table
+// opened by its alias path keeps the connection while its cursor lives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "coresvc/dbconfig.h"
+#include "dbfixture.h"
+#include "dbprompt.h"
+#include "testsupport/pgserver.h"
+
+namespace ui = vrplat::uidriver;
+
+namespace dbserver_test {
+
+pgtest::Server* gServer = nullptr;
+bool gStarted = false;
+
+class ServerAlias : public DbTest {
+ protected:
+  static void SetUpTestSuite() {
+    gServer = new pgtest::Server;
+    gStarted = gServer->Start();
+  }
+  static void TearDownTestSuite() {
+    delete gServer;
+    gServer = nullptr;
+  }
+  void SetUp() override {
+    DbTest::SetUp();
+    ASSERT_TRUE(gStarted) << "the server alias tests need a PostgreSQL server: " << gServer->error;
+    StartOrFail();
+    ASSERT_NE(nullptr, VNMaddAlias(session, "SRV", "PGSQL", ""));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "SERVER NAME", gServer->socketDir.c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "PORT", std::to_string(gServer->port).c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "DATABASE NAME", "vrtest"));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "USER NAME", gServer->user));
+    prompts = 0;
+  }
+  // A login prompt answered with a password (or cancelled, for null).
+  void AnswerLogin(const char* password) {
+    std::vector<ui::DialogStep> steps = {ui::Run([this](HWND) { prompts++; })};
+    if (password) {
+      steps.push_back(ui::TypeInto(IDC_VNM_PASSEDIT, password));
+      steps.push_back(ui::PressButton(IDOK));
+    } else {
+      steps.push_back(ui::PressButton(IDCANCEL));
+    }
+    ui::AddDialogRule({"", IDD_VNM_DBINFO}, steps, true);
+  }
+  int prompts = 0;
+};
+
+TEST_F(ServerAlias, IsAServerPathAndItsFullPathIsRefused) {
+  EXPECT_NE(nullptr, VNMisServerPath(session, ":SRV:customer"));
+  char name[] = ":SRV:customer", out[261];
+  EXPECT_EQ(VNM_ALIAS_IS_SERVER, VNMfullPathname(session, name, out));
+  EXPECT_STREQ(":SRV:customer", out);
+}
+
+TEST_F(ServerAlias, TheLoginIsAskedOnceAgainAfterAWrongPasswordAndCancelStops) {
+  hZqeDb db = 0;
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
+  EXPECT_EQ(1, prompts);
+  EXPECT_NE(0u, db);
+  VNMcloseDatabase(session, db);
+  // The newest rule answers first: the wrong password, then the right one.
+  prompts = 0;
+  AnswerLogin(gServer->password);
+  AnswerLogin("not the password");
+  ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
+  EXPECT_EQ(2, prompts);
+  VNMcloseDatabase(session, db);
+  prompts = 0;
+  AnswerLogin(nullptr);
+  EXPECT_EQ(VNM_OPEN_CANCELLED, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
+  EXPECT_EQ(1, prompts);
+  EXPECT_EQ(0u, db);
+}
+
+TEST_F(ServerAlias, AServerTableOpensByItsAliasPath) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS customer; CREATE TABLE customer (id integer PRIMARY KEY, "
+                                 "name varchar(30)); INSERT INTO customer VALUES (1, 'Ada'), (2, 'Bo'); "
+                                 "SELECT 'ok'"));
+  AnswerLogin(gServer->password);
+  hZqeDb db = 0;
+  hZqeCur cur = 0;
+  ASSERT_EQ(0, VNMopenDBandTable(session, ":SRV:customer", nullptr, &db, &cur, 1));
+  EXPECT_EQ(1, prompts);
+  DWORD count = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetRecordCount(cur, &count));
+  EXPECT_EQ(2u, count);
+  ZqeCloseCursor(&cur);
+  VNMcloseDatabase(session, db);
+}
+
+}  // namespace dbserver_test

@@ -1,0 +1,1139 @@
+// The server driver over PostgreSQL: connections, the table list, the field types both
+// ways, and the virtual table that cursors read and write a server table through.
+#include "pgsql.h"
+
+#include <libpq-fe.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "core.h"
+#include "vtabrecords.h"
+#include "config.h"
+#include "langdrv.h"
+#include "win32/textconv.h"
+
+namespace zqe {
+
+// One connection per open server database; the tables opened through it share it.
+struct PgServer {
+  PGconn* conn = nullptr;
+  std::string alias, host, schema;
+  bool readOnly = false;
+  int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
+  // Transaction commands (BEGIN, SAVEPOINT, RELEASE) not sent yet: they go to the server with
+  // the next statement, in one round trip, and a transaction in which no statement ran costs
+  // nothing.
+  std::vector<std::string> pending;
+  bool inServerXact = false;  // a BEGIN reached the server
+  std::map<std::string, std::string> prepared;  // the writes' statements prepared on the server, by text
+  bool failed = false;  // a statement failed inside the running transaction
+  std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
+  // Rows locked on the server by the cursors of this connection; the transaction that
+  // holds them counts as one in xactDepth while any is held.
+  struct RowLock {
+    Cursor* cursor;
+    PgTable* table;
+    sqlite3_int64 rowid;
+  };
+  std::vector<RowLock> locks;
+  ~PgServer() {
+    if (conn) PQfinish(conn);
+  }
+};
+
+// How a field of the engine is read from and written to its column.
+struct PgColumn {
+  std::string name;      // UTF-8, as the server has it
+  std::string quoted;    // as a quoted identifier
+  std::string readExpr;  // the column as the engine's value (text of an integer, a real, ...)
+  std::string castTo;    // how a parameter becomes the column's value ("" none)
+  bool binary = false;   // bytes: bound and read as bytes
+  bool readOnly = false;
+};
+
+struct PgTable {
+  std::shared_ptr<PgServer> server;
+  Table* owner = nullptr;
+  std::string name;        // UTF-8
+  std::string qualified;   // "schema"."name"
+  std::string rowidExpr;   // the row's identity as a 64-bit integer
+  std::string rowidWhere;  // a WHERE condition on the identity with parameter $1
+  bool ctid = false;       // the identity is the row's place (the table has no key the driver can use)
+  std::vector<PgColumn> cols;
+  std::string select;      // "identity, read expressions" over the table
+};
+
+namespace {
+
+constexpr int kPageRows = 2000;  // rows a walk reads from the server at once
+
+std::string& PendingMessage() {
+  static std::string text;
+  return text;
+}
+
+std::string QuoteId(PGconn* conn, const std::string& id) {
+  char* q = PQescapeIdentifier(conn, id.c_str(), id.size());
+  if (!q) return "\"\"";
+  std::string s = q;
+  PQfreemem(q);
+  return s;
+}
+
+// A result that frees itself.
+struct Res {
+  PGresult* r = nullptr;
+  explicit Res(PGresult* p) : r(p) {}
+  ~Res() {
+    if (r) PQclear(r);
+  }
+  Res(const Res&) = delete;
+  Res& operator=(const Res&) = delete;
+  ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
+  bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
+  std::string state() const {
+    const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+  }
+};
+
+// The pending transaction commands and a statement in one pipeline: the statement's result,
+// or the first failure of a command before it.
+// Commands in `after` follow the statement; their answers are not looked at.
+// With `prepared`, the statement is the name of one prepared on the server.
+PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const char*>& values, const int* lengths,
+                   const int* formats, const std::vector<std::string>& after = {}, bool prepared = false) {
+  std::vector<std::string> cmds = std::move(s.pending);
+  s.pending.clear();
+  PGconn* conn = s.conn;
+  if (!PQenterPipelineMode(conn)) return nullptr;
+  for (auto& c : cmds) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  if (prepared)
+    PQsendQueryPrepared(conn, sql.c_str(), int(values.size()), values.data(), lengths, formats, 0);
+  else
+    PQsendQueryParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), lengths, formats, 0);
+  for (auto& c : after) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  PQpipelineSync(conn);
+  PGresult* failure = nullptr;
+  PGresult* last = nullptr;
+  for (size_t q = 0; q <= cmds.size() + after.size(); q++) {
+    PGresult* keep = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+      if (keep) PQclear(keep);
+      keep = r;
+    }
+    if (!keep) break;  // the connection is gone
+    ExecStatusType st = PQresultStatus(keep);
+    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (q == cmds.size()) {
+      last = keep;
+    } else if (q > cmds.size()) {
+      PQclear(keep);
+    } else if (!ok && !failure) {
+      failure = keep;
+    } else {
+      if (ok && cmds[q] == "BEGIN") s.inServerXact = true;
+      PQclear(keep);
+    }
+  }
+  while (PGresult* r = PQgetResult(conn)) {  // the sync
+    bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
+  PQexitPipelineMode(conn);
+  if (failure) {
+    if (last) PQclear(last);
+    return failure;
+  }
+  return last;
+}
+
+// A statement with text parameters (nullptr for NULL); formats of 1 mark parameters given as bytes.
+PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*>& values = {},
+              const std::vector<int>& lengths = {}, const std::vector<int>& formats = {}) {
+  const int* l = lengths.empty() ? nullptr : lengths.data();
+  const int* f = formats.empty() ? nullptr : formats.data();
+  if (!s.pending.empty()) return RunPiped(s, sql, values, l, f);
+  return PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(), l, f, 0);
+}
+
+// A write inside the server's transaction (every write is inside one): a savepoint around
+// it, in the same round trip, so that a write the server refuses undoes only itself and the
+// transaction goes on.
+PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
+                   const std::vector<int>& lengths, const std::vector<int>& formats) {
+  // Each statement text is prepared once per connection: the server parses and plans it once.
+  auto it = s.prepared.find(sql);
+  if (it == s.prepared.end()) {
+    std::string name = "zqe_w" + std::to_string(s.prepared.size() + 1);
+    PGresult* made = PQprepare(s.conn, name.c_str(), sql.c_str(), int(values.size()), nullptr);
+    bool ok = made && PQresultStatus(made) == PGRES_COMMAND_OK;
+    if (!ok) return made;
+    PQclear(made);
+    it = s.prepared.emplace(sql, name).first;
+  }
+  s.pending.push_back("SAVEPOINT zqe_write");
+  PGresult* r = RunPiped(s, it->second, values, lengths.empty() ? nullptr : lengths.data(),
+                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"}, true);
+  ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
+    PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
+    PQclear(PQexec(s.conn, "RELEASE SAVEPOINT zqe_write"));
+  }
+  return r;
+}
+
+// Ends the server's transaction: nothing to send when none reached it.
+bool EndServerXact(PgServer& s, bool commit, PGresult** out = nullptr) {
+  if (!s.inServerXact) {
+    s.pending.clear();
+    return true;
+  }
+  if (!commit) s.pending.clear();  // savepoints of a transaction that goes
+  s.inServerXact = false;
+  PGresult* r = Run(s, commit ? "COMMIT" : "ROLLBACK");
+  bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (out)
+    *out = r;
+  else if (r)
+    PQclear(r);
+  return ok;
+}
+
+std::string ServerMessage(PgServer& s, const Res& r) {
+  const char* m = r.r ? PQresultErrorMessage(r.r) : nullptr;
+  std::string text = m && *m ? m : PQerrorMessage(s.conn);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The engine's code for a failed statement.
+ZqeResult CodeOf(PgServer& s, const Res& r) {
+  if (PQstatus(s.conn) != CONNECTION_OK) return ZQE_OPENFAILED;
+  std::string st = r.state();
+  if (st == "23505") return ZQE_KEYVIOL;
+  if (st == "23502") return ZQE_REQUIRED;
+  if (st == "55P03" || st == "40P01") return ZQE_LOCKED;
+  if (st == "42P01") return ZQE_NOSUCHTABLE;
+  if (st == "42P07") return ZQE_FILEEXISTS;
+  if (st.size() == 5 && st.compare(0, 2, "22") == 0) return ZQE_INVALIDPARAM;
+  if (st == "42501" || st == "25006") return ZQE_READONLYFIELD;
+  return ZQE_WRITEFAILED;
+}
+
+std::string ParamText(const ZqeFieldDesc& d, const BYTE* values) {
+  const char* v = reinterpret_cast<const char*>(values) + d.offset;
+  size_t max = d.length ? std::min<size_t>(d.length, 128) : 128;
+  return std::string(v, strnlen(v, max));
+}
+
+// ---- Field types ---------------------------------------------------------------------------
+
+// The engine's field of a server column, and how the column is read and written. A type
+// without a mapping is read as its text form and cannot be written.
+void MapServerType(const std::string& type, const std::string& comment, bool identity, ZqeFieldDesc& d,
+                   PgColumn& c) {
+  const std::string& q = c.quoted;
+  auto sized = [&](const char* prefix, int* n) {
+    size_t len = std::strlen(prefix);
+    if (type.compare(0, len, prefix) != 0) return false;
+    *n = 0;
+    if (type.size() > len && type[len] == '(') *n = std::atoi(type.c_str() + len + 1);
+    return type.size() == len || type[len] == '(';
+  };
+  int n = 0;
+  d.subType = 0;
+  d.units1 = d.units2 = 0;
+  if (sized("character varying", &n) || sized("character", &n)) {
+    if (n > 0 && n <= 255) {
+      d.type = ZQE_FLD_ALPHA;
+      d.units1 = SHORT(n);
+      c.readExpr = q + "::text";
+    } else {
+      d.type = ZQE_FLD_BLOB;
+      d.subType = ZQE_SUB_MEMO;
+      c.readExpr = q + "::text";
+    }
+    c.castTo = "::text";
+  } else if (type == "text") {
+    d.type = ZQE_FLD_BLOB;
+    d.subType = comment == "zqe:fmtmemo" ? ZQE_SUB_FMTMEMO : ZQE_SUB_MEMO;
+    c.readExpr = q;
+    c.castTo = "::text";
+  } else if (type == "smallint") {
+    d.type = ZQE_FLD_SHORT;
+    c.readExpr = q;
+    c.castTo = "::int2";
+  } else if (type == "integer") {
+    d.type = ZQE_FLD_LONG;
+    if (identity) d.subType = ZQE_SUB_AUTOINC;
+    c.readExpr = q;
+    c.castTo = "::int4";
+  } else if (type == "bigint" || type == "real" || type == "double precision") {
+    d.type = ZQE_FLD_NUMBER;
+    c.readExpr = q + "::float8";
+    c.castTo = type == "bigint" ? "::float8::int8" : "::float8";
+  } else if (type == "money") {
+    d.type = ZQE_FLD_NUMBER;
+    d.subType = ZQE_SUB_MONEY;
+    c.readExpr = q + "::numeric::float8";
+    c.castTo = "::float8::numeric::money";
+  } else if (type.compare(0, 7, "numeric") == 0) {
+    int p = 0, s = 0;
+    if (type.size() > 8 && std::sscanf(type.c_str(), "numeric(%d,%d)", &p, &s) >= 1 && p <= 32) {
+      d.type = ZQE_FLD_BCD;
+      d.units1 = SHORT(p);
+      d.units2 = SHORT(s);
+      c.readExpr = q + "::text";
+      c.castTo = "::numeric";
+    } else {
+      d.type = ZQE_FLD_NUMBER;
+      c.readExpr = q + "::float8";
+      c.castTo = "::float8::numeric";
+    }
+  } else if (type == "date") {
+    d.type = ZQE_FLD_DATE;
+    c.readExpr = "(" + q + " - DATE '0001-01-01' + 1)";
+  } else if (type.compare(0, 4, "time") == 0 && type.compare(0, 9, "timestamp") != 0 &&
+             type.find("with time zone") == std::string::npos) {
+    d.type = ZQE_FLD_TIME;
+    c.readExpr = "round(extract(epoch from " + q + ") * 1000)::int8";
+  } else if (type.compare(0, 9, "timestamp") == 0) {
+    d.type = ZQE_FLD_TIMESTAMP;
+    c.readExpr = "(round(extract(epoch from (" + q + "::timestamp - TIMESTAMP '0001-01-01')) * 1000) + 86400000)::float8";
+  } else if (type == "boolean") {
+    d.type = ZQE_FLD_LOGICAL;
+    c.readExpr = q + "::int";
+    c.castTo = "::int::boolean";
+  } else if (type == "bytea") {
+    d.type = ZQE_FLD_BLOB;
+    d.subType = comment == "zqe:graphic" ? ZQE_SUB_GRAPHIC : comment == "zqe:ole" ? ZQE_SUB_OLE : ZQE_SUB_BINARY;
+    c.readExpr = q;
+    c.binary = true;
+  } else {
+    // Shown with its text form, never written.
+    d.type = ZQE_FLD_ALPHA;
+    d.units1 = 255;
+    c.readExpr = "left(" + q + "::text, 255)";
+    c.readOnly = true;
+  }
+  if (d.type == ZQE_FLD_DATE) c.castTo = "";
+}
+
+// The parameter placeholder of field i as the column's value.
+std::string WriteExpr(const Field& f, const PgColumn& c, int n) {
+  std::string p = "$" + std::to_string(n);
+  switch (f.desc.type) {
+    case ZQE_FLD_DATE: return "(DATE '0001-01-01' + (" + p + "::int - 1))";
+    case ZQE_FLD_TIME: return "(TIME '00:00' + " + p + "::int8 * INTERVAL '1 millisecond')";
+    case ZQE_FLD_TIMESTAMP:
+      return "(TIMESTAMP '0001-01-01' + (" + p + "::float8 - 86400000) * INTERVAL '1 millisecond')";
+    default: return c.binary ? p + "::bytea" : p + c.castTo;
+  }
+}
+
+// The server type of an engine field; empty when the engine type has none.
+std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
+  comment.clear();
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: return "varchar(" + std::to_string(d.units1 > 0 ? d.units1 : 1) + ")";
+    case ZQE_FLD_SHORT: return "smallint";
+    case ZQE_FLD_LONG:
+      return d.subType == ZQE_SUB_AUTOINC ? "integer GENERATED BY DEFAULT AS IDENTITY" : "integer";
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: return d.subType == ZQE_SUB_MONEY ? "money" : "double precision";
+    case ZQE_FLD_BCD:
+      return "numeric(" + std::to_string(d.units1 > 0 && d.units1 <= 32 ? d.units1 : 32) + "," +
+             std::to_string(std::max<int>(0, std::min<int>(d.units2, 32))) + ")";
+    case ZQE_FLD_DATE: return "date";
+    case ZQE_FLD_TIME: return "time(3)";
+    case ZQE_FLD_TIMESTAMP: return "timestamp(3)";
+    case ZQE_FLD_LOGICAL: return "boolean";
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: return "bytea";
+    case ZQE_FLD_BLOB:
+      if (d.subType == ZQE_SUB_MEMO) return "text";
+      if (d.subType == ZQE_SUB_FMTMEMO) return comment = "zqe:fmtmemo", "text";
+      if (d.subType == ZQE_SUB_GRAPHIC) return comment = "zqe:graphic", "bytea";
+      if (d.subType == ZQE_SUB_OLE) return comment = "zqe:ole", "bytea";
+      return "bytea";
+    default: return "";
+  }
+}
+
+// ---- The virtual table ---------------------------------------------------------------------
+
+struct VTab {
+  sqlite3_vtab base{};
+  PgTable* owner = nullptr;
+};
+
+struct VCursor {
+  sqlite3_vtab_cursor base{};
+  PgTable* pt = nullptr;
+  std::unique_ptr<Res> page;
+  int row = 0;
+  bool byRowid = false;   // one row by its identity
+  bool more = false;      // the server has rows after this page
+  sqlite3_int64 last = 0;  // identity of the page's last row
+  std::string low, high;  // bounds of the identity given by the statement ("" none)
+  bool lowIncl = true, highIncl = true;
+};
+
+int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
+
+int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
+  s.failed = true;
+  ZqeResult code = CodeOf(s, r);
+  int rc = code == ZQE_KEYVIOL || code == ZQE_REQUIRED ? SQLITE_CONSTRAINT
+           : code == ZQE_LOCKED                         ? SQLITE_BUSY
+           : code == ZQE_INVALIDPARAM                   ? SQLITE_MISMATCH
+           : code == ZQE_READONLYFIELD                  ? SQLITE_READONLY
+           : code == ZQE_OPENFAILED                     ? SQLITE_IOERR
+                                                        : SQLITE_ERROR;
+  PendingMessage() = s.host + ": " + ServerMessage(s, r);
+  return Fail(v, rc, PendingMessage());
+}
+
+int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
+  auto* pt = static_cast<PgTable*>(aux);
+  return DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+}
+int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
+
+// Plan 1: one row by its identity; plan 2: a walk with bounds on the identity (the
+// bounds' kinds in idxStr); plan 0: every row. Walks go in the order of the identity.
+int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  if (PlanOneRow(info)) return SQLITE_OK;
+  std::string kinds;
+  int arg = 0;
+  for (int i = 0; i < info->nConstraint && kinds.size() < 2; i++) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.iColumn != -1) continue;
+    char k = c.op == SQLITE_INDEX_CONSTRAINT_GT   ? '>'
+             : c.op == SQLITE_INDEX_CONSTRAINT_GE ? 'g'
+             : c.op == SQLITE_INDEX_CONSTRAINT_LT ? '<'
+             : c.op == SQLITE_INDEX_CONSTRAINT_LE ? 'l'
+                                                  : 0;
+    if (!k) continue;
+    info->aConstraintUsage[i].argvIndex = ++arg;
+    info->aConstraintUsage[i].omit = 1;
+    kinds += k;
+  }
+  info->idxNum = kinds.empty() ? 0 : 2;
+  if (!kinds.empty()) {
+    info->idxStr = sqlite3_mprintf("%s", kinds.c_str());
+    info->needToFreeIdxStr = 1;
+  }
+  info->estimatedRows = kinds.empty() ? 100000 : 10000;
+  info->estimatedCost = double(info->estimatedRows) * 4;
+  if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
+  return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
+  auto* c = new VCursor;
+  c->pt = reinterpret_cast<VTab*>(v)->owner;
+  *out = &c->base;
+  return SQLITE_OK;
+}
+int xClose(sqlite3_vtab_cursor* c) {
+  delete reinterpret_cast<VCursor*>(c);
+  return SQLITE_OK;
+}
+
+// Reads the next page of the walk after the identity `last` (the first page when `first`).
+int ReadPage(VCursor* c, bool first) {
+  PgTable& pt = *c->pt;
+  PgServer& s = *pt.server;
+  std::string sql = "SELECT " + pt.select + " FROM " + pt.qualified + " WHERE true";
+  std::vector<std::string> args;
+  auto bound = [&](const std::string& op, const std::string& v) {
+    args.push_back(v);
+    sql += " AND " + pt.rowidExpr + " " + op + " $" + std::to_string(args.size()) + "::int8";
+  };
+  if (!first)
+    bound(">", std::to_string(c->last));
+  else if (!c->low.empty())
+    bound(c->lowIncl ? ">=" : ">", c->low);
+  if (!c->high.empty()) bound(c->highIncl ? "<=" : "<", c->high);
+  sql += " ORDER BY " + pt.rowidExpr + " LIMIT " + std::to_string(kPageRows);
+  std::vector<const char*> vals;
+  for (auto& a : args) vals.push_back(a.c_str());
+  c->page = std::make_unique<Res>(Run(s, sql, vals));
+  c->row = 0;
+  if (c->page->status() != PGRES_TUPLES_OK) {
+    int rc = FailServer(c->base.pVtab, s, *c->page);
+    c->page.reset();
+    return rc;
+  }
+  int n = PQntuples(c->page->r);
+  c->more = n == kPageRows;
+  if (n) c->last = std::strtoll(PQgetvalue(c->page->r, n - 1, 0), nullptr, 10);
+  return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  PgTable& pt = *c->pt;
+  c->low.clear();
+  c->high.clear();
+  c->more = false;
+  c->byRowid = idxNum == 1;
+  if (idxNum == 1 && argc == 1) {
+    if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) {
+      c->page.reset();
+      return SQLITE_OK;
+    }
+    std::string id = std::to_string(sqlite3_value_int64(argv[0]));
+    const char* vals[] = {id.c_str()};
+    c->page = std::make_unique<Res>(
+        Run(*pt.server, "SELECT " + pt.select + " FROM " + pt.qualified + " WHERE " + pt.rowidWhere, {vals[0]}));
+    c->row = 0;
+    if (c->page->status() != PGRES_TUPLES_OK) {
+      int rc = FailServer(cur->pVtab, *pt.server, *c->page);
+      c->page.reset();
+      return rc;
+    }
+    return SQLITE_OK;
+  }
+  for (int i = 0; idxNum == 2 && idxStr && idxStr[i] && i < argc; i++) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+      c->page.reset();  // nothing compares with a blank
+      return SQLITE_OK;
+    }
+    double v = sqlite3_value_double(argv[i]);
+    char k = idxStr[i];
+    bool lower = k == '>' || k == 'g';
+    // An identity is a whole number: bounds between two round to the inclusive one.
+    double r = lower ? std::ceil(v) : std::floor(v);
+    bool incl = (k == 'g' || k == 'l') || r != v;
+    if (!std::isfinite(r) || std::fabs(r) > 9.2e18) {
+      if ((lower && r > 0) || (!lower && r < 0)) {
+        c->page.reset();
+        return SQLITE_OK;
+      }
+      continue;
+    }
+    std::string text = std::to_string(sqlite3_int64(r));
+    if (lower) {
+      c->low = text;
+      c->lowIncl = incl;
+    } else {
+      c->high = text;
+      c->highIncl = incl;
+    }
+  }
+  return ReadPage(c, true);
+}
+
+int xNext(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  if (!c->page) return SQLITE_OK;
+  c->row++;
+  if (c->row >= PQntuples(c->page->r) && c->more) return ReadPage(c, false);
+  return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  return !c->page || c->row >= PQntuples(c->page->r);
+}
+
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  PgTable& pt = *c->pt;
+  if (i < 0 || size_t(i) >= pt.cols.size()) return sqlite3_result_null(ctx), SQLITE_OK;
+  PGresult* r = c->page->r;
+  int col = i + 1;
+  if (PQgetisnull(r, c->row, col)) return sqlite3_result_null(ctx), SQLITE_OK;
+  const char* v = PQgetvalue(r, c->row, col);
+  const ZqeFieldDesc& d = pt.owner->fields[size_t(i)].desc;
+  if (pt.cols[size_t(i)].binary) {
+    size_t n = 0;
+    unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+    if (!b) return SQLITE_NOMEM;
+    sqlite3_result_blob(ctx, b, int(n), SQLITE_TRANSIENT);
+    PQfreemem(b);
+    return SQLITE_OK;
+  }
+  switch (d.type) {
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_BLOB: sqlite3_result_text(ctx, v, PQgetlength(r, c->row, col), SQLITE_TRANSIENT); break;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_TIMESTAMP: sqlite3_result_double(ctx, std::strtod(v, nullptr)); break;
+    default: sqlite3_result_int64(ctx, std::strtoll(v, nullptr, 10)); break;
+  }
+  return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  *id = std::strtoll(PQgetvalue(c->page->r, c->row, 0), nullptr, 10);
+  return SQLITE_OK;
+}
+
+// The value of an SQLite value as a parameter's text (or bytes).
+void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string& text, int& format) {
+  format = 0;
+  if (col.binary) {
+    const char* b = static_cast<const char*>(sqlite3_value_blob(v));
+    text.assign(b ? b : "", b ? size_t(sqlite3_value_bytes(v)) : 0);
+    format = 1;
+    return;
+  }
+  switch (f.desc.type) {
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_TIMESTAMP: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
+      text = buf;
+      return;
+    }
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_BLOB: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      text.assign(t ? t : "", t ? size_t(sqlite3_value_bytes(v)) : 0);
+      return;
+    }
+    default: text = std::to_string(sqlite3_value_int64(v)); return;
+  }
+}
+
+int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  PgServer& s = *pt.server;
+  if (s.readOnly || pt.ctid) return Fail(v, SQLITE_READONLY, "read only");
+  bool del = argc == 1, insert = argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL;
+  std::string id = del || !insert ? std::to_string(sqlite3_value_int64(argv[0])) : std::string();
+  if (del) {
+    Res r(RunWrite(s, "DELETE FROM " + pt.qualified + " WHERE " + pt.rowidWhere, {id.c_str()}, {}, {}));
+    if (!r.ok()) return FailServer(v, s, r);
+    return SQLITE_OK;
+  }
+  if (!insert && sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0]))
+    return Fail(v, SQLITE_CONSTRAINT, "row identities stay");
+  std::vector<std::string> texts;
+  std::vector<int> formats, lengths;
+  std::vector<bool> blank;
+  std::string cols, exprs;
+  texts.reserve(pt.cols.size() + 1);
+  if (!insert) texts.push_back(id), formats.push_back(0), lengths.push_back(0), blank.push_back(false);
+  for (size_t i = 0; i < pt.cols.size(); i++) {
+    const PgColumn& col = pt.cols[i];
+    sqlite3_value* val = argv[2 + i];
+    if (col.readOnly || sqlite3_value_nochange(val)) continue;
+    bool isNull = sqlite3_value_type(val) == SQLITE_NULL;
+    // A new row's blank identity column takes the server's next number.
+    if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) continue;
+    std::string text;
+    int format = 0;
+    if (!isNull) ParamOf(pt.owner->fields[i], col, val, text, format);
+    texts.push_back(std::move(text));
+    formats.push_back(format);
+    lengths.push_back(int(texts.back().size()));
+    blank.push_back(isNull);
+    std::string e = WriteExpr(pt.owner->fields[i], col, int(texts.size()));
+    if (insert) {
+      cols += (cols.empty() ? "" : ", ") + col.quoted;
+      exprs += (exprs.empty() ? "" : ", ") + e;
+    } else {
+      exprs += (exprs.empty() ? "" : ", ") + col.quoted + " = " + e;
+    }
+  }
+  std::vector<const char*> vals;
+  for (size_t i = 0; i < texts.size(); i++) vals.push_back(blank[i] ? nullptr : texts[i].c_str());
+  std::string sql;
+  if (insert)
+    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr
+                       : "INSERT INTO " + pt.qualified + " (" + cols + ") VALUES (" + exprs + ") RETURNING " +
+                             pt.rowidExpr;
+  else if (exprs.empty())
+    return SQLITE_OK;
+  else
+    sql = "UPDATE " + pt.qualified + " SET " + exprs + " WHERE " + pt.rowidWhere;
+  Res r(RunWrite(s, sql, vals, lengths, formats));
+  if (!r.ok()) return FailServer(v, s, r);
+  if (insert) {
+    if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
+    *rowid = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
+  } else if (std::atoi(PQcmdTuples(r.r)) == 0) {
+    return Fail(v, SQLITE_CORRUPT, "no such record");
+  }
+  return SQLITE_OK;
+}
+
+bool Command(PgServer& s, const std::string& sql) {
+  Res r(Run(s, sql));
+  return r.ok();
+}
+
+int xBegin(sqlite3_vtab* v) {
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  PgServer& s = *pt.server;
+  if (s.xactDepth++ == 0) {
+    s.failed = false;
+    s.pending.push_back("BEGIN");
+  }
+  return SQLITE_OK;
+}
+int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+int xCommit(sqlite3_vtab* v) {
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  PgServer& s = *pt.server;
+  if (s.xactDepth > 0 && --s.xactDepth == 0) {
+    PGresult* out = nullptr;
+    bool ok = EndServerXact(s, true, &out);
+    Res r(out);
+    if (!ok) return FailServer(v, s, r);
+  }
+  return SQLITE_OK;
+}
+int xRollback(sqlite3_vtab* v) {
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  PgServer& s = *pt.server;
+  if (s.xactDepth > 0 && --s.xactDepth == 0) {
+    EndServerXact(s, false);
+  } else if (s.xactDepth == 1 && !s.locks.empty()) {
+    // Only the record locks' transaction is left: the rollback ends it, and the locks with it.
+    EndServerXact(s, false);
+    s.locks.clear();
+    s.xactDepth = 0;
+  }
+  return SQLITE_OK;
+}
+const sqlite3_module kModule = {
+    1,       xConnect,  xConnect, xBestIndex, xDisconnect, xDisconnect, xOpen,       xClose,
+    xFilter, xNext,     xEof,     xColumn,    xRowid,      xUpdate,     xBegin,      xSync,
+    xCommit, xRollback, nullptr,  nullptr,
+};
+
+// The table part of a name: ":ALIAS:name" or "name".
+std::string BareName(const char* name) {
+  std::string n = name ? name : "";
+  if (!n.empty() && n[0] == ':') {
+    size_t close = n.find(':', 1);
+    n = close == std::string::npos ? std::string() : n.substr(close + 1);
+  }
+  return n;
+}
+
+bool WildMatch(const char* p, const char* s) {
+  if (!*p) return !*s;
+  if (*p == '*') return WildMatch(p + 1, s) || (*s && WildMatch(p, s + 1));
+  if (!*s) return false;
+  if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*s)) return false;
+  return WildMatch(p + 1, s + 1);
+}
+
+void CopyText(char* dest, const std::string& text, size_t size) {
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(dest, text.data(), n);
+  dest[n] = 0;
+}
+
+PgServer* ServerOf(Database& db) { return db.server.get(); }
+
+}  // namespace
+
+// ---- The driver ----------------------------------------------------------------------------
+
+std::string TakeServerMessage() {
+  std::string& p = PendingMessage();
+  if (p.empty()) return p;
+  std::string text = std::move(p);
+  p.clear();
+  return text;
+}
+
+bool IsServerDriver(const char* type) { return type && strcasecmp(type, "PGSQL") == 0; }
+
+void ServerDriverDesc(ZqeDriverDesc& d) {
+  std::memset(&d, 0, sizeof d);
+  CopyText(d.type, "PGSQL", sizeof d.type);
+  CopyText(d.text, "PostgreSQL server", sizeof d.text);
+  CopyText(d.dbType, "PGSQL", sizeof d.dbType);
+  d.category = 1;
+  d.login = 1;
+}
+
+std::vector<std::pair<std::string, std::string>> ServerDefaultParams() {
+  return {{"SERVER NAME", "localhost"}, {"PORT", "5432"},          {"DATABASE NAME", ""}, {"USER NAME", ""},
+          {"SSL MODE", "prefer"},       {"OPEN MODE", "READ/WRITE"}, {"SCHEMA", "public"},  {"LANGDRIVER", ""},
+          {"SQLQRYMODE", ""}};
+}
+
+bool IsServerDatabase(const Database& db) { return db.server != nullptr; }
+bool IsServerTable(const Table& t) { return t.server != nullptr; }
+
+ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count, const ZqeFieldDesc* descs,
+                             const void* values, Database& db, std::string& context) {
+  auto params = ServerDefaultParams();
+  auto set = [&](const std::string& name, const std::string& value) {
+    for (auto& p : params)
+      if (strcasecmp(p.first.c_str(), name.c_str()) == 0) {
+        p.second = value;
+        return;
+      }
+  };
+  // The alias's own parameters in the configuration, then the caller's.
+  std::string type, path;
+  std::vector<std::pair<std::string, std::string>> stored;
+  if (alias && *alias && ResolveAlias(alias, type, path) &&
+      NodeValues((std::string("DATABASES\\") + alias + "\\DB OPEN").c_str(), stored))
+    for (auto& p : stored) set(p.first, vrplat::OemToUtf8(p.second.c_str()));
+  if (count > 40 || (count && (!descs || !values))) return ZQE_INVALIDPARAM;
+  for (WORD i = 0; i < count; i++) {
+    ZqeFieldDesc d;
+    std::memcpy(&d, descs + i, sizeof d);
+    d.name[31] = 0;
+    if (d.offset > 40 * 128) return ZQE_INVALIDPARAM;
+    set(d.name, vrplat::OemToUtf8(ParamText(d, static_cast<const BYTE*>(values)).c_str()));
+  }
+  auto get = [&](const char* name) {
+    for (auto& p : params)
+      if (p.first == name) return p.second;
+    return std::string();
+  };
+  auto s = std::make_shared<PgServer>();
+  s->alias = alias ? alias : "";
+  s->host = get("SERVER NAME");
+  s->schema = get("SCHEMA").empty() ? "public" : get("SCHEMA");
+  std::string mode = get("OPEN MODE");
+  s->readOnly = strcasecmp(mode.c_str(), "READ ONLY") == 0;
+  std::string port = get("PORT"), dbname = get("DATABASE NAME"), user = get("USER NAME"), ssl = get("SSL MODE");
+  if (ssl.empty()) ssl = "prefer";
+  // The password goes to libpq from a buffer that is wiped as soon as the connection is made.
+  char pass[128] = "";
+  if (password) std::snprintf(pass, sizeof pass, "%s", vrplat::OemToUtf8(password).c_str());
+  const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "application_name",
+                        "connect_timeout", "client_encoding", nullptr};
+  const char* vals[] = {s->host.c_str(), port.c_str(), dbname.empty() ? nullptr : dbname.c_str(),
+                        user.empty() ? nullptr : user.c_str(), pass[0] ? pass : nullptr, ssl.c_str(), "Vandrel",
+                        "10", "UTF8", nullptr};
+  s->conn = PQconnectdbParams(keys, vals, 0);
+  sodium_memzero(pass, sizeof pass);
+  if (!s->conn) return ZQE_NOMEMORY;
+  if (PQstatus(s->conn) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(s->conn);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    context = s->host + ": " + msg;
+    bool login = PQconnectionNeedsPassword(s->conn) || PQconnectionUsedPassword(s->conn) ||
+                 msg.find("password") != std::string::npos;
+    return login ? ZqeResult(ZQE_INVALIDPASSWORD) : ZqeResult(ZQE_OPENFAILED);
+  }
+  // Times and texts as the driver reads them, whatever the server's own settings.
+  Command(*s, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'");
+  if (s->readOnly) Command(*s, "SET default_transaction_read_only = on");
+  // A write to a row another user locks waits the session's retry period, then answers
+  // "locked" (a lock of a record never waits: it asks NOWAIT).
+  Session* ses = CurrentSessionRec();
+  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
+  Res timeout(Run(*s, "SELECT set_config('lock_timeout', $1, false)", {wait.c_str()}));
+  db.server = s;
+  db.type = "PGSQL";
+  db.dir.clear();
+  return ZQE_OK;
+}
+
+ZqeResult ServerTableList(Database& db, const char* wild, std::vector<std::vector<BYTE>>& recs) {
+  PgServer& s = *ServerOf(db);
+  Res r(Run(s,
+            "SELECT table_name FROM information_schema.tables WHERE table_schema = $1 AND table_type IN ('BASE "
+            "TABLE', 'VIEW') ORDER BY table_name",
+            {s.schema.c_str()}));
+  if (!r.ok()) return CodeOf(s, r);
+  std::string pattern = wild && *wild && std::strcmp(wild, "*.DB") != 0 ? wild : "*";
+  for (int i = 0; i < PQntuples(r.r); i++) {
+    std::string ansi = vrplat::Utf8ToAnsi(PQgetvalue(r.r, i, 0));
+    if (ansi.size() > 260 || !WildMatch(pattern.c_str(), ansi.c_str())) continue;
+    ZqeTableListRec rec;
+    std::memset(&rec, 0, sizeof rec);
+    CopyText(rec.name, ansi, sizeof rec.name);
+    CopyText(rec.type, "PGSQL", sizeof rec.type);
+    recs.emplace_back(sizeof rec);
+    std::memcpy(recs.back().data(), &rec, sizeof rec);
+  }
+  return ZQE_OK;
+}
+
+namespace {
+
+// The description of a server table, read from the server's catalogue.
+ZqeResult DescribeTable(PgServer& s, PgTable& pt, Table& t) {
+  std::string reg = QuoteId(s.conn, s.schema) + "." + QuoteId(s.conn, pt.name);
+  Res r(Run(s,
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
+            "coalesce(col_description(a.attrelid, a.attnum), ''), "
+            "coalesce((SELECT true FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
+            "AND i.indnkeyatts = 1 AND i.indkey[0] = a.attnum), false), a.atttypid::regtype::text "
+            "FROM pg_attribute a WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum",
+            {reg.c_str()}));
+  if (!r.ok()) return CodeOf(s, r);
+  if (PQntuples(r.r) == 0) return ZQE_NOSUCHTABLE;
+  pt.qualified = reg;
+  std::string keyColumn;
+  for (int i = 0; i < PQntuples(r.r); i++) {
+    std::string name = PQgetvalue(r.r, i, 0), type = PQgetvalue(r.r, i, 1);
+    bool identity = PQgetvalue(r.r, i, 2)[0] == 't';
+    bool key = PQgetvalue(r.r, i, 4)[0] == 't';
+    std::string base = PQgetvalue(r.r, i, 5);
+    // The driver's own identity column of the tables it creates is no field.
+    if (name == "zqe_row") {
+      keyColumn = name;
+      continue;
+    }
+    if (key && (base == "integer" || base == "bigint" || base == "smallint") && keyColumn.empty()) keyColumn = name;
+    PgColumn c;
+    c.name = name;
+    c.quoted = QuoteId(s.conn, name);
+    Field f;
+    f.desc.fieldNum = WORD(t.fields.size() + 1);
+    std::string ansi = vrplat::Utf8ToAnsi(name.c_str());
+    if (ansi.size() > 31) ansi.resize(31);
+    std::memcpy(f.desc.name, ansi.c_str(), ansi.size() + 1);
+    f.nameUtf8 = vrplat::AnsiToUtf8(f.desc.name);
+    MapServerType(type, PQgetvalue(r.r, i, 3), identity, f.desc, c);
+    t.fields.push_back(f);
+    pt.cols.push_back(c);
+  }
+  if (t.fields.empty() || t.fields.size() > 255) return ZQE_NOTATABLE;
+  if (!keyColumn.empty()) {
+    pt.rowidExpr = QuoteId(s.conn, keyColumn) + "::int8";
+    pt.rowidWhere = QuoteId(s.conn, keyColumn) + " = $1::int8";
+  } else {
+    // The row's place: read only, since an update moves it.
+    pt.ctid = true;
+    pt.rowidExpr = "(((ctid::text::point)[0]::int8 << 16) | (ctid::text::point)[1]::int8)";
+    pt.rowidWhere = "ctid = format('(%s,%s)', $1::int8 >> 16, $1::int8 & 65535)::tid";
+  }
+  pt.select = pt.rowidExpr;
+  for (auto& c : pt.cols) pt.select += ", " + c.readExpr;
+  return ZQE_OK;
+}
+
+}  // namespace
+
+ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& out) {
+  PgServer* sp = ServerOf(db);
+  if (!sp) return ZQE_INVALIDHNDL;
+  std::string bare = BareName(name);
+  if (bare.empty() || HasControlChar(bare)) return ZQE_INVALIDPARAM;
+  std::string utf8 = vrplat::AnsiToUtf8(bare.c_str());
+  auto it = sp->tables.find(utf8);
+  if (it != sp->tables.end())
+    if (auto t = it->second.lock()) {
+      out = t;
+      return ZQE_OK;
+    }
+  auto t = std::make_shared<Table>();
+  t->server = std::make_shared<PgTable>();
+  PgTable& pt = *t->server;
+  pt.server = db.server;
+  pt.owner = t.get();
+  pt.name = utf8;
+  t->tableType = "PGSQL";
+  t->path = "";
+  if (ZqeResult r = DescribeTable(*sp, pt, *t)) return r;
+  t->writable = !sp->readOnly && !readOnly && !pt.ctid;
+  t->langDriver = kAnsiDriver;
+  t->ld = FindDriver(t->langDriver.c_str());
+  if (!LayoutTable(*t)) return ZQE_NOTATABLE;
+  if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  SetupConnection(t->db);
+  if (sqlite3_create_module_v2(t->db, "zqe_pgsql", &kModule, &pt, nullptr) != SQLITE_OK ||
+      !Exec(t->db, "CREATE VIRTUAL TABLE records USING zqe_pgsql"))
+    return ZQE_NOTATABLE;
+  // The description the engine's other parts read: a server table has no checks, rules
+  // or passwords of the engine's own (the server keeps its own).
+  Exec(t->db,
+       "CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
+       "INSERT INTO zqe_table VALUES ('type', 'PGSQL');");
+  std::string cols, vals;
+  for (size_t i = 0; i < t->fields.size(); i++) {
+    cols += (i ? ", " : "") + Quote(t->fields[i].nameUtf8);
+    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  t->insertSql = "INSERT INTO records(" + cols + ") VALUES (" + vals + ")";
+  t->rowSql = "SELECT " + SelectList(*t) + " FROM records WHERE rowid = ?1";
+  sp->tables[utf8] = t;
+  out = std::move(t);
+  return ZQE_OK;
+}
+
+ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* block) {
+  PgServer* sp = ServerOf(db);
+  if (!sp || !block) return ZQE_INVALIDPARAM;
+  if (sp->readOnly) return ZQE_READONLYFIELD;
+  if (block->fieldCount == 0 || block->fieldCount > 255 || !block->fields) return ZQE_INVALIDPARAM;
+  std::string bare = BareName(block->tableName);
+  size_t dot = bare.rfind('.');
+  if (dot != std::string::npos && strcasecmp(bare.c_str() + dot, ".DB") == 0) bare.resize(dot);
+  if (bare.empty() || HasControlChar(bare)) return ZQE_INVALIDPARAM;
+  std::string utf8 = vrplat::AnsiToUtf8(bare.c_str());
+  auto open = sp->tables.find(utf8);
+  if (open != sp->tables.end() && !open->second.expired()) return ZQE_TABLEINUSE;
+  std::string table = QuoteId(sp->conn, sp->schema) + "." + QuoteId(sp->conn, utf8);
+  std::string sql = "CREATE TABLE " + table + " (zqe_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+  std::vector<std::string> comments;
+  std::vector<std::string> names;
+  for (WORD i = 0; i < block->fieldCount; i++) {
+    ZqeFieldDesc d;
+    std::memcpy(&d, block->fields + i, sizeof d);
+    d.name[31] = 0;
+    std::string name = vrplat::AnsiToUtf8(d.name);
+    if (name.empty() || HasControlChar(name) || strcasecmp(name.c_str(), "zqe_row") == 0) return ZQE_INVALIDPARAM;
+    for (auto& n : names)
+      if (strcasecmp(n.c_str(), name.c_str()) == 0) return ZQE_INVALIDPARAM;
+    names.push_back(name);
+    std::string comment, type = ServerTypeOf(d, comment);
+    if (type.empty()) return ZQE_BADFIELDTYPE;
+    sql += ", " + QuoteId(sp->conn, name) + " " + type;
+    if (!comment.empty())
+      comments.push_back("COMMENT ON COLUMN " + table + "." + QuoteId(sp->conn, name) + " IS '" + comment + "'");
+  }
+  // A unique primary index of the block becomes the table's unique constraint.
+  for (WORD x = 0; x < block->indexCount && block->indexes; x++) {
+    ZqeIndexDesc ix;
+    std::memcpy(&ix, block->indexes + x, sizeof ix);
+    if (!ix.primary) continue;
+    std::string keys;
+    for (WORD k = 0; k < ix.keyFieldCount && k < 16; k++) {
+      if (ix.keyFields[k] < 1 || ix.keyFields[k] > names.size()) return ZQE_INVALIDPARAM;
+      keys += (k ? ", " : "") + QuoteId(sp->conn, names[ix.keyFields[k] - 1]);
+    }
+    if (!keys.empty()) sql += ", UNIQUE (" + keys + ")";
+  }
+  sql += ")";
+  // One transaction (or a savepoint of the one that runs): the old table goes only when the
+  // new one is made.
+  bool own = sp->xactDepth == 0;
+  if (!Command(*sp, own ? "BEGIN" : "SAVEPOINT zqe_create")) return ZQE_OPENFAILED;
+  auto fail = [&](const Res& r) {
+    ZqeResult code = CodeOf(*sp, r);
+    Command(*sp, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT zqe_create");
+    return code;
+  };
+  if (overwrite) {
+    Res drop(Run(*sp, "DROP TABLE IF EXISTS " + table));
+    if (!drop.ok()) return fail(drop);
+  }
+  Res made(Run(*sp, sql));
+  if (!made.ok()) return fail(made);
+  for (auto& c : comments) {
+    Res r(Run(*sp, c));
+    if (!r.ok()) return fail(r);
+  }
+  Res done(Run(*sp, own ? "COMMIT" : "RELEASE SAVEPOINT zqe_create"));
+  return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, done);
+}
+
+ZqeResult DeleteServerTable(Database& db, const char* name) {
+  PgServer* sp = ServerOf(db);
+  if (!sp) return ZQE_INVALIDPARAM;
+  std::string utf8 = vrplat::AnsiToUtf8(BareName(name).c_str());
+  if (utf8.empty()) return ZQE_INVALIDPARAM;
+  auto open = sp->tables.find(utf8);
+  if (open != sp->tables.end() && !open->second.expired()) return ZQE_TABLEINUSE;
+  Res r(Run(*sp, "DROP TABLE " + QuoteId(sp->conn, sp->schema) + "." + QuoteId(sp->conn, utf8)));
+  return r.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, r);
+}
+
+std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db) {
+  std::vector<std::shared_ptr<Table>> out;
+  if (PgServer* s = ServerOf(db))
+    for (auto& e : s->tables)
+      if (auto t = e.second.lock()) out.push_back(t);
+  return out;
+}
+
+ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) {
+  PgTable& pt = *c.table->server;
+  PgServer& s = *pt.server;
+  if (rowid <= 0) return ZQE_INVALIDPARAM;
+  for (auto& l : s.locks)
+    if (l.table == &pt && l.rowid == rowid) return ZQE_LOCKEDSESSION;
+  bool opened = false;
+  if (s.locks.empty()) {
+    // The locks live in a transaction of their own, or in the one that runs.
+    if (s.xactDepth == 0) {
+      s.pending.push_back("BEGIN");
+      opened = true;
+    }
+    s.xactDepth++;
+  }
+  auto undo = [&] {
+    if (!s.locks.empty()) return;
+    s.xactDepth--;
+    if (opened) EndServerXact(s, false);
+  };
+  // A failed attempt must not end the transaction: it runs inside a savepoint.
+  s.pending.push_back("SAVEPOINT zqe_lock");
+  std::string id = std::to_string(rowid);
+  Res r(Run(s, "SELECT 1 FROM " + pt.qualified + " WHERE " + pt.rowidWhere + " FOR UPDATE NOWAIT", {id.c_str()}));
+  if (r.status() == PGRES_TUPLES_OK) {
+    s.pending.push_back("RELEASE SAVEPOINT zqe_lock");
+    if (PQntuples(r.r) == 0) {
+      undo();
+      return ZQE_DELETED;
+    }
+    s.locks.push_back({&c, &pt, rowid});
+    return ZQE_OK;
+  }
+  ZqeResult code = CodeOf(s, r);
+  std::string message = s.host + ": " + ServerMessage(s, r);
+  Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
+  Command(s, "RELEASE SAVEPOINT zqe_lock");
+  if (code == ZQE_LOCKED) {
+    // The user of the other session that holds rows of the table.
+    Res who(Run(s,
+                "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
+                "'relation' AND l.relation = to_regclass($1) AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
+                "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.xact_start LIMIT 1",
+                {pt.qualified.c_str()}));
+    if (who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1) holder = PQgetvalue(who.r, 0, 0);
+  } else {
+    PendingMessage() = message;
+  }
+  undo();
+  return code;
+}
+
+namespace {
+// Ends the locks' transaction when the last lock goes.
+void AfterUnlock(PgServer& s) {
+  if (!s.locks.empty() || s.xactDepth == 0) return;
+  if (--s.xactDepth == 0) EndServerXact(s, true);
+}
+}  // namespace
+
+void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid) {
+  PgServer& s = *c.table->server->server;
+  size_t before = s.locks.size();
+  s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
+                               [&](const PgServer::RowLock& l) { return l.cursor == &c && l.rowid == rowid; }),
+                s.locks.end());
+  if (s.locks.size() != before) AfterUnlock(s);
+}
+
+void ReleaseServerLocks(Cursor& c) {
+  PgServer& s = *c.table->server->server;
+  size_t before = s.locks.size();
+  s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
+                               [&](const PgServer::RowLock& l) { return l.cursor == &c; }),
+                s.locks.end());
+  if (s.locks.size() != before) AfterUnlock(s);
+}
+
+}  // namespace zqe

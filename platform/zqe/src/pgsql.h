@@ -1,0 +1,63 @@
+// The server driver "PGSQL": a database of the engine that is a schema on a PostgreSQL
+// server, reached through libpq (no other file of the engine sees libpq). A server table
+// is exposed to SQLite as the virtual table "records" of a private connection, as a dBASE
+// table is, so cursors, filters, ranges and statements run over it unchanged; the virtual
+// table reads the server in keyed pages and writes with statements whose values are all
+// bound parameters and whose names are all quoted identifiers.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "zqe/zqe.h"
+
+namespace zqe {
+
+struct Database;
+struct Table;
+struct PgServer;
+struct Cursor;
+
+// Whether a driver type names the server driver.
+bool IsServerDriver(const char* type);
+// The driver's description: a server driver whose databases ask for a login.
+void ServerDriverDesc(ZqeDriverDesc& d);
+// The parameters a database of the driver takes, with their defaults, in order.
+std::vector<std::pair<std::string, std::string>> ServerDefaultParams();
+
+// Connects to the server an alias names: its parameters (descriptors and 128-byte value
+// slots, as the engine gives them out) over the driver's defaults, the password given.
+// On failure, `context` names the host and carries the server's message (never the
+// password).
+ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count, const ZqeFieldDesc* descs,
+                             const void* values, Database& db, std::string& context);
+// Whether a database is a server database.
+bool IsServerDatabase(const Database& db);
+// The tables of the database's schema whose names match the wildcard, as table-list records.
+ZqeResult ServerTableList(Database& db, const char* wild, std::vector<std::vector<BYTE>>& recs);
+// A server table by its name (bare, or ":ALIAS:name"), shared by every cursor of the
+// database on it.
+ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& out);
+// Creates a table on the server from a create block.
+ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* block);
+// Deletes a table on the server.
+ZqeResult DeleteServerTable(Database& db, const char* name);
+
+// Record locks on server rows: the row is locked on the server (FOR UPDATE NOWAIT) inside
+// a transaction the lock opens when none runs; another user's lock answers ZQE_LOCKED with
+// the user the server names.
+ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder);
+void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid);
+// Gives up every record lock of a cursor (closed, or asked to).
+void ReleaseServerLocks(Cursor& c);
+bool IsServerTable(const Table& t);
+// The server tables the database has open (they join a transaction begun on it).
+std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db);
+
+// The message of the server's last failure within the running operation ("" none), given
+// once: the engine's error context carries it.
+std::string TakeServerMessage();
+
+}  // namespace zqe

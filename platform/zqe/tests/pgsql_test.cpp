@@ -1,0 +1,443 @@
+// The server driver against a private PostgreSQL server started for the run: the driver's
+// description and parameters, the login (a wrong password answers the password code and
+// names the host, never the password), the table list, tables made, filled, walked, changed
+// and emptied through cursors as psql then sees them, the field types both ways, another
+// user's change found at post, and a connection lost under an open cursor.
+#include "testsupport/pgserver.h"
+#include "zqe_fixture.h"
+
+namespace pgsql_test {
+
+using namespace zqetest;
+
+pgtest::Server* gServer = nullptr;
+bool gStarted = false;
+
+// Parameters as the engine takes them: descriptors and 128-byte value slots.
+struct Params {
+  std::vector<ZqeFieldDesc> descs;
+  std::vector<BYTE> values;
+  void Add(const char* name, const std::string& value) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.fieldNum = WORD(descs.size() + 1);
+    std::strncpy(d.name, name, 31);
+    d.type = ZQE_FLD_ALPHA;
+    d.units1 = 127;
+    d.offset = WORD(descs.size() * 128);
+    d.length = 128;
+    descs.push_back(d);
+    values.resize(descs.size() * 128, 0);
+    std::memcpy(values.data() + d.offset, value.data(), std::min<size_t>(value.size(), 127));
+  }
+};
+
+class PgDriver : public ::testing::Test {
+ protected:
+  hZqeDb db = 0;
+
+  static void SetUpTestSuite() {
+    gServer = new pgtest::Server;
+    gStarted = gServer->Start();
+  }
+  static void TearDownTestSuite() {
+    delete gServer;  // stops the server, also after failed tests
+    gServer = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(gStarted) << "the tests of the server driver need a PostgreSQL server: " << gServer->error;
+    ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+    ASSERT_EQ(Open(gServer->password, &db), ZQE_OK) << Context();
+  }
+  void TearDown() override { ZqeExit(); }
+
+  static Params ServerParams() {
+    Params p;
+    p.Add("SERVER NAME", gServer->socketDir);
+    p.Add("PORT", std::to_string(gServer->port));
+    p.Add("DATABASE NAME", "vrtest");
+    p.Add("USER NAME", gServer->user);
+    return p;
+  }
+  static ZqeResult Open(const char* password, hZqeDb* out) {
+    Params p = ServerParams();
+    return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, password, WORD(p.descs.size()), p.descs.data(), p.values.data(),
+                           out);
+  }
+  static std::string Context() {
+    char ctx[256] = {};
+    ZqeGetErrorContext(1, ctx);
+    return ctx;
+  }
+
+  ZqeResult Create(const char* name, std::vector<ZqeFieldDesc> fields, std::vector<ZqeIndexDesc> indexes = {}) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, name);
+    std::strcpy(b.tableType, "PGSQL");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    b.indexCount = WORD(indexes.size());
+    b.indexes = indexes.empty() ? nullptr : indexes.data();
+    return ZqeCreateTable(db, 1, &b);
+  }
+  hZqeCur OpenTable(const char* name, hZqeDb in = 0) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZqeOpenTable(in ? in : db, name, "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK)
+        << name << " " << Context();
+    return c;
+  }
+};
+
+TEST_F(PgDriver, DriverDescriptionAsksForLoginAndListsItsParameters) {
+  ZqeDriverDesc d;
+  ASSERT_EQ(ZqeGetDriverDesc("PGSQL", &d), ZQE_OK);
+  EXPECT_STREQ(d.type, "PGSQL");
+  EXPECT_EQ(d.login, 1);
+  EXPECT_EQ(d.category, 1);
+  EXPECT_EQ(ZqeLoadDriver("PGSQL"), ZQE_OK);
+  WORD count = 0;
+  std::vector<ZqeFieldDesc> descs(40);
+  std::vector<BYTE> values(40 * 128);
+  ASSERT_EQ(ZqeGetDriverOptParams(ZQE_OPTPARAM_DBOPEN, "PGSQL", &count, descs.data(), values.data()), ZQE_OK);
+  std::string names;
+  std::string ssl;
+  for (WORD i = 0; i < count; i++) {
+    names += std::string(descs[i].name) + ";";
+    if (std::string(descs[i].name) == "SSL MODE") ssl = reinterpret_cast<const char*>(values.data() + descs[i].offset);
+  }
+  EXPECT_EQ(names, "SERVER NAME;PORT;DATABASE NAME;USER NAME;SSL MODE;OPEN MODE;SCHEMA;LANGDRIVER;SQLQRYMODE;");
+  EXPECT_EQ(ssl, "prefer");
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenDriverList(&list), ZQE_OK);
+  DWORD n = 0;
+  EXPECT_EQ(ZqeGetRecordCount(list, &n), ZQE_OK);
+  EXPECT_EQ(n, 2u);
+  ZqeCloseCursor(&list);
+}
+
+TEST_F(PgDriver, LoginFailuresNameTheHostAndNeverThePassword) {
+  hZqeDb other = 0;
+  EXPECT_EQ(Open("wrong-password-42", &other), ZQE_INVALIDPASSWORD);
+  std::string ctx = Context();
+  EXPECT_NE(ctx.find(gServer->socketDir), std::string::npos) << ctx;
+  EXPECT_NE(ctx.find("password"), std::string::npos) << ctx;
+  EXPECT_EQ(ctx.find("wrong-password-42"), std::string::npos) << ctx;
+  EXPECT_EQ(other, 0u);
+  // No server at the port: the open fails, naming the host.
+  Params p;
+  p.Add("SERVER NAME", "127.0.0.1");
+  p.Add("PORT", std::to_string(pgtest::FreePort()));
+  p.Add("USER NAME", gServer->user);
+  EXPECT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, "x", WORD(p.descs.size()), p.descs.data(), p.values.data(), &other),
+            ZQE_OPENFAILED);
+  EXPECT_EQ(Context().rfind("127.0.0.1: ", 0), 0u) << Context();
+  // The right password opens a second connection.
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  EXPECT_EQ(ZqeCloseDatabase(&other), ZQE_OK);
+}
+
+TEST_F(PgDriver, TablesMadeFilledChangedAndEmptiedAsTheServerSeesThem) {
+  ASSERT_EQ(Create(":SRV:stock", {Fld("Item", ZQE_FLD_ALPHA, 0, 20), Fld("Qty", ZQE_FLD_LONG),
+                                  Fld("Price", ZQE_FLD_NUMBER, ZQE_SUB_MONEY)}),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable(":SRV:stock");
+  Rec r(c);
+  for (int i = 1; i <= 1000; i++) {
+    r.Clear();
+    r.PutText(1, ("item " + std::to_string(i)).c_str());
+    r.Put<LONG>(2, i);
+    r.Put<double>(3, i * 1.25);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << i << " " << Context();
+  }
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 1000u);
+  // A walk over every record, in pages from the server.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  long sum = 0;
+  int n = 0;
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    sum += r.Get<LONG>(2);
+    n++;
+    if (r.Get<LONG>(2) == 500) {
+      r.Put<LONG>(2, 5000);
+      r.PutText(1, "changed");
+      ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+    }
+  }
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(sum, 500500);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "item 1");
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"Qty\") FROM stock"), "999|504999");
+  EXPECT_EQ(gServer->Query("SELECT \"Item\", \"Price\"::numeric FROM stock WHERE \"Qty\" = 5000"), "changed|625.00");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM stock WHERE \"Item\" = 'item 1'"), "0");
+  // The table list shows it; an open table is not made again.
+  hZqeCur list = 0;
+  ASSERT_EQ(ZqeOpenTableList(db, 0, 0, "ST*", &list), ZQE_OK);
+  ZqeTableListRec rec;
+  ASSERT_EQ(ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&rec), nullptr), ZQE_OK);
+  EXPECT_STREQ(rec.name, "stock");
+  EXPECT_STREQ(rec.type, "PGSQL");
+  EXPECT_EQ(ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&rec), nullptr), ZQE_EOF);
+  ZqeCloseCursor(&list);
+  EXPECT_EQ(Create("stock", {Fld("X", ZQE_FLD_LONG)}), ZQE_TABLEINUSE);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(ZqeDeleteTable(db, "stock", nullptr), ZQE_OK);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_tables WHERE tablename = 'stock'"), "0");
+}
+
+TEST_F(PgDriver, FieldTypesGoToTheServerAndBack) {
+  ASSERT_EQ(Create("types", {Fld("A", ZQE_FLD_ALPHA, 0, 10), Fld("S", ZQE_FLD_SHORT), Fld("L", ZQE_FLD_LONG),
+                             Fld("N", ZQE_FLD_NUMBER), Fld("D", ZQE_FLD_DATE), Fld("T", ZQE_FLD_TIME),
+                             Fld("TS", ZQE_FLD_TIMESTAMP), Fld("B", ZQE_FLD_LOGICAL),
+                             Fld("M", ZQE_FLD_BLOB, ZQE_SUB_MEMO), Fld("G", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC),
+                             Fld("C", ZQE_FLD_BCD, 0, 12, 2), Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC)}),
+            ZQE_OK)
+      << Context();
+  // What the server made of each type.
+  EXPECT_EQ(gServer->Query("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM "
+                           "pg_attribute WHERE attrelid = 'types'::regclass AND attnum > 0"),
+            "bigint,character varying(10),smallint,integer,double precision,date,time(3) without time zone,"
+            "timestamp(3) without time zone,boolean,text,bytea,numeric(12,2),integer");
+  hZqeCur c = OpenTable("types");
+  std::vector<ZqeFieldDesc> descs(12);
+  ASSERT_EQ(ZqeGetFieldDescs(c, descs.data()), ZQE_OK);
+  const WORD types[] = {ZQE_FLD_ALPHA, ZQE_FLD_SHORT,   ZQE_FLD_LONG, ZQE_FLD_NUMBER, ZQE_FLD_DATE, ZQE_FLD_TIME,
+                        ZQE_FLD_TIMESTAMP, ZQE_FLD_LOGICAL, ZQE_FLD_BLOB, ZQE_FLD_BLOB, ZQE_FLD_BCD, ZQE_FLD_LONG};
+  const WORD subs[] = {0, 0, 0, 0, 0, 0, 0, 0, ZQE_SUB_MEMO, ZQE_SUB_GRAPHIC, 0, ZQE_SUB_AUTOINC};
+  for (size_t i = 0; i < 12; i++) {
+    EXPECT_EQ(descs[i].type, types[i]) << descs[i].name;
+    EXPECT_EQ(descs[i].subType, subs[i]) << descs[i].name;
+  }
+  Rec r(c);
+  LONG day = 0, ms = 0;
+  ZqeDateEncode(2, 29, 2024, &day);
+  ZqeTimeEncode(13, 45, 30500, &ms);
+  r.PutText(1, "h\xe9llo");  // a letter of the code page, stored as UTF-8 on the server
+  r.Put<SHORT>(2, -12);
+  r.Put<LONG>(3, 2000000000);
+  r.Put<double>(4, 0.1);
+  r.Put<LONG>(5, day);
+  r.Put<LONG>(6, ms);
+  r.Put<double>(7, double(day) * 86400000.0 + ms);
+  r.Put<SHORT>(8, 1);
+  r.Put<LONG>(12, 7);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT \"A\", \"D\", \"T\", \"TS\", \"B\" FROM types"),
+            "h\xc3\xa9llo|2024-02-29|13:45:30.5|2024-02-29 13:45:30.5|t");
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  Rec back(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, back.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(back.Text(1), "h\xe9llo");
+  EXPECT_EQ(back.Get<SHORT>(2), -12);
+  EXPECT_EQ(back.Get<LONG>(3), 2000000000);
+  EXPECT_EQ(back.Get<double>(4), 0.1);
+  EXPECT_EQ(back.Get<LONG>(5), day);
+  EXPECT_EQ(back.Get<LONG>(6), ms);
+  EXPECT_EQ(back.Get<double>(7), double(day) * 86400000.0 + ms);
+  EXPECT_EQ(back.Get<SHORT>(8), 1);
+  EXPECT_TRUE(back.IsBlank(9));
+  EXPECT_EQ(back.Get<LONG>(12), 7);
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(PgDriver, ServerTablesOfOtherMakersOpenAndUnknownTypesShowTheirText) {
+  ASSERT_TRUE(gServer->Query("CREATE TABLE made_outside (id integer PRIMARY KEY, spot point, born timestamptz, "
+                             "big bigint, n numeric); INSERT INTO made_outside VALUES (3, '(1,2)', "
+                             "'2020-01-02 03:04:05+00', 9007199254740993, 1.5); SELECT 'ok'") == "ok");
+  hZqeCur c = OpenTable("made_outside");
+  std::vector<ZqeFieldDesc> descs(5);
+  ASSERT_EQ(ZqeGetFieldDescs(c, descs.data()), ZQE_OK);
+  EXPECT_EQ(descs[0].type, ZQE_FLD_LONG);
+  EXPECT_EQ(descs[1].type, ZQE_FLD_ALPHA);  // no mapping: its text form
+  EXPECT_EQ(descs[2].type, ZQE_FLD_TIMESTAMP);
+  EXPECT_EQ(descs[3].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(descs[4].type, ZQE_FLD_NUMBER);
+  Rec r(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(r.Get<LONG>(1), 3);
+  EXPECT_EQ(r.Text(2), "(1,2)");
+  EXPECT_EQ(r.Get<double>(5), 1.5);
+  // The key column is the row's identity: a change is written back and found again.
+  r.Put<double>(5, 2.5);
+  r.PutText(2, "(9,9)");  // the text of a type without a mapping is not written back
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT spot, n FROM made_outside"), "(1,2)|2.5");
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(PgDriver, AnotherUsersChangeIsFoundWhenThePostComes) {
+  ASSERT_EQ(Create("shared", {Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur c = OpenTable("shared");
+  Rec r(c);
+  r.PutText(1, "first");
+  r.Put<LONG>(2, 1);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  // Another user (psql) changes the record after it was read.
+  ASSERT_EQ(gServer->Query("UPDATE shared SET \"N\" = 2; SELECT 'ok'"), "ok");
+  r.Put<LONG>(2, 10);
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_CHANGED);
+  EXPECT_EQ(gServer->Query("SELECT \"N\" FROM shared"), "2");  // the other user's change stays
+  ZqeCloseCursor(&c);
+}
+
+TEST_F(PgDriver, ALostConnectionAnswersAnErrorAtTheNextMove) {
+  ASSERT_EQ(Create("lost", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur c = OpenTable("lost");
+  Rec r(c);
+  for (LONG i = 0; i < 5; i++) {
+    r.Put<LONG>(1, i);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(gServer->Query("SELECT count(pg_terminate_backend(pid)) > 0 FROM pg_stat_activity WHERE "
+                           "application_name = 'Vandrel'"),
+            "t");
+  r.Put<LONG>(1, 99);
+  ZqeResult m = ZqeModifyRecord(c, r.data(), 1);
+  EXPECT_NE(m, ZQE_OK);
+  EXPECT_NE(Context().find(gServer->socketDir), std::string::npos) << Context();
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  EXPECT_NE(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(ZqeCloseCursor(&c), ZQE_OK);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+TEST_F(PgDriver, ARecordLockIsTheServersAndNamesItsUserToOthers) {
+  ASSERT_EQ(Create("locks", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = OpenTable("locks");
+  Rec ra(a);
+  ra.Put<LONG>(1, 1);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, ra.data()), ZQE_OK);
+  // A second user: another connection to the server.
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = OpenTable("locks", other);
+  Rec rb(b);
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(a, ZQE_RLOCK_WRITE, ra.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'locks'::regclass AND mode = "
+                           "'RowShareLock'"),
+            "1");
+  ASSERT_EQ(ZqeSetToBegin(b), ZQE_OK);
+  EXPECT_EQ(ZqeGetNextRecord(b, ZQE_RLOCK_WRITE, rb.data(), nullptr), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(ZqeGetNextRecord(a, ZQE_RLOCK_WRITE, ra.data(), nullptr), ZQE_EOF);
+  // The holder writes and gives the lock up: the change is committed, the other may lock.
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(a, 0, ra.data(), nullptr), ZQE_OK);
+  ra.Put<LONG>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(a, ra.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT \"N\" FROM locks"), "2");
+  ASSERT_EQ(ZqeGetRecord(b, ZQE_RLOCK_WRITE, rb.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(rb.Get<LONG>(1), 2);
+  // Closing the cursor gives its lock up.
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'locks'::regclass"), "0");
+  ZqeCloseCursor(&a);
+  ZqeCloseDatabase(&other);
+}
+
+TEST_F(PgDriver, TransactionsAreTheServersAndAKilledClientLeavesOnlyWhatItCommitted) {
+  ASSERT_EQ(Create("xact", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  {
+    hZqeCur c = OpenTable("xact");
+    Rec r(c);
+    hZqeXact x = 0;
+    ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+    r.Put<LONG>(1, 1);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+    EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "0");  // not yet committed
+    ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
+    EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "0");
+    ZqeCloseCursor(&c);
+  }
+  // A client that commits 10 rows, then dies inside a transaction of 5 more.
+  ZqeExit();  // the client process makes its own connection
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    hZqeDb cdb = 0;
+    hZqeCur c = 0;
+    hZqeXact x = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
+        ZqeOpenTable(cdb, "xact", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      _exit(2);
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    for (int round = 0; round < 2; round++) {
+      if (ZqeBeginTran(cdb, 0, &x)) _exit(3);
+      for (LONG i = 0; i < (round ? 5 : 10); i++) {
+        ZqeInitRecord(c, rec.data());
+        ZqePutField(c, 1, rec.data(), &i);
+        if (ZqeInsertRecord(c, 0, rec.data())) _exit(4);
+      }
+      if (round == 0 && ZqeEndTran(cdb, x, ZQE_XEND_COMMIT)) _exit(5);
+    }
+    if (write(ready[1], "k", 1) != 1) _exit(6);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char k = 0;
+  ASSERT_EQ(read(ready[0], &k, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "10");
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+TEST_F(PgDriver, AWriteTheServerRefusesUndoesOnlyItselfInsideATransaction) {
+  ASSERT_EQ(Create("keyed", {Fld("Code", ZQE_FLD_ALPHA, 0, 8), Fld("N", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("keyed");
+  Rec r(c);
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  const char* codes[] = {"a", "b", "a", "c"};
+  const ZqeResult want[] = {ZQE_OK, ZQE_OK, ZQE_KEYVIOL, ZQE_OK};
+  for (int i = 0; i < 4; i++) {
+    r.Clear();
+    r.PutText(1, codes[i]);
+    r.Put<LONG>(2, i);
+    EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), want[i]) << codes[i] << " " << Context();
+  }
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"Code\" || \"N\", ',' ORDER BY \"N\") FROM keyed"), "a0,b1,c3");
+  // Outside a transaction too: the refused write is answered and the next one goes in.
+  r.Clear();
+  r.PutText(1, "b");
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_KEYVIOL);
+  r.PutText(1, "d");
+  r.Put<LONG>(2, 4);
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM keyed"), "4");
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace pgsql_test
