@@ -258,7 +258,8 @@ TEST_F(InfoTables, DriverCapabilitiesOfEveryDriverAndOfADatabasesDriver) {
             "Transactions A4, PassThruSQL A4, Login A4, CreateDb A4, DeleteDb A4, CreateTable A4, DeleteTable A4, "
             "MultiPasswords A4 key 1",
             drivers.schema);
-  EXPECT_EQ((std::vector<std::string>{"STANDARD;Native tables;File;No;STANDARD;Yes;Yes;Yes;Yes;No;No;No;Yes;Yes;Yes"}),
+  EXPECT_EQ((std::vector<std::string>{"PGSQL;PostgreSQL server;SQLServer;Yes;PGSQL;Yes;Yes;Yes;No;Yes;No;No;Yes;Yes;No",
+                                      "STANDARD;Native tables;File;No;STANDARD;Yes;Yes;Yes;Yes;No;No;No;Yes;Yes;Yes"}),
             drivers.rows);
   const TableText tables = ReadTable(db, "TBLCAP");
   EXPECT_EQ("DriverType A32, TableType A32, Format A32, ReadWrite A4, Create A4, Restructure A4, ValChecks A4, "

@@ -763,7 +763,13 @@ void ServerDriverDesc(ZqeDriverDesc& d) {
   CopyText(d.text, "PostgreSQL server", sizeof d.text);
   CopyText(d.dbType, "PGSQL", sizeof d.dbType);
   d.category = 1;
+  // A database of its own on a server shared by its users, written in the server's
+  // transactions, its tables made and deleted through the driver; a login, and no SQL of
+  // the engine's sent through yet.
+  d.trueDb = 1;
+  d.multiUser = d.readWrite = d.transactions = 1;
   d.login = 1;
+  d.createTable = d.deleteTable = 1;
 }
 
 std::vector<std::pair<std::string, std::string>> ServerDefaultParams() {

@@ -589,4 +589,77 @@ TEST_F(Dialogs, FramedDialogsHaveTheWindowEdge) {
   }
 }
 
+// What a modal dialog learns of its owner while its loop runs, and what the owner sees.
+struct ModalOwnerSeen {
+  HWND top = nullptr;
+  HWND owner = nullptr;       // the dialog's owner window
+  bool topEnabled = true;     // while the dialog's loop runs
+  HWND idleFor = nullptr;     // the dialog named by the owner's WM_ENTERIDLE
+};
+ModalOwnerSeen modalSeen;
+
+LRESULT CALLBACK IdleOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && modalSeen.idleFor == nullptr) {
+    modalSeen.idleFor = reinterpret_cast<HWND>(lParam);
+    modalSeen.topEnabled = IsWindowEnabled(modalSeen.top) != FALSE;
+    EndDialog(reinterpret_cast<HWND>(lParam), 1);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK OwnerReportingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    modalSeen.owner = GetWindow(dialog, GW_OWNER);
+    SetTimer(dialog, 1, 200, nullptr);  // ends a dialog whose idle message reaches nobody
+    return TRUE;
+  }
+  if (message == WM_TIMER) {
+    modalSeen.topEnabled = IsWindowEnabled(modalSeen.top) != FALSE;
+    EndDialog(dialog, 2);
+  }
+  return FALSE;
+}
+
+// A modal dialog whose owner is a child window belongs to that child's top-level window: the
+// top-level window is disabled while it runs, gets WM_ENTERIDLE and is enabled again after;
+// without an owner nothing is disabled. The template's WS_CHILD changes none of this.
+TEST_F(Dialogs, AModalDialogBelongsToTheTopLevelWindowOfItsOwner) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = IdleOwnerProc;
+  wc.lpszClassName = "DialogIdleOwner";
+  RegisterClassA(&wc);
+  HWND top = CreateWindowExA(0, "DialogIdleOwner", "Top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+  HWND child =
+      CreateWindowExA(0, "DialogIdleOwner", "", WS_CHILD | WS_VISIBLE, 5, 5, 100, 80, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(child, nullptr);
+  struct Case {
+    const char* name;
+    HWND owner;
+    DWORD style;
+    bool owned;
+  } cases[] = {
+      {"child owner, pop-up template", child, WS_POPUP, true},
+      {"child owner, child template", child, WS_CHILD, true},
+      {"child owner, child pop-up template", child, WS_CHILD | WS_POPUP, true},
+      {"top-level owner, child template", top, WS_CHILD, true},
+      {"top-level owner, pop-up template", top, WS_POPUP, true},
+      {"no owner, pop-up template", nullptr, WS_POPUP, false},
+  };
+  for (const Case& c : cases) {
+    modalSeen = ModalOwnerSeen{};
+    modalSeen.top = top;
+    TemplateBuilder t(c.style | WS_CAPTION, 60, 30, "Owned");
+    INT_PTR answer = DialogBoxIndirectParamA(nullptr, t.Get(), c.owner, OwnerReportingProc, 0);
+    EXPECT_EQ(answer, c.owned ? 1 : 2) << c.name;
+    EXPECT_EQ(modalSeen.owner, c.owned ? top : nullptr) << c.name;
+    EXPECT_EQ(modalSeen.topEnabled, !c.owned) << c.name;
+    EXPECT_EQ(modalSeen.idleFor != nullptr, c.owned) << c.name;
+    EXPECT_TRUE(IsWindowEnabled(top)) << c.name;
+  }
+  DestroyWindow(top);
+  UnregisterClassA("DialogIdleOwner", nullptr);
+}
+
 }  // namespace dialog_test
