@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "dbase.h"
 #include "langdrv.h"
@@ -103,7 +104,8 @@ std::shared_ptr<const Described> KeptDescription(const std::string& path) {
 std::shared_ptr<const Described> DescribeTable(Table& t, bool* keepable) {
   // Commits are counted by SQLite's name of the file: it must be the file's real name.
   const char* file = t.db ? sqlite3_db_filename(t.db, "main") : nullptr;
-  *keepable = !t.dbase && file && !t.temporary && !LooksLikeDbase(t.path) && !IsProtected(t) && RealPath(t.path) == file;
+  *keepable =
+      !t.dbase && file && !t.temporary && !LooksLikeDbase(t.path) && !IsProtected(t) && RealPath(t.path) == file;
   auto d = std::make_shared<Described>();
   d->driver = t.ld ? DescriptionOf(t.ld).number : 0;
   for (const Field& f : t.fields) {
