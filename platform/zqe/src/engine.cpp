@@ -16,6 +16,7 @@
 #include "config.h"
 #include "core.h"
 #include "dbase.h"
+#include "described.h"
 #include "pgsql.h"
 #include "cryptvfs.h"
 #include "langdrv.h"
@@ -214,6 +215,7 @@ static int BusyWait(void*, int count) {
 
 void SetupConnection(sqlite3* db) {
   sqlite3_busy_handler(db, &BusyWait, nullptr);
+  CountCommits(db);  // a kept description of a file this process changes is dropped
   // Sorts, statement journals and the vacuum's copy stay in memory, so the pages of an
   // encrypted table never reach a temporary file in the clear.
   Exec(db, "PRAGMA temp_store = MEMORY");
@@ -1230,6 +1232,7 @@ ZQEAPI ZqeExit() {
   S().dbs.clear();
   S().sessions.clear();
   S().tables.clear();
+  ForgetDescriptions();
   S().currentSession = 0;
   StopConfiguration();
   S().started = false;

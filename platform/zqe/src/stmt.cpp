@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "dbase.h"
+#include "described.h"
 #include "pgsql.h"
 #include "filter.h"
 #include "config.h"
@@ -52,6 +53,10 @@ struct Stmt {
   // statement numbers its cells by the table's own field numbers.
   std::vector<std::vector<std::string>> tableFields;
   qbe::Compiled comp;
+  // What comp was compiled from: the kept descriptions of its tables (none: a table read
+  // from its file) and the query's text, formats and paths.
+  std::vector<std::shared_ptr<const Described>> compiledFrom;
+  std::string compiledKey;
   std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
   std::vector<int> answerCols;       // SQL: the result column of each answer field
   std::string answerName;            // "" the default
@@ -144,7 +149,10 @@ ZqeResult ReportResolve(const qbe::Error& e) {
 }
 
 // The fields of the tables the query names.
-ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::vector<qbe::Source>& sources) {
+// kept: the kept description each was read from (none: read from its file and not kept).
+ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::vector<qbe::Source>& sources,
+                         std::vector<std::shared_ptr<const Described>>* keptFrom = nullptr) {
+  if (keptFrom) keptFrom->clear();
   s.paths.clear();
   s.rights.clear();
   s.fieldNames.clear();
@@ -156,27 +164,43 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     std::string path;
     if (ResolveTable(s, n, path, e)) return ReportResolve(e);
     if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, n);
-    std::shared_ptr<Table> t;
-    ZqeResult r = ShareTable(path, true, t);
-    if (r) return Report(r, n);
-    // A protected table takes part only with a password of the session.
-    DWORD rights = 0;
-    WORD fam = 0;
+    // A table no cursor has open is described from the session's kept description while
+    // its file is unchanged; else it is opened and read (and its description kept).
+    std::shared_ptr<const Described> kept = TableInUse(path) ? nullptr : KeptDescription(path);
+    DWORD rights = 0x1F;
     std::vector<BYTE> fieldRights;
-    if ((r = OpenRightsOf(*t, &rights, &fam, &fieldRights)) != ZQE_OK) {
-      Report(r, n);
-      SetErrorContextEntry(3, n);
-      return r;
+    if (!kept) {
+      std::shared_ptr<Table> t;
+      ZqeResult r = ShareTable(path, true, t);
+      if (r) return Report(r, n);
+      // A protected table takes part only with a password of the session.
+      WORD fam = 0;
+      if ((r = OpenRightsOf(*t, &rights, &fam, &fieldRights)) != ZQE_OK) {
+        Report(r, n);
+        SetErrorContextEntry(3, n);
+        return r;
+      }
+      bool keepable = false;
+      kept = DescribeTable(*t, &keepable);
+      if (t.use_count() == 1 && keepable) {
+        t.reset();  // closed first: the file's state as it stays
+        KeepDescription(path, kept);
+      } else {
+        keepable = false;
+      }
+      if (keptFrom) keptFrom->push_back(keepable ? kept : nullptr);
+    } else if (keptFrom) {
+      keptFrom->push_back(kept);
     }
     s.rights.push_back(rights);
     qbe::Source src;
-    src.driver = t->ld ? DescriptionOf(t->ld).number : 0;
+    src.driver = kept->driver;
     std::vector<std::string> names, ansi;
-    for (size_t i = 0; i < t->fields.size(); i++) {
-      ZqeFieldDesc d = t->fields[i].desc;
+    for (size_t i = 0; i < kept->fields.size(); i++) {
+      const ZqeFieldDesc& d = kept->fields[i];
       src.fields.push_back(d);
       src.hidden.push_back(i < fieldRights.size() && fieldRights[i] == kFieldNone);
-      names.push_back(t->fields[i].nameUtf8);
+      names.push_back(kept->namesUtf8[i]);
       ansi.push_back(d.name);
     }
     s.fieldNames.push_back(std::move(names));
@@ -206,18 +230,32 @@ qbe::Formats FormatsOf(const Stmt& s) {
   return f;
 }
 
-// Compiles a query by example, with the answer's options of 920 applied.
+// Compiles a query by example, with the answer's options of 920 applied. A statement run
+// again over the same tables, unchanged and described from their kept descriptions, keeps
+// what it compiled.
 ZqeResult CompileQbe(Stmt& s) {
   std::vector<std::string> names;
   for (auto& t : s.q.tables) names.push_back(t.name);
   std::vector<qbe::Source> sources;
-  if (ZqeResult r = DescribeTables(s, names, sources)) return r;
+  std::vector<std::shared_ptr<const Described>> from;
+  if (ZqeResult r = DescribeTables(s, names, sources, &from)) return r;
+  const qbe::Formats fmt = FormatsOf(s);
+  std::string key = qbe::Write(s.q) + '\n' + fmt.decimal + char('0' + fmt.dateOrder) + (fmt.blankAsZero ? '1' : '0');
+  for (const std::string& p : s.paths) key += '\n' + p;
+  const bool allKept = std::all_of(from.begin(), from.end(), [](const auto& d) { return d != nullptr; });
+  if (allKept && !s.compiledFrom.empty() && from == s.compiledFrom && key == s.compiledKey) return ZQE_OK;
+  s.compiledFrom.clear();
+  s.compiledKey.clear();
   qbe::Error e;
   qbe::Compiled c;
-  if (qbe::Compile(s.q, sources, FormatsOf(s), c, e)) return ReportQuery(e);
+  if (qbe::Compile(s.q, sources, fmt, c, e)) return ReportQuery(e);
   s.comp = std::move(c);
   s.answer.clear();
   for (auto& a : s.comp.answer) s.answer.push_back(a.desc);
+  if (allKept) {
+    s.compiledFrom = std::move(from);
+    s.compiledKey = std::move(key);
+  }
   return ZQE_OK;
 }
 

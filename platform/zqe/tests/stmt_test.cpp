@@ -1313,4 +1313,76 @@ TEST_F(StmtTest, StatementsOverManyTables) {
   EXPECT_EQ(SHORT(staff.fields[0].units1), 20);
   for (int i = 1; i <= 14; i++) EXPECT_EQ(Count(("T" + std::to_string(i) + ".DB").c_str()), i == 14 ? 3u : 2u);
 }
+// A query run again describes its tables from what the session kept of them while they are
+// unchanged: a table restructured, replaced by another under its name, or protected since
+// is described anew, both for a new statement and for one prepared before the change.
+TEST_F(StmtTest, AKeptDescriptionNeverAnswersForAChangedTable) {
+  const char* text = "Query\n\ncustomer.db | Cust No | City |\n | Check | Check |\n\nEndQuery\n";
+  hZqeStmt kept = 0;
+  Answer a;
+  ASSERT_EQ(RunQbe(text, &a, &kept), ZQE_OK);
+  ASSERT_EQ(RunQbe(text, &a), ZQE_OK);
+  ASSERT_EQ(a.fields.size(), 2u);
+  EXPECT_EQ(SHORT(a.fields[1].units1), 20);
+  auto again = [&](Answer* out) {
+    hZqeCur c = 0;
+    ZqeResult r = ZqeQryExecute(kept, &c);
+    if (!r) {
+      *out = Read(c);
+      ZqeCloseCursor(&c);
+    }
+    return r;
+  };
+  auto cityWidth = [](const Answer& x) { return x.fields.size() == 2 ? SHORT(x.fields[1].units1) : SHORT(-1); };
+  ASSERT_EQ(again(&a), ZQE_OK);
+  EXPECT_EQ(cityWidth(a), 20);
+
+  // Restructured: City is wider.
+  {
+    std::vector<ZqeFieldDesc> f = {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40),
+                                   Fld("City", ZQE_FLD_ALPHA, 0, 30)};
+    for (size_t i = 0; i < f.size(); i++) f[i].fieldNum = WORD(i + 1);
+    std::vector<DWORD> ops = {ZQE_CR_NOOP, ZQE_CR_NOOP, ZQE_CR_MODIFY};
+    std::vector<ZqeIndexDesc> ix;
+    ZqeCreateBlock b = Block("customer.db", f, ix);
+    b.fieldOps = ops.data();
+    ASSERT_EQ(ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0), ZQE_OK);
+  }
+  ASSERT_EQ(RunQbe(text, &a), ZQE_OK);
+  EXPECT_EQ(cityWidth(a), 30);
+  ASSERT_EQ(again(&a), ZQE_OK);
+  EXPECT_EQ(cityWidth(a), 30);
+  EXPECT_EQ(Rows(a), "1|Boston;2|Denver;3|Boston;4|Cork;5|<blank>;");
+
+  // Another table renamed into its name.
+  ASSERT_EQ(Create("other.db", {Fld("Cust No", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 25)}, {Idx(nullptr, {1})}),
+            ZQE_OK);
+  Fill("other.db", 1, [](Rec& r, size_t) {
+    r.Put<LONG>(1, 9);
+    r.PutText(2, "Oslo");
+  });
+  ASSERT_EQ(ZqeDeleteTable(db, "customer.db", nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeRenameTable(db, "other.db", nullptr, "customer.db"), ZQE_OK);
+  ASSERT_EQ(RunQbe(text, &a), ZQE_OK);
+  EXPECT_EQ(cityWidth(a), 25);
+  EXPECT_EQ(Rows(a), "9|Oslo;");
+  ASSERT_EQ(again(&a), ZQE_OK);
+  EXPECT_EQ(cityWidth(a), 25);
+  EXPECT_EQ(Rows(a), "9|Oslo;");
+
+  // Protected: the session has no password for it.
+  {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "customer.db");
+    std::strcpy(b.tableType, "VANDREL");
+    std::strcpy(b.password, "Sesame1");
+    b.protect = 1;
+    ASSERT_EQ(ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0), ZQE_OK);
+  }
+  EXPECT_EQ(RunQbe(text, &a), ZQE_NOTABLERIGHTS);
+  EXPECT_EQ(again(&a), ZQE_NOTABLERIGHTS);
+  ZqeQryFree(&kept);
+}
+
 }  // namespace stmt_test

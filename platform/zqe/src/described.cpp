@@ -1,0 +1,126 @@
+// The session's kept descriptions of tables (see described.h).
+#include "described.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "dbase.h"
+#include "langdrv.h"
+#include "valid.h"
+
+namespace zqe {
+namespace {
+
+std::mutex& CommitsLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+// Commits this process made, by the file's full name as SQLite gives it.
+std::map<std::string, unsigned long long, std::less<>>& Commits() {
+  static auto* m = new std::map<std::string, unsigned long long, std::less<>>;
+  return *m;
+}
+
+int OnCommit(void* data) {
+  auto* db = static_cast<sqlite3*>(data);
+  std::lock_guard<std::mutex> g(CommitsLock());
+  for (int i = 0;; i++) {
+    const char* schema = sqlite3_db_name(db, i);
+    if (!schema) break;
+    const char* file = sqlite3_db_filename(db, schema);
+    if (!file || !*file) continue;  // temporary and in-memory schemas
+    auto it = Commits().find(std::string_view(file));
+    if (it != Commits().end())
+      it->second++;
+    else
+      Commits().emplace(file, 1);
+  }
+  return 0;  // the commit goes ahead
+}
+
+unsigned long long CommitsTo(const std::string& file) {
+  std::lock_guard<std::mutex> g(CommitsLock());
+  auto it = Commits().find(file);
+  return it == Commits().end() ? 0 : it->second;
+}
+
+std::string RealPath(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+
+void AddStat(const std::string& file, std::string& out) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) {
+    out += "-;";
+    return;
+  }
+  out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
+}
+
+// The state of the file by its real name.
+std::string StateOfReal(const std::string& real) {
+  if (real.empty()) return "";
+  std::string out;
+  AddStat(real, out);
+  AddStat(real + "-wal", out);
+  return out + std::to_string(CommitsTo(real));
+}
+
+struct Kept {
+  std::string state;
+  std::shared_ptr<const Described> desc;
+};
+
+std::map<std::string, Kept>& KeptTables() {
+  static auto* m = new std::map<std::string, Kept>;
+  return *m;
+}
+
+}  // namespace
+
+void CountCommits(sqlite3* db) { sqlite3_commit_hook(db, &OnCommit, db); }
+
+std::string FileStateOf(const std::string& path) { return StateOfReal(RealPath(path)); }
+
+std::shared_ptr<const Described> KeptDescription(const std::string& path) {
+  std::string real = RealPath(path);
+  auto it = KeptTables().find(real);
+  if (it == KeptTables().end()) return nullptr;
+  if (it->second.state != StateOfReal(real)) {
+    KeptTables().erase(it);
+    return nullptr;
+  }
+  return it->second.desc;
+}
+
+std::shared_ptr<const Described> DescribeTable(Table& t, bool* keepable) {
+  // Commits are counted by SQLite's name of the file: it must be the file's real name.
+  const char* file = t.db ? sqlite3_db_filename(t.db, "main") : nullptr;
+  *keepable =
+      !t.dbase && file && !t.temporary && !LooksLikeDbase(t.path) && !IsProtected(t) && RealPath(t.path) == file;
+  auto d = std::make_shared<Described>();
+  d->driver = t.ld ? DescriptionOf(t.ld).number : 0;
+  for (const Field& f : t.fields) {
+    d->fields.push_back(f.desc);
+    d->namesUtf8.push_back(f.nameUtf8);
+  }
+  return d;
+}
+
+void KeepDescription(const std::string& path, std::shared_ptr<const Described> d) {
+  std::string real = RealPath(path);
+  if (!d || real.empty()) return;
+  KeptTables()[real] = Kept{StateOfReal(real), std::move(d)};
+}
+
+void ForgetDescriptions() { KeptTables().clear(); }
+
+}  // namespace zqe

@@ -1,0 +1,37 @@
+// The session's kept descriptions of tables no cursor has open: a query run describes
+// its tables from here instead of opening each file again. A kept description answers
+// only while its file is the one it was read from and nothing has been committed to it
+// since: the file's identity, size and time and those of its write-ahead log (another
+// process's change), and the count of commits this process made to the file (any
+// change here, however quick). A protected or dBASE table is never kept (the session's
+// passwords are asked each time).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core.h"
+
+namespace zqe {
+
+struct Described {
+  std::vector<ZqeFieldDesc> fields;
+  std::vector<std::string> namesUtf8;
+  WORD driver = 0;  // the number of the table's language driver
+};
+
+// Counts the commits of the connection's files (every connection the engine opens).
+void CountCommits(sqlite3* db);
+// The kept description of the table file at path, or none.
+std::shared_ptr<const Described> KeptDescription(const std::string& path);
+// The description of an open table; keepable: whether it may be kept (not for a protected,
+// dBASE or temporary table).
+std::shared_ptr<const Described> DescribeTable(Table& t, bool* keepable);
+// Keeps it for the file at path in the state the file is in now: after the last use of the
+// table closed it (closing changes the log's state).
+void KeepDescription(const std::string& path, std::shared_ptr<const Described> d);
+void ForgetDescriptions();
+// A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
+std::string FileStateOf(const std::string& path);
+
+}  // namespace zqe
