@@ -204,7 +204,8 @@ struct FormMgr {
   std::uint32_t objectIdCount;  // as read from the settings record
   std::uint8_t legacyLayout;
   HWND frame;
-  FMkeptBytes* dataModel;  // the data-model records as read
+  TableLink* dataModel;   // the root of the data model's table links
+  TableLink* lastLoaded;  // the link read last: the records after it belong to it
   LongRect margins;
   std::uint32_t windowState;  // 0x4 and 0x800 for every document
   std::int32_t zoomScale;     // 1024: 100 %
