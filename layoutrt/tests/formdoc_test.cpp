@@ -244,6 +244,17 @@ TEST_F(FormDoc, DataModelIsReadIntoItsLinksAndWrittenAgainByteForByte) {
   EXPECT_STREQ(">5", FLgetFldFilterExpr(lines->filter, 2));
   EXPECT_EQ(lines, g->lastLoaded);
   EXPECT_TRUE(write(back) == first) << docfile_test::difference(write(back), first);
+  // A copy of the document owns a copy of the data model.
+  auto* copy = static_cast<UIManager*>(UIop<UIOcloneOp>(back, kSlotClone)(back, 0, nullptr));
+  ASSERT_TRUE(copy);
+  docs.push_back(copy);
+  TableLink* copied = rec(copy)->dataModel;
+  ASSERT_TRUE(copied && copied != root);
+  EXPECT_STREQ("C:\\DATA\\orders", copied->tableName);
+  EXPECT_EQ(rec(copy), copied->owner);
+  ASSERT_TRUE(copied->firstOneToMany && copied->firstOneToMany != lines);
+  EXPECT_EQ(rec(copy), copied->firstOneToMany->owner);
+  EXPECT_TRUE(write(copy) == first) << docfile_test::difference(write(copy), first);
 }
 
 TEST_F(FormDoc, DataModelOfOlderFilesAndDamagedRecords) {
