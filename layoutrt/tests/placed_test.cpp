@@ -265,6 +265,16 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   n.code = 13;
   EXPECT_EQ(1024u, FOnotify(inside, &n));
   EXPECT_EQ(root, n.link);
+  // A document without pages answers code 3 with its root (its pages would clear it again).
+  auto* bare = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+  ASSERT_TRUE(bare);
+  FMrecord(bare)->dataModel = root;
+  n = FOnotice{};
+  n.code = 3;
+  FMnotify(bare, &n);
+  EXPECT_EQ(root, n.link);
+  FMrecord(bare)->dataModel = nullptr;
+  UIOdestroy(bare);
   n = FOnotice{};
   n.code = 3;
   n.field = 4;
