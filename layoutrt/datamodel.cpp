@@ -163,3 +163,36 @@ int loadDataModelRecord(FormDocument* d, std::uint16_t tag, const std::uint8_t* 
 }
 
 }  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FMclearFieldFilters(UIManager* document, TableLink* link, int drop) {
+  FormMgr* f = FMrecord(document);
+  for (; link; link = link->next) {
+    if (drop) {
+      FLdropFilterStruct(link);
+    } else if (link->cursor) {
+      FilterStruct* fs = FLgetFilterStruct(link, -1);
+      if (fs) {
+        bool cleared = false;
+        for (WORD n = 1; n <= fs->fieldCount; n++) {
+          const char* text = FLgetFldFilterExpr(fs, n);
+          if (!text || !text[0]) continue;
+          int position = 0;
+          FLsetFldFilterExpr(fs, AppGetInfo(), n, "", &position);
+          cleared = true;
+        }
+        if (cleared) {
+          FLsetFilterIndex(fs, 3, &link->indexDesc);
+          int position = 0;
+          FLapplyFilterStruct(link, f, f && (f->documentFlags & kFMDocDesign) ? 1 : 0, fs, &position);
+          if (link->filter != fs) FLfreeFilterStruct(fs);  // not taken
+        } else {
+          FLfreeFilterStruct(fs);
+        }
+      }
+    }
+    FMclearFieldFilters(document, link->firstOneToMany, 1);
+    FMclearFieldFilters(document, link->firstOneToOne, 0);
+  }
+}

@@ -257,6 +257,31 @@ TEST_F(FormDoc, DataModelIsReadIntoItsLinksAndWrittenAgainByteForByte) {
   EXPECT_TRUE(write(copy) == first) << docfile_test::difference(write(copy), first);
 }
 
+TEST_F(FormDoc, ClearingFieldFiltersDropsThoseOfTheDetails) {
+  UIManager* d = newOf("Form");
+  TableLink* root = twoTables(rec(d));
+  TableLink* lines = root->firstOneToMany;
+  TableLink* stock = FMnewTableLink("C:\\DATA\\stock");
+  FMaddTableLink(stock, root, TLO_ONE_TO_ONE);
+  int position = 0;
+  for (TableLink* l : {root, stock}) {
+    l->filter = FLgetFilterStruct(l, 3);
+    ASSERT_EQ(0, FLsetFldFilterExpr(l->filter, AppGetInfo(), 1, "A..", &position));
+  }
+  // Not dropped, tables not open: the root and its one-to-one link keep theirs; the details
+  // below are dropped whole.
+  FMclearFieldFilters(d, root, 0);
+  ASSERT_TRUE(root->filter);
+  EXPECT_STREQ("A..", FLgetFldFilterExpr(root->filter, 1));
+  EXPECT_EQ(nullptr, lines->filter);
+  ASSERT_TRUE(stock->filter);
+  // Dropped: the link itself loses its filter, the one-to-one link below is not dropped.
+  FMclearFieldFilters(d, root, 1);
+  EXPECT_EQ(nullptr, root->filter);
+  ASSERT_TRUE(stock->filter);
+  EXPECT_STREQ("A..", FLgetFldFilterExpr(stock->filter, 1));
+}
+
 TEST_F(FormDoc, DataModelOfOlderFilesAndDamagedRecords) {
   UIManager* d = newOf("Form");
   TableLink* root = twoTables(rec(d));

@@ -433,6 +433,10 @@ LRTAPI void FMscreenDimensions(HWND desktop, FMpageLayout* layout);
 // The paper of a language without a printer: letter for US and Canadian English, else A4.
 LRTAPI void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* height);
 LRTAPI int FMdesignToFileType(int documentType);
+// Clears the field filters of a link whose table is open, of its next links and of their
+// one-to-one links, applying what changed; details and dropped links lose their whole filter
+// and the range made from it.
+LRTAPI void FMclearFieldFilters(UIManager* document, TableLink* link, int drop);
 LRTAPI int FMtoolBarResId(UIManager* document, int mode);
 LRTAPI int FMctnClass(UIManager* document);
 LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
