@@ -199,9 +199,6 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   return std::int32_t(((p < 0) != (c < 0)) ? (p - ((c < 0) ? -half : half)) / c : (p + ((c < 0) ? -half : half)) / c);
 }
 
-bool isDataModelTag(std::uint16_t tag) {
-  return tag == 1 || tag == 42 || tag == 43 || tag == 53 || tag == 55 || tag == 56 || tag == 68;
-}
 }  // namespace
 
 void FMsetGridUnits(FormMgr* f, int units) {
@@ -256,7 +253,7 @@ void freeFormRecord(FormMgr* f) {
   std::free(f->title);
   std::free(f->htmlParams);
   std::free(f->stringListFile);
-  freeKept(&f->dataModel);
+  FMfreeDataModel(f);
   freeStringList(f);
   delete f;
 }
@@ -268,6 +265,7 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->htmlParams = nullptr;
   f->stringListFile = nullptr;
   f->dataModel = nullptr;
+  f->lastLoaded = nullptr;
   f->stringList = nullptr;
   f->dcCount = 0;
   bool ok = true;
@@ -280,7 +278,7 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
     else
       ok = false;
   }
-  if (from->dataModel) keepBytes(&f->dataModel, from->dataModel->bytes.data(), from->dataModel->bytes.size());
+  if (cloneDataModel(from, f) != 0) ok = false;
   if (!ok) {
     freeFormRecord(f);
     return nullptr;
@@ -353,9 +351,7 @@ int saveFormRecords(FormDocument* d, BIOSTRUCT* s) {
     o.u32(std::uint32_t(f->stringListTime >> 32));
     if (int rc = writeRecord(s, kTagStringList, b, o.at)) return rc;
   }
-  // Not built: the data model's writer (FMsaveTableLinks); its records as read are written back.
-  if (f->dataModel && !f->dataModel->bytes.empty())
-    if (int rc = bioWrite(s, f->dataModel->bytes.data(), LONG(f->dataModel->bytes.size()))) return rc;
+  if (int rc = FMsaveTableLinks(f, s)) return rc;
   return writeRecord(s, kTagEnd, nullptr, 0);
 }
 
@@ -466,23 +462,7 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
         break;
       }
       default:
-        // Not built: the data model's reader (TLloadTableLink and the records around it); its
-        // records are kept as read, in order, and written back.
-        if (isDataModelTag(tag)) {
-          std::vector<std::uint8_t> all = f->dataModel ? f->dataModel->bytes : std::vector<std::uint8_t>{};
-          std::uint8_t h[6];
-          Out o{h};
-          o.u16(tag);
-          if (head == 4) {
-            o.u16(std::uint32_t(length));
-          } else {
-            o.u16(0x8000 | (std::uint32_t(length) >> 16));
-            o.u16(std::uint32_t(length));
-          }
-          all.insert(all.end(), h, h + o.at);
-          all.insert(all.end(), body.begin(), body.end());
-          keepBytes(&f->dataModel, all.data(), all.size());
-        }
+        if (isDataModelTag(tag)) rc = loadDataModelRecord(d, tag, body.data(), body.size(), version);
         break;
     }
     if (rc) break;

@@ -35,6 +35,18 @@ void freeFormRecord(FormMgr* f);
 int saveFormRecords(FormDocument* d, BIOSTRUCT* s);
 int loadFormRecords(FormDocument* d, BIOSTRUCT* s);
 void FMsetGridUnits(FormMgr* f, int units);
+// The data model: its records in the document's records, numbering, copy, release and the
+// table links' hooks into the document record.
+void installLinkHooks();
+bool isDataModelTag(std::uint16_t tag);
+int loadDataModelRecord(FormDocument* d, std::uint16_t tag, const std::uint8_t* body, std::size_t n, int version);
+int FMsaveTableLinks(FormMgr* f, BIOSTRUCT* s);
+std::uint32_t FMnumberTableLinks(TableLink* root);
+void FMsetLinkOwner(TableLink* root, FormMgr* owner);
+void FMfreeDataModel(FormMgr* f);
+int cloneDataModel(const FormMgr* from, FormMgr* to);
+// Every link of the tree that remembers the object as its governing object forgets it.
+void forgetGoverningObject(TableLink* root, const void* object);
 // A property's size in the catalog; a logical value, 16 or 32 bits as the catalog sizes it.
 std::uint32_t catalogSize(std::uint32_t id);
 bool logicalIn(const void* value, std::uint32_t id);

@@ -31,9 +31,8 @@ std::uint32_t documentNotice(FormDocument* d, FOnotice* n) {
   FormMgr* f = d->record;
   switch (n->code) {
     case 3:
-      // Not built: the data model's root (the data model is kept as read until its reader
-      // stands), and the link a report run uses.
-      n->link = nullptr;
+      // Not built: the link a report's run uses in run mode (the report engine).
+      n->link = f->dataModel;
       return 0;
     case 6:
       if (f->documentFlags & kFMDocDesign) {

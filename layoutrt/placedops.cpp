@@ -485,8 +485,7 @@ std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
       if (n->code == 13) {
         if (c && FMrecord(c)) {
           n->object = c;
-          // Not built: the form's data-model root (the data model is kept as read).
-          n->link = nullptr;
+          n->link = FMrecord(c)->dataModel;
         } else {
           n->object = object;
           n->link = nullptr;
@@ -523,8 +522,7 @@ void layoutrt::foDetach(UIObject* object) {
     const bool reportDesign = (f->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign);
     if (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)) FMdiscardObjectCaches(m, object);
   }
-  // Not built: the data model's table links that remember the object as their governing
-  // object (the data model is kept as read until its reader stands).
+  forgetGoverningObject(f->dataModel, object);
 }
 
 int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {

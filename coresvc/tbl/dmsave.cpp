@@ -144,7 +144,9 @@ int SaveLink(TableLink* link, BIOSTRUCT* s) {
     r = WriteRecord(s, kTagMoniker, m);
   }
   if (r == 0 && link->filter) {
-    for (WORD n = 1; r == 0 && n <= link->cursorProps.fields; n++) {
+    // A closed link (loaded, its table not opened) knows its fields from its filter.
+    const DWORD fields = link->cursorProps.fields ? link->cursorProps.fields : link->filter->fieldCount;
+    for (WORD n = 1; r == 0 && n <= fields; n++) {
       const char* expression = FLgetFldFilterExpr(link->filter, n);
       if (!expression || !expression[0]) continue;
       size_t length = std::strlen(expression);

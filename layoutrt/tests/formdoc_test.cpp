@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "docfixture.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fltstruct.h"
+#include "coresvc/tablelink.h"
 #include "coresvc/printing.h"
 #include "win32/winspool.h"
 #include "maker/txtlist.h"
@@ -192,18 +195,142 @@ TEST_F(FormDoc, RecordsAreWrittenOnlyWhenSetAndReadBack) {
   EXPECT_TRUE(write(back) == first) << docfile_test::difference(write(back), first);
 }
 
-TEST_F(FormDoc, DataModelRecordsAreKeptInTheirPlace) {
+// A data model of two tables: Orders (moniker, the 16 stored range bytes, its language driver)
+// and its detail Lines by one field, with a filter on Lines' second field.
+TableLink* twoTables(FormMgr* f) {
+  TableLink* root = FMnewTableLink("C:\\DATA\\orders");
+  std::strcpy(root->tableType, "VANDREL");
+  std::strcpy(root->cursorProps.langDriver, "ascii");
+  std::memcpy(root->extra, "0123456789ABCDEF", 16);
+  root->extraPresent = 1;
+  TableLink* lines = FMnewTableLink("C:\\DATA\\lines");
+  std::strcpy(lines->tableType, "VANDREL");
+  const WORD m[1] = {1}, l[1] = {2};
+  FMcloneFieldArray(&lines->masterFields, m, 1);
+  FMcloneFieldArray(&lines->detailFields, l, 1);
+  lines->linkFieldCount = 1;
+  FMaddTableLink(lines, root, TLO_ONE_TO_MANY);
+  TLloadMonicker(root, "Ord");
+  lines->filter = FLgetFilterStruct(lines, 3);
+  int position = 0;
+  EXPECT_EQ(0, FLsetFldFilterExpr(lines->filter, AppGetInfo(), 2, ">5", &position));
+  f->dataModel = root;
+  return root;
+}
+
+TEST_F(FormDoc, DataModelIsReadIntoItsLinksAndWrittenAgainByteForByte) {
   UIManager* d = newOf("Form");
-  Bytes b = write(d);
-  std::vector<Record> r = ownRecords(b);
-  ASSERT_FALSE(r.empty());
-  const std::size_t end = r.back().at;
-  // A query-block record (56) and a range record (68) before the end record.
-  const Bytes model = {56, 0, 10, 0, 'S', 'E', 'L', ' ', '*', 0, 68, 0, 6, 0, 1, 2};
-  splice(b, SIZE_MAX, end, 0, model);
-  UIManager* back = read(b);
+  twoTables(rec(d));
+  const Bytes first = write(d);
+  UIManager* back = read(first);
   ASSERT_TRUE(back) << FMlastReadError();
-  EXPECT_TRUE(write(back) == b) << docfile_test::difference(write(back), b);
+  FormMgr* g = rec(back);
+  TableLink* root = g->dataModel;
+  ASSERT_TRUE(root);
+  EXPECT_STREQ("C:\\DATA\\orders", root->tableName);
+  EXPECT_EQ(1u, root->linkId);
+  EXPECT_EQ(g, root->owner);
+  EXPECT_EQ(0u, root->linkState & TLL_PLACEHOLDER) << "the reload mark is cleared";
+  ASSERT_GT(root->moniker, 65535u) << "a text moniker";
+  EXPECT_STREQ("Ord", reinterpret_cast<const char*>(root->moniker));
+  EXPECT_EQ(1u, root->extraPresent);
+  EXPECT_EQ(0, std::memcmp("0123456789ABCDEF", root->extra, 16));
+  ASSERT_TRUE(root->savedStructure);
+  EXPECT_STREQ("ascii", root->savedStructure->ldName);
+  TableLink* lines = root->firstOneToMany;
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(root, lines->master);
+  EXPECT_EQ(2u, lines->linkId);
+  ASSERT_EQ(1u, lines->linkFieldCount);
+  EXPECT_EQ(2, lines->detailFields[0]);
+  ASSERT_TRUE(lines->filter);
+  EXPECT_STREQ(">5", FLgetFldFilterExpr(lines->filter, 2));
+  EXPECT_EQ(lines, g->lastLoaded);
+  EXPECT_TRUE(write(back) == first) << docfile_test::difference(write(back), first);
+  // A copy of the document owns a copy of the data model.
+  auto* copy = static_cast<UIManager*>(UIop<UIOcloneOp>(back, kSlotClone)(back, 0, nullptr));
+  ASSERT_TRUE(copy);
+  docs.push_back(copy);
+  TableLink* copied = rec(copy)->dataModel;
+  ASSERT_TRUE(copied && copied != root);
+  EXPECT_STREQ("C:\\DATA\\orders", copied->tableName);
+  EXPECT_EQ(rec(copy), copied->owner);
+  ASSERT_TRUE(copied->firstOneToMany && copied->firstOneToMany != lines);
+  EXPECT_EQ(rec(copy), copied->firstOneToMany->owner);
+  EXPECT_TRUE(write(copy) == first) << docfile_test::difference(write(copy), first);
+}
+
+TEST_F(FormDoc, ClearingFieldFiltersDropsThoseOfTheDetails) {
+  UIManager* d = newOf("Form");
+  TableLink* root = twoTables(rec(d));
+  TableLink* lines = root->firstOneToMany;
+  TableLink* stock = FMnewTableLink("C:\\DATA\\stock");
+  FMaddTableLink(stock, root, TLO_ONE_TO_ONE);
+  int position = 0;
+  for (TableLink* l : {root, stock}) {
+    l->filter = FLgetFilterStruct(l, 3);
+    ASSERT_EQ(0, FLsetFldFilterExpr(l->filter, AppGetInfo(), 1, "A..", &position));
+  }
+  // Not dropped, tables not open: the root and its one-to-one link keep theirs; the details
+  // below are dropped whole.
+  FMclearFieldFilters(d, root, 0);
+  ASSERT_TRUE(root->filter);
+  EXPECT_STREQ("A..", FLgetFldFilterExpr(root->filter, 1));
+  EXPECT_EQ(nullptr, lines->filter);
+  ASSERT_TRUE(stock->filter);
+  // Dropped: the link itself loses its filter, the one-to-one link below is not dropped.
+  FMclearFieldFilters(d, root, 1);
+  EXPECT_EQ(nullptr, root->filter);
+  ASSERT_TRUE(stock->filter);
+  EXPECT_STREQ("A..", FLgetFldFilterExpr(stock->filter, 1));
+}
+
+TEST_F(FormDoc, DataModelOfOlderFilesAndDamagedRecords) {
+  UIManager* d = newOf("Form");
+  TableLink* root = twoTables(rec(d));
+  // Tracked structure: the first two fields' entries go with the link's record.
+  root->openState |= TLS_STRUCTURE;
+  root->cursorProps.fields = 2;
+  root->fieldDescs = static_cast<ZqeFieldDesc*>(fastmalloc(2 * sizeof(ZqeFieldDesc)));
+  std::memset(root->fieldDescs, 0, 2 * sizeof(ZqeFieldDesc));
+  std::strcpy(root->fieldDescs[0].name, "Order No");
+  std::strcpy(root->fieldDescs[1].name, "Date");
+  root->restructuredFields = static_cast<BYTE*>(fastmalloc(2));
+  root->restructuredFields[0] = root->restructuredFields[1] = 1;
+  const Bytes b = write(d);
+  for (std::uint8_t version : {22, 21, 20}) {
+    SCOPED_TRACE(int(version));
+    Bytes old = b;
+    setFormVersion(old, version);
+    UIManager* back = read(old);
+    ASSERT_TRUE(back) << FMlastReadError();
+    const TLSavedStructure* saved = rec(back)->dataModel->savedStructure;
+    ASSERT_TRUE(saved);
+    // Versions 20 and 21 keep no entries of the link's record.
+    EXPECT_EQ(version >= 22 ? 2u : 0u, saved->count);
+    if (version >= 22) {
+      EXPECT_STREQ("Date", saved->entries[1].name);
+    }
+  }
+  // Records of the data model refused with 33042: those that come before any link, and a link
+  // record cut short; nothing is read past a record.
+  UIManager* empty = newOf("Form");
+  const Bytes plain = write(empty);
+  const std::size_t end = ownRecords(plain).back().at;
+  const Bytes damaged[] = {
+      {53, 0, 8, 0, 'A', 'b', 'c', 0},                 // a moniker without a link
+      {56, 0, 9, 0, 'a', 's', 'c', 'i', 0},            // a driver name without a link
+      {68, 0, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},  // a range without a link
+      {42, 0, 6, 0, 1, 0},                             // a structure entry without a link
+      {1, 0, 10, 0, 9, 0, 'C', ':', 'x', 0},           // a link whose name runs past its record
+  };
+  for (const Bytes& record : damaged) {
+    SCOPED_TRACE(int(record[0]));
+    Bytes bad = plain;
+    splice(bad, SIZE_MAX, end, 0, record);
+    EXPECT_EQ(nullptr, read(bad));
+    EXPECT_EQ(33042, FMlastReadError());
+  }
 }
 
 // Record 14 in its three sizes: 89 bytes, 87 before version 18 (no orientation), 83 before

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/tablelink.h"
 #include "docfixture.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
@@ -255,6 +256,25 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   n.code = 13;
   EXPECT_EQ(3072u, FOnotify(inside, &n));
   EXPECT_EQ(static_cast<UIObject*>(d), n.object) << "the form, the page's container";
+  // With a data model the form answers its root as the governing link.
+  TableLink* root = FMnewTableLink("C:\\DATA\\orders");
+  TableLink* lines = FMnewTableLink("C:\\DATA\\lines");
+  FMaddTableLink(lines, root, TLO_ONE_TO_MANY);
+  FMrecord(d)->dataModel = root;
+  n = FOnotice{};
+  n.code = 13;
+  EXPECT_EQ(1024u, FOnotify(inside, &n));
+  EXPECT_EQ(root, n.link);
+  // A document without pages answers code 3 with its root (its pages would clear it again).
+  auto* bare = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+  ASSERT_TRUE(bare);
+  FMrecord(bare)->dataModel = root;
+  n = FOnotice{};
+  n.code = 3;
+  FMnotify(bare, &n);
+  EXPECT_EQ(root, n.link);
+  FMrecord(bare)->dataModel = nullptr;
+  UIOdestroy(bare);
   n = FOnotice{};
   n.code = 3;
   n.field = 4;
@@ -286,7 +306,15 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   f->mouseObject = gone;
   f->currentSelection = gone;
   f->selectionCount = 1;
+  root->boundObject = gone;
+  lines->boundObject = gone;
+  TableLink* other = FMnewTableLink("C:\\DATA\\stock");
+  FMaddTableLink(other, root, TLO_ONE_TO_MANY);
+  other->boundObject = page;
   UIOdestroy(gone);
+  EXPECT_EQ(nullptr, root->boundObject) << "the data model's links forget it, the details too";
+  EXPECT_EQ(nullptr, lines->boundObject);
+  EXPECT_EQ(page, other->boundObject) << "another object's link keeps it";
   EXPECT_EQ(nullptr, f->activeObject);
   EXPECT_EQ(nullptr, f->mouseObject);
   EXPECT_EQ(nullptr, f->currentSelection);

@@ -204,7 +204,8 @@ struct FormMgr {
   std::uint32_t objectIdCount;  // as read from the settings record
   std::uint8_t legacyLayout;
   HWND frame;
-  FMkeptBytes* dataModel;  // the data-model records as read
+  TableLink* dataModel;   // the root of the data model's table links
+  TableLink* lastLoaded;  // the link read last: the records after it belong to it
   LongRect margins;
   std::uint32_t windowState;  // 0x4 and 0x800 for every document
   std::int32_t zoomScale;     // 1024: 100 %
@@ -432,6 +433,10 @@ LRTAPI void FMscreenDimensions(HWND desktop, FMpageLayout* layout);
 // The paper of a language without a printer: letter for US and Canadian English, else A4.
 LRTAPI void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* height);
 LRTAPI int FMdesignToFileType(int documentType);
+// Clears the field filters of a link whose table is open, of its next links and of their
+// one-to-one links, applying what changed; details and dropped links lose their whole filter
+// and the range made from it.
+LRTAPI void FMclearFieldFilters(UIManager* document, TableLink* link, int drop);
 LRTAPI int FMtoolBarResId(UIManager* document, int mode);
 LRTAPI int FMctnClass(UIManager* document);
 LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
