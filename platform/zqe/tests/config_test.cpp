@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../src/config.h"
+#include "param_slots.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
@@ -18,23 +19,9 @@ using namespace zqe;
 
 namespace config_test {
 
-struct Values {
-  std::vector<ZqeFieldDesc> descs;
-  std::vector<BYTE> block;
-  void Add(const char* name, const std::string& value) {
-    ZqeFieldDesc d;
-    std::memset(&d, 0, sizeof d);
-    d.fieldNum = WORD(descs.size() + 1);
-    std::strncpy(d.name, name, 31);
-    d.type = ZQE_FLD_ALPHA;
-    d.units1 = 127;
-    d.offset = WORD(block.size());
-    d.length = 128;
-    descs.push_back(d);
-    block.resize(block.size() + 128, 0);
-    std::memcpy(block.data() + d.offset, value.data(), std::min<size_t>(value.size(), 128));
-  }
-  WORD Count() const { return WORD(descs.size()); }
+// Values kept whole, up to the slot's full 128 characters.
+struct Values : zqetest::ParamSlots {
+  Values() : ParamSlots(128) {}
 };
 
 std::string ReadText(const std::string& path) {

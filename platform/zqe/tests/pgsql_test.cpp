@@ -4,6 +4,7 @@
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
 #include "testsupport/pgserver.h"
+#include "param_slots.h"
 #include "zqe_fixture.h"
 
 namespace pgsql_test {
@@ -14,23 +15,7 @@ pgtest::Server* gServer = nullptr;
 bool gStarted = false;
 
 // Parameters as the engine takes them: descriptors and 128-byte value slots.
-struct Params {
-  std::vector<ZqeFieldDesc> descs;
-  std::vector<BYTE> values;
-  void Add(const char* name, const std::string& value) {
-    ZqeFieldDesc d;
-    std::memset(&d, 0, sizeof d);
-    d.fieldNum = WORD(descs.size() + 1);
-    std::strncpy(d.name, name, 31);
-    d.type = ZQE_FLD_ALPHA;
-    d.units1 = 127;
-    d.offset = WORD(descs.size() * 128);
-    d.length = 128;
-    descs.push_back(d);
-    values.resize(descs.size() * 128, 0);
-    std::memcpy(values.data() + d.offset, value.data(), std::min<size_t>(value.size(), 127));
-  }
-};
+using Params = zqetest::ParamSlots;
 
 class PgDriver : public ::testing::Test {
  protected:
@@ -62,7 +47,7 @@ class PgDriver : public ::testing::Test {
   }
   static ZqeResult Open(const char* password, hZqeDb* out) {
     Params p = ServerParams();
-    return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, password, WORD(p.descs.size()), p.descs.data(), p.values.data(),
+    return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, password, WORD(p.descs.size()), p.descs.data(), p.block.data(),
                            out);
   }
   static std::string Context() {
@@ -130,7 +115,7 @@ TEST_F(PgDriver, LoginFailuresNameTheHostAndNeverThePassword) {
   p.Add("SERVER NAME", "127.0.0.1");
   p.Add("PORT", std::to_string(pgtest::FreePort()));
   p.Add("USER NAME", gServer->user);
-  EXPECT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, "x", WORD(p.descs.size()), p.descs.data(), p.values.data(), &other),
+  EXPECT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, "x", WORD(p.descs.size()), p.descs.data(), p.block.data(), &other),
             ZQE_OPENFAILED);
   EXPECT_EQ(Context().rfind("127.0.0.1: ", 0), 0u) << Context();
   // The right password opens a second connection.

@@ -6,28 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "param_slots.h"
 #include "zqe/zqe.h"
 
 namespace typelist_test {
 
 // A node's values as operation 405 takes them.
-struct Values {
-  std::vector<ZqeFieldDesc> descs;
-  std::vector<BYTE> block;
-  void Add(const char* name, const std::string& value) {
-    ZqeFieldDesc d;
-    std::memset(&d, 0, sizeof d);
-    d.fieldNum = WORD(descs.size() + 1);
-    std::strncpy(d.name, name, 31);
-    d.type = ZQE_FLD_ALPHA;
-    d.units1 = 127;
-    d.offset = WORD(block.size());
-    d.length = 128;
-    descs.push_back(d);
-    block.resize(block.size() + 128, 0);
-    std::memcpy(block.data() + d.offset, value.data(), std::min<size_t>(value.size(), 127));
-  }
-};
+using Values = zqetest::ParamSlots;
 
 using OptOp = ZqeResult(WINAPI*)(WORD, const char*, WORD*, ZqeFieldDesc*, BYTE*);
 
